@@ -1,0 +1,26 @@
+#include "app/my_app.h"
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <clocale>
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Korvane");
+  QApplication::setApplicationDisplayName("Korvane");
+  // The media library parses numbers in the C locale.
+  std::setlocale(LC_NUMERIC, "C");
+
+  startup::initLocalPath();
+  MyApp window;
+  startup::applyWindowOptions(&window, startup::storedWindowSize());
+  startup::recordDevice(&window);
+  QTimer::singleShot(0, &window, [&window] {
+    window.show();
+    window.raise();
+    window.activateWindow();
+    window.setFocus();
+  });
+  return app.exec();
+}

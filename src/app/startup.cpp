@@ -1,0 +1,52 @@
+#include "app/startup.h"
+
+#include "base/device.h"
+#include "base/file.h"
+#include "base/preferences.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
+
+namespace startup {
+
+QString &shellDataPath() {
+  static QString path;
+  return path;
+}
+
+void initLocalPath() { shellDataPath() = file::getLocalPath(); }
+
+QSize storedWindowSize() {
+  const int w = preferences::getInt("window_width").value_or(kDefaultWidth);
+  const int h = preferences::getInt("window_height").value_or(kDefaultHeight);
+  return {std::max(w, kMinWidth), std::max(h, kMinHeight)};
+}
+
+void storeWindowSize(double width, double height) {
+  preferences::setInt("window_width", int(width));
+  preferences::setInt("window_height", int(height));
+}
+
+void recordDevice(QWidget *window) {
+  QScreen *screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  const double dpr = screen ? screen->devicePixelRatio() : 1.0;
+  const QSize size = window ? window->size() : QSize();
+  Device::setInfo({{"dpr", dpr}, {"width", double(size.width())}, {"height", double(size.height())}, {"type", "Pc"}});
+}
+
+void applyWindowOptions(QWidget *window, QSize size) {
+  window->setWindowFlag(Qt::FramelessWindowHint, true);
+  window->setMinimumSize(kMinWidth, kMinHeight);
+  QPalette pal = window->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  window->setPalette(pal);
+  window->setAutoFillBackground(true);
+  window->resize(size);
+  if (QScreen *screen = QGuiApplication::primaryScreen()) {
+    const QRect avail = screen->availableGeometry();
+    window->move(avail.center() - QPoint(size.width() / 2, size.height() / 2));
+  }
+}
+}  // namespace startup

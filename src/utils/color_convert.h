@@ -1,0 +1,21 @@
+// Colours as stored text: the decimal text of the 32-bit ARGB value.
+#pragma once
+#include <QColor>
+#include <QString>
+#include <stdexcept>
+
+namespace color_convert {
+// Fallback of every failed read.
+constexpr QRgb kFallback = 0xFF212121;
+
+QString colorToString(QColor color);
+QString colorToString(QRgb argb);
+// Reads decimal text, six (opaque) or eight (alpha first) hex digits, or the
+// printed form "Color(0xAARRGGBB)"; never fails (falls back to 0xFF212121).
+QColor stringToColor(const QString &text);
+// The colour of a printed form "Color(0x........)" with its alpha replaced by
+// floor(255 * opacity). Throws std::invalid_argument when the text has no such form.
+QColor convertToRGBO(const QString &text, double opacity);
+// The printed form of a colour: "Color(0xAARRGGBB)" with lower-case hex digits.
+QString printedForm(QColor color);
+}

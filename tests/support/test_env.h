@@ -1,0 +1,12 @@
+// Test environment: every test process runs with a private temporary HOME.
+#pragma once
+#include <QString>
+
+namespace testenv {
+// The temporary home folder of this test process (HOME points here).
+QString home();
+// A fresh empty folder below the temporary home.
+QString freshDir(const QString &name);
+// The documents folder the program resolves under the temporary home.
+QString documents();
+}
