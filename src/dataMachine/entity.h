@@ -1,0 +1,140 @@
+// One note: its place in the tree, its status, title and summary, and the
+// content of its four layers. A record read from the index is a summary record
+// (content not loaded); a record read from the note file "entity/<id>.json" is full.
+// Note files are written compactly with a fixed key order (see toJson).
+#pragma once
+
+#include "base/json_util.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+// A stored record holds a value of the wrong kind.
+class EntityFormatError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// Arguments of a new note (the version is given separately).
+struct EntityNewArgs {
+  QString id;  // "" makes a fresh UUID v4
+  bool isSecret = false;
+  QString parent;
+  int status = 0;
+  QString title;
+};
+
+// Named arguments of update(); fields must be given in this order.
+struct EntityUpdate {
+  std::optional<QString> title;
+  std::optional<QString> summary;
+  std::optional<QString> mode;
+  std::optional<QString> content;
+  std::optional<QStringList> tags;
+  std::optional<OJson> messages;
+  std::optional<QStringList> children;
+  std::optional<QString> parent;
+  std::optional<QString> askParentId;
+  std::optional<QString> bgFilePath;
+  std::optional<QString> mindMapContent;
+  std::optional<QString> flowChartContent;
+  std::optional<QStringList> paint;
+  std::optional<int> height;
+  std::optional<int> status;
+  std::optional<bool> isSecret;
+  std::optional<bool> isShowBg;
+  std::optional<int> width;
+  std::optional<qint64> createTime;
+  std::optional<qint64> updateTime;
+};
+
+
+class Entity {
+public:
+  static constexpr int kDefaultWidth = 900;
+  static constexpr int kDefaultHeight = 1286;
+  static constexpr int kSummaryLength = 60;
+
+  using NewArgs = EntityNewArgs;
+  using Update = EntityUpdate;
+
+  Entity() = default;
+  // A new note: content "\n\n", both times now.
+  explicit Entity(const QString &version, const NewArgs &args = {});
+
+  // Reads a decoded note file or summary record; id, status and version come
+  // from the arguments. Throws EntityFormatError on a value of the wrong kind.
+  static Entity fromJson(const OJson &obj, const QString &version, const QString &id, int status);
+
+  void update(const Update &u);
+
+  // The note file object (22 keys).
+  OJson toJson() const;
+  // The summary record kept in the index (13 keys).
+  OJson toSubJson() const;
+  // Compact text of toSubJson(), cached while the summary fields are unchanged.
+  const std::string &subJsonText() const;
+
+  // Writes the note file. A full record replaces the file; a summary record
+  // rewrites only the summary keys of the stored file (nothing when it cannot
+  // be read). Throws file::FileError on a write error and EntityFormatError
+  // when the stored file cannot be decoded. Returns whether a file was written.
+  bool save();
+  // Deletes the note file; false when none was there.
+  bool remove() const;
+  // Unloads the layers (content none, diagrams "", strokes emptied).
+  void clearContent();
+
+  // Relative path of the note file, or "" when the id cannot name a file.
+  QString filePath() const;
+  static QString filePathFor(const QString &id);
+
+  bool isContentLoaded() const { return content.has_value(); }
+
+  // The summary of a content: line feeds removed, first 60 UTF-16 units,
+  // never ending inside a surrogate pair.
+  static QString summaryOf(const QString &content);
+  static qint64 nowMs();
+  // The text form of a stored value: a text as is, null as "null", others as JSON.
+  static QString textForm(const OJson &v);
+
+  QString id;
+  QString version;
+  int status = 0;
+  QString title;
+  QString summary;
+  std::optional<QString> content;  // none: not loaded (summary record)
+  QStringList tags;
+  OJson messages = OJson::array();
+  QString mode = QStringLiteral("TEXT");
+  bool isSecret = false;
+  bool isShowBg = false;
+  int height = kDefaultHeight;
+  int width = kDefaultWidth;
+  QStringList paint;  // stroke records, each a JSON text
+  qint64 createTime = 0;
+  qint64 updateTime = 0;
+  bool isOpen = false;  // expanded in the tree; memory only
+  QStringList children;
+  QString parent;
+  QString askParentId;
+  QString bgFilePath;
+  QString flowChartContent;
+  QString mindMapContent;
+
+private:
+  struct SubCache {
+    QString id, version, title, summary, parent, askParentId;
+    QStringList tags, children;
+    int status = -1;
+    bool isSecret = false, isShowBg = false;
+    qint64 createTime = 0, updateTime = 0;
+    std::string text;
+    bool valid = false;
+  };
+  bool subCacheMatches() const;
+  mutable SubCache subCache_;
+};

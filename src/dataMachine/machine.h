@@ -1,0 +1,252 @@
+// NoteMachine: the application-wide state object. It owns the note records,
+// the id lists of the tree, the settings kept in the index file ("db.json", or
+// "<phone>-db.json" for a signed-in account), the signed-in user's data and the
+// web-service stand-ins. Views connect to changed() and read the public fields.
+//
+// File work is synchronous on the caller's thread (the store is small files in
+// the data folder); only the usage report goes out on the event loop. Timers are
+// one-shot with the machine as context; their delays are in NoteMachine::delays().
+//
+// Implementation by concern: machine.cpp (fields, construction, notify),
+// machine_store.cpp (index file, loading, guide notes, orphans),
+// machine_search.cpp (opening notes, filters, search list),
+// machine_tree.cpp (tree operations), machine_tags.cpp (tags, favourites,
+// switches, import), machine_user.cpp (account store change),
+// machine_web.cpp (web-service members, usage report).
+#pragma once
+
+#include "base/notifier.h"
+#include "dataMachine/entity.h"
+#include "dataMachine/entity_map.h"
+
+#include <QColor>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// The text controller of the quick-search field (a view binds a line edit to it).
+class SearchController : public Notifier {
+public:
+  const QString &text() const { return text_; }
+  void setText(const QString &t) {
+    if (t == text_) return;
+    text_ = t;
+    notifyListeners();
+  }
+  void clear() { setText(QString()); }
+
+private:
+  QString text_;
+};
+
+enum class ThemeMode { light, dark, system };
+
+// Arguments of NoteMachine::addEntity.
+struct NoteAddArgs {
+  QString parentId;
+  QString tag;
+  QString title;
+};
+struct NoteMachineOptions {
+  bool startInit = true;  // queue init() on the event loop at construction
+};
+
+
+class NoteMachine : public QObject {
+  Q_OBJECT
+public:
+  // Delays of the one-shot timers, in milliseconds; tests shorten them.
+  struct Delays {
+    int analysis = 1000;       // usage report after the store loaded
+    int newNoteUpload = 100;   // upload of a created note
+    int renumber = 1000;       // sibling renumbering after a move
+    int searchCleanup = 1500;  // dropping ids without a record
+  };
+  static Delays &delays();
+
+  using Options = NoteMachineOptions;
+
+  explicit NoteMachine(QObject *parent = nullptr);
+  NoteMachine(const Options &options, QObject *parent = nullptr);
+  ~NoteMachine() override;
+
+  // ---- store: loading and saving -------------------------------------------
+  // Loads the store: index, rebuild from note files, guide notes, orphan
+  // adoption, search list, open note; notifies; the usage report follows.
+  void init();
+  // Writes the index file; with shouldUpdate stamps lastUpdateTime first. Does
+  // nothing (returns false) while index saves are blocked after a damaged index.
+  // Throws file::FileError on a write error.
+  bool save(const QString &path = QString(), bool shouldUpdate = true);
+  OJson toJson() const;
+  // The index object as compact text (what save() writes).
+  std::string indexText() const;
+  // The full record of a note, read from its note file when not loaded.
+  EntityPtr getEntityDetailById(const QString &id, bool isSwitch = false);
+  EntityPtr getEntityById(const QString &id) const;
+  // Adopts note files that no list names.
+  void checkEntityFold();
+  void refresh();
+  // Index file name for the current user: "db.json" or "<phone>-db.json".
+  QString indexName() const;
+
+  // ---- opening notes, filters, search list --------------------------------
+  void switchEntity(const QString &id);
+  void switchEntityOnly(const std::optional<QString> &id = std::nullopt);
+  void setCurFoldType(const QString &type);
+  QString curFoldText() const;
+  void updateSearchList(const QStringList &ids);
+  void sortSearchList();
+  void updateSearchListAfterChange(const QString &id);
+  void updateSearchListWithoutChange();
+  void search(const QString &query, bool isTag = false);
+  SearchController &searchController();
+  void clearSearch();
+
+  // ---- tree operations ------------------------------------------------------
+  using AddArgs = NoteAddArgs;
+  // level -1 makes a top-level note, any other a child of parentId. Returns the
+  // new note, or null when the parent cannot be found.
+  EntityPtr addEntity(int level, const AddArgs &args = {});
+  // Moves to the top level (to null), to the front of its own parent's
+  // children (to = its parent), as last child of to (isChild) or right after
+  // to. A target inside the note's own subtree is refused (returns false).
+  bool moveEntity(const EntityPtr &entity, const EntityPtr &to = nullptr, bool isChild = false);
+  // One second later renumbers askParentId of a sibling list: the children of
+  // parentId, or foldList for "". The list is read when the timer fires.
+  void updateIndex(const QString &parentId);
+  // Sorts ids in place by askParentId and returns them.
+  QStringList &sortFolder(QStringList &ids) const;
+  void deleteEntity(const EntityPtr &entity, bool deleteChildren);
+  void deleteChildrenEntity(const QStringList &ids);
+  void recycleEntity(const QString &id);
+  void deleteEntityForever(const QString &id, bool needApi = true, bool needRefresh = true);
+  void clearRecycle();
+  void dealWithStatus(int status, const QString &id, const QString &parent);
+  void setToSecret(const EntityPtr &entity, bool isSecret);
+  void onToggleFold(const QString &id);
+  // Ancestors of the open note, top-level first: maps {"title", "id"}.
+  QList<QVariantMap> getEntityPath() const;
+  void getPath(QList<QVariantMap> &list, const EntityPtr &entity) const;
+  // Whether `id` is `ancestor` or lies in its subtree.
+  bool isInSubtree(const QString &id, const QString &ancestor) const;
+
+  // ---- tags, favourites, switches, import -----------------------------------
+  void addTag(const QString &tag);
+  void removeTag(const QString &tag);
+  void removeCurTag(const QString &tag);
+  void setCurTag(const QString &tag);
+  void dealWithTag(const std::optional<QStringList> &tags);
+  void toggleFav(const QString &id);
+  void switchMenu(std::optional<bool> isShow = std::nullopt);
+  void switchBar(std::optional<int> bar = std::nullopt);
+  void switchToolMenu();
+  void setIsFirstLaunch();
+  void setErrorTxt();
+  void setMainPage(const QString &name);
+  void setChangeCurRefresh();
+  // Makes a note of a markdown or text file; the new id, or "" on failure.
+  QString importFile(const QString &path, const QString &parentId = QString());
+  static int isHeightNeedUpdate(const Entity &entity, const QString &content);
+
+  // ---- account store ----------------------------------------------------------
+  void userChange(bool isDefault = false);
+  void cleanAllData();
+  void clearAll();
+  void clearFiles();
+
+  // ---- web service (stand-ins until the sync client exists) ------------------
+  void initHttp();
+  void getUserFromLocal();
+  void setUserInfo(const QVariantMap &map);
+  // Sends the usage report (GET site + "/analysis"); errors are swallowed.
+  void analysis();
+  QVariantMap verifyCloud() const;
+  void entityFileSync(const EntityPtr &entity);
+  QVariantMap getDockNewApi(const QString &id);
+  // Exactly one attribute: name is one of title, parent, askParentId,
+  // bgFilePath, flowChartContent, mindMapContent, height, width.
+  QVariantMap updateExtraApi(const QString &id, const QString &name, const QVariant &value);
+  QVariantMap deleteDocApi(const QString &id, bool inBin);
+  QVariantMap deleteForeverDocApi(const QStringList &ids);
+  QVariantMap favDocApi(const QString &id, bool isFav);
+  QVariantMap docTagApi(const QString &id, const QString &tagName, int status);
+
+  // ---- state ------------------------------------------------------------------
+  EntityMap entityMap;
+  int totalCount = 0;
+  QStringList allNoteList;
+  QStringList foldList;
+  QStringList recycleList;
+  QStringList deletedList;
+  QStringList favList;
+  QStringList tagList;
+  QList<QVariantMap> searchList;  // {"id", "title", "summary", "isSecret", "updateTime"}
+  QString curEntityId;
+  EntityPtr currentEntity;
+  QString curFoldType = QStringLiteral("ALL");
+  QMap<QString, QString> foldTypeMap;
+  QString curTag;
+  bool isSearching = false;
+  QString errorTxt;
+  bool changeCurRefresh = false;
+  QString mainPage = QStringLiteral("/");
+  QString localPath;
+  QString version = QStringLiteral("2.7.0");
+  QString md5key;
+  bool isFirstLaunch = true;
+  QColor themeColor = QColor::fromRgba(0xFF212121);
+  QColor themeColorDark = QColor::fromRgba(0xFF212121);
+  ThemeMode themeMode = ThemeMode::system;
+  QString theme = QStringLiteral("def");
+  QString fontFamily = QStringLiteral("msyh");
+  double fontSize = 16.0;
+  qint64 lastUpdateTime = 0;
+  int bar = 2;
+  bool showMenu = true;
+  bool toolMenu = true;
+  QVariantMap userInfo;
+  bool isUpdating = false;
+
+  // Web-service data (deployment settings).
+  QString siteUrl;
+  QString cloudUrl;
+  QString apiBaseUrl;  // siteUrl + "/api", set by initHttp
+  int connectTimeoutMs = 10000;
+  int receiveTimeoutMs = 20000;
+
+  // Guide notes: ids, titles and contents.
+  QStringList guideIds;
+  QStringList guideTitles;
+  QStringList guideContents;
+
+  // Set when the index file could not be read or decoded, or held a value of
+  // the wrong kind: index saves are refused for the rest of the session.
+  bool indexSaveBlocked = false;
+  QString indexError;
+  // True once init() has finished.
+  bool isLoaded = false;
+
+signals:
+  void changed();
+
+private:
+  void notify();
+  void buildGuides();
+  OJson indexHead() const;
+  void readIndex(const QByteArray &bytes);
+  void markIndexDamaged(const QString &why);
+  void createGuideNotes();
+  void scheduleSearchCleanup(const QString &id, bool fromSearchListOnly);
+  QVariantMap searchEntry(const Entity &e) const;
+  void openEntity(const QString &id);
+  bool saveEntity(const EntityPtr &e);
+  void linkAfter(const EntityPtr &entity, const EntityPtr &to);
+  void deleteOne(const EntityPtr &entity, bool deleteChildren);
+  QVariantMap webServiceCall(const QString &what);
+
+  std::unique_ptr<SearchController> searchController_;
+};

@@ -1,0 +1,161 @@
+// Opening notes, the list filters and the search list.
+#include "dataMachine/machine.h"
+
+#include <QTimer>
+#include <algorithm>
+
+QVariantMap NoteMachine::searchEntry(const Entity &e) const {
+  return {{QStringLiteral("id"), e.id},
+          {QStringLiteral("title"), e.title},
+          {QStringLiteral("summary"), e.summary},
+          {QStringLiteral("isSecret"), e.isSecret},
+          {QStringLiteral("updateTime"), e.updateTime}};
+}
+
+void NoteMachine::openEntity(const QString &id) {
+  if (!curEntityId.isEmpty()) {
+    if (EntityPtr open = currentEntity ? currentEntity : entityMap.value(curEntityId)) {
+      open->clearContent();
+      entityMap.insert(curEntityId, open);
+    }
+  }
+  curEntityId = id;
+  currentEntity = getEntityDetailById(id, true);
+  if (currentEntity && verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK"))
+    entityFileSync(currentEntity);
+}
+
+void NoteMachine::switchEntity(const QString &id) {
+  openEntity(id);
+  setCurFoldType(QStringLiteral("ALL"));
+  updateSearchList(allNoteList);
+  curTag.clear();
+  totalCount = entityMap.size();
+  save(QString(), false);
+}
+
+void NoteMachine::switchEntityOnly(const std::optional<QString> &id) {
+  QString target;
+  if (id) target = *id;
+  else if (!allNoteList.isEmpty()) target = allNoteList.first();
+  // With no live note there is nothing to open; the open note stays.
+  else return;
+  openEntity(target);
+  totalCount = entityMap.size();
+  save(QString(), false);
+}
+
+void NoteMachine::setCurFoldType(const QString &type) {
+  if (type == curFoldType) return;
+  curFoldType = type;
+  if (type == QLatin1String("ALL")) updateSearchList(allNoteList);
+  else if (type == QLatin1String("RECYCLE")) updateSearchList(recycleList);
+  else if (type == QLatin1String("FAVOURITE")) updateSearchList(favList);
+  notify();
+}
+
+QString NoteMachine::curFoldText() const {
+  if (curFoldType == QLatin1String("TAG") && !curTag.isEmpty()) return QStringLiteral("#") + curTag;
+  if (curFoldType == QLatin1String("FAVOURITE")) return QStringLiteral("收藏");
+  if (curFoldType == QLatin1String("RECYCLE")) return QStringLiteral("回收站");
+  return QStringLiteral("所有笔记");
+}
+
+void NoteMachine::scheduleSearchCleanup(const QString &id, bool fromSearchListOnly) {
+  QTimer::singleShot(delays().searchCleanup, this, [this, id, fromSearchListOnly] {
+    if (fromSearchListOnly) {
+      searchList.removeIf([&](const QVariantMap &m) { return m.value(QStringLiteral("id")).toString() == id; });
+      return;
+    }
+    allNoteList.removeAll(id);
+    entityMap.remove(id);
+  });
+}
+
+void NoteMachine::updateSearchList(const QStringList &ids) {
+  searchList.clear();
+  if (ids.isEmpty()) return;
+  searchList.reserve(ids.size());
+  for (const QString &id : ids) {
+    EntityPtr e = entityMap.value(id);
+    if (!e) {
+      scheduleSearchCleanup(id, false);
+      continue;
+    }
+    if (e->id != id) scheduleSearchCleanup(id, false);
+    searchList.append(searchEntry(*e));
+  }
+  sortSearchList();
+}
+
+void NoteMachine::sortSearchList() {
+  if (searchList.isEmpty()) return;
+  std::vector<std::pair<qint64, int>> keys;
+  keys.reserve(searchList.size());
+  for (int i = 0; i < searchList.size(); ++i)
+    keys.emplace_back(searchList[i].value(QStringLiteral("updateTime")).toLongLong(), i);
+  std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+  QList<QVariantMap> sorted;
+  sorted.reserve(searchList.size());
+  for (const auto &k : keys) sorted.append(std::move(searchList[k.second]));
+  searchList = std::move(sorted);
+}
+
+void NoteMachine::updateSearchListAfterChange(const QString &id) {
+  if (searchList.isEmpty() || searchList.first().value(QStringLiteral("id")).toString() == id) return;
+  updateSearchList(allNoteList);
+  notify();
+}
+
+void NoteMachine::updateSearchListWithoutChange() {
+  for (QVariantMap &entry : searchList) {
+    const QString id = entry.value(QStringLiteral("id")).toString();
+    if (EntityPtr e = entityMap.value(id)) {
+      entry.insert(QStringLiteral("title"), e->title);
+      entry.insert(QStringLiteral("summary"), e->summary);
+    } else {
+      scheduleSearchCleanup(id, true);
+    }
+  }
+}
+
+void NoteMachine::search(const QString &query, bool isTag) {
+  if (isSearching) return;
+  if (query.isEmpty()) {
+    updateSearchList(allNoteList);
+    notify();
+    return;
+  }
+  const QString needle = query.toLower();
+  isSearching = true;
+  searchList.clear();
+  for (const QString &id : QStringList(allNoteList)) {
+    EntityPtr e = entityMap.value(id);
+    if (!e) continue;
+    bool match = std::any_of(e->tags.cbegin(), e->tags.cend(), [&](const QString &t) { return t.toLower() == needle; });
+    if (!match && !isTag) {
+      match = e->title.toLower().contains(needle) || e->summary.toLower().contains(needle);
+      if (!match) {
+        const QString keepError = errorTxt;
+        EntityPtr full = getEntityDetailById(id);
+        errorTxt = keepError;
+        match = full && full->content &&
+                (full->content->toLower().contains(needle) || full->mindMapContent.toLower().contains(needle) ||
+                 full->flowChartContent.toLower().contains(needle));
+      }
+    }
+    if (match) {
+      if (EntityPtr rec = entityMap.value(id)) searchList.append(searchEntry(*rec));
+    }
+  }
+  sortSearchList();
+  notify();
+  isSearching = false;
+}
+
+SearchController &NoteMachine::searchController() {
+  if (!searchController_) searchController_ = std::make_unique<SearchController>();
+  return *searchController_;
+}
+
+void NoteMachine::clearSearch() { searchController().clear(); }
