@@ -1,0 +1,224 @@
+#include "rich_editor/core/document.h"
+
+#include "rich_editor/infrastructure/logging.h"
+
+#include <stdexcept>
+
+namespace {
+std::runtime_error error(const QString &m) { return std::runtime_error(m.toStdString()); }
+}  // namespace
+
+MutableDocument::MutableDocument(QList<DocumentNodePtr> nodes) : nodes_(std::move(nodes)) {
+  for (const auto &n : nodes_) attach(n);
+  reindexFrom(0);
+}
+
+MutableDocument::~MutableDocument() {
+  for (const auto &n : nodes_) detach(n.get());
+}
+
+void MutableDocument::attach(const DocumentNodePtr &node) {
+  listeners_.insert(node.get(), node->addListener([this] { forwardNodeChange(); }));
+}
+
+void MutableDocument::detach(const DocumentNode *node) {
+  const auto it = listeners_.find(node);
+  if (it == listeners_.end()) return;
+  const_cast<DocumentNode *>(node)->removeListener(it.value());
+  listeners_.erase(it);
+}
+
+void MutableDocument::reindexFrom(int index) {
+  for (int i = index; i < nodes_.size(); ++i) indexById_.insert(nodes_[i]->id(), i);
+}
+
+void MutableDocument::forwardNodeChange() {
+  if (changeCallback_) changeCallback_();
+  notifyListeners();
+}
+
+int MutableDocument::getNodeIndexById(const QString &id) const {
+  const auto it = indexById_.constFind(id);
+  if (it == indexById_.constEnd()) return -1;
+  const int i = it.value();
+  return i < nodes_.size() && nodes_[i]->id() == id ? i : -1;
+}
+
+DocumentNodePtr MutableDocument::getNodeById(const QString &id) const {
+  const int i = getNodeIndexById(id);
+  return i < 0 ? nullptr : nodes_[i];
+}
+
+int MutableDocument::getNodeIndex(const DocumentNode &node) const {
+  const int i = getNodeIndexById(node.id());
+  if (i < 0) return -1;
+  return (nodes_[i].get() == &node || *nodes_[i] == node) ? i : -1;
+}
+
+DocumentNodePtr MutableDocument::getNodeAt(int index) const {
+  return index >= 0 && index < nodes_.size() ? nodes_[index] : nullptr;
+}
+
+DocumentNodePtr MutableDocument::getNodeBefore(const DocumentNode &node) const {
+  const int i = getNodeIndex(node);
+  return i > 0 ? nodes_[i - 1] : nullptr;
+}
+
+DocumentNodePtr MutableDocument::getNodeAfter(const DocumentNode &node) const {
+  const int i = getNodeIndex(node);
+  return i >= 0 && i + 1 < nodes_.size() ? nodes_[i + 1] : nullptr;
+}
+
+int MutableDocument::requireIndex(const DocumentPosition &position) const {
+  const int i = getNodeIndexById(position.nodeId);
+  if (i < 0) throw error(QStringLiteral("No such position in document: ") + position.toString());
+  return i;
+}
+
+DocumentRange MutableDocument::getRangeBetween(const DocumentPosition &position1,
+                                               const DocumentPosition &position2) const {
+  const int i1 = requireIndex(position1);
+  const int i2 = requireIndex(position2);
+  if (i1 < i2) return {position1, position2};
+  return {position2, position1};
+}
+
+QList<DocumentNodePtr> MutableDocument::getNodesInside(const DocumentPosition &position1,
+                                                       const DocumentPosition &position2) const {
+  const int i1 = requireIndex(position1);
+  const int i2 = requireIndex(position2);
+  const int from = std::min(i1, i2), to = std::max(i1, i2);
+  return nodes_.mid(from, to - from + 1);
+}
+
+void MutableDocument::insertNodeAt(int index, DocumentNodePtr node) {
+  if (index < 0 || index > nodes_.size()) return;
+  nodes_.insert(index, node);
+  attach(node);
+  reindexFrom(index);
+  notifyListeners();
+}
+
+void MutableDocument::insertNodeAfter(const DocumentNode &existingNode, DocumentNodePtr newNode) {
+  const int i = getNodeIndex(existingNode);
+  if (i < 0) return;
+  insertNodeAt(i + 1, std::move(newNode));
+}
+
+void MutableDocument::deleteNodeAt(int index) {
+  if (index < 0 || index >= nodes_.size()) {
+    qCWarning(lcEditorDocument) << "Could not delete node. Index out of range:" << index;
+    return;
+  }
+  const DocumentNodePtr removed = nodes_.takeAt(index);
+  detach(removed.get());
+  indexById_.remove(removed->id());
+  reindexFrom(index);
+  notifyListeners();
+}
+
+bool MutableDocument::deleteNode(const DocumentNode &node) {
+  const int i = getNodeIndex(node);
+  DocumentNodePtr removed;
+  if (i >= 0) {
+    removed = nodes_.takeAt(i);  // keeps `node` alive until the end
+    detach(removed.get());
+    indexById_.remove(removed->id());
+    reindexFrom(i);
+  }
+  notifyListeners();
+  return i >= 0;
+}
+
+void MutableDocument::replaceNode(const DocumentNode &oldNode, DocumentNodePtr newNode) {
+  const int i = getNodeIndex(oldNode);
+  if (i < 0) throw error(QStringLiteral("Could not find oldNode: ") + oldNode.id());
+  const DocumentNodePtr removed = nodes_[i];
+  detach(removed.get());
+  indexById_.remove(removed->id());
+  nodes_[i] = newNode;
+  attach(newNode);
+  indexById_.insert(newNode->id(), i);
+  notifyListeners();
+}
+
+DocumentPosition MutableDocument::selectUpstreamPosition(const DocumentPosition &position1,
+                                                         const DocumentPosition &position2) const {
+  const int i1 = requireIndex(position1);
+  const int i2 = requireIndex(position2);
+  if (i1 < i2) return position1;
+  if (i2 < i1) return position2;
+  const auto &node = nodes_[i1];
+  return node->selectUpstreamPosition(position1.nodePosition, position2.nodePosition) == position1.nodePosition
+             ? position1
+             : position2;
+}
+
+DocumentPosition MutableDocument::selectDownstreamPosition(const DocumentPosition &position1,
+                                                           const DocumentPosition &position2) const {
+  return selectUpstreamPosition(position1, position2) == position1 ? position2 : position1;
+}
+
+QList<DocumentNodePtr> MutableDocument::getNodesInContentOrder(const DocumentSelection &selection) const {
+  const auto up = selectUpstreamPosition(selection.base, selection.extent);
+  const auto down = selectDownstreamPosition(selection.base, selection.extent);
+  const int from = getNodeIndexById(up.nodeId), to = getNodeIndexById(down.nodeId);
+  return nodes_.mid(from, to - from + 1);
+}
+
+bool MutableDocument::doesSelectionContainPosition(const DocumentSelection &selection,
+                                                   const DocumentPosition &position) const {
+  if (selection.isCollapsed()) return false;
+  const int baseIndex = requireIndex(selection.base);
+  const int extentIndex = requireIndex(selection.extent);
+  const int upIndex = std::min(baseIndex, extentIndex), downIndex = std::max(baseIndex, extentIndex);
+  const int index = requireIndex(position);
+  if (index > upIndex && index < downIndex) return true;
+
+  const DocumentPosition u = selectUpstreamPosition(selection.base, selection.extent);
+  const DocumentPosition far = u == selection.base ? selection.extent : selection.base;
+  const auto &node = nodes_[index];
+  if (index == upIndex) {
+    const NodePosition limit = upIndex == downIndex ? far.nodePosition : node->endPosition();
+    return node->selectDownstreamPosition(u.nodePosition, position.nodePosition) ==
+           node->selectUpstreamPosition(position.nodePosition, limit);
+  }
+  if (index == downIndex) {
+    return node->selectDownstreamPosition(node->beginningPosition(), position.nodePosition) ==
+           node->selectUpstreamPosition(position.nodePosition, far.nodePosition);
+  }
+  return false;
+}
+
+DocumentSelection DocumentSelection::collapseUpstream(const MutableDocument &document) const {
+  if (isCollapsed()) return *this;
+  const int baseIndex = document.getNodeIndexById(base.nodeId);
+  const int extentIndex = document.getNodeIndexById(extent.nodeId);
+  if (baseIndex < 0 || extentIndex < 0)
+    throw std::runtime_error(("No such position in document: " + (baseIndex < 0 ? base : extent).toString()).toStdString());
+  if (baseIndex == extentIndex) {
+    const auto node = document.getNodeAt(baseIndex);
+    return collapsed(extent.copyWith(node->selectUpstreamPosition(base.nodePosition, extent.nodePosition)));
+  }
+  return collapsed(baseIndex < extentIndex ? base : extent);
+}
+
+DocumentSelection DocumentSelection::collapseDownstream(const MutableDocument &document) const {
+  if (isCollapsed()) return *this;
+  const int baseIndex = document.getNodeIndexById(base.nodeId);
+  const int extentIndex = document.getNodeIndexById(extent.nodeId);
+  if (baseIndex < 0 || extentIndex < 0)
+    throw std::runtime_error(("No such position in document: " + (baseIndex < 0 ? base : extent).toString()).toStdString());
+  if (baseIndex == extentIndex) {
+    const auto node = document.getNodeAt(baseIndex);
+    return collapsed(extent.copyWith(node->selectDownstreamPosition(base.nodePosition, extent.nodePosition)));
+  }
+  return collapsed(extentIndex < baseIndex ? base : extent);
+}
+
+bool operator==(const MutableDocument &a, const MutableDocument &b) {
+  if (a.nodes_.size() != b.nodes_.size()) return false;
+  for (int i = 0; i < a.nodes_.size(); ++i)
+    if (*a.nodes_[i] != *b.nodes_[i]) return false;
+  return true;
+}

@@ -1,0 +1,66 @@
+// The text layer of one note: the ordered list of its nodes. The document
+// forwards every node notification (first to its change callback, then to its
+// listeners); inserting, deleting or replacing a node notifies the listeners
+// only. Node ids are unique; an id index makes lookups by id constant-time.
+#pragma once
+#include "base/notifier.h"
+#include "rich_editor/core/document_node.h"
+#include "rich_editor/core/document_selection.h"
+
+#include <QHash>
+#include <QList>
+#include <functional>
+
+class MutableDocument : public Notifier {
+public:
+  explicit MutableDocument(QList<DocumentNodePtr> nodes = {});
+  ~MutableDocument() override;
+
+  const QList<DocumentNodePtr> &nodes() const { return nodes_; }
+  int nodeCount() const { return int(nodes_.size()); }
+
+  DocumentNodePtr getNode(const DocumentPosition &position) const { return getNodeById(position.nodeId); }
+  DocumentNodePtr getNodeById(const QString &id) const;
+  // Index of the node equal to `node`, or -1.
+  int getNodeIndex(const DocumentNode &node) const;
+  // Index of the node with that id, or -1.
+  int getNodeIndexById(const QString &id) const;
+  DocumentNodePtr getNodeAt(int index) const;
+  DocumentNodePtr getNodeBefore(const DocumentNode &node) const;
+  DocumentNodePtr getNodeAfter(const DocumentNode &node) const;
+  // Throws "No such position in document: …" when a node is missing.
+  DocumentRange getRangeBetween(const DocumentPosition &position1, const DocumentPosition &position2) const;
+  QList<DocumentNodePtr> getNodesInside(const DocumentPosition &position1, const DocumentPosition &position2) const;
+
+  void insertNodeAt(int index, DocumentNodePtr node);
+  void insertNodeAfter(const DocumentNode &existingNode, DocumentNodePtr newNode);
+  void deleteNodeAt(int index);
+  bool deleteNode(const DocumentNode &node);
+  // Throws "Could not find oldNode: <id>" when the old node is not here.
+  void replaceNode(const DocumentNode &oldNode, DocumentNodePtr newNode);
+
+  // Document order of positions and selections.
+  DocumentPosition selectUpstreamPosition(const DocumentPosition &position1, const DocumentPosition &position2) const;
+  DocumentPosition selectDownstreamPosition(const DocumentPosition &position1, const DocumentPosition &position2) const;
+  QList<DocumentNodePtr> getNodesInContentOrder(const DocumentSelection &selection) const;
+  bool doesSelectionContainPosition(const DocumentSelection &selection, const DocumentPosition &position) const;
+
+  // Called when a node notifies, before the listeners.
+  void setChangeCallback(std::function<void()> callback) { changeCallback_ = std::move(callback); }
+
+  friend bool operator==(const MutableDocument &a, const MutableDocument &b);
+
+private:
+  int requireIndex(const DocumentPosition &position) const;
+  void attach(const DocumentNodePtr &node);
+  void detach(const DocumentNode *node);
+  void reindexFrom(int index);
+  void forwardNodeChange();
+
+  QList<DocumentNodePtr> nodes_;
+  QHash<QString, int> indexById_;
+  QHash<const DocumentNode *, Notifier::Handle> listeners_;
+  std::function<void()> changeCallback_;
+};
+
+using MutableDocumentPtr = std::shared_ptr<MutableDocument>;

@@ -1,0 +1,56 @@
+// One block of a document. Every node has a stable id, notifies its listeners
+// when its content changes, and answers the position questions of its kind.
+// Nodes compare by content, id included.
+#pragma once
+#include "base/notifier.h"
+#include "rich_editor/core/document_selection.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+class DocumentNode : public Notifier {
+public:
+  explicit DocumentNode(QString id) : id_(std::move(id)) {}
+
+  const QString &id() const { return id_; }
+
+  virtual NodePosition beginningPosition() const = 0;
+  virtual NodePosition endPosition() const = 0;
+  virtual NodePosition selectUpstreamPosition(const NodePosition &position1, const NodePosition &position2) const = 0;
+  virtual NodePosition selectDownstreamPosition(const NodePosition &position1, const NodePosition &position2) const = 0;
+  virtual NodeSelection computeSelection(const NodePosition &base, const NodePosition &extent) const = 0;
+  // Plain text of a selection inside the node for the clipboard; none when the
+  // node contributes nothing.
+  virtual std::optional<QString> copyContent(const NodeSelection &selection) const = 0;
+
+  virtual bool equals(const DocumentNode &other) const = 0;
+  // The node kind's name, such as "ParagraphNode".
+  virtual QString typeName() const = 0;
+  // Kind, id and sizes only: safe for diagnostics, never holds note text.
+  virtual QString describe() const { return typeName() + QLatin1Char('(') + id_ + QLatin1Char(')'); }
+
+  friend bool operator==(const DocumentNode &a, const DocumentNode &b) { return a.equals(b); }
+  friend bool operator!=(const DocumentNode &a, const DocumentNode &b) { return !a.equals(b); }
+
+private:
+  QString id_;
+};
+
+using DocumentNodePtr = std::shared_ptr<DocumentNode>;
+
+// A node selected only as a whole (rule, image, file, table): its one
+// position is the BinaryNodePosition.
+class BlockNode : public DocumentNode {
+public:
+  using DocumentNode::DocumentNode;
+  NodePosition beginningPosition() const override { return BinaryNodePosition(); }
+  NodePosition endPosition() const override { return BinaryNodePosition(); }
+  NodePosition selectUpstreamPosition(const NodePosition &position1, const NodePosition &position2) const override;
+  NodePosition selectDownstreamPosition(const NodePosition &position1, const NodePosition &position2) const override;
+  NodeSelection computeSelection(const NodePosition &base, const NodePosition &extent) const override;
+
+protected:
+  // Throws "<kind> can only copy content from a BinarySelection." otherwise.
+  void requireBinarySelection(const NodeSelection &selection, const char *kind) const;
+};

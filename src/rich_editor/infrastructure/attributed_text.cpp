@@ -1,0 +1,104 @@
+#include "rich_editor/infrastructure/attributed_text.h"
+
+#include "rich_editor/infrastructure/logging.h"
+
+#include <stdexcept>
+
+namespace {
+void checkRange(const QString &text, int start, std::optional<int> end) {
+  const int length = int(text.size());
+  const int e = end.value_or(length);
+  if (start < 0 || start > length || e < start || e > length)
+    throw std::out_of_range("Offsets " + std::to_string(start) + ".." + std::to_string(e) +
+                            " are outside a text of length " + std::to_string(length));
+}
+}  // namespace
+
+AttributedText::AttributedText(QString text, std::optional<AttributedSpans> spans)
+    : text_(std::move(text)), spans_(spans ? std::move(*spans) : AttributedSpans()) {}
+
+AttributedTextPtr AttributedText::copyText(int startOffset, std::optional<int> endOffset) const {
+  checkRange(text_, startOffset, endOffset);
+  const int length = int(text_.size());
+  const QString copied = endOffset ? text_.mid(startOffset, *endOffset - startOffset) : text_.mid(startOffset);
+  // An empty copy carries no formatting.
+  if (copied.isEmpty()) return create();
+  const int copyStart = startOffset < length ? startOffset : length - 1;
+  const int copyEnd = endOffset ? (*endOffset == startOffset ? copyStart : *endOffset - 1) : length - 1;
+  qCDebug(lcAttributions) << "copyText" << startOffset << copyEnd;
+  return create(copied, spans_.copyAttributionRegion(copyStart, copyEnd));
+}
+
+AttributedTextPtr AttributedText::copyAndAppend(const AttributedText &other) const {
+  if (other.text_.isEmpty()) return create(text_, spans_.copy());
+  if (text_.isEmpty()) return create(other.text_, other.spans_.copy());
+  AttributedSpans combined = spans_.copy();
+  combined.addAt(other.spans_, int(text_.size()));
+  return create(text_ + other.text_, combined);
+}
+
+AttributedTextPtr AttributedText::insertString(const QString &textToInsert, int startOffset,
+                                               const AttributionSet &applyAttributions) const {
+  const auto left = copyText(0, startOffset);
+  const auto right = copyText(startOffset);
+  AttributedText middle(textToInsert);
+  if (!textToInsert.isEmpty())
+    for (const auto &a : applyAttributions) middle.spans_.addAttribution(a, 0, int(textToInsert.size()) - 1);
+  return left->copyAndAppend(middle)->copyAndAppend(*right);
+}
+
+AttributedTextPtr AttributedText::removeRegion(int startOffset, int endOffset) const {
+  checkRange(text_, startOffset, endOffset);
+  const QString remaining = text_.left(startOffset) + text_.mid(endOffset);
+  AttributedSpans spans = spans_.copy();
+  spans.contractAttributions(startOffset, endOffset - startOffset);
+  return create(remaining, spans);
+}
+
+void AttributedText::addAttribution(const Attribution &attribution, SpanRange range) {
+  spans_.addAttribution(attribution, range.start, range.end);
+  notifyListeners();
+}
+
+void AttributedText::clearAttributions(SpanRange range) {
+  AttributionSet found;
+  for (int i = range.start; i <= range.end; ++i)
+    for (const auto &a : spans_.getAllAttributionsAt(i)) found.insert(a);
+  for (const auto &a : found) spans_.removeAttribution(a, range.start, range.end);
+}
+
+void AttributedText::visitAttributions(const Visitor &visitor) const {
+  for (const auto &run : spans_.collapseSpans(int(text_.size()))) {
+    visitor(*this, run.start, run.attributions, AttributionVisitEvent::start);
+    visitor(*this, run.end, run.attributions, AttributionVisitEvent::end);
+  }
+}
+
+StyledText AttributedText::computeTextSpan(const StyleBuilder &styleBuilder) const {
+  StyledText result;
+  result.baseFormat = styleBuilder(AttributionSet());
+  if (text_.isEmpty()) {
+    qCDebug(lcAttributions) << "text is empty. Returning empty TextSpan.";
+    return result;
+  }
+  try {
+    QList<QTextLayout::FormatRange> formats;
+    for (const auto &run : spans_.collapseSpans(int(text_.size()))) {
+      QTextLayout::FormatRange r;
+      r.start = run.start;
+      r.length = run.end - run.start + 1;
+      r.format = styleBuilder(run.attributions);
+      formats.append(r);
+    }
+    result.text = text_;
+    result.formats = formats;
+  } catch (const std::exception &e) {
+    Q_UNUSED(e);
+    qCWarning(lcAttributions) << "Could not compute the styled runs; the block shows no text";
+  }
+  return result;
+}
+
+QString AttributedText::toString() const {
+  return QStringLiteral("[AttributedText] - \"") + text_ + QStringLiteral("\"\n") + spans_.toString();
+}

@@ -1,0 +1,221 @@
+#include "rich_editor/infrastructure/attributed_spans.h"
+
+#include "rich_editor/default_editor/attributions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using Spans = QList<std::tuple<int, int>>;
+
+// The spans of one attribution as (start, end) pairs in offset order.
+Spans spansFor(const AttributedSpans &s, const Attribution &a) {
+  Spans out;
+  QList<SpanMarker> m;
+  for (const auto &x : s.markers())
+    if (x.attribution == a) m.append(x);
+  std::stable_sort(m.begin(), m.end(), [](const SpanMarker &l, const SpanMarker &r) {
+    return l.offset != r.offset ? l.offset < r.offset : (l.isStart() && r.isEnd());
+  });
+  for (int i = 0; i + 1 < m.size(); i += 2) {
+    EXPECT_TRUE(m[i].isStart());
+    EXPECT_TRUE(m[i + 1].isEnd());
+    out.append({m[i].offset, m[i + 1].offset});
+  }
+  EXPECT_EQ(m.size() % 2, 0);
+  return out;
+}
+
+const Attribution bold = boldAttribution;
+const Attribution italics = italicsAttribution;
+}  // namespace
+
+TEST(AttributedSpans, AddMergesOverlapsButNotNeighbours) {
+  struct Case {
+    Spans existing;
+    int start, end;
+    Spans expected;
+  };
+  const QList<Case> cases = {
+      {{{0, 4}}, 3, 8, {{0, 8}}},
+      {{{0, 4}}, 6, 8, {{0, 4}, {6, 8}}},
+      {{{0, 6}}, 5, 9, {{0, 9}}},
+      {{{0, 4}}, 5, 8, {{0, 4}, {5, 8}}},       // adjoining stays separate
+      {{{0, 3}}, 3, 8, {{0, 8}}},               // span ending at the range start
+      {{{0, 9}}, 2, 5, {{0, 9}}},               // inside one span: unchanged
+      {{{0, 2}, {6, 9}}, 2, 6, {{0, 9}}},       // bridges two spans
+      {{{4, 4}}, 0, 9, {{0, 9}}},
+      {{}, 3, 3, {{3, 3}}},
+  };
+  for (const auto &c : cases) {
+    AttributedSpans s;
+    for (const auto &[a, b] : c.existing) s.addAttribution(bold, a, b);
+    s.addAttribution(bold, c.start, c.end);
+    EXPECT_EQ(spansFor(s, bold), c.expected) << c.start << ".." << c.end;
+  }
+}
+
+TEST(AttributedSpans, AddWithBadRangeDoesNothing) {
+  AttributedSpans s;
+  s.addAttribution(bold, -1, 3);
+  s.addAttribution(bold, 5, 4);
+  EXPECT_TRUE(s.markers().isEmpty());
+}
+
+TEST(AttributedSpans, ConflictingLinkThrowsAndChangesNothing) {
+  const LinkAttribution a(QUrl("https://a.example")), b(QUrl("https://b.example"));
+  AttributedSpans s;
+  s.addAttribution(a, 4, 6);
+  const auto before = s.markers();
+  try {
+    s.addAttribution(b, 0, 9);
+    FAIL() << "expected a conflict";
+  } catch (const IncompatibleOverlappingAttributionsException &e) {
+    EXPECT_EQ(e.conflictStart, 4);
+    EXPECT_EQ(e.existingAttribution, a);
+    EXPECT_EQ(e.insertedAttribution, b);
+    EXPECT_TRUE(QString(e.what()).startsWith("Tried to insert attribution ([LinkAttribution]: https://b.example)"));
+    EXPECT_TRUE(QString(e.what()).endsWith("The overlap began at index 4"));
+  }
+  EXPECT_EQ(s.markers(), before);
+  s.addAttribution(LinkAttribution(QUrl("https://a.example")), 0, 5);
+  EXPECT_EQ(spansFor(s, a), Spans({{0, 6}}));
+}
+
+TEST(AttributedSpans, Remove) {
+  struct Case {
+    int start, end;
+    Spans expected;
+  };
+  for (const auto &c : QList<Case>{{3, 5, {{0, 2}, {6, 9}}}, {0, 9, {}}, {0, 0, {{1, 9}}}, {9, 9, {{0, 8}}}}) {
+    AttributedSpans s;
+    s.addAttribution(bold, 0, 9);
+    s.removeAttribution(bold, c.start, c.end);
+    EXPECT_EQ(spansFor(s, bold), c.expected) << c.start;
+  }
+  AttributedSpans none;
+  none.addAttribution(italics, 0, 3);
+  none.removeAttribution(bold, 0, 3);
+  EXPECT_EQ(none.markers().size(), 2);
+  try {
+    none.removeAttribution(bold, 4, 2);
+    FAIL();
+  } catch (const std::runtime_error &e) {
+    EXPECT_STREQ(e.what(), "removeAttribution() did not satisfy start < 0 and start > end, start: 4, end: 2");
+  }
+}
+
+TEST(AttributedSpans, ToggleRemovesOnlyContinuousSpans) {
+  AttributedSpans s;
+  s.addAttribution(bold, 0, 4);
+  s.toggleAttribution(bold, 1, 3);  // inside: removed
+  EXPECT_EQ(spansFor(s, bold), Spans({{0, 0}, {4, 4}}));
+  s.toggleAttribution(bold, 0, 4);  // partly bold: added over all
+  EXPECT_EQ(spansFor(s, bold), Spans({{0, 4}}));
+
+  // A one-character span toggles off again.
+  AttributedSpans one;
+  one.toggleAttribution(bold, 3, 3);
+  EXPECT_EQ(spansFor(one, bold), Spans({{3, 3}}));
+  one.toggleAttribution(bold, 3, 3);
+  EXPECT_TRUE(one.markers().isEmpty());
+}
+
+TEST(AttributedSpans, Queries) {
+  AttributedSpans s;
+  s.addAttribution(bold, 2, 4);
+  s.addAttribution(italics, 4, 6);
+  EXPECT_FALSE(s.hasAttributionAt(1, bold));
+  EXPECT_TRUE(s.hasAttributionAt(2, bold));
+  EXPECT_TRUE(s.hasAttributionAt(4, bold));
+  EXPECT_FALSE(s.hasAttributionAt(5, bold));
+  EXPECT_EQ(s.getAllAttributionsAt(4), AttributionSet({bold, italics}));
+  EXPECT_FALSE(s.hasAttributionsWithin({}, 0, 9));
+  EXPECT_TRUE(s.hasAttributionsWithin({bold}, 4, 9));
+  EXPECT_FALSE(s.hasAttributionsWithin({bold}, 5, 9));
+  EXPECT_TRUE(s.hasAttributionsWithin({bold, italics}, 0, 9));
+  EXPECT_EQ(s.expandAttributionToSpan(italics, 5), (AttributionSpan{italics, 4, 6}));
+  EXPECT_THROW(s.expandAttributionToSpan(bold, 6), std::runtime_error);
+  const auto inRange = s.getAttributionSpansInRange([](const Attribution &) { return true; }, 3, 5);
+  EXPECT_EQ(inRange, QList<AttributionSpan>({{bold, 2, 4}, {italics, 4, 6}}));
+  const auto markers = s.getAttributionMarkersAt(3, bold);
+  ASSERT_EQ(markers.size(), 2);
+  EXPECT_EQ(markers[0].offset, 2);
+  EXPECT_EQ(markers[1].offset, 4);
+
+  AttributedSpans links;
+  links.addAttribution(LinkAttribution(QUrl("a")), 0, 1);
+  links.addAttribution(LinkAttribution(QUrl("b")), 3, 4);
+  EXPECT_EQ(links.getMatchingAttributionsWithin({LinkAttribution(QUrl("x"))}, 0, 4).size(), 2);
+}
+
+TEST(AttributedSpans, CopyRegion) {
+  AttributedSpans s;
+  s.addAttribution(bold, 0, 9);
+  EXPECT_EQ(spansFor(s.copyAttributionRegion(3, 5), bold), Spans({{0, 2}}));
+  AttributedSpans one;
+  one.addAttribution(bold, 4, 4);
+  EXPECT_EQ(spansFor(one.copyAttributionRegion(3, 5), bold), Spans({{1, 1}}));
+
+  AttributedSpans broken({{bold, 1, SpanMarkerType::start}, {bold, 2, SpanMarkerType::start}});
+  try {
+    broken.copyAttributionRegion(5, 6);
+    FAIL();
+  } catch (const std::runtime_error &e) {
+    EXPECT_TRUE(QString(e.what()).startsWith("Found an unbalanced number of `start` and `end` markers before offset: 5 - ["));
+  }
+}
+
+TEST(AttributedSpans, Contract) {
+  struct Case {
+    int start, end, at, count;
+    Spans expected;
+  };
+  for (const auto &c : QList<Case>{{0, 9, 2, 3, {{0, 6}}}, {3, 3, 2, 3, {}}, {3, 8, 2, 3, {{2, 5}}}, {0, 1, 0, 1, {{0, 0}}},
+                                   {1, 2, 2, 1, {{1, 1}}}}) {
+    AttributedSpans s;
+    s.addAttribution(bold, c.start, c.end);
+    s.contractAttributions(c.at, c.count);
+    EXPECT_EQ(spansFor(s, bold), c.expected) << c.start << ".." << c.end;
+  }
+}
+
+TEST(AttributedSpans, AddAtJoinsEqualSpansAtTheSeam) {
+  AttributedSpans a;
+  a.addAttribution(bold, 3, 4);
+  AttributedSpans b;
+  b.addAttribution(bold, 0, 1);
+  a.addAt(b, 5);
+  EXPECT_EQ(spansFor(a, bold), Spans({{3, 6}}));
+
+  AttributedSpans c;
+  c.addAttribution(bold, 3, 4);
+  EXPECT_THROW(c.addAt(b, 4), std::runtime_error);
+}
+
+TEST(AttributedSpans, CollapseSpans) {
+  AttributedSpans s;
+  s.addAttribution(bold, 2, 4);
+  s.addAttribution(italics, 12, 14);  // beyond the content
+  const auto runs = s.collapseSpans(10);
+  ASSERT_EQ(runs.size(), 3);
+  EXPECT_EQ(runs[0], (MultiAttributionSpan{{}, 0, 1}));
+  EXPECT_EQ(runs[1], (MultiAttributionSpan{{bold}, 2, 4}));
+  EXPECT_EQ(runs[2], (MultiAttributionSpan{{}, 5, 9}));
+  EXPECT_EQ(AttributedSpans().collapseSpans(10), QList<MultiAttributionSpan>({{{}, 0, 9}}));
+  EXPECT_TRUE(s.collapseSpans(0).isEmpty());
+}
+
+TEST(AttributedSpans, EqualityIgnoresOrderAndValuesCompareByContent) {
+  AttributedSpans a({{bold, 0, SpanMarkerType::start}, {italics, 0, SpanMarkerType::start},
+                     {bold, 2, SpanMarkerType::end}, {italics, 3, SpanMarkerType::end}});
+  AttributedSpans b({{italics, 0, SpanMarkerType::start}, {bold, 0, SpanMarkerType::start},
+                     {italics, 3, SpanMarkerType::end}, {bold, 2, SpanMarkerType::end}});
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(NamedAttribution("bold"), bold);
+  EXPECT_NE(NamedAttribution("link"), LinkAttribution(QUrl("link")));
+  EXPECT_EQ(LinkAttribution(QUrl("https://x")), LinkAttribution(QUrl("https://x")));
+  EXPECT_EQ(qHash(LinkAttribution(QUrl("https://x"))), qHash(LinkAttribution(QUrl("https://x"))));
+  EXPECT_EQ(bold.toString(), "[NamedAttribution]: bold");
+  EXPECT_EQ((SpanMarker{bold, 3, SpanMarkerType::end}).toString(),
+            "[SpanMarker] - attribution: [NamedAttribution]: bold, offset: 3, type: SpanMarkerType.end");
+}
