@@ -1,0 +1,147 @@
+#include "rich_editor/default_editor/image_node.h"
+#include "test_helpers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct Counter {
+  int listeners = 0;
+  int callbacks = 0;
+  QStringList order;
+  void watch(MutableDocument &doc) {
+    doc.addListener([this] {
+      ++listeners;
+      order << "listener";
+    });
+    doc.setChangeCallback([this] {
+      ++callbacks;
+      order << "callback";
+    });
+  }
+};
+
+MutableDocument threeParagraphs() {
+  return MutableDocument({paragraph("A", "aaaaaa"), paragraph("B", "bbbbbb"), paragraph("C", "cccccc")});
+}
+}  // namespace
+
+TEST(MutableDocument, NotificationChain) {
+  auto doc = threeParagraphs();
+  Counter c;
+  c.watch(doc);
+  std::dynamic_pointer_cast<TextNode>(doc.nodes()[1])->text()->addAttribution(boldAttribution, {0, 1});
+  EXPECT_EQ(c.order, QStringList({"callback", "listener"}));
+  doc.insertNodeAt(0, paragraph("D", ""));
+  EXPECT_EQ(c.callbacks, 1);
+  EXPECT_EQ(c.listeners, 2);
+}
+
+TEST(MutableDocument, InsertDeleteReplace) {
+  auto doc = threeParagraphs();
+  Counter c;
+  c.watch(doc);
+  doc.insertNodeAt(3, paragraph("E", ""));
+  EXPECT_EQ(doc.nodes().last()->id(), "E");
+  doc.insertNodeAt(9, paragraph("F", ""));
+  EXPECT_EQ(c.listeners, 1);
+  EXPECT_EQ(doc.nodeCount(), 4);
+
+  EXPECT_FALSE(doc.deleteNode(*paragraph("X", "")));
+  EXPECT_EQ(c.listeners, 2);  // still notifies
+  doc.deleteNodeAt(7);
+  EXPECT_EQ(c.listeners, 2);
+
+  const auto oldB = std::dynamic_pointer_cast<TextNode>(doc.getNodeById("B"));
+  const auto newB = paragraph("B2", "new");
+  doc.replaceNode(*oldB, newB);
+  EXPECT_EQ(doc.getNodeIndexById("B2"), 1);
+  EXPECT_EQ(doc.getNodeById("B"), nullptr);
+  const int before = c.listeners;
+  oldB->text()->addAttribution(boldAttribution, {0, 0});
+  EXPECT_EQ(c.listeners, before);
+  newB->text()->addAttribution(boldAttribution, {0, 0});
+  EXPECT_EQ(c.listeners, before + 1);
+  try {
+    doc.replaceNode(*oldB, paragraph("Z", ""));
+    FAIL();
+  } catch (const std::runtime_error &e) {
+    EXPECT_STREQ(e.what(), "Could not find oldNode: B");
+  }
+
+  doc.insertNodeAfter(*doc.getNodeById("A"), paragraph("A2", ""));
+  EXPECT_EQ(doc.getNodeIndexById("A2"), 1);
+  EXPECT_EQ(doc.getNodeIndexById("E"), 4);
+  doc.deleteNodeAt(0);
+  EXPECT_EQ(doc.getNodeIndexById("E"), 3);
+  EXPECT_EQ(doc.getNodeIndex(*paragraph("A2", "")), 0);
+  EXPECT_EQ(doc.getNodeIndex(*paragraph("A2", "different")), -1);  // index by equality
+}
+
+TEST(MutableDocument, Lookups) {
+  auto doc = threeParagraphs();
+  EXPECT_EQ(doc.getNodeBefore(*doc.nodes()[0]), nullptr);
+  EXPECT_EQ(doc.getNodeAfter(*doc.nodes()[2]), nullptr);
+  EXPECT_EQ(doc.getNodeAfter(*doc.nodes()[0])->id(), "B");
+  EXPECT_EQ(doc.getRangeBetween(textPos("A", 2), textPos("A", 7)), (DocumentRange{textPos("A", 7), textPos("A", 2)}));
+  EXPECT_EQ(doc.getRangeBetween(textPos("C", 1), textPos("A", 2)), (DocumentRange{textPos("A", 2), textPos("C", 1)}));
+  EXPECT_EQ(doc.getNodesInside(textPos("C", 1), textPos("A", 2)), doc.getNodesInside(textPos("A", 2), textPos("C", 1)));
+  EXPECT_EQ(doc.getNodesInside(textPos("C", 1), textPos("A", 2)).size(), 3);
+  try {
+    doc.getRangeBetween(textPos("A", 0), textPos("Q", 0));
+    FAIL();
+  } catch (const std::runtime_error &e) {
+    EXPECT_TRUE(QString(e.what()).startsWith("No such position in document: [DocumentPosition] - node: \"Q\""));
+  }
+  EXPECT_EQ(threeParagraphs(), threeParagraphs());
+  MutableDocument reordered({paragraph("B", "bbbbbb"), paragraph("A", "aaaaaa"), paragraph("C", "cccccc")});
+  EXPECT_NE(threeParagraphs(), reordered);
+}
+
+TEST(MutableDocument, DocumentOrder) {
+  auto doc = threeParagraphs();
+  EXPECT_EQ(doc.selectUpstreamPosition(textPos("A", 3), textPos("A", 3)), textPos("A", 3));
+  EXPECT_EQ(doc.selectUpstreamPosition(textPos("A", 3), textPos("A", 3, TextAffinity::upstream)),
+            textPos("A", 3, TextAffinity::upstream));
+  EXPECT_EQ(doc.selectDownstreamPosition(textPos("C", 0), textPos("A", 5)), textPos("C", 0));
+
+  const DocumentSelection upward{textPos("C", 5), textPos("A", 2)};
+  EXPECT_EQ(upward.collapseUpstream(doc), caret(textPos("A", 2)));
+  EXPECT_EQ(upward.collapseDownstream(doc), caret(textPos("C", 5)));
+  const DocumentSelection within{textPos("B", 7), textPos("B", 2)};
+  EXPECT_EQ(within.collapseDownstream(doc), caret(textPos("B", 7)));
+  EXPECT_EQ(within.collapseUpstream(doc), caret(textPos("B", 2)));
+
+  const auto ordered = doc.getNodesInContentOrder(upward);
+  ASSERT_EQ(ordered.size(), 3);
+  EXPECT_EQ(ordered.first()->id(), "A");
+}
+
+TEST(MutableDocument, SelectionContainsPosition) {
+  auto doc = threeParagraphs();
+  struct Case {
+    DocumentPosition position;
+    bool inside;
+  };
+  for (const DocumentSelection &s :
+       {DocumentSelection{textPos("A", 2), textPos("C", 4)}, DocumentSelection{textPos("C", 4), textPos("A", 2)}}) {
+    for (const auto &c : QList<Case>{{textPos("A", 1), false},
+                                     {textPos("A", 2), true},
+                                     {textPos("A", 6), true},
+                                     {textPos("B", 0), true},
+                                     {textPos("C", 4), true},
+                                     {textPos("C", 5), false}})
+      EXPECT_EQ(doc.doesSelectionContainPosition(s, c.position), c.inside) << c.position.toString().toStdString();
+  }
+  const DocumentSelection inOne{textPos("B", 4), textPos("B", 1)};
+  EXPECT_TRUE(doc.doesSelectionContainPosition(inOne, textPos("B", 3)));
+  EXPECT_FALSE(doc.doesSelectionContainPosition(inOne, textPos("B", 5)));
+  EXPECT_FALSE(doc.doesSelectionContainPosition(caret(textPos("B", 1)), textPos("B", 1)));
+}
+
+TEST(MutableDocument, DeletingANodeItIsHandedIsSafe) {
+  auto doc = threeParagraphs();
+  const DocumentNode &b = *doc.nodes()[1];
+  EXPECT_TRUE(doc.deleteNode(b));  // the document drops its only reference while comparing
+  EXPECT_EQ(doc.nodeCount(), 2);
+  EXPECT_EQ(doc.getNodeIndexById("C"), 1);
+}
