@@ -9,6 +9,8 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Korvane");
   QApplication::setApplicationDisplayName("Korvane");
+  // One style on every desktop, so the themes' palettes look the same everywhere.
+  QApplication::setStyle(QStringLiteral("Fusion"));
   // The media library parses numbers in the C locale.
   std::setlocale(LC_NUMERIC, "C");
 

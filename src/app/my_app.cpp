@@ -1,19 +1,30 @@
 #include "app/my_app.h"
 
+#include "app/app_shell.h"
 #include "app/startup.h"
+#include "dataMachine/machine.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QLabel>
 #include <QVBoxLayout>
 
-MyApp::MyApp(QWidget *parent) : QWidget(parent) {
+MyApp::MyApp(QWidget *parent) : MyApp(Options{}, parent) {}
+
+MyApp::MyApp(const Options &options, QWidget *parent) : QWidget(parent) {
   setWindowTitle("Korvane");
+  NoteMachine::Options storeOptions;
+  storeOptions.startInit = options.startStore;
+  store_ = new NoteMachine(storeOptions, this);
   auto *layout = new QVBoxLayout(this);
-  auto *placeholder = new QLabel("Korvane", this);
-  placeholder->setAlignment(Qt::AlignCenter);
-  placeholder->setObjectName("placeholder");
-  layout->addWidget(placeholder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  shell_ = new AppLifecycleReactor(store_, this);
+  layout->addWidget(shell_);
+}
+
+MyApp::~MyApp() {
+  // The shell's pages observe the store: they go first.
+  delete shell_;
+  shell_ = nullptr;
 }
 
 void MyApp::resizeEvent(QResizeEvent *event) {
@@ -30,3 +41,5 @@ void MyApp::closeEvent(QCloseEvent *event) {
 }
 
 void MyApp::onWindowClose() { QCoreApplication::exit(0); }
+
+bool MyApp::focusNextPrevChild(bool) { return false; }

@@ -1,18 +1,34 @@
-// The root view and the window listener: stores the size on resize and ends
-// the process on close. Its content is a placeholder until the home page exists.
+// The root view and the window listener: owns the note store and the shell
+// below it, stores the size on resize and ends the process on close.
 #pragma once
 #include <QWidget>
+
+class NoteMachine;
+class AppLifecycleReactor;
 
 class MyApp : public QWidget {
   Q_OBJECT
 public:
+  struct Options {
+    bool startStore = true;  // load the store on the event loop (tests may not)
+  };
   explicit MyApp(QWidget *parent = nullptr);
+  explicit MyApp(const Options &options, QWidget *parent = nullptr);
+  ~MyApp() override;
+
+  NoteMachine *noteMachine() const { return store_; }
+  AppLifecycleReactor *shell() const { return shell_; }
 
 protected:
   void resizeEvent(QResizeEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
+  // Tab never moves the keyboard focus inside the window (see ActivateKeysFilter).
+  bool focusNextPrevChild(bool next) override;
 
 private:
   void onWindowResize();
   void onWindowClose();
+
+  NoteMachine *store_ = nullptr;
+  AppLifecycleReactor *shell_ = nullptr;
 };

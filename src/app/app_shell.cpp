@@ -1,0 +1,129 @@
+#include "app/app_shell.h"
+
+#include "app/my_observer.h"
+#include "app/startup.h"
+#include "base/device.h"
+#include "dataMachine/machine.h"
+#include "editor/editor_machine.h"
+#include "pages/home_page.h"
+#include "pages/placeholder_pages.h"
+#include "widgets/dialog_service.h"
+#include "widgets/fonts.h"
+#include "widgets/router.h"
+#include "widgets/router_ctrl.h"
+#include "widgets/shortcut_map.h"
+#include "widgets/toast.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+ShellSettings settingsOf(const NoteMachine &store) {
+  ShellSettings s;
+  switch (store.themeMode) {
+  case ThemeMode::light: s.themeMode = apptheme::Mode::light; break;
+  case ThemeMode::dark: s.themeMode = apptheme::Mode::dark; break;
+  case ThemeMode::system: s.themeMode = apptheme::Mode::system; break;
+  }
+  s.theme = store.theme;
+  s.themeColor = store.themeColor;
+  s.themeColorDark = store.themeColorDark;
+  s.fontFamily = store.fontFamily;
+  s.fontSize = store.fontSize;
+  return s;
+}
+
+AppLifecycleReactor::AppLifecycleReactor(NoteMachine *store, QWidget *parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("shell"));
+  setAutoFillBackground(true);
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  stack_ = new QStackedWidget(this);
+  layout->addWidget(stack_);
+
+  theme_ = std::make_unique<ThemeHolder>();
+  router_ = std::make_unique<Router>(stack_);
+  toast_ = new ToastOverlay(this);
+  dialogs_ = new DialogOverlay(this);
+  context_.noteMachine = store;
+  context_.router = router_.get();
+  context_.toast = toast_;
+  context_.dialogs = dialogs_;
+  context_.theme = theme_.get();
+
+  if (store) connect(store, &NoteMachine::changed, this, &AppLifecycleReactor::scheduleBuild);
+  build();
+}
+
+AppLifecycleReactor::~AppLifecycleReactor() {
+  // Pages go before the router, the theme and the machine they observe.
+  delete stack_;
+  stack_ = nullptr;
+}
+
+void AppLifecycleReactor::scheduleBuild() {
+  if (buildQueued_) return;
+  buildQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    buildQueued_ = false;
+    build();
+  });
+}
+
+void AppLifecycleReactor::build() {
+  const ShellSettings s = context_.noteMachine ? settingsOf(*context_.noteMachine) : ShellSettings{};
+
+  if (!editorMachine_) {
+    editorMachine_ = new EditorMachine(this);
+    context_.editorMachine = editorMachine_;
+  }
+
+  const QVariant width = Device::info().value(QStringLiteral("width"));
+  if (width.toString().isEmpty() || width.toDouble() == 0) startup::recordDevice(window());
+
+  fonts::installSubstitutions();
+  family_ = fonts::chooseFamily(s.fontFamily, startup::shellDataPath());
+
+  if (!built_) {
+    buildRoutes();
+    router_->addObserver(&MyObserver::_getInstance(context_.noteMachine));
+    qApp->installEventFilter(new ActivateKeysFilter(this));
+    RouterCtrl::navigatorKey().attach(router_.get());
+  }
+
+  light_ = apptheme::themeLight(s.theme, s.themeColor, family_, s.fontSize);
+  darkTheme_ = apptheme::themeDark(s.themeColorDark, family_, s.fontSize);
+  dark_ = apptheme::isDark(s.themeMode, QGuiApplication::palette());
+  const apptheme::AppTheme &current = dark_ ? darkTheme_ : light_;
+  setPalette(apptheme::toPalette(current));
+  setFont(current.textTheme.bodyMedium.font());
+  theme_->setTheme(current);
+
+  if (!built_) {
+    built_ = true;
+    router_->pushNamed(QStringLiteral("/"));
+  }
+}
+
+void AppLifecycleReactor::buildRoutes() {
+  Router &r = *router_;
+  const AppContext &c = context_;
+  EditorMachine *em = editorMachine_;
+  r.addRoute(QStringLiteral("/"), [&c, em] { return new HomePage(c, em); });
+  r.addRoute(QStringLiteral("/keymap"), [&c] { return new KeyMapPage(c, false); });
+  r.addRoute(QStringLiteral("/login"), [&c] { return new LoginPage(c); });
+  r.addRoute(QStringLiteral("/import"), [&c] { return new ImportPage(c); });
+  r.addRoute(QStringLiteral("/export"), [&c] { return new ExportPage(c); });
+  r.addRoute(QStringLiteral("/account"), [&c] { return new AccountSyncPage(c); });
+  r.addRoute(QStringLiteral("/info"), [&c] { return new UserInfoPage(c); });
+  r.addRoute(QStringLiteral("/settings"), [&c] { return new SettingsPage(c); });
+  r.addRoute(QStringLiteral("/pdf"), [&c, em] { return new ExportPdfPage(c, em, false); });
+}
+
+void AppLifecycleReactor::changeEvent(QEvent *event) {
+  // The desktop's palette changed: the system theme mode may now mean the other theme.
+  if (event->type() == QEvent::ApplicationPaletteChange) scheduleBuild();
+  QWidget::changeEvent(event);
+}

@@ -1,0 +1,66 @@
+// AppLifecycleReactor: the shell below the root view. On every notify of the
+// note store it rebuilds the themes from the store's appearance settings and
+// registers the chosen font; on its first build it makes the one
+// EditorMachine and sets up the routes ("/" first), the navigator observer,
+// the key map and the toast and dialog layers.
+#pragma once
+#include "widgets/app_context.h"
+#include "widgets/theme.h"
+
+#include <QColor>
+#include <QWidget>
+#include <memory>
+
+class QStackedWidget;
+class ToastOverlay;
+class DialogOverlay;
+class ActivateKeysFilter;
+
+// The appearance settings the themes are built from.
+struct ShellSettings {
+  apptheme::Mode themeMode = apptheme::Mode::system;
+  QString theme = QStringLiteral("def");
+  QColor themeColor = QColor::fromRgba(0xFF212121);
+  QColor themeColorDark = QColor::fromRgba(0xFF212121);
+  QString fontFamily = QStringLiteral("msyh");
+  double fontSize = 16.0;
+};
+ShellSettings settingsOf(const NoteMachine &store);
+
+class AppLifecycleReactor : public QWidget {
+  Q_OBJECT
+public:
+  // store may be null (the defaults then apply).
+  explicit AppLifecycleReactor(NoteMachine *store, QWidget *parent = nullptr);
+  ~AppLifecycleReactor() override;
+
+  // Rebuilds now (also runs, coalesced, after every notify of the store).
+  void build();
+
+  const AppContext &context() const { return context_; }
+  // The family the themes use after the last build.
+  const QString &fontFamily() const { return family_; }
+  bool isDark() const { return dark_; }
+  const apptheme::AppTheme &themeLight() const { return light_; }
+  const apptheme::AppTheme &themeDark() const { return darkTheme_; }
+
+protected:
+  void changeEvent(QEvent *event) override;
+
+private:
+  void scheduleBuild();
+  void buildRoutes();
+
+  AppContext context_;
+  QStackedWidget *stack_ = nullptr;
+  std::unique_ptr<Router> router_;
+  std::unique_ptr<ThemeHolder> theme_;
+  ToastOverlay *toast_ = nullptr;
+  DialogOverlay *dialogs_ = nullptr;
+  EditorMachine *editorMachine_ = nullptr;
+  apptheme::AppTheme light_, darkTheme_;
+  QString family_;
+  bool dark_ = false;
+  bool built_ = false;
+  bool buildQueued_ = false;
+};

@@ -1,0 +1,26 @@
+// The navigator observer: reports every route that comes into view to the
+// note store (its mainPage). One process-wide instance; the store handed to
+// the first call is kept for good.
+#pragma once
+#include "widgets/router.h"
+
+#include <QPointer>
+
+class NoteMachine;
+
+class MyObserver : public NavigatorObserver {
+public:
+  static MyObserver &_getInstance(NoteMachine *store);
+
+  void notifyShow(const QString &route);
+  NoteMachine *store() const { return store_; }
+
+  void didPush(const QString &route, const QString &previous) override;
+  void didPop(const QString &route, const QString &previous) override;
+  void didRemove(const QString &route, const QString &previous) override;
+  void didReplace(const QString &newRoute, const QString &oldRoute) override;
+
+private:
+  explicit MyObserver(NoteMachine *store);
+  QPointer<NoteMachine> store_;
+};

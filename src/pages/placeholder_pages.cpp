@@ -1,0 +1,32 @@
+#include "pages/placeholder_pages.h"
+
+#include <QVBoxLayout>
+
+PlaceholderPage::PlaceholderPage(const AppContext &context, const QString &title, QWidget *parent)
+    : PageScaffold(context, title, true, parent) {
+  body()->addStretch();
+}
+
+KeyMapPage::KeyMapPage(const AppContext &context, bool isMobile, QWidget *parent)
+    : PlaceholderPage(context, QStringLiteral("快捷键"), parent), isMobile_(isMobile) {}
+
+LoginPage::LoginPage(const AppContext &context, QWidget *parent)
+    : PlaceholderPage(context, QStringLiteral("登录"), parent) {}
+
+ImportPage::ImportPage(const AppContext &context, QWidget *parent)
+    : PlaceholderPage(context, QStringLiteral("导入"), parent) {}
+
+ExportPage::ExportPage(const AppContext &context, QWidget *parent)
+    : PlaceholderPage(context, QStringLiteral("导出"), parent) {}
+
+AccountSyncPage::AccountSyncPage(const AppContext &context, QWidget *parent)
+    : PlaceholderPage(context, QStringLiteral("账号与同步"), parent) {}
+
+UserInfoPage::UserInfoPage(const AppContext &context, QWidget *parent)
+    : PlaceholderPage(context, QStringLiteral("用户信息"), parent) {}
+
+SettingsPage::SettingsPage(const AppContext &context, QWidget *parent)
+    : PlaceholderPage(context, QStringLiteral("设置"), parent) {}
+
+ExportPdfPage::ExportPdfPage(const AppContext &context, EditorMachine *editorMachine, bool isMobile, QWidget *parent)
+    : PlaceholderPage(context, QStringLiteral("导出PDF"), parent), editorMachine_(editorMachine), isMobile_(isMobile) {}

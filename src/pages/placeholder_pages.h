@@ -1,0 +1,69 @@
+// Pages of the route table that are not built yet: each shows its title and
+// a back button. The real pages replace these classes one by one.
+#pragma once
+#include "pages/page_scaffold.h"
+
+class EditorMachine;
+
+class PlaceholderPage : public PageScaffold {
+  Q_OBJECT
+public:
+  PlaceholderPage(const AppContext &context, const QString &title, QWidget *parent = nullptr);
+};
+
+class KeyMapPage : public PlaceholderPage {
+  Q_OBJECT
+public:
+  KeyMapPage(const AppContext &context, bool isMobile, QWidget *parent = nullptr);
+  bool isMobile() const { return isMobile_; }
+
+private:
+  bool isMobile_;
+};
+
+class LoginPage : public PlaceholderPage {
+  Q_OBJECT
+public:
+  explicit LoginPage(const AppContext &context, QWidget *parent = nullptr);
+};
+
+class ImportPage : public PlaceholderPage {
+  Q_OBJECT
+public:
+  explicit ImportPage(const AppContext &context, QWidget *parent = nullptr);
+};
+
+class ExportPage : public PlaceholderPage {
+  Q_OBJECT
+public:
+  explicit ExportPage(const AppContext &context, QWidget *parent = nullptr);
+};
+
+class AccountSyncPage : public PlaceholderPage {
+  Q_OBJECT
+public:
+  explicit AccountSyncPage(const AppContext &context, QWidget *parent = nullptr);
+};
+
+class UserInfoPage : public PlaceholderPage {
+  Q_OBJECT
+public:
+  explicit UserInfoPage(const AppContext &context, QWidget *parent = nullptr);
+};
+
+class SettingsPage : public PlaceholderPage {
+  Q_OBJECT
+public:
+  explicit SettingsPage(const AppContext &context, QWidget *parent = nullptr);
+};
+
+class ExportPdfPage : public PlaceholderPage {
+  Q_OBJECT
+public:
+  ExportPdfPage(const AppContext &context, EditorMachine *editorMachine, bool isMobile, QWidget *parent = nullptr);
+  EditorMachine *editorMachine() const { return editorMachine_; }
+
+private:
+  EditorMachine *editorMachine_;
+  bool isMobile_;
+};

@@ -1,0 +1,20 @@
+// The application-wide objects handed to every page: the note store, the note
+// page controller, the router, the toast and dialog services and the theme.
+// The shell owns them; pages only observe.
+#pragma once
+
+class NoteMachine;
+class EditorMachine;
+class Router;
+class ToastService;
+class DialogService;
+class ThemeHolder;
+
+struct AppContext {
+  NoteMachine *noteMachine = nullptr;
+  EditorMachine *editorMachine = nullptr;
+  Router *router = nullptr;
+  ToastService *toast = nullptr;
+  DialogService *dialogs = nullptr;
+  ThemeHolder *theme = nullptr;
+};

@@ -1,0 +1,208 @@
+#include "widgets/dialog_service.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A full-window layer: paints the backdrop, centres its card, closes once.
+class DialogLayer : public QWidget {
+public:
+  DialogLayer(QWidget *host, const QString &title, std::function<void(bool)> finish)
+      : QWidget(host), finish_(std::move(finish)) {
+    setObjectName(QStringLiteral("dialogLayer"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+    card_ = new QWidget(this);
+    card_->setObjectName(QStringLiteral("dialogCard"));
+    card_->setAutoFillBackground(true);
+    card_->setAttribute(Qt::WA_StyledBackground);
+    auto *layout = new QVBoxLayout(card_);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(14);
+    auto *titleLabel = new QLabel(title, card_);
+    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+    QFont f = titleLabel->font();
+    f.setBold(true);
+    f.setPixelSize(f.pixelSize() > 0 ? f.pixelSize() + 2 : 18);
+    titleLabel->setFont(f);
+    layout->addWidget(titleLabel);
+    body_ = new QVBoxLayout;
+    body_->setSpacing(8);
+    layout->addLayout(body_);
+    host->installEventFilter(this);
+    setGeometry(host->rect());
+  }
+
+  QVBoxLayout *body() const { return body_; }
+  QWidget *card() const { return card_; }
+
+  void addButtons(bool withOk) {
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    auto *cancel = new QPushButton(QStringLiteral("取消"), card_);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(true);  // Enter on a focused button presses that button
+    row->addWidget(cancel);
+    QObject::connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
+    if (withOk) {
+      auto *ok = new QPushButton(QStringLiteral("确定"), card_);
+      ok->setObjectName(QStringLiteral("okButton"));
+      ok->setAutoDefault(true);
+      row->addWidget(ok);
+      QObject::connect(ok, &QPushButton::clicked, this, [this] { finish(true); });
+    }
+    static_cast<QVBoxLayout *>(card_->layout())->addLayout(row);
+  }
+
+  void open() {
+    card_->adjustSize();
+    card_->setMinimumWidth(360);
+    placeCard();
+    show();
+    raise();
+    if (!focusTarget_) focusTarget_ = this;
+    focusTarget_->setFocus(Qt::OtherFocusReason);
+  }
+
+  void setFocusTarget(QWidget *w) { focusTarget_ = w; }
+
+  // Answers once and closes the layer.
+  void finish(bool accepted) {
+    if (done_) return;
+    done_ = true;
+    auto fn = std::move(finish_);
+    hide();
+    deleteLater();
+    if (fn) fn(accepted);
+  }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched == parent() && event->type() == QEvent::Resize) {
+      setGeometry(parentWidget()->rect());
+      placeCard();
+    }
+    return QWidget::eventFilter(watched, event);
+  }
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 0x66));
+  }
+  void mousePressEvent(QMouseEvent *e) override {
+    if (!card_->geometry().contains(e->position().toPoint())) finish(false);
+  }
+  void keyPressEvent(QKeyEvent *e) override {
+    if (e->key() == Qt::Key_Escape) {
+      finish(false);
+    } else if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && acceptsEnter_) {
+      finish(true);
+    } else {
+      e->accept();  // keys stay inside the dialog
+    }
+  }
+
+public:
+  bool acceptsEnter_ = true;
+
+private:
+  void placeCard() {
+    card_->adjustSize();
+    card_->move((width() - card_->width()) / 2, std::max(0, (height() - card_->height()) / 2));
+  }
+
+  std::function<void(bool)> finish_;
+  QWidget *card_ = nullptr;
+  QVBoxLayout *body_ = nullptr;
+  QWidget *focusTarget_ = nullptr;
+  bool done_ = false;
+};
+
+QLabel *wrappedLabel(const QString &text, QWidget *parent) {
+  auto *l = new QLabel(text, parent);
+  l->setWordWrap(true);
+  l->setObjectName(QStringLiteral("dialogText"));
+  return l;
+}
+}  // namespace
+
+DialogOverlay::DialogOverlay(QWidget *host) : QObject(host), host_(host) {}
+
+QWidget *DialogOverlay::topLayer() const {
+  if (!host_) return nullptr;
+  QWidget *top = nullptr;
+  for (QObject *o : host_->children()) {
+    auto *w = qobject_cast<QWidget *>(o);
+    if (w && w->objectName() == QLatin1String("dialogLayer") && w->isVisible()) top = w;
+  }
+  return top;
+}
+
+void DialogOverlay::confirm(const QString &title, const QString &text, ConfirmDone done) {
+  if (!host_) {
+    if (done) done(false);
+    return;
+  }
+  auto *layer = new DialogLayer(host_, title, [done](bool ok) {
+    if (done) done(ok);
+  });
+  layer->body()->addWidget(wrappedLabel(text, layer->card()));
+  layer->addButtons(true);
+  layer->open();
+}
+
+void DialogOverlay::input(const QString &title, const QString &hint, const QString &initial, InputDone done) {
+  if (!host_) {
+    if (done) done(std::nullopt);
+    return;
+  }
+  auto *edit = new QLineEdit;
+  edit->setObjectName(QStringLiteral("dialogInput"));
+  edit->setPlaceholderText(hint);
+  edit->setText(initial);
+  auto *layer = new DialogLayer(host_, title, [done, edit](bool ok) {
+    if (done) done(ok ? std::optional<QString>(edit->text()) : std::nullopt);
+  });
+  edit->setParent(layer->card());
+  layer->body()->addWidget(edit);
+  // Enter in the field accepts; Escape reaches the layer.
+  QObject::connect(edit, &QLineEdit::returnPressed, layer, [layer] { layer->finish(true); });
+  layer->addButtons(true);
+  layer->setFocusTarget(edit);
+  layer->open();
+  edit->selectAll();
+}
+
+void DialogOverlay::choose(const QString &title, const QStringList &options, int current, ChoiceDone done) {
+  if (!host_) {
+    if (done) done(std::nullopt);
+    return;
+  }
+  auto chosen = std::make_shared<int>(-1);
+  auto *layer = new DialogLayer(host_, title, [done, chosen](bool ok) {
+    if (done) done(ok && *chosen >= 0 ? std::optional<int>(*chosen) : std::nullopt);
+  });
+  layer->acceptsEnter_ = false;
+  for (int i = 0; i < options.size(); ++i) {
+    auto *option = new QPushButton((i == current ? QStringLiteral("● ") : QStringLiteral("○ ")) + options[i], layer->card());
+    option->setObjectName(QStringLiteral("dialogOption"));
+    option->setFlat(true);
+    option->setAutoDefault(true);
+    option->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 4px;"));
+    layer->body()->addWidget(option);
+    QObject::connect(option, &QPushButton::clicked, layer, [layer, chosen, i] {
+      *chosen = i;
+      layer->finish(true);
+    });
+    if (i == current || (current < 0 && i == 0)) layer->setFocusTarget(option);
+  }
+  layer->addButtons(false);
+  layer->open();
+}

@@ -1,0 +1,43 @@
+// Recording stand-ins of the toast and dialog services for tests: they show
+// nothing and keep every request; a test answers a dialog through its callback.
+#pragma once
+#include "widgets/dialog_service.h"
+#include "widgets/toast.h"
+
+#include <QList>
+
+class RecordingToasts : public ToastService {
+public:
+  struct Entry {
+    ToastKind kind;
+    QString text;
+  };
+  void show(ToastKind kind, const QString &text) override { shown.append({kind, text}); }
+  QList<Entry> shown;
+};
+
+class RecordingDialogs : public DialogService {
+public:
+  enum class Kind { confirm, input, choose };
+  struct Request {
+    Kind kind;
+    QString title;
+    QString text;  // confirm: the text; input: the hint
+    QString initial;
+    QStringList options;
+    int current = -1;
+    ConfirmDone onConfirm;
+    InputDone onInput;
+    ChoiceDone onChoose;
+  };
+  void confirm(const QString &title, const QString &text, ConfirmDone done) override {
+    requests.append({Kind::confirm, title, text, {}, {}, -1, std::move(done), {}, {}});
+  }
+  void input(const QString &title, const QString &hint, const QString &initial, InputDone done) override {
+    requests.append({Kind::input, title, hint, initial, {}, -1, {}, std::move(done), {}});
+  }
+  void choose(const QString &title, const QStringList &options, int current, ChoiceDone done) override {
+    requests.append({Kind::choose, title, {}, {}, options, current, {}, {}, std::move(done)});
+  }
+  QList<Request> requests;
+};

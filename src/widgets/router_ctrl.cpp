@@ -1,0 +1,6 @@
+#include "widgets/router_ctrl.h"
+
+NavigatorKey &RouterCtrl::navigatorKey() {
+  static NavigatorKey key;
+  return key;
+}

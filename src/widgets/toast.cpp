@@ -1,0 +1,128 @@
+#include "widgets/toast.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+constexpr int kTop = 48, kGap = 8, kPadX = 16, kPadY = 10, kIcon = 20;
+
+// One toast: a rounded coloured card with a white round icon and white text.
+class ToastCard : public QWidget {
+public:
+  ToastCard(ToastKind kind, const QString &text, QWidget *parent) : QWidget(parent), kind_(kind), text_(text) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setObjectName(QStringLiteral("toast"));
+    setAccessibleName(text);
+    QFont f = font();
+    f.setPixelSize(14);
+    setFont(f);
+    const QFontMetrics fm(f);
+    const int maxText = 520;
+    const QRect textRect = fm.boundingRect(QRect(0, 0, maxText, 1000), Qt::TextWordWrap, text_);
+    resize(kPadX * 2 + kIcon + 10 + textRect.width() + 2, std::max(kIcon, textRect.height()) + kPadY * 2);
+  }
+  ToastKind kind() const { return kind_; }
+  const QString &text() const { return text_; }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(ToastOverlay::colorOf(kind_)));
+    p.drawRoundedRect(rect(), 8, 8);
+
+    const QRectF icon(kPadX, (height() - kIcon) / 2.0, kIcon, kIcon);
+    p.setBrush(Qt::white);
+    p.drawEllipse(icon);
+    QPen pen(QColor::fromRgba(ToastOverlay::colorOf(kind_)), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const QPointF c = icon.center();
+    switch (kind_) {
+    case ToastKind::success: {
+      QPainterPath tick;
+      tick.moveTo(c + QPointF(-5, 0));
+      tick.lineTo(c + QPointF(-1.5, 3.5));
+      tick.lineTo(c + QPointF(5, -3.5));
+      p.drawPath(tick);
+      break;
+    }
+    case ToastKind::warning:
+      p.drawLine(c + QPointF(0, -5), c + QPointF(0, 1.5));
+      p.drawPoint(c + QPointF(0, 5));
+      break;
+    case ToastKind::error:
+      p.drawLine(c + QPointF(-4, -4), c + QPointF(4, 4));
+      p.drawLine(c + QPointF(4, -4), c + QPointF(-4, 4));
+      break;
+    }
+    p.setPen(Qt::white);
+    const QRect textRect(kPadX + kIcon + 10, kPadY, width() - kPadX * 2 - kIcon - 10 + 2, height() - kPadY * 2);
+    p.drawText(textRect, Qt::AlignVCenter | Qt::TextWordWrap, text_);
+  }
+
+private:
+  ToastKind kind_;
+  QString text_;
+};
+}  // namespace
+
+int &ToastOverlay::durationMs() {
+  static int ms = 3000;
+  return ms;
+}
+
+QRgb ToastOverlay::colorOf(ToastKind kind) {
+  switch (kind) {
+  case ToastKind::success: return 0xFF4CAF50;
+  case ToastKind::warning: return 0xFFFF9800;
+  case ToastKind::error: return 0xFFF44336;
+  }
+  return 0xFF4CAF50;
+}
+
+ToastOverlay::ToastOverlay(QWidget *host) : QObject(host), host_(host) {
+  if (host) host->installEventFilter(this);
+}
+
+void ToastOverlay::show(ToastKind kind, const QString &text) {
+  if (!host_) return;
+  auto *card = new ToastCard(kind, text, host_);
+  cards_.emplace_back(card);
+  layoutCards();
+  card->show();
+  card->raise();
+  QTimer::singleShot(durationMs(), card, [this, card] {
+    cards_.erase(std::remove(cards_.begin(), cards_.end(), card), cards_.end());
+    card->deleteLater();
+    layoutCards();
+  });
+}
+
+std::vector<QWidget *> ToastOverlay::cards() const {
+  std::vector<QWidget *> out;
+  for (const auto &c : cards_)
+    if (c) out.push_back(c.data());
+  return out;
+}
+
+bool ToastOverlay::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == host_ && event->type() == QEvent::Resize) layoutCards();
+  return QObject::eventFilter(watched, event);
+}
+
+void ToastOverlay::layoutCards() {
+  if (!host_) return;
+  int y = kTop;
+  for (const auto &c : cards_) {
+    if (!c) continue;
+    c->move((host_->width() - c->width()) / 2, y);
+    c->raise();
+    y += c->height() + kGap;
+  }
+}

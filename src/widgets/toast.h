@@ -1,0 +1,42 @@
+// Toasts: short messages over the window, green for success, orange for a
+// warning, red for an error, each with its icon; they vanish after 3 seconds.
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <vector>
+
+class QWidget;
+
+enum class ToastKind { success, warning, error };
+
+class ToastService {
+public:
+  virtual ~ToastService() = default;
+  virtual void show(ToastKind kind, const QString &text) = 0;
+  void success(const QString &text) { show(ToastKind::success, text); }
+  void warning(const QString &text) { show(ToastKind::warning, text); }
+  void error(const QString &text) { show(ToastKind::error, text); }
+};
+
+// Shows toasts as cards near the top of a host window, newest below the older ones.
+class ToastOverlay : public QObject, public ToastService {
+  Q_OBJECT
+public:
+  // How long a toast stays, in milliseconds (tests shorten it).
+  static int &durationMs();
+  static QRgb colorOf(ToastKind kind);
+
+  explicit ToastOverlay(QWidget *host);
+  void show(ToastKind kind, const QString &text) override;
+  // The cards now shown, oldest first.
+  std::vector<QWidget *> cards() const;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void layoutCards();
+  QPointer<QWidget> host_;
+  std::vector<QPointer<QWidget>> cards_;
+};

@@ -1,0 +1,139 @@
+#include "app/app_shell.h"
+#include "app/my_app.h"
+#include "app/startup.h"
+#include "dataMachine/machine.h"
+#include "editor/editor_machine.h"
+#include "pages/home_page.h"
+#include "pages/placeholder_pages.h"
+#include "support/test_env.h"
+#include "widgets/router.h"
+#include "widgets/router_ctrl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+struct Shell : ::testing::Test {
+  std::unique_ptr<MyApp> app;
+  void SetUp() override {
+    startup::shellDataPath() = testenv::freshDir("shell-data");
+    app = std::make_unique<MyApp>(MyApp::Options{false});
+    app->resize(1000, 700);
+  }
+  AppLifecycleReactor &shell() { return *app->shell(); }
+  NoteMachine &store() { return *app->noteMachine(); }
+  Router &router() { return *shell().context().router; }
+  // Changes settings the way the store does: fields, then a notify.
+  void notifyAndSettle() {
+    store().refresh();
+    QTest::qWait(1);
+    QCoreApplication::processEvents();
+  }
+  QRgb background() { return shell().palette().color(QPalette::Window).rgba(); }
+};
+}  // namespace
+
+TEST_F(Shell, StartsAtHomeWithTheRouteTableAndOneEditorMachine) {
+  EXPECT_EQ(app->windowTitle(), "Korvane");
+  EXPECT_EQ(router().routeStack(), QStringList({"/"}));
+  EXPECT_EQ(router().routeNames(), QStringList({"/", "/keymap", "/login", "/import", "/export", "/account",
+                                                "/info", "/settings", "/pdf"}));
+  EXPECT_EQ(RouterCtrl::navigatorKey().currentState(), &router());
+  EditorMachine *em = shell().context().editorMachine;
+  ASSERT_TRUE(em);
+  auto *home = qobject_cast<HomePage *>(router().currentPage());
+  ASSERT_TRUE(home);
+  EXPECT_EQ(home->editorMachine(), em);
+  notifyAndSettle();
+  EXPECT_EQ(shell().context().editorMachine, em);
+  router().pushNamed("/pdf");
+  auto *pdf = qobject_cast<ExportPdfPage *>(router().currentPage());
+  ASSERT_TRUE(pdf);
+  EXPECT_EQ(pdf->editorMachine(), em);
+  EXPECT_EQ(shell().context().noteMachine, &store());
+}
+
+TEST_F(Shell, ThemesFollowTheStoreSettings) {
+  store().themeMode = ThemeMode::light;
+  store().theme = "eyes";
+  notifyAndSettle();
+  EXPECT_FALSE(shell().isDark());
+  EXPECT_EQ(background(), 0xFFFAF3E2u);
+  EXPECT_EQ(shell().themeLight().colorScheme.outline.rgba(), 0xFFDADADAu);
+
+  store().themeMode = ThemeMode::dark;
+  store().themeColorDark = QColor::fromRgba(0xFF336699);
+  store().fontSize = 20;
+  notifyAndSettle();
+  EXPECT_TRUE(shell().isDark());
+  EXPECT_EQ(background(), 0xFF1E1E1Eu);
+  EXPECT_EQ(shell().context().theme->current().colorScheme.onPrimary.rgba(), 0xFF336699u);
+  auto *headline = router().currentPage()->findChild<QLabel *>("homeHeadline");
+  ASSERT_TRUE(headline);
+  EXPECT_EQ(headline->font().pixelSize(), 28);
+  EXPECT_EQ(shell().font().pixelSize(), 20);
+}
+
+TEST_F(Shell, ChosenFontFamilyLoadsFromTheFontsFolder) {
+  store().fontFamily = "simkai";
+  notifyAndSettle();
+  EXPECT_EQ(shell().fontFamily(), "msyh");
+  EXPECT_EQ(shell().themeDark().fontFamily, "msyh");
+
+  const char *sample = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+  if (!QFile::exists(sample)) GTEST_SKIP() << "no sample font installed";
+  QDir().mkpath(startup::shellDataPath() + "/fonts");
+  ASSERT_TRUE(QFile::copy(sample, startup::shellDataPath() + "/fonts/simkai.ttf"));
+  notifyAndSettle();
+  EXPECT_EQ(shell().fontFamily(), "simkai");
+  EXPECT_EQ(shell().themeLight().textTheme.bodyMedium.family, "simkai");
+  EXPECT_EQ(shell().themeDark().fontFamily, "simkai");
+}
+
+TEST_F(Shell, ObserverRecordsTheShownRoute) {
+  router().pushNamed("/settings");
+  EXPECT_EQ(store().mainPage, "/settings");
+  router().pop();
+  EXPECT_EQ(store().mainPage, "/");
+  router().pushNamed("/login");
+  router().pushReplacementNamed("/info");
+  EXPECT_EQ(store().mainPage, "/info");
+}
+
+TEST_F(Shell, TabActivatesTheFocusedButtonInsteadOfMovingFocus) {
+  app->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+  app->activateWindow();
+  router().pushNamed("/settings");
+  auto *page = qobject_cast<PageScaffold *>(router().currentPage());
+  ASSERT_TRUE(page);
+  page->backButton()->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), page->backButton());
+  QTest::keyClick(page->backButton(), Qt::Key_Tab);
+  EXPECT_EQ(router().currentRoute(), "/");
+  EXPECT_EQ(store().mainPage, "/");
+}
+
+TEST_F(Shell, TabNeverMovesFocusBetweenFields) {
+  app->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+  app->activateWindow();
+  auto *home = router().currentPage();
+  auto *a = new QLabel("a", home);  // focusable siblings inside the window
+  a->setFocusPolicy(Qt::StrongFocus);
+  auto *b = new QLabel("b", home);
+  b->setFocusPolicy(Qt::StrongFocus);
+  a->show();
+  b->show();
+  a->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), a);
+  QTest::keyClick(a, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), a);
+  b->setFocus();
+  QTest::keyClick(b, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), b);
+}

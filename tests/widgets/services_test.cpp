@@ -1,0 +1,93 @@
+#include "widgets/dialog_service.h"
+#include "widgets/toast.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+struct Window : ::testing::Test {
+  QWidget host;
+  void SetUp() override {
+    host.resize(900, 600);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  }
+};
+}  // namespace
+
+TEST_F(Window, ToastsShowTheirColourAndVanishAfterTheirTime) {
+  const int saved = ToastOverlay::durationMs();
+  ToastOverlay::durationMs() = 150;
+  ToastOverlay toasts(&host);
+  toasts.success("已保存");
+  toasts.error("同步数据失败");
+  ASSERT_EQ(toasts.cards().size(), 2u);
+  QWidget *first = toasts.cards()[0];
+  QWidget *second = toasts.cards()[1];
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_EQ(first->accessibleName(), "已保存");
+  EXPECT_LT(first->y() + first->height(), second->y() + 1);  // stacked, not overlapping
+  EXPECT_EQ(first->grab().toImage().pixel(first->width() - 4, first->height() / 2), ToastOverlay::colorOf(ToastKind::success));
+  EXPECT_EQ(second->grab().toImage().pixel(second->width() - 4, second->height() / 2), ToastOverlay::colorOf(ToastKind::error));
+  EXPECT_EQ(ToastOverlay::colorOf(ToastKind::warning), 0xFFFF9800u);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return toasts.cards().empty(); }, 2000));
+  ToastOverlay::durationMs() = saved;
+}
+
+TEST_F(Window, ConfirmAnswersOnceByKeyOrButton) {
+  DialogOverlay dialogs(&host);
+  QList<bool> answers;
+  dialogs.confirm("删除", "确定删除？", [&](bool ok) { answers << ok; });
+  QWidget *layer = dialogs.topLayer();
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(layer->geometry(), host.rect());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(answers, QList<bool>({true}));
+  EXPECT_EQ(dialogs.topLayer(), nullptr);
+
+  dialogs.confirm("删除", "确定删除？", [&](bool ok) { answers << ok; });
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  dialogs.confirm("删除", "确定删除？", [&](bool ok) { answers << ok; });
+  QTest::mouseClick(dialogs.topLayer()->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
+  dialogs.confirm("删除", "确定删除？", [&](bool ok) { answers << ok; });
+  QTest::mouseClick(dialogs.topLayer(), Qt::LeftButton, {}, QPoint(5, 5));  // the backdrop
+  EXPECT_EQ(answers, QList<bool>({true, false, false, false}));
+}
+
+TEST_F(Window, InputGivesTheTypedTextOrNone) {
+  DialogOverlay dialogs(&host);
+  QList<std::optional<QString>> answers;
+  dialogs.input("新标签", "标签名", "旧", [&](std::optional<QString> t) { answers << t; });
+  auto *edit = dialogs.topLayer()->findChild<QLineEdit *>("dialogInput");
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+  QTest::keyClicks(edit, "abc");  // replaces the selected initial text
+  QTest::keyClick(edit, Qt::Key_Return);
+  dialogs.input("新标签", "", "", [&](std::optional<QString> t) { answers << t; });
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_EQ(answers.size(), 2);
+  EXPECT_EQ(answers[0], QString("abc"));
+  EXPECT_EQ(answers[1], std::nullopt);
+}
+
+TEST_F(Window, ChoiceGivesTheClickedIndex) {
+  DialogOverlay dialogs(&host);
+  QList<std::optional<int>> answers;
+  dialogs.choose("主题", {"浅色", "深色", "跟随系统"}, 2, [&](std::optional<int> i) { answers << i; });
+  const auto options = dialogs.topLayer()->findChildren<QPushButton *>("dialogOption");
+  ASSERT_EQ(options.size(), 3);
+  EXPECT_TRUE(options[2]->text().startsWith("●"));
+  QTest::mouseClick(options[1], Qt::LeftButton);
+  dialogs.choose("主题", {"浅色"}, -1, [&](std::optional<int> i) { answers << i; });
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_EQ(answers, QList<std::optional<int>>({1, std::nullopt}));
+}
+
+TEST(Services, OverlaysWithoutAHostStillAnswer) {
+  DialogOverlay orphan(nullptr);
+  bool answered = false;
+  orphan.confirm("t", "x", [&](bool ok) { answered = !ok; });
+  EXPECT_TRUE(answered);
+}
