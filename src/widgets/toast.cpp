@@ -113,6 +113,9 @@ std::vector<QWidget *> ToastOverlay::cards() const {
 
 bool ToastOverlay::eventFilter(QObject *watched, QEvent *event) {
   if (watched == host_ && event->type() == QEvent::Resize) layoutCards();
+  // Toasts stay above layers opened after them (dialogs).
+  if (watched == host_ && event->type() == QEvent::ChildAdded && !cards().empty())
+    QTimer::singleShot(0, this, [this] { layoutCards(); });
   return QObject::eventFilter(watched, event);
 }
 

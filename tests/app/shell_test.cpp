@@ -57,6 +57,20 @@ TEST_F(Shell, StartsAtHomeWithTheRouteTableAndOneEditorMachine) {
   EXPECT_EQ(shell().context().noteMachine, &store());
 }
 
+TEST_F(Shell, EveryRouteBuildsItsPage) {
+  for (const QString &name : router().routeNames()) {
+    if (name == "/") continue;
+    ASSERT_TRUE(router().pushNamed(name)) << name.toStdString();
+    auto *page = qobject_cast<PageScaffold *>(router().currentPage());
+    ASSERT_TRUE(page) << name.toStdString();
+    EXPECT_FALSE(page->titleLabel()->text().isEmpty());
+    EXPECT_TRUE(page->isVisibleTo(app.get()));
+    EXPECT_EQ(store().mainPage, name);
+    router().pop();
+  }
+  EXPECT_EQ(router().routeStack(), QStringList({"/"}));
+}
+
 TEST_F(Shell, ThemesFollowTheStoreSettings) {
   store().themeMode = ThemeMode::light;
   store().theme = "eyes";

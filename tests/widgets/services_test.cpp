@@ -32,6 +32,12 @@ TEST_F(Window, ToastsShowTheirColourAndVanishAfterTheirTime) {
   EXPECT_EQ(first->grab().toImage().pixel(first->width() - 4, first->height() / 2), ToastOverlay::colorOf(ToastKind::success));
   EXPECT_EQ(second->grab().toImage().pixel(second->width() - 4, second->height() / 2), ToastOverlay::colorOf(ToastKind::error));
   EXPECT_EQ(ToastOverlay::colorOf(ToastKind::warning), 0xFFFF9800u);
+  // A dialog opened later does not cover the toasts.
+  DialogOverlay dialogs(&host);
+  dialogs.confirm("t", "x", {});
+  QCoreApplication::processEvents();
+  const QObjectList order = host.children();
+  EXPECT_GT(order.indexOf(second), order.indexOf(dialogs.topLayer()));
   EXPECT_TRUE(QTest::qWaitFor([&] { return toasts.cards().empty(); }, 2000));
   ToastOverlay::durationMs() = saved;
 }
