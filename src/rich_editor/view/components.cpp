@@ -20,7 +20,16 @@ const QColor kRuleColor = QColor::fromRgba(0xFF9E9E9E);
 const QColor kUnknownColor = QColor::fromRgba(0xFF455A64);
 }  // namespace
 
+static void initViewResources() {
+  static const bool done = [] {
+    Q_INIT_RESOURCE(view_resources);
+    return true;
+  }();
+  Q_UNUSED(done);
+}
+
 QPixmap tintedPicture(const QString &resource, const QColor &color, int size) {
+  initViewResources();
   static QHash<QString, QPixmap> cache;
   const QString key = resource + QLatin1Char('|') + color.name(QColor::HexArgb) + QLatin1Char('|') + QString::number(size);
   auto it = cache.find(key);

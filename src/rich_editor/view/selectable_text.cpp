@@ -139,6 +139,15 @@ void SelectableTextView::requireLaidOut(const char *what) const {
                                   .toStdString());
 }
 
+QChar SelectableTextView::layoutChar(int lo) const {
+  if (preeditPosition_ >= 0 && lo >= preeditPosition_ && lo < preeditPosition_ + preeditText_.size())
+    return preeditText_.at(lo - preeditPosition_);
+  const int o = textOffset(lo);
+  if (o < 0 || o >= text_.text.size()) return QChar();
+  const QChar c = text_.text.at(o);
+  return c == QLatin1Char('\n') ? QChar(QChar::LineSeparator) : c;
+}
+
 int SelectableTextView::lineIndexFor(int offset, TextAffinity affinity) const {
   if (lines_.isEmpty()) return -1;
   const int lo = layoutOffset(offset);
@@ -147,8 +156,7 @@ int SelectableTextView::lineIndexFor(int offset, TextAffinity affinity) const {
     if (lo < l.start + l.length || i == lines_.size() - 1) {
       if (affinity == TextAffinity::upstream && i > 0 && lo == l.start) {
         const Line &prev = lines_[i - 1];
-        const QChar last = layout_->text().at(prev.start + prev.length - 1);
-        if (last != QChar::LineSeparator) return i - 1;
+        if (layoutChar(prev.start + prev.length - 1) != QChar::LineSeparator) return i - 1;
       }
       return i;
     }
@@ -165,8 +173,8 @@ TextNodePosition SelectableTextView::getPositionAtOffset(QPointF p) const {
   int lo = line.xToCursor(p.x(), QTextLine::CursorBetweenCharacters);
   const int end = l.start + l.length;
   lo = qBound(l.start, lo, end);
-  const bool wrapped = i < lines_.size() - 1 && layout_->text().at(end - 1) != QChar::LineSeparator;
-  if (lo == end && !wrapped && l.length > 0 && layout_->text().at(end - 1) == QChar::LineSeparator) lo = end - 1;
+  const bool wrapped = i < lines_.size() - 1 && layoutChar(end - 1) != QChar::LineSeparator;
+  if (lo == end && !wrapped && l.length > 0 && layoutChar(end - 1) == QChar::LineSeparator) lo = end - 1;
   const int offset = qBound(0, textOffset(lo), textLength());
   return TextNodePosition(offset, lo == end && wrapped ? TextAffinity::upstream : TextAffinity::downstream);
 }

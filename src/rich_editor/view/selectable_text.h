@@ -74,6 +74,7 @@ private:
   };
   void requireLaidOut(const char *what) const;
   int lineIndexFor(int offset, TextAffinity affinity) const;
+  QChar layoutChar(int layoutOffset) const;
   int layoutOffset(int offset) const;  // text offset → offset in the laid-out text (pre-edit included)
   int textOffset(int layoutOffset) const;
   qreal rootLineHeight() const;

@@ -1,0 +1,148 @@
+// DefaultDocumentLayout: the document as one column of rows, one per node,
+// each with a 46-wide gutter, and the answers to every geometric question
+// about it. Component states are kept by node id, so a node keeps its laid-out
+// text and caret while it stays in the document. Bringing the layout up to
+// date walks the node list once, rebuilds only rows whose node, selection
+// share or neighbour changed, and re-lays only those; painting visits only the
+// rows inside the clip.
+#pragma once
+#include "rich_editor/core/document.h"
+#include "rich_editor/core/document_layout.h"
+#include "rich_editor/view/components.h"
+
+#include <QHash>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CaretBlinkController;
+class QPainter;
+class QWidget;
+
+class DefaultDocumentLayout : public DocumentLayout {
+public:
+  static constexpr qreal kGutter = 46;
+  static constexpr qreal kTopSpace = 4;
+  static constexpr qreal kBottomSpace = 300;
+  static constexpr qreal kMinRowHeight = 20;
+
+  // `host` is the widget the layout paints in and hosts block widgets on.
+  explicit DefaultDocumentLayout(QWidget *host);
+  ~DefaultDocumentLayout() override;
+
+  void setDocument(MutableDocumentPtr document);
+  const MutableDocumentPtr &document() const { return document_; }
+  void setSelection(const std::optional<DocumentSelection> &selection);
+  const std::optional<DocumentSelection> &selection() const { return selection_; }
+  void setShowCaret(bool show);
+  void setComponentBuilders(QList<NodeComponentBuilder> builders);
+  void setExtensions(LayoutExtensions extensions);
+  void setTheme(const EditorTheme &theme);
+  const EditorTheme &theme() const { return theme_; }
+  // Width of the layout box, and its top-left corner in the host.
+  void setGeometry(QPointF origin, qreal width);
+  QPointF origin() const { return origin_; }
+  qreal width() const { return width_; }
+  // Called whenever something needs repainting (host coordinates) or the
+  // content height changed.
+  void setRepaintCallback(std::function<void(const QRectF &)> fn) { repaint_ = std::move(fn); }
+  void setHeightChangedCallback(std::function<void(qreal)> fn) { heightChanged_ = std::move(fn); }
+  // Called after every completed block move (the owner's document change handling).
+  void setMoveCallback(std::function<void()> fn) { moveCallback_ = std::move(fn); }
+
+  // Brings components, rows and positions up to date.
+  void ensureLayout() const;
+  qreal contentHeight() const;
+  // Paints the rows that meet `clip` (layout coordinates).
+  void paint(QPainter &painter, const QRectF &clip) const;
+
+  // Block drag state.
+  bool isDragging() const { return dragging_; }
+  const QString &draggedNodeId() const { return draggedNodeId_; }
+  std::optional<int> dropIndex() const { return dropIndex_; }
+  void startDrag(const QString &nodeId);
+  // Drop index under a layout point while dragging: the row whose lower 16
+  // strip, or the first row's upper strip (-1), holds the point.
+  std::optional<int> dropIndexAt(QPointF layoutOffset) const;
+  void setDropIndex(std::optional<int> index);
+  // Ends the drag; moves the dragged node when `drop` and a drop index is set.
+  // Answers whether the document changed.
+  bool endDrag(bool drop);
+
+  // Row queries used by the view and the gestures.
+  std::optional<QRectF> rowRect(const QString &nodeId) const;
+  std::optional<QRectF> componentRectInLayout(const QString &nodeId) const;
+  ComponentState *componentState(const QString &nodeId) const;
+  // The node id of the row at a layout point (gaps belong to no row).
+  std::optional<QString> nodeIdAtOffset(QPointF layoutOffset) const;
+  // The caret rectangle in layout coordinates, when a caret is shown.
+  std::optional<QRectF> caretRect() const;
+  CaretBlinkController &caretController() const { return *caret_; }
+  int rowCount() const;
+  // Rectangles of the gutter icons of the base row (drag handle, insert hint).
+  std::optional<QRectF> dragHandleRect() const;
+  std::optional<QRectF> insertHintRect() const;
+  // Shows input-method composing text in a text node (empty text clears it).
+  void setPreedit(const QString &nodeId, int offset, const QString &text, int cursor);
+  // Number of component states built so far (for tests of incremental work).
+  int buildCount() const { return buildCount_; }
+  int layoutCount() const { return layoutCount_; }
+
+  // DocumentLayout
+  std::optional<DocumentPosition> getDocumentPositionAtOffset(QPointF layoutOffset) const override;
+  std::optional<DocumentPosition> getDocumentPositionNearestToOffset(QPointF layoutOffset) const override;
+  std::optional<DocumentSelection> getDocumentSelectionInRegion(QPointF baseOffset,
+                                                                QPointF extentOffset) const override;
+  std::optional<QRectF> getRectForPosition(const DocumentPosition &position) const override;
+  DocumentComponent *getComponentByNodeId(const QString &nodeId) const override;
+  std::optional<Qt::CursorShape> getDesiredCursorAtOffset(QPointF layoutOffset) const override;
+  QPointF getDocumentOffsetFromAncestorOffset(QPointF ancestorOffset, const QObject *ancestor) const override;
+  QPointF getGlobalOffsetFromDocumentOffset(QPointF layoutOffset) const override;
+
+private:
+  struct Row;
+  void sync() const;
+  void relayout() const;
+  void markDirty();
+  void requestRepaint(const QRectF &layoutRect) const;
+  std::optional<DocumentNodeSelection> computeNodeSelection(int index, int firstSelected, int lastSelected,
+                                                            int baseIndex, int extentIndex) const;
+  Row *rowAtY(qreal y) const;
+  int rowIndexAtY(qreal y) const;
+  void detachRow(Row &row) const;
+  void updateCaret() const;
+  qreal gapAfter(int i) const;
+
+  QWidget *host_;
+  MutableDocumentPtr document_;
+  Notifier::Handle documentListener_ = 0;
+  std::optional<DocumentSelection> selection_;
+  bool showCaret_ = false;
+  QList<NodeComponentBuilder> builders_;
+  LayoutExtensions extensions_;
+  EditorTheme theme_;
+  QPointF origin_;
+  qreal width_ = 600;
+  std::function<void(const QRectF &)> repaint_;
+  std::function<void(qreal)> heightChanged_;
+  std::function<void()> moveCallback_;
+  QString preeditNodeId_;
+  std::unique_ptr<CaretBlinkController> caret_;
+
+  // Drag state.
+  QString draggedNodeId_;
+  std::optional<int> dropIndex_;
+  bool dragging_ = false;
+
+  mutable std::vector<std::unique_ptr<Row>> rows_;  // document order
+  mutable QHash<QString, Row *> rowsById_;          // the key map
+  mutable bool needsSync_ = true;
+  mutable bool rebuildAll_ = true;
+  mutable bool inSync_ = false;
+  mutable qreal contentHeight_ = 0;
+  mutable std::optional<QRectF> lastCaret_;
+  mutable int buildCount_ = 0;
+  mutable int layoutCount_ = 0;
+};

@@ -1,0 +1,31 @@
+#include "rich_editor/view/editor_board.h"
+
+#include "rich_editor/view/editor_view.h"
+
+#include <QScrollBar>
+
+EditorBoard::EditorBoard(EditorView *editor, QWidget *parent) : QScrollArea(parent), editor_(editor) {
+  setFrameShape(QFrame::NoFrame);
+  setWidgetResizable(false);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setWidget(editor);
+  connect(editor, &EditorView::contentHeightChanged, this, [this] { fitEditor(); });
+  fitEditor();
+}
+
+void EditorBoard::resizeEvent(QResizeEvent *event) {
+  QScrollArea::resizeEvent(event);
+  fitEditor();
+}
+
+void EditorBoard::fitEditor() {
+  const int w = viewport()->width();
+  if (editor_->width() != w) editor_->resize(w, editor_->height());
+  const int h = std::max(editor_->contentHeight(), viewport()->height());
+  if (editor_->height() != h) editor_->resize(w, h);
+}
+
+void EditorBoard::ensureVisible(const QRectF &r, int margin) {
+  const QRect rect = r.toAlignedRect();
+  QScrollArea::ensureVisible(rect.center().x(), rect.center().y(), margin, rect.height() / 2 + margin);
+}

@@ -1,0 +1,54 @@
+#include "rich_editor/view/editor_view.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace {
+constexpr qreal kMinLayoutWidth = 200;
+}
+
+EditorView::EditorView(QWidget *parent) : QWidget(parent), layout_(this) {
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  layout_.setRepaintCallback([this](const QRectF &r) { update(r.toAlignedRect().intersected(rect())); });
+  layout_.setHeightChangedCallback([this](qreal h) {
+    updateGeometry();
+    emit contentHeightChanged(int(std::ceil(h)));
+  });
+  placeLayout();
+}
+
+EditorView::~EditorView() = default;
+
+void EditorView::setTheme(const EditorTheme &theme) {
+  layout_.setTheme(theme);
+  update();
+}
+
+void EditorView::setMaxWidth(qreal width) {
+  maxWidth_ = width;
+  placeLayout();
+}
+
+void EditorView::placeLayout() {
+  const qreal w = std::clamp(qreal(width()), kMinLayoutWidth, std::max(kMinLayoutWidth, maxWidth_));
+  const qreal x = std::max<qreal>(0, (width() - w) / 2);
+  layout_.setGeometry(QPointF(x, 0), w);
+}
+
+int EditorView::contentHeight() const { return int(std::ceil(layout_.contentHeight())); }
+
+QSize EditorView::sizeHint() const { return QSize(int(maxWidth_), contentHeight()); }
+
+int EditorView::heightForWidth(int) const { return contentHeight(); }
+
+void EditorView::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  placeLayout();
+}
+
+void EditorView::paintEvent(QPaintEvent *event) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.translate(layout_.origin());
+  layout_.paint(painter, QRectF(event->rect()).translated(-layout_.origin()));
+}

@@ -1,0 +1,128 @@
+#include "rich_editor/view/caret.h"
+#include "rich_editor/view/selectable_text.h"
+#include "rich_editor/view/text_style.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+std::unique_ptr<SelectableTextView> laidOut(const QString &text, qreal width = 400) {
+  auto view = std::make_unique<SelectableTextView>();
+  view->setText(AttributedText(text).computeTextSpan(defaultStyleBuilder(EditorTheme::light())));
+  view->layout(width);
+  return view;
+}
+
+TEST(SelectableText, EmptyTextGeometry) {
+  auto holder = laidOut(QString());
+  auto &view = *holder;
+  const qreal caretHeight = view.getHeightForCaret(TextNodePosition(0));
+  EXPECT_NEAR(caretHeight, 16 * 1.4, 0.01);
+  EXPECT_EQ(view.getCharacterBox(TextNodePosition(0)), QRectF(0, 0, 0, caretHeight));
+  EXPECT_NEAR(view.getLineHeightAtPosition(TextNodePosition(0)), caretHeight * 1.4, 0.01);
+  EXPECT_FALSE(view.isTextAtOffset(QPointF(0, 5)));
+  // The caret of an empty text is centred on the estimated line.
+  auto caret = view.caretRect(TextNodePosition(0), 1.2);
+  ASSERT_TRUE(caret);
+  EXPECT_NEAR(caret->y(), (caretHeight * 1.4 - caretHeight) / 2, 0.01);
+  EXPECT_EQ(caret->x(), 0);
+}
+
+TEST(SelectableText, NotLaidOutAnswers) {
+  SelectableTextView view;
+  view.setText(AttributedText(QStringLiteral("abc")).computeTextSpan(defaultStyleBuilder(EditorTheme::light())));
+  EXPECT_EQ(view.getPositionAtOffset({1, 1}).offset(), -1);
+  EXPECT_THROW(view.getOffsetAtPosition(TextNodePosition(1)), TextNotLaidOutError);
+  EXPECT_FALSE(view.getPositionOneLineDown(TextNodePosition(1)));
+  EXPECT_EQ(view.getWordSelectionAt(TextNodePosition(1)), TextNodeSelection::collapsed(-1));
+}
+
+TEST(SelectableText, CharacterBoxAtAndAfterTheEnd) {
+  auto holder = laidOut(QStringLiteral("abc"));
+  auto &view = *holder;
+  const QRectF third = view.getCharacterBox(TextNodePosition(2));
+  EXPECT_GT(third.width(), 0);
+  EXPECT_EQ(view.getCharacterBox(TextNodePosition(3)), third);
+  EXPECT_EQ(view.getCharacterBox(TextNodePosition(9)), third);
+}
+
+TEST(SelectableText, LinesUpAndDown) {
+  auto holder = laidOut(QStringLiteral("same line\nsame line"));
+  auto &view = *holder;
+  EXPECT_FALSE(view.getPositionOneLineUp(TextNodePosition(2)));
+  auto down = view.getPositionOneLineDown(TextNodePosition(2));
+  ASSERT_TRUE(down);
+  EXPECT_EQ(down->offset(), 12);
+  EXPECT_FALSE(view.getPositionOneLineDown(TextNodePosition(12)));
+  EXPECT_EQ(view.getPositionOneLineUp(TextNodePosition(12))->offset(), 2);
+  EXPECT_EQ(view.getPositionAtStartOfLine(TextNodePosition(15)).offset(), 10);
+  EXPECT_EQ(view.getPositionAtEndOfLine(TextNodePosition(2)).offset(), 9);
+  EXPECT_EQ(view.getPositionInLastLineAtX(0).offset(), 10);
+}
+
+TEST(SelectableText, WrappedLineEndAndSelectionBoxes) {
+  auto holder = laidOut(QStringLiteral("aaaa bbbb cccc dddd eeee ffff"), 90);
+  auto &view = *holder;
+  ASSERT_GT(view.height(), 16 * 1.4 * 1.5);
+  // A selection over the text paints one rectangle per line, 2 beyond the line box.
+  const auto boxes = view.getBoxesForSelection(0, 29);
+  const auto rects = view.selectionRects(0, 29);
+  ASSERT_EQ(rects.size(), boxes.size());
+  ASSERT_GT(rects.size(), 1);
+  EXPECT_EQ(rects[0].top(), boxes[0].top() - 2);
+  EXPECT_EQ(rects[0].bottom(), boxes[0].bottom() + 2);
+  EXPECT_TRUE(view.selectionRects(3, 3).isEmpty());
+  EXPECT_TRUE(view.selectionRects(-1, 3).isEmpty());
+  // Downstream at a soft wrap: the caret is at the start of the next line.
+  const auto secondLineStart = view.getPositionInLastLineAtX(0);
+  const QPointF down = view.getOffsetAtPosition(TextNodePosition(secondLineStart.offset()));
+  EXPECT_GT(down.y(), 0);
+}
+
+TEST(SelectableText, EmptyLineSelectionIsFiveWide) {
+  auto holder = laidOut(QStringLiteral("a\n\nb"));
+  auto &view = *holder;
+  const auto rects = view.selectionRects(0, 4);
+  ASSERT_EQ(rects.size(), 3);
+  EXPECT_EQ(rects[1].width(), 5);
+}
+
+TEST(SelectableText, WordSelection) {
+  auto holder = laidOut(QStringLiteral("hello world"));
+  auto &view = *holder;
+  EXPECT_EQ(view.getWordSelectionAt(TextNodePosition(7)), TextNodeSelection(6, 11));
+  EXPECT_EQ(view.getWordSelectionAt(TextNodePosition(11)), TextNodeSelection(6, 11));
+  EXPECT_EQ(view.getWordSelectionAt(TextNodePosition(0)), TextNodeSelection(0, 5));
+}
+
+TEST(SelectableText, GraphemeBounds) {
+  const QString text = QStringLiteral("ab\U0001F600");
+  EXPECT_EQ(text_layout::getCharacterStartBounds(text, 4), 2);
+  EXPECT_EQ(text_layout::getCharacterStartBounds(text, 0), 0);
+  EXPECT_EQ(text_layout::getCharacterEndBounds(text, 3), 4);
+  EXPECT_EQ(text_layout::getCharacterEndBounds(text, 4), 4);
+  EXPECT_EQ(text_layout::getCharacterEndBounds(text, 1), 2);
+}
+
+TEST(Caret, SnapsPositionAndHeightButNotWidth) {
+  EXPECT_EQ(caret::snappedRect(QRectF(10.5, 20.4, 1.2, 17.6)), QRectF(11, 20, 1.2, 18));
+  EXPECT_EQ(caret::paintColor(QColor(10, 20, 30, 40), true).alpha(), 255);
+  EXPECT_EQ(caret::paintColor(QColor(10, 20, 30), false).alpha(), 0);
+}
+
+TEST(Caret, BlinksAndAMoveShowsItAgain) {
+  CaretBlinkController controller(nullptr, 40);
+  int toggles = 0;
+  controller.addListener([&] { ++toggles; });
+  controller.onCaretMoved();
+  EXPECT_TRUE(controller.isVisible());
+  QTest::qWait(60);
+  EXPECT_FALSE(controller.isVisible());
+  controller.onCaretMoved();
+  EXPECT_TRUE(controller.isVisible());
+  EXPECT_EQ(toggles, 1);  // a move does not notify
+  QTest::qWait(25);
+  EXPECT_TRUE(controller.isVisible());
+}
+}  // namespace
