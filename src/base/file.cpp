@@ -85,6 +85,8 @@ void updateBasePath() { dataFolderCache() = loadPath(); }
 
 void resetCache() { dataFolderCache().clear(); }
 
+void useDataFolder(const QString &absPath) { dataFolderCache() = QDir::cleanPath(QFileInfo(absPath).absoluteFilePath()); }
+
 QString localFile(const QString &path) { return localPath() + "/" + path; }
 
 void writeAbsolute(const QString &absPath, const QByteArray &bytes) {

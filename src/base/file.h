@@ -65,3 +65,9 @@ bool isSafeName(const QString &name);
 bool isInside(const QString &folder, const QString &absPath);
 
 }  // namespace file
+
+namespace file {
+// Uses absPath as the data folder for the rest of the process (developer
+// tools and benchmarks that work on a given folder).
+void useDataFolder(const QString &absPath);
+}  // namespace file

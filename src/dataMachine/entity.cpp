@@ -1,6 +1,7 @@
 #include "dataMachine/entity.h"
 
 #include "base/file.h"
+#include "base/storage.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -273,4 +274,16 @@ void Entity::clearContent() {
   mindMapContent.clear();
   flowChartContent.clear();
   paint.clear();
+}
+
+bool Entity::saveAsFile(const QString &name, const QString &extension) const {
+  try {
+    const QString base = name.isEmpty() ? title + QLatin1Char('-') + id : name;
+    const QString text = QStringLiteral("# ") + title + QStringLiteral("\n\n") + content.value_or(QString());
+    QString proposed = base + QLatin1Char('.') + extension;
+    proposed.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
+    return !file::exportEntityOnPc(text, proposed).isEmpty();
+  } catch (const std::exception &) {
+    return false;
+  }
 }

@@ -85,6 +85,9 @@ public:
   bool save();
   // Deletes the note file; false when none was there.
   bool remove() const;
+  // Exports the note as "# title" + content through the save dialog; name ""
+  // proposes title-id. True when a file was written.
+  bool saveAsFile(const QString &name, const QString &extension) const;
   // Unloads the layers (content none, diagrams "", strokes emptied).
   void clearContent();
 

@@ -7,38 +7,58 @@
 #include <QHash>
 #include <QStringList>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using EntityPtr = std::shared_ptr<Entity>;
 
 class EntityMap {
 public:
+  using Entry = std::pair<QString, EntityPtr>;
+
   EntityPtr value(const QString &key) const { return map_.value(key); }
   bool contains(const QString &key) const { return map_.contains(key); }
   // Replaces the record under key; a new key goes to the end of the order.
   void insert(const QString &key, EntityPtr e) {
     auto it = map_.find(key);
     if (it == map_.end()) {
-      map_.insert(key, std::move(e));
-      order_.append(key);
-    } else {
-      *it = std::move(e);
+      map_.insert(key, e);
+      entries_.emplace_back(key, std::move(e));
+      return;
     }
+    if (*it == e) return;
+    *it = e;
+    for (auto &entry : entries_)
+      if (entry.first == key) {
+        entry.second = std::move(e);
+        break;
+      }
   }
   bool remove(const QString &key) {
     if (!map_.remove(key)) return false;
-    order_.removeOne(key);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+      if (it->first == key) {
+        entries_.erase(it);
+        break;
+      }
     return true;
   }
   void clear() {
     map_.clear();
-    order_.clear();
+    entries_.clear();
   }
   int size() const { return int(map_.size()); }
   bool isEmpty() const { return map_.isEmpty(); }
-  // Keys in insertion order.
-  const QStringList &keys() const { return order_; }
+  // Keys and records in insertion order.
+  const std::vector<Entry> &entries() const { return entries_; }
+  QStringList keys() const {
+    QStringList out;
+    out.reserve(qsizetype(entries_.size()));
+    for (const auto &e : entries_) out << e.first;
+    return out;
+  }
 
 private:
   QHash<QString, EntityPtr> map_;
-  QStringList order_;
+  std::vector<Entry> entries_;
 };

@@ -21,6 +21,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 #include <optional>
@@ -156,7 +157,9 @@ public:
   void userChange(bool isDefault = false);
   void cleanAllData();
   void clearAll();
-  void clearFiles();
+  // Deletes the named stored files of the "file" folder that no remaining
+  // note file references.
+  void clearFiles(const QSet<QString> &names);
 
   // ---- web service (stand-ins until the sync client exists) ------------------
   void initHttp();
@@ -243,6 +246,8 @@ private:
   void scheduleSearchCleanup(const QString &id, bool fromSearchListOnly);
   QVariantMap searchEntry(const Entity &e) const;
   void openEntity(const QString &id);
+  // The record in entityMap, else the note read from its file.
+  EntityPtr findEntity(const QString &id);
   bool saveEntity(const EntityPtr &e);
   void linkAfter(const EntityPtr &entity, const EntityPtr &to);
   void deleteOne(const EntityPtr &entity, bool deleteChildren);

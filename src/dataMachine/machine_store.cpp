@@ -1,6 +1,7 @@
 // Loading and saving the store: the index file, the guide notes of an empty
 // store, note files that no list names, and reading one note's file.
 #include "base/file.h"
+#include "dataMachine/json_write.h"
 #include "dataMachine/machine.h"
 #include "utils/color_convert.h"
 
@@ -87,7 +88,11 @@ void NoteMachine::init() {
 }
 
 void NoteMachine::readIndex(const QByteArray &bytes) {
-  OJson root = OJson::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+  // Decoded with the hashed-key JSON type: the ordered one inserts in linear
+  // time per key, which is quadratic over thousands of summary records. The
+  // records are then kept in key order.
+  using Json = nlohmann::json;
+  const Json root = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
   if (!root.is_object()) {
     markIndexDamaged(QStringLiteral("not a JSON object"));
     return;
@@ -98,11 +103,11 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
       markIndexDamaged(QStringLiteral("\"entityVos\" is not an object"));
     } else {
       for (auto rec = it->begin(); rec != it->end(); ++rec) {
-        const OJson &obj = rec.value();
-        if (!obj.is_object()) {
+        if (!rec.value().is_object()) {
           markIndexDamaged(QStringLiteral("a summary record is not an object"));
           continue;
         }
+        const OJson obj = rec.value();
         const QString id = obj.contains("id") ? Entity::textForm(obj["id"]) : QStringLiteral("null");
         const auto status = parseStatus(obj.contains("status") ? obj["status"] : OJson());
         if (!status) {
@@ -139,7 +144,7 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
     list.clear();
     for (const auto &item : *it) {
       if (skipNull && item.is_null()) continue;
-      list << Entity::textForm(item);
+      list << (item.is_string() ? q(item.get<std::string>()) : Entity::textForm(OJson(item)));
     }
   };
   readList("foldList", foldList);
@@ -300,7 +305,15 @@ EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
     if (fid.isEmpty() || !status || (*status != 0 && *status != 1) || !file::isSafeId(fid)) return nullptr;
     auto v = obj.find("version");
     const QString version = (v == obj.end() || v->is_null()) ? QString() : Entity::textForm(*v);
-    auto e = std::make_shared<Entity>(Entity::fromJson(obj, version, fid, *status));
+    Entity read = Entity::fromJson(obj, version, fid, *status);
+    // A summary record is filled in place, so holders of it see the full record;
+    // its expanded state in the tree is kept.
+    if (EntityPtr known = entityMap.value(fid)) {
+      read.isOpen = known->isOpen || isSwitch;
+      *known = std::move(read);
+      return known;
+    }
+    auto e = std::make_shared<Entity>(std::move(read));
     if (isSwitch) e->isOpen = true;
     entityMap.insert(fid, e);
     return e;
@@ -339,23 +352,53 @@ OJson NoteMachine::indexHead() const {
 OJson NoteMachine::toJson() const {
   OJson j = indexHead();
   OJson vos = OJson::object();
-  for (const QString &key : entityMap.keys()) vos[s(key)] = entityMap.value(key)->toSubJson();
+  for (const auto &[key, e] : entityMap.entries()) vos[s(key)] = e->toSubJson();
   j["entityVos"] = std::move(vos);
   return j;
 }
 
 std::string NoteMachine::indexText() const {
-  // Same text as toJson().dump(), but each summary record comes from its cache.
-  std::string out = indexHead().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  out.pop_back();  // the closing brace
-  out += ",\"entityVos\":{";
+  // The text of toJson().dump(), written directly: each summary record comes
+  // from its cache, so a save after a few changes costs little.
+  using namespace jsonwrite;
+  std::string out;
+  out.reserve(size_t(entityMap.size()) * 512 + size_t(allNoteList.size() + foldList.size()) * 48 + 4096);
+  auto key = [&out](const char *k) {
+    out += '"';
+    out += k;
+    out += "\":";
+  };
+  auto flag = [&out](bool b) { out += b ? "true" : "false"; };
+  out += '{';
+  key("version"), appendString(out, version), out += ',';
+  key("md5key"), appendString(out, md5key), out += ',';
+  key("isFirstLaunch"), flag(isFirstLaunch), out += ',';
+  key("themeColor"), appendString(out, color_convert::colorToString(themeColor)), out += ',';
+  key("themeColorDark"), appendString(out, color_convert::colorToString(themeColorDark)), out += ',';
+  key("themeMode"), appendString(out, themeModeText(themeMode)), out += ',';
+  key("theme"), appendString(out, theme), out += ',';
+  key("fontSize"), out += OJson(fontSize).dump(), out += ',';
+  key("fontFamily"), appendString(out, fontFamily), out += ',';
+  key("totalCount"), out += std::to_string(totalCount), out += ',';
+  key("curEntity"), appendString(out, curEntityId), out += ',';
+  key("lastUpdateTime"), out += std::to_string(lastUpdateTime), out += ',';
+  key("foldList"), appendList(out, foldList), out += ',';
+  key("recycleList"), appendList(out, recycleList), out += ',';
+  key("favList"), appendList(out, favList), out += ',';
+  key("allNoteList"), appendList(out, allNoteList), out += ',';
+  key("deletedList"), appendList(out, deletedList), out += ',';
+  key("tagList"), appendList(out, tagList), out += ',';
+  key("bar"), out += std::to_string(bar), out += ',';
+  key("showMenu"), flag(showMenu), out += ',';
+  key("toolMenu"), flag(toolMenu), out += ',';
+  key("entityVos"), out += '{';
   bool firstRecord = true;
-  for (const QString &key : entityMap.keys()) {
+  for (const auto &[k, e] : entityMap.entries()) {
     if (!firstRecord) out += ',';
     firstRecord = false;
-    out += OJson(s(key)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    appendString(out, k);
     out += ':';
-    out += entityMap.value(key)->subJsonText();
+    out += e->subJsonText();
   }
   out += "}}";
   return out;

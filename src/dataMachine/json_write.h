@@ -1,0 +1,83 @@
+// Appends JSON text straight from Qt strings, byte for byte as
+// nlohmann::json::dump writes it (only '"', '\\' and control characters are
+// escaped; lone surrogates become '?'). Used where the index is written
+// often and large.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <string>
+
+namespace jsonwrite {
+
+inline void appendUtf8(std::string &out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+inline void appendString(std::string &out, QStringView s) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  const qsizetype n = s.size();
+  const char16_t *d = s.utf16();
+  for (qsizetype i = 0; i < n; ++i) {
+    // A run of plain ASCII is copied in one step.
+    qsizetype j = i;
+    while (j < n && d[j] >= 0x20 && d[j] < 0x80 && d[j] != '"' && d[j] != '\\') ++j;
+    if (j > i) {
+      const size_t at = out.size();
+      out.resize(at + size_t(j - i));
+      for (qsizetype k = i; k < j; ++k) out[at + size_t(k - i)] = char(d[k]);
+      i = j - 1;
+      continue;
+    }
+    const char16_t u = d[i];
+    switch (u) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\b': out += "\\b"; continue;
+      case '\f': out += "\\f"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\t': out += "\\t"; continue;
+      default: break;
+    }
+    if (u < 0x20) {
+      out += "\\u00";
+      out += hex[u >> 4];
+      out += hex[u & 0xF];
+    } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(d[i + 1])) {
+      appendUtf8(out, QChar::surrogateToUcs4(u, d[i + 1]));
+      ++i;
+    } else if (QChar::isSurrogate(u)) {
+      out += '?';  // as QString::toUtf8 writes a lone surrogate
+    } else {
+      appendUtf8(out, u);
+    }
+  }
+  out += '"';
+}
+
+inline void appendList(std::string &out, const QStringList &list) {
+  out += '[';
+  for (qsizetype i = 0; i < list.size(); ++i) {
+    if (i) out += ',';
+    appendString(out, list[i]);
+  }
+  out += ']';
+}
+
+}  // namespace jsonwrite

@@ -1,0 +1,88 @@
+// Changing the signed-in user's store: moving to an account's index at sign-in
+// and deleting an account's local notes.
+#include "base/file.h"
+#include "dataMachine/machine.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcUser, "dataMachine.user", QtWarningMsg)
+
+namespace {
+// Names of stored files ("{FILE}/name") that a note file's text references.
+QSet<QString> storedFileNames(const QString &text) {
+  static const QRegularExpression re(QStringLiteral(R"(\{FILE\}/([^)\s"'|\\]+))"));
+  QSet<QString> names;
+  for (auto it = re.globalMatch(text); it.hasNext();) {
+    const QString name = it.next().captured(1);
+    if (file::isSafeName(name)) names.insert(name);
+  }
+  return names;
+}
+}  // namespace
+
+void NoteMachine::userChange(bool isDefault) {
+  const QString phone = userInfo.value(QStringLiteral("phone")).toString();
+  if (phone.isEmpty()) return;
+  if (isDefault) save(phone + QStringLiteral("-db.json"));
+  clearAll();
+  if (isDefault) save(QStringLiteral("db.json"));
+}
+
+void NoteMachine::cleanAllData() {
+  const QString phone = userInfo.value(QStringLiteral("phone")).toString();
+  if (phone.isEmpty()) return;
+  QSet<QString> referenced;
+  for (const QString &id : allNoteList + recycleList) {
+    EntityPtr e = entityMap.value(id);
+    if (!e) continue;
+    const QString path = e->filePath();
+    if (!path.isEmpty()) {
+      const QString text = file::readFile(path);
+      if (text != file::kReadError) referenced += storedFileNames(text);
+    }
+    e->remove();
+  }
+  clearAll();
+  clearFiles(referenced);
+  save(phone + QStringLiteral("-db.json"));
+  userInfo.insert(QStringLiteral("phone"), QString());
+  setUserInfo(userInfo);
+  QTimer::singleShot(0, this, [this] { init(); });
+}
+
+void NoteMachine::clearAll() {
+  favList.clear();
+  foldList.clear();
+  searchList.clear();
+  recycleList.clear();
+  deletedList.clear();
+  allNoteList.clear();
+  tagList.clear();
+  entityMap.clear();
+  totalCount = 0;
+  curEntityId.clear();
+  currentEntity.reset();
+  md5key.clear();
+}
+
+void NoteMachine::clearFiles(const QSet<QString> &names) {
+  // The "file" folder is shared by every account: a file goes only when no
+  // remaining note file references it.
+  QSet<QString> stillUsed;
+  for (const QString &path : file::readDirList(QStringLiteral("entity"))) {
+    if (!path.endsWith(QLatin1String(".json"))) continue;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) stillUsed += storedFileNames(QString::fromUtf8(f.readAll()));
+  }
+  for (const QString &name : names) {
+    if (stillUsed.contains(name)) continue;
+    try {
+      file::removeFile(QStringLiteral("file/") + name);
+    } catch (const std::exception &ex) {
+      qCWarning(lcUser) << "a stored file could not be deleted:" << ex.what();
+    }
+  }
+}

@@ -1,0 +1,187 @@
+#include "store_fixture.h"
+
+#include <QUuid>
+
+namespace {
+std::vector<std::string> keysOf(const OJson &j) {
+  std::vector<std::string> k;
+  for (auto it = j.begin(); it != j.end(); ++it) k.push_back(it.key());
+  return k;
+}
+}  // namespace
+
+using EntityTest = StoreTest;
+
+TEST_F(EntityTest, NewNoteHasDefaultsAndFreshId) {
+  const qint64 before = Entity::nowMs();
+  Entity e(QStringLiteral("2.7.0"));
+  EXPECT_FALSE(QUuid::fromString(e.id).isNull());
+  EXPECT_EQ(QUuid::fromString(e.id).version(), QUuid::Random);
+  EXPECT_EQ(e.content, QStringLiteral("\n\n"));
+  EXPECT_EQ(e.summary, "");
+  EXPECT_EQ(e.mode, "TEXT");
+  EXPECT_EQ(e.width, 900);
+  EXPECT_EQ(e.height, 1286);
+  EXPECT_GE(e.createTime, before);
+  EXPECT_EQ(e.createTime, e.updateTime);
+  EXPECT_NE(Entity(QStringLiteral("2.7.0")).id, e.id);
+}
+
+TEST_F(EntityTest, SummaryRules) {
+  const QString seventy(70, QLatin1Char('x'));
+  // 59 letters then a character outside the BMP: the pair must not be split.
+  const QString pairAtEdge = QString(59, QLatin1Char('a')) + QString::fromUtf8("😀") + "tail";
+  struct Case {
+    QString content, summary;
+  } cases[] = {
+      {"ab\ncd", "abcd"},
+      {seventy, QString(60, QLatin1Char('x'))},
+      {"\n\n", ""},
+      {"", ""},
+      {pairAtEdge, QString(59, QLatin1Char('a'))},
+  };
+  for (const auto &c : cases) {
+    Entity e(QStringLiteral("2.7.0"));
+    e.update({.summary = QStringLiteral("given"), .content = c.content});
+    EXPECT_EQ(e.summary, c.summary) << c.content.toStdString();
+  }
+}
+
+TEST_F(EntityTest, UpdateSizesAndTimes) {
+  Entity e(QStringLiteral("2.7.0"));
+  e.update({.height = 0, .width = 0});
+  EXPECT_EQ(e.height, 1286);
+  EXPECT_EQ(e.width, 900);
+  e.updateTime = 1;
+  e.update({.title = QStringLiteral("t")});
+  EXPECT_GT(e.updateTime, 1);
+  e.update({.title = QStringLiteral("t"), .updateTime = 5});
+  EXPECT_EQ(e.updateTime, 5);
+  QStringList tags{"a"};
+  e.update({.tags = tags});
+  tags << "b";
+  EXPECT_EQ(e.tags, QStringList{"a"});
+}
+
+TEST_F(EntityTest, NoteFileAndSummaryRecordHaveFixedKeysAndForms) {
+  Entity e(QStringLiteral("2.7.0"), {.id = "n1", .title = "T"});
+  e.update({.content = "hello", .paint = QStringList{R"({"a":1})"}, .createTime = 7, .updateTime = 9});
+  e.messages = OJson::array({OJson{{"role", "user"}}});
+  e.isOpen = true;
+  const OJson j = e.toJson();
+  EXPECT_EQ(keysOf(j), (std::vector<std::string>{"id", "version", "status", "title", "mode", "summary", "content",
+                                                  "paint", "height", "isSecret", "isShowBg", "width", "createTime",
+                                                  "updateTime", "tags", "messages", "children", "parent",
+                                                  "askParentId", "bgFilePath", "mindMapContent",
+                                                  "flowChartContent"}));
+  EXPECT_EQ(j["paint"], R"(["{\"a\":1}"])");
+  EXPECT_EQ(j["messages"], R"([{"role":"user"}])");
+  EXPECT_EQ(j["createTime"], "7");
+  EXPECT_TRUE(j["status"].is_number_integer());
+  EXPECT_EQ(keysOf(e.toSubJson()),
+            (std::vector<std::string>{"id", "version", "status", "title", "summary", "isSecret", "isShowBg", "tags",
+                                      "parent", "askParentId", "children", "createTime", "updateTime"}));
+  EXPECT_EQ(e.subJsonText(), e.toSubJson().dump());
+  e.title = "changed";
+  EXPECT_EQ(e.subJsonText(), e.toSubJson().dump());  // the cache follows direct field changes
+}
+
+TEST_F(EntityTest, ZeroSizesAreWrittenAsDefaults) {
+  Entity e(QStringLiteral("2.7.0"), {.id = "sizes"});
+  e.width = 0;
+  e.height = 0;
+  ASSERT_TRUE(e.save());
+  const OJson j = readJson("entity/sizes.json");
+  EXPECT_EQ(j["width"], 900);
+  EXPECT_EQ(j["height"], 1286);
+  EXPECT_EQ(e.width, 900);
+  EXPECT_EQ(e.height, 0);
+}
+
+TEST_F(EntityTest, ReadsStoredRecord) {
+  OJson obj = Entity(QStringLiteral("2.7.0"), {.id = "r"}).toJson();
+  obj["parent"] = nullptr;
+  obj["children"] = OJson::array({1, 2});
+  obj.erase("title");
+  obj["summary"] = nullptr;
+  obj.erase("width");
+  Entity e = Entity::fromJson(obj, "2.7.0", "r", 0);
+  EXPECT_EQ(e.parent, "");
+  EXPECT_EQ(e.children, (QStringList{"1", "2"}));
+  EXPECT_EQ(e.title, "");
+  EXPECT_EQ(e.summary, "");
+  EXPECT_EQ(e.width, 900);
+  EXPECT_EQ(e.content, QStringLiteral("\n\n"));
+
+  OJson sub = Entity(QStringLiteral("2.7.0"), {.id = "s"}).toSubJson();
+  EXPECT_FALSE(Entity::fromJson(sub, "2.7.0", "s", 0).content.has_value());
+}
+
+TEST_F(EntityTest, WrongKindsFailTheRead) {
+  const OJson good = Entity(QStringLiteral("2.7.0"), {.id = "w"}).toJson();
+  std::pair<const char *, OJson> cases[] = {
+      {"createTime", 5},          {"updateTime", "x5"},          {"width", 9.5},
+      {"isSecret", "false"},      {"tags", OJson::array({1})},   {"messages", "{}"},
+      {"paint", "not json"},      {"mode", 3},                   {"children", "a"},
+  };
+  for (const auto &[key, value] : cases) {
+    OJson bad = good;
+    bad[key] = value;
+    EXPECT_THROW(Entity::fromJson(bad, "2.7.0", "w", 0), EntityFormatError) << key;
+  }
+  OJson noFlag = good;
+  noFlag.erase("isShowBg");
+  EXPECT_THROW(Entity::fromJson(noFlag, "2.7.0", "w", 0), EntityFormatError);
+}
+
+TEST_F(EntityTest, SummaryRecordSaveRewritesOnlySummaryKeys) {
+  Entity full = note("sum1", "old");
+  full.update({.content = "body text", .mindMapContent = "{\"m\":16.0}", .paint = QStringList{"{\"p\":1}"}});
+  ASSERT_TRUE(full.save());
+  const OJson before = readJson("entity/sum1.json");
+
+  Entity sub = Entity::fromJson(full.toSubJson(), "2.7.0", "sum1", 0);
+  sub.update({.title = "new", .tags = QStringList{"t"}, .children = QStringList{"c"}});
+  ASSERT_TRUE(sub.save());
+  const OJson after = readJson("entity/sum1.json");
+  for (auto it = before.begin(); it != before.end(); ++it) {
+    static const std::set<std::string> changed{"status", "title", "summary", "isSecret", "isShowBg", "tags",
+                                               "parent", "children", "askParentId", "createTime", "updateTime"};
+    if (!changed.count(it.key())) EXPECT_EQ(after[it.key()], it.value()) << it.key();
+  }
+  EXPECT_EQ(after["title"], "new");
+  EXPECT_EQ(after["mindMapContent"], "{\"m\":16.0}");
+  EXPECT_NE(read("entity/sum1.json").indexOf("body text"), -1);
+}
+
+TEST_F(EntityTest, SummaryRecordSaveWithMissingOrBadFile) {
+  Entity missing = Entity::fromJson(Entity(QStringLiteral("2.7.0"), {.id = "gone"}).toSubJson(), "2.7.0", "gone", 0);
+  EXPECT_FALSE(missing.save());
+  EXPECT_FALSE(QFile::exists(data + "/entity/gone.json"));
+
+  write("entity/bad.json", "{not json");
+  Entity bad = Entity::fromJson(Entity(QStringLiteral("2.7.0"), {.id = "bad"}).toSubJson(), "2.7.0", "bad", 0);
+  EXPECT_THROW(bad.save(), EntityFormatError);
+  EXPECT_EQ(read("entity/bad.json"), "{not json");
+}
+
+TEST_F(EntityTest, UnsafeIdNamesNoFile) {
+  for (const QString id : {"../escape", "a/b", "", "x.y"}) {
+    Entity e(QStringLiteral("2.7.0"));
+    e.id = id;
+    EXPECT_EQ(e.filePath(), "") << id.toStdString();
+    EXPECT_FALSE(e.save());
+  }
+  EXPECT_FALSE(QFile::exists(data + "/escape.json"));
+}
+
+TEST_F(EntityTest, ClearContentAndRemove) {
+  Entity e = note("rm", "t", 0, "", "text");
+  e.update({.flowChartContent = "f", .paint = QStringList{"{}"}});
+  e.clearContent();
+  EXPECT_FALSE(e.isContentLoaded());
+  EXPECT_TRUE(e.paint.isEmpty());
+  EXPECT_EQ(e.flowChartContent, "");
+  EXPECT_TRUE(e.remove());
+  EXPECT_FALSE(e.remove());
+}

@@ -1,0 +1,144 @@
+#include "store_fixture.h"
+
+#include <QSignalSpy>
+
+namespace {
+class SearchTest : public StoreTest {
+protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    Entity todo = note("n-todo", "my todo list");
+    todo.updateTime = 300;
+    Entity tagged = note("n-tag", "groceries");
+    tagged.tags = {"todo"};
+    tagged.updateTime = 200;
+    Entity mind = note("n-mind", "plain");
+    mind.mindMapContent = R"({"text":"TODO in a map"})";
+    mind.updateTime = 100;
+    writeJson(Entity::filePathFor(mind.id), mind.toJson());
+    Entity other = note("n-other", "other", 0, "", "nothing here");
+    other.updateTime = 400;
+    Entity bin = note("n-bin", "todo in bin", 1);
+    OJson idx = index({todo, tagged, mind, other}, {bin});
+    idx["curEntity"] = "n-other";
+    writeJson("db.json", idx);
+    m = load();
+  }
+  QStringList ids() const {
+    QStringList out;
+    for (const auto &e : m->searchList) out << e.value("id").toString();
+    return out;
+  }
+  std::unique_ptr<NoteMachine> m;
+};
+}  // namespace
+
+TEST_F(SearchTest, ListIsNewestFirst) {
+  EXPECT_EQ(ids(), (QStringList{"n-other", "n-todo", "n-tag", "n-mind"}));
+  const QVariantMap first = m->searchList.first();
+  EXPECT_EQ(first.value("title").toString(), "other");
+  EXPECT_EQ(first.value("summary").toString(), "nothing here");
+  EXPECT_FALSE(first.value("isSecret").toBool());
+  EXPECT_EQ(m->searchList[1].value("updateTime").toLongLong(), 300);
+}
+
+TEST_F(SearchTest, TextAndTagSearch) {
+  QSignalSpy spy(m.get(), &NoteMachine::changed);
+  m->search("Todo");
+  EXPECT_EQ(ids(), (QStringList{"n-todo", "n-tag", "n-mind"}));  // the bin is not searched
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_FALSE(m->isSearching);
+  m->search("to", true);
+  EXPECT_TRUE(ids().isEmpty());
+  m->search("TODO", true);
+  EXPECT_EQ(ids(), QStringList{"n-tag"});
+  m->search("");
+  EXPECT_EQ(ids().size(), 4);
+}
+
+TEST_F(SearchTest, SearchWhileSearchingIsDropped) {
+  m->isSearching = true;
+  const auto before = m->searchList;
+  m->search("todo");
+  EXPECT_EQ(m->searchList, before);
+}
+
+TEST_F(SearchTest, FilterCaptionsAndSwitching) {
+  struct Case {
+    const char *type, *tag, *caption;
+  } cases[] = {{"FAVOURITE", "", "收藏"},  {"RECYCLE", "", "回收站"}, {"TAG", "work", "#work"},
+               {"TAG", "", "所有笔记"}, {"ALL", "", "所有笔记"}};
+  for (const auto &c : cases) {
+    m->curFoldType = c.type;
+    m->curTag = c.tag;
+    EXPECT_EQ(m->curFoldText(), QString::fromUtf8(c.caption)) << c.type;
+  }
+  m->curFoldType = "ALL";
+  QSignalSpy spy(m.get(), &NoteMachine::changed);
+  m->setCurFoldType("RECYCLE");
+  m->setCurFoldType("RECYCLE");
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_EQ(ids(), QStringList{"n-bin"});
+}
+
+TEST_F(SearchTest, StrayIdsAreDroppedLater) {
+  NoteMachine::delays().searchCleanup = 5;
+  m->allNoteList << "ghost-1";
+  m->updateSearchList(m->allNoteList);
+  EXPECT_TRUE(m->allNoteList.contains("ghost-1"));
+  spin(40);
+  EXPECT_FALSE(m->allNoteList.contains("ghost-1"));
+
+  m->entityMap.remove("n-mind");
+  m->updateSearchListWithoutChange();
+  EXPECT_TRUE(ids().contains("n-mind"));
+  spin(40);
+  EXPECT_FALSE(ids().contains("n-mind"));
+}
+
+TEST_F(SearchTest, AfterChangeRebuildsOnlyWhenNeeded) {
+  QSignalSpy spy(m.get(), &NoteMachine::changed);
+  m->updateSearchListAfterChange("n-other");
+  EXPECT_EQ(spy.count(), 0);
+  m->getEntityById("n-mind")->update({.title = "edited"});
+  m->updateSearchListAfterChange("n-mind");
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_EQ(ids().first(), "n-mind");
+  m->getEntityById("n-tag")->title = "renamed";
+  m->updateSearchListWithoutChange();
+  EXPECT_EQ(m->searchList[ids().indexOf("n-tag")].value("title").toString(), "renamed");
+}
+
+TEST_F(SearchTest, SwitchEntityUnloadsTheOldAndOpensTheNew) {
+  m->setCurFoldType("RECYCLE");
+  m->curTag = "x";
+  const qint64 stamp = readJson("db.json")["lastUpdateTime"].is_number() ? readJson("db.json")["lastUpdateTime"].get<qint64>() : -1;
+  EntityPtr old = m->currentEntity;
+  ASSERT_TRUE(old && old->isContentLoaded());
+  m->switchEntity("n-todo");
+  EXPECT_FALSE(old->isContentLoaded());
+  EXPECT_EQ(m->curEntityId, "n-todo");
+  ASSERT_TRUE(m->currentEntity);
+  EXPECT_TRUE(m->currentEntity->isContentLoaded());
+  EXPECT_TRUE(m->currentEntity->isOpen);
+  EXPECT_EQ(m->curFoldType, "ALL");
+  EXPECT_EQ(m->curTag, "");
+  EXPECT_EQ(ids().size(), 4);
+  const OJson idx = readJson("db.json");
+  EXPECT_EQ(idx["curEntity"], "n-todo");
+  if (stamp >= 0) EXPECT_EQ(idx["lastUpdateTime"].get<qint64>(), stamp);
+
+  m->switchEntityOnly();
+  EXPECT_EQ(m->curEntityId, m->allNoteList.first());
+  m->switchEntity("missing");
+  EXPECT_EQ(m->currentEntity, nullptr);
+  EXPECT_FALSE(m->errorTxt.isEmpty());
+}
+
+TEST_F(SearchTest, SearchControllerIsMadeOnce) {
+  SearchController &c = m->searchController();
+  c.setText("abc");
+  EXPECT_EQ(&m->searchController(), &c);
+  m->clearSearch();
+  EXPECT_EQ(c.text(), "");
+}

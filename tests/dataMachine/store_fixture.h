@@ -1,0 +1,86 @@
+// A fresh data folder per test: "base_data.json" points the program at a new
+// folder below the temporary home, and the signed-in user's keys are cleared.
+#pragma once
+
+#include "base/file.h"
+#include "base/preferences.h"
+#include "dataMachine/machine.h"
+#include "support/test_env.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+class StoreTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    base = testenv::freshDir(QStringLiteral("store"));
+    QDir().mkpath(file::locationDir());
+    file::writeAbsolute(file::locationDir() + "/base_data.json",
+                        QStringLiteral(R"({"basePath":"%1","dbFile":"db.json"})").arg(base).toUtf8());
+    file::resetCache();
+    data = file::localPath();
+    QDir().mkpath(data + "/entity");
+    for (const char *k : {"user_name", "user_token", "user_phone", "user_id", "user_cloud", "user_totalSpace",
+                          "user_useSpace"})
+      preferences::remove(QLatin1String(k));
+    NoteMachine::delays() = NoteMachine::Delays{};
+  }
+
+  std::unique_ptr<NoteMachine> load() {
+    auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    m->init();
+    return m;
+  }
+
+  QByteArray read(const QString &rel) const {
+    QFile f(data + "/" + rel);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+  }
+  OJson readJson(const QString &rel) const { return OJson::parse(read(rel).toStdString(), nullptr, false); }
+  void write(const QString &rel, const QByteArray &bytes) const { file::writeAbsolute(data + "/" + rel, bytes); }
+  void writeJson(const QString &rel, const OJson &j) const { write(rel, QByteArray::fromStdString(j.dump())); }
+
+  // Writes a full note file and gives the record.
+  Entity note(const QString &id, const QString &title, int status = 0, const QString &parent = QString(),
+              const QString &content = QStringLiteral("\n\n")) const {
+    Entity e(QStringLiteral("2.7.0"), {.id = id, .parent = parent, .status = status, .title = title});
+    e.update({.content = content});
+    writeJson(Entity::filePathFor(id), e.toJson());
+    return e;
+  }
+
+  // An index holding the given live notes (all top level) and recycled notes.
+  OJson index(const QList<Entity> &live, const QList<Entity> &recycled = {}) const {
+    OJson j = OJson::object();
+    j["version"] = "2.7.0";
+    j["fontSize"] = 16.0;
+    OJson all = OJson::array(), fold = OJson::array(), rec = OJson::array(), vos = OJson::object();
+    for (const auto &e : live) {
+      all.push_back(e.id.toStdString());
+      if (e.parent.isEmpty()) fold.push_back(e.id.toStdString());
+      vos[e.id.toStdString()] = e.toSubJson();
+    }
+    for (const auto &e : recycled) {
+      rec.push_back(e.id.toStdString());
+      vos[e.id.toStdString()] = e.toSubJson();
+    }
+    j["foldList"] = fold;
+    j["recycleList"] = rec;
+    j["allNoteList"] = all;
+    j["entityVos"] = vos;
+    return j;
+  }
+
+  // Runs the event loop for ms milliseconds.
+  static void spin(int ms) {
+    QDeadlineTimer t(ms);
+    while (!t.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+
+  QString base;
+  QString data;
+};

@@ -1,0 +1,271 @@
+#include "store_fixture.h"
+
+#include <QSignalSpy>
+
+namespace {
+const QString g1 = "11111111-1111-1111-1111-111111111111";
+const QString g2 = "22222222-2222-2222-2222-222222222222";
+const QString g3 = "33333333-3333-3333-3333-333333333333";
+const QString g4 = "44444444-4444-4444-4444-444444444444";
+const QString g5 = "55555555-5555-5555-5555-555555555555";
+const QString g6 = "66666666-6666-6666-6666-666666666666";
+
+std::vector<std::string> keysOf(const OJson &j) {
+  std::vector<std::string> k;
+  for (auto it = j.begin(); it != j.end(); ++it) k.push_back(it.key());
+  return k;
+}
+}  // namespace
+
+TEST_F(StoreTest, FirstStartMakesTheGuideNotes) {
+  auto m = load();
+  EXPECT_EQ(m->allNoteList, (QStringList{g2, g3, g4, g5, g6, g1}));
+  EXPECT_EQ(m->foldList, QStringList{g1});
+  EXPECT_EQ(m->curEntityId, g1);
+  ASSERT_TRUE(m->currentEntity);
+  EXPECT_TRUE(m->currentEntity->isOpen);
+  EXPECT_EQ(m->getEntityById(g1)->children, (QStringList{g6, g5, g4, g3, g2}));
+  EXPECT_EQ(m->getEntityById(g3)->parent, g1);
+  EXPECT_EQ(m->getEntityById(g3)->height, 2000);
+  EXPECT_EQ(m->getEntityById(g3)->askParentId, "");
+  EXPECT_EQ(m->getEntityById(g1)->title, QStringLiteral("📁欢迎来到Korvane（柯凡文簿）"));
+  EXPECT_TRUE(m->getEntityById(g6)->content->contains("### 设置密码注意事项"));
+  EXPECT_TRUE(m->getEntityById(g2)->content->contains("![placeholder::754x520::]({FILE}/windows.png"));
+  EXPECT_TRUE(m->isFirstLaunch);
+  EXPECT_EQ(m->searchList.size(), 6);
+  EXPECT_EQ(QDir(data + "/entity").entryList(QDir::Files).size(), 6);
+  EXPECT_TRUE(QDir(data + "/file").exists());
+
+  const OJson idx = readJson("db.json");
+  EXPECT_EQ(keysOf(idx), (std::vector<std::string>{"version", "md5key", "isFirstLaunch", "themeColor",
+                                                    "themeColorDark", "themeMode", "theme", "fontSize",
+                                                    "fontFamily", "totalCount", "curEntity", "lastUpdateTime",
+                                                    "foldList", "recycleList", "favList", "allNoteList",
+                                                    "deletedList", "tagList", "bar", "showMenu", "toolMenu",
+                                                    "entityVos"}));
+  EXPECT_NE(read("db.json").indexOf("\"fontSize\":16.0"), -1);
+  EXPECT_EQ(idx["themeMode"], "system");
+  EXPECT_EQ(idx["entityVos"].size(), 6u);
+  EXPECT_EQ(m->indexText(), m->toJson().dump());
+}
+
+TEST_F(StoreTest, ReloadKeepsTheStore) {
+  { auto m = load(); }
+  const QByteArray first = read("db.json");
+  auto m = load();
+  EXPECT_EQ(m->allNoteList, (QStringList{g2, g3, g4, g5, g6, g1}));
+  EXPECT_FALSE(m->indexSaveBlocked);
+  EXPECT_FALSE(m->getEntityById(g2)->isContentLoaded());
+  EXPECT_TRUE(m->getEntityById(g1)->isContentLoaded());  // the open note
+  EXPECT_EQ(read("db.json"), first);                     // loading alone writes nothing
+}
+
+TEST_F(StoreTest, GuidesAreRecreatedWithoutDuplicatesOrOverwrites) {
+  Entity kept = note("keep-1", "in bin", 1);
+  // Guide 2 sits in the bin with its own file; guide 3 was deleted for ever;
+  // guide 4 has a note file of its own that must be adopted as it is.
+  Entity binGuide = note(g2, "my guide", 1);
+  Entity own = note(g4, "mine", 0, "", "my own text");
+  OJson idx = index({}, {kept, binGuide});
+  idx["deletedList"] = OJson::array({g3.toStdString()});
+  writeJson("db.json", idx);
+  const QByteArray ownBytes = read("entity/" + g4 + ".json");
+
+  auto m = load();
+  EXPECT_EQ(m->recycleList, (QStringList{"keep-1", g2}));
+  EXPECT_FALSE(m->allNoteList.contains(g2));
+  EXPECT_TRUE(m->allNoteList.contains(g3));
+  EXPECT_FALSE(m->deletedList.contains(g3));
+  EXPECT_EQ(read("entity/" + g4 + ".json"), ownBytes);
+  EXPECT_EQ(m->getEntityById(g4)->title, "mine");
+  EXPECT_EQ(m->getEntityById(g1)->children, (QStringList{g6, g5, g3}));
+  for (const QString &id : m->allNoteList) EXPECT_FALSE(m->recycleList.contains(id)) << id.toStdString();
+  EXPECT_EQ(m->allNoteList.count(g4), 1);
+}
+
+TEST_F(StoreTest, IndexWithListsButNoRecordsIsRebuilt) {
+  Entity a = note("a-1", "A"), b = note("b-1", "B");
+  OJson idx = index({a, b});
+  idx["entityVos"] = OJson::object();
+  writeJson("db.json", idx);
+  auto m = load();
+  EXPECT_EQ(m->allNoteList, (QStringList{"a-1", "b-1"}));
+  EXPECT_EQ(m->getEntityById("b-1")->title, "B");
+  EXPECT_EQ(readJson("db.json")["entityVos"].size(), 2u);
+}
+
+TEST_F(StoreTest, OrphanNoteFilesAreAdopted) {
+  Entity a = note("a-1", "A");
+  writeJson("db.json", index({a}));
+  note("orphan-live", "L");
+  note("orphan-child", "C", 0, "a-1");
+  note("orphan-bin", "R", 1);
+  Entity gone = note("orphan-gone", "D");
+  gone.status = 2;
+  writeJson("entity/orphan-gone.json", gone.toJson());
+  write("entity/notes.txt", "not a note");
+
+  auto m = load();
+  EXPECT_EQ(QSet<QString>(m->allNoteList.begin(), m->allNoteList.end()),
+            (QSet<QString>{"a-1", "orphan-live", "orphan-child"}));
+  EXPECT_TRUE(m->foldList.contains("orphan-live"));
+  EXPECT_FALSE(m->foldList.contains("orphan-child"));
+  EXPECT_EQ(m->recycleList, QStringList{"orphan-bin"});
+  EXPECT_EQ(m->totalCount, 3);
+  EXPECT_EQ(m->errorTxt, "");
+  const OJson idx = readJson("db.json");
+  EXPECT_EQ(idx["allNoteList"].size(), 3u);
+}
+
+TEST_F(StoreTest, IndexSettingsAreRead) {
+  Entity a = note("a-1", "A");
+  struct Case {
+    const char *mode;
+    ThemeMode expect;
+  } cases[] = {{"dark", ThemeMode::dark}, {"light", ThemeMode::light}, {"sepia", ThemeMode::system}};
+  for (const auto &c : cases) {
+    OJson idx = index({a});
+    idx["themeMode"] = c.mode;
+    idx["themeColor"] = "4294198070";
+    idx["bar"] = 1;
+    idx["showMenu"] = false;
+    idx["fontSize"] = 18.5;
+    idx["tagList"] = OJson::array({"x", 3});
+    writeJson("db.json", idx);
+    auto m = load();
+    EXPECT_EQ(m->themeMode, c.expect) << c.mode;
+    EXPECT_EQ(m->themeColor.rgba(), 4294198070u);
+    EXPECT_EQ(m->bar, 1);
+    EXPECT_FALSE(m->showMenu);
+    EXPECT_TRUE(m->isFirstLaunch);  // absent key
+    EXPECT_DOUBLE_EQ(m->fontSize, 18.5);
+    EXPECT_EQ(m->tagList, (QStringList{"x", "3"}));
+  }
+}
+
+TEST_F(StoreTest, AccountIndexName) {
+  auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+  EXPECT_EQ(m->indexName(), "db.json");
+  preferences::setString("user_phone", "13800000000");
+  m->init();
+  EXPECT_EQ(m->indexName(), "13800000000-db.json");
+  EXPECT_TRUE(QFile::exists(data + "/13800000000-db.json"));
+  EXPECT_FALSE(QFile::exists(data + "/db.json"));
+}
+
+TEST_F(StoreTest, MissingNoteFileGivesNoneAndErrorText) {
+  Entity a = note("a-1", "A");
+  writeJson("db.json", index({a}));
+  auto m = load();
+  QFile::remove(data + "/entity/a-1.json");
+  m->getEntityById("a-1")->clearContent();
+  EXPECT_EQ(m->getEntityDetailById("a-1"), nullptr);
+  EXPECT_EQ(m->errorTxt, QStringLiteral("文件打开异常，请重试或联系客服处理 entityVos has this entity"));
+  EXPECT_EQ(m->getEntityDetailById("nope"), nullptr);
+  EXPECT_EQ(m->errorTxt, QStringLiteral("文件打开异常，请重试或联系客服处理"));
+  EXPECT_EQ(m->getEntityDetailById("../db"), nullptr);
+  EXPECT_EQ(m->getEntityDetailById(""), nullptr);
+}
+
+TEST_F(StoreTest, NoteFileWithOtherStatusGivesNone) {
+  Entity a = note("a-1", "A");
+  writeJson("db.json", index({a}));
+  auto m = load();
+  Entity gone = note("gone-1", "G");
+  gone.status = 2;
+  writeJson("entity/gone-1.json", gone.toJson());
+  EXPECT_EQ(m->getEntityDetailById("gone-1"), nullptr);
+  EXPECT_FALSE(m->entityMap.contains("gone-1"));
+}
+
+TEST_F(StoreTest, SaveStampsUnlessAskedNotTo) {
+  auto m = load();
+  m->lastUpdateTime = 5;
+  ASSERT_TRUE(m->save(QString(), false));
+  EXPECT_EQ(readJson("db.json")["lastUpdateTime"], 5);
+  ASSERT_TRUE(m->save());
+  const qint64 t1 = readJson("db.json")["lastUpdateTime"].get<qint64>();
+  EXPECT_GT(t1, 5);
+  ASSERT_TRUE(m->save("other-db.json"));
+  EXPECT_EQ(readJson("other-db.json")["allNoteList"], readJson("db.json")["allNoteList"]);
+}
+
+TEST_F(StoreTest, DamagedIndexIsNeverOverwritten) {
+  Entity a = note("a-1", "A");
+  Entity b = note("b-1", "B");
+  const QByteArray noteBytes = read("entity/a-1.json");
+  OJson intFont = index({a, b});
+  intFont["fontSize"] = 16;
+  OJson noStatus = index({a, b});
+  noStatus["entityVos"]["b-1"].erase("status");
+  OJson badList = index({a, b});
+  badList["favList"] = "a-1";
+  struct Case {
+    const char *name;
+    QByteArray bytes;
+    bool listsRead;
+  } cases[] = {
+      {"undecodable", "{\"allNoteList\":[", false},
+      {"not an object", "[1,2]", false},
+      {"integer fontSize", QByteArray::fromStdString(intFont.dump()), true},
+      {"record without status", QByteArray::fromStdString(noStatus.dump()), true},
+      {"list of wrong kind", QByteArray::fromStdString(badList.dump()), true},
+  };
+  for (const auto &c : cases) {
+    write("db.json", c.bytes);
+    auto m = load();
+    EXPECT_TRUE(m->indexSaveBlocked) << c.name;
+    EXPECT_FALSE(m->errorTxt.isEmpty()) << c.name;
+    EXPECT_FALSE(m->save()) << c.name;
+    m->switchEntity("b-1");
+    EXPECT_EQ(read("db.json"), c.bytes) << c.name;
+    EXPECT_EQ(read("entity/a-1.json"), noteBytes) << c.name;
+    // Both notes stay reachable: from the index where it could be read, else from their files.
+    EXPECT_TRUE(m->allNoteList.contains("a-1")) << c.name;
+    EXPECT_TRUE(m->allNoteList.contains("b-1")) << c.name;
+    if (c.listsRead) EXPECT_EQ(m->foldList, (QStringList{"a-1", "b-1"})) << c.name;
+    EXPECT_EQ(QDir(data + "/entity").entryList(QDir::Files).size(), 2) << c.name;
+  }
+}
+
+TEST_F(StoreTest, UnsafeIdsInTheIndexNameNoFile) {
+  Entity a = note("a-1", "A");
+  OJson idx = index({a});
+  idx["allNoteList"].push_back("../../escape");
+  idx["curEntity"] = "../db";
+  OJson evil = a.toSubJson();
+  evil["id"] = "../evil";
+  idx["entityVos"]["../evil"] = evil;
+  writeJson("db.json", idx);
+  auto m = load();
+  EXPECT_FALSE(m->entityMap.contains("../evil"));
+  EXPECT_EQ(m->currentEntity, nullptr);
+  NoteMachine::delays().searchCleanup = 1;
+  m->updateSearchList(m->allNoteList);
+  spin(30);
+  EXPECT_EQ(m->allNoteList, QStringList{"a-1"});
+}
+
+TEST_F(StoreTest, ConstructionQueuesInitAndNotifies) {
+  NoteMachine m;
+  QSignalSpy spy(&m, &NoteMachine::changed);
+  EXPECT_FALSE(m.isLoaded);
+  spin(50);
+  EXPECT_TRUE(m.isLoaded);
+  EXPECT_GE(spy.count(), 1);
+  EXPECT_EQ(m.allNoteList.size(), 6);
+}
+
+TEST_F(StoreTest, IndexTextMatchesTheJsonWriter) {
+  auto m = load();
+  const QString tricky[] = {"quote \" back \\ slash", "tab\tnew\nline\r\b\f", QString(QChar(0x01)) + QChar(0x1f),
+                            QString::fromUtf8("中文 😀 émoji"), QString(QChar(0xD800)) + "lone", "del \x7f"};
+  int i = 0;
+  for (const QString &t : tricky) {
+    auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.title = t});
+    e->tags = {t};
+    m->entityMap.insert(QStringLiteral("key-%1").arg(i++), e);
+    m->allNoteList << t;
+  }
+  EXPECT_EQ(m->indexText(), m->toJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
