@@ -1,5 +1,7 @@
 #include "store_fixture.h"
 
+#include "base/storage.h"
+
 #include <QUuid>
 
 namespace {
@@ -184,4 +186,34 @@ TEST_F(EntityTest, ClearContentAndRemove) {
   EXPECT_EQ(e.flowChartContent, "");
   EXPECT_TRUE(e.remove());
   EXPECT_FALSE(e.remove());
+}
+
+namespace {
+class RecordingDialog : public file::SaveDialog {
+public:
+  std::optional<QString> getSaveFileName(const QString &, const QString &proposed, const QStringList &) override {
+    lastProposed = proposed;
+    return answer;
+  }
+  std::optional<QString> answer;
+  QString lastProposed;
+};
+}  // namespace
+
+TEST_F(EntityTest, SaveAsFileProposesASafeName) {
+  RecordingDialog dialog;
+  file::setSaveDialog(&dialog);
+  Entity e(QStringLiteral("2.7.0"), {.id = "1234", .title = "a/b"});
+  e.update({.content = "body"});
+  EXPECT_FALSE(e.saveAsFile("", "md"));  // cancelled
+  EXPECT_EQ(dialog.lastProposed, "a-b-1234.md");
+  dialog.answer = testenv::freshDir("export") + "/out.md";
+  EXPECT_TRUE(e.saveAsFile("my\\name", "txt"));
+  EXPECT_EQ(dialog.lastProposed, "my-name.txt");
+  QFile f(*dialog.answer);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "# a/b\n\nbody");
+  dialog.answer = "/nonexistent-dir/x/out.md";
+  EXPECT_FALSE(e.saveAsFile("n", "md"));
+  file::setSaveDialog(nullptr);
 }

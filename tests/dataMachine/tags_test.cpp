@@ -1,0 +1,124 @@
+#include "store_fixture.h"
+
+#include <QSignalSpy>
+
+namespace {
+class TagsTest : public StoreTest {
+protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    Entity a = note("a-1", "A");
+    a.tags = {"a", "b", "a"};
+    writeJson(Entity::filePathFor("a-1"), a.toJson());
+    OJson idx = index({a, note("b-1", "B")});
+    idx["tagList"] = OJson::array({"a", "b"});
+    writeJson("db.json", idx);
+    m = load();
+  }
+  std::unique_ptr<NoteMachine> m;
+};
+
+QString writeText(const QString &dir, const QString &name, const QByteArray &bytes) {
+  const QString path = dir + "/" + name;
+  file::writeAbsolute(path, bytes);
+  return path;
+}
+}  // namespace
+
+TEST_F(TagsTest, TagList) {
+  QSignalSpy spy(m.get(), &NoteMachine::changed);
+  m->addTag("a");
+  EXPECT_EQ(m->tagList, (QStringList{"a", "b"}));
+  EXPECT_EQ(spy.count(), 1);
+  m->removeTag("a");  // still carried
+  EXPECT_TRUE(m->tagList.contains("a"));
+  m->removeCurTag("a");
+  EXPECT_EQ(m->getEntityById("a-1")->tags, (QStringList{"b", "a"}));
+  EXPECT_FALSE(m->tagList.contains("a"));
+  EXPECT_EQ(readJson("entity/a-1.json")["tags"], OJson::array({"b", "a"}));
+  m->dealWithTag(QStringList{"b", "c"});
+  m->dealWithTag(std::nullopt);
+  EXPECT_EQ(m->tagList, (QStringList{"b", "c"}));
+  m->setCurTag("B");
+  EXPECT_EQ(m->curTag, "B");
+  ASSERT_EQ(m->searchList.size(), 1);
+  EXPECT_EQ(m->searchList[0].value("id").toString(), "a-1");
+}
+
+TEST_F(TagsTest, FavouritesAndSwitches) {
+  m->favList = {"b-1"};
+  m->toggleFav("a-1");
+  EXPECT_EQ(m->favList, (QStringList{"a-1", "b-1"}));
+  m->toggleFav("a-1");
+  EXPECT_EQ(m->favList, QStringList{"b-1"});
+  EXPECT_EQ(readJson("db.json")["favList"], OJson::array({"b-1"}));
+
+  struct Case {
+    int start;
+    std::optional<int> given;
+    int expect;
+  } cases[] = {{2, std::nullopt, 1}, {1, std::nullopt, 2}, {2, 2, 2}};
+  for (const auto &c : cases) {
+    m->bar = c.start;
+    QSignalSpy spy(m.get(), &NoteMachine::changed);
+    m->switchBar(c.given);
+    EXPECT_EQ(m->bar, c.expect);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(readJson("db.json")["bar"], c.expect);
+  }
+  m->switchMenu();
+  EXPECT_FALSE(m->showMenu);
+  m->switchMenu(false);
+  EXPECT_FALSE(m->showMenu);
+  m->switchToolMenu();
+  EXPECT_FALSE(readJson("db.json")["toolMenu"].get<bool>());
+  m->setIsFirstLaunch();
+  EXPECT_FALSE(readJson("db.json")["isFirstLaunch"].get<bool>());
+  m->errorTxt = "x";
+  m->setErrorTxt();
+  EXPECT_EQ(m->errorTxt, "");
+}
+
+TEST_F(TagsTest, HeightForContent) {
+  Entity fresh(QStringLiteral("2.7.0"));
+  auto lines = [](int n) { return QStringList(n, QStringLiteral("l")).join(QStringLiteral("\n\n")); };
+  EXPECT_EQ(NoteMachine::isHeightNeedUpdate(fresh, lines(40)), 1700);
+  EXPECT_EQ(NoteMachine::isHeightNeedUpdate(fresh, lines(30)), 1300);
+  EXPECT_EQ(NoteMachine::isHeightNeedUpdate(fresh, lines(29)), 0);
+  Entity small = fresh;
+  small.height = 500;
+  EXPECT_EQ(NoteMachine::isHeightNeedUpdate(small, lines(3)), 1286);
+}
+
+TEST_F(TagsTest, ImportNormalisesAndLinks) {
+  const QString dir = testenv::freshDir("import");
+  const QString id = m->importFile(writeText(dir, "notes.final.md", "x\r\ny\xe2\x80\x8b \xe4\xb8\xad\r\n\r\nz"));
+  ASSERT_FALSE(id.isEmpty());
+  EntityPtr e = m->getEntityById(id);
+  EXPECT_EQ(e->title, "notes");
+  EXPECT_EQ(*e->content, QString::fromUtf8("x\n\ny \xe4\xb8\xad\n\nz\n\n"));
+  EXPECT_TRUE(m->foldList.contains(id));
+  EXPECT_TRUE(m->allNoteList.contains(id));
+  EXPECT_EQ(readJson(Entity::filePathFor(id))["title"], "notes");
+
+  const QString child = m->importFile(writeText(dir, "c.txt", "c"), "b-1");
+  ASSERT_FALSE(child.isEmpty());
+  EXPECT_EQ(m->getEntityById("b-1")->children, QStringList{child});
+  EXPECT_FALSE(m->foldList.contains(child));
+  EXPECT_EQ(readJson("entity/b-1.json")["children"], OJson::array({child.toStdString()}));
+
+  // 39 text lines and the new note's empty paragraph count 40 lines.
+  const QString tall = m->importFile(writeText(dir, "t.md", QStringList(39, "l").join("\n\n").toUtf8()));
+  EXPECT_EQ(m->getEntityById(tall)->height, 1700);
+}
+
+TEST_F(TagsTest, FailedImportLeavesNothing) {
+  const int files = QDir(data + "/entity").entryList(QDir::Files).size();
+  const QStringList all = m->allNoteList;
+  EXPECT_EQ(m->importFile(data + "/missing.md"), "");
+  EXPECT_EQ(m->importFile(""), "");
+  const QString dir = testenv::freshDir("import");
+  EXPECT_EQ(m->importFile(writeText(dir, "a.md", "a"), "no-parent"), "");
+  EXPECT_EQ(m->allNoteList, all);
+  EXPECT_EQ(QDir(data + "/entity").entryList(QDir::Files).size(), files);
+}

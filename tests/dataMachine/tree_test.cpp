@@ -1,0 +1,186 @@
+#include "store_fixture.h"
+
+#include <QSignalSpy>
+
+namespace {
+class TreeTest : public StoreTest {
+protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    NoteMachine::delays().renumber = 1;
+    NoteMachine::delays().newNoteUpload = 1;
+    writeJson("db.json", index({note("seed-1", "seed")}));
+    m = load();
+  }
+  EntityPtr add(const QString &title, const QString &parent = QString()) {
+    return m->addEntity(parent.isEmpty() ? -1 : 0, {.parentId = parent, .title = title});
+  }
+  std::unique_ptr<NoteMachine> m;
+};
+}  // namespace
+
+TEST_F(TreeTest, AddGivesPositionsParentsAndLocks) {
+  EntityPtr a = add("a");
+  EntityPtr b = add("b");
+  EXPECT_EQ(b->askParentId, "3");  // the third top-level note
+  EXPECT_EQ(m->curEntityId, b->id);
+  EXPECT_EQ(readJson("db.json")["curEntity"], b->id.toStdString());
+  EXPECT_TRUE(QFile::exists(data + "/entity/" + b->id + ".json"));
+
+  m->setToSecret(a, true);
+  EntityPtr c = add("c", a->id);
+  EXPECT_TRUE(c->isSecret);
+  EXPECT_EQ(c->parent, a->id);
+  EXPECT_EQ(c->askParentId, "1");
+  EXPECT_EQ(a->children, QStringList{c->id});
+  EXPECT_EQ(readJson("entity/" + a->id + ".json")["children"], OJson::array({c->id.toStdString()}));
+  EXPECT_FALSE(m->foldList.contains(c->id));
+  EXPECT_TRUE(m->allNoteList.contains(c->id));
+
+  const int before = m->allNoteList.size();
+  EXPECT_EQ(add("orphan", "no-such-note"), nullptr);
+  EXPECT_EQ(m->allNoteList.size(), before);
+}
+
+TEST_F(TreeTest, MovesAndRenumbering) {
+  EntityPtr a = add("a"), b = add("b");
+  EntityPtr c1 = add("c1", a->id), c2 = add("c2", a->id);
+  // Dropping a note on its own parent puts it first.
+  EXPECT_TRUE(m->moveEntity(c2, a));
+  EXPECT_EQ(a->children, (QStringList{c2->id, c1->id}));
+  // A child moved after a top-level note becomes top-level right after it.
+  EXPECT_TRUE(m->moveEntity(c1, a));
+  EXPECT_TRUE(m->moveEntity(c2, b, false));
+  EXPECT_EQ(c2->parent, "");
+  EXPECT_EQ(m->foldList.indexOf(c2->id), m->foldList.indexOf(b->id) + 1);
+  EXPECT_FALSE(a->children.contains(c2->id));
+  // As last child.
+  EXPECT_TRUE(m->moveEntity(b, a, true));
+  EXPECT_EQ(a->children.last(), b->id);
+  EXPECT_EQ(b->parent, a->id);
+  // To the top level.
+  EXPECT_TRUE(m->moveEntity(b));
+  EXPECT_EQ(m->foldList.first(), b->id);
+  spin(30);
+  for (int i = 0; i < m->foldList.size(); ++i)
+    EXPECT_EQ(m->getEntityById(m->foldList[i])->askParentId, QString::number(i));
+  EXPECT_EQ(readJson("entity/" + b->id + ".json")["askParentId"], "0");
+}
+
+TEST_F(TreeTest, MoveIntoOwnSubtreeIsRefused) {
+  EntityPtr a = add("a");
+  EntityPtr child = add("child", a->id);
+  EntityPtr grandchild = add("grandchild", child->id);
+  const QStringList fold = m->foldList;
+  EXPECT_FALSE(m->moveEntity(a, grandchild, true));
+  EXPECT_FALSE(m->moveEntity(a, a, true));
+  EXPECT_FALSE(m->moveEntity(a, child, false));
+  EXPECT_EQ(m->foldList, fold);
+  EXPECT_EQ(a->parent, "");
+  EXPECT_EQ(grandchild->children, QStringList{});
+}
+
+TEST_F(TreeTest, DeleteSubtreeAndRestore) {
+  EntityPtr p = add("p");
+  EntityPtr k1 = add("k1", p->id), k2 = add("k2", p->id);
+  p->update({.tags = QStringList{"x"}});
+  m->addTag("x");
+  m->toggleFav(k1->id);
+  m->deleteEntity(p, true);
+  EXPECT_EQ(m->recycleList.mid(0, 3), (QStringList{k2->id, k1->id, p->id}));
+  for (const EntityPtr &e : {p, k1, k2}) {
+    EXPECT_EQ(e->status, 1);
+    EXPECT_EQ(e->parent, "");
+    EXPECT_TRUE(e->children.isEmpty());
+    EXPECT_FALSE(m->allNoteList.contains(e->id));
+    EXPECT_EQ(readJson("entity/" + e->id + ".json")["status"], 1);
+  }
+  EXPECT_FALSE(m->tagList.contains("x"));
+  EXPECT_FALSE(m->favList.contains(k1->id));
+  EXPECT_FALSE(m->foldList.contains(p->id));
+
+  m->setCurFoldType("RECYCLE");
+  m->recycleEntity(k1->id);
+  EXPECT_EQ(m->foldList.last(), k1->id);
+  EXPECT_EQ(k1->status, 0);
+  EXPECT_FALSE(m->recycleList.contains(k1->id));
+  EXPECT_EQ(m->curFoldType, "ALL");
+}
+
+TEST_F(TreeTest, DeletingTheOpenNoteOpensTheNewest) {
+  EntityPtr a = add("a");
+  EntityPtr b = add("b");
+  b->update({.updateTime = 1});
+  m->getEntityById("seed-1")->update({.updateTime = 2});
+  m->switchEntity(a->id);
+  m->deleteEntity(a, false);
+  EXPECT_EQ(m->curEntityId, "seed-1");
+  m->deleteEntity(m->getEntityById("seed-1"), false);
+  m->deleteEntity(b, false);
+  EXPECT_EQ(m->curEntityId, "");
+  EXPECT_EQ(m->currentEntity, nullptr);
+}
+
+TEST_F(TreeTest, DeleteForeverAndEmptyTheBin) {
+  EntityPtr a = add("a"), b = add("b");
+  m->deleteEntity(a, false);
+  m->deleteEntity(b, false);
+  QSignalSpy spy(m.get(), &NoteMachine::changed);
+  m->deleteEntityForever(a->id);
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_FALSE(QFile::exists(data + "/entity/" + a->id + ".json"));
+  EXPECT_FALSE(m->entityMap.contains(a->id));
+  EXPECT_TRUE(m->deletedList.contains(a->id));
+  EXPECT_EQ(m->recycleList, QStringList{b->id});
+  m->clearRecycle();
+  EXPECT_TRUE(m->recycleList.isEmpty());
+  EXPECT_TRUE(m->deletedList.contains(b->id));
+  EXPECT_FALSE(QFile::exists(data + "/entity/" + b->id + ".json"));
+  m->clearRecycle();  // empty bin: still saves and notifies
+  EXPECT_EQ(spy.count(), 3);
+}
+
+TEST_F(TreeTest, SortFolderAndFiling) {
+  EntityPtr a = add("a"), b = add("b"), c = add("c");
+  a->askParentId = "2";
+  b->askParentId = "x";
+  c->askParentId = "0";
+  QStringList ids{a->id, b->id, c->id};
+  EXPECT_EQ(m->sortFolder(ids), (QStringList{c->id, a->id, b->id}));
+
+  m->favList = {a->id};
+  m->dealWithStatus(1, a->id, "");
+  EXPECT_FALSE(m->foldList.contains(a->id));
+  EXPECT_FALSE(m->allNoteList.contains(a->id));
+  EXPECT_FALSE(m->favList.contains(a->id));
+  EXPECT_TRUE(m->recycleList.contains(a->id));
+  m->dealWithStatus(2, a->id, "");
+  EXPECT_FALSE(m->recycleList.contains(a->id));
+  EXPECT_EQ(m->deletedList.count(a->id), 1);
+  m->dealWithStatus(0, a->id, "");
+  EXPECT_TRUE(m->allNoteList.contains(a->id));
+  EXPECT_TRUE(m->foldList.contains(a->id));
+  EXPECT_FALSE(m->deletedList.contains(a->id));
+}
+
+TEST_F(TreeTest, PathLocksAndFolding) {
+  EntityPtr top = add("top");
+  EntityPtr mid = add("mid", top->id);
+  EntityPtr leaf = add("leaf", mid->id);
+  m->switchEntity(leaf->id);
+  const auto path = m->getEntityPath();
+  ASSERT_EQ(path.size(), 2);
+  EXPECT_EQ(path[0].value("title").toString(), "top");
+  EXPECT_EQ(path[1].value("id").toString(), mid->id);
+  m->switchEntity(top->id);
+  EXPECT_TRUE(m->getEntityPath().isEmpty());
+
+  m->setToSecret(top, true);
+  for (const EntityPtr &e : {top, mid, leaf}) {
+    EXPECT_TRUE(e->isSecret);
+    EXPECT_EQ(readJson("entity/" + e->id + ".json")["isSecret"], true);
+  }
+  const bool open = mid->isOpen;
+  m->onToggleFold(mid->id);
+  EXPECT_NE(mid->isOpen, open);
+}

@@ -1,0 +1,80 @@
+#include "store_fixture.h"
+
+TEST_F(StoreTest, SignInFromTheAnonymousStore) {
+  writeJson("db.json", index({note("a-1", "A"), note("b-1", "B")}));
+  auto m = load();
+  m->themeMode = ThemeMode::dark;
+  m->lastUpdateTime = 42;
+  m->userInfo["phone"] = "138";
+  m->userChange(true);
+  EXPECT_TRUE(m->allNoteList.isEmpty());
+  EXPECT_TRUE(m->entityMap.isEmpty());
+  EXPECT_EQ(m->themeMode, ThemeMode::dark);  // settings stay
+  EXPECT_EQ(readJson("138-db.json")["allNoteList"], OJson::array({"a-1", "b-1"}));
+  EXPECT_EQ(readJson("db.json")["allNoteList"], OJson::array());
+
+  preferences::setString("user_phone", "138");
+  m->init();
+  EXPECT_EQ(m->allNoteList, (QStringList{"a-1", "b-1"}));
+}
+
+TEST_F(StoreTest, SignInWithAnAccountStoreWritesNothing) {
+  preferences::setString("user_phone", "138");
+  writeJson("138-db.json", index({note("a-1", "A")}));
+  auto m = load();
+  const QByteArray before = read("138-db.json");
+  m->userChange(false);
+  EXPECT_TRUE(m->allNoteList.isEmpty());
+  EXPECT_EQ(read("138-db.json"), before);
+  EXPECT_FALSE(QFile::exists(data + "/db.json"));
+
+  m->userInfo["phone"] = "";
+  m->userChange(true);  // no account: nothing happens
+  EXPECT_FALSE(QFile::exists(data + "/db.json"));
+}
+
+TEST_F(StoreTest, CleanAllDataKeepsSharedFiles) {
+  // The account's notes reference pic-a (only theirs) and pic-shared, which a
+  // note file that stays (a deleted note kept for sync) also references;
+  // pic-other belongs to no cleared note.
+  preferences::setString("user_phone", "138");
+  Entity mine = note("mine-1", "mine", 0, "", "![]({FILE}/pic-a.png) ![]({FILE}/pic-shared.png||http://x)");
+  Entity bin = note("bin-1", "bin", 1);
+  writeJson("138-db.json", index({mine}, {bin}));
+  Entity kept = note("kept-1", "kept", 0, "", "![]({FILE}/pic-shared.png)");
+  kept.status = 2;
+  writeJson("entity/kept-1.json", kept.toJson());
+  QDir().mkpath(data + "/file");
+  for (const char *f : {"pic-a.png", "pic-shared.png", "pic-other.png"}) write(QString("file/") + f, "img");
+
+  auto m = load();
+  ASSERT_EQ(m->allNoteList, QStringList{"mine-1"});
+  m->cleanAllData();
+  EXPECT_FALSE(QFile::exists(data + "/entity/mine-1.json"));
+  EXPECT_FALSE(QFile::exists(data + "/entity/bin-1.json"));
+  EXPECT_TRUE(QFile::exists(data + "/entity/kept-1.json"));
+  EXPECT_FALSE(QFile::exists(data + "/file/pic-a.png"));
+  EXPECT_TRUE(QFile::exists(data + "/file/pic-shared.png"));
+  EXPECT_TRUE(QFile::exists(data + "/file/pic-other.png"));
+  EXPECT_EQ(readJson("138-db.json")["allNoteList"], OJson::array());
+  EXPECT_EQ(preferences::getString("user_phone"), "");
+  spin(50);  // the reload runs on the event loop
+  EXPECT_EQ(m->indexName(), "db.json");
+  EXPECT_TRUE(m->isLoaded);
+  EXPECT_EQ(m->allNoteList.size(), 6);  // an empty anonymous store gets the guide notes
+}
+
+TEST_F(StoreTest, ClearAllKeepsSettings) {
+  auto m = load();
+  m->fontSize = 20.0;
+  m->lastUpdateTime = 7;
+  m->md5key = "k";
+  const QByteArray before = read("db.json");
+  m->clearAll();
+  EXPECT_EQ(m->totalCount, 0);
+  EXPECT_EQ(m->curEntityId, "");
+  EXPECT_EQ(m->md5key, "");
+  EXPECT_EQ(m->fontSize, 20.0);
+  EXPECT_EQ(m->lastUpdateTime, 7);
+  EXPECT_EQ(read("db.json"), before);
+}
