@@ -13,8 +13,7 @@ MyObserver &MyObserver::_getInstance(NoteMachine *store) {
 }
 
 void MyObserver::notifyShow(const QString &route) {
-  // Recording the shown route; nothing is notified.
-  if (!route.isEmpty() && store_) store_->mainPage = route;
+  if (!route.isEmpty() && store_) store_->setMainPage(route);
 }
 
 void MyObserver::didPush(const QString &route, const QString &) { notifyShow(route); }
