@@ -238,6 +238,8 @@ signals:
 
 private:
   void notify();
+  // init() for event-loop callbacks: catches and reports instead of throwing.
+  void initGuarded();
   void buildGuides();
   OJson indexHead() const;
   void readIndex(const QByteArray &bytes);

@@ -50,7 +50,7 @@ void NoteMachine::cleanAllData() {
   save(phone + QStringLiteral("-db.json"));
   userInfo.insert(QStringLiteral("phone"), QString());
   setUserInfo(userInfo);
-  QTimer::singleShot(0, this, [this] { init(); });
+  QTimer::singleShot(0, this, [this] { initGuarded(); });
 }
 
 void NoteMachine::clearAll() {
