@@ -7,6 +7,7 @@
 #include "rich_editor/infrastructure/attributed_text.h"
 
 #include <initializer_list>
+#include <ostream>
 #include <utility>
 
 // A text with spans given as (attribution, start, end) triples, ends included.
@@ -49,3 +50,8 @@ inline QList<std::tuple<QString, int, int>> spansOf(const AttributedText &t) {
 inline QString textOf(const MutableDocument &doc, int index) {
   return std::dynamic_pointer_cast<TextNode>(doc.nodes()[index])->text()->text();
 }
+
+// Readable failure messages.
+inline void PrintTo(const DocumentSelection &s, std::ostream *os) { *os << s.toString().toStdString(); }
+inline void PrintTo(const DocumentPosition &p, std::ostream *os) { *os << p.toString().toStdString(); }
+inline void PrintTo(const NodePosition &p, std::ostream *os) { *os << p.toString().toStdString(); }

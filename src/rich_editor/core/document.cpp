@@ -190,30 +190,31 @@ bool MutableDocument::doesSelectionContainPosition(const DocumentSelection &sele
   return false;
 }
 
-DocumentSelection DocumentSelection::collapseUpstream(const MutableDocument &document) const {
-  if (isCollapsed()) return *this;
-  const int baseIndex = document.getNodeIndexById(base.nodeId);
-  const int extentIndex = document.getNodeIndexById(extent.nodeId);
+namespace {
+// The collapsed selection at the end that comes first (upstream) or last.
+DocumentSelection collapseTo(const DocumentSelection &s, const MutableDocument &document, bool upstream) {
+  if (s.isCollapsed()) return s;
+  const int baseIndex = document.getNodeIndexById(s.base.nodeId);
+  const int extentIndex = document.getNodeIndexById(s.extent.nodeId);
   if (baseIndex < 0 || extentIndex < 0)
-    throw std::runtime_error(("No such position in document: " + (baseIndex < 0 ? base : extent).toString()).toStdString());
+    throw error(QStringLiteral("No such position in document: ") + (baseIndex < 0 ? s.base : s.extent).toString());
   if (baseIndex == extentIndex) {
     const auto node = document.getNodeAt(baseIndex);
-    return collapsed(extent.copyWith(node->selectUpstreamPosition(base.nodePosition, extent.nodePosition)));
+    const NodePosition p = upstream ? node->selectUpstreamPosition(s.base.nodePosition, s.extent.nodePosition)
+                                    : node->selectDownstreamPosition(s.base.nodePosition, s.extent.nodePosition);
+    return DocumentSelection::collapsed(s.extent.copyWith(p));
   }
-  return collapsed(baseIndex < extentIndex ? base : extent);
+  const bool baseFirst = baseIndex < extentIndex;
+  return DocumentSelection::collapsed(baseFirst == upstream ? s.base : s.extent);
+}
+}  // namespace
+
+DocumentSelection DocumentSelection::collapseUpstream(const MutableDocument &document) const {
+  return collapseTo(*this, document, true);
 }
 
 DocumentSelection DocumentSelection::collapseDownstream(const MutableDocument &document) const {
-  if (isCollapsed()) return *this;
-  const int baseIndex = document.getNodeIndexById(base.nodeId);
-  const int extentIndex = document.getNodeIndexById(extent.nodeId);
-  if (baseIndex < 0 || extentIndex < 0)
-    throw std::runtime_error(("No such position in document: " + (baseIndex < 0 ? base : extent).toString()).toStdString());
-  if (baseIndex == extentIndex) {
-    const auto node = document.getNodeAt(baseIndex);
-    return collapsed(extent.copyWith(node->selectDownstreamPosition(base.nodePosition, extent.nodePosition)));
-  }
-  return collapsed(extentIndex < baseIndex ? base : extent);
+  return collapseTo(*this, document, false);
 }
 
 bool operator==(const MutableDocument &a, const MutableDocument &b) {

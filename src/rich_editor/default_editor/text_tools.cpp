@@ -1,0 +1,55 @@
+#include "rich_editor/default_editor/text_tools.h"
+
+#include "rich_editor/infrastructure/logging.h"
+
+#include <QRegularExpression>
+
+namespace {
+const Logger log_(QStringLiteral("text_tools"));
+
+const TextDocumentComponent *textComponent(const DocumentLayout &layout, const DocumentPosition &position) {
+  if (!position.nodePosition.isText()) return nullptr;
+  return dynamic_cast<const TextDocumentComponent *>(layout.getComponentByNodeId(position.nodeId));
+}
+}  // namespace
+
+std::optional<DocumentSelection> getWordSelection(const DocumentLayout &layout, const DocumentPosition &position) {
+  log_.log(QStringLiteral("getWordSelection"), QStringLiteral("_getWordSelection()"));
+  log_.log(QStringLiteral("getWordSelection"), QStringLiteral(" - doc position: ") + position.toString());
+  const auto *component = textComponent(layout, position);
+  if (!component) return std::nullopt;
+  const TextNodeSelection word = component->getWordSelectionAt(position.nodePosition);
+  log_.log(QStringLiteral("getWordSelection"), QStringLiteral(" - word selection: ") + word.toString());
+  return DocumentSelection{{position.nodeId, TextNodePosition(word.baseOffset())},
+                           {position.nodeId, TextNodePosition(word.extentOffset())}};
+}
+
+std::optional<DocumentSelection> getParagraphSelection(const DocumentLayout &layout, const DocumentPosition &position) {
+  log_.log(QStringLiteral("getParagraphSelection"), QStringLiteral("_getWordSelection()"));
+  log_.log(QStringLiteral("getParagraphSelection"), QStringLiteral(" - doc position: ") + position.toString());
+  const auto *component = textComponent(layout, position);
+  if (!component) return std::nullopt;
+  const QString text = component->getContiguousTextAt(position.nodePosition);
+  const TextNodeSelection line = expandPositionToParagraph(text, position.nodePosition);
+  return DocumentSelection{{position.nodeId, TextNodePosition(line.baseOffset())},
+                           {position.nodeId, TextNodePosition(line.extentOffset())}};
+}
+
+TextNodeSelection expandPositionToParagraph(const QString &text, const NodePosition &position) {
+  if (text.isEmpty()) return TextNodeSelection(-1, -1);
+  const int length = int(text.size());
+  int start = std::min(position.offset(), length - 1);
+  int end = start;
+  while (start > 0 && text[start] != u'\n') --start;
+  while (end < length && text[end] != u'\n') ++end;
+  return TextNodeSelection(start, end);
+}
+
+Qt::LayoutDirection getParagraphDirection(const QString &text) {
+  // [\u0591-\u07FF\uFB1D-\uFDFD\uFE70-\uFEFC]
+  static const QRegularExpression rtl(QStringLiteral("^[\\x{0591}-\\x{07FF}\\x{FB1D}-\\x{FDFD}\\x{FE70}-\\x{FEFC}]$"));
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return Qt::LeftToRight;
+  const int firstLength = trimmed[0].isHighSurrogate() && trimmed.size() > 1 ? 2 : 1;
+  return rtl.match(trimmed.left(firstLength)).hasMatch() ? Qt::RightToLeft : Qt::LeftToRight;
+}
