@@ -113,7 +113,6 @@ TEST(Deleting, Selections) {
 
   OperationsFixture h({paragraph("A", "abc"), image("I")});
   h.select(blockPos("I"), blockPos("I"));  // both ends on one block
-  h.composer.setSelection(DocumentSelection{blockPos("I"), blockPos("I")});
   EXPECT_TRUE(h.ops.deleteSelection());
   EXPECT_EQ(h.doc->nodeCount(), 1);
   EXPECT_EQ(h.selection(), caret(textPos("A", 3)));
