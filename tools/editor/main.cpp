@@ -1,12 +1,14 @@
-// Developer tool: shows a markdown file in the text layer's editor view, or
-// renders it offscreen to a PNG.
+// Developer tool: edits a markdown file in the text layer's editor, or renders
+// it offscreen to a PNG.
 //   korvane-editor FILE.md [--shot OUT.png] [--width W] [--height H]
 #include "rich_editor/default_editor/horizontal_rule.h"
 #include "rich_editor/default_editor/list_items.h"
 #include "rich_editor/default_editor/paragraph.h"
 #include "rich_editor/core/document_editor.h"
+#include "rich_editor/default_editor/common_editor_operations.h"
 #include "rich_editor/view/editor_board.h"
 #include "rich_editor/view/editor_view.h"
+#include "rich_editor/view/rich_editor.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -91,13 +93,17 @@ int main(int argc, char **argv) {
     return 1;
   }
   auto document = readBlocks(QString::fromUtf8(file.readAll()));
+  file.close();
+  DocumentEditor editor(document);
+  DocumentComposer composer;
 
-  auto *view = new EditorView;
-  view->setDocument(document);
-  const DocumentNodePtr first = document->nodes().first();
-  view->setSelection(DocumentSelection::collapsed({first->id(), first->endPosition()}));
-  view->setShowCaret(true);
+  auto *view = new RichEditor(&editor, &composer);
+  view->editContext().operations().selectStart();
   EditorBoard board(view);
+  // The page follows the caret.
+  composer.addListener([&] {
+    if (auto caret = view->documentLayout().caretRect()) board.ensureVisible(caret->translated(view->documentLayout().origin()));
+  });
   board.setWindowTitle(QStringLiteral("korvane-editor — ") + path);
   QPalette palette = board.palette();
   palette.setColor(QPalette::Window, view->documentLayout().theme().pageBackground);
@@ -116,5 +122,9 @@ int main(int argc, char **argv) {
     return 0;
   }
   board.show();
-  return app.exec();
+  view->setFocus();
+  const int code = app.exec();
+  std::fprintf(stderr, "korvane-editor: the store format's writer is not available to tools yet; %s is unchanged\n",
+               qPrintable(path));
+  return code;
 }

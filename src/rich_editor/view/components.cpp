@@ -2,6 +2,7 @@
 
 #include "rich_editor/default_editor/list_items.h"
 #include "rich_editor/default_editor/paragraph.h"
+#include "rich_editor/default_editor/text_tools.h"
 #include "rich_editor/infrastructure/logging.h"
 #include "rich_editor/view/caret.h"
 
@@ -446,7 +447,7 @@ std::optional<ComponentView> paragraphBuilder(const ComponentContext &c) {
     else qCCritical(lcEditorLayout) << "Building a paragraph component but the selection is not a TextSelection:" << p->id();
   }
   v.showCaret = caretShown(c);
-  v.direction = p->text()->text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+  v.direction = getParagraphDirection(p->text()->text());
   const QString align = p->metadata().value(QStringLiteral("textAlign")).toString();
   if (align == QLatin1String("left")) v.alignment = Qt::AlignLeft;
   else if (align == QLatin1String("center")) v.alignment = Qt::AlignHCenter;

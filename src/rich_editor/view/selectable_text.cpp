@@ -332,21 +332,3 @@ void SelectableTextView::paintText(QPainter &painter, QPointF origin, const QRec
   layout_->draw(&painter, origin, {}, clip);
 }
 
-namespace text_layout {
-int getCharacterStartBounds(const QString &text, int endOffset) {
-  if (endOffset <= 0) return 0;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  finder.setPosition(qMin(endOffset, int(text.size())));
-  if (!finder.isAtBoundary()) finder.toNextBoundary();
-  const int start = finder.toPreviousBoundary();
-  return qMax(0, start);
-}
-
-int getCharacterEndBounds(const QString &text, int startOffset) {
-  if (startOffset >= text.size()) return int(text.size());
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  finder.setPosition(qMax(0, startOffset));
-  const int end = finder.toNextBoundary();
-  return end < 0 ? int(text.size()) : end;
-}
-}  // namespace text_layout

@@ -94,9 +94,3 @@ private:
   qreal height_ = 0;
 };
 
-namespace text_layout {
-// Start of the grapheme cluster that ends at or contains `endOffset` − 1.
-int getCharacterStartBounds(const QString &text, int endOffset);
-// End of the grapheme cluster that starts at or contains `startOffset`.
-int getCharacterEndBounds(const QString &text, int startOffset);
-}  // namespace text_layout
