@@ -3,9 +3,11 @@
 // brought up to date and the visible window is painted).
 #include "rich_editor/default_editor/paragraph.h"
 #include "rich_editor/view/editor_view.h"
+#include "rich_editor/view/rich_editor.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
@@ -65,6 +67,38 @@ void BM_Keystroke(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_Keystroke)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A typed key through the whole editor: key handler, input rules, editing
+// operation, document change, layout and the painting of the visible window.
+void BM_TypedKey(benchmark::State &state) {
+  auto doc = makeDocument(int(state.range(0)));
+  DocumentEditor editor(doc);
+  RichEditor view(&editor);
+  view.resize(900, 720);
+  const QString id = QStringLiteral("node-%1").arg(state.range(0) / 2);
+  auto node = std::static_pointer_cast<TextNode>(doc->getNodeById(id));
+  view.composer().setSelection(DocumentSelection::collapsed({id, TextNodePosition(5)}));
+  view.documentLayout().ensureLayout();
+  const QRectF row = *view.documentLayout().rowRect(id);
+  QImage image(900, 720, QImage::Format_ARGB32_Premultiplied);
+  int typed = 0;
+  for (auto _ : state) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(&view, &key);
+    QPainter painter(&image);
+    painter.translate(0, -row.top() + 200);
+    view.documentLayout().paint(painter, QRectF(0, row.top() - 200, 900, 720));
+    if (++typed > 50) {
+      state.PauseTiming();
+      node->setText(node->text()->removeRegion(5, 5 + typed));
+      view.composer().setSelection(DocumentSelection::collapsed({id, TextNodePosition(5)}));
+      view.documentLayout().ensureLayout();
+      typed = 0;
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_TypedKey)->Arg(10000)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char **argv) {

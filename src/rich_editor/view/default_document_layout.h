@@ -86,6 +86,7 @@ public:
   std::optional<QRectF> insertHintRect() const;
   // Shows input-method composing text in a text node (empty text clears it).
   void setPreedit(const QString &nodeId, int offset, const QString &text, int cursor);
+  bool hasPreedit() const { return !preeditNodeId_.isEmpty(); }
   // Number of component states built so far (for tests of incremental work).
   int buildCount() const { return buildCount_; }
   int layoutCount() const { return layoutCount_; }

@@ -280,6 +280,8 @@ void RichEditor::focusOutEvent(QFocusEvent *event) {
 // ---- mouse ----
 
 void RichEditor::mousePressEvent(QMouseEvent *event) {
+  // A click ends a composition: the input method commits it where it was typed.
+  if (attached_ && documentLayout().hasPreedit()) QGuiApplication::inputMethod()->commit();
   mouse_->mousePress(event);
   event->accept();
 }
