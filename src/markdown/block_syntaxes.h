@@ -1,0 +1,160 @@
+// The block syntaxes and their shared patterns. Each pattern is a hand translation of an
+// ECMAScript pattern (non-Unicode, single-line mode); the original stands beside it.
+#pragma once
+
+#include "markdown/block_parser.h"
+
+namespace markdown {
+
+namespace block_patterns {
+const QRegularExpression &empty();
+const QRegularExpression &setext();
+const QRegularExpression &header();
+const QRegularExpression &checkbox();
+const QRegularExpression &blockquote();
+const QRegularExpression &indent();
+const QRegularExpression &code();
+const QRegularExpression &codeFence();
+const QRegularExpression &hr();
+const QRegularExpression &ol();
+const QRegularExpression &ul();
+const QRegularExpression &indentSpace();
+const QRegularExpression &htmlStart();
+const QRegularExpression &blockTag();
+const QRegularExpression &otherTag();
+}  // namespace block_patterns
+
+// Count of leading spaces and the code unit after them (0 at the end of the line).
+struct LineStart {
+  explicit LineStart(const QString &line);
+  int spaces = 0;
+  char16_t first = 0;
+};
+
+// Heading text of an ATX heading line that matches block_patterns::header().
+QString headerText(const QString &line, int *level);
+
+class EmptyBlockSyntax final : public BlockSyntax {
+ public:
+  const QRegularExpression *pattern() const override { return &block_patterns::empty(); }
+  bool canParse(BlockParser &parser) const override;
+  NodePtr parse(BlockParser &parser) const override;
+};
+
+class BlockTagBlockHtmlSyntax : public BlockSyntax {
+ public:
+  bool canParse(BlockParser &parser) const override;
+  NodePtr parse(BlockParser &parser) const override;
+};
+
+class OtherTagBlockHtmlSyntax final : public BlockTagBlockHtmlSyntax {
+ public:
+  bool canParse(BlockParser &parser) const override;
+  bool canEndBlock(BlockParser &) const override { return false; }
+};
+
+class LongBlockHtmlSyntax final : public BlockSyntax {
+ public:
+  LongBlockHtmlSyntax(const char *start, const char *end);
+  const QRegularExpression *pattern() const override { return &start_; }
+  bool canParse(BlockParser &parser) const override;
+  NodePtr parse(BlockParser &parser) const override;
+
+ private:
+  QRegularExpression start_;
+  QRegularExpression end_;
+};
+
+class SetextHeaderSyntax final : public BlockSyntax {
+ public:
+  bool canParse(BlockParser &parser) const override;
+  NodePtr parse(BlockParser &parser) const override;
+};
+
+class HeaderSyntax final : public BlockSyntax {
+ public:
+  const QRegularExpression *pattern() const override { return &block_patterns::header(); }
+  bool canParse(BlockParser &parser) const override;
+  NodePtr parse(BlockParser &parser) const override;
+};
+
+// Quotes and checkboxes: a marker per line, lazy continuation lines, nested blocks.
+class ContainerSyntax : public BlockSyntax {
+ public:
+  bool canParse(BlockParser &parser) const override;
+  QStringList parseChildLines(BlockParser &parser) const;
+
+ protected:
+  virtual char16_t marker() const = 0;
+};
+
+class CheckboxSyntax final : public ContainerSyntax {
+ public:
+  const QRegularExpression *pattern() const override { return &block_patterns::checkbox(); }
+  NodePtr parse(BlockParser &parser) const override;
+
+ protected:
+  char16_t marker() const override { return '-'; }
+};
+
+class BlockquoteSyntax final : public ContainerSyntax {
+ public:
+  const QRegularExpression *pattern() const override { return &block_patterns::blockquote(); }
+  NodePtr parse(BlockParser &parser) const override;
+
+ protected:
+  char16_t marker() const override { return '>'; }
+};
+
+class HorizontalRuleSyntax final : public BlockSyntax {
+ public:
+  const QRegularExpression *pattern() const override { return &block_patterns::hr(); }
+  bool canParse(BlockParser &parser) const override;
+  NodePtr parse(BlockParser &parser) const override;
+};
+
+class FencedCodeBlockSyntax final : public BlockSyntax {
+ public:
+  const QRegularExpression *pattern() const override { return &block_patterns::codeFence(); }
+  bool canParse(BlockParser &parser) const override;
+  NodePtr parse(BlockParser &parser) const override;
+};
+
+class ListSyntax : public BlockSyntax {
+ public:
+  bool canParse(BlockParser &parser) const override;
+  bool canEndBlock(BlockParser &parser) const override;
+  NodePtr parse(BlockParser &parser) const override;
+
+ protected:
+  virtual QString listTag() const = 0;
+};
+
+class OrderedListSyntax final : public ListSyntax {
+ public:
+  const QRegularExpression *pattern() const override { return &block_patterns::ol(); }
+
+ protected:
+  QString listTag() const override { return QStringLiteral("ol"); }
+};
+
+class UnorderedListSyntax final : public ListSyntax {
+ public:
+  const QRegularExpression *pattern() const override { return &block_patterns::ul(); }
+
+ protected:
+  QString listTag() const override { return QStringLiteral("ul"); }
+};
+
+class ParagraphSyntax final : public BlockSyntax {
+ public:
+  bool canParse(BlockParser &) const override { return true; }
+  bool canEndBlock(BlockParser &) const override { return false; }
+  NodePtr parse(BlockParser &parser) const override;
+  static const ParagraphSyntax &instance();
+};
+
+// A link reference definition that covers the whole text, stored into the document.
+bool parseReflinkDefinition(Document &document, const QString &text);
+
+}  // namespace markdown

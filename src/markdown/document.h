@@ -1,0 +1,57 @@
+// The context of one markdown reading: link reference definitions gathered by paragraphs and
+// the extension syntaxes that head the block and inline syntax lists.
+#pragma once
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "markdown/ast.h"
+
+namespace markdown {
+
+class BlockSyntax;
+class InlineSyntax;
+
+struct LinkReference {
+  QString destination;
+  std::optional<QString> title;
+};
+
+// Two fixed lists of syntaxes. commonMark() holds fenced code blocks and inline HTML.
+class ExtensionSet {
+ public:
+  ExtensionSet(std::vector<std::shared_ptr<const BlockSyntax>> blockSyntaxes,
+               std::vector<std::shared_ptr<const InlineSyntax>> inlineSyntaxes);
+  static const ExtensionSet &commonMark();
+  const std::vector<std::shared_ptr<const BlockSyntax>> blockSyntaxes;
+  const std::vector<std::shared_ptr<const InlineSyntax>> inlineSyntaxes;
+};
+
+class Document {
+ public:
+  Document();
+
+  // Parses lines into block nodes (headings and paragraphs hold unparsed content).
+  NodeList parseLines(const QStringList &lines);
+  // Parses one text into inline nodes.
+  NodeList parseInline(const QString &text);
+
+  // Normalised label -> definition; the first definition of a label wins.
+  QHash<QString, LinkReference> linkReferences;
+  std::vector<std::shared_ptr<const BlockSyntax>> blockSyntaxes;
+  std::vector<std::shared_ptr<const InlineSyntax>> inlineSyntaxes;
+  // When false, escaped characters, autolink texts and code text keep their plain characters
+  // instead of HTML entities (the note reader wants text, not HTML).
+  bool encodeHtml = true;
+};
+
+// Replaces every UnparsedContent in the tree by the inline nodes of its text, each parsed with
+// a new Document (so reference definitions never reach inline parsing).
+void parseInlineContent(NodeList &blocks, bool encodeHtml = true);
+
+}  // namespace markdown

@@ -1,0 +1,251 @@
+#include "markdown/inline_parser.h"
+
+#include <bit>
+
+#include "markdown/util.h"
+
+namespace markdown {
+
+InlineParser::InlineParser(QString source_, Document &document_)
+    : source(std::move(source_)), document(document_), sourceValid(isValidUtf16(source)) {
+  linkScanBudget = 4 * qint64(source.size()) + 100000;
+  for (const auto &s : document.inlineSyntaxes) syntaxes_.push_back(s.get());
+  static const WordTextSyntax word;
+  static const LinkSyntax link;
+  static const ImageSyntax image;
+  syntaxes_.push_back(&word);
+  syntaxes_.push_back(&link);
+  syntaxes_.push_back(&image);
+  for (const auto &s : defaultInlineSyntaxes()) syntaxes_.push_back(s.get());
+  // _htmlSyntaxes: character references stay text.
+  static const EntityTextSyntax entity;
+  syntaxes_.push_back(&entity);
+
+  // Which syntaxes can match at a given ASCII code unit; at most 32 syntaxes take part.
+  for (size_t i = 0; i < syntaxes_.size() && i < 32; ++i) {
+    const InlineSyntax *s = syntaxes_[i];
+    const quint32 bit = quint32(1) << i;
+    if (s->anyStart()) anyDispatch_ |= bit;
+    for (char16_t c = 0; c < 128; ++c)
+      if (s->mayStartWith(c)) dispatch_[c] |= bit;
+  }
+}
+
+NodeList InlineParser::parse() {
+  const qsizetype n = source.size();
+  while (pos < n) {
+    const char16_t c = charAt(pos);
+    if (c == ']') {
+      writeText();
+      linkOrImage();
+      continue;
+    }
+    quint32 mask = c < 128 ? dispatch_[c] : anyDispatch_;
+    bool matched = false;
+    while (mask) {
+      const int i = std::countr_zero(mask);
+      mask &= mask - 1;
+      if (syntaxes_[size_t(i)]->tryMatch(*this)) {
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) ++pos;
+  }
+  writeText();
+  brackets_.clear();
+  processDelimiterRun(std::nullopt);
+
+  NodeList nodes(std::make_move_iterator(tree.begin()), std::make_move_iterator(tree.end()));
+  tree.clear();
+  combineAdjacentText(nodes);
+  return nodes;
+}
+
+void InlineParser::writeText() {
+  if (start == pos) return;
+  addNode(std::make_shared<Text>(source.mid(start, pos - start)));
+  start = pos;
+}
+
+void InlineParser::addNode(NodePtr node) { tree.push_back(std::move(node)); }
+
+Delimiter &InlineParser::pushDelimiter(std::unique_ptr<Delimiter> delimiter) {
+  delimiter->seq = nextSeq_++;
+  tree.push_back(delimiter->node);
+  delimiter->treeIt = std::prev(tree.end());
+  const bool bracket = dynamic_cast<SimpleDelimiter *>(delimiter.get()) != nullptr;
+  stack_.push_back(std::move(delimiter));
+  if (bracket) brackets_.push_back(std::prev(stack_.end()));
+  return *stack_.back();
+}
+
+InlineParser::StackIt InlineParser::removeDelimiter(StackIt it) {
+  if (auto *run = dynamic_cast<DelimiterRun *>(it->get())) run->sync();
+  return stack_.erase(it);
+}
+
+namespace {
+
+bool canFormEmphasis(const Delimiter &opener, const Delimiter &closer) {
+  if ((opener.canOpen() && opener.canClose()) || (closer.canOpen() && closer.canClose())) {
+    const int sum = opener.length() + closer.length();
+    return sum % 3 != 0 || (opener.length() % 3 == 0 && closer.length() % 3 == 0);
+  }
+  return true;
+}
+
+}  // namespace
+
+void InlineParser::processDelimiterRun(std::optional<StackIt> bottom) {
+  const qint64 bottomSeq = bottom ? (**bottom)->seq : -1;
+  auto firstAbove = [&] { return bottom ? std::next(*bottom) : stack_.begin(); };
+  // openers bottom, per delimiter character and length mod 3, as push sequence numbers.
+  std::vector<std::pair<char16_t, std::array<qint64, 3>>> openersBottom;
+  auto bottomsFor = [&](char16_t c) -> std::array<qint64, 3> & {
+    for (auto &e : openersBottom)
+      if (e.first == c) return e.second;
+    openersBottom.push_back({c, {bottomSeq, bottomSeq, bottomSeq}});
+    return openersBottom.back().second;
+  };
+
+  StackIt cur = firstAbove();
+  while (cur != stack_.end()) {
+    Delimiter &closer = **cur;
+    if (!closer.canClose()) {
+      ++cur;
+      continue;
+    }
+    auto &bottoms = bottomsFor(closer.character);
+    const qint64 floor = std::max(bottoms[closer.length() % 3], bottomSeq);
+    StackIt openerIt = stack_.end();
+    for (StackIt it = cur; it != stack_.begin();) {
+      --it;
+      if ((*it)->seq <= floor) break;
+      const Delimiter &d = **it;
+      if (d.character == closer.character && d.canOpen() && canFormEmphasis(d, closer)) {
+        openerIt = it;
+        break;
+      }
+    }
+
+    if (openerIt == stack_.end()) {
+      bottoms[closer.length() % 3] = cur == firstAbove() ? bottomSeq : (*std::prev(cur))->seq;
+      if (!closer.canOpen())
+        cur = removeDelimiter(cur);
+      else
+        ++cur;
+      continue;
+    }
+
+    auto &opener = static_cast<DelimiterRun &>(**openerIt);
+    auto &closerRun = static_cast<DelimiterRun &>(closer);
+    const DelimiterTag *tag = nullptr;
+    for (const DelimiterTag &t : opener.syntax->tags())
+      if (t.indicatorLength <= opener.length() && t.indicatorLength <= closer.length()) tag = &t;
+    if (!tag) {
+      ++cur;
+      continue;
+    }
+    const int k = tag->indicatorLength;
+
+    const auto first = std::next(opener.treeIt);
+    const auto last = closer.treeIt;
+    NodeList children(std::make_move_iterator(first), std::make_move_iterator(last));
+    tree.erase(first, last);
+    NodePtr element = opener.syntax->close(*this, opener, &closer, tag->tag,
+                                           [&children] { return std::move(children); });
+    tree.insert(closer.treeIt, element);
+    for (StackIt it = std::next(openerIt); it != cur;) it = removeDelimiter(it);
+
+    if (opener.length() == k) {
+      tree.erase(opener.treeIt);
+      stack_.erase(openerIt);
+    } else {
+      opener.shorten(k);
+    }
+    if (closer.length() == k) {
+      tree.erase(closer.treeIt);
+      cur = stack_.erase(cur);
+    } else {
+      closerRun.shorten(k);  // examined again
+    }
+  }
+  for (StackIt it = firstAbove(); it != stack_.end();) it = removeDelimiter(it);
+}
+
+void InlineParser::linkOrImage() {
+  auto plainBracket = [this] {
+    addNode(std::make_shared<Text>(QStringLiteral("]")));
+    ++pos;
+    start = pos;
+  };
+  if (brackets_.empty()) {
+    plainBracket();
+    return;
+  }
+  const StackIt it = brackets_.back();
+  auto &opener = static_cast<SimpleDelimiter &>(**it);
+  if (!opener.isActive()) {
+    brackets_.pop_back();
+    stack_.erase(it);
+    plainBracket();
+    return;
+  }
+  const auto nodeIt = opener.treeIt;
+  const ChildrenFunction getChildren = [this, it, nodeIt] {
+    processDelimiterRun(it);
+    NodeList children(std::make_move_iterator(std::next(nodeIt)),
+                      std::make_move_iterator(tree.end()));
+    tree.erase(std::next(nodeIt), tree.end());
+    return children;
+  };
+  const auto *syntax = static_cast<const LinkSyntax *>(opener.syntax);
+  NodePtr element = syntax->closeLink(*this, opener, getChildren);
+  const char16_t character = opener.character;
+  brackets_.pop_back();
+  stack_.erase(it);
+  if (!element) {
+    // The "]" joins the pending text and the bracket stays text.
+    pos = start + 1;
+    return;
+  }
+  if (character == '[') {
+    // No link inside a link. Once one "[" is inactive, all below it are too.
+    for (auto b = brackets_.rbegin(); b != brackets_.rend(); ++b) {
+      Delimiter &d = ***b;
+      if (d.character != '[') continue;
+      if (!d.isActive()) break;
+      d.setActive(false);
+    }
+  }
+  *nodeIt = element;
+  ++pos;
+  start = pos;
+}
+
+void InlineParser::combineAdjacentText(NodeList &nodes) {
+  std::vector<NodeList *> work{&nodes};
+  while (!work.empty()) {
+    NodeList &list = *work.back();
+    work.pop_back();
+    NodeList out;
+    out.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+      NodePtr &node = list[i];
+      const bool last = i + 1 == list.size();
+      if (auto *e = asElement(node); e && e->children && !last) {
+        work.push_back(&*e->children);
+      } else if (auto *t = asText(node); t && !last && asText(list[i + 1])) {
+        QString joined = t->text;
+        while (i + 1 < list.size() && asText(list[i + 1])) joined += asText(list[++i])->text;
+        out.push_back(std::make_shared<Text>(joined));
+        continue;
+      }
+      out.push_back(std::move(node));
+    }
+    list = std::move(out);
+  }
+}
+
+}  // namespace markdown

@@ -1,0 +1,329 @@
+// Inline level of the markdown parser. InlineParser walks one text; at each position the first
+// InlineSyntax that matches there (anchored) consumes it. Delimiter runs ("*", "_", "~", "`")
+// and link brackets go on a delimiter stack and are paired afterwards, as CommonMark does,
+// under this dialect's rule: a run may open when no white space follows it and close when no
+// white space precedes it.
+//
+// The tree and the delimiter stack are linked lists with stable iterators, so pairing and
+// bracket lookup cost no index searches: pathological input stays close to linear.
+#pragma once
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QString>
+
+#include <array>
+#include <bitset>
+#include <functional>
+#include <list>
+#include <optional>
+
+#include "markdown/ast.h"
+#include "markdown/document.h"
+
+namespace markdown {
+
+class InlineParser;
+class DelimiterSyntax;
+
+class InlineSyntax {
+ public:
+  // firstChars: the ASCII code units a match can begin with ("" for any), a cheap pre-test.
+  InlineSyntax(const char *pattern, std::optional<char16_t> startCharacter,
+               const char *firstChars);
+  virtual ~InlineSyntax() = default;
+
+  const QRegularExpression &pattern() const { return pattern_; }
+  std::optional<char16_t> startCharacter() const { return startCharacter_; }
+  bool mayStartWith(char16_t c) const;
+  bool anyStart() const { return firstChars_.none(); }
+
+  bool tryMatch(InlineParser &parser) const;
+  // Length of the match anchored at pos, or -1. The default runs pattern(), or for the
+  // simple patterns (a literal, a run of one character) an equivalent scan; syntaxes that
+  // read groups get the match in `match`.
+  virtual qsizetype matchAt(InlineParser &parser, qsizetype pos,
+                            std::optional<QRegularExpressionMatch> &match) const;
+  // The pattern itself, anchored at pos (tests compare the scans with it).
+  qsizetype patternMatchAt(const QString &text, qsizetype pos) const;
+  // Returns whether the matched text is consumed. `match` is null for scanned matches.
+  virtual bool onMatch(InlineParser &parser, const QRegularExpressionMatch *match,
+                       qsizetype length) const = 0;
+
+ protected:
+  // The pattern is this literal text / one or more of this character.
+  void setLiteral(const QString &literal) { literal_ = literal; }
+  void setRunCharacter(char16_t c) { runCharacter_ = c; }
+
+ private:
+  QString literal_;
+  char16_t runCharacter_ = 0;
+  QRegularExpression pattern_;
+  std::optional<char16_t> startCharacter_;
+  std::bitset<128> firstChars_;
+};
+
+// Matched characters stay plain text.
+class TextSyntax : public InlineSyntax {
+ public:
+  TextSyntax(const char *pattern, std::optional<char16_t> startCharacter, const char *firstChars,
+             const QString &literal = {});
+  bool onMatch(InlineParser &parser, const QRegularExpressionMatch *,
+               qsizetype length) const override;
+};
+
+class InlineHtmlSyntax final : public TextSyntax {
+ public:
+  InlineHtmlSyntax();
+  qsizetype matchAt(InlineParser &parser, qsizetype pos,
+                    std::optional<QRegularExpressionMatch> &match) const override;
+};
+
+// "[ \tA-Za-z0-9]*[A-Za-z0-9](?=\s)": matched by a scan that remembers its run, because the
+// pattern tried at every position of a long word would cost quadratic time.
+class WordTextSyntax final : public TextSyntax {
+ public:
+  WordTextSyntax();
+  qsizetype matchAt(InlineParser &parser, qsizetype pos,
+                    std::optional<QRegularExpressionMatch> &match) const override;
+};
+
+// "&[#a-zA-Z0-9]*;": character references stay text.
+class EntityTextSyntax final : public TextSyntax {
+ public:
+  EntityTextSyntax();
+  qsizetype matchAt(InlineParser &parser, qsizetype pos,
+                    std::optional<QRegularExpressionMatch> &match) const override;
+};
+
+class EmailAutolinkSyntax final : public InlineSyntax {
+ public:
+  EmailAutolinkSyntax();
+  qsizetype matchAt(InlineParser &parser, qsizetype pos,
+                    std::optional<QRegularExpressionMatch> &match) const override;
+  bool onMatch(InlineParser &parser, const QRegularExpressionMatch *match,
+               qsizetype length) const override;
+};
+
+class AutolinkSyntax final : public InlineSyntax {
+ public:
+  AutolinkSyntax();
+  qsizetype matchAt(InlineParser &parser, qsizetype pos,
+                    std::optional<QRegularExpressionMatch> &match) const override;
+  bool onMatch(InlineParser &parser, const QRegularExpressionMatch *match,
+               qsizetype length) const override;
+};
+
+class LineBreakSyntax final : public InlineSyntax {
+ public:
+  LineBreakSyntax();
+  qsizetype matchAt(InlineParser &parser, qsizetype pos,
+                    std::optional<QRegularExpressionMatch> &match) const override;
+  bool onMatch(InlineParser &parser, const QRegularExpressionMatch *match,
+               qsizetype length) const override;
+};
+
+class EscapeSyntax final : public InlineSyntax {
+ public:
+  EscapeSyntax();
+  qsizetype matchAt(InlineParser &parser, qsizetype pos,
+                    std::optional<QRegularExpressionMatch> &match) const override;
+  bool onMatch(InlineParser &parser, const QRegularExpressionMatch *match,
+               qsizetype length) const override;
+};
+
+struct DelimiterTag {
+  QString tag;
+  int indicatorLength;
+};
+
+// One entry of the delimiter stack.
+class Delimiter {
+ public:
+  virtual ~Delimiter() = default;
+  virtual int length() const = 0;
+  virtual bool isActive() const = 0;
+  virtual void setActive(bool active) = 0;
+  virtual bool canOpen() const = 0;
+  virtual bool canClose() const = 0;
+
+  char16_t character = 0;
+  // The Text in the tree that holds the characters, and where it sits there.
+  std::shared_ptr<Text> node;
+  std::list<NodePtr>::iterator treeIt;
+  const DelimiterSyntax *syntax = nullptr;
+  // Push order; the stack is always sorted by it.
+  qint64 seq = 0;
+};
+
+class DelimiterRun final : public Delimiter {
+ public:
+  DelimiterRun(int length, bool canOpen, bool canClose)
+      : length_(length), canOpen_(canOpen), canClose_(canClose) {}
+  int length() const override { return length_; }
+  bool isActive() const override { return true; }
+  void setActive(bool) override {}
+  bool canOpen() const override { return canOpen_; }
+  bool canClose() const override { return canClose_; }
+  // Drops k characters; the node's text follows at sync() (a run is one repeated character).
+  void shorten(int k) { length_ -= k; }
+  void sync() const;
+  QString toString() const;
+
+ private:
+  int length_;
+  bool canOpen_;
+  bool canClose_;
+};
+
+// The opening bracket of a link or an image.
+class SimpleDelimiter final : public Delimiter {
+ public:
+  SimpleDelimiter(int length, qsizetype endPosition) : length_(length), endPosition(endPosition) {}
+  int length() const override { return length_; }
+  bool isActive() const override { return active_; }
+  void setActive(bool active) override { active_ = active; }
+  bool canOpen() const override { return true; }
+  bool canClose() const override { return false; }
+  const qsizetype endPosition;
+
+ private:
+  int length_;
+  bool active_ = true;
+};
+
+using ChildrenFunction = std::function<NodeList()>;
+
+class DelimiterSyntax : public InlineSyntax {
+ public:
+  DelimiterSyntax(const char *pattern, std::optional<char16_t> startCharacter,
+                  const char *firstChars, bool requiresDelimiterRun, bool allowIntraWord,
+                  std::vector<DelimiterTag> tags);
+  bool onMatch(InlineParser &parser, const QRegularExpressionMatch *,
+               qsizetype length) const override;
+  virtual NodePtr close(InlineParser &parser, Delimiter &opener, Delimiter *closer,
+                        const QString &tag, const ChildrenFunction &getChildren) const;
+  const std::vector<DelimiterTag> &tags() const { return tags_; }
+  bool requiresDelimiterRun() const { return requiresDelimiterRun_; }
+  bool allowIntraWord() const { return allowIntraWord_; }
+
+ private:
+  bool requiresDelimiterRun_;
+  bool allowIntraWord_;
+  std::vector<DelimiterTag> tags_;  // ascending indicator length
+};
+
+class LabelSyntax final : public DelimiterSyntax {
+ public:
+  LabelSyntax();
+};
+class EmphasisSyntax final : public DelimiterSyntax {
+ public:
+  EmphasisSyntax();
+};
+class StrikethroughSyn final : public DelimiterSyntax {
+ public:
+  StrikethroughSyn();
+};
+class CodeSyntax final : public DelimiterSyntax {
+ public:
+  CodeSyntax();
+};
+
+struct InlineLink {
+  QString destination;
+  std::optional<QString> title;
+};
+
+class LinkSyntax : public DelimiterSyntax {
+ public:
+  explicit LinkSyntax(const char *pattern = R"(\[)", char16_t startCharacter = '[');
+  // The link or image closed by the "]" at the parser's position, or nullptr.
+  NodePtr closeLink(InlineParser &parser, SimpleDelimiter &opener,
+                    const ChildrenFunction &getChildren) const;
+
+ protected:
+  virtual NodePtr createNode(const QString &destination, const std::optional<QString> &title,
+                             const ChildrenFunction &getChildren) const;
+
+ private:
+  NodePtr resolveReference(InlineParser &parser, const std::function<QString()> &label,
+                           const ChildrenFunction &getChildren) const;
+};
+
+class ImageSyntax final : public LinkSyntax {
+ public:
+  ImageSyntax();
+
+ protected:
+  NodePtr createNode(const QString &destination, const std::optional<QString> &title,
+                     const ChildrenFunction &getChildren) const override;
+};
+
+// Link parsing steps, exposed for tests; each starts at the parser's position.
+std::optional<InlineLink> parseInlineLink(InlineParser &parser);
+std::optional<QString> parseReferenceLinkLabel(InlineParser &parser);
+
+class InlineParser {
+ public:
+  InlineParser(QString source, Document &document);
+  NodeList parse();
+
+  void writeText();
+  void addNode(NodePtr node);
+  // Position and start both move n code units ahead.
+  void consume(qsizetype n) {
+    pos += n;
+    start = pos;
+  }
+  void advanceBy(qsizetype n) { pos += n; }
+  bool isDone() const { return pos >= source.size(); }
+  char16_t charAt(qsizetype i) const { return source.at(i).unicode(); }
+
+  // Pushes a delimiter and appends its node to the tree.
+  Delimiter &pushDelimiter(std::unique_ptr<Delimiter> delimiter);
+
+  const QString source;
+  Document &document;
+  const bool sourceValid;  // no lone surrogates: matches may skip the engine's own check
+  qsizetype pos = 0;
+  qsizetype start = 0;
+  std::list<NodePtr> tree;
+
+  // Scan caches of the hand-written matchers: the end of a run of code units of one class,
+  // remembered for every later position inside the same run.
+  struct RunCache {
+    qsizetype from = -1;
+    qsizetype end = -1;
+    qsizetype extra = -1;
+  };
+  RunCache wordRun;
+  RunCache spaceRun;
+  RunCache linkStop;
+  qsizetype lastGreaterThan = -2;
+  qsizetype lastCloseParen = -2;
+  // Code units that link destinations, titles and labels may still scan. Ordinary text
+  // scans each link once; input built to rescan the same tail at every bracket runs out and
+  // its brackets stay text, which keeps parsing linear.
+  qint64 linkScanBudget = 0;
+
+ private:
+  using StackIt = std::list<std::unique_ptr<Delimiter>>::iterator;
+  void linkOrImage();
+  // Pairs the delimiter runs above the bottom entry (all of them without one).
+  void processDelimiterRun(std::optional<StackIt> bottom);
+  StackIt removeDelimiter(StackIt it);
+  static void combineAdjacentText(NodeList &nodes);
+
+  std::vector<const InlineSyntax *> syntaxes_;
+  std::array<quint32, 128> dispatch_{};
+  quint32 anyDispatch_ = 0;
+  std::list<std::unique_ptr<Delimiter>> stack_;
+  std::vector<StackIt> brackets_;
+  qint64 nextSeq_ = 0;
+};
+
+// The shared syntax lists of every parser.
+const std::vector<std::shared_ptr<const InlineSyntax>> &defaultInlineSyntaxes();
+std::shared_ptr<const InlineSyntax> inlineHtmlSyntax();
+
+}  // namespace markdown

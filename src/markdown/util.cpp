@@ -1,0 +1,107 @@
+#include "markdown/util.h"
+
+#include <QtCore/QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcMarkdownRegex, "korvane.markdown.regex")
+
+namespace markdown {
+
+namespace {
+QString escape(const QString &text, bool quotes) {
+  QString out;
+  out.reserve(text.size());
+  for (QChar c : text) {
+    switch (c.unicode()) {
+      case '&': out += QLatin1String("&amp;"); break;
+      case '<': out += QLatin1String("&lt;"); break;
+      case '>': out += QLatin1String("&gt;"); break;
+      case '"':
+        if (quotes) {
+          out += QLatin1String("&quot;");
+          break;
+        }
+        [[fallthrough]];
+      default: out += c;
+    }
+  }
+  return out;
+}
+}  // namespace
+
+QString escapeHtml(const QString &text) { return escape(text, false); }
+QString escapeHtmlAttribute(const QString &text) { return escape(text, true); }
+
+bool isAsciiPunctuation(char16_t c) {
+  return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+         (c >= 0x7B && c <= 0x7E);
+}
+
+QString escapeAttribute(const QString &text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text.at(i).unicode();
+    if (c == '\\') {
+      if (i + 1 == text.size()) {
+        out += QLatin1Char('\\');
+        continue;
+      }
+      const char16_t next = text.at(++i).unicode();
+      if (next == '"')
+        out += QLatin1String("&quot;");
+      else if (isAsciiPunctuation(next))
+        out += QChar(next);
+      else
+        out += QLatin1String("%5C") + QChar(next);
+    } else if (c == '"') {
+      out += QLatin1String("%22");
+    } else {
+      out += QChar(c);
+    }
+  }
+  return out;
+}
+
+QString normalizeLinkLabel(const QString &label) {
+  // _oneOrMoreWhitespacePattern: /[ \n\r\t]+/g
+  static const QRegularExpression ws = pattern("[ \\n\\r\\t]+");
+  return ecma::trim(label).replace(ws, QStringLiteral(" ")).toLower();
+}
+
+QString encodeFullUri(const QString &uri) {
+  static const QByteArray keep = "!#$&'()*+,-./:;=?_~@";
+  QString out;
+  const QByteArray utf8 = uri.toUtf8();
+  for (char ch : utf8) {
+    const auto b = static_cast<unsigned char>(ch);
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+        keep.contains(char(b)))
+      out += QChar(b);
+    else
+      out += QStringLiteral("%%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+  }
+  return out;
+}
+
+bool isValidUtf16(QStringView text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate()) {
+      if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate()) return false;
+      ++i;
+    } else if (c.isLowSurrogate()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+QRegularExpression pattern(const char *source, QRegularExpression::PatternOptions options) {
+  QRegularExpression re(QString::fromUtf8(source), options);
+  if (!re.isValid())
+    qCCritical(lcMarkdownRegex) << "invalid pattern" << source << re.errorString();
+  re.optimize();
+  return re;
+}
+
+}  // namespace markdown

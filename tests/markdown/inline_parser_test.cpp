@@ -1,0 +1,67 @@
+#include "markdown/inline_parser.h"
+#include "md_test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace markdown;
+
+namespace {
+struct Case {
+  QString text;
+  QString tree;
+};
+void checkAll(const QList<Case> &cases) {
+  for (const Case &c : cases) EXPECT_EQ(inlines(c.text), c.tree) << c.text.toStdString();
+}
+}  // namespace
+
+TEST(MarkdownInline, DelimiterRuns) {
+  checkAll({
+      {"**b**", "strong\n  \"b\"\n"},
+      {"*i*", "em\n  \"i\"\n"},
+      {"***x***", "em\n  strong\n    \"x\"\n"},
+      {"__l__", "label\n  \"l\"\n"},
+      {"_t_", "tt\n  \"t\"\n"},
+      {"a_b_c", "\"a\"\ntt\n  \"b\"\n\"c\"\n"},
+      {"~u~", "u\n  \"u\"\n"},
+      {"~~s~~", "del\n  \"s\"\n"},
+      {"`c`", "code\n  \"c\"\n"},
+      {"``c``", "code\n  code\n    \"c\"\n"},
+      {"`a*b*c`", "code\n  \"a\"\n  em\n    \"b\"\n  \"c\"\n"},
+      {"a ** b", "\"a ** b\"\n"},
+      {"5 * 3", "\"5 * 3\"\n"},
+      {"a _ b", "\"a _ b\"\n"},
+      {"a ~ b", "\"a ~ b\"\n"},
+      {"**a", "\"**a\"\n"},
+      {"*a**", "em\n  \"a\"\n\"*\"\n"},
+      {"**a* b*", "em\n  em\n    \"a\"\n  \" b\"\n"},
+      {"*中文*", "em\n  \"中文\"\n"},
+  });
+}
+
+TEST(MarkdownInline, EscapesEntitiesHtmlAndBreaks) {
+  checkAll({
+      {"\\*a*", "\"*a*\"\n"},
+      {"\\<b", "\"&lt;b\"\n"},
+      {"\\\"q", "\"&quot;q\"\n"},
+      {"\\a", "\"\\\\a\"\n"},
+      {"&amp; &#35;", "\"&amp; &#35;\"\n"},
+      {"<b>x</b>", "\"<b>x</b>\"\n"},
+      {"a\\\nb", "\"a\"\nbr\n\"b\"\n"},
+      {"a  \nb", "\"a\"\nbr\n\"b\"\n"},
+      {"a \nb", "\"a \\nb\"\n"},
+      {"<me@x.org>", "a href=mailto:me@x.org\n  \"me@x.org\"\n"},
+      {"<http://a.b/?x=<y>", "a href=http://a.b/?x=%3Cy\n  \"http://a.b/?x=&lt;y\"\n"},
+  });
+  // The note reader asks for plain characters instead of entities.
+  Document plain;
+  plain.encodeHtml = false;
+  EXPECT_EQ(dumpTree(plain.parseInline("\\<\\>\\\" <http://a/?b<c>")),
+            "\"<>\\\" \"\na href=http://a/?b%3Cc\n  \"http://a/?b<c\"\n");
+}
+
+TEST(MarkdownInline, DelimiterRunDescription) {
+  DelimiterRun run(2, true, false);
+  run.character = '*';
+  EXPECT_EQ(run.toString(), "<char: 42, length: 2, canOpen: true, canClose: false>");
+}
