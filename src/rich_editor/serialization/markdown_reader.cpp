@@ -1,0 +1,272 @@
+#include <QtCore/QLoggingCategory>
+
+#include "markdown/block_parser.h"
+#include "markdown/util.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/default_editor/attributions.h"
+#include "rich_editor/default_editor/file_node.h"
+#include "rich_editor/default_editor/horizontal_rule.h"
+#include "rich_editor/default_editor/image_node.h"
+#include "rich_editor/default_editor/paragraph.h"
+#include "rich_editor/default_editor/table_node.h"
+#include "rich_editor/serialization/fence_ranges.h"
+#include "rich_editor/serialization/markdown_serialization.h"
+#include "rich_editor/serialization/markdown_visitors.h"
+
+Q_LOGGING_CATEGORY(lcMarkdownReader, "korvane.markdown.reader")
+
+namespace markdown {
+
+namespace {
+
+const QString kSpace = QStringLiteral("{{SPACE}}");
+const QString kFence = QStringLiteral("```");
+
+int intAttribute(const Element &e, const QString &key, int fallback = 0) {
+  bool ok = false;
+  const int v = e.attributes.value(key).toInt(&ok);
+  return ok ? v : fallback;
+}
+
+ParagraphNodePtr plainParagraph(const QString &text, QVariantMap metadata = {}) {
+  return ParagraphNode::create(DocumentEditor::createNodeId(), AttributedText::create(text),
+                               std::move(metadata));
+}
+
+}  // namespace
+
+bool MarkdownToDocument::visitElementBefore(Element &element) {
+  // The reader keeps the first node of a chunk only; nothing after it needs building.
+  if (!nodes_.isEmpty()) return false;
+  const QString &tag = element.tag;
+  auto add = [this](DocumentNodePtr node) { nodes_.append(std::move(node)); };
+
+  if (tag.size() == 2 && tag.startsWith(u'h') && tag.at(1) >= u'1' && tag.at(1) <= u'6') {
+    QVariantMap metadata{{ParagraphNode::blockTypeKey,
+                          QVariant::fromValue<Attribution>(
+                              NamedAttribution(QStringLiteral("header") + tag.at(1)))}};
+    add(ParagraphNode::create(DocumentEditor::createNodeId(), parseInlineText(element), metadata));
+    return true;
+  }
+  if (tag == QLatin1String("p")) {
+    Document document;
+    document.encodeHtml = false;
+    InlineMarkdownToDocument visitor;
+    for (const NodePtr &node : document.parseInline(element.textContent())) node->accept(visitor);
+    if (visitor.isImage()) {
+      add(ImageNode::create(DocumentEditor::createNodeId(), visitor.imageSource(), visitor.alt()));
+    } else if (visitor.isFile()) {
+      add(FileNode::create(DocumentEditor::createNodeId(), visitor.fileSource(), visitor.alt()));
+    } else {
+      AttributedTextPtr text = visitor.attributedText();
+      if (text->text() == kSpace) text = AttributedText::create();
+      add(ParagraphNode::create(DocumentEditor::createNodeId(), text));
+    }
+    return true;
+  }
+  if (tag == QLatin1String("blockquote")) {
+    add(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::blockquote,
+                                       parseInlineText(element),
+                                       intAttribute(element, QStringLiteral("indentNum"))));
+    return false;
+  }
+  if (tag == QLatin1String("checkbox")) {
+    add(std::make_shared<ListItemNode>(
+        DocumentEditor::createNodeId(), ListItemType::checkbox, parseInlineText(element),
+        intAttribute(element, QStringLiteral("indentNum")), 0,
+        element.attributes.value(QStringLiteral("isCheck")) == QLatin1String("true")));
+    return false;
+  }
+  if (tag == QLatin1String("code")) {
+    // Code text arrives unescaped (the reader's parse keeps characters), so "&lt;" typed in
+    // code stays "&lt;".
+    add(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::code,
+                                       AttributedText::create(element.textContent()),
+                                       intAttribute(element, QStringLiteral("indentNum"))));
+    return true;
+  }
+  if (tag == QLatin1String("ul") || tag == QLatin1String("ol")) {
+    const bool ordered = tag == QLatin1String("ol");
+    listTypes_.push(ordered ? ListItemType::ordered : ListItemType::unordered);
+    add(std::make_shared<ListItemNode>(
+        DocumentEditor::createNodeId(), listTypes_.top(), parseInlineText(element),
+        intAttribute(element, QStringLiteral("indentNum")),
+        ordered ? intAttribute(element, QStringLiteral("indexNum")) : 0));
+    return true;
+  }
+  if (tag == QLatin1String("li")) {
+    if (listTypes_.isEmpty())
+      throw std::runtime_error("Tried to parse a markdown list item but the list item type was null");
+    add(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), listTypes_.top(),
+                                       parseInlineText(element), int(listTypes_.size()) - 1,
+                                       intAttribute(element, QStringLiteral("indexNum"))));
+    return true;
+  }
+  if (tag == QLatin1String("hr")) {
+    add(std::make_shared<HorizontalRuleNode>(DocumentEditor::createNodeId()));
+    return true;
+  }
+  return true;
+}
+
+void MarkdownToDocument::visitElementAfter(Element &element) {
+  if ((element.tag == QLatin1String("ul") || element.tag == QLatin1String("ol")) &&
+      !listTypes_.isEmpty())
+    listTypes_.pop();
+}
+
+namespace {
+
+QStringList tabAlignTrans(const QStringList &cells) {
+  QStringList words;
+  for (const QString &cell : cells) {
+    if (cell.contains(QLatin1String(":---")) && cell.contains(QLatin1String("---:")))
+      words.append(QStringLiteral("center"));
+    else if (cell.contains(QLatin1String("---:")))
+      words.append(QStringLiteral("right"));
+    else
+      words.append(QStringLiteral("left"));
+  }
+  return words;
+}
+
+// The table node and, after it, a paragraph for every row whose cell count differs.
+QList<DocumentNodePtr> readTable(const QStringList &rowTexts) {
+  QList<QStringList> rows;
+  std::optional<QStringList> colAlign;
+  bool hasHeader = false;
+  qsizetype columns = -1;
+  QStringList setAside;
+  for (qsizetype k = 0; k < rowTexts.size(); ++k) {
+    const QString normalized =
+        QString(rowTexts[k]).replace(QLatin1String("| "), QLatin1String("|"))
+            .replace(QLatin1String(" |"), QLatin1String("|"));
+    QStringList cells = normalized.split(u'|');
+    cells = cells.mid(1, cells.size() - 2);
+    if (k == 0) columns = cells.size();
+    const bool alignment = normalized.contains(QLatin1String("---"));
+    if (k == 0 && alignment) {
+      colAlign = tabAlignTrans(cells);
+    } else if (k == 1 && alignment) {
+      colAlign = tabAlignTrans(cells);
+      hasHeader = true;
+    } else if (cells.size() == columns) {
+      rows.append(cells);
+    } else {
+      setAside.append(rowTexts[k]);
+    }
+  }
+  QList<DocumentNodePtr> nodes{
+      TableNode::create(DocumentEditor::createNodeId(), rows, colAlign, hasHeader)};
+  for (const QString &row : setAside) nodes.append(plainParagraph(row));
+  return nodes;
+}
+
+}  // namespace
+
+MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
+  // ECMAScript: ^\|.+\|$   (a table row chunk)
+  static const QRegularExpression tableRow(QStringLiteral(R"(^\|)" ECMA_DOT R"(+\|\z)"));
+  // ECMAScript: ^[ ]{0,24}(`{3,})[ ]?((?:.|\n)*)$   (a fence chunk)
+  static const QRegularExpression fence(
+      QStringLiteral(R"(^[ ]{0,24}(`{3,})[ ]?()" ECMA_DOT_OR_LF R"(*)\z)"));
+  // ECMAScript: ^\s+
+  static const QRegularExpression leadingSpace(QStringLiteral("^" ECMA_S "+"));
+
+  // Chunks, with the tables grouped. Which chunks stand for tables is kept beside the text, so
+  // note text that happens to read "{{TABLE 0}}" is never taken for one.
+  QStringList chunks;
+  QList<int> tableOfChunk;
+  QList<QStringList> tables;
+  QStringList rows;
+  const QStringList raw = markdown.split(QStringLiteral("\n\n"));
+  auto flushRows = [&](bool atEnd) {
+    if (rows.isEmpty()) return;
+    const int n = int(tables.size());
+    tables.append(rows);
+    rows.clear();
+    chunks.append(atEnd ? QStringLiteral("{{TABLE%1}}").arg(n) : QStringLiteral("{{TABLE %1}}").arg(n));
+    tableOfChunk.append(n);
+  };
+  for (const QString &chunk : raw) {
+    if (tableRow.match(chunk).hasMatch()) {
+      rows.append(chunk);
+      continue;
+    }
+    flushRows(false);
+    chunks.append(chunk.isEmpty() ? kSpace : chunk);
+    tableOfChunk.append(-1);
+  }
+  flushRows(true);
+
+  QList<FenceRange> ranges;
+  int open = -1;
+  for (int i = 0; i < chunks.size(); ++i) {
+    if (tableOfChunk[i] >= 0 || !fence.match(chunks[i]).hasMatch()) continue;
+    if (open < 0) {
+      open = i;
+    } else {
+      ranges.append({open, i});
+      open = -1;
+    }
+  }
+
+  Document blockDocument;
+  blockDocument.encodeHtml = false;
+  bool allIndented = true;
+  QList<DocumentNodePtr> result;
+  for (int i = 0; i < chunks.size(); ++i) {
+    const QString &chunk = chunks[i];
+    try {
+      if (tableOfChunk[i] >= 0) {
+        result.append(readTable(tables[tableOfChunk[i]]));
+        continue;
+      }
+      const InRange range = ranges.isEmpty() ? InRange::none : isLineInRange(ranges, i);
+      if (chunk == kSpace) {
+        // An empty line inside a code run is an empty code line, so the run stays one block.
+        if (range == InRange::inner)
+          result.append(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(),
+                                                       ListItemType::code, AttributedText::create()));
+        else
+          result.append(plainParagraph({}));
+        continue;
+      }
+      QString line = chunk;
+      if (range == InRange::inner) {
+        const auto m = leadingSpace.match(line);
+        line.insert(m.hasMatch() ? m.capturedLength(0) : 0, kFence);
+      }
+      BlockParser parser({line}, blockDocument);
+      const NodeList blocks = parser.parseLines();
+      DocumentNodePtr node;
+      if (!blocks.empty()) {
+        MarkdownToDocument visitor;
+        blocks.front()->accept(visitor);
+        if (!visitor.nodes().isEmpty()) node = visitor.nodes().front();
+      }
+      // Raw HTML, blanks and reference definitions give no block: keep the text as written.
+      if (!node) node = plainParagraph(chunk);
+      if (auto *item = dynamic_cast<ListItemNode *>(node.get())) {
+        if (item->indent() < 1) allIndented = false;
+        if (range == InRange::start) item->setIndent(-1);
+        if (range == InRange::end) item->setIndent(-2);
+      }
+      result.append(node);
+    } catch (const std::exception &e) {
+      // A chunk that cannot be read keeps its text as a plain paragraph.
+      qCWarning(lcMarkdownReader) << "chunk" << i << "kept as plain text:" << e.what();
+      const QString text =
+          tableOfChunk[i] >= 0 ? tables[tableOfChunk[i]].join(QStringLiteral("\n")) : chunk;
+      result.append(plainParagraph(text));
+    }
+  }
+  if (allIndented) {
+    for (const DocumentNodePtr &node : result)
+      if (auto *item = dynamic_cast<ListItemNode *>(node.get()); item && item->indent() > 0)
+        item->setIndent(item->indent() - 1);
+  }
+  return std::make_shared<MutableDocument>(result);
+}
+
+}  // namespace markdown

@@ -1,0 +1,27 @@
+// The store format of a note's text layer: the document written as one markdown text (one
+// block per node, each followed by an empty line, in this program's own dialect) and read
+// back through the program's markdown parser. Neither direction fails: the writer falls back
+// to plain text, the reader turns a chunk it cannot read into a paragraph of its raw text.
+#pragma once
+
+#include <QtCore/QString>
+
+#include "rich_editor/core/document.h"
+#include "rich_editor/infrastructure/attributed_text.h"
+
+namespace markdown {
+
+// The document as markdown text; the document is not changed.
+QString serializeDocumentToMarkdown(const MutableDocument &doc);
+// A new document of the markdown text's blocks (one empty paragraph for "").
+MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown);
+
+// The text with its inline attributions as markers, one marker set per collapsed span.
+// Throws when the attribution spans are inconsistent.
+QString toMarkdown(const AttributedText &text);
+
+// One line per node: its kind, its id-free fields and its text with attribution spans, as
+// compact JSON (for tools and tests).
+QString dumpDocument(const MutableDocument &doc);
+
+}  // namespace markdown

@@ -1,0 +1,65 @@
+// The two visitors of the markdown reader: one turns a parsed block into document nodes, the
+// other turns inline nodes into attributed text (or an image or file reference).
+#pragma once
+
+#include <QtCore/QStack>
+
+#include "markdown/ast.h"
+#include "rich_editor/core/document_node.h"
+#include "rich_editor/default_editor/list_items.h"
+#include "rich_editor/infrastructure/attributed_text.h"
+
+namespace markdown {
+
+// Builds one attributed text from inline nodes. Each open element is a frame over the
+// characters written since it opened; its attribution covers them when it closes.
+class InlineMarkdownToDocument : public NodeVisitor {
+ public:
+  void visitText(Text &text) override;
+  bool visitElementBefore(Element &element) override;
+  void visitElementAfter(Element &element) override;
+
+  AttributedTextPtr attributedText() const;
+  // The paragraph is one picture or video, or one attached file, and nothing else.
+  bool isImage() const { return imageSource_.has_value() && aloneImage(); }
+  bool isFile() const { return !imageSource_ && fileSource_.has_value() && aloneImage(); }
+  QString imageSource() const { return imageSource_.value_or(QString()); }
+  QString fileSource() const { return fileSource_.value_or(QString()); }
+  const QString &alt() const { return alt_; }
+
+ private:
+  struct Span {
+    Attribution attribution;
+    int start;
+    int end;
+  };
+  // An image written with other text stays in the text as its markdown, so nothing is lost.
+  bool aloneImage() const { return images_ == 1 && plainCharacters_ == 0; }
+
+  QString text_;
+  int plainCharacters_ = 0;
+  int images_ = 0;
+  QStack<int> frames_;
+  QList<Span> spans_;
+  QString target_;
+  std::optional<QString> imageSource_;
+  std::optional<QString> fileSource_;
+  QString alt_;
+};
+
+// The inline text of an element's text content.
+AttributedTextPtr parseInlineText(const Element &element);
+
+class MarkdownToDocument : public NodeVisitor {
+ public:
+  void visitText(Text &) override {}
+  bool visitElementBefore(Element &element) override;
+  void visitElementAfter(Element &element) override;
+  const QList<DocumentNodePtr> &nodes() const { return nodes_; }
+
+ private:
+  QList<DocumentNodePtr> nodes_;
+  QStack<ListItemType> listTypes_;
+};
+
+}  // namespace markdown

@@ -1,0 +1,108 @@
+#include "serialization_test_util.h"
+
+#include <gtest/gtest.h>
+
+using markdown::deserializeMarkdownToDocument;
+
+namespace {
+QString line(const QString &json) { return json + "\n"; }
+}  // namespace
+
+TEST(MarkdownReader, ChunksAndEmptyParagraphs) {
+  EXPECT_EQ(readDump(""), line(R"({"kind":"ParagraphNode","text":"","spans":[]})"));
+  EXPECT_EQ(readDump("\n\n"), line(R"({"kind":"ParagraphNode","text":"","spans":[]})").repeated(2));
+  EXPECT_EQ(readDump("a\n\n"), line(R"({"kind":"ParagraphNode","text":"a","spans":[]})") +
+                                   line(R"({"kind":"ParagraphNode","text":"","spans":[]})"));
+  EXPECT_EQ(readDump("{{SPACE}}"), line(R"({"kind":"ParagraphNode","text":"","spans":[]})"));
+  EXPECT_EQ(readDump("a\nb"), line(R"({"kind":"ParagraphNode","text":"a\nb","spans":[]})"));
+}
+
+TEST(MarkdownReader, BlockForms) {
+  EXPECT_EQ(readDump("# T\n\n> q\n\n- [] x\n\n- [x] [x] y\n\n3. x\n\n---"),
+            line(R"({"kind":"ParagraphNode","blockType":"header1","text":"T","spans":[]})") +
+                line(R"({"kind":"ListItemNode","type":"blockquote","indent":0,"text":"q","spans":[]})") +
+                line(R"({"kind":"ListItemNode","type":"checkbox","indent":0,"isCheck":false,"text":"x","spans":[]})") +
+                line(R"({"kind":"ListItemNode","type":"checkbox","indent":0,"isCheck":true,"text":"[x] y","spans":[]})") +
+                line(R"({"kind":"ListItemNode","type":"ordered","indent":0,"index":3,"text":"x","spans":[]})") +
+                line(R"({"kind":"HorizontalRuleNode"})"));
+  EXPECT_EQ(readDump("- [] a [x] b"),
+            line(R"({"kind":"ListItemNode","type":"checkbox","indent":0,"isCheck":false,"text":"a [x] b","spans":[]})"));
+}
+
+TEST(MarkdownReader, IndentsDropWhenEveryItemIsIndented) {
+  EXPECT_EQ(readDump("  * a\n\n    * b"),
+            line(R"({"kind":"ListItemNode","type":"unordered","indent":0,"text":"a","spans":[]})") +
+                line(R"({"kind":"ListItemNode","type":"unordered","indent":1,"text":"b","spans":[]})"));
+  EXPECT_EQ(readDump("  * a\n\n    * b\n\n* c"),
+            line(R"({"kind":"ListItemNode","type":"unordered","indent":1,"text":"a","spans":[]})") +
+                line(R"({"kind":"ListItemNode","type":"unordered","indent":2,"text":"b","spans":[]})") +
+                line(R"({"kind":"ListItemNode","type":"unordered","indent":0,"text":"c","spans":[]})"));
+}
+
+TEST(MarkdownReader, CodeRuns) {
+  const QString code = R"({"kind":"ListItemNode","type":"code","indent":%1,"text":"%2","spans":[]})";
+  EXPECT_EQ(readDump("```\n\na\n\nb\n\n```"),
+            line(code.arg(-1).arg("")) + line(code.arg(0).arg("a")) + line(code.arg(0).arg("b")) +
+                line(code.arg(-2).arg("")));
+  EXPECT_EQ(readDump("```x\n\n  y\n\n```z"),
+            line(code.arg(-1).arg("x")) + line(code.arg(1).arg("y")) + line(code.arg(-2).arg("z")));
+  // An empty line inside a run stays a code line, so the run survives reopening.
+  EXPECT_EQ(readDump("```\n\na\n\n\n\nb\n\n```"),
+            line(code.arg(-1).arg("")) + line(code.arg(0).arg("a")) + line(code.arg(0).arg("")) +
+                line(code.arg(0).arg("b")) + line(code.arg(-2).arg("")));
+  EXPECT_EQ(readDump("```x"), line(code.arg(0).arg("x")));
+  EXPECT_EQ(readDump("```\n\na & b < c &lt;\n\n```"),
+            line(code.arg(-1).arg("")) + line(code.arg(0).arg("a & b < c &lt;")) +
+                line(code.arg(-2).arg("")));
+  // A fence whose rest holds a backtick is no fence: a paragraph with inline code.
+  EXPECT_EQ(readDump("```a`b"),
+            line(R"({"kind":"ParagraphNode","text":"``ab","spans":[{"start":2,"end":2,"attributions":["code"]}]})"));
+}
+
+TEST(MarkdownReader, Tables) {
+  EXPECT_EQ(readDump("| h1 | h2 |\n\n| :---- | ----: |\n\n| a | b |\n\n| c |"),
+            line(R"({"kind":"TableNode","rows":[["h1","h2"],["a","b"]],"colAlign":["left","right"],"hasHeader":true})") +
+                line(R"({"kind":"ParagraphNode","text":"| c |","spans":[]})"));
+  EXPECT_EQ(readDump("| :----: | ---- |\n\n| a | b |\n\nafter"),
+            line(R"({"kind":"TableNode","rows":[["a","b"]],"colAlign":["center","left"],"hasHeader":false})") +
+                line(R"({"kind":"ParagraphNode","text":"after","spans":[]})"));
+  // Note text that reads like a placeholder stays text.
+  EXPECT_EQ(readDump("{{TABLE 7}}"), line(R"({"kind":"ParagraphNode","text":"{{TABLE 7}}","spans":[]})"));
+}
+
+TEST(MarkdownReader, ImagesAndFiles) {
+  EXPECT_EQ(readDump("![a](x.PNG)\n\n![a]({Link}/x)\n\n![a](clip.mp4)\n\n![doc](file/report.pdf)"),
+            line(R"({"kind":"ImageNode","imageUrl":"x.PNG","altText":"a"})") +
+                line(R"({"kind":"ImageNode","imageUrl":"{Link}/x","altText":"a"})") +
+                line(R"({"kind":"ImageNode","imageUrl":"clip.mp4","altText":"a"})") +
+                line(R"({"kind":"FileNode","src":"file/report.pdf","name":"doc"})"));
+  // An image beside other text stays in the text as written.
+  EXPECT_EQ(readDump("see ![a](x.png) here"),
+            line(R"({"kind":"ParagraphNode","text":"see ![a](x.png) here","spans":[]})"));
+}
+
+TEST(MarkdownReader, InlineStylesLinksAndEscapes) {
+  EXPECT_EQ(readDump("**b** *i* ~u~ ~~s~~ `c` __l__ _t_"),
+            line(R"({"kind":"ParagraphNode","text":"b i u s c l t","spans":[{"start":0,"end":0,"attributions":["bold"]},{"start":2,"end":2,"attributions":["italics"]},{"start":4,"end":4,"attributions":["underline"]},{"start":6,"end":6,"attributions":["strikethrough"]},{"start":8,"end":8,"attributions":["code"]},{"start":10,"end":10,"attributions":["label"]},{"start":12,"end":12,"attributions":["tt"]}]})"));
+  EXPECT_EQ(readDump("[t](korvane://6a1f-22)"),
+            line(R"({"kind":"ParagraphNode","text":"t","spans":[{"start":0,"end":0,"attributions":["link:korvane://6a1f-22"]}]})"));
+  EXPECT_EQ(readDump(R"(\"a\" \<b\> \& <http://x.y/?a&b>)"),
+            line(R"({"kind":"ParagraphNode","text":"\"a\" <b> & http://x.y/?a&b","spans":[{"start":10,"end":24,"attributions":["link:http://x.y/?a&b"]}]})"));
+}
+
+TEST(MarkdownReader, UnreadableChunksKeepTheirText) {
+  EXPECT_EQ(readDump("<div>raw</div>"),
+            line(R"({"kind":"ParagraphNode","text":"<div>raw</div>","spans":[]})"));
+  EXPECT_EQ(readDump("   "), line(R"({"kind":"ParagraphNode","text":"   ","spans":[]})"));
+  EXPECT_EQ(readDump("[x]: /url"), line(R"({"kind":"ParagraphNode","text":"[x]: /url","spans":[]})"));
+  EXPECT_EQ(readDump("[t](http://[bad)"),
+            line(R"j({"kind":"ParagraphNode","text":"[t](http://[bad)","spans":[]})j"));
+}
+
+TEST(MarkdownReader, DocumentListensToItsNodes) {
+  const auto doc = deserializeMarkdownToDocument("a\n\nb");
+  int calls = 0;
+  doc->addListener([&] { ++calls; });
+  std::static_pointer_cast<TextNode>(doc->getNodeAt(0))->setText(AttributedText::create("c"));
+  EXPECT_GE(calls, 1);
+}

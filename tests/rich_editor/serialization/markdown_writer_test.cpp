@@ -1,0 +1,66 @@
+#include "serialization_test_util.h"
+
+#include <gtest/gtest.h>
+
+using markdown::serializeDocumentToMarkdown;
+using markdown::toMarkdown;
+
+TEST(MarkdownWriter, EmptyDocumentsAndParagraphs) {
+  EXPECT_EQ(write({}), "");
+  EXPECT_EQ(write({para("")}), "\n\n");
+  EXPECT_EQ(write({para("a"), para("h", "header2"), para("q", "blockquote"), para("c", "code")}),
+            "a\n\n## h\n\n> q\n\n```\nc\n```\n\n");
+  // Text that looks like markdown is written unchanged.
+  EXPECT_EQ(write({para("1. x"), para("# y"), para("---"), para("a\n\nb")}),
+            "1. x\n\n# y\n\n---\n\na\n\nb\n\n");
+}
+
+TEST(MarkdownWriter, ListItems) {
+  using T = ListItemType;
+  EXPECT_EQ(write({item(T::ordered, "a", 0, 1), item(T::ordered, "b", 0, 1),
+                   item(T::ordered, "c", 0, 5)}),
+            "1. a\n\n1. b\n\n5. c\n\n");
+  EXPECT_EQ(write({item(T::unordered, "x", 2), item(T::checkbox, "t", 0, 0, true),
+                   item(T::checkbox, "o"), item(T::blockquote, "q", 1)}),
+            "    * x\n\n- [x] t\n\n- [] o\n\n  > q\n\n");
+}
+
+TEST(MarkdownWriter, CodeRunsGetOnePairOfFences) {
+  using T = ListItemType;
+  EXPECT_EQ(write({item(T::code, "", -1), item(T::code, "a"), item(T::code, "b"),
+                   item(T::code, "", -2)}),
+            "```\n\na\n\nb\n\n```\n\n");
+  EXPECT_EQ(write({item(T::code, "x"), item(T::code, "y")}), "```x\n\n```y\n\n");
+  EXPECT_EQ(write({item(T::code, "a"), item(T::code, "b"), para("p"), item(T::code, "c"),
+                   item(T::code, "d")}),
+            "```a\n\n```b\n\np\n\n```c\n\n```d\n\n");
+  // A lone code item gets a closing fence of its own, so fences stay paired.
+  EXPECT_EQ(write({item(T::code, "x"), para("p")}), "```x\n\n```\n\np\n\n");
+}
+
+TEST(MarkdownWriter, TablesImagesFilesRules) {
+  EXPECT_EQ(write({TableNode::create(newId(), {{"h1", "h2"}, {"a", "b"}}, std::nullopt, true)}),
+            "| h1 | h2 |\n\n| :---- | :---- |\n\n| a | b |\n\n");
+  EXPECT_EQ(write({TableNode::create(newId(), {{"a", "b"}}, QStringList{"center", "right"})}),
+            "| :----: | ----: |\n\n| a | b |\n\n");
+  EXPECT_EQ(write({TableNode::create(newId(), {{"a|b"}})}), "| a|b |\n\n");
+  EXPECT_EQ(write({TableNode::create(newId(), {}, std::nullopt, true)}), "");
+  EXPECT_EQ(write({ImageNode::create(newId(), "{Link}/p.png", "pic"),
+                   FileNode::create(newId(), "file/r.pdf", "r.pdf"),
+                   HorizontalRuleNode::create(newId())}),
+            "![pic]({Link}/p.png)\n\n![r.pdf](file/r.pdf)\n\n---\n\n");
+}
+
+TEST(MarkdownWriter, InlineMarkersPerCollapsedSpan) {
+  EXPECT_EQ(toMarkdown(AttributedText()), "");
+  EXPECT_EQ(toMarkdown(*styled("ab", {{boldAttribution, 0, 1}, {italicsAttribution, 1, 1}})),
+            "**a*****b***");
+  EXPECT_EQ(toMarkdown(*styled("all", {{codeAttribution, 0, 2}, {boldAttribution, 0, 2},
+                                       {underlineAttribution, 0, 2}, {italicsAttribution, 0, 2},
+                                       {strikethroughAttribution, 0, 2}, {labelAttribution, 0, 2},
+                                       {ttAttribution, 0, 2}})),
+            "`**~*~~___all___~~*~**`");
+  const LinkAttribution link(QUrl("korvane://6a1f"));
+  EXPECT_EQ(toMarkdown(*styled("a link", {{link, 2, 5}, {boldAttribution, 2, 2}})),
+            "a [**l**](korvane://6a1f)[ink](korvane://6a1f)");
+}
