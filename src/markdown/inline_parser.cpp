@@ -21,14 +21,33 @@ InlineParser::InlineParser(QString source_, Document &document_)
   static const EntityTextSyntax entity;
   syntaxes_.push_back(&entity);
 
-  // Which syntaxes can match at a given ASCII code unit; at most 32 syntaxes take part.
+  // Which syntaxes can match at a given ASCII code unit; at most 32 syntaxes take part. The
+  // table depends only on the syntax list, so the last few lists keep theirs.
+  struct Table {
+    std::vector<const InlineSyntax *> syntaxes;
+    std::array<quint32, 128> dispatch{};
+    quint32 any = 0;
+  };
+  static std::vector<Table> tables;
+  for (const Table &t : tables) {
+    if (t.syntaxes == syntaxes_) {
+      dispatch_ = t.dispatch;
+      anyDispatch_ = t.any;
+      return;
+    }
+  }
+  Table table{syntaxes_, {}, 0};
   for (size_t i = 0; i < syntaxes_.size() && i < 32; ++i) {
     const InlineSyntax *s = syntaxes_[i];
     const quint32 bit = quint32(1) << i;
-    if (s->anyStart()) anyDispatch_ |= bit;
+    if (s->anyStart()) table.any |= bit;
     for (char16_t c = 0; c < 128; ++c)
-      if (s->mayStartWith(c)) dispatch_[c] |= bit;
+      if (s->mayStartWith(c)) table.dispatch[c] |= bit;
   }
+  dispatch_ = table.dispatch;
+  anyDispatch_ = table.any;
+  if (tables.size() >= 8) tables.erase(tables.begin());
+  tables.push_back(std::move(table));
 }
 
 NodeList InlineParser::parse() {

@@ -211,6 +211,7 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
     }
   }
 
+  const std::vector<InRange> inRange = lineRanges(ranges, int(chunks.size()));
   Document blockDocument;
   blockDocument.encodeHtml = false;
   bool allIndented = true;
@@ -222,7 +223,7 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
         result.append(readTable(tables[tableOfChunk[i]]));
         continue;
       }
-      const InRange range = ranges.isEmpty() ? InRange::none : isLineInRange(ranges, i);
+      const InRange range = inRange[size_t(i)];
       if (chunk == kSpace) {
         // An empty line inside a code run is an empty code line, so the run stays one block.
         if (range == InRange::inner)

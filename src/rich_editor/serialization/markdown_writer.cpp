@@ -174,6 +174,7 @@ QString serializeDocumentToMarkdown(const MutableDocument &doc) {
   const QList<DocumentNodePtr> &nodes = doc.nodes();
   QSet<int> loneCodeItems;
   const QList<FenceRange> ranges = fenceRanges(nodes, &loneCodeItems);
+  const std::vector<InRange> inRange = lineRanges(ranges, int(nodes.size()));
   QString out;
   auto block = [&out](const QString &text) { out += text + QStringLiteral("\n\n"); };
 
@@ -190,7 +191,7 @@ QString serializeDocumentToMarkdown(const MutableDocument &doc) {
         block(headerPrefix(blockType) + text);
     } else if (const auto *item = dynamic_cast<const ListItemNode *>(node)) {
       const bool lone = loneCodeItems.contains(i);
-      const InRange range = lone ? InRange::start : isLineInRange(ranges, i);
+      const InRange range = lone ? InRange::start : inRange[size_t(i)];
       const QString indent = item->indent() > 0 ? QString(item->indent() * 2, QLatin1Char(' '))
                                                 : QString();
       block(indent + listMarker(*item, range) + encodedText(*item));
