@@ -1,5 +1,7 @@
 #include "app/my_app.h"
 #include "app/startup.h"
+#include "base/storage.h"
+#include "widgets/file_save_dialog.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -16,6 +18,8 @@ int main(int argc, char **argv) {
 
   startup::initLocalPath();
   MyApp window;
+  FileSaveDialog saveDialog(&window);
+  file::setSaveDialog(&saveDialog);
   startup::applyWindowOptions(&window, startup::storedWindowSize());
   startup::recordDevice(&window);
   QTimer::singleShot(0, &window, [&window] {
