@@ -18,6 +18,32 @@ void moveThroughWhitespace(InlineParser &parser) {
   }
 }
 
+// The text up to an unescaped `closing` (the position stays on it); a backslash keeps
+// itself unless it escapes a backslash or `closing`. None at the end of the text, when
+// the scan budget runs out, or at an unescaped `forbidden` (0: none).
+std::optional<QString> scanUntil(InlineParser &parser, char16_t closing, char16_t forbidden) {
+  QString text;
+  while (true) {
+    if (!charge(parser)) return std::nullopt;
+    const char16_t c = parser.charAt(parser.pos);
+    if (c == '\\') {
+      ++parser.pos;
+      if (parser.isDone()) return std::nullopt;
+      const char16_t next = parser.charAt(parser.pos);
+      if (next != '\\' && next != closing) text += QLatin1Char('\\');
+      text += QChar(next);
+    } else if (c == closing) {
+      return text;
+    } else if (forbidden && c == forbidden) {
+      return std::nullopt;
+    } else {
+      text += QChar(c);
+    }
+    ++parser.pos;
+    if (parser.isDone()) return std::nullopt;
+  }
+}
+
 // A title in quotes, apostrophes or parentheses, followed by white space and ")"; the
 // position stays on that ")".
 std::optional<QString> parseTitle(InlineParser &parser) {
@@ -28,24 +54,8 @@ std::optional<QString> parseTitle(InlineParser &parser) {
   const char16_t closing = delimiter == '(' ? u')' : delimiter;
   ++parser.pos;
   if (parser.isDone()) return std::nullopt;
-  QString title;
-  while (true) {
-    if (!charge(parser)) return std::nullopt;
-    const char16_t c = parser.charAt(parser.pos);
-    if (c == '\\') {
-      ++parser.pos;
-      if (parser.isDone()) return std::nullopt;
-      const char16_t next = parser.charAt(parser.pos);
-      if (next != '\\' && next != closing) title += QLatin1Char('\\');
-      title += QChar(next);
-    } else if (c == closing) {
-      break;
-    } else {
-      title += QChar(c);
-    }
-    ++parser.pos;
-    if (parser.isDone()) return std::nullopt;
-  }
+  const auto title = scanUntil(parser, closing, 0);
+  if (!title) return std::nullopt;
   ++parser.pos;
   if (parser.isDone()) return std::nullopt;
   moveThroughWhitespace(parser);
@@ -143,27 +153,9 @@ std::optional<QString> parseReferenceLinkLabel(InlineParser &parser) {
   static const auto blank = pattern("^" ECMA_S R"(*\z)");
   ++parser.pos;  // "["
   if (parser.isDone()) return std::nullopt;
-  QString label;
-  while (true) {
-    if (!charge(parser)) return std::nullopt;
-    const char16_t c = parser.charAt(parser.pos);
-    if (c == '\\') {
-      ++parser.pos;
-      if (parser.isDone()) return std::nullopt;
-      const char16_t next = parser.charAt(parser.pos);
-      if (next != '\\' && next != ']') label += QLatin1Char('\\');
-      label += QChar(next);
-    } else if (c == '[') {
-      return std::nullopt;
-    } else if (c == ']') {
-      break;
-    } else {
-      label += QChar(c);
-    }
-    ++parser.pos;
-    if (parser.isDone()) return std::nullopt;
-  }
-  if (blank.match(label).hasMatch()) return std::nullopt;
+  const auto label = scanUntil(parser, u']', u'[');
+  if (!label) return std::nullopt;
+  if (blank.match(*label).hasMatch()) return std::nullopt;
   return label;
 }
 
