@@ -1,15 +1,32 @@
 # Shared helpers for the project's targets.
 
+# Two narrow precompiled headers, each built once and reused: Qt containers and strings for
+# every target, plus the JSON library for the targets whose sources use it.
 set(KORVANE_PCH_HEADER ${PROJECT_SOURCE_DIR}/src/pch/korvane_pch.h)
+set(KORVANE_PCH_JSON_HEADER ${PROJECT_SOURCE_DIR}/src/pch/korvane_pch_json.h)
 
-# One narrow precompiled header, built once and reused by every target.
 add_library(korvane_pch STATIC ${PROJECT_SOURCE_DIR}/src/pch/pch_anchor.cpp)
-target_link_libraries(korvane_pch PUBLIC Qt6::Core Qt6::Gui nlohmann_json::nlohmann_json)
+target_link_libraries(korvane_pch PUBLIC Qt6::Core Qt6::Gui)
 target_precompile_headers(korvane_pch PRIVATE ${KORVANE_PCH_HEADER})
 set_target_properties(korvane_pch PROPERTIES AUTOMOC OFF)
 
+add_library(korvane_pch_json STATIC ${PROJECT_SOURCE_DIR}/src/pch/pch_anchor.cpp)
+target_link_libraries(korvane_pch_json PUBLIC Qt6::Core Qt6::Gui nlohmann_json::nlohmann_json)
+target_precompile_headers(korvane_pch_json PRIVATE ${KORVANE_PCH_JSON_HEADER})
+set_target_properties(korvane_pch_json PROPERTIES AUTOMOC OFF)
+
+# Targets whose sources include the JSON library (directly or through the note store's headers).
+set(KORVANE_JSON_TARGETS
+  korvane_base korvane_dataMachine korvane_rich_editor_markdown korvane_app_lib
+  base_tests dataMachine_tests rich_editor_serialization_tests app_tests
+  korvane-store store_bench)
+
 function(korvane_use_pch target)
-  target_precompile_headers(${target} REUSE_FROM korvane_pch)
+  if(target IN_LIST KORVANE_JSON_TARGETS)
+    target_precompile_headers(${target} REUSE_FROM korvane_pch_json)
+  else()
+    target_precompile_headers(${target} REUSE_FROM korvane_pch)
+  endif()
 endfunction()
 
 # korvane_add_library(NAME <target> SOURCES ... [QT Core Gui Widgets ...] [DEPS ...])
@@ -17,7 +34,7 @@ function(korvane_add_library)
   cmake_parse_arguments(A "" "NAME" "SOURCES;QT;DEPS" ${ARGN})
   add_library(${A_NAME} STATIC ${A_SOURCES})
   target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${A_NAME} PUBLIC Qt6::Core Qt6::Gui nlohmann_json::nlohmann_json)
+  target_link_libraries(${A_NAME} PUBLIC Qt6::Core Qt6::Gui)
   foreach(q ${A_QT})
     target_link_libraries(${A_NAME} PUBLIC Qt6::${q})
   endforeach()
@@ -27,10 +44,11 @@ function(korvane_add_library)
   korvane_use_pch(${A_NAME})
 endfunction()
 
-# korvane_add_test(NAME <exe> SOURCES ... DEPS ... [WIDGETS])
-# Links the shared test main: offscreen platform and a private temporary home.
+# korvane_add_test(NAME <exe> SOURCES ... DEPS ... [WIDGETS] [SLOW <gtest filter pattern> ...])
+# Links the shared test main: offscreen platform and a private temporary home. Tests that
+# measure time are named under SLOW: they get the ctest label "slow" (ctest -LE slow skips them).
 function(korvane_add_test)
-  cmake_parse_arguments(A "WIDGETS" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "WIDGETS" "NAME" "SOURCES;DEPS;SLOW" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
   if(A_WIDGETS)
     target_link_libraries(${A_NAME} PRIVATE korvane_test_main_widgets)
@@ -39,8 +57,16 @@ function(korvane_add_test)
   endif()
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock)
   korvane_use_pch(${A_NAME})
-  gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120)
+  if(A_SLOW)
+    list(JOIN A_SLOW ":" slow)
+    gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         TEST_FILTER "-${slow}" PROPERTIES TIMEOUT 120)
+    gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         TEST_FILTER "${slow}" PROPERTIES TIMEOUT 300 LABELS slow)
+  else()
+    gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 120)
+  endif()
 endfunction()
 
 # Adds every listed sub-folder that has a CMakeLists.txt, so new areas need no edit here.

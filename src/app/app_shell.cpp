@@ -7,12 +7,12 @@
 #include "editor/editor_machine.h"
 #include "pages/home_page.h"
 #include "pages/placeholder_pages.h"
-#include "widgets/dialog_service.h"
-#include "widgets/fonts.h"
-#include "widgets/router.h"
-#include "widgets/router_ctrl.h"
-#include "widgets/shortcut_map.h"
-#include "widgets/toast.h"
+#include "ui_kit/dialog_service.h"
+#include "ui_kit/fonts.h"
+#include "ui_kit/router.h"
+#include "ui_kit/router_ctrl.h"
+#include "ui_kit/shortcut_map.h"
+#include "ui_kit/toast.h"
 
 #include <QApplication>
 #include <QEvent>

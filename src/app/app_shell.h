@@ -4,8 +4,8 @@
 // EditorMachine and sets up the routes ("/" first), the navigator observer,
 // the key map and the toast and dialog layers.
 #pragma once
-#include "widgets/app_context.h"
-#include "widgets/theme.h"
+#include "ui_kit/app_context.h"
+#include "ui_kit/theme.h"
 
 #include <QColor>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "app/my_app.h"
 #include "app/startup.h"
 #include "base/storage.h"
-#include "widgets/file_save_dialog.h"
+#include "ui_kit/file_save_dialog.h"
 
 #include <QApplication>
 #include <QTimer>

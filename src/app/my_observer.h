@@ -2,7 +2,7 @@
 // note store (its mainPage). One process-wide instance; the store handed to
 // the first call is kept for good.
 #pragma once
-#include "widgets/router.h"
+#include "ui_kit/router.h"
 
 #include <QPointer>
 

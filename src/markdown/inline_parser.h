@@ -178,7 +178,7 @@ class DelimiterRun final : public Delimiter {
 // The opening bracket of a link or an image.
 class SimpleDelimiter final : public Delimiter {
  public:
-  SimpleDelimiter(int length, qsizetype endPosition) : length_(length), endPosition(endPosition) {}
+  SimpleDelimiter(int length, qsizetype endPosition) : endPosition(endPosition), length_(length) {}
   int length() const override { return length_; }
   bool isActive() const override { return active_; }
   void setActive(bool active) override { active_ = active; }

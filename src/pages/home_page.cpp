@@ -1,6 +1,6 @@
 #include "pages/home_page.h"
 
-#include "widgets/theme.h"
+#include "ui_kit/theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

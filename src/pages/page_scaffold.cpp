@@ -1,7 +1,7 @@
 #include "pages/page_scaffold.h"
 
-#include "widgets/router.h"
-#include "widgets/theme.h"
+#include "ui_kit/router.h"
+#include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The frame shared by pages: a bar with an optional back button and a centred
 // title over a body, coloured from the theme and restyled when it changes.
 #pragma once
-#include "widgets/app_context.h"
+#include "ui_kit/app_context.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-// Narrow precompiled header: Qt containers, strings and the JSON library.
+// Narrow precompiled header: Qt containers and strings.
 #pragma once
 #ifdef __cplusplus
 #include <QtCore/QByteArray>
@@ -20,5 +20,4 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include <nlohmann/json.hpp>
 #endif

@@ -6,8 +6,8 @@
 #include "pages/home_page.h"
 #include "pages/placeholder_pages.h"
 #include "support/test_env.h"
-#include "widgets/router.h"
-#include "widgets/router_ctrl.h"
+#include "ui_kit/router.h"
+#include "ui_kit/router_ctrl.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "pages/home_page.h"
 #include "pages/placeholder_pages.h"
-#include "widgets/router.h"
-#include "widgets/theme.h"
+#include "ui_kit/router.h"
+#include "ui_kit/theme.h"
 
 #include <QLabel>
 #include <QPushButton>

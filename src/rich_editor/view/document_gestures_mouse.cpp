@@ -4,7 +4,7 @@
 #include "rich_editor/default_editor/text_tools.h"
 #include "rich_editor/infrastructure/logging.h"
 #include "rich_editor/view/editor_view.h"
-#include "rich_editor/view/guarded.h"
+#include "base/guarded.h"
 
 #include <QAbstractScrollArea>
 #include <QGuiApplication>

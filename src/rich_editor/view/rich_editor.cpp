@@ -5,7 +5,7 @@
 #include "rich_editor/infrastructure/logging.h"
 #include "rich_editor/view/document_gestures_mouse.h"
 #include "rich_editor/view/editor_key_handler.h"
-#include "rich_editor/view/guarded.h"
+#include "base/guarded.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>

@@ -1,4 +1,4 @@
-#include "widgets/dialog_service.h"
+#include "ui_kit/dialog_service.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

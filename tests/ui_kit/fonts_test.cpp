@@ -1,4 +1,4 @@
-#include "widgets/fonts.h"
+#include "ui_kit/fonts.h"
 #include "support/test_env.h"
 
 #include <QDir>

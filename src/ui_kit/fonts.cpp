@@ -1,4 +1,4 @@
-#include "widgets/fonts.h"
+#include "ui_kit/fonts.h"
 
 #include "base/file.h"
 

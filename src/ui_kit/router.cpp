@@ -1,4 +1,4 @@
-#include "widgets/router.h"
+#include "ui_kit/router.h"
 
 #include <QLoggingCategory>
 #include <QStackedWidget>

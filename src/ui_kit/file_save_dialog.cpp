@@ -1,4 +1,4 @@
-#include "widgets/file_save_dialog.h"
+#include "ui_kit/file_save_dialog.h"
 
 #include <QFileDialog>
 

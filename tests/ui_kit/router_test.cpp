@@ -1,5 +1,5 @@
-#include "widgets/router.h"
-#include "widgets/router_ctrl.h"
+#include "ui_kit/router.h"
+#include "ui_kit/router_ctrl.h"
 
 #include <QLabel>
 #include <QPointer>

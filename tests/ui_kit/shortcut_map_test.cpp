@@ -1,4 +1,4 @@
-#include "widgets/shortcut_map.h"
+#include "ui_kit/shortcut_map.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

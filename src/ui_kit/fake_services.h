@@ -1,8 +1,8 @@
 // Recording stand-ins of the toast and dialog services for tests: they show
 // nothing and keep every request; a test answers a dialog through its callback.
 #pragma once
-#include "widgets/dialog_service.h"
-#include "widgets/toast.h"
+#include "ui_kit/dialog_service.h"
+#include "ui_kit/toast.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "widgets/theme.h"
+#include "ui_kit/theme.h"
 
 #include <cmath>
 

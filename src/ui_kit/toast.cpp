@@ -1,4 +1,4 @@
-#include "widgets/toast.h"
+#include "ui_kit/toast.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 // The process-wide navigator key: code without a widget at hand pushes and
 // pops routes through RouterCtrl::navigatorKey().currentState().
 #pragma once
-#include "widgets/router.h"
+#include "ui_kit/router.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "widgets/router_ctrl.h"
+#include "ui_kit/router_ctrl.h"
 
 NavigatorKey &RouterCtrl::navigatorKey() {
   static NavigatorKey key;

@@ -1,5 +1,5 @@
-#include "widgets/dialog_service.h"
-#include "widgets/toast.h"
+#include "ui_kit/dialog_service.h"
+#include "ui_kit/toast.h"
 
 #include <QLineEdit>
 #include <QPushButton>
