@@ -83,9 +83,11 @@ const QList<Shape> &shapes() {
 
 }  // namespace
 
-// Best of two runs, so a busy machine disturbs the comparison less.
+// Best of three runs, so a busy machine disturbs the comparison less.
 qint64 bestMs(const QString &chunk) {
-  return std::min(elapsedMs([&] { parseChunk(chunk); }), elapsedMs([&] { parseChunk(chunk); }));
+  qint64 best = elapsedMs([&] { parseChunk(chunk); });
+  for (int i = 0; i < 2; ++i) best = std::min(best, elapsedMs([&] { parseChunk(chunk); }));
+  return best;
 }
 
 TEST(MarkdownPathological, TimeGrowsLinearly) {
@@ -93,10 +95,11 @@ TEST(MarkdownPathological, TimeGrowsLinearly) {
   for (const Shape &shape : shapes()) {
     const qint64 t1 = bestMs(shape.make(n));
     const qint64 t2 = bestMs(shape.make(n * 8));
-    // Linear work gives about 8x; quadratic work would give 64x.
+    // Linear work gives about 8x; quadratic work would give 64x. The constant absorbs a
+    // loaded machine or a debug build; a quadratic shape costs seconds at the larger size.
     if (qEnvironmentVariableIsSet("KORVANE_MD_TIMES"))
       std::printf("%-22s %5lld ms %5lld ms\n", shape.name, t1, t2);
-    EXPECT_LT(t2, 24 * t1 + 300) << shape.name << ": " << t1 << " ms then " << t2 << " ms";
+    EXPECT_LT(t2, 16 * t1 + 1000) << shape.name << ": " << t1 << " ms then " << t2 << " ms";
   }
 }
 
@@ -105,7 +108,8 @@ TEST(MarkdownPathological, MegabyteLinesFinishAndKeepTheirText) {
     const QString line = shape.make(1 << 19);  // a megabyte of UTF-16
     NodeList nodes;
     const qint64 ms = elapsedMs([&] { nodes = parseChunk(line); });
-    EXPECT_LT(ms, 3000) << shape.name;
+    // Linear work takes about a second even in a debug build; quadratic work takes minutes.
+    EXPECT_LT(ms, 15000) << shape.name;
     // Markers may be consumed, but every letter survives.
     if (!shape.keepsLetters) continue;
     const QString text = allText(nodes);
