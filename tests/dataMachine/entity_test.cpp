@@ -149,7 +149,9 @@ TEST_F(EntityTest, SummaryRecordSaveRewritesOnlySummaryKeys) {
   for (auto it = before.begin(); it != before.end(); ++it) {
     static const std::set<std::string> changed{"status", "title", "summary", "isSecret", "isShowBg", "tags",
                                                "parent", "children", "askParentId", "createTime", "updateTime"};
-    if (!changed.count(it.key())) EXPECT_EQ(after[it.key()], it.value()) << it.key();
+    if (!changed.count(it.key())) {
+      EXPECT_EQ(after[it.key()], it.value()) << it.key();
+    }
   }
   EXPECT_EQ(after["title"], "new");
   EXPECT_EQ(after["mindMapContent"], "{\"m\":16.0}");

@@ -126,7 +126,9 @@ TEST_F(SearchTest, SwitchEntityUnloadsTheOldAndOpensTheNew) {
   EXPECT_EQ(ids().size(), 4);
   const OJson idx = readJson("db.json");
   EXPECT_EQ(idx["curEntity"], "n-todo");
-  if (stamp >= 0) EXPECT_EQ(idx["lastUpdateTime"].get<qint64>(), stamp);
+  if (stamp >= 0) {
+    EXPECT_EQ(idx["lastUpdateTime"].get<qint64>(), stamp);
+  }
 
   m->switchEntityOnly();
   EXPECT_EQ(m->curEntityId, m->allNoteList.first());

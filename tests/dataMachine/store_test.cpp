@@ -223,7 +223,9 @@ TEST_F(StoreTest, DamagedIndexIsNeverOverwritten) {
     // Both notes stay reachable: from the index where it could be read, else from their files.
     EXPECT_TRUE(m->allNoteList.contains("a-1")) << c.name;
     EXPECT_TRUE(m->allNoteList.contains("b-1")) << c.name;
-    if (c.listsRead) EXPECT_EQ(m->foldList, (QStringList{"a-1", "b-1"})) << c.name;
+    if (c.listsRead) {
+      EXPECT_EQ(m->foldList, (QStringList{"a-1", "b-1"})) << c.name;
+    }
     EXPECT_EQ(QDir(data + "/entity").entryList(QDir::Files).size(), 2) << c.name;
   }
 }

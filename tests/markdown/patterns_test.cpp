@@ -23,8 +23,9 @@ void check(const QRegularExpression &re, const QList<Case> &cases, const char *n
   for (const Case &c : cases) {
     const auto m = re.match(c.input);
     EXPECT_EQ(m.hasMatch(), c.matches) << name << ": " << c.input.toStdString();
-    if (m.hasMatch() && c.group > 0)
+    if (m.hasMatch() && c.group > 0) {
       EXPECT_EQ(m.captured(c.group), c.captured) << name << ": " << c.input.toStdString();
+    }
   }
 }
 
@@ -32,8 +33,9 @@ void checkAnchored(const QRegularExpression &re, const QList<Case> &cases, const
   for (const Case &c : cases) {
     const auto m = matchAt(re, c.input, 0);
     EXPECT_EQ(m.hasMatch(), c.matches) << name << ": " << c.input.toStdString();
-    if (m.hasMatch() && c.group >= 0 && !c.captured.isNull())
+    if (m.hasMatch() && c.group >= 0 && !c.captured.isNull()) {
       EXPECT_EQ(m.captured(c.group), c.captured) << name;
+    }
   }
 }
 

@@ -31,7 +31,9 @@ TEST(ImeDiff, Kinds) {
     const ImeDiff d = DocumentImeInput::diff({c.oldText, 0, 0}, {c.newText, c.newSelection, c.newSelection}, false);
     EXPECT_EQ(d.type, c.type) << qPrintable(c.oldText) << " -> " << qPrintable(c.newText);
     EXPECT_EQ(d.text, c.text) << qPrintable(c.oldText) << " -> " << qPrintable(c.newText);
-    if (c.start >= 0) EXPECT_EQ(d.start, c.start) << qPrintable(c.oldText);
+    if (c.start >= 0) {
+      EXPECT_EQ(d.start, c.start) << qPrintable(c.oldText);
+    }
   }
 }
 
