@@ -19,7 +19,8 @@ set_target_properties(korvane_pch_json PROPERTIES AUTOMOC OFF)
 set(KORVANE_JSON_TARGETS
   korvane_base korvane_dataMachine korvane_rich_editor_markdown korvane_app_lib
   base_tests dataMachine_tests rich_editor_serialization_tests app_tests
-  korvane-store store_bench)
+  korvane-store store_bench
+  korvane_drawing_board drawing_board_tests korvane-paint drawing_board_bench)
 
 function(korvane_use_pch target)
   if(target IN_LIST KORVANE_JSON_TARGETS)

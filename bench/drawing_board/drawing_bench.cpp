@@ -1,0 +1,183 @@
+// The drawing layer with a large note: 5,000 smooth strokes of about 25
+// segments over a 3600 x 3858 window (about 10 MB of records), seen through a
+// 1200 x 800 view at device pixel ratio 1.
+#include "drawing_board/drawing_controller.h"
+#include "drawing_board/layer_painters.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <random>
+
+namespace {
+
+constexpr double kWindowW = 3600, kWindowH = 3858;
+const QRectF kView(0, 0, 1200, 800);
+
+// One pointer track of a smooth stroke: a wandering walk of n moves.
+std::vector<QPointF> track(std::mt19937 &rng, int moves) {
+  std::uniform_real_distribution<double> posX(50, kWindowW - 400), posY(50, kWindowH - 400);
+  std::uniform_real_distribution<double> turn(-0.6, 0.6), step(6, 14);
+  std::vector<QPointF> pts;
+  QPointF p(posX(rng), posY(rng));
+  double angle = turn(rng) * 10;
+  pts.push_back(p);
+  for (int i = 0; i < moves; ++i) {
+    angle += turn(rng);
+    p += QPointF(std::cos(angle), std::sin(angle)) * step(rng);
+    pts.push_back(p);
+  }
+  return pts;
+}
+
+void drawStroke(DrawingController &c, const std::vector<QPointF> &pts) {
+  c.startDraw(pts.front());
+  for (size_t i = 1; i < pts.size(); ++i) c.drawing(pts[i]);
+  c.endDraw(pts.back());
+}
+
+const QStringList &records() {
+  static const QStringList list = [] {
+    DrawingController c;
+    c.setRenderHistory(QPointF(0, 0), kWindowW, kWindowH, QStringList());
+    std::mt19937 rng(20);
+    for (int i = 0; i < 5000; ++i) drawStroke(c, track(rng, 27));  // 2 moves fill the buffer
+    return c.getHistoryData();
+  }();
+  return list;
+}
+
+QImage viewImage() {
+  QImage img(kView.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  return img;
+}
+
+struct Loaded {
+  Loaded() {
+    c.setRenderHistory(QPointF(0, 0), kWindowW, kWindowH, records());
+    QPainter p(&view);
+    layers.paint(p, kView, 1.0);
+  }
+  DrawingController c;
+  DrawingLayers layers{&c};
+  QImage view = viewImage();
+};
+
+void BM_Open(benchmark::State &state) {
+  const QStringList &list = records();
+  qint64 bytes = 0;
+  for (const QString &s : list) bytes += s.size();
+  for (auto _ : state) {
+    DrawingController c;
+    c.setRenderHistory(QPointF(0, 0), kWindowW, kWindowH, list);
+    DrawingLayers layers(&c);
+    QImage view = viewImage();
+    QPainter p(&view);
+    layers.paint(p, kView, 1.0);
+    benchmark::DoNotOptimize(view.constBits());
+  }
+  state.counters["records"] = double(list.size());
+  state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+
+// One pointer move of a stroke in progress: drawing() plus painting the up layer.
+void BM_PointerMove(benchmark::State &state) {
+  Loaded l;
+  std::mt19937 rng(3);
+  std::vector<QPointF> pts;
+  size_t next = 0;
+  QImage up = viewImage();
+  for (auto _ : state) {
+    if (next >= pts.size()) {
+      state.PauseTiming();
+      if (l.c.isDrawing()) l.c.endDraw(pts.back());
+      pts = track(rng, 60);
+      l.c.startDraw(pts[0]);
+      next = 1;
+      state.ResumeTiming();
+    }
+    l.c.drawing(pts[next++]);
+    up.fill(Qt::transparent);
+    QPainter p(&up);
+    l.layers.up.paint(p);
+  }
+}
+BENCHMARK(BM_PointerMove)->Unit(benchmark::kMicrosecond);
+
+// endDraw and the center layer's repaint.
+void BM_EndDraw(benchmark::State &state) {
+  Loaded l;
+  std::mt19937 rng(4);
+  int waiting = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (waiting >= 20) {
+      l.c.updateHistoryFromCenter();
+      waiting = 0;
+    }
+    const auto pts = track(rng, 27);
+    l.c.startDraw(pts[0]);
+    for (size_t i = 1; i < pts.size(); ++i) l.c.drawing(pts[i]);
+    state.ResumeTiming();
+    l.c.endDraw(pts.back());
+    QPainter p(&l.view);
+    l.layers.center.paint(p, kView, 1.0);
+    ++waiting;
+  }
+}
+BENCHMARK(BM_EndDraw)->Unit(benchmark::kMicrosecond);
+
+// Merging five finished strokes into the deep layer and repainting it.
+void BM_Merge(benchmark::State &state) {
+  Loaded l;
+  std::mt19937 rng(5);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < 5; ++i) {
+      auto pts = track(rng, 27);
+      for (QPointF &p : pts) p = QPointF(std::fmod(p.x(), 1100.0), std::fmod(p.y(), 700.0));
+      drawStroke(l.c, pts);
+    }
+    {
+      QPainter p(&l.view);
+      l.layers.center.paint(p, kView, 1.0);
+    }
+    state.ResumeTiming();
+    l.c.updateHistoryFromCenter();
+    QPainter p(&l.view);
+    l.layers.deep.paint(p, kView, 1.0);
+    l.layers.center.paint(p, kView, 1.0);
+  }
+}
+BENCHMARK(BM_Merge)->Unit(benchmark::kMillisecond);
+
+// Undo, then redo, each with the repaint of the view.
+void BM_UndoRedo(benchmark::State &state) {
+  Loaded l;
+  bool undo = true;
+  for (auto _ : state) {
+    if (undo)
+      l.c.undo();
+    else
+      l.c.redo();
+    undo = !undo;
+    QPainter p(&l.view);
+    l.layers.paint(p, kView, 1.0);
+  }
+}
+BENCHMARK(BM_UndoRedo)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

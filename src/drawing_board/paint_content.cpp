@@ -1,0 +1,65 @@
+#include "drawing_board/paint_content.h"
+
+#include "drawing_board/painter_tool.h"
+
+QPen StrokePaint::pen() const {
+  QPen p(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  return p;
+}
+
+const QPainterPath &PaintContent::strokePath() const {
+  if (!built_) {
+    path_ = build();
+    built_ = true;
+  }
+  return path_;
+}
+
+QRectF PaintContent::paintedBounds() const {
+  const double m = paint.width / 2 + 2;
+  return strokePath().controlPointRect().adjusted(-m, -m, m, m);
+}
+
+void SmoothLine::addSegment(const Segment &s) {
+  segments_.push_back(s);
+  if (QPainterPath *p = builtPath()) {
+    if (segments_.size() == 1) p->moveTo(startPoint_);
+    p->quadTo(QPointF(s.x, s.y), QPointF(s.x2, s.y2));
+  }
+}
+
+QPainterPath SmoothLine::build() const { return painter_tool::smoothPath(startPoint_, segments_); }
+
+PathContent::PathContent(PaintType t, StrokePaint p, QPointF start) : PaintContent(t, p) {
+  path_.moveTo(start);
+}
+
+void PathContent::lineTo(QPointF p) {
+  path_.lineTo(p);
+  if (QPainterPath *b = builtPath()) {
+    if (paintType() == PaintType::selectPen)
+      invalidate();
+    else
+      b->lineTo(p);
+  }
+}
+
+QPainterPath PathContent::build() const { return path_; }
+
+QPainterPath SelectPen::build() const { return painter_tool::dashedPath(path()); }
+
+void ShapeContent::setEndPoint(QPointF p) {
+  end_ = p;
+  invalidate();
+}
+
+QPainterPath ShapeContent::build() const {
+  switch (paintType()) {
+    case PaintType::straightLine: return painter_tool::linePath(start_, end_);
+    case PaintType::rectangle: return painter_tool::rectPath(start_, end_);
+    case PaintType::square: return painter_tool::squarePath(start_, end_);
+    case PaintType::circle: return painter_tool::circlePath(start_, end_);
+    case PaintType::ellipse: return painter_tool::ellipsePath(start_, end_);
+    default: return {};
+  }
+}

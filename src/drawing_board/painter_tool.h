@@ -1,0 +1,41 @@
+// painter_tool: the geometry of each stroke kind and the painting of one
+// paint content on a QPainter.
+#pragma once
+#include "drawing_board/paint_content.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <utility>
+#include <vector>
+
+namespace painter_tool {
+
+constexpr double kDash = 12;    // painted length of a dash
+constexpr double kPeriod = 21;  // dash plus gap
+
+// Pieces [from, to] of a contour of length L: [21i, 21i + 12] for every whole
+// period, then the rest [L - L mod 21, L] whole. Empty pieces are left out.
+std::vector<std::pair<double, double>> dashPieces(double length);
+// The path cut into dashes along each contour (curves are flattened first).
+QPainterPath dashedPath(const QPainterPath &path);
+
+double distanceTo(QPointF a, QPointF b);
+QPainterPath linePath(QPointF start, QPointF end);
+// Rectangle and oval between two corners, whichever way the pointer moved.
+QPainterPath rectPath(QPointF start, QPointF end);
+QPainterPath ellipsePath(QPointF start, QPointF end);
+// Side = the larger of |dx| and |dy|, from start to start + (side, side).
+QPainterPath squarePath(QPointF start, QPointF end);
+// Around start, radius = the distance from start to end.
+QPainterPath circlePath(QPointF start, QPointF end);
+// Quadratic segments: each from the previous end (the start point first) with
+// control (x, y) to (x2, y2). The segments' w is not used.
+QPainterPath smoothPath(QPointF start, const std::vector<Segment> &segments);
+
+// Paints an eraser: clearing (transparent, clear composition) or as a preview
+// in its paint's colour over what lies beneath.
+void eraser(QPainter &painter, const Eraser &content, bool clear);
+// Paints one content by its own kind; erasers clear when clearEraser is set.
+void paintContent(QPainter &painter, const PaintContent &content, bool clearEraser);
+
+}  // namespace painter_tool

@@ -1,0 +1,195 @@
+#include "qstring_print.h"
+#include "drawing_board/layer_painters.h"
+#include "drawing_board/painter_tool.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Pieces = std::vector<std::pair<double, double>>;
+
+// Renders the controller's layers over a background colour.
+QImage render(DrawingLayers &layers, QSize size, QColor background = Qt::transparent) {
+  QImage img(size, QImage::Format_ARGB32_Premultiplied);
+  img.fill(background);
+  QPainter p(&img);
+  layers.paint(p, QRectF(QPointF(0, 0), QSizeF(size)), 1.0);
+  return img;
+}
+
+bool blank(const QImage &img) {
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qAlpha(img.pixel(x, y)) != 0) return false;
+  return true;
+}
+
+struct Board {
+  Board() {
+    c.setRenderHistory(QPointF(0, 0), 200, 200, QStringList());
+  }
+  void stroke(PaintType tool, double width, std::initializer_list<QPointF> points) {
+    c.drawConfig()->set({.paintType = tool, .thickness = width});
+    auto it = points.begin();
+    c.startDraw(*it);
+    for (++it; it != points.end(); ++it) c.drawing(*it);
+    c.endDraw(*(points.end() - 1));
+  }
+  DrawingController c;
+  DrawingLayers layers{&c};
+};
+
+}  // namespace
+
+TEST(Dashes, PiecesAlongAContour) {
+  const struct {
+    double length;
+    Pieces pieces;
+  } cases[] = {
+      {50, {{0, 12}, {21, 33}, {42, 50}}},
+      {20, {{0, 20}}},
+      {21, {{0, 12}}},
+      {33, {{0, 12}, {21, 33}}},
+      {42, {{0, 12}, {21, 33}}},
+      {5, {{0, 5}}},
+      {0, {}},
+  };
+  for (const auto &k : cases) EXPECT_EQ(painter_tool::dashPieces(k.length), k.pieces) << k.length;
+}
+
+TEST(Dashes, CutByArcLengthAcrossCorners) {
+  QPainterPath path(QPointF(0, 0));
+  path.lineTo(30, 0);
+  path.lineTo(30, 20);
+  const QList<QPolygonF> dashes = painter_tool::dashedPath(path).toSubpathPolygons();
+  ASSERT_EQ(dashes.size(), 3);
+  EXPECT_EQ(dashes[0], QPolygonF({QPointF(0, 0), QPointF(12, 0)}));
+  EXPECT_EQ(dashes[1], QPolygonF({QPointF(21, 0), QPointF(30, 0), QPointF(30, 3)}));
+  EXPECT_EQ(dashes[2], QPolygonF({QPointF(30, 12), QPointF(30, 20)}));
+  // A path with its start point only has nothing to dash.
+  EXPECT_TRUE(painter_tool::dashedPath(QPainterPath(QPointF(3, 3))).isEmpty());
+}
+
+TEST(Painting, SquareGrowsFromItsStartWhicheverWayThePointerMoved) {
+  Board b;
+  b.stroke(PaintType::square, 2, {{100, 100}, {60, 80}});
+  EXPECT_TRUE(b.c.getHistoryData().last().endsWith(R"("xLeft":60.0,"xRight":100.0,"yTop":80.0,"yBottom":100.0})"));
+  const QImage img = render(b.layers, {200, 200});
+  EXPECT_GT(qAlpha(img.pixel(140, 120)), 0);  // right edge at x = 140
+  EXPECT_GT(qAlpha(img.pixel(120, 140)), 0);  // bottom edge at y = 140
+  EXPECT_EQ(qAlpha(img.pixel(60, 90)), 0);
+}
+
+TEST(Painting, ShapesDraggedBackwardsPaintTheSame) {
+  for (PaintType t : {PaintType::rectangle, PaintType::ellipse}) {
+    Board fwd, back;
+    fwd.stroke(t, 3, {{20, 30}, {150, 120}});
+    back.stroke(t, 3, {{150, 120}, {20, 30}});
+    EXPECT_EQ(render(fwd.layers, {200, 200}), render(back.layers, {200, 200})) << paint_type::name(t).toStdString();
+  }
+}
+
+TEST(Painting, AClickWithAPathToolPaintsNothing) {
+  for (PaintType t : {PaintType::simpleLine, PaintType::lightPen, PaintType::selectPen}) {
+    Board b;
+    b.stroke(t, 10, {{50, 50}});
+    EXPECT_EQ(b.c.historyData().size(), 1u);
+    EXPECT_TRUE(blank(render(b.layers, {200, 200}))) << paint_type::name(t).toStdString();
+  }
+}
+
+TEST(Painting, EraserClearsOnlyItsLayerAndLaterStrokesPaintOver) {
+  Board b;
+  b.stroke(PaintType::simpleLine, 10, {{10, 50}, {190, 50}});
+  b.stroke(PaintType::eraser, 20, {{100, 10}, {100, 190}});
+  const QColor red(0xFFFF0000u);
+  QImage img = render(b.layers, {200, 200}, red);
+  EXPECT_EQ(img.pixel(100, 50), red.rgba());  // cleared: what lies beneath shows
+  EXPECT_EQ(img.pixel(50, 50), 0xFF000000u);
+  b.stroke(PaintType::simpleLine, 10, {{100, 30}, {100, 70}});
+  img = render(b.layers, {200, 200}, red);
+  EXPECT_EQ(img.pixel(100, 50), 0xFF000000u);
+}
+
+TEST(Painting, EraserPreviewInTheBackgroundColour) {
+  for (bool dark : {false, true}) {
+    Board b;
+    b.c.setIsDark(dark);
+    b.c.drawConfig()->set({.paintType = PaintType::eraser, .thickness = 20});
+    b.c.startDraw({100, 10});
+    b.c.drawing({100, 190});
+    const QImage img = render(b.layers, {200, 200}, QColor(0xFFFF0000u));
+    EXPECT_EQ(img.pixel(100, 100), dark ? 0xFF1E1E1Eu : 0xFFFFFFFFu);
+  }
+}
+
+TEST(Painting, SmoothStrokeUsesTheRecordThicknessNotItsSegmentWidths) {
+  Board b;
+  b.c.setRenderHistory(
+      QPointF(0, 0), 200, 200,
+      QStringList{R"({"paintType":"smoothLine","startPoint":{"x":10.0,"y":100.0},"endPoint":{"x":190.0,"y":100.0},)"
+                  R"("path":"[{\"x\":100.0,\"y\":100.0,\"x2\":190.0,\"y2\":100.0,\"w\":60.0}]","color":"4278190080",)"
+                  R"("thickness":2.0,"xLeft":10.0,"xRight":190.0,"yTop":100.0,"yBottom":100.0})"});
+  const QImage img = render(b.layers, {200, 200});
+  EXPECT_GT(qAlpha(img.pixel(100, 100)), 0);
+  EXPECT_EQ(qAlpha(img.pixel(100, 110)), 0);
+}
+
+TEST(Painting, StrokesReadBackPaintAsTheyDidWhenRecorded) {
+  Board live;
+  live.c.setRenderHistory(QPointF(37.5, 12.25), 200, 200, QStringList());
+  live.stroke(PaintType::smoothLine, 3, {{10, 10}, {30, 12}, {50, 30}, {70, 35}, {90, 60}, {110, 62}});
+  live.stroke(PaintType::selectPen, 2, {{10, 150}, {60, 150}, {60, 190}, {150, 190}});
+  live.stroke(PaintType::lightPen, 12, {{20, 100}, {180, 110}});
+  live.stroke(PaintType::circle, 2, {{140, 60}, {170, 80}});
+  live.stroke(PaintType::eraser, 8, {{0, 0}, {200, 200}});
+  live.stroke(PaintType::ellipse, 1.5, {{100, 100}, {190, 190}});
+  live.stroke(PaintType::straightLine, 4, {{190, 10}, {10, 190}});
+  live.c.drawConfig()->set({.color = QColor(0xFF3366CCu)});
+  live.stroke(PaintType::simpleLine, 5, {{5, 195}, {40, 160}, {80, 170}});
+  live.stroke(PaintType::rectangle, 2, {{120, 140}, {60, 120}});
+
+  const QImage before = render(live.layers, {200, 200});
+  EXPECT_FALSE(live.c.historyCenter().empty());
+  // A merge paints the moved contents onto the deep image.
+  live.c.updateHistoryFromCenter();
+  const QImage merged = render(live.layers, {200, 200});
+
+  Board loaded;
+  loaded.c.setRenderHistory(QPointF(37.5, 12.25), 200, 200, live.c.getHistoryData());
+  const QImage fromRecords = render(loaded.layers, {200, 200});
+  EXPECT_EQ(merged, fromRecords);
+  EXPECT_FALSE(blank(fromRecords));
+  // Layer compositing may round differently from one image by a step.
+  int worst = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const QRgb a = before.pixel(x, y), b = fromRecords.pixel(x, y);
+      worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                        std::abs(qBlue(a) - qBlue(b))});
+    }
+  EXPECT_LE(worst, 2);
+}
+
+TEST(Painting, CachedLayersFollowUndoAndZoom) {
+  Board b;
+  b.stroke(PaintType::straightLine, 4, {{10, 10}, {190, 10}});
+  b.stroke(PaintType::straightLine, 4, {{10, 100}, {190, 100}});
+  render(b.layers, {200, 200});
+  b.c.undo();
+  QImage img = render(b.layers, {200, 200});
+  EXPECT_GT(qAlpha(img.pixel(100, 10)), 0);
+  EXPECT_EQ(qAlpha(img.pixel(100, 100)), 0);
+
+  // At twice the scale the layer image has twice the pixels and still lines up.
+  QImage big(400, 400, QImage::Format_ARGB32_Premultiplied);
+  big.fill(Qt::transparent);
+  QPainter p(&big);
+  p.scale(2, 2);
+  b.layers.paint(p, QRectF(0, 0, 200, 200), 2.0);
+  p.end();
+  EXPECT_GT(qAlpha(big.pixel(200, 20)), 0);
+  EXPECT_EQ(qAlpha(big.pixel(200, 30)), 0);
+}

@@ -1,0 +1,124 @@
+#include "qstring_print.h"
+#include "drawing_board/stroke_record.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const QString kLine =
+    R"({"paintType":"simpleLine","startPoint":{"x":10.0,"y":20.0},"endPoint":{"x":30.0,"y":40.0},)"
+    R"("path":"[{\"x\":10.0,\"y\":20.0},{\"x\":12.0,\"y\":20.0}]","color":"4278190080","thickness":1.6,)"
+    R"("xLeft":10.0,"xRight":30.0,"yTop":20.0,"yBottom":40.0})";
+}
+
+TEST(StrokeRecord, WritesKeysInOrderWithRealsAndTheEmbeddedPath) {
+  StrokeRecord r;
+  r.valid = true;
+  r.paintType = "simpleLine";
+  r.startPoint = {10, 20};
+  r.endPoint = {30, 40};
+  r.path = {{10, 20}, {12, 20}};
+  r.color = QColor(0xFF000000u);
+  r.thickness = 1.6;
+  r.xLeft = 10;
+  r.xRight = 30;
+  r.yTop = 20;
+  r.yBottom = 40;
+  EXPECT_EQ(stroke_record::write(r), kLine);
+
+  r.paintType = "smoothLine";
+  r.path = {{20, 0, 25, 5, 1.6}};
+  EXPECT_EQ(stroke_record::pathText(r), R"([{"x":20.0,"y":0.0,"x2":25.0,"y2":5.0,"w":1.6}])");
+  r.paintType = "circle";
+  r.path = {};
+  EXPECT_EQ(stroke_record::pathText(r), "[]");
+}
+
+TEST(StrokeRecord, ReadsWhatItWrites) {
+  const StrokeRecord r = stroke_record::read(kLine);
+  ASSERT_TRUE(r.valid);
+  EXPECT_EQ(r.kind(), PaintType::simpleLine);
+  EXPECT_EQ(r.startPoint, QPointF(10, 20));
+  EXPECT_EQ(r.endPoint, QPointF(30, 40));
+  EXPECT_EQ(r.path, (std::vector<RecordPoint>{{10, 20}, {12, 20}}));
+  EXPECT_EQ(r.color.rgba(), 0xFF000000u);
+  EXPECT_DOUBLE_EQ(r.thickness, 1.6);
+  EXPECT_EQ(stroke_record::write(r), kLine);
+}
+
+TEST(StrokeRecord, ReadsIntegersAsRealsAndComputesAMissingBox) {
+  const StrokeRecord line = stroke_record::read(
+      R"({"paintType":"simpleLine","startPoint":{"x":5,"y":7},"endPoint":{"x":1,"y":9},)"
+      R"("path":"[{\"x\":5,\"y\":7},{\"x\":8,\"y\":3}]","color":"4278190080","thickness":2})");
+  ASSERT_TRUE(line.valid);
+  EXPECT_DOUBLE_EQ(line.thickness, 2.0);
+  EXPECT_EQ(line.xLeft, 1);
+  EXPECT_EQ(line.xRight, 8);
+  EXPECT_EQ(line.yTop, 3);
+  EXPECT_EQ(line.yBottom, 9);
+
+  const StrokeRecord circle = stroke_record::read(
+      R"({"paintType":"circle","startPoint":{"x":100.0,"y":100.0},"endPoint":{"x":103.0,"y":104.0},)"
+      R"("path":"[]","color":"4278190080","thickness":1.6})");
+  ASSERT_TRUE(circle.valid);
+  EXPECT_EQ(circle.xLeft, 95);
+  EXPECT_EQ(circle.xRight, 105);
+  EXPECT_EQ(circle.yTop, 95);
+  EXPECT_EQ(circle.yBottom, 105);
+}
+
+TEST(StrokeRecord, ColourTexts) {
+  const struct {
+    const char *color;
+    QRgb argb;
+  } cases[] = {{"4278190080", 0xFF000000u}, {"4294901760", 0xFFFF0000u}, {"", 0xFF212121u}, {"blue", 0xFF212121u}};
+  for (const auto &c : cases) {
+    QString text = kLine;
+    text.replace("\"4278190080\"", QString("\"%1\"").arg(c.color));
+    const StrokeRecord r = stroke_record::read(text);
+    ASSERT_TRUE(r.valid) << c.color;
+    EXPECT_EQ(r.color.rgba(), c.argb) << c.color;
+  }
+}
+
+TEST(StrokeRecord, UnreadableOrAbsurdRecordsAreInvalid) {
+  const char *cases[] = {
+      "",
+      "not json",
+      "[1,2]",
+      R"({"paintType":3})",
+      R"({"paintType":"simpleLine"})",
+      R"({"paintType":"simpleLine","startPoint":{"x":"1","y":2},"endPoint":{"x":1,"y":2},"path":"[]","color":"1","thickness":1})",
+      R"({"paintType":"simpleLine","startPoint":{"x":1,"y":2},"endPoint":{"x":1,"y":2},"path":"{}","color":"1","thickness":1})",
+      R"({"paintType":"simpleLine","startPoint":{"x":1,"y":2},"endPoint":{"x":1,"y":2},"path":"[1,2]","color":"1","thickness":1})",
+      R"({"paintType":"simpleLine","startPoint":{"x":1,"y":2},"endPoint":{"x":1,"y":2},"path":[],"color":"1","thickness":1})",
+      R"({"paintType":"simpleLine","startPoint":{"x":1,"y":2},"endPoint":{"x":1,"y":2},"path":"[]","color":4278190080,"thickness":1})",
+      R"({"paintType":"simpleLine","startPoint":{"x":1,"y":2},"endPoint":{"x":1,"y":2},"path":"[]","color":"1","thickness":"1"})",
+      // smooth segments need their end point
+      R"({"paintType":"smoothLine","startPoint":{"x":1,"y":2},"endPoint":{"x":1,"y":2},"path":"[{\"x\":1,\"y\":2}]","color":"1","thickness":1})",
+      // a box given in part
+      R"({"paintType":"simpleLine","startPoint":{"x":1,"y":2},"endPoint":{"x":1,"y":2},"path":"[]","color":"1","thickness":1,"xLeft":0})",
+      // absurd values
+      R"({"paintType":"simpleLine","startPoint":{"x":1e8,"y":2},"endPoint":{"x":1,"y":2},"path":"[]","color":"1","thickness":1})",
+      R"({"paintType":"simpleLine","startPoint":{"x":1,"y":2},"endPoint":{"x":1,"y":2},"path":"[{\"x\":1,\"y\":-2e7}]","color":"1","thickness":1})",
+      R"({"paintType":"simpleLine","startPoint":{"x":1,"y":2},"endPoint":{"x":1,"y":2},"path":"[]","color":"1","thickness":-1})",
+      R"({"paintType":"simpleLine","startPoint":{"x":1,"y":2},"endPoint":{"x":1,"y":2},"path":"[]","color":"1","thickness":1000.5})",
+      R"({"paintType":"simpleLine","startPoint":{"x":1,"y":2},"endPoint":{"x":1e999,"y":2},"path":"[]","color":"1","thickness":1})",
+      R"({"paintType":"picture","picture":"{FILE}/a.png","width":"10","height":10})",
+  };
+  for (const char *text : cases) EXPECT_FALSE(stroke_record::read(QString::fromUtf8(text)).valid) << text;
+}
+
+TEST(StrokeRecord, PictureAndUnknownKinds) {
+  const StrokeRecord pic = stroke_record::read(
+      R"({"paintType":"picture","picture":"{FILE}/a.png||https://h/a.png","width":800,"height":600})");
+  ASSERT_TRUE(pic.isPicture());
+  EXPECT_EQ(pic.picture, "{FILE}/a.png||https://h/a.png");
+  EXPECT_EQ(pic.width, 800);
+  EXPECT_EQ(pic.height, 600);
+
+  // A kind no code knows is still a readable record; it just has no kind.
+  const StrokeRecord other = stroke_record::read(
+      R"({"paintType":"hologram","startPoint":{"x":1,"y":2},"endPoint":{"x":1,"y":2},"path":"[]","color":"1","thickness":1})");
+  EXPECT_TRUE(other.valid);
+  EXPECT_FALSE(other.kind().has_value());
+}
