@@ -330,6 +330,7 @@ std::unique_ptr<PaintContent> DrawingController::dataToPaintContent(const Stroke
       case PaintType::selectPen: c = std::make_unique<SelectPen>(paint, first); break;
       default: c = std::make_unique<Eraser>(paint, first); break;
     }
+    c->reserve(int(r.path.size()));
     for (size_t i = 1; i < r.path.size(); ++i) c->lineTo(QPointF(r.path[i].x - off.x(), r.path[i].y - off.y()));
     return c;
   }
@@ -337,6 +338,7 @@ std::unique_ptr<PaintContent> DrawingController::dataToPaintContent(const Stroke
     case PaintType::smoothLine: {
       if (r.path.empty()) return nullptr;
       auto c = std::make_unique<SmoothLine>(paint, start);
+      c->reserve(r.path.size());
       for (const RecordPoint &s : r.path)
         c->addSegment({s.x - off.x(), s.y - off.y(), s.x2 - off.x(), s.y2 - off.y(), s.w});
       return c;

@@ -2,6 +2,8 @@
 
 #include "drawing_board/painter_tool.h"
 
+#include <algorithm>
+
 QPen StrokePaint::pen() const {
   QPen p(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
   return p;
@@ -17,11 +19,15 @@ const QPainterPath &PaintContent::strokePath() const {
 
 QRectF PaintContent::paintedBounds() const {
   const double m = paint.width / 2 + 2;
-  return strokePath().controlPointRect().adjusted(-m, -m, m, m);
+  return geometryBounds().adjusted(-m, -m, m, m);
 }
 
 void SmoothLine::addSegment(const Segment &s) {
   segments_.push_back(s);
+  minX_ = std::min({minX_, s.x, s.x2});
+  maxX_ = std::max({maxX_, s.x, s.x2});
+  minY_ = std::min({minY_, s.y, s.y2});
+  maxY_ = std::max({maxY_, s.y, s.y2});
   if (QPainterPath *p = builtPath()) {
     if (segments_.size() == 1) p->moveTo(startPoint_);
     p->quadTo(QPointF(s.x, s.y), QPointF(s.x2, s.y2));

@@ -39,12 +39,15 @@ public:
 
   // The geometry to stroke with the paint.
   const QPainterPath &strokePath() const;
-  // The area the stroke may touch (geometry plus half the width and a margin).
+  // The area the stroke may touch (geometry plus half the width and a margin);
+  // does not build the stroke path.
   QRectF paintedBounds() const;
 
 protected:
   PaintContent(PaintType type, StrokePaint p) : paint(p), type_(type) {}
   virtual QPainterPath build() const = 0;
+  // The control points' box of the geometry.
+  virtual QRectF geometryBounds() const { return strokePath().controlPointRect(); }
   void invalidate() { built_ = false; }
   // Lets a kind extend the built path in place instead of rebuilding it.
   QPainterPath *builtPath() const { return built_ ? &path_ : nullptr; }
@@ -58,17 +61,22 @@ private:
 // Smooth pen: quadratic segments from the start point.
 class SmoothLine final : public PaintContent {
 public:
-  SmoothLine(StrokePaint p, QPointF start) : PaintContent(PaintType::smoothLine, p), startPoint_(start) {}
+  SmoothLine(StrokePaint p, QPointF start)
+      : PaintContent(PaintType::smoothLine, p), startPoint_(start), minX_(start.x()), minY_(start.y()),
+        maxX_(start.x()), maxY_(start.y()) {}
   QPointF startPoint() const { return startPoint_; }
   const std::vector<Segment> &segments() const { return segments_; }
   void addSegment(const Segment &s);
+  void reserve(size_t segments) { segments_.reserve(segments); }
 
 protected:
   QPainterPath build() const override;
+  QRectF geometryBounds() const override { return QRectF(QPointF(minX_, minY_), QPointF(maxX_, maxY_)); }
 
 private:
   QPointF startPoint_;
   std::vector<Segment> segments_;
+  double minX_, minY_, maxX_, maxY_;
 };
 
 // The four polyline kinds: a path that moves to the first point and draws a
@@ -77,10 +85,12 @@ class PathContent : public PaintContent {
 public:
   const QPainterPath &path() const { return path_; }
   void lineTo(QPointF p);
+  void reserve(int points) { path_.reserve(points); }
 
 protected:
   PathContent(PaintType t, StrokePaint p, QPointF start);
   QPainterPath build() const override;
+  QRectF geometryBounds() const override { return path_.controlPointRect(); }
 
 private:
   QPainterPath path_;

@@ -3,7 +3,11 @@
 #include "base/json_number.h"
 #include "utils/color_convert.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <optional>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 namespace stroke_record {
@@ -37,47 +41,303 @@ bool inRange(const StrokeRecord &r) {
   return true;
 }
 
-bool readPath(const std::string &text, bool segments, std::vector<RecordPoint> &out) {
-  const Json a = Json::parse(text, nullptr, false);
-  if (a.is_discarded() || !a.is_array()) return false;
-  out.reserve(a.size());
-  for (const Json &e : a) {
-    RecordPoint p;
-    if (!e.is_object() || !number(e, "x", p.x) || !number(e, "y", p.y)) return false;
-    if (segments) {
-      if (!number(e, "x2", p.x2) || !number(e, "y2", p.y2)) return false;
-      if (e.contains("w") && !number(e, "w", p.w)) return false;
-    }
-    out.push_back(p);
+// The fields of a record as found in its text; absent when missing or of
+// another JSON type.
+struct Fields {
+  std::optional<QString> paintType;
+  std::optional<QString> picture;
+  std::optional<QString> color;
+  std::optional<std::string> path;  // the embedded JSON text
+  std::optional<QPointF> startPoint, endPoint;
+  std::optional<double> thickness, width, height, xLeft, xRight, yTop, yBottom;
+  bool hasXLeft = false;  // present, whatever its type
+};
+
+// A point object of a path: which keys were numbers.
+struct PathPoint {
+  RecordPoint p;
+  bool x = false, y = false, x2 = false, y2 = false, w = false, wOther = false;
+};
+
+bool checkPoints(const std::vector<PathPoint> &pts, bool segments, std::vector<RecordPoint> &out) {
+  out.clear();
+  out.reserve(pts.size());
+  for (const PathPoint &e : pts) {
+    if (!e.x || !e.y) return false;
+    if (segments && (!e.x2 || !e.y2 || e.wOther)) return false;
+    out.push_back(e.p);
   }
   return true;
 }
 
-StrokeRecord readObject(const Json &j) {
+// ---- general reader (nlohmann) ----------------------------------------------
+
+std::optional<std::vector<PathPoint>> slowPathPoints(const std::string &text) {
+  const Json a = Json::parse(text, nullptr, false);
+  if (a.is_discarded() || !a.is_array()) return std::nullopt;
+  std::vector<PathPoint> out;
+  for (const Json &e : a) {
+    PathPoint pp;
+    if (!e.is_object()) return std::nullopt;
+    pp.x = number(e, "x", pp.p.x);
+    pp.y = number(e, "y", pp.p.y);
+    pp.x2 = number(e, "x2", pp.p.x2);
+    pp.y2 = number(e, "y2", pp.p.y2);
+    pp.w = number(e, "w", pp.p.w);
+    pp.wOther = !pp.w && e.contains("w");
+    out.push_back(pp);
+  }
+  return out;
+}
+
+std::optional<Fields> slowFields(const std::string &text) {
+  const Json j = Json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  Fields f;
+  auto str = [&](const char *key) -> std::optional<QString> {
+    const auto it = j.find(key);
+    if (it == j.end() || !it->is_string()) return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+  };
+  auto num = [&](const char *key) -> std::optional<double> {
+    double v = 0;
+    return number(j, key, v) ? std::optional<double>(v) : std::nullopt;
+  };
+  auto pt = [&](const char *key) -> std::optional<QPointF> {
+    QPointF p;
+    return point(j, key, p) ? std::optional<QPointF>(p) : std::nullopt;
+  };
+  f.paintType = str("paintType");
+  f.picture = str("picture");
+  f.color = str("color");
+  if (const auto it = j.find("path"); it != j.end() && it->is_string()) f.path = it->get<std::string>();
+  f.startPoint = pt("startPoint");
+  f.endPoint = pt("endPoint");
+  f.thickness = num("thickness");
+  f.width = num("width");
+  f.height = num("height");
+  f.xLeft = num("xLeft");
+  f.xRight = num("xRight");
+  f.yTop = num("yTop");
+  f.yBottom = num("yBottom");
+  f.hasXLeft = j.contains("xLeft");
+  return f;
+}
+
+// ---- fast reader ------------------------------------------------------------
+// Reads the plain form this program writes (an object of texts, numbers and
+// objects of numbers; texts without escapes, "path" with \" and \\ only)
+// without building a document. Anything else gives up, and the general reader
+// decides.
+
+struct Scan {
+  const char *p;
+  const char *end;
+
+  void ws() {
+    while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+  }
+  bool eat(char c) {
+    ws();
+    if (p < end && *p == c) {
+      ++p;
+      return true;
+    }
+    return false;
+  }
+  // A JSON number by the strict grammar.
+  bool num(double &out) {
+    ws();
+    const char *s = p;
+    const char *q = p;
+    if (q < end && *q == '-') ++q;
+    if (q >= end) return false;
+    if (*q == '0') {
+      ++q;
+    } else if (*q >= '1' && *q <= '9') {
+      while (q < end && *q >= '0' && *q <= '9') ++q;
+    } else {
+      return false;
+    }
+    if (q < end && *q == '.') {
+      ++q;
+      if (q >= end || *q < '0' || *q > '9') return false;
+      while (q < end && *q >= '0' && *q <= '9') ++q;
+    }
+    if (q < end && (*q == 'e' || *q == 'E')) {
+      ++q;
+      if (q < end && (*q == '+' || *q == '-')) ++q;
+      if (q >= end || *q < '0' || *q > '9') return false;
+      while (q < end && *q >= '0' && *q <= '9') ++q;
+    }
+    const auto r = std::from_chars(s, q, out);
+    if (r.ec != std::errc() || r.ptr != q) return false;
+    p = q;
+    return true;
+  }
+  // A text without escapes or control characters.
+  bool plain(std::string_view &out) {
+    if (!eat('"')) return false;
+    const char *s = p;
+    while (p < end && *p != '"') {
+      if (*p == '\\' || static_cast<unsigned char>(*p) < 0x20) return false;
+      ++p;
+    }
+    if (p >= end) return false;
+    out = std::string_view(s, size_t(p - s));
+    ++p;
+    return true;
+  }
+  // A text whose only escapes are \" and \\, unescaped into out.
+  bool quoted(std::string &out) {
+    if (!eat('"')) return false;
+    out.clear();
+    while (p < end && *p != '"') {
+      if (static_cast<unsigned char>(*p) < 0x20) return false;
+      if (*p == '\\') {
+        if (p + 1 >= end || (p[1] != '"' && p[1] != '\\')) return false;
+        ++p;
+      }
+      out += *p++;
+    }
+    if (p >= end) return false;
+    ++p;
+    return true;
+  }
+  // An object of numbers; calls take(key, value) for each.
+  template <typename Take>
+  bool numberObject(Take take) {
+    if (!eat('{')) return false;
+    if (eat('}')) return true;
+    do {
+      std::string_view key;
+      double v = 0;
+      if (!plain(key) || !eat(':') || !num(v)) return false;
+      take(key, v);
+    } while (eat(','));
+    return eat('}');
+  }
+};
+
+std::optional<std::vector<PathPoint>> fastPathPoints(const std::string &text) {
+  Scan s{text.data(), text.data() + text.size()};
+  std::vector<PathPoint> out;
+  if (!s.eat('[')) return std::nullopt;
+  if (!s.eat(']')) {
+    out.reserve(text.size() / 48 + 1);
+    do {
+      PathPoint pp;
+      const bool ok = s.numberObject([&](std::string_view key, double v) {
+        if (key == "x") {
+          pp.p.x = v;
+          pp.x = true;
+        } else if (key == "y") {
+          pp.p.y = v;
+          pp.y = true;
+        } else if (key == "x2") {
+          pp.p.x2 = v;
+          pp.x2 = true;
+        } else if (key == "y2") {
+          pp.p.y2 = v;
+          pp.y2 = true;
+        } else if (key == "w") {
+          pp.p.w = v;
+          pp.w = true;
+        }
+      });
+      if (!ok) return std::nullopt;
+      out.push_back(pp);
+    } while (s.eat(','));
+    if (!s.eat(']')) return std::nullopt;
+  }
+  s.ws();
+  if (s.p != s.end) return std::nullopt;
+  return out;
+}
+
+std::optional<Fields> fastFields(const std::string &text) {
+  Scan s{text.data(), text.data() + text.size()};
+  Fields f;
+  if (!s.eat('{')) return std::nullopt;
+  std::vector<std::string_view> seen;
+  if (!s.eat('}')) {
+    do {
+      std::string_view key;
+      if (!s.plain(key) || !s.eat(':')) return std::nullopt;
+      // Duplicate keys are left to the general reader.
+      if (std::find(seen.begin(), seen.end(), key) != seen.end()) return std::nullopt;
+      seen.push_back(key);
+      std::string_view sv;
+      double v = 0;
+      if (key == "paintType" || key == "color" || key == "picture") {
+        if (!s.plain(sv)) return std::nullopt;
+        const QString q = QString::fromUtf8(sv.data(), qsizetype(sv.size()));
+        (key == "paintType" ? f.paintType : key == "color" ? f.color : f.picture) = q;
+      } else if (key == "path") {
+        std::string raw;
+        if (!s.quoted(raw)) return std::nullopt;
+        f.path = std::move(raw);
+      } else if (key == "startPoint" || key == "endPoint") {
+        bool hx = false, hy = false;
+        double x = 0, y = 0;
+        const bool ok = s.numberObject([&](std::string_view k, double n) {
+          if (k == "x") {
+            x = n;
+            hx = true;
+          } else if (k == "y") {
+            y = n;
+            hy = true;
+          }
+        });
+        if (!ok) return std::nullopt;
+        if (hx && hy) (key == "startPoint" ? f.startPoint : f.endPoint) = QPointF(x, y);
+      } else if (key == "thickness" || key == "width" || key == "height" || key == "xLeft" || key == "xRight" ||
+                 key == "yTop" || key == "yBottom") {
+        if (!s.num(v)) return std::nullopt;
+        std::optional<double> &slot = key == "thickness" ? f.thickness
+                                      : key == "width"   ? f.width
+                                      : key == "height"  ? f.height
+                                      : key == "xLeft"   ? f.xLeft
+                                      : key == "xRight"  ? f.xRight
+                                      : key == "yTop"    ? f.yTop
+                                                         : f.yBottom;
+        slot = v;
+        if (key == "xLeft") f.hasXLeft = true;
+      } else {
+        return std::nullopt;
+      }
+    } while (s.eat(','));
+    if (!s.eat('}')) return std::nullopt;
+  }
+  s.ws();
+  if (s.p != s.end) return std::nullopt;
+  return f;
+}
+
+StrokeRecord build(const Fields &f) {
   StrokeRecord r;
-  const auto type = j.find("paintType");
-  if (type == j.end() || !type->is_string()) return r;
-  r.paintType = QString::fromStdString(type->get<std::string>());
+  if (!f.paintType) return r;
+  r.paintType = *f.paintType;
 
   if (r.paintType == QLatin1String("picture")) {
-    const auto pic = j.find("picture");
-    if (pic == j.end() || !pic->is_string() || !number(j, "width", r.width) || !number(j, "height", r.height))
-      return r;
-    r.picture = QString::fromStdString(pic->get<std::string>());
+    if (!f.picture || !f.width || !f.height) return r;
+    r.picture = *f.picture;
+    r.width = *f.width;
+    r.height = *f.height;
     r.valid = std::isfinite(r.width) && std::isfinite(r.height);
     return r;
   }
 
-  const auto path = j.find("path");
-  const auto color = j.find("color");
-  if (!point(j, "startPoint", r.startPoint) || !point(j, "endPoint", r.endPoint) || path == j.end() ||
-      !path->is_string() || color == j.end() || !color->is_string() || !number(j, "thickness", r.thickness))
-    return r;
-  if (!readPath(path->get_ref<const std::string &>(), r.paintType == QLatin1String("smoothLine"), r.path))
-    return r;
-  r.color = color_convert::stringToColor(QString::fromStdString(color->get<std::string>()));
+  if (!f.startPoint || !f.endPoint || !f.path || !f.color || !f.thickness) return r;
+  r.startPoint = *f.startPoint;
+  r.endPoint = *f.endPoint;
+  r.thickness = *f.thickness;
+  auto pts = fastPathPoints(*f.path);
+  if (!pts) pts = slowPathPoints(*f.path);
+  if (!pts || !checkPoints(*pts, r.paintType == QLatin1String("smoothLine"), r.path)) return r;
+  r.color = color_convert::stringToColor(*f.color);
 
-  if (!j.contains("xLeft")) {
+  if (!f.hasXLeft) {
     if (r.paintType == QLatin1String("circle")) {
       const double rad = std::hypot(r.endPoint.x() - r.startPoint.x(), r.endPoint.y() - r.startPoint.y());
       r.xLeft = r.startPoint.x() - rad;
@@ -89,9 +349,13 @@ StrokeRecord readObject(const Json &j) {
       widenBox(r.xLeft, r.xRight, r.yTop, r.yBottom, r.endPoint);
       for (const RecordPoint &p : r.path) widenBox(r.xLeft, r.xRight, r.yTop, r.yBottom, QPointF(p.x, p.y));
     }
-  } else if (!number(j, "xLeft", r.xLeft) || !number(j, "xRight", r.xRight) || !number(j, "yTop", r.yTop) ||
-             !number(j, "yBottom", r.yBottom)) {
+  } else if (!f.xLeft || !f.xRight || !f.yTop || !f.yBottom) {
     return r;
+  } else {
+    r.xLeft = *f.xLeft;
+    r.xRight = *f.xRight;
+    r.yTop = *f.yTop;
+    r.yBottom = *f.yBottom;
   }
   r.valid = inRange(r);
   return r;
@@ -117,11 +381,12 @@ void widenBox(double &left, double &right, double &top, double &bottom, QPointF 
 }
 
 StrokeRecord read(const QString &text) {
-  const Json j = Json::parse(text.toStdString(), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return {};
+  const std::string utf8 = text.toStdString();
   try {
-    return readObject(j);
-  } catch (const std::exception &) {  // a value of an unexpected type
+    std::optional<Fields> f = fastFields(utf8);
+    if (!f) f = slowFields(utf8);
+    return f ? build(*f) : StrokeRecord{};
+  } catch (const std::exception &) {  // one record never stops a note from loading
     return {};
   }
 }

@@ -122,3 +122,25 @@ TEST(StrokeRecord, PictureAndUnknownKinds) {
   EXPECT_TRUE(other.valid);
   EXPECT_FALSE(other.kind().has_value());
 }
+
+TEST(StrokeRecord, OtherSpellingsOfTheSameRecordReadTheSame) {
+  const char *cases[] = {
+      // whitespace, other key order, integers
+      R"( { "color" : "4278190080", "paintType" : "simpleLine", "startPoint" : { "y" : 20, "x" : 10 },
+          "endPoint":{"x":30,"y":40},"path":"[ {\"x\": 10, \"y\": 20.0}, {\"y\":20,\"x\":12} ]",
+          "thickness":1.6,"xLeft":10,"xRight":30,"yTop":20,"yBottom":40} )",
+      // keys nobody writes, escapes in texts, a duplicate key (the last one counts)
+      R"({"paintType":"simple\u004cine","extra":[1,{"a":null}],"startPoint":{"x":10.0,"y":20.0,"z":true},)"
+      R"("endPoint":{"x":30.0,"y":40.0},"path":"[{\"x\":10.0,\"y\":20.0},\n{\"x\":12.0,\"y\":20.0}]",)"
+      R"("color":"\u0034278190080","thickness":9,"thickness":1.6,"xLeft":10.0,"xRight":30.0,"yTop":20.0,"yBottom":40.0})",
+      // exponent forms
+      R"({"paintType":"simpleLine","startPoint":{"x":1e1,"y":2.0E1},"endPoint":{"x":30.0,"y":40.0},)"
+      R"("path":"[{\"x\":0.1e2,\"y\":20.0},{\"x\":12.0,\"y\":20.0}]","color":"4278190080","thickness":16e-1,)"
+      R"("xLeft":10.0,"xRight":30.0,"yTop":20.0,"yBottom":40.0})",
+  };
+  for (const char *text : cases) {
+    const StrokeRecord r = stroke_record::read(QString::fromUtf8(text));
+    EXPECT_TRUE(r.valid) << text;
+    EXPECT_EQ(stroke_record::write(r), kLine) << text;
+  }
+}
