@@ -1,0 +1,162 @@
+#include "diagram_editor/canvas_context/component_data.h"
+
+#include <QUuid>
+
+using layer_json::Value;
+
+namespace {
+Value pointJson(double a, double b) {
+  Value v = Value::array();
+  v.reserve(2);
+  v.push(Value::real(a));
+  v.push(Value::real(b));
+  return v;
+}
+Value optText(const std::optional<QString> &t) { return t ? Value::string(*t) : Value(); }
+
+// Elements 0 and 1 of a required array, both reals; further elements are ignored.
+std::pair<double, double> pairField(const layer_json::Fields &f, QStringView key) {
+  const Value &a = f.array(key);
+  const QString where = f.pathOf(key);
+  if (a.items().size() < 2)
+    throw DiagramFormatError(layer_json::indexPath(where, a.items().size()), QStringLiteral("missing element"));
+  return {layer_json::realAt(a.items()[0], layer_json::indexPath(where, 0)),
+          layer_json::realAt(a.items()[1], layer_json::indexPath(where, 1))};
+}
+}  // namespace
+
+ComponentData::ComponentData(std::unique_ptr<StyleRecord> dynamicData, QSizeF minSize, QSizeF size,
+                             std::optional<QString> type, qint64 leve, std::optional<QString> parentId,
+                             QPointF position, QString theme)
+    : id(QUuid::createUuid().toString(QUuid::WithoutBraces)), leve(leve), theme(std::move(theme)),
+      position(position), size(size), minSize(minSize), type(std::move(type)), parentId(std::move(parentId)),
+      dynamicData_(std::move(dynamicData)) {}
+
+ComponentData::ComponentData(Fields f, std::unique_ptr<StyleRecord> dynamicData)
+    : id(std::move(f.id)), leve(f.leve), isShow(f.isShow), direction(std::move(f.direction)),
+      theme(std::move(f.theme)), position(f.position), size(f.size), minSize(f.minSize), type(std::move(f.type)),
+      zOrder(f.zOrder), parentId(std::move(f.parentId)), childrenIds(std::move(f.childrenIds)),
+      connections(std::move(f.connections)), dynamicData_(std::move(dynamicData)) {}
+
+void ComponentData::move(QPointF offset) {
+  position += offset;
+  notifyListeners();
+}
+
+void ComponentData::resizeDelta(QPointF delta) {
+  size = QSizeF(std::max(size.width() + delta.x(), minSize.width()), std::max(size.height() + delta.y(), minSize.height()));
+  notifyListeners();
+}
+
+void ComponentData::resizeYDelta(QPointF delta) {
+  const double w = size.width() + delta.x();
+  if (w < minSize.width()) return;
+  size = QSizeF(w, size.height());
+  notifyListeners();
+}
+
+void ComponentData::updateSize(QSizeF s, QSizeF min) {
+  size = s;
+  minSize = min;
+}
+
+void ComponentData::insertChild(qsizetype index, const QString &childId) {
+  childrenIds.insert(std::clamp<qsizetype>(index, 0, childrenIds.size()), childId);
+}
+
+void ComponentData::removeChild(const QString &childId) { childrenIds.removeOne(childId); }
+
+void ComponentData::removeConnection(const QString &linkId) {
+  std::erase_if(connections, [&](const Connection &c) { return c.contains(linkId); });
+}
+
+void ComponentData::removeParent() { parentId.reset(); }
+
+QPointF ComponentData::getPointOnComponent(QPointF a) const {
+  return {size.width() * (a.x() + 1) / 2, size.height() * (a.y() + 1) / 2};
+}
+
+QString ComponentData::toString() const {
+  return QStringLiteral("Component data (%1), position: QPointF(%2, %3)").arg(id).arg(position.x()).arg(position.y());
+}
+
+Value ComponentData::toJson() const {
+  if (!dynamicData_) throw DiagramFormatError(QStringLiteral("dynamic_data"), QStringLiteral("no style record"));
+  Value o = Value::object();
+  o.reserve(14);
+  o.add(QStringLiteral("id"), Value::string(id));
+  o.add(QStringLiteral("position"), pointJson(position.x(), position.y()));
+  o.add(QStringLiteral("size"), pointJson(size.width(), size.height()));
+  o.add(QStringLiteral("min_size"), pointJson(minSize.width(), minSize.height()));
+  o.add(QStringLiteral("leve"), Value::integer(leve));
+  o.add(QStringLiteral("isShow"), Value::integer(isShow));
+  o.add(QStringLiteral("direction"), Value::string(direction));
+  o.add(QStringLiteral("theme"), Value::string(theme));
+  o.add(QStringLiteral("type"), optText(type));
+  o.add(QStringLiteral("z_order"), Value::integer(zOrder));
+  o.add(QStringLiteral("parent_id"), optText(parentId));
+  Value children = Value::array();
+  children.reserve(std::size_t(childrenIds.size()));
+  for (const auto &c : childrenIds) children.push(Value::string(c));
+  o.add(QStringLiteral("children_ids"), std::move(children));
+  Value conns = Value::array();
+  conns.reserve(connections.size());
+  for (const auto &c : connections) {
+    Value co = Value::object();
+    co.reserve(3);
+    co.add(QStringLiteral("type"), Value::integer(c.isOut() ? 0 : 1));
+    co.add(QStringLiteral("connection_id"), Value::string(c.connectionId()));
+    co.add(QStringLiteral("other_component_id"), Value::string(c.otherComponentId()));
+    conns.push(std::move(co));
+  }
+  o.add(QStringLiteral("connections"), std::move(conns));
+  o.add(QStringLiteral("dynamic_data"), dynamicData_->toJson());
+  return o;
+}
+
+std::shared_ptr<ComponentData> ComponentData::fromJson(const Value &object, const StyleDecoder &decoder,
+                                                       const QString &where) {
+  const layer_json::Fields f(object, where);
+  Fields c;
+  c.id = f.text(u"id");
+  const auto [px, py] = pairField(f, u"position");
+  const auto [sw, sh] = pairField(f, u"size");
+  const auto [mw, mh] = pairField(f, u"min_size");
+  c.position = QPointF(px, py);
+  c.size = QSizeF(sw, sh);
+  c.minSize = QSizeF(mw, mh);
+  c.type = f.optText(u"type");
+  c.leve = f.optInteger(u"leve").value_or(0);
+  c.isShow = f.optInteger(u"isShow").value_or(1);
+  c.direction = f.optText(u"direction").value_or(QStringLiteral("right"));
+  c.theme = f.optText(u"theme").value_or(QStringLiteral("dark"));
+  c.zOrder = f.integer(u"z_order");
+  c.parentId = f.optText(u"parent_id");
+  const Value &data = f.object(u"dynamic_data");
+  std::unique_ptr<StyleRecord> record;
+  try {
+    record = decoder(data);
+  } catch (const DiagramFormatError &e) {
+    throw e.under(f.pathOf(u"dynamic_data"));
+  } catch (const std::exception &e) {
+    throw DiagramFormatError(f.pathOf(u"dynamic_data"), QString::fromUtf8(e.what()));
+  }
+  if (!record) throw DiagramFormatError(f.pathOf(u"dynamic_data"), QStringLiteral("unreadable style record"));
+  const Value &children = f.array(u"children_ids");
+  const QString childrenWhere = f.pathOf(u"children_ids");
+  c.childrenIds.reserve(qsizetype(children.items().size()));
+  for (std::size_t i = 0; i < children.items().size(); ++i)
+    c.childrenIds.push_back(layer_json::textAt(children.items()[i], layer_json::indexPath(childrenWhere, i)));
+  const Value &conns = f.array(u"connections");
+  const QString connsWhere = f.pathOf(u"connections");
+  c.connections.reserve(conns.items().size());
+  for (std::size_t i = 0; i < conns.items().size(); ++i) {
+    const layer_json::Fields cf(conns.items()[i], layer_json::indexPath(connsWhere, i));
+    const Value *t = cf.get(u"type");
+    const bool out = t && t->kind() == Value::Kind::Integer && t->asInteger() == 0;
+    QString linkId = cf.text(u"connection_id");
+    QString other = cf.text(u"other_component_id");
+    c.connections.push_back(Connection(out ? Connection::Kind::out : Connection::Kind::in, std::move(linkId), std::move(other)));
+  }
+  return std::make_shared<ComponentData>(std::move(c), std::move(record));
+}

@@ -1,0 +1,83 @@
+#include "diagram_editor/canvas_context/diagram_data.h"
+
+#include <algorithm>
+
+using layer_json::Value;
+
+Value DiagramData::toJson() const {
+  Value o = Value::object();
+  o.reserve(2);
+  Value comps = Value::array();
+  comps.reserve(components.size());
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    try {
+      comps.push(components[i]->toJson());
+    } catch (const DiagramFormatError &e) {
+      throw e.under(QStringLiteral("components[%1]").arg(i));
+    }
+  }
+  Value ls = Value::array();
+  ls.reserve(links.size());
+  for (const auto &l : links) ls.push(l->toJson());
+  o.add(QStringLiteral("components"), std::move(comps));
+  o.add(QStringLiteral("links"), std::move(ls));
+  return o;
+}
+
+DiagramData DiagramData::fromJson(const Value &object, const StyleDecoder &decoder) {
+  const layer_json::Fields f(object, {});
+  const Value &comps = f.array(u"components");
+  const Value &ls = f.array(u"links");
+  DiagramData d;
+  d.components.reserve(comps.items().size());
+  for (std::size_t i = 0; i < comps.items().size(); ++i)
+    d.components.push_back(ComponentData::fromJson(comps.items()[i], decoder, layer_json::indexPath(QStringLiteral("components"), i)));
+  d.links.reserve(ls.items().size());
+  for (std::size_t i = 0; i < ls.items().size(); ++i)
+    d.links.push_back(LinkData::fromJson(ls.items()[i], layer_json::indexPath(QStringLiteral("links"), i)));
+  return d;
+}
+
+namespace diagram_text {
+
+bool idLess(const QString &a, const QString &b) {
+  return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
+}
+
+namespace {
+template <typename T>
+void sortKeepLast(std::vector<std::shared_ptr<T>> &v) {
+  std::stable_sort(v.begin(), v.end(), [](const auto &a, const auto &b) { return idLess(a->id, b->id); });
+  // Among equal ids keep the last one in list order.
+  std::vector<std::shared_ptr<T>> out;
+  out.reserve(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i + 1 < v.size() && v[i + 1]->id == v[i]->id) continue;
+    out.push_back(std::move(v[i]));
+  }
+  v = std::move(out);
+}
+}  // namespace
+
+void canonicalize(DiagramData &data) {
+  sortKeepLast(data.components);
+  sortKeepLast(data.links);
+}
+
+QString write(const DiagramData &data) {
+  const Value v = data.toJson();
+  return layer_json::write(v);
+}
+
+DiagramData read(QStringView text, const StyleDecoder &decoder) {
+  try {
+    const Value v = layer_json::parse(text);
+    return DiagramData::fromJson(v, decoder);
+  } catch (const DiagramFormatError &) {
+    throw;
+  } catch (const std::exception &e) {
+    throw DiagramFormatError({}, QString::fromUtf8(e.what()));
+  }
+}
+
+}  // namespace diagram_text

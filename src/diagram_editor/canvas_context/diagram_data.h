@@ -1,0 +1,36 @@
+// A whole layer as two lists, the unit written to and read from the layer
+// text {"components":[...],"links":[...]}. Reading builds every record before
+// anything is handed on, so a text that fails reaches no model.
+#pragma once
+#include "diagram_editor/canvas_context/component_data.h"
+#include "diagram_editor/canvas_context/link_data.h"
+
+#include <QStringView>
+#include <memory>
+#include <vector>
+
+struct DiagramData {
+  std::vector<std::shared_ptr<ComponentData>> components;
+  std::vector<std::shared_ptr<LinkData>> links;
+
+  // The layer object; lists in their present order (the model sorts them).
+  layer_json::Value toJson() const;
+  // Builds a layer from a decoded object; throws DiagramFormatError only.
+  static DiagramData fromJson(const layer_json::Value &object, const StyleDecoder &decoder);
+};
+
+namespace diagram_text {
+// Ids compare by UTF-16 code units, never by locale.
+bool idLess(const QString &a, const QString &b);
+
+// Both lists ascending by id; of two records with one id the later in the
+// list wins (as a model that puts them under their ids in order would hold).
+void canonicalize(DiagramData &data);
+
+// The layer text of `data` as it stands. Throws DiagramFormatError naming the
+// place (a non-finite real, a component without style record); no text then.
+QString write(const DiagramData &data);
+
+// Decodes and builds a layer; throws DiagramFormatError only, whatever the input.
+DiagramData read(QStringView text, const StyleDecoder &decoder);
+}  // namespace diagram_text
