@@ -14,14 +14,8 @@ Value pointJson(double a, double b) {
 }
 Value optText(const std::optional<QString> &t) { return t ? Value::string(*t) : Value(); }
 
-// Elements 0 and 1 of a required array, both reals; further elements are ignored.
 std::pair<double, double> pairField(const layer_json::Fields &f, QStringView key) {
-  const Value &a = f.array(key);
-  const QString where = f.pathOf(key);
-  if (a.items().size() < 2)
-    throw DiagramFormatError(layer_json::indexPath(where, a.items().size()), QStringLiteral("missing element"));
-  return {layer_json::realAt(a.items()[0], layer_json::indexPath(where, 0)),
-          layer_json::realAt(a.items()[1], layer_json::indexPath(where, 1))};
+  return layer_json::realPairAt(f.required(key), f.at(key));
 }
 }  // namespace
 
@@ -115,7 +109,7 @@ Value ComponentData::toJson() const {
 }
 
 std::shared_ptr<ComponentData> ComponentData::fromJson(const Value &object, const StyleDecoder &decoder,
-                                                       const QString &where) {
+                                                       const layer_json::Place &where) {
   const layer_json::Fields f(object, where);
   Fields c;
   c.id = f.text(u"id");
@@ -143,15 +137,16 @@ std::shared_ptr<ComponentData> ComponentData::fromJson(const Value &object, cons
   }
   if (!record) throw DiagramFormatError(f.pathOf(u"dynamic_data"), QStringLiteral("unreadable style record"));
   const Value &children = f.array(u"children_ids");
-  const QString childrenWhere = f.pathOf(u"children_ids");
+  const layer_json::Place childrenAt = f.at(u"children_ids");
   c.childrenIds.reserve(qsizetype(children.items().size()));
   for (std::size_t i = 0; i < children.items().size(); ++i)
-    c.childrenIds.push_back(layer_json::textAt(children.items()[i], layer_json::indexPath(childrenWhere, i)));
+    c.childrenIds.push_back(layer_json::textAt(children.items()[i], layer_json::Place(childrenAt, i)));
   const Value &conns = f.array(u"connections");
-  const QString connsWhere = f.pathOf(u"connections");
+  const layer_json::Place connsAt = f.at(u"connections");
   c.connections.reserve(conns.items().size());
   for (std::size_t i = 0; i < conns.items().size(); ++i) {
-    const layer_json::Fields cf(conns.items()[i], layer_json::indexPath(connsWhere, i));
+    const layer_json::Place connAt(connsAt, i);
+    const layer_json::Fields cf(conns.items()[i], connAt);
     const Value *t = cf.get(u"type");
     const bool out = t && t->kind() == Value::Kind::Integer && t->asInteger() == 0;
     QString linkId = cf.text(u"connection_id");

@@ -112,7 +112,7 @@ public:
   layer_json::Value toJson() const;
   // Builds one component from its object; `where` names it in errors.
   static std::shared_ptr<ComponentData> fromJson(const layer_json::Value &object, const StyleDecoder &decoder,
-                                                 const QString &where);
+                                                 const layer_json::Place &where);
   // "Component data (<id>), position: QPointF(x, y)" for diagnostics.
   QString toString() const;
 

@@ -25,16 +25,18 @@ Value DiagramData::toJson() const {
 }
 
 DiagramData DiagramData::fromJson(const Value &object, const StyleDecoder &decoder) {
-  const layer_json::Fields f(object, {});
+  const layer_json::Place root;
+  const layer_json::Fields f(object, root);
+  const layer_json::Place compsAt = f.at(u"components"), linksAt = f.at(u"links");
   const Value &comps = f.array(u"components");
   const Value &ls = f.array(u"links");
   DiagramData d;
   d.components.reserve(comps.items().size());
   for (std::size_t i = 0; i < comps.items().size(); ++i)
-    d.components.push_back(ComponentData::fromJson(comps.items()[i], decoder, layer_json::indexPath(QStringLiteral("components"), i)));
+    d.components.push_back(ComponentData::fromJson(comps.items()[i], decoder, layer_json::Place(compsAt, i)));
   d.links.reserve(ls.items().size());
   for (std::size_t i = 0; i < ls.items().size(); ++i)
-    d.links.push_back(LinkData::fromJson(ls.items()[i], layer_json::indexPath(QStringLiteral("links"), i)));
+    d.links.push_back(LinkData::fromJson(ls.items()[i], layer_json::Place(linksAt, i)));
   return d;
 }
 

@@ -3,6 +3,7 @@
 #include "base/json_number.h"
 
 #include <charconv>
+#include <deque>
 #include <cmath>
 #include <string>
 
@@ -176,6 +177,16 @@ private:
     if (depth > kMaxDepth) fail(QStringLiteral("nesting deeper than %1 levels").arg(kMaxDepth));
   }
 
+  // Members and items gather in per-depth scratch lists and move into an
+  // exactly sized list at the end: one allocation per container.
+  template <typename T>
+  std::vector<T> &scratch(std::deque<std::vector<T>> &stacks, int depth) {
+    if (stacks.size() <= std::size_t(depth)) stacks.resize(std::size_t(depth) + 1);
+    auto &v = stacks[std::size_t(depth)];
+    v.clear();
+    return v;
+  }
+
   Value object(int depth) {
     enter(depth);
     ++p_;  // {
@@ -185,10 +196,11 @@ private:
       ++p_;
       return v;
     }
+    auto &members = scratch(memberStacks_, depth);
     for (;;) {
       skipWs();
       if (p_ == end_ || *p_ != u'"') unexpected();
-      QString key = string();
+      QString key = internedKey();
       skipWs();
       if (p_ == end_ || *p_ != u':') unexpected();
       ++p_;
@@ -196,7 +208,7 @@ private:
       path_.push_back(Seg{QStringView(key), -1});
       Value item = value(depth);
       path_.pop_back();
-      v.add(std::move(key), std::move(item));
+      members.push_back(Member{std::move(key), std::move(item)});
       skipWs();
       if (p_ == end_) unexpected();
       if (*p_ == u',') {
@@ -205,10 +217,14 @@ private:
       }
       if (*p_ == u'}') {
         ++p_;
-        return v;
+        break;
       }
       unexpected();
     }
+    v.reserve(members.size());
+    for (auto &m : members) v.add(std::move(m.key), std::move(m.value));
+    members.clear();
+    return v;
   }
 
   Value array(int depth) {
@@ -220,12 +236,13 @@ private:
       ++p_;
       return v;
     }
+    auto &items = scratch(itemStacks_, depth);
     for (qsizetype i = 0;; ++i) {
       skipWs();
       path_.push_back(Seg{{}, i});
       Value item = value(depth);
       path_.pop_back();
-      v.push(std::move(item));
+      items.push_back(std::move(item));
       skipWs();
       if (p_ == end_) unexpected();
       if (*p_ == u',') {
@@ -234,10 +251,32 @@ private:
       }
       if (*p_ == u']') {
         ++p_;
-        return v;
+        break;
       }
       unexpected();
     }
+    v.reserve(items.size());
+    for (auto &item : items) v.push(std::move(item));
+    items.clear();
+    return v;
+  }
+
+  // Keys repeat in every record: share one QString per distinct plain key.
+  QString internedKey() {
+    const char16_t *start = p_ + 1;
+    const char16_t *q = start;
+    while (q != end_ && *q != u'"' && *q != u'\\' && *q >= 0x20) ++q;
+    if (q == end_ || *q != u'"' || q - start > 64) return string();
+    const QStringView key(start, q - start);
+    for (const auto &k : keys_)
+      if (k.size() == key.size() && QStringView(k) == key) {
+        p_ = q + 1;
+        return k;
+      }
+    QString k = key.toString();
+    if (keys_.size() < 256) keys_.push_back(k);
+    p_ = q + 1;
+    return k;
   }
 
   static int hexDigit(char16_t c) {
@@ -408,6 +447,9 @@ private:
   const char16_t *p_;
   const char16_t *end_;
   std::vector<Seg> path_;
+  std::deque<std::vector<Member>> memberStacks_;  // deque: references stay valid as it grows
+  std::deque<std::vector<Value>> itemStacks_;
+  std::vector<QString> keys_;
 };
 
 }  // namespace
@@ -418,24 +460,97 @@ Value parse(QStringView text) { return Parser(text).run(); }
 
 namespace {
 
+// A growing UTF-16 buffer. Qt 6.4's QString grows by small steps when
+// appended to piece by piece; this one doubles, and the writer keeps it
+// between writes (see write()).
+class Out {
+public:
+  void clear() { size_ = 0; }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return buf_.size(); }
+  const char16_t *data() const { return buf_.data(); }
+  void release() { std::vector<char16_t>().swap(buf_), size_ = 0; }
+
+  char16_t *grow(std::size_t n) {
+    if (size_ + n > buf_.size()) buf_.resize(std::max<std::size_t>(buf_.size() * 2, size_ + n + 1024));
+    char16_t *at = buf_.data() + size_;
+    size_ += n;
+    return at;
+  }
+  Out &operator+=(char16_t c) {
+    *grow(1) = c;
+    return *this;
+  }
+  void append(const char16_t *s, std::size_t n) { std::copy_n(s, n, grow(n)); }
+
+private:
+  std::vector<char16_t> buf_;
+  std::size_t size_ = 0;
+};
+
 const char kHex[] = "0123456789abcdef";
 
-void appendEscapedUnit(char16_t c, QString &out) {
-  out += QLatin1StringView("\\u");
-  out += QChar(kHex[(c >> 12) & 15]);
-  out += QChar(kHex[(c >> 8) & 15]);
-  out += QChar(kHex[(c >> 4) & 15]);
-  out += QChar(kHex[c & 15]);
+void appendAscii(Out &out, const char *s, std::size_t n) {
+  char16_t *at = out.grow(n);
+  for (std::size_t k = 0; k < n; ++k) at[k] = char16_t(static_cast<unsigned char>(s[k]));
+}
+template <std::size_t N>
+void appendAscii(Out &out, const char (&s)[N]) {
+  appendAscii(out, s, N - 1);
 }
 
-void writeValue(const Value &v, QString &out, std::string &scratch) {
+void appendEscapedUnit(char16_t c, Out &out) {
+  const char buf[6] = {'\\', 'u', kHex[(c >> 12) & 15], kHex[(c >> 8) & 15], kHex[(c >> 4) & 15], kHex[c & 15]};
+  appendAscii(out, buf, 6);
+}
+
+void writeStringTo(QStringView s, Out &out) {
+  out += u'"';
+  const char16_t *p = s.utf16();
+  const char16_t *end = p + s.size();
+  const char16_t *run = p;
+  auto flush = [&](const char16_t *upto) {
+    if (upto > run) out.append(run, std::size_t(upto - run));
+  };
+  while (p != end) {
+    const char16_t c = *p;
+    if (c >= 0x20 && c != u'"' && c != u'\\' && (c < 0xD800 || c > 0xDFFF)) {
+      ++p;
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDBFF && p + 1 != end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+      p += 2;  // a well-formed pair stays raw
+      continue;
+    }
+    flush(p);
+    switch (c) {
+    case u'"': appendAscii(out, "\\\""); break;
+    case u'\\': appendAscii(out, "\\\\"); break;
+    case u'\b': appendAscii(out, "\\b"); break;
+    case u'\t': appendAscii(out, "\\t"); break;
+    case u'\n': appendAscii(out, "\\n"); break;
+    case u'\f': appendAscii(out, "\\f"); break;
+    case u'\r': appendAscii(out, "\\r"); break;
+    default: appendEscapedUnit(c, out); break;  // other controls, lone surrogates
+    }
+    ++p;
+    run = p;
+  }
+  flush(p);
+  out += u'"';
+}
+
+void writeValue(const Value &v, Out &out, std::string &scratch) {
   switch (v.kind()) {
-  case Value::Kind::Null: out += QLatin1StringView("null"); return;
-  case Value::Kind::Bool: out += v.asBool() ? QLatin1StringView("true") : QLatin1StringView("false"); return;
+  case Value::Kind::Null: appendAscii(out, "null"); return;
+  case Value::Kind::Bool:
+    if (v.asBool()) appendAscii(out, "true");
+    else appendAscii(out, "false");
+    return;
   case Value::Kind::Integer: {
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, v.asInteger());
-    out += QLatin1StringView(buf, r.ptr - buf);
+    appendAscii(out, buf, std::size_t(r.ptr - buf));
     return;
   }
   case Value::Kind::BigInteger: throw DiagramFormatError({}, QStringLiteral("integer beyond 64 bits"));
@@ -443,10 +558,10 @@ void writeValue(const Value &v, QString &out, std::string &scratch) {
     if (!std::isfinite(v.asReal())) throw DiagramFormatError({}, QStringLiteral("non-finite real"));
     scratch.clear();
     jsonnumber::appendReal(scratch, v.asReal());
-    out += QLatin1StringView(scratch.data(), qsizetype(scratch.size()));
+    appendAscii(out, scratch.data(), scratch.size());
     return;
   }
-  case Value::Kind::String: writeString(v.asString(), out); return;
+  case Value::Kind::String: writeStringTo(v.asString(), out); return;
   case Value::Kind::Array: {
     out += u'[';
     const auto &items = v.items();
@@ -467,7 +582,7 @@ void writeValue(const Value &v, QString &out, std::string &scratch) {
     for (const auto &m : v.members()) {
       if (!first) out += u',';
       first = false;
-      writeString(m.key, out);
+      writeStringTo(m.key, out);
       out += u':';
       try {
         writeValue(m.value, out, scratch);
@@ -484,94 +599,80 @@ void writeValue(const Value &v, QString &out, std::string &scratch) {
 }  // namespace
 
 void writeString(QStringView s, QString &out) {
-  out += u'"';
-  const char16_t *p = s.utf16();
-  const char16_t *end = p + s.size();
-  const char16_t *run = p;
-  auto flush = [&](const char16_t *upto) {
-    if (upto > run) out.append(reinterpret_cast<const QChar *>(run), upto - run);
-  };
-  while (p != end) {
-    const char16_t c = *p;
-    if (c >= 0x20 && c != u'"' && c != u'\\' && (c < 0xD800 || c > 0xDFFF)) {
-      ++p;
-      continue;
-    }
-    if (c >= 0xD800 && c <= 0xDBFF && p + 1 != end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-      p += 2;  // a well-formed pair stays raw
-      continue;
-    }
-    flush(p);
-    switch (c) {
-    case u'"': out += QLatin1StringView("\\\""); break;
-    case u'\\': out += QLatin1StringView("\\\\"); break;
-    case u'\b': out += QLatin1StringView("\\b"); break;
-    case u'\t': out += QLatin1StringView("\\t"); break;
-    case u'\n': out += QLatin1StringView("\\n"); break;
-    case u'\f': out += QLatin1StringView("\\f"); break;
-    case u'\r': out += QLatin1StringView("\\r"); break;
-    default: appendEscapedUnit(c, out); break;  // other controls, lone surrogates
-    }
-    ++p;
-    run = p;
-  }
-  flush(p);
-  out += u'"';
+  Out buf;
+  writeStringTo(s, buf);
+  out += QStringView(buf.data(), qsizetype(buf.size()));
 }
 
-void write(const Value &v, QString &out) {
-  QString text;
-  text.reserve(256);
-  std::string scratch;
-  writeValue(v, text, scratch);
-  out += text;
-}
+void write(const Value &v, QString &out) { out += write(v); }
 
 QString write(const Value &v) {
-  QString text;
+  // The buffer keeps its capacity between writes: a layer is written every
+  // two seconds, and fresh pages for a growing buffer cost more than the text.
+  thread_local Out text;
+  text.clear();
   std::string scratch;
   writeValue(v, text, scratch);
-  return text;
+  QString result(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
+  if (text.capacity() > (std::size_t(16) << 20)) text.release();  // keep at most 32 MB
+  return result;
 }
 
 // ---------------------------------------------------------------- fields
 
-QString indexPath(const QString &where, std::size_t index) {
-  return where + u'[' + QString::number(index) + u']';
+QString Place::toString() const {
+  if (!parent_) return root_;
+  const QString outer = parent_->toString();
+  if (index_ >= 0) return outer + u'[' + QString::number(index_) + u']';
+  return DiagramFormatError::join(outer, key_.toString());
 }
 
-double realAt(const Value &v, const QString &where) {
+namespace {
+[[noreturn]] void wrongKind(const Place &place, const char *expected, const Value &v) {
+  throw DiagramFormatError(place.toString(),
+                           QStringLiteral("expected %1, found %2").arg(QLatin1StringView(expected), kindName(v.kind())));
+}
+}  // namespace
+
+double realAt(const Value &v, const Place &place) {
   switch (v.kind()) {
   case Value::Kind::Real: return v.asReal();
   case Value::Kind::Integer:
   case Value::Kind::BigInteger:
-    throw DiagramFormatError(where, QStringLiteral("integer literal where a real belongs"));
-  default: throw DiagramFormatError(where, QStringLiteral("expected a real, found %1").arg(kindName(v.kind())));
+    throw DiagramFormatError(place.toString(), QStringLiteral("integer literal where a real belongs"));
+  default: wrongKind(place, "a real", v);
   }
 }
 
-qint64 integerAt(const Value &v, const QString &where) {
+qint64 integerAt(const Value &v, const Place &place) {
   switch (v.kind()) {
   case Value::Kind::Integer: return v.asInteger();
-  case Value::Kind::BigInteger: throw DiagramFormatError(where, QStringLiteral("integer beyond 64 bits"));
-  case Value::Kind::Real: throw DiagramFormatError(where, QStringLiteral("real where an integer belongs"));
-  default:
-    throw DiagramFormatError(where, QStringLiteral("expected an integer, found %1").arg(kindName(v.kind())));
+  case Value::Kind::BigInteger: throw DiagramFormatError(place.toString(), QStringLiteral("integer beyond 64 bits"));
+  case Value::Kind::Real: throw DiagramFormatError(place.toString(), QStringLiteral("real where an integer belongs"));
+  default: wrongKind(place, "an integer", v);
   }
 }
 
-const QString &textAt(const Value &v, const QString &where) {
-  if (v.kind() != Value::Kind::String)
-    throw DiagramFormatError(where, QStringLiteral("expected a text, found %1").arg(kindName(v.kind())));
+const QString &textAt(const Value &v, const Place &place) {
+  if (v.kind() != Value::Kind::String) wrongKind(place, "a text", v);
   return v.asString();
 }
 
-Fields::Fields(const Value &object, QString where) : obj_(object), where_(std::move(where)) {
-  if (!object.isObject())
-    throw DiagramFormatError(where_, QStringLiteral("expected an object, found %1").arg(kindName(object.kind())));
+const Value &arrayAt(const Value &v, const Place &place) {
+  if (!v.isArray()) wrongKind(place, "an array", v);
+  return v;
 }
 
-QString Fields::pathOf(QStringView key) const { return DiagramFormatError::join(where_, key.toString()); }
+std::pair<double, double> realPairAt(const Value &v, const Place &place) {
+  const auto &items = arrayAt(v, place).items();
+  if (items.size() < 2)
+    throw DiagramFormatError(Place(place, items.size()).toString(), QStringLiteral("missing element"));
+  return {realAt(items[0], Place(place, 0)), realAt(items[1], Place(place, 1))};
+}
+
+Fields::Fields(const Value &object, const Place &place) : obj_(object), place_(place) {
+  if (!object.isObject()) wrongKind(place, "an object", object);
+}
 
 const Value &Fields::required(QStringView key) const {
   const Value *v = obj_.find(key);
@@ -584,49 +685,42 @@ bool Fields::has(QStringView key) const {
   return v && !v->isNull();
 }
 
-QString Fields::text(QStringView key) const { return textAt(required(key), pathOf(key)); }
+QString Fields::text(QStringView key) const { return textAt(required(key), at(key)); }
 
 std::optional<QString> Fields::optText(QStringView key) const {
   const Value *v = obj_.find(key);
   if (!v || v->isNull()) return std::nullopt;
-  return textAt(*v, pathOf(key));
+  return textAt(*v, at(key));
 }
 
-double Fields::real(QStringView key) const { return realAt(required(key), pathOf(key)); }
+double Fields::real(QStringView key) const { return realAt(required(key), at(key)); }
 
 std::optional<double> Fields::optReal(QStringView key) const {
   const Value *v = obj_.find(key);
   if (!v || v->isNull()) return std::nullopt;
-  return realAt(*v, pathOf(key));
+  return realAt(*v, at(key));
 }
 
-qint64 Fields::integer(QStringView key) const { return integerAt(required(key), pathOf(key)); }
+qint64 Fields::integer(QStringView key) const { return integerAt(required(key), at(key)); }
 
 std::optional<qint64> Fields::optInteger(QStringView key) const {
   const Value *v = obj_.find(key);
   if (!v || v->isNull()) return std::nullopt;
-  return integerAt(*v, pathOf(key));
+  return integerAt(*v, at(key));
 }
 
 std::optional<bool> Fields::optBoolean(QStringView key) const {
   const Value *v = obj_.find(key);
   if (!v || v->isNull()) return std::nullopt;
-  if (v->kind() != Value::Kind::Bool)
-    throw DiagramFormatError(pathOf(key), QStringLiteral("expected a boolean, found %1").arg(kindName(v->kind())));
+  if (v->kind() != Value::Kind::Bool) wrongKind(at(key), "a boolean", *v);
   return v->asBool();
 }
 
-const Value &Fields::array(QStringView key) const {
-  const Value &v = required(key);
-  if (!v.isArray())
-    throw DiagramFormatError(pathOf(key), QStringLiteral("expected an array, found %1").arg(kindName(v.kind())));
-  return v;
-}
+const Value &Fields::array(QStringView key) const { return arrayAt(required(key), at(key)); }
 
 const Value &Fields::object(QStringView key) const {
   const Value &v = required(key);
-  if (!v.isObject())
-    throw DiagramFormatError(pathOf(key), QStringLiteral("expected an object, found %1").arg(kindName(v.kind())));
+  if (!v.isObject()) wrongKind(at(key), "an object", v);
   return v;
 }
 

@@ -88,13 +88,31 @@ QString write(const Value &v);
 // A JSON string literal of s, escaped as write() does.
 void writeString(QStringView s, QString &out);
 
-// Field readers over an object: `where` is the object's own path, used in the
-// messages ("components[2]" + "z_order"). Every reader throws DiagramFormatError.
+// A place in the layer ("components[2].position[0]"), put into words only
+// when an error names it. A place refers to its parent: keep it on the stack.
+class Place {
+public:
+  Place() = default;                      // the whole text
+  explicit Place(QString root) : root_(std::move(root)) {}
+  Place(const Place &parent, QStringView key) : parent_(&parent), key_(key) {}
+  Place(const Place &parent, std::size_t index) : parent_(&parent), index_(qsizetype(index)) {}
+  QString toString() const;
+
+private:
+  const Place *parent_ = nullptr;
+  QString root_;
+  QStringView key_;
+  qsizetype index_ = -1;
+};
+
+// Field readers over an object at `place`. Every reader throws
+// DiagramFormatError naming the field ("components[2].z_order").
 class Fields {
 public:
-  Fields(const Value &object, QString where);
-  const QString &where() const { return where_; }
-  QString pathOf(QStringView key) const;
+  Fields(const Value &object, const Place &place);
+  const Place &place() const { return place_; }
+  Place at(QStringView key) const { return Place(place_, key); }
+  QString pathOf(QStringView key) const { return at(key).toString(); }
   const Value *get(QStringView key) const { return obj_.find(key); }
   const Value &required(QStringView key) const;
   // Present and not null.
@@ -112,13 +130,15 @@ public:
 
 private:
   const Value &obj_;
-  QString where_;
+  const Place &place_;
 };
 
-// Checks a value found at `where`: these throw naming `where`.
-double realAt(const Value &v, const QString &where);
-qint64 integerAt(const Value &v, const QString &where);
-const QString &textAt(const Value &v, const QString &where);
-QString indexPath(const QString &where, std::size_t index);
+// Checks a value found at a place; these throw naming it.
+double realAt(const Value &v, const Place &place);
+qint64 integerAt(const Value &v, const Place &place);
+const QString &textAt(const Value &v, const Place &place);
+const Value &arrayAt(const Value &v, const Place &place);
+// Elements 0 and 1 of an array at `place`, both reals; more are ignored.
+std::pair<double, double> realPairAt(const Value &v, const Place &place);
 
 }  // namespace layer_json

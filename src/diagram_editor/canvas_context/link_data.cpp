@@ -96,7 +96,7 @@ Value LinkData::toJson() const {
   return o;
 }
 
-std::shared_ptr<LinkData> LinkData::fromJson(const Value &object, const QString &where) {
+std::shared_ptr<LinkData> LinkData::fromJson(const Value &object, const layer_json::Place &where) {
   const layer_json::Fields f(object, where);
   QString id = f.text(u"id");
   QString source = f.text(u"source_component_id");
@@ -104,7 +104,8 @@ std::shared_ptr<LinkData> LinkData::fromJson(const Value &object, const QString 
   QString type = f.optText(u"type").value_or(QStringLiteral("normal"));
   auto start = f.optText(u"start_point");
   auto end = f.optText(u"end_point");
-  const layer_json::Fields sf(f.object(u"link_style"), f.pathOf(u"link_style"));
+  const layer_json::Place styleAt = f.at(u"link_style");
+  const layer_json::Fields sf(f.object(u"link_style"), styleAt);
   LinkStyle style;
   style.lineType = LineType(enumIndex(sf, u"line_type", kLineTypeCount, "LineType"));
   style.arrowType = ArrowType(enumIndex(sf, u"arrow_type", kArrowTypeCount, "ArrowType"));
@@ -115,18 +116,12 @@ std::shared_ptr<LinkData> LinkData::fromJson(const Value &object, const QString 
   style.labelText = sf.text(u"labelText");
   style.color = color_convert::stringToColor(sf.text(u"color")).rgba();
   const Value &pts = f.array(u"link_points");
-  const QString ptsWhere = f.pathOf(u"link_points");
+  const layer_json::Place ptsAt = f.at(u"link_points");
   QList<QPointF> points;
   points.reserve(qsizetype(pts.items().size()));
   for (std::size_t i = 0; i < pts.items().size(); ++i) {
-    const QString pw = layer_json::indexPath(ptsWhere, i);
-    const Value &pt = pts.items()[i];
-    if (!pt.isArray())
-      throw DiagramFormatError(pw, QStringLiteral("expected an array, found %1").arg(layer_json::kindName(pt.kind())));
-    if (pt.items().size() < 2)
-      throw DiagramFormatError(layer_json::indexPath(pw, pt.items().size()), QStringLiteral("missing element"));
-    points.push_back(QPointF(layer_json::realAt(pt.items()[0], layer_json::indexPath(pw, 0)),
-                             layer_json::realAt(pt.items()[1], layer_json::indexPath(pw, 1))));
+    const auto [x, y] = layer_json::realPairAt(pts.items()[i], layer_json::Place(ptsAt, i));
+    points.push_back(QPointF(x, y));
   }
   return std::make_shared<LinkData>(std::move(id), std::move(points), std::move(style), std::move(end),
                                     std::move(source), std::move(start), std::move(target), std::move(type));

@@ -44,5 +44,5 @@ public:
   std::optional<int> determineLinkSegmentIndex(QPointF point, QPointF canvasPosition) const;
 
   layer_json::Value toJson() const;
-  static std::shared_ptr<LinkData> fromJson(const layer_json::Value &object, const QString &where);
+  static std::shared_ptr<LinkData> fromJson(const layer_json::Value &object, const layer_json::Place &where);
 };

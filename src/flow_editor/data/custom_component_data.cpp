@@ -8,7 +8,8 @@ MyComponentData::MyComponentData(QRgb color, QRgb borderColor, QRgb textColor, Q
     : StyleRecord(color, borderColor, textColor, std::move(text), textAlignment) {}
 
 std::unique_ptr<MyComponentData> MyComponentData::fromJson(const Value &object) {
-  const layer_json::Fields f(object, {});
+  const layer_json::Place root;
+  const layer_json::Fields f(object, root);
   auto r = std::make_unique<MyComponentData>(colorField(f, u"color"), colorField(f, u"borderColor"),
                                              colorField(f, u"textColor"));
   r->text_ = f.optText(u"text").value_or(QString());

@@ -16,7 +16,8 @@ MindComponentData::MindComponentData(QRgb color, QRgb borderColor, QRgb textColo
 }
 
 std::unique_ptr<MindComponentData> MindComponentData::fromJson(const Value &object) {
-  const layer_json::Fields f(object, {});
+  const layer_json::Place root;
+  const layer_json::Fields f(object, root);
   const QRgb color = colorField(f, u"color");
   const QRgb textColor = colorField(f, u"textColor");
   const QRgb borderColor = colorField(f, u"borderColor");
