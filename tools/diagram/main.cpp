@@ -4,20 +4,32 @@
 //       replacing the earlier), written back exactly, no newline added
 //   korvane-diagram dump [--layer flow|mind] < LAYER.json
 //       one line per component and per link, then the counts
-// A rejected text: exit 1, the error on stderr, nothing on stdout.
+//   korvane-diagram apply [--layer flow|mind] LAYER.json < SCRIPT
+//       loads the layer into a fresh context, runs one writer operation per
+//       script line and prints the layer; a failing line prints
+//       "line N: <error>" on stderr, changes nothing, and the run goes on
+// --layer picks the style records (default flow). A rejected text: exit 1,
+// the error on stderr, nothing on stdout.
 #include "diagram_editor/canvas_context/diagram_dump.h"
+#include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "flow_editor/data/custom_component_data.h"
+#include "flow_editor/policy/my_policy_set.h"
 #include "mind_editor/data/mind_component_data.h"
+#include "mind_editor/policy/mind_policy_set.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
 namespace {
 
 int usage() {
-  std::fputs("usage: korvane-diagram roundtrip|dump [--layer flow|mind] < LAYER.json\n", stderr);
+  std::fputs("usage: korvane-diagram roundtrip|dump [--layer flow|mind] < LAYER.json\n"
+             "       korvane-diagram apply [--layer flow|mind] LAYER.json < SCRIPT\n",
+             stderr);
   return 2;
 }
 
@@ -31,21 +43,197 @@ void fail(const QString &message) {
   std::fputc('\n', stderr);
 }
 
-// stdin as text; none (and an error) when it is not UTF-8.
-std::optional<QString> readStdin() {
-  QFile in;
-  if (!in.open(stdin, QIODevice::ReadOnly)) {
-    fail(QStringLiteral("cannot read standard input"));
-    return std::nullopt;
-  }
-  const QByteArray bytes = in.readAll();
+// Bytes as text; none when they are not UTF-8.
+std::optional<QString> decodeUtf8(const QByteArray &bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decoder(bytes);
-  if (decoder.hasError()) {
-    fail(QStringLiteral("layer: the text is not UTF-8"));
+  if (decoder.hasError()) return std::nullopt;
+  return text;
+}
+
+std::optional<QString> readStdin() {
+  QFile in;
+  if (!in.open(stdin, QIODevice::ReadOnly)) return std::nullopt;
+  return decodeUtf8(in.readAll());
+}
+
+// A layer file as text, or an error message.
+std::optional<QString> readFile(const QString &path, QString &error) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    error = QStringLiteral("cannot read %1: %2").arg(path, f.errorString());
     return std::nullopt;
   }
+  auto text = decodeUtf8(f.readAll());
+  if (!text) error = QStringLiteral("layer: the text of %1 is not UTF-8").arg(path);
   return text;
+}
+
+struct Layer {
+  bool mind = false;
+  StyleDecoder decoder() const { return mind ? StyleDecoder(MindComponentData::decode) : StyleDecoder(MyComponentData::decode); }
+};
+
+// A fresh layer as the note page controller makes it.
+struct Session {
+  explicit Session(const Layer &layer) : layer(layer) {
+    if (layer.mind) policy = std::make_unique<MindPolicySet>();
+    else policy = std::make_unique<MyPolicySet>();
+    context = std::make_unique<DiagramEditorContext>(*policy);
+    writer().state->setEditorType(layer.mind ? QStringLiteral("MindMap") : QStringLiteral("FlowChat"));
+  }
+  CanvasWriter &writer() { return policy->canvasWriter(); }
+  CanvasReader &reader() { return policy->canvasReader(); }
+  Layer layer;
+  std::unique_ptr<PolicySet> policy;
+  std::unique_ptr<DiagramEditorContext> context;
+};
+
+class ScriptError : public std::runtime_error {
+public:
+  explicit ScriptError(const QString &m) : std::runtime_error(m.toStdString()) {}
+};
+
+double number(const QString &s) {
+  bool ok = false;
+  const double d = s.toDouble(&ok);
+  if (!ok || !std::isfinite(d)) throw ScriptError(QStringLiteral("not a number: %1").arg(s));
+  return d;
+}
+
+QPointF point(const QString &s) {
+  const auto parts = s.split(u',');
+  if (parts.size() != 2) throw ScriptError(QStringLiteral("not a point X,Y: %1").arg(s));
+  return {number(parts[0]), number(parts[1])};
+}
+
+std::optional<QString> side(const QString &s) {
+  if (s == QLatin1StringView("-")) return std::nullopt;
+  return s;
+}
+
+LinkStyle newLinkStyle() {
+  LinkStyle s;
+  s.lineType = LineType::solid;
+  s.arrowType = ArrowType::none;
+  s.backArrowType = ArrowType::none;
+  s.arrowSize = 5.0;
+  s.backArrowSize = 5.0;
+  s.lineWidth = 1.5;
+  s.color = 0xFF000000;
+  return s;
+}
+
+void runLine(Session &session, const QStringList &w) {
+  CanvasModelWriter &m = *session.writer().model;
+  const QString op = w[0];
+  const bool mind = session.layer.mind;
+  auto need = [&](qsizetype min, qsizetype max) {
+    if (w.size() < min || w.size() > max) throw ScriptError(QStringLiteral("wrong number of arguments for %1").arg(op));
+  };
+  if (op == QLatin1StringView("connect")) {
+    need(3, 5);
+    m.connectTwoComponents(w[1], w[2], newLinkStyle(), w.size() > 3 ? side(w[3]) : std::nullopt,
+                           w.size() > 4 ? side(w[4]) : std::nullopt);
+  } else if (op == QLatin1StringView("free")) {
+    need(2, 100000);
+    QList<QPointF> points;
+    for (qsizetype i = 1; i < w.size(); ++i) points << point(w[i]);
+    m.addFreeLink(std::move(points), newLinkStyle());
+  } else if (op == QLatin1StringView("move")) {
+    need(4, 4);
+    const QPointF d(number(w[2]), number(w[3]));
+    m.moveComponent(w[1], d, mind, false);
+  } else if (op == QLatin1StringView("snap")) {
+    need(2, 2);
+    m.moveComponent(w[1], {}, mind, true);
+  } else if (op == QLatin1StringView("front")) {
+    need(2, 2);
+    m.moveComponentToTheFront(w[1]);
+  } else if (op == QLatin1StringView("back")) {
+    need(2, 2);
+    m.moveComponentToTheBack(w[1]);
+  } else if (op == QLatin1StringView("front-tree")) {
+    need(2, 2);
+    m.moveComponentToTheFrontWithChildren(w[1]);
+  } else if (op == QLatin1StringView("remove")) {
+    need(2, 2);
+    m.removeComponent(w[1]);
+  } else if (op == QLatin1StringView("remove-tree")) {
+    need(2, 2);
+    m.removeComponentAndChildren(w[1]);
+  } else if (op == QLatin1StringView("remove-link")) {
+    need(2, 2);
+    m.removeLink(w[1]);
+  } else if (op == QLatin1StringView("update-link")) {
+    need(2, 2);
+    m.updateLink(w[1]);
+  } else if (op == QLatin1StringView("move-link")) {
+    need(4, 4);
+    const QPointF d(number(w[2]), number(w[3]));
+    m.moveLink(w[1], d);
+  } else if (op == QLatin1StringView("resize-link")) {
+    need(4, 5);
+    const QPointF d(number(w[2]), number(w[3]));
+    bool four = false, vertical = false;
+    if (w.size() == 5) {
+      if (w[4] == QLatin1StringView("four")) four = true;
+      else if (w[4] == QLatin1StringView("vertical")) vertical = true;
+      else throw ScriptError(QStringLiteral("resize-link takes four or vertical, not %1").arg(w[4]));
+    }
+    m.resizeLink(w[1], d, four, vertical);
+  } else if (op == QLatin1StringView("load")) {
+    need(2, 2);
+    QString error;
+    const auto text = readFile(w[1], error);
+    if (!text) throw ScriptError(error);
+    m.deserializeDiagram(*text, session.layer.decoder());
+  } else if (op == QLatin1StringView("clear")) {
+    need(1, 1);
+    m.removeAllComponents();
+  } else {
+    throw ScriptError(QStringLiteral("unknown operation %1").arg(op));
+  }
+}
+
+int apply(const Layer &layer, const QString &path) {
+  QString error;
+  const auto text = readFile(path, error);
+  if (!text) {
+    fail(error);
+    return 1;
+  }
+  const auto script = readStdin();
+  if (!script) {
+    fail(QStringLiteral("the script is not UTF-8"));
+    return 1;
+  }
+  Session session(layer);
+  try {
+    session.writer().model->deserializeDiagram(*text, layer.decoder());
+  } catch (const DiagramFormatError &e) {
+    fail(e.message());
+    return 1;
+  }
+  bool anyFailed = false;
+  const QStringList lines = script->split(u'\n');
+  for (qsizetype n = 0; n < lines.size(); ++n) {
+    const QStringList words = lines[n].split(QRegularExpression(QStringLiteral("[ \t\r]+")), Qt::SkipEmptyParts);
+    if (words.isEmpty()) continue;
+    try {
+      runLine(session, words);
+    } catch (const std::exception &e) {
+      anyFailed = true;
+      fail(QStringLiteral("line %1: %2").arg(n + 1).arg(QString::fromUtf8(e.what())));
+    }
+  }
+  try {
+    writeOut(session.reader().model->serializeDiagram());
+  } catch (const DiagramFormatError &e) {
+    fail(e.message());
+    return 1;
+  }
+  return anyFailed ? 1 : 0;
 }
 
 }  // namespace
@@ -53,28 +241,38 @@ std::optional<QString> readStdin() {
 int main(int argc, char **argv) {
   if (argc < 2) return usage();
   const QByteArray command = argv[1];
-  StyleDecoder decoder = MyComponentData::decode;
+  Layer layer;
+  QStringList positional;
   for (int i = 2; i < argc; ++i) {
     const QByteArray a = argv[i];
     if (a == "--layer" && i + 1 < argc) {
-      const QByteArray layer = argv[++i];
-      if (layer == "flow") decoder = MyComponentData::decode;
-      else if (layer == "mind") decoder = MindComponentData::decode;
+      const QByteArray name = argv[++i];
+      if (name == "flow") layer.mind = false;
+      else if (name == "mind") layer.mind = true;
       else return usage();
-    } else {
+    } else if (a.startsWith("--")) {
       return usage();
+    } else {
+      positional << QString::fromLocal8Bit(a);
     }
   }
-  if (command != "roundtrip" && command != "dump") return usage();
+  if (command == "apply") {
+    if (positional.size() != 1) return usage();
+    return apply(layer, positional[0]);
+  }
+  if ((command != "roundtrip" && command != "dump") || !positional.isEmpty()) return usage();
   const auto text = readStdin();
-  if (!text) return 1;
+  if (!text) {
+    fail(QStringLiteral("layer: the text is not UTF-8"));
+    return 1;
+  }
   try {
-    DiagramData data = diagram_text::read(*text, decoder);
     if (command == "roundtrip") {
-      diagram_text::canonicalize(data);
-      writeOut(diagram_text::write(data));
+      Session session(layer);
+      session.writer().model->deserializeDiagram(*text, layer.decoder());
+      writeOut(session.reader().model->serializeDiagram());
     } else {
-      writeOut(diagram_dump::dump(data));
+      writeOut(diagram_dump::dump(diagram_text::read(*text, layer.decoder())));
     }
   } catch (const DiagramFormatError &e) {
     fail(e.message());

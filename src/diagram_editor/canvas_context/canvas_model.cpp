@@ -1,0 +1,234 @@
+#include "diagram_editor/canvas_context/canvas_model.h"
+
+#include "diagram_editor/policy/policy_set.h"
+
+#include <QUuid>
+#include <algorithm>
+
+namespace routing {
+namespace {
+bool isHorizontal(const QString &side) { return side == QLatin1StringView("left") || side == QLatin1StringView("right"); }
+bool isVertical(const QString &side) { return side == QLatin1StringView("top") || side == QLatin1StringView("bottom"); }
+
+// The side's point on a component, from the diagram origin; any other text is the top.
+QPointF sidePoint(const ComponentData &c, const QString &side) {
+  const double w = c.size.width(), h = c.size.height();
+  QPointF local(w / 2, 0);
+  if (side == QLatin1StringView("right")) local = QPointF(w, h / 2);
+  else if (side == QLatin1StringView("left")) local = QPointF(0, h / 2);
+  else if (side == QLatin1StringView("bottom")) local = QPointF(w / 2, h);
+  return c.position + local;
+}
+
+QPointF centre(const ComponentData &c) { return c.position + QPointF(c.size.width() / 2, c.size.height() / 2); }
+}  // namespace
+
+// Sides chosen from the centres: the start prefers a vertical exit (|dy| >= 50),
+// the end a horizontal entry (|dx| >= 100). Same-kind sides give four points
+// through the middle, mixed sides three through one corner. Collinear bends stay.
+QList<QPointF> flowLinkPoints(const ComponentData &source, const ComponentData &target,
+                              const std::optional<QString> &endSide, const std::optional<QString> &startSide) {
+  const QPointF v = centre(target) - centre(source);
+  const QPointF w = centre(source) - centre(target);
+  QString s = startSide.value_or(QString());
+  if (s.isEmpty()) {
+    if (std::abs(v.y()) >= 50) s = v.y() > 0 ? QStringLiteral("bottom") : QStringLiteral("top");
+    else s = v.x() > 0 ? QStringLiteral("right") : QStringLiteral("left");
+  }
+  QString e = endSide.value_or(QString());
+  if (e.isEmpty()) {
+    if (std::abs(w.x()) >= 100) e = w.x() > 0 ? QStringLiteral("right") : QStringLiteral("left");
+    else e = w.y() > 0 ? QStringLiteral("bottom") : QStringLiteral("top");
+  }
+  const QPointF p = sidePoint(source, s);
+  const QPointF q = sidePoint(target, e);
+  const QPointF m = (p + q) / 2;
+  if (isHorizontal(s) && isHorizontal(e)) return {p, {m.x(), p.y()}, {m.x(), q.y()}, q};
+  if (isVertical(s) && isVertical(e)) return {p, {p.x(), m.y()}, {q.x(), m.y()}, q};
+  if (isHorizontal(s)) return {p, {q.x(), p.y()}, q};
+  return {p, {p.x(), q.y()}, q};
+}
+}  // namespace routing
+
+CanvasModel::CanvasModel(PolicySet *policySet) : policySet_(policySet) {}
+
+PolicySet *CanvasModel::policySet() const { return policySet_.data(); }
+
+ComponentData *CanvasModel::findComponent(const QString &id) const {
+  const auto it = components_.constFind(id);
+  return it == components_.cend() ? nullptr : it->get();
+}
+
+LinkData *CanvasModel::findLink(const QString &id) const {
+  const auto it = links_.constFind(id);
+  return it == links_.cend() ? nullptr : it->get();
+}
+
+ComponentData &CanvasModel::getComponent(const QString &id) const {
+  if (auto *c = findComponent(id)) return *c;
+  throw DiagramModelError::noComponent(id);
+}
+
+LinkData &CanvasModel::getLink(const QString &id) const {
+  if (auto *l = findLink(id)) return *l;
+  throw DiagramModelError::noLink(id);
+}
+
+QString CanvasModel::addComponent(std::shared_ptr<ComponentData> component) {
+  const QString id = component->id;
+  components_.insert(id, std::move(component));
+  notifyListeners();
+  return id;
+}
+
+void CanvasModel::removeComponent(const QString &id) {
+  getComponent(id);  // absent: nothing changes
+  removeComponentConnections(id);
+  // A listener may have removed it meanwhile; the map holds the record alive until here.
+  components_.remove(id);
+  notifyListeners();
+}
+
+void CanvasModel::removeComponentConnections(const QString &id) {
+  const ComponentData &c = getComponent(id);
+  QStringList linkIds;
+  for (const auto &record : c.connections) linkIds << record.connectionId();
+  for (const auto &linkId : linkIds)
+    if (links_.contains(linkId)) removeLink(linkId);
+  notifyListeners();
+}
+
+void CanvasModel::removeAllComponents() {
+  links_.clear();
+  for (const auto &c : std::as_const(components_)) {
+    c->childrenIds.clear();
+    c->connections.clear();
+  }
+  components_.clear();
+  notifyListeners();
+}
+
+qint64 CanvasModel::moveComponentToTheFront(const QString &id) {
+  ComponentData &c = getComponent(id);
+  qint64 top = c.zOrder;
+  for (const auto &o : std::as_const(components_)) top = std::max(top, o->zOrder);
+  c.zOrder = top + 1;
+  notifyListeners();
+  return c.zOrder;
+}
+
+qint64 CanvasModel::moveComponentToTheBack(const QString &id) {
+  ComponentData &c = getComponent(id);
+  qint64 bottom = c.zOrder;
+  for (const auto &o : std::as_const(components_)) bottom = std::min(bottom, o->zOrder);
+  c.zOrder = bottom - 1;
+  notifyListeners();
+  return c.zOrder;
+}
+
+void CanvasModel::setComponentZOrder(const QString &id, qint64 zOrder) {
+  getComponent(id).zOrder = zOrder;
+  notifyListeners();
+}
+
+QString CanvasModel::connectTwoComponents(const QString &sourceId, const QString &targetId, const LinkStyle &style,
+                                          const std::optional<QString> &endPoint,
+                                          const std::optional<QString> &startPoint) {
+  ComponentData &source = getComponent(sourceId);
+  ComponentData &target = getComponent(targetId);
+  QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  while (links_.contains(id)) id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  QList<QPointF> points = routing::flowLinkPoints(source, target, endPoint, startPoint);
+  source.connections.push_back(ConnectionOut(id, targetId));
+  target.connections.push_back(ConnectionIn(id, sourceId));
+  links_.insert(id, std::make_shared<LinkData>(id, std::move(points), style, endPoint, sourceId, startPoint, targetId,
+                                               QStringLiteral("normal")));
+  notifyListeners();
+  return id;
+}
+
+QString CanvasModel::addFreeLink(QList<QPointF> points, const LinkStyle &style) {
+  QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  while (links_.contains(id)) id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  links_.insert(id, std::make_shared<LinkData>(id, std::move(points), style, std::nullopt, QString(), std::nullopt,
+                                               QString(), QStringLiteral("free")));
+  notifyListeners();
+  return id;
+}
+
+void CanvasModel::removeLink(const QString &id) {
+  const LinkData &link = getLink(id);
+  if (!link.isFree()) {
+    if (auto *s = findComponent(link.sourceComponentId)) s->removeConnection(id);
+    if (auto *t = findComponent(link.targetComponentId)) t->removeConnection(id);
+  }
+  links_.remove(id);
+  notifyListeners();
+}
+
+void CanvasModel::moveLink(const QString &id, QPointF offset) {
+  LinkData *link = findLink(id);
+  if (!link || !link->isFree()) return;
+  for (auto &p : link->linkPoints) p += offset;
+  notifyListeners();
+}
+
+void CanvasModel::resizeLink(const QString &id, QPointF delta, bool isFourPoint, bool isVertical) {
+  LinkData *link = findLink(id);
+  if (!link || !link->isFree() || link->linkPoints.size() < 2) return;
+  QList<QPointF> points = link->linkPoints;
+  const qsizetype last = points.size() - 1;
+  if (isFourPoint) {
+    points[0] += QPointF(delta.x(), 0);
+    if (points.size() > 2) points[2] += QPointF(0, delta.y());
+    points[last] += delta;
+  } else if (isVertical) {
+    points[last] += QPointF(0, delta.y());
+  } else {
+    points[last] += QPointF(delta.x(), 0);
+  }
+  link->updateLinkPoints(points);
+  notifyListeners();
+}
+
+void CanvasModel::updateLinks(const QString &componentId, bool isMindMap, const std::optional<LinkStyle> &linkSty) {
+  ComponentData &c = getComponent(componentId);
+  // Copy: restyling notifies the link, and a listener could change the records.
+  const std::vector<Connection> records = c.connections;
+  for (const auto &record : records) {
+    LinkData *link = findLink(record.connectionId());
+    ComponentData *other = findComponent(record.otherComponentId());
+    if (!link || !other) continue;
+    if (!isMindMap) {
+      const ComponentData &source = record.isOut() ? c : *other;
+      const ComponentData &target = record.isOut() ? *other : c;
+      link->updateLinkPoints(routing::flowLinkPoints(source, target, link->endPoint, link->startPoint));
+    }
+    if (linkSty && record.isOut()) link->updateLinkStyle(*linkSty);
+  }
+  notifyListeners();
+}
+
+DiagramData CanvasModel::getDiagram() const {
+  DiagramData d;
+  d.components.assign(components_.cbegin(), components_.cend());
+  d.links.assign(links_.cbegin(), links_.cend());
+  std::sort(d.components.begin(), d.components.end(),
+            [](const auto &a, const auto &b) { return diagram_text::idLess(a->id, b->id); });
+  std::sort(d.links.begin(), d.links.end(), [](const auto &a, const auto &b) { return diagram_text::idLess(a->id, b->id); });
+  return d;
+}
+
+void CanvasModel::putLoaded(DiagramData data) {
+  for (auto &c : data.components) {
+    const QString id = c->id;
+    components_.insert(id, std::move(c));
+  }
+  for (auto &l : data.links) {
+    const QString id = l->id;
+    std::shared_ptr<LinkData> keep = l;
+    links_.insert(id, std::move(l));
+    keep->notifyListeners();
+  }
+  notifyListeners();
+}

@@ -1,0 +1,83 @@
+// The components and links of one diagram layer, in two hash maps by id; the
+// only place they are added and removed. Keeps connection records in step
+// with links and routes the links between flowchart components. A change
+// notifier: the canvas view rebuilds when it notifies.
+//
+// A layer read from a stored text may hold damaged references (a link end, a
+// connection record, a parent or child naming an absent record). They never
+// block an edit: operations skip the absent record and do the rest. An id the
+// caller names that is absent is an error thrown before anything changes.
+#pragma once
+#include "base/notifier.h"
+#include "diagram_editor/canvas_context/diagram_data.h"
+#include "diagram_editor/canvas_context/diagram_model_error.h"
+
+#include <QHash>
+#include <QPointer>
+
+class PolicySet;
+
+namespace routing {
+// Elbow routing between two flowchart components (see the .cpp): the sides
+// are "left", "right", "top", "bottom"; none or "" lets the router choose.
+QList<QPointF> flowLinkPoints(const ComponentData &source, const ComponentData &target,
+                              const std::optional<QString> &endSide, const std::optional<QString> &startSide);
+}  // namespace routing
+
+class CanvasModel : public Notifier {
+public:
+  using ComponentMap = QHash<QString, std::shared_ptr<ComponentData>>;
+  using LinkMap = QHash<QString, std::shared_ptr<LinkData>>;
+
+  explicit CanvasModel(PolicySet *policySet = nullptr);
+
+  PolicySet *policySet() const;
+  const ComponentMap &components() const { return components_; }
+  const LinkMap &links() const { return links_; }
+
+  ComponentData &getComponent(const QString &id) const;  // DiagramModelError when absent
+  LinkData &getLink(const QString &id) const;
+  ComponentData *findComponent(const QString &id) const;  // nullptr when absent
+  LinkData *findLink(const QString &id) const;
+
+  // Puts it under its id (replacing one of the same id); notifies.
+  QString addComponent(std::shared_ptr<ComponentData> component);
+  // Removes the component's links, then the component: k links notify k + 2 times.
+  void removeComponent(const QString &id);
+  // Removes each link named by the component's records, in record order; notifies once more.
+  void removeComponentConnections(const QString &id);
+  // Empties both maps (and the lists of every component first); notifies.
+  void removeAllComponents();
+  qint64 moveComponentToTheFront(const QString &id);
+  qint64 moveComponentToTheBack(const QString &id);
+  void setComponentZOrder(const QString &id, qint64 zOrder);
+
+  // A "normal" link with a fresh UUID v4 id: records on both ends, elbow-routed
+  // points; notifies; returns the id.
+  QString connectTwoComponents(const QString &sourceId, const QString &targetId, const LinkStyle &style,
+                               const std::optional<QString> &endPoint, const std::optional<QString> &startPoint);
+  // A "free" link holding the given points; notifies; returns the id.
+  QString addFreeLink(QList<QPointF> points, const LinkStyle &style);
+  // Removes a link and, unless free, its records on the ends that exist; notifies.
+  void removeLink(const QString &id);
+  // Free links only; anything else (or an absent id) is ignored.
+  void moveLink(const QString &id, QPointF offset);
+  void resizeLink(const QString &id, QPointF delta, bool isFourPoint, bool isVertical);
+  // Recomputes the points of every link of the component (records naming an
+  // absent link or component are skipped); restyles the outgoing ones when a
+  // style is given; notifies once. The mind-map geometry is not built yet:
+  // with isMindMap the points stay.
+  void updateLinks(const QString &componentId, bool isMindMap = false,
+                   const std::optional<LinkStyle> &linkSty = std::nullopt);
+  // Both lists sorted by id (UTF-16 code units).
+  DiagramData getDiagram() const;
+
+  // Puts loaded records in: components silently, each link with its own
+  // notification, then the model once. Replaces records of the same id.
+  void putLoaded(DiagramData data);
+
+private:
+  QPointer<PolicySet> policySet_;
+  ComponentMap components_;
+  LinkMap links_;
+};

@@ -1,0 +1,50 @@
+// What a policy set answers for the canvas view to show: display items that
+// the view paints and hit-tests in list order, and requests for real child
+// widgets (inline editors, panels) that the view creates by kind and id.
+#pragma once
+#include "diagram_editor/policy/gesture_details.h"
+
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+struct DisplayItem {
+  // Box in canvas coordinates; only the box takes the pointer (painting may
+  // reach beyond it).
+  QRectF box;
+  // Paints with the painter's origin at the box's top-left corner.
+  std::function<void(QPainter &, QSizeF size)> paint;
+  // Hit test in box coordinates; none means the whole box.
+  std::function<bool(QPointF local)> hit;
+  std::optional<Qt::CursorShape> cursor;
+  QString tooltip;
+  // Gestures on the item; unset ones pass the pointer on.
+  std::function<void()> onTap;
+  std::function<void(const TapUpDetails &)> onTapUp;
+  std::function<void(const ScaleStartDetails &)> onScaleStart;
+  std::function<void(const ScaleUpdateDetails &)> onScaleUpdate;
+  std::function<void(const ScaleEndDetails &)> onScaleEnd;
+};
+
+struct WidgetRequest {
+  QString kind;  // what to make, e.g. "componentText"
+  QString id;    // the component or link it belongs to
+  QRectF box;    // canvas coordinates
+};
+
+struct Descriptors {
+  std::vector<DisplayItem> items;
+  std::vector<WidgetRequest> widgets;
+  bool isEmpty() const { return items.empty() && widgets.empty(); }
+};
+
+// What the view knows while it builds (the build context of a policy call).
+struct BuildContext {
+  bool dark = false;     // the colour scheme is dark
+  QSizeF canvasSize;     // the canvas view's size
+};

@@ -1,0 +1,173 @@
+// The canvas model: routing, depth order, links and their records, and the
+// notifications its callers count on.
+#include "diagram_test_util.h"
+
+#include "canvas_fixture.h"
+
+#include <QUuid>
+
+namespace {
+
+using Points = QList<QPointF>;
+
+TEST(Routing, ChoosesSidesFromTheCentresAsymmetrically) {
+  auto comp = [](QPointF pos) {
+    auto c = std::make_unique<ComponentData>(std::make_unique<MyComponentData>(1, 2, 3), QSizeF(1, 1), QSizeF(100, 60),
+                                             std::nullopt);
+    c->position = pos;
+    return c;
+  };
+  const struct {
+    QPointF target;
+    Points points;
+  } cases[] = {
+      {{300, 0}, {{100, 30}, {200, 30}, {200, 30}, {300, 30}}},    // right to left, collinear bends stay
+      {{0, 200}, {{50, 60}, {50, 130}, {50, 130}, {50, 200}}},     // bottom to top
+      {{200, 100}, {{50, 60}, {50, 130}, {200, 130}}},             // bottom to left: three points
+      {{200, 49}, {{100, 30}, {150, 30}, {150, 79}, {200, 79}}},   // |dy| 49 < 50: right
+      {{50, 300}, {{50, 60}, {50, 180}, {100, 180}, {100, 300}}},  // |dx| 50 < 100: top
+      {{0, 0}, {{0, 30}, {50, 30}, {50, 0}}},                      // same centre: left to top
+  };
+  const auto source = comp({0, 0});
+  for (const auto &c : cases)
+    EXPECT_EQ(routing::flowLinkPoints(*source, *comp(c.target), std::nullopt, std::nullopt), c.points)
+        << c.target.x() << "," << c.target.y();
+}
+
+TEST(Routing, GivenAndUnknownSides) {
+  auto comp = [](QPointF pos) {
+    auto c = std::make_unique<ComponentData>(std::make_unique<MyComponentData>(1, 2, 3), QSizeF(1, 1), QSizeF(100, 60),
+                                             std::nullopt);
+    c->position = pos;
+    return c;
+  };
+  const auto s = comp({300, 0}), t = comp({0, 0});
+  // A fixed start side stays when the target lies the other way.
+  EXPECT_EQ(routing::flowLinkPoints(*s, *t, std::nullopt, QStringLiteral("right")),
+            (Points{{400, 30}, {250, 30}, {250, 30}, {100, 30}}));
+  // "" chooses like none; an unknown text is the top for its point and in neither pair.
+  EXPECT_EQ(routing::flowLinkPoints(*s, *t, QString(), QString()), routing::flowLinkPoints(*s, *t, std::nullopt, std::nullopt));
+  EXPECT_EQ(routing::flowLinkPoints(*s, *t, QStringLiteral("middle"), QStringLiteral("top")),
+            (Points{{350, 0}, {350, 0}, {50, 0}}));
+}
+
+using Model = CanvasFixture;
+
+TEST_F(Model, ConnectingWritesRecordsOnBothEndsAndRoutes) {
+  add("a", {0, 0});
+  add("b", {300, 0});
+  const QString id = connect("a", "b");
+  EXPECT_EQ(QUuid::fromString(id).version(), QUuid::Random);
+  const LinkData &l = model().getLink(id);
+  EXPECT_EQ(l.type, QStringLiteral("normal"));
+  EXPECT_EQ(l.linkPoints, (Points{{100, 30}, {200, 30}, {200, 30}, {300, 30}}));
+  EXPECT_EQ(model().getComponent("a").connections, (std::vector<Connection>{ConnectionOut(id, "b")}));
+  EXPECT_EQ(model().getComponent("b").connections, (std::vector<Connection>{ConnectionIn(id, "a")}));
+  EXPECT_THROW(connect("a", "ghost"), DiagramModelError);
+  EXPECT_EQ(model().links().size(), 1);
+  EXPECT_EQ(model().getComponent("a").connections.size(), 1u);
+}
+
+TEST_F(Model, DepthOrderGrowsBeyondTheExtremes) {
+  add("a", {0, 0}, {1, 1}, 3);
+  add("b", {0, 0}, {1, 1}, 5);
+  add("c", {0, 0}, {1, 1}, 7);
+  EXPECT_EQ(model().moveComponentToTheBack("b"), 2);
+  EXPECT_EQ(model().moveComponentToTheFront("c"), 8);
+  EXPECT_EQ(model().moveComponentToTheFront("c"), 9);
+  EXPECT_THROW(model().moveComponentToTheFront("ghost"), DiagramModelError);
+}
+
+TEST_F(Model, RemovingAComponentRemovesItsLinksAndNotifiesKPlusTwo) {
+  add("x", {0, 0});
+  for (const char *o : {"p", "q", "r"}) add(o, {300, 300});
+  connect("x", "p");
+  connect("q", "x");
+  connect("x", "r");
+  const QString free = mw().addFreeLink({{0, 0}, {5, 5}}, style());
+  EXPECT_EQ(count(model(), [&] { model().removeComponent("x"); }), 5);
+  EXPECT_EQ(model().links().size(), 1);
+  EXPECT_TRUE(model().links().contains(free));
+  for (const char *o : {"p", "q", "r"}) EXPECT_TRUE(model().getComponent(o).connections.empty());
+  EXPECT_THROW(model().removeComponent("x"), DiagramModelError);
+}
+
+TEST_F(Model, FreeLinksMoveAndReshapeNormalLinksDoNot) {
+  add("a", {0, 0});
+  add("b", {300, 0});
+  const QString normal = connect("a", "b");
+  const Points normalPoints = model().getLink(normal).linkPoints;
+  const QString flat = mw().addFreeLink({{0, 64}, {200, 64}}, style());
+  const QString upright = mw().addFreeLink({{60, 0}, {60, 120}}, style());
+  const QString four = mw().addFreeLink({{0, 0}, {50, 0}, {50, 80}, {0, 80}}, style());
+  const QString single = mw().addFreeLink({{1, 1}}, style());
+  const struct {
+    QString id;
+    bool four, vertical;
+    Points expected;
+    int notified;
+  } cases[] = {
+      {flat, false, false, {{0, 64}, {210, 64}}, 1},
+      {upright, false, true, {{60, 0}, {60, 140}}, 1},
+      {four, true, false, {{10, 0}, {50, 0}, {50, 100}, {10, 100}}, 1},
+      {single, false, false, {{1, 1}}, 0},
+      {normal, false, false, normalPoints, 0},
+      {QStringLiteral("ghost"), false, false, {}, 0},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(count(model(), [&] { mw().resizeLink(c.id, {10, 20}, c.four, c.vertical); }), c.notified);
+    if (auto *l = model().findLink(c.id)) {
+      EXPECT_EQ(l->linkPoints, c.expected);
+    }
+  }
+  EXPECT_EQ(count(model(), [&] { mw().moveLink(normal, {5, 5}); }), 0);
+  EXPECT_EQ(model().getLink(normal).linkPoints, normalPoints);
+  mw().moveLink(flat, {1, 2});
+  EXPECT_EQ(model().getLink(flat).linkPoints, (Points{{1, 66}, {211, 66}}));
+  EXPECT_NO_THROW(mw().moveLink("ghost", {1, 1}));
+}
+
+TEST_F(Model, UpdateLinksReroutesAndRestylesOnlyOutgoingLinks) {
+  add("a", {0, 0});
+  add("b", {300, 0});
+  add("c", {0, 300});
+  const QString out = connect("a", "b");
+  const QString in = connect("c", "a");
+  model().getComponent("a").position = QPointF(0, 100);
+  LinkStyle red = style();
+  red.color = 0xFFFF0000;
+  red.arrowSize = 99;
+  EXPECT_EQ(count(model(), [&] { model().updateLinks("a", false, red); }), 1);
+  EXPECT_EQ(model().getLink(out).linkPoints.first(), QPointF(50, 100));  // now leaves from the top
+  EXPECT_EQ(model().getLink(out).linkStyle.color, 0xFFFF0000u);
+  EXPECT_EQ(model().getLink(out).linkStyle.arrowSize, 5);  // sizes are not copied
+  EXPECT_EQ(model().getLink(in).linkStyle.color, 0xFF000000u);
+  // With the mind-map flag the points stay (its geometry is not built yet).
+  const Points before = model().getLink(out).linkPoints;
+  model().getComponent("a").position = QPointF(500, 500);
+  model().updateLinks("a", true);
+  EXPECT_EQ(model().getLink(out).linkPoints, before);
+}
+
+TEST_F(Model, RemoveAllEmptiesEverything) {
+  add("a", {0, 0});
+  add("b", {300, 0});
+  tie("a", "b");
+  connect("a", "b");
+  ComponentData &a = model().getComponent("a");  // kept alive by the map until removed
+  std::shared_ptr<ComponentData> keep = model().components().value("a");
+  EXPECT_EQ(count(model(), [&] { model().removeAllComponents(); }), 1);
+  EXPECT_TRUE(model().components().isEmpty());
+  EXPECT_TRUE(model().links().isEmpty());
+  EXPECT_TRUE(a.childrenIds.isEmpty());
+  EXPECT_TRUE(a.connections.empty());
+}
+
+TEST_F(Model, GetDiagramSortsByIdWhateverTheInsertionOrder) {
+  for (const char *id : {"b2", "a", "111111", "B", "222222"}) add(id, {0, 0});
+  QStringList ids;
+  for (const auto &c : model().getDiagram().components) ids << c->id;
+  EXPECT_EQ(ids, (QStringList{"111111", "222222", "B", "a", "b2"}));
+}
+
+}  // namespace
