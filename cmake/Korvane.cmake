@@ -18,8 +18,9 @@ set_target_properties(korvane_pch_json PROPERTIES AUTOMOC OFF)
 # Targets whose sources include the JSON library (directly or through the note store's headers).
 set(KORVANE_JSON_TARGETS
   korvane_base korvane_dataMachine korvane_rich_editor_markdown korvane_app_lib
+  korvane_editor korvane_widgets korvane_pages editor_tests widgets_tests pages_tests pages_bench
   base_tests dataMachine_tests rich_editor_serialization_tests app_tests
-  korvane-store store_bench
+  korvane-store korvane-shot store_bench
   korvane_drawing_board drawing_board_tests korvane-paint drawing_board_bench)
 
 function(korvane_use_pch target)

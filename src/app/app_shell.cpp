@@ -47,6 +47,7 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *store, QWidget *parent) : 
   router_ = std::make_unique<Router>(stack_);
   toast_ = new ToastOverlay(this);
   dialogs_ = new DialogOverlay(this);
+  dialogs_->setTheme(theme_.get());
   context_.noteMachine = store;
   context_.router = router_.get();
   context_.toast = toast_;

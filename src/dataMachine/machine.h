@@ -16,6 +16,7 @@
 #pragma once
 
 #include "base/notifier.h"
+#include "base/text_controller.h"
 #include "dataMachine/entity.h"
 #include "dataMachine/entity_map.h"
 
@@ -27,21 +28,6 @@
 #include <optional>
 
 class QNetworkAccessManager;
-
-// The text controller of the quick-search field (a view binds a line edit to it).
-class SearchController : public Notifier {
-public:
-  const QString &text() const { return text_; }
-  void setText(const QString &t) {
-    if (t == text_) return;
-    text_ = t;
-    notifyListeners();
-  }
-  void clear() { setText(QString()); }
-
-private:
-  QString text_;
-};
 
 enum class ThemeMode { light, dark, system };
 
@@ -104,7 +90,8 @@ public:
   void updateSearchListAfterChange(const QString &id);
   void updateSearchListWithoutChange();
   void search(const QString &query, bool isTag = false);
-  SearchController &searchController();
+  // The one text controller of the quick-search field, made on first use.
+  TextController &searchController();
   void clearSearch();
 
   // ---- tree operations ------------------------------------------------------
@@ -255,5 +242,5 @@ private:
   void deleteOne(const EntityPtr &entity, bool deleteChildren);
   QVariantMap webServiceCall(const QString &what);
 
-  std::unique_ptr<SearchController> searchController_;
+  std::unique_ptr<TextController> searchController_;
 };

@@ -153,8 +153,8 @@ void NoteMachine::search(const QString &query, bool isTag) {
   isSearching = false;
 }
 
-SearchController &NoteMachine::searchController() {
-  if (!searchController_) searchController_ = std::make_unique<SearchController>();
+TextController &NoteMachine::searchController() {
+  if (!searchController_) searchController_ = std::make_unique<TextController>();
   return *searchController_;
 }
 

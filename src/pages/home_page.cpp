@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 HomePage::HomePage(const AppContext &context, EditorMachine *editorMachine, QWidget *parent)
-    : PageScaffold(context, QStringLiteral("Korvane"), false, parent), editorMachine_(editorMachine) {
+    : PageScaffold(context, QString(), std::nullopt, parent), editorMachine_(editorMachine) {
   headline_ = new QLabel(QStringLiteral("Korvane"), this);
   headline_->setObjectName(QStringLiteral("homeHeadline"));
   headline_->setAlignment(Qt::AlignCenter);

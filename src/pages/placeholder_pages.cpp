@@ -2,22 +2,23 @@
 
 #include <QVBoxLayout>
 
-PlaceholderPage::PlaceholderPage(const AppContext &context, const QString &title, QWidget *parent)
-    : PageScaffold(context, title, true, parent) {
+PlaceholderPage::PlaceholderPage(const AppContext &context, const QString &title, QWidget *parent,
+                                 AdaptiveAppBar::Options bar)
+    : PageScaffold(context, title, bar, parent) {
   body()->addStretch();
 }
 
 KeyMapPage::KeyMapPage(const AppContext &context, bool isMobile, QWidget *parent)
-    : PlaceholderPage(context, QStringLiteral("快捷键"), parent), isMobile_(isMobile) {}
+    : PlaceholderPage(context, QStringLiteral("快捷键和Markdown语法"), parent, {.tightBack = true}), isMobile_(isMobile) {}
 
 LoginPage::LoginPage(const AppContext &context, QWidget *parent)
-    : PlaceholderPage(context, QStringLiteral("登录"), parent) {}
+    : PlaceholderPage(context, QStringLiteral("登录/注册"), parent) {}
 
 ImportPage::ImportPage(const AppContext &context, QWidget *parent)
-    : PlaceholderPage(context, QStringLiteral("导入"), parent) {}
+    : PlaceholderPage(context, QStringLiteral("批量导入"), parent) {}
 
 ExportPage::ExportPage(const AppContext &context, QWidget *parent)
-    : PlaceholderPage(context, QStringLiteral("导出"), parent) {}
+    : PlaceholderPage(context, QStringLiteral("批量导出"), parent) {}
 
 AccountSyncPage::AccountSyncPage(const AppContext &context, QWidget *parent)
     : PlaceholderPage(context, QStringLiteral("账号与同步"), parent) {}
@@ -29,4 +30,4 @@ SettingsPage::SettingsPage(const AppContext &context, QWidget *parent)
     : PlaceholderPage(context, QStringLiteral("设置"), parent) {}
 
 ExportPdfPage::ExportPdfPage(const AppContext &context, EditorMachine *editorMachine, bool isMobile, QWidget *parent)
-    : PlaceholderPage(context, QStringLiteral("导出PDF"), parent), editorMachine_(editorMachine), isMobile_(isMobile) {}
+    : PlaceholderPage(context, QStringLiteral("导出为PDF/打印"), parent, {.alwaysBlackTitle = true}), editorMachine_(editorMachine), isMobile_(isMobile) {}

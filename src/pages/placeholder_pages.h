@@ -8,7 +8,8 @@ class EditorMachine;
 class PlaceholderPage : public PageScaffold {
   Q_OBJECT
 public:
-  PlaceholderPage(const AppContext &context, const QString &title, QWidget *parent = nullptr);
+  PlaceholderPage(const AppContext &context, const QString &title, QWidget *parent = nullptr,
+                  AdaptiveAppBar::Options bar = {});
 };
 
 class KeyMapPage : public PlaceholderPage {

@@ -1,5 +1,8 @@
 #include "ui_kit/dialog_service.h"
 
+#include "ui_kit/secret_dialog.h"
+#include "ui_kit/theme.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -8,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,6 +38,8 @@ public:
     f.setPixelSize(f.pixelSize() > 0 ? f.pixelSize() + 2 : 18);
     titleLabel->setFont(f);
     layout->addWidget(titleLabel);
+    titleLabel->setVisible(!title.isEmpty());
+    title_ = titleLabel;
     body_ = new QVBoxLayout;
     body_->setSpacing(8);
     layout->addLayout(body_);
@@ -73,6 +79,20 @@ public:
   }
 
   void setFocusTarget(QWidget *w) { focusTarget_ = w; }
+
+  // A widget pinned to the card's top-right corner (the close mark).
+  void setCorner(QWidget *w) {
+    corner_ = w;
+    w->raise();
+  }
+  // The card draws nothing of its own: its only content paints itself.
+  void setBare() {
+    card_->layout()->setContentsMargins(0, 0, 0, 0);
+    card_->setAutoFillBackground(false);
+    card_->setAttribute(Qt::WA_TranslucentBackground);
+    card_->setStyleSheet(QStringLiteral("#dialogCard { background: transparent; }"));
+    title_->hide();
+  }
 
   // Answers once and closes the layer.
   void finish(bool accepted) {
@@ -116,12 +136,15 @@ private:
   void placeCard() {
     card_->adjustSize();
     card_->move((width() - card_->width()) / 2, std::max(0, (height() - card_->height()) / 2));
+    if (corner_) corner_->move(card_->width() - corner_->width() - 8, 8);
   }
 
   std::function<void(bool)> finish_;
   QWidget *card_ = nullptr;
   QVBoxLayout *body_ = nullptr;
   QWidget *focusTarget_ = nullptr;
+  QWidget *corner_ = nullptr;
+  QLabel *title_ = nullptr;
   bool done_ = false;
 };
 
@@ -134,6 +157,8 @@ QLabel *wrappedLabel(const QString &text, QWidget *parent) {
 }  // namespace
 
 DialogOverlay::DialogOverlay(QWidget *host) : QObject(host), host_(host) {}
+
+void DialogOverlay::setTheme(ThemeHolder *theme) { theme_ = theme; }
 
 QWidget *DialogOverlay::topLayer() const {
   if (!host_) return nullptr;
@@ -180,29 +205,85 @@ void DialogOverlay::input(const QString &title, const QString &hint, const QStri
   edit->selectAll();
 }
 
-void DialogOverlay::choose(const QString &title, const QStringList &options, int current, ChoiceDone done) {
+void DialogOverlay::choose(const QString &title, const QStringList &options, int current, ChoiceDone done,
+                           const ChooseOptions &extra) {
+  if (!host_) {
+    delete extra.content;
+    if (done) done(std::nullopt);
+    return;
+  }
+  auto marked = std::make_shared<int>(current >= 0 && current < options.size() ? current : -1);
+  auto *layer = new DialogLayer(host_, title, [done, marked](bool ok) {
+    if (done) done(ok && *marked >= 0 ? std::optional<int>(*marked) : std::nullopt);
+  });
+  // The close mark in the card's top-right corner answers none.
+  auto *close = new QToolButton(layer->card());
+  close->setObjectName(QStringLiteral("closeButton"));
+  close->setText(QStringLiteral("✕"));
+  close->setAutoRaise(true);
+  close->setToolTip(QStringLiteral("关闭"));
+  close->setFixedSize(28, 28);
+  QObject::connect(close, &QToolButton::clicked, layer, [layer] { layer->finish(false); });
+  layer->setCorner(close);
+
+  auto showMarks = [buttons = std::make_shared<QList<QPushButton *>>(), options, marked](QPushButton *add) mutable {
+    if (add) buttons->append(add);
+    for (int i = 0; i < buttons->size(); ++i)
+      (*buttons)[i]->setText((i == *marked ? QStringLiteral("● ") : QStringLiteral("○ ")) + options[i]);
+  };
+  for (int i = 0; i < options.size(); ++i) {
+    auto *option = new QPushButton(layer->card());
+    option->setObjectName(QStringLiteral("dialogOption"));
+    option->setFlat(true);
+    option->setAutoDefault(false);
+    option->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 4px;"));
+    layer->body()->addWidget(option);
+    showMarks(option);
+    QObject::connect(option, &QPushButton::clicked, layer, [marked, i, showMarks]() mutable {
+      *marked = i;
+      showMarks(nullptr);
+    });
+  }
+  if (extra.content) {
+    extra.content->setParent(layer->card());
+    layer->body()->addWidget(extra.content);
+  }
+  auto *row = new QHBoxLayout;
+  row->addStretch();
+  auto *ok = new QPushButton(extra.confirmCaption, layer->card());
+  ok->setObjectName(QStringLiteral("okButton"));
+  ok->setAutoDefault(true);
+  row->addWidget(ok);
+  QObject::connect(ok, &QPushButton::clicked, layer, [layer] { layer->finish(true); });
+  static_cast<QVBoxLayout *>(layer->card()->layout())->addLayout(row);
+  layer->setFocusTarget(ok);
+  layer->open();
+}
+
+void DialogOverlay::secret(InputDone done) {
   if (!host_) {
     if (done) done(std::nullopt);
     return;
   }
-  auto chosen = std::make_shared<int>(-1);
-  auto *layer = new DialogLayer(host_, title, [done, chosen](bool ok) {
-    if (done) done(ok && *chosen >= 0 ? std::optional<int>(*chosen) : std::nullopt);
+  SecretDialog::Colors colors{QColor(0xFF, 0xFF, 0xFF), QColor(0, 0, 0), QColor(0x44, 0x8A, 0xFF)};
+  if (theme_) {
+    const apptheme::ColorScheme &c = theme_->current().colorScheme;
+    colors = {c.onSecondary, c.surface, c.primary};
+  }
+  auto answer = std::make_shared<std::optional<QString>>();
+  auto *layer = new DialogLayer(host_, QString(), [done, answer](bool) {
+    std::optional<QString> text = std::move(*answer);
+    answer->reset();
+    if (done) done(std::move(text));
   });
   layer->acceptsEnter_ = false;
-  for (int i = 0; i < options.size(); ++i) {
-    auto *option = new QPushButton((i == current ? QStringLiteral("● ") : QStringLiteral("○ ")) + options[i], layer->card());
-    option->setObjectName(QStringLiteral("dialogOption"));
-    option->setFlat(true);
-    option->setAutoDefault(true);
-    option->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 4px;"));
-    layer->body()->addWidget(option);
-    QObject::connect(option, &QPushButton::clicked, layer, [layer, chosen, i] {
-      *chosen = i;
-      layer->finish(true);
-    });
-    if (i == current || (current < 0 && i == 0)) layer->setFocusTarget(option);
-  }
-  layer->addButtons(false);
+  layer->setBare();
+  auto *card = new SecretDialog(colors, layer->card());
+  layer->body()->addWidget(card);
+  QObject::connect(card, &SecretDialog::answered, layer, [layer, answer](std::optional<QString> text) {
+    *answer = std::move(text);
+    layer->finish(answer->has_value());
+  });
+  layer->setFocusTarget(card->field());
   layer->open();
 }

@@ -1,6 +1,6 @@
-// Dialogs as a service: confirmation, text input and single choice. Each call
-// returns at once; the answer arrives through the callback, exactly once
-// (cancel answers false / none). No nested event loops.
+// Dialogs as a service: confirmation, text input, single choice and the access
+// password. Each call returns at once; the answer arrives through the callback,
+// exactly once (cancel answers false / none). No nested event loops.
 #pragma once
 #include <QObject>
 #include <QPointer>
@@ -10,6 +10,14 @@
 #include <optional>
 
 class QWidget;
+class ThemeHolder;
+
+// Extras of a single-choice dialog.
+struct ChooseOptions {
+  QString confirmCaption = QStringLiteral("提交");
+  // Shown under the options (fields of the caller); the dialog takes ownership.
+  QWidget *content = nullptr;
+};
 
 class DialogService {
 public:
@@ -20,8 +28,13 @@ public:
   virtual ~DialogService() = default;
   virtual void confirm(const QString &title, const QString &text, ConfirmDone done) = 0;
   virtual void input(const QString &title, const QString &hint, const QString &initial, InputDone done) = 0;
-  // current is the index shown as chosen, -1 for none.
-  virtual void choose(const QString &title, const QStringList &options, int current, ChoiceDone done) = 0;
+  // A tap marks an option (current is the one marked at first, -1 for none);
+  // the confirm button closes the dialog and then hands over the marked index
+  // (none when nothing is marked); the close mark or a tap outside answers none.
+  virtual void choose(const QString &title, const QStringList &options, int current, ChoiceDone done,
+                      const ChooseOptions &extra = {}) = 0;
+  // The access-password dialog: the typed text, or none when cancelled.
+  virtual void secret(InputDone done) = 0;
 };
 
 // Shows each dialog as a layer over the host window: a dimmed backdrop and a
@@ -33,11 +46,16 @@ public:
 
   void confirm(const QString &title, const QString &text, ConfirmDone done) override;
   void input(const QString &title, const QString &hint, const QString &initial, InputDone done) override;
-  void choose(const QString &title, const QStringList &options, int current, ChoiceDone done) override;
+  void choose(const QString &title, const QStringList &options, int current, ChoiceDone done,
+              const ChooseOptions &extra = {}) override;
+  void secret(InputDone done) override;
+  // Colours of the access-password card come from this theme (defaults without one).
+  void setTheme(ThemeHolder *theme);
 
   // The dialog layer on top, or null when none is open.
   QWidget *topLayer() const;
 
 private:
   QPointer<QWidget> host_;
+  QPointer<ThemeHolder> theme_;
 };

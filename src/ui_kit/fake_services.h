@@ -5,6 +5,7 @@
 #include "ui_kit/toast.h"
 
 #include <QList>
+#include <QWidget>
 
 class RecordingToasts : public ToastService {
 public:
@@ -18,7 +19,7 @@ public:
 
 class RecordingDialogs : public DialogService {
 public:
-  enum class Kind { confirm, input, choose };
+  enum class Kind { confirm, input, choose, secret };
   struct Request {
     Kind kind;
     QString title;
@@ -29,6 +30,8 @@ public:
     ConfirmDone onConfirm;
     InputDone onInput;
     ChoiceDone onChoose;
+    QString confirmCaption;
+    QWidget *content = nullptr;
   };
   void confirm(const QString &title, const QString &text, ConfirmDone done) override {
     requests.append({Kind::confirm, title, text, {}, {}, -1, std::move(done), {}, {}});
@@ -36,8 +39,18 @@ public:
   void input(const QString &title, const QString &hint, const QString &initial, InputDone done) override {
     requests.append({Kind::input, title, hint, initial, {}, -1, {}, std::move(done), {}});
   }
-  void choose(const QString &title, const QStringList &options, int current, ChoiceDone done) override {
-    requests.append({Kind::choose, title, {}, {}, options, current, {}, {}, std::move(done)});
+  void choose(const QString &title, const QStringList &options, int current, ChoiceDone done,
+              const ChooseOptions &extra = {}) override {
+    requests.append({Kind::choose, title, {}, {}, options, current, {}, {}, std::move(done), extra.confirmCaption,
+                     extra.content});
+  }
+  // The answer goes to onInput.
+  void secret(InputDone done) override {
+    requests.append({Kind::secret, QStringLiteral("请输入访问密码"), {}, {}, {}, -1, {}, std::move(done), {}, {}, nullptr});
+  }
+  ~RecordingDialogs() override {
+    for (const Request &r : requests)
+      if (r.content && !r.content->parent()) delete r.content;
   }
   QList<Request> requests;
 };

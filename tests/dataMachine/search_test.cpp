@@ -138,7 +138,7 @@ TEST_F(SearchTest, SwitchEntityUnloadsTheOldAndOpensTheNew) {
 }
 
 TEST_F(SearchTest, SearchControllerIsMadeOnce) {
-  SearchController &c = m->searchController();
+  TextController &c = m->searchController();
   c.setText("abc");
   EXPECT_EQ(&m->searchController(), &c);
   m->clearSearch();

@@ -1,5 +1,6 @@
 #include "pages/home_page.h"
 #include "pages/placeholder_pages.h"
+#include "ui_kit/adaptive_app_bar.h"
 #include "ui_kit/router.h"
 #include "ui_kit/theme.h"
 
@@ -28,7 +29,7 @@ struct Pages : ::testing::Test {
 TEST_F(Pages, BackButtonPopsAndHomeHasNone) {
   auto *home = qobject_cast<HomePage *>(router.currentPage());
   ASSERT_TRUE(home);
-  EXPECT_TRUE(home->backButton()->isHidden());
+  EXPECT_EQ(home->appBar(), nullptr);
   router.pushNamed("/settings");
   auto *settings = qobject_cast<SettingsPage *>(router.currentPage());
   ASSERT_TRUE(settings);
@@ -46,5 +47,26 @@ TEST_F(Pages, PagesRestyleWhenTheThemeChanges) {
   theme.setTheme(apptheme::themeDark(QColor::fromRgba(0xFF212121), "msyh", 20));
   EXPECT_EQ(headline->font().pixelSize(), 28);
   EXPECT_EQ(home->palette().color(QPalette::Window).rgba(), 0xFF1E1E1Eu);
-  EXPECT_EQ(home->titleLabel()->font().pixelSize(), 24);  // titleSmall = size + 4
+}
+
+TEST_F(Pages, EveryPageShowsItsOwnTitle) {
+  router.addRoute("/pdf", [this] { return new ExportPdfPage(context, nullptr, false); });
+  router.addRoute("/keymap", [this] { return new KeyMapPage(context, false); });
+  router.addRoute("/account", [this] { return new AccountSyncPage(context); });
+  router.addRoute("/login", [this] { return new LoginPage(context); });
+  router.addRoute("/import", [this] { return new ImportPage(context); });
+  router.addRoute("/export", [this] { return new ExportPage(context); });
+  router.addRoute("/info", [this] { return new UserInfoPage(context); });
+  const QList<QPair<QString, QString>> table = {
+      {"/export", "批量导出"}, {"/pdf", "导出为PDF/打印"}, {"/import", "批量导入"}, {"/info", "用户信息"},
+      {"/keymap", "快捷键和Markdown语法"}, {"/login", "登录/注册"}, {"/settings", "设置"}, {"/account", "账号与同步"}};
+  for (const auto &[route, title] : table) {
+    router.pushNamed(route);
+    auto *page = qobject_cast<PageScaffold *>(router.currentPage());
+    ASSERT_TRUE(page && page->appBar()) << route.toStdString();
+    EXPECT_EQ(page->titleLabel()->text(), title);
+    EXPECT_EQ(page->appBar()->options().alwaysBlackTitle, route == "/pdf");
+    EXPECT_EQ(page->appBar()->options().tightBack, route == "/keymap");
+    router.pop();
+  }
 }

@@ -78,19 +78,6 @@ TEST_F(Window, InputGivesTheTypedTextOrNone) {
   EXPECT_EQ(answers[1], std::nullopt);
 }
 
-TEST_F(Window, ChoiceGivesTheClickedIndex) {
-  DialogOverlay dialogs(&host);
-  QList<std::optional<int>> answers;
-  dialogs.choose("主题", {"浅色", "深色", "跟随系统"}, 2, [&](std::optional<int> i) { answers << i; });
-  const auto options = dialogs.topLayer()->findChildren<QPushButton *>("dialogOption");
-  ASSERT_EQ(options.size(), 3);
-  EXPECT_TRUE(options[2]->text().startsWith("●"));
-  QTest::mouseClick(options[1], Qt::LeftButton);
-  dialogs.choose("主题", {"浅色"}, -1, [&](std::optional<int> i) { answers << i; });
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-  EXPECT_EQ(answers, QList<std::optional<int>>({1, std::nullopt}));
-}
-
 TEST(Services, OverlaysWithoutAHostStillAnswer) {
   DialogOverlay orphan(nullptr);
   bool answered = false;

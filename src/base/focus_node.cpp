@@ -1,0 +1,1 @@
+#include "base/focus_node.h"

@@ -1,0 +1,298 @@
+// korvane-shot: a developer tool (not part of the product) that builds the real
+// shell (MyApp: the same routes, themes and overlays) offscreen on a data
+// folder, acts on it as a user would and writes a PNG of the whole window and,
+// with --dump, one JSON object describing what is shown.
+//
+//   korvane-shot [--data DIR] [--route ROUTE] [--size WxH] [--theme light|dark]
+//                [--dialog secret] [--type TEXT] [--press ok|cancel|enter]
+//                [--out PNG] [--dump]
+//
+// DIR is the data folder itself (as in korvane-store --data); default the
+// program's own. Steps, in this order, after the store has loaded and the
+// window is idle: push ROUTE (default "/"), open the dialog, type TEXT as key
+// events into the focused field, press the dialog's button or Enter, wait until
+// idle, write the PNG (default "korvane-shot.png"), print the dump.
+// Exit codes: 0 done; 2 bad arguments, unknown route or unusable data folder;
+// 3 no idle window within 15 s.
+#include "app/app_shell.h"
+#include "app/my_app.h"
+#include "app/startup.h"
+#include "base/file.h"
+#include "dataMachine/machine.h"
+#include "ui_kit/adaptive_app_bar.h"
+#include "ui_kit/dialog_service.h"
+#include "ui_kit/router.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QThread>
+#include <cstdio>
+#include <optional>
+
+namespace {
+constexpr int kIdleTimeoutMs = 15000;
+
+struct Args {
+  QString data, route = QStringLiteral("/"), theme, dialog, type, press, out = QStringLiteral("korvane-shot.png");
+  bool hasType = false;
+  QSize size{1160, 720};
+  bool dump = false;
+};
+
+int fail(const QString &msg, int code) {
+  std::fprintf(stderr, "korvane-shot: %s\n", qPrintable(msg));
+  return code;
+}
+
+int usage(const QString &why) {
+  std::fprintf(stderr, "korvane-shot: %s\n", qPrintable(why));
+  std::fprintf(stderr,
+               "usage: korvane-shot [--data DIR] [--route ROUTE] [--size WxH] [--theme light|dark]\n"
+               "                    [--dialog secret] [--type TEXT] [--press ok|cancel|enter]\n"
+               "                    [--out PNG] [--dump]\n");
+  return 2;
+}
+
+std::optional<QString> parse(const QStringList &argv, Args &a) {
+  for (int i = 1; i < argv.size(); ++i) {
+    const QString &k = argv[i];
+    if (k == QLatin1String("--dump")) {
+      a.dump = true;
+      continue;
+    }
+    if (i + 1 >= argv.size()) return QStringLiteral("%1 needs a value").arg(k);
+    const QString v = argv[++i];
+    if (k == QLatin1String("--data")) a.data = v;
+    else if (k == QLatin1String("--route")) a.route = v;
+    else if (k == QLatin1String("--theme")) {
+      if (v != QLatin1String("light") && v != QLatin1String("dark")) return QStringLiteral("--theme is light or dark");
+      a.theme = v;
+    } else if (k == QLatin1String("--dialog")) {
+      if (v != QLatin1String("secret")) return QStringLiteral("unknown dialog: %1").arg(v);
+      a.dialog = v;
+    } else if (k == QLatin1String("--type")) {
+      a.type = v;
+      a.hasType = true;
+    } else if (k == QLatin1String("--press")) {
+      if (v != QLatin1String("ok") && v != QLatin1String("cancel") && v != QLatin1String("enter"))
+        return QStringLiteral("--press is ok, cancel or enter");
+      a.press = v;
+    } else if (k == QLatin1String("--out")) a.out = v;
+    else if (k == QLatin1String("--size")) {
+      const QStringList wh = v.toLower().split(QLatin1Char('x'));
+      bool okW = false, okH = false;
+      const int w = wh.size() == 2 ? wh[0].toInt(&okW) : 0;
+      const int h = wh.size() == 2 ? wh[1].toInt(&okH) : 0;
+      if (!okW || !okH || w <= 0 || h <= 0) return QStringLiteral("--size is WxH");
+      a.size = {w, h};
+    } else return QStringLiteral("unknown option: %1").arg(k);
+  }
+  return std::nullopt;
+}
+
+// Runs the event loop until `done` holds and then a little longer, so that
+// deferred work (coalesced refreshes, 100 ms steps) has run. False on time-out.
+bool settle(const std::function<bool()> &done, QDeadlineTimer deadline) {
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  QDeadlineTimer quiet(400);
+  while (!quiet.hasExpired()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+QString hexColor(const QColor &c) { return c.name(QColor::HexRgb); }
+
+void typeText(const QString &text) {
+  // One key event per character (a surrogate pair is one character).
+  for (int i = 0; i < text.size(); ++i) {
+    QString ch = text.mid(i, 1);
+    if (text[i].isHighSurrogate() && i + 1 < text.size()) ch = text.mid(i++, 2);
+    QWidget *target = QApplication::focusWidget();
+    if (!target) return;
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, ch);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, ch);
+    QApplication::sendEvent(target, &release);
+    QCoreApplication::processEvents();
+  }
+}
+
+void pressKey(int key) {
+  if (QWidget *target = QApplication::focusWidget()) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+  }
+}
+
+void click(QWidget *w) {
+  const QPointF local(w->width() / 2.0, w->height() / 2.0);
+  const QPointF global = w->mapToGlobal(local);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
+
+// Widgets of a dialog layer in reading order (top to bottom, left to right).
+template <typename T> QList<T *> inReadingOrder(QWidget *root, const std::function<bool(T *)> &keep) {
+  QList<T *> out;
+  for (T *w : root->findChildren<T *>())
+    if (w->isVisibleTo(root) && keep(w)) out << w;
+  std::stable_sort(out.begin(), out.end(), [root](T *a, T *b) {
+    const QPoint pa = a->mapTo(root, QPoint(0, 0)), pb = b->mapTo(root, QPoint(0, 0));
+    return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+  });
+  return out;
+}
+
+struct DialogRecord {
+  QString kind, title, hint;
+  QStringList texts, buttons;
+  QJsonArray answers;
+};
+
+DialogRecord describe(const QString &kind, QWidget *layer) {
+  DialogRecord r;
+  r.kind = kind;
+  if (!layer) return r;
+  for (QLabel *l : inReadingOrder<QLabel>(layer, [](QLabel *l) { return true && !l->text().isEmpty(); })) {
+    if (l->objectName() == QLatin1String("dialogTitle")) r.title = l->text();
+    else if (l->objectName() == QLatin1String("dialogText")) r.texts << l->text();
+  }
+  if (auto *edit = layer->findChild<QLineEdit *>(QStringLiteral("dialogInput"))) r.hint = edit->placeholderText();
+  for (QAbstractButton *b : inReadingOrder<QAbstractButton>(layer, [](QAbstractButton *b) { return !b->text().isEmpty(); }))
+    r.buttons << b->text();
+  return r;
+}
+
+QAbstractButton *findButton(QWidget *layer, const QString &caption) {
+  if (!layer) return nullptr;
+  for (QAbstractButton *b : layer->findChildren<QAbstractButton *>())
+    if (b->text() == caption && b->isVisible()) return b;
+  return nullptr;
+}
+
+QJsonValue appBarJson(Router &router) {
+  QWidget *page = router.currentPage();
+  AdaptiveAppBar *bar = page ? page->findChild<AdaptiveAppBar *>() : nullptr;
+  if (!bar || !bar->isVisible()) return QJsonValue::Null;
+  return QJsonObject{{"title", bar->titleLabel()->text()},
+                     {"height", bar->height()},
+                     {"titleColor", hexColor(bar->titleColor())},
+                     {"back", bar->backButton() && bar->backButton()->isVisible()}};
+}
+}  // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Korvane");
+  QApplication::setStyle(QStringLiteral("Fusion"));
+
+  Args a;
+  if (auto err = parse(QCoreApplication::arguments(), a)) return usage(*err);
+
+  if (!a.data.isEmpty()) {
+    const QFileInfo info(a.data);
+    if (!info.isDir() || !info.isWritable()) return fail(QStringLiteral("unusable data folder: %1").arg(a.data), 2);
+    file::useDataFolder(info.absoluteFilePath());
+  }
+  startup::initLocalPath();
+  if (!QFileInfo(startup::shellDataPath()).isDir() && !file::checkDir(QStringLiteral("entity")))
+    return fail(QStringLiteral("unusable data folder: %1").arg(startup::shellDataPath()), 2);
+
+  MyApp window;
+  startup::applyWindowOptions(&window, a.size);
+  window.resize(a.size);
+  startup::recordDevice(&window);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  window.activateWindow();
+
+  NoteMachine *store = window.noteMachine();
+  AppLifecycleReactor *shell = window.shell();
+  Router &router = *shell->context().router;
+  const QDeadlineTimer deadline(kIdleTimeoutMs);
+  auto idle = [&](const std::function<bool()> &done) {
+    if (!settle(done, deadline)) {
+      std::exit(fail(QStringLiteral("no idle window within %1 s").arg(kIdleTimeoutMs / 1000), 3));
+    }
+  };
+  idle([store] { return store->isLoaded; });
+
+  if (!a.theme.isEmpty()) {
+    // For this run only: the index file is not written.
+    store->themeMode = a.theme == QLatin1String("dark") ? ThemeMode::dark : ThemeMode::light;
+    shell->build();
+  }
+
+  if (!router.hasRoute(a.route)) return fail(QStringLiteral("unknown route: %1").arg(a.route), 2);
+  if (router.currentRoute() != a.route) router.pushNamed(a.route);
+  idle([] { return true; });
+
+  std::optional<DialogRecord> dialog;
+  QWidget *layer = nullptr;
+  auto *overlay = dynamic_cast<DialogOverlay *>(shell->context().dialogs);
+  if (a.dialog == QLatin1String("secret")) {
+    auto answers = std::make_shared<QJsonArray>();
+    shell->context().dialogs->secret([answers](std::optional<QString> text) {
+      answers->append(text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null));
+    });
+    layer = overlay ? overlay->topLayer() : nullptr;
+    dialog = describe(QStringLiteral("secret"), layer);
+    idle([] { return true; });
+    if (a.hasType) typeText(a.type);
+    if (a.press == QLatin1String("enter")) pressKey(Qt::Key_Return);
+    else if (!a.press.isEmpty()) {
+      const QString caption = a.press == QLatin1String("ok") ? QStringLiteral("确认") : QStringLiteral("取消");
+      if (QAbstractButton *b = findButton(layer, caption)) click(b);
+    }
+    idle([] { return true; });
+    dialog->answers = *answers;
+  } else {
+    if (a.hasType) typeText(a.type);
+    if (a.press == QLatin1String("enter")) pressKey(Qt::Key_Return);
+    idle([] { return true; });
+  }
+
+  if (!a.out.isEmpty() && !window.grab().save(a.out, "PNG")) return fail(QStringLiteral("cannot write %1").arg(a.out), 2);
+
+  if (a.dump) {
+    QJsonObject out;
+    out["route"] = router.currentRoute();
+    out["window"] = QJsonArray{window.width(), window.height()};
+    out["appBar"] = appBarJson(router);
+    if (dialog) {
+      QJsonArray texts, buttons;
+      for (const QString &t : dialog->texts) texts.append(t);
+      for (const QString &b : dialog->buttons) buttons.append(b);
+      const bool open = overlay && overlay->topLayer() && overlay->topLayer() == layer;
+      out["dialog"] = QJsonObject{{"kind", dialog->kind}, {"title", dialog->title},   {"texts", texts},
+                                  {"hint", dialog->hint}, {"buttons", buttons},       {"open", open},
+                                  {"answers", dialog->answers}};
+    } else {
+      out["dialog"] = QJsonValue::Null;
+    }
+    std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
+  }
+  std::fflush(stdout);
+  return 0;
+}
