@@ -28,5 +28,6 @@ QString settingsFile() {
 
 QString siteUrl() { return value("KORVANE_SITE_URL", "siteUrl"); }
 QString cloudUrl() { return value("KORVANE_CLOUD_URL", "cloudUrl"); }
+QString fileHostUrl() { return value("KORVANE_FILE_HOST_URL", "fileHostUrl"); }
 QString imageHostUrl() { return value("KORVANE_IMAGE_HOST_URL", "imageHostUrl"); }
 }  // namespace deployment

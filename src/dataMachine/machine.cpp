@@ -18,6 +18,7 @@ NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(pare
   buildGuides();
   siteUrl = deployment::siteUrl();
   cloudUrl = deployment::cloudUrl();
+  fileHostUrl = deployment::fileHostUrl();
   // Qt's locale data needs no loading, so the date-format timer has no work here.
   if (options.startInit) QTimer::singleShot(0, this, [this] { initGuarded(); });
   initHttp();

@@ -25,9 +25,11 @@
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
+class QUrl;
 
 enum class ThemeMode { light, dark, system };
 
@@ -164,6 +166,23 @@ public:
   QVariantMap deleteForeverDocApi(const QStringList &ids);
   QVariantMap favDocApi(const QString &id, bool isFav);
   QVariantMap docTagApi(const QString &id, const QString &tagName, int status);
+  // Whether the web service holds a newer version of a note: {"status", "isNeedUpdate"}.
+  QVariantMap checkDockApi(const QString &id, qint64 updateTime);
+
+  // ---- account and fonts (machine_account.cpp) -------------------------------
+  using ResultDone = std::function<void(const QVariantMap &)>;
+  // POST "/user/info" with the stored token: fills "name", "useSpace",
+  // "totalSpace" and "cloud" of the user map, stores them, notifies and
+  // answers {"status": "OK", "cloud"}; any failure answers {"status": "ERROR",
+  // "msg"} and leaves the user map as it was. Answers later, on the event loop.
+  void getUserInfoApi(ResultDone done);
+  // Makes sure "fonts/<name>.ttf" exists in the data folder, fetching it from
+  // the file host's "/static/fonts/" when missing; done(ok, path). The file
+  // appears only when a complete 2xx reply loads as a font.
+  void downloadFontFromUrl(const QString &name, std::function<void(bool, const QString &)> done);
+  // Whether an address may be asked: https, or plain http to this machine only.
+  static bool isAllowedAddress(const QUrl &url);
+  QString fileHostUrl;  // deployment setting
 
   // ---- state ------------------------------------------------------------------
   EntityMap entityMap;

@@ -166,10 +166,9 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
     if (!it->is_boolean()) return wrongKind(key);
     field = it->template get<bool>();
   };
-  text("curEntity", [&](const QString &v) {
-    curEntityId = v;
-    currentEntity = getEntityDetailById(v);
-  });
+  // Only the id here: the open note is read after the records are complete, so
+  // an index whose records were lost is still rebuilt from the note files.
+  text("curEntity", [&](const QString &v) { curEntityId = v; });
   text("md5key", [&](const QString &v) { md5key = v; });
   if (!root.contains("isFirstLaunch")) isFirstLaunch = true;
   flag("isFirstLaunch", isFirstLaunch);

@@ -95,3 +95,5 @@ QVariantMap NoteMachine::deleteForeverDocApi(const QStringList &) { return webSe
 QVariantMap NoteMachine::favDocApi(const QString &, bool) { return webServiceCall(QStringLiteral("/doc/like/save")); }
 
 QVariantMap NoteMachine::docTagApi(const QString &, const QString &, int) { return webServiceCall(QStringLiteral("/tag/save")); }
+
+QVariantMap NoteMachine::checkDockApi(const QString &, qint64) { return webServiceCall(QStringLiteral("/doc/check")); }

@@ -1,27 +1,105 @@
 #include "pages/home_page.h"
 
+#include "base/guarded.h"
+#include "base/preferences.h"
+#include "dataMachine/machine.h"
+#include "editor/editor_machine.h"
 #include "ui_kit/theme.h"
+#include "ui_kit/toast.h"
+#include "widgets/home_actions.h"
+#include "widgets/home_layout.h"
 
-#include <QLabel>
+#include <QLoggingCategory>
+#include <QTimer>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcHomePage, "ui.homepage", QtWarningMsg)
 
 HomePage::HomePage(const AppContext &context, EditorMachine *editorMachine, QWidget *parent)
     : PageScaffold(context, QString(), std::nullopt, parent), editorMachine_(editorMachine) {
-  headline_ = new QLabel(QStringLiteral("Korvane"), this);
-  headline_->setObjectName(QStringLiteral("homeHeadline"));
-  headline_->setAlignment(Qt::AlignCenter);
-  body()->addStretch();
-  body()->addWidget(headline_);
-  body()->addStretch();
+  setObjectName(QStringLiteral("homePage"));
+  body()->setContentsMargins(0, 0, 0, 0);
+  AppContext c = context;
+  if (editorMachine_) c.editorMachine = editorMachine_;
+  actions_ = new HomeActions(c, this);
+  view_ = new PcView(c, actions_, this);
+  body()->addWidget(view_);
+  if (c.noteMachine)
+    connect(c.noteMachine, &NoteMachine::changed, this, [this] {
+      if (queued_) return;
+      queued_ = true;
+      QTimer::singleShot(0, this, [this] {
+        queued_ = false;
+        rebuild();
+      });
+    });
   HomePage::applyTheme();
+  rebuild();
 }
 
-void HomePage::applyTheme() {
-  PageScaffold::applyTheme();
-  if (!context().theme || !headline_) return;
-  const apptheme::AppTheme &t = context().theme->current();
-  headline_->setFont(t.textTheme.headlineSmall.font());
-  QPalette p = headline_->palette();
-  p.setColor(QPalette::WindowText, t.colorScheme.onSurface);
-  headline_->setPalette(p);
+int HomePage::editorWidth(int windowWidth, bool showMenu, int bar) {
+  const int k = showMenu ? (bar == 2 ? 433 : 201) : (bar == 2 ? 233 : 1);
+  return windowWidth - k;
 }
+
+void HomePage::rebuild() {
+  NoteMachine *store = context().noteMachine;
+  QWidget *win = window();
+  const int w = win ? win->width() : width(), h = win ? win->height() : height();
+  const int ew = editorWidth(w, store ? store->showMenu : true, store ? store->bar : 2);
+  const int eh = h - 44;
+  if (editorMachine_) {
+    editorMachine_->setContentWidth(ew);
+    editorMachine_->setContentHeight(eh);
+    if (!editorMachine_->bgColor() && context().theme)
+      editorMachine_->setBgColor(context().theme->current().colorScheme.secondary);
+  }
+  view_->right()->setEditorSize(ew, eh);
+  view_->refresh();
+}
+
+void HomePage::applyTheme() { PageScaffold::applyTheme(); }
+
+void HomePage::resizeEvent(QResizeEvent *event) {
+  PageScaffold::resizeEvent(event);
+  rebuild();
+}
+
+void HomePage::showEvent(QShowEvent *event) {
+  PageScaffold::showEvent(event);
+  if (started_) return;
+  started_ = true;
+  // After the first frame, without waiting for either.
+  QTimer::singleShot(0, this, [this] {
+    guarded(lcHomePage, "start", [this] {
+      userInit();
+      fontsInit();
+    });
+  });
+}
+
+void HomePage::userInit() {
+  NoteMachine *store = context().noteMachine;
+  if (!store) return;
+  const QString token = preferences::getString(QStringLiteral("user_token")).value_or(QString());
+  if (token.isEmpty() || store->siteUrl.isEmpty()) return;
+  QPointer<HomePage> self(this);
+  store->getUserInfoApi([self](const QVariantMap &result) {
+    if (!self) return;
+    if (result.value(QStringLiteral("status")) == QLatin1String("OK")) {
+      if (result.value(QStringLiteral("cloud")).toBool()) self->dataInit();
+      return;
+    }
+    if (result.contains(QStringLiteral("msg")) && self->context().toast)
+      self->context().toast->error(result.value(QStringLiteral("msg")).toString());
+  });
+}
+
+void HomePage::fontsInit() {
+  NoteMachine *store = context().noteMachine;
+  if (!store) return;
+  for (const char *name : {"simfang", "simfang-Bold", "notoColorEmoji"})
+    store->downloadFontFromUrl(QLatin1String(name), [](bool, const QString &) {});
+}
+
+void HomePage::dataInit() {}

@@ -94,6 +94,20 @@ TEST_F(StoreTest, IndexWithListsButNoRecordsIsRebuilt) {
   EXPECT_EQ(readJson("db.json")["entityVos"].size(), 2u);
 }
 
+TEST_F(StoreTest, LostRecordsAreRebuiltEvenWhenTheIndexNamesAnOpenNote) {
+  Entity a = note("a-1", "A"), b = note("b-1", "B"), c = note("c-1", "C");
+  OJson idx = index({a, b, c});
+  idx["entityVos"] = OJson::object();
+  idx["curEntity"] = "b-1";
+  writeJson("db.json", idx);
+  auto m = load();
+  EXPECT_EQ(m->searchList.size(), 3);
+  EXPECT_EQ(m->curEntityId, "b-1");
+  ASSERT_TRUE(m->currentEntity);
+  EXPECT_TRUE(m->currentEntity->isContentLoaded());
+  EXPECT_EQ(readJson("db.json")["entityVos"].size(), 3u);
+}
+
 TEST_F(StoreTest, OrphanNoteFilesAreAdopted) {
   Entity a = note("a-1", "A");
   writeJson("db.json", index({a}));

@@ -97,3 +97,30 @@ TEST_F(WebTest, UserDataComesFromThePreferences) {
   EXPECT_EQ(preferences::getString("user_phone"), "139");
   EXPECT_EQ(preferences::getBool("user_cloud"), false);
 }
+
+TEST_F(WebTest, AccountAndFontAddressesAreHttpsOrThisMachine) {
+  struct Case {
+    const char *url;
+    bool allowed;
+  } cases[] = {{"https://example.org/api/user/info", true}, {"http://127.0.0.1:8080/x", true},
+               {"http://[::1]:8080/x", true},                {"http://example.org/x", false},
+               {"http://localhost.evil/x", false},           {"ftp://127.0.0.1/x", false},
+               {"file:///etc/passwd", false},                {"", false}};
+  for (const Case &c : cases) EXPECT_EQ(NoteMachine::isAllowedAddress(QUrl(c.url)), c.allowed) << c.url;
+}
+
+TEST_F(WebTest, NoTokenOrNoFontHostSendsNothing) {
+  auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+  m->init();
+  QVariantMap result;
+  m->getUserInfoApi([&](const QVariantMap &r) { result = r; });
+  for (int i = 0; i < 20 && result.isEmpty(); ++i) spin(5);
+  EXPECT_EQ(result.value("status"), "ERROR");
+  m->fileHostUrl.clear();
+  std::optional<bool> ok;
+  m->downloadFontFromUrl("simfang", [&](bool good, const QString &) { ok = good; });
+  for (int i = 0; i < 20 && !ok; ++i) spin(5);
+  ASSERT_TRUE(ok);
+  EXPECT_FALSE(*ok);
+  EXPECT_FALSE(QFile::exists(data + "/fonts/simfang.ttf"));
+}

@@ -5,13 +5,15 @@
 //
 //   korvane-shot [--data DIR] [--route ROUTE] [--size WxH] [--theme light|dark]
 //                [--dialog secret] [--type TEXT] [--press ok|cancel|enter]
-//                [--out PNG] [--dump]
+//                [--click-row N] [--out PNG] [--dump]
 //
 // DIR is the data folder itself (as in korvane-store --data); default the
 // program's own. Steps, in this order, after the store has loaded and the
 // window is idle: push ROUTE (default "/"), open the dialog, type TEXT as key
-// events into the focused field, press the dialog's button or Enter, wait until
-// idle, write the PNG (default "korvane-shot.png"), print the dump.
+// events into the focused field (the search box when no dialog is open), press
+// the dialog's button or Enter, click note row N's content and wait until the
+// opening is done, wait until idle, write the PNG (default "korvane-shot.png"),
+// print the dump.
 // Exit codes: 0 done; 2 bad arguments, unknown route or unusable data folder;
 // 3 no idle window within 15 s.
 #include "app/app_shell.h"
@@ -19,9 +21,16 @@
 #include "app/startup.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
+#include "editor/editor_machine.h"
+#include "pages/home_page.h"
 #include "ui_kit/adaptive_app_bar.h"
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/router.h"
+#include "ui_kit/app_bar_search.h"
+#include "widgets/d_editor.h"
+#include "widgets/home_actions.h"
+#include "widgets/home_layout.h"
+#include "widgets/note_list.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -44,6 +53,7 @@ constexpr int kIdleTimeoutMs = 15000;
 struct Args {
   QString data, route = QStringLiteral("/"), theme, dialog, type, press, out = QStringLiteral("korvane-shot.png");
   bool hasType = false;
+  int clickRow = -1;
   QSize size{1160, 720};
   bool dump = false;
 };
@@ -58,7 +68,7 @@ int usage(const QString &why) {
   std::fprintf(stderr,
                "usage: korvane-shot [--data DIR] [--route ROUTE] [--size WxH] [--theme light|dark]\n"
                "                    [--dialog secret] [--type TEXT] [--press ok|cancel|enter]\n"
-               "                    [--out PNG] [--dump]\n");
+               "                    [--click-row N] [--out PNG] [--dump]\n");
   return 2;
 }
 
@@ -86,6 +96,10 @@ std::optional<QString> parse(const QStringList &argv, Args &a) {
       if (v != QLatin1String("ok") && v != QLatin1String("cancel") && v != QLatin1String("enter"))
         return QStringLiteral("--press is ok, cancel or enter");
       a.press = v;
+    } else if (k == QLatin1String("--click-row")) {
+      bool ok = false;
+      a.clickRow = v.toInt(&ok);
+      if (!ok || a.clickRow < 0) return QStringLiteral("--click-row takes a row number from 0");
     } else if (k == QLatin1String("--out")) a.out = v;
     else if (k == QLatin1String("--size")) {
       const QStringList wh = v.toLower().split(QLatin1Char('x'));
@@ -199,6 +213,42 @@ QJsonValue appBarJson(Router &router) {
                      {"titleColor", hexColor(bar->titleColor())},
                      {"back", bar->backButton() && bar->backButton()->isVisible()}};
 }
+QJsonValue homeJson(Router &router) {
+  auto *home = qobject_cast<HomePage *>(router.currentPage());
+  if (!home) return QJsonValue::Null;
+  PcView *v = home->view();
+  EditorMachine *em = home->editorMachine();
+  const NoteMachine *store = home->context().noteMachine;
+  QJsonObject out;
+  out["columns"] = QJsonObject{{"left", v->left()->isVisible() ? v->left()->width() : 0},
+                               {"centre", v->centre()->isVisible() ? v->centre()->width() : 0},
+                               {"right", v->right()->width()}};
+  const EntityPtr open = em ? em->note() : nullptr;
+  out["editor"] = QJsonObject{{"width", em ? em->contentWidth() : 0},
+                              {"height", em ? em->contentHeight() : 0},
+                              {"busy", em && em->isBusy()},
+                              {"open", store && store->currentEntity ? QJsonValue(store->curEntityId) : QJsonValue()},
+                              {"title", v->right()->body() == RightSide::Body::editor ? QJsonValue(v->right()->editor()->shownText())
+                                                                                       : QJsonValue()}};
+  if (SearchBarController *band = v->centre()->searchBar())
+    out["search"] = QJsonObject{{"hint", band->field()->lineEdit()->placeholderText()}, {"text", band->field()->lineEdit()->text()}};
+  else out["search"] = QJsonValue::Null;
+  QJsonArray rows;
+  QJsonValue empty = QJsonValue::Null;
+  if (ListDrawer *list = v->centre()->list()) {
+    NoteListModel *m = list->listModel();
+    for (int i = 0; i < m->rowCount(); ++i)
+      rows.append(QJsonObject{{"id", m->row(i).id},
+                              {"title", m->shownTitle(i)},
+                              {"time", note_list::toTime(m->row(i).updateTime, note_list::clock()())},
+                              {"summary", m->shownSummary(i)},
+                              {"open", m->row(i).id == m->openId()}});
+    if (list->emptyLabel()->isVisible()) empty = list->emptyLabel()->text();
+  }
+  out["rows"] = rows;
+  out["emptyText"] = empty;
+  return out;
+}
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -268,9 +318,32 @@ int main(int argc, char **argv) {
     idle([] { return true; });
     dialog->answers = *answers;
   } else {
-    if (a.hasType) typeText(a.type);
+    auto *home = qobject_cast<HomePage *>(router.currentPage());
+    if (a.hasType) {
+      if (home && home->view()->centre()->searchBar()) home->view()->centre()->searchBar()->field()->lineEdit()->setFocus();
+      typeText(a.type);
+    }
     if (a.press == QLatin1String("enter")) pressKey(Qt::Key_Return);
     idle([] { return true; });
+  }
+  if (a.clickRow >= 0) {
+    auto *home = qobject_cast<HomePage *>(router.currentPage());
+    ListDrawer *list = home ? home->view()->centre()->list() : nullptr;
+    if (!list || a.clickRow >= list->listModel()->rowCount())
+      return fail(QStringLiteral("no note row %1 is shown").arg(a.clickRow), 2);
+    const QRect row = list->visualRect(list->listModel()->index(a.clickRow));
+    list->scrollTo(list->listModel()->index(a.clickRow));
+    const QRect shown = list->visualRect(list->listModel()->index(a.clickRow));
+    Q_UNUSED(row)
+    const QPoint at = shown.topLeft() + NoteRowDelegate::contentRect().center();
+    QWidget *vp = list->viewport();
+    const QPointF global = vp->mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &release);
+    EditorMachine *em = home->editorMachine();
+    idle([home, em] { return home->actions()->pending() == 0 && !(em && em->isBusy() && home->context().noteMachine->currentEntity); });
   }
 
   if (!a.out.isEmpty() && !window.grab().save(a.out, "PNG")) return fail(QStringLiteral("cannot write %1").arg(a.out), 2);
@@ -280,6 +353,7 @@ int main(int argc, char **argv) {
     out["route"] = router.currentRoute();
     out["window"] = QJsonArray{window.width(), window.height()};
     out["appBar"] = appBarJson(router);
+    out["home"] = homeJson(router);
     if (dialog) {
       QJsonArray texts, buttons;
       for (const QString &t : dialog->texts) texts.append(t);

@@ -1,0 +1,171 @@
+#include "widgets/home_actions.h"
+
+#include "base/guarded.h"
+#include "dataMachine/machine.h"
+#include "editor/editor_machine.h"
+#include "ui_kit/dialog_service.h"
+#include "ui_kit/toast.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcHome, "ui.home", QtWarningMsg)
+
+HomeActions::Delays &HomeActions::delays() {
+  static Delays d;
+  return d;
+}
+
+HomeActions::HomeActions(const AppContext &context, QObject *parent) : QObject(parent), context_(context) {}
+
+QString HomeActions::noteLink(const QString &id, const QString &title) {
+  return QStringLiteral("[") + title + QStringLiteral("](korvane://") + id + QStringLiteral(")");
+}
+
+void HomeActions::busy() {
+  if (context_.editorMachine) context_.editorMachine->setIsInit(true);
+}
+
+void HomeActions::loadOpen() {
+  NoteMachine *store = context_.noteMachine;
+  if (!store) return;
+  if (store->currentEntity && context_.editorMachine) context_.editorMachine->reInit(store->currentEntity);
+  store->refresh();
+}
+
+void HomeActions::later(int ms, std::function<void()> step) {
+  ++pending_;
+  QTimer::singleShot(ms, this, [this, step = std::move(step)] {
+    guarded(lcHome, "note action", [&] { step(); });
+    // Whatever happened, the loading state never outlives a failed step
+    // without an open note: the page shows the store's state.
+    if (--pending_ == 0) emit settled();
+  });
+}
+
+void HomeActions::exchange(const QString &id, bool reloadOnSuccess) {
+  NoteMachine *store = context_.noteMachine;
+  EntityPtr e = store->getEntityById(id);
+  if (!e) return;
+  const QVariantMap check = store->checkDockApi(id, e->updateTime);
+  if (check.value(QStringLiteral("status")) != QLatin1String("OK") || !check.value(QStringLiteral("isNeedUpdate")).toBool())
+    return;
+  const QVariantMap got = store->getDockNewApi(id);
+  if (got.value(QStringLiteral("status")) != QLatin1String("OK")) {
+    if (context_.toast) context_.toast->error(QStringLiteral("同步数据失败"));
+    return;
+  }
+  if (!reloadOnSuccess) return;
+  later(delays().step, [this, id] {
+    busy();
+    NoteMachine *store = context_.noteMachine;
+    if (EntityPtr again = store->getEntityById(id); again && context_.editorMachine) context_.editorMachine->reInit(again);
+    store->refresh();
+  });
+}
+
+void HomeActions::openNote(const QString &id) {
+  if (!context_.noteMachine) return;
+  busy();
+  later(delays().step, [this, id] {
+    NoteMachine *store = context_.noteMachine;
+    store->switchEntityOnly(id);
+    if (EntityPtr e = store->getEntityById(id); e && store->currentEntity && context_.editorMachine)
+      context_.editorMachine->reInit(store->currentEntity);
+    store->refresh();
+    exchange(id, false);
+  });
+}
+
+void HomeActions::openFromList(const QString &id) {
+  if (!context_.noteMachine) return;
+  busy();
+  later(delays().step, [this, id] {
+    NoteMachine *store = context_.noteMachine;
+    store->switchEntityOnly(id);
+    // A note whose file could not be read leaves no open note: nothing loads,
+    // the page shows "新建笔记" with the store's error text.
+    if (store->currentEntity && context_.editorMachine) context_.editorMachine->reInit(store->currentEntity);
+    store->refresh();
+    exchange(id, true);
+  });
+}
+
+void HomeActions::newNote() {
+  NoteMachine *store = context_.noteMachine;
+  if (!store) return;
+  guarded(lcHome, "new note", [&] {
+    store->addEntity(-1);
+    loadOpen();
+  });
+}
+
+void HomeActions::addChild(const QString &parentId) {
+  if (!context_.noteMachine) return;
+  busy();
+  later(delays().step, [this, parentId] {
+    context_.noteMachine->addEntity(0, {.parentId = parentId});
+    loadOpen();
+  });
+}
+
+void HomeActions::deleteNote(const QString &id) {
+  NoteMachine *store = context_.noteMachine;
+  if (!store) return;
+  EntityPtr e = store->getEntityById(id);
+  if (!e) return;
+  auto run = [this, id](bool withChildren) {
+    busy();
+    later(delays().step, [this, id, withChildren] {
+      if (EntityPtr rec = context_.noteMachine->getEntityById(id)) context_.noteMachine->deleteEntity(rec, withChildren);
+      loadOpen();
+    });
+  };
+  if (e->children.isEmpty()) {
+    run(false);
+    return;
+  }
+  if (!context_.dialogs) return;
+  QPointer<HomeActions> self(this);
+  context_.dialogs->confirm(QStringLiteral("删除确认"),
+                            QStringLiteral("此笔记下包含子笔记，继续删除会将所有子笔记一并删除 (回收站不会保留笔记的层级关系)，确认继续操作吗?"),
+                            [self, run](bool ok) {
+                              if (ok && self) run(true);
+                            });
+}
+
+void HomeActions::copyLink(const QString &id, const QString &title) {
+  if (QClipboard *c = QGuiApplication::clipboard()) c->setText(noteLink(id, title));
+  if (context_.toast) context_.toast->success(QStringLiteral("链接已复制到粘贴板"));
+}
+
+void HomeActions::restore(const QString &id) {
+  if (!context_.noteMachine) return;
+  busy();
+  later(delays().step, [this, id] {
+    context_.noteMachine->recycleEntity(id);
+    loadOpen();
+  });
+}
+
+void HomeActions::deleteForever(const QString &id) {
+  if (!context_.noteMachine) return;
+  busy();
+  later(delays().step, [this, id] {
+    context_.noteMachine->deleteEntityForever(id);
+    loadOpen();
+  });
+}
+
+void HomeActions::requestReload() {
+  if (reloadPending_ || !context_.noteMachine) return;
+  reloadPending_ = true;
+  later(delays().reload, [this] {
+    reloadPending_ = false;
+    busy();
+    context_.noteMachine->setChangeCurRefresh();
+    later(delays().step, [this] { loadOpen(); });
+  });
+}

@@ -1,0 +1,59 @@
+// The main window's note actions: each marks the note page busy at once and
+// does the store work on a 100 ms one-shot timer, then loads the store's open
+// note into the page controller and lets the store notify. Used by the note
+// list, the "新建笔记" button and (later) the top bar's path and the tree.
+#pragma once
+#include "ui_kit/app_context.h"
+
+#include <QObject>
+#include <QString>
+
+class HomeActions : public QObject {
+  Q_OBJECT
+public:
+  struct Delays {
+    int step = 100;     // the deferred store step after a user action
+    int reload = 1000;  // the reload that the store's reload request asks for
+  };
+  static Delays &delays();
+
+  explicit HomeActions(const AppContext &context, QObject *parent = nullptr);
+
+  // Opening a note without touching the list filter or the search (the path
+  // of the top bar): busy, open, load, notify, then ask the web service.
+  void openNote(const QString &id);
+  // A click on a note row: as openNote, and a newer version fetched from the
+  // web service is loaded again 100 ms later.
+  void openFromList(const QString &id);
+  // "新建笔记": a new top-level note, loaded at once (no busy step).
+  void newNote();
+  // Row menu actions.
+  void addChild(const QString &parentId);
+  void deleteNote(const QString &id);
+  void copyLink(const QString &id, const QString &title);
+  void restore(const QString &id);
+  void deleteForever(const QString &id);
+  // The store asked for the open note to be loaded again: one pending reload,
+  // however often this is called before it runs.
+  void requestReload();
+
+  // Deferred steps scheduled and not yet run (0: nothing pending).
+  int pending() const { return pending_; }
+  // The internal link of a note, as copied to the clipboard.
+  static QString noteLink(const QString &id, const QString &title);
+
+signals:
+  // A deferred step has run and nothing more is pending.
+  void settled();
+
+private:
+  void busy();
+  // Loads the store's open note into the page (when there is one) and notifies.
+  void loadOpen();
+  void later(int ms, std::function<void()> step);
+  void exchange(const QString &id, bool reloadOnSuccess);
+
+  AppContext context_;
+  int pending_ = 0;
+  bool reloadPending_ = false;
+};

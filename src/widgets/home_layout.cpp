@@ -1,0 +1,262 @@
+#include "widgets/home_layout.h"
+
+#include "dataMachine/machine.h"
+#include "editor/change_loop.h"
+#include "editor/editor_machine.h"
+#include "ui_kit/theme.h"
+#include "widgets/d_editor.h"
+#include "widgets/home_actions.h"
+#include "widgets/note_list.h"
+#include "widgets/painted_icons.h"
+#include "widgets/window_chrome.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+apptheme::AppTheme themeOf(const AppContext &c) { return c.theme ? c.theme->current() : apptheme::AppTheme{}; }
+}  // namespace
+
+// ---- left column -----------------------------------------------------------------
+
+LeftSide::LeftSide(const AppContext &context, QWidget *parent) : AnimatedColumn(parent), context_(context) {
+  setObjectName(QStringLiteral("leftSide"));
+  dragRow_ = new QWidget(this);
+  dragRow_->setObjectName(QStringLiteral("userRow"));
+  auto *row = new QHBoxLayout(dragRow_);
+  row->setContentsMargins(6, 4, 6, 0);
+  row->addStretch();
+  WindowDragArea::install(dragRow_);
+  panel_ = new QWidget(this);
+  panel_->setObjectName(QStringLiteral("menuDrawer"));
+  refresh();
+}
+
+void LeftSide::refresh() {
+  const bool shown = !context_.noteMachine || context_.noteMachine->showMenu;
+  setTargetWidth(shown ? kWidth : 0);
+  dragRow_->setVisible(shown);
+  panel_->setVisible(shown);
+  update();
+}
+
+void LeftSide::resizeEvent(QResizeEvent *event) {
+  AnimatedColumn::resizeEvent(event);
+  // The content keeps the column's full width and is cut while it narrows.
+  dragRow_->setGeometry(0, 0, kWidth, kDragRowHeight);
+  panel_->setGeometry(0, kDragRowHeight, kWidth, std::max(0, height() - kDragRowHeight));
+}
+
+void LeftSide::paintEvent(QPaintEvent *) {
+  if (targetWidth() == 0 && currentWidth() == 0) return;
+  QPainter p(this);
+  const apptheme::AppTheme t = themeOf(context_);
+  p.fillRect(rect(), t.colorScheme.onPrimary);
+  p.setPen(QPen(t.colorScheme.outline, 0.8));
+  p.drawLine(QPointF(width() - 0.4, 0), QPointF(width() - 0.4, height()));
+}
+
+// ---- top strip -------------------------------------------------------------------
+
+TopBarStrip::TopBarStrip(const AppContext &context, QWidget *parent) : QWidget(parent), context_(context) {
+  setObjectName(QStringLiteral("topBar"));
+  setFixedHeight(kHeight);
+  auto *row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  content_ = new QWidget(this);
+  content_->setObjectName(QStringLiteral("topBarContent"));
+  row->addWidget(content_, 1);
+  buttons_ = new WindowButtons(this);
+  row->addWidget(buttons_);
+  WindowDragArea::install(this);
+  WindowDragArea::install(content_);
+  applyTheme();
+}
+
+void TopBarStrip::applyTheme() {
+  buttons_->setDark(themeOf(context_).brightness == apptheme::Brightness::dark);
+  update();
+}
+
+void TopBarStrip::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  const apptheme::AppTheme t = themeOf(context_);
+  p.fillRect(rect(), t.colorScheme.secondary);
+}
+
+// ---- right column ----------------------------------------------------------------
+
+RightSide::RightSide(const AppContext &context, HomeActions *actions, QWidget *parent)
+    : QWidget(parent), context_(context), actions_(actions) {
+  setObjectName(QStringLiteral("rightSide"));
+  top_ = new TopBarStrip(context_, this);
+
+  newNoteView_ = new QWidget(this);
+  newNoteView_->setObjectName(QStringLiteral("newNoteView"));
+  auto *outer = new QVBoxLayout(newNoteView_);
+  outer->setContentsMargins(26, 0, 0, 6);
+  auto *col = new QVBoxLayout;
+  col->setSpacing(0);
+  auto *button = new QToolButton(newNoteView_);
+  button->setObjectName(QStringLiteral("newNoteButton"));
+  button->setText(QStringLiteral("新建笔记"));
+  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  button->setAutoRaise(true);
+  button->setIconSize(QSize(20, 20));
+  button->setCursor(Qt::PointingHandCursor);
+  newNote_ = button;
+  connect(button, &QToolButton::clicked, this, [this] {
+    if (actions_) actions_->newNote();
+  });
+  col->addWidget(button, 0, Qt::AlignHCenter);
+  error_ = new QLabel(newNoteView_);
+  error_->setObjectName(QStringLiteral("errorText"));
+  error_->setTextFormat(Qt::PlainText);
+  error_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  error_->setMaximumWidth(600);
+  col->addWidget(error_, 0, Qt::AlignHCenter);
+  outer->addStretch();
+  outer->addLayout(col);
+  outer->addStretch();
+
+  progress_ = new ProgressCircle(60, this);
+  editor_ = new DEditor(context_, this);
+  if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, [this] { refresh(); });
+  refresh();
+}
+
+void RightSide::setEditorSize(double width, double height) {
+  narrow_ = width < 700;
+  veryNarrow_ = width < 600;
+  portrait_ = width < height;
+}
+
+void RightSide::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  if (loopStarted_) return;
+  loopStarted_ = true;
+  // After the first frame: the change loop starts once for the process.
+  QTimer::singleShot(0, this, [this] { timer::initCurrentEntityUpdateCheck(context_.noteMachine, context_.editorMachine); });
+}
+
+void RightSide::refresh() {
+  NoteMachine *store = context_.noteMachine;
+  const apptheme::AppTheme t = themeOf(context_);
+  top_->applyTheme();
+  if (!store || !store->currentEntity) body_ = Body::newNote;
+  else if (store->totalCount < 1) body_ = Body::progress;
+  else body_ = Body::editor;
+
+  QFont f = t.textTheme.bodyMedium.font();
+  f.setPixelSize(16);
+  f.setWeight(QFont::DemiBold);
+  f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+  newNote_->setFont(f);
+  newNote_->setIcon(paintedIcon(PaintedIcon::noteNew, t.colorScheme.surface));
+  newNote_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 5px 6px 6px 4px; }")
+                              .arg(t.colorScheme.surface.name()));
+  QFont ef = t.textTheme.bodyMedium.font();
+  ef.setWeight(QFont::Normal);
+  ef.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
+  error_->setFont(ef);
+  QPalette ep = error_->palette();
+  ep.setColor(QPalette::WindowText, t.colorScheme.onSurface);
+  error_->setPalette(ep);
+  const QString err = store ? store->errorTxt : QString();
+  error_->setText(QFontMetrics(ef).elidedText(err, Qt::ElideRight, error_->maximumWidth()));
+  progress_->setColor(t.colorScheme.primary);
+
+  newNoteView_->setVisible(body_ == Body::newNote);
+  progress_->setVisible(body_ == Body::progress);
+  editor_->setVisible(body_ == Body::editor);
+  layoutBody();
+  update();
+}
+
+void RightSide::layoutBody() {
+  const QRect body(0, TopBarStrip::kHeight, width(), std::max(0, height() - TopBarStrip::kHeight));
+  top_->setGeometry(0, 0, width(), TopBarStrip::kHeight);
+  newNoteView_->setGeometry(body);
+  editor_->setGeometry(body);
+  progress_->move(body.center() - QPoint(30, 30));
+}
+
+void RightSide::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  layoutBody();
+}
+
+void RightSide::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.fillRect(rect(), themeOf(context_).colorScheme.secondary);
+}
+
+// ---- the layout ------------------------------------------------------------------
+
+PcView::PcView(const AppContext &context, HomeActions *actions, QWidget *parent)
+    : QWidget(parent), context_(context), actions_(actions) {
+  setObjectName(QStringLiteral("pcView"));
+  left_ = new LeftSide(context_, this);
+  centre_ = new CenterSide(context_, actions, this);
+  right_ = new RightSide(context_, actions, this);
+  for (AnimatedColumn *c : {static_cast<AnimatedColumn *>(left_), static_cast<AnimatedColumn *>(centre_)})
+    connect(c, &AnimatedColumn::widthChanged, this, [this] { layoutColumns(); });
+  for (Qt::Edges e : {Qt::Edges(Qt::TopEdge), Qt::Edges(Qt::RightEdge), Qt::Edges(Qt::RightEdge | Qt::BottomEdge),
+                      Qt::Edges(Qt::BottomEdge)})
+    strips_ << new ResizeStrip(e, this);
+  if (context_.noteMachine) connect(context_.noteMachine, &NoteMachine::changed, this, &PcView::scheduleRefresh);
+  if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, &PcView::scheduleRefresh);
+  refresh();
+}
+
+void PcView::scheduleRefresh() {
+  if (queued_) return;
+  queued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    queued_ = false;
+    refresh();
+  });
+}
+
+void PcView::refresh() {
+  left_->refresh();
+  centre_->refresh();
+  right_->refresh();
+  layoutColumns();
+  update();
+}
+
+void PcView::layoutColumns() {
+  const int h = height();
+  const int lw = left_->currentWidth(), cw = centre_->currentWidth();
+  left_->setGeometry(0, 0, lw, h);
+  centre_->setGeometry(lw, 0, cw, h);
+  right_->setGeometry(lw + cw, 0, std::max(0, width() - lw - cw), h);
+  left_->setVisible(lw > 0);
+  centre_->setVisible(cw > 0);
+  const int s = ResizeStrip::kSize, w = width();
+  for (ResizeStrip *strip : strips_) {
+    const Qt::Edges e = strip->edges();
+    if (e == Qt::TopEdge) strip->setGeometry(0, 0, w, s);
+    else if (e == Qt::RightEdge) strip->setGeometry(w - s, 0, s, h);
+    else if (e == (Qt::RightEdge | Qt::BottomEdge)) strip->setGeometry(w - s * 2, h - s * 2, s * 2, s * 2);
+    else strip->setGeometry(0, h - s, w, s);
+    strip->raise();
+  }
+}
+
+void PcView::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  layoutColumns();
+}
+
+void PcView::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.fillRect(rect(), themeOf(context_).colorScheme.secondary);
+}

@@ -1,0 +1,425 @@
+#include "widgets/note_list.h"
+
+#include "base/guarded.h"
+#include "dataMachine/machine.h"
+#include "editor/editor_machine.h"
+#include "ui_kit/app_bar_search.h"
+#include "ui_kit/theme.h"
+#include "widgets/home_actions.h"
+#include "widgets/painted_icons.h"
+#include "widgets/window_chrome.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QTextLayout>
+#include <QToolTip>
+
+Q_LOGGING_CATEGORY(lcNoteList, "ui.notelist", QtWarningMsg)
+
+namespace note_list {
+
+std::function<qint64()> &clock() {
+  static std::function<qint64()> now = [] { return QDateTime::currentMSecsSinceEpoch(); };
+  return now;
+}
+
+QString toTime(qint64 updateTime, qint64 now) {
+  qint64 d = 0;
+  if (__builtin_sub_overflow(now, updateTime, &d)) d = updateTime > now ? std::numeric_limits<qint64>::min()
+                                                                        : std::numeric_limits<qint64>::max();
+  constexpr qint64 month = 2592000000LL, day = 86400000LL, hour = 3600000LL, minute = 60000LL, second = 1000LL;
+  if (double(d) / double(month) > 12) {
+    // Dates beyond what the calendar holds are clamped to its ends.
+    constexpr qint64 limit = 8640000000000000LL;
+    const qint64 t = std::clamp(updateTime, -limit, limit);
+    const QDate date = QDateTime::fromMSecsSinceEpoch(t).date();
+    return QStringLiteral("%1.%2.%3").arg(date.year()).arg(date.month()).arg(date.day());
+  }
+  if (const qint64 m = d / month; m >= 1) return QStringLiteral("  %1\n个月").arg(m);
+  if (const qint64 n = d / day; n >= 1) return QStringLiteral("%1天").arg(n);
+  if (const qint64 h = d / hour; h >= 1) return (h >= 10 ? QStringLiteral(" %1\n小时") : QStringLiteral("  %1\n小时")).arg(h);
+  if (const qint64 n = d / minute; n >= 1) return QStringLiteral("%1分").arg(n);
+  if (d / second < 1) return QStringLiteral("刚刚");
+  return QStringLiteral("%1秒").arg(d / second);
+}
+
+}  // namespace note_list
+
+// ---- model ---------------------------------------------------------------------
+
+NoteListModel::NoteListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void NoteListModel::refresh(const QList<QVariantMap> &searchList, const QString &openId, bool masked) {
+  std::vector<Row> next;
+  next.reserve(size_t(searchList.size()));
+  static const QString kId = QStringLiteral("id"), kTitle = QStringLiteral("title"),
+                       kSummary = QStringLiteral("summary"), kSecret = QStringLiteral("isSecret"),
+                       kTime = QStringLiteral("updateTime");
+  for (const QVariantMap &m : searchList)
+    next.push_back({m.value(kId).toString(), m.value(kTitle).toString(), m.value(kSummary).toString(),
+                    m.value(kSecret).toBool(), m.value(kTime).toLongLong()});
+  bool sameIds = next.size() == rows_.size();
+  for (size_t i = 0; sameIds && i < next.size(); ++i) sameIds = next[i].id == rows_[i].id;
+  if (!sameIds) {
+    beginResetModel();
+    rows_ = std::move(next);
+    openId_ = openId;
+    masked_ = masked;
+    endResetModel();
+    return;
+  }
+  const bool lookChanged = openId != openId_ || masked != masked_;
+  openId_ = openId;
+  masked_ = masked;
+  int first = lookChanged && !rows_.empty() ? 0 : -1, last = lookChanged ? int(rows_.size()) - 1 : -1;
+  for (size_t i = 0; i < next.size(); ++i) {
+    if (next[i] == rows_[i]) continue;
+    rows_[i] = std::move(next[i]);
+    if (first < 0 || int(i) < first) first = int(i);
+    last = std::max(last, int(i));
+  }
+  if (first >= 0) emit dataChanged(index(first), index(last));
+}
+
+int NoteListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+QString NoteListModel::shownTitle(int i) const {
+  QString t = rows_[size_t(i)].title;
+  if (t.isEmpty()) return QStringLiteral("未命名");
+  t.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+  return t;
+}
+
+QString NoteListModel::shownSummary(int i) const {
+  const Row &r = rows_[size_t(i)];
+  if (r.isSecret && masked_) return QStringLiteral("*************");
+  return r.summary;
+}
+
+QVariant NoteListModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || index.row() >= int(rows_.size())) return {};
+  const Row &r = rows_[size_t(index.row())];
+  switch (role) {
+  case Qt::DisplayRole:
+  case TitleRole: return shownTitle(index.row());
+  case IdRole: return r.id;
+  case SummaryRole: return shownSummary(index.row());
+  case SecretRole: return r.isSecret;
+  case TimeRole: return r.updateTime;
+  case OpenRole: return r.id == openId_;
+  default: return {};
+  }
+}
+
+// ---- delegate ------------------------------------------------------------------
+
+QRect NoteRowDelegate::contentRect() { return {kBar + kTime, 0, kContent, kRowHeight}; }
+
+QRect NoteRowDelegate::menuButtonRect() { return {kBar + kTime + 4 + 160, 6, 24, 24}; }
+
+void NoteRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+  const QRect r = option.rect;
+  const bool open = index.data(NoteListModel::OpenRole).toBool();
+  p->save();
+  p->setClipRect(r);
+  if (open) p->fillRect(r, look_.highlight);
+  // Time column.
+  p->setFont(look_.timeFont);
+  p->setPen(look_.time);
+  const QString label = note_list::toTime(index.data(NoteListModel::TimeRole).toLongLong(), note_list::clock()());
+  const QRect timeBox(r.x() + kBar + 4, r.y() + 4, kTime - 4, r.height() - 8);
+  p->drawText(timeBox, Qt::AlignHCenter | Qt::AlignTop, label);
+  // Content column: the title line and the summary, each cut at its box.
+  const int cx = r.x() + kBar + kTime + 4;
+  const QRect titleBox(cx, r.y() + 6, 160, 24);
+  p->setFont(look_.titleFont);
+  p->setPen(look_.title);
+  const QString title = index.data(NoteListModel::TitleRole).toString();
+  p->save();
+  p->setClipRect(titleBox);
+  p->drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+              QFontMetrics(look_.titleFont).elidedText(title, Qt::ElideRight, titleBox.width()));
+  p->restore();
+  if (open) {
+    const QRect menu = menuButtonRect().translated(r.topLeft());
+    p->setPen(Qt::NoPen);
+    p->setBrush(look_.title);
+    p->setRenderHint(QPainter::Antialiasing);
+    for (int i = -1; i <= 1; ++i) p->drawEllipse(QPointF(menu.center().x() + i * 5.0, menu.center().y() + 0.5), 1.6, 1.6);
+    p->setRenderHint(QPainter::Antialiasing, false);
+  }
+  const QRect summaryBox(cx, r.y() + 6 + 24 + 2, kContent - 10, 38);
+  p->setFont(look_.summaryFont);
+  p->setPen(look_.summary);
+  p->setClipRect(summaryBox);
+  QString summary = index.data(NoteListModel::SummaryRole).toString();
+  summary.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  // Whole lines at line height 1.6, as many as the box holds.
+  QTextLayout layout(summary, look_.summaryFont);
+  QTextOption opt(Qt::AlignLeft);
+  opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  opt.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(opt);
+  const double lineHeight = look_.summaryFont.pixelSize() * 1.6;
+  layout.beginLayout();
+  int shown = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(summaryBox.width());
+    line.setPosition(QPointF(0, shown * lineHeight + (lineHeight - line.height()) / 2));
+    if ((shown + 1) * lineHeight <= summaryBox.height() + 0.5) ++shown;
+  }
+  layout.endLayout();
+  for (int i = 0; i < shown && i < layout.lineCount(); ++i) layout.lineAt(i).draw(p, summaryBox.topLeft());
+  p->restore();
+}
+
+// ---- list ----------------------------------------------------------------------
+
+ListDrawer::ListDrawer(const AppContext &context, HomeActions *actions, QWidget *parent)
+    : QListView(parent), context_(context), actions_(actions) {
+  setObjectName(QStringLiteral("noteList"));
+  model_ = new NoteListModel(this);
+  delegate_ = new NoteRowDelegate(this);
+  setModel(model_);
+  setItemDelegate(delegate_);
+  setUniformItemSizes(true);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setFocusPolicy(Qt::NoFocus);
+  setMouseTracking(true);
+  viewport()->setAutoFillBackground(false);
+  setAutoFillBackground(false);
+  setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+  empty_ = new QLabel(QStringLiteral("没有找到符合条件的笔记"), this);
+  empty_->setObjectName(QStringLiteral("emptyText"));
+  empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  empty_->hide();
+  applyTheme();
+  if (context_.noteMachine) connect(context_.noteMachine, &NoteMachine::changed, this, &ListDrawer::scheduleRefresh);
+  if (context_.editorMachine) connect(context_.editorMachine, &EditorMachine::changed, this, &ListDrawer::scheduleRefresh);
+  if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, [this] { applyTheme(); });
+  refresh();
+}
+
+void ListDrawer::applyTheme() {
+  const apptheme::AppTheme t = context_.theme ? context_.theme->current() : apptheme::AppTheme{};
+  const bool dark = t.brightness == apptheme::Brightness::dark;
+  const QString style = context_.noteMachine ? context_.noteMachine->theme : QStringLiteral("def");
+  NoteRowDelegate::Look look;
+  look.highlight = (!dark && style == QLatin1String("def")) ? QColor(0, 0, 0, 0x19) : t.colorScheme.onInverseSurface;
+  apptheme::TextStyle title = t.textTheme.displayLarge;
+  title.letterSpacing = 0.5;
+  title.weight = dark ? 500 : 600;
+  look.titleFont = title.font();
+  look.title = title.color.isValid() ? title.color : QColor(Qt::black);
+  apptheme::TextStyle summary = t.textTheme.displayMedium;
+  summary.weight = 500;
+  summary.letterSpacing = 0.5;
+  look.summaryFont = summary.font();
+  look.summary = dark ? QColor(0xBD, 0xBD, 0xBD) : QColor(0x9E, 0x9E, 0x9E);
+  QFont timeFont = t.textTheme.bodyMedium.font();
+  timeFont.setPixelSize(11);
+  timeFont.setWeight(QFont::Normal);
+  timeFont.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+  look.timeFont = timeFont;
+  look.time = t.colorScheme.onSurface.isValid() ? t.colorScheme.onSurface : QColor(0x48, 0x48, 0x48);
+  delegate_->setLook(look);
+  QFont ef = t.textTheme.bodyMedium.font();
+  ef.setPixelSize(14);
+  empty_->setFont(ef);
+  QPalette ep = empty_->palette();
+  ep.setColor(QPalette::WindowText, look.time);
+  empty_->setPalette(ep);
+  viewport()->update();
+}
+
+void ListDrawer::scheduleRefresh() {
+  if (queued_) return;
+  queued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    queued_ = false;
+    refresh();
+  });
+}
+
+void ListDrawer::refresh() {
+  NoteMachine *store = context_.noteMachine;
+  if (!store) return;
+  const bool masked = context_.editorMachine ? context_.editorMachine->isSecreting() : true;
+  const QString open = store->currentEntity ? store->curEntityId : QString();
+  model_->refresh(store->searchList, open, masked);
+  empty_->setVisible(model_->rowCount() == 0);
+}
+
+void ListDrawer::resizeEvent(QResizeEvent *event) {
+  QListView::resizeEvent(event);
+  empty_->setGeometry(0, 12, width(), 24);
+}
+
+void ListDrawer::mousePressEvent(QMouseEvent *event) {
+  pressed_ = indexAt(event->position().toPoint());
+  QListView::mousePressEvent(event);
+}
+
+void ListDrawer::mouseReleaseEvent(QMouseEvent *event) {
+  QListView::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  const QModelIndex idx = indexAt(event->position().toPoint());
+  if (!idx.isValid() || idx != pressed_) return;
+  const QPoint local = event->position().toPoint() - visualRect(idx).topLeft();
+  if (!NoteRowDelegate::contentRect().contains(local)) return;
+  if (idx.data(NoteListModel::OpenRole).toBool() && NoteRowDelegate::menuButtonRect().contains(local)) {
+    showMenu(idx.row());
+    return;
+  }
+  openRow(idx.row());
+}
+
+void ListDrawer::openRow(int row) {
+  if (row < 0 || row >= model_->rowCount() || !actions_) return;
+  actions_->openFromList(model_->row(row).id);
+}
+
+QList<QPair<QString, QString>> ListDrawer::menuItems(const QString &id) const {
+  if (context_.noteMachine && context_.noteMachine->recycleList.contains(id))
+    return {{QStringLiteral("recycle"), QStringLiteral(" 还原笔记")}, {QStringLiteral("delete"), QStringLiteral(" 永久删除")}};
+  return {{QStringLiteral("new"), QStringLiteral(" 子笔记")},
+          {QStringLiteral("delete"), QStringLiteral(" 删除")},
+          {QStringLiteral("link"), QStringLiteral(" 复制笔记链接(仅内部链接用)")}};
+}
+
+void ListDrawer::runMenu(const QString &id, const QString &value) {
+  if (!actions_ || !context_.noteMachine) return;
+  const bool inBin = context_.noteMachine->recycleList.contains(id);
+  if (value == QLatin1String("new")) actions_->addChild(id);
+  else if (value == QLatin1String("link")) {
+    QString title;
+    for (int i = 0; i < model_->rowCount(); ++i)
+      if (model_->row(i).id == id) title = model_->row(i).title;
+    actions_->copyLink(id, title);
+  } else if (value == QLatin1String("recycle")) actions_->restore(id);
+  else if (value == QLatin1String("delete")) {
+    if (inBin) actions_->deleteForever(id);
+    else actions_->deleteNote(id);
+  }
+}
+
+void ListDrawer::showMenu(int row) {
+  const QString id = model_->row(row).id;
+  auto *menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setObjectName(QStringLiteral("noteRowMenu"));
+  menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 18px 0 8px; font-size: 14px; }"));
+  const bool inBin = context_.noteMachine && context_.noteMachine->recycleList.contains(id);
+  const QColor ink = delegate_->look().title;
+  for (const auto &[value, caption] : menuItems(id)) {
+    const PaintedIcon kind = value == QLatin1String("new")       ? PaintedIcon::noteNew
+                             : value == QLatin1String("link")    ? PaintedIcon::link
+                             : value == QLatin1String("recycle") ? PaintedIcon::restore
+                             : inBin                             ? PaintedIcon::deleteForever
+                                                                 : PaintedIcon::recycle;
+    QAction *a = menu->addAction(paintedIcon(kind, ink), caption);
+    connect(a, &QAction::triggered, this, [this, id, value = value] {
+      guarded(lcNoteList, "row menu", [&] { runMenu(id, value); });
+    });
+  }
+  const QRect button = NoteRowDelegate::menuButtonRect().translated(visualRect(model_->index(row)).topLeft());
+  menu->popup(viewport()->mapToGlobal(button.topLeft() + QPoint(0, 40)));
+}
+
+// ---- search band -----------------------------------------------------------------
+
+QString SearchBarController::hintFor(const QString &foldText) {
+  return foldText == QStringLiteral("所有笔记") ? QStringLiteral("搜索笔记") : foldText;
+}
+
+SearchBarController::SearchBarController(const AppContext &context, std::function<void(const QString &)> onChange,
+                                         QWidget *parent)
+    : QWidget(parent), context_(context) {
+  setObjectName(QStringLiteral("searchBand"));
+  setFixedSize(232, 42);
+  auto *row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 6, 0, 0);
+  row->setSpacing(0);
+  row->addSpacing(20);
+  NoteMachine *store = context_.noteMachine;
+  FocusNode *focus = context_.editorMachine ? context_.editorMachine->searchFocusNode() : nullptr;
+  field_ = new SAppBarSearch(store->searchController(), focus, hintFor(store->curFoldText()), std::move(onChange),
+                             SAppBarSearch::Options{.height = 40}, this);
+  field_->setFixedWidth(210);
+  row->addWidget(field_, 0, Qt::AlignTop);
+  row->addStretch();
+  WindowDragArea::install(this);
+}
+
+void SearchBarController::refresh() {
+  if (context_.noteMachine) field_->setHint(hintFor(context_.noteMachine->curFoldText()));
+}
+
+// ---- column --------------------------------------------------------------------
+
+CenterSide::CenterSide(const AppContext &context, HomeActions *actions, QWidget *parent)
+    : AnimatedColumn(parent), context_(context), actions_(actions) {
+  setObjectName(QStringLiteral("centerSide"));
+  refresh();
+}
+
+void CenterSide::valueChange(const QString &text) {
+  NoteMachine *store = context_.noteMachine;
+  if (!store) return;
+  store->setCurFoldType(QStringLiteral("ALL"));
+  store->search(text);
+}
+
+void CenterSide::build(bool open) {
+  if (open == (band_ != nullptr)) return;
+  if (!open) {
+    // Removing the search field empties the shared controller; no search runs.
+    delete band_;
+    delete list_;
+    band_ = nullptr;
+    list_ = nullptr;
+    return;
+  }
+  band_ = new SearchBarController(context_, [this](const QString &text) { valueChange(text); }, this);
+  list_ = new ListDrawer(context_, actions_, this);
+  band_->show();
+  list_->show();
+  resizeEvent(nullptr);
+}
+
+void CenterSide::refresh() {
+  NoteMachine *store = context_.noteMachine;
+  if (!store) return;
+  if (store->changeCurRefresh && actions_) actions_->requestReload();
+  const bool open = store->bar > 1;
+  setTargetWidth(open ? kWidth : 0);
+  build(open);
+  if (band_) band_->refresh();
+  update();
+}
+
+void CenterSide::resizeEvent(QResizeEvent *event) {
+  if (event) AnimatedColumn::resizeEvent(event);
+  // The content keeps its own width while the column narrows: it is cut, not squeezed.
+  if (band_) band_->move(0, 0);
+  if (list_) list_->setGeometry(0, 42, kWidth - 1, std::max(0, height() - 42));
+}
+
+void CenterSide::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  const apptheme::AppTheme t = context_.theme ? context_.theme->current() : apptheme::AppTheme{};
+  p.fillRect(rect(), t.colorScheme.secondary);
+  // The column's right border, inside its width.
+  p.setPen(QPen(t.colorScheme.outline, 0.8));
+  p.drawLine(QPointF(width() - 0.4, 0), QPointF(width() - 0.4, height()));
+}

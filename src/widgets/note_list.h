@@ -1,0 +1,162 @@
+// The centre column of the main window: the search band over the flat list of
+// the store's search list. The list is a QListView over NoteListModel with
+// uniform 76-pixel rows painted by NoteRowDelegate (no widget per row); only
+// the open note's row carries the menu button.
+#pragma once
+#include "ui_kit/app_context.h"
+#include "widgets/animated_column.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <functional>
+#include <vector>
+
+class HomeActions;
+class SAppBarSearch;
+class QLabel;
+
+namespace note_list {
+// The time label of a row: "刚刚", seconds, minutes, two-line hours, days,
+// two-line months, or the local date y.m.d beyond 360 days. Safe for any
+// updateTime (0, future, the extremes of 64 bits).
+QString toTime(qint64 updateTime, qint64 now);
+// The current time in milliseconds; tests replace it.
+std::function<qint64()> &clock();
+}  // namespace note_list
+
+// Rows of the store's search list, with the open note and the lock of secret
+// summaries. refresh() updates rows in place when the ids and their order are
+// unchanged, and resets otherwise.
+class NoteListModel : public QAbstractListModel {
+  Q_OBJECT
+public:
+  enum Role { IdRole = Qt::UserRole + 1, TitleRole, SummaryRole, SecretRole, TimeRole, OpenRole };
+  struct Row {
+    QString id, title, summary;
+    bool isSecret = false;
+    qint64 updateTime = 0;
+    bool operator==(const Row &) const = default;
+  };
+  explicit NoteListModel(QObject *parent = nullptr);
+
+  void refresh(const QList<QVariantMap> &searchList, const QString &openId, bool masked);
+  int rowCount(const QModelIndex &parent = {}) const override;
+  QVariant data(const QModelIndex &index, int role) const override;
+  const Row &row(int i) const { return rows_[size_t(i)]; }
+  const QString &openId() const { return openId_; }
+  bool masked() const { return masked_; }
+  // The summary as shown: masked for secret notes while the lock is on.
+  QString shownSummary(int i) const;
+  // The title as shown: "未命名" for an empty title.
+  QString shownTitle(int i) const;
+
+private:
+  std::vector<Row> rows_;
+  QString openId_;
+  bool masked_ = true;
+};
+
+class NoteRowDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+public:
+  static constexpr int kRowHeight = 76, kRowWidth = 232, kBar = 4, kTime = 32, kContent = 196;
+  explicit NoteRowDelegate(QObject *parent = nullptr) : QStyledItemDelegate(parent) {}
+
+  struct Look {
+    QColor highlight, title, summary, time;
+    QFont titleFont, summaryFont, timeFont;
+  };
+  void setLook(const Look &look) { look_ = look; }
+  const Look &look() const { return look_; }
+
+  void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+  QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {kRowWidth, kRowHeight}; }
+  // The menu button of the open row, relative to the row's top-left corner.
+  static QRect menuButtonRect();
+  // The content column (a click there opens the note).
+  static QRect contentRect();
+
+private:
+  Look look_;
+};
+
+class ListDrawer : public QListView {
+  Q_OBJECT
+public:
+  ListDrawer(const AppContext &context, HomeActions *actions, QWidget *parent = nullptr);
+  NoteListModel *listModel() const { return model_; }
+  NoteRowDelegate *rowDelegate() const { return delegate_; }
+  // Brings the rows up to date with the store (coalesced through scheduleRefresh).
+  void refresh();
+  void scheduleRefresh();
+  void applyTheme();
+  // Clicks a row's content column, as the mouse does.
+  void openRow(int row);
+  // The menu of the open row as data: (value, caption) in order.
+  QList<QPair<QString, QString>> menuItems(const QString &id) const;
+  void runMenu(const QString &id, const QString &value);
+  QLabel *emptyLabel() const { return empty_; }
+
+protected:
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+
+private:
+  void showMenu(int row);
+
+  AppContext context_;
+  QPointer<HomeActions> actions_;
+  NoteListModel *model_ = nullptr;
+  NoteRowDelegate *delegate_ = nullptr;
+  QLabel *empty_ = nullptr;
+  bool queued_ = false;
+  QPersistentModelIndex pressed_;
+};
+
+// The search band: 232 x 42, the search field over the store's shared
+// controller with the list filter's caption as hint; a window-drag area.
+class SearchBarController : public QWidget {
+  Q_OBJECT
+public:
+  SearchBarController(const AppContext &context, std::function<void(const QString &)> onChange,
+                      QWidget *parent = nullptr);
+  SAppBarSearch *field() const { return field_; }
+  // "搜索笔记" in place of "所有笔记", otherwise the filter's caption.
+  static QString hintFor(const QString &foldText);
+  void refresh();
+
+private:
+  AppContext context_;
+  SAppBarSearch *field_ = nullptr;
+};
+
+// The centre column: 233 wide while the store's "bar" is 2, 0 (and empty)
+// while it is 1; the width animates 300 ms between them.
+class CenterSide : public AnimatedColumn {
+  Q_OBJECT
+public:
+  static constexpr int kWidth = 233;
+  CenterSide(const AppContext &context, HomeActions *actions, QWidget *parent = nullptr);
+
+  // The change callback of the search field.
+  void valueChange(const QString &text);
+  // Brings the column up to date with the store (after every notification).
+  void refresh();
+  SearchBarController *searchBar() const { return band_; }
+  ListDrawer *list() const { return list_; }
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+
+private:
+  void build(bool open);
+
+  AppContext context_;
+  QPointer<HomeActions> actions_;
+  SearchBarController *band_ = nullptr;
+  ListDrawer *list_ = nullptr;
+};

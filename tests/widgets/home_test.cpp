@@ -1,0 +1,271 @@
+// The home window over a real store in a temporary data folder: measures,
+// time labels, the note list and the note actions.
+#include "dataMachine/store_fixture.h"
+#include "editor/editor_machine.h"
+#include "pages/home_page.h"
+#include "ui_kit/fake_services.h"
+#include "ui_kit/router.h"
+#include "ui_kit/theme.h"
+#include "widgets/d_editor.h"
+#include "widgets/home_actions.h"
+#include "widgets/home_layout.h"
+#include "widgets/note_list.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include "ui_kit/app_bar_search.h"
+#include <QClipboard>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTest>
+
+TEST(NoteListTime, LabelsFollowTheRulesAtEveryBoundary) {
+  const qint64 now = 1'700'000'000'000LL;
+  const qint64 s = 1000, m = 60 * s, h = 60 * m, d = 24 * h;
+  struct Case {
+    qint64 ago;
+    QString label;
+  } cases[] = {
+      {500, "刚刚"},         {s, "1秒"},
+      {59'900, "59秒"},      {60 * s, "1分"},
+      {59 * m, "59分"},      {h, "  1\n小时"},
+      {9 * h + 59 * m, "  9\n小时"}, {10 * h, " 10\n小时"},
+      {d, "1天"},            {29 * d, "29天"},
+      {30 * d, "  1\n个月"}, {360 * d, "  12\n个月"},
+      {-5 * m, "刚刚"},      {0, "刚刚"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(note_list::toTime(now - c.ago, now), c.label) << c.ago;
+  // Beyond 360 days: the local date without leading zeros.
+  const qint64 t = QDateTime(QDate(2021, 5, 7), QTime(12, 0)).toMSecsSinceEpoch();
+  EXPECT_EQ(note_list::toTime(t, t + 360 * d + 1), "2021.5.7");
+  // Damaged times give a short label and never overflow.
+  for (qint64 bad : {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), qint64(0)}) {
+    const QString label = note_list::toTime(bad, now);
+    EXPECT_FALSE(label.isEmpty());
+    EXPECT_LT(label.size(), 16) << label.toStdString();
+  }
+}
+
+TEST(HomeMeasures, EditorWidthByColumnSwitches) {
+  struct Case {
+    bool showMenu;
+    int bar, width;
+  } cases[] = {{true, 2, 727}, {true, 1, 959}, {false, 2, 927}, {false, 1, 1159}};
+  for (const Case &c : cases) EXPECT_EQ(HomePage::editorWidth(1160, c.showMenu, c.bar), c.width);
+}
+
+TEST(NoteListModelTest, UpdatesRowsInPlaceAndResetsOnNewOrder) {
+  NoteListModel model;
+  auto entry = [](const char *id, const char *title, qint64 t, bool secret = false) {
+    return QVariantMap{{"id", id}, {"title", title}, {"summary", "s"}, {"isSecret", secret}, {"updateTime", t}};
+  };
+  model.refresh({entry("a", "A", 3), entry("b", "", 2, true)}, "a", true);
+  EXPECT_EQ(model.shownTitle(1), "未命名");
+  EXPECT_EQ(model.shownSummary(1), "*************");
+  EXPECT_EQ(model.shownSummary(0), "s");
+  int resets = 0, changes = 0;
+  QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+  QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { ++changes; });
+  model.refresh({entry("a", "A2", 3), entry("b", "", 2, true)}, "a", true);
+  EXPECT_EQ(resets, 0);
+  EXPECT_EQ(changes, 1);
+  model.refresh({entry("a", "A2", 3), entry("b", "", 2, true)}, "a", true);  // nothing changed
+  EXPECT_EQ(changes, 1);
+  model.refresh({entry("a", "A2", 3), entry("b", "", 2, true)}, "a", false);  // the lock lifted
+  EXPECT_EQ(model.shownSummary(1), "s");
+  model.refresh({entry("b", "", 4), entry("a", "A2", 3)}, "b", false);
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(model.row(0).id, "b");
+}
+
+namespace {
+class Home : public StoreTest {
+protected:
+  QWidget window;
+  QStackedWidget *stack = nullptr;
+  std::unique_ptr<NoteMachine> store;
+  std::unique_ptr<EditorMachine> editor;
+  std::unique_ptr<Router> router;
+  ThemeHolder theme;
+  RecordingToasts toasts;
+  RecordingDialogs dialogs;
+  AppContext context;
+  HomePage *home = nullptr;
+
+  void SetUp() override {
+    StoreTest::SetUp();
+    HomeActions::delays() = {1, 5};
+    EditorMachine::widthNotifyDelayMs() = 1;
+  }
+  void TearDown() override {
+    delete home;
+    home = nullptr;
+    StoreTest::TearDown();
+  }
+  void open(QSize size = {1160, 720}) {
+    store = load();
+    editor = std::make_unique<EditorMachine>();
+    stack = new QStackedWidget(&window);
+    router = std::make_unique<Router>(stack);
+    context = {store.get(), editor.get(), router.get(), &toasts, &dialogs, &theme};
+    home = new HomePage(context, editor.get(), &window);
+    window.resize(size);
+    home->setGeometry(window.rect());
+    window.show();
+    home->rebuild();
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 50; ++i) {
+      QCoreApplication::processEvents();
+      if (home->actions()->pending() == 0) break;
+      QTest::qWait(5);
+    }
+    QTest::qWait(10);
+    QCoreApplication::processEvents();
+  }
+  ListDrawer *list() const { return home->view()->centre()->list(); }
+  void clickRow(int row) {
+    ListDrawer *l = list();
+    const QRect r = l->visualRect(l->listModel()->index(row));
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.topLeft() + NoteRowDelegate::contentRect().center());
+    settle();
+  }
+  int rowOf(const QString &id) const {
+    for (int i = 0; i < list()->listModel()->rowCount(); ++i)
+      if (list()->listModel()->row(i).id == id) return i;
+    return -1;
+  }
+};
+}  // namespace
+
+TEST_F(Home, ThreeColumnsAndTheEditorMeasures) {
+  open();
+  PcView *v = home->view();
+  EXPECT_EQ(v->left()->width(), 200);
+  EXPECT_EQ(v->centre()->width(), 233);
+  EXPECT_EQ(v->right()->width(), 727);
+  EXPECT_EQ(editor->contentWidth(), 727);
+  EXPECT_EQ(editor->contentHeight(), 676);
+  EXPECT_EQ(v->resizeStrips().size(), 4);
+  EXPECT_EQ(v->right()->topBar()->height(), 42);
+  // Hiding the list animates its column away and stores the switch.
+  store->switchBar(1);
+  settle();
+  EXPECT_EQ(editor->contentWidth(), 959);
+  EXPECT_TRUE(v->centre()->isAnimating() || v->centre()->currentWidth() == 0);
+  QTRY_COMPARE_WITH_TIMEOUT(v->centre()->currentWidth(), 0, 2000);
+  EXPECT_EQ(v->centre()->list(), nullptr);
+  // The controller's width comes from the table; the column is 1 wider.
+  EXPECT_EQ(v->right()->width(), 960);
+  EXPECT_EQ(readJson("db.json")["bar"], 1);
+}
+
+TEST_F(Home, ClickingARowOpensItsNote) {
+  open();
+  ASSERT_GE(list()->listModel()->rowCount(), 2);
+  const QString other = list()->listModel()->row(1).id == store->curEntityId ? list()->listModel()->row(0).id
+                                                                               : list()->listModel()->row(1).id;
+  clickRow(rowOf(other));
+  EXPECT_EQ(store->curEntityId, other);
+  EXPECT_FALSE(editor->isBusy());
+  EXPECT_EQ(editor->note(), store->currentEntity);
+  EXPECT_EQ(home->view()->right()->body(), RightSide::Body::editor);
+  EXPECT_FALSE(home->view()->right()->editor()->isLoadingView());
+  EXPECT_TRUE(list()->listModel()->data(list()->listModel()->index(rowOf(other)), NoteListModel::OpenRole).toBool());
+}
+
+TEST_F(Home, AnUnreadableNoteShowsTheErrorUnderNewNote) {
+  // A stored data folder whose note file went missing since the last run.
+  QString victim;
+  {
+    auto first = load();
+    for (const QString &id : first->allNoteList)
+      if (id != first->curEntityId) victim = id;
+  }
+  ASSERT_FALSE(victim.isEmpty());
+  QFile::remove(data + "/entity/" + victim + ".json");
+  open();
+  ASSERT_GE(rowOf(victim), 0);
+  clickRow(rowOf(victim));
+  EXPECT_EQ(home->view()->right()->body(), RightSide::Body::newNote);
+  EXPECT_TRUE(home->view()->right()->errorLabel()->text().startsWith("文件打开异常"));
+  // Another row still opens.
+  clickRow(victim == list()->listModel()->row(0).id ? 1 : 0);
+  EXPECT_EQ(home->view()->right()->body(), RightSide::Body::editor);
+}
+
+TEST_F(Home, DeletingTheLastLiveNoteLeavesTheNewNoteView) {
+  open();
+  while (!store->allNoteList.isEmpty()) {
+    const QString id = store->curEntityId.isEmpty() ? store->allNoteList.first() : store->curEntityId;
+    EntityPtr e = store->getEntityById(id);
+    ASSERT_TRUE(e);
+    if (!e->children.isEmpty()) {
+      home->actions()->deleteNote(id);
+      ASSERT_FALSE(dialogs.requests.isEmpty());
+      EXPECT_EQ(dialogs.requests.last().title, "删除确认");
+      dialogs.requests.last().onConfirm(true);
+    } else {
+      home->actions()->deleteNote(id);
+    }
+    settle();
+  }
+  EXPECT_EQ(home->view()->right()->body(), RightSide::Body::newNote);
+  EXPECT_EQ(list()->emptyLabel()->isVisible(), true);
+  EXPECT_EQ(list()->emptyLabel()->text(), "没有找到符合条件的笔记");
+  // "新建笔记" makes a note and shows it at once.
+  QTest::mouseClick(home->view()->right()->newNoteButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(home->view()->right()->body(), RightSide::Body::editor);
+  EXPECT_FALSE(editor->isBusy());
+}
+
+TEST_F(Home, RowMenuDependsOnTheBinAndCopiesTheLink) {
+  open();
+  const QString id = store->curEntityId;
+  const auto live = list()->menuItems(id);
+  ASSERT_EQ(live.size(), 3);
+  EXPECT_EQ(live[0].second, " 子笔记");
+  EXPECT_EQ(live[2].second, " 复制笔记链接(仅内部链接用)");
+  list()->runMenu(id, "link");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "[" + store->getEntityById(id)->title + "](korvane://" + id + ")");
+  ASSERT_FALSE(toasts.shown.isEmpty());
+  EXPECT_EQ(toasts.shown.last().text, "链接已复制到粘贴板");
+  EXPECT_EQ(HomeActions::noteLink("x", ""), "[](korvane://x)");
+  store->recycleList.prepend(id);
+  const auto bin = list()->menuItems(id);
+  ASSERT_EQ(bin.size(), 2);
+  EXPECT_EQ(bin[0].second, " 还原笔记");
+  EXPECT_EQ(bin[1].second, " 永久删除");
+}
+
+TEST_F(Home, TypingSearchesAndTheHintFollowsTheFilter) {
+  open();
+  SearchBarController *band = home->view()->centre()->searchBar();
+  ASSERT_TRUE(band);
+  EXPECT_EQ(band->field()->lineEdit()->placeholderText(), "搜索笔记");
+  store->setCurFoldType("FAVOURITE");
+  settle();
+  EXPECT_EQ(band->field()->lineEdit()->placeholderText(), "收藏");
+  QTest::keyClicks(band->field()->lineEdit(), "markdown");
+  settle();
+  EXPECT_EQ(store->curFoldType, "ALL");
+  EXPECT_LT(list()->listModel()->rowCount(), store->allNoteList.size());
+  EXPECT_EQ(band->field()->lineEdit()->placeholderText(), "搜索笔记");
+  store->clearSearch();  // another view clears the shared search
+  settle();
+  EXPECT_EQ(list()->listModel()->rowCount(), store->allNoteList.size());
+}
+
+TEST_F(Home, ReloadRequestsStartOnePendingReload) {
+  open();
+  store->changeCurRefresh = true;
+  for (int i = 0; i < 5; ++i) home->actions()->requestReload();
+  EXPECT_EQ(home->actions()->pending(), 1);
+  settle();
+  QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0, 2000);
+  EXPECT_FALSE(store->changeCurRefresh);
+  EXPECT_FALSE(editor->isBusy());
+}
