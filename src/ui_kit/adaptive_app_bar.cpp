@@ -22,7 +22,7 @@ public:
   explicit BackChevron(QWidget *parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("backButton"));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setToolTip(QStringLiteral("返回"));
     setAttribute(Qt::WA_Hover);
   }

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include "widgets/note_list.h"
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -86,9 +87,10 @@ TEST_F(Shell, ThemesFollowTheStoreSettings) {
   EXPECT_TRUE(shell().isDark());
   EXPECT_EQ(background(), 0xFF1E1E1Eu);
   EXPECT_EQ(shell().context().theme->current().colorScheme.onPrimary.rgba(), 0xFF336699u);
-  auto *headline = router().currentPage()->findChild<QLabel *>("homeHeadline");
-  ASSERT_TRUE(headline);
-  EXPECT_EQ(headline->font().pixelSize(), 28);
+  // The home window's note rows restyle: their title is the display-large style (size - 3).
+  auto *list = router().currentPage()->findChild<ListDrawer *>();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->rowDelegate()->look().titleFont.pixelSize(), 17);
   EXPECT_EQ(shell().font().pixelSize(), 20);
 }
 

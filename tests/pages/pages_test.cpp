@@ -40,13 +40,13 @@ TEST_F(Pages, BackButtonPopsAndHomeHasNone) {
 
 TEST_F(Pages, PagesRestyleWhenTheThemeChanges) {
   auto *home = qobject_cast<HomePage *>(router.currentPage());
-  auto *headline = home->findChild<QLabel *>("homeHeadline");
-  ASSERT_TRUE(headline);
-  EXPECT_EQ(headline->font().pixelSize(), 24);
   EXPECT_EQ(home->palette().color(QPalette::Window).rgba(), 0xFFFFFFFFu);
+  router.pushNamed("/settings");
+  auto *settings = qobject_cast<SettingsPage *>(router.currentPage());
+  EXPECT_EQ(settings->titleLabel()->palette().color(QPalette::WindowText), QColor(Qt::black));
   theme.setTheme(apptheme::themeDark(QColor::fromRgba(0xFF212121), "msyh", 20));
-  EXPECT_EQ(headline->font().pixelSize(), 28);
   EXPECT_EQ(home->palette().color(QPalette::Window).rgba(), 0xFF1E1E1Eu);
+  EXPECT_EQ(settings->titleLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
 }
 
 TEST_F(Pages, EveryPageShowsItsOwnTitle) {
