@@ -145,3 +145,34 @@ TEST(MutableDocument, DeletingANodeItIsHandedIsSafe) {
   EXPECT_EQ(doc.nodeCount(), 2);
   EXPECT_EQ(doc.getNodeIndexById("C"), 1);
 }
+
+TEST(MutableDocument, RevisionsCountChanges) {
+  struct Case {
+    const char *what;
+    std::function<void(MutableDocument &)> change;
+    bool structure;
+  };
+  const Case cases[] = {
+      {"node text", [](MutableDocument &d) {
+         auto n = std::static_pointer_cast<TextNode>(d.getNodeById("A"));
+         n->setText(AttributedText::create(QStringLiteral("new")));
+       }, false},
+      {"insert", [](MutableDocument &d) { d.insertNodeAt(1, paragraph("X", "x")); }, true},
+      {"delete by index", [](MutableDocument &d) { d.deleteNodeAt(0); }, true},
+      {"delete node", [](MutableDocument &d) { d.deleteNode(*d.getNodeById("B")); }, true},
+      {"replace", [](MutableDocument &d) { d.replaceNode(*d.getNodeById("C"), paragraph("Y", "y")); }, true},
+  };
+  for (const auto &c : cases) {
+    auto doc = threeParagraphs();
+    const quint64 revision = doc.revision(), structure = doc.structureRevision();
+    c.change(doc);
+    EXPECT_GT(doc.revision(), revision) << c.what;
+    EXPECT_EQ(doc.structureRevision() > structure, c.structure) << c.what;
+  }
+  // Nothing changed, nothing counted: deleting a node that is not there.
+  auto doc = threeParagraphs();
+  const auto stranger = paragraph("Z", "z");
+  const quint64 revision = doc.revision();
+  doc.deleteNode(*stranger);
+  EXPECT_EQ(doc.revision(), revision);
+}

@@ -46,11 +46,7 @@ int main(int argc, char **argv) {
 
   auto *view = new RichEditor(&editor, &composer);
   view->editContext().operations().selectStart();
-  EditorBoard board(view);
-  // The page follows the caret.
-  composer.addListener([&] {
-    if (auto caret = view->documentLayout().caretRect()) board.ensureVisible(caret->translated(view->documentLayout().origin()));
-  });
+  EditorBoard board(view);  // follows the caret
   board.setWindowTitle(QStringLiteral("korvane-editor — ") + path);
   QPalette palette = board.palette();
   palette.setColor(QPalette::Window, view->documentLayout().theme().pageBackground);

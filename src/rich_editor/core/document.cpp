@@ -33,6 +33,7 @@ void MutableDocument::reindexFrom(int index) {
 }
 
 void MutableDocument::forwardNodeChange() {
+  ++revision_;
   if (changeCallback_) changeCallback_();
   notifyListeners();
 }
@@ -96,7 +97,7 @@ void MutableDocument::insertNodeAt(int index, DocumentNodePtr node) {
   nodes_.insert(index, node);
   attach(node);
   reindexFrom(index);
-  notifyListeners();
+  structureChanged();
 }
 
 void MutableDocument::insertNodeAfter(const DocumentNode &existingNode, DocumentNodePtr newNode) {
@@ -114,7 +115,7 @@ void MutableDocument::deleteNodeAt(int index) {
   detach(removed.get());
   indexById_.remove(removed->id());
   reindexFrom(index);
-  notifyListeners();
+  structureChanged();
 }
 
 bool MutableDocument::deleteNode(const DocumentNode &node) {
@@ -125,8 +126,10 @@ bool MutableDocument::deleteNode(const DocumentNode &node) {
     detach(removed.get());
     indexById_.remove(removed->id());
     reindexFrom(i);
+    structureChanged();
+  } else {
+    notifyListeners();
   }
-  notifyListeners();
   return i >= 0;
 }
 
@@ -139,6 +142,12 @@ void MutableDocument::replaceNode(const DocumentNode &oldNode, DocumentNodePtr n
   nodes_[i] = newNode;
   attach(newNode);
   indexById_.insert(newNode->id(), i);
+  structureChanged();
+}
+
+void MutableDocument::structureChanged() {
+  ++revision_;
+  ++structureRevision_;
   notifyListeners();
 }
 

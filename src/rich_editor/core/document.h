@@ -17,6 +17,10 @@ public:
   ~MutableDocument() override;
 
   const QList<DocumentNodePtr> &nodes() const { return nodes_; }
+  // Counts changes: any node's content or the node list (revision), and the
+  // node list alone (structureRevision). Equal revisions mean equal content.
+  quint64 revision() const { return revision_; }
+  quint64 structureRevision() const { return structureRevision_; }
   int nodeCount() const { return int(nodes_.size()); }
 
   DocumentNodePtr getNode(const DocumentPosition &position) const { return getNodeById(position.nodeId); }
@@ -56,11 +60,14 @@ private:
   void detach(const DocumentNode *node);
   void reindexFrom(int index);
   void forwardNodeChange();
+  void structureChanged();
 
   QList<DocumentNodePtr> nodes_;
   QHash<QString, int> indexById_;
   QHash<const DocumentNode *, Notifier::Handle> listeners_;
   std::function<void()> changeCallback_;
+  quint64 revision_ = 0;
+  quint64 structureRevision_ = 0;
 };
 
 using MutableDocumentPtr = std::shared_ptr<MutableDocument>;

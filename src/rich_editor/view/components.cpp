@@ -327,13 +327,19 @@ std::optional<NodePosition> TextComponent::getPositionOneLineDown(const NodePosi
 
 // ---- BoxComponent ----
 
-BoxComponent::~BoxComponent() { delete widget_; }
+// A hosted widget may be the one whose event changed the document: it goes
+// away at once from the screen and is deleted when its event has returned.
+static void retireWidget(QPointer<QWidget> &widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->deleteLater();
+  widget = nullptr;
+}
+
+BoxComponent::~BoxComponent() { retireWidget(widget_); }
 
 void BoxComponent::update(ComponentView view, bool contentChanged) {
-  if (view.content != view_.content) {
-    delete widget_;
-    widget_ = nullptr;
-  }
+  if (view.content != view_.content) retireWidget(widget_);
   view_ = std::move(view);
   dirty_ = dirty_ || contentChanged;
 }

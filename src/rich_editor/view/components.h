@@ -11,13 +11,14 @@
 
 #include <QColor>
 #include <QPixmap>
+#include <QPointer>
+#include <QWidget>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QPainter;
-class QWidget;
 
 // The extensions the layout hands to every component: "editor.text_styles"
 // and "editor.selection_styles".
@@ -219,7 +220,7 @@ private:
   qreal width_ = -1;
   qreal height_ = 0;
   bool dirty_ = true;
-  QWidget *widget_ = nullptr;
+  QPointer<QWidget> widget_;
 };
 
 // The placeholder of a node no other builder shows; it has no DocumentComponent.

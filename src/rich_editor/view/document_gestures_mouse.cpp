@@ -6,11 +6,9 @@
 #include "rich_editor/view/editor_view.h"
 #include "base/guarded.h"
 
-#include <QAbstractScrollArea>
 #include <QGuiApplication>
 #include <QLineF>
 #include <QMouseEvent>
-#include <QScrollBar>
 
 
 DocumentMouseInteractor::DocumentMouseInteractor(EditorView *view, std::function<EditContext &()> editContext,
@@ -29,22 +27,6 @@ DocumentLayout *DocumentMouseInteractor::docLayout() { return context().document
 
 QPointF DocumentMouseInteractor::docOffset(QPointF viewPoint) const { return view_->toLayout(viewPoint); }
 
-QAbstractScrollArea *DocumentMouseInteractor::scrollArea() const {
-  for (QWidget *w = view_->parentWidget(); w; w = w->parentWidget())
-    if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) return area;
-  return nullptr;
-}
-
-QScrollBar *DocumentMouseInteractor::scrollBar() const {
-  auto *area = scrollArea();
-  return area ? area->verticalScrollBar() : nullptr;
-}
-
-int DocumentMouseInteractor::scrollOffset() const {
-  auto *bar = scrollBar();
-  return bar ? bar->value() : 0;
-}
-
 // ---- presses ----
 
 void DocumentMouseInteractor::selectPosition(const DocumentPosition &position) {
@@ -59,9 +41,10 @@ DocumentNodePtr DocumentMouseInteractor::getNodeNearBy(QPointF docPoint) {
   return document.nodes().isEmpty() ? nullptr : document.nodes().last();
 }
 
-void DocumentMouseInteractor::requestFocusLater() {
-  if (view_->hasFocus()) return;
-  QTimer::singleShot(100, view_, [v = view_] { v->setFocus(Qt::MouseFocusReason); });
+// Focus moves at once: a delayed focus could take it back from a layer that
+// took it in the meantime.
+void DocumentMouseInteractor::requestFocus() {
+  if (!view_->hasFocus()) view_->setFocus(Qt::MouseFocusReason);
 }
 
 void DocumentMouseInteractor::onTapDown(const TapDownDetails &details) {
@@ -84,7 +67,7 @@ void DocumentMouseInteractor::onTapDown(const TapDownDetails &details) {
     });
   }
   if (onTapCallBack) onTapCallBack(details);
-  requestFocusLater();
+  requestFocus();
 }
 
 void DocumentMouseInteractor::onDoubleTapDown(const TapDownDetails &details) {
@@ -125,31 +108,30 @@ void DocumentMouseInteractor::onTripleTapDown(const TapDownDetails &details) {
 
 void DocumentMouseInteractor::onPanStart(QPointF viewPoint, Qt::KeyboardModifiers modifiers) {
   dragStart_ = docOffset(viewPoint);
-  dragStartScroll_ = scrollOffset();
   const bool shift = (modifiers & Qt::ShiftModifier) && context().composer().selection();
   expandSelection_ = shift;
   if (!shift) context().composer().clearSelection();
   view_->setFocus(Qt::MouseFocusReason);
 }
 
-void DocumentMouseInteractor::onPanUpdate(QPointF globalPoint) {
-  dragEndGlobal_ = globalPoint;
-  updateCursor(view_->mapFromGlobal(globalPoint));
+void DocumentMouseInteractor::onPanUpdate(QPointF viewPoint) {
+  dragEnd_ = viewPoint;
+  updateCursor(viewPoint);
   updateDragSelection();
   scrollIfNearBoundary();
 }
 
 void DocumentMouseInteractor::onDragEnd() {
   dragStart_.reset();
-  dragEndGlobal_.reset();
+  dragEnd_.reset();
   expandSelection_ = false;
   scrollingUp_ = scrollingDown_ = false;
   ticker_.stop();
 }
 
 void DocumentMouseInteractor::updateDragSelection() {
-  if (!dragStart_ || !dragEndGlobal_) return;
-  guarded(lcEditorGestures, "drag selection", [&] { selectRegion(*dragStart_, docOffset(view_->mapFromGlobal(*dragEndGlobal_))); });
+  if (!dragStart_ || !dragEnd_) return;
+  guarded(lcEditorGestures, "drag selection", [&] { selectRegion(*dragStart_, docOffset(*dragEnd_)); });
 }
 
 void DocumentMouseInteractor::selectRegion(QPointF s, QPointF e) {
@@ -189,10 +171,10 @@ void DocumentMouseInteractor::selectRegion(QPointF s, QPointF e) {
 }
 
 void DocumentMouseInteractor::scrollIfNearBoundary() {
-  auto *area = scrollArea();
-  if (!area || !dragEndGlobal_) return;
-  const qreal y = area->viewport()->mapFromGlobal(*dragEndGlobal_).y();
-  const qreal height = area->viewport()->height();
+  if (!view_->hasScrollHost() || !dragEnd_) return;
+  const QRectF visible = view_->visibleRect();
+  const qreal y = dragEnd_->y() - visible.top();
+  const qreal height = visible.height();
   scrollingUp_ = y < autoScrollBoundary.leading;
   scrollingDown_ = height - y < autoScrollBoundary.trailing;
   if (scrollingUp_ || scrollingDown_) {
@@ -203,14 +185,16 @@ void DocumentMouseInteractor::scrollIfNearBoundary() {
 }
 
 void DocumentMouseInteractor::onTick() {
-  auto *area = scrollArea();
-  auto *bar = scrollBar();
-  if (!area || !bar || !dragEndGlobal_) return;
-  const qreal y = area->viewport()->mapFromGlobal(*dragEndGlobal_).y();
-  const qreal height = area->viewport()->height();
+  if (!view_->hasScrollHost() || !dragEnd_) return;
+  const QRectF visible = view_->visibleRect();
+  const qreal y = dragEnd_->y() - visible.top();
+  const qreal height = visible.height();
   auto step = [](qreal d) { return 20 * (1 - std::clamp(d, qreal(0), qreal(100)) / 100); };
-  if (scrollingUp_ && bar->value() > bar->minimum()) bar->setValue(bar->value() - int(std::round(step(y))));
-  if (scrollingDown_ && bar->value() < bar->maximum()) bar->setValue(bar->value() + int(std::round(step(height - y))));
+  qreal moved = 0;
+  if (scrollingUp_) moved += view_->scrollBy(-std::round(step(y)));
+  if (scrollingDown_) moved += view_->scrollBy(std::round(step(height - y)));
+  // The pointer stays where it is on screen: over the view it moved with the scrolling.
+  dragEnd_->ry() += moved;
   updateDragSelection();
 }
 
@@ -274,7 +258,7 @@ void DocumentMouseInteractor::mouseMove(QMouseEvent *event) {
       taps_.rejectGesture();
       onPanStart(*pressPoint_, pressModifiers_);
     }
-    if (dragStart_) onPanUpdate(event->globalPosition());
+    if (dragStart_) onPanUpdate(p);
   });
 }
 

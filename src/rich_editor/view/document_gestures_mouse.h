@@ -15,9 +15,7 @@
 #include <optional>
 
 class EditorView;
-class QAbstractScrollArea;
 class QMouseEvent;
-class QScrollBar;
 
 struct AxisOffset {
   int leading = 0;
@@ -51,6 +49,8 @@ public:
 
   SelectionType selectionType() const { return selectionType_; }
   bool isDragging() const { return dragStart_.has_value(); }
+  // A button is down on the view (a press, a selection drag or a block drag).
+  bool isPointerDown() const { return pressPoint_.has_value() || dragStart_.has_value() || blockDrag_; }
   bool isBlockDragging() const { return blockDrag_; }
   QPointF blockDragPoint() const { return blockDragPoint_; }
   QPointF blockDragAnchor() const { return blockDragAnchor_; }
@@ -60,19 +60,16 @@ private:
   EditContext &context() { return editContext_(); }
   DocumentLayout *docLayout();
   QPointF docOffset(QPointF viewPoint) const;
-  QAbstractScrollArea *scrollArea() const;
-  QScrollBar *scrollBar() const;
-  int scrollOffset() const;
 
   void onTapDown(const TapDownDetails &details);
   void onDoubleTapDown(const TapDownDetails &details);
   void onTripleTapDown(const TapDownDetails &details);
   void selectPosition(const DocumentPosition &position);
   DocumentNodePtr getNodeNearBy(QPointF docPoint);
-  void requestFocusLater();
+  void requestFocus();
 
   void onPanStart(QPointF viewPoint, Qt::KeyboardModifiers modifiers);
-  void onPanUpdate(QPointF globalPoint);
+  void onPanUpdate(QPointF viewPoint);
   void onDragEnd();
   void updateDragSelection();
   void selectRegion(QPointF start, QPointF end);
@@ -89,8 +86,7 @@ private:
   std::optional<QPointF> pressPoint_;  // view coordinates of the press, until a drag starts or release
   Qt::KeyboardModifiers pressModifiers_;
   std::optional<QPointF> dragStart_;   // layout coordinates
-  std::optional<QPointF> dragEndGlobal_;
-  int dragStartScroll_ = 0;
+  std::optional<QPointF> dragEnd_;      // view coordinates of the pointer; moves with the scrolling
   bool expandSelection_ = false;
   bool scrollingUp_ = false;
   bool scrollingDown_ = false;

@@ -10,7 +10,19 @@ EditorBoard::EditorBoard(EditorView *editor, QWidget *parent) : QScrollArea(pare
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setWidget(editor);
   connect(editor, &EditorView::contentHeightChanged, this, [this] { fitEditor(); });
+  connect(editor, &EditorView::caretRectChanged, this, [this](const QRectF &r) { ensureVisible(r); });
+  editor->setScrollHost(this, {[this] { return QRectF(editor_->mapFrom(viewport(), QPoint(0, 0)), viewport()->size()); },
+                               [this](qreal dy) {
+                                 QScrollBar *bar = verticalScrollBar();
+                                 const int before = bar->value();
+                                 bar->setValue(before + int(std::round(dy)));
+                                 return qreal(bar->value() - before);
+                               }});
   fitEditor();
+}
+
+EditorBoard::~EditorBoard() {
+  if (widget() == editor_) editor_->setScrollHost(nullptr, {});
 }
 
 void EditorBoard::resizeEvent(QResizeEvent *event) {

@@ -35,6 +35,21 @@ void EditorView::placeLayout() {
   layout_.setGeometry(QPointF(x, 0), w);
 }
 
+void EditorView::setScrollHost(QObject *context, EditorScrollHost host) {
+  hostContext_ = context;
+  host_ = context ? std::move(host) : EditorScrollHost{};
+}
+
+QRectF EditorView::visibleRect() const {
+  if (hostContext_ && host_.visibleRect) return host_.visibleRect();
+  return QRectF(rect());
+}
+
+qreal EditorView::scrollBy(qreal dy) {
+  if (!hostContext_ || !host_.scrollBy || dy == 0) return 0;
+  return host_.scrollBy(dy);
+}
+
 int EditorView::contentHeight() const { return int(std::ceil(layout_.contentHeight())); }
 
 QSize EditorView::sizeHint() const { return QSize(int(maxWidth_), contentHeight()); }

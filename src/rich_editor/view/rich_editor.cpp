@@ -7,6 +7,7 @@
 #include "rich_editor/view/editor_key_handler.h"
 #include "base/guarded.h"
 
+#include <QGraphicsProxyWidget>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -103,6 +104,7 @@ void RichEditor::onComposerChange() {
     setSelection(composer_->selection());
     updateComposerPreferencesAtSelection();
     mouse_->onSelectionChange();
+    scheduleRevealCaret();
     if (attached_) {
       documentLayout().setPreedit(QString(), -1, QString(), 0);
       QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
@@ -128,6 +130,54 @@ void RichEditor::updateComposerPreferencesAtSelection() {
   } else {
     preferences.addStyles(text.getAllAttributionsAt(offset - 1));
   }
+}
+
+// ---- the host ----
+
+void RichEditor::scheduleRevealCaret() {
+  if (revealScheduled_) return;
+  revealScheduled_ = true;
+  QMetaObject::invokeMethod(this, [this] { revealCaret(); }, Qt::QueuedConnection);
+}
+
+void RichEditor::revealCaret() {
+  revealScheduled_ = false;
+  if (mouse_->isPointerDown()) return;
+  guarded(lcEditorLayout, "reveal caret", [&] {
+    std::optional<QRectF> rect = documentLayout().caretRect();
+    if (!rect && composer_->selection()) rect = documentLayout().getRectForPosition(composer_->selection()->extent);
+    if (rect) emit caretRectChanged(rect->translated(documentLayout().origin()));
+  });
+}
+
+// Inside a graphics proxy the proxy turns Tab into a focus move before the
+// embedded widget sees it; the editor takes it from the proxy first.
+void RichEditor::watchProxy() {
+  for (QWidget *w = this; w; w = w->parentWidget()) {
+    if (QObject *proxy = w->graphicsProxyWidget()) {
+      if (proxy == proxy_) return;
+      if (proxy_) proxy_->removeEventFilter(this);
+      proxy_ = proxy;
+      proxy->installEventFilter(this);
+      return;
+    }
+  }
+}
+
+static bool isTabKey(const QEvent *event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const auto *key = static_cast<const QKeyEvent *>(event);
+  return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+         !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+bool RichEditor::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == proxy_ && hasFocus() && isTabKey(event)) {
+    event->setAccepted(false);
+    QCoreApplication::sendEvent(this, event);
+    return event->isAccepted();
+  }
+  return EditorView::eventFilter(watched, event);
 }
 
 // ---- keys ----
@@ -158,8 +208,12 @@ void RichEditor::keyPressEvent(QKeyEvent *event) {
       consumed = true;
     }
   });
-  if (consumed) event->accept();
-  else EditorView::keyPressEvent(event);
+  if (consumed) {
+    event->accept();
+    revealCaret();
+  } else {
+    EditorView::keyPressEvent(event);
+  }
 }
 
 // ---- input method ----
@@ -225,6 +279,7 @@ void RichEditor::inputMethodEvent(QInputMethodEvent *event) {
     else documentLayout().setPreedit(QString(), -1, QString(), 0);
   });
   event->accept();
+  revealCaret();
 }
 
 QVariant RichEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
@@ -262,6 +317,7 @@ QVariant RichEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
 void RichEditor::focusInEvent(QFocusEvent *event) {
   EditorView::focusInEvent(event);
   guarded(lcEditorIme, "focus in", [&] {
+    watchProxy();
     setShowCaret(true);
     attachToIme();
   });
@@ -300,6 +356,13 @@ void RichEditor::mouseReleaseEvent(QMouseEvent *event) {
 void RichEditor::mouseDoubleClickEvent(QMouseEvent *event) { mousePressEvent(event); }
 
 bool RichEditor::event(QEvent *event) {
+  // Tab and Shift+Tab indent and unindent; the focus moves on only when the
+  // keyboard actions leave them.
+  if (isTabKey(event)) {
+    event->setAccepted(false);
+    keyPressEvent(static_cast<QKeyEvent *>(event));
+    if (event->isAccepted()) return true;
+  }
   if (event->type() == QEvent::ToolTip) {
     auto *help = static_cast<QHelpEvent *>(event);
     const QPointF doc = toLayout(help->pos());

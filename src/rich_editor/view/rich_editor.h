@@ -5,6 +5,9 @@
 // the caret and never stored; committed text reaches the document through the
 // input-method diff rules. It keeps the composer's typing attributions in step
 // with the caret. No exception from the model leaves an event handler.
+// Hosted in a graphics proxy or a window alike: it tells its host where the
+// caret is (caretRectChanged) after typing and caret moves, asks the host to
+// scroll while a drag selects, and takes Tab and Shift+Tab for itself.
 #pragma once
 #include "rich_editor/core/edit_context.h"
 #include "rich_editor/view/document_input_ime.h"
@@ -50,6 +53,10 @@ public:
 
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+  // Tells the host where the caret is (caretRectChanged), unless a mouse
+  // button is down on the view.
+  void revealCaret();
+
 protected:
   void keyPressEvent(QKeyEvent *event) override;
   void inputMethodEvent(QInputMethodEvent *event) override;
@@ -60,6 +67,7 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
   void mouseDoubleClickEvent(QMouseEvent *event) override;
   bool event(QEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
   void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -74,6 +82,8 @@ private:
   // from the caret, or the selection) through the diff rules.
   void commitText(const QString &text, int replaceStart, int replaceLength);
   bool imeEnabled() const { return inputSource_ == DocumentInputSource::platform && active_; }
+  void scheduleRevealCaret();
+  void watchProxy();
 
   DocumentEditor *editor_;
   std::unique_ptr<DocumentComposer> ownComposer_;
@@ -89,5 +99,7 @@ private:
   bool active_ = true;
   bool attached_ = false;
   std::optional<DocumentPosition> previousCaret_;
+  bool revealScheduled_ = false;
+  QPointer<QObject> proxy_;  // the graphics proxy the editor is embedded in, once focused
   LayoutExtensions extensions_;
 };
