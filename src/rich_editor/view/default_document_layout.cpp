@@ -23,10 +23,13 @@ struct DefaultDocumentLayout::Row {
   QString id;
   DocumentNodePtr node;
   Notifier::Handle listener = 0;
-  std::unique_ptr<ComponentState> state;  // none when no builder answered
+  int index = 0;
+  std::unique_ptr<ComponentState> state;  // the realized component: its text is laid out
+  std::optional<ComponentView> view;      // the newest view while not realized
+  bool shown = false;                     // a builder answered
+  ComponentKind kind = ComponentKind::unknown;
   bool dirty = true;
   bool built = false;
-  bool rebuilt = false;
   std::optional<DocumentNodeSelection> selection;
   bool hasExtent = false;
   bool showCaret = false;
@@ -34,6 +37,10 @@ struct DefaultDocumentLayout::Row {
   qreal top = 0;
   qreal height = 0;
   qreal gap = 0;
+  qreal heightWidth = -1;  // the width `height` belongs to
+  bool measured = false;   // `height` comes from a layout at heightWidth, not an estimate
+
+  const ComponentView *currentView() const { return state ? &state->view() : (view ? &*view : nullptr); }
 };
 
 DefaultDocumentLayout::DefaultDocumentLayout(QWidget *host)
@@ -42,7 +49,10 @@ DefaultDocumentLayout::DefaultDocumentLayout(QWidget *host)
   extensions_.selectionStyles = SelectionStyle();
   builders_ = defaultComponentBuilders();
   caret_->addListener([this] {
-    if (lastCaret_) requestRepaint(lastCaret_->adjusted(-2, -2, 2, 2));
+    if (lastCaret_) {
+      requestRepaint(lastCaret_->adjusted(-2, -2, 2, 2));
+      flushRepaint();
+    }
   });
 }
 
@@ -54,16 +64,44 @@ DefaultDocumentLayout::~DefaultDocumentLayout() {
 void DefaultDocumentLayout::detachRow(Row &row) const {
   if (row.node) row.node->removeListener(row.listener);
   row.node.reset();
+  if (row.state) --realizedCount_;
+  if (row.state && row.state->widget()) std::erase(widgetRows_, &row);
+  std::erase(selectedRows_, &row);
   row.state.reset();
 }
 
+// A change is brought in at the next query or paint; the host is asked to do
+// it soon, so that the repaint it asks for covers only what changed.
 void DefaultDocumentLayout::markDirty() {
   needsSync_ = true;
+  if (!host_ || syncQueued_) return;
+  syncQueued_ = true;
+  QMetaObject::invokeMethod(
+      host_,
+      [this] {
+        syncQueued_ = false;
+        ensureLayout();
+        flushRepaint();
+      },
+      Qt::QueuedConnection);
+}
+
+void DefaultDocumentLayout::markAllForRepaint() {
+  needsSync_ = true;
   requestRepaint(QRectF(0, 0, width_, std::max(contentHeight_, qreal(1e7))));
+  flushRepaint();
 }
 
 void DefaultDocumentLayout::requestRepaint(const QRectF &layoutRect) const {
-  if (repaint_) repaint_(layoutRect.translated(origin_));
+  if (layoutRect.isEmpty()) return;
+  pendingRepaint_ = pendingRepaint_.isNull() ? layoutRect : pendingRepaint_.united(layoutRect);
+}
+
+void DefaultDocumentLayout::flushRepaint() const {
+  if (pendingRepaint_.isNull()) return;
+  const QRectF r = pendingRepaint_;
+  pendingRepaint_ = QRectF();
+  if (repaint_) repaint_(r.translated(origin_));
 }
 
 void DefaultDocumentLayout::setDocument(MutableDocumentPtr document) {
@@ -71,10 +109,17 @@ void DefaultDocumentLayout::setDocument(MutableDocumentPtr document) {
   for (auto &row : rows_) detachRow(*row);
   rows_.clear();
   rowsById_.clear();
+  changedIds_.clear();
   if (document_) document_->removeListener(documentListener_);
   document_ = std::move(document);
-  if (document_) documentListener_ = document_->addListener([this] { markDirty(); });
+  if (document_) documentListener_ = document_->addListener([this] {
+    if (document_->structureRevision() != seenStructure_) structureChanged_ = true;
+    markDirty();
+  });
   rebuildAll_ = true;
+  structureChanged_ = true;
+  topsValidTo_ = 0;
+  markAllForRepaint();
   markDirty();
 }
 
@@ -93,24 +138,28 @@ void DefaultDocumentLayout::setShowCaret(bool show) {
 void DefaultDocumentLayout::setComponentBuilders(QList<NodeComponentBuilder> builders) {
   builders_ = std::move(builders);
   rebuildAll_ = true;
+  markAllForRepaint();
   markDirty();
 }
 
 void DefaultDocumentLayout::setExtensions(LayoutExtensions extensions) {
   extensions_ = std::move(extensions);
   rebuildAll_ = true;
+  markAllForRepaint();
   markDirty();
 }
 
 void DefaultDocumentLayout::setTheme(const EditorTheme &theme) {
   theme_ = theme;
-  markDirty();
+  markAllForRepaint();
 }
 
 void DefaultDocumentLayout::setGeometry(QPointF origin, qreal width) {
   if (origin == origin_ && width == width_) return;
   origin_ = origin;
   width_ = width;
+  topsValidTo_ = 0;
+  markAllForRepaint();
   markDirty();
 }
 
@@ -118,6 +167,8 @@ void DefaultDocumentLayout::ensureLayout() const {
   if (!needsSync_ || inSync_) return;
   sync();
 }
+
+qreal DefaultDocumentLayout::componentWidth() const { return std::max<qreal>(1, width_ - kGutter); }
 
 std::optional<DocumentNodeSelection> DefaultDocumentLayout::computeNodeSelection(int index, int first, int last,
                                                                                  int baseIndex,
@@ -145,50 +196,145 @@ std::optional<DocumentNodeSelection> DefaultDocumentLayout::computeNodeSelection
   }
 }
 
+// Matches the rows to the node list: the unchanged head and tail are kept as
+// they are, the rows between are found again by id or made anew.
+void DefaultDocumentLayout::syncStructure() const {
+  static const QList<DocumentNodePtr> kNoNodes;
+  const QList<DocumentNodePtr> &nodes = document_ ? document_->nodes() : kNoNodes;
+  seenStructure_ = document_ ? document_->structureRevision() : 0;
+  structureChanged_ = false;
+  const int n = int(nodes.size()), m = int(rows_.size());
+  int head = 0;
+  while (head < std::min(n, m) && rows_[head]->node == nodes[head]) ++head;
+  int tail = 0;
+  while (tail < std::min(n, m) - head && rows_[m - 1 - tail]->node == nodes[n - 1 - tail]) ++tail;
+  if (head == n && head == m) return;
+
+  std::unordered_map<QString, std::unique_ptr<Row>> old;
+  old.reserve(m - head - tail);
+  for (int i = head; i < m - tail; ++i) old.emplace(rows_[i]->id, std::move(rows_[i]));
+  std::vector<std::unique_ptr<Row>> middle;
+  middle.reserve(n - head - tail);
+  for (int i = head; i < n - tail; ++i) {
+    const DocumentNodePtr &node = nodes[i];
+    std::unique_ptr<Row> row;
+    auto it = old.find(node->id());
+    if (it != old.end()) {
+      row = std::move(it->second);
+      old.erase(it);
+    } else {
+      row = std::make_unique<Row>();
+      row->id = node->id();
+    }
+    if (row->node != node) {
+      if (row->node) row->node->removeListener(row->listener);
+      row->node = node;
+      Row *raw = row.get();
+      row->listener = node->addListener([this, raw] {
+        if (!raw->dirty) changedIds_.append(raw->id);
+        raw->dirty = true;
+        const_cast<DefaultDocumentLayout *>(this)->markDirty();
+      });
+      row->dirty = true;
+    }
+    rowsById_.insert(row->id, row.get());
+    middle.push_back(std::move(row));
+  }
+  for (auto &entry : old) {
+    if (rowsById_.value(entry.first) == entry.second.get()) rowsById_.remove(entry.first);
+    detachRow(*entry.second);
+  }
+  rows_.erase(rows_.begin() + head, rows_.begin() + (m - tail));
+  rows_.insert(rows_.begin() + head, std::make_move_iterator(middle.begin()), std::make_move_iterator(middle.end()));
+  for (int i = head; i < n; ++i) rows_[i]->index = i;
+  // The changed stretch and the row after it (its neighbour changed) are looked at again.
+  restyleFrom_ = restyleFrom_ < 0 ? head : std::min(restyleFrom_, head);
+  restyleTo_ = std::max(restyleTo_, n - tail + 1);
+  invalidateTops(std::max(0, head - 1));
+  const qreal from = head < n ? rows_[std::max(0, head - 1)]->top : (n ? rows_[n - 1]->top : 0);
+  requestRepaint(QRectF(0, from, width_, std::max(contentHeight_, qreal(1e7)) - from));
+}
+
+// Builds the row's component view again when its node, selection share or
+// neighbour changed. Answers whether it did.
+bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex, int extentIndex) const {
+  Row &row = *rows_[i];
+  const DocumentNode *prev = i > 0 ? rows_[i - 1]->node.get() : nullptr;
+  auto sel = computeNodeSelection(i, first, last, baseIndex, extentIndex);
+  const bool hasExtent = sel && sel->hasExtent;
+  bool need = rebuildAll_ || row.dirty || !row.built || sel != row.selection || hasExtent != row.hasExtent ||
+              (hasExtent && showCaret_ != row.showCaret);
+  if (!need && prev != row.prevNode) need = isOrderedItem(row.node.get());
+  row.prevNode = prev;
+  if (!need) return false;
+
+  const bool contentChanged = row.dirty || rebuildAll_ || !row.built;
+  ComponentContext context{host_, document_.get(), row.node, showCaret_, sel, &extensions_};
+  std::optional<ComponentView> view;
+  for (const auto &builder : builders_) {
+    view = builder(context);
+    if (view) break;
+  }
+  const qreal oldTop = row.top, oldHeight = row.height;
+  const bool wasShown = row.shown;
+  const ComponentKind oldKind = row.kind;
+  if (!view) {
+    qCInfo(lcEditorLayout) << "Failed to build component for node:" << row.node->describe();
+    if (row.state) {
+      --realizedCount_;
+      if (row.state->widget()) std::erase(widgetRows_, &row);
+    }
+    row.state.reset();
+    row.view.reset();
+    row.shown = false;
+  } else {
+    row.shown = true;
+    row.kind = view->kind;
+    if (row.state && row.state->canUpdate(*view)) {
+      row.state->update(std::move(*view), contentChanged);
+      if (host_) {
+        const bool had = row.state->widget();
+        row.state->ensureWidget(host_);
+        if (!had && row.state->widget()) widgetRows_.push_back(&row);
+      }
+      // A row on show is laid out again at once.
+      const qreal w = componentWidth();
+      if (row.state->needsLayout(w)) {
+        row.state->layout(w);
+        ++layoutCount_;
+      }
+      row.height = std::max(kMinRowHeight, row.state->height());
+      row.heightWidth = w;
+      row.measured = true;
+    } else {
+      if (row.state) {
+        --realizedCount_;
+        if (row.state->widget()) std::erase(widgetRows_, &row);
+        row.state.reset();
+      }
+      row.view = std::move(*view);
+      if (contentChanged || row.kind != oldKind) row.heightWidth = -1;  // the estimate is made again
+    }
+  }
+  row.dirty = false;
+  row.built = true;
+  row.selection = sel;
+  row.hasExtent = hasExtent;
+  row.showCaret = showCaret_;
+  ++buildCount_;
+  if (row.heightWidth < 0 || row.kind != oldKind || row.shown != wasShown) invalidateTops(i - 1);  // its height, the gap before
+  else if (row.height != oldHeight) invalidateTops(i + 1);
+  requestRepaint(QRectF(0, oldTop, width_, std::max(oldHeight, row.height) + row.gap));
+  return true;
+}
+
 void DefaultDocumentLayout::sync() const {
   inSync_ = true;
   needsSync_ = false;
-  static const QList<DocumentNodePtr> kNoNodes;
-  const QList<DocumentNodePtr> &nodes = document_ ? document_->nodes() : kNoNodes;
-  const int n = int(nodes.size());
-
-  bool structure = int(rows_.size()) != n;
-  for (int i = 0; !structure && i < n; ++i) structure = rows_[i]->node != nodes[i];
-  if (structure) {
-    std::unordered_map<QString, std::unique_ptr<Row>> old;
-    old.reserve(rows_.size());
-    for (auto &r : rows_) old.emplace(r->id, std::move(r));
-    std::vector<std::unique_ptr<Row>> fresh;
-    fresh.reserve(n);
-    QHash<QString, Row *> map;
-    map.reserve(n);
-    for (const auto &node : nodes) {
-      std::unique_ptr<Row> row;
-      auto it = old.find(node->id());
-      if (it != old.end()) {
-        row = std::move(it->second);
-        old.erase(it);
-      } else {
-        row = std::make_unique<Row>();
-        row->id = node->id();
-      }
-      if (row->node != node) {
-        if (row->node) row->node->removeListener(row->listener);
-        row->node = node;
-        Row *raw = row.get();
-        row->listener = node->addListener([this, raw] {
-          raw->dirty = true;
-          const_cast<DefaultDocumentLayout *>(this)->markDirty();
-        });
-        row->dirty = true;
-      }
-      map.insert(row->id, row.get());
-      fresh.push_back(std::move(row));
-    }
-    for (auto &entry : old) detachRow(*entry.second);
-    rows_ = std::move(fresh);
-    rowsById_ = std::move(map);
-  }
+  if (structureChanged_ || (document_ && document_->structureRevision() != seenStructure_) ||
+      (!document_ && !rows_.empty()))
+    syncStructure();
+  const int n = int(rows_.size());
 
   int baseIndex = -1, extentIndex = -1;
   if (selection_ && document_ && !dragging_) {
@@ -197,54 +343,52 @@ void DefaultDocumentLayout::sync() const {
   }
   const int first = std::min(baseIndex, extentIndex), last = std::max(baseIndex, extentIndex);
 
-  for (int i = 0; i < n; ++i) {
-    Row &row = *rows_[i];
-    const DocumentNode *prev = i > 0 ? rows_[i - 1]->node.get() : nullptr;
-    const bool prevRebuilt = i > 0 && rows_[i - 1]->rebuilt;
-    row.rebuilt = false;
-    auto sel = computeNodeSelection(i, first, last, baseIndex, extentIndex);
-    const bool hasExtent = sel && sel->hasExtent;
-    bool need = rebuildAll_ || row.dirty || !row.built || sel != row.selection || hasExtent != row.hasExtent ||
-                (hasExtent && showCaret_ != row.showCaret);
-    if (!need && (prev != row.prevNode || prevRebuilt)) need = isOrderedItem(row.node.get());
-    row.prevNode = prev;
-    if (!need) continue;
-
-    const bool contentChanged = row.dirty || rebuildAll_;
-    ComponentContext context{host_, document_.get(), row.node, showCaret_, sel, &extensions_};
-    std::optional<ComponentView> view;
-    for (const auto &builder : builders_) {
-      view = builder(context);
-      if (view) break;
-    }
-    if (!view) {
-      qCInfo(lcEditorLayout) << "Failed to build component for node:" << row.node->describe();
-      row.state.reset();
-    } else if (row.state && row.state->canUpdate(*view)) {
-      row.state->update(std::move(*view), contentChanged);
-    } else {
-      row.state = ComponentState::create(*view);
-    }
-    if (row.state && host_) row.state->ensureWidget(host_);
-    row.dirty = false;
-    row.built = true;
-    row.rebuilt = true;
-    row.selection = sel;
-    row.hasExtent = hasExtent;
-    row.showCaret = showCaret_;
-    ++buildCount_;
+  // The rows to look at: changed nodes, the changed stretch of the list, the
+  // rows that hold or held a share of the selection; everything after a
+  // change of builders or styles.
+  std::vector<int> look;
+  if (rebuildAll_) {
+    look.resize(n);
+    for (int i = 0; i < n; ++i) look[i] = i;
+  } else {
+    for (const QString &id : std::as_const(changedIds_))
+      if (Row *row = rowsById_.value(id)) look.push_back(row->index);
+    for (Row *row : selectedRows_) look.push_back(row->index);
+    if (first >= 0)
+      for (int i = first; i <= last; ++i) look.push_back(i);
+    if (restyleFrom_ >= 0)
+      for (int i = restyleFrom_; i < std::min(n, restyleTo_); ++i) look.push_back(i);
+    std::sort(look.begin(), look.end());
+    look.erase(std::unique(look.begin(), look.end()), look.end());
   }
+  changedIds_.clear();
+  restyleFrom_ = restyleTo_ = -1;
+  int done = -1;
+  for (int i : look) {
+    if (i <= done || i >= n) continue;
+    bool rebuilt = rebuildRow(i, first, last, baseIndex, extentIndex);
+    done = i;
+    // An ordered item's number follows its predecessors.
+    for (int j = i + 1; rebuilt && j < n && isOrderedItem(rows_[j]->node.get()); ++j) {
+      rows_[j]->prevNode = nullptr;
+      rebuilt = rebuildRow(j, first, last, baseIndex, extentIndex);
+      done = j;
+    }
+  }
+  selectedRows_.clear();
+  for (int i = std::max(0, first); first >= 0 && i <= last && i < n; ++i)
+    if (rows_[i]->selection) selectedRows_.push_back(rows_[i].get());
   rebuildAll_ = false;
-  relayout();
   inSync_ = false;
   updateCaret();
+  if (!painting_) flushRepaint();
 }
 
 qreal DefaultDocumentLayout::gapAfter(int i) const {
   int next = i + 1;
-  while (next < int(rows_.size()) && !rows_[next]->state) ++next;
+  while (next < int(rows_.size()) && !rows_[next]->shown) ++next;
   if (next >= int(rows_.size())) return 8;
-  const ComponentKind a = rows_[i]->state->kind(), b = rows_[next]->state->kind();
+  const ComponentKind a = rows_[i]->kind, b = rows_[next]->kind;
   if ((a == ComponentKind::blockquote && b == ComponentKind::blockquote) ||
       (a == ComponentKind::code && b == ComponentKind::code))
     return 0;
@@ -252,38 +396,221 @@ qreal DefaultDocumentLayout::gapAfter(int i) const {
   return 8;
 }
 
-void DefaultDocumentLayout::relayout() const {
-  const qreal componentWidth = std::max<qreal>(1, width_ - kGutter);
-  qreal y = kTopSpace;
-  for (int i = 0; i < int(rows_.size()); ++i) {
+void DefaultDocumentLayout::invalidateTops(int from) const { topsValidTo_ = std::min(topsValidTo_, std::max(0, from)); }
+
+// The height a row's text will take, from its length and font, until it is laid out.
+qreal DefaultDocumentLayout::estimateHeight(const Row &row) const {
+  const ComponentView *view = row.currentView();
+  if (!view) return kMinRowHeight;
+  const qreal width = componentWidth();
+  if (!view->isText()) {
+    if (view->kind == ComponentKind::horizontalRule) return kMinRowHeight;
+    if (view->kind == ComponentKind::unknown) return 100;
+    return std::max(kMinRowHeight, view->content ? view->content->heightForWidth(width) : 0);
+  }
+  const TextStyleFunction &style = view->textLayoutStyle ? view->textLayoutStyle : view->textStyle;
+  const QTextCharFormat base = style ? style(AttributionSet()) : text_style::Style().format();
+  const qreal size = text_style::fontSize(base);
+  const qreal lineHeight = size * text_style::lineHeightFactor(base).value_or(1.35);
+  const bool boxed = view->kind == ComponentKind::blockquote || view->kind == ComponentKind::code;
+  const qreal textWidth = std::max<qreal>(size, width - TextComponent::gutterWidth(*view) - (boxed ? 20 : 4));
+  int lines = 1;
+  qreal x = 0;
+  for (const QChar c : view->text->text()) {
+    if (c == QLatin1Char('\n')) {
+      ++lines;
+      x = 0;
+      continue;
+    }
+    const qreal advance = c.unicode() >= 0x2E80 ? size : size * 0.52;
+    if (x + advance > textWidth) {
+      ++lines;
+      x = 0;
+    }
+    x += advance;
+  }
+  return std::max(kMinRowHeight, lines * lineHeight + (boxed ? 12 : 0));
+}
+
+// Tops of the rows from the first invalid one on; estimates replace heights
+// made for another width. Moved rows are repainted.
+void DefaultDocumentLayout::ensureTops() const {
+  const int n = int(rows_.size());
+  if (topsValidTo_ >= n) {
+    if (n == 0 && contentHeight_ != kTopSpace + kBottomSpace) {
+      contentHeight_ = kTopSpace + kBottomSpace;
+      notifyHeight();
+    }
+    return;
+  }
+  const qreal width = componentWidth();
+  int i = topsValidTo_;
+  qreal y = i == 0 ? kTopSpace : rows_[i - 1]->top + rows_[i - 1]->height + rows_[i - 1]->gap;
+  qreal movedFrom = -1;
+  for (; i < n; ++i) {
     Row &row = *rows_[i];
+    if (movedFrom < 0 && row.top != y) movedFrom = std::min(row.top, y);
     row.top = y;
-    if (!row.state) {
+    if (!row.shown) {
       row.height = row.gap = 0;
       continue;
     }
-    if (row.state->needsLayout(componentWidth)) {
-      row.state->layout(componentWidth);
-      ++layoutCount_;
+    if (row.heightWidth != width) {
+      row.height = estimateHeight(row);
+      row.heightWidth = width;
+      row.measured = false;
     }
-    row.height = std::max(kMinRowHeight, row.state->height());
     row.gap = gapAfter(i);
-    if (QWidget *w = row.state->widget())
-      w->setGeometry(row.state->componentRect().translated(origin_ + QPointF(kGutter, y)).toAlignedRect());
     y += row.height + row.gap;
   }
+  topsValidTo_ = n;
   const qreal height = y + kBottomSpace;
+  if (movedFrom >= 0) requestRepaint(QRectF(0, movedFrom, width_, std::max(height, contentHeight_) - movedFrom));
+  for (Row *row : widgetRows_)
+    if (QWidget *w = row->state->widget())
+      w->setGeometry(row->state->componentRect().translated(origin_ + QPointF(kGutter, row->top)).toAlignedRect());
+  if (movedFrom >= 0) updateCaret();  // the caret's row may have moved
   if (height != contentHeight_) {
     contentHeight_ = height;
-    if (heightChanged_) heightChanged_(height);
+    notifyHeight();
+  }
+  if (!painting_) {
+    flushRepaint();
+    if (pendingShift_ != 0 && anchorShift_) {
+      const qreal shift = pendingShift_;
+      pendingShift_ = 0;
+      anchorShift_(shift);
+    }
+  }
+}
+
+// The host hears of a new height outside painting (it may resize the view).
+void DefaultDocumentLayout::notifyHeight() const {
+  if (!heightChanged_) return;
+  if (!painting_ || !host_) {
+    if (contentHeight_ != notifiedHeight_) {
+      notifiedHeight_ = contentHeight_;
+      heightChanged_(contentHeight_);
+    }
+    return;
+  }
+  if (heightQueued_) return;
+  heightQueued_ = true;
+  QMetaObject::invokeMethod(
+      host_,
+      [this] {
+        heightQueued_ = false;
+        notifyHeight();
+      },
+      Qt::QueuedConnection);
+}
+
+void DefaultDocumentLayout::prepare() const {
+  ensureLayout();
+  ensureTops();
+  // A short document is laid out whole: every answer stays true as others are asked.
+  if (int(rows_.size()) > kEagerRows) return;
+  bool changed = false;
+  for (auto &row : rows_)
+    if (!isFresh(*row)) {
+      realize(*row);
+      changed = true;
+    }
+  if (changed) ensureTops();
+}
+
+void DefaultDocumentLayout::realize(Row &row) const {
+  if (!row.shown) return;
+  const qreal width = componentWidth();
+  if (!row.state) {
+    if (!row.view) return;
+    row.state = ComponentState::create(*row.view);
+    row.view.reset();
+    ++realizedCount_;
+    if (host_) {
+      row.state->ensureWidget(host_);
+      if (row.state->widget()) widgetRows_.push_back(&row);
+    }
+  }
+  if (row.state->needsLayout(width)) {
+    row.state->layout(width);
+    ++layoutCount_;
+  }
+  const qreal height = std::max(kMinRowHeight, row.state->height());
+  const bool wasMeasured = row.measured && row.heightWidth == width;
+  row.measured = true;
+  if (row.heightWidth == width && height == row.height) return;
+  const qreal delta = height - row.height;
+  const bool aboveView = !painting_ && visibleTop_ && anchorShift_ && row.index < topsValidTo_ &&
+                         row.top + row.height + row.gap <= visibleTop_();
+  row.height = height;
+  row.heightWidth = width;
+  invalidateTops(row.index + 1);
+  // What is on screen stays where it is when a row above it takes its real
+  // height; the host scrolls once the tops are brought up to date.
+  if (aboveView && !wasMeasured && delta != 0) pendingShift_ += delta;
+}
+
+bool DefaultDocumentLayout::isFresh(const Row &row) const {
+  return !row.shown || (row.state && row.measured && row.heightWidth == componentWidth() &&
+                        !row.state->needsLayout(componentWidth()));
+}
+
+DefaultDocumentLayout::Row *DefaultDocumentLayout::realizedRow(const QString &nodeId) const {
+  prepare();
+  Row *row = rowsById_.value(nodeId);
+  if (!row) return nullptr;
+  if (!isFresh(*row)) {
+    realize(*row);
+    ensureTops();
+  }
+  return row;
+}
+
+void DefaultDocumentLayout::ensureLaidOut(qreal top, qreal bottom) const {
+  prepare();
+  for (int pass = 0; pass < 16; ++pass) {
+    bool changed = false;
+    for (int i = std::max(0, rowIndexAtY(top)); i < int(rows_.size()); ++i) {
+      Row &row = *rows_[i];
+      if (row.top > bottom) break;
+      if (isFresh(row)) continue;
+      realize(row);
+      changed = true;
+    }
+    ensureTops();
+    if (!changed) break;
+  }
+}
+
+// Rows far from the painted part give their text layout back once many are held.
+void DefaultDocumentLayout::dropFarLayouts(int firstPainted, int lastPainted) const {
+  if (realizedCount_ <= kKeptLayouts) return;
+  const int margin = kKeptLayouts / 4;
+  auto keep = [&](const QString &id) {
+    return (selection_ && (id == selection_->base.nodeId || id == selection_->extent.nodeId)) || id == preeditNodeId_ ||
+           id == draggedNodeId_;
+  };
+  for (auto &r : rows_) {
+    Row &row = *r;
+    if (!row.state || row.state->widget() || !row.state->view().isText()) continue;
+    if (row.index >= firstPainted - margin && row.index <= lastPainted + margin) continue;
+    if (keep(row.id)) continue;
+    row.view = row.state->view();
+    row.state.reset();
+    --realizedCount_;
   }
 }
 
 void DefaultDocumentLayout::updateCaret() const {
   std::optional<QRectF> rect;
   if (showCaret_ && selection_ && !dragging_) {
-    if (Row *row = rowsById_.value(selection_->extent.nodeId); row && row->state)
-      if (auto c = row->state->caretRect()) rect = c->translated(kGutter, row->top);
+    if (Row *row = rowsById_.value(selection_->extent.nodeId); row && row->shown) {
+      ensureTops();
+      realize(*row);
+      if (row->state)
+        if (auto c = row->state->caretRect()) rect = c->translated(kGutter, row->top);
+    }
   }
   if (rect != lastCaret_) {
     if (lastCaret_) requestRepaint(lastCaret_->adjusted(-2, -2, 2, 2));
@@ -296,7 +623,7 @@ void DefaultDocumentLayout::updateCaret() const {
 }
 
 qreal DefaultDocumentLayout::contentHeight() const {
-  ensureLayout();
+  prepare();
   return contentHeight_;
 }
 
@@ -310,25 +637,37 @@ int DefaultDocumentLayout::rowIndexAtY(qreal y) const {
   return int(it - rows_.begin()) - 1;
 }
 
+// The row at a layout point, laid out; rows above it that change height move it.
 DefaultDocumentLayout::Row *DefaultDocumentLayout::rowAtY(qreal y) const {
-  const int i = rowIndexAtY(y);
-  if (i < 0) return nullptr;
-  Row *row = rows_[i].get();
-  return row->state && y < row->top + row->height ? row : nullptr;
+  prepare();
+  for (int pass = 0; pass < 16; ++pass) {
+    const int i = rowIndexAtY(y);
+    if (i < 0) return nullptr;
+    Row *row = rows_[i].get();
+    if (!row->shown) return nullptr;
+    if (isFresh(*row)) return y < row->top + row->height ? row : nullptr;
+    realize(*row);
+    ensureTops();
+  }
+  return nullptr;
 }
 
 void DefaultDocumentLayout::paint(QPainter &painter, const QRectF &clip) const {
-  ensureLayout();
+  painting_ = true;
+  ensureLaidOut(clip.top(), clip.bottom());
   ComponentPaintContext context;
   context.theme = &theme_;
   context.caretVisible = caret_->isVisible();
   const bool dragging = dragging_;
   if (dragging && dropIndex_ == -1) painter.fillRect(QRectF(0, 0, width_, kTopSpace), kLandingBar);
+  int firstPainted = -1, lastPainted = -1;
   for (int i = std::max(0, rowIndexAtY(clip.top())); i < int(rows_.size()); ++i) {
     const Row &row = *rows_[i];
     if (row.top > clip.bottom()) break;
     if (!row.state) continue;
     if (row.top + row.height + row.gap < clip.top()) continue;
+    if (firstPainted < 0) firstPainted = i;
+    lastPainted = i;
     painter.save();
     painter.translate(kGutter, row.top);
     context.clip = clip.translated(-kGutter, -row.top);
@@ -343,12 +682,25 @@ void DefaultDocumentLayout::paint(QPainter &painter, const QRectF &clip) const {
     if (auto r = insertHintRect(); r && r->intersects(clip))
       painter.drawPixmap(r->topLeft() + QPointF(1, 2), tintedPicture(QStringLiteral(":/assets/images/add.png"), theme_.surface, 18));
   }
+  if (firstPainted >= 0) dropFarLayouts(firstPainted, lastPainted);
+  painting_ = false;
+  // Rows that moved while the painted part was laid out are painted again next time.
+  if (!pendingRepaint_.isNull() && host_) {
+    const QRectF later = pendingRepaint_;
+    pendingRepaint_ = QRectF();
+    QMetaObject::invokeMethod(
+        host_,
+        [this, later] {
+          requestRepaint(later);
+          flushRepaint();
+        },
+        Qt::QueuedConnection);
+  }
 }
 
 std::optional<QRectF> DefaultDocumentLayout::dragHandleRect() const {
-  ensureLayout();
   if (!selection_ || dragging_) return std::nullopt;
-  Row *row = rowsById_.value(selection_->base.nodeId);
+  Row *row = realizedRow(selection_->base.nodeId);
   if (!row || !row->state) return std::nullopt;
   return QRectF(0, row->top + 2, 20, 22);
 }
@@ -360,52 +712,57 @@ std::optional<QRectF> DefaultDocumentLayout::insertHintRect() const {
 }
 
 std::optional<QRectF> DefaultDocumentLayout::rowRect(const QString &nodeId) const {
-  ensureLayout();
-  Row *row = rowsById_.value(nodeId);
+  Row *row = realizedRow(nodeId);
   if (!row || !row->state) return std::nullopt;
   return QRectF(0, row->top, width_, row->height);
 }
 
 std::optional<QRectF> DefaultDocumentLayout::componentRectInLayout(const QString &nodeId) const {
-  ensureLayout();
-  Row *row = rowsById_.value(nodeId);
+  Row *row = realizedRow(nodeId);
   if (!row || !row->state) return std::nullopt;
   return row->state->componentRect().translated(kGutter, row->top);
 }
 
 ComponentState *DefaultDocumentLayout::componentState(const QString &nodeId) const {
-  ensureLayout();
-  Row *row = rowsById_.value(nodeId);
+  Row *row = realizedRow(nodeId);
   return row ? row->state.get() : nullptr;
 }
 
 std::optional<QString> DefaultDocumentLayout::nodeIdAtOffset(QPointF p) const {
-  ensureLayout();
   Row *row = rowAtY(p.y());
   if (!row) return std::nullopt;
   return row->id;
 }
 
 std::optional<QRectF> DefaultDocumentLayout::caretRect() const {
-  ensureLayout();
+  prepare();
   return lastCaret_;
 }
 
 void DefaultDocumentLayout::setPreedit(const QString &nodeId, int offset, const QString &text, int cursor) {
   if (preeditNodeId_.isEmpty() && text.isEmpty()) return;
-  if (!preeditNodeId_.isEmpty() && preeditNodeId_ != nodeId)
-    if (auto *t = dynamic_cast<TextComponent *>(componentState(preeditNodeId_))) t->setPreedit(-1, {}, 0);
+  auto touch = [this](const QString &id, int at, const QString &t, int c) {
+    if (auto *component = dynamic_cast<TextComponent *>(componentState(id))) {
+      component->setPreedit(at, t, c);
+      Row *row = rowsById_.value(id);
+      row->measured = false;
+      realize(*row);
+      requestRepaint(QRectF(0, row->top, width_, row->height + row->gap));
+    }
+  };
+  if (!preeditNodeId_.isEmpty() && preeditNodeId_ != nodeId) touch(preeditNodeId_, -1, {}, 0);
   preeditNodeId_ = text.isEmpty() ? QString() : nodeId;
-  if (auto *t = dynamic_cast<TextComponent *>(componentState(nodeId))) t->setPreedit(offset, text, cursor);
-  markDirty();
+  touch(nodeId, offset, text, cursor);
+  ensureTops();
+  updateCaret();
+  flushRepaint();
 }
 
 // ---- queries ----
 
 std::optional<DocumentPosition> DefaultDocumentLayout::getDocumentPositionAtOffset(QPointF p) const {
-  ensureLayout();
   Row *row = rowAtY(p.y());
-  if (!row) return std::nullopt;
+  if (!row || !row->state) return std::nullopt;
   DocumentComponent *component = row->state->documentComponent();
   if (!component) return std::nullopt;
   const QRectF box = row->state->componentRect().translated(kGutter, row->top);
@@ -416,15 +773,14 @@ std::optional<DocumentPosition> DefaultDocumentLayout::getDocumentPositionAtOffs
 }
 
 std::optional<DocumentPosition> DefaultDocumentLayout::getDocumentPositionNearestToOffset(QPointF p) const {
-  ensureLayout();
   return getDocumentPositionAtOffset(QPointF(std::clamp(p.x(), qreal(1), std::max<qreal>(1, width_ - 1)), p.y()));
 }
 
 std::optional<DocumentSelection> DefaultDocumentLayout::getDocumentSelectionInRegion(QPointF base,
                                                                                      QPointF extent) const {
-  ensureLayout();
   const bool draggingDown = base.y() < extent.y();
   const QRectF region = QRectF(base, extent).normalized();
+  ensureLaidOut(region.top(), region.bottom());
   std::optional<std::pair<QString, std::pair<NodePosition, NodePosition>>> top, bottom;
   for (int i = std::max(0, rowIndexAtY(region.top()) - 1); i < int(rows_.size()); ++i) {
     const Row &row = *rows_[i];
@@ -452,8 +808,7 @@ std::optional<DocumentSelection> DefaultDocumentLayout::getDocumentSelectionInRe
 }
 
 std::optional<QRectF> DefaultDocumentLayout::getRectForPosition(const DocumentPosition &position) const {
-  ensureLayout();
-  Row *row = rowsById_.value(position.nodeId);
+  Row *row = realizedRow(position.nodeId);
   if (!row || !row->state || !row->state->documentComponent()) {
     qCInfo(lcEditorLayout) << "Could not find any component for node position:" << position.nodeId;
     return std::nullopt;
@@ -463,8 +818,7 @@ std::optional<QRectF> DefaultDocumentLayout::getRectForPosition(const DocumentPo
 }
 
 DocumentComponent *DefaultDocumentLayout::getComponentByNodeId(const QString &nodeId) const {
-  ensureLayout();
-  Row *row = rowsById_.value(nodeId);
+  Row *row = realizedRow(nodeId);
   if (!row) {
     qCInfo(lcEditorLayout) << "WARNING: could not find component for node ID:" << nodeId;
     return nullptr;
@@ -473,9 +827,8 @@ DocumentComponent *DefaultDocumentLayout::getComponentByNodeId(const QString &no
 }
 
 std::optional<Qt::CursorShape> DefaultDocumentLayout::getDesiredCursorAtOffset(QPointF p) const {
-  ensureLayout();
   Row *row = rowAtY(p.y());
-  if (!row || !row->state->documentComponent()) return std::nullopt;
+  if (!row || !row->state || !row->state->documentComponent()) return std::nullopt;
   const QRectF box = row->state->componentRect().translated(kGutter, row->top);
   if (!(p.x() >= 0 && p.x() < box.right() && p.y() >= box.top() && p.y() < box.bottom())) return std::nullopt;
   return row->state->documentComponent()->getDesiredCursorAtOffset(p - box.topLeft());
@@ -502,21 +855,21 @@ void DefaultDocumentLayout::startDrag(const QString &nodeId) {
   draggedNodeId_ = nodeId;
   dropIndex_ = index;
   dragging_ = true;
+  markAllForRepaint();
   markDirty();
 }
 
 std::optional<int> DefaultDocumentLayout::dropIndexAt(QPointF p) const {
-  ensureLayout();
   if (!dragging_) return std::nullopt;
-  if (!rows_.empty() && rows_[0]->state) {
+  prepare();
+  if (!rows_.empty() && rows_[0]->shown) {
     const Row &first = *rows_[0];
     if (p.y() >= first.top && p.y() < first.top + kDropStrip) return -1;
   }
-  const int i = rowIndexAtY(p.y());
-  if (i < 0 || !rows_[i]->state) return std::nullopt;
-  const Row &row = *rows_[i];
-  const qreal bottom = row.top + row.height;
-  if (p.y() >= bottom - kDropStrip && p.y() < bottom) return i;
+  const Row *row = rowAtY(p.y());
+  if (!row) return std::nullopt;
+  const qreal bottom = row->top + row->height;
+  if (p.y() >= bottom - kDropStrip && p.y() < bottom) return row->index;
   return std::nullopt;
 }
 
@@ -524,11 +877,13 @@ void DefaultDocumentLayout::setDropIndex(std::optional<int> index) {
   if (index == dropIndex_) return;
   dropIndex_ = index;
   requestRepaint(QRectF(0, 0, width_, contentHeight_));
+  flushRepaint();
 }
 
 bool DefaultDocumentLayout::endDrag(bool drop) {
   if (!dragging_) return false;
   dragging_ = false;
+  markAllForRepaint();
   markDirty();
   if (!drop || !dropIndex_ || !document_) return false;
   DocumentNodePtr dragged = document_->getNodeById(draggedNodeId_);

@@ -1,16 +1,22 @@
 // DefaultDocumentLayout: the document as one column of rows, one per node,
 // each with a 46-wide gutter, and the answers to every geometric question
 // about it. Component states are kept by node id, so a node keeps its laid-out
-// text and caret while it stays in the document. Bringing the layout up to
-// date walks the node list once, rebuilds only rows whose node, selection
-// share or neighbour changed, and re-lays only those; painting visits only the
-// rows inside the clip.
+// text and caret while it stays in the document.
+// Laziness: bringing the layout up to date rebuilds only the component views
+// of rows whose node, selection share or neighbour changed (the node list is
+// walked only when it changed). A row's text is laid out only when it is
+// painted or asked about; until then its height is an estimate. Every query
+// lays out the rows it answers about first. When a row above the visible part
+// replaces its estimate, the anchor callback asks the host to scroll by the
+// difference so that what is on screen stays put. Rows far from the painted
+// part drop their text layout again and keep their measured height.
 #pragma once
 #include "rich_editor/core/document.h"
 #include "rich_editor/core/document_layout.h"
 #include "rich_editor/view/components.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -51,6 +57,14 @@ public:
   void setHeightChangedCallback(std::function<void(qreal)> fn) { heightChanged_ = std::move(fn); }
   // Called after every completed block move (the owner's document change handling).
   void setMoveCallback(std::function<void()> fn) { moveCallback_ = std::move(fn); }
+  // The top of the part on screen (layout coordinates), and the scroll the
+  // host makes when rows above it change height (positive: towards the end).
+  void setAnchor(std::function<qreal()> visibleTop, std::function<void(qreal)> shift) {
+    visibleTop_ = std::move(visibleTop);
+    anchorShift_ = std::move(shift);
+  }
+  // Lays out the rows that meet [top, bottom] (layout coordinates).
+  void ensureLaidOut(qreal top, qreal bottom) const;
 
   // Brings components, rows and positions up to date.
   void ensureLayout() const;
@@ -87,9 +101,15 @@ public:
   // Shows input-method composing text in a text node (empty text clears it).
   void setPreedit(const QString &nodeId, int offset, const QString &text, int cursor);
   bool hasPreedit() const { return !preeditNodeId_.isEmpty(); }
-  // Number of component states built so far (for tests of incremental work).
+  // Work counters for tests of incremental work: component views built, text
+  // layouts made, and rows whose text layout is held now.
   int buildCount() const { return buildCount_; }
   int layoutCount() const { return layoutCount_; }
+  int laidOutRowCount() const { return realizedCount_; }
+  // Rows holding a text layout beyond this many drop the ones far from the painted part.
+  static constexpr int kKeptLayouts = 400;
+  // Documents of at most this many rows are laid out whole.
+  static constexpr int kEagerRows = 100;
 
   // DocumentLayout
   std::optional<DocumentPosition> getDocumentPositionAtOffset(QPointF layoutOffset) const override;
@@ -105,11 +125,26 @@ public:
 private:
   struct Row;
   void sync() const;
-  void relayout() const;
+  void syncStructure() const;
+  bool rebuildRow(int index, int first, int last, int baseIndex, int extentIndex) const;
   void markDirty();
+  void markAllForRepaint();
   void requestRepaint(const QRectF &layoutRect) const;
+  void flushRepaint() const;
   std::optional<DocumentNodeSelection> computeNodeSelection(int index, int firstSelected, int lastSelected,
                                                             int baseIndex, int extentIndex) const;
+  // Brings the layout and every row's top up to date.
+  void prepare() const;
+  void ensureTops() const;
+  void invalidateTops(int from) const;
+  qreal componentWidth() const;
+  qreal estimateHeight(const Row &row) const;
+  // Gives the row its component state and lays it out at the current width.
+  void realize(Row &row) const;
+  bool isFresh(const Row &row) const;
+  Row *realizedRow(const QString &nodeId) const;
+  void dropFarLayouts(int firstPainted, int lastPainted) const;
+  void notifyHeight() const;
   Row *rowAtY(qreal y) const;
   int rowIndexAtY(qreal y) const;
   void detachRow(Row &row) const;
@@ -129,6 +164,8 @@ private:
   std::function<void(const QRectF &)> repaint_;
   std::function<void(qreal)> heightChanged_;
   std::function<void()> moveCallback_;
+  std::function<qreal()> visibleTop_;
+  std::function<void(qreal)> anchorShift_;
   QString preeditNodeId_;
   std::unique_ptr<CaretBlinkController> caret_;
 
@@ -141,9 +178,23 @@ private:
   mutable QHash<QString, Row *> rowsById_;          // the key map
   mutable bool needsSync_ = true;
   mutable bool rebuildAll_ = true;
+  mutable bool structureChanged_ = true;
+  mutable quint64 seenStructure_ = 0;
+  mutable QStringList changedIds_;             // nodes that notified since the last sync
+  mutable std::vector<Row *> selectedRows_;    // rows holding a share of the selection
+  mutable std::vector<Row *> widgetRows_;      // realized rows hosting a child widget
+  mutable int topsValidTo_ = 0;                // rows before this index have a valid top
   mutable bool inSync_ = false;
+  mutable bool painting_ = false;
+  mutable bool syncQueued_ = false;
+  mutable bool heightQueued_ = false;
   mutable qreal contentHeight_ = 0;
+  mutable qreal notifiedHeight_ = -1;
+  mutable QRectF pendingRepaint_;
+  mutable qreal pendingShift_ = 0;
+  mutable int restyleFrom_ = -1, restyleTo_ = -1;  // stretch of rows whose neighbours changed
   mutable std::optional<QRectF> lastCaret_;
   mutable int buildCount_ = 0;
   mutable int layoutCount_ = 0;
+  mutable int realizedCount_ = 0;
 };

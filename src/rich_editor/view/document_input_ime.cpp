@@ -83,7 +83,13 @@ TextEditingValue DocumentImeSerializer::toTextEditingValue() const {
 // ---- updates ----
 
 TextEditingValue DocumentImeInput::syncImeWithDocumentAndComposer() const {
-  return DocumentImeSerializer(context_.editor().document(), context_.composer().selection()).toTextEditingValue();
+  const MutableDocument &document = context_.editor().document();
+  const auto &selection = context_.composer().selection();
+  if (cache_ && cache_->document == &document && cache_->revision == document.revision() && cache_->selection == selection)
+    return cache_->value;
+  cache_ = Cached{&document, document.revision(), selection,
+                  DocumentImeSerializer(document, selection).toTextEditingValue()};
+  return cache_->value;
 }
 
 ImeDiff DocumentImeInput::diff(const TextEditingValue &oldValue, const TextEditingValue &newValue, bool hasSelection) {

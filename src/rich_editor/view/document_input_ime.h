@@ -53,7 +53,8 @@ public:
 
   const TextEditingValue &currentTextEditingValue() const { return current_; }
   void setCurrentTextEditingValue(const TextEditingValue &value) { current_ = value; }
-  // The value of the current document and selection.
+  // The value of the current document and selection; kept until the
+  // document's revision or the selection changes.
   TextEditingValue syncImeWithDocumentAndComposer() const;
 
   // Applies a new value from the platform against the stored one.
@@ -72,6 +73,13 @@ public:
   DocumentPosition getPositionAt(int offset) const;
 
 private:
+  struct Cached {
+    const MutableDocument *document = nullptr;
+    quint64 revision = 0;
+    std::optional<DocumentSelection> selection;
+    TextEditingValue value;
+  };
   EditContext &context_;
   TextEditingValue current_;
+  mutable std::optional<Cached> cache_;
 };

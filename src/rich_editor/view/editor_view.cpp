@@ -10,6 +10,8 @@ constexpr qreal kMinLayoutWidth = 200;
 EditorView::EditorView(QWidget *parent) : QWidget(parent), layout_(this) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   layout_.setRepaintCallback([this](const QRectF &r) { update(r.toAlignedRect().intersected(rect())); });
+  // Rows above the visible part that take their real height scroll the host by the difference.
+  layout_.setAnchor([this] { return visibleRect().top() - layout_.origin().y(); }, [this](qreal dy) { scrollBy(dy); });
   layout_.setHeightChangedCallback([this](qreal h) {
     updateGeometry();
     emit contentHeightChanged(int(std::ceil(h)));

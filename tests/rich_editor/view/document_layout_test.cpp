@@ -109,6 +109,12 @@ TEST(DocumentLayout, AKeystrokeRelaysOnlyTheChangedNode) {
   ViewFixture f(nodes);
   f.view->setSelection(collapsedAt(textPos("n250", 3)));
   f.layout().ensureLayout();
+  QImage image(646, 200, QImage::Format_ARGB32);
+  const QRectF window(0, f.row("n250").top(), 646, 200);
+  {
+    QPainter painter(&image);
+    f.layout().paint(painter, window);
+  }
   const int builds = f.layout().buildCount(), layouts = f.layout().layoutCount();
   auto node = std::static_pointer_cast<TextNode>(f.document->getNodeById("n250"));
   node->setText(node->text()->insertString("x", 3));
@@ -116,10 +122,9 @@ TEST(DocumentLayout, AKeystrokeRelaysOnlyTheChangedNode) {
   f.layout().ensureLayout();
   EXPECT_EQ(f.layout().buildCount() - builds, 1);
   EXPECT_EQ(f.layout().layoutCount() - layouts, 1);
-  // Painting a small window paints it without touching the layout again.
-  QImage image(646, 200, QImage::Format_ARGB32);
+  // Painting the window again paints it without touching the layout.
   QPainter painter(&image);
-  f.layout().paint(painter, QRectF(0, f.row("n250").top(), 646, 200));
+  f.layout().paint(painter, window);
   EXPECT_EQ(f.layout().layoutCount() - layouts, 1);
 }
 

@@ -1,5 +1,6 @@
 #include "rich_editor/default_editor/image_node.h"
 #include "rich_editor/view/document_input_ime.h"
+#include "rich_editor/view/rich_editor.h"
 #include "view_test_helpers.h"
 
 #include <gtest/gtest.h>
@@ -48,5 +49,24 @@ TEST(ImeSerializer, Values) {
   EXPECT_EQ(value(collapsedAt({"img", BinaryNodePosition()})), TextEditingValue::placeholder());
   // A selection that ends in an image ends at the end of the paragraph before it.
   EXPECT_EQ(value(DocumentSelection{textPos("c", 0), {"img", BinaryNodePosition()}}), (TextEditingValue{"ef", 0, 2}));
+}
+
+TEST(ImeInput, ValueFollowsTheDocumentAndTheSelection) {
+  auto doc = std::make_shared<MutableDocument>(QList<DocumentNodePtr>{para("a", "ab"), para("b", "cd")});
+  DocumentEditor editor(doc);
+  RichEditor view(&editor);
+  auto value = [&] { return view.imeInput().syncImeWithDocumentAndComposer(); };
+  view.composer().setSelection(collapsedAt(textPos("a", 1)));
+  EXPECT_EQ(value(), (TextEditingValue{"ab", 1, 1}));
+  EXPECT_EQ(value(), (TextEditingValue{"ab", 1, 1}));
+  // The text changes under the same selection.
+  std::static_pointer_cast<TextNode>(doc->getNodeById("a"))->setText(AttributedText::create("xy"));
+  EXPECT_EQ(value(), (TextEditingValue{"xy", 1, 1}));
+  // The selection changes over the same text.
+  view.composer().setSelection(DocumentSelection{textPos("a", 0), textPos("b", 1)});
+  EXPECT_EQ(value(), (TextEditingValue{"xy\ncd", 0, 4}));
+  // A node is replaced by one of the same length.
+  doc->replaceNode(*doc->getNodeById("b"), para("b", "ef"));
+  EXPECT_EQ(value(), (TextEditingValue{"xy\nef", 0, 4}));
 }
 }  // namespace

@@ -1,0 +1,152 @@
+// A long document is laid out where it is painted or asked about; estimated
+// heights elsewhere. Answers must not depend on what was laid out before.
+#include "rich_editor/view/editor_board.h"
+#include "rich_editor/view/rich_editor.h"
+#include "view_test_helpers.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+// Paragraphs of uneven length, so that estimates and real heights differ.
+QList<DocumentNodePtr> longNote(int n) {
+  QList<DocumentNodePtr> nodes;
+  for (int i = 0; i < n; ++i) {
+    QString text = QStringLiteral("段落 %1 ").arg(i);
+    for (int k = 0; k < i % 7; ++k) text += QStringLiteral("一些中文文字 and some latin words ");
+    nodes << para(QStringLiteral("n%1").arg(i), text);
+  }
+  return nodes;
+}
+
+void paintWindow(EditorView &view, qreal top, qreal height) {
+  QImage image(int(view.width()), int(height), QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&image);
+  painter.translate(0, -top);
+  view.documentLayout().paint(painter, QRectF(0, top, view.width(), height));
+}
+
+TEST(LazyLayout, OnlyWhatIsPaintedIsLaidOut) {
+  ViewFixture f(longNote(2000));
+  EXPECT_GT(f.layout().contentHeight(), 2000 * DefaultDocumentLayout::kMinRowHeight);
+  EXPECT_EQ(f.layout().laidOutRowCount(), 0);
+  paintWindow(*f.view, 0, 600);
+  EXPECT_GT(f.layout().laidOutRowCount(), 5);
+  EXPECT_LT(f.layout().laidOutRowCount(), 40);
+  // The painted rows are the first ones, laid out one after another without overlap.
+  for (int i = 0; i < 5; ++i)
+    EXPECT_LE(f.row(QStringLiteral("n%1").arg(i)).bottom(), f.row(QStringLiteral("n%1").arg(i + 1)).top()) << i;
+}
+
+TEST(LazyLayout, QueriesLayOutTheRowTheyAskAbout) {
+  ViewFixture f(longNote(2000));
+  const QString id = QStringLiteral("n1503");
+  // Every kind of question about a row not laid out yet gets a laid-out answer.
+  const auto rect = f.layout().getRectForPosition(textPos(id, 4));
+  ASSERT_TRUE(rect);
+  const QRectF row = *f.layout().rowRect(id);
+  EXPECT_TRUE(row.contains(rect->center()));
+  EXPECT_TRUE(f.layout().getComponentByNodeId(id));
+  EXPECT_EQ(f.layout().nodeIdAtOffset(row.center()), id);
+  EXPECT_EQ(f.layout().getDocumentPositionAtOffset(rect->center() + QPointF(1, 0)), textPos(id, 4));
+  const auto region = f.layout().getDocumentSelectionInRegion(rect->center(), rect->center() + QPointF(0, 200));
+  ASSERT_TRUE(region);
+  EXPECT_EQ(region->base, textPos(id, 4));
+  EXPECT_LT(f.layout().laidOutRowCount(), 30);
+}
+
+TEST(LazyLayout, GeometryDoesNotDependOnTheOrderOfLayout) {
+  ViewFixture down(longNote(400)), up(longNote(400)), painted(longNote(400));
+  for (int i = 0; i < 400; ++i) down.layout().rowRect(QStringLiteral("n%1").arg(i));
+  for (int i = 399; i >= 0; --i) up.layout().rowRect(QStringLiteral("n%1").arg(i));
+  for (qreal y = 0; y < painted.layout().contentHeight(); y += 500) paintWindow(*painted.view, y, 500);
+  for (int i = 0; i < 400; i += 37) {
+    const QString id = QStringLiteral("n%1").arg(i);
+    EXPECT_EQ(down.row(id), up.row(id)) << i;
+    EXPECT_EQ(down.row(id), painted.row(id)) << i;
+  }
+  EXPECT_EQ(down.layout().contentHeight(), up.layout().contentHeight());
+  EXPECT_EQ(down.layout().contentHeight(), painted.layout().contentHeight());
+}
+
+TEST(LazyLayout, SelectionAcrossRowsNotLaidOut) {
+  ViewFixture f(longNote(2000));
+  f.view->setSelection(DocumentSelection{textPos("n3", 1), textPos("n1800", 2)});
+  paintWindow(*f.view, 0, 600);
+  auto shareOf = [&](const char *id) { return static_cast<TextComponent *>(f.layout().componentState(id))->view().textSelection; };
+  ASSERT_TRUE(shareOf("n1000"));
+  EXPECT_EQ(shareOf("n1000")->start(), 0);
+  EXPECT_EQ(shareOf("n1800")->end(), 2);
+  f.view->setSelection(collapsedAt(textPos("n3", 1)));
+  EXPECT_FALSE(shareOf("n1000"));
+  EXPECT_FALSE(shareOf("n1500"));
+}
+
+TEST(LazyLayout, FarRowsDropTheirLayoutAndKeepTheirHeight) {
+  ViewFixture f(longNote(3000));
+  f.view->setSelection(collapsedAt(textPos("n10", 1)));
+  const ComponentState *caretRow = f.layout().componentState("n10");
+  const qreal total = [&] {
+    for (qreal y = 0; y < f.layout().contentHeight(); y += 700) paintWindow(*f.view, y, 700);
+    return f.layout().contentHeight();
+  }();
+  EXPECT_LE(f.layout().laidOutRowCount(), DefaultDocumentLayout::kKeptLayouts + 100);
+  EXPECT_EQ(f.layout().componentState("n10"), caretRow);
+  const QRectF early = f.row("n20");  // laid out again from its text
+  // Everything was measured once: laying rows out again changes nothing.
+  EXPECT_EQ(f.layout().contentHeight(), total);
+  paintWindow(*f.view, 0, 700);
+  EXPECT_EQ(f.row("n20"), early);
+  EXPECT_EQ(f.layout().contentHeight(), total);
+  // The caret's row keeps its layout wherever the painting went.
+  EXPECT_EQ(f.layout().componentState("n10"), caretRow);
+}
+
+TEST(LazyLayout, AKeystrokeRepaintsOnlyItsRow) {
+  ViewFixture f(longNote(2000));
+  QList<QRectF> repaints;
+  f.layout().setRepaintCallback([&](const QRectF &r) { repaints << r; });
+  f.view->setSelection(collapsedAt(textPos("n1001", 3)));
+  paintWindow(*f.view, f.row("n1001").top() - 200, 700);
+  f.layout().ensureLayout();
+  repaints.clear();
+  const int layouts = f.layout().layoutCount();
+  auto node = std::static_pointer_cast<TextNode>(f.document->getNodeById("n1001"));
+  node->setText(node->text()->insertString(QStringLiteral("字"), 3));
+  f.view->setSelection(collapsedAt(textPos("n1001", 4)));
+  f.layout().ensureLayout();
+  EXPECT_EQ(f.layout().layoutCount() - layouts, 1);
+  ASSERT_FALSE(repaints.isEmpty());
+  const QRectF row = f.row("n1001").translated(f.layout().origin());
+  for (const QRectF &r : repaints) EXPECT_TRUE(row.adjusted(-3, -3, 3, 12).contains(r)) << r.top() << " " << r.height();
+}
+
+// The board scrolled to the middle of a long note; rows above the visible part
+// take their real height when asked about, and what is on screen stays put.
+TEST(LazyLayout, TheViewStaysPutWhenRowsAboveItAreLaidOut) {
+  auto document = std::make_shared<MutableDocument>(longNote(3000));
+  DocumentEditor editor(document);
+  auto *view = new RichEditor(&editor);
+  EditorBoard board(view);
+  board.resize(700, 500);
+  board.show();
+  QScrollBar *bar = board.verticalScrollBar();
+  bar->setValue(bar->maximum() / 2);
+  QCoreApplication::processEvents();
+  view->repaint();
+  const qreal top = view->toLayout(view->mapFrom(board.viewport(), QPoint(0, 0))).y();
+  const auto firstOnScreen = view->documentLayout().nodeIdAtOffset(QPointF(100, top + 30));
+  ASSERT_TRUE(firstOnScreen);
+  auto screenY = [&] {
+    return view->mapTo(board.viewport(), view->fromLayout(view->documentLayout().rowRect(*firstOnScreen)->topLeft()).toPoint()).y();
+  };
+  const int before = screenY();
+  const int index = document->getNodeIndexById(*firstOnScreen);
+  for (int i = index - 60; i < index - 5; ++i) view->documentLayout().getRectForPosition(textPos(QStringLiteral("n%1").arg(i), 0));
+  EXPECT_EQ(screenY(), before);
+}
+}  // namespace
