@@ -476,9 +476,9 @@ void DefaultDocumentLayout::ensureTops() const {
   }
   if (!painting_) {
     flushRepaint();
-    if (pendingShift_ != 0 && anchorShift_) {
-      const qreal shift = pendingShift_;
-      pendingShift_ = 0;
+    // Whole pixels only: the fractions add up over many rows.
+    if (const qreal shift = std::round(pendingShift_); shift != 0 && anchorShift_) {
+      pendingShift_ -= shift;
       anchorShift_(shift);
     }
   }

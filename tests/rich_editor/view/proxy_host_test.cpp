@@ -255,7 +255,7 @@ TEST(HostedWidgets, LeaveAfterTheirEventReturns) {
   view.setComponentBuilders(builders);
   view.resize(600, 400);
   view.show();
-  view.documentLayout().ensureLayout();
+  ASSERT_TRUE(view.documentLayout().componentState("w"));
   ASSERT_TRUE(content->made);
   content->onClick = [&] {
     document->deleteNode(*document->getNodeById("w"));
