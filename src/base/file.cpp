@@ -19,7 +19,57 @@ QString &dataFolderCache() {
   return cache;
 }
 const QString kAppFolder = QStringLiteral("korvane");
+PathNotice &lastNotice() {
+  static PathNotice notice;
+  return notice;
+}
+bool &writesFail() {
+  static bool fail = false;
+  return fail;
+}
+void refuseWhenWritesFail(const QString &path) {
+  if (writesFail()) throw FileError("read-only file system: " + path.toStdString());
+}
+
+// The path with links resolved as far as it exists; the missing rest is
+// appended as written.
+QString resolved(const QString &path) {
+  const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  QString existing = clean;
+  QString rest;
+  while (true) {
+    const QFileInfo fi(existing);
+    const QString canonical = fi.canonicalFilePath();
+    if (!canonical.isEmpty()) return rest.isEmpty() ? canonical : canonical + rest;
+    const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0) return clean;
+    rest.prepend(existing.mid(slash));
+    existing.truncate(slash);
+  }
+}
+
+bool within(const QString &root, const QString &path) { return path == root || path.startsWith(root + "/"); }
 }  // namespace
+
+QString PathNotice::message() const {
+  switch (kind) {
+    case Kind::unreadable:
+      return QStringLiteral("位置文件“base_data.json”无法读取，本次使用文档文件夹中的数据，该文件保持不变。");
+    case Kind::relative:
+      return QStringLiteral("数据文件夹的位置“%1”不是完整路径，本次使用文档文件夹中的数据，设置保持不变。").arg(stored);
+    case Kind::missing:
+      return QStringLiteral("找不到数据文件夹“%1”（磁盘是否已连接？），本次使用文档文件夹中的数据，设置保持不变。")
+          .arg(stored);
+    case Kind::none: break;
+  }
+  return QString();
+}
+
+PathNotice pathNotice() { return lastNotice(); }
+
+namespace testing {
+void setWritesFail(bool fail) { writesFail() = fail; }
+}  // namespace testing
 
 QString documentsDir() {
   QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -34,31 +84,39 @@ QString loadPath() {
   const QString loc = locationDir();
   QDir().mkpath(loc);
   const QString basePathFile = loc + "/base_data.json";
+  PathNotice notice;
   QString base = docs;
   if (QFileInfo::exists(basePathFile)) {
     QFile f(basePathFile);
     bool usable = false;
-    if (f.open(QIODevice::ReadOnly)) {
-      OJson obj = jsonutil::tryParse(QString::fromUtf8(f.readAll()));
+    if (QFileInfo(basePathFile).isFile() && f.open(QIODevice::ReadOnly)) {
+      OJson obj = jsonutil::tryParse(QString::fromUtf8(f.read(1 << 20)));
       f.close();
       if (obj.is_object() && obj.contains("basePath") && obj["basePath"].is_string()) {
         usable = true;
         const QString stored = jsonutil::fromStd(obj["basePath"].get<std::string>());
-        if (!stored.isEmpty()) {
-          base = stored;
-        } else {
+        if (stored.isEmpty()) {
           obj["basePath"] = jsonutil::toStd(docs);
           try {
             writeAbsolute(basePathFile, jsonutil::dump(obj).toUtf8());
           } catch (const FileError &e) {
             qCWarning(lcFile) << "cannot rewrite base_data.json:" << e.what();
           }
+        } else if (QDir::isRelativePath(stored)) {
+          // A relative path would mean another store for every launch folder.
+          notice = {PathNotice::Kind::relative, stored};
+        } else {
+          const QString folder = stored.endsWith(kAppFolder) ? stored : stored + "/" + kAppFolder;
+          // A folder that is gone (an unplugged disk) is not made afresh behind the user's back.
+          if (QFileInfo(folder).isDir()) base = stored;
+          else notice = {PathNotice::Kind::missing, folder};
         }
       }
     }
-    if (!usable)
-      qCWarning(lcFile) << "base_data.json cannot be read or has no text basePath; "
-                           "using the documents folder for this run and keeping the file";
+    if (!usable) notice = {PathNotice::Kind::unreadable, basePathFile};
+    if (notice.kind != PathNotice::Kind::none)
+      qCWarning(lcFile) << "the stored data folder cannot be used; the documents folder serves this run and"
+                           " base_data.json is kept";
   } else {
     OJson obj = OJson::object();
     obj["basePath"] = jsonutil::toStd(docs);
@@ -69,6 +127,7 @@ QString loadPath() {
       qCWarning(lcFile) << "cannot write base_data.json:" << e.what();
     }
   }
+  lastNotice() = notice;
   if (base.endsWith(kAppFolder)) return base;
   return base + "/" + kAppFolder;
 }
@@ -99,23 +158,69 @@ void writeAbsolute(const QString &absPath, const QByteArray &bytes) {
   if (!f.commit()) throw FileError("cannot save " + absPath.toStdString() + ": " + f.errorString().toStdString());
 }
 
+QString resolveInside(const QString &path, bool forWrite) {
+  const QString root = resolved(localPath());
+  const QFileInfo fi(localFile(path));
+  if (fi.exists()) {
+    // exists() and isFile() follow links; a FIFO or device is not a file.
+    if (!fi.isFile()) return QString();
+    const QString target = fi.canonicalFilePath();
+    if (target.isEmpty() || !within(root, target)) return QString();
+    return target;
+  }
+  if (!forWrite || fi.isSymLink()) return QString();  // a dangling link would be written through
+  const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
+  if (folder.isEmpty() || !within(root, folder)) return QString();
+  return folder + "/" + fi.fileName();
+}
+
+ReadResult readInside(const QString &path, qint64 maxBytes) {
+  ReadResult r;
+  const QString abs = resolveInside(path);
+  if (abs.isEmpty()) return r;
+  QFile f(abs);
+  if (f.size() > maxBytes) {
+    r.status = ReadResult::Status::tooLarge;
+    return r;
+  }
+  if (!f.open(QIODevice::ReadOnly)) {
+    r.status = ReadResult::Status::failed;
+    return r;
+  }
+  r.bytes = f.read(maxBytes + 1);
+  if (f.error() != QFileDevice::NoError) {
+    r.bytes.clear();
+    r.status = ReadResult::Status::failed;
+  } else if (r.bytes.size() > maxBytes) {
+    r.bytes.clear();
+    r.status = ReadResult::Status::tooLarge;
+  } else {
+    r.status = ReadResult::Status::ok;
+  }
+  return r;
+}
+
 QString writeFile(const QString &path, const QString &text) { return writeFileBytes(path, text.toUtf8()); }
 
 QString writeFileBytes(const QString &path, const QByteArray &bytes) {
-  const QString abs = localFile(path);
+  const QString abs = resolveInside(path, true);
+  if (abs.isEmpty()) throw FileError("not a regular file inside the data folder: " + path.toStdString());
+  refuseWhenWritesFail(abs);
   writeAbsolute(abs, bytes);
   return abs;
 }
 
-QString readFile(const QString &path) {
-  QFile f(localFile(path));
-  if (!f.open(QIODevice::ReadOnly)) return kReadError;
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) return kReadError;
-  return QString::fromUtf8(bytes);
+QString readFile(const QString &path, qint64 maxBytes) {
+  const ReadResult r = readInside(path, maxBytes);
+  if (!r.ok()) return kReadError;
+  return QString::fromUtf8(r.bytes);
 }
 
-std::optional<QByteArray> readImage(const QString &path) { return readFileAsBytesSync(localFile(path)); }
+std::optional<QByteArray> readImage(const QString &path) {
+  ReadResult r = readInside(path, kMaxNoteFileBytes * 4);
+  if (!r.ok()) return std::nullopt;
+  return std::move(r.bytes);
+}
 
 std::optional<QString> checkDir(const QString &path) {
   const QString abs = localFile(path);
@@ -123,13 +228,15 @@ std::optional<QString> checkDir(const QString &path) {
   return abs;
 }
 
-bool checkFile(const QString &path) { return QFileInfo(localFile(path)).isFile(); }
+bool checkFile(const QString &path) { return !resolveInside(path).isEmpty(); }
 
 bool isFileExit(const QString &absPath) { return QFileInfo(absPath).isFile(); }
 
 bool removeFile(const QString &path) {
+  // Only a regular file inside the data folder goes (a link to one: the link).
+  if (resolveInside(path).isEmpty()) return false;
   QFile f(localFile(path));
-  if (!f.exists()) return false;
+  refuseWhenWritesFail(f.fileName());
   if (!f.remove()) throw FileError("cannot delete " + f.fileName().toStdString() + ": " + f.errorString().toStdString());
   return true;
 }
@@ -155,15 +262,21 @@ QString saveImage(const QString &name, const QByteArray &bytes) {
 }
 
 void onlyCopyFile(const QString &target, const QString &source) {
-  const QString from = localFile(source);
-  const QString to = localFile(target);
+  const QString from = resolveInside(source);
+  const QString to = resolveInside(target, true);
+  if (from.isEmpty() || to.isEmpty())
+    throw FileError("cannot copy " + source.toStdString() + " to " + target.toStdString());
+  refuseWhenWritesFail(to);
   QFile::remove(to);
   if (!QFile::copy(from, to)) throw FileError("cannot copy " + from.toStdString() + " to " + to.toStdString());
 }
 
 std::optional<QString> savePathFile(const QString &target, const QString &sourceAbsPath) {
-  const QString to = localFile(target);
-  if (QFileInfo::exists(to)) return std::nullopt;
+  if (QFileInfo::exists(localFile(target)) || QFileInfo(localFile(target)).isSymLink()) return std::nullopt;
+  const QString to = resolveInside(target, true);
+  if (to.isEmpty() || !QFileInfo(sourceAbsPath).isFile())
+    throw FileError("cannot copy " + sourceAbsPath.toStdString() + " to " + target.toStdString());
+  refuseWhenWritesFail(to);
   if (!QFile::copy(sourceAbsPath, to)) throw FileError("cannot copy " + sourceAbsPath.toStdString() + " to " + to.toStdString());
   return to;
 }
@@ -173,11 +286,12 @@ std::optional<QString> readPathFile(const QString &absPath) {
   return absPath;
 }
 
-std::optional<QByteArray> readFileAsBytesSync(const QString &absPath) {
+std::optional<QByteArray> readFileAsBytesSync(const QString &absPath, qint64 maxBytes) {
+  if (!QFileInfo(absPath).isFile()) return std::nullopt;
   QFile f(absPath);
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) return std::nullopt;
+  if (f.size() > maxBytes || !f.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray bytes = f.read(maxBytes + 1);
+  if (f.error() != QFileDevice::NoError || bytes.size() > maxBytes) return std::nullopt;
   return bytes;
 }
 
@@ -197,10 +311,6 @@ bool isSafeName(const QString &name) {
   return true;
 }
 
-bool isInside(const QString &folder, const QString &absPath) {
-  const QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-  const QString p = QDir::cleanPath(QFileInfo(absPath).absoluteFilePath());
-  return p == f || p.startsWith(f + "/");
-}
+bool isInside(const QString &folder, const QString &absPath) { return within(resolved(folder), resolved(absPath)); }
 
 }  // namespace file

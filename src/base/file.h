@@ -26,9 +26,20 @@ QString documentsDir();
 QString locationDir();
 
 // Resolves the data folder from "base_data.json", creating the file on first start.
-// A file that cannot be read or decoded is left untouched and the documents
-// directory serves as the base for this run.
+// A file that cannot be read or decoded, a relative "basePath" and a stored
+// data folder that does not exist (an unplugged disk) are left untouched: the
+// documents directory serves as the base for this run and pathNotice() says why.
 QString loadPath();
+
+// What the last resolution of the data folder had to work around.
+struct PathNotice {
+  enum class Kind { none, unreadable, relative, missing };
+  Kind kind = Kind::none;
+  QString stored;  // the stored base path, or the missing data folder
+  // A sentence for the user ("" for none).
+  QString message() const;
+};
+PathNotice pathNotice();
 // The cached data folder; resolved on first use.
 QString localPath();
 QString getLocalPath();
@@ -39,11 +50,33 @@ void resetCache();
 // Data folder + "/" + path.
 QString localFile(const QString &path);
 
+// Caps of whole-file reads: note files and everything else read through
+// readFile, and the index.
+inline constexpr qint64 kMaxNoteFileBytes = qint64(128) << 20;
+inline constexpr qint64 kMaxIndexBytes = qint64(512) << 20;
+
+// A whole-file read inside the data folder.
+struct ReadResult {
+  enum class Status { ok, notFound, tooLarge, failed };
+  Status status = Status::notFound;
+  QByteArray bytes;
+  bool ok() const { return status == Status::ok; }
+};
+// Reads a regular file inside the data folder (links resolved) of at most
+// maxBytes. Anything else (a folder, a FIFO, a device, a link leading out of
+// the data folder) is notFound and left alone.
+ReadResult readInside(const QString &path, qint64 maxBytes = kMaxNoteFileBytes);
+// The resolved absolute path of a regular file inside the data folder, or of
+// a place inside it where a new file may be written; "" otherwise.
+QString resolveInside(const QString &path, bool forWrite = false);
+
+// Writes refuse (FileError) anything resolveInside(path, true) does not give.
 QString writeFile(const QString &path, const QString &text);
 QString writeFileBytes(const QString &path, const QByteArray &bytes);
 // Atomic write to an absolute path; throws FileError.
 void writeAbsolute(const QString &absPath, const QByteArray &bytes);
-QString readFile(const QString &path);
+// kReadError for anything readInside() does not read.
+QString readFile(const QString &path, qint64 maxBytes = kMaxNoteFileBytes);
 std::optional<QByteArray> readImage(const QString &path);
 std::optional<QString> checkDir(const QString &path);
 bool checkFile(const QString &path);
@@ -55,13 +88,15 @@ QString saveImage(const QString &name, const QByteArray &bytes);
 void onlyCopyFile(const QString &target, const QString &source);
 std::optional<QString> savePathFile(const QString &target, const QString &sourceAbsPath);
 std::optional<QString> readPathFile(const QString &absPath);
-std::optional<QByteArray> readFileAsBytesSync(const QString &absPath);
+// Only regular files are read (a FIFO or a device would block or never end).
+std::optional<QByteArray> readFileAsBytesSync(const QString &absPath, qint64 maxBytes = kMaxNoteFileBytes);
 
 // Ids that name files (notes, stored attachments) come from outside: an id is
 // letters, digits and '-'; a stored name has no separators, "..", or NUL.
 bool isSafeId(const QString &id);
 bool isSafeName(const QString &name);
-// Whether absPath, once resolved, lies inside folder (or is it).
+// Whether absPath, with links resolved as far as it exists, lies inside
+// folder (or is it).
 bool isInside(const QString &folder, const QString &absPath);
 
 }  // namespace file
@@ -70,4 +105,10 @@ namespace file {
 // Uses absPath as the data folder for the rest of the process (developer
 // tools and benchmarks that work on a given folder).
 void useDataFolder(const QString &absPath);
+
+namespace testing {
+// Makes every write and delete in the data folder fail as on a read-only
+// file system (tests run as a user whom file modes do not stop).
+void setWritesFail(bool fail);
+}  // namespace testing
 }  // namespace file

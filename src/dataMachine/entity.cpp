@@ -2,12 +2,14 @@
 
 #include "base/file.h"
 #include "base/storage.h"
+#include "dataMachine/json_write.h"
 
 #include <QDateTime>
 #include <QUuid>
+#include <array>
+#include <variant>
 
 namespace {
-std::string s(const QString &q) { return q.toStdString(); }
 QString q(const std::string &s) { return QString::fromStdString(s); }
 
 QString nullToEmpty(const QString &t) { return t == QLatin1String("null") ? QString() : t; }
@@ -44,12 +46,153 @@ const OJson *given(const OJson &obj, const char *key) {
 
 OJson decodeListText(const OJson &v, const char *key) {
   if (!v.is_string()) throw EntityFormatError(std::string("\"") + key + "\" must be a JSON text");
+  if (jsonutil::tooDeep(v.get_ref<const std::string &>()))
+    throw EntityFormatError(std::string("\"") + key + "\" is nested too deep");
   OJson list = OJson::parse(v.get<std::string>(), nullptr, false);
   if (!list.is_array()) throw EntityFormatError(std::string("\"") + key + "\" must hold a JSON list");
   return list;
 }
 
-std::string paintText(const QStringList &paint) { return jsonutil::fromStringList(paint).dump(); }
+// ---- the stored keys ------------------------------------------------------
+// One row per stored field, in the note file's key order; summaryAt is the
+// field's place in the summary record kept in the index (-1: not there).
+// A new stored field is one row here.
+enum class Kind {
+  text,          // JSON text
+  integer,       // JSON integer
+  size,          // JSON integer; 0 is written as the fallback
+  flag,          // JSON flag
+  time,          // decimal text of a millisecond time
+  list,          // JSON array of texts
+  optionalText,  // JSON text, or null while not loaded
+  listText,      // JSON text holding an array of texts
+  jsonText,      // JSON text holding a JSON value
+};
+using Member = std::variant<QString Entity::*, int Entity::*, bool Entity::*, qint64 Entity::*, QStringList Entity::*,
+                            std::optional<QString> Entity::*, OJson Entity::*>;
+struct Field {
+  const char *key;
+  Member member;
+  Kind kind;
+  int summaryAt;
+  int fallback = 0;
+};
+
+const std::array kFields{
+    Field{"id", &Entity::id, Kind::text, 0},
+    Field{"version", &Entity::version, Kind::text, 1},
+    Field{"status", &Entity::status, Kind::integer, 2},
+    Field{"title", &Entity::title, Kind::text, 3},
+    Field{"mode", &Entity::mode, Kind::text, -1},
+    Field{"summary", &Entity::summary, Kind::text, 4},
+    Field{"content", &Entity::content, Kind::optionalText, -1},
+    Field{"paint", &Entity::paint, Kind::listText, -1},
+    Field{"height", &Entity::height, Kind::size, -1, Entity::kDefaultHeight},
+    Field{"isSecret", &Entity::isSecret, Kind::flag, 5},
+    Field{"isShowBg", &Entity::isShowBg, Kind::flag, 6},
+    Field{"width", &Entity::width, Kind::size, -1, Entity::kDefaultWidth},
+    Field{"createTime", &Entity::createTime, Kind::time, 11},
+    Field{"updateTime", &Entity::updateTime, Kind::time, 12},
+    Field{"tags", &Entity::tags, Kind::list, 7},
+    Field{"messages", &Entity::messages, Kind::jsonText, -1},
+    Field{"children", &Entity::children, Kind::list, 10},
+    Field{"parent", &Entity::parent, Kind::text, 8},
+    Field{"askParentId", &Entity::askParentId, Kind::text, 9},
+    Field{"bgFilePath", &Entity::bgFilePath, Kind::text, -1},
+    Field{"mindMapContent", &Entity::mindMapContent, Kind::text, -1},
+    Field{"flowChartContent", &Entity::flowChartContent, Kind::text, -1},
+};
+
+// The summary record's fields in its own key order.
+const std::vector<const Field *> &summaryFields() {
+  static const std::vector<const Field *> fields = [] {
+    std::vector<const Field *> out;
+    for (const Field &f : kFields)
+      if (f.summaryAt >= 0) out.push_back(&f);
+    std::sort(out.begin(), out.end(), [](const Field *a, const Field *b) { return a->summaryAt < b->summaryAt; });
+    return out;
+  }();
+  return fields;
+}
+
+// Appends UTF-8 text as a JSON string, escaped as nlohmann's dump does.
+void appendUtf8Json(std::string &out, std::string_view text) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\b': out += "\\b"; continue;
+      case '\f': out += "\\f"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\t': out += "\\t"; continue;
+      default: break;
+    }
+    if (c < 0x20) {
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
+void writeField(const Entity &e, const Field &f, std::string &out) {
+  using namespace jsonwrite;
+  out += '"';
+  out += f.key;
+  out += "\":";
+  switch (f.kind) {
+    case Kind::text: appendString(out, e.*std::get<QString Entity::*>(f.member)); break;
+    case Kind::integer: out += std::to_string(e.*std::get<int Entity::*>(f.member)); break;
+    case Kind::size: {
+      const int v = e.*std::get<int Entity::*>(f.member);
+      out += std::to_string(v == 0 ? f.fallback : v);
+      break;
+    }
+    case Kind::flag: out += e.*std::get<bool Entity::*>(f.member) ? "true" : "false"; break;
+    case Kind::time:
+      out += '"';
+      out += std::to_string(e.*std::get<qint64 Entity::*>(f.member));
+      out += '"';
+      break;
+    case Kind::list: appendList(out, e.*std::get<QStringList Entity::*>(f.member)); break;
+    case Kind::optionalText: {
+      const std::optional<QString> &v = e.*std::get<std::optional<QString> Entity::*>(f.member);
+      if (v) appendString(out, *v);
+      else out += "null";
+      break;
+    }
+    case Kind::listText: {
+      std::string inner;
+      appendList(inner, e.*std::get<QStringList Entity::*>(f.member));
+      appendUtf8Json(out, inner);
+      break;
+    }
+    case Kind::jsonText: {
+      const OJson &v = e.*std::get<OJson Entity::*>(f.member);
+      // The writer never recurses deeper than a stored file may nest.
+      if (jsonutil::depthOf(v) > jsonutil::kMaxDepth)
+        throw EntityFormatError(std::string("\"") + f.key + "\" is nested too deep to be written");
+      appendUtf8Json(out, v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+      break;
+    }
+  }
+}
+
+// Whether two records hold the same values in the summary fields.
+bool sameSummary(const Entity &a, const Entity &b) {
+  for (const Field *f : summaryFields()) {
+    const bool same = std::visit([&](auto member) { return a.*member == b.*member; }, f->member);
+    if (!same) return false;
+  }
+  return true;
+}
 }  // namespace
 
 qint64 Entity::nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
@@ -152,86 +295,46 @@ void Entity::update(const Update &u) {
   updateTime = u.updateTime ? *u.updateTime : nowMs();
 }
 
-OJson Entity::toJson() const {
-  OJson j = OJson::object();
-  j["id"] = s(id);
-  j["version"] = s(version);
-  j["status"] = status;
-  j["title"] = s(title);
-  j["mode"] = s(mode);
-  j["summary"] = s(summary);
-  j["content"] = content ? OJson(s(*content)) : OJson(nullptr);
-  j["paint"] = paintText(paint);
-  j["height"] = height == 0 ? kDefaultHeight : height;
-  j["isSecret"] = isSecret;
-  j["isShowBg"] = isShowBg;
-  j["width"] = width == 0 ? kDefaultWidth : width;
-  j["createTime"] = std::to_string(createTime);
-  j["updateTime"] = std::to_string(updateTime);
-  j["tags"] = jsonutil::fromStringList(tags);
-  j["messages"] = messages.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  j["children"] = jsonutil::fromStringList(children);
-  j["parent"] = s(parent);
-  j["askParentId"] = s(askParentId);
-  j["bgFilePath"] = s(bgFilePath);
-  j["mindMapContent"] = s(mindMapContent);
-  j["flowChartContent"] = s(flowChartContent);
-  return j;
+std::string Entity::fileText() const {
+  std::string out;
+  out.reserve(size_t(content ? content->size() : 0) + 512);
+  out += '{';
+  for (const Field &f : kFields) {
+    if (out.size() > 1) out += ',';
+    writeField(*this, f, out);
+  }
+  out += '}';
+  return out;
 }
 
-OJson Entity::toSubJson() const {
-  OJson j = OJson::object();
-  j["id"] = s(id);
-  j["version"] = s(version);
-  j["status"] = status;
-  j["title"] = s(title);
-  j["summary"] = s(summary);
-  j["isSecret"] = isSecret;
-  j["isShowBg"] = isShowBg;
-  j["tags"] = jsonutil::fromStringList(tags);
-  j["parent"] = s(parent);
-  j["askParentId"] = s(askParentId);
-  j["children"] = jsonutil::fromStringList(children);
-  j["createTime"] = std::to_string(createTime);
-  j["updateTime"] = std::to_string(updateTime);
-  return j;
-}
+OJson Entity::toJson() const { return OJson::parse(fileText()); }
 
-bool Entity::subCacheMatches() const {
-  const SubCache &c = subCache_;
-  return c.valid && c.status == status && c.isSecret == isSecret && c.isShowBg == isShowBg &&
-         c.createTime == createTime && c.updateTime == updateTime && c.id == id && c.version == version &&
-         c.title == title && c.summary == summary && c.parent == parent && c.askParentId == askParentId &&
-         c.tags == tags && c.children == children;
-}
+OJson Entity::toSubJson() const { return OJson::parse(subJsonText()); }
 
 const std::string &Entity::subJsonText() const {
-  if (!subCacheMatches()) {
-    SubCache &c = subCache_;
-    c.id = id;
-    c.version = version;
-    c.title = title;
-    c.summary = summary;
-    c.parent = parent;
-    c.askParentId = askParentId;
-    c.tags = tags;
-    c.children = children;
-    c.status = status;
-    c.isSecret = isSecret;
-    c.isShowBg = isShowBg;
-    c.createTime = createTime;
-    c.updateTime = updateTime;
-    c.text = toSubJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    c.valid = true;
+  if (!subCache_.values || !sameSummary(*subCache_.values, *this)) {
+    std::string out;
+    out += '{';
+    for (const Field *f : summaryFields()) {
+      if (out.size() > 1) out += ',';
+      writeField(*this, *f, out);
+    }
+    out += '}';
+    // Only the summary fields are kept (the layers are not copied).
+    if (!subCache_.values) subCache_.values = std::make_unique<Entity>();
+    Entity &kept = *subCache_.values;
+    for (const Field *f : summaryFields())
+      std::visit([&](auto member) { kept.*member = this->*member; }, f->member);
+    subCache_.text = std::move(out);
   }
   return subCache_.text;
 }
 
 QString Entity::filePathFor(const QString &id) {
+  // A safe id has no separators; the file layer resolves links and refuses
+  // anything that is not a regular file inside the data folder.
   if (!file::isSafeId(id)) return QString();
-  const QString rel = QStringLiteral("entity/") + id + QStringLiteral(".json");
-  if (!file::isInside(file::localPath() + "/entity", file::localFile(rel))) return QString();
-  return rel;
+  return QStringLiteral("entity/") + id + QStringLiteral(".json");
 }
 
 QString Entity::filePath() const { return filePathFor(id); }
@@ -241,24 +344,24 @@ bool Entity::save() {
   if (path.isEmpty()) return false;
   if (width == 0) width = kDefaultWidth;
   if (content) {
-    file::writeFile(path, jsonutil::dump(toJson()));
+    file::writeFileBytes(path, QByteArray::fromStdString(fileText()));
     return true;
   }
-  const QString stored = file::readFile(path);
-  if (stored == file::kReadError) return false;
-  OJson obj = OJson::parse(stored.toStdString(), nullptr, false);
+  const file::ReadResult stored = file::readInside(path, file::kMaxNoteFileBytes);
+  if (!stored.ok()) return false;
+  const std::string_view storedText(stored.bytes.constData(), size_t(stored.bytes.size()));
+  if (jsonutil::tooDeep(storedText)) throw EntityFormatError("the note file " + path.toStdString() + " is nested too deep");
+  OJson obj = OJson::parse(storedText, nullptr, false);
   if (!obj.is_object()) throw EntityFormatError("the note file " + path.toStdString() + " cannot be decoded");
-  obj["status"] = status;
-  obj["title"] = s(title);
-  obj["summary"] = s(summary);
-  obj["isSecret"] = isSecret;
-  obj["isShowBg"] = isShowBg;
-  obj["tags"] = jsonutil::fromStringList(tags);
-  obj["parent"] = s(parent);
-  obj["children"] = jsonutil::fromStringList(children);
-  obj["askParentId"] = s(askParentId);
-  obj["createTime"] = std::to_string(createTime);
-  obj["updateTime"] = std::to_string(updateTime);
+  if (auto it = obj.find("id"); it == obj.end() || textForm(*it) != id)
+    throw EntityFormatError("the note file " + path.toStdString() + " holds another note");
+  // The summary keys are rewritten in place; the layers stay as stored.
+  for (const Field *f : summaryFields()) {
+    if (f->summaryAt <= 1) continue;  // id and version stay as stored
+    std::string value;
+    writeField(*this, *f, value);
+    obj[f->key] = OJson::parse(value.substr(value.find(':') + 1));
+  }
   file::writeFile(path, jsonutil::dump(obj));
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -71,6 +72,8 @@ public:
 
   void update(const Update &u);
 
+  // The note file's compact text (22 keys in a fixed order).
+  std::string fileText() const;
   // The note file object (22 keys).
   OJson toJson() const;
   // The summary record kept in the index (13 keys).
@@ -129,15 +132,18 @@ public:
   QString mindMapContent;
 
 private:
+  // The summary text and the summary values it was written from; a copied
+  // record starts without it.
   struct SubCache {
-    QString id, version, title, summary, parent, askParentId;
-    QStringList tags, children;
-    int status = -1;
-    bool isSecret = false, isShowBg = false;
-    qint64 createTime = 0, updateTime = 0;
+    SubCache() = default;
+    SubCache(const SubCache &) {}
+    SubCache &operator=(const SubCache &) {
+      values.reset();
+      text.clear();
+      return *this;
+    }
+    std::unique_ptr<Entity> values;
     std::string text;
-    bool valid = false;
   };
-  bool subCacheMatches() const;
   mutable SubCache subCache_;
 };

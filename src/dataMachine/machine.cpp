@@ -1,8 +1,13 @@
 #include "dataMachine/machine.h"
 
 #include "base/deployment.h"
+#include "base/file.h"
+#include "utils/color_convert.h"
 
+#include <QLoggingCategory>
 #include <QTimer>
+
+Q_LOGGING_CATEGORY(lcMachine, "dataMachine.machine", QtWarningMsg)
 
 NoteMachine::Delays &NoteMachine::delays() {
   static Delays d;
@@ -19,6 +24,7 @@ NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(pare
   siteUrl = deployment::siteUrl();
   cloudUrl = deployment::cloudUrl();
   fileHostUrl = deployment::fileHostUrl();
+  lastSettings_ = settingsSnapshot();
   // Qt's locale data needs no loading, so the date-format timer has no work here.
   if (options.startInit) QTimer::singleShot(0, this, [this] { initGuarded(); });
   initHttp();
@@ -26,7 +32,108 @@ NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(pare
 
 NoteMachine::~NoteMachine() = default;
 
-void NoteMachine::notify() { emit changed(); }
+QStringList NoteMachine::settingsSnapshot() const {
+  return {color_convert::colorToString(themeColor),
+          color_convert::colorToString(themeColorDark),
+          QString::number(int(themeMode)),
+          theme,
+          fontFamily,
+          QString::number(fontSize, 'g', 17),
+          QString::number(bar),
+          QString::number(int(showMenu)),
+          QString::number(int(toolMenu))};
+}
+
+void NoteMachine::notify() {
+  // Taken before emitting: a listener may change the store again.
+  const QSet<QString> entities = std::exchange(pendingEntities_, {});
+  const bool lists = std::exchange(pendingLists_, false);
+  QStringList settings = settingsSnapshot();
+  const bool settingsDiffer = settings != lastSettings_;
+  if (settingsDiffer) lastSettings_ = std::move(settings);
+  const bool currentDiffers = curEntityId != lastCurrent_;
+  if (currentDiffers) lastCurrent_ = curEntityId;
+
+  if (lists) emit listsChanged();
+  for (const QString &id : entities) emit entityChanged(id);
+  if (settingsDiffer) emit settingsChanged();
+  if (currentDiffers) emit currentEntityChanged(lastCurrent_);
+  emit changed();
+}
+
+void NoteMachine::reportWriteError(const QString &what, const std::exception &error) {
+  qCWarning(lcMachine) << "cannot write" << what << ":" << error.what();
+  errorTxt = QStringLiteral("保存失败：无法写入“%1”（数据文件夹只读或已满），更改暂时只保留在内存中").arg(what);
+  emit writeFailed(errorTxt);
+  // Listeners hear of it once the operation has finished.
+  if (notifyQueued_) return;
+  notifyQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    notifyQueued_ = false;
+    notify();
+  });
+}
+
+bool NoteMachine::writeEntity(const EntityPtr &e) {
+  if (!e) return false;
+  markEntity(e->id);
+  try {
+    e->save();
+    unsaved_.remove(e->id);
+    return true;
+  } catch (const std::exception &ex) {
+    unsaved_.insert(e->id);
+    reportWriteError(e->filePath().isEmpty() ? e->id : e->filePath(), ex);
+    return false;
+  }
+}
+
+void NoteMachine::retryFailedWrites() {
+  // Quietly: the failure was reported when it happened.
+  for (const QString &id : QSet<QString>(unsaved_)) {
+    EntityPtr e = entityMap.value(id);
+    try {
+      if (e) e->save();
+      unsaved_.remove(id);
+    } catch (const std::exception &) {
+    }
+  }
+  for (const QString &id : QSet<QString>(unremoved_)) {
+    try {
+      if (!entityMap.contains(id)) file::removeFile(Entity::filePathFor(id));
+      unremoved_.remove(id);
+    } catch (const std::exception &) {
+    }
+  }
+}
+
+bool NoteMachine::removeEntityFile(const EntityPtr &e) {
+  if (!e) return false;
+  try {
+    e->remove();
+    unremoved_.remove(e->id);
+    return true;
+  } catch (const std::exception &ex) {
+    unremoved_.insert(e->id);
+    reportWriteError(e->filePath(), ex);
+    return false;
+  }
+}
+
+bool NoteMachine::updateEntity(const QString &id, const Entity::Update &update) {
+  EntityPtr e = entityMap.value(id);
+  if (!e) return false;
+  e->update(update);
+  bool ok = writeEntity(e);
+  ok = save() && ok;
+  for (QVariantMap &entry : searchList) {
+    if (entry.value(QStringLiteral("id")).toString() != id) continue;
+    entry = searchEntry(*e);
+    break;
+  }
+  notify();
+  return ok;
+}
 
 void NoteMachine::initGuarded() {
   // No exception may leave an event-loop callback: a failed write during the

@@ -1,7 +1,13 @@
 // NoteMachine: the application-wide state object. It owns the note records,
 // the id lists of the tree, the settings kept in the index file ("db.json", or
 // "<phone>-db.json" for a signed-in account), the signed-in user's data and the
-// web-service stand-ins. Views connect to changed() and read the public fields.
+// web-service stand-ins. Views connect to changed() or, better, to the narrow
+// signals (one note's record, the tree and lists, settings, the open note) and
+// read the public fields.
+//
+// Public operations never throw: a failed write (read-only or full data
+// folder) keeps the data in memory, sets errorTxt, emits writeFailed() and
+// notifies (queued). Files are written whole (temporary file, then rename).
 //
 // File work is synchronous on the caller's thread (the store is small files in
 // the data folder); only the usage report goes out on the event loop. Timers are
@@ -67,8 +73,8 @@ public:
   // adoption, search list, open note; notifies; the usage report follows.
   void init();
   // Writes the index file; with shouldUpdate stamps lastUpdateTime first. Does
-  // nothing (returns false) while index saves are blocked after a damaged index.
-  // Throws file::FileError on a write error.
+  // nothing (returns false) while index saves are blocked after a damaged index;
+  // a write error is reported (writeFailed) and gives false.
   bool save(const QString &path = QString(), bool shouldUpdate = true);
   OJson toJson() const;
   // The index object as compact text (what save() writes).
@@ -79,6 +85,10 @@ public:
   // Adopts note files that no list names.
   void checkEntityFold();
   void refresh();
+  // Updates one note's record, writes its note file and the index, refreshes
+  // its search-list row and notifies with entityChanged(id) (no list or
+  // settings signal). False when the id has no record or a write failed.
+  bool updateEntity(const QString &id, const Entity::Update &update);
   // Index file name for the current user: "db.json" or "<phone>-db.json".
   QString indexName() const;
 
@@ -240,14 +250,34 @@ public:
   bool isLoaded = false;
 
 signals:
+  // Something changed (every notify).
   void changed();
+  // One note's record changed (title, summary, tags, lock, layers, expansion).
+  void entityChanged(const QString &id);
+  // The tree or an id list changed (fold, all, recycle, favourites, deleted,
+  // tags or the search list).
+  void listsChanged();
+  // A stored setting changed: theme mode, theme, colours, font family or size,
+  // bar, menu switches. Emitted only when a value really differs.
+  void settingsChanged();
+  // The open note changed (id "" for none).
+  void currentEntityChanged(const QString &id);
+  // A write failed; the data stays in memory. The text is for the user.
+  void writeFailed(const QString &message);
 
 private:
+  // Emits the narrow signals of what changed since the last notify, then changed().
   void notify();
+  void markEntity(const QString &id) { pendingEntities_.insert(id); }
+  void markLists() { pendingLists_ = true; }
+  // Guarded writes: a failure is reported and gives false, never throws.
+  bool writeEntity(const EntityPtr &e);
+  bool removeEntityFile(const EntityPtr &e);
+  void reportWriteError(const QString &what, const std::exception &error);
+  QStringList settingsSnapshot() const;
   // init() for event-loop callbacks: catches and reports instead of throwing.
   void initGuarded();
   void buildGuides();
-  OJson indexHead() const;
   void readIndex(const QByteArray &bytes);
   void markIndexDamaged(const QString &why);
   void createGuideNotes();
@@ -262,4 +292,12 @@ private:
   QVariantMap webServiceCall(const QString &what);
 
   std::unique_ptr<TextController> searchController_;
+  QSet<QString> pendingEntities_;
+  bool pendingLists_ = false;
+  // Note files whose write or deletion failed; retried after the next index save.
+  QSet<QString> unsaved_, unremoved_;
+  void retryFailedWrites();
+  QStringList lastSettings_;
+  QString lastCurrent_;
+  bool notifyQueued_ = false;
 };

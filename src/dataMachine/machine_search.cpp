@@ -14,7 +14,9 @@ QVariantMap NoteMachine::searchEntry(const Entity &e) const {
 
 void NoteMachine::openEntity(const QString &id) {
   if (!curEntityId.isEmpty()) {
-    if (EntityPtr open = currentEntity ? currentEntity : entityMap.value(curEntityId)) {
+    EntityPtr open = currentEntity ? currentEntity : entityMap.value(curEntityId);
+    // A note whose file could not be written keeps its layers in memory.
+    if (open && !unsaved_.contains(open->id)) {
       open->clearContent();
       entityMap.insert(curEntityId, open);
     }
@@ -48,6 +50,7 @@ void NoteMachine::switchEntityOnly(const std::optional<QString> &id) {
 void NoteMachine::setCurFoldType(const QString &type) {
   if (type == curFoldType) return;
   curFoldType = type;
+  markLists();
   if (type == QLatin1String("ALL")) updateSearchList(allNoteList);
   else if (type == QLatin1String("RECYCLE")) updateSearchList(recycleList);
   else if (type == QLatin1String("FAVOURITE")) updateSearchList(favList);
@@ -73,6 +76,7 @@ void NoteMachine::scheduleSearchCleanup(const QString &id, bool fromSearchListOn
 }
 
 void NoteMachine::updateSearchList(const QStringList &ids) {
+  markLists();
   searchList.clear();
   if (ids.isEmpty()) return;
   searchList.reserve(ids.size());
@@ -120,6 +124,7 @@ void NoteMachine::updateSearchListWithoutChange() {
 }
 
 void NoteMachine::search(const QString &query, bool isTag) {
+  markLists();
   if (isSearching) return;
   if (query.isEmpty()) {
     updateSearchList(allNoteList);

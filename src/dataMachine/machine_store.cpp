@@ -13,7 +13,6 @@
 Q_LOGGING_CATEGORY(lcStore, "dataMachine.store", QtWarningMsg)
 
 namespace {
-std::string s(const QString &q) { return q.toStdString(); }
 QString q(const std::string &s) { return QString::fromStdString(s); }
 
 const QString kNoteOpenError = QStringLiteral("文件打开异常，请重试或联系客服处理");
@@ -50,6 +49,7 @@ void NoteMachine::markIndexDamaged(const QString &why) {
 }
 
 void NoteMachine::init() {
+  markLists();
   isLoaded = false;
   indexSaveBlocked = false;
   indexError.clear();
@@ -62,10 +62,17 @@ void NoteMachine::init() {
 
   std::optional<QByteArray> bytes;
   if (exists) {
-    bytes = file::readFileAsBytesSync(file::localFile(name));
-    if (!bytes) markIndexDamaged(QStringLiteral("cannot be read"));
+    file::ReadResult r = file::readInside(name, file::kMaxIndexBytes);
+    if (r.ok()) bytes = std::move(r.bytes);
+    else if (r.status == file::ReadResult::Status::tooLarge)
+      markIndexDamaged(QStringLiteral("larger than %1 MB").arg(file::kMaxIndexBytes >> 20));
+    else markIndexDamaged(QStringLiteral("cannot be read"));
+  } else if (QFileInfo(file::localFile(name)).exists() || QFileInfo(file::localFile(name)).isSymLink()) {
+    // Something that is not a regular file inside the data folder holds the
+    // index's name: it is left alone and nothing is written over it.
+    markIndexDamaged(QStringLiteral("is not a regular file inside the data folder"));
   }
-  if (!exists || (bytes && bytes->isEmpty())) {
+  if ((!exists && !indexSaveBlocked) || (bytes && bytes->isEmpty())) {
     file::checkDir(QStringLiteral("entity"));
     file::checkDir(QStringLiteral("file"));
     isFirstLaunch = true;
@@ -92,6 +99,10 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
   // time per key, which is quadratic over thousands of summary records. The
   // records are then kept in key order.
   using Json = nlohmann::json;
+  if (jsonutil::tooDeep(std::string_view(bytes.constData(), size_t(bytes.size())))) {
+    markIndexDamaged(QStringLiteral("nested deeper than %1 levels").arg(jsonutil::kMaxDepth));
+    return;
+  }
   const Json root = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
   if (!root.is_object()) {
     markIndexDamaged(QStringLiteral("not a JSON object"));
@@ -142,9 +153,14 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
     if (!it->is_array()) return wrongKind(key);
     const bool skipNull = std::string_view(key) == "deletedList";
     list.clear();
+    // A damaged or merged index may list an id twice: the first stays.
+    QSet<QString> seen;
     for (const auto &item : *it) {
       if (skipNull && item.is_null()) continue;
-      list << (item.is_string() ? q(item.get<std::string>()) : Entity::textForm(OJson(item)));
+      QString value = item.is_string() ? q(item.get<std::string>()) : Entity::textForm(OJson(item));
+      if (seen.contains(value)) continue;
+      seen.insert(value);
+      list << std::move(value);
     }
   };
   readList("foldList", foldList);
@@ -232,7 +248,7 @@ void NoteMachine::createGuideNotes() {
       firstChanged = true;
     }
     entityMap.insert(id, e);
-    e->save();
+    writeEntity(e);
   }
   if (!firstAdopted) {
     first->update({.content = guideContents[0], .height = 2000});
@@ -240,9 +256,9 @@ void NoteMachine::createGuideNotes() {
     if (!foldList.contains(guide1)) foldList.append(guide1);
     file(guide1);
     entityMap.insert(guide1, first);
-    first->save();
+    writeEntity(first);
   } else if (first && firstChanged) {
-    first->save();
+    writeEntity(first);
   }
   curTag.clear();
   curEntityId = guide1;
@@ -287,21 +303,42 @@ EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
     if (isSwitch) e->isOpen = true;
     return e;
   }
+  // Deleted for ever, though its file could not be removed yet.
+  if (unremoved_.contains(id)) return nullptr;
   const QString path = Entity::filePathFor(id);
-  const QString text = path.isEmpty() ? file::kReadError : file::readFile(path);
-  if (text == file::kReadError) {
+  const file::ReadResult loaded = path.isEmpty() ? file::ReadResult{} : file::readInside(path, file::kMaxNoteFileBytes);
+  if (!loaded.ok()) {
     EntityPtr known = entityMap.value(id);
     errorTxt = (known && (known->status == 0 || known->status == 1))
                    ? kNoteOpenError + QStringLiteral(" entityVos has this entity")
                    : kNoteOpenError;
+    if (loaded.status == file::ReadResult::Status::tooLarge) {
+      qCWarning(lcStore) << "note file" << path << "is larger than the read limit";
+      errorTxt += QStringLiteral("（笔记文件超过 %1 MB）").arg(file::kMaxNoteFileBytes >> 20);
+    }
     return nullptr;
   }
   try {
-    const OJson obj = OJson::parse(s(text));
+    const std::string_view text(loaded.bytes.constData(), size_t(loaded.bytes.size()));
+    if (jsonutil::tooDeep(text)) {
+      // Kept untouched: nothing writes over a file that could not be read.
+      qCWarning(lcStore) << "note file" << path << "is nested too deep; left as it is";
+      errorTxt = kNoteOpenError;
+      return nullptr;
+    }
+    const OJson obj = OJson::parse(text);
     if (!obj.is_object()) return nullptr;
     const QString fid = obj.contains("id") ? Entity::textForm(obj["id"]) : QStringLiteral("null");
     const auto status = parseStatus(obj.contains("status") ? obj["status"] : OJson());
     if (fid.isEmpty() || !status || (*status != 0 && *status != 1) || !file::isSafeId(fid)) return nullptr;
+    if (fid != id) {
+      // A copied or renamed file: the file name names the note. Filing it under
+      // its inner id would replace that note's record and, on the next save,
+      // overwrite that note's own file.
+      qCWarning(lcStore) << "note file" << path << "holds another note's id; skipped";
+      errorTxt = kNoteOpenError;
+      return nullptr;
+    }
     auto v = obj.find("version");
     const QString version = (v == obj.end() || v->is_null()) ? QString() : Entity::textForm(*v);
     Entity read = Entity::fromJson(obj, version, fid, *status);
@@ -309,6 +346,12 @@ EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
     // its expanded state in the tree is kept.
     if (EntityPtr known = entityMap.value(fid)) {
       read.isOpen = known->isOpen || isSwitch;
+      // Renumbering puts a new sibling place into the index without
+      // rewriting the note file: the newer place wins.
+      if (known->updateTime >= read.updateTime && known->askParentId != read.askParentId) {
+        read.askParentId = known->askParentId;
+        read.updateTime = known->updateTime;
+      }
       *known = std::move(read);
       return known;
     }
@@ -322,80 +365,66 @@ EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
   }
 }
 
-OJson NoteMachine::indexHead() const {
-  OJson j = OJson::object();
-  j["version"] = s(version);
-  j["md5key"] = s(md5key);
-  j["isFirstLaunch"] = isFirstLaunch;
-  j["themeColor"] = s(color_convert::colorToString(themeColor));
-  j["themeColorDark"] = s(color_convert::colorToString(themeColorDark));
-  j["themeMode"] = s(themeModeText(themeMode));
-  j["theme"] = s(theme);
-  j["fontSize"] = fontSize;
-  j["fontFamily"] = s(fontFamily);
-  j["totalCount"] = totalCount;
-  j["curEntity"] = s(curEntityId);
-  j["lastUpdateTime"] = lastUpdateTime;
-  j["foldList"] = jsonutil::fromStringList(foldList);
-  j["recycleList"] = jsonutil::fromStringList(recycleList);
-  j["favList"] = jsonutil::fromStringList(favList);
-  j["allNoteList"] = jsonutil::fromStringList(allNoteList);
-  j["deletedList"] = jsonutil::fromStringList(deletedList);
-  j["tagList"] = jsonutil::fromStringList(tagList);
-  j["bar"] = bar;
-  j["showMenu"] = showMenu;
-  j["toolMenu"] = toolMenu;
-  return j;
-}
+namespace {
+// The index file's keys in their stored order, each with its writer; the
+// summary records ("entityVos") follow them. A new stored key is one row here.
+using IndexWriter = void (*)(const NoteMachine &, std::string &);
+struct IndexKey {
+  const char *key;
+  IndexWriter write;
+};
+void text(std::string &out, const QString &v) { jsonwrite::appendString(out, v); }
+void flag(std::string &out, bool v) { out += v ? "true" : "false"; }
+void number(std::string &out, qint64 v) { out += std::to_string(v); }
+void list(std::string &out, const QStringList &v) { jsonwrite::appendList(out, v); }
 
-OJson NoteMachine::toJson() const {
-  OJson j = indexHead();
-  OJson vos = OJson::object();
-  for (const auto &[key, e] : entityMap.entries()) vos[s(key)] = e->toSubJson();
-  j["entityVos"] = std::move(vos);
-  return j;
-}
+const IndexKey kIndexKeys[] = {
+    {"version", [](const NoteMachine &m, std::string &o) { text(o, m.version); }},
+    {"md5key", [](const NoteMachine &m, std::string &o) { text(o, m.md5key); }},
+    {"isFirstLaunch", [](const NoteMachine &m, std::string &o) { flag(o, m.isFirstLaunch); }},
+    {"themeColor", [](const NoteMachine &m, std::string &o) { text(o, color_convert::colorToString(m.themeColor)); }},
+    {"themeColorDark",
+     [](const NoteMachine &m, std::string &o) { text(o, color_convert::colorToString(m.themeColorDark)); }},
+    {"themeMode", [](const NoteMachine &m, std::string &o) { text(o, themeModeText(m.themeMode)); }},
+    {"theme", [](const NoteMachine &m, std::string &o) { text(o, m.theme); }},
+    {"fontSize", [](const NoteMachine &m, std::string &o) { o += OJson(m.fontSize).dump(); }},
+    {"fontFamily", [](const NoteMachine &m, std::string &o) { text(o, m.fontFamily); }},
+    {"totalCount", [](const NoteMachine &m, std::string &o) { number(o, m.totalCount); }},
+    {"curEntity", [](const NoteMachine &m, std::string &o) { text(o, m.curEntityId); }},
+    {"lastUpdateTime", [](const NoteMachine &m, std::string &o) { number(o, m.lastUpdateTime); }},
+    {"foldList", [](const NoteMachine &m, std::string &o) { list(o, m.foldList); }},
+    {"recycleList", [](const NoteMachine &m, std::string &o) { list(o, m.recycleList); }},
+    {"favList", [](const NoteMachine &m, std::string &o) { list(o, m.favList); }},
+    {"allNoteList", [](const NoteMachine &m, std::string &o) { list(o, m.allNoteList); }},
+    {"deletedList", [](const NoteMachine &m, std::string &o) { list(o, m.deletedList); }},
+    {"tagList", [](const NoteMachine &m, std::string &o) { list(o, m.tagList); }},
+    {"bar", [](const NoteMachine &m, std::string &o) { number(o, m.bar); }},
+    {"showMenu", [](const NoteMachine &m, std::string &o) { flag(o, m.showMenu); }},
+    {"toolMenu", [](const NoteMachine &m, std::string &o) { flag(o, m.toolMenu); }},
+};
+}  // namespace
+
+OJson NoteMachine::toJson() const { return OJson::parse(indexText()); }
 
 std::string NoteMachine::indexText() const {
-  // The text of toJson().dump(), written directly: each summary record comes
-  // from its cache, so a save after a few changes costs little.
-  using namespace jsonwrite;
+  // Written directly: each summary record comes from its cache, so a save
+  // after a few changes costs little.
   std::string out;
   out.reserve(size_t(entityMap.size()) * 512 + size_t(allNoteList.size() + foldList.size()) * 48 + 4096);
-  auto key = [&out](const char *k) {
-    out += '"';
-    out += k;
-    out += "\":";
-  };
-  auto flag = [&out](bool b) { out += b ? "true" : "false"; };
   out += '{';
-  key("version"), appendString(out, version), out += ',';
-  key("md5key"), appendString(out, md5key), out += ',';
-  key("isFirstLaunch"), flag(isFirstLaunch), out += ',';
-  key("themeColor"), appendString(out, color_convert::colorToString(themeColor)), out += ',';
-  key("themeColorDark"), appendString(out, color_convert::colorToString(themeColorDark)), out += ',';
-  key("themeMode"), appendString(out, themeModeText(themeMode)), out += ',';
-  key("theme"), appendString(out, theme), out += ',';
-  key("fontSize"), out += OJson(fontSize).dump(), out += ',';
-  key("fontFamily"), appendString(out, fontFamily), out += ',';
-  key("totalCount"), out += std::to_string(totalCount), out += ',';
-  key("curEntity"), appendString(out, curEntityId), out += ',';
-  key("lastUpdateTime"), out += std::to_string(lastUpdateTime), out += ',';
-  key("foldList"), appendList(out, foldList), out += ',';
-  key("recycleList"), appendList(out, recycleList), out += ',';
-  key("favList"), appendList(out, favList), out += ',';
-  key("allNoteList"), appendList(out, allNoteList), out += ',';
-  key("deletedList"), appendList(out, deletedList), out += ',';
-  key("tagList"), appendList(out, tagList), out += ',';
-  key("bar"), out += std::to_string(bar), out += ',';
-  key("showMenu"), flag(showMenu), out += ',';
-  key("toolMenu"), flag(toolMenu), out += ',';
-  key("entityVos"), out += '{';
+  for (const IndexKey &k : kIndexKeys) {
+    out += '"';
+    out += k.key;
+    out += "\":";
+    k.write(*this, out);
+    out += ',';
+  }
+  out += "\"entityVos\":{";
   bool firstRecord = true;
   for (const auto &[k, e] : entityMap.entries()) {
     if (!firstRecord) out += ',';
     firstRecord = false;
-    appendString(out, k);
+    jsonwrite::appendString(out, k);
     out += ':';
     out += e->subJsonText();
   }
@@ -409,7 +438,13 @@ bool NoteMachine::save(const QString &path, bool shouldUpdate) {
     return false;
   }
   if (shouldUpdate) lastUpdateTime = Entity::nowMs();
-  const std::string text = indexText();
-  file::writeFileBytes(path.isEmpty() ? indexName() : path, QByteArray::fromStdString(text));
+  const QString name = path.isEmpty() ? indexName() : path;
+  try {
+    file::writeFileBytes(name, QByteArray::fromStdString(indexText()));
+  } catch (const std::exception &ex) {
+    reportWriteError(name, ex);
+    return false;
+  }
+  if (!unsaved_.isEmpty() || !unremoved_.isEmpty()) retryFailedWrites();
   return true;
 }

@@ -7,11 +7,13 @@
 Q_LOGGING_CATEGORY(lcImport, "dataMachine.import", QtWarningMsg)
 
 void NoteMachine::addTag(const QString &tag) {
+  markLists();
   if (!tagList.contains(tag)) tagList.append(tag);
   notify();
 }
 
 void NoteMachine::removeTag(const QString &tag) {
+  markLists();
   if (!tagList.contains(tag)) return;
   bool carried = false;
   for (const QString &id : allNoteList) {
@@ -26,13 +28,14 @@ void NoteMachine::removeTag(const QString &tag) {
 }
 
 void NoteMachine::removeCurTag(const QString &tag) {
+  markLists();
   for (const QString &id : QStringList(allNoteList)) {
     EntityPtr e = entityMap.value(id);
     if (!e || !e->tags.contains(tag)) continue;
     QStringList tags = e->tags;
     tags.removeOne(tag);
     e->update({.tags = tags});
-    e->save();
+    writeEntity(e);
     docTagApi(id, tag, 2);
   }
   tagList.removeAll(tag);
@@ -45,12 +48,14 @@ void NoteMachine::setCurTag(const QString &tag) {
 }
 
 void NoteMachine::dealWithTag(const std::optional<QStringList> &tags) {
+  markLists();
   if (!tags) return;
   for (const QString &t : *tags)
     if (!tagList.contains(t)) tagList.append(t);
 }
 
 void NoteMachine::toggleFav(const QString &id) {
+  markLists();
   const bool wasFav = favList.contains(id);
   if (wasFav) favList.removeAll(id);
   else favList.prepend(id);

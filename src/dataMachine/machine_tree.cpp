@@ -27,6 +27,7 @@ EntityPtr NoteMachine::findEntity(const QString &id) {
 }
 
 EntityPtr NoteMachine::addEntity(int level, const AddArgs &args) {
+  markLists();
   EntityPtr parent;
   if (!args.parentId.isEmpty()) {
     parent = findEntity(args.parentId);
@@ -44,11 +45,11 @@ EntityPtr NoteMachine::addEntity(int level, const AddArgs &args) {
     parent->children.append(e->id);
     e->askParentId = QString::number(parent->children.size());
     parent->update({});
-    parent->save();
+    writeEntity(parent);
     entityMap.insert(parent->id, parent);
   }
   allNoteList.append(e->id);
-  e->save();
+  writeEntity(e);
   entityMap.insert(e->id, e);
   switchEntity(e->id);
   save();
@@ -70,6 +71,7 @@ bool NoteMachine::isInSubtree(const QString &id, const QString &ancestor) const 
 }
 
 bool NoteMachine::moveEntity(const EntityPtr &entity, const EntityPtr &to, bool isChild) {
+  markLists();
   if (!entity) return false;
   if (to && isInSubtree(to->id, entity->id)) {
     qCWarning(lcTree) << "refused to move a note into its own subtree";
@@ -79,7 +81,7 @@ bool NoteMachine::moveEntity(const EntityPtr &entity, const EntityPtr &to, bool 
     to->children.removeAll(entity->id);
     to->children.prepend(entity->id);
     to->update({});
-    to->save();
+    writeEntity(to);
     save();
     notify();
     updateIndex(to->id);
@@ -91,7 +93,7 @@ bool NoteMachine::moveEntity(const EntityPtr &entity, const EntityPtr &to, bool 
   } else if (EntityPtr oldParent = findEntity(entity->parent)) {
     oldParent->children.removeAll(entity->id);
     oldParent->update({});
-    oldParent->save();
+    writeEntity(oldParent);
   }
   entity->parent.clear();
   // Link.
@@ -102,7 +104,7 @@ bool NoteMachine::moveEntity(const EntityPtr &entity, const EntityPtr &to, bool 
   } else if (isChild) {
     addOnce(to->children, entity->id);
     to->update({});
-    to->save();
+    writeEntity(to);
     updateIndex(to->id);
     entity->parent = to->id;
   } else if (to->parent.isEmpty()) {
@@ -112,7 +114,7 @@ bool NoteMachine::moveEntity(const EntityPtr &entity, const EntityPtr &to, bool 
     insertAfter(toParent->children, to->id, entity->id);
     toParent->update({});
     entity->parent = toParent->id;
-    toParent->save();
+    writeEntity(toParent);
     updateIndex(toParent->id);
   } else {
     linked = false;
@@ -122,7 +124,7 @@ bool NoteMachine::moveEntity(const EntityPtr &entity, const EntityPtr &to, bool 
     if (!foldList.contains(entity->id)) foldList.prepend(entity->id);
     updateIndex(QString());
   }
-  entity->save();
+  writeEntity(entity);
   updateExtraApi(entity->id, QStringLiteral("parent"), entity->parent);
   save();
   notify();
@@ -134,18 +136,21 @@ void NoteMachine::updateIndex(const QString &parentId) {
     QStringList ids;
     if (parentId.isEmpty()) ids = foldList;
     else if (EntityPtr p = entityMap.value(parentId)) ids = p->children;
+    bool renumbered = false;
     for (int i = 0; i < ids.size(); ++i) {
       EntityPtr e = entityMap.value(ids[i]);
       const QString pos = QString::number(i);
       if (!e || e->askParentId == pos) continue;
       e->update({.askParentId = pos});
-      try {
-        e->save();
-      } catch (const std::exception &ex) {
-        qCWarning(lcTree) << "renumbering could not write a note:" << ex.what();
-      }
+      markEntity(e->id);
+      renumbered = true;
+      // Only the order changed: a loaded note is written from memory; a
+      // summary record's new place goes into the index alone, and its note
+      // file catches up when it is next read or written.
+      if (e->isContentLoaded()) writeEntity(e);
       updateExtraApi(e->id, QStringLiteral("askParentId"), pos);
     }
+    if (renumbered) save();
   });
 }
 
@@ -167,6 +172,7 @@ QStringList &NoteMachine::sortFolder(QStringList &ids) const {
 }
 
 void NoteMachine::deleteEntity(const EntityPtr &entity, bool deleteChildren) {
+  markLists();
   if (!entity) return;
   const QString id = entity->id;
   const QStringList tags = entity->tags;
@@ -176,7 +182,7 @@ void NoteMachine::deleteEntity(const EntityPtr &entity, bool deleteChildren) {
       QStringList rest = p->children;
       rest.removeAll(id);
       p->update({.children = rest});
-      p->save();
+      writeEntity(p);
     }
   } else {
     foldList.removeAll(id);
@@ -186,7 +192,7 @@ void NoteMachine::deleteEntity(const EntityPtr &entity, bool deleteChildren) {
   for (const QString &tag : tags) removeTag(tag);
   favList.removeAll(id);
   entity->update({.tags = QStringList{}, .children = QStringList{}, .parent = QString(), .status = 1});
-  entity->save();
+  writeEntity(entity);
   if (deleteChildren && !kids.isEmpty()) deleteChildrenEntity(kids);
   updateSearchList(allNoteList);
   if (curEntityId == id) {
@@ -204,6 +210,7 @@ void NoteMachine::deleteChildrenEntity(const QStringList &ids) {
 }
 
 void NoteMachine::recycleEntity(const QString &id) {
+  markLists();
   EntityPtr e = entityMap.value(id);
   if (!e) return;
   for (const QString &tag : e->tags) addOnce(tagList, tag);
@@ -212,7 +219,7 @@ void NoteMachine::recycleEntity(const QString &id) {
   recycleList.removeAll(id);
   e->parent.clear();
   e->update({.status = 0});
-  e->save();
+  writeEntity(e);
   save();
   setCurFoldType(QStringLiteral("ALL"));
   updateSearchList(allNoteList);
@@ -221,12 +228,13 @@ void NoteMachine::recycleEntity(const QString &id) {
 }
 
 void NoteMachine::deleteEntityForever(const QString &id, bool needApi, bool needRefresh) {
+  markLists();
   recycleList.removeAll(id);
   EntityPtr e = entityMap.value(id);
   entityMap.remove(id);
   favList.removeAll(id);
   totalCount = entityMap.size();
-  if (e) e->remove();
+  if (e) removeEntityFile(e);
   if (needRefresh) {
     addOnce(deletedList, id);
     updateSearchList(recycleList);
@@ -237,6 +245,7 @@ void NoteMachine::deleteEntityForever(const QString &id, bool needApi, bool need
 }
 
 void NoteMachine::clearRecycle() {
+  markLists();
   QStringList collected;
   for (const QString &id : QStringList(recycleList)) {
     collected << id;
@@ -244,7 +253,7 @@ void NoteMachine::clearRecycle() {
       entityMap.remove(id);
       totalCount = entityMap.size();
       addOnce(deletedList, id);
-      e->remove();
+      removeEntityFile(e);
     }
   }
   deleteForeverDocApi(collected);
@@ -255,6 +264,7 @@ void NoteMachine::clearRecycle() {
 }
 
 void NoteMachine::dealWithStatus(int status, const QString &id, const QString &parent) {
+  markLists();
   if (status == 0) {
     addOnce(allNoteList, id);
     recycleList.removeAll(id);
@@ -285,7 +295,7 @@ void NoteMachine::setToSecret(const EntityPtr &entity, bool isSecret) {
       if (!c || !lock(c)) return false;
     }
     e->update({.isSecret = isSecret});
-    e->save();
+    writeEntity(e);
     return true;
   };
   if (entity) lock(entity);
@@ -294,6 +304,8 @@ void NoteMachine::setToSecret(const EntityPtr &entity, bool isSecret) {
 void NoteMachine::onToggleFold(const QString &id) {
   if (EntityPtr e = entityMap.value(id)) {
     e->isOpen = !e->isOpen;
+    markEntity(id);
+    markLists();
     notify();
   }
 }

@@ -43,7 +43,7 @@ void NoteMachine::cleanAllData() {
       const QString text = file::readFile(path);
       if (text != file::kReadError) referenced += storedFileNames(text);
     }
-    e->remove();
+    removeEntityFile(e);
   }
   clearAll();
   clearFiles(referenced);
@@ -54,6 +54,7 @@ void NoteMachine::cleanAllData() {
 }
 
 void NoteMachine::clearAll() {
+  markLists();
   favList.clear();
   foldList.clear();
   searchList.clear();
@@ -74,8 +75,9 @@ void NoteMachine::clearFiles(const QSet<QString> &names) {
   QSet<QString> stillUsed;
   for (const QString &path : file::readDirList(QStringLiteral("entity"))) {
     if (!path.endsWith(QLatin1String(".json"))) continue;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) stillUsed += storedFileNames(QString::fromUtf8(f.readAll()));
+    // Read through the file layer: only regular files inside the data folder.
+    const QString text = file::readFile(QStringLiteral("entity/") + path.section(QLatin1Char('/'), -1));
+    if (text != file::kReadError) stillUsed += storedFileNames(text);
   }
   for (const QString &name : names) {
     if (stillUsed.contains(name)) continue;

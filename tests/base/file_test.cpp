@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 QString readAll(const QString &abs) {
@@ -36,15 +38,43 @@ TEST_F(DataFolder, FirstStartWritesLocationFileInKeyOrder) {
 }
 
 TEST_F(DataFolder, BasePathRules) {
+  const QString root = testenv::freshDir("bases");
   struct Case { QString basePath; QString folder; };
   const QList<Case> cases = {
-      {"/data/notes", "/data/notes/korvane"},
-      {"/data/korvane", "/data/korvane"},
-      {"/data/mykorvane", "/data/mykorvane"},
+      {root + "/notes", root + "/notes/korvane"},
+      {root + "/korvane", root + "/korvane"},
+      {root + "/mykorvane", root + "/mykorvane"},
   };
   for (const auto &c : cases) {
+    QDir().mkpath(c.folder);
     writeAll(baseFile(), QString(R"({"basePath":"%1","dbFile":"db.json"})").arg(c.basePath).toUtf8());
     EXPECT_EQ(file::loadPath(), c.folder) << c.basePath.toStdString();
+    EXPECT_EQ(file::pathNotice().kind, file::PathNotice::Kind::none);
+  }
+}
+
+TEST_F(DataFolder, UnusableStoredFoldersServeTheDocumentsFolderAndKeepTheFile) {
+  const QString root = testenv::freshDir("unplugged");
+  using Kind = file::PathNotice::Kind;
+  const struct {
+    QString basePath;
+    Kind kind;
+    QString named;  // the folder the notice names
+  } cases[] = {
+      {"notes", Kind::relative, "notes"},
+      {"./korvane", Kind::relative, "./korvane"},
+      {root + "/disk", Kind::missing, root + "/disk/korvane"},
+      {root + "/korvane", Kind::missing, root + "/korvane"},
+  };
+  for (const auto &c : cases) {
+    const QByteArray stored = QString(R"({"basePath":"%1","dbFile":"db.json"})").arg(c.basePath).toUtf8();
+    writeAll(baseFile(), stored);
+    EXPECT_EQ(file::loadPath(), file::documentsDir() + "/korvane") << c.basePath.toStdString();
+    EXPECT_EQ(file::pathNotice().kind, c.kind) << c.basePath.toStdString();
+    EXPECT_EQ(file::pathNotice().stored, c.named);
+    EXPECT_TRUE(file::pathNotice().message().contains(c.named));
+    EXPECT_EQ(readAll(baseFile()).toUtf8(), stored);
+    EXPECT_FALSE(QFileInfo::exists(root + "/disk"));
   }
 }
 
@@ -65,10 +95,12 @@ TEST_F(DataFolder, BrokenLocationFileIsKeptAndDocumentsServe) {
 
 TEST_F(DataFolder, CacheAndUpdate) {
   const QString first = file::localPath();
-  writeAll(baseFile(), R"({"basePath":"/tmp/elsewhere","dbFile":"db.json"})");
+  const QString elsewhere = testenv::freshDir("elsewhere");
+  QDir().mkpath(elsewhere + "/korvane");
+  writeAll(baseFile(), QString(R"({"basePath":"%1","dbFile":"db.json"})").arg(elsewhere).toUtf8());
   EXPECT_EQ(file::localPath(), first);
   file::updateBasePath();
-  EXPECT_EQ(file::localPath(), "/tmp/elsewhere/korvane");
+  EXPECT_EQ(file::localPath(), elsewhere + "/korvane");
 }
 
 class FileOps : public ::testing::Test {
@@ -136,4 +168,59 @@ TEST(SafePaths, IdsNamesAndContainment) {
   EXPECT_TRUE(file::isInside("/d/korvane", "/d/korvane"));
   EXPECT_FALSE(file::isInside("/d/korvane", "/d/korvane/../other"));
   EXPECT_FALSE(file::isInside("/d/korvane", "/d/korvane2/x"));
+}
+
+TEST_F(FileOps, OnlyRegularFilesInsideTheDataFolderAreReadOrWritten) {
+  const QString outside = testenv::freshDir("outside");
+  writeAll(outside + "/secret.txt", "outside");
+  file::writeFile("inner.txt", "inner");
+  QDir().mkpath(file::localFile("dir"));
+  QFile::link(outside + "/secret.txt", file::localFile("out-link.txt"));
+  QFile::link(file::localFile("inner.txt"), file::localFile("in-link.txt"));
+  QFile::link(outside + "/nothing.txt", file::localFile("dangling.txt"));
+  QFile::link("/dev/zero", file::localFile("zero.txt"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(file::localFile("fifo.txt")).constData(), 0644), 0);
+  const struct {
+    const char *name;
+    bool readable;
+    bool writable;
+  } cases[] = {
+      {"inner.txt", true, true},    {"in-link.txt", true, true}, {"new.txt", false, true},
+      {"out-link.txt", false, false}, {"dangling.txt", false, false}, {"zero.txt", false, false},
+      {"fifo.txt", false, false},   {"dir", false, false},       {"missing/new.txt", false, false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(file::checkFile(c.name), c.readable) << c.name;
+    EXPECT_EQ(file::readFile(c.name) != file::kReadError, c.readable) << c.name;
+    EXPECT_EQ(!file::resolveInside(c.name, true).isEmpty(), c.writable) << c.name;
+    if (!c.writable) {
+      EXPECT_THROW(file::writeFile(c.name, "x"), file::FileError) << c.name;
+      EXPECT_FALSE(file::removeFile(c.name)) << c.name;
+    }
+  }
+  // A write through a link inside lands on its target; nothing outside changed.
+  file::writeFile("in-link.txt", "through");
+  EXPECT_EQ(file::readFile("inner.txt"), "through");
+  EXPECT_EQ(readAll(outside + "/secret.txt"), "outside");
+  EXPECT_FALSE(QFileInfo::exists(outside + "/nothing.txt"));
+  EXPECT_FALSE(file::readFileAsBytesSync(file::localFile("fifo.txt")).has_value());
+}
+
+TEST_F(FileOps, ReadsAreCapped) {
+  file::writeFile("big.txt", QString(100, 'x'));
+  EXPECT_EQ(file::readInside("big.txt", 100).status, file::ReadResult::Status::ok);
+  EXPECT_EQ(file::readInside("big.txt", 99).status, file::ReadResult::Status::tooLarge);
+  EXPECT_EQ(file::readFile("big.txt", 99), file::kReadError);
+  EXPECT_EQ(file::readInside("none.txt").status, file::ReadResult::Status::notFound);
+}
+
+TEST(JsonDepth, NestingIsMeasuredWithoutRecursion) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  EXPECT_TRUE(jsonutil::tooDeep(deep));
+  EXPECT_FALSE(jsonutil::tooDeep(R"({"a":[[1]],"b":"[[[[[[[[["})", 3));
+  EXPECT_TRUE(jsonutil::tooDeep(R"({"a":[[1]]})", 2));
+  EXPECT_FALSE(jsonutil::tooDeep(R"("\"[[[[")", 1));
+  EXPECT_TRUE(jsonutil::tryParse(QString::fromStdString(deep)).is_discarded());
+  EXPECT_EQ(jsonutil::depthOf(OJson::parse("[[1],{\"a\":[[]]}]")), 4);
+  EXPECT_EQ(jsonutil::depthOf(OJson(1)), 0);
 }

@@ -34,6 +34,7 @@ class StorageTest : public ::testing::Test {
 protected:
   void SetUp() override {
     oldBase = testenv::freshDir("old");
+    QDir().mkpath(oldBase + "/korvane");
     QDir().mkpath(file::locationDir());
     baseFile = file::locationDir() + "/base_data.json";
     put(baseFile, QStringLiteral(R"({"basePath":"%1","dbFile":"db.json"})").arg(oldBase).toUtf8());

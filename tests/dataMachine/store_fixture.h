@@ -17,6 +17,7 @@ class StoreTest : public ::testing::Test {
 protected:
   void SetUp() override {
     base = testenv::freshDir(QStringLiteral("store"));
+    QDir().mkpath(base + "/korvane");
     QDir().mkpath(file::locationDir());
     file::writeAbsolute(file::locationDir() + "/base_data.json",
                         QStringLiteral(R"({"basePath":"%1","dbFile":"db.json"})").arg(base).toUtf8());
@@ -27,6 +28,7 @@ protected:
                           "user_useSpace"})
       preferences::remove(QLatin1String(k));
     NoteMachine::delays() = NoteMachine::Delays{};
+    file::testing::setWritesFail(false);
   }
 
   std::unique_ptr<NoteMachine> load() {

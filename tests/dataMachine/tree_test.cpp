@@ -64,7 +64,10 @@ TEST_F(TreeTest, MovesAndRenumbering) {
   spin(30);
   for (int i = 0; i < m->foldList.size(); ++i)
     EXPECT_EQ(m->getEntityById(m->foldList[i])->askParentId, QString::number(i));
-  EXPECT_EQ(readJson("entity/" + b->id + ".json")["askParentId"], "0");
+  // The new places are in the index; a note read in full from its file gets its new place too.
+  EXPECT_EQ(readJson("db.json")["entityVos"][b->id.toStdString()]["askParentId"], "0");
+  m->switchEntity(b->id);
+  EXPECT_EQ(m->currentEntity->askParentId, "0");
 }
 
 TEST_F(TreeTest, MoveIntoOwnSubtreeIsRefused) {

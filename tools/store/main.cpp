@@ -157,6 +157,9 @@ int main(int argc, char **argv) {
     return fail(QStringLiteral("the store could not be loaded: %1").arg(QString::fromUtf8(e.what())));
   }
   const qint64 ms = timer.elapsed();
+  // The stored data folder could not be used: say which and go on with the documents folder.
+  if (const file::PathNotice notice = file::pathNotice(); notice.kind != file::PathNotice::Kind::none)
+    std::fprintf(stderr, "korvane-store: %s\n", qPrintable(notice.message()));
   if (m.indexSaveBlocked)
     return fail(QStringLiteral("the index %1 could not be loaded: %2").arg(m.indexName(), m.indexError));
 

@@ -1,0 +1,143 @@
+// The store on a data folder that cannot be written: every operation keeps
+// its data in memory, reports, throws nothing and writes nothing half.
+#include "store_fixture.h"
+
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <functional>
+
+namespace {
+// Every file below folder with its bytes.
+QMap<QString, QByteArray> snapshot(const QString &folder) {
+  QMap<QString, QByteArray> out;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile f(path);
+    out.insert(path, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
+  }
+  return out;
+}
+
+// The tree and list rules the store keeps; "" when they hold.
+std::string brokenRule(const NoteMachine &m) {
+  auto dup = [](const QStringList &l) { return QSet<QString>(l.begin(), l.end()).size() != l.size(); };
+  if (dup(m.allNoteList) || dup(m.foldList) || dup(m.recycleList) || dup(m.favList)) return "a list holds an id twice";
+  for (const QString &id : m.allNoteList) {
+    EntityPtr e = m.getEntityById(id);
+    if (!e) return "live note without record: " + id.toStdString();
+    if (e->status != 0) return "live note with status: " + id.toStdString();
+    if (m.recycleList.contains(id)) return "live note in the bin: " + id.toStdString();
+    if (e->parent.isEmpty() ? !m.foldList.contains(id)
+                            : !(m.getEntityById(e->parent) && m.getEntityById(e->parent)->children.contains(id)))
+      return "live note not in the tree: " + id.toStdString();
+  }
+  for (const QString &id : m.recycleList) {
+    EntityPtr e = m.getEntityById(id);
+    if (e && (e->status != 1 || !e->parent.isEmpty() || !e->children.isEmpty()))
+      return "binned note keeps tree or status: " + id.toStdString();
+  }
+  for (const QString &id : m.foldList)
+    if (!m.allNoteList.contains(id)) return "top-level id not live: " + id.toStdString();
+  return {};
+}
+
+class ReadOnlyTest : public StoreTest {
+protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    NoteMachine::delays().renumber = 1;
+    NoteMachine::delays().newNoteUpload = 1;
+    m = load();
+    // A small tree: top a with children a1, a2; top b carrying a tag, a favourite; c in the bin.
+    a = add("a");
+    a1 = add("a1", a->id);
+    a2 = add("a2", a->id);
+    b = add("b");
+    c = add("c");
+    m->updateEntity(b->id, {.tags = QStringList{"t"}});
+    m->addTag("t");
+    m->toggleFav(b->id);
+    m->deleteEntity(c, true);
+    spin(20);
+    ASSERT_EQ(brokenRule(*m), "");
+    ASSERT_TRUE(m->errorTxt.isEmpty()) << m->errorTxt.toStdString();
+  }
+  void TearDown() override {
+    file::testing::setWritesFail(false);
+    QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(data + "/entity", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  EntityPtr add(const QString &title, const QString &parent = QString()) {
+    return m->addEntity(parent.isEmpty() ? -1 : 0, {.parentId = parent, .title = title});
+  }
+  void makeReadOnly() {
+    const auto ro = QFile::ReadOwner | QFile::ExeOwner;
+    QFile::setPermissions(data + "/entity", ro);
+    QFile::setPermissions(data, ro);
+    // File modes do not stop a privileged user: the file layer then fails
+    // the writes as a read-only file system would.
+    QTemporaryFile probe(data + "/probe-XXXXXX");
+    if (probe.open()) file::testing::setWritesFail(true);
+  }
+  std::unique_ptr<NoteMachine> m;
+  EntityPtr a, a1, a2, b, c;
+};
+}  // namespace
+
+TEST_F(ReadOnlyTest, EveryOperationKeepsTheStoreConsistentAndWritesNothing) {
+  makeReadOnly();
+  const auto before = snapshot(data);
+  QSignalSpy failed(m.get(), &NoteMachine::writeFailed);
+  // Operations that write report it; fold, tag-list edits and renumbering
+  // summary records write nothing.
+  const std::pair<const char *, std::function<void()>> operations[] = {
+      {"add top-level", [&] { add("new"); }},
+      {"add child", [&] { add("child", a->id); }},
+      {"move to front of own parent", [&] { m->moveEntity(a2, a); }},
+      {"move as child", [&] { m->moveEntity(b, a, true); }},
+      {"move after a sibling", [&] { m->moveEntity(a1, b); }},
+      {"move to top level", [&] { m->moveEntity(a2); }},
+      {"renumber", [&] { spin(20); }},
+      {"lock", [&] { m->setToSecret(a, true); }},
+      {"fold", [&] { m->onToggleFold(a->id); }},
+      {"delete with children", [&] { m->deleteEntity(a, true); }},
+      {"restore", [&] { m->recycleEntity(a1->id); }},
+      {"delete for ever", [&] { m->deleteEntityForever(c->id); }},
+      {"empty the bin", [&] { m->clearRecycle(); }},
+      {"add tag", [&] { m->addTag("u"); }},
+      {"remove tag from notes", [&] { m->removeCurTag("t"); }},
+      {"remove tag", [&] { m->removeTag("u"); }},
+      {"favourite", [&] { m->toggleFav(a1->id); }},
+      {"unfavourite", [&] { m->toggleFav(a1->id); }},
+      {"switches", [&] { m->switchMenu(), m->switchBar(), m->switchToolMenu(), m->setIsFirstLaunch(); }},
+      {"open a note", [&] { m->switchEntity(a1->id); }},
+      {"update a note", [&] { m->updateEntity(a1->id, {.title = QStringLiteral("renamed")}); }},
+      {"open a note deleted for ever", [&] { m->switchEntity(b->id); }},
+      {"save", [&] { EXPECT_FALSE(m->save()); }},
+  };
+  for (const auto &[name, run] : operations) {
+    const qsizetype failures = failed.count();
+    EXPECT_NO_THROW(run()) << name;
+    EXPECT_EQ(brokenRule(*m), "") << name;
+    EXPECT_FALSE(m->errorTxt.isEmpty()) << name;
+    static const QStringList silent{"fold", "renumber", "add tag", "remove tag", "remove tag from notes",
+                                    "open a note deleted for ever"};
+    if (!silent.contains(QLatin1String(name))) EXPECT_GT(failed.count(), failures) << name;
+  }
+  spin(20);
+  EXPECT_EQ(snapshot(data), before);
+
+  // The changes kept in memory reach the disk once it can be written again:
+  // the index, and the note files written or deleted in the meantime.
+  file::testing::setWritesFail(false);
+  TearDown();
+  ASSERT_TRUE(m->save());
+  const QStringList live = m->allNoteList, bin = m->recycleList;
+  auto again = load();
+  EXPECT_EQ(again->allNoteList.join(' ').toStdString(), live.join(' ').toStdString());
+  EXPECT_EQ(again->recycleList.join(' ').toStdString(), bin.join(' ').toStdString());
+  EXPECT_EQ(again->getEntityById(a1->id)->title, "renamed");
+  EXPECT_EQ(again->getEntityById(b->id), nullptr);
+}
