@@ -3,6 +3,7 @@
 #include "app/my_observer.h"
 #include "app/startup.h"
 #include "base/device.h"
+#include "base/file.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
 #include "pages/home_page.h"
@@ -54,8 +55,21 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *store, QWidget *parent) : 
   context_.dialogs = dialogs_;
   context_.theme = theme_.get();
 
-  if (store) connect(store, &NoteMachine::changed, this, &AppLifecycleReactor::scheduleBuild);
+  if (store) {
+    connect(store, &NoteMachine::settingsChanged, this, &AppLifecycleReactor::scheduleBuild);
+    connect(store, &NoteMachine::writeFailed, this, [this](const QString &text) { toast_->error(text); });
+    // While the chosen font is not there yet (being downloaded), each notify looks for it again.
+    connect(store, &NoteMachine::changed, this, [this, store] {
+      if (family_ != store->fontFamily) scheduleBuild();
+    });
+  }
   build();
+  // The stored data folder could not be used: this session runs on the documents folder.
+  if (const file::PathNotice notice = file::pathNotice(); notice.kind != file::PathNotice::Kind::none) {
+    QTimer::singleShot(0, this, [this, text = notice.message()] {
+      dialogs_->confirm(QStringLiteral("数据文件夹"), text, [](bool) {});
+    });
+  }
 }
 
 AppLifecycleReactor::~AppLifecycleReactor() {
@@ -84,8 +98,17 @@ void AppLifecycleReactor::build() {
   const QVariant width = Device::info().value(QStringLiteral("width"));
   if (width.toString().isEmpty() || width.toDouble() == 0) startup::recordDevice(window());
 
-  fonts::installSubstitutions();
-  family_ = fonts::chooseFamily(s.fontFamily, startup::shellDataPath());
+  const bool dark = apptheme::isDark(s.themeMode, QGuiApplication::palette());
+  bool fontChanged = false;
+  if (!built_ || s.fontFamily != builtFontSetting_ || family_ != s.fontFamily) {
+    fonts::installSubstitutions();
+    const QString family = fonts::chooseFamily(s.fontFamily, startup::shellDataPath());
+    fontChanged = family != family_;
+    family_ = family;
+    builtFontSetting_ = s.fontFamily;
+  }
+  // Nothing the themes are made of changed: nothing is rebuilt.
+  if (built_ && !fontChanged && s == builtSettings_ && dark == dark_) return;
 
   if (!built_) {
     buildRoutes();
@@ -96,7 +119,9 @@ void AppLifecycleReactor::build() {
 
   light_ = apptheme::themeLight(s.theme, s.themeColor, family_, s.fontSize);
   darkTheme_ = apptheme::themeDark(s.themeColorDark, family_, s.fontSize);
-  dark_ = apptheme::isDark(s.themeMode, QGuiApplication::palette());
+  dark_ = dark;
+  builtSettings_ = s;
+  ++themeBuilds_;
   const apptheme::AppTheme &current = dark_ ? darkTheme_ : light_;
   setPalette(apptheme::toPalette(current));
   setFont(current.textTheme.bodyMedium.font());

@@ -1,6 +1,9 @@
-// AppLifecycleReactor: the shell below the root view. On every notify of the
-// note store it rebuilds the themes from the store's appearance settings and
-// registers the chosen font; on its first build it makes the one
+// AppLifecycleReactor: the shell below the root view. When the note store's
+// settings change (and when the desktop palette changes) it rebuilds the
+// themes from the appearance settings and registers the chosen font, and only
+// then: a change of one note costs it nothing. A failed write of the store
+// shows as an error toast; a stored data folder that could not be used is
+// named in a dialog at start. On its first build it makes the one
 // EditorMachine and sets up the routes ("/" first), the navigator observer,
 // the key map and the toast and dialog layers.
 #pragma once
@@ -24,6 +27,7 @@ struct ShellSettings {
   QColor themeColorDark = QColor::fromRgba(0xFF212121);
   QString fontFamily = QStringLiteral("msyh");
   double fontSize = 16.0;
+  bool operator==(const ShellSettings &) const = default;
 };
 ShellSettings settingsOf(const NoteMachine &store);
 
@@ -41,6 +45,8 @@ public:
   // The family the themes use after the last build.
   const QString &fontFamily() const { return family_; }
   bool isDark() const { return dark_; }
+  // How often the themes were built (the first build included).
+  int themeBuilds() const { return themeBuilds_; }
   const apptheme::AppTheme &themeLight() const { return light_; }
   const apptheme::AppTheme &themeDark() const { return darkTheme_; }
 
@@ -62,5 +68,8 @@ private:
   QString family_;
   bool dark_ = false;
   bool built_ = false;
+  int themeBuilds_ = 0;
+  ShellSettings builtSettings_;
+  QString builtFontSetting_;
   bool buildQueued_ = false;
 };

@@ -8,6 +8,7 @@
 #include "support/test_env.h"
 #include "ui_kit/router.h"
 #include "ui_kit/router_ctrl.h"
+#include "ui_kit/toast.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include "widgets/note_list.h"
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -152,4 +154,37 @@ TEST_F(Shell, TabNeverMovesFocusBetweenFields) {
   b->setFocus();
   QTest::keyClick(b, Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(QApplication::focusWidget(), b);
+}
+
+TEST_F(Shell, OnlyARealSettingsChangeRebuildsTheThemes) {
+  notifyAndSettle();
+  const int builds = shell().themeBuilds();
+  const struct {
+    const char *name;
+    std::function<void(NoteMachine &)> change;
+    int rebuilds;
+  } cases[] = {
+      {"notify without a change", [](NoteMachine &) {}, 0},
+      {"a note's record", [](NoteMachine &m) { m.onToggleFold("none"); }, 0},
+      {"a view switch", [](NoteMachine &m) { m.showMenu = !m.showMenu; }, 0},
+      {"the same theme again", [](NoteMachine &m) { m.theme = "def"; }, 0},
+      {"another theme", [](NoteMachine &m) { m.theme = "eyes"; }, 1},
+      {"another font size", [](NoteMachine &m) { m.fontSize = 18; }, 1},
+  };
+  int expected = builds;
+  for (const auto &c : cases) {
+    c.change(store());
+    notifyAndSettle();
+    expected += c.rebuilds;
+    EXPECT_EQ(shell().themeBuilds(), expected) << c.name;
+  }
+}
+
+TEST_F(Shell, AFailedWriteOfTheStoreShowsAnErrorToast) {
+  auto *toasts = shell().findChild<ToastOverlay *>();
+  ASSERT_TRUE(toasts);
+  const size_t before = toasts->cards().size();
+  emit store().writeFailed(QStringLiteral("保存失败"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(toasts->cards().size(), before + 1);
 }
