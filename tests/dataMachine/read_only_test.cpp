@@ -124,7 +124,9 @@ TEST_F(ReadOnlyTest, EveryOperationKeepsTheStoreConsistentAndWritesNothing) {
     EXPECT_FALSE(m->errorTxt.isEmpty()) << name;
     static const QStringList silent{"fold", "renumber", "add tag", "remove tag", "remove tag from notes",
                                     "open a note deleted for ever"};
-    if (!silent.contains(QLatin1String(name))) EXPECT_GT(failed.count(), failures) << name;
+    if (!silent.contains(QLatin1String(name))) {
+      EXPECT_GT(failed.count(), failures) << name;
+    }
   }
   spin(20);
   EXPECT_EQ(snapshot(data), before);
