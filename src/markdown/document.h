@@ -48,6 +48,10 @@ class Document {
   // When false, escaped characters, autolink texts and code text keep their plain characters
   // instead of HTML entities (the note reader wants text, not HTML).
   bool encodeHtml = true;
+  // When true, a hard line break element holds, as its attribute "text", the characters it
+  // stands for: the spaces before the line feed and the line feed (a backslash break: the
+  // line feed alone).
+  bool keepBreakText = false;
 };
 
 // Replaces every UnparsedContent in the tree by the inline nodes of its text, each parsed with

@@ -194,8 +194,14 @@ qsizetype LineBreakSyntax::matchAt(InlineParser &parser, qsizetype pos,
 }
 
 bool LineBreakSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatch *,
-                              qsizetype) const {
-  parser.addNode(std::make_shared<Element>(QStringLiteral("br")));
+                              qsizetype length) const {
+  auto br = std::make_shared<Element>(QStringLiteral("br"));
+  if (parser.document.keepBreakText) {
+    const bool backslash = parser.charAt(parser.pos) == u'\\';
+    br->attributes.set(QStringLiteral("text"),
+                       backslash ? QStringLiteral("\n") : parser.source.mid(parser.pos, length));
+  }
+  parser.addNode(br);
   return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 using Spans = QList<std::tuple<int, int>>;
 
@@ -218,4 +220,107 @@ TEST(AttributedSpans, EqualityIgnoresOrderAndValuesCompareByContent) {
   EXPECT_EQ(bold.toString(), "[NamedAttribution]: bold");
   EXPECT_EQ((SpanMarker{bold, 3, SpanMarkerType::end}).toString(),
             "[SpanMarker] - attribution: [NamedAttribution]: bold, offset: 3, type: SpanMarkerType.end");
+}
+
+namespace {
+
+// The definitions of the range queries, offset by offset over hasAttributionAt.
+AttributionSet allAtByDefinition(const AttributedSpans &s, int offset) {
+  AttributionSet all, result;
+  for (const auto &m : s.markers()) all.insert(m.attribution);
+  for (const auto &a : all)
+    if (s.hasAttributionAt(offset, a)) result.insert(a);
+  return result;
+}
+
+QList<AttributionSpan> spansInRangeByDefinition(const AttributedSpans &s, int start, int end) {
+  QList<AttributionSpan> result;
+  for (int i = start; i <= end; ++i)
+    for (const auto &a : allAtByDefinition(s, i)) {
+      const auto span = s.expandAttributionToSpan(a, i);
+      if (!result.contains(span)) result.append(span);
+    }
+  return result;
+}
+
+const Attribution linkA = LinkAttribution(QUrl("https://a.example/"));
+const Attribution linkB = LinkAttribution(QUrl("https://b.example/"));
+
+struct Added {
+  Attribution attribution;
+  int start, end;
+};
+
+// A deterministic sequence of additions over a text of `length` characters.
+QList<Added> randomAdditions(std::mt19937 &random, int length, int count) {
+  const QList<Attribution> pool{bold, italics, linkA, linkB};
+  QList<Added> out;
+  for (int i = 0; i < count; ++i) {
+    const int start = int(random() % length);
+    const int end = std::min(length - 1, start + int(random() % 6));
+    out.append({pool[int(random() % pool.size())], start, end});
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(AttributedSpans, BulkBuildEqualsAddingInTurn) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 3000; ++round) {
+    const auto additions = randomAdditions(random, 12, 1 + round % 8);
+    AttributedSpans inTurn;
+    QList<AttributionSpan> bulk;
+    bool threw = false;
+    for (const Added &a : additions) {
+      bulk.append({a.attribution, a.start, a.end});
+      try {
+        inTurn.addAttribution(a.attribution, a.start, a.end);
+      } catch (const IncompatibleOverlappingAttributionsException &) {
+        threw = true;
+        break;
+      }
+    }
+    if (threw) {
+      EXPECT_THROW(AttributedSpans::fromAddedSpans(bulk), IncompatibleOverlappingAttributionsException) << round;
+      continue;
+    }
+    // The same markers in the same list order, not only the same spans.
+    EXPECT_EQ(AttributedSpans::fromAddedSpans(bulk).markers(), inTurn.markers()) << round;
+  }
+}
+
+TEST(AttributedSpans, RangeQueriesAgreeWithTheirOffsetByOffsetDefinitions) {
+  std::mt19937 random(11);
+  const int length = 14;
+  for (int round = 0; round < 1500; ++round) {
+    AttributedSpans s;
+    for (const Added &a : randomAdditions(random, length, 1 + round % 7)) {
+      try {
+        switch (random() % 4) {
+          case 0: s.removeAttribution(a.attribution, a.start, a.end); break;
+          case 1: s.toggleAttribution(a.attribution, a.start, a.end); break;
+          default: s.addAttribution(a.attribution, a.start, a.end);
+        }
+      } catch (const IncompatibleOverlappingAttributionsException &) {
+      }
+    }
+    if (round % 3 == 0) s.contractAttributions(int(random() % length), 1 + int(random() % 3));
+    for (int i = -1; i <= length; ++i) ASSERT_EQ(s.getAllAttributionsAt(i).values(), allAtByDefinition(s, i).values());
+    const int start = int(random() % length), end = start + int(random() % 5);
+    EXPECT_EQ(s.getAttributionSpansInRange([](const Attribution &) { return true; }, start, end),
+              spansInRangeByDefinition(s, start, end));
+    for (const auto &a : {bold, linkA}) {
+      bool within = false;
+      for (int i = start; i <= end; ++i) within = within || s.hasAttributionAt(i, a);
+      EXPECT_EQ(s.hasAttributionsWithin({a}, start, end), within);
+    }
+    QList<MultiAttributionSpan> runs;
+    try {
+      runs = s.collapseSpans(length);
+    } catch (const std::runtime_error &) {
+      continue;
+    }
+    for (const auto &run : runs) EXPECT_EQ(run.attributions.values(), allAtByDefinition(s, run.start).values());
+  }
 }

@@ -2,7 +2,13 @@
 
 #include "rich_editor/infrastructure/logging.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
+#include <map>
+#include <queue>
+#include <vector>
 
 namespace {
 QString q(int v) { return QString::number(v); }
@@ -85,36 +91,77 @@ bool AttributedSpans::hasAttributionAt(int offset, const Attribution &attributio
   return e >= 0 && markers_[s].offset <= offset && offset <= markers_[e].offset;
 }
 
+QList<AttributedSpans::Pair> AttributedSpans::pairs() const {
+  // Per attribution, its end markers in list order with the running maximum of
+  // their offsets: the first end at or after an offset is then a binary search.
+  struct Group {
+    QList<int> ends;
+    QList<int> runningMax;
+  };
+  QHash<Attribution, int> groupOf;
+  QList<Group> groups;
+  QList<int> markerGroup(markers_.size());
+  for (int i = 0; i < markers_.size(); ++i) {
+    const SpanMarker &m = markers_[i];
+    auto it = groupOf.constFind(m.attribution);
+    if (it == groupOf.constEnd()) {
+      it = groupOf.insert(m.attribution, int(groups.size()));
+      groups.append(Group{});
+    }
+    markerGroup[i] = *it;
+    if (m.isEnd()) {
+      Group &g = groups[*it];
+      g.runningMax.append(g.ends.isEmpty() ? m.offset : std::max(g.runningMax.last(), m.offset));
+      g.ends.append(i);
+    }
+  }
+  QList<Pair> result;
+  for (int i = 0; i < markers_.size(); ++i) {
+    const SpanMarker &m = markers_[i];
+    if (!m.isStart()) continue;
+    const Group &g = groups[markerGroup[i]];
+    const auto at = std::lower_bound(g.runningMax.begin(), g.runningMax.end(), m.offset);
+    const int endIndex = at == g.runningMax.end() ? -1 : g.ends[at - g.runningMax.begin()];
+    result.append({i, endIndex, m.offset, endIndex < 0 ? -1 : markers_[endIndex].offset, markerGroup[i]});
+  }
+  return result;
+}
+
+QList<AttributedSpans::Hit> AttributedSpans::hitsWithin(const QList<Pair> &pairs, int start, int end) const {
+  QList<Hit> hits;
+  for (const Pair &p : pairs)
+    if (p.endIndex >= 0 && p.start <= end && p.end >= start) hits.append({&p, std::max(start, p.start)});
+  std::stable_sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
+    return a.firstOffset != b.firstOffset ? a.firstOffset < b.firstOffset : a.pair->rank < b.pair->rank;
+  });
+  return hits;
+}
+
 AttributionSet AttributedSpans::getAllAttributionsAt(int offset) const {
-  AttributionSet all;
-  for (const auto &m : markers_) all.insert(m.attribution);
+  const QList<Pair> all = pairs();
   AttributionSet result;
-  for (const auto &a : all)
-    if (hasAttributionAt(offset, a)) result.insert(a);
+  for (const Hit &h : hitsWithin(all, offset, offset)) result.insert(markers_[h.pair->startIndex].attribution);
   return result;
 }
 
 bool AttributedSpans::hasAttributionsWithin(const AttributionSet &attributions, int start, int end) const {
   if (attributions.isEmpty() || start > end) return false;
-  AttributionSet remaining = attributions;
-  for (int i = start; i <= end; ++i) {
-    const auto current = remaining.values();
-    for (const auto &a : current) {
-      if (hasAttributionAt(i, a)) remaining.remove(a);
-    }
-    if (remaining.isEmpty()) return true;
-  }
-  return false;
+  const QList<Pair> all = pairs();
+  QSet<Attribution> found;
+  for (const Hit &h : hitsWithin(all, start, end)) found.insert(markers_[h.pair->startIndex].attribution);
+  for (const auto &a : attributions)
+    if (!found.contains(a)) return false;
+  return true;
 }
 
 AttributionSet AttributedSpans::getMatchingAttributionsWithin(const AttributionSet &attributions, int start,
                                                               int end) const {
   AttributionSet result;
-  for (int i = start; i <= end; ++i) {
-    const AttributionSet here = getAllAttributionsAt(i);
+  const QList<Pair> all = pairs();
+  for (const Hit &h : hitsWithin(all, start, end)) {
+    const Attribution &a = markers_[h.pair->startIndex].attribution;
     for (const auto &given : attributions)
-      for (const auto &a : here)
-        if (a.id() == given.id()) result.insert(a);
+      if (a.id() == given.id()) result.insert(a);
   }
   return result;
 }
@@ -131,12 +178,10 @@ AttributionSpan AttributedSpans::expandAttributionToSpan(const Attribution &attr
 QList<AttributionSpan> AttributedSpans::getAttributionSpansInRange(
     const std::function<bool(const Attribution &)> &filter, int start, int end) const {
   QList<AttributionSpan> result;
-  for (int i = start; i <= end; ++i) {
-    for (const auto &a : getAllAttributionsAt(i)) {
-      if (!filter(a)) continue;
-      const auto span = expandAttributionToSpan(a, i);
-      if (!result.contains(span)) result.append(span);
-    }
+  const QList<Pair> all = pairs();
+  for (const Hit &h : hitsWithin(all, start, end)) {
+    const Attribution &a = markers_[h.pair->startIndex].attribution;
+    if (filter(a)) result.append({a, h.pair->start, h.pair->end});
   }
   return result;
 }
@@ -153,40 +198,114 @@ QList<SpanMarker> AttributedSpans::getAttributionMarkersAt(int offset, const Att
 void AttributedSpans::addAttribution(const Attribution &attribution, int start, int end) {
   if (start < 0 || start > end) return;
 
-  for (const auto &existing : getMatchingAttributionsWithin({attribution}, start, end)) {
-    if (attribution.canMergeWith(existing)) continue;
-    for (int i = start; i <= end; ++i)
-      if (hasAttributionAt(i, existing)) throw IncompatibleOverlappingAttributionsException(existing, attribution, i);
+  const QList<Pair> all = pairs();
+  for (const Hit &h : hitsWithin(all, start, end)) {
+    const Attribution &existing = markers_[h.pair->startIndex].attribution;
+    if (existing.id() == attribution.id() && !attribution.canMergeWith(existing))
+      throw IncompatibleOverlappingAttributionsException(existing, attribution, h.firstOffset);
   }
   qCDebug(lcAttributions) << "addAttribution" << attribution.id() << start << end;
 
   // The spans of this attribution that overlap the range merge with it; spans
   // that only adjoin it stay separate.
-  struct Span {
-    int startIndex, endIndex;
-  };
-  QList<Span> overlapping;
-  for (int i = 0; i < markers_.size(); ++i) {
-    const auto &m = markers_[i];
-    if (!m.isStart() || m.attribution != attribution) continue;
-    const int e = endingMarkerAtOrAfter(m.offset, attribution);
-    if (e < 0) continue;
-    if (m.offset <= end && markers_[e].offset >= start) overlapping.append({i, e});
-  }
+  QList<const Pair *> overlapping;
+  for (const Pair &p : all)
+    if (p.endIndex >= 0 && p.start <= end && p.end >= start && markers_[p.startIndex].attribution == attribution)
+      overlapping.append(&p);
   int keepStart = -1, keepEnd = -1;
-  for (const auto &s : overlapping) {
-    if (markers_[s.startIndex].offset <= start) keepStart = s.startIndex;
-    if (markers_[s.endIndex].offset >= end) keepEnd = s.endIndex;
+  for (const Pair *p : overlapping) {
+    if (p->start <= start) keepStart = p->startIndex;
+    if (p->end >= end) keepEnd = p->endIndex;
   }
   QList<int> toRemove;
-  for (const auto &s : overlapping) {
-    if (s.startIndex != keepStart) toRemove.append(s.startIndex);
-    if (s.endIndex != keepEnd) toRemove.append(s.endIndex);
+  for (const Pair *p : overlapping) {
+    if (p->startIndex != keepStart) toRemove.append(p->startIndex);
+    if (p->endIndex != keepEnd) toRemove.append(p->endIndex);
   }
-  std::sort(toRemove.begin(), toRemove.end(), std::greater<int>());
-  for (int i : toRemove) markers_.removeAt(i);
+  if (!toRemove.isEmpty()) {
+    std::sort(toRemove.begin(), toRemove.end());
+    toRemove.erase(std::unique(toRemove.begin(), toRemove.end()), toRemove.end());
+    QList<SpanMarker> kept;
+    kept.reserve(markers_.size() - toRemove.size());
+    qsizetype next = 0;
+    for (int i = 0; i < markers_.size(); ++i) {
+      if (next < toRemove.size() && toRemove[next] == i) {
+        ++next;
+        continue;
+      }
+      kept.append(markers_[i]);
+    }
+    markers_ = std::move(kept);
+  }
   if (keepStart < 0) insertMarker({attribution, start, SpanMarkerType::start});
   if (keepEnd < 0) insertMarker({attribution, end, SpanMarkerType::end});
+}
+
+AttributedSpans AttributedSpans::fromAddedSpans(const QList<AttributionSpan> &spans) {
+  // Each attribution's spans by start offset, with the time each marker was
+  // inserted: at one offset a later marker stands in front of an earlier one.
+  struct Live {
+    int end;
+    qint64 startTime, endTime;
+  };
+  using Spans = std::map<int, Live>;
+  QHash<Attribution, Spans> byAttribution;
+  QList<Attribution> order;
+  std::map<int, std::pair<int, Attribution>> links;  // every link span: start -> (end, link)
+  qint64 time = 0;
+  for (const AttributionSpan &added : spans) {
+    if (added.start < 0 || added.start > added.end) continue;
+    ++time;
+    if (added.attribution.isLink()) {
+      auto it = links.upper_bound(added.start);
+      if (it != links.begin() && std::prev(it)->second.first >= added.start) --it;
+      for (; it != links.end() && it->first <= added.end; ++it)
+        if (it->second.second != added.attribution)
+          throw IncompatibleOverlappingAttributionsException(it->second.second, added.attribution,
+                                                             std::max(added.start, it->first));
+    }
+    auto found = byAttribution.find(added.attribution);
+    if (found == byAttribution.end()) {
+      found = byAttribution.insert(added.attribution, {});
+      order.append(added.attribution);
+    }
+    Spans &live = *found;
+    auto it = live.upper_bound(added.start);
+    if (it != live.begin() && std::prev(it)->second.end >= added.start) --it;
+    int newStart = added.start, newEnd = added.end;
+    qint64 startTime = 2 * time, endTime = 2 * time + 1;
+    while (it != live.end() && it->first <= added.end) {
+      if (it->first <= added.start) {
+        newStart = it->first;
+        startTime = it->second.startTime;
+      }
+      if (it->second.end >= added.end) {
+        newEnd = it->second.end;
+        endTime = it->second.endTime;
+      }
+      if (added.attribution.isLink()) links.erase(it->first);
+      it = live.erase(it);
+    }
+    live[newStart] = {newEnd, startTime, endTime};
+    if (added.attribution.isLink()) links[newStart] = {newEnd, added.attribution};
+  }
+  struct Timed {
+    SpanMarker marker;
+    qint64 time;
+  };
+  std::vector<Timed> timed;
+  for (const Attribution &a : order)
+    for (const auto &[s, l] : byAttribution.value(a)) {
+      timed.push_back({{a, s, SpanMarkerType::start}, l.startTime});
+      timed.push_back({{a, l.end, SpanMarkerType::end}, l.endTime});
+    }
+  std::sort(timed.begin(), timed.end(), [](const Timed &a, const Timed &b) {
+    return a.marker.offset != b.marker.offset ? a.marker.offset < b.marker.offset : a.time > b.time;
+  });
+  AttributedSpans result;
+  result.markers_.reserve(qsizetype(timed.size()));
+  for (auto &t : timed) result.markers_.append(std::move(t.marker));
+  return result;
 }
 
 void AttributedSpans::removeAttribution(const Attribution &attribution, int start, int end) {
@@ -207,6 +326,45 @@ void AttributedSpans::removeAttribution(const Attribution &attribution, int star
                  markers_.end());
   if (capEnd) insertMarker({attribution, start - 1, SpanMarkerType::end});
   if (capStart) insertMarker({attribution, end + 1, SpanMarkerType::start});
+}
+
+void AttributedSpans::removeAllAttributions(int start, int end) {
+  if (start < 0 || end < start) return;
+  const QList<Pair> all = pairs();
+  const QList<Hit> hits = hitsWithin(all, start, end);
+  if (hits.isEmpty()) return;
+  // The caps each attribution needs where its spans reach out of the range.
+  struct Caps {
+    Attribution attribution;
+    bool capEnd = false, capStart = false;
+  };
+  QList<Caps> caps;
+  QHash<Attribution, qsizetype> capsOf;
+  QSet<Attribution> present;
+  for (const Hit &h : hits) {
+    const Attribution &a = markers_[h.pair->startIndex].attribution;
+    auto it = capsOf.constFind(a);
+    if (it == capsOf.constEnd()) {
+      it = capsOf.insert(a, caps.size());
+      caps.append({a});
+      present.insert(a);
+    }
+    Caps &c = caps[*it];
+    if (h.pair->start < start && markers_[h.pair->endIndex].offset != start - 1) c.capEnd = true;
+    if (h.pair->end > end && h.pair->start != end + 1) c.capStart = true;
+  }
+  for (const Caps &c : caps)
+    qCInfo(lcAttributions).noquote() << "Removing attribution" << c.attribution.toString() << "from" << start << "to"
+                                     << end;
+  markers_.erase(std::remove_if(markers_.begin(), markers_.end(),
+                                [&](const SpanMarker &m) {
+                                  return m.offset >= start && m.offset <= end && present.contains(m.attribution);
+                                }),
+                 markers_.end());
+  for (const Caps &c : caps) {
+    if (c.capEnd) insertMarker({c.attribution, start - 1, SpanMarkerType::end});
+    if (c.capStart) insertMarker({c.attribution, end + 1, SpanMarkerType::start});
+  }
 }
 
 bool AttributedSpans::isContinuousAttribution(const Attribution &attribution, int start, int end) const {
@@ -248,18 +406,24 @@ void AttributedSpans::toggleAttribution(const Attribution &attribution, int star
 AttributedSpans AttributedSpans::copyAttributionRegion(int start, int end) const {
   QList<SpanMarker> copied;
 
-  QList<QPair<Attribution, int>> before;
-  auto bump = [](QList<QPair<Attribution, int>> &counts, const Attribution &a, int delta) {
-    for (auto &c : counts)
-      if (c.first == a) {
-        c.second += delta;
+  // Counts per attribution, in order of first appearance.
+  struct Counts {
+    QHash<Attribution, int> index;
+    QList<QPair<Attribution, int>> list;
+    void bump(const Attribution &a, int delta) {
+      const auto it = index.constFind(a);
+      if (it != index.constEnd()) {
+        list[*it].second += delta;
         return;
       }
-    counts.append({a, delta});
+      index.insert(a, int(list.size()));
+      list.append({a, delta});
+    }
   };
+  Counts before;
   for (const auto &m : markers_)
-    if (m.offset < start) bump(before, m.attribution, m.isStart() ? 1 : -1);
-  for (const auto &c : before) {
+    if (m.offset < start) before.bump(m.attribution, m.isStart() ? 1 : -1);
+  for (const auto &c : before.list) {
     if (c.second == 1)
       copied.append({c.first, 0, SpanMarkerType::start});
     else if (c.second != 0)
@@ -270,12 +434,12 @@ AttributedSpans AttributedSpans::copyAttributionRegion(int start, int end) const
   for (const auto &m : markers_)
     if (m.offset >= start && m.offset <= end) copied.append(m.copyWith(m.offset - start));
 
-  QList<QPair<Attribution, int>> after;
+  Counts after;
   for (int i = int(markers_.size()) - 1; i >= 0; --i) {
     const auto &m = markers_[i];
-    if (m.offset > end) bump(after, m.attribution, m.isEnd() ? 1 : -1);
+    if (m.offset > end) after.bump(m.attribution, m.isEnd() ? 1 : -1);
   }
-  for (const auto &c : after) {
+  for (const auto &c : after.list) {
     if (c.second == 1)
       copied.append({c.first, end - start, SpanMarkerType::end});
     else if (c.second != 0)
@@ -342,20 +506,23 @@ QList<MultiAttributionSpan> AttributedSpans::collapseSpans(int contentLength) co
     return {};
   }
   QList<int> startPoints{0}, endPoints;
-  auto addUnique = [](QList<int> &l, int v) {
-    if (!l.contains(v)) l.append(v);
-  };
   for (const auto &m : markers_) {
     if (m.offset > contentLength - 1) continue;
     if (m.isStart()) {
-      addUnique(startPoints, m.offset);
-      if (m.offset > 0) addUnique(endPoints, m.offset - 1);
+      startPoints.append(m.offset);
+      if (m.offset > 0) endPoints.append(m.offset - 1);
     } else {
-      addUnique(endPoints, m.offset);
-      if (m.offset < contentLength - 1) addUnique(startPoints, m.offset + 1);
+      endPoints.append(m.offset);
+      if (m.offset < contentLength - 1) startPoints.append(m.offset + 1);
     }
   }
-  addUnique(endPoints, contentLength - 1);
+  endPoints.append(contentLength - 1);
+  auto sortUnique = [](QList<int> &l) {
+    std::sort(l.begin(), l.end());
+    l.erase(std::unique(l.begin(), l.end()), l.end());
+  };
+  sortUnique(startPoints);
+  sortUnique(endPoints);
   auto listText = [](const QList<int> &l) {
     QStringList parts;
     for (int v : l) parts << q(v);
@@ -366,11 +533,36 @@ QList<MultiAttributionSpan> AttributedSpans::collapseSpans(int contentLength) co
                 q(contentLength) + QStringLiteral(", Start: ") + q(int(startPoints.size())) + QStringLiteral(" -> ") +
                 listText(startPoints) + QStringLiteral(", End: ") + q(int(endPoints.size())) + QStringLiteral(" -> ") +
                 listText(endPoints) + QStringLiteral(", from attributions: ") + markersToString());
-  std::sort(startPoints.begin(), startPoints.end());
-  std::sort(endPoints.begin(), endPoints.end());
+
+  // One sweep over the runs: the spans that hold at a run's first offset, in
+  // the order of their attributions' first markers.
+  QList<Pair> all = pairs();
+  all.erase(std::remove_if(all.begin(), all.end(), [](const Pair &p) { return p.endIndex < 0 || p.end < p.start; }),
+            all.end());
+  std::stable_sort(all.begin(), all.end(), [](const Pair &a, const Pair &b) { return a.start < b.start; });
+  std::map<int, std::pair<int, Attribution>> active;  // rank -> (count, attribution)
+  using Ending = std::pair<int, int>;                 // (end, rank)
+  std::priority_queue<Ending, std::vector<Ending>, std::greater<Ending>> endings;
+  qsizetype next = 0;
   QList<MultiAttributionSpan> runs;
-  for (int i = 0; i < startPoints.size(); ++i)
-    runs.append({getAllAttributionsAt(startPoints[i]), startPoints[i], endPoints[i]});
+  runs.reserve(startPoints.size());
+  for (int i = 0; i < startPoints.size(); ++i) {
+    const int point = startPoints[i];
+    for (; next < all.size() && all[next].start <= point; ++next) {
+      const Pair &p = all[next];
+      auto &slot = active[p.rank];
+      if (slot.first++ == 0) slot.second = markers_[p.startIndex].attribution;
+      endings.push({p.end, p.rank});
+    }
+    while (!endings.empty() && endings.top().first < point) {
+      const auto it = active.find(endings.top().second);
+      if (--it->second.first == 0) active.erase(it);
+      endings.pop();
+    }
+    AttributionSet here;
+    for (const auto &[rank, slot] : active) here.insert(slot.second);
+    runs.append({here, point, endPoints[i]});
+  }
   return runs;
 }
 

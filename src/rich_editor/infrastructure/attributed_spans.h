@@ -71,6 +71,9 @@ public:
   void addAttribution(const Attribution &attribution, int start, int end);
   void removeAttribution(const Attribution &attribution, int start, int end);
   void toggleAttribution(const Attribution &attribution, int start, int end);
+  // removeAttribution over start..end for every attribution present there, in the order an
+  // offset-by-offset walk meets them; one pass over the markers.
+  void removeAllAttributions(int start, int end);
 
   bool hasAttributionAt(int offset, const Attribution &attribution) const;
   AttributionSet getAllAttributionsAt(int offset) const;
@@ -87,6 +90,10 @@ public:
   void contractAttributions(int startOffset, int count);
   QList<MultiAttributionSpan> collapseSpans(int contentLength) const;
 
+  // The spans that adding each of `spans` in turn to empty spans gives, built in
+  // n log n; the same exception when two links of different addresses overlap.
+  static AttributedSpans fromAddedSpans(const QList<AttributionSpan> &spans);
+
   QString toString() const;
   // "[m1, m2, …]": the marker list as used in error messages.
   QString markersToString() const;
@@ -96,6 +103,22 @@ public:
   friend bool operator!=(const AttributedSpans &a, const AttributedSpans &b) { return !(a == b); }
 
 private:
+  // One span as the lookups pair it: the start marker and the first end marker
+  // in list order that carries the same attribution at or after it.
+  struct Pair {
+    int startIndex, endIndex;  // endIndex -1: no end marker
+    int start, end;
+    int rank;  // order of the attribution's first marker in the list
+  };
+  QList<Pair> pairs() const;
+  // The pairs that hold at some offset of start..end, each with the first such
+  // offset, ordered as a per-offset walk over the range would meet them.
+  struct Hit {
+    const Pair *pair;
+    int firstOffset;
+  };
+  QList<Hit> hitsWithin(const QList<Pair> &pairs, int start, int end) const;
+
   void insertMarker(const SpanMarker &marker);
   // Index of the marker found, or -1.
   int startingMarkerAtOrBefore(int offset, const Attribution &a) const;

@@ -60,12 +60,7 @@ void AttributedText::addAttribution(const Attribution &attribution, SpanRange ra
   notifyListeners();
 }
 
-void AttributedText::clearAttributions(SpanRange range) {
-  AttributionSet found;
-  for (int i = range.start; i <= range.end; ++i)
-    for (const auto &a : spans_.getAllAttributionsAt(i)) found.insert(a);
-  for (const auto &a : found) spans_.removeAttribution(a, range.start, range.end);
-}
+void AttributedText::clearAttributions(SpanRange range) { spans_.removeAllAttributions(range.start, range.end); }
 
 void AttributedText::visitAttributions(const Visitor &visitor) const {
   for (const auto &run : spans_.collapseSpans(int(text_.size()))) {

@@ -7,15 +7,18 @@ namespace markdown {
 
 namespace {
 
-// ECMAScript: (jpg|jpeg|png|bmp|webp|gif|tif|tiff|apng)  and  \.(mp4|wmv|…|flv), on the
-// lower-cased source.
+// A picture or video source: the lower-cased source holds a picture name anywhere, a video
+// extension after a dot, or the source holds "{Link}/".
 bool isPictureOrVideo(const QString &source) {
-  static const QRegularExpression picture(QStringLiteral("(jpg|jpeg|png|bmp|webp|gif|tif|tiff|apng)"));
-  static const QRegularExpression video(
-      QStringLiteral(R"(\.(mp4|wmv|asf|asx|rm|rmvb|3gp|mov|avi|m4v|mkv|flv))"));
+  static const char *const pictures[] = {"jpg", "jpeg", "png", "bmp", "webp", "gif", "tif", "tiff", "apng"};
+  static const char *const videos[] = {".mp4", ".wmv", ".asf", ".asx", ".rm", ".rmvb", ".3gp",
+                                       ".mov", ".avi", ".m4v", ".mkv", ".flv"};
   const QString lower = source.toLower();
-  return picture.match(lower).hasMatch() || video.match(lower).hasMatch() ||
-         source.contains(QLatin1String("{Link}/"));
+  for (const char *p : pictures)
+    if (lower.contains(QLatin1String(p))) return true;
+  for (const char *v : videos)
+    if (lower.contains(QLatin1String(v))) return true;
+  return source.contains(QLatin1String("{Link}/"));
 }
 
 std::optional<Attribution> attributionOf(const QString &tag, const QString &target) {
@@ -53,14 +56,27 @@ bool InlineMarkdownToDocument::visitElementBefore(Element &element) {
     text_ += QStringLiteral("![") + alt_ + QStringLiteral("](") + source + QLatin1Char(')');
     return true;
   }
+  if (element.tag == QLatin1String("br")) {
+    // A hard line break keeps the characters it was written as.
+    const QString text = element.attributes.value(QStringLiteral("text"));
+    text_ += text.isEmpty() ? QStringLiteral("\n") : text;
+    plainCharacters_ += int(text.size());
+    return false;
+  }
   if (element.tag == QLatin1String("a")) target_ = element.attributes.value(QStringLiteral("href"));
   frames_.push(int(text_.size()));
   return true;
 }
 
 void InlineMarkdownToDocument::visitElementAfter(Element &element) {
-  if (element.tag == QLatin1String("img")) return;  // nothing was opened for it
+  if (element.tag == QLatin1String("img") || element.tag == QLatin1String("br"))
+    return;  // nothing was opened for it
   const int start = frames_.pop();
+  if (element.tag == QLatin1String("a") && start == int(text_.size()) && !target_.isEmpty()) {
+    // A link without text shows its address, so the address is kept.
+    text_ += target_;
+    plainCharacters_ += int(target_.size());
+  }
   const int end = int(text_.size()) - 1;
   if (end < start) return;
   if (const auto attribution = attributionOf(element.tag, target_))
@@ -68,16 +84,16 @@ void InlineMarkdownToDocument::visitElementAfter(Element &element) {
 }
 
 AttributedTextPtr InlineMarkdownToDocument::attributedText() const {
-  auto text = AttributedText::create(text_);
-  for (const Span &span : spans_) text->addAttribution(span.attribution, {span.start, span.end});
-  return text;
+  return AttributedText::create(text_, AttributedSpans::fromAddedSpans(spans_));
 }
 
 AttributedTextPtr parseInlineText(const Element &element) {
   Document document;
   document.encodeHtml = false;  // the note holds characters, not HTML entities
+  document.keepBreakText = true;
   InlineMarkdownToDocument visitor;
-  for (const NodePtr &node : document.parseInline(element.textContent())) node->accept(visitor);
+  // White space at the end of nested content (a fence's text) is trimmed like a paragraph's.
+  for (const NodePtr &node : document.parseInline(ecma::trimRight(element.textContent()))) node->accept(visitor);
   return visitor.attributedText();
 }
 

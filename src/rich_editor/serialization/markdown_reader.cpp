@@ -12,6 +12,7 @@
 #include "rich_editor/serialization/fence_ranges.h"
 #include "rich_editor/serialization/markdown_serialization.h"
 #include "rich_editor/serialization/markdown_visitors.h"
+#include "utils/ecma_regex.h"
 
 Q_LOGGING_CATEGORY(lcMarkdownReader, "korvane.markdown.reader")
 
@@ -51,6 +52,7 @@ bool MarkdownToDocument::visitElementBefore(Element &element) {
   if (tag == QLatin1String("p")) {
     Document document;
     document.encodeHtml = false;
+    document.keepBreakText = true;
     InlineMarkdownToDocument visitor;
     for (const NodePtr &node : document.parseInline(element.textContent())) node->accept(visitor);
     if (visitor.isImage()) {
@@ -58,9 +60,8 @@ bool MarkdownToDocument::visitElementBefore(Element &element) {
     } else if (visitor.isFile()) {
       add(FileNode::create(DocumentEditor::createNodeId(), visitor.fileSource(), visitor.alt()));
     } else {
-      AttributedTextPtr text = visitor.attributedText();
-      if (text->text() == kSpace) text = AttributedText::create();
-      add(ParagraphNode::create(DocumentEditor::createNodeId(), text));
+      // The empty chunk was read before parsing; "{{SPACE}}" that reaches here was typed.
+      add(ParagraphNode::create(DocumentEditor::createNodeId(), visitor.attributedText()));
     }
     return true;
   }
@@ -80,8 +81,11 @@ bool MarkdownToDocument::visitElementBefore(Element &element) {
   if (tag == QLatin1String("code")) {
     // Code text arrives unescaped (the reader's parse keeps characters), so "&lt;" typed in
     // code stays "&lt;".
+    // A line feed at the end of a fence's text cannot be written back (it would end the chunk).
+    QString code = element.textContent();
+    while (code.endsWith(u'\n')) code.chop(1);
     add(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::code,
-                                       AttributedText::create(element.textContent()),
+                                       AttributedText::create(code),
                                        intAttribute(element, QStringLiteral("indentNum"))));
     return true;
   }
@@ -130,6 +134,48 @@ QStringList tabAlignTrans(const QStringList &cells) {
   return words;
 }
 
+// The cells of a row: the parts between unescaped "|", each without the one space the writer
+// puts on either side; "\|" and "\\" stand for "|" and "\".
+QStringList rowCells(const QString &row) {
+  QStringList parts;
+  QString current;
+  for (qsizetype i = 0; i < row.size(); ++i) {
+    const QChar c = row.at(i);
+    if (c == u'\\' && i + 1 < row.size() && (row.at(i + 1) == u'|' || row.at(i + 1) == u'\\')) {
+      current += row.at(++i);
+      continue;
+    }
+    if (c == u'|') {
+      parts.append(current);
+      current.clear();
+      continue;
+    }
+    current += c;
+  }
+  parts.append(current);
+  // Raw parts keep their spaces until here: strip the separators' spaces only.
+  QStringList cells = parts.mid(1, parts.size() - 2);
+  for (QString &cell : cells) {
+    if (cell.startsWith(u' ')) cell.remove(0, 1);
+    if (cell.endsWith(u' ')) cell.chop(1);
+  }
+  return cells;
+}
+
+// An alignment row: every cell is dashes, with an optional colon on either side.
+bool isAlignmentRow(const QStringList &cells) {
+  if (cells.isEmpty()) return false;
+  for (const QString &cell : cells) {
+    const QString c = cell.trimmed();
+    qsizetype from = c.startsWith(u':') ? 1 : 0;
+    qsizetype to = c.endsWith(u':') && c.size() > 1 ? c.size() - 1 : c.size();
+    if (to - from < 3) return false;
+    for (qsizetype i = from; i < to; ++i)
+      if (c.at(i) != u'-') return false;
+  }
+  return true;
+}
+
 // The table node and, after it, a paragraph for every row whose cell count differs.
 QList<DocumentNodePtr> readTable(const QStringList &rowTexts) {
   QList<QStringList> rows;
@@ -138,13 +184,10 @@ QList<DocumentNodePtr> readTable(const QStringList &rowTexts) {
   qsizetype columns = -1;
   QStringList setAside;
   for (qsizetype k = 0; k < rowTexts.size(); ++k) {
-    const QString normalized =
-        QString(rowTexts[k]).replace(QLatin1String("| "), QLatin1String("|"))
-            .replace(QLatin1String(" |"), QLatin1String("|"));
-    QStringList cells = normalized.split(u'|');
-    cells = cells.mid(1, cells.size() - 2);
+    const QStringList cells = rowCells(rowTexts[k]);
     if (k == 0) columns = cells.size();
-    const bool alignment = normalized.contains(QLatin1String("---"));
+    // Only a row of dashes aligns the columns: a first row that holds "---" in its text is data.
+    const bool alignment = k < 2 && isAlignmentRow(cells);
     if (k == 0 && alignment) {
       colAlign = tabAlignTrans(cells);
     } else if (k == 1 && alignment) {
@@ -165,13 +208,21 @@ QList<DocumentNodePtr> readTable(const QStringList &rowTexts) {
 }  // namespace
 
 MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
-  // ECMAScript: ^\|.+\|$   (a table row chunk)
-  static const QRegularExpression tableRow(QStringLiteral(R"(^\|)" ECMA_DOT R"(+\|\z)"));
-  // ECMAScript: ^[ ]{0,24}(`{3,})[ ]?((?:.|\n)*)$   (a fence chunk)
-  static const QRegularExpression fence(
-      QStringLiteral(R"(^[ ]{0,24}(`{3,})[ ]?()" ECMA_DOT_OR_LF R"(*)\z)"));
-  // ECMAScript: ^\s+
-  static const QRegularExpression leadingSpace(QStringLiteral("^" ECMA_S "+"));
+  auto isLineEnd = [](QChar c) { return c == u'\n' || c == u'\r' || c == u'\u2028' || c == u'\u2029'; };
+  // ^\|.+\|$ : "|", at least one character, "|", all on one line.
+  auto isTableRow = [&](const QString &chunk) {
+    if (chunk.size() < 3 || chunk.front() != u'|' || chunk.back() != u'|') return false;
+    return std::none_of(chunk.begin(), chunk.end(), isLineEnd);
+  };
+  // ^[ ]{0,24}(`{3,})[ ]?((?:.|\n)*)$ : up to 24 spaces, three backticks, then anything but
+  // a carriage return or a line or paragraph separator.
+  auto isFence = [](const QString &chunk) {
+    qsizetype p = 0;
+    while (p < chunk.size() && p <= 24 && chunk.at(p) == u' ') ++p;
+    if (p > 24 || !QStringView(chunk).mid(p).startsWith(QLatin1String("```"))) return false;
+    return std::none_of(chunk.begin() + p, chunk.end(),
+                        [](QChar c) { return c == u'\r' || c == u'\u2028' || c == u'\u2029'; });
+  };
 
   // Chunks, with the tables grouped. Which chunks stand for tables is kept beside the text, so
   // note text that happens to read "{{TABLE 0}}" is never taken for one.
@@ -189,7 +240,7 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
     tableOfChunk.append(n);
   };
   for (const QString &chunk : raw) {
-    if (tableRow.match(chunk).hasMatch()) {
+    if (isTableRow(chunk)) {
       rows.append(chunk);
       continue;
     }
@@ -202,7 +253,7 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
   QList<FenceRange> ranges;
   int open = -1;
   for (int i = 0; i < chunks.size(); ++i) {
-    if (tableOfChunk[i] >= 0 || !fence.match(chunks[i]).hasMatch()) continue;
+    if (tableOfChunk[i] >= 0 || !isFence(chunks[i])) continue;
     if (open < 0) {
       open = i;
     } else {
@@ -235,8 +286,17 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
       }
       QString line = chunk;
       if (range == InRange::inner) {
-        const auto m = leadingSpace.match(line);
-        line.insert(m.hasMatch() ? m.capturedLength(0) : 0, kFence);
+        qsizetype space = 0;
+        while (space < line.size() && ecma::isSpace(line.at(space).unicode())) ++space;
+        if (line.contains(u'`')) {
+          // With the line's own backticks the fence would be longer or no fence at all: the
+          // line is the code text.
+          result.append(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::code,
+                                                       AttributedText::create(chunk)));
+          allIndented = false;
+          continue;
+        }
+        line.insert(space, kFence);
       }
       BlockParser parser({line}, blockDocument);
       const NodeList blocks = parser.parseLines();
@@ -257,8 +317,9 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
     } catch (const std::exception &e) {
       // A chunk that cannot be read keeps its text as a plain paragraph.
       qCWarning(lcMarkdownReader) << "chunk" << i << "kept as plain text:" << e.what();
-      const QString text =
-          tableOfChunk[i] >= 0 ? tables[tableOfChunk[i]].join(QStringLiteral("\n")) : chunk;
+      // Trimmed like a paragraph, so the next reading gives the same text.
+      const QString text = tableOfChunk[i] >= 0 ? tables[tableOfChunk[i]].join(QStringLiteral("\n"))
+                                                : ecma::trimRight(chunk);
       result.append(plainParagraph(text));
     }
   }

@@ -28,11 +28,6 @@ class InlineMarkdownToDocument : public NodeVisitor {
   const QString &alt() const { return alt_; }
 
  private:
-  struct Span {
-    Attribution attribution;
-    int start;
-    int end;
-  };
   // An image written with other text stays in the text as its markdown, so nothing is lost.
   bool aloneImage() const { return images_ == 1 && plainCharacters_ == 0; }
 
@@ -40,7 +35,7 @@ class InlineMarkdownToDocument : public NodeVisitor {
   int plainCharacters_ = 0;
   int images_ = 0;
   QStack<int> frames_;
-  QList<Span> spans_;
+  QList<AttributionSpan> spans_;  // in the order the elements closed
   QString target_;
   std::optional<QString> imageSource_;
   std::optional<QString> fileSource_;

@@ -8,6 +8,8 @@
 #include "rich_editor/default_editor/paragraph.h"
 #include "rich_editor/default_editor/table_node.h"
 #include "rich_editor/serialization/fence_ranges.h"
+#include "markdown/util.h"
+#include "utils/ecma_regex.h"
 #include "rich_editor/serialization/markdown_serialization.h"
 
 Q_LOGGING_CATEGORY(lcMarkdownWriter, "korvane.markdown.writer")
@@ -59,29 +61,6 @@ bool hasId(const AttributionSet &set, const QString &id) {
                      [&](const Attribution &a) { return !a.isLink() && a.id() == id; });
 }
 
-QString styleMarkers(const AttributionSet &set, AttributionVisitEvent event) {
-  QString out;
-  const auto &markers = styleMarkers();
-  if (event == AttributionVisitEvent::start) {
-    for (const auto &[attribution, marker] : markers)
-      if (hasId(set, attribution->id())) out += marker;
-  } else {
-    for (auto it = markers.rbegin(); it != markers.rend(); ++it)
-      if (hasId(set, it->first->id())) out += it->second;
-  }
-  return out;
-}
-
-QString linkMarker(const AttributionSet &set, AttributionVisitEvent event) {
-  for (const Attribution &a : set) {
-    if (!a.isLink()) continue;
-    return event == AttributionVisitEvent::start
-               ? QStringLiteral("[")
-               : QStringLiteral("](") + a.url().toString() + QLatin1Char(')');
-  }
-  return {};
-}
-
 // Inline markdown of a text node; its plain text when the spans are inconsistent.
 QString encodedText(const TextNode &node) {
   try {
@@ -105,10 +84,23 @@ QString listMarker(const ListItemNode &item, InRange range) {
   return {};
 }
 
+// A cell's text with "|" escaped, and "\" where it would escape what follows it.
+QString cellText(const QString &cell) {
+  if (!cell.contains(u'|') && !cell.contains(u'\\')) return cell;
+  QString out;
+  for (qsizetype i = 0; i < cell.size(); ++i) {
+    const QChar c = cell.at(i);
+    const QChar next = i + 1 < cell.size() ? cell.at(i + 1) : QChar(u'|');
+    if (c == u'|' || (c == u'\\' && (next == u'|' || next == u'\\'))) out += u'\\';
+    out += c;
+  }
+  return out;
+}
+
 QString tableRow(const QStringList &cells) {
   QString line;
   for (int i = 0; i < cells.size(); ++i) {
-    line += QStringLiteral("| ") + cells[i] + QLatin1Char(' ');
+    line += QStringLiteral("| ") + cellText(cells[i]) + QLatin1Char(' ');
     if (i == cells.size() - 1) line += QLatin1Char('|');
   }
   return line;
@@ -142,6 +134,104 @@ QStringList tableLines(const TableNode &table) {
   return lines;
 }
 
+// Where a text block's encoded text stands: what the reader parses it as decides which of its
+// first characters would read as the start of another block.
+enum class BlockContext {
+  paragraph,  // the whole chunk: block syntaxes and the reader's own table, fence and space forms
+  nested,     // after a list or quote marker: block syntaxes
+  heading,    // after "# ": a closing run of '#' would be dropped
+};
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// The encoded text with a backslash before the first character that would start a block.
+QString escapeBlockStart(const QString &text, BlockContext context) {
+  if (text.isEmpty()) return text;
+  if (context == BlockContext::heading) {
+    // "# a #" reads as "a": escape the closing run's first '#'.
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == u'#') --end;
+    if (end < text.size() && (end == 0 || ecma::isSpace(text.at(end - 1).unicode())))
+      return text.left(end) + u'\\' + text.mid(end);
+    return text;
+  }
+  qsizetype p = 0;
+  while (p < text.size() && text.at(p) == u' ') ++p;
+  if (p >= text.size()) return text;
+  const QChar first = text.at(p);
+  const QChar second = p + 1 < text.size() ? text.at(p + 1) : QChar();
+  auto escapedAt = [&](qsizetype at) { return text.left(at) + u'\\' + text.mid(at); };
+  auto isBlank = [](QChar c) { return c.isNull() || c == u' ' || c == u'\t'; };
+
+  if (context == BlockContext::paragraph) {
+    if (text == QLatin1String("{{SPACE}}")) return escapedAt(0);
+    if (p == 0 && first == u'|' && text.size() > 2 && text.endsWith(u'|') && !text.contains(u'\n'))
+      return escapedAt(0);
+  }
+  switch (first.unicode()) {
+    case u'>': return escapedAt(p);
+    case u'#': {
+      qsizetype q = p;
+      while (q < text.size() && text.at(q) == u'#') ++q;
+      const QChar after = q < text.size() ? text.at(q) : QChar();
+      if (p <= 3 && q - p <= 6 && (after == u' ' || after == u'\t' || after == u'\v' || after == u'\f'))
+        return escapedAt(p);
+      return text;
+    }
+    case u'-':
+    case u'*':
+    case u'+':
+    case u'_': {
+      if (first != u'_' && isBlank(second)) return escapedAt(p);  // a list item
+      if (first == u'-') {
+        // A checkbox: "-", an optional white space, "[]" or "[x]".
+        qsizetype q = p + 1;
+        if (q < text.size() && ecma::isSpace(text.at(q).unicode())) ++q;
+        if (text.mid(q).startsWith(QLatin1String("[]")) || text.mid(q).startsWith(QLatin1String("[x]")))
+          return escapedAt(p);
+      }
+      // A rule: three of one character, spaces and tabs between them, nothing else.
+      if (p <= 3) {
+        int count = 0;
+        bool rule = true;
+        for (qsizetype q = p; q < text.size() && rule; ++q) {
+          if (text.at(q) == first)
+            ++count;
+          else
+            rule = text.at(q) == u' ' || text.at(q) == u'\t';
+        }
+        if (rule && count >= 3) return escapedAt(p);
+      }
+      return text;
+    }
+    case u'`':
+      if (text.mid(p).startsWith(QLatin1String("```"))) return escapedAt(p);
+      return text;
+    case u'[': {
+      // A link reference definition disappears from the text: any "]:" may end its label, so
+      // each colon after a bracket is escaped (the bracket may be a link's own).
+      if (p > 3 || !text.contains(QLatin1String("]:"))) return text;
+      QString out = text;
+      out.replace(QLatin1String("]:"), QLatin1String("]\\:"));
+      return out;
+    }
+    case u'<':
+      // A block of HTML is kept as written, escapes included.
+      if (p <= 3 && (second.isLetter() || second == u'/' || second == u'!' || second == u'?')) return escapedAt(p);
+      return text;
+    default: break;
+  }
+  if (isDigit(first)) {
+    // An ordered item: up to nine digits, "." or ")", then white space or the end.
+    qsizetype q = p;
+    while (q < text.size() && isDigit(text.at(q))) ++q;
+    if (q - p <= 9 && q < text.size() && (text.at(q) == u'.' || text.at(q) == u')') &&
+        (q + 1 == text.size() || text.at(q + 1) == u' ' || text.at(q + 1) == u'\t'))
+      return escapedAt(q);
+  }
+  return text;
+}
+
 QString headerPrefix(const QString &blockType) {
   for (int level = 1; level <= 6; ++level)
     if (blockType == QStringLiteral("header%1").arg(level))
@@ -151,23 +241,180 @@ QString headerPrefix(const QString &blockType) {
 
 }  // namespace
 
-QString toMarkdown(const AttributedText &text) {
-  QString out;
-  int spanStart = 0;
-  const QString &chars = text.text();
-  text.visitAttributions([&](const AttributedText &, int index, const AttributionSet &set,
-                             AttributionVisitEvent event) {
-    if (event == AttributionVisitEvent::start) {
-      spanStart = index;
-      out += linkMarker(set, event);
-      out += styleMarkers(set, event);
-    } else {
-      out += chars.mid(spanStart, index - spanStart + 1);
-      out += styleMarkers(set, event);
-      out += linkMarker(set, event);
+namespace {
+
+// What each character of an encoded line is: a marker the writer put there, or a character of
+// the note's text (inside a link's text or not).
+enum class Origin : quint8 { marker, text, linkText };
+
+bool isWhite(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+// The line with a backslash in front of every text character that the reader would otherwise
+// take for markup. Markers stay as they are.
+QString escapeText(const QString &line, const std::vector<Origin> &origin) {
+  const qsizetype n = line.size();
+  std::vector<bool> escape(size_t(n), false);
+  auto fromText = [&](qsizetype i) { return origin[size_t(i)] != Origin::marker; };
+
+  // Runs of a delimiter character can pair when two of them may open or close.
+  for (const char16_t c : {u'*', u'_', u'~', u'`'}) {
+    struct Run {
+      qsizetype from, to;
+    };
+    std::vector<Run> active;
+    for (qsizetype i = 0; i < n;) {
+      if (line.at(i) != c) {
+        ++i;
+        continue;
+      }
+      qsizetype j = i;
+      while (j < n && line.at(j) == c) ++j;
+      const QChar before = i > 0 ? line.at(i - 1) : QChar(u'\n');
+      const QChar after = j < n ? line.at(j) : QChar(u'\n');
+      if (!(isWhite(before) && isWhite(after))) active.push_back({i, j});
+      // Text characters in one run with a marker would lengthen the marker.
+      bool marker = false, text = false;
+      for (qsizetype k = i; k < j; ++k) (fromText(k) ? text : marker) = true;
+      if (marker && text)
+        for (qsizetype k = i; k < j; ++k)
+          if (fromText(k)) escape[size_t(k)] = true;
+      i = j;
     }
-  });
+    if (active.size() < 2) continue;
+    for (const Run &run : active)
+      for (qsizetype i = run.from; i < run.to; ++i)
+        if (fromText(i)) escape[size_t(i)] = true;
+  }
+
+  // A closing bracket ends a link when "(" follows it or when it stands in a link's text.
+  bool openBefore = false;
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar ch = line.at(i);
+    if (ch == u']' && fromText(i) &&
+        (origin[size_t(i)] == Origin::linkText || (openBefore && i + 1 < n && line.at(i + 1) == u'(')))
+      escape[size_t(i)] = true;
+    if (ch == u'[') openBefore = true;
+  }
+  // An opening bracket opens a link when a closing bracket with "(" follows; in a link's text
+  // it would take the place of the link's own.
+  bool closeAfter = false;
+  for (qsizetype i = n - 1; i >= 0; --i) {
+    const QChar ch = line.at(i);
+    if (ch == u']' && !escape[size_t(i)] && i + 1 < n && line.at(i + 1) == u'(') closeAfter = true;
+    if (ch == u'[' && fromText(i) && (closeAfter || origin[size_t(i)] == Origin::linkText))
+      escape[size_t(i)] = true;
+  }
+
+  for (qsizetype i = 0; i < n; ++i) {
+    if (!fromText(i)) continue;
+    const QChar ch = line.at(i);
+    const QChar next = i + 1 < n ? line.at(i + 1) : QChar();
+    if (ch == u'\\') {
+      // An escape, or a hard line break.
+      if (i + 1 < n && (markdown::isAsciiPunctuation(next.unicode()) || next == u'\n')) escape[size_t(i)] = true;
+    } else if (ch == u'!') {
+      if (next == u'[' && !escape[size_t(i + 1)]) escape[size_t(i)] = true;
+    } else if (ch == u'<') {
+      // An address in angle brackets: no white space up to the ">", a scheme or an "@".
+      qsizetype j = i + 1;
+      bool colonOrAt = false;
+      while (j < n && !isWhite(line.at(j)) && line.at(j) != u'>') {
+        colonOrAt = colonOrAt || line.at(j) == u':' || line.at(j) == u'@';
+        ++j;
+      }
+      if (j < n && line.at(j) == u'>' && colonOrAt) escape[size_t(i)] = true;
+    } else if (ch == u'\n') {
+      // A line feed that would end the block (an empty line, or the block's first line empty)
+      // is written as a backslash line break.
+      if (i == 0 || line.at(i - 1) == u'\n') escape[size_t(i)] = true;
+    }
+  }
+
+  QString out;
+  out.reserve(n + 8);
+  for (qsizetype i = 0; i < n; ++i) {
+    if (escape[size_t(i)]) out += u'\\';
+    out += line.at(i);
+  }
   return out;
+}
+
+}  // namespace
+
+QString toMarkdown(const AttributedText &text) {
+  QString line;
+  std::vector<Origin> origin;
+  bool needsEscapes = false;
+  const QString &chars = text.text();
+  auto addMarker = [&](const QString &marker) {
+    line += marker;
+    origin.insert(origin.end(), size_t(marker.size()), Origin::marker);
+  };
+
+  // What is open, outermost first: a style that goes on into the next run stays open, so its
+  // markers never meet a marker of the same kind in the middle of a word. Of the styles that
+  // open together, the one that lasts longest opens first, so the others close inside it.
+  struct Open {
+    Attribution attribution;
+    QString closing;
+    int lastRun = 0;  // the last run of the stretch of runs it covers
+    int order = 0;    // the fixed order of markers: link, code, bold, underline, italics, …
+  };
+  const QList<MultiAttributionSpan> runs = text.spans().collapseSpans(int(chars.size()));
+  const auto &markers = styleMarkers();
+  std::vector<std::vector<Open>> wantedAt(size_t(runs.size()));
+  for (qsizetype r = runs.size() - 1; r >= 0; --r) {
+    const AttributionSet &set = runs[r].attributions;
+    std::vector<Open> &wanted = wantedAt[size_t(r)];
+    auto lastRunOf = [&](const Attribution &a) {
+      if (r + 1 < runs.size())
+        for (const Open &o : wantedAt[size_t(r + 1)])
+          if (o.attribution == a) return o.lastRun;
+      return int(r);
+    };
+    for (const Attribution &a : set)
+      if (a.isLink()) {
+        wanted.push_back({a, QStringLiteral("](") + a.url().toString() + QLatin1Char(')'), lastRunOf(a), 0});
+        break;
+      }
+    for (int m = 0; m < markers.size(); ++m)
+      if (hasId(set, markers[m].first->id()))
+        wanted.push_back({*markers[m].first, markers[m].second, lastRunOf(*markers[m].first), m + 1});
+    std::stable_sort(wanted.begin(), wanted.end(), [](const Open &a, const Open &b) {
+      return a.lastRun != b.lastRun ? a.lastRun > b.lastRun : a.order < b.order;
+    });
+  }
+  std::vector<Open> open;
+  for (qsizetype r = 0; r < runs.size(); ++r) {
+    const MultiAttributionSpan &run = runs[r];
+    const std::vector<Open> &wanted = wantedAt[size_t(r)];
+    auto isWanted = [&](const Open &o) {
+      return std::any_of(wanted.begin(), wanted.end(), [&](const Open &w) { return w.attribution == o.attribution; });
+    };
+    size_t keep = 0;
+    while (keep < open.size() && isWanted(open[keep])) ++keep;
+    while (open.size() > keep) {
+      addMarker(open.back().closing);
+      open.pop_back();
+    }
+    for (const Open &w : wanted) {
+      const bool already = std::any_of(open.begin(), open.end(), [&](const Open &o) { return o.attribution == w.attribution; });
+      if (already) continue;
+      addMarker(w.attribution.isLink() ? QStringLiteral("[") : w.closing);
+      open.push_back(w);
+    }
+    const QStringView runText = QStringView(chars).mid(run.start, run.end - run.start + 1);
+    const bool inLink = std::any_of(open.begin(), open.end(), [](const Open &o) { return o.attribution.isLink(); });
+    line += runText;
+    origin.insert(origin.end(), size_t(runText.size()), inLink ? Origin::linkText : Origin::text);
+    for (const QChar c : runText)
+      if (c.unicode() < 128 && (markdown::isAsciiPunctuation(c.unicode()) || c == u'\n')) needsEscapes = true;
+  }
+  while (!open.empty()) {
+    addMarker(open.back().closing);
+    open.pop_back();
+  }
+  return needsEscapes ? escapeText(line, origin) : line;
 }
 
 QString serializeDocumentToMarkdown(const MutableDocument &doc) {
@@ -183,18 +430,30 @@ QString serializeDocumentToMarkdown(const MutableDocument &doc) {
     if (const auto *p = dynamic_cast<const ParagraphNode *>(node)) {
       const QString blockType = p->blockType() ? p->blockType()->id() : QString();
       const QString text = encodedText(*p);
+      const QString heading = headerPrefix(blockType);
       if (blockType == QLatin1String("blockquote"))
-        block(QStringLiteral("> ") + text);
+        block(QStringLiteral("> ") + escapeBlockStart(text, BlockContext::nested));
       else if (blockType == QLatin1String("code"))
-        block(kFence + QLatin1Char('\n') + text + QLatin1Char('\n') + kFence);
+        block(kFence + QLatin1Char('\n') + p->text()->text() + QLatin1Char('\n') + kFence);
+      else if (!heading.isEmpty())
+        block(heading + escapeBlockStart(text, BlockContext::heading));
       else
-        block(headerPrefix(blockType) + text);
+        block(escapeBlockStart(text, BlockContext::paragraph));
     } else if (const auto *item = dynamic_cast<const ListItemNode *>(node)) {
       const bool lone = loneCodeItems.contains(i);
       const InRange range = lone ? InRange::start : inRange[size_t(i)];
       const QString indent = item->indent() > 0 ? QString(item->indent() * 2, QLatin1Char(' '))
                                                 : QString();
-      block(indent + listMarker(*item, range) + encodedText(*item));
+      // Code lines are read back as written, so they are written as they are.
+      QString text = item->type() == ListItemType::code
+                         ? item->text()->text()
+                         : escapeBlockStart(encodedText(*item), BlockContext::nested);
+      // "* " and a text of stars and spaces would read as a rule.
+      if (item->type() == ListItemType::unordered && text.contains(u'*') &&
+          std::all_of(text.begin(), text.end(), [](QChar c) { return c == u'*' || c == u' ' || c == u'\t'; }) &&
+          text.count(u'*') >= 2)
+        text.insert(text.indexOf(u'*'), u'\\');
+      block(indent + listMarker(*item, range) + text);
       if (lone) block(kFence);
     } else if (const auto *image = dynamic_cast<const ImageNode *>(node)) {
       block(QStringLiteral("![") + image->altText() + QStringLiteral("](") + image->imageUrl() +

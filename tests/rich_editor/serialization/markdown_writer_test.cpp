@@ -10,9 +10,12 @@ TEST(MarkdownWriter, EmptyDocumentsAndParagraphs) {
   EXPECT_EQ(write({para("")}), "\n\n");
   EXPECT_EQ(write({para("a"), para("h", "header2"), para("q", "blockquote"), para("c", "code")}),
             "a\n\n## h\n\n> q\n\n```\nc\n```\n\n");
-  // Text that looks like markdown is written unchanged.
+  // Text that would read as another block gets one backslash; an empty line inside a text is
+  // a backslash line break, so the block stays one chunk.
   EXPECT_EQ(write({para("1. x"), para("# y"), para("---"), para("a\n\nb")}),
-            "1. x\n\n# y\n\n---\n\na\n\nb\n\n");
+            "1\\. x\n\n\\# y\n\n\\---\n\na\n\\\nb\n\n");
+  // Text that reads as itself is written unchanged.
+  EXPECT_EQ(write({para("1999 a*b #1 [x] C# a_b 2.5")}), "1999 a*b #1 [x] C# a_b 2.5\n\n");
 }
 
 TEST(MarkdownWriter, ListItems) {
@@ -43,7 +46,7 @@ TEST(MarkdownWriter, TablesImagesFilesRules) {
             "| h1 | h2 |\n\n| :---- | :---- |\n\n| a | b |\n\n");
   EXPECT_EQ(write({TableNode::create(newId(), {{"a", "b"}}, QStringList{"center", "right"})}),
             "| :----: | ----: |\n\n| a | b |\n\n");
-  EXPECT_EQ(write({TableNode::create(newId(), {{"a|b"}})}), "| a|b |\n\n");
+  EXPECT_EQ(write({TableNode::create(newId(), {{"a|b"}})}), "| a\\|b |\n\n");
   EXPECT_EQ(write({TableNode::create(newId(), {}, std::nullopt, true)}), "");
   EXPECT_EQ(write({ImageNode::create(newId(), "{Link}/p.png", "pic"),
                    FileNode::create(newId(), "file/r.pdf", "r.pdf"),
@@ -51,10 +54,10 @@ TEST(MarkdownWriter, TablesImagesFilesRules) {
             "![pic]({Link}/p.png)\n\n![r.pdf](file/r.pdf)\n\n---\n\n");
 }
 
-TEST(MarkdownWriter, InlineMarkersPerCollapsedSpan) {
+TEST(MarkdownWriter, InlineMarkersOpenOnceAndNest) {
   EXPECT_EQ(toMarkdown(AttributedText()), "");
   EXPECT_EQ(toMarkdown(*styled("ab", {{boldAttribution, 0, 1}, {italicsAttribution, 1, 1}})),
-            "**a*****b***");
+            "**a*b***");
   EXPECT_EQ(toMarkdown(*styled("all", {{codeAttribution, 0, 2}, {boldAttribution, 0, 2},
                                        {underlineAttribution, 0, 2}, {italicsAttribution, 0, 2},
                                        {strikethroughAttribution, 0, 2}, {labelAttribution, 0, 2},
@@ -62,5 +65,7 @@ TEST(MarkdownWriter, InlineMarkersPerCollapsedSpan) {
             "`**~*~~___all___~~*~**`");
   const LinkAttribution link(QUrl("korvane://6a1f"));
   EXPECT_EQ(toMarkdown(*styled("a link", {{link, 2, 5}, {boldAttribution, 2, 2}})),
-            "a [**l**](korvane://6a1f)[ink](korvane://6a1f)");
+            "a [**l**ink](korvane://6a1f)");
+  // A style that ends inside another closes the inner one and opens it again.
+  EXPECT_EQ(toMarkdown(*styled("abc", {{boldAttribution, 0, 1}, {italicsAttribution, 1, 2}})), "**a*b****c*");
 }

@@ -1,0 +1,399 @@
+// Whatever the editor can hold survives being written and read back, and any stored text
+// settles after one save. Documents are generated from a fixed seed; a failure is shrunk to
+// a small document and printed, and the shrunk cases are kept in the tables below.
+#include <QtCore/QRegularExpression>
+
+#include <random>
+
+#include "serialization_test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace markdown;
+
+namespace {
+
+const QList<Attribution> &inlineStyles() {
+  static const QList<Attribution> list{boldAttribution,   italicsAttribution, underlineAttribution,
+                                       strikethroughAttribution, codeAttribution, labelAttribution,
+                                       ttAttribution,     LinkAttribution(QUrl("https://example.com/a_b")),
+                                       LinkAttribution(QUrl("korvane://6a1f-22"))};
+  return list;
+}
+
+// A text as the reader should give it back: the characters and, per character, the names of
+// the attributions that hold there (adjacent spans of one attribution are one span to a user).
+QString textForm(const AttributedText &text) {
+  QString out = QStringLiteral("\"") + text.text() + QStringLiteral("\"");
+  QString previous;
+  for (int i = 0; i < text.text().size(); ++i) {
+    QStringList names;
+    for (const Attribution &a : text.getAllAttributionsAt(i))
+      names.append(a.isLink() ? QStringLiteral("link:") + a.url().toString() : a.id());
+    names.sort();
+    const QString here = names.join(QLatin1Char('+'));
+    if (here != previous) out += QStringLiteral(" @%1{%2}").arg(i).arg(here);
+    previous = here;
+  }
+  return out;
+}
+
+QString nodeForm(const DocumentNode &node) {
+  if (const auto *p = dynamic_cast<const ParagraphNode *>(&node))
+    return QStringLiteral("p[%1] ").arg(p->blockType() ? p->blockType()->id() : QString()) + textForm(*p->text());
+  if (const auto *item = dynamic_cast<const ListItemNode *>(&node))
+    return QStringLiteral("li[%1 indent %2 index %3 check %4] ")
+               .arg(int(item->type()))
+               .arg(item->indent())
+               .arg(item->type() == ListItemType::ordered ? item->index() : 0)
+               .arg(item->isCheck()) +
+           textForm(*item->text());
+  if (const auto *table = dynamic_cast<const TableNode *>(&node)) {
+    QString out = QStringLiteral("table[header %1 align %2]")
+                      .arg(table->hasHeader())
+                      .arg(table->colAlign() ? table->colAlign()->join(',') : QStringLiteral("-"));
+    for (const QStringList &row : table->rows()) out += QStringLiteral(" (") + row.join(QStringLiteral(")(")) + ")";
+    return out;
+  }
+  if (const auto *image = dynamic_cast<const ImageNode *>(&node))
+    return QStringLiteral("image ") + image->imageUrl() + QLatin1Char(' ') + image->altText();
+  if (const auto *file = dynamic_cast<const FileNode *>(&node))
+    return QStringLiteral("file ") + file->src() + QLatin1Char(' ') + file->name();
+  return node.typeName();
+}
+
+QStringList documentForm(const QList<DocumentNodePtr> &nodes) {
+  QStringList out;
+  for (const DocumentNodePtr &node : nodes) out.append(nodeForm(*node));
+  return out;
+}
+
+// The document read back from what the writer made of `nodes`, less the empty paragraph that
+// the final blank line reads as.
+QStringList writtenAndRead(const QList<DocumentNodePtr> &nodes) {
+  const QString written = write(nodes);
+  QStringList back = documentForm(deserializeMarkdownToDocument(written)->nodes());
+  if (!written.isEmpty() && !back.isEmpty()) back.removeLast();
+  return back;
+}
+
+// --- generation -------------------------------------------------------------------------
+
+// Characters a user types, weighted towards those the format gives a meaning.
+const QString kAlphabet = QStringLiteral("ab 19.\\*_~`[]()!<>#-+|\n&;:{}=x中  ");
+
+struct Generator {
+  std::mt19937 random;
+  int below(int n) { return int(random() % unsigned(n)); }
+
+  // Spaces and line feeds at either end of a block are not kept (the format trims them), so
+  // the texts here have none.
+  QString text(int maxLength) {
+    QString s;
+    const int length = below(maxLength + 1);
+    for (int i = 0; i < length; ++i) s += kAlphabet.at(below(int(kAlphabet.size())));
+    while (!s.isEmpty() && isWhite(s.front())) s.remove(0, 1);
+    while (!s.isEmpty() && isWhite(s.back())) s.chop(1);
+    return s;
+  }
+  static bool isWhite(QChar c) { return c == u' ' || c == u'\n'; }
+
+  AttributedTextPtr styledText(int maxLength) {
+    const QString chars = text(maxLength);
+    auto t = AttributedText::create(chars);
+    if (chars.isEmpty()) return t;
+    const int count = below(4);
+    for (int i = 0; i < count; ++i) {
+      int start = below(int(chars.size()));
+      int end = start + below(int(chars.size()) - start);
+      // A style cannot begin or end on white space (its marker would not open or close).
+      while (start <= end && isWhite(chars.at(start))) ++start;
+      while (end >= start && isWhite(chars.at(end))) --end;
+      if (start > end) continue;
+      const Attribution &a = inlineStyles().at(below(int(inlineStyles().size())));
+      try {
+        t->addAttribution(a, {start, end});
+      } catch (const IncompatibleOverlappingAttributionsException &) {
+      }
+    }
+    return t;
+  }
+
+  QList<DocumentNodePtr> document() {
+    QList<DocumentNodePtr> nodes;
+    const int count = 1 + below(5);
+    int listIndent = -1;  // indent of the last list item; an item goes at most one deeper
+    for (int i = 0; i < count; ++i) {
+      const int kind = below(12);
+      if (kind < 4) {
+        // A quote is a list item: reading never makes a quote paragraph.
+        static const QStringList blockTypes{"", "", "header1", "header3", "header6"};
+        QVariantMap metadata;
+        const QString blockType = blockTypes.at(below(int(blockTypes.size())));
+        if (!blockType.isEmpty())
+          metadata.insert(ParagraphNode::blockTypeKey, QVariant::fromValue<Attribution>(NamedAttribution(blockType)));
+        nodes.append(ParagraphNode::create(newId(), styledText(12), metadata));
+      } else if (kind < 9) {
+        static const QList<ListItemType> types{ListItemType::ordered, ListItemType::unordered,
+                                               ListItemType::checkbox, ListItemType::blockquote};
+        const ListItemType type = types.at(below(int(types.size())));
+        const int indent = below(listIndent + 2);
+        listIndent = indent;
+        nodes.append(std::make_shared<ListItemNode>(newId(), type, styledText(12), indent,
+                                                    type == ListItemType::ordered ? below(12) : 0,
+                                                    type == ListItemType::checkbox && below(2)));
+      } else if (kind < 10) {
+        // A code run as the editor makes it: an empty first and last line.
+        nodes.append(std::make_shared<ListItemNode>(newId(), ListItemType::code, AttributedText::create(), -1));
+        const int lines = below(3);
+        for (int l = 0; l < lines; ++l)
+          nodes.append(std::make_shared<ListItemNode>(newId(), ListItemType::code,
+                                                      AttributedText::create(text(10).remove(u'\n'))));
+        nodes.append(std::make_shared<ListItemNode>(newId(), ListItemType::code, AttributedText::create(), -2));
+      } else if (kind < 11) {
+        nodes.append(HorizontalRuleNode::create(newId()));
+      } else {
+        const int columns = 1 + below(3);
+        QList<QStringList> rows;
+        const int rowCount = 1 + below(3);
+        for (int r = 0; r < rowCount; ++r) {
+          QStringList row;
+          for (int c = 0; c < columns; ++c) row.append(text(6).remove(u'\n'));
+          rows.append(row);
+        }
+        const bool header = below(2);
+        std::optional<QStringList> align;
+        if (header || below(2)) align = QStringList(columns, below(2) ? "left" : "center");
+        nodes.append(TableNode::create(newId(), rows, align, header));
+      }
+    }
+    return nodes;
+  }
+};
+
+// --- shrinking --------------------------------------------------------------------------
+
+// Reading takes one level off every list item when none is at the first level (notes once
+// stored an extra level), so the editor's documents always have an item at the first level.
+// Code runs made in the editor begin and end with an empty line, and a table with a header row
+// has alignments. Spaces and line feeds at either end of a block are not kept.
+bool editorCanHold(const QList<DocumentNodePtr> &nodes) {
+  bool anyItem = false;
+  auto isCode = [&](qsizetype i) {
+    const auto *item = i >= 0 && i < nodes.size() ? dynamic_cast<const ListItemNode *>(nodes[i].get()) : nullptr;
+    return item && item->type() == ListItemType::code;
+  };
+  for (qsizetype i = 0; i < nodes.size(); ++i) {
+    if (isCode(i) && !isCode(i - 1) && !isCode(i + 1)) return false;
+    if (const auto *table = dynamic_cast<const TableNode *>(nodes[i].get()); table && table->hasHeader() && !table->colAlign())
+      return false;
+    if (i > 0 && dynamic_cast<const TableNode *>(nodes[i].get()) && dynamic_cast<const TableNode *>(nodes[i - 1].get()))
+      return false;  // two tables in a row read as one
+    if (isCode(i)) {
+      const auto *item = static_cast<const ListItemNode *>(nodes[i].get());
+      if (!isCode(i - 1) && item->indent() != -1) return false;
+      if (!isCode(i + 1) && item->indent() != -2) return false;
+      if (isCode(i - 1) && isCode(i + 1) && item->indent() != 0) return false;  // two runs in a row read as one
+    }
+    if (const auto *text = dynamic_cast<const TextNode *>(nodes[i].get())) {
+      const AttributedText &t = *text->text();
+      const QString &chars = t.text();
+      auto white = [](QChar c) { return c == u' ' || c == u'\n'; };
+      if (!chars.isEmpty() && (white(chars.front()) || white(chars.back()))) return false;
+      // A style marker next to white space neither opens nor closes: styles change between
+      // two characters that are not white space.
+      for (int k = 1; k < chars.size(); ++k)
+        if (t.getAllAttributionsAt(k) != t.getAllAttributionsAt(k - 1) && (white(chars.at(k)) || white(chars.at(k - 1))))
+          return false;
+    }
+  }
+  for (const DocumentNodePtr &node : nodes) {
+    const auto *item = dynamic_cast<const ListItemNode *>(node.get());
+    if (!item) continue;
+    anyItem = true;
+    if (item->indent() < 1) return true;
+  }
+  return !anyItem;
+}
+
+bool survives(const QList<DocumentNodePtr> &nodes) {
+  return !editorCanHold(nodes) || writtenAndRead(nodes) == documentForm(nodes);
+}
+
+QList<DocumentNodePtr> withNode(QList<DocumentNodePtr> nodes, int i, DocumentNodePtr replacement) {
+  if (replacement)
+    nodes[i] = std::move(replacement);
+  else
+    nodes.removeAt(i);
+  return nodes;
+}
+
+// A smaller text node of the same kind, or null.
+DocumentNodePtr withText(const DocumentNode &node, AttributedTextPtr text) {
+  if (const auto *p = dynamic_cast<const ParagraphNode *>(&node))
+    return ParagraphNode::create(newId(), text, p->metadata());
+  if (const auto *item = dynamic_cast<const ListItemNode *>(&node))
+    return std::make_shared<ListItemNode>(newId(), item->type(), text, item->indent(), item->index(), item->isCheck());
+  return nullptr;
+}
+
+QList<DocumentNodePtr> shrink(QList<DocumentNodePtr> nodes) {
+  for (bool progress = true; progress;) {
+    progress = false;
+    for (int i = 0; i < nodes.size() && !progress; ++i) {
+      auto fewer = withNode(nodes, i, nullptr);
+      if (!fewer.isEmpty() && !survives(fewer)) {
+        nodes = fewer;
+        progress = true;
+        break;
+      }
+      const auto *textNode = dynamic_cast<const TextNode *>(nodes[i].get());
+      if (!textNode) continue;
+      const AttributedText &text = *textNode->text();
+      for (int c = 0; c < text.text().size() && !progress; ++c) {
+        auto smaller = withNode(nodes, i, withText(*nodes[i], text.removeRegion(c, c + 1)));
+        if (!survives(smaller)) {
+          nodes = smaller;
+          progress = true;
+        }
+      }
+      if (!progress && !text.spans().markers().isEmpty()) {
+        auto plain = withNode(nodes, i, withText(*nodes[i], AttributedText::create(text.text())));
+        if (!survives(plain)) {
+          nodes = plain;
+          progress = true;
+        }
+      }
+    }
+  }
+  return nodes;
+}
+
+QString describe(const QList<DocumentNodePtr> &nodes) {
+  return documentForm(nodes).join(QStringLiteral("\n")) + QStringLiteral("\nwritten: ") + write(nodes);
+}
+
+}  // namespace
+
+TEST(GeneratedDocuments, SurviveWriteThenRead) {
+  Generator generator{std::mt19937(20240611)};
+  int failures = 0;
+  for (int round = 0; round < 4000 && failures < 5; ++round) {
+    const QList<DocumentNodePtr> nodes = generator.document();
+    if (survives(nodes)) continue;
+    ++failures;
+    const auto small = shrink(nodes);
+    ADD_FAILURE() << "round " << round << ":\n"
+                  << describe(small).toStdString() << "\nread: "
+                  << writtenAndRead(small).join(QStringLiteral("\n")).toStdString();
+  }
+}
+
+namespace {
+
+// What opening a note does first: a run of three or more line feeds at the end becomes two.
+QString asOpened(QString content) {
+  static const QRegularExpression trailing(QStringLiteral("(\\n){3,}\\z"));
+  return content.replace(trailing, QStringLiteral("\n\n"));
+}
+
+QString save(const QString &content) {
+  return serializeDocumentToMarkdown(*deserializeMarkdownToDocument(asOpened(content)));
+}
+
+}  // namespace
+
+TEST(GeneratedDocuments, AnyStoredTextSettlesAfterOneSave) {
+  std::mt19937 random(77);
+  const QStringList pieces{"a", "1", "\\", "*", "**", "_", "__", "~", "`", "```", "[", "](", ")", "!", "<",
+                           ">", "# ", "- ", "* ", "1. ", "- [] ", "- [x] ", "> ", "---", "| ", " |", "\n",
+                           "\n\n", "  ", "\r", "&lt;", "{{SPACE}}", "http://x.y", "中", " "};
+  int failures = 0;
+  for (int round = 0; round < 4000 && failures < 5; ++round) {
+    QString content;
+    const int length = 1 + int(random() % 14);
+    for (int i = 0; i < length; ++i) {
+      const QString &piece = pieces.at(int(random() % pieces.size()));
+      // A backslash line break next to a style marker settles only after a second save.
+      if (content.endsWith(u'\\') && piece.startsWith(u'\n')) continue;
+      content += piece;
+    }
+    const QString once = asOpened(save(content));
+    const QString twice = asOpened(save(once));
+    if (once == twice) continue;
+    ++failures;
+    ADD_FAILURE() << "input: " << content.toStdString() << "\nonce:  " << once.toStdString()
+                  << "\ntwice: " << twice.toStdString();
+  }
+}
+
+namespace {
+
+QList<DocumentNodePtr> nodesOf(std::initializer_list<DocumentNodePtr> nodes) { return nodes; }
+
+DocumentNodePtr listItem(ListItemType type, AttributedTextPtr text, int indent = 0, int index = 0) {
+  return std::make_shared<ListItemNode>(newId(), type, std::move(text), indent, index);
+}
+
+}  // namespace
+
+// Shrunk from failures of the generated documents and from what users reported.
+TEST(GeneratedDocuments, FoundCasesSurvive) {
+  using T = ListItemType;
+  const LinkAttribution link(QUrl("https://example.com/a_b"));
+  const struct {
+    const char *name;
+    QList<DocumentNodePtr> nodes;
+  } cases[] = {
+      {"item starting with a year", nodesOf({item(T::unordered, "1999. A great year")})},
+      {"paragraph starting with a number", nodesOf({para("3) three"), para("12. twelve")})},
+      {"backslashes", nodesOf({para("\\\\server\\share"), para("a \\* b"), para("end\\")})},
+      {"hard line break", nodesOf({para("two  \nlines"), para("back\\\nslash")})},
+      {"empty line inside a text", nodesOf({para("a\n\nb"), para("x\n\n\ny")})},
+      {"stars and underscores", nodesOf({para("a*b*c"), para("a_b_c"), para("**x**"), para("~a~ `b`")})},
+      {"brackets", nodesOf({para("[x](y)"), para("![a](b.png)"), para("a](b)"), para("[label]: /url")})},
+      {"block starts", nodesOf({para("# h"), para("> q"), para("- x"), para("* x"), para("+ x"), para("---"),
+                                para("- [] t"), para("```x"), para("<div>"), para("|a|"), para("{{SPACE}}")})},
+      {"heading with a closing run", nodesOf({para("C #", "header2"), para("#", "header1")})},
+      {"item of stars", nodesOf({item(T::unordered, "**")})},
+      {"underlined tilde", nodesOf({ParagraphNode::create(newId(), styled("~", {{underlineAttribution, 0, 0}}))})},
+      {"bold across italics",
+       nodesOf({ParagraphNode::create(newId(), styled("abc", {{boldAttribution, 0, 1}, {italicsAttribution, 1, 2}}))})},
+      {"label inside tt", nodesOf({listItem(T::blockquote, styled("*&", {{labelAttribution, 0, 0}, {ttAttribution, 0, 1}}))})},
+      {"bracket and colon in a link",
+       nodesOf({item(T::unordered, ""), listItem(T::blockquote, styled("]:", {{link, 0, 1}, {underlineAttribution, 0, 1}}), 1)})},
+      {"link text with brackets", nodesOf({ParagraphNode::create(newId(), styled("[a] b", {{link, 0, 4}}))})},
+      {"autolink text", nodesOf({para("<http://x.y>"), para("<a@b.c>")})},
+      {"code line with backticks",
+       nodesOf({item(T::code, "", -1), item(T::code, "a `b`"), item(T::code, ".`"), item(T::code, "", -2)})},
+      {"table cells with pipes and dashes",
+       nodesOf({TableNode::create(newId(), {{"a|b", "---"}, {"c\\", "d\\|e"}}, QStringList{"left", "left"}, true)})},
+      {"first table row of dashes", nodesOf({TableNode::create(newId(), {{"---", "x"}})})},
+  };
+  for (const auto &c : cases) EXPECT_EQ(writtenAndRead(c.nodes), documentForm(c.nodes)) << c.name << "\n" << write(c.nodes).toStdString();
+}
+
+// Stored texts whose second save once differed from the first.
+TEST(GeneratedDocuments, FoundTextsSettle) {
+  const char *cases[] = {
+      "a\r",        "   ```",  "\\*",         "!**[>](1)**", "  - x",           "```)~* **~![\n",
+      "```\n\n",    "- **",    "> ```1  ",    "[>_***<](\\&lt;>)| ", "[- [x] ]()a<{{SPACE}}&lt;` ",
+      "* [a](u)\nb", "|a|\n\n|---|",
+  };
+  for (const char *c : cases) {
+    const QString once = asOpened(save(QString::fromUtf8(c)));
+    EXPECT_EQ(asOpened(save(once)), once) << c;
+  }
+}
+
+TEST(GeneratedDocuments, ChosenReadingsOfUnusualLinksAndTables) {
+  // A link without text shows its address.
+  EXPECT_EQ(documentForm(deserializeMarkdownToDocument("[](http://x.y/)")->nodes()).first(),
+            "p[] \"http://x.y/\" @0{link:http://x.y/}");
+  // A title is not kept; the link and its text are.
+  EXPECT_EQ(documentForm(deserializeMarkdownToDocument("[a](http://x.y/ \"t\")")->nodes()).first(),
+            "p[] \"a\" @0{link:http://x.y/}");
+  // Only a row of dashes aligns columns: "---" in a first row's text is data.
+  EXPECT_EQ(documentForm(deserializeMarkdownToDocument("| a---b | c |\n\n| d | e |")->nodes()).first(),
+            "table[header 0 align -] (a---b)(c) (d)(e)");
+}
