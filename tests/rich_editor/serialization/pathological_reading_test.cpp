@@ -20,8 +20,10 @@ qint64 elapsedMs(const std::function<void()> &work) {
   return timer.elapsed();
 }
 
-// Best of two runs, so a busy machine disturbs the comparison less.
-qint64 bestMs(const std::function<void()> &work) { return std::min(elapsedMs(work), elapsedMs(work)); }
+// Best of three runs, so a busy machine disturbs the comparison less.
+qint64 bestMs(const std::function<void()> &work) {
+  return std::min({elapsedMs(work), elapsedMs(work), elapsedMs(work)});
+}
 
 QString numbered(const QString &pattern, int times) {
   QString out;
@@ -68,9 +70,10 @@ TEST(MarkdownReadingPathological, ReadAndWriteTimeGrowsLinearly) {
     const qint64 w2 = bestMs([&] { serializeDocumentToMarkdown(*largeDoc); });
     if (qEnvironmentVariableIsSet("KORVANE_MD_TIMES"))
       std::printf("%-28s read %5lld ms %5lld ms  write %5lld ms %5lld ms\n", shape.name, r1, r2, w1, w2);
-    // Linear work gives about 8x; quadratic work would give 64x.
-    EXPECT_LT(r2, 24 * r1 + 300) << shape.name << ": read " << r1 << " ms then " << r2 << " ms";
-    EXPECT_LT(w2, 24 * w1 + 300) << shape.name << ": write " << w1 << " ms then " << w2 << " ms";
+    // Linear work gives about 8x; quadratic work would give 64x. The constant absorbs a loaded
+    // machine or a debug build; a quadratic shape costs seconds at the larger size.
+    EXPECT_LT(r2, 16 * r1 + 1000) << shape.name << ": read " << r1 << " ms then " << r2 << " ms";
+    EXPECT_LT(w2, 16 * w1 + 1000) << shape.name << ": write " << w1 << " ms then " << w2 << " ms";
   }
 }
 
@@ -117,7 +120,7 @@ TEST(AttributedTextPathological, OperationTimeGrowsLinearly) {
     const qint64 t1 = bestMs([&] { op.run(*manyFormattedWords(n)); });
     const qint64 t2 = bestMs([&] { op.run(*manyFormattedWords(n * 8)); });
     if (qEnvironmentVariableIsSet("KORVANE_MD_TIMES")) std::printf("%-16s %5lld ms %5lld ms\n", op.name, t1, t2);
-    EXPECT_LT(t2, 24 * t1 + 300) << op.name << ": " << t1 << " ms then " << t2 << " ms";
+    EXPECT_LT(t2, 16 * t1 + 1000) << op.name << ": " << t1 << " ms then " << t2 << " ms";
   }
 }
 
