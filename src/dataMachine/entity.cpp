@@ -117,28 +117,9 @@ const std::vector<const Field *> &summaryFields() {
 
 // Appends UTF-8 text as a JSON string, escaped as nlohmann's dump does.
 void appendUtf8Json(std::string &out, std::string_view text) {
-  static const char hex[] = "0123456789abcdef";
   out += '"';
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\b': out += "\\b"; continue;
-      case '\f': out += "\\f"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      default: break;
-    }
-    if (c < 0x20) {
-      out += "\\u00";
-      out += hex[c >> 4];
-      out += hex[c & 0xF];
-    } else {
-      out += ch;
-    }
-  }
+  for (const char ch : text)
+    if (!jsonwrite::appendEscape(out, static_cast<unsigned char>(ch))) out += ch;
   out += '"';
 }
 

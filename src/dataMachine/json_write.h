@@ -28,8 +28,27 @@ inline void appendUtf8(std::string &out, char32_t c) {
   }
 }
 
-inline void appendString(std::string &out, QStringView s) {
+// Writes the escape of '"', '\\' or a control character; false for any other unit.
+inline bool appendEscape(std::string &out, char16_t u) {
   static const char hex[] = "0123456789abcdef";
+  switch (u) {
+    case '"': out += "\\\""; return true;
+    case '\\': out += "\\\\"; return true;
+    case '\b': out += "\\b"; return true;
+    case '\f': out += "\\f"; return true;
+    case '\n': out += "\\n"; return true;
+    case '\r': out += "\\r"; return true;
+    case '\t': out += "\\t"; return true;
+    default: break;
+  }
+  if (u >= 0x20) return false;
+  out += "\\u00";
+  out += hex[u >> 4];
+  out += hex[u & 0xF];
+  return true;
+}
+
+inline void appendString(std::string &out, QStringView s) {
   out += '"';
   const qsizetype n = s.size();
   const char16_t *d = s.utf16();
@@ -45,20 +64,8 @@ inline void appendString(std::string &out, QStringView s) {
       continue;
     }
     const char16_t u = d[i];
-    switch (u) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\b': out += "\\b"; continue;
-      case '\f': out += "\\f"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      default: break;
-    }
-    if (u < 0x20) {
-      out += "\\u00";
-      out += hex[u >> 4];
-      out += hex[u & 0xF];
+    if (appendEscape(out, u)) {
+      continue;
     } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(d[i + 1])) {
       appendUtf8(out, QChar::surrogateToUcs4(u, d[i + 1]));
       ++i;
