@@ -3,6 +3,7 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
+#include <QRgb>
 #include <QString>
 #include <vector>
 

@@ -1,5 +1,6 @@
 #include "base/notifier.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 TEST(Notifier, OrderAndChangesDuringNotification) {
