@@ -21,7 +21,8 @@ set(KORVANE_JSON_TARGETS
   korvane_editor korvane_widgets korvane_pages editor_tests widgets_tests pages_tests pages_bench
   base_tests dataMachine_tests rich_editor_serialization_tests app_tests
   korvane-store korvane-shot store_bench
-  korvane_drawing_board drawing_board_tests korvane-paint drawing_board_bench)
+  korvane_drawing_board drawing_board_tests korvane-paint drawing_board_bench
+  korvane-note editor_machine_bench korvane_note_page note_page_tests)
 
 function(korvane_use_pch target)
   if(target IN_LIST KORVANE_JSON_TARGETS)

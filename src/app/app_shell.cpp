@@ -5,6 +5,7 @@
 #include "base/device.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
+#include "editor/change_loop.h"
 #include "editor/editor_machine.h"
 #include "pages/home_page.h"
 #include "pages/placeholder_pages.h"
@@ -93,6 +94,17 @@ void AppLifecycleReactor::build() {
   if (!editorMachine_) {
     editorMachine_ = new EditorMachine(this);
     context_.editorMachine = editorMachine_;
+    syncClient_ = std::make_unique<StoreSyncClient>(context_.noteMachine);
+    changeLoop_ = new ChangeLoop(context_.noteMachine, editorMachine_, syncClient_.get(), this);
+    context_.changeLoop = changeLoop_;
+    // Failed note-file writes are shown as the store's are.
+    auto report = [this](const QString &message) {
+      if (context_.toast) context_.toast->show(ToastKind::error, message);
+    };
+    connect(editorMachine_, &EditorMachine::writeFailed, this, report);
+    connect(changeLoop_, &ChangeLoop::writeFailed, this, report);
+    // The open note is compared once more when the program ends in order.
+    connect(qApp, &QCoreApplication::aboutToQuit, changeLoop_, &ChangeLoop::finalCheck);
   }
 
   const QVariant width = Device::info().value(QStringLiteral("width"));

@@ -15,6 +15,8 @@
 #include <memory>
 
 class QStackedWidget;
+class ChangeLoop;
+class SyncClient;
 class ToastOverlay;
 class DialogOverlay;
 class ActivateKeysFilter;
@@ -42,6 +44,7 @@ public:
   void build();
 
   const AppContext &context() const { return context_; }
+  ChangeLoop *changeLoop() const { return changeLoop_; }
   // The family the themes use after the last build.
   const QString &fontFamily() const { return family_; }
   bool isDark() const { return dark_; }
@@ -64,6 +67,8 @@ private:
   ToastOverlay *toast_ = nullptr;
   DialogOverlay *dialogs_ = nullptr;
   EditorMachine *editorMachine_ = nullptr;
+  std::unique_ptr<SyncClient> syncClient_;
+  ChangeLoop *changeLoop_ = nullptr;
   apptheme::AppTheme light_, darkTheme_;
   QString family_;
   bool dark_ = false;

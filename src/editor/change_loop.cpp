@@ -1,17 +1,230 @@
 #include "editor/change_loop.h"
 
-namespace timer {
+#include "dataMachine/machine.h"
+#include "drawing_board/drawing_controller.h"
+#include "editor/editor_log.h"
+#include "editor/editor_machine.h"
+
+#include <QDateTime>
+#include <QPointer>
+
 namespace {
-int &started() {
-  static int n = 0;
-  return n;
+const QString kSep = QStringLiteral("\n\n");
+
+// Change records between two lists: a new or changed entry by index, null for
+// an entry that no longer exists.
+QList<QVariantMap> changesBetween(const QStringList &now, const QStringList &before) {
+  QList<QVariantMap> out;
+  const qsizetype n = std::max(now.size(), before.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    if (i >= before.size() || (i < now.size() && now[i] != before[i]))
+      out << QVariantMap{{QStringLiteral("index"), int(i)}, {QStringLiteral("content"), now[i]}};
+    else if (i >= now.size())
+      out << QVariantMap{{QStringLiteral("index"), int(i)}, {QStringLiteral("content"), QVariant()}};
+  }
+  return out;
 }
 }  // namespace
 
-void initCurrentEntityUpdateCheck(NoteMachine *, EditorMachine *) {
-  if (started() > 0) return;
-  ++started();
+ChangeLoop::ChangeLoop(NoteMachine *noteMachine, EditorMachine *editorMachine, SyncClient *sync, QObject *parent)
+    : QObject(parent), noteMachine_(noteMachine), editorMachine_(editorMachine), sync_(sync),
+      clock_([] { return QDateTime::currentMSecsSinceEpoch(); }) {
+  // The note is compared once more before the controller drops its objects.
+  if (editorMachine_)
+    connect(editorMachine_, &EditorMachine::aboutToDropNote, this, &ChangeLoop::finalCheck, Qt::DirectConnection);
 }
 
-int startCount() { return started(); }
-}  // namespace timer
+void ChangeLoop::initCurrentEntityUpdateCheck() {
+  if (checkTimer_) return;
+  checkTimer_ = new QTimer(this);
+  checkTimer_->setInterval(kPeriodMs);
+  connect(checkTimer_, &QTimer::timeout, this, &ChangeLoop::tick);
+  checkTimer_->start();
+}
+
+void ChangeLoop::takeSnapshot(const Entity &note) {
+  entityId = note.id;
+  if (!note.isContentLoaded()) return;
+  entityContent = note.content->split(kSep);
+  entityFlow = note.flowChartContent;
+  entityMind = note.mindMapContent;
+  entityTitle = note.title;
+  entityPaint = note.paint;
+}
+
+void ChangeLoop::tick() {
+  guarded(lcEditor, "change loop tick", [this] {
+    if (isSending() || !noteMachine_ || !editorMachine_) return;
+    EntityPtr note = noteMachine_->currentEntity;
+    if (!note) return;
+    if (!note->isContentLoaded()) {
+      note = noteMachine_->getEntityDetailById(note->id);
+      if (!note || !note->isContentLoaded()) return;
+    }
+    if (noteMachine_->deletedList.contains(note->id) || noteMachine_->recycleList.contains(note->id)) return;
+    if (note->id != entityId) {
+      takeSnapshot(*note);
+      return;
+    }
+    // The layers compared are the controller's: only while it holds this note.
+    if (editorMachine_->isInit || !editorMachine_->entity || editorMachine_->entity->id != note->id) return;
+    compare(editorMachine_->entity);
+  });
+}
+
+void ChangeLoop::finalCheck() {
+  guarded(lcEditor, "closing comparison", [this] {
+    if (!editorMachine_) return;
+    const EntityPtr note = editorMachine_->entity;
+    if (!note || !note->isContentLoaded()) return;
+    if (noteMachine_ &&
+        (noteMachine_->deletedList.contains(note->id) || noteMachine_->recycleList.contains(note->id)))
+      return;
+    if (note->id != entityId) takeSnapshot(*note);
+    compare(note);
+  });
+}
+
+void ChangeLoop::compare(const EntityPtr &note) {
+  const bool canSync = sync_ && sync_->canSync();
+  if (note->title != entityTitle && !(sync_ && sync_->isSyncing())) {
+    entityTitle = note->title;
+    if (canSync) {
+      const QString id = note->id, title = note->title;
+      enqueue([this, id, title](SyncClient::Done done) {
+        sync_->updateExtra(id, QStringLiteral("title"), title, std::move(done));
+      });
+    }
+  }
+  const QString &mode = editorMachine_->mode;
+  if (mode == QLatin1String("PAINT")) comparePaint(note, canSync);
+  else if (mode == QLatin1String("TEXT")) compareText(note, canSync);
+  else if (mode == QLatin1String("FLOW")) compareFlow(note, canSync);
+  else if (mode == QLatin1String("MIND")) compareMind(note, canSync);
+  waitingCompared_ << note->id;
+  pump();
+}
+
+void ChangeLoop::comparePaint(const EntityPtr &note, bool canSync) {
+  const auto drawing = editorMachine_->drawingController;
+  if (!drawing) return;
+  // Finished strokes move into the deep layer once drawing has paused three
+  // whole seconds; the comparison goes on (a stroke in progress included).
+  const qint64 end = drawing->lastDrawTime();
+  if (end > 0 && (clock_() - end) / 1000 >= 3 && drawing->historyCenter().size() > 5)
+    drawing->updateHistoryFromCenter();
+  const QStringList now = drawing->getHistoryData();
+  // Equal counts compare only the last record.
+  if (now.size() == entityPaint.size() && (now.isEmpty() || now.last() == entityPaint.last())) return;
+  const QList<QVariantMap> changes = changesBetween(now, entityPaint);
+  if (changes.isEmpty()) return;
+  note->update({.paint = now});
+  if (!save(note)) return;
+  entityPaint = now;
+  if (canSync) {
+    const QString id = note->id;
+    enqueue([this, id, changes](SyncClient::Done done) {
+      sync_->updateDockLines(id, QStringLiteral("paints"), changes, std::move(done));
+    });
+  }
+}
+
+void ChangeLoop::compareText(const EntityPtr &note, bool canSync) {
+  if (!canSync || !note->content) return;
+  const QStringList now = note->content->split(kSep);
+  const QList<QVariantMap> changes = changesBetween(now, entityContent);
+  if (changes.isEmpty() || sync_->isSyncing()) return;
+  entityContent = now;
+  const QString id = note->id;
+  enqueue([this, id, changes](SyncClient::Done done) {
+    sync_->updateDockLines(id, QStringLiteral("contents"), changes, std::move(done));
+  });
+}
+
+void ChangeLoop::compareFlow(const EntityPtr &note, bool canSync) {
+  const std::optional<QString> read = editorMachine_->getFlowChartData();
+  if (!read) return;  // the layer cannot be written: nothing to save
+  const QString &data = *read;
+  if (entityFlow.isEmpty() || !data.isEmpty()) {
+    if (data.isEmpty() || EditorMachine::isFlowDataDefault(data)) return;
+    if (data.size() == entityFlow.size() && data == entityFlow) return;
+  }
+  if (!editorMachine_->mayStoreFlow(data.isEmpty() ? editorMachine_->emptyDiagramData : data)) return;
+  note->update({.flowChartContent = data});
+  if (!save(note)) return;
+  entityFlow = data;
+  editorMachine_->flowHistoryAdd(data);
+  if (canSync && !sync_->isSyncing()) {
+    const QString id = note->id;
+    enqueue([this, id, data](SyncClient::Done done) {
+      sync_->updateExtra(id, QStringLiteral("flowChartContent"), data, std::move(done));
+    });
+  }
+}
+
+void ChangeLoop::compareMind(const EntityPtr &note, bool canSync) {
+  const std::optional<QString> read = editorMachine_->getMindData();
+  if (!read) return;
+  const QString &data = *read;  // "" is exactly the default map
+  if (data.size() == entityMind.size() && data == entityMind) return;
+  if (data.isEmpty() && (entityMind.isEmpty() || EditorMachine::isMindDataDefault(entityMind))) return;
+  if (!editorMachine_->mayStoreMind(data.isEmpty() ? editorMachine_->defaultMindData : data)) return;
+  note->update({.mindMapContent = data});
+  if (!save(note)) return;
+  entityMind = data;
+  editorMachine_->mindHistoryAdd(data);
+  if (canSync && !sync_->isSyncing()) {
+    const QString id = note->id;
+    enqueue([this, id, data](SyncClient::Done done) {
+      sync_->updateExtra(id, QStringLiteral("mindMapContent"), data, std::move(done));
+    });
+  }
+}
+
+bool ChangeLoop::save(const EntityPtr &note) {
+  try {
+    note->save();
+    failedNotes_.removeAll(note->id);
+    return true;
+  } catch (const std::exception &e) {
+    qCWarning(lcEditor) << "change loop cannot write note" << note->id << ":" << e.what();
+    if (!failedNotes_.contains(note->id)) {
+      failedNotes_ << note->id;
+      const QString what = note->filePath().isEmpty() ? note->id : note->filePath();
+      emit writeFailed(QStringLiteral("保存失败：无法写入“%1”（数据文件夹只读或已满），更改暂时只保留在内存中").arg(what));
+    }
+    return false;
+  }
+}
+
+void ChangeLoop::enqueue(std::function<void(SyncClient::Done)> send) { queue_.push_back(std::move(send)); }
+
+void ChangeLoop::pump() {
+  while (!sending_ && !queue_.empty()) {
+    auto send = std::move(queue_.front());
+    queue_.pop_front();
+    sending_ = true;
+    // 0: inside the call; 1: answered inside it; 2: the answer comes later.
+    auto state = std::make_shared<int>(0);
+    QPointer<ChangeLoop> self(this);
+    guarded(lcEditor, "sync send", [&] {
+      send([self, state](const QVariantMap &) {
+        if (!self) return;
+        if (*state == 0) {
+          *state = 1;
+          return;
+        }
+        self->sending_ = false;
+        self->pump();
+      });
+    });
+    if (*state == 0) {
+      *state = 2;
+      return;
+    }
+    sending_ = false;
+  }
+  if (sending_ || !queue_.empty()) return;
+  const QStringList done = std::exchange(waitingCompared_, {});
+  for (const QString &id : done) emit compared(id);
+}

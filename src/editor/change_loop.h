@@ -1,13 +1,82 @@
-// The process-wide periodic change loop of the open note. Starting it is
-// idempotent: the first call starts it, later calls do nothing. Until the loop
-// has its work it only records that it was started.
+// ChangeLoop: one per process. Every two seconds it compares the open note
+// with the loop's snapshot of it: the title, and the layer on top (text
+// paragraphs, strokes, or the diagram's text). Changed strokes and diagrams
+// are written into the note file (a diagram change also becomes an undo
+// entry); changes go to the sync client one send at a time, in the order made.
+//
+// A tick that starts while sends of an earlier one are still out does
+// nothing. Before the controller drops a note (setIsInit, reInit) and when the
+// program ends in order, the note is compared once more; that comparison
+// writes at once, even while sends are out, and its sends queue behind.
+// A failed note-file write keeps the snapshot, so the next tick tries again;
+// it is reported once per note.
 #pragma once
+#include "dataMachine/entity_map.h"
+#include "editor/sync_client.h"
 
-class NoteMachine;
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <optional>
+
 class EditorMachine;
+class NoteMachine;
 
-namespace timer {
-void initCurrentEntityUpdateCheck(NoteMachine *store, EditorMachine *controller);
-// How many times the loop was started (0 or 1).
-int startCount();
-}  // namespace timer
+class ChangeLoop : public QObject {
+  Q_OBJECT
+public:
+  using Clock = std::function<qint64()>;
+  static constexpr int kPeriodMs = 2000;
+
+  // Observes all three; none is owned.
+  ChangeLoop(NoteMachine *noteMachine, EditorMachine *editorMachine, SyncClient *sync, QObject *parent = nullptr);
+
+  // Starts the periodic timer; a second call does nothing.
+  void initCurrentEntityUpdateCheck();
+  bool isStarted() const { return checkTimer_ != nullptr; }
+  // One tick, as the timer runs it.
+  void tick();
+  // The closing comparison of the controller's note.
+  void finalCheck();
+  // Sends are out (a tick now would do nothing).
+  bool isSending() const { return sending_ || !queue_.empty(); }
+  void setClock(Clock clock) { clock_ = std::move(clock); }
+
+  // The snapshot: what was last saved or sent for note entityId.
+  QString entityId;
+  QStringList entityContent;
+  QStringList entityPaint;
+  QString entityFlow;
+  QString entityMind;
+  QString entityTitle;
+
+signals:
+  // A comparison of that note finished (its sends included).
+  void compared(const QString &id);
+  // A note-file write failed; the text is for the user.
+  void writeFailed(const QString &message);
+
+private:
+  void takeSnapshot(const Entity &note);
+  void compare(const EntityPtr &note);
+  void comparePaint(const EntityPtr &note, bool canSync);
+  void compareText(const EntityPtr &note, bool canSync);
+  void compareFlow(const EntityPtr &note, bool canSync);
+  void compareMind(const EntityPtr &note, bool canSync);
+  bool save(const EntityPtr &note);
+  void enqueue(std::function<void(SyncClient::Done)> send);
+  void pump();
+  void finishComparison(const QString &id);
+
+  NoteMachine *noteMachine_;
+  EditorMachine *editorMachine_;
+  SyncClient *sync_;
+  Clock clock_;
+  QTimer *checkTimer_ = nullptr;
+  std::deque<std::function<void(SyncClient::Done)>> queue_;
+  bool sending_ = false;
+  QStringList waitingCompared_;
+  QStringList failedNotes_;
+};

@@ -1,10 +1,11 @@
 // The application-wide objects handed to every page: the note store, the note
-// page controller, the router, the toast and dialog services and the theme.
+// page controller and its change loop, the router, the toast and dialog services and the theme.
 // The shell owns them; pages only observe.
 #pragma once
 
 class NoteMachine;
 class EditorMachine;
+class ChangeLoop;
 class Router;
 class ToastService;
 class DialogService;
@@ -17,4 +18,6 @@ struct AppContext {
   ToastService *toast = nullptr;
   DialogService *dialogs = nullptr;
   ThemeHolder *theme = nullptr;
+  // The open note's change loop; the home window's right column starts it.
+  ChangeLoop *changeLoop = nullptr;
 };

@@ -4,7 +4,8 @@
 #include "editor/change_loop.h"
 #include "editor/editor_machine.h"
 #include "ui_kit/theme.h"
-#include "widgets/d_editor.h"
+#include "note_page/d_editor.h"
+#include "ui_kit/progress_circle.h"
 #include "widgets/home_actions.h"
 #include "widgets/note_list.h"
 #include "widgets/painted_icons.h"
@@ -126,7 +127,7 @@ RightSide::RightSide(const AppContext &context, HomeActions *actions, QWidget *p
   outer->addStretch();
 
   progress_ = new ProgressCircle(60, this);
-  editor_ = new DEditor(context_, this);
+  editor_ = new DEditor(context_.noteMachine, context_.editorMachine, this);
   if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, [this] { refresh(); });
   refresh();
 }
@@ -142,7 +143,9 @@ void RightSide::showEvent(QShowEvent *event) {
   if (loopStarted_) return;
   loopStarted_ = true;
   // After the first frame: the change loop starts once for the process.
-  QTimer::singleShot(0, this, [this] { timer::initCurrentEntityUpdateCheck(context_.noteMachine, context_.editorMachine); });
+  QTimer::singleShot(0, this, [this] {
+    if (context_.changeLoop) context_.changeLoop->initCurrentEntityUpdateCheck();
+  });
 }
 
 void RightSide::refresh() {
@@ -170,6 +173,7 @@ void RightSide::refresh() {
   error_->setPalette(ep);
   const QString err = store ? store->errorTxt : QString();
   error_->setText(QFontMetrics(ef).elidedText(err, Qt::ElideRight, error_->maximumWidth()));
+  editor_->setPrimaryColor(t.colorScheme.primary);
   progress_->setColor(t.colorScheme.primary);
 
   newNoteView_->setVisible(body_ == Body::newNote);

@@ -2,6 +2,7 @@
 
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
+#include "base/focus_node.h"
 #include "editor/editor_machine.h"
 #include "ui_kit/app_bar_search.h"
 #include "ui_kit/theme.h"
@@ -254,7 +255,7 @@ void ListDrawer::scheduleRefresh() {
 void ListDrawer::refresh() {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
-  const bool masked = context_.editorMachine ? context_.editorMachine->isSecreting() : true;
+  const bool masked = context_.editorMachine ? context_.editorMachine->isSecreting : true;
   const QString open = store->currentEntity ? store->curEntityId : QString();
   model_->refresh(store->searchList, open, masked);
   empty_->setVisible(model_->rowCount() == 0);
@@ -352,7 +353,7 @@ SearchBarController::SearchBarController(const AppContext &context, std::functio
   row->setSpacing(0);
   row->addSpacing(20);
   NoteMachine *store = context_.noteMachine;
-  FocusNode *focus = context_.editorMachine ? context_.editorMachine->searchFocusNode() : nullptr;
+  FocusNode *focus = context_.editorMachine ? context_.editorMachine->searchFocusNode.data() : nullptr;
   field_ = new SAppBarSearch(store->searchController(), focus, hintFor(store->curFoldText()), std::move(onChange),
                              SAppBarSearch::Options{.height = 40}, this);
   field_->setFixedWidth(210);

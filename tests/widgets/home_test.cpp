@@ -6,7 +6,7 @@
 #include "ui_kit/fake_services.h"
 #include "ui_kit/router.h"
 #include "ui_kit/theme.h"
-#include "widgets/d_editor.h"
+#include "note_page/d_editor.h"
 #include "widgets/home_actions.h"
 #include "widgets/home_layout.h"
 #include "widgets/note_list.h"
@@ -96,7 +96,7 @@ protected:
   void SetUp() override {
     StoreTest::SetUp();
     HomeActions::delays() = {1, 5};
-    EditorMachine::widthNotifyDelayMs() = 1;
+    EditorMachine::delays().contentWidth = 1;
   }
   void TearDown() override {
     delete home;
@@ -146,14 +146,14 @@ TEST_F(Home, ThreeColumnsAndTheEditorMeasures) {
   EXPECT_EQ(v->left()->width(), 200);
   EXPECT_EQ(v->centre()->width(), 233);
   EXPECT_EQ(v->right()->width(), 727);
-  EXPECT_EQ(editor->contentWidth(), 727);
-  EXPECT_EQ(editor->contentHeight(), 676);
+  EXPECT_EQ(editor->contentWidth, 727);
+  EXPECT_EQ(editor->contentHeight, 676);
   EXPECT_EQ(v->resizeStrips().size(), 4);
   EXPECT_EQ(v->right()->topBar()->height(), 42);
   // Hiding the list animates its column away and stores the switch.
   store->switchBar(1);
   settle();
-  EXPECT_EQ(editor->contentWidth(), 959);
+  EXPECT_EQ(editor->contentWidth, 959);
   EXPECT_TRUE(v->centre()->isAnimating() || v->centre()->currentWidth() == 0);
   QTRY_COMPARE_WITH_TIMEOUT(v->centre()->currentWidth(), 0, 2000);
   EXPECT_EQ(v->centre()->list(), nullptr);
@@ -169,10 +169,10 @@ TEST_F(Home, ClickingARowOpensItsNote) {
                                                                                : list()->listModel()->row(1).id;
   clickRow(rowOf(other));
   EXPECT_EQ(store->curEntityId, other);
-  EXPECT_FALSE(editor->isBusy());
-  EXPECT_EQ(editor->note(), store->currentEntity);
+  EXPECT_FALSE(editor->isInit);
+  EXPECT_EQ(editor->entity, store->currentEntity);
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::editor);
-  EXPECT_FALSE(home->view()->right()->editor()->isLoadingView());
+  EXPECT_FALSE(home->view()->right()->editor()->isLoadingShown());
   EXPECT_TRUE(list()->listModel()->data(list()->listModel()->index(rowOf(other)), NoteListModel::OpenRole).toBool());
 }
 
@@ -219,7 +219,7 @@ TEST_F(Home, DeletingTheLastLiveNoteLeavesTheNewNoteView) {
   QTest::mouseClick(home->view()->right()->newNoteButton(), Qt::LeftButton);
   settle();
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::editor);
-  EXPECT_FALSE(editor->isBusy());
+  EXPECT_FALSE(editor->isInit);
 }
 
 TEST_F(Home, RowMenuDependsOnTheBinAndCopiesTheLink) {
@@ -267,5 +267,5 @@ TEST_F(Home, ReloadRequestsStartOnePendingReload) {
   settle();
   QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0, 2000);
   EXPECT_FALSE(store->changeCurRefresh);
-  EXPECT_FALSE(editor->isBusy());
+  EXPECT_FALSE(editor->isInit);
 }

@@ -27,7 +27,7 @@
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/router.h"
 #include "ui_kit/app_bar_search.h"
-#include "widgets/d_editor.h"
+#include "note_page/d_editor.h"
 #include "widgets/home_actions.h"
 #include "widgets/home_layout.h"
 #include "widgets/note_list.h"
@@ -223,12 +223,12 @@ QJsonValue homeJson(Router &router) {
   out["columns"] = QJsonObject{{"left", v->left()->isVisible() ? v->left()->width() : 0},
                                {"centre", v->centre()->isVisible() ? v->centre()->width() : 0},
                                {"right", v->right()->width()}};
-  const EntityPtr open = em ? em->note() : nullptr;
-  out["editor"] = QJsonObject{{"width", em ? em->contentWidth() : 0},
-                              {"height", em ? em->contentHeight() : 0},
-                              {"busy", em && em->isBusy()},
+  const EntityPtr open = em ? em->entity : nullptr;
+  out["editor"] = QJsonObject{{"width", em ? em->contentWidth : 0},
+                              {"height", em ? em->contentHeight : 0},
+                              {"busy", em && em->isInit},
                               {"open", store && store->currentEntity ? QJsonValue(store->curEntityId) : QJsonValue()},
-                              {"title", v->right()->body() == RightSide::Body::editor ? QJsonValue(v->right()->editor()->shownText())
+                              {"title", v->right()->body() == RightSide::Body::editor ? QJsonValue((v->right()->editor()->isLoadingShown() ? v->right()->editor()->loadingText() : (em && em->entity ? em->entity->title : QString())))
                                                                                        : QJsonValue()}};
   if (SearchBarController *band = v->centre()->searchBar())
     out["search"] = QJsonObject{{"hint", band->field()->lineEdit()->placeholderText()}, {"text", band->field()->lineEdit()->text()}};
@@ -343,7 +343,7 @@ int main(int argc, char **argv) {
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(vp, &release);
     EditorMachine *em = home->editorMachine();
-    idle([home, em] { return home->actions()->pending() == 0 && !(em && em->isBusy() && home->context().noteMachine->currentEntity); });
+    idle([home, em] { return home->actions()->pending() == 0 && !(em && em->isInit && home->context().noteMachine->currentEntity); });
   }
 
   if (!a.out.isEmpty() && !window.grab().save(a.out, "PNG")) return fail(QStringLiteral("cannot write %1").arg(a.out), 2);

@@ -1,0 +1,156 @@
+// Opening a large note in the controller, one text undo in it, ticks of the
+// change loop and a scroll step that moves the render window.
+#include "base/file.h"
+#include "drawing_board/drawing_controller.h"
+#include "dataMachine/machine.h"
+#include "editor/change_loop.h"
+#include "editor/editor_machine.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A note of 10,000 paragraphs and 5,000 strokes spread over the canvas.
+EntityPtr bigNote() {
+  static EntityPtr note = [] {
+    QString content;
+    for (int i = 0; i < 10000; ++i)
+      content += QStringLiteral("第 %1 段：some words of a paragraph with **bold** text and more words.\n\n").arg(i);
+    DrawingController drawing;
+    drawing.setRenderHistory(QPointF(0, 0), 3600, 3858, QStringList());
+    for (int i = 0; i < 5000; ++i) {
+      const double x = (i % 40) * 85.0 + 10, y = (i / 40 % 40) * 90.0 + 10;
+      drawing.startDraw(QPointF(x, y));
+      for (int k = 1; k < 12; ++k) drawing.drawing(QPointF(x + k * 5, y + (k % 3) * 4));
+      drawing.endDraw(QPointF(x + 60, y + 8));
+    }
+    auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.id = QStringLiteral("big"),
+                                                                                .title = QStringLiteral("big")});
+    e->update({.content = content, .paint = drawing.getHistoryData(), .height = 3958});
+    return e;
+  }();
+  return note;
+}
+
+void BM_OpenNote(benchmark::State &state) {
+  EditorMachine em;
+  const EntityPtr note = bigNote();
+  for (auto _ : state) {
+    em.setIsInit(true);
+    em.reInit(note);
+    benchmark::DoNotOptimize(em.documentEditor.get());
+  }
+  state.counters["strokes"] = double(note->paint.size());
+}
+BENCHMARK(BM_OpenNote)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_TextUndo(benchmark::State &state) {
+  EditorMachine em;
+  qint64 clock = 0;
+  em.setClock([&clock] { return clock; });
+  const EntityPtr source = bigNote();
+  auto note = std::make_shared<Entity>(*source);
+  const QString original = *note->content;
+  em.reInit(note);
+  for (auto _ : state) {
+    state.PauseTiming();
+    clock += 10000;
+    em.historyAdd(original + QStringLiteral("one more\n\n"), QStringLiteral("10000-3"));
+    state.ResumeTiming();
+    em.historyUndo();
+  }
+}
+BENCHMARK(BM_TextUndo)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// An always-possible sync client that answers at once and sends nothing.
+class NullSync : public SyncClient {
+public:
+  bool canSync() const override { return true; }
+  bool isSyncing() const override { return false; }
+  void updateExtra(const QString &, const QString &, const QVariant &, Done done) override { done({}); }
+  void updateDockLines(const QString &, const QString &, const QList<QVariantMap> &, Done done) override {
+    done({});
+  }
+};
+
+// The big note open in a store of its own, the loop's snapshot taken.
+struct LoopBench {
+  LoopBench() {
+    auto e = std::make_shared<Entity>(*bigNote());
+    e->save();
+    machine = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    machine->entityMap.insert(e->id, e);
+    machine->allNoteList << e->id;
+    machine->currentEntity = e;
+    machine->curEntityId = e->id;
+    em.reInit(e);
+    loop = std::make_unique<ChangeLoop>(machine.get(), &em, &sync);
+    loop->tick();
+  }
+  EditorMachine em;
+  NullSync sync;
+  std::unique_ptr<NoteMachine> machine;
+  std::unique_ptr<ChangeLoop> loop;
+};
+
+void BM_IdleTickPaint(benchmark::State &state) {
+  LoopBench b;
+  b.em.switchMode(QStringLiteral("PAINT"));
+  for (auto _ : state) b.loop->tick();
+}
+BENCHMARK(BM_IdleTickPaint)->Unit(benchmark::kMicrosecond);
+
+void BM_IdleTickTextWithSync(benchmark::State &state) {
+  LoopBench b;
+  b.em.switchMode(QStringLiteral("TEXT"));
+  b.loop->tick();
+  for (auto _ : state) b.loop->tick();
+}
+BENCHMARK(BM_IdleTickTextWithSync)->Unit(benchmark::kMicrosecond);
+
+void BM_TickSavingOneStroke(benchmark::State &state) {
+  LoopBench b;
+  b.em.switchMode(QStringLiteral("PAINT"));
+  auto &d = *b.em.drawingController;
+  double x = 10;
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.startDraw(QPointF(x, 50));
+    d.drawing(QPointF(x + 10, 60));
+    d.endDraw(QPointF(x + 20, 70));
+    x += 1;
+    state.ResumeTiming();
+    b.loop->tick();
+  }
+}
+BENCHMARK(BM_TickSavingOneStroke)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ScrollMovingTheWindow(benchmark::State &state) {
+  EditorMachine em;
+  em.contentWidth = 1160;
+  em.contentHeight = 676;
+  em.reInit(bigNote());
+  bool down = true;
+  for (auto _ : state) {
+    em.setPositionY(down ? 2600 : 0, true);  // row 3 and back: the window moves each time
+    down = !down;
+  }
+}
+BENCHMARK(BM_ScrollMovingTheWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  QTemporaryDir dir;
+  QDir().mkpath(dir.path() + "/entity");
+  file::useDataFolder(dir.path());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,38 @@
+#include "editor/diagram_layer.h"
+
+#include "flow_editor/data/custom_component_data.h"
+#include "mind_editor/data/mind_component_data.h"
+
+DiagramLayer::DiagramLayer(Kind kind, std::function<void()> refresh)
+    : kind_(kind), refresh_(std::move(refresh)),
+      editorType_(kind == Kind::flow ? QStringLiteral("FlowChat") : QStringLiteral("MindMap")) {}
+
+void DiagramLayer::load(const QString &json) {
+  const StyleDecoder decoder = kind_ == Kind::flow ? StyleDecoder(&MyComponentData::decode)
+                                                   : StyleDecoder(&MindComponentData::decode);
+  DiagramData read = diagram_text::read(json, decoder);
+  // The model keeps its records under their ids, later ones winning.
+  DiagramData merged = data_;
+  merged.components.insert(merged.components.end(), read.components.begin(), read.components.end());
+  merged.links.insert(merged.links.end(), read.links.begin(), read.links.end());
+  diagram_text::canonicalize(merged);
+  data_ = std::move(merged);
+}
+
+void DiagramLayer::replaceWith(const QString &json) {
+  DiagramLayer fresh(kind_, nullptr);
+  fresh.load(json);
+  data_ = std::move(fresh.data_);
+}
+
+QString DiagramLayer::serialize() const { return diagram_text::write(data_); }
+
+void DiagramLayer::removeAll() { data_ = DiagramData{}; }
+
+void DiagramLayer::hideAllHighlights() {
+  if (refresh_) refresh_();
+}
+
+void DiagramLayer::hideComponentOption() {
+  if (refresh_) refresh_();
+}

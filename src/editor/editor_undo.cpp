@@ -1,0 +1,156 @@
+// The three undo histories of the open note: text snapshots pushed by the
+// autosave, diagram snapshots pushed by the change loop. Pushes within the
+// merge window of the last stamp overwrite the current entry.
+#include "editor/editor_log.h"
+#include "editor/editor_machine.h"
+#include "rich_editor/serialization/markdown_serialization.h"
+
+namespace {
+constexpr int kTextCapacity = 50;
+constexpr int kDiagramCapacity = 20;
+
+// One push into a history; `same` tells whether a new entry equals the last.
+template <typename T, typename Same>
+void push(QList<T> &list, int &index, qint64 &stamp, const T &entry, int capacity, qint64 now, int window,
+          Same same) {
+  if (now - stamp < window) {
+    if (list.isEmpty()) list.append(entry);
+    else list[qBound(0, index, int(list.size()) - 1)] = entry;
+    return;
+  }
+  if (index < list.size() - 1) list.erase(list.begin() + index + 1, list.end());
+  if (list.size() >= capacity) list.removeFirst();
+  if (list.isEmpty() || !same(entry, list.last())) {
+    list.append(entry);
+    stamp = now;
+  }
+  index = int(list.size()) - 1;
+}
+}  // namespace
+
+void EditorMachine::textHistoryPush(const TextHistoryEntry &entry) {
+  push(historyList, historyIndex, historyTime, entry, kTextCapacity, now(), delays().mergeWindow,
+       [](const TextHistoryEntry &a, const TextHistoryEntry &b) { return a.cont == b.cont; });
+}
+
+void EditorMachine::historyAdd(const QString &cont, const QString &posi) { textHistoryPush({cont, posi}); }
+
+void EditorMachine::historyUndo() {
+  if (historyIndex <= 0) return;
+  --historyIndex;
+  historyTime = now();
+  historyChange(entity);
+}
+
+void EditorMachine::historyRedo() {
+  if (historyIndex >= historyList.size() - 1) return;
+  ++historyIndex;
+  historyTime = now();
+  historyChange(entity);
+}
+
+void EditorMachine::historyChange(const EntityPtr &note) {
+  if (!note || historyIndex < 0 || historyIndex >= historyList.size()) return;
+  const TextHistoryEntry entry = historyList[historyIndex];
+  MutableDocumentPtr document = markdown::deserializeMarkdownToDocument(entry.cont);
+  reInitEditor(note, document);
+  // "<node index>-<offset>": a caret only when both parse and the node exists.
+  const QStringList parts = entry.posi.split(u'-');
+  bool okIndex = false, okOffset = false;
+  const int nodeIndex = parts.size() == 2 ? parts[0].toInt(&okIndex) : -1;
+  const int offset = parts.size() == 2 ? parts[1].toInt(&okOffset) : -1;
+  if (okIndex && okOffset && offset >= 0 && nodeIndex >= 0 && nodeIndex < document->nodeCount()) {
+    const DocumentPosition at{document->getNodeAt(nodeIndex)->id(), TextNodePosition(offset, TextAffinity::downstream)};
+    historySelection = DocumentSelection::collapsed(at);
+  }
+  refresh();
+  note->update({.content = entry.cont});
+  saveEntity(note);
+}
+
+void EditorMachine::flowHistoryAdd(const QString &json) {
+  if (json.isEmpty()) return;
+  if (flowHistoryIndex >= 0 && flowHistoryIndex < flowHistoryList.size() && flowHistoryList[flowHistoryIndex] == json)
+    return;
+  push(flowHistoryList, flowHistoryIndex, flowHistoryTime, json, kDiagramCapacity, now(), delays().mergeWindow,
+       [](const QString &a, const QString &b) { return a == b; });
+}
+
+void EditorMachine::mindHistoryAdd(const QString &json) {
+  if (json.isEmpty()) return;
+  if (mindHistoryIndex >= 0 && mindHistoryIndex < mindHistoryList.size() && mindHistoryList[mindHistoryIndex] == json)
+    return;
+  push(mindHistoryList, mindHistoryIndex, mindHistoryTime, json, kDiagramCapacity, now(), delays().mergeWindow,
+       [](const QString &a, const QString &b) { return a == b; });
+}
+
+void EditorMachine::flowHistoryUndo() {
+  if (flowHistoryIndex <= 0) return;
+  --flowHistoryIndex;
+  flowHistoryTime = now();
+  if (flowContext) flowContext->hideComponentOption();
+  flowHistoryChange(entity);
+}
+
+void EditorMachine::flowHistoryRedo() {
+  if (flowHistoryIndex >= flowHistoryList.size() - 1) return;
+  ++flowHistoryIndex;
+  flowHistoryTime = now();
+  if (flowContext) flowContext->hideComponentOption();
+  flowHistoryChange(entity);
+}
+
+void EditorMachine::mindHistoryUndo() {
+  if (mindHistoryIndex <= 0) return;
+  --mindHistoryIndex;
+  mindHistoryTime = now();
+  if (mindContext) mindContext->hideComponentOption();
+  mindHistoryChange(entity);
+}
+
+void EditorMachine::mindHistoryRedo() {
+  if (mindHistoryIndex >= mindHistoryList.size() - 1) return;
+  ++mindHistoryIndex;
+  mindHistoryTime = now();
+  if (mindContext) mindContext->hideComponentOption();
+  mindHistoryChange(entity);
+}
+
+void EditorMachine::flowHistoryChange(const EntityPtr &note) {
+  if (flowHistoryIndex < 0 || flowHistoryIndex >= flowHistoryList.size()) return;
+  reSetFlowChat(note, flowHistoryList[flowHistoryIndex]);
+}
+
+void EditorMachine::mindHistoryChange(const EntityPtr &note) {
+  if (mindHistoryIndex < 0 || mindHistoryIndex >= mindHistoryList.size()) return;
+  reSetMindMap(note, mindHistoryList[mindHistoryIndex]);
+}
+
+bool EditorMachine::reSetFlowChat(const EntityPtr &note, const std::optional<QString> &flowData) {
+  return reSetDiagram(DiagramLayer::Kind::flow, note, flowData.value_or(emptyDiagramData));
+}
+
+bool EditorMachine::reSetMindMap(const EntityPtr &note, const std::optional<QString> &mindData) {
+  return reSetDiagram(DiagramLayer::Kind::mind, note, mindData.value_or(defaultMindData));
+}
+
+bool EditorMachine::reSetDiagram(DiagramLayer::Kind kind, const EntityPtr &note, const QString &json) {
+  const bool flow = kind == DiagramLayer::Kind::flow;
+  if (const auto &layer = flow ? flowContext : mindContext) {
+    try {
+      layer->replaceWith(json);
+    } catch (const std::exception &e) {
+      qCWarning(lcEditor) << "layer" << (flow ? "FLOW" : "MIND") << "not reloaded:" << e.what();
+      return false;
+    }
+    layer->setEditorType(flow ? QStringLiteral("FlowChat") : QStringLiteral("MindMap"));
+  }
+  bool written = false;
+  if (note && (flow ? mayStoreFlow(json) : mayStoreMind(json))) {
+    if (flow) note->update({.flowChartContent = json});
+    else note->update({.mindMapContent = json});
+    written = saveEntity(note);
+  }
+  notify();
+  return written;
+}

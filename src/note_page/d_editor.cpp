@@ -1,0 +1,83 @@
+#include "note_page/d_editor.h"
+
+#include "base/guarded.h"
+#include "dataMachine/machine.h"
+#include "editor/editor_machine.h"
+#include "note_page/note_stand_in.h"
+#include "ui_kit/progress_circle.h"
+
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcDEditor, "note_page.deditor", QtWarningMsg)
+
+DEditor::DEditor(NoteMachine *noteMachine, EditorMachine *editorMachine, QWidget *parent)
+    : QWidget(parent), noteMachine_(noteMachine), editorMachine_(editorMachine) {
+  setObjectName(QStringLiteral("dEditor"));
+  stack_ = new QStackedLayout(this);
+  stack_->setContentsMargins(0, 0, 0, 0);
+
+  loading_ = new QWidget(this);
+  auto *centre = new QVBoxLayout(loading_);
+  auto *box = new QWidget(loading_);
+  box->setObjectName(QStringLiteral("loadingBox"));
+  box->setFixedSize(300, 100);
+  auto *column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  spinner_ = new ProgressCircle(36, box);
+  loadingLabel_ = new QLabel(box);
+  loadingLabel_->setObjectName(QStringLiteral("loadingText"));
+  loadingLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  loadingLabel_->setWordWrap(true);
+  column->addWidget(spinner_, 0, Qt::AlignHCenter);
+  column->addSpacing(20);
+  column->addWidget(loadingLabel_);
+  centre->addStretch();
+  centre->addWidget(box, 0, Qt::AlignCenter);
+  centre->addStretch();
+  stack_->addWidget(loading_);
+
+  if (noteMachine_) connect(noteMachine_, &NoteMachine::changed, this, &DEditor::scheduleRefresh);
+  if (editorMachine_) connect(editorMachine_, &EditorMachine::changed, this, &DEditor::scheduleRefresh);
+  refreshNow();
+}
+
+void DEditor::setPrimaryColor(const QColor &c) { spinner_->setColor(c); }
+
+bool DEditor::isLoadingShown() const { return stack_->currentWidget() == loading_; }
+QString DEditor::loadingText() const { return loadingLabel_->text(); }
+QWidget *DEditor::page() const { return isLoadingShown() ? nullptr : page_.data(); }
+
+void DEditor::scheduleRefresh() {
+  if (refreshQueued_) return;
+  refreshQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    refreshQueued_ = false;
+    guarded(lcDEditor, "note area refresh", [this] { refreshNow(); });
+  });
+}
+
+void DEditor::refreshNow() {
+  EntityPtr open = noteMachine_ ? noteMachine_->currentEntity : nullptr;
+  const bool ready = editorMachine_ && !editorMachine_->isInit && open && open->isContentLoaded();
+  if (!ready) {
+    const QString error = noteMachine_ ? noteMachine_->errorTxt : QString();
+    loadingLabel_->setText(error.isEmpty() ? QStringLiteral("  加载中...") : error);
+    stack_->setCurrentWidget(loading_);
+    return;
+  }
+  noteMachine_->setErrorTxt();
+  editorMachine_->entityToEditor(open);
+  if (!page_ || editorMachine_->sEditor != page_.data()) {
+    if (page_) page_->deleteLater();
+    page_ = new NoteStandIn(editorMachine_, this);
+    stack_->addWidget(page_);
+    editorMachine_->sEditor = page_.data();
+  }
+  page_->refresh();
+  stack_->setCurrentWidget(page_);
+}

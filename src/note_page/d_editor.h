@@ -1,0 +1,43 @@
+// DEditor: the note area of the main window. While the controller is loading
+// (or the open note's content is not read yet) it shows the loading view: a
+// 300 x 100 box with a spinner, a 20-pixel gap and the store's error text or
+// "  加载中...". Otherwise it shows the page of the open note, loading the note
+// into the controller first when the controller holds another one.
+#pragma once
+#include <QPointer>
+#include <QWidget>
+
+class EditorMachine;
+class NoteMachine;
+class QLabel;
+class QStackedLayout;
+class NoteStandIn;
+class ProgressCircle;
+
+class DEditor : public QWidget {
+  Q_OBJECT
+public:
+  DEditor(NoteMachine *noteMachine, EditorMachine *editorMachine, QWidget *parent = nullptr);
+
+  // Spinner colour (the theme's primary colour).
+  void setPrimaryColor(const QColor &c);
+  bool isLoadingShown() const;
+  QString loadingText() const;
+  // The page of the open note, or null while loading.
+  QWidget *page() const;
+
+  // Brings the view up to date at once (normally queued after a change).
+  void refreshNow();
+
+private:
+  void scheduleRefresh();
+
+  NoteMachine *noteMachine_;
+  EditorMachine *editorMachine_;
+  QStackedLayout *stack_ = nullptr;
+  QWidget *loading_ = nullptr;
+  ProgressCircle *spinner_ = nullptr;
+  QLabel *loadingLabel_ = nullptr;
+  QPointer<NoteStandIn> page_;
+  bool refreshQueued_ = false;
+};

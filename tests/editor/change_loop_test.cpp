@@ -1,0 +1,271 @@
+// The change loop: snapshot, strokes, diagrams, text, title, sends in order,
+// failed writes and the closing comparison.
+#include "dataMachine/machine.h"
+#include "drawing_board/drawing_controller.h"
+#include "editor/change_loop.h"
+#include "editor_fixture.h"
+
+#include <QDir>
+
+namespace {
+
+// Records accepted calls in order; answers OK or ERROR; can hold completions back.
+class FakeSync : public SyncClient {
+public:
+  bool canSync() const override { return possible; }
+  bool isSyncing() const override { return syncing; }
+  void updateExtra(const QString &id, const QString &attribute, const QVariant &value, Done done) override {
+    calls << QStringLiteral("extra %1 %2=%3").arg(id, attribute, value.toString());
+    answer(std::move(done));
+  }
+  void updateDockLines(const QString &id, const QString &kind, const QList<QVariantMap> &changes,
+                       Done done) override {
+    QStringList parts;
+    for (const QVariantMap &c : changes)
+      parts << QStringLiteral("%1:%2").arg(c.value("index").toInt()).arg(
+                   c.value("content").isNull() ? QStringLiteral("null") : c.value("content").toString().left(12));
+    calls << QStringLiteral("lines %1 %2 %3").arg(id, kind, parts.join(u','));
+    answer(std::move(done));
+  }
+  void answer(Done done) {
+    if (hold) held.push_back(std::move(done));
+    else done({{"status", ok ? "OK" : "ERROR"}});
+  }
+  void release() {
+    auto pending = std::move(held);
+    held.clear();
+    for (auto &d : pending) d({{"status", "OK"}});
+  }
+  bool possible = true, syncing = false, ok = true, hold = false;
+  QStringList calls;
+  std::vector<Done> held;
+};
+
+}  // namespace
+
+class LoopTest : public EditorTest {
+protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    writeJson("db.json", index({note(QStringLiteral("n1"), QStringLiteral("one"), 0, QString(), "a\n\nb")}));
+    machine = load();
+    ASSERT_TRUE(machine->currentEntity);
+    em->setIsInit(true);
+    em->reInit(machine->currentEntity);
+    loop = std::make_unique<ChangeLoop>(machine.get(), em.get(), &sync);
+    loop->setClock([this] { return clock; });
+    em->drawingController->setClock([this] { return clock; });
+    em->drawingController->setPaintType(PaintType::simpleLine);
+    loop->tick();  // the first tick takes the snapshot
+  }
+  void TearDown() override {
+    loop.reset();
+    EditorTest::TearDown();
+  }
+  void stroke(double x) {
+    auto &d = *em->drawingController;
+    d.startDraw(QPointF(x, 10));
+    d.drawing(QPointF(x + 5, 20));
+    d.endDraw(QPointF(x + 10, 30));
+  }
+  EntityPtr opened() const { return em->entity; }
+
+  std::unique_ptr<NoteMachine> machine;
+  FakeSync sync;
+  std::unique_ptr<ChangeLoop> loop;
+};
+
+TEST_F(LoopTest, FirstTickOnlySnapshots) {
+  EXPECT_EQ(loop->entityId, "n1");
+  EXPECT_EQ(loop->entityContent, (QStringList{"a", "b"}));
+  EXPECT_EQ(loop->entityTitle, "one");
+  EXPECT_TRUE(sync.calls.isEmpty());
+}
+
+TEST_F(LoopTest, StrokesSavedAndSentByIndex) {
+  em->switchMode(QStringLiteral("PAINT"));
+  for (int i = 0; i < 5; ++i) stroke(i * 40);
+  loop->tick();
+  EXPECT_EQ(opened()->paint.size(), 5);
+  EXPECT_EQ(loop->entityPaint.size(), 5);
+  ASSERT_EQ(sync.calls.size(), 1);
+  EXPECT_TRUE(sync.calls[0].startsWith("lines n1 paints 0:"));
+  // Undo of the last stroke sends it as null.
+  em->drawingController->undo();
+  loop->tick();
+  EXPECT_EQ(sync.calls.last(), "lines n1 paints 4:null");
+  // Undo then a new stroke: the count stays, the last record differs.
+  stroke(300);
+  loop->tick();
+  EXPECT_TRUE(sync.calls.last().startsWith("lines n1 paints 4:{")) << qPrintable(sync.calls.last());
+  const int sent = int(sync.calls.size());
+  loop->tick();  // nothing changed
+  EXPECT_EQ(sync.calls.size(), sent);
+  EXPECT_EQ(stored("n1")["paint"].get<std::string>().empty(), false);
+}
+
+TEST_F(LoopTest, StrokesSavedWithoutSync) {
+  sync.possible = false;
+  em->switchMode(QStringLiteral("PAINT"));
+  stroke(10);
+  loop->tick();
+  EXPECT_EQ(opened()->paint.size(), 1);
+  EXPECT_TRUE(sync.calls.isEmpty());
+}
+
+TEST_F(LoopTest, WaitingStrokesMergeAndStillSave) {
+  em->switchMode(QStringLiteral("PAINT"));
+  for (int i = 0; i < 6; ++i) stroke(i * 40);
+  ASSERT_EQ(em->drawingController->historyCenter().size(), 6u);
+  clock += 3000;
+  loop->tick();
+  EXPECT_TRUE(em->drawingController->historyCenter().empty());
+  EXPECT_EQ(opened()->paint.size(), 6);  // saved by the same tick
+}
+
+TEST_F(LoopTest, StrokeInProgressDoesNotHoldBackFinishedOnes) {
+  em->switchMode(QStringLiteral("PAINT"));
+  stroke(10);
+  em->drawingController->startDraw(QPointF(100, 100));
+  em->drawingController->drawing(QPointF(120, 120));
+  loop->tick();
+  EXPECT_EQ(opened()->paint.size(), 1);
+}
+
+TEST_F(LoopTest, FlowchartSavedPushedAndSent) {
+  em->switchMode(QStringLiteral("FLOW"));
+  const QString box = QStringLiteral(
+      R"({"components":[{"id":"a","position":[1.0,2.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}}],"links":[]})");
+  em->flowContext->replaceWith(box);
+  loop->tick();
+  const QString written = *em->getFlowChartData();
+  EXPECT_EQ(opened()->flowChartContent, written);
+  EXPECT_EQ(em->flowHistoryList.last(), written);
+  EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=" + written);
+  // Deleting the last component stores "" and sends it.
+  em->flowContext->removeAll();
+  loop->tick();
+  EXPECT_EQ(opened()->flowChartContent, "");
+  EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=");
+}
+
+TEST_F(LoopTest, MindMapsKeepingDefaultTextsAreSaved) {
+  em->switchMode(QStringLiteral("MIND"));
+  QString moved = em->defaultMindData;
+  moved.replace(QStringLiteral("[521.5,363.0]"), QStringLiteral("[600.5,363.0]"));
+  em->mindContext->replaceWith(moved);
+  loop->tick();
+  // A map whose topics keep the default texts is still the user's.
+  EXPECT_EQ(opened()->mindMapContent, moved);
+  EXPECT_EQ(sync.calls.last(), "extra n1 mindMapContent=" + moved);
+  // Back to the exact default from a default-looking map: nothing to store.
+  em->mindContext->replaceWith(em->defaultMindData);
+  loop->tick();
+  EXPECT_EQ(opened()->mindMapContent, moved);
+  // From a map of the user's own texts back to the exact default: stored as "".
+  QString own = em->defaultMindData;
+  own.replace(QStringLiteral("分支主题"), QStringLiteral("X"));
+  em->mindContext->replaceWith(own);
+  loop->tick();
+  EXPECT_EQ(opened()->mindMapContent, own);
+  em->mindContext->replaceWith(em->defaultMindData);
+  loop->tick();
+  EXPECT_EQ(opened()->mindMapContent, "");
+  const int sent = int(sync.calls.size());
+  loop->tick();
+  EXPECT_EQ(sync.calls.size(), sent);
+}
+
+TEST_F(LoopTest, TextParagraphsSentOnlyWhenSyncPossible) {
+  sync.possible = false;
+  opened()->update({.content = QStringLiteral("x\n\na\n\nb")});
+  loop->tick();
+  EXPECT_TRUE(sync.calls.isEmpty());
+  sync.possible = true;
+  loop->tick();
+  EXPECT_EQ(sync.calls, QStringList{"lines n1 contents 0:x,1:a,2:b"});
+  sync.syncing = true;
+  opened()->update({.content = QStringLiteral("x")});
+  loop->tick();
+  EXPECT_EQ(sync.calls.size(), 1);  // waits for the sync run
+}
+
+TEST_F(LoopTest, TitleSentOnceAndWaitsForSyncRun) {
+  sync.syncing = true;
+  opened()->update({.title = QStringLiteral("two")});
+  loop->tick();
+  EXPECT_TRUE(sync.calls.isEmpty());
+  sync.syncing = false;
+  loop->tick();
+  loop->tick();
+  EXPECT_EQ(sync.calls, QStringList{"extra n1 title=two"});
+}
+
+TEST_F(LoopTest, SendsOneAtATimeAndTicksDoNotOverlap) {
+  sync.hold = true;
+  em->switchMode(QStringLiteral("PAINT"));
+  opened()->update({.title = QStringLiteral("t2")});
+  stroke(10);
+  QSignalSpy compared(loop.get(), &ChangeLoop::compared);
+  loop->tick();
+  EXPECT_EQ(sync.calls.size(), 1);  // the title; the strokes wait behind it
+  EXPECT_TRUE(loop->isSending());
+  stroke(60);
+  loop->tick();  // does nothing while sends are out
+  EXPECT_EQ(opened()->paint.size(), 1);
+  sync.release();
+  EXPECT_EQ(sync.calls.size(), 2);
+  EXPECT_TRUE(sync.calls[1].startsWith("lines n1 paints 0:"));
+  EXPECT_EQ(compared.count(), 0);
+  sync.release();
+  EXPECT_EQ(compared.count(), 1);
+  EXPECT_FALSE(loop->isSending());
+}
+
+TEST_F(LoopTest, ClosingComparisonWritesAtOnce) {
+  sync.hold = true;
+  em->switchMode(QStringLiteral("PAINT"));
+  opened()->update({.title = QStringLiteral("t2")});
+  loop->tick();  // a send is out
+  stroke(10);
+  em->setIsInit(true);  // drops the note: compared once more first
+  EXPECT_EQ(QString::fromStdString(stored("n1")["paint"].get<std::string>()).count(u'{') > 0, true);
+  sync.release();
+  sync.release();
+  EXPECT_TRUE(sync.calls.last().startsWith("lines n1 paints 0:"));
+}
+
+TEST_F(LoopTest, FailedWriteKeepsSnapshotAndReportsOnce) {
+  em->switchMode(QStringLiteral("PAINT"));
+  QSignalSpy failed(loop.get(), &ChangeLoop::writeFailed);
+  const QString path = data + "/" + Entity::filePathFor(QStringLiteral("n1"));
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QDir().mkpath(path));
+  stroke(10);
+  loop->tick();
+  loop->tick();
+  EXPECT_TRUE(loop->entityPaint.isEmpty());
+  EXPECT_EQ(failed.count(), 1);
+  ASSERT_TRUE(QDir().rmdir(path));
+  loop->tick();
+  EXPECT_EQ(loop->entityPaint.size(), 1);
+}
+
+TEST_F(LoopTest, RecycledNoteIsNotCompared) {
+  machine->recycleList << QStringLiteral("n1");
+  em->switchMode(QStringLiteral("PAINT"));
+  stroke(10);
+  loop->tick();
+  EXPECT_TRUE(opened()->paint.isEmpty());
+}
+
+TEST_F(LoopTest, DamagedLayerNotSavedWhileSubstitute) {
+  opened()->update({.flowChartContent = QStringLiteral("{bad")});
+  em->reInit(opened());
+  loop->entityId.clear();
+  loop->tick();  // a new snapshot holding the stored text
+  EXPECT_EQ(loop->entityFlow, "{bad");
+  em->switchMode(QStringLiteral("FLOW"));
+  loop->tick();
+  EXPECT_EQ(opened()->flowChartContent, "{bad");
+}

@@ -1,0 +1,39 @@
+// A controller over a fresh data folder, with a hand-moved clock and short
+// timers, plus helpers to make and read back note files.
+#pragma once
+#include "dataMachine/store_fixture.h"
+#include "diagram_editor/canvas_context/diagram_texts.h"
+#include "editor/editor_machine.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+
+class EditorTest : public StoreTest {
+protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    EditorMachine::delays() = EditorMachine::Delays{.tip = 60, .emptyChange = 10, .pickers = 5, .snapBack = 30,
+                                                    .growth = 40, .autoFit = 10, .contentWidth = 10};
+    em = std::make_unique<EditorMachine>();
+    em->setClock([this] { return clock; });
+    em->contentWidth = 1160;
+    em->contentHeight = 676;
+  }
+  void TearDown() override {
+    em.reset();
+    EditorMachine::delays() = EditorMachine::Delays{};
+  }
+
+  // A note written to its file, as the store hands it over.
+  EntityPtr makeNote(const QString &id, const Entity::Update &u = {}, const QString &title = QStringLiteral("t")) {
+    auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.id = id, .title = title});
+    e->update(u);
+    e->save();
+    return e;
+  }
+  OJson stored(const QString &id) const { return readJson(Entity::filePathFor(id)); }
+  QByteArray storedBytes(const QString &id) const { return read(Entity::filePathFor(id)); }
+
+  qint64 clock = 1'000'000;
+  std::unique_ptr<EditorMachine> em;
+};

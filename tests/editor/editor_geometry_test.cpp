@@ -1,0 +1,172 @@
+// Scrolling, zoom, snap-back, growth and the view transform of the canvas.
+#include "editor_fixture.h"
+
+class GeometryTest : public EditorTest {
+protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    note = makeNote(QStringLiteral("geo"));
+    em->reInit(note);  // 1160 x 676: 4 x 3 pages, 3600 x 3858
+  }
+  EntityPtr note;
+};
+
+TEST_F(GeometryTest, VerticalScrollClampsAndMovesTheWindow) {
+  struct Case {
+    double y;
+    double position;
+    int page;
+    QPointF offset;
+  };
+  const QList<Case> cases{
+      {-10, 0, 1, {0, 0}},
+      {1300, 1300, 2, {0, 0}},
+      {2600, 2600, 3, {0, 1286}},
+      {1e9, 3858 - 676 + 120, 3, {0, 1286}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.y);
+    em->setPositionY(c.y);
+    EXPECT_EQ(em->position, c.position);
+    EXPECT_EQ(em->currentPage, c.page);
+    EXPECT_EQ(em->renderOffset, c.offset);
+  }
+}
+
+TEST_F(GeometryTest, HorizontalScroll) {
+  em->setPositionX(-950, true);
+  EXPECT_EQ(em->positionX, -950);
+  EXPECT_EQ(em->currentPageX, 3);
+  EXPECT_EQ(em->renderOffset, QPointF(900, 0));
+  EXPECT_EQ(em->rendPageList.first(), "1-2");
+  em->setPositionX(25, true);
+  EXPECT_EQ(em->positionX, 0);
+  EXPECT_FALSE(std::signbit(em->positionX));
+  em->setPositionX(-1e9, true);
+  EXPECT_EQ(em->positionX, -(3600 - 1160 + 120));
+}
+
+TEST_F(GeometryTest, ScrollNotifiesOnlyOnPageChangeOrRequest) {
+  QSignalSpy changed(em.get(), &EditorMachine::changed);
+  em->setPositionY(100);
+  EXPECT_EQ(changed.count(), 0);
+  em->setPositionY(200, true);
+  EXPECT_EQ(changed.count(), 1);
+  em->setPositionY(1300);
+  EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(GeometryTest, MatrixFollowsOffsetsAndScale) {
+  em->setPositionY(300);
+  em->setPositionX(-200, false);
+  em->setScale(2);
+  EXPECT_EQ(em->matrix.map(QPointF(0, 0)), QPointF(-400, -600));
+  EXPECT_EQ(em->matrix.map(QPointF(10, 10)), QPointF(-380, -580));
+  em->setScale(9);
+  EXPECT_EQ(em->scale, 2.5);
+  em->setScale(0.1);
+  EXPECT_EQ(em->scale, 0.4);
+  const QTransform before = em->matrix;
+  em->setScale(std::nan(""));
+  em->setPositionY(std::numeric_limits<double>::infinity());
+  EXPECT_EQ(em->matrix, before);
+}
+
+TEST_F(GeometryTest, SnapBackNearTheOrigin) {
+  em->setPositionY(40);
+  em->setPositionX(-30, false);
+  spin(EditorMachine::delays().snapBack + 60);
+  EXPECT_EQ(em->position, 0);
+  EXPECT_EQ(em->positionX, 0);
+  EXPECT_TRUE(em->matrix.isIdentity());
+  em->setPositionY(60);
+  spin(EditorMachine::delays().snapBack + 60);
+  EXPECT_EQ(em->position, 60);
+}
+
+TEST_F(GeometryTest, GrowthAfterTheLastRequest) {
+  QList<int> grown;
+  em->setPositionY(3282);  // lower edge at 3958
+  em->updatePageY(std::nullopt, [&](int h) { grown << h; });
+  spin(EditorMachine::delays().growth / 2);
+  em->updatePageY(std::nullopt, [&](int h) { grown << h; });  // postpones
+  EXPECT_EQ(note->height, 1286);
+  spin(EditorMachine::delays().growth + 60);
+  EXPECT_EQ(note->height, 3958);
+  EXPECT_EQ(grown, QList<int>{3958});
+  EXPECT_EQ(em->pageRows, 4);
+  // Already tall enough: nothing.
+  em->updatePageY(3000, [&](int h) { grown << h; });
+  spin(EditorMachine::delays().growth + 60);
+  EXPECT_EQ(grown.size(), 1);
+}
+
+TEST_F(GeometryTest, GrowthOfAClosedNoteDoesNothing) {
+  em->setPositionX(-1000, false);
+  em->updatePageX();
+  auto other = makeNote(QStringLiteral("other"));
+  em->reInit(other);
+  spin(EditorMachine::delays().growth + 60);
+  EXPECT_EQ(note->width, 900);
+  EXPECT_EQ(other->width, 900);
+}
+
+TEST_F(GeometryTest, TipAndGrowthShareOneTimer) {
+  em->setPositionY(3282);
+  em->updatePageY();
+  em->mode = QStringLiteral("MIND");
+  em->isShowTip = true;
+  em->getPlaceholderText();  // the tip timer cancels the growth
+  spin(EditorMachine::delays().growth + 60);
+  EXPECT_EQ(note->height, 1286);
+}
+
+TEST_F(GeometryTest, ScaleAndPositionGesture) {
+  QSignalSpy changed(em.get(), &EditorMachine::changed);
+  em->setScaleAndPosition(1.05, QPointF(0, 0));
+  EXPECT_TRUE(em->matrix.isIdentity());
+  EXPECT_EQ(changed.count(), 1);
+  em->setScaleAndPosition(1.5, QPointF(-10, -4));
+  EXPECT_EQ(em->matrix.m11(), 1.5);
+  EXPECT_EQ(em->matrix.map(QPointF(0, 0)), QPointF(-22.5, -9));
+  EXPECT_EQ(em->scale, 1);  // only the transform changes
+  em->setScaleAndPosition(1, QPointF(0, 0));
+  EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(GeometryTest, AutoFitPullsTheOriginBack) {
+  QTransform m;
+  m.translate(30, -20);
+  em->setMatrix(m);
+  spin(EditorMachine::delays().autoFit + 40);
+  EXPECT_EQ(em->matrix.dx(), 0);
+  EXPECT_EQ(em->matrix.dy(), -20);
+  QTransform huge;
+  huge.scale(5, 5);
+  em->setMatrix(huge);
+  EXPECT_EQ(em->matrix.m11(), 1);
+}
+
+TEST_F(GeometryTest, ReLocate) {
+  em->setPositionY(2000);
+  em->setScale(2);
+  em->setScrollY(5);
+  em->reLocate();
+  EXPECT_EQ(em->position, 0);
+  EXPECT_EQ(em->scale, 1);
+  EXPECT_EQ(em->scrollY, 0);
+  EXPECT_EQ(em->currentPage, 1);
+  EXPECT_TRUE(em->matrix.isIdentity());
+  EXPECT_EQ(em->rendPageList.first(), "1-1");
+}
+
+TEST_F(GeometryTest, ContentSize) {
+  QSignalSpy changed(em.get(), &EditorMachine::changed);
+  em->setContentWidth(1000);
+  em->setContentHeight(500);
+  EXPECT_EQ(changed.count(), 0);
+  spin(EditorMachine::delays().contentWidth + 40);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(em->contentHeight, 500);
+  EXPECT_EQ(EditorMachine::getWindowHeight(nullptr), 200);
+}

@@ -1,0 +1,230 @@
+// Layer switch, grid flags, stored diagram texts, tips and pickers.
+#include "drawing_board/draw_config.h"
+#include "editor_fixture.h"
+
+#include <QDir>
+
+using diagram_texts::defaultMindData;
+using diagram_texts::emptyDiagramData;
+
+TEST_F(EditorTest, MindDataDefault) {
+  QString branchA = defaultMindData;
+  branchA.replace(QStringLiteral("分支主题"), QStringLiteral("A"));
+  QString spaced = defaultMindData;
+  spaced.replace(QStringLiteral("分支主题"), QStringLiteral("分支\u3000主题"));  // ideographic space
+  QString emptyTopic = defaultMindData;
+  emptyTopic.replace(QStringLiteral("分支主题"), QString());
+  QString swapped = defaultMindData;
+  swapped.replace(QStringLiteral("分支主题"), QStringLiteral("中心主题"));
+  QString three = defaultMindData;
+  three.replace(QStringLiteral(R"("links":)"), QStringLiteral(R"("x":{"text":"中心主题"},"links":)"));
+  const QList<std::pair<QString, bool>> cases{
+      {QString(), true},
+      {defaultMindData, true},
+      {swapped, true},  // any combination of the two default texts
+      {branchA, false},
+      {spaced, false},
+      {emptyTopic, false},
+      {three, false},
+      {emptyDiagramData, false},
+  };
+  for (const auto &[text, expected] : cases) {
+    SCOPED_TRACE(qPrintable(text.left(60)));
+    EXPECT_EQ(EditorMachine::isMindDataDefault(text), expected);
+  }
+}
+
+TEST_F(EditorTest, FlowDataDefault) {
+  EXPECT_TRUE(EditorMachine::isFlowDataDefault(QString()));
+  EXPECT_TRUE(EditorMachine::isFlowDataDefault(emptyDiagramData));
+  EXPECT_FALSE(EditorMachine::isFlowDataDefault(QStringLiteral(R"({"components":[{}],"links":[]})")));
+}
+
+TEST_F(EditorTest, DiagramDataOfLayers) {
+  EXPECT_EQ(em->getFlowChartData(), QString());  // no note
+  auto note = makeNote(QStringLiteral("g1"));
+  em->reInit(note);
+  EXPECT_EQ(em->getFlowChartData(), QString());
+  EXPECT_EQ(em->getMindData(), QString());
+  QString moved = defaultMindData;
+  moved.replace(QStringLiteral("[521.5,363.0]"), QStringLiteral("[1.5,363.0]"));
+  ASSERT_TRUE(em->reSetMindMap(note, moved));
+  EXPECT_EQ(em->getMindData(), moved);
+}
+
+TEST_F(EditorTest, SwitchModeSavesTheLayerLeft) {
+  QString mind = defaultMindData;
+  mind.replace(QStringLiteral("分支主题"), QStringLiteral("B"));
+  struct Case {
+    const char *name;
+    QString from;
+    bool giveNote;
+    QString flowStored, mindStored;
+  };
+  const QList<Case> cases{
+      {"flow with note", "FLOW", true, "", "orig"},
+      {"flow without note", "FLOW", false, "orig", "orig"},
+      {"mind with note", "MIND", true, "orig", mind},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto note = makeNote(QStringLiteral("s1"), {.mode = c.from});
+    em->reInit(note);
+    em->reSetMindMap(note, mind);
+    note->update({.mindMapContent = QStringLiteral("orig"), .flowChartContent = QStringLiteral("orig")});
+    em->switchMode(QStringLiteral("TEXT"), {.entity = c.giveNote ? note : nullptr});
+    EXPECT_EQ(em->mode, "TEXT");
+    EXPECT_EQ(note->flowChartContent, c.flowStored);
+    EXPECT_EQ(note->mindMapContent, c.mindStored);
+    const OJson file = stored("s1");
+    EXPECT_EQ(file["mode"], "TEXT");
+    EXPECT_EQ(file["flowChartContent"], c.flowStored.toStdString());
+  }
+}
+
+TEST_F(EditorTest, SwitchModeFlagsPerLayer) {
+  auto note = makeNote(QStringLiteral("s2"), {.content = QStringLiteral("text")});
+  em->reInit(note);
+  QSignalSpy changed(em.get(), &EditorMachine::changed);
+  struct Step {
+    QString layer;
+    bool drawing, flowMenu, tip;
+  };
+  const QList<Step> steps{
+      {"PAINT", true, false, true},
+      {"MIND", false, false, true},  // the stored map is none: default
+      {"FLOW", false, true, true},
+      {"TEXT", false, false, false},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(qPrintable(s.layer));
+    em->isShowTip = false;
+    em->switchMode(s.layer);
+    EXPECT_EQ(em->mode, s.layer);
+    EXPECT_EQ(em->drawConfig->active(), s.drawing);
+    EXPECT_EQ(em->isFlowMenuVisible, s.flowMenu);
+    EXPECT_EQ(em->isShowTip, s.tip);
+    EXPECT_EQ(QString::fromStdString(stored("s2")["mode"].get<std::string>()), s.layer);
+  }
+  // One notify per switch, and one from each diagram layer left (its highlights hidden).
+  EXPECT_EQ(changed.count(), 6);
+  // The layer already on top: only the caret request and the empty-text tip.
+  em->initSelectionNeed = false;
+  em->isCurEntityEmpty = true;
+  em->switchMode(QStringLiteral("TEXT"));
+  EXPECT_TRUE(em->initSelectionNeed);
+  EXPECT_TRUE(em->isShowTip);
+  EXPECT_EQ(changed.count(), 6);
+  // Drawing with an export pending shows no tip.
+  em->needExport = true;
+  em->switchMode(QStringLiteral("PAINT"));
+  EXPECT_FALSE(em->isShowTip);
+}
+
+TEST_F(EditorTest, GridFollowsModeAndSwitch) {
+  auto note = makeNote(QStringLiteral("b1"), {.isShowBg = true});
+  em->reInit(note);
+  EXPECT_TRUE(em->isShowBg);
+  struct Case {
+    QString mode;
+    bool mind, flow;
+  };
+  for (const Case &c : QList<Case>{{"MIND", true, false}, {"PAINT", false, true}, {"FLOW", false, true}}) {
+    SCOPED_TRACE(qPrintable(c.mode));
+    em->switchMode(c.mode);
+    EXPECT_EQ(em->mindContext->isShowBg(), c.mind);
+    EXPECT_EQ(em->flowContext->isShowBg(), c.flow);
+  }
+  em->switchBg();
+  EXPECT_FALSE(em->isShowBg);
+  EXPECT_FALSE(em->flowContext->isShowBg());
+  EXPECT_FALSE(em->mindContext->isShowBg());
+}
+
+TEST_F(EditorTest, PlaceholderTexts) {
+  auto note = makeNote(QStringLiteral("p1"));
+  em->reInit(note);
+  struct Case {
+    QString mode;
+    bool showTip, needExport, hasStrokes;
+    QString startsWith;
+  };
+  const QList<Case> cases{
+      {"PAINT", true, false, false, "画布滑动到边缘"},
+      {"PAINT", true, false, true, ""},
+      {"PAINT", true, true, false, ""},
+      {"PAINT", false, false, false, ""},
+      {"MIND", true, false, false, "Tab:新建子主题"},
+      {"FLOW", true, false, false, "鼠标左键框选"},
+      {"TEXT", true, false, false, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(qPrintable(c.mode));
+    em->mode = c.mode;
+    em->isShowTip = c.showTip;
+    em->needExport = c.needExport;
+    em->isCurEntityEmpty = false;
+    note->paint = c.hasStrokes ? QStringList{QStringLiteral("{}")} : QStringList();
+    const QString text = em->getPlaceholderText();
+    EXPECT_TRUE(c.startsWith.isEmpty() ? text.isEmpty() : text.startsWith(c.startsWith)) << qPrintable(text);
+    EXPECT_EQ(em->placeholderText, text);
+    if (!text.isEmpty()) {
+      EXPECT_EQ(text.count(QStringLiteral("\n\n")), 2);
+    }
+  }
+  em->mode = QStringLiteral("TEXT");
+  em->isShowTip = true;
+  em->isCurEntityEmpty = true;
+  em->needExport = false;
+  EXPECT_EQ(em->getPlaceholderText(), "Ctrl");
+}
+
+TEST_F(EditorTest, TipHidesAfterItsTimer) {
+  auto note = makeNote(QStringLiteral("p2"));
+  em->reInit(note);
+  em->mode = QStringLiteral("MIND");
+  em->isShowTip = true;
+  ASSERT_FALSE(em->getPlaceholderText().isEmpty());
+  QSignalSpy changed(em.get(), &EditorMachine::changed);
+  spin(EditorMachine::delays().tip + 40);
+  EXPECT_FALSE(em->isShowTip);
+  EXPECT_TRUE(em->placeholderText.isEmpty());
+  EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(EditorTest, Pickers) {
+  em->pickPen();
+  EXPECT_TRUE(em->isPickPen);
+  em->pickPen();
+  EXPECT_FALSE(em->isPickPen);
+  em->pickPen();
+  em->pickWeight();
+  EXPECT_FALSE(em->isPickPen);
+  EXPECT_TRUE(em->isPickWeight);
+  QSignalSpy changed(em.get(), &EditorMachine::changed);
+  em->paintInit();
+  EXPECT_FALSE(em->isPickWeight);
+  EXPECT_EQ(changed.count(), 0);
+  spin(EditorMachine::delays().pickers + 30);
+  EXPECT_EQ(changed.count(), 1);
+  em->paintInit();  // none open: nothing
+  spin(EditorMachine::delays().pickers + 30);
+  EXPECT_EQ(changed.count(), 1);
+}
+
+// A note file that cannot be written: reported, never thrown, kept in memory.
+TEST_F(EditorTest, FailedWriteIsReported) {
+  auto note = makeNote(QStringLiteral("w1"));
+  em->reInit(note);
+  QSignalSpy failed(em.get(), &EditorMachine::writeFailed);
+  // A folder where the note file belongs: no user can write it.
+  const QString path = data + "/" + Entity::filePathFor(QStringLiteral("w1"));
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QDir().mkpath(path));
+  EXPECT_NO_THROW(em->switchMode(QStringLiteral("PAINT")));
+  EXPECT_NO_THROW(em->reSetFlowChat(note));
+  EXPECT_EQ(failed.count(), 2);
+  EXPECT_EQ(note->mode, "PAINT");
+  EXPECT_EQ(note->flowChartContent, emptyDiagramData);
+  EXPECT_EQ(em->mode, "PAINT");
+}

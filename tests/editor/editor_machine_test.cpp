@@ -1,0 +1,289 @@
+// Loading a note into the controller, dropping it, and refresh.
+#include "base/device.h"
+#include "drawing_board/drawing_controller.h"
+#include "editor_fixture.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/core/edit_context.h"
+#include "rich_editor/serialization/markdown_serialization.h"
+
+using diagram_texts::defaultMindData;
+using diagram_texts::emptyDiagramData;
+
+namespace {
+const QString kStroke = QStringLiteral(
+    R"({"paintType":"simpleLine","startPoint":{"x":10.0,"y":10.0},"endPoint":{"x":20.0,"y":20.0},)"
+    R"("path":"[{\"x\":10.0,\"y\":10.0},{\"x\":20.0,\"y\":20.0}]","color":"4278190080","thickness":1.6,)"
+    R"("xLeft":10.0,"xRight":20.0,"yTop":10.0,"yBottom":20.0})");
+}
+
+TEST_F(EditorTest, ConstructorDefaults) {
+  Device::info().set(QStringLiteral("width"), 1234.0);
+  Device::info().set(QStringLiteral("height"), 567.0);
+  EditorMachine fresh;
+  EXPECT_EQ(fresh.contentWidth, 1234.0);
+  EXPECT_EQ(fresh.contentHeight, 567.0);
+  EXPECT_EQ(fresh.mode, "TEXT");
+  EXPECT_TRUE(fresh.isSecreting);
+  EXPECT_EQ(fresh.toolPanelType, "image");
+  EXPECT_EQ(fresh.toolList.size(), 30);
+  EXPECT_EQ(fresh.toolList, tools::toolList());
+  EXPECT_TRUE(fresh.matrix.isIdentity());
+  EXPECT_EQ(fresh.penWidth.value(), 2.0);
+  EXPECT_EQ(fresh.pageColumns, 2);
+  EXPECT_EQ(fresh.currentPage, 1);
+  EXPECT_EQ(fresh.defaultMindData, defaultMindData);
+  EXPECT_EQ(fresh.emptyDiagramData, emptyDiagramData);
+  EXPECT_FALSE(fresh.entity);
+}
+
+// How the stored content becomes the document, the first undo entry and the flags.
+TEST_F(EditorTest, ReInitReadsContent) {
+  struct Case {
+    const char *name;
+    std::optional<QString> content;
+    QString title;
+    QString docMarkdown;  // what the document holds, written back
+    QString entry0;
+    bool empty;
+  };
+  const QList<Case> cases{
+      {"absent", std::nullopt, "t", markdown::serializeDocumentToMarkdown(*markdown::deserializeMarkdownToDocument("\n\n")),
+       "\n\n", true},
+      {"only breaks", QStringLiteral("\n\n\n\n"), "t",
+       markdown::serializeDocumentToMarkdown(*markdown::deserializeMarkdownToDocument("\n\n")), "\n\n\n\n", true},
+      {"five trailing breaks", QStringLiteral("abc\n\n\n\n\n"), "t",
+       markdown::serializeDocumentToMarkdown(*markdown::deserializeMarkdownToDocument("abc\n\n")),
+       "abc\n\n\n\n\n", false},
+      {"breaks inside kept", QStringLiteral("a\n\n\n\nb"), "",
+       markdown::serializeDocumentToMarkdown(*markdown::deserializeMarkdownToDocument("a\n\n\n\nb")), "a\n\n\n\nb",
+       false},
+      {"insert marker dropped", QStringLiteral("x![placeholder::::l]()y"), "t",
+       markdown::serializeDocumentToMarkdown(*markdown::deserializeMarkdownToDocument("xy")),
+       "x![placeholder::::l]()y", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto note = makeNote(QStringLiteral("n1"), {}, c.title);
+    note->content = c.content;
+    em->reInit(note);
+    ASSERT_TRUE(em->documentEditor);
+    EXPECT_EQ(markdown::serializeDocumentToMarkdown(em->documentEditor->document()), c.docMarkdown);
+    ASSERT_EQ(em->historyList.size(), 1);
+    EXPECT_EQ(em->historyList[0], (TextHistoryEntry{c.entry0, "0-0"}));
+    EXPECT_EQ(em->historyTime, clock);
+    EXPECT_EQ(em->isCurEntityEmpty, c.empty);
+    // An untitled note asks for the title field; opening in the text layer
+    // asks for the caret either way.
+    EXPECT_EQ(em->titleFocusNeeded, c.title.isEmpty());
+    EXPECT_TRUE(em->initSelectionNeed);
+    EXPECT_EQ(em->titleController->text(), c.title);
+    EXPECT_EQ(note->content, c.content);
+  }
+}
+
+TEST_F(EditorTest, ReInitBuildsEveryLayer) {
+  auto note = makeNote(QStringLiteral("n1"), {.content = QStringLiteral("hello"), .paint = QStringList{kStroke}});
+  em->setIsInit(true);
+  EXPECT_TRUE(em->isInit);
+  em->reInit(note);
+  EXPECT_FALSE(em->isInit);
+  EXPECT_EQ(em->entity, note);  // the store's own record
+  ASSERT_TRUE(em->editContext);
+  EXPECT_EQ(&em->editContext->editor(), em->documentEditor.get());
+  EXPECT_EQ(&em->editContext->composer(), em->composer.get());
+  EXPECT_FALSE(em->composer->selection());
+  ASSERT_TRUE(em->drawingController);
+  EXPECT_EQ(em->drawConfig, em->drawingController->drawConfig());
+  EXPECT_EQ(em->drawingController->getHistoryData(), QStringList{kStroke});
+  ASSERT_TRUE(em->flowContext && em->mindContext);
+  EXPECT_EQ(em->flowContext->editorType(), "FlowChat");
+  EXPECT_EQ(em->mindContext->editorType(), "MindMap");
+  EXPECT_EQ(em->mindContext->componentCount(), 2);
+  EXPECT_TRUE(em->editorGlobalKey && em->boardGlobalKey && em->globalKey);
+  // A new note in a 1160 x 676 area: 4 x 3 pages.
+  EXPECT_EQ(em->pageColumns, 4);
+  EXPECT_EQ(em->pageRows, 3);
+  EXPECT_EQ(em->paintWidth, 3600);
+  EXPECT_EQ(em->paintHeight, 3858);
+  EXPECT_EQ(em->rendPageList.first(), "1-1");
+  EXPECT_EQ(em->rendPageList.size(), 12);
+}
+
+TEST_F(EditorTest, DiagramLayersLoadStoredTexts) {
+  const QString oneBox = QStringLiteral(
+      R"({"components":[{"id":"a","position":[1.0,2.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}}],"links":[]})");
+  struct Case {
+    const char *name;
+    QString flow, mind;
+    QString flowEntry, mindEntry;
+    int flowCount, mindCount;
+  };
+  const QList<Case> cases{
+      {"nothing stored", "", "", emptyDiagramData, defaultMindData, 0, 2},
+      {"empty mind map text", "", emptyDiagramData, emptyDiagramData, defaultMindData, 0, 2},
+      {"flowchart stored", oneBox, "", oneBox, defaultMindData, 1, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto note = makeNote(QStringLiteral("d1"), {.mindMapContent = c.mind, .flowChartContent = c.flow});
+    em->reInit(note);
+    EXPECT_EQ(em->flowHistoryList, QStringList{c.flowEntry});
+    EXPECT_EQ(em->mindHistoryList, QStringList{c.mindEntry});
+    EXPECT_EQ(em->flowHistoryTime, 0);
+    EXPECT_EQ(em->flowContext->componentCount(), c.flowCount);
+    EXPECT_EQ(em->mindContext->componentCount(), c.mindCount);
+    EXPECT_TRUE(em->damagedLayers().isEmpty());
+  }
+}
+
+// A stored diagram the reader rejects: the note opens with the substitute,
+// and the stored text stays byte for byte until the user changes the layer.
+TEST_F(EditorTest, DamagedDiagramOpensAndIsNotOverwritten) {
+  const QString badFlow = QStringLiteral(R"({"components":[{"id":7}],"links":[]})");
+  const QString badMind = QStringLiteral("not json");
+  auto note = makeNote(QStringLiteral("bad"), {.mode = QStringLiteral("FLOW"), .mindMapContent = badMind,
+                                                .flowChartContent = badFlow});
+  em->reInit(note);
+  EXPECT_EQ(em->damagedLayers(), (QStringList{"FLOW", "MIND"}));
+  EXPECT_EQ(em->flowHistoryList, QStringList{emptyDiagramData});
+  EXPECT_EQ(em->mindHistoryList, QStringList{defaultMindData});
+  EXPECT_EQ(em->flowContext->componentCount(), 0);
+  EXPECT_EQ(em->mindContext->componentCount(), 2);
+
+  // Leaving both layers with the note given, undo and redo at the ends, and a
+  // reset to the substitute write nothing into those keys.
+  em->switchMode(QStringLiteral("MIND"), {.entity = note});
+  em->switchMode(QStringLiteral("TEXT"), {.entity = note});
+  em->flowHistoryUndo();
+  em->mindHistoryRedo();
+  em->reSetFlowChat(note);
+  em->reSetMindMap(note);
+  EXPECT_EQ(note->flowChartContent, badFlow);
+  EXPECT_EQ(note->mindMapContent, badMind);
+  const OJson file = stored(QStringLiteral("bad"));
+  EXPECT_EQ(file["flowChartContent"], badFlow.toStdString());
+  EXPECT_EQ(file["mindMapContent"], badMind.toStdString());
+  EXPECT_EQ(file["mode"], "TEXT");
+
+  // A changed layer is the user's: it is saved from then on.
+  em->mindHistoryAdd(em->emptyDiagramData);
+  em->mindHistoryUndo();  // back to the substitute: still not written
+  EXPECT_EQ(note->mindMapContent, badMind);
+  em->mindHistoryRedo();
+  EXPECT_EQ(note->mindMapContent, emptyDiagramData);
+  EXPECT_EQ(em->damagedLayers(), QStringList{"FLOW"});
+}
+
+TEST_F(EditorTest, StoredModeOutsideTheFourOpensText) {
+  auto note = makeNote(QStringLiteral("m1"), {.mode = QStringLiteral("SKETCH")});
+  const QByteArray before = storedBytes("m1");
+  em->reInit(note);
+  EXPECT_EQ(em->mode, "TEXT");
+  EXPECT_EQ(note->mode, "SKETCH");
+  EXPECT_EQ(storedBytes("m1"), before);
+}
+
+TEST_F(EditorTest, StoredModeOpensThatLayerWithoutSaving) {
+  for (const QString mode : {"PAINT", "MIND", "FLOW"}) {
+    SCOPED_TRACE(qPrintable(mode));
+    auto note = makeNote(QStringLiteral("m2"), {.mode = mode});
+    const QByteArray before = storedBytes("m2");
+    em->reInit(note);
+    EXPECT_EQ(em->mode, mode);
+    EXPECT_EQ(em->drawConfig->active(), mode == "PAINT");
+    EXPECT_EQ(em->isFlowMenuVisible, mode == "FLOW");
+    EXPECT_EQ(storedBytes("m2"), before);
+  }
+}
+
+TEST_F(EditorTest, CleanDataDropsTheNoteAndKeepsPanels) {
+  auto note = makeNote(QStringLiteral("c1"));
+  em->reInit(note);
+  em->show(QRectF(1, 2, 3, 4));
+  em->setShiftPress(true);
+  em->needExport = true;
+  em->setHandleToolType(QStringLiteral("H1"));
+  em->position = 500;
+  em->switchSecreting();
+  QSignalSpy changed(em.get(), &EditorMachine::changed);
+  em->setIsInit(true);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_TRUE(em->isInit);
+  EXPECT_FALSE(em->entity);
+  EXPECT_FALSE(em->documentEditor || em->editContext || em->composer || em->drawingController || em->flowContext ||
+               em->mindContext || em->titleController || em->editorGlobalKey);
+  EXPECT_TRUE(em->historyList.isEmpty());
+  EXPECT_TRUE(em->titleFocusNeeded);
+  EXPECT_FALSE(em->needExport);
+  EXPECT_EQ(em->handleToolType, "");
+  EXPECT_EQ(em->position, 0);
+  EXPECT_TRUE(em->rendPageList.isEmpty());
+  // Carried across notes.
+  EXPECT_TRUE(em->isShowToolPanel);
+  EXPECT_TRUE(em->isShiftPress);
+  EXPECT_FALSE(em->isSecreting);
+}
+
+// Work still pending for a closed note keeps its objects alive.
+TEST_F(EditorTest, ObjectsOfAClosedNoteStayUsable) {
+  auto note = makeNote(QStringLiteral("k1"), {.content = QStringLiteral("kept")});
+  em->reInit(note);
+  std::shared_ptr<EditContext> context = em->editContext;
+  em->setIsInit(true);
+  EXPECT_EQ(markdown::serializeDocumentToMarkdown(context->editor().document()),
+            markdown::serializeDocumentToMarkdown(*markdown::deserializeMarkdownToDocument("kept")));
+  EXPECT_FALSE(context->documentLayout());
+}
+
+TEST_F(EditorTest, EntityToEditorLoadsOnce) {
+  auto note = makeNote(QStringLiteral("e1"));
+  EXPECT_TRUE(em->entityToEditor(note));
+  em->historyAdd(QStringLiteral("x"), QStringLiteral("0-1"));
+  EXPECT_FALSE(em->entityToEditor(note));
+  EXPECT_EQ(em->historyList.size(), 1);  // merged into entry 0, not reloaded
+  EXPECT_EQ(em->historyList[0].cont, "x");
+}
+
+TEST_F(EditorTest, ReInitContentReplacesOnlyTheText) {
+  auto note = makeNote(QStringLiteral("r1"), {.content = QStringLiteral("one")});
+  em->reInit(note);
+  const auto drawing = em->drawingController;
+  note->update({.content = QStringLiteral("two![placeholder::::l]()\n\n\n")});
+  em->initSelectionNeed = false;
+  em->reInitContent(note);
+  EXPECT_EQ(markdown::serializeDocumentToMarkdown(em->documentEditor->document()),
+            markdown::serializeDocumentToMarkdown(*markdown::deserializeMarkdownToDocument("two\n\n\n")));
+  EXPECT_TRUE(em->initSelectionNeed);
+  EXPECT_EQ(em->drawingController, drawing);
+  EXPECT_EQ(em->historyList.size(), 1);
+}
+
+TEST_F(EditorTest, RefreshFlags) {
+  auto note = makeNote(QStringLiteral("f1"));
+  em->reInit(note);
+  QSignalSpy changed(em.get(), &EditorMachine::changed);
+  const DocumentSelection sel = DocumentSelection::collapsed({QStringLiteral("x"), TextNodePosition(0)});
+
+  em->lastSelection = sel;
+  em->lastSelectionIndex = 3;
+  em->initSelectionNeed = false;
+  em->isShowTip = false;
+  em->refresh({.isSwitchMode = true});
+  EXPECT_TRUE(em->initSelectionNeed);
+  EXPECT_FALSE(em->lastSelection);
+  EXPECT_EQ(em->lastSelectionIndex, 3);
+  EXPECT_FALSE(em->isShowTip);
+
+  em->lastSelection = sel;
+  em->refresh({.isEmptyChange = true});
+  EXPECT_FALSE(em->lastSelection);
+  EXPECT_TRUE(em->isShowTip);
+
+  em->mode = QStringLiteral("PAINT");
+  em->initSelectionNeed = false;
+  em->lastSelection = sel;
+  em->refresh({.isSwitchMode = true});
+  EXPECT_FALSE(em->initSelectionNeed);
+  EXPECT_TRUE(em->lastSelection);
+  EXPECT_EQ(changed.count(), 3);
+}

@@ -1,0 +1,186 @@
+// Page requests, panels, the tool list and the canvas size on load.
+#include "editor_fixture.h"
+
+TEST_F(EditorTest, SettersNotifyAsDocumented) {
+  using Op = std::function<void(EditorMachine &)>;
+  struct Case {
+    const char *name;
+    Op op;
+    int notifies;
+  };
+  const QList<Case> cases{
+      {"title focus", [](EditorMachine &m) { m.setTitleFocusNeeded(true); }, 0},
+      {"caret", [](EditorMachine &m) { m.setInitSelectionNeed(true); }, 0},
+      {"outline request", [](EditorMachine &m) { m.setIsNeedSearchBarShow(true); }, 1},
+      {"outline request unchanged", [](EditorMachine &m) { m.setIsNeedSearchBarShow(true); }, 0},
+      {"outline bar", [](EditorMachine &m) { m.setIsSearchBarShow(false); }, 1},
+      {"tool type", [](EditorMachine &m) { m.setHandleToolType(QString()); }, 1},
+      {"table focus", [](EditorMachine &m) { m.setTableInputFocus(true); }, 0},
+      {"editor focus", [](EditorMachine &m) { m.setIsEditorFocused(false); }, 1},
+      {"record", [](EditorMachine &m) { m.setNeedRecord(true); }, 0},
+      {"ai", [](EditorMachine &m) { m.setNeedOpenAi(true); }, 0},
+      {"info", [](EditorMachine &m) { m.setNeedShowInfo(true); }, 0},
+      {"ctrl", [](EditorMachine &m) { m.setCtrlPress(true); }, 0},
+      {"flow menu", [](EditorMachine &m) { m.setFlowMenuVisible(true); }, 0},
+      {"panel", [](EditorMachine &m) { m.show(QRectF(0, 0, 1, 1)); }, 1},
+      {"select", [](EditorMachine &m) { m.showSelect(QRectF(0, 0, 1, 1)); }, 1},
+      {"emoji", [](EditorMachine &m) { m.hideEmoji(); }, 1},
+      {"lock lifted", [](EditorMachine &m) { m.switchSecreting(); }, 1},
+      {"lock already lifted", [](EditorMachine &m) { m.switchSecreting(); }, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QSignalSpy changed(em.get(), &EditorMachine::changed);
+    c.op(*em);
+    EXPECT_EQ(changed.count(), c.notifies);
+  }
+  EXPECT_TRUE(em->titleFocusNeeded && em->initSelectionNeed && em->isTableInputFocus && em->needRecord &&
+              em->needOpenAi && em->needShowInfo && em->isCtrlPress && em->isFlowMenuVisible);
+}
+
+TEST_F(EditorTest, EmptyFlagRefreshesLater) {
+  QSignalSpy changed(em.get(), &EditorMachine::changed);
+  em->setIsCurEntityEmpty(true);
+  em->setIsCurEntityEmpty(true);
+  spin(EditorMachine::delays().emptyChange + 40);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_TRUE(em->isShowTip);
+  em->setIsCurEntityEmpty(false);
+  em->setIsCurEntityEmpty(true);
+  EXPECT_EQ(changed.count(), 1);
+  spin(EditorMachine::delays().emptyChange + 40);
+  EXPECT_EQ(changed.count(), 3);
+}
+
+TEST_F(EditorTest, SwitchItemMovesWithinTheList) {
+  struct Case {
+    QString from;
+    int delta;
+    QString to;
+  };
+  const int n = int(tools::toolList().size());
+  const QList<Case> cases{
+      {"image", -1, "image"},
+      {"image", 1, "todo"},
+      {tools::toolList()[n - 3].type, 3, tools::toolList()[n - 1].type},
+      {"unknown", 2, "file"},  // no match counts as the first entry
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(qPrintable(c.from));
+    em->toolPanelType = c.from;
+    em->switchItem(c.delta);
+    EXPECT_EQ(em->toolPanelType, c.to);
+  }
+}
+
+TEST_F(EditorTest, DuplicateToolTypes) {
+  em->toolList = {{"a", "", "K1", "", ""}, {"b", "", "K2", "", ""}, {"a", "", "K3", "", ""}, {"c", "", "K4", "", ""}};
+  em->toolPanelType = QStringLiteral("a");
+  em->switchItem(1);
+  EXPECT_EQ(em->toolPanelType, "c");  // counted from the later "a"
+  EXPECT_EQ(em->getCurrentKey(QStringLiteral("a")), "K1");
+  EXPECT_EQ(em->getCurrentKey(QStringLiteral("z")), "");
+}
+
+TEST_F(EditorTest, ToolListTable) {
+  const auto &list = tools::toolList();
+  ASSERT_EQ(list.size(), 30);
+  EXPECT_EQ(list[0], (tools::ToolEntry{"image", "assets/images/video2.png", "Ctrl + M", "![alt](url) + 空格",
+                                       "插入图片/视频"}));
+  EXPECT_EQ(list[6].md, "|----|");
+  EXPECT_EQ(list[11].md, "```+ 空格");
+  EXPECT_EQ(list[29], (tools::ToolEntry{"clearTxt", "assets/images/eraser.png", "Ctrl + R", "", "清除文本样式"}));
+  QStringList types;
+  for (const auto &e : list) types << e.type;
+  types.removeDuplicates();
+  EXPECT_EQ(types.size(), 30);
+}
+
+TEST_F(EditorTest, LinkPanelOffsets) {
+  em->showLink(QRectF(1, 1, 2, 2), QStringLiteral("a"), 3, 7);
+  EXPECT_EQ(em->linkStart, 3);
+  EXPECT_EQ(em->linkEnd, 7);
+  // A link without offsets never keeps those of the previous one.
+  em->showLink(QRectF(1, 1, 2, 2), QStringLiteral("b"));
+  EXPECT_FALSE(em->linkStart);
+  EXPECT_FALSE(em->linkEnd);
+  EXPECT_EQ(em->linkText, "b");
+  em->hideLink();
+  EXPECT_FALSE(em->isShowLink || em->linkRect);
+  EXPECT_EQ(em->linkText, "");
+}
+
+TEST_F(EditorTest, OutlineListFollowsTheBar) {
+  const QList<QVariantMap> outline{{{"indent", 0}, {"text", "h"}, {"id", "x"}}};
+  em->setIsSearchBarShow(true, outline);
+  EXPECT_EQ(em->outlineList, outline);
+  em->setIsSearchBarShow(false, outline);
+  EXPECT_TRUE(em->outlineList.isEmpty());
+  EXPECT_FALSE(em->isSearchBarShow);
+}
+
+TEST_F(EditorTest, RememberedSelections) {
+  const DocumentSelection sel = DocumentSelection::collapsed({QStringLiteral("n"), TextNodePosition(1)});
+  em->setLastSelection(sel, 2);
+  em->setLastSelection(sel);
+  EXPECT_EQ(em->lastSelectionIndex, 2);
+  em->removeLastSelection();
+  EXPECT_FALSE(em->lastSelection || em->lastSelectionIndex);
+}
+
+TEST_F(EditorTest, CanvasSizeOnLoad) {
+  struct Case {
+    const char *name;
+    int width, height;
+    double pdf;
+    int columns, rows;
+  };
+  const QList<Case> cases{
+      {"new note", 900, 1286, 0, 4, 3},
+      {"grown note", 900, 3958, 0, 4, 4},
+      {"wide note", 4000, 1286, 0, 5, 3},
+      {"pdf pages", 900, 1286, 600, 4, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto note = makeNote(QStringLiteral("cs"), {.height = c.height, .width = c.width});
+    em->reInit(note);
+    em->pdfPageHeight = c.pdf;
+    em->culPaintSize();
+    EXPECT_EQ(em->pageColumns, c.columns);
+    EXPECT_EQ(em->pageRows, c.rows);
+    EXPECT_EQ(em->paintWidth, c.columns * 900);
+    EXPECT_EQ(em->paintHeight, c.rows * em->pageTileHeight());
+    EXPECT_EQ(em->renderHeight, 3 * em->pageTileHeight());
+  }
+}
+
+TEST_F(EditorTest, RenderWindowFollowsPage) {
+  auto note = makeNote(QStringLiteral("rw"));
+  em->reInit(note);
+  EXPECT_EQ(em->rendPageList, (QStringList{"1-1", "1-2", "1-3", "1-4", "2-1", "2-2", "2-3", "2-4", "3-1", "3-2",
+                                           "3-3", "3-4"}));
+  em->currentPage = 3;
+  em->currentPageX = 3;
+  em->updateRenderList();
+  EXPECT_EQ(em->renderOffset, QPointF(900, 1286));
+  EXPECT_EQ(em->rendPageList.first(), "2-2");
+  EXPECT_EQ(em->rendPageList.last(), "4-5");
+  EXPECT_EQ(em->drawingController ? em->renderWidth : 0, 3600);
+}
+
+// An export counts partly covered pages, so a last page row is not left out.
+TEST_F(EditorTest, ExportAreaCountsPagesByCeiling) {
+  auto note = makeNote(QStringLiteral("ex"));
+  em->reInit(note);
+  em->maxWidth = 1900;
+  em->maxHeight = 3000;
+  em->culPaintSize(false);
+  em->updateRenderList(false);
+  EXPECT_EQ(em->pageColumns, 3);
+  EXPECT_EQ(em->pageRows, 3);
+  EXPECT_EQ(em->rendPageList, (QStringList{"1-1", "2-1", "3-1"}));
+  em->maxHeight = 2572;  // exactly two rows
+  em->culPaintSize(false);
+  EXPECT_EQ(em->pageRows, 2);
+}

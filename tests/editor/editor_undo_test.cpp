@@ -1,0 +1,173 @@
+// The undo histories: merge window, redo entries, capacity and applying entries.
+#include "editor_fixture.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/serialization/markdown_serialization.h"
+
+using diagram_texts::defaultMindData;
+using diagram_texts::emptyDiagramData;
+
+namespace {
+QStringList conts(const QList<TextHistoryEntry> &list) {
+  QStringList out;
+  for (const auto &e : list) out << e.cont;
+  return out;
+}
+}  // namespace
+
+class UndoTest : public EditorTest {
+protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    note = makeNote(QStringLiteral("u1"), {.content = QStringLiteral("A")});
+    em->reInit(note);
+  }
+  // Moves the clock and pushes a text snapshot.
+  void pushAfter(qint64 ms, const QString &cont, const QString &posi = QStringLiteral("0-0")) {
+    clock += ms;
+    em->historyAdd(cont, posi);
+  }
+  EntityPtr note;
+};
+
+TEST_F(UndoTest, TextPushesUndoAndDiscardedRedo) {
+  pushAfter(3001, "B");
+  pushAfter(3001, "C");
+  EXPECT_EQ(conts(em->historyList), (QStringList{"A", "B", "C"}));
+  em->historyUndo();
+  em->historyUndo();
+  EXPECT_EQ(em->historyIndex, 0);
+  EXPECT_EQ(note->content, "A");
+  em->historyUndo();  // at the first entry: nothing
+  EXPECT_EQ(em->historyIndex, 0);
+  pushAfter(3001, "D");
+  EXPECT_EQ(conts(em->historyList), (QStringList{"A", "D"}));
+  EXPECT_EQ(em->historyIndex, 1);
+}
+
+TEST_F(UndoTest, PushesInsideTheWindowMerge) {
+  struct Case {
+    const char *name;
+    QList<std::pair<qint64, QString>> pushes;  // delay, cont
+    QStringList expected;
+    int index;
+  };
+  const QList<Case> cases{
+      // Entry 0 is stamped at load: an early save overwrites it.
+      {"save right after load", {{1000, "B"}}, {"B"}, 0},
+      {"window opened by B, C a second later", {{3001, "B"}, {1000, "C"}}, {"A", "C"}, 1},
+      {"merge does not renew the stamp", {{3001, "B"}, {2000, "C"}, {1500, "D"}}, {"A", "C", "D"}, 2},
+      {"same text later", {{3001, "A"}}, {"A"}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    em->reInit(note);
+    for (const auto &[delay, cont] : c.pushes) pushAfter(delay, cont);
+    EXPECT_EQ(conts(em->historyList), c.expected);
+    EXPECT_EQ(em->historyIndex, c.index);
+  }
+}
+
+TEST_F(UndoTest, SameTextLaterKeepsListAndStamp) {
+  pushAfter(3001, "B");
+  const qint64 stamp = em->historyTime;
+  pushAfter(3001, "B", "0-1");
+  EXPECT_EQ(conts(em->historyList), (QStringList{"A", "B"}));
+  EXPECT_EQ(em->historyList.last().posi, "0-0");
+  EXPECT_EQ(em->historyIndex, 1);
+  EXPECT_EQ(em->historyTime, stamp);
+}
+
+TEST_F(UndoTest, UndoThenQuickChangeKeepsRedo) {
+  pushAfter(3001, "B");
+  pushAfter(3001, "C");
+  em->historyUndo();
+  pushAfter(1000, "B2");
+  EXPECT_EQ(conts(em->historyList), (QStringList{"A", "B2", "C"}));
+  EXPECT_EQ(em->historyIndex, 1);
+}
+
+TEST_F(UndoTest, Capacity) {
+  for (int i = 1; i <= 50; ++i) pushAfter(3001, QString::number(i));
+  EXPECT_EQ(em->historyList.size(), 50);
+  EXPECT_EQ(em->historyList.first().cont, "1");
+  for (int i = 1; i <= 20; ++i) {
+    clock += 3001;
+    em->flowHistoryAdd(QStringLiteral("f%1").arg(i));
+  }
+  EXPECT_EQ(em->flowHistoryList.size(), 20);
+  EXPECT_EQ(em->flowHistoryList.first(), "f1");
+  EXPECT_EQ(em->flowHistoryIndex, 19);
+}
+
+TEST_F(UndoTest, DiagramPushesIgnoreEmptyAndCurrent) {
+  // Entry 0 is not stamped: the first push opens a new entry at once.
+  em->mindHistoryAdd(QStringLiteral("m1"));
+  EXPECT_EQ(em->mindHistoryList, (QStringList{defaultMindData, "m1"}));
+  const qint64 stamp = em->mindHistoryTime;
+  clock += 5000;
+  em->mindHistoryAdd(QString());
+  em->mindHistoryAdd(QStringLiteral("m1"));
+  EXPECT_EQ(em->mindHistoryList, (QStringList{defaultMindData, "m1"}));
+  EXPECT_EQ(em->mindHistoryTime, stamp);
+}
+
+TEST_F(UndoTest, TextUndoRestoresCaret) {
+  struct Case {
+    QString posi;
+    std::optional<int> node, offset;
+  };
+  const QList<Case> cases{
+      {"1-2", 1, 2},
+      {"0-0", 0, 0},
+      {"5-0", std::nullopt, std::nullopt},  // beyond the document
+      {"x-1", std::nullopt, std::nullopt},
+      {"1", std::nullopt, std::nullopt},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(qPrintable(c.posi));
+    em->reInit(note);
+    em->historyList[0] = {QStringLiteral("one\n\ntwo"), c.posi};
+    pushAfter(3001, "later");
+    em->historyUndo();
+    const MutableDocument &doc = em->documentEditor->document();
+    EXPECT_EQ(doc.nodeCount(), 2);
+    EXPECT_EQ(note->content, "one\n\ntwo");
+    ASSERT_EQ(em->historySelection.has_value(), c.node.has_value());
+    if (c.node) {
+      EXPECT_EQ(em->historySelection->extent.nodeId, doc.getNodeAt(*c.node)->id());
+      EXPECT_EQ(em->historySelection->extent.nodePosition, TextNodePosition(*c.offset));
+      EXPECT_TRUE(em->historySelection->isCollapsed());
+    }
+    EXPECT_EQ(QString::fromStdString(stored("u1")["content"].get<std::string>()), "one\n\ntwo");
+    em->historySelection.reset();
+  }
+}
+
+TEST_F(UndoTest, DiagramUndoWritesTheNote) {
+  QString changed = defaultMindData;
+  changed.replace(QStringLiteral("分支主题"), QStringLiteral("x"));
+  em->mindHistoryAdd(changed);
+  em->mindHistoryUndo();
+  EXPECT_EQ(em->mindHistoryIndex, 0);
+  EXPECT_EQ(QString::fromStdString(stored("u1")["mindMapContent"].get<std::string>()), defaultMindData);
+  em->mindHistoryRedo();
+  EXPECT_EQ(note->mindMapContent, changed);
+  EXPECT_EQ(em->getMindData(), changed);
+  em->mindHistoryRedo();  // at the last entry: nothing
+  EXPECT_EQ(em->mindHistoryIndex, 1);
+}
+
+TEST_F(UndoTest, ResetWithoutData) {
+  em->reSetFlowChat(note);
+  EXPECT_EQ(note->flowChartContent, emptyDiagramData);
+  EXPECT_EQ(em->flowContext->componentCount(), 0);
+  em->reSetMindMap(note);
+  EXPECT_EQ(note->mindMapContent, defaultMindData);
+  EXPECT_EQ(em->mindContext->componentCount(), 2);
+}
+
+TEST_F(UndoTest, ResetWithBadTextKeepsLayer) {
+  EXPECT_FALSE(em->reSetMindMap(note, QStringLiteral("{]")));
+  EXPECT_EQ(em->mindContext->componentCount(), 2);
+  EXPECT_EQ(note->mindMapContent, "");
+}

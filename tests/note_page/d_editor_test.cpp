@@ -1,0 +1,83 @@
+// The note area: the loading view while the controller loads, then the loaded
+// note's page, reloaded when another note opens.
+#include "dataMachine/store_fixture.h"
+#include "editor/editor_machine.h"
+#include "note_page/d_editor.h"
+#include "note_page/note_stand_in.h"
+
+#include <QLabel>
+
+class DEditorTest : public StoreTest {
+protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    writeJson("db.json", index({note(QStringLiteral("a1"), QStringLiteral("甲"), 0, QString(), "第一段"),
+                                note(QStringLiteral("b2"), QStringLiteral("乙"), 0, QString(), "第二段")}));
+    machine = load();
+    em = std::make_unique<EditorMachine>();
+  }
+  std::unique_ptr<NoteMachine> machine;
+  std::unique_ptr<EditorMachine> em;
+};
+
+TEST_F(DEditorTest, LoadingViewThenTheOpenNote) {
+  em->setIsInit(true);
+  DEditor view(machine.get(), em.get());
+  EXPECT_TRUE(view.isLoadingShown());
+  EXPECT_EQ(view.loadingText(), "  加载中...");
+  auto *box = view.findChild<QWidget *>("loadingBox");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->size(), QSize(300, 100));
+
+  // The store's error text replaces the loading text.
+  machine->errorTxt = QStringLiteral("读取失败");
+  view.refreshNow();
+  EXPECT_EQ(view.loadingText(), "读取失败");
+
+  // Loaded lazily once the controller is no longer busy.
+  em->isInit = false;
+  view.refreshNow();
+  ASSERT_FALSE(view.isLoadingShown());
+  EXPECT_TRUE(machine->errorTxt.isEmpty());
+  EXPECT_EQ(em->entity, machine->currentEntity);
+  auto *page = qobject_cast<NoteStandIn *>(view.page());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(em->sEditor, page);
+  EXPECT_EQ(page->titleText(), machine->currentEntity->title);
+  EXPECT_EQ(page->layerShown(), "TEXT");
+  EXPECT_EQ(page->textShown(), *machine->currentEntity->content);
+}
+
+TEST_F(DEditorTest, AnotherNoteReplacesThePage) {
+  DEditor view(machine.get(), em.get());
+  view.refreshNow();
+  const QString first = em->entity->id;
+  const QString other = first == "a1" ? QStringLiteral("b2") : QStringLiteral("a1");
+  em->setIsInit(true);
+  view.refreshNow();
+  EXPECT_TRUE(view.isLoadingShown());
+  machine->switchEntity(other);
+  em->reInit(machine->currentEntity);
+  view.refreshNow();
+  auto *page = qobject_cast<NoteStandIn *>(view.page());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->titleText(), machine->currentEntity->title);
+  EXPECT_EQ(em->entity->id, other);
+
+  // A layer switch shows that layer.
+  em->switchMode(QStringLiteral("MIND"));
+  view.refreshNow();
+  EXPECT_EQ(page->layerShown(), "MIND");
+  EXPECT_EQ(view.page(), page);
+}
+
+TEST_F(DEditorTest, RefreshesAfterChanges) {
+  DEditor view(machine.get(), em.get());
+  em->setIsInit(true);
+  spin(20);
+  EXPECT_TRUE(view.isLoadingShown());
+  em->isInit = false;
+  em->notify();
+  spin(20);
+  EXPECT_FALSE(view.isLoadingShown());
+}
