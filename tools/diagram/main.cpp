@@ -8,14 +8,27 @@
 //       loads the layer into a fresh context, runs one writer operation per
 //       script line and prints the layer; a failing line prints
 //       "line N: <error>" on stderr, changes nothing, and the run goes on
+//   korvane-diagram render --layer flow|mind LAYER.json --out OUT.png
+//                          [--size WxH] [--grid] [--dark]
+//       the layer's view offscreen over white, diagram point (x, y) at pixel
+//       (x, y); without --size, big enough for the content (at most 4096)
+//   korvane-diagram show --layer flow|mind LAYER.json [--size WxH] [--grid]
+//                        [--dark] [--trace]
+//       the layer's view in a window; --trace prints each policy call
 // --layer picks the style records (default flow). A rejected text: exit 1,
-// the error on stderr, nothing on stdout.
+// the error on stderr, nothing on stdout (and no picture).
 #include "diagram_editor/canvas_context/diagram_dump.h"
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "flow_editor/data/custom_component_data.h"
 #include "flow_editor/policy/my_policy_set.h"
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
+#include "flow_editor/widget/flow_panel.h"
+#include "mind_editor/widget/mind_map.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -28,7 +41,9 @@ namespace {
 
 int usage() {
   std::fputs("usage: korvane-diagram roundtrip|dump [--layer flow|mind] < LAYER.json\n"
-             "       korvane-diagram apply [--layer flow|mind] LAYER.json < SCRIPT\n",
+             "       korvane-diagram apply [--layer flow|mind] LAYER.json < SCRIPT\n"
+             "       korvane-diagram render --layer flow|mind LAYER.json --out OUT.png [--size WxH] [--grid] [--dark]\n"
+             "       korvane-diagram show --layer flow|mind LAYER.json [--size WxH] [--grid] [--dark] [--trace]\n",
              stderr);
   return 2;
 }
@@ -236,12 +251,141 @@ int apply(const Layer &layer, const QString &path) {
   return anyFailed ? 1 : 0;
 }
 
+struct ViewOptions {
+  QString out;
+  std::optional<QSize> size;
+  bool grid = false;
+  bool dark = false;
+  bool trace = false;
+};
+
+CanvasTheme themeFor(bool dark) {
+  CanvasTheme t;
+  t.dark = dark;
+  t.surface = dark ? 0xFFFFFFFF : 0xFF000000;
+  t.secondary = dark ? 0xFF1E1E1E : 0xFFFFFFFF;
+  return t;
+}
+
+// Enough room for what the layer holds, from (0, 0).
+QSize contentSize(const CanvasModel &model) {
+  double right = 0, bottom = 0;
+  auto take = [&](double x, double y) {
+    if (std::isfinite(x) && std::isfinite(y)) {
+      right = std::max(right, x);
+      bottom = std::max(bottom, y);
+    }
+  };
+  for (const auto &c : model.components())
+    if (c->isShow != 0) take(c->position.x() + c->size.width(), c->position.y() + c->size.height());
+  for (const auto &l : model.links())
+    for (const auto &p : l->linkPoints) take(p.x(), p.y());
+  auto clampPx = [](double v, int low) { return int(std::clamp(std::ceil(v + 40), double(low), 4096.0)); };
+  return {clampPx(right, 400), clampPx(bottom, 300)};
+}
+
+// The layer loaded as the note page controller loads it, or an error.
+std::unique_ptr<Session> loadLayer(const Layer &layer, const QString &path, bool grid) {
+  QString error;
+  const auto text = readFile(path, error);
+  if (!text) {
+    fail(error);
+    return nullptr;
+  }
+  auto session = std::make_unique<Session>(layer);
+  try {
+    session->writer().model->removeAllComponents();
+    session->writer().model->deserializeDiagram(*text, layer.decoder());
+  } catch (const DiagramFormatError &e) {
+    fail(e.message());
+    return nullptr;
+  }
+  if (auto *flow = dynamic_cast<MyPolicySet *>(session->policy.get())) flow->isGridShown = grid;
+  if (auto *mind = dynamic_cast<MindPolicySet *>(session->policy.get())) mind->isGridShown = grid;
+  return session;
+}
+
+// The layer's editor view inside its holder: the flowchart's SimpleDiagramEditor
+// or the mind map's SimpleMindEditor (no editor while the map has no root).
+struct View {
+  std::unique_ptr<QWidget> holder;
+  DiagramEditor *editor = nullptr;
+};
+
+View makeView(Session &session, QSize size, const ViewOptions &o, QWidget *parent) {
+  DiagramEditorCanvas::Trace trace;
+  if (o.trace)
+    trace = [](const QString &line) {
+      std::fputs((line + u'\n').toUtf8().constData(), stdout);
+      std::fflush(stdout);
+    };
+  View v;
+  const QSize outer = size + QSize(10, 10);
+  if (session.layer.mind) {
+    auto *h = new SimpleMindEditor(*session.context, parent, trace);
+    h->setTheme(themeFor(o.dark));
+    h->resize(outer);
+    v.holder.reset(h);
+    v.editor = h->editor();
+  } else {
+    auto *h = new SimpleDiagramEditor(*session.context, parent, trace);
+    h->editor()->canvas()->setTheme(themeFor(o.dark));
+    h->resize(outer);
+    v.holder.reset(h);
+    v.editor = h->editor();
+  }
+  return v;
+}
+
+int render(const Layer &layer, const QString &path, const ViewOptions &o) {
+  auto session = loadLayer(layer, path, o.grid);
+  if (!session) return 1;
+  const QSize size = o.size.value_or(contentSize(session->context->canvasModel()));
+  View view = makeView(*session, size, o, nullptr);
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  if (view.editor) view.editor->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  if (!image.save(o.out, "PNG")) {
+    fail(QStringLiteral("cannot write %1").arg(o.out));
+    return 1;
+  }
+  return 0;
+}
+
+int show(const Layer &layer, const QString &path, const ViewOptions &o) {
+  auto session = loadLayer(layer, path, o.grid);
+  if (!session) return 1;
+  const QSize size = o.size.value_or(contentSize(session->context->canvasModel()).boundedTo(QSize(1600, 1000)));
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("korvane-diagram: %1").arg(path));
+  QPalette palette = window.palette();
+  palette.setColor(QPalette::Window, o.dark ? QColor(0xFF1E1E1E) : QColor(Qt::white));
+  window.setPalette(palette);
+  window.setAutoFillBackground(true);
+  window.resize(size + QSize(10, 10));
+  View view = makeView(*session, size, o, &window);
+  view.holder.release();  // the window owns it
+  window.show();
+  return QApplication::exec();
+}
+
+std::optional<QSize> parseSize(const QByteArray &text) {
+  const QList<QByteArray> parts = text.split('x');
+  if (parts.size() != 2) return std::nullopt;
+  bool okW = false, okH = false;
+  const int w = parts[0].toInt(&okW), h = parts[1].toInt(&okH);
+  if (!okW || !okH || w <= 0 || h <= 0 || w > 16384 || h > 16384) return std::nullopt;
+  return QSize(w, h);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   if (argc < 2) return usage();
   const QByteArray command = argv[1];
+  const bool viewCommand = command == "render" || command == "show";
   Layer layer;
+  ViewOptions options;
   QStringList positional;
   for (int i = 2; i < argc; ++i) {
     const QByteArray a = argv[i];
@@ -250,11 +394,28 @@ int main(int argc, char **argv) {
       if (name == "flow") layer.mind = false;
       else if (name == "mind") layer.mind = true;
       else return usage();
+    } else if (viewCommand && a == "--out" && i + 1 < argc && command == "render") {
+      options.out = QString::fromLocal8Bit(argv[++i]);
+    } else if (viewCommand && a == "--size" && i + 1 < argc) {
+      options.size = parseSize(argv[++i]);
+      if (!options.size) return usage();
+    } else if (viewCommand && a == "--grid") {
+      options.grid = true;
+    } else if (viewCommand && a == "--dark") {
+      options.dark = true;
+    } else if (command == "show" && a == "--trace") {
+      options.trace = true;
     } else if (a.startsWith("--")) {
       return usage();
     } else {
       positional << QString::fromLocal8Bit(a);
     }
+  }
+  if (viewCommand) {
+    if (positional.size() != 1 || (command == "render" && options.out.isEmpty())) return usage();
+    if (command == "render" && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return command == "render" ? render(layer, positional[0], options) : show(layer, positional[0], options);
   }
   if (command == "apply") {
     if (positional.size() != 1) return usage();

@@ -16,6 +16,9 @@ public:
   PolicySet &policySet() const { return policySet_; }
   CanvasModel &canvasModel() const { return *canvasModel_; }
   CanvasState &canvasState() const { return *canvasState_; }
+  // For views that may outlive the context.
+  const std::shared_ptr<CanvasModel> &sharedModel() const { return canvasModel_; }
+  const std::shared_ptr<CanvasState> &sharedState() const { return canvasState_; }
   const std::shared_ptr<CanvasReader> &reader() const { return reader_; }
   const std::shared_ptr<CanvasWriter> &writer() const { return writer_; }
 

@@ -31,6 +31,9 @@ public:
   virtual layer_json::Value toJson() const = 0;
   // A new record with the same style and the highlight off.
   virtual std::unique_ptr<StyleRecord> copy() const = 0;
+  // Whether the component's children are shown; records without folding
+  // (the flowchart's) always answer true.
+  virtual bool isChildrenOpen() const { return true; }
 
   QRgb color() const { return color_; }
   void setColor(QRgb c) { color_ = c; }

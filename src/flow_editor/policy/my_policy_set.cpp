@@ -1,8 +1,21 @@
 #include "flow_editor/policy/my_policy_set.h"
 
+#include "diagram_editor/utils/grid_item.h"
+#include "diagram_editor/utils/standin_body.h"
+
 MyPolicySet::MyPolicySet(QObject *parent) : PolicySet(parent) {}
 
 void MyPolicySet::initializeDiagramEditor() { canvasWriter().state->setCanvasColor(0xFFFFFFFF); }
+
+std::optional<DisplayItem> MyPolicySet::showComponentBody(const ComponentData &component, bool) {
+  return standin_body::make(component, standin_body::TextMode::wrapped);
+}
+
+Descriptors MyPolicySet::showCustomWidgetsOnCanvasBackground(const BuildContext &context) {
+  Descriptors d;
+  if (isGridShown) d.items.push_back(grid_item::make(context, canvasReader().state->position()));
+  return d;
+}
 
 QString MyPolicySet::serialize() const { return canvasReader().model->serializeDiagram(); }
 

@@ -28,7 +28,7 @@ public:
   std::optional<QRgb> lineColor() const { return lineColor_; }
   void setLineColor(std::optional<QRgb> c) { lineColor_ = c; }
   const QString &theme() const { return theme_; }
-  bool isChildrenOpen() const { return isChildrenOpen_; }
+  bool isChildrenOpen() const override { return isChildrenOpen_; }
   void openChildren() { isChildrenOpen_ = true; }
   void closeChildren() { isChildrenOpen_ = false; }
 

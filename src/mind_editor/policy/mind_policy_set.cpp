@@ -1,8 +1,21 @@
 #include "mind_editor/policy/mind_policy_set.h"
 
+#include "diagram_editor/utils/grid_item.h"
+#include "diagram_editor/utils/standin_body.h"
+
 MindPolicySet::MindPolicySet(QObject *parent) : PolicySet(parent) {}
 
 void MindPolicySet::initializeDiagramEditor() { canvasWriter().state->setCanvasColor(0xFFFFFFFF); }
+
+std::optional<DisplayItem> MindPolicySet::showComponentBody(const ComponentData &component, bool) {
+  return standin_body::make(component, standin_body::TextMode::oneLine);
+}
+
+Descriptors MindPolicySet::showCustomWidgetsOnCanvasBackground(const BuildContext &context) {
+  Descriptors d;
+  if (isGridShown) d.items.push_back(grid_item::make(context, canvasReader().state->position()));
+  return d;
+}
 
 QString MindPolicySet::serialize() const { return canvasReader().model->serializeDiagram(); }
 

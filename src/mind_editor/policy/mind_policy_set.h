@@ -26,6 +26,10 @@ public:
 
   // The canvas colour becomes white.
   void initializeDiagramEditor() override;
+  // Until the shapes are drawn: a plain body by type, with the record's text.
+  std::optional<DisplayItem> showComponentBody(const ComponentData &component, bool isMenu = false) override;
+  // The grid while isGridShown.
+  Descriptors showCustomWidgetsOnCanvasBackground(const BuildContext &context) override;
   // The layer text; DiagramFormatError when a value cannot be written.
   QString serialize() const;
 

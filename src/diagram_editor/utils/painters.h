@@ -1,0 +1,83 @@
+// What the diagram framework draws itself: the background grid, a link as a
+// polyline with its dash pattern and arrowheads, a link as one curve, and the
+// dashed frame of a selected item. Pens have flat caps and mitred joins; hit
+// bands fill by the winding rule.
+#pragma once
+#include "diagram_editor/canvas_context/link_style.h"
+
+#include <QColor>
+#include <QList>
+#include <QPainterPath>
+#include <QPen>
+#include <QRectF>
+
+class QPainter;
+
+namespace diagram_paint {
+// A stroke pen of the diagram painters (flat caps, mitred joins).
+QPen pen(QColor color, double width);
+}  // namespace diagram_paint
+
+// The two paths a link paints: stroked lines and filled heads.
+struct LinkGeometry {
+  QPainterPath stroke;
+  QPainterPath fill;
+  // What the two paths cover, the stroke's width included.
+  QRectF bounds() const;
+  double lineWidth = 0;
+};
+
+// A link as a polyline (at least 2 points; fewer draw and hit nothing).
+struct LinkPainter {
+  QList<QPointF> points;
+  double scale = 1.0;
+  LinkStyle style;
+
+  // Segments shortened by the end gaps and drawn with the line type, then the
+  // heads at the last and first points. With a window, what lies outside it
+  // is left out.
+  LinkGeometry geometry(const QRectF *window = nullptr) const;
+  void paint(QPainter &painter, QSizeF size) const;
+  // The band of lineWidth + 5 on each side of every segment.
+  bool hitTest(QPointF position) const;
+  QPainterPath makeWiderLinePath(double halfWidth) const;
+};
+
+// A link as one quadratic curve through its first, second (control) and last
+// points; no heads, no dashes.
+struct LinkSmoothPainter {
+  QList<QPointF> points;
+  double scale = 1.0;
+  LinkStyle style;
+
+  LinkGeometry geometry(const QRectF *window = nullptr) const;
+  void paint(QPainter &painter, QSizeF size) const;
+  // The bands follow the control polygon, not the curve.
+  bool hitTest(QPointF position) const;
+  QPainterPath makeWiderLinePath(double halfWidth) const;
+};
+
+// Lines every 30 sliding with the offset.
+struct GridPainter {
+  QColor lineColor;
+  double lineWidth = 0.4;
+  QPointF offset;
+  static constexpr double gap = 30;
+
+  QPainterPath path(QSizeF size) const;
+  void paint(QPainter &painter, QSizeF size) const;
+};
+
+// The dashed frame centred on a box's outline: dashes of 10 every 15, each
+// edge 2 longer at both ends so the corners close.
+struct ComponentHighlightPainter {
+  double width = 0;
+  double height = 0;
+  QColor color;
+  double lineWidth = 4;
+  double dashLength = 10;
+  double gapLength = 5;
+
+  QPainterPath path() const;
+  void paint(QPainter &painter, QSizeF size) const;
+};

@@ -1,0 +1,17 @@
+// The theme colours the diagram views read: the colour scheme's surface and
+// secondary roles and whether the scheme is dark.
+#pragma once
+#include <QRgb>
+
+namespace apptheme {
+struct AppTheme;
+}
+
+struct CanvasTheme {
+  bool dark = false;
+  QRgb surface = 0xFF000000;
+  QRgb secondary = 0xFFFFFFFF;
+
+  static CanvasTheme from(const apptheme::AppTheme &theme);
+  bool operator==(const CanvasTheme &) const = default;
+};

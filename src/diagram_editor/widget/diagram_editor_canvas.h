@@ -1,0 +1,150 @@
+// The canvas view of one diagram layer: a custom-painted widget over a
+// display list built from the layer's model, its view state and its policy
+// set. Stack order (bottom up), flowchart: background items, per-component
+// under items, components by z-order, links, per-component over items,
+// foreground items, selection items; any other editor type: background,
+// under, links, components, over, foreground. Paint and hit test walk the
+// same list (hits top-down); equal z-orders are ordered by id.
+//
+// Rebuilds are queued: a burst of model, state, component or link
+// notifications costs one rebuild. Items of a component or link are kept
+// while it does not change (its text layout, its paths), and only the area
+// of what changed is repainted. Gestures go through one PointerTracker to the
+// item, component or link under the press, else to the canvas. Coordinates
+// of the widget are canvas coordinates (no zoom: the page zooms around it).
+#pragma once
+#include "diagram_editor/canvas_context/canvas_model.h"
+#include "diagram_editor/canvas_context/canvas_state.h"
+#include "diagram_editor/policy/policy_set.h"
+#include "diagram_editor/widget/canvas_theme.h"
+#include "diagram_editor/widget/pointer_tracker.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class DiagramEditorCanvas : public QWidget, private PointerTracker::Sink {
+  Q_OBJECT
+public:
+  using Trace = std::function<void(const QString &)>;
+  // Makes child widgets that the policy set asks for (inline editors); the
+  // canvas places them on their box and deletes them when no longer asked.
+  using WidgetFactory = std::function<QWidget *(const WidgetRequest &, QWidget *parent)>;
+
+  DiagramEditorCanvas(PolicySet &policy, std::shared_ptr<CanvasModel> model, std::shared_ptr<CanvasState> state,
+                      QWidget *parent = nullptr, Trace trace = {});
+  ~DiagramEditorCanvas() override;
+
+  void setTheme(const CanvasTheme &theme);
+  const CanvasTheme &theme() const { return theme_; }
+  // Called with a line for every call the canvas makes on the policy set.
+  void setTrace(Trace trace) { trace_ = std::move(trace); }
+  void setWidgetFactory(WidgetFactory factory);
+
+  // Runs a pending rebuild now (every paint and query does this first).
+  void flush();
+  // Rebuilds everything on the next turn: for policy state that changes
+  // without a notification (the grid switch).
+  void refresh();
+
+  struct Hit {
+    enum class Kind { canvas, component, link, item };
+    Kind kind = Kind::canvas;
+    QString id;  // component or link id
+  };
+  // What takes a press at `point` (canvas coordinates), top-down.
+  Hit hitTest(QPointF point);
+  // The display list bottom-up: "background", "under:<id>", "component:<id>",
+  // "link:<id>", "over:<id>", "foreground", "select"; hidden entries left out.
+  QStringList paintOrder();
+  // The areas asked to repaint since the last call (widget coordinates).
+  QRegion takeRepaintRegion();
+  QString hoveredComponentId() const { return hovered_; }
+  PointerTracker &pointerTracker() { return tracker_; }
+  // The tooltip of the topmost item at `point`; empty when none.
+  QString toolTipAt(QPointF point);
+
+protected:
+  bool event(QEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  void leaveEvent(QEvent *event) override;
+
+private:
+  struct ComponentEntry;
+  struct LinkEntry;
+  struct Target;
+  struct Slot {
+    enum class Kind { background, under, component, link, over, foreground, select };
+    Kind kind;
+    void *entry = nullptr;  // ComponentEntry or LinkEntry
+    int index = 0;          // into the canvas item lists
+  };
+
+  // PointerTracker::Sink
+  void pressed(QPointF local) override;
+  void tapped(const TapUpDetails &details) override;
+  void scaleStarted(const ScaleStartDetails &details) override;
+  void scaleUpdated(const ScaleUpdateDetails &details) override;
+  void scaleEnded(const ScaleEndDetails &details) override;
+  void longPressStarted(const LongPressStartDetails &details) override;
+  void longPressMoved(const LongPressMoveUpdateDetails &details) override;
+  void finished() override;
+
+  void schedule();
+  void rebuild();
+  void syncEntries();
+  void rebuildCanvasItems();
+  void rebuildOrder();
+  void rebuildComponent(ComponentEntry &e);
+  void rebuildLink(LinkEntry &e);
+  void syncWidgets();
+  void repaint(const QRectF &rect);
+  BuildContext buildContext() const;
+  bool isFlowChat() const;
+  QPointF toCanvas(QPointF widgetPoint) const;
+  QPointF windowPoint(QPointF globalPoint) const;
+  Target targetAt(QPointF point);
+  void updateHover(QPointF point);
+  void setCursorShape(Qt::CursorShape shape);
+  void trace(const QString &line) const;
+  // Runs a policy call; a failure is logged with ids only and ends the gesture.
+  template <typename Fn> void call(const char *what, const QString &id, Fn &&fn);
+  void paintComponent(QPainter &p, const ComponentEntry &e) const;
+  void paintItem(QPainter &p, const DisplayItem &item, const QString &owner) const;
+
+  QPointer<PolicySet> policy_;
+  std::shared_ptr<CanvasModel> model_;
+  std::shared_ptr<CanvasState> state_;
+  Notifier::Handle modelHandle_ = 0, stateHandle_ = 0;
+  std::shared_ptr<AnimationController> animation_;
+  CanvasTheme theme_;
+  Trace trace_;
+  WidgetFactory widgetFactory_;
+
+  QHash<QString, std::shared_ptr<ComponentEntry>> components_;
+  QHash<QString, std::shared_ptr<LinkEntry>> links_;
+  std::vector<DisplayItem> background_, foreground_, select_;
+  std::vector<WidgetRequest> backgroundRequests_, foregroundRequests_, selectRequests_;
+  std::vector<Slot> order_;
+  QHash<QString, QPointer<QWidget>> widgets_;  // by kind + "\n" + id
+
+  bool scheduled_ = false;
+  bool fullDirty_ = true;
+  bool stateDirty_ = true;
+  bool anyEntryDirty_ = false;
+  bool rebuilding_ = false;
+  QRegion repaintRegion_;
+
+  PointerTracker tracker_;
+  std::unique_ptr<Target> target_;
+  QString hovered_;
+  std::optional<Qt::CursorShape> cursorShape_;
+};

@@ -1,0 +1,45 @@
+// The flowchart layer's views. FlowChat is the widget the note page embeds:
+// a box of the page's content width and its height minus 80, holding a
+// SimpleDiagramEditor, which shows the layer's DiagramEditor inset by 5 on
+// every side. Diagram point (x, y) lies at (x + 5, y + 5) of the FlowChat.
+// Nothing is filled behind the diagram: the layers beneath show through.
+#pragma once
+#include "diagram_editor/widget/diagram_editor.h"
+
+class MyPolicySet;
+
+class SimpleDiagramEditor : public QWidget {
+  Q_OBJECT
+public:
+  explicit SimpleDiagramEditor(DiagramEditorContext &context, QWidget *parent = nullptr,
+                               DiagramEditorCanvas::Trace trace = {});
+  DiagramEditor *editor() const { return editor_; }
+
+protected:
+  void resizeEvent(QResizeEvent *event) override;
+
+private:
+  DiagramEditor *editor_ = nullptr;
+};
+
+class FlowChat : public QWidget {
+  Q_OBJECT
+public:
+  // `context` is the layer's context made for `policySet`; both must live as
+  // long as this view (the note page controller keeps them per open note).
+  FlowChat(DiagramEditorContext &context, MyPolicySet &policySet, double width, double height,
+           QWidget *parent = nullptr);
+
+  // The page's content size: the view becomes width x (height - 80).
+  void setContentSize(double width, double height);
+  void setTheme(const CanvasTheme &theme);
+  // After a change of the policy set's flags that notifies nothing (isGridShown).
+  void refresh();
+  DiagramEditorCanvas *canvas() const;
+
+protected:
+  bool event(QEvent *event) override;
+
+private:
+  SimpleDiagramEditor *editor_ = nullptr;
+};
