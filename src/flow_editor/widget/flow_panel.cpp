@@ -2,19 +2,11 @@
 
 #include "flow_editor/policy/my_policy_set.h"
 
-#include <QHelpEvent>
-#include <QToolTip>
-#include <cmath>
+#include "diagram_editor/widget/layer_view.h"
 
-namespace {
-constexpr int kInset = 5;
-constexpr double kBottomSpace = 80;
+#include <QEvent>
 
-QSize boxSize(double width, double height) {
-  auto px = [](double v) { return std::isfinite(v) ? std::max(0, int(std::lround(std::min(v, 1e6)))) : 0; };
-  return {px(width), px(height - kBottomSpace)};
-}
-}  // namespace
+using layer_view::kInset;
 
 SimpleDiagramEditor::SimpleDiagramEditor(DiagramEditorContext &context, QWidget *parent, DiagramEditorCanvas::Trace trace)
     : QWidget(parent), editor_(new DiagramEditor(context, this, std::move(trace))) {
@@ -27,16 +19,18 @@ void SimpleDiagramEditor::resizeEvent(QResizeEvent *) {
 
 FlowChat::FlowChat(DiagramEditorContext &context, MyPolicySet &, double width, double height, QWidget *parent)
     : QWidget(parent), editor_(new SimpleDiagramEditor(context, this)) {
-  setAttribute(Qt::WA_TranslucentBackground);
-  setAttribute(Qt::WA_NoSystemBackground);
-  setAutoFillBackground(false);
+  layer_view::makeSeeThrough(*this);
   setContentSize(width, height);
 }
 
 void FlowChat::setContentSize(double width, double height) {
-  const QSize s = boxSize(width, height);
+  const QSize s = layer_view::boxSize(width, height);
   setFixedSize(s);
+  // Hidden widgets get their resize events only when shown: place the whole
+  // chain now so that sizes hold before the page shows the view.
   editor_->setGeometry(QRect(QPoint(0, 0), s));
+  editor_->editor()->setGeometry(editor_->rect().adjusted(kInset, kInset, -kInset, -kInset));
+  editor_->editor()->canvas()->setGeometry(editor_->editor()->rect());
 }
 
 void FlowChat::setTheme(const CanvasTheme &theme) { canvas()->setTheme(theme); }
@@ -47,10 +41,7 @@ DiagramEditorCanvas *FlowChat::canvas() const { return editor_->editor()->canvas
 
 bool FlowChat::event(QEvent *event) {
   if (event->type() == QEvent::ToolTip) {
-    auto *he = static_cast<QHelpEvent *>(event);
-    const QString text = canvas()->toolTipAt(canvas()->mapFrom(this, he->pos()));
-    if (text.isEmpty()) QToolTip::hideText();
-    else QToolTip::showText(he->globalPos(), text, this);
+    layer_view::answerToolTip(*this, canvas(), event);
     return true;
   }
   return QWidget::event(event);

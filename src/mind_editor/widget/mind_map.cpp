@@ -2,19 +2,11 @@
 
 #include "mind_editor/policy/mind_policy_set.h"
 
-#include <QHelpEvent>
-#include <QToolTip>
-#include <cmath>
+#include "diagram_editor/widget/layer_view.h"
 
-namespace {
-constexpr int kInset = 5;
-constexpr double kBottomSpace = 80;
+#include <QEvent>
 
-QSize boxSize(double width, double height) {
-  auto px = [](double v) { return std::isfinite(v) ? std::max(0, int(std::lround(std::min(v, 1e6)))) : 0; };
-  return {px(width), px(height - kBottomSpace)};
-}
-}  // namespace
+using layer_view::kInset;
 
 SimpleMindEditor::SimpleMindEditor(DiagramEditorContext &context, QWidget *parent, DiagramEditorCanvas::Trace trace)
     : QWidget(parent), context_(context), model_(context.sharedModel()), trace_(std::move(trace)) {
@@ -34,7 +26,7 @@ void SimpleMindEditor::sync() {
   if (hasRoot && !editor_) {
     editor_ = new DiagramEditor(context_, this, trace_);
     editor_->canvas()->setTheme(theme_);
-    editor_->setGeometry(rect().adjusted(kInset, kInset, -kInset, -kInset));
+    place();
     editor_->show();
   } else if (!hasRoot && editor_) {
     delete editor_;
@@ -47,22 +39,25 @@ void SimpleMindEditor::setTheme(const CanvasTheme &theme) {
   if (editor_) editor_->canvas()->setTheme(theme);
 }
 
-void SimpleMindEditor::resizeEvent(QResizeEvent *) {
-  if (editor_) editor_->setGeometry(rect().adjusted(kInset, kInset, -kInset, -kInset));
+void SimpleMindEditor::resizeEvent(QResizeEvent *) { place(); }
+
+void SimpleMindEditor::place() {
+  if (!editor_) return;
+  editor_->setGeometry(rect().adjusted(kInset, kInset, -kInset, -kInset));
+  editor_->canvas()->setGeometry(editor_->rect());
 }
 
 MindMap::MindMap(DiagramEditorContext &context, MindPolicySet &, double width, double height, QWidget *parent)
     : QWidget(parent), editor_(new SimpleMindEditor(context, this)) {
-  setAttribute(Qt::WA_TranslucentBackground);
-  setAttribute(Qt::WA_NoSystemBackground);
-  setAutoFillBackground(false);
+  layer_view::makeSeeThrough(*this);
   setContentSize(width, height);
 }
 
 void MindMap::setContentSize(double width, double height) {
-  const QSize s = boxSize(width, height);
+  const QSize s = layer_view::boxSize(width, height);
   setFixedSize(s);
   editor_->setGeometry(QRect(QPoint(0, 0), s));
+  editor_->place();
 }
 
 void MindMap::setTheme(const CanvasTheme &theme) { editor_->setTheme(theme); }
@@ -76,11 +71,7 @@ DiagramEditorCanvas *MindMap::canvas() const { return editor_->editor() ? editor
 
 bool MindMap::event(QEvent *event) {
   if (event->type() == QEvent::ToolTip) {
-    auto *he = static_cast<QHelpEvent *>(event);
-    auto *c = canvas();
-    const QString text = c ? c->toolTipAt(c->mapFrom(this, he->pos())) : QString();
-    if (text.isEmpty()) QToolTip::hideText();
-    else QToolTip::showText(he->globalPos(), text, this);
+    layer_view::answerToolTip(*this, canvas(), event);
     return true;
   }
   return QWidget::event(event);

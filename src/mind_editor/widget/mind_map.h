@@ -19,6 +19,8 @@ public:
   void setTheme(const CanvasTheme &theme);
   // Shows or drops the editor as the root comes and goes.
   void sync();
+  // Sizes the editor and its canvas to this view, shown or not.
+  void place();
 
 protected:
   void resizeEvent(QResizeEvent *event) override;

@@ -1,0 +1,393 @@
+// The diagram canvas view over a recording policy set: stack order, hits,
+// gestures through real mouse and touch events, coalesced rebuilds, partial
+// repaints, and the flowchart and mind-map views.
+#include "diagram_editor/canvas_context/diagram_texts.h"
+#include "diagram_editor/utils/standin_body.h"
+#include "diagram_editor/widget/diagram_editor.h"
+#include "flow_editor/data/custom_component_data.h"
+#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/widget/flow_panel.h"
+#include "mind_editor/data/mind_component_data.h"
+#include "mind_editor/policy/mind_policy_set.h"
+#include "mind_editor/widget/mind_map.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingPolicy : public PolicySet {
+public:
+  QStringList calls;
+  int backgroundBuilds = 0;
+  int inits = 0;
+  bool throwOnComponentDrag = false;
+  Descriptors foreground;
+
+  void initializeDiagramEditor() override { ++inits; }
+  void onCanvasTap() override { calls << "canvasTap"; }
+  void onCanvasScaleStart(const ScaleStartDetails &d) override {
+    calls << QStringLiteral("canvasStart %1 (%2,%3)").arg(d.pointerCount).arg(d.localFocalPoint.x()).arg(d.localFocalPoint.y());
+  }
+  void onCanvasScaleUpdate(const ScaleUpdateDetails &d) override {
+    calls << QStringLiteral("canvasUpdate %1 %2").arg(d.pointerCount).arg(d.scale);
+  }
+  void onCanvasScaleEnd(const ScaleEndDetails &d) override { calls << QStringLiteral("canvasEnd %1").arg(d.pointerCount); }
+  void onComponentTap(const QString &id) override { calls << "tap " + id; }
+  void onComponentTapUp(const QString &id, const TapUpDetails &d, QRgb) override {
+    calls << QStringLiteral("tapUp %1 (%2,%3)").arg(id).arg(d.localPosition.x()).arg(d.localPosition.y());
+  }
+  void onComponentScaleStart(const QString &id, const ScaleStartDetails &d) override {
+    if (throwOnComponentDrag) throw DiagramModelError(QStringLiteral("gone"));
+    calls << QStringLiteral("start %1 %2").arg(id).arg(d.pointerCount);
+  }
+  void onComponentScaleUpdate(const QString &id, const ScaleUpdateDetails &d) override {
+    calls << QStringLiteral("update %1 %2 %3").arg(id).arg(d.pointerCount).arg(d.scale);
+  }
+  void onComponentScaleEnd(const QString &id) override { calls << "end " + id; }
+  void onLinkTapUp(const QString &id, const TapUpDetails &) override { calls << "linkTapUp " + id; }
+  void onLinkScaleStart(const QString &id, const ScaleStartDetails &) override { calls << "linkStart " + id; }
+  void onLinkLongPressStart(const QString &id, const LongPressStartDetails &) override { calls << "linkLongPress " + id; }
+  void onLinkLongPressMoveUpdate(const QString &id, const LongPressMoveUpdateDetails &) override {
+    calls << "linkLongPressMove " + id;
+  }
+  std::optional<DisplayItem> showComponentBody(const ComponentData &c, bool) override {
+    return standin_body::make(c, standin_body::TextMode::wrapped);
+  }
+  Descriptors showCustomWidgetsOnCanvasBackground(const BuildContext &) override {
+    ++backgroundBuilds;
+    return {};
+  }
+  Descriptors showCustomWidgetsOnCanvasForeground(const BuildContext &) override { return foreground; }
+};
+
+// A pointer move without buttons (hover).
+void hover(QWidget &w, QPoint at) {
+  QMouseEvent move(QEvent::MouseMove, at, w.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &move);
+}
+
+LinkStyle linkStyle(double width = 1.5) {
+  LinkStyle s;
+  s.lineWidth = width;
+  s.arrowSize = 5;
+  s.backArrowSize = 5;
+  s.color = 0xFF000000;
+  return s;
+}
+
+class CanvasView : public ::testing::Test {
+protected:
+  void make(const QString &editorType) {
+    context = std::make_unique<DiagramEditorContext>(policy);
+    policy.canvasWriter().state->setEditorType(editorType);
+  }
+  CanvasModel &model() { return context->canvasModel(); }
+  ComponentData &add(const QString &id, QRectF box, qint64 z = 0, const QString &type = QStringLiteral("rect")) {
+    auto c = std::make_shared<ComponentData>(std::make_unique<MyComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
+                                             QSizeF(1, 1), box.size(), type);
+    c->id = id;
+    c->position = box.topLeft();
+    c->zOrder = z;
+    model().addComponent(c);
+    return *c;
+  }
+  QString link(const QString &id, QList<QPointF> points, const QString &source = {}, const QString &target = {}) {
+    auto l = std::make_shared<LinkData>(id, std::move(points), linkStyle(), std::nullopt, source, std::nullopt, target,
+                                        source.isEmpty() ? QStringLiteral("free") : QStringLiteral("normal"));
+    DiagramData d;
+    d.links.push_back(l);
+    model().putLoaded(std::move(d));
+    return id;
+  }
+  DiagramEditorCanvas &show(QSize size = {400, 300}) {
+    editor = std::make_unique<DiagramEditor>(*context);
+    editor->resize(size);
+    editor->show();
+    editor->canvas()->flush();
+    return *editor->canvas();
+  }
+  QImage grab() {
+    QImage image(editor->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    editor->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  }
+
+  RecordingPolicy policy;
+  std::unique_ptr<DiagramEditorContext> context;
+  std::unique_ptr<DiagramEditor> editor;
+};
+
+TEST_F(CanvasView, StackOrderFollowsTheEditorTypeAndLeavesOutWhatCannotBeShown) {
+  for (const QString &type : {QStringLiteral("FlowChat"), QStringLiteral("MindMap")}) {
+    SCOPED_TRACE(type.toStdString());
+    make(type);
+    add("b", {10, 10, 50, 50}, 2);
+    add("a", {100, 10, 50, 50}, 2);  // equal z: ordered by id
+    add("c", {200, 10, 50, 50}, 1);
+    add("hidden", {300, 10, 50, 50}, 0).isShow = 0;
+    link("free", {{0, 200}, {50, 200}});
+    link("ab", {{60, 35}, {100, 35}}, "a", "b");
+    link("toHidden", {{250, 35}, {300, 35}}, "c", "hidden");
+    link("missingEnd", {{0, 0}, {5, 5}}, "a", "nowhere");
+    link("onePoint", {{1, 1}}, "a", "b");
+    DiagramEditorCanvas &canvas = show();
+    const QStringList components{"component:c", "component:a", "component:b"};
+    const QStringList links{"link:ab", "link:free"};
+    EXPECT_EQ(canvas.paintOrder(), type == "FlowChat" ? components + links : links + components);
+    editor.reset();
+  }
+}
+
+TEST_F(CanvasView, HitsGoTopDownAndOnlyInsideBoxesAndBands) {
+  make("FlowChat");
+  add("low", {10, 10, 100, 100}, 1);
+  add("high", {60, 60, 100, 100}, 5);
+  add("hidden", {200, 10, 50, 50}, 9).isShow = 0;
+  link("line", {{10, 200}, {300, 200}});  // width 1.5: band of 6.5
+  DiagramEditorCanvas &canvas = show();
+  using K = DiagramEditorCanvas::Hit::Kind;
+  struct Case {
+    QPointF at;
+    K kind;
+    QString id;
+  } cases[] = {
+      {{20, 20}, K::component, "low"}, {{80, 80}, K::component, "high"}, {{159, 159}, K::component, "high"},
+      {{160, 160}, K::canvas, ""},     {{220, 20}, K::canvas, ""},        {{100, 204}, K::link, "line"},
+      {{100, 207}, K::canvas, ""},     {{5, 200}, K::canvas, ""},
+  };
+  for (const auto &c : cases) {
+    const auto hit = canvas.hitTest(c.at);
+    EXPECT_EQ(int(hit.kind), int(c.kind)) << c.at.x() << "," << c.at.y();
+    EXPECT_EQ(hit.id, c.id);
+  }
+}
+
+TEST_F(CanvasView, LinksLieOverShapesInTheFlowchartAndUnderNodesInTheMindMap) {
+  for (const QString &type : {QStringLiteral("FlowChat"), QStringLiteral("MindMap")}) {
+    make(type);
+    add("box", {50, 50, 100, 100});
+    link("across", {{0, 100}, {300, 100}});
+    DiagramEditorCanvas &canvas = show();
+    EXPECT_EQ(int(canvas.hitTest({100, 100}).kind),
+              int(type == "FlowChat" ? DiagramEditorCanvas::Hit::Kind::link : DiagramEditorCanvas::Hit::Kind::component));
+    editor.reset();
+  }
+}
+
+TEST_F(CanvasView, MouseTapsAndDragsReachTheViewUnderThePress) {
+  make("FlowChat");
+  add("box", {50, 50, 100, 100});
+  link("line", {{10, 250}, {300, 250}});
+  DiagramEditorCanvas &canvas = show();
+
+  QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(60, 70));
+  EXPECT_EQ(policy.calls, (QStringList{"tapUp box (10,20)", "tap box"}));
+  policy.calls.clear();
+  QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(300, 50));
+  QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(100, 252));
+  EXPECT_EQ(policy.calls, (QStringList{"canvasTap", "linkTapUp line"}));
+  policy.calls.clear();
+
+  QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(60, 60));
+  QTest::mouseMove(&canvas, QPoint(80, 60));
+  QTest::mouseMove(&canvas, QPoint(90, 70));
+  QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(90, 70));
+  EXPECT_EQ(policy.calls, (QStringList{"start box 1", "update box 1 1", "end box"}));
+  policy.calls.clear();
+
+  QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(300, 50));
+  QTest::mouseMove(&canvas, QPoint(320, 60));
+  QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(320, 60));
+  EXPECT_EQ(policy.calls, (QStringList{"canvasStart 1 (320,60)", "canvasEnd 0"}));
+}
+
+TEST_F(CanvasView, ALongPressTakesThePointerAwayFromDrags) {
+  make("FlowChat");
+  add("box", {50, 50, 100, 100});
+  link("line", {{10, 250}, {300, 250}});
+  DiagramEditorCanvas &canvas = show();
+  for (const QPoint at : {QPoint(60, 60), QPoint(300, 50)}) {
+    QTest::mousePress(&canvas, Qt::LeftButton, {}, at);
+    canvas.pointerTracker().fireLongPress();
+    QTest::mouseMove(&canvas, at + QPoint(30, 30));
+    QTest::mouseRelease(&canvas, Qt::LeftButton, {}, at + QPoint(30, 30));
+  }
+  EXPECT_TRUE(policy.calls.isEmpty()) << policy.calls.join("; ").toStdString();
+
+  QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(100, 250));
+  QTest::qWait(PointerTracker::kLongPressMs + 150);  // the real timer
+  QTest::mouseMove(&canvas, QPoint(120, 260));
+  QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(120, 260));
+  EXPECT_EQ(policy.calls, (QStringList{"linkLongPress line", "linkLongPressMove line"}));
+}
+
+TEST_F(CanvasView, TouchPinchEndsWithThePointersStillDown) {
+  make("FlowChat");
+  DiagramEditorCanvas &canvas = show();
+  QPointingDevice *device = QTest::createTouchDevice();
+  QTest::touchEvent(&canvas, device).press(0, {100, 100});
+  QTest::touchEvent(&canvas, device).stationary(0).press(1, {200, 100});
+  QTest::touchEvent(&canvas, device).stationary(0).move(1, {300, 100});
+  QTest::touchEvent(&canvas, device).release(0, {100, 100}).stationary(1);
+  QTest::touchEvent(&canvas, device).release(1, {300, 100});
+  EXPECT_EQ(policy.calls, (QStringList{"canvasStart 2 (150,100)", "canvasUpdate 2 2", "canvasEnd 1",
+                                       "canvasStart 1 (300,100)", "canvasEnd 0"}));
+}
+
+TEST_F(CanvasView, AFailingPolicyCallEndsTheGesture) {
+  make("FlowChat");
+  add("box", {50, 50, 100, 100});
+  DiagramEditorCanvas &canvas = show();
+  policy.throwOnComponentDrag = true;
+  QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(60, 60));
+  QTest::mouseMove(&canvas, QPoint(90, 60));
+  QTest::mouseMove(&canvas, QPoint(100, 60));
+  QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(100, 60));
+  EXPECT_TRUE(policy.calls.isEmpty()) << policy.calls.join("; ").toStdString();
+  EXPECT_FALSE(canvas.pointerTracker().isActive());
+  QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(60, 60));
+  EXPECT_EQ(policy.calls.size(), 2);
+}
+
+TEST_F(CanvasView, ABurstOfNotificationsCostsOneRebuildAndAMoveRepaintsOnlyItsArea) {
+  make("FlowChat");
+  ComponentData &moving = add("moving", {50, 50, 100, 60});
+  add("far", {300, 200, 50, 50});
+  DiagramEditorCanvas &canvas = show();
+  canvas.takeRepaintRegion();
+  const int builds = policy.backgroundBuilds;
+  for (int i = 0; i < 20; ++i) model().notifyListeners();
+  QApplication::processEvents();
+  EXPECT_EQ(policy.backgroundBuilds, builds + 1);
+
+  canvas.takeRepaintRegion();
+  moving.move({10, 0});
+  QApplication::processEvents();
+  const QRect repainted = canvas.takeRepaintRegion().boundingRect();
+  EXPECT_TRUE(repainted.contains(QRect(50, 50, 110, 60)));
+  EXPECT_FALSE(repainted.intersects(QRect(300, 200, 50, 50)));
+  EXPECT_EQ(canvas.hitTest({155, 60}).id, "moving");
+}
+
+TEST_F(CanvasView, InitialisesOncePerContextAndHandsOverTheAnimationController) {
+  make("FlowChat");
+  show();
+  auto first = policy.getAnimationController();
+  ASSERT_TRUE(first);
+  editor.reset();
+  EXPECT_TRUE(first->isDisposed());
+  show();
+  EXPECT_EQ(policy.inits, 1);
+  EXPECT_NE(policy.getAnimationController(), first);
+}
+
+TEST_F(CanvasView, TooltipsAndCursorsComeFromTheDisplayList) {
+  make("FlowChat");
+  add("box", {50, 50, 100, 100});
+  DisplayItem tip;
+  tip.box = QRectF(200, 200, 40, 40);
+  tip.tooltip = QStringLiteral("删除");
+  tip.cursor = Qt::CrossCursor;
+  tip.onTap = [] {};
+  policy.foreground.items.push_back(tip);
+  DiagramEditorCanvas &canvas = show();
+  EXPECT_EQ(canvas.toolTipAt({210, 210}), QStringLiteral("删除"));
+  EXPECT_EQ(canvas.toolTipAt({100, 100}), QString());
+  hover(canvas, QPoint(210, 210));
+  EXPECT_EQ(canvas.cursor().shape(), Qt::CrossCursor);
+  hover(canvas, QPoint(100, 100));
+  EXPECT_EQ(canvas.cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(canvas.hoveredComponentId(), "box");
+  QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(210, 210));
+  EXPECT_TRUE(policy.calls.isEmpty());  // the item took the tap
+}
+
+TEST_F(CanvasView, ConnectionHandlesShowOnTheHoveredShapeOnlyWhileAConnectionIsPending) {
+  make("FlowChat");
+  add("shape", {50, 50, 100, 60});
+  add("lane", {200, 50, 100, 60}, 0, QStringLiteral("lane_horizontal"));
+  DiagramEditorCanvas &canvas = show();
+  // The darkest pixel where a left handle's border would be (7 left of the box).
+  auto handleBorder = [&](int boxLeft) {
+    const QImage image = grab();
+    int darkest = 255;
+    for (int x = boxLeft - 9; x <= boxLeft - 5; ++x) darkest = std::min(darkest, QColor(image.pixel(x, 80)).lightness());
+    return darkest;
+  };
+  hover(canvas, QPoint(100, 80));
+  EXPECT_EQ(handleBorder(50), 255);
+  policy.isReadyToConnect = true;
+  EXPECT_LT(handleBorder(50), 200);
+  hover(canvas, QPoint(250, 80));
+  EXPECT_EQ(canvas.hoveredComponentId(), "lane");
+  EXPECT_EQ(handleBorder(200), 255);
+  EXPECT_EQ(handleBorder(50), 255);
+}
+
+TEST(DiagramViews, FlowChatAndMindMapSizesAndTheRootRule) {
+  MyPolicySet flowPolicy;
+  DiagramEditorContext flow(flowPolicy);
+  FlowChat flowChat(flow, flowPolicy, 1000, 700);
+  EXPECT_EQ(flowChat.size(), QSize(1000, 620));
+  EXPECT_EQ(flowChat.canvas()->size(), QSize(990, 610));
+  EXPECT_EQ(flowChat.canvas()->mapTo(&flowChat, QPoint(0, 0)), QPoint(5, 5));
+  EXPECT_EQ(flow.canvasState().color, 0xFFFFFFFFu);
+
+  MindPolicySet mindPolicy;
+  DiagramEditorContext mind(mindPolicy);
+  mindPolicy.canvasWriter().state->setEditorType(QStringLiteral("MindMap"));
+  MindMap mindMap(mind, mindPolicy, 800, 600);
+  EXPECT_EQ(mindMap.size(), QSize(800, 520));
+  EXPECT_EQ(mindMap.canvas(), nullptr);
+  mindPolicy.canvasWriter().model->deserializeDiagram(diagram_texts::defaultMindData, MindComponentData::decode);
+  QApplication::processEvents();
+  ASSERT_NE(mindMap.canvas(), nullptr);
+  EXPECT_EQ(mindMap.canvas()->size(), QSize(790, 510));
+  EXPECT_EQ(mindMap.canvas()->paintOrder(),
+            (QStringList{"link:f8fbd4d6-60eb-4278-9d13-94bb732ece81", "component:111111", "component:222222"}));
+  mindPolicy.canvasWriter().model->removeAllComponents();
+  QApplication::processEvents();
+  EXPECT_EQ(mindMap.canvas(), nullptr);
+}
+
+TEST(DiagramViews, PlainBodiesTheFoldMarkerAndTheGrid) {
+  MindPolicySet policy;
+  DiagramEditorContext context(policy);
+  policy.canvasWriter().state->setEditorType(QStringLiteral("MindMap"));
+  auto record = std::make_unique<MindComponentData>(0xFF2196F3, 0xFF000000, 0xFFFFFFFF);
+  record->closeChildren();
+  record->setText(QStringLiteral("一个很长很长很长很长很长很长的主题"));
+  auto node = std::make_shared<ComponentData>(std::move(record), QSizeF(10, 10), QSizeF(100, 40), QStringLiteral("oval"));
+  node->id = QStringLiteral("n");
+  node->position = QPointF(20, 20);
+  node->direction = QStringLiteral("right");
+  node->childrenIds = {QStringLiteral("x"), QStringLiteral("y")};
+  context.canvasModel().addComponent(node);
+  DiagramEditor editor(context);
+  editor.resize(300, 200);
+  CanvasTheme theme;
+  theme.secondary = 0xFF00FF00;
+  editor.canvas()->setTheme(theme);
+  auto grab = [&] {
+    QImage image(editor.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    editor.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  };
+  QImage image = grab();
+  EXPECT_EQ(QColor(image.pixel(22, 22)), QColor(Qt::white));        // outside the ellipse
+  EXPECT_EQ(QColor(image.pixel(70, 27)), QColor(0xFF2196F3));       // inside it
+  EXPECT_EQ(QColor(image.pixel(20 + 100 + 6 + 9, 20 + 20 - 8 + 14)), QColor(0xFF00FF00));  // the badge
+  EXPECT_EQ(QColor(image.pixel(5, 5)), QColor(Qt::white));
+
+  policy.isGridShown = true;
+  editor.canvas()->refresh();
+  image = grab();
+  EXPECT_NE(QColor(image.pixel(150, 180)), QColor(Qt::white));  // a grid line at x = 150
+}
+
+}  // namespace
