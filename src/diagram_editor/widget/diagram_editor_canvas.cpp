@@ -687,6 +687,15 @@ QPointF DiagramEditorCanvas::toCanvas(QPointF widgetPoint) const {
 
 DiagramEditorCanvas::Target DiagramEditorCanvas::targetAt(QPointF point) {
   flush();
+  try {
+    return findTarget(point);
+  } catch (...) {
+    qCWarning(lcDiagramCanvas) << "hit test failed";  // an item's own hit test threw
+    return Target{};
+  }
+}
+
+DiagramEditorCanvas::Target DiagramEditorCanvas::findTarget(QPointF point) {
   // Walks the list top-down; items without gestures let the pointer through.
   auto takeItem = [&](const DisplayItem &item, const QString &owner) -> std::optional<Target> {
     if (!hasGestures(item) || !finiteRect(item.box) || !itemContains(item, point)) return std::nullopt;
@@ -778,6 +787,15 @@ QStringList DiagramEditorCanvas::paintOrder() {
 
 QString DiagramEditorCanvas::toolTipAt(QPointF point) {
   flush();
+  try {
+    return findToolTip(point);
+  } catch (...) {
+    qCWarning(lcDiagramCanvas) << "tooltip lookup failed";
+    return {};
+  }
+}
+
+QString DiagramEditorCanvas::findToolTip(QPointF point) {
   auto tip = [&](const DisplayItem &item) -> std::optional<QString> {
     if (!finiteRect(item.box) || !itemContains(item, point)) return std::nullopt;
     if (!item.tooltip.isEmpty()) return item.tooltip;

@@ -58,8 +58,8 @@ public:
   };
   // What takes a press at `point` (canvas coordinates), top-down.
   Hit hitTest(QPointF point);
-  // The display list bottom-up: "background", "under:<id>", "component:<id>",
-  // "link:<id>", "over:<id>", "foreground", "select"; hidden entries left out.
+  // The display list bottom-up: "background", "component:<id>", "link:<id>",
+  // "over:<id>", "foreground", "select"; hidden and empty entries left out.
   QStringList paintOrder();
   // The areas asked to repaint since the last call (widget coordinates).
   QRegion takeRepaintRegion();
@@ -112,6 +112,8 @@ private:
   QPointF toCanvas(QPointF widgetPoint) const;
   QPointF windowPoint(QPointF globalPoint) const;
   Target targetAt(QPointF point);
+  Target findTarget(QPointF point);
+  QString findToolTip(QPointF point);
   void updateHover(QPointF point);
   void setCursorShape(Qt::CursorShape shape);
   void trace(const QString &line) const;
