@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "base/device.h"
 #include "base/file.h"
+#include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "editor/change_loop.h"
 #include "editor/editor_machine.h"
@@ -18,9 +19,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcShell, "app.shell", QtWarningMsg)
 
 ShellSettings settingsOf(const NoteMachine &store) {
   ShellSettings s;
@@ -57,19 +61,20 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *store, QWidget *parent) : 
   context_.theme = theme_.get();
 
   if (store) {
-    connect(store, &NoteMachine::settingsChanged, this, &AppLifecycleReactor::scheduleBuild);
-    connect(store, &NoteMachine::writeFailed, this, [this](const QString &text) { toast_->error(text); });
+    connect(store, &NoteMachine::settingsChanged, this, guard(lcShell, "settings change", [this] { scheduleBuild(); }));
+    connect(store, &NoteMachine::writeFailed, this,
+            guard(lcShell, "write failure", [this](const QString &text) { toast_->error(text); }));
     // While the chosen font is not there yet (being downloaded), each notify looks for it again.
-    connect(store, &NoteMachine::changed, this, [this, store] {
+    connect(store, &NoteMachine::changed, this, guard(lcShell, "store change", [this, store] {
       if (family_ != store->fontFamily) scheduleBuild();
-    });
+    }));
   }
-  build();
+  guarded(lcShell, "first build", [this] { build(); });
   // The stored data folder could not be used: this session runs on the documents folder.
   if (const file::PathNotice notice = file::pathNotice(); notice.kind != file::PathNotice::Kind::none) {
-    QTimer::singleShot(0, this, [this, text = notice.message()] {
-      dialogs_->confirm(QStringLiteral("数据文件夹"), text, [](bool) {});
-    });
+    QTimer::singleShot(0, this, guard(lcShell, "data folder notice", [this, text = notice.message()] {
+      dialogs_->confirm(QStringLiteral("数据文件夹"), text, this, [](bool) {});
+    }));
   }
 }
 
@@ -82,10 +87,10 @@ AppLifecycleReactor::~AppLifecycleReactor() {
 void AppLifecycleReactor::scheduleBuild() {
   if (buildQueued_) return;
   buildQueued_ = true;
-  QTimer::singleShot(0, this, [this] {
+  QTimer::singleShot(0, this, guard(lcShell, "build", [this] {
     buildQueued_ = false;
     build();
-  });
+  }));
 }
 
 void AppLifecycleReactor::build() {
@@ -114,7 +119,7 @@ void AppLifecycleReactor::build() {
   bool fontChanged = false;
   if (!built_ || s.fontFamily != builtFontSetting_ || family_ != s.fontFamily) {
     fonts::installSubstitutions();
-    const QString family = fonts::chooseFamily(s.fontFamily, startup::shellDataPath());
+    const QString family = fonts::chooseFamily(s.fontFamily, file::localPath());
     fontChanged = family != family_;
     family_ = family;
     builtFontSetting_ = s.fontFamily;
@@ -162,6 +167,6 @@ void AppLifecycleReactor::buildRoutes() {
 
 void AppLifecycleReactor::changeEvent(QEvent *event) {
   // The desktop's palette changed: the system theme mode may now mean the other theme.
-  if (event->type() == QEvent::ApplicationPaletteChange) scheduleBuild();
+  if (event->type() == QEvent::ApplicationPaletteChange) guarded(lcShell, "palette change", [this] { scheduleBuild(); });
   QWidget::changeEvent(event);
 }

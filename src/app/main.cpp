@@ -1,11 +1,15 @@
 #include "app/my_app.h"
 #include "app/startup.h"
+#include "base/guarded.h"
 #include "base/storage.h"
 #include "ui_kit/file_save_dialog.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <clocale>
+
+Q_LOGGING_CATEGORY(lcMain, "app.main", QtWarningMsg)
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
@@ -22,11 +26,11 @@ int main(int argc, char **argv) {
   file::setSaveDialog(&saveDialog);
   startup::applyWindowOptions(&window, startup::storedWindowSize());
   startup::recordDevice(&window);
-  QTimer::singleShot(0, &window, [&window] {
+  QTimer::singleShot(0, &window, guard(lcMain, "show window", [&window] {
     window.show();
     window.raise();
     window.activateWindow();
     window.setFocus();
-  });
+  }));
   return app.exec();
 }

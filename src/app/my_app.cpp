@@ -2,11 +2,15 @@
 
 #include "app/app_shell.h"
 #include "app/startup.h"
+#include "base/guarded.h"
 #include "dataMachine/machine.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcWindow, "app.window", QtWarningMsg)
 
 MyApp::MyApp(QWidget *parent) : MyApp(Options{}, parent) {}
 
@@ -29,7 +33,7 @@ MyApp::~MyApp() {
 
 void MyApp::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
-  if (isVisible()) onWindowResize();
+  if (isVisible()) guarded(lcWindow, "window resize", [this] { onWindowResize(); });
 }
 
 void MyApp::onWindowResize() { startup::storeWindowSize(width(), height()); }
@@ -37,7 +41,7 @@ void MyApp::onWindowResize() { startup::storeWindowSize(width(), height()); }
 void MyApp::closeEvent(QCloseEvent *event) {
   // The close request is held back and ends the process; nothing is saved here.
   event->accept();
-  onWindowClose();
+  guarded(lcWindow, "window close", [this] { onWindowClose(); });
 }
 
 void MyApp::onWindowClose() { QCoreApplication::exit(0); }

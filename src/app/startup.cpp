@@ -11,12 +11,7 @@
 
 namespace startup {
 
-QString &shellDataPath() {
-  static QString path;
-  return path;
-}
-
-void initLocalPath() { shellDataPath() = file::getLocalPath(); }
+void initLocalPath() { file::getLocalPath(); }
 
 QSize storedWindowSize() {
   const int w = preferences::getInt("window_width").value_or(kDefaultWidth);

@@ -11,9 +11,7 @@ constexpr int kDefaultHeight = 720;
 constexpr int kMinWidth = 800;
 constexpr int kMinHeight = 500;
 
-// The data folder path taken once at start-up (fonts are found through it).
-QString &shellDataPath();
-// Resolves the data folder and keeps it in shellDataPath().
+// Resolves the data folder (file::localPath() is its one source from then on).
 void initLocalPath();
 // The window size stored by the last run, or 1160 x 720.
 QSize storedWindowSize();

@@ -1,10 +1,15 @@
 // A change notifier for model objects: a synchronous listener list called in
 // registration order. Listeners may be added or removed while it notifies;
-// a listener removed during a round is not called later in that round.
+// a listener removed during a round is not called later in that round, one
+// added during a round is first called in the next. A listener that throws is
+// logged and skipped: the others are still told, and the caller never sees it.
 #pragma once
+#include <QLoggingCategory>
 #include <functional>
 #include <memory>
 #include <vector>
+
+Q_DECLARE_LOGGING_CATEGORY(lcNotifier)
 
 class Notifier {
 public:
@@ -37,7 +42,13 @@ public:
     const auto snapshot = *listeners_;
     for (const auto &e : snapshot) {
       if (!stillListed(e.handle)) continue;
-      (*e.fn)();
+      try {
+        (*e.fn)();
+      } catch (const std::exception &error) {
+        qCWarning(lcNotifier) << "listener failed:" << error.what();
+      } catch (...) {
+        qCWarning(lcNotifier) << "listener failed";
+      }
     }
   }
 

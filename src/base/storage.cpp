@@ -1,12 +1,20 @@
 #include "base/storage.h"
 
+#include "base/guarded.h"
 #include "base/json_util.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <atomic>
 
 Q_LOGGING_CATEGORY(lcStorage, "base.storage", QtWarningMsg)
 
@@ -17,12 +25,28 @@ SaveDialog *&dialogSlot() {
   return d;
 }
 
-std::optional<QString> askSavePath(const QString &proposed, const QStringList &extensions = {}) {
+// Queues fn for the UI thread (callable from any thread).
+void postToUi(std::function<void()> fn) {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+// Asks the installed dialog; `done` gets the path or std::nullopt (cancelled, no
+// dialog, or an empty answer) and is dropped once context is gone.
+void askSavePath(const QString &proposed, const QStringList &extensions, const QObject *context,
+                 std::function<void(std::optional<QString>)> done) {
   SaveDialog *d = dialogSlot();
-  if (!d) return std::nullopt;
-  auto path = d->getSaveFileName(kExportDialogTitle, proposed, extensions);
-  if (path && path->isEmpty()) return std::nullopt;
-  return path;
+  if (!d) {
+    guarded(lcStorage, "save dialog answer", [&] { done(std::nullopt); });
+    return;
+  }
+  QPointer<const QObject> guard(context);
+  const bool tied = context != nullptr;
+  auto answer = [guard, tied, done = std::move(done)](std::optional<QString> path) {
+    if (tied && !guard) return;
+    const std::optional<QString> chosen = path.value_or(QString()).isEmpty() ? std::nullopt : path;
+    guarded(lcStorage, "save dialog answer", [&] { done(chosen); });
+  };
+  d->askSaveFileName(kExportDialogTitle, proposed, extensions, context, std::move(answer));
 }
 
 [[noreturn]] void fail(const QString &msg) { throw FileError(msg.toStdString()); }
@@ -66,63 +90,208 @@ QString dataFolderForBase(const QString &base) {
   return clean + "/korvane";
 }
 
-QString modifyStoragePath(const QString &newBase) {
-  const QString baseFile = locationDir() + "/base_data.json";
-  QFile bf(baseFile);
-  if (!bf.open(QIODevice::ReadOnly)) fail(QStringLiteral("cannot read %1").arg(baseFile));
-  OJson base = jsonutil::tryParse(QString::fromUtf8(bf.readAll()));
+namespace {
+
+// What a move needs to know before copying: read on the UI thread.
+struct MovePlan {
+  QString baseFile;
+  OJson base;
+  QString oldData, newData, newBase;
+};
+
+// A copied file and what its source looked like just before it was copied.
+struct Copied {
+  QString from, to;
+  qint64 size = -1;
+  QDateTime modified;
+};
+
+MovePlan planMove(const QString &newBase) {
+  MovePlan plan;
+  plan.baseFile = locationDir() + "/base_data.json";
+  QFile bf(plan.baseFile);
+  if (!bf.open(QIODevice::ReadOnly)) fail(QStringLiteral("cannot read %1").arg(plan.baseFile));
+  plan.base = jsonutil::tryParse(QString::fromUtf8(bf.readAll()));
   bf.close();
-  if (!base.is_object() || !base.contains("basePath") || !base["basePath"].is_string())
-    fail(QStringLiteral("%1 cannot be decoded").arg(baseFile));
+  if (!plan.base.is_object() || !plan.base.contains("basePath") || !plan.base["basePath"].is_string())
+    fail(QStringLiteral("%1 cannot be decoded").arg(plan.baseFile));
+  plan.oldData = QDir::cleanPath(QFileInfo(localPath()).absoluteFilePath());
+  plan.newData = dataFolderForBase(newBase);
+  plan.newBase = newBase;
+  if (isInside(plan.oldData, plan.newData)) fail(QStringLiteral("the new data folder lies inside the current one"));
+  return plan;
+}
 
-  const QString oldData = QDir::cleanPath(QFileInfo(localPath()).absoluteFilePath());
-  const QString newData = dataFolderForBase(newBase);
-  if (isInside(oldData, newData)) fail(QStringLiteral("the new data folder lies inside the current one"));
-
-  // What moves: the index files, "entity" and "file".
+// What moves: the index files, "entity" and "file".
+QList<Item> listMove(const MovePlan &plan, QStringList *indexFiles = nullptr) {
   QList<Item> items;
-  QStringList indexFiles;
-  for (const QFileInfo &fi : QDir(oldData).entryInfoList(QDir::Files | QDir::Hidden)) {
+  for (const QFileInfo &fi : QDir(plan.oldData).entryInfoList(QDir::Files | QDir::Hidden)) {
     if (fi.absoluteFilePath().contains(QLatin1String("db.json"))) {
-      items.append({fi.absoluteFilePath(), newData + "/" + fi.fileName()});
-      indexFiles << fi.absoluteFilePath();
+      items.append({fi.absoluteFilePath(), plan.newData + "/" + fi.fileName()});
+      if (indexFiles) *indexFiles << fi.absoluteFilePath();
     }
   }
-  collect(oldData + "/entity", newData + "/entity", items);
-  collect(oldData + "/file", newData + "/file", items);
+  collect(plan.oldData + "/entity", plan.newData + "/entity", items);
+  collect(plan.oldData + "/file", plan.newData + "/file", items);
+  return items;
+}
+
+void removeAll(const QList<Copied> &made) {
+  for (const Copied &c : made) QFile::remove(c.to);
+}
+
+// Copies and checks one item; false when the copy differs or failed (nothing is
+// left then). A source deleted meanwhile (the program removed a note) is skipped.
+bool copyOne(const Item &it, QList<Copied> &made) {
+  const QFileInfo source(it.from);
+  Copied c{it.from, it.to, source.size(), source.lastModified()};
+  QDir().mkpath(QFileInfo(it.to).absolutePath());
+  QFile::remove(it.to);
+  if (!QFile::copy(it.from, it.to) || !sameBytes(it.from, it.to)) {
+    QFile::remove(it.to);
+    return !QFileInfo::exists(it.from);
+  }
+  made << c;
+  return true;
+}
+
+// Copies everything that is not already there with the same bytes. Touches only
+// the two folders, so it may run on a worker thread. Throws FileError after
+// removing its own copies.
+QList<Copied> copyPhase(const MovePlan &plan, const std::function<void(int, int)> &progress) {
+  const QList<Item> items = listMove(plan);
   for (const Item &it : items) {
     if (QFileInfo::exists(it.to) && !sameBytes(it.from, it.to))
       fail(QStringLiteral("%1 already exists in the new data folder").arg(QFileInfo(it.to).fileName()));
   }
-
-  if (!QDir().mkpath(newData + "/entity") || !QDir().mkpath(newData + "/file"))
-    fail(QStringLiteral("cannot create the folders of %1").arg(newData));
-  QStringList made;
-  auto rollback = [&made] {
-    for (const QString &p : made) QFile::remove(p);
-  };
+  if (!QDir().mkpath(plan.newData + "/entity") || !QDir().mkpath(plan.newData + "/file"))
+    fail(QStringLiteral("cannot create the folders of %1").arg(plan.newData));
+  QList<Copied> made;
+  int done = 0;
   for (const Item &it : items) {
-    if (QFileInfo::exists(it.to)) continue;  // the same bytes are there already
-    QDir().mkpath(QFileInfo(it.to).absolutePath());
-    if (!QFile::copy(it.from, it.to) || !sameBytes(it.from, it.to)) {
-      QFile::remove(it.to);
-      rollback();
+    if (!QFileInfo::exists(it.to) && !copyOne(it, made)) {
+      removeAll(made);
       fail(QStringLiteral("cannot copy %1 to %2").arg(it.from, it.to));
     }
-    made << it.to;
+    if (progress) progress(++done, int(items.size()));
   }
+  return made;
+}
 
-  base["basePath"] = jsonutil::toStd(newBase);
+// Brings over what changed in the old folder since it was copied (the program
+// kept writing there), drops copies whose source is gone, then points
+// "base_data.json" at the new base and deletes the old copies. Runs on the UI
+// thread, so nothing writes into the old folder meanwhile.
+QString commitPhase(MovePlan &plan, QList<Copied> made) {
+  QStringList indexFiles;
   try {
-    writeAbsolute(baseFile, jsonutil::dump(base).toUtf8());
+    const QList<Item> items = listMove(plan, &indexFiles);
+    QHash<QString, Copied> byTarget;
+    for (const Copied &c : made) byTarget.insert(c.to, c);
+    for (const Item &it : items) {
+      auto found = byTarget.constFind(it.to);
+      if (found != byTarget.constEnd()) {
+        const QFileInfo now(it.from);
+        const bool unchanged = now.size() == found->size && now.lastModified() == found->modified &&
+                               !it.from.contains(QLatin1String("db.json"));
+        if (unchanged || sameBytes(it.from, it.to)) continue;
+      } else if (QFileInfo::exists(it.to)) {
+        if (sameBytes(it.from, it.to)) continue;
+        // Written into the old folder after the check, and the target holds another file.
+        fail(QStringLiteral("%1 already exists in the new data folder").arg(QFileInfo(it.to).fileName()));
+      }
+      if (!copyOne(it, made)) fail(QStringLiteral("cannot copy %1 to %2").arg(it.from, it.to));
+    }
+    // A file deleted from the old folder during the copy must not come back.
+    QSet<QString> targets;
+    for (const Item &it : items) targets.insert(it.to);
+    for (const Copied &c : std::as_const(made))
+      if (!targets.contains(c.to)) QFile::remove(c.to);
+
+    plan.base["basePath"] = jsonutil::toStd(plan.newBase);
+    writeAbsolute(plan.baseFile, jsonutil::dump(plan.base).toUtf8());
   } catch (...) {
-    rollback();
+    removeAll(made);
     throw;
   }
   for (const QString &f : indexFiles) QFile::remove(f);
-  if (!QDir(oldData + "/entity").removeRecursively()) qCWarning(lcStorage) << "old entity folder not fully removed";
-  if (!QDir(oldData + "/file").removeRecursively()) qCWarning(lcStorage) << "old file folder not fully removed";
-  return newData;
+  if (!QDir(plan.oldData + "/entity").removeRecursively()) qCWarning(lcStorage) << "old entity folder not fully removed";
+  if (!QDir(plan.oldData + "/file").removeRecursively()) qCWarning(lcStorage) << "old file folder not fully removed";
+  return plan.newData;
+}
+
+std::atomic_bool &moveRunning() {
+  static std::atomic_bool running{false};
+  return running;
+}
+
+}  // namespace
+
+QString modifyStoragePath(const QString &newBase) {
+  MovePlan plan = planMove(newBase);
+  return commitPhase(plan, copyPhase(plan, {}));
+}
+
+bool isMovingStorage() { return moveRunning().load(); }
+
+void modifyStoragePathAsync(const QString &newBase, const QObject *context,
+                            std::function<void(int copied, int total)> progress,
+                            std::function<void(const MoveResult &)> finished) {
+  QPointer<const QObject> guard(context);
+  const bool tied = context != nullptr;
+  // Every answer reaches the UI thread through the event queue, never before this returns.
+  auto answer = [guard, tied, finished](const MoveResult &result) {
+    postToUi([guard, tied, finished, result] {
+      if ((!tied || guard) && finished) guarded(lcStorage, "move answer", [&] { finished(result); });
+    });
+  };
+  bool idle = false;
+  if (!moveRunning().compare_exchange_strong(idle, true)) {
+    answer({QString(), QStringLiteral("another move of the data folder is running")});
+    return;
+  }
+  auto plan = std::make_shared<MovePlan>();
+  try {
+    *plan = planMove(newBase);
+  } catch (const std::exception &e) {
+    moveRunning() = false;
+    answer({QString(), QString::fromUtf8(e.what())});
+    return;
+  }
+  QThreadPool::globalInstance()->start([plan, guard, tied, progress, finished] {
+    // Progress is posted at most every 50 ms, and once at the end.
+    QElapsedTimer since;
+    since.start();
+    auto report = [&](int copied, int total) {
+      if (!progress || (copied < total && since.elapsed() < 50)) return;
+      since.restart();
+      postToUi([guard, tied, progress, copied, total] {
+        if (!tied || guard) guarded(lcStorage, "move progress", [&] { progress(copied, total); });
+      });
+    };
+    auto made = std::make_shared<std::optional<QList<Copied>>>();
+    QString error;
+    try {
+      *made = copyPhase(*plan, report);
+    } catch (const std::exception &e) {
+      error = QString::fromUtf8(e.what());
+    }
+    // The last step runs on the UI thread, whether or not anyone still waits for it.
+    postToUi([plan, made, error, guard, tied, finished] {
+      MoveResult result;
+      result.error = error;
+      if (made->has_value()) {
+        try {
+          result.dataFolder = commitPhase(*plan, **made);
+          updateBasePath();
+        } catch (const std::exception &e) {
+          result.error = QString::fromUtf8(e.what());
+        }
+      }
+      moveRunning() = false;
+      if ((!tied || guard) && finished) guarded(lcStorage, "move answer", [&] { finished(result); });
+    });
+  });
 }
 
 void renameFile(const QString &target, const QString &source) {
@@ -141,36 +310,63 @@ void copyFile(const QString &target, const QString &source, bool isJson) {
   }
 }
 
-QString exportFileOnPc(const QString &sourcePath, const QString &name, const QString &extension) {
-  auto chosen = askSavePath(name);
-  if (!chosen) return QStringLiteral("Error: 您没有选择文件夹");
-  QString path = *chosen;
-  if (!QFileInfo(path).fileName().contains(QLatin1Char('.'))) path += "." + extension;
-  try {
-    const auto bytes = readFileAsBytesSync(sourcePath);
-    if (!bytes) fail(QStringLiteral("cannot read %1").arg(sourcePath));
-    writeAbsolute(path, *bytes);
-  } catch (const std::exception &e) {
-    return QStringLiteral("Error: ") + QString::fromUtf8(e.what());
-  }
-  return path;
+void exportFileOnPc(const QString &sourcePath, const QString &name, const QString &extension,
+                    const QObject *context, std::function<void(const QString &)> done) {
+  askSavePath(name, {}, context, [sourcePath, extension, done = std::move(done)](std::optional<QString> chosen) {
+    if (!chosen) {
+      done(QStringLiteral("Error: 您没有选择文件夹"));
+      return;
+    }
+    QString path = *chosen;
+    if (!QFileInfo(path).fileName().contains(QLatin1Char('.'))) path += "." + extension;
+    try {
+      const auto bytes = readFileAsBytesSync(sourcePath);
+      if (!bytes) fail(QStringLiteral("cannot read %1").arg(sourcePath));
+      writeAbsolute(path, *bytes);
+    } catch (const std::exception &e) {
+      done(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+      return;
+    }
+    done(path);
+  });
 }
 
-QString exportEntityOnPc(const QString &text, const QString &name) {
-  auto chosen = askSavePath(name);
-  if (!chosen) return QString();
-  writeAbsolute(*chosen, text.toUtf8());
-  return *chosen;
+void exportEntityOnPc(const QString &text, const QString &name, const QObject *context,
+                      std::function<void(const Exported &)> done) {
+  askSavePath(name, {}, context, [bytes = text.toUtf8(), done = std::move(done)](std::optional<QString> chosen) {
+    if (!chosen) {
+      done({});
+      return;
+    }
+    try {
+      writeAbsolute(*chosen, bytes);
+    } catch (const std::exception &e) {
+      done({QString(), QString::fromUtf8(e.what())});
+      return;
+    }
+    done({*chosen, QString()});
+  });
 }
 
-QString exportImageOnMac(const QByteArray &bytes, const QString &name) {
-  auto chosen = askSavePath(name + ".png", {QStringLiteral("jpg"), QStringLiteral("png")});
-  if (!chosen) return QString();
-  QString path = *chosen;
-  static const QStringList pictures{"jpg", "jpeg", "png", "bmp", "webp", "gif", "tif", "tiff", "apng"};
-  if (!pictures.contains(QFileInfo(path).suffix().toLower())) path += QStringLiteral(".png");
-  writeAbsolute(path, bytes);
-  return path;
+void exportImageOnMac(const QByteArray &bytes, const QString &name, const QObject *context,
+                      std::function<void(const Exported &)> done) {
+  askSavePath(name + ".png", {QStringLiteral("jpg"), QStringLiteral("png")}, context,
+              [bytes, done = std::move(done)](std::optional<QString> chosen) {
+                if (!chosen) {
+                  done({});
+                  return;
+                }
+                QString path = *chosen;
+                static const QStringList pictures{"jpg", "jpeg", "png", "bmp", "webp", "gif", "tif", "tiff", "apng"};
+                if (!pictures.contains(QFileInfo(path).suffix().toLower())) path += QStringLiteral(".png");
+                try {
+                  writeAbsolute(path, bytes);
+                } catch (const std::exception &e) {
+                  done({QString(), QString::fromUtf8(e.what())});
+                  return;
+                }
+                done({path, QString()});
+              });
 }
 
 }  // namespace file

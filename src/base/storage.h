@@ -1,24 +1,31 @@
 // Moving the data folder to another base directory, and the save-dialog
 // exports shared by several screens. The save dialog is an injectable
 // interface: the widget layer installs its implementation, tests a fake;
-// without one every dialog counts as cancelled.
+// without one every dialog counts as cancelled. Nothing here runs a nested
+// event loop: dialogs and moves answer through callbacks, each tied to a
+// context object and dropped once that object is gone.
 #pragma once
 #include "base/file.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace file {
 
 class SaveDialog {
 public:
+  using Done = std::function<void(std::optional<QString>)>;
   virtual ~SaveDialog() = default;
-  // Asks for a file to write; std::nullopt when the user cancels. `extensions`
-  // restricts the offered types when not empty (e.g. {"jpg", "png"}).
-  virtual std::optional<QString> getSaveFileName(const QString &title, const QString &proposedName,
-                                                 const QStringList &extensions) = 0;
+  // Asks for a file to write and returns at once. `done` gets the chosen path, or
+  // std::nullopt when the user cancels; it runs at most once, on the UI thread (it may
+  // run before the call returns), and not at all once `context` is destroyed.
+  // `extensions` restricts the offered types when not empty (e.g. {"jpg", "png"}).
+  virtual void askSaveFileName(const QString &title, const QString &proposedName, const QStringList &extensions,
+                               const QObject *context, Done done) = 0;
 };
 // Installs the dialog (not owned); nullptr removes it.
 void setSaveDialog(SaveDialog *dialog);
@@ -33,6 +40,25 @@ inline const QString kExportDialogTitle = QStringLiteral("请选择导出的文�
 // FileError and leaves the old data folder and "base_data.json" as they were.
 // A target equal to or inside the current data folder is refused.
 QString modifyStoragePath(const QString &newBase);
+
+// The outcome of a move: the new data folder, or "" and what went wrong.
+struct MoveResult {
+  QString dataFolder;
+  QString error;
+};
+// The same move with the copying on a worker thread, so the window stays live.
+// `progress(copied, total)` and `finished` run on the UI thread and are dropped
+// once `context` is gone (the move still completes or rolls back). Files the
+// program writes into the old folder while the copy runs are brought over
+// before the old folder is given up. On success the cached data folder already
+// names the new folder (updateBasePath ran) when `finished` is called. A move
+// started while another runs fails at once.
+void modifyStoragePathAsync(const QString &newBase, const QObject *context,
+                            std::function<void(int copied, int total)> progress,
+                            std::function<void(const MoveResult &)> finished);
+// Whether an asynchronous move is running.
+bool isMovingStorage();
+
 // The data folder a base directory resolves to ("korvane" below it, or the
 // base itself when it already ends with "korvane").
 QString dataFolderForBase(const QString &base);
@@ -42,12 +68,21 @@ void copyFile(const QString &target, const QString &source, bool isJson = false)
 // Copies source to target, then deletes source; errors are swallowed.
 void renameFile(const QString &target, const QString &source);
 
-// Saves a copy of a file; the written path or "Error: ..." text.
-QString exportFileOnPc(const QString &sourcePath, const QString &name, const QString &extension);
-// Saves a text as a file; the written path, or "" when cancelled. A write
-// error throws FileError.
-QString exportEntityOnPc(const QString &text, const QString &name);
-// Saves image bytes as a picture; the written path, or "" when cancelled.
-QString exportImageOnMac(const QByteArray &bytes, const QString &name);
+// Where an export went: the written path; "" when the user cancelled or the
+// write failed (`error` then says why).
+struct Exported {
+  QString path;
+  QString error;
+};
+
+// Saves a copy of a file; `done` gets the written path or an "Error: ..." text.
+void exportFileOnPc(const QString &sourcePath, const QString &name, const QString &extension,
+                    const QObject *context, std::function<void(const QString &)> done);
+// Saves a text as a file, at the chosen path as it was chosen.
+void exportEntityOnPc(const QString &text, const QString &name, const QObject *context,
+                      std::function<void(const Exported &)> done);
+// Saves image bytes as a picture (".png" added unless the name has a picture extension).
+void exportImageOnMac(const QByteArray &bytes, const QString &name, const QObject *context,
+                      std::function<void(const Exported &)> done);
 
 }  // namespace file

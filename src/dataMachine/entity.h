@@ -8,10 +8,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+class QObject;
 
 // A stored record holds a value of the wrong kind.
 class EntityFormatError : public std::runtime_error {
@@ -89,8 +92,10 @@ public:
   // Deletes the note file; false when none was there.
   bool remove() const;
   // Exports the note as "# title" + content through the save dialog; name ""
-  // proposes title-id. True when a file was written.
-  bool saveAsFile(const QString &name, const QString &extension) const;
+  // proposes title-id. `done` gets true when a file was written, false when the
+  // user cancelled or the write failed; it is dropped once `context` is gone.
+  void saveAsFile(const QString &name, const QString &extension, const QObject *context,
+                  std::function<void(bool)> done) const;
   // Unloads the layers (content none, diagrams "", strokes emptied).
   void clearContent();
 

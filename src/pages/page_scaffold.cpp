@@ -1,10 +1,14 @@
 #include "pages/page_scaffold.h"
 
+#include "base/guarded.h"
 #include "ui_kit/theme.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcPages, "pages", QtWarningMsg)
 
 PageScaffold::PageScaffold(const AppContext &context, const QString &title,
                            std::optional<AdaptiveAppBar::Options> bar, QWidget *parent)
@@ -24,7 +28,7 @@ PageScaffold::PageScaffold(const AppContext &context, const QString &title,
     shadow_ = new AppBarShadow(this);
     shadow_->raise();
   }
-  if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, [this] { applyTheme(); });
+  if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, guard(lcPages, "theme change", [this] { applyTheme(); }));
   PageScaffold::applyTheme();
 }
 

@@ -1,11 +1,13 @@
 #include "ui_kit/dialog_service.h"
 
+#include "base/guarded.h"
 #include "ui_kit/secret_dialog.h"
 #include "ui_kit/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -13,6 +15,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcDialogs, "ui.dialogs", QtWarningMsg)
 
 namespace {
 
@@ -80,6 +84,15 @@ public:
 
   void setFocusTarget(QWidget *w) { focusTarget_ = w; }
 
+  // The layer closes without an answer when context is destroyed first.
+  void tieTo(const QObject *context) {
+    if (!context) return;
+    connect(context, &QObject::destroyed, this, [this] {
+      finish_ = nullptr;
+      finish(false);
+    });
+  }
+
   // A widget pinned to the card's top-right corner (the close mark).
   void setCorner(QWidget *w) {
     corner_ = w;
@@ -101,7 +114,7 @@ public:
     auto fn = std::move(finish_);
     hide();
     deleteLater();
-    if (fn) fn(accepted);
+    if (fn) guarded(lcDialogs, "dialog answer", [&] { fn(accepted); });
   }
 
 protected:
@@ -170,7 +183,7 @@ QWidget *DialogOverlay::topLayer() const {
   return top;
 }
 
-void DialogOverlay::confirm(const QString &title, const QString &text, ConfirmDone done) {
+void DialogOverlay::confirm(const QString &title, const QString &text, const QObject *context, ConfirmDone done) {
   if (!host_) {
     if (done) done(false);
     return;
@@ -178,12 +191,14 @@ void DialogOverlay::confirm(const QString &title, const QString &text, ConfirmDo
   auto *layer = new DialogLayer(host_, title, [done](bool ok) {
     if (done) done(ok);
   });
+  layer->tieTo(context);
   layer->body()->addWidget(wrappedLabel(text, layer->card()));
   layer->addButtons(true);
   layer->open();
 }
 
-void DialogOverlay::input(const QString &title, const QString &hint, const QString &initial, InputDone done) {
+void DialogOverlay::input(const QString &title, const QString &hint, const QString &initial, const QObject *context,
+                          InputDone done) {
   if (!host_) {
     if (done) done(std::nullopt);
     return;
@@ -195,6 +210,7 @@ void DialogOverlay::input(const QString &title, const QString &hint, const QStri
   auto *layer = new DialogLayer(host_, title, [done, edit](bool ok) {
     if (done) done(ok ? std::optional<QString>(edit->text()) : std::nullopt);
   });
+  layer->tieTo(context);
   edit->setParent(layer->card());
   layer->body()->addWidget(edit);
   // Enter in the field accepts; Escape reaches the layer.
@@ -205,8 +221,8 @@ void DialogOverlay::input(const QString &title, const QString &hint, const QStri
   edit->selectAll();
 }
 
-void DialogOverlay::choose(const QString &title, const QStringList &options, int current, ChoiceDone done,
-                           const ChooseOptions &extra) {
+void DialogOverlay::choose(const QString &title, const QStringList &options, int current, const QObject *context,
+                           ChoiceDone done, const ChooseOptions &extra) {
   if (!host_) {
     delete extra.content;
     if (done) done(std::nullopt);
@@ -216,6 +232,7 @@ void DialogOverlay::choose(const QString &title, const QStringList &options, int
   auto *layer = new DialogLayer(host_, title, [done, marked](bool ok) {
     if (done) done(ok && *marked >= 0 ? std::optional<int>(*marked) : std::nullopt);
   });
+  layer->tieTo(context);
   // The close mark in the card's top-right corner answers none.
   auto *close = new QToolButton(layer->card());
   close->setObjectName(QStringLiteral("closeButton"));
@@ -260,7 +277,7 @@ void DialogOverlay::choose(const QString &title, const QStringList &options, int
   layer->open();
 }
 
-void DialogOverlay::secret(InputDone done) {
+void DialogOverlay::secret(const QObject *context, InputDone done) {
   if (!host_) {
     if (done) done(std::nullopt);
     return;
@@ -276,6 +293,7 @@ void DialogOverlay::secret(InputDone done) {
     answer->reset();
     if (done) done(std::move(text));
   });
+  layer->tieTo(context);
   layer->acceptsEnter_ = false;
   layer->setBare();
   auto *card = new SecretDialog(colors, layer->card());

@@ -1,6 +1,8 @@
 // Dialogs as a service: confirmation, text input, single choice and the access
 // password. Each call returns at once; the answer arrives through the callback,
-// exactly once (cancel answers false / none). No nested event loops.
+// exactly once (cancel answers false / none). No nested event loops. Every
+// request names a context object: when it is destroyed first, the dialog
+// closes and its callback is dropped (a null context ties the dialog to nothing).
 #pragma once
 #include <QObject>
 #include <QPointer>
@@ -26,15 +28,16 @@ public:
   using ChoiceDone = std::function<void(std::optional<int>)>;
 
   virtual ~DialogService() = default;
-  virtual void confirm(const QString &title, const QString &text, ConfirmDone done) = 0;
-  virtual void input(const QString &title, const QString &hint, const QString &initial, InputDone done) = 0;
+  virtual void confirm(const QString &title, const QString &text, const QObject *context, ConfirmDone done) = 0;
+  virtual void input(const QString &title, const QString &hint, const QString &initial, const QObject *context,
+                     InputDone done) = 0;
   // A tap marks an option (current is the one marked at first, -1 for none);
   // the confirm button closes the dialog and then hands over the marked index
   // (none when nothing is marked); the close mark or a tap outside answers none.
-  virtual void choose(const QString &title, const QStringList &options, int current, ChoiceDone done,
-                      const ChooseOptions &extra = {}) = 0;
+  virtual void choose(const QString &title, const QStringList &options, int current, const QObject *context,
+                      ChoiceDone done, const ChooseOptions &extra = {}) = 0;
   // The access-password dialog: the typed text, or none when cancelled.
-  virtual void secret(InputDone done) = 0;
+  virtual void secret(const QObject *context, InputDone done) = 0;
 };
 
 // Shows each dialog as a layer over the host window: a dimmed backdrop and a
@@ -44,11 +47,12 @@ class DialogOverlay : public QObject, public DialogService {
 public:
   explicit DialogOverlay(QWidget *host);
 
-  void confirm(const QString &title, const QString &text, ConfirmDone done) override;
-  void input(const QString &title, const QString &hint, const QString &initial, InputDone done) override;
-  void choose(const QString &title, const QStringList &options, int current, ChoiceDone done,
-              const ChooseOptions &extra = {}) override;
-  void secret(InputDone done) override;
+  void confirm(const QString &title, const QString &text, const QObject *context, ConfirmDone done) override;
+  void input(const QString &title, const QString &hint, const QString &initial, const QObject *context,
+             InputDone done) override;
+  void choose(const QString &title, const QStringList &options, int current, const QObject *context,
+              ChoiceDone done, const ChooseOptions &extra = {}) override;
+  void secret(const QObject *context, InputDone done) override;
   // Colours of the access-password card come from this theme (defaults without one).
   void setTheme(ThemeHolder *theme);
 

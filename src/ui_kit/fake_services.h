@@ -1,10 +1,12 @@
 // Recording stand-ins of the toast and dialog services for tests: they show
-// nothing and keep every request; a test answers a dialog through its callback.
+// nothing and keep every request; a test answers a dialog through its callback
+// (after checking that the request's context is still alive, as the real one does).
 #pragma once
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/toast.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class RecordingToasts : public ToastService {
@@ -27,26 +29,32 @@ public:
     QString initial;
     QStringList options;
     int current = -1;
+    QPointer<const QObject> context;
+    bool tied = false;
     ConfirmDone onConfirm;
     InputDone onInput;
     ChoiceDone onChoose;
     QString confirmCaption;
     QWidget *content = nullptr;
+    // Whether an answer may still be given (no context, or the context is alive).
+    bool contextAlive() const { return !tied || context; }
   };
-  void confirm(const QString &title, const QString &text, ConfirmDone done) override {
-    requests.append({Kind::confirm, title, text, {}, {}, -1, std::move(done), {}, {}});
+  void confirm(const QString &title, const QString &text, const QObject *context, ConfirmDone done) override {
+    requests.append({Kind::confirm, title, text, {}, {}, -1, context, context != nullptr, std::move(done), {}, {}});
   }
-  void input(const QString &title, const QString &hint, const QString &initial, InputDone done) override {
-    requests.append({Kind::input, title, hint, initial, {}, -1, {}, std::move(done), {}});
+  void input(const QString &title, const QString &hint, const QString &initial, const QObject *context,
+             InputDone done) override {
+    requests.append({Kind::input, title, hint, initial, {}, -1, context, context != nullptr, {}, std::move(done), {}});
   }
-  void choose(const QString &title, const QStringList &options, int current, ChoiceDone done,
-              const ChooseOptions &extra = {}) override {
-    requests.append({Kind::choose, title, {}, {}, options, current, {}, {}, std::move(done), extra.confirmCaption,
-                     extra.content});
+  void choose(const QString &title, const QStringList &options, int current, const QObject *context,
+              ChoiceDone done, const ChooseOptions &extra = {}) override {
+    requests.append({Kind::choose, title, {}, {}, options, current, context, context != nullptr, {}, {},
+                     std::move(done), extra.confirmCaption, extra.content});
   }
   // The answer goes to onInput.
-  void secret(InputDone done) override {
-    requests.append({Kind::secret, QStringLiteral("请输入访问密码"), {}, {}, {}, -1, {}, std::move(done), {}, {}, nullptr});
+  void secret(const QObject *context, InputDone done) override {
+    requests.append({Kind::secret, QStringLiteral("请输入访问密码"), {}, {}, {}, -1, context, context != nullptr, {},
+                     std::move(done), {}, {}, nullptr});
   }
   ~RecordingDialogs() override {
     for (const Request &r : requests)

@@ -2,12 +2,27 @@
 
 #include <QFileDialog>
 
-std::optional<QString> FileSaveDialog::getSaveFileName(const QString &title, const QString &proposedName,
-                                                       const QStringList &extensions) {
+void FileSaveDialog::askSaveFileName(const QString &title, const QString &proposedName,
+                                     const QStringList &extensions, const QObject *context, Done done) {
   QStringList patterns;
   for (const QString &ext : extensions) patterns << "*." + ext;
-  const QString filter = patterns.isEmpty() ? QString() : patterns.join(' ');
-  const QString chosen = QFileDialog::getSaveFileName(parent_, title, proposedName, filter);
-  if (chosen.isEmpty()) return std::nullopt;
-  return chosen;
+  auto *dialog = new QFileDialog(parent_, title);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  if (!patterns.isEmpty()) dialog->setNameFilter(patterns.join(' '));
+  dialog->selectFile(proposedName);
+  // Tied to the context: a caller that is gone gets no answer, and the dialog closes.
+  const QObject *receiver = context ? context : dialog;
+  const auto answer = QObject::connect(dialog, &QFileDialog::finished, receiver, [dialog, done = std::move(done)](int result) {
+    const QString chosen = result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
+    if (done) done(chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen));
+  });
+  if (context) {
+    QObject::connect(context, &QObject::destroyed, dialog, [dialog, answer] {
+      QObject::disconnect(answer);
+      dialog->close();
+    });
+  }
+  dialog->open();
 }

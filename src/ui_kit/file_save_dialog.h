@@ -1,15 +1,19 @@
 // The desktop's save-file dialog behind the store's injectable dialog interface.
+// It opens window-modal with open() and answers through the callback; no nested
+// event loop runs while it is shown.
 #pragma once
 #include "base/storage.h"
+
+#include <QPointer>
 
 class QWidget;
 
 class FileSaveDialog : public file::SaveDialog {
 public:
   explicit FileSaveDialog(QWidget *parent = nullptr) : parent_(parent) {}
-  std::optional<QString> getSaveFileName(const QString &title, const QString &proposedName,
-                                         const QStringList &extensions) override;
+  void askSaveFileName(const QString &title, const QString &proposedName, const QStringList &extensions,
+                       const QObject *context, Done done) override;
 
 private:
-  QWidget *parent_;
+  QPointer<QWidget> parent_;
 };

@@ -1,5 +1,7 @@
 #include "ui_kit/router.h"
 
+#include "base/guarded.h"
+
 #include <QLoggingCategory>
 #include <QStackedWidget>
 
@@ -47,6 +49,15 @@ QWidget *Router::makePage(const QString &name) {
   return nullptr;
 }
 
+bool Router::tryMakePage(const QString &name, QWidget *&page) {
+  bool made = false;
+  guarded(lcRouter, "page factory", [&] {
+    page = makePage(name);
+    made = true;
+  });
+  return made;
+}
+
 void Router::dropPage(const Entry &entry) {
   if (!entry.page) return;
   if (stack_) stack_->removeWidget(entry.page);
@@ -65,11 +76,13 @@ bool Router::pushNamed(const QString &name) {
     qCWarning(lcRouter) << "unknown route" << name;
     return false;
   }
+  QWidget *page = nullptr;
+  if (!tryMakePage(name, page)) return false;
   const QString previous = currentRoute();
-  entries_.push_back({name, makePage(name)});
+  entries_.push_back({name, page});
   showTop();
   const auto observers = observers_;
-  for (auto *o : observers) o->didPush(name, previous);
+  for (auto *o : observers) guarded(lcRouter, "navigator observer", [&] { o->didPush(name, previous); });
   return true;
 }
 
@@ -79,12 +92,14 @@ bool Router::pushReplacementNamed(const QString &name) {
     qCWarning(lcRouter) << "unknown route" << name;
     return false;
   }
+  QWidget *page = nullptr;
+  if (!tryMakePage(name, page)) return false;
   const Entry old = entries_.back();
-  entries_.back() = {name, makePage(name)};
+  entries_.back() = {name, page};
   showTop();
   dropPage(old);
   const auto observers = observers_;
-  for (auto *o : observers) o->didReplace(name, old.name);
+  for (auto *o : observers) guarded(lcRouter, "navigator observer", [&] { o->didReplace(name, old.name); });
   return true;
 }
 
@@ -96,7 +111,7 @@ bool Router::pop() {
   dropPage(top);
   const QString now = currentRoute();
   const auto observers = observers_;
-  for (auto *o : observers) o->didPop(top.name, now);
+  for (auto *o : observers) guarded(lcRouter, "navigator observer", [&] { o->didPop(top.name, now); });
   return true;
 }
 
@@ -114,7 +129,7 @@ bool Router::removeRoute(const QString &name) {
     showTop();
     dropPage(gone);
     const auto observers = observers_;
-    for (auto *o : observers) o->didRemove(gone.name, below);
+    for (auto *o : observers) guarded(lcRouter, "navigator observer", [&] { o->didRemove(gone.name, below); });
     return true;
   }
   return false;

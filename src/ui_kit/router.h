@@ -1,7 +1,8 @@
 // Named-route navigation over a QStackedWidget: a stack of route names, a
 // page factory per name and observers told of every push, pop, removal and
 // replacement. A page is made when its route is pushed and deleted when its
-// route leaves the stack.
+// route leaves the stack. A factory or an observer that throws is logged and
+// skipped: a failed page leaves the stack as it was.
 #pragma once
 #include <QObject>
 #include <QPointer>
@@ -68,6 +69,8 @@ private:
     QPointer<QWidget> page;
   };
   QWidget *makePage(const QString &name);
+  // Runs the factory inside guarded(); false when it threw (nothing changes then).
+  bool tryMakePage(const QString &name, QWidget *&page);
   void dropPage(const Entry &entry);
   void showTop();
 

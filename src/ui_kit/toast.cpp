@@ -1,11 +1,16 @@
 #include "ui_kit/toast.h"
 
+#include "base/guarded.h"
+
 #include <QEvent>
 #include <QFontMetrics>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 #include <QWidget>
+
+Q_LOGGING_CATEGORY(lcToast, "ui.toast", QtWarningMsg)
 
 namespace {
 constexpr int kTop = 48, kGap = 8, kPadX = 16, kPadY = 10, kIcon = 20;
@@ -97,11 +102,11 @@ void ToastOverlay::show(ToastKind kind, const QString &text) {
   layoutCards();
   card->show();
   card->raise();
-  QTimer::singleShot(durationMs(), card, [this, card] {
+  QTimer::singleShot(durationMs(), card, guard(lcToast, "toast timeout", [this, card] {
     cards_.erase(std::remove(cards_.begin(), cards_.end(), card), cards_.end());
     card->deleteLater();
     layoutCards();
-  });
+  }));
 }
 
 std::vector<QWidget *> ToastOverlay::cards() const {
@@ -115,7 +120,7 @@ bool ToastOverlay::eventFilter(QObject *watched, QEvent *event) {
   if (watched == host_ && event->type() == QEvent::Resize) layoutCards();
   // Toasts stay above layers opened after them (dialogs).
   if (watched == host_ && event->type() == QEvent::ChildAdded && !cards().empty())
-    QTimer::singleShot(0, this, [this] { layoutCards(); });
+    QTimer::singleShot(0, this, guard(lcToast, "toast layout", [this] { layoutCards(); }));
   return QObject::eventFilter(watched, event);
 }
 

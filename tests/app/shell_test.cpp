@@ -1,6 +1,7 @@
 #include "app/app_shell.h"
 #include "app/my_app.h"
 #include "app/startup.h"
+#include "base/file.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
 #include "pages/home_page.h"
@@ -23,7 +24,7 @@ namespace {
 struct Shell : ::testing::Test {
   std::unique_ptr<MyApp> app;
   void SetUp() override {
-    startup::shellDataPath() = testenv::freshDir("shell-data");
+    file::useDataFolder(testenv::freshDir("shell-data"));
     app = std::make_unique<MyApp>(MyApp::Options{false});
     app->resize(1000, 700);
   }
@@ -104,8 +105,8 @@ TEST_F(Shell, ChosenFontFamilyLoadsFromTheFontsFolder) {
 
   const char *sample = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
   if (!QFile::exists(sample)) GTEST_SKIP() << "no sample font installed";
-  QDir().mkpath(startup::shellDataPath() + "/fonts");
-  ASSERT_TRUE(QFile::copy(sample, startup::shellDataPath() + "/fonts/simkai.ttf"));
+  QDir().mkpath(file::localPath() + "/fonts");
+  ASSERT_TRUE(QFile::copy(sample, file::localPath() + "/fonts/simkai.ttf"));
   notifyAndSettle();
   EXPECT_EQ(shell().fontFamily(), "simkai");
   EXPECT_EQ(shell().themeLight().textTheme.bodyMedium.family, "simkai");

@@ -3,22 +3,28 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
-// A save dialog that answers with a fixed path (or cancels) and records the request.
+// A save dialog that answers with a fixed path (or cancels) and records the
+// request; a deferred one keeps the answer back until the test gives it.
 class FakeDialog : public file::SaveDialog {
 public:
-  std::optional<QString> getSaveFileName(const QString &title, const QString &proposed,
-                                         const QStringList &extensions) override {
+  void askSaveFileName(const QString &title, const QString &proposed, const QStringList &extensions,
+                       const QObject *, Done done) override {
     lastTitle = title;
     lastProposed = proposed;
     lastExtensions = extensions;
-    return answer;
+    if (defer) pending = std::move(done);
+    else done(answer);
   }
   std::optional<QString> answer;
   QString lastTitle, lastProposed;
   QStringList lastExtensions;
+  bool defer = false;
+  Done pending;
 };
 
 void put(const QString &path, const QByteArray &bytes) {
@@ -97,6 +103,11 @@ TEST_F(StorageTest, BaseEndingInKorvaneIsTheDataFolder) {
 }
 
 TEST_F(StorageTest, ExportsAddExtensionsToTheFileName) {
+  QObject page;
+  QString text;
+  file::Exported exported;
+  auto toText = [&](const QString &r) { text = r; };
+  auto toExported = [&](const file::Exported &r) { exported = r; };
   const QString dir = testenv::freshDir("out");
   QDir().mkpath(dir + "/my.notes");
   struct Case {
@@ -106,27 +117,156 @@ TEST_F(StorageTest, ExportsAddExtensionsToTheFileName) {
                {dir + "/my.notes/report", dir + "/my.notes/report.md"}};
   for (const auto &c : cases) {
     dialog.answer = c.chosen;
-    EXPECT_EQ(file::exportFileOnPc(old + "/file/pic.png", "report", "md"), c.written);
+    file::exportFileOnPc(old + "/file/pic.png", "report", "md", &page, toText);
+    EXPECT_EQ(text, c.written);
     EXPECT_EQ(get(c.written), "img");
   }
   EXPECT_EQ(dialog.lastTitle, QStringLiteral("请选择导出的文件夹"));
   dialog.answer = std::nullopt;
-  EXPECT_EQ(file::exportFileOnPc(old + "/file/pic.png", "r", "md"), QStringLiteral("Error: 您没有选择文件夹"));
+  file::exportFileOnPc(old + "/file/pic.png", "r", "md", &page, toText);
+  EXPECT_EQ(text, QStringLiteral("Error: 您没有选择文件夹"));
   dialog.answer = dir + "/x.md";
-  EXPECT_TRUE(file::exportFileOnPc(old + "/missing", "r", "md").startsWith("Error: "));
+  file::exportFileOnPc(old + "/missing", "r", "md", &page, toText);
+  EXPECT_TRUE(text.startsWith("Error: "));
 
   dialog.answer = dir + "/photo";
-  EXPECT_EQ(file::exportImageOnMac("png", "photo"), dir + "/photo.png");
+  file::exportImageOnMac("png", "photo", &page, toExported);
+  EXPECT_EQ(exported.path, dir + "/photo.png");
   EXPECT_EQ(dialog.lastProposed, "photo.png");
   EXPECT_EQ(dialog.lastExtensions, (QStringList{"jpg", "png"}));
   dialog.answer = dir + "/photo.JPG";
-  EXPECT_EQ(file::exportImageOnMac("jpg", "photo"), dir + "/photo.JPG");
+  file::exportImageOnMac("jpg", "photo", &page, toExported);
+  EXPECT_EQ(exported.path, dir + "/photo.JPG");
   dialog.answer = std::nullopt;
-  EXPECT_EQ(file::exportImageOnMac("x", "p"), "");
+  file::exportImageOnMac("x", "p", &page, toExported);
+  EXPECT_EQ(exported.path, "");
+  EXPECT_EQ(exported.error, "");
 
   dialog.answer = dir + "/plain";
-  EXPECT_EQ(file::exportEntityOnPc("text", "n.md"), dir + "/plain");
+  file::exportEntityOnPc("text", "n.md", &page, toExported);
+  EXPECT_EQ(exported.path, dir + "/plain");
   EXPECT_EQ(get(dir + "/plain"), "text");
+  // A write that fails is an answer with an error, not an exception.
+  dialog.answer = dir + "/no-such-folder/x/plain";
+  file::exportEntityOnPc("text", "n.md", &page, toExported);
+  EXPECT_EQ(exported.path, "");
+  EXPECT_FALSE(exported.error.isEmpty());
   file::setSaveDialog(nullptr);
-  EXPECT_EQ(file::exportEntityOnPc("text", "n.md"), "");
+  file::exportEntityOnPc("text", "n.md", &page, toExported);
+  EXPECT_EQ(exported.path, "");
+  EXPECT_EQ(exported.error, "");
+}
+
+TEST_F(StorageTest, AnAnswerAfterTheAskerIsGoneIsDropped) {
+  dialog.defer = true;
+  dialog.answer = testenv::freshDir("out") + "/late.md";
+  int answers = 0;
+  {
+    QObject page;
+    file::exportEntityOnPc("text", "n.md", &page, [&](const file::Exported &) { ++answers; });
+  }
+  ASSERT_TRUE(dialog.pending);
+  dialog.pending(dialog.answer);
+  EXPECT_EQ(answers, 0);
+  EXPECT_FALSE(QFile::exists(*dialog.answer));  // nothing is written for an asker that is gone
+}
+
+namespace {
+// Runs an asynchronous move to its end; the answer and every progress report.
+struct AsyncMove {
+  std::optional<file::MoveResult> result;
+  QList<QPair<int, int>> progress;
+  std::function<void()> onFirstProgress;
+
+  void run(const QString &newBase, const QObject *context) {
+    file::modifyStoragePathAsync(
+        newBase, context,
+        [this](int copied, int total) {
+          progress.append({copied, total});
+          if (progress.size() == 1 && onFirstProgress) onFirstProgress();
+        },
+        [this](const file::MoveResult &r) { result = r; });
+  }
+  bool wait() {
+    return QTest::qWaitFor([this] { return !file::isMovingStorage() && result.has_value(); }, 20000);
+  }
+};
+}  // namespace
+
+TEST_F(StorageTest, AnAsynchronousMoveReportsProgressAndSwitchesTheFolder) {
+  for (int i = 0; i < 40; ++i) put(old + QStringLiteral("/file/f%1.bin").arg(i), QByteArray(4096, char('a' + i % 26)));
+  QObject page;
+  AsyncMove move;
+  const QString newBase = testenv::freshDir("new");
+  move.run(newBase, &page);
+  EXPECT_FALSE(move.result.has_value());  // nothing answers before the call returns
+  AsyncMove second;  // a second move while one runs is refused
+  second.run(testenv::freshDir("other"), &page);
+  ASSERT_TRUE(move.wait());
+  ASSERT_TRUE(second.result.has_value());
+  EXPECT_FALSE(second.result->error.isEmpty());
+  EXPECT_EQ(move.result->error, "");
+  EXPECT_EQ(move.result->dataFolder, newBase + "/korvane");
+  EXPECT_EQ(file::localPath(), newBase + "/korvane");  // the one source of the data folder moved too
+  ASSERT_FALSE(move.progress.isEmpty());
+  EXPECT_EQ(move.progress.last().first, move.progress.last().second);
+  EXPECT_EQ(move.progress.last().second, 44);  // 2 index files, 1 note, 41 attachments
+  EXPECT_EQ(get(newBase + "/korvane/file/f39.bin"), QByteArray(4096, char('a' + 39 % 26)));
+  EXPECT_FALSE(QDir(old + "/file").exists());
+}
+
+TEST_F(StorageTest, WritesDuringAnAsynchronousMoveReachTheNewFolder) {
+  // The program keeps saving into the old folder while the copy runs.
+  for (int i = 0; i < 40; ++i) put(old + QStringLiteral("/entity/n%1.json").arg(i + 2), "note");
+  QObject page;
+  AsyncMove move;
+  move.onFirstProgress = [&] {
+    put(old + "/entity/n1.json", "edited while moving");
+    put(old + "/db.json", "{\"b\":2}");
+    put(old + "/entity/new.json", "created while moving");
+    QFile::remove(old + "/entity/n2.json");
+  };
+  const QString newBase = testenv::freshDir("new");
+  move.run(newBase, &page);
+  ASSERT_TRUE(move.wait());
+  ASSERT_EQ(move.result->error, "");
+  const QString moved = newBase + "/korvane";
+  EXPECT_EQ(get(moved + "/entity/n1.json"), "edited while moving");
+  EXPECT_EQ(get(moved + "/db.json"), "{\"b\":2}");
+  EXPECT_EQ(get(moved + "/entity/new.json"), "created while moving");
+  EXPECT_FALSE(QFile::exists(moved + "/entity/n2.json"));
+  EXPECT_EQ(get(moved + "/entity/n3.json"), "note");
+}
+
+TEST_F(StorageTest, AFailedAsynchronousMoveChangesNothing) {
+  const QByteArray baseBefore = get(baseFile);
+  const QString clash = testenv::freshDir("clash");
+  put(clash + "/korvane/entity/n1.json", "another note");
+  QObject page;
+  for (const QString &target : {old + "/sub", clash}) {
+    AsyncMove move;
+    move.run(target, &page);
+    ASSERT_TRUE(move.wait()) << target.toStdString();
+    EXPECT_FALSE(move.result->error.isEmpty());
+    EXPECT_EQ(move.result->dataFolder, "");
+    EXPECT_EQ(get(baseFile), baseBefore);
+    EXPECT_EQ(file::localPath(), old);
+    EXPECT_EQ(get(old + "/entity/n1.json"), "note");
+  }
+  EXPECT_EQ(get(clash + "/korvane/entity/n1.json"), "another note");
+  EXPECT_FALSE(QFile::exists(clash + "/korvane/db.json"));
+}
+
+TEST_F(StorageTest, AnAsynchronousMoveOutlivesItsAsker) {
+  AsyncMove move;
+  const QString newBase = testenv::freshDir("new");
+  {
+    QObject page;
+    move.run(newBase, &page);
+  }
+  EXPECT_TRUE(QTest::qWaitFor([] { return !file::isMovingStorage(); }, 20000));
+  EXPECT_FALSE(move.result.has_value());  // the asker is gone: no answer, no progress
+  EXPECT_TRUE(move.progress.isEmpty());
+  EXPECT_EQ(get(newBase + "/korvane/entity/n1.json"), "note");  // the move itself completed
+  EXPECT_EQ(file::localPath(), newBase + "/korvane");
 }

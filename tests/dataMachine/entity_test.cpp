@@ -191,31 +191,52 @@ TEST_F(EntityTest, ClearContentAndRemove) {
 }
 
 namespace {
+// Answers at once with a fixed path (or cancels), or holds the answer back when deferred.
 class RecordingDialog : public file::SaveDialog {
 public:
-  std::optional<QString> getSaveFileName(const QString &, const QString &proposed, const QStringList &) override {
+  void askSaveFileName(const QString &, const QString &proposed, const QStringList &, const QObject *,
+                       Done done) override {
     lastProposed = proposed;
-    return answer;
+    if (defer) pending = std::move(done);
+    else done(answer);
   }
   std::optional<QString> answer;
   QString lastProposed;
+  bool defer = false;
+  Done pending;
 };
 }  // namespace
 
 TEST_F(EntityTest, SaveAsFileProposesASafeName) {
   RecordingDialog dialog;
   file::setSaveDialog(&dialog);
-  Entity e(QStringLiteral("2.7.0"), {.id = "1234", .title = "a/b"});
-  e.update({.content = "body"});
-  EXPECT_FALSE(e.saveAsFile("", "md"));  // cancelled
+  QObject page;
+  QList<bool> results;
+  auto record = [&](bool ok) { results << ok; };
+  auto e = std::make_unique<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.id = "1234", .title = "a/b"});
+  e->update({.content = "body"});
+  e->saveAsFile("", "md", &page, record);  // cancelled
   EXPECT_EQ(dialog.lastProposed, "a-b-1234.md");
   dialog.answer = testenv::freshDir("export") + "/out.md";
-  EXPECT_TRUE(e.saveAsFile("my\\name", "txt"));
+  e->saveAsFile("my\\name", "txt", &page, record);
   EXPECT_EQ(dialog.lastProposed, "my-name.txt");
   QFile f(*dialog.answer);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), "# a/b\n\nbody");
   dialog.answer = "/nonexistent-dir/x/out.md";
-  EXPECT_FALSE(e.saveAsFile("n", "md"));
+  e->saveAsFile("n", "md", &page, record);
+  EXPECT_EQ(results, QList<bool>({false, true, false}));
+
+  // The record may be unloaded while the dialog is open: the answer still writes.
+  dialog.defer = true;
+  e->update({.content = "later"});
+  e->saveAsFile("n", "md", &page, record);
+  e.reset();
+  dialog.answer = testenv::freshDir("export2") + "/late.md";
+  dialog.pending(dialog.answer);
+  EXPECT_EQ(results.last(), true);
+  QFile late(*dialog.answer);
+  ASSERT_TRUE(late.open(QIODevice::ReadOnly));
+  EXPECT_EQ(late.readAll(), "# a/b\n\nlater");
   file::setSaveDialog(nullptr);
 }

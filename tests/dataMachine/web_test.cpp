@@ -1,64 +1,96 @@
 #include "store_fixture.h"
 
+#include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
 
 namespace {
-// A loopback HTTP server that records request lines and answers 200.
+// A loopback HTTP server that records each request's head (request line and
+// header lines) and answers with the given status.
 class FakeSite : public QObject {
 public:
-  FakeSite() {
+  explicit FakeSite(int status = 200) {
     server.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
+    QObject::connect(&server, &QTcpServer::newConnection, this, [this, status] {
       while (QTcpSocket *s = server.nextPendingConnection()) {
-        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, status] {
           buffer += s->readAll();
           if (!buffer.contains("\r\n\r\n")) return;
-          requests << QString::fromUtf8(buffer.left(buffer.indexOf("\r\n")));
+          heads << QString::fromUtf8(buffer.left(buffer.indexOf("\r\n\r\n"))).split("\r\n");
           buffer.clear();
-          s->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+          s->write(QStringLiteral("HTTP/1.1 %1 X\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok")
+                       .arg(status)
+                       .toUtf8());
           s->disconnectFromHost();
         });
       }
     });
   }
   QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+  QStringList requestLines() const {
+    QStringList out;
+    for (const auto &h : heads) out << h.first();
+    return out;
+  }
   QTcpServer server;
   QByteArray buffer;
-  QStringList requests;
+  QList<QStringList> heads;
 };
 }  // namespace
 
 using WebTest = StoreTest;
 
-TEST_F(WebTest, UsageReportReachesTheSite) {
+TEST_F(WebTest, UsageReportReachesTheSiteOnceWithoutTheServiceHeaders) {
   FakeSite site;
   NoteMachine::delays().analysis = 1;
+  preferences::setString("user_token", "secret-token");
   auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
   m->siteUrl = site.url();
   m->init();
-  for (int i = 0; i < 100 && site.requests.isEmpty(); ++i) spin(20);
-  ASSERT_EQ(site.requests.size(), 1);
-  EXPECT_EQ(site.requests.first(), "GET /analysis?isLogin=false&device=pc&platform=linux&version=2.7.0 HTTP/1.1");
+  for (int i = 0; i < 100 && site.heads.isEmpty(); ++i) spin(20);
+  spin(200);  // a retry or a second report would arrive meanwhile
+  ASSERT_EQ(site.heads.size(), 1);
+  EXPECT_EQ(site.requestLines().first(), "GET /analysis?isLogin=false&device=pc&platform=linux&version=2.7.0 HTTP/1.1");
+  for (const QString &line : site.heads.first()) {
+    // Neither the login token nor the web service's "os" header leaves with the report.
+    EXPECT_FALSE(line.startsWith("token:", Qt::CaseInsensitive)) << line.toStdString();
+    EXPECT_FALSE(line.startsWith("os:", Qt::CaseInsensitive)) << line.toStdString();
+    EXPECT_FALSE(line.contains("secret-token")) << line.toStdString();
+  }
 
   m->userInfo["phone"] = "138";
   m->analysis();
-  for (int i = 0; i < 100 && site.requests.size() < 2; ++i) spin(20);
-  ASSERT_EQ(site.requests.size(), 2);
-  EXPECT_TRUE(site.requests[1].startsWith("GET /analysis?isLogin=true&"));
+  for (int i = 0; i < 100 && site.heads.size() < 2; ++i) spin(20);
+  ASSERT_EQ(site.heads.size(), 2);
+  EXPECT_TRUE(site.requestLines()[1].startsWith("GET /analysis?isLogin=true&"));
 }
 
-TEST_F(WebTest, UsageReportSwallowsErrors) {
+TEST_F(WebTest, AFailedUsageReportLeavesNoTrace) {
+  // No server behind the port, and a server that answers with an error.
   QTcpServer closed;
   closed.listen(QHostAddress::LocalHost, 0);
-  const quint16 port = closed.serverPort();
+  const QString closedUrl = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
   closed.close();
-  auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
-  m->siteUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
-  m->analysis();
-  spin(100);
-  SUCCEED();
+  FakeSite failing(500);
+  for (const QString &url : {closedUrl, failing.url()}) {
+    SCOPED_TRACE(url.toStdString());
+    auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    const QString errorBefore = m->errorTxt;
+    const QByteArray indexBefore = read("db.json");
+    int notified = 0;
+    QObject::connect(m.get(), &NoteMachine::changed, [&] { ++notified; });
+    m->siteUrl = url;
+    EXPECT_NO_THROW(m->analysis());
+    spin(300);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // No error text, no notify, nothing written, and the request's client is gone.
+    EXPECT_EQ(m->errorTxt, errorBefore);
+    EXPECT_EQ(notified, 0);
+    EXPECT_EQ(read("db.json"), indexBefore);
+    EXPECT_TRUE(m->findChildren<QNetworkAccessManager *>().isEmpty());
+  }
+  EXPECT_EQ(failing.heads.size(), 1);  // a failure is not retried
 }
 
 TEST_F(WebTest, WebMembersAnswerTheVerifyMap) {

@@ -93,3 +93,24 @@ TEST(RouterCtrl, KeyReachesTheAttachedRouterWhileItLives) {
   }
   EXPECT_EQ(RouterCtrl::navigatorKey().currentState(), nullptr);
 }
+
+TEST_F(RouterFixture, AFailingFactoryOrObserverLeavesTheStackWhole) {
+  router.addRoute("/broken", []() -> QWidget * { throw std::runtime_error("page failed"); });
+  struct Throwing : NavigatorObserver {
+    void didPush(const QString &, const QString &) override { throw std::runtime_error("observer failed"); }
+  } throwing;
+  router.removeObserver(&log);
+  router.addObserver(&throwing);
+  router.addObserver(&log);
+
+  EXPECT_FALSE(router.pushNamed("/broken"));
+  EXPECT_FALSE(router.pushReplacementNamed("/broken"));
+  EXPECT_EQ(router.routeStack(), QStringList({"/"}));
+  EXPECT_EQ(shown(), "/");
+
+  // An observer that throws does not keep the next one from hearing of the push.
+  EXPECT_TRUE(router.pushNamed("/settings"));
+  EXPECT_EQ(shown(), "/settings");
+  EXPECT_EQ(log.lines.last(), "push /settings over /");
+  router.removeObserver(&throwing);
+}

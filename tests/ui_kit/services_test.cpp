@@ -34,7 +34,7 @@ TEST_F(Window, ToastsShowTheirColourAndVanishAfterTheirTime) {
   EXPECT_EQ(ToastOverlay::colorOf(ToastKind::warning), 0xFFFF9800u);
   // A dialog opened later does not cover the toasts.
   DialogOverlay dialogs(&host);
-  dialogs.confirm("t", "x", {});
+  dialogs.confirm("t", "x", nullptr, {});
   QCoreApplication::processEvents();
   const QObjectList order = host.children();
   EXPECT_GT(order.indexOf(second), order.indexOf(dialogs.topLayer()));
@@ -45,7 +45,7 @@ TEST_F(Window, ToastsShowTheirColourAndVanishAfterTheirTime) {
 TEST_F(Window, ConfirmAnswersOnceByKeyOrButton) {
   DialogOverlay dialogs(&host);
   QList<bool> answers;
-  dialogs.confirm("删除", "确定删除？", [&](bool ok) { answers << ok; });
+  dialogs.confirm("删除", "确定删除？", &host, [&](bool ok) { answers << ok; });
   QWidget *layer = dialogs.topLayer();
   ASSERT_TRUE(layer);
   EXPECT_EQ(layer->geometry(), host.rect());
@@ -53,25 +53,58 @@ TEST_F(Window, ConfirmAnswersOnceByKeyOrButton) {
   EXPECT_EQ(answers, QList<bool>({true}));
   EXPECT_EQ(dialogs.topLayer(), nullptr);
 
-  dialogs.confirm("删除", "确定删除？", [&](bool ok) { answers << ok; });
+  dialogs.confirm("删除", "确定删除？", &host, [&](bool ok) { answers << ok; });
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-  dialogs.confirm("删除", "确定删除？", [&](bool ok) { answers << ok; });
+  dialogs.confirm("删除", "确定删除？", &host, [&](bool ok) { answers << ok; });
   QTest::mouseClick(dialogs.topLayer()->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
-  dialogs.confirm("删除", "确定删除？", [&](bool ok) { answers << ok; });
+  dialogs.confirm("删除", "确定删除？", &host, [&](bool ok) { answers << ok; });
   QTest::mouseClick(dialogs.topLayer(), Qt::LeftButton, {}, QPoint(5, 5));  // the backdrop
   EXPECT_EQ(answers, QList<bool>({true, false, false, false}));
+}
+
+TEST_F(Window, AnAnswerThatThrowsStaysInsideTheDialog) {
+  DialogOverlay dialogs(&host);
+  dialogs.confirm("删除", "确定删除？", &host, [](bool) { throw std::runtime_error("answer failed"); });
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // must not reach the event loop
+  EXPECT_EQ(dialogs.topLayer(), nullptr);
+  QList<bool> answers;
+  dialogs.confirm("删除", "确定删除？", &host, [&](bool ok) { answers << ok; });
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_EQ(answers, QList<bool>({false}));
+}
+
+TEST_F(Window, ADialogWhoseAskerIsGoneClosesWithoutAnAnswer) {
+  DialogOverlay dialogs(&host);
+  int answers = 0;
+  struct Case {
+    const char *kind;
+    std::function<void(const QObject *)> open;
+  };
+  const Case cases[] = {
+      {"confirm", [&](const QObject *c) { dialogs.confirm("删除", "确定删除？", c, [&](bool) { ++answers; }); }},
+      {"input", [&](const QObject *c) { dialogs.input("新标签", "", "", c, [&](std::optional<QString>) { ++answers; }); }},
+      {"choose", [&](const QObject *c) { dialogs.choose("主题", {"浅色"}, 0, c, [&](std::optional<int>) { ++answers; }); }},
+  };
+  for (const Case &c : cases) {
+    auto page = std::make_unique<QObject>();
+    c.open(page.get());
+    ASSERT_TRUE(dialogs.topLayer()) << c.kind;
+    page.reset();
+    EXPECT_EQ(dialogs.topLayer(), nullptr) << c.kind;
+  }
+  EXPECT_EQ(answers, 0);
 }
 
 TEST_F(Window, InputGivesTheTypedTextOrNone) {
   DialogOverlay dialogs(&host);
   QList<std::optional<QString>> answers;
-  dialogs.input("新标签", "标签名", "旧", [&](std::optional<QString> t) { answers << t; });
+  dialogs.input("新标签", "标签名", "旧", &host, [&](std::optional<QString> t) { answers << t; });
   auto *edit = dialogs.topLayer()->findChild<QLineEdit *>("dialogInput");
   ASSERT_TRUE(edit);
   EXPECT_EQ(QApplication::focusWidget(), edit);
   QTest::keyClicks(edit, "abc");  // replaces the selected initial text
   QTest::keyClick(edit, Qt::Key_Return);
-  dialogs.input("新标签", "", "", [&](std::optional<QString> t) { answers << t; });
+  dialogs.input("新标签", "", "", &host, [&](std::optional<QString> t) { answers << t; });
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   ASSERT_EQ(answers.size(), 2);
   EXPECT_EQ(answers[0], QString("abc"));
@@ -81,6 +114,6 @@ TEST_F(Window, InputGivesTheTypedTextOrNone) {
 TEST(Services, OverlaysWithoutAHostStillAnswer) {
   DialogOverlay orphan(nullptr);
   bool answered = false;
-  orphan.confirm("t", "x", [&](bool ok) { answered = !ok; });
+  orphan.confirm("t", "x", nullptr, [&](bool ok) { answered = !ok; });
   EXPECT_TRUE(answered);
 }

@@ -1,3 +1,6 @@
+// Rules the themes keep, rather than their colour values: what a setting changes
+// and what it leaves alone, readable text on every page, and the palette that
+// carries a theme into Qt.
 #include "ui_kit/theme.h"
 
 #include <QSignalSpy>
@@ -6,78 +9,124 @@
 using namespace apptheme;
 
 namespace {
-QRgb rgba(const QColor &c) { return c.rgba(); }
+const QColor kColourA = QColor::fromRgba(0xFF123456);
+const QColor kColourB = QColor::fromRgba(0xFF654321);
+
+// Every colour of a theme with the name of its slot.
+QList<QPair<QString, QRgb>> colours(const AppTheme &t) {
+  const ColorScheme &c = t.colorScheme;
+  QList<QPair<QString, QRgb>> out = {
+      {"primary", c.primary.rgba()},         {"onPrimary", c.onPrimary.rgba()},
+      {"secondary", c.secondary.rgba()},     {"onSecondary", c.onSecondary.rgba()},
+      {"error", c.error.rgba()},             {"onError", c.onError.rgba()},
+      {"surface", c.surface.rgba()},         {"onSurface", c.onSurface.rgba()},
+      {"tertiary", c.tertiary.rgba()},       {"onTertiary", c.onTertiary.rgba()},
+      {"tertiaryContainer", c.tertiaryContainer.rgba()},
+      {"onSurfaceVariant", c.onSurfaceVariant.rgba()},
+      {"outline", c.outline.rgba()},         {"shadow", c.shadow.rgba()},
+      {"inverseSurface", c.inverseSurface.rgba()},
+      {"onInverseSurface", c.onInverseSurface.rgba()},
+      {"inversePrimary", c.inversePrimary.rgba()},
+      {"surfaceTint", c.surfaceTint.rgba()}, {"pageBackground", t.pageBackground.rgba()},
+      {"cursor", t.cursor.rgba()},           {"selection", t.selection.rgba()},
+      {"appBar.foreground", t.appBar.foreground.rgba()},
+      {"appBar.background", t.appBar.background.rgba()},
+      {"divider", t.divider.rgba()},         {"text", t.textTheme.bodyMedium.color.rgba()},
+  };
+  return out;
+}
+
+// Names of the slots whose colour differs between two themes.
+QStringList differing(const AppTheme &a, const AppTheme &b) {
+  const auto ca = colours(a), cb = colours(b);
+  QStringList out;
+  for (int i = 0; i < ca.size(); ++i)
+    if (ca[i].second != cb[i].second) out << ca[i].first;
+  return out;
+}
+
+QList<AppTheme> everyTheme() {
+  return {themeLight("def", kColourA, "msyh", 16), themeLight("light", kColourA, "msyh", 16),
+          themeLight("eyes", kColourA, "msyh", 16), themeDark(kColourA, "msyh", 16)};
+}
 }  // namespace
 
-TEST(Theme, LightThemeSlotsFollowTheStyle) {
-  struct Case {
-    const char *style;
-    QRgb background, outline, inverseSurface, onInverseSurface, inversePrimary, surfaceTint;
-  };
-  const Case cases[] = {
-      {"light", 0xFFFFFFFF, 0xFFEEEEEE, 0xDD000000, 0x33000000, 0xF5F5F5F5, 0xFF000000},
-      {"eyes", 0xFFFAF3E2, 0xFFDADADA, 0xDD000000, 0x33000000, 0xFFE1D8C5, 0xFF000000},
-      {"def", 0xFFFFFFFF, 0xFFEEEEEE, 0xFFFFFFFF, 0x33FFFFFF, 0xF5F5F5F5, 0xFFFFFFFF},
-      {"anything", 0xFFFFFFFF, 0xFFEEEEEE, 0xFFFFFFFF, 0x33FFFFFF, 0xF5F5F5F5, 0xFFFFFFFF},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.style);
-    const AppTheme t = themeLight(c.style, QColor::fromRgba(0xFF123456), "msyh", 16);
-    EXPECT_EQ(rgba(t.pageBackground), c.background);
-    EXPECT_EQ(rgba(t.appBar.background), c.background);
-    EXPECT_EQ(rgba(t.colorScheme.secondary), c.background);
-    EXPECT_EQ(rgba(t.colorScheme.onSecondary), c.background);
-    EXPECT_EQ(rgba(t.colorScheme.outline), c.outline);
-    EXPECT_EQ(rgba(t.colorScheme.inverseSurface), c.inverseSurface);
-    EXPECT_EQ(rgba(t.colorScheme.onInverseSurface), c.onInverseSurface);
-    EXPECT_EQ(rgba(t.colorScheme.inversePrimary), c.inversePrimary);
-    EXPECT_EQ(rgba(t.colorScheme.surfaceTint), c.surfaceTint);
-    // Fixed slots.
-    EXPECT_EQ(t.brightness, Brightness::light);
-    EXPECT_EQ(rgba(t.colorScheme.primary), 0xFF448AFFu);
-    EXPECT_EQ(rgba(t.colorScheme.onPrimary), 0xFF123456u);
-    EXPECT_EQ(rgba(t.colorScheme.onSurface), 0xFF484848u);
-    EXPECT_EQ(rgba(t.colorScheme.tertiary), 0x42000000u);
-    EXPECT_EQ(rgba(t.selection), 0xFFACCEF7u);
-    EXPECT_EQ(rgba(t.appBar.surfaceTint), 0xFFFFFFFFu);
+TEST(Theme, TheThemeColourChangesOnlyItsOwnSlot) {
+  for (const QString &style : {"def", "light", "eyes"}) {
+    SCOPED_TRACE(style.toStdString());
+    const AppTheme a = themeLight(style, kColourA, "msyh", 16);
+    EXPECT_EQ(differing(a, themeLight(style, kColourB, "msyh", 16)), QStringList({"onPrimary"}));
+    EXPECT_EQ(a.colorScheme.onPrimary, kColourA);
+  }
+  EXPECT_EQ(differing(themeDark(kColourA, "msyh", 16), themeDark(kColourB, "msyh", 16)), QStringList({"onPrimary"}));
+}
+
+TEST(Theme, AnUnknownStyleIsTheDefaultOne) {
+  for (const QString &unknown : {"anything", ""})
+    EXPECT_EQ(themeLight(unknown, kColourA, "msyh", 16), themeLight("def", kColourA, "msyh", 16))
+        << unknown.toStdString();
+}
+
+TEST(Theme, OneBackgroundServesPageBarAndSecondarySlots) {
+  for (const QString &style : {"def", "light", "eyes"}) {
+    const AppTheme t = themeLight(style, kColourA, "msyh", 16);
+    EXPECT_EQ(t.appBar.background, t.pageBackground) << style.toStdString();
+    EXPECT_EQ(t.colorScheme.secondary, t.pageBackground) << style.toStdString();
+  }
+  // The eye-care style tints the page; the two others keep it as it is.
+  EXPECT_EQ(themeLight("light", kColourA, "msyh", 16).pageBackground,
+            themeLight("def", kColourA, "msyh", 16).pageBackground);
+  EXPECT_NE(themeLight("eyes", kColourA, "msyh", 16).pageBackground,
+            themeLight("def", kColourA, "msyh", 16).pageBackground);
+}
+
+TEST(Theme, TextIsReadableOnEveryPage) {
+  for (const AppTheme &t : everyTheme()) {
+    const int page = t.pageBackground.lightness();
+    EXPECT_GT(std::abs(t.textTheme.bodyMedium.color.lightness() - page), 150);
+    EXPECT_GT(std::abs(t.cursor.lightness() - page), 150);
+    // Dark themes have dark pages, light themes light ones.
+    EXPECT_EQ(t.brightness == Brightness::dark, page < 128);
   }
 }
 
-TEST(Theme, DarkThemeIgnoresTheStyle) {
-  const AppTheme t = themeDark(QColor::fromRgba(0xFF654321), "simkai", 18);
-  EXPECT_EQ(t.brightness, Brightness::dark);
-  EXPECT_EQ(rgba(t.colorScheme.onPrimary), 0xFF654321u);
-  EXPECT_EQ(rgba(t.colorScheme.secondary), 0xFF1E1E1Eu);
-  EXPECT_EQ(rgba(t.colorScheme.onSurface), 0xF5EAEAEAu);
-  EXPECT_EQ(rgba(t.colorScheme.onInverseSurface), 0x19FFFFFFu);
-  EXPECT_EQ(rgba(t.colorScheme.inversePrimary), 0xFF181818u);
-  EXPECT_EQ(rgba(t.pageBackground), 0xFF1E1E1Eu);
-  EXPECT_EQ(rgba(t.selection), 0xB538669Au);
-  EXPECT_EQ(rgba(t.appBar.background), 0xFF202020u);
-  EXPECT_EQ(rgba(t.appBar.surfaceTint), 0xFF000000u);
-  EXPECT_EQ(rgba(t.textTheme.bodyMedium.color), 0xFFFFFFFFu);
-  EXPECT_EQ(t.fontFamily, "simkai");
-  EXPECT_EQ(t.textTheme.titleLarge.family, "simkai");
+TEST(Theme, FontSettingsReachEveryTextStyle) {
+  for (double size : {12.0, 16.0, 22.0}) {
+    for (const AppTheme &t : {themeLight("def", kColourA, "simkai", size), themeDark(kColourA, "simkai", size)}) {
+      const TextTheme &tt = t.textTheme;
+      EXPECT_EQ(t.fontFamily, "simkai");
+      EXPECT_EQ(tt.bodyMedium.size, size);  // body text is the chosen size
+      const TextStyle *order[] = {&tt.headlineSmall, &tt.titleLarge,   &tt.titleMedium,  &tt.titleSmall,
+                                  &tt.bodyLarge,     &tt.bodyMedium,   &tt.bodySmall,    &tt.displayLarge,
+                                  &tt.displayMedium, &tt.displaySmall};
+      for (std::size_t i = 0; i < std::size(order); ++i) {
+        EXPECT_EQ(order[i]->family, "simkai");
+        EXPECT_EQ(order[i]->color, tt.bodyMedium.color);
+        if (i > 0) {
+          EXPECT_LT(order[i]->size, order[i - 1]->size) << i;  // headlines largest
+        }
+      }
+      const QFont f = tt.headlineSmall.font();
+      EXPECT_EQ(f.pixelSize(), int(tt.headlineSmall.size));
+      EXPECT_EQ(f.family(), "simkai");
+    }
+  }
+  // Every style moves with the chosen size.
+  const TextTheme small = textTheme(Qt::black, "msyh", 12), large = textTheme(Qt::black, "msyh", 20);
+  EXPECT_EQ(large.headlineSmall.size - small.headlineSmall.size, 8);
+  EXPECT_EQ(large.displaySmall.size - small.displaySmall.size, 8);
 }
 
-TEST(Theme, TextThemeSizesAndWeights) {
-  const TextTheme t = textTheme(QColor(Qt::black), "msyh", 16);
-  const std::pair<const TextStyle *, std::pair<double, int>> expected[] = {
-      {&t.headlineSmall, {24, 700}}, {&t.titleLarge, {23, 700}},   {&t.titleMedium, {22, 700}},
-      {&t.titleSmall, {20, 700}},    {&t.bodyLarge, {18, 700}},    {&t.bodyMedium, {16, 400}},
-      {&t.bodySmall, {14, 400}},     {&t.displayLarge, {13, 400}}, {&t.displayMedium, {12, 400}},
-      {&t.displaySmall, {11, 400}},
-  };
-  for (const auto &[style, sw] : expected) {
-    EXPECT_EQ(style->size, sw.first);
-    EXPECT_EQ(style->weight, sw.second);
-    EXPECT_EQ(style->letterSpacing, 1.0);
-    EXPECT_EQ(style->height, 1.4);
-    EXPECT_EQ(style->family, "msyh");
+TEST(Theme, ThePaletteCarriesTheTheme) {
+  for (const AppTheme &t : everyTheme()) {
+    const QPalette p = toPalette(t);
+    EXPECT_EQ(p.color(QPalette::Window), t.pageBackground);
+    EXPECT_EQ(p.color(QPalette::Base), t.pageBackground);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+      EXPECT_EQ(p.color(QPalette::Active, role), t.textTheme.bodyMedium.color);
+    EXPECT_EQ(p.color(QPalette::Highlight), t.selection);
+    EXPECT_LT(p.color(QPalette::Disabled, QPalette::Text).alpha(), p.color(QPalette::Active, QPalette::Text).alpha());
   }
-  const QFont f = t.headlineSmall.font();
-  EXPECT_EQ(f.pixelSize(), 24);
-  EXPECT_EQ(f.weight(), QFont::Bold);
 }
 
 TEST(Theme, SystemModeFollowsThePaletteLightness) {
@@ -98,7 +147,10 @@ TEST(Theme, HolderSignalsOnlyRealChanges) {
   QSignalSpy spy(&holder, &ThemeHolder::changed);
   holder.setTheme(holder.current());
   EXPECT_EQ(spy.count(), 0);
-  holder.setTheme(themeDark(QColor::fromRgba(0xFF212121), "msyh", 16));
+  const AppTheme dark = themeDark(QColor::fromRgba(0xFF212121), "msyh", 16);
+  holder.setTheme(dark);
   EXPECT_EQ(spy.count(), 1);
-  EXPECT_EQ(toPalette(holder.current()).color(QPalette::Window).rgba(), 0xFF1E1E1Eu);
+  EXPECT_EQ(holder.current(), dark);
+  holder.setTheme(dark);
+  EXPECT_EQ(spy.count(), 1);
 }
