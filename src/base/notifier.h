@@ -1,15 +1,10 @@
 // A change notifier for model objects: a synchronous listener list called in
 // registration order. Listeners may be added or removed while it notifies;
-// a listener removed during a round is not called later in that round, one
-// added during a round is first called in the next. A listener that throws is
-// logged and skipped: the others are still told, and the caller never sees it.
+// a listener removed during a round is not called later in that round.
 #pragma once
-#include <QLoggingCategory>
 #include <functional>
 #include <memory>
 #include <vector>
-
-Q_DECLARE_LOGGING_CATEGORY(lcNotifier)
 
 class Notifier {
 public:
@@ -42,13 +37,7 @@ public:
     const auto snapshot = *listeners_;
     for (const auto &e : snapshot) {
       if (!stillListed(e.handle)) continue;
-      try {
-        (*e.fn)();
-      } catch (const std::exception &error) {
-        qCWarning(lcNotifier) << "listener failed:" << error.what();
-      } catch (...) {
-        qCWarning(lcNotifier) << "listener failed";
-      }
+      (*e.fn)();
     }
   }
 

@@ -68,7 +68,7 @@ TEST(Notifier, ChangesDuringARound) {
   }
 }
 
-TEST(Notifier, AListenerThatThrowsDoesNotSilenceTheOthers) {
+TEST(Notifier, AListenerThatThrowsReachesTheCallerAndLeavesTheListIntact) {
   Notifier n;
   QStringList calls;
   n.addListener([&] { calls << "a"; });
@@ -77,9 +77,13 @@ TEST(Notifier, AListenerThatThrowsDoesNotSilenceTheOthers) {
     throw std::runtime_error("listener failed");
   });
   n.addListener([&] { calls << "c"; });
-  EXPECT_NO_THROW(n.notifyListeners());
-  EXPECT_EQ(calls, QStringList({"a", "throws", "c"}));
+  // The failure stops the round and goes to the caller (whose entry point is guarded).
+  EXPECT_THROW(n.notifyListeners(), std::runtime_error);
+  EXPECT_EQ(calls, QStringList({"a", "throws"}));
   EXPECT_EQ(n.listenerCount(), 3u);  // nobody is dropped for it
+  calls.clear();
+  EXPECT_THROW(n.notifyListeners(), std::runtime_error);
+  EXPECT_EQ(calls, QStringList({"a", "throws"}));
 }
 
 TEST(Notifier, ANestedRoundCallsEveryoneAgain) {
