@@ -52,7 +52,7 @@ QList<AppTheme> everyTheme() {
 }  // namespace
 
 TEST(Theme, TheThemeColourChangesOnlyItsOwnSlot) {
-  for (const QString &style : {"def", "light", "eyes"}) {
+  for (const QString style : {"def", "light", "eyes"}) {
     SCOPED_TRACE(style.toStdString());
     const AppTheme a = themeLight(style, kColourA, "msyh", 16);
     EXPECT_EQ(differing(a, themeLight(style, kColourB, "msyh", 16)), QStringList({"onPrimary"}));
@@ -62,13 +62,13 @@ TEST(Theme, TheThemeColourChangesOnlyItsOwnSlot) {
 }
 
 TEST(Theme, AnUnknownStyleIsTheDefaultOne) {
-  for (const QString &unknown : {"anything", ""})
+  for (const QString unknown : {"anything", ""})
     EXPECT_EQ(themeLight(unknown, kColourA, "msyh", 16), themeLight("def", kColourA, "msyh", 16))
         << unknown.toStdString();
 }
 
 TEST(Theme, OneBackgroundServesPageBarAndSecondarySlots) {
-  for (const QString &style : {"def", "light", "eyes"}) {
+  for (const QString style : {"def", "light", "eyes"}) {
     const AppTheme t = themeLight(style, kColourA, "msyh", 16);
     EXPECT_EQ(t.appBar.background, t.pageBackground) << style.toStdString();
     EXPECT_EQ(t.colorScheme.secondary, t.pageBackground) << style.toStdString();
