@@ -131,7 +131,7 @@ void HomeActions::deleteNote(const QString &id) {
   QPointer<HomeActions> self(this);
   context_.dialogs->confirm(QStringLiteral("删除确认"),
                             QStringLiteral("此笔记下包含子笔记，继续删除会将所有子笔记一并删除 (回收站不会保留笔记的层级关系)，确认继续操作吗?"),
-                            [self, run](bool ok) {
+                            this, [self, run](bool ok) {
                               if (ok && self) run(true);
                             });
 }

@@ -1,5 +1,6 @@
 #include "base/notifier.h"
 
+#include <QMap>
 #include <QStringList>
 #include <gtest/gtest.h>
 

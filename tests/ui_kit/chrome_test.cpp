@@ -181,7 +181,7 @@ struct Secret : ChromeWindow {
   DialogOverlay dialogs{&host};
   QList<std::optional<QString>> answers;
   SecretDialog *open() {
-    dialogs.secret([this](std::optional<QString> t) { answers << t; });
+    dialogs.secret(nullptr, [this](std::optional<QString> t) { answers << t; });
     QWidget *layer = dialogs.topLayer();
     return layer ? layer->findChild<SecretDialog *>() : nullptr;
   }
@@ -255,7 +255,7 @@ TEST_F(ChromeWindow, ChoiceMarksOnTapAndHandsOverOnConfirm) {
   QList<std::optional<int>> answers;
   auto *extra = new QLineEdit;
   extra->setObjectName("extraField");
-  dialogs.choose("主题", {"浅色", "深色", "跟随系统"}, 2, [&](std::optional<int> i) { answers << i; }, {"确定", extra});
+  dialogs.choose("主题", {"浅色", "深色", "跟随系统"}, 2, nullptr, [&](std::optional<int> i) { answers << i; }, {"确定", extra});
   QWidget *layer = dialogs.topLayer();
   const auto options = layer->findChildren<QPushButton *>("dialogOption");
   ASSERT_EQ(options.size(), 3);
@@ -272,15 +272,15 @@ TEST_F(ChromeWindow, ChoiceMarksOnTapAndHandsOverOnConfirm) {
   EXPECT_EQ(answers, QList<std::optional<int>>({0}));
 
   // Default caption; the close mark, Escape and a tap outside answer none.
-  dialogs.choose("t", {"a"}, 0, [&](std::optional<int> i) { answers << i; });
+  dialogs.choose("t", {"a"}, 0, nullptr, [&](std::optional<int> i) { answers << i; });
   EXPECT_EQ(dialogs.topLayer()->findChild<QPushButton *>("okButton")->text(), "提交");
   QTest::mouseClick(dialogs.topLayer()->findChild<QToolButton *>("closeButton"), Qt::LeftButton);
-  dialogs.choose("t", {"a"}, 0, [&](std::optional<int> i) { answers << i; });
+  dialogs.choose("t", {"a"}, 0, nullptr, [&](std::optional<int> i) { answers << i; });
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-  dialogs.choose("t", {"a"}, 0, [&](std::optional<int> i) { answers << i; });
+  dialogs.choose("t", {"a"}, 0, nullptr, [&](std::optional<int> i) { answers << i; });
   QTest::mouseClick(dialogs.topLayer(), Qt::LeftButton, {}, QPoint(2, 2));
   // Nothing marked: confirm answers none.
-  dialogs.choose("t", {"a", "b"}, -1, [&](std::optional<int> i) { answers << i; });
+  dialogs.choose("t", {"a", "b"}, -1, nullptr, [&](std::optional<int> i) { answers << i; });
   QTest::mouseClick(dialogs.topLayer()->findChild<QPushButton *>("okButton"), Qt::LeftButton);
   EXPECT_EQ(answers, QList<std::optional<int>>({0, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
 }
@@ -288,8 +288,8 @@ TEST_F(ChromeWindow, ChoiceMarksOnTapAndHandsOverOnConfirm) {
 TEST(RecordingDialogsTest, RecordsSecretAndChoiceExtras) {
   RecordingDialogs d;
   std::optional<QString> got;
-  d.secret([&](std::optional<QString> t) { got = t; });
-  d.choose("t", {"a"}, 0, {}, {"保存", nullptr});
+  d.secret(nullptr, [&](std::optional<QString> t) { got = t; });
+  d.choose("t", {"a"}, 0, nullptr, {}, {"保存", nullptr});
   ASSERT_EQ(d.requests.size(), 2);
   EXPECT_EQ(d.requests[0].kind, RecordingDialogs::Kind::secret);
   d.requests[0].onInput(QString("pw"));

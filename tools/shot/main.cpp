@@ -266,8 +266,8 @@ int main(int argc, char **argv) {
     file::useDataFolder(info.absoluteFilePath());
   }
   startup::initLocalPath();
-  if (!QFileInfo(startup::shellDataPath()).isDir() && !file::checkDir(QStringLiteral("entity")))
-    return fail(QStringLiteral("unusable data folder: %1").arg(startup::shellDataPath()), 2);
+  if (!QFileInfo(file::localPath()).isDir() && !file::checkDir(QStringLiteral("entity")))
+    return fail(QStringLiteral("unusable data folder: %1").arg(file::localPath()), 2);
 
   MyApp window;
   startup::applyWindowOptions(&window, a.size);
@@ -303,7 +303,7 @@ int main(int argc, char **argv) {
   auto *overlay = dynamic_cast<DialogOverlay *>(shell->context().dialogs);
   if (a.dialog == QLatin1String("secret")) {
     auto answers = std::make_shared<QJsonArray>();
-    shell->context().dialogs->secret([answers](std::optional<QString> text) {
+    shell->context().dialogs->secret(shell, [answers](std::optional<QString> text) {
       answers->append(text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null));
     });
     layer = overlay ? overlay->topLayer() : nullptr;
