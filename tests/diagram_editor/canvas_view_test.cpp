@@ -16,6 +16,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 class RecordingPolicy : public PolicySet {
@@ -326,6 +328,36 @@ TEST_F(CanvasView, ConnectionHandlesShowOnTheHoveredShapeOnlyWhileAConnectionIsP
   EXPECT_EQ(canvas.hoveredComponentId(), "lane");
   EXPECT_EQ(handleBorder(200), 255);
   EXPECT_EQ(handleBorder(50), 255);
+}
+
+TEST_F(CanvasView, WhatTheFormatAcceptsRendersWithoutHangingAndWhatCannotBeShownIsLeftOut) {
+  make("FlowChat");
+  add("zero", {10, 10, 0, 0});
+  add("huge", {20, 20, 1e12, 1e12});
+  add("far", {-1e300, 5e300, 50, 50});
+  add("nan", {std::nan(""), 0, 50, 50});
+  ComponentData &wordy = add("wordy", {100, 100, 80, 40});
+  wordy.dynamicData().setText(QString(1 << 20, QChar(u'字')));
+  wordy.dynamicData().setTextSize(1e9);
+  ComponentData &cycle = add("cycle", {200, 100, 50, 50});
+  cycle.childrenIds = {"cycle", "cycle"};
+  cycle.parentId = "cycle";
+  link("empty", {});
+  link("enormous", {{-1e15, 50}, {1e15, 50}, {1e15, 1e15}});
+  auto dotted = std::make_shared<LinkData>("dotted", QList<QPointF>{{0, 250}, {400, 250}}, linkStyle(0));
+  dotted->linkStyle.lineType = LineType::dotted;
+  dotted->type = QStringLiteral("free");
+  DiagramData d;
+  d.links.push_back(dotted);
+  model().putLoaded(std::move(d));
+  DiagramEditorCanvas &canvas = show({1920, 1080});
+  grab();  // a hang would end at the test's time limit
+  const QStringList order = canvas.paintOrder();
+  for (const QString gone : {"component:huge", "component:far", "component:nan", "link:empty"})
+    EXPECT_FALSE(order.contains(gone)) << gone.toStdString();
+  for (const QString kept : {"component:zero", "component:wordy", "component:cycle", "link:enormous", "link:dotted"})
+    EXPECT_TRUE(order.contains(kept)) << kept.toStdString();
+  EXPECT_EQ(canvas.hitTest({500, 50}).id, "enormous");
 }
 
 TEST(DiagramViews, FlowChatAndMindMapSizesAndTheRootRule) {
