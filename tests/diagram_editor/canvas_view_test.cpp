@@ -12,6 +12,9 @@
 #include "mind_editor/widget/mind_map.h"
 
 #include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -384,6 +387,37 @@ TEST(DiagramViews, FlowChatAndMindMapSizesAndTheRootRule) {
   mindPolicy.canvasWriter().model->removeAllComponents();
   QApplication::processEvents();
   EXPECT_EQ(mindMap.canvas(), nullptr);
+}
+
+class TappedFlowPolicy : public MyPolicySet {
+public:
+  QStringList taps;
+  void onComponentTap(const QString &id) override { taps << id; }
+};
+
+TEST(DiagramViews, InsideAGraphicsProxyTapsReachTheCanvasAndTheCursorReachesTheProxy) {
+  TappedFlowPolicy policy;
+  DiagramEditorContext context(policy);
+  policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+  auto c = std::make_shared<ComponentData>(std::make_unique<MyComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
+                                           QSizeF(1, 1), QSizeF(100, 60), QStringLiteral("rect"));
+  c->id = QStringLiteral("box");
+  c->position = QPointF(50, 50);
+  context.canvasModel().addComponent(c);
+  QGraphicsScene scene;
+  QGraphicsView view(&scene);
+  auto *chat = new FlowChat(context, policy, 600, 500);
+  QGraphicsProxyWidget *proxy = scene.addWidget(chat);
+  view.resize(700, 600);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  const QPoint onBox = view.mapFromScene(QPointF(5 + 60, 5 + 70));
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, onBox);
+  EXPECT_EQ(policy.taps, QStringList{"box"});
+  QMouseEvent move(QEvent::MouseMove, onBox, view.viewport()->mapToGlobal(onBox), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(view.viewport(), &move);
+  EXPECT_EQ(proxy->cursor().shape(), Qt::PointingHandCursor);
 }
 
 TEST(DiagramViews, PlainBodiesTheFoldMarkerAndTheGrid) {

@@ -13,7 +13,8 @@ QSize boxSize(double width, double height) {
   return {px(width), px(height - 80)};
 }
 
-void makeSeeThrough(QWidget &view) {
+void prepare(QWidget &view) {
+  view.setAttribute(Qt::WA_AcceptTouchEvents);
   view.setAttribute(Qt::WA_TranslucentBackground);
   view.setAttribute(Qt::WA_NoSystemBackground);
   view.setAutoFillBackground(false);

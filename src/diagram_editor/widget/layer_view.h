@@ -13,8 +13,9 @@ namespace layer_view {
 constexpr int kInset = 5;
 
 QSize boxSize(double width, double height);
-// Nothing is filled behind the diagram: the layers beneath show through.
-void makeSeeThrough(QWidget &view);
+// Nothing is filled behind the diagram (the layers beneath show through),
+// and touch is accepted so that a graphics proxy passes it on to the canvas.
+void prepare(QWidget &view);
 // Answers a ToolTip event sent to `view` from the canvas's display list
 // (nothing shown while there is no canvas).
 void answerToolTip(QWidget &view, DiagramEditorCanvas *canvas, QEvent *event);

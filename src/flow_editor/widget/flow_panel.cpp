@@ -19,7 +19,7 @@ void SimpleDiagramEditor::resizeEvent(QResizeEvent *) {
 
 FlowChat::FlowChat(DiagramEditorContext &context, MyPolicySet &, double width, double height, QWidget *parent)
     : QWidget(parent), editor_(new SimpleDiagramEditor(context, this)) {
-  layer_view::makeSeeThrough(*this);
+  layer_view::prepare(*this);
   setContentSize(width, height);
 }
 

@@ -49,7 +49,7 @@ void SimpleMindEditor::place() {
 
 MindMap::MindMap(DiagramEditorContext &context, MindPolicySet &, double width, double height, QWidget *parent)
     : QWidget(parent), editor_(new SimpleMindEditor(context, this)) {
-  layer_view::makeSeeThrough(*this);
+  layer_view::prepare(*this);
   setContentSize(width, height);
 }
 
