@@ -29,7 +29,9 @@ void SimpleMindEditor::sync() {
     place();
     editor_->show();
   } else if (!hasRoot && editor_) {
-    delete editor_;
+    // Later: this may run inside an event of the editor's own canvas.
+    editor_->hide();
+    editor_->deleteLater();
     editor_ = nullptr;
   }
 }
