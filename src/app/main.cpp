@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "base/guarded.h"
 #include "base/storage.h"
+#include "ui_kit/file_open_dialog.h"
 #include "ui_kit/file_save_dialog.h"
 
 #include <QApplication>
@@ -24,6 +25,8 @@ int main(int argc, char **argv) {
   MyApp window;
   FileSaveDialog saveDialog(&window);
   file::setSaveDialog(&saveDialog);
+  FileOpenDialog openDialog(&window);
+  file::setOpenDialog(&openDialog);
   startup::applyWindowOptions(&window, startup::storedWindowSize());
   startup::recordDevice(&window);
   QTimer::singleShot(0, &window, guard(lcMain, "show window", [&window] {

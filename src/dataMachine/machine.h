@@ -123,6 +123,8 @@ public:
   void deleteEntity(const EntityPtr &entity, bool deleteChildren);
   void deleteChildrenEntity(const QStringList &ids);
   void recycleEntity(const QString &id);
+  // Deleting the open note leaves no open note; with needRefresh the first
+  // note of the rebuilt (recycle-bin) search list is opened instead.
   void deleteEntityForever(const QString &id, bool needApi = true, bool needRefresh = true);
   void clearRecycle();
   void dealWithStatus(int status, const QString &id, const QString &parent);
@@ -178,6 +180,22 @@ public:
   QVariantMap docTagApi(const QString &id, const QString &tagName, int status);
   // Whether the web service holds a newer version of a note: {"status", "isNeedUpdate"}.
   QVariantMap checkDockApi(const QString &id, qint64 updateTime);
+
+  // ---- stored attachments (machine_files.cpp) --------------------------------
+  // Copies a file into the data folder's "file" folder under a new name (a
+  // UUID, "." and the extension) and returns its link text: the name, then
+  // "||" + size when given, then "||" + the cloud address when sync is
+  // possible. "" when nothing was copied; *error then says why, for the user.
+  QString saveFileLocal(std::optional<qint64> size, const QString &source, const QString &extension,
+                        QString *error = nullptr);
+  // saveFileLocal with the extension taken from the path's file name.
+  QString saveWithoutUploadFile(const QString &path, std::optional<qint64> fileSize = std::nullopt,
+                                QString *error = nullptr);
+  // Uploads a stored file to the cloud copy its link names; true when an
+  // upload was made. Nothing is uploaded until the sync client exists.
+  bool upLoadFile(const QString &link, const QString &type);
+  // The cloud address of a new stored file, "" when sync is not possible.
+  QString remoteFileAddress(const QString &name) const;
 
   // ---- account and fonts (machine_account.cpp) -------------------------------
   using ResultDone = std::function<void(const QVariantMap &)>;

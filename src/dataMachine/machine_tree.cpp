@@ -229,6 +229,13 @@ void NoteMachine::recycleEntity(const QString &id) {
 
 void NoteMachine::deleteEntityForever(const QString &id, bool needApi, bool needRefresh) {
   markLists();
+  // The open note itself: it is let go before anything else, so that opening
+  // another note never puts its record back or writes its file again.
+  const bool wasOpen = !id.isEmpty() && curEntityId == id;
+  if (wasOpen) {
+    curEntityId.clear();
+    currentEntity.reset();
+  }
   recycleList.removeAll(id);
   EntityPtr e = entityMap.value(id);
   entityMap.remove(id);
@@ -238,6 +245,7 @@ void NoteMachine::deleteEntityForever(const QString &id, bool needApi, bool need
   if (needRefresh) {
     addOnce(deletedList, id);
     updateSearchList(recycleList);
+    if (wasOpen && !searchList.isEmpty()) openEntity(searchList.first().value(QStringLiteral("id")).toString());
     save();
     notify();
   }

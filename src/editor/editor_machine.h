@@ -235,6 +235,10 @@ public:
   void setNeedRecord(bool flag);
   void setNeedOpenAi(bool flag);
   void setNeedShowInfo(bool flag);
+  void setNeedExport(bool flag);
+  // "ALL", "TEXT" or "PRINT".
+  void setNeedExportType(const QString &type);
+  void setNeedExportFile(bool flag);
   void setCtrlPress(bool flag);
   void setShiftPress(bool flag);
   void setFlowMenuVisible(bool flag);

@@ -58,6 +58,9 @@ void EditorMachine::setIsEditorFocused(bool flag) {
 void EditorMachine::setNeedRecord(bool flag) { assign(needRecord, flag); }
 void EditorMachine::setNeedOpenAi(bool flag) { assign(needOpenAi, flag); }
 void EditorMachine::setNeedShowInfo(bool flag) { assign(needShowInfo, flag); }
+void EditorMachine::setNeedExport(bool flag) { assign(needExport, flag); }
+void EditorMachine::setNeedExportType(const QString &type) { assign(needExportType, type); }
+void EditorMachine::setNeedExportFile(bool flag) { assign(needExportFile, flag); }
 void EditorMachine::setCtrlPress(bool flag) { assign(isCtrlPress, flag); }
 void EditorMachine::setShiftPress(bool flag) { assign(isShiftPress, flag); }
 void EditorMachine::setFlowMenuVisible(bool flag) { assign(isFlowMenuVisible, flag); }

@@ -38,10 +38,23 @@ void HomeActions::loadOpen() {
 void HomeActions::later(int ms, std::function<void()> step) {
   ++pending_;
   QTimer::singleShot(ms, this, [this, step = std::move(step)] {
-    guarded(lcHome, "note action", [&] { step(); });
-    // Whatever happened, the loading state never outlives a failed step
-    // without an open note: the page shows the store's state.
+    bool failed = true;
+    guarded(lcHome, "note action", [&] {
+      step();
+      failed = false;
+    });
+    if (failed) recover();
     if (--pending_ == 0) emit settled();
+  });
+}
+
+void HomeActions::recover() {
+  if (context_.toast) context_.toast->error(QStringLiteral("操作失败，请重试"));
+  guarded(lcHome, "reload after a failed action", [&] {
+    NoteMachine *store = context_.noteMachine;
+    EditorMachine *em = context_.editorMachine;
+    if (em && em->isInit && store && store->currentEntity) em->reInit(store->currentEntity);
+    if (store) store->refresh();
   });
 }
 
@@ -100,6 +113,25 @@ void HomeActions::newNote() {
     store->addEntity(-1);
     loadOpen();
   });
+}
+
+void HomeActions::createNote(const QString &tag, const QString &title) {
+  NoteMachine *store = context_.noteMachine;
+  if (!store) return;
+  if (store->curFoldType == QLatin1String("RECYCLE")) store->setCurFoldType(QStringLiteral("ALL"));
+  busy();
+  later(delays().step, [this, tag, title] {
+    NoteMachine *store = context_.noteMachine;
+    store->addEntity(-1, {.tag = tag, .title = title});
+    if (!tag.isEmpty()) store->addTag(tag);
+    loadOpen();
+  });
+}
+
+void HomeActions::reopen() {
+  if (!context_.noteMachine) return;
+  busy();
+  later(delays().step, [this] { loadOpen(); });
 }
 
 void HomeActions::addChild(const QString &parentId) {

@@ -27,6 +27,12 @@ public:
   void openFromList(const QString &id);
   // "新建笔记": a new top-level note, loaded at once (no busy step).
   void newNote();
+  // The top bar's new-note buttons: busy, then a new top-level note with the
+  // tag (added to the tag list) and title given. The recycle-bin filter
+  // returns to all notes first.
+  void createNote(const QString &tag = QString(), const QString &title = QString());
+  // Busy, then the store's open note loaded into the page again.
+  void reopen();
   // Row menu actions.
   void addChild(const QString &parentId);
   void deleteNote(const QString &id);
@@ -51,6 +57,9 @@ private:
   // Loads the store's open note into the page (when there is one) and notifies.
   void loadOpen();
   void later(int ms, std::function<void()> step);
+  // After a step that failed: an error toast, and the page leaves its
+  // loading state with the store's open note (or none).
+  void recover();
   void exchange(const QString &id, bool reloadOnSuccess);
 
   AppContext context_;

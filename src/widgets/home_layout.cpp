@@ -9,6 +9,7 @@
 #include "widgets/home_actions.h"
 #include "widgets/note_list.h"
 #include "widgets/painted_icons.h"
+#include "widgets/top_bar.h"
 #include "widgets/window_chrome.h"
 
 #include <QAbstractButton>
@@ -67,14 +68,11 @@ void LeftSide::paintEvent(QPaintEvent *) {
 TopBarStrip::TopBarStrip(const AppContext &context, QWidget *parent) : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("topBar"));
   setFixedHeight(kHeight);
-  auto *row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
   content_ = new QWidget(this);
   content_->setObjectName(QStringLiteral("topBarContent"));
-  row->addWidget(content_, 1);
+  auto *fill = new QHBoxLayout(content_);
+  fill->setContentsMargins(0, 0, 0, 0);
   buttons_ = new WindowButtons(this);
-  row->addWidget(buttons_);
   WindowDragArea::install(this);
   WindowDragArea::install(content_);
   applyTheme();
@@ -85,10 +83,19 @@ void TopBarStrip::applyTheme() {
   update();
 }
 
+void TopBarStrip::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  content_->setGeometry(rect());
+  buttons_->setGeometry(width() - WindowButtons::kWidth, 0, WindowButtons::kWidth, height());
+  buttons_->raise();
+}
+
 void TopBarStrip::paintEvent(QPaintEvent *) {
   QPainter p(this);
   const apptheme::AppTheme t = themeOf(context_);
   p.fillRect(rect(), t.colorScheme.secondary);
+  p.setPen(QPen(t.colorScheme.outline, 0.8));
+  p.drawLine(QPointF(0, height() - 0.4), QPointF(width(), height() - 0.4));
 }
 
 // ---- right column ----------------------------------------------------------------
@@ -97,6 +104,8 @@ RightSide::RightSide(const AppContext &context, HomeActions *actions, QWidget *p
     : QWidget(parent), context_(context), actions_(actions) {
   setObjectName(QStringLiteral("rightSide"));
   top_ = new TopBarStrip(context_, this);
+  bar_ = new TopBar(context_, actions, top_->content());
+  top_->content()->layout()->addWidget(bar_);
 
   newNoteView_ = new QWidget(this);
   newNoteView_->setObjectName(QStringLiteral("newNoteView"));
@@ -136,6 +145,7 @@ void RightSide::setEditorSize(double width, double height) {
   narrow_ = width < 700;
   veryNarrow_ = width < 600;
   portrait_ = width < height;
+  bar_->setFlags(narrow_, veryNarrow_, portrait_);
 }
 
 void RightSide::showEvent(QShowEvent *event) {

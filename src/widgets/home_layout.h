@@ -5,9 +5,9 @@
 // bottom edges, raised over the content.
 //
 // The right column's head is a 42-pixel strip (TopBarStrip): a window-drag
-// area with the caption buttons (WindowButtons) at its right end. The top bar
-// of the note (column switches, new-note buttons, path, tool bar) goes into
-// TopBarStrip::content(), left of the caption buttons.
+// area with the caption buttons (WindowButtons) over its right end. The top
+// bar of the note (TopBar: column switches, new-note buttons, path, tool bar)
+// fills TopBarStrip::content() beneath the caption buttons.
 #pragma once
 #include "ui_kit/app_context.h"
 #include "widgets/animated_column.h"
@@ -23,6 +23,7 @@ class QLabel;
 class QHBoxLayout;
 class QAbstractButton;
 class ResizeStrip;
+class TopBar;
 class WindowButtons;
 
 // The left column: 200 wide while "showMenu" is on, 0 while it is off. The
@@ -54,13 +55,14 @@ class TopBarStrip : public QWidget {
 public:
   static constexpr int kHeight = 42;
   explicit TopBarStrip(const AppContext &context, QWidget *parent = nullptr);
-  // Where the top bar's controls go (left of the caption buttons).
+  // Where the top bar's controls go: the whole strip, beneath the caption buttons.
   QWidget *content() const { return content_; }
   WindowButtons *windowButtons() const { return buttons_; }
   void applyTheme();
 
 protected:
   void paintEvent(QPaintEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
 private:
   AppContext context_;
@@ -79,6 +81,7 @@ public:
   void refresh();
   Body body() const { return body_; }
   TopBarStrip *topBar() const { return top_; }
+  TopBar *bar() const { return bar_; }
   DEditor *editor() const { return editor_; }
   QAbstractButton *newNoteButton() const { return newNote_; }
   QLabel *errorLabel() const { return error_; }
@@ -99,6 +102,7 @@ private:
   AppContext context_;
   QPointer<HomeActions> actions_;
   TopBarStrip *top_ = nullptr;
+  TopBar *bar_ = nullptr;
   QWidget *newNoteView_ = nullptr;
   QAbstractButton *newNote_ = nullptr;
   QLabel *error_ = nullptr;

@@ -1,5 +1,6 @@
 #include "widgets/painted_icons.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -52,4 +53,32 @@ QIcon paintedIcon(PaintedIcon kind, const QColor &color, int size) {
   }
   p.end();
   return QIcon(pm);
+}
+
+static void initBarResources() {
+  static const bool done = [] {
+    Q_INIT_RESOURCE(bar_resources);
+    return true;
+  }();
+  Q_UNUSED(done);
+}
+
+QIcon tintedIcon(const QString &resource, const QColor &color, int size) {
+  initBarResources();
+  static QHash<QString, QIcon> cache;
+  const QString key = resource + QLatin1Char('|') + color.name(QColor::HexArgb) + QLatin1Char('|') + QString::number(size);
+  if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+  QPixmap pm(size * 2, size * 2);
+  pm.setDevicePixelRatio(2);
+  pm.fill(Qt::transparent);
+  {
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(QRect(0, 0, size, size), QPixmap(resource));
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRect(0, 0, size, size), color);
+  }
+  QIcon icon(pm);
+  cache.insert(key, icon);
+  return icon;
 }

@@ -1,6 +1,6 @@
 // The home window over a real store in a temporary data folder: measures,
 // time labels, the note list and the note actions.
-#include "dataMachine/store_fixture.h"
+#include "home_fixture.h"
 #include "editor/editor_machine.h"
 #include "pages/home_page.h"
 #include "ui_kit/fake_services.h"
@@ -79,66 +79,6 @@ TEST(NoteListModelTest, UpdatesRowsInPlaceAndResetsOnNewOrder) {
   EXPECT_EQ(model.row(0).id, "b");
 }
 
-namespace {
-class Home : public StoreTest {
-protected:
-  QWidget window;
-  QStackedWidget *stack = nullptr;
-  std::unique_ptr<NoteMachine> store;
-  std::unique_ptr<EditorMachine> editor;
-  std::unique_ptr<Router> router;
-  ThemeHolder theme;
-  RecordingToasts toasts;
-  RecordingDialogs dialogs;
-  AppContext context;
-  HomePage *home = nullptr;
-
-  void SetUp() override {
-    StoreTest::SetUp();
-    HomeActions::delays() = {1, 5};
-    EditorMachine::delays().contentWidth = 1;
-  }
-  void TearDown() override {
-    delete home;
-    home = nullptr;
-    StoreTest::TearDown();
-  }
-  void open(QSize size = {1160, 720}) {
-    store = load();
-    editor = std::make_unique<EditorMachine>();
-    stack = new QStackedWidget(&window);
-    router = std::make_unique<Router>(stack);
-    context = {store.get(), editor.get(), router.get(), &toasts, &dialogs, &theme};
-    home = new HomePage(context, editor.get(), &window);
-    window.resize(size);
-    home->setGeometry(window.rect());
-    window.show();
-    home->rebuild();
-    settle();
-  }
-  void settle() {
-    for (int i = 0; i < 50; ++i) {
-      QCoreApplication::processEvents();
-      if (home->actions()->pending() == 0) break;
-      QTest::qWait(5);
-    }
-    QTest::qWait(10);
-    QCoreApplication::processEvents();
-  }
-  ListDrawer *list() const { return home->view()->centre()->list(); }
-  void clickRow(int row) {
-    ListDrawer *l = list();
-    const QRect r = l->visualRect(l->listModel()->index(row));
-    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.topLeft() + NoteRowDelegate::contentRect().center());
-    settle();
-  }
-  int rowOf(const QString &id) const {
-    for (int i = 0; i < list()->listModel()->rowCount(); ++i)
-      if (list()->listModel()->row(i).id == id) return i;
-    return -1;
-  }
-};
-}  // namespace
 
 TEST_F(Home, ThreeColumnsAndTheEditorMeasures) {
   open();

@@ -5,17 +5,20 @@
 //
 //   korvane-shot [--data DIR] [--route ROUTE] [--size WxH] [--theme light|dark]
 //                [--dialog secret] [--type TEXT] [--press ok|cancel|enter]
-//                [--click-row N] [--out PNG] [--dump]
+//                [--click-row N] [--bar TEXT ...] [--out PNG] [--dump]
 //
 // DIR is the data folder itself (as in korvane-store --data); default the
 // program's own. Steps, in this order, after the store has loaded and the
 // window is idle: push ROUTE (default "/"), open the dialog, type TEXT as key
 // events into the focused field (the search box when no dialog is open), press
 // the dialog's button or Enter, click note row N's content and wait until the
-// opening is done, wait until idle, write the PNG (default "korvane-shot.png"),
-// print the dump.
-// Exit codes: 0 done; 2 bad arguments, unknown route or unusable data folder;
-// 3 no idle window within 15 s.
+// opening is done, run the actions (--bar, in the order given), wait until
+// idle, write the PNG (default "korvane-shot.png"), print the dump.
+// --bar TEXT clicks the top bar's button whose tooltip starts with TEXT, else
+// opens the tool menu and picks the item whose caption, trimmed, is TEXT; a
+// confirmation it opens is answered "确定".
+// Exit codes: 0 done; 2 bad arguments, unknown route, unusable data folder or
+// unknown --bar TEXT; 3 no idle window within 15 s.
 #include "app/app_shell.h"
 #include "app/my_app.h"
 #include "app/startup.h"
@@ -31,6 +34,7 @@
 #include "widgets/home_actions.h"
 #include "widgets/home_layout.h"
 #include "widgets/note_list.h"
+#include "widgets/top_bar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -42,6 +46,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QThread>
 #include <cstdio>
@@ -54,6 +59,8 @@ struct Args {
   QString data, route = QStringLiteral("/"), theme, dialog, type, press, out = QStringLiteral("korvane-shot.png");
   bool hasType = false;
   int clickRow = -1;
+  // Steps after the fixed ones, in the order given: {option, value}.
+  QList<std::pair<QString, QString>> actions;
   QSize size{1160, 720};
   bool dump = false;
 };
@@ -68,7 +75,7 @@ int usage(const QString &why) {
   std::fprintf(stderr,
                "usage: korvane-shot [--data DIR] [--route ROUTE] [--size WxH] [--theme light|dark]\n"
                "                    [--dialog secret] [--type TEXT] [--press ok|cancel|enter]\n"
-               "                    [--click-row N] [--out PNG] [--dump]\n");
+               "                    [--click-row N] [--bar TEXT ...] [--out PNG] [--dump]\n");
   return 2;
 }
 
@@ -100,7 +107,8 @@ std::optional<QString> parse(const QStringList &argv, Args &a) {
       bool ok = false;
       a.clickRow = v.toInt(&ok);
       if (!ok || a.clickRow < 0) return QStringLiteral("--click-row takes a row number from 0");
-    } else if (k == QLatin1String("--out")) a.out = v;
+    } else if (k == QLatin1String("--bar")) a.actions.append({k, v});
+    else if (k == QLatin1String("--out")) a.out = v;
     else if (k == QLatin1String("--size")) {
       const QStringList wh = v.toLower().split(QLatin1Char('x'));
       bool okW = false, okH = false;
@@ -213,6 +221,48 @@ QJsonValue appBarJson(Router &router) {
                      {"titleColor", hexColor(bar->titleColor())},
                      {"back", bar->backButton() && bar->backButton()->isVisible()}};
 }
+// What one --bar action did.
+struct BarActionRecord {
+  QString text;
+  std::optional<DialogRecord> dialog;
+};
+
+QJsonValue topBarJson(Router &router, const QList<BarActionRecord> &done) {
+  auto *home = qobject_cast<HomePage *>(router.currentPage());
+  if (!home) return QJsonValue::Null;
+  TopBar *bar = home->view()->right()->bar();
+  QJsonArray left, path, menu, actions;
+  for (BarButton *b : bar->leftGroup())
+    if (b->isVisibleTo(bar)) left.append(b->toolTip());
+  if (bar->path()->isVisibleTo(bar))
+    for (const QString &t : bar->path()->texts()) path.append(t);
+  QJsonValue tool = QJsonValue::Null;
+  if (ToolBar *tb = bar->toolBar(); tb->isVisibleTo(bar)) {
+    QJsonArray buttons;
+    for (QToolButton *b : tb->buttons()) buttons.append(b->toolTip());
+    QToolButton *current = tb->currentLayerButton();
+    tool = QJsonObject{{"width", tb->barWidth()},
+                       {"buttons", buttons},
+                       {"current", current ? QJsonValue(current->toolTip()) : QJsonValue()}};
+    for (const ToolMenuItem &item : tb->menuItems()) menu.append(item.caption);
+  }
+  for (const BarActionRecord &r : done) {
+    QJsonValue dialog = QJsonValue::Null;
+    if (r.dialog) {
+      QJsonArray texts;
+      for (const QString &t : r.dialog->texts) texts.append(t);
+      dialog = QJsonObject{{"title", r.dialog->title}, {"texts", texts}};
+    }
+    actions.append(QJsonObject{{"text", r.text}, {"dialog", dialog}});
+  }
+  return QJsonObject{{"left", left},
+                     {"path", path},
+                     {"toolBar", tool},
+                     {"toolMenu", menu},
+                     {"penBar", bar->penBarPlace()->isVisibleTo(bar)},
+                     {"actions", actions}};
+}
+
 QJsonValue homeJson(Router &router) {
   auto *home = qobject_cast<HomePage *>(router.currentPage());
   if (!home) return QJsonValue::Null;
@@ -346,6 +396,50 @@ int main(int argc, char **argv) {
     idle([home, em] { return home->actions()->pending() == 0 && !(em && em->isInit && home->context().noteMachine->currentEntity); });
   }
 
+  QList<BarActionRecord> barActions;
+  for (const auto &[option, value] : a.actions) {
+    auto *home = qobject_cast<HomePage *>(router.currentPage());
+    if (!home) return fail(QStringLiteral("%1 needs the home window").arg(option), 2);
+    TopBar *bar = home->view()->right()->bar();
+    bar->refresh();
+    QWidget *before = overlay ? overlay->topLayer() : nullptr;
+    QList<QToolButton *> buttons;
+    for (BarButton *b : bar->leftGroup()) buttons << b;
+    if (bar->toolBar()->isVisibleTo(bar)) buttons << bar->toolBar()->buttons();
+    QToolButton *target = nullptr;
+    for (QToolButton *b : buttons)
+      if (b->isVisibleTo(bar) && b->toolTip().startsWith(value)) {
+        target = b;
+        break;
+      }
+    if (target) {
+      click(target);
+    } else {
+      QMenu *menu = bar->toolBar()->isVisibleTo(bar) ? bar->toolBar()->openMenu() : nullptr;
+      QAction *pick = nullptr;
+      if (menu)
+        for (QAction *act : menu->actions())
+          if (act->text().trimmed() == value) pick = act;
+      if (!pick) {
+        if (menu) menu->close();
+        return fail(QStringLiteral("no top bar button or tool menu item: %1").arg(value), 2);
+      }
+      pick->trigger();
+      menu->close();
+    }
+    BarActionRecord record{value, std::nullopt};
+    QWidget *after = overlay ? overlay->topLayer() : nullptr;
+    if (after && after != before) {
+      record.dialog = describe(QStringLiteral("confirm"), after);
+      if (QAbstractButton *ok = findButton(after, QStringLiteral("确定"))) click(ok);
+    }
+    EditorMachine *em = home->editorMachine();
+    idle([home, em] {
+      return home->actions()->pending() == 0 && !(em && em->isInit && home->context().noteMachine->currentEntity);
+    });
+    barActions << record;
+  }
+
   if (!a.out.isEmpty() && !window.grab().save(a.out, "PNG")) return fail(QStringLiteral("cannot write %1").arg(a.out), 2);
 
   if (a.dump) {
@@ -354,6 +448,7 @@ int main(int argc, char **argv) {
     out["window"] = QJsonArray{window.width(), window.height()};
     out["appBar"] = appBarJson(router);
     out["home"] = homeJson(router);
+    out["topBar"] = topBarJson(router, barActions);
     if (dialog) {
       QJsonArray texts, buttons;
       for (const QString &t : dialog->texts) texts.append(t);

@@ -1,0 +1,62 @@
+// Stored attachments: copying a chosen file into the data folder's "file"
+// folder under a new name and the link text that names it. The cloud copy
+// (upLoadFile) stops where the web service would be asked for the storage key;
+// until the sync client exists nothing is uploaded.
+#include "base/file.h"
+#include "dataMachine/machine.h"
+
+#include <QFileInfo>
+#include <QUuid>
+
+namespace {
+const QString kSep = QStringLiteral("||");
+}  // namespace
+
+QString NoteMachine::remoteFileAddress(const QString &name) const {
+  const QString userId = userInfo.value(QStringLiteral("id")).toString();
+  if (verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK") || userId.isEmpty()) return {};
+  return fileHostUrl + userId + QStringLiteral("/") + name;
+}
+
+QString NoteMachine::saveFileLocal(std::optional<qint64> size, const QString &source, const QString &extension,
+                                   QString *error) {
+  auto failed = [error](const QString &why) {
+    if (error) *error = why;
+    return QString();
+  };
+  if (!file::readPathFile(source)) return failed(QStringLiteral("没有选择文件"));
+  const QFileInfo info(source);
+  if (!info.isFile() || !info.isReadable())
+    return failed(QStringLiteral("无法读取文件“%1”（文件不存在或没有读取权限）").arg(info.fileName()));
+  const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".") + extension;
+  if (!file::isSafeName(name)) return failed(QStringLiteral("文件名“%1”不可用").arg(info.fileName()));
+  try {
+    if (!file::checkDir(QStringLiteral("file"))) throw file::FileError("no file folder");
+    file::savePathFile(QStringLiteral("file/") + name, info.absoluteFilePath());
+  } catch (const std::exception &) {
+    // The source was readable a moment ago: a vanished file or a data folder
+    // that takes no more bytes.
+    if (!QFileInfo(source).isFile()) return failed(QStringLiteral("文件“%1”已不存在").arg(info.fileName()));
+    return failed(QStringLiteral("无法把“%1”复制到数据文件夹（磁盘已满或没有写入权限）").arg(info.fileName()));
+  }
+  QString link = name;
+  if (size) link += kSep + QString::number(*size);
+  if (const QString remote = remoteFileAddress(name); !remote.isEmpty()) link += kSep + remote;
+  return link;
+}
+
+QString NoteMachine::saveWithoutUploadFile(const QString &path, std::optional<qint64> fileSize, QString *error) {
+  const QString fileName = path.section(QLatin1Char('/'), -1);
+  const QString extension = fileName.section(QLatin1Char('.'), -1);
+  return saveFileLocal(fileSize, path, extension, error);
+}
+
+bool NoteMachine::upLoadFile(const QString &link, const QString &type) {
+  Q_UNUSED(type);
+  if (verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK")) return false;
+  const QStringList pieces = link.split(kSep);
+  const QString remote = pieces.last();
+  if (fileHostUrl.isEmpty() || !remote.contains(fileHostUrl)) return false;
+  // The storage key comes from the web service; its stand-in answers an error.
+  return webServiceCall(QStringLiteral("/resource/oss/apply")).value(QStringLiteral("status")) == QLatin1String("OK");
+}

@@ -1,0 +1,47 @@
+#include "ui_kit/file_open_dialog.h"
+
+#include <QFileDialog>
+
+namespace file {
+namespace {
+OpenDialog *&slot() {
+  static OpenDialog *dialog = nullptr;
+  return dialog;
+}
+}  // namespace
+
+void setOpenDialog(OpenDialog *dialog) { slot() = dialog; }
+OpenDialog *openDialog() { return slot(); }
+
+void askOpenFileName(const QString &title, const QStringList &extensions, const QObject *context,
+                     OpenDialog::Done done) {
+  if (OpenDialog *d = openDialog()) {
+    d->askOpenFileName(title, extensions, context, std::move(done));
+    return;
+  }
+  if (context && done) done(std::nullopt);
+}
+}  // namespace file
+
+void FileOpenDialog::askOpenFileName(const QString &title, const QStringList &extensions, const QObject *context,
+                                     Done done) {
+  QStringList patterns;
+  for (const QString &ext : extensions) patterns << QStringLiteral("*.") + ext;
+  auto *dialog = new QFileDialog(parent_, title, QString(), patterns.join(QLatin1Char(' ')));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  QPointer<const QObject> alive(context);
+  auto answered = std::make_shared<bool>(false);
+  // "" stands for a cancelled dialog.
+  auto answer = [alive, answered, done](const QString &path) {
+    if (*answered) return;
+    *answered = true;
+    if (!alive || !done) return;
+    if (path.isEmpty()) done(std::nullopt);
+    else done(path);
+  };
+  QObject::connect(dialog, &QFileDialog::fileSelected, dialog, answer);
+  QObject::connect(dialog, &QFileDialog::rejected, dialog, [answer] { answer(QString()); });
+  dialog->open();
+}

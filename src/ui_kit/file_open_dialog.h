@@ -1,0 +1,46 @@
+// The open-file dialog as an injectable service: the program installs the
+// desktop's dialog, tests a fake; without one every request counts as
+// cancelled. It answers through a callback tied to a context object; no
+// nested event loop runs while it is shown.
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace file {
+
+class OpenDialog {
+public:
+  using Done = std::function<void(std::optional<QString>)>;
+  virtual ~OpenDialog() = default;
+  // Asks for one existing file and returns at once. `done` gets its path, or
+  // std::nullopt when the user cancels; it runs at most once, on the UI thread,
+  // and not at all once `context` is destroyed. `extensions` restricts the
+  // offered files (e.g. {"pdf"}).
+  virtual void askOpenFileName(const QString &title, const QStringList &extensions, const QObject *context,
+                               Done done) = 0;
+};
+// Installs the dialog (not owned); nullptr removes it.
+void setOpenDialog(OpenDialog *dialog);
+OpenDialog *openDialog();
+// Asks the installed dialog; without one `done` gets std::nullopt at once.
+void askOpenFileName(const QString &title, const QStringList &extensions, const QObject *context,
+                     OpenDialog::Done done);
+
+}  // namespace file
+
+// The desktop's open-file dialog, window-modal over `parent`.
+class FileOpenDialog : public file::OpenDialog {
+public:
+  explicit FileOpenDialog(QWidget *parent = nullptr) : parent_(parent) {}
+  void askOpenFileName(const QString &title, const QStringList &extensions, const QObject *context,
+                       Done done) override;
+
+private:
+  QPointer<QWidget> parent_;
+};

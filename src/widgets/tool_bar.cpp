@@ -1,0 +1,408 @@
+#include "widgets/tool_bar.h"
+
+#include "base/device.h"
+#include "base/guarded.h"
+#include "dataMachine/machine.h"
+#include "editor/editor_machine.h"
+#include "ui_kit/file_open_dialog.h"
+#include "ui_kit/theme.h"
+#include "ui_kit/toast.h"
+#include "widgets/home_actions.h"
+#include "widgets/painted_icons.h"
+#include "widgets/window_chrome.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcToolBar, "ui.toolbar", QtWarningMsg)
+
+namespace {
+const QString kText = QStringLiteral("TEXT");
+const QString kPaint = QStringLiteral("PAINT");
+const QString kMind = QStringLiteral("MIND");
+const QString kFlow = QStringLiteral("FLOW");
+
+QString image(const char *name) { return QStringLiteral(":/assets/images/") + QLatin1String(name); }
+
+apptheme::AppTheme themeOf(const AppContext &c) { return c.theme ? c.theme->current() : apptheme::AppTheme{}; }
+
+BarToolButton *makeButton(QWidget *parent, const char *name, int w) {
+  auto *b = new BarToolButton(parent);
+  b->setObjectName(QLatin1String(name));
+  b->setFixedSize(w, ToolBar::kHeight);
+  return b;
+}
+}  // namespace
+
+// ---- one button ------------------------------------------------------------------
+
+BarToolButton::BarToolButton(QWidget *parent) : QToolButton(parent) {
+  setAutoRaise(true);
+  setFocusPolicy(Qt::NoFocus);
+  setCursor(Qt::PointingHandCursor);
+  setToolButtonStyle(Qt::ToolButtonIconOnly);
+}
+
+void BarToolButton::setLook(const QString &resource, const QColor &color, int iconSize, const QString &tip) {
+  const QString key = resource + QLatin1Char('|') + color.name(QColor::HexArgb) + QLatin1Char('|') + QString::number(iconSize);
+  if (key != key_) {
+    key_ = key;
+    resource_ = resource;
+    setIconSize(QSize(iconSize, iconSize));
+    setIcon(tintedIcon(resource, color, iconSize));
+  }
+  if (toolTip() != tip) setToolTip(tip);
+}
+
+void BarToolButton::setUnderline(std::optional<QColor> color) {
+  if (color == underline_) return;
+  underline_ = color;
+  update();
+}
+
+void BarToolButton::paintEvent(QPaintEvent *event) {
+  QToolButton::paintEvent(event);
+  if (!underline_) return;
+  QPainter p(this);
+  p.fillRect(QRect(0, height() - 1, width(), 1), *underline_);
+}
+
+// ---- the row ---------------------------------------------------------------------
+
+ToolBar::ToolBar(const AppContext &context, HomeActions *actions, QWidget *parent)
+    : QWidget(parent), context_(context), actions_(actions) {
+  setObjectName(QStringLiteral("toolBar"));
+  setFixedHeight(kHeight);
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(4, 0, 2, 0);
+  row_->setSpacing(0);
+  row_->addStretch(1);
+  text_ = makeButton(this, "textLayer", 31);
+  paint_ = makeButton(this, "paintLayer", 27);
+  mind_ = makeButton(this, "mindLayer", 27);
+  flow_ = makeButton(this, "flowLayer", 27);
+  ai_ = makeButton(this, "aiRequest", 27);
+  record_ = makeButton(this, "recordRequest", 27);
+  more_ = makeButton(this, "toolMenu", 27);
+  row_->addWidget(text_);
+  row_->addSpacing(4);
+  row_->addSpacing(4);
+  row_->addWidget(paint_);
+  row_->addSpacing(4);
+  row_->addWidget(mind_);
+  row_->addSpacing(4);
+  row_->addWidget(flow_);
+  aiGap_ = new QWidget(this);
+  aiGap_->setFixedSize(4, kHeight);
+  row_->addWidget(aiGap_);
+  row_->addWidget(ai_);
+  row_->addWidget(record_);
+  row_->addSpacing(2);
+  row_->addWidget(more_);
+  row_->addStretch(1);
+  WindowDragArea::install(this);
+  WindowDragArea::install(aiGap_);
+
+  auto on = [this](QToolButton *b, std::function<void()> fn) {
+    connect(b, &QToolButton::clicked, this, [fn = std::move(fn)] { guarded(lcToolBar, "tool bar button", fn); });
+  };
+  on(text_, [this] { switchToText(); });
+  on(paint_, [this] { switchToPaint(); });
+  on(mind_, [this] { switchToDiagram(kMind); });
+  on(flow_, [this] { switchToDiagram(kFlow); });
+  on(ai_, [this] { requestAi(); });
+  on(record_, [this] { requestRecord(); });
+  on(more_, [this] { openMenu(); });
+}
+
+EntityPtr ToolBar::note() const {
+  NoteMachine *store = context_.noteMachine;
+  if (!store || !store->currentEntity || !store->getEntityById(store->curEntityId)) return nullptr;
+  return store->currentEntity;
+}
+
+void ToolBar::refresh(bool narrow, bool portrait) {
+  narrow_ = narrow;
+  portrait_ = portrait;
+  const EntityPtr n = note();
+  recycle_ = n && n->status == 1;
+  const apptheme::AppTheme t = themeOf(context_);
+  const QColor surface = t.colorScheme.surface, secondary = t.colorScheme.secondary;
+  row_->setContentsMargins(4, 0, narrow ? 0 : 2, 0);
+  for (BarToolButton *b : {text_, paint_, mind_, flow_}) b->setVisible(!recycle_);
+  ai_->setVisible(!recycle_ && !portrait);
+  record_->setVisible(!recycle_ && !portrait);
+  aiGap_->setVisible(!recycle_ && !portrait);
+  text_->setLook(image("keyboard.png"), surface, 20, QStringLiteral("文本编辑"));
+  paint_->setLook(image("pen44.png"), surface, 22, QStringLiteral("手写/白板"));
+  mind_->setLook(image("mind-map.png"), surface, 24, QStringLiteral("思维导图"));
+  flow_->setLook(image("flow_chat.png"), surface, 22, QStringLiteral("流程图"));
+  ai_->setLook(image("ai_chat3.png"), surface, 22, QStringLiteral("AI问答"));
+  record_->setLook(image("record.png"), surface, 18, QStringLiteral("添加录音"));
+  if (recycle_) {
+    more_->setFixedSize(23, kHeight);
+    more_->setLook(image("more.png"), surface, 24, QStringLiteral("更多操作"));
+  } else {
+    more_->setFixedSize(27, kHeight);
+    more_->setLook(image("more.png"), surface, 16, QStringLiteral("更多操作"));
+  }
+  const QString mode = context_.editorMachine ? context_.editorMachine->mode : kText;
+  const std::pair<BarToolButton *, const QString &> layers[] = {{text_, kText}, {paint_, kPaint}, {mind_, kMind}, {flow_, kFlow}};
+  for (const auto &[button, layer] : layers) button->setUnderline(layer == mode ? surface : secondary);
+  setFixedWidth(barWidth());
+  update();
+}
+
+int ToolBar::barWidth() const {
+  if (portrait_) return 180;
+  return recycle_ ? 66 : 242;
+}
+
+QList<QToolButton *> ToolBar::buttons() const {
+  QList<QToolButton *> out;
+  for (QToolButton *b : {text_, paint_, mind_, flow_, ai_, record_, more_})
+    if (b->isVisibleTo(this)) out << b;
+  return out;
+}
+
+QToolButton *ToolBar::currentLayerButton() const {
+  if (recycle_) return nullptr;
+  const QString mode = context_.editorMachine ? context_.editorMachine->mode : kText;
+  if (mode == kPaint) return paint_;
+  if (mode == kMind) return mind_;
+  if (mode == kFlow) return flow_;
+  return text_;
+}
+
+QToolButton *ToolBar::menuButton() const { return more_; }
+
+// ---- layers and requests -----------------------------------------------------------
+
+void ToolBar::switchToText() {
+  EditorMachine *em = context_.editorMachine;
+  if (em) em->switchMode(kText, {.entity = note()});
+}
+
+void ToolBar::switchToPaint() {
+  EditorMachine *em = context_.editorMachine;
+  NoteMachine *store = context_.noteMachine;
+  const EntityPtr n = note();
+  if (!em || !store || !n) return;
+  em->switchMode(kPaint, {.entity = n});
+  store->switchBar(1);
+  store->switchMenu(false);
+  // The canvas grows to the recorded window, never shrinks.
+  const double w = Device::info().value(QStringLiteral("width")).toDouble() - 116;
+  const double h = Device::info().value(QStringLiteral("height")).toDouble() - 60;
+  Entity::Update grow;
+  if (n->width < w) grow.width = int(w);
+  if (n->height < h) grow.height = int(h) + 4;
+  if (!grow.width && !grow.height) return;
+  store->updateEntity(n->id, grow);
+  em->culPaintSize();
+  em->refresh();
+}
+
+void ToolBar::switchToDiagram(const QString &layer) {
+  EditorMachine *em = context_.editorMachine;
+  NoteMachine *store = context_.noteMachine;
+  if (!em || !store || !note()) return;
+  em->switchMode(layer);
+  store->switchBar(1);
+  store->switchMenu(false);
+}
+
+void ToolBar::toText(bool rememberLayer) {
+  EditorMachine *em = context_.editorMachine;
+  if (!em) return;
+  if (em->mode == kText) {
+    em->refresh();
+    return;
+  }
+  if (rememberLayer) em->setNeedReset(em->mode);
+  em->switchMode(kText, {.entity = note()});
+}
+
+void ToolBar::requestAi() {
+  if (!context_.editorMachine || !note()) return;
+  context_.editorMachine->setNeedOpenAi(true);
+  toText(false);
+}
+
+void ToolBar::requestRecord() {
+  if (!context_.editorMachine || !note()) return;
+  context_.editorMachine->setNeedRecord(true);
+  toText(false);
+}
+
+void ToolBar::exportRequest(bool toFile, const QString &type) {
+  EditorMachine *em = context_.editorMachine;
+  if (toFile) em->setNeedExportFile(true);
+  else em->setNeedExport(true);
+  em->setNeedExportType(type);
+  toText(true);
+}
+
+// ---- the tool menu -----------------------------------------------------------------
+
+QList<ToolMenuItem> ToolBar::menuItems() const {
+  const EntityPtr n = note();
+  if (!n) return {};
+  if (n->status == 1)
+    return {{QStringLiteral("recycle"), QStringLiteral(" 还原笔记"), QString()},
+            {QStringLiteral("delete"), QStringLiteral(" 永久删除"), QString()}};
+  const bool grid = context_.editorMachine && context_.editorMachine->isShowBg;
+  const bool fav = context_.noteMachine->favList.contains(n->id);
+  QList<ToolMenuItem> items;
+  items.append({QStringLiteral("new"), QStringLiteral(" 添加子笔记"), image("note-new.png")});
+  items.append({QStringLiteral("bg"), grid ? QStringLiteral(" 隐藏栅格") : QStringLiteral(" 显示栅格"),
+                image(grid ? "grid_off.png" : "grid_on.png")});
+  items.append({QStringLiteral("fav"), fav ? QStringLiteral(" 取消收藏") : QStringLiteral(" 收藏"),
+                image(fav ? "fav-fill.png" : "fav.png")});
+  if (portrait_) {
+    items.append({QStringLiteral("record"), QStringLiteral(" 录音"), image("record.png")});
+    items.append({QStringLiteral("ai"), QStringLiteral(" Ai问答"), image("ai_chat3.png")});
+  }
+  items.append({QStringLiteral("pdf"), QStringLiteral(" 插入PDF文件为背景"), image("pdf.png")});
+  if (!n->bgFilePath.isEmpty())
+    items.append({QStringLiteral("pdfRemove"), QStringLiteral(" 移除PDF文件"), image("remove-pdf.png")});
+  items.append({QStringLiteral("link"), QStringLiteral(" 复制笔记链接(仅内部链接用)"), image("link.png")});
+  items.append({QStringLiteral("print"), QStringLiteral(" 导出为PDF/打印(仅文本)"), image("printer.png")});
+  items.append({QStringLiteral("export"), QStringLiteral(" 导出为txt/markdown(仅文本)"), image("export-file.png")});
+  items.append({QStringLiteral("imageTxt"), QStringLiteral(" 导出为图片(仅文本)"), image("export.png")});
+  items.append({QStringLiteral("image"), QStringLiteral(" 导出为图片(全部内容)"), image("export.png")});
+  items.append({QStringLiteral("delete"), QStringLiteral(" 删除"), image("recycle.png")});
+  items.append({QStringLiteral("info"), QStringLiteral(" 详细信息(时间、字数统计)"), image("info.png")});
+  return items;
+}
+
+void ToolBar::handle(const QString &value) {
+  NoteMachine *store = context_.noteMachine;
+  EditorMachine *em = context_.editorMachine;
+  const EntityPtr n = note();
+  if (!store || !em || !n) return;
+  const QString id = n->id;
+  if (n->status == 1) {
+    if (value == QLatin1String("recycle") && actions_) actions_->restore(id);
+    else if (value == QLatin1String("delete") && actions_) actions_->deleteForever(id);
+    return;
+  }
+  if (value == QLatin1String("new")) {
+    if (actions_) actions_->addChild(id);
+  } else if (value == QLatin1String("bg")) {
+    store->updateEntity(id, {.isShowBg = !em->isShowBg});
+    em->switchBg();
+  } else if (value == QLatin1String("fav")) {
+    store->toggleFav(id);
+  } else if (value == QLatin1String("record")) {
+    requestRecord();
+  } else if (value == QLatin1String("ai")) {
+    requestAi();
+  } else if (value == QLatin1String("pdf")) {
+    insertFileAndShow();
+  } else if (value == QLatin1String("pdfRemove")) {
+    // Written to the note file only; no change record is sent.
+    store->updateEntity(id, {.bgFilePath = QString()});
+    em->refresh();
+  } else if (value == QLatin1String("link")) {
+    if (actions_) actions_->copyLink(id, n->title);
+  } else if (value == QLatin1String("print")) {
+    exportRequest(true, QStringLiteral("PRINT"));
+  } else if (value == QLatin1String("export")) {
+    exportRequest(true, kText);
+  } else if (value == QLatin1String("imageTxt")) {
+    exportRequest(false, kText);
+  } else if (value == QLatin1String("image")) {
+    em->setNeedExport(true);
+    em->setNeedExportType(QStringLiteral("ALL"));
+    if (em->mode == kPaint) {
+      em->refresh();
+    } else {
+      em->setNeedReset(em->mode);
+      em->switchMode(kPaint, {.entity = n});
+    }
+  } else if (value == QLatin1String("delete")) {
+    if (actions_) actions_->deleteNote(id);
+  } else if (value == QLatin1String("info")) {
+    em->setNeedShowInfo(true);
+    toText(false);
+  }
+}
+
+QMenu *ToolBar::openMenu() {
+  const QList<ToolMenuItem> items = menuItems();
+  if (items.isEmpty()) return nullptr;
+  const apptheme::AppTheme t = themeOf(context_);
+  const QColor surface = t.colorScheme.surface;
+  auto *menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("toolMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QFont f = menu->font();
+  f.setPixelSize(14);
+  menu->setFont(f);
+  menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; padding: 4px 0; }"
+                                     "QMenu::item { padding: 6px 16px 6px 8px; }"
+                                     "QMenu::item:selected { background: %3; }"
+                                     "QMenu::icon { padding-left: 6px; }")
+                          .arg(t.colorScheme.onPrimary.name(), surface.name(), t.colorScheme.secondary.name()));
+  for (const ToolMenuItem &item : items) {
+    QIcon icon;
+    if (!item.icon.isEmpty()) icon = tintedIcon(item.icon, surface, 24);
+    else icon = paintedIcon(item.value == QLatin1String("recycle") ? PaintedIcon::restore : PaintedIcon::deleteForever,
+                            surface, 24);
+    QAction *a = menu->addAction(icon, item.caption);
+    a->setData(item.value);
+    const QString value = item.value;
+    connect(a, &QAction::triggered, this, [this, value] { guarded(lcToolBar, "tool menu", [&] { handle(value); }); });
+  }
+  menu->popup(more_->mapToGlobal(QPoint(0, 40)));
+  return menu;
+}
+
+// ---- a background PDF ---------------------------------------------------------------
+
+void ToolBar::insertFileAndShow() {
+  const EntityPtr n = note();
+  if (!n) return;
+  const QString id = n->id;
+  file::askOpenFileName(QStringLiteral("选择PDF文件"), {QStringLiteral("pdf")}, this,
+                        [this, id](std::optional<QString> path) {
+                          if (!path) return;
+                          guarded(lcToolBar, "background pdf", [&] { insertChosenFile(id, *path); });
+                        });
+}
+
+void ToolBar::insertChosenFile(const QString &noteId, const QString &path) {
+  NoteMachine *store = context_.noteMachine;
+  const EntityPtr n = note();
+  // The open note changed while the dialog was open: nothing to do.
+  if (!store || !n || n->id != noteId) return;
+  const qint64 size = QFileInfo(path).size();
+  const qint64 megabytes = size / 1024 / 1024;
+  const QString extension = path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), -1);
+  QString error;
+  const QString link = store->saveWithoutUploadFile(path, size, &error);
+  if (link.isEmpty()) {
+    // Nothing was copied: the background stays as it was.
+    if (context_.toast) context_.toast->error(QStringLiteral("插入PDF失败：") + error);
+    return;
+  }
+  const QString bg = QStringLiteral("{FILE}/") + link;
+  // A failed write is reported by the store; the change stays in memory.
+  store->updateEntity(noteId, {.bgFilePath = bg});
+  store->updateExtraApi(noteId, QStringLiteral("bgFilePath"), bg);
+  if (actions_) actions_->reopen();
+  if (store->verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK")) return;
+  if (megabytes > 1024) {
+    if (context_.toast) context_.toast->warning(QStringLiteral("大于1GB的文件暂不支持云同步哦"));
+    return;
+  }
+  QPointer<NoteMachine> alive(store);
+  QTimer::singleShot(HomeActions::delays().step, store, [alive, link, extension] {
+    if (alive) guarded(lcToolBar, "upload of a background pdf", [&] { alive->upLoadFile(link, extension); });
+  });
+}

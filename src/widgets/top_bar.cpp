@@ -1,0 +1,222 @@
+#include "widgets/top_bar.h"
+
+#include "base/guarded.h"
+#include "dataMachine/machine.h"
+#include "editor/editor_machine.h"
+#include "ui_kit/theme.h"
+#include "widgets/home_actions.h"
+#include "widgets/window_chrome.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <QToolButton>
+
+Q_LOGGING_CATEGORY(lcTopBar, "ui.topbar", QtWarningMsg)
+
+namespace {
+QString image(const char *name) { return QStringLiteral(":/assets/images/") + QLatin1String(name); }
+apptheme::AppTheme themeOf(const AppContext &c) { return c.theme ? c.theme->current() : apptheme::AppTheme{}; }
+}  // namespace
+
+// ---- the left group -------------------------------------------------------------------
+
+BarButton::BarButton(const AppContext &context, HomeActions *actions, QWidget *parent)
+    : BarToolButton(parent), context_(context), actions_(actions) {
+  setFixedSize(kSize, kSize);
+  setStyleSheet(QStringLiteral("QToolButton { padding: 0px; }"));
+  connect(this, &QToolButton::clicked, this, [this] { guarded(lcTopBar, "top bar button", [this] { press(); }); });
+}
+
+QColor BarButton::surface() const { return themeOf(context_).colorScheme.surface; }
+
+void BarController::refresh() {
+  const bool shown = !context_.noteMachine || context_.noteMachine->showMenu;
+  setLook(image("menu2.png"), surface(), 24,
+          (shown ? QStringLiteral("隐藏菜单") : QStringLiteral("显示菜单")) + QStringLiteral("(Ctrl+Tab)"));
+}
+void BarController::press() {
+  if (context_.noteMachine) context_.noteMachine->switchMenu();
+}
+
+void CenterBar::refresh() {
+  const bool hidden = context_.noteMachine && context_.noteMachine->bar == 1;
+  setLook(image(hidden ? "lan.png" : "lan2.png"), surface(), 24,
+          (hidden ? QStringLiteral("显示搜索栏") : QStringLiteral("隐藏搜索栏")) + QStringLiteral("(Ctrl+Q)"));
+}
+void CenterBar::press() {
+  if (context_.noteMachine) context_.noteMachine->switchBar();
+}
+
+QString CreateTodayController::titleFor(const QDate &day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
+void CreateTodayController::refresh() { setLook(image("today.png"), surface(), 24, QStringLiteral("今日速记")); }
+void CreateTodayController::press() {
+  if (actions_) actions_->createNote(QStringLiteral("速记"), titleFor(QDate::currentDate()));
+}
+
+void CreateController::refresh() { setLook(image("note-new.png"), surface(), 24, QStringLiteral("新建笔记/文件夹(一级)")); }
+void CreateController::press() {
+  if (actions_) actions_->createNote();
+}
+
+void RightBar::refresh() {
+  const bool shown = context_.editorMachine && context_.editorMachine->isSearchBarShow;
+  setLook(image(shown ? "lan3.png" : "lan4.png"), surface(), 24,
+          (shown ? QStringLiteral("隐藏大纲/搜索") : QStringLiteral("显示大纲/搜索")) + QStringLiteral("(Ctrl+F)"));
+}
+void RightBar::press() {
+  if (context_.editorMachine) context_.editorMachine->setIsNeedSearchBarShow(true);
+}
+
+// ---- the path ---------------------------------------------------------------------------
+
+NotePath::NotePath(HomeActions *actions, QWidget *parent) : QWidget(parent), actions_(actions) {
+  setObjectName(QStringLiteral("notePath"));
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(0, 0, 0, 0);
+  row_->setSpacing(0);
+  row_->addStretch(1);
+  WindowDragArea::install(this);
+}
+
+void NotePath::setPath(const QList<QVariantMap> &path, const QColor &color) {
+  if (path == path_ && color == color_) return;
+  path_ = path;
+  color_ = color;
+  for (QWidget *w : items_) {
+    w->hide();
+    w->deleteLater();
+  }
+  items_.clear();
+  QFont f = font();
+  f.setPixelSize(14);
+  f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+  const QFontMetrics fm(f);
+  for (const QVariantMap &ancestor : path) {
+    const QString id = ancestor.value(QStringLiteral("id")).toString();
+    const QString text = QStringLiteral("/📂") + ancestor.value(QStringLiteral("title")).toString() + QStringLiteral(" ");
+    auto *item = new QToolButton(this);
+    item->setObjectName(QStringLiteral("pathItem"));
+    item->setAutoRaise(true);
+    item->setFocusPolicy(Qt::NoFocus);
+    item->setCursor(Qt::PointingHandCursor);
+    item->setFont(f);
+    item->setProperty("fullText", text);
+    item->setText(fm.elidedText(text, Qt::ElideRight, kItemWidth - 2));
+    item->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    item->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 4px 0px 2px 0px; }").arg(color.name()));
+    item->setFixedHeight(kItemHeight);
+    item->setMaximumWidth(kItemWidth);
+    connect(item, &QToolButton::clicked, this, [this, id] {
+      if (actions_) guarded(lcTopBar, "path item", [&] { actions_->openNote(id); });
+    });
+    row_->insertWidget(row_->count() - 1, item);
+    items_ << item;
+  }
+}
+
+QStringList NotePath::texts() const {
+  QStringList out;
+  for (QWidget *w : items_) out << w->property("fullText").toString();
+  return out;
+}
+
+// ---- the bar ----------------------------------------------------------------------------
+
+TopBar::TopBar(const AppContext &context, HomeActions *actions, QWidget *parent)
+    : QWidget(parent), context_(context), actions_(actions) {
+  setObjectName(QStringLiteral("noteTopBar"));
+  path_ = new NotePath(actions, this);
+  penBar_ = new QWidget(this);
+  penBar_->setObjectName(QStringLiteral("penBar"));
+  auto *penRow = new QHBoxLayout(penBar_);
+  penRow->setContentsMargins(0, 0, 0, 0);
+  penBar_->hide();
+  leftBox_ = new QWidget(this);
+  leftBox_->setObjectName(QStringLiteral("barLeftGroup"));
+  leftBox_->setAutoFillBackground(true);
+  auto *row = new QHBoxLayout(leftBox_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(4);
+  left_ << new BarController(context_, actions, leftBox_) << new CenterBar(context_, actions, leftBox_)
+        << new CreateTodayController(context_, actions, leftBox_) << new CreateController(context_, actions, leftBox_)
+        << new RightBar(context_, actions, leftBox_);
+  const char *names[] = {"barController", "centerBar", "createToday", "createNote", "rightBar"};
+  for (int i = 0; i < left_.size(); ++i) {
+    left_[i]->setObjectName(QLatin1String(names[i]));
+    row->addWidget(left_[i]);
+  }
+  toolBar_ = new ToolBar(context_, actions, this);
+  toolBar_->setAutoFillBackground(true);
+  WindowDragArea::install(this);
+  WindowDragArea::install(leftBox_);
+  if (context_.noteMachine) connect(context_.noteMachine, &NoteMachine::changed, this, &TopBar::scheduleRefresh);
+  if (context_.editorMachine) connect(context_.editorMachine, &EditorMachine::changed, this, &TopBar::scheduleRefresh);
+  if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, &TopBar::scheduleRefresh);
+  refresh();
+}
+
+void TopBar::setFlags(bool narrow, bool veryNarrow, bool portrait) {
+  if (narrow == narrow_ && veryNarrow == veryNarrow_ && portrait == portrait_) return;
+  narrow_ = narrow;
+  veryNarrow_ = veryNarrow;
+  portrait_ = portrait;
+  scheduleRefresh();
+}
+
+void TopBar::scheduleRefresh() {
+  if (queued_) return;
+  queued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    queued_ = false;
+    guarded(lcTopBar, "top bar refresh", [this] { refresh(); });
+  });
+}
+
+bool TopBar::hasNote() const {
+  const NoteMachine *store = context_.noteMachine;
+  return store && store->currentEntity && store->getEntityById(store->curEntityId);
+}
+
+void TopBar::refresh() {
+  const apptheme::AppTheme t = themeOf(context_);
+  QPalette pal = leftBox_->palette();
+  pal.setColor(QPalette::Window, t.colorScheme.secondary);
+  leftBox_->setPalette(pal);
+  toolBar_->setPalette(pal);
+  for (BarButton *b : left_) b->refresh();
+  const bool open = hasNote();
+  const NoteMachine *store = context_.noteMachine;
+  path_->setPath(open ? store->getEntityPath() : QList<QVariantMap>{}, QColor(Qt::gray));
+  path_->setVisible(open);
+  toolBar_->setVisible(open);
+  if (open) toolBar_->refresh(narrow_, portrait_);
+  const bool paint = open && context_.editorMachine && context_.editorMachine->mode == QLatin1String("PAINT");
+  penBar_->setVisible(paint);
+  place();
+}
+
+void TopBar::place() {
+  const int w = width();
+  const int leftWidth = BarButton::kSize * left_.size() + 4 * (left_.size() - 1);
+  leftBox_->setGeometry(6, 10, leftWidth, BarButton::kSize);
+  const int tw = toolBar_->barWidth();
+  const int toolLeft = w - kToolBarRight - tw;
+  toolBar_->setGeometry(toolLeft, 10, tw, ToolBar::kHeight);
+  // The path never reaches under the tool bar: it is cut where the bar begins.
+  path_->setGeometry(kPathLeft, 10, std::max(0, toolLeft - kPathLeft), NotePath::kItemHeight);
+  const int penWidth = std::max(0, penBar_->sizeHint().width());
+  const int penRight = w - (portrait_ ? 260 : 320);
+  penBar_->setGeometry(std::max(0, penRight - penWidth), 4, penWidth, kHeight - 8);
+  // Later items are drawn over earlier ones.
+  path_->raise();
+  penBar_->raise();
+  leftBox_->raise();
+  toolBar_->raise();
+}
+
+void TopBar::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  place();
+}

@@ -1,0 +1,69 @@
+// Stored attachments: copying a chosen file into the data folder and the link
+// text that names it; the cloud upload stand-in.
+#include "store_fixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+TEST_F(StoreTest, SavedFilesGetANewNameAndTheirLinkText) {
+  auto m = load();
+  QDir().mkpath(base + "/in");
+  struct Case {
+    QString fileName, extension;
+  } cases[] = {{"a.pdf", "pdf"}, {"报告.v2.PDF", "PDF"}, {"README", "README"}, {"archive.tar.gz", "gz"}};
+  for (const Case &c : cases) {
+    const QString source = base + "/in/" + c.fileName;
+    file::writeAbsolute(source, "12345");
+    const QString link = m->saveWithoutUploadFile(source, 5);
+    const QStringList parts = link.split("||");
+    ASSERT_EQ(parts.size(), 2) << link.toStdString();
+    EXPECT_EQ(parts[1], "5");
+    EXPECT_EQ(QFileInfo(parts[0]).suffix(), c.extension) << c.fileName.toStdString();
+    EXPECT_TRUE(QUuid::fromString(parts[0].section('.', 0, 0)).version() == QUuid::Random);
+    EXPECT_EQ(read("file/" + parts[0]), "12345");
+  }
+  // Without a size the link is the name alone; each copy gets its own name.
+  const QString source = base + "/in/a.pdf";
+  const QString one = m->saveWithoutUploadFile(source), two = m->saveWithoutUploadFile(source);
+  EXPECT_FALSE(one.contains("||"));
+  EXPECT_NE(one, two);
+}
+
+TEST_F(StoreTest, SavedFilesNameTheirCloudCopyOnlyWhenSyncIsPossible) {
+  auto m = load();
+  QDir().mkpath(base + "/in");
+  const QString source = base + "/in/a.pdf";
+  file::writeAbsolute(source, "x");
+  m->fileHostUrl = "https://files.example/";
+  m->userInfo["id"] = "u7";
+  m->userInfo["cloud"] = true;
+  EXPECT_EQ(m->saveWithoutUploadFile(source, 1).split("||").size(), 2);  // no sync password
+  m->md5key = "k";
+  const QStringList parts = m->saveWithoutUploadFile(source, 1).split("||");
+  ASSERT_EQ(parts.size(), 3);
+  EXPECT_EQ(parts[2], "https://files.example/u7/" + parts[0]);
+  // The upload stand-in uploads nothing, with or without a cloud address.
+  EXPECT_FALSE(m->upLoadFile(parts.join("||"), "pdf"));
+  EXPECT_FALSE(m->upLoadFile(parts[0], "pdf"));
+  m->userInfo["id"] = "";
+  EXPECT_EQ(m->saveWithoutUploadFile(source, 1).split("||").size(), 2);
+}
+
+TEST_F(StoreTest, AFileThatCannotBeCopiedGivesNoLinkAndSaysWhy) {
+  auto m = load();
+  QDir().mkpath(base + "/in");
+  QString error;
+  EXPECT_EQ(m->saveWithoutUploadFile(base + "/missing.pdf", 1, &error), "");
+  EXPECT_TRUE(error.contains("missing.pdf")) << error.toStdString();
+  EXPECT_EQ(m->saveWithoutUploadFile(base, 1, &error), "");  // a folder
+  EXPECT_EQ(m->saveWithoutUploadFile("", 1, &error), "");
+  const QString source = base + "/in/a.pdf";
+  file::writeAbsolute(source, "x");
+  file::testing::setWritesFail(true);
+  error.clear();
+  EXPECT_EQ(m->saveWithoutUploadFile(source, 1, &error), "");
+  file::testing::setWritesFail(false);
+  EXPECT_TRUE(error.contains("数据文件夹")) << error.toStdString();
+  EXPECT_TRUE(QDir(data + "/file").entryList(QDir::Files).isEmpty());
+}

@@ -1,0 +1,74 @@
+// The home window over a real store in a temporary data folder, with
+// recording toast and dialog services.
+#pragma once
+#include "dataMachine/store_fixture.h"
+#include "editor/editor_machine.h"
+#include "pages/home_page.h"
+#include "ui_kit/fake_services.h"
+#include "ui_kit/router.h"
+#include "ui_kit/theme.h"
+#include "widgets/home_actions.h"
+#include "widgets/home_layout.h"
+#include "widgets/note_list.h"
+
+#include <QStackedWidget>
+#include <QTest>
+
+class Home : public StoreTest {
+protected:
+  QWidget window;
+  QStackedWidget *stack = nullptr;
+  std::unique_ptr<NoteMachine> store;
+  std::unique_ptr<EditorMachine> editor;
+  std::unique_ptr<Router> router;
+  ThemeHolder theme;
+  RecordingToasts toasts;
+  RecordingDialogs dialogs;
+  AppContext context;
+  HomePage *home = nullptr;
+
+  void SetUp() override {
+    StoreTest::SetUp();
+    HomeActions::delays() = {1, 5};
+    EditorMachine::delays().contentWidth = 1;
+  }
+  void TearDown() override {
+    delete home;
+    home = nullptr;
+    StoreTest::TearDown();
+  }
+  void open(QSize size = {1160, 720}) {
+    store = load();
+    editor = std::make_unique<EditorMachine>();
+    stack = new QStackedWidget(&window);
+    router = std::make_unique<Router>(stack);
+    context = {store.get(), editor.get(), router.get(), &toasts, &dialogs, &theme};
+    home = new HomePage(context, editor.get(), &window);
+    window.resize(size);
+    home->setGeometry(window.rect());
+    window.show();
+    home->rebuild();
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 50; ++i) {
+      QCoreApplication::processEvents();
+      if (home->actions()->pending() == 0) break;
+      QTest::qWait(5);
+    }
+    QTest::qWait(10);
+    QCoreApplication::processEvents();
+  }
+  ListDrawer *list() const { return home->view()->centre()->list(); }
+  void clickRow(int row) {
+    ListDrawer *l = list();
+    const QRect r = l->visualRect(l->listModel()->index(row));
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.topLeft() + NoteRowDelegate::contentRect().center());
+    settle();
+  }
+  int rowOf(const QString &id) const {
+    for (int i = 0; i < list()->listModel()->rowCount(); ++i)
+      if (list()->listModel()->row(i).id == id) return i;
+    return -1;
+  }
+};

@@ -1,0 +1,429 @@
+// The top bar of the home window over a real store: the left group, the path,
+// the layer buttons, the tool menu with its actions, the recycle-bin form and
+// the background PDF.
+#include "home_fixture.h"
+
+#include "base/device.h"
+#include "base/file.h"
+#include "ui_kit/file_open_dialog.h"
+#include "widgets/top_bar.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
+
+namespace {
+// Answers the open-file dialog with a fixed path (none: cancelled).
+class FakeOpenDialog : public file::OpenDialog {
+public:
+  std::optional<QString> answer;
+  int asked = 0;
+  QStringList extensions;
+  void askOpenFileName(const QString &, const QStringList &ext, const QObject *, Done done) override {
+    ++asked;
+    extensions = ext;
+    done(answer);
+  }
+};
+
+class TopBarTest : public Home {
+protected:
+  FakeOpenDialog openDialog;
+  void SetUp() override {
+    Home::SetUp();
+    Device::info().set(QStringLiteral("width"), 1160);
+    Device::info().set(QStringLiteral("height"), 720);
+    file::setOpenDialog(&openDialog);
+  }
+  void TearDown() override {
+    file::setOpenDialog(nullptr);
+    Home::TearDown();
+  }
+  TopBar *bar() const { return home->view()->right()->bar(); }
+  ToolBar *tools() const { return bar()->toolBar(); }
+  QStringList tips(const QList<QToolButton *> &buttons) const {
+    QStringList out;
+    for (QToolButton *b : buttons) out << b->toolTip();
+    return out;
+  }
+  QStringList leftTips() const {
+    QStringList out;
+    for (BarButton *b : bar()->leftGroup()) out << b->toolTip();
+    return out;
+  }
+  QStringList menuValues() const {
+    QStringList out;
+    for (const ToolMenuItem &i : tools()->menuItems()) out << i.value;
+    return out;
+  }
+  void refresh() {
+    settle();
+    bar()->refresh();
+  }
+  // A live note of its own, opened, with the page loaded.
+  EntityPtr openNew(const QString &parentId = QString()) {
+    EntityPtr e = store->addEntity(parentId.isEmpty() ? -1 : 0, {.parentId = parentId, .title = QStringLiteral("笔记")});
+    editor->reInit(store->currentEntity);
+    store->refresh();
+    refresh();
+    return e;
+  }
+  OJson noteFile(const QString &id) const { return readJson("entity/" + id + ".json"); }
+};
+}  // namespace
+
+TEST_F(TopBarTest, LeftGroupFollowsTheSwitchesAndTogglesThem) {
+  open();
+  const QList<BarButton *> group = bar()->leftGroup();
+  EXPECT_EQ(leftTips(), QStringList({"隐藏菜单(Ctrl+Tab)", "隐藏搜索栏(Ctrl+Q)", "今日速记", "新建笔记/文件夹(一级)",
+                                     "显示大纲/搜索(Ctrl+F)"}));
+  EXPECT_EQ(group[1]->resource(), ":/assets/images/lan2.png");
+  QTest::mouseClick(group[0], Qt::LeftButton);
+  QTest::mouseClick(group[1], Qt::LeftButton);
+  refresh();
+  EXPECT_FALSE(store->showMenu);
+  EXPECT_EQ(store->bar, 1);
+  EXPECT_EQ(leftTips()[0], "显示菜单(Ctrl+Tab)");
+  EXPECT_EQ(leftTips()[1], "显示搜索栏(Ctrl+Q)");
+  EXPECT_EQ(group[1]->resource(), ":/assets/images/lan.png");
+  // The outline button only asks the page; its look follows the panel.
+  QTest::mouseClick(group[4], Qt::LeftButton);
+  EXPECT_TRUE(editor->isNeedSearchBarShow);
+  editor->setIsSearchBarShow(true);
+  refresh();
+  EXPECT_EQ(leftTips()[4], "隐藏大纲/搜索(Ctrl+F)");
+  EXPECT_EQ(group[4]->resource(), ":/assets/images/lan3.png");
+  // Updated in place: the same buttons.
+  EXPECT_EQ(bar()->leftGroup(), group);
+  // The bar sits at the head of the right column, the tool bar 130 from the right.
+  EXPECT_EQ(bar()->height(), 42);
+  EXPECT_EQ(tools()->geometry().right() + 1, bar()->width() - 130);
+  EXPECT_EQ(group[0]->geometry().size(), QSize(30, 30));
+}
+
+TEST_F(TopBarTest, NewNoteButtonsMakeNotesAndLeaveTheRecycleBin) {
+  EXPECT_EQ(CreateTodayController::titleFor(QDate(2024, 3, 5)), "2024-03-05");
+  open();
+  const int before = store->allNoteList.size();
+  store->setCurFoldType("RECYCLE");
+  QTest::mouseClick(bar()->leftGroup()[2], Qt::LeftButton);
+  EXPECT_EQ(store->curFoldType, "ALL");
+  EXPECT_TRUE(editor->isInit);  // busy at once, the note 100 ms later
+  settle();
+  EntityPtr quick = store->currentEntity;
+  ASSERT_TRUE(quick);
+  EXPECT_EQ(quick->title, CreateTodayController::titleFor(QDate::currentDate()));
+  EXPECT_EQ(quick->tags, QStringList{"速记"});
+  EXPECT_TRUE(store->tagList.contains("速记"));
+  EXPECT_EQ(editor->entity, quick);
+  EXPECT_FALSE(editor->isInit);
+  // A second press makes a second note of the same title.
+  QTest::mouseClick(bar()->leftGroup()[2], Qt::LeftButton);
+  QTest::mouseClick(bar()->leftGroup()[3], Qt::LeftButton);
+  settle();
+  EXPECT_EQ(store->allNoteList.size(), before + 3);
+  EXPECT_EQ(store->currentEntity->title, "");
+  EXPECT_EQ(store->foldList.last(), store->curEntityId);
+  int sameTitle = 0;
+  for (const QString &id : store->allNoteList) sameTitle += store->getEntityById(id)->title == quick->title;
+  EXPECT_EQ(sameTitle, 2);
+}
+
+TEST_F(TopBarTest, PathListsTheAncestorsAndOpensOne) {
+  open();
+  EntityPtr root = openNew();
+  store->updateEntity(root->id, {.title = QString(60, QChar(u'长'))});
+  EntityPtr mid = openNew(root->id);
+  EntityPtr leaf = openNew(mid->id);
+  ASSERT_EQ(store->curEntityId, leaf->id);
+  EXPECT_EQ(bar()->path()->texts(), QStringList({"/📂" + QString(60, QChar(u'长')) + " ", "/📂笔记 "}));
+  const QList<QWidget *> items = bar()->path()->items();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_LE(items[0]->width(), 100);
+  EXPECT_EQ(items[0]->height(), 26);
+  // The path begins at 186 and ends where the tool bar begins.
+  EXPECT_EQ(bar()->path()->geometry().left(), 186);
+  EXPECT_EQ(bar()->path()->geometry().right() + 1, tools()->geometry().left());
+  // A notification that changes nothing keeps the items.
+  store->refresh();
+  refresh();
+  EXPECT_EQ(bar()->path()->items(), items);
+  store->setCurFoldType("FAVOURITE");
+  QTest::mouseClick(items[0], Qt::LeftButton);
+  settle();
+  EXPECT_EQ(store->curEntityId, root->id);
+  EXPECT_EQ(editor->entity, store->currentEntity);
+  EXPECT_EQ(store->curFoldType, "FAVOURITE");  // the filter stays
+  refresh();
+  EXPECT_TRUE(bar()->path()->texts().isEmpty());  // a top-level note has no path
+}
+
+TEST_F(TopBarTest, WithoutAnOpenNoteOnlyTheLeftGroupShows) {
+  open();
+  ASSERT_TRUE(bar()->hasNote());
+  EXPECT_TRUE(tools()->isVisibleTo(bar()));
+  // An open id whose record is gone counts as no open note.
+  store->entityMap.remove(store->curEntityId);
+  refresh();
+  EXPECT_FALSE(bar()->hasNote());
+  EXPECT_FALSE(tools()->isVisibleTo(bar()));
+  EXPECT_FALSE(bar()->path()->isVisibleTo(bar()));
+  EXPECT_TRUE(tools()->menuItems().isEmpty());
+  EXPECT_EQ(leftTips().size(), 5);
+}
+
+TEST_F(TopBarTest, LayerButtonsSwitchTheModeAndHideTheColumns) {
+  open();
+  EntityPtr n = openNew();
+  EXPECT_EQ(tips(tools()->buttons()),
+            QStringList({"文本编辑", "手写/白板", "思维导图", "流程图", "AI问答", "添加录音", "更多操作"}));
+  EXPECT_EQ(tools()->currentLayerButton()->toolTip(), "文本编辑");
+  QTest::mouseClick(tools()->buttons()[2], Qt::LeftButton);
+  refresh();
+  EXPECT_EQ(editor->mode, "MIND");
+  EXPECT_EQ(noteFile(n->id)["mode"], "MIND");
+  EXPECT_EQ(store->bar, 1);
+  EXPECT_FALSE(store->showMenu);
+  EXPECT_EQ(tools()->currentLayerButton()->toolTip(), "思维导图");
+  EXPECT_FALSE(bar()->penBarPlace()->isVisibleTo(bar()));
+  // The text button leaves the columns as they are.
+  store->switchBar(2);
+  QTest::mouseClick(tools()->buttons()[0], Qt::LeftButton);
+  refresh();
+  EXPECT_EQ(editor->mode, "TEXT");
+  EXPECT_EQ(store->bar, 2);
+  QTest::mouseClick(tools()->buttons()[1], Qt::LeftButton);
+  refresh();
+  EXPECT_EQ(editor->mode, "PAINT");
+  EXPECT_TRUE(bar()->penBarPlace()->isVisibleTo(bar()));
+  EXPECT_EQ(store->bar, 1);
+}
+
+TEST_F(TopBarTest, TheDrawingButtonOnlyGrowsTheCanvas) {
+  struct Case {
+    int width, height, windowW, windowH, wantW, wantH;
+  } cases[] = {
+      {900, 1286, 1160, 720, 1044, 1286},   // wider window: width grows
+      {900, 1286, 1160, 1400, 1044, 1344},  // taller window: height grows, plus 4
+      {2000, 3000, 1160, 720, 2000, 3000},  // a larger note keeps its size
+      {-5, -7, 1160, 720, 1044, 664},       // damaged sizes are raised
+  };
+  open();
+  for (const Case &c : cases) {
+    EntityPtr n = openNew();
+    n->width = c.width;
+    n->height = c.height;
+    Device::info().set(QStringLiteral("width"), c.windowW);
+    Device::info().set(QStringLiteral("height"), c.windowH);
+    editor->switchMode("TEXT");
+    tools()->switchToPaint();
+    EXPECT_EQ(n->width, c.wantW) << c.width;
+    EXPECT_EQ(n->height, c.wantH) << c.height;
+    EXPECT_EQ(noteFile(n->id)["width"], c.wantW);
+    EXPECT_EQ(noteFile(n->id)["height"], c.wantH);
+  }
+}
+
+TEST_F(TopBarTest, ToolMenuFollowsTheNoteAndTheLayout) {
+  open();
+  EntityPtr n = openNew();
+  const QStringList plain = {"new", "bg", "fav", "pdf", "link", "print", "export", "imageTxt", "image", "delete", "info"};
+  EXPECT_EQ(menuValues(), plain);
+  EXPECT_EQ(tools()->barWidth(), 242);
+  EXPECT_EQ(tools()->menuItems()[1].caption, " 显示栅格");
+  EXPECT_EQ(tools()->menuItems()[2].caption, " 收藏");
+  // Grid, favourite and background change the captions and entries.
+  tools()->handle("bg");
+  tools()->handle("fav");
+  store->updateEntity(n->id, {.bgFilePath = "{FILE}/a.pdf"});
+  refresh();
+  EXPECT_EQ(tools()->menuItems()[1].caption, " 隐藏栅格");
+  EXPECT_EQ(tools()->menuItems()[1].icon, ":/assets/images/grid_off.png");
+  EXPECT_EQ(tools()->menuItems()[2].caption, " 取消收藏");
+  EXPECT_TRUE(menuValues().contains("pdfRemove"));
+  EXPECT_EQ(noteFile(n->id)["isShowBg"], true);
+  EXPECT_TRUE(editor->isShowBg);
+  EXPECT_EQ(store->favList.first(), n->id);
+  tools()->handle("pdfRemove");
+  refresh();
+  EXPECT_EQ(noteFile(n->id)["bgFilePath"], "");
+  EXPECT_FALSE(menuValues().contains("pdfRemove"));
+  // Portrait: AI and recording move into the menu, the bar narrows.
+  home->view()->right()->setEditorSize(600, 800);
+  refresh();
+  EXPECT_EQ(tools()->barWidth(), 180);
+  EXPECT_EQ(tips(tools()->buttons()), QStringList({"文本编辑", "手写/白板", "思维导图", "流程图", "更多操作"}));
+  EXPECT_EQ(menuValues().mid(3, 2), QStringList({"record", "ai"}));
+  // The menu opens 40 below its button with the same captions.
+  QMenu *menu = tools()->openMenu();
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->actions().size(), tools()->menuItems().size());
+  EXPECT_EQ(menu->actions()[3]->text(), " 录音");
+  menu->close();
+}
+
+TEST_F(TopBarTest, MenuRequestsReachThePageController) {
+  open();
+  EntityPtr n = openNew();
+  tools()->handle("link");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "[笔记](korvane://" + n->id + ")");
+  EXPECT_EQ(toasts.shown.last().text, "链接已复制到粘贴板");
+  // Text requests from another layer remember it and switch to the text layer.
+  editor->switchMode("FLOW");
+  tools()->handle("export");
+  EXPECT_TRUE(editor->needExportFile);
+  EXPECT_EQ(editor->needExportType, "TEXT");
+  EXPECT_EQ(editor->needReset, std::optional<QString>("FLOW"));
+  EXPECT_EQ(editor->mode, "TEXT");
+  tools()->handle("print");
+  EXPECT_EQ(editor->needExportType, "PRINT");
+  // The whole-page image goes to the drawing layer.
+  tools()->handle("image");
+  EXPECT_TRUE(editor->needExport);
+  EXPECT_EQ(editor->needExportType, "ALL");
+  EXPECT_EQ(editor->needReset, std::optional<QString>("TEXT"));
+  EXPECT_EQ(editor->mode, "PAINT");
+  editor->setNeedReset(std::nullopt);
+  tools()->handle("info");
+  EXPECT_TRUE(editor->needShowInfo);
+  EXPECT_EQ(editor->mode, "TEXT");
+  EXPECT_EQ(editor->needReset, std::nullopt);  // info does not come back
+  tools()->requestAi();
+  tools()->requestRecord();
+  EXPECT_TRUE(editor->needOpenAi);
+  EXPECT_TRUE(editor->needRecord);
+  // A child note: busy at once, made and opened 100 ms later.
+  tools()->handle("new");
+  EXPECT_TRUE(editor->isInit);
+  settle();
+  EXPECT_EQ(store->currentEntity->parent, n->id);
+  EXPECT_EQ(editor->entity, store->currentEntity);
+}
+
+TEST_F(TopBarTest, DeleteAsksOnlyForASubtree) {
+  open();
+  EntityPtr parent = openNew();
+  EntityPtr child = openNew(parent->id);
+  tools()->handle("delete");  // the child: no question
+  EXPECT_TRUE(dialogs.requests.isEmpty());
+  settle();
+  EXPECT_TRUE(store->recycleList.contains(child->id));
+  store->switchEntityOnly(parent->id);
+  EntityPtr other = openNew(parent->id);
+  store->switchEntityOnly(parent->id);
+  editor->reInit(store->currentEntity);
+  refresh();
+  tools()->handle("delete");
+  ASSERT_EQ(dialogs.requests.size(), 1);
+  EXPECT_EQ(dialogs.requests[0].title, "删除确认");
+  dialogs.requests[0].onConfirm(true);
+  settle();
+  EXPECT_TRUE(store->recycleList.contains(parent->id));
+  EXPECT_TRUE(store->recycleList.contains(other->id));
+  // The store opened the newest live note.
+  ASSERT_TRUE(store->currentEntity);
+  EXPECT_EQ(store->curEntityId, store->searchList.first().value("id").toString());
+  EXPECT_EQ(editor->entity, store->currentEntity);
+}
+
+TEST_F(TopBarTest, RecycleBinFormRestoresOrDeletesForEver) {
+  open();
+  EntityPtr a = openNew();
+  EntityPtr b = openNew();
+  store->deleteEntity(a, false);
+  store->deleteEntity(b, false);
+  store->setCurFoldType("RECYCLE");
+  store->switchEntityOnly(b->id);
+  editor->reInit(store->currentEntity);
+  refresh();
+  EXPECT_TRUE(tools()->inRecycle());
+  EXPECT_EQ(tools()->barWidth(), 66);
+  EXPECT_EQ(tips(tools()->buttons()), QStringList({"更多操作"}));
+  EXPECT_EQ(tools()->currentLayerButton(), nullptr);
+  EXPECT_EQ(menuValues(), QStringList({"recycle", "delete"}));
+  EXPECT_EQ(tools()->menuItems()[1].caption, " 永久删除");
+  EXPECT_TRUE(bar()->path()->texts().isEmpty());
+  // For ever, without a question: the next note of the bin opens and the
+  // removed record never comes back.
+  tools()->handle("delete");
+  settle();
+  EXPECT_TRUE(dialogs.requests.isEmpty());
+  EXPECT_EQ(store->getEntityById(b->id), nullptr);
+  EXPECT_FALSE(QFile::exists(data + "/entity/" + b->id + ".json"));
+  ASSERT_TRUE(store->currentEntity);
+  EXPECT_EQ(store->curEntityId, a->id);
+  EXPECT_EQ(editor->entity, store->currentEntity);
+  store->switchEntityOnly(a->id);  // opening again writes nothing back
+  EXPECT_EQ(store->getEntityById(b->id), nullptr);
+  EXPECT_FALSE(QFile::exists(data + "/entity/" + b->id + ".json"));
+  // The last one restored: a live top-level note again.
+  refresh();
+  tools()->handle("recycle");
+  settle();
+  EXPECT_FALSE(store->recycleList.contains(a->id));
+  EXPECT_TRUE(store->foldList.contains(a->id));
+  EXPECT_EQ(store->curFoldType, "ALL");
+  EXPECT_EQ(editor->entity, store->currentEntity);
+}
+
+TEST_F(TopBarTest, ForeverDeletingTheOnlyBinNoteLeavesNoOpenNote) {
+  open();
+  EntityPtr a = openNew();
+  store->deleteEntity(a, false);
+  store->setCurFoldType("RECYCLE");
+  for (const QString &id : QStringList(store->recycleList))
+    if (id != a->id) store->deleteEntityForever(id);
+  store->switchEntityOnly(a->id);
+  editor->reInit(store->currentEntity);
+  refresh();
+  tools()->handle("delete");
+  settle();
+  EXPECT_EQ(store->currentEntity, nullptr);
+  EXPECT_EQ(store->curEntityId, "");
+  EXPECT_EQ(home->view()->right()->body(), RightSide::Body::newNote);
+  EXPECT_FALSE(QFile::exists(data + "/entity/" + a->id + ".json"));
+}
+
+TEST_F(TopBarTest, BackgroundPdfIsCopiedLinkedAndReloaded) {
+  open();
+  EntityPtr n = openNew();
+  const QString source = base + "/报告.v2.pdf";
+  file::writeAbsolute(source, QByteArray(3000, 'x'));
+  // Cancelled: nothing changes.
+  tools()->handle("pdf");
+  EXPECT_EQ(openDialog.asked, 1);
+  EXPECT_EQ(openDialog.extensions, QStringList{"pdf"});
+  EXPECT_EQ(n->bgFilePath, "");
+  openDialog.answer = source;
+  tools()->handle("pdf");
+  EXPECT_TRUE(editor->isInit);
+  settle();
+  const QString bg = QString::fromStdString(noteFile(n->id)["bgFilePath"].get<std::string>());
+  ASSERT_TRUE(bg.startsWith("{FILE}/")) << bg.toStdString();
+  const QStringList parts = bg.mid(7).split("||");
+  ASSERT_EQ(parts.size(), 2);
+  EXPECT_TRUE(parts[0].endsWith(".pdf"));
+  EXPECT_EQ(parts[1], "3000");
+  EXPECT_EQ(QFileInfo(data + "/file/" + parts[0]).size(), 3000);
+  EXPECT_FALSE(editor->isInit);
+  EXPECT_EQ(editor->entity, store->currentEntity);
+  EXPECT_TRUE(menuValues().contains("pdfRemove"));
+  // A vanished file and a data folder that takes no writes: an error toast,
+  // the background as it was, no link without a file.
+  for (bool vanish : {true, false}) {
+    toasts.shown.clear();
+    if (vanish) openDialog.answer = base + "/gone.pdf";
+    else file::testing::setWritesFail(true);
+    tools()->handle("pdf");
+    settle();
+    file::testing::setWritesFail(false);
+    ASSERT_EQ(toasts.shown.size(), 1) << vanish;
+    EXPECT_EQ(toasts.shown[0].kind, ToastKind::error);
+    EXPECT_TRUE(toasts.shown[0].text.startsWith("插入PDF失败")) << toasts.shown[0].text.toStdString();
+    EXPECT_EQ(QString::fromStdString(noteFile(n->id)["bgFilePath"].get<std::string>()), bg);
+    EXPECT_FALSE(editor->isInit);
+    openDialog.answer = source;
+  }
+  EXPECT_EQ(QDir(data + "/file").entryList(QDir::Files).size(), 1);
+}
