@@ -427,3 +427,35 @@ TEST_F(TopBarTest, BackgroundPdfIsCopiedLinkedAndReloaded) {
   }
   EXPECT_EQ(QDir(data + "/file").entryList(QDir::Files).size(), 1);
 }
+
+TEST_F(TopBarTest, AStepThatThrowsShowsAnErrorAndEndsTheLoadingState) {
+  open();
+  // A listener of the store fails once, inside the deferred step of today's note.
+  bool thrown = false;
+  QObject::connect(store.get(), &NoteMachine::listsChanged, store.get(), [&thrown] {
+    if (thrown) return;
+    thrown = true;
+    throw std::runtime_error("listener failed");
+  });
+  QTest::mouseClick(bar()->leftGroup()[2], Qt::LeftButton);
+  EXPECT_TRUE(editor->isInit);
+  settle();
+  EXPECT_TRUE(thrown);
+  ASSERT_EQ(toasts.shown.size(), 1);
+  EXPECT_EQ(toasts.shown[0].kind, ToastKind::error);
+  EXPECT_FALSE(editor->isInit);
+  ASSERT_TRUE(store->currentEntity);
+  EXPECT_EQ(editor->entity, store->currentEntity);
+  EXPECT_EQ(home->view()->right()->body(), RightSide::Body::editor);
+}
+
+TEST_F(TopBarTest, ADoubleClickOnTheBarMaximisesAndRestores) {
+  open();
+  QWidget *win = bar()->window();
+  ASSERT_FALSE(win->isMaximized());
+  // Between the left group and the path, and in the gap of the tool bar.
+  QTest::mouseDClick(bar(), Qt::LeftButton, {}, QPoint(178, 5));
+  QTRY_VERIFY_WITH_TIMEOUT(win->isMaximized(), 1000);
+  QTest::mouseDClick(tools(), Qt::LeftButton, {}, QPoint(1, 1));
+  QTRY_VERIFY_WITH_TIMEOUT(!win->isMaximized(), 1000);
+}
