@@ -154,7 +154,6 @@ void ToolBar::refresh(bool narrow, bool portrait) {
   const std::pair<BarToolButton *, const QString &> layers[] = {{text_, kText}, {paint_, kPaint}, {mind_, kMind}, {flow_, kFlow}};
   for (const auto &[button, layer] : layers) button->setUnderline(layer == mode ? surface : secondary);
   setFixedWidth(barWidth());
-  update();
 }
 
 int ToolBar::barWidth() const {

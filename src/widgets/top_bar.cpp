@@ -133,6 +133,7 @@ TopBar::TopBar(const AppContext &context, HomeActions *actions, QWidget *parent)
   auto *penRow = new QHBoxLayout(penBar_);
   penRow->setContentsMargins(0, 0, 0, 0);
   penBar_->hide();
+  // Made in drawing order: later items lie over earlier ones.
   leftBox_ = new QWidget(this);
   leftBox_->setObjectName(QStringLiteral("barLeftGroup"));
   leftBox_->setAutoFillBackground(true);
@@ -181,10 +182,12 @@ bool TopBar::hasNote() const {
 
 void TopBar::refresh() {
   const apptheme::AppTheme t = themeOf(context_);
-  QPalette pal = leftBox_->palette();
-  pal.setColor(QPalette::Window, t.colorScheme.secondary);
-  leftBox_->setPalette(pal);
-  toolBar_->setPalette(pal);
+  if (leftBox_->palette().color(QPalette::Window) != t.colorScheme.secondary) {
+    QPalette pal = leftBox_->palette();
+    pal.setColor(QPalette::Window, t.colorScheme.secondary);
+    leftBox_->setPalette(pal);
+    toolBar_->setPalette(pal);
+  }
   for (BarButton *b : left_) b->refresh();
   const bool open = hasNote();
   const NoteMachine *store = context_.noteMachine;
@@ -209,11 +212,6 @@ void TopBar::place() {
   const int penWidth = std::max(0, penBar_->sizeHint().width());
   const int penRight = w - (portrait_ ? 260 : 320);
   penBar_->setGeometry(std::max(0, penRight - penWidth), 4, penWidth, kHeight - 8);
-  // Later items are drawn over earlier ones.
-  path_->raise();
-  penBar_->raise();
-  leftBox_->raise();
-  toolBar_->raise();
 }
 
 void TopBar::resizeEvent(QResizeEvent *event) {
