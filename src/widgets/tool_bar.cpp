@@ -343,11 +343,15 @@ QMenu *ToolBar::openMenu() {
   QFont f = menu->font();
   f.setPixelSize(14);
   menu->setFont(f);
-  menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; padding: 4px 0; }"
+  // On the window's background; the hovered item is tinted with the text colour.
+  menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; padding: 4px 0; }"
                                      "QMenu::item { padding: 6px 16px 6px 8px; }"
-                                     "QMenu::item:selected { background: %3; }"
+                                     "QMenu::item:selected { background: rgba(%4, %5, %6, 24); }"
                                      "QMenu::icon { padding-left: 6px; }")
-                          .arg(t.colorScheme.onPrimary.name(), surface.name(), t.colorScheme.secondary.name()));
+                          .arg(t.colorScheme.secondary.name(), surface.name(), t.colorScheme.outline.name())
+                          .arg(surface.red())
+                          .arg(surface.green())
+                          .arg(surface.blue()));
   for (const ToolMenuItem &item : items) {
     QIcon icon;
     if (!item.icon.isEmpty()) icon = tintedIcon(item.icon, surface, 24);
