@@ -3,7 +3,8 @@
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
-#include "note_page/note_stand_in.h"
+#include "note_page/note_page.h"
+#include "ui_kit/theme.h"
 #include "ui_kit/progress_circle.h"
 
 #include <QLabel>
@@ -48,9 +49,22 @@ DEditor::DEditor(NoteMachine *noteMachine, EditorMachine *editorMachine, QWidget
 
 void DEditor::setPrimaryColor(const QColor &c) { spinner_->setColor(c); }
 
+void DEditor::setThemeHolder(ThemeHolder *theme) {
+  if (theme_ == theme) return;
+  if (theme_) disconnect(theme_, nullptr, this, nullptr);
+  theme_ = theme;
+  if (theme_) connect(theme_, &ThemeHolder::changed, this, &DEditor::scheduleRefresh);
+  // A page made before knows the old holder: the next refresh makes a new one.
+  if (page_) {
+    page_->deleteLater();
+    page_.clear();
+  }
+  scheduleRefresh();
+}
+
 bool DEditor::isLoadingShown() const { return stack_->currentWidget() == loading_; }
 QString DEditor::loadingText() const { return loadingLabel_->text(); }
-QWidget *DEditor::page() const { return isLoadingShown() ? nullptr : page_.data(); }
+NotePage *DEditor::page() const { return isLoadingShown() ? nullptr : page_.data(); }
 
 void DEditor::scheduleRefresh() {
   if (refreshQueued_) return;
@@ -74,7 +88,7 @@ void DEditor::refreshNow() {
   editorMachine_->entityToEditor(open);
   if (!page_ || editorMachine_->sEditor != page_.data()) {
     if (page_) page_->deleteLater();
-    page_ = new NoteStandIn(editorMachine_, this);
+    page_ = new NotePage(noteMachine_, editorMachine_, theme_, this);
     stack_->addWidget(page_);
     editorMachine_->sEditor = page_.data();
   }

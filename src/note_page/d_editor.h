@@ -11,7 +11,8 @@ class EditorMachine;
 class NoteMachine;
 class QLabel;
 class QStackedLayout;
-class NoteStandIn;
+class NotePage;
+class ThemeHolder;
 class ProgressCircle;
 
 class DEditor : public QWidget {
@@ -21,10 +22,12 @@ public:
 
   // Spinner colour (the theme's primary colour).
   void setPrimaryColor(const QColor &c);
+  // The theme the note page takes its colours from (none: the default light theme).
+  void setThemeHolder(ThemeHolder *theme);
   bool isLoadingShown() const;
   QString loadingText() const;
   // The page of the open note, or null while loading.
-  QWidget *page() const;
+  NotePage *page() const;
 
   // Brings the view up to date at once (normally queued after a change).
   void refreshNow();
@@ -38,6 +41,7 @@ private:
   QWidget *loading_ = nullptr;
   ProgressCircle *spinner_ = nullptr;
   QLabel *loadingLabel_ = nullptr;
-  QPointer<NoteStandIn> page_;
+  QPointer<NotePage> page_;
+  QPointer<ThemeHolder> theme_;
   bool refreshQueued_ = false;
 };

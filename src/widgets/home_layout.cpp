@@ -137,6 +137,7 @@ RightSide::RightSide(const AppContext &context, HomeActions *actions, QWidget *p
 
   progress_ = new ProgressCircle(60, this);
   editor_ = new DEditor(context_.noteMachine, context_.editorMachine, this);
+  editor_->setThemeHolder(context_.theme);
   if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, [this] { refresh(); });
   refresh();
 }

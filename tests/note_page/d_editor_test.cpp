@@ -3,7 +3,12 @@
 #include "dataMachine/store_fixture.h"
 #include "editor/editor_machine.h"
 #include "note_page/d_editor.h"
-#include "note_page/note_stand_in.h"
+#include "note_page/editor_board.h"
+#include "note_page/note_page.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/view/rich_editor.h"
+
+#include <QLineEdit>
 
 #include <QLabel>
 
@@ -40,12 +45,12 @@ TEST_F(DEditorTest, LoadingViewThenTheOpenNote) {
   ASSERT_FALSE(view.isLoadingShown());
   EXPECT_TRUE(machine->errorTxt.isEmpty());
   EXPECT_EQ(em->entity, machine->currentEntity);
-  auto *page = qobject_cast<NoteStandIn *>(view.page());
+  NotePage *page = view.page();
   ASSERT_TRUE(page);
   EXPECT_EQ(em->sEditor, page);
-  EXPECT_EQ(page->titleText(), machine->currentEntity->title);
-  EXPECT_EQ(page->layerShown(), "TEXT");
-  EXPECT_EQ(page->textShown(), *machine->currentEntity->content);
+  EXPECT_EQ(page->board()->titleField()->text(), machine->currentEntity->title);
+  EXPECT_EQ(page->stack().last(), note_page::PageLayer::textBoard);
+  EXPECT_EQ(&page->textEditor()->documentEditor(), em->documentEditor.get());
 }
 
 TEST_F(DEditorTest, AnotherNoteReplacesThePage) {
@@ -59,15 +64,15 @@ TEST_F(DEditorTest, AnotherNoteReplacesThePage) {
   machine->switchEntity(other);
   em->reInit(machine->currentEntity);
   view.refreshNow();
-  auto *page = qobject_cast<NoteStandIn *>(view.page());
+  NotePage *page = view.page();
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->titleText(), machine->currentEntity->title);
+  EXPECT_EQ(page->board()->titleField()->text(), machine->currentEntity->title);
   EXPECT_EQ(em->entity->id, other);
 
-  // A layer switch shows that layer.
+  // A layer switch updates the same page.
   em->switchMode(QStringLiteral("MIND"));
   view.refreshNow();
-  EXPECT_EQ(page->layerShown(), "MIND");
+  EXPECT_EQ(page->stack().last(), note_page::PageLayer::mind);
   EXPECT_EQ(view.page(), page);
 }
 

@@ -1,0 +1,18 @@
+// The flowchart and mind-map views of the note page. Each is a plain widget
+// in canvas coordinates that the page stretches over the canvas (from the
+// old-note offset down) and stacks by the layer on top. Until the diagram
+// canvas views exist these give empty, transparent widgets.
+#pragma once
+
+class EditorMachine;
+class QWidget;
+
+namespace note_page {
+
+// The view of the open note's flowchart (FlowChat) or mind map (MindMap),
+// made once per page; the view reads the controller's layer objects and
+// refreshes on the controller's changed().
+QWidget *createFlowChatView(EditorMachine &editorMachine, QWidget *parent);
+QWidget *createMindMapView(EditorMachine &editorMachine, QWidget *parent);
+
+}  // namespace note_page

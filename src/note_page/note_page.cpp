@@ -1,0 +1,572 @@
+#include "note_page/note_page.h"
+
+#include "base/focus_node.h"
+#include "base/guarded.h"
+#include "base/text_controller.h"
+#include "dataMachine/machine.h"
+#include "drawing_board/drawing_controller.h"
+#include "editor/editor_machine.h"
+#include "note_page/diagram_views.h"
+#include "note_page/editor_board.h"
+#include "note_page/layer_proxy.h"
+#include "note_page/page_autosave.h"
+#include "note_page/page_tiles.h"
+#include "note_page/page_view.h"
+#include "note_page/painter.h"
+#include "rich_editor/core/document_composer.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/core/edit_context.h"
+#include "rich_editor/default_editor/common_editor_operations.h"
+#include "rich_editor/view/components.h"
+#include "rich_editor/view/rich_editor.h"
+#include "rich_editor/view/text_style.h"
+#include "ui_kit/app_bar_search.h"
+#include "ui_kit/theme.h"
+
+#include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcNotePage, "note_page.page", QtWarningMsg)
+
+using note_page::PageLayer;
+
+// The text view as the controller finds it through editorGlobalKey: a QObject
+// that answers the document layout's questions from the page's editor.
+class TextLayoutKey : public QObject, public DocumentLayout {
+public:
+  explicit TextLayoutKey(RichEditor *editor) : editor_(editor) {}
+  DocumentLayout &l() const { return editor_->documentLayout(); }
+  std::optional<DocumentPosition> getDocumentPositionAtOffset(QPointF o) const override {
+    return l().getDocumentPositionAtOffset(o);
+  }
+  std::optional<DocumentPosition> getDocumentPositionNearestToOffset(QPointF o) const override {
+    return l().getDocumentPositionNearestToOffset(o);
+  }
+  std::optional<DocumentSelection> getDocumentSelectionInRegion(QPointF b, QPointF e) const override {
+    return l().getDocumentSelectionInRegion(b, e);
+  }
+  std::optional<QRectF> getRectForPosition(const DocumentPosition &p) const override {
+    return l().getRectForPosition(p);
+  }
+  DocumentComponent *getComponentByNodeId(const QString &id) const override { return l().getComponentByNodeId(id); }
+  std::optional<Qt::CursorShape> getDesiredCursorAtOffset(QPointF o) const override {
+    return l().getDesiredCursorAtOffset(o);
+  }
+  QPointF getDocumentOffsetFromAncestorOffset(QPointF o, const QObject *a) const override {
+    return l().getDocumentOffsetFromAncestorOffset(o, a);
+  }
+  QPointF getGlobalOffsetFromDocumentOffset(QPointF o) const override {
+    return l().getGlobalOffsetFromDocumentOffset(o);
+  }
+
+private:
+  RichEditor *editor_;
+};
+
+namespace {
+apptheme::AppTheme themeOf(ThemeHolder *holder) { return holder ? holder->current() : apptheme::AppTheme{}; }
+bool isDarkTheme(const apptheme::AppTheme &t) { return t.brightness == apptheme::Brightness::dark; }
+
+struct LayerButton {
+  const char *text;
+  const char *mode;
+};
+const LayerButton kLayerButtons[] = {
+    {"文本编辑", "TEXT"}, {"手写/白板", "PAINT"}, {"思维导图", "MIND"}, {"流程图", "FLOW"}};
+}  // namespace
+
+int &NotePage::requestDelayMs() {
+  static int ms = 100;
+  return ms;
+}
+
+NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, ThemeHolder *theme, QWidget *parent)
+    : QWidget(parent), nm_(noteMachine), em_(editorMachine), theme_(theme) {
+  setObjectName(QStringLiteral("notePage"));
+  setFocusPolicy(Qt::StrongFocus);
+  autosave_ = std::make_unique<PageAutosave>(nm_, em_);
+  setChangeHandlers({}, {});
+
+  editorFocusNode_ = new FocusNode(this);
+  pageFocusNode_ = new FocusNode(this);
+  titleFocusNode_ = new FocusNode(this);
+  em_->editorFocusNode = editorFocusNode_;
+  em_->pageFocusNode = pageFocusNode_;
+  connect(editorFocusNode_, &FocusNode::focusChanged, this, [this](bool has) {
+    guarded(lcNotePage, "editor focus", [&] { em_->setIsEditorFocused(has); });
+  });
+  connect(editorFocusNode_, &FocusNode::focusRequested, this, [this] {
+    if (editor_) focusInLayer(PageLayer::textBoard, editor_);
+  });
+  connect(titleFocusNode_, &FocusNode::focusChanged, this, [this](bool f) { onTitleFocusChange(f); });
+  connect(titleFocusNode_, &FocusNode::focusRequested, this, [this] { focusTitle(); });
+  connect(pageFocusNode_, &FocusNode::focusRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
+
+  area_ = new QWidget(this);
+  area_->setObjectName(QStringLiteral("pageArea"));
+  view_ = new PageView(area_);
+  view_->setWheelHandler([this](QPointF d, Qt::KeyboardModifiers m) { onWheel(d, m); });
+  lockCover_ = new QWidget(area_);
+  lockCover_->setObjectName(QStringLiteral("lockCover"));
+  lockCover_->setAutoFillBackground(true);
+  lockCover_->setFocusPolicy(Qt::StrongFocus);
+  lockCover_->hide();
+
+  buildLayers();
+  buildLayerButtons();
+  buildSideColumn();
+  refresh();
+}
+
+NotePage::~NotePage() {
+  delete side_;  // its search field listens to sideSearch_
+  if (em_ && em_->editorGlobalKey && em_->editorGlobalKey->target == layoutKey_.get())
+    em_->editorGlobalKey->target.clear();
+}
+
+void NotePage::setChangeHandlers(std::function<void()> onChange, std::function<void(const QString &)> onTitle) {
+  onChange_ = onChange ? std::move(onChange) : std::function<void()>([this] { autosave_->onChange(); });
+  onTitle_ = onTitle ? std::move(onTitle)
+                     : std::function<void(const QString &)>([this](const QString &t) { autosave_->autoSave(t); });
+}
+
+Painter *NotePage::painter() const { return paintBoard_ ? paintBoard_->painter() : nullptr; }
+
+QWidget *NotePage::layerWidget(PageLayer layer) const {
+  QGraphicsProxyWidget *p = proxies_.value(layer);
+  return p ? p->widget() : nullptr;
+}
+
+bool NotePage::isLocked() const { return em_->entity && em_->entity->isSecret && em_->isSecreting; }
+
+void NotePage::buildLayers() {
+  QGraphicsScene *scene = view_->scene();
+  auto embed = [&](PageLayer layer, QWidget *w) {
+    auto *proxy = new QGraphicsProxyWidget(view_->root());
+    proxy->setWidget(w);
+    note_page::configureLayerProxy(*proxy, false);
+    proxies_.insert(layer, proxy);
+  };
+  Q_UNUSED(scene);
+  tiles_ = new RenderListPanel(em_);
+  embed(PageLayer::tiles, tiles_);
+  flow_ = note_page::createFlowChatView(*em_, nullptr);
+  embed(PageLayer::flow, flow_);
+  mind_ = note_page::createMindMapView(*em_, nullptr);
+  embed(PageLayer::mind, mind_);
+  paintBg_ = new PaintBoardBg(em_->drawingController);
+  embed(PageLayer::paintBg, paintBg_);
+  paintBoard_ = new PaintBoard(em_, em_->drawingController);
+  embed(PageLayer::paintBoard, paintBoard_);
+
+  // The text layer: one editor view for the page, over the controller's
+  // editor and composer.
+  if (em_->documentEditor) {
+    keepAlive_ = std::make_shared<std::pair<std::shared_ptr<DocumentEditor>, std::shared_ptr<DocumentComposer>>>(
+        em_->documentEditor, em_->composer);
+    editor_ = new RichEditor(em_->documentEditor.get(), em_->composer.get());
+  } else {
+    // No note: an empty editor keeps the page's shape.
+    auto doc = std::make_shared<MutableDocument>();
+    auto editor = std::make_shared<DocumentEditor>(doc);
+    keepAlive_ = editor;
+    editor_ = new RichEditor(editor.get());
+  }
+  editor_->setObjectName(QStringLiteral("textEditor"));
+  editor_->setComponentBuilders(defaultComponentBuilders());
+  editor_->installEventFilter(this);
+  layoutKey_ = std::make_unique<TextLayoutKey>(editor_);
+  if (em_->editorGlobalKey) em_->editorGlobalKey->target = layoutKey_.get();
+  board_ = new note_page::EditorBoard(editor_, em_->titleController, [this](const QString &t) {
+    guarded(lcNotePage, "title change", [&] { onTitle_(t); });
+  });
+  board_->titleField()->installEventFilter(this);
+  if (em_->boardGlobalKey) em_->boardGlobalKey->target = board_;
+  if (em_->globalKey) em_->globalKey->target = view_;
+  embed(PageLayer::textBoard, board_);
+
+  // The editor's scroll host: the canvas under the view.
+  editor_->setScrollHost(this, EditorScrollHost{
+                                   .visibleRect =
+                                       [this]() -> QRectF {
+                                         QGraphicsProxyWidget *p = proxies_.value(PageLayer::textBoard);
+                                         const QRectF scene =
+                                             view_->viewportTransform().inverted().mapRect(QRectF(view_->viewport()->rect()));
+                                         return p->mapFromScene(scene).boundingRect().translated(-editor_->pos());
+                                       },
+                                   .scrollBy =
+                                       [this](qreal dy) -> qreal {
+                                         const double before = em_->position;
+                                         em_->setPositionY(before + dy, true);
+                                         return em_->position - before;
+                                       },
+                               });
+  connect(editor_, &EditorView::caretRectChanged, this, [this](const QRectF &r) {
+    guarded(lcNotePage, "caret", [&] { keepCaretVisible(r); });
+  });
+}
+
+void NotePage::buildLayerButtons() {
+  // Stand-in for the top bar's layer buttons.
+  buttonsBox_ = new QWidget(area_);
+  buttonsBox_->setObjectName(QStringLiteral("layerButtons"));
+  auto *row = new QHBoxLayout(buttonsBox_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(4);
+  for (const LayerButton &b : kLayerButtons) {
+    auto *button = new QPushButton(QString::fromUtf8(b.text), buttonsBox_);
+    button->setObjectName(QStringLiteral("layer_%1").arg(QLatin1String(b.mode)));
+    button->setCheckable(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    const QString mode = QString::fromLatin1(b.mode);
+    connect(button, &QPushButton::clicked, this, [this, mode] {
+      guarded(lcNotePage, "layer button", [&] {
+        if (em_->entity) em_->switchMode(mode, {.entity = em_->entity});
+      });
+    });
+    row->addWidget(button);
+    layerButtons_ << button;
+  }
+  buttonsBox_->adjustSize();
+}
+
+void NotePage::buildSideColumn() {
+  side_ = new QWidget(this);
+  side_->setObjectName(QStringLiteral("sideColumn"));
+  side_->setAutoFillBackground(true);
+  auto *column = new QVBoxLayout(side_);
+  column->setContentsMargins(8, 8, 8, 8);
+  sideSearch_ = std::make_unique<TextController>();
+  column->addWidget(new SAppBarSearch(*sideSearch_, nullptr, QStringLiteral("搜索"), {}, side_));
+  auto *title = new QLabel(QStringLiteral("大纲"), side_);
+  column->addWidget(title);
+  outline_ = new QListWidget(side_);
+  outline_->setObjectName(QStringLiteral("outline"));
+  outline_->setFrameShape(QFrame::NoFrame);
+  column->addWidget(outline_, 1);
+  side_->hide();
+}
+
+void NotePage::refreshSideColumn() {
+  QStringList rows;
+  for (const QVariantMap &entry : std::as_const(em_->outlineList))
+    rows << QString(entry.value(QStringLiteral("indent")).toInt() * 2, u' ') + entry.value(QStringLiteral("text")).toString();
+  if (rows.isEmpty()) rows << QStringLiteral("没有找到标题");
+  QStringList shown;
+  for (int i = 0; i < outline_->count(); ++i) shown << outline_->item(i)->text();
+  if (shown != rows) {
+    outline_->clear();
+    outline_->addItems(rows);
+  }
+}
+
+void NotePage::scheduleRefresh() {
+  if (refreshQueued_) return;
+  refreshQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    refreshQueued_ = false;
+    guarded(lcNotePage, "page refresh", [this] { refresh(); });
+  });
+}
+
+void NotePage::refresh() {
+  if (inRefresh_) return;
+  inRefresh_ = true;
+  const QString mode = em_->mode;
+  const bool textOnTop = mode != QLatin1String("PAINT") && mode != QLatin1String("FLOW") &&
+                         mode != QLatin1String("MIND");
+  const apptheme::AppTheme theme = themeOf(theme_);
+  const bool dark = isDarkTheme(theme);
+  const EntityPtr &note = em_->entity;
+
+  visibleWidth_ = int(em_->contentWidth) - (em_->isSearchBarShow ? 235 : 0);
+  visibleHeight_ = int(em_->contentHeight);
+  textWidth_ = std::max(0, std::min(visibleWidth_, 900));
+  offsetP_ = note ? note_page::oldNoteOffset(note->version, !note->paint.isEmpty()) : 0;
+
+  // The text layer (Algorithm of the editor view): input method and focus.
+  if (textOnTop) {
+    editor_->setInputSource(DocumentInputSource::platform);
+    editor_->setActive(true);
+  } else {
+    if (editorFocusNode_->hasFocus() || editor_->hasFocus()) {
+      editor_->clearFocus();
+      setFocus(Qt::OtherFocusReason);
+    }
+    editor_->setInputSource(DocumentInputSource::keyboard);
+    editor_->setActive(false);
+    if (em_->drawingController) em_->drawingController->setIsDark(dark);
+  }
+  if (mode == QLatin1String("PAINT") && em_->drawConfig) {
+    const QColor pen = dark ? QColor(Qt::white) : QColor(Qt::black);
+    if (em_->drawConfig->normalColor() != pen) em_->drawConfig->set({.normalColor = pen});
+  }
+  if (em_->documentEditor) {
+    QPointer<NotePage> self(this);
+    em_->documentEditor->document().setChangeCallback([self] {
+      if (self) guarded(lcNotePage, "text change", [&] { self->onChange_(); });
+    });
+  }
+
+  // Colours.
+  QPalette ap = area_->palette();
+  ap.setColor(QPalette::Window, theme.colorScheme.tertiaryContainer);
+  area_->setPalette(ap);
+  view_->setBackgroundBrush(em_->maxWidth && em_->bgColor ? *em_->bgColor : theme.colorScheme.tertiaryContainer);
+  QPalette cp = lockCover_->palette();
+  cp.setColor(QPalette::Window, theme.colorScheme.secondary);
+  lockCover_->setPalette(cp);
+  QPalette sp = side_->palette();
+  sp.setColor(QPalette::Window, theme.colorScheme.secondary);
+  side_->setPalette(sp);
+  {
+    EditorTheme et = dark ? EditorTheme::darkTheme() : EditorTheme::light();
+    et.surface = theme.colorScheme.surface;
+    et.onSurface = theme.colorScheme.onSurface;
+    et.pageBackground = theme.colorScheme.secondary;
+    if (!(editor_->documentLayout().theme().dark == et.dark && editor_->documentLayout().theme().surface == et.surface)) {
+      editor_->setTheme(et);
+      editor_->setTextStyles(defaultStyleBuilder(et));
+    }
+    SelectionStyle sel;
+    sel.caretColor = theme.colorScheme.surface;
+    sel.selectionColor = QColor::fromRgba(dark ? 0xB538669Au : 0xFFACCEF7u);
+    editor_->setSelectionStyle(sel);
+  }
+
+  // Layers.
+  tiles_->refresh(theme.colorScheme.secondary, em_->maxWidth.has_value());
+  paintBg_->refresh();
+  paintBoard_->refresh();
+  board_->refresh(textWidth_, textOnTop, theme.colorScheme.surface, theme.colorScheme.onSurface);
+  placeLayers(textOnTop);
+  builtMode_ = mode;
+  applyStack();
+  view_->setCanvasTransform(em_->matrix);
+  view_->setDrawingTarget(mode == QLatin1String("PAINT") ? painter() : nullptr,
+                          mode == QLatin1String("PAINT") ? proxies_.value(PageLayer::paintBoard) : nullptr);
+
+  // Stand-ins: the layer buttons, the side column, the cover of a locked note.
+  for (int i = 0; i < layerButtons_.size(); ++i)
+    layerButtons_[i]->setChecked(mode == QLatin1String(kLayerButtons[i].mode));
+  side_->setVisible(em_->isSearchBarShow);
+  if (em_->isSearchBarShow) refreshSideColumn();
+  const bool locked = isLocked();
+  lockCover_->setVisible(locked);
+  view_->setEnabled(!locked);
+  buttonsBox_->setEnabled(!locked);
+  if (locked && !lockCover_->hasFocus()) lockCover_->setFocus(Qt::OtherFocusReason);
+  layoutPage();
+  inRefresh_ = false;
+  emit refreshed();
+  if (!locked) startRequestSteps(textOnTop);
+}
+
+void NotePage::placeLayers(bool) {
+  const int P = offsetP_;
+  using note_page::kMaxLayerSide;
+  auto clampSide = [](double v) { return int(std::clamp(std::ceil(v), 0.0, double(kMaxLayerSide))); };
+  proxies_[PageLayer::tiles]->setPos(QPointF(tiles_->origin()) + QPointF(0, P));
+  const QSize canvas(clampSide(em_->paintWidth - 20), clampSide(em_->paintHeight - P));
+  for (QWidget *w : {flow_, mind_})
+    if (w->size() != canvas) w->resize(canvas);
+  proxies_[PageLayer::flow]->setPos(0, P);
+  proxies_[PageLayer::mind]->setPos(0, P);
+  proxies_[PageLayer::paintBg]->setPos(0, P);
+  const QPointF origin = em_->drawingController ? em_->drawingController->renderOffset() : QPointF();
+  proxies_[PageLayer::paintBoard]->setPos(origin + QPointF(0, P));
+  proxies_[PageLayer::textBoard]->setPos(0, 0);
+}
+
+void NotePage::applyStack() {
+  const EntityPtr &note = em_->entity;
+  const bool mindPresent = note && !note->mindMapContent.isEmpty() && !EditorMachine::isMindDataDefault(note->mindMapContent);
+  const QList<PageLayer> stack = note_page::layerStack(em_->mode, mindPresent);
+  const bool changed = stack != stack_;
+  stack_ = stack;
+  for (auto it = proxies_.begin(); it != proxies_.end(); ++it) {
+    const qsizetype z = stack.indexOf(it.key());
+    it.value()->setVisible(z >= 0);
+    if (z < 0) {
+      note_page::configureLayerProxy(*it.value(), false);
+      continue;
+    }
+    it.value()->setZValue(double(z));
+    if (changed || it.value()->acceptedMouseButtons() != (z == stack.size() - 1 ? Qt::AllButtons : Qt::NoButton))
+      note_page::configureLayerProxy(*it.value(), z == stack.size() - 1);
+    note_page::syncLayerCursor(*it.value());
+  }
+}
+
+void NotePage::layoutPage() {
+  const int G = std::max(0, visibleWidth_), H = std::max(0, visibleHeight_);
+  area_->setGeometry(0, 0, G, H);
+  view_->setGeometry(0, 0, G, H);
+  lockCover_->setGeometry(0, 0, G, H);
+  side_->setGeometry(G + 2, 0, kSideColumnWidth, H);
+  buttonsBox_->adjustSize();
+  buttonsBox_->move(std::max(0, G - buttonsBox_->width() - 12), 8);
+  buttonsBox_->raise();
+}
+
+void NotePage::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  layoutPage();
+}
+
+// ---- requests after a refresh ---------------------------------------------------
+
+bool NotePage::routeAllowsRequests() const {
+  if (!nm_) return true;
+  return nm_->mainPage == QLatin1String("/") || nm_->mainPage == QLatin1String("/note");
+}
+
+void NotePage::startRequestSteps(bool textOnTop) {
+  if (textOnTop)
+    QTimer::singleShot(requestDelayMs(), this, [this] { guarded(lcNotePage, "text request", [this] { textRequestStep(); }); });
+  QTimer::singleShot(requestDelayMs(), this, [this] {
+    guarded(lcNotePage, "page request", [this] { generalRequestStep(); });
+    emit requestsDone();
+  });
+}
+
+void NotePage::textRequestStep() {
+  if (!routeAllowsRequests() || !em_->entity || isLocked()) return;
+  DocumentComposer *composer = em_->composer.get();
+  if (em_->titleFocusNeeded) {
+    if (!titleFocusNode_->hasFocus()) focusTitle();
+    em_->setTitleFocusNeeded(false);
+    em_->setInitSelectionNeed(false);
+  } else if (composer && !composer->selection() && em_->initSelectionNeed) {
+    em_->setInitSelectionNeed(false);
+    if (em_->lastSelection && !em_->lastSelectionIndex) {
+      composer->setSelection(em_->lastSelection);
+      em_->removeLastSelection();
+    } else {
+      if (em_->lastSelection) em_->removeLastSelection();
+      if (em_->editContext) em_->editContext->operations().selectStart();
+    }
+    // The caret is where typing goes: the text takes the focus.
+    if (!board_->titleField()->hasFocus()) focusInLayer(PageLayer::textBoard, editor_);
+  } else if (composer && em_->historySelection) {
+    composer->setSelection(em_->historySelection);
+    em_->removeHistorySelection();
+  }
+  if (composer && !composer->selection() && em_->isEditorFocused) em_->setIsEditorFocused(false);
+}
+
+void NotePage::generalRequestStep() {
+  if (!routeAllowsRequests()) return;
+  if (em_->searchFocusNode && em_->searchFocusNode->hasFocus()) return;
+  QWidget *focus = QApplication::focusWidget();
+  if (!focus || (focus != this && !isAncestorOf(focus))) setFocus(Qt::OtherFocusReason);
+}
+
+// ---- focus ------------------------------------------------------------------------
+
+void NotePage::focusInLayer(PageLayer layer, QWidget *widget) {
+  QGraphicsProxyWidget *proxy = proxies_.value(layer);
+  if (!proxy || !widget || !view_->isEnabled()) return;
+  if (!view_->hasFocus()) view_->setFocus(Qt::OtherFocusReason);
+  if (view_->scene()->focusItem() != proxy) proxy->setFocus(Qt::OtherFocusReason);
+  widget->setFocus(Qt::OtherFocusReason);
+}
+
+void NotePage::focusTitle() {
+  if (!board_->titleRowShown()) return;
+  focusInLayer(PageLayer::textBoard, board_->titleField());
+}
+
+void NotePage::editorFocus() {
+  if (editorFocusNode_->hasFocus()) return;
+  focusInLayer(PageLayer::textBoard, editor_);
+  if (em_->editContext && em_->documentEditor && em_->documentEditor->document().nodeCount() > 0)
+    em_->editContext->operations().selectStart();
+}
+
+void NotePage::onTitleFocusChange(bool focused) {
+  if (focused == isTitleFocused_) return;
+  if (editorFocusNode_->hasFocus() != em_->isEditorFocused) em_->setIsEditorFocused(false);
+  isTitleFocused_ = focused;
+  scheduleRefresh();
+}
+
+bool NotePage::eventFilter(QObject *watched, QEvent *event) {
+  const bool in = event->type() == QEvent::FocusIn, out = event->type() == QEvent::FocusOut;
+  if (in || out) {
+    if (watched == editor_) editorFocusNode_->setHasFocus(in);
+    else if (watched == board_->titleField()) titleFocusNode_->setHasFocus(in);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---- keys, wheel, caret -----------------------------------------------------------
+
+void NotePage::keyPressEvent(QKeyEvent *event) {
+  if (isLocked()) return event->accept();
+  bool handled = false;
+  if (keyHandler_) guarded(lcNotePage, "page key", [&] { handled = keyHandler_(event); });
+  if (handled) event->accept();
+  else QWidget::keyPressEvent(event);
+}
+
+void NotePage::keyReleaseEvent(QKeyEvent *event) {
+  if (isLocked()) return event->accept();
+  bool handled = false;
+  if (keyHandler_) guarded(lcNotePage, "page key", [&] { handled = keyHandler_(event); });
+  if (handled) event->accept();
+  else QWidget::keyReleaseEvent(event);
+}
+
+void NotePage::onWheel(QPointF delta, Qt::KeyboardModifiers modifiers) {
+  if (isLocked()) return;
+  const EntityPtr note = em_->entity;
+  QPointer<NoteMachine> store = nm_;
+  // The note grows when the view passes its stored size; the size is saved.
+  auto saveGrown = [note, store](int) {
+    if (!note) return;
+    try {
+      note->save();
+    } catch (const std::exception &e) {
+      qCWarning(lcNotePage) << "cannot write note" << note->id << ":" << e.what();
+    }
+  };
+  const double dy = delta.y() * 2;
+  if ((modifiers & Qt::ShiftModifier) || em_->isShiftPress) {
+    const double dx = delta.x() != 0 ? delta.x() * 2 : dy;
+    em_->setPositionX(em_->positionX - dx, true);
+    if (dx > 0) em_->updatePageX(std::nullopt, saveGrown);
+  } else {
+    em_->setPositionY(em_->position + dy, true);
+    if (dy > 0) em_->updatePageY(std::nullopt, saveGrown);
+  }
+  if ((modifiers & Qt::ControlModifier) || em_->isCtrlPress) {
+    const double s = em_->scale;
+    double next = s;
+    if (dy > 0) next = s > 1 ? s - 0.5 : s - 0.2;
+    else if (dy < 0) next = s >= 1 ? s + 0.5 : s + 0.2;
+    em_->setScale(std::round(next * 10) / 10, true);
+  }
+}
+
+void NotePage::keepCaretVisible(const QRectF &editorRect) {
+  if (em_->mode != QLatin1String("TEXT")) return;
+  // Canvas coordinates of the caret: the board sits at (0, 0).
+  const QRectF r = editorRect.translated(editor_->pos());
+  const double scale = em_->scale > 0 ? em_->scale : 1;
+  const double top = em_->position, height = em_->contentHeight / scale;
+  const double margin = 40;
+  if (r.bottom() + margin > top + height) em_->setPositionY(r.bottom() + margin - height, true);
+  else if (r.top() - margin < top) em_->setPositionY(std::max(0.0, r.top() - margin), true);
+}

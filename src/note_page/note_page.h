@@ -1,0 +1,167 @@
+// NotePage: the note page of the open note (the page state of the note
+// editor screen). A page area G x H holds the PageView with the layers of the
+// canvas; beside it, while the outline is asked for, a side column 233 wide.
+// Every notification of the store or the controller brings the page up to
+// date in place (refresh): layers are made once per page, never re-created,
+// and the text is never laid out again for a notify.
+//
+// Order, pointers and focus of the layers follow the layer on top
+// (note_page::layerStack); only the top layer's proxy takes buttons and focus.
+// After each refresh the page runs its request steps 100 ms later (title or
+// caret request with the text layer on top; the page keeps the focus).
+//
+// Hooks for the key dispatch and the change handling: setKeyHandler (keys
+// that no layer consumed, and key releases), the text editor's keyboard
+// actions (textEditor()->setKeyboardActions), the title field
+// (board()->titleField()), and setChangeHandlers (text change, title change;
+// by default the least autosave, PageAutosave).
+#pragma once
+#include "note_page/layer_order.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class EditorMachine;
+class FocusNode;
+class NoteMachine;
+class PageAutosave;
+class PageView;
+class Painter;
+class PaintBoard;
+class PaintBoardBg;
+class QGraphicsProxyWidget;
+class QKeyEvent;
+class QListWidget;
+class QPushButton;
+class RenderListPanel;
+class RichEditor;
+class SAppBarSearch;
+class TextController;
+class ThemeHolder;
+class TextLayoutKey;
+
+namespace note_page {
+class EditorBoard;
+}
+
+class NotePage : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int kSideColumnWidth = 233;
+  static int &requestDelayMs();  // 100; tests shorten it
+
+  NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, ThemeHolder *theme, QWidget *parent = nullptr);
+  ~NotePage() override;
+
+  // Brings the page up to date with the controller and the note.
+  void refresh();
+  // Focuses the text layer; without a caret, the caret goes to the end of
+  // the first node.
+  void editorFocus();
+
+  // ---- hooks ------------------------------------------------------------------
+  // Page key listener: key presses no layer consumed and key releases; true
+  // when handled. Not called while the note is locked.
+  using KeyHandler = std::function<bool(QKeyEvent *)>;
+  void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
+  // onChange: after each change of the text layer; onTitle: after each edit
+  // of the title field. Null restores the default.
+  void setChangeHandlers(std::function<void()> onChange, std::function<void(const QString &)> onTitle);
+
+  // ---- what the page shows (tools and tests) ------------------------------------
+  EditorMachine *editorMachine() const { return em_; }
+  PageView *view() const { return view_; }
+  QWidget *pageArea() const { return area_; }
+  note_page::EditorBoard *board() const { return board_; }
+  RichEditor *textEditor() const { return editor_; }
+  Painter *painter() const;
+  RenderListPanel *tiles() const { return tiles_; }
+  QGraphicsProxyWidget *proxy(note_page::PageLayer layer) const { return proxies_.value(layer); }
+  QWidget *layerWidget(note_page::PageLayer layer) const;
+  // The layers shown, bottom to top, as of the last refresh.
+  QList<note_page::PageLayer> stack() const { return stack_; }
+  int oldNoteOffset() const { return offsetP_; }
+  int visibleWidth() const { return visibleWidth_; }
+  int textWidth() const { return textWidth_; }
+  FocusNode *editorFocusNode() const { return editorFocusNode_; }
+  FocusNode *pageFocusNode() const { return pageFocusNode_; }
+  FocusNode *titleFocusNode() const { return titleFocusNode_; }
+  QWidget *lockCover() const { return lockCover_; }
+  QWidget *sideColumn() const { return side_; }
+  QList<QPushButton *> layerButtons() const { return layerButtons_; }
+  bool isLocked() const;
+
+signals:
+  // A refresh finished.
+  void refreshed();
+  // The request steps of a refresh ran.
+  void requestsDone();
+
+protected:
+  void keyPressEvent(QKeyEvent *event) override;
+  void keyReleaseEvent(QKeyEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void buildLayers();
+  void buildSideColumn();
+  void buildLayerButtons();
+  void placeLayers(bool textOnTop);
+  void applyStack();
+  void layoutPage();
+  void scheduleRefresh();
+  void startRequestSteps(bool textOnTop);
+  void textRequestStep();
+  void generalRequestStep();
+  bool routeAllowsRequests() const;
+  void focusInLayer(note_page::PageLayer layer, QWidget *widget);
+  void focusTitle();
+  void onWheel(QPointF delta, Qt::KeyboardModifiers modifiers);
+  void onTitleFocusChange(bool focused);
+  void keepCaretVisible(const QRectF &editorRect);
+  void refreshSideColumn();
+
+  NoteMachine *nm_;
+  EditorMachine *em_;
+  QPointer<ThemeHolder> theme_;
+  // The note's objects this page was built for.
+  std::shared_ptr<void> keepAlive_;
+  std::unique_ptr<PageAutosave> autosave_;
+  std::function<void()> onChange_;
+  std::function<void(const QString &)> onTitle_;
+  KeyHandler keyHandler_;
+
+  QWidget *area_ = nullptr;
+  PageView *view_ = nullptr;
+  note_page::EditorBoard *board_ = nullptr;
+  RichEditor *editor_ = nullptr;
+  RenderListPanel *tiles_ = nullptr;
+  PaintBoardBg *paintBg_ = nullptr;
+  PaintBoard *paintBoard_ = nullptr;
+  QWidget *flow_ = nullptr;
+  QWidget *mind_ = nullptr;
+  QHash<note_page::PageLayer, QGraphicsProxyWidget *> proxies_;
+  QList<note_page::PageLayer> stack_;
+  std::unique_ptr<TextLayoutKey> layoutKey_;
+  QWidget *lockCover_ = nullptr;
+  QWidget *side_ = nullptr;
+  std::unique_ptr<TextController> sideSearch_;
+  QListWidget *outline_ = nullptr;
+  QWidget *buttonsBox_ = nullptr;
+  QList<QPushButton *> layerButtons_;
+
+  FocusNode *editorFocusNode_ = nullptr;
+  FocusNode *pageFocusNode_ = nullptr;
+  FocusNode *titleFocusNode_ = nullptr;
+  bool isTitleFocused_ = false;
+  QString builtMode_;
+  int offsetP_ = 0;
+  int visibleWidth_ = 0, visibleHeight_ = 0, textWidth_ = 0;
+  bool refreshQueued_ = false;
+  bool inRefresh_ = false;
+};

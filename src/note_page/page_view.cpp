@@ -1,0 +1,141 @@
+#include "note_page/page_view.h"
+
+#include "base/guarded.h"
+#include "note_page/painter.h"
+
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTabletEvent>
+#include <QTouchEvent>
+#include <QWheelEvent>
+
+Q_LOGGING_CATEGORY(lcPageView, "note_page.view", QtWarningMsg)
+
+namespace {
+// The canvas root: no content, only the transform of its children.
+class CanvasRoot : public QGraphicsItem {
+public:
+  CanvasRoot() { setFlag(ItemHasNoContents); }
+  QRectF boundingRect() const override { return {}; }
+  void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+};
+}  // namespace
+
+PageView::PageView(QWidget *parent) : QGraphicsView(parent) {
+  setObjectName(QStringLiteral("pageView"));
+  auto *scene = new QGraphicsScene(this);
+  scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+  setScene(scene);
+  root_ = new CanvasRoot;
+  scene->addItem(root_);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  setTransformationAnchor(QGraphicsView::NoAnchor);
+  setResizeAnchor(QGraphicsView::NoAnchor);
+  setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
+  setOptimizationFlags(QGraphicsView::DontSavePainterState);
+  viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
+  setSceneRect(0, 0, 1, 1);
+}
+
+PageView::~PageView() = default;
+
+void PageView::setCanvasTransform(const QTransform &t) {
+  if (root_->transform() != t) root_->setTransform(t);
+}
+
+void PageView::setDrawingTarget(Painter *painter, QGraphicsProxyWidget *proxy) {
+  painter_ = painter;
+  painterProxy_ = proxy;
+}
+
+QPointF PageView::toPainter(QPointF viewportPoint) const {
+  if (!painterProxy_) return viewportPoint;
+  // The surface fills its board, which is the proxy's widget.
+  return painterProxy_->mapFromScene(viewportTransform().inverted().map(viewportPoint));
+}
+
+void PageView::resizeEvent(QResizeEvent *event) {
+  QGraphicsView::resizeEvent(event);
+  // Scene (0, 0) stays at the viewport's top-left corner.
+  setSceneRect(0, 0, std::max(1, viewport()->width()), std::max(1, viewport()->height()));
+}
+
+bool PageView::routeTablet(QEvent *event) {
+  auto *tablet = static_cast<QTabletEvent *>(event);
+  if (!painter_) return false;
+  const PointerKind kind = painter_input::tabletKind(*tablet);
+  const QPointF p = toPainter(tablet->position());
+  guarded(lcPageView, "stylus", [&] {
+    switch (event->type()) {
+    case QEvent::TabletPress: painter_->pointerDown(kind, p); break;
+    case QEvent::TabletMove:
+      if (tablet->buttons() != Qt::NoButton) painter_->pointerMove(kind, p, tablet->pressure());
+      break;
+    case QEvent::TabletRelease: painter_->pointerUp(kind, p); break;
+    default: break;
+    }
+  });
+  event->accept();
+  return true;
+}
+
+bool PageView::routeTouch(QEvent *event) {
+  if (!painter_) return false;
+  auto *touch = static_cast<QTouchEvent *>(event);
+  guarded(lcPageView, "touch", [&] {
+    if (event->type() == QEvent::TouchCancel) {
+      painter_->pointerCancel();
+      return;
+    }
+    for (const QEventPoint &point : touch->points()) {
+      const QPointF p = toPainter(point.position());
+      switch (point.state()) {
+      case QEventPoint::Pressed: painter_->pointerDown(PointerKind::touch, p); break;
+      case QEventPoint::Updated: painter_->pointerMove(PointerKind::touch, p, point.pressure()); break;
+      case QEventPoint::Released: painter_->pointerUp(PointerKind::touch, p); break;
+      default: break;
+      }
+    }
+  });
+  event->accept();
+  return true;
+}
+
+bool PageView::viewportEvent(QEvent *event) {
+  switch (event->type()) {
+  case QEvent::Wheel: {
+    auto *wheel = static_cast<QWheelEvent *>(event);
+    // One notch of a wheel (120) is a scroll of 60; a touchpad gives pixels.
+    const QPointF delta = !wheel->pixelDelta().isNull() ? -QPointF(wheel->pixelDelta())
+                                                        : -QPointF(wheel->angleDelta()) / 2.0;
+    if (wheel_) guarded(lcPageView, "wheel", [&] { wheel_(delta, wheel->modifiers()); });
+    event->accept();
+    return true;
+  }
+  case QEvent::TabletPress:
+  case QEvent::TabletMove:
+  case QEvent::TabletRelease:
+    if (routeTablet(event)) return true;
+    break;
+  case QEvent::TouchBegin:
+  case QEvent::TouchUpdate:
+  case QEvent::TouchEnd:
+  case QEvent::TouchCancel:
+    if (routeTouch(event)) return true;
+    break;
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseMove:
+  case QEvent::MouseButtonRelease:
+  case QEvent::MouseButtonDblClick:
+    // Touch and stylus input reach the drawing surface directly.
+    if (painter_ && !painter_input::isRealMouse(*static_cast<QMouseEvent *>(event))) return true;
+    break;
+  default: break;
+  }
+  return QGraphicsView::viewportEvent(event);
+}

@@ -1,0 +1,44 @@
+// PageView: the page area's graphics view. A root item carries the canvas
+// transform (EditorMachine.matrix); the layers are proxies under it in canvas
+// coordinates. The view routes what never reaches items by itself: the wheel
+// goes to the page's scroll handler, stylus and touch input go to the drawing
+// surface while it is on top (and the mouse events synthesised from them are
+// dropped there, so nothing draws twice).
+#pragma once
+#include <QGraphicsView>
+#include <functional>
+
+class Painter;
+class QGraphicsItem;
+class QGraphicsProxyWidget;
+
+class PageView : public QGraphicsView {
+  Q_OBJECT
+public:
+  explicit PageView(QWidget *parent = nullptr);
+  ~PageView() override;
+
+  QGraphicsItem *root() const { return root_; }
+  void setCanvasTransform(const QTransform &t);
+
+  // The surface that takes stylus and touch input while the drawing layer is
+  // on top (null otherwise), and its proxy.
+  void setDrawingTarget(Painter *painter, QGraphicsProxyWidget *proxy);
+  // dy: scroll amount in the page's units (positive: down); with modifiers.
+  void setWheelHandler(std::function<void(QPointF delta, Qt::KeyboardModifiers)> fn) { wheel_ = std::move(fn); }
+  // A viewport point in the drawing surface's coordinates.
+  QPointF toPainter(QPointF viewportPoint) const;
+
+protected:
+  bool viewportEvent(QEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+
+private:
+  bool routeTablet(QEvent *event);
+  bool routeTouch(QEvent *event);
+
+  QGraphicsItem *root_ = nullptr;
+  Painter *painter_ = nullptr;
+  QGraphicsProxyWidget *painterProxy_ = nullptr;
+  std::function<void(QPointF, Qt::KeyboardModifiers)> wheel_;
+};

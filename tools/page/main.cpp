@@ -1,0 +1,295 @@
+// korvane-page: shows the note page of one note alone in a window and drives
+// it with real input events, for checking the page from a shell.
+//
+//   korvane-page --data DIR --note ID [--size WxH] [ACTION...] [--shot OUT.png] [--hold S]
+//
+// DIR is the data folder (the folder of "db.json"). The note opens as a click
+// in the note list opens it; the page fills the window (page pixels = window
+// pixels, default 1200x800). After the change loop's first tick the actions
+// run in order:
+//   --mode TEXT|PAINT|FLOW|MIND   the layer switch of the layer buttons
+//   --stroke "x1,y1;x2,y2;..."    a left-button drag through the points (board
+//                                 coordinates at the opening scroll and zoom),
+//                                 moves at most 4 px apart
+//   --type TEXT                   caret to the end of the first node, then one
+//                                 key press and release per character (others
+//                                 than ASCII: input-method commits)
+// Then "input-done" is printed; once at least 300 ms passed and a loop tick
+// begun after the last action compared the note, the window is written to
+// --shot, one JSON line {"note","mode","strokes","paragraphs","openMs"} is
+// printed, and the tool stays --hold seconds.
+// Exit 0; 1 for a missing folder or note or no page within 10 s; 2 for a bad
+// argument or action.
+#include "base/device.h"
+#include "base/file.h"
+#include "base/json_util.h"
+#include "dataMachine/machine.h"
+#include "drawing_board/drawing_controller.h"
+#include "editor/change_loop.h"
+#include "editor/editor_machine.h"
+#include "editor/sync_client.h"
+#include "note_page/d_editor.h"
+#include "note_page/note_page.h"
+#include "note_page/page_view.h"
+#include "rich_editor/core/document_editor.h"
+#include "ui_kit/app_context.h"
+#include "ui_kit/fonts.h"
+#include "ui_kit/theme.h"
+#include "widgets/home_actions.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QInputMethodEvent>
+#include <QTest>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+int fail(const QString &msg, int code = 1) {
+  std::fprintf(stderr, "korvane-page: %s\n", qPrintable(msg));
+  return code;
+}
+
+int usage(const QString &why) {
+  std::fprintf(stderr, "korvane-page: %s\n", qPrintable(why));
+  std::fprintf(stderr,
+               "usage: korvane-page --data DIR --note ID [--size WxH] [--mode TEXT|PAINT|FLOW|MIND]\n"
+               "                    [--stroke \"x1,y1;x2,y2;...\"] [--type TEXT] [--shot OUT.png] [--hold S]\n");
+  return 2;
+}
+
+struct Action {
+  QString kind;  // mode, stroke, type
+  QString value;
+  std::vector<QPointF> points;
+};
+
+std::optional<std::vector<QPointF>> parsePoints(const QString &text) {
+  std::vector<QPointF> out;
+  for (const QString &part : text.split(u';', Qt::SkipEmptyParts)) {
+    const QStringList xy = part.split(u',');
+    if (xy.size() != 2) return std::nullopt;
+    bool okX = false, okY = false;
+    const double x = xy[0].trimmed().toDouble(&okX), y = xy[1].trimmed().toDouble(&okY);
+    if (!okX || !okY || !std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
+    out.emplace_back(x, y);
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+void spin(int ms) {
+  QDeadlineTimer t(ms);
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  } while (!t.hasExpired());
+}
+
+// Runs the event loop until done() or the deadline; true when done.
+bool waitFor(const std::function<bool()> &done, int ms) {
+  QDeadlineTimer t(ms);
+  while (!done()) {
+    if (t.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+void typeText(QWindow *window, const QString &text) {
+  for (const QChar ch : text) {
+    if (ch == u'\n') {
+      QTest::keyClick(window, Qt::Key_Return);
+    } else if (ch.unicode() >= 0x20 && ch.unicode() < 0x7F) {
+      QTest::keyClick(window, ch.toLatin1());
+    } else {
+      // What an input method sends for a committed character.
+      QInputMethodEvent commit;
+      commit.setCommitString(QString(ch));
+      if (QObject *target = QGuiApplication::focusObject()) QCoreApplication::sendEvent(target, &commit);
+    }
+    QCoreApplication::processEvents();
+  }
+}
+
+void drag(QWindow *window, const NotePage &page, const std::vector<QPointF> &board) {
+  EditorMachine *em = page.editorMachine();
+  const QPoint viewOrigin = page.view()->viewport()->mapTo(page.window(), QPoint(0, 0));
+  auto toWindow = [&](QPointF b) {
+    const QPointF canvas = b + QPointF(0, page.oldNoteOffset());
+    return (em->matrix.map(canvas) + QPointF(viewOrigin)).toPoint();
+  };
+  std::vector<QPoint> path;
+  path.push_back(toWindow(board.front()));
+  for (size_t i = 1; i < board.size(); ++i) {
+    const QPointF a = board[i - 1], b = board[i];
+    const int steps = std::max(1, int(std::ceil(QLineF(a, b).length() / 4.0)));
+    for (int k = 1; k <= steps; ++k) path.push_back(toWindow(a + (b - a) * (double(k) / steps)));
+  }
+  QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, path.front());
+  for (size_t i = 1; i < path.size(); ++i) {
+    QTest::mouseMove(window, path[i]);
+    QCoreApplication::processEvents();
+  }
+  QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, path.back());
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  QStringList args = app.arguments().mid(1);
+  QString dir, id, shot;
+  QSize size(1200, 800);
+  double hold = 0;
+  std::vector<Action> actions;
+  static const QStringList kModes{"TEXT", "PAINT", "FLOW", "MIND"};
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString a = args[i];
+    auto value = [&]() -> std::optional<QString> {
+      if (i + 1 >= args.size()) return std::nullopt;
+      return args[++i];
+    };
+    const std::optional<QString> v = value();
+    if (!v) return usage(a + " needs a value");
+    if (a == "--data") dir = *v;
+    else if (a == "--note") id = *v;
+    else if (a == "--shot") shot = *v;
+    else if (a == "--hold") {
+      bool ok = false;
+      hold = v->toDouble(&ok);
+      if (!ok || hold < 0 || !std::isfinite(hold)) return usage("--hold takes seconds");
+    } else if (a == "--size") {
+      const QStringList wh = v->split(u'x');
+      bool okW = false, okH = false;
+      const int w = wh.value(0).toInt(&okW), h = wh.size() == 2 ? wh[1].toInt(&okH) : 0;
+      if (!okW || !okH || w < 200 || h < 200 || w > 10000 || h > 10000) return usage("--size takes WxH");
+      size = QSize(w, h);
+    } else if (a == "--mode") {
+      if (!kModes.contains(*v)) return usage("--mode takes TEXT, PAINT, FLOW or MIND");
+      actions.push_back({"mode", *v, {}});
+    } else if (a == "--stroke") {
+      const auto points = parsePoints(*v);
+      if (!points) return usage("--stroke takes \"x1,y1;x2,y2;...\"");
+      actions.push_back({"stroke", *v, *points});
+    } else if (a == "--type") {
+      actions.push_back({"type", *v, {}});
+    } else {
+      return usage("unknown argument " + a);
+    }
+  }
+  if (dir.isEmpty() || id.isEmpty()) return usage("--data and --note are required");
+  if (!QFileInfo(dir).isDir()) return fail(QStringLiteral("no such data folder: %1").arg(dir));
+  file::useDataFolder(dir);
+
+  NoteMachine m(NoteMachine::Options{.startInit = false});
+  try {
+    m.init();
+  } catch (const std::exception &e) {
+    return fail(QStringLiteral("the store could not be loaded: %1").arg(QString::fromUtf8(e.what())));
+  }
+  if (!m.getEntityById(id)) return fail(QStringLiteral("no note %1").arg(id));
+
+  fonts::installSubstitutions();
+  ThemeHolder theme;
+  theme.setTheme(apptheme::themeLight(m.theme, m.themeColor, fonts::kDefaultFamily, m.fontSize));
+  app.setPalette(apptheme::toPalette(theme.current()));
+  app.setFont(theme.current().textTheme.bodyMedium.font());
+
+  Device::setInfo({{"dpr", 1.0}, {"width", double(size.width())}, {"height", double(size.height())}, {"type", "Pc"}});
+  EditorMachine em;
+  em.setContentWidth(size.width());
+  em.setContentHeight(size.height());
+  QObject::connect(&em, &EditorMachine::writeFailed,
+                   [](const QString &message) { std::fprintf(stderr, "korvane-page: %s\n", qPrintable(message)); });
+  StoreSyncClient sync(&m);
+  ChangeLoop loop(&m, &em, &sync);
+  QObject::connect(&loop, &ChangeLoop::writeFailed,
+                   [](const QString &message) { std::fprintf(stderr, "korvane-page: %s\n", qPrintable(message)); });
+
+  AppContext context;
+  context.noteMachine = &m;
+  context.editorMachine = &em;
+  context.theme = &theme;
+  context.changeLoop = &loop;
+  HomeActions actionsOfList(context);
+
+  DEditor window(&m, &em);
+  window.setThemeHolder(&theme);
+  window.setPrimaryColor(theme.current().colorScheme.primary);
+  window.setWindowTitle(QStringLiteral("korvane-page — ") + id);
+  window.resize(size);
+  window.show();
+  window.activateWindow();
+  QCoreApplication::processEvents();
+
+  // Open as the note list does; time to the first painted page.
+  QElapsedTimer clock;
+  clock.start();
+  qint64 openMs = -1;
+  actionsOfList.openFromList(id);
+  const bool paged = waitFor(
+      [&] {
+        NotePage *page = window.page();
+        if (!page || !page->isVisible() || !em.entity || em.entity->id != id) return false;
+        page->view()->viewport()->repaint();
+        openMs = clock.elapsed();
+        return true;
+      },
+      10000);
+  if (!paged) {
+    if (!m.errorTxt.isEmpty()) return fail(QStringLiteral("note %1 could not be opened: %2").arg(id, m.errorTxt));
+    return fail(QStringLiteral("no page for note %1 within 10 s").arg(id));
+  }
+  NotePage *page = window.page();
+  QWindow *handle = window.windowHandle();
+
+  // The change loop's first tick, then the actions.
+  loop.initCurrentEntityUpdateCheck();
+  loop.tick();
+  spin(150);  // the page's request steps run
+  for (const Action &a : actions) {
+    if (a.kind == "mode") {
+      em.switchMode(a.value, {.entity = em.entity});
+    } else if (a.kind == "stroke") {
+      drag(handle, *page, a.points);
+    } else if (a.kind == "type") {
+      page->editorFocus();
+      QCoreApplication::processEvents();
+      typeText(handle, a.value);
+    }
+    spin(50);
+    page = window.page();
+    if (!page) return fail(QStringLiteral("the page closed during the actions"));
+  }
+  std::printf("input-done\n");
+  std::fflush(stdout);
+
+  // At least 300 ms, and a tick begun after the last action compared the note.
+  QElapsedTimer since;
+  since.start();
+  bool comparedAfter = false;
+  QObject::connect(&loop, &ChangeLoop::compared, &loop, [&](const QString &c) {
+    if (c == id) comparedAfter = true;
+  });
+  if (!waitFor([&] { return since.elapsed() >= 300 && comparedAfter; }, 10000))
+    return fail(QStringLiteral("the change loop did not compare note %1").arg(id));
+  spin(150);  // the 100 ms autosave of the last change
+
+  if (!shot.isEmpty()) {
+    window.repaint();
+    if (!window.grab().save(shot)) return fail(QStringLiteral("cannot write %1").arg(shot));
+  }
+  OJson out = OJson::object();
+  out["note"] = id.toStdString();
+  out["mode"] = em.mode.toStdString();
+  out["strokes"] = em.drawingController ? em.drawingController->getHistoryData().size() : 0;
+  out["paragraphs"] = em.documentEditor ? em.documentEditor->document().nodeCount() : 0;
+  out["openMs"] = openMs;
+  std::printf("%s\n", out.dump().c_str());
+  std::fflush(stdout);
+  if (hold > 0) spin(int(hold * 1000));
+  return 0;
+}
