@@ -281,7 +281,8 @@ void NotePage::scheduleRefresh() {
 }
 
 void NotePage::refresh() {
-  if (inRefresh_) return;
+  // A page replaced by a newer one for the same controller stays as it is.
+  if (inRefresh_ || (em_->sEditor && em_->sEditor != this)) return;
   inRefresh_ = true;
   const QString mode = em_->mode;
   const bool textOnTop = mode != QLatin1String("PAINT") && mode != QLatin1String("FLOW") &&
@@ -403,8 +404,9 @@ void NotePage::applyStack() {
       continue;
     }
     it.value()->setZValue(double(z));
-    if (changed || it.value()->acceptedMouseButtons() != (z == stack.size() - 1 ? Qt::AllButtons : Qt::NoButton))
-      note_page::configureLayerProxy(*it.value(), z == stack.size() - 1);
+    const bool top = z == stack.size() - 1;
+    if (changed || (it.value()->acceptedMouseButtons() != Qt::NoButton) != top)
+      note_page::configureLayerProxy(*it.value(), top);
     note_page::syncLayerCursor(*it.value());
   }
 }
@@ -428,6 +430,8 @@ void NotePage::resizeEvent(QResizeEvent *event) {
 // ---- requests after a refresh ---------------------------------------------------
 
 bool NotePage::routeAllowsRequests() const {
+  // A page replaced by another (the note was loaded again) does nothing more.
+  if (em_->sEditor != this) return false;
   if (!nm_) return true;
   return nm_->mainPage == QLatin1String("/") || nm_->mainPage == QLatin1String("/note");
 }
@@ -478,6 +482,7 @@ void NotePage::generalRequestStep() {
 void NotePage::focusInLayer(PageLayer layer, QWidget *widget) {
   QGraphicsProxyWidget *proxy = proxies_.value(layer);
   if (!proxy || !widget || !view_->isEnabled()) return;
+  view_->activateScene();
   if (!view_->hasFocus()) view_->setFocus(Qt::OtherFocusReason);
   if (view_->scene()->focusItem() != proxy) proxy->setFocus(Qt::OtherFocusReason);
   widget->setFocus(Qt::OtherFocusReason);

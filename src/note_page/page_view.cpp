@@ -3,6 +3,7 @@
 #include "base/guarded.h"
 #include "note_page/painter.h"
 
+#include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QLoggingCategory>
@@ -57,6 +58,17 @@ QPointF PageView::toPainter(QPointF viewportPoint) const {
   if (!painterProxy_) return viewportPoint;
   // The surface fills its board, which is the proxy's widget.
   return painterProxy_->mapFromScene(viewportTransform().inverted().map(viewportPoint));
+}
+
+void PageView::activateScene() {
+  if (!scene() || scene()->isActive() || !isVisible() || !window()->isActiveWindow()) return;
+  QEvent activate(QEvent::WindowActivate);
+  QCoreApplication::sendEvent(scene(), &activate);
+}
+
+void PageView::showEvent(QShowEvent *event) {
+  QGraphicsView::showEvent(event);
+  activateScene();
 }
 
 void PageView::resizeEvent(QResizeEvent *event) {

@@ -26,11 +26,16 @@ public:
   void setDrawingTarget(Painter *painter, QGraphicsProxyWidget *proxy);
   // dy: scroll amount in the page's units (positive: down); with modifiers.
   void setWheelHandler(std::function<void(QPointF delta, Qt::KeyboardModifiers)> fn) { wheel_ = std::move(fn); }
+  // A view made inside a window that is already active never hears of the
+  // activation, and its scene stays inactive (no item takes the focus): this
+  // tells the scene once the window is active.
+  void activateScene();
   // A viewport point in the drawing surface's coordinates.
   QPointF toPainter(QPointF viewportPoint) const;
 
 protected:
   bool viewportEvent(QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -1,0 +1,382 @@
+// The note page: layer order, pointer and focus rules at every refresh, typing and
+// titles written 100 ms later, strokes through the drawing surface, the old-note
+// offset, large canvases, locked notes and the request steps.
+#include "dataMachine/store_fixture.h"
+#include "drawing_board/drawing_controller.h"
+#include "editor/editor_machine.h"
+#include "note_page/d_editor.h"
+#include "note_page/editor_board.h"
+#include "note_page/note_page.h"
+#include "note_page/page_autosave.h"
+#include "note_page/page_tiles.h"
+#include "note_page/page_view.h"
+#include "note_page/painter.h"
+#include "rich_editor/core/document_composer.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/view/rich_editor.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGraphicsProxyWidget>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QPointingDevice>
+#include <QTest>
+
+using note_page::PageLayer;
+
+namespace {
+// One stored stroke record (a plain line through three points).
+QString strokeRecord() {
+  DrawingController c;
+  c.drawConfig()->set({.paintType = PaintType::simpleLine, .active = true});
+  c.setRenderHistory(QPointF(0, 0), 3600, 3858);
+  c.startDraw(QPointF(10, 10));
+  c.drawing(QPointF(40, 40));
+  c.drawing(QPointF(80, 40));
+  c.endDraw(QPointF(80, 40));
+  return c.getHistoryData().value(0);
+}
+}  // namespace
+
+class NotePageTest : public StoreTest {
+protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    PageAutosave::delayMs() = 20;
+    NotePage::requestDelayMs() = 20;
+  }
+  void TearDown() override {
+    window.reset();
+    em.reset();
+    machine.reset();
+    PageAutosave::delayMs() = 100;
+    NotePage::requestDelayMs() = 100;
+    StoreTest::TearDown();
+  }
+
+  // Stores the notes, loads the store and shows the page of `open` in a 1000 x 700 note area.
+  void open(const QList<Entity> &notes, const QString &openId) {
+    for (const Entity &e : notes) writeJson(Entity::filePathFor(e.id), e.toJson());
+    writeJson("db.json", index(notes));
+    machine = load();
+    em = std::make_unique<EditorMachine>();
+    em->setContentWidth(1000);
+    em->setContentHeight(700);
+    window = std::make_unique<DEditor>(machine.get(), em.get());
+    window->resize(1000, 700);
+    window->show();
+    window->activateWindow();
+    (void)QTest::qWaitForWindowExposed(window.get());
+    (void)QTest::qWaitForWindowActive(window.get());
+    machine->switchEntity(openId);
+    em->reInit(machine->currentEntity);
+    window->refreshNow();
+    spin(60);
+  }
+  Entity entity(const QString &id, const QString &title, const QString &content = QStringLiteral("第一段\n\n第二段"),
+                const QString &version = QStringLiteral("2.7.0")) {
+    Entity e(version, {.id = id, .title = title});
+    e.update({.content = content});
+    e.version = version;
+    return e;
+  }
+  NotePage *page() const { return window->page(); }
+  QWidget *viewport() const { return page()->view()->viewport(); }
+  // The viewport point of a canvas point.
+  QPoint at(QPointF canvas) const { return em->matrix.map(canvas).toPoint(); }
+
+  std::unique_ptr<NoteMachine> machine;
+  std::unique_ptr<EditorMachine> em;
+  std::unique_ptr<DEditor> window;
+};
+
+TEST_F(NotePageTest, TextOnTopTakesPointersAndFocusAlone) {
+  open({entity("a1", "标题")}, "a1");
+  ASSERT_TRUE(page());
+  EXPECT_EQ(page()->stack(), (QList<PageLayer>{PageLayer::tiles, PageLayer::flow, PageLayer::paintBg,
+                                               PageLayer::paintBoard, PageLayer::textBoard}));
+  for (PageLayer l : page()->stack()) {
+    QGraphicsProxyWidget *p = page()->proxy(l);
+    const bool top = l == PageLayer::textBoard;
+    EXPECT_EQ(p->acceptedMouseButtons() != Qt::NoButton, top);
+    EXPECT_EQ(p->focusPolicy(), top ? Qt::StrongFocus : Qt::NoFocus);
+    EXPECT_EQ(p->cacheMode(), QGraphicsItem::NoCache);
+    EXPECT_TRUE(p->isVisible());
+  }
+  // The untouched default mind map is not there while the text is on top.
+  EXPECT_FALSE(page()->proxy(PageLayer::mind)->isVisible());
+  EXPECT_TRUE(page()->board()->titleRowShown());
+  EXPECT_EQ(page()->board()->titleField()->placeholderText(), "请输入标题");
+  EXPECT_EQ(page()->board()->emojiButton()->toolTip(), "插入图标");
+  EXPECT_EQ(page()->textWidth(), 900);
+  EXPECT_EQ(page()->board()->width(), 900);
+  EXPECT_GE(page()->board()->height(), 49 + 600);
+  // The caret request of a note with a title: the caret at the end of the first node, focused.
+  ASSERT_TRUE(em->composer->selection());
+  EXPECT_TRUE(page()->textEditor()->hasFocus());
+  EXPECT_TRUE(em->isEditorFocused);
+  EXPECT_EQ(em->documentLayout() != nullptr, true);
+}
+
+TEST_F(NotePageTest, AnotherLayerOnTopTakesTheFocusFromTheText) {
+  open({entity("a1", "标题")}, "a1");
+  NotePage *p = page();
+  RichEditor *editor = p->textEditor();
+  ASSERT_TRUE(editor->hasFocus());
+  em->switchMode(QStringLiteral("FLOW"), {.entity = em->entity});
+  spin(30);
+  ASSERT_EQ(page(), p);  // updated in place
+  EXPECT_EQ(p->textEditor(), editor);
+  EXPECT_EQ(p->stack().first(), PageLayer::tiles);
+  EXPECT_EQ(p->stack()[1], PageLayer::textBoard);
+  EXPECT_EQ(p->stack().last(), PageLayer::flow);
+  EXPECT_FALSE(editor->hasFocus());
+  EXPECT_FALSE(em->isEditorFocused);
+  EXPECT_EQ(p->proxy(PageLayer::textBoard)->acceptedMouseButtons(), Qt::NoButton);
+  EXPECT_NE(p->proxy(PageLayer::flow)->acceptedMouseButtons(), Qt::NoButton);
+  EXPECT_FALSE(p->board()->titleRowShown());
+  // A click where the text lies reaches the flowchart, not the text.
+  QTest::mouseClick(viewport(), Qt::LeftButton, {}, at({100, 80}));
+  EXPECT_FALSE(editor->hasFocus());
+
+  em->switchMode(QStringLiteral("PAINT"), {.entity = em->entity});
+  spin(30);
+  EXPECT_EQ(p->stack().last(), PageLayer::paintBoard);
+  EXPECT_TRUE(em->drawingController->active());
+  EXPECT_EQ(em->drawConfig->normalColor(), QColor(Qt::black));
+}
+
+TEST_F(NotePageTest, TypingAndTitleEditsAreWrittenShortlyAfter) {
+  open({entity("a1", "标题")}, "a1");
+  ASSERT_TRUE(page()->textEditor()->hasFocus());
+  QTest::keyClicks(page()->textEditor(), "xyz");
+  spin(80);
+  const OJson file = readJson(Entity::filePathFor("a1"));
+  EXPECT_NE(QString::fromStdString(file["content"].get<std::string>()).indexOf("第一段xyz"), -1);
+  EXPECT_EQ(em->entity->content->indexOf("第一段xyz"), 0);
+  EXPECT_EQ(QString::fromStdString(readJson("db.json")["entityVos"]["a1"]["summary"].get<std::string>()).left(6),
+            "第一段xyz");
+
+  QLineEdit *title = page()->board()->titleField();
+  title->setFocus();
+  QTest::keyClicks(title, "2");
+  spin(80);
+  EXPECT_EQ(readJson(Entity::filePathFor("a1"))["title"], "标题2");
+  EXPECT_EQ(em->titleController->text(), "标题2");
+}
+
+TEST_F(NotePageTest, ANoteWithoutTitleFocusesTheTitle) {
+  open({entity("a1", "")}, "a1");
+  EXPECT_TRUE(page()->board()->titleField()->hasFocus());
+  EXPECT_FALSE(em->titleFocusNeeded);
+  EXPECT_FALSE(em->initSelectionNeed);
+  // Not on another route: the request waits.
+  machine->mainPage = QStringLiteral("/settings");
+  em->setTitleFocusNeeded(true);
+  page()->refresh();
+  spin(60);
+  EXPECT_TRUE(em->titleFocusNeeded);
+}
+
+TEST_F(NotePageTest, MouseStrokeInTheDrawingLayerAndSynthesisedEventsIgnored) {
+  open({entity("a1", "标题")}, "a1");
+  em->switchMode(QStringLiteral("PAINT"), {.entity = em->entity});
+  spin(30);
+  QWidget *vp = viewport();
+  QTest::mousePress(vp, Qt::LeftButton, {}, at({100, 300}));
+  for (int x = 104; x <= 300; x += 4) QTest::mouseMove(vp, at({double(x), 300 + (x - 100) / 4.0}));
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, at({300, 350}));
+  ASSERT_EQ(em->drawingController->getHistoryData().size(), 1);
+  // A move repaints a small rectangle, not the whole surface.
+  EXPECT_LT(page()->painter()->lastMoveUpdate().width(), 40);
+
+  // Mouse events made from touch input do not draw.
+  QPointingDevice touch(QStringLiteral("touch"), 99, QInputDevice::DeviceType::TouchScreen,
+                        QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 1, 0);
+  auto send = [&](QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, pos, pos, vp->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier, &touch);
+    QApplication::sendEvent(vp, &e);
+  };
+  send(QEvent::MouseButtonPress, at({100, 500}), Qt::LeftButton);
+  send(QEvent::MouseMove, at({200, 520}), Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, at({300, 540}), Qt::NoButton);
+  EXPECT_EQ(em->drawingController->getHistoryData().size(), 1);
+}
+
+TEST_F(NotePageTest, OldNotesWithStrokesSit26Lower) {
+  Entity old = entity("o1", "旧", "文字", "2.0.5");
+  old.paint = {strokeRecord()};
+  Entity oldBlank = entity("o2", "旧无笔迹", "文字", "2.0.5");
+  Entity middle = entity("m1", "中", "文字", "2.3.0");
+  middle.paint = {strokeRecord()};
+  open({old, oldBlank, middle}, "o1");
+  EXPECT_EQ(page()->oldNoteOffset(), 26);
+  for (PageLayer l : {PageLayer::tiles, PageLayer::flow, PageLayer::paintBg, PageLayer::paintBoard})
+    EXPECT_EQ(page()->proxy(l)->pos().y(), 26) << int(l);
+  EXPECT_EQ(page()->proxy(PageLayer::textBoard)->pos(), QPointF(0, 0));
+
+  for (const QString &id : {QStringLiteral("o2"), QStringLiteral("m1")}) {
+    em->setIsInit(true);
+    machine->switchEntity(id);
+    em->reInit(machine->currentEntity);
+    window->refreshNow();
+    EXPECT_EQ(page()->oldNoteOffset(), 0) << id.toStdString();
+    EXPECT_EQ(page()->proxy(PageLayer::paintBoard)->pos().y(), 0);
+  }
+}
+
+TEST_F(NotePageTest, AHugeCanvasBuildsNoHugeWidget) {
+  Entity tall = entity("t1", "长");
+  tall.height = 2000000000;
+  QElapsedTimer clock;
+  clock.start();
+  open({tall}, "t1");
+  EXPECT_LT(clock.elapsed(), 3000);
+  EXPECT_GT(em->paintHeight, 1e9);
+  for (PageLayer l : {PageLayer::tiles, PageLayer::flow, PageLayer::mind, PageLayer::paintBg, PageLayer::paintBoard,
+                      PageLayer::textBoard}) {
+    QWidget *w = page()->layerWidget(l);
+    EXPECT_LE(w->height(), note_page::kMaxLayerSide) << int(l);
+  }
+  // The tiles cover the render window only.
+  EXPECT_EQ(page()->tiles()->tiles().size(), 12);
+  EXPECT_EQ(page()->tiles()->height(), 3 * 1286);
+  // Scrolling far down moves the tiles with the render window.
+  em->setPositionY(1286.0 * 1000, true);
+  spin(30);
+  EXPECT_EQ(page()->proxy(PageLayer::tiles)->pos().y(), 1286.0 * 999);
+}
+
+TEST_F(NotePageTest, TheWheelScrollsTheCanvas) {
+  open({entity("a1", "标题")}, "a1");
+  QWheelEvent down(QPointF(200, 200), viewport()->mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, -120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(viewport(), &down);
+  EXPECT_EQ(em->position, 120);
+  spin(20);
+  EXPECT_EQ(page()->view()->root()->transform(), em->matrix);
+  QWheelEvent up(QPointF(200, 200), viewport()->mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, 480),
+                 Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(viewport(), &up);
+  EXPECT_EQ(em->position, 0);
+}
+
+TEST_F(NotePageTest, ALockedNoteShowsACoverAndTakesNoKeys) {
+  Entity secret = entity("s1", "机密");
+  secret.isSecret = true;
+  open({secret}, "s1");
+  ASSERT_TRUE(em->isSecreting);
+  EXPECT_TRUE(page()->lockCover()->isVisible());
+  EXPECT_FALSE(page()->view()->isEnabled());
+  bool reached = false;
+  page()->setKeyHandler([&](QKeyEvent *) { return reached = true; });
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page(), Qt::Key_A);
+  EXPECT_FALSE(reached);
+  const QString before = *em->entity->content;
+  QTest::keyClicks(page()->textEditor(), "abc");
+  spin(60);
+  EXPECT_EQ(*em->entity->content, before);
+}
+
+// ---- the drawing surface's pointer rules --------------------------------------------
+
+class PainterTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    controller = std::make_shared<DrawingController>();
+    controller->drawConfig()->set({.paintType = PaintType::simpleLine, .thickness = 2.0, .active = true});
+    controller->setRenderHistory(QPointF(0, 0), 3600, 3858);
+    painter = std::make_unique<Painter>(controller, [this](bool changed, bool needRefresh) {
+      changes += changed;
+      refreshes += needRefresh;
+    });
+    painter->resize(3600, 3858);
+  }
+  int strokes() const { return int(controller->getHistoryData().size()); }
+  void line(PointerKind kind, QPointF from, QPointF to) {
+    painter->pointerDown(kind, from);
+    painter->pointerMove(kind, (from + to) / 2);
+    painter->pointerMove(kind, to);
+    painter->pointerUp(kind, to);
+  }
+  std::shared_ptr<DrawingController> controller;
+  std::unique_ptr<Painter> painter;
+  int changes = 0, refreshes = 0;
+};
+
+TEST_F(PainterTest, PointerModesAndTheFirstStylus) {
+  line(PointerKind::mouse, {10, 10}, {100, 100});
+  line(PointerKind::touch, {10, 200}, {100, 300});
+  EXPECT_EQ(strokes(), 2);
+  EXPECT_EQ(changes, 2);
+  // The first stylus contact switches to "PEN" and still draws.
+  line(PointerKind::stylus, {200, 10}, {300, 100});
+  EXPECT_EQ(controller->modeType(), "PEN");
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(strokes(), 3);
+  // In "PEN" a mouse or a finger does not draw.
+  line(PointerKind::mouse, {10, 400}, {100, 500});
+  line(PointerKind::touch, {10, 600}, {100, 700});
+  EXPECT_EQ(strokes(), 3);
+  // An inactive controller ignores every pointer.
+  controller->drawConfig()->set({.active = false});
+  line(PointerKind::stylus, {400, 10}, {500, 100});
+  EXPECT_EQ(strokes(), 3);
+  EXPECT_EQ(painter->pointerCount(), 0);
+}
+
+TEST_F(PainterTest, TheEraserEndErasesForOneStroke) {
+  controller->drawConfig()->set({.color = QColor(Qt::red)});
+  painter->pointerDown(PointerKind::invertedStylus, {10, 10});
+  EXPECT_EQ(controller->paintType(), PaintType::eraser);
+  EXPECT_EQ(controller->drawConfig()->thickness(), 30.0);
+  painter->pointerMove(PointerKind::invertedStylus, {60, 60});
+  painter->pointerUp(PointerKind::invertedStylus, {60, 60});
+  EXPECT_EQ(controller->paintType(), PaintType::simpleLine);
+  EXPECT_EQ(controller->drawConfig()->thickness(), 2.0);
+  EXPECT_EQ(strokes(), 1);
+  EXPECT_EQ(refreshes, 2);  // the switch to "PEN" and the pen put back
+}
+
+TEST_F(PainterTest, OnlyTheFirstPointerDrawsAndCountsResetAfterASecond) {
+  Painter::resetDelayMs() = 30;
+  painter->pointerDown(PointerKind::touch, {10, 10});
+  painter->pointerDown(PointerKind::touch, {500, 500});
+  painter->pointerMove(PointerKind::touch, {60, 60});  // two down: no position added
+  EXPECT_EQ(controller->currentPoints().size(), 1u);
+  // The first lifts: not recorded (two were down); the second lifts in time and records.
+  painter->pointerUp(PointerKind::touch, {60, 60});
+  EXPECT_EQ(strokes(), 0);
+  painter->pointerUp(PointerKind::touch, {500, 500});
+  EXPECT_EQ(strokes(), 1);
+  // A later lift after the reset records nothing.
+  painter->pointerDown(PointerKind::touch, {10, 10});
+  painter->pointerDown(PointerKind::touch, {20, 20});
+  painter->pointerUp(PointerKind::touch, {10, 10});
+  QTest::qWait(60);
+  EXPECT_EQ(painter->pointerCount(), 0);
+  painter->pointerUp(PointerKind::touch, {20, 20});
+  EXPECT_EQ(strokes(), 1);
+  Painter::resetDelayMs() = 1000;
+}
+
+TEST_F(PainterTest, ACancelledTouchDropsItsStroke) {
+  painter->pointerDown(PointerKind::touch, {10, 10});
+  painter->pointerMove(PointerKind::touch, {60, 60});
+  ASSERT_TRUE(controller->isDrawing());
+  painter->pointerCancel();
+  EXPECT_FALSE(controller->isDrawing());
+  EXPECT_EQ(painter->pointerCount(), 0);
+  EXPECT_EQ(strokes(), 0);
+  line(PointerKind::touch, {10, 10}, {90, 90});
+  EXPECT_EQ(strokes(), 1);
+}
+
+TEST(PaintBoardBgTest, BytesThatDoNotDecodeShowNothing) {
+  auto controller = std::make_shared<DrawingController>();
+  PaintBoardBg bg(controller);
+  bg.refresh();
+  EXPECT_FALSE(bg.hasPicture());
+  EXPECT_EQ(bg.size(), QSize(0, 0));
+}
