@@ -302,8 +302,11 @@ void NotePage::refresh() {
     editor_->setActive(true);
   } else {
     if (editorFocusNode_->hasFocus() || editor_->hasFocus()) {
+      view_->scene()->setFocusItem(nullptr);
       editor_->clearFocus();
       setFocus(Qt::OtherFocusReason);
+      // The embedded editor is not always told that it lost the focus.
+      editorFocusNode_->setHasFocus(false);
     }
     editor_->setInputSource(DocumentInputSource::keyboard);
     editor_->setActive(false);

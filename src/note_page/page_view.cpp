@@ -71,6 +71,14 @@ void PageView::showEvent(QShowEvent *event) {
   activateScene();
 }
 
+void PageView::focusInEvent(QFocusEvent *event) {
+  QGraphicsView::focusInEvent(event);
+  // The scene gives the focus back to the item that had it last; a layer that
+  // went beneath meanwhile must not get it.
+  QGraphicsItem *item = scene() ? scene()->focusItem() : nullptr;
+  if (item && !(item->flags() & QGraphicsItem::ItemIsFocusable)) scene()->setFocusItem(nullptr);
+}
+
 void PageView::resizeEvent(QResizeEvent *event) {
   QGraphicsView::resizeEvent(event);
   // Scene (0, 0) stays at the viewport's top-left corner.

@@ -36,6 +36,7 @@ public:
 protected:
   bool viewportEvent(QEvent *event) override;
   void showEvent(QShowEvent *event) override;
+  void focusInEvent(QFocusEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
 
 private:
