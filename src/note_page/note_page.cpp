@@ -31,7 +31,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLoggingCategory>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -77,12 +76,6 @@ namespace {
 apptheme::AppTheme themeOf(ThemeHolder *holder) { return holder ? holder->current() : apptheme::AppTheme{}; }
 bool isDarkTheme(const apptheme::AppTheme &t) { return t.brightness == apptheme::Brightness::dark; }
 
-struct LayerButton {
-  const char *text;
-  const char *mode;
-};
-const LayerButton kLayerButtons[] = {
-    {"文本编辑", "TEXT"}, {"手写/白板", "PAINT"}, {"思维导图", "MIND"}, {"流程图", "FLOW"}};
 }  // namespace
 
 int &NotePage::requestDelayMs() {
@@ -123,7 +116,6 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   lockCover_->hide();
 
   buildLayers();
-  buildLayerButtons();
   buildSideColumn();
   refresh();
 }
@@ -214,31 +206,6 @@ void NotePage::buildLayers() {
   connect(editor_, &EditorView::caretRectChanged, this, [this](const QRectF &r) {
     guarded(lcNotePage, "caret", [&] { keepCaretVisible(r); });
   });
-}
-
-void NotePage::buildLayerButtons() {
-  // Stand-in for the top bar's layer buttons.
-  buttonsBox_ = new QWidget(area_);
-  buttonsBox_->setObjectName(QStringLiteral("layerButtons"));
-  auto *row = new QHBoxLayout(buttonsBox_);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(4);
-  for (const LayerButton &b : kLayerButtons) {
-    auto *button = new QPushButton(QString::fromUtf8(b.text), buttonsBox_);
-    button->setObjectName(QStringLiteral("layer_%1").arg(QLatin1String(b.mode)));
-    button->setCheckable(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setCursor(Qt::PointingHandCursor);
-    const QString mode = QString::fromLatin1(b.mode);
-    connect(button, &QPushButton::clicked, this, [this, mode] {
-      guarded(lcNotePage, "layer button", [&] {
-        if (em_->entity) em_->switchMode(mode, {.entity = em_->entity});
-      });
-    });
-    row->addWidget(button);
-    layerButtons_ << button;
-  }
-  buttonsBox_->adjustSize();
 }
 
 void NotePage::buildSideColumn() {
@@ -361,15 +328,12 @@ void NotePage::refresh() {
   view_->setDrawingTarget(mode == QLatin1String("PAINT") ? painter() : nullptr,
                           mode == QLatin1String("PAINT") ? proxies_.value(PageLayer::paintBoard) : nullptr);
 
-  // Stand-ins: the layer buttons, the side column, the cover of a locked note.
-  for (int i = 0; i < layerButtons_.size(); ++i)
-    layerButtons_[i]->setChecked(mode == QLatin1String(kLayerButtons[i].mode));
+  // Stand-ins: the side column, the cover of a locked note.
   side_->setVisible(em_->isSearchBarShow);
   if (em_->isSearchBarShow) refreshSideColumn();
   const bool locked = isLocked();
   lockCover_->setVisible(locked);
   view_->setEnabled(!locked);
-  buttonsBox_->setEnabled(!locked);
   if (locked && !lockCover_->hasFocus()) lockCover_->setFocus(Qt::OtherFocusReason);
   layoutPage();
   inRefresh_ = false;
@@ -420,9 +384,6 @@ void NotePage::layoutPage() {
   view_->setGeometry(0, 0, G, H);
   lockCover_->setGeometry(0, 0, G, H);
   side_->setGeometry(G + 2, 0, kSideColumnWidth, H);
-  buttonsBox_->adjustSize();
-  buttonsBox_->move(std::max(0, G - buttonsBox_->width() - 12), 8);
-  buttonsBox_->raise();
 }
 
 void NotePage::resizeEvent(QResizeEvent *event) {

@@ -36,7 +36,6 @@ class PaintBoardBg;
 class QGraphicsProxyWidget;
 class QKeyEvent;
 class QListWidget;
-class QPushButton;
 class RenderListPanel;
 class RichEditor;
 class SAppBarSearch;
@@ -92,7 +91,6 @@ public:
   FocusNode *titleFocusNode() const { return titleFocusNode_; }
   QWidget *lockCover() const { return lockCover_; }
   QWidget *sideColumn() const { return side_; }
-  QList<QPushButton *> layerButtons() const { return layerButtons_; }
   bool isLocked() const;
 
 signals:
@@ -110,7 +108,6 @@ protected:
 private:
   void buildLayers();
   void buildSideColumn();
-  void buildLayerButtons();
   void placeLayers(bool textOnTop);
   void applyStack();
   void layoutPage();
@@ -152,8 +149,6 @@ private:
   QWidget *side_ = nullptr;
   std::unique_ptr<TextController> sideSearch_;
   QListWidget *outline_ = nullptr;
-  QWidget *buttonsBox_ = nullptr;
-  QList<QPushButton *> layerButtons_;
 
   FocusNode *editorFocusNode_ = nullptr;
   FocusNode *pageFocusNode_ = nullptr;

@@ -7,7 +7,7 @@
 // in the note list opens it; the page fills the window (page pixels = window
 // pixels, default 1200x800). After the change loop's first tick the actions
 // run in order:
-//   --mode TEXT|PAINT|FLOW|MIND   the layer switch of the layer buttons
+//   --mode TEXT|PAINT|FLOW|MIND   the layer switch of the top bar's layer buttons
 //   --stroke "x1,y1;x2,y2;..."    a left-button drag through the points (board
 //                                 coordinates at the opening scroll and zoom),
 //                                 moves at most 4 px apart
@@ -36,6 +36,7 @@
 #include "ui_kit/fonts.h"
 #include "ui_kit/theme.h"
 #include "widgets/home_actions.h"
+#include "widgets/tool_bar.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -215,6 +216,7 @@ int main(int argc, char **argv) {
   context.theme = &theme;
   context.changeLoop = &loop;
   HomeActions actionsOfList(context);
+  ToolBar layerButtons(context, &actionsOfList);  // not shown: its layer switch only
 
   DEditor window(&m, &em);
   window.setThemeHolder(&theme);
@@ -252,7 +254,9 @@ int main(int argc, char **argv) {
   spin(150);  // the page's request steps run
   for (const Action &a : actions) {
     if (a.kind == "mode") {
-      em.switchMode(a.value, {.entity = em.entity});
+      if (a.value == "TEXT") layerButtons.switchToText();
+      else if (a.value == "PAINT") layerButtons.switchToPaint();
+      else layerButtons.switchToDiagram(a.value);
     } else if (a.kind == "stroke") {
       drag(handle, *page, a.points);
     } else if (a.kind == "type") {
