@@ -2,43 +2,14 @@
 // after one note changed.
 #include "base/file.h"
 #include "dataMachine/machine.h"
+#include "generated_store.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 constexpr int kNotes = 10000;
-
-// Writes kNotes note files (a tree of 100 top-level notes with 99 children
-// each) and their index into the current data folder.
-void generateStore() {
-  NoteMachine m(NoteMachine::Options{.startInit = false});
-  QDir().mkpath(file::localFile("entity"));
-  EntityPtr top;
-  for (int i = 0; i < kNotes; ++i) {
-    const bool isTop = i % 100 == 0;
-    auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"),
-                                      Entity::NewArgs{.parent = isTop ? QString() : top->id,
-                                                      .title = QStringLiteral("笔记 %1 meeting notes").arg(i)});
-    e->update({.content = QStringLiteral("第 %1 篇笔记的正文，包含一些文字和 **markdown** 格式。\n\n- item\n- item\n\n").arg(i).repeated(4),
-               .tags = i % 7 == 0 ? QStringList{"work"} : QStringList{},
-               .updateTime = 1700000000000LL + i});
-    if (isTop) {
-      top = e;
-      m.foldList << e->id;
-    } else {
-      top->children << e->id;
-    }
-    m.allNoteList << e->id;
-    m.entityMap.insert(e->id, e);
-  }
-  for (const QString &id : m.entityMap.keys()) m.entityMap.value(id)->save();
-  m.curEntityId = m.allNoteList.first();
-  for (const QString &id : m.entityMap.keys()) m.entityMap.value(id)->clearContent();
-  m.save();
-}
 
 void BM_LoadStore(benchmark::State &state) {
   for (auto _ : state) {
@@ -99,7 +70,7 @@ int main(int argc, char **argv) {
   QTemporaryDir dir;
   if (!dir.isValid()) return 1;
   file::useDataFolder(dir.path());
-  generateStore();
+  bench_store::generate(kNotes);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -57,18 +57,46 @@ QString toTime(qint64 updateTime, qint64 now) {
 
 NoteListModel::NoteListModel(QObject *parent) : QAbstractListModel(parent) {}
 
+namespace {
+const QString kId = QStringLiteral("id"), kTitle = QStringLiteral("title"), kSummary = QStringLiteral("summary"),
+              kSecret = QStringLiteral("isSecret"), kTime = QStringLiteral("updateTime");
+
+// The entry's text value without a copy; an empty text when absent or not text.
+const QString &textOf(const QVariantMap &m, const QString &key) {
+  static const QString none;
+  const auto it = m.constFind(key);
+  if (it == m.cend() || it->metaType().id() != QMetaType::QString) return none;
+  return *static_cast<const QString *>(it->constData());
+}
+
+NoteListModel::Row rowOf(const QVariantMap &m) {
+  return {m.value(kId).toString(), m.value(kTitle).toString(), m.value(kSummary).toString(), m.value(kSecret).toBool(),
+          m.value(kTime).toLongLong()};
+}
+
+// Whether the row shows exactly what the entry says (compared without copies).
+bool sameRow(const NoteListModel::Row &r, const QVariantMap &m) {
+  if (textOf(m, kTitle) != r.title || textOf(m, kSummary) != r.summary) return false;
+  const auto secret = m.constFind(kSecret), time = m.constFind(kTime);
+  return (secret == m.cend() ? false : secret->toBool()) == r.isSecret &&
+         (time == m.cend() ? 0 : time->toLongLong()) == r.updateTime;
+}
+}  // namespace
+
 void NoteListModel::refresh(const QList<QVariantMap> &searchList, const QString &openId, bool masked) {
-  std::vector<Row> next;
-  next.reserve(size_t(searchList.size()));
-  static const QString kId = QStringLiteral("id"), kTitle = QStringLiteral("title"),
-                       kSummary = QStringLiteral("summary"), kSecret = QStringLiteral("isSecret"),
-                       kTime = QStringLiteral("updateTime");
-  for (const QVariantMap &m : searchList)
-    next.push_back({m.value(kId).toString(), m.value(kTitle).toString(), m.value(kSummary).toString(),
-                    m.value(kSecret).toBool(), m.value(kTime).toLongLong()});
-  bool sameIds = next.size() == rows_.size();
-  for (size_t i = 0; sameIds && i < next.size(); ++i) sameIds = next[i].id == rows_[i].id;
+  // Every notification lands here: the usual case (same notes in the same
+  // order, at most a few changed) compares in place and copies nothing.
+  bool sameIds = size_t(searchList.size()) == rows_.size();
+  for (size_t i = 0; sameIds && i < rows_.size(); ++i) {
+    const QVariantMap &m = searchList[qsizetype(i)];
+    const auto it = m.constFind(kId);
+    sameIds = it != m.cend() && (it->metaType().id() == QMetaType::QString ? textOf(m, kId) == rows_[i].id
+                                                                           : it->toString() == rows_[i].id);
+  }
   if (!sameIds) {
+    std::vector<Row> next;
+    next.reserve(size_t(searchList.size()));
+    for (const QVariantMap &m : searchList) next.push_back(rowOf(m));
     beginResetModel();
     rows_ = std::move(next);
     openId_ = openId;
@@ -80,9 +108,10 @@ void NoteListModel::refresh(const QList<QVariantMap> &searchList, const QString 
   openId_ = openId;
   masked_ = masked;
   int first = lookChanged && !rows_.empty() ? 0 : -1, last = lookChanged ? int(rows_.size()) - 1 : -1;
-  for (size_t i = 0; i < next.size(); ++i) {
-    if (next[i] == rows_[i]) continue;
-    rows_[i] = std::move(next[i]);
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const QVariantMap &m = searchList[qsizetype(i)];
+    if (sameRow(rows_[i], m)) continue;
+    rows_[i] = rowOf(m);
     if (first < 0 || int(i) < first) first = int(i);
     last = std::max(last, int(i));
   }

@@ -1,0 +1,122 @@
+// The shell and the home window over a generated store of 10,000 notes: what
+// one store notification and one typed search character cost with everything
+// built and shown (offscreen).
+#include "app/app_shell.h"
+#include "app/my_app.h"
+#include "base/file.h"
+#include "dataMachine/machine.h"
+#include "pages/home_page.h"
+#include "ui_kit/app_bar_search.h"
+#include "widgets/home_actions.h"
+#include "widgets/home_layout.h"
+#include "widgets/note_list.h"
+#include "../store/generated_store.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+constexpr int kNotes = 10000;
+MyApp *app = nullptr;
+HomePage *home = nullptr;
+
+void settle() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// A record changed in memory, then the store notifies: what every listener
+// (shell, home window, list) pays after an autosave's write.
+void BM_NotifyOneRecordChange(benchmark::State &state) {
+  NoteMachine &store = *app->noteMachine();
+  EntityPtr e = store.getEntityById(store.allNoteList.first());
+  const int builds = app->shell()->themeBuilds();
+  int n = 0;
+  for (auto _ : state) {
+    e->update({.title = QStringLiteral("title %1").arg(++n)});
+    store.refresh();
+    settle();
+  }
+  if (app->shell()->themeBuilds() != builds) state.SkipWithError("the shell rebuilt its themes");
+}
+
+// The autosave-sized operation (record, note file, index, notify), then the
+// list brought up to date and its visible rows painted.
+void BM_UpdateEntityAndPaintList(benchmark::State &state) {
+  NoteMachine &store = *app->noteMachine();
+  ListDrawer *list = home->view()->centre()->list();
+  const int builds = app->shell()->themeBuilds();
+  int n = 0;
+  for (auto _ : state) {
+    const QString id = store.allNoteList[(n * 37) % store.allNoteList.size()];
+    store.updateEntity(id, {.title = QStringLiteral("title %1").arg(++n)});
+    settle();
+    list->viewport()->repaint();
+  }
+  if (app->shell()->themeBuilds() != builds) state.SkipWithError("the shell rebuilt its themes");
+}
+
+// One typed character in the search field with every note held in memory
+// (a first search has read them): callback, search, list refresh and paint.
+void BM_TypeOneSearchCharacter(benchmark::State &state) {
+  QLineEdit *field = home->view()->centre()->searchBar()->field()->lineEdit();
+  ListDrawer *list = home->view()->centre()->list();
+  field->setText(QStringLiteral("not in any note"));
+  settle();
+  field->clear();
+  settle();
+  bool typed = false;
+  for (auto _ : state) {
+    if (typed) field->backspace();
+    else field->insert(QStringLiteral("9"));
+    typed = !typed;
+    settle();
+    list->viewport()->repaint();
+  }
+  field->clear();
+  settle();
+}
+
+// For comparison: a settings change, which rebuilds the themes.
+void BM_NotifySettingsChange(benchmark::State &state) {
+  NoteMachine &store = *app->noteMachine();
+  int n = 0;
+  for (auto _ : state) {
+    store.fontSize = (++n % 2) ? 17.0 : 16.0;
+    store.refresh();
+    settle();
+  }
+}
+}  // namespace
+
+BENCHMARK(BM_NotifyOneRecordChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateEntityAndPaintList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeOneSearchCharacter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NotifySettingsChange)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication qapp(argc, argv);
+  QTemporaryDir dir;
+  if (!dir.isValid()) return 1;
+  file::useDataFolder(dir.path());
+  bench_store::generate(kNotes);
+  NoteMachine::delays().newNoteUpload = 0;
+  MyApp shellApp(MyApp::Options{false});
+  app = &shellApp;
+  shellApp.resize(1160, 720);
+  shellApp.show();
+  shellApp.noteMachine()->init();
+  settle();
+  home = shellApp.findChild<HomePage *>();
+  if (!home) return 1;
+  home->rebuild();
+  settle();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  app = nullptr;
+  home = nullptr;
+  return 0;
+}

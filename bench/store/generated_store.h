@@ -1,0 +1,39 @@
+// A generated data folder for benchmarks: `notes` note files (a tree of
+// top-level notes with 99 children each) and their index, written into the
+// current data folder.
+#pragma once
+#include "base/file.h"
+#include "dataMachine/machine.h"
+
+#include <QDir>
+
+namespace bench_store {
+
+inline void generate(int notes) {
+  NoteMachine m(NoteMachine::Options{.startInit = false});
+  QDir().mkpath(file::localFile("entity"));
+  EntityPtr top;
+  for (int i = 0; i < notes; ++i) {
+    const bool isTop = i % 100 == 0;
+    auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"),
+                                      Entity::NewArgs{.parent = isTop ? QString() : top->id,
+                                                      .title = QStringLiteral("笔记 %1 meeting notes").arg(i)});
+    e->update({.content = QStringLiteral("第 %1 篇笔记的正文，包含一些文字和 **markdown** 格式。\n\n- item\n- item\n\n").arg(i).repeated(4),
+               .tags = i % 7 == 0 ? QStringList{"work"} : QStringList{},
+               .updateTime = 1700000000000LL + i});
+    if (isTop) {
+      top = e;
+      m.foldList << e->id;
+    } else {
+      top->children << e->id;
+    }
+    m.allNoteList << e->id;
+    m.entityMap.insert(e->id, e);
+  }
+  for (const QString &id : m.entityMap.keys()) m.entityMap.value(id)->save();
+  m.curEntityId = m.allNoteList.first();
+  for (const QString &id : m.entityMap.keys()) m.entityMap.value(id)->clearContent();
+  m.save();
+}
+
+}  // namespace bench_store
