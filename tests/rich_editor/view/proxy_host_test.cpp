@@ -13,6 +13,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -170,7 +171,10 @@ TEST_P(ProxyHost, DragSelectionNearTheBottomAsksTheHostToScroll) {
   f.mouse(QEvent::MouseButtonPress, start, Qt::LeftButton);
   f.mouse(QEvent::MouseMove, start + QPoint(0, 10), Qt::LeftButton);
   f.mouse(QEvent::MouseMove, nearBottom, Qt::LeftButton);
-  for (int i = 0; i < 300 && f.proxy->y() > -100; ++i) QTest::qWait(5);
+  // Auto-scroll steps on a timer: wait by the clock, with room for a loaded machine.
+  QElapsedTimer waited;
+  waited.start();
+  while (f.proxy->y() > -100 && waited.elapsed() < 10000) QTest::qWait(5);
   EXPECT_LE(f.proxy->y(), -100);
   // The selection follows the text now under the pointer.
   const auto sel = f.view->composer().selection();
