@@ -1,21 +1,179 @@
 #include "note_page/diagram_views.h"
 
-#include <QWidget>
+#include "base/guarded.h"
+#include "diagram_editor/canvas_context/diagram_format_error.h"
+#include "editor/diagram_layer.h"
+#include "editor/editor_machine.h"
+#include "flow_editor/data/custom_component_data.h"
+#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/widget/flow_panel.h"
+#include "mind_editor/data/mind_component_data.h"
+#include "mind_editor/policy/mind_policy_set.h"
+#include "mind_editor/widget/mind_map.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcDiagramViews, "note_page.diagram", QtWarningMsg)
 
 namespace note_page {
 
 namespace {
-QWidget *emptyLayer(const char *name, QWidget *parent) {
-  auto *w = new QWidget(parent);
-  w->setObjectName(QString::fromLatin1(name));
-  w->setAttribute(Qt::WA_NoSystemBackground);
-  w->setAttribute(Qt::WA_TranslucentBackground);
-  w->setAutoFillBackground(false);
-  return w;
-}
+
+// Holds the FlowChat or MindMap of the open note's layer, shown read-only
+// over a copy of the controller's layer: the copy is made again when the
+// controller's layer object or its records change (another note, undo, redo).
+class DiagramLayerView : public QWidget {
+public:
+  DiagramLayerView(EditorMachine &em, DiagramLayer::Kind kind, const char *name, QWidget *parent)
+      : QWidget(parent), em_(&em), kind_(kind) {
+    setObjectName(QString::fromLatin1(name));
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setAutoFillBackground(false);
+    connect(&em, &EditorMachine::changed, this, [this] { schedule(); });
+    sync();
+  }
+
+  ~DiagramLayerView() override { dropView(); }
+
+protected:
+  void resizeEvent(QResizeEvent *) override { placeView(); }
+
+  void changeEvent(QEvent *event) override {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) applyTheme();
+    QWidget::changeEvent(event);
+  }
+
+  bool event(QEvent *event) override {
+    if (event->type() == QEvent::ApplicationPaletteChange) applyTheme();
+    return QWidget::event(event);
+  }
+
+private:
+  struct Key {
+    const DiagramLayer *layer = nullptr;
+    std::vector<const void *> records;
+    bool operator==(const Key &) const = default;
+  };
+
+  std::shared_ptr<DiagramLayer> layer() const {
+    if (!em_) return nullptr;
+    return kind_ == DiagramLayer::Kind::flow ? em_->flowContext : em_->mindContext;
+  }
+
+  static Key keyOf(const DiagramLayer *layer) {
+    Key k;
+    k.layer = layer;
+    if (!layer) return k;
+    const DiagramData &d = layer->data();
+    k.records.reserve(d.components.size() + d.links.size());
+    for (const auto &c : d.components) k.records.push_back(c.get());
+    for (const auto &l : d.links) k.records.push_back(l.get());
+    return k;
+  }
+
+  void schedule() {
+    if (scheduled_) return;
+    scheduled_ = true;
+    QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection);
+  }
+
+  void sync() {
+    scheduled_ = false;
+    guarded(lcDiagramViews, "diagram layer view", [&] {
+      const std::shared_ptr<DiagramLayer> current = layer();
+      Key key = keyOf(current.get());
+      if (!(key == key_)) {
+        key_ = std::move(key);
+        rebuild(current.get());
+      }
+      const bool grid = current && current->isShowBg();
+      if (policy_ && grid != gridShown_) {
+        gridShown_ = grid;
+        if (auto *flow = dynamic_cast<MyPolicySet *>(policy_.get())) flow->isGridShown = grid;
+        if (auto *mind = dynamic_cast<MindPolicySet *>(policy_.get())) mind->isGridShown = grid;
+        if (auto *f = qobject_cast<FlowChat *>(view_)) f->refresh();
+        if (auto *m = qobject_cast<MindMap *>(view_)) m->refresh();
+      }
+    });
+  }
+
+  void dropView() {
+    delete view_;  // before the context and policy set it shows
+    view_ = nullptr;
+    context_.reset();
+    policy_.reset();
+  }
+
+  void rebuild(const DiagramLayer *layer) {
+    dropView();
+    gridShown_ = false;
+    if (!layer) return;
+    QString text;
+    try {
+      text = layer->serialize();
+    } catch (const DiagramFormatError &) {
+      qCWarning(lcDiagramViews) << "the layer cannot be written; not shown";
+      return;
+    }
+    const bool flow = kind_ == DiagramLayer::Kind::flow;
+    if (flow) policy_ = std::make_unique<MyPolicySet>();
+    else policy_ = std::make_unique<MindPolicySet>();
+    context_ = std::make_unique<DiagramEditorContext>(*policy_);
+    policy_->canvasWriter().state->setEditorType(flow ? QStringLiteral("FlowChat") : QStringLiteral("MindMap"));
+    try {
+      policy_->canvasWriter().model->deserializeDiagram(
+          text, flow ? StyleDecoder(MyComponentData::decode) : StyleDecoder(MindComponentData::decode));
+    } catch (const DiagramFormatError &) {
+      qCWarning(lcDiagramViews) << "the layer text was rejected; not shown";
+      dropView();
+      return;
+    }
+    if (flow) view_ = new FlowChat(*context_, static_cast<MyPolicySet &>(*policy_), width(), height() + 80, this);
+    else view_ = new MindMap(*context_, static_cast<MindPolicySet &>(*policy_), width(), height() + 80, this);
+    applyTheme();
+    view_->show();
+  }
+
+  // The view fills this widget: its box is the content size minus 80.
+  void placeView() {
+    if (auto *f = qobject_cast<FlowChat *>(view_)) f->setContentSize(width(), height() + 80);
+    if (auto *m = qobject_cast<MindMap *>(view_)) m->setContentSize(width(), height() + 80);
+  }
+
+  // The shell carries its theme into the application palette.
+  void applyTheme() {
+    const QPalette palette = QApplication::palette();
+    CanvasTheme theme;
+    theme.dark = palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+    theme.surface = theme.dark ? 0xFFFFFFFF : 0xFF000000;
+    theme.secondary = theme.dark ? 0xFF1E1E1E : 0xFFFFFFFF;
+    if (auto *f = qobject_cast<FlowChat *>(view_)) f->setTheme(theme);
+    if (auto *m = qobject_cast<MindMap *>(view_)) m->setTheme(theme);
+  }
+
+  QPointer<EditorMachine> em_;
+  DiagramLayer::Kind kind_;
+  Key key_;
+  bool scheduled_ = false;
+  bool gridShown_ = false;
+  std::unique_ptr<PolicySet> policy_;
+  std::unique_ptr<DiagramEditorContext> context_;
+  QWidget *view_ = nullptr;
+};
+
 }  // namespace
 
-QWidget *createFlowChatView(EditorMachine &, QWidget *parent) { return emptyLayer("flowChat", parent); }
-QWidget *createMindMapView(EditorMachine &, QWidget *parent) { return emptyLayer("mindMap", parent); }
+QWidget *createFlowChatView(EditorMachine &editorMachine, QWidget *parent) {
+  return new DiagramLayerView(editorMachine, DiagramLayer::Kind::flow, "flowChat", parent);
+}
+
+QWidget *createMindMapView(EditorMachine &editorMachine, QWidget *parent) {
+  return new DiagramLayerView(editorMachine, DiagramLayer::Kind::mind, "mindMap", parent);
+}
 
 }  // namespace note_page

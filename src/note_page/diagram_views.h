@@ -1,7 +1,8 @@
 // The flowchart and mind-map views of the note page. Each is a plain widget
 // in canvas coordinates that the page stretches over the canvas (from the
-// old-note offset down) and stacks by the layer on top. Until the diagram
-// canvas views exist these give empty, transparent widgets.
+// old-note offset down) and stacks by the layer on top. They show the open
+// note's layers read-only, through FlowChat and MindMap over a copy of the
+// controller's layer.
 #pragma once
 
 class EditorMachine;

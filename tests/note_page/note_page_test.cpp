@@ -248,6 +248,30 @@ TEST_F(NotePageTest, AHugeCanvasBuildsNoHugeWidget) {
   EXPECT_EQ(page()->proxy(PageLayer::tiles)->pos().y(), 1286.0 * 999);
 }
 
+TEST_F(NotePageTest, TheDiagramLayersShowTheNotesFlowchartAndMindMap) {
+  const QString flow = QStringLiteral(
+      R"({"components":[{"id":"s1","position":[40.0,30.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"leve":0,)"
+      R"("isShow":1,"direction":"right","theme":"color","type":"rect","z_order":0,"parent_id":null,"children_ids":[],)"
+      R"("connections":[],"dynamic_data":{"color":"4294901760","borderColor":"4278190080","textColor":"4278190080",)"
+      R"("text":"开始"}}],"links":[]})");
+  Entity note = entity("f1", "流程");
+  note.update({.mode = QStringLiteral("FLOW"), .flowChartContent = flow});
+  open({note}, "f1");
+  // The shape is painted at its diagram position (the view puts the diagram 5 in).
+  QWidget *flowLayer = page()->proxy(PageLayer::flow)->widget();
+  const QImage flowPicture = flowLayer->grab().toImage();
+  EXPECT_EQ(QColor(flowPicture.pixel(5 + 60, 5 + 40)), QColor(Qt::red));
+  EXPECT_EQ(QColor::fromRgba(flowPicture.pixel(5 + 20, 5 + 20)).alpha(), 0);  // nothing behind the diagram
+  auto shows = [](QWidget *layer, const char *className) {
+    for (QWidget *w : layer->findChildren<QWidget *>())
+      if (w->inherits(className)) return true;
+    return false;
+  };
+  EXPECT_TRUE(shows(flowLayer, "FlowChat"));
+  // The mind map: the default map has its root, so its editor is there.
+  EXPECT_TRUE(shows(page()->proxy(PageLayer::mind)->widget(), "DiagramEditor"));
+}
+
 TEST_F(NotePageTest, TheWheelScrollsTheCanvas) {
   open({entity("a1", "标题")}, "a1");
   QWheelEvent down(QPointF(200, 200), viewport()->mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, -120),
