@@ -205,7 +205,7 @@ void EditorMachine::updatePageX(std::optional<int> newWidth, std::function<void(
   });
 }
 
-void EditorMachine::reLocate() {
+void EditorMachine::resetView() {
   position = 0;
   scale = 1;
   positionX = 0;
@@ -214,6 +214,10 @@ void EditorMachine::reLocate() {
   currentPage = 1;
   currentPageX = 1;
   matrix = baseMatrix;
+}
+
+void EditorMachine::reLocate() {
+  resetView();
   culPaintSize();
   notify();
 }

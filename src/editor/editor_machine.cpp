@@ -105,14 +105,7 @@ void EditorMachine::cleanData() {
   renderOffset = QPointF(0, 0);
   renderWidth = 0;
   renderHeight = 0;
-  position = 0;
-  scale = 1;
-  positionX = 0;
-  scrollY = 0;
-  scrollX = 0;
-  currentPage = 1;
-  currentPageX = 1;
-  matrix = baseMatrix;
+  resetView();
   pdfPageHeight = 0;
   pdfImages.reset();
   titleFocusNeeded = true;

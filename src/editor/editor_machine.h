@@ -370,6 +370,8 @@ private:
   bool reSetDiagram(DiagramLayer::Kind kind, const EntityPtr &note, const QString &json);
   std::optional<QString> layerData(DiagramLayer::Kind kind);
   void textHistoryPush(const TextHistoryEntry &entry);
+  // Scroll, zoom and page back to the origin (no notify).
+  void resetView();
   void rebuildMatrix();
   void snapBack();
 
