@@ -1,5 +1,6 @@
 #include "store_fixture.h"
 
+#include <QDirIterator>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -156,4 +157,114 @@ TEST_F(WebTest, NoTokenOrNoFontHostSendsNothing) {
   ASSERT_TRUE(ok);
   EXPECT_FALSE(*ok);
   EXPECT_FALSE(QFile::exists(data + "/fonts/simfang.ttf"));
+}
+
+namespace {
+// A loopback server that answers every request with the given raw bytes and
+// closes: a status line and headers of the test's choice, or a cut body.
+class RawSite : public QObject {
+public:
+  explicit RawSite(QByteArray reply) {
+    server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server, &QTcpServer::newConnection, this, [this, reply] {
+      while (QTcpSocket *s = server.nextPendingConnection()) {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s, reply] {
+          s->readAll();
+          s->write(reply);
+          s->disconnectFromHost();
+        });
+      }
+    });
+  }
+  QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+  QTcpServer server;
+};
+
+QByteArray httpReply(int status, const QByteArray &type, const QByteArray &body, qsizetype announced = -1) {
+  return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + type +
+         "\r\nContent-Length: " + QByteArray::number(announced < 0 ? body.size() : announced) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// Any TrueType file of this machine, or empty.
+QByteArray someFontFile() {
+  QDirIterator it(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.ttf")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    if (f.size() < 4'000'000 && f.open(QIODevice::ReadOnly)) return f.readAll();
+  }
+  return {};
+}
+}  // namespace
+
+TEST_F(WebTest, AccountRepliesThatAreNotTheServicesAnswerAreErrors) {
+  const QByteArray good =
+      R"({"code":0,"data":{"name":"李","useSpace":5,"totalSpace":100,"openSync":true}})";
+  struct Case {
+    const char *what;
+    QByteArray reply;
+    const char *status, *msg;
+  } cases[] = {
+      {"not found", httpReply(404, "text/html", "<html>404</html>"), "ERROR", "请求出错"},
+      {"server error", httpReply(500, "application/json", good), "ERROR", "请求出错"},
+      {"html page", httpReply(200, "text/html", "<html><body>login</body></html>"), "ERROR", "请求出错"},
+      {"not json", httpReply(200, "application/json", "{code:0"), "ERROR", "请求出错"},
+      {"cut body", httpReply(200, "application/json", good.left(20), good.size()), "ERROR", "请求出错"},
+      {"json array", httpReply(200, "application/json", "[1,2]"), "ERROR", "请求出错"},
+      {"service refusal", httpReply(200, "application/json", R"({"code":401,"message":"登录过期"})"), "ERROR",
+       "登录过期"},
+      {"wrong field types", httpReply(200, "application/json", R"({"code":0,"data":{"name":5,"useSpace":"x"}})"),
+       "ERROR", "账号数据有误"},
+      {"good", httpReply(200, "application/json", good), "OK", nullptr},
+  };
+  for (const Case &c : cases) {
+    RawSite site(c.reply);
+    auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    m->init();
+    m->userInfo["token"] = "secret-token";
+    m->apiBaseUrl = site.url();
+    QVariantMap result;
+    m->getUserInfoApi([&](const QVariantMap &r) { result = r; });
+    for (int i = 0; i < 400 && result.isEmpty(); ++i) spin(5);
+    EXPECT_EQ(result.value("status").toString(), c.status) << c.what;
+    if (c.msg) {
+      EXPECT_EQ(result.value("msg").toString(), c.msg) << c.what;
+      // A failed refresh keeps what the preferences knew.
+      EXPECT_NE(m->userInfo.value("name").toString(), "李") << c.what;
+    } else {
+      EXPECT_TRUE(result.value("cloud").toBool());
+      EXPECT_EQ(m->userInfo.value("name").toString(), "李");
+      EXPECT_EQ(preferences::getString("user_name"), "李");
+    }
+  }
+}
+
+TEST_F(WebTest, OnlyACompleteFontIsKept) {
+  const QByteArray font = someFontFile();
+  struct Case {
+    const char *what;
+    QByteArray reply;
+    bool ok;
+  } cases[] = {
+      {"not found", httpReply(404, "text/html", "<html>404</html>"), false},
+      {"html page", httpReply(200, "text/html", "<html><body>moved</body></html>"), false},
+      {"empty", httpReply(200, "font/ttf", ""), false},
+      {"cut body", httpReply(200, "font/ttf", font.left(font.size() / 2), font.size()), false},
+      {"font", httpReply(200, "font/ttf", font), true},
+  };
+  for (const Case &c : cases) {
+    if (c.ok && font.isEmpty()) continue;  // no font file on this machine to serve
+    RawSite site(c.reply);
+    auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    m->init();
+    m->fileHostUrl = site.url();
+    QFile::remove(data + "/fonts/simfang.ttf");
+    std::optional<bool> ok;
+    m->downloadFontFromUrl("simfang", [&](bool good, const QString &) { ok = good; });
+    for (int i = 0; i < 400 && !ok; ++i) spin(5);
+    ASSERT_TRUE(ok) << c.what;
+    EXPECT_EQ(*ok, c.ok) << c.what;
+    EXPECT_EQ(QFile::exists(data + "/fonts/simfang.ttf"), c.ok) << c.what;
+  }
 }
