@@ -10,6 +10,7 @@
 // events synthesised from touch or stylus input are ignored, so nothing
 // draws twice.
 #pragma once
+#include "base/pointer_kind.h"
 #include "drawing_board/layer_painters.h"
 
 #include <QRectF>
@@ -19,8 +20,6 @@
 #include <memory>
 
 class DrawingController;
-
-enum class PointerKind { mouse, touch, stylus, invertedStylus };
 
 class Painter : public QWidget {
   Q_OBJECT

@@ -1,9 +1,9 @@
 // The pointer-gesture records a policy set receives. A one-pointer drag
 // arrives as a scale gesture with pointer count 1 and scale 1.
 #pragma once
-#include <QPointF>
+#include "base/pointer_kind.h"
 
-enum class PointerKind { mouse, touch, stylus, invertedStylus };
+#include <QPointF>
 
 struct TapUpDetails {
   QPointF globalPosition;
