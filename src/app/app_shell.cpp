@@ -8,6 +8,7 @@
 #include "dataMachine/machine.h"
 #include "editor/change_loop.h"
 #include "editor/editor_machine.h"
+#include "editor/text_autosave.h"
 #include "pages/home_page.h"
 #include "pages/placeholder_pages.h"
 #include "ui_kit/dialog_service.h"
@@ -110,6 +111,11 @@ void AppLifecycleReactor::build() {
     connect(changeLoop_, &ChangeLoop::writeFailed, this, report);
     // The open note is compared once more when the program ends in order.
     connect(qApp, &QCoreApplication::aboutToQuit, changeLoop_, &ChangeLoop::finalCheck);
+    // Text and title saves still pending are written when the program ends.
+    textAutosave_ = new TextAutosave(context_.noteMachine, editorMachine_, this);
+    context_.textAutosave = textAutosave_;
+    connect(textAutosave_, &TextAutosave::writeFailed, this, report);
+    connect(qApp, &QCoreApplication::aboutToQuit, textAutosave_, &TextAutosave::flush);
   }
 
   const QVariant width = Device::info().value(QStringLiteral("width"));

@@ -16,6 +16,7 @@
 
 class QStackedWidget;
 class ChangeLoop;
+class TextAutosave;
 class SyncClient;
 class ToastOverlay;
 class DialogOverlay;
@@ -69,6 +70,7 @@ private:
   EditorMachine *editorMachine_ = nullptr;
   std::unique_ptr<SyncClient> syncClient_;
   ChangeLoop *changeLoop_ = nullptr;
+  TextAutosave *textAutosave_ = nullptr;
   apptheme::AppTheme light_, darkTheme_;
   QString family_;
   bool dark_ = false;

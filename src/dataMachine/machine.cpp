@@ -135,6 +135,24 @@ bool NoteMachine::updateEntity(const QString &id, const Entity::Update &update) 
   return ok;
 }
 
+bool NoteMachine::saveEditedEntity(const EntityPtr &e, const Entity::Update &update) {
+  if (!e) return false;
+  e->update(update);
+  try {
+    e->save();
+    unsaved_.remove(e->id);
+  } catch (const std::exception &ex) {
+    qCWarning(lcMachine) << "cannot write the note file of" << e->id << ":" << ex.what();
+    return false;
+  }
+  markEntity(e->id);
+  updateSearchListWithoutChange();
+  updateSearchListAfterChange(e->id);
+  const bool ok = save();
+  notify();
+  return ok;
+}
+
 void NoteMachine::initGuarded() {
   // No exception may leave an event-loop callback: a failed write during the
   // load is reported through errorTxt and the store keeps what it read.

@@ -89,6 +89,12 @@ public:
   // its search-list row and notifies with entityChanged(id) (no list or
   // settings signal). False when the id has no record or a write failed.
   bool updateEntity(const QString &id, const Entity::Update &update);
+  // The autosave's write of a note (also one no longer open): updates the
+  // record and writes its note file; when that worked refreshes the search
+  // list's titles, moves the note to its top, writes the index and notifies
+  // with entityChanged(id). A failed note-file write is not reported here
+  // (the caller does) and gives false; the file stays as it was.
+  bool saveEditedEntity(const EntityPtr &e, const Entity::Update &update);
   // Index file name for the current user: "db.json" or "<phone>-db.json".
   QString indexName() const;
 

@@ -6,6 +6,7 @@
 class NoteMachine;
 class EditorMachine;
 class ChangeLoop;
+class TextAutosave;
 class Router;
 class ToastService;
 class DialogService;
@@ -20,4 +21,6 @@ struct AppContext {
   ThemeHolder *theme = nullptr;
   // The open note's change loop; the home window's right column starts it.
   ChangeLoop *changeLoop = nullptr;
+  // Saves of the open note's text and title (one pending save per note).
+  TextAutosave *textAutosave = nullptr;
 };

@@ -5,11 +5,10 @@
 // actions look at the key; the others act whenever they are called.
 #pragma once
 #include "rich_editor/core/edit_context.h"
+#include "rich_editor/core/execution_instruction.h"
 
 #include <QKeyEvent>
 #include <functional>
-
-enum class ExecutionInstruction { continueExecution, haltExecution, blocked };
 
 using DocumentKeyAction = std::function<ExecutionInstruction(EditContext &editContext, const QKeyEvent &keyEvent)>;
 

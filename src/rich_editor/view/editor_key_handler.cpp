@@ -6,39 +6,10 @@
 
 #include <QHash>
 
-namespace document_keyboard_handler {
-QString getHandleKey(const QKeyEvent &event) {
-  QString key;
-  switch (event.key()) {
-  case Qt::Key_Left: key = QStringLiteral("LEFT"); break;
-  case Qt::Key_Right: key = QStringLiteral("RIGHT"); break;
-  case Qt::Key_Up: key = QStringLiteral("UP"); break;
-  case Qt::Key_Down: key = QStringLiteral("DOWN"); break;
-  case Qt::Key_Return:
-  case Qt::Key_Enter: key = QStringLiteral("ENTER"); break;
-  case Qt::Key_Tab: key = QStringLiteral("TAB"); break;
-  case Qt::Key_Backtab: key = QStringLiteral("TAB"); break;
-  case Qt::Key_Backspace: key = QStringLiteral("BACK"); break;
-  case Qt::Key_Delete: key = QStringLiteral("DEL"); break;
-  default:
-    if ((event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z) || (event.key() >= Qt::Key_0 && event.key() <= Qt::Key_9))
-      key = QChar(event.key());
-    else return QString();
-  }
-  const Qt::KeyboardModifiers m = event.modifiers();
-  const bool shift = (m & Qt::ShiftModifier) || event.key() == Qt::Key_Backtab;
-  QString prefix;
-  if (m & Qt::ControlModifier) prefix += QStringLiteral("Ctrl + ");
-  if (m & Qt::AltModifier) prefix += QStringLiteral("Alt + ");
-  if (shift) prefix += QStringLiteral("Shift + ");
-  if (prefix.isEmpty() && (key == QLatin1String("BACK") || key == QLatin1String("DEL"))) return QStringLiteral("KEY + ") + key;
-  return prefix + key;
-}
-}  // namespace document_keyboard_handler
 
 namespace {
 using namespace document_keyboard_actions;
-using Handler = std::function<ExecutionInstruction(EditContext &, const QKeyEvent &)>;
+using Handler = DocumentKeyAction;
 
 // Clears the attributions of an expanded selection before a toggle.
 Handler styled(ExecutionInstruction (*toggle)(EditContext &)) {
@@ -86,11 +57,13 @@ ExecutionInstruction deletion(EditContext &c, const QKeyEvent &e) {
   return e.key() == Qt::Key_Backspace ? backspaceToRemoveUpstreamContent(c, e) : backspaceToRemoveDownstreamContent(c, e);
 }
 
-const QHash<QString, Handler> &keyMapHookVos() {
+}  // namespace
+
+const QHash<QString, DocumentKeyAction> &document_keyboard_handler::standInKeyMap() {
   static const QHash<QString, Handler> map = [] {
     QHash<QString, Handler> m;
     for (const char *arrow : {"LEFT", "RIGHT", "UP", "DOWN"})
-      for (const char *prefix : {"", "Ctrl + ", "Shift + ", "Ctrl + Shift + ", "Alt + ", "Alt + Shift + "})
+      for (const char *prefix : {"", "Ctrl + ", "Shift + ", "Ctrl + Shift + ", "ALT + ", "Shift + ALT + "})
         m.insert(QLatin1String(prefix) + QLatin1String(arrow), &moveUpDownLeftAndRightWithArrowKeys);
     m.insert(QStringLiteral("KEY + BACK"), &deletion);
     m.insert(QStringLiteral("KEY + DEL"), &deletion);
@@ -113,11 +86,11 @@ const QHash<QString, Handler> &keyMapHookVos() {
       return c.operations().insertBlockLevelNewline() ? ExecutionInstruction::haltExecution
                                                       : ExecutionInstruction::continueExecution;
     });
-    m.insert(QStringLiteral("TAB"), [](EditContext &c, const QKeyEvent &) {
+    m.insert(QStringLiteral("Tab"), [](EditContext &c, const QKeyEvent &) {
       c.operations().indentListItem();
       return ExecutionInstruction::haltExecution;
     });
-    m.insert(QStringLiteral("Shift + TAB"), [](EditContext &c, const QKeyEvent &) {
+    m.insert(QStringLiteral("Shift + Tab"), [](EditContext &c, const QKeyEvent &) {
       c.operations().unindentListItem();
       return ExecutionInstruction::haltExecution;
     });
@@ -125,13 +98,13 @@ const QHash<QString, Handler> &keyMapHookVos() {
   }();
   return map;
 }
-}  // namespace
 
 ExecutionInstruction editorKeyHandler(EditContext &context, const QKeyEvent &event) {
   const QString name = document_keyboard_handler::getHandleKey(event);
   if (!context.composer().selection()) return ExecutionInstruction::blocked;
-  const auto it = keyMapHookVos().find(name);
-  if (it == keyMapHookVos().end()) return ExecutionInstruction::continueExecution;
+  const auto &bindings = document_keyboard_handler::standInKeyMap();
+  const auto it = bindings.find(name);
+  if (it == bindings.end()) return ExecutionInstruction::continueExecution;
   const ExecutionInstruction result = (*it)(context, event);
   return result == ExecutionInstruction::continueExecution ? ExecutionInstruction::continueExecution
                                                            : ExecutionInstruction::blocked;

@@ -1,16 +1,17 @@
-// The note page's key handler as the editor needs it to run: names the key
-// ("Ctrl + B", "Shift + LEFT", "KEY + BACK"…) and runs the keyboard action
-// bound to that name. Keys without a binding continue to the input method.
+// The stand-in key handler of the text editor, until the note page's shortcut
+// table exists: runs the keyboard action bound to the key's name ("Ctrl + B",
+// "Shift + LEFT", "KEY + BACK", "Tab"…). Keys without a binding continue to
+// the platform text input.
 #pragma once
+#include "rich_editor/core/key_names.h"
 #include "rich_editor/view/document_keyboard_actions.h"
 
+#include <QHash>
 #include <QString>
 
 namespace document_keyboard_handler {
-// The key's name: modifiers "Ctrl + ", "Shift + ", "Ctrl + Shift + " (also
-// "Alt + ") and the key ("A", "1", "LEFT", "ENTER", "TAB"); Backspace and
-// Delete without modifiers are "KEY + BACK" and "KEY + DEL".
-QString getHandleKey(const QKeyEvent &event);
+// The stand-in's bindings, keyed by key name.
+const QHash<QString, DocumentKeyAction> &standInKeyMap();
 }  // namespace document_keyboard_handler
 
 // Answers blocked while the composer has no selection; bound keys answer

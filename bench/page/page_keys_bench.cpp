@@ -1,0 +1,86 @@
+// A typed key through the note page's key handling (naming, the text layer's
+// dispatch, the edit, the change handling) and one autosave after a
+// one-character change (markdown, note file, index), in a note of 10,000
+// paragraphs held by the store.
+#include "base/file.h"
+#include "dataMachine/machine.h"
+#include "editor/editor_machine.h"
+#include "editor/key_dispatch.h"
+#include "editor/text_autosave.h"
+#include "rich_editor/core/document_composer.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/core/edit_context.h"
+#include "rich_editor/core/key_names.h"
+#include "rich_editor/default_editor/common_editor_operations.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+struct Page {
+  NoteMachine store{NoteMachineOptions{.startInit = false}};
+  EditorMachine editor;
+  TextAutosave autosave{&store, &editor};
+  KeyDispatch keys{&editor, &store, &autosave};
+  EntityPtr note;
+
+  Page() {
+    store.init();
+    note = store.addEntity(-1, {.title = QStringLiteral("big")});
+    QString content;
+    for (int i = 0; i < 10000; ++i)
+      content += QStringLiteral("第 %1 段：some words of a paragraph with **bold** text and more words.\n\n").arg(i);
+    note->update({.content = content});
+    note->save();
+    editor.setIsInit(true);
+    editor.reInit(note);
+    const DocumentNodePtr middle = editor.documentEditor->document().getNodeAt(5000);
+    editor.composer->setSelection(DocumentSelection::collapsed({middle->id(), TextNodePosition(3)}));
+  }
+};
+
+// Made once and left to the process end (it outlives the benchmarks' runs).
+Page &page() {
+  static Page *p = new Page;
+  return *p;
+}
+
+void BM_TypedKey(benchmark::State &state) {
+  Page &p = page();
+  const QKeyEvent event(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+  for (auto _ : state) {
+    if (p.keys.keyHandler(*p.editor.editContext, event) == ExecutionInstruction::continueExecution)
+      p.editor.editContext->operations().insertCharacter(event.text());  // the platform text input
+    p.autosave.onChange();
+  }
+  p.autosave.flush();
+}
+BENCHMARK(BM_TypedKey)->Unit(benchmark::kMillisecond);
+
+void BM_AutosaveAfterOneCharacter(benchmark::State &state) {
+  Page &p = page();
+  for (auto _ : state) {
+    state.PauseTiming();
+    p.editor.editContext->operations().insertCharacter(QStringLiteral("b"));
+    p.autosave.onChange();
+    state.ResumeTiming();
+    p.autosave.flush();
+  }
+}
+BENCHMARK(BM_AutosaveAfterOneCharacter)->Unit(benchmark::kMillisecond)->Iterations(20);
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  QTemporaryDir dir;
+  QDir().mkpath(dir.path() + "/entity");
+  file::useDataFolder(dir.path());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

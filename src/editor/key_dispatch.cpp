@@ -1,0 +1,336 @@
+#include "editor/key_dispatch.h"
+
+#include "dataMachine/machine.h"
+#include "drawing_board/drawing_controller.h"
+#include "editor/editor_machine.h"
+#include "editor/outline.h"
+#include "editor/text_autosave.h"
+#include "rich_editor/core/document_composer.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/core/document_layout.h"
+#include "rich_editor/core/edit_context.h"
+#include "rich_editor/core/key_names.h"
+#include "rich_editor/default_editor/common_editor_operations.h"
+#include "rich_editor/default_editor/file_node.h"
+#include "rich_editor/default_editor/image_node.h"
+#include "rich_editor/default_editor/list_items.h"
+#include "rich_editor/default_editor/paragraph.h"
+#include "rich_editor/default_editor/table_node.h"
+
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+// The block caret side of an image, file or table block; none for other nodes.
+std::optional<bool> blockIsRight(const DocumentNode *node) {
+  if (const auto *n = dynamic_cast<const ImageNode *>(node)) return n->isRight();
+  if (const auto *n = dynamic_cast<const FileNode *>(node)) return n->isRight();
+  if (const auto *n = dynamic_cast<const TableNode *>(node)) return n->isRight();
+  return std::nullopt;
+}
+
+void setBlockIsRight(DocumentNode *node, bool right) {
+  if (auto *n = dynamic_cast<ImageNode *>(node)) n->setIsRight(right);
+  else if (auto *n = dynamic_cast<FileNode *>(node)) n->setIsRight(right);
+  else if (auto *n = dynamic_cast<TableNode *>(node)) n->setIsRight(right);
+}
+
+QString plainText(const DocumentNode *node) {
+  const auto *t = dynamic_cast<const TextNode *>(node);
+  return t ? t->text()->text() : QString();
+}
+
+// A key's label after un-shifting, as the page-level listener tests it.
+QString labelOf(const QKeyEvent &e) {
+  return document_keyboard_handler::keyLabel(document_keyboard_handler::unshiftUs(e.key()), e.text());
+}
+}  // namespace
+
+KeyDispatch::KeyDispatch(EditorMachine *editor, NoteMachine *store, TextAutosave *autosave)
+    : editor_(editor), store_(store), autosave_(autosave) {}
+
+bool KeyDispatch::isCovered() const {
+  return editor_ && editor_->entity && editor_->entity->isSecret && editor_->isSecreting;
+}
+
+void KeyDispatch::onChange() {
+  if (autosave_) autosave_->onChange();
+}
+
+QHash<QString, TextCommand> KeyDispatch::commandsFromActions(const QHash<QString, KeyAction> &actions) {
+  QHash<QString, TextCommand> commands;
+  for (auto it = actions.begin(); it != actions.end(); ++it)
+    commands.insert(it.key(), [action = it.value()](EditorKeyEventTarget &t) {
+      return action(t.editContext, t.keyEvent) == ExecutionInstruction::continueExecution ? KeyResult::ignored
+                                                                                           : KeyResult::handled;
+    });
+  return commands;
+}
+
+// ---- the text layer ----------------------------------------------------------
+
+ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEvent &event) {
+  using EI = ExecutionInstruction;
+  if (!editor_ || isCovered()) return EI::blocked;
+  if (hooks.hasEditorView && !hooks.hasEditorView()) return EI::blocked;
+  const QString name = document_keyboard_handler::getHandleKey(event);
+  EditorKeyEventTarget target{context, *editor_, event};
+  if (name == QLatin1String("RETURN")) return EI::blocked;
+  if (name == QLatin1String("Ctrl + Y")) {
+    if (hooks.openAi) hooks.openAi(!(hooks.isAiOpen && hooks.isAiOpen()));
+    else editor_->setNeedOpenAi(true);
+  }
+  if (name == QLatin1String("ESC")) {
+    if (editor_->isShowSelect) editor_->hideSelect();
+    if (editor_->isShowLink) editor_->hideLink();
+  }
+  if (editor_->isShowToolPanel) {
+    if (panelKeys(name)) return EI::blocked;
+  } else {
+    noPanelKeys(name, context);
+  }
+
+  DocumentComposer &composer = context.composer();
+  const std::optional<DocumentSelection> selection = composer.selection();
+  if (!selection) return EI::blocked;
+  MutableDocument &document = context.editor().document();
+  const DocumentNodePtr node = document.getNodeById(selection->base.nodeId);
+  if (dynamic_cast<const TableNode *>(node.get()) && editor_->isTableInputFocus) return EI::continueExecution;
+
+  auto tool = [&](const std::function<void()> &hook, const char *type) {
+    if (hook) hook();
+    else editor_->setHandleToolType(QString::fromLatin1(type));
+  };
+  if (name == QLatin1String("Ctrl + M")) tool(hooks.insertImg, "image");
+  else if (name == QLatin1String("Ctrl + N")) tool(hooks.insertFile, "file");
+  else if (name == QLatin1String("Ctrl + Shift + T")) tool(hooks.insertTable, "table");
+
+  const std::optional<bool> isRight = blockIsRight(node.get());
+  if (isRight) {
+    if (name == QLatin1String("LEFT") && *isRight) {
+      setBlockIsRight(node.get(), false);
+      return EI::blocked;
+    }
+    if (name == QLatin1String("RIGHT") && !*isRight) {
+      setBlockIsRight(node.get(), true);
+      return EI::blocked;
+    }
+    if (name == QLatin1String("ENTER") && !*isRight) {
+      context.operations().insertNewlineAtFirst(std::max(0, document.getNodeIndexById(node->id())));
+      onChange();
+      return EI::blocked;
+    }
+  }
+
+  if (name == QLatin1String("KEY + BACK")) {
+    if (isRight && !*isRight) {
+      context.operations().moveCaretUp();
+      return EI::blocked;
+    }
+    const DocumentNodePtr first = document.getNodeAt(0);
+    if (first && (document.nodeCount() == 1 || first == node)) {
+      if (dynamic_cast<const ListItemNode *>(first.get()) && plainText(first.get()).isEmpty()) {
+        editor_->setIsCurEntityEmpty(true);
+      } else if (dynamic_cast<const ParagraphNode *>(first.get()) && plainText(first.get()).isEmpty()) {
+        if (document.nodeCount() > 1) context.operations().deleteNode(first->id());
+        editor_->setTitleFocusNeeded(true);
+        editor_->refresh();
+        return EI::blocked;
+      } else if (blockIsRight(first.get()) && document.nodeCount() == 1) {
+        context.operations().deleteSelection();
+        context.operations().insertNewlineAtFirst(0);
+        onChange();
+        return EI::blocked;
+      }
+    }
+  }
+
+  if (name == QLatin1String("UP") && node && document.getNodeIndexById(node->id()) == 0) {
+    editor_->setTitleFocusNeeded(true);
+    composer.clearSelection();
+    editor_->refresh();
+    return EI::blocked;
+  }
+
+  // Home, End and the tag input act on text nodes only; on a block they go on.
+  const auto *textNode = dynamic_cast<const TextNode *>(node.get());
+  if (textNode && name == QLatin1String("KEY + Home")) context.operations().addSelection(node->id(), 0, 0);
+  else if (textNode && name == QLatin1String("KEY + End")) {
+    const int end = int(textNode->text()->text().size());
+    context.operations().addSelection(node->id(), end, end);
+  }
+  if (textNode && name == QLatin1String("KEY + SPACE") && tagInput(context, *selection)) return EI::blocked;
+
+  const auto it = keyMapHookVos.constFind(name);
+  if (it == keyMapHookVos.constEnd()) return EI::continueExecution;
+  switch ((*it)(target)) {
+  case KeyResult::handled:
+    onChange();
+    return EI::blocked;
+  case KeyResult::skipRemainingHandlers:
+    if (name == QLatin1String("Ctrl + V")) {
+      if (hooks.handlePaste) hooks.handlePaste(selection);
+    } else {
+      onChange();
+      if (editor_->isShowSelect) editor_->hideSelect();
+      if (editor_->isShowLink) editor_->hideLink();
+      editor_->refresh();
+    }
+    return EI::blocked;
+  case KeyResult::ignored: break;
+  }
+  return EI::continueExecution;
+}
+
+// Keys of the open insert panel; true when the key was consumed.
+bool KeyDispatch::panelKeys(const QString &name) {
+  EditorMachine &e = *editor_;
+  if (name == QLatin1String("ENTER")) {
+    if (hooks.handleTool) hooks.handleTool(e.toolPanelType);
+    else e.setHandleToolType(e.toolPanelType);
+    return true;
+  }
+  if (name == QLatin1String("Ctrl + /") || name == QLatin1String("ESC")) {
+    e.toolPanelOffset = 0.0;
+    e.hide();
+    QTimer::singleShot(panelDelay, &e, [editor = &e, composer = std::weak_ptr<DocumentComposer>(e.composer)] {
+      if (const auto c = composer.lock(); c && editor->lastSelection) c->setSelection(editor->lastSelection);
+      editor->removeLastSelection();
+    });
+    return true;
+  }
+  if (name == QLatin1String("UP") || name == QLatin1String("DOWN")) {
+    const bool down = name == QLatin1String("DOWN");
+    const QString &type = e.toolPanelType;
+    if (down && type != QLatin1String("image") && type != QLatin1String("todo") && e.toolPanelOffset < 1000) {
+      e.toolPanelOffset += 40;
+      if (hooks.animateToolList) hooks.animateToolList(e.toolPanelOffset);
+    } else if (!down && type != QLatin1String("clearTxt") && type != QLatin1String("strikeThrough") &&
+               e.toolPanelOffset >= 40) {
+      e.toolPanelOffset -= 40;
+      if (hooks.animateToolList) hooks.animateToolList(e.toolPanelOffset);
+    }
+    e.switchItem(down ? 1 : -1);
+    return true;
+  }
+  return false;
+}
+
+void KeyDispatch::noPanelKeys(const QString &name, EditContext &context) {
+  EditorMachine &e = *editor_;
+  const bool panel = name == QLatin1String("Ctrl + /");
+  if ((panel || name == QLatin1String("Ctrl + J")) && context.composer().selection()) {
+    const DocumentSelection selection = *context.composer().selection();
+    DocumentLayout *layout = e.documentLayout();
+    const std::optional<QRectF> rect = layout ? layout->getRectForPosition(selection.base) : std::nullopt;
+    if (!rect) return;  // nothing to place a panel at
+    e.setLastSelection(selection);
+    if (panel) {
+      e.show(*rect);
+      QTimer::singleShot(panelDelay, &e, [editor = &e, animate = hooks.animateToolList] {
+        editor->toolPanelOffset = 0.0;
+        if (animate) animate(0.0);
+      });
+    } else if (e.isShowEmoji) {
+      e.hideEmoji();
+    } else {
+      if (hooks.setTitleEmoji) hooks.setTitleEmoji(false);
+      e.showEmoji(*rect);
+    }
+    return;
+  }
+  if (name == QLatin1String("Ctrl + L") && hooks.showLinkDialog) hooks.showLinkDialog();
+  if (name == QLatin1String("Ctrl + G") && hooks.showTagDialog) hooks.showTagDialog();
+}
+
+// "#tag#" right before the caret, then a space: the text goes, the tag is added.
+bool KeyDispatch::tagInput(EditContext &context, const DocumentSelection &selection) {
+  if (!selection.base.nodePosition.isText()) return false;
+  const DocumentNodePtr node = context.editor().document().getNodeById(selection.base.nodeId);
+  const QString before = plainText(node.get()).left(selection.base.nodePosition.offset());
+  // ECMAScript: /\#[^\#]+\#$/
+  static const QRegularExpression pattern(QStringLiteral("#[^#]+#\\z"));
+  const QRegularExpressionMatch m = pattern.match(before);
+  if (!m.hasMatch()) return false;
+  const QString tag = m.captured(0).mid(1, m.capturedLength(0) - 2);
+  const int extent = selection.extent.nodePosition.isText() ? selection.extent.nodePosition.offset()
+                                                            : selection.base.nodePosition.offset();
+  context.operations().addSelection(node->id(), int(m.capturedStart(0)), extent);
+  context.operations().deleteSelection();
+  addTag(tag);
+  return true;
+}
+
+void KeyDispatch::addTag(const QString &tag) {
+  if (!store_ || !editor_->entity) return;
+  const EntityPtr note = editor_->entity;
+  if (!note->tags.contains(tag)) {
+    QStringList tags = note->tags;
+    tags.append(tag);
+    store_->saveEditedEntity(note, {.tags = tags});
+    store_->docTagApi(note->id, tag, 1);
+  }
+  store_->addTag(tag);
+  store_->save();
+}
+
+// ---- the page ------------------------------------------------------------------
+
+KeyResult KeyDispatch::allHandleKeyWrapper(const QKeyEvent &event) {
+  if (!editor_ || event.isAutoRepeat()) return KeyResult::ignored;
+  EditorMachine &e = *editor_;
+  const QString label = labelOf(event);
+  const Qt::KeyboardModifiers m = event.modifiers();
+  DrawingController *drawing = e.drawingController.get();
+  const bool isE = label == QLatin1String("E");
+
+  if (event.type() == QEvent::KeyPress) {
+    const bool ctrl = m & Qt::ControlModifier, shift = (m & Qt::ShiftModifier) || event.key() == Qt::Key_Backtab;
+    const bool z = label == QLatin1String("Z");
+    if (e.mode == QLatin1String("PAINT") && drawing) {
+      if (isE && drawing->paintType() != PaintType::eraser) {
+        drawing->setLastPen();
+        drawing->setPaintType(PaintType::eraser);
+        drawing->setThickness(30.0);
+        e.refresh({.isDrawToolChange = true});
+      } else if (ctrl && shift && z) drawing->redo();
+      else if (ctrl && z) drawing->undo();
+    } else if (e.mode == QLatin1String("MIND")) {
+      if (ctrl && shift && z) e.mindHistoryRedo();
+      else if (ctrl && z) e.mindHistoryUndo();
+    } else if (e.mode == QLatin1String("FLOW")) {
+      if (ctrl && shift && z) e.flowHistoryRedo();
+      else if (ctrl && z) e.flowHistoryUndo();
+      if (ctrl && hooks.flowCtrl) hooks.flowCtrl();
+    }
+    if (ctrl && label == QLatin1String("F")) outline::_openOutlineView(e, !e.isSearchBarShow, hooks.focusSearch);
+    if (ctrl && label == QLatin1String("Q") && store_) store_->switchBar();
+    if (ctrl && label == QLatin1String("Tab") && store_) store_->switchMenu();
+    if (shift) e.setShiftPress(true);
+    if (ctrl) e.setCtrlPress(true);
+  } else if (event.type() == QEvent::KeyRelease) {
+    // The state after the release: a released modifier key is no longer held.
+    const bool shift = (m & Qt::ShiftModifier) && event.key() != Qt::Key_Shift;
+    const bool ctrl = (m & Qt::ControlModifier) && event.key() != Qt::Key_Control;
+    if (!shift) {
+      e.setShiftPress(false);
+      if (e.mode == QLatin1String("PAINT") && drawing && isE && drawing->paintType() == PaintType::eraser &&
+          drawing->restoreLastPen())
+        e.refresh({.isDrawToolChange = true});
+    }
+    if (!ctrl) e.setCtrlPress(false);
+  }
+  return KeyResult::ignored;
+}
+
+KeyResult KeyDispatch::_titleHandleKey(const QKeyEvent &event, bool composing) {
+  if (isCovered()) return KeyResult::handled;
+  if (event.type() != QEvent::KeyPress || event.isAutoRepeat() || composing) return KeyResult::ignored;
+  const int key = event.key();
+  const bool toText = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down ||
+                      ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !(event.modifiers() & Qt::ControlModifier));
+  if (!toText) return KeyResult::ignored;
+  if (hooks.editorFocus) hooks.editorFocus();
+  return KeyResult::handled;
+}

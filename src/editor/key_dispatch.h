@@ -1,0 +1,91 @@
+// Key dispatch of the note page, innermost first: the title field's handler
+// (_titleHandleKey), the text layer's keyboard action (keyHandler: the keys of
+// the page's panels and blocks, "#tag# " input, then the text command bound to
+// the key's name) and the page-level listener (allHandleKeyWrapper: the
+// temporary eraser, stroke and diagram undo, Ctrl+F/Q/Tab, the Shift and Ctrl
+// flags). Keys are named by document_keyboard_handler::getHandleKey.
+//
+// The page hands in what only it can do (PageKeyHooks); a hook it leaves unset
+// sets the controller's request flag where one exists, or the step goes on.
+// While a locked note is covered no key reaches its title or text.
+#pragma once
+#include "rich_editor/core/document_selection.h"
+#include "rich_editor/core/execution_instruction.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class EditContext;
+class EditorMachine;
+class NoteMachine;
+class QKeyEvent;
+class QRectF;
+class TextAutosave;
+
+// The answer of a text command and of the page's and title's key handlers.
+enum class KeyResult { handled, skipRemainingHandlers, ignored };
+
+// What a text command of the shortcut table receives.
+struct EditorKeyEventTarget {
+  EditContext &editContext;
+  EditorMachine &editorMachine;
+  const QKeyEvent &keyEvent;
+};
+using TextCommand = std::function<KeyResult(EditorKeyEventTarget &)>;
+
+struct PageKeyHooks {
+  std::function<bool()> hasEditorView;  // the text layer's view is built
+  std::function<bool()> isAiOpen;
+  std::function<void(bool open)> openAi;          // unset: the AI request flag
+  std::function<void(const QString &type)> handleTool;  // unset: the tool request
+  std::function<void(double offset)> animateToolList;    // the insert panel's list
+  std::function<void()> showLinkDialog, showTagDialog;
+  std::function<void()> insertImg, insertFile, insertTable;  // unset: the tool request
+  std::function<void(const std::optional<DocumentSelection> &selection)> handlePaste;
+  std::function<void(bool forTitle)> setTitleEmoji;
+  std::function<void()> editorFocus;  // the title hands the focus to the text
+  std::function<void()> focusSearch;  // the outline bar's search field
+  std::function<void()> flowCtrl;     // reserved for the flowchart's Ctrl state
+};
+
+class KeyDispatch {
+public:
+  // Delay before the insert panel's remembered selection comes back and the
+  // panel's list is reset, in ms.
+  static inline int panelDelay = 100;
+
+  KeyDispatch(EditorMachine *editor, NoteMachine *store, TextAutosave *autosave);
+
+  // The text layer's keyboard action, for key-down events.
+  ExecutionInstruction keyHandler(EditContext &editContext, const QKeyEvent &keyEvent);
+  // The page-level listener for key-down, repeat and key-up events; always
+  // ignored (repeats are not acted on).
+  KeyResult allHandleKeyWrapper(const QKeyEvent &keyEvent);
+  // The title field's handler; `composing` while the field holds an
+  // input-method composition.
+  KeyResult _titleHandleKey(const QKeyEvent &keyEvent, bool composing = false);
+  // A locked note is shown under its cover.
+  bool isCovered() const;
+
+  PageKeyHooks hooks;
+  // The shortcut table: key name → text command.
+  QHash<QString, TextCommand> keyMapHookVos;
+
+  // A table of keyboard actions as text commands: an action that consumed or
+  // stopped the key answers handled, one that let it go on ignored.
+  using KeyAction = std::function<ExecutionInstruction(EditContext &, const QKeyEvent &)>;
+  static QHash<QString, TextCommand> commandsFromActions(const QHash<QString, KeyAction> &actions);
+
+private:
+  void onChange();
+  bool panelKeys(const QString &name);
+  void noPanelKeys(const QString &name, EditContext &context);
+  bool tagInput(EditContext &context, const DocumentSelection &selection);
+  void addTag(const QString &tag);
+
+  EditorMachine *editor_;
+  NoteMachine *store_;
+  TextAutosave *autosave_;
+};

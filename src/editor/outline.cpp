@@ -1,0 +1,44 @@
+#include "editor/outline.h"
+
+#include "base/guarded.h"
+#include "editor/editor_log.h"
+#include "editor/editor_machine.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/default_editor/paragraph.h"
+
+#include <QTimer>
+
+namespace outline {
+QList<QVariantMap> entries(const MutableDocument &document) {
+  QList<QVariantMap> list;
+  for (const DocumentNodePtr &node : document.nodes()) {
+    const auto *p = dynamic_cast<const ParagraphNode *>(node.get());
+    if (!p) continue;
+    const std::optional<Attribution> type = p->blockType();
+    if (!type) continue;
+    const QString id = type->id();
+    if (!id.startsWith(QLatin1String("header")) || id.size() != 7) continue;
+    const int level = id.at(6).digitValue();
+    if (level < 1 || level > 6) continue;
+    list.append({{QStringLiteral("indent"), level},
+                 {QStringLiteral("text"), p->text()->text()},
+                 {QStringLiteral("id"), p->id()}});
+  }
+  return list;
+}
+
+void _openOutlineView(EditorMachine &editor, bool open, std::function<void()> focusSearch) {
+  if (open) {
+    const QList<QVariantMap> list =
+        editor.documentEditor ? entries(editor.documentEditor->document()) : QList<QVariantMap>{};
+    editor.setIsSearchBarShow(true, list);
+    if (focusSearch)
+      QTimer::singleShot(searchFocusDelay, &editor, [fn = std::move(focusSearch)] {
+        guarded(lcEditor, "search focus", fn);
+      });
+  } else {
+    editor.setIsSearchBarShow(false);
+  }
+  editor.setIsNeedSearchBarShow(false);
+}
+}  // namespace outline

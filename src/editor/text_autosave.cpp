@@ -1,0 +1,177 @@
+#include "editor/text_autosave.h"
+
+#include "base/guarded.h"
+#include "dataMachine/machine.h"
+#include "editor/editor_log.h"
+#include "editor/editor_machine.h"
+#include "rich_editor/core/document_composer.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/core/document_layout.h"
+#include "rich_editor/default_editor/file_node.h"
+#include "rich_editor/default_editor/image_node.h"
+#include "rich_editor/default_editor/list_items.h"
+#include "rich_editor/default_editor/table_node.h"
+#include "rich_editor/serialization/markdown_serialization.h"
+
+#include <QTimer>
+
+TextAutosave::Delays &TextAutosave::delays() {
+  static Delays d;
+  return d;
+}
+
+const QString &TextAutosave::failureText() {
+  static const QString text = QStringLiteral("保存失败，请稍后重试");
+  return text;
+}
+
+TextAutosave::TextAutosave(NoteMachine *store, EditorMachine *editor, QObject *parent)
+    : QObject(parent), store_(store), editor_(editor) {
+  boardHeight = [this]() -> std::optional<int> {
+    if (!editor_ || !editor_->boardGlobalKey || !editor_->boardGlobalKey->target) return std::nullopt;
+    const QVariant h = editor_->boardGlobalKey->target->property("height");
+    if (!h.isValid() || h.toInt() <= 0) return std::nullopt;
+    return h.toInt();
+  };
+  // The note's pending saves are written before the controller lets it go.
+  if (editor_) connect(editor_, &EditorMachine::aboutToDropNote, this, &TextAutosave::flush);
+}
+
+TextAutosave::~TextAutosave() = default;
+
+void TextAutosave::onChange() {
+  _isCurEntityEmpty();
+  autoSave();
+  caretFollow();
+}
+
+void TextAutosave::autoSave(const std::optional<QString> &newTitle) {
+  if (!editor_ || !editor_->entity) return;
+  const EntityPtr note = editor_->entity;
+  const QString id = note->id;
+  auto it = pending_.find(id);
+  const bool scheduled = it != pending_.end();
+  if (!scheduled) it = pending_.insert(id, Pending{note, {}, {}, false, std::nullopt});
+  Pending &p = *it;
+  if (newTitle) {
+    p.title = newTitle;
+  } else {
+    // The newest document of the note wins.
+    p.text = true;
+    p.editor = editor_->documentEditor;
+    p.composer = editor_->composer;
+  }
+  if (scheduled) return;
+  QTimer::singleShot(delays().save, this, [this, id] { guarded(lcEditor, "autosave", [&] { fire(id); }); });
+}
+
+void TextAutosave::flush() {
+  for (const QString &id : pending_.keys()) guarded(lcEditor, "autosave", [&] { fire(id); });
+}
+
+void TextAutosave::fire(const QString &noteId) {
+  auto it = pending_.find(noteId);
+  if (it == pending_.end()) return;
+  const Pending p = std::move(*it);
+  pending_.erase(it);
+  write(p);
+}
+
+void TextAutosave::write(const Pending &p) {
+  if (!store_ || !p.note) return;
+  Entity::Update update;
+  bool open = editor_ && editor_->entity == p.note;
+  QString markdown;
+  if (p.text && p.editor) {
+    // The writer keeps a style open across runs that share it, so two adjacent
+    // runs of one style are written as one.
+    markdown = markdown::serializeDocumentToMarkdown(p.editor->document());
+    update.content = markdown;
+    open = open && editor_->documentEditor == p.editor;
+  }
+  if (p.title) update.title = *p.title;
+  const bool ok = store_->saveEditedEntity(p.note, update);
+  if (p.text && p.editor && open) {
+    if (p.composer && p.composer->selection())
+      editor_->historyAdd(markdown, caretText(p.editor->document(), *p.composer->selection()));
+    QTimer::singleShot(delays().heightCheck, this, [this, note = std::weak_ptr<Entity>(p.note)] {
+      guarded(lcEditor, "height check", [&] {
+        if (editor_ && editor_->entity && editor_->entity == note.lock()) _isHeightNeedUpdate();
+      });
+    });
+  }
+  if (ok) reported_.remove(p.note->id);
+  else reportFailure(p.note->id);
+  emit saved(p.note->id, ok);
+}
+
+void TextAutosave::reportFailure(const QString &noteId) {
+  if (reported_.contains(noteId)) return;
+  reported_.insert(noteId);
+  emit writeFailed(failureText());
+}
+
+void TextAutosave::_isCurEntityEmpty() {
+  if (!editor_ || !editor_->documentEditor) return;
+  editor_->setIsCurEntityEmpty(isDocumentEmpty(editor_->documentEditor->document()));
+}
+
+void TextAutosave::_isHeightNeedUpdate() {
+  if (!editor_ || !editor_->entity) return;
+  const std::optional<int> height = boardHeight ? boardHeight() : std::nullopt;
+  if (!height) return;
+  editor_->updatePageY(*height, [this, note = editor_->entity](int h) {
+    guarded(lcEditor, "height save", [&] {
+      if (!store_) return;
+      if (store_->saveEditedEntity(note, {})) reported_.remove(note->id);
+      else reportFailure(note->id);
+      store_->updateExtraApi(note->id, QStringLiteral("height"), h);
+    });
+  });
+}
+
+void TextAutosave::caretFollow() {
+  // Nothing here may stop the change from being saved.
+  try {
+    if (!editor_ || !editor_->composer || !editor_->composer->selection()) return;
+    DocumentLayout *layout = editor_->documentLayout();
+    if (!layout) return;
+    const std::optional<QRectF> rect = layout->getRectForPosition(editor_->composer->selection()->base);
+    if (!rect) return;
+    const int step = caretScrollStep(rect->top(), editor_->position, editor_->contentHeight);
+    if (step != 0) editor_->setPositionY(editor_->position + step, true);
+  } catch (...) {
+  }
+}
+
+bool TextAutosave::isDocumentEmpty(const MutableDocument &document) {
+  const QList<DocumentNodePtr> &nodes = document.nodes();
+  if (nodes.isEmpty()) return true;
+  for (const DocumentNodePtr &n : nodes)
+    if (dynamic_cast<const TableNode *>(n.get()) || dynamic_cast<const ImageNode *>(n.get()) ||
+        dynamic_cast<const FileNode *>(n.get()))
+      return false;
+  const DocumentNode &first = *nodes.first();
+  if (first.beginningPosition().isBinary()) return false;
+  if (dynamic_cast<const ListItemNode *>(&first)) return false;
+  for (const DocumentNodePtr &n : nodes) {
+    const NodePosition begin = n->beginningPosition(), end = n->endPosition();
+    if (!begin.isText() || !end.isText()) continue;  // a rule counts as empty
+    if (begin.offset() != 0 || end.offset() != 0) return false;
+  }
+  return true;
+}
+
+QString TextAutosave::caretText(const MutableDocument &document, const DocumentSelection &selection) {
+  const int index = std::max(0, document.getNodeIndexById(selection.base.nodeId));
+  const int offset = selection.base.nodePosition.isText() ? selection.base.nodePosition.offset() : 0;
+  return QStringLiteral("%1-%2").arg(index).arg(offset);
+}
+
+int TextAutosave::caretScrollStep(double caretTop, double position, double contentHeight) {
+  const double y = caretTop - position;
+  const bool up = y + 100 < 60;
+  const bool down = contentHeight - y - 120 < 60;
+  if (up == down) return 0;
+  return up ? -60 : 60;
+}

@@ -1,0 +1,101 @@
+// TextAutosave: what the note page does after each change of the open note's
+// text layer or title. onChange runs the empty check, schedules the save and
+// moves the canvas to follow the caret; autoSave writes the text (as markdown)
+// or the title a tenth of a second after the first unsaved change: one pending
+// save per note, writing the newest state when it fires. A save is bound to
+// the note and document it was started for, so a save pending when another
+// note opens still writes its own note; pending saves are written at once
+// before the controller drops a note and when flush() is called (closing the
+// window).
+//
+// The text save: markdown of the document, the note's content and summary,
+// the search list's titles, one text undo entry (open note only), the note
+// file, the note to the top of the search list, the index file; 100 ms later
+// the height check lets the canvas grow. The title save writes the title, the
+// note file, the search list and the index only. A failed note-file write
+// leaves the files as they were, is reported once per note (writeFailed) and
+// is retried by the next change.
+//
+// One per process, owned by the shell beside the change loop; it outlives
+// note pages. Qt Core/Gui only.
+#pragma once
+#include "dataMachine/entity_map.h"
+#include "rich_editor/core/document.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DocumentComposer;
+class DocumentEditor;
+class EditorMachine;
+class NoteMachine;
+struct DocumentSelection;
+
+class TextAutosave : public QObject {
+  Q_OBJECT
+public:
+  struct Delays {
+    int save = 100;         // after the first unsaved change
+    int heightCheck = 100;  // after a text save started
+  };
+  static Delays &delays();
+  // The failure text shown to the user.
+  static const QString &failureText();
+
+  TextAutosave(NoteMachine *store, EditorMachine *editor, QObject *parent = nullptr);
+  ~TextAutosave() override;
+
+  // The text layer changed: empty check, autoSave(), caret-following scroll.
+  void onChange();
+  // Schedules a save of the open note's text (no title) or title.
+  void autoSave(const std::optional<QString> &newTitle = std::nullopt);
+  // Writes every pending save now.
+  void flush();
+  bool hasPending(const QString &noteId) const { return pending_.contains(noteId); }
+  int pendingCount() const { return int(pending_.size()); }
+
+  // Reports the open document's empty flag to the controller.
+  void _isCurEntityEmpty();
+  // Hands the board's height to the controller's growth (updatePageY).
+  void _isHeightNeedUpdate();
+
+  // The board's rendered height (none when not laid out). By default the
+  // "height" property of the object the controller's board key points at.
+  std::function<std::optional<int>()> boardHeight;
+
+  static bool isDocumentEmpty(const MutableDocument &document);
+  // "<node index>-<offset>" of the selection's base: index 0 when the node is
+  // gone, offset 0 when the base is not a text position.
+  static QString caretText(const MutableDocument &document, const DocumentSelection &selection);
+  // The caret-following step: −60, 0 or +60 for the caret's top in canvas
+  // coordinates, the canvas offset and the note area's height.
+  static int caretScrollStep(double caretTop, double position, double contentHeight);
+
+signals:
+  // A note-file write failed (once per note until a save works again).
+  void writeFailed(const QString &message);
+  // A save of that note finished (written or not).
+  void saved(const QString &noteId, bool ok);
+
+private:
+  struct Pending {
+    EntityPtr note;
+    std::shared_ptr<DocumentEditor> editor;  // keeps the note's document
+    std::shared_ptr<DocumentComposer> composer;
+    bool text = false;
+    std::optional<QString> title;
+  };
+  void fire(const QString &noteId);
+  void write(const Pending &pending);
+  void caretFollow();
+  void reportFailure(const QString &noteId);
+
+  NoteMachine *store_;
+  EditorMachine *editor_;
+  QHash<QString, Pending> pending_;
+  QSet<QString> reported_;
+};

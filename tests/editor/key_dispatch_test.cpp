@@ -1,0 +1,271 @@
+// Key dispatch: the text layer's steps (panels, blocks, first node, tag
+// input, the shortcut table), the page-level listener and the title field.
+#include "drawing_board/drawing_controller.h"
+#include "editor/outline.h"
+#include "page_fixture.h"
+
+#include <QKeyEvent>
+
+namespace {
+QKeyEvent press(int key, Qt::KeyboardModifiers m = Qt::NoModifier, const QString &text = {}, bool repeat = false) {
+  return QKeyEvent(QEvent::KeyPress, key, m, text, repeat);
+}
+QKeyEvent release(int key, Qt::KeyboardModifiers m = Qt::NoModifier, bool repeat = false) {
+  return QKeyEvent(QEvent::KeyRelease, key, m, QString(), repeat);
+}
+}  // namespace
+
+class DispatchTest : public PageTest {
+protected:
+  ExecutionInstruction key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, const QString &text = {}) {
+    return keys->keyHandler(*em->editContext, press(k, m, text));
+  }
+  // Types text as the platform text input would after the key went on.
+  void type(const QString &s) {
+    for (const QChar c : s) em->editContext->operations().insertCharacter(QString(c));
+  }
+};
+
+using EI = ExecutionInstruction;
+
+TEST_F(DispatchTest, TagInputRemovesTheMarkupAndAddsTheTagOnce) {
+  useDocument({para("p", "hello ")});
+  caret("p", 6);
+  for (int round = 0; round < 2; ++round) {
+    type("#idea#");
+    EXPECT_EQ(key(Qt::Key_Space, Qt::NoModifier, " "), EI::blocked);
+    EXPECT_EQ(text(0), "hello ");
+  }
+  EXPECT_EQ(first->tags, QStringList{"idea"});
+  EXPECT_TRUE(machine->tagList.contains("idea"));
+  EXPECT_EQ(stored(first->id)["tags"].size(), 1u);
+  // Without a closed tag the space goes on to be typed.
+  type("#x");
+  EXPECT_EQ(key(Qt::Key_Space, Qt::NoModifier, " "), EI::continueExecution);
+}
+
+TEST_F(DispatchTest, UpInTheFirstNodeGoesToTheTitle) {
+  useDocument({para("a", "one"), para("b", "two")});
+  em->setTitleFocusNeeded(false);
+  caret("b", 1);
+  EXPECT_EQ(key(Qt::Key_Up), EI::continueExecution);
+  EXPECT_FALSE(em->titleFocusNeeded);
+  caret("a", 2);
+  EXPECT_EQ(key(Qt::Key_Up), EI::blocked);
+  EXPECT_TRUE(em->titleFocusNeeded);
+  EXPECT_FALSE(em->composer->selection());
+  EXPECT_EQ(key(Qt::Key_A, Qt::NoModifier, "a"), EI::blocked);  // no selection
+}
+
+TEST_F(DispatchTest, BackspaceInAnEmptyFirstParagraph) {
+  useDocument({para("a", ""), para("b", "two")});
+  em->setTitleFocusNeeded(false);
+  caret("a", 0);
+  EXPECT_EQ(key(Qt::Key_Backspace), EI::blocked);
+  EXPECT_EQ(doc().nodeCount(), 1);
+  EXPECT_EQ(text(0), "two");
+  EXPECT_TRUE(em->titleFocusNeeded);
+
+  useDocument({para("only", "")});
+  em->setTitleFocusNeeded(false);
+  caret("only", 0);
+  EXPECT_EQ(key(Qt::Key_Backspace), EI::blocked);
+  EXPECT_EQ(doc().nodeCount(), 1);
+  EXPECT_TRUE(em->titleFocusNeeded);
+}
+
+TEST_F(DispatchTest, BlockCaretSideEnterAndBackspace) {
+  auto image = ImageNode::create("img", "{FILE}/x.png");
+  useDocument({para("a", "text"), image, para("c", "")});
+  caretOnBlock("img");
+  ASSERT_TRUE(image->isRight());
+  EXPECT_EQ(key(Qt::Key_Right), EI::continueExecution);  // already after it: the table decides
+  EXPECT_EQ(key(Qt::Key_Left), EI::blocked);
+  EXPECT_FALSE(image->isRight());
+  EXPECT_EQ(key(Qt::Key_Return, Qt::NoModifier, "\r"), EI::blocked);
+  ASSERT_EQ(doc().nodeCount(), 4);
+  EXPECT_EQ(text(1), "");
+  EXPECT_EQ(doc().getNodeAt(2), image);
+  EXPECT_EQ(autosave->pendingCount(), 1);
+  caretOnBlock("img");
+  EXPECT_EQ(key(Qt::Key_Right), EI::blocked);
+  EXPECT_TRUE(image->isRight());
+  EXPECT_EQ(key(Qt::Key_Return, Qt::NoModifier, "\r"), EI::continueExecution);
+  EXPECT_EQ(doc().nodeCount(), 4);
+  // Home, End and space on a block go on without acting.
+  for (int k : {Qt::Key_Home, Qt::Key_End}) EXPECT_EQ(key(k), EI::continueExecution);
+  EXPECT_EQ(key(Qt::Key_Space, Qt::NoModifier, " "), EI::continueExecution);
+  EXPECT_EQ(em->composer->selection(), DocumentSelection::collapsed({"img", BinaryNodePosition()}));
+}
+
+TEST_F(DispatchTest, OnlyBlockDeletedByBackspaceLeavesAnEmptyParagraph) {
+  useDocument({TableNode::create("t", {{"a", "b"}})});
+  caretOnBlock("t");
+  EXPECT_EQ(key(Qt::Key_Backspace), EI::blocked);
+  ASSERT_EQ(doc().nodeCount(), 1);
+  EXPECT_EQ(text(0), "");
+}
+
+TEST_F(DispatchTest, HomeAndEndInText) {
+  useDocument({para("a", "hello")});
+  caret("a", 2);
+  EXPECT_EQ(key(Qt::Key_End), EI::continueExecution);
+  EXPECT_EQ(em->composer->selection(), DocumentSelection::collapsed({"a", TextNodePosition(5)}));
+  EXPECT_EQ(key(Qt::Key_Home), EI::continueExecution);
+  EXPECT_EQ(em->composer->selection(), DocumentSelection::collapsed({"a", TextNodePosition(0)}));
+}
+
+TEST_F(DispatchTest, InsertPanelKeys) {
+  useDocument({para("a", "x")});
+  caret("a", 1);
+  const DocumentSelection remembered = *em->composer->selection();
+  em->setLastSelection(remembered);
+  em->show(QRectF(0, 0, 10, 10));
+  em->showLink(QRectF(0, 0, 5, 5), "l");
+  QList<double> animated;
+  keys->hooks.animateToolList = [&](double offset) { animated << offset; };
+  EXPECT_EQ(key(Qt::Key_Down), EI::blocked);
+  EXPECT_EQ(em->toolPanelType, "todo");
+  EXPECT_EQ(em->toolPanelOffset, 0.0);
+  EXPECT_EQ(key(Qt::Key_Down), EI::blocked);  // from "todo": still no scrolling
+  EXPECT_EQ(em->toolPanelOffset, 0.0);
+  EXPECT_EQ(key(Qt::Key_Down), EI::blocked);
+  EXPECT_EQ(em->toolPanelOffset, 40.0);
+  EXPECT_EQ(animated, QList<double>{40.0});
+  EXPECT_EQ(key(Qt::Key_Return, Qt::NoModifier, "\r"), EI::blocked);
+  EXPECT_EQ(em->handleToolType, em->toolPanelType);
+  em->composer->clearSelection();
+  EXPECT_EQ(key(Qt::Key_Escape), EI::blocked);
+  EXPECT_FALSE(em->isShowToolPanel);
+  EXPECT_FALSE(em->isShowLink);
+  EXPECT_EQ(em->toolPanelOffset, 0.0);
+  spin(40);
+  EXPECT_EQ(em->composer->selection(), remembered);
+  EXPECT_FALSE(em->lastSelection);
+}
+
+TEST_F(DispatchTest, ShortcutTableResults) {
+  useDocument({para("a", "x")});
+  caret("a", 1);
+  int runs = 0;
+  keys->keyMapHookVos.insert("Ctrl + B", [&](EditorKeyEventTarget &) {
+    ++runs;
+    return KeyResult::handled;
+  });
+  keys->keyMapHookVos.insert("KEY + SPACE", [](EditorKeyEventTarget &) { return KeyResult::ignored; });
+  keys->keyMapHookVos.insert("Ctrl + Shift + >", [](EditorKeyEventTarget &) { return KeyResult::skipRemainingHandlers; });
+  EXPECT_EQ(key(Qt::Key_B, Qt::ControlModifier), EI::blocked);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(autosave->pendingCount(), 1);
+  EXPECT_EQ(key(Qt::Key_Space, Qt::NoModifier, " "), EI::continueExecution);
+  em->showSelect(QRectF(0, 0, 1, 1));
+  EXPECT_EQ(key(Qt::Key_Greater, Qt::ControlModifier | Qt::ShiftModifier), EI::blocked);
+  EXPECT_FALSE(em->isShowSelect);
+  EXPECT_EQ(key(Qt::Key_Y, Qt::ControlModifier), EI::continueExecution);
+  EXPECT_TRUE(em->needOpenAi);
+  EXPECT_EQ(key(Qt::Key_Back), EI::blocked);
+}
+
+TEST_F(DispatchTest, TableCellWithFocusTakesTheKey) {
+  useDocument({TableNode::create("t", {{"a"}})});
+  caretOnBlock("t");
+  em->setTableInputFocus(true);
+  EXPECT_EQ(key(Qt::Key_Backspace), EI::continueExecution);
+  EXPECT_EQ(doc().nodeCount(), 1);
+}
+
+TEST_F(DispatchTest, CoveredNoteTakesNoKeys) {
+  first->isSecret = true;
+  em->isSecreting = true;
+  useDocument({para("a", "x")});
+  caret("a", 0);
+  EXPECT_EQ(key(Qt::Key_Up), EI::blocked);
+  EXPECT_TRUE(em->composer->selection());
+  int focused = 0;
+  keys->hooks.editorFocus = [&] { ++focused; };
+  EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_Return)), KeyResult::handled);
+  EXPECT_EQ(focused, 0);
+  em->switchSecreting();
+  EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_Return)), KeyResult::handled);
+  EXPECT_EQ(focused, 1);
+}
+
+TEST_F(DispatchTest, TitleKeys) {
+  int focused = 0;
+  keys->hooks.editorFocus = [&] { ++focused; };
+  EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_Down)), KeyResult::handled);
+  EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_Tab)), KeyResult::handled);
+  EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_Tab, Qt::ControlModifier)), KeyResult::ignored);
+  EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_Return), /*composing=*/true), KeyResult::ignored);
+  EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_Return, {}, {}, /*repeat=*/true)), KeyResult::ignored);
+  EXPECT_EQ(keys->_titleHandleKey(release(Qt::Key_Return)), KeyResult::ignored);
+  EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_A, {}, "a")), KeyResult::ignored);
+  EXPECT_EQ(focused, 2);
+}
+
+TEST_F(DispatchTest, TemporaryEraserWhileEIsHeld) {
+  em->switchMode("PAINT");
+  DrawingController &d = *em->drawingController;
+  d.setPaintType(PaintType::simpleLine);
+  d.setThickness(4.0);
+  d.setColor(QColor(0xFF00FF00u));
+  keys->allHandleKeyWrapper(press(Qt::Key_E, {}, "e"));
+  EXPECT_EQ(d.paintType(), PaintType::eraser);
+  EXPECT_EQ(d.drawConfig()->thickness(), 30.0);
+  // Auto-repeat pairs change nothing.
+  keys->allHandleKeyWrapper(release(Qt::Key_E, {}, true));
+  keys->allHandleKeyWrapper(press(Qt::Key_E, {}, "e", true));
+  EXPECT_EQ(d.paintType(), PaintType::eraser);
+  // Released while Shift is held: still the eraser.
+  keys->allHandleKeyWrapper(release(Qt::Key_E, Qt::ShiftModifier));
+  EXPECT_EQ(d.paintType(), PaintType::eraser);
+  keys->allHandleKeyWrapper(release(Qt::Key_E));
+  EXPECT_EQ(d.paintType(), PaintType::simpleLine);
+  EXPECT_EQ(d.drawConfig()->thickness(), 4.0);
+  EXPECT_EQ(d.color(), QColor(0xFF00FF00u));
+  // An eraser chosen otherwise stays when E is released.
+  d.setPaintType(PaintType::eraser);
+  keys->allHandleKeyWrapper(press(Qt::Key_E, {}, "e"));
+  keys->allHandleKeyWrapper(release(Qt::Key_E));
+  EXPECT_EQ(d.paintType(), PaintType::eraser);
+}
+
+TEST_F(DispatchTest, WindowKeysAndModifierFlags) {
+  const int bar = machine->bar;
+  const bool menu = machine->showMenu;
+  keys->allHandleKeyWrapper(press(Qt::Key_Q, Qt::ControlModifier));
+  EXPECT_NE(machine->bar, bar);
+  keys->allHandleKeyWrapper(press(Qt::Key_Tab, Qt::ControlModifier));
+  EXPECT_NE(machine->showMenu, menu);
+  EXPECT_TRUE(em->isCtrlPress);
+  keys->allHandleKeyWrapper(release(Qt::Key_Control));
+  EXPECT_FALSE(em->isCtrlPress);
+  // QKeyEvent reports a modifier key's own modifier as it is after the event.
+  keys->allHandleKeyWrapper(press(Qt::Key_Shift));
+  EXPECT_TRUE(em->isShiftPress);
+  keys->allHandleKeyWrapper(release(Qt::Key_Shift, Qt::ShiftModifier));
+  EXPECT_FALSE(em->isShiftPress);
+
+  useDocument({header("h", "Title", header1Attribution), para("p", "x")});
+  em->setIsNeedSearchBarShow(true);
+  keys->allHandleKeyWrapper(press(Qt::Key_F, Qt::ControlModifier));
+  EXPECT_TRUE(em->isSearchBarShow);
+  EXPECT_FALSE(em->isNeedSearchBarShow);
+  EXPECT_EQ(em->outlineList.size(), 1);
+  keys->allHandleKeyWrapper(press(Qt::Key_F, Qt::ControlModifier));
+  EXPECT_FALSE(em->isSearchBarShow);
+  EXPECT_TRUE(em->outlineList.isEmpty());
+}
+
+TEST_F(DispatchTest, OutlineEntries) {
+  auto item = std::make_shared<ListItemNode>("li", ListItemType::unordered, AttributedText::create("item"));
+  MutableDocument d({header("h1", "One", header1Attribution), para("p", "plain"), item,
+                     header("h3", "", header3Attribution), header("h6", "Six", header6Attribution)});
+  const QList<QVariantMap> list = outline::entries(d);
+  ASSERT_EQ(list.size(), 3);
+  EXPECT_EQ(list[0], (QVariantMap{{"indent", 1}, {"text", "One"}, {"id", "h1"}}));
+  EXPECT_EQ(list[1], (QVariantMap{{"indent", 3}, {"text", ""}, {"id", "h3"}}));
+  EXPECT_EQ(list[2].value("indent").toInt(), 6);
+  MutableDocument none({para("p", "x")});
+  EXPECT_TRUE(outline::entries(none).isEmpty());
+}

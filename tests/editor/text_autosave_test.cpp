@@ -1,0 +1,182 @@
+// Change handling and autosave: coalesced saves of the newest state, saves
+// bound to their note, title saves, failures, the empty check, the caret text,
+// the caret-following step and the height check.
+#include "page_fixture.h"
+
+#include <QSignalSpy>
+
+TEST_F(PageTest, TypingIsSavedOnceWithTheNewestText) {
+  const QString id = first->id;
+  QSignalSpy saved(autosave.get(), &TextAutosave::saved);
+  const qint64 indexTimeBefore = machine->lastUpdateTime;
+  caret(doc().getNodeAt(0)->id(), 1);
+  for (const char *c : {"x", "y", "z"}) {
+    em->editContext->operations().insertCharacter(QString::fromLatin1(c));
+    autosave->onChange();
+  }
+  EXPECT_EQ(autosave->pendingCount(), 1);
+  EXPECT_EQ(storedContent(id), "a\n\nb");  // nothing written before the delay
+  spin(80);
+  EXPECT_EQ(saved.count(), 1);
+  EXPECT_EQ(storedContent(id), "axyz\n\nb\n\n");
+  EXPECT_EQ(first->summary.left(4), "axyz");
+  EXPECT_GE(machine->lastUpdateTime, indexTimeBefore);
+  const OJson index = readJson("db.json");
+  EXPECT_EQ(QString::fromStdString(index["entityVos"][id.toStdString()].value("summary", "")).left(4), "axyz");
+  EXPECT_EQ(machine->searchList.first().value("id").toString(), id);
+  ASSERT_FALSE(em->historyList.isEmpty());
+  EXPECT_EQ(em->historyList.last(), (TextHistoryEntry{"axyz\n\nb\n\n", "0-4"}));
+}
+
+TEST_F(PageTest, EditedNoteMovesToTheTopOfTheSearchList) {
+  machine->search(QString());
+  const QString other = first->id == "n1" ? QStringLiteral("n2") : QStringLiteral("n1");
+  em->setIsInit(true);
+  em->reInit(machine->getEntityDetailById(other));
+  machine->searchList.move(machine->searchList.size() - 1, 0);
+  if (machine->searchList.first().value("id").toString() == other) machine->searchList.move(0, 1);
+  caret(doc().getNodeAt(0)->id(), 0);
+  em->editContext->operations().insertCharacter(QStringLiteral("q"));
+  autosave->onChange();
+  spin(60);
+  EXPECT_EQ(machine->searchList.first().value("id").toString(), other);
+}
+
+TEST_F(PageTest, TitleSaveWritesTitleOnly) {
+  const QString id = first->id;
+  const int historyBefore = int(em->historyList.size());
+  autosave->autoSave(QStringLiteral("新标题"));
+  autosave->autoSave(QStringLiteral("新标题2"));
+  spin(60);
+  EXPECT_EQ(QString::fromStdString(stored(id).value("title", "")), "新标题2");
+  EXPECT_EQ(storedContent(id), "a\n\nb");
+  EXPECT_EQ(em->historyList.size(), historyBefore);
+  EXPECT_EQ(machine->searchList.first().value("title").toString(), "新标题2");
+}
+
+TEST_F(PageTest, PendingSaveWritesItsOwnNoteWhenAnotherOpens) {
+  const QString id = first->id;
+  const QString other = id == "n1" ? QStringLiteral("n2") : QStringLiteral("n1");
+  caret(doc().getNodeAt(0)->id(), 0);
+  em->editContext->operations().insertCharacter(QStringLiteral("k"));
+  autosave->onChange();
+  autosave->autoSave(QStringLiteral("T1"));
+  const QByteArray otherBefore = storedBytes(other);
+  em->setIsInit(true);  // the controller lets the note go: pending saves are written first
+  EXPECT_EQ(autosave->pendingCount(), 0);
+  EXPECT_TRUE(storedContent(id).startsWith("ka"));
+  EXPECT_EQ(QString::fromStdString(stored(id).value("title", "")), "T1");
+  em->reInit(machine->getEntityDetailById(other));
+  spin(60);
+  EXPECT_EQ(storedBytes(other), otherBefore);
+}
+
+TEST_F(PageTest, FailedSaveKeepsFilesReportsOnceAndRetries) {
+  const QString id = first->id;
+  QSignalSpy failed(autosave.get(), &TextAutosave::writeFailed);
+  QSignalSpy storeFailed(machine.get(), &NoteMachine::writeFailed);
+  const QByteArray before = storedBytes(id), indexBefore = read("db.json");
+  caret(doc().getNodeAt(0)->id(), 0);
+  file::testing::setWritesFail(true);
+  for (int i = 0; i < 2; ++i) {
+    em->editContext->operations().insertCharacter(QStringLiteral("w"));
+    autosave->onChange();
+    spin(60);
+  }
+  EXPECT_EQ(failed.count(), 1);
+  EXPECT_EQ(failed.first().first().toString(), "保存失败，请稍后重试");
+  EXPECT_EQ(storeFailed.count(), 0);
+  EXPECT_EQ(storedBytes(id), before);
+  EXPECT_EQ(read("db.json"), indexBefore);
+  file::testing::setWritesFail(false);
+  em->editContext->operations().insertCharacter(QStringLiteral("v"));
+  autosave->onChange();
+  spin(60);
+  EXPECT_EQ(storedContent(id), "wwva\n\nb\n\n");
+  EXPECT_EQ(failed.count(), 1);
+}
+
+TEST_F(PageTest, AdjacentRunsOfOneStyleAreWrittenAsOneRun) {
+  auto t = AttributedText::create(QStringLiteral("xabcdy"));
+  t->addAttribution(boldAttribution, {1, 2});
+  t->addAttribution(boldAttribution, {3, 4});
+  auto code = AttributedText::create(QStringLiteral("created_at__date__gte foo_bar__baz_qux"));
+  useDocument({ParagraphNode::create("p1", t), ParagraphNode::create("p2", code)});
+  caret("p1", 0);
+  autosave->onChange();
+  spin(60);
+  const QString saved = storedContent(first->id);
+  EXPECT_TRUE(saved.startsWith("x**abcd**y\n\n")) << saved.toStdString();
+  // Literal text comes back as typed.
+  const MutableDocumentPtr back = markdown::deserializeMarkdownToDocument(saved);
+  ASSERT_GE(back->nodeCount(), 2);
+  EXPECT_EQ(dynamic_cast<TextNode *>(back->getNodeAt(1).get())->text()->text(),
+            "created_at__date__gte foo_bar__baz_qux");
+}
+
+TEST_F(PageTest, EmptyCheck) {
+  auto list = [](const QString &id, ListItemType type) {
+    return std::make_shared<ListItemNode>(id, type, AttributedText::create());
+  };
+  const struct {
+    const char *what;
+    QList<DocumentNodePtr> nodes;
+    bool empty;
+  } cases[] = {
+      {"no nodes", {}, true},
+      {"one empty paragraph", {para("a", "")}, true},
+      {"text", {para("a", "hi")}, false},
+      {"text in a later node", {para("a", ""), para("b", "x")}, false},
+      {"image only", {ImageNode::create("i", "{FILE}/x.png")}, false},
+      {"empty paragraph then table", {para("a", ""), TableNode::create("t", {{"", ""}})}, false},
+      {"file only", {FileNode::create("f", "{FILE}/x.pdf", "x")}, false},
+      {"empty checkbox first", {list("c", ListItemType::checkbox), para("b", "")}, false},
+      {"empty list item first", {list("c", ListItemType::unordered)}, false},
+      {"rule first", {HorizontalRuleNode::create("r"), para("b", "")}, false},
+      {"empty paragraph, rule, empty paragraphs", {para("a", ""), HorizontalRuleNode::create("r"), para("b", ""), para("c", "")}, true},
+  };
+  for (const auto &c : cases) {
+    MutableDocument d(c.nodes);
+    EXPECT_EQ(TextAutosave::isDocumentEmpty(d), c.empty) << c.what;
+  }
+  useDocument({para("a", "")});
+  autosave->_isCurEntityEmpty();
+  EXPECT_TRUE(em->isCurEntityEmpty);
+  caret("a", 0);
+  em->editContext->operations().insertCharacter(QStringLiteral("z"));
+  autosave->onChange();
+  EXPECT_FALSE(em->isCurEntityEmpty);
+}
+
+TEST_F(PageTest, CaretText) {
+  MutableDocument d({para("a", ""), para("b", ""), para("c", "0123456789"), para("d", ""),
+                     ImageNode::create("img", "{FILE}/x.png")});
+  EXPECT_EQ(TextAutosave::caretText(d, DocumentSelection::collapsed({"c", TextNodePosition(7)})), "2-7");
+  EXPECT_EQ(TextAutosave::caretText(d, DocumentSelection::collapsed({"img", BinaryNodePosition()})), "4-0");
+  EXPECT_EQ(TextAutosave::caretText(d, DocumentSelection::collapsed({"gone", TextNodePosition(3)})), "0-3");
+}
+
+TEST(CaretFollow, StepsAreStrict) {
+  const struct {
+    double caretTop, position, height;
+    int step;
+  } cases[] = {
+      {50, 100, 676, -60},   // 50 px above the visible top
+      {60, 100, 676, 0},     // exactly 40 px above
+      {606, 100, 676, 60},   // 170 px above the visible bottom
+      {596, 100, 676, 0},    // exactly 180 px above it
+      {300, 100, 676, 0},
+      {50, 100, 100, 0},     // both at once: a very low note area
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(TextAutosave::caretScrollStep(c.caretTop, c.position, c.height), c.step) << c.caretTop;
+}
+
+TEST_F(PageTest, HeightCheckGrowsTheNoteAfterATextSave) {
+  autosave->boardHeight = [] { return std::optional<int>(3000); };
+  caret(doc().getNodeAt(0)->id(), 0);
+  autosave->onChange();
+  spin(150);  // save, height check, growth
+  EXPECT_EQ(first->height, 3000);
+  EXPECT_EQ(stored(first->id).value("height", 0), 3000);
+}
