@@ -112,7 +112,8 @@ void AppLifecycleReactor::build() {
     // The open note is compared once more when the program ends in order.
     connect(qApp, &QCoreApplication::aboutToQuit, changeLoop_, &ChangeLoop::finalCheck);
     // Text and title saves still pending are written when the program ends.
-    textAutosave_ = new TextAutosave(context_.noteMachine, editorMachine_, this);
+    // A child of the controller: note pages find it there (findChild).
+    textAutosave_ = new TextAutosave(context_.noteMachine, editorMachine_, editorMachine_);
     context_.textAutosave = textAutosave_;
     connect(textAutosave_, &TextAutosave::writeFailed, this, report);
     connect(qApp, &QCoreApplication::aboutToQuit, textAutosave_, &TextAutosave::flush);

@@ -79,3 +79,18 @@ TEST(KeyNames, UsKeyboardText) {
   EXPECT_EQ(usKeyText(Qt::Key_A, Qt::AltModifier), "");
   EXPECT_EQ(usKeyText(Qt::Key_Return, Qt::NoModifier), "");
 }
+
+TEST(KeyNames, KeySpecLines) {
+  const auto spec = parseKeySpec("Ctrl+Shift+Key_Greater");
+  ASSERT_TRUE(spec);
+  EXPECT_EQ(spec->key, int(Qt::Key_Greater));
+  EXPECT_EQ(spec->modifiers, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(getHandleKey(spec->key, spec->modifiers, usKeyText(spec->key, spec->modifiers)), "Ctrl + Shift + >");
+  const auto keypad = parseKeySpec("Keypad+Key_Enter");
+  ASSERT_TRUE(keypad);
+  EXPECT_EQ(getHandleKey(keypad->key, keypad->modifiers), "ENTER");
+  ASSERT_TRUE(parseKeySpec("Key_Space"));
+  EXPECT_EQ(parseKeySpec("Key_Space")->modifiers, Qt::NoModifier);
+  for (const char *bad : {"", "Key_Nothing", "Meta+Key_A", "Ctrl+", "A", "Ctrl+Key_A+Shift"})
+    EXPECT_FALSE(parseKeySpec(QString::fromLatin1(bad))) << bad;
+}

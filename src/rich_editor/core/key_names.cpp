@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMetaEnum>
 
 namespace document_keyboard_handler {
 namespace {
@@ -127,5 +128,25 @@ QString usKeyText(int key, Qt::KeyboardModifiers modifiers) {
   if (unshiftUs(key) != key) return QString(c);  // already a shifted character
   if (modifiers & Qt::ShiftModifier) return QString(usShifted(c.toLower()));
   return QString(c.toLower());
+}
+
+std::optional<KeySpec> parseKeySpec(const QString &line) {
+  const QStringList parts = line.trimmed().split(u'+');
+  if (parts.isEmpty()) return std::nullopt;
+  KeySpec spec;
+  for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+    const QString m = parts[i].trimmed();
+    if (m == QLatin1String("Ctrl")) spec.modifiers |= Qt::ControlModifier;
+    else if (m == QLatin1String("Shift")) spec.modifiers |= Qt::ShiftModifier;
+    else if (m == QLatin1String("Alt")) spec.modifiers |= Qt::AltModifier;
+    else if (m == QLatin1String("Keypad")) spec.modifiers |= Qt::KeypadModifier;
+    else return std::nullopt;
+  }
+  const QByteArray name = parts.last().trimmed().toLatin1();
+  if (!name.startsWith("Key_")) return std::nullopt;
+  bool ok = false;
+  spec.key = QMetaEnum::fromType<Qt::Key>().keyToValue(name.constData(), &ok);
+  if (!ok) return std::nullopt;
+  return spec;
 }
 }  // namespace document_keyboard_handler

@@ -7,6 +7,7 @@
 // first taken back to their key on a US keyboard. The keypad modifier is ignored.
 #pragma once
 #include <QString>
+#include <optional>
 #include <Qt>
 
 class QKeyEvent;
@@ -25,4 +26,13 @@ QString getHandleKey(const QKeyEvent &event);
 // (shifted with Shift), a space for the space bar, none under Ctrl or Alt and
 // none for keys that type nothing.
 QString usKeyText(int key, Qt::KeyboardModifiers modifiers);
+
+// A key press written as "[MOD+]...Key_NAME": modifiers Ctrl, Shift, Alt,
+// Keypad, then a Qt::Key enumerator name ("Ctrl+Shift+Key_Greater",
+// "Key_Space"). None for anything else.
+struct KeySpec {
+  int key = 0;
+  Qt::KeyboardModifiers modifiers;
+};
+std::optional<KeySpec> parseKeySpec(const QString &line);
 }  // namespace document_keyboard_handler
