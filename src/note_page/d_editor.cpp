@@ -4,6 +4,7 @@
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
 #include "note_page/note_page.h"
+#include "note_page/page_keys.h"
 #include "ui_kit/theme.h"
 #include "ui_kit/progress_circle.h"
 
@@ -89,6 +90,7 @@ void DEditor::refreshNow() {
   if (!page_ || editorMachine_->sEditor != page_.data()) {
     if (page_) page_->deleteLater();
     page_ = new NotePage(noteMachine_, editorMachine_, theme_, this);
+    note_page::installKeys(*page_, noteMachine_, editorMachine_);
     stack_->addWidget(page_);
     editorMachine_->sEditor = page_.data();
   }

@@ -10,6 +10,7 @@
 #include "note_page/editor_board.h"
 #include "note_page/layer_proxy.h"
 #include "note_page/page_autosave.h"
+#include "note_page/page_keys.h"
 #include "note_page/page_tiles.h"
 #include "note_page/page_view.h"
 #include "note_page/painter.h"
@@ -306,7 +307,8 @@ void NotePage::refresh() {
     et.surface = theme.colorScheme.surface;
     et.onSurface = theme.colorScheme.onSurface;
     et.pageBackground = theme.colorScheme.secondary;
-    if (!(editor_->documentLayout().theme().dark == et.dark && editor_->documentLayout().theme().surface == et.surface)) {
+    note_page::applyTextTheme(et, theme.textTheme);
+    if (!note_page::drawsAlike(editor_->documentLayout().theme(), et)) {
       editor_->setTheme(et);
       editor_->setTextStyles(defaultStyleBuilder(et));
     }

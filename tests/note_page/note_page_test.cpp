@@ -7,6 +7,8 @@
 #include "note_page/d_editor.h"
 #include "note_page/editor_board.h"
 #include "note_page/note_page.h"
+#include "editor/text_autosave.h"
+#include <QSignalSpy>
 #include "note_page/page_autosave.h"
 #include "note_page/page_tiles.h"
 #include "note_page/page_view.h"
@@ -403,4 +405,36 @@ TEST(PaintBoardBgTest, BytesThatDoNotDecodeShowNothing) {
   bg.refresh();
   EXPECT_FALSE(bg.hasPicture());
   EXPECT_EQ(bg.size(), QSize(0, 0));
+}
+
+// The page with the program's key dispatch and text autosave (as the shell
+// makes it: a child of the controller).
+TEST_F(NotePageTest, KeysGoThroughTheDispatchAndTheTextAutosave) {
+  TextAutosave::delays() = {.save = 20, .heightCheck = 10};
+  open({entity("a1", "标题")}, "a1");
+  auto *autosave = new TextAutosave(machine.get(), em.get(), em.get());
+  QSignalSpy saved(autosave, &TextAutosave::saved);
+  em->sEditor.clear();  // a new page, made with the autosave in place
+  window->refreshNow();
+  spin(60);
+  ASSERT_TRUE(page());
+  page()->editorFocus();
+  QTest::keyClicks(page()->textEditor(), "ab #t#");
+  QTest::keyClick(page()->textEditor(), Qt::Key_Space);
+  spin(80);
+  EXPECT_GE(saved.count(), 1);
+  EXPECT_EQ(em->entity->content->indexOf("第一段ab "), 0);
+  EXPECT_EQ(em->entity->tags, QStringList{"t"});
+  EXPECT_NE(QString::fromStdString(readJson(Entity::filePathFor("a1"))["content"].get<std::string>()).indexOf("第一段ab"), -1);
+  // Keys the text does not take reach the page's listener.
+  const int bar = machine->bar;
+  QTest::keyClick(page()->view(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_NE(machine->bar, bar);
+  // Enter in the title hands the focus to the text.
+  QLineEdit *title = page()->board()->titleField();
+  title->setFocus();
+  ASSERT_TRUE(title->hasFocus());
+  QTest::keyClick(title, Qt::Key_Return);
+  EXPECT_TRUE(page()->textEditor()->hasFocus());
+  TextAutosave::delays() = {};
 }

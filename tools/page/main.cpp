@@ -14,6 +14,12 @@
 //   --type TEXT                   caret to the end of the first node, then one
 //                                 key press and release per character (others
 //                                 than ASCII: input-method commits)
+//   --title TEXT                  the title field takes the focus, then TEXT is
+//                                 typed as --type types it
+//
+//   korvane-page --key-names < LINES
+// reads lines "[MOD+]...Key_NAME" (modifiers Ctrl, Shift, Alt, Keypad; a Qt::Key
+// name) and prints one key name per line; needs no --data.
 // Then "input-done" is printed; once at least 300 ms passed and a loop tick
 // begun after the last action compared the note, the window is written to
 // --shot, one JSON line {"note","mode","strokes","paragraphs","openMs"} is
@@ -22,12 +28,15 @@
 // argument or action.
 #include "base/device.h"
 #include "base/file.h"
+#include "base/focus_node.h"
 #include "base/json_util.h"
 #include "dataMachine/machine.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/change_loop.h"
 #include "editor/editor_machine.h"
 #include "editor/sync_client.h"
+#include "editor/text_autosave.h"
+#include "key_lines.h"
 #include "note_page/d_editor.h"
 #include "note_page/note_page.h"
 #include "note_page/page_view.h"
@@ -142,6 +151,7 @@ void drag(QWindow *window, const NotePage &page, const std::vector<QPointF> &boa
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
+  if (args == QStringList{QStringLiteral("--key-names")}) return printKeyNames();
   QString dir, id, shot;
   QSize size(1200, 800);
   double hold = 0;
@@ -177,6 +187,8 @@ int main(int argc, char **argv) {
       actions.push_back({"stroke", *v, *points});
     } else if (a == "--type") {
       actions.push_back({"type", *v, {}});
+    } else if (a == "--title") {
+      actions.push_back({"title", *v, {}});
     } else {
       return usage("unknown argument " + a);
     }
@@ -204,6 +216,10 @@ int main(int argc, char **argv) {
   em.setContentWidth(size.width());
   em.setContentHeight(size.height());
   QObject::connect(&em, &EditorMachine::writeFailed,
+                   [](const QString &message) { std::fprintf(stderr, "korvane-page: %s\n", qPrintable(message)); });
+  // The program's text autosave (a child of the controller, as the shell makes it).
+  auto *textAutosave = new TextAutosave(&m, &em, &em);
+  QObject::connect(textAutosave, &TextAutosave::writeFailed,
                    [](const QString &message) { std::fprintf(stderr, "korvane-page: %s\n", qPrintable(message)); });
   StoreSyncClient sync(&m);
   ChangeLoop loop(&m, &em, &sync);
@@ -263,6 +279,10 @@ int main(int argc, char **argv) {
       page->editorFocus();
       QCoreApplication::processEvents();
       typeText(handle, a.value);
+    } else if (a.kind == "title") {
+      page->titleFocusNode()->requestFocus();
+      QCoreApplication::processEvents();
+      typeText(handle, a.value);
     }
     spin(50);
     page = window.page();
@@ -281,6 +301,7 @@ int main(int argc, char **argv) {
   if (!waitFor([&] { return since.elapsed() >= 300 && comparedAfter; }, 10000))
     return fail(QStringLiteral("the change loop did not compare note %1").arg(id));
   spin(150);  // the 100 ms autosave of the last change
+  textAutosave->flush();
 
   if (!shot.isEmpty()) {
     window.repaint();

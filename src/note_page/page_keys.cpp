@@ -1,0 +1,113 @@
+#include "note_page/page_keys.h"
+
+#include "base/guarded.h"
+#include "dataMachine/machine.h"
+#include "editor/editor_machine.h"
+#include "editor/outline.h"
+#include "editor/text_autosave.h"
+#include "note_page/editor_board.h"
+#include "note_page/note_page.h"
+#include "rich_editor/view/editor_key_handler.h"
+#include "rich_editor/view/rich_editor.h"
+#include "rich_editor/view/text_style.h"
+#include "ui_kit/theme.h"
+
+#include <QGraphicsProxyWidget>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcPageKeys, "note_page.keys", QtWarningMsg)
+
+namespace note_page {
+namespace {
+bool isTab(const QKeyEvent &e) {
+  return (e.key() == Qt::Key_Tab || e.key() == Qt::Key_Backtab) && !(e.modifiers() & Qt::ControlModifier);
+}
+}  // namespace
+
+PageKeys::PageKeys(NotePage *page, NoteMachine *store, EditorMachine *editor, TextAutosave *autosave)
+    : QObject(page), page_(page), dispatch_(editor, store, autosave) {
+  dispatch_.keyMapHookVos = KeyDispatch::commandsFromActions(document_keyboard_handler::standInKeyMap());
+  dispatch_.hooks.hasEditorView = [this] { return page_ && page_->textEditor(); };
+  dispatch_.hooks.editorFocus = [this] {
+    if (page_) page_->editorFocus();
+  };
+  if (RichEditor *text = page->textEditor())
+    text->setKeyboardActions({[this](EditContext &c, const QKeyEvent &e) { return dispatch_.keyHandler(c, e); }});
+  page->setKeyHandler([this](QKeyEvent *e) {
+    dispatch_.allHandleKeyWrapper(*e);
+    return false;
+  });
+  if (autosave)
+    page->setChangeHandlers([autosave] { autosave->onChange(); },
+                            [autosave](const QString &title) { autosave->autoSave(title); });
+  dispatch_.hooks.focusSearch = [this] {
+    if (!page_ || !page_->sideColumn()) return;
+    if (auto *field = page_->sideColumn()->findChild<QLineEdit *>(); field && !field->hasFocus())
+      field->setFocus(Qt::OtherFocusReason);
+  };
+  // The top bar's search request opens or closes the outline bar.
+  connect(page, &NotePage::requestsDone, this, [this, editor] {
+    guarded(lcPageKeys, "search request", [&] {
+      if (editor && editor->isNeedSearchBarShow)
+        outline::_openOutlineView(*editor, !editor->isSearchBarShow, dispatch_.hooks.focusSearch);
+    });
+  });
+  if (QLineEdit *title = page->board() ? page->board()->titleField() : nullptr) title->installEventFilter(this);
+  // Inside the graphics proxy Tab would move the item focus before the title field sees it.
+  if (QGraphicsProxyWidget *proxy = page->proxy(PageLayer::textBoard)) proxy->installEventFilter(this);
+}
+
+bool PageKeys::eventFilter(QObject *watched, QEvent *event) {
+  if (!page_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+    return QObject::eventFilter(watched, event);
+  QLineEdit *title = page_->board() ? page_->board()->titleField() : nullptr;
+  if (!title) return QObject::eventFilter(watched, event);
+  const auto *key = static_cast<QKeyEvent *>(event);
+  const bool fromProxy = watched != title;
+  if (fromProxy && !(title->hasFocus() && isTab(*key))) return QObject::eventFilter(watched, event);
+  bool handled = false;
+  guarded(lcPageKeys, "title key", [&] { handled = dispatch_._titleHandleKey(*key) == KeyResult::handled; });
+  if (handled) {
+    event->accept();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+PageKeys *installKeys(NotePage &page, NoteMachine *store, EditorMachine *editor) {
+  if (auto *existing = page.findChild<PageKeys *>(QString(), Qt::FindDirectChildrenOnly)) return existing;
+  return new PageKeys(&page, store, editor, editor ? editor->findChild<TextAutosave *>() : nullptr);
+}
+
+void applyTextTheme(EditorTheme &theme, const apptheme::TextTheme &textTheme) {
+  auto style = [](const apptheme::TextStyle &s) {
+    text_style::Style out;
+    out.family = s.family;
+    out.size = s.size;
+    out.weight = s.weight;
+    out.color = s.color;
+    out.letterSpacing = s.letterSpacing;
+    out.height = s.height;
+    return out;
+  };
+  theme.headlineSmall = style(textTheme.headlineSmall);
+  theme.titleLarge = style(textTheme.titleLarge);
+  theme.titleMedium = style(textTheme.titleMedium);
+  theme.titleSmall = style(textTheme.titleSmall);
+  theme.bodyLarge = style(textTheme.bodyLarge);
+  theme.bodyMedium = style(textTheme.bodyMedium);
+}
+
+bool drawsAlike(const EditorTheme &a, const EditorTheme &b) {
+  auto same = [](const std::optional<text_style::Style> &x, const std::optional<text_style::Style> &y) {
+    if (!x || !y) return !x && !y;
+    return x->family == y->family && x->size == y->size && x->weight == y->weight && x->color == y->color &&
+           x->letterSpacing == y->letterSpacing && x->height == y->height;
+  };
+  return a.dark == b.dark && a.surface == b.surface && a.onSurface == b.onSurface && same(a.bodyMedium, b.bodyMedium) &&
+         same(a.headlineSmall, b.headlineSmall) && same(a.titleLarge, b.titleLarge) &&
+         same(a.titleMedium, b.titleMedium) && same(a.titleSmall, b.titleSmall) && same(a.bodyLarge, b.bodyLarge);
+}
+}  // namespace note_page

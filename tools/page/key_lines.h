@@ -1,0 +1,7 @@
+// korvane-page --key-names: reads key press lines "[MOD+]...Key_NAME" from
+// standard input and prints, one per line, the name the note page gives that
+// key press (with the text a US keyboard types).
+#pragma once
+
+// Exit 0; 2 for a line that is not a key press (named on stderr).
+int printKeyNames();
