@@ -32,6 +32,8 @@ ChangeLoop::ChangeLoop(NoteMachine *noteMachine, EditorMachine *editorMachine, S
   // The note is compared once more before the controller drops its objects.
   if (editorMachine_)
     connect(editorMachine_, &EditorMachine::aboutToDropNote, this, &ChangeLoop::finalCheck, Qt::DirectConnection);
+  if (editorMachine_)
+    connect(editorMachine_, &EditorMachine::aboutToLeavePaint, this, &ChangeLoop::storePaint, Qt::DirectConnection);
 }
 
 void ChangeLoop::initCurrentEntityUpdateCheck() {
@@ -82,6 +84,21 @@ void ChangeLoop::finalCheck() {
       return;
     if (note->id != entityId) takeSnapshot(*note);
     compare(note);
+  });
+}
+
+void ChangeLoop::storePaint() {
+  guarded(lcEditor, "strokes before a layer switch", [this] {
+    if (!editorMachine_) return;
+    const EntityPtr note = editorMachine_->entity;
+    if (!note || !note->isContentLoaded()) return;
+    if (noteMachine_ &&
+        (noteMachine_->deletedList.contains(note->id) || noteMachine_->recycleList.contains(note->id)))
+      return;
+    if (note->id != entityId) takeSnapshot(*note);
+    comparePaint(note, sync_ && sync_->canSync());
+    waitingCompared_ << note->id;
+    pump();
   });
 }
 

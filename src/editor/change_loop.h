@@ -40,6 +40,9 @@ public:
   void tick();
   // The closing comparison of the controller's note.
   void finalCheck();
+  // The strokes of the controller's note, compared and stored now (the
+  // drawing layer leaves the top).
+  void storePaint();
   // Sends are out (a tick now would do nothing).
   bool isSending() const { return sending_ || !queue_.empty(); }
   void setClock(Clock clock) { clock_ = std::move(clock); }

@@ -26,6 +26,7 @@ void EditorMachine::switchMode(const QString &layer, const SwitchModeArgs &args)
     if (isCurEntityEmpty) isShowTip = true;
   }
   if (layer == mode) return;
+  if (mode == kPaint && !args.isInit) emit aboutToLeavePaint();
   if (mode == kFlow) {
     if (args.entity) saveFlowData(args.entity);
     if (flowContext) flowContext->hideAllHighlights();

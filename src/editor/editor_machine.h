@@ -357,6 +357,10 @@ signals:
   // The loaded note's objects are about to be dropped (setIsInit, reInit):
   // the change loop compares the note once more.
   void aboutToDropNote();
+  // The drawing layer is about to leave the top (switchMode): the change loop
+  // stores the strokes it has not saved yet, since it compares only the layer
+  // on top.
+  void aboutToLeavePaint();
 
 private:
   // Writes the note file; a failure is logged and reported, never thrown.

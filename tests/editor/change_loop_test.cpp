@@ -132,6 +132,24 @@ TEST_F(LoopTest, StrokeInProgressDoesNotHoldBackFinishedOnes) {
   EXPECT_EQ(opened()->paint.size(), 1);
 }
 
+TEST_F(LoopTest, LeavingTheDrawingLayerStoresItsStrokesAtOnce) {
+  em->switchMode(QStringLiteral("PAINT"));
+  stroke(10);
+  stroke(60);
+  // No tick in between: the loop would compare only the text from now on.
+  em->switchMode(QStringLiteral("TEXT"), {.entity = opened()});
+  EXPECT_EQ(opened()->paint.size(), 2);
+  EXPECT_EQ(loop->entityPaint.size(), 2);
+  EXPECT_EQ(QString::fromStdString(stored("n1")["paint"].get<std::string>()).count(QStringLiteral("paintType")), 2);
+  ASSERT_FALSE(sync.calls.isEmpty());
+  EXPECT_TRUE(sync.calls.last().startsWith("lines n1 paints 0:"));
+  // Nothing new: the next switch away stores and sends nothing.
+  const qsizetype sent = sync.calls.size();
+  em->switchMode(QStringLiteral("PAINT"), {.entity = opened()});
+  em->switchMode(QStringLiteral("FLOW"), {.entity = opened()});
+  EXPECT_EQ(sync.calls.size(), sent);
+}
+
 TEST_F(LoopTest, FlowchartSavedPushedAndSent) {
   em->switchMode(QStringLiteral("FLOW"));
   const QString box = QStringLiteral(
