@@ -1,0 +1,134 @@
+// The note page of a large note (10,000 paragraphs, 5,000 smooth-pen strokes
+// over the 12 pages of the render window) in a 1200 x 800 window offscreen:
+// from the open request of the note list to the first painted page, and one
+// pointer move of a stroke in the drawing layer, from the event to the
+// painted up layer.
+#include "base/device.h"
+#include "base/file.h"
+#include "dataMachine/machine.h"
+#include "drawing_board/drawing_controller.h"
+#include "editor/editor_machine.h"
+#include "note_page/d_editor.h"
+#include "note_page/note_page.h"
+#include "note_page/page_view.h"
+#include "ui_kit/app_context.h"
+#include "widgets/home_actions.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+EntityPtr bigNote(const QString &id) {
+  QString content;
+  for (int i = 0; i < 10000; ++i)
+    content += QStringLiteral("第 %1 段：some words of a paragraph with **bold** text and more words.\n\n").arg(i);
+  DrawingController drawing;
+  drawing.drawConfig()->set({.paintType = PaintType::smoothLine, .active = true});
+  drawing.setRenderHistory(QPointF(0, 0), 3600, 3858, QStringList());
+  // 50 x 100 strokes over the 4 x 3 pages (3600 x 3858).
+  for (int i = 0; i < 5000; ++i) {
+    const double x = (i % 50) * 70.0 + 10, y = (i / 50) * 38.0 + 10;
+    drawing.startDraw(QPointF(x, y));
+    for (int k = 1; k < 16; ++k) drawing.drawing(QPointF(x + k * 4, y + (k % 4) * 5));
+    drawing.endDraw(QPointF(x + 60, y + 10));
+  }
+  auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.id = id, .title = QStringLiteral("大笔记")});
+  e->update({.content = content, .paint = drawing.getHistoryData(), .height = 3858, .width = 3600});
+  return e;
+}
+
+struct Page {
+  Page() {
+    QDir(dir.path()).mkpath(QStringLiteral("entity"));
+    file::useDataFolder(dir.path());
+    note = bigNote(QStringLiteral("big"));
+    note->save();
+    machine = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    machine->entityMap.insert(note->id, note);
+    machine->allNoteList << note->id;
+    machine->foldList << note->id;
+    Device::setInfo({{"dpr", 1.0}, {"width", 1200.0}, {"height", 800.0}, {"type", "Pc"}});
+    em = std::make_unique<EditorMachine>();
+    em->setContentWidth(1200);
+    em->setContentHeight(800);
+    context.noteMachine = machine.get();
+    context.editorMachine = em.get();
+    HomeActions::delays().step = 0;
+    actions = std::make_unique<HomeActions>(context);
+    window = std::make_unique<DEditor>(machine.get(), em.get());
+    window->resize(1200, 800);
+    window->show();
+    QCoreApplication::processEvents();
+  }
+  // The note list's open request, then the first painted page.
+  void open() {
+    actions->openFromList(note->id);
+    QDeadlineTimer t(10000);
+    while (!(window->page() && window->page()->isVisible() && em->entity == note) && !t.hasExpired())
+      QCoreApplication::processEvents();
+    window->page()->view()->viewport()->repaint();
+  }
+  QTemporaryDir dir;
+  EntityPtr note;
+  std::unique_ptr<NoteMachine> machine;
+  std::unique_ptr<EditorMachine> em;
+  AppContext context;
+  std::unique_ptr<HomeActions> actions;
+  std::unique_ptr<DEditor> window;
+};
+
+void BM_OpenToFirstPaint(benchmark::State &state) {
+  Page p;
+  for (auto _ : state) p.open();
+  state.counters["paragraphs"] = 10000;
+  state.counters["strokes"] = double(p.note->paint.size());
+}
+BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PaintPointerMove(benchmark::State &state) {
+  Page p;
+  p.open();
+  p.em->switchMode(QStringLiteral("PAINT"), {.entity = p.em->entity});
+  QCoreApplication::processEvents();
+  QWidget *vp = p.window->page()->view()->viewport();
+  vp->repaint();
+  auto send = [vp](QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, pos, pos, vp->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(vp, &e);
+  };
+  QPointF at(200, 200);
+  int moves = 0;
+  send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+  for (auto _ : state) {
+    if (++moves % 400 == 0) {  // a new stroke now and then
+      state.PauseTiming();
+      send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+      at = QPointF(200, 200 + (moves / 400) % 10 * 40);
+      send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+      QCoreApplication::processEvents();
+      state.ResumeTiming();
+    }
+    at += QPointF(2, (moves % 7) - 3);
+    send(QEvent::MouseMove, at, Qt::LeftButton);
+    QCoreApplication::processEvents();  // the posted repaint of the moved rectangle
+  }
+  send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+  state.counters["strokes"] = double(p.em->drawingController->getHistoryData().size());
+}
+BENCHMARK(BM_PaintPointerMove)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
