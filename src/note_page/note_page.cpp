@@ -4,6 +4,7 @@
 #include "base/guarded.h"
 #include "base/text_controller.h"
 #include "dataMachine/machine.h"
+#include "drawing_board/draw_config.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_machine.h"
 #include "note_page/diagram_views.h"
@@ -159,6 +160,8 @@ void NotePage::buildLayers() {
   embed(PageLayer::mind, mind_);
   paintBg_ = new PaintBoardBg(em_->drawingController);
   embed(PageLayer::paintBg, paintBg_);
+  // A background picture may arrive later (read or downloaded).
+  if (em_->drawConfig) connect(em_->drawConfig, &DrawConfig::changed, paintBg_, &PaintBoardBg::refresh);
   paintBoard_ = new PaintBoard(em_, em_->drawingController);
   embed(PageLayer::paintBoard, paintBoard_);
 

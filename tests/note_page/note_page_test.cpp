@@ -18,6 +18,8 @@
 #include "rich_editor/view/rich_editor.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGraphicsProxyWidget>
 #include <QLineEdit>
@@ -399,12 +401,36 @@ TEST_F(PainterTest, ACancelledTouchDropsItsStroke) {
   EXPECT_EQ(strokes(), 1);
 }
 
-TEST(PaintBoardBgTest, BytesThatDoNotDecodeShowNothing) {
-  auto controller = std::make_shared<DrawingController>();
-  PaintBoardBg bg(controller);
-  bg.refresh();
-  EXPECT_FALSE(bg.hasPicture());
-  EXPECT_EQ(bg.size(), QSize(0, 0));
+using PaintBoardBgTest = StoreTest;
+
+TEST_F(PaintBoardBgTest, ThePictureAtItsSizeAndBytesThatDoNotDecodeShowNothing) {
+  QImage image(40, 30, QImage::Format_ARGB32);
+  image.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  QDir(data).mkpath(QStringLiteral("file"));
+  write(QStringLiteral("file/good.png"), png);
+  write(QStringLiteral("file/bad.png"), QByteArray("\x89PNG not really a picture"));
+  struct Case {
+    QString name;
+    bool shown;
+  };
+  for (const Case &c : {Case{"good.png", true}, Case{"bad.png", false}, Case{"missing.png", false}}) {
+    auto controller = std::make_shared<DrawingController>();
+    PaintBoardBg bg(controller);
+    StrokeRecord record;
+    record.valid = true;
+    record.paintType = QStringLiteral("picture");
+    record.picture = QStringLiteral("{FILE}/") + c.name;
+    record.width = 100;
+    record.height = 80;
+    controller->pictureToPaintContent(record);
+    bg.refresh();
+    EXPECT_EQ(bg.hasPicture(), c.shown) << c.name.toStdString();
+    EXPECT_EQ(bg.size(), c.shown ? QSize(100, 80) : QSize(0, 0)) << c.name.toStdString();
+  }
 }
 
 // The page with the program's key dispatch and text autosave (as the shell
