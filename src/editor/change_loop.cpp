@@ -74,28 +74,27 @@ void ChangeLoop::tick() {
   });
 }
 
+EntityPtr ChangeLoop::heldNote() {
+  if (!editorMachine_) return nullptr;
+  const EntityPtr note = editorMachine_->entity;
+  if (!note || !note->isContentLoaded()) return nullptr;
+  if (noteMachine_ &&
+      (noteMachine_->deletedList.contains(note->id) || noteMachine_->recycleList.contains(note->id)))
+    return nullptr;
+  if (note->id != entityId) takeSnapshot(*note);
+  return note;
+}
+
 void ChangeLoop::finalCheck() {
   guarded(lcEditor, "closing comparison", [this] {
-    if (!editorMachine_) return;
-    const EntityPtr note = editorMachine_->entity;
-    if (!note || !note->isContentLoaded()) return;
-    if (noteMachine_ &&
-        (noteMachine_->deletedList.contains(note->id) || noteMachine_->recycleList.contains(note->id)))
-      return;
-    if (note->id != entityId) takeSnapshot(*note);
-    compare(note);
+    if (const EntityPtr note = heldNote()) compare(note);
   });
 }
 
 void ChangeLoop::storePaint() {
   guarded(lcEditor, "strokes before a layer switch", [this] {
-    if (!editorMachine_) return;
-    const EntityPtr note = editorMachine_->entity;
-    if (!note || !note->isContentLoaded()) return;
-    if (noteMachine_ &&
-        (noteMachine_->deletedList.contains(note->id) || noteMachine_->recycleList.contains(note->id)))
-      return;
-    if (note->id != entityId) takeSnapshot(*note);
+    const EntityPtr note = heldNote();
+    if (!note) return;
     comparePaint(note, sync_ && sync_->canSync());
     waitingCompared_ << note->id;
     pump();

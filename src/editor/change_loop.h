@@ -63,6 +63,9 @@ signals:
 
 private:
   void takeSnapshot(const Entity &note);
+  // The controller's note when it may be compared now (loaded, not deleted or
+  // recycled), with the snapshot taken for it; null otherwise.
+  EntityPtr heldNote();
   void compare(const EntityPtr &note);
   void comparePaint(const EntityPtr &note, bool canSync);
   void compareText(const EntityPtr &note, bool canSync);
