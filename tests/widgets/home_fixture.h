@@ -12,6 +12,7 @@
 #include "widgets/note_list.h"
 
 #include <QStackedWidget>
+#include <QElapsedTimer>
 #include <QTest>
 
 class Home : public StoreTest {
@@ -51,7 +52,10 @@ protected:
     settle();
   }
   void settle() {
-    for (int i = 0; i < 50; ++i) {
+    // By the clock, with room for a loaded machine.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000) {
       QCoreApplication::processEvents();
       if (home->actions()->pending() == 0) break;
       QTest::qWait(5);

@@ -79,6 +79,11 @@ TEST_F(TopBarTest, LeftGroupFollowsTheSwitchesAndTogglesThem) {
   EXPECT_EQ(leftTips(), QStringList({"隐藏菜单(Ctrl+Tab)", "隐藏搜索栏(Ctrl+Q)", "今日速记", "新建笔记/文件夹(一级)",
                                      "显示大纲/搜索(Ctrl+F)"}));
   EXPECT_EQ(group[1]->resource(), ":/assets/images/lan2.png");
+  // Measured before the switches below start the columns' 300 ms animation.
+  // The bar sits at the head of the right column, the tool bar 130 from the right.
+  EXPECT_EQ(bar()->height(), 42);
+  EXPECT_EQ(tools()->geometry().right() + 1, bar()->width() - 130);
+  EXPECT_EQ(group[0]->geometry().size(), QSize(30, 30));
   QTest::mouseClick(group[0], Qt::LeftButton);
   QTest::mouseClick(group[1], Qt::LeftButton);
   refresh();
@@ -96,10 +101,6 @@ TEST_F(TopBarTest, LeftGroupFollowsTheSwitchesAndTogglesThem) {
   EXPECT_EQ(group[4]->resource(), ":/assets/images/lan3.png");
   // Updated in place: the same buttons.
   EXPECT_EQ(bar()->leftGroup(), group);
-  // The bar sits at the head of the right column, the tool bar 130 from the right.
-  EXPECT_EQ(bar()->height(), 42);
-  EXPECT_EQ(tools()->geometry().right() + 1, bar()->width() - 130);
-  EXPECT_EQ(group[0]->geometry().size(), QSize(30, 30));
 }
 
 TEST_F(TopBarTest, NewNoteButtonsMakeNotesAndLeaveTheRecycleBin) {
