@@ -10,6 +10,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
 
@@ -92,9 +93,14 @@ TEST_F(TopBarTest, LeftGroupFollowsTheSwitchesAndTogglesThem) {
   EXPECT_EQ(leftTips()[0], "显示菜单(Ctrl+Tab)");
   EXPECT_EQ(leftTips()[1], "显示搜索栏(Ctrl+Q)");
   EXPECT_EQ(group[1]->resource(), ":/assets/images/lan.png");
-  // The outline button only asks the page; its look follows the panel.
+  // The outline button only asks the page (which opens the panel and clears
+  // the request after its next update); the button's look follows the panel.
   QTest::mouseClick(group[4], Qt::LeftButton);
   EXPECT_TRUE(editor->isNeedSearchBarShow);
+  QElapsedTimer waited;
+  waited.start();
+  while (editor->isNeedSearchBarShow && waited.elapsed() < 5000) QTest::qWait(10);
+  if (editor->isNeedSearchBarShow) editor->setIsNeedSearchBarShow(false);
   editor->setIsSearchBarShow(true);
   refresh();
   EXPECT_EQ(leftTips()[4], "隐藏大纲/搜索(Ctrl+F)");
