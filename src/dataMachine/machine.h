@@ -163,6 +163,12 @@ public:
   // ---- account store ----------------------------------------------------------
   void userChange(bool isDefault = false);
   void cleanAllData();
+  // Signs out on this machine: name, token, id and the sync switch cleared in
+  // the user map and the preferences store ("phone" and the storage figures
+  // stay), no note open, with isNeedClean the account's local notes deleted
+  // (cleanAllData), then notifies. Nothing is sent (isLocal is for callers
+  // that already know the service is gone).
+  void logout(bool isLocal = false, bool isNeedClean = false);
   void clearAll();
   // Deletes the named stored files of the "file" folder that no remaining
   // note file references.

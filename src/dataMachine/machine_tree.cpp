@@ -267,6 +267,12 @@ void NoteMachine::clearRecycle() {
   deleteForeverDocApi(collected);
   recycleList.clear();
   updateSearchList(allNoteList);
+  // The open note was in the bin: open the first note of the list instead, or none.
+  if (!curEntityId.isEmpty() && collected.contains(curEntityId)) {
+    curEntityId = searchList.isEmpty() ? QString() : searchList.first().value(QStringLiteral("id")).toString();
+    currentEntity = getEntityDetailById(curEntityId);
+    if (!currentEntity) curEntityId.clear();
+  }
   save();
   notify();
 }
@@ -304,9 +310,16 @@ void NoteMachine::setToSecret(const EntityPtr &entity, bool isSecret) {
     }
     e->update({.isSecret = isSecret});
     writeEntity(e);
+    markEntity(e->id);
     return true;
   };
-  if (entity) lock(entity);
+  if (!entity) return;
+  lock(entity);
+  // The list shows the new flag at once (a locked summary is masked).
+  for (QVariantMap &row : searchList)
+    if (seen.contains(row.value(QStringLiteral("id")).toString())) row.insert(QStringLiteral("isSecret"), isSecret);
+  markLists();
+  notify();
 }
 
 void NoteMachine::onToggleFold(const QString &id) {

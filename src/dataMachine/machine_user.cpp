@@ -53,6 +53,20 @@ void NoteMachine::cleanAllData() {
   QTimer::singleShot(0, this, [this] { initGuarded(); });
 }
 
+void NoteMachine::logout(bool isLocal, bool isNeedClean) {
+  Q_UNUSED(isLocal)  // the request to the service belongs to the sync client
+  userInfo.insert(QStringLiteral("name"), QString());
+  userInfo.insert(QStringLiteral("token"), QString());
+  userInfo.insert(QStringLiteral("id"), QString());
+  userInfo.insert(QStringLiteral("cloud"), false);
+  setUserInfo(userInfo);
+  markLists();
+  curEntityId.clear();
+  currentEntity.reset();
+  if (isNeedClean) cleanAllData();
+  notify();
+}
+
 void NoteMachine::clearAll() {
   markLists();
   favList.clear();

@@ -187,3 +187,38 @@ TEST_F(TreeTest, PathLocksAndFolding) {
   m->onToggleFold(mid->id);
   EXPECT_NE(mid->isOpen, open);
 }
+
+TEST_F(TreeTest, EmptyingTheBinWithABinNoteOpenOpensTheFirstListedNote) {
+  EntityPtr a = add("a"), b = add("b");
+  m->deleteEntity(b, false);
+  m->switchEntityOnly(b->id);  // the bin's note shown beside the bin
+  ASSERT_EQ(m->curEntityId, b->id);
+  m->clearRecycle();
+  EXPECT_NE(m->curEntityId, b->id);
+  ASSERT_TRUE(m->currentEntity);
+  EXPECT_EQ(m->curEntityId, m->searchList.first().value("id").toString());
+  EXPECT_FALSE(QFile::exists(data + "/entity/" + b->id + ".json"));
+  EXPECT_NE(readJson("db.json")["curEntity"], b->id.toStdString());
+
+  // With no live note left the store has no open note.
+  for (const QString &id : QStringList(m->allNoteList)) m->deleteEntity(m->getEntityById(id), true);
+  m->switchEntityOnly(m->recycleList.first());
+  m->clearRecycle();
+  EXPECT_TRUE(m->curEntityId.isEmpty());
+  EXPECT_FALSE(m->currentEntity);
+  Q_UNUSED(a)
+}
+
+TEST_F(TreeTest, LockingShowsInTheSearchListAtOnce) {
+  EntityPtr a = add("a");
+  EntityPtr c = add("c", a->id);
+  m->switchEntity(a->id);
+  QSignalSpy spy(m.get(), &NoteMachine::changed);
+  m->setToSecret(a, true);
+  EXPECT_EQ(spy.count(), 1);
+  for (const QVariantMap &row : m->searchList) {
+    if (row.value("id") == a->id || row.value("id") == c->id) EXPECT_TRUE(row.value("isSecret").toBool());
+  }
+  m->setToSecret(a, false);
+  for (const QVariantMap &row : m->searchList) EXPECT_FALSE(row.value("isSecret").toBool());
+}

@@ -1,4 +1,5 @@
 #include "store_fixture.h"
+#include <QSignalSpy>
 
 TEST_F(StoreTest, SignInFromTheAnonymousStore) {
   writeJson("db.json", index({note("a-1", "A"), note("b-1", "B")}));
@@ -77,4 +78,44 @@ TEST_F(StoreTest, ClearAllKeepsSettings) {
   EXPECT_EQ(m->fontSize, 20.0);
   EXPECT_EQ(m->lastUpdateTime, 7);
   EXPECT_EQ(read("db.json"), before);
+}
+
+TEST_F(StoreTest, LogoutClearsTheAccountButKeepsThePhoneAndTheNotes) {
+  writeJson("db.json", index({note("a-1", "A")}));
+  auto m = load();
+  const QVariantMap signedIn{{"name", "小明"}, {"phone", "138"}, {"token", "t"}, {"id", "u1"},
+                             {"cloud", true},  {"totalSpace", 5},  {"useSpace", 2}};
+  for (auto it = signedIn.cbegin(); it != signedIn.cend(); ++it) m->userInfo[it.key()] = it.value();
+  m->setUserInfo(m->userInfo);
+  ASSERT_FALSE(m->curEntityId.isEmpty());
+  QSignalSpy spy(m.get(), &NoteMachine::changed);
+  m->logout();
+  spin(20);
+  EXPECT_GE(spy.count(), 1);
+  EXPECT_EQ(m->userInfo["name"], "");
+  EXPECT_EQ(m->userInfo["token"], "");
+  EXPECT_EQ(m->userInfo["id"], "");
+  EXPECT_EQ(m->userInfo["cloud"], false);
+  EXPECT_EQ(m->userInfo["phone"], "138");
+  EXPECT_EQ(m->userInfo["totalSpace"], 5);
+  EXPECT_EQ(preferences::getString("user_token").value_or("x"), "");
+  EXPECT_EQ(preferences::getString("user_name").value_or("x"), "");
+  EXPECT_EQ(preferences::getBool("user_cloud").value_or(true), false);
+  EXPECT_EQ(preferences::getString("user_phone").value_or(""), "138");
+  EXPECT_TRUE(m->curEntityId.isEmpty());
+  EXPECT_FALSE(m->currentEntity);
+  EXPECT_TRUE(QFile::exists(data + "/entity/a-1.json"));
+  EXPECT_EQ(m->allNoteList, QStringList{"a-1"});
+}
+
+TEST_F(StoreTest, LogoutWithCleaningDeletesTheAccountsNotes) {
+  preferences::setString("user_phone", "138");
+  writeJson("138-db.json", index({note("a-1", "A")}));
+  auto m = load();
+  ASSERT_EQ(m->allNoteList, QStringList{"a-1"});
+  m->logout(false, true);
+  spin(50);
+  EXPECT_FALSE(QFile::exists(data + "/entity/a-1.json"));
+  EXPECT_EQ(m->userInfo["phone"], "");
+  EXPECT_FALSE(m->allNoteList.contains("a-1"));
 }
