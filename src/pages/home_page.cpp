@@ -8,6 +8,7 @@
 #include "ui_kit/toast.h"
 #include "widgets/home_actions.h"
 #include "widgets/home_layout.h"
+#include "widgets/user_label.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -24,6 +25,7 @@ HomePage::HomePage(const AppContext &context, EditorMachine *editorMachine, QWid
   actions_ = new HomeActions(c, this);
   view_ = new PcView(c, actions_, this);
   body()->addWidget(view_);
+  view_->left()->userLabel()->setSyncRun([this] { dataInit(); });
   if (c.noteMachine)
     connect(c.noteMachine, &NoteMachine::changed, this, [this] {
       if (queued_) return;

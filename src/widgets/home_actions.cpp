@@ -201,3 +201,59 @@ void HomeActions::requestReload() {
     later(delays().step, [this] { loadOpen(); });
   });
 }
+
+void HomeActions::openFromTree(const QString &id) {
+  if (!context_.noteMachine) return;
+  busy();
+  later(delays().step, [this, id] {
+    NoteMachine *store = context_.noteMachine;
+    store->switchEntity(id);
+    if (store->currentEntity && context_.editorMachine) context_.editorMachine->reInit(store->currentEntity);
+    store->refresh();
+    exchange(id, true);
+  });
+}
+
+void HomeActions::openFromBin(const QString &id) {
+  if (!context_.noteMachine) return;
+  busy();
+  later(delays().step, [this, id] {
+    context_.noteMachine->switchEntityOnly(id);
+    loadOpen();
+  });
+}
+
+void HomeActions::addNote(const QString &tag) {
+  if (!context_.noteMachine) return;
+  busy();
+  later(delays().step, [this, tag] {
+    context_.noteMachine->addEntity(-1, {.tag = tag});
+    loadOpen();
+  });
+}
+
+void HomeActions::emptyBin() {
+  NoteMachine *store = context_.noteMachine;
+  if (!store) return;
+  guarded(lcHome, "empty the bin", [&] {
+    store->clearRecycle();
+    store->setCurFoldType(QStringLiteral("ALL"));
+    EditorMachine *em = context_.editorMachine;
+    // The removed note is never shown again nor written back.
+    if (em && em->entity && em->entity != store->currentEntity) {
+      em->setIsInit(true);
+      if (store->currentEntity) em->reInit(store->currentEntity);
+    }
+    store->refresh();
+  });
+}
+
+void HomeActions::signOut(bool clean) {
+  NoteMachine *store = context_.noteMachine;
+  if (!store) return;
+  guarded(lcHome, "sign out", [&] { store->logout(false, clean); });
+  // No note is open any more: the page drops the one it held.
+  busy();
+  if (!clean) return;
+  later(delays().step, [this] { loadOpen(); });
+}

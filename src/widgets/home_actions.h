@@ -39,6 +39,18 @@ public:
   void copyLink(const QString &id, const QString &title);
   void restore(const QString &id);
   void deleteForever(const QString &id);
+  // The note tree: a row opens its note and returns the list to all notes
+  // (switchEntity); a newer version fetched from the web service is loaded again.
+  void openFromTree(const QString &id);
+  // A note of the bin: opened without asking the web service.
+  void openFromBin(const QString &id);
+  // A new top-level note (carrying the tag when given), after the busy step.
+  void addNote(const QString &tag = QString());
+  // Empties the bin; when the open note was in it, the page loads the note
+  // the store opens instead (or drops it).
+  void emptyBin();
+  // Signs out; with clean the account's local notes go and the page reloads.
+  void signOut(bool clean);
   // The store asked for the open note to be loaded again: one pending reload,
   // however often this is called before it runs.
   void requestReload();

@@ -7,6 +7,8 @@
 #include "note_page/d_editor.h"
 #include "ui_kit/progress_circle.h"
 #include "widgets/home_actions.h"
+#include "widgets/menu_drawer.h"
+#include "widgets/user_label.h"
 #include "widgets/note_list.h"
 #include "widgets/painted_icons.h"
 #include "widgets/top_bar.h"
@@ -26,14 +28,13 @@ apptheme::AppTheme themeOf(const AppContext &c) { return c.theme ? c.theme->curr
 
 // ---- left column -----------------------------------------------------------------
 
-LeftSide::LeftSide(const AppContext &context, QWidget *parent) : AnimatedColumn(parent), context_(context) {
+LeftSide::LeftSide(const AppContext &context, QWidget *parent, HomeActions *actions)
+    : AnimatedColumn(parent), context_(context), actions_(actions) {
   setObjectName(QStringLiteral("leftSide"));
   dragRow_ = new QWidget(this);
   dragRow_->setObjectName(QStringLiteral("userRow"));
-  auto *row = new QHBoxLayout(dragRow_);
-  row->setContentsMargins(6, 4, 6, 0);
-  row->addStretch();
   WindowDragArea::install(dragRow_);
+  userLabel_ = new UserLabel(context_, actions, dragRow_);
   panel_ = new QWidget(this);
   panel_->setObjectName(QStringLiteral("menuDrawer"));
   refresh();
@@ -44,6 +45,17 @@ void LeftSide::refresh() {
   setTargetWidth(shown ? kWidth : 0);
   dragRow_->setVisible(shown);
   panel_->setVisible(shown);
+  // The panel (and its FoldMachine) lives while the column is shown.
+  if (shown && !drawer_) {
+    drawer_ = new MenuDrawer(context_, actions_, panel_);
+    drawer_->setGeometry(panel_->rect());
+    drawer_->show();
+  } else if (!shown && drawer_) {
+    delete drawer_;
+    drawer_ = nullptr;
+  }
+  if (drawer_) drawer_->refresh();
+  userLabel_->refresh();
   update();
 }
 
@@ -51,7 +63,9 @@ void LeftSide::resizeEvent(QResizeEvent *event) {
   AnimatedColumn::resizeEvent(event);
   // The content keeps the column's full width and is cut while it narrows.
   dragRow_->setGeometry(0, 0, kWidth, kDragRowHeight);
+  userLabel_->setGeometry(dragRow_->rect());
   panel_->setGeometry(0, kDragRowHeight, kWidth, std::max(0, height() - kDragRowHeight));
+  if (drawer_) drawer_->setGeometry(panel_->rect());
 }
 
 void LeftSide::paintEvent(QPaintEvent *) {
@@ -217,7 +231,7 @@ void RightSide::paintEvent(QPaintEvent *) {
 PcView::PcView(const AppContext &context, HomeActions *actions, QWidget *parent)
     : QWidget(parent), context_(context), actions_(actions) {
   setObjectName(QStringLiteral("pcView"));
-  left_ = new LeftSide(context_, this);
+  left_ = new LeftSide(context_, this, actions);
   centre_ = new CenterSide(context_, actions, this);
   right_ = new RightSide(context_, actions, this);
   for (AnimatedColumn *c : {static_cast<AnimatedColumn *>(left_), static_cast<AnimatedColumn *>(centre_)})

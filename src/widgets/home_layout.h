@@ -18,6 +18,8 @@
 class CenterSide;
 class DEditor;
 class HomeActions;
+class MenuDrawer;
+class UserLabel;
 class ProgressCircle;
 class QLabel;
 class QHBoxLayout;
@@ -32,12 +34,15 @@ class LeftSide : public AnimatedColumn {
   Q_OBJECT
 public:
   static constexpr int kWidth = 200, kDragRowHeight = 40;
-  explicit LeftSide(const AppContext &context, QWidget *parent = nullptr);
+  explicit LeftSide(const AppContext &context, QWidget *parent = nullptr, HomeActions *actions = nullptr);
   void refresh();
   // The row that moves the window; the user label goes here.
   QWidget *dragRow() const { return dragRow_; }
-  // The navigation panel below the drag row (empty until the tree is built).
+  // The navigation panel below the drag row; it holds the MenuDrawer while
+  // the column is shown (a new one each time the column shows again).
   QWidget *panel() const { return panel_; }
+  MenuDrawer *drawer() const { return drawer_; }
+  UserLabel *userLabel() const { return userLabel_; }
 
 protected:
   void paintEvent(QPaintEvent *event) override;
@@ -45,8 +50,11 @@ protected:
 
 private:
   AppContext context_;
+  QPointer<HomeActions> actions_;
   QWidget *dragRow_ = nullptr;
   QWidget *panel_ = nullptr;
+  MenuDrawer *drawer_ = nullptr;
+  UserLabel *userLabel_ = nullptr;
 };
 
 // The 42-pixel head of the right column.
