@@ -5,33 +5,23 @@
 //
 //   korvane-shot [--data DIR] [--route ROUTE] [--size WxH] [--theme light|dark]
 //                [--dialog secret] [--type TEXT] [--press ok|cancel|enter]
-<<<<<<< HEAD
-//                [--click-row N] [--bar TEXT ...] [--out PNG] [--dump]
-=======
-//                [--click-row N] [--expand ID] [--drag ID:TARGET[:child]]
+//                [--click-row N] [--bar TEXT ...] [--expand ID] [--drag ID:TARGET[:child]]
 //                [--out PNG] [--dump]
->>>>>>> 56a71e5 (Navigation column: user label, the panel with favourites, tags, the note tree, recycle bin and settings; drag and drop of notes with the move dialogs; korvane-shot nav dump, --expand and --drag)
 //
 // DIR is the data folder itself (as in korvane-store --data); default the
 // program's own. Steps, in this order, after the store has loaded and the
 // window is idle: push ROUTE (default "/"), open the dialog, type TEXT as key
 // events into the focused field (the search box when no dialog is open), press
 // the dialog's button or Enter, click note row N's content and wait until the
-<<<<<<< HEAD
-// opening is done, run the actions (--bar, in the order given), wait until
-// idle, write the PNG (default "korvane-shot.png"), print the dump.
+// opening is done, run the actions (--bar, --expand, --drag, in the order
+// given), wait until idle (deferred store work included), write the PNG
+// (default "korvane-shot.png"), print the dump.
 // --bar TEXT clicks the top bar's button whose tooltip starts with TEXT, else
 // opens the tool menu and picks the item whose caption, trimmed, is TEXT; a
-// confirmation it opens is answered "确定".
-// Exit codes: 0 done; 2 bad arguments, unknown route, unusable data folder or
-// unknown --bar TEXT; 3 no idle window within 15 s.
-=======
-// opening is done, run --expand and --drag in the order given (nav_shot.h),
-// wait until idle (deferred store work included), write the PNG (default "korvane-shot.png"),
-// print the dump.
-// Exit codes: 0 done; 2 bad arguments, unknown route or unusable data folder;
-// 3 no idle window within 15 s.
->>>>>>> 56a71e5 (Navigation column: user label, the panel with favourites, tags, the note tree, recycle bin and settings; drag and drop of notes with the move dialogs; korvane-shot nav dump, --expand and --drag)
+// confirmation it opens is answered "确定". --expand and --drag act on the
+// note tree of the left column (nav_shot.h).
+// Exit codes: 0 done; 2 bad arguments, unknown route, unusable data folder,
+// unknown --bar TEXT or a tree row that is not shown; 3 no idle window within 15 s.
 #include "app/app_shell.h"
 #include "app/my_app.h"
 #include "app/startup.h"
@@ -47,11 +37,8 @@
 #include "widgets/home_actions.h"
 #include "widgets/home_layout.h"
 #include "widgets/note_list.h"
-<<<<<<< HEAD
 #include "widgets/top_bar.h"
-=======
 #include "nav_shot.h"
->>>>>>> 56a71e5 (Navigation column: user label, the panel with favourites, tags, the note tree, recycle bin and settings; drag and drop of notes with the move dialogs; korvane-shot nav dump, --expand and --drag)
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -80,7 +67,6 @@ struct Args {
   QList<std::pair<QString, QString>> actions;
   QSize size{1160, 720};
   bool dump = false;
-  QList<navshot::Step> nav;
 };
 
 int fail(const QString &msg, int code) {
@@ -93,12 +79,8 @@ int usage(const QString &why) {
   std::fprintf(stderr,
                "usage: korvane-shot [--data DIR] [--route ROUTE] [--size WxH] [--theme light|dark]\n"
                "                    [--dialog secret] [--type TEXT] [--press ok|cancel|enter]\n"
-<<<<<<< HEAD
-               "                    [--click-row N] [--bar TEXT ...] [--out PNG] [--dump]\n");
-=======
-               "                    [--click-row N] [--expand ID] [--drag ID:TARGET[:child]]\n"
-               "                    [--out PNG] [--dump]\n");
->>>>>>> 56a71e5 (Navigation column: user label, the panel with favourites, tags, the note tree, recycle bin and settings; drag and drop of notes with the move dialogs; korvane-shot nav dump, --expand and --drag)
+               "                    [--click-row N] [--bar TEXT ...] [--expand ID]\n"
+               "                    [--drag ID:TARGET[:child]] [--out PNG] [--dump]\n");
   return 2;
 }
 
@@ -111,8 +93,10 @@ std::optional<QString> parse(const QStringList &argv, Args &a) {
     }
     if (i + 1 >= argv.size()) return QStringLiteral("%1 needs a value").arg(k);
     const QString v = argv[++i];
-    if (auto nav = navshot::parse(k, v, a.nav)) {
+    QList<navshot::Step> navSteps;
+    if (auto nav = navshot::parse(k, v, navSteps)) {
       if (!nav->isEmpty()) return *nav;
+      a.actions.append({k, v});
       continue;
     }
     if (k == QLatin1String("--data")) a.data = v;
@@ -423,11 +407,22 @@ int main(int argc, char **argv) {
     idle([home, em] { return home->actions()->pending() == 0 && !(em && em->isInit && home->context().noteMachine->currentEntity); });
   }
 
-<<<<<<< HEAD
   QList<BarActionRecord> barActions;
+  QJsonArray navDrops;
+  bool treeMoved = false;
   for (const auto &[option, value] : a.actions) {
     auto *home = qobject_cast<HomePage *>(router.currentPage());
     if (!home) return fail(QStringLiteral("%1 needs the home window").arg(option), 2);
+    if (option != QLatin1String("--bar")) {
+      QList<navshot::Step> steps;
+      navshot::parse(option, value, steps);
+      const QString err = navshot::run(
+          home, steps, [](int ms) { settle([] { return true; }, QDeadlineTimer(ms + 1000)); }, navDrops);
+      if (!err.isEmpty()) return fail(err, 2);
+      idle([home] { return home->actions()->pending() == 0; });
+      treeMoved = treeMoved || option == QLatin1String("--drag");
+      continue;
+    }
     TopBar *bar = home->view()->right()->bar();
     bar->refresh();
     QWidget *before = overlay ? overlay->topLayer() : nullptr;
@@ -466,17 +461,11 @@ int main(int argc, char **argv) {
       return home->actions()->pending() == 0 && !(em && em->isInit && home->context().noteMachine->currentEntity);
     });
     barActions << record;
-=======
-  QJsonArray navDrops;
-  if (!a.nav.isEmpty()) {
-    auto *home = qobject_cast<HomePage *>(router.currentPage());
-    const QString err = navshot::run(home, a.nav, [](int ms) { settle([] { return true; }, QDeadlineTimer(ms + 1000)); }, navDrops);
-    if (!err.isEmpty()) return fail(err, 2);
-    // The deferred store steps: the 100 ms steps, then the renumbering.
-    idle([home] { return !home || home->actions()->pending() == 0; });
+  }
+  if (treeMoved) {
+    // The renumbering of the moved notes' sibling lists runs a little later.
     QDeadlineTimer renumber(NoteMachine::delays().renumber + 200);
     idle([&renumber] { return renumber.hasExpired(); });
->>>>>>> 56a71e5 (Navigation column: user label, the panel with favourites, tags, the note tree, recycle bin and settings; drag and drop of notes with the move dialogs; korvane-shot nav dump, --expand and --drag)
   }
 
   if (!a.out.isEmpty() && !window.grab().save(a.out, "PNG")) return fail(QStringLiteral("cannot write %1").arg(a.out), 2);
@@ -487,11 +476,8 @@ int main(int argc, char **argv) {
     out["window"] = QJsonArray{window.width(), window.height()};
     out["appBar"] = appBarJson(router);
     out["home"] = homeJson(router);
-<<<<<<< HEAD
     out["topBar"] = topBarJson(router, barActions);
-=======
     out["nav"] = navshot::dump(qobject_cast<HomePage *>(router.currentPage()), navDrops);
->>>>>>> 56a71e5 (Navigation column: user label, the panel with favourites, tags, the note tree, recycle bin and settings; drag and drop of notes with the move dialogs; korvane-shot nav dump, --expand and --drag)
     if (dialog) {
       QJsonArray texts, buttons;
       for (const QString &t : dialog->texts) texts.append(t);
