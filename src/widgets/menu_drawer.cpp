@@ -311,7 +311,10 @@ void FoldList::scrollToRow(int row) {
 }
 
 void FoldList::updateRow(int row) {
-  if (row < 0 || row + 1 >= int(tops_.size())) return;
+  if (row < 0 || row + 1 >= int(tops_.size())) {
+    lastUpdate_ = QRect();
+    return;
+  }
   const QRect r(0, tops_[size_t(row)] - scroll().y(), kW, tops_[size_t(row) + 1] - tops_[size_t(row)]);
   lastUpdate_ = r;
   viewport()->update(r);
@@ -322,7 +325,9 @@ void FoldList::setHover(const Hit &hit) {
   const Hit old = hover_;
   hover_ = hit;
   updateRow(old.row);
+  const QRect left = old.row >= 0 ? lastUpdate_ : QRect();
   if (hit.row != old.row) updateRow(hit.row);
+  lastUpdate_ |= left;
 }
 
 // ---- painting

@@ -13,6 +13,7 @@
 #include "widgets/user_label.h"
 
 #include <QMovie>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -244,10 +245,13 @@ TEST_F(Nav, RowsOpenExpandAndHoverRepaintsOneRow) {
   ASSERT_GE(child, 0);
   EXPECT_EQ(l->rows()[size_t(child)].level, 1);
 
-  // Hovering a row repaints that row alone.
+  // Moving the pointer to the next row repaints the row it left and the row it entered alone.
   QTest::mouseMove(l->viewport(), l->partRect(child, FoldList::Part::body).center());
   EXPECT_EQ(l->hovered().row, child);
-  EXPECT_EQ(l->lastUpdateRect().height(), l->rowHeight(child));
+  QTest::mouseMove(l->viewport(), l->partRect(child + 1, FoldList::Part::body).center());
+  EXPECT_EQ(l->hovered().row, child + 1);
+  EXPECT_EQ(l->lastUpdateRect().top(), l->rowTop(child) - l->verticalScrollBar()->value());
+  EXPECT_EQ(l->lastUpdateRect().height(), l->rowHeight(child) + l->rowHeight(child + 1));
   EXPECT_FALSE(l->refresh());  // nothing changed: no repaint
 
   // A tap on the title opens the note and returns the list to all notes.
