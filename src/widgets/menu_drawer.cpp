@@ -573,7 +573,7 @@ void FoldList::runTagMenu(const QString &tag, const QString &value) {
   NoteMachine *store = context_.noteMachine;
   QPointer<NoteMachine> target(store);
   context_.dialogs->confirm(QStringLiteral("删除确认"),
-                            QStringLiteral("所有包含此标签的笔记对应的标签都会被删除，确认继续操作吗?"),
+                            QStringLiteral("所有包含此标签的笔记对应的标签都会被删除，确认继续操作吗?"), store,
                             [target, tag](bool ok) {
                               if (!ok || !target) return;
                               guarded(lcNav, "remove tag", [&] { target->removeCurTag(tag); });
@@ -688,13 +688,13 @@ void FoldList::drop(const QString &draggedId, const QString &targetId) {
     case nav::DropDecision::refused: return;
     case nav::DropDecision::confirmToTop:
     case nav::DropDecision::confirmReorder:
-      context_.dialogs->confirm(d.title, d.message, [move](bool ok) {
+      context_.dialogs->confirm(d.title, d.message, store, [move](bool ok) {
         if (ok) move(false);
       });
       return;
     case nav::DropDecision::chooseMode:
       context_.dialogs->choose(
-          d.title, d.options, 0,
+          d.title, d.options, 0, store,
           [move](std::optional<int> index) {
             if (index) move(*index == 1);
           },
@@ -778,7 +778,8 @@ void RecycleItem::open() {
 void RecycleItem::askClear() {
   if (!context_.dialogs) return;
   QPointer<HomeActions> actions(actions_);
-  context_.dialogs->confirm(QStringLiteral("删除确认"), QStringLiteral("清空后无法恢复，您确认继续操作吗?"), [actions](bool ok) {
+  context_.dialogs->confirm(QStringLiteral("删除确认"), QStringLiteral("清空后无法恢复，您确认继续操作吗?"), actions_,
+                            [actions](bool ok) {
     if (ok && actions) actions->emptyBin();
   });
 }

@@ -149,7 +149,8 @@ void UserLabel::runUserMenu(const QString &value) {
     if (!context_.dialogs) return;
     QPointer<HomeActions> actions(actions_);
     context_.dialogs->confirm(QStringLiteral("清空数据确认"),
-                              QStringLiteral("本机数据清空后无法恢复（云端数据不受影响），您确认继续吗?"), [actions](bool ok) {
+                              QStringLiteral("本机数据清空后无法恢复（云端数据不受影响），您确认继续吗?"), actions_,
+                              [actions](bool ok) {
                                 if (ok && actions) actions->signOut(true);
                               });
   }

@@ -217,7 +217,9 @@ TEST_F(TreeTest, LockingShowsInTheSearchListAtOnce) {
   m->setToSecret(a, true);
   EXPECT_EQ(spy.count(), 1);
   for (const QVariantMap &row : m->searchList) {
-    if (row.value("id") == a->id || row.value("id") == c->id) EXPECT_TRUE(row.value("isSecret").toBool());
+    if (row.value("id") == a->id || row.value("id") == c->id) {
+      EXPECT_TRUE(row.value("isSecret").toBool());
+    }
   }
   m->setToSecret(a, false);
   for (const QVariantMap &row : m->searchList) EXPECT_FALSE(row.value("isSecret").toBool());

@@ -1,6 +1,6 @@
 // The navigation column: rows and drop rules as data (damaged trees
 // included), and the panel in the home window over a real store.
-#include "dataMachine/store_fixture.h"
+#include "home_fixture.h"
 #include "editor/editor_machine.h"
 #include "pages/home_page.h"
 #include "ui_kit/fake_services.h"
@@ -170,48 +170,11 @@ TEST(NavMenus, CaptionsFollowTheNoteAndTheAccount) {
 }
 
 namespace {
-class Nav : public StoreTest {
+class Nav : public Home {
 protected:
-  QWidget window;
-  std::unique_ptr<NoteMachine> store;
-  std::unique_ptr<EditorMachine> editor;
-  std::unique_ptr<Router> router;
-  ThemeHolder theme;
-  RecordingToasts toasts;
-  RecordingDialogs dialogs;
-  HomePage *home = nullptr;
-
   void SetUp() override {
-    StoreTest::SetUp();
-    HomeActions::delays() = {1, 5};
-    EditorMachine::delays().contentWidth = 1;
+    Home::SetUp();
     NoteMachine::delays().renumber = 1;
-  }
-  void TearDown() override {
-    delete home;
-    home = nullptr;
-    StoreTest::TearDown();
-  }
-  void open() {
-    store = load();
-    editor = std::make_unique<EditorMachine>();
-    router = std::make_unique<Router>(new QStackedWidget(&window));
-    AppContext context{store.get(), editor.get(), router.get(), &toasts, &dialogs, &theme};
-    home = new HomePage(context, editor.get(), &window);
-    window.resize(1160, 720);
-    home->setGeometry(window.rect());
-    window.show();
-    home->rebuild();
-    settle();
-  }
-  void settle() {
-    for (int i = 0; i < 100; ++i) {
-      QCoreApplication::processEvents();
-      if (home->actions()->pending() == 0) break;
-      QTest::qWait(5);
-    }
-    QTest::qWait(10);
-    QCoreApplication::processEvents();
   }
   MenuDrawer *drawer() const { return home->view()->left()->drawer(); }
   FoldList *list() const { return drawer()->list(); }
@@ -368,8 +331,7 @@ TEST_F(Nav, FiltersTagsAndTheBin) {
   dialogs.requests.last().onConfirm(true);
   settle();
   EXPECT_FALSE(store->recycleList.contains(store->curEntityId));
-  if (store->currentEntity) EXPECT_EQ(editor->entity, store->currentEntity);
-  else EXPECT_FALSE(editor->entity);
+  EXPECT_EQ(editor->entity, store->currentEntity);
 }
 
 TEST_F(Nav, RowMenuLocksOnlyWithAnAccessPassword) {
