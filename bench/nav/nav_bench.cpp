@@ -48,22 +48,42 @@ struct Fixture {
   }
 };
 
-void BM_RefreshOneRowChanged(benchmark::State &state) {
+// A notification that reshapes the list (lists changed): every row rebuilt and compared.
+void BM_RefreshAllRows(benchmark::State &state) {
   Fixture &f = Fixture::get();
   EntityPtr e = f.store.getEntityById(f.changing);
   int n = 0;
   for (auto _ : state) {
     e->title = QStringLiteral("改名 %1").arg(++n);
+    f.list->markAll();
     benchmark::DoNotOptimize(f.list->refresh());
   }
   state.counters["rows"] = double(f.list->rows().size());
 }
-BENCHMARK(BM_RefreshOneRowChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshAllRows)->Unit(benchmark::kMillisecond);
 
+// One note's record changed (a rename): its row alone.
+void BM_RefreshOneNoteRenamed(benchmark::State &state) {
+  Fixture &f = Fixture::get();
+  EntityPtr e = f.store.getEntityById(f.changing);
+  int n = 0;
+  for (auto _ : state) {
+    e->title = QStringLiteral("又改名 %1").arg(++n);
+    f.list->markEntity(f.changing);
+    benchmark::DoNotOptimize(f.list->refresh());
+  }
+}
+BENCHMARK(BM_RefreshOneNoteRenamed)->Unit(benchmark::kMicrosecond);
+
+// A notification that changes no row (an autosave of the open note's text).
 void BM_RefreshNothingChanged(benchmark::State &state) {
   Fixture &f = Fixture::get();
+  f.list->markAll();
   f.list->refresh();
-  for (auto _ : state) benchmark::DoNotOptimize(f.list->refresh());
+  for (auto _ : state) {
+    f.list->markEntity(f.changing);
+    benchmark::DoNotOptimize(f.list->refresh());
+  }
 }
 BENCHMARK(BM_RefreshNothingChanged)->Unit(benchmark::kMicrosecond);
 

@@ -162,7 +162,11 @@ FoldList::FoldList(const AppContext &context, HomeActions *actions, FoldMachine 
   longPress_.setSingleShot(true);
   longPress_.setInterval(kLongPressMs);
   connect(&longPress_, &QTimer::timeout, this, [this] { guarded(lcNav, "drag start", [this] { startDrag(); }); });
-  if (fold_) connect(fold_, &FoldMachine::changed, this, &FoldList::scheduleRefresh);
+  if (fold_)
+    connect(fold_, &FoldMachine::changed, this, [this] {
+      markAll();
+      scheduleRefresh();
+    });
   applyTheme();
   refresh();
 }
@@ -194,6 +198,31 @@ void FoldList::scheduleRefresh() {
 bool FoldList::refresh() {
   NoteMachine *store = context_.noteMachine;
   if (!store) return false;
+  const bool all = std::exchange(dirtyAll_, false) || dirtyIds_.isEmpty();
+  const QSet<QString> ids = std::exchange(dirtyIds_, {});
+  if (!all) {
+    // Only some notes' records changed: their shown rows alone, unless the
+    // tree below them changed shape.
+    bool changed = false, reshaped = false;
+    for (size_t i = 0; i < rows_.size() && !reshaped; ++i) {
+      nav::NavRow &row = rows_[i];
+      if (row.kind != nav::RowKind::note || !ids.contains(row.id)) continue;
+      EntityPtr e = store->entityMap.value(row.id);
+      if (!e || !e->children.isEmpty() != row.hasChildren || e->isOpen != row.expanded) {
+        reshaped = true;
+        break;
+      }
+      nav::NavRow now = row;
+      now.text = nav::shownTitle(e->title);
+      now.secret = e->isSecret;
+      now.selected = e->id == store->curEntityId;
+      if (now == row) continue;
+      row = std::move(now);
+      updateRow(int(i));
+      changed = true;
+    }
+    if (!reshaped) return changed;
+  }
   std::vector<nav::NavRow> rows = nav::buildRows(*store, fold_ ? fold_->sections() : nav::Sections{});
   if (rows == rows_) return false;
   rows_ = std::move(rows);
@@ -831,11 +860,15 @@ MenuDrawer::MenuDrawer(const AppContext &context, HomeActions *actions, QWidget 
   list_ = new FoldList(context_, actions, fold_, this);
   recycle_ = new RecycleItem(context_, actions, this);
   settings_ = new SettingsItem(context_, this);
-  if (context_.noteMachine)
-    connect(context_.noteMachine, &NoteMachine::changed, this, [this] {
+  if (NoteMachine *store = context_.noteMachine) {
+    connect(store, &NoteMachine::listsChanged, list_, &FoldList::markAll);
+    connect(store, &NoteMachine::currentEntityChanged, list_, &FoldList::markAll);
+    connect(store, &NoteMachine::entityChanged, list_, &FoldList::markEntity);
+    connect(store, &NoteMachine::changed, this, [this] {
       list_->scheduleRefresh();
       recycle_->refresh();
     });
+  }
   if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, &MenuDrawer::applyTheme);
   applyTheme();
 }
@@ -843,12 +876,14 @@ MenuDrawer::MenuDrawer(const AppContext &context, HomeActions *actions, QWidget 
 void MenuDrawer::applyTheme() {
   look_ = NavLook::from(context_);
   list_->applyTheme();
+  list_->markAll();
   recycle_->setLook(look_);
   settings_->setLook(look_);
   update();
 }
 
 void MenuDrawer::refresh() {
+  list_->markAll();
   list_->refresh();
   recycle_->refresh();
   layoutParts();

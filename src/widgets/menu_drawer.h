@@ -72,9 +72,14 @@ public:
   FoldList(const AppContext &context, HomeActions *actions, FoldMachine *fold, QWidget *parent = nullptr);
   ~FoldList() override;
 
-  // Rebuilds the rows from the store; repaints only when a row changed.
-  // Answers whether anything changed.
+  // Brings the rows up to date with the store; repaints only what changed.
+  // After only entityChanged() notifications the shown rows of those notes
+  // are rebuilt alone; anything else rebuilds every row. Answers whether a
+  // row changed.
   bool refresh();
+  // What the store said changed since the last refresh.
+  void markAll() { dirtyAll_ = true; }
+  void markEntity(const QString &id) { dirtyIds_.insert(id); }
   void scheduleRefresh();
   void applyTheme();
 
@@ -151,6 +156,8 @@ private:
   QPointer<QWidget> card_;
   QRect lastUpdate_;
   bool queued_ = false;
+  bool dirtyAll_ = true;
+  QSet<QString> dirtyIds_;
 };
 
 // The recycle-bin entry pinned near the bottom of the panel.
