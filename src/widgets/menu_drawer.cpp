@@ -27,6 +27,7 @@ static void initNavResources() {
   if (done) return;
   done = true;
   Q_INIT_RESOURCE(nav_resources);
+  Q_INIT_RESOURCE(bar_resources);  // note-new.png and recycle.png come with the top bar
 }
 
 namespace {
