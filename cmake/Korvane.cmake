@@ -22,7 +22,7 @@ set(KORVANE_JSON_TARGETS
   base_tests dataMachine_tests rich_editor_serialization_tests app_tests
   korvane-store korvane-shot store_bench
   korvane_drawing_board drawing_board_tests korvane-paint drawing_board_bench
-  korvane-note editor_machine_bench korvane_note_page note_page_tests korvane-page app_bench page_bench note_page_bench
+  korvane-note editor_machine_bench korvane_note_page note_page_tests korvane-page page_bench note_page_bench
   nav_bench)
 
 function(korvane_use_pch target)
