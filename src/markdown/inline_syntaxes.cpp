@@ -81,7 +81,22 @@ qsizetype InlineHtmlSyntax::matchAt(InlineParser &parser, qsizetype pos,
   // Without a ">" further on, "[^>]*" would scan to the end at every "<".
   if (parser.lastGreaterThan == -2) parser.lastGreaterThan = parser.source.lastIndexOf(u'>');
   if (parser.lastGreaterThan < pos) return -1;
-  return InlineSyntax::matchAt(parser, pos, match);
+  if (!parser.sourceValid) return InlineSyntax::matchAt(parser, pos, match);
+  // The pattern by character tests: an optional "/", "!" or "?", a letter, letters, digits
+  // and "-", then the ">" at once or after white space and anything but ">".
+  const QString &s = parser.source;
+  const qsizetype n = s.size();
+  qsizetype i = pos + 1;
+  if (i < n && (s.at(i) == u'/' || s.at(i) == u'!' || s.at(i) == u'?')) ++i;
+  auto isLetter = [](char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (i >= n || !isLetter(s.at(i).unicode())) return -1;
+  ++i;
+  while (i < n && (isAlnum(s.at(i).unicode()) || s.at(i) == u'-')) ++i;
+  if (i >= n) return -1;
+  if (s.at(i) == u'>') return i + 1 - pos;
+  if (!ecma::isSpace(s.at(i).unicode())) return -1;
+  const qsizetype close = s.indexOf(u'>', i + 1);
+  return close < 0 ? -1 : close + 1 - pos;
 }
 
 // ECMAScript: [ \tA-Za-z0-9]*[A-Za-z0-9](?=\s)
@@ -141,14 +156,34 @@ bool autolinkCandidate(InlineParser &parser, qsizetype pos) {
 }
 }  // namespace
 
+// The pattern by character tests: a local part, "@", dot-separated labels of 1 to 63
+// letters, digits and "-" that neither start nor end with "-", then the ">".
 qsizetype EmailAutolinkSyntax::matchAt(InlineParser &parser, qsizetype pos,
                                        std::optional<QRegularExpressionMatch> &match) const {
-  return autolinkCandidate(parser, pos) ? InlineSyntax::matchAt(parser, pos, match) : -1;
+  if (!autolinkCandidate(parser, pos)) return -1;
+  // A subject with broken surrogate pairs keeps the engine's own answer.
+  if (!parser.sourceValid) return InlineSyntax::matchAt(parser, pos, match);
+  const QString &s = parser.source;
+  const qsizetype close = parser.linkStop.end;  // the ">"
+  static constexpr QLatin1StringView localChars(".!#$%&'*+/=?^_`{|}~-");
+  qsizetype i = pos + 1;
+  while (i < close && (isAlnum(s.at(i).unicode()) || localChars.contains(s.at(i)))) ++i;
+  if (i == pos + 1 || i >= close || s.at(i) != u'@') return -1;
+  qsizetype label = i + 1;
+  while (true) {
+    qsizetype e = label;
+    while (e < close && (isAlnum(s.at(e).unicode()) || s.at(e) == u'-')) ++e;
+    const qsizetype length = e - label;
+    if (length < 1 || length > 63 || s.at(label) == u'-' || s.at(e - 1) == u'-') return -1;
+    if (e == close) return close + 1 - pos;
+    if (s.at(e) != u'.') return -1;
+    label = e + 1;
+  }
 }
 
-bool EmailAutolinkSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatch *match,
-                                  qsizetype) const {
-  const QString address = match->captured(1);
+bool EmailAutolinkSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatch *,
+                                  qsizetype length) const {
+  const QString address = parser.source.mid(parser.pos + 1, length - 2);
   auto a = Element::text(QStringLiteral("a"),
                          parser.document.encodeHtml ? escapeHtml(address) : address);
   a->attributes.set(QStringLiteral("href"), encodeFullUri(QStringLiteral("mailto:") + address));
@@ -161,14 +196,27 @@ AutolinkSyntax::AutolinkSyntax()
     : InlineSyntax(R"(<(([a-zA-Z][a-zA-Z\-\+\.]+):(?://)?[^)" ECMA_SPACE_CHARS R"(>]*)>)",
                    std::nullopt, "<") {}
 
+// The pattern by character tests: a letter, one or more of letters, "+", "-" and ".", a ":"
+// and anything up to the ">" that ends the candidate.
 qsizetype AutolinkSyntax::matchAt(InlineParser &parser, qsizetype pos,
                                   std::optional<QRegularExpressionMatch> &match) const {
-  return autolinkCandidate(parser, pos) ? InlineSyntax::matchAt(parser, pos, match) : -1;
+  if (!autolinkCandidate(parser, pos)) return -1;
+  if (!parser.sourceValid) return InlineSyntax::matchAt(parser, pos, match);
+  const QString &s = parser.source;
+  const qsizetype close = parser.linkStop.end;
+  auto isLetter = [](char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  qsizetype i = pos + 1;
+  if (i >= close || !isLetter(s.at(i).unicode())) return -1;
+  ++i;
+  const qsizetype schemeRest = i;
+  while (i < close && (isLetter(s.at(i).unicode()) || s.at(i) == u'+' || s.at(i) == u'-' || s.at(i) == u'.')) ++i;
+  if (i == schemeRest || i >= close || s.at(i) != u':') return -1;
+  return close + 1 - pos;
 }
 
-bool AutolinkSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatch *match,
-                             qsizetype) const {
-  const QString uri = match->captured(1);
+bool AutolinkSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatch *,
+                             qsizetype length) const {
+  const QString uri = parser.source.mid(parser.pos + 1, length - 2);
   auto a = Element::text(QStringLiteral("a"), parser.document.encodeHtml ? escapeHtml(uri) : uri);
   a->attributes.set(QStringLiteral("href"), encodeFullUri(uri));
   parser.addNode(a);

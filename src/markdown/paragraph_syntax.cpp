@@ -7,8 +7,9 @@ namespace {
 
 // ECMAScript: [ ]{0,3}\[   (tested at the first character of a line)
 bool mayStartDefinition(const QString &line) {
-  static const auto re = pattern(R"([ ]{0,3}\[)");
-  return matchAt(re, line, 0).hasMatch();
+  qsizetype i = 0;
+  while (i < 3 && i < line.size() && line.at(i) == u' ') ++i;
+  return i < line.size() && line.at(i) == u'[';
 }
 
 // Lines left of a paragraph once the definitions at its front are stored.

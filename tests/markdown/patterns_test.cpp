@@ -169,7 +169,12 @@ TEST(MarkdownPatterns, ScansAgreeWithTheirPatterns) {
   const QStringList samples = {
       "**a** _b_ ~~c~~ `d` ![e](f) [g] \\* \\a &amp; &#35; &x y; & ; <b> <a@b.c> <h://x>",
       " * a _ b ~ c  \n d\\\ne", "***___~~~```", "a\t b\u3000c", "<a href='x'", "&;&#;&ab",
-      "\\", "!!![[", "x  ", "  \n"};
+      "\\", "!!![[", "x  ", "  \n",
+      // Autolinks, addresses and tags at their edges.
+      "<a.b+c@x-y.org> <a@-b> <a@b-> <a@b..c> <a@.b> <@b> <a b@c> <a@b.c.> <a@b@c> <a@b_c>",
+      "<a:b> <ht+tp:x> <h-t.t:> <1a:b> <ab:c d> <ab:> <a\nb> </b > <!x> <?x a=1> <a-1> <a> <a",
+      "<a@" + QString(63, u'x') + "> <a@" + QString(64, u'x') + ".b> <a@b." + QString(64, u'y') + ">",
+      "</> <!> <ab\tc>d <ab\u3000c>", QStringLiteral("<a@b> ") + QChar(0xD800) + QStringLiteral(" <b> <x:yz> <a@b>")};
   markdown::Document doc;
   for (const QString &sample : samples) {
     for (const InlineSyntax *syntax : syntaxes) {

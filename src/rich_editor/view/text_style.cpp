@@ -2,6 +2,9 @@
 
 #include "rich_editor/default_editor/attributions.h"
 
+#include <QHash>
+#include <memory>
+
 namespace text_style {
 QTextCharFormat Style::format() const {
   QFont font(family);
@@ -87,44 +90,65 @@ SelectionStyle SelectionStyle::forTheme(const EditorTheme &theme) {
   return {theme.surface, theme.dark ? QColor::fromRgba(0xB538669A) : QColor::fromRgba(0xFFACCEF7)};
 }
 
-TextStyleFunction defaultStyleBuilder(const EditorTheme &theme) {
-  return [theme](const AttributionSet &attributions) {
-    const auto styleOr = [&](const std::optional<text_style::Style> &s, double size, int weight) {
-      return (s ? *s : fallback(theme.surface, size, weight)).format();
-    };
-    QTextCharFormat f = styleOr(theme.bodyMedium, 16, 400);
-    for (const Attribution &a : attributions) {
-      if (a == header1Attribution) f = styleOr(theme.headlineSmall, 26, 700);
-      else if (a == header2Attribution) f = styleOr(theme.titleLarge, 24, 700);
-      else if (a == header3Attribution) f = styleOr(theme.titleMedium, 22, 700);
-      else if (a == header4Attribution) f = styleOr(theme.titleSmall, 20, 700);
-      else if (a == header5Attribution) f = styleOr(theme.bodyLarge, 18, 700);
-      else if (a == header6Attribution) {
-        setFontWeight(f, 700);
-        f.setProperty(text_style::lineHeightProperty, 1.4);
-        f.setForeground(theme.onSurface);
-      } else if (a == blockquoteAttribution) {
-        f.setProperty(text_style::lineHeightProperty, 1.4);
-        f.setForeground(theme.onSurface);
-      } else if (a == boldAttribution) setFontWeight(f, 700);
-      else if (a == italicsAttribution) f.setFontItalic(true);
-      else if (a == strikethroughAttribution) f.setFontStrikeOut(true);
-      else if (a == underlineAttribution) {
-        f.setForeground(theme.surface);
-        f.setFontUnderline(true);
-      } else if (a == labelAttribution) f.setForeground(QColor::fromRgba(0xFFF44336));
-      else if (a == ttAttribution) f.setForeground(QColor::fromRgba(0xFFFF9800));
-      else if (a == codeAttribution) {
-        f.setForeground(theme.surface);
-        QFont font = f.font();
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 2.0);
-        f.setFont(font, QTextCharFormat::FontPropertiesAll);
-        f.setBackground(QColor::fromRgba(0x1F000000));
-      } else if (a.isLink()) {
-        f.setForeground(QColor::fromRgba(0xFF03A9F4));
-        f.setFontUnderline(true);
-      }
+namespace {
+QTextCharFormat themeFormat(const EditorTheme &theme, const AttributionSet &attributions) {
+  const auto styleOr = [&](const std::optional<text_style::Style> &s, double size, int weight) {
+    return (s ? *s : fallback(theme.surface, size, weight)).format();
+  };
+  QTextCharFormat f = styleOr(theme.bodyMedium, 16, 400);
+  for (const Attribution &a : attributions) {
+    if (a == header1Attribution) f = styleOr(theme.headlineSmall, 26, 700);
+    else if (a == header2Attribution) f = styleOr(theme.titleLarge, 24, 700);
+    else if (a == header3Attribution) f = styleOr(theme.titleMedium, 22, 700);
+    else if (a == header4Attribution) f = styleOr(theme.titleSmall, 20, 700);
+    else if (a == header5Attribution) f = styleOr(theme.bodyLarge, 18, 700);
+    else if (a == header6Attribution) {
+      setFontWeight(f, 700);
+      f.setProperty(text_style::lineHeightProperty, 1.4);
+      f.setForeground(theme.onSurface);
+    } else if (a == blockquoteAttribution) {
+      f.setProperty(text_style::lineHeightProperty, 1.4);
+      f.setForeground(theme.onSurface);
+    } else if (a == boldAttribution) setFontWeight(f, 700);
+    else if (a == italicsAttribution) f.setFontItalic(true);
+    else if (a == strikethroughAttribution) f.setFontStrikeOut(true);
+    else if (a == underlineAttribution) {
+      f.setForeground(theme.surface);
+      f.setFontUnderline(true);
+    } else if (a == labelAttribution) f.setForeground(QColor::fromRgba(0xFFF44336));
+    else if (a == ttAttribution) f.setForeground(QColor::fromRgba(0xFFFF9800));
+    else if (a == codeAttribution) {
+      f.setForeground(theme.surface);
+      QFont font = f.font();
+      font.setLetterSpacing(QFont::AbsoluteSpacing, 2.0);
+      f.setFont(font, QTextCharFormat::FontPropertiesAll);
+      f.setBackground(QColor::fromRgba(0x1F000000));
+    } else if (a.isLink()) {
+      f.setForeground(QColor::fromRgba(0xFF03A9F4));
+      f.setFontUnderline(true);
     }
+  }
+  return f;
+}
+
+// The theme and the formats made so far, shared by every copy of the style function: a
+// copy costs a reference, and runs of equal attributions share one format. Later
+// attributions override earlier ones, so the key is the attributions in their order.
+struct ThemeStyles {
+  explicit ThemeStyles(const EditorTheme &t) : theme(t) {}
+  const EditorTheme theme;
+  QHash<QList<Attribution>, QTextCharFormat> formats;
+};
+constexpr qsizetype kKeptFormats = 512;  // links to many addresses make many keys
+}  // namespace
+
+TextStyleFunction defaultStyleBuilder(const EditorTheme &theme) {
+  return [styles = std::make_shared<ThemeStyles>(theme)](const AttributionSet &attributions) {
+    const auto it = styles->formats.constFind(attributions.values());
+    if (it != styles->formats.constEnd()) return it.value();
+    if (styles->formats.size() >= kKeptFormats) styles->formats.clear();
+    const QTextCharFormat f = themeFormat(styles->theme, attributions);
+    styles->formats.insert(attributions.values(), f);
     return f;
   };
 }

@@ -18,13 +18,15 @@ TEST(DefaultStyleBuilder, HeadersReplaceTheStyleAndInlineMarksAddUp) {
       {"plain", {}, 16, 400, 0xFF000000},
       {"bold", {boldAttribution}, 16, 700, 0xFF000000},
       {"header1 drops earlier label", {labelAttribution, header1Attribution}, 26, 700, 0xFF000000},
+      {"label after header1 (same set, other order)", {header1Attribution, labelAttribution}, 26, 700, 0xFFF44336},
       {"label after header2", {header2Attribution, labelAttribution}, 24, 700, 0xFFF44336},
       {"header5", {header5Attribution}, 18, 700, 0xFF000000},
       {"header6 keeps size", {header6Attribution}, 16, 700, 0xFF484848},
       {"tt", {ttAttribution}, 16, 400, 0xFFFF9800},
       {"link", {LinkAttribution(QUrl("https://a.b"))}, 16, 400, 0xFF03A9F4},
   };
-  for (const auto &c : cases) {
+  // Twice: the second round answers from the formats kept by the first.
+  for (const auto &c : cases + cases) {
     const QTextCharFormat f = style(c.attributions);
     EXPECT_EQ(text_style::fontSize(f), c.size) << c.name;
     EXPECT_EQ(f.font().weight(), c.weight) << c.name;
