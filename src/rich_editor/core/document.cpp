@@ -9,12 +9,15 @@ std::runtime_error error(const QString &m) { return std::runtime_error(m.toStdSt
 }  // namespace
 
 MutableDocument::MutableDocument(QList<DocumentNodePtr> nodes) : nodes_(std::move(nodes)) {
+  listeners_.reserve(nodes_.size());
+  indexById_.reserve(nodes_.size());
   for (const auto &n : nodes_) attach(n);
   reindexFrom(0);
 }
 
 MutableDocument::~MutableDocument() {
-  for (const auto &n : nodes_) detach(n.get());
+  for (auto it = listeners_.cbegin(); it != listeners_.cend(); ++it)
+    const_cast<DocumentNode *>(it.key())->removeListener(it.value());
 }
 
 void MutableDocument::attach(const DocumentNodePtr &node) {

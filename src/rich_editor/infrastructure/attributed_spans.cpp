@@ -249,8 +249,25 @@ AttributedSpans AttributedSpans::fromAddedSpans(const QList<AttributionSpan> &sp
     qint64 startTime, endTime;
   };
   using Spans = std::map<int, Live>;
-  QHash<Attribution, Spans> byAttribution;
-  QList<Attribution> order;
+  // Each attribution's spans in the order the attributions first came; a text
+  // holds few, so they are looked up in the list until there are many.
+  constexpr size_t kListed = 16;
+  std::vector<std::pair<Attribution, Spans>> byAttribution;
+  QHash<Attribution, size_t> indexOf;
+  auto spansOf = [&](const Attribution &a) -> Spans & {
+    if (byAttribution.size() <= kListed) {
+      for (auto &entry : byAttribution)
+        if (entry.first == a) return entry.second;
+    } else if (const auto it = indexOf.constFind(a); it != indexOf.constEnd()) {
+      return byAttribution[*it].second;
+    }
+    byAttribution.emplace_back(a, Spans());
+    if (byAttribution.size() == kListed + 1)
+      for (size_t i = 0; i < byAttribution.size(); ++i) indexOf.insert(byAttribution[i].first, i);
+    else if (byAttribution.size() > kListed + 1)
+      indexOf.insert(a, byAttribution.size() - 1);
+    return byAttribution.back().second;
+  };
   std::map<int, std::pair<int, Attribution>> links;  // every link span: start -> (end, link)
   qint64 time = 0;
   for (const AttributionSpan &added : spans) {
@@ -264,12 +281,7 @@ AttributedSpans AttributedSpans::fromAddedSpans(const QList<AttributionSpan> &sp
           throw IncompatibleOverlappingAttributionsException(it->second.second, added.attribution,
                                                              std::max(added.start, it->first));
     }
-    auto found = byAttribution.find(added.attribution);
-    if (found == byAttribution.end()) {
-      found = byAttribution.insert(added.attribution, {});
-      order.append(added.attribution);
-    }
-    Spans &live = *found;
+    Spans &live = spansOf(added.attribution);
     auto it = live.upper_bound(added.start);
     if (it != live.begin() && std::prev(it)->second.end >= added.start) --it;
     int newStart = added.start, newEnd = added.end;
@@ -294,8 +306,8 @@ AttributedSpans AttributedSpans::fromAddedSpans(const QList<AttributionSpan> &sp
     qint64 time;
   };
   std::vector<Timed> timed;
-  for (const Attribution &a : order)
-    for (const auto &[s, l] : byAttribution.value(a)) {
+  for (const auto &[a, live] : byAttribution)
+    for (const auto &[s, l] : live) {
       timed.push_back({{a, s, SpanMarkerType::start}, l.startTime});
       timed.push_back({{a, l.end, SpanMarkerType::end}, l.endTime});
     }

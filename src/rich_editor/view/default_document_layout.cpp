@@ -210,6 +210,7 @@ void DefaultDocumentLayout::syncStructure() const {
   while (tail < std::min(n, m) - head && rows_[m - 1 - tail]->node == nodes[n - 1 - tail]) ++tail;
   if (head == n && head == m) return;
 
+  if (m == 0) rowsById_.reserve(n);
   std::unordered_map<QString, std::unique_ptr<Row>> old;
   old.reserve(m - head - tail);
   for (int i = head; i < m - tail; ++i) old.emplace(rows_[i]->id, std::move(rows_[i]));
