@@ -52,6 +52,9 @@ class Document {
   // stands for: the spaces before the line feed and the line feed (a backslash break: the
   // line feed alone).
   bool keepBreakText = false;
+  // When true, a numeric character reference to a white-space character ("&#32;", "&#10;")
+  // reads as that character; other references stay text.
+  bool decodeSpaceReferences = false;
 };
 
 // Replaces every UnparsedContent in the tree by the inline nodes of its text, each parsed with

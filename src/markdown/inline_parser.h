@@ -87,12 +87,15 @@ class WordTextSyntax final : public TextSyntax {
                     std::optional<QRegularExpressionMatch> &match) const override;
 };
 
-// "&[#a-zA-Z0-9]*;": character references stay text.
+// "&[#a-zA-Z0-9]*;": character references stay text, except that a document asking for it
+// gets a numeric reference to a white-space character ("&#32;", "&#x0A;") as that character.
 class EntityTextSyntax final : public TextSyntax {
  public:
   EntityTextSyntax();
   qsizetype matchAt(InlineParser &parser, qsizetype pos,
                     std::optional<QRegularExpressionMatch> &match) const override;
+  bool onMatch(InlineParser &parser, const QRegularExpressionMatch *match,
+               qsizetype length) const override;
 };
 
 class EmailAutolinkSyntax final : public InlineSyntax {

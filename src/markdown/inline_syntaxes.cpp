@@ -66,11 +66,20 @@ EntityTextSyntax::EntityTextSyntax() : TextSyntax("&[#a-zA-Z0-9]*;", u'&', "&") 
 
 qsizetype EntityTextSyntax::matchAt(InlineParser &parser, qsizetype pos,
                                     std::optional<QRegularExpressionMatch> &) const {
-  const QString &s = parser.source;
-  qsizetype e = pos + 1;
-  while (e < s.size() && (isAlnum(s.at(e).unicode()) || s.at(e) == u'#')) ++e;
-  return e < s.size() && s.at(e) == u';' ? e + 1 - pos : -1;
+  return characterReferenceAt(parser.source, pos);
 }
+
+bool EntityTextSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatch *match,
+                               qsizetype length) const {
+  if (parser.document.decodeSpaceReferences) {
+    if (const char16_t c = whiteSpaceReference(QStringView(parser.source).mid(parser.pos, length))) {
+      parser.addNode(std::make_shared<Text>(QString(QChar(c))));
+      return true;
+    }
+  }
+  return TextSyntax::onMatch(parser, match, length);
+}
+
 
 // ECMAScript: <[/!?]?[A-Za-z][A-Za-z0-9-]*(?:\s[^>]*)?>
 InlineHtmlSyntax::InlineHtmlSyntax()

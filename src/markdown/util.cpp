@@ -31,6 +31,10 @@ QString escape(const QString &text, bool quotes) {
 QString escapeHtml(const QString &text) { return escape(text, false); }
 QString escapeHtmlAttribute(const QString &text) { return escape(text, true); }
 
+bool isAsciiAlnum(char16_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 bool isAsciiPunctuation(char16_t c) {
   return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
          (c >= 0x7B && c <= 0x7E);
@@ -81,6 +85,36 @@ QString encodeFullUri(const QString &uri) {
       out += QStringLiteral("%%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
   }
   return out;
+}
+
+qsizetype characterReferenceAt(QStringView text, qsizetype pos) {
+  if (pos >= text.size() || text.at(pos) != u'&') return -1;
+  qsizetype e = pos + 1;
+  while (e < text.size() && (isAsciiAlnum(text.at(e).unicode()) || text.at(e) == u'#')) ++e;
+  return e < text.size() && text.at(e) == u';' ? e + 1 - pos : -1;
+}
+
+char16_t whiteSpaceReference(QStringView reference) {
+  if (reference.size() < 4 || !reference.startsWith(u"&#") || !reference.endsWith(u';')) return 0;
+  QStringView digits = reference.mid(2, reference.size() - 3);
+  uint base = 10;
+  if (digits.startsWith(u'x') || digits.startsWith(u'X')) {
+    digits = digits.mid(1);
+    base = 16;
+  }
+  // Seven digits hold every code point; longer ones are no white space.
+  if (digits.isEmpty() || digits.size() > 7) return 0;
+  uint value = 0;
+  for (const QChar d : digits) {
+    const char16_t c = d.unicode();
+    uint digit = 16;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit >= base) return 0;
+    value = value * base + digit;
+  }
+  return value <= 0xFFFF && ecma::isSpace(char16_t(value)) ? char16_t(value) : 0;
 }
 
 bool isValidUtf16(QStringView text) {

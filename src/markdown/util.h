@@ -20,6 +20,13 @@ QString normalizeLinkLabel(const QString &label);
 // Percent encoding of a whole address (the character set of ECMAScript's encodeURI).
 QString encodeFullUri(const QString &uri);
 bool isAsciiPunctuation(char16_t c);
+bool isAsciiAlnum(char16_t c);
+
+// The length of the character reference ("&[#a-zA-Z0-9]*;") at pos, or -1.
+qsizetype characterReferenceAt(QStringView text, qsizetype pos);
+// The white-space character a numeric character reference stands for ("&#32;", "&#x9;"), or
+// 0 when the text is no such reference.
+char16_t whiteSpaceReference(QStringView reference);
 
 // The whole matched text of a match (group 0).
 inline QString matchText(const QRegularExpressionMatch &m) { return m.captured(0); }

@@ -91,6 +91,7 @@ AttributedTextPtr parseInlineText(const Element &element) {
   Document document;
   document.encodeHtml = false;  // the note holds characters, not HTML entities
   document.keepBreakText = true;
+  document.decodeSpaceReferences = true;
   InlineMarkdownToDocument visitor;
   // White space at the end of nested content (a fence's text) is trimmed like a paragraph's.
   for (const NodePtr &node : document.parseInline(ecma::trimRight(element.textContent()))) node->accept(visitor);

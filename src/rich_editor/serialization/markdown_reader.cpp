@@ -1,5 +1,7 @@
 #include <QtCore/QLoggingCategory>
 
+#include <limits>
+
 #include "markdown/block_parser.h"
 #include "markdown/util.h"
 #include "rich_editor/core/document_editor.h"
@@ -53,6 +55,7 @@ bool MarkdownToDocument::visitElementBefore(Element &element) {
     Document document;
     document.encodeHtml = false;
     document.keepBreakText = true;
+    document.decodeSpaceReferences = true;
     InlineMarkdownToDocument visitor;
     for (const NodePtr &node : document.parseInline(element.textContent())) node->accept(visitor);
     if (visitor.isImage()) {
@@ -135,13 +138,13 @@ QStringList tabAlignTrans(const QStringList &cells) {
 }
 
 // The cells of a row: the parts between unescaped "|", each without the one space the writer
-// puts on either side; "\|" and "\\" stand for "|" and "\".
+// puts on either side; "\|", "\\" and "\-" stand for "|", "\" and "-".
 QStringList rowCells(const QString &row) {
   QStringList parts;
   QString current;
   for (qsizetype i = 0; i < row.size(); ++i) {
     const QChar c = row.at(i);
-    if (c == u'\\' && i + 1 < row.size() && (row.at(i + 1) == u'|' || row.at(i + 1) == u'\\')) {
+    if (c == u'\\' && i + 1 < row.size() && (row.at(i + 1) == u'|' || row.at(i + 1) == u'\\' || row.at(i + 1) == u'-')) {
       current += row.at(++i);
       continue;
     }
@@ -162,20 +165,6 @@ QStringList rowCells(const QString &row) {
   return cells;
 }
 
-// An alignment row: every cell is dashes, with an optional colon on either side.
-bool isAlignmentRow(const QStringList &cells) {
-  if (cells.isEmpty()) return false;
-  for (const QString &cell : cells) {
-    const QString c = cell.trimmed();
-    qsizetype from = c.startsWith(u':') ? 1 : 0;
-    qsizetype to = c.endsWith(u':') && c.size() > 1 ? c.size() - 1 : c.size();
-    if (to - from < 3) return false;
-    for (qsizetype i = from; i < to; ++i)
-      if (c.at(i) != u'-') return false;
-  }
-  return true;
-}
-
 // The table node and, after it, a paragraph for every row whose cell count differs.
 QList<DocumentNodePtr> readTable(const QStringList &rowTexts) {
   QList<QStringList> rows;
@@ -187,7 +176,8 @@ QList<DocumentNodePtr> readTable(const QStringList &rowTexts) {
     const QStringList cells = rowCells(rowTexts[k]);
     if (k == 0) columns = cells.size();
     // Only a row of dashes aligns the columns: a first row that holds "---" in its text is data.
-    const bool alignment = k < 2 && isAlignmentRow(cells);
+    // An escaped dash marks a row of dashes written as data.
+    const bool alignment = k < 2 && !rowTexts[k].contains(QLatin1String("\\-")) && isAlignmentRow(cells);
     if (k == 0 && alignment) {
       colAlign = tabAlignTrans(cells);
     } else if (k == 1 && alignment) {
@@ -239,13 +229,30 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
     chunks.append(atEnd ? QStringLiteral("{{TABLE%1}}").arg(n) : QStringLiteral("{{TABLE %1}}").arg(n));
     tableOfChunk.append(n);
   };
-  for (const QString &chunk : raw) {
-    if (isTableRow(chunk)) {
+  // Lines between two fences are code, whatever they look like.
+  std::vector<bool> code(size_t(raw.size()), false);
+  for (qsizetype k = 0, open = -1; k < raw.size(); ++k) {
+    if (!isFence(raw[k])) continue;
+    if (open < 0) {
+      open = k;
+      continue;
+    }
+    for (qsizetype j = open + 1; j < k; ++j) code[size_t(j)] = true;
+    open = -1;
+  }
+  for (qsizetype k = 0; k < raw.size(); ++k) {
+    const QString &chunk = raw[k];
+    if (!code[size_t(k)] && isTableRow(chunk)) {
       rows.append(chunk);
       continue;
     }
+    if (chunk == kTableBreak && !rows.isEmpty() && k + 1 < raw.size() && isTableRow(raw[k + 1])) {
+      flushRows(false);
+      continue;
+    }
     flushRows(false);
-    chunks.append(chunk.isEmpty() ? kSpace : chunk);
+    // A code line is kept as written: one reading "{{SPACE}}" was typed so.
+    chunks.append(chunk.isEmpty() && !code[size_t(k)] ? kSpace : chunk);
     tableOfChunk.append(-1);
   }
   flushRows(true);
@@ -266,6 +273,7 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
   Document blockDocument;
   blockDocument.encodeHtml = false;
   bool allIndented = true;
+  int minIndent = std::numeric_limits<int>::max();
   QList<DocumentNodePtr> result;
   for (int i = 0; i < chunks.size(); ++i) {
     const QString &chunk = chunks[i];
@@ -275,28 +283,32 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
         continue;
       }
       const InRange range = inRange[size_t(i)];
-      if (chunk == kSpace) {
+      if (chunk == kSpace && range != InRange::inner) {
+        result.append(plainParagraph({}));
+        continue;
+      }
+      if (chunk.isEmpty()) {
         // An empty line inside a code run is an empty code line, so the run stays one block.
-        if (range == InRange::inner)
-          result.append(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(),
-                                                       ListItemType::code, AttributedText::create()));
-        else
-          result.append(plainParagraph({}));
+        result.append(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(),
+                                                     ListItemType::code, AttributedText::create()));
         continue;
       }
       QString line = chunk;
       if (range == InRange::inner) {
-        qsizetype space = 0;
-        while (space < line.size() && ecma::isSpace(line.at(space).unicode())) ++space;
-        if (line.contains(u'`')) {
-          // With the line's own backticks the fence would be longer or no fence at all: the
-          // line is the code text.
-          result.append(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::code,
-                                                       AttributedText::create(chunk)));
-          allIndented = false;
-          continue;
-        }
-        line.insert(space, kFence);
+        // A code line: two spaces a level, then its text as written; a first character the
+        // text could not begin with (white space, a fence) is written as a reference.
+        qsizetype spaces = 0;
+        while (spaces < line.size() && line.at(spaces) == u' ') ++spaces;
+        const int indent = int(spaces / 2);
+        QString text = line.mid(indent * 2);
+        const qsizetype length = characterReferenceAt(text, 0);
+        if (const char16_t first = length > 0 ? codeLineReference(QStringView(text).left(length)) : 0)
+          text.replace(0, length, QChar(first));
+        if (indent < 1) allIndented = false;
+        minIndent = std::min(minIndent, indent);
+        result.append(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::code,
+                                                     AttributedText::create(text), indent));
+        continue;
       }
       BlockParser parser({line}, blockDocument);
       const NodeList blocks = parser.parseLines();
@@ -310,6 +322,7 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
       if (!node) node = plainParagraph(chunk);
       if (auto *item = dynamic_cast<ListItemNode *>(node.get())) {
         if (item->indent() < 1) allIndented = false;
+        minIndent = std::min(minIndent, item->indent());
         if (range == InRange::start) item->setIndent(-1);
         if (range == InRange::end) item->setIndent(-2);
       }
@@ -323,10 +336,12 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
       result.append(plainParagraph(text));
     }
   }
-  if (allIndented) {
+  // Notes once stored every item one level deeper. The list's first level is level 0, so the
+  // levels that no item uses are taken off (once: the next reading finds an item at level 0).
+  if (allIndented && minIndent != std::numeric_limits<int>::max()) {
     for (const DocumentNodePtr &node : result)
       if (auto *item = dynamic_cast<ListItemNode *>(node.get()); item && item->indent() > 0)
-        item->setIndent(item->indent() - 1);
+        item->setIndent(item->indent() - minIndent);
   }
   return std::make_shared<MutableDocument>(result);
 }

@@ -34,8 +34,13 @@ QList<FenceRange> fenceRanges(const QList<DocumentNodePtr> &nodes, QSet<int> *lo
       ++i;
       continue;
     }
+    // A run ends at its closing line; a run that starts right after it is a run of its own.
+    auto endsRun = [&](int k) {
+      return static_cast<const ListItemNode *>(nodes[k].get())->indent() == -2 &&
+             static_cast<const ListItemNode *>(nodes[k + 1].get())->indent() == -1;
+    };
     int j = i;
-    while (j + 1 < nodes.size() && isCodeItem(nodes[j + 1])) ++j;
+    while (j + 1 < nodes.size() && isCodeItem(nodes[j + 1]) && !endsRun(j)) ++j;
     if (j > i)
       ranges.append({i, j});
     else
@@ -61,10 +66,20 @@ bool hasId(const AttributionSet &set, const QString &id) {
                      [&](const Attribution &a) { return !a.isLink() && a.id() == id; });
 }
 
+// White space the reader would not give back as written: at a style's inner edge (its marker
+// would neither open nor close there) and, as the block asks, at the text's ends (the reader
+// trims them). Such characters are written as numeric character references.
+struct KeptEnds {
+  bool leading = false;
+  bool trailing = false;
+};
+
+QString encodeInline(const AttributedText &text, KeptEnds ends);
+
 // Inline markdown of a text node; its plain text when the spans are inconsistent.
-QString encodedText(const TextNode &node) {
+QString encodedText(const TextNode &node, KeptEnds ends) {
   try {
-    return toMarkdown(*node.text());
+    return encodeInline(*node.text(), ends);
   } catch (const std::exception &e) {
     qCWarning(lcMarkdownWriter) << "inline styles not written for" << node.describe() << e.what();
     return node.text()->text();
@@ -84,23 +99,30 @@ QString listMarker(const ListItemNode &item, InRange range) {
   return {};
 }
 
-// A cell's text with "|" escaped, and "\" where it would escape what follows it.
-QString cellText(const QString &cell) {
-  if (!cell.contains(u'|') && !cell.contains(u'\\')) return cell;
+// A cell's text with "|" escaped, and "\" where it would escape what follows it; with
+// `escapeDash`, its first "-" too.
+QString cellText(const QString &cell, bool escapeDash) {
+  if (!cell.contains(u'|') && !cell.contains(u'\\') && !escapeDash) return cell;
   QString out;
   for (qsizetype i = 0; i < cell.size(); ++i) {
     const QChar c = cell.at(i);
     const QChar next = i + 1 < cell.size() ? cell.at(i + 1) : QChar(u'|');
-    if (c == u'|' || (c == u'\\' && (next == u'|' || next == u'\\'))) out += u'\\';
+    if (c == u'|' || (c == u'\\' && (next == u'|' || next == u'\\' || next == u'-'))) out += u'\\';
+    if (c == u'-' && escapeDash) {
+      out += u'\\';
+      escapeDash = false;
+    }
     out += c;
   }
   return out;
 }
 
-QString tableRow(const QStringList &cells) {
+// A data row in the first two lines would read as the alignment row if its cells were dashes.
+QString tableRow(const QStringList &cells, bool mayAlign = false) {
+  bool escapeDash = mayAlign && isAlignmentRow(cells);
   QString line;
   for (int i = 0; i < cells.size(); ++i) {
-    line += QStringLiteral("| ") + cellText(cells[i]) + QLatin1Char(' ');
+    line += QStringLiteral("| ") + cellText(cells[i], std::exchange(escapeDash, false)) + QLatin1Char(' ');
     if (i == cells.size() - 1) line += QLatin1Char('|');
   }
   return line;
@@ -124,13 +146,13 @@ QStringList tableLines(const TableNode &table) {
   if (table.hasHeader()) {
     // A header table without rows has nothing to write.
     if (rows.isEmpty()) return lines;
-    lines.append(tableRow(rows.first()));
+    lines.append(tableRow(rows.first(), true));
     lines.append(tableRow(alignment));
     for (qsizetype i = 1; i < rows.size(); ++i) lines.append(tableRow(rows[i]));
     return lines;
   }
   if (table.colAlign()) lines.append(tableRow(alignment));
-  for (const QStringList &row : rows) lines.append(tableRow(row));
+  for (const QStringList &row : rows) lines.append(tableRow(row, lines.size() < 2));
   return lines;
 }
 
@@ -156,7 +178,12 @@ QString escapeBlockStart(const QString &text, BlockContext context) {
     return text;
   }
   qsizetype p = 0;
-  while (p < text.size() && text.at(p) == u' ') ++p;
+  // Up to three spaces may stand before a block's marker; other white space is taken as
+  // indentation by some block forms, so after any of it every marker counts.
+  bool spacesOnly = true;
+  for (; p < text.size() && ecma::isSpace(text.at(p).unicode()); ++p)
+    if (text.at(p) != u' ') spacesOnly = false;
+  const bool markerMayFollow = p <= 3 || !spacesOnly;
   if (p >= text.size()) return text;
   const QChar first = text.at(p);
   const QChar second = p + 1 < text.size() ? text.at(p + 1) : QChar();
@@ -174,7 +201,7 @@ QString escapeBlockStart(const QString &text, BlockContext context) {
       qsizetype q = p;
       while (q < text.size() && text.at(q) == u'#') ++q;
       const QChar after = q < text.size() ? text.at(q) : QChar();
-      if (p <= 3 && q - p <= 6 && (after == u' ' || after == u'\t' || after == u'\v' || after == u'\f'))
+      if (markerMayFollow && q - p <= 6 && (after == u' ' || after == u'\t' || after == u'\v' || after == u'\f'))
         return escapedAt(p);
       return text;
     }
@@ -191,7 +218,7 @@ QString escapeBlockStart(const QString &text, BlockContext context) {
           return escapedAt(p);
       }
       // A rule: three of one character, spaces and tabs between them, nothing else.
-      if (p <= 3) {
+      if (markerMayFollow) {
         int count = 0;
         bool rule = true;
         for (qsizetype q = p; q < text.size() && rule; ++q) {
@@ -210,14 +237,16 @@ QString escapeBlockStart(const QString &text, BlockContext context) {
     case u'[': {
       // A link reference definition disappears from the text: any "]:" may end its label, so
       // each colon after a bracket is escaped (the bracket may be a link's own).
-      if (p > 3 || !text.contains(QLatin1String("]:"))) return text;
+      if (!markerMayFollow || !text.contains(QLatin1String("]:"))) return text;
       QString out = text;
       out.replace(QLatin1String("]:"), QLatin1String("]\\:"));
       return out;
     }
     case u'<':
       // A block of HTML is kept as written, escapes included.
-      if (p <= 3 && (second.isLetter() || second == u'/' || second == u'!' || second == u'?')) return escapedAt(p);
+      if (markerMayFollow && (second.isLetter() || second == u'/' || second == u'!' || second == u'?')) return escapedAt(p);
+      // A tag name may also start with a digit or "_" when the block is the tag alone.
+      if (markerMayFollow && (isDigit(second) || second == u'_') && text.contains(u'>')) return escapedAt(p);
       return text;
     default: break;
   }
@@ -229,6 +258,19 @@ QString escapeBlockStart(const QString &text, BlockContext context) {
         (q + 1 == text.size() || text.at(q + 1) == u' ' || text.at(q + 1) == u'\t'))
       return escapedAt(q);
   }
+  return text;
+}
+
+// A code line as written between the fences: its text, unless its first character would be
+// taken for indentation or a fence, or would start a reference; that one is written as a
+// reference.
+QString codeLine(const QString &text) {
+  if (text.isEmpty()) return text;
+  const QChar first = text.front();
+  const qsizetype length = markdown::characterReferenceAt(text, 0);
+  if (ecma::isSpace(first.unicode()) || text.startsWith(kFence) ||
+      (length > 0 && codeLineReference(QStringView(text).left(length))))
+    return QStringLiteral("&#%1;").arg(int(first.unicode())) + text.mid(1);
   return text;
 }
 
@@ -248,6 +290,51 @@ namespace {
 enum class Origin : quint8 { marker, text, linkText };
 
 bool isWhite(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+// What follows each "<" of a line, answered in constant time so that a line full of "<" is
+// still scanned in linear time.
+class AngleScan {
+ public:
+  explicit AngleScan(const QString &line) : line_(line) {
+    if (!line.contains(u'<')) return;
+    const qsizetype n = line.size();
+    stop_.assign(size_t(n) + 1, n);
+    greater_.assign(size_t(n) + 1, n);
+    colonsOrAts_.assign(size_t(n) + 1, 0);
+    for (qsizetype i = n - 1; i >= 0; --i) {
+      const QChar c = line.at(i);
+      stop_[size_t(i)] = isWhite(c) || c == u'>' ? i : stop_[size_t(i) + 1];
+      greater_[size_t(i)] = c == u'>' ? i : greater_[size_t(i) + 1];
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+      const QChar c = line.at(i);
+      colonsOrAts_[size_t(i) + 1] = colonsOrAts_[size_t(i)] + (c == u':' || c == u'@');
+    }
+  }
+  bool any() const { return !stop_.empty(); }
+  // The first white space or ">" at or after i.
+  qsizetype stopAfter(qsizetype i) const { return stop_[size_t(i)]; }
+  qsizetype colonsOrAts(qsizetype from, qsizetype to) const { return colonsOrAts_[size_t(to)] - colonsOrAts_[size_t(from)]; }
+  // One past the ">" of an HTML tag at i ("<", an optional "/", "!" or "?", a name, then ">"
+  // or white space and anything up to the first ">"), or -1.
+  qsizetype tagEnd(qsizetype i) const {
+    const qsizetype n = line_.size();
+    auto letter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    qsizetype j = i + 1;
+    if (j < n && (line_.at(j) == u'/' || line_.at(j) == u'!' || line_.at(j) == u'?')) ++j;
+    if (j >= n || !letter(line_.at(j))) return -1;
+    while (j < n && (letter(line_.at(j)) || line_.at(j).isDigit() || line_.at(j) == u'-')) ++j;
+    if (j >= n) return -1;
+    if (line_.at(j) == u'>') return j + 1;
+    if (!ecma::isSpace(line_.at(j).unicode())) return -1;
+    const qsizetype greater = greater_[size_t(j)];
+    return greater < n ? greater + 1 : -1;
+  }
+
+ private:
+  const QString &line_;
+  std::vector<qsizetype> stop_, greater_, colonsOrAts_;
+};
 
 // The line with a backslash in front of every text character that the reader would otherwise
 // take for markup. Markers stay as they are.
@@ -305,6 +392,7 @@ QString escapeText(const QString &line, const std::vector<Origin> &origin) {
       escape[size_t(i)] = true;
   }
 
+  const AngleScan angles(line);
   for (qsizetype i = 0; i < n; ++i) {
     if (!fromText(i)) continue;
     const QChar ch = line.at(i);
@@ -314,19 +402,31 @@ QString escapeText(const QString &line, const std::vector<Origin> &origin) {
       if (i + 1 < n && (markdown::isAsciiPunctuation(next.unicode()) || next == u'\n')) escape[size_t(i)] = true;
     } else if (ch == u'!') {
       if (next == u'[' && !escape[size_t(i + 1)]) escape[size_t(i)] = true;
+    } else if (ch == u'&') {
+      // A typed reference to white space would read as that white space.
+      const qsizetype length = markdown::characterReferenceAt(line, i);
+      if (length > 0 && markdown::whiteSpaceReference(QStringView(line).mid(i, length))) escape[size_t(i)] = true;
     } else if (ch == u'<') {
       // An address in angle brackets: no white space up to the ">", a scheme or an "@".
-      qsizetype j = i + 1;
-      bool colonOrAt = false;
-      while (j < n && !isWhite(line.at(j)) && line.at(j) != u'>') {
-        colonOrAt = colonOrAt || line.at(j) == u':' || line.at(j) == u'@';
-        ++j;
-      }
-      if (j < n && line.at(j) == u'>' && colonOrAt) escape[size_t(i)] = true;
+      const qsizetype stop = angles.stopAfter(i + 1);
+      if (stop < n && line.at(stop) == u'>' && angles.colonsOrAts(i + 1, stop) > 0) escape[size_t(i)] = true;
     } else if (ch == u'\n') {
       // A line feed that would end the block (an empty line, or the block's first line empty)
       // is written as a backslash line break.
       if (i == 0 || line.at(i - 1) == u'\n') escape[size_t(i)] = true;
+    }
+  }
+
+  // An HTML tag is read as it stands, so a marker or an escape inside it would show as typed.
+  // Its span runs to the first ">" after the "<", so one scan from the right knows whether
+  // anything up to that ">" is a marker or escaped.
+  if (angles.any()) {
+    bool inside = false;
+    for (qsizetype i = n - 1; i >= 0; --i) {
+      const QChar ch = line.at(i);
+      if (ch == u'<' && fromText(i) && !escape[size_t(i)] && inside && angles.tagEnd(i) > i) escape[size_t(i)] = true;
+      const bool marked = escape[size_t(i)] || !fromText(i);
+      inside = ch == u'>' ? marked : inside || marked;
     }
   }
 
@@ -341,12 +441,40 @@ QString escapeText(const QString &line, const std::vector<Origin> &origin) {
 
 }  // namespace
 
-QString toMarkdown(const AttributedText &text) {
+namespace {
+
+bool flanksMarker(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+// A link's address as its destination: spaces would end it, and parentheses that do not pair
+// would end it early or never.
+QString linkDestination(const QUrl &url) {
+  const QString address = url.toString(QUrl::EncodeSpaces);
+  int depth = 0;
+  bool paired = true;
+  for (const QChar c : address) {
+    if (c == u'(') ++depth;
+    if (c == u')' && --depth < 0) paired = false;
+  }
+  if (paired && depth == 0) return address;
+  QString out;
+  for (const QChar c : address) {
+    if (c == u'(' || c == u')') out += u'\\';
+    out += c;
+  }
+  return out;
+}
+
+QString encodeInline(const AttributedText &text, KeptEnds ends) {
   QString line;
   std::vector<Origin> origin;
   bool needsEscapes = false;
   const QString &chars = text.text();
-  auto addMarker = [&](const QString &marker) {
+  std::vector<qsizetype> asReference;  // line positions of text characters written as references
+  std::vector<qsizetype> runAt;        // line position of each run's text
+  auto addMarker = [&](const QString &marker, bool delimiter) {
+    // A delimiter closing right after white space could not close.
+    if (delimiter && !line.isEmpty() && origin.back() != Origin::marker && flanksMarker(line.back()))
+      if (asReference.empty() || asReference.back() != line.size() - 1) asReference.push_back(line.size() - 1);
     line += marker;
     origin.insert(origin.end(), size_t(marker.size()), Origin::marker);
   };
@@ -374,7 +502,7 @@ QString toMarkdown(const AttributedText &text) {
     };
     for (const Attribution &a : set)
       if (a.isLink()) {
-        wanted.push_back({a, QStringLiteral("](") + a.url().toString() + QLatin1Char(')'), lastRunOf(a), 0});
+        wanted.push_back({a, QStringLiteral("](") + linkDestination(a.url()) + QLatin1Char(')'), lastRunOf(a), 0});
         break;
       }
     for (int m = 0; m < markers.size(); ++m)
@@ -394,28 +522,68 @@ QString toMarkdown(const AttributedText &text) {
     size_t keep = 0;
     while (keep < open.size() && isWanted(open[keep])) ++keep;
     while (open.size() > keep) {
-      addMarker(open.back().closing);
+      addMarker(open.back().closing, !open.back().attribution.isLink());
       open.pop_back();
     }
+    bool delimiterOpened = false;
     for (const Open &w : wanted) {
       const bool already = std::any_of(open.begin(), open.end(), [&](const Open &o) { return o.attribution == w.attribution; });
       if (already) continue;
-      addMarker(w.attribution.isLink() ? QStringLiteral("[") : w.closing);
+      addMarker(w.attribution.isLink() ? QStringLiteral("[") : w.closing, false);
+      delimiterOpened = delimiterOpened || !w.attribution.isLink();
       open.push_back(w);
     }
     const QStringView runText = QStringView(chars).mid(run.start, run.end - run.start + 1);
     const bool inLink = std::any_of(open.begin(), open.end(), [](const Open &o) { return o.attribution.isLink(); });
+    // A delimiter opening right before white space could not open.
+    if (delimiterOpened && flanksMarker(runText.front())) asReference.push_back(line.size());
+    runAt.push_back(line.size());
     line += runText;
     origin.insert(origin.end(), size_t(runText.size()), inLink ? Origin::linkText : Origin::text);
     for (const QChar c : runText)
       if (c.unicode() < 128 && (markdown::isAsciiPunctuation(c.unicode()) || c == u'\n')) needsEscapes = true;
   }
   while (!open.empty()) {
-    addMarker(open.back().closing);
+    addMarker(open.back().closing, !open.back().attribution.isLink());
     open.pop_back();
   }
-  return needsEscapes ? escapeText(line, origin) : line;
+
+  // The ends of the text, in line positions: the runs cover every character, in order.
+  auto lineAt = [&](qsizetype k) {
+    qsizetype r = std::upper_bound(runs.begin(), runs.end(), k,
+                                   [](qsizetype c, const MultiAttributionSpan &run) { return c < run.start; }) -
+                  runs.begin() - 1;
+    return runAt[size_t(r)] + (k - runs[r].start);
+  };
+  auto isSpace = [&](qsizetype k) { return ecma::isSpace(chars.at(k).unicode()); };
+  qsizetype lead = 0;
+  if (ends.leading)
+    for (; lead < chars.size() && isSpace(lead); ++lead) asReference.push_back(lineAt(lead));
+  if (ends.trailing)
+    for (qsizetype k = chars.size() - 1; k >= lead && isSpace(k); --k) asReference.push_back(lineAt(k));
+  if (asReference.empty()) return needsEscapes ? escapeText(line, origin) : line;
+  std::sort(asReference.begin(), asReference.end());
+  asReference.erase(std::unique(asReference.begin(), asReference.end()), asReference.end());
+  QString withReferences;
+  std::vector<Origin> referenceOrigin;
+  qsizetype from = 0;
+  for (const qsizetype at : asReference) {
+    withReferences += QStringView(line).mid(from, at - from);
+    referenceOrigin.insert(referenceOrigin.end(), origin.begin() + from, origin.begin() + at);
+    const QString reference = QStringLiteral("&#%1;").arg(int(line.at(at).unicode()));
+    withReferences += reference;
+    referenceOrigin.insert(referenceOrigin.end(), size_t(reference.size()), Origin::marker);
+    from = at + 1;
+  }
+  withReferences += QStringView(line).mid(from);
+  referenceOrigin.insert(referenceOrigin.end(), origin.begin() + from, origin.end());
+  return escapeText(withReferences, referenceOrigin);
 }
+
+}  // namespace
+
+QString toMarkdown(const AttributedText &text) { return encodeInline(text, {}); }
+
 
 QString serializeDocumentToMarkdown(const MutableDocument &doc) {
   const QList<DocumentNodePtr> &nodes = doc.nodes();
@@ -424,13 +592,16 @@ QString serializeDocumentToMarkdown(const MutableDocument &doc) {
   const std::vector<InRange> inRange = lineRanges(ranges, int(nodes.size()));
   QString out;
   auto block = [&out](const QString &text) { out += text + QStringLiteral("\n\n"); };
+  qsizetype lastTableEnd = -1;
 
   for (int i = 0; i < nodes.size(); ++i) {
     const DocumentNode *node = nodes[i].get();
     if (const auto *p = dynamic_cast<const ParagraphNode *>(node)) {
       const QString blockType = p->blockType() ? p->blockType()->id() : QString();
-      const QString text = encodedText(*p);
       const QString heading = headerPrefix(blockType);
+      // A paragraph keeps its leading white space; after a marker the reader drops it.
+      const QString text = encodedText(*p, {.leading = blockType == QLatin1String("blockquote") || !heading.isEmpty(),
+                                            .trailing = true});
       if (blockType == QLatin1String("blockquote"))
         block(QStringLiteral("> ") + escapeBlockStart(text, BlockContext::nested));
       else if (blockType == QLatin1String("code"))
@@ -442,12 +613,14 @@ QString serializeDocumentToMarkdown(const MutableDocument &doc) {
     } else if (const auto *item = dynamic_cast<const ListItemNode *>(node)) {
       const bool lone = loneCodeItems.contains(i);
       const InRange range = lone ? InRange::start : inRange[size_t(i)];
-      const QString indent = item->indent() > 0 ? QString(item->indent() * 2, QLatin1Char(' '))
-                                                : QString();
+      // A fence line's indentation would not be read back (the line marks the run's edge).
+      const bool fenceLine = item->type() == ListItemType::code && range != InRange::inner && range != InRange::none;
+      const QString indent = item->indent() > 0 && !fenceLine ? QString(item->indent() * 2, QLatin1Char(' '))
+                                                              : QString();
       // Code lines are read back as written, so they are written as they are.
-      QString text = item->type() == ListItemType::code
-                         ? item->text()->text()
-                         : escapeBlockStart(encodedText(*item), BlockContext::nested);
+      QString text = item->type() != ListItemType::code ? escapeBlockStart(encodedText(*item, {.leading = true, .trailing = true}), BlockContext::nested)
+                     : range == InRange::inner ? codeLine(item->text()->text())
+                                               : item->text()->text();
       // "* " and a text of stars and spaces would read as a rule.
       if (item->type() == ListItemType::unordered && text.contains(u'*') &&
           std::all_of(text.begin(), text.end(), [](QChar c) { return c == u'*' || c == u' ' || c == u'\t'; }) &&
@@ -464,7 +637,11 @@ QString serializeDocumentToMarkdown(const MutableDocument &doc) {
     } else if (dynamic_cast<const HorizontalRuleNode *>(node)) {
       block(QStringLiteral("---"));
     } else if (const auto *table = dynamic_cast<const TableNode *>(node)) {
-      for (const QString &line : tableLines(*table)) block(line);
+      const QStringList lines = tableLines(*table);
+      // Rows in a row are one table to the reader: a comment parts two tables.
+      if (!lines.isEmpty() && lastTableEnd == out.size() && !out.isEmpty()) block(kTableBreak);
+      for (const QString &line : lines) block(line);
+      if (!lines.isEmpty()) lastTableEnd = out.size();
     }
   }
   return out;

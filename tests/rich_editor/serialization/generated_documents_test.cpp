@@ -79,24 +79,26 @@ QStringList writtenAndRead(const QList<DocumentNodePtr> &nodes) {
 
 // --- generation -------------------------------------------------------------------------
 
-// Characters a user types, weighted towards those the format gives a meaning.
-const QString kAlphabet = QStringLiteral("ab 19.\\*_~`[]()!<>#-+|\n&;:{}=x中  ");
+// Characters a user types, weighted towards those the format gives a meaning, and white space
+// of every kind the reader could trim.
+const QString kAlphabet = QStringLiteral("ab 19.\\*_~`[]()!<>#-+|\n&;:{}=x中  \t\u3000");
 
 struct Generator {
   std::mt19937 random;
   int below(int n) { return int(random() % unsigned(n)); }
 
-  // Spaces and line feeds at either end of a block are not kept (the format trims them), so
-  // the texts here have none.
   QString text(int maxLength) {
     QString s;
     const int length = below(maxLength + 1);
-    for (int i = 0; i < length; ++i) s += kAlphabet.at(below(int(kAlphabet.size())));
-    while (!s.isEmpty() && isWhite(s.front())) s.remove(0, 1);
-    while (!s.isEmpty() && isWhite(s.back())) s.chop(1);
+    for (int i = 0; i < length; ++i) {
+      // Now and then a character reference typed as text.
+      if (below(16) == 0)
+        s += below(2) ? QStringLiteral("&#32;") : QStringLiteral("&#x0A;");
+      else
+        s += kAlphabet.at(below(int(kAlphabet.size())));
+    }
     return s;
   }
-  static bool isWhite(QChar c) { return c == u' ' || c == u'\n'; }
 
   AttributedTextPtr styledText(int maxLength) {
     const QString chars = text(maxLength);
@@ -104,12 +106,8 @@ struct Generator {
     if (chars.isEmpty()) return t;
     const int count = below(4);
     for (int i = 0; i < count; ++i) {
-      int start = below(int(chars.size()));
-      int end = start + below(int(chars.size()) - start);
-      // A style cannot begin or end on white space (its marker would not open or close).
-      while (start <= end && isWhite(chars.at(start))) ++start;
-      while (end >= start && isWhite(chars.at(end))) --end;
-      if (start > end) continue;
+      const int start = below(int(chars.size()));
+      const int end = start + below(int(chars.size()) - start);
       const Attribution &a = inlineStyles().at(below(int(inlineStyles().size())));
       try {
         t->addAttribution(a, {start, end});
@@ -148,7 +146,8 @@ struct Generator {
         const int lines = below(3);
         for (int l = 0; l < lines; ++l)
           nodes.append(std::make_shared<ListItemNode>(newId(), ListItemType::code,
-                                                      AttributedText::create(text(10).remove(u'\n'))));
+                                                      AttributedText::create(text(10).remove(u'\n')),
+                                                      below(4) ? 0 : 1 + below(2)));
         nodes.append(std::make_shared<ListItemNode>(newId(), ListItemType::code, AttributedText::create(), -2));
       } else if (kind < 11) {
         nodes.append(HorizontalRuleNode::create(newId()));
@@ -176,37 +175,25 @@ struct Generator {
 // Reading takes one level off every list item when none is at the first level (notes once
 // stored an extra level), so the editor's documents always have an item at the first level.
 // Code runs made in the editor begin and end with an empty line, and a table with a header row
-// has alignments. Spaces and line feeds at either end of a block are not kept.
+// has alignments.
 bool editorCanHold(const QList<DocumentNodePtr> &nodes) {
-  bool anyItem = false;
-  auto isCode = [&](qsizetype i) {
+  auto codeIndent = [&](qsizetype i) -> std::optional<int> {
     const auto *item = i >= 0 && i < nodes.size() ? dynamic_cast<const ListItemNode *>(nodes[i].get()) : nullptr;
-    return item && item->type() == ListItemType::code;
+    if (!item || item->type() != ListItemType::code) return std::nullopt;
+    return item->indent();
   };
   for (qsizetype i = 0; i < nodes.size(); ++i) {
-    if (isCode(i) && !isCode(i - 1) && !isCode(i + 1)) return false;
     if (const auto *table = dynamic_cast<const TableNode *>(nodes[i].get()); table && table->hasHeader() && !table->colAlign())
       return false;
-    if (i > 0 && dynamic_cast<const TableNode *>(nodes[i].get()) && dynamic_cast<const TableNode *>(nodes[i - 1].get()))
-      return false;  // two tables in a row read as one
-    if (isCode(i)) {
-      const auto *item = static_cast<const ListItemNode *>(nodes[i].get());
-      if (!isCode(i - 1) && item->indent() != -1) return false;
-      if (!isCode(i + 1) && item->indent() != -2) return false;
-      if (isCode(i - 1) && isCode(i + 1) && item->indent() != 0) return false;  // two runs in a row read as one
-    }
-    if (const auto *text = dynamic_cast<const TextNode *>(nodes[i].get())) {
-      const AttributedText &t = *text->text();
-      const QString &chars = t.text();
-      auto white = [](QChar c) { return c == u' ' || c == u'\n'; };
-      if (!chars.isEmpty() && (white(chars.front()) || white(chars.back()))) return false;
-      // A style marker next to white space neither opens nor closes: styles change between
-      // two characters that are not white space.
-      for (int k = 1; k < chars.size(); ++k)
-        if (t.getAllAttributionsAt(k) != t.getAllAttributionsAt(k - 1) && (white(chars.at(k)) || white(chars.at(k - 1))))
-          return false;
+    // A code run: a first line marked -1, a last line marked -2, none marked between; one run
+    // may follow another directly.
+    if (const auto indent = codeIndent(i)) {
+      const bool first = !codeIndent(i - 1) || *codeIndent(i - 1) == -2;
+      const bool last = !codeIndent(i + 1) || *codeIndent(i + 1) == -1;
+      if ((first && last) || *indent != (first ? -1 : last ? -2 : 0)) return false;
     }
   }
+  bool anyItem = false;
   for (const DocumentNodePtr &node : nodes) {
     const auto *item = dynamic_cast<const ListItemNode *>(node.get());
     if (!item) continue;
@@ -307,7 +294,8 @@ TEST(GeneratedDocuments, AnyStoredTextSettlesAfterOneSave) {
   std::mt19937 random(77);
   const QStringList pieces{"a", "1", "\\", "*", "**", "_", "__", "~", "`", "```", "[", "](", ")", "!", "<",
                            ">", "# ", "- ", "* ", "1. ", "- [] ", "- [x] ", "> ", "---", "| ", " |", "\n",
-                           "\n\n", "  ", "\r", "&lt;", "{{SPACE}}", "http://x.y", "中", " "};
+                           "\n\n", "  ", "\r", "&lt;", "{{SPACE}}", "http://x.y", "中", " ",
+                           "\t", "\u3000", "&#32;", "&#x0a;", "\\&#32;", "<!-- -->", "<b>"};
   int failures = 0;
   for (int round = 0; round < 4000 && failures < 5; ++round) {
     QString content;
@@ -369,6 +357,35 @@ TEST(GeneratedDocuments, FoundCasesSurvive) {
       {"table cells with pipes and dashes",
        nodesOf({TableNode::create(newId(), {{"a|b", "---"}, {"c\\", "d\\|e"}}, QStringList{"left", "left"}, true)})},
       {"first table row of dashes", nodesOf({TableNode::create(newId(), {{"---", "x"}})})},
+      {"second table row of dashes", nodesOf({TableNode::create(newId(), {{"---"}}, QStringList{"center"})})},
+      {"white space at the ends of blocks",
+       nodesOf({para("  a  "), para(" \n"), para("\t\u3000"), para(" b ", "header2"), item(T::unordered, " c\n"),
+                item(T::checkbox, "\n d \t"), listItem(T::blockquote, styled("\u3000e\u3000")), item(T::ordered, " ", 0, 3)})},
+      {"white space at the ends of code lines and cells",
+       nodesOf({item(T::code, "", -1), item(T::code, "  x  "), item(T::code, "\t"), item(T::code, " a`b", 1),
+                item(T::code, "", -2), TableNode::create(newId(), {{" a ", "  "}}, std::nullopt, false)})},
+      {"code lines that look like other lines",
+       nodesOf({item(T::code, "", -1), item(T::code, "```"), item(T::code, "|!|"), item(T::code, "{{SPACE}}"),
+                item(T::code, "&#32;x"), item(T::code, "&#38;"), item(T::code, "<!-- -->"), item(T::code, "", -2)})},
+      {"styles beginning or ending on white space",
+       nodesOf({ParagraphNode::create(newId(), styled("a b", {{boldAttribution, 0, 1}})),
+                ParagraphNode::create(newId(), styled("a b", {{italicsAttribution, 1, 2}, {codeAttribution, 1, 1}})),
+                ParagraphNode::create(newId(), styled("x\ny", {{strikethroughAttribution, 0, 1}, {ttAttribution, 1, 2}})),
+                ParagraphNode::create(newId(), styled(" ", {{labelAttribution, 0, 0}})),
+                ParagraphNode::create(newId(), styled(" l ", {{link, 0, 2}, {underlineAttribution, 0, 0}}))})},
+      {"typed character references", nodesOf({para("&#32;"), para("a&#x0A;b"), para("\\&#10;"), para("&#32"),
+                                              ParagraphNode::create(newId(), styled("&#9;", {{boldAttribution, 0, 3}}))})},
+      {"HTML tag around a marker",
+       nodesOf({item(T::ordered, "", 0, 5), ParagraphNode::create(newId(), styled("b<b >", {{link, 4, 4}})),
+                ParagraphNode::create(newId(), styled("<x \\>")), para("<9\n2>"), para("<_a>")})},
+      {"two tables in a row",
+       nodesOf({TableNode::create(newId(), {{"a"}}), TableNode::create(newId(), {{"b", "c"}}),
+                TableNode::create(newId(), {{"h"}, {"d"}}, QStringList{"left"}, true)})},
+      {"two code runs in a row",
+       nodesOf({item(T::code, "", -1), item(T::code, "a"), item(T::code, "", -2), item(T::code, "", -1),
+                item(T::code, "", -2)})},
+      {"block starts after white space",
+       nodesOf({para("\t```"), para("\u3000# a"), para("  \n```"), para("\t\t1. x"), para("\u3000- y")})},
   };
   for (const auto &c : cases) EXPECT_EQ(writtenAndRead(c.nodes), documentForm(c.nodes)) << c.name << "\n" << write(c.nodes).toStdString();
 }
@@ -379,6 +396,8 @@ TEST(GeneratedDocuments, FoundTextsSettle) {
       "a\r",        "   ```",  "\\*",         "!**[>](1)**", "  - x",           "```)~* **~![\n",
       "```\n\n",    "- **",    "> ```1  ",    "[>_***<](\\&lt;>)| ", "[- [x] ]()a<{{SPACE}}&lt;` ",
       "* [a](u)\nb", "|a|\n\n|---|",
+      "    > ",      "  ```x",  ")[1---](<!-- -->)---__---", "[a](<b(c>)", "| a |\n\n<!-- -->\n\n| b |",
+      "<!-- -->",   "&#32;a&#x20;", "**&#10;b**", "　```x",
   };
   for (const char *c : cases) {
     const QString once = asOpened(save(QString::fromUtf8(c)));
