@@ -35,14 +35,62 @@ inline bool isAlignmentRow(const QStringList &cells) {
   return true;
 }
 
-// The character a reference at the start of a code line stands for: white space, a backtick
-// or "&" (a code line is read as written, so only its first character can be encoded); 0 for
-// any other text.
-inline char16_t codeLineReference(QStringView reference) {
+// A code line is read as written, except that its first and its last character may be
+// written as references: the first when it would read as indentation or a fence (white space,
+// a backtick, an "&" of a reference), the last when it would end the chunk (a line feed) or
+// close a reference (";").
+inline char16_t codeLineReference(QStringView reference, bool last) {
   if (const char16_t c = markdown::whiteSpaceReference(reference)) return c;
-  if (reference == u"&#96;") return u'`';
-  if (reference == u"&#38;") return u'&';
+  if (!last && reference == u"&#96;") return u'`';
+  if (!last && reference == u"&#38;") return u'&';
+  if (last && reference == u"&#59;") return u';';
   return 0;
+}
+
+// The code text of a line as written after its indentation.
+inline QString readCodeLine(const QString &written) {
+  qsizetype from = 0, to = written.size();
+  QString head, tail;
+  if (const qsizetype length = markdown::characterReferenceAt(written, 0); length > 0) {
+    if (const char16_t c = codeLineReference(QStringView(written).left(length), false)) {
+      head = QChar(c);
+      from = length;
+    }
+  }
+  if (to > from && written.back() == u';') {
+    const qsizetype amp = written.lastIndexOf(u'&');
+    if (amp >= from && markdown::characterReferenceAt(written, amp) == to - amp) {
+      if (const char16_t c = codeLineReference(QStringView(written).mid(amp), true)) {
+        tail = QChar(c);
+        to = amp;
+      }
+    }
+  }
+  return head + written.mid(from, to - from) + tail;
+}
+
+// What readCodeLine reads back as the text.
+inline QString writeCodeLine(const QString &text) {
+  if (text.isEmpty()) return text;
+  auto reference = [](QChar c) { return QStringLiteral("&#%1;").arg(int(c.unicode())); };
+  QString head;
+  QString rest = text;
+  const qsizetype length = markdown::characterReferenceAt(text, 0);
+  if (ecma::isSpace(text.front().unicode()) || text.startsWith(QLatin1String("```")) ||
+      (length > 0 && codeLineReference(QStringView(text).left(length), false))) {
+    head = reference(text.front());
+    rest = text.mid(1);
+  }
+  if (rest.isEmpty()) return head;
+  const QChar last = rest.back();
+  bool encodeLast = last == u'\n' || last == u'\r';
+  if (last == u';') {
+    const qsizetype amp = rest.lastIndexOf(u'&');
+    encodeLast = amp >= 0 && markdown::characterReferenceAt(rest, amp) == rest.size() - amp &&
+                 codeLineReference(QStringView(rest).mid(amp), true);
+  }
+  if (encodeLast) rest = rest.left(rest.size() - 1) + reference(last);
+  return head + rest;
 }
 
 enum class InRange { none, start, end, inner };

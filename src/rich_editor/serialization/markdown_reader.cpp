@@ -295,15 +295,11 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
       }
       QString line = chunk;
       if (range == InRange::inner) {
-        // A code line: two spaces a level, then its text as written; a first character the
-        // text could not begin with (white space, a fence) is written as a reference.
+        // A code line: two spaces a level, then its text (readCodeLine).
         qsizetype spaces = 0;
         while (spaces < line.size() && line.at(spaces) == u' ') ++spaces;
         const int indent = int(spaces / 2);
-        QString text = line.mid(indent * 2);
-        const qsizetype length = characterReferenceAt(text, 0);
-        if (const char16_t first = length > 0 ? codeLineReference(QStringView(text).left(length)) : 0)
-          text.replace(0, length, QChar(first));
+        const QString text = readCodeLine(line.mid(indent * 2));
         if (indent < 1) allIndented = false;
         minIndent = std::min(minIndent, indent);
         result.append(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::code,

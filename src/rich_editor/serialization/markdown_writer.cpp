@@ -261,19 +261,6 @@ QString escapeBlockStart(const QString &text, BlockContext context) {
   return text;
 }
 
-// A code line as written between the fences: its text, unless its first character would be
-// taken for indentation or a fence, or would start a reference; that one is written as a
-// reference.
-QString codeLine(const QString &text) {
-  if (text.isEmpty()) return text;
-  const QChar first = text.front();
-  const qsizetype length = markdown::characterReferenceAt(text, 0);
-  if (ecma::isSpace(first.unicode()) || text.startsWith(kFence) ||
-      (length > 0 && codeLineReference(QStringView(text).left(length))))
-    return QStringLiteral("&#%1;").arg(int(first.unicode())) + text.mid(1);
-  return text;
-}
-
 QString headerPrefix(const QString &blockType) {
   for (int level = 1; level <= 6; ++level)
     if (blockType == QStringLiteral("header%1").arg(level))
@@ -358,13 +345,14 @@ QString escapeText(const QString &line, const std::vector<Origin> &origin) {
       while (j < n && line.at(j) == c) ++j;
       const QChar before = i > 0 ? line.at(i - 1) : QChar(u'\n');
       const QChar after = j < n ? line.at(j) : QChar(u'\n');
-      if (!(isWhite(before) && isWhite(after))) active.push_back({i, j});
-      // Text characters in one run with a marker would lengthen the marker.
+      // Text characters in one run with a marker would lengthen the marker. Escaped, they part
+      // the marker from the white space around the run, so it takes part in pairing.
       bool marker = false, text = false;
       for (qsizetype k = i; k < j; ++k) (fromText(k) ? text : marker) = true;
       if (marker && text)
         for (qsizetype k = i; k < j; ++k)
           if (fromText(k)) escape[size_t(k)] = true;
+      if (marker || !(isWhite(before) && isWhite(after))) active.push_back({i, j});
       i = j;
     }
     if (active.size() < 2) continue;
@@ -619,7 +607,7 @@ QString serializeDocumentToMarkdown(const MutableDocument &doc) {
                                                               : QString();
       // Code lines are read back as written, so they are written as they are.
       QString text = item->type() != ListItemType::code ? escapeBlockStart(encodedText(*item, {.leading = true, .trailing = true}), BlockContext::nested)
-                     : range == InRange::inner ? codeLine(item->text()->text())
+                     : range == InRange::inner ? writeCodeLine(item->text()->text())
                                                : item->text()->text();
       // "* " and a text of stars and spaces would read as a rule.
       if (item->type() == ListItemType::unordered && text.contains(u'*') &&

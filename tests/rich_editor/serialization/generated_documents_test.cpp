@@ -144,10 +144,13 @@ struct Generator {
         // A code run as the editor makes it: an empty first and last line.
         nodes.append(std::make_shared<ListItemNode>(newId(), ListItemType::code, AttributedText::create(), -1));
         const int lines = below(3);
-        for (int l = 0; l < lines; ++l)
-          nodes.append(std::make_shared<ListItemNode>(newId(), ListItemType::code,
-                                                      AttributedText::create(text(10).remove(u'\n')),
+        for (int l = 0; l < lines; ++l) {
+          // Pasting splits lines at an empty line, so a code line holds single line feeds only.
+          QString line = text(10);
+          while (line.contains(QLatin1String("\n\n"))) line.replace(QLatin1String("\n\n"), QLatin1String("\n"));
+          nodes.append(std::make_shared<ListItemNode>(newId(), ListItemType::code, AttributedText::create(line),
                                                       below(4) ? 0 : 1 + below(2)));
+        }
         nodes.append(std::make_shared<ListItemNode>(newId(), ListItemType::code, AttributedText::create(), -2));
       } else if (kind < 11) {
         nodes.append(HorizontalRuleNode::create(newId()));
@@ -366,7 +369,8 @@ TEST(GeneratedDocuments, FoundCasesSurvive) {
                 item(T::code, "", -2), TableNode::create(newId(), {{" a ", "  "}}, std::nullopt, false)})},
       {"code lines that look like other lines",
        nodesOf({item(T::code, "", -1), item(T::code, "```"), item(T::code, "|!|"), item(T::code, "{{SPACE}}"),
-                item(T::code, "&#32;x"), item(T::code, "&#38;"), item(T::code, "<!-- -->"), item(T::code, "", -2)})},
+                item(T::code, "&#32;x"), item(T::code, "&#38;"), item(T::code, "<!-- -->"), item(T::code, "x&#10;"),
+                item(T::code, "\na\n"), item(T::code, "&#32;"), item(T::code, " "), item(T::code, "", -2)})},
       {"styles beginning or ending on white space",
        nodesOf({ParagraphNode::create(newId(), styled("a b", {{boldAttribution, 0, 1}})),
                 ParagraphNode::create(newId(), styled("a b", {{italicsAttribution, 1, 2}, {codeAttribution, 1, 1}})),
@@ -384,6 +388,7 @@ TEST(GeneratedDocuments, FoundCasesSurvive) {
       {"two code runs in a row",
        nodesOf({item(T::code, "", -1), item(T::code, "a"), item(T::code, "", -2), item(T::code, "", -1),
                 item(T::code, "", -2)})},
+      {"marker in a run of typed underscores", nodesOf({ParagraphNode::create(newId(), styled("_a __", {{ttAttribution, 4, 4}}))})},
       {"block starts after white space",
        nodesOf({para("\t```"), para("\u3000# a"), para("  \n```"), para("\t\t1. x"), para("\u3000- y")})},
   };
@@ -397,7 +402,7 @@ TEST(GeneratedDocuments, FoundTextsSettle) {
       "```\n\n",    "- **",    "> ```1  ",    "[>_***<](\\&lt;>)| ", "[- [x] ]()a<{{SPACE}}&lt;` ",
       "* [a](u)\nb", "|a|\n\n|---|",
       "    > ",      "  ```x",  ")[1---](<!-- -->)---__---", "[a](<b(c>)", "| a |\n\n<!-- -->\n\n| b |",
-      "<!-- -->",   "&#32;a&#x20;", "**&#10;b**", "　```x",
+      "<!-- -->",   "&#32;a&#x20;", "**&#10;b**", "　```x", "_> &#32;<b> __\\__",
   };
   for (const char *c : cases) {
     const QString once = asOpened(save(QString::fromUtf8(c)));
