@@ -310,7 +310,7 @@ class AngleScan {
     qsizetype j = i + 1;
     if (j < n && (line_.at(j) == u'/' || line_.at(j) == u'!' || line_.at(j) == u'?')) ++j;
     if (j >= n || !letter(line_.at(j))) return -1;
-    while (j < n && (letter(line_.at(j)) || line_.at(j).isDigit() || line_.at(j) == u'-')) ++j;
+    while (j < n && (markdown::isAsciiAlnum(line_.at(j).unicode()) || line_.at(j) == u'-')) ++j;
     if (j >= n) return -1;
     if (line_.at(j) == u'>') return j + 1;
     if (!ecma::isSpace(line_.at(j).unicode())) return -1;
