@@ -449,7 +449,8 @@ TEST_F(NotePageTest, KeysGoThroughTheDispatchAndTheTextAutosave) {
   QTest::keyClick(page()->textEditor(), Qt::Key_Space);
   spin(80);
   EXPECT_GE(saved.count(), 1);
-  EXPECT_EQ(em->entity->content->indexOf("第一段ab "), 0);
+  // The space typed last is kept: trailing white space is stored as a character reference.
+  EXPECT_EQ(em->entity->content->indexOf("第一段ab&#32;"), 0);
   EXPECT_EQ(em->entity->tags, QStringList{"t"});
   EXPECT_NE(QString::fromStdString(readJson(Entity::filePathFor("a1"))["content"].get<std::string>()).indexOf("第一段ab"), -1);
   // Keys the text does not take reach the page's listener.
