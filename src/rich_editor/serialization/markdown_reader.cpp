@@ -294,6 +294,17 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
         continue;
       }
       QString line = chunk;
+      if (range == InRange::start || range == InRange::end) {
+        // A fence line: the run's edge, its text after the three backticks (readCodeLine).
+        qsizetype spaces = 0;
+        while (spaces < line.size() && line.at(spaces) == u' ') ++spaces;
+        if (spaces < 2) allIndented = false;
+        minIndent = std::min(minIndent, int(spaces / 2));
+        result.append(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::code,
+                                                     AttributedText::create(readCodeLine(line.mid(spaces + 3))),
+                                                     range == InRange::start ? -1 : -2));
+        continue;
+      }
       if (range == InRange::inner) {
         // A code line: two spaces a level, then its text (readCodeLine).
         qsizetype spaces = 0;
@@ -319,8 +330,6 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
       if (auto *item = dynamic_cast<ListItemNode *>(node.get())) {
         if (item->indent() < 1) allIndented = false;
         minIndent = std::min(minIndent, item->indent());
-        if (range == InRange::start) item->setIndent(-1);
-        if (range == InRange::end) item->setIndent(-2);
       }
       result.append(node);
     } catch (const std::exception &e) {

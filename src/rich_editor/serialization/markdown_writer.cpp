@@ -605,10 +605,10 @@ QString serializeDocumentToMarkdown(const MutableDocument &doc) {
       const bool fenceLine = item->type() == ListItemType::code && range != InRange::inner && range != InRange::none;
       const QString indent = item->indent() > 0 && !fenceLine ? QString(item->indent() * 2, QLatin1Char(' '))
                                                               : QString();
-      // Code lines are read back as written, so they are written as they are.
-      QString text = item->type() != ListItemType::code ? escapeBlockStart(encodedText(*item, {.leading = true, .trailing = true}), BlockContext::nested)
-                     : range == InRange::inner ? writeCodeLine(item->text()->text())
-                                               : item->text()->text();
+      // Code lines are read back as written (writeCodeLine).
+      QString text = item->type() == ListItemType::code
+                         ? writeCodeLine(item->text()->text())
+                         : escapeBlockStart(encodedText(*item, {.leading = true, .trailing = true}), BlockContext::nested);
       // "* " and a text of stars and spaces would read as a rule.
       if (item->type() == ListItemType::unordered && text.contains(u'*') &&
           std::all_of(text.begin(), text.end(), [](QChar c) { return c == u'*' || c == u' ' || c == u'\t'; }) &&

@@ -141,17 +141,19 @@ struct Generator {
                                                     type == ListItemType::ordered ? below(12) : 0,
                                                     type == ListItemType::checkbox && below(2)));
       } else if (kind < 10) {
-        // A code run as the editor makes it: an empty first and last line.
-        nodes.append(std::make_shared<ListItemNode>(newId(), ListItemType::code, AttributedText::create(), -1));
-        const int lines = below(3);
-        for (int l = 0; l < lines; ++l) {
+        // A code run as the editor makes it: a first and a last line, mostly empty.
+        auto codeText = [&] {
           // Pasting splits lines at an empty line, so a code line holds single line feeds only.
           QString line = text(10);
           while (line.contains(QLatin1String("\n\n"))) line.replace(QLatin1String("\n\n"), QLatin1String("\n"));
-          nodes.append(std::make_shared<ListItemNode>(newId(), ListItemType::code, AttributedText::create(line),
-                                                      below(4) ? 0 : 1 + below(2)));
-        }
-        nodes.append(std::make_shared<ListItemNode>(newId(), ListItemType::code, AttributedText::create(), -2));
+          return AttributedText::create(line);
+        };
+        auto fenceText = [&] { return below(3) ? AttributedText::create() : codeText(); };
+        nodes.append(std::make_shared<ListItemNode>(newId(), ListItemType::code, fenceText(), -1));
+        const int lines = below(3);
+        for (int l = 0; l < lines; ++l)
+          nodes.append(std::make_shared<ListItemNode>(newId(), ListItemType::code, codeText(), below(4) ? 0 : 1 + below(2)));
+        nodes.append(std::make_shared<ListItemNode>(newId(), ListItemType::code, fenceText(), -2));
       } else if (kind < 11) {
         nodes.append(HorizontalRuleNode::create(newId()));
       } else {
@@ -367,6 +369,9 @@ TEST(GeneratedDocuments, FoundCasesSurvive) {
       {"white space at the ends of code lines and cells",
        nodesOf({item(T::code, "", -1), item(T::code, "  x  "), item(T::code, "\t"), item(T::code, " a`b", 1),
                 item(T::code, "", -2), TableNode::create(newId(), {{" a ", "  "}}, std::nullopt, false)})},
+      {"text on fence lines",
+       nodesOf({item(T::code, " a", -1), item(T::code, "x"), item(T::code, "b`c\n", -2), item(T::code, "```", -1),
+                item(T::code, "\t", -2)})},
       {"code lines that look like other lines",
        nodesOf({item(T::code, "", -1), item(T::code, "```"), item(T::code, "|!|"), item(T::code, "{{SPACE}}"),
                 item(T::code, "&#32;x"), item(T::code, "&#38;"), item(T::code, "<!-- -->"), item(T::code, "x&#10;"),
