@@ -52,6 +52,9 @@ const QList<Shape> &noteShapes() {
       {"code run", [](int n) { return "```\n\n" + QString("x < y\n\n").repeated(n / 7) + "```\n\n"; }},
       {"fences", [](int n) { return QString("```\n\n").repeated(n / 5); }},
       {"backslashes", [](int n) { return QString("\\*\\\\").repeated(n / 4); }},
+      {"angle brackets", [](int n) { return QString("<a ").repeated(n / 3) + QString("<a").repeated(n / 4) + ">"; }},
+      {"white space references", [](int n) { return QString("&#32;**&#10;a&#9;** &#x20;").repeated(n / 24); }},
+      {"indented code lines", [](int n) { return "```\n\n" + QString("   &#32;x \n\n").repeated(n / 12) + "```\n\n"; }},
   };
   return list;
 }
