@@ -5,6 +5,7 @@
 #include "app/my_app.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
+#include "dataMachine/machine_testing.h"
 #include "pages/home_page.h"
 #include "ui_kit/app_bar_search.h"
 #include "widgets/home_actions.h"
@@ -26,16 +27,17 @@ void settle() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-// A record changed in memory, then the store notifies: what every listener
-// (shell, home window, list) pays after an autosave's write.
+// One record changed in memory, then the store's notification of that record
+// alone: what every listener (shell, home window, navigation column, list)
+// pays after an autosave's write, with the changed row repainted. arg 0: the
+// open note (top of the list); 1: a note further down.
 void BM_NotifyOneRecordChange(benchmark::State &state) {
   NoteMachine &store = *app->noteMachine();
-  EntityPtr e = store.getEntityById(store.allNoteList.first());
+  const QString id = state.range(0) == 0 ? store.curEntityId : store.allNoteList[store.allNoteList.size() / 2];
   const int builds = app->shell()->themeBuilds();
   int n = 0;
   for (auto _ : state) {
-    e->update({.title = QStringLiteral("title %1").arg(++n)});
-    store.refresh();
+    NoteMachineTesting::changeRecord(store, id, {.title = QStringLiteral("title %1").arg(++n)});
     settle();
   }
   if (app->shell()->themeBuilds() != builds) state.SkipWithError("the shell rebuilt its themes");
@@ -90,7 +92,7 @@ void BM_NotifySettingsChange(benchmark::State &state) {
 }
 }  // namespace
 
-BENCHMARK(BM_NotifyOneRecordChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NotifyOneRecordChange)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpdateEntityAndPaintList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeOneSearchCharacter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NotifySettingsChange)->Unit(benchmark::kMicrosecond);

@@ -44,7 +44,11 @@ QStringList NoteMachine::settingsSnapshot() const {
           QString::number(int(toolMenu))};
 }
 
-void NoteMachine::notify() {
+void NoteMachine::notify() { emitPending(true); }
+
+void NoteMachine::notifyRecords() { emitPending(false); }
+
+void NoteMachine::emitPending(bool state) {
   // Taken before emitting: a listener may change the store again.
   const QSet<QString> entities = std::exchange(pendingEntities_, {});
   const bool lists = std::exchange(pendingLists_, false);
@@ -53,11 +57,13 @@ void NoteMachine::notify() {
   if (settingsDiffer) lastSettings_ = std::move(settings);
   const bool currentDiffers = curEntityId != lastCurrent_;
   if (currentDiffers) lastCurrent_ = curEntityId;
+  state = state || lists || settingsDiffer || currentDiffers;
 
   if (lists) emit listsChanged();
   for (const QString &id : entities) emit entityChanged(id);
   if (settingsDiffer) emit settingsChanged();
   if (currentDiffers) emit currentEntityChanged(lastCurrent_);
+  if (state) emit stateChanged();
   emit changed();
 }
 
@@ -126,12 +132,8 @@ bool NoteMachine::updateEntity(const QString &id, const Entity::Update &update) 
   e->update(update);
   bool ok = writeEntity(e);
   ok = save() && ok;
-  for (QVariantMap &entry : searchList) {
-    if (entry.value(QStringLiteral("id")).toString() != id) continue;
-    entry = searchEntry(*e);
-    break;
-  }
-  notify();
+  refreshSearchEntry(*e);
+  notifyRecords();
   return ok;
 }
 
@@ -149,7 +151,7 @@ bool NoteMachine::saveEditedEntity(const EntityPtr &e, const Entity::Update &upd
   updateSearchListWithoutChange();
   updateSearchListAfterChange(e->id);
   const bool ok = save();
-  notify();
+  notifyRecords();
   return ok;
 }
 

@@ -27,6 +27,7 @@
 #include "dataMachine/entity_map.h"
 
 #include <QColor>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -84,15 +85,16 @@ public:
   EntityPtr getEntityById(const QString &id) const;
   // Adopts note files that no list names.
   void checkEntityFold();
+  // Tells every listener that anything may have changed.
   void refresh();
   // Updates one note's record, writes its note file and the index, refreshes
-  // its search-list row and notifies with entityChanged(id) (no list or
-  // settings signal). False when the id has no record or a write failed.
+  // its search-list row and notifies with entityChanged(id) only (no list,
+  // settings or state signal). False when the id has no record or a write failed.
   bool updateEntity(const QString &id, const Entity::Update &update);
   // The autosave's write of a note (also one no longer open): updates the
   // record and writes its note file; when that worked refreshes the search
   // list's titles, moves the note to its top, writes the index and notifies
-  // with entityChanged(id). A failed note-file write is not reported here
+  // with entityChanged(id) (and the list signals when the note moved). A failed note-file write is not reported here
   // (the caller does) and gives false; the file stays as it was.
   bool saveEditedEntity(const EntityPtr &e, const Entity::Update &update);
   // Index file name for the current user: "db.json" or "<phone>-db.json".
@@ -292,12 +294,22 @@ signals:
   void settingsChanged();
   // The open note changed (id "" for none).
   void currentEntityChanged(const QString &id);
+  // Every notification except one that only changed notes' records (an
+  // autosave, a record update): views showing more than a note's own row
+  // refresh here and follow entityChanged() for rows.
+  void stateChanged();
   // A write failed; the data stays in memory. The text is for the user.
   void writeFailed(const QString &message);
 
 private:
-  // Emits the narrow signals of what changed since the last notify, then changed().
+  friend struct NoteMachineTesting;
+  // Emits the narrow signals of what changed since the last notify, then
+  // stateChanged() and changed().
   void notify();
+  // notify() for an operation that changed only the marked records: no
+  // stateChanged() unless lists, settings or the open note changed too.
+  void notifyRecords();
+  void emitPending(bool state);
   void markEntity(const QString &id) { pendingEntities_.insert(id); }
   void markLists() { pendingLists_ = true; }
   // Guarded writes: a failure is reported and gives false, never throws.
@@ -313,6 +325,11 @@ private:
   void createGuideNotes();
   void scheduleSearchCleanup(const QString &id, bool fromSearchListOnly);
   QVariantMap searchEntry(const Entity &e) const;
+  // The search list's entry of a note, made from its record.
+  void refreshSearchEntry(const Entity &e);
+  // The row of a note in the search list, -1 when absent.
+  int searchRowOf(const QString &id) const;
+  mutable QHash<QString, int> searchRows_;  // a cache, checked on every use
   void openEntity(const QString &id);
   // The record in entityMap, else the note read from its file.
   EntityPtr findEntity(const QString &id);

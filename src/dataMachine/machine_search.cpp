@@ -12,6 +12,36 @@ QVariantMap NoteMachine::searchEntry(const Entity &e) const {
           {QStringLiteral("updateTime"), e.updateTime}};
 }
 
+namespace {
+// Whether a search-list entry names the note (compared without a copy).
+bool entryHasId(const QVariantMap &entry, const QString &id) {
+  const auto it = entry.constFind(QStringLiteral("id"));
+  if (it == entry.cend()) return false;
+  if (it->metaType().id() == QMetaType::QString) return *static_cast<const QString *>(it->constData()) == id;
+  return it->toString() == id;
+}
+}  // namespace
+
+int NoteMachine::searchRowOf(const QString &id) const {
+  // The cache is checked on every use and rebuilt when the list has changed
+  // under it, so the places that rewrite the list need not keep it.
+  const int cached = searchRows_.value(id, -1);
+  if (cached >= 0 && cached < searchList.size() && entryHasId(searchList[cached], id)) return cached;
+  int found = -1;
+  for (int i = 0; i < searchList.size() && found < 0; ++i)
+    if (entryHasId(searchList[i], id)) found = i;
+  if (found < 0) return -1;
+  searchRows_.clear();
+  searchRows_.reserve(searchList.size());
+  for (int i = searchList.size() - 1; i >= 0; --i)  // the first of repeated ids wins
+    searchRows_.insert(searchList[i].value(QStringLiteral("id")).toString(), i);
+  return found;
+}
+
+void NoteMachine::refreshSearchEntry(const Entity &e) {
+  if (const int row = searchRowOf(e.id); row >= 0) searchList[row] = searchEntry(e);
+}
+
 void NoteMachine::openEntity(const QString &id) {
   if (!curEntityId.isEmpty()) {
     EntityPtr open = currentEntity ? currentEntity : entityMap.value(curEntityId);

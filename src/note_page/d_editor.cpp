@@ -43,7 +43,9 @@ DEditor::DEditor(NoteMachine *noteMachine, EditorMachine *editorMachine, QWidget
   centre->addStretch();
   stack_->addWidget(loading_);
 
-  if (noteMachine_) connect(noteMachine_, &NoteMachine::changed, this, &DEditor::scheduleRefresh);
+  // A record written without other changes (the autosave of this page's own
+  // note, a layer switch that refreshes the editor itself) needs no new page.
+  if (noteMachine_) connect(noteMachine_, &NoteMachine::stateChanged, this, &DEditor::scheduleRefresh);
   if (editorMachine_) connect(editorMachine_, &EditorMachine::changed, this, &DEditor::scheduleRefresh);
   refreshNow();
 }

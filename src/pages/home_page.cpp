@@ -27,7 +27,7 @@ HomePage::HomePage(const AppContext &context, EditorMachine *editorMachine, QWid
   body()->addWidget(view_);
   view_->left()->userLabel()->setSyncRun([this] { dataInit(); });
   if (c.noteMachine)
-    connect(c.noteMachine, &NoteMachine::changed, this, [this] {
+    connect(c.noteMachine, &NoteMachine::stateChanged, this, [this] {
       if (queued_) return;
       queued_ = true;
       QTimer::singleShot(0, this, [this] {

@@ -239,7 +239,7 @@ PcView::PcView(const AppContext &context, HomeActions *actions, QWidget *parent)
   for (Qt::Edges e : {Qt::Edges(Qt::TopEdge), Qt::Edges(Qt::RightEdge), Qt::Edges(Qt::RightEdge | Qt::BottomEdge),
                       Qt::Edges(Qt::BottomEdge)})
     strips_ << new ResizeStrip(e, this);
-  if (context_.noteMachine) connect(context_.noteMachine, &NoteMachine::changed, this, &PcView::scheduleRefresh);
+  if (context_.noteMachine) connect(context_.noteMachine, &NoteMachine::stateChanged, this, &PcView::scheduleRefresh);
   if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, &PcView::scheduleRefresh);
   refresh();
 }

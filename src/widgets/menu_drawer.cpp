@@ -205,9 +205,10 @@ bool FoldList::refresh() {
     // Only some notes' records changed: their shown rows alone, unless the
     // tree below them changed shape.
     bool changed = false, reshaped = false;
-    for (size_t i = 0; i < rows_.size() && !reshaped; ++i) {
-      nav::NavRow &row = rows_[i];
-      if (row.kind != nav::RowKind::note || !ids.contains(row.id)) continue;
+    for (const QString &id : ids) {
+      const int i = noteRows_.value(id, -1);
+      if (i < 0) continue;
+      nav::NavRow &row = rows_[size_t(i)];
       EntityPtr e = store->entityMap.value(row.id);
       if (!e || !e->children.isEmpty() != row.hasChildren || e->isOpen != row.expanded) {
         reshaped = true;
@@ -219,7 +220,7 @@ bool FoldList::refresh() {
       now.selected = e->id == store->curEntityId;
       if (now == row) continue;
       row = std::move(now);
-      updateRow(int(i));
+      updateRow(i);
       changed = true;
     }
     if (!reshaped) return changed;
@@ -227,6 +228,7 @@ bool FoldList::refresh() {
   std::vector<nav::NavRow> rows = nav::buildRows(*store, fold_ ? fold_->sections() : nav::Sections{});
   if (rows == rows_) return false;
   rows_ = std::move(rows);
+  indexRows();
   if (hover_.row >= int(rows_.size())) hover_ = {};
   if (dragging()) {
     // The rows moved under the pointer: the drop target is found again on the next move.
@@ -274,10 +276,13 @@ void FoldList::resizeEvent(QResizeEvent *event) {
 
 QPoint FoldList::scroll() const { return QPoint(0, verticalScrollBar()->value()); }
 
-int FoldList::rowOfNote(const QString &id) const {
+int FoldList::rowOfNote(const QString &id) const { return noteRows_.value(id, -1); }
+
+void FoldList::indexRows() {
+  noteRows_.clear();
+  noteRows_.reserve(qsizetype(rows_.size()));
   for (size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i].kind == nav::RowKind::note && rows_[i].id == id) return int(i);
-  return -1;
+    if (rows_[i].kind == nav::RowKind::note) noteRows_.insert(rows_[i].id, int(i));
 }
 
 int FoldList::rowOfKind(nav::RowKind kind) const {
@@ -862,10 +867,13 @@ MenuDrawer::MenuDrawer(const AppContext &context, HomeActions *actions, QWidget 
   recycle_ = new RecycleItem(context_, actions, this);
   settings_ = new SettingsItem(context_, this);
   if (NoteMachine *store = context_.noteMachine) {
-    connect(store, &NoteMachine::listsChanged, list_, &FoldList::markAll);
-    connect(store, &NoteMachine::currentEntityChanged, list_, &FoldList::markAll);
-    connect(store, &NoteMachine::entityChanged, list_, &FoldList::markEntity);
-    connect(store, &NoteMachine::changed, this, [this] {
+    // A record-only notification (an autosave) touches the rows of its notes alone.
+    connect(store, &NoteMachine::entityChanged, list_, [this](const QString &id) {
+      list_->markEntity(id);
+      list_->scheduleRefresh();
+    });
+    connect(store, &NoteMachine::stateChanged, this, [this] {
+      list_->markAll();
       list_->scheduleRefresh();
       recycle_->refresh();
     });

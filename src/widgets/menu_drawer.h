@@ -15,6 +15,7 @@
 #include "widgets/nav_model.h"
 
 #include <QAbstractScrollArea>
+#include <QHash>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -128,6 +129,8 @@ protected:
 
 private:
   void relayout();
+  // Rebuilds noteRows_ from rows_.
+  void indexRows();
   void updateScrollRange();
   void setHover(const Hit &hit);
   void updateRow(int row);
@@ -145,6 +148,7 @@ private:
   QPointer<FoldMachine> fold_;
   NavLook look_;
   std::vector<nav::NavRow> rows_;
+  QHash<QString, int> noteRows_;  // note id -> row of rows_
   std::vector<int> tops_;  // row tops, plus the end
   Hit hover_;
   Hit pressed_;

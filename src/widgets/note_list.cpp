@@ -69,7 +69,7 @@ const QString &textOf(const QVariantMap &m, const QString &key) {
   return *static_cast<const QString *>(it->constData());
 }
 
-NoteListModel::Row rowOf(const QVariantMap &m) {
+NoteListModel::Row rowFrom(const QVariantMap &m) {
   return {m.value(kId).toString(), m.value(kTitle).toString(), m.value(kSummary).toString(), m.value(kSecret).toBool(),
           m.value(kTime).toLongLong()};
 }
@@ -81,41 +81,86 @@ bool sameRow(const NoteListModel::Row &r, const QVariantMap &m) {
   return (secret == m.cend() ? false : secret->toBool()) == r.isSecret &&
          (time == m.cend() ? 0 : time->toLongLong()) == r.updateTime;
 }
+
+// Whether the entry names the note `id`.
+bool hasId(const QVariantMap &m, const QString &id) {
+  const auto it = m.constFind(kId);
+  if (it == m.cend()) return false;
+  return it->metaType().id() == QMetaType::QString ? textOf(m, kId) == id : it->toString() == id;
+}
 }  // namespace
 
+void NoteListModel::reindex(int from, int to) {
+  for (int i = from; i <= to; ++i) rowIndex_.insert(rows_[size_t(i)].id, i);
+}
+
 void NoteListModel::refresh(const QList<QVariantMap> &searchList, const QString &openId, bool masked) {
-  // Every notification lands here: the usual case (same notes in the same
-  // order, at most a few changed) compares in place and copies nothing.
-  bool sameIds = size_t(searchList.size()) == rows_.size();
-  for (size_t i = 0; sameIds && i < rows_.size(); ++i) {
-    const QVariantMap &m = searchList[qsizetype(i)];
-    const auto it = m.constFind(kId);
-    sameIds = it != m.cend() && (it->metaType().id() == QMetaType::QString ? textOf(m, kId) == rows_[i].id
-                                                                           : it->toString() == rows_[i].id);
+  // The usual cases (same notes in the same order, at most a few changed; or
+  // one note moved to the top by its save) compare in place and copy nothing.
+  const qsizetype n = qsizetype(rows_.size());
+  bool sameIds = searchList.size() == n;
+  if (sameIds && n > 1 && !hasId(searchList[0], rows_[0].id)) {
+    const int k = rowOf(searchList[0].value(kId).toString());
+    bool moved = k > 0;
+    for (qsizetype i = 1; moved && i <= k; ++i) moved = hasId(searchList[i], rows_[size_t(i - 1)].id);
+    for (qsizetype i = k + 1; moved && i < n; ++i) moved = hasId(searchList[i], rows_[size_t(i)].id);
+    if (moved) {
+      beginMoveRows({}, k, k, {}, 0);
+      std::rotate(rows_.begin(), rows_.begin() + k, rows_.begin() + k + 1);
+      reindex(0, k);
+      endMoveRows();
+    } else {
+      sameIds = false;
+    }
   }
+  for (qsizetype i = 0; sameIds && i < n; ++i) sameIds = hasId(searchList[i], rows_[size_t(i)].id);
   if (!sameIds) {
     std::vector<Row> next;
     next.reserve(size_t(searchList.size()));
-    for (const QVariantMap &m : searchList) next.push_back(rowOf(m));
+    for (const QVariantMap &m : searchList) next.push_back(rowFrom(m));
     beginResetModel();
     rows_ = std::move(next);
+    rowIndex_.clear();
+    rowIndex_.reserve(qsizetype(rows_.size()));
+    reindex(0, int(rows_.size()) - 1);
     openId_ = openId;
     masked_ = masked;
     endResetModel();
     return;
   }
-  const bool lookChanged = openId != openId_ || masked != masked_;
-  openId_ = openId;
-  masked_ = masked;
-  int first = lookChanged && !rows_.empty() ? 0 : -1, last = lookChanged ? int(rows_.size()) - 1 : -1;
+  int first = -1, last = -1;
   for (size_t i = 0; i < rows_.size(); ++i) {
     const QVariantMap &m = searchList[qsizetype(i)];
     if (sameRow(rows_[i], m)) continue;
-    rows_[i] = rowOf(m);
-    if (first < 0 || int(i) < first) first = int(i);
-    last = std::max(last, int(i));
+    rows_[i] = rowFrom(m);
+    if (first < 0) first = int(i);
+    last = int(i);
   }
   if (first >= 0) emit dataChanged(index(first), index(last));
+  setLook(openId, masked);
+}
+
+bool NoteListModel::refreshRow(const QList<QVariantMap> &searchList, const QString &id) {
+  const int r = rowOf(id);
+  if (r < 0) return true;
+  if (r >= searchList.size() || !hasId(searchList[r], id)) return false;
+  const QVariantMap &m = searchList[r];
+  if (sameRow(rows_[size_t(r)], m)) return true;
+  rows_[size_t(r)] = rowFrom(m);
+  emit dataChanged(index(r), index(r));
+  return true;
+}
+
+void NoteListModel::setLook(const QString &openId, bool masked) {
+  if (masked != masked_) {
+    masked_ = masked;
+    if (!rows_.empty()) emit dataChanged(index(0), index(int(rows_.size()) - 1));
+  }
+  if (openId == openId_) return;
+  const int before = rowOf(openId_), after = rowOf(openId);
+  openId_ = openId;
+  for (int r : {before, after})
+    if (r >= 0) emit dataChanged(index(r), index(r));
 }
 
 int NoteListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
@@ -234,7 +279,17 @@ ListDrawer::ListDrawer(const AppContext &context, HomeActions *actions, QWidget 
   empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   empty_->hide();
   applyTheme();
-  if (context_.noteMachine) connect(context_.noteMachine, &NoteMachine::changed, this, &ListDrawer::scheduleRefresh);
+  if (NoteMachine *store = context_.noteMachine) {
+    connect(store, &NoteMachine::entityChanged, this, [this](const QString &id) {
+      pendingIds_.insert(id);
+      scheduleRefresh();
+    });
+    connect(store, &NoteMachine::stateChanged, this, [this] {
+      pendingAll_ = true;
+      scheduleRefresh();
+    });
+  }
+  // The lock and the open row only.
   if (context_.editorMachine) connect(context_.editorMachine, &EditorMachine::changed, this, &ListDrawer::scheduleRefresh);
   if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, [this] { applyTheme(); });
   refresh();
@@ -277,17 +332,31 @@ void ListDrawer::scheduleRefresh() {
   queued_ = true;
   QTimer::singleShot(0, this, [this] {
     queued_ = false;
-    refresh();
+    guarded(lcNoteList, "list refresh", [this] { applyPending(); });
   });
 }
 
 void ListDrawer::refresh() {
+  pendingAll_ = true;
+  applyPending();
+}
+
+void ListDrawer::applyPending() {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
   const bool masked = context_.editorMachine ? context_.editorMachine->isSecreting : true;
   const QString open = store->currentEntity ? store->curEntityId : QString();
-  model_->refresh(store->searchList, open, masked);
+  const QSet<QString> ids = std::exchange(pendingIds_, {});
+  bool all = std::exchange(pendingAll_, false);
+  for (auto it = ids.cbegin(); !all && it != ids.cend(); ++it) all = !model_->refreshRow(store->searchList, *it);
+  if (all) model_->refresh(store->searchList, open, masked);
+  else model_->setLook(open, masked);
   empty_->setVisible(model_->rowCount() == 0);
+}
+
+void ListDrawer::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
+  // QListView's own answer schedules a layout of every row.
+  QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void ListDrawer::resizeEvent(QResizeEvent *event) {

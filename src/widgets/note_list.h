@@ -7,6 +7,8 @@
 #include "widgets/animated_column.h"
 
 #include <QAbstractListModel>
+#include <QHash>
+#include <QSet>
 #include <QListView>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -27,8 +29,10 @@ std::function<qint64()> &clock();
 }  // namespace note_list
 
 // Rows of the store's search list, with the open note and the lock of secret
-// summaries. refresh() updates rows in place when the ids and their order are
-// unchanged, and resets otherwise.
+// summaries. A hash from note id to row is kept in step with the rows, so one
+// note's change touches its row alone (refreshRow). refresh() compares every
+// row: it updates rows in place when the ids and their order are unchanged,
+// moves the row when one note went to the top, and resets otherwise.
 class NoteListModel : public QAbstractListModel {
   Q_OBJECT
 public:
@@ -42,6 +46,14 @@ public:
   explicit NoteListModel(QObject *parent = nullptr);
 
   void refresh(const QList<QVariantMap> &searchList, const QString &openId, bool masked);
+  // One note's record changed: its row, found by id, takes its entry of the
+  // search list. False when the list is no longer in step with the rows (the
+  // caller then refreshes every row); a note without a row is no change.
+  bool refreshRow(const QList<QVariantMap> &searchList, const QString &id);
+  // The open note and the lock: only the rows whose look changes.
+  void setLook(const QString &openId, bool masked);
+  // The row of a note, -1 when it is not listed.
+  int rowOf(const QString &id) const { return rowIndex_.value(id, -1); }
   int rowCount(const QModelIndex &parent = {}) const override;
   QVariant data(const QModelIndex &index, int role) const override;
   const Row &row(int i) const { return rows_[size_t(i)]; }
@@ -53,7 +65,10 @@ public:
   QString shownTitle(int i) const;
 
 private:
+  // Brings rowIndex_ up to date for rows from..to.
+  void reindex(int from, int to);
   std::vector<Row> rows_;
+  QHash<QString, int> rowIndex_;
   QString openId_;
   bool masked_ = true;
 };
@@ -103,6 +118,8 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
+  // Rows have one fixed size: a changed row is repainted, never laid out again.
+  void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles = {}) override;
 
 private:
   void showMenu(int row);
@@ -113,6 +130,10 @@ private:
   NoteRowDelegate *delegate_ = nullptr;
   QLabel *empty_ = nullptr;
   bool queued_ = false;
+  // What the store said changed since the last update: every row, or some notes' rows.
+  bool pendingAll_ = true;
+  QSet<QString> pendingIds_;
+  void applyPending();
   QPersistentModelIndex pressed_;
 };
 

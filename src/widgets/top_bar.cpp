@@ -152,7 +152,13 @@ TopBar::TopBar(const AppContext &context, HomeActions *actions, QWidget *parent)
   toolBar_->setAutoFillBackground(true);
   WindowDragArea::install(this);
   WindowDragArea::install(leftBox_);
-  if (context_.noteMachine) connect(context_.noteMachine, &NoteMachine::changed, this, &TopBar::scheduleRefresh);
+  if (NoteMachine *store = context_.noteMachine) {
+    connect(store, &NoteMachine::stateChanged, this, &TopBar::scheduleRefresh);
+    // A record shows here only as a title of the open note's path.
+    connect(store, &NoteMachine::entityChanged, this, [this](const QString &id) {
+      if (inOpenPath(id)) scheduleRefresh();
+    });
+  }
   if (context_.editorMachine) connect(context_.editorMachine, &EditorMachine::changed, this, &TopBar::scheduleRefresh);
   if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, &TopBar::scheduleRefresh);
   refresh();
@@ -178,6 +184,18 @@ void TopBar::scheduleRefresh() {
 bool TopBar::hasNote() const {
   const NoteMachine *store = context_.noteMachine;
   return store && store->currentEntity && store->getEntityById(store->curEntityId);
+}
+
+bool TopBar::inOpenPath(const QString &id) const {
+  const NoteMachine *store = context_.noteMachine;
+  EntityPtr e = store ? store->currentEntity : nullptr;
+  // Bounded: a damaged tree may hold a cycle.
+  for (int depth = 0; e && depth < 1000; ++depth) {
+    if (e->id == id) return true;
+    if (e->parent.isEmpty()) return false;
+    e = store->getEntityById(e->parent);
+  }
+  return false;
 }
 
 void TopBar::refresh() {

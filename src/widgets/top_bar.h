@@ -111,6 +111,8 @@ public:
 
   // Whether a note is open (an open id without a record counts as none).
   bool hasNote() const;
+  // Whether the note is the open one or one of its ancestors.
+  bool inOpenPath(const QString &id) const;
   QList<BarButton *> leftGroup() const { return left_; }
   NotePath *path() const { return path_; }
   // Where the drawing pen bar goes; shown only while the drawing layer is on top.

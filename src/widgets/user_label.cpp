@@ -40,7 +40,7 @@ UserLabel::UserLabel(const AppContext &context, HomeActions *actions, QWidget *p
   sync_->setAutoRaise(true);
   sync_->setCursor(Qt::PointingHandCursor);
   connect(sync_, &QToolButton::clicked, this, [this] { guarded(lcUserLabel, "sync", [this] { pressSync(); }); });
-  if (context_.noteMachine) connect(context_.noteMachine, &NoteMachine::changed, this, &UserLabel::refresh);
+  if (context_.noteMachine) connect(context_.noteMachine, &NoteMachine::stateChanged, this, &UserLabel::refresh);
   if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, &UserLabel::applyTheme);
   applyTheme();
 }

@@ -7,15 +7,15 @@
 namespace {
 struct Heard {
   QStringList entities;
-  int lists = 0, settings = 0, current = 0, changed = 0;
+  int lists = 0, settings = 0, current = 0, state = 0, changed = 0;
   bool operator==(const Heard &o) const {
     return entities == o.entities && lists == o.lists && settings == o.settings && current == o.current &&
-           changed == o.changed;
+           state == o.state && changed == o.changed;
   }
 };
 std::ostream &operator<<(std::ostream &os, const Heard &h) {
   return os << "entities " << h.entities.join(',').toStdString() << " lists " << h.lists << " settings "
-            << h.settings << " current " << h.current << " changed " << h.changed;
+            << h.settings << " current " << h.current << " state " << h.state << " changed " << h.changed;
 }
 
 class SignalsTest : public StoreTest {
@@ -31,6 +31,7 @@ protected:
     QObject::connect(m.get(), &NoteMachine::listsChanged, [this] { ++heard.lists; });
     QObject::connect(m.get(), &NoteMachine::settingsChanged, [this] { ++heard.settings; });
     QObject::connect(m.get(), &NoteMachine::currentEntityChanged, [this] { ++heard.current; });
+    QObject::connect(m.get(), &NoteMachine::stateChanged, [this] { ++heard.state; });
     QObject::connect(m.get(), &NoteMachine::changed, [this] { ++heard.changed; });
   }
   std::unique_ptr<NoteMachine> m;
@@ -46,36 +47,44 @@ TEST_F(SignalsTest, EachOperationSaysWhatChanged) {
   } cases[] = {
       {"autosave-sized record change",
        [](NoteMachine &m) { m.updateEntity("a-1", {.title = QStringLiteral("T"), .content = QStringLiteral("x")}); },
-       {{"a-1"}, 0, 0, 0, 1}},
-      {"nothing changed", [](NoteMachine &m) { m.refresh(); }, {{}, 0, 0, 0, 1}},
-      {"fold a row", [](NoteMachine &m) { m.onToggleFold("b-1"); }, {{"b-1"}, 1, 0, 0, 1}},
-      {"favourite", [](NoteMachine &m) { m.toggleFav("b-1"); }, {{}, 1, 0, 0, 1}},
-      {"view switch", [](NoteMachine &m) { m.switchBar(); }, {{}, 0, 1, 0, 1}},
+       {{"a-1"}, 0, 0, 0, 0, 1}},
+      {"nothing changed", [](NoteMachine &m) { m.refresh(); }, {{}, 0, 0, 0, 1, 1}},
+      {"fold a row", [](NoteMachine &m) { m.onToggleFold("b-1"); }, {{"b-1"}, 1, 0, 0, 1, 1}},
+      {"favourite", [](NoteMachine &m) { m.toggleFav("b-1"); }, {{}, 1, 0, 0, 1, 1}},
+      {"view switch", [](NoteMachine &m) { m.switchBar(); }, {{}, 0, 1, 0, 1, 1}},
       {"theme colour set directly",
        [](NoteMachine &m) {
          m.themeColor = QColor(Qt::red);
          m.refresh();
        },
-       {{}, 0, 1, 0, 1}},
+       {{}, 0, 1, 0, 1, 1}},
       {"same colour again",
        [](NoteMachine &m) {
          m.themeColor = QColor(Qt::red);
          m.refresh();
        },
-       {{}, 0, 0, 0, 1}},
+       {{}, 0, 0, 0, 1, 1}},
       {"open another note",
        [](NoteMachine &m) {
          m.switchEntityOnly(QStringLiteral("b-1"));
          m.refresh();
        },
-       {{}, 0, 0, 1, 1}},
-      {"filter", [](NoteMachine &m) { m.setCurFoldType("FAVOURITE"); }, {{}, 1, 0, 0, 1}},
+       {{}, 0, 0, 1, 1, 1}},
+      {"filter", [](NoteMachine &m) { m.setCurFoldType("FAVOURITE"); }, {{}, 1, 0, 0, 1, 1}},
   };
   for (const auto &c : cases) {
     heard = {};
     c.run(*m);
     EXPECT_EQ(heard, c.expected) << c.name;
   }
+}
+
+TEST_F(SignalsTest, AnAutosaveOfTheTopNoteSaysOnlyItsRecord) {
+  m->saveEditedEntity(m->getEntityById("b-1"), {.title = QStringLiteral("first")});
+  heard = {};
+  m->saveEditedEntity(m->getEntityById("b-1"), {.title = QStringLiteral("again")});
+  EXPECT_EQ(heard, (Heard{{"b-1"}, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(m->searchList.first().value("title").toString(), "again");
 }
 
 TEST_F(SignalsTest, MovingANoteNamesTheRecordsItWrote) {

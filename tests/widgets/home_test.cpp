@@ -9,6 +9,7 @@
 #include "note_page/d_editor.h"
 #include "widgets/home_actions.h"
 #include "widgets/home_layout.h"
+#include "widgets/menu_drawer.h"
 #include "widgets/note_list.h"
 
 #include <QAbstractButton>
@@ -55,30 +56,75 @@ TEST(HomeMeasures, EditorWidthByColumnSwitches) {
   for (const Case &c : cases) EXPECT_EQ(HomePage::editorWidth(1160, c.showMenu, c.bar), c.width);
 }
 
-TEST(NoteListModelTest, UpdatesRowsInPlaceAndResetsOnNewOrder) {
+namespace {
+QVariantMap entry(const char *id, const char *title, qint64 t, bool secret = false) {
+  return QVariantMap{{"id", id}, {"title", title}, {"summary", "s"}, {"isSecret", secret}, {"updateTime", t}};
+}
+
+// What a model announced: resets, moves and the rows of each dataChanged.
+struct Announced {
+  int resets = 0, moves = 0;
+  QList<QPair<int, int>> changed;
+  explicit Announced(NoteListModel &model) {
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [this] { ++resets; });
+    QObject::connect(&model, &QAbstractItemModel::rowsMoved, [this] { ++moves; });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [this](const QModelIndex &a, const QModelIndex &b) { changed.append({a.row(), b.row()}); });
+  }
+};
+}  // namespace
+
+TEST(NoteListModelTest, UpdatesRowsInPlaceMovesToTheTopAndResetsOnNewOrder) {
   NoteListModel model;
-  auto entry = [](const char *id, const char *title, qint64 t, bool secret = false) {
-    return QVariantMap{{"id", id}, {"title", title}, {"summary", "s"}, {"isSecret", secret}, {"updateTime", t}};
-  };
-  model.refresh({entry("a", "A", 3), entry("b", "", 2, true)}, "a", true);
+  model.refresh({entry("a", "A", 3), entry("b", "", 2, true), entry("c", "C", 1)}, "a", true);
   EXPECT_EQ(model.shownTitle(1), "未命名");
   EXPECT_EQ(model.shownSummary(1), "*************");
   EXPECT_EQ(model.shownSummary(0), "s");
-  int resets = 0, changes = 0;
-  QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
-  QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { ++changes; });
-  model.refresh({entry("a", "A2", 3), entry("b", "", 2, true)}, "a", true);
-  EXPECT_EQ(resets, 0);
-  EXPECT_EQ(changes, 1);
-  model.refresh({entry("a", "A2", 3), entry("b", "", 2, true)}, "a", true);  // nothing changed
-  EXPECT_EQ(changes, 1);
-  model.refresh({entry("a", "A2", 3), entry("b", "", 2, true)}, "a", false);  // the lock lifted
+  Announced heard(model);
+  model.refresh({entry("a", "A2", 3), entry("b", "", 2, true), entry("c", "C", 1)}, "a", true);
+  EXPECT_EQ(heard.changed, (QList<QPair<int, int>>{{0, 0}}));
+  model.refresh({entry("a", "A2", 3), entry("b", "", 2, true), entry("c", "C", 1)}, "a", true);  // nothing changed
+  EXPECT_EQ(heard.changed.size(), 1);
+  model.refresh({entry("a", "A2", 3), entry("b", "", 2, true), entry("c", "C", 1)}, "a", false);  // the lock lifted
   EXPECT_EQ(model.shownSummary(1), "s");
-  model.refresh({entry("b", "", 4), entry("a", "A2", 3)}, "b", false);
-  EXPECT_EQ(resets, 1);
-  EXPECT_EQ(model.row(0).id, "b");
+  EXPECT_EQ(heard.changed.last(), (QPair<int, int>{0, 2}));
+
+  // A saved note goes to the top: one row moves, the others keep their data.
+  model.refresh({entry("c", "C2", 4), entry("a", "A2", 3), entry("b", "", 2, true)}, "a", false);
+  EXPECT_EQ(heard.moves, 1);
+  EXPECT_EQ(heard.resets, 0);
+  EXPECT_EQ(model.row(0).title, "C2");
+  EXPECT_EQ(heard.changed.last(), (QPair<int, int>{0, 0}));
+  for (const char *id : {"c", "a", "b"}) EXPECT_EQ(model.row(model.rowOf(id)).id, id);
+
+  // Any other new order starts over.
+  model.refresh({entry("b", "", 2), entry("c", "C2", 4), entry("x", "X", 0)}, "b", false);
+  EXPECT_EQ(heard.resets, 1);
+  EXPECT_EQ(heard.moves, 1);
+  EXPECT_EQ(model.rowOf("x"), 2);
+  EXPECT_EQ(model.rowOf("a"), -1);
 }
 
+TEST(NoteListModelTest, OneRecordTouchesItsRowAlone) {
+  NoteListModel model;
+  QList<QVariantMap> list{entry("a", "A", 3), entry("b", "B", 2), entry("c", "C", 1)};
+  model.refresh(list, "a", true);
+  Announced heard(model);
+  list[1] = entry("b", "B2", 2);
+  EXPECT_TRUE(model.refreshRow(list, "b"));
+  EXPECT_EQ(heard.changed, (QList<QPair<int, int>>{{1, 1}}));
+  EXPECT_EQ(model.row(1).title, "B2");
+  EXPECT_TRUE(model.refreshRow(list, "b"));  // unchanged: nothing announced
+  EXPECT_TRUE(model.refreshRow(list, "zz"));  // not listed: nothing to do
+  EXPECT_EQ(heard.changed.size(), 1);
+  // The list changed under the rows: the caller has to compare every row.
+  list.removeFirst();
+  EXPECT_FALSE(model.refreshRow(list, "b"));
+  // The open note moves: its old and new rows are repainted.
+  model.setLook("c", true);
+  EXPECT_EQ(heard.changed.mid(1), (QList<QPair<int, int>>{{0, 0}, {2, 2}}));
+  EXPECT_EQ(heard.resets, 0);
+}
 
 TEST_F(Home, ThreeColumnsAndTheEditorMeasures) {
   open();
@@ -179,6 +225,37 @@ TEST_F(Home, RowMenuDependsOnTheBinAndCopiesTheLink) {
   ASSERT_EQ(bin.size(), 2);
   EXPECT_EQ(bin[0].second, " 还原笔记");
   EXPECT_EQ(bin[1].second, " 永久删除");
+}
+
+TEST_F(Home, ARecordChangeRepaintsItsRowsAlone) {
+  open();
+  NoteListModel *model = list()->listModel();
+  ASSERT_GE(model->rowCount(), 3);
+  Announced heard(*model);
+
+  // The autosave of a note further down moves its row to the top.
+  const QString lower = model->row(model->rowCount() - 1).id;
+  store->saveEditedEntity(store->getEntityById(lower), {.title = QStringLiteral("saved")});
+  settle();
+  EXPECT_EQ(heard.moves, 1);
+  EXPECT_EQ(heard.resets, 0);
+  EXPECT_EQ(model->row(0).id, lower);
+  EXPECT_EQ(model->shownTitle(0), "saved");
+
+  // A record change in place: its list row and its navigation row alone.
+  FoldList *nav = home->view()->left()->drawer()->list();
+  const QString id = model->row(2).id;
+  const std::vector<nav::NavRow> navBefore = nav->rows();
+  heard.changed.clear();
+  store->updateEntity(id, {.title = QStringLiteral("renamed")});
+  settle();
+  EXPECT_EQ(heard.changed, (QList<QPair<int, int>>{{2, 2}}));
+  EXPECT_EQ(heard.resets + heard.moves, 1);
+  EXPECT_EQ(model->shownTitle(2), "renamed");
+  if (const int row = nav->rowOfNote(id); row >= 0) {
+    ASSERT_EQ(nav->rows().size(), navBefore.size());
+    EXPECT_EQ(nav->rows()[size_t(row)].text, "renamed");
+  }
 }
 
 TEST_F(Home, TypingSearchesAndTheHintFollowsTheFilter) {
