@@ -25,7 +25,9 @@ struct DefaultDocumentLayout::Row {
   Notifier::Handle listener = 0;
   int index = 0;
   std::unique_ptr<ComponentState> state;  // the realized component: its text is laid out
-  std::optional<ComponentView> view;      // the newest view while not realized
+  // The newest view while not realized. A text row gives it up once its height is
+  // estimated and builds it again when it is laid out.
+  std::unique_ptr<ComponentView> view;
   bool shown = false;                     // a builder answered
   ComponentKind kind = ComponentKind::unknown;
   bool dirty = true;
@@ -40,7 +42,7 @@ struct DefaultDocumentLayout::Row {
   qreal heightWidth = -1;  // the width `height` belongs to
   bool measured = false;   // `height` comes from a layout at heightWidth, not an estimate
 
-  const ComponentView *currentView() const { return state ? &state->view() : (view ? &*view : nullptr); }
+  const ComponentView *currentView() const { return state ? &state->view() : view.get(); }
 };
 
 DefaultDocumentLayout::DefaultDocumentLayout(QWidget *host)
@@ -313,7 +315,7 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
         if (row.state->widget()) std::erase(widgetRows_, &row);
         row.state.reset();
       }
-      row.view = std::move(*view);
+      row.view = std::make_unique<ComponentView>(std::move(*view));
       if (contentChanged || row.kind != oldKind) row.heightWidth = -1;  // the estimate is made again
     }
   }
@@ -399,9 +401,19 @@ qreal DefaultDocumentLayout::gapAfter(int i) const {
 
 void DefaultDocumentLayout::invalidateTops(int from) const { topsValidTo_ = std::min(topsValidTo_, std::max(0, from)); }
 
+// The row's view as it was last built: the same node, selection share and caret.
+std::unique_ptr<ComponentView> DefaultDocumentLayout::buildView(const Row &row) const {
+  ComponentContext context{host_, document_.get(), row.node, row.showCaret, row.selection, &extensions_};
+  for (const auto &builder : builders_)
+    if (auto view = builder(context)) return std::make_unique<ComponentView>(std::move(*view));
+  return nullptr;
+}
+
 // The height a row's text will take, from its length and font, until it is laid out.
 qreal DefaultDocumentLayout::estimateHeight(const Row &row) const {
+  std::unique_ptr<ComponentView> built;
   const ComponentView *view = row.currentView();
+  if (!view && row.shown) view = (built = buildView(row)).get();
   if (!view) return kMinRowHeight;
   const qreal width = componentWidth();
   if (!view->isText()) {
@@ -460,6 +472,7 @@ void DefaultDocumentLayout::ensureTops() const {
       row.height = estimateHeight(row);
       row.heightWidth = width;
       row.measured = false;
+      if (!row.state && row.view && row.view->isText()) row.view.reset();
     }
     row.gap = gapAfter(i);
     y += row.height + row.gap;
@@ -524,6 +537,7 @@ void DefaultDocumentLayout::realize(Row &row) const {
   if (!row.shown) return;
   const qreal width = componentWidth();
   if (!row.state) {
+    if (!row.view) row.view = buildView(row);
     if (!row.view) return;
     row.state = ComponentState::create(*row.view);
     row.view.reset();
@@ -597,7 +611,7 @@ void DefaultDocumentLayout::dropFarLayouts(int firstPainted, int lastPainted) co
     if (!row.state || row.state->widget() || !row.state->view().isText()) continue;
     if (row.index >= firstPainted - margin && row.index <= lastPainted + margin) continue;
     if (keep(row.id)) continue;
-    row.view = row.state->view();
+    row.view.reset();
     row.state.reset();
     --realizedCount_;
   }
