@@ -18,39 +18,40 @@ public:
 
   Handle addListener(Listener fn) {
     const Handle h = ++nextHandle_;
-    listeners_->push_back({h, std::make_shared<Listener>(std::move(fn))});
+    listeners_.push_back({h, std::move(fn)});
     return h;
   }
   void removeListener(Handle h) {
-    auto &v = *listeners_;
-    for (auto it = v.begin(); it != v.end(); ++it)
+    for (auto it = listeners_.begin(); it != listeners_.end(); ++it)
       if (it->handle == h) {
-        v.erase(it);
+        listeners_.erase(it);
         return;
       }
   }
-  bool hasListeners() const { return !listeners_->empty(); }
-  std::size_t listenerCount() const { return listeners_->size(); }
+  bool hasListeners() const { return !listeners_.empty(); }
+  std::size_t listenerCount() const { return listeners_.size(); }
 
   void notifyListeners() const {
-    // Snapshot so that changes to the list during the round are safe.
-    const auto snapshot = *listeners_;
+    // Snapshot (the listeners themselves, so that one removed while it runs
+    // stays alive) so that changes to the list during the round are safe.
+    const auto snapshot = listeners_;
     for (const auto &e : snapshot) {
       if (!stillListed(e.handle)) continue;
-      (*e.fn)();
+      e.fn();
     }
   }
 
 private:
   struct Entry {
     Handle handle;
-    std::shared_ptr<Listener> fn;
+    Listener fn;
   };
   bool stillListed(Handle h) const {
-    for (const auto &e : *listeners_)
+    for (const auto &e : listeners_)
       if (e.handle == h) return true;
     return false;
   }
-  std::shared_ptr<std::vector<Entry>> listeners_ = std::make_shared<std::vector<Entry>>();
+  // Held in place: most notifiers (every document node and text) have one or two listeners.
+  std::vector<Entry> listeners_;
   Handle nextHandle_ = 0;
 };
