@@ -204,14 +204,12 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
     if (chunk.size() < 3 || chunk.front() != u'|' || chunk.back() != u'|') return false;
     return std::none_of(chunk.begin(), chunk.end(), isLineEnd);
   };
-  // ^[ ]{0,24}(`{3,})[ ]?((?:.|\n)*)$ : up to 24 spaces, three backticks, then anything but
-  // a carriage return or a line or paragraph separator.
+  // Up to 24 spaces and three backticks. The text after them is the fence line's text, read as
+  // written, so a carriage return in it (pasted) does not stop the line from being a fence.
   auto isFence = [](const QString &chunk) {
     qsizetype p = 0;
     while (p < chunk.size() && p <= 24 && chunk.at(p) == u' ') ++p;
-    if (p > 24 || !QStringView(chunk).mid(p).startsWith(QLatin1String("```"))) return false;
-    return std::none_of(chunk.begin() + p, chunk.end(),
-                        [](QChar c) { return c == u'\r' || c == u'\u2028' || c == u'\u2029'; });
+    return p <= 24 && QStringView(chunk).mid(p).startsWith(QLatin1String("```"));
   };
 
   // Chunks, with the tables grouped. Which chunks stand for tables is kept beside the text, so

@@ -549,6 +549,11 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
     for (; lead < chars.size() && isSpace(lead); ++lead) asReference.push_back(lineAt(lead));
   if (ends.trailing)
     for (qsizetype k = chars.size() - 1; k >= lead && isSpace(k); --k) asReference.push_back(lineAt(k));
+  // A carriage return or a line or paragraph separator would end the line for the block reader.
+  for (qsizetype at = 0; at < line.size(); ++at)
+    if (origin[size_t(at)] != Origin::marker &&
+        (line.at(at) == u'\r' || line.at(at) == u'\u2028' || line.at(at) == u'\u2029'))
+      asReference.push_back(at);
   if (asReference.empty()) return needsEscapes ? escapeText(line, origin) : line;
   std::sort(asReference.begin(), asReference.end());
   asReference.erase(std::unique(asReference.begin(), asReference.end()), asReference.end());

@@ -79,9 +79,9 @@ QStringList writtenAndRead(const QList<DocumentNodePtr> &nodes) {
 
 // --- generation -------------------------------------------------------------------------
 
-// Characters a user types, weighted towards those the format gives a meaning, and white space
-// of every kind the reader could trim.
-const QString kAlphabet = QStringLiteral("ab 19.\\*_~`[]()!<>#-+|\n&;:{}=x中  \t\u3000");
+// Characters a user types or pastes, weighted towards those the format gives a meaning, white
+// space of every kind the reader could trim, and line ends other than the line feed.
+const QString kAlphabet = QStringLiteral("ab 19.\\*_~`[]()!<>#-+|\n&;:{}=x中  \t\u3000\r\u2028");
 
 struct Generator {
   std::mt19937 random;
@@ -162,7 +162,8 @@ struct Generator {
         const int rowCount = 1 + below(3);
         for (int r = 0; r < rowCount; ++r) {
           QStringList row;
-          for (int c = 0; c < columns; ++c) row.append(text(6).remove(u'\n'));
+          // A table row is one line.
+          for (int c = 0; c < columns; ++c) row.append(text(6).remove(u'\n').remove(u'\r').remove(u'\u2028'));
           rows.append(row);
         }
         const bool header = below(2);
@@ -394,6 +395,10 @@ TEST(GeneratedDocuments, FoundCasesSurvive) {
        nodesOf({item(T::code, "", -1), item(T::code, "a"), item(T::code, "", -2), item(T::code, "", -1),
                 item(T::code, "", -2)})},
       {"marker in a run of typed underscores", nodesOf({ParagraphNode::create(newId(), styled("_a __", {{ttAttribution, 4, 4}}))})},
+      {"carriage returns and line separators",
+       nodesOf({para("a\rb"), para("c\u2028", "header2"), item(T::unordered, "\r"),
+                ParagraphNode::create(newId(), styled("x\ry", {{boldAttribution, 0, 1}})), item(T::code, "\r", -1),
+                item(T::code, "\u2029"), item(T::code, "a\rb", -2)})},
       {"block starts after white space",
        nodesOf({para("\t```"), para("\u3000# a"), para("  \n```"), para("\t\t1. x"), para("\u3000- y")})},
   };
