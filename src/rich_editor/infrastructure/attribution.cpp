@@ -1,8 +1,26 @@
 #include "rich_editor/infrastructure/attribution.h"
 
+Attribution::Attribution(Kind kind, const QString &id, const QUrl &url) {
+  auto *d = new Data;
+  d->kind = kind;
+  d->id = id;
+  d->url = url;
+  d_.reset(d);
+}
+
+const QString &Attribution::noId() {
+  static const QString none;
+  return none;
+}
+
+const QUrl &Attribution::noUrl() {
+  static const QUrl none;
+  return none;
+}
+
 QString Attribution::toString() const {
-  if (isLink()) return QStringLiteral("[LinkAttribution]: ") + url_.toString();
-  return QStringLiteral("[NamedAttribution]: ") + id_;
+  if (isLink()) return QStringLiteral("[LinkAttribution]: ") + url().toString();
+  return QStringLiteral("[NamedAttribution]: ") + id();
 }
 
 QString AttributionSet::toString() const {

@@ -1,9 +1,12 @@
 // Attributions name the inline formatting of a span of text (bold, a link…)
 // or the block type of a paragraph. They are immutable values: two named
 // attributions are equal when their ids are, two links when their urls are.
+// A value is one shared pointer, so the markers of a text copy it cheaply.
 #pragma once
+#include <QExplicitlySharedDataPointer>
 #include <QList>
 #include <QMetaType>
+#include <QSharedData>
 #include <QString>
 #include <QUrl>
 #include <initializer_list>
@@ -12,43 +15,49 @@ class Attribution {
 public:
   Attribution() = default;
 
-  const QString &id() const { return id_; }
-  bool isLink() const { return kind_ == Kind::link; }
-  const QUrl &url() const { return url_; }
+  const QString &id() const { return d_ ? d_->id : noId(); }
+  bool isLink() const { return kind() == Kind::link; }
+  const QUrl &url() const { return d_ ? d_->url : noUrl(); }
   // Whether this attribution and another of the same id may share one span.
   bool canMergeWith(const Attribution &other) const { return *this == other; }
   QString toString() const;
 
   friend bool operator==(const Attribution &a, const Attribution &b) {
-    if (a.kind_ != b.kind_) return false;
-    return a.kind_ == Kind::link ? a.url_ == b.url_ : a.id_ == b.id_;
+    if (a.d_ == b.d_) return true;
+    if (a.kind() != b.kind()) return false;
+    return a.kind() == Kind::link ? a.url() == b.url() : a.id() == b.id();
   }
   friend bool operator!=(const Attribution &a, const Attribution &b) { return !(a == b); }
   friend size_t qHash(const Attribution &a, size_t seed = 0) {
-    return a.kind_ == Kind::link ? qHash(a.url_, seed) : qHash(a.id_, seed);
+    return a.kind() == Kind::link ? qHash(a.url(), seed) : qHash(a.id(), seed);
   }
 
 protected:
   enum class Kind { named, link };
-  Kind kind_ = Kind::named;
-  QString id_;
-  QUrl url_;
+  struct Data : QSharedData {
+    Kind kind = Kind::named;
+    QString id;
+    QUrl url;
+  };
+  Attribution(Kind kind, const QString &id, const QUrl &url);
+
+private:
+  Kind kind() const { return d_ ? d_->kind : Kind::named; }
+  static const QString &noId();
+  static const QUrl &noUrl();
+  QExplicitlySharedDataPointer<const Data> d_;  // null: the named attribution with no id
 };
 
 // An attribution that is nothing but its id ("bold", "header1"…).
 class NamedAttribution : public Attribution {
 public:
-  explicit NamedAttribution(const QString &id) { id_ = id; }
+  explicit NamedAttribution(const QString &id) : Attribution(Kind::named, id, QUrl()) {}
 };
 
 // A hyperlink over a span; its id is always "link".
 class LinkAttribution : public Attribution {
 public:
-  explicit LinkAttribution(const QUrl &url) {
-    kind_ = Kind::link;
-    id_ = QStringLiteral("link");
-    url_ = url;
-  }
+  explicit LinkAttribution(const QUrl &url) : Attribution(Kind::link, QStringLiteral("link"), url) {}
 };
 
 Q_DECLARE_METATYPE(Attribution)
