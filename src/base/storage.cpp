@@ -142,12 +142,21 @@ void removeAll(const QList<Copied> &made) {
 
 // Copies and checks one item; false when the copy differs or failed (nothing is
 // left then). A source deleted meanwhile (the program removed a note) is skipped.
-bool copyOne(const Item &it, QList<Copied> &made) {
+// With whileWritable the program may be writing the source during the copy: a
+// copy that differs from a source changed since it was looked at is kept under
+// the old size and time, so the final step on the UI thread copies it again.
+bool copyOne(const Item &it, QList<Copied> &made, bool whileWritable = false) {
   const QFileInfo source(it.from);
   Copied c{it.from, it.to, source.size(), source.lastModified()};
   QDir().mkpath(QFileInfo(it.to).absolutePath());
   QFile::remove(it.to);
-  if (!QFile::copy(it.from, it.to) || !sameBytes(it.from, it.to)) {
+  const bool copied = QFile::copy(it.from, it.to);
+  if (!copied || !sameBytes(it.from, it.to)) {
+    const QFileInfo now(it.from);
+    if (copied && whileWritable && now.exists() && (now.size() != c.size || now.lastModified() != c.modified)) {
+      made << c;
+      return true;
+    }
     QFile::remove(it.to);
     return !QFileInfo::exists(it.from);
   }
@@ -169,7 +178,7 @@ QList<Copied> copyPhase(const MovePlan &plan, const std::function<void(int, int)
   QList<Copied> made;
   int done = 0;
   for (const Item &it : items) {
-    if (!QFileInfo::exists(it.to) && !copyOne(it, made)) {
+    if (!QFileInfo::exists(it.to) && !copyOne(it, made, true)) {
       removeAll(made);
       fail(QStringLiteral("cannot copy %1 to %2").arg(it.from, it.to));
     }
