@@ -1,6 +1,7 @@
 // Opening a large note in the controller, one text undo in it, ticks of the
 // change loop and a scroll step that moves the render window.
 #include "base/file.h"
+#include "dataMachine/machine_testing.h"
 #include "drawing_board/drawing_controller.h"
 #include "dataMachine/machine.h"
 #include "editor/change_loop.h"
@@ -82,10 +83,10 @@ struct LoopBench {
     auto e = std::make_shared<Entity>(*bigNote());
     e->save();
     machine = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
-    machine->entityMap.insert(e->id, e);
-    machine->allNoteList << e->id;
-    machine->currentEntity = e;
-    machine->curEntityId = e->id;
+    NoteMachineTesting::state(*machine).entityMap.insert(e->id, e);
+    NoteMachineTesting::state(*machine).allNoteList << e->id;
+    NoteMachineTesting::state(*machine).currentEntity = e;
+    NoteMachineTesting::state(*machine).curEntityId = e->id;
     em.reInit(e);
     loop = std::make_unique<ChangeLoop>(machine.get(), &em, &sync);
     loop->tick();

@@ -3,6 +3,7 @@
 // that changes nothing, painting the visible rows, and a hover moving between
 // two rows (the row repaint included).
 #include "dataMachine/machine.h"
+#include "dataMachine/machine_testing.h"
 #include "widgets/menu_drawer.h"
 
 #include <QApplication>
@@ -26,16 +27,16 @@ struct Fixture {
         const QString cid = QStringLiteral("child-%1-%2").arg(i).arg(k);
         auto c = std::make_shared<Entity>(QStringLiteral("2.7.0"),
                                           Entity::NewArgs{.id = cid, .parent = id, .title = QStringLiteral("子笔记 %1").arg(k)});
-        store.entityMap.insert(cid, c);
-        store.allNoteList << cid;
+        NoteMachineTesting::state(store).entityMap.insert(cid, c);
+        NoteMachineTesting::state(store).allNoteList << cid;
         e->children << cid;
       }
       e->isOpen = i % 8 == 0;
-      store.entityMap.insert(id, e);
-      store.allNoteList << id;
-      store.foldList << id;
+      NoteMachineTesting::state(store).entityMap.insert(id, e);
+      NoteMachineTesting::state(store).allNoteList << id;
+      NoteMachineTesting::state(store).foldList << id;
     }
-    store.curEntityId = QStringLiteral("top-0");
+    NoteMachineTesting::state(store).curEntityId = QStringLiteral("top-0");
     changing = QStringLiteral("child-8-1");
     list = std::make_unique<FoldList>(AppContext{.noteMachine = &store}, nullptr, &fold);
     list->resize(200, 560);

@@ -4,6 +4,7 @@
 // pointer move of a stroke in the drawing layer, from the event to the
 // painted up layer.
 #include "base/device.h"
+#include "dataMachine/machine_testing.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
 #include "drawing_board/drawing_controller.h"
@@ -49,9 +50,9 @@ struct Page {
     note = bigNote(QStringLiteral("big"));
     note->save();
     machine = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
-    machine->entityMap.insert(note->id, note);
-    machine->allNoteList << note->id;
-    machine->foldList << note->id;
+    NoteMachineTesting::state(*machine).entityMap.insert(note->id, note);
+    NoteMachineTesting::state(*machine).allNoteList << note->id;
+    NoteMachineTesting::state(*machine).foldList << note->id;
     Device::setInfo({{"dpr", 1.0}, {"width", 1200.0}, {"height", 800.0}, {"type", "Pc"}});
     em = std::make_unique<EditorMachine>();
     em->setContentWidth(1200);

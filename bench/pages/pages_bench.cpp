@@ -33,7 +33,7 @@ void settle() {
 // open note (top of the list); 1: a note further down.
 void BM_NotifyOneRecordChange(benchmark::State &state) {
   NoteMachine &store = *app->noteMachine();
-  const QString id = state.range(0) == 0 ? store.curEntityId : store.allNoteList[store.allNoteList.size() / 2];
+  const QString id = state.range(0) == 0 ? store.curEntityId() : store.allNoteList()[store.allNoteList().size() / 2];
   const int builds = app->shell()->themeBuilds();
   int n = 0;
   for (auto _ : state) {
@@ -51,7 +51,7 @@ void BM_UpdateEntityAndPaintList(benchmark::State &state) {
   const int builds = app->shell()->themeBuilds();
   int n = 0;
   for (auto _ : state) {
-    const QString id = store.allNoteList[(n * 37) % store.allNoteList.size()];
+    const QString id = store.allNoteList()[(n * 37) % store.allNoteList().size()];
     store.updateEntity(id, {.title = QStringLiteral("title %1").arg(++n)});
     settle();
     list->viewport()->repaint();
@@ -85,7 +85,7 @@ void BM_NotifySettingsChange(benchmark::State &state) {
   NoteMachine &store = *app->noteMachine();
   int n = 0;
   for (auto _ : state) {
-    store.fontSize = (++n % 2) ? 17.0 : 16.0;
+    NoteMachineTesting::state(store).fontSize = (++n % 2) ? 17.0 : 16.0;
     store.refresh();
     settle();
   }

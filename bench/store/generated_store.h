@@ -3,6 +3,7 @@
 // current data folder.
 #pragma once
 #include "base/file.h"
+#include "dataMachine/machine_testing.h"
 #include "dataMachine/machine.h"
 
 #include <QDir>
@@ -23,16 +24,16 @@ inline void generate(int notes) {
                .updateTime = 1700000000000LL + i});
     if (isTop) {
       top = e;
-      m.foldList << e->id;
+      NoteMachineTesting::state(m).foldList << e->id;
     } else {
       top->children << e->id;
     }
-    m.allNoteList << e->id;
-    m.entityMap.insert(e->id, e);
+    NoteMachineTesting::state(m).allNoteList << e->id;
+    NoteMachineTesting::state(m).entityMap.insert(e->id, e);
   }
-  for (const QString &id : m.entityMap.keys()) m.entityMap.value(id)->save();
-  m.curEntityId = m.allNoteList.first();
-  for (const QString &id : m.entityMap.keys()) m.entityMap.value(id)->clearContent();
+  for (const QString &id : m.entityMap().keys()) m.entityMap().value(id)->save();
+  NoteMachineTesting::state(m).curEntityId = m.allNoteList().first();
+  for (const QString &id : m.entityMap().keys()) m.entityMap().value(id)->clearContent();
   m.save();
 }
 

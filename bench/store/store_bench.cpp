@@ -15,8 +15,8 @@ void BM_LoadStore(benchmark::State &state) {
   for (auto _ : state) {
     NoteMachine m(NoteMachine::Options{.startInit = false});
     m.init();
-    benchmark::DoNotOptimize(m.searchList.size());
-    if (m.allNoteList.size() != kNotes) state.SkipWithError("store not loaded");
+    benchmark::DoNotOptimize(m.searchList().size());
+    if (m.allNoteList().size() != kNotes) state.SkipWithError("store not loaded");
   }
 }
 
@@ -40,7 +40,7 @@ void BM_SaveIndexAfterOneChange(benchmark::State &state) {
   m.save();
   int n = 0;
   for (auto _ : state) {
-    const QString id = m.allNoteList[(n++ * 37) % m.allNoteList.size()];
+    const QString id = m.allNoteList()[(n++ * 37) % m.allNoteList().size()];
     m.getEntityById(id)->update({.title = QStringLiteral("changed %1").arg(n)});
     m.save();
   }
@@ -53,7 +53,7 @@ void BM_IndexTextAfterOneChange(benchmark::State &state) {
   benchmark::DoNotOptimize(m.indexText());
   int n = 0;
   for (auto _ : state) {
-    const QString id = m.allNoteList[(n++ * 37) % m.allNoteList.size()];
+    const QString id = m.allNoteList()[(n++ * 37) % m.allNoteList().size()];
     m.getEntityById(id)->update({.title = QStringLiteral("changed %1").arg(n)});
     benchmark::DoNotOptimize(m.indexText());
   }

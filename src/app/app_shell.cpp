@@ -29,16 +29,16 @@ Q_LOGGING_CATEGORY(lcShell, "app.shell", QtWarningMsg)
 
 ShellSettings settingsOf(const NoteMachine &store) {
   ShellSettings s;
-  switch (store.themeMode) {
+  switch (store.themeMode()) {
   case ThemeMode::light: s.themeMode = apptheme::Mode::light; break;
   case ThemeMode::dark: s.themeMode = apptheme::Mode::dark; break;
   case ThemeMode::system: s.themeMode = apptheme::Mode::system; break;
   }
-  s.theme = store.theme;
-  s.themeColor = store.themeColor;
-  s.themeColorDark = store.themeColorDark;
-  s.fontFamily = store.fontFamily;
-  s.fontSize = store.fontSize;
+  s.theme = store.theme();
+  s.themeColor = store.themeColor();
+  s.themeColorDark = store.themeColorDark();
+  s.fontFamily = store.fontFamily();
+  s.fontSize = store.fontSize();
   return s;
 }
 
@@ -67,7 +67,7 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *store, QWidget *parent) : 
             guard(lcShell, "write failure", [this](const QString &text) { toast_->error(text); }));
     // While the chosen font is not there yet (being downloaded), each notify looks for it again.
     connect(store, &NoteMachine::changed, this, guard(lcShell, "store change", [this, store] {
-      if (family_ != store->fontFamily) scheduleBuild();
+      if (family_ != store->fontFamily()) scheduleBuild();
     }));
   }
   guarded(lcShell, "first build", [this] { build(); });

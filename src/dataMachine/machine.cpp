@@ -17,13 +17,13 @@ NoteMachine::Delays &NoteMachine::delays() {
 NoteMachine::NoteMachine(QObject *parent) : NoteMachine(Options{}, parent) {}
 
 NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(parent) {
-  for (const char *t : {"ALL", "TAG", "FAVOURITE", "RECYCLE"}) foldTypeMap.insert(QLatin1String(t), QLatin1String(t));
-  userInfo = {{"name", QString()},  {"phone", QString()},  {"token", QString()},   {"id", QString()},
+  for (const char *t : {"ALL", "TAG", "FAVOURITE", "RECYCLE"}) s_.foldTypeMap.insert(QLatin1String(t), QLatin1String(t));
+  s_.userInfo = {{"name", QString()},  {"phone", QString()},  {"token", QString()},   {"id", QString()},
               {"cloud", false},     {"totalSpace", 0},     {"useSpace", 0}};
   buildGuides();
-  siteUrl = deployment::siteUrl();
-  cloudUrl = deployment::cloudUrl();
-  fileHostUrl = deployment::fileHostUrl();
+  s_.siteUrl = deployment::siteUrl();
+  s_.cloudUrl = deployment::cloudUrl();
+  s_.fileHostUrl = deployment::fileHostUrl();
   lastSettings_ = settingsSnapshot();
   // Qt's locale data needs no loading, so the date-format timer has no work here.
   if (options.startInit) QTimer::singleShot(0, this, [this] { initGuarded(); });
@@ -33,15 +33,15 @@ NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(pare
 NoteMachine::~NoteMachine() = default;
 
 QStringList NoteMachine::settingsSnapshot() const {
-  return {color_convert::colorToString(themeColor),
-          color_convert::colorToString(themeColorDark),
-          QString::number(int(themeMode)),
-          theme,
-          fontFamily,
-          QString::number(fontSize, 'g', 17),
-          QString::number(bar),
-          QString::number(int(showMenu)),
-          QString::number(int(toolMenu))};
+  return {color_convert::colorToString(s_.themeColor),
+          color_convert::colorToString(s_.themeColorDark),
+          QString::number(int(s_.themeMode)),
+          s_.theme,
+          s_.fontFamily,
+          QString::number(s_.fontSize, 'g', 17),
+          QString::number(s_.bar),
+          QString::number(int(s_.showMenu)),
+          QString::number(int(s_.toolMenu))};
 }
 
 void NoteMachine::notify() { emitPending(true); }
@@ -55,8 +55,8 @@ void NoteMachine::emitPending(bool state) {
   QStringList settings = settingsSnapshot();
   const bool settingsDiffer = settings != lastSettings_;
   if (settingsDiffer) lastSettings_ = std::move(settings);
-  const bool currentDiffers = curEntityId != lastCurrent_;
-  if (currentDiffers) lastCurrent_ = curEntityId;
+  const bool currentDiffers = s_.curEntityId != lastCurrent_;
+  if (currentDiffers) lastCurrent_ = s_.curEntityId;
   state = state || lists || settingsDiffer || currentDiffers;
 
   if (lists) emit listsChanged();
@@ -69,8 +69,8 @@ void NoteMachine::emitPending(bool state) {
 
 void NoteMachine::reportWriteError(const QString &what, const std::exception &error) {
   qCWarning(lcMachine) << "cannot write" << what << ":" << error.what();
-  errorTxt = QStringLiteral("保存失败：无法写入“%1”（数据文件夹只读或已满），更改暂时只保留在内存中").arg(what);
-  emit writeFailed(errorTxt);
+  s_.errorTxt = QStringLiteral("保存失败：无法写入“%1”（数据文件夹只读或已满），更改暂时只保留在内存中").arg(what);
+  emit writeFailed(s_.errorTxt);
   // Listeners hear of it once the operation has finished.
   if (notifyQueued_) return;
   notifyQueued_ = true;
@@ -97,7 +97,7 @@ bool NoteMachine::writeEntity(const EntityPtr &e) {
 void NoteMachine::retryFailedWrites() {
   // Quietly: the failure was reported when it happened.
   for (const QString &id : QSet<QString>(unsaved_)) {
-    EntityPtr e = entityMap.value(id);
+    EntityPtr e = s_.entityMap.value(id);
     try {
       if (e) e->save();
       unsaved_.remove(id);
@@ -106,7 +106,7 @@ void NoteMachine::retryFailedWrites() {
   }
   for (const QString &id : QSet<QString>(unremoved_)) {
     try {
-      if (!entityMap.contains(id)) file::removeFile(Entity::filePathFor(id));
+      if (!s_.entityMap.contains(id)) file::removeFile(Entity::filePathFor(id));
       unremoved_.remove(id);
     } catch (const std::exception &) {
     }
@@ -127,7 +127,7 @@ bool NoteMachine::removeEntityFile(const EntityPtr &e) {
 }
 
 bool NoteMachine::updateEntity(const QString &id, const Entity::Update &update) {
-  EntityPtr e = entityMap.value(id);
+  EntityPtr e = s_.entityMap.value(id);
   if (!e) return false;
   e->update(update);
   bool ok = writeEntity(e);
@@ -162,8 +162,8 @@ void NoteMachine::initGuarded() {
     init();
   } catch (const std::exception &e) {
     qWarning("the note store could not be loaded completely: %s", e.what());
-    errorTxt = QStringLiteral("数据加载失败：") + QString::fromUtf8(e.what());
-    isLoaded = true;
+    s_.errorTxt = QStringLiteral("数据加载失败：") + QString::fromUtf8(e.what());
+    s_.isLoaded = true;
     notify();
   }
 }

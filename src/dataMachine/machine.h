@@ -3,7 +3,8 @@
 // "<phone>-db.json" for a signed-in account), the signed-in user's data and the
 // web-service stand-ins. Views connect to changed() or, better, to the narrow
 // signals (one note's record, the tree and lists, settings, the open note) and
-// read the public fields.
+// read the state through const accessors; every change is an operation that
+// saves and notifies.
 //
 // Public operations never throw: a failed write (read-only or full data
 // folder) keeps the data in memory, sets errorTxt, emits writeFailed() and
@@ -224,62 +225,134 @@ public:
   void downloadFontFromUrl(const QString &name, std::function<void(bool, const QString &)> done);
   // Whether an address may be asked: https, or plain http to this machine only.
   static bool isAllowedAddress(const QUrl &url);
-  QString fileHostUrl;  // deployment setting
 
   // ---- state ------------------------------------------------------------------
-  EntityMap entityMap;
-  int totalCount = 0;
-  QStringList allNoteList;
-  QStringList foldList;
-  QStringList recycleList;
-  QStringList deletedList;
-  QStringList favList;
-  QStringList tagList;
-  QList<QVariantMap> searchList;  // {"id", "title", "summary", "isSecret", "updateTime"}
-  QString curEntityId;
-  EntityPtr currentEntity;
-  QString curFoldType = QStringLiteral("ALL");
-  QMap<QString, QString> foldTypeMap;
-  QString curTag;
-  bool isSearching = false;
-  QString errorTxt;
-  bool changeCurRefresh = false;
-  QString mainPage = QStringLiteral("/");
-  QString localPath;
-  QString version = QStringLiteral("2.7.0");
-  QString md5key;
-  bool isFirstLaunch = true;
-  QColor themeColor = QColor::fromRgba(0xFF212121);
-  QColor themeColorDark = QColor::fromRgba(0xFF212121);
-  ThemeMode themeMode = ThemeMode::system;
-  QString theme = QStringLiteral("def");
-  QString fontFamily = QStringLiteral("msyh");
-  double fontSize = 16.0;
-  qint64 lastUpdateTime = 0;
-  int bar = 2;
-  bool showMenu = true;
-  bool toolMenu = true;
-  QVariantMap userInfo;
-  bool isUpdating = false;
+  // What the store holds. Views read it through the const accessors below;
+  // every change goes through an operation of this class, which saves and
+  // notifies.
+  struct State {
+    EntityMap entityMap;
+    int totalCount = 0;
+    QStringList allNoteList;
+    QStringList foldList;
+    QStringList recycleList;
+    QStringList deletedList;
+    QStringList favList;
+    QStringList tagList;
+    QList<QVariantMap> searchList;  // {"id", "title", "summary", "isSecret", "updateTime"}
+    QString curEntityId;
+    EntityPtr currentEntity;
+    QString curFoldType = QStringLiteral("ALL");
+    QMap<QString, QString> foldTypeMap;
+    QString curTag;
+    bool isSearching = false;
+    QString errorTxt;
+    bool changeCurRefresh = false;
+    QString mainPage = QStringLiteral("/");
+    QString localPath;
+    QString version = QStringLiteral("2.7.0");
+    QString md5key;
+    bool isFirstLaunch = true;
+    QColor themeColor = QColor::fromRgba(0xFF212121);
+    QColor themeColorDark = QColor::fromRgba(0xFF212121);
+    ThemeMode themeMode = ThemeMode::system;
+    QString theme = QStringLiteral("def");
+    QString fontFamily = QStringLiteral("msyh");
+    double fontSize = 16.0;
+    qint64 lastUpdateTime = 0;
+    int bar = 2;
+    bool showMenu = true;
+    bool toolMenu = true;
+    QVariantMap userInfo;
+    bool isUpdating = false;
 
-  // Web-service data (deployment settings).
-  QString siteUrl;
-  QString cloudUrl;
-  QString apiBaseUrl;  // siteUrl + "/api", set by initHttp
-  int connectTimeoutMs = 10000;
-  int receiveTimeoutMs = 20000;
+    // Web-service data (deployment settings).
+    QString siteUrl;
+    QString cloudUrl;
+    QString apiBaseUrl;  // siteUrl + "/api", set by initHttp
+    QString fileHostUrl;
+    int connectTimeoutMs = 10000;
+    int receiveTimeoutMs = 20000;
 
-  // Guide notes: ids, titles and contents.
-  QStringList guideIds;
-  QStringList guideTitles;
-  QStringList guideContents;
+    // Guide notes: ids, titles and contents.
+    QStringList guideIds;
+    QStringList guideTitles;
+    QStringList guideContents;
 
-  // Set when the index file could not be read or decoded, or held a value of
-  // the wrong kind: index saves are refused for the rest of the session.
-  bool indexSaveBlocked = false;
-  QString indexError;
-  // True once init() has finished.
-  bool isLoaded = false;
+    // Set when the index file could not be read or decoded, or held a value of
+    // the wrong kind: index saves are refused for the rest of the session.
+    bool indexSaveBlocked = false;
+    QString indexError;
+    // True once init() has finished.
+    bool isLoaded = false;
+  };
+
+  const EntityMap &entityMap() const { return s_.entityMap; }
+  int totalCount() const { return s_.totalCount; }
+  const QStringList &allNoteList() const { return s_.allNoteList; }
+  const QStringList &foldList() const { return s_.foldList; }
+  const QStringList &recycleList() const { return s_.recycleList; }
+  const QStringList &deletedList() const { return s_.deletedList; }
+  const QStringList &favList() const { return s_.favList; }
+  const QStringList &tagList() const { return s_.tagList; }
+  const QList<QVariantMap> &searchList() const { return s_.searchList; }
+  const QString &curEntityId() const { return s_.curEntityId; }
+  const EntityPtr &currentEntity() const { return s_.currentEntity; }
+  const QString &curFoldType() const { return s_.curFoldType; }
+  const QMap<QString, QString> &foldTypeMap() const { return s_.foldTypeMap; }
+  const QString &curTag() const { return s_.curTag; }
+  bool isSearching() const { return s_.isSearching; }
+  const QString &errorTxt() const { return s_.errorTxt; }
+  bool changeCurRefresh() const { return s_.changeCurRefresh; }
+  const QString &mainPage() const { return s_.mainPage; }
+  const QString &localPath() const { return s_.localPath; }
+  const QString &version() const { return s_.version; }
+  const QString &md5key() const { return s_.md5key; }
+  bool isFirstLaunch() const { return s_.isFirstLaunch; }
+  QColor themeColor() const { return s_.themeColor; }
+  QColor themeColorDark() const { return s_.themeColorDark; }
+  ThemeMode themeMode() const { return s_.themeMode; }
+  const QString &theme() const { return s_.theme; }
+  const QString &fontFamily() const { return s_.fontFamily; }
+  double fontSize() const { return s_.fontSize; }
+  qint64 lastUpdateTime() const { return s_.lastUpdateTime; }
+  int bar() const { return s_.bar; }
+  bool showMenu() const { return s_.showMenu; }
+  bool toolMenu() const { return s_.toolMenu; }
+  const QVariantMap &userInfo() const { return s_.userInfo; }
+  bool isUpdating() const { return s_.isUpdating; }
+  const QString &siteUrl() const { return s_.siteUrl; }
+  const QString &cloudUrl() const { return s_.cloudUrl; }
+  const QString &apiBaseUrl() const { return s_.apiBaseUrl; }
+  const QString &fileHostUrl() const { return s_.fileHostUrl; }
+  int connectTimeoutMs() const { return s_.connectTimeoutMs; }
+  int receiveTimeoutMs() const { return s_.receiveTimeoutMs; }
+  const QStringList &guideIds() const { return s_.guideIds; }
+  const QStringList &guideTitles() const { return s_.guideTitles; }
+  const QStringList &guideContents() const { return s_.guideContents; }
+  bool indexSaveBlocked() const { return s_.indexSaveBlocked; }
+  const QString &indexError() const { return s_.indexError; }
+  bool isLoaded() const { return s_.isLoaded; }
+
+  // ---- settings (machine_tags.cpp) ---------------------------------------------
+  // Each stores a changed value (index file) and notifies; the same value
+  // again does nothing.
+  void setThemeMode(ThemeMode mode);
+  void setTheme(const QString &theme);
+  void setThemeColor(const QColor &color);
+  void setThemeColorDark(const QColor &color);
+  void setFontFamily(const QString &family);
+  void setFontSize(double size);
+
+  // ---- deployment settings: plain values, nothing stored or notified ----------
+  void setSiteUrl(const QString &url) { s_.siteUrl = url; }
+  void setCloudUrl(const QString &url) { s_.cloudUrl = url; }
+  void setApiBaseUrl(const QString &url) { s_.apiBaseUrl = url; }
+  void setFileHostUrl(const QString &url) { s_.fileHostUrl = url; }
+  void setTimeouts(int connectMs, int receiveMs) {
+    s_.connectTimeoutMs = connectMs;
+    s_.receiveTimeoutMs = receiveMs;
+  }
 
 signals:
   // Something changed (every notify).
@@ -338,6 +411,9 @@ private:
   void deleteOne(const EntityPtr &entity, bool deleteChildren);
   QVariantMap webServiceCall(const QString &what);
 
+  State s_;
+  // A setting changed to `value`: stored and notified; false when it was already so.
+  template <typename T> bool changeSetting(T &field, const T &value);
   std::unique_ptr<TextController> searchController_;
   QSet<QString> pendingEntities_;
   bool pendingLists_ = false;

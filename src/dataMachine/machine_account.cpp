@@ -40,17 +40,17 @@ bool NoteMachine::isAllowedAddress(const QUrl &url) {
 }
 
 void NoteMachine::getUserInfoApi(ResultDone done) {
-  const QString token = userInfo.value(QStringLiteral("token")).toString();
+  const QString token = s_.userInfo.value(QStringLiteral("token")).toString();
   if (token.isEmpty()) return answerLater(this, std::move(done), error(QStringLiteral("请先登录")));
-  const QUrl url(apiBaseUrl + QStringLiteral("/user/info"));
-  if (apiBaseUrl.isEmpty() || !isAllowedAddress(url))
+  const QUrl url(s_.apiBaseUrl + QStringLiteral("/user/info"));
+  if (s_.apiBaseUrl.isEmpty() || !isAllowedAddress(url))
     return answerLater(this, std::move(done), error(QStringLiteral("请求出错")));
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
   qCDebug(lcAccount) << "POST" << url.toString();  // before the "os" and "token" headers
   request.setRawHeader("os", "6");
   request.setRawHeader("token", token.toUtf8());
-  request.setTransferTimeout(receiveTimeoutMs);
+  request.setTransferTimeout(s_.receiveTimeoutMs);
   auto *client = new QNetworkAccessManager(this);
   QNetworkReply *reply = client->post(request, QByteArray());
   connect(reply, &QNetworkReply::finished, this, [this, reply, client, done = std::move(done)] {
@@ -81,7 +81,7 @@ void NoteMachine::getUserInfoApi(ResultDone done) {
                              {QStringLiteral("useSpace"), qint64(d.value(QStringLiteral("useSpace")).toDouble())},
                              {QStringLiteral("totalSpace"), qint64(d.value(QStringLiteral("totalSpace")).toDouble())},
                              {QStringLiteral("cloud"), cloud}};
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it) userInfo.insert(it.key(), it.value());
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) s_.userInfo.insert(it.key(), it.value());
     setUserInfo(fields);
     notify();
     finish({{QStringLiteral("status"), QStringLiteral("OK")}, {QStringLiteral("cloud"), cloud}});
@@ -98,11 +98,11 @@ void NoteMachine::downloadFontFromUrl(const QString &name, std::function<void(bo
   if (!file::isSafeName(fileName) || name.contains(QLatin1Char('/'))) return answer(false, QString());
   const QString path = file::localFile(QStringLiteral("fonts/") + fileName);
   if (QFileInfo::exists(path)) return answer(true, path);
-  const QUrl url(fileHostUrl + QStringLiteral("/static/fonts/") + QString::fromUtf8(QUrl::toPercentEncoding(fileName)));
-  if (fileHostUrl.isEmpty() || !isAllowedAddress(url)) return answer(false, path);
+  const QUrl url(s_.fileHostUrl + QStringLiteral("/static/fonts/") + QString::fromUtf8(QUrl::toPercentEncoding(fileName)));
+  if (s_.fileHostUrl.isEmpty() || !isAllowedAddress(url)) return answer(false, path);
   auto *client = new QNetworkAccessManager(this);
   QNetworkRequest request(url);
-  request.setTransferTimeout(receiveTimeoutMs);
+  request.setTransferTimeout(s_.receiveTimeoutMs);
   QNetworkReply *reply = client->get(request);
   connect(reply, &QNetworkReply::finished, this, [reply, client, path, answer] {
     reply->deleteLater();

@@ -13,9 +13,9 @@ const QString kSep = QStringLiteral("||");
 }  // namespace
 
 QString NoteMachine::remoteFileAddress(const QString &name) const {
-  const QString userId = userInfo.value(QStringLiteral("id")).toString();
+  const QString userId = s_.userInfo.value(QStringLiteral("id")).toString();
   if (verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK") || userId.isEmpty()) return {};
-  return fileHostUrl + userId + QStringLiteral("/") + name;
+  return s_.fileHostUrl + userId + QStringLiteral("/") + name;
 }
 
 QString NoteMachine::saveFileLocal(std::optional<qint64> size, const QString &source, const QString &extension,
@@ -56,7 +56,7 @@ bool NoteMachine::upLoadFile(const QString &link, const QString &type) {
   if (verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK")) return false;
   const QStringList pieces = link.split(kSep);
   const QString remote = pieces.last();
-  if (fileHostUrl.isEmpty() || !remote.contains(fileHostUrl)) return false;
+  if (s_.fileHostUrl.isEmpty() || !remote.contains(s_.fileHostUrl)) return false;
   // The storage key comes from the web service; its stand-in answers an error.
   return webServiceCall(QStringLiteral("/resource/oss/apply")).value(QStringLiteral("status")) == QLatin1String("OK");
 }

@@ -14,12 +14,12 @@ QString picture(int w, int h, const QString &name) {
 }  // namespace
 
 void NoteMachine::buildGuides() {
-  guideIds = {
+  s_.guideIds = {
       QStringLiteral("11111111-1111-1111-1111-111111111111"), QStringLiteral("22222222-2222-2222-2222-222222222222"),
       QStringLiteral("33333333-3333-3333-3333-333333333333"), QStringLiteral("44444444-4444-4444-4444-444444444444"),
       QStringLiteral("55555555-5555-5555-5555-555555555555"), QStringLiteral("66666666-6666-6666-6666-666666666666"),
   };
-  guideTitles = {
+  s_.guideTitles = {
       QStringLiteral("📁欢迎来到Korvane（柯凡文簿）"), QStringLiteral("⚠️window触控笔设置"),
       QStringLiteral("❤️界面操作说明"),                 QStringLiteral("📙文本编辑模式"),
       QStringLiteral("📗手写/思维导图/流程图"),          QStringLiteral("📘账号和云同步"),
@@ -105,5 +105,5 @@ void NoteMachine::buildGuides() {
                      "  6. 不要使用过于简单的密码。\n\n") +
       picture(400, 411, QStringLiteral("5f4dd076-3648-4caf-889f-dcff9bd12cb8.png")) + QStringLiteral("\n\n\n\n");
 
-  guideContents = {welcome, stylus, ui, text, layers, cloud};
+  s_.guideContents = {welcome, stylus, ui, text, layers, cloud};
 }

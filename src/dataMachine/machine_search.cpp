@@ -26,125 +26,125 @@ int NoteMachine::searchRowOf(const QString &id) const {
   // The cache is checked on every use and rebuilt when the list has changed
   // under it, so the places that rewrite the list need not keep it.
   const int cached = searchRows_.value(id, -1);
-  if (cached >= 0 && cached < searchList.size() && entryHasId(searchList[cached], id)) return cached;
+  if (cached >= 0 && cached < s_.searchList.size() && entryHasId(s_.searchList[cached], id)) return cached;
   int found = -1;
-  for (int i = 0; i < searchList.size() && found < 0; ++i)
-    if (entryHasId(searchList[i], id)) found = i;
+  for (int i = 0; i < s_.searchList.size() && found < 0; ++i)
+    if (entryHasId(s_.searchList[i], id)) found = i;
   if (found < 0) return -1;
   searchRows_.clear();
-  searchRows_.reserve(searchList.size());
-  for (int i = searchList.size() - 1; i >= 0; --i)  // the first of repeated ids wins
-    searchRows_.insert(searchList[i].value(QStringLiteral("id")).toString(), i);
+  searchRows_.reserve(s_.searchList.size());
+  for (int i = s_.searchList.size() - 1; i >= 0; --i)  // the first of repeated ids wins
+    searchRows_.insert(s_.searchList[i].value(QStringLiteral("id")).toString(), i);
   return found;
 }
 
 void NoteMachine::refreshSearchEntry(const Entity &e) {
-  if (const int row = searchRowOf(e.id); row >= 0) searchList[row] = searchEntry(e);
+  if (const int row = searchRowOf(e.id); row >= 0) s_.searchList[row] = searchEntry(e);
 }
 
 void NoteMachine::openEntity(const QString &id) {
-  if (!curEntityId.isEmpty()) {
-    EntityPtr open = currentEntity ? currentEntity : entityMap.value(curEntityId);
+  if (!s_.curEntityId.isEmpty()) {
+    EntityPtr open = s_.currentEntity ? s_.currentEntity : s_.entityMap.value(s_.curEntityId);
     // A note whose file could not be written keeps its layers in memory.
     if (open && !unsaved_.contains(open->id)) {
       open->clearContent();
-      entityMap.insert(curEntityId, open);
+      s_.entityMap.insert(s_.curEntityId, open);
     }
   }
-  curEntityId = id;
-  currentEntity = getEntityDetailById(id, true);
-  if (currentEntity && verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK"))
-    entityFileSync(currentEntity);
+  s_.curEntityId = id;
+  s_.currentEntity = getEntityDetailById(id, true);
+  if (s_.currentEntity && verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK"))
+    entityFileSync(s_.currentEntity);
 }
 
 void NoteMachine::switchEntity(const QString &id) {
   openEntity(id);
   setCurFoldType(QStringLiteral("ALL"));
-  updateSearchList(allNoteList);
-  curTag.clear();
-  totalCount = entityMap.size();
+  updateSearchList(s_.allNoteList);
+  s_.curTag.clear();
+  s_.totalCount = s_.entityMap.size();
   save(QString(), false);
 }
 
 void NoteMachine::switchEntityOnly(const std::optional<QString> &id) {
   QString target;
   if (id) target = *id;
-  else if (!allNoteList.isEmpty()) target = allNoteList.first();
+  else if (!s_.allNoteList.isEmpty()) target = s_.allNoteList.first();
   // With no live note there is nothing to open; the open note stays.
   else return;
   openEntity(target);
-  totalCount = entityMap.size();
+  s_.totalCount = s_.entityMap.size();
   save(QString(), false);
 }
 
 void NoteMachine::setCurFoldType(const QString &type) {
-  if (type == curFoldType) return;
-  curFoldType = type;
+  if (type == s_.curFoldType) return;
+  s_.curFoldType = type;
   markLists();
-  if (type == QLatin1String("ALL")) updateSearchList(allNoteList);
-  else if (type == QLatin1String("RECYCLE")) updateSearchList(recycleList);
-  else if (type == QLatin1String("FAVOURITE")) updateSearchList(favList);
+  if (type == QLatin1String("ALL")) updateSearchList(s_.allNoteList);
+  else if (type == QLatin1String("RECYCLE")) updateSearchList(s_.recycleList);
+  else if (type == QLatin1String("FAVOURITE")) updateSearchList(s_.favList);
   notify();
 }
 
 QString NoteMachine::curFoldText() const {
-  if (curFoldType == QLatin1String("TAG") && !curTag.isEmpty()) return QStringLiteral("#") + curTag;
-  if (curFoldType == QLatin1String("FAVOURITE")) return QStringLiteral("收藏");
-  if (curFoldType == QLatin1String("RECYCLE")) return QStringLiteral("回收站");
+  if (s_.curFoldType == QLatin1String("TAG") && !s_.curTag.isEmpty()) return QStringLiteral("#") + s_.curTag;
+  if (s_.curFoldType == QLatin1String("FAVOURITE")) return QStringLiteral("收藏");
+  if (s_.curFoldType == QLatin1String("RECYCLE")) return QStringLiteral("回收站");
   return QStringLiteral("所有笔记");
 }
 
 void NoteMachine::scheduleSearchCleanup(const QString &id, bool fromSearchListOnly) {
   QTimer::singleShot(delays().searchCleanup, this, [this, id, fromSearchListOnly] {
     if (fromSearchListOnly) {
-      searchList.removeIf([&](const QVariantMap &m) { return m.value(QStringLiteral("id")).toString() == id; });
+      s_.searchList.removeIf([&](const QVariantMap &m) { return m.value(QStringLiteral("id")).toString() == id; });
       return;
     }
-    allNoteList.removeAll(id);
-    entityMap.remove(id);
+    s_.allNoteList.removeAll(id);
+    s_.entityMap.remove(id);
   });
 }
 
 void NoteMachine::updateSearchList(const QStringList &ids) {
   markLists();
-  searchList.clear();
+  s_.searchList.clear();
   if (ids.isEmpty()) return;
-  searchList.reserve(ids.size());
+  s_.searchList.reserve(ids.size());
   for (const QString &id : ids) {
-    EntityPtr e = entityMap.value(id);
+    EntityPtr e = s_.entityMap.value(id);
     if (!e) {
       scheduleSearchCleanup(id, false);
       continue;
     }
     if (e->id != id) scheduleSearchCleanup(id, false);
-    searchList.append(searchEntry(*e));
+    s_.searchList.append(searchEntry(*e));
   }
   sortSearchList();
 }
 
 void NoteMachine::sortSearchList() {
-  if (searchList.isEmpty()) return;
+  if (s_.searchList.isEmpty()) return;
   std::vector<std::pair<qint64, int>> keys;
-  keys.reserve(searchList.size());
-  for (int i = 0; i < searchList.size(); ++i)
-    keys.emplace_back(searchList[i].value(QStringLiteral("updateTime")).toLongLong(), i);
+  keys.reserve(s_.searchList.size());
+  for (int i = 0; i < s_.searchList.size(); ++i)
+    keys.emplace_back(s_.searchList[i].value(QStringLiteral("updateTime")).toLongLong(), i);
   std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
   QList<QVariantMap> sorted;
-  sorted.reserve(searchList.size());
-  for (const auto &k : keys) sorted.append(std::move(searchList[k.second]));
-  searchList = std::move(sorted);
+  sorted.reserve(s_.searchList.size());
+  for (const auto &k : keys) sorted.append(std::move(s_.searchList[k.second]));
+  s_.searchList = std::move(sorted);
 }
 
 void NoteMachine::updateSearchListAfterChange(const QString &id) {
-  if (searchList.isEmpty() || searchList.first().value(QStringLiteral("id")).toString() == id) return;
-  updateSearchList(allNoteList);
+  if (s_.searchList.isEmpty() || s_.searchList.first().value(QStringLiteral("id")).toString() == id) return;
+  updateSearchList(s_.allNoteList);
   notify();
 }
 
 void NoteMachine::updateSearchListWithoutChange() {
-  for (QVariantMap &entry : searchList) {
+  for (QVariantMap &entry : s_.searchList) {
     const QString id = entry.value(QStringLiteral("id")).toString();
-    if (EntityPtr e = entityMap.value(id)) {
+    if (EntityPtr e = s_.entityMap.value(id)) {
       entry.insert(QStringLiteral("title"), e->title);
       entry.insert(QStringLiteral("summary"), e->summary);
     } else {
@@ -155,37 +155,37 @@ void NoteMachine::updateSearchListWithoutChange() {
 
 void NoteMachine::search(const QString &query, bool isTag) {
   markLists();
-  if (isSearching) return;
+  if (s_.isSearching) return;
   if (query.isEmpty()) {
-    updateSearchList(allNoteList);
+    updateSearchList(s_.allNoteList);
     notify();
     return;
   }
   const QString needle = query.toLower();
-  isSearching = true;
-  searchList.clear();
-  for (const QString &id : QStringList(allNoteList)) {
-    EntityPtr e = entityMap.value(id);
+  s_.isSearching = true;
+  s_.searchList.clear();
+  for (const QString &id : QStringList(s_.allNoteList)) {
+    EntityPtr e = s_.entityMap.value(id);
     if (!e) continue;
     bool match = std::any_of(e->tags.cbegin(), e->tags.cend(), [&](const QString &t) { return t.toLower() == needle; });
     if (!match && !isTag) {
       match = e->title.toLower().contains(needle) || e->summary.toLower().contains(needle);
       if (!match) {
-        const QString keepError = errorTxt;
+        const QString keepError = s_.errorTxt;
         EntityPtr full = getEntityDetailById(id);
-        errorTxt = keepError;
+        s_.errorTxt = keepError;
         match = full && full->content &&
                 (full->content->toLower().contains(needle) || full->mindMapContent.toLower().contains(needle) ||
                  full->flowChartContent.toLower().contains(needle));
       }
     }
     if (match) {
-      if (EntityPtr rec = entityMap.value(id)) searchList.append(searchEntry(*rec));
+      if (EntityPtr rec = s_.entityMap.value(id)) s_.searchList.append(searchEntry(*rec));
     }
   }
   sortSearchList();
   notify();
-  isSearching = false;
+  s_.isSearching = false;
 }
 
 TextController &NoteMachine::searchController() {

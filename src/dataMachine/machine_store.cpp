@@ -36,24 +36,24 @@ QString themeModeText(ThemeMode m) {
 }  // namespace
 
 QString NoteMachine::indexName() const {
-  const QString phone = userInfo.value(QStringLiteral("phone")).toString();
+  const QString phone = s_.userInfo.value(QStringLiteral("phone")).toString();
   if (phone.isEmpty()) return QStringLiteral("db.json");
   return phone + QStringLiteral("-db.json");
 }
 
 void NoteMachine::markIndexDamaged(const QString &why) {
   qCWarning(lcStore) << "index file" << indexName() << "is damaged:" << why;
-  if (indexError.isEmpty()) indexError = why;
-  indexSaveBlocked = true;
-  errorTxt = kIndexDamaged;
+  if (s_.indexError.isEmpty()) s_.indexError = why;
+  s_.indexSaveBlocked = true;
+  s_.errorTxt = kIndexDamaged;
 }
 
 void NoteMachine::init() {
   markLists();
-  isLoaded = false;
-  indexSaveBlocked = false;
-  indexError.clear();
-  localPath = file::getLocalPath();
+  s_.isLoaded = false;
+  s_.indexSaveBlocked = false;
+  s_.indexError.clear();
+  s_.localPath = file::getLocalPath();
   getUserFromLocal();
   const QString name = indexName();
   const bool exists = file::checkFile(name);
@@ -72,24 +72,24 @@ void NoteMachine::init() {
     // index's name: it is left alone and nothing is written over it.
     markIndexDamaged(QStringLiteral("is not a regular file inside the data folder"));
   }
-  if ((!exists && !indexSaveBlocked) || (bytes && bytes->isEmpty())) {
+  if ((!exists && !s_.indexSaveBlocked) || (bytes && bytes->isEmpty())) {
     file::checkDir(QStringLiteral("entity"));
     file::checkDir(QStringLiteral("file"));
-    isFirstLaunch = true;
+    s_.isFirstLaunch = true;
   } else if (bytes) {
     readIndex(*bytes);
-    if (entityMap.isEmpty() && !allNoteList.isEmpty()) {
-      for (const QString &id : QStringList(allNoteList)) getEntityDetailById(id);
+    if (s_.entityMap.isEmpty() && !s_.allNoteList.isEmpty()) {
+      for (const QString &id : QStringList(s_.allNoteList)) getEntityDetailById(id);
       save();
     }
   }
   // A damaged index keeps the store as read: no guide notes are made over it.
-  if (allNoteList.isEmpty() && !indexSaveBlocked) createGuideNotes();
+  if (s_.allNoteList.isEmpty() && !s_.indexSaveBlocked) createGuideNotes();
   checkEntityFold();
-  updateSearchList(allNoteList);
-  if (curEntityId.isEmpty() && !allNoteList.isEmpty()) curEntityId = allNoteList.first();
-  currentEntity = getEntityDetailById(curEntityId);
-  isLoaded = true;
+  updateSearchList(s_.allNoteList);
+  if (s_.curEntityId.isEmpty() && !s_.allNoteList.isEmpty()) s_.curEntityId = s_.allNoteList.first();
+  s_.currentEntity = getEntityDetailById(s_.curEntityId);
+  s_.isLoaded = true;
   notify();
   QTimer::singleShot(delays().analysis, this, [this] { analysis(); });
 }
@@ -108,7 +108,7 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
     markIndexDamaged(QStringLiteral("not a JSON object"));
     return;
   }
-  entityMap.clear();
+  s_.entityMap.clear();
   if (auto it = root.find("entityVos"); it != root.end() && !it->is_null()) {
     if (!it->is_object()) {
       markIndexDamaged(QStringLiteral("\"entityVos\" is not an object"));
@@ -126,23 +126,23 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
           continue;
         }
         auto v = obj.find("version");
-        const QString version = (v == obj.end() || v->is_null()) ? QString() : Entity::textForm(*v);
+        const QString fileVersion = (v == obj.end() || v->is_null()) ? QString() : Entity::textForm(*v);
         if (id.isEmpty() || (*status != 0 && *status != 1)) continue;
         if (!file::isSafeId(id)) {
           qCWarning(lcStore) << "skipping a summary record with an unusable id";
           continue;
         }
         try {
-          auto e = std::make_shared<Entity>(Entity::fromJson(obj, version, id, *status));
-          entityMap.insert(id, e);
-          entityMap.insert(q(rec.key()), e);
+          auto e = std::make_shared<Entity>(Entity::fromJson(obj, fileVersion, id, *status));
+          s_.entityMap.insert(id, e);
+          s_.entityMap.insert(q(rec.key()), e);
         } catch (const std::exception &ex) {
           markIndexDamaged(QStringLiteral("summary record %1: %2").arg(id, QString::fromUtf8(ex.what())));
         }
       }
     }
   }
-  totalCount = entityMap.size();
+  s_.totalCount = s_.entityMap.size();
 
   auto wrongKind = [this](const char *key) {
     markIndexDamaged(QStringLiteral("\"%1\" holds a value of the wrong kind").arg(QLatin1String(key)));
@@ -163,12 +163,12 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
       list << std::move(value);
     }
   };
-  readList("foldList", foldList);
-  readList("recycleList", recycleList);
-  readList("favList", favList);
-  readList("allNoteList", allNoteList);
-  readList("deletedList", deletedList);
-  readList("tagList", tagList);
+  readList("foldList", s_.foldList);
+  readList("recycleList", s_.recycleList);
+  readList("favList", s_.favList);
+  readList("allNoteList", s_.allNoteList);
+  readList("deletedList", s_.deletedList);
+  readList("tagList", s_.tagList);
 
   auto text = [&](const char *key, auto &&apply) {
     auto it = root.find(key);
@@ -184,94 +184,94 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
   };
   // Only the id here: the open note is read after the records are complete, so
   // an index whose records were lost is still rebuilt from the note files.
-  text("curEntity", [&](const QString &v) { curEntityId = v; });
-  text("md5key", [&](const QString &v) { md5key = v; });
-  if (!root.contains("isFirstLaunch")) isFirstLaunch = true;
-  flag("isFirstLaunch", isFirstLaunch);
-  text("themeColor", [&](const QString &v) { themeColor = color_convert::stringToColor(v); });
-  text("themeColorDark", [&](const QString &v) { themeColorDark = color_convert::stringToColor(v); });
+  text("curEntity", [&](const QString &v) { s_.curEntityId = v; });
+  text("md5key", [&](const QString &v) { s_.md5key = v; });
+  if (!root.contains("isFirstLaunch")) s_.isFirstLaunch = true;
+  flag("isFirstLaunch", s_.isFirstLaunch);
+  text("themeColor", [&](const QString &v) { s_.themeColor = color_convert::stringToColor(v); });
+  text("themeColorDark", [&](const QString &v) { s_.themeColorDark = color_convert::stringToColor(v); });
   text("themeMode", [&](const QString &v) {
-    themeMode = v == QLatin1String("light") ? ThemeMode::light
+    s_.themeMode = v == QLatin1String("light") ? ThemeMode::light
                 : v == QLatin1String("dark") ? ThemeMode::dark
                                              : ThemeMode::system;
   });
-  text("theme", [&](const QString &v) { theme = v; });
+  text("theme", [&](const QString &v) { s_.theme = v; });
   if (auto it = root.find("fontSize"); it != root.end()) {
-    if (it->is_number_float()) fontSize = it->get<double>();
+    if (it->is_number_float()) s_.fontSize = it->get<double>();
     else wrongKind("fontSize");
   }
-  text("fontFamily", [&](const QString &v) { fontFamily = v; });
+  text("fontFamily", [&](const QString &v) { s_.fontFamily = v; });
   if (auto it = root.find("lastUpdateTime"); it != root.end()) {
-    if (it->is_number_integer()) lastUpdateTime = it->get<qint64>();
+    if (it->is_number_integer()) s_.lastUpdateTime = it->get<qint64>();
     else wrongKind("lastUpdateTime");
   }
   if (auto it = root.find("bar"); it != root.end()) {
-    if (it->is_number_integer()) bar = it->get<int>();
+    if (it->is_number_integer()) s_.bar = it->get<int>();
     else wrongKind("bar");
   }
-  flag("showMenu", showMenu);
-  flag("toolMenu", toolMenu);
+  flag("showMenu", s_.showMenu);
+  flag("toolMenu", s_.toolMenu);
 }
 
 void NoteMachine::createGuideNotes() {
-  localPath = file::getLocalPath();
-  const QString guide1 = guideIds.first();
+  s_.localPath = file::getLocalPath();
+  const QString guide1 = s_.guideIds.first();
   // A guide whose note file already exists is adopted as stored, never overwritten.
   auto adopt = [this](const QString &id) -> bool {
     if (!file::checkFile(Entity::filePathFor(id))) return false;
-    const QString keepError = errorTxt;
+    const QString keepError = s_.errorTxt;
     EntityPtr e = getEntityDetailById(id);
-    errorTxt = keepError;
+    s_.errorTxt = keepError;
     if (e) dealWithStatus(e->status, id, e->parent);
     // A file that cannot be read stays untouched; the guide is left out.
     return true;
   };
   auto file = [this](const QString &id) {
-    recycleList.removeAll(id);
-    deletedList.removeAll(id);
-    if (!allNoteList.contains(id)) allNoteList.append(id);
+    s_.recycleList.removeAll(id);
+    s_.deletedList.removeAll(id);
+    if (!s_.allNoteList.contains(id)) s_.allNoteList.append(id);
   };
 
   EntityPtr first;
   const bool firstAdopted = adopt(guide1);
-  if (firstAdopted) first = entityMap.value(guide1);
-  else first = std::make_shared<Entity>(version, Entity::NewArgs{.id = guide1, .title = guideTitles[0]});
+  if (firstAdopted) first = s_.entityMap.value(guide1);
+  else first = std::make_shared<Entity>(s_.version, Entity::NewArgs{.id = guide1, .title = s_.guideTitles[0]});
   bool firstChanged = false;
   for (int i = 1; i < 6; ++i) {
-    const QString &id = guideIds[i];
+    const QString &id = s_.guideIds[i];
     if (adopt(id)) continue;
-    auto e = std::make_shared<Entity>(version, Entity::NewArgs{.id = id, .parent = guide1, .title = guideTitles[i]});
-    e->update({.content = guideContents[i], .height = 2000});
+    auto e = std::make_shared<Entity>(s_.version, Entity::NewArgs{.id = id, .parent = guide1, .title = s_.guideTitles[i]});
+    e->update({.content = s_.guideContents[i], .height = 2000});
     file(id);
     if (first && !first->children.contains(id)) {
       first->children.prepend(id);
       firstChanged = true;
     }
-    entityMap.insert(id, e);
+    s_.entityMap.insert(id, e);
     writeEntity(e);
   }
   if (!firstAdopted) {
-    first->update({.content = guideContents[0], .height = 2000});
+    first->update({.content = s_.guideContents[0], .height = 2000});
     first->isOpen = true;
-    if (!foldList.contains(guide1)) foldList.append(guide1);
+    if (!s_.foldList.contains(guide1)) s_.foldList.append(guide1);
     file(guide1);
-    entityMap.insert(guide1, first);
+    s_.entityMap.insert(guide1, first);
     writeEntity(first);
   } else if (first && firstChanged) {
     writeEntity(first);
   }
-  curTag.clear();
-  curEntityId = guide1;
-  totalCount = entityMap.size();
+  s_.curTag.clear();
+  s_.curEntityId = guide1;
+  s_.totalCount = s_.entityMap.size();
   save();
 }
 
 void NoteMachine::checkEntityFold() {
   const QStringList paths = file::readDirList(QStringLiteral("entity"));
   if (paths.isEmpty()) return;
-  QSet<QString> listed(allNoteList.cbegin(), allNoteList.cend());
+  QSet<QString> listed(s_.allNoteList.cbegin(), s_.allNoteList.cend());
   bool changed = false;
-  const QString keepError = errorTxt;
+  const QString keepError = s_.errorTxt;
   for (const QString &path : paths) {
     const QString name = path.section(QLatin1Char('/'), -1);
     if (!name.endsWith(QLatin1String(".json"))) continue;
@@ -280,26 +280,26 @@ void NoteMachine::checkEntityFold() {
     EntityPtr e = getEntityDetailById(id);
     if (!e) continue;
     if (e->status == 0) {
-      allNoteList.append(id);
+      s_.allNoteList.append(id);
       listed.insert(id);
-      if (e->parent.isEmpty() && !foldList.contains(id)) foldList.append(id);
+      if (e->parent.isEmpty() && !s_.foldList.contains(id)) s_.foldList.append(id);
       changed = true;
-    } else if (e->status == 1 && !recycleList.contains(id)) {
-      recycleList.append(id);
+    } else if (e->status == 1 && !s_.recycleList.contains(id)) {
+      s_.recycleList.append(id);
       changed = true;
     }
   }
   // Stray files in the folder are not the open note's error.
-  errorTxt = keepError;
-  totalCount = allNoteList.size();
+  s_.errorTxt = keepError;
+  s_.totalCount = s_.allNoteList.size();
   if (changed) save();
 }
 
-EntityPtr NoteMachine::getEntityById(const QString &id) const { return entityMap.value(id); }
+EntityPtr NoteMachine::getEntityById(const QString &id) const { return s_.entityMap.value(id); }
 
 EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
   if (id.isEmpty()) return nullptr;
-  if (EntityPtr e = entityMap.value(id); e && e->isContentLoaded()) {
+  if (EntityPtr e = s_.entityMap.value(id); e && e->isContentLoaded()) {
     if (isSwitch) e->isOpen = true;
     return e;
   }
@@ -308,13 +308,13 @@ EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
   const QString path = Entity::filePathFor(id);
   const file::ReadResult loaded = path.isEmpty() ? file::ReadResult{} : file::readInside(path, file::kMaxNoteFileBytes);
   if (!loaded.ok()) {
-    EntityPtr known = entityMap.value(id);
-    errorTxt = (known && (known->status == 0 || known->status == 1))
+    EntityPtr known = s_.entityMap.value(id);
+    s_.errorTxt = (known && (known->status == 0 || known->status == 1))
                    ? kNoteOpenError + QStringLiteral(" entityVos has this entity")
                    : kNoteOpenError;
     if (loaded.status == file::ReadResult::Status::tooLarge) {
       qCWarning(lcStore) << "note file" << path << "is larger than the read limit";
-      errorTxt += QStringLiteral("（笔记文件超过 %1 MB）").arg(file::kMaxNoteFileBytes >> 20);
+      s_.errorTxt += QStringLiteral("（笔记文件超过 %1 MB）").arg(file::kMaxNoteFileBytes >> 20);
     }
     return nullptr;
   }
@@ -323,7 +323,7 @@ EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
     if (jsonutil::tooDeep(text)) {
       // Kept untouched: nothing writes over a file that could not be read.
       qCWarning(lcStore) << "note file" << path << "is nested too deep; left as it is";
-      errorTxt = kNoteOpenError;
+      s_.errorTxt = kNoteOpenError;
       return nullptr;
     }
     const OJson obj = OJson::parse(text);
@@ -336,15 +336,15 @@ EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
       // its inner id would replace that note's record and, on the next save,
       // overwrite that note's own file.
       qCWarning(lcStore) << "note file" << path << "holds another note's id; skipped";
-      errorTxt = kNoteOpenError;
+      s_.errorTxt = kNoteOpenError;
       return nullptr;
     }
     auto v = obj.find("version");
-    const QString version = (v == obj.end() || v->is_null()) ? QString() : Entity::textForm(*v);
-    Entity read = Entity::fromJson(obj, version, fid, *status);
+    const QString fileVersion = (v == obj.end() || v->is_null()) ? QString() : Entity::textForm(*v);
+    Entity read = Entity::fromJson(obj, fileVersion, fid, *status);
     // A summary record is filled in place, so holders of it see the full record;
     // its expanded state in the tree is kept.
-    if (EntityPtr known = entityMap.value(fid)) {
+    if (EntityPtr known = s_.entityMap.value(fid)) {
       read.isOpen = known->isOpen || isSwitch;
       // Renumbering puts a new sibling place into the index without
       // rewriting the note file: the newer place wins.
@@ -357,7 +357,7 @@ EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
     }
     auto e = std::make_shared<Entity>(std::move(read));
     if (isSwitch) e->isOpen = true;
-    entityMap.insert(fid, e);
+    s_.entityMap.insert(fid, e);
     return e;
   } catch (const std::exception &ex) {
     qCWarning(lcStore) << "note file" << path << "cannot be read:" << ex.what();
@@ -379,28 +379,28 @@ void number(std::string &out, qint64 v) { out += std::to_string(v); }
 void list(std::string &out, const QStringList &v) { jsonwrite::appendList(out, v); }
 
 const IndexKey kIndexKeys[] = {
-    {"version", [](const NoteMachine &m, std::string &o) { text(o, m.version); }},
-    {"md5key", [](const NoteMachine &m, std::string &o) { text(o, m.md5key); }},
-    {"isFirstLaunch", [](const NoteMachine &m, std::string &o) { flag(o, m.isFirstLaunch); }},
-    {"themeColor", [](const NoteMachine &m, std::string &o) { text(o, color_convert::colorToString(m.themeColor)); }},
+    {"version", [](const NoteMachine &m, std::string &o) { text(o, m.version()); }},
+    {"md5key", [](const NoteMachine &m, std::string &o) { text(o, m.md5key()); }},
+    {"isFirstLaunch", [](const NoteMachine &m, std::string &o) { flag(o, m.isFirstLaunch()); }},
+    {"themeColor", [](const NoteMachine &m, std::string &o) { text(o, color_convert::colorToString(m.themeColor())); }},
     {"themeColorDark",
-     [](const NoteMachine &m, std::string &o) { text(o, color_convert::colorToString(m.themeColorDark)); }},
-    {"themeMode", [](const NoteMachine &m, std::string &o) { text(o, themeModeText(m.themeMode)); }},
-    {"theme", [](const NoteMachine &m, std::string &o) { text(o, m.theme); }},
-    {"fontSize", [](const NoteMachine &m, std::string &o) { o += OJson(m.fontSize).dump(); }},
-    {"fontFamily", [](const NoteMachine &m, std::string &o) { text(o, m.fontFamily); }},
-    {"totalCount", [](const NoteMachine &m, std::string &o) { number(o, m.totalCount); }},
-    {"curEntity", [](const NoteMachine &m, std::string &o) { text(o, m.curEntityId); }},
-    {"lastUpdateTime", [](const NoteMachine &m, std::string &o) { number(o, m.lastUpdateTime); }},
-    {"foldList", [](const NoteMachine &m, std::string &o) { list(o, m.foldList); }},
-    {"recycleList", [](const NoteMachine &m, std::string &o) { list(o, m.recycleList); }},
-    {"favList", [](const NoteMachine &m, std::string &o) { list(o, m.favList); }},
-    {"allNoteList", [](const NoteMachine &m, std::string &o) { list(o, m.allNoteList); }},
-    {"deletedList", [](const NoteMachine &m, std::string &o) { list(o, m.deletedList); }},
-    {"tagList", [](const NoteMachine &m, std::string &o) { list(o, m.tagList); }},
-    {"bar", [](const NoteMachine &m, std::string &o) { number(o, m.bar); }},
-    {"showMenu", [](const NoteMachine &m, std::string &o) { flag(o, m.showMenu); }},
-    {"toolMenu", [](const NoteMachine &m, std::string &o) { flag(o, m.toolMenu); }},
+     [](const NoteMachine &m, std::string &o) { text(o, color_convert::colorToString(m.themeColorDark())); }},
+    {"themeMode", [](const NoteMachine &m, std::string &o) { text(o, themeModeText(m.themeMode())); }},
+    {"theme", [](const NoteMachine &m, std::string &o) { text(o, m.theme()); }},
+    {"fontSize", [](const NoteMachine &m, std::string &o) { o += OJson(m.fontSize()).dump(); }},
+    {"fontFamily", [](const NoteMachine &m, std::string &o) { text(o, m.fontFamily()); }},
+    {"totalCount", [](const NoteMachine &m, std::string &o) { number(o, m.totalCount()); }},
+    {"curEntity", [](const NoteMachine &m, std::string &o) { text(o, m.curEntityId()); }},
+    {"lastUpdateTime", [](const NoteMachine &m, std::string &o) { number(o, m.lastUpdateTime()); }},
+    {"foldList", [](const NoteMachine &m, std::string &o) { list(o, m.foldList()); }},
+    {"recycleList", [](const NoteMachine &m, std::string &o) { list(o, m.recycleList()); }},
+    {"favList", [](const NoteMachine &m, std::string &o) { list(o, m.favList()); }},
+    {"allNoteList", [](const NoteMachine &m, std::string &o) { list(o, m.allNoteList()); }},
+    {"deletedList", [](const NoteMachine &m, std::string &o) { list(o, m.deletedList()); }},
+    {"tagList", [](const NoteMachine &m, std::string &o) { list(o, m.tagList()); }},
+    {"bar", [](const NoteMachine &m, std::string &o) { number(o, m.bar()); }},
+    {"showMenu", [](const NoteMachine &m, std::string &o) { flag(o, m.showMenu()); }},
+    {"toolMenu", [](const NoteMachine &m, std::string &o) { flag(o, m.toolMenu()); }},
 };
 }  // namespace
 
@@ -410,7 +410,7 @@ std::string NoteMachine::indexText() const {
   // Written directly: each summary record comes from its cache, so a save
   // after a few changes costs little.
   std::string out;
-  out.reserve(size_t(entityMap.size()) * 512 + size_t(allNoteList.size() + foldList.size()) * 48 + 4096);
+  out.reserve(size_t(s_.entityMap.size()) * 512 + size_t(s_.allNoteList.size() + s_.foldList.size()) * 48 + 4096);
   out += '{';
   for (const IndexKey &k : kIndexKeys) {
     out += '"';
@@ -421,7 +421,7 @@ std::string NoteMachine::indexText() const {
   }
   out += "\"entityVos\":{";
   bool firstRecord = true;
-  for (const auto &[k, e] : entityMap.entries()) {
+  for (const auto &[k, e] : s_.entityMap.entries()) {
     if (!firstRecord) out += ',';
     firstRecord = false;
     jsonwrite::appendString(out, k);
@@ -433,11 +433,11 @@ std::string NoteMachine::indexText() const {
 }
 
 bool NoteMachine::save(const QString &path, bool shouldUpdate) {
-  if (indexSaveBlocked) {
+  if (s_.indexSaveBlocked) {
     qCWarning(lcStore) << "index save refused: the index file could not be read in this session";
     return false;
   }
-  if (shouldUpdate) lastUpdateTime = Entity::nowMs();
+  if (shouldUpdate) s_.lastUpdateTime = Entity::nowMs();
   const QString name = path.isEmpty() ? indexName() : path;
   try {
     file::writeFileBytes(name, QByteArray::fromStdString(indexText()));

@@ -8,29 +8,29 @@ Q_LOGGING_CATEGORY(lcImport, "dataMachine.import", QtWarningMsg)
 
 void NoteMachine::addTag(const QString &tag) {
   markLists();
-  if (!tagList.contains(tag)) tagList.append(tag);
+  if (!s_.tagList.contains(tag)) s_.tagList.append(tag);
   notify();
 }
 
 void NoteMachine::removeTag(const QString &tag) {
   markLists();
-  if (!tagList.contains(tag)) return;
+  if (!s_.tagList.contains(tag)) return;
   bool carried = false;
-  for (const QString &id : allNoteList) {
-    EntityPtr e = entityMap.value(id);
+  for (const QString &id : s_.allNoteList) {
+    EntityPtr e = s_.entityMap.value(id);
     if (e && e->tags.contains(tag)) {
       carried = true;
       break;
     }
   }
-  if (!carried) tagList.removeAll(tag);
+  if (!carried) s_.tagList.removeAll(tag);
   notify();
 }
 
 void NoteMachine::removeCurTag(const QString &tag) {
   markLists();
-  for (const QString &id : QStringList(allNoteList)) {
-    EntityPtr e = entityMap.value(id);
+  for (const QString &id : QStringList(s_.allNoteList)) {
+    EntityPtr e = s_.entityMap.value(id);
     if (!e || !e->tags.contains(tag)) continue;
     QStringList tags = e->tags;
     tags.removeOne(tag);
@@ -38,12 +38,12 @@ void NoteMachine::removeCurTag(const QString &tag) {
     writeEntity(e);
     docTagApi(id, tag, 2);
   }
-  tagList.removeAll(tag);
+  s_.tagList.removeAll(tag);
   notify();
 }
 
 void NoteMachine::setCurTag(const QString &tag) {
-  curTag = tag;
+  s_.curTag = tag;
   search(tag, true);
 }
 
@@ -51,52 +51,52 @@ void NoteMachine::dealWithTag(const std::optional<QStringList> &tags) {
   markLists();
   if (!tags) return;
   for (const QString &t : *tags)
-    if (!tagList.contains(t)) tagList.append(t);
+    if (!s_.tagList.contains(t)) s_.tagList.append(t);
 }
 
 void NoteMachine::toggleFav(const QString &id) {
   markLists();
-  const bool wasFav = favList.contains(id);
-  if (wasFav) favList.removeAll(id);
-  else favList.prepend(id);
+  const bool wasFav = s_.favList.contains(id);
+  if (wasFav) s_.favList.removeAll(id);
+  else s_.favList.prepend(id);
   favDocApi(id, !wasFav);
-  if (curFoldType == QLatin1String("FAVOURITE")) updateSearchList(favList);
+  if (s_.curFoldType == QLatin1String("FAVOURITE")) updateSearchList(s_.favList);
   notify();
   save();
 }
 
 void NoteMachine::switchMenu(std::optional<bool> isShow) {
-  showMenu = isShow ? *isShow : !showMenu;
+  s_.showMenu = isShow ? *isShow : !s_.showMenu;
   notify();
   save();
 }
 
 void NoteMachine::switchBar(std::optional<int> value) {
-  bar = value ? *value : (bar == 2 ? 1 : 2);
+  s_.bar = value ? *value : (s_.bar == 2 ? 1 : 2);
   notify();
   save();
 }
 
 void NoteMachine::switchToolMenu() {
-  toolMenu = !toolMenu;
+  s_.toolMenu = !s_.toolMenu;
   notify();
   save();
 }
 
 void NoteMachine::setIsFirstLaunch() {
-  isFirstLaunch = false;
+  s_.isFirstLaunch = false;
   save();
 }
 
 void NoteMachine::setErrorTxt() {
-  if (!errorTxt.isEmpty()) errorTxt.clear();
+  if (!s_.errorTxt.isEmpty()) s_.errorTxt.clear();
 }
 
 void NoteMachine::setMainPage(const QString &name) {
-  if (mainPage != name) mainPage = name;
+  if (s_.mainPage != name) s_.mainPage = name;
 }
 
-void NoteMachine::setChangeCurRefresh() { changeCurRefresh = false; }
+void NoteMachine::setChangeCurRefresh() { s_.changeCurRefresh = false; }
 
 int NoteMachine::isHeightNeedUpdate(const Entity &entity, const QString &content) {
   QString text = content;
@@ -124,7 +124,7 @@ QString NoteMachine::importFile(const QString &path, const QString &parentId) {
       parent = findEntity(parentId);
       if (!parent) return QString();
     }
-    auto e = std::make_shared<Entity>(version, Entity::NewArgs{.parent = parentId});
+    auto e = std::make_shared<Entity>(s_.version, Entity::NewArgs{.parent = parentId});
     const QString content = text + *e->content;
     e->update({.title = title, .content = content});
     if (const int h = isHeightNeedUpdate(*e, content)) e->update({.height = h, .updateTime = e->updateTime});
@@ -140,13 +140,29 @@ QString NoteMachine::importFile(const QString &path, const QString &parentId) {
         throw;
       }
     }
-    if (!allNoteList.contains(e->id)) allNoteList.append(e->id);
-    entityMap.insert(e->id, e);
-    totalCount = entityMap.size();
-    if (!parent && !foldList.contains(e->id)) foldList.append(e->id);
+    if (!s_.allNoteList.contains(e->id)) s_.allNoteList.append(e->id);
+    s_.entityMap.insert(e->id, e);
+    s_.totalCount = s_.entityMap.size();
+    if (!parent && !s_.foldList.contains(e->id)) s_.foldList.append(e->id);
     return e->id;
   } catch (const std::exception &ex) {
     qCWarning(lcImport) << "import failed:" << ex.what();
     return QString();
   }
 }
+
+template <typename T>
+bool NoteMachine::changeSetting(T &field, const T &value) {
+  if (field == value) return false;
+  field = value;
+  notify();
+  save();
+  return true;
+}
+
+void NoteMachine::setThemeMode(ThemeMode mode) { changeSetting(s_.themeMode, mode); }
+void NoteMachine::setTheme(const QString &theme) { changeSetting(s_.theme, theme); }
+void NoteMachine::setThemeColor(const QColor &color) { changeSetting(s_.themeColor, color); }
+void NoteMachine::setThemeColorDark(const QColor &color) { changeSetting(s_.themeColorDark, color); }
+void NoteMachine::setFontFamily(const QString &family) { changeSetting(s_.fontFamily, family); }
+void NoteMachine::setFontSize(double size) { changeSetting(s_.fontSize, size); }

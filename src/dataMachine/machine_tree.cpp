@@ -22,7 +22,7 @@ void insertAfter(QStringList &list, const QString &anchor, const QString &id) {
 
 EntityPtr NoteMachine::findEntity(const QString &id) {
   if (id.isEmpty()) return nullptr;
-  if (EntityPtr e = entityMap.value(id)) return e;
+  if (EntityPtr e = s_.entityMap.value(id)) return e;
   return getEntityDetailById(id);
 }
 
@@ -34,23 +34,23 @@ EntityPtr NoteMachine::addEntity(int level, const AddArgs &args) {
     if (!parent) return nullptr;
   }
   auto e = std::make_shared<Entity>(
-      version, Entity::NewArgs{.isSecret = parent && parent->isSecret, .parent = args.parentId, .title = args.title});
+      s_.version, Entity::NewArgs{.isSecret = parent && parent->isSecret, .parent = args.parentId, .title = args.title});
   if (!args.tag.isEmpty()) e->tags = {args.tag};
   if (level == -1 || !parent) {
     // A note without a parent always lives at the top level.
     e->parent.clear();
-    foldList.append(e->id);
-    e->askParentId = QString::number(foldList.size());
+    s_.foldList.append(e->id);
+    e->askParentId = QString::number(s_.foldList.size());
   } else {
     parent->children.append(e->id);
     e->askParentId = QString::number(parent->children.size());
     parent->update({});
     writeEntity(parent);
-    entityMap.insert(parent->id, parent);
+    s_.entityMap.insert(parent->id, parent);
   }
-  allNoteList.append(e->id);
+  s_.allNoteList.append(e->id);
   writeEntity(e);
-  entityMap.insert(e->id, e);
+  s_.entityMap.insert(e->id, e);
   switchEntity(e->id);
   save();
   const QString id = e->id;
@@ -63,7 +63,7 @@ bool NoteMachine::isInSubtree(const QString &id, const QString &ancestor) const 
   for (QString cur = id; !cur.isEmpty() && !seen.contains(cur);) {
     if (cur == ancestor) return true;
     seen.insert(cur);
-    EntityPtr e = entityMap.value(cur);
+    EntityPtr e = s_.entityMap.value(cur);
     if (!e) break;
     cur = e->parent;
   }
@@ -89,7 +89,7 @@ bool NoteMachine::moveEntity(const EntityPtr &entity, const EntityPtr &to, bool 
   }
   // Unlink.
   if (entity->parent.isEmpty()) {
-    foldList.removeAll(entity->id);
+    s_.foldList.removeAll(entity->id);
   } else if (EntityPtr oldParent = findEntity(entity->parent)) {
     oldParent->children.removeAll(entity->id);
     oldParent->update({});
@@ -99,7 +99,7 @@ bool NoteMachine::moveEntity(const EntityPtr &entity, const EntityPtr &to, bool 
   // Link.
   bool linked = true;
   if (!to) {
-    if (!foldList.contains(entity->id)) foldList.prepend(entity->id);
+    if (!s_.foldList.contains(entity->id)) s_.foldList.prepend(entity->id);
     updateIndex(QString());
   } else if (isChild) {
     addOnce(to->children, entity->id);
@@ -108,7 +108,7 @@ bool NoteMachine::moveEntity(const EntityPtr &entity, const EntityPtr &to, bool 
     updateIndex(to->id);
     entity->parent = to->id;
   } else if (to->parent.isEmpty()) {
-    insertAfter(foldList, to->id, entity->id);
+    insertAfter(s_.foldList, to->id, entity->id);
     updateIndex(QString());
   } else if (EntityPtr toParent = findEntity(to->parent)) {
     insertAfter(toParent->children, to->id, entity->id);
@@ -121,7 +121,7 @@ bool NoteMachine::moveEntity(const EntityPtr &entity, const EntityPtr &to, bool 
   }
   if (!linked) {
     // The target's parent cannot be read: keep the note in the tree at the top.
-    if (!foldList.contains(entity->id)) foldList.prepend(entity->id);
+    if (!s_.foldList.contains(entity->id)) s_.foldList.prepend(entity->id);
     updateIndex(QString());
   }
   writeEntity(entity);
@@ -134,11 +134,11 @@ bool NoteMachine::moveEntity(const EntityPtr &entity, const EntityPtr &to, bool 
 void NoteMachine::updateIndex(const QString &parentId) {
   QTimer::singleShot(delays().renumber, this, [this, parentId] {
     QStringList ids;
-    if (parentId.isEmpty()) ids = foldList;
-    else if (EntityPtr p = entityMap.value(parentId)) ids = p->children;
+    if (parentId.isEmpty()) ids = s_.foldList;
+    else if (EntityPtr p = s_.entityMap.value(parentId)) ids = p->children;
     bool renumbered = false;
     for (int i = 0; i < ids.size(); ++i) {
-      EntityPtr e = entityMap.value(ids[i]);
+      EntityPtr e = s_.entityMap.value(ids[i]);
       const QString pos = QString::number(i);
       if (!e || e->askParentId == pos) continue;
       e->update({.askParentId = pos});
@@ -159,7 +159,7 @@ QStringList &NoteMachine::sortFolder(QStringList &ids) const {
   keyed.reserve(ids.size());
   for (int i = 0; i < ids.size(); ++i) {
     qint64 key = i;
-    if (EntityPtr e = entityMap.value(ids[i])) {
+    if (EntityPtr e = s_.entityMap.value(ids[i])) {
       bool ok = false;
       const qint64 v = e->askParentId.toLongLong(&ok);
       key = ok ? v : ids.size() + i;
@@ -178,26 +178,26 @@ void NoteMachine::deleteEntity(const EntityPtr &entity, bool deleteChildren) {
   const QStringList tags = entity->tags;
   const QStringList kids = entity->children;
   if (!entity->parent.isEmpty()) {
-    if (EntityPtr p = entityMap.value(entity->parent)) {
+    if (EntityPtr p = s_.entityMap.value(entity->parent)) {
       QStringList rest = p->children;
       rest.removeAll(id);
       p->update({.children = rest});
       writeEntity(p);
     }
   } else {
-    foldList.removeAll(id);
+    s_.foldList.removeAll(id);
   }
-  if (!recycleList.contains(id)) recycleList.prepend(id);
-  allNoteList.removeAll(id);
+  if (!s_.recycleList.contains(id)) s_.recycleList.prepend(id);
+  s_.allNoteList.removeAll(id);
   for (const QString &tag : tags) removeTag(tag);
-  favList.removeAll(id);
+  s_.favList.removeAll(id);
   entity->update({.tags = QStringList{}, .children = QStringList{}, .parent = QString(), .status = 1});
   writeEntity(entity);
   if (deleteChildren && !kids.isEmpty()) deleteChildrenEntity(kids);
-  updateSearchList(allNoteList);
-  if (curEntityId == id) {
-    curEntityId = searchList.isEmpty() ? QString() : searchList.first().value(QStringLiteral("id")).toString();
-    currentEntity = getEntityDetailById(curEntityId);
+  updateSearchList(s_.allNoteList);
+  if (s_.curEntityId == id) {
+    s_.curEntityId = s_.searchList.isEmpty() ? QString() : s_.searchList.first().value(QStringLiteral("id")).toString();
+    s_.currentEntity = getEntityDetailById(s_.curEntityId);
   }
   save();
   deleteDocApi(id, true);
@@ -205,24 +205,24 @@ void NoteMachine::deleteEntity(const EntityPtr &entity, bool deleteChildren) {
 
 void NoteMachine::deleteChildrenEntity(const QStringList &ids) {
   for (const QString &id : ids) {
-    if (EntityPtr e = entityMap.value(id)) deleteEntity(e, true);
+    if (EntityPtr e = s_.entityMap.value(id)) deleteEntity(e, true);
   }
 }
 
 void NoteMachine::recycleEntity(const QString &id) {
   markLists();
-  EntityPtr e = entityMap.value(id);
+  EntityPtr e = s_.entityMap.value(id);
   if (!e) return;
-  for (const QString &tag : e->tags) addOnce(tagList, tag);
-  addOnce(foldList, id);
-  addOnce(allNoteList, id);
-  recycleList.removeAll(id);
+  for (const QString &tag : e->tags) addOnce(s_.tagList, tag);
+  addOnce(s_.foldList, id);
+  addOnce(s_.allNoteList, id);
+  s_.recycleList.removeAll(id);
   e->parent.clear();
   e->update({.status = 0});
   writeEntity(e);
   save();
   setCurFoldType(QStringLiteral("ALL"));
-  updateSearchList(allNoteList);
+  updateSearchList(s_.allNoteList);
   notify();
   deleteDocApi(id, false);
 }
@@ -231,21 +231,21 @@ void NoteMachine::deleteEntityForever(const QString &id, bool needApi, bool need
   markLists();
   // The open note itself: it is let go before anything else, so that opening
   // another note never puts its record back or writes its file again.
-  const bool wasOpen = !id.isEmpty() && curEntityId == id;
+  const bool wasOpen = !id.isEmpty() && s_.curEntityId == id;
   if (wasOpen) {
-    curEntityId.clear();
-    currentEntity.reset();
+    s_.curEntityId.clear();
+    s_.currentEntity.reset();
   }
-  recycleList.removeAll(id);
-  EntityPtr e = entityMap.value(id);
-  entityMap.remove(id);
-  favList.removeAll(id);
-  totalCount = entityMap.size();
+  s_.recycleList.removeAll(id);
+  EntityPtr e = s_.entityMap.value(id);
+  s_.entityMap.remove(id);
+  s_.favList.removeAll(id);
+  s_.totalCount = s_.entityMap.size();
   if (e) removeEntityFile(e);
   if (needRefresh) {
-    addOnce(deletedList, id);
-    updateSearchList(recycleList);
-    if (wasOpen && !searchList.isEmpty()) openEntity(searchList.first().value(QStringLiteral("id")).toString());
+    addOnce(s_.deletedList, id);
+    updateSearchList(s_.recycleList);
+    if (wasOpen && !s_.searchList.isEmpty()) openEntity(s_.searchList.first().value(QStringLiteral("id")).toString());
     save();
     notify();
   }
@@ -255,23 +255,23 @@ void NoteMachine::deleteEntityForever(const QString &id, bool needApi, bool need
 void NoteMachine::clearRecycle() {
   markLists();
   QStringList collected;
-  for (const QString &id : QStringList(recycleList)) {
+  for (const QString &id : QStringList(s_.recycleList)) {
     collected << id;
-    if (EntityPtr e = entityMap.value(id)) {
-      entityMap.remove(id);
-      totalCount = entityMap.size();
-      addOnce(deletedList, id);
+    if (EntityPtr e = s_.entityMap.value(id)) {
+      s_.entityMap.remove(id);
+      s_.totalCount = s_.entityMap.size();
+      addOnce(s_.deletedList, id);
       removeEntityFile(e);
     }
   }
   deleteForeverDocApi(collected);
-  recycleList.clear();
-  updateSearchList(allNoteList);
+  s_.recycleList.clear();
+  updateSearchList(s_.allNoteList);
   // The open note was in the bin: open the first note of the list instead, or none.
-  if (!curEntityId.isEmpty() && collected.contains(curEntityId)) {
-    curEntityId = searchList.isEmpty() ? QString() : searchList.first().value(QStringLiteral("id")).toString();
-    currentEntity = getEntityDetailById(curEntityId);
-    if (!currentEntity) curEntityId.clear();
+  if (!s_.curEntityId.isEmpty() && collected.contains(s_.curEntityId)) {
+    s_.curEntityId = s_.searchList.isEmpty() ? QString() : s_.searchList.first().value(QStringLiteral("id")).toString();
+    s_.currentEntity = getEntityDetailById(s_.curEntityId);
+    if (!s_.currentEntity) s_.curEntityId.clear();
   }
   save();
   notify();
@@ -280,23 +280,23 @@ void NoteMachine::clearRecycle() {
 void NoteMachine::dealWithStatus(int status, const QString &id, const QString &parent) {
   markLists();
   if (status == 0) {
-    addOnce(allNoteList, id);
-    recycleList.removeAll(id);
-    deletedList.removeAll(id);
-    if (parent.isEmpty()) addOnce(foldList, id);
+    addOnce(s_.allNoteList, id);
+    s_.recycleList.removeAll(id);
+    s_.deletedList.removeAll(id);
+    if (parent.isEmpty()) addOnce(s_.foldList, id);
     return;
   }
   if (status == 1) {
-    addOnce(recycleList, id);
-    allNoteList.removeAll(id);
-    deletedList.removeAll(id);
+    addOnce(s_.recycleList, id);
+    s_.allNoteList.removeAll(id);
+    s_.deletedList.removeAll(id);
   } else {
-    addOnce(deletedList, id);
-    allNoteList.removeAll(id);
-    recycleList.removeAll(id);
+    addOnce(s_.deletedList, id);
+    s_.allNoteList.removeAll(id);
+    s_.recycleList.removeAll(id);
   }
-  if (parent.isEmpty()) foldList.removeAll(id);
-  favList.removeAll(id);
+  if (parent.isEmpty()) s_.foldList.removeAll(id);
+  s_.favList.removeAll(id);
 }
 
 void NoteMachine::setToSecret(const EntityPtr &entity, bool isSecret) {
@@ -305,7 +305,7 @@ void NoteMachine::setToSecret(const EntityPtr &entity, bool isSecret) {
     if (seen.contains(e->id)) return true;  // a damaged tree with a cycle
     seen.insert(e->id);
     for (const QString &child : QStringList(e->children)) {
-      EntityPtr c = entityMap.value(child);
+      EntityPtr c = s_.entityMap.value(child);
       if (!c || !lock(c)) return false;
     }
     e->update({.isSecret = isSecret});
@@ -316,14 +316,14 @@ void NoteMachine::setToSecret(const EntityPtr &entity, bool isSecret) {
   if (!entity) return;
   lock(entity);
   // The list shows the new flag at once (a locked summary is masked).
-  for (QVariantMap &row : searchList)
+  for (QVariantMap &row : s_.searchList)
     if (seen.contains(row.value(QStringLiteral("id")).toString())) row.insert(QStringLiteral("isSecret"), isSecret);
   markLists();
   notify();
 }
 
 void NoteMachine::onToggleFold(const QString &id) {
-  if (EntityPtr e = entityMap.value(id)) {
+  if (EntityPtr e = s_.entityMap.value(id)) {
     e->isOpen = !e->isOpen;
     markEntity(id);
     markLists();
@@ -333,8 +333,8 @@ void NoteMachine::onToggleFold(const QString &id) {
 
 QList<QVariantMap> NoteMachine::getEntityPath() const {
   QList<QVariantMap> list;
-  if (curEntityId.isEmpty()) return list;
-  EntityPtr open = currentEntity ? currentEntity : entityMap.value(curEntityId);
+  if (s_.curEntityId.isEmpty()) return list;
+  EntityPtr open = s_.currentEntity ? s_.currentEntity : s_.entityMap.value(s_.curEntityId);
   if (open) getPath(list, open);
   return list;
 }
@@ -342,7 +342,7 @@ QList<QVariantMap> NoteMachine::getEntityPath() const {
 void NoteMachine::getPath(QList<QVariantMap> &list, const EntityPtr &entity) const {
   QSet<QString> seen{entity->id};
   for (EntityPtr cur = entity; cur && !cur->parent.isEmpty();) {
-    EntityPtr p = entityMap.value(cur->parent);
+    EntityPtr p = s_.entityMap.value(cur->parent);
     if (!p || seen.contains(p->id)) break;
     seen.insert(p->id);
     list.prepend({{QStringLiteral("title"), p->title}, {QStringLiteral("id"), p->id}});

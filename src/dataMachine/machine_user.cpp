@@ -24,7 +24,7 @@ QSet<QString> storedFileNames(const QString &text) {
 }  // namespace
 
 void NoteMachine::userChange(bool isDefault) {
-  const QString phone = userInfo.value(QStringLiteral("phone")).toString();
+  const QString phone = s_.userInfo.value(QStringLiteral("phone")).toString();
   if (phone.isEmpty()) return;
   if (isDefault) save(phone + QStringLiteral("-db.json"));
   clearAll();
@@ -32,11 +32,11 @@ void NoteMachine::userChange(bool isDefault) {
 }
 
 void NoteMachine::cleanAllData() {
-  const QString phone = userInfo.value(QStringLiteral("phone")).toString();
+  const QString phone = s_.userInfo.value(QStringLiteral("phone")).toString();
   if (phone.isEmpty()) return;
   QSet<QString> referenced;
-  for (const QString &id : allNoteList + recycleList) {
-    EntityPtr e = entityMap.value(id);
+  for (const QString &id : s_.allNoteList + s_.recycleList) {
+    EntityPtr e = s_.entityMap.value(id);
     if (!e) continue;
     const QString path = e->filePath();
     if (!path.isEmpty()) {
@@ -48,39 +48,39 @@ void NoteMachine::cleanAllData() {
   clearAll();
   clearFiles(referenced);
   save(phone + QStringLiteral("-db.json"));
-  userInfo.insert(QStringLiteral("phone"), QString());
-  setUserInfo(userInfo);
+  s_.userInfo.insert(QStringLiteral("phone"), QString());
+  setUserInfo(s_.userInfo);
   QTimer::singleShot(0, this, [this] { initGuarded(); });
 }
 
 void NoteMachine::logout(bool isLocal, bool isNeedClean) {
   Q_UNUSED(isLocal)  // the request to the service belongs to the sync client
-  userInfo.insert(QStringLiteral("name"), QString());
-  userInfo.insert(QStringLiteral("token"), QString());
-  userInfo.insert(QStringLiteral("id"), QString());
-  userInfo.insert(QStringLiteral("cloud"), false);
-  setUserInfo(userInfo);
+  s_.userInfo.insert(QStringLiteral("name"), QString());
+  s_.userInfo.insert(QStringLiteral("token"), QString());
+  s_.userInfo.insert(QStringLiteral("id"), QString());
+  s_.userInfo.insert(QStringLiteral("cloud"), false);
+  setUserInfo(s_.userInfo);
   markLists();
-  curEntityId.clear();
-  currentEntity.reset();
+  s_.curEntityId.clear();
+  s_.currentEntity.reset();
   if (isNeedClean) cleanAllData();
   notify();
 }
 
 void NoteMachine::clearAll() {
   markLists();
-  favList.clear();
-  foldList.clear();
-  searchList.clear();
-  recycleList.clear();
-  deletedList.clear();
-  allNoteList.clear();
-  tagList.clear();
-  entityMap.clear();
-  totalCount = 0;
-  curEntityId.clear();
-  currentEntity.reset();
-  md5key.clear();
+  s_.favList.clear();
+  s_.foldList.clear();
+  s_.searchList.clear();
+  s_.recycleList.clear();
+  s_.deletedList.clear();
+  s_.allNoteList.clear();
+  s_.tagList.clear();
+  s_.entityMap.clear();
+  s_.totalCount = 0;
+  s_.curEntityId.clear();
+  s_.currentEntity.reset();
+  s_.md5key.clear();
 }
 
 void NoteMachine::clearFiles(const QSet<QString> &names) {

@@ -15,17 +15,17 @@ const QString kStatus = QStringLiteral("status");
 QVariantMap errorMap(const QString &msg) { return {{kStatus, QStringLiteral("ERROR")}, {QStringLiteral("msg"), msg}}; }
 }  // namespace
 
-void NoteMachine::initHttp() { apiBaseUrl = siteUrl.isEmpty() ? QString() : siteUrl + QStringLiteral("/api"); }
+void NoteMachine::initHttp() { s_.apiBaseUrl = s_.siteUrl.isEmpty() ? QString() : s_.siteUrl + QStringLiteral("/api"); }
 
 void NoteMachine::getUserFromLocal() {
   auto str = [](const char *key) { return preferences::getString(QLatin1String(key)).value_or(QString()); };
-  userInfo.insert(QStringLiteral("name"), str("user_name"));
-  userInfo.insert(QStringLiteral("token"), str("user_token"));
-  userInfo.insert(QStringLiteral("phone"), str("user_phone"));
-  userInfo.insert(QStringLiteral("id"), str("user_id"));
-  userInfo.insert(QStringLiteral("cloud"), preferences::getBool(QStringLiteral("user_cloud")).value_or(false));
-  userInfo.insert(QStringLiteral("totalSpace"), preferences::getInt(QStringLiteral("user_totalSpace")).value_or(0));
-  userInfo.insert(QStringLiteral("useSpace"), preferences::getInt(QStringLiteral("user_useSpace")).value_or(0));
+  s_.userInfo.insert(QStringLiteral("name"), str("user_name"));
+  s_.userInfo.insert(QStringLiteral("token"), str("user_token"));
+  s_.userInfo.insert(QStringLiteral("phone"), str("user_phone"));
+  s_.userInfo.insert(QStringLiteral("id"), str("user_id"));
+  s_.userInfo.insert(QStringLiteral("cloud"), preferences::getBool(QStringLiteral("user_cloud")).value_or(false));
+  s_.userInfo.insert(QStringLiteral("totalSpace"), preferences::getInt(QStringLiteral("user_totalSpace")).value_or(0));
+  s_.userInfo.insert(QStringLiteral("useSpace"), preferences::getInt(QStringLiteral("user_useSpace")).value_or(0));
   notify();
 }
 
@@ -43,20 +43,20 @@ void NoteMachine::setUserInfo(const QVariantMap &map) {
 }
 
 void NoteMachine::analysis() {
-  if (siteUrl.isEmpty()) return;
-  QUrl url(siteUrl + QStringLiteral("/analysis"));
+  if (s_.siteUrl.isEmpty()) return;
+  QUrl url(s_.siteUrl + QStringLiteral("/analysis"));
   QUrlQuery query;
   query.addQueryItem(QStringLiteral("isLogin"),
-                     userInfo.value(QStringLiteral("phone")).toString().isEmpty() ? QStringLiteral("false")
+                     s_.userInfo.value(QStringLiteral("phone")).toString().isEmpty() ? QStringLiteral("false")
                                                                                   : QStringLiteral("true"));
   query.addQueryItem(QStringLiteral("device"), QStringLiteral("pc"));
   query.addQueryItem(QStringLiteral("platform"), QStringLiteral("linux"));
-  query.addQueryItem(QStringLiteral("version"), version);
+  query.addQueryItem(QStringLiteral("version"), s_.version);
   url.setQuery(query);
   if (!url.isValid()) return;
   // A fresh client without the web-service headers.
   auto *client = new QNetworkAccessManager(this);
-  client->setTransferTimeout(receiveTimeoutMs);
+  client->setTransferTimeout(s_.receiveTimeoutMs);
   QNetworkReply *reply = client->get(QNetworkRequest(url));
   connect(reply, &QNetworkReply::finished, client, [reply, client] {
     reply->deleteLater();
@@ -65,7 +65,7 @@ void NoteMachine::analysis() {
 }
 
 QVariantMap NoteMachine::verifyCloud() const {
-  if (userInfo.value(QStringLiteral("cloud")).toBool() && !md5key.isEmpty())
+  if (s_.userInfo.value(QStringLiteral("cloud")).toBool() && !s_.md5key.isEmpty())
     return {{kStatus, QStringLiteral("OK")}, {QStringLiteral("msg"), QString()}};
   return errorMap(QStringLiteral("请先开启云同步并设置同步密码"));
 }

@@ -57,13 +57,13 @@ void ChangeLoop::takeSnapshot(const Entity &note) {
 void ChangeLoop::tick() {
   guarded(lcEditor, "change loop tick", [this] {
     if (isSending() || !noteMachine_ || !editorMachine_) return;
-    EntityPtr note = noteMachine_->currentEntity;
+    EntityPtr note = noteMachine_->currentEntity();
     if (!note) return;
     if (!note->isContentLoaded()) {
       note = noteMachine_->getEntityDetailById(note->id);
       if (!note || !note->isContentLoaded()) return;
     }
-    if (noteMachine_->deletedList.contains(note->id) || noteMachine_->recycleList.contains(note->id)) return;
+    if (noteMachine_->deletedList().contains(note->id) || noteMachine_->recycleList().contains(note->id)) return;
     if (note->id != entityId) {
       takeSnapshot(*note);
       return;
@@ -79,7 +79,7 @@ EntityPtr ChangeLoop::heldNote() {
   const EntityPtr note = editorMachine_->entity;
   if (!note || !note->isContentLoaded()) return nullptr;
   if (noteMachine_ &&
-      (noteMachine_->deletedList.contains(note->id) || noteMachine_->recycleList.contains(note->id)))
+      (noteMachine_->deletedList().contains(note->id) || noteMachine_->recycleList().contains(note->id)))
     return nullptr;
   if (note->id != entityId) takeSnapshot(*note);
   return note;

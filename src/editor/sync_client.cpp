@@ -15,7 +15,7 @@ bool StoreSyncClient::canSync() const {
   return machine_ && machine_->verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK");
 }
 
-bool StoreSyncClient::isSyncing() const { return machine_ && machine_->isUpdating; }
+bool StoreSyncClient::isSyncing() const { return machine_ && machine_->isUpdating(); }
 
 void StoreSyncClient::updateExtra(const QString &id, const QString &attribute, const QVariant &value, Done done) {
   const QVariantMap result = machine_ ? machine_->updateExtraApi(id, attribute, value) : unavailable(nullptr);

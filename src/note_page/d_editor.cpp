@@ -79,10 +79,10 @@ void DEditor::scheduleRefresh() {
 }
 
 void DEditor::refreshNow() {
-  EntityPtr open = noteMachine_ ? noteMachine_->currentEntity : nullptr;
+  EntityPtr open = noteMachine_ ? noteMachine_->currentEntity() : nullptr;
   const bool ready = editorMachine_ && !editorMachine_->isInit && open && open->isContentLoaded();
   if (!ready) {
-    const QString error = noteMachine_ ? noteMachine_->errorTxt : QString();
+    const QString error = noteMachine_ ? noteMachine_->errorTxt() : QString();
     loadingLabel_->setText(error.isEmpty() ? QStringLiteral("  加载中...") : error);
     stack_->setCurrentWidget(loading_);
     return;

@@ -402,7 +402,7 @@ bool NotePage::routeAllowsRequests() const {
   // A page replaced by another (the note was loaded again) does nothing more.
   if (em_->sEditor != this) return false;
   if (!nm_) return true;
-  return nm_->mainPage == QLatin1String("/") || nm_->mainPage == QLatin1String("/note");
+  return nm_->mainPage() == QLatin1String("/") || nm_->mainPage() == QLatin1String("/note");
 }
 
 void NotePage::startRequestSteps(bool textOnTop) {

@@ -48,7 +48,7 @@ void HomePage::rebuild() {
   NoteMachine *store = context().noteMachine;
   QWidget *win = window();
   const int w = win ? win->width() : width(), h = win ? win->height() : height();
-  const int ew = editorWidth(w, store ? store->showMenu : true, store ? store->bar : 2);
+  const int ew = editorWidth(w, store ? store->showMenu() : true, store ? store->bar() : 2);
   const int eh = h - 44;
   if (editorMachine_) {
     editorMachine_->setContentWidth(ew);
@@ -84,7 +84,7 @@ void HomePage::userInit() {
   NoteMachine *store = context().noteMachine;
   if (!store) return;
   const QString token = preferences::getString(QStringLiteral("user_token")).value_or(QString());
-  if (token.isEmpty() || store->siteUrl.isEmpty()) return;
+  if (token.isEmpty() || store->siteUrl().isEmpty()) return;
   QPointer<HomePage> self(this);
   store->getUserInfoApi([self](const QVariantMap &result) {
     if (!self) return;

@@ -31,7 +31,7 @@ void HomeActions::busy() {
 void HomeActions::loadOpen() {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
-  if (store->currentEntity && context_.editorMachine) context_.editorMachine->reInit(store->currentEntity);
+  if (store->currentEntity() && context_.editorMachine) context_.editorMachine->reInit(store->currentEntity());
   store->refresh();
 }
 
@@ -53,7 +53,7 @@ void HomeActions::recover() {
   guarded(lcHome, "reload after a failed action", [&] {
     NoteMachine *store = context_.noteMachine;
     EditorMachine *em = context_.editorMachine;
-    if (em && em->isInit && store && store->currentEntity) em->reInit(store->currentEntity);
+    if (em && em->isInit && store && store->currentEntity()) em->reInit(store->currentEntity());
     if (store) store->refresh();
   });
 }
@@ -85,8 +85,8 @@ void HomeActions::openNote(const QString &id) {
   later(delays().step, [this, id] {
     NoteMachine *store = context_.noteMachine;
     store->switchEntityOnly(id);
-    if (EntityPtr e = store->getEntityById(id); e && store->currentEntity && context_.editorMachine)
-      context_.editorMachine->reInit(store->currentEntity);
+    if (EntityPtr e = store->getEntityById(id); e && store->currentEntity() && context_.editorMachine)
+      context_.editorMachine->reInit(store->currentEntity());
     store->refresh();
     exchange(id, false);
   });
@@ -100,7 +100,7 @@ void HomeActions::openFromList(const QString &id) {
     store->switchEntityOnly(id);
     // A note whose file could not be read leaves no open note: nothing loads,
     // the page shows "新建笔记" with the store's error text.
-    if (store->currentEntity && context_.editorMachine) context_.editorMachine->reInit(store->currentEntity);
+    if (store->currentEntity() && context_.editorMachine) context_.editorMachine->reInit(store->currentEntity());
     store->refresh();
     exchange(id, true);
   });
@@ -118,7 +118,7 @@ void HomeActions::newNote() {
 void HomeActions::createNote(const QString &tag, const QString &title) {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
-  if (store->curFoldType == QLatin1String("RECYCLE")) store->setCurFoldType(QStringLiteral("ALL"));
+  if (store->curFoldType() == QLatin1String("RECYCLE")) store->setCurFoldType(QStringLiteral("ALL"));
   busy();
   later(delays().step, [this, tag, title] {
     NoteMachine *store = context_.noteMachine;
@@ -208,7 +208,7 @@ void HomeActions::openFromTree(const QString &id) {
   later(delays().step, [this, id] {
     NoteMachine *store = context_.noteMachine;
     store->switchEntity(id);
-    if (store->currentEntity && context_.editorMachine) context_.editorMachine->reInit(store->currentEntity);
+    if (store->currentEntity() && context_.editorMachine) context_.editorMachine->reInit(store->currentEntity());
     store->refresh();
     exchange(id, true);
   });
@@ -240,9 +240,9 @@ void HomeActions::emptyBin() {
     store->setCurFoldType(QStringLiteral("ALL"));
     EditorMachine *em = context_.editorMachine;
     // The removed note is never shown again nor written back.
-    if (em && em->entity && em->entity != store->currentEntity) {
+    if (em && em->entity && em->entity != store->currentEntity()) {
       em->setIsInit(true);
-      if (store->currentEntity) em->reInit(store->currentEntity);
+      if (store->currentEntity()) em->reInit(store->currentEntity());
     }
     store->refresh();
   });

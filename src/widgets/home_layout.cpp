@@ -41,7 +41,7 @@ LeftSide::LeftSide(const AppContext &context, QWidget *parent, HomeActions *acti
 }
 
 void LeftSide::refresh() {
-  const bool shown = !context_.noteMachine || context_.noteMachine->showMenu;
+  const bool shown = !context_.noteMachine || context_.noteMachine->showMenu();
   setTargetWidth(shown ? kWidth : 0);
   dragRow_->setVisible(shown);
   panel_->setVisible(shown);
@@ -177,8 +177,8 @@ void RightSide::refresh() {
   NoteMachine *store = context_.noteMachine;
   const apptheme::AppTheme t = themeOf(context_);
   top_->applyTheme();
-  if (!store || !store->currentEntity) body_ = Body::newNote;
-  else if (store->totalCount < 1) body_ = Body::progress;
+  if (!store || !store->currentEntity()) body_ = Body::newNote;
+  else if (store->totalCount() < 1) body_ = Body::progress;
   else body_ = Body::editor;
 
   QFont f = t.textTheme.bodyMedium.font();
@@ -196,7 +196,7 @@ void RightSide::refresh() {
   QPalette ep = error_->palette();
   ep.setColor(QPalette::WindowText, t.colorScheme.onSurface);
   error_->setPalette(ep);
-  const QString err = store ? store->errorTxt : QString();
+  const QString err = store ? store->errorTxt() : QString();
   error_->setText(QFontMetrics(ef).elidedText(err, Qt::ElideRight, error_->maximumWidth()));
   editor_->setPrimaryColor(t.colorScheme.primary);
   progress_->setColor(t.colorScheme.primary);

@@ -209,7 +209,7 @@ bool FoldList::refresh() {
       const int i = noteRows_.value(id, -1);
       if (i < 0) continue;
       nav::NavRow &row = rows_[size_t(i)];
-      EntityPtr e = store->entityMap.value(row.id);
+      EntityPtr e = store->entityMap().value(row.id);
       if (!e || !e->children.isEmpty() != row.hasChildren || e->isOpen != row.expanded) {
         reshaped = true;
         break;
@@ -217,7 +217,7 @@ bool FoldList::refresh() {
       nav::NavRow now = row;
       now.text = nav::shownTitle(e->title);
       now.secret = e->isSecret;
-      now.selected = e->id == store->curEntityId;
+      now.selected = e->id == store->curEntityId();
       if (now == row) continue;
       row = std::move(now);
       updateRow(i);
@@ -530,7 +530,7 @@ void FoldList::activate(int row, Part part) {
         store->clearSearch();
         store->setCurFoldType(QStringLiteral("TAG"));
         store->setCurTag(r.text);
-        if (store->bar == 1) store->switchBar(2);
+        if (store->bar() == 1) store->switchBar(2);
         autoSwitch();
       }
       return;
@@ -587,7 +587,7 @@ void FoldList::runRowMenu(const QString &id, const QString &value) {
   } else if (value == QLatin1String("link")) {
     if (actions_) actions_->copyLink(id, e->title);
   } else if (value == QLatin1String("secret")) {
-    if (store->md5key.isEmpty()) {
+    if (store->md5key().isEmpty()) {
       if (context_.toast) context_.toast->warning(QStringLiteral("请先在“账号与同步”页面设置访问密码"));
       return;
     }
@@ -637,8 +637,8 @@ void FoldList::switchFav() {
 
 void FoldList::autoSwitch() {
   NoteMachine *store = context_.noteMachine;
-  if (!store || store->searchList.isEmpty() || !actions_) return;
-  actions_->openNote(store->searchList.first().value(QStringLiteral("id")).toString());
+  if (!store || store->searchList().isEmpty() || !actions_) return;
+  actions_->openNote(store->searchList().first().value(QStringLiteral("id")).toString());
 }
 
 // ---- drag and drop
@@ -764,7 +764,7 @@ void RecycleItem::paintEvent(QPaintEvent *) {
   p.fillRect(rect(), look_.panel);
   if (hovered_) {
     p.fillRect(rect(), look_.hover);
-  } else if (context_.noteMachine && context_.noteMachine->curFoldType == QLatin1String("RECYCLE")) {
+  } else if (context_.noteMachine && context_.noteMachine->curFoldType() == QLatin1String("RECYCLE")) {
     const QRgb panel = look_.panel.rgba();
     p.fillRect(rect(), (panel == 0xFF000000 || panel == 0xFF212121) ? QColor::fromRgba(0xFF333333) : QColor(0, 0, 0, 31));
   }
@@ -807,7 +807,7 @@ void RecycleItem::open() {
   if (!store) return;
   store->setCurFoldType(QStringLiteral("RECYCLE"));
   store->switchBar(2);
-  if (!store->recycleList.isEmpty() && actions_) actions_->openFromBin(store->recycleList.first());
+  if (!store->recycleList().isEmpty() && actions_) actions_->openFromBin(store->recycleList().first());
 }
 
 void RecycleItem::askClear() {

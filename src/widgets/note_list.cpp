@@ -298,7 +298,7 @@ ListDrawer::ListDrawer(const AppContext &context, HomeActions *actions, QWidget 
 void ListDrawer::applyTheme() {
   const apptheme::AppTheme t = context_.theme ? context_.theme->current() : apptheme::AppTheme{};
   const bool dark = t.brightness == apptheme::Brightness::dark;
-  const QString style = context_.noteMachine ? context_.noteMachine->theme : QStringLiteral("def");
+  const QString style = context_.noteMachine ? context_.noteMachine->theme() : QStringLiteral("def");
   NoteRowDelegate::Look look;
   look.highlight = (!dark && style == QLatin1String("def")) ? QColor(0, 0, 0, 0x19) : t.colorScheme.onInverseSurface;
   apptheme::TextStyle title = t.textTheme.displayLarge;
@@ -345,11 +345,11 @@ void ListDrawer::applyPending() {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
   const bool masked = context_.editorMachine ? context_.editorMachine->isSecreting : true;
-  const QString open = store->currentEntity ? store->curEntityId : QString();
+  const QString open = store->currentEntity() ? store->curEntityId() : QString();
   const QSet<QString> ids = std::exchange(pendingIds_, {});
   bool all = std::exchange(pendingAll_, false);
-  for (auto it = ids.cbegin(); !all && it != ids.cend(); ++it) all = !model_->refreshRow(store->searchList, *it);
-  if (all) model_->refresh(store->searchList, open, masked);
+  for (auto it = ids.cbegin(); !all && it != ids.cend(); ++it) all = !model_->refreshRow(store->searchList(), *it);
+  if (all) model_->refresh(store->searchList(), open, masked);
   else model_->setLook(open, masked);
   empty_->setVisible(model_->rowCount() == 0);
 }
@@ -389,7 +389,7 @@ void ListDrawer::openRow(int row) {
 }
 
 QList<QPair<QString, QString>> ListDrawer::menuItems(const QString &id) const {
-  if (context_.noteMachine && context_.noteMachine->recycleList.contains(id))
+  if (context_.noteMachine && context_.noteMachine->recycleList().contains(id))
     return {{QStringLiteral("recycle"), QStringLiteral(" 还原笔记")}, {QStringLiteral("delete"), QStringLiteral(" 永久删除")}};
   return {{QStringLiteral("new"), QStringLiteral(" 子笔记")},
           {QStringLiteral("delete"), QStringLiteral(" 删除")},
@@ -398,7 +398,7 @@ QList<QPair<QString, QString>> ListDrawer::menuItems(const QString &id) const {
 
 void ListDrawer::runMenu(const QString &id, const QString &value) {
   if (!actions_ || !context_.noteMachine) return;
-  const bool inBin = context_.noteMachine->recycleList.contains(id);
+  const bool inBin = context_.noteMachine->recycleList().contains(id);
   if (value == QLatin1String("new")) actions_->addChild(id);
   else if (value == QLatin1String("link")) {
     QString title;
@@ -418,7 +418,7 @@ void ListDrawer::showMenu(int row) {
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->setObjectName(QStringLiteral("noteRowMenu"));
   menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 18px 0 8px; font-size: 14px; }"));
-  const bool inBin = context_.noteMachine && context_.noteMachine->recycleList.contains(id);
+  const bool inBin = context_.noteMachine && context_.noteMachine->recycleList().contains(id);
   const QColor ink = delegate_->look().title;
   for (const auto &[value, caption] : menuItems(id)) {
     const PaintedIcon kind = value == QLatin1String("new")       ? PaintedIcon::noteNew
@@ -499,8 +499,8 @@ void CenterSide::build(bool open) {
 void CenterSide::refresh() {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
-  if (store->changeCurRefresh && actions_) actions_->requestReload();
-  const bool open = store->bar > 1;
+  if (store->changeCurRefresh() && actions_) actions_->requestReload();
+  const bool open = store->bar() > 1;
   setTargetWidth(open ? kWidth : 0);
   build(open);
   if (band_) band_->refresh();

@@ -121,8 +121,8 @@ ToolBar::ToolBar(const AppContext &context, HomeActions *actions, QWidget *paren
 
 EntityPtr ToolBar::note() const {
   NoteMachine *store = context_.noteMachine;
-  if (!store || !store->currentEntity || !store->getEntityById(store->curEntityId)) return nullptr;
-  return store->currentEntity;
+  if (!store || !store->currentEntity() || !store->getEntityById(store->curEntityId())) return nullptr;
+  return store->currentEntity();
 }
 
 void ToolBar::refresh(bool narrow, bool portrait) {
@@ -255,7 +255,7 @@ QList<ToolMenuItem> ToolBar::menuItems() const {
     return {{QStringLiteral("recycle"), QStringLiteral(" 还原笔记"), QString()},
             {QStringLiteral("delete"), QStringLiteral(" 永久删除"), QString()}};
   const bool grid = context_.editorMachine && context_.editorMachine->isShowBg;
-  const bool fav = context_.noteMachine->favList.contains(n->id);
+  const bool fav = context_.noteMachine->favList().contains(n->id);
   QList<ToolMenuItem> items;
   items.append({QStringLiteral("new"), QStringLiteral(" 添加子笔记"), image("note-new.png")});
   items.append({QStringLiteral("bg"), grid ? QStringLiteral(" 隐藏栅格") : QStringLiteral(" 显示栅格"),

@@ -32,7 +32,7 @@ BarButton::BarButton(const AppContext &context, HomeActions *actions, QWidget *p
 QColor BarButton::surface() const { return themeOf(context_).colorScheme.surface; }
 
 void BarController::refresh() {
-  const bool shown = !context_.noteMachine || context_.noteMachine->showMenu;
+  const bool shown = !context_.noteMachine || context_.noteMachine->showMenu();
   setLook(image("menu2.png"), surface(), 24,
           (shown ? QStringLiteral("隐藏菜单") : QStringLiteral("显示菜单")) + QStringLiteral("(Ctrl+Tab)"));
 }
@@ -41,7 +41,7 @@ void BarController::press() {
 }
 
 void CenterBar::refresh() {
-  const bool hidden = context_.noteMachine && context_.noteMachine->bar == 1;
+  const bool hidden = context_.noteMachine && context_.noteMachine->bar() == 1;
   setLook(image(hidden ? "lan.png" : "lan2.png"), surface(), 24,
           (hidden ? QStringLiteral("显示搜索栏") : QStringLiteral("隐藏搜索栏")) + QStringLiteral("(Ctrl+Q)"));
 }
@@ -183,12 +183,12 @@ void TopBar::scheduleRefresh() {
 
 bool TopBar::hasNote() const {
   const NoteMachine *store = context_.noteMachine;
-  return store && store->currentEntity && store->getEntityById(store->curEntityId);
+  return store && store->currentEntity() && store->getEntityById(store->curEntityId());
 }
 
 bool TopBar::inOpenPath(const QString &id) const {
   const NoteMachine *store = context_.noteMachine;
-  EntityPtr e = store ? store->currentEntity : nullptr;
+  EntityPtr e = store ? store->currentEntity() : nullptr;
   // Bounded: a damaged tree may hold a cycle.
   for (int depth = 0; e && depth < 1000; ++depth) {
     if (e->id == id) return true;

@@ -27,7 +27,7 @@ UserLabel::UserLabel(const AppContext &context, HomeActions *actions, QWidget *p
   connect(account_, &QToolButton::clicked, this, [this] {
     guarded(lcUserLabel, "account", [this] {
       NoteMachine *store = context_.noteMachine;
-      if (store && !store->userInfo.value(QStringLiteral("name")).toString().isEmpty()) showUserMenu();
+      if (store && !store->userInfo().value(QStringLiteral("name")).toString().isEmpty()) showUserMenu();
       else if (context_.router) context_.router->pushNamed(QStringLiteral("/login"));
     });
   });
@@ -46,7 +46,7 @@ UserLabel::UserLabel(const AppContext &context, HomeActions *actions, QWidget *p
 }
 
 QString UserLabel::text() const {
-  const QString name = context_.noteMachine ? context_.noteMachine->userInfo.value(QStringLiteral("name")).toString() : QString();
+  const QString name = context_.noteMachine ? context_.noteMachine->userInfo().value(QStringLiteral("name")).toString() : QString();
   return name.isEmpty() ? QStringLiteral("登录") : name;
 }
 
@@ -64,7 +64,7 @@ void UserLabel::refresh() {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
   const NavLook look = NavLook::from(context_);
-  const bool signedIn = !store->userInfo.value(QStringLiteral("name")).toString().isEmpty();
+  const bool signedIn = !store->userInfo().value(QStringLiteral("name")).toString().isEmpty();
   const qreal dpr = devicePixelRatioF();
   account_->setText(QFontMetrics(account_->font()).elidedText(text(), Qt::ElideRight, 86));
   account_->setToolTip(signedIn ? QStringLiteral("更多操作") : QString());
@@ -80,7 +80,7 @@ void UserLabel::refresh() {
   arrow_->setPixmap(navPicture(QStringLiteral("arrow-down.png"), look.icon, 16, dpr));
   arrow_->setGeometry(8 + accountW - 28, 8, 28, 28);
 
-  const bool updating = store->isUpdating && nav::syncReady(*store);
+  const bool updating = store->isUpdating() && nav::syncReady(*store);
   const QString picture = nav::syncPicture(*store);
   const int size = updating ? 20 : 26;
   if (picture != picture_) {
@@ -116,7 +116,7 @@ void UserLabel::pressSync() {
     if (context_.router) context_.router->pushNamed(QStringLiteral("/account"));
     return;
   }
-  if (store->isUpdating) return;  // one run at a time
+  if (store->isUpdating()) return;  // one run at a time
   if (syncRun_) syncRun_();
 }
 

@@ -69,23 +69,23 @@ TEST_F(Shell, EveryRouteBuildsItsPage) {
     ASSERT_TRUE(page) << name.toStdString();
     EXPECT_FALSE(page->titleLabel()->text().isEmpty());
     EXPECT_TRUE(page->isVisibleTo(app.get()));
-    EXPECT_EQ(store().mainPage, name);
+    EXPECT_EQ(store().mainPage(), name);
     router().pop();
   }
   EXPECT_EQ(router().routeStack(), QStringList({"/"}));
 }
 
 TEST_F(Shell, ThemesFollowTheStoreSettings) {
-  store().themeMode = ThemeMode::light;
-  store().theme = "eyes";
+  store().setThemeMode(ThemeMode::light);
+  store().setTheme("eyes");
   notifyAndSettle();
   EXPECT_FALSE(shell().isDark());
   EXPECT_EQ(background(), 0xFFFAF3E2u);
   EXPECT_EQ(shell().themeLight().colorScheme.outline.rgba(), 0xFFDADADAu);
 
-  store().themeMode = ThemeMode::dark;
-  store().themeColorDark = QColor::fromRgba(0xFF336699);
-  store().fontSize = 20;
+  store().setThemeMode(ThemeMode::dark);
+  store().setThemeColorDark(QColor::fromRgba(0xFF336699));
+  store().setFontSize(20);
   notifyAndSettle();
   EXPECT_TRUE(shell().isDark());
   EXPECT_EQ(background(), 0xFF1E1E1Eu);
@@ -98,7 +98,7 @@ TEST_F(Shell, ThemesFollowTheStoreSettings) {
 }
 
 TEST_F(Shell, ChosenFontFamilyLoadsFromTheFontsFolder) {
-  store().fontFamily = "simkai";
+  store().setFontFamily("simkai");
   notifyAndSettle();
   EXPECT_EQ(shell().fontFamily(), "msyh");
   EXPECT_EQ(shell().themeDark().fontFamily, "msyh");
@@ -115,12 +115,12 @@ TEST_F(Shell, ChosenFontFamilyLoadsFromTheFontsFolder) {
 
 TEST_F(Shell, ObserverRecordsTheShownRoute) {
   router().pushNamed("/settings");
-  EXPECT_EQ(store().mainPage, "/settings");
+  EXPECT_EQ(store().mainPage(), "/settings");
   router().pop();
-  EXPECT_EQ(store().mainPage, "/");
+  EXPECT_EQ(store().mainPage(), "/");
   router().pushNamed("/login");
   router().pushReplacementNamed("/info");
-  EXPECT_EQ(store().mainPage, "/info");
+  EXPECT_EQ(store().mainPage(), "/info");
 }
 
 TEST_F(Shell, TabActivatesTheFocusedButtonInsteadOfMovingFocus) {
@@ -134,7 +134,7 @@ TEST_F(Shell, TabActivatesTheFocusedButtonInsteadOfMovingFocus) {
   ASSERT_EQ(QApplication::focusWidget(), page->backButton());
   QTest::keyClick(page->backButton(), Qt::Key_Tab);
   EXPECT_EQ(router().currentRoute(), "/");
-  EXPECT_EQ(store().mainPage, "/");
+  EXPECT_EQ(store().mainPage(), "/");
 }
 
 TEST_F(Shell, TabNeverMovesFocusBetweenFields) {
@@ -167,10 +167,10 @@ TEST_F(Shell, OnlyARealSettingsChangeRebuildsTheThemes) {
   } cases[] = {
       {"notify without a change", [](NoteMachine &) {}, 0},
       {"a note's record", [](NoteMachine &m) { m.onToggleFold("none"); }, 0},
-      {"a view switch", [](NoteMachine &m) { m.showMenu = !m.showMenu; }, 0},
-      {"the same theme again", [](NoteMachine &m) { m.theme = "def"; }, 0},
-      {"another theme", [](NoteMachine &m) { m.theme = "eyes"; }, 1},
-      {"another font size", [](NoteMachine &m) { m.fontSize = 18; }, 1},
+      {"a view switch", [](NoteMachine &m) { m.switchMenu(); }, 0},
+      {"the same theme again", [](NoteMachine &m) { m.setTheme("def"); }, 0},
+      {"another theme", [](NoteMachine &m) { m.setTheme("eyes"); }, 1},
+      {"another font size", [](NoteMachine &m) { m.setFontSize(18); }, 1},
   };
   int expected = builds;
   for (const auto &c : cases) {

@@ -1,6 +1,7 @@
 // Stored attachments: copying a chosen file into the data folder and the link
 // text that names it; the cloud upload stand-in.
 #include "store_fixture.h"
+#include "dataMachine/machine_testing.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,18 +36,18 @@ TEST_F(StoreTest, SavedFilesNameTheirCloudCopyOnlyWhenSyncIsPossible) {
   QDir().mkpath(base + "/in");
   const QString source = base + "/in/a.pdf";
   file::writeAbsolute(source, "x");
-  m->fileHostUrl = "https://files.example/";
-  m->userInfo["id"] = "u7";
-  m->userInfo["cloud"] = true;
+  m->setFileHostUrl("https://files.example/");
+  NoteMachineTesting::state(*m).userInfo["id"] = "u7";
+  NoteMachineTesting::state(*m).userInfo["cloud"] = true;
   EXPECT_EQ(m->saveWithoutUploadFile(source, 1).split("||").size(), 2);  // no sync password
-  m->md5key = "k";
+  NoteMachineTesting::state(*m).md5key = "k";
   const QStringList parts = m->saveWithoutUploadFile(source, 1).split("||");
   ASSERT_EQ(parts.size(), 3);
   EXPECT_EQ(parts[2], "https://files.example/u7/" + parts[0]);
   // The upload stand-in uploads nothing, with or without a cloud address.
   EXPECT_FALSE(m->upLoadFile(parts.join("||"), "pdf"));
   EXPECT_FALSE(m->upLoadFile(parts[0], "pdf"));
-  m->userInfo["id"] = "";
+  NoteMachineTesting::state(*m).userInfo["id"] = "";
   EXPECT_EQ(m->saveWithoutUploadFile(source, 1).split("||").size(), 2);
 }
 

@@ -23,23 +23,23 @@ QMap<QString, QByteArray> snapshot(const QString &folder) {
 // The tree and list rules the store keeps; "" when they hold.
 std::string brokenRule(const NoteMachine &m) {
   auto dup = [](const QStringList &l) { return QSet<QString>(l.begin(), l.end()).size() != l.size(); };
-  if (dup(m.allNoteList) || dup(m.foldList) || dup(m.recycleList) || dup(m.favList)) return "a list holds an id twice";
-  for (const QString &id : m.allNoteList) {
+  if (dup(m.allNoteList()) || dup(m.foldList()) || dup(m.recycleList()) || dup(m.favList())) return "a list holds an id twice";
+  for (const QString &id : m.allNoteList()) {
     EntityPtr e = m.getEntityById(id);
     if (!e) return "live note without record: " + id.toStdString();
     if (e->status != 0) return "live note with status: " + id.toStdString();
-    if (m.recycleList.contains(id)) return "live note in the bin: " + id.toStdString();
-    if (e->parent.isEmpty() ? !m.foldList.contains(id)
+    if (m.recycleList().contains(id)) return "live note in the bin: " + id.toStdString();
+    if (e->parent.isEmpty() ? !m.foldList().contains(id)
                             : !(m.getEntityById(e->parent) && m.getEntityById(e->parent)->children.contains(id)))
       return "live note not in the tree: " + id.toStdString();
   }
-  for (const QString &id : m.recycleList) {
+  for (const QString &id : m.recycleList()) {
     EntityPtr e = m.getEntityById(id);
     if (e && (e->status != 1 || !e->parent.isEmpty() || !e->children.isEmpty()))
       return "binned note keeps tree or status: " + id.toStdString();
   }
-  for (const QString &id : m.foldList)
-    if (!m.allNoteList.contains(id)) return "top-level id not live: " + id.toStdString();
+  for (const QString &id : m.foldList())
+    if (!m.allNoteList().contains(id)) return "top-level id not live: " + id.toStdString();
   return {};
 }
 
@@ -62,7 +62,7 @@ protected:
     m->deleteEntity(c, true);
     spin(20);
     ASSERT_EQ(brokenRule(*m), "");
-    ASSERT_TRUE(m->errorTxt.isEmpty()) << m->errorTxt.toStdString();
+    ASSERT_TRUE(m->errorTxt().isEmpty()) << m->errorTxt().toStdString();
   }
   void TearDown() override {
     file::testing::setWritesFail(false);
@@ -121,7 +121,7 @@ TEST_F(ReadOnlyTest, EveryOperationKeepsTheStoreConsistentAndWritesNothing) {
     const qsizetype failures = failed.count();
     EXPECT_NO_THROW(run()) << name;
     EXPECT_EQ(brokenRule(*m), "") << name;
-    EXPECT_FALSE(m->errorTxt.isEmpty()) << name;
+    EXPECT_FALSE(m->errorTxt().isEmpty()) << name;
     static const QStringList silent{"fold", "renumber", "add tag", "remove tag", "remove tag from notes",
                                     "open a note deleted for ever"};
     if (!silent.contains(QLatin1String(name))) {
@@ -136,10 +136,10 @@ TEST_F(ReadOnlyTest, EveryOperationKeepsTheStoreConsistentAndWritesNothing) {
   file::testing::setWritesFail(false);
   TearDown();
   ASSERT_TRUE(m->save());
-  const QStringList live = m->allNoteList, bin = m->recycleList;
+  const QStringList live = m->allNoteList(), bin = m->recycleList();
   auto again = load();
-  EXPECT_EQ(again->allNoteList.join(' ').toStdString(), live.join(' ').toStdString());
-  EXPECT_EQ(again->recycleList.join(' ').toStdString(), bin.join(' ').toStdString());
+  EXPECT_EQ(again->allNoteList().join(' ').toStdString(), live.join(' ').toStdString());
+  EXPECT_EQ(again->recycleList().join(' ').toStdString(), bin.join(' ').toStdString());
   EXPECT_EQ(again->getEntityById(a1->id)->title, "renamed");
   EXPECT_EQ(again->getEntityById(b->id), nullptr);
 }

@@ -1,4 +1,5 @@
 #include "store_fixture.h"
+#include "dataMachine/machine_testing.h"
 
 #include <QSignalSpy>
 
@@ -26,7 +27,7 @@ protected:
   }
   QStringList ids() const {
     QStringList out;
-    for (const auto &e : m->searchList) out << e.value("id").toString();
+    for (const auto &e : m->searchList()) out << e.value("id").toString();
     return out;
   }
   std::unique_ptr<NoteMachine> m;
@@ -35,11 +36,11 @@ protected:
 
 TEST_F(SearchTest, ListIsNewestFirst) {
   EXPECT_EQ(ids(), (QStringList{"n-other", "n-todo", "n-tag", "n-mind"}));
-  const QVariantMap first = m->searchList.first();
+  const QVariantMap first = m->searchList().first();
   EXPECT_EQ(first.value("title").toString(), "other");
   EXPECT_EQ(first.value("summary").toString(), "nothing here");
   EXPECT_FALSE(first.value("isSecret").toBool());
-  EXPECT_EQ(m->searchList[1].value("updateTime").toLongLong(), 300);
+  EXPECT_EQ(m->searchList()[1].value("updateTime").toLongLong(), 300);
 }
 
 TEST_F(SearchTest, TextAndTagSearch) {
@@ -47,7 +48,7 @@ TEST_F(SearchTest, TextAndTagSearch) {
   m->search("Todo");
   EXPECT_EQ(ids(), (QStringList{"n-todo", "n-tag", "n-mind"}));  // the bin is not searched
   EXPECT_EQ(spy.count(), 1);
-  EXPECT_FALSE(m->isSearching);
+  EXPECT_FALSE(m->isSearching());
   m->search("to", true);
   EXPECT_TRUE(ids().isEmpty());
   m->search("TODO", true);
@@ -57,10 +58,10 @@ TEST_F(SearchTest, TextAndTagSearch) {
 }
 
 TEST_F(SearchTest, SearchWhileSearchingIsDropped) {
-  m->isSearching = true;
-  const auto before = m->searchList;
+  NoteMachineTesting::state(*m).isSearching = true;
+  const auto before = m->searchList();
   m->search("todo");
-  EXPECT_EQ(m->searchList, before);
+  EXPECT_EQ(m->searchList(), before);
 }
 
 TEST_F(SearchTest, FilterCaptionsAndSwitching) {
@@ -69,11 +70,11 @@ TEST_F(SearchTest, FilterCaptionsAndSwitching) {
   } cases[] = {{"FAVOURITE", "", "收藏"},  {"RECYCLE", "", "回收站"}, {"TAG", "work", "#work"},
                {"TAG", "", "所有笔记"}, {"ALL", "", "所有笔记"}};
   for (const auto &c : cases) {
-    m->curFoldType = c.type;
-    m->curTag = c.tag;
+    NoteMachineTesting::state(*m).curFoldType = c.type;
+    NoteMachineTesting::state(*m).curTag = c.tag;
     EXPECT_EQ(m->curFoldText(), QString::fromUtf8(c.caption)) << c.type;
   }
-  m->curFoldType = "ALL";
+  NoteMachineTesting::state(*m).curFoldType = "ALL";
   QSignalSpy spy(m.get(), &NoteMachine::changed);
   m->setCurFoldType("RECYCLE");
   m->setCurFoldType("RECYCLE");
@@ -83,13 +84,13 @@ TEST_F(SearchTest, FilterCaptionsAndSwitching) {
 
 TEST_F(SearchTest, StrayIdsAreDroppedLater) {
   NoteMachine::delays().searchCleanup = 5;
-  m->allNoteList << "ghost-1";
-  m->updateSearchList(m->allNoteList);
-  EXPECT_TRUE(m->allNoteList.contains("ghost-1"));
+  NoteMachineTesting::state(*m).allNoteList << "ghost-1";
+  m->updateSearchList(m->allNoteList());
+  EXPECT_TRUE(m->allNoteList().contains("ghost-1"));
   spin(40);
-  EXPECT_FALSE(m->allNoteList.contains("ghost-1"));
+  EXPECT_FALSE(m->allNoteList().contains("ghost-1"));
 
-  m->entityMap.remove("n-mind");
+  NoteMachineTesting::state(*m).entityMap.remove("n-mind");
   m->updateSearchListWithoutChange();
   EXPECT_TRUE(ids().contains("n-mind"));
   spin(40);
@@ -106,23 +107,23 @@ TEST_F(SearchTest, AfterChangeRebuildsOnlyWhenNeeded) {
   EXPECT_EQ(ids().first(), "n-mind");
   m->getEntityById("n-tag")->title = "renamed";
   m->updateSearchListWithoutChange();
-  EXPECT_EQ(m->searchList[ids().indexOf("n-tag")].value("title").toString(), "renamed");
+  EXPECT_EQ(m->searchList()[ids().indexOf("n-tag")].value("title").toString(), "renamed");
 }
 
 TEST_F(SearchTest, SwitchEntityUnloadsTheOldAndOpensTheNew) {
   m->setCurFoldType("RECYCLE");
-  m->curTag = "x";
+  NoteMachineTesting::state(*m).curTag = "x";
   const qint64 stamp = readJson("db.json")["lastUpdateTime"].is_number() ? readJson("db.json")["lastUpdateTime"].get<qint64>() : -1;
-  EntityPtr old = m->currentEntity;
+  EntityPtr old = m->currentEntity();
   ASSERT_TRUE(old && old->isContentLoaded());
   m->switchEntity("n-todo");
   EXPECT_FALSE(old->isContentLoaded());
-  EXPECT_EQ(m->curEntityId, "n-todo");
-  ASSERT_TRUE(m->currentEntity);
-  EXPECT_TRUE(m->currentEntity->isContentLoaded());
-  EXPECT_TRUE(m->currentEntity->isOpen);
-  EXPECT_EQ(m->curFoldType, "ALL");
-  EXPECT_EQ(m->curTag, "");
+  EXPECT_EQ(m->curEntityId(), "n-todo");
+  ASSERT_TRUE(m->currentEntity());
+  EXPECT_TRUE(m->currentEntity()->isContentLoaded());
+  EXPECT_TRUE(m->currentEntity()->isOpen);
+  EXPECT_EQ(m->curFoldType(), "ALL");
+  EXPECT_EQ(m->curTag(), "");
   EXPECT_EQ(ids().size(), 4);
   const OJson idx = readJson("db.json");
   EXPECT_EQ(idx["curEntity"], "n-todo");
@@ -131,10 +132,10 @@ TEST_F(SearchTest, SwitchEntityUnloadsTheOldAndOpensTheNew) {
   }
 
   m->switchEntityOnly();
-  EXPECT_EQ(m->curEntityId, m->allNoteList.first());
+  EXPECT_EQ(m->curEntityId(), m->allNoteList().first());
   m->switchEntity("missing");
-  EXPECT_EQ(m->currentEntity, nullptr);
-  EXPECT_FALSE(m->errorTxt.isEmpty());
+  EXPECT_EQ(m->currentEntity(), nullptr);
+  EXPECT_FALSE(m->errorTxt().isEmpty());
 }
 
 TEST_F(SearchTest, SearchControllerIsMadeOnce) {

@@ -52,18 +52,9 @@ TEST_F(SignalsTest, EachOperationSaysWhatChanged) {
       {"fold a row", [](NoteMachine &m) { m.onToggleFold("b-1"); }, {{"b-1"}, 1, 0, 0, 1, 1}},
       {"favourite", [](NoteMachine &m) { m.toggleFav("b-1"); }, {{}, 1, 0, 0, 1, 1}},
       {"view switch", [](NoteMachine &m) { m.switchBar(); }, {{}, 0, 1, 0, 1, 1}},
-      {"theme colour set directly",
-       [](NoteMachine &m) {
-         m.themeColor = QColor(Qt::red);
-         m.refresh();
-       },
-       {{}, 0, 1, 0, 1, 1}},
-      {"same colour again",
-       [](NoteMachine &m) {
-         m.themeColor = QColor(Qt::red);
-         m.refresh();
-       },
-       {{}, 0, 0, 0, 1, 1}},
+      {"theme colour", [](NoteMachine &m) { m.setThemeColor(QColor(Qt::red)); }, {{}, 0, 1, 0, 1, 1}},
+      {"same colour again", [](NoteMachine &m) { m.setThemeColor(QColor(Qt::red)); }, {{}, 0, 0, 0, 0, 0}},
+      {"another font size", [](NoteMachine &m) { m.setFontSize(19.5); }, {{}, 0, 1, 0, 1, 1}},
       {"open another note",
        [](NoteMachine &m) {
          m.switchEntityOnly(QStringLiteral("b-1"));
@@ -84,7 +75,7 @@ TEST_F(SignalsTest, AnAutosaveOfTheTopNoteSaysOnlyItsRecord) {
   heard = {};
   m->saveEditedEntity(m->getEntityById("b-1"), {.title = QStringLiteral("again")});
   EXPECT_EQ(heard, (Heard{{"b-1"}, 0, 0, 0, 0, 1}));
-  EXPECT_EQ(m->searchList.first().value("title").toString(), "again");
+  EXPECT_EQ(m->searchList().first().value("title").toString(), "again");
 }
 
 TEST_F(SignalsTest, MovingANoteNamesTheRecordsItWrote) {

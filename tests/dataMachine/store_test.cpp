@@ -1,4 +1,5 @@
 #include "store_fixture.h"
+#include "dataMachine/machine_testing.h"
 
 #include <QSignalSpy>
 
@@ -19,11 +20,11 @@ std::vector<std::string> keysOf(const OJson &j) {
 
 TEST_F(StoreTest, FirstStartMakesTheGuideNotes) {
   auto m = load();
-  EXPECT_EQ(m->allNoteList, (QStringList{g2, g3, g4, g5, g6, g1}));
-  EXPECT_EQ(m->foldList, QStringList{g1});
-  EXPECT_EQ(m->curEntityId, g1);
-  ASSERT_TRUE(m->currentEntity);
-  EXPECT_TRUE(m->currentEntity->isOpen);
+  EXPECT_EQ(m->allNoteList(), (QStringList{g2, g3, g4, g5, g6, g1}));
+  EXPECT_EQ(m->foldList(), QStringList{g1});
+  EXPECT_EQ(m->curEntityId(), g1);
+  ASSERT_TRUE(m->currentEntity());
+  EXPECT_TRUE(m->currentEntity()->isOpen);
   EXPECT_EQ(m->getEntityById(g1)->children, (QStringList{g6, g5, g4, g3, g2}));
   EXPECT_EQ(m->getEntityById(g3)->parent, g1);
   EXPECT_EQ(m->getEntityById(g3)->height, 2000);
@@ -31,8 +32,8 @@ TEST_F(StoreTest, FirstStartMakesTheGuideNotes) {
   EXPECT_EQ(m->getEntityById(g1)->title, QStringLiteral("📁欢迎来到Korvane（柯凡文簿）"));
   EXPECT_TRUE(m->getEntityById(g6)->content->contains("### 设置密码注意事项"));
   EXPECT_TRUE(m->getEntityById(g2)->content->contains("![placeholder::754x520::]({FILE}/windows.png"));
-  EXPECT_TRUE(m->isFirstLaunch);
-  EXPECT_EQ(m->searchList.size(), 6);
+  EXPECT_TRUE(m->isFirstLaunch());
+  EXPECT_EQ(m->searchList().size(), 6);
   EXPECT_EQ(QDir(data + "/entity").entryList(QDir::Files).size(), 6);
   EXPECT_TRUE(QDir(data + "/file").exists());
 
@@ -53,8 +54,8 @@ TEST_F(StoreTest, ReloadKeepsTheStore) {
   { auto m = load(); }
   const QByteArray first = read("db.json");
   auto m = load();
-  EXPECT_EQ(m->allNoteList, (QStringList{g2, g3, g4, g5, g6, g1}));
-  EXPECT_FALSE(m->indexSaveBlocked);
+  EXPECT_EQ(m->allNoteList(), (QStringList{g2, g3, g4, g5, g6, g1}));
+  EXPECT_FALSE(m->indexSaveBlocked());
   EXPECT_FALSE(m->getEntityById(g2)->isContentLoaded());
   EXPECT_TRUE(m->getEntityById(g1)->isContentLoaded());  // the open note
   EXPECT_EQ(read("db.json"), first);                     // loading alone writes nothing
@@ -72,15 +73,15 @@ TEST_F(StoreTest, GuidesAreRecreatedWithoutDuplicatesOrOverwrites) {
   const QByteArray ownBytes = read("entity/" + g4 + ".json");
 
   auto m = load();
-  EXPECT_EQ(m->recycleList, (QStringList{"keep-1", g2}));
-  EXPECT_FALSE(m->allNoteList.contains(g2));
-  EXPECT_TRUE(m->allNoteList.contains(g3));
-  EXPECT_FALSE(m->deletedList.contains(g3));
+  EXPECT_EQ(m->recycleList(), (QStringList{"keep-1", g2}));
+  EXPECT_FALSE(m->allNoteList().contains(g2));
+  EXPECT_TRUE(m->allNoteList().contains(g3));
+  EXPECT_FALSE(m->deletedList().contains(g3));
   EXPECT_EQ(read("entity/" + g4 + ".json"), ownBytes);
   EXPECT_EQ(m->getEntityById(g4)->title, "mine");
   EXPECT_EQ(m->getEntityById(g1)->children, (QStringList{g6, g5, g3}));
-  for (const QString &id : m->allNoteList) EXPECT_FALSE(m->recycleList.contains(id)) << id.toStdString();
-  EXPECT_EQ(m->allNoteList.count(g4), 1);
+  for (const QString &id : m->allNoteList()) EXPECT_FALSE(m->recycleList().contains(id)) << id.toStdString();
+  EXPECT_EQ(m->allNoteList().count(g4), 1);
 }
 
 TEST_F(StoreTest, IndexWithListsButNoRecordsIsRebuilt) {
@@ -89,7 +90,7 @@ TEST_F(StoreTest, IndexWithListsButNoRecordsIsRebuilt) {
   idx["entityVos"] = OJson::object();
   writeJson("db.json", idx);
   auto m = load();
-  EXPECT_EQ(m->allNoteList, (QStringList{"a-1", "b-1"}));
+  EXPECT_EQ(m->allNoteList(), (QStringList{"a-1", "b-1"}));
   EXPECT_EQ(m->getEntityById("b-1")->title, "B");
   EXPECT_EQ(readJson("db.json")["entityVos"].size(), 2u);
 }
@@ -101,10 +102,10 @@ TEST_F(StoreTest, LostRecordsAreRebuiltEvenWhenTheIndexNamesAnOpenNote) {
   idx["curEntity"] = "b-1";
   writeJson("db.json", idx);
   auto m = load();
-  EXPECT_EQ(m->searchList.size(), 3);
-  EXPECT_EQ(m->curEntityId, "b-1");
-  ASSERT_TRUE(m->currentEntity);
-  EXPECT_TRUE(m->currentEntity->isContentLoaded());
+  EXPECT_EQ(m->searchList().size(), 3);
+  EXPECT_EQ(m->curEntityId(), "b-1");
+  ASSERT_TRUE(m->currentEntity());
+  EXPECT_TRUE(m->currentEntity()->isContentLoaded());
   EXPECT_EQ(readJson("db.json")["entityVos"].size(), 3u);
 }
 
@@ -120,13 +121,13 @@ TEST_F(StoreTest, OrphanNoteFilesAreAdopted) {
   write("entity/notes.txt", "not a note");
 
   auto m = load();
-  EXPECT_EQ(QSet<QString>(m->allNoteList.begin(), m->allNoteList.end()),
+  EXPECT_EQ(QSet<QString>(m->allNoteList().begin(), m->allNoteList().end()),
             (QSet<QString>{"a-1", "orphan-live", "orphan-child"}));
-  EXPECT_TRUE(m->foldList.contains("orphan-live"));
-  EXPECT_FALSE(m->foldList.contains("orphan-child"));
-  EXPECT_EQ(m->recycleList, QStringList{"orphan-bin"});
-  EXPECT_EQ(m->totalCount, 3);
-  EXPECT_EQ(m->errorTxt, "");
+  EXPECT_TRUE(m->foldList().contains("orphan-live"));
+  EXPECT_FALSE(m->foldList().contains("orphan-child"));
+  EXPECT_EQ(m->recycleList(), QStringList{"orphan-bin"});
+  EXPECT_EQ(m->totalCount(), 3);
+  EXPECT_EQ(m->errorTxt(), "");
   const OJson idx = readJson("db.json");
   EXPECT_EQ(idx["allNoteList"].size(), 3u);
 }
@@ -147,13 +148,13 @@ TEST_F(StoreTest, IndexSettingsAreRead) {
     idx["tagList"] = OJson::array({"x", 3});
     writeJson("db.json", idx);
     auto m = load();
-    EXPECT_EQ(m->themeMode, c.expect) << c.mode;
-    EXPECT_EQ(m->themeColor.rgba(), 4294198070u);
-    EXPECT_EQ(m->bar, 1);
-    EXPECT_FALSE(m->showMenu);
-    EXPECT_TRUE(m->isFirstLaunch);  // absent key
-    EXPECT_DOUBLE_EQ(m->fontSize, 18.5);
-    EXPECT_EQ(m->tagList, (QStringList{"x", "3"}));
+    EXPECT_EQ(m->themeMode(), c.expect) << c.mode;
+    EXPECT_EQ(m->themeColor().rgba(), 4294198070u);
+    EXPECT_EQ(m->bar(), 1);
+    EXPECT_FALSE(m->showMenu());
+    EXPECT_TRUE(m->isFirstLaunch());  // absent key
+    EXPECT_DOUBLE_EQ(m->fontSize(), 18.5);
+    EXPECT_EQ(m->tagList(), (QStringList{"x", "3"}));
   }
 }
 
@@ -174,9 +175,9 @@ TEST_F(StoreTest, MissingNoteFileGivesNoneAndErrorText) {
   QFile::remove(data + "/entity/a-1.json");
   m->getEntityById("a-1")->clearContent();
   EXPECT_EQ(m->getEntityDetailById("a-1"), nullptr);
-  EXPECT_EQ(m->errorTxt, QStringLiteral("文件打开异常，请重试或联系客服处理 entityVos has this entity"));
+  EXPECT_EQ(m->errorTxt(), QStringLiteral("文件打开异常，请重试或联系客服处理 entityVos has this entity"));
   EXPECT_EQ(m->getEntityDetailById("nope"), nullptr);
-  EXPECT_EQ(m->errorTxt, QStringLiteral("文件打开异常，请重试或联系客服处理"));
+  EXPECT_EQ(m->errorTxt(), QStringLiteral("文件打开异常，请重试或联系客服处理"));
   EXPECT_EQ(m->getEntityDetailById("../db"), nullptr);
   EXPECT_EQ(m->getEntityDetailById(""), nullptr);
 }
@@ -189,12 +190,12 @@ TEST_F(StoreTest, NoteFileWithOtherStatusGivesNone) {
   gone.status = 2;
   writeJson("entity/gone-1.json", gone.toJson());
   EXPECT_EQ(m->getEntityDetailById("gone-1"), nullptr);
-  EXPECT_FALSE(m->entityMap.contains("gone-1"));
+  EXPECT_FALSE(m->entityMap().contains("gone-1"));
 }
 
 TEST_F(StoreTest, SaveStampsUnlessAskedNotTo) {
   auto m = load();
-  m->lastUpdateTime = 5;
+  NoteMachineTesting::state(*m).lastUpdateTime = 5;
   ASSERT_TRUE(m->save(QString(), false));
   EXPECT_EQ(readJson("db.json")["lastUpdateTime"], 5);
   ASSERT_TRUE(m->save());
@@ -228,17 +229,17 @@ TEST_F(StoreTest, DamagedIndexIsNeverOverwritten) {
   for (const auto &c : cases) {
     write("db.json", c.bytes);
     auto m = load();
-    EXPECT_TRUE(m->indexSaveBlocked) << c.name;
-    EXPECT_FALSE(m->errorTxt.isEmpty()) << c.name;
+    EXPECT_TRUE(m->indexSaveBlocked()) << c.name;
+    EXPECT_FALSE(m->errorTxt().isEmpty()) << c.name;
     EXPECT_FALSE(m->save()) << c.name;
     m->switchEntity("b-1");
     EXPECT_EQ(read("db.json"), c.bytes) << c.name;
     EXPECT_EQ(read("entity/a-1.json"), noteBytes) << c.name;
     // Both notes stay reachable: from the index where it could be read, else from their files.
-    EXPECT_TRUE(m->allNoteList.contains("a-1")) << c.name;
-    EXPECT_TRUE(m->allNoteList.contains("b-1")) << c.name;
+    EXPECT_TRUE(m->allNoteList().contains("a-1")) << c.name;
+    EXPECT_TRUE(m->allNoteList().contains("b-1")) << c.name;
     if (c.listsRead) {
-      EXPECT_EQ(m->foldList, (QStringList{"a-1", "b-1"})) << c.name;
+      EXPECT_EQ(m->foldList(), (QStringList{"a-1", "b-1"})) << c.name;
     }
     EXPECT_EQ(QDir(data + "/entity").entryList(QDir::Files).size(), 2) << c.name;
   }
@@ -254,22 +255,22 @@ TEST_F(StoreTest, UnsafeIdsInTheIndexNameNoFile) {
   idx["entityVos"]["../evil"] = evil;
   writeJson("db.json", idx);
   auto m = load();
-  EXPECT_FALSE(m->entityMap.contains("../evil"));
-  EXPECT_EQ(m->currentEntity, nullptr);
+  EXPECT_FALSE(m->entityMap().contains("../evil"));
+  EXPECT_EQ(m->currentEntity(), nullptr);
   NoteMachine::delays().searchCleanup = 1;
-  m->updateSearchList(m->allNoteList);
+  m->updateSearchList(m->allNoteList());
   spin(30);
-  EXPECT_EQ(m->allNoteList, QStringList{"a-1"});
+  EXPECT_EQ(m->allNoteList(), QStringList{"a-1"});
 }
 
 TEST_F(StoreTest, ConstructionQueuesInitAndNotifies) {
   NoteMachine m;
   QSignalSpy spy(&m, &NoteMachine::changed);
-  EXPECT_FALSE(m.isLoaded);
+  EXPECT_FALSE(m.isLoaded());
   spin(50);
-  EXPECT_TRUE(m.isLoaded);
+  EXPECT_TRUE(m.isLoaded());
   EXPECT_GE(spy.count(), 1);
-  EXPECT_EQ(m.allNoteList.size(), 6);
+  EXPECT_EQ(m.allNoteList().size(), 6);
 }
 
 TEST_F(StoreTest, IndexTextMatchesTheJsonWriter) {
@@ -280,8 +281,8 @@ TEST_F(StoreTest, IndexTextMatchesTheJsonWriter) {
   for (const QString &t : tricky) {
     auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.title = t});
     e->tags = {t};
-    m->entityMap.insert(QStringLiteral("key-%1").arg(i++), e);
-    m->allNoteList << t;
+    NoteMachineTesting::state(*m).entityMap.insert(QStringLiteral("key-%1").arg(i++), e);
+    NoteMachineTesting::state(*m).allNoteList << t;
   }
   EXPECT_EQ(m->indexText(), m->toJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }

@@ -1,4 +1,5 @@
 #include "store_fixture.h"
+#include "dataMachine/machine_testing.h"
 
 #include <QSignalSpy>
 
@@ -28,29 +29,29 @@ QString writeText(const QString &dir, const QString &name, const QByteArray &byt
 TEST_F(TagsTest, TagList) {
   QSignalSpy spy(m.get(), &NoteMachine::changed);
   m->addTag("a");
-  EXPECT_EQ(m->tagList, (QStringList{"a", "b"}));
+  EXPECT_EQ(m->tagList(), (QStringList{"a", "b"}));
   EXPECT_EQ(spy.count(), 1);
   m->removeTag("a");  // still carried
-  EXPECT_TRUE(m->tagList.contains("a"));
+  EXPECT_TRUE(m->tagList().contains("a"));
   m->removeCurTag("a");
   EXPECT_EQ(m->getEntityById("a-1")->tags, (QStringList{"b", "a"}));
-  EXPECT_FALSE(m->tagList.contains("a"));
+  EXPECT_FALSE(m->tagList().contains("a"));
   EXPECT_EQ(readJson("entity/a-1.json")["tags"], OJson::array({"b", "a"}));
   m->dealWithTag(QStringList{"b", "c"});
   m->dealWithTag(std::nullopt);
-  EXPECT_EQ(m->tagList, (QStringList{"b", "c"}));
+  EXPECT_EQ(m->tagList(), (QStringList{"b", "c"}));
   m->setCurTag("B");
-  EXPECT_EQ(m->curTag, "B");
-  ASSERT_EQ(m->searchList.size(), 1);
-  EXPECT_EQ(m->searchList[0].value("id").toString(), "a-1");
+  EXPECT_EQ(m->curTag(), "B");
+  ASSERT_EQ(m->searchList().size(), 1);
+  EXPECT_EQ(m->searchList()[0].value("id").toString(), "a-1");
 }
 
 TEST_F(TagsTest, FavouritesAndSwitches) {
-  m->favList = {"b-1"};
+  NoteMachineTesting::state(*m).favList = {"b-1"};
   m->toggleFav("a-1");
-  EXPECT_EQ(m->favList, (QStringList{"a-1", "b-1"}));
+  EXPECT_EQ(m->favList(), (QStringList{"a-1", "b-1"}));
   m->toggleFav("a-1");
-  EXPECT_EQ(m->favList, QStringList{"b-1"});
+  EXPECT_EQ(m->favList(), QStringList{"b-1"});
   EXPECT_EQ(readJson("db.json")["favList"], OJson::array({"b-1"}));
 
   struct Case {
@@ -59,24 +60,24 @@ TEST_F(TagsTest, FavouritesAndSwitches) {
     int expect;
   } cases[] = {{2, std::nullopt, 1}, {1, std::nullopt, 2}, {2, 2, 2}};
   for (const auto &c : cases) {
-    m->bar = c.start;
+    NoteMachineTesting::state(*m).bar = c.start;
     QSignalSpy spy(m.get(), &NoteMachine::changed);
     m->switchBar(c.given);
-    EXPECT_EQ(m->bar, c.expect);
+    EXPECT_EQ(m->bar(), c.expect);
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(readJson("db.json")["bar"], c.expect);
   }
   m->switchMenu();
-  EXPECT_FALSE(m->showMenu);
+  EXPECT_FALSE(m->showMenu());
   m->switchMenu(false);
-  EXPECT_FALSE(m->showMenu);
+  EXPECT_FALSE(m->showMenu());
   m->switchToolMenu();
   EXPECT_FALSE(readJson("db.json")["toolMenu"].get<bool>());
   m->setIsFirstLaunch();
   EXPECT_FALSE(readJson("db.json")["isFirstLaunch"].get<bool>());
-  m->errorTxt = "x";
+  NoteMachineTesting::state(*m).errorTxt = "x";
   m->setErrorTxt();
-  EXPECT_EQ(m->errorTxt, "");
+  EXPECT_EQ(m->errorTxt(), "");
 }
 
 TEST_F(TagsTest, HeightForContent) {
@@ -97,14 +98,14 @@ TEST_F(TagsTest, ImportNormalisesAndLinks) {
   EntityPtr e = m->getEntityById(id);
   EXPECT_EQ(e->title, "notes");
   EXPECT_EQ(*e->content, QString::fromUtf8("x\n\ny \xe4\xb8\xad\n\nz\n\n"));
-  EXPECT_TRUE(m->foldList.contains(id));
-  EXPECT_TRUE(m->allNoteList.contains(id));
+  EXPECT_TRUE(m->foldList().contains(id));
+  EXPECT_TRUE(m->allNoteList().contains(id));
   EXPECT_EQ(readJson(Entity::filePathFor(id))["title"], "notes");
 
   const QString child = m->importFile(writeText(dir, "c.txt", "c"), "b-1");
   ASSERT_FALSE(child.isEmpty());
   EXPECT_EQ(m->getEntityById("b-1")->children, QStringList{child});
-  EXPECT_FALSE(m->foldList.contains(child));
+  EXPECT_FALSE(m->foldList().contains(child));
   EXPECT_EQ(readJson("entity/b-1.json")["children"], OJson::array({child.toStdString()}));
 
   // 39 text lines and the new note's empty paragraph count 40 lines.
@@ -114,11 +115,11 @@ TEST_F(TagsTest, ImportNormalisesAndLinks) {
 
 TEST_F(TagsTest, FailedImportLeavesNothing) {
   const int files = QDir(data + "/entity").entryList(QDir::Files).size();
-  const QStringList all = m->allNoteList;
+  const QStringList all = m->allNoteList();
   EXPECT_EQ(m->importFile(data + "/missing.md"), "");
   EXPECT_EQ(m->importFile(""), "");
   const QString dir = testenv::freshDir("import");
   EXPECT_EQ(m->importFile(writeText(dir, "a.md", "a"), "no-parent"), "");
-  EXPECT_EQ(m->allNoteList, all);
+  EXPECT_EQ(m->allNoteList(), all);
   EXPECT_EQ(QDir(data + "/entity").entryList(QDir::Files).size(), files);
 }

@@ -1,4 +1,5 @@
 #include "store_fixture.h"
+#include "dataMachine/machine_testing.h"
 
 #include <QSignalSpy>
 
@@ -23,7 +24,7 @@ TEST_F(TreeTest, AddGivesPositionsParentsAndLocks) {
   EntityPtr a = add("a");
   EntityPtr b = add("b");
   EXPECT_EQ(b->askParentId, "3");  // the third top-level note
-  EXPECT_EQ(m->curEntityId, b->id);
+  EXPECT_EQ(m->curEntityId(), b->id);
   EXPECT_EQ(readJson("db.json")["curEntity"], b->id.toStdString());
   EXPECT_TRUE(QFile::exists(data + "/entity/" + b->id + ".json"));
 
@@ -34,12 +35,12 @@ TEST_F(TreeTest, AddGivesPositionsParentsAndLocks) {
   EXPECT_EQ(c->askParentId, "1");
   EXPECT_EQ(a->children, QStringList{c->id});
   EXPECT_EQ(readJson("entity/" + a->id + ".json")["children"], OJson::array({c->id.toStdString()}));
-  EXPECT_FALSE(m->foldList.contains(c->id));
-  EXPECT_TRUE(m->allNoteList.contains(c->id));
+  EXPECT_FALSE(m->foldList().contains(c->id));
+  EXPECT_TRUE(m->allNoteList().contains(c->id));
 
-  const int before = m->allNoteList.size();
+  const int before = m->allNoteList().size();
   EXPECT_EQ(add("orphan", "no-such-note"), nullptr);
-  EXPECT_EQ(m->allNoteList.size(), before);
+  EXPECT_EQ(m->allNoteList().size(), before);
 }
 
 TEST_F(TreeTest, MovesAndRenumbering) {
@@ -52,7 +53,7 @@ TEST_F(TreeTest, MovesAndRenumbering) {
   EXPECT_TRUE(m->moveEntity(c1, a));
   EXPECT_TRUE(m->moveEntity(c2, b, false));
   EXPECT_EQ(c2->parent, "");
-  EXPECT_EQ(m->foldList.indexOf(c2->id), m->foldList.indexOf(b->id) + 1);
+  EXPECT_EQ(m->foldList().indexOf(c2->id), m->foldList().indexOf(b->id) + 1);
   EXPECT_FALSE(a->children.contains(c2->id));
   // As last child.
   EXPECT_TRUE(m->moveEntity(b, a, true));
@@ -60,25 +61,25 @@ TEST_F(TreeTest, MovesAndRenumbering) {
   EXPECT_EQ(b->parent, a->id);
   // To the top level.
   EXPECT_TRUE(m->moveEntity(b));
-  EXPECT_EQ(m->foldList.first(), b->id);
+  EXPECT_EQ(m->foldList().first(), b->id);
   spin(30);
-  for (int i = 0; i < m->foldList.size(); ++i)
-    EXPECT_EQ(m->getEntityById(m->foldList[i])->askParentId, QString::number(i));
+  for (int i = 0; i < m->foldList().size(); ++i)
+    EXPECT_EQ(m->getEntityById(m->foldList()[i])->askParentId, QString::number(i));
   // The new places are in the index; a note read in full from its file gets its new place too.
   EXPECT_EQ(readJson("db.json")["entityVos"][b->id.toStdString()]["askParentId"], "0");
   m->switchEntity(b->id);
-  EXPECT_EQ(m->currentEntity->askParentId, "0");
+  EXPECT_EQ(m->currentEntity()->askParentId, "0");
 }
 
 TEST_F(TreeTest, MoveIntoOwnSubtreeIsRefused) {
   EntityPtr a = add("a");
   EntityPtr child = add("child", a->id);
   EntityPtr grandchild = add("grandchild", child->id);
-  const QStringList fold = m->foldList;
+  const QStringList fold = m->foldList();
   EXPECT_FALSE(m->moveEntity(a, grandchild, true));
   EXPECT_FALSE(m->moveEntity(a, a, true));
   EXPECT_FALSE(m->moveEntity(a, child, false));
-  EXPECT_EQ(m->foldList, fold);
+  EXPECT_EQ(m->foldList(), fold);
   EXPECT_EQ(a->parent, "");
   EXPECT_EQ(grandchild->children, QStringList{});
 }
@@ -90,24 +91,24 @@ TEST_F(TreeTest, DeleteSubtreeAndRestore) {
   m->addTag("x");
   m->toggleFav(k1->id);
   m->deleteEntity(p, true);
-  EXPECT_EQ(m->recycleList.mid(0, 3), (QStringList{k2->id, k1->id, p->id}));
+  EXPECT_EQ(m->recycleList().mid(0, 3), (QStringList{k2->id, k1->id, p->id}));
   for (const EntityPtr &e : {p, k1, k2}) {
     EXPECT_EQ(e->status, 1);
     EXPECT_EQ(e->parent, "");
     EXPECT_TRUE(e->children.isEmpty());
-    EXPECT_FALSE(m->allNoteList.contains(e->id));
+    EXPECT_FALSE(m->allNoteList().contains(e->id));
     EXPECT_EQ(readJson("entity/" + e->id + ".json")["status"], 1);
   }
-  EXPECT_FALSE(m->tagList.contains("x"));
-  EXPECT_FALSE(m->favList.contains(k1->id));
-  EXPECT_FALSE(m->foldList.contains(p->id));
+  EXPECT_FALSE(m->tagList().contains("x"));
+  EXPECT_FALSE(m->favList().contains(k1->id));
+  EXPECT_FALSE(m->foldList().contains(p->id));
 
   m->setCurFoldType("RECYCLE");
   m->recycleEntity(k1->id);
-  EXPECT_EQ(m->foldList.last(), k1->id);
+  EXPECT_EQ(m->foldList().last(), k1->id);
   EXPECT_EQ(k1->status, 0);
-  EXPECT_FALSE(m->recycleList.contains(k1->id));
-  EXPECT_EQ(m->curFoldType, "ALL");
+  EXPECT_FALSE(m->recycleList().contains(k1->id));
+  EXPECT_EQ(m->curFoldType(), "ALL");
 }
 
 TEST_F(TreeTest, DeletingTheOpenNoteOpensTheNewest) {
@@ -117,11 +118,11 @@ TEST_F(TreeTest, DeletingTheOpenNoteOpensTheNewest) {
   m->getEntityById("seed-1")->update({.updateTime = 2});
   m->switchEntity(a->id);
   m->deleteEntity(a, false);
-  EXPECT_EQ(m->curEntityId, "seed-1");
+  EXPECT_EQ(m->curEntityId(), "seed-1");
   m->deleteEntity(m->getEntityById("seed-1"), false);
   m->deleteEntity(b, false);
-  EXPECT_EQ(m->curEntityId, "");
-  EXPECT_EQ(m->currentEntity, nullptr);
+  EXPECT_EQ(m->curEntityId(), "");
+  EXPECT_EQ(m->currentEntity(), nullptr);
 }
 
 TEST_F(TreeTest, DeleteForeverAndEmptyTheBin) {
@@ -132,12 +133,12 @@ TEST_F(TreeTest, DeleteForeverAndEmptyTheBin) {
   m->deleteEntityForever(a->id);
   EXPECT_EQ(spy.count(), 1);
   EXPECT_FALSE(QFile::exists(data + "/entity/" + a->id + ".json"));
-  EXPECT_FALSE(m->entityMap.contains(a->id));
-  EXPECT_TRUE(m->deletedList.contains(a->id));
-  EXPECT_EQ(m->recycleList, QStringList{b->id});
+  EXPECT_FALSE(m->entityMap().contains(a->id));
+  EXPECT_TRUE(m->deletedList().contains(a->id));
+  EXPECT_EQ(m->recycleList(), QStringList{b->id});
   m->clearRecycle();
-  EXPECT_TRUE(m->recycleList.isEmpty());
-  EXPECT_TRUE(m->deletedList.contains(b->id));
+  EXPECT_TRUE(m->recycleList().isEmpty());
+  EXPECT_TRUE(m->deletedList().contains(b->id));
   EXPECT_FALSE(QFile::exists(data + "/entity/" + b->id + ".json"));
   m->clearRecycle();  // empty bin: still saves and notifies
   EXPECT_EQ(spy.count(), 3);
@@ -151,19 +152,19 @@ TEST_F(TreeTest, SortFolderAndFiling) {
   QStringList ids{a->id, b->id, c->id};
   EXPECT_EQ(m->sortFolder(ids), (QStringList{c->id, a->id, b->id}));
 
-  m->favList = {a->id};
+  NoteMachineTesting::state(*m).favList = {a->id};
   m->dealWithStatus(1, a->id, "");
-  EXPECT_FALSE(m->foldList.contains(a->id));
-  EXPECT_FALSE(m->allNoteList.contains(a->id));
-  EXPECT_FALSE(m->favList.contains(a->id));
-  EXPECT_TRUE(m->recycleList.contains(a->id));
+  EXPECT_FALSE(m->foldList().contains(a->id));
+  EXPECT_FALSE(m->allNoteList().contains(a->id));
+  EXPECT_FALSE(m->favList().contains(a->id));
+  EXPECT_TRUE(m->recycleList().contains(a->id));
   m->dealWithStatus(2, a->id, "");
-  EXPECT_FALSE(m->recycleList.contains(a->id));
-  EXPECT_EQ(m->deletedList.count(a->id), 1);
+  EXPECT_FALSE(m->recycleList().contains(a->id));
+  EXPECT_EQ(m->deletedList().count(a->id), 1);
   m->dealWithStatus(0, a->id, "");
-  EXPECT_TRUE(m->allNoteList.contains(a->id));
-  EXPECT_TRUE(m->foldList.contains(a->id));
-  EXPECT_FALSE(m->deletedList.contains(a->id));
+  EXPECT_TRUE(m->allNoteList().contains(a->id));
+  EXPECT_TRUE(m->foldList().contains(a->id));
+  EXPECT_FALSE(m->deletedList().contains(a->id));
 }
 
 TEST_F(TreeTest, PathLocksAndFolding) {
@@ -192,20 +193,20 @@ TEST_F(TreeTest, EmptyingTheBinWithABinNoteOpenOpensTheFirstListedNote) {
   EntityPtr a = add("a"), b = add("b");
   m->deleteEntity(b, false);
   m->switchEntityOnly(b->id);  // the bin's note shown beside the bin
-  ASSERT_EQ(m->curEntityId, b->id);
+  ASSERT_EQ(m->curEntityId(), b->id);
   m->clearRecycle();
-  EXPECT_NE(m->curEntityId, b->id);
-  ASSERT_TRUE(m->currentEntity);
-  EXPECT_EQ(m->curEntityId, m->searchList.first().value("id").toString());
+  EXPECT_NE(m->curEntityId(), b->id);
+  ASSERT_TRUE(m->currentEntity());
+  EXPECT_EQ(m->curEntityId(), m->searchList().first().value("id").toString());
   EXPECT_FALSE(QFile::exists(data + "/entity/" + b->id + ".json"));
   EXPECT_NE(readJson("db.json")["curEntity"], b->id.toStdString());
 
   // With no live note left the store has no open note.
-  for (const QString &id : QStringList(m->allNoteList)) m->deleteEntity(m->getEntityById(id), true);
-  m->switchEntityOnly(m->recycleList.first());
+  for (const QString &id : QStringList(m->allNoteList())) m->deleteEntity(m->getEntityById(id), true);
+  m->switchEntityOnly(m->recycleList().first());
   m->clearRecycle();
-  EXPECT_TRUE(m->curEntityId.isEmpty());
-  EXPECT_FALSE(m->currentEntity);
+  EXPECT_TRUE(m->curEntityId().isEmpty());
+  EXPECT_FALSE(m->currentEntity());
   Q_UNUSED(a)
 }
 
@@ -216,11 +217,11 @@ TEST_F(TreeTest, LockingShowsInTheSearchListAtOnce) {
   QSignalSpy spy(m.get(), &NoteMachine::changed);
   m->setToSecret(a, true);
   EXPECT_EQ(spy.count(), 1);
-  for (const QVariantMap &row : m->searchList) {
+  for (const QVariantMap &row : m->searchList()) {
     if (row.value("id") == a->id || row.value("id") == c->id) {
       EXPECT_TRUE(row.value("isSecret").toBool());
     }
   }
   m->setToSecret(a, false);
-  for (const QVariantMap &row : m->searchList) EXPECT_FALSE(row.value("isSecret").toBool());
+  for (const QVariantMap &row : m->searchList()) EXPECT_FALSE(row.value("isSecret").toBool());
 }

@@ -1,22 +1,23 @@
 #include "store_fixture.h"
+#include "dataMachine/machine_testing.h"
 #include <QSignalSpy>
 
 TEST_F(StoreTest, SignInFromTheAnonymousStore) {
   writeJson("db.json", index({note("a-1", "A"), note("b-1", "B")}));
   auto m = load();
-  m->themeMode = ThemeMode::dark;
-  m->lastUpdateTime = 42;
-  m->userInfo["phone"] = "138";
+  m->setThemeMode(ThemeMode::dark);
+  NoteMachineTesting::state(*m).lastUpdateTime = 42;
+  NoteMachineTesting::state(*m).userInfo["phone"] = "138";
   m->userChange(true);
-  EXPECT_TRUE(m->allNoteList.isEmpty());
-  EXPECT_TRUE(m->entityMap.isEmpty());
-  EXPECT_EQ(m->themeMode, ThemeMode::dark);  // settings stay
+  EXPECT_TRUE(m->allNoteList().isEmpty());
+  EXPECT_TRUE(m->entityMap().isEmpty());
+  EXPECT_EQ(m->themeMode(), ThemeMode::dark);  // settings stay
   EXPECT_EQ(readJson("138-db.json")["allNoteList"], OJson::array({"a-1", "b-1"}));
   EXPECT_EQ(readJson("db.json")["allNoteList"], OJson::array());
 
   preferences::setString("user_phone", "138");
   m->init();
-  EXPECT_EQ(m->allNoteList, (QStringList{"a-1", "b-1"}));
+  EXPECT_EQ(m->allNoteList(), (QStringList{"a-1", "b-1"}));
 }
 
 TEST_F(StoreTest, SignInWithAnAccountStoreWritesNothing) {
@@ -25,11 +26,11 @@ TEST_F(StoreTest, SignInWithAnAccountStoreWritesNothing) {
   auto m = load();
   const QByteArray before = read("138-db.json");
   m->userChange(false);
-  EXPECT_TRUE(m->allNoteList.isEmpty());
+  EXPECT_TRUE(m->allNoteList().isEmpty());
   EXPECT_EQ(read("138-db.json"), before);
   EXPECT_FALSE(QFile::exists(data + "/db.json"));
 
-  m->userInfo["phone"] = "";
+  NoteMachineTesting::state(*m).userInfo["phone"] = "";
   m->userChange(true);  // no account: nothing happens
   EXPECT_FALSE(QFile::exists(data + "/db.json"));
 }
@@ -49,7 +50,7 @@ TEST_F(StoreTest, CleanAllDataKeepsSharedFiles) {
   for (const char *f : {"pic-a.png", "pic-shared.png", "pic-other.png"}) write(QString("file/") + f, "img");
 
   auto m = load();
-  ASSERT_EQ(m->allNoteList, QStringList{"mine-1"});
+  ASSERT_EQ(m->allNoteList(), QStringList{"mine-1"});
   m->cleanAllData();
   EXPECT_FALSE(QFile::exists(data + "/entity/mine-1.json"));
   EXPECT_FALSE(QFile::exists(data + "/entity/bin-1.json"));
@@ -61,22 +62,22 @@ TEST_F(StoreTest, CleanAllDataKeepsSharedFiles) {
   EXPECT_EQ(preferences::getString("user_phone"), "");
   spin(50);  // the reload runs on the event loop
   EXPECT_EQ(m->indexName(), "db.json");
-  EXPECT_TRUE(m->isLoaded);
-  EXPECT_EQ(m->allNoteList.size(), 6);  // an empty anonymous store gets the guide notes
+  EXPECT_TRUE(m->isLoaded());
+  EXPECT_EQ(m->allNoteList().size(), 6);  // an empty anonymous store gets the guide notes
 }
 
 TEST_F(StoreTest, ClearAllKeepsSettings) {
   auto m = load();
-  m->fontSize = 20.0;
-  m->lastUpdateTime = 7;
-  m->md5key = "k";
+  m->setFontSize(20.0);
+  NoteMachineTesting::state(*m).lastUpdateTime = 7;
+  NoteMachineTesting::state(*m).md5key = "k";
   const QByteArray before = read("db.json");
   m->clearAll();
-  EXPECT_EQ(m->totalCount, 0);
-  EXPECT_EQ(m->curEntityId, "");
-  EXPECT_EQ(m->md5key, "");
-  EXPECT_EQ(m->fontSize, 20.0);
-  EXPECT_EQ(m->lastUpdateTime, 7);
+  EXPECT_EQ(m->totalCount(), 0);
+  EXPECT_EQ(m->curEntityId(), "");
+  EXPECT_EQ(m->md5key(), "");
+  EXPECT_EQ(m->fontSize(), 20.0);
+  EXPECT_EQ(m->lastUpdateTime(), 7);
   EXPECT_EQ(read("db.json"), before);
 }
 
@@ -85,37 +86,37 @@ TEST_F(StoreTest, LogoutClearsTheAccountButKeepsThePhoneAndTheNotes) {
   auto m = load();
   const QVariantMap signedIn{{"name", "小明"}, {"phone", "138"}, {"token", "t"}, {"id", "u1"},
                              {"cloud", true},  {"totalSpace", 5},  {"useSpace", 2}};
-  for (auto it = signedIn.cbegin(); it != signedIn.cend(); ++it) m->userInfo[it.key()] = it.value();
-  m->setUserInfo(m->userInfo);
-  ASSERT_FALSE(m->curEntityId.isEmpty());
+  for (auto it = signedIn.cbegin(); it != signedIn.cend(); ++it) NoteMachineTesting::state(*m).userInfo[it.key()] = it.value();
+  m->setUserInfo(m->userInfo());
+  ASSERT_FALSE(m->curEntityId().isEmpty());
   QSignalSpy spy(m.get(), &NoteMachine::changed);
   m->logout();
   spin(20);
   EXPECT_GE(spy.count(), 1);
-  EXPECT_EQ(m->userInfo["name"], "");
-  EXPECT_EQ(m->userInfo["token"], "");
-  EXPECT_EQ(m->userInfo["id"], "");
-  EXPECT_EQ(m->userInfo["cloud"], false);
-  EXPECT_EQ(m->userInfo["phone"], "138");
-  EXPECT_EQ(m->userInfo["totalSpace"], 5);
+  EXPECT_EQ(m->userInfo()["name"], "");
+  EXPECT_EQ(m->userInfo()["token"], "");
+  EXPECT_EQ(m->userInfo()["id"], "");
+  EXPECT_EQ(m->userInfo()["cloud"], false);
+  EXPECT_EQ(m->userInfo()["phone"], "138");
+  EXPECT_EQ(m->userInfo()["totalSpace"], 5);
   EXPECT_EQ(preferences::getString("user_token").value_or("x"), "");
   EXPECT_EQ(preferences::getString("user_name").value_or("x"), "");
   EXPECT_EQ(preferences::getBool("user_cloud").value_or(true), false);
   EXPECT_EQ(preferences::getString("user_phone").value_or(""), "138");
-  EXPECT_TRUE(m->curEntityId.isEmpty());
-  EXPECT_FALSE(m->currentEntity);
+  EXPECT_TRUE(m->curEntityId().isEmpty());
+  EXPECT_FALSE(m->currentEntity());
   EXPECT_TRUE(QFile::exists(data + "/entity/a-1.json"));
-  EXPECT_EQ(m->allNoteList, QStringList{"a-1"});
+  EXPECT_EQ(m->allNoteList(), QStringList{"a-1"});
 }
 
 TEST_F(StoreTest, LogoutWithCleaningDeletesTheAccountsNotes) {
   preferences::setString("user_phone", "138");
   writeJson("138-db.json", index({note("a-1", "A")}));
   auto m = load();
-  ASSERT_EQ(m->allNoteList, QStringList{"a-1"});
+  ASSERT_EQ(m->allNoteList(), QStringList{"a-1"});
   m->logout(false, true);
   spin(50);
   EXPECT_FALSE(QFile::exists(data + "/entity/a-1.json"));
-  EXPECT_EQ(m->userInfo["phone"], "");
-  EXPECT_FALSE(m->allNoteList.contains("a-1"));
+  EXPECT_EQ(m->userInfo()["phone"], "");
+  EXPECT_FALSE(m->allNoteList().contains("a-1"));
 }

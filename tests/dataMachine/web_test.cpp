@@ -1,4 +1,5 @@
 #include "store_fixture.h"
+#include "dataMachine/machine_testing.h"
 
 #include <QDirIterator>
 #include <QNetworkAccessManager>
@@ -47,7 +48,7 @@ TEST_F(WebTest, UsageReportReachesTheSiteOnceWithoutTheServiceHeaders) {
   NoteMachine::delays().analysis = 1;
   preferences::setString("user_token", "secret-token");
   auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
-  m->siteUrl = site.url();
+  m->setSiteUrl(site.url());
   m->init();
   for (int i = 0; i < 100 && site.heads.isEmpty(); ++i) spin(20);
   spin(200);  // a retry or a second report would arrive meanwhile
@@ -60,7 +61,7 @@ TEST_F(WebTest, UsageReportReachesTheSiteOnceWithoutTheServiceHeaders) {
     EXPECT_FALSE(line.contains("secret-token")) << line.toStdString();
   }
 
-  m->userInfo["phone"] = "138";
+  NoteMachineTesting::state(*m).userInfo["phone"] = "138";
   m->analysis();
   for (int i = 0; i < 100 && site.heads.size() < 2; ++i) spin(20);
   ASSERT_EQ(site.heads.size(), 2);
@@ -77,16 +78,16 @@ TEST_F(WebTest, AFailedUsageReportLeavesNoTrace) {
   for (const QString &url : {closedUrl, failing.url()}) {
     SCOPED_TRACE(url.toStdString());
     auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
-    const QString errorBefore = m->errorTxt;
+    const QString errorBefore = m->errorTxt();
     const QByteArray indexBefore = read("db.json");
     int notified = 0;
     QObject::connect(m.get(), &NoteMachine::changed, [&] { ++notified; });
-    m->siteUrl = url;
+    m->setSiteUrl(url);
     EXPECT_NO_THROW(m->analysis());
     spin(300);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // No error text, no notify, nothing written, and the request's client is gone.
-    EXPECT_EQ(m->errorTxt, errorBefore);
+    EXPECT_EQ(m->errorTxt(), errorBefore);
     EXPECT_EQ(notified, 0);
     EXPECT_EQ(read("db.json"), indexBefore);
     EXPECT_TRUE(m->findChildren<QNetworkAccessManager *>().isEmpty());
@@ -102,11 +103,11 @@ TEST_F(WebTest, WebMembersAnswerTheVerifyMap) {
     const char *status;
   } cases[] = {{false, "", "ERROR"}, {true, "", "ERROR"}, {false, "abc", "ERROR"}, {true, "abc", "OK"}};
   for (const auto &c : cases) {
-    m->userInfo["cloud"] = c.cloud;
-    m->md5key = c.md5;
+    NoteMachineTesting::state(*m).userInfo["cloud"] = c.cloud;
+    NoteMachineTesting::state(*m).md5key = c.md5;
     EXPECT_EQ(m->verifyCloud().value("status").toString(), c.status);
   }
-  m->userInfo["cloud"] = false;
+  NoteMachineTesting::state(*m).userInfo["cloud"] = false;
   const QVariantMap v = m->verifyCloud();
   EXPECT_EQ(m->getDockNewApi("x"), v);
   EXPECT_EQ(m->deleteDocApi("x", true), v);
@@ -122,11 +123,11 @@ TEST_F(WebTest, UserDataComesFromThePreferences) {
   preferences::setInt("user_totalSpace", 10);
   auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
   m->getUserFromLocal();
-  EXPECT_EQ(m->userInfo.value("name").toString(), "Li");
-  EXPECT_EQ(m->userInfo.value("phone").toString(), "");
-  EXPECT_TRUE(m->userInfo.value("cloud").toBool());
-  EXPECT_EQ(m->userInfo.value("totalSpace").toInt(), 10);
-  EXPECT_EQ(m->userInfo.value("useSpace").toInt(), 0);
+  EXPECT_EQ(m->userInfo().value("name").toString(), "Li");
+  EXPECT_EQ(m->userInfo().value("phone").toString(), "");
+  EXPECT_TRUE(m->userInfo().value("cloud").toBool());
+  EXPECT_EQ(m->userInfo().value("totalSpace").toInt(), 10);
+  EXPECT_EQ(m->userInfo().value("useSpace").toInt(), 0);
   m->setUserInfo({{"phone", "139"}, {"cloud", false}});
   EXPECT_EQ(preferences::getString("user_phone"), "139");
   EXPECT_EQ(preferences::getBool("user_cloud"), false);
@@ -150,7 +151,7 @@ TEST_F(WebTest, NoTokenOrNoFontHostSendsNothing) {
   m->getUserInfoApi([&](const QVariantMap &r) { result = r; });
   for (int i = 0; i < 20 && result.isEmpty(); ++i) spin(5);
   EXPECT_EQ(result.value("status"), "ERROR");
-  m->fileHostUrl.clear();
+  m->setFileHostUrl({});
   std::optional<bool> ok;
   m->downloadFontFromUrl("simfang", [&](bool good, const QString &) { ok = good; });
   for (int i = 0; i < 20 && !ok; ++i) spin(5);
@@ -222,8 +223,8 @@ TEST_F(WebTest, AccountRepliesThatAreNotTheServicesAnswerAreErrors) {
     RawSite site(c.reply);
     auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
     m->init();
-    m->userInfo["token"] = "secret-token";
-    m->apiBaseUrl = site.url();
+    NoteMachineTesting::state(*m).userInfo["token"] = "secret-token";
+    m->setApiBaseUrl(site.url());
     QVariantMap result;
     m->getUserInfoApi([&](const QVariantMap &r) { result = r; });
     for (int i = 0; i < 400 && result.isEmpty(); ++i) spin(5);
@@ -231,10 +232,10 @@ TEST_F(WebTest, AccountRepliesThatAreNotTheServicesAnswerAreErrors) {
     if (c.msg) {
       EXPECT_EQ(result.value("msg").toString(), c.msg) << c.what;
       // A failed refresh keeps what the preferences knew.
-      EXPECT_NE(m->userInfo.value("name").toString(), "李") << c.what;
+      EXPECT_NE(m->userInfo().value("name").toString(), "李") << c.what;
     } else {
       EXPECT_TRUE(result.value("cloud").toBool());
-      EXPECT_EQ(m->userInfo.value("name").toString(), "李");
+      EXPECT_EQ(m->userInfo().value("name").toString(), "李");
       EXPECT_EQ(preferences::getString("user_name"), "李");
     }
   }
@@ -258,7 +259,7 @@ TEST_F(WebTest, OnlyACompleteFontIsKept) {
     RawSite site(c.reply);
     auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
     m->init();
-    m->fileHostUrl = site.url();
+    m->setFileHostUrl(site.url());
     QFile::remove(data + "/fonts/simfang.ttf");
     std::optional<bool> ok;
     m->downloadFontFromUrl("simfang", [&](bool good, const QString &) { ok = good; });

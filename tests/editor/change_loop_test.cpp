@@ -1,6 +1,7 @@
 // The change loop: snapshot, strokes, diagrams, text, title, sends in order,
 // failed writes and the closing comparison.
 #include "dataMachine/machine.h"
+#include "dataMachine/machine_testing.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/change_loop.h"
 #include "editor_fixture.h"
@@ -49,9 +50,9 @@ protected:
     EditorTest::SetUp();
     writeJson("db.json", index({note(QStringLiteral("n1"), QStringLiteral("one"), 0, QString(), "a\n\nb")}));
     machine = load();
-    ASSERT_TRUE(machine->currentEntity);
+    ASSERT_TRUE(machine->currentEntity());
     em->setIsInit(true);
-    em->reInit(machine->currentEntity);
+    em->reInit(machine->currentEntity());
     loop = std::make_unique<ChangeLoop>(machine.get(), em.get(), &sync);
     loop->setClock([this] { return clock; });
     em->drawingController->setClock([this] { return clock; });
@@ -270,7 +271,7 @@ TEST_F(LoopTest, FailedWriteKeepsSnapshotAndReportsOnce) {
 }
 
 TEST_F(LoopTest, RecycledNoteIsNotCompared) {
-  machine->recycleList << QStringLiteral("n1");
+  NoteMachineTesting::state(*machine).recycleList << QStringLiteral("n1");
   em->switchMode(QStringLiteral("PAINT"));
   stroke(10);
   loop->tick();

@@ -37,7 +37,7 @@ TEST_F(DispatchTest, TagInputRemovesTheMarkupAndAddsTheTagOnce) {
     EXPECT_EQ(text(0), "hello ");
   }
   EXPECT_EQ(first->tags, QStringList{"idea"});
-  EXPECT_TRUE(machine->tagList.contains("idea"));
+  EXPECT_TRUE(machine->tagList().contains("idea"));
   EXPECT_EQ(stored(first->id)["tags"].size(), 1u);
   // Without a closed tag the space goes on to be typed.
   type("#x");
@@ -231,12 +231,12 @@ TEST_F(DispatchTest, TemporaryEraserWhileEIsHeld) {
 }
 
 TEST_F(DispatchTest, WindowKeysAndModifierFlags) {
-  const int bar = machine->bar;
-  const bool menu = machine->showMenu;
+  const int bar = machine->bar();
+  const bool menu = machine->showMenu();
   keys->allHandleKeyWrapper(press(Qt::Key_Q, Qt::ControlModifier));
-  EXPECT_NE(machine->bar, bar);
+  EXPECT_NE(machine->bar(), bar);
   keys->allHandleKeyWrapper(press(Qt::Key_Tab, Qt::ControlModifier));
-  EXPECT_NE(machine->showMenu, menu);
+  EXPECT_NE(machine->showMenu(), menu);
   EXPECT_TRUE(em->isCtrlPress);
   keys->allHandleKeyWrapper(release(Qt::Key_Control));
   EXPECT_FALSE(em->isCtrlPress);

@@ -27,8 +27,8 @@ protected:
     writeJson("db.json", index({note(QStringLiteral("n1"), QStringLiteral("one"), 0, QString(), "a\n\nb"),
                                 note(QStringLiteral("n2"), QStringLiteral("two"), 0, QString(), "x")}));
     machine = load();
-    ASSERT_TRUE(machine->currentEntity);
-    first = machine->currentEntity;
+    ASSERT_TRUE(machine->currentEntity());
+    first = machine->currentEntity();
     em->setIsInit(true);
     em->reInit(first);
     autosave = std::make_unique<TextAutosave>(machine.get(), em.get());

@@ -2,13 +2,14 @@
 // bound to their note, title saves, failures, the empty check, the caret text,
 // the caret-following step and the height check.
 #include "page_fixture.h"
+#include "dataMachine/machine_testing.h"
 
 #include <QSignalSpy>
 
 TEST_F(PageTest, TypingIsSavedOnceWithTheNewestText) {
   const QString id = first->id;
   QSignalSpy saved(autosave.get(), &TextAutosave::saved);
-  const qint64 indexTimeBefore = machine->lastUpdateTime;
+  const qint64 indexTimeBefore = machine->lastUpdateTime();
   caret(doc().getNodeAt(0)->id(), 1);
   for (const char *c : {"x", "y", "z"}) {
     em->editContext->operations().insertCharacter(QString::fromLatin1(c));
@@ -20,10 +21,10 @@ TEST_F(PageTest, TypingIsSavedOnceWithTheNewestText) {
   EXPECT_EQ(saved.count(), 1);
   EXPECT_EQ(storedContent(id), "axyz\n\nb\n\n");
   EXPECT_EQ(first->summary.left(4), "axyz");
-  EXPECT_GE(machine->lastUpdateTime, indexTimeBefore);
+  EXPECT_GE(machine->lastUpdateTime(), indexTimeBefore);
   const OJson index = readJson("db.json");
   EXPECT_EQ(QString::fromStdString(index["entityVos"][id.toStdString()].value("summary", "")).left(4), "axyz");
-  EXPECT_EQ(machine->searchList.first().value("id").toString(), id);
+  EXPECT_EQ(machine->searchList().first().value("id").toString(), id);
   ASSERT_FALSE(em->historyList.isEmpty());
   EXPECT_EQ(em->historyList.last(), (TextHistoryEntry{"axyz\n\nb\n\n", "0-4"}));
 }
@@ -33,13 +34,13 @@ TEST_F(PageTest, EditedNoteMovesToTheTopOfTheSearchList) {
   const QString other = first->id == "n1" ? QStringLiteral("n2") : QStringLiteral("n1");
   em->setIsInit(true);
   em->reInit(machine->getEntityDetailById(other));
-  machine->searchList.move(machine->searchList.size() - 1, 0);
-  if (machine->searchList.first().value("id").toString() == other) machine->searchList.move(0, 1);
+  NoteMachineTesting::state(*machine).searchList.move(machine->searchList().size() - 1, 0);
+  if (machine->searchList().first().value("id").toString() == other) NoteMachineTesting::state(*machine).searchList.move(0, 1);
   caret(doc().getNodeAt(0)->id(), 0);
   em->editContext->operations().insertCharacter(QStringLiteral("q"));
   autosave->onChange();
   spin(60);
-  EXPECT_EQ(machine->searchList.first().value("id").toString(), other);
+  EXPECT_EQ(machine->searchList().first().value("id").toString(), other);
 }
 
 TEST_F(PageTest, TitleSaveWritesTitleOnly) {
@@ -51,7 +52,7 @@ TEST_F(PageTest, TitleSaveWritesTitleOnly) {
   EXPECT_EQ(QString::fromStdString(stored(id).value("title", "")), "新标题2");
   EXPECT_EQ(storedContent(id), "a\n\nb");
   EXPECT_EQ(em->historyList.size(), historyBefore);
-  EXPECT_EQ(machine->searchList.first().value("title").toString(), "新标题2");
+  EXPECT_EQ(machine->searchList().first().value("title").toString(), "新标题2");
 }
 
 TEST_F(PageTest, PendingSaveWritesItsOwnNoteWhenAnotherOpens) {

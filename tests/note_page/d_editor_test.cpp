@@ -1,6 +1,7 @@
 // The note area: the loading view while the controller loads, then the loaded
 // note's page, reloaded when another note opens.
 #include "dataMachine/store_fixture.h"
+#include "dataMachine/machine_testing.h"
 #include "editor/editor_machine.h"
 #include "note_page/d_editor.h"
 #include "note_page/editor_board.h"
@@ -35,7 +36,7 @@ TEST_F(DEditorTest, LoadingViewThenTheOpenNote) {
   EXPECT_EQ(box->size(), QSize(300, 100));
 
   // The store's error text replaces the loading text.
-  machine->errorTxt = QStringLiteral("读取失败");
+  NoteMachineTesting::state(*machine).errorTxt = QStringLiteral("读取失败");
   view.refreshNow();
   EXPECT_EQ(view.loadingText(), "读取失败");
 
@@ -43,12 +44,12 @@ TEST_F(DEditorTest, LoadingViewThenTheOpenNote) {
   em->isInit = false;
   view.refreshNow();
   ASSERT_FALSE(view.isLoadingShown());
-  EXPECT_TRUE(machine->errorTxt.isEmpty());
-  EXPECT_EQ(em->entity, machine->currentEntity);
+  EXPECT_TRUE(machine->errorTxt().isEmpty());
+  EXPECT_EQ(em->entity, machine->currentEntity());
   NotePage *page = view.page();
   ASSERT_TRUE(page);
   EXPECT_EQ(em->sEditor, page);
-  EXPECT_EQ(page->board()->titleField()->text(), machine->currentEntity->title);
+  EXPECT_EQ(page->board()->titleField()->text(), machine->currentEntity()->title);
   EXPECT_EQ(page->stack().last(), note_page::PageLayer::textBoard);
   EXPECT_EQ(&page->textEditor()->documentEditor(), em->documentEditor.get());
 }
@@ -62,11 +63,11 @@ TEST_F(DEditorTest, AnotherNoteReplacesThePage) {
   view.refreshNow();
   EXPECT_TRUE(view.isLoadingShown());
   machine->switchEntity(other);
-  em->reInit(machine->currentEntity);
+  em->reInit(machine->currentEntity());
   view.refreshNow();
   NotePage *page = view.page();
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->board()->titleField()->text(), machine->currentEntity->title);
+  EXPECT_EQ(page->board()->titleField()->text(), machine->currentEntity()->title);
   EXPECT_EQ(em->entity->id, other);
 
   // A layer switch updates the same page.

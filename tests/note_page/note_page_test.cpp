@@ -2,6 +2,7 @@
 // titles written 100 ms later, strokes through the drawing surface, the old-note
 // offset, large canvases, locked notes and the request steps.
 #include "dataMachine/store_fixture.h"
+#include "dataMachine/machine_testing.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_machine.h"
 #include "note_page/d_editor.h"
@@ -74,7 +75,7 @@ protected:
     (void)QTest::qWaitForWindowExposed(window.get());
     (void)QTest::qWaitForWindowActive(window.get());
     machine->switchEntity(openId);
-    em->reInit(machine->currentEntity);
+    em->reInit(machine->currentEntity());
     window->refreshNow();
     spin(60);
   }
@@ -176,7 +177,7 @@ TEST_F(NotePageTest, ANoteWithoutTitleFocusesTheTitle) {
   EXPECT_FALSE(em->titleFocusNeeded);
   EXPECT_FALSE(em->initSelectionNeed);
   // Not on another route: the request waits.
-  machine->mainPage = QStringLiteral("/settings");
+  NoteMachineTesting::state(*machine).mainPage = QStringLiteral("/settings");
   em->setTitleFocusNeeded(true);
   page()->refresh();
   spin(60);
@@ -223,7 +224,7 @@ TEST_F(NotePageTest, OldNotesWithStrokesSit26Lower) {
   for (const QString &id : {QStringLiteral("o2"), QStringLiteral("m1")}) {
     em->setIsInit(true);
     machine->switchEntity(id);
-    em->reInit(machine->currentEntity);
+    em->reInit(machine->currentEntity());
     window->refreshNow();
     EXPECT_EQ(page()->oldNoteOffset(), 0) << id.toStdString();
     EXPECT_EQ(page()->proxy(PageLayer::paintBoard)->pos().y(), 0);
@@ -454,9 +455,9 @@ TEST_F(NotePageTest, KeysGoThroughTheDispatchAndTheTextAutosave) {
   EXPECT_EQ(em->entity->tags, QStringList{"t"});
   EXPECT_NE(QString::fromStdString(readJson(Entity::filePathFor("a1"))["content"].get<std::string>()).indexOf("第一段ab"), -1);
   // Keys the text does not take reach the page's listener.
-  const int bar = machine->bar;
+  const int bar = machine->bar();
   QTest::keyClick(page()->view(), Qt::Key_Q, Qt::ControlModifier);
-  EXPECT_NE(machine->bar, bar);
+  EXPECT_NE(machine->bar(), bar);
   // Enter in the title hands the focus to the text.
   QLineEdit *title = page()->board()->titleField();
   title->setFocus();

@@ -1,6 +1,7 @@
 // The home window over a real store in a temporary data folder: measures,
 // time labels, the note list and the note actions.
 #include "home_fixture.h"
+#include "dataMachine/machine_testing.h"
 #include "editor/editor_machine.h"
 #include "pages/home_page.h"
 #include "ui_kit/fake_services.h"
@@ -151,12 +152,12 @@ TEST_F(Home, ThreeColumnsAndTheEditorMeasures) {
 TEST_F(Home, ClickingARowOpensItsNote) {
   open();
   ASSERT_GE(list()->listModel()->rowCount(), 2);
-  const QString other = list()->listModel()->row(1).id == store->curEntityId ? list()->listModel()->row(0).id
+  const QString other = list()->listModel()->row(1).id == store->curEntityId() ? list()->listModel()->row(0).id
                                                                                : list()->listModel()->row(1).id;
   clickRow(rowOf(other));
-  EXPECT_EQ(store->curEntityId, other);
+  EXPECT_EQ(store->curEntityId(), other);
   EXPECT_FALSE(editor->isInit);
-  EXPECT_EQ(editor->entity, store->currentEntity);
+  EXPECT_EQ(editor->entity, store->currentEntity());
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::editor);
   EXPECT_FALSE(home->view()->right()->editor()->isLoadingShown());
   EXPECT_TRUE(list()->listModel()->data(list()->listModel()->index(rowOf(other)), NoteListModel::OpenRole).toBool());
@@ -167,8 +168,8 @@ TEST_F(Home, AnUnreadableNoteShowsTheErrorUnderNewNote) {
   QString victim;
   {
     auto first = load();
-    for (const QString &id : first->allNoteList)
-      if (id != first->curEntityId) victim = id;
+    for (const QString &id : first->allNoteList())
+      if (id != first->curEntityId()) victim = id;
   }
   ASSERT_FALSE(victim.isEmpty());
   QFile::remove(data + "/entity/" + victim + ".json");
@@ -184,8 +185,8 @@ TEST_F(Home, AnUnreadableNoteShowsTheErrorUnderNewNote) {
 
 TEST_F(Home, DeletingTheLastLiveNoteLeavesTheNewNoteView) {
   open();
-  while (!store->allNoteList.isEmpty()) {
-    const QString id = store->curEntityId.isEmpty() ? store->allNoteList.first() : store->curEntityId;
+  while (!store->allNoteList().isEmpty()) {
+    const QString id = store->curEntityId().isEmpty() ? store->allNoteList().first() : store->curEntityId();
     EntityPtr e = store->getEntityById(id);
     ASSERT_TRUE(e);
     if (!e->children.isEmpty()) {
@@ -210,7 +211,7 @@ TEST_F(Home, DeletingTheLastLiveNoteLeavesTheNewNoteView) {
 
 TEST_F(Home, RowMenuDependsOnTheBinAndCopiesTheLink) {
   open();
-  const QString id = store->curEntityId;
+  const QString id = store->curEntityId();
   const auto live = list()->menuItems(id);
   ASSERT_EQ(live.size(), 3);
   EXPECT_EQ(live[0].second, " 子笔记");
@@ -220,7 +221,7 @@ TEST_F(Home, RowMenuDependsOnTheBinAndCopiesTheLink) {
   ASSERT_FALSE(toasts.shown.isEmpty());
   EXPECT_EQ(toasts.shown.last().text, "链接已复制到粘贴板");
   EXPECT_EQ(HomeActions::noteLink("x", ""), "[](korvane://x)");
-  store->recycleList.prepend(id);
+  NoteMachineTesting::state(*store).recycleList.prepend(id);
   const auto bin = list()->menuItems(id);
   ASSERT_EQ(bin.size(), 2);
   EXPECT_EQ(bin[0].second, " 还原笔记");
@@ -268,21 +269,21 @@ TEST_F(Home, TypingSearchesAndTheHintFollowsTheFilter) {
   EXPECT_EQ(band->field()->lineEdit()->placeholderText(), "收藏");
   QTest::keyClicks(band->field()->lineEdit(), "markdown");
   settle();
-  EXPECT_EQ(store->curFoldType, "ALL");
-  EXPECT_LT(list()->listModel()->rowCount(), store->allNoteList.size());
+  EXPECT_EQ(store->curFoldType(), "ALL");
+  EXPECT_LT(list()->listModel()->rowCount(), store->allNoteList().size());
   EXPECT_EQ(band->field()->lineEdit()->placeholderText(), "搜索笔记");
   store->clearSearch();  // another view clears the shared search
   settle();
-  EXPECT_EQ(list()->listModel()->rowCount(), store->allNoteList.size());
+  EXPECT_EQ(list()->listModel()->rowCount(), store->allNoteList().size());
 }
 
 TEST_F(Home, ReloadRequestsStartOnePendingReload) {
   open();
-  store->changeCurRefresh = true;
+  NoteMachineTesting::state(*store).changeCurRefresh = true;
   for (int i = 0; i < 5; ++i) home->actions()->requestReload();
   EXPECT_EQ(home->actions()->pending(), 1);
   settle();
   QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0, 2000);
-  EXPECT_FALSE(store->changeCurRefresh);
+  EXPECT_FALSE(store->changeCurRefresh());
   EXPECT_FALSE(editor->isInit);
 }

@@ -1,6 +1,7 @@
 // The navigation column: rows and drop rules as data (damaged trees
 // included), and the panel in the home window over a real store.
 #include "home_fixture.h"
+#include "dataMachine/machine_testing.h"
 #include "editor/editor_machine.h"
 #include "pages/home_page.h"
 #include "ui_kit/fake_services.h"
@@ -26,13 +27,13 @@ struct Tree {
                 const QString &title = {}) {
     auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.id = id, .parent = parent, .title = title});
     e->children = children;
-    store.entityMap.insert(id, e);
-    store.allNoteList << id;
-    if (parent.isEmpty()) store.foldList << id;
+    NoteMachineTesting::state(store).entityMap.insert(id, e);
+    NoteMachineTesting::state(store).allNoteList << id;
+    if (parent.isEmpty()) NoteMachineTesting::state(store).foldList << id;
     return e;
   }
   void openAll() {
-    for (const auto &entry : store.entityMap.entries()) entry.second->isOpen = true;
+    for (const auto &entry : store.entityMap().entries()) entry.second->isOpen = true;
   }
   QStringList noteRows(nav::Sections s = {}) const {
     QStringList out;
@@ -50,8 +51,8 @@ TEST(NavRows, ListOrderSectionsAndSelection) {
   t.add("a2", "a");
   t.add("a11", "a1", {}, "line\nfeed");
   t.add("b");
-  t.store.tagList = {"x", "y"};
-  t.store.curEntityId = "a2";
+  NoteMachineTesting::state(t.store).tagList = {"x", "y"};
+  NoteMachineTesting::state(t.store).curEntityId = "a2";
   EXPECT_EQ(t.noteRows(), (QStringList{"a", "b"}));  // collapsed
   t.openAll();
   EXPECT_EQ(t.noteRows(), (QStringList{"a", ".a1", "..a11", ".a2", "b"}));
@@ -76,7 +77,7 @@ TEST(NavRows, DamagedTreesEndAndListEachNoteOnce) {
   t.add("d", "r", {"c"});
   t.add("dead")->status = 1;   // a root that is not live
   t.add("kid", "r");            // a top-level id whose note has a parent
-  t.store.foldList << "kid" << "missing";
+  NoteMachineTesting::state(t.store).foldList << "kid" << "missing";
   t.openAll();
   EXPECT_EQ(t.noteRows(), (QStringList{"r", ".c", "..d"}));
   // Dropping never follows the damaged links for ever.
@@ -156,10 +157,10 @@ TEST(NavMenus, CaptionsFollowTheNoteAndTheAccount) {
   NoteMachine store(NoteMachine::Options{.startInit = false});
   EXPECT_EQ(nav::syncPicture(store), ":/assets/images/offline.png");
   EXPECT_EQ(nav::syncTooltip(store), "开启云同步");
-  store.userInfo["cloud"] = true;
-  store.md5key = "k";
+  NoteMachineTesting::state(store).userInfo["cloud"] = true;
+  NoteMachineTesting::state(store).md5key = "k";
   EXPECT_EQ(nav::syncPicture(store), ":/assets/images/cloud-done.png");
-  store.isUpdating = true;
+  NoteMachineTesting::state(store).isUpdating = true;
   EXPECT_EQ(nav::syncPicture(store), ":/assets/images/update.gif");
   EXPECT_EQ(nav::syncTooltip(store), "点击手动同步（每次运行自动全量同步，编辑笔记自动同步）");
   // The pictures are resources and the GIF plays.
@@ -184,7 +185,7 @@ protected:
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at);
     settle();
   }
-  QString guide(int i) const { return store->guideIds[i]; }
+  QString guide(int i) const { return store->guideIds()[i]; }
   void expand(const QString &id) {
     if (!store->getEntityById(id)->isOpen) click(list()->rowOfNote(id), FoldList::Part::arrow);
     ASSERT_TRUE(store->getEntityById(id)->isOpen);
@@ -220,9 +221,9 @@ TEST_F(Nav, RowsOpenExpandAndHoverRepaintsOneRow) {
   // A tap on the title opens the note and returns the list to all notes.
   store->setCurFoldType("FAVOURITE");
   click(child, FoldList::Part::body);
-  EXPECT_EQ(store->curEntityId, guide(2));
-  EXPECT_EQ(store->curFoldType, "ALL");
-  EXPECT_EQ(editor->entity, store->currentEntity);
+  EXPECT_EQ(store->curEntityId(), guide(2));
+  EXPECT_EQ(store->curFoldType(), "ALL");
+  EXPECT_EQ(editor->entity, store->currentEntity());
   EXPECT_TRUE(l->rows()[size_t(l->rowOfNote(guide(2)))].selected);
 
   // The add button makes a child of the row's note (the parent stays as it is).
@@ -230,7 +231,7 @@ TEST_F(Nav, RowsOpenExpandAndHoverRepaintsOneRow) {
   QTest::mouseMove(l->viewport(), l->partRect(welcome, FoldList::Part::body).center());
   click(welcome, FoldList::Part::add);
   EXPECT_EQ(store->getEntityById(guide(0))->children.size(), before + 1);
-  EXPECT_EQ(store->currentEntity->parent, guide(0));
+  EXPECT_EQ(store->currentEntity()->parent, guide(0));
 }
 
 TEST_F(Nav, HidingTheColumnStartsANewPanelWithBothSectionsOpen) {
@@ -288,7 +289,7 @@ TEST_F(Nav, LongPressDragsAndTheDialogMoves) {
   QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(100, vp->height() - 2));
   settle();
   EXPECT_EQ(dialogs.requests.size(), 1);
-  EXPECT_NE(store->curEntityId, guide(2));
+  EXPECT_NE(store->curEntityId(), guide(2));
 }
 
 TEST_F(Nav, FiltersTagsAndTheBin) {
@@ -300,48 +301,48 @@ TEST_F(Nav, FiltersTagsAndTheBin) {
   const int tag = l->rowOfKind(nav::RowKind::tag);
   ASSERT_GE(tag, 0);
   click(tag, FoldList::Part::body);
-  EXPECT_EQ(store->curFoldType, "TAG");
-  EXPECT_EQ(store->curTag, "工作");
-  EXPECT_EQ(store->bar, 2);
+  EXPECT_EQ(store->curFoldType(), "TAG");
+  EXPECT_EQ(store->curTag(), "工作");
+  EXPECT_EQ(store->bar(), 2);
   EXPECT_TRUE(l->rows()[size_t(l->rowOfKind(nav::RowKind::tag))].selected);
 
   click(l->rowOfKind(nav::RowKind::fav), FoldList::Part::body);
-  EXPECT_EQ(store->curFoldType, "FAVOURITE");
+  EXPECT_EQ(store->curFoldType(), "FAVOURITE");
 
   // The bin: empty, the entry switches the filter and opens nothing.
-  const QString open = store->curEntityId;
+  const QString open = store->curEntityId();
   drawer()->recycleItem()->open();
   settle();
-  EXPECT_EQ(store->curFoldType, "RECYCLE");
-  EXPECT_EQ(store->curEntityId, open);
+  EXPECT_EQ(store->curFoldType(), "RECYCLE");
+  EXPECT_EQ(store->curEntityId(), open);
   drawer()->recycleItem()->askClear();
   ASSERT_EQ(dialogs.requests.size(), 1);
   EXPECT_EQ(dialogs.requests[0].text, "清空后无法恢复，您确认继续操作吗?");
   dialogs.requests[0].onConfirm(true);
   settle();
-  EXPECT_EQ(store->curFoldType, "ALL");
+  EXPECT_EQ(store->curFoldType(), "ALL");
 
   // A note of the bin open while the bin is emptied: the page loads another note.
-  const QString victim = store->curEntityId;
+  const QString victim = store->curEntityId();
   store->deleteEntity(store->getEntityById(victim), true);
   drawer()->recycleItem()->open();
   settle();
-  EXPECT_EQ(store->curEntityId, store->recycleList.first());
+  EXPECT_EQ(store->curEntityId(), store->recycleList().first());
   drawer()->recycleItem()->askClear();
   dialogs.requests.last().onConfirm(true);
   settle();
-  EXPECT_FALSE(store->recycleList.contains(store->curEntityId));
-  EXPECT_EQ(editor->entity, store->currentEntity);
+  EXPECT_FALSE(store->recycleList().contains(store->curEntityId()));
+  EXPECT_EQ(editor->entity, store->currentEntity());
 }
 
 TEST_F(Nav, RowMenuLocksOnlyWithAnAccessPassword) {
   open();
-  const QString id = store->curEntityId;
+  const QString id = store->curEntityId();
   list()->runRowMenu(id, "secret");
   ASSERT_EQ(toasts.shown.size(), 1);
   EXPECT_EQ(toasts.shown[0].kind, ToastKind::warning);
   EXPECT_FALSE(store->getEntityById(id)->isSecret);
-  store->md5key = "digest";
+  NoteMachineTesting::state(*store).md5key = "digest";
   list()->runRowMenu(id, "secret");
   EXPECT_TRUE(store->getEntityById(id)->isSecret);
   list()->runRowMenu(id, "secret");  // the lock of this run is still on
@@ -359,17 +360,17 @@ TEST_F(Nav, UserLabelSignOutAndTheSyncButton) {
   EXPECT_EQ(label->syncButton()->toolTip(), "开启云同步");
   int runs = 0;
   label->setSyncRun([&] { ++runs; });
-  store->userInfo["name"] = "小明";
-  store->userInfo["token"] = "t";
-  store->userInfo["cloud"] = true;
-  store->md5key = "k";
-  store->isUpdating = true;
+  NoteMachineTesting::state(*store).userInfo["name"] = "小明";
+  NoteMachineTesting::state(*store).userInfo["token"] = "t";
+  NoteMachineTesting::state(*store).userInfo["cloud"] = true;
+  NoteMachineTesting::state(*store).md5key = "k";
+  NoteMachineTesting::state(*store).isUpdating = true;
   store->refresh();
   settle();
   EXPECT_EQ(label->text(), "小明");
   label->pressSync();  // a run is in progress: ignored
   EXPECT_EQ(runs, 0);
-  store->isUpdating = false;
+  NoteMachineTesting::state(*store).isUpdating = false;
   label->pressSync();
   EXPECT_EQ(runs, 1);
 
@@ -381,6 +382,6 @@ TEST_F(Nav, UserLabelSignOutAndTheSyncButton) {
   settle();
   EXPECT_EQ(dialogs.requests.size(), 1);
   EXPECT_EQ(label->text(), "登录");
-  EXPECT_TRUE(store->curEntityId.isEmpty());
+  EXPECT_TRUE(store->curEntityId().isEmpty());
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::newNote);
 }

@@ -2,6 +2,7 @@
 // the layer buttons, the tool menu with its actions, the recycle-bin form and
 // the background PDF.
 #include "home_fixture.h"
+#include "dataMachine/machine_testing.h"
 
 #include "base/device.h"
 #include "base/file.h"
@@ -65,7 +66,7 @@ protected:
   // A live note of its own, opened, with the page loaded.
   EntityPtr openNew(const QString &parentId = QString()) {
     EntityPtr e = store->addEntity(parentId.isEmpty() ? -1 : 0, {.parentId = parentId, .title = QStringLiteral("笔记")});
-    editor->reInit(store->currentEntity);
+    editor->reInit(store->currentEntity());
     store->refresh();
     refresh();
     return e;
@@ -88,8 +89,8 @@ TEST_F(TopBarTest, LeftGroupFollowsTheSwitchesAndTogglesThem) {
   QTest::mouseClick(group[0], Qt::LeftButton);
   QTest::mouseClick(group[1], Qt::LeftButton);
   refresh();
-  EXPECT_FALSE(store->showMenu);
-  EXPECT_EQ(store->bar, 1);
+  EXPECT_FALSE(store->showMenu());
+  EXPECT_EQ(store->bar(), 1);
   EXPECT_EQ(leftTips()[0], "显示菜单(Ctrl+Tab)");
   EXPECT_EQ(leftTips()[1], "显示搜索栏(Ctrl+Q)");
   EXPECT_EQ(group[1]->resource(), ":/assets/images/lan.png");
@@ -112,28 +113,28 @@ TEST_F(TopBarTest, LeftGroupFollowsTheSwitchesAndTogglesThem) {
 TEST_F(TopBarTest, NewNoteButtonsMakeNotesAndLeaveTheRecycleBin) {
   EXPECT_EQ(CreateTodayController::titleFor(QDate(2024, 3, 5)), "2024-03-05");
   open();
-  const int before = store->allNoteList.size();
+  const int before = store->allNoteList().size();
   store->setCurFoldType("RECYCLE");
   QTest::mouseClick(bar()->leftGroup()[2], Qt::LeftButton);
-  EXPECT_EQ(store->curFoldType, "ALL");
+  EXPECT_EQ(store->curFoldType(), "ALL");
   EXPECT_TRUE(editor->isInit);  // busy at once, the note 100 ms later
   settle();
-  EntityPtr quick = store->currentEntity;
+  EntityPtr quick = store->currentEntity();
   ASSERT_TRUE(quick);
   EXPECT_EQ(quick->title, CreateTodayController::titleFor(QDate::currentDate()));
   EXPECT_EQ(quick->tags, QStringList{"速记"});
-  EXPECT_TRUE(store->tagList.contains("速记"));
+  EXPECT_TRUE(store->tagList().contains("速记"));
   EXPECT_EQ(editor->entity, quick);
   EXPECT_FALSE(editor->isInit);
   // A second press makes a second note of the same title.
   QTest::mouseClick(bar()->leftGroup()[2], Qt::LeftButton);
   QTest::mouseClick(bar()->leftGroup()[3], Qt::LeftButton);
   settle();
-  EXPECT_EQ(store->allNoteList.size(), before + 3);
-  EXPECT_EQ(store->currentEntity->title, "");
-  EXPECT_EQ(store->foldList.last(), store->curEntityId);
+  EXPECT_EQ(store->allNoteList().size(), before + 3);
+  EXPECT_EQ(store->currentEntity()->title, "");
+  EXPECT_EQ(store->foldList().last(), store->curEntityId());
   int sameTitle = 0;
-  for (const QString &id : store->allNoteList) sameTitle += store->getEntityById(id)->title == quick->title;
+  for (const QString &id : store->allNoteList()) sameTitle += store->getEntityById(id)->title == quick->title;
   EXPECT_EQ(sameTitle, 2);
 }
 
@@ -143,7 +144,7 @@ TEST_F(TopBarTest, PathListsTheAncestorsAndOpensOne) {
   store->updateEntity(root->id, {.title = QString(60, QChar(u'长'))});
   EntityPtr mid = openNew(root->id);
   EntityPtr leaf = openNew(mid->id);
-  ASSERT_EQ(store->curEntityId, leaf->id);
+  ASSERT_EQ(store->curEntityId(), leaf->id);
   EXPECT_EQ(bar()->path()->texts(), QStringList({"/📂" + QString(60, QChar(u'长')) + " ", "/📂笔记 "}));
   const QList<QWidget *> items = bar()->path()->items();
   ASSERT_EQ(items.size(), 2);
@@ -159,9 +160,9 @@ TEST_F(TopBarTest, PathListsTheAncestorsAndOpensOne) {
   store->setCurFoldType("FAVOURITE");
   QTest::mouseClick(items[0], Qt::LeftButton);
   settle();
-  EXPECT_EQ(store->curEntityId, root->id);
-  EXPECT_EQ(editor->entity, store->currentEntity);
-  EXPECT_EQ(store->curFoldType, "FAVOURITE");  // the filter stays
+  EXPECT_EQ(store->curEntityId(), root->id);
+  EXPECT_EQ(editor->entity, store->currentEntity());
+  EXPECT_EQ(store->curFoldType(), "FAVOURITE");  // the filter stays
   refresh();
   EXPECT_TRUE(bar()->path()->texts().isEmpty());  // a top-level note has no path
 }
@@ -171,7 +172,7 @@ TEST_F(TopBarTest, WithoutAnOpenNoteOnlyTheLeftGroupShows) {
   ASSERT_TRUE(bar()->hasNote());
   EXPECT_TRUE(tools()->isVisibleTo(bar()));
   // An open id whose record is gone counts as no open note.
-  store->entityMap.remove(store->curEntityId);
+  NoteMachineTesting::state(*store).entityMap.remove(store->curEntityId());
   refresh();
   EXPECT_FALSE(bar()->hasNote());
   EXPECT_FALSE(tools()->isVisibleTo(bar()));
@@ -190,8 +191,8 @@ TEST_F(TopBarTest, LayerButtonsSwitchTheModeAndHideTheColumns) {
   refresh();
   EXPECT_EQ(editor->mode, "MIND");
   EXPECT_EQ(noteFile(n->id)["mode"], "MIND");
-  EXPECT_EQ(store->bar, 1);
-  EXPECT_FALSE(store->showMenu);
+  EXPECT_EQ(store->bar(), 1);
+  EXPECT_FALSE(store->showMenu());
   EXPECT_EQ(tools()->currentLayerButton()->toolTip(), "思维导图");
   EXPECT_FALSE(bar()->penBarPlace()->isVisibleTo(bar()));
   // The text button leaves the columns as they are.
@@ -199,12 +200,12 @@ TEST_F(TopBarTest, LayerButtonsSwitchTheModeAndHideTheColumns) {
   QTest::mouseClick(tools()->buttons()[0], Qt::LeftButton);
   refresh();
   EXPECT_EQ(editor->mode, "TEXT");
-  EXPECT_EQ(store->bar, 2);
+  EXPECT_EQ(store->bar(), 2);
   QTest::mouseClick(tools()->buttons()[1], Qt::LeftButton);
   refresh();
   EXPECT_EQ(editor->mode, "PAINT");
   EXPECT_TRUE(bar()->penBarPlace()->isVisibleTo(bar()));
-  EXPECT_EQ(store->bar, 1);
+  EXPECT_EQ(store->bar(), 1);
 }
 
 TEST_F(TopBarTest, TheDrawingButtonOnlyGrowsTheCanvas) {
@@ -251,7 +252,7 @@ TEST_F(TopBarTest, ToolMenuFollowsTheNoteAndTheLayout) {
   EXPECT_TRUE(menuValues().contains("pdfRemove"));
   EXPECT_EQ(noteFile(n->id)["isShowBg"], true);
   EXPECT_TRUE(editor->isShowBg);
-  EXPECT_EQ(store->favList.first(), n->id);
+  EXPECT_EQ(store->favList().first(), n->id);
   tools()->handle("pdfRemove");
   refresh();
   EXPECT_EQ(noteFile(n->id)["bgFilePath"], "");
@@ -304,8 +305,8 @@ TEST_F(TopBarTest, MenuRequestsReachThePageController) {
   tools()->handle("new");
   EXPECT_TRUE(editor->isInit);
   settle();
-  EXPECT_EQ(store->currentEntity->parent, n->id);
-  EXPECT_EQ(editor->entity, store->currentEntity);
+  EXPECT_EQ(store->currentEntity()->parent, n->id);
+  EXPECT_EQ(editor->entity, store->currentEntity());
 }
 
 TEST_F(TopBarTest, DeleteAsksOnlyForASubtree) {
@@ -315,23 +316,23 @@ TEST_F(TopBarTest, DeleteAsksOnlyForASubtree) {
   tools()->handle("delete");  // the child: no question
   EXPECT_TRUE(dialogs.requests.isEmpty());
   settle();
-  EXPECT_TRUE(store->recycleList.contains(child->id));
+  EXPECT_TRUE(store->recycleList().contains(child->id));
   store->switchEntityOnly(parent->id);
   EntityPtr other = openNew(parent->id);
   store->switchEntityOnly(parent->id);
-  editor->reInit(store->currentEntity);
+  editor->reInit(store->currentEntity());
   refresh();
   tools()->handle("delete");
   ASSERT_EQ(dialogs.requests.size(), 1);
   EXPECT_EQ(dialogs.requests[0].title, "删除确认");
   dialogs.requests[0].onConfirm(true);
   settle();
-  EXPECT_TRUE(store->recycleList.contains(parent->id));
-  EXPECT_TRUE(store->recycleList.contains(other->id));
+  EXPECT_TRUE(store->recycleList().contains(parent->id));
+  EXPECT_TRUE(store->recycleList().contains(other->id));
   // The store opened the newest live note.
-  ASSERT_TRUE(store->currentEntity);
-  EXPECT_EQ(store->curEntityId, store->searchList.first().value("id").toString());
-  EXPECT_EQ(editor->entity, store->currentEntity);
+  ASSERT_TRUE(store->currentEntity());
+  EXPECT_EQ(store->curEntityId(), store->searchList().first().value("id").toString());
+  EXPECT_EQ(editor->entity, store->currentEntity());
 }
 
 TEST_F(TopBarTest, RecycleBinFormRestoresOrDeletesForEver) {
@@ -342,7 +343,7 @@ TEST_F(TopBarTest, RecycleBinFormRestoresOrDeletesForEver) {
   store->deleteEntity(b, false);
   store->setCurFoldType("RECYCLE");
   store->switchEntityOnly(b->id);
-  editor->reInit(store->currentEntity);
+  editor->reInit(store->currentEntity());
   refresh();
   EXPECT_TRUE(tools()->inRecycle());
   EXPECT_EQ(tools()->barWidth(), 66);
@@ -358,9 +359,9 @@ TEST_F(TopBarTest, RecycleBinFormRestoresOrDeletesForEver) {
   EXPECT_TRUE(dialogs.requests.isEmpty());
   EXPECT_EQ(store->getEntityById(b->id), nullptr);
   EXPECT_FALSE(QFile::exists(data + "/entity/" + b->id + ".json"));
-  ASSERT_TRUE(store->currentEntity);
-  EXPECT_EQ(store->curEntityId, a->id);
-  EXPECT_EQ(editor->entity, store->currentEntity);
+  ASSERT_TRUE(store->currentEntity());
+  EXPECT_EQ(store->curEntityId(), a->id);
+  EXPECT_EQ(editor->entity, store->currentEntity());
   store->switchEntityOnly(a->id);  // opening again writes nothing back
   EXPECT_EQ(store->getEntityById(b->id), nullptr);
   EXPECT_FALSE(QFile::exists(data + "/entity/" + b->id + ".json"));
@@ -368,10 +369,10 @@ TEST_F(TopBarTest, RecycleBinFormRestoresOrDeletesForEver) {
   refresh();
   tools()->handle("recycle");
   settle();
-  EXPECT_FALSE(store->recycleList.contains(a->id));
-  EXPECT_TRUE(store->foldList.contains(a->id));
-  EXPECT_EQ(store->curFoldType, "ALL");
-  EXPECT_EQ(editor->entity, store->currentEntity);
+  EXPECT_FALSE(store->recycleList().contains(a->id));
+  EXPECT_TRUE(store->foldList().contains(a->id));
+  EXPECT_EQ(store->curFoldType(), "ALL");
+  EXPECT_EQ(editor->entity, store->currentEntity());
 }
 
 TEST_F(TopBarTest, ForeverDeletingTheOnlyBinNoteLeavesNoOpenNote) {
@@ -379,15 +380,15 @@ TEST_F(TopBarTest, ForeverDeletingTheOnlyBinNoteLeavesNoOpenNote) {
   EntityPtr a = openNew();
   store->deleteEntity(a, false);
   store->setCurFoldType("RECYCLE");
-  for (const QString &id : QStringList(store->recycleList))
+  for (const QString &id : QStringList(store->recycleList()))
     if (id != a->id) store->deleteEntityForever(id);
   store->switchEntityOnly(a->id);
-  editor->reInit(store->currentEntity);
+  editor->reInit(store->currentEntity());
   refresh();
   tools()->handle("delete");
   settle();
-  EXPECT_EQ(store->currentEntity, nullptr);
-  EXPECT_EQ(store->curEntityId, "");
+  EXPECT_EQ(store->currentEntity(), nullptr);
+  EXPECT_EQ(store->curEntityId(), "");
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::newNote);
   EXPECT_FALSE(QFile::exists(data + "/entity/" + a->id + ".json"));
 }
@@ -414,7 +415,7 @@ TEST_F(TopBarTest, BackgroundPdfIsCopiedLinkedAndReloaded) {
   EXPECT_EQ(parts[1], "3000");
   EXPECT_EQ(QFileInfo(data + "/file/" + parts[0]).size(), 3000);
   EXPECT_FALSE(editor->isInit);
-  EXPECT_EQ(editor->entity, store->currentEntity);
+  EXPECT_EQ(editor->entity, store->currentEntity());
   EXPECT_TRUE(menuValues().contains("pdfRemove"));
   // A vanished file and a data folder that takes no writes: an error toast,
   // the background as it was, no link without a file.
@@ -451,8 +452,8 @@ TEST_F(TopBarTest, AStepThatThrowsShowsAnErrorAndEndsTheLoadingState) {
   ASSERT_EQ(toasts.shown.size(), 1);
   EXPECT_EQ(toasts.shown[0].kind, ToastKind::error);
   EXPECT_FALSE(editor->isInit);
-  ASSERT_TRUE(store->currentEntity);
-  EXPECT_EQ(editor->entity, store->currentEntity);
+  ASSERT_TRUE(store->currentEntity());
+  EXPECT_EQ(editor->entity, store->currentEntity());
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::editor);
 }
 

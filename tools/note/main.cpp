@@ -350,8 +350,8 @@ int main(int argc, char **argv) {
   } catch (const std::exception &e) {
     return fail(QStringLiteral("the store could not be loaded: %1").arg(QString::fromUtf8(e.what())));
   }
-  if (m.indexSaveBlocked)
-    return fail(QStringLiteral("the index %1 could not be loaded: %2").arg(m.indexName(), m.indexError));
+  if (m.indexSaveBlocked())
+    return fail(QStringLiteral("the index %1 could not be loaded: %2").arg(m.indexName(), m.indexError()));
   if (!m.getEntityById(id)) return fail(QStringLiteral("no note %1").arg(id));
 
   // The note area of a window at its first-start size.
@@ -366,9 +366,9 @@ int main(int argc, char **argv) {
   } catch (const std::exception &e) {
     return fail(QStringLiteral("note %1 could not be opened: %2").arg(id, QString::fromUtf8(e.what())));
   }
-  if (!m.currentEntity || m.currentEntity->id != id || !m.currentEntity->isContentLoaded())
-    return fail(QStringLiteral("note %1 could not be read%2").arg(id, m.errorTxt.isEmpty() ? "" : ": " + m.errorTxt));
-  em.reInit(m.currentEntity);
+  if (!m.currentEntity() || m.currentEntity()->id != id || !m.currentEntity()->isContentLoaded())
+    return fail(QStringLiteral("note %1 could not be read%2").arg(id, m.errorTxt().isEmpty() ? "" : ": " + m.errorTxt()));
+  em.reInit(m.currentEntity());
   QCoreApplication::processEvents();
 
   std::unique_ptr<SyncClient> sync;

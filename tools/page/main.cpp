@@ -207,7 +207,7 @@ int main(int argc, char **argv) {
 
   fonts::installSubstitutions();
   ThemeHolder theme;
-  theme.setTheme(apptheme::themeLight(m.theme, m.themeColor, fonts::kDefaultFamily, m.fontSize));
+  theme.setTheme(apptheme::themeLight(m.theme(), m.themeColor(), fonts::kDefaultFamily, m.fontSize()));
   app.setPalette(apptheme::toPalette(theme.current()));
   app.setFont(theme.current().textTheme.bodyMedium.font());
 
@@ -258,7 +258,7 @@ int main(int argc, char **argv) {
       },
       10000);
   if (!paged) {
-    if (!m.errorTxt.isEmpty()) return fail(QStringLiteral("note %1 could not be opened: %2").arg(id, m.errorTxt));
+    if (!m.errorTxt().isEmpty()) return fail(QStringLiteral("note %1 could not be opened: %2").arg(id, m.errorTxt()));
     return fail(QStringLiteral("no page for note %1 within 10 s").arg(id));
   }
   NotePage *page = window.page();

@@ -288,7 +288,7 @@ QJsonValue homeJson(Router &router) {
   out["editor"] = QJsonObject{{"width", em ? em->contentWidth : 0},
                               {"height", em ? em->contentHeight : 0},
                               {"busy", em && em->isInit},
-                              {"open", store && store->currentEntity ? QJsonValue(store->curEntityId) : QJsonValue()},
+                              {"open", store && store->currentEntity() ? QJsonValue(store->curEntityId()) : QJsonValue()},
                               {"title", v->right()->body() == RightSide::Body::editor ? QJsonValue((v->right()->editor()->isLoadingShown() ? v->right()->editor()->loadingText() : (em && em->entity ? em->entity->title : QString())))
                                                                                        : QJsonValue()}};
   if (SearchBarController *band = v->centre()->searchBar())
@@ -347,11 +347,11 @@ int main(int argc, char **argv) {
       std::exit(fail(QStringLiteral("no idle window within %1 s").arg(kIdleTimeoutMs / 1000), 3));
     }
   };
-  idle([store] { return store->isLoaded; });
+  idle([store] { return store->isLoaded(); });
 
   if (!a.theme.isEmpty()) {
     // For this run only: the index file is not written.
-    store->themeMode = a.theme == QLatin1String("dark") ? ThemeMode::dark : ThemeMode::light;
+    store->setThemeMode(a.theme == QLatin1String("dark") ? ThemeMode::dark : ThemeMode::light);
     shell->build();
   }
 
@@ -404,7 +404,7 @@ int main(int argc, char **argv) {
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(vp, &release);
     EditorMachine *em = home->editorMachine();
-    idle([home, em] { return home->actions()->pending() == 0 && !(em && em->isInit && home->context().noteMachine->currentEntity); });
+    idle([home, em] { return home->actions()->pending() == 0 && !(em && em->isInit && home->context().noteMachine->currentEntity()); });
   }
 
   QList<BarActionRecord> barActions;
@@ -458,7 +458,7 @@ int main(int argc, char **argv) {
     }
     EditorMachine *em = home->editorMachine();
     idle([home, em] {
-      return home->actions()->pending() == 0 && !(em && em->isInit && home->context().noteMachine->currentEntity);
+      return home->actions()->pending() == 0 && !(em && em->isInit && home->context().noteMachine->currentEntity());
     });
     barActions << record;
   }

@@ -97,20 +97,20 @@ int run(NoteMachine &m, const QString &command, QStringList args) {
   }
   if (!args.isEmpty() && command != QLatin1String("tag")) return usage();
   if (command == QLatin1String("delete")) {
-    if (!m.allNoteList.contains(id)) return fail(QStringLiteral("%1 is not a live note").arg(id));
+    if (!m.allNoteList().contains(id)) return fail(QStringLiteral("%1 is not a live note").arg(id));
     const QStringList ids = subtree(m, id);
     m.deleteEntity(e, true);
     print(ids);
     return 0;
   }
   if (command == QLatin1String("restore")) {
-    if (!m.recycleList.contains(id)) return fail(QStringLiteral("%1 is not in the recycle bin").arg(id));
+    if (!m.recycleList().contains(id)) return fail(QStringLiteral("%1 is not in the recycle bin").arg(id));
     m.recycleEntity(id);
     print({id});
     return 0;
   }
   if (command == QLatin1String("forever")) {
-    if (!m.recycleList.contains(id)) return fail(QStringLiteral("%1 is not in the recycle bin").arg(id));
+    if (!m.recycleList().contains(id)) return fail(QStringLiteral("%1 is not in the recycle bin").arg(id));
     m.deleteEntityForever(id);
     print({id});
     return 0;
@@ -160,14 +160,14 @@ int main(int argc, char **argv) {
   // The stored data folder could not be used: say which and go on with the documents folder.
   if (const file::PathNotice notice = file::pathNotice(); notice.kind != file::PathNotice::Kind::none)
     std::fprintf(stderr, "korvane-store: %s\n", qPrintable(notice.message()));
-  if (m.indexSaveBlocked)
-    return fail(QStringLiteral("the index %1 could not be loaded: %2").arg(m.indexName(), m.indexError));
+  if (m.indexSaveBlocked())
+    return fail(QStringLiteral("the index %1 could not be loaded: %2").arg(m.indexName(), m.indexError()));
 
   if (command == QLatin1String("load")) {
     if (!args.isEmpty()) return usage();
     std::printf("live: %lld\nrecycle: %lld\nsearch: %lld\ncurrent: %s\nload_ms: %lld\n",
-                qlonglong(m.allNoteList.size()), qlonglong(m.recycleList.size()), qlonglong(m.searchList.size()),
-                qPrintable(m.curEntityId), ms);
+                qlonglong(m.allNoteList().size()), qlonglong(m.recycleList().size()), qlonglong(m.searchList().size()),
+                qPrintable(m.curEntityId()), ms);
     return 0;
   }
   try {
