@@ -1,6 +1,6 @@
-// The shell and the home window over a generated store of 10,000 notes: what
-// one store notification and one typed search character cost with everything
-// built and shown (offscreen).
+// The shell and the home window over a generated store of 10,000 notes (see
+// noteCount()): what one store notification and one typed search character
+// cost with everything built and shown (offscreen).
 #include "app/app_shell.h"
 #include "app/my_app.h"
 #include "base/file.h"
@@ -19,7 +19,13 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-constexpr int kNotes = 10000;
+// Notes in the generated store: 10,000, or KORVANE_BENCH_NOTES (e.g. 5000 for the
+// search target at 5,000 notes).
+int noteCount() {
+  bool ok = false;
+  const int n = qEnvironmentVariableIntValue("KORVANE_BENCH_NOTES", &ok);
+  return ok && n > 0 ? n : 10000;
+}
 MyApp *app = nullptr;
 HomePage *home = nullptr;
 
@@ -103,7 +109,7 @@ int main(int argc, char **argv) {
   QTemporaryDir dir;
   if (!dir.isValid()) return 1;
   file::useDataFolder(dir.path());
-  bench_store::generate(kNotes);
+  bench_store::generate(noteCount());
   NoteMachine::delays().newNoteUpload = 0;
   MyApp shellApp(MyApp::Options{false});
   app = &shellApp;
