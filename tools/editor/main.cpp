@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QSaveFile>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char **argv) {
   bool shot = false;
@@ -62,7 +63,10 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "korvane-editor: cannot write %s\n", qPrintable(parser.value(QStringLiteral("shot"))));
       return 1;
     }
-    return 0;
+    // The picture is written: leave without tearing down a large document
+    // node by node (the system takes the memory back at once).
+    std::fflush(nullptr);
+    std::_Exit(0);
   }
   board.show();
   view->setFocus();
