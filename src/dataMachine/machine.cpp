@@ -6,6 +6,7 @@
 
 #include <QLoggingCategory>
 #include <QTimer>
+#include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcMachine, "dataMachine.machine", QtWarningMsg)
 
@@ -84,7 +85,11 @@ bool NoteMachine::writeEntity(const EntityPtr &e) {
   if (!e) return false;
   markEntity(e->id);
   try {
-    e->save();
+    // A note known only by its summary is rewritten from its stored file; a
+    // file that cannot be read there (gone, or not a regular file inside the
+    // data folder) is left alone, and the change stays in memory.
+    if (!e->save() && !e->filePath().isEmpty())
+      throw std::runtime_error("the stored note file cannot be read");
     unsaved_.remove(e->id);
     return true;
   } catch (const std::exception &ex) {

@@ -121,13 +121,17 @@ TEST_F(RobustnessTest, LinksLeadingOutOfTheDataFolderAreNotFollowed) {
   auto m = load();
   EXPECT_FALSE(m->allNoteList().contains("o-1"));
   EXPECT_EQ(m->getEntityDetailById("b-1"), nullptr);
-  // Writes of the summary record and of a full record both leave the outside file alone.
+  // Writes of the summary record and of a full record both leave the outside
+  // file alone, and both are reported as failed.
+  QSignalSpy failed(m.get(), &NoteMachine::writeFailed);
+  EXPECT_FALSE(m->updateEntity("b-1", {.title = QStringLiteral("summary only")}));
+  EXPECT_EQ(failed.count(), 1);
   m->toggleFav("b-1");
   m->setToSecret(m->getEntityById("b-1"), true);
   EntityPtr full = m->getEntityById("b-1");
   full->content = QStringLiteral("would be written outside");
-  QSignalSpy failed(m.get(), &NoteMachine::writeFailed);
-  m->updateEntity("b-1", {.title = QStringLiteral("changed")});
+  failed.clear();
+  EXPECT_FALSE(m->updateEntity("b-1", {.title = QStringLiteral("changed")}));
   EXPECT_EQ(failed.count(), 1);
   m->deleteEntity(full, true);
   m->deleteEntityForever("b-1");

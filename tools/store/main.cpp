@@ -120,8 +120,7 @@ int run(NoteMachine &m, const QString &command, QStringList args) {
     if (!e->tags.contains(args[0])) {
       QStringList tags = e->tags;
       tags << args[0];
-      e->update({.tags = tags});
-      e->save();
+      if (!m.updateEntity(id, {.tags = tags})) return fail(QStringLiteral("the note %1 could not be written").arg(id));
     }
     m.addTag(args[0]);
     m.save();
@@ -170,11 +169,16 @@ int main(int argc, char **argv) {
                 qPrintable(m.curEntityId()), ms);
     return 0;
   }
+  // The store keeps what it could not write in memory and reports it: a failed
+  // write fails the command.
+  QStringList writeErrors;
+  QObject::connect(&m, &NoteMachine::writeFailed, [&](const QString &message) { writeErrors << message; });
   try {
-    const int rc = run(m, command, args);
+    int rc = run(m, command, args);
     // Let the renumbering and other zero-delay work run before leaving.
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
+    for (const QString &message : std::as_const(writeErrors)) rc = fail(message);
     return rc;
   } catch (const std::exception &e) {
     return fail(QString::fromUtf8(e.what()));
