@@ -1,4 +1,4 @@
-// Opening a large note in the controller, one text undo in it, ticks of the
+// Opening a large note in the controller, text undos in it, ticks of the
 // change loop and a scroll step that moves the render window.
 #include "base/file.h"
 #include "dataMachine/machine_testing.h"
@@ -48,6 +48,8 @@ void BM_OpenNote(benchmark::State &state) {
 }
 BENCHMARK(BM_OpenNote)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Undo after a text change saved more than the merge window later; the
+// note file is written each time (its size in MB as a counter).
 void BM_TextUndo(benchmark::State &state) {
   EditorMachine em;
   qint64 clock = 0;
@@ -63,8 +65,30 @@ void BM_TextUndo(benchmark::State &state) {
     state.ResumeTiming();
     em.historyUndo();
   }
+  state.counters["fileMB"] = double(note->fileText().size()) / 1e6;
 }
-BENCHMARK(BM_TextUndo)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TextUndo)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The first undo after the note was opened: nothing of the note file is
+// written yet.
+void BM_FirstTextUndo(benchmark::State &state) {
+  EditorMachine em;
+  qint64 clock = 0;
+  em.setClock([&clock] { return clock; });
+  const EntityPtr source = bigNote();
+  const QString original = *source->content;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto note = std::make_shared<Entity>(*source);
+    em.setIsInit(true);
+    em.reInit(note);
+    clock += 10000;
+    em.historyAdd(original + QStringLiteral("one more\n\n"), QStringLiteral("10000-3"));
+    state.ResumeTiming();
+    em.historyUndo();
+  }
+}
+BENCHMARK(BM_FirstTextUndo)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // An always-possible sync client that answers at once and sends nothing.
 class NullSync : public SyncClient {

@@ -148,12 +148,16 @@ void useDataFolder(const QString &absPath) { dataFolderCache() = QDir::cleanPath
 
 QString localFile(const QString &path) { return localPath() + "/" + path; }
 
-void writeAbsolute(const QString &absPath, const QByteArray &bytes) {
+void writeAbsolute(const QString &absPath, const QByteArray &bytes) { writeAbsolute(absPath, {QByteArrayView(bytes)}); }
+
+void writeAbsolute(const QString &absPath, std::initializer_list<QByteArrayView> parts) {
   QSaveFile f(absPath);
   if (!f.open(QIODevice::WriteOnly)) throw FileError("cannot open " + absPath.toStdString() + ": " + f.errorString().toStdString());
-  if (f.write(bytes) != bytes.size()) {
-    f.cancelWriting();
-    throw FileError("cannot write " + absPath.toStdString());
+  for (const QByteArrayView part : parts) {
+    if (f.write(part.data(), part.size()) != part.size()) {
+      f.cancelWriting();
+      throw FileError("cannot write " + absPath.toStdString());
+    }
   }
   if (!f.commit()) throw FileError("cannot save " + absPath.toStdString() + ": " + f.errorString().toStdString());
 }
@@ -202,11 +206,13 @@ ReadResult readInside(const QString &path, qint64 maxBytes) {
 
 QString writeFile(const QString &path, const QString &text) { return writeFileBytes(path, text.toUtf8()); }
 
-QString writeFileBytes(const QString &path, const QByteArray &bytes) {
+QString writeFileBytes(const QString &path, const QByteArray &bytes) { return writeFileParts(path, {QByteArrayView(bytes)}); }
+
+QString writeFileParts(const QString &path, std::initializer_list<QByteArrayView> parts) {
   const QString abs = resolveInside(path, true);
   if (abs.isEmpty()) throw FileError("not a regular file inside the data folder: " + path.toStdString());
   refuseWhenWritesFail(abs);
-  writeAbsolute(abs, bytes);
+  writeAbsolute(abs, parts);
   return abs;
 }
 

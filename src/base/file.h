@@ -4,8 +4,10 @@
 // atomic (temporary file, then rename), so a crash never leaves half a file.
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 
@@ -73,8 +75,12 @@ QString resolveInside(const QString &path, bool forWrite = false);
 // Writes refuse (FileError) anything resolveInside(path, true) does not give.
 QString writeFile(const QString &path, const QString &text);
 QString writeFileBytes(const QString &path, const QByteArray &bytes);
+// The same for a file given in parts, written one after another (a large
+// part need not be copied into one array first).
+QString writeFileParts(const QString &path, std::initializer_list<QByteArrayView> parts);
 // Atomic write to an absolute path; throws FileError.
 void writeAbsolute(const QString &absPath, const QByteArray &bytes);
+void writeAbsolute(const QString &absPath, std::initializer_list<QByteArrayView> parts);
 // kReadError for anything readInside() does not read.
 QString readFile(const QString &path, qint64 maxBytes = kMaxNoteFileBytes);
 std::optional<QByteArray> readImage(const QString &path);

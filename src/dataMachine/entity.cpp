@@ -117,9 +117,17 @@ const std::vector<const Field *> &summaryFields() {
 
 // Appends UTF-8 text as a JSON string, escaped as nlohmann's dump does.
 void appendUtf8Json(std::string &out, std::string_view text) {
+  out.reserve(out.size() + text.size() + text.size() / 4 + 2);
   out += '"';
-  for (const char ch : text)
-    if (!jsonwrite::appendEscape(out, static_cast<unsigned char>(ch))) out += ch;
+  size_t plain = 0;  // start of the run not yet copied
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto ch = static_cast<unsigned char>(text[i]);
+    if (ch >= 0x20 && ch != '"' && ch != '\\') continue;
+    out.append(text, plain, i - plain);
+    jsonwrite::appendEscape(out, ch);
+    plain = i + 1;
+  }
+  out.append(text, plain, text.size() - plain);
   out += '"';
 }
 
@@ -150,8 +158,13 @@ void writeField(const Entity &e, const Field &f, std::string &out) {
       break;
     }
     case Kind::listText: {
+      const auto member = std::get<QStringList Entity::*>(f.member);
+      if (member == &Entity::paint) {
+        out += e.paintFieldText();
+        break;
+      }
       std::string inner;
-      appendList(inner, e.*std::get<QStringList Entity::*>(f.member));
+      appendList(inner, e.*member);
       appendUtf8Json(out, inner);
       break;
     }
@@ -242,8 +255,14 @@ Entity Entity::fromJson(const OJson &obj, const QString &version_, const QString
 }
 
 QString Entity::summaryOf(const QString &content) {
-  QString flat = content;
-  flat.remove(QLatin1Char('\n'));
+  // Only the first kSummaryLength + 1 units without line feeds are looked at.
+  QString flat;
+  flat.reserve(kSummaryLength + 1);
+  for (const QChar c : content) {
+    if (c == QLatin1Char('\n')) continue;
+    flat += c;
+    if (flat.size() > kSummaryLength) break;
+  }
   if (flat.size() <= kSummaryLength) return flat;
   int n = kSummaryLength;
   if (flat.at(n - 1).isHighSurrogate()) --n;
@@ -276,16 +295,134 @@ void Entity::update(const Update &u) {
   updateTime = u.updateTime ? *u.updateTime : nowMs();
 }
 
-std::string Entity::fileText() const {
-  std::string out;
-  out.reserve(size_t(content ? content->size() : 0) + 512);
-  out += '{';
-  for (const Field &f : kFields) {
-    if (out.size() > 1) out += ',';
-    writeField(*this, f, out);
+namespace {
+// appendUtf8Json of the list's JSON text (jsonwrite::appendList) in one pass:
+// each character escaped for the inner text, then for the outer one. A unit
+// takes at most 7 bytes ("\\u001f" escaped again).
+std::string listAsJsonText(const QStringList &list) {
+  // The exact length first: a large text is never moved while it grows.
+  size_t length = 4 + size_t(list.size()) * 5;
+  qsizetype longest = 0;
+  for (const QString &s : list) {
+    longest = std::max(longest, s.size());
+    for (const QChar c : s) {
+      const char16_t u = c.unicode();
+      if (u >= 0x20 && u < 0x80) length += (u == '"' || u == '\\') ? 4 : 1;
+      else if (u < 0x20) length += (u == '\b' || u == '\f' || u == '\n' || u == '\r' || u == '\t') ? 3 : 7;
+      else length += u < 0x800 ? 2 : (QChar::isLowSurrogate(u) ? 1 : 3);
+    }
   }
-  out += '}';
+  std::string out;
+  out.reserve(length);
+  std::unique_ptr<char[]> buffer(new char[size_t(longest) * 7 + 8]);
+  static const char hex[] = "0123456789abcdef";
+  out += "\"[";
+  for (qsizetype r = 0; r < list.size(); ++r) {
+    if (r) out += ',';
+    char *p = buffer.get();
+    *p++ = '\\';
+    *p++ = '"';
+    const char16_t *d = QStringView(list[r]).utf16();
+    const qsizetype n = list[r].size();
+    for (qsizetype i = 0; i < n; ++i) {
+      const char16_t u = d[i];
+      if (u < 0x80) {
+        char e = 0;
+        switch (u) {
+          case '"': e = '"'; break;
+          case '\\': e = '\\'; break;
+          case '\b': e = 'b'; break;
+          case '\f': e = 'f'; break;
+          case '\n': e = 'n'; break;
+          case '\r': e = 'r'; break;
+          case '\t': e = 't'; break;
+          default: break;
+        }
+        if (e == '"' || e == '\\') {
+          *p++ = '\\';
+          *p++ = '\\';
+          *p++ = '\\';
+          *p++ = e;
+        } else if (e) {
+          *p++ = '\\';
+          *p++ = '\\';
+          *p++ = e;
+        } else if (u < 0x20) {
+          *p++ = '\\';
+          *p++ = '\\';
+          *p++ = 'u';
+          *p++ = '0';
+          *p++ = '0';
+          *p++ = hex[u >> 4];
+          *p++ = hex[u & 0xF];
+        } else {
+          *p++ = char(u);
+        }
+        continue;
+      }
+      char32_t c = u;
+      if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(d[i + 1])) {
+        c = QChar::surrogateToUcs4(u, d[i + 1]);
+        ++i;
+      } else if (QChar::isSurrogate(u)) {
+        *p++ = '?';  // as QString::toUtf8 writes a lone surrogate
+        continue;
+      }
+      if (c < 0x800) {
+        *p++ = char(0xC0 | (c >> 6));
+      } else if (c < 0x10000) {
+        *p++ = char(0xE0 | (c >> 12));
+        *p++ = char(0x80 | ((c >> 6) & 0x3F));
+      } else {
+        *p++ = char(0xF0 | (c >> 18));
+        *p++ = char(0x80 | ((c >> 12) & 0x3F));
+        *p++ = char(0x80 | ((c >> 6) & 0x3F));
+      }
+      *p++ = char(0x80 | (c & 0x3F));
+    }
+    *p++ = '\\';
+    *p++ = '"';
+    out.append(buffer.get(), size_t(p - buffer.get()));
+  }
+  out += "]\"";
   return out;
+}
+}  // namespace
+
+const std::string &Entity::paintFieldText() const {
+  if (!paintCache_.text || paintCache_.list != paint) {
+    std::string text = listAsJsonText(paint);
+    paintCache_.list = paint;
+    paintCache_.text = std::make_shared<const std::string>(std::move(text));
+  }
+  return *paintCache_.text;
+}
+
+void Entity::fileTextAroundPaint(std::string &before, std::string &after) const {
+  before.reserve(size_t(content ? content->size() * 3 / 2 : 0) + 512);
+  before += '{';
+  std::string *out = &before;
+  bool first = true;
+  for (const Field &f : kFields) {
+    if (!first) *out += ',';
+    first = false;
+    if (std::holds_alternative<QStringList Entity::*>(f.member) &&
+        std::get<QStringList Entity::*>(f.member) == &Entity::paint) {
+      *out += '"';
+      *out += f.key;
+      *out += "\":";
+      out = &after;
+      continue;
+    }
+    writeField(*this, f, *out);
+  }
+  after += '}';
+}
+
+std::string Entity::fileText() const {
+  std::string before, after;
+  fileTextAroundPaint(before, after);
+  return before + paintFieldText() + after;
 }
 
 OJson Entity::toJson() const { return OJson::parse(fileText()); }
@@ -325,7 +462,12 @@ bool Entity::save() {
   if (path.isEmpty()) return false;
   if (width == 0) width = kDefaultWidth;
   if (content) {
-    file::writeFileBytes(path, QByteArray::fromStdString(fileText()));
+    std::string before, after;
+    fileTextAroundPaint(before, after);
+    const std::string &paintText = paintFieldText();
+    file::writeFileParts(path, {QByteArrayView(before.data(), qsizetype(before.size())),
+                                QByteArrayView(paintText.data(), qsizetype(paintText.size())),
+                                QByteArrayView(after.data(), qsizetype(after.size()))});
     return true;
   }
   const file::ReadResult stored = file::readInside(path, file::kMaxNoteFileBytes);

@@ -111,6 +111,10 @@ public:
   static qint64 nowMs();
   // The text form of a stored value: a text as is, null as "null", others as JSON.
   static QString textForm(const OJson &v);
+  // The paint list as the note file stores it: the JSON text of the list,
+  // written as a JSON string. Kept while the list stays equal, so saving a
+  // note with many strokes does not escape them again.
+  const std::string &paintFieldText() const;
 
   QString id;
   QString version;
@@ -151,4 +155,12 @@ private:
     std::string text;
   };
   mutable SubCache subCache_;
+  // The note file's text up to the paint field's value and after it.
+  void fileTextAroundPaint(std::string &before, std::string &after) const;
+  // paintFieldText() and the list it was written from (shared by copies).
+  struct PaintCache {
+    QStringList list;
+    std::shared_ptr<const std::string> text;
+  };
+  mutable PaintCache paintCache_;
 };

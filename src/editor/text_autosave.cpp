@@ -11,7 +11,6 @@
 #include "rich_editor/default_editor/image_node.h"
 #include "rich_editor/default_editor/list_items.h"
 #include "rich_editor/default_editor/table_node.h"
-#include "rich_editor/serialization/markdown_serialization.h"
 
 #include <QTimer>
 
@@ -85,7 +84,7 @@ void TextAutosave::write(const Pending &p) {
   if (p.text && p.editor) {
     // The writer keeps a style open across runs that share it, so two adjacent
     // runs of one style are written as one.
-    markdown = markdown::serializeDocumentToMarkdown(p.editor->document());
+    markdown = markdown::serializeDocumentToMarkdown(p.editor->document(), &blocks_);
     update.content = markdown;
     open = open && editor_->documentEditor == p.editor;
   }

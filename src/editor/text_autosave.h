@@ -21,6 +21,7 @@
 #pragma once
 #include "dataMachine/entity_map.h"
 #include "rich_editor/core/document.h"
+#include "rich_editor/serialization/markdown_serialization.h"
 
 #include <QHash>
 #include <QObject>
@@ -98,4 +99,6 @@ private:
   EditorMachine *editor_;
   QHash<QString, Pending> pending_;
   QSet<QString> reported_;
+  // Blocks of the text last written: unchanged paragraphs are not written again.
+  markdown::MarkdownBlockCache blocks_;
 };

@@ -88,6 +88,44 @@ TEST_F(EntityTest, NoteFileAndSummaryRecordHaveFixedKeysAndForms) {
   EXPECT_EQ(e.subJsonText(), e.toSubJson().dump());  // the cache follows direct field changes
 }
 
+// The stored paint text is the list's JSON text, byte for byte as the JSON
+// library writes it, and follows every change of the list, copies included.
+TEST_F(EntityTest, StoredPaintFollowsTheList) {
+  auto expected = [](const QStringList &records) {
+    OJson list = OJson::array();
+    for (const QString &r : records) list.push_back(r.toStdString());
+    return OJson(list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)).dump();
+  };
+  auto stored = [](const Entity &e) {
+    const std::string text = e.fileText();
+    const size_t from = text.find("\"paint\":") + 8, to = text.find(",\"height\":");
+    return text.substr(from, to - from);
+  };
+  Entity e(QStringLiteral("2.7.0"), {.id = "strokes"});
+  const QStringList records{R"({"p":"a\"b","c":"\\"})", QString::fromUtf8("{\"t\":\"笔迹 😀\"}"),
+                            QStringLiteral("{\"ctl\":\"\t\x01\n\"}"), QChar(0xD800) + QStringLiteral("lone")};
+  e.update({.paint = records});
+  EXPECT_EQ(stored(e), expected(records));
+  struct Change {
+    const char *what;
+    std::function<void(QStringList &)> apply;
+  } changes[] = {
+      {"a record replaced in place", [](QStringList &p) { p[0] = QStringLiteral("{\"x\":1}"); }},
+      {"a record appended", [](QStringList &p) { p << QStringLiteral("{}"); }},
+      {"a record removed", [](QStringList &p) { p.removeFirst(); }},
+      {"cleared", [](QStringList &p) { p.clear(); }},
+  };
+  for (const Change &c : changes) {
+    c.apply(e.paint);
+    EXPECT_EQ(stored(e), expected(e.paint)) << c.what;
+  }
+  e.paint = records;
+  Entity copy = e;
+  copy.paint.removeLast();
+  EXPECT_EQ(stored(copy), expected(copy.paint));
+  EXPECT_EQ(stored(e), expected(records));
+}
+
 TEST_F(EntityTest, ZeroSizesAreWrittenAsDefaults) {
   Entity e(QStringLiteral("2.7.0"), {.id = "sizes"});
   e.width = 0;

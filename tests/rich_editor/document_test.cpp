@@ -1,6 +1,7 @@
 #include "rich_editor/default_editor/image_node.h"
 #include "test_helpers.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -176,3 +177,31 @@ TEST(MutableDocument, RevisionsCountChanges) {
   doc.deleteNode(*stranger);
   EXPECT_EQ(doc.revision(), revision);
 }
+
+// A node's stamp changes with the node and when it enters a document, and
+// never repeats, in this document or another.
+TEST(MutableDocument, NodeStampsMarkChangedNodes) {
+  auto doc = threeParagraphs();
+  auto stamps = [&] {
+    QList<quint64> out;
+    for (const auto &n : doc.nodes()) out << doc.nodeStamp(*n);
+    return out;
+  };
+  const QList<quint64> before = stamps();
+  EXPECT_EQ(QSet<quint64>(before.begin(), before.end()).size(), 3);
+  EXPECT_FALSE(before.contains(0));
+  std::static_pointer_cast<TextNode>(doc.getNodeById("B"))->text()->addAttribution(boldAttribution, {0, 1});
+  const QList<quint64> after = stamps();
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_GT(after[1], before[1]);
+  EXPECT_EQ(after[2], before[2]);
+
+  const DocumentNodePtr c = doc.getNodeById("C");
+  doc.deleteNode(*c);
+  EXPECT_EQ(doc.nodeStamp(*c), 0u);
+  doc.insertNodeAt(0, c);
+  EXPECT_GT(doc.nodeStamp(*c), after[1]);
+  MutableDocument other({c});
+  EXPECT_GT(other.nodeStamp(*c), doc.nodeStamp(*c));
+}
+

@@ -2,10 +2,16 @@
 
 #include "rich_editor/infrastructure/logging.h"
 
+#include <atomic>
 #include <stdexcept>
 
 namespace {
 std::runtime_error error(const QString &m) { return std::runtime_error(m.toStdString()); }
+
+quint64 nextStamp() {
+  static std::atomic<quint64> last{0};
+  return ++last;
+}
 }  // namespace
 
 MutableDocument::MutableDocument(QList<DocumentNodePtr> nodes) : nodes_(std::move(nodes)) {
@@ -17,25 +23,32 @@ MutableDocument::MutableDocument(QList<DocumentNodePtr> nodes) : nodes_(std::mov
 
 MutableDocument::~MutableDocument() {
   for (auto it = listeners_.cbegin(); it != listeners_.cend(); ++it)
-    const_cast<DocumentNode *>(it.key())->removeListener(it.value());
+    const_cast<DocumentNode *>(it.key())->removeListener(it.value().handle);
 }
 
 void MutableDocument::attach(const DocumentNodePtr &node) {
-  listeners_.insert(node.get(), node->addListener([this] { forwardNodeChange(); }));
+  const DocumentNode *n = node.get();
+  listeners_.insert(n, {node->addListener([this, n] { forwardNodeChange(n); }), nextStamp()});
 }
 
 void MutableDocument::detach(const DocumentNode *node) {
   const auto it = listeners_.find(node);
   if (it == listeners_.end()) return;
-  const_cast<DocumentNode *>(node)->removeListener(it.value());
+  const_cast<DocumentNode *>(node)->removeListener(it.value().handle);
   listeners_.erase(it);
+}
+
+quint64 MutableDocument::nodeStamp(const DocumentNode &node) const {
+  const auto it = listeners_.constFind(&node);
+  return it == listeners_.constEnd() ? 0 : it.value().stamp;
 }
 
 void MutableDocument::reindexFrom(int index) {
   for (int i = index; i < nodes_.size(); ++i) indexById_.insert(nodes_[i]->id(), i);
 }
 
-void MutableDocument::forwardNodeChange() {
+void MutableDocument::forwardNodeChange(const DocumentNode *node) {
+  if (const auto it = listeners_.find(node); it != listeners_.end()) it.value().stamp = nextStamp();
   ++revision_;
   if (changeCallback_) changeCallback_();
   notifyListeners();

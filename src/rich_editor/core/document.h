@@ -22,6 +22,10 @@ public:
   quint64 revision() const { return revision_; }
   quint64 structureRevision() const { return structureRevision_; }
   int nodeCount() const { return int(nodes_.size()); }
+  // A number that changes whenever the node changes or enters this document;
+  // unique across all documents of the process, so an unchanged stamp means
+  // an unchanged node. 0 for a node that is not in this document.
+  quint64 nodeStamp(const DocumentNode &node) const;
 
   DocumentNodePtr getNode(const DocumentPosition &position) const { return getNodeById(position.nodeId); }
   DocumentNodePtr getNodeById(const QString &id) const;
@@ -59,12 +63,16 @@ private:
   void attach(const DocumentNodePtr &node);
   void detach(const DocumentNode *node);
   void reindexFrom(int index);
-  void forwardNodeChange();
+  void forwardNodeChange(const DocumentNode *node);
   void structureChanged();
 
   QList<DocumentNodePtr> nodes_;
   QHash<QString, int> indexById_;
-  QHash<const DocumentNode *, Notifier::Handle> listeners_;
+  struct Attached {
+    Notifier::Handle handle = 0;
+    quint64 stamp = 0;
+  };
+  QHash<const DocumentNode *, Attached> listeners_;
   std::function<void()> changeCallback_;
   quint64 revision_ = 0;
   quint64 structureRevision_ = 0;

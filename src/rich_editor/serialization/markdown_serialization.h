@@ -11,8 +11,29 @@
 
 namespace markdown {
 
+// Blocks of the nodes written last, kept for the next write: a node that
+// has not changed since (MutableDocument::nodeStamp) is not written again.
+// One cache may serve several documents; it holds no node alive.
+class MarkdownBlockCache {
+public:
+  int size() const { return int(blocks_.size()); }
+
+private:
+  friend QString serializeDocumentToMarkdown(const MutableDocument &doc, MarkdownBlockCache *cache);
+  struct Block {
+    quint64 stamp = 0;
+    int context = 0;
+    QString text;
+  };
+  QHash<const DocumentNode *, Block> blocks_;
+  qsizetype lastLength_ = 0;
+};
+
 // The document as markdown text; the document is not changed.
 QString serializeDocumentToMarkdown(const MutableDocument &doc);
+// The same text, writing again only the nodes that changed since the cache's
+// last write (all of them without a cache).
+QString serializeDocumentToMarkdown(const MutableDocument &doc, MarkdownBlockCache *cache);
 // A new document of the markdown text's blocks (one empty paragraph for "").
 MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown);
 

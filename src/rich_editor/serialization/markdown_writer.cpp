@@ -261,11 +261,12 @@ QString escapeBlockStart(const QString &text, BlockContext context) {
   return text;
 }
 
+// "header1" … "header6": that many '#' and a space.
 QString headerPrefix(const QString &blockType) {
-  for (int level = 1; level <= 6; ++level)
-    if (blockType == QStringLiteral("header%1").arg(level))
-      return QString(level, QLatin1Char('#')) + QLatin1Char(' ');
-  return {};
+  if (blockType.size() != 7 || !blockType.startsWith(QLatin1String("header"))) return {};
+  const char16_t level = blockType.at(6).unicode();
+  if (level < u'1' || level > u'6') return {};
+  return QString(int(level - u'0'), QLatin1Char('#')) + QLatin1Char(' ');
 }
 
 }  // namespace
@@ -578,64 +579,113 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
 QString toMarkdown(const AttributedText &text) { return encodeInline(text, {}); }
 
 
-QString serializeDocumentToMarkdown(const MutableDocument &doc) {
+namespace {
+
+// The blocks of a node other than a table, each followed by an empty line.
+QString nodeBlocks(const DocumentNode *node, bool lone, InRange inRangeOfNode) {
+  QString out;
+  auto block = [&out](const QString &text) {
+    out += text;
+    out += QLatin1String("\n\n");
+  };
+  if (const auto *p = dynamic_cast<const ParagraphNode *>(node)) {
+    const QString blockType = p->blockType() ? p->blockType()->id() : QString();
+    const QString heading = headerPrefix(blockType);
+    // A paragraph keeps its leading white space; after a marker the reader drops it.
+    const QString text = encodedText(*p, {.leading = blockType == QLatin1String("blockquote") || !heading.isEmpty(),
+                                          .trailing = true});
+    if (blockType == QLatin1String("blockquote"))
+      block(QStringLiteral("> ") + escapeBlockStart(text, BlockContext::nested));
+    else if (blockType == QLatin1String("code"))
+      block(kFence + QLatin1Char('\n') + p->text()->text() + QLatin1Char('\n') + kFence);
+    else if (!heading.isEmpty())
+      block(heading + escapeBlockStart(text, BlockContext::heading));
+    else
+      block(escapeBlockStart(text, BlockContext::paragraph));
+  } else if (const auto *item = dynamic_cast<const ListItemNode *>(node)) {
+    const InRange range = lone ? InRange::start : inRangeOfNode;
+    // A fence line's indentation would not be read back (the line marks the run's edge).
+    const bool fenceLine = item->type() == ListItemType::code && range != InRange::inner && range != InRange::none;
+    const QString indent = item->indent() > 0 && !fenceLine ? QString(item->indent() * 2, QLatin1Char(' '))
+                                                            : QString();
+    // Code lines are read back as written (writeCodeLine).
+    QString text = item->type() == ListItemType::code
+                       ? writeCodeLine(item->text()->text())
+                       : escapeBlockStart(encodedText(*item, {.leading = true, .trailing = true}), BlockContext::nested);
+    // "* " and a text of stars and spaces would read as a rule.
+    if (item->type() == ListItemType::unordered && text.contains(u'*') &&
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c == u'*' || c == u' ' || c == u'\t'; }) &&
+        text.count(u'*') >= 2)
+      text.insert(text.indexOf(u'*'), u'\\');
+    block(indent + listMarker(*item, range) + text);
+    if (lone) block(kFence);
+  } else if (const auto *image = dynamic_cast<const ImageNode *>(node)) {
+    block(QStringLiteral("![") + image->altText() + QStringLiteral("](") + image->imageUrl() +
+          QLatin1Char(')'));
+  } else if (const auto *file = dynamic_cast<const FileNode *>(node)) {
+    block(QStringLiteral("![") + file->name() + QStringLiteral("](") + file->src() +
+          QLatin1Char(')'));
+  } else if (dynamic_cast<const HorizontalRuleNode *>(node)) {
+    block(QStringLiteral("---"));
+  }
+  return out;
+}
+
+}  // namespace
+
+QString serializeDocumentToMarkdown(const MutableDocument &doc) { return serializeDocumentToMarkdown(doc, nullptr); }
+
+QString serializeDocumentToMarkdown(const MutableDocument &doc, MarkdownBlockCache *cache) {
   const QList<DocumentNodePtr> &nodes = doc.nodes();
   QSet<int> loneCodeItems;
   const QList<FenceRange> ranges = fenceRanges(nodes, &loneCodeItems);
   const std::vector<InRange> inRange = lineRanges(ranges, int(nodes.size()));
   QString out;
-  auto block = [&out](const QString &text) { out += text + QStringLiteral("\n\n"); };
+  auto block = [&out](const QString &text) {
+    out += text;
+    out += QLatin1String("\n\n");
+  };
   qsizetype lastTableEnd = -1;
+  QHash<const DocumentNode *, MarkdownBlockCache::Block> *blocks = cache ? &cache->blocks_ : nullptr;
+  if (cache) out.reserve(cache->lastLength_);
 
   for (int i = 0; i < nodes.size(); ++i) {
     const DocumentNode *node = nodes[i].get();
-    if (const auto *p = dynamic_cast<const ParagraphNode *>(node)) {
-      const QString blockType = p->blockType() ? p->blockType()->id() : QString();
-      const QString heading = headerPrefix(blockType);
-      // A paragraph keeps its leading white space; after a marker the reader drops it.
-      const QString text = encodedText(*p, {.leading = blockType == QLatin1String("blockquote") || !heading.isEmpty(),
-                                            .trailing = true});
-      if (blockType == QLatin1String("blockquote"))
-        block(QStringLiteral("> ") + escapeBlockStart(text, BlockContext::nested));
-      else if (blockType == QLatin1String("code"))
-        block(kFence + QLatin1Char('\n') + p->text()->text() + QLatin1Char('\n') + kFence);
-      else if (!heading.isEmpty())
-        block(heading + escapeBlockStart(text, BlockContext::heading));
-      else
-        block(escapeBlockStart(text, BlockContext::paragraph));
-    } else if (const auto *item = dynamic_cast<const ListItemNode *>(node)) {
-      const bool lone = loneCodeItems.contains(i);
-      const InRange range = lone ? InRange::start : inRange[size_t(i)];
-      // A fence line's indentation would not be read back (the line marks the run's edge).
-      const bool fenceLine = item->type() == ListItemType::code && range != InRange::inner && range != InRange::none;
-      const QString indent = item->indent() > 0 && !fenceLine ? QString(item->indent() * 2, QLatin1Char(' '))
-                                                              : QString();
-      // Code lines are read back as written (writeCodeLine).
-      QString text = item->type() == ListItemType::code
-                         ? writeCodeLine(item->text()->text())
-                         : escapeBlockStart(encodedText(*item, {.leading = true, .trailing = true}), BlockContext::nested);
-      // "* " and a text of stars and spaces would read as a rule.
-      if (item->type() == ListItemType::unordered && text.contains(u'*') &&
-          std::all_of(text.begin(), text.end(), [](QChar c) { return c == u'*' || c == u' ' || c == u'\t'; }) &&
-          text.count(u'*') >= 2)
-        text.insert(text.indexOf(u'*'), u'\\');
-      block(indent + listMarker(*item, range) + text);
-      if (lone) block(kFence);
-    } else if (const auto *image = dynamic_cast<const ImageNode *>(node)) {
-      block(QStringLiteral("![") + image->altText() + QStringLiteral("](") + image->imageUrl() +
-            QLatin1Char(')'));
-    } else if (const auto *file = dynamic_cast<const FileNode *>(node)) {
-      block(QStringLiteral("![") + file->name() + QStringLiteral("](") + file->src() +
-            QLatin1Char(')'));
-    } else if (dynamic_cast<const HorizontalRuleNode *>(node)) {
-      block(QStringLiteral("---"));
-    } else if (const auto *table = dynamic_cast<const TableNode *>(node)) {
+    if (const auto *table = dynamic_cast<const TableNode *>(node)) {
       const QStringList lines = tableLines(*table);
       // Rows in a row are one table to the reader: a comment parts two tables.
       if (!lines.isEmpty() && lastTableEnd == out.size() && !out.isEmpty()) block(kTableBreak);
       for (const QString &line : lines) block(line);
       if (!lines.isEmpty()) lastTableEnd = out.size();
+      continue;
     }
+    const bool lone = loneCodeItems.contains(i);
+    if (!blocks) {
+      out += nodeBlocks(node, lone, inRange[size_t(i)]);
+      continue;
+    }
+    // Apart from tables, a node's blocks depend on the node and, for a list
+    // item, on its place in a run of code lines; both are part of the entry.
+    const int context = dynamic_cast<const ListItemNode *>(node) ? (lone ? 1 : 2 + int(inRange[size_t(i)])) : 0;
+    const quint64 stamp = doc.nodeStamp(*node);
+    const auto it = blocks->constFind(node);
+    if (stamp != 0 && it != blocks->constEnd() && it->stamp == stamp && it->context == context) {
+      out += it->text;
+      continue;
+    }
+    QString text = nodeBlocks(node, lone, inRange[size_t(i)]);
+    out += text;
+    if (stamp != 0) blocks->insert(node, {stamp, context, std::move(text)});
+  }
+  if (blocks) {
+    // Entries of nodes that left the document go once they outnumber the rest.
+    if (blocks->size() > 2 * nodes.size() + 64) {
+      QSet<const DocumentNode *> present;
+      present.reserve(nodes.size());
+      for (const DocumentNodePtr &n : nodes) present.insert(n.get());
+      blocks->removeIf([&](const auto &entry) { return !present.contains(entry.key()); });
+    }
+    cache->lastLength_ = out.size();
   }
   return out;
 }

@@ -69,3 +69,59 @@ TEST(MarkdownWriter, InlineMarkersOpenOnceAndNest) {
   // A style that ends inside another closes the inner one and opens it again.
   EXPECT_EQ(toMarkdown(*styled("abc", {{boldAttribution, 0, 1}, {italicsAttribution, 1, 2}})), "**a*b****c*");
 }
+
+// Writing again with the blocks of the last write gives what a fresh write
+// gives, whatever changed in between: a node's content, its kind of block, or
+// only its neighbours (a code line's fences follow the run it stands in, two
+// tables that meet are parted).
+TEST(MarkdownWriter, KeptBlocksFollowEveryChange) {
+  using T = ListItemType;
+  auto doc = std::make_shared<MutableDocument>(QList<DocumentNodePtr>{
+      para("intro"), para("title", "header2"), item(T::code, "lone"), para("between"),
+      item(T::ordered, "one", 0, 1), item(T::code, "a"), item(T::code, "b"), item(T::code, "c"), para("end"),
+      TableNode::create(newId(), {{"a", "b"}}, std::nullopt, false), para("gap"),
+      TableNode::create(newId(), {{"c", "d"}}, std::nullopt, false)});
+  auto text = [&](int i) { return std::dynamic_pointer_cast<TextNode>(doc->nodes()[i]); };
+  struct Change {
+    const char *what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"typing", [&] { text(0)->setText(text(0)->text()->insertString("x", 5)); }},
+      {"style in place", [&] { text(0)->text()->addAttribution(boldAttribution, {0, 2}); }},
+      {"block type in place",
+       [&] {
+         text(1)->metadata().insert(ParagraphNode::blockTypeKey,
+                                    QVariant::fromValue<Attribution>(NamedAttribution("header4")));
+         text(1)->notifyListeners();
+       }},
+      {"a lone code line joins a run", [&] { doc->insertNodeAt(3, item(T::code, "next")); }},
+      {"the run loses its last line", [&] { doc->deleteNodeAt(8); }},
+      {"the run's middle goes", [&] { doc->deleteNodeAt(6); }},
+      {"list number", [&] { std::dynamic_pointer_cast<ListItemNode>(doc->nodes()[5])->setIndex(7); }},
+      {"replaced node", [&] { doc->replaceNode(*doc->nodes()[0], para("> quoted")); }},
+      {"two tables meet", [&] { doc->deleteNodeAt(doc->nodeCount() - 2); }},
+      {"node moved", [&] {
+         const DocumentNodePtr moved = doc->nodes()[1];
+         doc->deleteNodeAt(1);
+         doc->insertNodeAt(doc->nodeCount(), moved);
+       }},
+  };
+  markdown::MarkdownBlockCache cache;
+  EXPECT_EQ(serializeDocumentToMarkdown(*doc, &cache), serializeDocumentToMarkdown(*doc));
+  for (const Change &c : changes) {
+    c.apply();
+    EXPECT_EQ(serializeDocumentToMarkdown(*doc, &cache), serializeDocumentToMarkdown(*doc)) << c.what;
+  }
+  // The same nodes in another document, and an edit there: still in step.
+  auto other = std::make_shared<MutableDocument>(doc->nodes());
+  text(0)->setText(styled("changed in both"));
+  EXPECT_EQ(serializeDocumentToMarkdown(*other, &cache), serializeDocumentToMarkdown(*other));
+  EXPECT_EQ(serializeDocumentToMarkdown(*doc, &cache), serializeDocumentToMarkdown(*doc));
+  // Blocks of nodes that left are dropped in time.
+  for (int i = 0; i < 200; ++i) {
+    doc->replaceNode(*doc->nodes()[0], para(QString::number(i)));
+    serializeDocumentToMarkdown(*doc, &cache);
+  }
+  EXPECT_LE(cache.size(), 2 * doc->nodeCount() + 64 + 1);
+}
