@@ -6,6 +6,8 @@
 #include "dataMachine/machine.h"
 #include "editor/change_loop.h"
 #include "editor/editor_machine.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/default_editor/paragraph.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -13,6 +15,15 @@
 #include <benchmark/benchmark.h>
 
 namespace {
+
+// A paragraph typed at the end of the open note and saved: the text history
+// gets the new entry, so one undo takes it away again.
+void typeAndSave(EditorMachine &em, const QString &original) {
+  MutableDocument &doc = em.documentEditor->document();
+  doc.insertNodeAt(doc.nodeCount(), ParagraphNode::create(DocumentEditor::createNodeId(),
+                                                          AttributedText::create(QStringLiteral("one more"))));
+  em.historyAdd(original + QStringLiteral("one more\n\n"), QStringLiteral("10000-3"));
+}
 
 // A note of 10,000 paragraphs and 5,000 strokes spread over the canvas.
 EntityPtr bigNote() {
@@ -48,8 +59,8 @@ void BM_OpenNote(benchmark::State &state) {
 }
 BENCHMARK(BM_OpenNote)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Undo after a text change saved more than the merge window later; the
-// note file is written each time (its size in MB as a counter).
+// Undo of a paragraph typed and saved more than the merge window after the
+// last entry; the note file is written each time (its size in MB as a counter).
 void BM_TextUndo(benchmark::State &state) {
   EditorMachine em;
   qint64 clock = 0;
@@ -61,7 +72,7 @@ void BM_TextUndo(benchmark::State &state) {
   for (auto _ : state) {
     state.PauseTiming();
     clock += 10000;
-    em.historyAdd(original + QStringLiteral("one more\n\n"), QStringLiteral("10000-3"));
+    typeAndSave(em, original);
     state.ResumeTiming();
     em.historyUndo();
   }
@@ -83,7 +94,7 @@ void BM_FirstTextUndo(benchmark::State &state) {
     em.setIsInit(true);
     em.reInit(note);
     clock += 10000;
-    em.historyAdd(original + QStringLiteral("one more\n\n"), QStringLiteral("10000-3"));
+    typeAndSave(em, original);
     state.ResumeTiming();
     em.historyUndo();
   }

@@ -2,7 +2,7 @@
 // over the 12 pages of the render window) in a 1200 x 800 window offscreen:
 // from the open request of the note list to the first painted page, and one
 // pointer move of a stroke in the drawing layer, from the event to the
-// painted up layer.
+// painted up layer; one text undo to the painted page.
 #include "base/device.h"
 #include "dataMachine/machine_testing.h"
 #include "base/file.h"
@@ -12,6 +12,8 @@
 #include "note_page/d_editor.h"
 #include "note_page/note_page.h"
 #include "note_page/page_view.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/default_editor/paragraph.h"
 #include "ui_kit/app_context.h"
 #include "widgets/home_actions.h"
 
@@ -90,6 +92,32 @@ void BM_OpenToFirstPaint(benchmark::State &state) {
   state.counters["strokes"] = double(p.note->paint.size());
 }
 BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A paragraph typed at the end and saved, then one text undo: from the call
+// to the page brought up to date and painted.
+void BM_TextUndoToPaint(benchmark::State &state) {
+  Page p;
+  qint64 clock = 0;
+  p.em->setClock([&clock] { return clock; });
+  p.open();
+  const QString original = *p.note->content;
+  for (auto _ : state) {
+    state.PauseTiming();
+    clock += 10000;
+    MutableDocument &doc = p.em->documentEditor->document();
+    doc.insertNodeAt(doc.nodeCount(), ParagraphNode::create(DocumentEditor::createNodeId(),
+                                                            AttributedText::create(QStringLiteral("one more"))));
+    p.em->historyAdd(original + QStringLiteral("one more\n\n"), QStringLiteral("10000-3"));
+    QCoreApplication::processEvents();
+    p.window->page()->view()->viewport()->repaint();
+    state.ResumeTiming();
+    p.em->historyUndo();
+    QCoreApplication::processEvents();  // the page's queued refresh
+    QCoreApplication::processEvents();
+    p.window->page()->view()->viewport()->repaint();
+  }
+}
+BENCHMARK(BM_TextUndoToPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PaintPointerMove(benchmark::State &state) {
   Page p;
