@@ -127,6 +127,11 @@ public:
   bool entityToEditor(const EntityPtr &note);
   // Rebuilds only the text layer's objects over a new document.
   void reInitEditor(const EntityPtr &note, MutableDocumentPtr document, bool needAddSelection = false);
+  // Gives the text layer the content of a document read from a snapshot:
+  // nodes equal in content at both ends of the live document stay, the rest
+  // is replaced in one change; no caret and no typing styles are left, as
+  // with a new text layer. Without a text layer, reInitEditor.
+  void applyTextSnapshot(const EntityPtr &note, const MutableDocumentPtr &snapshot);
   // Re-reads the note's stored content into the text layer.
   void reInitContent(const EntityPtr &note);
   // Drops the note's objects and resets the per-note state (no notify).

@@ -3,7 +3,13 @@
 // merge window of the last stamp overwrite the current entry.
 #include "editor/editor_log.h"
 #include "editor/editor_machine.h"
+#include "rich_editor/core/document_composer.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/default_editor/list_items.h"
+#include "rich_editor/default_editor/paragraph.h"
 #include "rich_editor/serialization/markdown_serialization.h"
+
+#include <typeinfo>
 
 namespace {
 constexpr int kTextCapacity = 50;
@@ -25,6 +31,19 @@ void push(QList<T> &list, int &index, qint64 &stamp, const T &entry, int capacit
     stamp = now;
   }
   index = int(list.size()) - 1;
+}
+// Same kind and content, ids aside. Only paragraphs and list items are
+// compared; other kinds always count as different.
+bool sameContent(const DocumentNode &a, const DocumentNode &b) {
+  const std::type_info &kind = typeid(a);
+  if (kind != typeid(b) || (kind != typeid(ParagraphNode) && kind != typeid(ListItemNode))) return false;
+  const auto &x = static_cast<const TextNode &>(a);
+  const auto &y = static_cast<const TextNode &>(b);
+  if (*x.text() != *y.text() || x.metadata() != y.metadata()) return false;
+  if (kind != typeid(ListItemNode)) return true;
+  const auto &p = static_cast<const ListItemNode &>(a);
+  const auto &q = static_cast<const ListItemNode &>(b);
+  return p.type() == q.type() && p.indent() == q.indent() && p.index() == q.index() && p.isCheck() == q.isCheck();
 }
 }  // namespace
 
@@ -52,20 +71,39 @@ void EditorMachine::historyRedo() {
 void EditorMachine::historyChange(const EntityPtr &note) {
   if (!note || historyIndex < 0 || historyIndex >= historyList.size()) return;
   const TextHistoryEntry entry = historyList[historyIndex];
-  MutableDocumentPtr document = markdown::deserializeMarkdownToDocument(entry.cont);
-  reInitEditor(note, document);
+  applyTextSnapshot(note, markdown::deserializeMarkdownToDocument(entry.cont));
+  const MutableDocument &document = documentEditor->document();
   // "<node index>-<offset>": a caret only when both parse and the node exists.
   const QStringList parts = entry.posi.split(u'-');
   bool okIndex = false, okOffset = false;
   const int nodeIndex = parts.size() == 2 ? parts[0].toInt(&okIndex) : -1;
   const int offset = parts.size() == 2 ? parts[1].toInt(&okOffset) : -1;
-  if (okIndex && okOffset && offset >= 0 && nodeIndex >= 0 && nodeIndex < document->nodeCount()) {
-    const DocumentPosition at{document->getNodeAt(nodeIndex)->id(), TextNodePosition(offset, TextAffinity::downstream)};
+  if (okIndex && okOffset && offset >= 0 && nodeIndex >= 0 && nodeIndex < document.nodeCount()) {
+    const DocumentPosition at{document.getNodeAt(nodeIndex)->id(), TextNodePosition(offset, TextAffinity::downstream)};
     historySelection = DocumentSelection::collapsed(at);
   }
   refresh();
   note->update({.content = entry.cont});
   saveEntity(note);
+}
+
+void EditorMachine::applyTextSnapshot(const EntityPtr &note, const MutableDocumentPtr &snapshot) {
+  if (!documentEditor || !composer) {
+    reInitEditor(note, snapshot);
+    return;
+  }
+  composer->clearSelection();
+  composer->composerPreferences().clearStyles();
+  MutableDocument &live = documentEditor->document();
+  const QList<DocumentNodePtr> &was = live.nodes();
+  const QList<DocumentNodePtr> &is = snapshot->nodes();
+  const qsizetype common = std::min(was.size(), is.size());
+  qsizetype front = 0;
+  while (front < common && sameContent(*was[front], *is[front])) ++front;
+  qsizetype back = 0;
+  while (back < common - front && sameContent(*was[was.size() - 1 - back], *is[is.size() - 1 - back])) ++back;
+  if (front + back == was.size() && was.size() == is.size()) return;
+  live.replaceNodesAt(int(front), int(was.size() - front - back), is.mid(front, is.size() - front - back));
 }
 
 void EditorMachine::flowHistoryAdd(const QString &json) {

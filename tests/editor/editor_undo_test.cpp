@@ -1,6 +1,8 @@
 // The undo histories: merge window, redo entries, capacity and applying entries.
 #include "editor_fixture.h"
+#include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
+#include "rich_editor/default_editor/attributions.h"
 #include "rich_editor/serialization/markdown_serialization.h"
 
 using diagram_texts::defaultMindData;
@@ -140,6 +142,52 @@ TEST_F(UndoTest, TextUndoRestoresCaret) {
     }
     EXPECT_EQ(QString::fromStdString(stored("u1")["content"].get<std::string>()), "one\n\ntwo");
     em->historySelection.reset();
+  }
+}
+
+// Undo gives the text layer the entry's content in place: nodes equal at both
+// ends stay as they are, only what differs is replaced, and the caret and
+// typing styles are gone as with a new layer.
+TEST_F(UndoTest, TextUndoReplacesOnlyWhatDiffers) {
+  struct Case {
+    const char *what;
+    QString before, after;  // undo goes from `after` back to `before`
+    int keptFront, keptBack;
+  };
+  const QList<Case> cases{
+      {"middle paragraph", "a\n\nb\n\nc", "a\n\nB\n\nc", 1, 1},
+      {"first paragraph", "a\n\nb\n\nc", "x\n\nb\n\nc", 0, 2},
+      {"paragraph added at the end", "a\n\nb", "a\n\nb\n\nc", 2, 0},
+      {"paragraphs removed", "a\n\nb\n\nc\n\nd", "a\n\nd", 1, 1},
+      {"heading of the same text", "# a\n\nb", "a\n\nb", 0, 1},
+      {"style of the same text", "**a**\n\nb", "a\n\nb", 0, 1},
+      {"list number only", "1. a\n\n2. b", "1. a\n\n3. b", 1, 0},
+      {"checkbox state only", "- [x] a\n\nb", "- [] a\n\nb", 0, 1},
+      {"the same content written otherwise", "a \n\nb", "a\n\nb", 2, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    note->update({.content = c.after});
+    em->reInit(note);
+    em->historyList[0] = {c.before, QStringLiteral("0-0")};
+    pushAfter(3001, c.after);
+    const QList<DocumentNodePtr> was = em->documentEditor->document().nodes();
+    const auto editor = em->documentEditor;
+    em->composer->setSelection(DocumentSelection::collapsed({was.last()->id(), TextNodePosition(0)}));
+    em->composer->composerPreferences().addStyles({boldAttribution});
+    em->historyUndo();
+    ASSERT_EQ(em->documentEditor, editor);
+    const QList<DocumentNodePtr> &is = em->documentEditor->document().nodes();
+    EXPECT_EQ(markdown::dumpDocument(em->documentEditor->document()),
+              markdown::dumpDocument(*markdown::deserializeMarkdownToDocument(c.before)));
+    for (int i = 0; i < c.keptFront; ++i) EXPECT_EQ(is[i], was[i]) << "front " << i;
+    for (int i = 1; i <= c.keptBack; ++i) EXPECT_EQ(is[is.size() - i], was[was.size() - i]) << "back " << i;
+    if (c.keptFront < is.size() - c.keptBack) {
+      EXPECT_FALSE(was.contains(is[c.keptFront]));
+    }
+    EXPECT_FALSE(em->composer->selection().has_value());
+    EXPECT_TRUE(em->composer->composerPreferences().styles().isEmpty());
+    EXPECT_EQ(note->content, c.before);
   }
 }
 

@@ -205,3 +205,39 @@ TEST(MutableDocument, NodeStampsMarkChangedNodes) {
   EXPECT_GT(other.nodeStamp(*c), doc.nodeStamp(*c));
 }
 
+TEST(MutableDocument, ReplaceNodesAtIsOneChange) {
+  struct Case {
+    int index, count;
+    QStringList inserted, expected;
+  };
+  const QList<Case> cases{
+      {1, 1, {"X", "Y"}, {"A", "X", "Y", "C"}},
+      {0, 3, {"X"}, {"X"}},
+      {3, 0, {"X"}, {"A", "B", "C", "X"}},
+      {0, 2, {}, {"C"}},
+      {2, 2, {"X"}, {"A", "B", "C"}},  // beyond the list: nothing
+  };
+  for (const Case &c : cases) {
+    auto doc = threeParagraphs();
+    const auto b = std::static_pointer_cast<TextNode>(doc.getNodeById("B"));
+    Counter counter;
+    counter.watch(doc);
+    QList<DocumentNodePtr> nodes;
+    for (const QString &id : c.inserted) nodes << paragraph(id, id.toLower());
+    doc.replaceNodesAt(c.index, c.count, nodes);
+    QStringList ids;
+    for (const auto &n : doc.nodes()) ids << n->id();
+    EXPECT_EQ(ids, c.expected) << c.index << "," << c.count;
+    for (int i = 0; i < ids.size(); ++i) EXPECT_EQ(doc.getNodeIndexById(ids[i]), i);
+    for (const QString &gone : QStringList{"A", "B", "C"})
+      if (!ids.contains(gone)) {
+        EXPECT_EQ(doc.getNodeById(gone), nullptr);
+      }
+    const bool changed = c.expected != QStringList{"A", "B", "C"};
+    EXPECT_EQ(counter.listeners, changed ? 1 : 0);
+    EXPECT_EQ(counter.callbacks, 0);
+    // A node that left no longer reaches the document.
+    b->setText(AttributedText::create(QStringLiteral("changed")));
+    EXPECT_EQ(counter.listeners, (changed ? 1 : 0) + (ids.contains("B") ? 1 : 0));
+  }
+}

@@ -161,6 +161,24 @@ void MutableDocument::replaceNode(const DocumentNode &oldNode, DocumentNodePtr n
   structureChanged();
 }
 
+void MutableDocument::replaceNodesAt(int index, int count, const QList<DocumentNodePtr> &nodes) {
+  if (index < 0 || count < 0 || index + count > nodes_.size()) return;
+  QList<DocumentNodePtr> next;
+  next.reserve(nodes_.size() - count + nodes.size());
+  next.append(nodes_.mid(0, index));
+  next.append(nodes);
+  next.append(nodes_.mid(index + count));
+  const QList<DocumentNodePtr> removed = nodes_.mid(index, count);  // alive until the end
+  for (const DocumentNodePtr &n : removed) {
+    detach(n.get());
+    indexById_.remove(n->id());
+  }
+  nodes_ = std::move(next);
+  for (const DocumentNodePtr &n : nodes) attach(n);
+  reindexFrom(index);
+  structureChanged();
+}
+
 void MutableDocument::structureChanged() {
   ++revision_;
   ++structureRevision_;

@@ -46,6 +46,9 @@ public:
   bool deleteNode(const DocumentNode &node);
   // Throws "Could not find oldNode: <id>" when the old node is not here.
   void replaceNode(const DocumentNode &oldNode, DocumentNodePtr newNode);
+  // Puts `nodes` in the place of the `count` nodes from `index` on, as one
+  // change; a range outside the list changes nothing.
+  void replaceNodesAt(int index, int count, const QList<DocumentNodePtr> &nodes);
 
   // Document order of positions and selections.
   DocumentPosition selectUpstreamPosition(const DocumentPosition &position1, const DocumentPosition &position2) const;
