@@ -120,7 +120,7 @@ int run(NoteMachine &m, const QString &command, QStringList args) {
     if (!e->tags.contains(args[0])) {
       QStringList tags = e->tags;
       tags << args[0];
-      if (!m.updateEntity(id, {.tags = tags})) return fail(QStringLiteral("the note %1 could not be written").arg(id));
+      if (!m.updateEntity(id, {.tags = tags})) return 1;  // the store's message follows
     }
     m.addTag(args[0]);
     m.save();
