@@ -1,28 +1,27 @@
 # Shared helpers for the project's targets.
 
-# Two narrow precompiled headers, each built once and reused: Qt containers and strings for
-# every target, plus the JSON library for the targets whose sources use it.
+# Three narrow precompiled headers, each built once and reused: Qt containers and strings for
+# every library, plus the JSON library for the targets whose sources use it, plus GoogleTest and
+# QtTest for the tests.
 set(KORVANE_PCH_HEADER ${PROJECT_SOURCE_DIR}/src/pch/korvane_pch.h)
 set(KORVANE_PCH_JSON_HEADER ${PROJECT_SOURCE_DIR}/src/pch/korvane_pch_json.h)
+set(KORVANE_PCH_TEST_HEADER ${PROJECT_SOURCE_DIR}/tests/support/korvane_pch_test.h)
 
 add_library(korvane_pch STATIC ${PROJECT_SOURCE_DIR}/src/pch/pch_anchor.cpp)
 target_link_libraries(korvane_pch PUBLIC Qt6::Core Qt6::Gui)
 target_precompile_headers(korvane_pch PRIVATE ${KORVANE_PCH_HEADER})
-set_target_properties(korvane_pch PROPERTIES AUTOMOC OFF)
 
 add_library(korvane_pch_json STATIC ${PROJECT_SOURCE_DIR}/src/pch/pch_anchor.cpp)
 target_link_libraries(korvane_pch_json PUBLIC Qt6::Core Qt6::Gui nlohmann_json::nlohmann_json)
 target_precompile_headers(korvane_pch_json PRIVATE ${KORVANE_PCH_JSON_HEADER})
-set_target_properties(korvane_pch_json PROPERTIES AUTOMOC OFF)
 
 # Targets whose sources include the JSON library (directly or through the note store's headers).
 set(KORVANE_JSON_TARGETS
   korvane_base korvane_dataMachine korvane_rich_editor_markdown korvane_app_lib
-  korvane_editor korvane_widgets korvane_pages editor_tests widgets_tests pages_tests pages_bench
-  base_tests dataMachine_tests rich_editor_serialization_tests app_tests
+  korvane_editor korvane_widgets korvane_pages pages_bench
   korvane-store korvane-shot store_bench
-  korvane_drawing_board drawing_board_tests korvane-paint drawing_board_bench
-  korvane-note editor_machine_bench korvane_note_page note_page_tests korvane-page page_bench note_page_bench
+  korvane_drawing_board korvane-paint drawing_board_bench
+  korvane-note editor_machine_bench korvane_note_page korvane-page page_bench note_page_bench
   nav_bench)
 
 function(korvane_use_pch target)
@@ -31,6 +30,28 @@ function(korvane_use_pch target)
   else()
     target_precompile_headers(${target} REUSE_FROM korvane_pch)
   endif()
+endfunction()
+
+# Moc runs only for targets that declare QObjects: an empty moc unit still costs a compile.
+function(korvane_automoc_if_needed target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(s ${sources})
+    if(NOT s MATCHES "\\.(cpp|h)$")
+      continue()
+    endif()
+    get_filename_component(path ${s} ABSOLUTE BASE_DIR ${dir})
+    string(REGEX REPLACE "\\.cpp$" ".h" header ${path})
+    foreach(f ${path} ${header})
+      if(EXISTS ${f})
+        file(STRINGS ${f} hit REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(hit)
+          set_target_properties(${target} PROPERTIES AUTOMOC ON)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # korvane_add_library(NAME <target> SOURCES ... [QT Core Gui Widgets ...] [DEPS ...])
@@ -46,7 +67,12 @@ function(korvane_add_library)
     target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
   endif()
   korvane_use_pch(${A_NAME})
+  korvane_automoc_if_needed(${A_NAME})
 endfunction()
+
+# Test code: no debug information and light optimisation (the libraries under test keep the
+# build type's flags). The test precompiled header is built with the same flags.
+set(KORVANE_TEST_FLAGS -g0 -O1)
 
 # korvane_add_test(NAME <exe> SOURCES ... DEPS ... [WIDGETS] [SLOW <gtest filter pattern> ...])
 # Links the shared test main: offscreen platform and a private temporary home. Tests that
@@ -60,7 +86,9 @@ function(korvane_add_test)
     target_link_libraries(${A_NAME} PRIVATE korvane_test_main)
   endif()
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock)
-  korvane_use_pch(${A_NAME})
+  target_compile_options(${A_NAME} PRIVATE ${KORVANE_TEST_FLAGS})
+  target_precompile_headers(${A_NAME} REUSE_FROM korvane_pch_test)
+  set_target_properties(${A_NAME} PROPERTIES UNITY_BUILD OFF)
   if(A_SLOW)
     list(JOIN A_SLOW ":" slow)
     gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

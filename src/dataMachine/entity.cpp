@@ -10,7 +10,7 @@
 #include <variant>
 
 namespace {
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using jsonwrite::q;
 
 QString nullToEmpty(const QString &t) { return t == QLatin1String("null") ? QString() : t; }
 

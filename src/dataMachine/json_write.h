@@ -10,6 +10,9 @@
 
 namespace jsonwrite {
 
+// Qt text of a stored UTF-8 string.
+inline QString q(const std::string &s) { return QString::fromStdString(s); }
+
 inline void appendUtf8(std::string &out, char32_t c) {
   if (c < 0x80) {
     out += char(c);

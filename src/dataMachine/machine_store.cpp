@@ -13,7 +13,7 @@
 Q_LOGGING_CATEGORY(lcStore, "dataMachine.store", QtWarningMsg)
 
 namespace {
-QString q(const std::string &s) { return QString::fromStdString(s); }
+using jsonwrite::q;
 
 const QString kNoteOpenError = QStringLiteral("文件打开异常，请重试或联系客服处理");
 const QString kIndexDamaged = QStringLiteral("索引文件无法读取，本次运行不会保存索引，请检查数据文件夹");

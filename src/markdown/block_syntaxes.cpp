@@ -108,8 +108,6 @@ LineStart::LineStart(const QString &line) {
 
 namespace {
 
-bool isDigit(char16_t c) { return c >= '0' && c <= '9'; }
-
 QString joinTrimmed(const QStringList &lines) { return ecma::trimRight(lines.join('\n')); }
 
 bool matches(const QRegularExpression &re, const QString &s) { return re.match(s).hasMatch(); }

@@ -5,8 +5,6 @@ namespace markdown {
 
 namespace {
 
-bool isDigit(char16_t c) { return c >= '0' && c <= '9'; }
-
 bool isBlank(const QString &line) { return block_patterns::empty().match(line).hasMatch(); }
 
 // Index number of an ordered item: digits followed by a full stop after the leading space.

@@ -21,6 +21,7 @@ QString normalizeLinkLabel(const QString &label);
 QString encodeFullUri(const QString &uri);
 bool isAsciiPunctuation(char16_t c);
 bool isAsciiAlnum(char16_t c);
+inline bool isDigit(char16_t c) { return c >= '0' && c <= '9'; }
 
 // The length of the character reference ("&[#a-zA-Z0-9]*;") at pos, or -1.
 qsizetype characterReferenceAt(QStringView text, qsizetype pos);

@@ -75,7 +75,6 @@ private:
 };
 
 namespace {
-apptheme::AppTheme themeOf(ThemeHolder *holder) { return holder ? holder->current() : apptheme::AppTheme{}; }
 bool isDarkTheme(const apptheme::AppTheme &t) { return t.brightness == apptheme::Brightness::dark; }
 
 }  // namespace

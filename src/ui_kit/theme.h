@@ -89,3 +89,8 @@ signals:
 private:
   apptheme::AppTheme theme_;
 };
+
+// The theme in use, or the default one without a holder.
+inline apptheme::AppTheme themeOf(const ThemeHolder *holder) {
+  return holder ? holder->current() : apptheme::AppTheme{};
+}

@@ -23,7 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-apptheme::AppTheme themeOf(const AppContext &c) { return c.theme ? c.theme->current() : apptheme::AppTheme{}; }
 }  // namespace
 
 // ---- left column -----------------------------------------------------------------
@@ -71,7 +70,7 @@ void LeftSide::resizeEvent(QResizeEvent *event) {
 void LeftSide::paintEvent(QPaintEvent *) {
   if (targetWidth() == 0 && currentWidth() == 0) return;
   QPainter p(this);
-  const apptheme::AppTheme t = themeOf(context_);
+  const apptheme::AppTheme t = themeOf(context_.theme);
   p.fillRect(rect(), t.colorScheme.onPrimary);
   p.setPen(QPen(t.colorScheme.outline, 0.8));
   p.drawLine(QPointF(width() - 0.4, 0), QPointF(width() - 0.4, height()));
@@ -93,7 +92,7 @@ TopBarStrip::TopBarStrip(const AppContext &context, QWidget *parent) : QWidget(p
 }
 
 void TopBarStrip::applyTheme() {
-  buttons_->setDark(themeOf(context_).brightness == apptheme::Brightness::dark);
+  buttons_->setDark(themeOf(context_.theme).brightness == apptheme::Brightness::dark);
   update();
 }
 
@@ -106,7 +105,7 @@ void TopBarStrip::resizeEvent(QResizeEvent *event) {
 
 void TopBarStrip::paintEvent(QPaintEvent *) {
   QPainter p(this);
-  const apptheme::AppTheme t = themeOf(context_);
+  const apptheme::AppTheme t = themeOf(context_.theme);
   p.fillRect(rect(), t.colorScheme.secondary);
   p.setPen(QPen(t.colorScheme.outline, 0.8));
   p.drawLine(QPointF(0, height() - 0.4), QPointF(width(), height() - 0.4));
@@ -175,7 +174,7 @@ void RightSide::showEvent(QShowEvent *event) {
 
 void RightSide::refresh() {
   NoteMachine *store = context_.noteMachine;
-  const apptheme::AppTheme t = themeOf(context_);
+  const apptheme::AppTheme t = themeOf(context_.theme);
   top_->applyTheme();
   if (!store || !store->currentEntity()) body_ = Body::newNote;
   else if (store->totalCount() < 1) body_ = Body::progress;
@@ -223,7 +222,7 @@ void RightSide::resizeEvent(QResizeEvent *event) {
 
 void RightSide::paintEvent(QPaintEvent *) {
   QPainter p(this);
-  p.fillRect(rect(), themeOf(context_).colorScheme.secondary);
+  p.fillRect(rect(), themeOf(context_.theme).colorScheme.secondary);
 }
 
 // ---- the layout ------------------------------------------------------------------
@@ -287,5 +286,5 @@ void PcView::resizeEvent(QResizeEvent *event) {
 
 void PcView::paintEvent(QPaintEvent *) {
   QPainter p(this);
-  p.fillRect(rect(), themeOf(context_).colorScheme.secondary);
+  p.fillRect(rect(), themeOf(context_.theme).colorScheme.secondary);
 }

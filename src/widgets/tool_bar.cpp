@@ -26,9 +26,7 @@ const QString kPaint = QStringLiteral("PAINT");
 const QString kMind = QStringLiteral("MIND");
 const QString kFlow = QStringLiteral("FLOW");
 
-QString image(const char *name) { return QStringLiteral(":/assets/images/") + QLatin1String(name); }
 
-apptheme::AppTheme themeOf(const AppContext &c) { return c.theme ? c.theme->current() : apptheme::AppTheme{}; }
 
 BarToolButton *makeButton(QWidget *parent, const char *name, int w) {
   auto *b = new BarToolButton(parent);
@@ -130,25 +128,25 @@ void ToolBar::refresh(bool narrow, bool portrait) {
   portrait_ = portrait;
   const EntityPtr n = note();
   recycle_ = n && n->status == 1;
-  const apptheme::AppTheme t = themeOf(context_);
+  const apptheme::AppTheme t = themeOf(context_.theme);
   const QColor surface = t.colorScheme.surface, secondary = t.colorScheme.secondary;
   row_->setContentsMargins(4, 0, narrow ? 0 : 2, 0);
   for (BarToolButton *b : {text_, paint_, mind_, flow_}) b->setVisible(!recycle_);
   ai_->setVisible(!recycle_ && !portrait);
   record_->setVisible(!recycle_ && !portrait);
   aiGap_->setVisible(!recycle_ && !portrait);
-  text_->setLook(image("keyboard.png"), surface, 20, QStringLiteral("文本编辑"));
-  paint_->setLook(image("pen44.png"), surface, 22, QStringLiteral("手写/白板"));
-  mind_->setLook(image("mind-map.png"), surface, 24, QStringLiteral("思维导图"));
-  flow_->setLook(image("flow_chat.png"), surface, 22, QStringLiteral("流程图"));
-  ai_->setLook(image("ai_chat3.png"), surface, 22, QStringLiteral("AI问答"));
-  record_->setLook(image("record.png"), surface, 18, QStringLiteral("添加录音"));
+  text_->setLook(barImage("keyboard.png"), surface, 20, QStringLiteral("文本编辑"));
+  paint_->setLook(barImage("pen44.png"), surface, 22, QStringLiteral("手写/白板"));
+  mind_->setLook(barImage("mind-map.png"), surface, 24, QStringLiteral("思维导图"));
+  flow_->setLook(barImage("flow_chat.png"), surface, 22, QStringLiteral("流程图"));
+  ai_->setLook(barImage("ai_chat3.png"), surface, 22, QStringLiteral("AI问答"));
+  record_->setLook(barImage("record.png"), surface, 18, QStringLiteral("添加录音"));
   if (recycle_) {
     more_->setFixedSize(23, kHeight);
-    more_->setLook(image("more.png"), surface, 24, QStringLiteral("更多操作"));
+    more_->setLook(barImage("more.png"), surface, 24, QStringLiteral("更多操作"));
   } else {
     more_->setFixedSize(27, kHeight);
-    more_->setLook(image("more.png"), surface, 16, QStringLiteral("更多操作"));
+    more_->setLook(barImage("more.png"), surface, 16, QStringLiteral("更多操作"));
   }
   const QString mode = context_.editorMachine ? context_.editorMachine->mode : kText;
   const std::pair<BarToolButton *, const QString &> layers[] = {{text_, kText}, {paint_, kPaint}, {mind_, kMind}, {flow_, kFlow}};
@@ -257,25 +255,25 @@ QList<ToolMenuItem> ToolBar::menuItems() const {
   const bool grid = context_.editorMachine && context_.editorMachine->isShowBg;
   const bool fav = context_.noteMachine->favList().contains(n->id);
   QList<ToolMenuItem> items;
-  items.append({QStringLiteral("new"), QStringLiteral(" 添加子笔记"), image("note-new.png")});
+  items.append({QStringLiteral("new"), QStringLiteral(" 添加子笔记"), barImage("note-new.png")});
   items.append({QStringLiteral("bg"), grid ? QStringLiteral(" 隐藏栅格") : QStringLiteral(" 显示栅格"),
-                image(grid ? "grid_off.png" : "grid_on.png")});
+                barImage(grid ? "grid_off.png" : "grid_on.png")});
   items.append({QStringLiteral("fav"), fav ? QStringLiteral(" 取消收藏") : QStringLiteral(" 收藏"),
-                image(fav ? "fav-fill.png" : "fav.png")});
+                barImage(fav ? "fav-fill.png" : "fav.png")});
   if (portrait_) {
-    items.append({QStringLiteral("record"), QStringLiteral(" 录音"), image("record.png")});
-    items.append({QStringLiteral("ai"), QStringLiteral(" Ai问答"), image("ai_chat3.png")});
+    items.append({QStringLiteral("record"), QStringLiteral(" 录音"), barImage("record.png")});
+    items.append({QStringLiteral("ai"), QStringLiteral(" Ai问答"), barImage("ai_chat3.png")});
   }
-  items.append({QStringLiteral("pdf"), QStringLiteral(" 插入PDF文件为背景"), image("pdf.png")});
+  items.append({QStringLiteral("pdf"), QStringLiteral(" 插入PDF文件为背景"), barImage("pdf.png")});
   if (!n->bgFilePath.isEmpty())
-    items.append({QStringLiteral("pdfRemove"), QStringLiteral(" 移除PDF文件"), image("remove-pdf.png")});
-  items.append({QStringLiteral("link"), QStringLiteral(" 复制笔记链接(仅内部链接用)"), image("link.png")});
-  items.append({QStringLiteral("print"), QStringLiteral(" 导出为PDF/打印(仅文本)"), image("printer.png")});
-  items.append({QStringLiteral("export"), QStringLiteral(" 导出为txt/markdown(仅文本)"), image("export-file.png")});
-  items.append({QStringLiteral("imageTxt"), QStringLiteral(" 导出为图片(仅文本)"), image("export.png")});
-  items.append({QStringLiteral("image"), QStringLiteral(" 导出为图片(全部内容)"), image("export.png")});
-  items.append({QStringLiteral("delete"), QStringLiteral(" 删除"), image("recycle.png")});
-  items.append({QStringLiteral("info"), QStringLiteral(" 详细信息(时间、字数统计)"), image("info.png")});
+    items.append({QStringLiteral("pdfRemove"), QStringLiteral(" 移除PDF文件"), barImage("remove-pdf.png")});
+  items.append({QStringLiteral("link"), QStringLiteral(" 复制笔记链接(仅内部链接用)"), barImage("link.png")});
+  items.append({QStringLiteral("print"), QStringLiteral(" 导出为PDF/打印(仅文本)"), barImage("printer.png")});
+  items.append({QStringLiteral("export"), QStringLiteral(" 导出为txt/markdown(仅文本)"), barImage("export-file.png")});
+  items.append({QStringLiteral("imageTxt"), QStringLiteral(" 导出为图片(仅文本)"), barImage("export.png")});
+  items.append({QStringLiteral("image"), QStringLiteral(" 导出为图片(全部内容)"), barImage("export.png")});
+  items.append({QStringLiteral("delete"), QStringLiteral(" 删除"), barImage("recycle.png")});
+  items.append({QStringLiteral("info"), QStringLiteral(" 详细信息(时间、字数统计)"), barImage("info.png")});
   return items;
 }
 
@@ -335,7 +333,7 @@ void ToolBar::handle(const QString &value) {
 QMenu *ToolBar::openMenu() {
   const QList<ToolMenuItem> items = menuItems();
   if (items.isEmpty()) return nullptr;
-  const apptheme::AppTheme t = themeOf(context_);
+  const apptheme::AppTheme t = themeOf(context_.theme);
   const QColor surface = t.colorScheme.surface;
   auto *menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("toolMenu"));

@@ -15,6 +15,9 @@
 #include <QWidget>
 #include <optional>
 
+// A bar picture of the resources, by file name.
+inline QString barImage(const char *name) { return QStringLiteral(":/assets/images/") + QLatin1String(name); }
+
 class HomeActions;
 class QHBoxLayout;
 class QMenu;

@@ -15,11 +15,6 @@
 
 Q_LOGGING_CATEGORY(lcTopBar, "ui.topbar", QtWarningMsg)
 
-namespace {
-QString image(const char *name) { return QStringLiteral(":/assets/images/") + QLatin1String(name); }
-apptheme::AppTheme themeOf(const AppContext &c) { return c.theme ? c.theme->current() : apptheme::AppTheme{}; }
-}  // namespace
-
 // ---- the left group -------------------------------------------------------------------
 
 BarButton::BarButton(const AppContext &context, HomeActions *actions, QWidget *parent)
@@ -29,11 +24,11 @@ BarButton::BarButton(const AppContext &context, HomeActions *actions, QWidget *p
   connect(this, &QToolButton::clicked, this, [this] { guarded(lcTopBar, "top bar button", [this] { press(); }); });
 }
 
-QColor BarButton::surface() const { return themeOf(context_).colorScheme.surface; }
+QColor BarButton::surface() const { return themeOf(context_.theme).colorScheme.surface; }
 
 void BarController::refresh() {
   const bool shown = !context_.noteMachine || context_.noteMachine->showMenu();
-  setLook(image("menu2.png"), surface(), 24,
+  setLook(barImage("menu2.png"), surface(), 24,
           (shown ? QStringLiteral("隐藏菜单") : QStringLiteral("显示菜单")) + QStringLiteral("(Ctrl+Tab)"));
 }
 void BarController::press() {
@@ -42,7 +37,7 @@ void BarController::press() {
 
 void CenterBar::refresh() {
   const bool hidden = context_.noteMachine && context_.noteMachine->bar() == 1;
-  setLook(image(hidden ? "lan.png" : "lan2.png"), surface(), 24,
+  setLook(barImage(hidden ? "lan.png" : "lan2.png"), surface(), 24,
           (hidden ? QStringLiteral("显示搜索栏") : QStringLiteral("隐藏搜索栏")) + QStringLiteral("(Ctrl+Q)"));
 }
 void CenterBar::press() {
@@ -50,19 +45,19 @@ void CenterBar::press() {
 }
 
 QString CreateTodayController::titleFor(const QDate &day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
-void CreateTodayController::refresh() { setLook(image("today.png"), surface(), 24, QStringLiteral("今日速记")); }
+void CreateTodayController::refresh() { setLook(barImage("today.png"), surface(), 24, QStringLiteral("今日速记")); }
 void CreateTodayController::press() {
   if (actions_) actions_->createNote(QStringLiteral("速记"), titleFor(QDate::currentDate()));
 }
 
-void CreateController::refresh() { setLook(image("note-new.png"), surface(), 24, QStringLiteral("新建笔记/文件夹(一级)")); }
+void CreateController::refresh() { setLook(barImage("note-new.png"), surface(), 24, QStringLiteral("新建笔记/文件夹(一级)")); }
 void CreateController::press() {
   if (actions_) actions_->createNote();
 }
 
 void RightBar::refresh() {
   const bool shown = context_.editorMachine && context_.editorMachine->isSearchBarShow;
-  setLook(image(shown ? "lan3.png" : "lan4.png"), surface(), 24,
+  setLook(barImage(shown ? "lan3.png" : "lan4.png"), surface(), 24,
           (shown ? QStringLiteral("隐藏大纲/搜索") : QStringLiteral("显示大纲/搜索")) + QStringLiteral("(Ctrl+F)"));
 }
 void RightBar::press() {
@@ -199,7 +194,7 @@ bool TopBar::inOpenPath(const QString &id) const {
 }
 
 void TopBar::refresh() {
-  const apptheme::AppTheme t = themeOf(context_);
+  const apptheme::AppTheme t = themeOf(context_.theme);
   if (leftBox_->palette().color(QPalette::Window) != t.colorScheme.secondary) {
     QPalette pal = leftBox_->palette();
     pal.setColor(QPalette::Window, t.colorScheme.secondary);

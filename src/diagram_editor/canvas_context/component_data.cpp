@@ -3,6 +3,7 @@
 #include <QUuid>
 
 using layer_json::Value;
+using layer_json::textOrNull;
 
 namespace {
 Value pointJson(double a, double b) {
@@ -12,7 +13,6 @@ Value pointJson(double a, double b) {
   v.push(Value::real(b));
   return v;
 }
-Value optText(const std::optional<QString> &t) { return t ? Value::string(*t) : Value(); }
 
 std::pair<double, double> pairField(const layer_json::Fields &f, QStringView key) {
   return layer_json::realPairAt(f.required(key), f.at(key));
@@ -86,9 +86,9 @@ Value ComponentData::toJson() const {
   o.add(QStringLiteral("isShow"), Value::integer(isShow));
   o.add(QStringLiteral("direction"), Value::string(direction));
   o.add(QStringLiteral("theme"), Value::string(theme));
-  o.add(QStringLiteral("type"), optText(type));
+  o.add(QStringLiteral("type"), textOrNull(type));
   o.add(QStringLiteral("z_order"), Value::integer(zOrder));
-  o.add(QStringLiteral("parent_id"), optText(parentId));
+  o.add(QStringLiteral("parent_id"), textOrNull(parentId));
   Value children = Value::array();
   children.reserve(std::size_t(childrenIds.size()));
   for (const auto &c : childrenIds) children.push(Value::string(c));

@@ -141,4 +141,7 @@ const Value &arrayAt(const Value &v, const Place &place);
 // Elements 0 and 1 of an array at `place`, both reals; more are ignored.
 std::pair<double, double> realPairAt(const Value &v, const Place &place);
 
+// A text written as a text, none as null.
+inline Value textOrNull(const std::optional<QString> &t) { return t ? Value::string(*t) : Value(); }
+
 }  // namespace layer_json

@@ -6,6 +6,7 @@
 #include <cmath>
 
 using layer_json::Value;
+using layer_json::textOrNull;
 
 QString lineTypeText(LineType t) {
   static const char *const names[] = {"solid", "dashed", "dotted"};
@@ -53,7 +54,6 @@ std::optional<int> LinkData::determineLinkSegmentIndex(QPointF point, QPointF ca
 }
 
 namespace {
-Value optText(const std::optional<QString> &t) { return t ? Value::string(*t) : Value(); }
 
 int enumIndex(const layer_json::Fields &f, QStringView key, int count, const char *enumName) {
   const qint64 i = f.integer(key);
@@ -70,8 +70,8 @@ Value LinkData::toJson() const {
   o.add(QStringLiteral("source_component_id"), Value::string(sourceComponentId));
   o.add(QStringLiteral("target_component_id"), Value::string(targetComponentId));
   o.add(QStringLiteral("type"), Value::string(type));
-  o.add(QStringLiteral("start_point"), optText(startPoint));
-  o.add(QStringLiteral("end_point"), optText(endPoint));
+  o.add(QStringLiteral("start_point"), textOrNull(startPoint));
+  o.add(QStringLiteral("end_point"), textOrNull(endPoint));
   Value s = Value::object();
   s.reserve(8);
   s.add(QStringLiteral("line_type"), Value::integer(int(linkStyle.lineType)));

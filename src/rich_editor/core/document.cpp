@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 namespace {
-std::runtime_error error(const QString &m) { return std::runtime_error(m.toStdString()); }
+std::runtime_error documentError(const QString &m) { return std::runtime_error(m.toStdString()); }
 
 quint64 nextStamp() {
   static std::atomic<quint64> last{0};
@@ -88,7 +88,7 @@ DocumentNodePtr MutableDocument::getNodeAfter(const DocumentNode &node) const {
 
 int MutableDocument::requireIndex(const DocumentPosition &position) const {
   const int i = getNodeIndexById(position.nodeId);
-  if (i < 0) throw error(QStringLiteral("No such position in document: ") + position.toString());
+  if (i < 0) throw documentError(QStringLiteral("No such position in document: ") + position.toString());
   return i;
 }
 
@@ -151,7 +151,7 @@ bool MutableDocument::deleteNode(const DocumentNode &node) {
 
 void MutableDocument::replaceNode(const DocumentNode &oldNode, DocumentNodePtr newNode) {
   const int i = getNodeIndex(oldNode);
-  if (i < 0) throw error(QStringLiteral("Could not find oldNode: ") + oldNode.id());
+  if (i < 0) throw documentError(QStringLiteral("Could not find oldNode: ") + oldNode.id());
   const DocumentNodePtr removed = nodes_[i];
   detach(removed.get());
   indexById_.remove(removed->id());
@@ -240,7 +240,7 @@ DocumentSelection collapseTo(const DocumentSelection &s, const MutableDocument &
   const int baseIndex = document.getNodeIndexById(s.base.nodeId);
   const int extentIndex = document.getNodeIndexById(s.extent.nodeId);
   if (baseIndex < 0 || extentIndex < 0)
-    throw error(QStringLiteral("No such position in document: ") + (baseIndex < 0 ? s.base : s.extent).toString());
+    throw documentError(QStringLiteral("No such position in document: ") + (baseIndex < 0 ? s.base : s.extent).toString());
   if (baseIndex == extentIndex) {
     const auto node = document.getNodeAt(baseIndex);
     const NodePosition p = upstream ? node->selectUpstreamPosition(s.base.nodePosition, s.extent.nodePosition)

@@ -6,14 +6,14 @@
 #include <stdexcept>
 
 namespace {
-const Logger log_(QStringLiteral("multi_node_editing"));
+const Logger editingLog(QStringLiteral("multi_node_editing"));
 
 // Trims one end of a multi-node selection: a block becomes an empty paragraph
 // with its id; a text node loses the selected part of its text.
 void deletePartOfNode(DocumentEditorTransaction &transaction, const DocumentNodePtr &node,
                       const NodePosition &position, bool keepBefore) {
   if (position.isBinary()) {
-    log_.log(QStringLiteral("_deleteBinaryNode"), QStringLiteral(" - replacing BinaryNode with a ParagraphNode: ") + node->id());
+    editingLog.log(QStringLiteral("_deleteBinaryNode"), QStringLiteral(" - replacing BinaryNode with a ParagraphNode: ") + node->id());
     transaction.replaceNode(*node, ParagraphNode::create(node->id()));
     return;
   }
@@ -31,7 +31,7 @@ void deletePartOfNode(DocumentEditorTransaction &transaction, const DocumentNode
 
 void DeleteSelectionCommand::execute(MutableDocument &document, DocumentEditorTransaction &transaction) const {
   const QString tag = QStringLiteral("DeleteSelectionCommand");
-  log_.log(tag, QStringLiteral("DocumentEditor: deleting selection: ") + selection.toString());
+  editingLog.log(tag, QStringLiteral("DocumentEditor: deleting selection: ") + selection.toString());
   const auto nodes = document.getNodesInside(selection.base, selection.extent);
   if (nodes.size() == 1) {
     deleteSelectionWithinSingleNode(document, transaction, nodes.first());
@@ -48,35 +48,35 @@ void DeleteSelectionCommand::execute(MutableDocument &document, DocumentEditorTr
   const QString betweenTag = QStringLiteral("_deleteNodesBetweenFirstAndLast");
   const int startIndex = document.getNodeIndex(*startNode);
   const int endIndex = document.getNodeIndex(*endNode);
-  log_.log(betweenTag, QStringLiteral(" - start node index: %1, end node index: %2, initially %3 nodes")
+  editingLog.log(betweenTag, QStringLiteral(" - start node index: %1, end node index: %2, initially %3 nodes")
                            .arg(startIndex)
                            .arg(endIndex)
                            .arg(document.nodeCount()));
   for (int i = endIndex - 1; i > startIndex; --i) {
-    log_.log(betweenTag, QStringLiteral(" - deleting node %1: %2").arg(i).arg(document.getNodeAt(i)->id()));
+    editingLog.log(betweenTag, QStringLiteral(" - deleting node %1: %2").arg(i).arg(document.getNodeAt(i)->id()));
     document.deleteNodeAt(i);
   }
 
-  log_.log(tag, QStringLiteral(" - deleting partial selection within the starting node."));
+  editingLog.log(tag, QStringLiteral(" - deleting partial selection within the starting node."));
   deletePartOfNode(transaction, startNode, startPosition, true);
-  log_.log(tag, QStringLiteral(" - deleting partial selection within ending node."));
+  editingLog.log(tag, QStringLiteral(" - deleting partial selection within ending node."));
   deletePartOfNode(transaction, endNode, endPosition, false);
 
   const auto startText = std::dynamic_pointer_cast<TextNode>(startNode);
   const auto endText = std::dynamic_pointer_cast<TextNode>(endNode);
   if (startText && endText) {
-    log_.log(tag, QStringLiteral(" - combining last node text with first node text"));
+    editingLog.log(tag, QStringLiteral(" - combining last node text with first node text"));
     startText->setText(startText->text()->copyAndAppend(*endText->text()));
-    log_.log(tag, QStringLiteral(" - deleting last node"));
+    editingLog.log(tag, QStringLiteral(" - deleting last node"));
     transaction.deleteNode(*endText);
-    log_.log(tag, QStringLiteral(" - done with selection deletion"));
+    editingLog.log(tag, QStringLiteral(" - done with selection deletion"));
   }
 }
 
 void DeleteSelectionCommand::deleteSelectionWithinSingleNode(MutableDocument &, DocumentEditorTransaction &transaction,
                                                              const DocumentNodePtr &node) const {
   const QString tag = QStringLiteral("_deleteSelectionWithinSingleNode");
-  log_.log(tag, QStringLiteral(" - deleting selection withing single node"));
+  editingLog.log(tag, QStringLiteral(" - deleting selection withing single node"));
   if (selection.base.nodePosition.isBinary()) {
     transaction.deleteNode(*node);
     return;
@@ -86,6 +86,6 @@ void DeleteSelectionCommand::deleteSelectionWithinSingleNode(MutableDocument &, 
   const int a = selection.base.nodePosition.offset();
   const int b = selection.extent.nodePosition.offset();
   const int from = std::min(a, b), to = std::max(a, b);
-  log_.log(tag, QStringLiteral(" - its a TextNode, deleting from %1 to %2").arg(from).arg(to));
+  editingLog.log(tag, QStringLiteral(" - its a TextNode, deleting from %1 to %2").arg(from).arg(to));
   textNode->setText(textNode->text()->removeRegion(from, to));
 }

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 namespace {
-const Logger log_(QStringLiteral("document_keyboard_actions"));
+const Logger pasteLog(QStringLiteral("document_keyboard_actions"));
 const QString tag = QStringLiteral("_PasteEditorCommand");
 }  // namespace
 
@@ -33,7 +33,7 @@ QStringList PasteEditorCommand::splitLines(const QString &content) {
 
 void PasteEditorCommand::execute(MutableDocument &document, DocumentEditorTransaction &transaction) const {
   QStringList lines = splitLines(content);
-  log_.log(tag, QStringLiteral("Split content: %1 lines").arg(lines.size()));
+  pasteLog.log(tag, QStringLiteral("Split content: %1 lines").arg(lines.size()));
 
   const auto node = document.getNode(pasteAt);
   const auto listItem = std::dynamic_pointer_cast<ListItemNode>(node);
@@ -65,7 +65,7 @@ void PasteEditorCommand::execute(MutableDocument &document, DocumentEditorTransa
     else
       newNodes << ParagraphNode::create(DocumentEditor::createNodeId(), AttributedText::create(line));
   }
-  log_.log(tag, QStringLiteral(" - new nodes: %1").arg(newNodes.size()));
+  pasteLog.log(tag, QStringLiteral(" - new nodes: %1").arg(newNodes.size()));
 
   DocumentNodePtr previous = document.getNode(pasteAt);
   if (!previous)
@@ -78,6 +78,6 @@ void PasteEditorCommand::execute(MutableDocument &document, DocumentEditorTransa
   if (!newNodes.isEmpty()) caret = {newNodes.last()->id(), newNodes.last()->endPosition()};
 
   if (composer) composer->setSelection(DocumentSelection::collapsed(caret));
-  log_.log(tag, QStringLiteral(" - new selection: ") + caret.toString());
-  log_.log(tag, QStringLiteral("Done with paste command."));
+  pasteLog.log(tag, QStringLiteral(" - new selection: ") + caret.toString());
+  pasteLog.log(tag, QStringLiteral("Done with paste command."));
 }

@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 
 namespace {
-const Logger log_(QStringLiteral("text_tools"));
+const Logger toolsLog(QStringLiteral("text_tools"));
 
 const TextDocumentComponent *textComponent(const DocumentLayout &layout, const DocumentPosition &position) {
   if (!position.nodePosition.isText()) return nullptr;
@@ -14,19 +14,19 @@ const TextDocumentComponent *textComponent(const DocumentLayout &layout, const D
 }  // namespace
 
 std::optional<DocumentSelection> getWordSelection(const DocumentLayout &layout, const DocumentPosition &position) {
-  log_.log(QStringLiteral("getWordSelection"), QStringLiteral("_getWordSelection()"));
-  log_.log(QStringLiteral("getWordSelection"), QStringLiteral(" - doc position: ") + position.toString());
+  toolsLog.log(QStringLiteral("getWordSelection"), QStringLiteral("_getWordSelection()"));
+  toolsLog.log(QStringLiteral("getWordSelection"), QStringLiteral(" - doc position: ") + position.toString());
   const auto *component = textComponent(layout, position);
   if (!component) return std::nullopt;
   const TextNodeSelection word = component->getWordSelectionAt(position.nodePosition);
-  log_.log(QStringLiteral("getWordSelection"), QStringLiteral(" - word selection: ") + word.toString());
+  toolsLog.log(QStringLiteral("getWordSelection"), QStringLiteral(" - word selection: ") + word.toString());
   return DocumentSelection{{position.nodeId, TextNodePosition(word.baseOffset())},
                            {position.nodeId, TextNodePosition(word.extentOffset())}};
 }
 
 std::optional<DocumentSelection> getParagraphSelection(const DocumentLayout &layout, const DocumentPosition &position) {
-  log_.log(QStringLiteral("getParagraphSelection"), QStringLiteral("_getWordSelection()"));
-  log_.log(QStringLiteral("getParagraphSelection"), QStringLiteral(" - doc position: ") + position.toString());
+  toolsLog.log(QStringLiteral("getParagraphSelection"), QStringLiteral("_getWordSelection()"));
+  toolsLog.log(QStringLiteral("getParagraphSelection"), QStringLiteral(" - doc position: ") + position.toString());
   const auto *component = textComponent(layout, position);
   if (!component) return std::nullopt;
   const QString text = component->getContiguousTextAt(position.nodePosition);

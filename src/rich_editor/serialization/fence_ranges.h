@@ -12,6 +12,9 @@
 
 namespace markdown {
 
+// The fence line of a code run.
+inline const QString kFence = QStringLiteral("```");
+
 struct FenceRange {
   int start;
   int end;

@@ -23,7 +23,6 @@ namespace markdown {
 namespace {
 
 const QString kSpace = QStringLiteral("{{SPACE}}");
-const QString kFence = QStringLiteral("```");
 
 int intAttribute(const Element &e, const QString &key, int fallback = 0) {
   bool ok = false;

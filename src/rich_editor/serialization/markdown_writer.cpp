@@ -18,8 +18,6 @@ namespace markdown {
 
 namespace {
 
-const QString kFence = QStringLiteral("```");
-
 bool isCodeItem(const DocumentNodePtr &node) {
   const auto *item = dynamic_cast<const ListItemNode *>(node.get());
   return item && item->type() == ListItemType::code;
