@@ -71,8 +71,9 @@ function(korvane_add_library)
 endfunction()
 
 # Test code: no debug information and light optimisation (the libraries under test keep the
-# build type's flags). The test precompiled header is built with the same flags.
-set(KORVANE_TEST_FLAGS -g0 -O1)
+# build type's flags). The test precompiled header is built with the same flags. Test files
+# compile in unity batches, where GCC takes their anonymous fixtures for a header's.
+set(KORVANE_TEST_FLAGS -g0 -O1 -Wno-subobject-linkage)
 
 # korvane_add_test(NAME <exe> SOURCES ... DEPS ... [WIDGETS] [SLOW <gtest filter pattern> ...])
 # Links the shared test main: offscreen platform and a private temporary home. Tests that
@@ -88,7 +89,6 @@ function(korvane_add_test)
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock)
   target_compile_options(${A_NAME} PRIVATE ${KORVANE_TEST_FLAGS})
   target_precompile_headers(${A_NAME} REUSE_FROM korvane_pch_test)
-  set_target_properties(${A_NAME} PROPERTIES UNITY_BUILD OFF)
   if(A_SLOW)
     list(JOIN A_SLOW ":" slow)
     gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

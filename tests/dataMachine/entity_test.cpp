@@ -4,14 +4,6 @@
 
 #include <QUuid>
 
-namespace {
-std::vector<std::string> keysOf(const OJson &j) {
-  std::vector<std::string> k;
-  for (auto it = j.begin(); it != j.end(); ++it) k.push_back(it.key());
-  return k;
-}
-}  // namespace
-
 using EntityTest = StoreTest;
 
 TEST_F(EntityTest, NewNoteHasDefaultsAndFreshId) {

@@ -13,6 +13,13 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+// The keys of a stored object in their order.
+inline std::vector<std::string> keysOf(const OJson &j) {
+  std::vector<std::string> k;
+  for (auto it = j.begin(); it != j.end(); ++it) k.push_back(it.key());
+  return k;
+}
+
 class StoreTest : public ::testing::Test {
 protected:
   void SetUp() override {

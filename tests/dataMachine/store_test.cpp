@@ -11,11 +11,6 @@ const QString g4 = "44444444-4444-4444-4444-444444444444";
 const QString g5 = "55555555-5555-5555-5555-555555555555";
 const QString g6 = "66666666-6666-6666-6666-666666666666";
 
-std::vector<std::string> keysOf(const OJson &j) {
-  std::vector<std::string> k;
-  for (auto it = j.begin(); it != j.end(); ++it) k.push_back(it.key());
-  return k;
-}
 }  // namespace
 
 TEST_F(StoreTest, FirstStartMakesTheGuideNotes) {

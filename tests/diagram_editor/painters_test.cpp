@@ -26,7 +26,7 @@ std::vector<Segment> segments(const QPainterPath &path) {
   return out;
 }
 
-LinkStyle style(double width, ArrowType end = ArrowType::none, ArrowType start = ArrowType::none,
+LinkStyle linkStyle(double width, ArrowType end = ArrowType::none, ArrowType start = ArrowType::none,
                 LineType line = LineType::solid) {
   LinkStyle s;
   s.lineType = line;
@@ -59,7 +59,7 @@ TEST(LinkPainter, EndHeadsShortenTheStrokeAndSitOnTheEndPoint) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(arrowTypeText(c.type).toStdString());
-    const LinkGeometry g = LinkPainter{{{0, 0}, {100, 0}}, 1.0, style(2, c.type)}.geometry();
+    const LinkGeometry g = LinkPainter{{{0, 0}, {100, 0}}, 1.0, linkStyle(2, c.type)}.geometry();
     const auto s = segments(g.stroke);
     ASSERT_EQ(s.size(), 1u);
     expectNear(s[0].a, {0, 0});
@@ -81,7 +81,7 @@ TEST(LinkPainter, PointedArrowTriangleCorners) {
 }
 
 TEST(LinkPainter, StartGapComesFromArrowSizeAndTheHeadFromBackArrowSize) {
-  LinkStyle s = style(2, ArrowType::none, ArrowType::arrow);
+  LinkStyle s = linkStyle(2, ArrowType::none, ArrowType::arrow);
   s.backArrowSize = 8;
   const LinkGeometry g = LinkPainter{{{0, 0}, {100, 0}}, 1.0, s}.geometry();
   const auto seg = segments(g.stroke);
@@ -94,7 +94,7 @@ TEST(LinkPainter, StartGapComesFromArrowSizeAndTheHeadFromBackArrowSize) {
 }
 
 TEST(LinkPainter, InnerSegmentsKeepTheirPoints) {
-  const LinkGeometry g = LinkPainter{{{0, 0}, {50, 0}, {50, 50}, {100, 50}}, 1.0, style(1, ArrowType::arrow)}.geometry();
+  const LinkGeometry g = LinkPainter{{{0, 0}, {50, 0}, {50, 50}, {100, 50}}, 1.0, linkStyle(1, ArrowType::arrow)}.geometry();
   const auto s = segments(g.stroke);
   ASSERT_EQ(s.size(), 3u);
   expectNear(s[0].a, {0, 0});
@@ -105,7 +105,7 @@ TEST(LinkPainter, InnerSegmentsKeepTheirPoints) {
 
 TEST(LinkPaths, DashedAndDottedPatternsEndWithAStrokeOfLineWidth) {
   {
-    const auto s = segments(link_style::getLinePath(style(1.5, ArrowType::none, ArrowType::none, LineType::dashed), {0, 0}, {40, 0}));
+    const auto s = segments(link_style::getLinePath(linkStyle(1.5, ArrowType::none, ArrowType::none, LineType::dashed), {0, 0}, {40, 0}));
     ASSERT_EQ(s.size(), 3u);
     expectNear(s[0].a, {0, 0});
     expectNear(s[0].b, {16, 0});
@@ -115,7 +115,7 @@ TEST(LinkPaths, DashedAndDottedPatternsEndWithAStrokeOfLineWidth) {
     expectNear(s[2].b, {40, 0});
   }
   {
-    const auto s = segments(link_style::getLinePath(style(2, ArrowType::none, ArrowType::none, LineType::dotted), {0, 0}, {40, 0}));
+    const auto s = segments(link_style::getLinePath(linkStyle(2, ArrowType::none, ArrowType::none, LineType::dotted), {0, 0}, {40, 0}));
     ASSERT_EQ(s.size(), 5u);  // 0, 12, 24, 36, then the final stroke
     for (int i = 0; i < 4; ++i) {
       expectNear(s[size_t(i)].a, {12.0 * i, 0});
@@ -139,7 +139,7 @@ TEST(LinkPaths, CoincidentPointsDrawOnlyAZeroStroke) {
 TEST(LinkPaths, AWindowKeepsEnormousDashedLinksSmall) {
   const QRectF window(0, 0, 800, 600);
   for (LineType line : {LineType::solid, LineType::dashed, LineType::dotted}) {
-    const QPainterPath p = link_style::getLinePath(style(0.001, ArrowType::none, ArrowType::none, line), {-1e12, 300},
+    const QPainterPath p = link_style::getLinePath(linkStyle(0.001, ArrowType::none, ArrowType::none, line), {-1e12, 300},
                                                    {1e12, 300}, &window);
     EXPECT_LT(p.elementCount(), 200000);
     const QRectF r = p.boundingRect();
@@ -153,7 +153,7 @@ TEST(LinkPaths, AWindowKeepsEnormousDashedLinksSmall) {
 }
 
 TEST(LinkPainter, HitBandIsLineWidthPlusFiveEachSide) {
-  const LinkPainter painter{{{0, 0}, {100, 0}}, 1.0, style(1.5)};
+  const LinkPainter painter{{{0, 0}, {100, 0}}, 1.0, linkStyle(1.5)};
   EXPECT_TRUE(painter.hitTest({50, 6}));
   EXPECT_TRUE(painter.hitTest({50, -4}));
   EXPECT_FALSE(painter.hitTest({50, 7}));
@@ -164,17 +164,17 @@ TEST(LinkPainter, HitBandIsLineWidthPlusFiveEachSide) {
 
 TEST(LinkPainter, FewerThanTwoPointsDrawAndHitNothing) {
   for (const QList<QPointF> &points : {QList<QPointF>{}, QList<QPointF>{{3, 3}}}) {
-    const LinkPainter painter{points, 1.0, style(2, ArrowType::arrow, ArrowType::arrow)};
+    const LinkPainter painter{points, 1.0, linkStyle(2, ArrowType::arrow, ArrowType::arrow)};
     const LinkGeometry g = painter.geometry();
     EXPECT_TRUE(g.stroke.isEmpty());
     EXPECT_TRUE(g.fill.isEmpty());
     EXPECT_FALSE(painter.hitTest({3, 3}));
-    EXPECT_FALSE((LinkSmoothPainter{points, 1.0, style(2)}.hitTest({3, 3})));
+    EXPECT_FALSE((LinkSmoothPainter{points, 1.0, linkStyle(2)}.hitTest({3, 3})));
   }
 }
 
 TEST(LinkSmoothPainter, OneCurveWithoutHeadsAndBandsAlongTheControlPolygon) {
-  const LinkSmoothPainter painter{{{0, 0}, {50, 100}, {100, 0}}, 1.0, style(2, ArrowType::arrow, ArrowType::arrow, LineType::dashed)};
+  const LinkSmoothPainter painter{{{0, 0}, {50, 100}, {100, 0}}, 1.0, linkStyle(2, ArrowType::arrow, ArrowType::arrow, LineType::dashed)};
   const LinkGeometry g = painter.geometry();
   EXPECT_TRUE(g.fill.isEmpty());
   ASSERT_EQ(g.stroke.elementCount(), 4);  // move, then one curve with its control data

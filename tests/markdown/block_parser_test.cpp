@@ -6,17 +6,17 @@
 using namespace markdown;
 
 namespace {
-struct Case {
+struct BlockCase {
   QString chunk;
   QString tree;
 };
-void checkAll(const QList<Case> &cases) {
-  for (const Case &c : cases) EXPECT_EQ(blocks(c.chunk), c.tree) << c.chunk.toStdString();
+void checkBlocks(const QList<BlockCase> &cases) {
+  for (const BlockCase &c : cases) EXPECT_EQ(blocks(c.chunk), c.tree) << c.chunk.toStdString();
 }
 }  // namespace
 
 TEST(MarkdownBlocks, HeadingsQuotesCheckboxesRules) {
-  checkAll({
+  checkBlocks({
       {"# Title #", "h1\n  unparsed \"Title\"\n"},
       {"###### six", "h6\n  unparsed \"six\"\n"},
       {"#Title", "p\n  unparsed \"#Title\"\n"},
@@ -39,7 +39,7 @@ TEST(MarkdownBlocks, HeadingsQuotesCheckboxesRules) {
 }
 
 TEST(MarkdownBlocks, FencedCode) {
-  checkAll({
+  checkBlocks({
       {"```a < b && c", "pre\n  code indentNum=0 class=language-a\n    \"a &lt; b &amp;&amp; c\"\n"},
       {"```  js x\ny", "pre\n  code indentNum=0 class=language-js\n    \"  js x\\ny\"\n"},
       {"    ```x", "pre\n  code indentNum=2 class=language-x\n    \"x\"\n"},
@@ -55,7 +55,7 @@ TEST(MarkdownBlocks, FencedCode) {
 }
 
 TEST(MarkdownBlocks, Lists) {
-  checkAll({
+  checkBlocks({
       {"* a", "ul start=null indentNum=0 indexNum=0\n  li\n    unparsed \"a\"\n"},
       {"  * a", "ul start=null indentNum=1 indexNum=0\n  li\n    unparsed \"a\"\n"},
       {"      - a", "ul start=null indentNum=3 indexNum=0\n  li\n    unparsed \"a\"\n"},

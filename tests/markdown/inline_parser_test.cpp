@@ -6,17 +6,17 @@
 using namespace markdown;
 
 namespace {
-struct Case {
+struct InlineCase {
   QString text;
   QString tree;
 };
-void checkAll(const QList<Case> &cases) {
-  for (const Case &c : cases) EXPECT_EQ(inlines(c.text), c.tree) << c.text.toStdString();
+void checkInlines(const QList<InlineCase> &cases) {
+  for (const InlineCase &c : cases) EXPECT_EQ(inlines(c.text), c.tree) << c.text.toStdString();
 }
 }  // namespace
 
 TEST(MarkdownInline, DelimiterRuns) {
-  checkAll({
+  checkInlines({
       {"**b**", "strong\n  \"b\"\n"},
       {"*i*", "em\n  \"i\"\n"},
       {"***x***", "em\n  strong\n    \"x\"\n"},
@@ -40,7 +40,7 @@ TEST(MarkdownInline, DelimiterRuns) {
 }
 
 TEST(MarkdownInline, EscapesEntitiesHtmlAndBreaks) {
-  checkAll({
+  checkInlines({
       {"\\*a*", "\"*a*\"\n"},
       {"\\<b", "\"&lt;b\"\n"},
       {"\\\"q", "\"&quot;q\"\n"},

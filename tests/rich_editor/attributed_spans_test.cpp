@@ -7,11 +7,11 @@
 #include <random>
 
 namespace {
-using Spans = QList<std::tuple<int, int>>;
+using Ranges = QList<std::tuple<int, int>>;
 
 // The spans of one attribution as (start, end) pairs in offset order.
-Spans spansFor(const AttributedSpans &s, const Attribution &a) {
-  Spans out;
+Ranges spansFor(const AttributedSpans &s, const Attribution &a) {
+  Ranges out;
   QList<SpanMarker> m;
   for (const auto &x : s.markers())
     if (x.attribution == a) m.append(x);
@@ -33,9 +33,9 @@ const Attribution italics = italicsAttribution;
 
 TEST(AttributedSpans, AddMergesOverlapsButNotNeighbours) {
   struct Case {
-    Spans existing;
+    Ranges existing;
     int start, end;
-    Spans expected;
+    Ranges expected;
   };
   const QList<Case> cases = {
       {{{0, 4}}, 3, 8, {{0, 8}}},
@@ -80,13 +80,13 @@ TEST(AttributedSpans, ConflictingLinkThrowsAndChangesNothing) {
   }
   EXPECT_EQ(s.markers(), before);
   s.addAttribution(LinkAttribution(QUrl("https://a.example")), 0, 5);
-  EXPECT_EQ(spansFor(s, a), Spans({{0, 6}}));
+  EXPECT_EQ(spansFor(s, a), Ranges({{0, 6}}));
 }
 
 TEST(AttributedSpans, Remove) {
   struct Case {
     int start, end;
-    Spans expected;
+    Ranges expected;
   };
   for (const auto &c : QList<Case>{{3, 5, {{0, 2}, {6, 9}}}, {0, 9, {}}, {0, 0, {{1, 9}}}, {9, 9, {{0, 8}}}}) {
     AttributedSpans s;
@@ -110,14 +110,14 @@ TEST(AttributedSpans, ToggleRemovesOnlyContinuousSpans) {
   AttributedSpans s;
   s.addAttribution(bold, 0, 4);
   s.toggleAttribution(bold, 1, 3);  // inside: removed
-  EXPECT_EQ(spansFor(s, bold), Spans({{0, 0}, {4, 4}}));
+  EXPECT_EQ(spansFor(s, bold), Ranges({{0, 0}, {4, 4}}));
   s.toggleAttribution(bold, 0, 4);  // partly bold: added over all
-  EXPECT_EQ(spansFor(s, bold), Spans({{0, 4}}));
+  EXPECT_EQ(spansFor(s, bold), Ranges({{0, 4}}));
 
   // A one-character span toggles off again.
   AttributedSpans one;
   one.toggleAttribution(bold, 3, 3);
-  EXPECT_EQ(spansFor(one, bold), Spans({{3, 3}}));
+  EXPECT_EQ(spansFor(one, bold), Ranges({{3, 3}}));
   one.toggleAttribution(bold, 3, 3);
   EXPECT_TRUE(one.markers().isEmpty());
 }
@@ -153,10 +153,10 @@ TEST(AttributedSpans, Queries) {
 TEST(AttributedSpans, CopyRegion) {
   AttributedSpans s;
   s.addAttribution(bold, 0, 9);
-  EXPECT_EQ(spansFor(s.copyAttributionRegion(3, 5), bold), Spans({{0, 2}}));
+  EXPECT_EQ(spansFor(s.copyAttributionRegion(3, 5), bold), Ranges({{0, 2}}));
   AttributedSpans one;
   one.addAttribution(bold, 4, 4);
-  EXPECT_EQ(spansFor(one.copyAttributionRegion(3, 5), bold), Spans({{1, 1}}));
+  EXPECT_EQ(spansFor(one.copyAttributionRegion(3, 5), bold), Ranges({{1, 1}}));
 
   AttributedSpans broken({{bold, 1, SpanMarkerType::start}, {bold, 2, SpanMarkerType::start}});
   try {
@@ -170,7 +170,7 @@ TEST(AttributedSpans, CopyRegion) {
 TEST(AttributedSpans, Contract) {
   struct Case {
     int start, end, at, count;
-    Spans expected;
+    Ranges expected;
   };
   for (const auto &c : QList<Case>{{0, 9, 2, 3, {{0, 6}}}, {3, 3, 2, 3, {}}, {3, 8, 2, 3, {{2, 5}}}, {0, 1, 0, 1, {{0, 0}}},
                                    {1, 2, 2, 1, {{1, 1}}}}) {
@@ -187,7 +187,7 @@ TEST(AttributedSpans, AddAtJoinsEqualSpansAtTheSeam) {
   AttributedSpans b;
   b.addAttribution(bold, 0, 1);
   a.addAt(b, 5);
-  EXPECT_EQ(spansFor(a, bold), Spans({{3, 6}}));
+  EXPECT_EQ(spansFor(a, bold), Ranges({{3, 6}}));
 
   AttributedSpans c;
   c.addAttribution(bold, 3, 4);

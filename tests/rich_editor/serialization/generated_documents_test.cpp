@@ -285,11 +285,6 @@ TEST(GeneratedDocuments, SurviveWriteThenRead) {
 namespace {
 
 // What opening a note does first: a run of three or more line feeds at the end becomes two.
-QString asOpened(QString content) {
-  static const QRegularExpression trailing(QStringLiteral("(\\n){3,}\\z"));
-  return content.replace(trailing, QStringLiteral("\n\n"));
-}
-
 QString save(const QString &content) {
   return serializeDocumentToMarkdown(*deserializeMarkdownToDocument(asOpened(content)));
 }

@@ -11,11 +11,6 @@ using namespace markdown;
 namespace {
 
 // What opening a note does first: a run of three or more line feeds at the end becomes two.
-QString asOpened(QString content) {
-  static const QRegularExpression trailing(QStringLiteral("(\\n){3,}\\z"));
-  return content.replace(trailing, QStringLiteral("\n\n"));
-}
-
 QString pass(const QString &content) {
   return serializeDocumentToMarkdown(*deserializeMarkdownToDocument(asOpened(content)));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QString>
 
 #include <ostream>
@@ -17,6 +18,12 @@
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE
+
+// A stored content as the note page opens it: three or more final line feeds become two.
+inline QString asOpened(QString content) {
+  static const QRegularExpression trailing(QStringLiteral("(\\n){3,}\\z"));
+  return content.replace(trailing, QStringLiteral("\n\n"));
+}
 
 inline QString newId() { return DocumentEditor::createNodeId(); }
 
