@@ -108,6 +108,10 @@ void AppLifecycleReactor::build() {
       if (context_.toast) context_.toast->show(ToastKind::error, message);
     };
     connect(editorMachine_, &EditorMachine::writeFailed, this, report);
+    connect(editorMachine_, &EditorMachine::layerUnreadable, this,
+            guard(lcShell, "unreadable layer", [this](const QString &message) {
+              if (context_.toast) context_.toast->show(ToastKind::warning, message);
+            }));
     connect(changeLoop_, &ChangeLoop::writeFailed, this, report);
     // The open note is compared once more when the program ends in order.
     connect(qApp, &QCoreApplication::aboutToQuit, changeLoop_, &ChangeLoop::finalCheck);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -252,6 +253,24 @@ QStringList readDirList(const QString &path) {
   QDirIterator it(localFile(path), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
   while (it.hasNext()) out << it.next();
   return out;
+}
+
+QStringList removeSaveLeftovers(const QString &folder) {
+  // The temporary name of an atomic write: the target's name, ".", six of [0-9A-Za-z].
+  static const QRegularExpression leftover(QStringLiteral("\\A.+\\.json\\.[0-9A-Za-z]{6}\\z"));
+  QStringList removed;
+  const QString root = resolved(localPath());
+  const QDir dir(localFile(folder));
+  if (!within(root, resolved(dir.absolutePath()))) return removed;
+  for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System)) {
+    if (fi.isSymLink() || !fi.isFile() || !leftover.match(fi.fileName()).hasMatch()) continue;
+    if (writesFail() || !QFile::remove(fi.absoluteFilePath())) {
+      qCWarning(lcFile) << "cannot remove the leftover" << fi.absoluteFilePath();
+      continue;
+    }
+    removed << fi.fileName();
+  }
+  return removed;
 }
 
 bool deleteDirectoryAndFile(const QString &absPath) {

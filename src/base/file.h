@@ -89,6 +89,11 @@ bool checkFile(const QString &path);
 bool isFileExit(const QString &absPath);
 bool removeFile(const QString &path);
 QStringList readDirList(const QString &path);
+// Removes what interrupted whole-file writes left in a folder of the data
+// folder: regular files (not links) named "<name>.json." followed by the six
+// letters or digits of the temporary name. Others are left alone. Gives the
+// names removed.
+QStringList removeSaveLeftovers(const QString &folder);
 bool deleteDirectoryAndFile(const QString &absPath);
 QString saveImage(const QString &name, const QByteArray &bytes);
 void onlyCopyFile(const QString &target, const QString &source);

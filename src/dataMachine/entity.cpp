@@ -244,14 +244,31 @@ Entity Entity::fromJson(const OJson &obj, const QString &version_, const QString
     if (!v->is_string()) throw EntityFormatError("\"mode\" must be a text");
     e.mode = q(v->get<std::string>());
   }
-  if (const OJson *v = given(obj, "paint")) {
-    for (const auto &item : decodeListText(*v, "paint")) e.paint << textForm(item);
-  }
+  if (const OJson *v = given(obj, "paint")) e.readPaint(*v);
   if (const OJson *v = given(obj, "children")) {
     if (!v->is_array()) throw EntityFormatError("\"children\" must be a list");
     for (const auto &c : *v) e.children << textForm(c);
   }
   return e;
+}
+
+void Entity::readPaint(const OJson &stored) {
+  bool asStored = true;  // the list written again gives the stored field
+  try {
+    for (const auto &item : decodeListText(stored, "paint")) {
+      asStored = asStored && item.is_string();
+      paint << textForm(item);
+    }
+  } catch (const std::exception &) {
+    // The text opens all the same; the drawing layer starts empty.
+    paint.clear();
+    paintDamaged = true;
+    asStored = false;
+  }
+  if (asStored) return;
+  paintCache_.list = paint;
+  paintCache_.text = std::make_shared<const std::string>(
+      stored.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 QString Entity::summaryOf(const QString &content) {
@@ -280,7 +297,10 @@ void Entity::update(const Update &u) {
   if (u.tags) tags = *u.tags;
   if (u.messages) messages = *u.messages;
   if (u.children) children = *u.children;
-  if (u.paint) paint = *u.paint;
+  if (u.paint) {
+    paint = *u.paint;
+    paintDamaged = false;
+  }
   if (u.parent) parent = *u.parent;
   if (u.askParentId) askParentId = *u.askParentId;
   if (u.bgFilePath) bgFilePath = *u.bgFilePath;
@@ -500,6 +520,7 @@ void Entity::clearContent() {
   mindMapContent.clear();
   flowChartContent.clear();
   paint.clear();
+  paintDamaged = false;
 }
 
 void Entity::saveAsFile(const QString &name, const QString &extension, const QObject *context,

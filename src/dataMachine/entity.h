@@ -113,7 +113,9 @@ public:
   static QString textForm(const OJson &v);
   // The paint list as the note file stores it: the JSON text of the list,
   // written as a JSON string. Kept while the list stays equal, so saving a
-  // note with many strokes does not escape them again.
+  // note with many strokes does not escape them again. A stored field that
+  // the list does not give back as read (a damaged field, items that are not
+  // texts) is written as it was stored until the list changes.
   const std::string &paintFieldText() const;
 
   QString id;
@@ -130,6 +132,10 @@ public:
   int height = kDefaultHeight;
   int width = kDefaultWidth;
   QStringList paint;  // stroke records, each a JSON text
+  // The stored "paint" could not be read: the note opens with no strokes and
+  // the stored field is written back unchanged until the strokes change.
+  // Memory only.
+  bool paintDamaged = false;
   qint64 createTime = 0;
   qint64 updateTime = 0;
   bool isOpen = false;  // expanded in the tree; memory only
@@ -155,6 +161,8 @@ private:
     std::string text;
   };
   mutable SubCache subCache_;
+  // Fills paint from the stored field (fromJson).
+  void readPaint(const OJson &stored);
   // The note file's text up to the paint field's value and after it.
   void fileTextAroundPaint(std::string &before, std::string &after) const;
   // paintFieldText() and the list it was written from (shared by copies).

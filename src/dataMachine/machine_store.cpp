@@ -59,6 +59,12 @@ void NoteMachine::init() {
   const bool exists = file::checkFile(name);
   file::checkDir(QStringLiteral("entity"));
   file::checkDir(QStringLiteral("file"));
+  // Saves cut short between writing their temporary file and renaming it
+  // leave that file beside the index or the note.
+  for (const QString &folder : {QString(), QStringLiteral("entity")}) {
+    const QStringList removed = file::removeSaveLeftovers(folder);
+    if (!removed.isEmpty()) qCInfo(lcStore) << "removed leftovers of interrupted saves:" << removed;
+  }
 
   std::optional<QByteArray> bytes;
   if (exists) {
@@ -327,7 +333,11 @@ EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
       return nullptr;
     }
     const OJson obj = OJson::parse(text);
-    if (!obj.is_object()) return nullptr;
+    if (!obj.is_object()) {
+      qCWarning(lcStore) << "note file" << path << "holds no note record; left as it is";
+      s_.errorTxt = kNoteOpenError;
+      return nullptr;
+    }
     const QString fid = obj.contains("id") ? Entity::textForm(obj["id"]) : QStringLiteral("null");
     const auto status = parseStatus(obj.contains("status") ? obj["status"] : OJson());
     if (fid.isEmpty() || !status || (*status != 0 && *status != 1) || !file::isSafeId(fid)) return nullptr;
@@ -342,6 +352,9 @@ EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
     auto v = obj.find("version");
     const QString fileVersion = (v == obj.end() || v->is_null()) ? QString() : Entity::textForm(*v);
     Entity read = Entity::fromJson(obj, fileVersion, fid, *status);
+    // A note file without a text holds an empty one: read as a summary record
+    // it would never count as loaded, and the note would never open.
+    if (!read.content) read.content = QStringLiteral("\n\n");
     // A summary record is filled in place, so holders of it see the full record;
     // its expanded state in the tree is kept.
     if (EntityPtr known = s_.entityMap.value(fid)) {
@@ -360,7 +373,9 @@ EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
     s_.entityMap.insert(fid, e);
     return e;
   } catch (const std::exception &ex) {
+    // The note area says so instead of loading for ever.
     qCWarning(lcStore) << "note file" << path << "cannot be read:" << ex.what();
+    s_.errorTxt = kNoteOpenError;
     return nullptr;
   }
 }

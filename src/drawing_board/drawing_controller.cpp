@@ -38,6 +38,7 @@ DrawingController::DrawingController(DrawConfig *drawConfig, QObject *parent)
 DrawingController::~DrawingController() = default;
 
 void DrawingController::callDrawCallback() {
+  ++editCount_;
   if (drawCallback_) drawCallback_(true);
 }
 

@@ -55,6 +55,9 @@ public:
   void clear();
   // The record texts in force: what the note saves as its "paint".
   QStringList getHistoryData() const;
+  // How often the records in force were changed by drawing, undo, redo or
+  // clearing; loading a list does not count.
+  quint64 editCount() const { return editCount_; }
 
   // --- layers and window ---------------------------------------------------
   // Moves the center contents onto the deep layer; false when there were none.
@@ -192,6 +195,7 @@ private:
   std::vector<StrokeRecord> historyData_;
   QStringList historyDataStr_;
   int currentIndex_ = 0;
+  quint64 editCount_ = 0;
   PaintType lastPen_ = PaintType::defaultPen;
   double lastPenWeight_ = 0.0;
   QColor lastColor_ = QColor::fromRgba(0xDD000000u);

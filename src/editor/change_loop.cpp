@@ -123,7 +123,8 @@ void ChangeLoop::compare(const EntityPtr &note) {
 
 void ChangeLoop::comparePaint(const EntityPtr &note, bool canSync) {
   const auto drawing = editorMachine_->drawingController;
-  if (!drawing) return;
+  // Strokes as loaded stay as stored (empty items and all) until the user draws.
+  if (!drawing || !editorMachine_->isPaintEdited()) return;
   // Finished strokes move into the deep layer once drawing has paused three
   // whole seconds; the comparison goes on (a stroke in progress included).
   const qint64 end = drawing->lastDrawTime();
@@ -158,6 +159,8 @@ void ChangeLoop::compareText(const EntityPtr &note, bool canSync) {
 }
 
 void ChangeLoop::compareFlow(const EntityPtr &note, bool canSync) {
+  // A layer as loaded keeps its stored text.
+  if (!editorMachine_->isDiagramEdited(DiagramLayer::Kind::flow)) return;
   const std::optional<QString> read = editorMachine_->getFlowChartData();
   if (!read) return;  // the layer cannot be written: nothing to save
   const QString &data = *read;
@@ -179,6 +182,7 @@ void ChangeLoop::compareFlow(const EntityPtr &note, bool canSync) {
 }
 
 void ChangeLoop::compareMind(const EntityPtr &note, bool canSync) {
+  if (!editorMachine_->isDiagramEdited(DiagramLayer::Kind::mind)) return;
   const std::optional<QString> read = editorMachine_->getMindData();
   if (!read) return;
   const QString &data = *read;  // "" is exactly the default map

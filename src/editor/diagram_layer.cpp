@@ -17,17 +17,22 @@ void DiagramLayer::load(const QString &json) {
   merged.links.insert(merged.links.end(), read.links.begin(), read.links.end());
   diagram_text::canonicalize(merged);
   data_ = std::move(merged);
+  ++revision_;
 }
 
 void DiagramLayer::replaceWith(const QString &json) {
   DiagramLayer fresh(kind_, nullptr);
   fresh.load(json);
   data_ = std::move(fresh.data_);
+  ++revision_;
 }
 
 QString DiagramLayer::serialize() const { return diagram_text::write(data_); }
 
-void DiagramLayer::removeAll() { data_ = DiagramData{}; }
+void DiagramLayer::removeAll() {
+  data_ = DiagramData{};
+  ++revision_;
+}
 
 void DiagramLayer::hideAllHighlights() {
   if (refresh_) refresh_();

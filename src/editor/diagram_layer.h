@@ -6,6 +6,7 @@
 #include "diagram_editor/canvas_context/diagram_data.h"
 
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 #include <optional>
 
@@ -38,6 +39,9 @@ public:
   void hideAllHighlights();
   void hideComponentOption();
 
+  // Bumped by every change of the model (load, replaceWith, removeAll).
+  quint64 revision() const { return revision_; }
+
   const DiagramData &data() const { return data_; }
   int componentCount() const { return int(data_.components.size()); }
 
@@ -47,4 +51,5 @@ private:
   QString editorType_;
   DiagramData data_;
   bool isShowBg_ = false;
+  quint64 revision_ = 0;
 };

@@ -2,6 +2,7 @@
 // drawing pickers.
 #include "diagram_editor/canvas_context/diagram_texts.h"
 #include "drawing_board/draw_config.h"
+#include "drawing_board/drawing_controller.h"
 #include "editor/editor_log.h"
 #include "editor/editor_machine.h"
 #include "utils/ecma_regex.h"
@@ -106,6 +107,14 @@ std::optional<QString> EditorMachine::getMindData() {
   return data;
 }
 
+bool EditorMachine::isDiagramEdited(DiagramLayer::Kind kind) const {
+  const bool flow = kind == DiagramLayer::Kind::flow;
+  const auto &layer = flow ? flowContext : mindContext;
+  return layer && layer->revision() != (flow ? flowLoadedAt_ : mindLoadedAt_);
+}
+
+bool EditorMachine::isPaintEdited() const { return drawingController && drawingController->editCount() > 0; }
+
 bool EditorMachine::mayStoreFlow(const QString &json) {
   if (!flowSubstitute_) return true;
   if (json == *flowSubstitute_) return false;
@@ -122,13 +131,14 @@ bool EditorMachine::mayStoreMind(const QString &json) {
 
 QStringList EditorMachine::damagedLayers() const {
   QStringList out;
+  if (entity && entity->paintDamaged) out << kPaint;
   if (flowSubstitute_) out << kFlow;
   if (mindSubstitute_) out << kMind;
   return out;
 }
 
 bool EditorMachine::saveFlowData(const EntityPtr &note) {
-  if (!note || !flowContext) return false;
+  if (!note || !isDiagramEdited(DiagramLayer::Kind::flow)) return false;
   const std::optional<QString> raw = layerData(DiagramLayer::Kind::flow);
   if (!raw || !mayStoreFlow(*raw)) return false;
   note->update({.flowChartContent = *raw == emptyDiagramData ? QString() : *raw});
@@ -136,7 +146,7 @@ bool EditorMachine::saveFlowData(const EntityPtr &note) {
 }
 
 bool EditorMachine::saveMindData(const EntityPtr &note) {
-  if (!note || !mindContext) return false;
+  if (!note || !isDiagramEdited(DiagramLayer::Kind::mind)) return false;
   const std::optional<QString> raw = layerData(DiagramLayer::Kind::mind);
   if (!raw || !mayStoreMind(*raw)) return false;
   note->update({.mindMapContent = *raw == defaultMindData ? QString() : *raw});

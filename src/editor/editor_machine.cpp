@@ -176,6 +176,7 @@ void EditorMachine::loadDiagram(DiagramLayer &layer, const QString &stored, cons
     damaged = substitute;
     history.append(substitute);
   }
+  (layer.kind() == DiagramLayer::Kind::flow ? flowLoadedAt_ : mindLoadedAt_) = layer.revision();
 }
 
 void EditorMachine::reInit(const EntityPtr &note) {
@@ -229,6 +230,10 @@ void EditorMachine::reInit(const EntityPtr &note) {
 
   culPaintSize();
   isInit = false;
+  if (note->paintDamaged) {
+    qCWarning(lcEditor) << "note" << note->id << "strokes cannot be read; the drawing layer opens empty";
+    emit layerUnreadable(QStringLiteral("手绘内容无法读取，已显示为空白画布；在您重新绘制之前，原数据保持不变"));
+  }
 }
 
 bool EditorMachine::entityToEditor(const EntityPtr &note) {

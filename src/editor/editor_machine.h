@@ -120,8 +120,9 @@ public:
   // Enters the loading state: isInit, cleanData, notify.
   void setIsInit(bool init = true);
   // Loads the note into every layer; does not notify. A stored diagram text
-  // that cannot be read opens as the empty flowchart or the default map and
-  // is listed in damagedLayers().
+  // that cannot be read opens as the empty flowchart or the default map, a
+  // stroke list that cannot be read as no strokes (layerUnreadable); such
+  // layers are listed in damagedLayers().
   void reInit(const EntityPtr &note);
   // Runs reInit when no note page is attached; true when it loaded.
   bool entityToEditor(const EntityPtr &note);
@@ -162,8 +163,13 @@ public:
   void paintInit();
   void setNeedReset(const std::optional<QString> &layer);
   // Layers shown as a substitute for a stored text that could not be read:
-  // "FLOW" and/or "MIND".
+  // "PAINT" (no strokes), "FLOW" and/or "MIND".
   QStringList damagedLayers() const;
+  // Whether the diagram layer changed since the note was loaded. A layer that
+  // did not keeps its stored text: it is never written back.
+  bool isDiagramEdited(DiagramLayer::Kind kind) const;
+  // Whether the drawing layer's strokes changed since the note was loaded.
+  bool isPaintEdited() const;
   // Whether writing `json` as that layer's stored text is allowed: not while
   // the layer is damaged and json equals its substitute. A different text
   // ends the damaged state.
@@ -359,6 +365,9 @@ signals:
   void changed();
   // A note-file write failed; the change stays in memory. Text for the user.
   void writeFailed(const QString &message);
+  // A stored layer of the note just loaded could not be read: it opens empty
+  // and its stored text stays until the user changes the layer. Text for the user.
+  void layerUnreadable(const QString &message);
   // The loaded note's objects are about to be dropped (setIsInit, reInit):
   // the change loop compares the note once more.
   void aboutToDropNote();
@@ -388,4 +397,6 @@ private:
   std::function<void()> timerFn_;
   // Substitute texts of layers whose stored text could not be read.
   std::optional<QString> flowSubstitute_, mindSubstitute_;
+  // The diagram layers' revisions right after the note was loaded.
+  quint64 flowLoadedAt_ = 0, mindLoadedAt_ = 0;
 };

@@ -16,6 +16,10 @@
 
 Q_LOGGING_CATEGORY(lcDEditor, "note_page.deditor", QtWarningMsg)
 
+namespace {
+const QString kPageError = QStringLiteral("笔记无法打开，请重试或联系客服处理");
+}
+
 DEditor::DEditor(NoteMachine *noteMachine, EditorMachine *editorMachine, QWidget *parent)
     : QWidget(parent), noteMachine_(noteMachine), editorMachine_(editorMachine) {
   setObjectName(QStringLiteral("dEditor"));
@@ -78,24 +82,39 @@ void DEditor::scheduleRefresh() {
   });
 }
 
+void DEditor::showLoading(const QString &error) {
+  loadingLabel_->setText(error.isEmpty() ? QStringLiteral("  加载中...") : error);
+  stack_->setCurrentWidget(loading_);
+}
+
 void DEditor::refreshNow() {
   EntityPtr open = noteMachine_ ? noteMachine_->currentEntity() : nullptr;
   const bool ready = editorMachine_ && !editorMachine_->isInit && open && open->isContentLoaded();
   if (!ready) {
-    const QString error = noteMachine_ ? noteMachine_->errorTxt() : QString();
-    loadingLabel_->setText(error.isEmpty() ? QStringLiteral("  加载中...") : error);
-    stack_->setCurrentWidget(loading_);
+    failed_.reset();
+    showLoading(noteMachine_ ? noteMachine_->errorTxt() : QString());
     return;
   }
+  if (failed_.lock() == open) return showLoading(kPageError);
   noteMachine_->setErrorTxt();
-  editorMachine_->entityToEditor(open);
-  if (!page_ || editorMachine_->sEditor != page_.data()) {
+  try {
+    editorMachine_->entityToEditor(open);
+    if (!page_ || editorMachine_->sEditor != page_.data()) {
+      if (page_) page_->deleteLater();
+      page_ = new NotePage(noteMachine_, editorMachine_, theme_, this);
+      note_page::installKeys(*page_, noteMachine_, editorMachine_);
+      stack_->addWidget(page_);
+      editorMachine_->sEditor = page_.data();
+    }
+    page_->refresh();
+  } catch (const std::exception &e) {
+    // Nothing of a half-loaded note may be compared or written: it is dropped.
+    qCWarning(lcDEditor) << "the page of note" << open->id << "cannot be built:" << e.what();
+    failed_ = open;
     if (page_) page_->deleteLater();
-    page_ = new NotePage(noteMachine_, editorMachine_, theme_, this);
-    note_page::installKeys(*page_, noteMachine_, editorMachine_);
-    stack_->addWidget(page_);
-    editorMachine_->sEditor = page_.data();
+    page_.clear();
+    editorMachine_->cleanData();
+    return showLoading(kPageError);
   }
-  page_->refresh();
   stack_->setCurrentWidget(page_);
 }

@@ -1,13 +1,17 @@
 // DEditor: the note area of the main window. While the controller is loading
 // (or the open note's content is not read yet) it shows the loading view: a
 // 300 x 100 box with a spinner, a 20-pixel gap and the store's error text or
-// "  加载中...". Otherwise it shows the page of the open note, loading the note
-// into the controller first when the controller holds another one.
+// "  加载中...". Otherwise it shows the page of the open note, loading the note into the
+// controller first when the controller holds another one. A note whose page
+// cannot be built keeps the loading view with an error text until it is
+// opened again.
 #pragma once
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class EditorMachine;
+class Entity;
 class NoteMachine;
 class QLabel;
 class QStackedLayout;
@@ -34,6 +38,8 @@ public:
 
 private:
   void scheduleRefresh();
+  // The loading view with the error text, or "  加载中..." for none.
+  void showLoading(const QString &error);
 
   NoteMachine *noteMachine_;
   EditorMachine *editorMachine_;
@@ -44,4 +50,6 @@ private:
   QPointer<NotePage> page_;
   QPointer<ThemeHolder> theme_;
   bool refreshQueued_ = false;
+  // The open note whose page could not be built.
+  std::weak_ptr<const Entity> failed_;
 };

@@ -154,7 +154,7 @@ TEST_F(EntityTest, WrongKindsFailTheRead) {
   std::pair<const char *, OJson> cases[] = {
       {"createTime", 5},          {"updateTime", "x5"},          {"width", 9.5},
       {"isSecret", "false"},      {"tags", OJson::array({1})},   {"messages", "{}"},
-      {"paint", "not json"},      {"mode", 3},                   {"children", "a"},
+      {"mode", 3},                {"children", "a"},
   };
   for (const auto &[key, value] : cases) {
     OJson bad = good;
@@ -164,6 +164,47 @@ TEST_F(EntityTest, WrongKindsFailTheRead) {
   OJson noFlag = good;
   noFlag.erase("isShowBg");
   EXPECT_THROW(Entity::fromJson(noFlag, "2.7.0", "w", 0), EntityFormatError);
+}
+
+// A "paint" field the list cannot give back as stored (damaged, or holding
+// items that are not texts) is read as far as it can be, and written back as
+// stored until the strokes change.
+TEST_F(EntityTest, UnreadableOrUnusualPaintIsKeptUntilTheStrokesChange) {
+  const OJson good = Entity(QStringLiteral("2.7.0"), {.id = "p"}).toJson();
+  struct Case {
+    const char *name;
+    OJson stored;
+    QStringList read;
+    bool damaged;
+  } cases[] = {
+      {"a number", 5, {}, true},
+      {"an object", OJson{{"a", 1}}, {}, true},
+      {"garbage text", "not json", {}, true},
+      {"a text holding no list", "{\"a\":1}", {}, true},
+      {"a lone surrogate escape", "[\"\\ud800\"]", {}, true},
+      {"empty and non-text items", R"(["",5,{"paintType":"text"},"{}"])", {"", "5", R"({"paintType":"text"})", "{}"},
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    OJson obj = good;
+    obj["content"] = "text";
+    obj["paint"] = c.stored;
+    Entity e = Entity::fromJson(obj, "2.7.0", "p", 0);
+    EXPECT_EQ(e.content, QStringLiteral("text"));
+    EXPECT_EQ(e.paint, c.read);
+    EXPECT_EQ(e.paintDamaged, c.damaged);
+    e.update({.title = QStringLiteral("saved for another reason")});
+    ASSERT_TRUE(e.save());
+    EXPECT_EQ(readJson("entity/p.json")["paint"], c.stored);
+    Entity copy = e;
+    EXPECT_EQ(copy.toJson()["paint"], c.stored);
+
+    e.update({.paint = QStringList{QStringLiteral("{}")}});
+    EXPECT_FALSE(e.paintDamaged);
+    ASSERT_TRUE(e.save());
+    EXPECT_EQ(readJson("entity/p.json")["paint"], R"(["{}"])");
+  }
 }
 
 TEST_F(EntityTest, SummaryRecordSaveRewritesOnlySummaryKeys) {

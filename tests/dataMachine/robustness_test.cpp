@@ -33,19 +33,24 @@ protected:
 TEST_F(RobustnessTest, DeeplyNestedNoteFilesAreRejectedAndKept) {
   const QByteArray good = read("entity/a-1.json");
   const std::string nest = deep(100000);
+  // Strokes that cannot be read leave the note's text reachable: it opens without them.
   const struct {
     const char *name;
     QByteArray bytes;
+    bool opens;
   } cases[] = {
-      {"title", replaced(good, "\"title\":\"A\"", "\"title\":" + nest)},
-      {"children item", replaced(good, "\"children\":[]", "\"children\":[" + nest + "]")},
-      {"paint text", replaced(good, "\"paint\":\"[]\"", "\"paint\":\"" + nest + "\"")},
-      {"messages text", replaced(good, "\"messages\":\"[]\"", "\"messages\":\"" + nest + "\"")},
+      {"title", replaced(good, "\"title\":\"A\"", "\"title\":" + nest), false},
+      {"children item", replaced(good, "\"children\":[]", "\"children\":[" + nest + "]"), false},
+      {"paint text", replaced(good, "\"paint\":\"[]\"", "\"paint\":\"" + nest + "\""), true},
+      {"messages text", replaced(good, "\"messages\":\"[]\"", "\"messages\":\"" + nest + "\""), false},
   };
   for (const auto &c : cases) {
     write("entity/a-1.json", c.bytes);
     auto m = load();  // a-1 is the open note
-    EXPECT_EQ(m->currentEntity(), nullptr) << c.name;
+    EXPECT_EQ(m->currentEntity() != nullptr, c.opens) << c.name;
+    if (c.opens) {
+      EXPECT_TRUE(m->currentEntity()->paintDamaged) << c.name;
+    }
     EXPECT_EQ(m->allNoteList(), (QStringList{"a-1", "b-1"})) << c.name;
     m->switchEntity("b-1");
     m->switchEntity("a-1");

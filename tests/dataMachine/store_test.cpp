@@ -177,6 +177,55 @@ TEST_F(StoreTest, MissingNoteFileGivesNoneAndErrorText) {
   EXPECT_EQ(m->getEntityDetailById(""), nullptr);
 }
 
+// A note file that cannot be decoded or holds a value of the wrong kind gives
+// the error text the note area shows, and stays as it is.
+TEST_F(StoreTest, UndecodableNoteFileGivesErrorText) {
+  Entity a = note("a-1", "A");
+  writeJson("db.json", index({a}));
+  auto m = load();
+  OJson wrongKind = a.toJson();
+  wrongKind["createTime"] = 5;
+  const QByteArray cases[] = {"{not json", "[1,2]", QByteArray::fromStdString(wrongKind.dump())};
+  for (const QByteArray &bytes : cases) {
+    SCOPED_TRACE(bytes.toStdString());
+    write("entity/a-1.json", bytes);
+    m->getEntityById("a-1")->clearContent();
+    m->setErrorTxt();
+    EXPECT_EQ(m->getEntityDetailById("a-1"), nullptr);
+    EXPECT_EQ(m->errorTxt(), QStringLiteral("文件打开异常，请重试或联系客服处理"));
+    EXPECT_EQ(read("entity/a-1.json"), bytes);
+  }
+}
+
+// Saves cut short between their temporary file and its rename leave
+// "<name>.json.XXXXXX" beside the file; the next start removes exactly those.
+TEST_F(StoreTest, LeftoversOfInterruptedSavesAreRemovedAtStart) {
+  Entity a = note("a-1", "A");
+  writeJson("db.json", index({a}));
+  const QString outside = testenv::freshDir(QStringLiteral("outside"));
+  write("db.json.a1B2c3", "{}");
+  write("entity/a-1.json.Zz9yY8", "{\"id\":");
+  write("entity/x.json.000000", "");
+  const QStringList kept{"db.json.a1B2", "entity/a-1.json.abcdefg", "entity/a-1.json.abc-12", "entity/a-1.json",
+                         "entity/a-1.json.abcdef.bak", "entity/a-1.txt.abcdef", "file/p.json.abcdef",
+                         "entity/.json.abcdef"};
+  QDir().mkpath(data + "/file");
+  for (const QString &name : kept)
+    if (name != "entity/a-1.json") write(name, "keep");
+  QDir().mkpath(data + "/entity/d.json.abcdef");
+  file::writeAbsolute(outside + "/o.json.abcdef", "outside");
+  ASSERT_TRUE(QFile::link(outside + "/o.json.abcdef", data + "/entity/l.json.abcdef"));
+
+  auto m = load();
+  for (const char *gone : {"db.json.a1B2c3", "entity/a-1.json.Zz9yY8", "entity/x.json.000000"})
+    EXPECT_FALSE(QFileInfo::exists(data + "/" + gone)) << gone;
+  for (const QString &name : kept) EXPECT_TRUE(QFileInfo::exists(data + "/" + name)) << name.toStdString();
+  EXPECT_TRUE(QFileInfo(data + "/entity/d.json.abcdef").isDir());
+  EXPECT_TRUE(QFileInfo(data + "/entity/l.json.abcdef").isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(outside + "/o.json.abcdef"));
+  EXPECT_EQ(m->allNoteList(), QStringList{"a-1"});
+}
+
 TEST_F(StoreTest, NoteFileWithOtherStatusGivesNone) {
   Entity a = note("a-1", "A");
   writeJson("db.json", index({a}));

@@ -42,6 +42,11 @@ public:
   std::vector<Done> held;
 };
 
+const QString kStroke = QStringLiteral(
+    R"({"paintType":"simpleLine","startPoint":{"x":10.0,"y":10.0},"endPoint":{"x":20.0,"y":20.0},)"
+    R"("path":"[{\"x\":10.0,\"y\":10.0},{\"x\":20.0,\"y\":20.0}]","color":"4278190080","thickness":1.6,)"
+    R"("xLeft":10.0,"xRight":20.0,"yTop":10.0,"yBottom":20.0})");
+
 }  // namespace
 
 class LoopTest : public EditorTest {
@@ -70,6 +75,27 @@ protected:
     d.endDraw(QPointF(x + 10, 30));
   }
   EntityPtr opened() const { return em->entity; }
+  // A note file with the text "text" and the given stored layers.
+  void writeNote(const QString &id, const QString &mode, const OJson &paint, const QString &flow,
+                 const QString &mind) {
+    OJson j = Entity(QStringLiteral("2.7.0"), {.id = id, .title = QStringLiteral("layers")}).toJson();
+    j["content"] = "text";
+    j["mode"] = mode.toStdString();
+    j["paint"] = paint;
+    j["flowChartContent"] = flow.toStdString();
+    j["mindMapContent"] = mind.toStdString();
+    writeJson(Entity::filePathFor(id), j);
+  }
+  // Opens a note as the program does; false when it cannot be read.
+  bool open(const QString &id) {
+    em->setIsInit(true);
+    machine->switchEntity(id);
+    if (!machine->currentEntity()) return false;
+    em->reInit(machine->currentEntity());
+    em->drawingController->setClock([this] { return clock; });
+    em->drawingController->setPaintType(PaintType::simpleLine);
+    return true;
+  }
 
   std::unique_ptr<NoteMachine> machine;
   FakeSync sync;
@@ -287,4 +313,81 @@ TEST_F(LoopTest, DamagedLayerNotSavedWhileSubstitute) {
   em->switchMode(QStringLiteral("FLOW"));
   loop->tick();
   EXPECT_EQ(opened()->flowChartContent, "{bad");
+}
+
+// Layers the user did not change keep their stored texts: opening each on top,
+// leaving it and closing the note write none of them back and send nothing.
+TEST_F(LoopTest, UnchangedLayersAreNotWrittenBack) {
+  // Forms the models would rewrite: a component id given twice and keys they
+  // do not know; strokes with an empty item and items that are not texts.
+  const QString component = QStringLiteral(
+      R"({"id":"a","position":[1.0,2.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":1,)"
+      R"("parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295",)"
+      R"("borderColor":"4278190080","textColor":"4278190080","text":"%1"}})");
+  const QString flow = QStringLiteral(R"({"components":[%1,%2],"links":[],"zoom":2})")
+                           .arg(component.arg("first"), component.arg("second"));
+  QString mind = em->defaultMindData;
+  mind.replace(QStringLiteral("分支主题"), QStringLiteral("Branch"));
+  mind.insert(mind.size() - 1, QStringLiteral(",\"zoom\":2"));
+  const OJson paint = OJson::array({"", kStroke.toStdString(), 5, OJson{{"paintType", "text"}}}).dump();
+  writeNote(QStringLiteral("n2"), QStringLiteral("FLOW"), paint, flow, mind);
+  ASSERT_TRUE(open(QStringLiteral("n2")));
+  ASSERT_TRUE(em->damagedLayers().isEmpty());
+  EXPECT_EQ(em->flowContext->componentCount(), 1);  // the model keeps one of the two
+  loop->tick();  // the snapshot
+  loop->tick();
+  for (const QString layer : {"MIND", "PAINT", "FLOW", "TEXT"}) {
+    em->switchMode(layer, {.entity = opened()});
+    loop->tick();
+  }
+  em->switchMode(QStringLiteral("PAINT"));
+  em->setIsInit(true);  // the closing comparison
+  const OJson file = stored(QStringLiteral("n2"));
+  EXPECT_EQ(file["flowChartContent"], flow.toStdString());
+  EXPECT_EQ(file["mindMapContent"], mind.toStdString());
+  EXPECT_EQ(file["paint"], paint);
+  EXPECT_TRUE(sync.calls.isEmpty()) << sync.calls.join(u'\n').toStdString();
+
+  // Drawing changes the layer: the strokes in force are written from then on.
+  ASSERT_TRUE(open(QStringLiteral("n2")));
+  stroke(100);
+  loop->tick();
+  const OJson written = OJson::parse(stored(QStringLiteral("n2"))["paint"].get<std::string>());
+  ASSERT_EQ(written.size(), 4u);
+  EXPECT_EQ(written[0], kStroke.toStdString());
+  ASSERT_FALSE(sync.calls.isEmpty());
+  EXPECT_TRUE(sync.calls.last().startsWith("lines n2 paints ")) << sync.calls.last().toStdString();
+}
+
+// A stroke list that cannot be read no longer blocks the note: it opens with
+// an empty drawing layer, says so once, and the stored field stays until the
+// user draws.
+TEST_F(LoopTest, UnreadableStrokesOpenEmptyAndStayUntilTheUserDraws) {
+  const OJson cases[] = {5, OJson{{"a", 1}}, "garbage", "[\"\\ud800\"]"};
+  int n = 0;
+  for (const OJson &paint : cases) {
+    SCOPED_TRACE(paint.dump());
+    const QString id = QStringLiteral("d%1").arg(n++);
+    writeNote(id, QStringLiteral("PAINT"), paint, QString(), QString());
+    QSignalSpy told(em.get(), &EditorMachine::layerUnreadable);
+    ASSERT_TRUE(open(id));
+    EXPECT_EQ(opened()->content, QStringLiteral("text"));
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(em->damagedLayers(), QStringList{"PAINT"});
+    EXPECT_TRUE(em->drawingController->getHistoryData().isEmpty());
+    loop->tick();
+    loop->tick();
+    em->switchMode(QStringLiteral("TEXT"), {.entity = opened()});
+    em->switchMode(QStringLiteral("PAINT"), {.entity = opened()});
+    loop->tick();
+    EXPECT_EQ(stored(id)["paint"], paint);
+    EXPECT_EQ(told.count(), 1);
+
+    stroke(10);
+    loop->tick();
+    const OJson written = stored(id)["paint"];
+    ASSERT_TRUE(written.is_string());
+    EXPECT_EQ(OJson::parse(written.get<std::string>()).size(), 1u);
+    EXPECT_TRUE(em->damagedLayers().isEmpty());
+  }
 }

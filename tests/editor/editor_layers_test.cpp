@@ -59,18 +59,21 @@ TEST_F(EditorTest, SwitchModeSavesTheLayerLeft) {
     const char *name;
     QString from;
     bool giveNote;
+    bool flowEdited;
     QString flowStored, mindStored;
   };
   const QList<Case> cases{
-      {"flow with note", "FLOW", true, "", "orig"},
-      {"flow without note", "FLOW", false, "orig", "orig"},
-      {"mind with note", "MIND", true, "orig", mind},
+      {"flow with note", "FLOW", true, true, "", "orig"},
+      {"flow with note, not changed", "FLOW", true, false, "orig", "orig"},
+      {"flow without note", "FLOW", false, true, "orig", "orig"},
+      {"mind with note", "MIND", true, false, "orig", mind},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     auto note = makeNote(QStringLiteral("s1"), {.mode = c.from});
     em->reInit(note);
     em->reSetMindMap(note, mind);
+    if (c.flowEdited) em->flowContext->removeAll();
     note->update({.mindMapContent = QStringLiteral("orig"), .flowChartContent = QStringLiteral("orig")});
     em->switchMode(QStringLiteral("TEXT"), {.entity = c.giveNote ? note : nullptr});
     EXPECT_EQ(em->mode, "TEXT");

@@ -87,3 +87,40 @@ TEST_F(DEditorTest, RefreshesAfterChanges) {
   spin(20);
   EXPECT_FALSE(view.isLoadingShown());
 }
+
+// A note file without a text opens with an empty one; opening writes nothing.
+TEST_F(DEditorTest, NoteFileWithoutTextOpens) {
+  OJson bare = machine->getEntityDetailById(QStringLiteral("b2"))->toJson();
+  bare.erase("content");
+  writeJson(Entity::filePathFor(QStringLiteral("b2")), bare);
+  const QByteArray before = read(Entity::filePathFor(QStringLiteral("b2")));
+  machine->getEntityById(QStringLiteral("b2"))->clearContent();
+  em->setIsInit(true);
+  machine->switchEntity(QStringLiteral("b2"));
+  ASSERT_TRUE(machine->currentEntity());
+  em->reInit(machine->currentEntity());
+  DEditor view(machine.get(), em.get());
+  view.refreshNow();
+  ASSERT_FALSE(view.isLoadingShown());
+  EXPECT_EQ(view.page()->board()->titleField()->text(), "乙");
+  EXPECT_EQ(em->documentEditor->document().nodeCount(), 2);
+  EXPECT_EQ(em->historyList.first().cont, "\n\n");
+  EXPECT_TRUE(em->isCurEntityEmpty);
+  EXPECT_EQ(read(Entity::filePathFor(QStringLiteral("b2"))), before);
+}
+
+// A note whose file cannot be read shows the store's error text, not the
+// loading text for ever.
+TEST_F(DEditorTest, UnreadableNoteShowsTheErrorText) {
+  OJson wrongKind = machine->getEntityDetailById(QStringLiteral("b2"))->toJson();
+  wrongKind["isShowBg"] = "no";
+  writeJson(Entity::filePathFor(QStringLiteral("b2")), wrongKind);
+  machine->getEntityById(QStringLiteral("b2"))->clearContent();
+  em->setIsInit(true);
+  machine->switchEntity(QStringLiteral("b2"));
+  em->reInit(machine->currentEntity());
+  DEditor view(machine.get(), em.get());
+  view.refreshNow();
+  EXPECT_TRUE(view.isLoadingShown());
+  EXPECT_EQ(view.loadingText(), "文件打开异常，请重试或联系客服处理");
+}

@@ -368,6 +368,8 @@ int main(int argc, char **argv) {
   }
   if (!m.currentEntity() || m.currentEntity()->id != id || !m.currentEntity()->isContentLoaded())
     return fail(QStringLiteral("note %1 could not be read%2").arg(id, m.errorTxt().isEmpty() ? "" : ": " + m.errorTxt()));
+  QObject::connect(&em, &EditorMachine::layerUnreadable,
+                   [](const QString &message) { std::fprintf(stderr, "korvane-note: %s\n", qPrintable(message)); });
   em.reInit(m.currentEntity());
   QCoreApplication::processEvents();
 

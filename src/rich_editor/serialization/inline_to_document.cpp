@@ -63,7 +63,7 @@ bool InlineMarkdownToDocument::visitElementBefore(Element &element) {
     plainCharacters_ += int(text.size());
     return false;
   }
-  if (element.tag == QLatin1String("a")) target_ = element.attributes.value(QStringLiteral("href"));
+  if (element.tag == QLatin1String("a")) targets_.push(element.attributes.value(QStringLiteral("href")));
   frames_.push(int(text_.size()));
   return true;
 }
@@ -72,14 +72,19 @@ void InlineMarkdownToDocument::visitElementAfter(Element &element) {
   if (element.tag == QLatin1String("img") || element.tag == QLatin1String("br"))
     return;  // nothing was opened for it
   const int start = frames_.pop();
-  if (element.tag == QLatin1String("a") && start == int(text_.size()) && !target_.isEmpty()) {
+  const bool link = element.tag == QLatin1String("a");
+  const QString target = link && !targets_.isEmpty() ? targets_.pop() : QString();
+  if (link && start == int(text_.size()) && !target.isEmpty()) {
     // A link without text shows its address, so the address is kept.
-    text_ += target_;
-    plainCharacters_ += int(target_.size());
+    text_ += target;
+    plainCharacters_ += int(target.size());
   }
   const int end = int(text_.size()) - 1;
   if (end < start) return;
-  if (const auto attribution = attributionOf(element.tag, target_))
+  // Links do not nest: one inside another's text (an autolink there) is text
+  // of the outer link, which keeps its own target.
+  if (link && !targets_.isEmpty()) return;
+  if (const auto attribution = attributionOf(element.tag, target))
     spans_.append({*attribution, start, end});
 }
 

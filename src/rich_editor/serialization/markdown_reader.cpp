@@ -1,5 +1,7 @@
 #include <QtCore/QLoggingCategory>
 
+#include <QtCore/QRegularExpression>
+
 #include <limits>
 
 #include "markdown/block_parser.h"
@@ -194,6 +196,29 @@ QList<DocumentNodePtr> readTable(const QStringList &rowTexts) {
   return nodes;
 }
 
+// Whether a parsed list's first item starts with a nested ordered list: "- 1999. A great year".
+bool opensWithNestedNumber(const NodePtr &block) {
+  const Element *list = asElement(block);
+  if (!list || (list->tag != QLatin1String("ul") && list->tag != QLatin1String("ol")) || !list->children ||
+      list->children->empty())
+    return false;
+  const Element *item = asElement(list->children->front());
+  if (!item || item->tag != QLatin1String("li") || !item->children || item->children->empty()) return false;
+  const Element *first = asElement(item->children->front());
+  return first && first->tag == QLatin1String("ol");
+}
+
+// The number opening a list item's text is text of the item for whoever reads the markdown; as
+// a nested list it would lose it. The line with the number's "." or ")" escaped, as the writer
+// writes such a text, or none when the line does not start that way.
+std::optional<QString> withNumberEscaped(const QString &line) {
+  static const QRegularExpression itemAndNumber(
+      QStringLiteral("\\A([ ]{0,24}(?:[*+-]|\\d{1,9}[.)])[ \\t]+\\d{1,9})[.)]"));
+  const QRegularExpressionMatch m = itemAndNumber.match(line);
+  if (!m.hasMatch()) return std::nullopt;
+  return line.left(m.capturedEnd(1)) + u'\\' + line.mid(m.capturedEnd(1));
+}
+
 }  // namespace
 
 MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
@@ -314,8 +339,11 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
                                                      AttributedText::create(text), indent));
         continue;
       }
-      BlockParser parser({line}, blockDocument);
-      const NodeList blocks = parser.parseLines();
+      NodeList blocks = BlockParser({line}, blockDocument).parseLines();
+      if (!blocks.empty() && opensWithNestedNumber(blocks.front())) {
+        if (const std::optional<QString> escaped = withNumberEscaped(line))
+          blocks = BlockParser({*escaped}, blockDocument).parseLines();
+      }
       DocumentNodePtr node;
       if (!blocks.empty()) {
         MarkdownToDocument visitor;

@@ -36,7 +36,7 @@ class InlineMarkdownToDocument : public NodeVisitor {
   int images_ = 0;
   QStack<int> frames_;
   QList<AttributionSpan> spans_;  // in the order the elements closed
-  QString target_;
+  QStack<QString> targets_;       // of the links open around the text
   std::optional<QString> imageSource_;
   std::optional<QString> fileSource_;
   QString alt_;

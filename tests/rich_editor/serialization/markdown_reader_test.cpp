@@ -90,6 +90,25 @@ TEST(MarkdownReader, InlineStylesLinksAndEscapes) {
             line(R"({"kind":"ParagraphNode","text":"\"a\" <b> & http://x.y/?a&b","spans":[{"start":10,"end":24,"attributions":["link:http://x.y/?a&b"]}]})"));
 }
 
+// Hand-written markdown keeps what a reader of it sees: the number opening a
+// list item's text, and a link's own target around an autolink in its text.
+TEST(MarkdownReader, HandWrittenNumbersAndLinksKeepWhatTheyShow) {
+  EXPECT_EQ(readDump("- 1999. A great year"),
+            line(R"({"kind":"ListItemNode","type":"unordered","indent":0,"text":"1999. A great year","spans":[]})"));
+  EXPECT_EQ(readDump("* 7) **b**\n\n3. 12. x"),
+            line(R"({"kind":"ListItemNode","type":"unordered","indent":0,"text":"7) b","spans":[{"start":3,"end":3,"attributions":["bold"]}]})") +
+                line(R"({"kind":"ListItemNode","type":"ordered","indent":0,"index":3,"text":"12. x","spans":[]})"));
+  EXPECT_EQ(readDump("[<tp:>](kept-target)"),
+            line(R"({"kind":"ParagraphNode","text":"tp:","spans":[{"start":0,"end":2,"attributions":["link:kept-target"]}]})"));
+  EXPECT_EQ(readDump("a [b <http://x.y/> c](http://u.v/) d"),
+            line(R"({"kind":"ParagraphNode","text":"a b http://x.y/ c d","spans":[{"start":2,"end":16,"attributions":["link:http://u.v/"]}]})"));
+  // What was read survives the note's next save (which ends in a blank line).
+  for (const char *text : {"- 1999. A great year", "3. 12) x", "[<tp:>](kept-target)"}) {
+    const QString saved = markdown::serializeDocumentToMarkdown(*deserializeMarkdownToDocument(text));
+    EXPECT_EQ(readDump(saved), readDump(QString::fromUtf8(text) + "\n\n")) << text;
+  }
+}
+
 TEST(MarkdownReader, UnreadableChunksKeepTheirText) {
   EXPECT_EQ(readDump("<div>raw</div>"),
             line(R"({"kind":"ParagraphNode","text":"<div>raw</div>","spans":[]})"));
