@@ -189,3 +189,31 @@ TEST_F(Shell, AFailedWriteOfTheStoreShowsAnErrorToast) {
   QCoreApplication::processEvents();
   EXPECT_EQ(toasts->cards().size(), before + 1);
 }
+
+// A note whose strokes cannot be read opens with its text, and the user is
+// told once.
+TEST_F(Shell, UnreadableStrokesAreReportedOnceWhenTheNoteOpens) {
+  EditorMachine *em = shell().context().editorMachine;
+  auto *toasts = shell().findChild<ToastOverlay *>();
+  ASSERT_TRUE(em && toasts);
+  store().init();
+  const QString id = store().curEntityId();
+  const QString path = file::localFile(Entity::filePathFor(id));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  OJson stored = OJson::parse(f.readAll().toStdString());
+  f.close();
+  stored["paint"] = "garbage";
+  file::writeAbsolute(path, QByteArray::fromStdString(stored.dump()));
+  store().getEntityById(id)->clearContent();
+  const size_t before = toasts->cards().size();
+
+  em->setIsInit(true);
+  store().switchEntity(id);
+  ASSERT_TRUE(store().currentEntity());
+  em->reInit(store().currentEntity());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(em->damagedLayers(), QStringList{"PAINT"});
+  ASSERT_EQ(toasts->cards().size(), before + 1);
+  EXPECT_TRUE(toasts->cards().back()->accessibleName().startsWith(QStringLiteral("手绘内容无法读取")));
+}

@@ -42,11 +42,6 @@ public:
   std::vector<Done> held;
 };
 
-const QString kStroke = QStringLiteral(
-    R"({"paintType":"simpleLine","startPoint":{"x":10.0,"y":10.0},"endPoint":{"x":20.0,"y":20.0},)"
-    R"("path":"[{\"x\":10.0,\"y\":10.0},{\"x\":20.0,\"y\":20.0}]","color":"4278190080","thickness":1.6,)"
-    R"("xLeft":10.0,"xRight":20.0,"yTop":10.0,"yBottom":20.0})");
-
 }  // namespace
 
 class LoopTest : public EditorTest {

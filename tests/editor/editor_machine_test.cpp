@@ -9,13 +9,6 @@
 using diagram_texts::defaultMindData;
 using diagram_texts::emptyDiagramData;
 
-namespace {
-const QString kStroke = QStringLiteral(
-    R"({"paintType":"simpleLine","startPoint":{"x":10.0,"y":10.0},"endPoint":{"x":20.0,"y":20.0},)"
-    R"("path":"[{\"x\":10.0,\"y\":10.0},{\"x\":20.0,\"y\":20.0}]","color":"4278190080","thickness":1.6,)"
-    R"("xLeft":10.0,"xRight":20.0,"yTop":10.0,"yBottom":20.0})");
-}
-
 TEST_F(EditorTest, ConstructorDefaults) {
   Device::info().set(QStringLiteral("width"), 1234.0);
   Device::info().set(QStringLiteral("height"), 567.0);
