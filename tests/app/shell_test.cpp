@@ -17,6 +17,7 @@
 #include "widgets/note_list.h"
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -31,11 +32,13 @@ struct Shell : ::testing::Test {
   AppLifecycleReactor &shell() { return *app->shell(); }
   NoteMachine &store() { return *app->noteMachine(); }
   Router &router() { return *shell().context().router; }
-  // Changes settings the way the store does: fields, then a notify.
+  // Changes settings the way the store does: fields, then a notify; then
+  // runs the event loop until what the notify queued has run.
   void notifyAndSettle() {
     store().refresh();
-    QTest::qWait(1);
-    QCoreApplication::processEvents();
+    bool reached = false;
+    QTimer::singleShot(0, app.get(), [&] { reached = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reached; }));
   }
   QRgb background() { return shell().palette().color(QPalette::Window).rgba(); }
 };

@@ -60,7 +60,7 @@ protected:
     m->addTag("t");
     m->toggleFav(b->id);
     m->deleteEntity(c, true);
-    spin(20);
+    spin(20);  // the upload timers of the new notes run: they break nothing and report nothing
     ASSERT_EQ(brokenRule(*m), "");
     ASSERT_TRUE(m->errorTxt().isEmpty()) << m->errorTxt().toStdString();
   }
@@ -99,7 +99,7 @@ TEST_F(ReadOnlyTest, EveryOperationKeepsTheStoreConsistentAndWritesNothing) {
       {"move as child", [&] { m->moveEntity(b, a, true); }},
       {"move after a sibling", [&] { m->moveEntity(a1, b); }},
       {"move to top level", [&] { m->moveEntity(a2); }},
-      {"renumber", [&] { spin(20); }},
+      {"renumber", [&] { EXPECT_TRUE(waitFor([&] { return numbered(*m, m->foldList()) && numbered(*m, a->children); })); }},
       {"lock", [&] { m->setToSecret(a, true); }},
       {"fold", [&] { m->onToggleFold(a->id); }},
       {"delete with children", [&] { m->deleteEntity(a, true); }},
@@ -128,7 +128,7 @@ TEST_F(ReadOnlyTest, EveryOperationKeepsTheStoreConsistentAndWritesNothing) {
       EXPECT_GT(failed.count(), failures) << name;
     }
   }
-  spin(20);
+  spin(20);  // nothing written late either
   EXPECT_EQ(snapshot(data), before);
 
   // The changes kept in memory reach the disk once it can be written again:

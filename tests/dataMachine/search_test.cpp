@@ -87,14 +87,12 @@ TEST_F(SearchTest, StrayIdsAreDroppedLater) {
   NoteMachineTesting::state(*m).allNoteList << "ghost-1";
   m->updateSearchList(m->allNoteList());
   EXPECT_TRUE(m->allNoteList().contains("ghost-1"));
-  spin(40);
-  EXPECT_FALSE(m->allNoteList().contains("ghost-1"));
+  EXPECT_TRUE(waitFor([&] { return !m->allNoteList().contains("ghost-1"); }));
 
   NoteMachineTesting::state(*m).entityMap.remove("n-mind");
   m->updateSearchListWithoutChange();
   EXPECT_TRUE(ids().contains("n-mind"));
-  spin(40);
-  EXPECT_FALSE(ids().contains("n-mind"));
+  EXPECT_TRUE(waitFor([&] { return !ids().contains("n-mind"); }));
 }
 
 TEST_F(SearchTest, AfterChangeRebuildsOnlyWhenNeeded) {

@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 
 // The keys of a stored object in their order.
@@ -84,7 +85,20 @@ protected:
     return j;
   }
 
-  // Runs the event loop for ms milliseconds.
+  // True when each note of ids carries its position in the list.
+  static bool numbered(const NoteMachine &m, const QStringList &ids) {
+    for (int i = 0; i < ids.size(); ++i) {
+      EntityPtr e = m.getEntityById(ids[i]);
+      if (!e || e->askParentId != QString::number(i)) return false;
+    }
+    return true;
+  }
+
+  // Runs the event loop until cond holds or ms pass; true when it held.
+  template <class Cond> static bool waitFor(Cond cond, int ms = 5000) { return QTest::qWaitFor(cond, ms); }
+
+  // Runs the event loop for ms milliseconds: only for checking that something
+  // does not happen.
   static void spin(int ms) {
     QDeadlineTimer t(ms);
     while (!t.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

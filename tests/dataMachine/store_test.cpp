@@ -303,17 +303,14 @@ TEST_F(StoreTest, UnsafeIdsInTheIndexNameNoFile) {
   EXPECT_EQ(m->currentEntity(), nullptr);
   NoteMachine::delays().searchCleanup = 1;
   m->updateSearchList(m->allNoteList());
-  spin(30);
-  EXPECT_EQ(m->allNoteList(), QStringList{"a-1"});
+  EXPECT_TRUE(waitFor([&] { return m->allNoteList() == QStringList{"a-1"}; }));
 }
 
 TEST_F(StoreTest, ConstructionQueuesInitAndNotifies) {
   NoteMachine m;
   QSignalSpy spy(&m, &NoteMachine::changed);
   EXPECT_FALSE(m.isLoaded());
-  spin(50);
-  EXPECT_TRUE(m.isLoaded());
-  EXPECT_GE(spy.count(), 1);
+  EXPECT_TRUE(waitFor([&] { return m.isLoaded() && spy.count() >= 1; }));
   EXPECT_EQ(m.allNoteList().size(), 6);
 }
 

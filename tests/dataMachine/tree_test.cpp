@@ -62,7 +62,7 @@ TEST_F(TreeTest, MovesAndRenumbering) {
   // To the top level.
   EXPECT_TRUE(m->moveEntity(b));
   EXPECT_EQ(m->foldList().first(), b->id);
-  spin(30);
+  EXPECT_TRUE(waitFor([&] { return numbered(*m, m->foldList()); }));
   for (int i = 0; i < m->foldList().size(); ++i)
     EXPECT_EQ(m->getEntityById(m->foldList()[i])->askParentId, QString::number(i));
   // The new places are in the index; a note read in full from its file gets its new place too.

@@ -60,7 +60,8 @@ TEST_F(StoreTest, CleanAllDataKeepsSharedFiles) {
   EXPECT_TRUE(QFile::exists(data + "/file/pic-other.png"));
   EXPECT_EQ(readJson("138-db.json")["allNoteList"], OJson::array());
   EXPECT_EQ(preferences::getString("user_phone"), "");
-  spin(50);  // the reload runs on the event loop
+  // The reload runs on the event loop.
+  EXPECT_TRUE(waitFor([&] { return m->isLoaded() && m->allNoteList().size() == 6; }));
   EXPECT_EQ(m->indexName(), "db.json");
   EXPECT_TRUE(m->isLoaded());
   EXPECT_EQ(m->allNoteList().size(), 6);  // an empty anonymous store gets the guide notes
@@ -91,8 +92,7 @@ TEST_F(StoreTest, LogoutClearsTheAccountButKeepsThePhoneAndTheNotes) {
   ASSERT_FALSE(m->curEntityId().isEmpty());
   QSignalSpy spy(m.get(), &NoteMachine::changed);
   m->logout();
-  spin(20);
-  EXPECT_GE(spy.count(), 1);
+  EXPECT_TRUE(waitFor([&] { return spy.count() >= 1; }));
   EXPECT_EQ(m->userInfo()["name"], "");
   EXPECT_EQ(m->userInfo()["token"], "");
   EXPECT_EQ(m->userInfo()["id"], "");
@@ -115,7 +115,8 @@ TEST_F(StoreTest, LogoutWithCleaningDeletesTheAccountsNotes) {
   auto m = load();
   ASSERT_EQ(m->allNoteList(), QStringList{"a-1"});
   m->logout(false, true);
-  spin(50);
+  // The reload of the anonymous store runs on the event loop; it brings the guide notes.
+  EXPECT_TRUE(waitFor([&] { return !m->allNoteList().isEmpty(); }));
   EXPECT_FALSE(QFile::exists(data + "/entity/a-1.json"));
   EXPECT_EQ(m->userInfo()["phone"], "");
   EXPECT_FALSE(m->allNoteList().contains("a-1"));

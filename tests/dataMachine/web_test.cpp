@@ -50,7 +50,7 @@ TEST_F(WebTest, UsageReportReachesTheSiteOnceWithoutTheServiceHeaders) {
   auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
   m->setSiteUrl(site.url());
   m->init();
-  for (int i = 0; i < 100 && site.heads.isEmpty(); ++i) spin(20);
+  ASSERT_TRUE(waitFor([&] { return !site.heads.isEmpty(); }));
   spin(200);  // a retry or a second report would arrive meanwhile
   ASSERT_EQ(site.heads.size(), 1);
   EXPECT_EQ(site.requestLines().first(), "GET /analysis?isLogin=false&device=pc&platform=linux&version=2.7.0 HTTP/1.1");
@@ -63,7 +63,7 @@ TEST_F(WebTest, UsageReportReachesTheSiteOnceWithoutTheServiceHeaders) {
 
   NoteMachineTesting::state(*m).userInfo["phone"] = "138";
   m->analysis();
-  for (int i = 0; i < 100 && site.heads.size() < 2; ++i) spin(20);
+  EXPECT_TRUE(waitFor([&] { return site.heads.size() >= 2; }));
   ASSERT_EQ(site.heads.size(), 2);
   EXPECT_TRUE(site.requestLines()[1].startsWith("GET /analysis?isLogin=true&"));
 }
@@ -84,13 +84,13 @@ TEST_F(WebTest, AFailedUsageReportLeavesNoTrace) {
     QObject::connect(m.get(), &NoteMachine::changed, [&] { ++notified; });
     m->setSiteUrl(url);
     EXPECT_NO_THROW(m->analysis());
-    spin(300);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // No error text, no notify, nothing written, and the request's client is gone.
+    // The request's client is gone once the request ended; then no error
+    // text, no notify and nothing written, nor a moment later.
+    EXPECT_TRUE(waitFor([&] { return m->findChildren<QNetworkAccessManager *>().isEmpty(); }));
+    spin(100);
     EXPECT_EQ(m->errorTxt(), errorBefore);
     EXPECT_EQ(notified, 0);
     EXPECT_EQ(read("db.json"), indexBefore);
-    EXPECT_TRUE(m->findChildren<QNetworkAccessManager *>().isEmpty());
   }
   EXPECT_EQ(failing.heads.size(), 1);  // a failure is not retried
 }
@@ -149,12 +149,12 @@ TEST_F(WebTest, NoTokenOrNoFontHostSendsNothing) {
   m->init();
   QVariantMap result;
   m->getUserInfoApi([&](const QVariantMap &r) { result = r; });
-  for (int i = 0; i < 20 && result.isEmpty(); ++i) spin(5);
+  EXPECT_TRUE(waitFor([&] { return !result.isEmpty(); }));
   EXPECT_EQ(result.value("status"), "ERROR");
   m->setFileHostUrl({});
   std::optional<bool> ok;
   m->downloadFontFromUrl("simfang", [&](bool good, const QString &) { ok = good; });
-  for (int i = 0; i < 20 && !ok; ++i) spin(5);
+  EXPECT_TRUE(waitFor([&] { return ok.has_value(); }));
   ASSERT_TRUE(ok);
   EXPECT_FALSE(*ok);
   EXPECT_FALSE(QFile::exists(data + "/fonts/simfang.ttf"));
@@ -227,7 +227,7 @@ TEST_F(WebTest, AccountRepliesThatAreNotTheServicesAnswerAreErrors) {
     m->setApiBaseUrl(site.url());
     QVariantMap result;
     m->getUserInfoApi([&](const QVariantMap &r) { result = r; });
-    for (int i = 0; i < 400 && result.isEmpty(); ++i) spin(5);
+    EXPECT_TRUE(waitFor([&] { return !result.isEmpty(); })) << c.what;
     EXPECT_EQ(result.value("status").toString(), c.status) << c.what;
     if (c.msg) {
       EXPECT_EQ(result.value("msg").toString(), c.msg) << c.what;
@@ -263,7 +263,7 @@ TEST_F(WebTest, OnlyACompleteFontIsKept) {
     QFile::remove(data + "/fonts/simfang.ttf");
     std::optional<bool> ok;
     m->downloadFontFromUrl("simfang", [&](bool good, const QString &) { ok = good; });
-    for (int i = 0; i < 400 && !ok; ++i) spin(5);
+    EXPECT_TRUE(waitFor([&] { return ok.has_value(); })) << c.what;
     ASSERT_TRUE(ok) << c.what;
     EXPECT_EQ(*ok, c.ok) << c.what;
     EXPECT_EQ(QFile::exists(data + "/fonts/simfang.ttf"), c.ok) << c.what;

@@ -224,7 +224,8 @@ TEST_F(CanvasView, ALongPressTakesThePointerAwayFromDrags) {
   EXPECT_TRUE(policy.calls.isEmpty()) << policy.calls.join("; ").toStdString();
 
   QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(100, 250));
-  QTest::qWait(PointerTracker::kLongPressMs + 150);  // the real timer
+  // The real timer.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !policy.calls.isEmpty(); }, PointerTracker::kLongPressMs + 5000));
   QTest::mouseMove(&canvas, QPoint(120, 260));
   QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(120, 260));
   EXPECT_EQ(policy.calls, (QStringList{"linkLongPress line", "linkLongPressMove line"}));

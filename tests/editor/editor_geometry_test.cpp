@@ -1,6 +1,8 @@
 // Scrolling, zoom, snap-back, growth and the view transform of the canvas.
 #include "editor_fixture.h"
 
+#include <QElapsedTimer>
+
 class GeometryTest : public EditorTest {
 protected:
   void SetUp() override {
@@ -75,29 +77,31 @@ TEST_F(GeometryTest, MatrixFollowsOffsetsAndScale) {
 TEST_F(GeometryTest, SnapBackNearTheOrigin) {
   em->setPositionY(40);
   em->setPositionX(-30, false);
-  spin(EditorMachine::delays().snapBack + 60);
-  EXPECT_EQ(em->position, 0);
-  EXPECT_EQ(em->positionX, 0);
+  EXPECT_TRUE(waitFor([&] { return em->position == 0 && em->positionX == 0; }));
   EXPECT_TRUE(em->matrix.isIdentity());
   em->setPositionY(60);
-  spin(EditorMachine::delays().snapBack + 60);
+  EXPECT_TRUE(waitFor([&] { return !em->autoMoveTimer->isActive(); }));
   EXPECT_EQ(em->position, 60);
 }
 
 TEST_F(GeometryTest, GrowthAfterTheLastRequest) {
+  // A delay far longer than the pause between the requests, even on a busy machine.
+  const int delay = EditorMachine::delays().growth = 300;
   QList<int> grown;
   em->setPositionY(3282);  // lower edge at 3958
   em->updatePageY(std::nullopt, [&](int h) { grown << h; });
-  spin(EditorMachine::delays().growth / 2);
+  spin(delay / 3);
+  QElapsedTimer sinceLast;
+  sinceLast.start();
   em->updatePageY(std::nullopt, [&](int h) { grown << h; });  // postpones
   EXPECT_EQ(note->height, 1286);
-  spin(EditorMachine::delays().growth + 60);
-  EXPECT_EQ(note->height, 3958);
+  EXPECT_TRUE(waitFor([&] { return note->height == 3958; }));
+  EXPECT_GE(sinceLast.elapsed(), delay);
   EXPECT_EQ(grown, QList<int>{3958});
   EXPECT_EQ(em->pageRows, 4);
   // Already tall enough: nothing.
   em->updatePageY(3000, [&](int h) { grown << h; });
-  spin(EditorMachine::delays().growth + 60);
+  EXPECT_TRUE(waitFor([&] { return !em->timer->isActive(); }));
   EXPECT_EQ(grown.size(), 1);
 }
 
@@ -106,7 +110,7 @@ TEST_F(GeometryTest, GrowthOfAClosedNoteDoesNothing) {
   em->updatePageX();
   auto other = makeNote(QStringLiteral("other"));
   em->reInit(other);
-  spin(EditorMachine::delays().growth + 60);
+  EXPECT_TRUE(waitFor([&] { return !em->timer->isActive(); }));
   EXPECT_EQ(note->width, 900);
   EXPECT_EQ(other->width, 900);
 }
@@ -117,7 +121,7 @@ TEST_F(GeometryTest, TipAndGrowthShareOneTimer) {
   em->mode = QStringLiteral("MIND");
   em->isShowTip = true;
   em->getPlaceholderText();  // the tip timer cancels the growth
-  spin(EditorMachine::delays().growth + 60);
+  EXPECT_TRUE(waitFor([&] { return !em->isShowTip && !em->timer->isActive(); }));
   EXPECT_EQ(note->height, 1286);
 }
 
@@ -138,8 +142,7 @@ TEST_F(GeometryTest, AutoFitPullsTheOriginBack) {
   QTransform m;
   m.translate(30, -20);
   em->setMatrix(m);
-  spin(EditorMachine::delays().autoFit + 40);
-  EXPECT_EQ(em->matrix.dx(), 0);
+  EXPECT_TRUE(waitFor([&] { return em->matrix.dx() == 0; }));
   EXPECT_EQ(em->matrix.dy(), -20);
   QTransform huge;
   huge.scale(5, 5);
@@ -165,7 +168,7 @@ TEST_F(GeometryTest, ContentSize) {
   em->setContentWidth(1000);
   em->setContentHeight(500);
   EXPECT_EQ(changed.count(), 0);
-  spin(EditorMachine::delays().contentWidth + 40);
+  EXPECT_TRUE(waitFor([&] { return changed.count() >= 1; }));
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(em->contentHeight, 500);
   EXPECT_EQ(EditorMachine::getWindowHeight(nullptr), 200);

@@ -189,8 +189,7 @@ TEST_F(EditorTest, TipHidesAfterItsTimer) {
   em->isShowTip = true;
   ASSERT_FALSE(em->getPlaceholderText().isEmpty());
   QSignalSpy changed(em.get(), &EditorMachine::changed);
-  spin(EditorMachine::delays().tip + 40);
-  EXPECT_FALSE(em->isShowTip);
+  EXPECT_TRUE(waitFor([&] { return !em->isShowTip; }));
   EXPECT_TRUE(em->placeholderText.isEmpty());
   EXPECT_EQ(changed.count(), 1);
 }
@@ -208,7 +207,7 @@ TEST_F(EditorTest, Pickers) {
   em->paintInit();
   EXPECT_FALSE(em->isPickWeight);
   EXPECT_EQ(changed.count(), 0);
-  spin(EditorMachine::delays().pickers + 30);
+  EXPECT_TRUE(waitFor([&] { return changed.count() >= 1; }));
   EXPECT_EQ(changed.count(), 1);
   em->paintInit();  // none open: nothing
   spin(EditorMachine::delays().pickers + 30);

@@ -42,13 +42,13 @@ TEST_F(EditorTest, EmptyFlagRefreshesLater) {
   QSignalSpy changed(em.get(), &EditorMachine::changed);
   em->setIsCurEntityEmpty(true);
   em->setIsCurEntityEmpty(true);
-  spin(EditorMachine::delays().emptyChange + 40);
+  EXPECT_TRUE(waitFor([&] { return changed.count() >= 1; }));
   EXPECT_EQ(changed.count(), 1);
   EXPECT_TRUE(em->isShowTip);
   em->setIsCurEntityEmpty(false);
   em->setIsCurEntityEmpty(true);
   EXPECT_EQ(changed.count(), 1);
-  spin(EditorMachine::delays().emptyChange + 40);
+  EXPECT_TRUE(waitFor([&] { return changed.count() >= 3; }));
   EXPECT_EQ(changed.count(), 3);
 }
 

@@ -139,9 +139,8 @@ TEST_F(DispatchTest, InsertPanelKeys) {
   EXPECT_FALSE(em->isShowToolPanel);
   EXPECT_FALSE(em->isShowLink);
   EXPECT_EQ(em->toolPanelOffset, 0.0);
-  spin(40);
+  EXPECT_TRUE(waitFor([&] { return !em->lastSelection; }));
   EXPECT_EQ(em->composer->selection(), remembered);
-  EXPECT_FALSE(em->lastSelection);
 }
 
 TEST_F(DispatchTest, ShortcutTableResults) {

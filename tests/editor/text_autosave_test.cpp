@@ -17,7 +17,8 @@ TEST_F(PageTest, TypingIsSavedOnceWithTheNewestText) {
   }
   EXPECT_EQ(autosave->pendingCount(), 1);
   EXPECT_EQ(storedContent(id), "a\n\nb");  // nothing written before the delay
-  spin(80);
+  ASSERT_TRUE(waitFor([&] { return saved.count() >= 1; }));
+  spin(40);  // a second save would come meanwhile
   EXPECT_EQ(saved.count(), 1);
   EXPECT_EQ(storedContent(id), "axyz\n\nb\n\n");
   EXPECT_EQ(first->summary.left(4), "axyz");
@@ -39,8 +40,7 @@ TEST_F(PageTest, EditedNoteMovesToTheTopOfTheSearchList) {
   caret(doc().getNodeAt(0)->id(), 0);
   em->editContext->operations().insertCharacter(QStringLiteral("q"));
   autosave->onChange();
-  spin(60);
-  EXPECT_EQ(machine->searchList().first().value("id").toString(), other);
+  EXPECT_TRUE(waitFor([&] { return machine->searchList().first().value("id").toString() == other; }));
 }
 
 TEST_F(PageTest, TitleSaveWritesTitleOnly) {
@@ -48,7 +48,7 @@ TEST_F(PageTest, TitleSaveWritesTitleOnly) {
   const int historyBefore = int(em->historyList.size());
   autosave->autoSave(QStringLiteral("新标题"));
   autosave->autoSave(QStringLiteral("新标题2"));
-  spin(60);
+  ASSERT_TRUE(waitFor([&] { return autosave->pendingCount() == 0; }));
   EXPECT_EQ(QString::fromStdString(stored(id).value("title", "")), "新标题2");
   EXPECT_EQ(storedContent(id), "a\n\nb");
   EXPECT_EQ(em->historyList.size(), historyBefore);
@@ -68,7 +68,7 @@ TEST_F(PageTest, PendingSaveWritesItsOwnNoteWhenAnotherOpens) {
   EXPECT_TRUE(storedContent(id).startsWith("ka"));
   EXPECT_EQ(QString::fromStdString(stored(id).value("title", "")), "T1");
   em->reInit(machine->getEntityDetailById(other));
-  spin(60);
+  spin(60);  // no late save reaches the other note
   EXPECT_EQ(storedBytes(other), otherBefore);
 }
 
@@ -76,13 +76,14 @@ TEST_F(PageTest, FailedSaveKeepsFilesReportsOnceAndRetries) {
   const QString id = first->id;
   QSignalSpy failed(autosave.get(), &TextAutosave::writeFailed);
   QSignalSpy storeFailed(machine.get(), &NoteMachine::writeFailed);
+  QSignalSpy saved(autosave.get(), &TextAutosave::saved);
   const QByteArray before = storedBytes(id), indexBefore = read("db.json");
   caret(doc().getNodeAt(0)->id(), 0);
   file::testing::setWritesFail(true);
   for (int i = 0; i < 2; ++i) {
     em->editContext->operations().insertCharacter(QStringLiteral("w"));
     autosave->onChange();
-    spin(60);
+    ASSERT_TRUE(waitFor([&] { return saved.count() == i + 1; }));
   }
   EXPECT_EQ(failed.count(), 1);
   EXPECT_EQ(failed.first().first().toString(), "保存失败，请稍后重试");
@@ -92,8 +93,7 @@ TEST_F(PageTest, FailedSaveKeepsFilesReportsOnceAndRetries) {
   file::testing::setWritesFail(false);
   em->editContext->operations().insertCharacter(QStringLiteral("v"));
   autosave->onChange();
-  spin(60);
-  EXPECT_EQ(storedContent(id), "wwva\n\nb\n\n");
+  EXPECT_TRUE(waitFor([&] { return storedContent(id) == "wwva\n\nb\n\n"; }));
   EXPECT_EQ(failed.count(), 1);
 }
 
@@ -105,7 +105,7 @@ TEST_F(PageTest, AdjacentRunsOfOneStyleAreWrittenAsOneRun) {
   useDocument({ParagraphNode::create("p1", t), ParagraphNode::create("p2", code)});
   caret("p1", 0);
   autosave->onChange();
-  spin(60);
+  ASSERT_TRUE(waitFor([&] { return autosave->pendingCount() == 0; }));
   const QString saved = storedContent(first->id);
   EXPECT_TRUE(saved.startsWith("x**abcd**y\n\n")) << saved.toStdString();
   // Literal text comes back as typed.
@@ -177,7 +177,7 @@ TEST_F(PageTest, HeightCheckGrowsTheNoteAfterATextSave) {
   autosave->boardHeight = [] { return std::optional<int>(3000); };
   caret(doc().getNodeAt(0)->id(), 0);
   autosave->onChange();
-  spin(150);  // save, height check, growth
+  // The save, the height check and the growth each run on the event loop.
+  EXPECT_TRUE(waitFor([&] { return stored(first->id).value("height", 0) == 3000; }));
   EXPECT_EQ(first->height, 3000);
-  EXPECT_EQ(stored(first->id).value("height", 0), 3000);
 }

@@ -80,12 +80,10 @@ TEST_F(DEditorTest, AnotherNoteReplacesThePage) {
 TEST_F(DEditorTest, RefreshesAfterChanges) {
   DEditor view(machine.get(), em.get());
   em->setIsInit(true);
-  spin(20);
-  EXPECT_TRUE(view.isLoadingShown());
+  EXPECT_TRUE(waitFor([&] { return view.isLoadingShown(); }));
   em->isInit = false;
   em->notify();
-  spin(20);
-  EXPECT_FALSE(view.isLoadingShown());
+  EXPECT_TRUE(waitFor([&] { return !view.isLoadingShown(); }));
 }
 
 // A note file without a text opens with an empty one; opening writes nothing.

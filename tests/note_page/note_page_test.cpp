@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QGraphicsProxyWidget>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QPointingDevice>
 #include <QTest>
@@ -77,7 +78,19 @@ protected:
     machine->switchEntity(openId);
     em->reInit(machine->currentEntity());
     window->refreshNow();
-    spin(60);
+    settleRequests();
+  }
+  // Runs the event loop until the request steps of the page's last refresh
+  // ran (a locked note has none), and what they queued (the caret reveal).
+  void settleRequests() {
+    ASSERT_TRUE(page());
+    if (!page()->isLocked()) {
+      QSignalSpy done(page(), &NotePage::requestsDone);
+      ASSERT_TRUE(waitFor([&] { return done.count() >= 1; }));
+    }
+    bool reached = false;
+    QTimer::singleShot(0, page(), [&] { reached = true; });
+    ASSERT_TRUE(waitFor([&] { return reached; }));
   }
   Entity entity(const QString &id, const QString &title, const QString &content = QStringLiteral("第一段\n\n第二段"),
                 const QString &version = QStringLiteral("2.7.0")) {
@@ -130,7 +143,7 @@ TEST_F(NotePageTest, AnotherLayerOnTopTakesTheFocusFromTheText) {
   RichEditor *editor = p->textEditor();
   ASSERT_TRUE(editor->hasFocus());
   em->switchMode(QStringLiteral("FLOW"), {.entity = em->entity});
-  spin(30);
+  EXPECT_TRUE(waitFor([&] { return p->stack().last() == PageLayer::flow; }));
   ASSERT_EQ(page(), p);  // updated in place
   EXPECT_EQ(p->textEditor(), editor);
   EXPECT_EQ(p->stack().first(), PageLayer::tiles);
@@ -146,8 +159,7 @@ TEST_F(NotePageTest, AnotherLayerOnTopTakesTheFocusFromTheText) {
   EXPECT_FALSE(editor->hasFocus());
 
   em->switchMode(QStringLiteral("PAINT"), {.entity = em->entity});
-  spin(30);
-  EXPECT_EQ(p->stack().last(), PageLayer::paintBoard);
+  EXPECT_TRUE(waitFor([&] { return p->stack().last() == PageLayer::paintBoard; }));
   EXPECT_TRUE(em->drawingController->active());
   EXPECT_EQ(em->drawConfig->normalColor(), QColor(Qt::black));
 }
@@ -156,7 +168,11 @@ TEST_F(NotePageTest, TypingAndTitleEditsAreWrittenShortlyAfter) {
   open({entity("a1", "标题")}, "a1");
   ASSERT_TRUE(page()->textEditor()->hasFocus());
   QTest::keyClicks(page()->textEditor(), "xyz");
-  spin(80);
+  auto summary = [&] {
+    return QString::fromStdString(readJson("db.json")["entityVos"]["a1"].value("summary", std::string()));
+  };
+  auto content = [&] { return QString::fromStdString(readJson(Entity::filePathFor("a1")).value("content", std::string())); };
+  EXPECT_TRUE(waitFor([&] { return content().contains("第一段xyz") && summary().startsWith("第一段xyz"); }));
   const OJson file = readJson(Entity::filePathFor("a1"));
   EXPECT_NE(QString::fromStdString(file["content"].get<std::string>()).indexOf("第一段xyz"), -1);
   EXPECT_EQ(em->entity->content->indexOf("第一段xyz"), 0);
@@ -166,7 +182,7 @@ TEST_F(NotePageTest, TypingAndTitleEditsAreWrittenShortlyAfter) {
   QLineEdit *title = page()->board()->titleField();
   title->setFocus();
   QTest::keyClicks(title, "2");
-  spin(80);
+  EXPECT_TRUE(waitFor([&] { return readJson(Entity::filePathFor("a1"))["title"] == "标题2"; }));
   EXPECT_EQ(readJson(Entity::filePathFor("a1"))["title"], "标题2");
   EXPECT_EQ(em->titleController->text(), "标题2");
 }
@@ -179,15 +195,16 @@ TEST_F(NotePageTest, ANoteWithoutTitleFocusesTheTitle) {
   // Not on another route: the request waits.
   NoteMachineTesting::state(*machine).mainPage = QStringLiteral("/settings");
   em->setTitleFocusNeeded(true);
+  QSignalSpy done(page(), &NotePage::requestsDone);
   page()->refresh();
-  spin(60);
+  EXPECT_TRUE(waitFor([&] { return done.count() >= 1; }));
   EXPECT_TRUE(em->titleFocusNeeded);
 }
 
 TEST_F(NotePageTest, MouseStrokeInTheDrawingLayerAndSynthesisedEventsIgnored) {
   open({entity("a1", "标题")}, "a1");
   em->switchMode(QStringLiteral("PAINT"), {.entity = em->entity});
-  spin(30);
+  ASSERT_TRUE(waitFor([&] { return page()->stack().last() == PageLayer::paintBoard; }));
   QWidget *vp = viewport();
   QTest::mousePress(vp, Qt::LeftButton, {}, at({100, 300}));
   for (int x = 104; x <= 300; x += 4) QTest::mouseMove(vp, at({double(x), 300 + (x - 100) / 4.0}));
@@ -249,7 +266,7 @@ TEST_F(NotePageTest, AHugeCanvasBuildsNoHugeWidget) {
   EXPECT_EQ(page()->tiles()->height(), 3 * 1286);
   // Scrolling far down moves the tiles with the render window.
   em->setPositionY(1286.0 * 1000, true);
-  spin(30);
+  EXPECT_TRUE(waitFor([&] { return page()->proxy(PageLayer::tiles)->pos().y() == 1286.0 * 999; }));
   EXPECT_EQ(page()->proxy(PageLayer::tiles)->pos().y(), 1286.0 * 999);
 }
 
@@ -283,8 +300,7 @@ TEST_F(NotePageTest, TheWheelScrollsTheCanvas) {
                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(viewport(), &down);
   EXPECT_EQ(em->position, 120);
-  spin(20);
-  EXPECT_EQ(page()->view()->root()->transform(), em->matrix);
+  EXPECT_TRUE(waitFor([&] { return page()->view()->root()->transform() == em->matrix; }));
   QWheelEvent up(QPointF(200, 200), viewport()->mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, 480),
                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(viewport(), &up);
@@ -304,7 +320,7 @@ TEST_F(NotePageTest, ALockedNoteShowsACoverAndTakesNoKeys) {
   EXPECT_FALSE(reached);
   const QString before = *em->entity->content;
   QTest::keyClicks(page()->textEditor(), "abc");
-  spin(60);
+  spin(60);  // no late change either
   EXPECT_EQ(*em->entity->content, before);
 }
 
@@ -383,8 +399,7 @@ TEST_F(PainterTest, OnlyTheFirstPointerDrawsAndCountsResetAfterASecond) {
   painter->pointerDown(PointerKind::touch, {10, 10});
   painter->pointerDown(PointerKind::touch, {20, 20});
   painter->pointerUp(PointerKind::touch, {10, 10});
-  QTest::qWait(60);
-  EXPECT_EQ(painter->pointerCount(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return painter->pointerCount() == 0; }));
   painter->pointerUp(PointerKind::touch, {20, 20});
   EXPECT_EQ(strokes(), 1);
   Painter::resetDelayMs() = 1000;
@@ -443,13 +458,11 @@ TEST_F(NotePageTest, KeysGoThroughTheDispatchAndTheTextAutosave) {
   QSignalSpy saved(autosave, &TextAutosave::saved);
   em->sEditor.clear();  // a new page, made with the autosave in place
   window->refreshNow();
-  spin(60);
-  ASSERT_TRUE(page());
+  settleRequests();
   page()->editorFocus();
   QTest::keyClicks(page()->textEditor(), "ab #t#");
   QTest::keyClick(page()->textEditor(), Qt::Key_Space);
-  spin(80);
-  EXPECT_GE(saved.count(), 1);
+  EXPECT_TRUE(waitFor([&] { return saved.count() >= 1 && em->entity->content->startsWith("第一段ab&#32;"); }));
   // The space typed last is kept: trailing white space is stored as a character reference.
   EXPECT_EQ(em->entity->content->indexOf("第一段ab&#32;"), 0);
   EXPECT_EQ(em->entity->tags, QStringList{"t"});

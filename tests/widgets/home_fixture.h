@@ -12,7 +12,7 @@
 #include "widgets/note_list.h"
 
 #include <QStackedWidget>
-#include <QElapsedTimer>
+#include <QTimer>
 #include <QTest>
 
 class Home : public StoreTest {
@@ -51,17 +51,13 @@ protected:
     home->rebuild();
     settle();
   }
+  // Runs the event loop until the deferred steps ran and what they queued
+  // for the event loop ran too.
   void settle() {
-    // By the clock, with room for a loaded machine.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 5000) {
-      QCoreApplication::processEvents();
-      if (home->actions()->pending() == 0) break;
-      QTest::qWait(5);
-    }
-    QTest::qWait(10);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitFor([&] { return home->actions()->pending() == 0; }));
+    bool reached = false;
+    QTimer::singleShot(0, home, [&] { reached = true; });
+    ASSERT_TRUE(waitFor([&] { return reached; }));
   }
   ListDrawer *list() const { return home->view()->centre()->list(); }
   void clickRow(int row) {

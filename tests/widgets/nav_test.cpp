@@ -261,8 +261,7 @@ TEST_F(Nav, LongPressDragsAndTheDialogMoves) {
   QWidget *vp = l->viewport();
   const QPoint start = l->partRect(from, FoldList::Part::body).center();
   QTest::mousePress(vp, Qt::LeftButton, {}, start);
-  QTest::qWait(350);
-  ASSERT_TRUE(l->dragging());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return l->dragging(); }));
   ASSERT_TRUE(l->dragCard());
   // Over its own row the note is refused: no drop line.
   QTest::mouseMove(vp, start + QPoint(0, 2));
@@ -285,7 +284,7 @@ TEST_F(Nav, LongPressDragsAndTheDialogMoves) {
   // A long press released away from every row does nothing.
   const int again = l->rowOfNote(guide(2));
   QTest::mousePress(vp, Qt::LeftButton, {}, l->partRect(again, FoldList::Part::body).center());
-  QTest::qWait(350);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return l->dragging(); }));
   QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(100, vp->height() - 2));
   settle();
   EXPECT_EQ(dialogs.requests.size(), 1);

@@ -11,7 +11,6 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
 
@@ -98,9 +97,7 @@ TEST_F(TopBarTest, LeftGroupFollowsTheSwitchesAndTogglesThem) {
   // the request after its next update); the button's look follows the panel.
   QTest::mouseClick(group[4], Qt::LeftButton);
   EXPECT_TRUE(editor->isNeedSearchBarShow);
-  QElapsedTimer waited;
-  waited.start();
-  while (editor->isNeedSearchBarShow && waited.elapsed() < 5000) QTest::qWait(10);
+  (void)QTest::qWaitFor([&] { return !editor->isNeedSearchBarShow; });
   if (editor->isNeedSearchBarShow) editor->setIsNeedSearchBarShow(false);
   editor->setIsSearchBarShow(true);
   refresh();

@@ -13,7 +13,6 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -171,11 +170,9 @@ TEST_P(ProxyHost, DragSelectionNearTheBottomAsksTheHostToScroll) {
   f.mouse(QEvent::MouseButtonPress, start, Qt::LeftButton);
   f.mouse(QEvent::MouseMove, start + QPoint(0, 10), Qt::LeftButton);
   f.mouse(QEvent::MouseMove, nearBottom, Qt::LeftButton);
-  // Auto-scroll steps on a timer: wait by the clock, with room for a loaded machine.
-  QElapsedTimer waited;
-  waited.start();
-  while (f.proxy->y() > -100 && waited.elapsed() < 10000) QTest::qWait(5);
-  EXPECT_LE(f.proxy->y(), -100);
+  // Auto-scroll steps on a timer.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.proxy->y() <= -100; }, 10000));
+  QCoreApplication::sendPostedEvents();  // what the last step queued runs while the button is down
   // The selection follows the text now under the pointer.
   const auto sel = f.view->composer().selection();
   ASSERT_TRUE(sel);
@@ -186,7 +183,7 @@ TEST_P(ProxyHost, DragSelectionNearTheBottomAsksTheHostToScroll) {
   EXPECT_EQ(sel->extent.nodeId, under->nodeId);
   f.mouse(QEvent::MouseButtonRelease, nearBottom, Qt::NoButton);
   const qreal stopped = f.proxy->y();
-  QTest::qWait(60);
+  QTest::qWait(60);  // no step after the release
   EXPECT_EQ(f.proxy->y(), stopped);
 }
 
@@ -198,7 +195,8 @@ TEST_P(ProxyHost, AnotherLayerTakingFocusKeepsIt) {
   f.click(f.at("a", 2));
   ASSERT_TRUE(f.view->hasFocus());
   other->setFocus(Qt::OtherFocusReason);
-  QTest::qWait(150);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+  QTest::qWait(150);  // the text does not take it back
   EXPECT_TRUE(other->hasFocus());
   EXPECT_FALSE(f.view->hasFocus());
 }

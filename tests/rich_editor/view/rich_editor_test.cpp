@@ -282,11 +282,11 @@ TEST(RichEditor, DragNearTheBottomScrolls) {
   f.mouse(QEvent::MouseButtonPress, start, Qt::LeftButton);
   f.mouse(QEvent::MouseMove, start + QPoint(0, 10), Qt::LeftButton);
   f.mouse(QEvent::MouseMove, nearBottom, Qt::LeftButton);
-  for (int i = 0; i < 200 && bar->value() == 0; ++i) QTest::qWait(10);
-  EXPECT_GT(bar->value(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }));
+  QCoreApplication::sendPostedEvents();  // what the last step queued runs while the button is down
   const int scrolled = bar->value();
   f.mouse(QEvent::MouseButtonRelease, f.view->mapFromGlobal(f.board->viewport()->mapToGlobal(nearBottom)), Qt::NoButton);
-  QTest::qWait(50);
+  QTest::qWait(50);  // no more steps after the release
   EXPECT_LE(bar->value() - scrolled, 20);  // stopped with the drag
   // The selection grew with the scrolling.
   EXPECT_NE(f.view->composer().selection()->extent.nodeId, "n0");

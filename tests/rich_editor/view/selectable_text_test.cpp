@@ -108,8 +108,7 @@ TEST(Caret, BlinksAndAMoveShowsItAgain) {
   controller.addListener([&] { ++toggles; });
   controller.onCaretMoved();
   EXPECT_TRUE(controller.isVisible());
-  for (int i = 0; i < 200 && controller.isVisible(); ++i) QTest::qWait(10);
-  EXPECT_FALSE(controller.isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.isVisible(); }));
   const int seen = toggles;
   EXPECT_GE(seen, 1);
   controller.onCaretMoved();
