@@ -122,7 +122,13 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
 }
 
 NotePage::~NotePage() {
-  delete side_;  // its search field listens to sideSearch_
+  // The child widgets go first, while what they use is still here: the text
+  // view works on the editor and composer that keepAlive_ may hold last, the
+  // side column's search field listens to sideSearch_. Their focus changes
+  // while they go no longer reach this page.
+  if (editor_) editor_->removeEventFilter(this);
+  if (board_) board_->titleField()->removeEventFilter(this);
+  while (QWidget *child = findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) delete child;
   if (em_ && em_->editorGlobalKey && em_->editorGlobalKey->target == layoutKey_.get())
     em_->editorGlobalKey->target.clear();
 }
