@@ -17,7 +17,6 @@
 #include "widgets/note_list.h"
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -36,9 +35,7 @@ struct Shell : ::testing::Test {
   // runs the event loop until what the notify queued has run.
   void notifyAndSettle() {
     store().refresh();
-    bool reached = false;
-    QTimer::singleShot(0, app.get(), [&] { reached = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reached; }));
+    ASSERT_TRUE(testenv::runQueued());
   }
   QRgb background() { return shell().palette().color(QPalette::Window).rgba(); }
 };

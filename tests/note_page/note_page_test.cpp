@@ -24,7 +24,6 @@
 #include <QElapsedTimer>
 #include <QGraphicsProxyWidget>
 #include <QLineEdit>
-#include <QTimer>
 #include <QToolButton>
 #include <QPointingDevice>
 #include <QTest>
@@ -88,9 +87,7 @@ protected:
       QSignalSpy done(page(), &NotePage::requestsDone);
       ASSERT_TRUE(waitFor([&] { return done.count() >= 1; }));
     }
-    bool reached = false;
-    QTimer::singleShot(0, page(), [&] { reached = true; });
-    ASSERT_TRUE(waitFor([&] { return reached; }));
+    ASSERT_TRUE(testenv::runQueued());
   }
   Entity entity(const QString &id, const QString &title, const QString &content = QStringLiteral("第一段\n\n第二段"),
                 const QString &version = QStringLiteral("2.7.0")) {

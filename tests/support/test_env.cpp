@@ -2,7 +2,11 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUuid>
+#include <QtCore/qtestsupport_core.h>
+
+#include <memory>
 
 namespace testenv {
 QString home() { return QDir::homePath(); }
@@ -14,4 +18,11 @@ QString freshDir(const QString &name) {
 }
 
 QString documents() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+
+bool runQueued(int ms) {
+  // Shared: the marker may still run after a wait that gave up.
+  auto reached = std::make_shared<bool>(false);
+  QTimer::singleShot(0, [reached] { *reached = true; });
+  return QTest::qWaitFor([&] { return *reached; }, ms);
+}
 }

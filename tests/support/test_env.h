@@ -9,4 +9,7 @@ QString home();
 QString freshDir(const QString &name);
 // The documents folder the program resolves under the temporary home.
 QString documents();
+// Runs the event loop until what is queued on it now (posted events,
+// zero-delay timers) has run; false when that takes longer than ms.
+bool runQueued(int ms = 5000);
 }

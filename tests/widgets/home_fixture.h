@@ -12,7 +12,6 @@
 #include "widgets/note_list.h"
 
 #include <QStackedWidget>
-#include <QTimer>
 #include <QTest>
 
 class Home : public StoreTest {
@@ -55,9 +54,7 @@ protected:
   // for the event loop ran too.
   void settle() {
     ASSERT_TRUE(waitFor([&] { return home->actions()->pending() == 0; }));
-    bool reached = false;
-    QTimer::singleShot(0, home, [&] { reached = true; });
-    ASSERT_TRUE(waitFor([&] { return reached; }));
+    ASSERT_TRUE(testenv::runQueued());
   }
   ListDrawer *list() const { return home->view()->centre()->list(); }
   void clickRow(int row) {
