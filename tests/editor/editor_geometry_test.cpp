@@ -96,7 +96,7 @@ TEST_F(GeometryTest, GrowthAfterTheLastRequest) {
   em->updatePageY(std::nullopt, [&](int h) { grown << h; });  // postpones
   EXPECT_EQ(note->height, 1286);
   EXPECT_TRUE(waitFor([&] { return note->height == 3958; }));
-  EXPECT_GE(sinceLast.elapsed(), delay);
+  EXPECT_GE(sinceLast.elapsed(), delay - delay / 20 - 1);  // a coarse timer may fire 5 % early
   EXPECT_EQ(grown, QList<int>{3958});
   EXPECT_EQ(em->pageRows, 4);
   // Already tall enough: nothing.
