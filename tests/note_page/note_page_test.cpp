@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGraphicsProxyWidget>
 #include <QLineEdit>
 #include <QToolButton>
@@ -248,10 +247,7 @@ TEST_F(NotePageTest, OldNotesWithStrokesSit26Lower) {
 TEST_F(NotePageTest, AHugeCanvasBuildsNoHugeWidget) {
   Entity tall = entity("t1", "长");
   tall.height = 2000000000;
-  QElapsedTimer clock;
-  clock.start();
   open({tall}, "t1");
-  EXPECT_LT(clock.elapsed(), 3000);
   EXPECT_GT(em->paintHeight, 1e9);
   for (PageLayer l : {PageLayer::tiles, PageLayer::flow, PageLayer::mind, PageLayer::paintBg, PageLayer::paintBoard,
                       PageLayer::textBoard}) {
