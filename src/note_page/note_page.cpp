@@ -23,6 +23,7 @@
 #include "rich_editor/view/rich_editor.h"
 #include "rich_editor/view/text_style.h"
 #include "ui_kit/app_bar_search.h"
+#include "ui_kit/dialog_service.h"
 #include "ui_kit/theme.h"
 
 #include <QApplication>
@@ -344,7 +345,7 @@ void NotePage::refresh() {
   const bool locked = isLocked();
   lockCover_->setVisible(locked);
   view_->setEnabled(!locked);
-  if (locked && !lockCover_->hasFocus()) lockCover_->setFocus(Qt::OtherFocusReason);
+  if (locked && !lockCover_->hasFocus() && mayTakeFocus()) lockCover_->setFocus(Qt::OtherFocusReason);
   layoutPage();
   inRefresh_ = false;
   emit refreshed();
@@ -422,8 +423,9 @@ void NotePage::startRequestSteps(bool textOnTop) {
 void NotePage::textRequestStep() {
   if (!routeAllowsRequests() || !em_->entity || isLocked()) return;
   DocumentComposer *composer = em_->composer.get();
+  const bool mayFocus = mayTakeFocus();
   if (em_->titleFocusNeeded) {
-    if (!titleFocusNode_->hasFocus()) focusTitle();
+    if (!titleFocusNode_->hasFocus() && mayFocus) focusTitle();
     em_->setTitleFocusNeeded(false);
     em_->setInitSelectionNeed(false);
   } else if (composer && !composer->selection() && em_->initSelectionNeed) {
@@ -436,7 +438,7 @@ void NotePage::textRequestStep() {
       if (em_->editContext) em_->editContext->operations().selectStart();
     }
     // The caret is where typing goes: the text takes the focus.
-    if (!board_->titleField()->hasFocus()) focusInLayer(PageLayer::textBoard, editor_);
+    if (!board_->titleField()->hasFocus() && mayFocus) focusInLayer(PageLayer::textBoard, editor_);
   } else if (composer && em_->historySelection) {
     composer->setSelection(em_->historySelection);
     em_->removeHistorySelection();
@@ -448,7 +450,17 @@ void NotePage::generalRequestStep() {
   if (!routeAllowsRequests()) return;
   if (em_->searchFocusNode && em_->searchFocusNode->hasFocus()) return;
   QWidget *focus = QApplication::focusWidget();
-  if (!focus || (focus != this && !isAncestorOf(focus))) setFocus(Qt::OtherFocusReason);
+  if ((!focus || (focus != this && !isAncestorOf(focus))) && mayTakeFocus()) setFocus(Qt::OtherFocusReason);
+}
+
+bool NotePage::mayTakeFocus() const {
+  if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+  if (DialogOverlay::isOpenOver(this)) return false;
+  QWidget *focus = QApplication::focusWidget();
+  if (!focus || focus == this || isAncestorOf(focus)) return true;
+  // Another window's widget, or a field the user types into, keeps the focus.
+  if (focus->window() != window()) return false;
+  return !focus->testAttribute(Qt::WA_InputMethodEnabled);
 }
 
 // ---- focus ------------------------------------------------------------------------

@@ -8,7 +8,10 @@
 // Order, pointers and focus of the layers follow the layer on top
 // (note_page::layerStack); only the top layer's proxy takes buttons and focus.
 // After each refresh the page runs its request steps 100 ms later (title or
-// caret request with the text layer on top; the page keeps the focus).
+// caret request with the text layer on top; the page keeps the focus). The
+// page moves the focus only while it is where the user works: never while a
+// dialog, menu or modal window is open, and never away from a text field
+// outside the page (the search box, a dialog's field).
 //
 // Hooks for the key dispatch and the change handling: setKeyHandler (keys
 // that no layer consumed, and key releases), the text editor's keyboard
@@ -116,6 +119,7 @@ private:
   void textRequestStep();
   void generalRequestStep();
   bool routeAllowsRequests() const;
+  bool mayTakeFocus() const;
   void focusInLayer(note_page::PageLayer layer, QWidget *widget);
   void focusTitle();
   void onWheel(QPointF delta, Qt::KeyboardModifiers modifiers);

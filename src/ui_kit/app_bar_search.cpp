@@ -96,6 +96,7 @@ SAppBarSearch::SAppBarSearch(TextController &controller, FocusNode *focus, const
 
   setFieldHeight(options_.height);
   applyIcon();
+  applyTextColors();
 
   // Emptied before listening: creating the field calls nobody back.
   controller_->clear();
@@ -207,6 +208,18 @@ bool SAppBarSearch::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void SAppBarSearch::changeEvent(QEvent *event) {
-  if (event->type() == QEvent::PaletteChange) applyIcon();
+  if (event->type() == QEvent::PaletteChange) {
+    applyIcon();
+    applyTextColors();
+  }
   QWidget::changeEvent(event);
+}
+
+void SAppBarSearch::applyTextColors() {
+  // The input's style sheet stops the theme's palette at the input: its text
+  // and hint colours are handed on from the field's palette.
+  QPalette p = edit_->palette();
+  for (const QPalette::ColorRole role : {QPalette::Text, QPalette::PlaceholderText})
+    p.setColor(role, palette().color(role));
+  edit_->setPalette(p);
 }

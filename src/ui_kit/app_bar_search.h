@@ -64,6 +64,7 @@ private:
   void pullFromController();
   void updateSuffix();
   void applyIcon();
+  void applyTextColors();
 
   TextController *controller_;
   Notifier::Handle listener_ = 0;

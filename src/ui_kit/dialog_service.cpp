@@ -5,6 +5,7 @@
 #include "ui_kit/theme.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLoggingCategory>
@@ -181,6 +182,12 @@ QWidget *DialogOverlay::topLayer() const {
     if (w && w->objectName() == QLatin1String("dialogLayer") && w->isVisible()) top = w;
   }
   return top;
+}
+
+bool DialogOverlay::isOpenOver(const QWidget *w) {
+  if (!w) return false;
+  const QList<QWidget *> layers = w->window()->findChildren<QWidget *>(QStringLiteral("dialogLayer"));
+  return std::any_of(layers.begin(), layers.end(), [](const QWidget *l) { return l->isVisible(); });
 }
 
 void DialogOverlay::confirm(const QString &title, const QString &text, const QObject *context, ConfirmDone done) {

@@ -58,6 +58,8 @@ public:
 
   // The dialog layer on top, or null when none is open.
   QWidget *topLayer() const;
+  // Whether any dialog layer is open in the window of w.
+  static bool isOpenOver(const QWidget *w);
 
 private:
   QPointer<QWidget> host_;

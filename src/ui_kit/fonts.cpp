@@ -28,12 +28,18 @@ QHash<QString, Loaded> &loadedFonts() {
 void substitute(const QString &family, const QStringList &installed) {
   for (const QString &s : installed) QFont::insertSubstitution(family, s);
 }
+
+// Chinese text falls back to families with a real bold face first, so bold
+// runs and titles are bold in every script; WenQuanYi (regular only) backs them up.
+const QStringList &cjkFallbacks() {
+  static const QStringList families{"Noto Sans CJK SC", "WenQuanYi Micro Hei"};
+  return families;
+}
 }  // namespace
 
 void installSubstitutions() {
-  // WenQuanYi keeps the text of exported PDFs extractable; Noto CJK backs it up.
-  substitute(kDefaultFamily, {"WenQuanYi Micro Hei", "Noto Sans CJK SC"});
-  substitute(kCodeFamily, {"WenQuanYi Micro Hei Mono", "Noto Sans Mono CJK SC", "WenQuanYi Micro Hei"});
+  substitute(kDefaultFamily, cjkFallbacks());
+  substitute(kCodeFamily, {"Noto Sans Mono CJK SC", "WenQuanYi Micro Hei Mono", "WenQuanYi Micro Hei"});
 }
 
 QString fontFilePath(const QString &family, const QString &dataPath) {
@@ -67,6 +73,8 @@ QString chooseFamily(const QString &family, const QString &dataPath) {
   }
   // The file names its own family; make it answer to the chosen name too.
   if (!families.contains(family, Qt::CaseInsensitive)) substitute(family, families);
+  // Characters the file lacks come from the default family's fallbacks.
+  substitute(family, cjkFallbacks());
   slot = Loaded{path, info.lastModified(), info.size(), id};
   return family;
 }

@@ -1,6 +1,6 @@
 // Font families by name. "msyh" (the default family of the text and the
 // themes) and "FangYuanTi" (code) are not shipped as files: they map to
-// packaged CJK fonts through Qt's substitution table. Any other family is a
+// packaged CJK fonts with real bold faces through Qt's substitution table. Any other family is a
 // downloaded file "<family>.ttf" in the data folder's "fonts" folder.
 #pragma once
 #include <QString>

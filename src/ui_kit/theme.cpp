@@ -71,6 +71,7 @@ AppTheme themeLight(const QString &styleName, QColor themeColor, const QString &
   t.cursor = argb(0xFF000000);
   t.selection = argb(0xFFACCEF7);
   t.selectionHandle = argb(0xFF448AFF);
+  t.hint = argb(0x99000000);
   t.appBar = {argb(0xFF000000), background, argb(0x42000000), argb(0xFFFFFFFF), 2, 1, true};
   t.divider = argb(0xFF494949);
   t.dividerThickness = 1;
@@ -106,6 +107,7 @@ AppTheme themeDark(QColor themeColorDark, const QString &family, double size) {
   t.cursor = argb(0xFFFFFFFF);
   t.selection = argb(0xB538669A);
   t.selectionHandle = argb(0xFF448AFF);
+  t.hint = argb(0x99FFFFFF);
   t.appBar = {argb(0xFFFFFFFF), argb(0xFF202020), argb(0xFF000000), argb(0xFF000000), 2, 1, true};
   t.divider = argb(0xFF494949);
   t.dividerThickness = 1;
@@ -137,7 +139,7 @@ QPalette toPalette(const AppTheme &t) {
   p.setColor(QPalette::Base, t.pageBackground);
   p.setColor(QPalette::AlternateBase, c.tertiaryContainer);
   p.setColor(QPalette::Text, text);
-  p.setColor(QPalette::PlaceholderText, c.onTertiary);
+  p.setColor(QPalette::PlaceholderText, t.hint);
   p.setColor(QPalette::Button, c.tertiaryContainer);
   p.setColor(QPalette::ButtonText, text);
   p.setColor(QPalette::BrightText, c.error);

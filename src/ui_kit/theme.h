@@ -50,6 +50,9 @@ struct AppTheme {
   Brightness brightness = Brightness::light;
   ColorScheme colorScheme;
   QColor pageBackground, cursor, selection, selectionHandle;
+  // Hints of empty input fields: black or white at 60 %, readable on the page
+  // and band colours of the theme.
+  QColor hint;
   AppBarTheme appBar;
   QColor divider;
   double dividerThickness = 1;

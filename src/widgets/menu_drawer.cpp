@@ -6,6 +6,7 @@
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/router.h"
 #include "ui_kit/theme.h"
+#include "ui_kit/thin_scroll_bar.h"
 #include "ui_kit/toast.h"
 #include "widgets/home_actions.h"
 
@@ -178,12 +179,7 @@ FoldList::~FoldList() {
 
 void FoldList::applyTheme() {
   look_ = NavLook::from(context_);
-  verticalScrollBar()->setStyleSheet(
-      QStringLiteral("QScrollBar:vertical { width: 6px; background: transparent; }"
-                     "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
-                     "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                     "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-          .arg(QColor(look_.text.red(), look_.text.green(), look_.text.blue(), 70).name(QColor::HexArgb)));
+  thin_scroll_bar::apply(verticalScrollBar(), look_.text);
   viewport()->update();
 }
 

@@ -6,11 +6,13 @@
 #include "editor/editor_machine.h"
 #include "ui_kit/app_bar_search.h"
 #include "ui_kit/theme.h"
+#include "ui_kit/thin_scroll_bar.h"
 #include "widgets/home_actions.h"
 #include "widgets/painted_icons.h"
 #include "widgets/window_chrome.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -49,6 +51,39 @@ QString toTime(qint64 updateTime, qint64 now) {
   if (const qint64 n = d / minute; n >= 1) return QStringLiteral("%1分").arg(n);
   if (d / second < 1) return QStringLiteral("刚刚");
   return QStringLiteral("%1秒").arg(d / second);
+}
+
+namespace {
+// The label's own lines, each broken where it does not fit in the metrics.
+QStringList breakLabel(const QString &label, const QFontMetrics &metrics, int width) {
+  QStringList lines;
+  for (QString rest : label.split(QLatin1Char('\n'))) {
+    while (rest.size() > 1 && metrics.horizontalAdvance(rest) > width) {
+      int fits = 1;
+      while (fits < rest.size() && metrics.horizontalAdvance(rest.left(fits + 1)) <= width) ++fits;
+      // After the last dot that fits, else after the first dot, else where it fits.
+      int dot = rest.lastIndexOf(QLatin1Char('.'), fits - 1);
+      if (dot < 0) dot = rest.indexOf(QLatin1Char('.'));
+      const int cut = dot >= 0 && dot + 1 < rest.size() ? dot + 1 : fits;
+      lines << rest.left(cut);
+      rest = rest.mid(cut);
+    }
+    lines << rest;
+  }
+  return lines;
+}
+}  // namespace
+
+FittedLabel fitTimeLabel(const QString &label, const QFont &font, int width) {
+  FittedLabel out{{}, font};
+  for (int px = font.pixelSize();; --px) {
+    out.font.setPixelSize(px);
+    const QFontMetrics metrics(out.font);
+    out.lines = breakLabel(label, metrics, width);
+    const bool fits = std::all_of(out.lines.begin(), out.lines.end(),
+                                  [&](const QString &line) { return metrics.horizontalAdvance(line) <= width; });
+    if (fits || px <= 8) return out;
+  }
 }
 
 }  // namespace note_list
@@ -210,7 +245,9 @@ void NoteRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
   p->setPen(look_.time);
   const QString label = note_list::toTime(index.data(NoteListModel::TimeRole).toLongLong(), note_list::clock()());
   const QRect timeBox(r.x() + kBar + 4, r.y() + 4, kTime - 4, r.height() - 8);
-  p->drawText(timeBox, Qt::AlignHCenter | Qt::AlignTop, label);
+  const note_list::FittedLabel fitted = note_list::fitTimeLabel(label, look_.timeFont, timeBox.width());
+  p->setFont(fitted.font);
+  p->drawText(timeBox, Qt::AlignHCenter | Qt::AlignTop, fitted.lines.join(QLatin1Char('\n')));
   // Content column: the title line and the summary, each cut at its box.
   const int cx = r.x() + kBar + kTime + 4;
   const QRect titleBox(cx, r.y() + 6, 160, 24);
@@ -257,6 +294,11 @@ void NoteRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
 
 // ---- list ----------------------------------------------------------------------
 
+int &ListDrawer::labelRefreshMs() {
+  static int ms = 60000;
+  return ms;
+}
+
 ListDrawer::ListDrawer(const AppContext &context, HomeActions *actions, QWidget *parent)
     : QListView(parent), context_(context), actions_(actions) {
   setObjectName(QStringLiteral("noteList"));
@@ -292,6 +334,11 @@ ListDrawer::ListDrawer(const AppContext &context, HomeActions *actions, QWidget 
   // The lock and the open row only.
   if (context_.editorMachine) connect(context_.editorMachine, &EditorMachine::changed, this, &ListDrawer::scheduleRefresh);
   if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, [this] { applyTheme(); });
+  // Labels such as "10秒" age while the window stays open.
+  auto *ticker = new QTimer(this);
+  ticker->setInterval(labelRefreshMs());
+  connect(ticker, &QTimer::timeout, this, [this] { guarded(lcNoteList, "time labels", [this] { viewport()->update(); }); });
+  ticker->start();
   refresh();
 }
 
@@ -318,6 +365,7 @@ void ListDrawer::applyTheme() {
   look.timeFont = timeFont;
   look.time = t.colorScheme.onSurface.isValid() ? t.colorScheme.onSurface : QColor(0x48, 0x48, 0x48);
   delegate_->setLook(look);
+  thin_scroll_bar::apply(verticalScrollBar(), look.title);
   QFont ef = t.textTheme.bodyMedium.font();
   ef.setPixelSize(14);
   empty_->setFont(ef);

@@ -12,6 +12,8 @@
 #include <QListView>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QFont>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -26,6 +28,15 @@ namespace note_list {
 QString toTime(qint64 updateTime, qint64 now);
 // The current time in milliseconds; tests replace it.
 std::function<qint64()> &clock();
+// A label as painted in a column of the given width: its own lines, each
+// broken after a dot where it does not fit (after the last character that
+// fits when it has no dot), in the given font made smaller (not below 8 px)
+// until the widest line fits.
+struct FittedLabel {
+  QStringList lines;
+  QFont font;
+};
+FittedLabel fitTimeLabel(const QString &label, const QFont &font, int width);
 }  // namespace note_list
 
 // Rows of the store's search list, with the open note and the lock of secret
@@ -100,6 +111,8 @@ private:
 class ListDrawer : public QListView {
   Q_OBJECT
 public:
+  // How often the visible time labels are painted again (60 s; tests shorten it).
+  static int &labelRefreshMs();
   ListDrawer(const AppContext &context, HomeActions *actions, QWidget *parent = nullptr);
   NoteListModel *listModel() const { return model_; }
   NoteRowDelegate *rowDelegate() const { return delegate_; }

@@ -131,10 +131,11 @@ void ToolBar::refresh(bool narrow, bool portrait) {
   const apptheme::AppTheme t = themeOf(context_.theme);
   const QColor surface = t.colorScheme.surface, secondary = t.colorScheme.secondary;
   row_->setContentsMargins(4, 0, narrow ? 0 : 2, 0);
-  for (BarToolButton *b : {text_, paint_, mind_, flow_}) b->setVisible(!recycle_);
-  ai_->setVisible(!recycle_ && !portrait);
-  record_->setVisible(!recycle_ && !portrait);
-  aiGap_->setVisible(!recycle_ && !portrait);
+  const bool row = !recycle_ && !compact_;
+  for (BarToolButton *b : {text_, paint_, mind_, flow_}) b->setVisible(row);
+  ai_->setVisible(row && !portrait);
+  record_->setVisible(row && !portrait);
+  aiGap_->setVisible(row && !portrait);
   text_->setLook(barImage("keyboard.png"), surface, 20, QStringLiteral("文本编辑"));
   paint_->setLook(barImage("pen44.png"), surface, 22, QStringLiteral("手写/白板"));
   mind_->setLook(barImage("mind-map.png"), surface, 24, QStringLiteral("思维导图"));
@@ -154,10 +155,18 @@ void ToolBar::refresh(bool narrow, bool portrait) {
   setFixedWidth(barWidth());
 }
 
-int ToolBar::barWidth() const {
+void ToolBar::setCompact(bool compact) {
+  if (compact == compact_) return;
+  compact_ = compact;
+  refresh(narrow_, portrait_);
+}
+
+int ToolBar::fullWidth() const {
   if (portrait_) return 180;
   return recycle_ ? 66 : 242;
 }
+
+int ToolBar::barWidth() const { return compact_ ? kCompactWidth : fullWidth(); }
 
 QList<QToolButton *> ToolBar::buttons() const {
   QList<QToolButton *> out;
@@ -255,12 +264,18 @@ QList<ToolMenuItem> ToolBar::menuItems() const {
   const bool grid = context_.editorMachine && context_.editorMachine->isShowBg;
   const bool fav = context_.noteMachine->favList().contains(n->id);
   QList<ToolMenuItem> items;
+  if (compact_) {
+    items.append({QStringLiteral("layerText"), QStringLiteral(" 文本编辑"), barImage("keyboard.png")});
+    items.append({QStringLiteral("layerPaint"), QStringLiteral(" 手写/白板"), barImage("pen44.png")});
+    items.append({QStringLiteral("layerMind"), QStringLiteral(" 思维导图"), barImage("mind-map.png")});
+    items.append({QStringLiteral("layerFlow"), QStringLiteral(" 流程图"), barImage("flow_chat.png")});
+  }
   items.append({QStringLiteral("new"), QStringLiteral(" 添加子笔记"), barImage("note-new.png")});
   items.append({QStringLiteral("bg"), grid ? QStringLiteral(" 隐藏栅格") : QStringLiteral(" 显示栅格"),
                 barImage(grid ? "grid_off.png" : "grid_on.png")});
   items.append({QStringLiteral("fav"), fav ? QStringLiteral(" 取消收藏") : QStringLiteral(" 收藏"),
                 barImage(fav ? "fav-fill.png" : "fav.png")});
-  if (portrait_) {
+  if (portrait_ || compact_) {
     items.append({QStringLiteral("record"), QStringLiteral(" 录音"), barImage("record.png")});
     items.append({QStringLiteral("ai"), QStringLiteral(" Ai问答"), barImage("ai_chat3.png")});
   }
@@ -288,7 +303,15 @@ void ToolBar::handle(const QString &value) {
     else if (value == QLatin1String("delete") && actions_) actions_->deleteForever(id);
     return;
   }
-  if (value == QLatin1String("new")) {
+  if (value == QLatin1String("layerText")) {
+    switchToText();
+  } else if (value == QLatin1String("layerPaint")) {
+    switchToPaint();
+  } else if (value == QLatin1String("layerMind")) {
+    switchToDiagram(kMind);
+  } else if (value == QLatin1String("layerFlow")) {
+    switchToDiagram(kFlow);
+  } else if (value == QLatin1String("new")) {
     if (actions_) actions_->addChild(id);
   } else if (value == QLatin1String("bg")) {
     store->updateEntity(id, {.isShowBg = !em->isShowBg});

@@ -1,6 +1,8 @@
 // The note tool bar at the right of the top bar: the four layer buttons, the
 // AI and recording requests and the tool menu of the open note; for a note in
-// the recycle bin only the menu with restore and delete for ever.
+// the recycle bin only the menu with restore and delete for ever. Where the
+// top bar has no room for the row (a narrow window), the compact form shows
+// only the menu button, and the menu begins with the buttons' actions.
 //
 // The tool menu is data: menuItems() builds the entries from the current
 // state, handle(value) acts on one; openMenu() shows them with QMenu::popup
@@ -51,13 +53,19 @@ struct ToolMenuItem {
 class ToolBar : public QWidget {
   Q_OBJECT
 public:
-  static constexpr int kHeight = 27;
+  static constexpr int kHeight = 27, kCompactWidth = 52;
   ToolBar(const AppContext &context, HomeActions *actions, QWidget *parent = nullptr);
 
   // Brings the row up to date with the store's open note and the flags.
   void refresh(bool narrow, bool portrait);
-  // 242, 180 in portrait, 66 for a note in the recycle bin (not portrait).
+  // The compact form (only the menu button); the top bar sets it by its room.
+  void setCompact(bool compact);
+  bool compact() const { return compact_; }
+  // 242, 180 in portrait, 66 for a note in the recycle bin (not portrait);
+  // kCompactWidth in the compact form.
   int barWidth() const;
+  // The width of the full form.
+  int fullWidth() const;
   bool inRecycle() const { return recycle_; }
   // The shown buttons, left to right.
   QList<QToolButton *> buttons() const;
@@ -94,5 +102,5 @@ private:
   BarToolButton *text_ = nullptr, *paint_ = nullptr, *mind_ = nullptr, *flow_ = nullptr;
   BarToolButton *ai_ = nullptr, *record_ = nullptr, *more_ = nullptr;
   QWidget *aiGap_ = nullptr;
-  bool recycle_ = false, narrow_ = false, portrait_ = false;
+  bool recycle_ = false, narrow_ = false, portrait_ = false, compact_ = false;
 };

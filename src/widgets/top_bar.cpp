@@ -72,6 +72,9 @@ NotePath::NotePath(HomeActions *actions, QWidget *parent) : QWidget(parent), act
   row_->setContentsMargins(0, 0, 0, 0);
   row_->setSpacing(0);
   row_->addStretch(1);
+  // The bar cuts the path where the tool bar begins: items beyond that edge
+  // are neither drawn nor clicked.
+  row_->setSizeConstraint(QLayout::SetNoConstraint);
   WindowDragArea::install(this);
 }
 
@@ -217,6 +220,9 @@ void TopBar::place() {
   const int w = width();
   const int leftWidth = BarButton::kSize * left_.size() + 4 * (left_.size() - 1);
   leftBox_->setGeometry(6, 10, leftWidth, BarButton::kSize);
+  // Without room for the whole row beside the left group, the tool bar
+  // shrinks to its menu button, so every control stays reachable.
+  toolBar_->setCompact(w - kToolBarRight - toolBar_->fullWidth() < 6 + leftWidth + 4);
   const int tw = toolBar_->barWidth();
   const int toolLeft = w - kToolBarRight - tw;
   toolBar_->setGeometry(toolLeft, 10, tw, ToolBar::kHeight);

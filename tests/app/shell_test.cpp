@@ -6,6 +6,9 @@
 #include "editor/editor_machine.h"
 #include "pages/home_page.h"
 #include "pages/placeholder_pages.h"
+#include "note_page/note_page.h"
+#include "ui_kit/app_bar_search.h"
+#include "ui_kit/dialog_service.h"
 #include "support/test_env.h"
 #include "ui_kit/router.h"
 #include "ui_kit/router_ctrl.h"
@@ -14,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <cmath>
 #include "widgets/note_list.h"
 #include <QPushButton>
 #include <QTest>
@@ -97,6 +102,46 @@ TEST_F(Shell, ThemesFollowTheStoreSettings) {
   EXPECT_EQ(shell().font().pixelSize(), 20);
 }
 
+namespace {
+double luminance(const QColor &c) {
+  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor &a, const QColor &b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+QColor over(const QColor &top, const QColor &below) {
+  const double a = top.alphaF();
+  return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)), float(top.greenF() * a + below.greenF() * (1 - a)),
+                          float(top.blueF() * a + below.blueF() * (1 - a)));
+}
+}  // namespace
+
+TEST_F(Shell, TheSearchHintReadsInEveryTheme) {
+  app->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+  const struct {
+    ThemeMode mode;
+    const char *style;
+  } cases[] = {{ThemeMode::light, "def"}, {ThemeMode::light, "eyes"}, {ThemeMode::dark, "def"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.style);
+    store().setThemeMode(c.mode);
+    store().setTheme(c.style);
+    notifyAndSettle();
+    auto *band = router().currentPage()->findChild<SearchBarController *>();
+    ASSERT_TRUE(band);
+    QLineEdit *edit = band->field()->lineEdit();
+    ASSERT_TRUE(edit->text().isEmpty());
+    // The band's own colour, where nothing is drawn over it.
+    const QColor under = band->grab().toImage().pixelColor(2, band->height() - 2);
+    const QColor hint = edit->palette().color(QPalette::PlaceholderText);
+    EXPECT_GE(contrast(over(hint, under), under), 4.5) << hint.name(QColor::HexArgb).toStdString() << " on "
+                                                        << under.name().toStdString();
+  }
+}
+
 TEST_F(Shell, ChosenFontFamilyLoadsFromTheFontsFolder) {
   store().setFontFamily("simkai");
   notifyAndSettle();
@@ -155,6 +200,55 @@ TEST_F(Shell, TabNeverMovesFocusBetweenFields) {
   b->setFocus();
   QTest::keyClick(b, Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(QApplication::focusWidget(), b);
+}
+
+TEST_F(Shell, DialogsOverTheOpenNoteKeepTheKeyboard) {
+  store().init();  // the guide notes, the first one open
+  app->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+  app->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
+  EditorMachine *em = shell().context().editorMachine;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<NotePage *>(em->sEditor.data()) && !em->isInit; }, 10000));
+  auto *page = qobject_cast<NotePage *>(em->sEditor.data());
+  int steps = 0;
+  QObject::connect(page, &NotePage::requestsDone, page, [&] { ++steps; });
+  // The page runs its focus step while the dialog is open.
+  auto pageStep = [&] {
+    const int before = steps;
+    em->refresh();
+    return QTest::qWaitFor([&] { return steps > before; }, 5000);
+  };
+  DialogService *dialogs = shell().context().dialogs;
+  struct Case {
+    const char *name;
+    QString typed;
+    std::function<void(std::function<void(QString)>)> open;
+  };
+  const QList<Case> cases = {
+      {"secret", "abc123",
+       [&](auto done) { dialogs->secret(page, [done](std::optional<QString> t) { done(t.value_or("<none>")); }); }},
+      {"input", "abc123",
+       [&](auto done) {
+         dialogs->input("t", "h", "", page, [done](std::optional<QString> t) { done(t.value_or("<none>")); });
+       }},
+      // Without a text field the dialog keeps the keys too: Enter answers it.
+      {"confirm", "",
+       [&](auto done) { dialogs->confirm("t", "m", page, [done](bool ok) { done(ok ? "yes" : "no"); }); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<QString> answer;
+    c.open([&](QString a) { answer = a; });
+    ASSERT_TRUE(pageStep());
+    for (const QChar ch : c.typed) {
+      QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+      ASSERT_TRUE(pageStep());
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+    EXPECT_EQ(*answer, c.typed.isEmpty() ? QString("yes") : c.typed);
+  }
 }
 
 TEST_F(Shell, OnlyARealSettingsChangeRebuildsTheThemes) {

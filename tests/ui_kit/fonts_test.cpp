@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,8 +56,29 @@ TEST(Fonts, NamedFamiliesMapToPackagedFonts) {
   fonts::installSubstitutions();  // twice adds nothing twice
   // Qt keeps substitute names in lower case.
   const QStringList msyh = QFont::substitutes("msyh");
-  EXPECT_EQ(msyh.first().toStdString(), "wenquanyi micro hei");
-  EXPECT_EQ(msyh.count("wenquanyi micro hei"), 1);
-  EXPECT_EQ(QFont::substitutes("FangYuanTi").first().toStdString(), "wenquanyi micro hei mono");
-  EXPECT_EQ(QFontInfo(QFont("FangYuanTi")).family().toStdString(), "WenQuanYi Micro Hei Mono");
+  EXPECT_EQ(msyh.first().toStdString(), "noto sans cjk sc");
+  EXPECT_EQ(msyh.count("noto sans cjk sc"), 1);
+  EXPECT_TRUE(msyh.contains("wenquanyi micro hei"));
+  EXPECT_EQ(QFont::substitutes("FangYuanTi").first().toStdString(), "noto sans mono cjk sc");
+  EXPECT_EQ(QFontInfo(QFont("FangYuanTi")).family().toStdString(), "Noto Sans Mono CJK SC");
+}
+
+TEST(Fonts, BoldRunsUseBoldFacesForChineseAndLatinAlike) {
+  fonts::installSubstitutions();
+  for (const char *family : {"msyh", "FangYuanTi"}) {
+    QFont f(family);
+    f.setPixelSize(16);
+    f.setBold(true);
+    QTextLayout layout(QStringLiteral("欢迎来到Korvane"), f);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    ASSERT_FALSE(runs.isEmpty()) << family;
+    for (const QGlyphRun &run : runs) {
+      const QRawFont raw = run.rawFont();
+      EXPECT_TRUE(raw.styleName().contains("Bold")) << family << ": " << raw.familyName().toStdString() << " "
+                                                    << raw.styleName().toStdString();
+    }
+  }
 }

@@ -8,10 +8,12 @@
 #include "ui_kit/router.h"
 #include "ui_kit/theme.h"
 #include "note_page/d_editor.h"
+#include "note_page/note_page.h"
 #include "widgets/home_actions.h"
 #include "widgets/home_layout.h"
 #include "widgets/menu_drawer.h"
 #include "widgets/note_list.h"
+#include "widgets/top_bar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,6 +21,9 @@
 #include "ui_kit/app_bar_search.h"
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -74,6 +79,71 @@ struct Announced {
   }
 };
 }  // namespace
+
+TEST_F(Home, TimeLabelsArePaintedInsideTheirColumnAndRepaintedWhileOpen) {
+  ListDrawer::labelRefreshMs() = 50;
+  open();
+  ListDrawer::labelRefreshMs() = 60000;
+  NoteRowDelegate *delegate = list()->rowDelegate();
+  const QFont font = delegate->look().timeFont;
+  const int column = NoteRowDelegate::kTime - 4;
+  struct Case {
+    QString label;
+    QStringList lines;  // empty: only checked to fit
+  } cases[] = {
+      {"2025.11.10", {"2025.", "11.10"}},
+      {"  1\n个月", {"  1", "个月"}},
+      {"刚刚", {"刚刚"}},
+      {"  12\n个月", {"  12", "个月"}},
+      {"1234567", {}},
+  };
+  for (const Case &c : cases) {
+    const note_list::FittedLabel fitted = note_list::fitTimeLabel(c.label, font, column);
+    if (!c.lines.isEmpty()) {
+      EXPECT_EQ(fitted.lines, c.lines) << c.label.toStdString();
+    }
+    EXPECT_EQ(fitted.lines.join(""), QString(c.label).remove('\n'));
+    EXPECT_GE(fitted.font.pixelSize(), 8);
+    const QFontMetrics metrics(fitted.font);
+    for (const QString &line : fitted.lines) EXPECT_LE(metrics.horizontalAdvance(line), column) << line.toStdString();
+  }
+
+  // A date label leaves no ink outside the time column.
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  NoteListModel model;
+  model.refresh({entry("a", "", now - 400LL * 86400000)}, "", false);
+  QImage row(NoteRowDelegate::kRowWidth, NoteRowDelegate::kRowHeight, QImage::Format_ARGB32);
+  row.fill(Qt::transparent);
+  {
+    QPainter p(&row);
+    QStyleOptionViewItem option;
+    option.rect = row.rect();
+    delegate->paint(&p, option, model.index(0));
+  }
+  auto inkIn = [&](int x0, int x1) {
+    for (int x = x0; x < x1; ++x)
+      for (int y = 0; y < row.height(); ++y)
+        if (qAlpha(row.pixel(x, y)) > 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(inkIn(NoteRowDelegate::kBar, NoteRowDelegate::kBar + NoteRowDelegate::kTime));
+  EXPECT_FALSE(inkIn(0, NoteRowDelegate::kBar + 3));
+  EXPECT_FALSE(inkIn(NoteRowDelegate::kBar + NoteRowDelegate::kTime, NoteRowDelegate::kBar + NoteRowDelegate::kTime + 4));
+
+  // The shown labels age: the list paints itself again without any change.
+  int paints = 0;
+  struct PaintCounter : QObject {
+    int *count;
+    explicit PaintCounter(int *c) : count(c) {}
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::Paint) ++*count;
+      return false;
+    }
+  } counter(&paints);
+  list()->viewport()->installEventFilter(&counter);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return paints >= 2; }, 5000));
+  list()->viewport()->removeEventFilter(&counter);
+}
 
 TEST(NoteListModelTest, UpdatesRowsInPlaceMovesToTheTopAndResetsOnNewOrder) {
   NoteListModel model;
@@ -275,6 +345,50 @@ TEST_F(Home, TypingSearchesAndTheHintFollowsTheFilter) {
   store->clearSearch();  // another view clears the shared search
   settle();
   EXPECT_EQ(list()->listModel()->rowCount(), store->allNoteList().size());
+}
+
+TEST_F(Home, TheSearchBoxKeepsEveryTypedCharacterWithANoteOpen) {
+  open();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  // A note opened afresh: the page runs its focus step after every refresh.
+  clickRow(0);
+  auto *page = qobject_cast<NotePage *>(editor->sEditor.data());
+  ASSERT_TRUE(page);
+  QLineEdit *field = home->view()->centre()->searchBar()->field()->lineEdit();
+  QTest::mouseClick(field, Qt::LeftButton);
+  ASSERT_EQ(QApplication::focusWidget(), field);
+  int steps = 0;
+  QObject::connect(page, &NotePage::requestsDone, page, [&] { ++steps; });
+  for (const char c : QByteArrayLiteral("Windows")) {
+    // Typed where the keyboard focus is, one character after each focus step.
+    QTest::keyClick(QApplication::focusWidget(), c);
+    const int before = steps;
+    editor->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return steps > before; }, 5000));
+  }
+  EXPECT_EQ(field->text(), "Windows");
+  EXPECT_EQ(QApplication::focusWidget(), field);
+  // Outside a text field the page takes the focus back, so its keys work.
+  field->clearFocus();
+  home->view()->right()->bar()->leftGroup().first()->setFocus();
+  const int before = steps;
+  editor->refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return steps > before; }, 5000));
+  EXPECT_TRUE(page->hasFocus() || page->isAncestorOf(QApplication::focusWidget()));
+}
+
+TEST_F(Home, TheNoteListScrollsWithTheThinBarOfTheColumns) {
+  open({850, 600});
+  for (int i = 0; i < 12; ++i) store->addEntity(-1, {.title = QString("n%1").arg(i)});
+  store->refresh();
+  settle();
+  QScrollBar *bar = list()->verticalScrollBar();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000));
+  // 6 wide: the rows' text keeps clear of it.
+  EXPECT_LE(bar->width(), 6);
+  const int shownRight = list()->viewport()->width();
+  EXPECT_GE(shownRight, NoteRowDelegate::kBar + NoteRowDelegate::kTime + NoteRowDelegate::kContent - 6);
 }
 
 TEST_F(Home, ReloadRequestsStartOnePendingReload) {

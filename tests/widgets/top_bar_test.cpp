@@ -7,7 +7,9 @@
 #include "base/device.h"
 #include "base/file.h"
 #include "ui_kit/file_open_dialog.h"
+#include "widgets/home_layout.h"
 #include "widgets/top_bar.h"
+#include "widgets/window_chrome.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -162,6 +164,65 @@ TEST_F(TopBarTest, PathListsTheAncestorsAndOpensOne) {
   EXPECT_EQ(store->curFoldType(), "FAVOURITE");  // the filter stays
   refresh();
   EXPECT_TRUE(bar()->path()->texts().isEmpty());  // a top-level note has no path
+}
+
+TEST_F(TopBarTest, PathItemsTakeClicksOnlyWhereTheyAreDrawn) {
+  open();
+  QString parent;
+  for (int i = 0; i < 6; ++i) parent = openNew(parent)->id;
+  ASSERT_EQ(bar()->path()->items().size(), 5);
+  settle();
+  refresh();  // a second placing, after the path's layout ran
+  settle();
+  const QRect drawn = bar()->path()->geometry();
+  EXPECT_LE(drawn.right() + 1, tools()->geometry().left());
+  int hits = 0;
+  for (QWidget *item : bar()->path()->items()) {
+    const QRect r(item->mapTo(bar(), QPoint(0, 0)), item->size());
+    for (int x = r.left(); x <= r.right(); x += 3) {
+      const QPoint at(x, r.center().y());
+      QWidget *hit = window.childAt(bar()->mapTo(&window, at));
+      if (hit != item) continue;
+      ++hits;
+      EXPECT_TRUE(drawn.contains(at)) << x;
+    }
+  }
+  EXPECT_GT(hits, 0);
+}
+
+TEST_F(TopBarTest, EveryControlStaysReachableInTheSmallestWindow) {
+  // Whether a click at the control's centre reaches it.
+  auto reachable = [&](QWidget *control) {
+    const QPoint at = control->mapTo(&window, control->rect().center());
+    QWidget *hit = window.childAt(at);
+    return hit && (hit == control || control->isAncestorOf(hit));
+  };
+  open();
+  openNew(openNew()->id);
+  for (const QSize size : {QSize(1160, 720), QSize(850, 600), QSize(800, 500)}) {
+    SCOPED_TRACE(size.width());
+    window.resize(size);
+    home->setGeometry(window.rect());
+    home->rebuild();
+    refresh();
+    settle();
+    QList<QWidget *> controls;
+    for (BarButton *b : bar()->leftGroup()) controls << b;
+    for (QToolButton *b : tools()->buttons()) controls << b;
+    controls << home->view()->right()->topBar()->windowButtons();
+    for (QWidget *c : controls) {
+      EXPECT_TRUE(c->isVisibleTo(&window)) << c->objectName().toStdString();
+      EXPECT_TRUE(reachable(c)) << c->objectName().toStdString();
+    }
+    // In the compact form the layer switches are items of the tool menu.
+    EXPECT_EQ(tools()->compact(), size.width() < 1000);
+    EXPECT_EQ(menuValues().contains("layerPaint"), tools()->compact());
+    if (tools()->compact()) {
+      EXPECT_EQ(tips(tools()->buttons()), QStringList({"更多操作"}));
+    }
+  }
+  tools()->handle("layerMind");
+  EXPECT_EQ(editor->mode, "MIND");
 }
 
 TEST_F(TopBarTest, WithoutAnOpenNoteOnlyTheLeftGroupShows) {

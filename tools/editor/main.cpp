@@ -7,6 +7,7 @@
 #include "rich_editor/view/editor_board.h"
 #include "rich_editor/view/editor_view.h"
 #include "rich_editor/view/rich_editor.h"
+#include "ui_kit/fonts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -21,9 +22,7 @@ int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) shot = shot || QByteArray(argv[i]) == "--shot";
   if (shot && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  QFont::insertSubstitutions(QStringLiteral("msyh"), {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
-  QFont::insertSubstitutions(QStringLiteral("FangYuanTi"),
-                             {QStringLiteral("WenQuanYi Micro Hei Mono"), QStringLiteral("Noto Sans Mono CJK SC")});
+  fonts::installSubstitutions();
 
   QCommandLineParser parser;
   parser.addHelpOption();
