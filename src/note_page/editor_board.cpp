@@ -2,6 +2,7 @@
 
 #include "editor/editor_machine.h"
 #include "rich_editor/view/rich_editor.h"
+#include "ui_kit/fonts.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -34,10 +35,6 @@ EditorBoard::EditorBoard(RichEditor *editor, std::shared_ptr<TitleController> ti
   title_->setPlaceholderText(QStringLiteral("请输入标题"));
   title_->setFrame(false);
   title_->setAttribute(Qt::WA_TranslucentBackground);
-  QFont f = title_->font();
-  f.setPixelSize(24);
-  f.setWeight(QFont::DemiBold);
-  title_->setFont(f);
   line->addWidget(emoji_);
   line->addWidget(title_, 1);
   if (titleController_) {
@@ -63,8 +60,15 @@ EditorBoard::~EditorBoard() {
 
 bool EditorBoard::titleRowShown() const { return !row_->isHidden(); }
 
-void EditorBoard::refresh(int textWidth, bool onTop, const QColor &textColor, const QColor &hintColor) {
+void EditorBoard::refresh(int textWidth, bool onTop, const QColor &textColor, const QColor &hintColor,
+                          const QString &family) {
   row_->setVisible(onTop);
+  // The theme's family, bold: the page's scene does not pass the window's font on.
+  QFont f(family.isEmpty() ? fonts::kDefaultFamily : family);
+  f.setPixelSize(22);
+  f.setWeight(QFont::Bold);
+  f.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+  if (title_->font() != f) title_->setFont(f);
   QPalette p = title_->palette();
   p.setColor(QPalette::Text, textColor);
   p.setColor(QPalette::PlaceholderText, hintColor);

@@ -31,9 +31,9 @@ public:
               QWidget *parent = nullptr);
   ~EditorBoard() override;
 
-  // Width F of the text, whether the text layer is on top, the text colour
-  // of the title.
-  void refresh(int textWidth, bool onTop, const QColor &textColor, const QColor &hintColor);
+  // Width F of the text, whether the text layer is on top, the text and hint
+  // colours of the title and its font family (the theme's).
+  void refresh(int textWidth, bool onTop, const QColor &textColor, const QColor &hintColor, const QString &family);
   RichEditor *editor() const { return editor_; }
   QLineEdit *titleField() const { return title_; }
   QToolButton *emojiButton() const { return emoji_; }

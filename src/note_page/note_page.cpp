@@ -331,7 +331,7 @@ void NotePage::refresh() {
   tiles_->refresh(theme.colorScheme.secondary, em_->maxWidth.has_value());
   paintBg_->refresh();
   paintBoard_->refresh();
-  board_->refresh(textWidth_, textOnTop, theme.colorScheme.surface, theme.colorScheme.onSurface);
+  board_->refresh(textWidth_, textOnTop, theme.colorScheme.surface, theme.colorScheme.onSurface, theme.fontFamily);
   placeLayers(textOnTop);
   builtMode_ = mode;
   applyStack();

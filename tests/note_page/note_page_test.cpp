@@ -17,10 +17,14 @@
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/view/rich_editor.h"
+#include "ui_kit/fonts.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QGraphicsProxyWidget>
 #include <QLineEdit>
 #include <QToolButton>
@@ -181,6 +185,21 @@ TEST_F(NotePageTest, TypingAndTitleEditsAreWrittenShortlyAfter) {
   EXPECT_TRUE(waitFor([&] { return readJson(Entity::filePathFor("a1"))["title"] == "标题2"; }));
   EXPECT_EQ(readJson(Entity::filePathFor("a1"))["title"], "标题2");
   EXPECT_EQ(em->titleController->text(), "标题2");
+}
+
+TEST_F(NotePageTest, TheTitleIsBoldInEveryScript) {
+  fonts::installSubstitutions();
+  open({entity("a1", "欢迎来到Korvane")}, "a1");
+  QLineEdit *title = page()->board()->titleField();
+  EXPECT_EQ(title->font().pixelSize(), 22);
+  QTextLayout layout(title->text(), title->font());
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  ASSERT_FALSE(runs.isEmpty());
+  for (const QGlyphRun &run : runs)
+    EXPECT_TRUE(run.rawFont().styleName().contains("Bold")) << run.rawFont().familyName().toStdString();
 }
 
 TEST_F(NotePageTest, ANoteWithoutTitleFocusesTheTitle) {
