@@ -14,6 +14,8 @@
 #include "widgets/top_bar.h"
 #include "widgets/window_chrome.h"
 
+#include <algorithm>
+#include <cmath>
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -195,8 +197,7 @@ void RightSide::refresh() {
   QPalette ep = error_->palette();
   ep.setColor(QPalette::WindowText, t.colorScheme.onSurface);
   error_->setPalette(ep);
-  const QString err = store ? store->errorTxt() : QString();
-  error_->setText(QFontMetrics(ef).elidedText(err, Qt::ElideRight, error_->maximumWidth()));
+  errorText_ = store ? store->errorTxt() : QString();
   editor_->setPrimaryColor(t.colorScheme.primary);
   progress_->setColor(t.colorScheme.primary);
 
@@ -213,6 +214,14 @@ void RightSide::layoutBody() {
   newNoteView_->setGeometry(body);
   editor_->setGeometry(body);
   progress_->move(body.center() - QPoint(30, 30));
+  // The error is cut where the column ends (at most 600 wide), so the column
+  // under the button stays centred in what is shown.
+  const int errorWidth = std::clamp(body.width() - 26 - 6, 0, 600);
+  error_->setMaximumWidth(errorWidth);
+  // Room for the letter spacing after the last character, which the eliding leaves out.
+  const int spacing = int(std::ceil(error_->font().letterSpacing()));
+  const QString shown = error_->fontMetrics().elidedText(errorText_, Qt::ElideRight, std::max(0, errorWidth - spacing));
+  if (error_->text() != shown) error_->setText(shown);
 }
 
 void RightSide::resizeEvent(QResizeEvent *event) {

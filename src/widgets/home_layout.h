@@ -114,6 +114,7 @@ private:
   QWidget *newNoteView_ = nullptr;
   QAbstractButton *newNote_ = nullptr;
   QLabel *error_ = nullptr;
+  QString errorText_;  // the store's error text, whole
   ProgressCircle *progress_ = nullptr;
   DEditor *editor_ = nullptr;
   Body body_ = Body::newNote;

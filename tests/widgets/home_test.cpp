@@ -248,6 +248,28 @@ TEST_F(Home, AnUnreadableNoteShowsTheErrorUnderNewNote) {
   clickRow(rowOf(victim));
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::newNote);
   EXPECT_TRUE(home->view()->right()->errorLabel()->text().startsWith("文件打开异常"));
+  // Down to the smallest window the button stays whole and the error is cut inside the column.
+  for (const QSize size : {QSize(850, 600), QSize(800, 500)}) {
+    window.resize(size);
+    home->setGeometry(window.rect());
+    home->rebuild();
+    settle();
+    RightSide *right = home->view()->right();
+    const QRect button(right->newNoteButton()->mapTo(right, QPoint()), right->newNoteButton()->size());
+    const QRect error(right->errorLabel()->mapTo(right, QPoint()), right->errorLabel()->size());
+    EXPECT_TRUE(right->rect().contains(button)) << size.width();
+    EXPECT_LE(error.right(), right->width()) << size.width();
+    // The error is cut with an ellipsis where the column ends.
+    EXPECT_TRUE(right->errorLabel()->text().endsWith(QChar(0x2026))) << size.width();
+    EXPECT_LE(right->errorLabel()->fontMetrics().horizontalAdvance(right->errorLabel()->text()), error.width())
+        << size.width();
+    EXPECT_EQ(window.childAt(right->newNoteButton()->mapTo(&window, right->newNoteButton()->rect().center())),
+              right->newNoteButton());
+  }
+  window.resize(1160, 720);
+  home->setGeometry(window.rect());
+  home->rebuild();
+  settle();
   // Another row still opens.
   clickRow(victim == list()->listModel()->row(0).id ? 1 : 0);
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::editor);
