@@ -68,13 +68,6 @@ void RightBar::press() {
 
 NotePath::NotePath(HomeActions *actions, QWidget *parent) : QWidget(parent), actions_(actions) {
   setObjectName(QStringLiteral("notePath"));
-  row_ = new QHBoxLayout(this);
-  row_->setContentsMargins(0, 0, 0, 0);
-  row_->setSpacing(0);
-  row_->addStretch(1);
-  // The bar cuts the path where the tool bar begins: items beyond that edge
-  // are neither drawn nor clicked.
-  row_->setSizeConstraint(QLayout::SetNoConstraint);
   WindowDragArea::install(this);
 }
 
@@ -91,6 +84,7 @@ void NotePath::setPath(const QList<QVariantMap> &path, const QColor &color) {
   f.setPixelSize(14);
   f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
   const QFontMetrics fm(f);
+  int x = 0;
   for (const QVariantMap &ancestor : path) {
     const QString id = ancestor.value(QStringLiteral("id")).toString();
     const QString text = QStringLiteral("/📂") + ancestor.value(QStringLiteral("title")).toString() + QStringLiteral(" ");
@@ -109,7 +103,11 @@ void NotePath::setPath(const QList<QVariantMap> &path, const QColor &color) {
     connect(item, &QToolButton::clicked, this, [this, id] {
       if (actions_) guarded(lcTopBar, "path item", [&] { actions_->openNote(id); });
     });
-    row_->insertWidget(row_->count() - 1, item);
+    // Side by side at their own widths: the bar cuts the path where the tool
+    // bar begins, and items beyond that edge are neither drawn nor clicked.
+    item->setGeometry(x, 0, std::min(kItemWidth, item->sizeHint().width()), kItemHeight);
+    item->show();
+    x += item->width();
     items_ << item;
   }
 }

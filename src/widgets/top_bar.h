@@ -14,7 +14,6 @@
 #include <QWidget>
 
 class HomeActions;
-class QHBoxLayout;
 
 // A button of the left group: 30 x 30, a 24-pixel picture, no padding.
 class BarButton : public BarToolButton {
@@ -90,7 +89,6 @@ public:
 
 private:
   QPointer<HomeActions> actions_;
-  QHBoxLayout *row_ = nullptr;
   QList<QVariantMap> path_;
   QColor color_;
   QList<QWidget *> items_;

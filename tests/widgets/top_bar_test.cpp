@@ -178,6 +178,8 @@ TEST_F(TopBarTest, PathItemsTakeClicksOnlyWhereTheyAreDrawn) {
   EXPECT_LE(drawn.right() + 1, tools()->geometry().left());
   int hits = 0;
   for (QWidget *item : bar()->path()->items()) {
+    // Items keep their own width (at most 100), however little room is left.
+    EXPECT_EQ(item->width(), std::min(NotePath::kItemWidth, item->sizeHint().width()));
     const QRect r(item->mapTo(bar(), QPoint(0, 0)), item->size());
     for (int x = r.left(); x <= r.right(); x += 3) {
       const QPoint at(x, r.center().y());
