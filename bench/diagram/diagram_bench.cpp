@@ -1,6 +1,12 @@
 // The change loop writes the top diagram layer every two seconds on the UI
-// thread; opening a note reads it. A flowchart of 500 shapes and 600 links.
+// thread; opening a note reads it. A flowchart of 500 shapes and 600 links;
+// then a note whose flowchart has 200,000 shapes: its file read and the layer
+// decoded (the worker's part of opening it), and the layer taken by the page.
+#include "../large_note.h"
+#include "dataMachine/machine.h"
 #include "diagram_editor/canvas_context/diagram_data.h"
+#include "editor/diagram_layer.h"
+#include "editor/note_read.h"
 #include "flow_editor/data/custom_component_data.h"
 
 #include <QUuid>
@@ -82,6 +88,44 @@ void BM_ReadLayer(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_ReadLayer)->Unit(benchmark::kMillisecond);
+
+large_note::Folder &flowchartNote() {
+  static large_note::Folder folder([](Entity &e) { e.flowChartContent = diagram_text::write(makeFlowchart(200000, 0)); });
+  return folder;
+}
+
+void BM_ReadLargeFlowchartNote(benchmark::State &state) {
+  large_note::Folder &note = flowchartNote();
+  const QString location = NoteMachine::noteFileLocation(note.id);
+  double peak = 0;
+  for (auto _ : state) {
+    large_note::PeakMemory memory;
+    memory.start();
+    {
+      NoteRead read = note_read::read(note.id, location);
+      if (!read.layers.flow.data || read.layers.flow.data->components.size() != 200000)
+        state.SkipWithError("the flowchart was not read");
+      peak = std::max(peak, memory.ratio(note.bytes));
+    }
+  }
+  large_note::report(state, note.bytes, peak);
+}
+BENCHMARK(BM_ReadLargeFlowchartNote)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The page's part on the UI thread: the decoded layer taken.
+void BM_TakeLargeFlowchart(benchmark::State &state) {
+  large_note::Folder &note = flowchartNote();
+  const QString location = NoteMachine::noteFileLocation(note.id);
+  for (auto _ : state) {
+    state.PauseTiming();
+    NoteRead read = note_read::read(note.id, location);
+    state.ResumeTiming();
+    DiagramLayer layer(DiagramLayer::Kind::flow, nullptr);
+    layer.add(std::move(*read.layers.flow.data));
+    benchmark::DoNotOptimize(layer.componentCount());
+  }
+}
+BENCHMARK(BM_TakeLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

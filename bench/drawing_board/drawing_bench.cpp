@@ -1,13 +1,19 @@
 // The drawing layer with a large note: 5,000 smooth strokes of about 25
 // segments over a 3600 x 3858 window (about 10 MB of records), seen through a
-// 1200 x 800 view at device pixel ratio 1.
+// 1200 x 800 view at device pixel ratio 1. Then a note of one stroke of
+// 2,000,000 points: its file read and decoded (the worker's part of opening
+// it), and the page's part (the records taken, the layers painted).
+#include "../large_note.h"
+#include "dataMachine/machine.h"
 #include "drawing_board/drawing_controller.h"
 #include "drawing_board/layer_painters.h"
+#include "editor/note_read.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
+#include <charconv>
 #include <cmath>
 #include <random>
 
@@ -170,6 +176,87 @@ void BM_UndoRedo(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_UndoRedo)->Unit(benchmark::kMillisecond);
+
+// One simple-pen record of n points, in the stored form.
+QString longStroke(int n) {
+  std::string path = "[";
+  path.reserve(size_t(n) * 32);
+  char buf[32];
+  auto num = [&](std::string &out, double v) {
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    out.append(buf, r.ptr);
+  };
+  double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+  for (int i = 0; i < n; ++i) {
+    const double x = std::round((1800 + 1500 * std::sin(i * 0.0007) + 40 * std::sin(i * 0.05)) * 100) / 100;
+    const double y = std::round((1900 + 1600 * std::cos(i * 0.0003) + 40 * std::cos(i * 0.04)) * 100) / 100;
+    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    if (i) path += ',';
+    path += "{\\\"x\\\":";
+    num(path, x);
+    path += ",\\\"y\\\":";
+    num(path, y);
+    path += '}';
+  }
+  path += ']';
+  std::string r = "{\"paintType\":\"simpleLine\",\"startPoint\":{\"x\":1800.00,\"y\":3500.00},";
+  r += "\"endPoint\":{\"x\":1800.00,\"y\":3500.00},\"path\":\"";
+  r += path;
+  r += "\",\"color\":\"4278190080\",\"thickness\":1.6,\"xLeft\":";
+  num(r, left);
+  r += ",\"xRight\":";
+  num(r, right);
+  r += ",\"yTop\":";
+  num(r, top);
+  r += ",\"yBottom\":";
+  num(r, bottom);
+  r += '}';
+  return QString::fromStdString(r);
+}
+
+large_note::Folder &strokeNote() {
+  static large_note::Folder folder([](Entity &e) { e.paint = QStringList{longStroke(2000000)}; });
+  return folder;
+}
+
+// The worker's part: the note file read, the stroke decoded.
+void BM_ReadLongStrokeNote(benchmark::State &state) {
+  large_note::Folder &note = strokeNote();
+  const QString location = NoteMachine::noteFileLocation(note.id);
+  double peak = 0;
+  for (auto _ : state) {
+    large_note::PeakMemory memory;
+    memory.start();
+    {
+      NoteRead read = note_read::read(note.id, location);
+      if (read.layers.strokes.records.size() != 1 || !read.layers.strokes.records[0].valid)
+        state.SkipWithError("the stroke was not read");
+      peak = std::max(peak, memory.ratio(note.bytes));
+    }
+  }
+  large_note::report(state, note.bytes, peak);
+}
+BENCHMARK(BM_ReadLongStrokeNote)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The page's part on the UI thread: the decoded records taken and the view
+// painted once.
+void BM_ShowLongStrokeNote(benchmark::State &state) {
+  large_note::Folder &note = strokeNote();
+  const QString location = NoteMachine::noteFileLocation(note.id);
+  for (auto _ : state) {
+    state.PauseTiming();
+    NoteRead read = note_read::read(note.id, location);
+    state.ResumeTiming();
+    DrawingController c;
+    c.setRenderHistory(QPointF(0, 0), kWindowW, kWindowH, std::move(read.layers.strokes));
+    DrawingLayers layers(&c);
+    QImage view = viewImage();
+    QPainter p(&view);
+    layers.paint(p, kView, 1.0);
+    benchmark::DoNotOptimize(view.constBits());
+  }
+}
+BENCHMARK(BM_ShowLongStrokeNote)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

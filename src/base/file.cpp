@@ -179,9 +179,10 @@ QString resolveInside(const QString &path, bool forWrite) {
   return folder + "/" + fi.fileName();
 }
 
-ReadResult readInside(const QString &path, qint64 maxBytes) {
+ReadResult readInside(const QString &path, qint64 maxBytes) { return readResolved(resolveInside(path), maxBytes); }
+
+ReadResult readResolved(const QString &abs, qint64 maxBytes) {
   ReadResult r;
-  const QString abs = resolveInside(path);
   if (abs.isEmpty()) return r;
   QFile f(abs);
   if (f.size() > maxBytes) {

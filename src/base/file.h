@@ -68,6 +68,8 @@ struct ReadResult {
 // maxBytes. Anything else (a folder, a FIFO, a device, a link leading out of
 // the data folder) is notFound and left alone.
 ReadResult readInside(const QString &path, qint64 maxBytes = kMaxNoteFileBytes);
+// readInside of a path resolveInside() gave (on any thread); "" is notFound.
+ReadResult readResolved(const QString &absPath, qint64 maxBytes = kMaxNoteFileBytes);
 // The resolved absolute path of a regular file inside the data folder, or of
 // a place inside it where a new file may be written; "" otherwise.
 QString resolveInside(const QString &path, bool forWrite = false);

@@ -47,6 +47,27 @@ struct NoteAddArgs {
   QString tag;
   QString title;
 };
+// One note file read off the store (NoteMachine::readNoteFile).
+struct NoteFileRead {
+  enum class Outcome {
+    read,        // entity holds the note
+    unreadable,  // missing or not a regular file inside the data folder
+    tooLarge,    // beyond the read limit
+    refused,     // nested too deep, or another note's id: left as it is
+    skipped,     // not a note record
+  };
+  // What identifies the file's version on disk.
+  struct Stamp {
+    quint64 inode = 0;
+    qint64 size = -1, modified = 0;
+    bool operator==(const Stamp &) const = default;
+  };
+  QString id;
+  Outcome outcome = Outcome::unreadable;
+  Stamp stamp;
+  EntityPtr entity;
+};
+
 struct NoteMachineOptions {
   bool startInit = true;  // queue init() on the event loop at construction
 };
@@ -83,6 +104,17 @@ public:
   std::string indexText() const;
   // The full record of a note, read from its note file when not loaded.
   EntityPtr getEntityDetailById(const QString &id, bool isSwitch = false);
+  // Reads and decodes one note file without touching the store.
+  static NoteFileRead readNoteFile(const QString &id);
+  // The same in two steps, for reading a large note off the UI thread: the
+  // file's place in the data folder ("" when there is none) on the UI
+  // thread, then the read on any thread.
+  static QString noteFileLocation(const QString &id);
+  static NoteFileRead readNoteFileAt(const QString &id, const QString &location);
+  // Takes a note file read earlier as the note's full record, as
+  // getEntityDetailById would have; false (nothing changes) when the read
+  // failed, the record is loaded already or the file changed since.
+  bool offerNoteFile(NoteFileRead read);
   EntityPtr getEntityById(const QString &id) const;
   // Adopts note files that no list names.
   void checkEntityFold();
@@ -404,6 +436,8 @@ private:
   int searchRowOf(const QString &id) const;
   mutable QHash<QString, int> searchRows_;  // a cache, checked on every use
   void openEntity(const QString &id);
+  // Files a note file read as getEntityDetailById does (error text included).
+  EntityPtr adoptNoteFile(NoteFileRead read, bool isSwitch);
   // The record in entityMap, else the note read from its file.
   EntityPtr findEntity(const QString &id);
   bool saveEntity(const EntityPtr &e);

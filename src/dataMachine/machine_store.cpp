@@ -3,9 +3,12 @@
 #include "base/file.h"
 #include "dataMachine/json_write.h"
 #include "dataMachine/machine.h"
+#include "dataMachine/note_file_text.h"
 #include "utils/color_convert.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QTimer>
@@ -24,6 +27,13 @@ std::optional<int> parseStatus(const OJson &v) {
   const int i = Entity::textForm(v).toInt(&ok, 10);
   if (!ok) return std::nullopt;
   return i;
+}
+
+// Identity and last change of a note file (inode, size, modification time).
+NoteFileRead::Stamp stampOf(const QString &abs) {
+  struct stat st {};
+  if (abs.isEmpty() || ::stat(QFile::encodeName(abs).constData(), &st) != 0) return {};
+  return {quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 QString themeModeText(ThemeMode m) {
@@ -311,73 +321,127 @@ EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
   }
   // Deleted for ever, though its file could not be removed yet.
   if (unremoved_.contains(id)) return nullptr;
+  return adoptNoteFile(readNoteFile(id), isSwitch);
+}
+
+QString NoteMachine::noteFileLocation(const QString &id) {
   const QString path = Entity::filePathFor(id);
-  const file::ReadResult loaded = path.isEmpty() ? file::ReadResult{} : file::readInside(path, file::kMaxNoteFileBytes);
+  return path.isEmpty() ? QString() : file::resolveInside(path);
+}
+
+NoteFileRead NoteMachine::readNoteFile(const QString &id) { return readNoteFileAt(id, noteFileLocation(id)); }
+
+NoteFileRead NoteMachine::readNoteFileAt(const QString &id, const QString &location) {
+  NoteFileRead out;
+  out.id = id;
+  const QString path = Entity::filePathFor(id);
+  // Taken first: a write after it makes the read stale.
+  out.stamp = stampOf(location);
+  file::ReadResult loaded = file::readResolved(location, file::kMaxNoteFileBytes);
   if (!loaded.ok()) {
-    EntityPtr known = s_.entityMap.value(id);
-    s_.errorTxt = (known && (known->status == 0 || known->status == 1))
-                   ? kNoteOpenError + QStringLiteral(" entityVos has this entity")
-                   : kNoteOpenError;
+    out.outcome = NoteFileRead::Outcome::unreadable;
     if (loaded.status == file::ReadResult::Status::tooLarge) {
       qCWarning(lcStore) << "note file" << path << "is larger than the read limit";
-      s_.errorTxt += QStringLiteral("（笔记文件超过 %1 MB）").arg(file::kMaxNoteFileBytes >> 20);
+      out.outcome = NoteFileRead::Outcome::tooLarge;
     }
-    return nullptr;
+    return out;
   }
+  out.outcome = NoteFileRead::Outcome::skipped;
   try {
     const std::string_view text(loaded.bytes.constData(), size_t(loaded.bytes.size()));
     if (jsonutil::tooDeep(text)) {
       // Kept untouched: nothing writes over a file that could not be read.
       qCWarning(lcStore) << "note file" << path << "is nested too deep; left as it is";
-      s_.errorTxt = kNoteOpenError;
-      return nullptr;
+      out.outcome = NoteFileRead::Outcome::refused;
+      return out;
     }
-    const OJson obj = OJson::parse(text);
+    std::optional<note_file::Split> quick = note_file::split(text);
+    OJson parsed;
+    if (!quick) parsed = OJson::parse(text);
+    // The file's bytes are not needed any more.
+    loaded.bytes = QByteArray();
+    const OJson &obj = quick ? quick->object : parsed;
     if (!obj.is_object()) {
       qCWarning(lcStore) << "note file" << path << "holds no note record; left as it is";
-      s_.errorTxt = kNoteOpenError;
-      return nullptr;
+      out.outcome = NoteFileRead::Outcome::refused;
+      return out;
     }
     const QString fid = obj.contains("id") ? Entity::textForm(obj["id"]) : QStringLiteral("null");
     const auto status = parseStatus(obj.contains("status") ? obj["status"] : OJson());
-    if (fid.isEmpty() || !status || (*status != 0 && *status != 1) || !file::isSafeId(fid)) return nullptr;
+    if (fid.isEmpty() || !status || (*status != 0 && *status != 1) || !file::isSafeId(fid)) return out;
     if (fid != id) {
       // A copied or renamed file: the file name names the note. Filing it under
       // its inner id would replace that note's record and, on the next save,
       // overwrite that note's own file.
       qCWarning(lcStore) << "note file" << path << "holds another note's id; skipped";
-      s_.errorTxt = kNoteOpenError;
-      return nullptr;
+      out.outcome = NoteFileRead::Outcome::refused;
+      return out;
     }
     auto v = obj.find("version");
     const QString fileVersion = (v == obj.end() || v->is_null()) ? QString() : Entity::textForm(*v);
     Entity read = Entity::fromJson(obj, fileVersion, fid, *status);
+    if (quick) {
+      if (quick->content) read.content = std::move(quick->content);
+      if (quick->mindMapContent) read.mindMapContent = std::move(*quick->mindMapContent);
+      if (quick->flowChartContent) read.flowChartContent = std::move(*quick->flowChartContent);
+      if (quick->paint) read.paint = std::move(*quick->paint);
+    }
     // A note file without a text holds an empty one: read as a summary record
     // it would never count as loaded, and the note would never open.
     if (!read.content) read.content = QStringLiteral("\n\n");
-    // A summary record is filled in place, so holders of it see the full record;
-    // its expanded state in the tree is kept.
-    if (EntityPtr known = s_.entityMap.value(fid)) {
-      read.isOpen = known->isOpen || isSwitch;
-      // Renumbering puts a new sibling place into the index without
-      // rewriting the note file: the newer place wins.
-      if (known->updateTime >= read.updateTime && known->askParentId != read.askParentId) {
-        read.askParentId = known->askParentId;
-        read.updateTime = known->updateTime;
-      }
-      *known = std::move(read);
-      return known;
-    }
-    auto e = std::make_shared<Entity>(std::move(read));
-    if (isSwitch) e->isOpen = true;
-    s_.entityMap.insert(fid, e);
-    return e;
+    out.entity = std::make_shared<Entity>(std::move(read));
+    out.outcome = NoteFileRead::Outcome::read;
   } catch (const std::exception &ex) {
     // The note area says so instead of loading for ever.
     qCWarning(lcStore) << "note file" << path << "cannot be read:" << ex.what();
-    s_.errorTxt = kNoteOpenError;
-    return nullptr;
+    out.outcome = NoteFileRead::Outcome::refused;
   }
+  return out;
+}
+
+EntityPtr NoteMachine::adoptNoteFile(NoteFileRead read, bool isSwitch) {
+  const QString &id = read.id;
+  switch (read.outcome) {
+    case NoteFileRead::Outcome::read: break;
+    case NoteFileRead::Outcome::unreadable:
+    case NoteFileRead::Outcome::tooLarge: {
+      EntityPtr known = s_.entityMap.value(id);
+      s_.errorTxt = (known && (known->status == 0 || known->status == 1))
+                     ? kNoteOpenError + QStringLiteral(" entityVos has this entity")
+                     : kNoteOpenError;
+      if (read.outcome == NoteFileRead::Outcome::tooLarge)
+        s_.errorTxt += QStringLiteral("（笔记文件超过 %1 MB）").arg(file::kMaxNoteFileBytes >> 20);
+      return nullptr;
+    }
+    case NoteFileRead::Outcome::refused: s_.errorTxt = kNoteOpenError; return nullptr;
+    case NoteFileRead::Outcome::skipped: return nullptr;
+  }
+  Entity &fresh = *read.entity;
+  // A summary record is filled in place, so holders of it see the full record;
+  // its expanded state in the tree is kept.
+  if (EntityPtr known = s_.entityMap.value(id)) {
+    fresh.isOpen = known->isOpen || isSwitch;
+    // Renumbering puts a new sibling place into the index without
+    // rewriting the note file: the newer place wins.
+    if (known->updateTime >= fresh.updateTime && known->askParentId != fresh.askParentId) {
+      fresh.askParentId = known->askParentId;
+      fresh.updateTime = known->updateTime;
+    }
+    *known = std::move(fresh);
+    return known;
+  }
+  EntityPtr e = std::move(read.entity);
+  if (isSwitch) e->isOpen = true;
+  s_.entityMap.insert(id, e);
+  return e;
+}
+
+bool NoteMachine::offerNoteFile(NoteFileRead read) {
+  if (read.outcome != NoteFileRead::Outcome::read || read.id.isEmpty() || unremoved_.contains(read.id)) return false;
+  if (EntityPtr e = s_.entityMap.value(read.id); e && e->isContentLoaded()) return false;
+  // Written since it was read (a summary change of this note, a sync): stale.
+  if (stampOf(noteFileLocation(read.id)) != read.stamp) return false;
+  return adoptNoteFile(std::move(read), false) != nullptr;
 }
 
 namespace {

@@ -121,33 +121,55 @@ void DrawingController::appendRecord(StrokeRecord record, const QString &text) {
   historyDataStr_.push_back(text);
 }
 
+void DrawingController::setWindow(QPointF offset, double width, double height) {
+  if (offset == renderOffset_ && width == renderWidth_ && height == renderHeight_) return;
+  renderOffset_ = offset;
+  renderWidth_ = width;
+  renderHeight_ = height;
+  renderLeft_ = offset.x();
+  renderRight_ = offset.x() + width;
+  renderTop_ = offset.y();
+  renderBottom_ = offset.y() + height;
+}
+
+StrokeRecords DrawingController::readRecords(const QStringList &stored) {
+  StrokeRecords out;
+  out.source = stored;
+  out.records.reserve(size_t(stored.size()));
+  out.texts.reserve(stored.size());
+  for (const QString &text : stored) {
+    if (text.isEmpty()) continue;
+    out.records.push_back(stroke_record::read(text));
+    out.texts.push_back(text);
+  }
+  return out;
+}
+
+void DrawingController::adoptRecords(StrokeRecords loaded) {
+  emptyRecords();
+  historyData_ = std::move(loaded.records);
+  historyDataStr_ = std::move(loaded.texts);
+  for (const StrokeRecord &r : historyData_) {
+    if (r.isPicture()) {
+      pictureToPaintContent(r);
+      updateMaxSecond(r.width, r.height);
+    } else if (r.valid) {
+      updateMaxSecond(r.xRight, r.yBottom);
+    }
+  }
+  currentIndex_ = int(historyData_.size());
+}
+
 void DrawingController::setRenderHistory(QPointF offset, double width, double height,
                                          const std::optional<QStringList> &historyIn) {
-  if (offset != renderOffset_ || width != renderWidth_ || height != renderHeight_) {
-    renderOffset_ = offset;
-    renderWidth_ = width;
-    renderHeight_ = height;
-    renderLeft_ = offset.x();
-    renderRight_ = offset.x() + width;
-    renderTop_ = offset.y();
-    renderBottom_ = offset.y() + height;
-  }
-  if (historyIn) {
-    emptyRecords();
-    historyData_.reserve(size_t(historyIn->size()));
-    for (const QString &text : *historyIn) {
-      if (text.isEmpty()) continue;
-      StrokeRecord r = stroke_record::read(text);
-      if (r.isPicture()) {
-        pictureToPaintContent(r);
-        updateMaxSecond(r.width, r.height);
-      } else if (r.valid) {
-        updateMaxSecond(r.xRight, r.yBottom);
-      }
-      appendRecord(std::move(r), text);
-    }
-    currentIndex_ = int(historyData_.size());
-  }
+  setWindow(offset, width, height);
+  if (historyIn) adoptRecords(readRecords(*historyIn));
+  updateRenderHistory();
+}
+
+void DrawingController::setRenderHistory(QPointF offset, double width, double height, StrokeRecords loaded) {
+  setWindow(offset, width, height);
+  adoptRecords(std::move(loaded));
   updateRenderHistory();
 }
 

@@ -68,6 +68,11 @@ public:
   // then rebuilds the deep layer.
   void setRenderHistory(QPointF offset, double width, double height,
                         const std::optional<QStringList> &historyIn = std::nullopt);
+  // The same with a list decoded ahead.
+  void setRenderHistory(QPointF offset, double width, double height, StrokeRecords loaded);
+  // Decodes a stored list as setRenderHistory does; touches no controller,
+  // so a large list can be decoded on another thread.
+  static StrokeRecords readRecords(const QStringList &stored);
 
   // --- the stroke in progress ----------------------------------------------
   void startDraw(QPointF point);
@@ -167,6 +172,8 @@ private:
   void drawLine(QPointF p);
   void drawSmoothLine(QPointF p);
   void emptyRecords();
+  void setWindow(QPointF offset, double width, double height);
+  void adoptRecords(StrokeRecords loaded);
   void appendRecord(StrokeRecord record, const QString &text);
 
   DrawConfig *drawConfig_ = nullptr;

@@ -48,6 +48,8 @@ struct Fields {
   std::optional<QString> picture;
   std::optional<QString> color;
   std::optional<std::string> path;  // the embedded JSON text
+  // The fast reader's "path": the text as stored, \" and \\ still escaped.
+  std::optional<std::string_view> rawPath;
   std::optional<QPointF> startPoint, endPoint;
   std::optional<double> thickness, width, height, xLeft, xRight, yTop, yBottom;
   bool hasXLeft = false;  // present, whatever its type
@@ -188,19 +190,20 @@ struct Scan {
     ++p;
     return true;
   }
-  // A text whose only escapes are \" and \\, unescaped into out.
-  bool quoted(std::string &out) {
+  // A text whose only escapes are \" and \\, left escaped: its stored span.
+  bool quotedSpan(std::string_view &out) {
     if (!eat('"')) return false;
-    out.clear();
+    const char *s = p;
     while (p < end && *p != '"') {
       if (static_cast<unsigned char>(*p) < 0x20) return false;
       if (*p == '\\') {
         if (p + 1 >= end || (p[1] != '"' && p[1] != '\\')) return false;
         ++p;
       }
-      out += *p++;
+      ++p;
     }
     if (p >= end) return false;
+    out = std::string_view(s, size_t(p - s));
     ++p;
     return true;
   }
@@ -255,6 +258,88 @@ std::optional<std::vector<PathPoint>> fastPathPoints(const std::string &text) {
   return out;
 }
 
+// The points of a "path" read where it is stored (quotes escaped as \"),
+// checked as checkPoints does; nullopt for anything else, which the general
+// path decides.
+std::optional<std::vector<RecordPoint>> storedPathPoints(std::string_view raw, bool segments) {
+  const char *p = raw.data(), *end = p + raw.size();
+  auto ws = [&] {
+    while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+  };
+  auto eat = [&](char c) {
+    ws();
+    if (p < end && *p == c) {
+      ++p;
+      return true;
+    }
+    return false;
+  };
+  // An escaped quote, a plain key and another escaped quote.
+  auto key = [&](std::string_view &out) {
+    ws();
+    if (end - p < 2 || p[0] != '\\' || p[1] != '"') return false;
+    p += 2;
+    const char *s = p;
+    while (p < end && *p != '\\' && *p != '"' && static_cast<unsigned char>(*p) >= 0x20) ++p;
+    if (end - p < 2 || p[0] != '\\' || p[1] != '"') return false;
+    out = std::string_view(s, size_t(p - s));
+    p += 2;
+    return true;
+  };
+  std::vector<RecordPoint> out;
+  if (!eat('[')) return std::nullopt;
+  if (!eat(']')) {
+    out.reserve(size_t(std::count(raw.begin(), raw.end(), '{')));
+    do {
+      if (!eat('{')) return std::nullopt;
+      RecordPoint pt;
+      bool x = false, y = false, x2 = false, y2 = false;
+      if (!eat('}')) {
+        do {
+          std::string_view k;
+          double v = 0;
+          if (!key(k) || !eat(':')) return std::nullopt;
+          Scan n{p, end};
+          if (!n.num(v)) return std::nullopt;
+          p = n.p;
+          if (k == "x") {
+            pt.x = v;
+            x = true;
+          } else if (k == "y") {
+            pt.y = v;
+            y = true;
+          } else if (k == "x2") {
+            pt.x2 = v;
+            x2 = true;
+          } else if (k == "y2") {
+            pt.y2 = v;
+            y2 = true;
+          } else if (k == "w") {
+            pt.w = v;
+          }
+        } while (eat(','));
+        if (!eat('}')) return std::nullopt;
+      }
+      if (!x || !y || (segments && (!x2 || !y2))) return std::nullopt;
+      out.push_back(pt);
+    } while (eat(','));
+    if (!eat(']')) return std::nullopt;
+  }
+  ws();
+  if (p != end) return std::nullopt;
+  return out;
+}
+
+std::string unescapeStored(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\\' && i + 1 < raw.size()) ++i;
+    out += raw[i];
+  }
+  return out;
+}
+
 std::optional<Fields> fastFields(const std::string &text) {
   Scan s{text.data(), text.data() + text.size()};
   Fields f;
@@ -274,9 +359,9 @@ std::optional<Fields> fastFields(const std::string &text) {
         const QString q = QString::fromUtf8(sv.data(), qsizetype(sv.size()));
         (key == "paintType" ? f.paintType : key == "color" ? f.color : f.picture) = q;
       } else if (key == "path") {
-        std::string raw;
-        if (!s.quoted(raw)) return std::nullopt;
-        f.path = std::move(raw);
+        std::string_view raw;
+        if (!s.quotedSpan(raw)) return std::nullopt;
+        f.rawPath = raw;
       } else if (key == "startPoint" || key == "endPoint") {
         bool hx = false, hy = false;
         double x = 0, y = 0;
@@ -328,13 +413,21 @@ StrokeRecord build(const Fields &f) {
     return r;
   }
 
-  if (!f.startPoint || !f.endPoint || !f.path || !f.color || !f.thickness) return r;
+  if (!f.startPoint || !f.endPoint || !(f.path || f.rawPath) || !f.color || !f.thickness) return r;
   r.startPoint = *f.startPoint;
   r.endPoint = *f.endPoint;
   r.thickness = *f.thickness;
-  auto pts = fastPathPoints(*f.path);
-  if (!pts) pts = slowPathPoints(*f.path);
-  if (!pts || !checkPoints(*pts, r.paintType == QLatin1String("smoothLine"), r.path)) return r;
+  const bool segments = r.paintType == QLatin1String("smoothLine");
+  std::optional<std::vector<RecordPoint>> stored;
+  if (f.rawPath) stored = storedPathPoints(*f.rawPath, segments);
+  if (stored) {
+    r.path = std::move(*stored);
+  } else {
+    const std::string text = f.path ? *f.path : unescapeStored(*f.rawPath);
+    auto pts = fastPathPoints(text);
+    if (!pts) pts = slowPathPoints(text);
+    if (!pts || !checkPoints(*pts, segments, r.path)) return r;
+  }
   r.color = color_convert::stringToColor(*f.color);
 
   if (!f.hasXLeft) {

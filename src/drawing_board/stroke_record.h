@@ -16,6 +16,7 @@
 #include <QColor>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 // A point of a record's path; x2, y2 and w are used by smooth-pen segments.
@@ -40,6 +41,13 @@ struct StrokeRecord {
 
   std::optional<PaintType> kind() const { return paint_type::fromName(paintType); }
   bool isPicture() const { return valid && paintType == QLatin1String("picture"); }
+};
+
+// A stored stroke list decoded ahead (DrawingController::readRecords).
+struct StrokeRecords {
+  QStringList source;  // the list as stored
+  std::vector<StrokeRecord> records;
+  QStringList texts;  // the text of each record
 };
 
 namespace stroke_record {

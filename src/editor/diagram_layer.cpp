@@ -7,10 +7,21 @@ DiagramLayer::DiagramLayer(Kind kind, std::function<void()> refresh)
     : kind_(kind), refresh_(std::move(refresh)),
       editorType_(kind == Kind::flow ? QStringLiteral("FlowChat") : QStringLiteral("MindMap")) {}
 
-void DiagramLayer::load(const QString &json) {
-  const StyleDecoder decoder = kind_ == Kind::flow ? StyleDecoder(&MyComponentData::decode)
-                                                   : StyleDecoder(&MindComponentData::decode);
-  DiagramData read = diagram_text::read(json, decoder);
+void DiagramLayer::load(const QString &json) { add(read(kind_, json)); }
+
+DiagramData DiagramLayer::read(Kind kind, QStringView json) {
+  const StyleDecoder decoder = kind == Kind::flow ? StyleDecoder(&MyComponentData::decode)
+                                                  : StyleDecoder(&MindComponentData::decode);
+  DiagramData data = diagram_text::read(json, decoder);
+  diagram_text::canonicalize(data);
+  return data;
+}
+
+void DiagramLayer::add(DiagramData read) {
+  if (data_.components.empty() && data_.links.empty()) {
+    data_ = std::move(read);  // canonical already
+    return;
+  }
   // The model keeps its records under their ids, later ones winning.
   DiagramData merged = data_;
   merged.components.insert(merged.components.end(), read.components.begin(), read.components.end());

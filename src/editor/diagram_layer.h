@@ -26,6 +26,10 @@ public:
   // DiagramFormatError for a text that is not a diagram; the model is then
   // unchanged.
   void load(const QString &json);
+  // load() in two steps: decoding a layer text touches no layer (any thread,
+  // throws like load), adding what read() gave does.
+  static DiagramData read(Kind kind, QStringView json);
+  void add(DiagramData read);
   // Replaces the model by a layer text; throws like load, leaving the model.
   void replaceWith(const QString &json);
   // The model as layer text. Throws DiagramFormatError when it cannot be written.

@@ -6,6 +6,7 @@
 #include "diagram_editor/canvas_context/diagram_texts.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_log.h"
+#include "editor/note_read.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/core/edit_context.h"
@@ -158,12 +159,16 @@ void EditorMachine::buildTextLayer(const MutableDocumentPtr &document) {
   documentEditor = std::move(editor);
 }
 
-void EditorMachine::loadDiagram(DiagramLayer &layer, const QString &stored, const QString &substitute) {
+void EditorMachine::loadDiagram(DiagramLayer &layer, const QString &stored, const QString &substitute,
+                                LayerRead *ready) {
   auto &damaged = layer.kind() == DiagramLayer::Kind::flow ? flowSubstitute_ : mindSubstitute_;
   auto &history = layer.kind() == DiagramLayer::Kind::flow ? flowHistoryList : mindHistoryList;
   layer.removeAll();
+  if (ready && (ready->source.isEmpty() || !ready->source.isSharedWith(stored))) ready = nullptr;
   try {
-    layer.load(stored);
+    if (ready && ready->data) layer.add(std::move(*ready->data));
+    else if (ready && ready->error) throw *ready->error;
+    else layer.load(stored);
     history.append(stored);
   } catch (const std::exception &e) {
     // The note still opens: the layer shows the substitute and is not written
@@ -180,6 +185,11 @@ void EditorMachine::loadDiagram(DiagramLayer &layer, const QString &stored, cons
 }
 
 void EditorMachine::reInit(const EntityPtr &note) {
+  ReadLayers none;
+  reInit(note, std::move(none));
+}
+
+void EditorMachine::reInit(const EntityPtr &note, ReadLayers &&ready) {
   if (entity) emit aboutToDropNote();
   cleanData();
   if (!note) return;
@@ -210,7 +220,10 @@ void EditorMachine::reInit(const EntityPtr &note) {
 
   drawingController = std::make_shared<DrawingController>(new DrawConfig(QColor(0xFF000000u)));
   drawConfig = drawingController->drawConfig();
-  drawingController->setRenderHistory(QPointF(0, 0), 4 * pageWidth, 3 * pageTileHeight(), note->paint);
+  if (!note->paint.isEmpty() && ready.strokes.source.isSharedWith(note->paint))
+    drawingController->setRenderHistory(QPointF(0, 0), 4 * pageWidth, 3 * pageTileHeight(), std::move(ready.strokes));
+  else
+    drawingController->setRenderHistory(QPointF(0, 0), 4 * pageWidth, 3 * pageTileHeight(), note->paint);
 
   static const QStringList kModes{QStringLiteral("TEXT"), QStringLiteral("PAINT"), QStringLiteral("MIND"),
                                   QStringLiteral("FLOW")};
@@ -221,12 +234,13 @@ void EditorMachine::reInit(const EntityPtr &note) {
   flowContext = std::make_shared<DiagramLayer>(DiagramLayer::Kind::flow, refreshFn);
   flowContext->setIsShowBg(isShowBg);
   loadDiagram(*flowContext, note->flowChartContent.isEmpty() ? emptyDiagramData : note->flowChartContent,
-              emptyDiagramData);
+              emptyDiagramData, &ready.flow);
 
   mindContext = std::make_shared<DiagramLayer>(DiagramLayer::Kind::mind, refreshFn);
   mindContext->setIsShowBg(false);
   const QString &mind = note->mindMapContent;
-  loadDiagram(*mindContext, mind.isEmpty() || mind == emptyDiagramData ? defaultMindData : mind, defaultMindData);
+  loadDiagram(*mindContext, mind.isEmpty() || mind == emptyDiagramData ? defaultMindData : mind, defaultMindData,
+              &ready.mind);
 
   culPaintSize();
   isInit = false;

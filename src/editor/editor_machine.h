@@ -44,6 +44,8 @@ class DocumentLayout;
 class DrawConfig;
 class DrawingController;
 class FocusNode;
+struct LayerRead;
+struct ReadLayers;
 class EditContext;
 class QWindow;
 
@@ -124,6 +126,9 @@ public:
   // stroke list that cannot be read as no strokes (layerUnreadable); such
   // layers are listed in damagedLayers().
   void reInit(const EntityPtr &note);
+  // The same with layers read ahead (note_read.h); each is used only when it
+  // was read from the text the note holds now.
+  void reInit(const EntityPtr &note, ReadLayers &&ready);
   // Runs reInit when no note page is attached; true when it loaded.
   bool entityToEditor(const EntityPtr &note);
   // Rebuilds only the text layer's objects over a new document.
@@ -381,7 +386,8 @@ private:
   bool saveEntity(const EntityPtr &note);
   // The text layer's objects over a document.
   void buildTextLayer(const MutableDocumentPtr &document);
-  void loadDiagram(DiagramLayer &layer, const QString &stored, const QString &substitute);
+  void loadDiagram(DiagramLayer &layer, const QString &stored, const QString &substitute,
+                   LayerRead *ready = nullptr);
   void initTipTimer();
   // Starts `timer` for the tip or the growth, cancelling the other.
   void startSharedTimer(int ms, std::function<void()> fn);

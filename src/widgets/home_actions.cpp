@@ -3,10 +3,14 @@
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
+#include "editor/note_read.h"
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/toast.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -25,6 +29,7 @@ QString HomeActions::noteLink(const QString &id, const QString &title) {
 }
 
 void HomeActions::busy() {
+  ++choice_;
   if (context_.editorMachine) context_.editorMachine->setIsInit(true);
 }
 
@@ -37,14 +42,46 @@ void HomeActions::loadOpen() {
 
 void HomeActions::later(int ms, std::function<void()> step) {
   ++pending_;
-  QTimer::singleShot(ms, this, [this, step = std::move(step)] {
-    bool failed = true;
-    guarded(lcHome, "note action", [&] {
-      step();
-      failed = false;
-    });
-    if (failed) recover();
-    if (--pending_ == 0) emit settled();
+  QTimer::singleShot(ms, this, [this, step = std::move(step)] { runStep(step); });
+}
+
+void HomeActions::runStep(const std::function<void()> &step) {
+  bool failed = true;
+  guarded(lcHome, "note action", [&] {
+    step();
+    failed = false;
+  });
+  if (failed) recover();
+  if (--pending_ == 0) emit settled();
+}
+
+void HomeActions::afterRead(const QString &id, std::function<void(ReadLayers &&)> step) {
+  NoteMachine *store = context_.noteMachine;
+  const EntityPtr known = store->getEntityById(id);
+  if (!known || known->isContentLoaded()) {
+    later(delays().step, [step = std::move(step)] { step(ReadLayers()); });
+    return;
+  }
+  // The file is read and its layers decoded on a worker; the loading view
+  // stays live meanwhile. A later choice drops this one's result.
+  ++pending_;
+  const quint64 choice = choice_;
+  const QString location = NoteMachine::noteFileLocation(id);
+  QPointer<HomeActions> self(this);
+  QThreadPool::globalInstance()->start([self, id, location, choice, step = std::move(step)] {
+    auto read = std::make_shared<NoteRead>(note_read::read(id, location));
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, read, choice, step] {
+          if (!self) return;
+          if (choice != self->choice_) {
+            if (--self->pending_ == 0) emit self->settled();
+            return;
+          }
+          self->context_.noteMachine->offerNoteFile(std::move(read->file));
+          self->runStep([&] { step(std::move(read->layers)); });
+        },
+        Qt::QueuedConnection);
   });
 }
 
@@ -82,11 +119,11 @@ void HomeActions::exchange(const QString &id, bool reloadOnSuccess) {
 void HomeActions::openNote(const QString &id) {
   if (!context_.noteMachine) return;
   busy();
-  later(delays().step, [this, id] {
+  afterRead(id, [this, id](ReadLayers &&layers) {
     NoteMachine *store = context_.noteMachine;
     store->switchEntityOnly(id);
     if (EntityPtr e = store->getEntityById(id); e && store->currentEntity() && context_.editorMachine)
-      context_.editorMachine->reInit(store->currentEntity());
+      context_.editorMachine->reInit(store->currentEntity(), std::move(layers));
     store->refresh();
     exchange(id, false);
   });
@@ -95,12 +132,13 @@ void HomeActions::openNote(const QString &id) {
 void HomeActions::openFromList(const QString &id) {
   if (!context_.noteMachine) return;
   busy();
-  later(delays().step, [this, id] {
+  afterRead(id, [this, id](ReadLayers &&layers) {
     NoteMachine *store = context_.noteMachine;
     store->switchEntityOnly(id);
     // A note whose file could not be read leaves no open note: nothing loads,
     // the page shows "新建笔记" with the store's error text.
-    if (store->currentEntity() && context_.editorMachine) context_.editorMachine->reInit(store->currentEntity());
+    if (store->currentEntity() && context_.editorMachine)
+      context_.editorMachine->reInit(store->currentEntity(), std::move(layers));
     store->refresh();
     exchange(id, true);
   });
@@ -205,10 +243,11 @@ void HomeActions::requestReload() {
 void HomeActions::openFromTree(const QString &id) {
   if (!context_.noteMachine) return;
   busy();
-  later(delays().step, [this, id] {
+  afterRead(id, [this, id](ReadLayers &&layers) {
     NoteMachine *store = context_.noteMachine;
     store->switchEntity(id);
-    if (store->currentEntity() && context_.editorMachine) context_.editorMachine->reInit(store->currentEntity());
+    if (store->currentEntity() && context_.editorMachine)
+      context_.editorMachine->reInit(store->currentEntity(), std::move(layers));
     store->refresh();
     exchange(id, true);
   });

@@ -1,12 +1,18 @@
 // The main window's note actions: each marks the note page busy at once and
 // does the store work on a 100 ms one-shot timer, then loads the store's open
-// note into the page controller and lets the store notify. Used by the note
+// note into the page controller and lets the store notify. Opening a note
+// whose file is not loaded reads it and decodes its layers on a worker
+// instead of the timer, so the window stays responsive; a later action
+// drops that read. Used by the note
 // list, the "新建笔记" button and (later) the top bar's path and the tree.
 #pragma once
 #include "ui_kit/app_context.h"
 
 #include <QObject>
 #include <QString>
+#include <functional>
+
+struct ReadLayers;
 
 class HomeActions : public QObject {
   Q_OBJECT
@@ -69,6 +75,12 @@ private:
   // Loads the store's open note into the page (when there is one) and notifies.
   void loadOpen();
   void later(int ms, std::function<void()> step);
+  // Runs a pending step (guarded; recovers when it fails) and settles.
+  void runStep(const std::function<void()> &step);
+  // Runs an opening step for the note: at once when its file is loaded (or
+  // unknown), else once a worker has read it and its layers, unless another
+  // action came meanwhile.
+  void afterRead(const QString &id, std::function<void(ReadLayers &&)> step);
   // After a step that failed: an error toast, and the page leaves its
   // loading state with the store's open note (or none).
   void recover();
@@ -76,5 +88,6 @@ private:
 
   AppContext context_;
   int pending_ = 0;
+  quint64 choice_ = 0;  // counts the actions that mark the page busy
   bool reloadPending_ = false;
 };

@@ -142,6 +142,60 @@ TEST(LayerFormat, RejectedTextsNameThePlaceAndTheFault) {
             QStringLiteral("components[1].dynamic_data.textSize: integer literal where a real belongs"));
 }
 
+// What reading the whole text into one tree first gives: the layer text
+// written back, or the fault.
+QString wholeTreeOutcome(const QString &text) {
+  try {
+    return diagram_text::write(DiagramData::fromJson(layer_json::parse(text), MyComponentData::decode));
+  } catch (const DiagramFormatError &e) {
+    return e.message();
+  }
+}
+
+QString readOutcome(const QString &text) {
+  try {
+    return diagram_text::write(readFlow(text));
+  } catch (const DiagramFormatError &e) {
+    return e.message();
+  }
+}
+
+TEST(LayerFormat, ReadingItemByItemAcceptsAndFaultsAsTheWholeTree) {
+  // The first component of kFlow, a readable one.
+  const qsizetype open = kFlow.indexOf(u'['), close = kFlow.indexOf(QStringLiteral("},{\"id\":\"a\""));
+  const QString component = kFlow.mid(open + 1, close - open);
+  std::vector<QString> texts = {
+      // repeated lists: the last one counts, whatever the first held
+      QStringLiteral(R"({"components":[7],"links":[],"components":[]})"),
+      QStringLiteral(R"({"components":[],"links":[],"components":[7]})"),
+      QStringLiteral(R"({"components":[%1],"links":[],"components":[]})").arg(component),
+      QStringLiteral(R"({"components":[%1],"links":[],"components":null})").arg(component),
+      QStringLiteral(R"({"components":null,"links":[],"components":[%1]})").arg(component),
+      // faults of both lists and a missing one: fromJson's order, not the text's
+      QStringLiteral(R"({"links":[5],"components":[6]})"),
+      QStringLiteral(R"({"components":[6]})"),
+      QStringLiteral(R"({"links":[5],"components":[%1,6]})").arg(component),
+      // a bad item before a syntax fault: the syntax fault
+      QStringLiteral(R"({"components":[6],"links":[})"),
+      QStringLiteral(R"({"components":[6],"links":[]} x)"),
+      // lists nested below the top level are not items
+      QStringLiteral(R"({"components":[],"links":[],"x":{"components":[6]}})"),
+  };
+  // And random damage to a readable layer.
+  std::mt19937 rng(5);
+  const char16_t alphabet[] = u"{}[]\",:0.-e5tnu\\ ";
+  for (int round = 0; round < 2000; ++round) {
+    QString s = kFlow;
+    for (int k = 0; k < 1 + int(rng() % 3); ++k) {
+      const qsizetype at = qsizetype(rng() % quint32(s.size()));
+      if (rng() % 2) s.remove(at, 1);
+      else s.insert(at, QChar(alphabet[rng() % (sizeof alphabet / 2 - 1)]));
+    }
+    texts.push_back(s);
+  }
+  for (const QString &text : texts) EXPECT_EQ(readOutcome(text), wholeTreeOutcome(text)) << text.toStdString();
+}
+
 TEST(LayerFormat, AbsentKeysReadAsStoredDefaults) {
   QString text = kFlow;
   for (const char *k : {R"("leve":0,)", R"("isShow":1,)", R"("direction":"right",)", R"("theme":"dark",)"})

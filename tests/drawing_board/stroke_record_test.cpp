@@ -133,6 +133,10 @@ TEST(StrokeRecord, OtherSpellingsOfTheSameRecordReadTheSame) {
       R"({"paintType":"simple\u004cine","extra":[1,{"a":null}],"startPoint":{"x":10.0,"y":20.0,"z":true},)"
       R"("endPoint":{"x":30.0,"y":40.0},"path":"[{\"x\":10.0,\"y\":20.0},\n{\"x\":12.0,\"y\":20.0}]",)"
       R"("color":"\u0034278190080","thickness":9,"thickness":1.6,"xLeft":10.0,"xRight":30.0,"yTop":20.0,"yBottom":40.0})",
+      // a path key spelled with an escape, a point key nobody writes
+      R"({"paintType":"simpleLine","startPoint":{"x":10.0,"y":20.0},"endPoint":{"x":30.0,"y":40.0},)"
+      R"("path":"[{\"\\u0078\":10.0,\"y\":20.0,\"q\":1},{\"x\":12.0,\"y\":20.0}]","color":"4278190080",)"
+      R"("thickness":1.6,"xLeft":10.0,"xRight":30.0,"yTop":20.0,"yBottom":40.0})",
       // exponent forms
       R"({"paintType":"simpleLine","startPoint":{"x":1e1,"y":2.0E1},"endPoint":{"x":30.0,"y":40.0},)"
       R"("path":"[{\"x\":0.1e2,\"y\":20.0},{\"x\":12.0,\"y\":20.0}]","color":"4278190080","thickness":16e-1,)"

@@ -233,6 +233,32 @@ TEST_F(Home, ClickingARowOpensItsNote) {
   EXPECT_TRUE(list()->listModel()->data(list()->listModel()->index(rowOf(other)), NoteListModel::OpenRole).toBool());
 }
 
+TEST_F(Home, ALaterChoiceWinsOverANoteStillBeingRead) {
+  open();
+  QStringList unread;
+  for (const QString &id : store->allNoteList())
+    if (!store->getEntityById(id)->isContentLoaded()) unread << id;
+  ASSERT_GE(unread.size(), 2);
+  const QString first = unread[0], second = unread[1];
+  home->actions()->openFromList(first);
+  EXPECT_TRUE(home->view()->right()->editor()->isLoadingShown());
+  home->actions()->openFromList(second);
+  settle();
+  QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0, 5000);
+  EXPECT_EQ(store->curEntityId(), second);
+  EXPECT_EQ(editor->entity, store->currentEntity());
+  EXPECT_FALSE(home->view()->right()->editor()->isLoadingShown());
+  // The first read was dropped, not filed.
+  EXPECT_FALSE(store->getEntityById(first)->isContentLoaded());
+
+  // Read ahead, then opened with its layers.
+  home->actions()->openFromList(first);
+  settle();
+  QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0, 5000);
+  EXPECT_EQ(editor->entity, store->getEntityById(first));
+  EXPECT_FALSE(home->view()->right()->editor()->isLoadingShown());
+}
+
 TEST_F(Home, AnUnreadableNoteShowsTheErrorUnderNewNote) {
   // A stored data folder whose note file went missing since the last run.
   QString victim;

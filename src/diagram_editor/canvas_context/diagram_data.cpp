@@ -71,10 +71,61 @@ QString write(const DiagramData &data) {
   return layer_json::write(v);
 }
 
+namespace {
+// Builds the records of both lists as their items are read, so that only one
+// item's decoded tree is held at a time. Each list keeps the first fault of
+// its items; fromJson's order of faults is kept by read().
+class ListBuilder : public layer_json::ItemSink {
+public:
+  explicit ListBuilder(const StyleDecoder &decoder) : decoder_(decoder) {}
+
+  bool takes(QStringView key) const override { return key == u"components" || key == u"links"; }
+  void begin(QStringView key) override {
+    if (key == u"components") {
+      data.components.clear();
+      componentFault.reset();
+    } else {
+      data.links.clear();
+      linkFault.reset();
+    }
+  }
+  void item(QStringView key, std::size_t index, Value value) override {
+    const bool component = key == u"components";
+    std::optional<DiagramFormatError> &fault = component ? componentFault : linkFault;
+    if (fault) return;
+    try {
+      if (component)
+        data.components.push_back(ComponentData::fromJson(value, decoder_, layer_json::Place(componentsAt_, index)));
+      else
+        data.links.push_back(LinkData::fromJson(value, layer_json::Place(linksAt_, index)));
+    } catch (const DiagramFormatError &e) {
+      fault = e;
+    }
+  }
+
+  DiagramData data;
+  std::optional<DiagramFormatError> componentFault, linkFault;
+
+private:
+  const StyleDecoder &decoder_;
+  const layer_json::Place root_;
+  const layer_json::Place componentsAt_{root_, u"components"}, linksAt_{root_, u"links"};
+};
+}  // namespace
+
 DiagramData read(QStringView text, const StyleDecoder &decoder) {
   try {
-    const Value v = layer_json::parse(text);
-    return DiagramData::fromJson(v, decoder);
+    ListBuilder lists(decoder);
+    const Value rest = layer_json::parse(text, lists);
+    // The checks of fromJson, in its order: both lists present, then the
+    // first fault among the components, then among the links.
+    const layer_json::Place root;
+    const layer_json::Fields f(rest, root);
+    f.array(u"components");
+    f.array(u"links");
+    if (lists.componentFault) throw *lists.componentFault;
+    if (lists.linkFault) throw *lists.linkFault;
+    return std::move(lists.data);
   } catch (const DiagramFormatError &) {
     throw;
   } catch (const std::exception &e) {

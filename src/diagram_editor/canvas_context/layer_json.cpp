@@ -103,7 +103,8 @@ namespace {
 
 class Parser {
 public:
-  explicit Parser(QStringView text) : begin_(text.utf16()), p_(begin_), end_(begin_ + text.size()) {}
+  explicit Parser(QStringView text, ItemSink *sink = nullptr)
+      : begin_(text.utf16()), p_(begin_), end_(begin_ + text.size()), sink_(sink) {}
 
   Value run() {
     skipWs();
@@ -206,7 +207,8 @@ private:
       ++p_;
       skipWs();
       path_.push_back(Seg{QStringView(key), -1});
-      Value item = value(depth);
+      Value item = depth == 1 && sink_ && p_ != end_ && *p_ == u'[' && sink_->takes(key) ? streamed(depth + 1, key)
+                                                                                      : value(depth);
       path_.pop_back();
       members.push_back(Member{std::move(key), std::move(item)});
       skipWs();
@@ -259,6 +261,37 @@ private:
     for (auto &item : items) v.push(std::move(item));
     items.clear();
     return v;
+  }
+
+  // array() whose items go to the sink; the answer stands empty.
+  Value streamed(int depth, const QString &key) {
+    enter(depth);
+    ++p_;  // [
+    sink_->begin(key);
+    skipWs();
+    if (p_ != end_ && *p_ == u']') {
+      ++p_;
+      return Value::array();
+    }
+    for (qsizetype i = 0;; ++i) {
+      skipWs();
+      path_.push_back(Seg{{}, i});
+      Value item = value(depth);
+      path_.pop_back();
+      sink_->item(key, std::size_t(i), std::move(item));
+      skipWs();
+      if (p_ == end_) unexpected();
+      if (*p_ == u',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ == u']') {
+        ++p_;
+        break;
+      }
+      unexpected();
+    }
+    return Value::array();
   }
 
   // Keys repeat in every record: share one QString per distinct plain key.
@@ -450,11 +483,14 @@ private:
   std::deque<std::vector<Member>> memberStacks_;  // deque: references stay valid as it grows
   std::deque<std::vector<Value>> itemStacks_;
   std::vector<QString> keys_;
+  ItemSink *sink_ = nullptr;
 };
 
 }  // namespace
 
 Value parse(QStringView text) { return Parser(text).run(); }
+
+Value parse(QStringView text, ItemSink &sink) { return Parser(text, &sink).run(); }
 
 // ---------------------------------------------------------------- writing
 

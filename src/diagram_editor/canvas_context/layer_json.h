@@ -79,6 +79,22 @@ QString kindName(Value::Kind k);
 constexpr int kMaxDepth = 200;
 Value parse(QStringView text);
 
+// Takes the items of some arrays of the top-level object one at a time, as
+// they are read, so that a large layer is never held as one decoded tree.
+class ItemSink {
+public:
+  virtual ~ItemSink() = default;
+  // Whether the items of an array under this top-level key come here.
+  virtual bool takes(QStringView key) const = 0;
+  // Such an array begins (a repeated key begins again).
+  virtual void begin(QStringView key) = 0;
+  virtual void item(QStringView key, std::size_t index, Value value) = 0;
+};
+// parse() that hands the items of the arrays the sink takes to it; in the
+// answer those arrays stand empty. Throws exactly as parse() does for the same
+// text (and whatever the sink throws).
+Value parse(QStringView text, ItemSink &sink);
+
 // Appends the compact text of v (no white space, raw non-ASCII, "/" unescaped,
 // control characters and lone surrogates as lower-case \u escapes). Throws
 // DiagramFormatError naming the place for a non-finite real or a big integer;

@@ -1,0 +1,37 @@
+#include "editor/note_read.h"
+
+#include "drawing_board/drawing_controller.h"
+#include "editor/diagram_layer.h"
+
+namespace note_read {
+namespace {
+LayerRead readLayer(DiagramLayer::Kind kind, const QString &text) {
+  LayerRead out;
+  out.source = text;
+  if (text.isEmpty()) return out;
+  try {
+    out.data = DiagramLayer::read(kind, text);
+  } catch (const DiagramFormatError &e) {
+    out.error = e;
+  }
+  return out;
+}
+}  // namespace
+
+NoteRead read(const QString &id, const QString &location) {
+  NoteRead out;
+  try {
+    out.file = NoteMachine::readNoteFileAt(id, location);
+    if (!out.file.entity) return out;
+    const Entity &e = *out.file.entity;
+    out.layers.strokes = DrawingController::readRecords(e.paint);
+    out.layers.flow = readLayer(DiagramLayer::Kind::flow, e.flowChartContent);
+    out.layers.mind = readLayer(DiagramLayer::Kind::mind, e.mindMapContent);
+  } catch (const std::exception &) {
+    // Out of memory, say: nothing read ahead; opening reads the note itself.
+    return NoteRead();
+  }
+  return out;
+}
+
+}  // namespace note_read

@@ -1,0 +1,35 @@
+// Reading a note off the UI thread, so that opening a large note keeps the
+// window responsive: its file, then its drawing and diagram layers decoded.
+// read() touches neither the store nor the page. The store takes the file
+// (NoteMachine::offerNoteFile) and the page the layers (EditorMachine::reInit),
+// each only while it still matches what they hold.
+#pragma once
+#include "dataMachine/machine.h"
+#include "diagram_editor/canvas_context/diagram_data.h"
+#include "drawing_board/stroke_record.h"
+
+#include <QString>
+#include <optional>
+
+// One diagram layer's stored text and what it decoded to.
+struct LayerRead {
+  QString source;
+  std::optional<DiagramData> data;         // none: the text is not a diagram
+  std::optional<DiagramFormatError> error;  // why, then
+};
+
+struct ReadLayers {
+  StrokeRecords strokes;
+  LayerRead flow, mind;
+};
+
+struct NoteRead {
+  NoteFileRead file;
+  ReadLayers layers;
+};
+
+namespace note_read {
+// location: NoteMachine::noteFileLocation(id), found on the UI thread.
+// Never throws.
+NoteRead read(const QString &id, const QString &location);
+}  // namespace note_read

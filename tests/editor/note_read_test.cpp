@@ -1,0 +1,48 @@
+// A note read ahead (on a worker) and then loaded: its decoded layers serve
+// only the texts the note still holds.
+#include "drawing_board/drawing_controller.h"
+#include "editor/note_read.h"
+#include "editor_fixture.h"
+
+namespace {
+
+const QString kStroke = QStringLiteral(
+    R"({"paintType":"simpleLine","startPoint":{"x":1.0,"y":2.0},"endPoint":{"x":3.0,"y":4.0},)"
+    R"("path":"[{\"x\":1.0,\"y\":2.0},{\"x\":3.0,\"y\":4.0}]","color":"4278190080","thickness":1.6,)"
+    R"("xLeft":1.0,"xRight":3.0,"yTop":2.0,"yBottom":4.0})");
+
+NoteRead readAhead(const QString &id) { return note_read::read(id, NoteMachine::noteFileLocation(id)); }
+
+TEST_F(EditorTest, LayersReadAheadServeOnlyTheTextsTheNoteHolds) {
+  const QString mind = diagram_texts::defaultMindData;
+  makeNote(QStringLiteral("r1"), {.flowChartContent = mind, .paint = QStringList{kStroke}});
+
+  NoteRead read = readAhead(QStringLiteral("r1"));
+  ASSERT_TRUE(read.file.entity);
+  ASSERT_EQ(read.layers.strokes.records.size(), 1u);
+  EntityPtr note = read.file.entity;
+  em->reInit(note, std::move(read.layers));
+  EXPECT_EQ(em->flowContext->componentCount(), 2);
+  ASSERT_EQ(em->drawingController->historyData().size(), 1u);
+  EXPECT_TRUE(em->drawingController->historyData()[0].valid);
+  EXPECT_EQ(em->drawingController->getHistoryData(), QStringList{kStroke});
+
+  // The note changed after the read: its own texts are read instead.
+  read = readAhead(QStringLiteral("r1"));
+  note = read.file.entity;
+  note->update({.flowChartContent = diagram_texts::emptyDiagramData, .paint = QStringList{kStroke, kStroke}});
+  em->reInit(note, std::move(read.layers));
+  EXPECT_EQ(em->flowContext->componentCount(), 0);
+  EXPECT_EQ(em->drawingController->historyData().size(), 2u);
+
+  // A layer that could not be read ahead opens as the substitute, as one
+  // read on the spot does.
+  makeNote(QStringLiteral("r2"), {.flowChartContent = QStringLiteral("{\"components\":7}")});
+  read = readAhead(QStringLiteral("r2"));
+  ASSERT_TRUE(read.layers.flow.error);
+  em->reInit(read.file.entity, std::move(read.layers));
+  EXPECT_EQ(em->damagedLayers(), QStringList{QStringLiteral("FLOW")});
+  EXPECT_EQ(em->flowContext->componentCount(), 0);
+}
+
+}  // namespace
