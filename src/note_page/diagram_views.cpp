@@ -113,26 +113,21 @@ private:
     dropView();
     gridShown_ = false;
     if (!layer) return;
-    QString text;
+    const bool flow = kind_ == DiagramLayer::Kind::flow;
+    // The view's own copy of the records, as the layer text would bring them back.
+    DiagramData records;
     try {
-      text = layer->serialize();
+      records = diagram_text::copy(layer->data(), flow ? StyleDecoder(MyComponentData::decode)
+                                                       : StyleDecoder(MindComponentData::decode));
     } catch (const DiagramFormatError &) {
       qCWarning(lcDiagramViews) << "the layer cannot be written; not shown";
       return;
     }
-    const bool flow = kind_ == DiagramLayer::Kind::flow;
     if (flow) policy_ = std::make_unique<MyPolicySet>();
     else policy_ = std::make_unique<MindPolicySet>();
     context_ = std::make_unique<DiagramEditorContext>(*policy_);
     policy_->canvasWriter().state->setEditorType(flow ? QStringLiteral("FlowChat") : QStringLiteral("MindMap"));
-    try {
-      policy_->canvasWriter().model->deserializeDiagram(
-          text, flow ? StyleDecoder(MyComponentData::decode) : StyleDecoder(MindComponentData::decode));
-    } catch (const DiagramFormatError &) {
-      qCWarning(lcDiagramViews) << "the layer text was rejected; not shown";
-      dropView();
-      return;
-    }
+    policy_->canvasWriter().model->deserializeDiagram(std::move(records));
     if (flow) view_ = new FlowChat(*context_, static_cast<MyPolicySet &>(*policy_), width(), height() + 80, this);
     else view_ = new MindMap(*context_, static_cast<MindPolicySet &>(*policy_), width(), height() + 80, this);
     applyTheme();

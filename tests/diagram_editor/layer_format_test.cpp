@@ -308,6 +308,28 @@ TEST(LayerFormat, WritingANonFiniteRealFailsNamingThePlace) {
   EXPECT_THROW(diagram_text::write(d), DiagramFormatError);
 }
 
+TEST(LayerFormat, ACopyIsWhatTheTextWouldBringBack) {
+  {
+    const DiagramData d = readFlow(kFlow);
+    DiagramData copied = diagram_text::copy(d, MyComponentData::decode);
+    EXPECT_EQ(diagram_text::write(copied), diagram_text::write(readFlow(diagram_text::write(d))));
+    // Records of its own.
+    ASSERT_FALSE(copied.components.empty());
+    EXPECT_NE(copied.components[0].get(), d.components[0].get());
+    copied.components[0]->position += QPointF(5, 5);
+    EXPECT_EQ(diagram_text::write(d), diagram_text::write(readFlow(kFlow)));
+  }
+  // What cannot be written is not copied either, and the fault names the same place.
+  DiagramData d = readFlow(kFlow);
+  d.components[1]->size.setHeight(std::numeric_limits<double>::quiet_NaN());
+  try {
+    diagram_text::copy(d, MyComponentData::decode);
+    FAIL() << "copied";
+  } catch (const DiagramFormatError &e) {
+    EXPECT_EQ(e.message(), QStringLiteral("components[1].size[1]: non-finite real"));
+  }
+}
+
 TEST(LayerFormat, AnyDamageThrowsOnlyTheFormatError) {
   // Every prefix of a layer text and random byte damage: a format error or a
   // layer, never another exception, a crash or a hang.

@@ -133,4 +133,39 @@ DiagramData read(QStringView text, const StyleDecoder &decoder) {
   }
 }
 
+DiagramData copy(const DiagramData &data, const StyleDecoder &decoder) {
+  const layer_json::Place root;
+  const layer_json::Place componentsAt(root, u"components"), linksAt(root, u"links");
+  QString scratch;
+  // Written as the text would be (the writer refuses what a text cannot hold).
+  auto written = [&scratch](const Value &v, const QString &place) {
+    try {
+      scratch.clear();
+      layer_json::write(v, scratch);
+    } catch (const DiagramFormatError &e) {
+      throw e.under(place);
+    }
+  };
+  DiagramData out;
+  out.components.reserve(data.components.size());
+  for (std::size_t i = 0; i < data.components.size(); ++i) {
+    const QString place = QStringLiteral("components[%1]").arg(i);
+    Value v;
+    try {
+      v = data.components[i]->toJson();
+    } catch (const DiagramFormatError &e) {
+      throw e.under(place);
+    }
+    written(v, place);
+    out.components.push_back(ComponentData::fromJson(v, decoder, layer_json::Place(componentsAt, i)));
+  }
+  out.links.reserve(data.links.size());
+  for (std::size_t i = 0; i < data.links.size(); ++i) {
+    const Value v = data.links[i]->toJson();
+    written(v, QStringLiteral("links[%1]").arg(i));
+    out.links.push_back(LinkData::fromJson(v, layer_json::Place(linksAt, i)));
+  }
+  return out;
+}
+
 }  // namespace diagram_text

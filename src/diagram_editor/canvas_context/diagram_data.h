@@ -33,4 +33,9 @@ QString write(const DiagramData &data);
 
 // Decodes and builds a layer; throws DiagramFormatError only, whatever the input.
 DiagramData read(QStringView text, const StyleDecoder &decoder);
+
+// read(write(data)) record by record, without the whole text: a copy of
+// every record as the layer text would bring it back. Throws
+// DiagramFormatError where writing or reading the text would.
+DiagramData copy(const DiagramData &data, const StyleDecoder &decoder);
 }  // namespace diagram_text

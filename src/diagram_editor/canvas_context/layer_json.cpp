@@ -158,7 +158,7 @@ private:
     switch (*p_) {
     case u'{': return object(depth + 1);
     case u'[': return array(depth + 1);
-    case u'"': return Value::string(string());
+    case u'"': return Value::string(shortText());
     case u't':
       if (literal("true")) return Value::boolean(true);
       unexpected();
@@ -292,6 +292,23 @@ private:
       unexpected();
     }
     return Value::array();
+  }
+
+  // Short texts repeat across records too (kinds, colours, alignments): a
+  // small cache shares their QStrings.
+  QString shortText() {
+    const char16_t *start = p_ + 1;
+    const char16_t *q = start;
+    while (q != end_ && *q != u'"' && *q != u'\\' && *q >= 0x20 && q - start <= kShortText) ++q;
+    if (q == end_ || *q != u'"' || q == start || q - start > kShortText) return string();
+    const QStringView text(start, q - start);
+    std::size_t h = 14695981039346656037ull;
+    for (const QChar c : text) h = (h ^ c.unicode()) * 1099511628211ull;
+    QString &slot = texts_[h % texts_.size()];
+    p_ = q + 1;
+    if (slot.size() == text.size() && QStringView(slot) == text) return slot;
+    slot = text.toString();
+    return slot;
   }
 
   // Keys repeat in every record: share one QString per distinct plain key.
@@ -483,6 +500,8 @@ private:
   std::deque<std::vector<Member>> memberStacks_;  // deque: references stay valid as it grows
   std::deque<std::vector<Value>> itemStacks_;
   std::vector<QString> keys_;
+  static constexpr qsizetype kShortText = 24;
+  std::vector<QString> texts_ = std::vector<QString>(512);
   ItemSink *sink_ = nullptr;
 };
 

@@ -57,6 +57,8 @@ void CanvasModelWriter::deserializeDiagram(QStringView text, const StyleDecoder 
   model_->putLoaded(std::move(data));
 }
 
+void CanvasModelWriter::deserializeDiagram(DiagramData data) { model_->putLoaded(std::move(data)); }
+
 namespace {
 QPointF centre(const ComponentData &c) { return c.position + QPointF(c.size.width() / 2, c.size.height() / 2); }
 }  // namespace

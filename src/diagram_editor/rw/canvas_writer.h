@@ -47,6 +47,8 @@ public:
   // text throws DiagramFormatError and leaves the model as it was, unnotified;
   // otherwise each link notifies once and the model once.
   void deserializeDiagram(QStringView text, const StyleDecoder &decoder);
+  // The same with the records read already.
+  void deserializeDiagram(DiagramData data);
 
   // Component operations.
   void updateComponent(const QString &id) { model_->getComponent(id).notifyListeners(); }
