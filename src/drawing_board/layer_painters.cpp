@@ -26,7 +26,7 @@ void LayerImage::paint(QPainter &target, const ContentList &contents, quint64 ge
     p.translate(-visible.topLeft());
     for (size_t i = painted_; i < contents.size(); ++i) {
       const PaintContent &c = *contents[i];
-      if (c.paintedBounds().intersects(visible)) painter_tool::paintContent(p, c, true);
+      if (c.paintedBounds().intersects(visible)) painter_tool::paintContent(p, c, true, visible);
     }
     painted_ = contents.size();
   }

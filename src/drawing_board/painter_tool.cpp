@@ -1,6 +1,7 @@
 #include "drawing_board/painter_tool.h"
 
 #include <QPolygonF>
+#include <algorithm>
 #include <cmath>
 
 namespace painter_tool {
@@ -88,8 +89,67 @@ QPainterPath smoothPath(QPointF start, const std::vector<Segment> &segments) {
   return p;
 }
 
-void eraser(QPainter &painter, const Eraser &content, bool clear) {
+QPainterPath visiblePart(const QPainterPath &path, const QRectF &area, double margin) {
+  const QRectF wide = area.adjusted(-margin, -margin, margin, margin);
+  QPainterPath out;
+  QPointF at;
+  bool joined = false;  // the last segment was kept: the next one continues it
+  const int n = path.elementCount();
+  for (int i = 0; i < n; ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    if (e.isMoveTo()) {
+      at = e;
+      joined = false;
+    } else if (e.isLineTo()) {
+      const QPointF to = e;
+      // Widened: a level or upright segment has an empty extent.
+      if (QRectF(at, to).normalized().adjusted(-1, -1, 1, 1).intersects(wide)) {
+        if (!joined) out.moveTo(at);
+        out.lineTo(to);
+        joined = true;
+      } else {
+        joined = false;
+      }
+      at = to;
+    } else if (e.isCurveTo() && i + 2 < n) {
+      const QPointF c1 = e, c2 = path.elementAt(i + 1), to = path.elementAt(i + 2);
+      // The control points' hull holds the curve.
+      const double left = std::min({at.x(), c1.x(), c2.x(), to.x()}), right = std::max({at.x(), c1.x(), c2.x(), to.x()});
+      const double top = std::min({at.y(), c1.y(), c2.y(), to.y()}), bottom = std::max({at.y(), c1.y(), c2.y(), to.y()});
+      if (QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-1, -1, 1, 1).intersects(wide)) {
+        if (!joined) out.moveTo(at);
+        out.cubicTo(c1, c2, to);
+        joined = true;
+      } else {
+        joined = false;
+      }
+      at = to;
+      i += 2;
+    }
+  }
+  return out;
+}
+
+namespace {
+// Paths this long are cut down to what shows before they are stroked.
+constexpr int kLongPath = 4096;
+
+const QPainterPath &shownPath(const PaintContent &content, const QPen &pen, const QRectF &visible,
+                              QPainterPath &cut) {
+  const QPainterPath &path = content.strokePath();
+  if (visible.isEmpty() || path.elementCount() < kLongPath) return path;
+  // Caps reach half the width beyond the path, miter joins (limit 2) the width.
+  const double margin = 2 * pen.widthF() + 2;
+  if (visible.adjusted(margin, margin, -margin, -margin).contains(content.paintedBounds())) return path;
+  cut = visiblePart(path, visible, margin);
+  return cut;
+}
+}  // namespace
+
+void eraser(QPainter &painter, const Eraser &content, bool clear, const QRectF &visible) {
   QPen pen = content.paint.pen();
+  QPainterPath cut;
+  const QPainterPath &path = shownPath(content, pen, visible, cut);
   painter.save();
   if (clear) {
     pen.setColor(Qt::transparent);
@@ -97,16 +157,18 @@ void eraser(QPainter &painter, const Eraser &content, bool clear) {
   } else {
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   }
-  painter.strokePath(content.strokePath(), pen);
+  painter.strokePath(path, pen);
   painter.restore();
 }
 
-void paintContent(QPainter &painter, const PaintContent &content, bool clearEraser) {
+void paintContent(QPainter &painter, const PaintContent &content, bool clearEraser, const QRectF &visible) {
   if (content.paintType() == PaintType::eraser) {
-    eraser(painter, static_cast<const Eraser &>(content), clearEraser);
+    eraser(painter, static_cast<const Eraser &>(content), clearEraser, visible);
     return;
   }
-  painter.strokePath(content.strokePath(), content.paint.pen());
+  const QPen pen = content.paint.pen();
+  QPainterPath cut;
+  painter.strokePath(shownPath(content, pen, visible, cut), pen);
 }
 
 }  // namespace painter_tool

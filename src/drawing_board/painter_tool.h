@@ -32,10 +32,16 @@ QPainterPath circlePath(QPointF start, QPointF end);
 // control (x, y) to (x2, y2). The segments' w is not used.
 QPainterPath smoothPath(QPointF start, const std::vector<Segment> &segments);
 
+// The pieces of a path that can show inside `area` once stroked with a pen
+// reaching `margin` beyond the path: the runs of segments whose extent meets
+// the area widened by the margin, each run a subpath of its own.
+QPainterPath visiblePart(const QPainterPath &path, const QRectF &area, double margin);
+
 // Paints an eraser: clearing (transparent, clear composition) or as a preview
 // in its paint's colour over what lies beneath.
-void eraser(QPainter &painter, const Eraser &content, bool clear);
+void eraser(QPainter &painter, const Eraser &content, bool clear, const QRectF &visible = QRectF());
 // Paints one content by its own kind; erasers clear when clearEraser is set.
-void paintContent(QPainter &painter, const PaintContent &content, bool clearEraser);
+// With a visible area, a long path is stroked only where it can show there.
+void paintContent(QPainter &painter, const PaintContent &content, bool clearEraser, const QRectF &visible = QRectF());
 
 }  // namespace painter_tool

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,6 +71,33 @@ TEST(Dashes, CutByArcLengthAcrossCorners) {
   EXPECT_EQ(dashes[2], QPolygonF({QPointF(30, 12), QPointF(30, 20)}));
   // A path with its start point only has nothing to dash.
   EXPECT_TRUE(painter_tool::dashedPath(QPainterPath(QPointF(3, 3))).isEmpty());
+}
+
+TEST(Painting, ALongPathPaintsInAWindowAsAWhole) {
+  // A wandering pen line and a smooth line of thousands of pieces, most far
+  // outside the window, with level, upright and doubling-back pieces inside.
+  const QRectF window(300, 200, 160, 120);
+  SimpleLine line(StrokePaint{QColor(0x80FF0000u), 9}, QPointF(0, 0));
+  SmoothLine smooth(StrokePaint{QColor(0xFF0000FFu), 3}, QPointF(0, 0));
+  for (int i = 1; i < 6000; ++i) {
+    const double t = i * 0.01;
+    const QPointF p(380 + 400 * std::sin(t * 1.3) + (i % 40 == 0 ? 30 : 0), 260 + 300 * std::cos(t * 0.7));
+    line.lineTo(i % 500 < 3 ? QPointF(p.x(), 260) : p);
+    smooth.addSegment({p.x() + 5, p.y(), p.x() + 7, p.y() + 3, 1});
+  }
+  for (const PaintContent *c : {static_cast<const PaintContent *>(&line), static_cast<const PaintContent *>(&smooth)}) {
+    QImage whole(window.size().toSize(), QImage::Format_ARGB32_Premultiplied), cut = whole;
+    for (auto [img, visible] : {std::pair{&whole, QRectF()}, std::pair{&cut, window}}) {
+      img->fill(Qt::transparent);
+      QPainter p(img);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.translate(-window.topLeft());
+      painter_tool::paintContent(p, *c, true, visible);
+    }
+    EXPECT_FALSE(blank(whole));
+    EXPECT_EQ(cut, whole);
+  }
+  EXPECT_TRUE(painter_tool::visiblePart(line.strokePath(), QRectF(5000, 5000, 10, 10), 5).isEmpty());
 }
 
 TEST(Painting, SquareGrowsFromItsStartWhicheverWayThePointerMoved) {
