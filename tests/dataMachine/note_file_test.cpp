@@ -85,7 +85,7 @@ TEST_F(LargeNoteFile, TheQuickReaderAgreesWithTheGeneralReader) {
 TEST_F(LargeNoteFile, AFileReadAheadIsTakenOnlyWhileItIsCurrent) {
   const Entity a = note("a-1", "A", 0, {}, QString::fromStdString(kPad));
   const Entity b = note("b-1", "B");
-  writeJson("db.json", index({a, b}));
+  writeJson("db.json", index({b, a}));
   auto m = load();
   ASSERT_FALSE(m->getEntityById("a-1")->isContentLoaded());
 
