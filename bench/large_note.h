@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -54,9 +55,22 @@ struct Folder {
   }
 };
 
-inline void report(benchmark::State &state, qint64 bytes, double peak) {
-  state.SetBytesProcessed(qint64(state.iterations()) * bytes);
-  state.counters["fileMB"] = double(bytes) / 1e6;
+// Times read() of the folder's note, and reports its pace and the peak of
+// resident memory it took; check(result) says whether it read what it should.
+template <typename Read, typename Check>
+void readBenchmark(benchmark::State &state, const Folder &note, Read read, Check check) {
+  double peak = 0;
+  for (auto _ : state) {
+    PeakMemory memory;
+    memory.start();
+    {
+      const auto result = read();
+      if (!check(result)) state.SkipWithError("the note was not read");
+      peak = std::max(peak, memory.ratio(note.bytes));
+    }
+  }
+  state.SetBytesProcessed(qint64(state.iterations()) * note.bytes);
+  state.counters["fileMB"] = double(note.bytes) / 1e6;
   state.counters["peakRSS/file"] = peak;
 }
 

@@ -97,18 +97,9 @@ large_note::Folder &flowchartNote() {
 void BM_ReadLargeFlowchartNote(benchmark::State &state) {
   large_note::Folder &note = flowchartNote();
   const QString location = NoteMachine::noteFileLocation(note.id);
-  double peak = 0;
-  for (auto _ : state) {
-    large_note::PeakMemory memory;
-    memory.start();
-    {
-      NoteRead read = note_read::read(note.id, location);
-      if (!read.layers.flow.data || read.layers.flow.data->components.size() != 200000)
-        state.SkipWithError("the flowchart was not read");
-      peak = std::max(peak, memory.ratio(note.bytes));
-    }
-  }
-  large_note::report(state, note.bytes, peak);
+  large_note::readBenchmark(
+      state, note, [&] { return note_read::read(note.id, location); },
+      [](const NoteRead &read) { return read.layers.flow.data && read.layers.flow.data->components.size() == 200000; });
 }
 BENCHMARK(BM_ReadLargeFlowchartNote)->Unit(benchmark::kMillisecond)->Iterations(3);
 

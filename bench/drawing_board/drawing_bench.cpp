@@ -223,18 +223,11 @@ large_note::Folder &strokeNote() {
 void BM_ReadLongStrokeNote(benchmark::State &state) {
   large_note::Folder &note = strokeNote();
   const QString location = NoteMachine::noteFileLocation(note.id);
-  double peak = 0;
-  for (auto _ : state) {
-    large_note::PeakMemory memory;
-    memory.start();
-    {
-      NoteRead read = note_read::read(note.id, location);
-      if (read.layers.strokes.records.size() != 1 || !read.layers.strokes.records[0].valid)
-        state.SkipWithError("the stroke was not read");
-      peak = std::max(peak, memory.ratio(note.bytes));
-    }
-  }
-  large_note::report(state, note.bytes, peak);
+  large_note::readBenchmark(
+      state, note, [&] { return note_read::read(note.id, location); },
+      [](const NoteRead &read) {
+        return read.layers.strokes.records.size() == 1 && read.layers.strokes.records[0].valid;
+      });
 }
 BENCHMARK(BM_ReadLongStrokeNote)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -94,7 +94,9 @@ bool DrawingController::updateHistoryFromCenter() {
   return true;
 }
 
-void DrawingController::updateRenderHistory() {
+void DrawingController::updateRenderHistory() { renderRecords(nullptr); }
+
+void DrawingController::renderRecords(std::vector<std::unique_ptr<PaintContent>> *ahead) {
   updateHistoryFromCenter();
   historyRender_.clear();
   ++renderGeneration_;
@@ -104,7 +106,8 @@ void DrawingController::updateRenderHistory() {
     // Every record whose box meets the window.
     if (r.xLeft > renderRight_ || r.xRight < renderLeft_ || r.yTop > renderBottom_ || r.yBottom < renderTop_)
       continue;
-    if (auto content = dataToPaintContent(r)) historyRender_.push_back(std::move(content));
+    std::unique_ptr<PaintContent> content = ahead ? std::move((*ahead)[size_t(i)]) : dataToPaintContent(r);
+    if (content) historyRender_.push_back(std::move(content));
   }
   emit deepRepaint();
 }
@@ -132,7 +135,7 @@ void DrawingController::setWindow(QPointF offset, double width, double height) {
   renderBottom_ = offset.y() + height;
 }
 
-StrokeRecords DrawingController::readRecords(const QStringList &stored) {
+StrokeRecords DrawingController::readRecords(const QStringList &stored, bool withContents) {
   StrokeRecords out;
   out.source = stored;
   out.records.reserve(size_t(stored.size()));
@@ -142,10 +145,14 @@ StrokeRecords DrawingController::readRecords(const QStringList &stored) {
     out.records.push_back(stroke_record::read(text));
     out.texts.push_back(text);
   }
+  if (withContents) {
+    out.contents.reserve(out.records.size());
+    for (const StrokeRecord &r : out.records) out.contents.push_back(r.isPicture() ? nullptr : contentOf(r, QPointF()));
+  }
   return out;
 }
 
-void DrawingController::adoptRecords(StrokeRecords loaded) {
+void DrawingController::adoptRecords(StrokeRecords &loaded) {
   emptyRecords();
   historyData_ = std::move(loaded.records);
   historyDataStr_ = std::move(loaded.texts);
@@ -163,14 +170,19 @@ void DrawingController::adoptRecords(StrokeRecords loaded) {
 void DrawingController::setRenderHistory(QPointF offset, double width, double height,
                                          const std::optional<QStringList> &historyIn) {
   setWindow(offset, width, height);
-  if (historyIn) adoptRecords(readRecords(*historyIn));
+  if (historyIn) {
+    StrokeRecords loaded = readRecords(*historyIn);
+    adoptRecords(loaded);
+  }
   updateRenderHistory();
 }
 
 void DrawingController::setRenderHistory(QPointF offset, double width, double height, StrokeRecords loaded) {
   setWindow(offset, width, height);
-  adoptRecords(std::move(loaded));
-  updateRenderHistory();
+  adoptRecords(loaded);
+  // Contents made ahead serve a window at the board's origin only.
+  const bool ahead = offset == QPointF() && loaded.contents.size() == historyData_.size();
+  renderRecords(ahead ? &loaded.contents : nullptr);
 }
 
 void DrawingController::updateMaxSecond(double right, double bottom) {
@@ -336,10 +348,13 @@ void DrawingController::endDraw(QPointF point) {
 // ---- records ----------------------------------------------------------------
 
 std::unique_ptr<PaintContent> DrawingController::dataToPaintContent(const StrokeRecord &r) const {
+  return contentOf(r, renderOffset_);
+}
+
+std::unique_ptr<PaintContent> DrawingController::contentOf(const StrokeRecord &r, QPointF off) {
   if (!r.valid) return nullptr;
   const auto kind = r.kind();
   if (!kind) return nullptr;
-  const QPointF off = renderOffset_;
   const QPointF start = r.startPoint - off;
   const QPointF end = r.endPoint - off;
   StrokePaint paint{r.color, r.thickness, *kind == PaintType::eraser};

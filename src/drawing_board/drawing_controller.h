@@ -71,8 +71,9 @@ public:
   // The same with a list decoded ahead.
   void setRenderHistory(QPointF offset, double width, double height, StrokeRecords loaded);
   // Decodes a stored list as setRenderHistory does; touches no controller,
-  // so a large list can be decoded on another thread.
-  static StrokeRecords readRecords(const QStringList &stored);
+  // so a large list can be decoded on another thread. With withContents the
+  // records' contents for a window at the board's origin are made too.
+  static StrokeRecords readRecords(const QStringList &stored, bool withContents = false);
 
   // --- the stroke in progress ----------------------------------------------
   void startDraw(QPointF point);
@@ -85,6 +86,8 @@ public:
   // --- records -------------------------------------------------------------
   // The content of one record in layer coordinates, or null when it draws nothing.
   std::unique_ptr<PaintContent> dataToPaintContent(const StrokeRecord &record) const;
+  // The same for a window whose top-left corner is at offset (board coordinates).
+  static std::unique_ptr<PaintContent> contentOf(const StrokeRecord &record, QPointF offset);
   // Loads the background picture of a picture record (now or after a download).
   void pictureToPaintContent(const StrokeRecord &record);
   // Fetches address into the data folder's "file" folder as fileName; done(true)
@@ -173,7 +176,9 @@ private:
   void drawSmoothLine(QPointF p);
   void emptyRecords();
   void setWindow(QPointF offset, double width, double height);
-  void adoptRecords(StrokeRecords loaded);
+  void adoptRecords(StrokeRecords &loaded);
+  // updateRenderHistory, taking the contents made ahead for the records when given.
+  void renderRecords(std::vector<std::unique_ptr<PaintContent>> *ahead);
   void appendRecord(StrokeRecord record, const QString &text);
 
   DrawConfig *drawConfig_ = nullptr;

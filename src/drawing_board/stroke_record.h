@@ -11,12 +11,14 @@
 // {"paintType":"picture","picture":"{FILE}/name||address","width","height"}
 // are read, never written.
 #pragma once
+#include "drawing_board/paint_content.h"
 #include "drawing_board/paint_type.h"
 
 #include <QColor>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 // A point of a record's path; x2, y2 and w are used by smooth-pen segments.
@@ -48,6 +50,9 @@ struct StrokeRecords {
   QStringList source;  // the list as stored
   std::vector<StrokeRecord> records;
   QStringList texts;  // the text of each record
+  // The content of each record for a window at the board's origin (null:
+  // it draws nothing); empty when not made ahead.
+  std::vector<std::unique_ptr<PaintContent>> contents;
 };
 
 namespace stroke_record {

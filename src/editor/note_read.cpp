@@ -24,7 +24,7 @@ NoteRead read(const QString &id, const QString &location) {
     out.file = NoteMachine::readNoteFileAt(id, location);
     if (!out.file.entity) return out;
     const Entity &e = *out.file.entity;
-    out.layers.strokes = DrawingController::readRecords(e.paint);
+    out.layers.strokes = DrawingController::readRecords(e.paint, true);
     out.layers.flow = readLayer(DiagramLayer::Kind::flow, e.flowChartContent);
     out.layers.mind = readLayer(DiagramLayer::Kind::mind, e.mindMapContent);
   } catch (const std::exception &) {

@@ -100,6 +100,23 @@ TEST(Painting, ALongPathPaintsInAWindowAsAWhole) {
   EXPECT_TRUE(painter_tool::visiblePart(line.strokePath(), QRectF(5000, 5000, 10, 10), 5).isEmpty());
 }
 
+TEST(Painting, RecordsReadAheadPaintAsRecordsReadOnTheSpot) {
+  Board b;
+  b.stroke(PaintType::simpleLine, 3, {{10, 10}, {60, 40}, {120, 30}});
+  b.stroke(PaintType::smoothLine, 2, {{20, 150}, {40, 120}, {70, 160}, {100, 110}, {130, 170}});
+  b.stroke(PaintType::circle, 2, {{150, 150}, {170, 150}});
+  const QStringList stored = b.c.getHistoryData();
+  // Made ahead for the board's origin: used there, not for another window.
+  for (const QPointF offset : {QPointF(0, 0), QPointF(15, 25)}) {
+    DrawingController spot, ahead;
+    spot.setRenderHistory(offset, 200, 200, stored);
+    ahead.setRenderHistory(offset, 200, 200, DrawingController::readRecords(stored, true));
+    DrawingLayers spotLayers(&spot), aheadLayers(&ahead);
+    EXPECT_EQ(render(aheadLayers, {200, 200}), render(spotLayers, {200, 200}));
+    EXPECT_EQ(ahead.getHistoryData(), stored);
+  }
+}
+
 TEST(Painting, SquareGrowsFromItsStartWhicheverWayThePointerMoved) {
   Board b;
   b.stroke(PaintType::square, 2, {{100, 100}, {60, 80}});

@@ -230,33 +230,9 @@ private:
   }
 
   Value array(int depth) {
-    enter(depth);
-    ++p_;  // [
     Value v = Value::array();
-    skipWs();
-    if (p_ != end_ && *p_ == u']') {
-      ++p_;
-      return v;
-    }
     auto &items = scratch(itemStacks_, depth);
-    for (qsizetype i = 0;; ++i) {
-      skipWs();
-      path_.push_back(Seg{{}, i});
-      Value item = value(depth);
-      path_.pop_back();
-      items.push_back(std::move(item));
-      skipWs();
-      if (p_ == end_) unexpected();
-      if (*p_ == u',') {
-        ++p_;
-        continue;
-      }
-      if (*p_ == u']') {
-        ++p_;
-        break;
-      }
-      unexpected();
-    }
+    eachItem(depth, [&](qsizetype, Value item) { items.push_back(std::move(item)); });
     v.reserve(items.size());
     for (auto &item : items) v.push(std::move(item));
     items.clear();
@@ -265,20 +241,27 @@ private:
 
   // array() whose items go to the sink; the answer stands empty.
   Value streamed(int depth, const QString &key) {
+    sink_->begin(key);
+    eachItem(depth, [&](qsizetype i, Value item) { sink_->item(key, std::size_t(i), std::move(item)); });
+    return Value::array();
+  }
+
+  // Reads the array at p_, handing each item to take(index, item).
+  template <typename Take>
+  void eachItem(int depth, Take take) {
     enter(depth);
     ++p_;  // [
-    sink_->begin(key);
     skipWs();
     if (p_ != end_ && *p_ == u']') {
       ++p_;
-      return Value::array();
+      return;
     }
     for (qsizetype i = 0;; ++i) {
       skipWs();
       path_.push_back(Seg{{}, i});
       Value item = value(depth);
       path_.pop_back();
-      sink_->item(key, std::size_t(i), std::move(item));
+      take(i, std::move(item));
       skipWs();
       if (p_ == end_) unexpected();
       if (*p_ == u',') {
@@ -287,11 +270,10 @@ private:
       }
       if (*p_ == u']') {
         ++p_;
-        break;
+        return;
       }
       unexpected();
     }
-    return Value::array();
   }
 
   // Short texts repeat across records too (kinds, colours, alignments): a
