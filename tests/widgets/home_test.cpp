@@ -241,7 +241,7 @@ TEST_F(Home, ALaterChoiceWinsOverANoteStillBeingRead) {
   ASSERT_GE(unread.size(), 2);
   const QString first = unread[0], second = unread[1];
   home->actions()->openFromList(first);
-  EXPECT_TRUE(home->view()->right()->editor()->isLoadingShown());
+  EXPECT_TRUE(editor->isInit);  // the loading view
   home->actions()->openFromList(second);
   settle();
   QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0, 5000);
