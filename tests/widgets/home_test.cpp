@@ -234,6 +234,7 @@ TEST_F(Home, ClickingARowOpensItsNote) {
 }
 
 TEST_F(Home, ALaterChoiceWinsOverANoteStillBeingRead) {
+  { auto stored = load(); }  // a stored data folder: only the open note is read at start
   open();
   QStringList unread;
   for (const QString &id : store->allNoteList())
