@@ -6,7 +6,7 @@
 
 namespace {
 
-const QString kStroke = QStringLiteral(
+const QString kAheadStroke = QStringLiteral(
     R"({"paintType":"simpleLine","startPoint":{"x":1.0,"y":2.0},"endPoint":{"x":3.0,"y":4.0},)"
     R"("path":"[{\"x\":1.0,\"y\":2.0},{\"x\":3.0,\"y\":4.0}]","color":"4278190080","thickness":1.6,)"
     R"("xLeft":1.0,"xRight":3.0,"yTop":2.0,"yBottom":4.0})");
@@ -15,7 +15,7 @@ NoteRead readAhead(const QString &id) { return note_read::read(id, NoteMachine::
 
 TEST_F(EditorTest, LayersReadAheadServeOnlyTheTextsTheNoteHolds) {
   const QString mind = diagram_texts::defaultMindData;
-  makeNote(QStringLiteral("r1"), {.flowChartContent = mind, .paint = QStringList{kStroke}});
+  makeNote(QStringLiteral("r1"), {.flowChartContent = mind, .paint = QStringList{kAheadStroke}});
 
   NoteRead read = readAhead(QStringLiteral("r1"));
   ASSERT_TRUE(read.file.entity);
@@ -25,12 +25,12 @@ TEST_F(EditorTest, LayersReadAheadServeOnlyTheTextsTheNoteHolds) {
   EXPECT_EQ(em->flowContext->componentCount(), 2);
   ASSERT_EQ(em->drawingController->historyData().size(), 1u);
   EXPECT_TRUE(em->drawingController->historyData()[0].valid);
-  EXPECT_EQ(em->drawingController->getHistoryData(), QStringList{kStroke});
+  EXPECT_EQ(em->drawingController->getHistoryData(), QStringList{kAheadStroke});
 
   // The note changed after the read: its own texts are read instead.
   read = readAhead(QStringLiteral("r1"));
   note = read.file.entity;
-  note->update({.flowChartContent = diagram_texts::emptyDiagramData, .paint = QStringList{kStroke, kStroke}});
+  note->update({.flowChartContent = diagram_texts::emptyDiagramData, .paint = QStringList{kAheadStroke, kAheadStroke}});
   em->reInit(note, std::move(read.layers));
   EXPECT_EQ(em->flowContext->componentCount(), 0);
   EXPECT_EQ(em->drawingController->historyData().size(), 2u);
