@@ -35,5 +35,8 @@ int main(int argc, char **argv) {
     window.activateWindow();
     window.setFocus();
   }));
-  return app.exec();
+  const int code = app.exec();
+  // Quitting mid-move: the partial copy goes, the old folder stays in use.
+  file::stopStorageMove();
+  return code;
 }

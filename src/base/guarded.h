@@ -8,14 +8,17 @@
 #include <type_traits>
 #include <utility>
 
-template <typename Fn> void guarded(const QLoggingCategory &(*category)(), const char *what, Fn &&fn) {
+// Answers whether fn ran to its end.
+template <typename Fn> bool guarded(const QLoggingCategory &(*category)(), const char *what, Fn &&fn) {
   try {
     fn();
+    return true;
   } catch (const std::exception &e) {
     qCWarning(category) << what << "failed:" << e.what();
   } catch (...) {
     qCWarning(category) << what << "failed";
   }
+  return false;
 }
 
 // Wraps a slot, timer or callback so that each call runs inside guarded(). The

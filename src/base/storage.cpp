@@ -15,6 +15,8 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 Q_LOGGING_CATEGORY(lcStorage, "base.storage", QtWarningMsg)
 
@@ -136,8 +138,33 @@ QList<Item> listMove(const MovePlan &plan, QStringList *indexFiles = nullptr) {
   return items;
 }
 
-void removeAll(const QList<Copied> &made) {
-  for (const Copied &c : made) QFile::remove(c.to);
+// What a move has written so far: its copies and the folders it created
+// (parents before children), so that a rollback can take them away again.
+struct Written {
+  QList<Copied> files;
+  QStringList folders;
+};
+
+// Creates dir with its missing parents, recording the ones it makes.
+bool makeFolder(const QString &dir, Written &written) {
+  QStringList missing;
+  for (QString d = QDir::cleanPath(dir); !QFileInfo::exists(d);) {
+    missing.prepend(d);
+    const QString up = QFileInfo(d).path();
+    if (up == d) break;
+    d = up;
+  }
+  const bool made = QDir().mkpath(dir);
+  written.folders << missing;
+  return made;
+}
+
+// Removes what the move wrote: its copies, then the folders it made, deepest
+// first (a folder that holds anything else stays).
+void rollBack(Written &written) {
+  for (const Copied &c : std::as_const(written.files)) QFile::remove(c.to);
+  for (auto it = written.folders.crbegin(); it != written.folders.crend(); ++it) QDir().rmdir(*it);
+  written = {};
 }
 
 // Copies and checks one item; false when the copy differs or failed (nothing is
@@ -145,58 +172,66 @@ void removeAll(const QList<Copied> &made) {
 // With whileWritable the program may be writing the source during the copy: a
 // copy that differs from a source changed since it was looked at is kept under
 // the old size and time, so the final step on the UI thread copies it again.
-bool copyOne(const Item &it, QList<Copied> &made, bool whileWritable = false) {
+bool copyOne(const Item &it, Written &written, bool whileWritable = false) {
   const QFileInfo source(it.from);
   Copied c{it.from, it.to, source.size(), source.lastModified()};
-  QDir().mkpath(QFileInfo(it.to).absolutePath());
+  makeFolder(QFileInfo(it.to).absolutePath(), written);
   QFile::remove(it.to);
   const bool copied = QFile::copy(it.from, it.to);
   if (!copied || !sameBytes(it.from, it.to)) {
     const QFileInfo now(it.from);
     if (copied && whileWritable && now.exists() && (now.size() != c.size || now.lastModified() != c.modified)) {
-      made << c;
+      written.files << c;
       return true;
     }
     QFile::remove(it.to);
     return !QFileInfo::exists(it.from);
   }
-  made << c;
+  written.files << c;
   return true;
 }
 
-// Copies everything that is not already there with the same bytes. Touches only
-// the two folders, so it may run on a worker thread. Throws FileError after
-// removing its own copies.
-QList<Copied> copyPhase(const MovePlan &plan, const std::function<void(int, int)> &progress) {
+// Copies everything that is not already there with the same bytes, looking at
+// `cancel` before every file. Touches only the two folders, so it may run on a
+// worker thread. Answers false when cancelled and throws FileError on a
+// failure, in both cases after removing what it wrote.
+bool copyPhase(const MovePlan &plan, const std::function<void(int, int)> &progress, const CancelToken *cancel,
+               Written &written) {
   const QList<Item> items = listMove(plan);
   for (const Item &it : items) {
     if (QFileInfo::exists(it.to) && !sameBytes(it.from, it.to))
       fail(QStringLiteral("%1 already exists in the new data folder").arg(QFileInfo(it.to).fileName()));
   }
-  if (!QDir().mkpath(plan.newData + "/entity") || !QDir().mkpath(plan.newData + "/file"))
+  if (!makeFolder(plan.newData + "/entity", written) || !makeFolder(plan.newData + "/file", written)) {
+    rollBack(written);
     fail(QStringLiteral("cannot create the folders of %1").arg(plan.newData));
-  QList<Copied> made;
+  }
   int done = 0;
   for (const Item &it : items) {
-    if (!QFileInfo::exists(it.to) && !copyOne(it, made, true)) {
-      removeAll(made);
+    if (cancel && cancel->isCancelled()) {
+      rollBack(written);
+      return false;
+    }
+    if (!QFileInfo::exists(it.to) && !copyOne(it, written, true)) {
+      rollBack(written);
       fail(QStringLiteral("cannot copy %1 to %2").arg(it.from, it.to));
     }
     if (progress) progress(++done, int(items.size()));
   }
-  return made;
+  return true;
 }
 
 // Brings over what changed in the old folder since it was copied (the program
 // kept writing there), drops copies whose source is gone, then points
-// "base_data.json" at the new base and deletes the old copies. Runs on the UI
-// thread, so nothing writes into the old folder meanwhile.
-QString commitPhase(MovePlan &plan, QList<Copied> made) {
+// "base_data.json" at the new base. Runs on the UI thread, so nothing writes
+// into the old folder meanwhile. Answers the old folder's index files; a
+// failure removes what the move wrote and throws.
+QStringList switchPhase(MovePlan &plan, Written &written) {
   QStringList indexFiles;
   try {
     const QList<Item> items = listMove(plan, &indexFiles);
     QHash<QString, Copied> byTarget;
-    for (const Copied &c : made) byTarget.insert(c.to, c);
+    for (const Copied &c : std::as_const(written.files)) byTarget.insert(c.to, c);
     for (const Item &it : items) {
       auto found = byTarget.constFind(it.to);
       if (found != byTarget.constEnd()) {
@@ -209,24 +244,28 @@ QString commitPhase(MovePlan &plan, QList<Copied> made) {
         // Written into the old folder after the check, and the target holds another file.
         fail(QStringLiteral("%1 already exists in the new data folder").arg(QFileInfo(it.to).fileName()));
       }
-      if (!copyOne(it, made)) fail(QStringLiteral("cannot copy %1 to %2").arg(it.from, it.to));
+      if (!copyOne(it, written)) fail(QStringLiteral("cannot copy %1 to %2").arg(it.from, it.to));
     }
     // A file deleted from the old folder during the copy must not come back.
     QSet<QString> targets;
     for (const Item &it : items) targets.insert(it.to);
-    for (const Copied &c : std::as_const(made))
+    for (const Copied &c : std::as_const(written.files))
       if (!targets.contains(c.to)) QFile::remove(c.to);
 
     plan.base["basePath"] = jsonutil::toStd(plan.newBase);
     writeAbsolute(plan.baseFile, jsonutil::dump(plan.base).toUtf8());
   } catch (...) {
-    removeAll(made);
+    rollBack(written);
     throw;
   }
+  return indexFiles;
+}
+
+// Deletes the old copies once the folder has switched.
+void removeOld(const MovePlan &plan, const QStringList &indexFiles) {
   for (const QString &f : indexFiles) QFile::remove(f);
   if (!QDir(plan.oldData + "/entity").removeRecursively()) qCWarning(lcStorage) << "old entity folder not fully removed";
   if (!QDir(plan.oldData + "/file").removeRecursively()) qCWarning(lcStorage) << "old file folder not fully removed";
-  return plan.newData;
 }
 
 std::atomic_bool &moveRunning() {
@@ -234,40 +273,120 @@ std::atomic_bool &moveRunning() {
   return running;
 }
 
+const QString kCancelled = QStringLiteral("the move of the data folder was cancelled");
+
+// One asynchronous move. The worker owns `written` while it copies; the UI
+// thread takes it over once the copy has posted its end (or has stopped).
+struct MoveJob {
+  MovePlan plan;
+  CancelToken token;
+  Written written;
+  bool settled = false;  // UI thread: switched, failed or rolled back
+  std::mutex mutex;
+  std::condition_variable idle;
+  int busy = 0;  // tasks of this move on the worker
+};
+
+// The latest move (UI thread only).
+std::shared_ptr<MoveJob> &currentJob() {
+  static std::shared_ptr<MoveJob> job;
+  return job;
+}
+
+void startOnWorker(const std::shared_ptr<MoveJob> &job, std::function<void()> task) {
+  {
+    std::lock_guard lock(job->mutex);
+    ++job->busy;
+  }
+  QThreadPool::globalInstance()->start([job, task = std::move(task)] {
+    task();
+    {
+      std::lock_guard lock(job->mutex);
+      --job->busy;
+    }
+    job->idle.notify_all();
+  });
+}
+
+using Tell = std::function<void(const MoveResult &)>;
+
+// The last step of an asynchronous move, on the UI thread, whether or not
+// anyone still waits for it: roll back a cancelled copy, or switch the folder
+// and leave the old copies to the worker.
+void finishMove(const std::shared_ptr<MoveJob> &job, bool copied, const QString &error, const Tell &tell) {
+  if (job->settled) {  // stopped meanwhile: the copy is gone already
+    tell({QString(), kCancelled, true});
+    return;
+  }
+  job->settled = true;
+  if (copied && job->token.isCancelled()) {
+    rollBack(job->written);
+    copied = false;
+  }
+  if (!copied) {
+    moveRunning() = false;
+    tell(error.isEmpty() ? MoveResult{QString(), kCancelled, true} : MoveResult{QString(), error, false});
+    return;
+  }
+  MoveResult result;
+  QStringList indexFiles;
+  bool switched = false;
+  try {
+    indexFiles = switchPhase(job->plan, job->written);
+    switched = true;
+    updateBasePath();
+    result.dataFolder = job->plan.newData;
+  } catch (const std::exception &e) {
+    result.error = QString::fromUtf8(e.what());
+  }
+  if (switched) {
+    startOnWorker(job, [job, indexFiles] {
+      guarded(lcStorage, "removing the old data folder", [&] { removeOld(job->plan, indexFiles); });
+      moveRunning() = false;
+    });
+  } else {
+    moveRunning() = false;
+  }
+  tell(result);
+}
+
 }  // namespace
 
 QString modifyStoragePath(const QString &newBase) {
   MovePlan plan = planMove(newBase);
-  return commitPhase(plan, copyPhase(plan, {}));
+  Written written;
+  copyPhase(plan, {}, nullptr, written);
+  removeOld(plan, switchPhase(plan, written));
+  return plan.newData;
 }
 
 bool isMovingStorage() { return moveRunning().load(); }
 
-void modifyStoragePathAsync(const QString &newBase, const QObject *context,
-                            std::function<void(int copied, int total)> progress,
-                            std::function<void(const MoveResult &)> finished) {
+CancelToken modifyStoragePathAsync(const QString &newBase, const QObject *context,
+                                   std::function<void(int copied, int total)> progress,
+                                   std::function<void(const MoveResult &)> finished) {
   QPointer<const QObject> guard(context);
   const bool tied = context != nullptr;
-  // Every answer reaches the UI thread through the event queue, never before this returns.
-  auto answer = [guard, tied, finished](const MoveResult &result) {
-    postToUi([guard, tied, finished, result] {
-      if ((!tied || guard) && finished) guarded(lcStorage, "move answer", [&] { finished(result); });
-    });
+  Tell tell = [guard, tied, finished](const MoveResult &result) {
+    if ((!tied || guard) && finished) guarded(lcStorage, "move answer", [&] { finished(result); });
   };
+  // Every answer reaches the UI thread through the event queue, never before this returns.
+  auto answer = [tell](const MoveResult &result) { postToUi([tell, result] { tell(result); }); };
   bool idle = false;
   if (!moveRunning().compare_exchange_strong(idle, true)) {
     answer({QString(), QStringLiteral("another move of the data folder is running")});
-    return;
+    return {};
   }
-  auto plan = std::make_shared<MovePlan>();
+  auto job = std::make_shared<MoveJob>();
   try {
-    *plan = planMove(newBase);
+    job->plan = planMove(newBase);
   } catch (const std::exception &e) {
     moveRunning() = false;
     answer({QString(), QString::fromUtf8(e.what())});
-    return;
+    return job->token;
   }
-  QThreadPool::globalInstance()->start([plan, guard, tied, progress, finished] {
+  currentJob() = job;
+  startOnWorker(job, [job, guard, tied, progress, tell] {
     // Progress is posted at most every 50 ms, and once at the end.
     QElapsedTimer since;
     since.start();
@@ -278,29 +397,32 @@ void modifyStoragePathAsync(const QString &newBase, const QObject *context,
         if (!tied || guard) guarded(lcStorage, "move progress", [&] { progress(copied, total); });
       });
     };
-    auto made = std::make_shared<std::optional<QList<Copied>>>();
+    bool copied = false;
     QString error;
     try {
-      *made = copyPhase(*plan, report);
+      copied = copyPhase(job->plan, report, &job->token, job->written);
     } catch (const std::exception &e) {
       error = QString::fromUtf8(e.what());
     }
-    // The last step runs on the UI thread, whether or not anyone still waits for it.
-    postToUi([plan, made, error, guard, tied, finished] {
-      MoveResult result;
-      result.error = error;
-      if (made->has_value()) {
-        try {
-          result.dataFolder = commitPhase(*plan, **made);
-          updateBasePath();
-        } catch (const std::exception &e) {
-          result.error = QString::fromUtf8(e.what());
-        }
-      }
-      moveRunning() = false;
-      if ((!tied || guard) && finished) guarded(lcStorage, "move answer", [&] { finished(result); });
-    });
+    postToUi([job, copied, error, tell] { finishMove(job, copied, error, tell); });
   });
+  return job->token;
+}
+
+void stopStorageMove() {
+  const std::shared_ptr<MoveJob> job = currentJob();
+  if (!job) return;
+  job->token.cancel();
+  {
+    std::unique_lock lock(job->mutex);
+    job->idle.wait(lock, [&] { return job->busy == 0; });
+  }
+  if (!job->settled) {
+    job->settled = true;
+    rollBack(job->written);
+    moveRunning() = false;
+  }
+  currentJob().reset();
 }
 
 void renameFile(const QString &target, const QString &source) {

@@ -11,7 +11,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace file {
@@ -41,23 +43,45 @@ inline const QString kExportDialogTitle = QStringLiteral("请选择导出的文�
 // A target equal to or inside the current data folder is refused.
 QString modifyStoragePath(const QString &newBase);
 
-// The outcome of a move: the new data folder, or "" and what went wrong.
+// The outcome of a move: the new data folder, or "" and what went wrong
+// (`cancelled` when it was cancelled).
 struct MoveResult {
   QString dataFolder;
   QString error;
+  bool cancelled = false;
 };
+
+// Cancels the asynchronous move it was handed out for. The move checks it
+// before every file it copies and once more before its folder switches; a
+// cancelled move removes its partial copy (files and the folders it made) and
+// leaves the old data folder and "base_data.json" as they were. A cancel after
+// the switch changes nothing. Copies share the same flag; any thread may cancel.
+class CancelToken {
+public:
+  void cancel() const { flag_->store(true); }
+  bool isCancelled() const { return flag_->load(); }
+
+private:
+  std::shared_ptr<std::atomic_bool> flag_ = std::make_shared<std::atomic_bool>(false);
+};
+
 // The same move with the copying on a worker thread, so the window stays live.
 // `progress(copied, total)` and `finished` run on the UI thread and are dropped
 // once `context` is gone (the move still completes or rolls back). Files the
 // program writes into the old folder while the copy runs are brought over
 // before the old folder is given up. On success the cached data folder already
-// names the new folder (updateBasePath ran) when `finished` is called. A move
-// started while another runs fails at once.
-void modifyStoragePathAsync(const QString &newBase, const QObject *context,
-                            std::function<void(int copied, int total)> progress,
-                            std::function<void(const MoveResult &)> finished);
+// names the new folder (updateBasePath ran) when `finished` is called; the old
+// copies are then deleted on the worker, and the move counts as running until
+// they are gone. A move started while another runs fails at once.
+CancelToken modifyStoragePathAsync(const QString &newBase, const QObject *context,
+                                   std::function<void(int copied, int total)> progress,
+                                   std::function<void(const MoveResult &)> finished);
 // Whether an asynchronous move is running.
 bool isMovingStorage();
+// For the end of the program (UI thread): cancels the running move, if any,
+// and blocks until its worker has stopped. A copy that has not switched yet is
+// removed before this returns; a switched move finishes deleting the old copies.
+void stopStorageMove();
 
 // The data folder a base directory resolves to ("korvane" below it, or the
 // base itself when it already ends with "korvane").

@@ -94,10 +94,8 @@ private:
       const bool grid = current && current->isShowBg();
       if (policy_ && grid != gridShown_) {
         gridShown_ = grid;
-        if (auto *flow = dynamic_cast<MyPolicySet *>(policy_.get())) flow->isGridShown = grid;
-        if (auto *mind = dynamic_cast<MindPolicySet *>(policy_.get())) mind->isGridShown = grid;
-        if (auto *f = qobject_cast<FlowChat *>(view_)) f->refresh();
-        if (auto *m = qobject_cast<MindMap *>(view_)) m->refresh();
+        policy_->isGridShown = grid;
+        if (view_) view_->refresh();
       }
     });
   }
@@ -136,8 +134,7 @@ private:
 
   // The view fills this widget: its box is the content size minus 80.
   void placeView() {
-    if (auto *f = qobject_cast<FlowChat *>(view_)) f->setContentSize(width(), height() + 80);
-    if (auto *m = qobject_cast<MindMap *>(view_)) m->setContentSize(width(), height() + 80);
+    if (view_) view_->setContentSize(width(), height() + 80);
   }
 
   // The shell carries its theme into the application palette.
@@ -147,8 +144,7 @@ private:
     theme.dark = palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
     theme.surface = theme.dark ? 0xFFFFFFFF : 0xFF000000;
     theme.secondary = theme.dark ? 0xFF1E1E1E : 0xFFFFFFFF;
-    if (auto *f = qobject_cast<FlowChat *>(view_)) f->setTheme(theme);
-    if (auto *m = qobject_cast<MindMap *>(view_)) m->setTheme(theme);
+    if (view_) view_->setTheme(theme);
   }
 
   QPointer<EditorMachine> em_;
@@ -156,9 +152,9 @@ private:
   Key key_;
   bool scheduled_ = false;
   bool gridShown_ = false;
-  std::unique_ptr<PolicySet> policy_;
+  std::unique_ptr<LayerPolicySet> policy_;
   std::unique_ptr<DiagramEditorContext> context_;
-  QWidget *view_ = nullptr;
+  LayerView *view_ = nullptr;
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 // What the navigation column shows and decides, as plain data: the rows of the
 // panel's scrolling list (FoldItem lists a note and its expanded
 // descendants), the drop rules of a dragged note, and the menus. The views in
-// menu_drawer.h paint these rows and act on the decisions; tests and the
+// fold_list.h paint these rows and act on the decisions; tests and the
 // benchmark call them directly.
 //
 // Damaged trees never hang: every note is listed at most once, a child that

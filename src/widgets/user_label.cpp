@@ -6,7 +6,7 @@
 #include "ui_kit/router.h"
 #include "ui_kit/theme.h"
 #include "widgets/home_actions.h"
-#include "widgets/menu_drawer.h"
+#include "widgets/nav_look.h"
 
 #include <QLabel>
 #include <QLoggingCategory>

@@ -1,7 +1,9 @@
 #include "base/storage.h"
 #include "support/test_env.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTest>
 #include <QThread>
@@ -177,13 +179,16 @@ struct AsyncMove {
   std::optional<file::MoveResult> result;
   QList<QPair<int, int>> progress;
   std::function<void()> onFirstProgress;
+  std::function<void(int copied, int total)> onProgress;
+  file::CancelToken token;
 
   void run(const QString &newBase, const QObject *context) {
-    file::modifyStoragePathAsync(
+    token = file::modifyStoragePathAsync(
         newBase, context,
         [this](int copied, int total) {
           progress.append({copied, total});
           if (progress.size() == 1 && onFirstProgress) onFirstProgress();
+          if (onProgress) onProgress(copied, total);
         },
         [this](const file::MoveResult &r) { result = r; });
   }
@@ -269,4 +274,68 @@ TEST_F(StorageTest, AnAsynchronousMoveOutlivesItsAsker) {
   EXPECT_TRUE(move.progress.isEmpty());
   EXPECT_EQ(get(newBase + "/korvane/entity/n1.json"), "note");  // the move itself completed
   EXPECT_EQ(file::localPath(), newBase + "/korvane");
+}
+
+namespace {
+// Every folder and file below dir (files with a digest of their bytes), sorted.
+QStringList snapshot(const QString &dir) {
+  QStringList out;
+  QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QString rel = QDir(dir).relativeFilePath(path);
+    if (QFileInfo(path).isDir()) out << rel + "/";
+    else out << rel + " " + QCryptographicHash::hash(get(path), QCryptographicHash::Sha1).toHex();
+  }
+  out.sort();
+  return out;
+}
+}  // namespace
+
+TEST_F(StorageTest, ACancelledMoveLeavesBothFoldersAndTheBaseFileAsTheyWere) {
+  for (int i = 0; i < 200; ++i)
+    put(old + QStringLiteral("/file/sub/f%1.bin").arg(i), QByteArray(4096, char('a' + i % 26)));
+  const QByteArray baseBefore = get(baseFile);
+  const QStringList oldBefore = snapshot(old);
+  // Cancelled while the worker copies (it stops at its next file, or the copy
+  // ends first), once the copy is done but before the folder switches, and
+  // stopped as the program quits, which removes the copy before it returns.
+  enum class How { whileCopying, beforeTheSwitch, onQuit };
+  for (How how : {How::whileCopying, How::beforeTheSwitch, How::onQuit}) {
+    SCOPED_TRACE(int(how));
+    const QString newBase = testenv::freshDir("new");
+    put(newBase + "/korvane/keep.txt", "already there");
+    const QStringList newBefore = snapshot(newBase);
+    QObject page;
+    AsyncMove move;
+    move.onProgress = [&](int copied, int total) {
+      if (how == How::beforeTheSwitch && copied == total) move.token.cancel();
+    };
+    move.run(newBase, &page);
+    if (how == How::whileCopying) move.token.cancel();
+    if (how == How::onQuit) {
+      file::stopStorageMove();
+      EXPECT_FALSE(file::isMovingStorage());
+      EXPECT_EQ(snapshot(newBase), newBefore);
+    }
+    ASSERT_TRUE(move.wait());
+    EXPECT_TRUE(move.result->cancelled);
+    EXPECT_FALSE(move.result->error.isEmpty());
+    EXPECT_EQ(move.result->dataFolder, "");
+    EXPECT_EQ(get(baseFile), baseBefore);
+    EXPECT_EQ(file::localPath(), old);
+    EXPECT_EQ(snapshot(old), oldBefore);
+    EXPECT_EQ(snapshot(newBase), newBefore);
+  }
+  // A move after a cancelled one runs as usual; cancelling it once it switched changes nothing.
+  const QString newBase = testenv::freshDir("new");
+  QObject page;
+  AsyncMove move;
+  move.run(newBase, &page);
+  ASSERT_TRUE(move.wait());
+  EXPECT_EQ(move.result->error, "");
+  move.token.cancel();
+  file::stopStorageMove();
+  EXPECT_EQ(file::localPath(), newBase + "/korvane");
+  EXPECT_EQ(get(newBase + "/korvane/file/sub/f199.bin"), QByteArray(4096, char('a' + 199 % 26)));
 }

@@ -6,25 +6,30 @@
 #include <QToolTip>
 #include <cmath>
 
-namespace layer_view {
+LayerView::LayerView(QWidget *parent) : QWidget(parent) {
+  setAttribute(Qt::WA_AcceptTouchEvents);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setAutoFillBackground(false);
+}
 
-QSize boxSize(double width, double height) {
+QSize LayerView::boxSize(double width, double height) {
   auto px = [](double v) { return std::isfinite(v) ? std::max(0, int(std::lround(std::min(v, 1e6)))) : 0; };
   return {px(width), px(height - 80)};
 }
 
-void prepare(QWidget &view) {
-  view.setAttribute(Qt::WA_AcceptTouchEvents);
-  view.setAttribute(Qt::WA_TranslucentBackground);
-  view.setAttribute(Qt::WA_NoSystemBackground);
-  view.setAutoFillBackground(false);
+void LayerView::setContentSize(double width, double height) {
+  const QSize s = boxSize(width, height);
+  setFixedSize(s);
+  placeContent(s);
 }
 
-void answerToolTip(QWidget &view, DiagramEditorCanvas *canvas, QEvent *event) {
+bool LayerView::event(QEvent *event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
   auto *he = static_cast<QHelpEvent *>(event);
-  const QString text = canvas ? canvas->toolTipAt(canvas->mapFrom(&view, he->pos())) : QString();
+  DiagramEditorCanvas *c = canvas();
+  const QString text = c ? c->toolTipAt(c->mapFrom(this, he->pos())) : QString();
   if (text.isEmpty()) QToolTip::hideText();
-  else QToolTip::showText(he->globalPos(), text, &view);
+  else QToolTip::showText(he->globalPos(), text, this);
+  return true;
 }
-
-}  // namespace layer_view

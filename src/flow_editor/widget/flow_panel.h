@@ -5,6 +5,7 @@
 // Nothing is filled behind the diagram: the layers beneath show through.
 #pragma once
 #include "diagram_editor/widget/diagram_editor.h"
+#include "diagram_editor/widget/layer_view.h"
 
 class MyPolicySet;
 
@@ -22,7 +23,7 @@ private:
   DiagramEditor *editor_ = nullptr;
 };
 
-class FlowChat : public QWidget {
+class FlowChat : public LayerView {
   Q_OBJECT
 public:
   // `context` is the layer's context made for `policySet`; both must live as
@@ -30,15 +31,12 @@ public:
   FlowChat(DiagramEditorContext &context, MyPolicySet &policySet, double width, double height,
            QWidget *parent = nullptr);
 
-  // The page's content size: the view becomes width x (height - 80).
-  void setContentSize(double width, double height);
-  void setTheme(const CanvasTheme &theme);
-  // After a change of the policy set's flags that notifies nothing (isGridShown).
-  void refresh();
-  DiagramEditorCanvas *canvas() const;
+  void setTheme(const CanvasTheme &theme) override;
+  void refresh() override;
+  DiagramEditorCanvas *canvas() const override;
 
 protected:
-  bool event(QEvent *event) override;
+  void placeContent(const QSize &box) override;
 
 private:
   SimpleDiagramEditor *editor_ = nullptr;

@@ -2,11 +2,7 @@
 
 #include "mind_editor/policy/mind_policy_set.h"
 
-#include "diagram_editor/widget/layer_view.h"
-
-#include <QEvent>
-
-using layer_view::kInset;
+constexpr int kInset = LayerView::kInset;
 
 SimpleMindEditor::SimpleMindEditor(DiagramEditorContext &context, QWidget *parent, DiagramEditorCanvas::Trace trace)
     : QWidget(parent), context_(context), model_(context.sharedModel()), trace_(std::move(trace)) {
@@ -50,15 +46,12 @@ void SimpleMindEditor::place() {
 }
 
 MindMap::MindMap(DiagramEditorContext &context, MindPolicySet &, double width, double height, QWidget *parent)
-    : QWidget(parent), editor_(new SimpleMindEditor(context, this)) {
-  layer_view::prepare(*this);
+    : LayerView(parent), editor_(new SimpleMindEditor(context, this)) {
   setContentSize(width, height);
 }
 
-void MindMap::setContentSize(double width, double height) {
-  const QSize s = layer_view::boxSize(width, height);
-  setFixedSize(s);
-  editor_->setGeometry(QRect(QPoint(0, 0), s));
+void MindMap::placeContent(const QSize &box) {
+  editor_->setGeometry(QRect(QPoint(0, 0), box));
   editor_->place();
 }
 
@@ -70,11 +63,3 @@ void MindMap::refresh() {
 }
 
 DiagramEditorCanvas *MindMap::canvas() const { return editor_->editor() ? editor_->editor()->canvas() : nullptr; }
-
-bool MindMap::event(QEvent *event) {
-  if (event->type() == QEvent::ToolTip) {
-    layer_view::answerToolTip(*this, canvas(), event);
-    return true;
-  }
-  return QWidget::event(event);
-}

@@ -5,6 +5,7 @@
 // map is shown empty, not repaired). Nothing is filled behind the diagram.
 #pragma once
 #include "diagram_editor/widget/diagram_editor.h"
+#include "diagram_editor/widget/layer_view.h"
 
 class MindPolicySet;
 
@@ -35,7 +36,7 @@ private:
   bool scheduled_ = false;
 };
 
-class MindMap : public QWidget {
+class MindMap : public LayerView {
   Q_OBJECT
 public:
   // `context` is the layer's context made for `policySet`; both must live as
@@ -43,15 +44,13 @@ public:
   MindMap(DiagramEditorContext &context, MindPolicySet &policySet, double width, double height,
           QWidget *parent = nullptr);
 
-  void setContentSize(double width, double height);
-  void setTheme(const CanvasTheme &theme);
-  // After a change of the policy set's flags that notifies nothing (isGridShown).
-  void refresh();
+  void setTheme(const CanvasTheme &theme) override;
+  void refresh() override;
   // None while the map has no root.
-  DiagramEditorCanvas *canvas() const;
+  DiagramEditorCanvas *canvas() const override;
 
 protected:
-  bool event(QEvent *event) override;
+  void placeContent(const QSize &box) override;
 
 private:
   SimpleMindEditor *editor_ = nullptr;

@@ -1,0 +1,56 @@
+#include "diagram_editor/policy/layer_policy_set.h"
+
+#include "diagram_editor/utils/grid_item.h"
+
+LayerPolicySet::LayerPolicySet(standin_body::TextMode bodyText, QObject *parent)
+    : PolicySet(parent), bodyText_(bodyText) {}
+
+void LayerPolicySet::initializeDiagramEditor() { canvasWriter().state->setCanvasColor(0xFFFFFFFF); }
+
+std::optional<DisplayItem> LayerPolicySet::showComponentBody(const ComponentData &component, bool) {
+  return standin_body::make(component, bodyText_);
+}
+
+Descriptors LayerPolicySet::showCustomWidgetsOnCanvasBackground(const BuildContext &context) {
+  Descriptors d;
+  if (isGridShown) d.items.push_back(grid_item::make(context, canvasReader().state->position()));
+  return d;
+}
+
+QString LayerPolicySet::serialize() const { return canvasReader().model->serializeDiagram(); }
+
+void LayerPolicySet::hideComponentOption() {
+  selectedComponentId.reset();
+  refresh();
+}
+
+void LayerPolicySet::hideAllHighlights() {
+  canvasWriter().model->hideAllLinkJoints();
+  hideComponentHighlights();
+}
+
+void LayerPolicySet::hideComponentHighlights() {
+  CanvasModelWriter &writer = *canvasWriter().model;
+  const CanvasModelReader &reader = *canvasReader().model;
+  // Ids first: listeners may change the maps.
+  QStringList components;
+  for (const auto &c : reader.getAllComponents())
+    if (c->hasDynamicData() && c->dynamicData().isHighlightVisible()) components << c->id;
+  for (const auto &id : components) {
+    if (!reader.getAllComponents().contains(id)) continue;
+    reader.getComponent(id).dynamicData().hideHighlight();
+    writer.updateComponent(id);
+  }
+}
+
+void LayerPolicySet::highlightComponent(const QString &componentId) {
+  ComponentData &c = canvasReader().model->getComponent(componentId);
+  c.dynamicData().showHighlight();
+  c.notifyListeners();
+}
+
+void LayerPolicySet::hideComponentHighlight(const QString &componentId) {
+  ComponentData &c = canvasReader().model->getComponent(componentId);
+  c.dynamicData().hideHighlight();
+  c.notifyListeners();
+}

@@ -1,0 +1,332 @@
+// The canvas's display list: entries kept in step with the model, the items
+// the policy set answers for them, the stack order and the child widgets.
+#include "diagram_editor/widget/canvas_entries.h"
+
+#include <QSet>
+#include <algorithm>
+
+using namespace canvas_items;
+
+void DiagramEditorCanvas::rebuild() {
+  const bool full = fullDirty_;
+  const bool stateChanged = stateDirty_;
+  fullDirty_ = stateDirty_ = false;
+  if (!policy_) {
+    components_.clear();
+    links_.clear();
+    background_.clear();
+    foreground_.clear();
+    select_.clear();
+    order_.clear();
+    update();
+    return;
+  }
+  if (full) {
+    syncEntries();
+    policy_->getAnimationController();
+    policy_->setAnimationFlag(true);
+    rebuildCanvasItems();
+    if (stateChanged) repaint(rect());
+  }
+  const QPointF canvasPos = state_->position;
+  const BuildContext ctx = buildContext();
+  for (const auto &e : std::as_const(components_)) {
+    if (e->dirty || (full && e->changed(*e->data, canvasPos))) {
+      rebuildComponent(*e);
+    } else if (full) {
+      // The views around an unchanged component: repaint only when they moved.
+      const QString &id = e->data->id;
+      DisplayItem under;
+      Descriptors over;
+      call("showCustomWidgetWithComponentDataUnder", id,
+           [&](PolicySet &p) { under = p.showCustomWidgetWithComponentDataUnder(ctx, *e->data); });
+      call("showCustomWidgetWithComponentDataOver", id,
+           [&](PolicySet &p) { over = p.showCustomWidgetWithComponentDataOver(ctx, *e->data); });
+      if (under.box != e->under.box || !sameBoxes(over.items, e->over.items) || stateChanged) {
+        repaint(e->overBounds);
+        repaint(itemBounds(e->under));
+        QRectF ob;
+        for (const auto &item : over.items) ob = unite(ob, itemBounds(item));
+        e->overBounds = ob;
+        repaint(ob);
+        repaint(itemBounds(under));
+      }
+      e->under = std::move(under);
+      e->over = std::move(over);
+    }
+  }
+  for (const auto &e : std::as_const(links_))
+    if (e->dirty || full) rebuildLink(*e);
+  if (full) rebuildOrder();
+  anyEntryDirty_ = false;
+  syncWidgets();
+}
+
+void DiagramEditorCanvas::syncEntries() {
+  const auto &modelComponents = model_->components();
+  for (auto it = components_.begin(); it != components_.end();) {
+    auto found = modelComponents.constFind(it.key());
+    if (found == modelComponents.cend() || found.value() != (*it)->data) {
+      (*it)->data->removeListener((*it)->handle);
+      repaint(unite((*it)->componentBounds, (*it)->overBounds));
+      repaint(itemBounds((*it)->under));
+      it = components_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = modelComponents.cbegin(); it != modelComponents.cend(); ++it) {
+    if (components_.contains(it.key())) continue;
+    auto e = std::make_shared<ComponentEntry>();
+    e->data = it.value();
+    ComponentEntry *raw = e.get();
+    e->handle = e->data->addListener([this, raw] {
+      raw->dirty = true;
+      anyEntryDirty_ = true;
+      schedule();
+    });
+    components_.insert(it.key(), std::move(e));
+  }
+  const auto &modelLinks = model_->links();
+  for (auto it = links_.begin(); it != links_.end();) {
+    auto found = modelLinks.constFind(it.key());
+    if (found == modelLinks.cend() || found.value() != (*it)->data) {
+      (*it)->data->removeListener((*it)->handle);
+      repaint((*it)->bounds);
+      it = links_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = modelLinks.cbegin(); it != modelLinks.cend(); ++it) {
+    if (links_.contains(it.key())) continue;
+    auto e = std::make_shared<LinkEntry>();
+    e->data = it.value();
+    LinkEntry *raw = e.get();
+    e->handle = e->data->addListener([this, raw] {
+      raw->dirty = true;
+      anyEntryDirty_ = true;
+      schedule();
+    });
+    links_.insert(it.key(), std::move(e));
+  }
+}
+
+void DiagramEditorCanvas::rebuildCanvasItems() {
+  const BuildContext ctx = buildContext();
+  Descriptors background, foreground, select;
+  call("showCustomWidgetsOnCanvasBackground", {},
+       [&](PolicySet &p) { background = p.showCustomWidgetsOnCanvasBackground(ctx); });
+  call("showCustomWidgetsOnCanvasForeground", {},
+       [&](PolicySet &p) { foreground = p.showCustomWidgetsOnCanvasForeground(ctx); });
+  if (isFlowChat())
+    call("showSelectWidgetsOnCanvasForeground", {}, [&](PolicySet &p) { select = p.showSelectWidgetsOnCanvasForeground(); });
+  auto replace = [this](std::vector<DisplayItem> &held, Descriptors &fresh) {
+    if (!sameBoxes(held, fresh.items)) {
+      for (const auto &item : held) repaint(itemBounds(item));
+      for (const auto &item : fresh.items) repaint(itemBounds(item));
+    }
+    held = std::move(fresh.items);
+  };
+  backgroundRequests_ = std::move(background.widgets);
+  foregroundRequests_ = std::move(foreground.widgets);
+  selectRequests_ = std::move(select.widgets);
+  replace(background_, background);
+  replace(foreground_, foreground);
+  replace(select_, select);
+}
+
+void DiagramEditorCanvas::rebuildComponent(ComponentEntry &e) {
+  e.dirty = false;
+  const QRectF oldBounds = unite(e.componentBounds, e.overBounds);
+  const QRectF oldUnder = itemBounds(e.under);
+  const ComponentData &c = *e.data;
+  const QString &id = c.id;
+  const QPointF canvasPos = state_->position;
+  e.position = c.position;
+  e.size = c.size;
+  e.isShow = c.isShow;
+  e.type = c.type;
+  e.zOrder = c.zOrder;
+  e.direction = c.direction;
+  e.childCount = c.childrenIds.size();
+  e.childrenOpen = c.hasDynamicData() ? c.dynamicData().isChildrenOpen() : true;
+  e.canvasPosition = canvasPos;
+  e.box = QRectF(c.position + canvasPos, c.size);
+  e.visible = c.isShow != 0 && finiteRect(e.box);
+  e.body.reset();
+  e.marker = false;
+  e.componentBounds = QRectF();
+  if (e.visible) {
+    if (c.hasDynamicData()) call("showComponentBody", id, [&](PolicySet &p) { e.body = p.showComponentBody(c); });
+    if (e.body) e.body->box = e.box;
+    e.marker = id != kRootId && e.childCount > 0 && !e.childrenOpen;
+    e.componentBounds = e.box.adjusted(-kItemMargin, -kItemMargin, kItemMargin, kItemMargin);
+  }
+  const BuildContext ctx = buildContext();
+  e.under = DisplayItem();
+  e.over = Descriptors();
+  call("showCustomWidgetWithComponentDataUnder", id,
+       [&](PolicySet &p) { e.under = p.showCustomWidgetWithComponentDataUnder(ctx, c); });
+  call("showCustomWidgetWithComponentDataOver", id,
+       [&](PolicySet &p) { e.over = p.showCustomWidgetWithComponentDataOver(ctx, c); });
+  e.overBounds = QRectF();
+  for (const auto &item : e.over.items) e.overBounds = unite(e.overBounds, itemBounds(item));
+  repaint(oldBounds);
+  repaint(oldUnder);
+  repaint(unite(e.componentBounds, e.overBounds));
+  repaint(itemBounds(e.under));
+}
+
+void DiagramEditorCanvas::rebuildLink(LinkEntry &e) {
+  const LinkData &l = *e.data;
+  const QPointF canvasPos = state_->position;
+  bool visible = l.linkPoints.size() >= 2;
+  bool smooth = false;
+  if (visible && !l.isFree()) {
+    const ComponentData *source = model_->findComponent(l.sourceComponentId);
+    const ComponentData *target = model_->findComponent(l.targetComponentId);
+    // A link whose end is missing cannot be placed: left out.
+    if (!source || !target || source->isShow == 0 || target->isShow == 0) visible = false;
+    else smooth = source->leve == 1 && source->direction == QLatin1StringView("leftRight") && l.linkPoints.size() == 3;
+  }
+  QList<QPointF> points;
+  if (visible) {
+    points.reserve(l.linkPoints.size());
+    for (const auto &p : l.linkPoints) points.append(p + canvasPos);
+  }
+  const double m = 64 + std::abs(l.linkStyle.lineWidth);
+  const QRectF window = QRectF(rect()).adjusted(-m, -m, m, m);
+  const bool same = !e.dirty && visible == e.visible && smooth == e.smooth && points == e.points &&
+                    l.linkStyle == e.style && window == e.window;
+  if (same) return;
+  e.dirty = false;
+  const QRectF old = e.bounds;
+  e.visible = visible;
+  e.smooth = smooth;
+  e.points = std::move(points);
+  e.style = l.linkStyle;
+  e.window = window;
+  e.band.reset();
+  e.geometry = LinkGeometry();
+  e.widgets = Descriptors();
+  e.bounds = QRectF();
+  if (visible) {
+    e.geometry = smooth ? LinkSmoothPainter{e.points, 1.0, e.style}.geometry(&window)
+                        : LinkPainter{e.points, 1.0, e.style}.geometry(&window);
+    e.bounds = e.geometry.bounds();
+    const BuildContext ctx = buildContext();
+    call("showWidgetsWithLinkData", l.id, [&](PolicySet &p) { e.widgets = p.showWidgetsWithLinkData(ctx, l); });
+    for (const auto &item : e.widgets.items) e.bounds = unite(e.bounds, itemBounds(item));
+  }
+  repaint(old);
+  repaint(e.bounds);
+}
+
+void DiagramEditorCanvas::rebuildOrder() {
+  std::vector<ComponentEntry *> sorted;
+  sorted.reserve(size_t(components_.size()));
+  for (const auto &e : std::as_const(components_)) sorted.push_back(e.get());
+  std::sort(sorted.begin(), sorted.end(), [](const ComponentEntry *a, const ComponentEntry *b) {
+    if (a->zOrder != b->zOrder) return a->zOrder < b->zOrder;
+    return a->data->id < b->data->id;
+  });
+  std::vector<LinkEntry *> links;
+  links.reserve(size_t(links_.size()));
+  for (const auto &e : std::as_const(links_)) links.push_back(e.get());
+  std::sort(links.begin(), links.end(), [](const LinkEntry *a, const LinkEntry *b) { return a->data->id < b->data->id; });
+
+  order_.clear();
+  order_.reserve(sorted.size() * 3 + links.size() + background_.size() + foreground_.size() + select_.size());
+  for (size_t i = 0; i < background_.size(); ++i) order_.push_back({Slot::Kind::background, nullptr, int(i)});
+  for (auto *e : sorted) order_.push_back({Slot::Kind::under, e, 0});
+  auto pushComponents = [&] {
+    for (auto *e : sorted) order_.push_back({Slot::Kind::component, e, 0});
+  };
+  auto pushLinks = [&] {
+    for (auto *e : links) order_.push_back({Slot::Kind::link, e, 0});
+  };
+  if (isFlowChat()) {
+    pushComponents();
+    pushLinks();
+  } else {
+    pushLinks();
+    pushComponents();
+  }
+  for (auto *e : sorted) order_.push_back({Slot::Kind::over, e, 0});
+  for (size_t i = 0; i < foreground_.size(); ++i) order_.push_back({Slot::Kind::foreground, nullptr, int(i)});
+  if (isFlowChat())
+    for (size_t i = 0; i < select_.size(); ++i) order_.push_back({Slot::Kind::select, nullptr, int(i)});
+}
+
+void DiagramEditorCanvas::syncWidgets() {
+  if (!widgetFactory_ && widgets_.isEmpty()) return;
+  QSet<QString> wanted;
+  auto place = [&](const std::vector<WidgetRequest> &requests) {
+    for (const auto &r : requests) {
+      const QString key = r.kind + u'\n' + r.id;
+      wanted.insert(key);
+      QPointer<QWidget> &w = widgets_[key];
+      if (!w && widgetFactory_) {
+        w = widgetFactory_(r, this);
+        if (w) {
+          w->setParent(this);
+          w->show();
+        }
+      }
+      if (w && finiteRect(r.box)) w->setGeometry(r.box.translated(policy_->transformPosition()).toAlignedRect());
+    }
+  };
+  place(backgroundRequests_);
+  for (const auto &e : std::as_const(components_)) place(e->over.widgets);
+  for (const auto &e : std::as_const(links_)) place(e->widgets.widgets);
+  place(foregroundRequests_);
+  place(selectRequests_);
+  for (auto it = widgets_.begin(); it != widgets_.end();) {
+    if (wanted.contains(it.key()) && it.value()) {
+      ++it;
+      continue;
+    }
+    if (QWidget *w = it.value()) {
+      w->hide();
+      w->deleteLater();
+    }
+    it = widgets_.erase(it);
+  }
+}
+
+QStringList DiagramEditorCanvas::paintOrder() {
+  flush();
+  QStringList out;
+  for (const Slot &slot : order_) {
+    switch (slot.kind) {
+    case Slot::Kind::background:
+      out << QStringLiteral("background");
+      break;
+    case Slot::Kind::foreground:
+      out << QStringLiteral("foreground");
+      break;
+    case Slot::Kind::select:
+      out << QStringLiteral("select");
+      break;
+    case Slot::Kind::under:
+      break;  // the framework's under views are empty
+    case Slot::Kind::over: {
+      const auto &e = *static_cast<ComponentEntry *>(slot.entry);
+      if (!e.over.items.empty()) out << QStringLiteral("over:") + e.data->id;
+      break;
+    }
+    case Slot::Kind::component: {
+      const auto &e = *static_cast<ComponentEntry *>(slot.entry);
+      if (e.visible) out << QStringLiteral("component:") + e.data->id;
+      break;
+    }
+    case Slot::Kind::link: {
+      const auto &e = *static_cast<LinkEntry *>(slot.entry);
+      if (e.visible) out << QStringLiteral("link:") + e.data->id;
+      break;
+    }
+    }
+  }
+  return out;
+}

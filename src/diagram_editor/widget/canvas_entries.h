@@ -1,0 +1,132 @@
+// What the canvas's display list is made of, shared by the files of the
+// canvas (display list, painting, hit tests, gestures): the entries kept per
+// component and link, the target of a gesture, and the box helpers.
+#pragma once
+#include "diagram_editor/widget/diagram_editor_canvas.h"
+
+#include "base/guarded.h"
+#include "diagram_editor/utils/painters.h"
+
+#include <QLoggingCategory>
+#include <cmath>
+
+Q_DECLARE_LOGGING_CATEGORY(lcDiagramCanvas)
+
+namespace canvas_items {
+
+// Painting may reach this far beyond an item's box (markers, borders).
+constexpr double kItemMargin = 32;
+// A component or link beyond these extents cannot be shown and is left out.
+constexpr double kMaxCoordinate = 1e7;
+inline const QString kRootId = QStringLiteral("111111");
+
+inline bool finiteRect(const QRectF &r) {
+  return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height()) &&
+         std::abs(r.x()) < kMaxCoordinate && std::abs(r.y()) < kMaxCoordinate && r.width() >= 0 &&
+         r.height() >= 0 && r.width() < kMaxCoordinate && r.height() < kMaxCoordinate;
+}
+
+// The box takes the point: left and top edges in, right and bottom out.
+inline bool inBox(const QRectF &box, QPointF p) {
+  return p.x() >= box.left() && p.x() < box.right() && p.y() >= box.top() && p.y() < box.bottom();
+}
+
+inline bool hasGestures(const DisplayItem &item) {
+  return item.onTap || item.onTapUp || item.onScaleStart || item.onScaleUpdate || item.onScaleEnd;
+}
+
+inline bool itemContains(const DisplayItem &item, QPointF p) {
+  if (!inBox(item.box, p)) return false;
+  return !item.hit || item.hit(p - item.box.topLeft());
+}
+
+inline QRectF itemBounds(const DisplayItem &item) {
+  return item.box.adjusted(-kItemMargin, -kItemMargin, kItemMargin, kItemMargin);
+}
+
+inline QRectF unite(const QRectF &a, const QRectF &b) {
+  if (a.isNull()) return b;
+  if (b.isNull()) return a;
+  return a.united(b);
+}
+
+inline bool sameBoxes(const std::vector<DisplayItem> &a, const std::vector<DisplayItem> &b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].box != b[i].box) return false;
+  return true;
+}
+
+}  // namespace canvas_items
+
+struct DiagramEditorCanvas::ComponentEntry {
+  std::shared_ptr<ComponentData> data;
+  Notifier::Handle handle = 0;
+  bool dirty = true;
+  // What the items were built from.
+  QPointF position;
+  QSizeF size;
+  qint64 isShow = 1;
+  std::optional<QString> type;
+  qint64 zOrder = 0;
+  QString direction;
+  qsizetype childCount = 0;
+  bool childrenOpen = true;
+  QPointF canvasPosition;
+
+  bool visible = false;
+  QRectF box;
+  std::optional<DisplayItem> body;
+  bool marker = false;
+  QRectF componentBounds;
+  DisplayItem under;
+  Descriptors over;
+  QRectF overBounds;
+
+  bool changed(const ComponentData &c, QPointF canvasPos) const {
+    return c.position != position || c.size != size || c.isShow != isShow || c.type != type || c.zOrder != zOrder ||
+           c.direction != direction || c.childrenIds.size() != childCount || canvasPos != canvasPosition ||
+           (c.hasDynamicData() && c.dynamicData().isChildrenOpen() != childrenOpen);
+  }
+};
+
+struct DiagramEditorCanvas::LinkEntry {
+  std::shared_ptr<LinkData> data;
+  Notifier::Handle handle = 0;
+  bool dirty = true;
+  // What the paths were built from.
+  bool visible = false;
+  bool smooth = false;
+  QList<QPointF> points;
+  LinkStyle style;
+  QRectF window;
+
+  LinkGeometry geometry;
+  QRectF bounds;
+  Descriptors widgets;
+  mutable std::optional<QPainterPath> band;
+
+  const QPainterPath &hitBand() const {
+    if (!band) {
+      if (smooth) band = LinkSmoothPainter{points, 1.0, style}.makeWiderLinePath(style.lineWidth + 5);
+      else band = LinkPainter{points, 1.0, style}.makeWiderLinePath(style.lineWidth + 5);
+    }
+    return *band;
+  }
+};
+
+struct DiagramEditorCanvas::Target {
+  Hit::Kind kind = Hit::Kind::canvas;
+  QString id;
+  DisplayItem item;
+  QPointF origin;  // subtracted from canvas points to give the target's local points
+};
+
+template <typename Fn> void DiagramEditorCanvas::call(const char *what, const QString &id, Fn &&fn) {
+  if (!policy_) return;
+  if (trace_) trace_(id.isEmpty() ? QString::fromLatin1(what) : QStringLiteral("%1 %2").arg(QLatin1StringView(what), id));
+  if (guarded(lcDiagramCanvas, what, [&] { fn(*policy_); })) return;
+  qCWarning(lcDiagramCanvas) << what << "ended the gesture; id" << id;
+  tracker_.reset();
+  target_.reset();
+}
