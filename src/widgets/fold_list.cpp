@@ -2,6 +2,7 @@
 
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
+#include "editor/editor_machine.h"
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/theme.h"
 #include "ui_kit/thin_scroll_bar.h"
@@ -19,7 +20,6 @@
 using namespace nav_paint;
 
 namespace {
-constexpr int kW = nav::kPanelWidth;
 constexpr int kNoteHeight = 32, kTagHeight = 28, kDropLine = 4, kLongPressMs = 300, kSlop = 10;
 const QColor kHeaderDropColor = QColor::fromRgba(0xFFB2FF59);
 }  // namespace

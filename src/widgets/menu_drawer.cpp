@@ -8,10 +8,6 @@
 #include <QWindow>
 #include <algorithm>
 
-namespace {
-constexpr int kW = nav::kPanelWidth;
-}  // namespace
-
 MenuDrawer::MenuDrawer(const AppContext &context, HomeActions *actions, QWidget *parent)
     : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("menuDrawerPanel"));
@@ -57,7 +53,7 @@ void MenuDrawer::layoutParts() {
   const double windowHeight =
       handle ? EditorMachine::getWindowHeight(handle) : std::max(200.0, double(win ? win->height() : height()));
   const int h = height();
-  list_->setGeometry(0, 8, kW, std::max(0, std::min(int(windowHeight) - 129, h - 8)));
+  list_->setGeometry(0, 8, nav_paint::kW, std::max(0, std::min(int(windowHeight) - 129, h - 8)));
   recycle_->move(0, h - 44 - RecycleItem::kHeight);
   settings_->move(0, h - 8 - MenuItem::kHeight);
 }

@@ -5,10 +5,6 @@
 
 using namespace nav_paint;
 
-namespace {
-constexpr int kW = nav::kPanelWidth;
-}  // namespace
-
 DragCard::DragCard(const QString &title, bool folder, const AppContext &c, QWidget *parent)
     : QWidget(parent), title_(title), folder_(folder), font_(fontOf(c, 13, QFont::DemiBold, 1.0)) {
   setObjectName(QStringLiteral("dragCard"));

@@ -3,6 +3,7 @@
 // painting helpers of its rows.
 #pragma once
 #include "ui_kit/app_context.h"
+#include "widgets/nav_model.h"
 
 #include <QColor>
 #include <QFont>
@@ -33,6 +34,7 @@ QPixmap navPicture(const QString &name, const QColor &tint, int size, qreal dpr 
 
 namespace nav_paint {
 
+constexpr int kW = nav::kPanelWidth;
 inline const QColor kDropColor = QColor::fromRgba(0xFF64DD17);
 
 // The theme's body font at a pixel size, weight and letter spacing.

@@ -12,10 +12,6 @@
 
 using namespace nav_paint;
 
-namespace {
-constexpr int kW = nav::kPanelWidth;
-}  // namespace
-
 RecycleItem::RecycleItem(const AppContext &context, HomeActions *actions, QWidget *parent)
     : QWidget(parent), context_(context), actions_(actions) {
   setObjectName(QStringLiteral("recycleItem"));

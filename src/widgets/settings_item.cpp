@@ -9,10 +9,6 @@
 
 using namespace nav_paint;
 
-namespace {
-constexpr int kW = nav::kPanelWidth;
-}  // namespace
-
 SettingsItem::SettingsItem(const AppContext &context, QWidget *parent) : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("settingsItem"));
   setFixedSize(kW, MenuItem::kHeight);
