@@ -2,6 +2,7 @@
 
 #include "app/my_observer.h"
 #include "app/startup.h"
+#include "base/connect_guarded.h"
 #include "base/device.h"
 #include "base/file.h"
 #include "base/guarded.h"
@@ -62,13 +63,13 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *store, QWidget *parent) : 
   context_.theme = theme_.get();
 
   if (store) {
-    connect(store, &NoteMachine::settingsChanged, this, guard(lcShell, "settings change", [this] { scheduleBuild(); }));
-    connect(store, &NoteMachine::writeFailed, this,
-            guard(lcShell, "write failure", [this](const QString &text) { toast_->error(text); }));
+    connectGuarded(store, &NoteMachine::settingsChanged, this, lcShell, "settings change", [this] { scheduleBuild(); });
+    connectGuarded(store, &NoteMachine::writeFailed, this, lcShell, "write failure",
+                   [this](const QString &text) { toast_->error(text); });
     // While the chosen font is not there yet (being downloaded), each notify looks for it again.
-    connect(store, &NoteMachine::changed, this, guard(lcShell, "store change", [this, store] {
+    connectGuarded(store, &NoteMachine::changed, this, lcShell, "store change", [this, store] {
       if (family_ != store->fontFamily()) scheduleBuild();
-    }));
+    });
   }
   guarded(lcShell, "first build", [this] { build(); });
   // The stored data folder could not be used: this session runs on the documents folder.
@@ -107,19 +108,19 @@ void AppLifecycleReactor::build() {
     auto report = [this](const QString &message) {
       if (context_.toast) context_.toast->show(ToastKind::error, message);
     };
-    connect(editorMachine_, &EditorMachine::writeFailed, this, report);
-    connect(editorMachine_, &EditorMachine::layerUnreadable, this,
-            guard(lcShell, "unreadable layer", [this](const QString &message) {
-              if (context_.toast) context_.toast->show(ToastKind::warning, message);
-            }));
-    connect(changeLoop_, &ChangeLoop::writeFailed, this, report);
+    connectGuarded(editorMachine_, &EditorMachine::writeFailed, this, lcShell, "write failure", report);
+    connectGuarded(editorMachine_, &EditorMachine::layerUnreadable, this, lcShell, "unreadable layer",
+                   [this](const QString &message) {
+                     if (context_.toast) context_.toast->show(ToastKind::warning, message);
+                   });
+    connectGuarded(changeLoop_, &ChangeLoop::writeFailed, this, lcShell, "write failure", report);
     // The open note is compared once more when the program ends in order.
     connect(qApp, &QCoreApplication::aboutToQuit, changeLoop_, &ChangeLoop::finalCheck);
     // Text and title saves still pending are written when the program ends.
     // A child of the controller: note pages find it there (findChild).
     textAutosave_ = new TextAutosave(context_.noteMachine, editorMachine_, editorMachine_);
     context_.textAutosave = textAutosave_;
-    connect(textAutosave_, &TextAutosave::writeFailed, this, report);
+    connectGuarded(textAutosave_, &TextAutosave::writeFailed, this, lcShell, "write failure", report);
     connect(qApp, &QCoreApplication::aboutToQuit, textAutosave_, &TextAutosave::flush);
   }
 

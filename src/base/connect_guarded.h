@@ -34,17 +34,20 @@ private:
   Fn fn_;
 };
 
+// The sender's class, as connect takes it (a QPointer or a derived class's pointer converts).
+template <typename Signal> using SenderOf = typename QtPrivate::FunctionPointer<Signal>::Object;
+
 }  // namespace guarded_detail
 
-template <typename Sender, typename Signal, typename Fn>
-QMetaObject::Connection connectGuarded(const Sender *sender, Signal signal, const QObject *context,
+template <typename Signal, typename Fn>
+QMetaObject::Connection connectGuarded(const guarded_detail::SenderOf<Signal> *sender, Signal signal, const QObject *context,
                                        const QLoggingCategory &(*category)(), const char *what, Fn fn,
                                        Qt::ConnectionType type = Qt::AutoConnection) {
   return QObject::connect(sender, signal, context, guarded_detail::Slot<Fn>(category, what, std::move(fn)), type);
 }
 
-template <typename Sender, typename Signal, typename Fn>
-QMetaObject::Connection connectGuarded(const Sender *sender, Signal signal, const QObject *context, Fn fn,
+template <typename Signal, typename Fn>
+QMetaObject::Connection connectGuarded(const guarded_detail::SenderOf<Signal> *sender, Signal signal, const QObject *context, Fn fn,
                                        Qt::ConnectionType type = Qt::AutoConnection) {
   return connectGuarded(sender, signal, context, lcSlot, context->metaObject()->className(), std::move(fn), type);
 }

@@ -1,5 +1,6 @@
 #include "note_page/diagram_views.h"
 
+#include "base/connect_guarded.h"
 #include "base/guarded.h"
 #include "diagram_editor/canvas_context/diagram_format_error.h"
 #include "editor/diagram_layer.h"
@@ -34,7 +35,7 @@ public:
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAutoFillBackground(false);
-    connect(&em, &EditorMachine::changed, this, [this] { schedule(); });
+    connectGuarded(&em, &EditorMachine::changed, this, [this] { schedule(); });
     sync();
   }
 

@@ -1,5 +1,6 @@
 #include "note_page/editor_board.h"
 
+#include "base/connect_guarded.h"
 #include "editor/editor_machine.h"
 #include "rich_editor/view/rich_editor.h"
 #include "ui_kit/fonts.h"
@@ -43,7 +44,7 @@ EditorBoard::EditorBoard(RichEditor *editor, std::shared_ptr<TitleController> ti
       if (title_->text() != titleController_->text()) title_->setText(titleController_->text());
     });
   }
-  connect(title_, &QLineEdit::textEdited, this, [this, onTitle = std::move(onTitle)](const QString &text) {
+  connectGuarded(title_, &QLineEdit::textEdited, this, [this, onTitle = std::move(onTitle)](const QString &text) {
     if (titleController_) titleController_->setText(text);
     if (onTitle) onTitle(text);
   });
@@ -51,7 +52,7 @@ EditorBoard::EditorBoard(RichEditor *editor, std::shared_ptr<TitleController> ti
   editor_->setParent(this);
   editor_->setAutoFillBackground(false);
   editor_->move(0, kTitleHeight);
-  connect(editor_, &EditorView::contentHeightChanged, this, [this] { fit(); });
+  connectGuarded(editor_, &EditorView::contentHeightChanged, this, [this] { fit(); });
 }
 
 EditorBoard::~EditorBoard() {

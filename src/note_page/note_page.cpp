@@ -1,5 +1,6 @@
 #include "note_page/note_page.h"
 
+#include "base/connect_guarded.h"
 #include "base/focus_node.h"
 #include "base/guarded.h"
 #include "base/text_controller.h"
@@ -97,15 +98,14 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   titleFocusNode_ = new FocusNode(this);
   em_->editorFocusNode = editorFocusNode_;
   em_->pageFocusNode = pageFocusNode_;
-  connect(editorFocusNode_, &FocusNode::focusChanged, this, [this](bool has) {
-    guarded(lcNotePage, "editor focus", [&] { em_->setIsEditorFocused(has); });
-  });
-  connect(editorFocusNode_, &FocusNode::focusRequested, this, [this] {
+  connectGuarded(editorFocusNode_, &FocusNode::focusChanged, this, lcNotePage, "editor focus",
+                 [this](bool has) { em_->setIsEditorFocused(has); });
+  connectGuarded(editorFocusNode_, &FocusNode::focusRequested, this, [this] {
     if (editor_) focusInLayer(PageLayer::textBoard, editor_);
   });
-  connect(titleFocusNode_, &FocusNode::focusChanged, this, [this](bool f) { onTitleFocusChange(f); });
-  connect(titleFocusNode_, &FocusNode::focusRequested, this, [this] { focusTitle(); });
-  connect(pageFocusNode_, &FocusNode::focusRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
+  connectGuarded(titleFocusNode_, &FocusNode::focusChanged, this, [this](bool f) { onTitleFocusChange(f); });
+  connectGuarded(titleFocusNode_, &FocusNode::focusRequested, this, [this] { focusTitle(); });
+  connectGuarded(pageFocusNode_, &FocusNode::focusRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
 
   area_ = new QWidget(this);
   area_->setObjectName(QStringLiteral("pageArea"));
@@ -213,9 +213,8 @@ void NotePage::buildLayers() {
                                          return em_->position - before;
                                        },
                                });
-  connect(editor_, &EditorView::caretRectChanged, this, [this](const QRectF &r) {
-    guarded(lcNotePage, "caret", [&] { keepCaretVisible(r); });
-  });
+  connectGuarded(editor_, &EditorView::caretRectChanged, this, lcNotePage, "caret",
+                 [this](const QRectF &r) { keepCaretVisible(r); });
 }
 
 void NotePage::buildSideColumn() {

@@ -1,5 +1,6 @@
 #include "note_page/page_keys.h"
 
+#include "base/connect_guarded.h"
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
@@ -48,11 +49,9 @@ PageKeys::PageKeys(NotePage *page, NoteMachine *store, EditorMachine *editor, Te
       field->setFocus(Qt::OtherFocusReason);
   };
   // The top bar's search request opens or closes the outline bar.
-  connect(page, &NotePage::requestsDone, this, [this, editor] {
-    guarded(lcPageKeys, "search request", [&] {
-      if (editor && editor->isNeedSearchBarShow)
-        outline::_openOutlineView(*editor, !editor->isSearchBarShow, dispatch_.hooks.focusSearch);
-    });
+  connectGuarded(page, &NotePage::requestsDone, this, lcPageKeys, "search request", [this, editor] {
+    if (editor && editor->isNeedSearchBarShow)
+      outline::_openOutlineView(*editor, !editor->isSearchBarShow, dispatch_.hooks.focusSearch);
   });
   if (QLineEdit *title = page->board() ? page->board()->titleField() : nullptr) title->installEventFilter(this);
   // Inside the graphics proxy Tab would move the item focus before the title field sees it.

@@ -1,5 +1,6 @@
 #include "note_page/painter.h"
 
+#include "base/connect_guarded.h"
 #include "base/guarded.h"
 #include "drawing_board/drawing_controller.h"
 
@@ -49,13 +50,13 @@ Painter::Painter(std::shared_ptr<DrawingController> controller, Callback callbac
   setAttribute(Qt::WA_TranslucentBackground);
   setAutoFillBackground(false);
   resetTimer_.setSingleShot(true);
-  connect(&resetTimer_, &QTimer::timeout, this, [this] { pointerCount_ = 0; });
+  connectGuarded(&resetTimer_, &QTimer::timeout, this, [this] { pointerCount_ = 0; });
   if (!controller_) return;
   controller_->setDrawCallback([this](bool changed) { this->callback(changed, false); });
   connect(controller_.get(), &DrawingController::deepRepaint, this, qOverload<>(&QWidget::update));
   connect(controller_.get(), &DrawingController::centerRepaint, this, qOverload<>(&QWidget::update));
   // A pointer move repaints the rectangle it touched; anything else the surface.
-  connect(controller_.get(), &DrawingController::upRepaint, this, [this] {
+  connectGuarded(controller_.get(), &DrawingController::upRepaint, this, [this] {
     if (!inMove_) update();
   });
 }

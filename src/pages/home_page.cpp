@@ -1,5 +1,6 @@
 #include "pages/home_page.h"
 
+#include "base/connect_guarded.h"
 #include "base/guarded.h"
 #include "base/preferences.h"
 #include "dataMachine/machine.h"
@@ -27,7 +28,7 @@ HomePage::HomePage(const AppContext &context, EditorMachine *editorMachine, QWid
   body()->addWidget(view_);
   view_->left()->userLabel()->setSyncRun([this] { dataInit(); });
   if (c.noteMachine)
-    connect(c.noteMachine, &NoteMachine::stateChanged, this, [this] {
+    connectGuarded(c.noteMachine, &NoteMachine::stateChanged, this, [this] {
       if (queued_) return;
       queued_ = true;
       QTimer::singleShot(0, this, [this] {

@@ -1,5 +1,6 @@
 #include "pages/page_scaffold.h"
 
+#include "base/connect_guarded.h"
 #include "base/guarded.h"
 #include "ui_kit/theme.h"
 
@@ -28,7 +29,8 @@ PageScaffold::PageScaffold(const AppContext &context, const QString &title,
     shadow_ = new AppBarShadow(this);
     shadow_->raise();
   }
-  if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, guard(lcPages, "theme change", [this] { applyTheme(); }));
+  if (context_.theme)
+    connectGuarded(context_.theme, &ThemeHolder::changed, this, lcPages, "theme change", [this] { applyTheme(); });
   PageScaffold::applyTheme();
 }
 

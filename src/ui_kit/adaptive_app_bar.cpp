@@ -1,5 +1,6 @@
 #include "ui_kit/adaptive_app_bar.h"
 
+#include "base/connect_guarded.h"
 #include "base/guarded.h"
 #include "ui_kit/router.h"
 #include "ui_kit/theme.h"
@@ -61,11 +62,9 @@ AdaptiveAppBar::AdaptiveAppBar(const QString &title, Router *router, ThemeHolder
   setObjectName(QStringLiteral("appBar"));
   setFixedHeight(kHeight);
   back_ = new BackChevron(this);
-  connect(back_, &QAbstractButton::clicked, this, [this] {
-    // On the last route the pop does nothing.
-    guarded(lcAppBar, "back", [this] {
-      if (router_) router_->pop();
-    });
+  // On the last route the pop does nothing.
+  connectGuarded(back_, &QAbstractButton::clicked, this, lcAppBar, "back", [this] {
+    if (router_) router_->pop();
   });
   title_ = new QLabel(title, this);
   title_->setObjectName(QStringLiteral("pageTitle"));

@@ -1,5 +1,6 @@
 #include "ui_kit/app_bar_search.h"
 
+#include "base/connect_guarded.h"
 #include "base/focus_node.h"
 #include "base/guarded.h"
 #include "base/text_controller.h"
@@ -90,9 +91,7 @@ SAppBarSearch::SAppBarSearch(TextController &controller, FocusNode *focus, const
   clear_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
   clear_->setCursor(Qt::PointingHandCursor);
   row->addWidget(clear_);
-  connect(clear_, &QToolButton::clicked, this, [this] {
-    guarded(lcSearchField, "clear", [this] { _onClearInput(); });
-  });
+  connectGuarded(clear_, &QToolButton::clicked, this, lcSearchField, "clear", [this] { _onClearInput(); });
 
   setFieldHeight(options_.height);
   applyIcon();
@@ -105,19 +104,18 @@ SAppBarSearch::SAppBarSearch(TextController &controller, FocusNode *focus, const
   updateSuffix();
 
   auto push = [this] {
-    if (!syncing_) guarded(lcSearchField, "edit", [this] { pushToController(); });
+    if (!syncing_) pushToController();
   };
-  connect(edit_, &QLineEdit::textChanged, this, push);
-  connect(edit_, &QLineEdit::cursorPositionChanged, this, push);
-  connect(edit_, &QLineEdit::selectionChanged, this, push);
-  connect(edit_, &QLineEdit::returnPressed, this, [this] {
-    if (options_.onSearch) {
-      const QString text = controller_->text();
-      guarded(lcSearchField, "submit", [&] { options_.onSearch(text); });
-    }
+  connectGuarded(edit_, &QLineEdit::textChanged, this, lcSearchField, "edit", push);
+  connectGuarded(edit_, &QLineEdit::cursorPositionChanged, this, lcSearchField, "edit", push);
+  connectGuarded(edit_, &QLineEdit::selectionChanged, this, lcSearchField, "edit", push);
+  connectGuarded(edit_, &QLineEdit::returnPressed, this, lcSearchField, "submit", [this] {
+    if (!options_.onSearch) return;
+    const QString text = controller_->text();
+    options_.onSearch(text);
   });
   if (focus_) {
-    connect(focus_, &FocusNode::focusRequested, edit_, [this] { edit_->setFocus(Qt::OtherFocusReason); });
+    connectGuarded(focus_, &FocusNode::focusRequested, edit_, [this] { edit_->setFocus(Qt::OtherFocusReason); });
   }
 }
 

@@ -1,5 +1,6 @@
 #include "ui_kit/dialog_service.h"
 
+#include "base/connect_guarded.h"
 #include "base/guarded.h"
 #include "ui_kit/secret_dialog.h"
 #include "ui_kit/theme.h"
@@ -62,13 +63,13 @@ public:
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAutoDefault(true);  // Enter on a focused button presses that button
     row->addWidget(cancel);
-    QObject::connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
+    connectGuarded(cancel, &QPushButton::clicked, this, [this] { finish(false); });
     if (withOk) {
       auto *ok = new QPushButton(QStringLiteral("确定"), card_);
       ok->setObjectName(QStringLiteral("okButton"));
       ok->setAutoDefault(true);
       row->addWidget(ok);
-      QObject::connect(ok, &QPushButton::clicked, this, [this] { finish(true); });
+      connectGuarded(ok, &QPushButton::clicked, this, [this] { finish(true); });
     }
     static_cast<QVBoxLayout *>(card_->layout())->addLayout(row);
   }
@@ -88,7 +89,7 @@ public:
   // The layer closes without an answer when context is destroyed first.
   void tieTo(const QObject *context) {
     if (!context) return;
-    connect(context, &QObject::destroyed, this, [this] {
+    connectGuarded(context, &QObject::destroyed, this, [this] {
       finish_ = nullptr;
       finish(false);
     });
@@ -221,7 +222,7 @@ void DialogOverlay::input(const QString &title, const QString &hint, const QStri
   edit->setParent(layer->card());
   layer->body()->addWidget(edit);
   // Enter in the field accepts; Escape reaches the layer.
-  QObject::connect(edit, &QLineEdit::returnPressed, layer, [layer] { layer->finish(true); });
+  connectGuarded(edit, &QLineEdit::returnPressed, layer, [layer] { layer->finish(true); });
   layer->addButtons(true);
   layer->setFocusTarget(edit);
   layer->open();
@@ -247,7 +248,7 @@ void DialogOverlay::choose(const QString &title, const QStringList &options, int
   close->setAutoRaise(true);
   close->setToolTip(QStringLiteral("关闭"));
   close->setFixedSize(28, 28);
-  QObject::connect(close, &QToolButton::clicked, layer, [layer] { layer->finish(false); });
+  connectGuarded(close, &QToolButton::clicked, layer, [layer] { layer->finish(false); });
   layer->setCorner(close);
 
   auto showMarks = [buttons = std::make_shared<QList<QPushButton *>>(), options, marked](QPushButton *add) mutable {
@@ -263,7 +264,7 @@ void DialogOverlay::choose(const QString &title, const QStringList &options, int
     option->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 4px;"));
     layer->body()->addWidget(option);
     showMarks(option);
-    QObject::connect(option, &QPushButton::clicked, layer, [marked, i, showMarks]() mutable {
+    connectGuarded(option, &QPushButton::clicked, layer, [marked, i, showMarks]() mutable {
       *marked = i;
       showMarks(nullptr);
     });
@@ -278,7 +279,7 @@ void DialogOverlay::choose(const QString &title, const QStringList &options, int
   ok->setObjectName(QStringLiteral("okButton"));
   ok->setAutoDefault(true);
   row->addWidget(ok);
-  QObject::connect(ok, &QPushButton::clicked, layer, [layer] { layer->finish(true); });
+  connectGuarded(ok, &QPushButton::clicked, layer, [layer] { layer->finish(true); });
   static_cast<QVBoxLayout *>(layer->card()->layout())->addLayout(row);
   layer->setFocusTarget(ok);
   layer->open();
@@ -305,7 +306,7 @@ void DialogOverlay::secret(const QObject *context, InputDone done) {
   layer->setBare();
   auto *card = new SecretDialog(colors, layer->card());
   layer->body()->addWidget(card);
-  QObject::connect(card, &SecretDialog::answered, layer, [layer, answer](std::optional<QString> text) {
+  connectGuarded(card, &SecretDialog::answered, layer, [layer, answer](std::optional<QString> text) {
     *answer = std::move(text);
     layer->finish(answer->has_value());
   });

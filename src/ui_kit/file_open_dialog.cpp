@@ -1,5 +1,7 @@
 #include "ui_kit/file_open_dialog.h"
 
+#include "base/connect_guarded.h"
+
 #include <QFileDialog>
 
 namespace file {
@@ -41,7 +43,7 @@ void FileOpenDialog::askOpenFileName(const QString &title, const QStringList &ex
     if (path.isEmpty()) done(std::nullopt);
     else done(path);
   };
-  QObject::connect(dialog, &QFileDialog::fileSelected, dialog, answer);
-  QObject::connect(dialog, &QFileDialog::rejected, dialog, [answer] { answer(QString()); });
+  connectGuarded(dialog, &QFileDialog::fileSelected, dialog, answer);
+  connectGuarded(dialog, &QFileDialog::rejected, dialog, [answer] { answer(QString()); });
   dialog->open();
 }

@@ -1,5 +1,7 @@
 #include "ui_kit/file_save_dialog.h"
 
+#include "base/connect_guarded.h"
+
 #include <QFileDialog>
 
 void FileSaveDialog::askSaveFileName(const QString &title, const QString &proposedName,
@@ -14,12 +16,12 @@ void FileSaveDialog::askSaveFileName(const QString &title, const QString &propos
   dialog->selectFile(proposedName);
   // Tied to the context: a caller that is gone gets no answer, and the dialog closes.
   const QObject *receiver = context ? context : dialog;
-  const auto answer = QObject::connect(dialog, &QFileDialog::finished, receiver, [dialog, done = std::move(done)](int result) {
+  const auto answer = connectGuarded(dialog, &QFileDialog::finished, receiver, [dialog, done = std::move(done)](int result) {
     const QString chosen = result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
     if (done) done(chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen));
   });
   if (context) {
-    QObject::connect(context, &QObject::destroyed, dialog, [dialog, answer] {
+    connectGuarded(context, &QObject::destroyed, dialog, [dialog, answer] {
       QObject::disconnect(answer);
       dialog->close();
     });

@@ -1,5 +1,6 @@
 #include "ui_kit/secret_dialog.h"
 
+#include "base/connect_guarded.h"
 #include "ui_kit/small_outline_btn.h"
 
 #include <QHBoxLayout>
@@ -132,10 +133,10 @@ SecretDialog::SecretDialog(const Colors &colors, QWidget *parent) : QWidget(pare
   outer->addLayout(actions);
 
   setObscure(true);
-  connect(eye_, &QToolButton::clicked, this, [this] { setObscure(!obscure_); });
-  connect(field_, &QLineEdit::textChanged, this, [this](const QString &t) { _linkChanged(t); });
+  connectGuarded(eye_, &QToolButton::clicked, this, [this] { setObscure(!obscure_); });
+  connectGuarded(field_, &QLineEdit::textChanged, this, [this](const QString &t) { _linkChanged(t); });
   // Enter answers whatever was typed, the empty text included.
-  connect(field_, &QLineEdit::returnPressed, this, [this] { answer(text_); });
+  connectGuarded(field_, &QLineEdit::returnPressed, this, [this] { answer(text_); });
   setFocusProxy(field_);
 }
 

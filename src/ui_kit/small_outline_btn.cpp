@@ -1,5 +1,6 @@
 #include "ui_kit/small_outline_btn.h"
 
+#include "base/connect_guarded.h"
 #include "base/guarded.h"
 
 #include <QLoggingCategory>
@@ -20,8 +21,8 @@ SmallOutlineBtn::SmallOutlineBtn(const Style &style, std::function<void()> onTap
   f.setWeight(QFont::Weight(style_.fontWeight));
   f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
   setFont(f);
-  connect(this, &QAbstractButton::clicked, this, [this] {
-    if (onTap_) guarded(lcOutlineBtn, "tap", [this] { onTap_(); });
+  connectGuarded(this, &QAbstractButton::clicked, this, lcOutlineBtn, "tap", [this] {
+    if (onTap_) onTap_();
   });
 }
 

@@ -1,5 +1,7 @@
 #include "widgets/animated_column.h"
 
+#include "base/connect_guarded.h"
+
 #include <QEasingCurve>
 #include <QVariantAnimation>
 
@@ -9,7 +11,7 @@ AnimatedColumn::AnimatedColumn(QWidget *parent) : QWidget(parent) {
   QEasingCurve curve(QEasingCurve::BezierSpline);  // ease-in-out: (0.42, 0) (0.58, 1)
   curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
   anim_->setEasingCurve(curve);
-  connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { setCurrent(v.toInt()); });
+  connectGuarded(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { setCurrent(v.toInt()); });
 }
 
 bool AnimatedColumn::isAnimating() const { return anim_->state() == QAbstractAnimation::Running; }

@@ -1,5 +1,6 @@
 #include "widgets/fold_list.h"
 
+#include "base/connect_guarded.h"
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
@@ -35,9 +36,9 @@ FoldList::FoldList(const AppContext &context, HomeActions *actions, FoldMachine 
   verticalScrollBar()->setSingleStep(kNoteHeight);
   longPress_.setSingleShot(true);
   longPress_.setInterval(kLongPressMs);
-  connect(&longPress_, &QTimer::timeout, this, [this] { guarded(lcNav, "drag start", [this] { startDrag(); }); });
+  connectGuarded(&longPress_, &QTimer::timeout, this, lcNav, "drag start", [this] { startDrag(); });
   if (fold_)
-    connect(fold_, &FoldMachine::changed, this, [this] {
+    connectGuarded(fold_, &FoldMachine::changed, this, [this] {
       markAll();
       scheduleRefresh();
     });
@@ -441,7 +442,7 @@ void FoldList::popupMenu(const QList<nav::MenuEntry> &entries, const QPoint &glo
     QAction *a = menu->addAction(e.caption);
     a->setEnabled(e.enabled);
     const QString value = e.value;
-    connect(a, &QAction::triggered, this, [run, value] { guarded(lcNav, "menu", [&] { run(value); }); });
+    connectGuarded(a, &QAction::triggered, this, lcNav, "menu", [run, value] { run(value); });
   }
   menu->popup(globalPos);
 }

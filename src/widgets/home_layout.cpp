@@ -1,5 +1,6 @@
 #include "widgets/home_layout.h"
 
+#include "base/connect_guarded.h"
 #include "dataMachine/machine.h"
 #include "editor/change_loop.h"
 #include "editor/editor_machine.h"
@@ -136,7 +137,7 @@ RightSide::RightSide(const AppContext &context, HomeActions *actions, QWidget *p
   button->setIconSize(QSize(20, 20));
   button->setCursor(Qt::PointingHandCursor);
   newNote_ = button;
-  connect(button, &QToolButton::clicked, this, [this] {
+  connectGuarded(button, &QToolButton::clicked, this, [this] {
     if (actions_) actions_->newNote();
   });
   col->addWidget(button, 0, Qt::AlignHCenter);
@@ -153,7 +154,7 @@ RightSide::RightSide(const AppContext &context, HomeActions *actions, QWidget *p
   progress_ = new ProgressCircle(60, this);
   editor_ = new DEditor(context_.noteMachine, context_.editorMachine, this);
   editor_->setThemeHolder(context_.theme);
-  if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, [this] { refresh(); });
+  if (context_.theme) connectGuarded(context_.theme, &ThemeHolder::changed, this, [this] { refresh(); });
   refresh();
 }
 
@@ -243,7 +244,7 @@ PcView::PcView(const AppContext &context, HomeActions *actions, QWidget *parent)
   centre_ = new CenterSide(context_, actions, this);
   right_ = new RightSide(context_, actions, this);
   for (AnimatedColumn *c : {static_cast<AnimatedColumn *>(left_), static_cast<AnimatedColumn *>(centre_)})
-    connect(c, &AnimatedColumn::widthChanged, this, [this] { layoutColumns(); });
+    connectGuarded(c, &AnimatedColumn::widthChanged, this, [this] { layoutColumns(); });
   for (Qt::Edges e : {Qt::Edges(Qt::TopEdge), Qt::Edges(Qt::RightEdge), Qt::Edges(Qt::RightEdge | Qt::BottomEdge),
                       Qt::Edges(Qt::BottomEdge)})
     strips_ << new ResizeStrip(e, this);

@@ -1,5 +1,6 @@
 #include "widgets/menu_drawer.h"
 
+#include "base/connect_guarded.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
 #include "ui_kit/theme.h"
@@ -17,11 +18,11 @@ MenuDrawer::MenuDrawer(const AppContext &context, HomeActions *actions, QWidget 
   settings_ = new SettingsItem(context_, this);
   if (NoteMachine *store = context_.noteMachine) {
     // A record-only notification (an autosave) touches the rows of its notes alone.
-    connect(store, &NoteMachine::entityChanged, list_, [this](const QString &id) {
+    connectGuarded(store, &NoteMachine::entityChanged, list_, [this](const QString &id) {
       list_->markEntity(id);
       list_->scheduleRefresh();
     });
-    connect(store, &NoteMachine::stateChanged, this, [this] {
+    connectGuarded(store, &NoteMachine::stateChanged, this, [this] {
       list_->markAll();
       list_->scheduleRefresh();
       recycle_->refresh();

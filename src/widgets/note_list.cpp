@@ -1,5 +1,6 @@
 #include "widgets/note_list.h"
 
+#include "base/connect_guarded.h"
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "base/focus_node.h"
@@ -322,22 +323,22 @@ ListDrawer::ListDrawer(const AppContext &context, HomeActions *actions, QWidget 
   empty_->hide();
   applyTheme();
   if (NoteMachine *store = context_.noteMachine) {
-    connect(store, &NoteMachine::entityChanged, this, [this](const QString &id) {
+    connectGuarded(store, &NoteMachine::entityChanged, this, [this](const QString &id) {
       pendingIds_.insert(id);
       scheduleRefresh();
     });
-    connect(store, &NoteMachine::stateChanged, this, [this] {
+    connectGuarded(store, &NoteMachine::stateChanged, this, [this] {
       pendingAll_ = true;
       scheduleRefresh();
     });
   }
   // The lock and the open row only.
   if (context_.editorMachine) connect(context_.editorMachine, &EditorMachine::changed, this, &ListDrawer::scheduleRefresh);
-  if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, [this] { applyTheme(); });
+  if (context_.theme) connectGuarded(context_.theme, &ThemeHolder::changed, this, [this] { applyTheme(); });
   // Labels such as "10秒" age while the window stays open.
   auto *ticker = new QTimer(this);
   ticker->setInterval(labelRefreshMs());
-  connect(ticker, &QTimer::timeout, this, [this] { guarded(lcNoteList, "time labels", [this] { viewport()->update(); }); });
+  connectGuarded(ticker, &QTimer::timeout, this, lcNoteList, "time labels", [this] { viewport()->update(); });
   ticker->start();
   refresh();
 }
@@ -475,9 +476,8 @@ void ListDrawer::showMenu(int row) {
                              : inBin                             ? PaintedIcon::deleteForever
                                                                  : PaintedIcon::recycle;
     QAction *a = menu->addAction(paintedIcon(kind, ink), caption);
-    connect(a, &QAction::triggered, this, [this, id, value = value] {
-      guarded(lcNoteList, "row menu", [&] { runMenu(id, value); });
-    });
+    connectGuarded(a, &QAction::triggered, this, lcNoteList, "row menu",
+                   [this, id, value = value] { runMenu(id, value); });
   }
   const QRect button = NoteRowDelegate::menuButtonRect().translated(visualRect(model_->index(row)).topLeft());
   menu->popup(viewport()->mapToGlobal(button.topLeft() + QPoint(0, 40)));

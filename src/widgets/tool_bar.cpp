@@ -1,5 +1,6 @@
 #include "widgets/tool_bar.h"
 
+#include "base/connect_guarded.h"
 #include "base/device.h"
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
@@ -106,7 +107,7 @@ ToolBar::ToolBar(const AppContext &context, HomeActions *actions, QWidget *paren
   WindowDragArea::install(aiGap_);
 
   auto on = [this](QToolButton *b, std::function<void()> fn) {
-    connect(b, &QToolButton::clicked, this, [fn = std::move(fn)] { guarded(lcToolBar, "tool bar button", fn); });
+    connectGuarded(b, &QToolButton::clicked, this, lcToolBar, "tool bar button", std::move(fn));
   };
   on(text_, [this] { switchToText(); });
   on(paint_, [this] { switchToPaint(); });
@@ -381,7 +382,7 @@ QMenu *ToolBar::openMenu() {
     QAction *a = menu->addAction(icon, item.caption);
     a->setData(item.value);
     const QString value = item.value;
-    connect(a, &QAction::triggered, this, [this, value] { guarded(lcToolBar, "tool menu", [&] { handle(value); }); });
+    connectGuarded(a, &QAction::triggered, this, lcToolBar, "tool menu", [this, value] { handle(value); });
   }
   menu->popup(more_->mapToGlobal(QPoint(0, 40)));
   return menu;

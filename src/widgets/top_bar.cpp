@@ -1,5 +1,6 @@
 #include "widgets/top_bar.h"
 
+#include "base/connect_guarded.h"
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
@@ -21,7 +22,7 @@ BarButton::BarButton(const AppContext &context, HomeActions *actions, QWidget *p
     : BarToolButton(parent), context_(context), actions_(actions) {
   setFixedSize(kSize, kSize);
   setStyleSheet(QStringLiteral("QToolButton { padding: 0px; }"));
-  connect(this, &QToolButton::clicked, this, [this] { guarded(lcTopBar, "top bar button", [this] { press(); }); });
+  connectGuarded(this, &QToolButton::clicked, this, lcTopBar, "top bar button", [this] { press(); });
 }
 
 QColor BarButton::surface() const { return themeOf(context_.theme).colorScheme.surface; }
@@ -100,8 +101,8 @@ void NotePath::setPath(const QList<QVariantMap> &path, const QColor &color) {
     item->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 4px 0px 2px 0px; }").arg(color.name()));
     item->setFixedHeight(kItemHeight);
     item->setMaximumWidth(kItemWidth);
-    connect(item, &QToolButton::clicked, this, [this, id] {
-      if (actions_) guarded(lcTopBar, "path item", [&] { actions_->openNote(id); });
+    connectGuarded(item, &QToolButton::clicked, this, lcTopBar, "path item", [this, id] {
+      if (actions_) actions_->openNote(id);
     });
     // Side by side at their own widths: the bar cuts the path where the tool
     // bar begins, and items beyond that edge are neither drawn nor clicked.
@@ -151,7 +152,7 @@ TopBar::TopBar(const AppContext &context, HomeActions *actions, QWidget *parent)
   if (NoteMachine *store = context_.noteMachine) {
     connect(store, &NoteMachine::stateChanged, this, &TopBar::scheduleRefresh);
     // A record shows here only as a title of the open note's path.
-    connect(store, &NoteMachine::entityChanged, this, [this](const QString &id) {
+    connectGuarded(store, &NoteMachine::entityChanged, this, [this](const QString &id) {
       if (inOpenPath(id)) scheduleRefresh();
     });
   }

@@ -1,5 +1,6 @@
 #include "widgets/user_label.h"
 
+#include "base/connect_guarded.h"
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "ui_kit/dialog_service.h"
@@ -24,12 +25,10 @@ UserLabel::UserLabel(const AppContext &context, HomeActions *actions, QWidget *p
   account_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   account_->setAutoRaise(true);
   account_->setCursor(Qt::PointingHandCursor);
-  connect(account_, &QToolButton::clicked, this, [this] {
-    guarded(lcUserLabel, "account", [this] {
-      NoteMachine *store = context_.noteMachine;
-      if (store && !store->userInfo().value(QStringLiteral("name")).toString().isEmpty()) showUserMenu();
-      else if (context_.router) context_.router->pushNamed(QStringLiteral("/login"));
-    });
+  connectGuarded(account_, &QToolButton::clicked, this, lcUserLabel, "account", [this] {
+    NoteMachine *store = context_.noteMachine;
+    if (store && !store->userInfo().value(QStringLiteral("name")).toString().isEmpty()) showUserMenu();
+    else if (context_.router) context_.router->pushNamed(QStringLiteral("/login"));
   });
   arrow_ = new QLabel(this);
   arrow_->setObjectName(QStringLiteral("accountArrow"));
@@ -39,7 +38,7 @@ UserLabel::UserLabel(const AppContext &context, HomeActions *actions, QWidget *p
   sync_->setObjectName(QStringLiteral("syncButton"));
   sync_->setAutoRaise(true);
   sync_->setCursor(Qt::PointingHandCursor);
-  connect(sync_, &QToolButton::clicked, this, [this] { guarded(lcUserLabel, "sync", [this] { pressSync(); }); });
+  connectGuarded(sync_, &QToolButton::clicked, this, lcUserLabel, "sync", [this] { pressSync(); });
   if (context_.noteMachine) connect(context_.noteMachine, &NoteMachine::stateChanged, this, &UserLabel::refresh);
   if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, &UserLabel::applyTheme);
   applyTheme();
@@ -93,7 +92,7 @@ void UserLabel::refresh() {
     if (picture.endsWith(QLatin1String(".gif"))) {
       movie_ = new QMovie(picture, QByteArray(), this);
       movie_->setScaledSize(QSize(size, size));
-      connect(movie_, &QMovie::frameChanged, this, [this] { sync_->setIcon(QIcon(movie_->currentPixmap())); });
+      connectGuarded(movie_, &QMovie::frameChanged, this, [this] { sync_->setIcon(QIcon(movie_->currentPixmap())); });
       movie_->start();
     } else {
       sync_->setIcon(QIcon(navPicture(picture.section(QLatin1Char('/'), -1), QColor(), size, dpr)));
@@ -133,7 +132,7 @@ void UserLabel::showUserMenu() {
   for (int i = 0; i < entries.size(); ++i) {
     QAction *a = menu->addAction(QIcon(navPicture(icons[i], Qt::black, 24, devicePixelRatioF())), entries[i].caption);
     const QString value = entries[i].value;
-    connect(a, &QAction::triggered, this, [this, value] { guarded(lcUserLabel, "user menu", [&] { runUserMenu(value); }); });
+    connectGuarded(a, &QAction::triggered, this, lcUserLabel, "user menu", [this, value] { runUserMenu(value); });
   }
   menu->popup(account_->mapToGlobal(QPoint(0, 40)));
 }

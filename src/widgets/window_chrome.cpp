@@ -1,5 +1,7 @@
 #include "widgets/window_chrome.h"
 
+#include "base/connect_guarded.h"
+
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -161,13 +163,13 @@ WindowButtons::WindowButtons(QWidget *parent) : QWidget(parent) {
   max_ = new CaptionButton(CaptionButton::maximise, this);
   close_ = new CaptionButton(CaptionButton::close, this);
   for (auto *b : {min_, max_, close_}) row->addWidget(b, 0, Qt::AlignTop);
-  connect(min_, &QAbstractButton::clicked, this, [this] {
+  connectGuarded(min_, &QAbstractButton::clicked, this, [this] {
     QWidget *w = window();
     if (w->isMinimized()) w->showNormal();
     else w->showMinimized();
   });
-  connect(max_, &QAbstractButton::clicked, this, [this] { WindowDragArea::toggleMaximized(window()); });
-  connect(close_, &QAbstractButton::clicked, this, [this] { window()->close(); });
+  connectGuarded(max_, &QAbstractButton::clicked, this, [this] { WindowDragArea::toggleMaximized(window()); });
+  connectGuarded(close_, &QAbstractButton::clicked, this, [this] { window()->close(); });
 }
 
 void WindowButtons::setDark(bool dark) {

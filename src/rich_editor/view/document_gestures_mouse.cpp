@@ -1,5 +1,6 @@
 #include "rich_editor/view/document_gestures_mouse.h"
 
+#include "base/connect_guarded.h"
 #include "rich_editor/default_editor/common_editor_operations.h"
 #include "rich_editor/default_editor/text_tools.h"
 #include "rich_editor/infrastructure/logging.h"
@@ -20,7 +21,7 @@ DocumentMouseInteractor::DocumentMouseInteractor(EditorView *view, std::function
   taps_.onTripleTapDown = [this](const TapDownDetails &d) { onTripleTapDown(d); };
   taps_.onTripleTap = [this] { selectionType_ = SelectionType::position; };
   ticker_.setInterval(16);
-  connect(&ticker_, &QTimer::timeout, this, [this] { guarded(lcEditorGestures, "auto-scroll", [&] { onTick(); }); });
+  connectGuarded(&ticker_, &QTimer::timeout, this, lcEditorGestures, "auto-scroll", [this] { onTick(); });
 }
 
 DocumentLayout *DocumentMouseInteractor::docLayout() { return context().documentLayout(); }

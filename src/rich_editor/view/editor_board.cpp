@@ -1,5 +1,6 @@
 #include "rich_editor/view/editor_board.h"
 
+#include "base/connect_guarded.h"
 #include "rich_editor/view/editor_view.h"
 
 #include <QScrollBar>
@@ -9,8 +10,8 @@ EditorBoard::EditorBoard(EditorView *editor, QWidget *parent) : QScrollArea(pare
   setWidgetResizable(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setWidget(editor);
-  connect(editor, &EditorView::contentHeightChanged, this, [this] { fitEditor(); });
-  connect(editor, &EditorView::caretRectChanged, this, [this](const QRectF &r) { ensureVisible(r); });
+  connectGuarded(editor, &EditorView::contentHeightChanged, this, [this] { fitEditor(); });
+  connectGuarded(editor, &EditorView::caretRectChanged, this, [this](const QRectF &r) { ensureVisible(r); });
   editor->setScrollHost(this, {[this] { return QRectF(editor_->mapFrom(viewport(), QPoint(0, 0)), viewport()->size()); },
                                [this](qreal dy) {
                                  QScrollBar *bar = verticalScrollBar();

@@ -1,12 +1,15 @@
 #include "rich_editor/view/multi_tap_gesture.h"
 
+#include "base/connect_guarded.h"
+#include "rich_editor/infrastructure/logging.h"
+
 #include <QLineF>
 
 TapSequenceGestureRecognizer::TapSequenceGestureRecognizer() {
   elapsed_.start();
   clock_ = [this] { return elapsed_.elapsed(); };
   timer_.setSingleShot(true);
-  QObject::connect(&timer_, &QTimer::timeout, [this] {
+  connectGuarded(&timer_, &QTimer::timeout, &timer_, lcEditorGestures, "multi-tap timeout", [this] {
     if (onTimeout) onTimeout();
     reset();
   });
