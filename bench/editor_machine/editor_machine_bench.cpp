@@ -60,9 +60,12 @@ void BM_OpenNote(benchmark::State &state) {
 BENCHMARK(BM_OpenNote)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Undo of a paragraph typed and saved more than the merge window after the
-// last entry; the note file is written each time (its size in MB as a counter).
+// last entry; the note file is written each time (its size in MB as a counter),
+// through a store of no other note.
 void BM_TextUndo(benchmark::State &state) {
+  NoteMachine store(NoteMachine::Options{.startInit = false});
   EditorMachine em;
+  em.setStore(&store);
   qint64 clock = 0;
   em.setClock([&clock] { return clock; });
   const EntityPtr source = bigNote();
@@ -83,7 +86,9 @@ BENCHMARK(BM_TextUndo)->Unit(benchmark::kMillisecond)->Iterations(30);
 // The first undo after the note was opened: nothing of the note file is
 // written yet.
 void BM_FirstTextUndo(benchmark::State &state) {
+  NoteMachine store(NoteMachine::Options{.startInit = false});
   EditorMachine em;
+  em.setStore(&store);
   qint64 clock = 0;
   em.setClock([&clock] { return clock; });
   const EntityPtr source = bigNote();
@@ -116,12 +121,13 @@ public:
 struct LoopBench {
   LoopBench() {
     auto e = std::make_shared<Entity>(*bigNote());
-    e->save();
+    NoteMachineTesting::saveFile(*e);
     machine = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
     NoteMachineTesting::state(*machine).entityMap.insert(e->id, e);
     NoteMachineTesting::state(*machine).allNoteList << e->id;
     NoteMachineTesting::state(*machine).currentEntity = e;
     NoteMachineTesting::state(*machine).curEntityId = e->id;
+    em.setStore(machine.get());
     em.reInit(e);
     loop = std::make_unique<ChangeLoop>(machine.get(), &em, &sync);
     loop->tick();

@@ -50,13 +50,14 @@ struct Page {
     QDir(dir.path()).mkpath(QStringLiteral("entity"));
     file::useDataFolder(dir.path());
     note = bigNote(QStringLiteral("big"));
-    note->save();
+    NoteMachineTesting::saveFile(*note);
     machine = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
     NoteMachineTesting::state(*machine).entityMap.insert(note->id, note);
     NoteMachineTesting::state(*machine).allNoteList << note->id;
     NoteMachineTesting::state(*machine).foldList << note->id;
     Device::setInfo({{"dpr", 1.0}, {"width", 1200.0}, {"height", 800.0}, {"type", "Pc"}});
     em = std::make_unique<EditorMachine>();
+    em->setStore(machine.get());
     em->setContentWidth(1200);
     em->setContentHeight(800);
     context.noteMachine = machine.get();

@@ -4,6 +4,7 @@
 // paragraphs held by the store.
 #include "base/file.h"
 #include "dataMachine/machine.h"
+#include "dataMachine/machine_testing.h"
 #include "editor/editor_machine.h"
 #include "editor/key_dispatch.h"
 #include "editor/text_autosave.h"
@@ -29,12 +30,13 @@ struct Page {
 
   Page() {
     store.init();
+    editor.setStore(&store);
     note = store.addEntity(-1, {.title = QStringLiteral("big")});
     QString content;
     for (int i = 0; i < 10000; ++i)
       content += QStringLiteral("第 %1 段：some words of a paragraph with **bold** text and more words.\n\n").arg(i);
     note->update({.content = content});
-    note->save();
+    NoteMachineTesting::saveFile(*note);
     editor.setIsInit(true);
     editor.reInit(note);
     const DocumentNodePtr middle = editor.documentEditor->document().getNodeAt(5000);
@@ -54,7 +56,7 @@ void BM_TypedKey(benchmark::State &state) {
   for (auto _ : state) {
     if (p.keys.keyHandler(*p.editor.editContext, event) == ExecutionInstruction::continueExecution)
       p.editor.editContext->operations().insertCharacter(event.text());  // the platform text input
-    p.autosave.onChange();
+    // The change reaches the autosave through the controller (textChanged).
   }
   p.autosave.flush();
 }
@@ -64,8 +66,7 @@ void BM_AutosaveAfterOneCharacter(benchmark::State &state) {
   Page &p = page();
   for (auto _ : state) {
     state.PauseTiming();
-    p.editor.editContext->operations().insertCharacter(QStringLiteral("b"));
-    p.autosave.onChange();
+    p.editor.editContext->operations().insertCharacter(QStringLiteral("b"));  // schedules the save
     state.ResumeTiming();
     p.autosave.flush();
   }

@@ -31,7 +31,7 @@ inline void generate(int notes) {
     NoteMachineTesting::state(m).allNoteList << e->id;
     NoteMachineTesting::state(m).entityMap.insert(e->id, e);
   }
-  for (const QString &id : m.entityMap().keys()) m.entityMap().value(id)->save();
+  for (const QString &id : m.entityMap().keys()) NoteMachineTesting::saveFile(*m.entityMap().value(id));
   NoteMachineTesting::state(m).curEntityId = m.allNoteList().first();
   for (const QString &id : m.entityMap().keys()) m.entityMap().value(id)->clearContent();
   m.save();

@@ -100,27 +100,22 @@ void AppLifecycleReactor::build() {
 
   if (!editorMachine_) {
     editorMachine_ = new EditorMachine(this);
+    // Note files are written by the store, which reports failed writes.
+    editorMachine_->setStore(context_.noteMachine);
     context_.editorMachine = editorMachine_;
     syncClient_ = std::make_unique<StoreSyncClient>(context_.noteMachine);
     changeLoop_ = new ChangeLoop(context_.noteMachine, editorMachine_, syncClient_.get(), this);
     context_.changeLoop = changeLoop_;
-    // Failed note-file writes are shown as the store's are.
-    auto report = [this](const QString &message) {
-      if (context_.toast) context_.toast->show(ToastKind::error, message);
-    };
-    connectGuarded(editorMachine_, &EditorMachine::writeFailed, this, lcShell, "write failure", report);
     connectGuarded(editorMachine_, &EditorMachine::layerUnreadable, this, lcShell, "unreadable layer",
                    [this](const QString &message) {
                      if (context_.toast) context_.toast->show(ToastKind::warning, message);
                    });
-    connectGuarded(changeLoop_, &ChangeLoop::writeFailed, this, lcShell, "write failure", report);
     // The open note is compared once more when the program ends in order.
     connect(qApp, &QCoreApplication::aboutToQuit, changeLoop_, &ChangeLoop::finalCheck);
-    // Text and title saves still pending are written when the program ends.
-    // A child of the controller: note pages find it there (findChild).
+    // Listens to the controller's text changes; the note area hands it to its pages.
     textAutosave_ = new TextAutosave(context_.noteMachine, editorMachine_, editorMachine_);
     context_.textAutosave = textAutosave_;
-    connectGuarded(textAutosave_, &TextAutosave::writeFailed, this, lcShell, "write failure", report);
+    // Text and title saves still pending are written when the program ends.
     connect(qApp, &QCoreApplication::aboutToQuit, textAutosave_, &TextAutosave::flush);
   }
 

@@ -84,11 +84,6 @@ public:
   // Compact text of toSubJson(), cached while the summary fields are unchanged.
   const std::string &subJsonText() const;
 
-  // Writes the note file. A full record replaces the file; a summary record
-  // rewrites only the summary keys of the stored file (nothing when it cannot
-  // be read). Throws file::FileError on a write error and EntityFormatError
-  // when the stored file cannot be decoded. Returns whether a file was written.
-  bool save();
   // Deletes the note file; false when none was there.
   bool remove() const;
   // Exports the note as "# title" + content through the save dialog; name ""
@@ -147,6 +142,15 @@ public:
   QString mindMapContent;
 
 private:
+  // Note files are written by the store alone (NoteMachine::writeNote).
+  friend class NoteMachine;
+  friend struct NoteMachineTesting;
+  // Writes the note file. A full record replaces the file; a summary record
+  // rewrites only the summary keys of the stored file (nothing when it cannot
+  // be read). Throws file::FileError on a write error and EntityFormatError
+  // when the stored file cannot be decoded. Returns whether a file was written.
+  bool save();
+
   // The summary text and the summary values it was written from; a copied
   // record starts without it.
   struct SubCache {

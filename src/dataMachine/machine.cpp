@@ -81,7 +81,7 @@ void NoteMachine::reportWriteError(const QString &what, const std::exception &er
   });
 }
 
-bool NoteMachine::writeEntity(const EntityPtr &e) {
+bool NoteMachine::writeEntity(const EntityPtr &e, bool oncePerNote) {
   if (!e) return false;
   markEntity(e->id);
   try {
@@ -91,10 +91,16 @@ bool NoteMachine::writeEntity(const EntityPtr &e) {
     if (!e->save() && !e->filePath().isEmpty())
       throw std::runtime_error("the stored note file cannot be read");
     unsaved_.remove(e->id);
+    reported_.remove(e->id);
     return true;
   } catch (const std::exception &ex) {
     unsaved_.insert(e->id);
-    reportWriteError(e->filePath().isEmpty() ? e->id : e->filePath(), ex);
+    if (oncePerNote && reported_.contains(e->id)) {
+      qCWarning(lcMachine) << "cannot write note" << e->id << "again:" << ex.what();
+    } else {
+      reported_.insert(e->id);
+      reportWriteError(e->filePath().isEmpty() ? e->id : e->filePath(), ex);
+    }
     return false;
   }
 }
@@ -106,6 +112,7 @@ void NoteMachine::retryFailedWrites() {
     try {
       if (e) e->save();
       unsaved_.remove(id);
+      reported_.remove(id);
     } catch (const std::exception &) {
     }
   }
@@ -142,22 +149,21 @@ bool NoteMachine::updateEntity(const QString &id, const Entity::Update &update) 
   return ok;
 }
 
-bool NoteMachine::saveEditedEntity(const EntityPtr &e, const Entity::Update &update) {
+bool NoteMachine::writeNote(const EntityPtr &e, NoteWrite what) {
   if (!e) return false;
-  e->update(update);
-  try {
-    e->save();
-    unsaved_.remove(e->id);
-  } catch (const std::exception &ex) {
-    qCWarning(lcMachine) << "cannot write the note file of" << e->id << ":" << ex.what();
-    return false;
-  }
-  markEntity(e->id);
-  updateSearchListWithoutChange();
+  if (!writeEntity(e, true)) return false;
+  if (what == NoteWrite::layer || what == NoteWrite::geometry) return true;
+  refreshSearchEntry(*e);
   updateSearchListAfterChange(e->id);
   const bool ok = save();
   notifyRecords();
   return ok;
+}
+
+bool NoteMachine::saveEditedEntity(const EntityPtr &e, const Entity::Update &update) {
+  if (!e) return false;
+  e->update(update);
+  return writeNote(e, update.content ? NoteWrite::text : NoteWrite::title);
 }
 
 void NoteMachine::initGuarded() {

@@ -26,6 +26,7 @@
 #include "base/text_controller.h"
 #include "dataMachine/entity.h"
 #include "dataMachine/entity_map.h"
+#include "dataMachine/note_write.h"
 
 #include <QColor>
 #include <QHash>
@@ -124,11 +125,21 @@ public:
   // its search-list row and notifies with entityChanged(id) only (no list,
   // settings or state signal). False when the id has no record or a write failed.
   bool updateEntity(const QString &id, const Entity::Update &update);
-  // The autosave's write of a note (also one no longer open): updates the
-  // record and writes its note file; when that worked refreshes the search
-  // list's titles, moves the note to its top, writes the index and notifies
-  // with entityChanged(id) (and the list signals when the note moved). A failed note-file write is not reported here
-  // (the caller does) and gives false; the file stays as it was.
+  // The one writer of an edited note's file (also a note no longer open or
+  // not in the store); callers have already changed the record. Writes the
+  // note file; for a text or title change it then refreshes the note's
+  // search-list row, moves the note to the list's top, writes the index and
+  // notifies with entityChanged(id) (and the list signals when the note
+  // moved). A layer or geometry change writes the note file only: the row
+  // shows none of it, and the summary's time reaches the index with its next
+  // write. Never throws. A failed write leaves the file as it was, keeps the
+  // change in memory (written again by the next write of the note and after
+  // the next index save) and is reported through writeFailed once per note
+  // until a write of that note works again. False when the note file was not
+  // written or, after a text or title change, the index was not.
+  bool writeNote(const EntityPtr &e, NoteWrite what);
+  // update() on the record, then writeNote() as a text change (with a
+  // content) or a title change.
   bool saveEditedEntity(const EntityPtr &e, const Entity::Update &update);
   // Index file name for the current user: "db.json" or "<phone>-db.json".
   QString indexName() const;
@@ -418,7 +429,9 @@ private:
   void markEntity(const QString &id) { pendingEntities_.insert(id); }
   void markLists() { pendingLists_ = true; }
   // Guarded writes: a failure is reported and gives false, never throws.
-  bool writeEntity(const EntityPtr &e);
+  // With oncePerNote (the edits writeNote saves, which come without the user
+  // asking) a note's failure is reported only until a write of it works.
+  bool writeEntity(const EntityPtr &e, bool oncePerNote = false);
   bool removeEntityFile(const EntityPtr &e);
   void reportWriteError(const QString &what, const std::exception &error);
   QStringList settingsSnapshot() const;
@@ -453,6 +466,8 @@ private:
   bool pendingLists_ = false;
   // Note files whose write or deletion failed; retried after the next index save.
   QSet<QString> unsaved_, unremoved_;
+  // Notes whose failed write was reported and has not worked since.
+  QSet<QString> reported_;
   void retryFailedWrites();
   QStringList lastSettings_;
   QString lastCurrent_;

@@ -202,19 +202,7 @@ void ChangeLoop::compareMind(const EntityPtr &note, bool canSync) {
 }
 
 bool ChangeLoop::save(const EntityPtr &note) {
-  try {
-    note->save();
-    failedNotes_.removeAll(note->id);
-    return true;
-  } catch (const std::exception &e) {
-    qCWarning(lcEditor) << "change loop cannot write note" << note->id << ":" << e.what();
-    if (!failedNotes_.contains(note->id)) {
-      failedNotes_ << note->id;
-      const QString what = note->filePath().isEmpty() ? note->id : note->filePath();
-      emit writeFailed(QStringLiteral("保存失败：无法写入“%1”（数据文件夹只读或已满），更改暂时只保留在内存中").arg(what));
-    }
-    return false;
-  }
+  return noteMachine_ && noteMachine_->writeNote(note, NoteWrite::layer);
 }
 
 void ChangeLoop::enqueue(std::function<void(SyncClient::Done)> send) { queue_.push_back(std::move(send)); }

@@ -8,8 +8,9 @@
 // nothing. Before the controller drops a note (setIsInit, reInit) and when the
 // program ends in order, the note is compared once more; that comparison
 // writes at once, even while sends are out, and its sends queue behind.
-// A failed note-file write keeps the snapshot, so the next tick tries again;
-// it is reported once per note.
+// Notes are written by the store (NoteMachine::writeNote), which reports a
+// failure once per note; a failed write keeps the snapshot, so the next tick
+// tries again.
 #pragma once
 #include "dataMachine/entity_map.h"
 #include "editor/sync_client.h"
@@ -58,8 +59,6 @@ public:
 signals:
   // A comparison of that note finished (its sends included).
   void compared(const QString &id);
-  // A note-file write failed; the text is for the user.
-  void writeFailed(const QString &message);
 
 private:
   void takeSnapshot(const Entity &note);
@@ -84,5 +83,4 @@ private:
   std::deque<std::function<void(SyncClient::Done)>> queue_;
   bool sending_ = false;
   QStringList waitingCompared_;
-  QStringList failedNotes_;
 };

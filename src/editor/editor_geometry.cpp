@@ -185,6 +185,7 @@ void EditorMachine::updatePageY(std::optional<int> newHeight, std::function<void
     const EntityPtr current = note.lock();
     if (!current || current != entity) return;
     current->update({.height = target});
+    saveEntity(current, NoteWrite::geometry);
     culPaintSize();
     notify();
     if (cb) cb(target);
@@ -199,6 +200,7 @@ void EditorMachine::updatePageX(std::optional<int> newWidth, std::function<void(
     const EntityPtr current = note.lock();
     if (!current || current != entity) return;
     current->update({.width = target});
+    saveEntity(current, NoteWrite::geometry);
     culPaintSize();
     notify();
     if (cb) cb(target);

@@ -3,6 +3,7 @@
 
 #include "base/device.h"
 #include "base/focus_node.h"
+#include "dataMachine/machine.h"
 #include "diagram_editor/canvas_context/diagram_texts.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_log.h"
@@ -56,17 +57,17 @@ void EditorMachine::startSharedTimer(int ms, std::function<void()> fn) {
   timer->start(ms);
 }
 
-bool EditorMachine::saveEntity(const EntityPtr &note) {
+void EditorMachine::setStore(NoteMachine *store) { store_ = store; }
+
+NoteMachine *EditorMachine::store() const { return store_.data(); }
+
+bool EditorMachine::saveEntity(const EntityPtr &note, NoteWrite what) {
   if (!note) return false;
-  try {
-    note->save();
-    return true;
-  } catch (const std::exception &e) {
-    qCWarning(lcEditor) << "cannot write note" << note->id << ":" << e.what();
-    const QString what = note->filePath().isEmpty() ? note->id : note->filePath();
-    emit writeFailed(QStringLiteral("保存失败：无法写入“%1”（数据文件夹只读或已满），更改暂时只保留在内存中").arg(what));
+  if (!store_) {
+    qCWarning(lcEditor) << "no store: note" << note->id << "not written";
     return false;
   }
+  return store_->writeNote(note, what);
 }
 
 DocumentLayout *EditorMachine::documentLayout() const {
@@ -144,6 +145,9 @@ void EditorMachine::cleanData() {
 void EditorMachine::buildTextLayer(const MutableDocumentPtr &document) {
   auto newComposer = std::make_shared<DocumentComposer>();
   auto editor = std::make_shared<DocumentEditor>(document);
+  document->setChangeCallback([self = QPointer<EditorMachine>(this), doc = document.get()] {
+    if (self && self->documentEditor && &self->documentEditor->document() == doc) emit self->textChanged();
+  });
   // The layout is looked up through this note's key on every use.
   DocumentLayoutResolver resolver = [key = editorGlobalKey]() -> DocumentLayout * {
     return key ? dynamic_cast<DocumentLayout *>(key->target.data()) : nullptr;

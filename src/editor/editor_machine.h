@@ -17,6 +17,7 @@
 // panels). The two-second change loop is ChangeLoop (change_loop.h).
 #pragma once
 #include "dataMachine/entity_map.h"
+#include "dataMachine/note_write.h"
 #include "editor/diagram_layer.h"
 #include "rich_editor/core/document.h"
 #include "rich_editor/core/document_selection.h"
@@ -46,6 +47,7 @@ class DrawingController;
 class FocusNode;
 struct LayerRead;
 struct ReadLayers;
+class NoteMachine;
 class EditContext;
 class QWindow;
 
@@ -117,6 +119,10 @@ public:
   // The clock of the undo merge window (wall time in ms by default).
   void setClock(Clock clock) { clock_ = std::move(clock); }
   qint64 now() const { return clock_(); }
+  // The store that writes the note's file (NoteMachine::writeNote). Without
+  // one nothing is written.
+  void setStore(NoteMachine *store);
+  NoteMachine *store() const;
 
   // ---- lifecycle (editor_machine.cpp) -------------------------------------
   // Enters the loading state: isInit, cleanData, notify.
@@ -225,7 +231,8 @@ public:
   // Restarts the snap-back timer (offsets within 50 px of the origin return to it).
   void autoMove();
   // Grow the note's stored height or width 1600 ms after the last request
-  // (shares `timer` with the layer tip); cb gets the new size.
+  // (shares `timer` with the layer tip); the grown note is written
+  // (geometry), then cb gets the new size.
   void updatePageY(std::optional<int> newHeight = std::nullopt, std::function<void(int)> cb = {});
   void updatePageX(std::optional<int> newWidth = std::nullopt, std::function<void(int)> cb = {});
   void reLocate();
@@ -368,11 +375,12 @@ public:
 
 signals:
   void changed();
-  // A note-file write failed; the change stays in memory. Text for the user.
-  void writeFailed(const QString &message);
   // A stored layer of the note just loaded could not be read: it opens empty
   // and its stored text stays until the user changes the layer. Text for the user.
   void layerUnreadable(const QString &message);
+  // The open note's text layer changed through its document's change
+  // callback (a node's edit, a moved block); the text autosave listens.
+  void textChanged();
   // The loaded note's objects are about to be dropped (setIsInit, reInit):
   // the change loop compares the note once more.
   void aboutToDropNote();
@@ -382,9 +390,10 @@ signals:
   void aboutToLeavePaint();
 
 private:
-  // Writes the note file; a failure is logged and reported, never thrown.
-  bool saveEntity(const EntityPtr &note);
-  // The text layer's objects over a document.
+  // Writes the note through the store; a failure is reported there, never thrown.
+  bool saveEntity(const EntityPtr &note, NoteWrite what = NoteWrite::layer);
+  // The text layer's objects over a document, whose change callback emits
+  // textChanged() while it is the open one.
   void buildTextLayer(const MutableDocumentPtr &document);
   void loadDiagram(DiagramLayer &layer, const QString &stored, const QString &substitute,
                    LayerRead *ready = nullptr);
@@ -400,6 +409,7 @@ private:
   void snapBack();
 
   Clock clock_;
+  QPointer<NoteMachine> store_;
   std::function<void()> timerFn_;
   // Substitute texts of layers whose stored text could not be read.
   std::optional<QString> flowSubstitute_, mindSubstitute_;

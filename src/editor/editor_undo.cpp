@@ -84,7 +84,7 @@ void EditorMachine::historyChange(const EntityPtr &note) {
   }
   refresh();
   note->update({.content = entry.cont});
-  saveEntity(note);
+  saveEntity(note, NoteWrite::text);
 }
 
 void EditorMachine::applyTextSnapshot(const EntityPtr &note, const MutableDocumentPtr &snapshot) {

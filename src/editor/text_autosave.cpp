@@ -19,11 +19,6 @@ TextAutosave::Delays &TextAutosave::delays() {
   return d;
 }
 
-const QString &TextAutosave::failureText() {
-  static const QString text = QStringLiteral("保存失败，请稍后重试");
-  return text;
-}
-
 TextAutosave::TextAutosave(NoteMachine *store, EditorMachine *editor, QObject *parent)
     : QObject(parent), store_(store), editor_(editor) {
   boardHeight = [this]() -> std::optional<int> {
@@ -32,8 +27,10 @@ TextAutosave::TextAutosave(NoteMachine *store, EditorMachine *editor, QObject *p
     if (!h.isValid() || h.toInt() <= 0) return std::nullopt;
     return h.toInt();
   };
+  if (!editor_) return;
   // The note's pending saves are written before the controller lets it go.
-  if (editor_) connect(editor_, &EditorMachine::aboutToDropNote, this, &TextAutosave::flush);
+  connect(editor_, &EditorMachine::aboutToDropNote, this, &TextAutosave::flush);
+  connect(editor_, &EditorMachine::textChanged, this, [this] { guarded(lcEditor, "text change", [this] { onChange(); }); });
 }
 
 TextAutosave::~TextAutosave() = default;
@@ -99,15 +96,7 @@ void TextAutosave::write(const Pending &p) {
       });
     });
   }
-  if (ok) reported_.remove(p.note->id);
-  else reportFailure(p.note->id);
   emit saved(p.note->id, ok);
-}
-
-void TextAutosave::reportFailure(const QString &noteId) {
-  if (reported_.contains(noteId)) return;
-  reported_.insert(noteId);
-  emit writeFailed(failureText());
 }
 
 void TextAutosave::_isCurEntityEmpty() {
@@ -119,12 +108,10 @@ void TextAutosave::_isHeightNeedUpdate() {
   if (!editor_ || !editor_->entity) return;
   const std::optional<int> height = boardHeight ? boardHeight() : std::nullopt;
   if (!height) return;
+  // The controller writes the grown note; the new height is sent.
   editor_->updatePageY(*height, [this, note = editor_->entity](int h) {
-    guarded(lcEditor, "height save", [&] {
-      if (!store_) return;
-      if (store_->saveEditedEntity(note, {})) reported_.remove(note->id);
-      else reportFailure(note->id);
-      store_->updateExtraApi(note->id, QStringLiteral("height"), h);
+    guarded(lcEditor, "height send", [&] {
+      if (store_) store_->updateExtraApi(note->id, QStringLiteral("height"), h);
     });
   });
 }

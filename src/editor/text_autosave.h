@@ -9,15 +9,18 @@
 // window).
 //
 // The text save: markdown of the document, the note's content and summary,
-// the search list's titles, one text undo entry (open note only), the note
-// file, the note to the top of the search list, the index file; 100 ms later
-// the height check lets the canvas grow. The title save writes the title, the
-// note file, the search list and the index only. A failed note-file write
-// leaves the files as they were, is reported once per note (writeFailed) and
-// is retried by the next change.
+// one text undo entry (open note only), then the store's note writer (note
+// file, search-list row, the note to the list's top, index file); 100 ms
+// later the height check lets the canvas grow. The title save writes the
+// title through the same writer: no markdown, no undo entry. The store
+// reports a failed write once per note and keeps the change in memory; the
+// next change writes again.
 //
-// One per process, owned by the shell beside the change loop; it outlives
-// note pages. Qt Core/Gui only.
+// The text layer's changes come from the controller (textChanged, emitted by
+// the open document's change callback: a node's edit or a moved block); the
+// title's from the page's title field (autoSave with the title). One per
+// process, owned by the shell beside the change loop; it outlives note pages.
+// Qt Core/Gui only.
 #pragma once
 #include "dataMachine/entity_map.h"
 #include "rich_editor/core/document.h"
@@ -25,7 +28,6 @@
 
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,13 +46,12 @@ public:
     int heightCheck = 100;  // after a text save started
   };
   static Delays &delays();
-  // The failure text shown to the user.
-  static const QString &failureText();
 
   TextAutosave(NoteMachine *store, EditorMachine *editor, QObject *parent = nullptr);
   ~TextAutosave() override;
 
-  // The text layer changed: empty check, autoSave(), caret-following scroll.
+  // The text layer changed (the controller's textChanged): empty check,
+  // autoSave(), caret-following scroll.
   void onChange();
   // Schedules a save of the open note's text (no title) or title.
   void autoSave(const std::optional<QString> &newTitle = std::nullopt);
@@ -77,8 +78,6 @@ public:
   static int caretScrollStep(double caretTop, double position, double contentHeight);
 
 signals:
-  // A note-file write failed (once per note until a save works again).
-  void writeFailed(const QString &message);
   // A save of that note finished (written or not).
   void saved(const QString &noteId, bool ok);
 
@@ -93,12 +92,10 @@ private:
   void fire(const QString &noteId);
   void write(const Pending &pending);
   void caretFollow();
-  void reportFailure(const QString &noteId);
 
   NoteMachine *store_;
   EditorMachine *editor_;
   QHash<QString, Pending> pending_;
-  QSet<QString> reported_;
   // Blocks of the text last written: unchanged paragraphs are not written again.
   markdown::MarkdownBlockCache blocks_;
 };

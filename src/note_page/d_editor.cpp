@@ -3,6 +3,7 @@
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
+#include "editor/text_autosave.h"
 #include "note_page/note_page.h"
 #include "note_page/page_keys.h"
 #include "ui_kit/theme.h"
@@ -20,8 +21,8 @@ namespace {
 const QString kPageError = QStringLiteral("笔记无法打开，请重试或联系客服处理");
 }
 
-DEditor::DEditor(NoteMachine *noteMachine, EditorMachine *editorMachine, QWidget *parent)
-    : QWidget(parent), noteMachine_(noteMachine), editorMachine_(editorMachine) {
+DEditor::DEditor(NoteMachine *noteMachine, EditorMachine *editorMachine, TextAutosave *autosave, QWidget *parent)
+    : QWidget(parent), noteMachine_(noteMachine), editorMachine_(editorMachine), autosave_(autosave) {
   setObjectName(QStringLiteral("dEditor"));
   stack_ = new QStackedLayout(this);
   stack_->setContentsMargins(0, 0, 0, 0);
@@ -102,7 +103,7 @@ void DEditor::refreshNow() {
     if (!page_ || editorMachine_->sEditor != page_.data()) {
       if (page_) page_->deleteLater();
       page_ = new NotePage(noteMachine_, editorMachine_, theme_, this);
-      note_page::installKeys(*page_, noteMachine_, editorMachine_);
+      note_page::installKeys(*page_, noteMachine_, editorMachine_, autosave_);
       stack_->addWidget(page_);
       editorMachine_->sEditor = page_.data();
     }

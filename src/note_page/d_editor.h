@@ -4,7 +4,8 @@
 // "  加载中...". Otherwise it shows the page of the open note, loading the note into the
 // controller first when the controller holds another one. A note whose page
 // cannot be built keeps the loading view with an error text until it is
-// opened again.
+// opened again. Each page gets the key dispatch and the text autosave's title
+// handler (installKeys).
 #pragma once
 #include <QPointer>
 #include <QWidget>
@@ -14,6 +15,7 @@ class EditorMachine;
 class Entity;
 class NoteMachine;
 class QLabel;
+class TextAutosave;
 class QStackedLayout;
 class NotePage;
 class ThemeHolder;
@@ -22,7 +24,9 @@ class ProgressCircle;
 class DEditor : public QWidget {
   Q_OBJECT
 public:
-  DEditor(NoteMachine *noteMachine, EditorMachine *editorMachine, QWidget *parent = nullptr);
+  // The autosave (the shell's one) saves what pages type; none: nothing is saved.
+  DEditor(NoteMachine *noteMachine, EditorMachine *editorMachine, TextAutosave *autosave = nullptr,
+          QWidget *parent = nullptr);
 
   // Spinner colour (the theme's primary colour).
   void setPrimaryColor(const QColor &c);
@@ -43,6 +47,7 @@ private:
 
   NoteMachine *noteMachine_;
   EditorMachine *editorMachine_;
+  QPointer<TextAutosave> autosave_;
   QStackedLayout *stack_ = nullptr;
   QWidget *loading_ = nullptr;
   ProgressCircle *spinner_ = nullptr;

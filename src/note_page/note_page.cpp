@@ -11,7 +11,6 @@
 #include "note_page/diagram_views.h"
 #include "note_page/editor_board.h"
 #include "note_page/layer_proxy.h"
-#include "note_page/page_autosave.h"
 #include "note_page/page_keys.h"
 #include "note_page/page_tiles.h"
 #include "note_page/page_view.h"
@@ -90,8 +89,6 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
     : QWidget(parent), nm_(noteMachine), em_(editorMachine), theme_(theme) {
   setObjectName(QStringLiteral("notePage"));
   setFocusPolicy(Qt::StrongFocus);
-  autosave_ = std::make_unique<PageAutosave>(nm_, em_);
-  setChangeHandlers({}, {});
 
   editorFocusNode_ = new FocusNode(this);
   pageFocusNode_ = new FocusNode(this);
@@ -132,12 +129,6 @@ NotePage::~NotePage() {
   while (QWidget *child = findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) delete child;
   if (em_ && em_->editorGlobalKey && em_->editorGlobalKey->target == layoutKey_.get())
     em_->editorGlobalKey->target.clear();
-}
-
-void NotePage::setChangeHandlers(std::function<void()> onChange, std::function<void(const QString &)> onTitle) {
-  onChange_ = onChange ? std::move(onChange) : std::function<void()>([this] { autosave_->onChange(); });
-  onTitle_ = onTitle ? std::move(onTitle)
-                     : std::function<void(const QString &)>([this](const QString &t) { autosave_->autoSave(t); });
 }
 
 Painter *NotePage::painter() const { return paintBoard_ ? paintBoard_->painter() : nullptr; }
@@ -190,7 +181,9 @@ void NotePage::buildLayers() {
   layoutKey_ = std::make_unique<TextLayoutKey>(editor_);
   if (em_->editorGlobalKey) em_->editorGlobalKey->target = layoutKey_.get();
   board_ = new note_page::EditorBoard(editor_, em_->titleController, [this](const QString &t) {
-    guarded(lcNotePage, "title change", [&] { onTitle_(t); });
+    guarded(lcNotePage, "title change", [&] {
+      if (onTitle_) onTitle_(t);
+    });
   });
   board_->titleField()->installEventFilter(this);
   if (em_->boardGlobalKey) em_->boardGlobalKey->target = board_;
@@ -291,12 +284,6 @@ void NotePage::refresh() {
   if (mode == QLatin1String("PAINT") && em_->drawConfig) {
     const QColor pen = dark ? QColor(Qt::white) : QColor(Qt::black);
     if (em_->drawConfig->normalColor() != pen) em_->drawConfig->set({.normalColor = pen});
-  }
-  if (em_->documentEditor) {
-    QPointer<NotePage> self(this);
-    em_->documentEditor->document().setChangeCallback([self] {
-      if (self) guarded(lcNotePage, "text change", [&] { self->onChange_(); });
-    });
   }
 
   // Colours.
@@ -521,25 +508,15 @@ void NotePage::keyReleaseEvent(QKeyEvent *event) {
 
 void NotePage::onWheel(QPointF delta, Qt::KeyboardModifiers modifiers) {
   if (isLocked()) return;
-  const EntityPtr note = em_->entity;
-  QPointer<NoteMachine> store = nm_;
-  // The note grows when the view passes its stored size; the size is saved.
-  auto saveGrown = [note, store](int) {
-    if (!note) return;
-    try {
-      note->save();
-    } catch (const std::exception &e) {
-      qCWarning(lcNotePage) << "cannot write note" << note->id << ":" << e.what();
-    }
-  };
+  // The note grows when the view passes its stored size (the controller writes it).
   const double dy = delta.y() * 2;
   if ((modifiers & Qt::ShiftModifier) || em_->isShiftPress) {
     const double dx = delta.x() != 0 ? delta.x() * 2 : dy;
     em_->setPositionX(em_->positionX - dx, true);
-    if (dx > 0) em_->updatePageX(std::nullopt, saveGrown);
+    if (dx > 0) em_->updatePageX();
   } else {
     em_->setPositionY(em_->position + dy, true);
-    if (dy > 0) em_->updatePageY(std::nullopt, saveGrown);
+    if (dy > 0) em_->updatePageY();
   }
   if ((modifiers & Qt::ControlModifier) || em_->isCtrlPress) {
     const double s = em_->scale;

@@ -13,11 +13,12 @@
 // dialog, menu or modal window is open, and never away from a text field
 // outside the page (the search box, a dialog's field).
 //
-// Hooks for the key dispatch and the change handling: setKeyHandler (keys
-// that no layer consumed, and key releases), the text editor's keyboard
-// actions (textEditor()->setKeyboardActions), the title field
-// (board()->titleField()), and setChangeHandlers (text change, title change;
-// by default the least autosave, PageAutosave).
+// Hooks for the key dispatch and the title: setKeyHandler (keys that no
+// layer consumed, and key releases), the text editor's keyboard actions
+// (textEditor()->setKeyboardActions), the title field (board()->titleField())
+// and setTitleHandler (each edit of the title). The text layer's changes go
+// from its document to the controller (EditorMachine::textChanged), not
+// through the page.
 #pragma once
 #include "note_page/layer_order.h"
 
@@ -31,7 +32,6 @@
 class EditorMachine;
 class FocusNode;
 class NoteMachine;
-class PageAutosave;
 class PageView;
 class Painter;
 class PaintBoard;
@@ -70,9 +70,8 @@ public:
   // when handled. Not called while the note is locked.
   using KeyHandler = std::function<bool(QKeyEvent *)>;
   void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
-  // onChange: after each change of the text layer; onTitle: after each edit
-  // of the title field. Null restores the default.
-  void setChangeHandlers(std::function<void()> onChange, std::function<void(const QString &)> onTitle);
+  // Called after each edit of the title field with its text.
+  void setTitleHandler(std::function<void(const QString &)> onTitle) { onTitle_ = std::move(onTitle); }
 
   // ---- what the page shows (tools and tests) ------------------------------------
   EditorMachine *editorMachine() const { return em_; }
@@ -132,8 +131,6 @@ private:
   QPointer<ThemeHolder> theme_;
   // The note's objects this page was built for.
   std::shared_ptr<void> keepAlive_;
-  std::unique_ptr<PageAutosave> autosave_;
-  std::function<void()> onChange_;
   std::function<void(const QString &)> onTitle_;
   KeyHandler keyHandler_;
 

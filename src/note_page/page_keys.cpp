@@ -40,9 +40,7 @@ PageKeys::PageKeys(NotePage *page, NoteMachine *store, EditorMachine *editor, Te
     dispatch_.allHandleKeyWrapper(*e);
     return false;
   });
-  if (autosave)
-    page->setChangeHandlers([autosave] { autosave->onChange(); },
-                            [autosave](const QString &title) { autosave->autoSave(title); });
+  if (autosave) page->setTitleHandler([autosave](const QString &title) { autosave->autoSave(title); });
   dispatch_.hooks.focusSearch = [this] {
     if (!page_ || !page_->sideColumn()) return;
     if (auto *field = page_->sideColumn()->findChild<QLineEdit *>(); field && !field->hasFocus())
@@ -75,9 +73,9 @@ bool PageKeys::eventFilter(QObject *watched, QEvent *event) {
   return QObject::eventFilter(watched, event);
 }
 
-PageKeys *installKeys(NotePage &page, NoteMachine *store, EditorMachine *editor) {
+PageKeys *installKeys(NotePage &page, NoteMachine *store, EditorMachine *editor, TextAutosave *autosave) {
   if (auto *existing = page.findChild<PageKeys *>(QString(), Qt::FindDirectChildrenOnly)) return existing;
-  return new PageKeys(&page, store, editor, editor ? editor->findChild<TextAutosave *>() : nullptr);
+  return new PageKeys(&page, store, editor, autosave);
 }
 
 void applyTextTheme(EditorTheme &theme, const apptheme::TextTheme &textTheme) {

@@ -2,7 +2,8 @@
 // editor's keyboard action (KeyDispatch::keyHandler over the editor's stand-in
 // bindings), the page's key listener (allHandleKeyWrapper), the title field's
 // key handler (_titleHandleKey, also for Tab inside the graphics proxy) and
-// the change handlers (TextAutosave::onChange, autoSave with the title).
+// the title handler (TextAutosave::autoSave with the title). The text
+// layer's changes reach the autosave through the controller.
 // The search request of the top bar toggles the outline bar after the page's
 // request steps. Made once per page, a child of it.
 #pragma once
@@ -35,9 +36,8 @@ private:
   KeyDispatch dispatch_;
 };
 
-// Installs the page's key dispatch and autosave (once; the controller's
-// autosave, or the page's own saving when the controller has none).
-PageKeys *installKeys(NotePage &page, NoteMachine *store, EditorMachine *editor);
+// Installs the page's key dispatch and the autosave's title handler (once).
+PageKeys *installKeys(NotePage &page, NoteMachine *store, EditorMachine *editor, TextAutosave *autosave);
 
 // The application's text theme (font family and size settings) as the text
 // layer's styles, and whether two text-layer themes draw alike.

@@ -152,7 +152,7 @@ RightSide::RightSide(const AppContext &context, HomeActions *actions, QWidget *p
   outer->addStretch();
 
   progress_ = new ProgressCircle(60, this);
-  editor_ = new DEditor(context_.noteMachine, context_.editorMachine, this);
+  editor_ = new DEditor(context_.noteMachine, context_.editorMachine, context_.textAutosave, this);
   editor_->setThemeHolder(context_.theme);
   if (context_.theme) connectGuarded(context_.theme, &ThemeHolder::changed, this, [this] { refresh(); });
   refresh();

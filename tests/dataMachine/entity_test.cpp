@@ -1,6 +1,7 @@
 #include "store_fixture.h"
 
 #include "base/storage.h"
+#include "dataMachine/machine_testing.h"
 
 #include <QUuid>
 
@@ -122,7 +123,7 @@ TEST_F(EntityTest, ZeroSizesAreWrittenAsDefaults) {
   Entity e(QStringLiteral("2.7.0"), {.id = "sizes"});
   e.width = 0;
   e.height = 0;
-  ASSERT_TRUE(e.save());
+  ASSERT_TRUE(NoteMachineTesting::saveFile(e));
   const OJson j = readJson("entity/sizes.json");
   EXPECT_EQ(j["width"], 900);
   EXPECT_EQ(j["height"], 1286);
@@ -210,12 +211,12 @@ TEST_F(EntityTest, UnreadableOrUnusualPaintIsKeptUntilTheStrokesChange) {
 TEST_F(EntityTest, SummaryRecordSaveRewritesOnlySummaryKeys) {
   Entity full = note("sum1", "old");
   full.update({.content = "body text", .mindMapContent = "{\"m\":16.0}", .paint = QStringList{"{\"p\":1}"}});
-  ASSERT_TRUE(full.save());
+  ASSERT_TRUE(NoteMachineTesting::saveFile(full));
   const OJson before = readJson("entity/sum1.json");
 
   Entity sub = Entity::fromJson(full.toSubJson(), "2.7.0", "sum1", 0);
   sub.update({.title = "new", .tags = QStringList{"t"}, .children = QStringList{"c"}});
-  ASSERT_TRUE(sub.save());
+  ASSERT_TRUE(NoteMachineTesting::saveFile(sub));
   const OJson after = readJson("entity/sum1.json");
   for (auto it = before.begin(); it != before.end(); ++it) {
     static const std::set<std::string> changed{"status", "title", "summary", "isSecret", "isShowBg", "tags",
@@ -231,12 +232,12 @@ TEST_F(EntityTest, SummaryRecordSaveRewritesOnlySummaryKeys) {
 
 TEST_F(EntityTest, SummaryRecordSaveWithMissingOrBadFile) {
   Entity missing = Entity::fromJson(Entity(QStringLiteral("2.7.0"), {.id = "gone"}).toSubJson(), "2.7.0", "gone", 0);
-  EXPECT_FALSE(missing.save());
+  EXPECT_FALSE(NoteMachineTesting::saveFile(missing));
   EXPECT_FALSE(QFile::exists(data + "/entity/gone.json"));
 
   write("entity/bad.json", "{not json");
   Entity bad = Entity::fromJson(Entity(QStringLiteral("2.7.0"), {.id = "bad"}).toSubJson(), "2.7.0", "bad", 0);
-  EXPECT_THROW(bad.save(), EntityFormatError);
+  EXPECT_THROW(NoteMachineTesting::saveFile(bad), EntityFormatError);
   EXPECT_EQ(read("entity/bad.json"), "{not json");
 }
 
@@ -245,7 +246,7 @@ TEST_F(EntityTest, UnsafeIdNamesNoFile) {
     Entity e(QStringLiteral("2.7.0"));
     e.id = id;
     EXPECT_EQ(e.filePath(), "") << id.toStdString();
-    EXPECT_FALSE(e.save());
+    EXPECT_FALSE(NoteMachineTesting::saveFile(e));
   }
   EXPECT_FALSE(QFile::exists(data + "/escape.json"));
 }

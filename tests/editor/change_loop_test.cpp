@@ -50,6 +50,7 @@ protected:
     EditorTest::SetUp();
     writeJson("db.json", index({note(QStringLiteral("n1"), QStringLiteral("one"), 0, QString(), "a\n\nb")}));
     machine = load();
+    em->setStore(machine.get());
     ASSERT_TRUE(machine->currentEntity());
     em->setIsInit(true);
     em->reInit(machine->currentEntity());
@@ -277,7 +278,7 @@ TEST_F(LoopTest, ClosingComparisonWritesAtOnce) {
 
 TEST_F(LoopTest, FailedWriteKeepsSnapshotAndReportsOnce) {
   em->switchMode(QStringLiteral("PAINT"));
-  QSignalSpy failed(loop.get(), &ChangeLoop::writeFailed);
+  QSignalSpy failed(machine.get(), &NoteMachine::writeFailed);
   const QString path = data + "/" + Entity::filePathFor(QStringLiteral("n1"));
   ASSERT_TRUE(QFile::remove(path));
   ASSERT_TRUE(QDir().mkpath(path));

@@ -1,6 +1,8 @@
-// A controller over a fresh data folder, with a hand-moved clock and short
-// timers, plus helpers to make and read back note files.
+// A controller over a fresh data folder, writing through a store of its own
+// (not loaded), with a hand-moved clock and short timers, plus helpers to make
+// and read back note files.
 #pragma once
+#include "dataMachine/machine_testing.h"
 #include "dataMachine/store_fixture.h"
 #include "diagram_editor/canvas_context/diagram_texts.h"
 #include "editor/editor_machine.h"
@@ -20,13 +22,16 @@ protected:
     StoreTest::SetUp();
     EditorMachine::delays() = EditorMachine::Delays{.tip = 60, .emptyChange = 10, .pickers = 5, .snapBack = 30,
                                                     .growth = 40, .autoFit = 10, .contentWidth = 10};
+    store = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
     em = std::make_unique<EditorMachine>();
+    em->setStore(store.get());
     em->setClock([this] { return clock; });
     em->contentWidth = 1160;
     em->contentHeight = 676;
   }
   void TearDown() override {
     em.reset();
+    store.reset();
     EditorMachine::delays() = EditorMachine::Delays{};
   }
 
@@ -34,12 +39,13 @@ protected:
   EntityPtr makeNote(const QString &id, const Entity::Update &u = {}, const QString &title = QStringLiteral("t")) {
     auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.id = id, .title = title});
     e->update(u);
-    e->save();
+    NoteMachineTesting::saveFile(*e);
     return e;
   }
   OJson stored(const QString &id) const { return readJson(Entity::filePathFor(id)); }
   QByteArray storedBytes(const QString &id) const { return read(Entity::filePathFor(id)); }
 
   qint64 clock = 1'000'000;
+  std::unique_ptr<NoteMachine> store;
   std::unique_ptr<EditorMachine> em;
 };

@@ -218,14 +218,14 @@ TEST_F(EditorTest, Pickers) {
 TEST_F(EditorTest, FailedWriteIsReported) {
   auto note = makeNote(QStringLiteral("w1"));
   em->reInit(note);
-  QSignalSpy failed(em.get(), &EditorMachine::writeFailed);
+  QSignalSpy failed(store.get(), &NoteMachine::writeFailed);
   // A folder where the note file belongs: no user can write it.
   const QString path = data + "/" + Entity::filePathFor(QStringLiteral("w1"));
   ASSERT_TRUE(QFile::remove(path));
   ASSERT_TRUE(QDir().mkpath(path));
   EXPECT_NO_THROW(em->switchMode(QStringLiteral("PAINT")));
   EXPECT_NO_THROW(em->reSetFlowChat(note));
-  EXPECT_EQ(failed.count(), 2);
+  EXPECT_EQ(failed.count(), 1);  // once per note
   EXPECT_EQ(note->mode, "PAINT");
   EXPECT_EQ(note->flowChartContent, emptyDiagramData);
   EXPECT_EQ(em->mode, "PAINT");

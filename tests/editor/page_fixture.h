@@ -27,6 +27,7 @@ protected:
     writeJson("db.json", index({note(QStringLiteral("n1"), QStringLiteral("one"), 0, QString(), "a\n\nb"),
                                 note(QStringLiteral("n2"), QStringLiteral("two"), 0, QString(), "x")}));
     machine = load();
+    em->setStore(machine.get());
     ASSERT_TRUE(machine->currentEntity());
     first = machine->currentEntity();
     em->setIsInit(true);

@@ -5,6 +5,7 @@
 #include "dataMachine/machine_testing.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 TEST_F(PageTest, TypingIsSavedOnceWithTheNewestText) {
   const QString id = first->id;
@@ -74,8 +75,7 @@ TEST_F(PageTest, PendingSaveWritesItsOwnNoteWhenAnotherOpens) {
 
 TEST_F(PageTest, FailedSaveKeepsFilesReportsOnceAndRetries) {
   const QString id = first->id;
-  QSignalSpy failed(autosave.get(), &TextAutosave::writeFailed);
-  QSignalSpy storeFailed(machine.get(), &NoteMachine::writeFailed);
+  QSignalSpy failed(machine.get(), &NoteMachine::writeFailed);
   QSignalSpy saved(autosave.get(), &TextAutosave::saved);
   const QByteArray before = storedBytes(id), indexBefore = read("db.json");
   caret(doc().getNodeAt(0)->id(), 0);
@@ -86,8 +86,7 @@ TEST_F(PageTest, FailedSaveKeepsFilesReportsOnceAndRetries) {
     ASSERT_TRUE(waitFor([&] { return saved.count() == i + 1; }));
   }
   EXPECT_EQ(failed.count(), 1);
-  EXPECT_EQ(failed.first().first().toString(), "保存失败，请稍后重试");
-  EXPECT_EQ(storeFailed.count(), 0);
+  EXPECT_TRUE(failed.first().first().toString().startsWith("保存失败"));
   EXPECT_EQ(storedBytes(id), before);
   EXPECT_EQ(read("db.json"), indexBefore);
   file::testing::setWritesFail(false);
@@ -180,4 +179,33 @@ TEST_F(PageTest, HeightCheckGrowsTheNoteAfterATextSave) {
   // The save, the height check and the growth each run on the event loop.
   EXPECT_TRUE(waitFor([&] { return stored(first->id).value("height", 0) == 3000; }));
   EXPECT_EQ(first->height, 3000);
+}
+
+// The document's own change path reaches the autosave through the controller;
+// a text undo is written by the store's writer, so the index summary and the
+// list row follow it as they follow a save.
+TEST_F(PageTest, EditsAreSavedWithoutThePageAndAnUndoUpdatesTheIndexRow) {
+  const QString id = first->id;
+  auto indexSummary = [&] {
+    return QString::fromStdString(readJson("db.json")["entityVos"][id.toStdString()].value("summary", ""));
+  };
+  auto rowSummary = [&] {
+    for (const QVariantMap &row : machine->searchList())
+      if (row.value("id").toString() == id) return row.value("summary").toString();
+    return QStringLiteral("<no row>");
+  };
+  clock += 10'000;  // a new undo entry, not the opening one overwritten
+  caret(doc().getNodeAt(0)->id(), 0);
+  em->editContext->operations().insertCharacter(QStringLiteral("k"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storedContent(id) == "ka\n\nb\n\n"; }, 5000));
+  EXPECT_EQ(indexSummary(), "kab");
+  EXPECT_EQ(rowSummary(), "kab");
+  ASSERT_EQ(em->historyList.size(), 2);
+
+  em->historyUndo();
+  EXPECT_EQ(autosave->pendingCount(), 0);  // an undo is no edit to save again
+  EXPECT_EQ(storedContent(id), "a\n\nb");
+  EXPECT_EQ(indexSummary(), "ab");
+  EXPECT_EQ(rowSummary(), "ab");
+  EXPECT_EQ(em->historyList.size(), 2);  // redo stays possible
 }

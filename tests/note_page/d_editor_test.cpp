@@ -21,6 +21,7 @@ protected:
                                 note(QStringLiteral("b2"), QStringLiteral("乙"), 0, QString(), "第二段")}));
     machine = load();
     em = std::make_unique<EditorMachine>();
+    em->setStore(machine.get());
   }
   std::unique_ptr<NoteMachine> machine;
   std::unique_ptr<EditorMachine> em;

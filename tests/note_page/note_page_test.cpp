@@ -10,12 +10,12 @@
 #include "note_page/note_page.h"
 #include "editor/text_autosave.h"
 #include <QSignalSpy>
-#include "note_page/page_autosave.h"
 #include "note_page/page_tiles.h"
 #include "note_page/page_view.h"
 #include "note_page/painter.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
+#include "rich_editor/view/default_document_layout.h"
 #include "rich_editor/view/rich_editor.h"
 #include "ui_kit/fonts.h"
 
@@ -27,6 +27,7 @@
 #include <QTextLayout>
 #include <QGraphicsProxyWidget>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QPointingDevice>
 #include <QTest>
@@ -51,14 +52,12 @@ class NotePageTest : public StoreTest {
 protected:
   void SetUp() override {
     StoreTest::SetUp();
-    PageAutosave::delayMs() = 20;
+    TextAutosave::delays() = {.save = 20, .heightCheck = 10};
     NotePage::requestDelayMs() = 20;
   }
   void TearDown() override {
-    window.reset();
-    em.reset();
-    machine.reset();
-    PageAutosave::delayMs() = 100;
+    close();
+    TextAutosave::delays() = {};
     NotePage::requestDelayMs() = 100;
     StoreTest::TearDown();
   }
@@ -69,9 +68,11 @@ protected:
     writeJson("db.json", index(notes));
     machine = load();
     em = std::make_unique<EditorMachine>();
+    em->setStore(machine.get());
     em->setContentWidth(1000);
     em->setContentHeight(700);
-    window = std::make_unique<DEditor>(machine.get(), em.get());
+    autosave = std::make_unique<TextAutosave>(machine.get(), em.get());
+    window = std::make_unique<DEditor>(machine.get(), em.get(), autosave.get());
     window->resize(1000, 700);
     window->show();
     window->activateWindow();
@@ -99,6 +100,13 @@ protected:
     e.version = version;
     return e;
   }
+  // Lets the page, the controller and the store go (open() makes new ones).
+  void close() {
+    window.reset();
+    autosave.reset();
+    em.reset();
+    machine.reset();
+  }
   NotePage *page() const { return window->page(); }
   QWidget *viewport() const { return page()->view()->viewport(); }
   // The viewport point of a canvas point.
@@ -106,6 +114,7 @@ protected:
 
   std::unique_ptr<NoteMachine> machine;
   std::unique_ptr<EditorMachine> em;
+  std::unique_ptr<TextAutosave> autosave;
   std::unique_ptr<DEditor> window;
 };
 
@@ -200,6 +209,56 @@ TEST_F(NotePageTest, TheTitleIsBoldInEveryScript) {
   ASSERT_FALSE(runs.isEmpty());
   for (const QGlyphRun &run : runs)
     EXPECT_TRUE(run.rawFont().styleName().contains("Bold")) << run.rawFont().familyName().toStdString();
+}
+
+// A block moved with the drag handle reaches the note file through the
+// document's change callback, also when the note is let go right after the drop.
+TEST_F(NotePageTest, DraggedBlockIsWrittenToTheNoteFile) {
+  struct Case {
+    const char *name;
+    int dragged;       // index of the dragged paragraph
+    bool firstTop;     // dropped on the first row's top edge, else on the last row's lower edge
+    bool closeAtOnce;  // the controller lets the note go right after the release
+    const char *stored;
+  };
+  const Case cases[] = {
+      {"to the end", 0, false, false, "二\n\n三\n\n一"},
+      {"first row's top edge", 2, true, false, "三\n\n一\n\n二"},
+      {"closed at once", 0, false, true, "二\n\n三\n\n一"},
+  };
+  for (const Case &c : cases) {
+    close();
+    open({entity("d1", "标题", QStringLiteral("一\n\n二\n\n三"))}, "d1");
+    RichEditor *editor = page()->textEditor();
+    DefaultDocumentLayout &layout = editor->documentLayout();
+    const MutableDocument &doc = em->documentEditor->document();
+    ASSERT_EQ(doc.nodeCount(), 3) << c.name;
+    em->composer->setSelection(DocumentSelection::collapsed({doc.getNodeAt(c.dragged)->id(), TextNodePosition(0)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layout.dragHandleRect().has_value(); }, 5000)) << c.name;
+    const QPoint handle = editor->fromLayout(layout.dragHandleRect()->center()).toPoint();
+    const QRectF row = *layout.rowRect(doc.getNodeAt(c.firstTop ? 0 : 2)->id());
+    const QPoint drop = editor->fromLayout(QPointF(200, c.firstTop ? row.top() + 4 : row.bottom() - 4)).toPoint();
+    auto mouse = [&](QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
+      const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+      QMouseEvent e(type, p, editor->mapToGlobal(p), button, buttons, {});
+      QApplication::sendEvent(editor, &e);
+    };
+    mouse(QEvent::MouseButtonPress, handle, Qt::LeftButton);
+    ASSERT_TRUE(layout.isDragging()) << c.name;
+    mouse(QEvent::MouseMove, drop, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, drop, Qt::NoButton);
+    auto storedContent = [this] {
+      const OJson file = readJson(Entity::filePathFor("d1"));
+      return file.is_object() ? QString::fromStdString(file.value("content", "")) : QString();
+    };
+    if (c.closeAtOnce) {
+      em->setIsInit(true);
+      EXPECT_TRUE(storedContent().startsWith(QString::fromUtf8(c.stored))) << c.name;
+    } else {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return storedContent().startsWith(QString::fromUtf8(c.stored)); }, 5000))
+          << c.name << ": " << storedContent().toStdString();
+    }
+  }
 }
 
 TEST_F(NotePageTest, ANoteWithoutTitleFocusesTheTitle) {
@@ -462,15 +521,11 @@ TEST_F(PaintBoardBgTest, ThePictureAtItsSizeAndBytesThatDoNotDecodeShowNothing) 
 }
 
 // The page with the program's key dispatch and text autosave (as the shell
-// makes it: a child of the controller).
+// makes them).
 TEST_F(NotePageTest, KeysGoThroughTheDispatchAndTheTextAutosave) {
-  TextAutosave::delays() = {.save = 20, .heightCheck = 10};
   open({entity("a1", "标题")}, "a1");
-  auto *autosave = new TextAutosave(machine.get(), em.get(), em.get());
-  QSignalSpy saved(autosave, &TextAutosave::saved);
-  em->sEditor.clear();  // a new page, made with the autosave in place
-  window->refreshNow();
-  settleRequests();
+  QSignalSpy saved(autosave.get(), &TextAutosave::saved);
+  ASSERT_TRUE(page());
   page()->editorFocus();
   QTest::keyClicks(page()->textEditor(), "ab #t#");
   QTest::keyClick(page()->textEditor(), Qt::Key_Space);
@@ -489,5 +544,4 @@ TEST_F(NotePageTest, KeysGoThroughTheDispatchAndTheTextAutosave) {
   ASSERT_TRUE(title->hasFocus());
   QTest::keyClick(title, Qt::Key_Return);
   EXPECT_TRUE(page()->textEditor()->hasFocus());
-  TextAutosave::delays() = {};
 }

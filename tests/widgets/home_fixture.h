@@ -40,6 +40,7 @@ protected:
   void open(QSize size = {1160, 720}) {
     store = load();
     editor = std::make_unique<EditorMachine>();
+    editor->setStore(store.get());
     stack = new QStackedWidget(&window);
     router = std::make_unique<Router>(stack);
     context = {store.get(), editor.get(), router.get(), &toasts, &dialogs, &theme};

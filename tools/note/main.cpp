@@ -287,16 +287,13 @@ int runStep(Tool &tool, const QStringList &args, qsizetype &i) {
   if (step == QLatin1String("scroll") || step == QLatin1String("scrollx")) {
     const auto v = number(args, i);
     if (!v) return usage(step + " takes a number");
-    const EntityPtr note = em.entity;
-    auto grown = [note](int) {
-      if (note) note->save();
-    };
+    // A grown note is written by the controller.
     if (step == QLatin1String("scroll")) {
       em.setPositionY(*v, true);
-      em.updatePageY(std::nullopt, grown);
+      em.updatePageY();
     } else {
       em.setPositionX(*v, true);
-      em.updatePageX(std::nullopt, grown);
+      em.updatePageX();
     }
     return 0;
   }
@@ -310,11 +307,8 @@ int runStep(Tool &tool, const QStringList &args, qsizetype &i) {
     if (i >= args.size()) return usage("title takes a text");
     const QString title = args[i++];
     if (em.entity) {
-      em.entity->update({.title = title});
       if (em.titleController) em.titleController->setText(title);
-      em.entity->save();
-      tool.machine.updateSearchListAfterChange(em.entity->id);
-      tool.machine.save();
+      tool.machine.saveEditedEntity(em.entity, {.title = title});
     }
     return 0;
   }
@@ -357,7 +351,9 @@ int main(int argc, char **argv) {
   // The note area of a window at its first-start size.
   Device::setInfo({{"dpr", 1.0}, {"width", 1160.0}, {"height", 720.0}, {"type", "Pc"}});
   EditorMachine em;
-  QObject::connect(&em, &EditorMachine::writeFailed,
+  // Notes are written through the store, which reports failed writes.
+  em.setStore(&m);
+  QObject::connect(&m, &NoteMachine::writeFailed,
                    [](const QString &message) { std::fprintf(stderr, "korvane-note: %s\n", qPrintable(message)); });
   // Opening as the program does: loading view, the note made current, loaded.
   em.setIsInit(true);
@@ -377,8 +373,6 @@ int main(int argc, char **argv) {
   if (syncOn) sync = std::make_unique<PrintingSync>();
   else sync = std::make_unique<StoreSyncClient>(&m);
   ChangeLoop loop(&m, &em, sync.get());
-  QObject::connect(&loop, &ChangeLoop::writeFailed,
-                   [](const QString &message) { std::fprintf(stderr, "korvane-note: %s\n", qPrintable(message)); });
   loop.initCurrentEntityUpdateCheck();
   Tool tool{m, em, loop};
   for (qsizetype i = 0; i < args.size();) {

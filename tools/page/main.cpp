@@ -215,16 +215,14 @@ int main(int argc, char **argv) {
   EditorMachine em;
   em.setContentWidth(size.width());
   em.setContentHeight(size.height());
-  QObject::connect(&em, &EditorMachine::writeFailed,
+  // Notes are written through the store, which reports failed writes.
+  em.setStore(&m);
+  QObject::connect(&m, &NoteMachine::writeFailed,
                    [](const QString &message) { std::fprintf(stderr, "korvane-page: %s\n", qPrintable(message)); });
   // The program's text autosave (a child of the controller, as the shell makes it).
   auto *textAutosave = new TextAutosave(&m, &em, &em);
-  QObject::connect(textAutosave, &TextAutosave::writeFailed,
-                   [](const QString &message) { std::fprintf(stderr, "korvane-page: %s\n", qPrintable(message)); });
   StoreSyncClient sync(&m);
   ChangeLoop loop(&m, &em, &sync);
-  QObject::connect(&loop, &ChangeLoop::writeFailed,
-                   [](const QString &message) { std::fprintf(stderr, "korvane-page: %s\n", qPrintable(message)); });
 
   AppContext context;
   context.noteMachine = &m;
@@ -234,7 +232,7 @@ int main(int argc, char **argv) {
   HomeActions actionsOfList(context);
   ToolBar layerButtons(context, &actionsOfList);  // not shown: its layer switch only
 
-  DEditor window(&m, &em);
+  DEditor window(&m, &em, textAutosave);
   window.setThemeHolder(&theme);
   window.setPrimaryColor(theme.current().colorScheme.primary);
   window.setWindowTitle(QStringLiteral("korvane-page — ") + id);

@@ -1,7 +1,8 @@
 // The text layer of one note: the ordered list of its nodes. The document
 // forwards every node notification (first to its change callback, then to its
 // listeners); inserting, deleting or replacing a node notifies the listeners
-// only. Node ids are unique; an id index makes lookups by id constant-time.
+// only, and an edit of the node list that the user made (a moved block) is
+// reported to the change callback with reportChange(). Node ids are unique; an id index makes lookups by id constant-time.
 #pragma once
 #include "base/notifier.h"
 #include "rich_editor/core/document_node.h"
@@ -56,8 +57,13 @@ public:
   QList<DocumentNodePtr> getNodesInContentOrder(const DocumentSelection &selection) const;
   bool doesSelectionContainPosition(const DocumentSelection &selection, const DocumentPosition &position) const;
 
-  // Called when a node notifies, before the listeners.
+  // Called when a node notifies, before the listeners, and by reportChange().
   void setChangeCallback(std::function<void()> callback) { changeCallback_ = std::move(callback); }
+  // Runs the change callback for an edit of the node list made by the user
+  // (the steps have already notified the listeners).
+  void reportChange() const {
+    if (changeCallback_) changeCallback_();
+  }
 
   friend bool operator==(const MutableDocument &a, const MutableDocument &b);
 

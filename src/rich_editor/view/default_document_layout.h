@@ -10,6 +10,11 @@
 // replaces its estimate, the anchor callback asks the host to scroll by the
 // difference so that what is on screen stays put. Rows far from the painted
 // part drop their text layout again and keep their measured height.
+//
+// Implementation by concern: default_document_layout.cpp (rows),
+// default_document_layout_paint.cpp (painting and the caret),
+// default_document_layout_queries.cpp (queries), default_document_layout_drag.cpp
+// (the block drag); the row record is in default_document_layout_row.h.
 #pragma once
 #include "rich_editor/core/document.h"
 #include "rich_editor/core/document_layout.h"
@@ -55,8 +60,6 @@ public:
   // content height changed.
   void setRepaintCallback(std::function<void(const QRectF &)> fn) { repaint_ = std::move(fn); }
   void setHeightChangedCallback(std::function<void(qreal)> fn) { heightChanged_ = std::move(fn); }
-  // Called after every completed block move (the owner's document change handling).
-  void setMoveCallback(std::function<void()> fn) { moveCallback_ = std::move(fn); }
   // The top of the part on screen (layout coordinates), and the scroll the
   // host makes when rows above it change height (positive: towards the end).
   void setAnchor(std::function<qreal()> visibleTop, std::function<void(qreal)> shift) {
@@ -81,8 +84,9 @@ public:
   // strip, or the first row's upper strip (-1), holds the point.
   std::optional<int> dropIndexAt(QPointF layoutOffset) const;
   void setDropIndex(std::optional<int> index);
-  // Ends the drag; moves the dragged node when `drop` and a drop index is set.
-  // Answers whether the document changed.
+  // Ends the drag; moves the dragged node when `drop` and a drop index is set,
+  // and reports the move through the document's change callback. Answers
+  // whether the document changed.
   bool endDrag(bool drop);
 
   // Row queries used by the view and the gestures.
@@ -164,7 +168,6 @@ private:
   qreal width_ = 600;
   std::function<void(const QRectF &)> repaint_;
   std::function<void(qreal)> heightChanged_;
-  std::function<void()> moveCallback_;
   std::function<qreal()> visibleTop_;
   std::function<void(qreal)> anchorShift_;
   QString preeditNodeId_;

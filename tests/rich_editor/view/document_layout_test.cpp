@@ -158,7 +158,7 @@ TEST(DocumentLayout, BlockDragMovesTheNode) {
   for (const auto &c : cases) {
     ViewFixture f({para("a", "a"), para("b", "b"), para("c", "c")});
     int callbacks = 0;
-    f.layout().setMoveCallback([&] { ++callbacks; });
+    f.document->setChangeCallback([&] { ++callbacks; });
     f.view->setSelection(collapsedAt(textPos(c.dragged, 0)));
     f.layout().startDrag(c.dragged);
     EXPECT_FALSE(f.layout().componentState(c.dragged)->view().textSelection) << c.name;

@@ -197,7 +197,7 @@ TEST(RichEditor, DragSelects) {
 TEST(RichEditor, HandleDragReordersBlocks) {
   EditorFixture f({para("a", "first"), para("b", "second"), para("c", "third")});
   int changes = 0;
-  f.view->documentLayout().setMoveCallback([&] { ++changes; });
+  f.document->setChangeCallback([&] { ++changes; });
   f.setCaret("a", 1);
   const QPoint handle = f.view->fromLayout(f.view->documentLayout().dragHandleRect()->center()).toPoint();
   const QRectF last = *f.view->documentLayout().rowRect("c");

@@ -1,0 +1,34 @@
+// The row record of DefaultDocumentLayout, shared by the files that implement
+// it: default_document_layout.cpp (rows: matching the node list, building,
+// estimating, laying out and placing them), default_document_layout_paint.cpp
+// (painting, the caret, the gutter icons, input-method text),
+// default_document_layout_queries.cpp (row and position queries) and
+// default_document_layout_drag.cpp (the block drag). Not for other users.
+#pragma once
+#include "rich_editor/view/default_document_layout.h"
+
+struct DefaultDocumentLayout::Row {
+  QString id;
+  DocumentNodePtr node;
+  Notifier::Handle listener = 0;
+  int index = 0;
+  std::unique_ptr<ComponentState> state;  // the realized component: its text is laid out
+  // The newest view while not realized. A text row gives it up once its height is
+  // estimated and builds it again when it is laid out.
+  std::unique_ptr<ComponentView> view;
+  bool shown = false;                     // a builder answered
+  ComponentKind kind = ComponentKind::unknown;
+  bool dirty = true;
+  bool built = false;
+  std::optional<DocumentNodeSelection> selection;
+  bool hasExtent = false;
+  bool showCaret = false;
+  const DocumentNode *prevNode = nullptr;
+  qreal top = 0;
+  qreal height = 0;
+  qreal gap = 0;
+  qreal heightWidth = -1;  // the width `height` belongs to
+  bool measured = false;   // `height` comes from a layout at heightWidth, not an estimate
+
+  const ComponentView *currentView() const { return state ? &state->view() : view.get(); }
+};

@@ -1,0 +1,104 @@
+// Every writer of the open note on a data folder that cannot be written: the
+// text autosave, a text undo, the change loop and the canvas growth keep their
+// change in memory, throw nothing, leave the files as they were and are
+// reported once for the note; once the folder can be written again, the next
+// write of the note stores all of it.
+#include "drawing_board/drawing_controller.h"
+#include "editor/change_loop.h"
+#include "editor/sync_client.h"
+#include "page_fixture.h"
+
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QTest>
+#include <functional>
+
+namespace {
+class ReadOnlyFolderTest : public PageTest {
+protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    sync = std::make_unique<StoreSyncClient>(machine.get());
+    loop = std::make_unique<ChangeLoop>(machine.get(), em.get(), sync.get());
+    loop->tick();  // the snapshot
+  }
+  void TearDown() override {
+    makeWritable();
+    loop.reset();
+    PageTest::TearDown();
+  }
+  void makeReadOnly() {
+    const auto ro = QFile::ReadOwner | QFile::ExeOwner;
+    QFile::setPermissions(data + "/entity", ro);
+    QFile::setPermissions(data, ro);
+    // File modes do not stop a privileged user: the file layer then fails
+    // the writes as a read-only file system would.
+    QTemporaryFile probe(data + "/probe-XXXXXX");
+    if (probe.open()) file::testing::setWritesFail(true);
+  }
+  void makeWritable() {
+    file::testing::setWritesFail(false);
+    const auto rw = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QFile::setPermissions(data, rw);
+    QFile::setPermissions(data + "/entity", rw);
+  }
+
+  std::unique_ptr<StoreSyncClient> sync;
+  std::unique_ptr<ChangeLoop> loop;
+};
+}  // namespace
+
+TEST_F(ReadOnlyFolderTest, WritersKeepTheirChangesReportOnceAndStoreThemLater) {
+  const QString id = first->id;
+  // An edit saved while the folder can be written: the undo below returns to it.
+  clock += 10'000;
+  caret(doc().getNodeAt(0)->id(), 0);
+  em->editContext->operations().insertCharacter(QStringLiteral("u"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storedContent(id) == "ua\n\nb\n\n"; }, 5000));
+  clock += 10'000;
+
+  makeReadOnly();
+  const QByteArray noteBefore = storedBytes(id), indexBefore = read("db.json");
+  QSignalSpy failed(machine.get(), &NoteMachine::writeFailed);
+  const int grown = first->height + 500;
+  struct Step {
+    const char *name;
+    std::function<void()> run;
+    std::function<bool()> done;
+  };
+  const Step steps[] = {
+      {"autosave", [&] { em->editContext->operations().insertCharacter(QStringLiteral("w")); },
+       [&] { return autosave->pendingCount() == 0 && first->content == "uwa\n\nb\n\n"; }},
+      {"undo", [&] { em->historyUndo(); }, [&] { return first->content == "ua\n\nb\n\n"; }},
+      {"change loop",
+       [&] {
+         em->switchMode(QStringLiteral("PAINT"));
+         auto &d = *em->drawingController;
+         d.setPaintType(PaintType::simpleLine);
+         d.startDraw(QPointF(10, 10));
+         d.drawing(QPointF(15, 20));
+         d.endDraw(QPointF(20, 30));
+         loop->tick();
+       },
+       [&] { return first->paint.size() == 1; }},
+      {"canvas growth", [&] { em->updatePageY(grown); }, [&] { return first->height == grown; }},
+  };
+  for (const Step &step : steps) {
+    EXPECT_NO_THROW(step.run()) << step.name;
+    EXPECT_TRUE(QTest::qWaitFor(step.done, 5000)) << step.name;
+    EXPECT_EQ(storedBytes(id), noteBefore) << step.name;
+    EXPECT_EQ(read("db.json"), indexBefore) << step.name;
+    EXPECT_EQ(failed.count(), 1) << step.name;
+  }
+  EXPECT_TRUE(loop->entityPaint.isEmpty());  // the loop tries again
+
+  makeWritable();
+  loop->tick();
+  const OJson stored = this->stored(id);
+  EXPECT_EQ(QString::fromStdString(stored.value("content", "")), "ua\n\nb\n\n");
+  EXPECT_EQ(stored.value("mode", ""), "PAINT");
+  EXPECT_EQ(stored.value("height", 0), grown);
+  EXPECT_NE(stored.value("paint", ""), "[]");
+  EXPECT_EQ(loop->entityPaint.size(), 1);
+  EXPECT_EQ(failed.count(), 1);
+}
