@@ -64,22 +64,9 @@ protected:
     ASSERT_EQ(brokenRule(*m), "");
     ASSERT_TRUE(m->errorTxt().isEmpty()) << m->errorTxt().toStdString();
   }
-  void TearDown() override {
-    file::testing::setWritesFail(false);
-    QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile::setPermissions(data + "/entity", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  }
+  void TearDown() override { makeWritable(); }
   EntityPtr add(const QString &title, const QString &parent = QString()) {
     return m->addEntity(parent.isEmpty() ? -1 : 0, {.parentId = parent, .title = title});
-  }
-  void makeReadOnly() {
-    const auto ro = QFile::ReadOwner | QFile::ExeOwner;
-    QFile::setPermissions(data + "/entity", ro);
-    QFile::setPermissions(data, ro);
-    // File modes do not stop a privileged user: the file layer then fails
-    // the writes as a read-only file system would.
-    QTemporaryFile probe(data + "/probe-XXXXXX");
-    if (probe.open()) file::testing::setWritesFail(true);
   }
   std::unique_ptr<NoteMachine> m;
   EntityPtr a, a1, a2, b, c;

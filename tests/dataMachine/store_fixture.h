@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,23 @@ protected:
     auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
     m->init();
     return m;
+  }
+
+  // The data folder and its note folder made read-only. File modes do not
+  // stop a privileged user: the file layer then fails the writes as a
+  // read-only file system would.
+  void makeReadOnly() const {
+    const auto ro = QFile::ReadOwner | QFile::ExeOwner;
+    QFile::setPermissions(data + "/entity", ro);
+    QFile::setPermissions(data, ro);
+    QTemporaryFile probe(data + "/probe-XXXXXX");
+    if (probe.open()) file::testing::setWritesFail(true);
+  }
+  void makeWritable() const {
+    file::testing::setWritesFail(false);
+    const auto rw = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QFile::setPermissions(data, rw);
+    QFile::setPermissions(data + "/entity", rw);
   }
 
   QByteArray read(const QString &rel) const {

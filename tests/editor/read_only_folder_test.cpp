@@ -9,7 +9,6 @@
 #include "page_fixture.h"
 
 #include <QSignalSpy>
-#include <QTemporaryFile>
 #include <QTest>
 #include <functional>
 
@@ -27,22 +26,6 @@ protected:
     loop.reset();
     PageTest::TearDown();
   }
-  void makeReadOnly() {
-    const auto ro = QFile::ReadOwner | QFile::ExeOwner;
-    QFile::setPermissions(data + "/entity", ro);
-    QFile::setPermissions(data, ro);
-    // File modes do not stop a privileged user: the file layer then fails
-    // the writes as a read-only file system would.
-    QTemporaryFile probe(data + "/probe-XXXXXX");
-    if (probe.open()) file::testing::setWritesFail(true);
-  }
-  void makeWritable() {
-    file::testing::setWritesFail(false);
-    const auto rw = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    QFile::setPermissions(data, rw);
-    QFile::setPermissions(data + "/entity", rw);
-  }
-
   std::unique_ptr<StoreSyncClient> sync;
   std::unique_ptr<ChangeLoop> loop;
 };
