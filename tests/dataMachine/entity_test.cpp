@@ -196,14 +196,14 @@ TEST_F(EntityTest, UnreadableOrUnusualPaintIsKeptUntilTheStrokesChange) {
     EXPECT_EQ(e.paint, c.read);
     EXPECT_EQ(e.paintDamaged, c.damaged);
     e.update({.title = QStringLiteral("saved for another reason")});
-    ASSERT_TRUE(e.save());
+    ASSERT_TRUE(NoteMachineTesting::saveFile(e));
     EXPECT_EQ(readJson("entity/p.json")["paint"], c.stored);
     Entity copy = e;
     EXPECT_EQ(copy.toJson()["paint"], c.stored);
 
     e.update({.paint = QStringList{QStringLiteral("{}")}});
     EXPECT_FALSE(e.paintDamaged);
-    ASSERT_TRUE(e.save());
+    ASSERT_TRUE(NoteMachineTesting::saveFile(e));
     EXPECT_EQ(readJson("entity/p.json")["paint"], R"(["{}"])");
   }
 }
