@@ -3,6 +3,7 @@
 #pragma once
 #include "base/file.h"
 #include "dataMachine/entity.h"
+#include "dataMachine/machine_testing.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -49,7 +50,7 @@ struct Folder {
     file::checkDir(QStringLiteral("entity"));
     Entity e(QStringLiteral("2.7.0"), {.title = QStringLiteral("large")});
     fill(e);
-    e.save();
+    NoteMachineTesting::saveFile(e);
     id = e.id;
     bytes = QFile(file::localFile(e.filePath())).size();
   }

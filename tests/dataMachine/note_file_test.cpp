@@ -1,6 +1,7 @@
 // Reading a note file with large layer texts: the quick reader must give the
 // very record the general JSON reader gives, or refuse the file just as it
 // does; and a note file read ahead is taken only while it is still current.
+#include "dataMachine/machine_testing.h"
 #include "dataMachine/note_file_text.h"
 #include "store_fixture.h"
 
@@ -94,7 +95,7 @@ TEST_F(LargeNoteFile, AFileReadAheadIsTakenOnlyWhileItIsCurrent) {
   ASSERT_EQ(stale.outcome, NoteFileRead::Outcome::read);
   Entity renamed = a;
   renamed.title = QStringLiteral("A2");
-  renamed.save();
+  NoteMachineTesting::saveFile(renamed);
   EXPECT_FALSE(m->offerNoteFile(std::move(stale)));
   EXPECT_FALSE(m->getEntityById("a-1")->isContentLoaded());
 
