@@ -60,7 +60,8 @@ protected:
     m->addTag("t");
     m->toggleFav(b->id);
     m->deleteEntity(c, true);
-    spin(20);  // the upload timers of the new notes run: they break nothing and report nothing
+    // The upload timers of the new notes run: they break nothing and report nothing.
+    ASSERT_TRUE(testenv::runTimersUpTo(NoteMachine::delays().newNoteUpload));
     ASSERT_EQ(brokenRule(*m), "");
     ASSERT_TRUE(m->errorTxt().isEmpty()) << m->errorTxt().toStdString();
   }
@@ -115,7 +116,8 @@ TEST_F(ReadOnlyTest, EveryOperationKeepsTheStoreConsistentAndWritesNothing) {
       EXPECT_GT(failed.count(), failures) << name;
     }
   }
-  spin(20);  // nothing written late either
+  // Nothing written late either.
+  ASSERT_TRUE(testenv::runTimersUpTo(std::max(NoteMachine::delays().renumber, NoteMachine::delays().newNoteUpload)));
   EXPECT_EQ(snapshot(data), before);
 
   // The changes kept in memory reach the disk once it can be written again:

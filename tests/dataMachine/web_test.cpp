@@ -87,7 +87,7 @@ TEST_F(WebTest, AFailedUsageReportLeavesNoTrace) {
     // The request's client is gone once the request ended; then no error
     // text, no notify and nothing written, nor a moment later.
     EXPECT_TRUE(waitFor([&] { return m->findChildren<QNetworkAccessManager *>().isEmpty(); }));
-    spin(100);
+    ASSERT_TRUE(testenv::runQueued());
     EXPECT_EQ(m->errorTxt(), errorBefore);
     EXPECT_EQ(notified, 0);
     EXPECT_EQ(read("db.json"), indexBefore);

@@ -19,7 +19,8 @@ TEST_F(PageTest, TypingIsSavedOnceWithTheNewestText) {
   EXPECT_EQ(autosave->pendingCount(), 1);
   EXPECT_EQ(storedContent(id), "a\n\nb");  // nothing written before the delay
   ASSERT_TRUE(waitFor([&] { return saved.count() >= 1; }));
-  spin(40);  // a second save would come meanwhile
+  // No save left pending: a second one cannot come.
+  EXPECT_EQ(autosave->pendingCount(), 0);
   EXPECT_EQ(saved.count(), 1);
   EXPECT_EQ(storedContent(id), "axyz\n\nb\n\n");
   EXPECT_EQ(first->summary.left(4), "axyz");
@@ -69,7 +70,9 @@ TEST_F(PageTest, PendingSaveWritesItsOwnNoteWhenAnotherOpens) {
   EXPECT_TRUE(storedContent(id).startsWith("ka"));
   EXPECT_EQ(QString::fromStdString(stored(id).value("title", "")), "T1");
   em->reInit(machine->getEntityDetailById(other));
-  spin(60);  // no late save reaches the other note
+  // Nothing pending, nothing queued: no late save reaches the other note.
+  EXPECT_EQ(autosave->pendingCount(), 0);
+  ASSERT_TRUE(testenv::runQueued());
   EXPECT_EQ(storedBytes(other), otherBefore);
 }
 

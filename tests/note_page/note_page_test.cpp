@@ -391,7 +391,9 @@ TEST_F(NotePageTest, ALockedNoteShowsACoverAndTakesNoKeys) {
   EXPECT_FALSE(reached);
   const QString before = *em->entity->content;
   QTest::keyClicks(page()->textEditor(), "abc");
-  spin(60);  // no late change either
+  // No save pending and nothing queued: no late change either.
+  ASSERT_TRUE(testenv::runQueued());
+  EXPECT_EQ(autosave->pendingCount(), 0);
   EXPECT_EQ(*em->entity->content, before);
 }
 

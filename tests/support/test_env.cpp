@@ -19,10 +19,12 @@ QString freshDir(const QString &name) {
 
 QString documents() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
 
-bool runQueued(int ms) {
+bool runQueued(int ms) { return runTimersUpTo(-1, ms); }
+
+bool runTimersUpTo(int delayMs, int ms) {
   // Shared: the marker may still run after a wait that gave up.
   auto reached = std::make_shared<bool>(false);
-  QTimer::singleShot(0, [reached] { *reached = true; });
+  QTimer::singleShot(delayMs + 1, Qt::PreciseTimer, [reached] { *reached = true; });
   return QTest::qWaitFor([&] { return *reached; }, ms);
 }
 }
