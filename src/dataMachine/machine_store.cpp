@@ -420,6 +420,18 @@ EntityPtr NoteMachine::adoptNoteFile(NoteFileRead read, bool isSwitch) {
   // A summary record is filled in place, so holders of it see the full record;
   // its expanded state in the tree is kept.
   if (EntityPtr known = s_.entityMap.value(id)) {
+    // A record whose last write failed is newer than its file: its place in
+    // the tree and its summary stay, only the layers come from the file.
+    if (unsaved_.contains(id)) {
+      known->content = std::move(fresh.content);
+      known->mindMapContent = std::move(fresh.mindMapContent);
+      known->flowChartContent = std::move(fresh.flowChartContent);
+      known->paint = std::move(fresh.paint);
+      known->paintDamaged = fresh.paintDamaged;
+      known->messages = std::move(fresh.messages);
+      if (isSwitch) known->isOpen = true;
+      return known;
+    }
     fresh.isOpen = known->isOpen || isSwitch;
     // Renumbering puts a new sibling place into the index without
     // rewriting the note file: the newer place wins.
