@@ -12,6 +12,21 @@ void skipWs(const char *&p, const char *end) {
   while (p < end && isWs(*p)) ++p;
 }
 
+// What follows an item of a list or object: a comma (p after it and the white
+// space behind it), the closing bracket (p after it), or anything else.
+enum class Separator { more, closed, bad };
+Separator separatorAfterItem(const char *&p, const char *end, char closer) {
+  skipWs(p, end);
+  if (p >= end) return Separator::bad;
+  if (*p == closer) {
+    ++p;
+    return Separator::closed;
+  }
+  if (*p++ != ',') return Separator::bad;
+  skipWs(p, end);
+  return Separator::more;
+}
+
 // The end of the string literal at p (past its closing quote), or null.
 const char *stringEnd(const char *p, const char *end) {
   for (++p; p < end; ++p) {
@@ -224,14 +239,9 @@ std::optional<QStringList> textList(const std::string &list) {
       QString item;
       if (!decodeString(p, end, item)) return std::nullopt;
       out.push_back(std::move(item));
-      skipWs(p, end);
-      if (p >= end) return std::nullopt;
-      if (*p == ']') {
-        ++p;
-        break;
-      }
-      if (*p++ != ',') return std::nullopt;
-      skipWs(p, end);
+      const Separator next = separatorAfterItem(p, end, ']');
+      if (next == Separator::bad) return std::nullopt;
+      if (next == Separator::closed) break;
     }
   }
   skipWs(p, end);
@@ -329,14 +339,9 @@ std::optional<Split> split(std::string_view text) {
         small.append(valueStart, size_t(valueStop - valueStart));
       }
       p = valueStop;
-      skipWs(p, end);
-      if (p >= end) return std::nullopt;
-      if (*p == '}') {
-        ++p;
-        break;
-      }
-      if (*p++ != ',') return std::nullopt;
-      skipWs(p, end);
+      const Separator next = separatorAfterItem(p, end, '}');
+      if (next == Separator::bad) return std::nullopt;
+      if (next == Separator::closed) break;
     }
   }
   skipWs(p, end);
