@@ -75,11 +75,11 @@ endfunction()
 # compile in unity batches, where GCC takes their anonymous fixtures for a header's.
 set(KORVANE_TEST_FLAGS -g0 -O1 -Wno-subobject-linkage)
 
-# korvane_add_test(NAME <exe> SOURCES ... DEPS ... [WIDGETS] [SLOW <gtest filter pattern> ...])
-# Links the shared test main: offscreen platform and a private temporary home. Tests that
-# measure time are named under SLOW: they get the ctest label "slow" (ctest -LE slow skips them).
+# korvane_add_test(NAME <exe> SOURCES ... DEPS ... [WIDGETS])
+# Links the shared test main: offscreen platform and a private temporary home. Tests check
+# results, never elapsed time: timing belongs to the benchmarks under bench/.
 function(korvane_add_test)
-  cmake_parse_arguments(A "WIDGETS" "NAME" "SOURCES;DEPS;SLOW" ${ARGN})
+  cmake_parse_arguments(A "WIDGETS" "NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
   if(A_WIDGETS)
     target_link_libraries(${A_NAME} PRIVATE korvane_test_main_widgets)
@@ -89,16 +89,8 @@ function(korvane_add_test)
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock)
   target_compile_options(${A_NAME} PRIVATE ${KORVANE_TEST_FLAGS})
   target_precompile_headers(${A_NAME} REUSE_FROM korvane_pch_test)
-  if(A_SLOW)
-    list(JOIN A_SLOW ":" slow)
-    gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         TEST_FILTER "-${slow}" PROPERTIES TIMEOUT 120)
-    gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         TEST_FILTER "${slow}" PROPERTIES TIMEOUT 300 LABELS slow)
-  else()
-    gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 120)
-  endif()
+  gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 120)
 endfunction()
 
 # Adds every listed sub-folder that has a CMakeLists.txt, so new areas need no edit here.

@@ -1,0 +1,138 @@
+// How the cost grows with the size of inputs of pathological shape: the parser on one line,
+// reading and writing a note, and the attributed text's operations, each at a size n and 8n.
+// Linear work costs about 8 times as much at the larger size, quadratic work 64 times.
+#include <QtCore/QUrl>
+
+#include <benchmark/benchmark.h>
+
+#include "markdown/document.h"
+#include "rich_editor/default_editor/attributions.h"
+#include "rich_editor/serialization/markdown_serialization.h"
+#include "pathological_shapes.h"
+
+namespace {
+
+using markdown::deserializeMarkdownToDocument;
+using markdown::serializeDocumentToMarkdown;
+
+QString numbered(const QString &pattern, int times) {
+  QString out;
+  for (int i = 0; i < times; ++i) out += QString(pattern).replace(QLatin1String("#"), QString::number(i));
+  return out;
+}
+
+// Notes of roughly n code units, in the store format.
+const QList<pathological::Shape> &noteShapes() {
+  static const QList<pathological::Shape> list = {
+      {"linked lines in one chunk",
+       [](int n) { return numbered("* [item #](http://example.com/#) is **important**\n", n / 50); }},
+      {"letter and star", [](int n) { return QString("a*").repeated(n / 2); }},
+      {"autolinks", [](int n) { return numbered("<http://example.com/#> ", n / 26); }},
+      {"bold words", [](int n) { return QString("**a** ").repeated(n / 6); }},
+      {"nested emphasis", [](int n) { return QString("*a ").repeated(n / 6) + QString(" a*").repeated(n / 6); }},
+      {"links to one address", [](int n) { return QString("[a](u) ").repeated(n / 7); }},
+      {"styles side by side", [](int n) { return QString("**a***b*~c~`d`__e___f_").repeated(n / 22); }},
+      {"paragraphs", [](int n) { return QString("word **b** _t_ [l](x)\n\n").repeated(n / 24); }},
+      {"list items", [](int n) { return numbered("  * item # **x**\n\n", n / 20); }},
+      {"table rows", [](int n) { return QString("| a | b |\n\n").repeated(n / 11); }},
+      {"code run", [](int n) { return "```\n\n" + QString("x < y\n\n").repeated(n / 7) + "```\n\n"; }},
+      {"fences", [](int n) { return QString("```\n\n").repeated(n / 5); }},
+      {"backslashes", [](int n) { return QString("\\*\\\\").repeated(n / 4); }},
+      {"angle brackets", [](int n) { return QString("<a ").repeated(n / 3) + QString("<a").repeated(n / 4) + ">"; }},
+      {"white space references", [](int n) { return QString("&#32;**&#10;a&#9;** &#x20;").repeated(n / 24); }},
+      {"indented code lines", [](int n) { return "```\n\n" + QString("   &#32;x \n\n").repeated(n / 12) + "```\n\n"; }},
+  };
+  return list;
+}
+
+// A text of `spans` formatted words, each word in bold and with a link of its own.
+AttributedTextPtr manyFormattedWords(int spans) {
+  QString text;
+  QList<AttributionSpan> added;
+  for (int i = 0; i < spans; ++i) {
+    const int start = int(text.size());
+    text += QStringLiteral("word%1 ").arg(i);
+    added.append({boldAttribution, start, start + 3});
+    added.append({LinkAttribution(QUrl(QStringLiteral("https://example.com/%1").arg(i))), start, start + 4});
+  }
+  return AttributedText::create(text, AttributedSpans::fromAddedSpans(added));
+}
+
+struct TextOperation {
+  const char *name;
+  std::function<void(AttributedText &)> run;
+};
+
+const QList<TextOperation> &textOperations() {
+  static const QList<TextOperation> list = {
+      {"add over all", [](AttributedText &t) { t.addAttribution(italicsAttribution, {0, int(t.text().size()) - 1}); }},
+      {"copy middle", [](AttributedText &t) { t.copyText(3, int(t.text().size()) - 3); }},
+      {"insert", [](AttributedText &t) { t.insertString("xy", int(t.text().size()) / 2, {boldAttribution}); }},
+      {"remove region", [](AttributedText &t) { t.removeRegion(2, int(t.text().size()) / 2); }},
+      {"append", [](AttributedText &t) { t.copyAndAppend(t); }},
+      {"visit", [](AttributedText &t) { t.visitAttributions([](auto &&...) {}); }},
+      {"spans in range",
+       [](AttributedText &t) {
+         t.getAttributionSpansInRange([](const Attribution &) { return true; }, {0, int(t.text().size()) - 1});
+       }},
+      {"within", [](AttributedText &t) { t.hasAttributionsWithin({underlineAttribution}, {0, int(t.text().size()) - 1}); }},
+      {"clear", [](AttributedText &t) { t.clearAttributions({0, int(t.text().size()) - 1}); }},
+      {"to markdown", [](AttributedText &t) { markdown::toMarkdown(t); }},
+  };
+  return list;
+}
+
+void timeParse(benchmark::State &state, const pathological::Shape &shape) {
+  const QString line = shape.make(int(state.range(0)));
+  for (auto _ : state) {
+    markdown::Document document;
+    markdown::NodeList nodes = document.parseLines({line});
+    markdown::parseInlineContent(nodes);
+    benchmark::DoNotOptimize(nodes.data());
+  }
+}
+
+void timeRead(benchmark::State &state, const pathological::Shape &shape) {
+  const QString note = shape.make(int(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(deserializeMarkdownToDocument(note).get());
+}
+
+void timeWrite(benchmark::State &state, const pathological::Shape &shape) {
+  const auto doc = deserializeMarkdownToDocument(shape.make(int(state.range(0))));
+  for (auto _ : state) benchmark::DoNotOptimize(serializeDocumentToMarkdown(*doc).size());
+}
+
+// The text is built outside the timed part; the operation may change it, so each run has its own.
+void timeOperation(benchmark::State &state, const TextOperation &op) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const AttributedTextPtr text = manyFormattedWords(int(state.range(0)));
+    state.ResumeTiming();
+    op.run(*text);
+  }
+}
+
+template <typename Item, typename Fn>
+void registerFamily(const char *prefix, const QList<Item> &items, Fn fn, int n) {
+  for (const Item &item : items) {
+    const std::string name = std::string(prefix) + "/" + item.name;
+    benchmark::RegisterBenchmark(name.c_str(), [fn, item](benchmark::State &s) { fn(s, item); })
+        ->Arg(n)
+        ->Arg(8 * n)
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  registerFamily("Parse", pathological::parserShapes(), timeParse, 16000);
+  registerFamily("Read", noteShapes(), timeRead, 16000);
+  registerFamily("Write", noteShapes(), timeWrite, 16000);
+  registerFamily("TextOperation", textOperations(), timeOperation, 2000);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
