@@ -29,17 +29,27 @@ QString allText(const NodeList &nodes) {
 }  // namespace
 
 // How the time grows with the length is markdown_growth_bench's to measure; here a megabyte
-// line of every shape must finish and keep its letters (markers may be consumed).
-TEST(MarkdownPathological, MegabyteLinesFinishAndKeepTheirText) {
-  for (const pathological::Shape &shape : pathological::parserShapes()) {
-    const QString line = shape.make(1 << 19);  // a megabyte of UTF-16
-    const NodeList nodes = parseChunk(line);
-    if (!shape.keepsLetters) continue;
-    const QString text = allText(nodes);
-    EXPECT_EQ(text.count(u'a'), line.count(u'a')) << shape.name;
-    EXPECT_EQ(text.count(u'x'), line.count(u'x')) << shape.name;
-  }
+// line of every shape must finish and keep its letters (markers may be consumed). One test per
+// shape, so a slow machine runs them side by side.
+class MegabyteLine : public testing::TestWithParam<int> {};
+
+TEST_P(MegabyteLine, FinishesAndKeepsItsText) {
+  const pathological::Shape &shape = pathological::parserShapes().at(GetParam());
+  const QString line = shape.make(1 << 19);  // a megabyte of UTF-16
+  const NodeList nodes = parseChunk(line);
+  if (!shape.keepsLetters) return;
+  const QString text = allText(nodes);
+  EXPECT_EQ(text.count(u'a'), line.count(u'a')) << shape.name;
+  EXPECT_EQ(text.count(u'x'), line.count(u'x')) << shape.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(MarkdownPathological, MegabyteLine,
+                         testing::Range(0, int(pathological::parserShapes().size())),
+                         [](const testing::TestParamInfo<int> &info) {
+                           QString name = QString::fromLatin1(pathological::parserShapes().at(info.param).name);
+                           name.replace(u' ', u'_').replace(u'-', u'_');
+                           return name.toStdString();
+                         });
 
 TEST(MarkdownPathological, DeepNestingIsCappedNotLost) {
   const QString quotes = QString("> ").repeated(1000) + "x";
