@@ -16,6 +16,9 @@
 //                                 than ASCII: input-method commits)
 //   --title TEXT                  the title field takes the focus, then TEXT is
 //                                 typed as --type types it
+//   --click, --ctrl-click, --key, --keys, --wait, --press: see page_actions.h
+// Each action runs after the previous one settled (no timer under 200 ms
+// pending, at most 5 s).
 //
 //   korvane-page --key-names < LINES
 // reads lines "[MOD+]...Key_NAME" (modifiers Ctrl, Shift, Alt, Keypad; a Qt::Key
@@ -25,7 +28,8 @@
 // --shot, one JSON line {"note","mode","strokes","paragraphs","openMs"} is
 // printed, and the tool stays --hold seconds.
 // Exit 0; 1 for a missing folder or note or no page within 10 s; 2 for a bad
-// argument or action.
+// argument or an action that could not be carried out; 3 when an action did
+// not settle.
 #include "base/device.h"
 #include "base/file.h"
 #include "base/focus_node.h"
@@ -37,6 +41,7 @@
 #include "editor/sync_client.h"
 #include "editor/text_autosave.h"
 #include "key_lines.h"
+#include "page_actions.h"
 #include "note_page/d_editor.h"
 #include "note_page/note_page.h"
 #include "note_page/page_view.h"
@@ -51,7 +56,6 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QInputMethodEvent>
 #include <QTest>
 #include <cmath>
 #include <cstdio>
@@ -67,29 +71,13 @@ int usage(const QString &why) {
   std::fprintf(stderr, "korvane-page: %s\n", qPrintable(why));
   std::fprintf(stderr,
                "usage: korvane-page --data DIR --note ID [--size WxH] [--mode TEXT|PAINT|FLOW|MIND]\n"
-               "                    [--stroke \"x1,y1;x2,y2;...\"] [--type TEXT] [--shot OUT.png] [--hold S]\n");
+               "                    [--stroke \"x1,y1;x2,y2;...\"] [--type TEXT] [--title TEXT] [--click X,Y]\n"
+               "                    [--ctrl-click X,Y] [--key LINE] [--keys TEXT] [--wait MS] [--press TIP]\n"
+               "                    [--shot OUT.png] [--hold S]\n");
   return 2;
 }
 
-struct Action {
-  QString kind;  // mode, stroke, type
-  QString value;
-  std::vector<QPointF> points;
-};
-
-std::optional<std::vector<QPointF>> parsePoints(const QString &text) {
-  std::vector<QPointF> out;
-  for (const QString &part : text.split(u';', Qt::SkipEmptyParts)) {
-    const QStringList xy = part.split(u',');
-    if (xy.size() != 2) return std::nullopt;
-    bool okX = false, okY = false;
-    const double x = xy[0].trimmed().toDouble(&okX), y = xy[1].trimmed().toDouble(&okY);
-    if (!okX || !okY || !std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
-    out.emplace_back(x, y);
-  }
-  if (out.empty()) return std::nullopt;
-  return out;
-}
+using page_actions::Action;
 
 void spin(int ms) {
   QDeadlineTimer t(ms);
@@ -108,29 +96,16 @@ bool waitFor(const std::function<bool()> &done, int ms) {
   return true;
 }
 
-void typeText(QWindow *window, const QString &text) {
-  for (const QChar ch : text) {
-    if (ch == u'\n') {
-      QTest::keyClick(window, Qt::Key_Return);
-    } else if (ch.unicode() >= 0x20 && ch.unicode() < 0x7F) {
-      QTest::keyClick(window, ch.toLatin1());
-    } else {
-      // What an input method sends for a committed character.
-      QInputMethodEvent commit;
-      commit.setCommitString(QString(ch));
-      if (QObject *target = QGuiApplication::focusObject()) QCoreApplication::sendEvent(target, &commit);
-    }
-    QCoreApplication::processEvents();
-  }
+// Board point → window point at the page's current scroll and zoom.
+QPoint boardToWindow(const NotePage &page, QPointF board) {
+  EditorMachine *em = page.editorMachine();
+  const QPoint viewOrigin = page.view()->viewport()->mapTo(page.window(), QPoint(0, 0));
+  const QPointF canvas = board + QPointF(0, page.oldNoteOffset());
+  return (em->matrix.map(canvas) + QPointF(viewOrigin)).toPoint();
 }
 
 void drag(QWindow *window, const NotePage &page, const std::vector<QPointF> &board) {
-  EditorMachine *em = page.editorMachine();
-  const QPoint viewOrigin = page.view()->viewport()->mapTo(page.window(), QPoint(0, 0));
-  auto toWindow = [&](QPointF b) {
-    const QPointF canvas = b + QPointF(0, page.oldNoteOffset());
-    return (em->matrix.map(canvas) + QPointF(viewOrigin)).toPoint();
-  };
+  auto toWindow = [&](QPointF b) { return boardToWindow(page, b); };
   std::vector<QPoint> path;
   path.push_back(toWindow(board.front()));
   for (size_t i = 1; i < board.size(); ++i) {
@@ -182,7 +157,7 @@ int main(int argc, char **argv) {
       if (!kModes.contains(*v)) return usage("--mode takes TEXT, PAINT, FLOW or MIND");
       actions.push_back({"mode", *v, {}});
     } else if (a == "--stroke") {
-      const auto points = parsePoints(*v);
+      const auto points = page_actions::parsePoints(*v);
       if (!points) return usage("--stroke takes \"x1,y1;x2,y2;...\"");
       actions.push_back({"stroke", *v, *points});
     } else if (a == "--type") {
@@ -190,7 +165,10 @@ int main(int argc, char **argv) {
     } else if (a == "--title") {
       actions.push_back({"title", *v, {}});
     } else {
-      return usage("unknown argument " + a);
+      QString error;
+      const page_actions::Parsed parsed = page_actions::parse(a, *v, actions, error);
+      if (parsed == page_actions::Parsed::bad) return usage(error);
+      if (parsed == page_actions::Parsed::notShared) return usage("unknown argument " + a);
     }
   }
   if (dir.isEmpty() || id.isEmpty()) return usage("--data and --note are required");
@@ -266,6 +244,7 @@ int main(int argc, char **argv) {
   loop.initCurrentEntityUpdateCheck();
   loop.tick();
   spin(150);  // the page's request steps run
+  const QList<QObject *> roots = {&m, &em, &loop};
   for (const Action &a : actions) {
     if (a.kind == "mode") {
       if (a.value == "TEXT") layerButtons.switchToText();
@@ -276,13 +255,17 @@ int main(int argc, char **argv) {
     } else if (a.kind == "type") {
       page->editorFocus();
       QCoreApplication::processEvents();
-      typeText(handle, a.value);
+      page_actions::typeText(handle, a.value);
     } else if (a.kind == "title") {
       page->titleFocusNode()->requestFocus();
       QCoreApplication::processEvents();
-      typeText(handle, a.value);
+      page_actions::typeText(handle, a.value);
+    } else if (auto error = page_actions::run(a, {&window, [&](QPointF b) { return boardToWindow(*window.page(), b); }})) {
+      return fail(*error, 2);
     }
-    spin(50);
+    QString pending;
+    if (!page_actions::settle(roots, 5000, &pending))
+      return fail(QStringLiteral("--%1 did not settle within 5 s: %2").arg(a.kind, pending), 3);
     page = window.page();
     if (!page) return fail(QStringLiteral("the page closed during the actions"));
   }

@@ -119,3 +119,47 @@ QString DiagramEditorCanvas::findToolTip(QPointF point) {
   }
   return {};
 }
+
+std::optional<QPointF> DiagramEditorCanvas::toolTipItemCentre(const QString &tip) {
+  flush();
+  auto centre = [&](const DisplayItem &item) -> std::optional<QPointF> {
+    if (item.tooltip != tip || !finiteRect(item.box)) return std::nullopt;
+    return item.box.center() + (policy_ ? policy_->transformPosition() : QPointF());
+  };
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+    std::optional<QPointF> c;
+    switch (it->kind) {
+    case Slot::Kind::background:
+      c = centre(background_[size_t(it->index)]);
+      break;
+    case Slot::Kind::foreground:
+      c = centre(foreground_[size_t(it->index)]);
+      break;
+    case Slot::Kind::select:
+      c = centre(select_[size_t(it->index)]);
+      break;
+    case Slot::Kind::under:
+      c = centre(static_cast<ComponentEntry *>(it->entry)->under);
+      break;
+    case Slot::Kind::over: {
+      const auto &e = *static_cast<ComponentEntry *>(it->entry);
+      for (auto i = e.over.items.rbegin(); i != e.over.items.rend() && !c; ++i) c = centre(*i);
+      break;
+    }
+    case Slot::Kind::link: {
+      const auto &e = *static_cast<LinkEntry *>(it->entry);
+      if (!e.visible) break;
+      for (auto i = e.widgets.items.rbegin(); i != e.widgets.items.rend() && !c; ++i) c = centre(*i);
+      break;
+    }
+    case Slot::Kind::component: {
+      const auto &e = *static_cast<ComponentEntry *>(it->entry);
+      if (e.visible && e.body && e.body->tooltip == tip && finiteRect(e.box))
+        c = e.box.center() + (policy_ ? policy_->transformPosition() : QPointF());
+      break;
+    }
+    }
+    if (c) return c;
+  }
+  return std::nullopt;
+}

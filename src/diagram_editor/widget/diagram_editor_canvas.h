@@ -25,6 +25,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DiagramEditorCanvas : public QWidget, private PointerTracker::Sink {
@@ -67,6 +68,9 @@ public:
   PointerTracker &pointerTracker() { return tracker_; }
   // The tooltip of the topmost item at `point`; empty when none.
   QString toolTipAt(QPointF point);
+  // The centre of the topmost item whose tooltip is `tip`, in widget
+  // coordinates; none when no shown item has it.
+  std::optional<QPointF> toolTipItemCentre(const QString &tip);
 
 protected:
   bool event(QEvent *event) override;
