@@ -6,6 +6,7 @@
 #include "dataMachine/machine.h"
 #include "editor/change_loop.h"
 #include "editor/editor_machine.h"
+#include "editor/editor_machine_testing.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/default_editor/paragraph.h"
 
@@ -19,7 +20,7 @@ namespace {
 // A paragraph typed at the end of the open note and saved: the text history
 // gets the new entry, so one undo takes it away again.
 void typeAndSave(EditorMachine &em, const QString &original) {
-  MutableDocument &doc = em.documentEditor->document();
+  MutableDocument &doc = em.documentEditor()->document();
   doc.insertNodeAt(doc.nodeCount(), ParagraphNode::create(DocumentEditor::createNodeId(),
                                                           AttributedText::create(QStringLiteral("one more"))));
   em.historyAdd(original + QStringLiteral("one more\n\n"), QStringLiteral("10000-3"));
@@ -53,7 +54,7 @@ void BM_OpenNote(benchmark::State &state) {
   for (auto _ : state) {
     em.setIsInit(true);
     em.reInit(note);
-    benchmark::DoNotOptimize(em.documentEditor.get());
+    benchmark::DoNotOptimize(em.documentEditor().get());
   }
   state.counters["strokes"] = double(note->paint.size());
 }
@@ -140,14 +141,14 @@ struct LoopBench {
 
 void BM_IdleTickPaint(benchmark::State &state) {
   LoopBench b;
-  b.em.switchMode(QStringLiteral("PAINT"));
+  b.em.switchMode(EditorLayer::paint);
   for (auto _ : state) b.loop->tick();
 }
 BENCHMARK(BM_IdleTickPaint)->Unit(benchmark::kMicrosecond);
 
 void BM_IdleTickTextWithSync(benchmark::State &state) {
   LoopBench b;
-  b.em.switchMode(QStringLiteral("TEXT"));
+  b.em.switchMode(EditorLayer::text);
   b.loop->tick();
   for (auto _ : state) b.loop->tick();
 }
@@ -155,8 +156,8 @@ BENCHMARK(BM_IdleTickTextWithSync)->Unit(benchmark::kMicrosecond);
 
 void BM_TickSavingOneStroke(benchmark::State &state) {
   LoopBench b;
-  b.em.switchMode(QStringLiteral("PAINT"));
-  auto &d = *b.em.drawingController;
+  b.em.switchMode(EditorLayer::paint);
+  auto &d = *b.em.drawingController();
   double x = 10;
   for (auto _ : state) {
     state.PauseTiming();
@@ -172,8 +173,8 @@ BENCHMARK(BM_TickSavingOneStroke)->Unit(benchmark::kMillisecond)->Iterations(20)
 
 void BM_ScrollMovingTheWindow(benchmark::State &state) {
   EditorMachine em;
-  em.contentWidth = 1160;
-  em.contentHeight = 676;
+  EditorMachineTesting::state(em).geometry.contentWidth = 1160;
+  EditorMachineTesting::state(em).geometry.contentHeight = 676;
   em.reInit(bigNote());
   bool down = true;
   for (auto _ : state) {

@@ -73,7 +73,7 @@ struct Page {
   void open() {
     actions->openFromList(note->id);
     QDeadlineTimer t(10000);
-    while (!(window->page() && window->page()->isVisible() && em->entity == note) && !t.hasExpired())
+    while (!(window->page() && window->page()->isVisible() && em->entity() == note) && !t.hasExpired())
       QCoreApplication::processEvents();
     window->page()->view()->viewport()->repaint();
   }
@@ -105,7 +105,7 @@ void BM_TextUndoToPaint(benchmark::State &state) {
   for (auto _ : state) {
     state.PauseTiming();
     clock += 10000;
-    MutableDocument &doc = p.em->documentEditor->document();
+    MutableDocument &doc = p.em->documentEditor()->document();
     doc.insertNodeAt(doc.nodeCount(), ParagraphNode::create(DocumentEditor::createNodeId(),
                                                             AttributedText::create(QStringLiteral("one more"))));
     p.em->historyAdd(original + QStringLiteral("one more\n\n"), QStringLiteral("10000-3"));
@@ -123,7 +123,7 @@ BENCHMARK(BM_TextUndoToPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_PaintPointerMove(benchmark::State &state) {
   Page p;
   p.open();
-  p.em->switchMode(QStringLiteral("PAINT"), {.entity = p.em->entity});
+  p.em->switchMode(EditorLayer::paint, {.entity = p.em->entity()});
   QCoreApplication::processEvents();
   QWidget *vp = p.window->page()->view()->viewport();
   vp->repaint();
@@ -148,7 +148,7 @@ void BM_PaintPointerMove(benchmark::State &state) {
     QCoreApplication::processEvents();  // the posted repaint of the moved rectangle
   }
   send(QEvent::MouseButtonRelease, at, Qt::NoButton);
-  state.counters["strokes"] = double(p.em->drawingController->getHistoryData().size());
+  state.counters["strokes"] = double(p.em->drawingController()->getHistoryData().size());
 }
 BENCHMARK(BM_PaintPointerMove)->Unit(benchmark::kMillisecond);
 

@@ -39,8 +39,8 @@ struct Page {
     NoteMachineTesting::saveFile(*note);
     editor.setIsInit(true);
     editor.reInit(note);
-    const DocumentNodePtr middle = editor.documentEditor->document().getNodeAt(5000);
-    editor.composer->setSelection(DocumentSelection::collapsed({middle->id(), TextNodePosition(3)}));
+    const DocumentNodePtr middle = editor.documentEditor()->document().getNodeAt(5000);
+    editor.composer()->setSelection(DocumentSelection::collapsed({middle->id(), TextNodePosition(3)}));
   }
 };
 
@@ -54,8 +54,8 @@ void BM_TypedKey(benchmark::State &state) {
   Page &p = page();
   const QKeyEvent event(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
   for (auto _ : state) {
-    if (p.keys.keyHandler(*p.editor.editContext, event) == ExecutionInstruction::continueExecution)
-      p.editor.editContext->operations().insertCharacter(event.text());  // the platform text input
+    if (p.keys.keyHandler(*p.editor.editContext(), event) == ExecutionInstruction::continueExecution)
+      p.editor.editContext()->operations().insertCharacter(event.text());  // the platform text input
     // The change reaches the autosave through the controller (textChanged).
   }
   p.autosave.flush();
@@ -66,7 +66,7 @@ void BM_AutosaveAfterOneCharacter(benchmark::State &state) {
   Page &p = page();
   for (auto _ : state) {
     state.PauseTiming();
-    p.editor.editContext->operations().insertCharacter(QStringLiteral("b"));  // schedules the save
+    p.editor.editContext()->operations().insertCharacter(QStringLiteral("b"));  // schedules the save
     state.ResumeTiming();
     p.autosave.flush();
   }

@@ -69,14 +69,14 @@ void ChangeLoop::tick() {
       return;
     }
     // The layers compared are the controller's: only while it holds this note.
-    if (editorMachine_->isInit || !editorMachine_->entity || editorMachine_->entity->id != note->id) return;
-    compare(editorMachine_->entity);
+    if (editorMachine_->isInit() || !editorMachine_->entity() || editorMachine_->entity()->id != note->id) return;
+    compare(editorMachine_->entity());
   });
 }
 
 EntityPtr ChangeLoop::heldNote() {
   if (!editorMachine_) return nullptr;
-  const EntityPtr note = editorMachine_->entity;
+  const EntityPtr note = editorMachine_->entity();
   if (!note || !note->isContentLoaded()) return nullptr;
   if (noteMachine_ &&
       (noteMachine_->deletedList().contains(note->id) || noteMachine_->recycleList().contains(note->id)))
@@ -112,17 +112,18 @@ void ChangeLoop::compare(const EntityPtr &note) {
       });
     }
   }
-  const QString &mode = editorMachine_->mode;
-  if (mode == QLatin1String("PAINT")) comparePaint(note, canSync);
-  else if (mode == QLatin1String("TEXT")) compareText(note, canSync);
-  else if (mode == QLatin1String("FLOW")) compareFlow(note, canSync);
-  else if (mode == QLatin1String("MIND")) compareMind(note, canSync);
+  switch (editorMachine_->mode()) {
+  case EditorLayer::paint: comparePaint(note, canSync); break;
+  case EditorLayer::text: compareText(note, canSync); break;
+  case EditorLayer::flow: compareFlow(note, canSync); break;
+  case EditorLayer::mind: compareMind(note, canSync); break;
+  }
   waitingCompared_ << note->id;
   pump();
 }
 
 void ChangeLoop::comparePaint(const EntityPtr &note, bool canSync) {
-  const auto drawing = editorMachine_->drawingController;
+  const auto drawing = editorMachine_->drawingController();
   // Strokes as loaded stay as stored (empty items and all) until the user draws.
   if (!drawing || !editorMachine_->isPaintEdited()) return;
   // Finished strokes move into the deep layer once drawing has paused three
@@ -168,7 +169,7 @@ void ChangeLoop::compareFlow(const EntityPtr &note, bool canSync) {
     if (data.isEmpty() || EditorMachine::isFlowDataDefault(data)) return;
     if (data.size() == entityFlow.size() && data == entityFlow) return;
   }
-  if (!editorMachine_->mayStoreFlow(data.isEmpty() ? editorMachine_->emptyDiagramData : data)) return;
+  if (!editorMachine_->mayStoreFlow(data.isEmpty() ? editorMachine_->emptyDiagramData() : data)) return;
   note->update({.flowChartContent = data});
   if (!save(note)) return;
   entityFlow = data;
@@ -188,7 +189,7 @@ void ChangeLoop::compareMind(const EntityPtr &note, bool canSync) {
   const QString &data = *read;  // "" is exactly the default map
   if (data.size() == entityMind.size() && data == entityMind) return;
   if (data.isEmpty() && (entityMind.isEmpty() || EditorMachine::isMindDataDefault(entityMind))) return;
-  if (!editorMachine_->mayStoreMind(data.isEmpty() ? editorMachine_->defaultMindData : data)) return;
+  if (!editorMachine_->mayStoreMind(data.isEmpty() ? editorMachine_->defaultMindData() : data)) return;
   note->update({.mindMapContent = data});
   if (!save(note)) return;
   entityMind = data;

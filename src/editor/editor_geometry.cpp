@@ -9,15 +9,15 @@
 #include <cmath>
 
 double EditorMachine::getMaxWidth() const {
-  if (maxWidth) return *maxWidth;
-  if (!entity) return contentWidth;
-  return std::max(contentWidth, double(entity->width));
+  if (s_.geometry.maxWidth) return *s_.geometry.maxWidth;
+  if (!s_.note.entity) return s_.geometry.contentWidth;
+  return std::max(s_.geometry.contentWidth, double(s_.note.entity->width));
 }
 
 double EditorMachine::getMaxHeight() const {
-  if (maxHeight) return *maxHeight;
-  if (!entity) return contentHeight;
-  return std::max(contentHeight, double(entity->height));
+  if (s_.geometry.maxHeight) return *s_.geometry.maxHeight;
+  if (!s_.note.entity) return s_.geometry.contentHeight;
+  return std::max(s_.geometry.contentHeight, double(s_.note.entity->height));
 }
 
 void EditorMachine::culPaintSize(bool needRefresh) {
@@ -25,111 +25,112 @@ void EditorMachine::culPaintSize(bool needRefresh) {
   const double h = getMaxHeight();
   const double tile = pageTileHeight();
   // An export counts partly covered pages too, without the minimum.
-  pageColumns = int(std::ceil(w / pageWidth));
-  pageRows = int(std::ceil(h / tile));
+  s_.geometry.pageColumns = int(std::ceil(w / s_.geometry.pageWidth));
+  s_.geometry.pageRows = int(std::ceil(h / tile));
   if (needRefresh) {
-    pageColumns = std::max(pageColumns, 4);
-    pageRows = std::max(pageRows, 3);
+    s_.geometry.pageColumns = std::max(s_.geometry.pageColumns, 4);
+    s_.geometry.pageRows = std::max(s_.geometry.pageRows, 3);
   }
-  paintWidth = pageColumns * pageWidth;
-  paintHeight = pageRows * tile;
+  s_.geometry.paintWidth = s_.geometry.pageColumns * s_.geometry.pageWidth;
+  s_.geometry.paintHeight = s_.geometry.pageRows * tile;
   if (needRefresh) updateRenderList();
 }
 
 void EditorMachine::updateRenderList(bool needRefresh) {
-  rendPageList.clear();
+  Geometry &g = s_.geometry;
+  g.rendPageList.clear();
   if (!needRefresh) {
-    for (int r = 1; r <= pageRows; ++r) rendPageList << QStringLiteral("%1-1").arg(r);
+    for (int r = 1; r <= g.pageRows; ++r) g.rendPageList << QStringLiteral("%1-1").arg(r);
     return;
   }
   const double tile = pageTileHeight();
-  const int firstRow = std::max(1, currentPage - 1);
-  const int firstColumn = std::max(1, currentPageX - 1);
-  renderOffset = QPointF((firstColumn - 1) * pageWidth, (firstRow - 1) * tile);
-  renderWidth = 4 * pageWidth;
-  renderHeight = 3 * tile;
+  const int firstRow = std::max(1, g.currentPage - 1);
+  const int firstColumn = std::max(1, g.currentPageX - 1);
+  g.renderOffset = QPointF((firstColumn - 1) * g.pageWidth, (firstRow - 1) * tile);
+  g.renderWidth = 4 * g.pageWidth;
+  g.renderHeight = 3 * tile;
   for (int r = firstRow; r < firstRow + 3; ++r)
-    for (int c = firstColumn; c < firstColumn + 4; ++c) rendPageList << QStringLiteral("%1-%2").arg(r).arg(c);
-  if (drawingController) drawingController->setRenderHistory(renderOffset, renderWidth, renderHeight);
+    for (int c = firstColumn; c < firstColumn + 4; ++c) g.rendPageList << QStringLiteral("%1-%2").arg(r).arg(c);
+  if (s_.note.drawingController) s_.note.drawingController->setRenderHistory(g.renderOffset, g.renderWidth, g.renderHeight);
 }
 
 void EditorMachine::rebuildMatrix() {
-  QTransform m = baseMatrix;
-  m.scale(scale, scale);
-  m.translate(positionX, -position);
-  matrix = m;
+  QTransform m = baseMatrix_;
+  m.scale(s_.geometry.scale, s_.geometry.scale);
+  m.translate(s_.geometry.positionX, -s_.geometry.position);
+  s_.geometry.matrix = m;
 }
 
 void EditorMachine::setPositionY(double y, bool needRefresh) {
   if (!std::isfinite(y)) return;
   // At most 120 pixels past the lower edge, never above the top.
-  y = y <= 0 ? 0 : std::max(0.0, std::min(y, paintHeight - contentHeight + 120));
-  if (y == position) return;
-  position = y;
+  y = y <= 0 ? 0 : std::max(0.0, std::min(y, s_.geometry.paintHeight - s_.geometry.contentHeight + 120));
+  if (y == s_.geometry.position) return;
+  s_.geometry.position = y;
   rebuildMatrix();
   autoMove();
-  if (positionToPageNum() || needRefresh) notify();
+  if (positionToPageNum() || needRefresh) notify(EditorChange::geometry);
 }
 
 void EditorMachine::setPositionX(double x, bool needRefresh) {
   if (!std::isfinite(x)) return;
-  x = x >= 0 ? 0 : std::min(0.0, std::max(x, -(paintWidth - contentWidth + 120)));
-  if (x == positionX) return;
-  positionX = x == 0 ? 0.0 : x;  // never a negative zero
+  x = x >= 0 ? 0 : std::min(0.0, std::max(x, -(s_.geometry.paintWidth - s_.geometry.contentWidth + 120)));
+  if (x == s_.geometry.positionX) return;
+  s_.geometry.positionX = x == 0 ? 0.0 : x;  // never a negative zero
   rebuildMatrix();
   autoMove();
-  if (positionToXNum() || needRefresh) notify();
+  if (positionToXNum() || needRefresh) notify(EditorChange::geometry);
 }
 
 bool EditorMachine::positionToPageNum() {
-  const int row = int(position / pageTileHeight()) + 1;
-  if (row == currentPage) return false;
-  currentPage = row;
+  const int row = int(s_.geometry.position / pageTileHeight()) + 1;
+  if (row == s_.geometry.currentPage) return false;
+  s_.geometry.currentPage = row;
   updateRenderList();
   return true;
 }
 
 bool EditorMachine::positionToXNum() {
-  const int column = int((pageWidth - positionX) / pageWidth) + 1;
-  if (column == currentPageX) return false;
-  currentPageX = column;
+  const int column = int((s_.geometry.pageWidth - s_.geometry.positionX) / s_.geometry.pageWidth) + 1;
+  if (column == s_.geometry.currentPageX) return false;
+  s_.geometry.currentPageX = column;
   updateRenderList();
   return true;
 }
 
 void EditorMachine::autoMove() {
-  autoMoveTimer->start(delays().snapBack);
+  autoMoveTimer_->start(delays().snapBack);
 }
 
 void EditorMachine::snapBack() {
   bool moved = false;
-  if (positionX >= -50 && positionX < 0) {
-    positionX = 0;
+  if (s_.geometry.positionX >= -50 && s_.geometry.positionX < 0) {
+    s_.geometry.positionX = 0;
     moved = true;
   }
-  if (position > 0 && position <= 50) {
-    position = 0;
+  if (s_.geometry.position > 0 && s_.geometry.position <= 50) {
+    s_.geometry.position = 0;
     moved = true;
   }
   if (!moved) return;
   rebuildMatrix();
-  notify();
+  notify(EditorChange::geometry);
 }
 
 void EditorMachine::setScale(double s, bool needRefresh) {
   if (!std::isfinite(s)) return;
   s = std::clamp(s, 0.4, 2.5);
-  if (s == scale) return;
-  scale = s;
+  if (s == s_.geometry.scale) return;
+  s_.geometry.scale = s;
   rebuildMatrix();
   positionToXNum();
-  if (needRefresh) notify();
+  if (needRefresh) notify(EditorChange::geometry);
 }
 
 void EditorMachine::setScaleAndPosition(double factor, QPointF offset) {
   if (!std::isfinite(factor) || !std::isfinite(offset.x()) || !std::isfinite(offset.y())) return;
   if (factor == 1 && offset.isNull()) return;
-  QTransform m = matrix;
+  QTransform m = s_.geometry.matrix;
   const double s = m.m11();
   bool scaled = false;
   if (factor == 1) scaled = true;
@@ -144,99 +145,99 @@ void EditorMachine::setScaleAndPosition(double factor, QPointF offset) {
     m.translate(by.x(), by.y());
   }
   setMatrix(m);
-  notify();
+  notify(EditorChange::geometry);
 }
 
 void EditorMachine::setMatrix(const QTransform &m) {
   const double s = m.m11();
   if (!std::isfinite(s) || !std::isfinite(m.dx()) || !std::isfinite(m.dy()) || !std::isfinite(m.m22())) return;
   if (s > 4 || s < 0.2) return;
-  if (m == matrix) return;
-  matrix = m;
+  if (m == s_.geometry.matrix) return;
+  s_.geometry.matrix = m;
   autoFit();
 }
 
 void EditorMachine::autoFit() {
   QTimer::singleShot(delays().autoFit, this, [this] {
     guarded(lcEditor, "autoFit", [this] {
-      const double s = matrix.m11();
+      const double s = s_.geometry.matrix.m11();
       if (s == 0) return;
-      const double tx = matrix.dx(), ty = matrix.dy();
+      const double tx = s_.geometry.matrix.dx(), ty = s_.geometry.matrix.dy();
       bool moved = false;
       if (tx / s > 0) {
-        matrix.translate(-tx / s, 0);
+        s_.geometry.matrix.translate(-tx / s, 0);
         moved = true;
       }
       if (ty / s > 0) {
-        matrix.translate(0, -ty / s);
+        s_.geometry.matrix.translate(0, -ty / s);
         moved = true;
       }
-      if (moved) notify();
+      if (moved) notify(EditorChange::geometry);
     });
   });
 }
 
 void EditorMachine::updatePageY(std::optional<int> newHeight, std::function<void(int)> cb) {
-  if (!entity) return;
-  const int target = newHeight.value_or(int(position + contentHeight));
-  if (entity->height >= target) return;
+  if (!s_.note.entity) return;
+  const int target = newHeight.value_or(int(s_.geometry.position + s_.geometry.contentHeight));
+  if (s_.note.entity->height >= target) return;
   // The growth belongs to this note: a timer firing after another note opened does nothing.
-  startSharedTimer(delays().growth, [this, note = std::weak_ptr<Entity>(entity), target, cb = std::move(cb)] {
+  startSharedTimer(delays().growth, [this, note = std::weak_ptr<Entity>(s_.note.entity), target, cb = std::move(cb)] {
     const EntityPtr current = note.lock();
-    if (!current || current != entity) return;
+    if (!current || current != s_.note.entity) return;
     current->update({.height = target});
     saveEntity(current, NoteWrite::geometry);
     culPaintSize();
-    notify();
+    notify(EditorChange::geometry);
     if (cb) cb(target);
   });
 }
 
 void EditorMachine::updatePageX(std::optional<int> newWidth, std::function<void(int)> cb) {
-  if (!entity) return;
-  const int target = newWidth.value_or(int(-positionX + contentWidth));
-  if (entity->width >= target) return;
-  startSharedTimer(delays().growth, [this, note = std::weak_ptr<Entity>(entity), target, cb = std::move(cb)] {
+  if (!s_.note.entity) return;
+  const int target = newWidth.value_or(int(-s_.geometry.positionX + s_.geometry.contentWidth));
+  if (s_.note.entity->width >= target) return;
+  startSharedTimer(delays().growth, [this, note = std::weak_ptr<Entity>(s_.note.entity), target, cb = std::move(cb)] {
     const EntityPtr current = note.lock();
-    if (!current || current != entity) return;
+    if (!current || current != s_.note.entity) return;
     current->update({.width = target});
     saveEntity(current, NoteWrite::geometry);
     culPaintSize();
-    notify();
+    notify(EditorChange::geometry);
     if (cb) cb(target);
   });
 }
 
 void EditorMachine::resetView() {
-  position = 0;
-  scale = 1;
-  positionX = 0;
-  scrollY = 0;
-  scrollX = 0;
-  currentPage = 1;
-  currentPageX = 1;
-  matrix = baseMatrix;
+  s_.geometry.position = 0;
+  s_.geometry.scale = 1;
+  s_.geometry.positionX = 0;
+  s_.geometry.scrollY = 0;
+  s_.geometry.scrollX = 0;
+  s_.geometry.currentPage = 1;
+  s_.geometry.currentPageX = 1;
+  s_.geometry.matrix = baseMatrix_;
 }
 
 void EditorMachine::reLocate() {
   resetView();
   culPaintSize();
-  notify();
+  notify(EditorChange::geometry);
 }
 
 void EditorMachine::setContentWidth(double w) {
-  if (!std::isfinite(w) || w == contentWidth) return;
-  contentWidth = w;
-  QTimer::singleShot(delays().contentWidth, this, [this] { notify(); });
+  if (!std::isfinite(w) || w == s_.geometry.contentWidth) return;
+  s_.geometry.contentWidth = w;
+  QTimer::singleShot(delays().contentWidth, this, [this] { notify(EditorChange::geometry); });
 }
 
 void EditorMachine::setContentHeight(double h) {
-  if (!std::isfinite(h) || h == contentHeight) return;
-  contentHeight = h;
+  if (!std::isfinite(h) || h == s_.geometry.contentHeight) return;
+  s_.geometry.contentHeight = h;
 }
 
-void EditorMachine::setScrollX(double x) { scrollX = x; }
-void EditorMachine::setScrollY(double y) { scrollY = y; }
+void EditorMachine::setScrollX(double x) { s_.geometry.scrollX = x; }
+void EditorMachine::setScrollY(double y) { s_.geometry.scrollY = y; }
 
 double EditorMachine::getWindowHeight(const QWindow *window) {
   const double h = window ? window->height() : 0;

@@ -10,10 +10,10 @@
 #include <QRegularExpression>
 
 namespace {
-const QString kText = QStringLiteral("TEXT");
-const QString kPaint = QStringLiteral("PAINT");
-const QString kMind = QStringLiteral("MIND");
-const QString kFlow = QStringLiteral("FLOW");
+constexpr EditorLayer kText = EditorLayer::text;
+constexpr EditorLayer kPaint = EditorLayer::paint;
+constexpr EditorLayer kMind = EditorLayer::mind;
+constexpr EditorLayer kFlow = EditorLayer::flow;
 
 QString tip(const char *a, const char *b, const char *c) {
   return QString::fromUtf8(a) + QStringLiteral("\n\n") + QString::fromUtf8(b) + QStringLiteral("\n\n") +
@@ -21,69 +21,85 @@ QString tip(const char *a, const char *b, const char *c) {
 }
 }  // namespace
 
-void EditorMachine::switchMode(const QString &layer, const SwitchModeArgs &args) {
+QString layerName(EditorLayer layer) {
+  switch (layer) {
+  case EditorLayer::paint: return QStringLiteral("PAINT");
+  case EditorLayer::flow: return QStringLiteral("FLOW");
+  case EditorLayer::mind: return QStringLiteral("MIND");
+  case EditorLayer::text: break;
+  }
+  return QStringLiteral("TEXT");
+}
+
+EditorLayer layerFromName(const QString &name) {
+  for (EditorLayer layer : {EditorLayer::paint, EditorLayer::flow, EditorLayer::mind})
+    if (name == layerName(layer)) return layer;
+  return EditorLayer::text;
+}
+
+void EditorMachine::switchMode(EditorLayer layer, const SwitchModeArgs &args) {
   if (layer == kText) {
-    initSelectionNeed = true;
-    if (isCurEntityEmpty) isShowTip = true;
+    s_.requests.initSelectionNeed = true;
+    if (s_.requests.isCurEntityEmpty) s_.layers.isShowTip = true;
   }
-  if (layer == mode) return;
-  if (mode == kPaint && !args.isInit) emit aboutToLeavePaint();
-  if (mode == kFlow) {
+  if (layer == s_.layers.mode) return;
+  if (s_.layers.mode == kPaint && !args.isInit) emit aboutToLeavePaint();
+  if (s_.layers.mode == kFlow) {
     if (args.entity) saveFlowData(args.entity);
-    if (flowContext) flowContext->hideAllHighlights();
+    if (s_.note.flowContext) s_.note.flowContext->hideAllHighlights();
   }
-  if (mode == kMind) {
+  if (s_.layers.mode == kMind) {
     if (args.entity) saveMindData(args.entity);
-    if (mindContext) mindContext->hideAllHighlights();
+    if (s_.note.mindContext) s_.note.mindContext->hideAllHighlights();
   }
-  mode = layer;
+  s_.layers.mode = layer;
   const auto setDrawing = [this](bool active) {
-    if (drawConfig) drawConfig->set({.active = active});
+    if (s_.note.drawConfig) s_.note.drawConfig->set({.active = active});
   };
-  if (mode == kPaint) {
-    isFlowMenuVisible = false;
+  if (s_.layers.mode == kPaint) {
+    s_.layers.isFlowMenuVisible = false;
     setDrawing(true);
-    if (mindContext) mindContext->setIsShowBg(false);
-    isShowTip = !needExport;
-  } else if (mode == kMind) {
-    isFlowMenuVisible = false;
-    if (mindContext) mindContext->setIsShowBg(isShowBg);
+    if (s_.note.mindContext) s_.note.mindContext->setIsShowBg(false);
+    s_.layers.isShowTip = !s_.exported.needExport;
+  } else if (s_.layers.mode == kMind) {
+    s_.layers.isFlowMenuVisible = false;
+    if (s_.note.mindContext) s_.note.mindContext->setIsShowBg(s_.layers.isShowBg);
     setDrawing(false);
-    isShowTip = isMindDataDefault(entity ? entity->mindMapContent : QString());
-  } else if (mode == kFlow) {
-    isFlowMenuVisible = true;
-    if (mindContext) mindContext->setIsShowBg(false);
+    s_.layers.isShowTip = isMindDataDefault(s_.note.entity ? s_.note.entity->mindMapContent : QString());
+  } else if (s_.layers.mode == kFlow) {
+    s_.layers.isFlowMenuVisible = true;
+    if (s_.note.mindContext) s_.note.mindContext->setIsShowBg(false);
     setDrawing(false);
-    isShowTip = isFlowDataDefault(entity ? entity->flowChartContent : QString());
+    s_.layers.isShowTip = isFlowDataDefault(s_.note.entity ? s_.note.entity->flowChartContent : QString());
   } else {
-    isFlowMenuVisible = false;
-    if (mindContext) mindContext->setIsShowBg(false);
+    s_.layers.isFlowMenuVisible = false;
+    if (s_.note.mindContext) s_.note.mindContext->setIsShowBg(false);
     setDrawing(false);
   }
   controlBg();
   if (args.isInit) return;
-  refresh({.isSwitchMode = true});
-  const EntityPtr &note = args.entity ? args.entity : entity;
+  refresh({.isSwitchMode = true, .what = EditorChange::layer});
+  const EntityPtr &note = args.entity ? args.entity : s_.note.entity;
   if (!note) return;
-  note->update({.mode = mode});
+  note->update({.mode = layerName(s_.layers.mode)});
   saveEntity(note);
 }
 
 void EditorMachine::controlBg() {
-  const bool mindGrid = isShowBg && mode == kMind;
-  const bool flowGrid = isShowBg && mode != kMind;
-  if (mindContext) mindContext->setIsShowBg(mindGrid);
-  if (flowContext) flowContext->setIsShowBg(flowGrid);
+  const bool mindGrid = s_.layers.isShowBg && s_.layers.mode == kMind;
+  const bool flowGrid = s_.layers.isShowBg && s_.layers.mode != kMind;
+  if (s_.note.mindContext) s_.note.mindContext->setIsShowBg(mindGrid);
+  if (s_.note.flowContext) s_.note.flowContext->setIsShowBg(flowGrid);
 }
 
 void EditorMachine::switchBg() {
-  isShowBg = !isShowBg;
+  s_.layers.isShowBg = !s_.layers.isShowBg;
   controlBg();
-  notify();
+  notify(EditorChange::layer);
 }
 
 std::optional<QString> EditorMachine::layerData(DiagramLayer::Kind kind) {
-  const auto &layer = kind == DiagramLayer::Kind::flow ? flowContext : mindContext;
+  const auto &layer = kind == DiagramLayer::Kind::flow ? s_.note.flowContext : s_.note.mindContext;
   if (!layer) return QString();
   try {
     return layer->serialize();
@@ -97,23 +113,25 @@ std::optional<QString> EditorMachine::layerData(DiagramLayer::Kind kind) {
 
 std::optional<QString> EditorMachine::getFlowChartData() {
   std::optional<QString> data = layerData(DiagramLayer::Kind::flow);
-  if (data && *data == emptyDiagramData) return QString();
+  if (data && *data == emptyDiagramData_) return QString();
   return data;
 }
 
 std::optional<QString> EditorMachine::getMindData() {
   std::optional<QString> data = layerData(DiagramLayer::Kind::mind);
-  if (data && *data == defaultMindData) return QString();
+  if (data && *data == defaultMindData_) return QString();
   return data;
 }
 
 bool EditorMachine::isDiagramEdited(DiagramLayer::Kind kind) const {
   const bool flow = kind == DiagramLayer::Kind::flow;
-  const auto &layer = flow ? flowContext : mindContext;
+  const auto &layer = flow ? s_.note.flowContext : s_.note.mindContext;
   return layer && layer->revision() != (flow ? flowLoadedAt_ : mindLoadedAt_);
 }
 
-bool EditorMachine::isPaintEdited() const { return drawingController && drawingController->editCount() > 0; }
+bool EditorMachine::isPaintEdited() const {
+  return s_.note.drawingController && s_.note.drawingController->editCount() > 0;
+}
 
 bool EditorMachine::mayStoreFlow(const QString &json) {
   if (!flowSubstitute_) return true;
@@ -129,9 +147,9 @@ bool EditorMachine::mayStoreMind(const QString &json) {
   return true;
 }
 
-QStringList EditorMachine::damagedLayers() const {
-  QStringList out;
-  if (entity && entity->paintDamaged) out << kPaint;
+QList<EditorLayer> EditorMachine::damagedLayers() const {
+  QList<EditorLayer> out;
+  if (s_.note.entity && s_.note.entity->paintDamaged) out << kPaint;
   if (flowSubstitute_) out << kFlow;
   if (mindSubstitute_) out << kMind;
   return out;
@@ -141,7 +159,7 @@ bool EditorMachine::saveFlowData(const EntityPtr &note) {
   if (!note || !isDiagramEdited(DiagramLayer::Kind::flow)) return false;
   const std::optional<QString> raw = layerData(DiagramLayer::Kind::flow);
   if (!raw || !mayStoreFlow(*raw)) return false;
-  note->update({.flowChartContent = *raw == emptyDiagramData ? QString() : *raw});
+  note->update({.flowChartContent = *raw == emptyDiagramData_ ? QString() : *raw});
   return saveEntity(note);
 }
 
@@ -149,7 +167,7 @@ bool EditorMachine::saveMindData(const EntityPtr &note) {
   if (!note || !isDiagramEdited(DiagramLayer::Kind::mind)) return false;
   const std::optional<QString> raw = layerData(DiagramLayer::Kind::mind);
   if (!raw || !mayStoreMind(*raw)) return false;
-  note->update({.mindMapContent = *raw == defaultMindData ? QString() : *raw});
+  note->update({.mindMapContent = *raw == defaultMindData_ ? QString() : *raw});
   return saveEntity(note);
 }
 
@@ -172,63 +190,63 @@ bool EditorMachine::isMindDataDefault(const QString &text) {
 }
 
 QString EditorMachine::getPlaceholderText() {
-  placeholderText.clear();
-  if (needExport || !isShowTip) return QString();
-  if (mode == kText && isCurEntityEmpty) {
-    placeholderText = QStringLiteral("Ctrl");
-    return placeholderText;
+  s_.layers.placeholderText.clear();
+  if (s_.exported.needExport || !s_.layers.isShowTip) return QString();
+  if (s_.layers.mode == kText && s_.requests.isCurEntityEmpty) {
+    s_.layers.placeholderText = QStringLiteral("Ctrl");
+    return s_.layers.placeholderText;
   }
-  if (mode == kPaint && (!entity || entity->paint.isEmpty())) {
-    placeholderText = tip("画布滑动到边缘，2s后自动扩展", "建议使用钢笔进行书写， 使用画笔进行涂鸦、绘画（左起第二个）",
+  if (s_.layers.mode == kPaint && (!s_.note.entity || s_.note.entity->paint.isEmpty())) {
+    s_.layers.placeholderText = tip("画布滑动到边缘，2s后自动扩展", "建议使用钢笔进行书写， 使用画笔进行涂鸦、绘画（左起第二个）",
                           "长按 E 键使用橡皮");
-  } else if (mode == kMind) {
-    placeholderText = tip("Tab:新建子主题  Enter:新建同级主题  Delete:删除 ",
+  } else if (s_.layers.mode == kMind) {
+    s_.layers.placeholderText = tip("Tab:新建子主题  Enter:新建同级主题  Delete:删除 ",
                           "拖动中心主题整体移动，拖动分支主题改变归属或排序 ",
                           "您可以切换到流程图模式添加自由主题、文字、注释等");
-  } else if (mode == kFlow) {
-    placeholderText = tip("鼠标左键框选 Ctrl+D:复制选中组件 Delete:删除",
+  } else if (s_.layers.mode == kFlow) {
+    s_.layers.placeholderText = tip("鼠标左键框选 Ctrl+D:复制选中组件 Delete:删除",
                           "如需向上/左侧扩展画布，可以Ctrl+A全选后拖动组件向下/右移动 ",
                           "您可以切换到手写模式自由添加手写、批注等");
   } else {
     return QString();
   }
   initTipTimer();
-  return placeholderText;
+  return s_.layers.placeholderText;
 }
 
 void EditorMachine::initTipTimer() {
   startSharedTimer(delays().tip, [this] {
-    if (mode == kText) return;
-    if (placeholderText.isEmpty()) return;
-    placeholderText.clear();
-    isShowTip = false;
-    notify();
+    if (s_.layers.mode == kText) return;
+    if (s_.layers.placeholderText.isEmpty()) return;
+    s_.layers.placeholderText.clear();
+    s_.layers.isShowTip = false;
+    notify(EditorChange::layer);
   });
 }
 
 void EditorMachine::setIsShowTip() {
-  if (!isShowTip) return;
-  isShowTip = false;
-  notify();
+  if (!s_.layers.isShowTip) return;
+  s_.layers.isShowTip = false;
+  notify(EditorChange::layer);
 }
 
 void EditorMachine::pickPen() {
-  isPickPen = !isPickPen;
-  isPickWeight = false;
-  notify();
+  s_.layers.isPickPen = !s_.layers.isPickPen;
+  s_.layers.isPickWeight = false;
+  notify(EditorChange::layer);
 }
 
 void EditorMachine::pickWeight() {
-  isPickWeight = !isPickWeight;
-  isPickPen = false;
-  notify();
+  s_.layers.isPickWeight = !s_.layers.isPickWeight;
+  s_.layers.isPickPen = false;
+  notify(EditorChange::layer);
 }
 
 void EditorMachine::paintInit() {
-  if (!isPickPen && !isPickWeight) return;
-  isPickPen = false;
-  isPickWeight = false;
-  QTimer::singleShot(delays().pickers, this, [this] { notify(); });
+  if (!s_.layers.isPickPen && !s_.layers.isPickWeight) return;
+  s_.layers.isPickPen = false;
+  s_.layers.isPickWeight = false;
+  QTimer::singleShot(delays().pickers, this, [this] { notify(EditorChange::layer); });
 }
 
-void EditorMachine::setNeedReset(const std::optional<QString> &layer) { needReset = layer; }
+void EditorMachine::setNeedReset(const std::optional<EditorLayer> &layer) { s_.layers.needReset = layer; }

@@ -29,33 +29,43 @@ EditorMachine::Delays &EditorMachine::delays() {
 }
 
 EditorMachine::EditorMachine(QObject *parent)
-    : QObject(parent), defaultMindData(diagram_texts::defaultMindData),
-      emptyDiagramData(diagram_texts::emptyDiagramData),
+    : QObject(parent), defaultMindData_(diagram_texts::defaultMindData),
+      emptyDiagramData_(diagram_texts::emptyDiagramData),
       clock_([] { return QDateTime::currentMSecsSinceEpoch(); }) {
-  timer = new QTimer(this);
-  timer->setSingleShot(true);
-  connect(timer, &QTimer::timeout, this, [this] {
+  timer_ = new QTimer(this);
+  timer_->setSingleShot(true);
+  connect(timer_, &QTimer::timeout, this, [this] {
     auto fn = std::move(timerFn_);
     timerFn_ = nullptr;
     if (fn) guarded(lcEditor, "timer", fn);
   });
-  autoMoveTimer = new QTimer(this);
-  autoMoveTimer->setSingleShot(true);
-  connect(autoMoveTimer, &QTimer::timeout, this, [this] { guarded(lcEditor, "snap-back", [this] { snapBack(); }); });
-  contentWidth = Device::info().value(QStringLiteral("width")).toDouble();
-  contentHeight = Device::info().value(QStringLiteral("height")).toDouble();
-  toolList = tools::toolList();
+  autoMoveTimer_ = new QTimer(this);
+  autoMoveTimer_->setSingleShot(true);
+  connect(autoMoveTimer_, &QTimer::timeout, this, [this] { guarded(lcEditor, "snap-back", [this] { snapBack(); }); });
+  s_.geometry.contentWidth = Device::info().value(QStringLiteral("width")).toDouble();
+  s_.geometry.contentHeight = Device::info().value(QStringLiteral("height")).toDouble();
+  s_.requests.toolList = tools::toolList();
 }
 
 EditorMachine::~EditorMachine() = default;
 
-void EditorMachine::notify() { emit changed(); }
+void EditorMachine::notify(EditorChanges what) {
+  if (what.has(EditorChange::note)) emit noteLoaded();
+  if (what.has(EditorChange::layer)) emit layerChanged();
+  if (what.has(EditorChange::geometry)) emit geometryChanged();
+  if (what.has(EditorChange::history)) emit historyChanged();
+  if (what.has(EditorChange::requests)) emit requestsChanged();
+  emit changed();
+}
 
 void EditorMachine::startSharedTimer(int ms, std::function<void()> fn) {
-  timer->stop();
+  timer_->stop();
   timerFn_ = std::move(fn);
-  timer->start(ms);
+  timer_->start(ms);
 }
+
+DrawConfig *EditorMachine::drawConfig() const { return s_.note.drawConfig.data(); }
+FocusNode *EditorMachine::searchFocusNode() const { return s_.note.searchFocusNode.data(); }
 
 void EditorMachine::setStore(NoteMachine *store) { store_ = store; }
 
@@ -71,85 +81,85 @@ bool EditorMachine::saveEntity(const EntityPtr &note, NoteWrite what) {
 }
 
 DocumentLayout *EditorMachine::documentLayout() const {
-  if (!editorGlobalKey) return nullptr;
-  return dynamic_cast<DocumentLayout *>(editorGlobalKey->target.data());
+  if (!s_.note.editorGlobalKey) return nullptr;
+  return dynamic_cast<DocumentLayout *>(s_.note.editorGlobalKey->target.data());
 }
 
 void EditorMachine::setIsInit(bool init) {
-  if (entity) emit aboutToDropNote();
-  isInit = init;
+  if (s_.note.entity) emit aboutToDropNote();
+  s_.note.isInit = init;
   cleanData();
-  refresh();
+  refresh({.what = EditorChange::note});
 }
 
 void EditorMachine::cleanData() {
-  bgColor.reset();
-  needExport = false;
-  needExportFile = false;
-  needExportType = QStringLiteral("ALL");
-  isTableInputFocus = false;
-  needReset.reset();
-  isEditorFocused = false;
-  handleToolType.clear();
-  needRecord = needOpenAi = needShowInfo = false;
-  historyTime = mindHistoryTime = flowHistoryTime = 0;
-  historyList.clear();
-  mindHistoryList.clear();
-  flowHistoryList.clear();
-  pdfExportTitle.clear();
-  pdfExport.clear();
-  historyIndex = mindHistoryIndex = flowHistoryIndex = 0;
-  pageColumns = 2;
-  pageRows = 2;
-  paintWidth = 0;
-  paintHeight = 0;
-  rendPageList.clear();
-  renderOffset = QPointF(0, 0);
-  renderWidth = 0;
-  renderHeight = 0;
+  s_.exported.bgColor.reset();
+  s_.exported.needExport = false;
+  s_.exported.needExportFile = false;
+  s_.exported.needExportType = QStringLiteral("ALL");
+  s_.requests.isTableInputFocus = false;
+  s_.layers.needReset.reset();
+  s_.requests.isEditorFocused = false;
+  s_.requests.handleToolType.clear();
+  s_.requests.needRecord = s_.requests.needOpenAi = s_.requests.needShowInfo = false;
+  s_.histories.historyTime = s_.histories.mindHistoryTime = s_.histories.flowHistoryTime = 0;
+  s_.histories.historyList.clear();
+  s_.histories.mindHistoryList.clear();
+  s_.histories.flowHistoryList.clear();
+  s_.exported.pdfExportTitle.clear();
+  s_.exported.pdfExport.clear();
+  s_.histories.historyIndex = s_.histories.mindHistoryIndex = s_.histories.flowHistoryIndex = 0;
+  s_.geometry.pageColumns = 2;
+  s_.geometry.pageRows = 2;
+  s_.geometry.paintWidth = 0;
+  s_.geometry.paintHeight = 0;
+  s_.geometry.rendPageList.clear();
+  s_.geometry.renderOffset = QPointF(0, 0);
+  s_.geometry.renderWidth = 0;
+  s_.geometry.renderHeight = 0;
   resetView();
-  pdfPageHeight = 0;
-  pdfImages.reset();
-  titleFocusNeeded = true;
-  initSelectionNeed = false;
-  isShowTip = false;
-  isSearchBarShow = false;
-  isNeedSearchBarShow = false;
-  lastSelection.reset();
-  lastSelectionIndex.reset();
-  historySelection.reset();
-  mode = QStringLiteral("TEXT");
-  entity.reset();
-  titleController.reset();
-  flowContext.reset();
-  mindContext.reset();
+  s_.exported.pdfPageHeight = 0;
+  s_.exported.pdfImages.reset();
+  s_.requests.titleFocusNeeded = true;
+  s_.requests.initSelectionNeed = false;
+  s_.layers.isShowTip = false;
+  s_.requests.isSearchBarShow = false;
+  s_.requests.isNeedSearchBarShow = false;
+  s_.requests.lastSelection.reset();
+  s_.requests.lastSelectionIndex.reset();
+  s_.requests.historySelection.reset();
+  s_.layers.mode = EditorLayer::text;
+  s_.note.entity.reset();
+  s_.note.titleController.reset();
+  s_.note.flowContext.reset();
+  s_.note.mindContext.reset();
   flowSubstitute_.reset();
   mindSubstitute_.reset();
-  editorFocusNode.clear();
-  pageFocusNode.clear();
-  if (searchFocusNode) searchFocusNode->deleteLater();
-  searchFocusNode.clear();
-  drawingController.reset();
-  drawConfig.clear();
-  globalKey.reset();
-  boardGlobalKey.reset();
-  maxWidth.reset();
-  maxHeight.reset();
-  editorGlobalKey.reset();
-  documentEditor.reset();
-  editContext.reset();
-  composer.reset();
-  sEditor.clear();
+  s_.note.editorFocusNode.clear();
+  s_.note.pageFocusNode.clear();
+  if (s_.note.searchFocusNode) s_.note.searchFocusNode->deleteLater();
+  s_.note.searchFocusNode.clear();
+  s_.note.drawingController.reset();
+  s_.note.drawConfig.clear();
+  s_.note.globalKey.reset();
+  s_.note.boardGlobalKey.reset();
+  s_.geometry.maxWidth.reset();
+  s_.geometry.maxHeight.reset();
+  s_.note.editorGlobalKey.reset();
+  s_.note.documentEditor.reset();
+  s_.note.editContext.reset();
+  s_.note.composer.reset();
+  s_.note.sEditor.clear();
 }
 
 void EditorMachine::buildTextLayer(const MutableDocumentPtr &document) {
   auto newComposer = std::make_shared<DocumentComposer>();
   auto editor = std::make_shared<DocumentEditor>(document);
   document->setChangeCallback([self = QPointer<EditorMachine>(this), doc = document.get()] {
-    if (self && self->documentEditor && &self->documentEditor->document() == doc) emit self->textChanged();
+    if (self && self->documentEditor() && &self->documentEditor()->document() == doc) emit self->textChanged();
   });
   // The layout is looked up through this note's key on every use.
-  DocumentLayoutResolver resolver = [key = editorGlobalKey]() -> DocumentLayout * {
+  DocumentLayoutResolver resolver = [key = s_.note.editorGlobalKey]() -> DocumentLayout * {
     return key ? dynamic_cast<DocumentLayout *>(key->target.data()) : nullptr;
   };
   // The operations and the context observe the editor and composer; their
@@ -157,16 +167,17 @@ void EditorMachine::buildTextLayer(const MutableDocumentPtr &document) {
   std::shared_ptr<CommonEditorOperations> ops(
       new CommonEditorOperations(editor.get(), newComposer.get(), resolver),
       [editor, newComposer](CommonEditorOperations *p) { delete p; });
-  editContext = std::shared_ptr<EditContext>(new EditContext(editor.get(), resolver, newComposer.get(), ops),
+  s_.note.editContext = std::shared_ptr<EditContext>(new EditContext(editor.get(), resolver, newComposer.get(), ops),
                                              [editor, newComposer](EditContext *p) { delete p; });
-  composer = std::move(newComposer);
-  documentEditor = std::move(editor);
+  s_.note.composer = std::move(newComposer);
+  s_.note.documentEditor = std::move(editor);
 }
 
 void EditorMachine::loadDiagram(DiagramLayer &layer, const QString &stored, const QString &substitute,
                                 LayerRead *ready) {
   auto &damaged = layer.kind() == DiagramLayer::Kind::flow ? flowSubstitute_ : mindSubstitute_;
-  auto &history = layer.kind() == DiagramLayer::Kind::flow ? flowHistoryList : mindHistoryList;
+  Histories &h = s_.histories;
+  auto &history = layer.kind() == DiagramLayer::Kind::flow ? h.flowHistoryList : h.mindHistoryList;
   layer.removeAll();
   if (ready && (ready->source.isEmpty() || !ready->source.isSharedWith(stored))) ready = nullptr;
   try {
@@ -177,7 +188,7 @@ void EditorMachine::loadDiagram(DiagramLayer &layer, const QString &stored, cons
   } catch (const std::exception &e) {
     // The note still opens: the layer shows the substitute and is not written
     // back while it equals it.
-    qCWarning(lcEditor) << "note" << (entity ? entity->id : QString()) << "layer"
+    qCWarning(lcEditor) << "note" << (s_.note.entity ? s_.note.entity->id : QString()) << "layer"
                         << (layer.kind() == DiagramLayer::Kind::flow ? "FLOW" : "MIND")
                         << "cannot be read:" << e.what();
     layer.removeAll();
@@ -194,18 +205,18 @@ void EditorMachine::reInit(const EntityPtr &note) {
 }
 
 void EditorMachine::reInit(const EntityPtr &note, ReadLayers &&ready) {
-  if (entity) emit aboutToDropNote();
+  if (s_.note.entity) emit aboutToDropNote();
   cleanData();
   if (!note) return;
-  searchFocusNode = new FocusNode(this);
+  s_.note.searchFocusNode = new FocusNode(this);
   const std::optional<QString> &stored = note->content;
-  isCurEntityEmpty = !stored || QString(*stored).remove(QStringLiteral("\n\n")).isEmpty();
+  s_.requests.isCurEntityEmpty = !stored || QString(*stored).remove(QStringLiteral("\n\n")).isEmpty();
   if (!note->title.isEmpty()) {
-    titleFocusNeeded = false;
-    initSelectionNeed = true;
+    s_.requests.titleFocusNeeded = false;
+    s_.requests.initSelectionNeed = true;
   }
-  entity = note;
-  isShowBg = note->isShowBg;
+  s_.note.entity = note;
+  s_.layers.isShowBg = note->isShowBg;
   const QString content = stored.value_or(QStringLiteral("\n\n"));
   historyAdd(content, QStringLiteral("0-0"));
 
@@ -216,38 +227,39 @@ void EditorMachine::reInit(const EntityPtr &note, ReadLayers &&ready) {
   text.replace(trailingBreaks, QStringLiteral("\n\n"));
   MutableDocumentPtr document = markdown::deserializeMarkdownToDocument(text);
 
-  editorGlobalKey = std::make_shared<GlobalKey>();
-  boardGlobalKey = std::make_shared<GlobalKey>();
-  globalKey = std::make_shared<GlobalKey>();
-  titleController = std::make_shared<TitleController>(note->title);
+  s_.note.editorGlobalKey = std::make_shared<GlobalKey>();
+  s_.note.boardGlobalKey = std::make_shared<GlobalKey>();
+  s_.note.globalKey = std::make_shared<GlobalKey>();
+  s_.note.titleController = std::make_shared<TitleController>(note->title);
   buildTextLayer(document);
 
-  drawingController = std::make_shared<DrawingController>(new DrawConfig(QColor(0xFF000000u)));
-  drawConfig = drawingController->drawConfig();
+  s_.note.drawingController = std::make_shared<DrawingController>(new DrawConfig(QColor(0xFF000000u)));
+  s_.note.drawConfig = s_.note.drawingController->drawConfig();
+  DrawingController &drawing = *s_.note.drawingController;
+  const double width = 4 * s_.geometry.pageWidth, height = 3 * pageTileHeight();
   if (!note->paint.isEmpty() && ready.strokes.source.isSharedWith(note->paint))
-    drawingController->setRenderHistory(QPointF(0, 0), 4 * pageWidth, 3 * pageTileHeight(), std::move(ready.strokes));
+    drawing.setRenderHistory(QPointF(0, 0), width, height, std::move(ready.strokes));
   else
-    drawingController->setRenderHistory(QPointF(0, 0), 4 * pageWidth, 3 * pageTileHeight(), note->paint);
+    drawing.setRenderHistory(QPointF(0, 0), width, height, note->paint);
 
-  static const QStringList kModes{QStringLiteral("TEXT"), QStringLiteral("PAINT"), QStringLiteral("MIND"),
-                                  QStringLiteral("FLOW")};
   // Another stored mode opens the text layer; the note keeps it until a switch.
-  switchMode(kModes.contains(note->mode) ? note->mode : QStringLiteral("TEXT"), {.isInit = true});
+  switchMode(layerFromName(note->mode), {.isInit = true});
 
-  auto refreshFn = [this] { refresh(); };
-  flowContext = std::make_shared<DiagramLayer>(DiagramLayer::Kind::flow, refreshFn);
-  flowContext->setIsShowBg(isShowBg);
-  loadDiagram(*flowContext, note->flowChartContent.isEmpty() ? emptyDiagramData : note->flowChartContent,
-              emptyDiagramData, &ready.flow);
+  auto refreshFn = [this] { refresh({.what = EditorChange::layer}); };
+  s_.note.flowContext = std::make_shared<DiagramLayer>(DiagramLayer::Kind::flow, refreshFn);
+  s_.note.flowContext->setIsShowBg(s_.layers.isShowBg);
+  loadDiagram(*s_.note.flowContext, note->flowChartContent.isEmpty() ? emptyDiagramData_ : note->flowChartContent,
+              emptyDiagramData_, &ready.flow);
 
-  mindContext = std::make_shared<DiagramLayer>(DiagramLayer::Kind::mind, refreshFn);
-  mindContext->setIsShowBg(false);
+  s_.note.mindContext = std::make_shared<DiagramLayer>(DiagramLayer::Kind::mind, refreshFn);
+  s_.note.mindContext->setIsShowBg(false);
   const QString &mind = note->mindMapContent;
-  loadDiagram(*mindContext, mind.isEmpty() || mind == emptyDiagramData ? defaultMindData : mind, defaultMindData,
-              &ready.mind);
+  loadDiagram(*s_.note.mindContext, mind.isEmpty() || mind == emptyDiagramData_ ? defaultMindData_ : mind,
+              defaultMindData_, &ready.mind);
 
   culPaintSize();
-  isInit = false;
+  s_.note.isInit = false;
+  notify(EditorChange::note);
   if (note->paintDamaged) {
     qCWarning(lcEditor) << "note" << note->id << "strokes cannot be read; the drawing layer opens empty";
     emit layerUnreadable(QStringLiteral("手绘内容无法读取，已显示为空白画布；在您重新绘制之前，原数据保持不变"));
@@ -255,20 +267,21 @@ void EditorMachine::reInit(const EntityPtr &note, ReadLayers &&ready) {
 }
 
 bool EditorMachine::entityToEditor(const EntityPtr &note) {
-  if (!note || entity == note) return false;
+  if (!note || s_.note.entity == note) return false;
   reInit(note);
   return true;
 }
 
 void EditorMachine::reInitEditor(const EntityPtr &note, MutableDocumentPtr document, bool needAddSelection) {
   Q_UNUSED(note);
-  composer.reset();
-  documentEditor.reset();
-  sEditor.clear();
-  editContext.reset();
-  if (!editorGlobalKey) editorGlobalKey = std::make_shared<GlobalKey>();
+  s_.note.composer.reset();
+  s_.note.documentEditor.reset();
+  s_.note.sEditor.clear();
+  s_.note.editContext.reset();
+  if (!s_.note.editorGlobalKey) s_.note.editorGlobalKey = std::make_shared<GlobalKey>();
   buildTextLayer(document);
-  if (needAddSelection) initSelectionNeed = true;
+  if (needAddSelection) s_.requests.initSelectionNeed = true;
+  notify(EditorChange::note);
 }
 
 void EditorMachine::reInitContent(const EntityPtr &note) {
@@ -279,17 +292,17 @@ void EditorMachine::reInitContent(const EntityPtr &note) {
 }
 
 void EditorMachine::refresh(const RefreshArgs &args) {
-  if (args.isSwitchMode && mode == QLatin1String("TEXT")) {
-    initSelectionNeed = true;
-    lastSelection.reset();
-    notify();
+  if (args.isSwitchMode && s_.layers.mode == EditorLayer::text) {
+    s_.requests.initSelectionNeed = true;
+    s_.requests.lastSelection.reset();
+    notify(args.what);
     return;
   }
   if (args.isEmptyChange) {
-    lastSelection.reset();
-    isShowTip = true;
-  } else if (args.isDrawToolChange && drawingController) {
-    drawingController->updateHistoryFromCenter();
+    s_.requests.lastSelection.reset();
+    s_.layers.isShowTip = true;
+  } else if (args.isDrawToolChange && s_.note.drawingController) {
+    s_.note.drawingController->updateHistoryFromCenter();
   }
-  notify();
+  notify(args.what);
 }

@@ -1,6 +1,9 @@
 // EditorMachine: the controller of the open note page. The shell makes exactly
 // one at start-up and hands it to the pages that show or export the note; it
-// lives as long as the process. Views connect to changed() and refresh.
+// lives as long as the process. Its state is private, in groups (the note,
+// layers, geometry, histories, requests, export) read through const
+// accessors; each group has a signal of its own, so that a view refreshes only
+// on what it shows. changed() follows every notification.
 //
 // For the open note it holds the editing objects of the four layers (text
 // document, editor, composer and edit context; the drawing controller; the
@@ -19,6 +22,7 @@
 #include "dataMachine/entity_map.h"
 #include "dataMachine/note_write.h"
 #include "editor/diagram_layer.h"
+#include "editor/editor_layer.h"
 #include "rich_editor/core/document.h"
 #include "rich_editor/core/document_selection.h"
 #include "rich_editor/core/value_notifier.h"
@@ -80,12 +84,30 @@ struct TextHistoryEntry {
   bool operator==(const TextHistoryEntry &) const = default;
 };
 
+// What a notification of the controller is about: one per narrow signal.
+enum class EditorChange : unsigned { note = 1, layer = 2, geometry = 4, history = 8, requests = 16 };
+// A set of them; all by default.
+struct EditorChanges {
+  unsigned bits = 31;
+  constexpr EditorChanges() = default;
+  constexpr EditorChanges(EditorChange c) : bits(unsigned(c)) {}
+  constexpr bool has(EditorChange c) const { return bits & unsigned(c); }
+};
+constexpr EditorChanges operator|(EditorChanges a, EditorChanges b) {
+  EditorChanges out;
+  out.bits = a.bits | b.bits;
+  return out;
+}
+constexpr EditorChanges operator|(EditorChange a, EditorChange b) { return EditorChanges(a) | EditorChanges(b); }
+
 // Named arguments of refresh().
 struct RefreshArgs {
   bool isSwitchMode = false;
   bool isEmptyChange = false;
   bool isDrawToolChange = false;
   std::optional<DocumentSelection> selection;
+  // The views told to refresh.
+  EditorChanges what;
 };
 
 // Named arguments of switchMode().
@@ -125,9 +147,9 @@ public:
   NoteMachine *store() const;
 
   // ---- lifecycle (editor_machine.cpp) -------------------------------------
-  // Enters the loading state: isInit, cleanData, notify.
+  // Enters the loading state: isInit, cleanData, noteLoaded.
   void setIsInit(bool init = true);
-  // Loads the note into every layer; does not notify. A stored diagram text
+  // Loads the note into every layer, then noteLoaded. A stored diagram text
   // that cannot be read opens as the empty flowchart or the default map, a
   // stroke list that cannot be read as no strokes (layerUnreadable); such
   // layers are listed in damagedLayers().
@@ -137,7 +159,8 @@ public:
   void reInit(const EntityPtr &note, ReadLayers &&ready);
   // Runs reInit when no note page is attached; true when it loaded.
   bool entityToEditor(const EntityPtr &note);
-  // Rebuilds only the text layer's objects over a new document.
+  // Rebuilds only the text layer's objects over a new document (noteLoaded:
+  // the page is built again).
   void reInitEditor(const EntityPtr &note, MutableDocumentPtr document, bool needAddSelection = false);
   // Gives the text layer the content of a document read from a snapshot:
   // nodes equal in content at both ends of the live document stay, the rest
@@ -148,12 +171,12 @@ public:
   void reInitContent(const EntityPtr &note);
   // Drops the note's objects and resets the per-note state (no notify).
   void cleanData();
+  // Tells the views of `what` to refresh (all of them by default), after
+  // the flags' steps.
   void refresh(const RefreshArgs &args = {});
-  // Tells the listeners that something visible changed.
-  void notify();
 
   // ---- layers, diagram data, tips, pickers (editor_layers.cpp) -------------
-  void switchMode(const QString &layer, const SwitchModeArgs &args = {});
+  void switchMode(EditorLayer layer, const SwitchModeArgs &args = {});
   void controlBg();
   void switchBg();
   // The layer as stored text: "" for no diagram, none when it cannot be
@@ -172,10 +195,10 @@ public:
   void pickPen();
   void pickWeight();
   void paintInit();
-  void setNeedReset(const std::optional<QString> &layer);
+  void setNeedReset(const std::optional<EditorLayer> &layer);
   // Layers shown as a substitute for a stored text that could not be read:
-  // "PAINT" (no strokes), "FLOW" and/or "MIND".
-  QStringList damagedLayers() const;
+  // paint (no strokes), flow and/or mind.
+  QList<EditorLayer> damagedLayers() const;
   // Whether the diagram layer changed since the note was loaded. A layer that
   // did not keeps its stored text: it is never written back.
   bool isDiagramEdited(DiagramLayer::Kind kind) const;
@@ -210,7 +233,9 @@ public:
   double getMaxWidth() const;
   double getMaxHeight() const;
   // The page tile height: the PDF page height when set, else pageHeight.
-  double pageTileHeight() const { return pdfPageHeight != 0 ? pdfPageHeight : pageHeight; }
+  double pageTileHeight() const {
+    return s_.exported.pdfPageHeight != 0 ? s_.exported.pdfPageHeight : s_.geometry.pageHeight;
+  }
   void culPaintSize(bool needRefresh = true);
   void updateRenderList(bool needRefresh = true);
   // Scrolling: clamped to the canvas (120 px past its far edges); notifies
@@ -244,6 +269,7 @@ public:
   static double getWindowHeight(const QWindow *window);
 
   // ---- page requests and panels (editor_requests.cpp) -----------------------
+  // Request flags the page reads in its next request steps: stored, not notified.
   void setTitleFocusNeeded(bool flag);
   void setInitSelectionNeed(bool flag);
   void setLastSelection(const std::optional<DocumentSelection> &selection, std::optional<int> index = std::nullopt);
@@ -262,6 +288,8 @@ public:
   // "ALL", "TEXT" or "PRINT".
   void setNeedExportType(const QString &type);
   void setNeedExportFile(bool flag);
+  // The insert panel's list offset (the panel animates it itself): not notified.
+  void setToolPanelOffset(double offset);
   void setCtrlPress(bool flag);
   void setShiftPress(bool flag);
   void setFlowMenuVisible(bool flag);
@@ -283,98 +311,250 @@ public:
   // no text view is attached).
   DocumentLayout *documentLayout() const;
 
-  // ---- fields ---------------------------------------------------------------
-  bool isInit = false;
-  const QString defaultMindData;
-  const QString emptyDiagramData;
-  // Shared by the layer tip and the canvas growth: starting either cancels the other.
-  QTimer *timer = nullptr;
-  QTimer *autoMoveTimer = nullptr;
-  QList<QVariantMap> outlineList;
-  QString mode = QStringLiteral("TEXT");
-  bool isShowBg = false;
-  bool isSecreting = true;
-  double pageWidth = 900;
-  double pageHeight = 1286;
-  double contentWidth = 0;
-  double contentHeight = 0;
-  int pageColumns = 2, pageRows = 2;
-  double paintWidth = 0, paintHeight = 0;
-  double position = 0;
-  double positionX = 0;
-  double scale = 1;
-  double scrollY = 0, scrollX = 0;
-  int currentPage = 1;
-  int currentPageX = 1;
-  QStringList rendPageList;
-  QPointF renderOffset;
-  double renderWidth = 0, renderHeight = 0;
-  std::shared_ptr<EditContext> editContext;
-  std::shared_ptr<DocumentComposer> composer;
-  double pdfPageHeight = 0;
-  std::optional<QHash<int, QImage>> pdfImages;
-  QList<QList<DocumentNodePtr>> pdfExport;
-  QString pdfExportTitle;
-  QList<TextHistoryEntry> historyList;
-  int historyIndex = 0;
-  qint64 historyTime = 0;
-  QStringList mindHistoryList;
-  int mindHistoryIndex = 0;
-  qint64 mindHistoryTime = 0;
-  QStringList flowHistoryList;
-  int flowHistoryIndex = 0;
-  qint64 flowHistoryTime = 0;
-  bool titleFocusNeeded = false;
-  bool initSelectionNeed = false;
-  QString placeholderText;
-  bool isShowTip = false;
-  bool isSearchBarShow = false;
-  bool isNeedSearchBarShow = false;
-  bool isCurEntityEmpty = false;
-  std::optional<DocumentSelection> lastSelection;
-  std::optional<int> lastSelectionIndex;
-  std::optional<DocumentSelection> historySelection;
-  std::shared_ptr<GlobalKey> editorGlobalKey;
-  std::shared_ptr<GlobalKey> boardGlobalKey;
-  std::shared_ptr<GlobalKey> globalKey;
-  std::optional<double> maxWidth, maxHeight;
-  std::optional<QColor> bgColor;
-  bool needExport = false, needExportFile = false;
-  QString needExportType = QStringLiteral("ALL");
-  QString handleToolType;
-  bool isTableInputFocus = false;
-  std::optional<QString> needReset;
-  bool isEditorFocused = false;
-  bool needRecord = false, needOpenAi = false, needShowInfo = false;
-  // The note page attached for the open note (set by the page view).
-  QPointer<QObject> sEditor;
-  // Focus nodes of the text layer and the page: observers set by the page.
-  QPointer<QObject> editorFocusNode, pageFocusNode;
-  // The note-list search box's focus node: made by reInit, dropped with the note.
-  QPointer<FocusNode> searchFocusNode;
-  std::shared_ptr<DocumentEditor> documentEditor;
-  EntityPtr entity;
-  std::shared_ptr<TitleController> titleController;
-  std::shared_ptr<DrawingController> drawingController;
-  // Owned by the drawing controller.
-  QPointer<DrawConfig> drawConfig;
-  std::shared_ptr<DiagramLayer> flowContext, mindContext;
-  bool isFlowMenuVisible = false;
-  bool isShiftPress = false, isCtrlPress = false;
-  bool isShowToolPanel = false, isShowSelect = false, isShowEmoji = false, isShowLink = false;
-  std::optional<QRectF> toolPanelRect, selectRect, emojiRect, linkRect;
-  std::optional<int> linkStart, linkEnd;
-  QString toolPanelType = QStringLiteral("image");
-  double toolPanelOffset = 0.0;
-  QString linkText;
-  QList<tools::ToolEntry> toolList;
-  bool isPickPen = false, isPickWeight = false;
-  const QTransform baseMatrix;
-  QTransform matrix;
-  ValueNotifier<double> penWidth{2.0};
+  // ---- state ----------------------------------------------------------------
+  // What the controller holds, by concern. Views read it through the const
+  // accessors below and follow the narrow signal of the group they show;
+  // every change goes through an operation or a setter of this class.
+
+  // The open note and the editing objects of its layers (noteLoaded).
+  struct Note {
+    bool isInit = false;
+    EntityPtr entity;
+    std::shared_ptr<TitleController> titleController;
+    std::shared_ptr<DocumentEditor> documentEditor;
+    std::shared_ptr<DocumentComposer> composer;
+    std::shared_ptr<EditContext> editContext;
+    std::shared_ptr<DrawingController> drawingController;
+    QPointer<DrawConfig> drawConfig;  // owned by the drawing controller
+    std::shared_ptr<DiagramLayer> flowContext, mindContext;
+    std::shared_ptr<GlobalKey> editorGlobalKey, boardGlobalKey, globalKey;
+    // The note page attached for the open note (set by the page's host).
+    QPointer<QObject> sEditor;
+    // Focus nodes of the text layer and the page: observers set by the page.
+    QPointer<QObject> editorFocusNode, pageFocusNode;
+    // The note-list search box's focus node: made by reInit, dropped with the note.
+    QPointer<FocusNode> searchFocusNode;
+  };
+  // The layer on top, the grid, the layer tips and the drawing pickers (layerChanged).
+  struct Layers {
+    EditorLayer mode = EditorLayer::text;
+    bool isShowBg = false;
+    bool isShowTip = false;
+    QString placeholderText;
+    bool isFlowMenuVisible = false;
+    bool isPickPen = false, isPickWeight = false;
+    // The layer to go back to after an export.
+    std::optional<EditorLayer> needReset;
+  };
+  // The canvas: page tiles, render window, scrolling, zoom (geometryChanged).
+  struct Geometry {
+    double pageWidth = 900, pageHeight = 1286;
+    double contentWidth = 0, contentHeight = 0;
+    int pageColumns = 2, pageRows = 2;
+    double paintWidth = 0, paintHeight = 0;
+    double position = 0, positionX = 0;
+    double scale = 1;
+    double scrollY = 0, scrollX = 0;
+    int currentPage = 1, currentPageX = 1;
+    QStringList rendPageList;
+    QPointF renderOffset;
+    double renderWidth = 0, renderHeight = 0;
+    std::optional<double> maxWidth, maxHeight;
+    QTransform matrix;
+  };
+  // The three undo histories (historyChanged).
+  struct Histories {
+    QList<TextHistoryEntry> historyList;
+    int historyIndex = 0;
+    qint64 historyTime = 0;
+    QStringList mindHistoryList;
+    int mindHistoryIndex = 0;
+    qint64 mindHistoryTime = 0;
+    QStringList flowHistoryList;
+    int flowHistoryIndex = 0;
+    qint64 flowHistoryTime = 0;
+  };
+  // What toolbars and key handlers leave for the page, the panels over the
+  // text layer and the lock (requestsChanged).
+  struct Requests {
+    bool titleFocusNeeded = false;
+    bool initSelectionNeed = false;
+    bool isSearchBarShow = false;
+    bool isNeedSearchBarShow = false;
+    QList<QVariantMap> outlineList;
+    bool isCurEntityEmpty = false;
+    std::optional<DocumentSelection> lastSelection;
+    std::optional<int> lastSelectionIndex;
+    std::optional<DocumentSelection> historySelection;
+    QString handleToolType;
+    bool isTableInputFocus = false;
+    bool isEditorFocused = false;
+    bool needRecord = false, needOpenAi = false, needShowInfo = false;
+    bool isShiftPress = false, isCtrlPress = false;
+    bool isSecreting = true;
+    bool isShowToolPanel = false, isShowSelect = false, isShowEmoji = false, isShowLink = false;
+    std::optional<QRectF> toolPanelRect, selectRect, emojiRect, linkRect;
+    std::optional<int> linkStart, linkEnd;
+    QString toolPanelType = QStringLiteral("image");
+    double toolPanelOffset = 0.0;
+    QString linkText;
+    QList<tools::ToolEntry> toolList;
+  };
+  // The export request and what an export reads (no signal: the page reads
+  // it in its request steps).
+  struct Export {
+    bool needExport = false, needExportFile = false;
+    QString needExportType = QStringLiteral("ALL");
+    std::optional<QColor> bgColor;
+    double pdfPageHeight = 0;
+    std::optional<QHash<int, QImage>> pdfImages;
+    QList<QList<DocumentNodePtr>> pdfExport;
+    QString pdfExportTitle;
+  };
+  struct State {
+    Note note;
+    Layers layers;
+    Geometry geometry;
+    Histories histories;
+    Requests requests;
+    Export exported;
+  };
+
+  const QString &defaultMindData() const { return defaultMindData_; }
+  const QString &emptyDiagramData() const { return emptyDiagramData_; }
+  const ValueNotifier<double> &penWidth() const { return penWidth_; }
+  const QTransform &baseMatrix() const { return baseMatrix_; }
+
+  // Note.
+  bool isInit() const { return s_.note.isInit; }
+  const EntityPtr &entity() const { return s_.note.entity; }
+  const std::shared_ptr<TitleController> &titleController() const { return s_.note.titleController; }
+  const std::shared_ptr<DocumentEditor> &documentEditor() const { return s_.note.documentEditor; }
+  const std::shared_ptr<DocumentComposer> &composer() const { return s_.note.composer; }
+  const std::shared_ptr<EditContext> &editContext() const { return s_.note.editContext; }
+  const std::shared_ptr<DrawingController> &drawingController() const { return s_.note.drawingController; }
+  DrawConfig *drawConfig() const;
+  const std::shared_ptr<DiagramLayer> &flowContext() const { return s_.note.flowContext; }
+  const std::shared_ptr<DiagramLayer> &mindContext() const { return s_.note.mindContext; }
+  const std::shared_ptr<GlobalKey> &editorGlobalKey() const { return s_.note.editorGlobalKey; }
+  const std::shared_ptr<GlobalKey> &boardGlobalKey() const { return s_.note.boardGlobalKey; }
+  const std::shared_ptr<GlobalKey> &globalKey() const { return s_.note.globalKey; }
+  QObject *sEditor() const { return s_.note.sEditor.data(); }
+  QObject *editorFocusNode() const { return s_.note.editorFocusNode.data(); }
+  QObject *pageFocusNode() const { return s_.note.pageFocusNode.data(); }
+  FocusNode *searchFocusNode() const;
+  // The page that shows the open note; the focus nodes of its text and of itself.
+  void setSEditor(QObject *page) { s_.note.sEditor = page; }
+  void setFocusNodes(QObject *editorNode, QObject *pageNode) {
+    s_.note.editorFocusNode = editorNode;
+    s_.note.pageFocusNode = pageNode;
+  }
+
+  // Layers.
+  EditorLayer mode() const { return s_.layers.mode; }
+  bool isShowBg() const { return s_.layers.isShowBg; }
+  bool isShowTip() const { return s_.layers.isShowTip; }
+  const QString &placeholderText() const { return s_.layers.placeholderText; }
+  bool isFlowMenuVisible() const { return s_.layers.isFlowMenuVisible; }
+  bool isPickPen() const { return s_.layers.isPickPen; }
+  bool isPickWeight() const { return s_.layers.isPickWeight; }
+  const std::optional<EditorLayer> &needReset() const { return s_.layers.needReset; }
+
+  // Geometry.
+  double pageWidth() const { return s_.geometry.pageWidth; }
+  double pageHeight() const { return s_.geometry.pageHeight; }
+  double contentWidth() const { return s_.geometry.contentWidth; }
+  double contentHeight() const { return s_.geometry.contentHeight; }
+  int pageColumns() const { return s_.geometry.pageColumns; }
+  int pageRows() const { return s_.geometry.pageRows; }
+  double paintWidth() const { return s_.geometry.paintWidth; }
+  double paintHeight() const { return s_.geometry.paintHeight; }
+  double position() const { return s_.geometry.position; }
+  double positionX() const { return s_.geometry.positionX; }
+  double scale() const { return s_.geometry.scale; }
+  double scrollX() const { return s_.geometry.scrollX; }
+  double scrollY() const { return s_.geometry.scrollY; }
+  int currentPage() const { return s_.geometry.currentPage; }
+  int currentPageX() const { return s_.geometry.currentPageX; }
+  const QStringList &rendPageList() const { return s_.geometry.rendPageList; }
+  QPointF renderOffset() const { return s_.geometry.renderOffset; }
+  double renderWidth() const { return s_.geometry.renderWidth; }
+  double renderHeight() const { return s_.geometry.renderHeight; }
+  const std::optional<double> &maxWidth() const { return s_.geometry.maxWidth; }
+  const std::optional<double> &maxHeight() const { return s_.geometry.maxHeight; }
+  const QTransform &matrix() const { return s_.geometry.matrix; }
+
+  // Histories.
+  const QList<TextHistoryEntry> &historyList() const { return s_.histories.historyList; }
+  int historyIndex() const { return s_.histories.historyIndex; }
+  qint64 historyTime() const { return s_.histories.historyTime; }
+  const QStringList &mindHistoryList() const { return s_.histories.mindHistoryList; }
+  int mindHistoryIndex() const { return s_.histories.mindHistoryIndex; }
+  qint64 mindHistoryTime() const { return s_.histories.mindHistoryTime; }
+  const QStringList &flowHistoryList() const { return s_.histories.flowHistoryList; }
+  int flowHistoryIndex() const { return s_.histories.flowHistoryIndex; }
+  qint64 flowHistoryTime() const { return s_.histories.flowHistoryTime; }
+
+  // Requests.
+  bool titleFocusNeeded() const { return s_.requests.titleFocusNeeded; }
+  bool initSelectionNeed() const { return s_.requests.initSelectionNeed; }
+  bool isSearchBarShow() const { return s_.requests.isSearchBarShow; }
+  bool isNeedSearchBarShow() const { return s_.requests.isNeedSearchBarShow; }
+  const QList<QVariantMap> &outlineList() const { return s_.requests.outlineList; }
+  bool isCurEntityEmpty() const { return s_.requests.isCurEntityEmpty; }
+  const std::optional<DocumentSelection> &lastSelection() const { return s_.requests.lastSelection; }
+  const std::optional<int> &lastSelectionIndex() const { return s_.requests.lastSelectionIndex; }
+  const std::optional<DocumentSelection> &historySelection() const { return s_.requests.historySelection; }
+  const QString &handleToolType() const { return s_.requests.handleToolType; }
+  bool isTableInputFocus() const { return s_.requests.isTableInputFocus; }
+  bool isEditorFocused() const { return s_.requests.isEditorFocused; }
+  bool needRecord() const { return s_.requests.needRecord; }
+  bool needOpenAi() const { return s_.requests.needOpenAi; }
+  bool needShowInfo() const { return s_.requests.needShowInfo; }
+  bool isShiftPress() const { return s_.requests.isShiftPress; }
+  bool isCtrlPress() const { return s_.requests.isCtrlPress; }
+  bool isSecreting() const { return s_.requests.isSecreting; }
+  bool isShowToolPanel() const { return s_.requests.isShowToolPanel; }
+  bool isShowSelect() const { return s_.requests.isShowSelect; }
+  bool isShowEmoji() const { return s_.requests.isShowEmoji; }
+  bool isShowLink() const { return s_.requests.isShowLink; }
+  const std::optional<QRectF> &toolPanelRect() const { return s_.requests.toolPanelRect; }
+  const std::optional<QRectF> &selectRect() const { return s_.requests.selectRect; }
+  const std::optional<QRectF> &emojiRect() const { return s_.requests.emojiRect; }
+  const std::optional<QRectF> &linkRect() const { return s_.requests.linkRect; }
+  const std::optional<int> &linkStart() const { return s_.requests.linkStart; }
+  const std::optional<int> &linkEnd() const { return s_.requests.linkEnd; }
+  const QString &toolPanelType() const { return s_.requests.toolPanelType; }
+  double toolPanelOffset() const { return s_.requests.toolPanelOffset; }
+  const QString &linkText() const { return s_.requests.linkText; }
+  const QList<tools::ToolEntry> &toolList() const { return s_.requests.toolList; }
+
+  // Export.
+  bool needExport() const { return s_.exported.needExport; }
+  bool needExportFile() const { return s_.exported.needExportFile; }
+  const QString &needExportType() const { return s_.exported.needExportType; }
+  const std::optional<QColor> &bgColor() const { return s_.exported.bgColor; }
+  double pdfPageHeight() const { return s_.exported.pdfPageHeight; }
+  const std::optional<QHash<int, QImage>> &pdfImages() const { return s_.exported.pdfImages; }
+  const QList<QList<DocumentNodePtr>> &pdfExport() const { return s_.exported.pdfExport; }
+  const QString &pdfExportTitle() const { return s_.exported.pdfExportTitle; }
+  // The canvas colour of an export (read with maxWidth); nothing is notified.
+  void setBgColor(const std::optional<QColor> &color) { s_.exported.bgColor = color; }
 
 signals:
+  // Every notification, after the narrow signal(s) below.
   void changed();
+  // A note was loaded or dropped, or the loading state changed (isInit).
+  void noteLoaded();
+  // The layer on top, the grid, a tip, a picker, a diagram layer's content
+  // or the drawing tool changed.
+  void layerChanged();
+  // Scrolling, zoom, the canvas size or the note area's size changed.
+  void geometryChanged();
+  // An undo or redo step was applied (text or diagram).
+  void historyChanged();
+  // A page request, a panel, the outline bar or the lock changed.
+  void requestsChanged();
   // A stored layer of the note just loaded could not be read: it opens empty
   // and its stored text stays until the user changes the layer. Text for the user.
   void layerUnreadable(const QString &message);
@@ -390,6 +570,9 @@ signals:
   void aboutToLeavePaint();
 
 private:
+  friend struct EditorMachineTesting;
+  // Emits the narrow signals of `what`, then changed().
+  void notify(EditorChanges what);
   // Writes the note through the store; a failure is reported there, never thrown.
   bool saveEntity(const EntityPtr &note, NoteWrite what = NoteWrite::layer);
   // The text layer's objects over a document, whose change callback emits
@@ -408,6 +591,14 @@ private:
   void rebuildMatrix();
   void snapBack();
 
+  State s_;
+  const QString defaultMindData_;
+  const QString emptyDiagramData_;
+  const QTransform baseMatrix_;
+  ValueNotifier<double> penWidth_{2.0};
+  // Shared by the layer tip and the canvas growth: starting either cancels the other.
+  QTimer *timer_ = nullptr;
+  QTimer *autoMoveTimer_ = nullptr;
   Clock clock_;
   QPointer<NoteMachine> store_;
   std::function<void()> timerFn_;

@@ -1,6 +1,6 @@
 // Requests that toolbars and key handlers leave for the note page, and the
 // state of the panels over the text layer. Setters store only a different
-// value; those that say so notify.
+// value; those that say so notify (requestsChanged).
 #include "editor/editor_machine.h"
 
 namespace {
@@ -11,135 +11,139 @@ template <typename T> bool assign(T &field, const T &value) {
 }
 }  // namespace
 
-void EditorMachine::setTitleFocusNeeded(bool flag) { assign(titleFocusNeeded, flag); }
-void EditorMachine::setInitSelectionNeed(bool flag) { assign(initSelectionNeed, flag); }
+void EditorMachine::setTitleFocusNeeded(bool flag) { assign(s_.requests.titleFocusNeeded, flag); }
+void EditorMachine::setInitSelectionNeed(bool flag) { assign(s_.requests.initSelectionNeed, flag); }
 
 void EditorMachine::setLastSelection(const std::optional<DocumentSelection> &selection, std::optional<int> index) {
-  lastSelection = selection;
-  if (index) lastSelectionIndex = index;
+  s_.requests.lastSelection = selection;
+  if (index) s_.requests.lastSelectionIndex = index;
 }
 
 void EditorMachine::removeLastSelection() {
-  lastSelection.reset();
-  lastSelectionIndex.reset();
+  s_.requests.lastSelection.reset();
+  s_.requests.lastSelectionIndex.reset();
 }
 
-void EditorMachine::removeHistorySelection() { historySelection.reset(); }
+void EditorMachine::removeHistorySelection() { s_.requests.historySelection.reset(); }
 
 void EditorMachine::setIsNeedSearchBarShow(bool flag) {
-  if (assign(isNeedSearchBarShow, flag)) notify();
+  if (assign(s_.requests.isNeedSearchBarShow, flag)) notify(EditorChange::requests);
 }
 
 void EditorMachine::setIsSearchBarShow(bool flag, const std::optional<QList<QVariantMap>> &outlineView) {
-  if (outlineView) outlineList = *outlineView;
-  if (!flag) outlineList.clear();
-  isSearchBarShow = flag;
-  notify();
+  if (outlineView) s_.requests.outlineList = *outlineView;
+  if (!flag) s_.requests.outlineList.clear();
+  s_.requests.isSearchBarShow = flag;
+  notify(EditorChange::requests);
 }
 
 void EditorMachine::setIsCurEntityEmpty(bool flag) {
-  if (!assign(isCurEntityEmpty, flag)) return;
+  if (!assign(s_.requests.isCurEntityEmpty, flag)) return;
   // Each change has its own timer; none cancels another.
-  QTimer::singleShot(delays().emptyChange, this, [this] { refresh({.isEmptyChange = true}); });
+  QTimer::singleShot(delays().emptyChange, this, [this] {
+    refresh({.isEmptyChange = true, .what = EditorChange::layer | EditorChange::requests});
+  });
 }
 
 void EditorMachine::setHandleToolType(const QString &type) {
-  handleToolType = type;
-  notify();
+  s_.requests.handleToolType = type;
+  notify(EditorChange::requests);
 }
 
-void EditorMachine::setTableInputFocus(bool flag) { assign(isTableInputFocus, flag); }
+void EditorMachine::setTableInputFocus(bool flag) { assign(s_.requests.isTableInputFocus, flag); }
 
 void EditorMachine::setIsEditorFocused(bool flag) {
-  isEditorFocused = flag;
-  notify();
+  s_.requests.isEditorFocused = flag;
+  notify(EditorChange::requests);
 }
 
-void EditorMachine::setNeedRecord(bool flag) { assign(needRecord, flag); }
-void EditorMachine::setNeedOpenAi(bool flag) { assign(needOpenAi, flag); }
-void EditorMachine::setNeedShowInfo(bool flag) { assign(needShowInfo, flag); }
-void EditorMachine::setNeedExport(bool flag) { assign(needExport, flag); }
-void EditorMachine::setNeedExportType(const QString &type) { assign(needExportType, type); }
-void EditorMachine::setNeedExportFile(bool flag) { assign(needExportFile, flag); }
-void EditorMachine::setCtrlPress(bool flag) { assign(isCtrlPress, flag); }
-void EditorMachine::setShiftPress(bool flag) { assign(isShiftPress, flag); }
-void EditorMachine::setFlowMenuVisible(bool flag) { assign(isFlowMenuVisible, flag); }
+void EditorMachine::setNeedRecord(bool flag) { assign(s_.requests.needRecord, flag); }
+void EditorMachine::setNeedOpenAi(bool flag) { assign(s_.requests.needOpenAi, flag); }
+void EditorMachine::setNeedShowInfo(bool flag) { assign(s_.requests.needShowInfo, flag); }
+void EditorMachine::setNeedExport(bool flag) { assign(s_.exported.needExport, flag); }
+void EditorMachine::setNeedExportType(const QString &type) { assign(s_.exported.needExportType, type); }
+void EditorMachine::setNeedExportFile(bool flag) { assign(s_.exported.needExportFile, flag); }
+void EditorMachine::setCtrlPress(bool flag) { assign(s_.requests.isCtrlPress, flag); }
+void EditorMachine::setShiftPress(bool flag) { assign(s_.requests.isShiftPress, flag); }
+void EditorMachine::setFlowMenuVisible(bool flag) { assign(s_.layers.isFlowMenuVisible, flag); }
 
 void EditorMachine::show(const QRectF &rect) {
-  isShowToolPanel = true;
-  toolPanelRect = rect;
-  toolPanelType = QStringLiteral("image");
-  notify();
+  s_.requests.isShowToolPanel = true;
+  s_.requests.toolPanelRect = rect;
+  s_.requests.toolPanelType = QStringLiteral("image");
+  notify(EditorChange::requests);
 }
 
 void EditorMachine::hide() {
-  isShowToolPanel = false;
-  toolPanelRect.reset();
-  notify();
+  s_.requests.isShowToolPanel = false;
+  s_.requests.toolPanelRect.reset();
+  notify(EditorChange::requests);
 }
 
 void EditorMachine::switchItem(int delta) {
-  if (toolList.isEmpty()) return;
+  if (s_.requests.toolList.isEmpty()) return;
   int current = 0;
-  for (int i = 0; i < toolList.size(); ++i)
-    if (toolList[i].type == toolPanelType) current = i;
-  const int next = std::clamp(current + delta, 0, int(toolList.size()) - 1);
-  toolPanelType = toolList[next].type;
-  notify();
+  for (int i = 0; i < s_.requests.toolList.size(); ++i)
+    if (s_.requests.toolList[i].type == s_.requests.toolPanelType) current = i;
+  const int next = std::clamp(current + delta, 0, int(s_.requests.toolList.size()) - 1);
+  s_.requests.toolPanelType = s_.requests.toolList[next].type;
+  notify(EditorChange::requests);
 }
 
 QString EditorMachine::getCurrentKey(const QString &type) const {
-  for (const tools::ToolEntry &e : toolList)
+  for (const tools::ToolEntry &e : s_.requests.toolList)
     if (e.type == type) return e.key;
   return QString();
 }
 
 void EditorMachine::showSelect(const QRectF &rect) {
-  isShowSelect = true;
-  selectRect = rect;
-  notify();
+  s_.requests.isShowSelect = true;
+  s_.requests.selectRect = rect;
+  notify(EditorChange::requests);
 }
 
 void EditorMachine::hideSelect() {
-  isShowSelect = false;
-  selectRect.reset();
-  notify();
+  s_.requests.isShowSelect = false;
+  s_.requests.selectRect.reset();
+  notify(EditorChange::requests);
 }
 
 void EditorMachine::showEmoji(const QRectF &rect) {
-  isShowEmoji = true;
-  emojiRect = rect;
-  notify();
+  s_.requests.isShowEmoji = true;
+  s_.requests.emojiRect = rect;
+  notify(EditorChange::requests);
 }
 
 void EditorMachine::hideEmoji() {
-  isShowEmoji = false;
-  emojiRect.reset();
-  notify();
+  s_.requests.isShowEmoji = false;
+  s_.requests.emojiRect.reset();
+  notify(EditorChange::requests);
 }
 
 void EditorMachine::showLink(const QRectF &rect, const QString &text, std::optional<int> start,
                              std::optional<int> end) {
-  isShowLink = true;
-  linkRect = rect;
-  linkText = text;
+  s_.requests.isShowLink = true;
+  s_.requests.linkRect = rect;
+  s_.requests.linkText = text;
   // Offsets of an earlier link never stay behind for this one.
-  linkStart = start;
-  linkEnd = start ? end : std::nullopt;
-  notify();
+  s_.requests.linkStart = start;
+  s_.requests.linkEnd = start ? end : std::nullopt;
+  notify(EditorChange::requests);
 }
 
 void EditorMachine::hideLink() {
-  isShowLink = false;
-  linkRect.reset();
-  linkText.clear();
-  linkStart.reset();
-  linkEnd.reset();
-  notify();
+  s_.requests.isShowLink = false;
+  s_.requests.linkRect.reset();
+  s_.requests.linkText.clear();
+  s_.requests.linkStart.reset();
+  s_.requests.linkEnd.reset();
+  notify(EditorChange::requests);
 }
 
 void EditorMachine::switchSecreting() {
-  if (!isSecreting) return;
-  isSecreting = false;
-  notify();
+  if (!s_.requests.isSecreting) return;
+  s_.requests.isSecreting = false;
+  notify(EditorChange::requests);
 }
+
+void EditorMachine::setToolPanelOffset(double offset) { s_.requests.toolPanelOffset = offset; }

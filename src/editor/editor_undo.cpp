@@ -48,31 +48,32 @@ bool sameContent(const DocumentNode &a, const DocumentNode &b) {
 }  // namespace
 
 void EditorMachine::textHistoryPush(const TextHistoryEntry &entry) {
-  push(historyList, historyIndex, historyTime, entry, kTextCapacity, now(), delays().mergeWindow,
+  Histories &h = s_.histories;
+  push(h.historyList, h.historyIndex, h.historyTime, entry, kTextCapacity, now(), delays().mergeWindow,
        [](const TextHistoryEntry &a, const TextHistoryEntry &b) { return a.cont == b.cont; });
 }
 
 void EditorMachine::historyAdd(const QString &cont, const QString &posi) { textHistoryPush({cont, posi}); }
 
 void EditorMachine::historyUndo() {
-  if (historyIndex <= 0) return;
-  --historyIndex;
-  historyTime = now();
-  historyChange(entity);
+  if (s_.histories.historyIndex <= 0) return;
+  --s_.histories.historyIndex;
+  s_.histories.historyTime = now();
+  historyChange(s_.note.entity);
 }
 
 void EditorMachine::historyRedo() {
-  if (historyIndex >= historyList.size() - 1) return;
-  ++historyIndex;
-  historyTime = now();
-  historyChange(entity);
+  if (s_.histories.historyIndex >= s_.histories.historyList.size() - 1) return;
+  ++s_.histories.historyIndex;
+  s_.histories.historyTime = now();
+  historyChange(s_.note.entity);
 }
 
 void EditorMachine::historyChange(const EntityPtr &note) {
-  if (!note || historyIndex < 0 || historyIndex >= historyList.size()) return;
-  const TextHistoryEntry entry = historyList[historyIndex];
+  if (!note || s_.histories.historyIndex < 0 || s_.histories.historyIndex >= s_.histories.historyList.size()) return;
+  const TextHistoryEntry entry = s_.histories.historyList[s_.histories.historyIndex];
   applyTextSnapshot(note, markdown::deserializeMarkdownToDocument(entry.cont));
-  const MutableDocument &document = documentEditor->document();
+  const MutableDocument &document = s_.note.documentEditor->document();
   // "<node index>-<offset>": a caret only when both parse and the node exists.
   const QStringList parts = entry.posi.split(u'-');
   bool okIndex = false, okOffset = false;
@@ -80,21 +81,21 @@ void EditorMachine::historyChange(const EntityPtr &note) {
   const int offset = parts.size() == 2 ? parts[1].toInt(&okOffset) : -1;
   if (okIndex && okOffset && offset >= 0 && nodeIndex >= 0 && nodeIndex < document.nodeCount()) {
     const DocumentPosition at{document.getNodeAt(nodeIndex)->id(), TextNodePosition(offset, TextAffinity::downstream)};
-    historySelection = DocumentSelection::collapsed(at);
+    s_.requests.historySelection = DocumentSelection::collapsed(at);
   }
-  refresh();
+  refresh({.what = EditorChange::history});
   note->update({.content = entry.cont});
   saveEntity(note, NoteWrite::text);
 }
 
 void EditorMachine::applyTextSnapshot(const EntityPtr &note, const MutableDocumentPtr &snapshot) {
-  if (!documentEditor || !composer) {
+  if (!s_.note.documentEditor || !s_.note.composer) {
     reInitEditor(note, snapshot);
     return;
   }
-  composer->clearSelection();
-  composer->composerPreferences().clearStyles();
-  MutableDocument &live = documentEditor->document();
+  s_.note.composer->clearSelection();
+  s_.note.composer->composerPreferences().clearStyles();
+  MutableDocument &live = s_.note.documentEditor->document();
   const QList<DocumentNodePtr> &was = live.nodes();
   const QList<DocumentNodePtr> &is = snapshot->nodes();
   const qsizetype common = std::min(was.size(), is.size());
@@ -108,73 +109,78 @@ void EditorMachine::applyTextSnapshot(const EntityPtr &note, const MutableDocume
 
 void EditorMachine::flowHistoryAdd(const QString &json) {
   if (json.isEmpty()) return;
-  if (flowHistoryIndex >= 0 && flowHistoryIndex < flowHistoryList.size() && flowHistoryList[flowHistoryIndex] == json)
+  Histories &h = s_.histories;
+  if (h.flowHistoryIndex >= 0 && h.flowHistoryIndex < h.flowHistoryList.size() &&
+      h.flowHistoryList[h.flowHistoryIndex] == json)
     return;
-  push(flowHistoryList, flowHistoryIndex, flowHistoryTime, json, kDiagramCapacity, now(), delays().mergeWindow,
+  push(h.flowHistoryList, h.flowHistoryIndex, h.flowHistoryTime, json, kDiagramCapacity, now(), delays().mergeWindow,
        [](const QString &a, const QString &b) { return a == b; });
 }
 
 void EditorMachine::mindHistoryAdd(const QString &json) {
   if (json.isEmpty()) return;
-  if (mindHistoryIndex >= 0 && mindHistoryIndex < mindHistoryList.size() && mindHistoryList[mindHistoryIndex] == json)
+  Histories &h = s_.histories;
+  if (h.mindHistoryIndex >= 0 && h.mindHistoryIndex < h.mindHistoryList.size() &&
+      h.mindHistoryList[h.mindHistoryIndex] == json)
     return;
-  push(mindHistoryList, mindHistoryIndex, mindHistoryTime, json, kDiagramCapacity, now(), delays().mergeWindow,
+  push(h.mindHistoryList, h.mindHistoryIndex, h.mindHistoryTime, json, kDiagramCapacity, now(), delays().mergeWindow,
        [](const QString &a, const QString &b) { return a == b; });
 }
 
 void EditorMachine::flowHistoryUndo() {
-  if (flowHistoryIndex <= 0) return;
-  --flowHistoryIndex;
-  flowHistoryTime = now();
-  if (flowContext) flowContext->hideComponentOption();
-  flowHistoryChange(entity);
+  if (s_.histories.flowHistoryIndex <= 0) return;
+  --s_.histories.flowHistoryIndex;
+  s_.histories.flowHistoryTime = now();
+  if (s_.note.flowContext) s_.note.flowContext->hideComponentOption();
+  flowHistoryChange(s_.note.entity);
 }
 
 void EditorMachine::flowHistoryRedo() {
-  if (flowHistoryIndex >= flowHistoryList.size() - 1) return;
-  ++flowHistoryIndex;
-  flowHistoryTime = now();
-  if (flowContext) flowContext->hideComponentOption();
-  flowHistoryChange(entity);
+  if (s_.histories.flowHistoryIndex >= s_.histories.flowHistoryList.size() - 1) return;
+  ++s_.histories.flowHistoryIndex;
+  s_.histories.flowHistoryTime = now();
+  if (s_.note.flowContext) s_.note.flowContext->hideComponentOption();
+  flowHistoryChange(s_.note.entity);
 }
 
 void EditorMachine::mindHistoryUndo() {
-  if (mindHistoryIndex <= 0) return;
-  --mindHistoryIndex;
-  mindHistoryTime = now();
-  if (mindContext) mindContext->hideComponentOption();
-  mindHistoryChange(entity);
+  if (s_.histories.mindHistoryIndex <= 0) return;
+  --s_.histories.mindHistoryIndex;
+  s_.histories.mindHistoryTime = now();
+  if (s_.note.mindContext) s_.note.mindContext->hideComponentOption();
+  mindHistoryChange(s_.note.entity);
 }
 
 void EditorMachine::mindHistoryRedo() {
-  if (mindHistoryIndex >= mindHistoryList.size() - 1) return;
-  ++mindHistoryIndex;
-  mindHistoryTime = now();
-  if (mindContext) mindContext->hideComponentOption();
-  mindHistoryChange(entity);
+  if (s_.histories.mindHistoryIndex >= s_.histories.mindHistoryList.size() - 1) return;
+  ++s_.histories.mindHistoryIndex;
+  s_.histories.mindHistoryTime = now();
+  if (s_.note.mindContext) s_.note.mindContext->hideComponentOption();
+  mindHistoryChange(s_.note.entity);
 }
 
 void EditorMachine::flowHistoryChange(const EntityPtr &note) {
-  if (flowHistoryIndex < 0 || flowHistoryIndex >= flowHistoryList.size()) return;
-  reSetFlowChat(note, flowHistoryList[flowHistoryIndex]);
+  const Histories &h = s_.histories;
+  if (h.flowHistoryIndex < 0 || h.flowHistoryIndex >= h.flowHistoryList.size()) return;
+  reSetFlowChat(note, h.flowHistoryList[h.flowHistoryIndex]);
 }
 
 void EditorMachine::mindHistoryChange(const EntityPtr &note) {
-  if (mindHistoryIndex < 0 || mindHistoryIndex >= mindHistoryList.size()) return;
-  reSetMindMap(note, mindHistoryList[mindHistoryIndex]);
+  if (s_.histories.mindHistoryIndex < 0 || s_.histories.mindHistoryIndex >= s_.histories.mindHistoryList.size()) return;
+  reSetMindMap(note, s_.histories.mindHistoryList[s_.histories.mindHistoryIndex]);
 }
 
 bool EditorMachine::reSetFlowChat(const EntityPtr &note, const std::optional<QString> &flowData) {
-  return reSetDiagram(DiagramLayer::Kind::flow, note, flowData.value_or(emptyDiagramData));
+  return reSetDiagram(DiagramLayer::Kind::flow, note, flowData.value_or(emptyDiagramData_));
 }
 
 bool EditorMachine::reSetMindMap(const EntityPtr &note, const std::optional<QString> &mindData) {
-  return reSetDiagram(DiagramLayer::Kind::mind, note, mindData.value_or(defaultMindData));
+  return reSetDiagram(DiagramLayer::Kind::mind, note, mindData.value_or(defaultMindData_));
 }
 
 bool EditorMachine::reSetDiagram(DiagramLayer::Kind kind, const EntityPtr &note, const QString &json) {
   const bool flow = kind == DiagramLayer::Kind::flow;
-  if (const auto &layer = flow ? flowContext : mindContext) {
+  if (const auto &layer = flow ? s_.note.flowContext : s_.note.mindContext) {
     try {
       layer->replaceWith(json);
     } catch (const std::exception &e) {
@@ -189,6 +195,6 @@ bool EditorMachine::reSetDiagram(DiagramLayer::Kind kind, const EntityPtr &note,
     else note->update({.mindMapContent = json});
     written = saveEntity(note);
   }
-  notify();
+  notify(EditorChange::history);
   return written;
 }

@@ -51,7 +51,7 @@ KeyDispatch::KeyDispatch(EditorMachine *editor, NoteMachine *store, TextAutosave
     : editor_(editor), store_(store), autosave_(autosave) {}
 
 bool KeyDispatch::isCovered() const {
-  return editor_ && editor_->entity && editor_->entity->isSecret && editor_->isSecreting;
+  return editor_ && editor_->entity() && editor_->entity()->isSecret && editor_->isSecreting();
 }
 
 void KeyDispatch::onChange() {
@@ -82,10 +82,10 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
     else editor_->setNeedOpenAi(true);
   }
   if (name == QLatin1String("ESC")) {
-    if (editor_->isShowSelect) editor_->hideSelect();
-    if (editor_->isShowLink) editor_->hideLink();
+    if (editor_->isShowSelect()) editor_->hideSelect();
+    if (editor_->isShowLink()) editor_->hideLink();
   }
-  if (editor_->isShowToolPanel) {
+  if (editor_->isShowToolPanel()) {
     if (panelKeys(name)) return EI::blocked;
   } else {
     noPanelKeys(name, context);
@@ -96,7 +96,7 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
   if (!selection) return EI::blocked;
   MutableDocument &document = context.editor().document();
   const DocumentNodePtr node = document.getNodeById(selection->base.nodeId);
-  if (dynamic_cast<const TableNode *>(node.get()) && editor_->isTableInputFocus) return EI::continueExecution;
+  if (dynamic_cast<const TableNode *>(node.get()) && editor_->isTableInputFocus()) return EI::continueExecution;
 
   auto tool = [&](const std::function<void()> &hook, const char *type) {
     if (hook) hook();
@@ -135,7 +135,7 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
       } else if (dynamic_cast<const ParagraphNode *>(first.get()) && plainText(first.get()).isEmpty()) {
         if (document.nodeCount() > 1) context.operations().deleteNode(first->id());
         editor_->setTitleFocusNeeded(true);
-        editor_->refresh();
+        editor_->refresh({.what = EditorChange::requests});
         return EI::blocked;
       } else if (blockIsRight(first.get()) && document.nodeCount() == 1) {
         context.operations().deleteSelection();
@@ -149,7 +149,7 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
   if (name == QLatin1String("UP") && node && document.getNodeIndexById(node->id()) == 0) {
     editor_->setTitleFocusNeeded(true);
     composer.clearSelection();
-    editor_->refresh();
+    editor_->refresh({.what = EditorChange::requests});
     return EI::blocked;
   }
 
@@ -173,9 +173,9 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
       if (hooks.handlePaste) hooks.handlePaste(selection);
     } else {
       onChange();
-      if (editor_->isShowSelect) editor_->hideSelect();
-      if (editor_->isShowLink) editor_->hideLink();
-      editor_->refresh();
+      if (editor_->isShowSelect()) editor_->hideSelect();
+      if (editor_->isShowLink()) editor_->hideLink();
+      editor_->refresh({.what = EditorChange::requests});
     }
     return EI::blocked;
   case KeyResult::ignored: break;
@@ -187,29 +187,29 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
 bool KeyDispatch::panelKeys(const QString &name) {
   EditorMachine &e = *editor_;
   if (name == QLatin1String("ENTER")) {
-    if (hooks.handleTool) hooks.handleTool(e.toolPanelType);
-    else e.setHandleToolType(e.toolPanelType);
+    if (hooks.handleTool) hooks.handleTool(e.toolPanelType());
+    else e.setHandleToolType(e.toolPanelType());
     return true;
   }
   if (name == QLatin1String("Ctrl + /") || name == QLatin1String("ESC")) {
-    e.toolPanelOffset = 0.0;
+    e.setToolPanelOffset(0.0);
     e.hide();
-    QTimer::singleShot(panelDelay, &e, [editor = &e, composer = std::weak_ptr<DocumentComposer>(e.composer)] {
-      if (const auto c = composer.lock(); c && editor->lastSelection) c->setSelection(editor->lastSelection);
+    QTimer::singleShot(panelDelay, &e, [editor = &e, composer = std::weak_ptr<DocumentComposer>(e.composer())] {
+      if (const auto c = composer.lock(); c && editor->lastSelection()) c->setSelection(editor->lastSelection());
       editor->removeLastSelection();
     });
     return true;
   }
   if (name == QLatin1String("UP") || name == QLatin1String("DOWN")) {
     const bool down = name == QLatin1String("DOWN");
-    const QString &type = e.toolPanelType;
-    if (down && type != QLatin1String("image") && type != QLatin1String("todo") && e.toolPanelOffset < 1000) {
-      e.toolPanelOffset += 40;
-      if (hooks.animateToolList) hooks.animateToolList(e.toolPanelOffset);
+    const QString &type = e.toolPanelType();
+    if (down && type != QLatin1String("image") && type != QLatin1String("todo") && e.toolPanelOffset() < 1000) {
+      e.setToolPanelOffset(e.toolPanelOffset() + 40);
+      if (hooks.animateToolList) hooks.animateToolList(e.toolPanelOffset());
     } else if (!down && type != QLatin1String("clearTxt") && type != QLatin1String("strikeThrough") &&
-               e.toolPanelOffset >= 40) {
-      e.toolPanelOffset -= 40;
-      if (hooks.animateToolList) hooks.animateToolList(e.toolPanelOffset);
+               e.toolPanelOffset() >= 40) {
+      e.setToolPanelOffset(e.toolPanelOffset() - 40);
+      if (hooks.animateToolList) hooks.animateToolList(e.toolPanelOffset());
     }
     e.switchItem(down ? 1 : -1);
     return true;
@@ -229,10 +229,10 @@ void KeyDispatch::noPanelKeys(const QString &name, EditContext &context) {
     if (panel) {
       e.show(*rect);
       QTimer::singleShot(panelDelay, &e, [editor = &e, animate = hooks.animateToolList] {
-        editor->toolPanelOffset = 0.0;
+        editor->setToolPanelOffset(0.0);
         if (animate) animate(0.0);
       });
-    } else if (e.isShowEmoji) {
+    } else if (e.isShowEmoji()) {
       e.hideEmoji();
     } else {
       if (hooks.setTitleEmoji) hooks.setTitleEmoji(false);
@@ -263,8 +263,8 @@ bool KeyDispatch::tagInput(EditContext &context, const DocumentSelection &select
 }
 
 void KeyDispatch::addTag(const QString &tag) {
-  if (!store_ || !editor_->entity) return;
-  const EntityPtr note = editor_->entity;
+  if (!store_ || !editor_->entity()) return;
+  const EntityPtr note = editor_->entity();
   if (!note->tags.contains(tag)) {
     QStringList tags = note->tags;
     tags.append(tag);
@@ -282,29 +282,29 @@ KeyResult KeyDispatch::allHandleKeyWrapper(const QKeyEvent &event) {
   EditorMachine &e = *editor_;
   const QString label = labelOf(event);
   const Qt::KeyboardModifiers m = event.modifiers();
-  DrawingController *drawing = e.drawingController.get();
+  DrawingController *drawing = e.drawingController().get();
   const bool isE = label == QLatin1String("E");
 
   if (event.type() == QEvent::KeyPress) {
     const bool ctrl = m & Qt::ControlModifier, shift = (m & Qt::ShiftModifier) || event.key() == Qt::Key_Backtab;
     const bool z = label == QLatin1String("Z");
-    if (e.mode == QLatin1String("PAINT") && drawing) {
+    if (e.mode() == EditorLayer::paint && drawing) {
       if (isE && drawing->paintType() != PaintType::eraser) {
         drawing->setLastPen();
         drawing->setPaintType(PaintType::eraser);
         drawing->setThickness(30.0);
-        e.refresh({.isDrawToolChange = true});
+        e.refresh({.isDrawToolChange = true, .what = EditorChange::layer});
       } else if (ctrl && shift && z) drawing->redo();
       else if (ctrl && z) drawing->undo();
-    } else if (e.mode == QLatin1String("MIND")) {
+    } else if (e.mode() == EditorLayer::mind) {
       if (ctrl && shift && z) e.mindHistoryRedo();
       else if (ctrl && z) e.mindHistoryUndo();
-    } else if (e.mode == QLatin1String("FLOW")) {
+    } else if (e.mode() == EditorLayer::flow) {
       if (ctrl && shift && z) e.flowHistoryRedo();
       else if (ctrl && z) e.flowHistoryUndo();
       if (ctrl && hooks.flowCtrl) hooks.flowCtrl();
     }
-    if (ctrl && label == QLatin1String("F")) outline::_openOutlineView(e, !e.isSearchBarShow, hooks.focusSearch);
+    if (ctrl && label == QLatin1String("F")) outline::_openOutlineView(e, !e.isSearchBarShow(), hooks.focusSearch);
     if (ctrl && label == QLatin1String("Q") && store_) store_->switchBar();
     if (ctrl && label == QLatin1String("Tab") && store_) store_->switchMenu();
     if (shift) e.setShiftPress(true);
@@ -315,9 +315,9 @@ KeyResult KeyDispatch::allHandleKeyWrapper(const QKeyEvent &event) {
     const bool ctrl = (m & Qt::ControlModifier) && event.key() != Qt::Key_Control;
     if (!shift) {
       e.setShiftPress(false);
-      if (e.mode == QLatin1String("PAINT") && drawing && isE && drawing->paintType() == PaintType::eraser &&
+      if (e.mode() == EditorLayer::paint && drawing && isE && drawing->paintType() == PaintType::eraser &&
           drawing->restoreLastPen())
-        e.refresh({.isDrawToolChange = true});
+        e.refresh({.isDrawToolChange = true, .what = EditorChange::layer});
     }
     if (!ctrl) e.setCtrlPress(false);
   }

@@ -30,7 +30,7 @@ QList<QVariantMap> entries(const MutableDocument &document) {
 void _openOutlineView(EditorMachine &editor, bool open, std::function<void()> focusSearch) {
   if (open) {
     const QList<QVariantMap> list =
-        editor.documentEditor ? entries(editor.documentEditor->document()) : QList<QVariantMap>{};
+        editor.documentEditor() ? entries(editor.documentEditor()->document()) : QList<QVariantMap>{};
     editor.setIsSearchBarShow(true, list);
     if (focusSearch)
       QTimer::singleShot(searchFocusDelay, &editor, [fn = std::move(focusSearch)] {

@@ -51,7 +51,8 @@ DEditor::DEditor(NoteMachine *noteMachine, EditorMachine *editorMachine, TextAut
   // A record written without other changes (the autosave of this page's own
   // note, a layer switch that refreshes the editor itself) needs no new page.
   if (noteMachine_) connect(noteMachine_, &NoteMachine::stateChanged, this, &DEditor::scheduleRefresh);
-  if (editorMachine_) connect(editorMachine_, &EditorMachine::changed, this, &DEditor::scheduleRefresh);
+  // The page follows the controller's other signals itself.
+  if (editorMachine_) connect(editorMachine_, &EditorMachine::noteLoaded, this, &DEditor::onNoteLoaded);
   refreshNow();
 }
 
@@ -83,6 +84,11 @@ void DEditor::scheduleRefresh() {
   });
 }
 
+void DEditor::onNoteLoaded() {
+  // The note this refresh loads needs no second one.
+  if (!inRefresh_) scheduleRefresh();
+}
+
 void DEditor::showLoading(const QString &error) {
   loadingLabel_->setText(error.isEmpty() ? QStringLiteral("  加载中...") : error);
   stack_->setCurrentWidget(loading_);
@@ -90,7 +96,7 @@ void DEditor::showLoading(const QString &error) {
 
 void DEditor::refreshNow() {
   EntityPtr open = noteMachine_ ? noteMachine_->currentEntity() : nullptr;
-  const bool ready = editorMachine_ && !editorMachine_->isInit && open && open->isContentLoaded();
+  const bool ready = editorMachine_ && !editorMachine_->isInit() && open && open->isContentLoaded();
   if (!ready) {
     failed_.reset();
     showLoading(noteMachine_ ? noteMachine_->errorTxt() : QString());
@@ -99,16 +105,19 @@ void DEditor::refreshNow() {
   if (failed_.lock() == open) return showLoading(kPageError);
   noteMachine_->setErrorTxt();
   try {
+    inRefresh_ = true;
     editorMachine_->entityToEditor(open);
-    if (!page_ || editorMachine_->sEditor != page_.data()) {
+    inRefresh_ = false;
+    if (!page_ || editorMachine_->sEditor() != page_.data()) {
       if (page_) page_->deleteLater();
       page_ = new NotePage(noteMachine_, editorMachine_, theme_, this);
       note_page::installKeys(*page_, noteMachine_, editorMachine_, autosave_);
       stack_->addWidget(page_);
-      editorMachine_->sEditor = page_.data();
+      editorMachine_->setSEditor(page_.data());
     }
     page_->refresh();
   } catch (const std::exception &e) {
+    inRefresh_ = false;
     // Nothing of a half-loaded note may be compared or written: it is dropped.
     qCWarning(lcDEditor) << "the page of note" << open->id << "cannot be built:" << e.what();
     failed_ = open;

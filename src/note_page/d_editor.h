@@ -42,6 +42,7 @@ public:
 
 private:
   void scheduleRefresh();
+  void onNoteLoaded();
   // The loading view with the error text, or "  加载中..." for none.
   void showLoading(const QString &error);
 
@@ -55,6 +56,7 @@ private:
   QPointer<NotePage> page_;
   QPointer<ThemeHolder> theme_;
   bool refreshQueued_ = false;
+  bool inRefresh_ = false;
   // The open note whose page could not be built.
   std::weak_ptr<const Entity> failed_;
 };

@@ -35,7 +35,9 @@ public:
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAutoFillBackground(false);
-    connectGuarded(&em, &EditorMachine::changed, this, [this] { schedule(); });
+    // The layer objects (a note), their records (an edit, undo, redo) and the grid.
+    for (auto signal : {&EditorMachine::noteLoaded, &EditorMachine::layerChanged, &EditorMachine::historyChanged})
+      connectGuarded(&em, signal, this, [this] { schedule(); });
     sync();
   }
 
@@ -63,7 +65,7 @@ private:
 
   std::shared_ptr<DiagramLayer> layer() const {
     if (!em_) return nullptr;
-    return kind_ == DiagramLayer::Kind::flow ? em_->flowContext : em_->mindContext;
+    return kind_ == DiagramLayer::Kind::flow ? em_->flowContext() : em_->mindContext();
   }
 
   static Key keyOf(const DiagramLayer *layer) {

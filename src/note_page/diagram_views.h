@@ -12,7 +12,7 @@ namespace note_page {
 
 // The view of the open note's flowchart (FlowChat) or mind map (MindMap),
 // made once per page; the view reads the controller's layer objects and
-// refreshes on the controller's changed().
+// refreshes on the controller's note, layer and history signals.
 QWidget *createFlowChatView(EditorMachine &editorMachine, QWidget *parent);
 QWidget *createMindMapView(EditorMachine &editorMachine, QWidget *parent);
 

@@ -2,25 +2,25 @@
 
 namespace note_page {
 
-QList<PageLayer> layerStack(const QString &mode, bool mindPresent) {
+QList<PageLayer> layerStack(EditorLayer mode, bool mindPresent) {
   using L = PageLayer;
-  if (mode == QLatin1String("PAINT")) {
+  if (mode == EditorLayer::paint) {
     QList<L> s{L::tiles, L::textBoard, L::flow};
     if (mindPresent) s << L::mind;
     return s << L::paintBg << L::paintBoard;
   }
-  if (mode == QLatin1String("FLOW")) {
+  if (mode == EditorLayer::flow) {
     QList<L> s{L::tiles, L::textBoard};
     if (mindPresent) s << L::mind;
     return s << L::paintBg << L::paintBoard << L::flow;
   }
-  if (mode == QLatin1String("MIND")) return {L::tiles, L::textBoard, L::flow, L::paintBg, L::paintBoard, L::mind};
+  if (mode == EditorLayer::mind) return {L::tiles, L::textBoard, L::flow, L::paintBg, L::paintBoard, L::mind};
   QList<L> s{L::tiles, L::flow};
   if (mindPresent) s << L::mind;
   return s << L::paintBg << L::paintBoard << L::textBoard;
 }
 
-PageLayer topLayer(const QString &mode) { return layerStack(mode, true).last(); }
+PageLayer topLayer(EditorLayer mode) { return layerStack(mode, true).last(); }
 
 VersionClass versionClass(const QString &version) {
   if (version.isEmpty()) return {true, true};

@@ -2,6 +2,8 @@
 // layers sit, for the layer on top. Pure functions over plain values, so the
 // page and its tests share one answer.
 #pragma once
+#include "editor/editor_layer.h"
+
 #include <QList>
 #include <QString>
 
@@ -11,12 +13,11 @@ namespace note_page {
 // of the canvas layers are drawn by their own panels).
 enum class PageLayer { tiles, flow, mind, paintBg, paintBoard, textBoard };
 
-// Bottom to top for the layer on top ("TEXT", "PAINT", "FLOW", "MIND"; any
-// other text counts as "TEXT"). The flowchart is always there; the mind map
-// only when present or on top.
-QList<PageLayer> layerStack(const QString &mode, bool mindPresent);
+// Bottom to top for the layer on top. The flowchart is always there; the
+// mind map only when present or on top.
+QList<PageLayer> layerStack(EditorLayer mode, bool mindPresent);
 // The entry that takes pointers and focus: the last of the stack.
-PageLayer topLayer(const QString &mode);
+PageLayer topLayer(EditorLayer mode);
 
 // Version classes of a note: the version without its dots, read as a whole
 // number v. Old: "" or v < 212; middle: "" or 212 <= v < 270. A version that

@@ -93,8 +93,7 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   editorFocusNode_ = new FocusNode(this);
   pageFocusNode_ = new FocusNode(this);
   titleFocusNode_ = new FocusNode(this);
-  em_->editorFocusNode = editorFocusNode_;
-  em_->pageFocusNode = pageFocusNode_;
+  em_->setFocusNodes(editorFocusNode_, pageFocusNode_);
   connectGuarded(editorFocusNode_, &FocusNode::focusChanged, this, lcNotePage, "editor focus",
                  [this](bool has) { em_->setIsEditorFocused(has); });
   connectGuarded(editorFocusNode_, &FocusNode::focusRequested, this, [this] {
@@ -116,6 +115,13 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
 
   buildLayers();
   buildSideColumn();
+  // What the controller's groups change: a layer, request or history change
+  // brings the whole page up to date and runs its request steps; a geometry
+  // change moves the canvas only. A new note is the host's (a new page).
+  connect(em_, &EditorMachine::layerChanged, this, &NotePage::scheduleRefresh);
+  connect(em_, &EditorMachine::requestsChanged, this, &NotePage::scheduleRefresh);
+  connect(em_, &EditorMachine::historyChanged, this, &NotePage::scheduleRefresh);
+  connect(em_, &EditorMachine::geometryChanged, this, &NotePage::scheduleGeometryRefresh);
   refresh();
 }
 
@@ -127,8 +133,8 @@ NotePage::~NotePage() {
   if (editor_) editor_->removeEventFilter(this);
   if (board_) board_->titleField()->removeEventFilter(this);
   while (QWidget *child = findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) delete child;
-  if (em_ && em_->editorGlobalKey && em_->editorGlobalKey->target == layoutKey_.get())
-    em_->editorGlobalKey->target.clear();
+  if (em_ && em_->editorGlobalKey() && em_->editorGlobalKey()->target == layoutKey_.get())
+    em_->editorGlobalKey()->target.clear();
 }
 
 Painter *NotePage::painter() const { return paintBoard_ ? paintBoard_->painter() : nullptr; }
@@ -138,7 +144,7 @@ QWidget *NotePage::layerWidget(PageLayer layer) const {
   return p ? p->widget() : nullptr;
 }
 
-bool NotePage::isLocked() const { return em_->entity && em_->entity->isSecret && em_->isSecreting; }
+bool NotePage::isLocked() const { return em_->entity() && em_->entity()->isSecret && em_->isSecreting(); }
 
 void NotePage::buildLayers() {
   QGraphicsScene *scene = view_->scene();
@@ -155,19 +161,19 @@ void NotePage::buildLayers() {
   embed(PageLayer::flow, flow_);
   mind_ = note_page::createMindMapView(*em_, nullptr);
   embed(PageLayer::mind, mind_);
-  paintBg_ = new PaintBoardBg(em_->drawingController);
+  paintBg_ = new PaintBoardBg(em_->drawingController());
   embed(PageLayer::paintBg, paintBg_);
   // A background picture may arrive later (read or downloaded).
-  if (em_->drawConfig) connect(em_->drawConfig, &DrawConfig::changed, paintBg_, &PaintBoardBg::refresh);
-  paintBoard_ = new PaintBoard(em_, em_->drawingController);
+  if (em_->drawConfig()) connect(em_->drawConfig(), &DrawConfig::changed, paintBg_, &PaintBoardBg::refresh);
+  paintBoard_ = new PaintBoard(em_, em_->drawingController());
   embed(PageLayer::paintBoard, paintBoard_);
 
   // The text layer: one editor view for the page, over the controller's
   // editor and composer.
-  if (em_->documentEditor) {
+  if (em_->documentEditor()) {
     keepAlive_ = std::make_shared<std::pair<std::shared_ptr<DocumentEditor>, std::shared_ptr<DocumentComposer>>>(
-        em_->documentEditor, em_->composer);
-    editor_ = new RichEditor(em_->documentEditor.get(), em_->composer.get());
+        em_->documentEditor(), em_->composer());
+    editor_ = new RichEditor(em_->documentEditor().get(), em_->composer().get());
   } else {
     // No note: an empty editor keeps the page's shape.
     auto doc = std::make_shared<MutableDocument>();
@@ -179,15 +185,15 @@ void NotePage::buildLayers() {
   editor_->setComponentBuilders(defaultComponentBuilders());
   editor_->installEventFilter(this);
   layoutKey_ = std::make_unique<TextLayoutKey>(editor_);
-  if (em_->editorGlobalKey) em_->editorGlobalKey->target = layoutKey_.get();
-  board_ = new note_page::EditorBoard(editor_, em_->titleController, [this](const QString &t) {
+  if (em_->editorGlobalKey()) em_->editorGlobalKey()->target = layoutKey_.get();
+  board_ = new note_page::EditorBoard(editor_, em_->titleController(), [this](const QString &t) {
     guarded(lcNotePage, "title change", [&] {
       if (onTitle_) onTitle_(t);
     });
   });
   board_->titleField()->installEventFilter(this);
-  if (em_->boardGlobalKey) em_->boardGlobalKey->target = board_;
-  if (em_->globalKey) em_->globalKey->target = view_;
+  if (em_->boardGlobalKey()) em_->boardGlobalKey()->target = board_;
+  if (em_->globalKey()) em_->globalKey()->target = view_;
   embed(PageLayer::textBoard, board_);
 
   // The editor's scroll host: the canvas under the view.
@@ -201,9 +207,9 @@ void NotePage::buildLayers() {
                                        },
                                    .scrollBy =
                                        [this](qreal dy) -> qreal {
-                                         const double before = em_->position;
+                                         const double before = em_->position();
                                          em_->setPositionY(before + dy, true);
-                                         return em_->position - before;
+                                         return em_->position() - before;
                                        },
                                });
   connectGuarded(editor_, &EditorView::caretRectChanged, this, lcNotePage, "caret",
@@ -229,7 +235,7 @@ void NotePage::buildSideColumn() {
 
 void NotePage::refreshSideColumn() {
   QStringList rows;
-  for (const QVariantMap &entry : std::as_const(em_->outlineList))
+  for (const QVariantMap &entry : std::as_const(em_->outlineList()))
     rows << QString(entry.value(QStringLiteral("indent")).toInt() * 2, u' ') + entry.value(QStringLiteral("text")).toString();
   if (rows.isEmpty()) rows << QStringLiteral("没有找到标题");
   QStringList shown;
@@ -249,21 +255,51 @@ void NotePage::scheduleRefresh() {
   });
 }
 
-void NotePage::refresh() {
-  // A page replaced by a newer one for the same controller stays as it is.
-  if (inRefresh_ || (em_->sEditor && em_->sEditor != this)) return;
-  inRefresh_ = true;
-  const QString mode = em_->mode;
-  const bool textOnTop = mode != QLatin1String("PAINT") && mode != QLatin1String("FLOW") &&
-                         mode != QLatin1String("MIND");
-  const apptheme::AppTheme theme = themeOf(theme_);
-  const bool dark = isDarkTheme(theme);
-  const EntityPtr &note = em_->entity;
+void NotePage::scheduleGeometryRefresh() {
+  if (geometryQueued_ || refreshQueued_) return;
+  geometryQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    geometryQueued_ = false;
+    guarded(lcNotePage, "page geometry", [this] { refreshGeometry(); });
+  });
+}
 
-  visibleWidth_ = int(em_->contentWidth) - (em_->isSearchBarShow ? 235 : 0);
-  visibleHeight_ = int(em_->contentHeight);
+bool NotePage::isCurrent() const { return !em_->sEditor() || em_->sEditor() == this; }
+
+void NotePage::measure() {
+  const EntityPtr &note = em_->entity();
+  visibleWidth_ = int(em_->contentWidth()) - (em_->isSearchBarShow() ? 235 : 0);
+  visibleHeight_ = int(em_->contentHeight());
   textWidth_ = std::max(0, std::min(visibleWidth_, 900));
   offsetP_ = note ? note_page::oldNoteOffset(note->version, !note->paint.isEmpty()) : 0;
+}
+
+void NotePage::placeCanvas(const apptheme::AppTheme &theme, bool textOnTop) {
+  tiles_->refresh(theme.colorScheme.secondary, em_->maxWidth().has_value());
+  paintBg_->refresh();
+  paintBoard_->refresh();
+  board_->refresh(textWidth_, textOnTop, theme.colorScheme.surface, theme.colorScheme.onSurface, theme.fontFamily);
+  placeLayers(textOnTop);
+}
+
+void NotePage::refreshGeometry() {
+  // Scrolling, zoom and sizes: no colours, layer order, focus or caret steps.
+  if (inRefresh_ || !isCurrent()) return;
+  measure();
+  placeCanvas(themeOf(theme_), em_->mode() == EditorLayer::text);
+  view_->setCanvasTransform(em_->matrix());
+  layoutPage();
+}
+
+void NotePage::refresh() {
+  // A page replaced by a newer one for the same controller stays as it is.
+  if (inRefresh_ || !isCurrent()) return;
+  inRefresh_ = true;
+  const EditorLayer mode = em_->mode();
+  const bool textOnTop = mode == EditorLayer::text;
+  const apptheme::AppTheme theme = themeOf(theme_);
+  const bool dark = isDarkTheme(theme);
+  measure();
 
   // The text layer (Algorithm of the editor view): input method and focus.
   if (textOnTop) {
@@ -279,18 +315,18 @@ void NotePage::refresh() {
     }
     editor_->setInputSource(DocumentInputSource::keyboard);
     editor_->setActive(false);
-    if (em_->drawingController) em_->drawingController->setIsDark(dark);
+    if (em_->drawingController()) em_->drawingController()->setIsDark(dark);
   }
-  if (mode == QLatin1String("PAINT") && em_->drawConfig) {
+  if (mode == EditorLayer::paint && em_->drawConfig()) {
     const QColor pen = dark ? QColor(Qt::white) : QColor(Qt::black);
-    if (em_->drawConfig->normalColor() != pen) em_->drawConfig->set({.normalColor = pen});
+    if (em_->drawConfig()->normalColor() != pen) em_->drawConfig()->set({.normalColor = pen});
   }
 
   // Colours.
   QPalette ap = area_->palette();
   ap.setColor(QPalette::Window, theme.colorScheme.tertiaryContainer);
   area_->setPalette(ap);
-  view_->setBackgroundBrush(em_->maxWidth && em_->bgColor ? *em_->bgColor : theme.colorScheme.tertiaryContainer);
+  view_->setBackgroundBrush(em_->maxWidth() && em_->bgColor() ? *em_->bgColor() : theme.colorScheme.tertiaryContainer);
   QPalette cp = lockCover_->palette();
   cp.setColor(QPalette::Window, theme.colorScheme.secondary);
   lockCover_->setPalette(cp);
@@ -314,20 +350,15 @@ void NotePage::refresh() {
   }
 
   // Layers.
-  tiles_->refresh(theme.colorScheme.secondary, em_->maxWidth.has_value());
-  paintBg_->refresh();
-  paintBoard_->refresh();
-  board_->refresh(textWidth_, textOnTop, theme.colorScheme.surface, theme.colorScheme.onSurface, theme.fontFamily);
-  placeLayers(textOnTop);
-  builtMode_ = mode;
+  placeCanvas(theme, textOnTop);
   applyStack();
-  view_->setCanvasTransform(em_->matrix);
-  view_->setDrawingTarget(mode == QLatin1String("PAINT") ? painter() : nullptr,
-                          mode == QLatin1String("PAINT") ? proxies_.value(PageLayer::paintBoard) : nullptr);
+  view_->setCanvasTransform(em_->matrix());
+  view_->setDrawingTarget(mode == EditorLayer::paint ? painter() : nullptr,
+                          mode == EditorLayer::paint ? proxies_.value(PageLayer::paintBoard) : nullptr);
 
   // Stand-ins: the side column, the cover of a locked note.
-  side_->setVisible(em_->isSearchBarShow);
-  if (em_->isSearchBarShow) refreshSideColumn();
+  side_->setVisible(em_->isSearchBarShow());
+  if (em_->isSearchBarShow()) refreshSideColumn();
   const bool locked = isLocked();
   lockCover_->setVisible(locked);
   view_->setEnabled(!locked);
@@ -343,21 +374,21 @@ void NotePage::placeLayers(bool) {
   using note_page::kMaxLayerSide;
   auto clampSide = [](double v) { return int(std::clamp(std::ceil(v), 0.0, double(kMaxLayerSide))); };
   proxies_[PageLayer::tiles]->setPos(QPointF(tiles_->origin()) + QPointF(0, P));
-  const QSize canvas(clampSide(em_->paintWidth - 20), clampSide(em_->paintHeight - P));
+  const QSize canvas(clampSide(em_->paintWidth() - 20), clampSide(em_->paintHeight() - P));
   for (QWidget *w : {flow_, mind_})
     if (w->size() != canvas) w->resize(canvas);
   proxies_[PageLayer::flow]->setPos(0, P);
   proxies_[PageLayer::mind]->setPos(0, P);
   proxies_[PageLayer::paintBg]->setPos(0, P);
-  const QPointF origin = em_->drawingController ? em_->drawingController->renderOffset() : QPointF();
+  const QPointF origin = em_->drawingController() ? em_->drawingController()->renderOffset() : QPointF();
   proxies_[PageLayer::paintBoard]->setPos(origin + QPointF(0, P));
   proxies_[PageLayer::textBoard]->setPos(0, 0);
 }
 
 void NotePage::applyStack() {
-  const EntityPtr &note = em_->entity;
+  const EntityPtr &note = em_->entity();
   const bool mindPresent = note && !note->mindMapContent.isEmpty() && !EditorMachine::isMindDataDefault(note->mindMapContent);
-  const QList<PageLayer> stack = note_page::layerStack(em_->mode, mindPresent);
+  const QList<PageLayer> stack = note_page::layerStack(em_->mode(), mindPresent);
   const bool changed = stack != stack_;
   stack_ = stack;
   for (auto it = proxies_.begin(); it != proxies_.end(); ++it) {
@@ -392,7 +423,7 @@ void NotePage::resizeEvent(QResizeEvent *event) {
 
 bool NotePage::routeAllowsRequests() const {
   // A page replaced by another (the note was loaded again) does nothing more.
-  if (em_->sEditor != this) return false;
+  if (em_->sEditor() != this) return false;
   if (!nm_) return true;
   return nm_->mainPage() == QLatin1String("/") || nm_->mainPage() == QLatin1String("/note");
 }
@@ -407,34 +438,34 @@ void NotePage::startRequestSteps(bool textOnTop) {
 }
 
 void NotePage::textRequestStep() {
-  if (!routeAllowsRequests() || !em_->entity || isLocked()) return;
-  DocumentComposer *composer = em_->composer.get();
+  if (!routeAllowsRequests() || !em_->entity() || isLocked()) return;
+  DocumentComposer *composer = em_->composer().get();
   const bool mayFocus = mayTakeFocus();
-  if (em_->titleFocusNeeded) {
+  if (em_->titleFocusNeeded()) {
     if (!titleFocusNode_->hasFocus() && mayFocus) focusTitle();
     em_->setTitleFocusNeeded(false);
     em_->setInitSelectionNeed(false);
-  } else if (composer && !composer->selection() && em_->initSelectionNeed) {
+  } else if (composer && !composer->selection() && em_->initSelectionNeed()) {
     em_->setInitSelectionNeed(false);
-    if (em_->lastSelection && !em_->lastSelectionIndex) {
-      composer->setSelection(em_->lastSelection);
+    if (em_->lastSelection() && !em_->lastSelectionIndex()) {
+      composer->setSelection(em_->lastSelection());
       em_->removeLastSelection();
     } else {
-      if (em_->lastSelection) em_->removeLastSelection();
-      if (em_->editContext) em_->editContext->operations().selectStart();
+      if (em_->lastSelection()) em_->removeLastSelection();
+      if (em_->editContext()) em_->editContext()->operations().selectStart();
     }
     // The caret is where typing goes: the text takes the focus.
     if (!board_->titleField()->hasFocus() && mayFocus) focusInLayer(PageLayer::textBoard, editor_);
-  } else if (composer && em_->historySelection) {
-    composer->setSelection(em_->historySelection);
+  } else if (composer && em_->historySelection()) {
+    composer->setSelection(em_->historySelection());
     em_->removeHistorySelection();
   }
-  if (composer && !composer->selection() && em_->isEditorFocused) em_->setIsEditorFocused(false);
+  if (composer && !composer->selection() && em_->isEditorFocused()) em_->setIsEditorFocused(false);
 }
 
 void NotePage::generalRequestStep() {
   if (!routeAllowsRequests()) return;
-  if (em_->searchFocusNode && em_->searchFocusNode->hasFocus()) return;
+  if (em_->searchFocusNode() && em_->searchFocusNode()->hasFocus()) return;
   QWidget *focus = QApplication::focusWidget();
   if ((!focus || (focus != this && !isAncestorOf(focus))) && mayTakeFocus()) setFocus(Qt::OtherFocusReason);
 }
@@ -468,13 +499,13 @@ void NotePage::focusTitle() {
 void NotePage::editorFocus() {
   if (editorFocusNode_->hasFocus()) return;
   focusInLayer(PageLayer::textBoard, editor_);
-  if (em_->editContext && em_->documentEditor && em_->documentEditor->document().nodeCount() > 0)
-    em_->editContext->operations().selectStart();
+  if (em_->editContext() && em_->documentEditor() && em_->documentEditor()->document().nodeCount() > 0)
+    em_->editContext()->operations().selectStart();
 }
 
 void NotePage::onTitleFocusChange(bool focused) {
   if (focused == isTitleFocused_) return;
-  if (editorFocusNode_->hasFocus() != em_->isEditorFocused) em_->setIsEditorFocused(false);
+  if (editorFocusNode_->hasFocus() != em_->isEditorFocused()) em_->setIsEditorFocused(false);
   isTitleFocused_ = focused;
   scheduleRefresh();
 }
@@ -510,16 +541,16 @@ void NotePage::onWheel(QPointF delta, Qt::KeyboardModifiers modifiers) {
   if (isLocked()) return;
   // The note grows when the view passes its stored size (the controller writes it).
   const double dy = delta.y() * 2;
-  if ((modifiers & Qt::ShiftModifier) || em_->isShiftPress) {
+  if ((modifiers & Qt::ShiftModifier) || em_->isShiftPress()) {
     const double dx = delta.x() != 0 ? delta.x() * 2 : dy;
-    em_->setPositionX(em_->positionX - dx, true);
+    em_->setPositionX(em_->positionX() - dx, true);
     if (dx > 0) em_->updatePageX();
   } else {
-    em_->setPositionY(em_->position + dy, true);
+    em_->setPositionY(em_->position() + dy, true);
     if (dy > 0) em_->updatePageY();
   }
-  if ((modifiers & Qt::ControlModifier) || em_->isCtrlPress) {
-    const double s = em_->scale;
+  if ((modifiers & Qt::ControlModifier) || em_->isCtrlPress()) {
+    const double s = em_->scale();
     double next = s;
     if (dy > 0) next = s > 1 ? s - 0.5 : s - 0.2;
     else if (dy < 0) next = s >= 1 ? s + 0.5 : s + 0.2;
@@ -528,11 +559,11 @@ void NotePage::onWheel(QPointF delta, Qt::KeyboardModifiers modifiers) {
 }
 
 void NotePage::keepCaretVisible(const QRectF &editorRect) {
-  if (em_->mode != QLatin1String("TEXT")) return;
+  if (em_->mode() != EditorLayer::text) return;
   // Canvas coordinates of the caret: the board sits at (0, 0).
   const QRectF r = editorRect.translated(editor_->pos());
-  const double scale = em_->scale > 0 ? em_->scale : 1;
-  const double top = em_->position, height = em_->contentHeight / scale;
+  const double scale = em_->scale() > 0 ? em_->scale() : 1;
+  const double top = em_->position(), height = em_->contentHeight() / scale;
   const double margin = 40;
   if (r.bottom() + margin > top + height) em_->setPositionY(r.bottom() + margin - height, true);
   else if (r.top() - margin < top) em_->setPositionY(std::max(0.0, r.top() - margin), true);

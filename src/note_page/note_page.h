@@ -1,9 +1,11 @@
 // NotePage: the note page of the open note (the page state of the note
 // editor screen). A page area G x H holds the PageView with the layers of the
 // canvas; beside it, while the outline is asked for, a side column 233 wide.
-// Every notification of the store or the controller brings the page up to
-// date in place (refresh): layers are made once per page, never re-created,
-// and the text is never laid out again for a notify.
+// The controller's layer, request and history signals bring the page up to
+// date in place (refresh), its geometry signal the canvas alone (no focus or
+// caret steps); the host refreshes it for the store and the theme. Layers are
+// made once per page, never re-created, and the text is never laid out again
+// for a notify.
 //
 // Order, pointers and focus of the layers follow the layer on top
 // (note_page::layerStack); only the top layer's proxy takes buttons and focus.
@@ -48,6 +50,9 @@ class TextLayoutKey;
 
 namespace note_page {
 class EditorBoard;
+}
+namespace apptheme {
+struct AppTheme;
 }
 
 class NotePage : public QWidget {
@@ -114,6 +119,13 @@ private:
   void applyStack();
   void layoutPage();
   void scheduleRefresh();
+  void scheduleGeometryRefresh();
+  // Whether this is the controller's page (or none is set yet).
+  bool isCurrent() const;
+  // The visible and text widths, the old-note offset.
+  void measure();
+  void placeCanvas(const apptheme::AppTheme &theme, bool textOnTop);
+  void refreshGeometry();
   void startRequestSteps(bool textOnTop);
   void textRequestStep();
   void generalRequestStep();
@@ -155,9 +167,9 @@ private:
   FocusNode *pageFocusNode_ = nullptr;
   FocusNode *titleFocusNode_ = nullptr;
   bool isTitleFocused_ = false;
-  QString builtMode_;
   int offsetP_ = 0;
   int visibleWidth_ = 0, visibleHeight_ = 0, textWidth_ = 0;
   bool refreshQueued_ = false;
+  bool geometryQueued_ = false;
   bool inRefresh_ = false;
 };

@@ -48,8 +48,8 @@ PageKeys::PageKeys(NotePage *page, NoteMachine *store, EditorMachine *editor, Te
   };
   // The top bar's search request opens or closes the outline bar.
   connectGuarded(page, &NotePage::requestsDone, this, lcPageKeys, "search request", [this, editor] {
-    if (editor && editor->isNeedSearchBarShow)
-      outline::_openOutlineView(*editor, !editor->isSearchBarShow, dispatch_.hooks.focusSearch);
+    if (editor && editor->isNeedSearchBarShow())
+      outline::_openOutlineView(*editor, !editor->isSearchBarShow(), dispatch_.hooks.focusSearch);
   });
   if (QLineEdit *title = page->board() ? page->board()->titleField() : nullptr) title->installEventFilter(this);
   // Inside the graphics proxy Tab would move the item focus before the title field sees it.

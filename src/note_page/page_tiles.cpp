@@ -30,12 +30,12 @@ RenderListPanel::RenderListPanel(EditorMachine *editorMachine, QWidget *parent)
 void RenderListPanel::refresh(const QColor &tileColor, bool transparent) {
   color_ = transparent ? QColor(Qt::transparent) : tileColor;
   tileHeight_ = em_->pageTileHeight();
-  tiles_ = em_->rendPageList;
+  tiles_ = em_->rendPageList();
   int minRow = 0, maxRow = 0, minColumn = 0, maxColumn = 0;
   for (const QString &key : std::as_const(tiles_)) {
     const int dash = key.indexOf(u'-');
     const int r = key.left(dash).toInt(), c = key.mid(dash + 1).toInt();
-    if (r < 1 || c < 1 || r > em_->pageRows || c > em_->pageColumns) continue;
+    if (r < 1 || c < 1 || r > em_->pageRows() || c > em_->pageColumns()) continue;
     minRow = minRow ? std::min(minRow, r) : r;
     maxRow = std::max(maxRow, r);
     minColumn = minColumn ? std::min(minColumn, c) : c;
@@ -48,10 +48,10 @@ void RenderListPanel::refresh(const QColor &tileColor, bool transparent) {
   } else {
     firstRow_ = minRow;
     firstColumn_ = minColumn;
-    const double x = (minColumn - 1) * em_->pageWidth, y = (minRow - 1) * tileHeight_;
+    const double x = (minColumn - 1) * em_->pageWidth(), y = (minRow - 1) * tileHeight_;
     origin_ = QPoint(side(x), side(y));
     // The canvas box is 20 narrower than the canvas.
-    const double right = std::min(maxColumn * em_->pageWidth, em_->paintWidth - 20);
+    const double right = std::min(maxColumn * em_->pageWidth(), em_->paintWidth() - 20);
     area_ = QSize(side(right - x), side((maxRow - minRow + 1) * tileHeight_));
   }
   if (size() != area_) resize(area_);
@@ -65,7 +65,7 @@ void RenderListPanel::paintEvent(QPaintEvent *event) {
   for (const QString &key : std::as_const(tiles_)) {
     const int dash = key.indexOf(u'-');
     const int r = key.left(dash).toInt(), c = key.mid(dash + 1).toInt();
-    const QRectF tile((c - firstColumn_) * em_->pageWidth, (r - firstRow_) * tileHeight_, em_->pageWidth,
+    const QRectF tile((c - firstColumn_) * em_->pageWidth(), (r - firstRow_) * tileHeight_, em_->pageWidth(),
                       tileHeight_);
     if (tile.intersects(clip)) p.fillRect(tile.intersected(clip), color_);
   }
@@ -115,7 +115,7 @@ PaintBoard::PaintBoard(EditorMachine *editorMachine, std::shared_ptr<DrawingCont
       std::move(controller),
       [em](bool changed, bool needRefresh) {
         if (!em) return;
-        if (needRefresh) em->refresh({.isDrawToolChange = true});
+        if (needRefresh) em->refresh({.isDrawToolChange = true, .what = EditorChange::layer});
         if (changed) em->setIsShowTip();
       },
       this);

@@ -54,8 +54,8 @@ void HomePage::rebuild() {
   if (editorMachine_) {
     editorMachine_->setContentWidth(ew);
     editorMachine_->setContentHeight(eh);
-    if (!editorMachine_->bgColor && context().theme)
-      editorMachine_->bgColor = context().theme->current().colorScheme.secondary;
+    if (!editorMachine_->bgColor() && context().theme)
+      editorMachine_->setBgColor(context().theme->current().colorScheme.secondary);
   }
   view_->right()->setEditorSize(ew, eh);
   view_->refresh();

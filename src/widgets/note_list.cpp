@@ -333,7 +333,10 @@ ListDrawer::ListDrawer(const AppContext &context, HomeActions *actions, QWidget 
     });
   }
   // The lock and the open row only.
-  if (context_.editorMachine) connect(context_.editorMachine, &EditorMachine::changed, this, &ListDrawer::scheduleRefresh);
+  if (EditorMachine *em = context_.editorMachine) {
+    connect(em, &EditorMachine::noteLoaded, this, &ListDrawer::scheduleRefresh);
+    connect(em, &EditorMachine::requestsChanged, this, &ListDrawer::scheduleRefresh);
+  }
   if (context_.theme) connectGuarded(context_.theme, &ThemeHolder::changed, this, [this] { applyTheme(); });
   // Labels such as "10秒" age while the window stays open.
   auto *ticker = new QTimer(this);
@@ -393,7 +396,7 @@ void ListDrawer::refresh() {
 void ListDrawer::applyPending() {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
-  const bool masked = context_.editorMachine ? context_.editorMachine->isSecreting : true;
+  const bool masked = context_.editorMachine ? context_.editorMachine->isSecreting() : true;
   const QString open = store->currentEntity() ? store->curEntityId() : QString();
   const QSet<QString> ids = std::exchange(pendingIds_, {});
   bool all = std::exchange(pendingAll_, false);
@@ -499,7 +502,7 @@ SearchBarController::SearchBarController(const AppContext &context, std::functio
   row->setSpacing(0);
   row->addSpacing(20);
   NoteMachine *store = context_.noteMachine;
-  FocusNode *focus = context_.editorMachine ? context_.editorMachine->searchFocusNode.data() : nullptr;
+  FocusNode *focus = context_.editorMachine ? context_.editorMachine->searchFocusNode() : nullptr;
   field_ = new SAppBarSearch(store->searchController(), focus, hintFor(store->curFoldText()), std::move(onChange),
                              SAppBarSearch::Options{.height = 40}, this);
   field_->setFixedWidth(210);

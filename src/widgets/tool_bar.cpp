@@ -22,10 +22,10 @@
 Q_LOGGING_CATEGORY(lcToolBar, "ui.toolbar", QtWarningMsg)
 
 namespace {
-const QString kText = QStringLiteral("TEXT");
-const QString kPaint = QStringLiteral("PAINT");
-const QString kMind = QStringLiteral("MIND");
-const QString kFlow = QStringLiteral("FLOW");
+constexpr EditorLayer kText = EditorLayer::text;
+constexpr EditorLayer kPaint = EditorLayer::paint;
+constexpr EditorLayer kMind = EditorLayer::mind;
+constexpr EditorLayer kFlow = EditorLayer::flow;
 
 
 
@@ -150,8 +150,8 @@ void ToolBar::refresh(bool narrow, bool portrait) {
     more_->setFixedSize(27, kHeight);
     more_->setLook(barImage("more.png"), surface, 16, QStringLiteral("更多操作"));
   }
-  const QString mode = context_.editorMachine ? context_.editorMachine->mode : kText;
-  const std::pair<BarToolButton *, const QString &> layers[] = {{text_, kText}, {paint_, kPaint}, {mind_, kMind}, {flow_, kFlow}};
+  const EditorLayer mode = context_.editorMachine ? context_.editorMachine->mode() : kText;
+  const std::pair<BarToolButton *, EditorLayer> layers[] = {{text_, kText}, {paint_, kPaint}, {mind_, kMind}, {flow_, kFlow}};
   for (const auto &[button, layer] : layers) button->setUnderline(layer == mode ? surface : secondary);
   setFixedWidth(barWidth());
 }
@@ -178,7 +178,7 @@ QList<QToolButton *> ToolBar::buttons() const {
 
 QToolButton *ToolBar::currentLayerButton() const {
   if (recycle_) return nullptr;
-  const QString mode = context_.editorMachine ? context_.editorMachine->mode : kText;
+  const EditorLayer mode = context_.editorMachine ? context_.editorMachine->mode() : kText;
   if (mode == kPaint) return paint_;
   if (mode == kMind) return mind_;
   if (mode == kFlow) return flow_;
@@ -211,10 +211,10 @@ void ToolBar::switchToPaint() {
   if (!grow.width && !grow.height) return;
   store->updateEntity(n->id, grow);
   em->culPaintSize();
-  em->refresh();
+  em->refresh({.what = EditorChange::geometry});
 }
 
-void ToolBar::switchToDiagram(const QString &layer) {
+void ToolBar::switchToDiagram(EditorLayer layer) {
   EditorMachine *em = context_.editorMachine;
   NoteMachine *store = context_.noteMachine;
   if (!em || !store || !note()) return;
@@ -226,11 +226,11 @@ void ToolBar::switchToDiagram(const QString &layer) {
 void ToolBar::toText(bool rememberLayer) {
   EditorMachine *em = context_.editorMachine;
   if (!em) return;
-  if (em->mode == kText) {
-    em->refresh();
+  if (em->mode() == kText) {
+    em->refresh({.what = EditorChange::requests});
     return;
   }
-  if (rememberLayer) em->setNeedReset(em->mode);
+  if (rememberLayer) em->setNeedReset(em->mode());
   em->switchMode(kText, {.entity = note()});
 }
 
@@ -262,7 +262,7 @@ QList<ToolMenuItem> ToolBar::menuItems() const {
   if (n->status == 1)
     return {{QStringLiteral("recycle"), QStringLiteral(" 还原笔记"), QString()},
             {QStringLiteral("delete"), QStringLiteral(" 永久删除"), QString()}};
-  const bool grid = context_.editorMachine && context_.editorMachine->isShowBg;
+  const bool grid = context_.editorMachine && context_.editorMachine->isShowBg();
   const bool fav = context_.noteMachine->favList().contains(n->id);
   QList<ToolMenuItem> items;
   if (compact_) {
@@ -315,7 +315,7 @@ void ToolBar::handle(const QString &value) {
   } else if (value == QLatin1String("new")) {
     if (actions_) actions_->addChild(id);
   } else if (value == QLatin1String("bg")) {
-    store->updateEntity(id, {.isShowBg = !em->isShowBg});
+    store->updateEntity(id, {.isShowBg = !em->isShowBg()});
     em->switchBg();
   } else if (value == QLatin1String("fav")) {
     store->toggleFav(id);
@@ -328,22 +328,22 @@ void ToolBar::handle(const QString &value) {
   } else if (value == QLatin1String("pdfRemove")) {
     // Written to the note file only; no change record is sent.
     store->updateEntity(id, {.bgFilePath = QString()});
-    em->refresh();
+    em->refresh({.what = EditorChange::layer});
   } else if (value == QLatin1String("link")) {
     if (actions_) actions_->copyLink(id, n->title);
   } else if (value == QLatin1String("print")) {
     exportRequest(true, QStringLiteral("PRINT"));
   } else if (value == QLatin1String("export")) {
-    exportRequest(true, kText);
+    exportRequest(true, QStringLiteral("TEXT"));
   } else if (value == QLatin1String("imageTxt")) {
-    exportRequest(false, kText);
+    exportRequest(false, QStringLiteral("TEXT"));
   } else if (value == QLatin1String("image")) {
     em->setNeedExport(true);
     em->setNeedExportType(QStringLiteral("ALL"));
-    if (em->mode == kPaint) {
-      em->refresh();
+    if (em->mode() == kPaint) {
+      em->refresh({.what = EditorChange::requests});
     } else {
-      em->setNeedReset(em->mode);
+      em->setNeedReset(em->mode());
       em->switchMode(kPaint, {.entity = n});
     }
   } else if (value == QLatin1String("delete")) {

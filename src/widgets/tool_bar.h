@@ -10,6 +10,7 @@
 // HomeActions (busy at once, the store work 100 ms later).
 #pragma once
 #include "dataMachine/entity_map.h"
+#include "editor/editor_layer.h"
 #include "ui_kit/app_context.h"
 
 #include <QPointer>
@@ -83,7 +84,7 @@ public:
   // Layer buttons and requests.
   void switchToText();
   void switchToPaint();
-  void switchToDiagram(const QString &layer);
+  void switchToDiagram(EditorLayer layer);
   void requestAi();
   void requestRecord();
   // Lets the user choose a PDF and makes it the background of the open note.

@@ -57,7 +57,7 @@ void CreateController::press() {
 }
 
 void RightBar::refresh() {
-  const bool shown = context_.editorMachine && context_.editorMachine->isSearchBarShow;
+  const bool shown = context_.editorMachine && context_.editorMachine->isSearchBarShow();
   setLook(barImage(shown ? "lan3.png" : "lan4.png"), surface(), 24,
           (shown ? QStringLiteral("隐藏大纲/搜索") : QStringLiteral("显示大纲/搜索")) + QStringLiteral("(Ctrl+F)"));
 }
@@ -156,7 +156,10 @@ TopBar::TopBar(const AppContext &context, HomeActions *actions, QWidget *parent)
       if (inOpenPath(id)) scheduleRefresh();
     });
   }
-  if (context_.editorMachine) connect(context_.editorMachine, &EditorMachine::changed, this, &TopBar::scheduleRefresh);
+  // The layer buttons, the grid item, the pen bar and the outline request.
+  if (EditorMachine *em = context_.editorMachine)
+    for (auto signal : {&EditorMachine::noteLoaded, &EditorMachine::layerChanged, &EditorMachine::requestsChanged})
+      connect(em, signal, this, &TopBar::scheduleRefresh);
   if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, &TopBar::scheduleRefresh);
   refresh();
 }
@@ -210,7 +213,7 @@ void TopBar::refresh() {
   path_->setVisible(open);
   toolBar_->setVisible(open);
   if (open) toolBar_->refresh(narrow_, portrait_);
-  const bool paint = open && context_.editorMachine && context_.editorMachine->mode == QLatin1String("PAINT");
+  const bool paint = open && context_.editorMachine && context_.editorMachine->mode() == EditorLayer::paint;
   penBar_->setVisible(paint);
   place();
 }

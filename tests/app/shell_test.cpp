@@ -209,8 +209,8 @@ TEST_F(Shell, DialogsOverTheOpenNoteKeepTheKeyboard) {
   app->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
   EditorMachine *em = shell().context().editorMachine;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<NotePage *>(em->sEditor.data()) && !em->isInit; }, 10000));
-  auto *page = qobject_cast<NotePage *>(em->sEditor.data());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<NotePage *>(em->sEditor()) && !em->isInit(); }, 10000));
+  auto *page = qobject_cast<NotePage *>(em->sEditor());
   int steps = 0;
   QObject::connect(page, &NotePage::requestsDone, page, [&] { ++steps; });
   // The page runs its focus step while the dialog is open.
@@ -307,7 +307,7 @@ TEST_F(Shell, UnreadableStrokesAreReportedOnceWhenTheNoteOpens) {
   ASSERT_TRUE(store().currentEntity());
   em->reInit(store().currentEntity());
   QCoreApplication::processEvents();
-  EXPECT_EQ(em->damagedLayers(), QStringList{"PAINT"});
+  EXPECT_EQ(em->damagedLayers(), (QList<EditorLayer>{EditorLayer::paint}));
   ASSERT_EQ(toasts->cards().size(), before + 1);
   EXPECT_TRUE(toasts->cards().back()->accessibleName().startsWith(QStringLiteral("手绘内容无法读取")));
 }

@@ -56,8 +56,8 @@ protected:
     em->reInit(machine->currentEntity());
     loop = std::make_unique<ChangeLoop>(machine.get(), em.get(), &sync);
     loop->setClock([this] { return clock; });
-    em->drawingController->setClock([this] { return clock; });
-    em->drawingController->setPaintType(PaintType::simpleLine);
+    em->drawingController()->setClock([this] { return clock; });
+    em->drawingController()->setPaintType(PaintType::simpleLine);
     loop->tick();  // the first tick takes the snapshot
   }
   void TearDown() override {
@@ -65,12 +65,12 @@ protected:
     EditorTest::TearDown();
   }
   void stroke(double x) {
-    auto &d = *em->drawingController;
+    auto &d = *em->drawingController();
     d.startDraw(QPointF(x, 10));
     d.drawing(QPointF(x + 5, 20));
     d.endDraw(QPointF(x + 10, 30));
   }
-  EntityPtr opened() const { return em->entity; }
+  EntityPtr opened() const { return em->entity(); }
   // A note file with the text "text" and the given stored layers.
   void writeNote(const QString &id, const QString &mode, const OJson &paint, const QString &flow,
                  const QString &mind) {
@@ -88,8 +88,8 @@ protected:
     machine->switchEntity(id);
     if (!machine->currentEntity()) return false;
     em->reInit(machine->currentEntity());
-    em->drawingController->setClock([this] { return clock; });
-    em->drawingController->setPaintType(PaintType::simpleLine);
+    em->drawingController()->setClock([this] { return clock; });
+    em->drawingController()->setPaintType(PaintType::simpleLine);
     return true;
   }
 
@@ -106,7 +106,7 @@ TEST_F(LoopTest, FirstTickOnlySnapshots) {
 }
 
 TEST_F(LoopTest, StrokesSavedAndSentByIndex) {
-  em->switchMode(QStringLiteral("PAINT"));
+  em->switchMode(EditorLayer::paint);
   for (int i = 0; i < 5; ++i) stroke(i * 40);
   loop->tick();
   EXPECT_EQ(opened()->paint.size(), 5);
@@ -114,7 +114,7 @@ TEST_F(LoopTest, StrokesSavedAndSentByIndex) {
   ASSERT_EQ(sync.calls.size(), 1);
   EXPECT_TRUE(sync.calls[0].startsWith("lines n1 paints 0:"));
   // Undo of the last stroke sends it as null.
-  em->drawingController->undo();
+  em->drawingController()->undo();
   loop->tick();
   EXPECT_EQ(sync.calls.last(), "lines n1 paints 4:null");
   // Undo then a new stroke: the count stays, the last record differs.
@@ -129,7 +129,7 @@ TEST_F(LoopTest, StrokesSavedAndSentByIndex) {
 
 TEST_F(LoopTest, StrokesSavedWithoutSync) {
   sync.possible = false;
-  em->switchMode(QStringLiteral("PAINT"));
+  em->switchMode(EditorLayer::paint);
   stroke(10);
   loop->tick();
   EXPECT_EQ(opened()->paint.size(), 1);
@@ -137,30 +137,30 @@ TEST_F(LoopTest, StrokesSavedWithoutSync) {
 }
 
 TEST_F(LoopTest, WaitingStrokesMergeAndStillSave) {
-  em->switchMode(QStringLiteral("PAINT"));
+  em->switchMode(EditorLayer::paint);
   for (int i = 0; i < 6; ++i) stroke(i * 40);
-  ASSERT_EQ(em->drawingController->historyCenter().size(), 6u);
+  ASSERT_EQ(em->drawingController()->historyCenter().size(), 6u);
   clock += 3000;
   loop->tick();
-  EXPECT_TRUE(em->drawingController->historyCenter().empty());
+  EXPECT_TRUE(em->drawingController()->historyCenter().empty());
   EXPECT_EQ(opened()->paint.size(), 6);  // saved by the same tick
 }
 
 TEST_F(LoopTest, StrokeInProgressDoesNotHoldBackFinishedOnes) {
-  em->switchMode(QStringLiteral("PAINT"));
+  em->switchMode(EditorLayer::paint);
   stroke(10);
-  em->drawingController->startDraw(QPointF(100, 100));
-  em->drawingController->drawing(QPointF(120, 120));
+  em->drawingController()->startDraw(QPointF(100, 100));
+  em->drawingController()->drawing(QPointF(120, 120));
   loop->tick();
   EXPECT_EQ(opened()->paint.size(), 1);
 }
 
 TEST_F(LoopTest, LeavingTheDrawingLayerStoresItsStrokesAtOnce) {
-  em->switchMode(QStringLiteral("PAINT"));
+  em->switchMode(EditorLayer::paint);
   stroke(10);
   stroke(60);
   // No tick in between: the loop would compare only the text from now on.
-  em->switchMode(QStringLiteral("TEXT"), {.entity = opened()});
+  em->switchMode(EditorLayer::text, {.entity = opened()});
   EXPECT_EQ(opened()->paint.size(), 2);
   EXPECT_EQ(loop->entityPaint.size(), 2);
   EXPECT_EQ(QString::fromStdString(stored("n1")["paint"].get<std::string>()).count(QStringLiteral("paintType")), 2);
@@ -168,48 +168,48 @@ TEST_F(LoopTest, LeavingTheDrawingLayerStoresItsStrokesAtOnce) {
   EXPECT_TRUE(sync.calls.last().startsWith("lines n1 paints 0:"));
   // Nothing new: the next switch away stores and sends nothing.
   const qsizetype sent = sync.calls.size();
-  em->switchMode(QStringLiteral("PAINT"), {.entity = opened()});
-  em->switchMode(QStringLiteral("FLOW"), {.entity = opened()});
+  em->switchMode(EditorLayer::paint, {.entity = opened()});
+  em->switchMode(EditorLayer::flow, {.entity = opened()});
   EXPECT_EQ(sync.calls.size(), sent);
 }
 
 TEST_F(LoopTest, FlowchartSavedPushedAndSent) {
-  em->switchMode(QStringLiteral("FLOW"));
+  em->switchMode(EditorLayer::flow);
   const QString box = QStringLiteral(
       R"({"components":[{"id":"a","position":[1.0,2.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}}],"links":[]})");
-  em->flowContext->replaceWith(box);
+  em->flowContext()->replaceWith(box);
   loop->tick();
   const QString written = *em->getFlowChartData();
   EXPECT_EQ(opened()->flowChartContent, written);
-  EXPECT_EQ(em->flowHistoryList.last(), written);
+  EXPECT_EQ(em->flowHistoryList().last(), written);
   EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=" + written);
   // Deleting the last component stores "" and sends it.
-  em->flowContext->removeAll();
+  em->flowContext()->removeAll();
   loop->tick();
   EXPECT_EQ(opened()->flowChartContent, "");
   EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=");
 }
 
 TEST_F(LoopTest, MindMapsKeepingDefaultTextsAreSaved) {
-  em->switchMode(QStringLiteral("MIND"));
-  QString moved = em->defaultMindData;
+  em->switchMode(EditorLayer::mind);
+  QString moved = em->defaultMindData();
   moved.replace(QStringLiteral("[521.5,363.0]"), QStringLiteral("[600.5,363.0]"));
-  em->mindContext->replaceWith(moved);
+  em->mindContext()->replaceWith(moved);
   loop->tick();
   // A map whose topics keep the default texts is still the user's.
   EXPECT_EQ(opened()->mindMapContent, moved);
   EXPECT_EQ(sync.calls.last(), "extra n1 mindMapContent=" + moved);
   // Back to the exact default from a default-looking map: nothing to store.
-  em->mindContext->replaceWith(em->defaultMindData);
+  em->mindContext()->replaceWith(em->defaultMindData());
   loop->tick();
   EXPECT_EQ(opened()->mindMapContent, moved);
   // From a map of the user's own texts back to the exact default: stored as "".
-  QString own = em->defaultMindData;
+  QString own = em->defaultMindData();
   own.replace(QStringLiteral("分支主题"), QStringLiteral("X"));
-  em->mindContext->replaceWith(own);
+  em->mindContext()->replaceWith(own);
   loop->tick();
   EXPECT_EQ(opened()->mindMapContent, own);
-  em->mindContext->replaceWith(em->defaultMindData);
+  em->mindContext()->replaceWith(em->defaultMindData());
   loop->tick();
   EXPECT_EQ(opened()->mindMapContent, "");
   const int sent = int(sync.calls.size());
@@ -244,7 +244,7 @@ TEST_F(LoopTest, TitleSentOnceAndWaitsForSyncRun) {
 
 TEST_F(LoopTest, SendsOneAtATimeAndTicksDoNotOverlap) {
   sync.hold = true;
-  em->switchMode(QStringLiteral("PAINT"));
+  em->switchMode(EditorLayer::paint);
   opened()->update({.title = QStringLiteral("t2")});
   stroke(10);
   QSignalSpy compared(loop.get(), &ChangeLoop::compared);
@@ -265,7 +265,7 @@ TEST_F(LoopTest, SendsOneAtATimeAndTicksDoNotOverlap) {
 
 TEST_F(LoopTest, ClosingComparisonWritesAtOnce) {
   sync.hold = true;
-  em->switchMode(QStringLiteral("PAINT"));
+  em->switchMode(EditorLayer::paint);
   opened()->update({.title = QStringLiteral("t2")});
   loop->tick();  // a send is out
   stroke(10);
@@ -277,7 +277,7 @@ TEST_F(LoopTest, ClosingComparisonWritesAtOnce) {
 }
 
 TEST_F(LoopTest, FailedWriteKeepsSnapshotAndReportsOnce) {
-  em->switchMode(QStringLiteral("PAINT"));
+  em->switchMode(EditorLayer::paint);
   QSignalSpy failed(machine.get(), &NoteMachine::writeFailed);
   const QString path = data + "/" + Entity::filePathFor(QStringLiteral("n1"));
   ASSERT_TRUE(QFile::remove(path));
@@ -294,7 +294,7 @@ TEST_F(LoopTest, FailedWriteKeepsSnapshotAndReportsOnce) {
 
 TEST_F(LoopTest, RecycledNoteIsNotCompared) {
   NoteMachineTesting::state(*machine).recycleList << QStringLiteral("n1");
-  em->switchMode(QStringLiteral("PAINT"));
+  em->switchMode(EditorLayer::paint);
   stroke(10);
   loop->tick();
   EXPECT_TRUE(opened()->paint.isEmpty());
@@ -306,7 +306,7 @@ TEST_F(LoopTest, DamagedLayerNotSavedWhileSubstitute) {
   loop->entityId.clear();
   loop->tick();  // a new snapshot holding the stored text
   EXPECT_EQ(loop->entityFlow, "{bad");
-  em->switchMode(QStringLiteral("FLOW"));
+  em->switchMode(EditorLayer::flow);
   loop->tick();
   EXPECT_EQ(opened()->flowChartContent, "{bad");
 }
@@ -322,21 +322,21 @@ TEST_F(LoopTest, UnchangedLayersAreNotWrittenBack) {
       R"("borderColor":"4278190080","textColor":"4278190080","text":"%1"}})");
   const QString flow = QStringLiteral(R"({"components":[%1,%2],"links":[],"zoom":2})")
                            .arg(component.arg("first"), component.arg("second"));
-  QString mind = em->defaultMindData;
+  QString mind = em->defaultMindData();
   mind.replace(QStringLiteral("分支主题"), QStringLiteral("Branch"));
   mind.insert(mind.size() - 1, QStringLiteral(",\"zoom\":2"));
   const OJson paint = OJson::array({"", kStroke.toStdString(), 5, OJson{{"paintType", "text"}}}).dump();
   writeNote(QStringLiteral("n2"), QStringLiteral("FLOW"), paint, flow, mind);
   ASSERT_TRUE(open(QStringLiteral("n2")));
   ASSERT_TRUE(em->damagedLayers().isEmpty());
-  EXPECT_EQ(em->flowContext->componentCount(), 1);  // the model keeps one of the two
+  EXPECT_EQ(em->flowContext()->componentCount(), 1);  // the model keeps one of the two
   loop->tick();  // the snapshot
   loop->tick();
   for (const QString layer : {"MIND", "PAINT", "FLOW", "TEXT"}) {
-    em->switchMode(layer, {.entity = opened()});
+    em->switchMode(layerFromName(layer), {.entity = opened()});
     loop->tick();
   }
-  em->switchMode(QStringLiteral("PAINT"));
+  em->switchMode(EditorLayer::paint);
   em->setIsInit(true);  // the closing comparison
   const OJson file = stored(QStringLiteral("n2"));
   EXPECT_EQ(file["flowChartContent"], flow.toStdString());
@@ -369,12 +369,12 @@ TEST_F(LoopTest, UnreadableStrokesOpenEmptyAndStayUntilTheUserDraws) {
     ASSERT_TRUE(open(id));
     EXPECT_EQ(opened()->content, QStringLiteral("text"));
     EXPECT_EQ(told.count(), 1);
-    EXPECT_EQ(em->damagedLayers(), QStringList{"PAINT"});
-    EXPECT_TRUE(em->drawingController->getHistoryData().isEmpty());
+    EXPECT_EQ(em->damagedLayers(), (QList<EditorLayer>{EditorLayer::paint}));
+    EXPECT_TRUE(em->drawingController()->getHistoryData().isEmpty());
     loop->tick();
     loop->tick();
-    em->switchMode(QStringLiteral("TEXT"), {.entity = opened()});
-    em->switchMode(QStringLiteral("PAINT"), {.entity = opened()});
+    em->switchMode(EditorLayer::text, {.entity = opened()});
+    em->switchMode(EditorLayer::paint, {.entity = opened()});
     loop->tick();
     EXPECT_EQ(stored(id)["paint"], paint);
     EXPECT_EQ(told.count(), 1);

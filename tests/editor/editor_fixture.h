@@ -6,6 +6,7 @@
 #include "dataMachine/store_fixture.h"
 #include "diagram_editor/canvas_context/diagram_texts.h"
 #include "editor/editor_machine.h"
+#include "editor/editor_machine_testing.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -26,8 +27,8 @@ protected:
     em = std::make_unique<EditorMachine>();
     em->setStore(store.get());
     em->setClock([this] { return clock; });
-    em->contentWidth = 1160;
-    em->contentHeight = 676;
+    EditorMachineTesting::state(*em).geometry.contentWidth = 1160;
+    EditorMachineTesting::state(*em).geometry.contentHeight = 676;
   }
   void TearDown() override {
     em.reset();

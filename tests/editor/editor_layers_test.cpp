@@ -1,5 +1,6 @@
 // Layer switch, grid flags, stored diagram texts, tips and pickers.
 #include "drawing_board/draw_config.h"
+#include "editor/editor_machine_testing.h"
 #include "editor_fixture.h"
 
 #include <QDir>
@@ -73,10 +74,10 @@ TEST_F(EditorTest, SwitchModeSavesTheLayerLeft) {
     auto note = makeNote(QStringLiteral("s1"), {.mode = c.from});
     em->reInit(note);
     em->reSetMindMap(note, mind);
-    if (c.flowEdited) em->flowContext->removeAll();
+    if (c.flowEdited) em->flowContext()->removeAll();
     note->update({.mindMapContent = QStringLiteral("orig"), .flowChartContent = QStringLiteral("orig")});
-    em->switchMode(QStringLiteral("TEXT"), {.entity = c.giveNote ? note : nullptr});
-    EXPECT_EQ(em->mode, "TEXT");
+    em->switchMode(EditorLayer::text, {.entity = c.giveNote ? note : nullptr});
+    EXPECT_EQ(em->mode(), EditorLayer::text);
     EXPECT_EQ(note->flowChartContent, c.flowStored);
     EXPECT_EQ(note->mindMapContent, c.mindStored);
     const OJson file = stored("s1");
@@ -101,47 +102,47 @@ TEST_F(EditorTest, SwitchModeFlagsPerLayer) {
   };
   for (const Step &s : steps) {
     SCOPED_TRACE(qPrintable(s.layer));
-    em->isShowTip = false;
-    em->switchMode(s.layer);
-    EXPECT_EQ(em->mode, s.layer);
-    EXPECT_EQ(em->drawConfig->active(), s.drawing);
-    EXPECT_EQ(em->isFlowMenuVisible, s.flowMenu);
-    EXPECT_EQ(em->isShowTip, s.tip);
+    EditorMachineTesting::state(*em).layers.isShowTip = false;
+    em->switchMode(layerFromName(s.layer));
+    EXPECT_EQ(layerName(em->mode()), s.layer);
+    EXPECT_EQ(em->drawConfig()->active(), s.drawing);
+    EXPECT_EQ(em->isFlowMenuVisible(), s.flowMenu);
+    EXPECT_EQ(em->isShowTip(), s.tip);
     EXPECT_EQ(QString::fromStdString(stored("s2")["mode"].get<std::string>()), s.layer);
   }
   // One notify per switch, and one from each diagram layer left (its highlights hidden).
   EXPECT_EQ(changed.count(), 6);
   // The layer already on top: only the caret request and the empty-text tip.
-  em->initSelectionNeed = false;
-  em->isCurEntityEmpty = true;
-  em->switchMode(QStringLiteral("TEXT"));
-  EXPECT_TRUE(em->initSelectionNeed);
-  EXPECT_TRUE(em->isShowTip);
+  EditorMachineTesting::state(*em).requests.initSelectionNeed = false;
+  EditorMachineTesting::state(*em).requests.isCurEntityEmpty = true;
+  em->switchMode(EditorLayer::text);
+  EXPECT_TRUE(em->initSelectionNeed());
+  EXPECT_TRUE(em->isShowTip());
   EXPECT_EQ(changed.count(), 6);
   // Drawing with an export pending shows no tip.
-  em->needExport = true;
-  em->switchMode(QStringLiteral("PAINT"));
-  EXPECT_FALSE(em->isShowTip);
+  EditorMachineTesting::state(*em).exported.needExport = true;
+  em->switchMode(EditorLayer::paint);
+  EXPECT_FALSE(em->isShowTip());
 }
 
 TEST_F(EditorTest, GridFollowsModeAndSwitch) {
   auto note = makeNote(QStringLiteral("b1"), {.isShowBg = true});
   em->reInit(note);
-  EXPECT_TRUE(em->isShowBg);
+  EXPECT_TRUE(em->isShowBg());
   struct Case {
     QString mode;
     bool mind, flow;
   };
   for (const Case &c : QList<Case>{{"MIND", true, false}, {"PAINT", false, true}, {"FLOW", false, true}}) {
     SCOPED_TRACE(qPrintable(c.mode));
-    em->switchMode(c.mode);
-    EXPECT_EQ(em->mindContext->isShowBg(), c.mind);
-    EXPECT_EQ(em->flowContext->isShowBg(), c.flow);
+    em->switchMode(layerFromName(c.mode));
+    EXPECT_EQ(em->mindContext()->isShowBg(), c.mind);
+    EXPECT_EQ(em->flowContext()->isShowBg(), c.flow);
   }
   em->switchBg();
-  EXPECT_FALSE(em->isShowBg);
-  EXPECT_FALSE(em->flowContext->isShowBg());
-  EXPECT_FALSE(em->mindContext->isShowBg());
+  EXPECT_FALSE(em->isShowBg());
+  EXPECT_FALSE(em->flowContext()->isShowBg());
+  EXPECT_FALSE(em->mindContext()->isShowBg());
 }
 
 TEST_F(EditorTest, PlaceholderTexts) {
@@ -163,49 +164,49 @@ TEST_F(EditorTest, PlaceholderTexts) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(qPrintable(c.mode));
-    em->mode = c.mode;
-    em->isShowTip = c.showTip;
-    em->needExport = c.needExport;
-    em->isCurEntityEmpty = false;
+    EditorMachineTesting::state(*em).layers.mode = layerFromName(c.mode);
+    EditorMachineTesting::state(*em).layers.isShowTip = c.showTip;
+    EditorMachineTesting::state(*em).exported.needExport = c.needExport;
+    EditorMachineTesting::state(*em).requests.isCurEntityEmpty = false;
     note->paint = c.hasStrokes ? QStringList{QStringLiteral("{}")} : QStringList();
     const QString text = em->getPlaceholderText();
     EXPECT_TRUE(c.startsWith.isEmpty() ? text.isEmpty() : text.startsWith(c.startsWith)) << qPrintable(text);
-    EXPECT_EQ(em->placeholderText, text);
+    EXPECT_EQ(em->placeholderText(), text);
     if (!text.isEmpty()) {
       EXPECT_EQ(text.count(QStringLiteral("\n\n")), 2);
     }
   }
-  em->mode = QStringLiteral("TEXT");
-  em->isShowTip = true;
-  em->isCurEntityEmpty = true;
-  em->needExport = false;
+  EditorMachineTesting::state(*em).layers.mode = EditorLayer::text;
+  EditorMachineTesting::state(*em).layers.isShowTip = true;
+  EditorMachineTesting::state(*em).requests.isCurEntityEmpty = true;
+  EditorMachineTesting::state(*em).exported.needExport = false;
   EXPECT_EQ(em->getPlaceholderText(), "Ctrl");
 }
 
 TEST_F(EditorTest, TipHidesAfterItsTimer) {
   auto note = makeNote(QStringLiteral("p2"));
   em->reInit(note);
-  em->mode = QStringLiteral("MIND");
-  em->isShowTip = true;
+  EditorMachineTesting::state(*em).layers.mode = EditorLayer::mind;
+  EditorMachineTesting::state(*em).layers.isShowTip = true;
   ASSERT_FALSE(em->getPlaceholderText().isEmpty());
   QSignalSpy changed(em.get(), &EditorMachine::changed);
-  EXPECT_TRUE(waitFor([&] { return !em->isShowTip; }));
-  EXPECT_TRUE(em->placeholderText.isEmpty());
+  EXPECT_TRUE(waitFor([&] { return !em->isShowTip(); }));
+  EXPECT_TRUE(em->placeholderText().isEmpty());
   EXPECT_EQ(changed.count(), 1);
 }
 
 TEST_F(EditorTest, Pickers) {
   em->pickPen();
-  EXPECT_TRUE(em->isPickPen);
+  EXPECT_TRUE(em->isPickPen());
   em->pickPen();
-  EXPECT_FALSE(em->isPickPen);
+  EXPECT_FALSE(em->isPickPen());
   em->pickPen();
   em->pickWeight();
-  EXPECT_FALSE(em->isPickPen);
-  EXPECT_TRUE(em->isPickWeight);
+  EXPECT_FALSE(em->isPickPen());
+  EXPECT_TRUE(em->isPickWeight());
   QSignalSpy changed(em.get(), &EditorMachine::changed);
   em->paintInit();
-  EXPECT_FALSE(em->isPickWeight);
+  EXPECT_FALSE(em->isPickWeight());
   EXPECT_EQ(changed.count(), 0);
   EXPECT_TRUE(waitFor([&] { return changed.count() >= 1; }));
   EXPECT_EQ(changed.count(), 1);
@@ -223,10 +224,10 @@ TEST_F(EditorTest, FailedWriteIsReported) {
   const QString path = data + "/" + Entity::filePathFor(QStringLiteral("w1"));
   ASSERT_TRUE(QFile::remove(path));
   ASSERT_TRUE(QDir().mkpath(path));
-  EXPECT_NO_THROW(em->switchMode(QStringLiteral("PAINT")));
+  EXPECT_NO_THROW(em->switchMode(EditorLayer::paint));
   EXPECT_NO_THROW(em->reSetFlowChat(note));
   EXPECT_EQ(failed.count(), 1);  // once per note
   EXPECT_EQ(note->mode, "PAINT");
   EXPECT_EQ(note->flowChartContent, emptyDiagramData);
-  EXPECT_EQ(em->mode, "PAINT");
+  EXPECT_EQ(em->mode(), EditorLayer::paint);
 }

@@ -1,5 +1,6 @@
 // Loading a note into the controller, dropping it, and refresh.
 #include "base/device.h"
+#include "editor/editor_machine_testing.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor_fixture.h"
 #include "rich_editor/core/document_editor.h"
@@ -13,20 +14,20 @@ TEST_F(EditorTest, ConstructorDefaults) {
   Device::info().set(QStringLiteral("width"), 1234.0);
   Device::info().set(QStringLiteral("height"), 567.0);
   EditorMachine fresh;
-  EXPECT_EQ(fresh.contentWidth, 1234.0);
-  EXPECT_EQ(fresh.contentHeight, 567.0);
-  EXPECT_EQ(fresh.mode, "TEXT");
-  EXPECT_TRUE(fresh.isSecreting);
-  EXPECT_EQ(fresh.toolPanelType, "image");
-  EXPECT_EQ(fresh.toolList.size(), 30);
-  EXPECT_EQ(fresh.toolList, tools::toolList());
-  EXPECT_TRUE(fresh.matrix.isIdentity());
-  EXPECT_EQ(fresh.penWidth.value(), 2.0);
-  EXPECT_EQ(fresh.pageColumns, 2);
-  EXPECT_EQ(fresh.currentPage, 1);
-  EXPECT_EQ(fresh.defaultMindData, defaultMindData);
-  EXPECT_EQ(fresh.emptyDiagramData, emptyDiagramData);
-  EXPECT_FALSE(fresh.entity);
+  EXPECT_EQ(fresh.contentWidth(), 1234.0);
+  EXPECT_EQ(fresh.contentHeight(), 567.0);
+  EXPECT_EQ(fresh.mode(), EditorLayer::text);
+  EXPECT_TRUE(fresh.isSecreting());
+  EXPECT_EQ(fresh.toolPanelType(), "image");
+  EXPECT_EQ(fresh.toolList().size(), 30);
+  EXPECT_EQ(fresh.toolList(), tools::toolList());
+  EXPECT_TRUE(fresh.matrix().isIdentity());
+  EXPECT_EQ(fresh.penWidth().value(), 2.0);
+  EXPECT_EQ(fresh.pageColumns(), 2);
+  EXPECT_EQ(fresh.currentPage(), 1);
+  EXPECT_EQ(fresh.defaultMindData(), defaultMindData);
+  EXPECT_EQ(fresh.emptyDiagramData(), emptyDiagramData);
+  EXPECT_FALSE(fresh.entity());
 }
 
 // How the stored content becomes the document, the first undo entry and the flags.
@@ -59,17 +60,17 @@ TEST_F(EditorTest, ReInitReadsContent) {
     auto note = makeNote(QStringLiteral("n1"), {}, c.title);
     note->content = c.content;
     em->reInit(note);
-    ASSERT_TRUE(em->documentEditor);
-    EXPECT_EQ(markdown::serializeDocumentToMarkdown(em->documentEditor->document()), c.docMarkdown);
-    ASSERT_EQ(em->historyList.size(), 1);
-    EXPECT_EQ(em->historyList[0], (TextHistoryEntry{c.entry0, "0-0"}));
-    EXPECT_EQ(em->historyTime, clock);
-    EXPECT_EQ(em->isCurEntityEmpty, c.empty);
+    ASSERT_TRUE(em->documentEditor());
+    EXPECT_EQ(markdown::serializeDocumentToMarkdown(em->documentEditor()->document()), c.docMarkdown);
+    ASSERT_EQ(em->historyList().size(), 1);
+    EXPECT_EQ(em->historyList()[0], (TextHistoryEntry{c.entry0, "0-0"}));
+    EXPECT_EQ(em->historyTime(), clock);
+    EXPECT_EQ(em->isCurEntityEmpty(), c.empty);
     // An untitled note asks for the title field; opening in the text layer
     // asks for the caret either way.
-    EXPECT_EQ(em->titleFocusNeeded, c.title.isEmpty());
-    EXPECT_TRUE(em->initSelectionNeed);
-    EXPECT_EQ(em->titleController->text(), c.title);
+    EXPECT_EQ(em->titleFocusNeeded(), c.title.isEmpty());
+    EXPECT_TRUE(em->initSelectionNeed());
+    EXPECT_EQ(em->titleController()->text(), c.title);
     EXPECT_EQ(note->content, c.content);
   }
 }
@@ -77,29 +78,29 @@ TEST_F(EditorTest, ReInitReadsContent) {
 TEST_F(EditorTest, ReInitBuildsEveryLayer) {
   auto note = makeNote(QStringLiteral("n1"), {.content = QStringLiteral("hello"), .paint = QStringList{kStroke}});
   em->setIsInit(true);
-  EXPECT_TRUE(em->isInit);
+  EXPECT_TRUE(em->isInit());
   em->reInit(note);
-  EXPECT_FALSE(em->isInit);
-  EXPECT_EQ(em->entity, note);  // the store's own record
-  ASSERT_TRUE(em->editContext);
-  EXPECT_EQ(&em->editContext->editor(), em->documentEditor.get());
-  EXPECT_EQ(&em->editContext->composer(), em->composer.get());
-  EXPECT_FALSE(em->composer->selection());
-  ASSERT_TRUE(em->drawingController);
-  EXPECT_EQ(em->drawConfig, em->drawingController->drawConfig());
-  EXPECT_EQ(em->drawingController->getHistoryData(), QStringList{kStroke});
-  ASSERT_TRUE(em->flowContext && em->mindContext);
-  EXPECT_EQ(em->flowContext->editorType(), "FlowChat");
-  EXPECT_EQ(em->mindContext->editorType(), "MindMap");
-  EXPECT_EQ(em->mindContext->componentCount(), 2);
-  EXPECT_TRUE(em->editorGlobalKey && em->boardGlobalKey && em->globalKey);
+  EXPECT_FALSE(em->isInit());
+  EXPECT_EQ(em->entity(), note);  // the store's own record
+  ASSERT_TRUE(em->editContext());
+  EXPECT_EQ(&em->editContext()->editor(), em->documentEditor().get());
+  EXPECT_EQ(&em->editContext()->composer(), em->composer().get());
+  EXPECT_FALSE(em->composer()->selection());
+  ASSERT_TRUE(em->drawingController());
+  EXPECT_EQ(em->drawConfig(), em->drawingController()->drawConfig());
+  EXPECT_EQ(em->drawingController()->getHistoryData(), QStringList{kStroke});
+  ASSERT_TRUE(em->flowContext() && em->mindContext());
+  EXPECT_EQ(em->flowContext()->editorType(), "FlowChat");
+  EXPECT_EQ(em->mindContext()->editorType(), "MindMap");
+  EXPECT_EQ(em->mindContext()->componentCount(), 2);
+  EXPECT_TRUE(em->editorGlobalKey() && em->boardGlobalKey() && em->globalKey());
   // A new note in a 1160 x 676 area: 4 x 3 pages.
-  EXPECT_EQ(em->pageColumns, 4);
-  EXPECT_EQ(em->pageRows, 3);
-  EXPECT_EQ(em->paintWidth, 3600);
-  EXPECT_EQ(em->paintHeight, 3858);
-  EXPECT_EQ(em->rendPageList.first(), "1-1");
-  EXPECT_EQ(em->rendPageList.size(), 12);
+  EXPECT_EQ(em->pageColumns(), 4);
+  EXPECT_EQ(em->pageRows(), 3);
+  EXPECT_EQ(em->paintWidth(), 3600);
+  EXPECT_EQ(em->paintHeight(), 3858);
+  EXPECT_EQ(em->rendPageList().first(), "1-1");
+  EXPECT_EQ(em->rendPageList().size(), 12);
 }
 
 TEST_F(EditorTest, DiagramLayersLoadStoredTexts) {
@@ -120,11 +121,11 @@ TEST_F(EditorTest, DiagramLayersLoadStoredTexts) {
     SCOPED_TRACE(c.name);
     auto note = makeNote(QStringLiteral("d1"), {.mindMapContent = c.mind, .flowChartContent = c.flow});
     em->reInit(note);
-    EXPECT_EQ(em->flowHistoryList, QStringList{c.flowEntry});
-    EXPECT_EQ(em->mindHistoryList, QStringList{c.mindEntry});
-    EXPECT_EQ(em->flowHistoryTime, 0);
-    EXPECT_EQ(em->flowContext->componentCount(), c.flowCount);
-    EXPECT_EQ(em->mindContext->componentCount(), c.mindCount);
+    EXPECT_EQ(em->flowHistoryList(), QStringList{c.flowEntry});
+    EXPECT_EQ(em->mindHistoryList(), QStringList{c.mindEntry});
+    EXPECT_EQ(em->flowHistoryTime(), 0);
+    EXPECT_EQ(em->flowContext()->componentCount(), c.flowCount);
+    EXPECT_EQ(em->mindContext()->componentCount(), c.mindCount);
     EXPECT_TRUE(em->damagedLayers().isEmpty());
   }
 }
@@ -137,16 +138,16 @@ TEST_F(EditorTest, DamagedDiagramOpensAndIsNotOverwritten) {
   auto note = makeNote(QStringLiteral("bad"), {.mode = QStringLiteral("FLOW"), .mindMapContent = badMind,
                                                 .flowChartContent = badFlow});
   em->reInit(note);
-  EXPECT_EQ(em->damagedLayers(), (QStringList{"FLOW", "MIND"}));
-  EXPECT_EQ(em->flowHistoryList, QStringList{emptyDiagramData});
-  EXPECT_EQ(em->mindHistoryList, QStringList{defaultMindData});
-  EXPECT_EQ(em->flowContext->componentCount(), 0);
-  EXPECT_EQ(em->mindContext->componentCount(), 2);
+  EXPECT_EQ(em->damagedLayers(), (QList<EditorLayer>{EditorLayer::flow, EditorLayer::mind}));
+  EXPECT_EQ(em->flowHistoryList(), QStringList{emptyDiagramData});
+  EXPECT_EQ(em->mindHistoryList(), QStringList{defaultMindData});
+  EXPECT_EQ(em->flowContext()->componentCount(), 0);
+  EXPECT_EQ(em->mindContext()->componentCount(), 2);
 
   // Leaving both layers with the note given, undo and redo at the ends, and a
   // reset to the substitute write nothing into those keys.
-  em->switchMode(QStringLiteral("MIND"), {.entity = note});
-  em->switchMode(QStringLiteral("TEXT"), {.entity = note});
+  em->switchMode(EditorLayer::mind, {.entity = note});
+  em->switchMode(EditorLayer::text, {.entity = note});
   em->flowHistoryUndo();
   em->mindHistoryRedo();
   em->reSetFlowChat(note);
@@ -159,19 +160,19 @@ TEST_F(EditorTest, DamagedDiagramOpensAndIsNotOverwritten) {
   EXPECT_EQ(file["mode"], "TEXT");
 
   // A changed layer is the user's: it is saved from then on.
-  em->mindHistoryAdd(em->emptyDiagramData);
+  em->mindHistoryAdd(em->emptyDiagramData());
   em->mindHistoryUndo();  // back to the substitute: still not written
   EXPECT_EQ(note->mindMapContent, badMind);
   em->mindHistoryRedo();
   EXPECT_EQ(note->mindMapContent, emptyDiagramData);
-  EXPECT_EQ(em->damagedLayers(), QStringList{"FLOW"});
+  EXPECT_EQ(em->damagedLayers(), (QList<EditorLayer>{EditorLayer::flow}));
 }
 
 TEST_F(EditorTest, StoredModeOutsideTheFourOpensText) {
   auto note = makeNote(QStringLiteral("m1"), {.mode = QStringLiteral("SKETCH")});
   const QByteArray before = storedBytes("m1");
   em->reInit(note);
-  EXPECT_EQ(em->mode, "TEXT");
+  EXPECT_EQ(em->mode(), EditorLayer::text);
   EXPECT_EQ(note->mode, "SKETCH");
   EXPECT_EQ(storedBytes("m1"), before);
 }
@@ -182,9 +183,9 @@ TEST_F(EditorTest, StoredModeOpensThatLayerWithoutSaving) {
     auto note = makeNote(QStringLiteral("m2"), {.mode = mode});
     const QByteArray before = storedBytes("m2");
     em->reInit(note);
-    EXPECT_EQ(em->mode, mode);
-    EXPECT_EQ(em->drawConfig->active(), mode == "PAINT");
-    EXPECT_EQ(em->isFlowMenuVisible, mode == "FLOW");
+    EXPECT_EQ(layerName(em->mode()), mode);
+    EXPECT_EQ(em->drawConfig()->active(), mode == "PAINT");
+    EXPECT_EQ(em->isFlowMenuVisible(), mode == "FLOW");
     EXPECT_EQ(storedBytes("m2"), before);
   }
 }
@@ -194,34 +195,34 @@ TEST_F(EditorTest, CleanDataDropsTheNoteAndKeepsPanels) {
   em->reInit(note);
   em->show(QRectF(1, 2, 3, 4));
   em->setShiftPress(true);
-  em->needExport = true;
+  EditorMachineTesting::state(*em).exported.needExport = true;
   em->setHandleToolType(QStringLiteral("H1"));
-  em->position = 500;
+  EditorMachineTesting::state(*em).geometry.position = 500;
   em->switchSecreting();
   QSignalSpy changed(em.get(), &EditorMachine::changed);
   em->setIsInit(true);
   EXPECT_EQ(changed.count(), 1);
-  EXPECT_TRUE(em->isInit);
-  EXPECT_FALSE(em->entity);
-  EXPECT_FALSE(em->documentEditor || em->editContext || em->composer || em->drawingController || em->flowContext ||
-               em->mindContext || em->titleController || em->editorGlobalKey);
-  EXPECT_TRUE(em->historyList.isEmpty());
-  EXPECT_TRUE(em->titleFocusNeeded);
-  EXPECT_FALSE(em->needExport);
-  EXPECT_EQ(em->handleToolType, "");
-  EXPECT_EQ(em->position, 0);
-  EXPECT_TRUE(em->rendPageList.isEmpty());
+  EXPECT_TRUE(em->isInit());
+  EXPECT_FALSE(em->entity());
+  EXPECT_FALSE(em->documentEditor() || em->editContext() || em->composer() || em->drawingController() || em->flowContext() ||
+               em->mindContext() || em->titleController() || em->editorGlobalKey());
+  EXPECT_TRUE(em->historyList().isEmpty());
+  EXPECT_TRUE(em->titleFocusNeeded());
+  EXPECT_FALSE(em->needExport());
+  EXPECT_EQ(em->handleToolType(), "");
+  EXPECT_EQ(em->position(), 0);
+  EXPECT_TRUE(em->rendPageList().isEmpty());
   // Carried across notes.
-  EXPECT_TRUE(em->isShowToolPanel);
-  EXPECT_TRUE(em->isShiftPress);
-  EXPECT_FALSE(em->isSecreting);
+  EXPECT_TRUE(em->isShowToolPanel());
+  EXPECT_TRUE(em->isShiftPress());
+  EXPECT_FALSE(em->isSecreting());
 }
 
 // Work still pending for a closed note keeps its objects alive.
 TEST_F(EditorTest, ObjectsOfAClosedNoteStayUsable) {
   auto note = makeNote(QStringLiteral("k1"), {.content = QStringLiteral("kept")});
   em->reInit(note);
-  std::shared_ptr<EditContext> context = em->editContext;
+  std::shared_ptr<EditContext> context = em->editContext();
   em->setIsInit(true);
   EXPECT_EQ(markdown::serializeDocumentToMarkdown(context->editor().document()),
             markdown::serializeDocumentToMarkdown(*markdown::deserializeMarkdownToDocument("kept")));
@@ -233,22 +234,22 @@ TEST_F(EditorTest, EntityToEditorLoadsOnce) {
   EXPECT_TRUE(em->entityToEditor(note));
   em->historyAdd(QStringLiteral("x"), QStringLiteral("0-1"));
   EXPECT_FALSE(em->entityToEditor(note));
-  EXPECT_EQ(em->historyList.size(), 1);  // merged into entry 0, not reloaded
-  EXPECT_EQ(em->historyList[0].cont, "x");
+  EXPECT_EQ(em->historyList().size(), 1);  // merged into entry 0, not reloaded
+  EXPECT_EQ(em->historyList()[0].cont, "x");
 }
 
 TEST_F(EditorTest, ReInitContentReplacesOnlyTheText) {
   auto note = makeNote(QStringLiteral("r1"), {.content = QStringLiteral("one")});
   em->reInit(note);
-  const auto drawing = em->drawingController;
+  const auto drawing = em->drawingController();
   note->update({.content = QStringLiteral("two![placeholder::::l]()\n\n\n")});
-  em->initSelectionNeed = false;
+  EditorMachineTesting::state(*em).requests.initSelectionNeed = false;
   em->reInitContent(note);
-  EXPECT_EQ(markdown::serializeDocumentToMarkdown(em->documentEditor->document()),
+  EXPECT_EQ(markdown::serializeDocumentToMarkdown(em->documentEditor()->document()),
             markdown::serializeDocumentToMarkdown(*markdown::deserializeMarkdownToDocument("two\n\n\n")));
-  EXPECT_TRUE(em->initSelectionNeed);
-  EXPECT_EQ(em->drawingController, drawing);
-  EXPECT_EQ(em->historyList.size(), 1);
+  EXPECT_TRUE(em->initSelectionNeed());
+  EXPECT_EQ(em->drawingController(), drawing);
+  EXPECT_EQ(em->historyList().size(), 1);
 }
 
 TEST_F(EditorTest, RefreshFlags) {
@@ -257,26 +258,26 @@ TEST_F(EditorTest, RefreshFlags) {
   QSignalSpy changed(em.get(), &EditorMachine::changed);
   const DocumentSelection sel = DocumentSelection::collapsed({QStringLiteral("x"), TextNodePosition(0)});
 
-  em->lastSelection = sel;
-  em->lastSelectionIndex = 3;
-  em->initSelectionNeed = false;
-  em->isShowTip = false;
+  EditorMachineTesting::state(*em).requests.lastSelection = sel;
+  EditorMachineTesting::state(*em).requests.lastSelectionIndex = 3;
+  EditorMachineTesting::state(*em).requests.initSelectionNeed = false;
+  EditorMachineTesting::state(*em).layers.isShowTip = false;
   em->refresh({.isSwitchMode = true});
-  EXPECT_TRUE(em->initSelectionNeed);
-  EXPECT_FALSE(em->lastSelection);
-  EXPECT_EQ(em->lastSelectionIndex, 3);
-  EXPECT_FALSE(em->isShowTip);
+  EXPECT_TRUE(em->initSelectionNeed());
+  EXPECT_FALSE(em->lastSelection());
+  EXPECT_EQ(em->lastSelectionIndex(), 3);
+  EXPECT_FALSE(em->isShowTip());
 
-  em->lastSelection = sel;
+  EditorMachineTesting::state(*em).requests.lastSelection = sel;
   em->refresh({.isEmptyChange = true});
-  EXPECT_FALSE(em->lastSelection);
-  EXPECT_TRUE(em->isShowTip);
+  EXPECT_FALSE(em->lastSelection());
+  EXPECT_TRUE(em->isShowTip());
 
-  em->mode = QStringLiteral("PAINT");
-  em->initSelectionNeed = false;
-  em->lastSelection = sel;
+  EditorMachineTesting::state(*em).layers.mode = EditorLayer::paint;
+  EditorMachineTesting::state(*em).requests.initSelectionNeed = false;
+  EditorMachineTesting::state(*em).requests.lastSelection = sel;
   em->refresh({.isSwitchMode = true});
-  EXPECT_FALSE(em->initSelectionNeed);
-  EXPECT_TRUE(em->lastSelection);
+  EXPECT_FALSE(em->initSelectionNeed());
+  EXPECT_TRUE(em->lastSelection());
   EXPECT_EQ(changed.count(), 3);
 }

@@ -1,5 +1,6 @@
 // Page requests, panels, the tool list and the canvas size on load.
 #include "editor_fixture.h"
+#include "editor/editor_machine_testing.h"
 
 TEST_F(EditorTest, SettersNotifyAsDocumented) {
   using Op = std::function<void(EditorMachine &)>;
@@ -34,8 +35,8 @@ TEST_F(EditorTest, SettersNotifyAsDocumented) {
     c.op(*em);
     EXPECT_EQ(changed.count(), c.notifies);
   }
-  EXPECT_TRUE(em->titleFocusNeeded && em->initSelectionNeed && em->isTableInputFocus && em->needRecord &&
-              em->needOpenAi && em->needShowInfo && em->isCtrlPress && em->isFlowMenuVisible);
+  EXPECT_TRUE(em->titleFocusNeeded() && em->initSelectionNeed() && em->isTableInputFocus() && em->needRecord() &&
+              em->needOpenAi() && em->needShowInfo() && em->isCtrlPress() && em->isFlowMenuVisible());
 }
 
 TEST_F(EditorTest, EmptyFlagRefreshesLater) {
@@ -44,7 +45,7 @@ TEST_F(EditorTest, EmptyFlagRefreshesLater) {
   em->setIsCurEntityEmpty(true);
   EXPECT_TRUE(waitFor([&] { return changed.count() >= 1; }));
   EXPECT_EQ(changed.count(), 1);
-  EXPECT_TRUE(em->isShowTip);
+  EXPECT_TRUE(em->isShowTip());
   em->setIsCurEntityEmpty(false);
   em->setIsCurEntityEmpty(true);
   EXPECT_EQ(changed.count(), 1);
@@ -67,17 +68,17 @@ TEST_F(EditorTest, SwitchItemMovesWithinTheList) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(qPrintable(c.from));
-    em->toolPanelType = c.from;
+    EditorMachineTesting::state(*em).requests.toolPanelType = c.from;
     em->switchItem(c.delta);
-    EXPECT_EQ(em->toolPanelType, c.to);
+    EXPECT_EQ(em->toolPanelType(), c.to);
   }
 }
 
 TEST_F(EditorTest, DuplicateToolTypes) {
-  em->toolList = {{"a", "", "K1", "", ""}, {"b", "", "K2", "", ""}, {"a", "", "K3", "", ""}, {"c", "", "K4", "", ""}};
-  em->toolPanelType = QStringLiteral("a");
+  EditorMachineTesting::state(*em).requests.toolList = {{"a", "", "K1", "", ""}, {"b", "", "K2", "", ""}, {"a", "", "K3", "", ""}, {"c", "", "K4", "", ""}};
+  EditorMachineTesting::state(*em).requests.toolPanelType = QStringLiteral("a");
   em->switchItem(1);
-  EXPECT_EQ(em->toolPanelType, "c");  // counted from the later "a"
+  EXPECT_EQ(em->toolPanelType(), "c");  // counted from the later "a"
   EXPECT_EQ(em->getCurrentKey(QStringLiteral("a")), "K1");
   EXPECT_EQ(em->getCurrentKey(QStringLiteral("z")), "");
 }
@@ -98,34 +99,34 @@ TEST_F(EditorTest, ToolListTable) {
 
 TEST_F(EditorTest, LinkPanelOffsets) {
   em->showLink(QRectF(1, 1, 2, 2), QStringLiteral("a"), 3, 7);
-  EXPECT_EQ(em->linkStart, 3);
-  EXPECT_EQ(em->linkEnd, 7);
+  EXPECT_EQ(em->linkStart(), 3);
+  EXPECT_EQ(em->linkEnd(), 7);
   // A link without offsets never keeps those of the previous one.
   em->showLink(QRectF(1, 1, 2, 2), QStringLiteral("b"));
-  EXPECT_FALSE(em->linkStart);
-  EXPECT_FALSE(em->linkEnd);
-  EXPECT_EQ(em->linkText, "b");
+  EXPECT_FALSE(em->linkStart());
+  EXPECT_FALSE(em->linkEnd());
+  EXPECT_EQ(em->linkText(), "b");
   em->hideLink();
-  EXPECT_FALSE(em->isShowLink || em->linkRect);
-  EXPECT_EQ(em->linkText, "");
+  EXPECT_FALSE(em->isShowLink() || em->linkRect());
+  EXPECT_EQ(em->linkText(), "");
 }
 
 TEST_F(EditorTest, OutlineListFollowsTheBar) {
   const QList<QVariantMap> outline{{{"indent", 0}, {"text", "h"}, {"id", "x"}}};
   em->setIsSearchBarShow(true, outline);
-  EXPECT_EQ(em->outlineList, outline);
+  EXPECT_EQ(em->outlineList(), outline);
   em->setIsSearchBarShow(false, outline);
-  EXPECT_TRUE(em->outlineList.isEmpty());
-  EXPECT_FALSE(em->isSearchBarShow);
+  EXPECT_TRUE(em->outlineList().isEmpty());
+  EXPECT_FALSE(em->isSearchBarShow());
 }
 
 TEST_F(EditorTest, RememberedSelections) {
   const DocumentSelection sel = DocumentSelection::collapsed({QStringLiteral("n"), TextNodePosition(1)});
   em->setLastSelection(sel, 2);
   em->setLastSelection(sel);
-  EXPECT_EQ(em->lastSelectionIndex, 2);
+  EXPECT_EQ(em->lastSelectionIndex(), 2);
   em->removeLastSelection();
-  EXPECT_FALSE(em->lastSelection || em->lastSelectionIndex);
+  EXPECT_FALSE(em->lastSelection() || em->lastSelectionIndex());
 }
 
 TEST_F(EditorTest, CanvasSizeOnLoad) {
@@ -145,42 +146,42 @@ TEST_F(EditorTest, CanvasSizeOnLoad) {
     SCOPED_TRACE(c.name);
     auto note = makeNote(QStringLiteral("cs"), {.height = c.height, .width = c.width});
     em->reInit(note);
-    em->pdfPageHeight = c.pdf;
+    EditorMachineTesting::state(*em).exported.pdfPageHeight = c.pdf;
     em->culPaintSize();
-    EXPECT_EQ(em->pageColumns, c.columns);
-    EXPECT_EQ(em->pageRows, c.rows);
-    EXPECT_EQ(em->paintWidth, c.columns * 900);
-    EXPECT_EQ(em->paintHeight, c.rows * em->pageTileHeight());
-    EXPECT_EQ(em->renderHeight, 3 * em->pageTileHeight());
+    EXPECT_EQ(em->pageColumns(), c.columns);
+    EXPECT_EQ(em->pageRows(), c.rows);
+    EXPECT_EQ(em->paintWidth(), c.columns * 900);
+    EXPECT_EQ(em->paintHeight(), c.rows * em->pageTileHeight());
+    EXPECT_EQ(em->renderHeight(), 3 * em->pageTileHeight());
   }
 }
 
 TEST_F(EditorTest, RenderWindowFollowsPage) {
   auto note = makeNote(QStringLiteral("rw"));
   em->reInit(note);
-  EXPECT_EQ(em->rendPageList, (QStringList{"1-1", "1-2", "1-3", "1-4", "2-1", "2-2", "2-3", "2-4", "3-1", "3-2",
+  EXPECT_EQ(em->rendPageList(), (QStringList{"1-1", "1-2", "1-3", "1-4", "2-1", "2-2", "2-3", "2-4", "3-1", "3-2",
                                            "3-3", "3-4"}));
-  em->currentPage = 3;
-  em->currentPageX = 3;
+  EditorMachineTesting::state(*em).geometry.currentPage = 3;
+  EditorMachineTesting::state(*em).geometry.currentPageX = 3;
   em->updateRenderList();
-  EXPECT_EQ(em->renderOffset, QPointF(900, 1286));
-  EXPECT_EQ(em->rendPageList.first(), "2-2");
-  EXPECT_EQ(em->rendPageList.last(), "4-5");
-  EXPECT_EQ(em->drawingController ? em->renderWidth : 0, 3600);
+  EXPECT_EQ(em->renderOffset(), QPointF(900, 1286));
+  EXPECT_EQ(em->rendPageList().first(), "2-2");
+  EXPECT_EQ(em->rendPageList().last(), "4-5");
+  EXPECT_EQ(em->drawingController() ? em->renderWidth() : 0, 3600);
 }
 
 // An export counts partly covered pages, so a last page row is not left out.
 TEST_F(EditorTest, ExportAreaCountsPagesByCeiling) {
   auto note = makeNote(QStringLiteral("ex"));
   em->reInit(note);
-  em->maxWidth = 1900;
-  em->maxHeight = 3000;
+  EditorMachineTesting::state(*em).geometry.maxWidth = 1900;
+  EditorMachineTesting::state(*em).geometry.maxHeight = 3000;
   em->culPaintSize(false);
   em->updateRenderList(false);
-  EXPECT_EQ(em->pageColumns, 3);
-  EXPECT_EQ(em->pageRows, 3);
-  EXPECT_EQ(em->rendPageList, (QStringList{"1-1", "2-1", "3-1"}));
-  em->maxHeight = 2572;  // exactly two rows
+  EXPECT_EQ(em->pageColumns(), 3);
+  EXPECT_EQ(em->pageRows(), 3);
+  EXPECT_EQ(em->rendPageList(), (QStringList{"1-1", "2-1", "3-1"}));
+  EditorMachineTesting::state(*em).geometry.maxHeight = 2572;  // exactly two rows
   em->culPaintSize(false);
-  EXPECT_EQ(em->pageRows, 2);
+  EXPECT_EQ(em->pageRows(), 2);
 }

@@ -1,4 +1,5 @@
 // The undo histories: merge window, redo entries, capacity and applying entries.
+#include "editor/editor_machine_testing.h"
 #include "editor_fixture.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
@@ -34,16 +35,16 @@ protected:
 TEST_F(UndoTest, TextPushesUndoAndDiscardedRedo) {
   pushAfter(3001, "B");
   pushAfter(3001, "C");
-  EXPECT_EQ(conts(em->historyList), (QStringList{"A", "B", "C"}));
+  EXPECT_EQ(conts(em->historyList()), (QStringList{"A", "B", "C"}));
   em->historyUndo();
   em->historyUndo();
-  EXPECT_EQ(em->historyIndex, 0);
+  EXPECT_EQ(em->historyIndex(), 0);
   EXPECT_EQ(note->content, "A");
   em->historyUndo();  // at the first entry: nothing
-  EXPECT_EQ(em->historyIndex, 0);
+  EXPECT_EQ(em->historyIndex(), 0);
   pushAfter(3001, "D");
-  EXPECT_EQ(conts(em->historyList), (QStringList{"A", "D"}));
-  EXPECT_EQ(em->historyIndex, 1);
+  EXPECT_EQ(conts(em->historyList()), (QStringList{"A", "D"}));
+  EXPECT_EQ(em->historyIndex(), 1);
 }
 
 TEST_F(UndoTest, PushesInsideTheWindowMerge) {
@@ -64,19 +65,19 @@ TEST_F(UndoTest, PushesInsideTheWindowMerge) {
     SCOPED_TRACE(c.name);
     em->reInit(note);
     for (const auto &[delay, cont] : c.pushes) pushAfter(delay, cont);
-    EXPECT_EQ(conts(em->historyList), c.expected);
-    EXPECT_EQ(em->historyIndex, c.index);
+    EXPECT_EQ(conts(em->historyList()), c.expected);
+    EXPECT_EQ(em->historyIndex(), c.index);
   }
 }
 
 TEST_F(UndoTest, SameTextLaterKeepsListAndStamp) {
   pushAfter(3001, "B");
-  const qint64 stamp = em->historyTime;
+  const qint64 stamp = em->historyTime();
   pushAfter(3001, "B", "0-1");
-  EXPECT_EQ(conts(em->historyList), (QStringList{"A", "B"}));
-  EXPECT_EQ(em->historyList.last().posi, "0-0");
-  EXPECT_EQ(em->historyIndex, 1);
-  EXPECT_EQ(em->historyTime, stamp);
+  EXPECT_EQ(conts(em->historyList()), (QStringList{"A", "B"}));
+  EXPECT_EQ(em->historyList().last().posi, "0-0");
+  EXPECT_EQ(em->historyIndex(), 1);
+  EXPECT_EQ(em->historyTime(), stamp);
 }
 
 TEST_F(UndoTest, UndoThenQuickChangeKeepsRedo) {
@@ -84,33 +85,33 @@ TEST_F(UndoTest, UndoThenQuickChangeKeepsRedo) {
   pushAfter(3001, "C");
   em->historyUndo();
   pushAfter(1000, "B2");
-  EXPECT_EQ(conts(em->historyList), (QStringList{"A", "B2", "C"}));
-  EXPECT_EQ(em->historyIndex, 1);
+  EXPECT_EQ(conts(em->historyList()), (QStringList{"A", "B2", "C"}));
+  EXPECT_EQ(em->historyIndex(), 1);
 }
 
 TEST_F(UndoTest, Capacity) {
   for (int i = 1; i <= 50; ++i) pushAfter(3001, QString::number(i));
-  EXPECT_EQ(em->historyList.size(), 50);
-  EXPECT_EQ(em->historyList.first().cont, "1");
+  EXPECT_EQ(em->historyList().size(), 50);
+  EXPECT_EQ(em->historyList().first().cont, "1");
   for (int i = 1; i <= 20; ++i) {
     clock += 3001;
     em->flowHistoryAdd(QStringLiteral("f%1").arg(i));
   }
-  EXPECT_EQ(em->flowHistoryList.size(), 20);
-  EXPECT_EQ(em->flowHistoryList.first(), "f1");
-  EXPECT_EQ(em->flowHistoryIndex, 19);
+  EXPECT_EQ(em->flowHistoryList().size(), 20);
+  EXPECT_EQ(em->flowHistoryList().first(), "f1");
+  EXPECT_EQ(em->flowHistoryIndex(), 19);
 }
 
 TEST_F(UndoTest, DiagramPushesIgnoreEmptyAndCurrent) {
   // Entry 0 is not stamped: the first push opens a new entry at once.
   em->mindHistoryAdd(QStringLiteral("m1"));
-  EXPECT_EQ(em->mindHistoryList, (QStringList{defaultMindData, "m1"}));
-  const qint64 stamp = em->mindHistoryTime;
+  EXPECT_EQ(em->mindHistoryList(), (QStringList{defaultMindData, "m1"}));
+  const qint64 stamp = em->mindHistoryTime();
   clock += 5000;
   em->mindHistoryAdd(QString());
   em->mindHistoryAdd(QStringLiteral("m1"));
-  EXPECT_EQ(em->mindHistoryList, (QStringList{defaultMindData, "m1"}));
-  EXPECT_EQ(em->mindHistoryTime, stamp);
+  EXPECT_EQ(em->mindHistoryList(), (QStringList{defaultMindData, "m1"}));
+  EXPECT_EQ(em->mindHistoryTime(), stamp);
 }
 
 TEST_F(UndoTest, TextUndoRestoresCaret) {
@@ -128,20 +129,20 @@ TEST_F(UndoTest, TextUndoRestoresCaret) {
   for (const Case &c : cases) {
     SCOPED_TRACE(qPrintable(c.posi));
     em->reInit(note);
-    em->historyList[0] = {QStringLiteral("one\n\ntwo"), c.posi};
+    EditorMachineTesting::state(*em).histories.historyList[0] = {QStringLiteral("one\n\ntwo"), c.posi};
     pushAfter(3001, "later");
     em->historyUndo();
-    const MutableDocument &doc = em->documentEditor->document();
+    const MutableDocument &doc = em->documentEditor()->document();
     EXPECT_EQ(doc.nodeCount(), 2);
     EXPECT_EQ(note->content, "one\n\ntwo");
-    ASSERT_EQ(em->historySelection.has_value(), c.node.has_value());
+    ASSERT_EQ(em->historySelection().has_value(), c.node.has_value());
     if (c.node) {
-      EXPECT_EQ(em->historySelection->extent.nodeId, doc.getNodeAt(*c.node)->id());
-      EXPECT_EQ(em->historySelection->extent.nodePosition, TextNodePosition(*c.offset));
-      EXPECT_TRUE(em->historySelection->isCollapsed());
+      EXPECT_EQ(em->historySelection()->extent.nodeId, doc.getNodeAt(*c.node)->id());
+      EXPECT_EQ(em->historySelection()->extent.nodePosition, TextNodePosition(*c.offset));
+      EXPECT_TRUE(em->historySelection()->isCollapsed());
     }
     EXPECT_EQ(QString::fromStdString(stored("u1")["content"].get<std::string>()), "one\n\ntwo");
-    em->historySelection.reset();
+    em->removeHistorySelection();
   }
 }
 
@@ -169,24 +170,24 @@ TEST_F(UndoTest, TextUndoReplacesOnlyWhatDiffers) {
     SCOPED_TRACE(c.what);
     note->update({.content = c.after});
     em->reInit(note);
-    em->historyList[0] = {c.before, QStringLiteral("0-0")};
+    EditorMachineTesting::state(*em).histories.historyList[0] = {c.before, QStringLiteral("0-0")};
     pushAfter(3001, c.after);
-    const QList<DocumentNodePtr> was = em->documentEditor->document().nodes();
-    const auto editor = em->documentEditor;
-    em->composer->setSelection(DocumentSelection::collapsed({was.last()->id(), TextNodePosition(0)}));
-    em->composer->composerPreferences().addStyles({boldAttribution});
+    const QList<DocumentNodePtr> was = em->documentEditor()->document().nodes();
+    const auto editor = em->documentEditor();
+    em->composer()->setSelection(DocumentSelection::collapsed({was.last()->id(), TextNodePosition(0)}));
+    em->composer()->composerPreferences().addStyles({boldAttribution});
     em->historyUndo();
-    ASSERT_EQ(em->documentEditor, editor);
-    const QList<DocumentNodePtr> &is = em->documentEditor->document().nodes();
-    EXPECT_EQ(markdown::dumpDocument(em->documentEditor->document()),
+    ASSERT_EQ(em->documentEditor(), editor);
+    const QList<DocumentNodePtr> &is = em->documentEditor()->document().nodes();
+    EXPECT_EQ(markdown::dumpDocument(em->documentEditor()->document()),
               markdown::dumpDocument(*markdown::deserializeMarkdownToDocument(c.before)));
     for (int i = 0; i < c.keptFront; ++i) EXPECT_EQ(is[i], was[i]) << "front " << i;
     for (int i = 1; i <= c.keptBack; ++i) EXPECT_EQ(is[is.size() - i], was[was.size() - i]) << "back " << i;
     if (c.keptFront < is.size() - c.keptBack) {
       EXPECT_FALSE(was.contains(is[c.keptFront]));
     }
-    EXPECT_FALSE(em->composer->selection().has_value());
-    EXPECT_TRUE(em->composer->composerPreferences().styles().isEmpty());
+    EXPECT_FALSE(em->composer()->selection().has_value());
+    EXPECT_TRUE(em->composer()->composerPreferences().styles().isEmpty());
     EXPECT_EQ(note->content, c.before);
   }
 }
@@ -196,26 +197,26 @@ TEST_F(UndoTest, DiagramUndoWritesTheNote) {
   changed.replace(QStringLiteral("分支主题"), QStringLiteral("x"));
   em->mindHistoryAdd(changed);
   em->mindHistoryUndo();
-  EXPECT_EQ(em->mindHistoryIndex, 0);
+  EXPECT_EQ(em->mindHistoryIndex(), 0);
   EXPECT_EQ(QString::fromStdString(stored("u1")["mindMapContent"].get<std::string>()), defaultMindData);
   em->mindHistoryRedo();
   EXPECT_EQ(note->mindMapContent, changed);
   EXPECT_EQ(em->getMindData(), changed);
   em->mindHistoryRedo();  // at the last entry: nothing
-  EXPECT_EQ(em->mindHistoryIndex, 1);
+  EXPECT_EQ(em->mindHistoryIndex(), 1);
 }
 
 TEST_F(UndoTest, ResetWithoutData) {
   em->reSetFlowChat(note);
   EXPECT_EQ(note->flowChartContent, emptyDiagramData);
-  EXPECT_EQ(em->flowContext->componentCount(), 0);
+  EXPECT_EQ(em->flowContext()->componentCount(), 0);
   em->reSetMindMap(note);
   EXPECT_EQ(note->mindMapContent, defaultMindData);
-  EXPECT_EQ(em->mindContext->componentCount(), 2);
+  EXPECT_EQ(em->mindContext()->componentCount(), 2);
 }
 
 TEST_F(UndoTest, ResetWithBadTextKeepsLayer) {
   EXPECT_FALSE(em->reSetMindMap(note, QStringLiteral("{]")));
-  EXPECT_EQ(em->mindContext->componentCount(), 2);
+  EXPECT_EQ(em->mindContext()->componentCount(), 2);
   EXPECT_EQ(note->mindMapContent, "");
 }

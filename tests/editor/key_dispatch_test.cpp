@@ -1,6 +1,7 @@
 // Key dispatch: the text layer's steps (panels, blocks, first node, tag
 // input, the shortcut table), the page-level listener and the title field.
 #include "drawing_board/drawing_controller.h"
+#include "editor/editor_machine_testing.h"
 #include "editor/outline.h"
 #include "page_fixture.h"
 
@@ -18,11 +19,11 @@ QKeyEvent release(int key, Qt::KeyboardModifiers m = Qt::NoModifier, bool repeat
 class DispatchTest : public PageTest {
 protected:
   ExecutionInstruction key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, const QString &text = {}) {
-    return keys->keyHandler(*em->editContext, press(k, m, text));
+    return keys->keyHandler(*em->editContext(), press(k, m, text));
   }
   // Types text as the platform text input would after the key went on.
   void type(const QString &s) {
-    for (const QChar c : s) em->editContext->operations().insertCharacter(QString(c));
+    for (const QChar c : s) em->editContext()->operations().insertCharacter(QString(c));
   }
 };
 
@@ -49,11 +50,11 @@ TEST_F(DispatchTest, UpInTheFirstNodeGoesToTheTitle) {
   em->setTitleFocusNeeded(false);
   caret("b", 1);
   EXPECT_EQ(key(Qt::Key_Up), EI::continueExecution);
-  EXPECT_FALSE(em->titleFocusNeeded);
+  EXPECT_FALSE(em->titleFocusNeeded());
   caret("a", 2);
   EXPECT_EQ(key(Qt::Key_Up), EI::blocked);
-  EXPECT_TRUE(em->titleFocusNeeded);
-  EXPECT_FALSE(em->composer->selection());
+  EXPECT_TRUE(em->titleFocusNeeded());
+  EXPECT_FALSE(em->composer()->selection());
   EXPECT_EQ(key(Qt::Key_A, Qt::NoModifier, "a"), EI::blocked);  // no selection
 }
 
@@ -64,14 +65,14 @@ TEST_F(DispatchTest, BackspaceInAnEmptyFirstParagraph) {
   EXPECT_EQ(key(Qt::Key_Backspace), EI::blocked);
   EXPECT_EQ(doc().nodeCount(), 1);
   EXPECT_EQ(text(0), "two");
-  EXPECT_TRUE(em->titleFocusNeeded);
+  EXPECT_TRUE(em->titleFocusNeeded());
 
   useDocument({para("only", "")});
   em->setTitleFocusNeeded(false);
   caret("only", 0);
   EXPECT_EQ(key(Qt::Key_Backspace), EI::blocked);
   EXPECT_EQ(doc().nodeCount(), 1);
-  EXPECT_TRUE(em->titleFocusNeeded);
+  EXPECT_TRUE(em->titleFocusNeeded());
 }
 
 TEST_F(DispatchTest, BlockCaretSideEnterAndBackspace) {
@@ -95,7 +96,7 @@ TEST_F(DispatchTest, BlockCaretSideEnterAndBackspace) {
   // Home, End and space on a block go on without acting.
   for (int k : {Qt::Key_Home, Qt::Key_End}) EXPECT_EQ(key(k), EI::continueExecution);
   EXPECT_EQ(key(Qt::Key_Space, Qt::NoModifier, " "), EI::continueExecution);
-  EXPECT_EQ(em->composer->selection(), DocumentSelection::collapsed({"img", BinaryNodePosition()}));
+  EXPECT_EQ(em->composer()->selection(), DocumentSelection::collapsed({"img", BinaryNodePosition()}));
 }
 
 TEST_F(DispatchTest, OnlyBlockDeletedByBackspaceLeavesAnEmptyParagraph) {
@@ -110,37 +111,37 @@ TEST_F(DispatchTest, HomeAndEndInText) {
   useDocument({para("a", "hello")});
   caret("a", 2);
   EXPECT_EQ(key(Qt::Key_End), EI::continueExecution);
-  EXPECT_EQ(em->composer->selection(), DocumentSelection::collapsed({"a", TextNodePosition(5)}));
+  EXPECT_EQ(em->composer()->selection(), DocumentSelection::collapsed({"a", TextNodePosition(5)}));
   EXPECT_EQ(key(Qt::Key_Home), EI::continueExecution);
-  EXPECT_EQ(em->composer->selection(), DocumentSelection::collapsed({"a", TextNodePosition(0)}));
+  EXPECT_EQ(em->composer()->selection(), DocumentSelection::collapsed({"a", TextNodePosition(0)}));
 }
 
 TEST_F(DispatchTest, InsertPanelKeys) {
   useDocument({para("a", "x")});
   caret("a", 1);
-  const DocumentSelection remembered = *em->composer->selection();
+  const DocumentSelection remembered = *em->composer()->selection();
   em->setLastSelection(remembered);
   em->show(QRectF(0, 0, 10, 10));
   em->showLink(QRectF(0, 0, 5, 5), "l");
   QList<double> animated;
   keys->hooks.animateToolList = [&](double offset) { animated << offset; };
   EXPECT_EQ(key(Qt::Key_Down), EI::blocked);
-  EXPECT_EQ(em->toolPanelType, "todo");
-  EXPECT_EQ(em->toolPanelOffset, 0.0);
+  EXPECT_EQ(em->toolPanelType(), "todo");
+  EXPECT_EQ(em->toolPanelOffset(), 0.0);
   EXPECT_EQ(key(Qt::Key_Down), EI::blocked);  // from "todo": still no scrolling
-  EXPECT_EQ(em->toolPanelOffset, 0.0);
+  EXPECT_EQ(em->toolPanelOffset(), 0.0);
   EXPECT_EQ(key(Qt::Key_Down), EI::blocked);
-  EXPECT_EQ(em->toolPanelOffset, 40.0);
+  EXPECT_EQ(em->toolPanelOffset(), 40.0);
   EXPECT_EQ(animated, QList<double>{40.0});
   EXPECT_EQ(key(Qt::Key_Return, Qt::NoModifier, "\r"), EI::blocked);
-  EXPECT_EQ(em->handleToolType, em->toolPanelType);
-  em->composer->clearSelection();
+  EXPECT_EQ(em->handleToolType(), em->toolPanelType());
+  em->composer()->clearSelection();
   EXPECT_EQ(key(Qt::Key_Escape), EI::blocked);
-  EXPECT_FALSE(em->isShowToolPanel);
-  EXPECT_FALSE(em->isShowLink);
-  EXPECT_EQ(em->toolPanelOffset, 0.0);
-  EXPECT_TRUE(waitFor([&] { return !em->lastSelection; }));
-  EXPECT_EQ(em->composer->selection(), remembered);
+  EXPECT_FALSE(em->isShowToolPanel());
+  EXPECT_FALSE(em->isShowLink());
+  EXPECT_EQ(em->toolPanelOffset(), 0.0);
+  EXPECT_TRUE(waitFor([&] { return !em->lastSelection(); }));
+  EXPECT_EQ(em->composer()->selection(), remembered);
 }
 
 TEST_F(DispatchTest, ShortcutTableResults) {
@@ -159,9 +160,9 @@ TEST_F(DispatchTest, ShortcutTableResults) {
   EXPECT_EQ(key(Qt::Key_Space, Qt::NoModifier, " "), EI::continueExecution);
   em->showSelect(QRectF(0, 0, 1, 1));
   EXPECT_EQ(key(Qt::Key_Greater, Qt::ControlModifier | Qt::ShiftModifier), EI::blocked);
-  EXPECT_FALSE(em->isShowSelect);
+  EXPECT_FALSE(em->isShowSelect());
   EXPECT_EQ(key(Qt::Key_Y, Qt::ControlModifier), EI::continueExecution);
-  EXPECT_TRUE(em->needOpenAi);
+  EXPECT_TRUE(em->needOpenAi());
   EXPECT_EQ(key(Qt::Key_Back), EI::blocked);
 }
 
@@ -175,11 +176,11 @@ TEST_F(DispatchTest, TableCellWithFocusTakesTheKey) {
 
 TEST_F(DispatchTest, CoveredNoteTakesNoKeys) {
   first->isSecret = true;
-  em->isSecreting = true;
+  EditorMachineTesting::state(*em).requests.isSecreting = true;
   useDocument({para("a", "x")});
   caret("a", 0);
   EXPECT_EQ(key(Qt::Key_Up), EI::blocked);
-  EXPECT_TRUE(em->composer->selection());
+  EXPECT_TRUE(em->composer()->selection());
   int focused = 0;
   keys->hooks.editorFocus = [&] { ++focused; };
   EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_Return)), KeyResult::handled);
@@ -203,8 +204,8 @@ TEST_F(DispatchTest, TitleKeys) {
 }
 
 TEST_F(DispatchTest, TemporaryEraserWhileEIsHeld) {
-  em->switchMode("PAINT");
-  DrawingController &d = *em->drawingController;
+  em->switchMode(EditorLayer::paint);
+  DrawingController &d = *em->drawingController();
   d.setPaintType(PaintType::simpleLine);
   d.setThickness(4.0);
   d.setColor(QColor(0xFF00FF00u));
@@ -236,24 +237,24 @@ TEST_F(DispatchTest, WindowKeysAndModifierFlags) {
   EXPECT_NE(machine->bar(), bar);
   keys->allHandleKeyWrapper(press(Qt::Key_Tab, Qt::ControlModifier));
   EXPECT_NE(machine->showMenu(), menu);
-  EXPECT_TRUE(em->isCtrlPress);
+  EXPECT_TRUE(em->isCtrlPress());
   keys->allHandleKeyWrapper(release(Qt::Key_Control));
-  EXPECT_FALSE(em->isCtrlPress);
+  EXPECT_FALSE(em->isCtrlPress());
   // QKeyEvent reports a modifier key's own modifier as it is after the event.
   keys->allHandleKeyWrapper(press(Qt::Key_Shift));
-  EXPECT_TRUE(em->isShiftPress);
+  EXPECT_TRUE(em->isShiftPress());
   keys->allHandleKeyWrapper(release(Qt::Key_Shift, Qt::ShiftModifier));
-  EXPECT_FALSE(em->isShiftPress);
+  EXPECT_FALSE(em->isShiftPress());
 
   useDocument({header("h", "Title", header1Attribution), para("p", "x")});
   em->setIsNeedSearchBarShow(true);
   keys->allHandleKeyWrapper(press(Qt::Key_F, Qt::ControlModifier));
-  EXPECT_TRUE(em->isSearchBarShow);
-  EXPECT_FALSE(em->isNeedSearchBarShow);
-  EXPECT_EQ(em->outlineList.size(), 1);
+  EXPECT_TRUE(em->isSearchBarShow());
+  EXPECT_FALSE(em->isNeedSearchBarShow());
+  EXPECT_EQ(em->outlineList().size(), 1);
   keys->allHandleKeyWrapper(press(Qt::Key_F, Qt::ControlModifier));
-  EXPECT_FALSE(em->isSearchBarShow);
-  EXPECT_TRUE(em->outlineList.isEmpty());
+  EXPECT_FALSE(em->isSearchBarShow());
+  EXPECT_TRUE(em->outlineList().isEmpty());
 }
 
 TEST_F(DispatchTest, OutlineEntries) {

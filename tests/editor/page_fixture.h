@@ -51,15 +51,15 @@ protected:
   }
   // Puts a document of these nodes into the controller's text layer.
   void useDocument(QList<DocumentNodePtr> nodes) {
-    em->reInitEditor(em->entity, std::make_shared<MutableDocument>(std::move(nodes)));
+    em->reInitEditor(em->entity(), std::make_shared<MutableDocument>(std::move(nodes)));
   }
   void caret(const QString &nodeId, int offset) {
-    em->composer->setSelection(DocumentSelection::collapsed({nodeId, TextNodePosition(offset)}));
+    em->composer()->setSelection(DocumentSelection::collapsed({nodeId, TextNodePosition(offset)}));
   }
   void caretOnBlock(const QString &nodeId) {
-    em->composer->setSelection(DocumentSelection::collapsed({nodeId, BinaryNodePosition()}));
+    em->composer()->setSelection(DocumentSelection::collapsed({nodeId, BinaryNodePosition()}));
   }
-  MutableDocument &doc() { return em->documentEditor->document(); }
+  MutableDocument &doc() { return em->documentEditor()->document(); }
   QString text(int index) {
     auto *t = dynamic_cast<TextNode *>(doc().getNodeAt(index).get());
     return t ? t->text()->text() : QStringLiteral("<block>");

@@ -13,7 +13,7 @@ TEST_F(PageTest, TypingIsSavedOnceWithTheNewestText) {
   const qint64 indexTimeBefore = machine->lastUpdateTime();
   caret(doc().getNodeAt(0)->id(), 1);
   for (const char *c : {"x", "y", "z"}) {
-    em->editContext->operations().insertCharacter(QString::fromLatin1(c));
+    em->editContext()->operations().insertCharacter(QString::fromLatin1(c));
     autosave->onChange();
   }
   EXPECT_EQ(autosave->pendingCount(), 1);
@@ -28,8 +28,8 @@ TEST_F(PageTest, TypingIsSavedOnceWithTheNewestText) {
   const OJson index = readJson("db.json");
   EXPECT_EQ(QString::fromStdString(index["entityVos"][id.toStdString()].value("summary", "")).left(4), "axyz");
   EXPECT_EQ(machine->searchList().first().value("id").toString(), id);
-  ASSERT_FALSE(em->historyList.isEmpty());
-  EXPECT_EQ(em->historyList.last(), (TextHistoryEntry{"axyz\n\nb\n\n", "0-4"}));
+  ASSERT_FALSE(em->historyList().isEmpty());
+  EXPECT_EQ(em->historyList().last(), (TextHistoryEntry{"axyz\n\nb\n\n", "0-4"}));
 }
 
 TEST_F(PageTest, EditedNoteMovesToTheTopOfTheSearchList) {
@@ -40,20 +40,20 @@ TEST_F(PageTest, EditedNoteMovesToTheTopOfTheSearchList) {
   NoteMachineTesting::state(*machine).searchList.move(machine->searchList().size() - 1, 0);
   if (machine->searchList().first().value("id").toString() == other) NoteMachineTesting::state(*machine).searchList.move(0, 1);
   caret(doc().getNodeAt(0)->id(), 0);
-  em->editContext->operations().insertCharacter(QStringLiteral("q"));
+  em->editContext()->operations().insertCharacter(QStringLiteral("q"));
   autosave->onChange();
   EXPECT_TRUE(waitFor([&] { return machine->searchList().first().value("id").toString() == other; }));
 }
 
 TEST_F(PageTest, TitleSaveWritesTitleOnly) {
   const QString id = first->id;
-  const int historyBefore = int(em->historyList.size());
+  const int historyBefore = int(em->historyList().size());
   autosave->autoSave(QStringLiteral("新标题"));
   autosave->autoSave(QStringLiteral("新标题2"));
   ASSERT_TRUE(waitFor([&] { return autosave->pendingCount() == 0; }));
   EXPECT_EQ(QString::fromStdString(stored(id).value("title", "")), "新标题2");
   EXPECT_EQ(storedContent(id), "a\n\nb");
-  EXPECT_EQ(em->historyList.size(), historyBefore);
+  EXPECT_EQ(em->historyList().size(), historyBefore);
   EXPECT_EQ(machine->searchList().first().value("title").toString(), "新标题2");
 }
 
@@ -61,7 +61,7 @@ TEST_F(PageTest, PendingSaveWritesItsOwnNoteWhenAnotherOpens) {
   const QString id = first->id;
   const QString other = id == "n1" ? QStringLiteral("n2") : QStringLiteral("n1");
   caret(doc().getNodeAt(0)->id(), 0);
-  em->editContext->operations().insertCharacter(QStringLiteral("k"));
+  em->editContext()->operations().insertCharacter(QStringLiteral("k"));
   autosave->onChange();
   autosave->autoSave(QStringLiteral("T1"));
   const QByteArray otherBefore = storedBytes(other);
@@ -84,7 +84,7 @@ TEST_F(PageTest, FailedSaveKeepsFilesReportsOnceAndRetries) {
   caret(doc().getNodeAt(0)->id(), 0);
   file::testing::setWritesFail(true);
   for (int i = 0; i < 2; ++i) {
-    em->editContext->operations().insertCharacter(QStringLiteral("w"));
+    em->editContext()->operations().insertCharacter(QStringLiteral("w"));
     autosave->onChange();
     ASSERT_TRUE(waitFor([&] { return saved.count() == i + 1; }));
   }
@@ -93,7 +93,7 @@ TEST_F(PageTest, FailedSaveKeepsFilesReportsOnceAndRetries) {
   EXPECT_EQ(storedBytes(id), before);
   EXPECT_EQ(read("db.json"), indexBefore);
   file::testing::setWritesFail(false);
-  em->editContext->operations().insertCharacter(QStringLiteral("v"));
+  em->editContext()->operations().insertCharacter(QStringLiteral("v"));
   autosave->onChange();
   EXPECT_TRUE(waitFor([&] { return storedContent(id) == "wwva\n\nb\n\n"; }));
   EXPECT_EQ(failed.count(), 1);
@@ -144,11 +144,11 @@ TEST_F(PageTest, EmptyCheck) {
   }
   useDocument({para("a", "")});
   autosave->_isCurEntityEmpty();
-  EXPECT_TRUE(em->isCurEntityEmpty);
+  EXPECT_TRUE(em->isCurEntityEmpty());
   caret("a", 0);
-  em->editContext->operations().insertCharacter(QStringLiteral("z"));
+  em->editContext()->operations().insertCharacter(QStringLiteral("z"));
   autosave->onChange();
-  EXPECT_FALSE(em->isCurEntityEmpty);
+  EXPECT_FALSE(em->isCurEntityEmpty());
 }
 
 TEST_F(PageTest, CaretText) {
@@ -199,16 +199,16 @@ TEST_F(PageTest, EditsAreSavedWithoutThePageAndAnUndoUpdatesTheIndexRow) {
   };
   clock += 10'000;  // a new undo entry, not the opening one overwritten
   caret(doc().getNodeAt(0)->id(), 0);
-  em->editContext->operations().insertCharacter(QStringLiteral("k"));
+  em->editContext()->operations().insertCharacter(QStringLiteral("k"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return storedContent(id) == "ka\n\nb\n\n"; }, 5000));
   EXPECT_EQ(indexSummary(), "kab");
   EXPECT_EQ(rowSummary(), "kab");
-  ASSERT_EQ(em->historyList.size(), 2);
+  ASSERT_EQ(em->historyList().size(), 2);
 
   em->historyUndo();
   EXPECT_EQ(autosave->pendingCount(), 0);  // an undo is no edit to save again
   EXPECT_EQ(storedContent(id), "a\n\nb");
   EXPECT_EQ(indexSummary(), "ab");
   EXPECT_EQ(rowSummary(), "ab");
-  EXPECT_EQ(em->historyList.size(), 2);  // redo stays possible
+  EXPECT_EQ(em->historyList().size(), 2);  // redo stays possible
 }

@@ -3,6 +3,7 @@
 #include "dataMachine/store_fixture.h"
 #include "dataMachine/machine_testing.h"
 #include "editor/editor_machine.h"
+#include "editor/editor_machine_testing.h"
 #include "note_page/d_editor.h"
 #include "note_page/editor_board.h"
 #include "note_page/note_page.h"
@@ -42,23 +43,23 @@ TEST_F(DEditorTest, LoadingViewThenTheOpenNote) {
   EXPECT_EQ(view.loadingText(), "读取失败");
 
   // Loaded lazily once the controller is no longer busy.
-  em->isInit = false;
+  EditorMachineTesting::state(*em).note.isInit = false;
   view.refreshNow();
   ASSERT_FALSE(view.isLoadingShown());
   EXPECT_TRUE(machine->errorTxt().isEmpty());
-  EXPECT_EQ(em->entity, machine->currentEntity());
+  EXPECT_EQ(em->entity(), machine->currentEntity());
   NotePage *page = view.page();
   ASSERT_TRUE(page);
-  EXPECT_EQ(em->sEditor, page);
+  EXPECT_EQ(em->sEditor(), page);
   EXPECT_EQ(page->board()->titleField()->text(), machine->currentEntity()->title);
   EXPECT_EQ(page->stack().last(), note_page::PageLayer::textBoard);
-  EXPECT_EQ(&page->textEditor()->documentEditor(), em->documentEditor.get());
+  EXPECT_EQ(&page->textEditor()->documentEditor(), em->documentEditor().get());
 }
 
 TEST_F(DEditorTest, AnotherNoteReplacesThePage) {
   DEditor view(machine.get(), em.get());
   view.refreshNow();
-  const QString first = em->entity->id;
+  const QString first = em->entity()->id;
   const QString other = first == "a1" ? QStringLiteral("b2") : QStringLiteral("a1");
   em->setIsInit(true);
   view.refreshNow();
@@ -69,10 +70,10 @@ TEST_F(DEditorTest, AnotherNoteReplacesThePage) {
   NotePage *page = view.page();
   ASSERT_TRUE(page);
   EXPECT_EQ(page->board()->titleField()->text(), machine->currentEntity()->title);
-  EXPECT_EQ(em->entity->id, other);
+  EXPECT_EQ(em->entity()->id, other);
 
   // A layer switch updates the same page.
-  em->switchMode(QStringLiteral("MIND"));
+  em->switchMode(EditorLayer::mind);
   view.refreshNow();
   EXPECT_EQ(page->stack().last(), note_page::PageLayer::mind);
   EXPECT_EQ(view.page(), page);
@@ -82,8 +83,8 @@ TEST_F(DEditorTest, RefreshesAfterChanges) {
   DEditor view(machine.get(), em.get());
   em->setIsInit(true);
   EXPECT_TRUE(waitFor([&] { return view.isLoadingShown(); }));
-  em->isInit = false;
-  em->notify();
+  EditorMachineTesting::state(*em).note.isInit = false;
+  em->refresh();
   EXPECT_TRUE(waitFor([&] { return !view.isLoadingShown(); }));
 }
 
@@ -102,9 +103,9 @@ TEST_F(DEditorTest, NoteFileWithoutTextOpens) {
   view.refreshNow();
   ASSERT_FALSE(view.isLoadingShown());
   EXPECT_EQ(view.page()->board()->titleField()->text(), "乙");
-  EXPECT_EQ(em->documentEditor->document().nodeCount(), 2);
-  EXPECT_EQ(em->historyList.first().cont, "\n\n");
-  EXPECT_TRUE(em->isCurEntityEmpty);
+  EXPECT_EQ(em->documentEditor()->document().nodeCount(), 2);
+  EXPECT_EQ(em->historyList().first().cont, "\n\n");
+  EXPECT_TRUE(em->isCurEntityEmpty());
   EXPECT_EQ(read(Entity::filePathFor(QStringLiteral("b2"))), before);
 }
 

@@ -23,9 +23,9 @@ TEST(LayerOrder, StackForEachLayerOnTop) {
       {"MIND", false, {L::tiles, L::textBoard, L::flow, L::paintBg, L::paintBoard, L::mind}},
       {"SOMETHING", false, {L::tiles, L::flow, L::paintBg, L::paintBoard, L::textBoard}},
   };
-  for (const Case &c : cases) EXPECT_EQ(layerStack(c.mode, c.mind), c.stack) << c.mode.toStdString() << c.mind;
-  EXPECT_EQ(topLayer("PAINT"), L::paintBoard);
-  EXPECT_EQ(topLayer("TEXT"), L::textBoard);
+  for (const Case &c : cases) EXPECT_EQ(layerStack(layerFromName(c.mode), c.mind), c.stack) << c.mode.toStdString() << c.mind;
+  EXPECT_EQ(topLayer(EditorLayer::paint), L::paintBoard);
+  EXPECT_EQ(topLayer(EditorLayer::text), L::textBoard);
 }
 
 TEST(LayerOrder, VersionClassesAndOffset) {

@@ -3,6 +3,7 @@
 #include "home_fixture.h"
 #include "dataMachine/machine_testing.h"
 #include "editor/editor_machine.h"
+#include "editor/editor_machine_testing.h"
 #include "pages/home_page.h"
 #include "ui_kit/fake_services.h"
 #include "ui_kit/router.h"
@@ -223,7 +224,7 @@ TEST_F(Nav, RowsOpenExpandAndHoverRepaintsOneRow) {
   click(child, FoldList::Part::body);
   EXPECT_EQ(store->curEntityId(), guide(2));
   EXPECT_EQ(store->curFoldType(), "ALL");
-  EXPECT_EQ(editor->entity, store->currentEntity());
+  EXPECT_EQ(editor->entity(), store->currentEntity());
   EXPECT_TRUE(l->rows()[size_t(l->rowOfNote(guide(2)))].selected);
 
   // The add button makes a child of the row's note (the parent stays as it is).
@@ -331,7 +332,7 @@ TEST_F(Nav, FiltersTagsAndTheBin) {
   dialogs.requests.last().onConfirm(true);
   settle();
   EXPECT_FALSE(store->recycleList().contains(store->curEntityId()));
-  EXPECT_EQ(editor->entity, store->currentEntity());
+  EXPECT_EQ(editor->entity(), store->currentEntity());
 }
 
 TEST_F(Nav, RowMenuLocksOnlyWithAnAccessPassword) {
@@ -347,7 +348,7 @@ TEST_F(Nav, RowMenuLocksOnlyWithAnAccessPassword) {
   list()->runRowMenu(id, "secret");  // the lock of this run is still on
   EXPECT_EQ(toasts.shown.last().text, "请先输入访问密码");
   EXPECT_TRUE(store->getEntityById(id)->isSecret);
-  editor->isSecreting = false;
+  EditorMachineTesting::state(*editor).requests.isSecreting = false;
   list()->runRowMenu(id, "secret");
   EXPECT_FALSE(store->getEntityById(id)->isSecret);
 }

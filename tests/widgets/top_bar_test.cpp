@@ -98,9 +98,9 @@ TEST_F(TopBarTest, LeftGroupFollowsTheSwitchesAndTogglesThem) {
   // The outline button only asks the page (which opens the panel and clears
   // the request after its next update); the button's look follows the panel.
   QTest::mouseClick(group[4], Qt::LeftButton);
-  EXPECT_TRUE(editor->isNeedSearchBarShow);
-  (void)QTest::qWaitFor([&] { return !editor->isNeedSearchBarShow; });
-  if (editor->isNeedSearchBarShow) editor->setIsNeedSearchBarShow(false);
+  EXPECT_TRUE(editor->isNeedSearchBarShow());
+  (void)QTest::qWaitFor([&] { return !editor->isNeedSearchBarShow(); });
+  if (editor->isNeedSearchBarShow()) editor->setIsNeedSearchBarShow(false);
   editor->setIsSearchBarShow(true);
   refresh();
   EXPECT_EQ(leftTips()[4], "隐藏大纲/搜索(Ctrl+F)");
@@ -116,15 +116,15 @@ TEST_F(TopBarTest, NewNoteButtonsMakeNotesAndLeaveTheRecycleBin) {
   store->setCurFoldType("RECYCLE");
   QTest::mouseClick(bar()->leftGroup()[2], Qt::LeftButton);
   EXPECT_EQ(store->curFoldType(), "ALL");
-  EXPECT_TRUE(editor->isInit);  // busy at once, the note 100 ms later
+  EXPECT_TRUE(editor->isInit());  // busy at once, the note 100 ms later
   settle();
   EntityPtr quick = store->currentEntity();
   ASSERT_TRUE(quick);
   EXPECT_EQ(quick->title, CreateTodayController::titleFor(QDate::currentDate()));
   EXPECT_EQ(quick->tags, QStringList{"速记"});
   EXPECT_TRUE(store->tagList().contains("速记"));
-  EXPECT_EQ(editor->entity, quick);
-  EXPECT_FALSE(editor->isInit);
+  EXPECT_EQ(editor->entity(), quick);
+  EXPECT_FALSE(editor->isInit());
   // A second press makes a second note of the same title.
   QTest::mouseClick(bar()->leftGroup()[2], Qt::LeftButton);
   QTest::mouseClick(bar()->leftGroup()[3], Qt::LeftButton);
@@ -160,7 +160,7 @@ TEST_F(TopBarTest, PathListsTheAncestorsAndOpensOne) {
   QTest::mouseClick(items[0], Qt::LeftButton);
   settle();
   EXPECT_EQ(store->curEntityId(), root->id);
-  EXPECT_EQ(editor->entity, store->currentEntity());
+  EXPECT_EQ(editor->entity(), store->currentEntity());
   EXPECT_EQ(store->curFoldType(), "FAVOURITE");  // the filter stays
   refresh();
   EXPECT_TRUE(bar()->path()->texts().isEmpty());  // a top-level note has no path
@@ -224,7 +224,7 @@ TEST_F(TopBarTest, EveryControlStaysReachableInTheSmallestWindow) {
     }
   }
   tools()->handle("layerMind");
-  EXPECT_EQ(editor->mode, "MIND");
+  EXPECT_EQ(editor->mode(), EditorLayer::mind);
 }
 
 TEST_F(TopBarTest, WithoutAnOpenNoteOnlyTheLeftGroupShows) {
@@ -249,7 +249,7 @@ TEST_F(TopBarTest, LayerButtonsSwitchTheModeAndHideTheColumns) {
   EXPECT_EQ(tools()->currentLayerButton()->toolTip(), "文本编辑");
   QTest::mouseClick(tools()->buttons()[2], Qt::LeftButton);
   refresh();
-  EXPECT_EQ(editor->mode, "MIND");
+  EXPECT_EQ(editor->mode(), EditorLayer::mind);
   EXPECT_EQ(noteFile(n->id)["mode"], "MIND");
   EXPECT_EQ(store->bar(), 1);
   EXPECT_FALSE(store->showMenu());
@@ -259,11 +259,11 @@ TEST_F(TopBarTest, LayerButtonsSwitchTheModeAndHideTheColumns) {
   store->switchBar(2);
   QTest::mouseClick(tools()->buttons()[0], Qt::LeftButton);
   refresh();
-  EXPECT_EQ(editor->mode, "TEXT");
+  EXPECT_EQ(editor->mode(), EditorLayer::text);
   EXPECT_EQ(store->bar(), 2);
   QTest::mouseClick(tools()->buttons()[1], Qt::LeftButton);
   refresh();
-  EXPECT_EQ(editor->mode, "PAINT");
+  EXPECT_EQ(editor->mode(), EditorLayer::paint);
   EXPECT_TRUE(bar()->penBarPlace()->isVisibleTo(bar()));
   EXPECT_EQ(store->bar(), 1);
 }
@@ -284,7 +284,7 @@ TEST_F(TopBarTest, TheDrawingButtonOnlyGrowsTheCanvas) {
     n->height = c.height;
     Device::info().set(QStringLiteral("width"), c.windowW);
     Device::info().set(QStringLiteral("height"), c.windowH);
-    editor->switchMode("TEXT");
+    editor->switchMode(EditorLayer::text);
     tools()->switchToPaint();
     EXPECT_EQ(n->width, c.wantW) << c.width;
     EXPECT_EQ(n->height, c.wantH) << c.height;
@@ -311,7 +311,7 @@ TEST_F(TopBarTest, ToolMenuFollowsTheNoteAndTheLayout) {
   EXPECT_EQ(tools()->menuItems()[2].caption, " 取消收藏");
   EXPECT_TRUE(menuValues().contains("pdfRemove"));
   EXPECT_EQ(noteFile(n->id)["isShowBg"], true);
-  EXPECT_TRUE(editor->isShowBg);
+  EXPECT_TRUE(editor->isShowBg());
   EXPECT_EQ(store->favList().first(), n->id);
   tools()->handle("pdfRemove");
   refresh();
@@ -338,35 +338,35 @@ TEST_F(TopBarTest, MenuRequestsReachThePageController) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "[笔记](korvane://" + n->id + ")");
   EXPECT_EQ(toasts.shown.last().text, "链接已复制到粘贴板");
   // Text requests from another layer remember it and switch to the text layer.
-  editor->switchMode("FLOW");
+  editor->switchMode(EditorLayer::flow);
   tools()->handle("export");
-  EXPECT_TRUE(editor->needExportFile);
-  EXPECT_EQ(editor->needExportType, "TEXT");
-  EXPECT_EQ(editor->needReset, std::optional<QString>("FLOW"));
-  EXPECT_EQ(editor->mode, "TEXT");
+  EXPECT_TRUE(editor->needExportFile());
+  EXPECT_EQ(editor->needExportType(), "TEXT");
+  EXPECT_EQ(editor->needReset(), EditorLayer::flow);
+  EXPECT_EQ(editor->mode(), EditorLayer::text);
   tools()->handle("print");
-  EXPECT_EQ(editor->needExportType, "PRINT");
+  EXPECT_EQ(editor->needExportType(), "PRINT");
   // The whole-page image goes to the drawing layer.
   tools()->handle("image");
-  EXPECT_TRUE(editor->needExport);
-  EXPECT_EQ(editor->needExportType, "ALL");
-  EXPECT_EQ(editor->needReset, std::optional<QString>("TEXT"));
-  EXPECT_EQ(editor->mode, "PAINT");
+  EXPECT_TRUE(editor->needExport());
+  EXPECT_EQ(editor->needExportType(), "ALL");
+  EXPECT_EQ(editor->needReset(), EditorLayer::text);
+  EXPECT_EQ(editor->mode(), EditorLayer::paint);
   editor->setNeedReset(std::nullopt);
   tools()->handle("info");
-  EXPECT_TRUE(editor->needShowInfo);
-  EXPECT_EQ(editor->mode, "TEXT");
-  EXPECT_EQ(editor->needReset, std::nullopt);  // info does not come back
+  EXPECT_TRUE(editor->needShowInfo());
+  EXPECT_EQ(editor->mode(), EditorLayer::text);
+  EXPECT_EQ(editor->needReset(), std::nullopt);  // info does not come back
   tools()->requestAi();
   tools()->requestRecord();
-  EXPECT_TRUE(editor->needOpenAi);
-  EXPECT_TRUE(editor->needRecord);
+  EXPECT_TRUE(editor->needOpenAi());
+  EXPECT_TRUE(editor->needRecord());
   // A child note: busy at once, made and opened 100 ms later.
   tools()->handle("new");
-  EXPECT_TRUE(editor->isInit);
+  EXPECT_TRUE(editor->isInit());
   settle();
   EXPECT_EQ(store->currentEntity()->parent, n->id);
-  EXPECT_EQ(editor->entity, store->currentEntity());
+  EXPECT_EQ(editor->entity(), store->currentEntity());
 }
 
 TEST_F(TopBarTest, DeleteAsksOnlyForASubtree) {
@@ -392,7 +392,7 @@ TEST_F(TopBarTest, DeleteAsksOnlyForASubtree) {
   // The store opened the newest live note.
   ASSERT_TRUE(store->currentEntity());
   EXPECT_EQ(store->curEntityId(), store->searchList().first().value("id").toString());
-  EXPECT_EQ(editor->entity, store->currentEntity());
+  EXPECT_EQ(editor->entity(), store->currentEntity());
 }
 
 TEST_F(TopBarTest, RecycleBinFormRestoresOrDeletesForEver) {
@@ -421,7 +421,7 @@ TEST_F(TopBarTest, RecycleBinFormRestoresOrDeletesForEver) {
   EXPECT_FALSE(QFile::exists(data + "/entity/" + b->id + ".json"));
   ASSERT_TRUE(store->currentEntity());
   EXPECT_EQ(store->curEntityId(), a->id);
-  EXPECT_EQ(editor->entity, store->currentEntity());
+  EXPECT_EQ(editor->entity(), store->currentEntity());
   store->switchEntityOnly(a->id);  // opening again writes nothing back
   EXPECT_EQ(store->getEntityById(b->id), nullptr);
   EXPECT_FALSE(QFile::exists(data + "/entity/" + b->id + ".json"));
@@ -432,7 +432,7 @@ TEST_F(TopBarTest, RecycleBinFormRestoresOrDeletesForEver) {
   EXPECT_FALSE(store->recycleList().contains(a->id));
   EXPECT_TRUE(store->foldList().contains(a->id));
   EXPECT_EQ(store->curFoldType(), "ALL");
-  EXPECT_EQ(editor->entity, store->currentEntity());
+  EXPECT_EQ(editor->entity(), store->currentEntity());
 }
 
 TEST_F(TopBarTest, ForeverDeletingTheOnlyBinNoteLeavesNoOpenNote) {
@@ -465,7 +465,7 @@ TEST_F(TopBarTest, BackgroundPdfIsCopiedLinkedAndReloaded) {
   EXPECT_EQ(n->bgFilePath, "");
   openDialog.answer = source;
   tools()->handle("pdf");
-  EXPECT_TRUE(editor->isInit);
+  EXPECT_TRUE(editor->isInit());
   settle();
   const QString bg = QString::fromStdString(noteFile(n->id)["bgFilePath"].get<std::string>());
   ASSERT_TRUE(bg.startsWith("{FILE}/")) << bg.toStdString();
@@ -474,8 +474,8 @@ TEST_F(TopBarTest, BackgroundPdfIsCopiedLinkedAndReloaded) {
   EXPECT_TRUE(parts[0].endsWith(".pdf"));
   EXPECT_EQ(parts[1], "3000");
   EXPECT_EQ(QFileInfo(data + "/file/" + parts[0]).size(), 3000);
-  EXPECT_FALSE(editor->isInit);
-  EXPECT_EQ(editor->entity, store->currentEntity());
+  EXPECT_FALSE(editor->isInit());
+  EXPECT_EQ(editor->entity(), store->currentEntity());
   EXPECT_TRUE(menuValues().contains("pdfRemove"));
   // A vanished file and a data folder that takes no writes: an error toast,
   // the background as it was, no link without a file.
@@ -490,7 +490,7 @@ TEST_F(TopBarTest, BackgroundPdfIsCopiedLinkedAndReloaded) {
     EXPECT_EQ(toasts.shown[0].kind, ToastKind::error);
     EXPECT_TRUE(toasts.shown[0].text.startsWith("插入PDF失败")) << toasts.shown[0].text.toStdString();
     EXPECT_EQ(QString::fromStdString(noteFile(n->id)["bgFilePath"].get<std::string>()), bg);
-    EXPECT_FALSE(editor->isInit);
+    EXPECT_FALSE(editor->isInit());
     openDialog.answer = source;
   }
   EXPECT_EQ(QDir(data + "/file").entryList(QDir::Files).size(), 1);
@@ -506,14 +506,14 @@ TEST_F(TopBarTest, AStepThatThrowsShowsAnErrorAndEndsTheLoadingState) {
     throw std::runtime_error("listener failed");
   });
   QTest::mouseClick(bar()->leftGroup()[2], Qt::LeftButton);
-  EXPECT_TRUE(editor->isInit);
+  EXPECT_TRUE(editor->isInit());
   settle();
   EXPECT_TRUE(thrown);
   ASSERT_EQ(toasts.shown.size(), 1);
   EXPECT_EQ(toasts.shown[0].kind, ToastKind::error);
-  EXPECT_FALSE(editor->isInit);
+  EXPECT_FALSE(editor->isInit());
   ASSERT_TRUE(store->currentEntity());
-  EXPECT_EQ(editor->entity, store->currentEntity());
+  EXPECT_EQ(editor->entity(), store->currentEntity());
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::editor);
 }
 

@@ -79,82 +79,84 @@ template <typename T> OJson opt(const std::optional<T> &v) {
 
 OJson state(const EditorMachine &em) {
   OJson j = OJson::object();
-  j["id"] = text(em.entity ? em.entity->id : QString());
-  j["isInit"] = em.isInit;
-  j["mode"] = text(em.mode);
-  j["isShowBg"] = em.isShowBg;
-  j["isSecreting"] = em.isSecreting;
-  j["pageWidth"] = em.pageWidth;
-  j["pageHeight"] = em.pageHeight;
-  j["contentWidth"] = em.contentWidth;
-  j["contentHeight"] = em.contentHeight;
-  j["pageColumns"] = em.pageColumns;
-  j["pageRows"] = em.pageRows;
-  j["paintWidth"] = em.paintWidth;
-  j["paintHeight"] = em.paintHeight;
-  j["position"] = em.position;
-  j["positionX"] = em.positionX;
-  j["scale"] = em.scale;
-  j["scrollY"] = em.scrollY;
-  j["scrollX"] = em.scrollX;
-  j["currentPage"] = em.currentPage;
-  j["currentPageX"] = em.currentPageX;
-  j["rendPageList"] = texts(em.rendPageList);
-  j["renderOffset"] = OJson::array({em.renderOffset.x(), em.renderOffset.y()});
-  j["renderWidth"] = em.renderWidth;
-  j["renderHeight"] = em.renderHeight;
-  j["pdfPageHeight"] = em.pdfPageHeight;
+  j["id"] = text(em.entity() ? em.entity()->id : QString());
+  j["isInit"] = em.isInit();
+  j["mode"] = text(layerName(em.mode()));
+  j["isShowBg"] = em.isShowBg();
+  j["isSecreting"] = em.isSecreting();
+  j["pageWidth"] = em.pageWidth();
+  j["pageHeight"] = em.pageHeight();
+  j["contentWidth"] = em.contentWidth();
+  j["contentHeight"] = em.contentHeight();
+  j["pageColumns"] = em.pageColumns();
+  j["pageRows"] = em.pageRows();
+  j["paintWidth"] = em.paintWidth();
+  j["paintHeight"] = em.paintHeight();
+  j["position"] = em.position();
+  j["positionX"] = em.positionX();
+  j["scale"] = em.scale();
+  j["scrollY"] = em.scrollY();
+  j["scrollX"] = em.scrollX();
+  j["currentPage"] = em.currentPage();
+  j["currentPageX"] = em.currentPageX();
+  j["rendPageList"] = texts(em.rendPageList());
+  j["renderOffset"] = OJson::array({em.renderOffset().x(), em.renderOffset().y()});
+  j["renderWidth"] = em.renderWidth();
+  j["renderHeight"] = em.renderHeight();
+  j["pdfPageHeight"] = em.pdfPageHeight();
   OJson history = OJson::array();
-  for (const TextHistoryEntry &e : em.historyList) history.push_back({{"cont", text(e.cont)}, {"posi", text(e.posi)}});
+  for (const TextHistoryEntry &e : em.historyList()) history.push_back({{"cont", text(e.cont)}, {"posi", text(e.posi)}});
   j["historyList"] = history;
-  j["historyIndex"] = em.historyIndex;
-  j["historyTime"] = em.historyTime;
-  j["mindHistoryList"] = texts(em.mindHistoryList);
-  j["mindHistoryIndex"] = em.mindHistoryIndex;
-  j["mindHistoryTime"] = em.mindHistoryTime;
-  j["flowHistoryList"] = texts(em.flowHistoryList);
-  j["flowHistoryIndex"] = em.flowHistoryIndex;
-  j["flowHistoryTime"] = em.flowHistoryTime;
-  j["titleFocusNeeded"] = em.titleFocusNeeded;
-  j["initSelectionNeed"] = em.initSelectionNeed;
-  j["placeholderText"] = text(em.placeholderText);
-  j["isShowTip"] = em.isShowTip;
-  j["isSearchBarShow"] = em.isSearchBarShow;
-  j["isNeedSearchBarShow"] = em.isNeedSearchBarShow;
-  j["isCurEntityEmpty"] = em.isCurEntityEmpty;
-  j["lastSelectionIndex"] = opt(em.lastSelectionIndex);
-  j["maxWidth"] = opt(em.maxWidth);
-  j["maxHeight"] = opt(em.maxHeight);
-  j["needExport"] = em.needExport;
-  j["needExportFile"] = em.needExportFile;
-  j["needExportType"] = text(em.needExportType);
-  j["handleToolType"] = text(em.handleToolType);
-  j["isTableInputFocus"] = em.isTableInputFocus;
-  j["needReset"] = opt(em.needReset);
-  j["isEditorFocused"] = em.isEditorFocused;
-  j["needRecord"] = em.needRecord;
-  j["needOpenAi"] = em.needOpenAi;
-  j["needShowInfo"] = em.needShowInfo;
-  j["isFlowMenuVisible"] = em.isFlowMenuVisible;
-  j["isShiftPress"] = em.isShiftPress;
-  j["isCtrlPress"] = em.isCtrlPress;
-  j["isShowToolPanel"] = em.isShowToolPanel;
-  j["isShowSelect"] = em.isShowSelect;
-  j["isShowEmoji"] = em.isShowEmoji;
-  j["isShowLink"] = em.isShowLink;
-  j["linkStart"] = opt(em.linkStart);
-  j["linkEnd"] = opt(em.linkEnd);
-  j["toolPanelType"] = text(em.toolPanelType);
-  j["toolPanelOffset"] = em.toolPanelOffset;
-  j["linkText"] = text(em.linkText);
-  j["isPickPen"] = em.isPickPen;
-  j["isPickWeight"] = em.isPickWeight;
-  const QTransform &m = em.matrix;
+  j["historyIndex"] = em.historyIndex();
+  j["historyTime"] = em.historyTime();
+  j["mindHistoryList"] = texts(em.mindHistoryList());
+  j["mindHistoryIndex"] = em.mindHistoryIndex();
+  j["mindHistoryTime"] = em.mindHistoryTime();
+  j["flowHistoryList"] = texts(em.flowHistoryList());
+  j["flowHistoryIndex"] = em.flowHistoryIndex();
+  j["flowHistoryTime"] = em.flowHistoryTime();
+  j["titleFocusNeeded"] = em.titleFocusNeeded();
+  j["initSelectionNeed"] = em.initSelectionNeed();
+  j["placeholderText"] = text(em.placeholderText());
+  j["isShowTip"] = em.isShowTip();
+  j["isSearchBarShow"] = em.isSearchBarShow();
+  j["isNeedSearchBarShow"] = em.isNeedSearchBarShow();
+  j["isCurEntityEmpty"] = em.isCurEntityEmpty();
+  j["lastSelectionIndex"] = opt(em.lastSelectionIndex());
+  j["maxWidth"] = opt(em.maxWidth());
+  j["maxHeight"] = opt(em.maxHeight());
+  j["needExport"] = em.needExport();
+  j["needExportFile"] = em.needExportFile();
+  j["needExportType"] = text(em.needExportType());
+  j["handleToolType"] = text(em.handleToolType());
+  j["isTableInputFocus"] = em.isTableInputFocus();
+  j["needReset"] = em.needReset() ? text(layerName(*em.needReset())) : OJson(nullptr);
+  j["isEditorFocused"] = em.isEditorFocused();
+  j["needRecord"] = em.needRecord();
+  j["needOpenAi"] = em.needOpenAi();
+  j["needShowInfo"] = em.needShowInfo();
+  j["isFlowMenuVisible"] = em.isFlowMenuVisible();
+  j["isShiftPress"] = em.isShiftPress();
+  j["isCtrlPress"] = em.isCtrlPress();
+  j["isShowToolPanel"] = em.isShowToolPanel();
+  j["isShowSelect"] = em.isShowSelect();
+  j["isShowEmoji"] = em.isShowEmoji();
+  j["isShowLink"] = em.isShowLink();
+  j["linkStart"] = opt(em.linkStart());
+  j["linkEnd"] = opt(em.linkEnd());
+  j["toolPanelType"] = text(em.toolPanelType());
+  j["toolPanelOffset"] = em.toolPanelOffset();
+  j["linkText"] = text(em.linkText());
+  j["isPickPen"] = em.isPickPen();
+  j["isPickWeight"] = em.isPickWeight();
+  const QTransform &m = em.matrix();
   j["matrix"] = OJson::array({m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()});
-  j["penWidth"] = em.penWidth.value();
-  j["nodes"] = em.documentEditor ? em.documentEditor->document().nodeCount() : 0;
-  j["strokes"] = em.drawingController ? em.drawingController->getHistoryData().size() : 0;
-  j["damaged"] = texts(em.damagedLayers());
+  j["penWidth"] = em.penWidth().value();
+  j["nodes"] = em.documentEditor() ? em.documentEditor()->document().nodeCount() : 0;
+  j["strokes"] = em.drawingController() ? em.drawingController()->getHistoryData().size() : 0;
+  QStringList damaged;
+  for (EditorLayer layer : em.damagedLayers()) damaged << layerName(layer);
+  j["damaged"] = texts(damaged);
   return j;
 }
 
@@ -238,7 +240,7 @@ int runStep(Tool &tool, const QStringList &args, qsizetype &i) {
   if (step == QLatin1String("mode")) {
     const auto layer = layerArg();
     if (!layer) return usage("mode takes TEXT, PAINT, MIND or FLOW");
-    em.switchMode(*layer, {.entity = em.entity});
+    em.switchMode(layerFromName(*layer), {.entity = em.entity()});
     return 0;
   }
   if (step == QLatin1String("undo") || step == QLatin1String("redo")) {
@@ -248,7 +250,7 @@ int runStep(Tool &tool, const QStringList &args, qsizetype &i) {
     if (*layer == QLatin1String("TEXT")) undo ? em.historyUndo() : em.historyRedo();
     else if (*layer == QLatin1String("MIND")) undo ? em.mindHistoryUndo() : em.mindHistoryRedo();
     else if (*layer == QLatin1String("FLOW")) undo ? em.flowHistoryUndo() : em.flowHistoryRedo();
-    else if (em.drawingController) undo ? em.drawingController->undo() : em.drawingController->redo();
+    else if (em.drawingController()) undo ? em.drawingController()->undo() : em.drawingController()->redo();
     return 0;
   }
   if (step == QLatin1String("stroke")) {
@@ -264,11 +266,11 @@ int runStep(Tool &tool, const QStringList &args, qsizetype &i) {
       ++i;
     }
     if (points.empty()) return usage("stroke needs at least one point X,Y");
-    if (!em.drawingController) return 0;
-    em.drawingController->setPaintType(*tool);
-    em.drawingController->startDraw(points.front());
-    for (size_t k = 1; k < points.size(); ++k) em.drawingController->drawing(points[k]);
-    em.drawingController->endDraw(points.back());
+    if (!em.drawingController()) return 0;
+    em.drawingController()->setPaintType(*tool);
+    em.drawingController()->startDraw(points.front());
+    for (size_t k = 1; k < points.size(); ++k) em.drawingController()->drawing(points[k]);
+    em.drawingController()->endDraw(points.back());
     return 0;
   }
   if (step == QLatin1String("wait")) {
@@ -306,9 +308,9 @@ int runStep(Tool &tool, const QStringList &args, qsizetype &i) {
   if (step == QLatin1String("title")) {
     if (i >= args.size()) return usage("title takes a text");
     const QString title = args[i++];
-    if (em.entity) {
-      if (em.titleController) em.titleController->setText(title);
-      tool.machine.saveEditedEntity(em.entity, {.title = title});
+    if (em.entity()) {
+      if (em.titleController()) em.titleController()->setText(title);
+      tool.machine.saveEditedEntity(em.entity(), {.title = title});
     }
     return 0;
   }

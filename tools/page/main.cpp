@@ -101,7 +101,7 @@ QPoint boardToWindow(const NotePage &page, QPointF board) {
   EditorMachine *em = page.editorMachine();
   const QPoint viewOrigin = page.view()->viewport()->mapTo(page.window(), QPoint(0, 0));
   const QPointF canvas = board + QPointF(0, page.oldNoteOffset());
-  return (em->matrix.map(canvas) + QPointF(viewOrigin)).toPoint();
+  return (em->matrix().map(canvas) + QPointF(viewOrigin)).toPoint();
 }
 
 void drag(QWindow *window, const NotePage &page, const std::vector<QPointF> &board) {
@@ -227,7 +227,7 @@ int main(int argc, char **argv) {
   const bool paged = waitFor(
       [&] {
         NotePage *page = window.page();
-        if (!page || !page->isVisible() || !em.entity || em.entity->id != id) return false;
+        if (!page || !page->isVisible() || !em.entity() || em.entity()->id != id) return false;
         page->view()->viewport()->repaint();
         openMs = clock.elapsed();
         return true;
@@ -249,7 +249,7 @@ int main(int argc, char **argv) {
     if (a.kind == "mode") {
       if (a.value == "TEXT") layerButtons.switchToText();
       else if (a.value == "PAINT") layerButtons.switchToPaint();
-      else layerButtons.switchToDiagram(a.value);
+      else layerButtons.switchToDiagram(layerFromName(a.value));
     } else if (a.kind == "stroke") {
       drag(handle, *page, a.points);
     } else if (a.kind == "type") {
@@ -290,9 +290,9 @@ int main(int argc, char **argv) {
   }
   OJson out = OJson::object();
   out["note"] = id.toStdString();
-  out["mode"] = em.mode.toStdString();
-  out["strokes"] = em.drawingController ? em.drawingController->getHistoryData().size() : 0;
-  out["paragraphs"] = em.documentEditor ? em.documentEditor->document().nodeCount() : 0;
+  out["mode"] = layerName(em.mode()).toStdString();
+  out["strokes"] = em.drawingController() ? em.drawingController()->getHistoryData().size() : 0;
+  out["paragraphs"] = em.documentEditor() ? em.documentEditor()->document().nodeCount() : 0;
   out["openMs"] = openMs;
   std::printf("%s\n", out.dump().c_str());
   std::fflush(stdout);
