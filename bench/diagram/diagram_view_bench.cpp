@@ -1,7 +1,10 @@
-// The flowchart canvas view at 1920 x 1080 over 500 shapes with text and 600
-// elbow-routed links: the first frame (display list built, then painted into
-// an image) and one drag step of a shape with 4 links (move, re-route, the
-// coalesced rebuild, the repaint of what changed).
+// The flowchart canvas view at 1920 x 1080 over 500 shapes cycling through
+// every shape type, with texts (vertical lane titles, fragment tab titles),
+// and 600 elbow-routed links: the first frame (display list built, then
+// painted into an image), one drag step of a shape with 4 links (move,
+// re-route, the coalesced rebuild, the repaint of what changed), what the
+// view holds in memory beyond an empty layer's, and the first frame of a
+// lifeline 1e9 long beside a shape holding a 100,000-character text.
 #include "diagram_editor/widget/diagram_editor.h"
 #include "flow_editor/data/custom_component_data.h"
 #include "flow_editor/policy/my_policy_set.h"
@@ -10,6 +13,7 @@
 #include <QImage>
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <random>
 
 namespace {
@@ -17,21 +21,31 @@ namespace {
 constexpr int kColumns = 25;
 const QSize kCanvas(1920, 1080);
 
+QStringList allTypes() {
+  QStringList types = MyPolicySet::basicShapeTypes() + MyPolicySet::otherShapeTypes();
+  types << QStringLiteral("junction") << QStringLiteral("body");
+  return types;
+}
+
+std::shared_ptr<ComponentData> shape(const QString &type, QSizeF size, QString text) {
+  auto style = std::make_unique<MyComponentData>(0xFFFFFFFF, 0xFF212121, 0xFF212121, std::move(text), Alignment::center);
+  style->setTextSize(11);
+  return std::make_shared<ComponentData>(std::move(style), QSizeF(20, 20), size, type);
+}
+
 struct Flowchart {
   MyPolicySet policy;
   DiagramEditorContext context{policy};
   QString dragged;
 
-  Flowchart() {
+  explicit Flowchart(bool filled = true) {
     policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+    if (!filled) return;
     CanvasModel &model = context.canvasModel();
+    const QStringList types = allTypes();
     std::vector<QString> ids;
     for (int i = 0; i < 500; ++i) {
-      auto style = std::make_unique<MyComponentData>(0xFFFFFFFF, 0xFF212121, 0xFF212121,
-                                                     QStringLiteral("步骤 %1 检查").arg(i), Alignment::center);
-      style->setTextSize(11);
-      auto c = std::make_shared<ComponentData>(std::move(style), QSizeF(20, 20), QSizeF(64, 34),
-                                               i % 3 == 0 ? QStringLiteral("round_rect") : QStringLiteral("rect"));
+      auto c = shape(types[i % types.size()], QSizeF(64, 34), QStringLiteral("步骤 %1 检查").arg(i));
       c->position = QPointF((i % kColumns) * 76.8 + 6, (i / kColumns) * 54.0 + 10);
       c->zOrder = i;
       ids.push_back(model.addComponent(c));
@@ -56,8 +70,7 @@ struct Flowchart {
   }
 };
 
-void BM_FirstFrame(benchmark::State &state) {
-  Flowchart f;
+void firstFrame(benchmark::State &state, Flowchart &f) {
   QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     image.fill(Qt::white);
@@ -67,6 +80,11 @@ void BM_FirstFrame(benchmark::State &state) {
     editor.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     benchmark::DoNotOptimize(image.constBits());
   }
+}
+
+void BM_FirstFrame(benchmark::State &state) {
+  Flowchart f;
+  firstFrame(state, f);
 }
 BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMillisecond);
 
@@ -94,6 +112,49 @@ void BM_DragStep(benchmark::State &state) {
   state.counters["repainted_px"] = double(area);
 }
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
+
+// Heap in use after a painted view of the layer, less before the view.
+double viewHeapMb(Flowchart &f, std::unique_ptr<DiagramEditor> &keep) {
+  QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  malloc_trim(0);
+  const size_t before = mallinfo2().uordblks;
+  keep = std::make_unique<DiagramEditor>(f.context);
+  keep->resize(kCanvas);
+  keep->canvas()->resize(kCanvas);
+  keep->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return double(mallinfo2().uordblks - before) / (1024.0 * 1024.0);
+}
+
+void BM_ViewMemory(benchmark::State &state) {
+  double chart = 0, empty = 0;
+  for (auto _ : state) {
+    Flowchart none(false), full;
+    std::unique_ptr<DiagramEditor> a, b;
+    empty = viewHeapMb(none, a);
+    chart = viewHeapMb(full, b);
+  }
+  state.counters["empty_view_mb"] = empty;
+  state.counters["chart_view_mb"] = chart;
+  state.counters["more_mb"] = chart - empty;
+}
+BENCHMARK(BM_ViewMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_HugeShapesFirstFrame(benchmark::State &state) {
+  Flowchart f(false);
+  CanvasModel &model = f.context.canvasModel();
+  auto life = shape(QStringLiteral("lane_life"), QSizeF(160, 1e9), QStringLiteral("对象"));
+  life->position = QPointF(100, 10);
+  model.addComponent(life);
+  auto text = shape(QStringLiteral("rect"), QSizeF(300, 200), QString(100000, u'长'));
+  text->position = QPointF(400, 10);
+  model.addComponent(text);
+  auto title = shape(QStringLiteral("lane_block"), QSizeF(600, 300), QString(100000, u'片'));
+  title->position = QPointF(800, 10);
+  model.addComponent(title);
+  firstFrame(state, f);
+}
+BENCHMARK(BM_HugeShapesFirstFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

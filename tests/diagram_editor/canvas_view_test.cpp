@@ -2,7 +2,7 @@
 // gestures through real mouse and touch events, coalesced rebuilds, partial
 // repaints, and the flowchart and mind-map views.
 #include "diagram_editor/canvas_context/diagram_texts.h"
-#include "diagram_editor/utils/standin_body.h"
+#include "flow_editor/widget/component/shape_bodies.h"
 #include "diagram_editor/widget/diagram_editor.h"
 #include "flow_editor/data/custom_component_data.h"
 #include "flow_editor/policy/my_policy_set.h"
@@ -58,8 +58,8 @@ public:
   void onLinkLongPressMoveUpdate(const QString &id, const LongPressMoveUpdateDetails &) override {
     calls << "linkLongPressMove " + id;
   }
-  std::optional<DisplayItem> showComponentBody(const ComponentData &c, bool) override {
-    return standin_body::make(c, standin_body::TextMode::wrapped);
+  std::optional<DisplayItem> showComponentBody(ComponentData &c, bool) override {
+    return flow_shapes::showComponentBody(c);
   }
   Descriptors showCustomWidgetsOnCanvasBackground(const BuildContext &) override {
     ++backgroundBuilds;

@@ -15,6 +15,11 @@
 //   korvane-diagram show --layer flow|mind LAYER.json [--size WxH] [--grid]
 //                        [--dark] [--trace]
 //       the layer's view in a window; --trace prints each policy call
+//   korvane-diagram shapes [--dark]
+//       a flowchart layer text with one component per catalogue type (the
+//       palette's two lists, then "junction" and "body"), id = the type,
+//       size, minimum size and record from the catalogue (light colours;
+//       --dark: dark), placed in rows 20 apart
 // --layer picks the style records (default flow). A rejected text: exit 1,
 // the error on stderr, nothing on stdout (and no picture).
 #include "diagram_editor/canvas_context/diagram_dump.h"
@@ -24,6 +29,7 @@
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "flow_editor/widget/flow_panel.h"
+#include "flow_editor/widget/menu.h"
 #include "mind_editor/widget/mind_map.h"
 
 #include <QApplication>
@@ -43,7 +49,8 @@ int usage() {
   std::fputs("usage: korvane-diagram roundtrip|dump [--layer flow|mind] < LAYER.json\n"
              "       korvane-diagram apply [--layer flow|mind] LAYER.json < SCRIPT\n"
              "       korvane-diagram render --layer flow|mind LAYER.json --out OUT.png [--size WxH] [--grid] [--dark]\n"
-             "       korvane-diagram show --layer flow|mind LAYER.json [--size WxH] [--grid] [--dark] [--trace]\n",
+             "       korvane-diagram show --layer flow|mind LAYER.json [--size WxH] [--grid] [--dark] [--trace]\n"
+             "       korvane-diagram shapes [--dark]\n",
              stderr);
   return 2;
 }
@@ -369,6 +376,31 @@ int show(const Layer &layer, const QString &path, const ViewOptions &o) {
   return QApplication::exec();
 }
 
+// One component per catalogue type, left to right in rows 20 apart.
+int shapes(bool dark) {
+  Session session(Layer{});
+  QStringList types = MyPolicySet::basicShapeTypes() + MyPolicySet::otherShapeTypes();
+  types << QStringLiteral("junction") << QStringLiteral("body");
+  const menu::Theme theme = dark ? menu::Theme::dark() : menu::Theme::light();
+  constexpr double kGap = 20, kRowWidth = 1200;
+  double x = kGap, y = kGap, rowHeight = 0;
+  for (const QString &type : types) {
+    auto c = menu::getComponentData(type, theme);
+    if (x > kGap && x + c->size.width() > kRowWidth) {
+      x = kGap;
+      y += rowHeight + kGap;
+      rowHeight = 0;
+    }
+    c->id = type;
+    c->position = QPointF(x, y);
+    x += c->size.width() + kGap;
+    rowHeight = std::max(rowHeight, c->size.height());
+    session.writer().model->addComponent(c);
+  }
+  writeOut(session.reader().model->serializeDiagram());
+  return 0;
+}
+
 std::optional<QSize> parseSize(const QByteArray &text) {
   const QList<QByteArray> parts = text.split('x');
   if (parts.size() != 2) return std::nullopt;
@@ -383,6 +415,10 @@ std::optional<QSize> parseSize(const QByteArray &text) {
 int main(int argc, char **argv) {
   if (argc < 2) return usage();
   const QByteArray command = argv[1];
+  if (command == "shapes") {
+    if (argc > 3 || (argc == 3 && QByteArray(argv[2]) != "--dark")) return usage();
+    return shapes(argc == 3);
+  }
   const bool viewCommand = command == "render" || command == "show";
   Layer layer;
   ViewOptions options;

@@ -22,4 +22,30 @@ rc=$?
 [ "$rc" = 1 ] || fail "rejected text: exit $rc"
 [ -s "$dir/err" ] || fail "rejected text: no error"
 [ ! -e "$dir/bad.png" ] || fail "rejected text: a picture was written"
+# The catalogue as a layer: 32 shapes, light or dark, rendered as a sheet.
+"$tool" shapes > "$dir/shapes.json" || fail "shapes exit $?"
+[ "$("$tool" dump < "$dir/shapes.json" | grep -c '^component ')" = 32 ] || fail "shapes: not 32 components"
+grep -q '"id":"lane_block"' "$dir/shapes.json" || fail "shapes: ids are the types"
+"$tool" shapes --dark | grep -q '"color":"4280163870"' || fail "shapes --dark: no dark fill"
+"$tool" render --layer flow "$dir/shapes.json" --out "$dir/sheet.png" || fail "sheet exit $?"
+# The first shape, a rectangle at (20, 20), has a black border around a white fill.
+case "$(pixel "$dir/sheet.png" 20 40)" in srgb*"0,0,0"*) ;; *) fail "sheet border: $(pixel "$dir/sheet.png" 20 40)";; esac
+case "$(pixel "$dir/sheet.png" 70 50)" in srgb*"255,255,255"*) ;; *) fail "sheet fill: $(pixel "$dir/sheet.png" 70 50)";; esac
+
+# What the format accepts renders: unknown and null types, zero and negative
+# sizes, a lifeline 1e9 long and a text of 100,000 characters.
+long=$(head -c 100000 /dev/zero | tr '\0' 'x')
+comp() { echo "{\"id\":\"$1\",\"position\":[10.0,10.0],\"size\":[$3,$4],\"min_size\":[1.0,1.0],\"leve\":0,\"isShow\":1,\"direction\":\"right\",\"theme\":\"color\",\"type\":$2,\"z_order\":0,\"parent_id\":null,\"children_ids\":[],\"connections\":[],\"dynamic_data\":{\"color\":\"4294901760\",\"borderColor\":\"4278190080\",\"textColor\":\"4278190080\",\"text\":\"$5\",\"textSize\":14.0,\"textBold\":false,\"borderWidth\":1.0,\"textAlignment\":\"Alignment.center\"}}"; }
+{
+  echo '{"components":['
+  comp a '"star"' 100.0 50.0 x; echo ,
+  comp b null 100.0 50.0 x; echo ,
+  comp c '"rect"' 0.0 50.0 x; echo ,
+  comp d '"oval"' -100.0 -50.0 x; echo ,
+  comp e '"lane_life"' 160.0 1000000000.0 x; echo ,
+  comp f '"lane_block"' 300.0 120.0 "$long"
+  echo '],"links":[]}'
+} > "$dir/bad_input.json"
+timeout 20 "$tool" render --layer flow "$dir/bad_input.json" --out "$dir/bad_input.png" --size 400x300 || fail "bad input: exit $?"
+
 echo ok

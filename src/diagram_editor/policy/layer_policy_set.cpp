@@ -2,14 +2,9 @@
 
 #include "diagram_editor/utils/grid_item.h"
 
-LayerPolicySet::LayerPolicySet(standin_body::TextMode bodyText, QObject *parent)
-    : PolicySet(parent), bodyText_(bodyText) {}
+LayerPolicySet::LayerPolicySet(QObject *parent) : PolicySet(parent) {}
 
 void LayerPolicySet::initializeDiagramEditor() { canvasWriter().state->setCanvasColor(0xFFFFFFFF); }
-
-std::optional<DisplayItem> LayerPolicySet::showComponentBody(const ComponentData &component, bool) {
-  return standin_body::make(component, bodyText_);
-}
 
 Descriptors LayerPolicySet::showCustomWidgetsOnCanvasBackground(const BuildContext &context) {
   Descriptors d;

@@ -1,12 +1,11 @@
 // What the flowchart's and the mind map's policy sets share: the state the
 // note page controller sets and reads (grid flag, focus object, callbacks,
-// the selected component, the pinch), the white canvas, the stand-in bodies,
-// the grid behind the diagram, serialising and the component highlights.
+// the selected component, the pinch), the white canvas, the grid behind the
+// diagram, serialising and the component highlights.
 // Gestures both editors answer alike are added here once; each editor's set
 // adds only what is its own.
 #pragma once
 #include "diagram_editor/policy/policy_set.h"
-#include "diagram_editor/utils/standin_body.h"
 
 #include <QPointer>
 #include <functional>
@@ -29,8 +28,6 @@ public:
 
   // The canvas colour becomes white.
   void initializeDiagramEditor() override;
-  // Until the shapes are drawn: a plain body by type, with the record's text.
-  std::optional<DisplayItem> showComponentBody(const ComponentData &component, bool isMenu = false) override;
   // The grid while isGridShown.
   Descriptors showCustomWidgetsOnCanvasBackground(const BuildContext &context) override;
   // The layer text; DiagramFormatError when a value cannot be written.
@@ -44,14 +41,10 @@ public:
   void hideComponentHighlight(const QString &componentId);
 
 protected:
-  // `bodyText`: how the stand-in bodies lay out their text.
-  LayerPolicySet(standin_body::TextMode bodyText, QObject *parent);
+  explicit LayerPolicySet(QObject *parent);
   void refresh() const {
     if (refreshCallback) refreshCallback();
   }
   // Highlighted components lose the highlight and notify.
   void hideComponentHighlights();
-
-private:
-  standin_body::TextMode bodyText_;
 };

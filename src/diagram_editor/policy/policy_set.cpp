@@ -18,7 +18,7 @@ CanvasWriter &PolicySet::canvasWriter() const {
   return *canvasWriter_;
 }
 
-std::optional<DisplayItem> PolicySet::showComponentBody(const ComponentData &, bool) { return std::nullopt; }
+std::optional<DisplayItem> PolicySet::showComponentBody(ComponentData &, bool) { return std::nullopt; }
 
 QPointF PolicySet::getLinkEndpointAlignment(const ComponentData &component, QPointF point) {
   return point - (component.position + QPointF(component.size.width() / 2, component.size.height() / 2));

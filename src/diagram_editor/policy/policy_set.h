@@ -57,7 +57,9 @@ public:
   virtual void onComponentScaleEnd(const QString &) {}
 
   // The body of a component by its type; none for a type outside the catalogue.
-  virtual std::optional<DisplayItem> showComponentBody(const ComponentData &, bool isMenu = false);
+  // A body may change the component's record while it is built (without a
+  // notification).
+  virtual std::optional<DisplayItem> showComponentBody(ComponentData &, bool isMenu = false);
 
   // Link gestures.
   virtual void onLinkTapUp(const QString &, const TapUpDetails &) {}

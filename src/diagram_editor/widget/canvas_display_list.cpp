@@ -158,7 +158,7 @@ void DiagramEditorCanvas::rebuildComponent(ComponentEntry &e) {
   e.marker = false;
   e.componentBounds = QRectF();
   if (e.visible) {
-    if (c.hasDynamicData()) call("showComponentBody", id, [&](PolicySet &p) { e.body = p.showComponentBody(c); });
+    if (c.hasDynamicData()) call("showComponentBody", id, [&](PolicySet &p) { e.body = p.showComponentBody(*e.data); });
     if (e.body) e.body->box = e.box;
     e.marker = id != kRootId && e.childCount > 0 && !e.childrenOpen;
     e.componentBounds = e.box.adjusted(-kItemMargin, -kItemMargin, kItemMargin, kItemMargin);
@@ -274,7 +274,7 @@ void DiagramEditorCanvas::syncWidgets() {
           w->show();
         }
       }
-      if (w && finiteRect(r.box)) w->setGeometry(r.box.translated(policy_->transformPosition()).toAlignedRect());
+      if (w && finiteRect(r.box)) w->setGeometry(pixelRect(r.box.translated(policy_->transformPosition())));
     }
   };
   place(backgroundRequests_);

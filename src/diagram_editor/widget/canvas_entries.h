@@ -16,14 +16,22 @@ namespace canvas_items {
 
 // Painting may reach this far beyond an item's box (markers, borders).
 constexpr double kItemMargin = 32;
-// A component or link beyond these extents cannot be shown and is left out.
+// A component or link placed beyond these coordinates cannot be shown and is
+// left out; a box may be larger (its items draw only what shows).
 constexpr double kMaxCoordinate = 1e7;
+constexpr double kMaxExtent = 1e10;
 inline const QString kRootId = QStringLiteral("111111");
 
 inline bool finiteRect(const QRectF &r) {
   return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height()) &&
          std::abs(r.x()) < kMaxCoordinate && std::abs(r.y()) < kMaxCoordinate && r.width() >= 0 &&
-         r.height() >= 0 && r.width() < kMaxCoordinate && r.height() < kMaxCoordinate;
+         r.height() >= 0 && r.width() < kMaxExtent && r.height() < kMaxExtent;
+}
+
+// The pixels of a rectangle, cut to what integer pixel rectangles can hold.
+inline QRect pixelRect(const QRectF &r) {
+  static const QRectF limit(-1e9, -1e9, 2e9, 2e9);
+  return r.intersected(limit).toAlignedRect();
 }
 
 // The box takes the point: left and top edges in, right and bottom out.

@@ -80,7 +80,7 @@ void DiagramEditorCanvas::paintEvent(QPaintEvent *event) {
   const QPointF shift = policy_->transformPosition();
   p.translate(shift);
   const QRegion region = event->region().translated(-shift.toPoint());
-  auto visible = [&](const QRectF &bounds) { return !bounds.isNull() && region.intersects(bounds.toAlignedRect()); };
+  auto visible = [&](const QRectF &bounds) { return !bounds.isNull() && region.intersects(pixelRect(bounds)); };
   for (const Slot &slot : order_) {
     switch (slot.kind) {
     case Slot::Kind::background:

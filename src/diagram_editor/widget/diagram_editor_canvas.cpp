@@ -86,7 +86,7 @@ BuildContext DiagramEditorCanvas::buildContext() const {
 void DiagramEditorCanvas::repaint(const QRectF &rect) {
   if (rect.isNull() || !rect.isValid()) return;
   const QPointF shift = policy_ ? policy_->transformPosition() : QPointF();
-  const QRect r = rect.translated(shift).toAlignedRect().intersected(this->rect());
+  const QRect r = canvas_items::pixelRect(rect.translated(shift)).intersected(this->rect());
   if (r.isEmpty()) return;
   repaintRegion_ += r;
   update(r);

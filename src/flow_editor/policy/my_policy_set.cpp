@@ -1,6 +1,27 @@
 #include "flow_editor/policy/my_policy_set.h"
 
-MyPolicySet::MyPolicySet(QObject *parent) : LayerPolicySet(standin_body::TextMode::wrapped, parent) {}
+#include "flow_editor/widget/component/shape_bodies.h"
+
+MyPolicySet::MyPolicySet(QObject *parent) : LayerPolicySet(parent) {}
+
+const QStringList &MyPolicySet::basicShapeTypes() {
+  static const QStringList types{"rect",      "round_rect", "crystal",    "oval",      "bean",
+                                 "document",  "rhomboid",   "hexagon_horizontal", "hexagon_vertical",
+                                 "bean_left", "bean_right", "bend_left",  "bend_right", "no_corner_rect"};
+  return types;
+}
+
+const QStringList &MyPolicySet::otherShapeTypes() {
+  static const QStringList types{"text",       "horizontal",      "horizontal_arrow", "horizontal_arrow_left",
+                                 "comment",    "comment_left",    "lane",             "vertical",
+                                 "lane_horizontal", "remark",     "remark_left",      "lane_life",
+                                 "lane_active", "arrow_round",    "lane_user",        "lane_block"};
+  return types;
+}
+
+std::optional<DisplayItem> MyPolicySet::showComponentBody(ComponentData &component, bool isMenu) {
+  return flow_shapes::showComponentBody(component, isMenu);
+}
 
 void MyPolicySet::hideLinkOption(bool needCb) {
   selectedLinkId.reset();

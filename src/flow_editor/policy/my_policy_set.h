@@ -1,6 +1,6 @@
 // The flowchart layer's policy set. For now it adds to the shared layer set
-// the links' selection and highlights and the multiple selection; the
-// gestures, bodies and overlays come with the flowchart editor.
+// the shape bodies, the links' selection and highlights and the multiple
+// selection; the gestures and overlays come with the flowchart editor.
 #pragma once
 #include "diagram_editor/policy/layer_policy_set.h"
 
@@ -10,6 +10,13 @@ class MyPolicySet : public LayerPolicySet {
   Q_OBJECT
 public:
   explicit MyPolicySet(QObject *parent = nullptr);
+
+  // The palette's two lists of shape types, in palette order.
+  static const QStringList &basicShapeTypes();
+  static const QStringList &otherShapeTypes();
+
+  // The shape of the component's type (flowchart shapes); none for other types.
+  std::optional<DisplayItem> showComponentBody(ComponentData &component, bool isMenu = false) override;
 
   // Selection and editing state (start values of a new set).
   std::optional<QString> selectedLinkId;

@@ -1,0 +1,79 @@
+#include "flow_editor/widget/component/shape_painters.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPen>
+#include <cmath>
+
+std::optional<QRectF> shape_paint::visibleArea(const QPainter &p) {
+  const QPaintDevice *device = p.device();
+  if (!device) return std::nullopt;
+  bool invertible = false;
+  const QTransform inverse = p.combinedTransform().inverted(&invertible);
+  if (!invertible) return std::nullopt;
+  QRectF area = inverse.mapRect(QRectF(0, 0, device->width(), device->height()));
+  if (p.hasClipping()) area = area.intersected(p.clipBoundingRect());
+  return area;
+}
+
+namespace {
+
+bool positive(QSizeF s) { return s.width() > 0 && s.height() > 0; }
+
+}  // namespace
+
+ShapePainter::ShapePainter(PaintMode mode, QRgb fillColor, QRgb borderColor, double borderWidth)
+    : mode_(mode), fillColor_(fillColor), borderColor_(borderColor), borderWidth_(borderWidth) {}
+
+ShapePainter::~ShapePainter() = default;
+
+void ShapePainter::setComponentSize(QSizeF size) {
+  if (componentSize_ == size) return;
+  componentSize_ = size;
+  outline_.reset();
+}
+
+const QPainterPath &ShapePainter::cachedOutline() const {
+  if (!outline_) {
+    outline_ = componentSize_ && positive(*componentSize_) ? outline(*componentSize_) : QPainterPath();
+    outline_->setFillRule(Qt::WindingFill);
+  }
+  return *outline_;
+}
+
+QPainterPath ShapePainter::componentPath() const {
+  QPainterPath p = cachedOutline();
+  if (componentSize_ && positive(*componentSize_))
+    p.addPath(visibleLines(*componentSize_, QRectF(QPointF(0, 0), *componentSize_)));
+  return p;
+}
+
+void ShapePainter::paint(QPainter &painter, QSizeF size) {
+  setComponentSize(size);
+  if (!positive(size) || mode_ == PaintMode::textOnly) return;
+  const std::optional<QRectF> visible = shape_paint::visibleArea(painter);
+  if (visible && !visible->intersects(QRectF(QPointF(-8, -8), size + QSizeF(16, 16)))) return;
+  const QPainterPath &path = cachedOutline();
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (mode_ == PaintMode::filled && qAlpha(fillColor_) != 0) painter.fillPath(path, QColor::fromRgba(fillColor_));
+  if (borderWidth_ > 0 && std::isfinite(borderWidth_)) {
+    QPen pen(QColor::fromRgba(borderColor_), borderWidth_);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setMiterLimit(4);
+    painter.strokePath(path, pen);
+    const QRectF window = visible ? visible->adjusted(-borderWidth_, -borderWidth_, borderWidth_, borderWidth_)
+                                  : QRectF(QPointF(0, 0), size);
+    const QPainterPath lines = visibleLines(size, window);
+    if (!lines.isEmpty()) painter.strokePath(lines, pen);
+  }
+  painter.restore();
+}
+
+bool ShapePainter::hitTest(QPointF position) const { return cachedOutline().contains(position); }
+
+QPainterPath LaneLifePainter::visibleLines(QSizeF size, const QRectF &visible) const {
+  if (visible.right() < size.width() / 2 - 1 || visible.left() > size.width() / 2 + 1) return {};
+  return shape_outline::laneLifeDashes(size, visible.top(), visible.bottom());
+}
