@@ -5,9 +5,10 @@
 #include "../large_note.h"
 #include "dataMachine/machine.h"
 #include "diagram_editor/canvas_context/diagram_data.h"
-#include "editor/diagram_layer.h"
+#include "editor/diagram_layers.h"
 #include "editor/note_read.h"
 #include "flow_editor/data/custom_component_data.h"
+#include "flow_editor/policy/my_policy_set.h"
 
 #include <QUuid>
 #include <benchmark/benchmark.h>
@@ -111,9 +112,9 @@ void BM_TakeLargeFlowchart(benchmark::State &state) {
     state.PauseTiming();
     NoteRead read = note_read::read(note.id, location);
     state.ResumeTiming();
-    DiagramLayer layer(DiagramLayer::Kind::flow, nullptr);
-    layer.add(std::move(*read.layers.flow.data));
-    benchmark::DoNotOptimize(layer.componentCount());
+    DiagramLayerObjects layer(std::make_unique<MyPolicySet>());
+    layer.policySet().canvasWriter().model->deserializeDiagram(std::move(*read.layers.flow.data));
+    benchmark::DoNotOptimize(layer.context().canvasModel().components().size());
   }
 }
 BENCHMARK(BM_TakeLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(3);

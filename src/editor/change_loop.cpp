@@ -161,7 +161,7 @@ void ChangeLoop::compareText(const EntityPtr &note, bool canSync) {
 
 void ChangeLoop::compareFlow(const EntityPtr &note, bool canSync) {
   // A layer as loaded keeps its stored text.
-  if (!editorMachine_->isDiagramEdited(DiagramLayer::Kind::flow)) return;
+  if (!editorMachine_->isDiagramEdited(EditorLayer::flow)) return;
   const std::optional<QString> read = editorMachine_->getFlowChartData();
   if (!read) return;  // the layer cannot be written: nothing to save
   const QString &data = *read;
@@ -183,7 +183,7 @@ void ChangeLoop::compareFlow(const EntityPtr &note, bool canSync) {
 }
 
 void ChangeLoop::compareMind(const EntityPtr &note, bool canSync) {
-  if (!editorMachine_->isDiagramEdited(DiagramLayer::Kind::mind)) return;
+  if (!editorMachine_->isDiagramEdited(EditorLayer::mind)) return;
   const std::optional<QString> read = editorMachine_->getMindData();
   if (!read) return;
   const QString &data = *read;  // "" is exactly the default map

@@ -3,7 +3,10 @@
 #include "diagram_editor/canvas_context/diagram_texts.h"
 #include "drawing_board/draw_config.h"
 #include "drawing_board/drawing_controller.h"
+#include "editor/diagram_layers.h"
 #include "editor/editor_log.h"
+#include "flow_editor/policy/my_policy_set.h"
+#include "mind_editor/policy/mind_policy_set.h"
 #include "editor/editor_machine.h"
 #include "utils/ecma_regex.h"
 
@@ -46,34 +49,37 @@ void EditorMachine::switchMode(EditorLayer layer, const SwitchModeArgs &args) {
   if (s_.layers.mode == kPaint && !args.isInit) emit aboutToLeavePaint();
   if (s_.layers.mode == kFlow) {
     if (args.entity) saveFlowData(args.entity);
-    if (s_.note.flowContext) s_.note.flowContext->hideAllHighlights();
+    if (const auto &flow = s_.note.flowLayer) {
+      DiagramChangeWatch::Quiet quiet(flow->watch());
+      flow->policySet().hideAllHighlights();
+    }
   }
   if (s_.layers.mode == kMind) {
     if (args.entity) saveMindData(args.entity);
-    if (s_.note.mindContext) s_.note.mindContext->hideAllHighlights();
+    if (const auto &mind = s_.note.mindLayer) {
+      DiagramChangeWatch::Quiet quiet(mind->watch());
+      mind->policySet().hideAllHighlights();
+    }
   }
   s_.layers.mode = layer;
   const auto setDrawing = [this](bool active) {
     if (s_.note.drawConfig) s_.note.drawConfig->set({.active = active});
   };
+  // The grids follow in controlBg.
   if (s_.layers.mode == kPaint) {
     s_.layers.isFlowMenuVisible = false;
     setDrawing(true);
-    if (s_.note.mindContext) s_.note.mindContext->setIsShowBg(false);
     s_.layers.isShowTip = !s_.exported.needExport;
   } else if (s_.layers.mode == kMind) {
     s_.layers.isFlowMenuVisible = false;
-    if (s_.note.mindContext) s_.note.mindContext->setIsShowBg(s_.layers.isShowBg);
     setDrawing(false);
     s_.layers.isShowTip = isMindDataDefault(s_.note.entity ? s_.note.entity->mindMapContent : QString());
   } else if (s_.layers.mode == kFlow) {
     s_.layers.isFlowMenuVisible = true;
-    if (s_.note.mindContext) s_.note.mindContext->setIsShowBg(false);
     setDrawing(false);
     s_.layers.isShowTip = isFlowDataDefault(s_.note.entity ? s_.note.entity->flowChartContent : QString());
   } else {
     s_.layers.isFlowMenuVisible = false;
-    if (s_.note.mindContext) s_.note.mindContext->setIsShowBg(false);
     setDrawing(false);
   }
   controlBg();
@@ -88,8 +94,8 @@ void EditorMachine::switchMode(EditorLayer layer, const SwitchModeArgs &args) {
 void EditorMachine::controlBg() {
   const bool mindGrid = s_.layers.isShowBg && s_.layers.mode == kMind;
   const bool flowGrid = s_.layers.isShowBg && s_.layers.mode != kMind;
-  if (s_.note.mindContext) s_.note.mindContext->setIsShowBg(mindGrid);
-  if (s_.note.flowContext) s_.note.flowContext->setIsShowBg(flowGrid);
+  if (MindPolicySet *mind = mindPolicySet()) mind->isGridShown = mindGrid;
+  if (MyPolicySet *flow = flowPolicySet()) flow->isGridShown = flowGrid;
 }
 
 void EditorMachine::switchBg() {
@@ -98,35 +104,34 @@ void EditorMachine::switchBg() {
   notify(EditorChange::layer);
 }
 
-std::optional<QString> EditorMachine::layerData(DiagramLayer::Kind kind) {
-  const auto &layer = kind == DiagramLayer::Kind::flow ? s_.note.flowContext : s_.note.mindContext;
+std::optional<QString> EditorMachine::layerData(EditorLayer kind) {
+  const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
   if (!layer) return QString();
   try {
-    return layer->serialize();
+    return layer->policySet().serialize();
   } catch (const std::exception &e) {
-    // Nothing is saved: the model and the stored text stay as they are.
-    qCWarning(lcEditor) << "layer" << (kind == DiagramLayer::Kind::flow ? "FLOW" : "MIND")
-                        << "cannot be written:" << e.what();
+    // Nothing is saved, and the layer is never swapped for a fresh empty one:
+    // the model, its view and the stored text stay as they are.
+    qCWarning(lcEditor) << "layer" << layerName(kind) << "cannot be written:" << e.what();
     return std::nullopt;
   }
 }
 
 std::optional<QString> EditorMachine::getFlowChartData() {
-  std::optional<QString> data = layerData(DiagramLayer::Kind::flow);
+  std::optional<QString> data = layerData(EditorLayer::flow);
   if (data && *data == emptyDiagramData_) return QString();
   return data;
 }
 
 std::optional<QString> EditorMachine::getMindData() {
-  std::optional<QString> data = layerData(DiagramLayer::Kind::mind);
+  std::optional<QString> data = layerData(EditorLayer::mind);
   if (data && *data == defaultMindData_) return QString();
   return data;
 }
 
-bool EditorMachine::isDiagramEdited(DiagramLayer::Kind kind) const {
-  const bool flow = kind == DiagramLayer::Kind::flow;
-  const auto &layer = flow ? s_.note.flowContext : s_.note.mindContext;
-  return layer && layer->revision() != (flow ? flowLoadedAt_ : mindLoadedAt_);
+bool EditorMachine::isDiagramEdited(EditorLayer kind) const {
+  const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
+  return layer && layer->watch().isChanged();
 }
 
 bool EditorMachine::isPaintEdited() const {
@@ -156,16 +161,16 @@ QList<EditorLayer> EditorMachine::damagedLayers() const {
 }
 
 bool EditorMachine::saveFlowData(const EntityPtr &note) {
-  if (!note || !isDiagramEdited(DiagramLayer::Kind::flow)) return false;
-  const std::optional<QString> raw = layerData(DiagramLayer::Kind::flow);
+  if (!note || !isDiagramEdited(EditorLayer::flow)) return false;
+  const std::optional<QString> raw = layerData(EditorLayer::flow);
   if (!raw || !mayStoreFlow(*raw)) return false;
   note->update({.flowChartContent = *raw == emptyDiagramData_ ? QString() : *raw});
   return saveEntity(note);
 }
 
 bool EditorMachine::saveMindData(const EntityPtr &note) {
-  if (!note || !isDiagramEdited(DiagramLayer::Kind::mind)) return false;
-  const std::optional<QString> raw = layerData(DiagramLayer::Kind::mind);
+  if (!note || !isDiagramEdited(EditorLayer::mind)) return false;
+  const std::optional<QString> raw = layerData(EditorLayer::mind);
   if (!raw || !mayStoreMind(*raw)) return false;
   note->update({.mindMapContent = *raw == defaultMindData_ ? QString() : *raw});
   return saveEntity(note);

@@ -6,7 +6,10 @@
 #include "dataMachine/machine.h"
 #include "diagram_editor/canvas_context/diagram_texts.h"
 #include "drawing_board/drawing_controller.h"
+#include "editor/diagram_layers.h"
 #include "editor/editor_log.h"
+#include "flow_editor/policy/my_policy_set.h"
+#include "mind_editor/policy/mind_policy_set.h"
 #include "editor/note_read.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
@@ -131,8 +134,8 @@ void EditorMachine::cleanData() {
   s_.layers.mode = EditorLayer::text;
   s_.note.entity.reset();
   s_.note.titleController.reset();
-  s_.note.flowContext.reset();
-  s_.note.mindContext.reset();
+  s_.note.flowLayer.reset();
+  s_.note.mindLayer.reset();
   flowSubstitute_.reset();
   mindSubstitute_.reset();
   s_.note.editorFocusNode.clear();
@@ -173,30 +176,72 @@ void EditorMachine::buildTextLayer(const MutableDocumentPtr &document) {
   s_.note.documentEditor = std::move(editor);
 }
 
-void EditorMachine::loadDiagram(DiagramLayer &layer, const QString &stored, const QString &substitute,
-                                LayerRead *ready) {
-  auto &damaged = layer.kind() == DiagramLayer::Kind::flow ? flowSubstitute_ : mindSubstitute_;
+MyPolicySet *EditorMachine::flowPolicySet() const {
+  return s_.note.flowLayer ? static_cast<MyPolicySet *>(&s_.note.flowLayer->policySet()) : nullptr;
+}
+
+DiagramEditorContext *EditorMachine::flowContext() const {
+  return s_.note.flowLayer ? &s_.note.flowLayer->context() : nullptr;
+}
+
+MindPolicySet *EditorMachine::mindPolicySet() const {
+  return s_.note.mindLayer ? static_cast<MindPolicySet *>(&s_.note.mindLayer->policySet()) : nullptr;
+}
+
+DiagramEditorContext *EditorMachine::mindContext() const {
+  return s_.note.mindLayer ? &s_.note.mindLayer->context() : nullptr;
+}
+
+void EditorMachine::setFocusNodes(QObject *editorNode, QObject *pageNode) {
+  s_.note.editorFocusNode = editorNode;
+  s_.note.pageFocusNode = pageNode;
+  for (const auto &layer : {s_.note.flowLayer, s_.note.mindLayer})
+    if (layer) layer->policySet().canvasFocusNode = pageNode;
+}
+
+std::shared_ptr<DiagramLayerObjects> EditorMachine::makeDiagramLayer(EditorLayer kind) {
+  const bool flow = kind == EditorLayer::flow;
+  std::unique_ptr<LayerPolicySet> policy;
+  if (flow) policy = std::make_unique<MyPolicySet>();
+  else policy = std::make_unique<MindPolicySet>();
+  policy->isGridShown = flow && s_.layers.isShowBg;
+  policy->canvasFocusNode = s_.note.pageFocusNode;
+  policy->refreshCallback = [this] { refresh({.what = EditorChange::layer}); };
+  policy->scaleAndPositionCallback = [this](double scale, QPointF offset) { setScaleAndPosition(scale, offset); };
+  auto layer = std::make_shared<DiagramLayerObjects>(std::move(policy));
+  // A body that changes a record without a notification still changes the layer.
+  DiagramLayerObjects *raw = layer.get();
+  QObject::connect(&layer->policySet(), &LayerPolicySet::recordChangedQuietly, &layer->policySet(),
+                   [raw] { raw->watch().markChanged(); });
+  layer->policySet().canvasWriter().state->setEditorType(flow ? QStringLiteral("FlowChat") : QStringLiteral("MindMap"));
+  return layer;
+}
+
+void EditorMachine::loadDiagram(EditorLayer kind, const QString &stored, const QString &substitute, LayerRead *ready) {
+  const bool flow = kind == EditorLayer::flow;
+  DiagramLayerObjects &layer = flow ? *s_.note.flowLayer : *s_.note.mindLayer;
+  auto &damaged = flow ? flowSubstitute_ : mindSubstitute_;
   Histories &h = s_.histories;
-  auto &history = layer.kind() == DiagramLayer::Kind::flow ? h.flowHistoryList : h.mindHistoryList;
-  layer.removeAll();
+  auto &history = flow ? h.flowHistoryList : h.mindHistoryList;
+  CanvasModelWriter &writer = *layer.policySet().canvasWriter().model;
+  writer.removeAllComponents();
   if (ready && (ready->source.isEmpty() || !ready->source.isSharedWith(stored))) ready = nullptr;
   try {
-    if (ready && ready->data) layer.add(std::move(*ready->data));
+    if (ready && ready->data) writer.deserializeDiagram(std::move(*ready->data));
     else if (ready && ready->error) throw *ready->error;
-    else layer.load(stored);
+    else writer.deserializeDiagram(diagram_layers::read(kind, stored));
     history.append(stored);
   } catch (const std::exception &e) {
     // The note still opens: the layer shows the substitute and is not written
     // back while it equals it.
     qCWarning(lcEditor) << "note" << (s_.note.entity ? s_.note.entity->id : QString()) << "layer"
-                        << (layer.kind() == DiagramLayer::Kind::flow ? "FLOW" : "MIND")
-                        << "cannot be read:" << e.what();
-    layer.removeAll();
-    layer.load(substitute);
+                        << layerName(kind) << "cannot be read:" << e.what();
+    writer.removeAllComponents();
+    writer.deserializeDiagram(diagram_layers::read(kind, substitute));
     damaged = substitute;
     history.append(substitute);
   }
-  (layer.kind() == DiagramLayer::Kind::flow ? flowLoadedAt_ : mindLoadedAt_) = layer.revision();
+  layer.watch().loaded(layer.context().sharedModel());
 }
 
 void EditorMachine::reInit(const EntityPtr &note) {
@@ -245,16 +290,12 @@ void EditorMachine::reInit(const EntityPtr &note, ReadLayers &&ready) {
   // Another stored mode opens the text layer; the note keeps it until a switch.
   switchMode(layerFromName(note->mode), {.isInit = true});
 
-  auto refreshFn = [this] { refresh({.what = EditorChange::layer}); };
-  s_.note.flowContext = std::make_shared<DiagramLayer>(DiagramLayer::Kind::flow, refreshFn);
-  s_.note.flowContext->setIsShowBg(s_.layers.isShowBg);
-  loadDiagram(*s_.note.flowContext, note->flowChartContent.isEmpty() ? emptyDiagramData_ : note->flowChartContent,
+  s_.note.flowLayer = makeDiagramLayer(EditorLayer::flow);
+  loadDiagram(EditorLayer::flow, note->flowChartContent.isEmpty() ? emptyDiagramData_ : note->flowChartContent,
               emptyDiagramData_, &ready.flow);
-
-  s_.note.mindContext = std::make_shared<DiagramLayer>(DiagramLayer::Kind::mind, refreshFn);
-  s_.note.mindContext->setIsShowBg(false);
+  s_.note.mindLayer = makeDiagramLayer(EditorLayer::mind);
   const QString &mind = note->mindMapContent;
-  loadDiagram(*s_.note.mindContext, mind.isEmpty() || mind == emptyDiagramData_ ? defaultMindData_ : mind,
+  loadDiagram(EditorLayer::mind, mind.isEmpty() || mind == emptyDiagramData_ ? defaultMindData_ : mind,
               defaultMindData_, &ready.mind);
 
   culPaintSize();

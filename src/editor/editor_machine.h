@@ -21,7 +21,6 @@
 #pragma once
 #include "dataMachine/entity_map.h"
 #include "dataMachine/note_write.h"
-#include "editor/diagram_layer.h"
 #include "editor/editor_layer.h"
 #include "rich_editor/core/document.h"
 #include "rich_editor/core/document_selection.h"
@@ -46,6 +45,10 @@ class CommonEditorOperations;
 class DocumentComposer;
 class DocumentEditor;
 class DocumentLayout;
+class DiagramEditorContext;
+class DiagramLayerObjects;
+class MindPolicySet;
+class MyPolicySet;
 class DrawConfig;
 class DrawingController;
 class FocusNode;
@@ -201,7 +204,7 @@ public:
   QList<EditorLayer> damagedLayers() const;
   // Whether the diagram layer changed since the note was loaded. A layer that
   // did not keeps its stored text: it is never written back.
-  bool isDiagramEdited(DiagramLayer::Kind kind) const;
+  bool isDiagramEdited(EditorLayer layer) const;
   // Whether the drawing layer's strokes changed since the note was loaded.
   bool isPaintEdited() const;
   // Whether writing `json` as that layer's stored text is allowed: not while
@@ -326,7 +329,8 @@ public:
     std::shared_ptr<EditContext> editContext;
     std::shared_ptr<DrawingController> drawingController;
     QPointer<DrawConfig> drawConfig;  // owned by the drawing controller
-    std::shared_ptr<DiagramLayer> flowContext, mindContext;
+    // The flowchart's and the mind map's policy sets with their contexts.
+    std::shared_ptr<DiagramLayerObjects> flowLayer, mindLayer;
     std::shared_ptr<GlobalKey> editorGlobalKey, boardGlobalKey, globalKey;
     // The note page attached for the open note (set by the page's host).
     QPointer<QObject> sEditor;
@@ -434,8 +438,13 @@ public:
   const std::shared_ptr<EditContext> &editContext() const { return s_.note.editContext; }
   const std::shared_ptr<DrawingController> &drawingController() const { return s_.note.drawingController; }
   DrawConfig *drawConfig() const;
-  const std::shared_ptr<DiagramLayer> &flowContext() const { return s_.note.flowContext; }
-  const std::shared_ptr<DiagramLayer> &mindContext() const { return s_.note.mindContext; }
+  // The diagram layers (none without a note): what a view holds to keep them.
+  const std::shared_ptr<DiagramLayerObjects> &flowLayer() const { return s_.note.flowLayer; }
+  const std::shared_ptr<DiagramLayerObjects> &mindLayer() const { return s_.note.mindLayer; }
+  MyPolicySet *flowPolicySet() const;
+  DiagramEditorContext *flowContext() const;
+  MindPolicySet *mindPolicySet() const;
+  DiagramEditorContext *mindContext() const;
   const std::shared_ptr<GlobalKey> &editorGlobalKey() const { return s_.note.editorGlobalKey; }
   const std::shared_ptr<GlobalKey> &boardGlobalKey() const { return s_.note.boardGlobalKey; }
   const std::shared_ptr<GlobalKey> &globalKey() const { return s_.note.globalKey; }
@@ -445,10 +454,8 @@ public:
   FocusNode *searchFocusNode() const;
   // The page that shows the open note; the focus nodes of its text and of itself.
   void setSEditor(QObject *page) { s_.note.sEditor = page; }
-  void setFocusNodes(QObject *editorNode, QObject *pageNode) {
-    s_.note.editorFocusNode = editorNode;
-    s_.note.pageFocusNode = pageNode;
-  }
+  // The page's node is also the diagram layers' focus node.
+  void setFocusNodes(QObject *editorNode, QObject *pageNode);
 
   // Layers.
   EditorLayer mode() const { return s_.layers.mode; }
@@ -578,13 +585,14 @@ private:
   // The text layer's objects over a document, whose change callback emits
   // textChanged() while it is the open one.
   void buildTextLayer(const MutableDocumentPtr &document);
-  void loadDiagram(DiagramLayer &layer, const QString &stored, const QString &substitute,
-                   LayerRead *ready = nullptr);
+  // Makes a diagram layer's policy set and context as the note loads.
+  std::shared_ptr<DiagramLayerObjects> makeDiagramLayer(EditorLayer layer);
+  void loadDiagram(EditorLayer layer, const QString &stored, const QString &substitute, LayerRead *ready = nullptr);
   void initTipTimer();
   // Starts `timer` for the tip or the growth, cancelling the other.
   void startSharedTimer(int ms, std::function<void()> fn);
-  bool reSetDiagram(DiagramLayer::Kind kind, const EntityPtr &note, const QString &json);
-  std::optional<QString> layerData(DiagramLayer::Kind kind);
+  bool reSetDiagram(EditorLayer layer, const EntityPtr &note, const QString &json);
+  std::optional<QString> layerData(EditorLayer layer);
   void textHistoryPush(const TextHistoryEntry &entry);
   // Scroll, zoom and page back to the origin (no notify).
   void resetView();
@@ -604,6 +612,4 @@ private:
   std::function<void()> timerFn_;
   // Substitute texts of layers whose stored text could not be read.
   std::optional<QString> flowSubstitute_, mindSubstitute_;
-  // The diagram layers' revisions right after the note was loaded.
-  quint64 flowLoadedAt_ = 0, mindLoadedAt_ = 0;
 };

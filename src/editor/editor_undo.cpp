@@ -1,8 +1,11 @@
 // The three undo histories of the open note: text snapshots pushed by the
 // autosave, diagram snapshots pushed by the change loop. Pushes within the
 // merge window of the last stamp overwrite the current entry.
+#include "editor/diagram_layers.h"
 #include "editor/editor_log.h"
 #include "editor/editor_machine.h"
+#include "flow_editor/policy/my_policy_set.h"
+#include "mind_editor/policy/mind_policy_set.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/default_editor/list_items.h"
@@ -131,7 +134,7 @@ void EditorMachine::flowHistoryUndo() {
   if (s_.histories.flowHistoryIndex <= 0) return;
   --s_.histories.flowHistoryIndex;
   s_.histories.flowHistoryTime = now();
-  if (s_.note.flowContext) s_.note.flowContext->hideComponentOption();
+  if (MyPolicySet *flow = flowPolicySet()) flow->hideComponentOption();
   flowHistoryChange(s_.note.entity);
 }
 
@@ -139,7 +142,7 @@ void EditorMachine::flowHistoryRedo() {
   if (s_.histories.flowHistoryIndex >= s_.histories.flowHistoryList.size() - 1) return;
   ++s_.histories.flowHistoryIndex;
   s_.histories.flowHistoryTime = now();
-  if (s_.note.flowContext) s_.note.flowContext->hideComponentOption();
+  if (MyPolicySet *flow = flowPolicySet()) flow->hideComponentOption();
   flowHistoryChange(s_.note.entity);
 }
 
@@ -147,7 +150,7 @@ void EditorMachine::mindHistoryUndo() {
   if (s_.histories.mindHistoryIndex <= 0) return;
   --s_.histories.mindHistoryIndex;
   s_.histories.mindHistoryTime = now();
-  if (s_.note.mindContext) s_.note.mindContext->hideComponentOption();
+  if (MindPolicySet *mind = mindPolicySet()) mind->hideComponentOption();
   mindHistoryChange(s_.note.entity);
 }
 
@@ -155,7 +158,7 @@ void EditorMachine::mindHistoryRedo() {
   if (s_.histories.mindHistoryIndex >= s_.histories.mindHistoryList.size() - 1) return;
   ++s_.histories.mindHistoryIndex;
   s_.histories.mindHistoryTime = now();
-  if (s_.note.mindContext) s_.note.mindContext->hideComponentOption();
+  if (MindPolicySet *mind = mindPolicySet()) mind->hideComponentOption();
   mindHistoryChange(s_.note.entity);
 }
 
@@ -171,23 +174,29 @@ void EditorMachine::mindHistoryChange(const EntityPtr &note) {
 }
 
 bool EditorMachine::reSetFlowChat(const EntityPtr &note, const std::optional<QString> &flowData) {
-  return reSetDiagram(DiagramLayer::Kind::flow, note, flowData.value_or(emptyDiagramData_));
+  return reSetDiagram(EditorLayer::flow, note, flowData.value_or(emptyDiagramData_));
 }
 
 bool EditorMachine::reSetMindMap(const EntityPtr &note, const std::optional<QString> &mindData) {
-  return reSetDiagram(DiagramLayer::Kind::mind, note, mindData.value_or(defaultMindData_));
+  return reSetDiagram(EditorLayer::mind, note, mindData.value_or(defaultMindData_));
 }
 
-bool EditorMachine::reSetDiagram(DiagramLayer::Kind kind, const EntityPtr &note, const QString &json) {
-  const bool flow = kind == DiagramLayer::Kind::flow;
-  if (const auto &layer = flow ? s_.note.flowContext : s_.note.mindContext) {
+bool EditorMachine::reSetDiagram(EditorLayer kind, const EntityPtr &note, const QString &json) {
+  const bool flow = kind == EditorLayer::flow;
+  if (const auto &layer = flow ? s_.note.flowLayer : s_.note.mindLayer) {
+    // The same model is emptied and loaded again: the view follows it.
+    DiagramData data;
     try {
-      layer->replaceWith(json);
+      data = diagram_layers::read(kind, json);
     } catch (const std::exception &e) {
-      qCWarning(lcEditor) << "layer" << (flow ? "FLOW" : "MIND") << "not reloaded:" << e.what();
+      qCWarning(lcEditor) << "layer" << layerName(kind) << "not reloaded:" << e.what();
       return false;
     }
-    layer->setEditorType(flow ? QStringLiteral("FlowChat") : QStringLiteral("MindMap"));
+    CanvasWriter &writer = layer->policySet().canvasWriter();
+    writer.model->removeAllComponents();
+    writer.model->deserializeDiagram(std::move(data));
+    writer.state->setEditorType(flow ? QStringLiteral("FlowChat") : QStringLiteral("MindMap"));
+    layer->watch().markChanged();
   }
   bool written = false;
   if (note && (flow ? mayStoreFlow(json) : mayStoreMind(json))) {

@@ -1,16 +1,16 @@
 #include "editor/note_read.h"
 
 #include "drawing_board/drawing_controller.h"
-#include "editor/diagram_layer.h"
+#include "editor/diagram_layers.h"
 
 namespace note_read {
 namespace {
-LayerRead readLayer(DiagramLayer::Kind kind, const QString &text) {
+LayerRead readLayer(EditorLayer kind, const QString &text) {
   LayerRead out;
   out.source = text;
   if (text.isEmpty()) return out;
   try {
-    out.data = DiagramLayer::read(kind, text);
+    out.data = diagram_layers::read(kind, text);
   } catch (const DiagramFormatError &e) {
     out.error = e;
   }
@@ -25,8 +25,8 @@ NoteRead read(const QString &id, const QString &location) {
     if (!out.file.entity) return out;
     const Entity &e = *out.file.entity;
     out.layers.strokes = DrawingController::readRecords(e.paint, true);
-    out.layers.flow = readLayer(DiagramLayer::Kind::flow, e.flowChartContent);
-    out.layers.mind = readLayer(DiagramLayer::Kind::mind, e.mindMapContent);
+    out.layers.flow = readLayer(EditorLayer::flow, e.flowChartContent);
+    out.layers.mind = readLayer(EditorLayer::mind, e.mindMapContent);
   } catch (const std::exception &) {
     // Out of memory, say: nothing read ahead; opening reads the note itself.
     return NoteRead();

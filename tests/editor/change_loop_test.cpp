@@ -177,14 +177,14 @@ TEST_F(LoopTest, FlowchartSavedPushedAndSent) {
   em->switchMode(EditorLayer::flow);
   const QString box = QStringLiteral(
       R"({"components":[{"id":"a","position":[1.0,2.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}}],"links":[]})");
-  em->flowContext()->replaceWith(box);
+  editLayer(em->flowContext(), EditorLayer::flow, box);
   loop->tick();
   const QString written = *em->getFlowChartData();
   EXPECT_EQ(opened()->flowChartContent, written);
   EXPECT_EQ(em->flowHistoryList().last(), written);
   EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=" + written);
   // Deleting the last component stores "" and sends it.
-  em->flowContext()->removeAll();
+  em->flowContext()->canvasModel().removeAllComponents();
   loop->tick();
   EXPECT_EQ(opened()->flowChartContent, "");
   EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=");
@@ -194,22 +194,22 @@ TEST_F(LoopTest, MindMapsKeepingDefaultTextsAreSaved) {
   em->switchMode(EditorLayer::mind);
   QString moved = em->defaultMindData();
   moved.replace(QStringLiteral("[521.5,363.0]"), QStringLiteral("[600.5,363.0]"));
-  em->mindContext()->replaceWith(moved);
+  editLayer(em->mindContext(), EditorLayer::mind, moved);
   loop->tick();
   // A map whose topics keep the default texts is still the user's.
   EXPECT_EQ(opened()->mindMapContent, moved);
   EXPECT_EQ(sync.calls.last(), "extra n1 mindMapContent=" + moved);
   // Back to the exact default from a default-looking map: nothing to store.
-  em->mindContext()->replaceWith(em->defaultMindData());
+  editLayer(em->mindContext(), EditorLayer::mind, em->defaultMindData());
   loop->tick();
   EXPECT_EQ(opened()->mindMapContent, moved);
   // From a map of the user's own texts back to the exact default: stored as "".
   QString own = em->defaultMindData();
   own.replace(QStringLiteral("分支主题"), QStringLiteral("X"));
-  em->mindContext()->replaceWith(own);
+  editLayer(em->mindContext(), EditorLayer::mind, own);
   loop->tick();
   EXPECT_EQ(opened()->mindMapContent, own);
-  em->mindContext()->replaceWith(em->defaultMindData());
+  editLayer(em->mindContext(), EditorLayer::mind, em->defaultMindData());
   loop->tick();
   EXPECT_EQ(opened()->mindMapContent, "");
   const int sent = int(sync.calls.size());
@@ -329,7 +329,7 @@ TEST_F(LoopTest, UnchangedLayersAreNotWrittenBack) {
   writeNote(QStringLiteral("n2"), QStringLiteral("FLOW"), paint, flow, mind);
   ASSERT_TRUE(open(QStringLiteral("n2")));
   ASSERT_TRUE(em->damagedLayers().isEmpty());
-  EXPECT_EQ(em->flowContext()->componentCount(), 1);  // the model keeps one of the two
+  EXPECT_EQ(componentCount(em->flowContext()), 1);  // the model keeps one of the two
   loop->tick();  // the snapshot
   loop->tick();
   for (const QString layer : {"MIND", "PAINT", "FLOW", "TEXT"}) {

@@ -4,7 +4,9 @@
 #pragma once
 #include "dataMachine/machine_testing.h"
 #include "dataMachine/store_fixture.h"
+#include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "diagram_editor/canvas_context/diagram_texts.h"
+#include "editor/diagram_layers.h"
 #include "editor/editor_machine.h"
 #include "editor/editor_machine_testing.h"
 
@@ -16,6 +18,19 @@ inline const QString kStroke = QStringLiteral(
     R"({"paintType":"simpleLine","startPoint":{"x":10.0,"y":10.0},"endPoint":{"x":20.0,"y":20.0},)"
     R"("path":"[{\"x\":10.0,\"y\":10.0},{\"x\":20.0,\"y\":20.0}]","color":"4278190080","thickness":1.6,)"
     R"("xLeft":10.0,"xRight":20.0,"yTop":10.0,"yBottom":20.0})");
+
+// The components of a diagram layer's model.
+inline int componentCount(const DiagramEditorContext *context) {
+  return context ? int(context->canvasModel().components().size()) : -1;
+}
+inline QString editorType(const DiagramEditorContext *context) { return context->canvasState().editorType; }
+// An edit of a diagram layer as the canvas makes it: the model emptied and
+// filled from a layer text.
+inline void editLayer(DiagramEditorContext *context, EditorLayer layer, const QString &json) {
+  CanvasModel &model = context->canvasModel();
+  model.removeAllComponents();
+  model.putLoaded(diagram_layers::read(layer, json));
+}
 
 class EditorTest : public StoreTest {
 protected:

@@ -2,6 +2,8 @@
 #include "drawing_board/draw_config.h"
 #include "editor/editor_machine_testing.h"
 #include "editor_fixture.h"
+#include "flow_editor/policy/my_policy_set.h"
+#include "mind_editor/policy/mind_policy_set.h"
 
 #include <QDir>
 
@@ -74,7 +76,7 @@ TEST_F(EditorTest, SwitchModeSavesTheLayerLeft) {
     auto note = makeNote(QStringLiteral("s1"), {.mode = c.from});
     em->reInit(note);
     em->reSetMindMap(note, mind);
-    if (c.flowEdited) em->flowContext()->removeAll();
+    if (c.flowEdited) em->flowContext()->canvasModel().removeAllComponents();
     note->update({.mindMapContent = QStringLiteral("orig"), .flowChartContent = QStringLiteral("orig")});
     em->switchMode(EditorLayer::text, {.entity = c.giveNote ? note : nullptr});
     EXPECT_EQ(em->mode(), EditorLayer::text);
@@ -110,15 +112,16 @@ TEST_F(EditorTest, SwitchModeFlagsPerLayer) {
     EXPECT_EQ(em->isShowTip(), s.tip);
     EXPECT_EQ(QString::fromStdString(stored("s2")["mode"].get<std::string>()), s.layer);
   }
-  // One notify per switch, and one from each diagram layer left (its highlights hidden).
-  EXPECT_EQ(changed.count(), 6);
+  // One notify per switch: hiding a diagram layer's highlights as it leaves
+  // the top notifies only its records.
+  EXPECT_EQ(changed.count(), 4);
   // The layer already on top: only the caret request and the empty-text tip.
   EditorMachineTesting::state(*em).requests.initSelectionNeed = false;
   EditorMachineTesting::state(*em).requests.isCurEntityEmpty = true;
   em->switchMode(EditorLayer::text);
   EXPECT_TRUE(em->initSelectionNeed());
   EXPECT_TRUE(em->isShowTip());
-  EXPECT_EQ(changed.count(), 6);
+  EXPECT_EQ(changed.count(), 4);
   // Drawing with an export pending shows no tip.
   EditorMachineTesting::state(*em).exported.needExport = true;
   em->switchMode(EditorLayer::paint);
@@ -136,13 +139,13 @@ TEST_F(EditorTest, GridFollowsModeAndSwitch) {
   for (const Case &c : QList<Case>{{"MIND", true, false}, {"PAINT", false, true}, {"FLOW", false, true}}) {
     SCOPED_TRACE(qPrintable(c.mode));
     em->switchMode(layerFromName(c.mode));
-    EXPECT_EQ(em->mindContext()->isShowBg(), c.mind);
-    EXPECT_EQ(em->flowContext()->isShowBg(), c.flow);
+    EXPECT_EQ(em->mindPolicySet()->isGridShown, c.mind);
+    EXPECT_EQ(em->flowPolicySet()->isGridShown, c.flow);
   }
   em->switchBg();
   EXPECT_FALSE(em->isShowBg());
-  EXPECT_FALSE(em->flowContext()->isShowBg());
-  EXPECT_FALSE(em->mindContext()->isShowBg());
+  EXPECT_FALSE(em->flowPolicySet()->isGridShown);
+  EXPECT_FALSE(em->mindPolicySet()->isGridShown);
 }
 
 TEST_F(EditorTest, PlaceholderTexts) {

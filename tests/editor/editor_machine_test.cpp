@@ -90,9 +90,9 @@ TEST_F(EditorTest, ReInitBuildsEveryLayer) {
   EXPECT_EQ(em->drawConfig(), em->drawingController()->drawConfig());
   EXPECT_EQ(em->drawingController()->getHistoryData(), QStringList{kStroke});
   ASSERT_TRUE(em->flowContext() && em->mindContext());
-  EXPECT_EQ(em->flowContext()->editorType(), "FlowChat");
-  EXPECT_EQ(em->mindContext()->editorType(), "MindMap");
-  EXPECT_EQ(em->mindContext()->componentCount(), 2);
+  EXPECT_EQ(editorType(em->flowContext()), "FlowChat");
+  EXPECT_EQ(editorType(em->mindContext()), "MindMap");
+  EXPECT_EQ(componentCount(em->mindContext()), 2);
   EXPECT_TRUE(em->editorGlobalKey() && em->boardGlobalKey() && em->globalKey());
   // A new note in a 1160 x 676 area: 4 x 3 pages.
   EXPECT_EQ(em->pageColumns(), 4);
@@ -124,8 +124,8 @@ TEST_F(EditorTest, DiagramLayersLoadStoredTexts) {
     EXPECT_EQ(em->flowHistoryList(), QStringList{c.flowEntry});
     EXPECT_EQ(em->mindHistoryList(), QStringList{c.mindEntry});
     EXPECT_EQ(em->flowHistoryTime(), 0);
-    EXPECT_EQ(em->flowContext()->componentCount(), c.flowCount);
-    EXPECT_EQ(em->mindContext()->componentCount(), c.mindCount);
+    EXPECT_EQ(componentCount(em->flowContext()), c.flowCount);
+    EXPECT_EQ(componentCount(em->mindContext()), c.mindCount);
     EXPECT_TRUE(em->damagedLayers().isEmpty());
   }
 }
@@ -141,8 +141,8 @@ TEST_F(EditorTest, DamagedDiagramOpensAndIsNotOverwritten) {
   EXPECT_EQ(em->damagedLayers(), (QList<EditorLayer>{EditorLayer::flow, EditorLayer::mind}));
   EXPECT_EQ(em->flowHistoryList(), QStringList{emptyDiagramData});
   EXPECT_EQ(em->mindHistoryList(), QStringList{defaultMindData});
-  EXPECT_EQ(em->flowContext()->componentCount(), 0);
-  EXPECT_EQ(em->mindContext()->componentCount(), 2);
+  EXPECT_EQ(componentCount(em->flowContext()), 0);
+  EXPECT_EQ(componentCount(em->mindContext()), 2);
 
   // Leaving both layers with the note given, undo and redo at the ends, and a
   // reset to the substitute write nothing into those keys.

@@ -209,14 +209,14 @@ TEST_F(UndoTest, DiagramUndoWritesTheNote) {
 TEST_F(UndoTest, ResetWithoutData) {
   em->reSetFlowChat(note);
   EXPECT_EQ(note->flowChartContent, emptyDiagramData);
-  EXPECT_EQ(em->flowContext()->componentCount(), 0);
+  EXPECT_EQ(componentCount(em->flowContext()), 0);
   em->reSetMindMap(note);
   EXPECT_EQ(note->mindMapContent, defaultMindData);
-  EXPECT_EQ(em->mindContext()->componentCount(), 2);
+  EXPECT_EQ(componentCount(em->mindContext()), 2);
 }
 
 TEST_F(UndoTest, ResetWithBadTextKeepsLayer) {
   EXPECT_FALSE(em->reSetMindMap(note, QStringLiteral("{]")));
-  EXPECT_EQ(em->mindContext()->componentCount(), 2);
+  EXPECT_EQ(componentCount(em->mindContext()), 2);
   EXPECT_EQ(note->mindMapContent, "");
 }

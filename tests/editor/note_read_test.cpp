@@ -22,7 +22,7 @@ TEST_F(EditorTest, LayersReadAheadServeOnlyTheTextsTheNoteHolds) {
   ASSERT_EQ(read.layers.strokes.records.size(), 1u);
   EntityPtr note = read.file.entity;
   em->reInit(note, std::move(read.layers));
-  EXPECT_EQ(em->flowContext()->componentCount(), 2);
+  EXPECT_EQ(componentCount(em->flowContext()), 2);
   ASSERT_EQ(em->drawingController()->historyData().size(), 1u);
   EXPECT_TRUE(em->drawingController()->historyData()[0].valid);
   EXPECT_EQ(em->drawingController()->getHistoryData(), QStringList{kAheadStroke});
@@ -32,7 +32,7 @@ TEST_F(EditorTest, LayersReadAheadServeOnlyTheTextsTheNoteHolds) {
   note = read.file.entity;
   note->update({.flowChartContent = diagram_texts::emptyDiagramData, .paint = QStringList{kAheadStroke, kAheadStroke}});
   em->reInit(note, std::move(read.layers));
-  EXPECT_EQ(em->flowContext()->componentCount(), 0);
+  EXPECT_EQ(componentCount(em->flowContext()), 0);
   EXPECT_EQ(em->drawingController()->historyData().size(), 2u);
 
   // A layer that could not be read ahead opens as the substitute, as one
@@ -42,7 +42,7 @@ TEST_F(EditorTest, LayersReadAheadServeOnlyTheTextsTheNoteHolds) {
   ASSERT_TRUE(read.layers.flow.error);
   em->reInit(read.file.entity, std::move(read.layers));
   EXPECT_EQ(em->damagedLayers(), (QList<EditorLayer>{EditorLayer::flow}));
-  EXPECT_EQ(em->flowContext()->componentCount(), 0);
+  EXPECT_EQ(componentCount(em->flowContext()), 0);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "dataMachine/machine_testing.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_machine.h"
+#include "diagram_editor/canvas_context/diagram_editor_context.h"
+#include "flow_editor/widget/flow_panel.h"
 #include "note_page/d_editor.h"
 #include "note_page/editor_board.h"
 #include "note_page/note_page.h"
@@ -363,6 +365,19 @@ TEST_F(NotePageTest, TheDiagramLayersShowTheNotesFlowchartAndMindMap) {
   EXPECT_TRUE(shows(flowLayer, "FlowChat"));
   // The mind map: the default map has its root, so its editor is there.
   EXPECT_TRUE(shows(page()->proxy(PageLayer::mind)->widget(), "DiagramEditor"));
+
+  // The view shows the controller's own model: a change to it shows, and an
+  // undo, which loads that model again, shows in the same view.
+  auto *chat = flowLayer->findChild<FlowChat *>();
+  auto redAt = [&](int x, int y) {
+    return QColor(flowLayer->grab(QRect(5 + x, 5 + y, 1, 1)).toImage().pixel(0, 0)) == QColor(Qt::red);
+  };
+  em->flowContext()->canvasModel().getComponent("s1").move(QPointF(200, 0));
+  EXPECT_TRUE(waitFor([&] { return redAt(260, 40) && !redAt(60, 40); }));
+  em->flowHistoryAdd(em->getFlowChartData().value());
+  em->flowHistoryUndo();
+  EXPECT_TRUE(waitFor([&] { return redAt(60, 40) && !redAt(260, 40); }));
+  EXPECT_EQ(flowLayer->findChild<FlowChat *>(), chat);
 }
 
 TEST_F(NotePageTest, TheWheelScrollsTheCanvas) {

@@ -25,8 +25,9 @@
 // name) and prints one key name per line; needs no --data.
 // Then "input-done" is printed; once at least 300 ms passed and a loop tick
 // begun after the last action compared the note, the window is written to
-// --shot, one JSON line {"note","mode","strokes","paragraphs","openMs"} is
-// printed, and the tool stays --hold seconds.
+// --shot, one JSON line {"note","mode","strokes","paragraphs","openMs","flow",
+// "mind"} is printed ("flow" and "mind": the layers' selection, see
+// diagram_state.h), and the tool stays --hold seconds.
 // Exit 0; 1 for a missing folder or note or no page within 10 s; 2 for a bad
 // argument or an action that could not be carried out; 3 when an action did
 // not settle.
@@ -40,6 +41,7 @@
 #include "editor/editor_machine.h"
 #include "editor/sync_client.h"
 #include "editor/text_autosave.h"
+#include "diagram_state.h"
 #include "key_lines.h"
 #include "page_actions.h"
 #include "note_page/d_editor.h"
@@ -294,6 +296,8 @@ int main(int argc, char **argv) {
   out["strokes"] = em.drawingController() ? em.drawingController()->getHistoryData().size() : 0;
   out["paragraphs"] = em.documentEditor() ? em.documentEditor()->document().nodeCount() : 0;
   out["openMs"] = openMs;
+  out["flow"] = diagram_state::flow(em.flowPolicySet());
+  out["mind"] = diagram_state::mind(em.mindPolicySet());
   std::printf("%s\n", out.dump().c_str());
   std::fflush(stdout);
   if (hold > 0) spin(int(hold * 1000));

@@ -40,6 +40,11 @@ public:
   void highlightComponent(const QString &componentId);
   void hideComponentHighlight(const QString &componentId);
 
+signals:
+  // A body changed its component's record while it was built (a line shape
+  // dropping its palette label), without the component notifying.
+  void recordChangedQuietly();
+
 protected:
   explicit LayerPolicySet(QObject *parent);
   void refresh() const {

@@ -20,7 +20,10 @@ const QStringList &MyPolicySet::otherShapeTypes() {
 }
 
 std::optional<DisplayItem> MyPolicySet::showComponentBody(ComponentData &component, bool isMenu) {
-  return flow_shapes::showComponentBody(component, isMenu);
+  const QString before = component.hasDynamicData() ? component.dynamicData().text() : QString();
+  std::optional<DisplayItem> body = flow_shapes::showComponentBody(component, isMenu);
+  if (component.hasDynamicData() && component.dynamicData().text() != before) emit recordChangedQuietly();
+  return body;
 }
 
 void MyPolicySet::hideLinkOption(bool needCb) {

@@ -4,7 +4,9 @@
 #pragma once
 #include "diagram_editor/policy/layer_policy_set.h"
 
+#include <QPointF>
 #include <QStringList>
+#include <optional>
 
 class MyPolicySet : public LayerPolicySet {
   Q_OBJECT
@@ -25,6 +27,16 @@ public:
   QStringList multipleSelectedLinkIds;
   QString connectStartPoint = QStringLiteral("right");
 
+  // The drag in progress: the last pointer point of a component or link drag,
+  // where a dragged lane was when its drag began, and the link segment found
+  // under the last long press on a link; unset at first.
+  const std::optional<QPointF> &lastFocalPoint() const { return lastFocalPoint_; }
+  void setLastFocalPoint(std::optional<QPointF> p) { lastFocalPoint_ = p; }
+  const std::optional<QPointF> &lastLane() const { return lastLane_; }
+  void setLastLane(std::optional<QPointF> p) { lastLane_ = p; }
+  std::optional<int> linkSegmentIndex() const { return linkSegmentIndex_; }
+  void setLinkSegmentIndex(std::optional<int> i) { linkSegmentIndex_ = i; }
+
   // selectedLinkId := none; refresh only when asked.
   void hideLinkOption(bool needCb = false);
   // Every link notifies; the link option closes silently; highlighted
@@ -33,4 +45,9 @@ public:
   void hideAllHighlights() override;
   void highlightLink(const QString &linkId);
   void hideLinkHighlight(const QString &linkId);
+
+private:
+  std::optional<QPointF> lastFocalPoint_;
+  std::optional<QPointF> lastLane_;
+  std::optional<int> linkSegmentIndex_;
 };

@@ -1,0 +1,52 @@
+// Whether a diagram layer changed since it was loaded: the model, any
+// component or link that was in it at the load notified, or the policy set
+// reported a change it made without a notification (a body clearing a line's
+// palette label). Once changed, a layer stays changed until the next load;
+// the change loop compares the written text from then on.
+#pragma once
+#include "base/notifier.h"
+
+#include <memory>
+#include <vector>
+
+class CanvasModel;
+
+class DiagramChangeWatch {
+public:
+  DiagramChangeWatch() = default;
+  ~DiagramChangeWatch();
+  DiagramChangeWatch(const DiagramChangeWatch &) = delete;
+  DiagramChangeWatch &operator=(const DiagramChangeWatch &) = delete;
+
+  // Starts over on the model as it now is: unchanged.
+  void loaded(const std::shared_ptr<CanvasModel> &model);
+  // Stops watching.
+  void clear();
+  void markChanged() { changed_ = true; }
+  bool isChanged() const { return changed_; }
+
+  // While one lives, notifications do not count: for what changes only the
+  // transient highlights (hiding them as the layer leaves the top).
+  class Quiet {
+  public:
+    explicit Quiet(DiagramChangeWatch &watch) : watch_(watch), was_(watch.quiet_) { watch_.quiet_ = true; }
+    ~Quiet() { watch_.quiet_ = was_; }
+    Quiet(const Quiet &) = delete;
+    Quiet &operator=(const Quiet &) = delete;
+
+  private:
+    DiagramChangeWatch &watch_;
+    bool was_;
+  };
+
+private:
+  struct Watched {
+    std::weak_ptr<Notifier> record;
+    Notifier::Handle handle;
+  };
+  std::weak_ptr<CanvasModel> model_;
+  Notifier::Handle modelHandle_ = 0;
+  std::vector<Watched> records_;
+  bool changed_ = false;
+  bool quiet_ = false;
+};

@@ -1,0 +1,52 @@
+#include "diagram_state.h"
+
+#include "flow_editor/policy/my_policy_set.h"
+#include "mind_editor/policy/mind_policy_set.h"
+
+#include <algorithm>
+
+namespace diagram_state {
+namespace {
+
+OJson idOrNull(const std::optional<QString> &id) { return id ? OJson(id->toStdString()) : OJson(nullptr); }
+
+OJson ids(QStringList list, bool sorted = false) {
+  if (sorted) std::sort(list.begin(), list.end());
+  OJson out = OJson::array();
+  for (const QString &id : list) out.push_back(id.toStdString());
+  return out;
+}
+
+QStringList highlightedComponents(const LayerPolicySet &policy) {
+  QStringList out;
+  for (const auto &c : policy.canvasReader().model->getAllComponents())
+    if (c->hasDynamicData() && c->dynamicData().isHighlightVisible()) out << c->id;
+  return out;
+}
+
+}  // namespace
+
+OJson flow(const MyPolicySet *policy) {
+  if (!policy || !policy->isInitialized()) return nullptr;
+  QStringList highlighted = highlightedComponents(*policy);
+  for (const auto &l : policy->canvasReader().model->getAllLinks())
+    if (l->isHighlightVisible) highlighted << l->id;
+  OJson out = OJson::object();
+  out["selected"] = idOrNull(policy->selectedComponentId);
+  out["selectedLink"] = idOrNull(policy->selectedLinkId);
+  out["multiple"] = policy->isMultipleSelectionOn;
+  out["members"] = ids(policy->multipleSelectedComponentIds);
+  out["linkMembers"] = ids(policy->multipleSelectedLinkIds);
+  out["highlighted"] = ids(highlighted, true);
+  return out;
+}
+
+OJson mind(const MindPolicySet *policy) {
+  if (!policy || !policy->isInitialized()) return nullptr;
+  OJson out = OJson::object();
+  out["selected"] = idOrNull(policy->selectedComponentId);
+  out["highlighted"] = ids(highlightedComponents(*policy), true);
+  return out;
+}
+
+}  // namespace diagram_state

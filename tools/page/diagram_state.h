@@ -1,0 +1,15 @@
+// What korvane-page reports of the two diagram layers' selection state.
+#pragma once
+#include "base/json_util.h"
+
+class MindPolicySet;
+class MyPolicySet;
+
+namespace diagram_state {
+// {"selected", "selectedLink", "multiple", "members", "linkMembers",
+// "highlighted"}: ids or null; "highlighted" the sorted ids of the
+// components and links whose highlight shows. Null without a layer.
+OJson flow(const MyPolicySet *policy);
+// {"selected", "highlighted"}.
+OJson mind(const MindPolicySet *policy);
+}  // namespace diagram_state
