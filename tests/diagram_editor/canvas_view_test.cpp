@@ -58,8 +58,14 @@ public:
   void onLinkLongPressMoveUpdate(const QString &id, const LongPressMoveUpdateDetails &) override {
     calls << "linkLongPressMove " + id;
   }
+  // Bodies that throw while built or painted, by component id.
+  QString throwingBody, throwingPaint;
   std::optional<DisplayItem> showComponentBody(ComponentData &c, bool) override {
-    return flow_shapes::showComponentBody(c);
+    if (c.id == throwingBody) throw DiagramModelError(QStringLiteral("no body"));
+    std::optional<DisplayItem> item = flow_shapes::showComponentBody(c);
+    if (item && c.id == throwingPaint)
+      item->paint = [](QPainter &, QSizeF) { throw DiagramModelError(QStringLiteral("no paint")); };
+    return item;
   }
   Descriptors showCustomWidgetsOnCanvasBackground(const BuildContext &) override {
     ++backgroundBuilds;
@@ -455,6 +461,28 @@ TEST(DiagramViews, PlainBodiesTheFoldMarkerAndTheGrid) {
   editor.canvas()->refresh();
   image = grab();
   EXPECT_NE(QColor(image.pixel(150, 180)), QColor(Qt::white));  // a grid line at x = 150
+}
+
+TEST_F(CanvasView, BodiesThatFailAreLeftOutAndHugeShapesShowWhatIsOnScreen) {
+  make(QStringLiteral("FlowChat"));
+  policy.throwingBody = QStringLiteral("bad");
+  policy.throwingPaint = QStringLiteral("badPaint");
+  add("bad", {10, 10, 50, 50});
+  add("badPaint", {80, 10, 50, 50});
+  add("good", {150, 10, 50, 50});
+  add("life", {220, 10, 100, 1e9}, 0, QStringLiteral("lane_life"));
+  show();
+  const QImage image = grab();
+  auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 100; };
+  EXPECT_FALSE(dark(10, 30));
+  EXPECT_FALSE(dark(80, 30));
+  EXPECT_TRUE(dark(150, 30));  // the good shape's border
+  // The lifeline's head box and its dashes down the screen.
+  EXPECT_TRUE(dark(220, 20));
+  int dashes = 0;
+  for (int y = 40; y < 280; ++y) dashes += dark(270, y) ? 1 : 0;
+  EXPECT_GT(dashes, 60);
+  EXPECT_LT(dashes, 200);
 }
 
 }  // namespace
