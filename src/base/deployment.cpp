@@ -29,5 +29,6 @@ QString settingsFile() {
 QString siteUrl() { return value("KORVANE_SITE_URL", "siteUrl"); }
 QString cloudUrl() { return value("KORVANE_CLOUD_URL", "cloudUrl"); }
 QString fileHostUrl() { return value("KORVANE_FILE_HOST_URL", "fileHostUrl"); }
+QString serviceDomain() { return value("KORVANE_SERVICE_DOMAIN", "serviceDomain"); }
 QString imageHostUrl() { return value("KORVANE_IMAGE_HOST_URL", "imageHostUrl"); }
 }  // namespace deployment

@@ -14,8 +14,12 @@ const QString kSep = QStringLiteral("||");
 
 QString NoteMachine::remoteFileAddress(const QString &name) const {
   const QString userId = s_.userInfo.value(QStringLiteral("id")).toString();
-  if (verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK") || userId.isEmpty()) return {};
-  return s_.fileHostUrl + userId + QStringLiteral("/") + name;
+  if (verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK") || userId.isEmpty() ||
+      s_.fileHostUrl.isEmpty())
+    return {};
+  // The deployment's address comes without its final "/".
+  const QString base = s_.fileHostUrl.endsWith(u'/') ? s_.fileHostUrl : s_.fileHostUrl + u'/';
+  return base + userId + QStringLiteral("/") + name;
 }
 
 QString NoteMachine::saveFileLocal(std::optional<qint64> size, const QString &source, const QString &extension,

@@ -1,6 +1,17 @@
 #include "editor/block_source.h"
 
+#include "base/deployment.h"
 #include "base/file.h"
+#include "base/guarded.h"
+#include "dataMachine/machine.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(lcBlockSource, "editor.blocksource", QtWarningMsg)
 
 namespace block_source {
 namespace {
@@ -62,6 +73,124 @@ QString localPath(const Source &source, const QString &dataFolder) {
   const QString folder = dataFolder + QStringLiteral("/file");
   const QString path = folder + u'/' + source.name;
   return file::isInside(folder, path) ? path : QString();
+}
+
+CloudConfig CloudConfig::fromDeployment() { return {deployment::fileHostUrl(), deployment::serviceDomain()}; }
+
+namespace {
+QString hostOf(const QString &text) {
+  if (!text.contains(QLatin1String("://"))) return text.trimmed().toLower();
+  return QUrl(text.trimmed()).host().toLower();
+}
+
+// The last "||" part of a stored file's source when it has two parts or more.
+QString cloudCandidate(const QString &source) {
+  const QStringList parts = source.split(kSeparator);
+  return parts.size() >= 2 ? parts.last() : QString();
+}
+
+// The stored file's local path; "" when the source names none that may be read.
+QString storedPath(const QString &source, const QString &dataFolder) {
+  if (!source.startsWith(kFilePrefix)) return {};
+  Source s;
+  s.kind = Source::Kind::file;
+  s.name = source.mid(kFilePrefix.size()).section(kSeparator, 0, 0);
+  return localPath(s, dataFolder);
+}
+
+bool matches(const char *pattern, const QString &text) {
+  const QRegularExpression re(QString::fromLatin1(pattern));
+  return re.match(text.toLower()).hasMatch();
+}
+}  // namespace
+
+bool isCloudAddress(const QString &text, const CloudConfig &cloud) {
+  const QUrl url(text, QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty()) return false;
+  const QUrl fileHost(cloud.fileHost.trimmed());
+  const QString scheme = url.scheme().toLower();
+  if (scheme != QLatin1String("https") && (fileHost.scheme().isEmpty() || scheme != fileHost.scheme().toLower()))
+    return false;
+  const QString host = url.host().toLower();
+  if (!fileHost.host().isEmpty() && host == fileHost.host().toLower()) return true;
+  const QString domain = hostOf(cloud.domain);
+  if (domain.isEmpty()) return false;
+  return host == domain || host.endsWith(u'.' + domain);
+}
+
+QString reduceFileUrl(const QString &source, const QString &dataFolder, const CloudConfig &cloud) {
+  const QString path = storedPath(source, dataFolder);
+  if (path.isEmpty()) return {};
+  if (file::isFileExit(path)) return path;
+  const QString candidate = cloudCandidate(source);
+  return isCloudAddress(candidate, cloud) ? candidate : path;
+}
+
+QString reduceLinkUrl(const QString &source) {
+  const qsizetype at = source.indexOf(kLinkPrefix);
+  if (at < 0) return source;
+  return source.left(at) + source.mid(at + kLinkPrefix.size());
+}
+
+bool isVideo(const QString &text) { return matches(R"(\.(mp4|wmv|asf|asx|rm|rmvb|3gp|mov|avi|m4v|mkv|flv))", text); }
+bool isAudio(const QString &text) { return matches(R"(\.(wav|flac|opus|mp3|aac|amr|pcm|m4a))", text); }
+bool isDocument(const QString &text) { return matches(R"(\.(doc|docx|xlsx|pdf|md|txt|zip|ppt))", text); }
+
+CloudFetcher::CloudFetcher(QObject *parent) : QObject(parent) {}
+
+void CloudFetcher::fetchLater(const QString &url, const QString &targetPath, std::function<void()> done) {
+  auto it = waiters_.find(targetPath);
+  if (it != waiters_.end()) {
+    if (done) it->append(std::move(done));
+    return;
+  }
+  waiters_.insert(targetPath, done ? QList<std::function<void()>>{std::move(done)} : QList<std::function<void()>>{});
+  QTimer::singleShot(delayMs_, this, guard(lcBlockSource, "cloud fetch", [this, url, targetPath] { start(url, targetPath); }));
+}
+
+void CloudFetcher::start(const QString &url, const QString &targetPath) {
+  ++started_;
+  if (!downloader_) {
+    finish(targetPath);
+    return;
+  }
+  QPointer<CloudFetcher> self(this);
+  downloader_(url, targetPath, [self, targetPath](bool) {
+    if (self) guarded(lcBlockSource, "cloud fetch done", [&] { self->finish(targetPath); });
+  });
+}
+
+void CloudFetcher::finish(const QString &targetPath) {
+  const QList<std::function<void()>> done = waiters_.take(targetPath);
+  for (const auto &fn : done) fn();
+}
+
+QString reduceImageUrl(const QString &source, const QString &dataFolder, const CloudConfig &cloud,
+                       CloudFetcher &fetcher, std::function<void()> fetched) {
+  const QString path = storedPath(source, dataFolder);
+  if (path.isEmpty()) return {};
+  if (file::isFileExit(path)) return path;
+  const QString candidate = cloudCandidate(source);
+  // The stored name is the address's last segment; the copy lands where the source points.
+  if (isCloudAddress(candidate, cloud)) fetcher.fetchLater(candidate, path, std::move(fetched));
+  return {};
+}
+
+SavedImage saveImage(NoteMachine &store, const QString &path, QObject *context) {
+  SavedImage out;
+  const QString fileName = path.section(u'/', -1);
+  out.caption = fileName.section(u'.', 0, 0);
+  const QString extension = fileName.section(u'.', -1);
+  guarded(lcBlockSource, "save image", [&] { out.ref = store.saveWithoutUploadFile(path, std::nullopt, &out.error); });
+  if (out.ref.isEmpty()) {
+    if (out.error.isEmpty()) out.error = QStringLiteral("无法保存图片");
+    return out;
+  }
+  QPointer<NoteMachine> storeRef(&store);
+  QTimer::singleShot(1000, context, guard(lcBlockSource, "upload image", [storeRef, ref = out.ref, extension] {
+                       if (storeRef) storeRef->upLoadFile(ref, extension);
+                     }));
+  return out;
 }
 
 }  // namespace block_source

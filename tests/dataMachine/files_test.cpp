@@ -47,6 +47,11 @@ TEST_F(StoreTest, SavedFilesNameTheirCloudCopyOnlyWhenSyncIsPossible) {
   // The upload stand-in uploads nothing, with or without a cloud address.
   EXPECT_FALSE(m->upLoadFile(parts.join("||"), "pdf"));
   EXPECT_FALSE(m->upLoadFile(parts[0], "pdf"));
+  // The deployment gives the file host without its final "/"; none names no copy.
+  m->setFileHostUrl("https://files.example");
+  EXPECT_EQ(m->remoteFileAddress("n.pdf"), "https://files.example/u7/n.pdf");
+  m->setFileHostUrl("");
+  EXPECT_EQ(m->remoteFileAddress("n.pdf"), "");
   NoteMachineTesting::state(*m).userInfo["id"] = "";
   EXPECT_EQ(m->saveWithoutUploadFile(source, 1).split("||").size(), 2);
 }
