@@ -12,6 +12,7 @@
 #include "note_page/editor_board.h"
 #include "note_page/layer_proxy.h"
 #include "note_page/page_keys.h"
+#include "note_page/page_tables.h"
 #include "note_page/page_tiles.h"
 #include "note_page/page_view.h"
 #include "note_page/painter.h"
@@ -182,7 +183,8 @@ void NotePage::buildLayers() {
     editor_ = new RichEditor(editor.get());
   }
   editor_->setObjectName(QStringLiteral("textEditor"));
-  editor_->setComponentBuilders(defaultComponentBuilders());
+  tables_ = std::make_unique<PageTables>(em_);
+  editor_->setComponentBuilders(tables_->builders());
   editor_->installEventFilter(this);
   layoutKey_ = std::make_unique<TextLayoutKey>(editor_);
   if (em_->editorGlobalKey()) em_->editorGlobalKey()->target = layoutKey_.get();
@@ -269,6 +271,7 @@ bool NotePage::isCurrent() const { return !em_->sEditor() || em_->sEditor() == t
 void NotePage::measure() {
   const EntityPtr &note = em_->entity();
   visibleWidth_ = int(em_->contentWidth()) - (em_->isSearchBarShow() ? 235 : 0);
+  tables_->refresh();
   visibleHeight_ = int(em_->contentHeight());
   textWidth_ = std::max(0, std::min(visibleWidth_, 900));
   offsetP_ = note ? note_page::oldNoteOffset(note->version, !note->paint.isEmpty()) : 0;

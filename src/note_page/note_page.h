@@ -47,6 +47,7 @@ class SAppBarSearch;
 class TextController;
 class ThemeHolder;
 class TextLayoutKey;
+class PageTables;
 
 namespace note_page {
 class EditorBoard;
@@ -158,6 +159,7 @@ private:
   QHash<note_page::PageLayer, QGraphicsProxyWidget *> proxies_;
   QList<note_page::PageLayer> stack_;
   std::unique_ptr<TextLayoutKey> layoutKey_;
+  std::unique_ptr<PageTables> tables_;
   QWidget *lockCover_ = nullptr;
   QWidget *side_ = nullptr;
   std::unique_ptr<TextController> sideSearch_;

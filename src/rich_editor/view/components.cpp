@@ -339,7 +339,8 @@ static void retireWidget(QPointer<QWidget> &widget) {
 BoxComponent::~BoxComponent() { retireWidget(widget_); }
 
 void BoxComponent::update(ComponentView view, bool contentChanged) {
-  if (view.content != view_.content) retireWidget(widget_);
+  if (view.content != view_.content && !(widget_ && view.content && view.content->reuseWidget(widget_)))
+    retireWidget(widget_);
   view_ = std::move(view);
   dirty_ = dirty_ || contentChanged;
 }

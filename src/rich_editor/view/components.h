@@ -57,6 +57,9 @@ public:
   virtual void paint(QPainter &, const QRectF &) const {}
   // A child widget of `parent`, made once per component state; null for painted content.
   virtual QWidget *createWidget(QWidget *) { return nullptr; }
+  // Takes over the widget the previous build's content made (giving it this
+  // build's inputs); false makes the component replace it.
+  virtual bool reuseWidget(QWidget *) { return false; }
 };
 
 // The immutable configuration a builder answers for one node.
