@@ -269,7 +269,10 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
       if (host_) {
         const bool had = row.state->widget();
         row.state->ensureWidget(host_);
-        if (!had && row.state->widget()) widgetRows_.push_back(&row);
+        if (!had && row.state->widget()) {
+          widgetRows_.push_back(&row);
+          invalidateTops(i);  // a new widget is placed with the tops
+        }
       }
       // A row on show is laid out again at once.
       const qreal w = componentWidth();
@@ -297,7 +300,7 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
   row.showCaret = showCaret_;
   ++buildCount_;
   if (row.heightWidth < 0 || row.kind != oldKind || row.shown != wasShown) invalidateTops(i - 1);  // its height, the gap before
-  else if (row.height != oldHeight) invalidateTops(i + 1);
+  else if (row.height != oldHeight) invalidateTops(row.state && row.state->widget() ? i : i + 1);  // a widget is resized there
   requestRepaint(QRectF(0, oldTop, width_, std::max(oldHeight, row.height) + row.gap));
   return true;
 }
@@ -515,7 +518,10 @@ void DefaultDocumentLayout::realize(Row &row) const {
     ++realizedCount_;
     if (host_) {
       row.state->ensureWidget(host_);
-      if (row.state->widget()) widgetRows_.push_back(&row);
+      if (row.state->widget()) {
+        widgetRows_.push_back(&row);
+        invalidateTops(row.index);  // a new widget is placed with the tops
+      }
     }
   }
   if (row.state->needsLayout(width)) {
@@ -531,7 +537,7 @@ void DefaultDocumentLayout::realize(Row &row) const {
                          row.top + row.height + row.gap <= visibleTop_();
   row.height = height;
   row.heightWidth = width;
-  invalidateTops(row.index + 1);
+  invalidateTops(row.state->widget() ? row.index : row.index + 1);
   // What is on screen stays where it is when a row above it takes its real
   // height; the host scrolls once the tops are brought up to date.
   if (aboveView && !wasMeasured && delta != 0) pendingShift_ += delta;
