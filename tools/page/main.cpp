@@ -17,6 +17,7 @@
 //   --title TEXT                  the title field takes the focus, then TEXT is
 //                                 typed as --type types it
 //   --click, --ctrl-click, --key, --keys, --wait, --press: see page_actions.h
+//   --cell R,C, --table-tool col|row I TOOLTIP: see table_actions.h
 // Each action runs after the previous one settled (no timer under 200 ms
 // pending, at most 5 s).
 //
@@ -26,8 +27,9 @@
 // Then "input-done" is printed; once at least 300 ms passed and a loop tick
 // begun after the last action compared the note, the window is written to
 // --shot, one JSON line {"note","mode","strokes","paragraphs","openMs","flow",
-// "mind"} is printed ("flow" and "mind": the layers' selection, see
-// diagram_state.h), and the tool stays --hold seconds.
+// "mind","blocks"} is printed ("flow" and "mind": the layers' selection, see
+// diagram_state.h; "blocks": the text layer's block nodes), and the tool stays
+// --hold seconds.
 // Exit 0; 1 for a missing folder or note or no page within 10 s; 2 for a bad
 // argument or an action that could not be carried out; 3 when an action did
 // not settle.
@@ -44,6 +46,7 @@
 #include "diagram_state.h"
 #include "key_lines.h"
 #include "page_actions.h"
+#include "table_actions.h"
 #include "note_page/d_editor.h"
 #include "note_page/note_page.h"
 #include "note_page/page_view.h"
@@ -75,6 +78,7 @@ int usage(const QString &why) {
                "usage: korvane-page --data DIR --note ID [--size WxH] [--mode TEXT|PAINT|FLOW|MIND]\n"
                "                    [--stroke \"x1,y1;x2,y2;...\"] [--type TEXT] [--title TEXT] [--click X,Y]\n"
                "                    [--ctrl-click X,Y] [--key LINE] [--keys TEXT] [--wait MS] [--press TIP]\n"
+               "                    [--cell R,C] [--table-tool col|row I TOOLTIP]\n"
                "                    [--shot OUT.png] [--hold S]\n");
   return 2;
 }
@@ -166,6 +170,19 @@ int main(int argc, char **argv) {
       actions.push_back({"type", *v, {}});
     } else if (a == "--title") {
       actions.push_back({"title", *v, {}});
+    } else if (a == "--cell") {
+      const auto cell = page_actions::parsePoints(*v);
+      if (!cell || cell->size() != 1 || cell->front().x() < 0 || cell->front().y() < 0)
+        return usage("--cell takes R,C");
+      actions.push_back({"cell", *v, *cell});
+    } else if (a == "--table-tool") {
+      bool ok = false;
+      const QString index = i + 1 < args.size() ? args[++i] : QString();
+      const QString tip = i + 1 < args.size() ? args[++i] : QString();
+      const int at = index.toInt(&ok);
+      if ((*v != "col" && *v != "row") || !ok || at < 0 || tip.isEmpty())
+        return usage("--table-tool takes col|row I TOOLTIP");
+      actions.push_back({"table-tool", *v + u'\n' + index + u'\n' + tip, {}});
     } else {
       QString error;
       const page_actions::Parsed parsed = page_actions::parse(a, *v, actions, error);
@@ -262,6 +279,13 @@ int main(int argc, char **argv) {
       page->titleFocusNode()->requestFocus();
       QCoreApplication::processEvents();
       page_actions::typeText(handle, a.value);
+    } else if (a.kind == "cell") {
+      const QPointF rc = a.points.front();
+      if (auto error = table_actions::clickCell(*page->textEditor(), int(rc.x()), int(rc.y()))) return fail(*error, 2);
+    } else if (a.kind == "table-tool") {
+      const QStringList parts = a.value.split(u'\n');
+      if (auto error = table_actions::useTool(*page->textEditor(), parts[0], parts[1].toInt(), parts.mid(2).join(u'\n')))
+        return fail(*error, 2);
     } else if (auto error = page_actions::run(a, {&window, [&](QPointF b) { return boardToWindow(*window.page(), b); }})) {
       return fail(*error, 2);
     }
@@ -298,6 +322,7 @@ int main(int argc, char **argv) {
   out["openMs"] = openMs;
   out["flow"] = diagram_state::flow(em.flowPolicySet());
   out["mind"] = diagram_state::mind(em.mindPolicySet());
+  out["blocks"] = window.page() ? table_actions::blocks(*window.page()->textEditor()) : OJson::array();
   std::printf("%s\n", out.dump().c_str());
   std::fflush(stdout);
   if (hold > 0) spin(int(hold * 1000));

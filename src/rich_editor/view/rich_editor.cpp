@@ -8,6 +8,7 @@
 #include "base/guarded.h"
 
 #include <QGraphicsProxyWidget>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -327,8 +328,13 @@ void RichEditor::focusOutEvent(QFocusEvent *event) {
   EditorView::focusOutEvent(event);
   guarded(lcEditorIme, "focus out", [&] {
     setShowCaret(false);
-    // A window switch or a popup keeps the editor's place; a real focus move
-    // elsewhere ends the input connection and with it the caret.
+    // A window switch, a popup or a field of a block inside the editor (a table
+    // cell) keeps the editor's place; a real focus move elsewhere ends the
+    // input connection and with it the caret.
+    // (Inside a graphics proxy the application's focus widget is the view: the
+    // embedding window knows the new focus child.)
+    for (const QWidget *next : {QApplication::focusWidget(), window()->focusWidget()})
+      if (next && next != this && isAncestorOf(next) && next->hasFocus()) return;
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) detachFromIme();
   });
 }

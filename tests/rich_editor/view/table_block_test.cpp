@@ -113,6 +113,8 @@ TEST(ContextualMenu, OpensAboveOrBelowTheAnchorInsideTheWindow) {
 
 TEST(TableBlock, TappingACellEditsItSelectsTheBlockAndFocusesTheField) {
   TableFixture f(smallTable());
+  f.view->setFocus();
+  f.view->composer().setSelection(DocumentSelection::collapsed({"p", TextNodePosition(1)}));
   TableComponent *component = f.component();
   ASSERT_TRUE(component);
   Editable *grid = f.grid();
@@ -131,6 +133,8 @@ TEST(TableBlock, TappingACellEditsItSelectsTheBlockAndFocusesTheField) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return grid->field()->hasFocus(); }, 5000));
   EXPECT_EQ(f.host.focus, QList<bool>{true});
   EXPECT_FALSE(component->isBlinking());  // no blink while a cell has the focus
+  f.settle();
+  EXPECT_TRUE(component->inputs().selected);  // the cell's focus is the editor's own
   // Every keystroke is the node's text and one change.
   grid->field()->selectAll();
   QTest::keyClick(grid->field(), Qt::Key_Delete);

@@ -136,13 +136,11 @@ void ContextualMenu::mouseMoveEvent(QMouseEvent *event) {
 
 void ContextualMenu::mouseReleaseEvent(QMouseEvent *event) {
   guarded(lcEditorGestures, "menu tap", [&] {
+    // The release of the press that opened the menu, or of one that left its cell, does nothing.
     const int index = pressed_;
     pressed_ = -1;
     update();
-    if (index < 0 || indexAt(event->position().toPoint()) != index) {
-      dismiss();
-      return;
-    }
+    if (index < 0 || indexAt(event->position().toPoint()) != index) return;
     const auto action = items_[index].action;
     if (action) action();
     dismiss();
