@@ -19,6 +19,9 @@
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/view/default_document_layout.h"
 #include "rich_editor/view/rich_editor.h"
+#include "rich_editor/view/table/contextual_menu.h"
+#include "rich_editor/view/table/table_component.h"
+#include <QTextEdit>
 #include "ui_kit/fonts.h"
 
 #include <QApplication>
@@ -561,4 +564,35 @@ TEST_F(NotePageTest, KeysGoThroughTheDispatchAndTheTextAutosave) {
   ASSERT_TRUE(title->hasFocus());
   QTest::keyClick(title, Qt::Key_Return);
   EXPECT_TRUE(page()->textEditor()->hasFocus());
+}
+
+TEST_F(NotePageTest, ATableIsShownAndACellEditedIsWrittenShortlyAfter) {
+  const QString content = QStringLiteral("前\n\n| a | b |\n\n| :---- | ----: |\n\n| c | d |\n\n后");
+  open({entity("a1", "标题", content)}, "a1");
+  RichEditor *editor = page()->textEditor();
+  TableComponent *table = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    editor->documentLayout().ensureLaidOut(0, 1e6);
+    table = editor->findChild<TableComponent *>();
+    return table && table->isVisible() && table->height() >= 2 * 36 + 35;
+  }));
+  // The width the table may use follows the page: 1000 wide, less the outline column.
+  EXPECT_EQ(table->sizes().available, 1000 - 40 - 146 - 100);
+  Editable *grid = table->editor();
+  EXPECT_EQ(grid->alignmentOf(1), "right");
+  // A click through the page's view, as a user's.
+  const QRect cell = ContextualMenu::rectInWindow(grid, grid->cellRect(1, 1).toAlignedRect());
+  QTest::mouseClick(viewport(), Qt::LeftButton, {}, viewport()->mapFrom(window.get(), cell.center()));
+  ASSERT_TRUE(waitFor([&] { return grid->field() && grid->field()->hasFocus(); }));
+  EXPECT_TRUE(em->isTableInputFocus);
+  EXPECT_TRUE(waitFor([&] { return table->inputs().selected; }));
+  QTest::keyClicks(grid->field(), "x");
+  auto stored = [&] { return QString::fromStdString(readJson(Entity::filePathFor("a1")).value("content", std::string())); };
+  EXPECT_TRUE(waitFor([&] { return stored().contains("| c | dx |"); })) << stored().toStdString();
+  page()->editorFocus();
+  EXPECT_TRUE(waitFor([&] { return !em->isTableInputFocus; }));
+  // With the outline column open the table has less room.
+  em->isSearchBarShow = true;
+  em->setContentWidth(1001);
+  EXPECT_TRUE(waitFor([&] { return table->sizes().available == 1001 - 235 - 40 - 146; }));
 }
