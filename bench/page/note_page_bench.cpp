@@ -2,7 +2,8 @@
 // over the 12 pages of the render window) in a 1200 x 800 window offscreen:
 // from the open request of the note list to the first painted page, and one
 // pointer move of a stroke in the drawing layer, from the event to the
-// painted up layer; one text undo to the painted page.
+// painted up layer; one text undo to the painted page. The same note with a
+// 50-row x 8-column table at its top, opened.
 #include "base/device.h"
 #include "dataMachine/machine_testing.h"
 #include "base/file.h"
@@ -26,8 +27,20 @@
 
 namespace {
 
-EntityPtr bigNote(const QString &id) {
-  QString content;
+// A 50-row x 8-column table as the store writes it.
+QString tableMarkdown() {
+  QString out;
+  for (int r = 0; r < 50; ++r) {
+    QString row = QStringLiteral("|");
+    for (int c = 0; c < 8; ++c) row += QStringLiteral(" 单元 %1-%2 |").arg(r).arg(c);
+    out += row + QStringLiteral("\n\n");
+    if (r == 0) out += QStringLiteral("| :---- | :---- | :---- | :---- | :---- | :---- | :---- | :---- |\n\n");
+  }
+  return out;
+}
+
+EntityPtr bigNote(const QString &id, bool withTable = false) {
+  QString content = withTable ? tableMarkdown() : QString();
   for (int i = 0; i < 10000; ++i)
     content += QStringLiteral("第 %1 段：some words of a paragraph with **bold** text and more words.\n\n").arg(i);
   DrawingController drawing;
@@ -46,10 +59,10 @@ EntityPtr bigNote(const QString &id) {
 }
 
 struct Page {
-  Page() {
+  explicit Page(bool withTable = false) {
     QDir(dir.path()).mkpath(QStringLiteral("entity"));
     file::useDataFolder(dir.path());
-    note = bigNote(QStringLiteral("big"));
+    note = bigNote(QStringLiteral("big"), withTable);
     NoteMachineTesting::saveFile(*note);
     machine = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
     NoteMachineTesting::state(*machine).entityMap.insert(note->id, note);
@@ -93,6 +106,14 @@ void BM_OpenToFirstPaint(benchmark::State &state) {
   state.counters["strokes"] = double(p.note->paint.size());
 }
 BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_OpenWithTableToFirstPaint(benchmark::State &state) {
+  Page p(true);
+  for (auto _ : state) p.open();
+  state.counters["paragraphs"] = 10000;
+  state.counters["tableCells"] = 50 * 8;
+}
+BENCHMARK(BM_OpenWithTableToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A paragraph typed at the end and saved, then one text undo: from the call
 // to the page brought up to date and painted.

@@ -301,7 +301,10 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
   ++buildCount_;
   if (row.heightWidth < 0 || row.kind != oldKind || row.shown != wasShown) invalidateTops(i - 1);  // its height, the gap before
   else if (row.height != oldHeight) invalidateTops(row.state && row.state->widget() ? i : i + 1);  // a widget is resized there
-  requestRepaint(QRectF(0, oldTop, width_, std::max(oldHeight, row.height) + row.gap));
+  // A block widget in place paints itself; the layout paints nothing under it.
+  const bool hostedInPlace = row.state && row.state->widget() && row.shown == wasShown && row.kind == oldKind &&
+                             row.height == oldHeight && row.top == oldTop;
+  if (!hostedInPlace) requestRepaint(QRectF(0, oldTop, width_, std::max(oldHeight, row.height) + row.gap));
   return true;
 }
 

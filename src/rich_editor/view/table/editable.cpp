@@ -153,12 +153,16 @@ void Editable::syncField() {
     return;
   }
   ensureField();
+  // Set only when they change: either lays the field's text out again.
   QFont font = this->font();
   font.setBold(inputs_.node->hasHeader() && cell.row == 0);
-  field_->setFont(font);
+  if (field_->font() != font) field_->setFont(font);
   QTextOption option = field_->document()->defaultTextOption();
-  option.setAlignment(textAlignment(alignmentOf(cell.column)));
-  field_->document()->setDefaultTextOption(option);
+  const Qt::Alignment alignment = textAlignment(alignmentOf(cell.column));
+  if (option.alignment() != alignment) {
+    option.setAlignment(alignment);
+    field_->document()->setDefaultTextOption(option);
+  }
   const QString &text = rows[cell.row][cell.column];
   if (field_->toPlainText() != text) {
     settingText_ = true;
@@ -167,7 +171,7 @@ void Editable::syncField() {
     settingText_ = false;
   }
   placeField();
-  field_->show();
+  if (!field_->isVisible()) field_->show();
 }
 
 void Editable::stopEditing() {
