@@ -229,15 +229,20 @@ void Editable::tapCell(TableCell cell) {
 
 // ---- tools and menus ----
 
+// A menu entry whose action runs op on the node, while the node lives.
+ContextPopupMenuItem Editable::menuItem(const char *tooltip, table_icons::Icon icon,
+                                        std::function<void(TableNode &)> op) const {
+  const std::weak_ptr<TableNode> weak = inputs_.node;
+  return {QString::fromUtf8(tooltip), table_icons::picture(icon, palette().color(QPalette::Text), 18, devicePixelRatioF()),
+          [weak, op = std::move(op)] {
+            if (auto node = weak.lock()) op(*node);
+          }};
+}
+
 QList<ContextPopupMenuItem> Editable::columnMenu(int index) const {
   using table_icons::Icon;
-  const QColor ink = palette().color(QPalette::Text);
-  const std::weak_ptr<TableNode> weak = inputs_.node;
-  auto item = [&](const char *tip, Icon icon, std::function<void(TableNode &)> op) {
-    return ContextPopupMenuItem{QString::fromUtf8(tip), table_icons::picture(icon, ink, 18, devicePixelRatioF()),
-                                [weak, op] {
-                                  if (auto node = weak.lock()) op(*node);
-                                }};
+  auto item = [this](const char *tip, Icon icon, std::function<void(TableNode &)> op) {
+    return menuItem(tip, icon, std::move(op));
   };
   if (index >= columns_) {
     return {item("整体居左", Icon::alignLeft, [](TableNode &t) { t.changeColAlign(-1, QStringLiteral("left")); }),
@@ -254,13 +259,8 @@ QList<ContextPopupMenuItem> Editable::columnMenu(int index) const {
 
 QList<ContextPopupMenuItem> Editable::rowMenu(int row) const {
   using table_icons::Icon;
-  const QColor ink = palette().color(QPalette::Text);
-  const std::weak_ptr<TableNode> weak = inputs_.node;
-  auto item = [&](const char *tip, Icon icon, std::function<void(TableNode &)> op) {
-    return ContextPopupMenuItem{QString::fromUtf8(tip), table_icons::picture(icon, ink, 18, devicePixelRatioF()),
-                                [weak, op] {
-                                  if (auto node = weak.lock()) op(*node);
-                                }};
+  auto item = [this](const char *tip, Icon icon, std::function<void(TableNode &)> op) {
+    return menuItem(tip, icon, std::move(op));
   };
   const bool header = inputs_.node && inputs_.node->hasHeader();
   QList<ContextPopupMenuItem> items;

@@ -11,9 +11,11 @@
 #pragma once
 #include "rich_editor/default_editor/table_node.h"
 #include "rich_editor/view/table/contextual_menu.h"
+#include "rich_editor/view/table/table_icons.h"
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -97,6 +99,7 @@ private:
   };
   HitResult hitAt(QPointF pos) const;
   void tapCell(TableCell cell);
+  ContextPopupMenuItem menuItem(const char *tooltip, table_icons::Icon icon, std::function<void(TableNode &)> op) const;
   void openToolMenu(QList<ContextPopupMenuItem> items, const QRectF &anchor);
   void ensureField();
   void placeField();
