@@ -359,7 +359,7 @@ void Editable::wheelEvent(QWheelEvent *event) {
 QColor Editable::toolColor(bool hovered) const {
   if (hovered) return palette().color(QPalette::Highlight);
   QColor c = palette().color(QPalette::Mid);
-  c.setAlphaF(0.45f);
+  c.setAlphaF(0.8f);
   return c;
 }
 
