@@ -584,15 +584,14 @@ TEST_F(NotePageTest, ATableIsShownAndACellEditedIsWrittenShortlyAfter) {
   const QRect cell = ContextualMenu::rectInWindow(grid, grid->cellRect(1, 1).toAlignedRect());
   QTest::mouseClick(viewport(), Qt::LeftButton, {}, viewport()->mapFrom(window.get(), cell.center()));
   ASSERT_TRUE(waitFor([&] { return grid->field() && grid->field()->hasFocus(); }));
-  EXPECT_TRUE(em->isTableInputFocus);
+  EXPECT_TRUE(em->isTableInputFocus());
   EXPECT_TRUE(waitFor([&] { return table->inputs().selected; }));
   QTest::keyClicks(grid->field(), "x");
   auto stored = [&] { return QString::fromStdString(readJson(Entity::filePathFor("a1")).value("content", std::string())); };
   EXPECT_TRUE(waitFor([&] { return stored().contains("| c | dx |"); })) << stored().toStdString();
   page()->editorFocus();
-  EXPECT_TRUE(waitFor([&] { return !em->isTableInputFocus; }));
+  EXPECT_TRUE(waitFor([&] { return !em->isTableInputFocus(); }));
   // With the outline column open the table has less room.
-  em->isSearchBarShow = true;
-  em->setContentWidth(1001);
-  EXPECT_TRUE(waitFor([&] { return table->sizes().available == 1001 - 235 - 40 - 146; }));
+  em->setIsSearchBarShow(true);
+  EXPECT_TRUE(waitFor([&] { return table->sizes().available == 1000 - 235 - 40 - 146; }));
 }
