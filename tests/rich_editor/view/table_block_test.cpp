@@ -153,6 +153,14 @@ TEST(TableBlock, TappingACellEditsItSelectsTheBlockAndFocusesTheField) {
   EXPECT_FALSE(grid->field()->isVisible());
   EXPECT_EQ(f.host.focus, (QList<bool>{true, false}));
   EXPECT_TRUE(component->isBlinking());
+  // A table that goes while its cell has the focus gives the flag back.
+  f.click(grid, grid->cellRect(0, 0));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return grid->field()->hasFocus(); }, 5000));
+  f.document->deleteNode(*f.table);
+  f.settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(f.host.focus.last(), false);
+  EXPECT_FALSE(f.view->findChild<TableComponent *>());
 }
 
 TEST(TableBlock, TheBlinkRunsOnlyWhileTheBlockIsSelected) {

@@ -76,7 +76,7 @@ void Editable::setInputs(const EditableInputs &inputs) {
   const bool ownChange = inputs.node && inputs.node == inputs_.node && inputs.node->editCount() == ownEdit_ &&
                          inputs.cellWidth == inputs_.cellWidth && inputs.showTools == inputs_.showTools &&
                          inputs.leftShadow == inputs_.leftShadow && inputs.rightShadow == inputs_.rightShadow;
-  if (inputs.node != inputs_.node) editing_.reset();
+  if (inputs.node != inputs_.node) stopEditing();  // another table: nothing of this one is edited
   inputs_ = inputs;
   if (inputs_.node && !inputs_.node->rows().isEmpty() && !inputs_.node->rows().first().isEmpty())
     columns_ = int(inputs_.node->rows().first().size());

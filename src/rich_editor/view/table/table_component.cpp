@@ -51,6 +51,12 @@ TableComponent::TableComponent(const TableInputs &inputs, QWidget *parent) : QWi
   refresh();
 }
 
+TableComponent::~TableComponent() {
+  guarded(lcEditorLayout, "table leaves", [&] {
+    if (cellFocused_ && inputs_.blocks) inputs_.blocks->setTableInputFocus(false);
+  });
+}
+
 const QString &TableComponent::nodeId() const {
   static const QString none;
   return inputs_.node ? inputs_.node->id() : none;

@@ -47,6 +47,8 @@ public:
   static qreal heightFor(int rows);
 
   TableComponent(const TableInputs &inputs, QWidget *parent);
+  // A block that goes while a cell has the focus gives the focus flag back.
+  ~TableComponent() override;
 
   void setInputs(const TableInputs &inputs);
   const TableInputs &inputs() const { return inputs_; }
