@@ -226,7 +226,8 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
     else wrongKind("bar");
   }
   flag("showMenu", s_.showMenu);
-  flag("toolMenu", s_.toolMenu);
+  // The canvas panel's switch: any other value shows the row.
+  if (auto it = root.find("toolMenu"); it != root.end()) s_.toolMenu = !it->is_boolean() || it->get<bool>();
 }
 
 void NoteMachine::createGuideNotes() {

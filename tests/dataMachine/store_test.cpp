@@ -153,6 +153,25 @@ TEST_F(StoreTest, IndexSettingsAreRead) {
   }
 }
 
+// The canvas panel's switch reads anything but a boolean as shown, without
+// marking the index damaged or rewriting it; a toggle stores a boolean.
+TEST_F(StoreTest, ToolMenuOfAnotherKindReadsAsShown) {
+  Entity a = note("a-1", "A");
+  for (const OJson &stored : {OJson("no"), OJson(0), OJson(nullptr), OJson::array()}) {
+    OJson idx = index({a});
+    idx["toolMenu"] = stored;
+    writeJson("db.json", idx);
+    const QByteArray before = read("db.json");
+    auto m = load();
+    EXPECT_TRUE(m->toolMenu()) << stored.dump();
+    EXPECT_EQ(m->errorTxt(), "") << stored.dump();
+    EXPECT_EQ(read("db.json"), before) << stored.dump();
+    m->switchToolMenu();
+    EXPECT_FALSE(m->toolMenu());
+    EXPECT_EQ(readJson("db.json")["toolMenu"], OJson(false)) << stored.dump();
+  }
+}
+
 TEST_F(StoreTest, AccountIndexName) {
   auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
   EXPECT_EQ(m->indexName(), "db.json");
