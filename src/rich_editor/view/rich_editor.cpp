@@ -91,6 +91,8 @@ void RichEditor::setTextStyles(TextStyleFunction styles) {
 }
 
 void RichEditor::setSelectionStyle(const SelectionStyle &style) {
+  // The same style again would restyle every row.
+  if (extensions_.selectionStyles && *extensions_.selectionStyles == style) return;
   extensions_.selectionStyles = style;
   documentLayout().setExtensions(extensions_);
 }

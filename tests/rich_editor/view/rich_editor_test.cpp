@@ -351,3 +351,20 @@ TEST(AxisOffset, ValueSemantics) {
   EXPECT_EQ((AxisOffset{1, 2}).toString(), "[AxisOffset] - leading: 1, trailing: 2");
 }
 }  // namespace
+
+// Giving the selection colours again restyles nothing; new colours restyle.
+TEST(RichEditor, SameSelectionStyleRestylesNothing) {
+  EditorFixture f({para("a", "一"), para("b", "二")});
+  SelectionStyle style;
+  style.caretColor = Qt::red;
+  f.view->setSelectionStyle(style);
+  f.view->documentLayout().ensureLayout();
+  const int builds = f.view->documentLayout().buildCount();
+  f.view->setSelectionStyle(style);
+  f.view->documentLayout().ensureLayout();
+  EXPECT_EQ(f.view->documentLayout().buildCount(), builds);
+  style.caretColor = Qt::blue;
+  f.view->setSelectionStyle(style);
+  f.view->documentLayout().ensureLayout();
+  EXPECT_GT(f.view->documentLayout().buildCount(), builds);
+}
