@@ -3,7 +3,10 @@
 // from the open request of the note list to the first painted page, and one
 // pointer move of a stroke in the drawing layer, from the event to the
 // painted up layer; one text undo to the painted page. The same note with a
-// 50-row x 8-column table at its top, opened.
+// 50-row x 8-column table at its top, opened. The drawing tools with
+// 500 finished strokes waiting in the center layer: a pen-bar press (merge
+// into the deep layer, page brought up to date and painted), one move of the
+// width slider (the picker alone repainted), the colour dialog shown.
 #include "base/device.h"
 #include "dataMachine/machine_testing.h"
 #include "base/file.h"
@@ -16,12 +19,18 @@
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/default_editor/paragraph.h"
 #include "ui_kit/app_context.h"
+#include "note_page/line_picker.h"
+#include "ui_kit/dialog_service.h"
+#include "ui_kit/glyph_button.h"
+#include "ui_kit/theme.h"
+#include "widgets/draw_tool.h"
 #include "widgets/home_actions.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QMouseEvent>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -172,6 +181,116 @@ void BM_PaintPointerMove(benchmark::State &state) {
   state.counters["strokes"] = double(p.em->drawingController()->getHistoryData().size());
 }
 BENCHMARK(BM_PaintPointerMove)->Unit(benchmark::kMillisecond);
+
+// The page of the large note in the drawing layer, a pen bar over the same
+// controller and the window's dialog layer.
+struct PenPage {
+  PenPage() : dialogs(p.window.get()) {
+    p.context.dialogs = &dialogs;
+    p.context.theme = &theme;
+    p.open();
+    p.em->switchMode(EditorLayer::paint, {.entity = p.em->entity()});
+    QCoreApplication::processEvents();
+    tool = std::make_unique<DrawTool>(p.context);
+    tool->show();
+    p.window->page()->view()->viewport()->repaint();
+  }
+  // 500 finished strokes wait in the center layer.
+  void fillCenter() {
+    DrawingController &d = *p.em->drawingController();
+    for (int i = 0; i < 500; ++i) {
+      const double x = 40 + (i % 25) * 40, y = 40 + (i / 25) * 30;
+      d.startDraw(QPointF(x, y));
+      for (int k = 1; k < 8; ++k) d.drawing(QPointF(x + k * 4, y + (k % 3) * 4));
+      d.endDraw(QPointF(x + 30, y + 8));
+    }
+  }
+  static void click(QWidget *w) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+  }
+  Page p;
+  ThemeHolder theme;
+  DialogOverlay dialogs;
+  std::unique_ptr<DrawTool> tool;
+};
+
+// A pen button pressed with 500 strokes waiting: the merge, the page's
+// refresh and the painted page.
+void BM_PenButtonPress(benchmark::State &state) {
+  PenPage pp;
+  int press = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pp.fillCenter();
+    QCoreApplication::processEvents();
+    pp.p.window->page()->view()->viewport()->repaint();
+    state.ResumeTiming();
+    PenPage::click(pp.tool->buttons()[press++ % 2]);
+    QCoreApplication::processEvents();  // the page's queued refresh
+    pp.p.window->page()->view()->viewport()->repaint();
+  }
+  state.counters["waitingAfter"] = double(pp.p.em->drawingController()->historyCenter().size());
+}
+BENCHMARK(BM_PenButtonPress)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One move of the width slider's drag: penWidth, the text and the picker
+// repainted; the page is not brought up to date.
+void BM_WidthSliderMove(benchmark::State &state) {
+  PenPage pp;
+  pp.fillCenter();
+  pp.p.em->pickWeight();
+  QCoreApplication::processEvents();
+  LinePicker *picker = pp.p.window->page()->linePicker();
+  QSlider *slider = picker->slider();
+  auto send = [slider](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, slider->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(slider, &e);
+  };
+  send(QEvent::MouseButtonPress, picker->handleCentre(picker->slider()->value() / 100.0), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  // Counted from here: the drag alone.
+  int refreshed = 0, notified = 0;
+  QObject::connect(pp.p.window->page(), &NotePage::refreshed, [&refreshed] { ++refreshed; });
+  QObject::connect(pp.p.em.get(), &EditorMachine::changed, [&notified] { ++notified; });
+  int i = 0;
+  for (auto _ : state) {
+    const double v = 5 + (i++ % 400) * 0.1;
+    send(QEvent::MouseMove, picker->handleCentre(v), Qt::LeftButton);
+    picker->repaint();
+    QCoreApplication::processEvents();
+  }
+  state.counters["pageRefreshes"] = double(refreshed);
+  state.counters["notifies"] = double(notified);
+  send(QEvent::MouseButtonRelease, picker->handleCentre(5), Qt::NoButton);
+}
+BENCHMARK(BM_WidthSliderMove)->Unit(benchmark::kMillisecond);
+
+// From the colour button's press to the dialog painted in the window.
+void BM_ColorDialogShown(benchmark::State &state) {
+  PenPage pp;
+  pp.fillCenter();
+  GlyphButton *colour = pp.tool->buttons()[5];
+  for (auto _ : state) {
+    PenPage::click(colour);
+    QWidget *layer = pp.dialogs.topLayer();
+    if (!layer) {
+      state.SkipWithError("no colour dialog");
+      break;
+    }
+    pp.p.window->repaint();
+    state.PauseTiming();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(layer, &escape);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ColorDialogShown)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

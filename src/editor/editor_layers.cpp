@@ -11,6 +11,7 @@
 #include "utils/ecma_regex.h"
 
 #include <QRegularExpression>
+#include <cmath>
 
 namespace {
 constexpr EditorLayer kText = EditorLayer::text;
@@ -252,6 +253,12 @@ void EditorMachine::paintInit() {
   s_.layers.isPickPen = false;
   s_.layers.isPickWeight = false;
   QTimer::singleShot(delays().pickers, this, [this] { notify(EditorChange::layer); });
+}
+
+void EditorMachine::setPenWidth(double width) {
+  if (!std::isfinite(width) || width == penWidth_.value()) return;
+  penWidth_.setValue(width);
+  emit penWidthChanged(width);
 }
 
 void EditorMachine::setNeedReset(const std::optional<EditorLayer> &layer) { s_.layers.needReset = layer; }

@@ -198,6 +198,9 @@ public:
   void pickPen();
   void pickWeight();
   void paintInit();
+  // The width slider's value, kept for the whole run apart from the pen's
+  // width: penWidthChanged alone tells of a change (only the slider shows it).
+  void setPenWidth(double width);
   void setNeedReset(const std::optional<EditorLayer> &layer);
   // Layers shown as a substitute for a stored text that could not be read:
   // paint (no strokes), flow and/or mind.
@@ -562,6 +565,8 @@ signals:
   void historyChanged();
   // A page request, a panel, the outline bar or the lock changed.
   void requestsChanged();
+  // The width slider's value changed (setPenWidth).
+  void penWidthChanged(double width);
   // A stored layer of the note just loaded could not be read: it opens empty
   // and its stored text stays until the user changes the layer. Text for the user.
   void layerUnreadable(const QString &message);

@@ -71,6 +71,11 @@ void DEditor::setThemeHolder(ThemeHolder *theme) {
   scheduleRefresh();
 }
 
+void DEditor::setDialogs(DialogService *dialogs) {
+  dialogs_ = dialogs;
+  if (page_) page_->setDialogs(dialogs);
+}
+
 bool DEditor::isLoadingShown() const { return stack_->currentWidget() == loading_; }
 QString DEditor::loadingText() const { return loadingLabel_->text(); }
 NotePage *DEditor::page() const { return isLoadingShown() ? nullptr : page_.data(); }
@@ -112,6 +117,7 @@ void DEditor::refreshNow() {
       if (page_) page_->deleteLater();
       page_ = new NotePage(noteMachine_, editorMachine_, theme_, this);
       note_page::installKeys(*page_, noteMachine_, editorMachine_, autosave_);
+      page_->setDialogs(dialogs_);
       stack_->addWidget(page_);
       editorMachine_->setSEditor(page_.data());
     }

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <memory>
 
+class DialogService;
 class EditorMachine;
 class Entity;
 class NoteMachine;
@@ -32,6 +33,8 @@ public:
   void setPrimaryColor(const QColor &c);
   // The theme the note page takes its colours from (none: the default light theme).
   void setThemeHolder(ThemeHolder *theme);
+  // The dialogs the pages' panels ask through (none: they ask nothing).
+  void setDialogs(DialogService *dialogs);
   bool isLoadingShown() const;
   QString loadingText() const;
   // The page of the open note, or null while loading.
@@ -55,6 +58,7 @@ private:
   QLabel *loadingLabel_ = nullptr;
   QPointer<NotePage> page_;
   QPointer<ThemeHolder> theme_;
+  DialogService *dialogs_ = nullptr;
   bool refreshQueued_ = false;
   bool inRefresh_ = false;
   // The open note whose page could not be built.

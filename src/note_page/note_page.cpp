@@ -11,11 +11,14 @@
 #include "note_page/diagram_views.h"
 #include "note_page/editor_board.h"
 #include "note_page/layer_proxy.h"
+#include "note_page/line_picker.h"
 #include "note_page/page_keys.h"
 #include "note_page/page_tables.h"
 #include "note_page/page_tiles.h"
 #include "note_page/page_view.h"
+#include "note_page/paint_panel_tool.h"
 #include "note_page/painter.h"
+#include "note_page/shape_tool.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/core/edit_context.h"
@@ -108,11 +111,16 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   area_->setObjectName(QStringLiteral("pageArea"));
   view_ = new PageView(area_);
   view_->setWheelHandler([this](QPointF d, Qt::KeyboardModifiers m) { onWheel(d, m); });
+  // Made in stacking order: the canvas panel under the cover of a locked
+  // note, the drawing pickers over it.
+  paintPanel_ = new PaintPanelTool(noteMachine, em_, area_);
   lockCover_ = new QWidget(area_);
   lockCover_->setObjectName(QStringLiteral("lockCover"));
   lockCover_->setAutoFillBackground(true);
   lockCover_->setFocusPolicy(Qt::StrongFocus);
   lockCover_->hide();
+  shapeTool_ = new ShapeTool(em_, area_);
+  linePicker_ = new LinePicker(em_, area_);
 
   buildLayers();
   buildSideColumn();
@@ -137,6 +145,8 @@ NotePage::~NotePage() {
   if (em_ && em_->editorGlobalKey() && em_->editorGlobalKey()->target == layoutKey_.get())
     em_->editorGlobalKey()->target.clear();
 }
+
+void NotePage::setDialogs(DialogService *dialogs) { paintPanel_->setDialogs(dialogs); }
 
 Painter *NotePage::painter() const { return paintBoard_ ? paintBoard_->painter() : nullptr; }
 
@@ -292,6 +302,15 @@ void NotePage::refreshGeometry() {
   placeCanvas(themeOf(theme_), em_->mode() == EditorLayer::text);
   view_->setCanvasTransform(em_->matrix());
   layoutPage();
+  refreshTools(themeOf(theme_));
+}
+
+void NotePage::refreshTools(const apptheme::AppTheme &theme) {
+  const apptheme::ColorScheme &c = theme.colorScheme;
+  const bool paintOnTop = em_->mode() == EditorLayer::paint;
+  shapeTool_->refresh(paintOnTop, {c.secondary, c.primary, c.surface}, area_->width());
+  linePicker_->refresh(paintOnTop, {c.secondary, c.surface}, area_->width());
+  paintPanel_->refresh({c.onSecondary, c.surface}, area_->height());
 }
 
 void NotePage::refresh() {
@@ -367,6 +386,7 @@ void NotePage::refresh() {
   view_->setEnabled(!locked);
   if (locked && !lockCover_->hasFocus() && mayTakeFocus()) lockCover_->setFocus(Qt::OtherFocusReason);
   layoutPage();
+  refreshTools(theme);
   inRefresh_ = false;
   emit refreshed();
   if (!locked) startRequestSteps(textOnTop);

@@ -31,11 +31,14 @@
 #include <memory>
 #include <optional>
 
+class DialogService;
 class EditorMachine;
 class FocusNode;
 class NoteMachine;
+class LinePicker;
 class PageView;
 class Painter;
+class PaintPanelTool;
 class PaintBoard;
 class PaintBoardBg;
 class QGraphicsProxyWidget;
@@ -44,6 +47,7 @@ class QListWidget;
 class RenderListPanel;
 class RichEditor;
 class SAppBarSearch;
+class ShapeTool;
 class TextController;
 class ThemeHolder;
 class TextLayoutKey;
@@ -76,6 +80,8 @@ public:
   // when handled. Not called while the note is locked.
   using KeyHandler = std::function<bool(QKeyEvent *)>;
   void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
+  // The dialogs of the canvas panel's confirmations (none: it asks nothing).
+  void setDialogs(DialogService *dialogs);
   // Called after each edit of the title field with its text.
   void setTitleHandler(std::function<void(const QString &)> onTitle) { onTitle_ = std::move(onTitle); }
 
@@ -99,6 +105,10 @@ public:
   FocusNode *titleFocusNode() const { return titleFocusNode_; }
   QWidget *lockCover() const { return lockCover_; }
   QWidget *sideColumn() const { return side_; }
+  // Over the page area: the drawing layer's two pickers, the canvas panel.
+  ShapeTool *shapeTool() const { return shapeTool_; }
+  LinePicker *linePicker() const { return linePicker_; }
+  PaintPanelTool *paintPanel() const { return paintPanel_; }
   bool isLocked() const;
 
 signals:
@@ -127,6 +137,8 @@ private:
   void measure();
   void placeCanvas(const apptheme::AppTheme &theme, bool textOnTop);
   void refreshGeometry();
+  // The drawing pickers and the canvas panel over the page area.
+  void refreshTools(const apptheme::AppTheme &theme);
   void startRequestSteps(bool textOnTop);
   void textRequestStep();
   void generalRequestStep();
@@ -161,6 +173,9 @@ private:
   std::unique_ptr<TextLayoutKey> layoutKey_;
   std::unique_ptr<PageTables> tables_;
   QWidget *lockCover_ = nullptr;
+  PaintPanelTool *paintPanel_ = nullptr;
+  ShapeTool *shapeTool_ = nullptr;
+  LinePicker *linePicker_ = nullptr;
   QWidget *side_ = nullptr;
   std::unique_ptr<TextController> sideSearch_;
   QListWidget *outline_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "base/connect_guarded.h"
 #include "base/guarded.h"
+#include "ui_kit/color_dialog.h"
 #include "ui_kit/secret_dialog.h"
 #include "ui_kit/theme.h"
 
@@ -311,5 +312,31 @@ void DialogOverlay::secret(const QObject *context, InputDone done) {
     layer->finish(answer->has_value());
   });
   layer->setFocusTarget(card->field());
+  layer->open();
+}
+
+void DialogOverlay::color(std::optional<QColor> start, const QObject *context, ColorDone done) {
+  if (!host_) {
+    if (done) done(std::nullopt);
+    return;
+  }
+  ColorDialog::Colors colors{QColor(0xFF, 0xFF, 0xFF), QColor(0x44, 0x8A, 0xFF)};
+  if (theme_) {
+    const apptheme::ColorScheme &c = theme_->current().colorScheme;
+    colors = {c.onSecondary, c.primary};
+  }
+  auto answer = std::make_shared<std::optional<QColor>>();
+  auto *layer = new DialogLayer(host_, QString(), [done, answer](bool) {
+    if (done) done(*answer);
+  });
+  layer->tieTo(context);
+  layer->acceptsEnter_ = false;
+  layer->setBare();
+  auto *card = new ColorDialog(start, colors, layer->card());
+  layer->body()->addWidget(card);
+  connectGuarded(card, &ColorDialog::answered, layer, [layer, answer](std::optional<QColor> c) {
+    *answer = c;
+    layer->finish(c.has_value());
+  });
   layer->open();
 }

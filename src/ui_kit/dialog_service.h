@@ -1,9 +1,10 @@
-// Dialogs as a service: confirmation, text input, single choice and the access
-// password. Each call returns at once; the answer arrives through the callback,
+// Dialogs as a service: confirmation, text input, single choice, the access
+// password and the colour picker. Each call returns at once; the answer arrives through the callback,
 // exactly once (cancel answers false / none). No nested event loops. Every
 // request names a context object: when it is destroyed first, the dialog
 // closes and its callback is dropped (a null context ties the dialog to nothing).
 #pragma once
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -26,6 +27,7 @@ public:
   using ConfirmDone = std::function<void(bool)>;
   using InputDone = std::function<void(std::optional<QString>)>;
   using ChoiceDone = std::function<void(std::optional<int>)>;
+  using ColorDone = std::function<void(std::optional<QColor>)>;
 
   virtual ~DialogService() = default;
   virtual void confirm(const QString &title, const QString &text, const QObject *context, ConfirmDone done) = 0;
@@ -38,6 +40,9 @@ public:
                       ChoiceDone done, const ChooseOptions &extra = {}) = 0;
   // The access-password dialog: the typed text, or none when cancelled.
   virtual void secret(const QObject *context, InputDone done) = 0;
+  // The colour dialog (color_dialog.h) opened at a colour (or none): the
+  // confirmed colour, or none when cancelled or dismissed.
+  virtual void color(std::optional<QColor> start, const QObject *context, ColorDone done) = 0;
 };
 
 // Shows each dialog as a layer over the host window: a dimmed backdrop and a
@@ -53,7 +58,8 @@ public:
   void choose(const QString &title, const QStringList &options, int current, const QObject *context,
               ChoiceDone done, const ChooseOptions &extra = {}) override;
   void secret(const QObject *context, InputDone done) override;
-  // Colours of the access-password card come from this theme (defaults without one).
+  void color(std::optional<QColor> start, const QObject *context, ColorDone done) override;
+  // Colours of the access-password and colour cards come from this theme (defaults without one).
   void setTheme(ThemeHolder *theme);
 
   // The dialog layer on top, or null when none is open.

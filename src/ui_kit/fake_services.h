@@ -21,7 +21,7 @@ public:
 
 class RecordingDialogs : public DialogService {
 public:
-  enum class Kind { confirm, input, choose, secret };
+  enum class Kind { confirm, input, choose, secret, color };
   struct Request {
     Kind kind;
     QString title;
@@ -36,6 +36,8 @@ public:
     ChoiceDone onChoose;
     QString confirmCaption;
     QWidget *content = nullptr;
+    std::optional<QColor> startColor{};
+    ColorDone onColor{};
     // Whether an answer may still be given (no context, or the context is alive).
     bool contextAlive() const { return !tied || context; }
   };
@@ -55,6 +57,12 @@ public:
   void secret(const QObject *context, InputDone done) override {
     requests.append({Kind::secret, QStringLiteral("请输入访问密码"), {}, {}, {}, -1, context, context != nullptr, {},
                      std::move(done), {}, {}, nullptr});
+  }
+  void color(std::optional<QColor> start, const QObject *context, ColorDone done) override {
+    Request r{Kind::color, QString(), {}, {}, {}, -1, context, context != nullptr, {}, {}, {}};
+    r.startColor = start;
+    r.onColor = std::move(done);
+    requests.append(std::move(r));
   }
   ~RecordingDialogs() override {
     for (const Request &r : requests)

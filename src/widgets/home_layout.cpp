@@ -154,6 +154,7 @@ RightSide::RightSide(const AppContext &context, HomeActions *actions, QWidget *p
   progress_ = new ProgressCircle(60, this);
   editor_ = new DEditor(context_.noteMachine, context_.editorMachine, context_.textAutosave, this);
   editor_->setThemeHolder(context_.theme);
+  editor_->setDialogs(context_.dialogs);
   if (context_.theme) connectGuarded(context_.theme, &ThemeHolder::changed, this, [this] { refresh(); });
   refresh();
 }

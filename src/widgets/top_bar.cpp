@@ -5,6 +5,7 @@
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
 #include "ui_kit/theme.h"
+#include "widgets/draw_tool.h"
 #include "widgets/home_actions.h"
 #include "widgets/window_chrome.h"
 
@@ -129,6 +130,8 @@ TopBar::TopBar(const AppContext &context, HomeActions *actions, QWidget *parent)
   penBar_->setObjectName(QStringLiteral("penBar"));
   auto *penRow = new QHBoxLayout(penBar_);
   penRow->setContentsMargins(0, 0, 0, 0);
+  drawTool_ = new DrawTool(context_, penBar_);
+  penRow->addWidget(drawTool_);
   penBar_->hide();
   // Made in drawing order: later items lie over earlier ones.
   leftBox_ = new QWidget(this);
@@ -215,6 +218,8 @@ void TopBar::refresh() {
   if (open) toolBar_->refresh(narrow_, portrait_);
   const bool paint = open && context_.editorMachine && context_.editorMachine->mode() == EditorLayer::paint;
   penBar_->setVisible(paint);
+  // Also while hidden: a colour dialog of a note no longer open closes.
+  drawTool_->refresh(veryNarrow_, portrait_);
   place();
 }
 
@@ -230,9 +235,9 @@ void TopBar::place() {
   toolBar_->setGeometry(toolLeft, 10, tw, ToolBar::kHeight);
   // The path never reaches under the tool bar: it is cut where the bar begins.
   path_->setGeometry(kPathLeft, 10, std::max(0, toolLeft - kPathLeft), NotePath::kItemHeight);
-  const int penWidth = std::max(0, penBar_->sizeHint().width());
+  const int penWidth = drawTool_->barWidth();
   const int penRight = w - (portrait_ ? 260 : 320);
-  penBar_->setGeometry(std::max(0, penRight - penWidth), 4, penWidth, kHeight - 8);
+  penBar_->setGeometry(std::max(0, penRight - penWidth), (kHeight - DrawTool::kHeight) / 2, penWidth, DrawTool::kHeight);
 }
 
 void TopBar::resizeEvent(QResizeEvent *event) {

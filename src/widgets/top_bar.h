@@ -1,6 +1,6 @@
 // The top bar of the right column (42 high): the left group of column and
 // panel toggles and new-note buttons, the path of the open note, the place of
-// the drawing pen bar, the note tool bar (tool_bar.h). The caption buttons
+// the drawing pen bar (draw_tool.h), the note tool bar (tool_bar.h). The caption buttons
 // and the drag area around it are the strip's (TopBarStrip). The bar keeps no
 // state of its own: it is brought up to date in place on every notification
 // of the store and the page controller (coalesced); buttons are never re-made.
@@ -13,6 +13,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+class DrawTool;
 class HomeActions;
 
 // A button of the left group: 30 x 30, a 24-pixel picture, no padding.
@@ -115,6 +116,7 @@ public:
   NotePath *path() const { return path_; }
   // Where the drawing pen bar goes; shown only while the drawing layer is on top.
   QWidget *penBarPlace() const { return penBar_; }
+  DrawTool *drawTool() const { return drawTool_; }
   ToolBar *toolBar() const { return toolBar_; }
 
 protected:
@@ -129,6 +131,7 @@ private:
   QList<BarButton *> left_;
   NotePath *path_ = nullptr;
   QWidget *penBar_ = nullptr;
+  DrawTool *drawTool_ = nullptr;
   ToolBar *toolBar_ = nullptr;
   bool narrow_ = false, veryNarrow_ = false, portrait_ = false;
   bool queued_ = false;

@@ -6,20 +6,22 @@
 //   korvane-shot [--data DIR] [--route ROUTE] [--size WxH] [--theme light|dark]
 //                [--dialog secret] [--type TEXT] [--press ok|cancel|enter]
 //                [--click-row N] [--bar TEXT ...] [--expand ID] [--drag ID:TARGET[:child]]
-//                [--out PNG] [--dump]
+//                [--pick-color '#AARRGGBB'|cancel] [--slider V] [--out PNG] [--dump]
 //
 // DIR is the data folder itself (as in korvane-store --data); default the
 // program's own. Steps, in this order, after the store has loaded and the
 // window is idle: push ROUTE (default "/"), open the dialog, type TEXT as key
 // events into the focused field (the search box when no dialog is open), press
 // the dialog's button or Enter, click note row N's content and wait until the
-// opening is done, run the actions (--bar, --expand, --drag, in the order
-// given), wait until idle (deferred store work included), write the PNG
+// opening is done, run the actions (--bar, --expand, --drag, --pick-color,
+// --slider, in the order given), wait until idle (deferred store work included), write the PNG
 // (default "korvane-shot.png"), print the dump.
 // --bar TEXT clicks the top bar's button whose tooltip starts with TEXT, else
-// opens the tool menu and picks the item whose caption, trimmed, is TEXT; a
-// confirmation it opens is answered "确定". --expand and --drag act on the
-// note tree of the left column (nav_shot.h).
+// the pen bar's, the open shape picker's or the canvas panel's, else opens
+// the tool menu and picks the item whose caption, trimmed, is TEXT; a
+// confirmation it opens is answered "确定" (a colour dialog stays open for
+// --pick-color). --expand and --drag act on the note tree of the left column
+// (nav_shot.h); --pick-color and --slider on the drawing tools (pen_shot.h).
 // Exit codes: 0 done; 2 bad arguments, unknown route, unusable data folder,
 // unknown --bar TEXT or a tree row that is not shown; 3 no idle window within 15 s.
 #include "app/app_shell.h"
@@ -39,6 +41,7 @@
 #include "widgets/note_list.h"
 #include "widgets/top_bar.h"
 #include "nav_shot.h"
+#include "pen_shot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -80,7 +83,8 @@ int usage(const QString &why) {
                "usage: korvane-shot [--data DIR] [--route ROUTE] [--size WxH] [--theme light|dark]\n"
                "                    [--dialog secret] [--type TEXT] [--press ok|cancel|enter]\n"
                "                    [--click-row N] [--bar TEXT ...] [--expand ID]\n"
-               "                    [--drag ID:TARGET[:child]] [--out PNG] [--dump]\n");
+               "                    [--drag ID:TARGET[:child]] [--pick-color '#AARRGGBB'|cancel]\n"
+               "                    [--slider V] [--out PNG] [--dump]\n");
   return 2;
 }
 
@@ -96,6 +100,11 @@ std::optional<QString> parse(const QStringList &argv, Args &a) {
     QList<navshot::Step> navSteps;
     if (auto nav = navshot::parse(k, v, navSteps)) {
       if (!nav->isEmpty()) return *nav;
+      a.actions.append({k, v});
+      continue;
+    }
+    if (auto pen = penshot::parse(k, v)) {
+      if (!pen->isEmpty()) return *pen;
       a.actions.append({k, v});
       continue;
     }
@@ -288,6 +297,7 @@ QJsonValue homeJson(Router &router) {
   out["editor"] = QJsonObject{{"width", em ? em->contentWidth() : 0},
                               {"height", em ? em->contentHeight() : 0},
                               {"busy", em && em->isInit()},
+                              {"scale", em ? em->scale() : 1.0},
                               {"open", store && store->currentEntity() ? QJsonValue(store->curEntityId()) : QJsonValue()},
                               {"title", v->right()->body() == RightSide::Body::editor ? QJsonValue((v->right()->editor()->isLoadingShown() ? v->right()->editor()->loadingText() : (em && em->entity() ? em->entity()->title : QString())))
                                                                                        : QJsonValue()}};
@@ -413,6 +423,12 @@ int main(int argc, char **argv) {
   for (const auto &[option, value] : a.actions) {
     auto *home = qobject_cast<HomePage *>(router.currentPage());
     if (!home) return fail(QStringLiteral("%1 needs the home window").arg(option), 2);
+    if (penshot::parse(option, value)) {
+      const QString err = penshot::run(home, overlay, option, value);
+      if (!err.isEmpty()) return fail(err, 2);
+      idle([home] { return home->actions()->pending() == 0; });
+      continue;
+    }
     if (option != QLatin1String("--bar")) {
       QList<navshot::Step> steps;
       navshot::parse(option, value, steps);
@@ -429,12 +445,18 @@ int main(int argc, char **argv) {
     QList<QToolButton *> buttons;
     for (BarButton *b : bar->leftGroup()) buttons << b;
     if (bar->toolBar()->isVisibleTo(bar)) buttons << bar->toolBar()->buttons();
-    QToolButton *target = nullptr;
+    QAbstractButton *target = nullptr;
     for (QToolButton *b : buttons)
       if (b->isVisibleTo(bar) && b->toolTip().startsWith(value)) {
         target = b;
         break;
       }
+    if (!target)
+      for (QAbstractButton *b : penshot::buttons(home))
+        if (b->toolTip().startsWith(value)) {
+          target = b;
+          break;
+        }
     if (target) {
       click(target);
     } else {
@@ -452,7 +474,7 @@ int main(int argc, char **argv) {
     }
     BarActionRecord record{value, std::nullopt};
     QWidget *after = overlay ? overlay->topLayer() : nullptr;
-    if (after && after != before) {
+    if (after && after != before && !penshot::isColorDialog(after)) {
       record.dialog = describe(QStringLiteral("confirm"), after);
       if (QAbstractButton *ok = findButton(after, QStringLiteral("确定"))) click(ok);
     }
@@ -478,6 +500,8 @@ int main(int argc, char **argv) {
     out["home"] = homeJson(router);
     out["topBar"] = topBarJson(router, barActions);
     out["nav"] = navshot::dump(qobject_cast<HomePage *>(router.currentPage()), navDrops);
+    out["pen"] = penshot::penJson(qobject_cast<HomePage *>(router.currentPage()));
+    out["canvasPanel"] = penshot::canvasPanelJson(qobject_cast<HomePage *>(router.currentPage()));
     if (dialog) {
       QJsonArray texts, buttons;
       for (const QString &t : dialog->texts) texts.append(t);

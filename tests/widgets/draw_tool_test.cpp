@@ -1,0 +1,132 @@
+// The pen bar in the top bar: its buttons, the tool in force, the layouts, the
+// colour dialog it opens and the stand-in controller while no note is open.
+#include "home_fixture.h"
+
+#include "drawing_board/drawing_controller.h"
+#include "ui_kit/glyph_button.h"
+#include "widgets/draw_tool.h"
+#include "widgets/top_bar.h"
+
+#include <QSignalSpy>
+
+namespace {
+class DrawToolTest : public Home {
+protected:
+  TopBar *bar() const { return home->view()->right()->bar(); }
+  DrawTool *pen() const { return bar()->drawTool(); }
+  GlyphButton *button(const QString &tip) const {
+    for (GlyphButton *b : pen()->buttons())
+      if (b->toolTip() == tip) return b;
+    return nullptr;
+  }
+  void refresh() {
+    settle();
+    bar()->refresh();
+  }
+  // A note of its own, open in the drawing layer.
+  EntityPtr openPainting() {
+    open();
+    EntityPtr e = store->addEntity(-1, {.title = QStringLiteral("画")});
+    editor->reInit(store->currentEntity());
+    editor->switchMode(EditorLayer::paint, {.entity = e});
+    store->refresh();
+    refresh();
+    return e;
+  }
+  QColor primary() const { return theme.current().colorScheme.primary; }
+  QColor surface() const { return theme.current().colorScheme.surface; }
+};
+}  // namespace
+
+TEST_F(DrawToolTest, NineButtonsShowTheToolInForce) {
+  openPainting();
+  ASSERT_TRUE(pen()->isVisible());
+  QStringList tips;
+  for (GlyphButton *b : pen()->buttons()) tips << b->toolTip();
+  EXPECT_EQ(tips, QStringList({"书写", "绘画", "荧光", "虚线", "形状", "颜色", "线条粗细", "橡皮（E）", "单次橡皮（E）"}));
+  EXPECT_EQ(pen()->height(), 40);
+  EXPECT_EQ(pen()->current(), QStringList{"书写"});
+  EXPECT_EQ(button("书写")->color(), primary());
+  EXPECT_EQ(button("绘画")->color(), surface());
+
+  QTest::mouseClick(button("荧光"), Qt::LeftButton);
+  EXPECT_EQ(editor->drawConfig()->paintType(), PaintType::lightPen);
+  EXPECT_EQ(editor->drawConfig()->thickness(), 12.0);
+  refresh();
+  EXPECT_EQ(pen()->current(), QStringList{"荧光"});
+  EXPECT_EQ(button("荧光")->color(), primary());
+  EXPECT_EQ(button("书写")->color(), surface());
+
+  QTest::mouseClick(button("橡皮（E）"), Qt::LeftButton);
+  refresh();
+  EXPECT_EQ(pen()->current(), QStringList({"橡皮（E）", "单次橡皮（E）"}));
+
+  // The pickers: one closes the other.
+  QTest::mouseClick(button("形状"), Qt::LeftButton);
+  EXPECT_TRUE(editor->isPickPen());
+  QTest::mouseClick(button("线条粗细"), Qt::LeftButton);
+  EXPECT_TRUE(editor->isPickWeight());
+  EXPECT_FALSE(editor->isPickPen());
+  editor->drawConfig()->set({.paintType = PaintType::circle});
+  refresh();
+  EXPECT_EQ(pen()->current(), QStringList{"形状"});
+}
+
+TEST_F(DrawToolTest, WidthsFollowTheLayoutFlags) {
+  openPainting();
+  struct Case {
+    bool narrow, medium;
+    int bar, button;
+  } cases[] = {{false, false, 366, 34}, {false, true, 290, 30}, {true, false, 166, 28}, {true, true, 166, 28}};
+  for (const Case &c : cases) {
+    pen()->refresh(c.narrow, c.medium);
+    EXPECT_EQ(pen()->width(), c.bar);
+    EXPECT_EQ(pen()->buttons()[0]->width(), c.button);
+  }
+}
+
+TEST_F(DrawToolTest, ColourDialogAnswerSetsThePenColour) {
+  openPainting();
+  editor->pickPen();
+  QTest::mouseClick(button("颜色"), Qt::LeftButton);
+  EXPECT_FALSE(editor->isPickPen());  // the pickers close
+  ASSERT_EQ(dialogs.requests.size(), 1);
+  RecordingDialogs::Request r = dialogs.requests.takeFirst();
+  ASSERT_EQ(r.kind, RecordingDialogs::Kind::color);
+  EXPECT_EQ(r.startColor, editor->drawConfig()->normalColor());
+  const QColor blue = QColor::fromRgba(0xFF2196F3);
+  ASSERT_TRUE(r.contextAlive());
+  r.onColor(blue);
+  EXPECT_EQ(editor->drawConfig()->color(), blue);
+  EXPECT_EQ(editor->drawConfig()->lastColor(), blue);
+  refresh();
+  EXPECT_EQ(button("颜色")->strip(), blue);
+  EXPECT_FALSE(pen()->isColorDialogOpen());
+
+  // Another note opened while the dialog waits: the dialog goes unanswered.
+  QTest::mouseClick(button("颜色"), Qt::LeftButton);
+  ASSERT_EQ(dialogs.requests.size(), 1);
+  r = dialogs.requests.takeFirst();
+  store->addEntity(-1, {.title = QStringLiteral("另一个")});
+  editor->setIsInit(true);
+  refresh();
+  EXPECT_FALSE(r.contextAlive());
+  EXPECT_FALSE(pen()->isColorDialogOpen());
+}
+
+TEST_F(DrawToolTest, WithoutANoteTheButtonsChangeOnlyTheStandIn) {
+  open();
+  editor->setIsInit(true);
+  ASSERT_FALSE(editor->drawingController());
+  DrawTool tool(context);
+  DrawingController *standIn = tool.drawingController();
+  ASSERT_TRUE(standIn);
+  QSignalSpy changed(editor.get(), &EditorMachine::changed);
+  for (int i = 0; i < 100; ++i) QTest::mouseClick(tool.buttons()[i % 2 ? 1 : 2], Qt::LeftButton);
+  EXPECT_EQ(standIn->paintType(), PaintType::simpleLine);
+  EXPECT_EQ(changed.count(), 100);
+  // Nothing is left queued after the last press.
+  ASSERT_TRUE(testenv::runQueued());
+  EXPECT_EQ(changed.count(), 100);
+  EXPECT_FALSE(editor->drawingController());
+}
