@@ -189,7 +189,7 @@ TEST_F(DrawingToolsTest, UndoRedoAndClearOfTheLayerOnTop) {
 
   em->switchMode(EditorLayer::mind);
   ASSERT_TRUE(drawing_tools::clearLayer(*em));
-  EXPECT_EQ(em->mindContext()->componentCount(), 2);
+  EXPECT_EQ(componentCount(em->mindContext()), 2);
   EXPECT_EQ(stored(note->id)["mindMapContent"], defaultMindData.toStdString());
 
   // The text layer: its own history; nothing to clear.
