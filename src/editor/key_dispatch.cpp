@@ -4,6 +4,7 @@
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_machine.h"
 #include "editor/outline.h"
+#include "editor/shortcut_table.h"
 #include "editor/text_autosave.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
@@ -48,24 +49,14 @@ QString labelOf(const QKeyEvent &e) {
 }  // namespace
 
 KeyDispatch::KeyDispatch(EditorMachine *editor, NoteMachine *store, TextAutosave *autosave)
-    : editor_(editor), store_(store), autosave_(autosave) {}
+    : keyMapHookVos(document_keyboard_handler::keyMapHookVos()), editor_(editor), store_(store), autosave_(autosave) {}
 
 bool KeyDispatch::isCovered() const {
   return editor_ && editor_->entity() && editor_->entity()->isSecret && editor_->isSecreting();
 }
 
-void KeyDispatch::onChange() {
-  if (autosave_) autosave_->onChange();
-}
-
-QHash<QString, TextCommand> KeyDispatch::commandsFromActions(const QHash<QString, KeyAction> &actions) {
-  QHash<QString, TextCommand> commands;
-  for (auto it = actions.begin(); it != actions.end(); ++it)
-    commands.insert(it.key(), [action = it.value()](EditorKeyEventTarget &t) {
-      return action(t.editContext, t.keyEvent) == ExecutionInstruction::continueExecution ? KeyResult::ignored
-                                                                                           : KeyResult::handled;
-    });
-  return commands;
+void KeyDispatch::onChange(bool textChanged) {
+  if (autosave_) autosave_->onChange(textChanged);
 }
 
 // ---- the text layer ----------------------------------------------------------
@@ -164,15 +155,19 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
 
   const auto it = keyMapHookVos.constFind(name);
   if (it == keyMapHookVos.constEnd()) return EI::continueExecution;
-  switch ((*it)(target)) {
+  const quint64 revision = document.revision();
+  const KeyResult result = (*it)(target);
+  // A caret move or a style for the next characters leaves nothing to save.
+  const bool textChanged = context.editor().document().revision() != revision;
+  switch (result) {
   case KeyResult::handled:
-    onChange();
+    onChange(textChanged);
     return EI::blocked;
   case KeyResult::skipRemainingHandlers:
     if (name == QLatin1String("Ctrl + V")) {
       if (hooks.handlePaste) hooks.handlePaste(selection);
     } else {
-      onChange();
+      onChange(textChanged);
       if (editor_->isShowSelect()) editor_->hideSelect();
       if (editor_->isShowLink()) editor_->hideLink();
       editor_->refresh({.what = EditorChange::requests});

@@ -70,16 +70,12 @@ public:
   bool isCovered() const;
 
   PageKeyHooks hooks;
-  // The shortcut table: key name → text command.
+  // The shortcut table: key name → text command (the program's own table).
   QHash<QString, TextCommand> keyMapHookVos;
 
-  // A table of keyboard actions as text commands: an action that consumed or
-  // stopped the key answers handled, one that let it go on ignored.
-  using KeyAction = std::function<ExecutionInstruction(EditContext &, const QKeyEvent &)>;
-  static QHash<QString, TextCommand> commandsFromActions(const QHash<QString, KeyAction> &actions);
-
 private:
-  void onChange();
+  // The change handling; `textChanged` false when the document stayed as it was.
+  void onChange(bool textChanged = true);
   bool panelKeys(const QString &name);
   void noPanelKeys(const QString &name, EditContext &context);
   bool tagInput(EditContext &context, const DocumentSelection &selection);

@@ -35,9 +35,9 @@ TextAutosave::TextAutosave(NoteMachine *store, EditorMachine *editor, QObject *p
 
 TextAutosave::~TextAutosave() = default;
 
-void TextAutosave::onChange() {
+void TextAutosave::onChange(bool textChanged) {
   _isCurEntityEmpty();
-  autoSave();
+  if (textChanged) autoSave();
   caretFollow();
 }
 

@@ -51,8 +51,9 @@ public:
   ~TextAutosave() override;
 
   // The text layer changed (the controller's textChanged): empty check,
-  // autoSave(), caret-following scroll.
-  void onChange();
+  // autoSave(), caret-following scroll. A key that left the document as it
+  // was (`textChanged` false) only checks and scrolls: nothing is written.
+  void onChange(bool textChanged = true);
   // Schedules a save of the open note's text (no title) or title.
   void autoSave(const std::optional<QString> &newTitle = std::nullopt);
   // Writes every pending save now.

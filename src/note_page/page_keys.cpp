@@ -8,7 +8,6 @@
 #include "editor/text_autosave.h"
 #include "note_page/editor_board.h"
 #include "note_page/note_page.h"
-#include "rich_editor/view/editor_key_handler.h"
 #include "rich_editor/view/rich_editor.h"
 #include "rich_editor/view/text_style.h"
 #include "ui_kit/theme.h"
@@ -29,7 +28,6 @@ bool isTab(const QKeyEvent &e) {
 
 PageKeys::PageKeys(NotePage *page, NoteMachine *store, EditorMachine *editor, TextAutosave *autosave)
     : QObject(page), page_(page), dispatch_(editor, store, autosave) {
-  dispatch_.keyMapHookVos = KeyDispatch::commandsFromActions(document_keyboard_handler::standInKeyMap());
   dispatch_.hooks.hasEditorView = [this] { return page_ && page_->textEditor(); };
   dispatch_.hooks.editorFocus = [this] {
     if (page_) page_->editorFocus();

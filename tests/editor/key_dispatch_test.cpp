@@ -46,6 +46,7 @@ TEST_F(DispatchTest, TagInputRemovesTheMarkupAndAddsTheTagOnce) {
 }
 
 TEST_F(DispatchTest, UpInTheFirstNodeGoesToTheTitle) {
+  keys->keyMapHookVos.clear();  // the steps before the shortcut table
   useDocument({para("a", "one"), para("b", "two")});
   em->setTitleFocusNeeded(false);
   caret("b", 1);
@@ -76,6 +77,7 @@ TEST_F(DispatchTest, BackspaceInAnEmptyFirstParagraph) {
 }
 
 TEST_F(DispatchTest, BlockCaretSideEnterAndBackspace) {
+  keys->keyMapHookVos.clear();  // the steps before the shortcut table
   auto image = ImageNode::create("img", "{FILE}/x.png");
   useDocument({para("a", "text"), image, para("c", "")});
   caretOnBlock("img");
@@ -148,14 +150,17 @@ TEST_F(DispatchTest, ShortcutTableResults) {
   useDocument({para("a", "x")});
   caret("a", 1);
   int runs = 0;
-  keys->keyMapHookVos.insert("Ctrl + B", [&](EditorKeyEventTarget &) {
-    ++runs;
+  keys->keyMapHookVos.insert("Ctrl + B", [&](EditorKeyEventTarget &t) {
+    if (++runs == 2) t.editContext.operations().insertCharacter("!");
     return KeyResult::handled;
   });
   keys->keyMapHookVos.insert("KEY + SPACE", [](EditorKeyEventTarget &) { return KeyResult::ignored; });
   keys->keyMapHookVos.insert("Ctrl + Shift + >", [](EditorKeyEventTarget &) { return KeyResult::skipRemainingHandlers; });
+  // The change handling saves only a changed document.
   EXPECT_EQ(key(Qt::Key_B, Qt::ControlModifier), EI::blocked);
   EXPECT_EQ(runs, 1);
+  EXPECT_EQ(autosave->pendingCount(), 0);
+  EXPECT_EQ(key(Qt::Key_B, Qt::ControlModifier), EI::blocked);
   EXPECT_EQ(autosave->pendingCount(), 1);
   EXPECT_EQ(key(Qt::Key_Space, Qt::NoModifier, " "), EI::continueExecution);
   em->showSelect(QRectF(0, 0, 1, 1));

@@ -10,8 +10,8 @@
 // scroll while a drag selects, and takes Tab and Shift+Tab for itself.
 #pragma once
 #include "rich_editor/core/edit_context.h"
+#include "rich_editor/default_editor/document_keyboard_actions.h"
 #include "rich_editor/view/document_input_ime.h"
-#include "rich_editor/view/document_keyboard_actions.h"
 #include "rich_editor/view/editor_view.h"
 
 #include <memory>

@@ -67,10 +67,10 @@ TEST(RichEditor, TypingAndKeyActions) {
   QTest::keyClick(f.view, Qt::Key_Return);
   ASSERT_EQ(f.document->nodeCount(), 3);
   EXPECT_EQ(f.text("a"), "a");
+  // Formatting keys belong to the note page's shortcut table: here they type nothing.
   QTest::keyClick(f.view, Qt::Key_2, Qt::ControlModifier);
-  auto heading = std::dynamic_pointer_cast<ParagraphNode>(f.document->getNodeAt(1));
-  ASSERT_TRUE(heading && heading->blockType());
-  EXPECT_EQ(*heading->blockType(), header2Attribution);
+  EXPECT_EQ(f.document->nodeCount(), 3);
+  EXPECT_EQ(f.text("b"), "second");
 }
 
 TEST(RichEditor, AutoRepeatedKeysRepeat) {
@@ -88,19 +88,14 @@ TEST(RichEditor, AutoRepeatedKeysRepeat) {
   EXPECT_EQ(f.text("a"), "adef");
 }
 
-TEST(RichEditor, ToggleStylesWithTheKeyboard) {
+TEST(RichEditor, TypedTextTakesTheTypingStyles) {
   EditorFixture f({para("a", "hello world")});
-  f.view->composer().setSelection(DocumentSelection{textPos("a", 0), textPos("a", 5)});
-  QTest::keyClick(f.view, Qt::Key_B, Qt::ControlModifier);
   auto node = std::static_pointer_cast<TextNode>(f.document->getNodeById("a"));
-  EXPECT_TRUE(node->text()->getAllAttributionsAt(2).contains(boldAttribution));
-  EXPECT_FALSE(node->text()->getAllAttributionsAt(7).contains(boldAttribution));
-  // A collapsed caret only changes the typing attributions.
   f.setCaret("a", 11);
-  QTest::keyClick(f.view, Qt::Key_I, Qt::ControlModifier);
-  EXPECT_TRUE(f.view->composer().composerPreferences().styles().contains(italicsAttribution));
+  f.view->composer().composerPreferences().toggleStyles({italicsAttribution});
   QTest::keyClicks(f.view, "!");
   EXPECT_TRUE(node->text()->getAllAttributionsAt(11).contains(italicsAttribution));
+  EXPECT_FALSE(node->text()->getAllAttributionsAt(10).contains(italicsAttribution));
 }
 
 TEST(RichEditor, TypingAttributionsFollowTheCaret) {

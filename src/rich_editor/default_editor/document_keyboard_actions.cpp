@@ -1,4 +1,4 @@
-#include "rich_editor/view/document_keyboard_actions.h"
+#include "rich_editor/default_editor/document_keyboard_actions.h"
 
 #include "rich_editor/default_editor/attributions.h"
 #include "rich_editor/default_editor/common_editor_operations.h"
@@ -145,7 +145,8 @@ ExecutionInstruction convertToHeader(EditContext &context, int level, const Text
   else metadata.insert(ParagraphNode::blockTypeKey, QVariant());
   auto replacement = ParagraphNode::create(DocumentEditor::createNodeId(), AttributedText::create(text), metadata);
   context.composer().clearSelection();
-  context.editor().document().replaceNode(node, replacement);
+  context.editor().executeFunction(
+      [&](MutableDocument &, DocumentEditorTransaction &tx) { tx.replaceNode(node, replacement); });
   context.composer().setSelection(
       DocumentSelection::collapsed({replacement->id(), TextNodePosition(int(text.size()))}));
   return ExecutionInstruction::blocked;
