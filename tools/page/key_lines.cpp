@@ -1,6 +1,9 @@
 #include "key_lines.h"
 
+#include "base/json_util.h"
+#include "editor/shortcut_table.h"
 #include "rich_editor/core/key_names.h"
+#include "utils/tool_list.h"
 
 #include <QTextStream>
 #include <cstdio>
@@ -20,6 +23,23 @@ int printKeyNames() {
       return 2;
     }
     out << getHandleKey(spec->key, spec->modifiers, usKeyText(spec->key, spec->modifiers)) << '\n';
+  }
+  out.flush();
+  return 0;
+}
+
+int printShortcuts() {
+  QTextStream out(stdout);
+  for (const document_keyboard_handler::Shortcut &s : document_keyboard_handler::shortcutTable())
+    out << s.key << '\t' << s.command << '\n';
+  for (const tools::ToolEntry &tool : tools::toolList()) {
+    OJson entry = OJson::object();
+    entry["type"] = tool.type.toStdString();
+    entry["icon"] = tool.icon.toStdString();
+    entry["key"] = tool.key.toStdString();
+    entry["md"] = tool.md.toStdString();
+    entry["name"] = tool.name.toStdString();
+    out << QString::fromStdString(entry.dump()) << '\n';
   }
   out.flush();
   return 0;

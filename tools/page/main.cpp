@@ -24,6 +24,9 @@
 //   korvane-page --key-names < LINES
 // reads lines "[MOD+]...Key_NAME" (modifiers Ctrl, Shift, Alt, Keypad; a Qt::Key
 // name) and prints one key name per line; needs no --data.
+//   korvane-page --shortcuts
+// prints the shortcut table ("Ctrl + P<tab>handleCode", table order), then one
+// JSON line {"type","icon","key","md","name"} per tool-list entry; no --data.
 // Then "input-done" is printed; once at least 300 ms passed and a loop tick
 // begun after the last action compared the note, the window is written to
 // --shot, one JSON line {"note","mode","strokes","paragraphs","openMs","flow",
@@ -133,6 +136,7 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
   if (args == QStringList{QStringLiteral("--key-names")}) return printKeyNames();
+  if (args == QStringList{QStringLiteral("--shortcuts")}) return printShortcuts();
   QString dir, id, shot;
   QSize size(1200, 800);
   double hold = 0;

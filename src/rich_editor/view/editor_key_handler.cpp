@@ -5,6 +5,10 @@
 namespace {
 using namespace document_keyboard_actions;
 
+ExecutionInstruction halted(bool acted) {
+  return acted ? ExecutionInstruction::haltExecution : ExecutionInstruction::continueExecution;
+}
+
 ExecutionInstruction run(EditContext &context, const QKeyEvent &event) {
   const bool ctrl = event.modifiers() & Qt::ControlModifier;
   switch (event.key()) {
@@ -15,9 +19,9 @@ ExecutionInstruction run(EditContext &context, const QKeyEvent &event) {
   case Qt::Key_Backspace: return backspaceToRemoveUpstreamContent(context, event);
   case Qt::Key_Delete: return backspaceToRemoveDownstreamContent(context, event);
   case Qt::Key_Return:
-  case Qt::Key_Enter:
-    return context.operations().insertBlockLevelNewline() ? ExecutionInstruction::haltExecution
-                                                          : ExecutionInstruction::continueExecution;
+  case Qt::Key_Enter: return halted(context.operations().insertBlockLevelNewline());
+  case Qt::Key_Tab: return halted(!ctrl && context.operations().indentListItem());
+  case Qt::Key_Backtab: return halted(!ctrl && context.operations().unindentListItem());
   case Qt::Key_A: return ctrl ? selectAllWhenCmdAIsPressed(context) : ExecutionInstruction::continueExecution;
   case Qt::Key_C: return ctrl ? copyWhenCmdCIsPressed(context) : ExecutionInstruction::continueExecution;
   case Qt::Key_X: return ctrl ? cutWhenCmdXIsPressed(context) : ExecutionInstruction::continueExecution;

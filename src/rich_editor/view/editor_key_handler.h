@@ -1,6 +1,7 @@
 // The text editor's own keys, for hosts without a shortcut table (the editor
-// tool, tests of the view): caret movement, deletion, Enter and the
-// clipboard. The note page replaces them with its key dispatch.
+// tool, tests of the view): caret movement, deletion, Enter, list indenting
+// with Tab and Shift+Tab, and the clipboard. The note page replaces them with
+// its key dispatch.
 #pragma once
 #include "rich_editor/default_editor/document_keyboard_actions.h"
 
