@@ -6,7 +6,9 @@
 // 50-row x 8-column table at its top, opened. The drawing tools with
 // 500 finished strokes waiting in the center layer: a pen-bar press (merge
 // into the deep layer, page brought up to date and painted), one move of the
-// width slider (the picker alone repainted), the colour dialog shown.
+// width slider (the picker alone repainted), the colour dialog shown. A
+// markdown Space after a 10,000-character run of markers and a Ctrl+2
+// heading, from the key to the painted page.
 #include "base/device.h"
 #include "dataMachine/machine_testing.h"
 #include "base/file.h"
@@ -18,6 +20,7 @@
 #include "note_page/page_view.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/default_editor/paragraph.h"
+#include "rich_editor/view/rich_editor.h"
 #include "ui_kit/app_context.h"
 #include "note_page/line_picker.h"
 #include "ui_kit/dialog_service.h"
@@ -29,6 +32,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -292,6 +296,62 @@ void BM_ColorDialogShown(benchmark::State &state) {
 }
 BENCHMARK(BM_ColorDialogShown)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// A key sent to the text layer of the open page, from the event to the page
+// brought up to date and painted (command, change handling, layout of the
+// node). Before each run the second paragraph is replaced by one holding
+// `text`, the caret is put at `caretAt`, and the page is painted.
+struct Key {
+  int key;
+  Qt::KeyboardModifiers modifiers;
+  QString text;
+};
+
+void keyToPaint(benchmark::State &state, const Key &key, const std::function<QString(int run)> &text,
+                const std::function<int(const QString &)> &caretAt) {
+  Page p;
+  p.open();
+  RichEditor *editor = p.window->page()->textEditor();
+  QWidget *vp = p.window->page()->view()->viewport();
+  int run = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    MutableDocument &doc = p.em->documentEditor()->document();
+    const QString content = text(run++);
+    const auto node = ParagraphNode::create(DocumentEditor::createNodeId(), AttributedText::create(content));
+    doc.replaceNode(*doc.getNodeAt(1), node);
+    p.em->composer()->setSelection(DocumentSelection::collapsed({node->id(), TextNodePosition(caretAt(content))}));
+    QCoreApplication::processEvents();
+    vp->repaint();
+    state.ResumeTiming();
+    QKeyEvent event(QEvent::KeyPress, key.key, key.modifiers, key.text);
+    QApplication::sendEvent(editor, &event);
+    QCoreApplication::processEvents();
+    vp->repaint();
+  }
+}
+
+// A space at the end of a 10,000-character paragraph of marker characters.
+void BM_SpaceAfterMarkersToPaint(benchmark::State &state) {
+  const QString markers = QStringLiteral("*_~`");
+  auto text = [&](int run) {
+    QString t;
+    t.reserve(10000);
+    for (int i = 0; i < 9997; ++i) t += markers[(i * 7 + i / 3 + run) % 4];
+    return t + QStringLiteral("x**");
+  };
+  keyToPaint(state, {Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")}, text,
+             [](const QString &t) { return int(t.size()); });
+}
+BENCHMARK(BM_SpaceAfterMarkersToPaint)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// Ctrl+2 in a paragraph of the note: it becomes a heading.
+void BM_HeadingKeyToPaint(benchmark::State &state) {
+  keyToPaint(
+      state, {Qt::Key_2, Qt::ControlModifier, QString()},
+      [](int run) { return QStringLiteral("第 %1 段：some words of a paragraph with text and more words.").arg(run); },
+      [](const QString &) { return 3; });
+}
+BENCHMARK(BM_HeadingKeyToPaint)->Unit(benchmark::kMillisecond)->Iterations(30);
 }  // namespace
 
 int main(int argc, char **argv) {

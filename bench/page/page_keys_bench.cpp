@@ -1,7 +1,8 @@
 // A typed key through the note page's key handling (naming, the text layer's
 // dispatch, the edit, the change handling) and one autosave after a
 // one-character change (markdown, note file, index), in a note of 10,000
-// paragraphs held by the store.
+// paragraphs held by the store; a markdown Space after a 10,000-character
+// run of markers, without a view.
 #include "base/file.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/machine_testing.h"
@@ -13,6 +14,7 @@
 #include "rich_editor/core/edit_context.h"
 #include "rich_editor/core/key_names.h"
 #include "rich_editor/default_editor/common_editor_operations.h"
+#include "rich_editor/default_editor/paragraph.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -61,6 +63,31 @@ void BM_TypedKey(benchmark::State &state) {
   p.autosave.flush();
 }
 BENCHMARK(BM_TypedKey)->Unit(benchmark::kMillisecond);
+
+// A space after a 10,000-character paragraph of marker characters ending in
+// "x**": the key's command (the bold conversion) and the change handling,
+// without a view.
+void BM_SpaceAfterMarkers(benchmark::State &state) {
+  Page &p = page();
+  MutableDocument &doc = p.editor.documentEditor()->document();
+  const QKeyEvent event(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  const QString markers = QStringLiteral("*_~`");
+  int run = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QString text;
+    for (int i = 0; i < 9997; ++i) text += markers[(i * 7 + i / 3 + run) % 4];
+    text += QStringLiteral("x**");
+    ++run;
+    const auto node = ParagraphNode::create(DocumentEditor::createNodeId(), AttributedText::create(text));
+    doc.replaceNode(*doc.getNodeAt(5001), node);
+    p.editor.composer()->setSelection(DocumentSelection::collapsed({node->id(), TextNodePosition(int(text.size()))}));
+    state.ResumeTiming();
+    p.keys.keyHandler(*p.editor.editContext(), event);
+  }
+  p.autosave.flush();
+}
+BENCHMARK(BM_SpaceAfterMarkers)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void BM_AutosaveAfterOneCharacter(benchmark::State &state) {
   Page &p = page();

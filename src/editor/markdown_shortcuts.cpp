@@ -5,7 +5,9 @@
 #include "rich_editor/core/edit_context.h"
 #include "rich_editor/default_editor/attributions.h"
 #include "rich_editor/default_editor/common_editor_operations.h"
+#include "rich_editor/default_editor/attribution_commands.h"
 #include "rich_editor/default_editor/document_keyboard_actions.h"
+#include "rich_editor/default_editor/multi_node_editing.h"
 #include "rich_editor/default_editor/paragraph.h"
 #include "utils/ecma_regex.h"
 
@@ -187,13 +189,16 @@ QStringList tabAlignTrans(const QStringList &cells) {
 
 void dealWithFontStyle(CommonEditorOperations &ops, const QString &nodeId, int start, int caret, int markerLength,
                        const Attribution &attribution) {
-  ops.addSelection(nodeId, start + markerLength, caret - markerLength);
-  ops.toggleAttributionsOnSelection({attribution});
-  ops.addSelection(nodeId, caret - markerLength, caret);
-  ops.deleteSelection();
-  ops.addSelection(nodeId, start, start + markerLength);
-  ops.deleteSelection();
-  ops.addSelection(nodeId, caret - 2 * markerLength, caret - 2 * markerLength);
+  auto range = [&](int from, int to) {
+    return DocumentSelection{{nodeId, TextNodePosition(from)}, {nodeId, TextNodePosition(to)}};
+  };
+  // The caret waits at the opening marker, which every step leaves in place.
+  ops.composer().setSelection(DocumentSelection::collapsed({nodeId, TextNodePosition(start)}));
+  const DocumentEditor &editor = ops.editor();
+  editor.executeCommand(ToggleTextAttributionsCommand(range(start + markerLength, caret - markerLength), {attribution}));
+  editor.executeCommand(DeleteSelectionCommand(range(caret - markerLength, caret)));
+  editor.executeCommand(DeleteSelectionCommand(range(start, start + markerLength)));
+  ops.composer().setSelection(DocumentSelection::collapsed({nodeId, TextNodePosition(caret - 2 * markerLength)}));
   ops.clearComposerAttributions();
 }
 

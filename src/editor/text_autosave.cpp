@@ -133,17 +133,18 @@ void TextAutosave::caretFollow() {
 bool TextAutosave::isDocumentEmpty(const MutableDocument &document) {
   const QList<DocumentNodePtr> &nodes = document.nodes();
   if (nodes.isEmpty()) return true;
-  for (const DocumentNodePtr &n : nodes)
-    if (dynamic_cast<const TableNode *>(n.get()) || dynamic_cast<const ImageNode *>(n.get()) ||
-        dynamic_cast<const FileNode *>(n.get()))
-      return false;
   const DocumentNode &first = *nodes.first();
   if (first.beginningPosition().isBinary()) return false;
   if (dynamic_cast<const ListItemNode *>(&first)) return false;
+  // Stops at the first node with content: a typed note answers at its first node.
   for (const DocumentNodePtr &n : nodes) {
     const NodePosition begin = n->beginningPosition(), end = n->endPosition();
-    if (!begin.isText() || !end.isText()) continue;  // a rule counts as empty
-    if (begin.offset() != 0 || end.offset() != 0) return false;
+    if (begin.isText() && end.isText()) {
+      if (begin.offset() != 0 || end.offset() != 0) return false;
+    } else if (dynamic_cast<const TableNode *>(n.get()) || dynamic_cast<const ImageNode *>(n.get()) ||
+               dynamic_cast<const FileNode *>(n.get())) {
+      return false;
+    }  // a rule counts as empty
   }
   return true;
 }
