@@ -3,7 +3,6 @@
 #include "editor/editor_log.h"
 #include "editor/editor_machine.h"
 #include "rich_editor/core/edit_context.h"
-#include "rich_editor/default_editor/attributions.h"
 #include "rich_editor/default_editor/common_editor_operations.h"
 #include "rich_editor/default_editor/document_keyboard_actions.h"
 #include "rich_editor/default_editor/paragraph.h"
@@ -20,15 +19,12 @@ const QString kFourSpaces = QStringLiteral("    ");
 
 std::optional<DocumentSelection> selectionOf(const EditorKeyEventTarget &t) { return t.editContext.composer().selection(); }
 
-// First _removeAttr, then the attribution on the selection or, for a caret, in
-// the typing styles; the selection ends with exactly this one style.
-KeyResult style(EditorKeyEventTarget &t, const Attribution &attribution) {
-  const auto selection = selectionOf(t);
-  if (!selection) return KeyResult::ignored;
+// First _removeAttr, then the style's toggle on the selection or, for a caret,
+// in the typing styles; the selection ends with exactly this one style.
+KeyResult style(EditorKeyEventTarget &t, ExecutionInstruction (*toggle)(EditContext &)) {
+  if (!selectionOf(t)) return KeyResult::ignored;
   _removeAttr(t);
-  CommonEditorOperations &ops = t.editContext.operations();
-  if (selection->isCollapsed()) ops.toggleComposerAttributions({attribution});
-  else ops.toggleAttributionsOnSelection({attribution});
+  toggle(t.editContext);
   return KeyResult::skipRemainingHandlers;
 }
 
@@ -156,7 +152,7 @@ KeyResult handleMove(EditorKeyEventTarget &t) {
 
 KeyResult handleCode(EditorKeyEventTarget &t) {
   const auto selection = selectionOf(t);
-  if (selection && !selection->isCollapsed()) return style(t, codeAttribution);
+  if (selection && !selection->isCollapsed()) return style(t, &cmdBToToggleCode);
   return listItem(t, ListItemType::code);
 }
 
@@ -244,12 +240,12 @@ KeyResult handleKeyDel(EditorKeyEventTarget &t) {
   return KeyResult::handled;
 }
 
-KeyResult handleCtrlW(EditorKeyEventTarget &t) { return style(t, ttAttribution); }
-KeyResult handleCtrlE(EditorKeyEventTarget &t) { return style(t, labelAttribution); }
-KeyResult handleCtrlB(EditorKeyEventTarget &t) { return style(t, boldAttribution); }
-KeyResult handleCtrlU(EditorKeyEventTarget &t) { return style(t, underlineAttribution); }
-KeyResult handleCtrlI(EditorKeyEventTarget &t) { return style(t, italicsAttribution); }
-KeyResult handleCtrlO(EditorKeyEventTarget &t) { return style(t, strikethroughAttribution); }
+KeyResult handleCtrlW(EditorKeyEventTarget &t) { return style(t, &cmdBToToggleTT); }
+KeyResult handleCtrlE(EditorKeyEventTarget &t) { return style(t, &cmdBToToggleLabel); }
+KeyResult handleCtrlB(EditorKeyEventTarget &t) { return style(t, &cmdBToToggleBold); }
+KeyResult handleCtrlU(EditorKeyEventTarget &t) { return style(t, &cmdIToToggleUnderLine); }
+KeyResult handleCtrlI(EditorKeyEventTarget &t) { return style(t, &cmdIToToggleItalics); }
+KeyResult handleCtrlO(EditorKeyEventTarget &t) { return style(t, &cmdIToToggleStrikeThrough); }
 
 KeyResult handleCtrlD(EditorKeyEventTarget &t) {
   const auto selection = selectionOf(t);

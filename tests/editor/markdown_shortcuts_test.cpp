@@ -122,14 +122,6 @@ TEST(MarkdownPatterns, InlineStylesTakeTheRightmostPair) {
 
 class MarkdownInputTest : public PageTest {
 protected:
-  void SetUp() override {
-    PageTest::SetUp();
-    codeCaretDelay = 10;
-  }
-  void TearDown() override {
-    codeCaretDelay = 100;
-    PageTest::TearDown();
-  }
   ExecutionInstruction space() {
     QKeyEvent e(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
     return keys->keyHandler(*em->editContext(), e);

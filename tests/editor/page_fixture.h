@@ -4,6 +4,7 @@
 #include "dataMachine/machine.h"
 #include "editor/key_dispatch.h"
 #include "editor/text_autosave.h"
+#include "editor/text_commands.h"
 #include "editor_fixture.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
@@ -24,6 +25,7 @@ protected:
     EditorTest::SetUp();
     TextAutosave::delays() = {.save = 20, .heightCheck = 10};
     KeyDispatch::panelDelay = 10;
+    document_keyboard_handler::codeCaretDelay = 10;
     writeJson("db.json", index({note(QStringLiteral("n1"), QStringLiteral("one"), 0, QString(), "a\n\nb"),
                                 note(QStringLiteral("n2"), QStringLiteral("two"), 0, QString(), "x")}));
     machine = load();
@@ -40,6 +42,7 @@ protected:
     autosave.reset();
     TextAutosave::delays() = {};
     KeyDispatch::panelDelay = 100;
+    document_keyboard_handler::codeCaretDelay = 100;
     EditorTest::TearDown();
   }
 

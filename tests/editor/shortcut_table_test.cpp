@@ -55,14 +55,6 @@ TEST(ShortcutTable, FiftyNamesInOrderAndTheToolListsKeys) {
 
 class CommandTest : public PageTest {
 protected:
-  void SetUp() override {
-    PageTest::SetUp();
-    codeCaretDelay = 10;
-  }
-  void TearDown() override {
-    codeCaretDelay = 100;
-    PageTest::TearDown();
-  }
   ExecutionInstruction key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, const QString &text = {}) {
     QKeyEvent e(QEvent::KeyPress, k, m, text);
     return keys->keyHandler(*em->editContext(), e);
