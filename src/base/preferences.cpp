@@ -1,5 +1,6 @@
 #include "base/preferences.h"
 
+#include <QFile>
 #include <QSettings>
 
 namespace preferences {
@@ -18,6 +19,15 @@ std::optional<int> getInt(const QString &key) {
   return i;
 }
 
+std::optional<qint64> getInt64(const QString &key) {
+  const QVariant v = store().value(key);
+  if (!v.isValid()) return std::nullopt;
+  bool ok = false;
+  const qint64 i = v.toString().toLongLong(&ok);
+  if (!ok) return std::nullopt;
+  return i;
+}
+
 std::optional<QString> getString(const QString &key) {
   const QVariant v = store().value(key);
   if (!v.isValid()) return std::nullopt;
@@ -33,6 +43,14 @@ std::optional<bool> getBool(const QString &key) {
 void setInt(const QString &key, int value) { store().setValue(key, value); }
 void setString(const QString &key, const QString &value) { store().setValue(key, value); }
 void setBool(const QString &key, bool value) { store().setValue(key, value); }
+void setInt64(const QString &key, qint64 value) { store().setValue(key, value); }
 void remove(const QString &key) { store().remove(key); }
 void sync() { store().sync(); }
+QString fileName() { return store().fileName(); }
+
+bool syncPrivate() {
+  store().sync();
+  QFile f(store().fileName());
+  return f.exists() && f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
 }  // namespace preferences

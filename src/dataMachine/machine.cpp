@@ -1,8 +1,9 @@
 #include "dataMachine/machine.h"
 
-#include "base/deployment.h"
 #include "base/file.h"
+#include "base/guarded.h"
 #include "utils/color_convert.h"
+#include "web/web_client.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -20,11 +21,21 @@ NoteMachine::NoteMachine(QObject *parent) : NoteMachine(Options{}, parent) {}
 NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(parent) {
   for (const char *t : {"ALL", "TAG", "FAVOURITE", "RECYCLE"}) s_.foldTypeMap.insert(QLatin1String(t), QLatin1String(t));
   s_.userInfo = {{"name", QString()},  {"phone", QString()},  {"token", QString()},   {"id", QString()},
-              {"cloud", false},     {"totalSpace", 0},     {"useSpace", 0}};
+              {"cloud", false},     {"totalSpace", qint64(0)}, {"useSpace", qint64(0)}};
   buildGuides();
-  s_.siteUrl = deployment::siteUrl();
-  s_.cloudUrl = deployment::cloudUrl();
-  s_.fileHostUrl = deployment::fileHostUrl();
+  s_.deployment = Deployment::current();
+  web_ = new WebClient(this);
+  tokens_ = new TokenStore(options.keyring ? options.keyring() : SecretKeyring::platform(), this);
+  web_->setTokenSource([this] { return tokens_->token(); });
+  // A late keyring answer brings the token into the user map.
+  connect(tokens_, &TokenStore::loaded, this, [this] {
+    guarded(lcMachine, "token loaded", [this] {
+      if (s_.userInfo.value(QStringLiteral("token")).toString() == tokens_->token()) return;
+      s_.userInfo.insert(QStringLiteral("token"), tokens_->token());
+      notify();
+    });
+  });
+  tokens_->load();
   lastSettings_ = settingsSnapshot();
   // Qt's locale data needs no loading, so the date-format timer has no work here.
   if (options.startInit) QTimer::singleShot(0, this, [this] { initGuarded(); });

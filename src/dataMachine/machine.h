@@ -11,22 +11,27 @@
 // notifies (queued). Files are written whole (temporary file, then rename).
 //
 // File work is synchronous on the caller's thread (the store is small files in
-// the data folder); only the usage report goes out on the event loop. Timers are
-// one-shot with the machine as context; their delays are in NoteMachine::delays().
+// the data folder). Web operations answer later, on the event loop, through a
+// ResultDone callback with a result map ({"status": "OK" or "ERROR", "msg",
+// ...}); they never throw and nothing is retried. Timers are one-shot with the
+// machine as context; their delays are in NoteMachine::delays().
 //
 // Implementation by concern: machine.cpp (fields, construction, notify),
 // machine_store.cpp (index file, loading, guide notes, orphans),
 // machine_search.cpp (opening notes, filters, search list),
 // machine_tree.cpp (tree operations), machine_tags.cpp (tags, favourites,
 // switches, import), machine_user.cpp (account store change),
-// machine_web.cpp (web-service members, usage report).
+// machine_web.cpp (web client set-up, sync precondition, usage report, the
+// sync stand-ins), machine_account.cpp (user map, sign-in and sign-out, fonts).
 #pragma once
 
+#include "base/deployment.h"
 #include "base/notifier.h"
 #include "base/text_controller.h"
 #include "dataMachine/entity.h"
 #include "dataMachine/entity_map.h"
 #include "dataMachine/note_write.h"
+#include "web/token_store.h"
 
 #include <QColor>
 #include <QHash>
@@ -37,8 +42,7 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
-class QUrl;
+class WebClient;
 
 enum class ThemeMode { light, dark, system };
 
@@ -71,6 +75,10 @@ struct NoteFileRead {
 
 struct NoteMachineOptions {
   bool startInit = true;  // queue init() on the event loop at construction
+  // The keyring the login token lives in; none given: the session's
+  // (SecretKeyring::platform()). A factory that answers null keeps the token
+  // in the preferences file.
+  std::function<std::unique_ptr<SecretKeyring>()> keyring;
 };
 
 
@@ -209,35 +217,76 @@ public:
   // ---- account store ----------------------------------------------------------
   void userChange(bool isDefault = false);
   void cleanAllData();
-  // Signs out on this machine: name, token, id and the sync switch cleared in
-  // the user map and the preferences store ("phone" and the storage figures
-  // stay), no note open, with isNeedClean the account's local notes deleted
-  // (cleanAllData), then notifies. Nothing is sent (isLocal is for callers
-  // that already know the service is gone).
-  void logout(bool isLocal = false, bool isNeedClean = false);
   void clearAll();
   // Deletes the named stored files of the "file" folder that no remaining
   // note file references.
   void clearFiles(const QSet<QString> &names);
 
-  // ---- web service (stand-ins until the sync client exists) ------------------
+  // ---- web service (machine_web.cpp) ------------------------------------------
+  using ResultDone = std::function<void(const QVariantMap &)>;
+  // Points the web client at the site address + "/api" with the time-outs.
   void initHttp();
-  void getUserFromLocal();
-  void setUserInfo(const QVariantMap &map);
-  // Sends the usage report (GET site + "/analysis"); errors are swallowed.
+  // The usage report: GET site + "/analysis?..." without the service's
+  // headers; its failure is ignored.
   void analysis();
+  // The sync precondition: "云同步未开启" when sync is off for the account,
+  // then noSyncPassword() when no sync password is set, else "验证通过".
   QVariantMap verifyCloud() const;
+  // The refusal of verifyCloud when no sync password is set; callers
+  // recognise it by this text.
+  static const QString &noSyncPassword();
+  // Sync stand-ins until the sync client exists: they answer the verifyCloud
+  // refusal, or an error when sync is possible; nothing is sent.
   void entityFileSync(const EntityPtr &entity);
-  QVariantMap getDockNewApi(const QString &id);
+  void getDockNewApi(const QString &id, ResultDone done = {});
   // Exactly one attribute: name is one of title, parent, askParentId,
   // bgFilePath, flowChartContent, mindMapContent, height, width.
-  QVariantMap updateExtraApi(const QString &id, const QString &name, const QVariant &value);
-  QVariantMap deleteDocApi(const QString &id, bool inBin);
-  QVariantMap deleteForeverDocApi(const QStringList &ids);
-  QVariantMap favDocApi(const QString &id, bool isFav);
-  QVariantMap docTagApi(const QString &id, const QString &tagName, int status);
+  void updateExtraApi(const QString &id, const QString &name, const QVariant &value, ResultDone done = {});
+  void deleteDocApi(const QString &id, bool inBin, ResultDone done = {});
+  void deleteForeverDocApi(const QStringList &ids, ResultDone done = {});
+  void favDocApi(const QString &id, bool isFav, ResultDone done = {});
+  void docTagApi(const QString &id, const QString &tagName, int status, ResultDone done = {});
   // Whether the web service holds a newer version of a note: {"status", "isNeedUpdate"}.
-  QVariantMap checkDockApi(const QString &id, qint64 updateTime);
+  void checkDockApi(const QString &id, qint64 updateTime, ResultDone done = {});
+  WebClient &webClient() const { return *web_; }
+  TokenStore &tokenStore() const { return *tokens_; }
+
+  // ---- account (machine_account.cpp) --------------------------------------------
+  // Fills the user map from the preferences store and the token store
+  // (absent text "", flag false, number 0) and notifies. The token follows
+  // when a late keyring answers (notified again then).
+  void getUserFromLocal();
+  // Stores the user map's fields under "user_" + key: "name", "phone", "id"
+  // as texts, "cloud" as a flag, "totalSpace" and "useSpace" as 64-bit
+  // numbers. The token is not among them: setToken() keeps it.
+  void setUserInfo(const QVariantMap &map);
+  // Stores the login token (the token store; "" removes it).
+  void setToken(const QString &token);
+  QString getToken() const;
+  // POST "/no-auth/captcha/get": a verification code to a mobile number, or
+  // to an e-mail address when the account holds "@".
+  void getVerifyCodeApi(const QString &account, ResultDone done);
+  // POST "/no-auth/login/captcha": signs in (token, "phone", "id" stored);
+  // {"status": "OK"}. An account text that cannot name an index file is
+  // refused before anything is sent.
+  void loginApi(const QString &account, const QString &code, ResultDone done);
+  // POST "/user/info": fills "name", "useSpace", "totalSpace" and "cloud",
+  // stores them, notifies and answers {"status": "OK", "cloud"}. A failure
+  // changes nothing, except that an expired or missing login (detail 401,
+  // "登录过期" or "请先登录" in the message) signs out locally.
+  void getUserInfoApi(ResultDone done);
+  // POST "/user/quit"; notifies on success.
+  void logoutApi(ResultDone done);
+  // Signs out: unless isLocal, "/user/quit" first (its answer is not read);
+  // then name, token, id and the sync switch are cleared ("phone" and the
+  // storage figures stay), no note stays open, with isNeedClean the
+  // account's local notes are deleted (cleanAllData), and the store
+  // notifies; done runs after that.
+  void logout(bool isLocal = false, bool isNeedClean = false, std::function<void()> done = {});
+  // Makes sure "fonts/<name>.ttf" exists in the data folder, fetching it from
+  // the file host's "/static/fonts/" when missing; done(ok, path). The file
+  // appears only when a complete 2xx reply loads as a font.
+  void downloadFontFromUrl(const QString &name, std::function<void(bool, const QString &)> done);
 
   // ---- stored attachments (machine_files.cpp) --------------------------------
   // Copies a file into the data folder's "file" folder under a new name (a
@@ -254,20 +303,6 @@ public:
   bool upLoadFile(const QString &link, const QString &type);
   // The cloud address of a new stored file, "" when sync is not possible.
   QString remoteFileAddress(const QString &name) const;
-
-  // ---- account and fonts (machine_account.cpp) -------------------------------
-  using ResultDone = std::function<void(const QVariantMap &)>;
-  // POST "/user/info" with the stored token: fills "name", "useSpace",
-  // "totalSpace" and "cloud" of the user map, stores them, notifies and
-  // answers {"status": "OK", "cloud"}; any failure answers {"status": "ERROR",
-  // "msg"} and leaves the user map as it was. Answers later, on the event loop.
-  void getUserInfoApi(ResultDone done);
-  // Makes sure "fonts/<name>.ttf" exists in the data folder, fetching it from
-  // the file host's "/static/fonts/" when missing; done(ok, path). The file
-  // appears only when a complete 2xx reply loads as a font.
-  void downloadFontFromUrl(const QString &name, std::function<void(bool, const QString &)> done);
-  // Whether an address may be asked: https, or plain http to this machine only.
-  static bool isAllowedAddress(const QUrl &url);
 
   // ---- state ------------------------------------------------------------------
   // What the store holds. Views read it through the const accessors below;
@@ -309,11 +344,8 @@ public:
     QVariantMap userInfo;
     bool isUpdating = false;
 
-    // Web-service data (deployment settings).
-    QString siteUrl;
-    QString cloudUrl;
-    QString apiBaseUrl;  // siteUrl + "/api", set by initHttp
-    QString fileHostUrl;
+    // Deployment settings and the web client's time-outs.
+    Deployment deployment;
     int connectTimeoutMs = 10000;
     int receiveTimeoutMs = 20000;
 
@@ -364,10 +396,9 @@ public:
   bool toolMenu() const { return s_.toolMenu; }
   const QVariantMap &userInfo() const { return s_.userInfo; }
   bool isUpdating() const { return s_.isUpdating; }
-  const QString &siteUrl() const { return s_.siteUrl; }
-  const QString &cloudUrl() const { return s_.cloudUrl; }
-  const QString &apiBaseUrl() const { return s_.apiBaseUrl; }
-  const QString &fileHostUrl() const { return s_.fileHostUrl; }
+  const Deployment &deployment() const { return s_.deployment; }
+  const QString &siteUrl() const { return s_.deployment.siteUrl(); }
+  const QString &fileHostUrl() const { return s_.deployment.fileHostUrl(); }
   int connectTimeoutMs() const { return s_.connectTimeoutMs; }
   int receiveTimeoutMs() const { return s_.receiveTimeoutMs; }
   const QStringList &guideIds() const { return s_.guideIds; }
@@ -388,14 +419,9 @@ public:
   void setFontSize(double size);
 
   // ---- deployment settings: plain values, nothing stored or notified ----------
-  void setSiteUrl(const QString &url) { s_.siteUrl = url; }
-  void setCloudUrl(const QString &url) { s_.cloudUrl = url; }
-  void setApiBaseUrl(const QString &url) { s_.apiBaseUrl = url; }
-  void setFileHostUrl(const QString &url) { s_.fileHostUrl = url; }
-  void setTimeouts(int connectMs, int receiveMs) {
-    s_.connectTimeoutMs = connectMs;
-    s_.receiveTimeoutMs = receiveMs;
-  }
+  // Each configures the web client again (initHttp).
+  void setDeployment(const Deployment &deployment);
+  void setTimeouts(int connectMs, int receiveMs);
 
 signals:
   // Something changed (every notify).
@@ -456,9 +482,16 @@ private:
   bool saveEntity(const EntityPtr &e);
   void linkAfter(const EntityPtr &entity, const EntityPtr &to);
   void deleteOne(const EntityPtr &entity, bool deleteChildren);
-  QVariantMap webServiceCall(const QString &what);
+  // The stand-ins' answer: the verifyCloud refusal, else "unavailable".
+  void standIn(ResultDone done);
+  // Answers done with result on the event loop (never at once).
+  void answerLater(ResultDone done, QVariantMap result);
+  // The local half of logout().
+  void signOutLocally(bool isNeedClean);
 
   State s_;
+  WebClient *web_ = nullptr;
+  TokenStore *tokens_ = nullptr;
   // A setting changed to `value`: stored and notified; false when it was already so.
   template <typename T> bool changeSetting(T &field, const T &value);
   std::unique_ptr<TextController> searchController_;

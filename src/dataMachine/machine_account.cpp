@@ -1,17 +1,20 @@
-// The account refresh and the font fetch: the two requests the home window
-// makes at start. Both go only to https addresses (plain http only to this
-// machine), never log the token or a body, and change nothing on a failure.
+// The user map and the account's web operations: sign-in by verification
+// code, the account refresh, sign-out; and the font fetch the home window
+// makes at start. Requests go through the web client (https only, plain http
+// only to this machine); no token, code or body reaches a log or a result.
 #include "base/file.h"
+#include "base/guarded.h"
 #include "base/preferences.h"
 #include "dataMachine/machine.h"
+#include "web/web_client.h"
 
 #include <QDir>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <limits>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRawFont>
 #include <QSaveFile>
 #include <QTimer>
@@ -20,104 +23,208 @@
 Q_LOGGING_CATEGORY(lcAccount, "dataMachine.account", QtWarningMsg)
 
 namespace {
-QVariantMap error(const QString &msg) { return {{QStringLiteral("status"), QStringLiteral("ERROR")}, {QStringLiteral("msg"), msg}}; }
+const QString kStatus = QStringLiteral("status");
+const QString kMsg = QStringLiteral("msg");
+QVariantMap error(const QString &msg) { return {{kStatus, QStringLiteral("ERROR")}, {kMsg, msg}}; }
+QVariantMap ok() { return {{kStatus, QStringLiteral("OK")}}; }
+// A reply that lacks a field an operation reads, or has it with another type.
+const QString kBadReply = QStringLiteral("账号数据有误");
 
-// Answers on the event loop, so every caller sees the same order of events.
-void answerLater(QObject *context, NoteMachine::ResultDone done, QVariantMap result) {
-  QTimer::singleShot(0, context, [done = std::move(done), result = std::move(result)] {
-    if (done) done(result);
-  });
+// The body's mobile and email: exactly one of them is the account.
+OJson accountBody(const QString &account) {
+  const bool isEmail = account.contains(QLatin1Char('@'));
+  return OJson{{"mobile", jsonutil::toStd(isEmail ? QString() : account)},
+               {"email", jsonutil::toStd(isEmail ? account : QString())}};
+}
+
+// Whether the account text can name its index file ("<account>-db.json").
+bool namesAnIndexFile(const QString &account) {
+  if (account.contains(QLatin1Char('/')) || account.contains(QLatin1Char('\\')) ||
+      account.contains(QLatin1String("..")))
+    return false;
+  for (const QChar c : account)
+    if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) return false;
+  return true;
+}
+
+std::optional<QString> textField(const OJson &data, const char *key) {
+  const auto it = data.find(key);
+  if (it == data.end() || !it->is_string()) return std::nullopt;
+  return jsonutil::fromStd(it->get<std::string>());
+}
+
+std::optional<qint64> integerField(const OJson &data, const char *key) {
+  const auto it = data.find(key);
+  if (it == data.end() || !it->is_number_integer()) return std::nullopt;
+  if (it->is_number_unsigned() && it->get<quint64>() > quint64(std::numeric_limits<qint64>::max())) return std::nullopt;
+  return it->get<qint64>();
+}
+
+bool meansSignedOut(const RequestFailure &f) {
+  return (f.detail.typeId() != QMetaType::QString && f.detail.toLongLong() == 401) ||
+         f.message.contains(QLatin1String("登录过期")) || f.message.contains(QLatin1String("请先登录"));
 }
 }  // namespace
 
-bool NoteMachine::isAllowedAddress(const QUrl &url) {
-  if (!url.isValid()) return false;
-  const QString scheme = url.scheme().toLower();
-  if (scheme == QLatin1String("https")) return !url.host().isEmpty();
-  if (scheme != QLatin1String("http")) return false;
-  const QString host = url.host();
-  return host == QLatin1String("127.0.0.1") || host == QLatin1String("::1");
+void NoteMachine::getUserFromLocal() {
+  auto str = [](const char *key) { return preferences::getString(QLatin1String(key)).value_or(QString()); };
+  auto number = [](const char *key) { return preferences::getInt64(QLatin1String(key)).value_or(0); };
+  s_.userInfo.insert(QStringLiteral("name"), str("user_name"));
+  s_.userInfo.insert(QStringLiteral("token"), tokens_->token());
+  s_.userInfo.insert(QStringLiteral("phone"), str("user_phone"));
+  s_.userInfo.insert(QStringLiteral("id"), str("user_id"));
+  s_.userInfo.insert(QStringLiteral("cloud"), preferences::getBool(QStringLiteral("user_cloud")).value_or(false));
+  s_.userInfo.insert(QStringLiteral("totalSpace"), number("user_totalSpace"));
+  s_.userInfo.insert(QStringLiteral("useSpace"), number("user_useSpace"));
+  notify();
+}
+
+void NoteMachine::setUserInfo(const QVariantMap &map) {
+  for (const char *key : {"name", "phone", "id"})
+    if (map.contains(QLatin1String(key)))
+      preferences::setString(QStringLiteral("user_") + QLatin1String(key), map.value(QLatin1String(key)).toString());
+  if (map.contains(QStringLiteral("cloud")))
+    preferences::setBool(QStringLiteral("user_cloud"), map.value(QStringLiteral("cloud")).toBool());
+  for (const char *key : {"totalSpace", "useSpace"})
+    if (map.contains(QLatin1String(key)))
+      preferences::setInt64(QStringLiteral("user_") + QLatin1String(key), map.value(QLatin1String(key)).toLongLong());
+  preferences::sync();
+}
+
+void NoteMachine::setToken(const QString &token) { tokens_->setToken(token); }
+
+QString NoteMachine::getToken() const { return s_.userInfo.value(QStringLiteral("token")).toString(); }
+
+void NoteMachine::getVerifyCodeApi(const QString &account, ResultDone done) {
+  const bool isEmail = account.contains(QLatin1Char('@'));
+  web_->post(QStringLiteral("/no-auth/captcha/get"), accountBody(account), this,
+             [done = std::move(done), isEmail](const WebResult &r) {
+               if (!done) return;
+               if (!r.ok()) return done(error(r.failure->message));
+               done({{kStatus, QStringLiteral("OK")},
+                     {kMsg, isEmail ? QStringLiteral("发送成功,如未收到,请注意检查垃圾邮件") : QStringLiteral("发送成功")}});
+             });
+}
+
+void NoteMachine::loginApi(const QString &account, const QString &code, ResultDone done) {
+  if (!namesAnIndexFile(account)) return answerLater(std::move(done), error(QStringLiteral("账号格式有误")));
+  OJson body = accountBody(account);
+  body["captcha"] = jsonutil::toStd(code);
+  web_->post(QStringLiteral("/no-auth/login/captcha"), body, this,
+             [this, account, done = std::move(done)](const WebResult &r) {
+               auto answer = [&](const QVariantMap &m) {
+                 if (done) done(m);
+               };
+               if (!r.ok()) return answer(error(r.failure->message));
+               const auto token = textField(r.data, "token");
+               const auto userId = textField(r.data, "userId");
+               if (!token || !userId || token->isEmpty()) return answer(error(kBadReply));
+               setToken(*token);
+               s_.userInfo.insert(QStringLiteral("token"), *token);
+               s_.userInfo.insert(QStringLiteral("phone"), account);
+               s_.userInfo.insert(QStringLiteral("id"), *userId);
+               setUserInfo(s_.userInfo);
+               answer(ok());
+             });
 }
 
 void NoteMachine::getUserInfoApi(ResultDone done) {
-  const QString token = s_.userInfo.value(QStringLiteral("token")).toString();
-  if (token.isEmpty()) return answerLater(this, std::move(done), error(QStringLiteral("请先登录")));
-  const QUrl url(s_.apiBaseUrl + QStringLiteral("/user/info"));
-  if (s_.apiBaseUrl.isEmpty() || !isAllowedAddress(url))
-    return answerLater(this, std::move(done), error(QStringLiteral("请求出错")));
-  QNetworkRequest request(url);
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-  qCDebug(lcAccount) << "POST" << url.toString();  // before the "os" and "token" headers
-  request.setRawHeader("os", "6");
-  request.setRawHeader("token", token.toUtf8());
-  request.setTransferTimeout(s_.receiveTimeoutMs);
-  auto *client = new QNetworkAccessManager(this);
-  QNetworkReply *reply = client->post(request, QByteArray());
-  connect(reply, &QNetworkReply::finished, this, [this, reply, client, done = std::move(done)] {
-    reply->deleteLater();
-    client->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    qCDebug(lcAccount) << "reply" << reply->url().toString() << status;
-    auto finish = [&](const QVariantMap &result) {
-      if (done) done(result);
+  web_->post(QStringLiteral("/user/info"), OJson(), this, [this, done = std::move(done)](const WebResult &r) {
+    auto answer = [&](const QVariantMap &m) {
+      if (done) done(m);
     };
-    if (status != 200) return finish(error(QStringLiteral("请求出错")));
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
-    if (!doc.isObject()) return finish(error(QStringLiteral("请求出错")));
-    const QJsonObject body = doc.object();
-    const QJsonValue code = body.value(QStringLiteral("code"));
-    if (!code.isDouble() || code.toDouble() != 0) {
-      const QJsonValue msg = body.value(QStringLiteral("message"));
-      return finish(error(msg.isString() ? msg.toString() : QStringLiteral("请求出错")));
+    if (!r.ok()) {
+      if (meansSignedOut(*r.failure)) logout(true);
+      return answer(error(r.failure->message));
     }
-    const QJsonValue data = body.value(QStringLiteral("data"));
-    const QJsonObject d = data.toObject();
-    auto isInt = [](const QJsonValue &v) { return v.isDouble() && v.toDouble() == double(qint64(v.toDouble())); };
-    if (!data.isObject() || !d.value(QStringLiteral("name")).isString() || !isInt(d.value(QStringLiteral("useSpace"))) ||
-        !isInt(d.value(QStringLiteral("totalSpace"))) || !d.value(QStringLiteral("openSync")).isBool())
-      return finish(error(QStringLiteral("账号数据有误")));
-    const bool cloud = d.value(QStringLiteral("openSync")).toBool();
-    const QVariantMap fields{{QStringLiteral("name"), d.value(QStringLiteral("name")).toString()},
-                             {QStringLiteral("useSpace"), qint64(d.value(QStringLiteral("useSpace")).toDouble())},
-                             {QStringLiteral("totalSpace"), qint64(d.value(QStringLiteral("totalSpace")).toDouble())},
-                             {QStringLiteral("cloud"), cloud}};
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it) s_.userInfo.insert(it.key(), it.value());
-    setUserInfo(fields);
+    const auto name = textField(r.data, "name");
+    const auto useSpace = integerField(r.data, "useSpace");
+    const auto totalSpace = integerField(r.data, "totalSpace");
+    const auto openSync = r.data.find("openSync");
+    if (!name || !useSpace || !totalSpace || openSync == r.data.end() || !openSync->is_boolean())
+      return answer(error(kBadReply));
+    const bool cloud = openSync->get<bool>();
+    s_.userInfo.insert(QStringLiteral("name"), *name);
+    s_.userInfo.insert(QStringLiteral("useSpace"), *useSpace);
+    s_.userInfo.insert(QStringLiteral("totalSpace"), *totalSpace);
+    s_.userInfo.insert(QStringLiteral("cloud"), cloud);
+    setUserInfo(s_.userInfo);
     notify();
-    finish({{QStringLiteral("status"), QStringLiteral("OK")}, {QStringLiteral("cloud"), cloud}});
+    answer({{kStatus, QStringLiteral("OK")}, {QStringLiteral("cloud"), cloud}});
   });
 }
 
+void NoteMachine::logoutApi(ResultDone done) {
+  web_->post(QStringLiteral("/user/quit"), OJson(), this, [this, done = std::move(done)](const WebResult &r) {
+    if (!r.ok()) {
+      if (done) done(error(r.failure->message));
+      return;
+    }
+    notify();
+    if (done) done(ok());
+  });
+}
+
+void NoteMachine::logout(bool isLocal, bool isNeedClean, std::function<void()> done) {
+  if (isLocal) {
+    signOutLocally(isNeedClean);
+    if (done) done();
+    return;
+  }
+  // A failed "/user/quit" still signs out here.
+  logoutApi([this, isNeedClean, done = std::move(done)](const QVariantMap &) {
+    signOutLocally(isNeedClean);
+    if (done) done();
+  });
+}
+
+void NoteMachine::signOutLocally(bool isNeedClean) {
+  s_.userInfo.insert(QStringLiteral("name"), QString());
+  s_.userInfo.insert(QStringLiteral("token"), QString());
+  s_.userInfo.insert(QStringLiteral("id"), QString());
+  s_.userInfo.insert(QStringLiteral("cloud"), false);
+  setUserInfo(s_.userInfo);
+  setToken(QString());
+  markLists();
+  s_.curEntityId.clear();
+  s_.currentEntity.reset();
+  if (isNeedClean) cleanAllData();
+  notify();
+}
+
 void NoteMachine::downloadFontFromUrl(const QString &name, std::function<void(bool, const QString &)> done) {
-  auto answer = [this, done](bool ok, const QString &path) {
-    QTimer::singleShot(0, this, [done, ok, path] {
-      if (done) done(ok, path);
+  auto answer = [this, done](bool good, const QString &path) {
+    QTimer::singleShot(0, this, [done, good, path] {
+      guarded(lcAccount, "font answer", [&] {
+        if (done) done(good, path);
+      });
     });
   };
   const QString fileName = name + QStringLiteral(".ttf");
   if (!file::isSafeName(fileName) || name.contains(QLatin1Char('/'))) return answer(false, QString());
   const QString path = file::localFile(QStringLiteral("fonts/") + fileName);
   if (QFileInfo::exists(path)) return answer(true, path);
-  const QUrl url(s_.fileHostUrl + QStringLiteral("/static/fonts/") + QString::fromUtf8(QUrl::toPercentEncoding(fileName)));
-  if (s_.fileHostUrl.isEmpty() || !isAllowedAddress(url)) return answer(false, path);
-  auto *client = new QNetworkAccessManager(this);
+  const QString host = s_.deployment.fileHostUrl();
+  const QUrl url(host + QStringLiteral("/static/fonts/") + QString::fromUtf8(QUrl::toPercentEncoding(fileName)));
+  if (host.isEmpty() || !Deployment::isAllowedAddress(url)) return answer(false, path);
   QNetworkRequest request(url);
   request.setTransferTimeout(s_.receiveTimeoutMs);
-  QNetworkReply *reply = client->get(request);
-  connect(reply, &QNetworkReply::finished, this, [reply, client, path, answer] {
+  QNetworkReply *reply = web_->manager()->get(request);
+  connect(reply, &QNetworkReply::finished, this, [reply, path, answer] {
     reply->deleteLater();
-    client->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray bytes = reply->readAll();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) return answer(false, path);
-    // Only a complete file that loads as a font is kept.
-    if (bytes.isEmpty() || !QRawFont(bytes, 12).isValid()) return answer(false, path);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-      qCWarning(lcAccount) << "cannot write the font file" << path;
-      return answer(false, path);
-    }
-    answer(true, path);
+    guarded(lcAccount, "font download", [&] {
+      const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      const QByteArray bytes = reply->readAll();
+      if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) return answer(false, path);
+      // Only a complete file that loads as a font is kept.
+      if (bytes.isEmpty() || !QRawFont(bytes, 12).isValid()) return answer(false, path);
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      QSaveFile out(path);
+      if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        qCWarning(lcAccount) << "cannot write the font file" << path;
+        return answer(false, path);
+      }
+      answer(true, path);
+    });
   });
 }

@@ -14,12 +14,10 @@ const QString kSep = QStringLiteral("||");
 
 QString NoteMachine::remoteFileAddress(const QString &name) const {
   const QString userId = s_.userInfo.value(QStringLiteral("id")).toString();
-  if (verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK") || userId.isEmpty() ||
-      s_.fileHostUrl.isEmpty())
-    return {};
-  // The deployment's address comes without its final "/".
-  const QString base = s_.fileHostUrl.endsWith(u'/') ? s_.fileHostUrl : s_.fileHostUrl + u'/';
-  return base + userId + QStringLiteral("/") + name;
+  if (verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK") || userId.isEmpty()) return {};
+  const QString host = s_.deployment.fileHostUrl();
+  if (host.isEmpty()) return {};
+  return host + QLatin1Char('/') + userId + QLatin1Char('/') + name;
 }
 
 QString NoteMachine::saveFileLocal(std::optional<qint64> size, const QString &source, const QString &extension,
@@ -60,7 +58,8 @@ bool NoteMachine::upLoadFile(const QString &link, const QString &type) {
   if (verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK")) return false;
   const QStringList pieces = link.split(kSep);
   const QString remote = pieces.last();
-  if (s_.fileHostUrl.isEmpty() || !remote.contains(s_.fileHostUrl)) return false;
-  // The storage key comes from the web service; its stand-in answers an error.
-  return webServiceCall(QStringLiteral("/resource/oss/apply")).value(QStringLiteral("status")) == QLatin1String("OK");
+  const QString host = s_.deployment.fileHostUrl();
+  if (host.isEmpty() || !remote.startsWith(host + QLatin1Char('/'))) return false;
+  // The storage key comes from the web service, which the sync client will ask.
+  return false;
 }

@@ -7,7 +7,7 @@ namespace {
 // the deployment names an image host.
 QString picture(int w, int h, const QString &name) {
   QString target = QStringLiteral("{FILE}/") + name;
-  const QString host = deployment::imageHostUrl();
+  const QString host = Deployment::current().imageHostUrl();
   if (!host.isEmpty()) target += QStringLiteral("||") + host + QLatin1Char('/') + name;
   return QStringLiteral("![placeholder::%1x%2::](%3)").arg(w).arg(h).arg(target);
 }

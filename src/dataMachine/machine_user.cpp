@@ -53,20 +53,6 @@ void NoteMachine::cleanAllData() {
   QTimer::singleShot(0, this, [this] { initGuarded(); });
 }
 
-void NoteMachine::logout(bool isLocal, bool isNeedClean) {
-  Q_UNUSED(isLocal)  // the request to the service belongs to the sync client
-  s_.userInfo.insert(QStringLiteral("name"), QString());
-  s_.userInfo.insert(QStringLiteral("token"), QString());
-  s_.userInfo.insert(QStringLiteral("id"), QString());
-  s_.userInfo.insert(QStringLiteral("cloud"), false);
-  setUserInfo(s_.userInfo);
-  markLists();
-  s_.curEntityId.clear();
-  s_.currentEntity.reset();
-  if (isNeedClean) cleanAllData();
-  notify();
-}
-
 void NoteMachine::clearAll() {
   markLists();
   s_.favList.clear();

@@ -1,99 +1,89 @@
-// Web-service members. Until the sync client exists they answer the
-// verifyCloud map (or an error) without contacting the service; the usage
-// report is sent for real.
-#include "base/preferences.h"
+// The web client's set-up, the sync precondition, the usage report and the
+// sync stand-ins. Until the sync client exists the stand-ins answer the
+// verifyCloud refusal (or an error) without contacting the service.
+#include "base/guarded.h"
 #include "dataMachine/machine.h"
+#include "web/web_client.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QLoggingCategory>
+#include <QTimer>
 #include <QUrl>
-#include <QUrlQuery>
+
+Q_LOGGING_CATEGORY(lcMachineWeb, "dataMachine.web", QtWarningMsg)
 
 namespace {
 const QString kStatus = QStringLiteral("status");
-QVariantMap errorMap(const QString &msg) { return {{kStatus, QStringLiteral("ERROR")}, {QStringLiteral("msg"), msg}}; }
+const QString kMsg = QStringLiteral("msg");
+QVariantMap errorMap(const QString &msg) { return {{kStatus, QStringLiteral("ERROR")}, {kMsg, msg}}; }
 }  // namespace
 
-void NoteMachine::initHttp() { s_.apiBaseUrl = s_.siteUrl.isEmpty() ? QString() : s_.siteUrl + QStringLiteral("/api"); }
-
-void NoteMachine::getUserFromLocal() {
-  auto str = [](const char *key) { return preferences::getString(QLatin1String(key)).value_or(QString()); };
-  s_.userInfo.insert(QStringLiteral("name"), str("user_name"));
-  s_.userInfo.insert(QStringLiteral("token"), str("user_token"));
-  s_.userInfo.insert(QStringLiteral("phone"), str("user_phone"));
-  s_.userInfo.insert(QStringLiteral("id"), str("user_id"));
-  s_.userInfo.insert(QStringLiteral("cloud"), preferences::getBool(QStringLiteral("user_cloud")).value_or(false));
-  s_.userInfo.insert(QStringLiteral("totalSpace"), preferences::getInt(QStringLiteral("user_totalSpace")).value_or(0));
-  s_.userInfo.insert(QStringLiteral("useSpace"), preferences::getInt(QStringLiteral("user_useSpace")).value_or(0));
-  notify();
+void NoteMachine::initHttp() {
+  const QString site = s_.deployment.siteUrl();
+  web_->setSettings({.baseUrl = site.isEmpty() ? QString() : site + QStringLiteral("/api"),
+                     .connectTimeoutMs = s_.connectTimeoutMs,
+                     .receiveTimeoutMs = s_.receiveTimeoutMs});
 }
 
-void NoteMachine::setUserInfo(const QVariantMap &map) {
-  for (auto it = map.cbegin(); it != map.cend(); ++it) {
-    const QString key = QStringLiteral("user_") + it.key();
-    switch (it.value().typeId()) {
-      case QMetaType::Bool: preferences::setBool(key, it.value().toBool()); break;
-      case QMetaType::Int:
-      case QMetaType::LongLong: preferences::setInt(key, it.value().toInt()); break;
-      default: preferences::setString(key, it.value().toString());
-    }
-  }
-  preferences::sync();
+void NoteMachine::setDeployment(const Deployment &deployment) {
+  s_.deployment = deployment;
+  initHttp();
+}
+
+void NoteMachine::setTimeouts(int connectMs, int receiveMs) {
+  s_.connectTimeoutMs = connectMs;
+  s_.receiveTimeoutMs = receiveMs;
+  initHttp();
 }
 
 void NoteMachine::analysis() {
-  if (s_.siteUrl.isEmpty()) return;
-  QUrl url(s_.siteUrl + QStringLiteral("/analysis"));
-  QUrlQuery query;
-  query.addQueryItem(QStringLiteral("isLogin"),
-                     s_.userInfo.value(QStringLiteral("phone")).toString().isEmpty() ? QStringLiteral("false")
-                                                                                  : QStringLiteral("true"));
-  query.addQueryItem(QStringLiteral("device"), QStringLiteral("pc"));
-  query.addQueryItem(QStringLiteral("platform"), QStringLiteral("linux"));
-  query.addQueryItem(QStringLiteral("version"), s_.version);
-  url.setQuery(query);
-  if (!url.isValid()) return;
-  // A fresh client without the web-service headers.
-  auto *client = new QNetworkAccessManager(this);
-  client->setTransferTimeout(s_.receiveTimeoutMs);
-  QNetworkReply *reply = client->get(QNetworkRequest(url));
-  connect(reply, &QNetworkReply::finished, client, [reply, client] {
-    reply->deleteLater();
-    client->deleteLater();
-  });
+  const QString site = s_.deployment.siteUrl();
+  if (site.isEmpty()) return;
+  const bool isLogin = !s_.userInfo.value(QStringLiteral("phone")).toString().isEmpty();
+  // Sent as written: no part is escaped.
+  const QUrl url(site + QStringLiteral("/analysis?isLogin=") +
+                 (isLogin ? QStringLiteral("true") : QStringLiteral("false")) +
+                 QStringLiteral("&device=pc&platform=linux&version=") + s_.version);
+  if (url.isValid()) web_->sendAndForget(url);
+}
+
+const QString &NoteMachine::noSyncPassword() {
+  static const QString text = QStringLiteral("请先在账号与同步页面设置同步密码，再使用云同步");
+  return text;
 }
 
 QVariantMap NoteMachine::verifyCloud() const {
-  if (s_.userInfo.value(QStringLiteral("cloud")).toBool() && !s_.md5key.isEmpty())
-    return {{kStatus, QStringLiteral("OK")}, {QStringLiteral("msg"), QString()}};
-  return errorMap(QStringLiteral("请先开启云同步并设置同步密码"));
+  if (!s_.userInfo.value(QStringLiteral("cloud")).toBool()) return errorMap(QStringLiteral("云同步未开启"));
+  if (s_.md5key.isEmpty()) return errorMap(noSyncPassword());
+  return {{kStatus, QStringLiteral("OK")}, {kMsg, QStringLiteral("验证通过")}};
 }
 
-QVariantMap NoteMachine::webServiceCall(const QString &what) {
+void NoteMachine::answerLater(ResultDone done, QVariantMap result) {
+  if (!done) return;
+  QTimer::singleShot(0, this, [done = std::move(done), result = std::move(result)] {
+    guarded(lcMachineWeb, "web answer", [&] { done(result); });
+  });
+}
+
+void NoteMachine::standIn(ResultDone done) {
   QVariantMap v = verifyCloud();
-  if (v.value(kStatus) != QLatin1String("OK")) return v;
-  Q_UNUSED(what);
-  return errorMap(QStringLiteral("云同步服务暂不可用"));
+  if (v.value(kStatus) == QLatin1String("OK")) v = errorMap(QStringLiteral("云同步服务暂不可用"));
+  answerLater(std::move(done), std::move(v));
 }
 
-void NoteMachine::entityFileSync(const EntityPtr &entity) {
-  if (!entity) return;
-  webServiceCall(QStringLiteral("file-sync"));
+void NoteMachine::entityFileSync(const EntityPtr &) {}
+
+void NoteMachine::getDockNewApi(const QString &, ResultDone done) { standIn(std::move(done)); }
+
+void NoteMachine::updateExtraApi(const QString &, const QString &, const QVariant &, ResultDone done) {
+  standIn(std::move(done));
 }
 
-QVariantMap NoteMachine::getDockNewApi(const QString &) { return webServiceCall(QStringLiteral("/doc/save")); }
+void NoteMachine::deleteDocApi(const QString &, bool, ResultDone done) { standIn(std::move(done)); }
 
-QVariantMap NoteMachine::updateExtraApi(const QString &, const QString &, const QVariant &) {
-  return webServiceCall(QStringLiteral("/doc/extra-save"));
-}
+void NoteMachine::deleteForeverDocApi(const QStringList &, ResultDone done) { standIn(std::move(done)); }
 
-QVariantMap NoteMachine::deleteDocApi(const QString &, bool) { return webServiceCall(QStringLiteral("/doc/recycle/save")); }
+void NoteMachine::favDocApi(const QString &, bool, ResultDone done) { standIn(std::move(done)); }
 
-QVariantMap NoteMachine::deleteForeverDocApi(const QStringList &) { return webServiceCall(QStringLiteral("/doc/delete")); }
+void NoteMachine::docTagApi(const QString &, const QString &, int, ResultDone done) { standIn(std::move(done)); }
 
-QVariantMap NoteMachine::favDocApi(const QString &, bool) { return webServiceCall(QStringLiteral("/doc/like/save")); }
-
-QVariantMap NoteMachine::docTagApi(const QString &, const QString &, int) { return webServiceCall(QStringLiteral("/tag/save")); }
-
-QVariantMap NoteMachine::checkDockApi(const QString &, qint64) { return webServiceCall(QStringLiteral("/doc/check")); }
+void NoteMachine::checkDockApi(const QString &, qint64, ResultDone done) { standIn(std::move(done)); }

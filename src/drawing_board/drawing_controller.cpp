@@ -27,7 +27,7 @@ double sqDist(QPointF a, QPointF b) {
 }  // namespace
 
 DrawingController::DrawingController(DrawConfig *drawConfig, QObject *parent)
-    : QObject(parent), drawConfig_(drawConfig), cloudFileBase_(deployment::cloudUrl()) {
+    : QObject(parent), drawConfig_(drawConfig), cloudFileBase_(Deployment::current().fileHostUrl()) {
   if (!drawConfig_)
     drawConfig_ = new DrawConfig(QColor(0xFF000000u), this);
   else if (!drawConfig_->parent())

@@ -75,7 +75,10 @@ QString localPath(const Source &source, const QString &dataFolder) {
   return file::isInside(folder, path) ? path : QString();
 }
 
-CloudConfig CloudConfig::fromDeployment() { return {deployment::fileHostUrl(), deployment::serviceDomain()}; }
+CloudConfig CloudConfig::fromDeployment() {
+  const Deployment &d = Deployment::current();
+  return {d.fileHostUrl(), d.serviceDomain()};
+}
 
 namespace {
 QString hostOf(const QString &text) {

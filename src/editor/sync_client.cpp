@@ -18,8 +18,11 @@ bool StoreSyncClient::canSync() const {
 bool StoreSyncClient::isSyncing() const { return machine_ && machine_->isUpdating(); }
 
 void StoreSyncClient::updateExtra(const QString &id, const QString &attribute, const QVariant &value, Done done) {
-  const QVariantMap result = machine_ ? machine_->updateExtraApi(id, attribute, value) : unavailable(nullptr);
-  if (done) done(result);
+  if (!machine_) {
+    if (done) done(unavailable(nullptr));
+    return;
+  }
+  machine_->updateExtraApi(id, attribute, value, std::move(done));
 }
 
 void StoreSyncClient::updateDockLines(const QString &, const QString &, const QList<QVariantMap> &, Done done) {

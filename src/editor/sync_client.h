@@ -25,7 +25,7 @@ public:
                                Done done) = 0;
 };
 
-// The program's client until sync exists: answers from the store's
+// The program's client until sync exists: answers, later, from the store's
 // web-service stand-ins (sync is not possible; nothing is sent).
 class StoreSyncClient : public SyncClient {
 public:

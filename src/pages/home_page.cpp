@@ -2,7 +2,6 @@
 
 #include "base/connect_guarded.h"
 #include "base/guarded.h"
-#include "base/preferences.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
 #include "ui_kit/theme.h"
@@ -84,17 +83,21 @@ void HomePage::showEvent(QShowEvent *event) {
 void HomePage::userInit() {
   NoteMachine *store = context().noteMachine;
   if (!store) return;
-  const QString token = preferences::getString(QStringLiteral("user_token")).value_or(QString());
-  if (token.isEmpty() || store->siteUrl().isEmpty()) return;
+  // A keyring may answer late: the refresh waits for the token, the window does not.
   QPointer<HomePage> self(this);
-  store->getUserInfoApi([self](const QVariantMap &result) {
-    if (!self) return;
-    if (result.value(QStringLiteral("status")) == QLatin1String("OK")) {
-      if (result.value(QStringLiteral("cloud")).toBool()) self->dataInit();
-      return;
-    }
-    if (result.contains(QStringLiteral("msg")) && self->context().toast)
-      self->context().toast->error(result.value(QStringLiteral("msg")).toString());
+  store->tokenStore().whenLoaded(this, [self] {
+    NoteMachine *store = self ? self->context().noteMachine : nullptr;
+    if (!store || store->tokenStore().token().isEmpty() || store->siteUrl().isEmpty()) return;
+    // An expired or missing login signs out locally inside getUserInfoApi.
+    store->getUserInfoApi([self](const QVariantMap &result) {
+      if (!self) return;
+      if (result.value(QStringLiteral("status")) == QLatin1String("OK")) {
+        if (result.value(QStringLiteral("cloud")).toBool()) self->dataInit();
+        return;
+      }
+      if (result.contains(QStringLiteral("msg")) && self->context().toast)
+        self->context().toast->error(result.value(QStringLiteral("msg")).toString());
+    });
   });
 }
 

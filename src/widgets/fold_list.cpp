@@ -489,9 +489,12 @@ void FoldList::toggleFold(const QString &id) {
   EntityPtr e = store ? store->getEntityById(id) : nullptr;
   if (!e) return;
   if (!e->isOpen) {
-    const QVariantMap check = store->checkDockApi(id, e->updateTime);
-    if (check.value(QStringLiteral("status")) == QLatin1String("OK") && check.value(QStringLiteral("isNeedUpdate")).toBool())
-      store->getDockNewApi(id);
+    QPointer<NoteMachine> target(store);
+    store->checkDockApi(id, e->updateTime, [target, id](const QVariantMap &check) {
+      if (target && check.value(QStringLiteral("status")) == QLatin1String("OK") &&
+          check.value(QStringLiteral("isNeedUpdate")).toBool())
+        target->getDockNewApi(id);
+    });
   }
   store->onToggleFold(id);
 }

@@ -95,25 +95,37 @@ void HomeActions::recover() {
   });
 }
 
+std::function<void(const QVariantMap &)> HomeActions::answered(std::function<void(const QVariantMap &)> step) {
+  ++pending_;
+  QPointer<HomeActions> self(this);
+  return [self, step = std::move(step)](const QVariantMap &result) {
+    if (self) self->runStep([&] { step(result); });
+  };
+}
+
 void HomeActions::exchange(const QString &id, bool reloadOnSuccess) {
   NoteMachine *store = context_.noteMachine;
   EntityPtr e = store->getEntityById(id);
   if (!e) return;
-  const QVariantMap check = store->checkDockApi(id, e->updateTime);
-  if (check.value(QStringLiteral("status")) != QLatin1String("OK") || !check.value(QStringLiteral("isNeedUpdate")).toBool())
-    return;
-  const QVariantMap got = store->getDockNewApi(id);
-  if (got.value(QStringLiteral("status")) != QLatin1String("OK")) {
-    if (context_.toast) context_.toast->error(QStringLiteral("同步数据失败"));
-    return;
-  }
-  if (!reloadOnSuccess) return;
-  later(delays().step, [this, id] {
-    busy();
+  auto isOk = [](const QVariantMap &m) { return m.value(QStringLiteral("status")) == QLatin1String("OK"); };
+  store->checkDockApi(id, e->updateTime, answered([this, id, reloadOnSuccess, isOk](const QVariantMap &check) {
+    if (!isOk(check) || !check.value(QStringLiteral("isNeedUpdate")).toBool()) return;
     NoteMachine *store = context_.noteMachine;
-    if (EntityPtr again = store->getEntityById(id); again && context_.editorMachine) context_.editorMachine->reInit(again);
-    store->refresh();
-  });
+    store->getDockNewApi(id, answered([this, id, reloadOnSuccess, isOk](const QVariantMap &got) {
+      if (!isOk(got)) {
+        if (context_.toast) context_.toast->error(QStringLiteral("同步数据失败"));
+        return;
+      }
+      if (!reloadOnSuccess) return;
+      later(delays().step, [this, id] {
+        busy();
+        NoteMachine *store = context_.noteMachine;
+        if (EntityPtr again = store->getEntityById(id); again && context_.editorMachine)
+          context_.editorMachine->reInit(again);
+        store->refresh();
+      });
+    }));
+  }));
 }
 
 void HomeActions::openNote(const QString &id) {
@@ -290,9 +302,12 @@ void HomeActions::emptyBin() {
 void HomeActions::signOut(bool clean) {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
-  guarded(lcHome, "sign out", [&] { store->logout(false, clean); });
-  // No note is open any more: the page drops the one it held.
-  busy();
-  if (!clean) return;
-  later(delays().step, [this] { loadOpen(); });
+  // "/user/quit" goes first; the local sign-out follows its answer.
+  guarded(lcHome, "sign out", [&] {
+    store->logout(false, clean, [done = answered([this, clean](const QVariantMap &) {
+                                  // No note is open any more: the page drops the one it held.
+                                  busy();
+                                  if (clean) later(delays().step, [this] { loadOpen(); });
+                                })] { done({}); });
+  });
 }

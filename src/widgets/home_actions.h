@@ -85,6 +85,8 @@ private:
   // loading state with the store's open note (or none).
   void recover();
   void exchange(const QString &id, bool reloadOnSuccess);
+  // A store answer that runs step as a pending step, unless this is gone by then.
+  std::function<void(const QVariantMap &)> answered(std::function<void(const QVariantMap &)> step);
 
   AppContext context_;
   int pending_ = 0;

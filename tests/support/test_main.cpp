@@ -21,6 +21,8 @@ int main(int argc, char **argv) {
   qputenv("XDG_CONFIG_HOME", h + "/.config");
   qputenv("XDG_DATA_HOME", h + "/.local/share");
   qputenv("XDG_CACHE_HOME", h + "/.cache");
+  // Never the session's keyring: tests that need one inject it.
+  qputenv("KORVANE_KEYRING", "off");
   qputenv("XDG_RUNTIME_DIR", h + "/.runtime");
   QDir().mkpath(home.path() + "/.runtime");
   QFile::setPermissions(home.path() + "/.runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

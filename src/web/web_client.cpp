@@ -1,0 +1,138 @@
+#include "web/web_client.h"
+
+#include "base/deployment.h"
+#include "base/guarded.h"
+
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(lcWeb, "web.client", QtWarningMsg)
+
+namespace {
+const char *kConnectTimedOut = "korvaneConnectTimedOut";
+
+RequestFailure failure(QVariant detail, QString message) { return {std::move(detail), std::move(message)}; }
+
+// The reply's integer code, or nullopt for anything else (a real, a text).
+std::optional<qint64> integerCode(const OJson &v) {
+  if (v.is_number_integer()) return v.get<qint64>();
+  return std::nullopt;
+}
+}  // namespace
+
+WebClient::WebClient(QObject *parent) : QObject(parent), manager_(new QNetworkAccessManager(this)) {
+  manager_->setAutoDeleteReplies(false);
+}
+
+WebClient::~WebClient() = default;
+
+QString WebClient::loginFirst() { return QStringLiteral("请先登录"); }
+QString WebClient::requestError() { return QStringLiteral("请求出错"); }
+
+void WebClient::answerLater(QObject *context, Done done, WebResult result) {
+  QTimer::singleShot(0, context, [done = std::move(done), result = std::move(result)] {
+    guarded(lcWeb, "web answer", [&] {
+      if (done) done(result);
+    });
+  });
+}
+
+void WebClient::post(const QString &path, const OJson &body, QObject *context, Done done) {
+  if (!context) return;
+  // Request rules, in order: "os" on every request; paths with "/no-auth"
+  // go without a token; otherwise a token must be stored.
+  QString token;
+  if (!path.contains(QLatin1String("/no-auth"))) {
+    token = token_ ? token_() : QString();
+    if (token.isEmpty()) return answerLater(context, std::move(done), {failure(QStringLiteral("login"), loginFirst()), {}});
+  }
+  const QUrl url(settings_.baseUrl + path);
+  if (settings_.baseUrl.isEmpty() || !Deployment::isAllowedAddress(url)) {
+    qCDebug(lcWeb) << "POST" << path << "refused: address not allowed";
+    return answerLater(context, std::move(done), {failure(QStringLiteral("address"), requestError()), {}});
+  }
+  QNetworkRequest request(url);
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+  request.setRawHeader("os", "6");
+  if (!token.isEmpty()) request.setRawHeader("token", token.toUtf8());
+  request.setTransferTimeout(settings_.receiveTimeoutMs);
+  const QByteArray payload = body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump());
+  qCDebug(lcWeb) << "POST" << path;
+  // Qt's HTTP layer itself sends a request again (at most twice) when its
+  // connection closes before any byte of the answer; nothing else repeats it.
+  QNetworkReply *reply = manager_->post(request, payload);
+  ++pending_;
+  // The connect time-out: the request must be on its way in time.
+  auto *connectTimer = new QTimer(reply);
+  connectTimer->setSingleShot(true);
+  connect(connectTimer, &QTimer::timeout, reply, [reply] {
+    reply->setProperty(kConnectTimedOut, true);
+    reply->abort();
+  });
+  connect(reply, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
+  connectTimer->start(settings_.connectTimeoutMs);
+  connect(reply, &QNetworkReply::finished, this,
+          [this, reply, path, context = QPointer<QObject>(context), done = std::move(done)] {
+            finish(reply, path, context, done);
+          });
+}
+
+void WebClient::finish(QNetworkReply *reply, const QString &path, QPointer<QObject> context, const Done &done) {
+  --pending_;
+  reply->deleteLater();
+  const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+  QString transport;
+  if (reply->property(kConnectTimedOut).toBool()) transport = QStringLiteral("connection timed out");
+  else if (reply->error() != QNetworkReply::NoError) transport = reply->errorString();
+  const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+  qCDebug(lcWeb) << "POST" << path << "status" << status;
+  WebResult result = decode(status, body, transport);
+  if (!context) return;
+  guarded(lcWeb, "web answer", [&] {
+    if (done) done(result);
+  });
+}
+
+WebResult WebClient::decode(int status, const QByteArray &body, const QString &transportError) {
+  // A status other than 200 is refused whether or not the transport also failed.
+  if (status != 0 && status != 200)
+    return {failure(QStringLiteral("statusCode:%1").arg(status), requestError()), {}};
+  if (!transportError.isEmpty() || status == 0)
+    return {failure(QStringLiteral("requestError:") + transportError, requestError()), {}};
+  const std::string_view text(body.constData(), size_t(body.size()));
+  if (jsonutil::tooDeep(text)) return {failure(QStringLiteral("body:too deep"), requestError()), {}};
+  OJson json = OJson::parse(text, nullptr, false);
+  if (json.is_discarded() || !json.is_object()) return {failure(QStringLiteral("body:not an object"), requestError()), {}};
+  const auto codeIt = json.find("code");
+  const std::optional<qint64> code = codeIt == json.end() ? std::optional<qint64>(1) : integerCode(*codeIt);
+  if (code != 0) {
+    const auto msgIt = json.find("message");
+    QString message = msgIt != json.end() && msgIt->is_string() ? jsonutil::fromStd(msgIt->get<std::string>()) : QString();
+    // A code that is no integer counts as not 0 and is shown as it came.
+    const QString codeText = code ? QString::number(*code) : jsonutil::fromStd(codeIt->dump());
+    if (message.isEmpty()) message = QStringLiteral("code:") + codeText;
+    return {failure(code ? QVariant(*code) : QVariant(codeText), message), {}};
+  }
+  WebResult ok;
+  if (const auto dataIt = json.find("data"); dataIt != json.end() && (dataIt->is_object() || dataIt->is_array()))
+    ok.data = std::move(*dataIt);
+  return ok;
+}
+
+void WebClient::sendAndForget(const QUrl &url) {
+  if (!Deployment::isAllowedAddress(url)) return;
+  QNetworkRequest request(url);
+  request.setTransferTimeout(settings_.receiveTimeoutMs);
+  qCDebug(lcWeb) << "GET" << url.path();
+  QNetworkReply *reply = manager_->get(request);
+  connect(reply, &QNetworkReply::finished, reply, [reply] {
+    qCDebug(lcWeb) << "GET" << reply->url().path() << "status"
+                   << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+  });
+}

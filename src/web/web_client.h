@@ -1,0 +1,88 @@
+// WebClient: the one HTTP client of the web service. Every operation posts a
+// JSON object to a path under the site address + "/api" and answers later, on
+// the event loop, with the reply's data or a RequestFailure, never by
+// throwing. Each request carries the header "os" (6) and, unless its path
+// contains "/no-auth", the login token; with no token nothing is sent.
+// Only https addresses are asked (plain http only to this machine).
+//
+// Answers go to a callback tied to a context object: when the context is
+// gone, the answer is dropped. The request log (category "web.client",
+// quiet by default) holds method, path and status only: never a token,
+// a header or a body.
+#pragma once
+#include "base/json_util.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QUrl;
+
+// What a request answers instead of a reply. detail is for diagnosis and
+// never shown (the reply's integer code for a refused reply); message is the
+// text for the user.
+struct RequestFailure {
+  QVariant detail;
+  QString message;
+};
+
+// A request's answer: the reply's "data" (an object or an array; null when
+// the reply had neither) or a failure.
+struct WebResult {
+  std::optional<RequestFailure> failure;
+  OJson data;
+  bool ok() const { return !failure; }
+};
+
+class WebClient : public QObject {
+  Q_OBJECT
+public:
+  struct Settings {
+    QString baseUrl;  // site address + "/api"; "" sends nothing
+    int connectTimeoutMs = 10000;
+    int receiveTimeoutMs = 20000;
+  };
+  using Done = std::function<void(const WebResult &)>;
+  // The login token as it is at the moment a request starts.
+  using TokenSource = std::function<QString()>;
+
+  explicit WebClient(QObject *parent = nullptr);
+  ~WebClient() override;
+
+  void setSettings(const Settings &settings) { settings_ = settings; }
+  const Settings &settings() const { return settings_; }
+  void setTokenSource(TokenSource source) { token_ = std::move(source); }
+
+  // POSTs body (an object; null sends an empty body) to path under the base
+  // address. done runs once, later, unless context is gone by then.
+  void post(const QString &path, const OJson &body, QObject *context, Done done);
+  // A GET without the service's headers whose answer nobody reads (the usage
+  // report); an address that is not allowed sends nothing.
+  void sendAndForget(const QUrl &url);
+  // The manager, for plain downloads (fonts) that share its connections.
+  QNetworkAccessManager *manager() const { return manager_; }
+  // Requests started and not yet answered.
+  int pending() const { return pending_; }
+
+  // The reply rules on a finished exchange: HTTP status (0 when no reply
+  // came), body and the transport's error text ("" when none).
+  static WebResult decode(int status, const QByteArray &body, const QString &transportError);
+
+  // Failure messages the user sees.
+  static QString loginFirst();    // "请先登录": no token, nothing sent
+  static QString requestError();  // "请求出错": no usable reply
+
+private:
+  void finish(QNetworkReply *reply, const QString &path, QPointer<QObject> context, const Done &done);
+  static void answerLater(QObject *context, Done done, WebResult result);
+
+  QNetworkAccessManager *manager_;
+  Settings settings_;
+  TokenSource token_;
+  int pending_ = 0;
+};

@@ -1,0 +1,190 @@
+#include "fake_service.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <nlohmann/json.hpp>
+#include <sys/socket.h>
+
+using Json = nlohmann::json;
+
+namespace {
+QByteArray reasonOf(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 401: return "Unauthorized";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+  }
+}
+
+QByteArray service(int code, const std::string &message, const Json &data = nullptr) {
+  Json j{{"code", code}, {"message", message}, {"data", data}};
+  return QByteArray::fromStdString(j.dump());
+}
+
+std::string text(const Json &body, const char *key) {
+  const auto it = body.find(key);
+  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+}  // namespace
+
+FakeService::FakeService(QObject *parent) : QObject(parent), server_(new QTcpServer(this)) {
+  connect(server_, &QTcpServer::newConnection, this, [this] {
+    while (QTcpSocket *s = server_->nextPendingConnection()) {
+      sockets_.insert(s, {});
+      connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadable(s); });
+      connect(s, &QTcpSocket::disconnected, this, [this, s] {
+        sockets_.remove(s);
+        s->deleteLater();
+      });
+    }
+  });
+}
+
+FakeService::~FakeService() = default;
+
+bool FakeService::listen(quint16 port) { return server_->listen(QHostAddress::LocalHost, port); }
+quint16 FakeService::port() const { return server_->serverPort(); }
+QString FakeService::url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+
+QList<FakeService::Request> FakeService::requestsTo(const QString &path) const {
+  QList<Request> out;
+  for (const Request &r : requests_)
+    if (r.path == path) out << r;
+  return out;
+}
+
+void FakeService::script(const QString &path, const Reply &reply) { scripted_[path] << reply; }
+
+bool FakeService::setLog(const QString &path) {
+  delete log_;
+  log_ = new QFile(path, this);
+  return log_->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+}
+
+QString FakeService::tokenOf(const QString &account) const {
+  for (auto it = tokens_.cbegin(); it != tokens_.cend(); ++it)
+    if (it.value() == account) return it.key();
+  return {};
+}
+
+QString FakeService::signIn(const QString &account) {
+  if (!userIds_.contains(account)) userIds_.insert(account, QStringLiteral("u%1").arg(nextUser_++));
+  const QString token = QStringLiteral("t%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+  tokens_.insert(token, account);
+  return token;
+}
+
+void FakeService::expireTokens() { tokens_.clear(); }
+
+void FakeService::onReadable(QTcpSocket *socket) {
+  auto it = sockets_.find(socket);
+  if (it == sockets_.end()) return;
+  it->buffer += socket->readAll();
+  // One or more whole requests: a head, then Content-Length bytes of body.
+  for (;;) {
+    QByteArray &buffer = sockets_[socket].buffer;
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0) return;
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    Request r;
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    r.method = QString::fromLatin1(first.value(0));
+    const QString target = QString::fromUtf8(first.value(1));
+    r.path = target.section(QLatin1Char('?'), 0, 0);
+    r.query = target.section(QLatin1Char('?'), 1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      const qsizetype colon = lines[i].indexOf(':');
+      if (colon > 0) r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    const qsizetype length = r.header("content-length").toLongLong();
+    if (buffer.size() < headEnd + 4 + length) return;
+    r.body = buffer.mid(headEnd + 4, length);
+    buffer.remove(0, headEnd + 4 + length);
+    requests_ << r;
+    handle(socket, r);
+    if (!sockets_.contains(socket) || socket->state() != QAbstractSocket::ConnectedState) return;
+  }
+}
+
+void FakeService::handle(QTcpSocket *socket, const Request &request) {
+  Reply reply;
+  auto scripted = scripted_.find(request.path);
+  if (scripted == scripted_.end() || scripted->isEmpty()) scripted = scripted_.find(QStringLiteral("*"));
+  if (scripted != scripted_.end() && !scripted->isEmpty()) reply = scripted->takeFirst();
+  else reply = serve(request);
+  send(socket, request, reply);
+}
+
+FakeService::Reply FakeService::serve(const Request &r) {
+  if (r.method == QLatin1String("GET") && r.path == QLatin1String("/analysis")) return {Fault::none, 200, "ok"};
+  if (r.method != QLatin1String("POST") || !r.path.startsWith(QLatin1String("/api/")))
+    return {Fault::html, 404, "<html><body>404 Not Found</body></html>"};
+  if (r.header("os") != "6") return {Fault::none, 200, service(400, "缺少客户端标识")};
+  const QString path = r.path.mid(4);
+  Json body = r.body.isEmpty() ? Json::object() : Json::parse(r.body.toStdString(), nullptr, false);
+  if (body.is_discarded() || !body.is_object()) return {Fault::none, 200, service(400, "请求体有误")};
+  const std::string mobile = text(body, "mobile"), email = text(body, "email");
+  const bool oneAccount = mobile.empty() != email.empty();
+  if (path == QLatin1String("/no-auth/captcha/get"))
+    return {Fault::none, 200, oneAccount ? service(0, "") : service(1, "请输入手机号或邮箱")};
+  if (path == QLatin1String("/no-auth/login/captcha")) {
+    if (!oneAccount) return {Fault::none, 200, service(1, "请输入手机号或邮箱")};
+    if (QString::fromStdString(text(body, "captcha")) != code()) return {Fault::none, 200, service(1, "验证码错误")};
+    const QString account = QString::fromStdString(mobile.empty() ? email : mobile);
+    const QString token = signIn(account);
+    return {Fault::none, 200,
+            service(0, "", {{"token", token.toStdString()}, {"userId", userIds_.value(account).toStdString()}})};
+  }
+  const QString token = QString::fromUtf8(r.header("token"));
+  if (path.startsWith(QLatin1String("/no-auth"))) return {Fault::none, 200, service(404, "未知接口")};
+  if (token.isEmpty() || !tokens_.contains(token)) return {Fault::none, 200, service(401, "登录过期")};
+  const QString account = tokens_.value(token);
+  if (path == QLatin1String("/user/info"))
+    return {Fault::none, 200,
+            service(0, "",
+                    {{"name", ("用户" + account.right(4)).toStdString()},
+                     {"useSpace", account_.useSpace},
+                     {"totalSpace", account_.totalSpace},
+                     {"openSync", account_.openSync}})};
+  if (path == QLatin1String("/user/quit")) {
+    tokens_.remove(token);
+    return {Fault::none, 200, service(0, "")};
+  }
+  return {Fault::none, 200, service(404, "未知接口")};
+}
+
+void FakeService::send(QTcpSocket *socket, const Request &request, const Reply &reply) {
+  switch (reply.fault) {
+    case Fault::silence: log(request, 0); return;
+    case Fault::reset: {
+      log(request, 0);
+      // Linger 0: closing sends a reset instead of an orderly end.
+      struct linger l {1, 0};
+      ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+      socket->abort();
+      return;
+    }
+    default: break;
+  }
+  const bool html = reply.fault == Fault::html;
+  const int status = reply.status;
+  const QByteArray body = html && reply.body.isEmpty() ? QByteArray("<html><body>moved</body></html>") : reply.body;
+  const qsizetype announced = reply.fault == Fault::cutBody ? body.size() * 2 + 10 : body.size();
+  const QByteArray sent = reply.fault == Fault::cutBody ? body.left(body.size() / 2) : body;
+  socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\nContent-Type: " +
+                (html ? "text/html; charset=utf-8" : "application/json") +
+                "\r\nContent-Length: " + QByteArray::number(announced) + "\r\n\r\n" + sent);
+  log(request, status);
+  if (reply.fault == Fault::cutBody) socket->disconnectFromHost();
+}
+
+void FakeService::log(const Request &request, int status) {
+  if (!log_) return;
+  log_->write((request.method + QLatin1Char(' ') + request.path + QLatin1Char(' ') + QString::number(status) + '\n').toUtf8());
+  log_->flush();
+}

@@ -1,0 +1,95 @@
+// FakeService: a small stand-in of the web service on 127.0.0.1 for tests,
+// benchmarks and korvane-fake-service. It speaks HTTP/1.1 (keep-alive,
+// Content-Length bodies), records every request, and answers the account
+// paths under "/api" as the service does: any account signs in with the
+// code "123456". Tests script replies and faults per path: another status,
+// an HTML page, a body cut short, silence, a connection reset.
+#pragma once
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class QTcpServer;
+class QTcpSocket;
+class QFile;
+
+class FakeService : public QObject {
+  Q_OBJECT
+public:
+  struct Request {
+    QString method, path, query;        // path without the query
+    QMap<QByteArray, QByteArray> headers;  // names in lower case
+    QByteArray body;
+    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+  };
+  enum class Fault {
+    none,     // answer status with body as JSON
+    html,     // 200 with an HTML page
+    cutBody,  // announces more bytes than it sends, then closes
+    silence,  // reads the request and never answers
+    reset,    // resets the connection
+  };
+  struct Reply {
+    Fault fault = Fault::none;
+    int status = 200;
+    QByteArray body;
+  };
+
+  explicit FakeService(QObject *parent = nullptr);
+  ~FakeService() override;
+  // Listens on 127.0.0.1 (port 0: a free one).
+  bool listen(quint16 port = 0);
+  QString url() const;
+  quint16 port() const;
+
+  const QList<Request> &requests() const { return requests_; }
+  void clearRequests() { requests_.clear(); }
+  // Requests whose path is path.
+  QList<Request> requestsTo(const QString &path) const;
+  // The next request to path (the full path, e.g. "/api/user/info"; "*" for
+  // any) gets this reply instead of the service's answer; replies queue.
+  void script(const QString &path, const Reply &reply);
+  // One line per request to this file: method, path and status (no headers, no body).
+  bool setLog(const QString &path);
+
+  // The service's account data.
+  static QString code() { return QStringLiteral("123456"); }
+  // The token of the account's last sign-in ("" when none is valid).
+  QString tokenOf(const QString &account) const;
+  // Signs in without the code exchange; returns the token.
+  QString signIn(const QString &account);
+  // Every token stops being valid (the service's "登录过期").
+  void expireTokens();
+  // What "/user/info" answers for every account.
+  struct Account {
+    bool openSync = false;
+    qint64 useSpace = 0;
+    qint64 totalSpace = 10LL * 1024 * 1024 * 1024;
+  };
+  void setAccount(const Account &a) { account_ = a; }
+  // Connections open now.
+  int connections() const { return int(sockets_.size()); }
+
+private:
+  struct Connection {
+    QByteArray buffer;
+  };
+  void onReadable(QTcpSocket *socket);
+  void handle(QTcpSocket *socket, const Request &request);
+  Reply serve(const Request &request);
+  void send(QTcpSocket *socket, const Request &request, const Reply &reply);
+  void log(const Request &request, int status);
+
+  QTcpServer *server_;
+  QHash<QTcpSocket *, Connection> sockets_;
+  QList<Request> requests_;
+  QHash<QString, QList<Reply>> scripted_;
+  QHash<QString, QString> tokens_;     // token -> account
+  QHash<QString, QString> userIds_;    // account -> user id
+  Account account_;
+  QFile *log_ = nullptr;
+  int nextUser_ = 1;
+};
