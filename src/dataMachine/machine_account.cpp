@@ -62,7 +62,7 @@ std::optional<qint64> integerField(const OJson &data, const char *key) {
 
 bool meansSignedOut(const RequestFailure &f) {
   return (f.detail.typeId() != QMetaType::QString && f.detail.toLongLong() == 401) ||
-         f.message.contains(QLatin1String("登录过期")) || f.message.contains(QLatin1String("请先登录"));
+         f.message.contains(QStringLiteral("登录过期")) || f.message.contains(QStringLiteral("请先登录"));
 }
 }  // namespace
 

@@ -36,7 +36,9 @@ TEST_F(StoreTest, SavedFilesNameTheirCloudCopyOnlyWhenSyncIsPossible) {
   QDir().mkpath(base + "/in");
   const QString source = base + "/in/a.pdf";
   file::writeAbsolute(source, "x");
-  m->setFileHostUrl("https://files.example/");
+  Deployment d;
+  d.setFileHostUrl("https://files.example/");
+  m->setDeployment(d);
   NoteMachineTesting::state(*m).userInfo["id"] = "u7";
   NoteMachineTesting::state(*m).userInfo["cloud"] = true;
   EXPECT_EQ(m->saveWithoutUploadFile(source, 1).split("||").size(), 2);  // no sync password

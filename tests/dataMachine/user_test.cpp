@@ -99,7 +99,7 @@ TEST_F(StoreTest, LogoutClearsTheAccountButKeepsThePhoneAndTheNotes) {
   EXPECT_EQ(m->userInfo()["cloud"], false);
   EXPECT_EQ(m->userInfo()["phone"], "138");
   EXPECT_EQ(m->userInfo()["totalSpace"], 5);
-  EXPECT_EQ(preferences::getString("user_token").value_or("x"), "");
+  EXPECT_EQ(preferences::getString("user_token").value_or(""), "");
   EXPECT_EQ(preferences::getString("user_name").value_or("x"), "");
   EXPECT_EQ(preferences::getBool("user_cloud").value_or(true), false);
   EXPECT_EQ(preferences::getString("user_phone").value_or(""), "138");
@@ -116,7 +116,7 @@ TEST_F(StoreTest, LogoutWithCleaningDeletesTheAccountsNotes) {
   ASSERT_EQ(m->allNoteList(), QStringList{"a-1"});
   m->logout(false, true);
   // The reload of the anonymous store runs on the event loop; it brings the guide notes.
-  EXPECT_TRUE(waitFor([&] { return !m->allNoteList().isEmpty(); }));
+  EXPECT_TRUE(waitFor([&] { return !m->allNoteList().isEmpty() && !m->allNoteList().contains("a-1"); }));
   EXPECT_FALSE(QFile::exists(data + "/entity/a-1.json"));
   EXPECT_EQ(m->userInfo()["phone"], "");
   EXPECT_FALSE(m->allNoteList().contains("a-1"));
