@@ -1,7 +1,7 @@
 // korvane-store: a developer tool that loads a data folder through NoteMachine
 // and runs store operations on it, for checking from a shell.
 //
-//   korvane-store [--data DIR] [COMMAND ...]
+//   korvane-store [--data DIR] [--server URL] [--timeout MS] [COMMAND ...]
 //
 //   load (default)                  live, recycle-bin and search-list counts, the
 //                                   current note id and the load time in ms
@@ -12,14 +12,27 @@
 //   forever ID                      deletes a note in the bin for ever
 //   tag ID NAME                     adds a tag to a note
 //   import FILE [--parent ID]       imports a markdown or text file as a note
+//   account code ACCOUNT            asks the web service for a verification code
+//   account login ACCOUNT CODE      signs in
+//   account info                    fetches the account data
+//   account logout [--local] [--clean]  signs out ("/user/quit" first unless --local)
+//   account show                    the stored account and where the token lives
+//
+// --server URL points the run at one web service (https, or plain http to
+// this machine: the loopback fake); --timeout MS sets the receive time-out.
+// Account commands print one JSON line: the result map, "user" (the user map
+// with "hasToken" for the token) and, for show, "tokenStore" ("keyring" or
+// "file"); they exit 0 for "OK", 1 for "ERROR", 2 for bad arguments.
 //
 // DIR is the data folder itself (the one holding "db.json" and "entity");
 // without it the program's own data folder is used. Commands print the
 // affected ids, one per line, and exit 0; a failure exits non-zero with a message.
 #include "base/file.h"
 #include "dataMachine/machine.h"
+#include "web/web_client.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <cstdio>
@@ -33,7 +46,10 @@ int fail(const QString &msg, int code = 1) {
 int usage() {
   std::fprintf(stderr,
                "usage: korvane-store [--data DIR] [load | add [--parent ID] TITLE | move ID TO --child|--sibling |\n"
-               "                      delete ID | restore ID | forever ID | tag ID NAME | import FILE [--parent ID]]\n");
+               "                      delete ID | restore ID | forever ID | tag ID NAME | import FILE [--parent ID] |\n"
+               "                      account code ACCOUNT | account login ACCOUNT CODE | account info |\n"
+               "                      account logout [--local] [--clean] | account show]\n"
+               "                     [--server URL] [--timeout MS]\n");
   return 2;
 }
 
@@ -58,6 +74,68 @@ QStringList subtree(const NoteMachine &m, const QString &id) {
       for (const QString &c : e->children)
         if (!out.contains(c)) out << c;
   return out;
+}
+
+OJson toJson(const QVariant &v) {
+  switch (v.typeId()) {
+    case QMetaType::Bool: return v.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return v.toLongLong();
+    case QMetaType::Double: return v.toDouble();
+    default: return jsonutil::toStd(v.toString());
+  }
+}
+
+// Runs the event loop until done() or the deadline.
+bool waitUntil(const std::function<bool()> &done, int ms) {
+  QDeadlineTimer deadline(ms);
+  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return done();
+}
+
+// One JSON line: the result map, the user map (no token) and extra keys.
+int printAccount(const NoteMachine &m, const QVariantMap &result, const OJson &extra = OJson::object()) {
+  OJson out = OJson::object();
+  for (auto it = result.cbegin(); it != result.cend(); ++it) out[jsonutil::toStd(it.key())] = toJson(it.value());
+  OJson user = OJson::object();
+  for (const char *key : {"name", "phone", "id", "cloud", "totalSpace", "useSpace"})
+    user[key] = toJson(m.userInfo().value(QLatin1String(key)));
+  user["hasToken"] = !m.tokenStore().token().isEmpty();
+  out["user"] = user;
+  for (auto it = extra.begin(); it != extra.end(); ++it) out[it.key()] = it.value();
+  std::printf("%s\n", out.dump().c_str());
+  return result.value(QStringLiteral("status")) == QLatin1String("OK") ? 0 : 1;
+}
+
+int runAccount(NoteMachine &m, QStringList args, int waitMs) {
+  if (args.isEmpty()) return usage();
+  const QString what = args.takeFirst();
+  std::optional<QVariantMap> result;
+  auto done = [&](const QVariantMap &r) { result = r; };
+  if (!waitUntil([&] { return m.tokenStore().isLoaded(); }, waitMs)) return fail(QStringLiteral("the keyring did not answer"));
+  if (what == QLatin1String("show")) {
+    if (!args.isEmpty()) return usage();
+    return printAccount(m, {{QStringLiteral("status"), QStringLiteral("OK")}},
+                        OJson{{"tokenStore", jsonutil::toStd(m.tokenStore().placeName())}});
+  }
+  if (what == QLatin1String("code") && args.size() == 1) m.getVerifyCodeApi(args[0], done);
+  else if (what == QLatin1String("login") && args.size() == 2) m.loginApi(args[0], args[1], done);
+  else if (what == QLatin1String("info") && args.isEmpty()) m.getUserInfoApi(done);
+  else if (what == QLatin1String("logout")) {
+    const bool local = args.removeAll(QStringLiteral("--local")) > 0;
+    const bool clean = args.removeAll(QStringLiteral("--clean")) > 0;
+    if (!args.isEmpty()) return usage();
+    m.logout(local, clean, [&] { done({{QStringLiteral("status"), QStringLiteral("OK")}}); });
+  } else {
+    return usage();
+  }
+  if (!waitUntil([&] { return result.has_value(); }, waitMs)) return fail(QStringLiteral("no answer in time"));
+  // The token's write and a cleaning's reload run on the loop too.
+  waitUntil([] { return false; }, 0);
+  QCoreApplication::sendPostedEvents();
+  return printAccount(m, *result);
 }
 
 int run(NoteMachine &m, const QString &command, QStringList args) {
@@ -141,8 +219,23 @@ int main(int argc, char **argv) {
     file::useDataFolder(dir);
     args.remove(i, 2);
   }
+  std::optional<int> receiveMs;
+  if (const qsizetype i = args.indexOf("--server"); i >= 0) {
+    if (i + 1 >= args.size()) return usage();
+    Deployment d;
+    QString why;
+    if (!Deployment::forServer(args[i + 1], &d, &why)) return fail(why, 2);
+    Deployment::setCurrent(d);
+    args.remove(i, 2);
+  }
+  if (const qsizetype i = args.indexOf("--timeout"); i >= 0) {
+    bool ok = false;
+    receiveMs = i + 1 < args.size() ? args[i + 1].toInt(&ok) : 0;
+    if (!ok || *receiveMs <= 0) return usage();
+    args.remove(i, 2);
+  }
   const QString command = args.isEmpty() ? QStringLiteral("load") : args.takeFirst();
-  static const QStringList known{"load", "add", "move", "delete", "restore", "forever", "tag", "import"};
+  static const QStringList known{"load", "add", "move", "delete", "restore", "forever", "tag", "import", "account"};
   if (!known.contains(command)) return usage();
   // Renumbering after a move runs at once: the tool ends before a timer would fire.
   NoteMachine::delays().renumber = 0;
@@ -156,6 +249,7 @@ int main(int argc, char **argv) {
     return fail(QStringLiteral("the store could not be loaded: %1").arg(QString::fromUtf8(e.what())));
   }
   const qint64 ms = timer.elapsed();
+  if (receiveMs) m.setTimeouts(m.connectTimeoutMs(), *receiveMs);
   // The stored data folder could not be used: say which and go on with the documents folder.
   if (const file::PathNotice notice = file::pathNotice(); notice.kind != file::PathNotice::Kind::none)
     std::fprintf(stderr, "korvane-store: %s\n", qPrintable(notice.message()));
@@ -171,6 +265,13 @@ int main(int argc, char **argv) {
   }
   // The store keeps what it could not write in memory and reports it: a failed
   // write fails the command.
+  if (command == QLatin1String("account")) {
+    try {
+      return runAccount(m, args, m.connectTimeoutMs() + m.receiveTimeoutMs() + 5000);
+    } catch (const std::exception &e) {
+      return fail(QString::fromUtf8(e.what()));
+    }
+  }
   QStringList writeErrors;
   QObject::connect(&m, &NoteMachine::writeFailed, [&](const QString &message) { writeErrors << message; });
   try {
