@@ -22,7 +22,7 @@ set(KORVANE_JSON_TARGETS
   korvane-store korvane-shot store_bench
   korvane_drawing_board korvane-paint drawing_board_bench
   korvane-note editor_machine_bench korvane_note_page korvane-page page_bench note_page_bench
-  nav_bench)
+  nav_bench web_bench)
 
 function(korvane_use_pch target)
   if(target IN_LIST KORVANE_JSON_TARGETS)

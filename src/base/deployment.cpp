@@ -119,6 +119,13 @@ bool Deployment::forServer(const QString &url, Deployment *out, QString *error) 
   return true;
 }
 
+bool Deployment::useServer(const QString &url, QString *error) {
+  Deployment d;
+  if (!forServer(url, &d, error)) return false;
+  setCurrent(d);
+  return true;
+}
+
 const Deployment &Deployment::current() {
   if (!override()) override() = load();
   return *override();

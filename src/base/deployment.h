@@ -21,6 +21,9 @@ public:
   // Refused (false, *error says why) unless the URL is https, or plain http
   // to 127.0.0.0/8 or ::1.
   static bool forServer(const QString &url, Deployment *out, QString *error = nullptr);
+  // forServer(), then the result becomes current(): for a tool's "--server URL"
+  // before it builds the store.
+  static bool useServer(const QString &url, QString *error);
   // Whether an address may be asked: https with a host, or plain http to
   // this machine (127.0.0.0/8, ::1) only.
   static bool isAllowedAddress(const QUrl &url);

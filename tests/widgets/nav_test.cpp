@@ -5,6 +5,7 @@
 #include "editor/editor_machine.h"
 #include "editor/editor_machine_testing.h"
 #include "pages/home_page.h"
+#include "support/fake_service.h"
 #include "ui_kit/fake_services.h"
 #include "ui_kit/router.h"
 #include "ui_kit/theme.h"
@@ -384,4 +385,55 @@ TEST_F(Nav, UserLabelSignOutAndTheSyncButton) {
   EXPECT_EQ(label->text(), "登录");
   EXPECT_TRUE(store->curEntityId().isEmpty());
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::newNote);
+}
+
+namespace {
+// The fake service as this run's web service, for the stores made meanwhile.
+struct ServiceForTheRun {
+  ServiceForTheRun() {
+    EXPECT_TRUE(fake.listen());
+    Deployment d;
+    d.setSiteUrl(fake.url());
+    Deployment::setCurrent(d);
+  }
+  ~ServiceForTheRun() { Deployment::setCurrent(saved); }
+  Deployment saved = Deployment::current();
+  FakeService fake;
+};
+}  // namespace
+
+TEST_F(Nav, StartUpRefreshAndSignOutGoThroughTheService) {
+  ServiceForTheRun service;
+  FakeService &fake = service.fake;
+  const QString token = fake.signIn("138");
+  preferences::setString("user_token", token);
+  preferences::setString("user_phone", "138");
+  open();
+  UserLabel *label = home->view()->left()->userLabel();
+  // The start-up refresh fills the account.
+  ASSERT_TRUE(waitFor([&] { return label->text() == "用户138"; }));
+  EXPECT_EQ(fake.requests().first().path, "/api/user/info");
+  // "退出": "/user/quit" with the token first, then the local sign-out.
+  label->runUserMenu("logout");
+  settle();
+  ASSERT_EQ(fake.requestsTo("/api/user/quit").size(), 1);
+  EXPECT_EQ(fake.requestsTo("/api/user/quit")[0].header("token"), token.toUtf8());
+  EXPECT_EQ(store->tokenStore().token(), "");
+  EXPECT_EQ(store->userInfo().value("phone"), "138");
+  EXPECT_EQ(label->text(), "登录");
+}
+
+TEST_F(Nav, AnExpiredLoginSignsOutAtStartUp) {
+  ServiceForTheRun service;
+  preferences::setString("user_token", "stale");  // the service knows no such token: "登录过期"
+  preferences::setString("user_name", "小明");
+  preferences::setString("user_phone", "138");
+  open();
+  ASSERT_TRUE(waitFor([&] { return store->tokenStore().token().isEmpty(); }));
+  settle();
+  EXPECT_EQ(store->userInfo().value("name"), "");
+  EXPECT_EQ(store->userInfo().value("phone"), "138");
+  ASSERT_FALSE(toasts.shown.isEmpty());
+  EXPECT_EQ(toasts.shown.last().text, "登录过期");
+  EXPECT_EQ(home->view()->left()->userLabel()->text(), "登录");
 }

@@ -1,7 +1,7 @@
 // korvane-note: opens one note through the note page controller as the
 // program does and runs steps on it, for checking from a shell.
 //
-//   korvane-note [--data DIR] ID [STEP ...]
+//   korvane-note [--data DIR] [--server URL] ID [STEP ...]
 //
 //   state                 one JSON line of the controller's state (the default)
 //   mode LAYER            switch to TEXT, PAINT, MIND or FLOW, as the toolbar does
@@ -53,7 +53,7 @@ int fail(const QString &msg, int code = 1) {
 int usage(const QString &why = {}) {
   if (!why.isEmpty()) std::fprintf(stderr, "korvane-note: %s\n", qPrintable(why));
   std::fprintf(stderr,
-               "usage: korvane-note [--data DIR] ID [state | mode LAYER | undo LAYER | redo LAYER |\n"
+               "usage: korvane-note [--data DIR] [--server URL] ID [state | mode LAYER | undo LAYER | redo LAYER |\n"
                "                    stroke TOOL X,Y ... | wait MS] ...\n");
   return 2;
 }
@@ -328,6 +328,12 @@ int main(int argc, char **argv) {
     const QString dir = args[i + 1];
     if (!QFileInfo(dir).isDir()) return fail(QStringLiteral("no such data folder: %1").arg(dir));
     file::useDataFolder(dir);
+    args.remove(i, 2);
+  }
+  if (const qsizetype i = args.indexOf("--server"); i >= 0) {
+    QString why;
+    if (i + 1 >= args.size()) return usage("--server takes a URL");
+    if (!Deployment::useServer(args[i + 1], &why)) return usage(why);
     args.remove(i, 2);
   }
   bool syncOn = false;

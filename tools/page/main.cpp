@@ -1,7 +1,7 @@
 // korvane-page: shows the note page of one note alone in a window and drives
 // it with real input events, for checking the page from a shell.
 //
-//   korvane-page --data DIR --note ID [--size WxH] [ACTION...] [--shot OUT.png] [--hold S]
+//   korvane-page --data DIR --note ID [--size WxH] [--server URL] [ACTION...] [--shot OUT.png] [--hold S]
 //
 // DIR is the data folder (the folder of "db.json"). The note opens as a click
 // in the note list opens it; the page fills the window (page pixels = window
@@ -82,7 +82,7 @@ int usage(const QString &why) {
                "                    [--stroke \"x1,y1;x2,y2;...\"] [--type TEXT] [--title TEXT] [--click X,Y]\n"
                "                    [--ctrl-click X,Y] [--key LINE] [--keys TEXT] [--wait MS] [--press TIP]\n"
                "                    [--cell R,C] [--table-tool col|row I TOOLTIP]\n"
-               "                    [--shot OUT.png] [--hold S]\n");
+               "                    [--server URL] [--shot OUT.png] [--hold S]\n");
   return 2;
 }
 
@@ -150,7 +150,10 @@ int main(int argc, char **argv) {
     };
     const std::optional<QString> v = value();
     if (!v) return usage(a + " needs a value");
+    QString serverError;
+    if (a == "--server" && !Deployment::useServer(*v, &serverError)) return usage(serverError);
     if (a == "--data") dir = *v;
+    else if (a == "--server") continue;
     else if (a == "--note") id = *v;
     else if (a == "--shot") shot = *v;
     else if (a == "--hold") {

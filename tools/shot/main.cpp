@@ -84,7 +84,7 @@ int usage(const QString &why) {
                "                    [--dialog secret] [--type TEXT] [--press ok|cancel|enter]\n"
                "                    [--click-row N] [--bar TEXT ...] [--expand ID]\n"
                "                    [--drag ID:TARGET[:child]] [--pick-color '#AARRGGBB'|cancel]\n"
-               "                    [--slider V] [--out PNG] [--dump]\n");
+               "                    [--slider V] [--server URL] [--out PNG] [--dump]\n");
   return 2;
 }
 
@@ -108,6 +108,9 @@ std::optional<QString> parse(const QStringList &argv, Args &a) {
       a.actions.append({k, v});
       continue;
     }
+    QString serverError;
+    if (k == QLatin1String("--server") && !Deployment::useServer(v, &serverError)) return serverError;
+    if (k == QLatin1String("--server")) continue;
     if (k == QLatin1String("--data")) a.data = v;
     else if (k == QLatin1String("--route")) a.route = v;
     else if (k == QLatin1String("--theme")) {

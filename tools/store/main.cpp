@@ -222,10 +222,8 @@ int main(int argc, char **argv) {
   std::optional<int> receiveMs;
   if (const qsizetype i = args.indexOf("--server"); i >= 0) {
     if (i + 1 >= args.size()) return usage();
-    Deployment d;
     QString why;
-    if (!Deployment::forServer(args[i + 1], &d, &why)) return fail(why, 2);
-    Deployment::setCurrent(d);
+    if (!Deployment::useServer(args[i + 1], &why)) return fail(why, 2);
     args.remove(i, 2);
   }
   if (const qsizetype i = args.indexOf("--timeout"); i >= 0) {
