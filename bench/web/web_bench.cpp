@@ -1,6 +1,7 @@
 // Account requests through the web client to the in-process loopback fake:
 // the time of one "/user/info" refresh (request, reply rules, user map and
-// preferences written), one after the other; and what the process holds
+// preferences written), one after the other, and of the request through the
+// client alone; and what the process holds
 // (open descriptors, live replies, resident memory) after 100 and after
 // 10,000 requests. Runs in a temporary HOME: nothing touches the user's files.
 #include "dataMachine/machine.h"
@@ -37,8 +38,22 @@ struct Fixture {
       done = true;
     });
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    // The finished reply is deleted on the loop.
+    // The finished reply is deleted on the loop; the fake forgets what it recorded.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fake.clearRequests();
+    return ok;
+  }
+  // The same request through the client alone: no user map, no preferences.
+  bool post() {
+    bool ok = false, done = false;
+    QObject context;
+    store.webClient().post(QStringLiteral("/user/info"), OJson(), &context, [&](const WebResult &r) {
+      ok = r.ok();
+      done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fake.clearRequests();
     return ok;
   }
   int liveReplies() const { return int(store.webClient().manager()->findChildren<QNetworkReply *>().size()); }
@@ -66,6 +81,15 @@ void BM_AccountRequest(benchmark::State &state) {
   state.counters["failed"] = failed;
 }
 BENCHMARK(BM_AccountRequest)->Iterations(1000)->Unit(benchmark::kMillisecond);
+
+void BM_ClientRequest(benchmark::State &state) {
+  Fixture &f = fixture();
+  int failed = 0;
+  for (auto _ : state)
+    if (!f.post()) ++failed;
+  state.counters["failed"] = failed;
+}
+BENCHMARK(BM_ClientRequest)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
 // What stays after many requests: the same as after a few.
 void BM_HeldAfterManyRequests(benchmark::State &state) {

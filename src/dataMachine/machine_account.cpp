@@ -80,14 +80,23 @@ void NoteMachine::getUserFromLocal() {
 }
 
 void NoteMachine::setUserInfo(const QVariantMap &map) {
-  for (const char *key : {"name", "phone", "id"})
-    if (map.contains(QLatin1String(key)))
-      preferences::setString(QStringLiteral("user_") + QLatin1String(key), map.value(QLatin1String(key)).toString());
-  if (map.contains(QStringLiteral("cloud")))
-    preferences::setBool(QStringLiteral("user_cloud"), map.value(QStringLiteral("cloud")).toBool());
-  for (const char *key : {"totalSpace", "useSpace"})
-    if (map.contains(QLatin1String(key)))
-      preferences::setInt64(QStringLiteral("user_") + QLatin1String(key), map.value(QLatin1String(key)).toLongLong());
+  // Only values that differ are written: a refresh that changed nothing leaves the file alone.
+  for (const char *key : {"name", "phone", "id"}) {
+    if (!map.contains(QLatin1String(key))) continue;
+    const QString pref = QStringLiteral("user_") + QLatin1String(key);
+    const QString value = map.value(QLatin1String(key)).toString();
+    if (preferences::getString(pref) != value) preferences::setString(pref, value);
+  }
+  if (map.contains(QStringLiteral("cloud"))) {
+    const bool cloud = map.value(QStringLiteral("cloud")).toBool();
+    if (preferences::getBool(QStringLiteral("user_cloud")) != cloud) preferences::setBool(QStringLiteral("user_cloud"), cloud);
+  }
+  for (const char *key : {"totalSpace", "useSpace"}) {
+    if (!map.contains(QLatin1String(key))) continue;
+    const QString pref = QStringLiteral("user_") + QLatin1String(key);
+    const qint64 value = map.value(QLatin1String(key)).toLongLong();
+    if (preferences::getInt64(pref) != value) preferences::setInt64(pref, value);
+  }
   preferences::sync();
 }
 
