@@ -73,23 +73,16 @@ double residentKb() {
   return parts.size() > 1 ? parts[1].toDouble() * 4.0 : 0;
 }
 
-void BM_AccountRequest(benchmark::State &state) {
+// One request after the other: the account operation, or the client alone.
+void BM_Request(benchmark::State &state, bool accountOperation) {
   Fixture &f = fixture();
   int failed = 0;
   for (auto _ : state)
-    if (!f.refresh()) ++failed;
+    if (!(accountOperation ? f.refresh() : f.post())) ++failed;
   state.counters["failed"] = failed;
 }
-BENCHMARK(BM_AccountRequest)->Iterations(1000)->Unit(benchmark::kMillisecond);
-
-void BM_ClientRequest(benchmark::State &state) {
-  Fixture &f = fixture();
-  int failed = 0;
-  for (auto _ : state)
-    if (!f.post()) ++failed;
-  state.counters["failed"] = failed;
-}
-BENCHMARK(BM_ClientRequest)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Request, account, true)->Iterations(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Request, client, false)->Iterations(1000)->Unit(benchmark::kMillisecond);
 
 // What stays after many requests: the same as after a few.
 void BM_HeldAfterManyRequests(benchmark::State &state) {

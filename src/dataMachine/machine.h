@@ -1,7 +1,7 @@
 // NoteMachine: the application-wide state object. It owns the note records,
 // the id lists of the tree, the settings kept in the index file ("db.json", or
-// "<phone>-db.json" for a signed-in account), the signed-in user's data and the
-// web-service stand-ins. Views connect to changed() or, better, to the narrow
+// "<phone>-db.json" for a signed-in account), the signed-in user's data, the
+// web client and the login token's store. Views connect to changed() or, better, to the narrow
 // signals (one note's record, the tree and lists, settings, the open note) and
 // read the state through const accessors; every change is an operation that
 // saves and notifies.
