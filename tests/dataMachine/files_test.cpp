@@ -50,9 +50,11 @@ TEST_F(StoreTest, SavedFilesNameTheirCloudCopyOnlyWhenSyncIsPossible) {
   EXPECT_FALSE(m->upLoadFile(parts.join("||"), "pdf"));
   EXPECT_FALSE(m->upLoadFile(parts[0], "pdf"));
   // The deployment gives the file host without its final "/"; none names no copy.
-  m->setFileHostUrl("https://files.example");
+  d.setFileHostUrl("https://files.example");
+  m->setDeployment(d);
   EXPECT_EQ(m->remoteFileAddress("n.pdf"), "https://files.example/u7/n.pdf");
-  m->setFileHostUrl("");
+  d.setFileHostUrl("");
+  m->setDeployment(d);
   EXPECT_EQ(m->remoteFileAddress("n.pdf"), "");
   NoteMachineTesting::state(*m).userInfo["id"] = "";
   EXPECT_EQ(m->saveWithoutUploadFile(source, 1).split("||").size(), 2);
