@@ -235,6 +235,9 @@ public:
   // The refusal of verifyCloud when no sync password is set; callers
   // recognise it by this text.
   static const QString &noSyncPassword();
+  // Whether the MD5 digest (hex) of the text's UTF-8 bytes is the stored
+  // digest of the sync password; never without a stored one.
+  bool verifyMd5key(const QString &text) const;
   // Sync stand-ins until the sync client exists: they answer the verifyCloud
   // refusal, or an error when sync is possible; nothing is sent.
   void entityFileSync(const EntityPtr &entity);

@@ -116,6 +116,7 @@ void DEditor::refreshNow() {
     if (!page_ || editorMachine_->sEditor() != page_.data()) {
       if (page_) page_->deleteLater();
       page_ = new NotePage(noteMachine_, editorMachine_, theme_, this);
+      page_->setToastService(toasts_);
       note_page::installKeys(*page_, noteMachine_, editorMachine_, autosave_);
       page_->setDialogs(dialogs_);
       stack_->addWidget(page_);

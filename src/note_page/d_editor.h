@@ -20,6 +20,7 @@ class TextAutosave;
 class QStackedLayout;
 class NotePage;
 class ThemeHolder;
+class ToastService;
 class ProgressCircle;
 
 class DEditor : public QWidget {
@@ -35,6 +36,8 @@ public:
   void setThemeHolder(ThemeHolder *theme);
   // The dialogs the pages' panels ask through (none: they ask nothing).
   void setDialogs(DialogService *dialogs);
+  // Where the pages' toasts go.
+  void setToastService(ToastService *toasts) { toasts_ = toasts; }
   bool isLoadingShown() const;
   QString loadingText() const;
   // The page of the open note, or null while loading.
@@ -59,6 +62,7 @@ private:
   QPointer<NotePage> page_;
   QPointer<ThemeHolder> theme_;
   DialogService *dialogs_ = nullptr;
+  ToastService *toasts_ = nullptr;
   bool refreshQueued_ = false;
   bool inRefresh_ = false;
   // The open note whose page could not be built.

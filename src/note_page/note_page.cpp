@@ -12,6 +12,8 @@
 #include "note_page/editor_board.h"
 #include "note_page/layer_proxy.h"
 #include "note_page/line_picker.h"
+#include "note_page/lock_panel.h"
+#include "note_page/page_gestures.h"
 #include "note_page/page_keys.h"
 #include "note_page/page_tables.h"
 #include "note_page/page_tiles.h"
@@ -19,6 +21,7 @@
 #include "note_page/paint_panel_tool.h"
 #include "note_page/painter.h"
 #include "note_page/shape_tool.h"
+#include "note_page/scroll_thumb.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/core/edit_context.h"
@@ -110,14 +113,13 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   area_ = new QWidget(this);
   area_->setObjectName(QStringLiteral("pageArea"));
   view_ = new PageView(area_);
-  view_->setWheelHandler([this](QPointF d, Qt::KeyboardModifiers m) { onWheel(d, m); });
-  // Made in stacking order: the canvas panel under the cover of a locked
-  // note, the drawing pickers over it.
+  gestures_ = new PageGestures(em_, nm_, view_->viewport(), this);
+  // Made in stacking order over the canvas: the scroll thumbs, the canvas
+  // panel, the password panel of a locked note, the drawing pickers.
+  vThumb_ = new ScrollThumb(Qt::Vertical, em_, gestures_, area_);
+  hThumb_ = new ScrollThumb(Qt::Horizontal, em_, gestures_, area_);
   paintPanel_ = new PaintPanelTool(noteMachine, em_, area_);
-  lockCover_ = new QWidget(area_);
-  lockCover_->setObjectName(QStringLiteral("lockCover"));
-  lockCover_->setAutoFillBackground(true);
-  lockCover_->setFocusPolicy(Qt::StrongFocus);
+  lockCover_ = new LockPanel(nm_, em_, area_);
   lockCover_->hide();
   shapeTool_ = new ShapeTool(em_, area_);
   linePicker_ = new LinePicker(em_, area_);
@@ -149,6 +151,23 @@ NotePage::~NotePage() {
 void NotePage::setDialogs(DialogService *dialogs) { paintPanel_->setDialogs(dialogs); }
 
 Painter *NotePage::painter() const { return paintBoard_ ? paintBoard_->painter() : nullptr; }
+
+QWidget *NotePage::lockCover() const { return lockCover_; }
+
+void NotePage::setToastService(ToastService *toasts) {
+  toasts_ = toasts;
+  lockCover_->setToastService(toasts);
+}
+
+QStringList NotePage::shownOverlays() const {
+  // Bottom to top, as they stack over the canvas.
+  QStringList out;
+  const std::pair<QWidget *, const char *> overlays[] = {
+      {vThumb_, "vThumb"}, {hThumb_, "hThumb"}, {lockCover_, "lock"}};
+  for (const auto &[w, name] : overlays)
+    if (w && w->isVisibleTo(area_)) out << QLatin1String(name);
+  return out;
+}
 
 QWidget *NotePage::layerWidget(PageLayer layer) const {
   QGraphicsProxyWidget *p = proxies_.value(layer);
@@ -349,9 +368,8 @@ void NotePage::refresh() {
   ap.setColor(QPalette::Window, theme.colorScheme.tertiaryContainer);
   area_->setPalette(ap);
   view_->setBackgroundBrush(em_->maxWidth() && em_->bgColor() ? *em_->bgColor() : theme.colorScheme.tertiaryContainer);
-  QPalette cp = lockCover_->palette();
-  cp.setColor(QPalette::Window, theme.colorScheme.secondary);
-  lockCover_->setPalette(cp);
+  lockCover_->setColors(theme.colorScheme.secondary, theme.colorScheme.surface, theme.colorScheme.onSurfaceVariant);
+  for (ScrollThumb *thumb : {vThumb_, hThumb_}) thumb->setColors(theme.colorScheme.onTertiary, theme.colorScheme.onSecondary);
   QPalette sp = side_->palette();
   sp.setColor(QPalette::Window, theme.colorScheme.secondary);
   side_->setPalette(sp);
@@ -384,7 +402,8 @@ void NotePage::refresh() {
   const bool locked = isLocked();
   lockCover_->setVisible(locked);
   view_->setEnabled(!locked);
-  if (locked && !lockCover_->hasFocus() && mayTakeFocus()) lockCover_->setFocus(Qt::OtherFocusReason);
+  if (locked && !lockCover_->isAncestorOf(QApplication::focusWidget()) && mayTakeFocus())
+    lockCover_->field()->setFocus(Qt::OtherFocusReason);
   layoutPage();
   refreshTools(theme);
   inRefresh_ = false;
@@ -434,6 +453,8 @@ void NotePage::layoutPage() {
   area_->setGeometry(0, 0, G, H);
   view_->setGeometry(0, 0, G, H);
   lockCover_->setGeometry(0, 0, G, H);
+  vThumb_->place(G, H);
+  hThumb_->place(G, H);
   side_->setGeometry(G + 2, 0, kSideColumnWidth, H);
 }
 
@@ -542,7 +563,7 @@ bool NotePage::eventFilter(QObject *watched, QEvent *event) {
   return QWidget::eventFilter(watched, event);
 }
 
-// ---- keys, wheel, caret -----------------------------------------------------------
+// ---- keys, caret -----------------------------------------------------------
 
 void NotePage::keyPressEvent(QKeyEvent *event) {
   if (isLocked()) return event->accept();
@@ -558,27 +579,6 @@ void NotePage::keyReleaseEvent(QKeyEvent *event) {
   if (keyHandler_) guarded(lcNotePage, "page key", [&] { handled = keyHandler_(event); });
   if (handled) event->accept();
   else QWidget::keyReleaseEvent(event);
-}
-
-void NotePage::onWheel(QPointF delta, Qt::KeyboardModifiers modifiers) {
-  if (isLocked()) return;
-  // The note grows when the view passes its stored size (the controller writes it).
-  const double dy = delta.y() * 2;
-  if ((modifiers & Qt::ShiftModifier) || em_->isShiftPress()) {
-    const double dx = delta.x() != 0 ? delta.x() * 2 : dy;
-    em_->setPositionX(em_->positionX() - dx, true);
-    if (dx > 0) em_->updatePageX();
-  } else {
-    em_->setPositionY(em_->position() + dy, true);
-    if (dy > 0) em_->updatePageY();
-  }
-  if ((modifiers & Qt::ControlModifier) || em_->isCtrlPress()) {
-    const double s = em_->scale();
-    double next = s;
-    if (dy > 0) next = s > 1 ? s - 0.5 : s - 0.2;
-    else if (dy < 0) next = s >= 1 ? s + 0.5 : s + 0.2;
-    em_->setScale(std::round(next * 10) / 10, true);
-  }
 }
 
 void NotePage::keepCaretVisible(const QRectF &editorRect) {

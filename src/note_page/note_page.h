@@ -33,6 +33,10 @@
 
 class DialogService;
 class EditorMachine;
+class LockPanel;
+class PageGestures;
+class ScrollThumb;
+class ToastService;
 class FocusNode;
 class NoteMachine;
 class LinePicker;
@@ -84,6 +88,8 @@ public:
   void setDialogs(DialogService *dialogs);
   // Called after each edit of the title field with its text.
   void setTitleHandler(std::function<void(const QString &)> onTitle) { onTitle_ = std::move(onTitle); }
+  // Where the page's toasts go (none: not shown).
+  void setToastService(ToastService *toasts);
 
   // ---- what the page shows (tools and tests) ------------------------------------
   EditorMachine *editorMachine() const { return em_; }
@@ -103,7 +109,13 @@ public:
   FocusNode *editorFocusNode() const { return editorFocusNode_; }
   FocusNode *pageFocusNode() const { return pageFocusNode_; }
   FocusNode *titleFocusNode() const { return titleFocusNode_; }
-  QWidget *lockCover() const { return lockCover_; }
+  QWidget *lockCover() const;
+  LockPanel *lockPanel() const { return lockCover_; }
+  PageGestures *gestures() const { return gestures_; }
+  ScrollThumb *thumb(Qt::Orientation o) const { return o == Qt::Vertical ? vThumb_ : hThumb_; }
+  // The overlays shown over the canvas, bottom to top, by name ("vThumb",
+  // "hThumb", "lock", ...).
+  QStringList shownOverlays() const;
   QWidget *sideColumn() const { return side_; }
   // Over the page area: the drawing layer's two pickers, the canvas panel.
   ShapeTool *shapeTool() const { return shapeTool_; }
@@ -146,7 +158,6 @@ private:
   bool mayTakeFocus() const;
   void focusInLayer(note_page::PageLayer layer, QWidget *widget);
   void focusTitle();
-  void onWheel(QPointF delta, Qt::KeyboardModifiers modifiers);
   void onTitleFocusChange(bool focused);
   void keepCaretVisible(const QRectF &editorRect);
   void refreshSideColumn();
@@ -172,10 +183,14 @@ private:
   QList<note_page::PageLayer> stack_;
   std::unique_ptr<TextLayoutKey> layoutKey_;
   std::unique_ptr<PageTables> tables_;
-  QWidget *lockCover_ = nullptr;
+  LockPanel *lockCover_ = nullptr;
   PaintPanelTool *paintPanel_ = nullptr;
   ShapeTool *shapeTool_ = nullptr;
   LinePicker *linePicker_ = nullptr;
+  PageGestures *gestures_ = nullptr;
+  ScrollThumb *vThumb_ = nullptr;
+  ScrollThumb *hThumb_ = nullptr;
+  ToastService *toasts_ = nullptr;
   QWidget *side_ = nullptr;
   std::unique_ptr<TextController> sideSearch_;
   QListWidget *outline_ = nullptr;

@@ -4,6 +4,7 @@
 #include "note_page/painter.h"
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QLoggingCategory>
@@ -126,17 +127,38 @@ bool PageView::routeTouch(QEvent *event) {
   return true;
 }
 
+void PageView::acceptTouch(QTouchEvent *touch) {
+  // The sequence is the view's, not the scene's (whose grab would take the
+  // later points away from the viewport), so that the page's gestures keep
+  // getting the finger and no mouse is made from it. A tap of one finger
+  // reaches the layers as a click.
+  touch->accept();
+  if (touch->type() == QEvent::TouchBegin && touch->points().size() == 1) {
+    tapStart_ = touch->points().front().position();
+    tapping_ = true;
+  } else if (touch->points().size() != 1 ||
+             QLineF(tapStart_, touch->points().front().position()).length() > kTapSlop) {
+    tapping_ = false;
+  }
+  if (touch->type() == QEvent::TouchCancel) tapping_ = false;
+  if (touch->type() != QEvent::TouchEnd || !tapping_) return;
+  tapping_ = false;
+  const QPointF p = touch->points().front().position();
+  const QPointF global = viewport()->mapToGlobal(p);
+  // From the touch screen: not a real mouse, so not a pointer of its own.
+  const QPointingDevice *device = touch->pointingDevice();
+  QMouseEvent press(QEvent::MouseButtonPress, p, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, device);
+  QMouseEvent release(QEvent::MouseButtonRelease, p, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier, device);
+  QCoreApplication::sendEvent(viewport(), &press);
+  QCoreApplication::sendEvent(viewport(), &release);
+}
+
 bool PageView::viewportEvent(QEvent *event) {
   switch (event->type()) {
-  case QEvent::Wheel: {
-    auto *wheel = static_cast<QWheelEvent *>(event);
-    // One notch of a wheel (120) is a scroll of 60; a touchpad gives pixels.
-    const QPointF delta = !wheel->pixelDelta().isNull() ? -QPointF(wheel->pixelDelta())
-                                                        : -QPointF(wheel->angleDelta()) / 2.0;
-    if (wheel_) guarded(lcPageView, "wheel", [&] { wheel_(delta, wheel->modifiers()); });
+  case QEvent::Wheel:
+    // The page's gestures take the wheel before the view; nothing in the scene scrolls.
     event->accept();
     return true;
-  }
   case QEvent::TabletPress:
   case QEvent::TabletMove:
   case QEvent::TabletRelease:
@@ -147,7 +169,8 @@ bool PageView::viewportEvent(QEvent *event) {
   case QEvent::TouchEnd:
   case QEvent::TouchCancel:
     if (routeTouch(event)) return true;
-    break;
+    acceptTouch(static_cast<QTouchEvent *>(event));
+    return true;
   case QEvent::MouseButtonPress:
   case QEvent::MouseMove:
   case QEvent::MouseButtonRelease:

@@ -1,7 +1,9 @@
 // PageView: the page area's graphics view. A root item carries the canvas
 // transform (EditorMachine.matrix); the layers are proxies under it in canvas
 // coordinates. The view routes what never reaches items by itself: the wheel
-// goes to the page's scroll handler, stylus and touch input go to the drawing
+// is the page's gestures' (their filter on the viewport takes it; the scene
+// never scrolls), a finger's touch sequence stays the view's (a tap reaches
+// the layers as a click), stylus and touch input go to the drawing
 // surface while it is on top (and the mouse events synthesised from them are
 // dropped there, so nothing draws twice).
 #pragma once
@@ -11,6 +13,7 @@
 class Painter;
 class QGraphicsItem;
 class QGraphicsProxyWidget;
+class QTouchEvent;
 
 class PageView : public QGraphicsView {
   Q_OBJECT
@@ -24,8 +27,6 @@ public:
   // The surface that takes stylus and touch input while the drawing layer is
   // on top (null otherwise), and its proxy.
   void setDrawingTarget(Painter *painter, QGraphicsProxyWidget *proxy);
-  // dy: scroll amount in the page's units (positive: down); with modifiers.
-  void setWheelHandler(std::function<void(QPointF delta, Qt::KeyboardModifiers)> fn) { wheel_ = std::move(fn); }
   // A view made inside a window that is already active never hears of the
   // activation, and its scene stays inactive (no item takes the focus): this
   // tells the scene once the window is active.
@@ -42,9 +43,12 @@ protected:
 private:
   bool routeTablet(QEvent *event);
   bool routeTouch(QEvent *event);
+  void acceptTouch(QTouchEvent *touch);
 
   QGraphicsItem *root_ = nullptr;
   Painter *painter_ = nullptr;
   QGraphicsProxyWidget *painterProxy_ = nullptr;
-  std::function<void(QPointF, Qt::KeyboardModifiers)> wheel_;
+  static constexpr double kTapSlop = 8;
+  QPointF tapStart_;
+  bool tapping_ = false;
 };

@@ -155,6 +155,7 @@ RightSide::RightSide(const AppContext &context, HomeActions *actions, QWidget *p
   editor_ = new DEditor(context_.noteMachine, context_.editorMachine, context_.textAutosave, this);
   editor_->setThemeHolder(context_.theme);
   editor_->setDialogs(context_.dialogs);
+  editor_->setToastService(context_.toast);
   if (context_.theme) connectGuarded(context_.theme, &ThemeHolder::changed, this, [this] { refresh(); });
   refresh();
 }

@@ -1,7 +1,7 @@
 // The note page: layer order, pointer and focus rules at every refresh, typing and
 // titles written 100 ms later, strokes through the drawing surface, the old-note
 // offset, large canvases, locked notes and the request steps.
-#include "dataMachine/store_fixture.h"
+#include "note_page_fixture.h"
 #include "dataMachine/machine_testing.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_machine.h"
@@ -53,75 +53,6 @@ QString strokeRecord() {
 }
 }  // namespace
 
-class NotePageTest : public StoreTest {
-protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    TextAutosave::delays() = {.save = 20, .heightCheck = 10};
-    NotePage::requestDelayMs() = 20;
-  }
-  void TearDown() override {
-    close();
-    TextAutosave::delays() = {};
-    NotePage::requestDelayMs() = 100;
-    StoreTest::TearDown();
-  }
-
-  // Stores the notes, loads the store and shows the page of `open` in a 1000 x 700 note area.
-  void open(const QList<Entity> &notes, const QString &openId) {
-    for (const Entity &e : notes) writeJson(Entity::filePathFor(e.id), e.toJson());
-    writeJson("db.json", index(notes));
-    machine = load();
-    em = std::make_unique<EditorMachine>();
-    em->setStore(machine.get());
-    em->setContentWidth(1000);
-    em->setContentHeight(700);
-    autosave = std::make_unique<TextAutosave>(machine.get(), em.get());
-    window = std::make_unique<DEditor>(machine.get(), em.get(), autosave.get());
-    window->resize(1000, 700);
-    window->show();
-    window->activateWindow();
-    (void)QTest::qWaitForWindowExposed(window.get());
-    (void)QTest::qWaitForWindowActive(window.get());
-    machine->switchEntity(openId);
-    em->reInit(machine->currentEntity());
-    window->refreshNow();
-    settleRequests();
-  }
-  // Runs the event loop until the request steps of the page's last refresh
-  // ran (a locked note has none), and what they queued (the caret reveal).
-  void settleRequests() {
-    ASSERT_TRUE(page());
-    if (!page()->isLocked()) {
-      QSignalSpy done(page(), &NotePage::requestsDone);
-      ASSERT_TRUE(waitFor([&] { return done.count() >= 1; }));
-    }
-    ASSERT_TRUE(testenv::runQueued());
-  }
-  Entity entity(const QString &id, const QString &title, const QString &content = QStringLiteral("第一段\n\n第二段"),
-                const QString &version = QStringLiteral("2.7.0")) {
-    Entity e(version, {.id = id, .title = title});
-    e.update({.content = content});
-    e.version = version;
-    return e;
-  }
-  // Lets the page, the controller and the store go (open() makes new ones).
-  void close() {
-    window.reset();
-    autosave.reset();
-    em.reset();
-    machine.reset();
-  }
-  NotePage *page() const { return window->page(); }
-  QWidget *viewport() const { return page()->view()->viewport(); }
-  // The viewport point of a canvas point.
-  QPoint at(QPointF canvas) const { return em->matrix().map(canvas).toPoint(); }
-
-  std::unique_ptr<NoteMachine> machine;
-  std::unique_ptr<EditorMachine> em;
-  std::unique_ptr<TextAutosave> autosave;
-  std::unique_ptr<DEditor> window;
-};
 
 TEST_F(NotePageTest, TextOnTopTakesPointersAndFocusAlone) {
   open({entity("a1", "标题")}, "a1");
