@@ -16,7 +16,8 @@
 //                                 than ASCII: input-method commits)
 //   --title TEXT                  the title field takes the focus, then TEXT is
 //                                 typed as --type types it
-//   --click, --ctrl-click, --key, --keys, --wait, --press: see page_actions.h
+//   --click, --ctrl-click, --key, --keys, --wait, --press, --wheel, --touch,
+//   --pinch, --thumb, --password: see page_actions.h
 //   --cell R,C, --table-tool col|row I TOOLTIP: see table_actions.h
 // Each action runs after the previous one settled (no timer under 200 ms
 // pending, at most 5 s).
@@ -30,8 +31,11 @@
 // Then "input-done" is printed; once at least 300 ms passed and a loop tick
 // begun after the last action compared the note, the window is written to
 // --shot, one JSON line {"note","mode","strokes","paragraphs","openMs","flow",
-// "mind","blocks"} is printed ("flow" and "mind": the layers' selection, see
-// diagram_state.h; "blocks": the text layer's block nodes), and the tool stays
+// "mind","blocks","position","positionX","scale","noteWidth","noteHeight",
+// "locked","overlays","toasts"} is printed ("flow" and "mind": the layers'
+// selection, see diagram_state.h; "blocks": the text layer's block nodes;
+// "overlays": the overlays shown over the canvas bottom to top; "toasts":
+// every toast of the run in order, {"kind","text"}), and the tool stays
 // --hold seconds.
 // Exit 0; 1 for a missing folder or note or no page within 10 s; 2 for a bad
 // argument or an action that could not be carried out; 3 when an action did
@@ -57,6 +61,7 @@
 #include "ui_kit/app_context.h"
 #include "ui_kit/fonts.h"
 #include "ui_kit/theme.h"
+#include "ui_kit/toast.h"
 #include "widgets/home_actions.h"
 #include "widgets/tool_bar.h"
 
@@ -82,11 +87,37 @@ int usage(const QString &why) {
                "                    [--stroke \"x1,y1;x2,y2;...\"] [--type TEXT] [--title TEXT] [--click X,Y]\n"
                "                    [--ctrl-click X,Y] [--key LINE] [--keys TEXT] [--wait MS] [--press TIP]\n"
                "                    [--cell R,C] [--table-tool col|row I TOOLTIP]\n"
+               "                    [--wheel N[:Ctrl|:Shift]] [--touch \"x1,y1;...@MS\"] [--pinch cx,cy,d1,d2]\n"
+               "                    [--thumb \"v|h D\"] [--password TEXT]\n"
                "                    [--server URL] [--shot OUT.png] [--hold S]\n");
   return 2;
 }
 
 using page_actions::Action;
+
+// Toasts are shown over the window and kept for the JSON line.
+class KeptToasts : public ToastService {
+public:
+  explicit KeptToasts(QWidget *host) : overlay_(host) {}
+  void show(ToastKind kind, const QString &text) override {
+    kept_.push_back({kind, text});
+    overlay_.show(kind, text);
+  }
+  OJson json() const {
+    OJson out = OJson::array();
+    for (const auto &[kind, text] : kept_) {
+      OJson t = OJson::object();
+      t["kind"] = kind == ToastKind::success ? "success" : kind == ToastKind::warning ? "warning" : "error";
+      t["text"] = text.toStdString();
+      out.push_back(t);
+    }
+    return out;
+  }
+
+private:
+  ToastOverlay overlay_;
+  std::vector<std::pair<ToastKind, QString>> kept_;
+};
 
 void spin(int ms) {
   QDeadlineTimer t(ms);
@@ -240,6 +271,8 @@ int main(int argc, char **argv) {
   window.setThemeHolder(&theme);
   window.setPrimaryColor(theme.current().colorScheme.primary);
   window.setWindowTitle(QStringLiteral("korvane-page — ") + id);
+  KeptToasts toasts(&window);
+  window.setToastService(&toasts);
   window.resize(size);
   window.show();
   window.activateWindow();
@@ -330,6 +363,18 @@ int main(int argc, char **argv) {
   out["flow"] = diagram_state::flow(em.flowPolicySet());
   out["mind"] = diagram_state::mind(em.mindPolicySet());
   out["blocks"] = window.page() ? table_actions::blocks(*window.page()->textEditor()) : OJson::array();
+  out["position"] = em.position();
+  out["positionX"] = em.positionX();
+  out["scale"] = em.scale();
+  out["noteWidth"] = em.entity() ? em.entity()->width : 0;
+  out["noteHeight"] = em.entity() ? em.entity()->height : 0;
+  page = window.page();
+  out["locked"] = page && page->isLocked();
+  OJson overlays = OJson::array();
+  if (page)
+    for (const QString &name : page->shownOverlays()) overlays.push_back(name.toStdString());
+  out["overlays"] = overlays;
+  out["toasts"] = toasts.json();
   std::printf("%s\n", out.dump().c_str());
   std::fflush(stdout);
   if (hold > 0) spin(int(hold * 1000));

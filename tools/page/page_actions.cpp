@@ -7,6 +7,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -14,7 +15,10 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QLineEdit>
+#include <QPointingDevice>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 #include <cmath>
 
@@ -179,6 +183,122 @@ std::optional<QString> anyShortTimer(const QList<QObject *> &extraRoots) {
   return std::nullopt;
 }
 
+// ---- pointers through the window ---------------------------------------------------
+
+// The visible widget of that object name in the window, and its centre in
+// window coordinates.
+QWidget *namedWidget(QWidget *window, const QString &name) {
+  for (QWidget *w : window->findChildren<QWidget *>(name))
+    if (w->isVisible()) return w;
+  return nullptr;
+}
+
+QPoint centreIn(QWidget *window, QWidget *w) { return w->mapTo(window, w->rect().center()); }
+
+// Runs the event loop until `ms` passed since `clock` started.
+void waitUntil(const QElapsedTimer &clock, qint64 ms) {
+  while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+QPointingDevice *touchScreen() {
+  static QPointingDevice *device = QTest::createTouchDevice();
+  return device;
+}
+
+// Points from `a` to `b` at most `step` apart (without `a`).
+std::vector<QPointF> steps(QPointF a, QPointF b, double step) {
+  const int n = std::max(1, int(std::ceil(QLineF(a, b).length() / step)));
+  std::vector<QPointF> out;
+  for (int k = 1; k <= n; ++k) out.push_back(a + (b - a) * (double(k) / n));
+  return out;
+}
+
+std::optional<QString> wheel(QWidget *window, const QString &value) {
+  const QStringList parts = value.split(u':');
+  const int notches = parts[0].toInt();
+  const QString modifier = parts.value(1);
+  const Qt::Key key = modifier == "Ctrl" ? Qt::Key_Control : Qt::Key_Shift;
+  const Qt::KeyboardModifiers mods = modifier.isEmpty() ? Qt::NoModifier
+                                     : modifier == "Ctrl" ? Qt::ControlModifier
+                                                          : Qt::ShiftModifier;
+  QWidget *area = namedWidget(window, QStringLiteral("pageArea"));
+  if (!area) return QStringLiteral("no page area shown");
+  QWindow *handle = window->windowHandle();
+  const QPoint at = centreIn(window, area);
+  if (!modifier.isEmpty()) QTest::simulateEvent(handle, true, key, Qt::NoModifier, {}, false);
+  for (int i = 0; i < std::abs(notches); ++i) {
+    // A notch down (positive N) turns the wheel towards the user.
+    QWheelEvent event(at, handle->mapToGlobal(at), QPoint(), QPoint(0, notches > 0 ? -120 : 120), Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(handle, &event);
+    QCoreApplication::processEvents();
+  }
+  if (!modifier.isEmpty()) QTest::simulateEvent(handle, false, key, mods, {}, false);
+  return std::nullopt;
+}
+
+std::optional<QString> touch(QWidget *window, const Action &action) {
+  QWindow *handle = window->windowHandle();
+  std::vector<QPointF> path{action.points.front()};
+  for (size_t i = 1; i < action.points.size(); ++i)
+    for (QPointF p : steps(action.points[i - 1], action.points[i], 10)) path.push_back(p);
+  const int ms = action.value.section(u'@', 1).toInt();
+  auto seq = QTest::touchEvent(handle, touchScreen(), false);
+  QElapsedTimer clock;
+  clock.start();
+  seq.press(0, path.front().toPoint(), handle).commit();
+  for (size_t i = 1; i < path.size(); ++i) {
+    waitUntil(clock, qint64(ms) * qint64(i) / qint64(path.size()));
+    seq.move(0, path[i].toPoint(), handle).commit();
+  }
+  waitUntil(clock, ms);
+  seq.release(0, path.back().toPoint(), handle).commit();
+  return std::nullopt;
+}
+
+std::optional<QString> pinch(QWidget *window, const std::vector<double> &v) {
+  QWindow *handle = window->windowHandle();
+  const QPointF c(v[0], v[1]);
+  auto at = [&](double d, int finger) { return (c + QPointF(finger == 0 ? -d / 2 : d / 2, 0)).toPoint(); };
+  auto seq = QTest::touchEvent(handle, touchScreen(), false);
+  seq.press(0, at(v[2], 0), handle).press(1, at(v[2], 1), handle).commit();
+  for (int k = 1; k <= 10; ++k) {
+    const double d = v[2] + (v[3] - v[2]) * k / 10.0;
+    seq.move(0, at(d, 0), handle).move(1, at(d, 1), handle).commit();
+  }
+  seq.release(0, at(v[3], 0), handle).release(1, at(v[3], 1), handle).commit();
+  return std::nullopt;
+}
+
+std::optional<QString> thumb(QWidget *window, const QString &value) {
+  const QStringList parts = value.split(QRegularExpression(QStringLiteral("[\\s:,]+")), Qt::SkipEmptyParts);
+  const bool vertical = parts.value(0) == "v";
+  QWidget *w = namedWidget(window, vertical ? QStringLiteral("vThumb") : QStringLiteral("hThumb"));
+  if (!w) return QStringLiteral("no %1 scroll thumb shown").arg(vertical ? "vertical" : "horizontal");
+  QWindow *handle = window->windowHandle();
+  const QPoint start = centreIn(window, w);
+  const double by = parts.value(1).toDouble();
+  const QPointF end = QPointF(start) + (vertical ? QPointF(0, by) : QPointF(by, 0));
+  QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
+  for (QPointF p : steps(start, end, 10)) {
+    QTest::mouseMove(handle, p.toPoint());
+    QCoreApplication::processEvents();
+  }
+  QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, end.toPoint());
+  return std::nullopt;
+}
+
+std::optional<QString> password(QWidget *window, const QString &text) {
+  auto *field = qobject_cast<QLineEdit *>(namedWidget(window, QStringLiteral("passwordField")));
+  QWidget *confirm = namedWidget(window, QStringLiteral("passwordConfirm"));
+  if (!field || !confirm) return QStringLiteral("no password panel shown");
+  QWindow *handle = window->windowHandle();
+  if (auto error = clickAt(window, centreIn(window, field), Qt::NoModifier)) return error;
+  QCoreApplication::processEvents();
+  typeText(handle, text);
+  return clickAt(window, centreIn(window, confirm), Qt::NoModifier);
+}
+
 }  // namespace
 
 std::optional<std::vector<QPointF>> parsePoints(const QString &text) {
@@ -197,7 +317,8 @@ std::optional<std::vector<QPointF>> parsePoints(const QString &text) {
 }
 
 Parsed parse(const QString &flag, const QString &value, std::vector<Action> &out, QString &error) {
-  static const QStringList kFlags{"--click", "--ctrl-click", "--key", "--keys", "--wait", "--press"};
+  static const QStringList kFlags{"--click", "--ctrl-click", "--key",   "--keys",  "--wait",
+                                  "--press", "--wheel",      "--touch", "--pinch", "--thumb", "--password"};
   if (!kFlags.contains(flag)) return Parsed::notShared;
   Action a{flag.mid(2), value, {}};
   if (flag == "--click" || flag == "--ctrl-click") {
@@ -222,6 +343,39 @@ Parsed parse(const QString &flag, const QString &value, std::vector<Action> &out
   } else if (flag == "--press" && value.isEmpty()) {
     error = "--press takes a tooltip";
     return Parsed::bad;
+  } else if (flag == "--wheel") {
+    static const QRegularExpression form(QStringLiteral("^-?\\d{1,4}(:Ctrl|:Shift)?$"));
+    if (!form.match(value).hasMatch()) {
+      error = "--wheel takes N[:Ctrl|:Shift]";
+      return Parsed::bad;
+    }
+  } else if (flag == "--touch") {
+    const auto points = parsePoints(value.section(u'@', 0, 0));
+    bool ok = false;
+    const int ms = value.section(u'@', 1).toInt(&ok);
+    if (!points || !ok || ms < 0 || ms > 60000 || !value.contains(u'@')) {
+      error = "--touch takes \"x1,y1;...;xn,yn@MS\"";
+      return Parsed::bad;
+    }
+    a.points = *points;
+  } else if (flag == "--pinch") {
+    const QStringList parts = value.split(u',');
+    bool ok = parts.size() == 4;
+    for (const QString &p : parts) {
+      bool one = false;
+      const double d = p.trimmed().toDouble(&one);
+      ok = ok && one && std::isfinite(d);
+    }
+    if (!ok || parts[2].toDouble() < 0 || parts[3].toDouble() < 0) {
+      error = "--pinch takes \"cx,cy,d1,d2\"";
+      return Parsed::bad;
+    }
+  } else if (flag == "--thumb") {
+    static const QRegularExpression form(QStringLiteral("^[vh][\\s:,]+-?\\d+(\\.\\d+)?$"));
+    if (!form.match(value.trimmed()).hasMatch()) {
+      error = "--thumb takes \"v|h D\"";
+      return Parsed::bad;
+    }
   }
   out.push_back(std::move(a));
   return Parsed::ok;
@@ -273,6 +427,15 @@ std::optional<QString> run(const Action &action, const Target &target) {
     } while (!t.hasExpired());
     return std::nullopt;
   }
+  if (k == "wheel") return wheel(target.window, action.value);
+  if (k == "touch") return touch(target.window, action);
+  if (k == "pinch") {
+    std::vector<double> v;
+    for (const QString &p : action.value.split(u',')) v.push_back(p.trimmed().toDouble());
+    return pinch(target.window, v);
+  }
+  if (k == "thumb") return thumb(target.window, action.value);
+  if (k == "password") return password(target.window, action.value);
   if (k == "press") {
     const std::optional<Place> place = findControl(action.value);
     if (!place) return QStringLiteral("no visible control with the tooltip \"%1\"").arg(action.value);

@@ -12,6 +12,15 @@
 //   --press TIP          a click at the centre of the topmost visible control
 //                        whose tooltip (else caption, else accessible name)
 //                        is TIP: a diagram canvas item or a widget
+//   --wheel N[:Ctrl|:Shift]  N wheel notches at the page area's centre
+//                        (negative: up), that modifier key held meanwhile
+//   --touch "x1,y1;...;xn,yn@MS"  one finger pressed at the first window
+//                        point, moved through the others in steps of at most
+//                        10 px over MS ms, released at the last
+//   --pinch "cx,cy,d1,d2"  two fingers d1 apart around window point (cx, cy),
+//                        moved in ten steps to d2 apart, released
+//   --thumb "v|h D"      that scroll thumb pressed at its centre, dragged D px
+//   --password TEXT      TEXT typed into the access-password field, then "确定"
 #pragma once
 #include <QList>
 #include <QPointF>
