@@ -8,7 +8,9 @@
 // into the deep layer, page brought up to date and painted), one move of the
 // width slider (the picker alone repainted), the colour dialog shown. A
 // markdown Space after a 10,000-character run of markers and a Ctrl+2
-// heading, from the key to the painted page.
+// heading, from the key to the painted page. One wheel step, one finger-move
+// step and one fling step of the text layer to the painted page; a controller
+// notification that changes nothing shown.
 #include "base/device.h"
 #include "dataMachine/machine_testing.h"
 #include "base/file.h"
@@ -17,6 +19,7 @@
 #include "editor/editor_machine.h"
 #include "note_page/d_editor.h"
 #include "note_page/note_page.h"
+#include "note_page/page_gestures.h"
 #include "note_page/page_view.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/default_editor/paragraph.h"
@@ -35,6 +38,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSlider>
+#include <QPointingDevice>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -295,6 +302,91 @@ void BM_ColorDialogShown(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_ColorDialogShown)->Unit(benchmark::kMillisecond)->Iterations(10);
+// The queued page refresh, then the page painted.
+void paintPage(Page &p) {
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  p.window->page()->view()->viewport()->repaint();
+}
+
+void BM_WheelStepToPaint(benchmark::State &state) {
+  Page p;
+  p.open();
+  QWidget *vp = p.window->page()->view()->viewport();
+  int steps = 0;
+  for (auto _ : state) {
+    // Down the canvas and back up.
+    const int notch = (steps++ / 20) % 2 == 0 ? -120 : 120;
+    QWheelEvent e(QPointF(600, 400), vp->mapToGlobal(QPointF(600, 400)), QPoint(), QPoint(0, notch), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(vp, &e);
+    paintPage(p);
+  }
+  state.counters["position"] = p.em->position();
+}
+BENCHMARK(BM_WheelStepToPaint)->Unit(benchmark::kMillisecond);
+
+void BM_FingerMoveToPaint(benchmark::State &state) {
+  Page p;
+  p.open();
+  p.em->setPositionY(3000, true);
+  paintPage(p);
+  QWidget *vp = p.window->page()->view()->viewport();
+  QPointingDevice *device = QTest::createTouchDevice();
+  auto touch = QTest::touchEvent(vp, device, false);
+  touch.press(0, QPoint(600, 400), vp).commit(false);
+  int steps = 0;
+  for (auto _ : state) {
+    // Ten pixels a step, up and down the window.
+    const int y = 400 + ((steps / 20) % 2 == 0 ? (steps % 20) : 20 - (steps % 20)) * 10;
+    ++steps;
+    touch.move(0, QPoint(600, y), vp).commit(false);
+    paintPage(p);
+  }
+  touch.release(0, QPoint(600, 400), vp).commit();
+}
+BENCHMARK(BM_FingerMoveToPaint)->Unit(benchmark::kMillisecond);
+
+void BM_FlingStepToPaint(benchmark::State &state) {
+  Page p;
+  p.open();
+  QWidget *vp = p.window->page()->view()->viewport();
+  auto *timer = p.window->page()->gestures()->findChild<QTimer *>(QStringLiteral("flingTimer"));
+  auto pan = [&](QPoint pixels, Qt::ScrollPhase phase, ulong time) {
+    QWheelEvent e(QPointF(600, 400), vp->mapToGlobal(QPointF(600, 400)), pixels, pixels, Qt::NoButton,
+                  Qt::NoModifier, phase, false);
+    e.setTimestamp(time);
+    QApplication::sendEvent(vp, &e);
+  };
+  ulong time = 1000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // A fast pan from the middle of the canvas starts a fling.
+    p.em->setPositionY(4000, true);
+    pan(QPoint(0, -10), Qt::ScrollUpdate, time);
+    pan(QPoint(0, -200), Qt::ScrollUpdate, time + 10);
+    pan(QPoint(), Qt::ScrollEnd, time + 20);
+    time += 1000;
+    paintPage(p);
+    state.ResumeTiming();
+    QMetaObject::invokeMethod(timer, "timeout");
+    paintPage(p);
+  }
+}
+BENCHMARK(BM_FlingStepToPaint)->Unit(benchmark::kMillisecond);
+
+// A notification of the requests group that changes nothing the page shows:
+// the page's whole refresh, overlays included, to the painted page.
+void BM_QuietNotificationToPaint(benchmark::State &state) {
+  Page p;
+  p.open();
+  paintPage(p);
+  for (auto _ : state) {
+    p.em->refresh({.what = EditorChange::requests});
+    paintPage(p);
+  }
+}
+BENCHMARK(BM_QuietNotificationToPaint)->Unit(benchmark::kMillisecond);
 
 // A key sent to the text layer of the open page, from the event to the page
 // brought up to date and painted (command, change handling, layout of the
