@@ -81,6 +81,20 @@ TEST(PageActionsParse, RejectsBadValues) {
       {"--press", "", page_actions::Parsed::bad},
       {"--keys", "", page_actions::Parsed::ok},
       {"--mode", "FLOW", page_actions::Parsed::notShared},
+      {"--wheel", "3", page_actions::Parsed::ok},
+      {"--wheel", "-2:Ctrl", page_actions::Parsed::ok},
+      {"--wheel", "1:Alt", page_actions::Parsed::bad},
+      {"--wheel", "99999999", page_actions::Parsed::bad},
+      {"--touch", "1,2;3,4@300", page_actions::Parsed::ok},
+      {"--touch", "1,2;3,4", page_actions::Parsed::bad},
+      {"--touch", "1,2@-1", page_actions::Parsed::bad},
+      {"--pinch", "600,400,100,150", page_actions::Parsed::ok},
+      {"--pinch", "600,400,-1,150", page_actions::Parsed::bad},
+      {"--pinch", "600,400,100", page_actions::Parsed::bad},
+      {"--thumb", "v 40", page_actions::Parsed::ok},
+      {"--thumb", "h:-25", page_actions::Parsed::ok},
+      {"--thumb", "x 40", page_actions::Parsed::bad},
+      {"--password", "secret", page_actions::Parsed::ok},
   };
   for (const Case &c : cases) {
     std::vector<page_actions::Action> out;
