@@ -32,6 +32,7 @@
 #include "ui_kit/app_bar_search.h"
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/theme.h"
+#include "ui_kit/toast.h"
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
@@ -504,14 +505,34 @@ void NotePage::textRequestStep() {
     composer->setSelection(em_->historySelection());
     em_->removeHistorySelection();
   }
+  // Recording, then the tool request, else the AI box; a command not built
+  // yet only clears its request.
+  if (em_->needRecord()) em_->setNeedRecord(false);
+  else if (!em_->handleToolType().isEmpty()) em_->setHandleToolType(QString());
+  else if (em_->needOpenAi()) openAi();
   if (composer && !composer->selection() && em_->isEditorFocused()) em_->setIsEditorFocused(false);
 }
 
 void NotePage::generalRequestStep() {
   if (!routeAllowsRequests()) return;
-  if (em_->searchFocusNode() && em_->searchFocusNode()->hasFocus()) return;
+  // The outline request is the key dispatch's (requestsDone); the information
+  // and export dialogs are not built yet: their requests are only cleared.
+  if (em_->needShowInfo()) em_->setNeedShowInfo(false);
+  const bool searchFocused = em_->searchFocusNode() && em_->searchFocusNode()->hasFocus();
   QWidget *focus = QApplication::focusWidget();
-  if ((!focus || (focus != this && !isAncestorOf(focus))) && mayTakeFocus()) setFocus(Qt::OtherFocusReason);
+  if (!searchFocused && (!focus || (focus != this && !isAncestorOf(focus))) && mayTakeFocus())
+    setFocus(Qt::OtherFocusReason);
+  if (em_->needExport()) em_->setNeedExport(false);
+  if (em_->needExportFile()) em_->setNeedExportFile(false);
+}
+
+void NotePage::openAi() {
+  em_->setNeedOpenAi(false);
+  if (!nm_ || nm_->userInfo().value(QStringLiteral("phone")).toString().isEmpty()) {
+    if (toasts_) toasts_->warning(QStringLiteral("此功能需要和账号关联，请先注册/登录"));
+    return;
+  }
+  // The AI question box is not built yet.
 }
 
 bool NotePage::mayTakeFocus() const {

@@ -154,6 +154,8 @@ private:
   void startRequestSteps(bool textOnTop);
   void textRequestStep();
   void generalRequestStep();
+  // The AI request: without a signed-in user a warning toast and nothing else.
+  void openAi();
   bool routeAllowsRequests() const;
   bool mayTakeFocus() const;
   void focusInLayer(note_page::PageLayer layer, QWidget *widget);

@@ -286,22 +286,18 @@ void PageGestures::scrollBy(double delta, Qt::KeyboardModifiers held) {
 
 // ---- growth -----------------------------------------------------------------------
 
-void PageGestures::growDown() {
-  const EntityPtr note = em_->entity();
-  if (!note) return;
-  em_->updatePageY(std::nullopt, [this, id = note->id](int h) {
-    guarded(lcGestures, "height send", [&] {
-      if (nm_) nm_->updateExtraApi(id, QStringLiteral("height"), h);
-    });
-  });
-}
+void PageGestures::growDown() { grow(Qt::Vertical); }
+void PageGestures::growRight() { grow(Qt::Horizontal); }
 
-void PageGestures::growRight() {
+void PageGestures::grow(Qt::Orientation direction) {
   const EntityPtr note = em_->entity();
   if (!note) return;
-  em_->updatePageX(std::nullopt, [this, id = note->id](int w) {
-    guarded(lcGestures, "width send", [&] {
-      if (nm_) nm_->updateExtraApi(id, QStringLiteral("width"), w);
+  const QString attribute = direction == Qt::Vertical ? QStringLiteral("height") : QStringLiteral("width");
+  auto send = [this, id = note->id, attribute](int size) {
+    guarded(lcGestures, "size send", [&] {
+      if (nm_) nm_->updateExtraApi(id, attribute, size);
     });
-  });
+  };
+  if (direction == Qt::Vertical) em_->updatePageY(std::nullopt, send);
+  else em_->updatePageX(std::nullopt, send);
 }

@@ -66,6 +66,7 @@ private:
   void applyInertia();
   bool dragsCanvas(Kind kind) const;
   bool locked() const;
+  void grow(Qt::Orientation direction);
 
   EditorMachine *em_;
   QPointer<NoteMachine> nm_;

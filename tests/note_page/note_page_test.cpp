@@ -22,6 +22,7 @@
 #include "rich_editor/view/table/contextual_menu.h"
 #include "rich_editor/view/table/table_component.h"
 #include <QTextEdit>
+#include "ui_kit/fake_services.h"
 #include "ui_kit/fonts.h"
 
 #include <QApplication>
@@ -525,4 +526,24 @@ TEST_F(NotePageTest, ATableIsShownAndACellEditedIsWrittenShortlyAfter) {
   // With the outline column open the table has less room.
   em->setIsSearchBarShow(true);
   EXPECT_TRUE(waitFor([&] { return table->sizes().available == 1000 - 235 - 40 - 146; }));
+}
+
+TEST_F(NotePageTest, RequestsWithoutTheirCommandsAreClearedAndTheAiAsksForAnAccount) {
+  open({entity("r1", "请求")}, "r1");
+  RecordingToasts toasts;
+  page()->setToastService(&toasts);
+  em->setNeedRecord(true);
+  em->setNeedOpenAi(true);
+  em->setNeedShowInfo(true);
+  em->setNeedExport(true);
+  em->refresh({.what = EditorChange::requests});
+  settleRequests();
+  ASSERT_TRUE(waitFor([&] { return !em->needOpenAi(); }));
+  EXPECT_FALSE(em->needRecord());
+  EXPECT_FALSE(em->needShowInfo());
+  EXPECT_FALSE(em->needExport());
+  EXPECT_FALSE(em->needOpenAi());
+  ASSERT_EQ(toasts.shown.size(), 1);
+  EXPECT_EQ(toasts.shown[0].kind, ToastKind::warning);
+  EXPECT_EQ(toasts.shown[0].text, "此功能需要和账号关联，请先注册/登录");
 }
