@@ -1,6 +1,7 @@
 // Fields, the per-note lifecycle and refresh.
 #include "editor/editor_machine.h"
 
+#include "base/connect_guarded.h"
 #include "base/device.h"
 #include "base/focus_node.h"
 #include "dataMachine/machine.h"
@@ -10,6 +11,7 @@
 #include "editor/editor_log.h"
 #include "flow_editor/policy/my_policy_set.h"
 #include "mind_editor/policy/mind_policy_set.h"
+#include "editor/note_page_interface.h"
 #include "editor/note_read.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
@@ -37,14 +39,14 @@ EditorMachine::EditorMachine(QObject *parent)
       clock_([] { return QDateTime::currentMSecsSinceEpoch(); }) {
   timer_ = new QTimer(this);
   timer_->setSingleShot(true);
-  connect(timer_, &QTimer::timeout, this, [this] {
+  connectGuarded(timer_, &QTimer::timeout, this, lcEditor, "timer", [this] {
     auto fn = std::move(timerFn_);
     timerFn_ = nullptr;
-    if (fn) guarded(lcEditor, "timer", fn);
+    if (fn) fn();
   });
   autoMoveTimer_ = new QTimer(this);
   autoMoveTimer_->setSingleShot(true);
-  connect(autoMoveTimer_, &QTimer::timeout, this, [this] { guarded(lcEditor, "snap-back", [this] { snapBack(); }); });
+  connectGuarded(autoMoveTimer_, &QTimer::timeout, this, lcEditor, "snap-back", [this] { snapBack(); });
   s_.geometry.contentWidth = Device::info().value(QStringLiteral("width")).toDouble();
   s_.geometry.contentHeight = Device::info().value(QStringLiteral("height")).toDouble();
   s_.requests.toolList = tools::toolList();
@@ -69,6 +71,7 @@ void EditorMachine::startSharedTimer(int ms, std::function<void()> fn) {
 
 DrawConfig *EditorMachine::drawConfig() const { return s_.note.drawConfig.data(); }
 FocusNode *EditorMachine::searchFocusNode() const { return s_.note.searchFocusNode.data(); }
+NotePageInterface *EditorMachine::page() const { return dynamic_cast<NotePageInterface *>(sEditor()); }
 
 void EditorMachine::setStore(NoteMachine *store) { store_ = store; }
 

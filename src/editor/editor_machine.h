@@ -55,6 +55,7 @@ class FocusNode;
 struct LayerRead;
 struct ReadLayers;
 class NoteMachine;
+class NotePageInterface;
 class EditContext;
 class QWindow;
 
@@ -452,6 +453,9 @@ public:
   const std::shared_ptr<GlobalKey> &boardGlobalKey() const { return s_.note.boardGlobalKey; }
   const std::shared_ptr<GlobalKey> &globalKey() const { return s_.note.globalKey; }
   QObject *sEditor() const { return s_.note.sEditor.data(); }
+  // The attached page as the key dispatch and the autosave use it (none when
+  // no page is attached or it is not a note page).
+  NotePageInterface *page() const;
   QObject *editorFocusNode() const { return s_.note.editorFocusNode.data(); }
   QObject *pageFocusNode() const { return s_.note.pageFocusNode.data(); }
   FocusNode *searchFocusNode() const;

@@ -3,6 +3,7 @@
 #include "dataMachine/machine.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_machine.h"
+#include "editor/note_page_interface.h"
 #include "editor/outline.h"
 #include "editor/shortcut_table.h"
 #include "editor/text_autosave.h"
@@ -51,6 +52,8 @@ QString labelOf(const QKeyEvent &e) {
 KeyDispatch::KeyDispatch(EditorMachine *editor, NoteMachine *store, TextAutosave *autosave)
     : keyMapHookVos(document_keyboard_handler::keyMapHookVos()), editor_(editor), store_(store), autosave_(autosave) {}
 
+NotePageInterface *KeyDispatch::page() const { return editor_ ? editor_->page() : nullptr; }
+
 bool KeyDispatch::isCovered() const {
   return editor_ && editor_->entity() && editor_->entity()->isSecret && editor_->isSecreting();
 }
@@ -64,12 +67,12 @@ void KeyDispatch::onChange(bool textChanged) {
 ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEvent &event) {
   using EI = ExecutionInstruction;
   if (!editor_ || isCovered()) return EI::blocked;
-  if (hooks.hasEditorView && !hooks.hasEditorView()) return EI::blocked;
+  if (const NotePageInterface *p = page(); p && !p->hasEditorView()) return EI::blocked;
   const QString name = document_keyboard_handler::getHandleKey(event);
   EditorKeyEventTarget target{context, *editor_, event};
   if (name == QLatin1String("RETURN")) return EI::blocked;
   if (name == QLatin1String("Ctrl + Y")) {
-    if (hooks.openAi) hooks.openAi(!(hooks.isAiOpen && hooks.isAiOpen()));
+    if (NotePageInterface *p = page()) p->openAi(!p->isAiOpen());
     else editor_->setNeedOpenAi(true);
   }
   if (name == QLatin1String("ESC")) {
@@ -89,13 +92,13 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
   const DocumentNodePtr node = document.getNodeById(selection->base.nodeId);
   if (dynamic_cast<const TableNode *>(node.get()) && editor_->isTableInputFocus()) return EI::continueExecution;
 
-  auto tool = [&](const std::function<void()> &hook, const char *type) {
-    if (hook) hook();
+  auto tool = [&](void (NotePageInterface::*insert)(), const char *type) {
+    if (NotePageInterface *p = page()) (p->*insert)();
     else editor_->setHandleToolType(QString::fromLatin1(type));
   };
-  if (name == QLatin1String("Ctrl + M")) tool(hooks.insertImg, "image");
-  else if (name == QLatin1String("Ctrl + N")) tool(hooks.insertFile, "file");
-  else if (name == QLatin1String("Ctrl + Shift + T")) tool(hooks.insertTable, "table");
+  if (name == QLatin1String("Ctrl + M")) tool(&NotePageInterface::insertImg, "image");
+  else if (name == QLatin1String("Ctrl + N")) tool(&NotePageInterface::insertFile, "file");
+  else if (name == QLatin1String("Ctrl + Shift + T")) tool(&NotePageInterface::insertTable, "table");
 
   const std::optional<bool> isRight = blockIsRight(node.get());
   if (isRight) {
@@ -165,7 +168,7 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
     return EI::blocked;
   case KeyResult::skipRemainingHandlers:
     if (name == QLatin1String("Ctrl + V")) {
-      if (hooks.handlePaste) hooks.handlePaste(selection);
+      if (NotePageInterface *p = page()) p->handlePaste(selection);
     } else {
       onChange(textChanged);
       if (editor_->isShowSelect()) editor_->hideSelect();
@@ -182,7 +185,7 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
 bool KeyDispatch::panelKeys(const QString &name) {
   EditorMachine &e = *editor_;
   if (name == QLatin1String("ENTER")) {
-    if (hooks.handleTool) hooks.handleTool(e.toolPanelType());
+    if (NotePageInterface *p = page()) p->handleTool(e.toolPanelType());
     else e.setHandleToolType(e.toolPanelType());
     return true;
   }
@@ -200,11 +203,11 @@ bool KeyDispatch::panelKeys(const QString &name) {
     const QString &type = e.toolPanelType();
     if (down && type != QLatin1String("image") && type != QLatin1String("todo") && e.toolPanelOffset() < 1000) {
       e.setToolPanelOffset(e.toolPanelOffset() + 40);
-      if (hooks.animateToolList) hooks.animateToolList(e.toolPanelOffset());
+      if (NotePageInterface *p = page()) p->animateToolList(e.toolPanelOffset());
     } else if (!down && type != QLatin1String("clearTxt") && type != QLatin1String("strikeThrough") &&
                e.toolPanelOffset() >= 40) {
       e.setToolPanelOffset(e.toolPanelOffset() - 40);
-      if (hooks.animateToolList) hooks.animateToolList(e.toolPanelOffset());
+      if (NotePageInterface *p = page()) p->animateToolList(e.toolPanelOffset());
     }
     e.switchItem(down ? 1 : -1);
     return true;
@@ -223,20 +226,21 @@ void KeyDispatch::noPanelKeys(const QString &name, EditContext &context) {
     e.setLastSelection(selection);
     if (panel) {
       e.show(*rect);
-      QTimer::singleShot(panelDelay, &e, [editor = &e, animate = hooks.animateToolList] {
+      QTimer::singleShot(panelDelay, &e, [editor = &e] {
         editor->setToolPanelOffset(0.0);
-        if (animate) animate(0.0);
+        if (NotePageInterface *page = editor->page()) page->animateToolList(0.0);
       });
     } else if (e.isShowEmoji()) {
       e.hideEmoji();
     } else {
-      if (hooks.setTitleEmoji) hooks.setTitleEmoji(false);
+      if (NotePageInterface *p = page()) p->setTitleEmoji(false);
       e.showEmoji(*rect);
     }
     return;
   }
-  if (name == QLatin1String("Ctrl + L") && hooks.showLinkDialog) hooks.showLinkDialog();
-  if (name == QLatin1String("Ctrl + G") && hooks.showTagDialog) hooks.showTagDialog();
+  NotePageInterface *p = page();
+  if (name == QLatin1String("Ctrl + L") && p) p->showLinkDialog();
+  if (name == QLatin1String("Ctrl + G") && p) p->showTagDialog();
 }
 
 // "#tag#" right before the caret, then a space: the text goes, the tag is added.
@@ -272,6 +276,13 @@ void KeyDispatch::addTag(const QString &tag) {
 
 // ---- the page ------------------------------------------------------------------
 
+std::function<void()> KeyDispatch::focusSearch() const {
+  if (!page()) return {};
+  return [editor = QPointer<EditorMachine>(editor_)] {
+    if (NotePageInterface *page = editor ? editor->page() : nullptr) page->focusSearch();
+  };
+}
+
 KeyResult KeyDispatch::allHandleKeyWrapper(const QKeyEvent &event) {
   if (!editor_ || event.isAutoRepeat()) return KeyResult::ignored;
   EditorMachine &e = *editor_;
@@ -297,9 +308,9 @@ KeyResult KeyDispatch::allHandleKeyWrapper(const QKeyEvent &event) {
     } else if (e.mode() == EditorLayer::flow) {
       if (ctrl && shift && z) e.flowHistoryRedo();
       else if (ctrl && z) e.flowHistoryUndo();
-      if (ctrl && hooks.flowCtrl) hooks.flowCtrl();
+      if (NotePageInterface *p = page(); ctrl && p) p->flowCtrl();
     }
-    if (ctrl && label == QLatin1String("F")) outline::_openOutlineView(e, !e.isSearchBarShow(), hooks.focusSearch);
+    if (ctrl && label == QLatin1String("F")) outline::_openOutlineView(e, !e.isSearchBarShow(), focusSearch());
     if (ctrl && label == QLatin1String("Q") && store_) store_->switchBar();
     if (ctrl && label == QLatin1String("Tab") && store_) store_->switchMenu();
     if (shift) e.setShiftPress(true);
@@ -326,6 +337,6 @@ KeyResult KeyDispatch::_titleHandleKey(const QKeyEvent &event, bool composing) {
   const bool toText = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down ||
                       ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !(event.modifiers() & Qt::ControlModifier));
   if (!toText) return KeyResult::ignored;
-  if (hooks.editorFocus) hooks.editorFocus();
+  if (NotePageInterface *p = page()) p->editorFocus();
   return KeyResult::handled;
 }

@@ -5,8 +5,9 @@
 // temporary eraser, stroke and diagram undo, Ctrl+F/Q/Tab, the Shift and Ctrl
 // flags). Keys are named by document_keyboard_handler::getHandleKey.
 //
-// The page hands in what only it can do (PageKeyHooks); a hook it leaves unset
-// sets the controller's request flag where one exists, or the step goes on.
+// What only the page can do it asks of the page attached to the controller
+// (EditorMachine::page(), a NotePageInterface); without one it sets the
+// controller's request flag where one exists, or the step goes on.
 // While a locked note is covered no key reaches its title or text.
 #pragma once
 #include "rich_editor/core/document_selection.h"
@@ -20,6 +21,7 @@
 class EditContext;
 class EditorMachine;
 class NoteMachine;
+class NotePageInterface;
 class QKeyEvent;
 class QRectF;
 class TextAutosave;
@@ -34,21 +36,6 @@ struct EditorKeyEventTarget {
   const QKeyEvent &keyEvent;
 };
 using TextCommand = std::function<KeyResult(EditorKeyEventTarget &)>;
-
-struct PageKeyHooks {
-  std::function<bool()> hasEditorView;  // the text layer's view is built
-  std::function<bool()> isAiOpen;
-  std::function<void(bool open)> openAi;          // unset: the AI request flag
-  std::function<void(const QString &type)> handleTool;  // unset: the tool request
-  std::function<void(double offset)> animateToolList;    // the insert panel's list
-  std::function<void()> showLinkDialog, showTagDialog;
-  std::function<void()> insertImg, insertFile, insertTable;  // unset: the tool request
-  std::function<void(const std::optional<DocumentSelection> &selection)> handlePaste;
-  std::function<void(bool forTitle)> setTitleEmoji;
-  std::function<void()> editorFocus;  // the title hands the focus to the text
-  std::function<void()> focusSearch;  // the outline bar's search field
-  std::function<void()> flowCtrl;     // reserved for the flowchart's Ctrl state
-};
 
 class KeyDispatch {
 public:
@@ -69,11 +56,14 @@ public:
   // A locked note is shown under its cover.
   bool isCovered() const;
 
-  PageKeyHooks hooks;
   // The shortcut table: key name → text command (the program's own table).
   QHash<QString, TextCommand> keyMapHookVos;
+  // The page's search-field focus as the outline bar takes it (none without a page).
+  std::function<void()> focusSearch() const;
 
 private:
+  // The controller's page, looked up on each use.
+  NotePageInterface *page() const;
   // The change handling; `textChanged` false when the document stayed as it was.
   void onChange(bool textChanged = true);
   bool panelKeys(const QString &name);

@@ -1,9 +1,11 @@
 #include "editor/text_autosave.h"
 
+#include "base/connect_guarded.h"
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_log.h"
 #include "editor/editor_machine.h"
+#include "editor/note_page_interface.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/core/document_layout.h"
@@ -21,16 +23,10 @@ TextAutosave::Delays &TextAutosave::delays() {
 
 TextAutosave::TextAutosave(NoteMachine *store, EditorMachine *editor, QObject *parent)
     : QObject(parent), store_(store), editor_(editor) {
-  boardHeight = [this]() -> std::optional<int> {
-    if (!editor_ || !editor_->boardGlobalKey() || !editor_->boardGlobalKey()->target) return std::nullopt;
-    const QVariant h = editor_->boardGlobalKey()->target->property("height");
-    if (!h.isValid() || h.toInt() <= 0) return std::nullopt;
-    return h.toInt();
-  };
   if (!editor_) return;
   // The note's pending saves are written before the controller lets it go.
   connect(editor_, &EditorMachine::aboutToDropNote, this, &TextAutosave::flush);
-  connect(editor_, &EditorMachine::textChanged, this, [this] { guarded(lcEditor, "text change", [this] { onChange(); }); });
+  connectGuarded(editor_, &EditorMachine::textChanged, this, lcEditor, "text change", [this] { onChange(); });
 }
 
 TextAutosave::~TextAutosave() = default;
@@ -106,7 +102,8 @@ void TextAutosave::_isCurEntityEmpty() {
 
 void TextAutosave::_isHeightNeedUpdate() {
   if (!editor_ || !editor_->entity()) return;
-  const std::optional<int> height = boardHeight ? boardHeight() : std::nullopt;
+  const NotePageInterface *page = editor_->page();
+  const std::optional<int> height = page ? page->boardHeight() : std::nullopt;
   if (!height) return;
   // The controller writes the grown note; the new height is sent.
   editor_->updatePageY(*height, [this, note = editor_->entity()](int h) {

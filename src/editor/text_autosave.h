@@ -63,12 +63,9 @@ public:
 
   // Reports the open document's empty flag to the controller.
   void _isCurEntityEmpty();
-  // Hands the board's height to the controller's growth (updatePageY).
+  // Hands the board's height (the controller's page: NotePageInterface::
+  // boardHeight) to the controller's growth (updatePageY).
   void _isHeightNeedUpdate();
-
-  // The board's rendered height (none when not laid out). By default the
-  // "height" property of the object the controller's board key points at.
-  std::function<std::optional<int>()> boardHeight;
 
   static bool isDocumentEmpty(const MutableDocument &document);
   // "<node index>-<offset>" of the selection's base: index 0 when the node is

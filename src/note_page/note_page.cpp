@@ -568,6 +568,21 @@ void NotePage::editorFocus() {
     em_->editContext()->operations().selectStart();
 }
 
+void NotePage::openAi(bool open) { em_->setNeedOpenAi(open); }
+void NotePage::handleTool(const QString &type) { em_->setHandleToolType(type); }
+void NotePage::insertImg() { handleTool(QStringLiteral("image")); }
+void NotePage::insertFile() { handleTool(QStringLiteral("file")); }
+void NotePage::insertTable() { handleTool(QStringLiteral("table")); }
+
+void NotePage::focusSearch() {
+  if (auto *field = side_->findChild<QLineEdit *>(); field && !field->hasFocus()) field->setFocus(Qt::OtherFocusReason);
+}
+
+std::optional<int> NotePage::boardHeight() const {
+  if (!board_ || board_->height() <= 0) return std::nullopt;
+  return board_->height();
+}
+
 void NotePage::onTitleFocusChange(bool focused) {
   if (focused == isTitleFocused_) return;
   if (editorFocusNode_->hasFocus() != em_->isEditorFocused()) em_->setIsEditorFocused(false);

@@ -15,13 +15,16 @@
 // dialog, menu or modal window is open, and never away from a text field
 // outside the page (the search box, a dialog's field).
 //
-// Hooks for the key dispatch and the title: setKeyHandler (keys that no
-// layer consumed, and key releases), the text editor's keyboard actions
+// The key dispatch and the text autosave reach the page through
+// NotePageInterface (focus, panels, the board's height). Hooks for the key
+// dispatch and the title: setKeyHandler (keys that no layer consumed, and key
+// releases), the text editor's keyboard actions
 // (textEditor()->setKeyboardActions), the title field (board()->titleField())
 // and setTitleHandler (each edit of the title). The text layer's changes go
 // from its document to the controller (EditorMachine::textChanged), not
 // through the page.
 #pragma once
+#include "editor/note_page_interface.h"
 #include "note_page/layer_order.h"
 
 #include <QHash>
@@ -64,7 +67,7 @@ namespace apptheme {
 struct AppTheme;
 }
 
-class NotePage : public QWidget {
+class NotePage : public QWidget, public NotePageInterface {
   Q_OBJECT
 public:
   static constexpr int kSideColumnWidth = 233;
@@ -75,9 +78,30 @@ public:
 
   // Brings the page up to date with the controller and the note.
   void refresh();
+  // ---- what the key dispatch and the autosave ask (NotePageInterface) -----------
+  bool hasEditorView() const override { return editor_ != nullptr; }
+  // No AI panel is built: the request flag is left on the controller.
+  bool isAiOpen() const override { return false; }
+  void openAi(bool open) override;
+  // The insert panel's tools are requests on the controller.
+  void handleTool(const QString &type) override;
+  void insertImg() override;
+  void insertFile() override;
+  void insertTable() override;
+  // The insert panel, the link and tag dialogs, the paste handling and the
+  // emoji panel are not built: nothing happens.
+  void animateToolList(double) override {}
+  void showLinkDialog() override {}
+  void showTagDialog() override {}
+  void handlePaste(const std::optional<DocumentSelection> &) override {}
+  void setTitleEmoji(bool) override {}
   // Focuses the text layer; without a caret, the caret goes to the end of
   // the first node.
-  void editorFocus();
+  void editorFocus() override;
+  // The side column's search field takes the focus.
+  void focusSearch() override;
+  void flowCtrl() override {}
+  std::optional<int> boardHeight() const override;
 
   // ---- hooks ------------------------------------------------------------------
   // Page key listener: key presses no layer consumed and key releases; true

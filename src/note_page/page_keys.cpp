@@ -28,10 +28,6 @@ bool isTab(const QKeyEvent &e) {
 
 PageKeys::PageKeys(NotePage *page, NoteMachine *store, EditorMachine *editor, TextAutosave *autosave)
     : QObject(page), page_(page), dispatch_(editor, store, autosave) {
-  dispatch_.hooks.hasEditorView = [this] { return page_ && page_->textEditor(); };
-  dispatch_.hooks.editorFocus = [this] {
-    if (page_) page_->editorFocus();
-  };
   if (RichEditor *text = page->textEditor())
     text->setKeyboardActions({[this](EditContext &c, const QKeyEvent &e) { return dispatch_.keyHandler(c, e); }});
   page->setKeyHandler([this](QKeyEvent *e) {
@@ -39,15 +35,10 @@ PageKeys::PageKeys(NotePage *page, NoteMachine *store, EditorMachine *editor, Te
     return false;
   });
   if (autosave) page->setTitleHandler([autosave](const QString &title) { autosave->autoSave(title); });
-  dispatch_.hooks.focusSearch = [this] {
-    if (!page_ || !page_->sideColumn()) return;
-    if (auto *field = page_->sideColumn()->findChild<QLineEdit *>(); field && !field->hasFocus())
-      field->setFocus(Qt::OtherFocusReason);
-  };
   // The top bar's search request opens or closes the outline bar.
   connectGuarded(page, &NotePage::requestsDone, this, lcPageKeys, "search request", [this, editor] {
     if (editor && editor->isNeedSearchBarShow())
-      outline::_openOutlineView(*editor, !editor->isSearchBarShow(), dispatch_.hooks.focusSearch);
+      outline::_openOutlineView(*editor, !editor->isSearchBarShow(), dispatch_.focusSearch());
   });
   if (QLineEdit *title = page->board() ? page->board()->titleField() : nullptr) title->installEventFilter(this);
   // Inside the graphics proxy Tab would move the item focus before the title field sees it.

@@ -125,8 +125,7 @@ TEST_F(DispatchTest, InsertPanelKeys) {
   em->setLastSelection(remembered);
   em->show(QRectF(0, 0, 10, 10));
   em->showLink(QRectF(0, 0, 5, 5), "l");
-  QList<double> animated;
-  keys->hooks.animateToolList = [&](double offset) { animated << offset; };
+  const QList<double> &animated = attachPage().animated;
   EXPECT_EQ(key(Qt::Key_Down), EI::blocked);
   EXPECT_EQ(em->toolPanelType(), "todo");
   EXPECT_EQ(em->toolPanelOffset(), 0.0);
@@ -186,8 +185,7 @@ TEST_F(DispatchTest, CoveredNoteTakesNoKeys) {
   caret("a", 0);
   EXPECT_EQ(key(Qt::Key_Up), EI::blocked);
   EXPECT_TRUE(em->composer()->selection());
-  int focused = 0;
-  keys->hooks.editorFocus = [&] { ++focused; };
+  const int &focused = attachPage().focused;
   EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_Return)), KeyResult::handled);
   EXPECT_EQ(focused, 0);
   em->switchSecreting();
@@ -196,8 +194,7 @@ TEST_F(DispatchTest, CoveredNoteTakesNoKeys) {
 }
 
 TEST_F(DispatchTest, TitleKeys) {
-  int focused = 0;
-  keys->hooks.editorFocus = [&] { ++focused; };
+  const int &focused = attachPage().focused;
   EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_Down)), KeyResult::handled);
   EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_Tab)), KeyResult::handled);
   EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_Tab, Qt::ControlModifier)), KeyResult::ignored);

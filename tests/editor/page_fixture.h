@@ -3,6 +3,7 @@
 #pragma once
 #include "dataMachine/machine.h"
 #include "editor/key_dispatch.h"
+#include "editor/note_page_interface.h"
 #include "editor/text_autosave.h"
 #include "editor/text_commands.h"
 #include "editor_fixture.h"
@@ -18,6 +19,35 @@
 #include "rich_editor/default_editor/paragraph.h"
 #include "rich_editor/default_editor/table_node.h"
 #include "rich_editor/serialization/markdown_serialization.h"
+
+// A note page as the key dispatch and the autosave see it: it records what
+// they ask. Attached with attachPage().
+class FakePage : public QObject, public NotePageInterface {
+public:
+  bool hasEditorView() const override { return true; }
+  bool isAiOpen() const override { return false; }
+  void openAi(bool) override {}
+  void handleTool(const QString &type) override {
+    if (editor) editor->setHandleToolType(type);  // as the note page does
+  }
+  void insertImg() override {}
+  void insertFile() override {}
+  void insertTable() override {}
+  void animateToolList(double offset) override { animated << offset; }
+  void showLinkDialog() override {}
+  void showTagDialog() override {}
+  void handlePaste(const std::optional<DocumentSelection> &) override {}
+  void setTitleEmoji(bool) override {}
+  void editorFocus() override { ++focused; }
+  void focusSearch() override {}
+  void flowCtrl() override {}
+  std::optional<int> boardHeight() const override { return height; }
+
+  EditorMachine *editor = nullptr;
+  QList<double> animated;
+  int focused = 0;
+  std::optional<int> height;
+};
 
 class PageTest : public EditorTest {
 protected:
@@ -56,6 +86,12 @@ protected:
   void useDocument(QList<DocumentNodePtr> nodes) {
     em->reInitEditor(em->entity(), std::make_shared<MutableDocument>(std::move(nodes)));
   }
+  // The fake page as the controller's attached page.
+  FakePage &attachPage() {
+    fakePage.editor = em.get();
+    em->setSEditor(&fakePage);
+    return fakePage;
+  }
   void caret(const QString &nodeId, int offset) {
     em->composer()->setSelection(DocumentSelection::collapsed({nodeId, TextNodePosition(offset)}));
   }
@@ -73,4 +109,5 @@ protected:
   EntityPtr first;
   std::unique_ptr<TextAutosave> autosave;
   std::unique_ptr<KeyDispatch> keys;
+  FakePage fakePage;
 };

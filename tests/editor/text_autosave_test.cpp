@@ -176,7 +176,7 @@ TEST(CaretFollow, StepsAreStrict) {
 }
 
 TEST_F(PageTest, HeightCheckGrowsTheNoteAfterATextSave) {
-  autosave->boardHeight = [] { return std::optional<int>(3000); };
+  attachPage().height = 3000;
   caret(doc().getNodeAt(0)->id(), 0);
   autosave->onChange();
   // The save, the height check and the growth each run on the event loop.
