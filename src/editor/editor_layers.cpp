@@ -95,8 +95,8 @@ void EditorMachine::switchMode(EditorLayer layer, const SwitchModeArgs &args) {
 void EditorMachine::controlBg() {
   const bool mindGrid = s_.layers.isShowBg && s_.layers.mode == kMind;
   const bool flowGrid = s_.layers.isShowBg && s_.layers.mode != kMind;
-  if (MindPolicySet *mind = mindPolicySet()) mind->isGridShown = mindGrid;
-  if (MyPolicySet *flow = flowPolicySet()) flow->isGridShown = flowGrid;
+  if (MindPolicySet *mind = mindPolicySet()) mind->setGridShown(mindGrid);
+  if (MyPolicySet *flow = flowPolicySet()) flow->setGridShown(flowGrid);
 }
 
 void EditorMachine::switchBg() {

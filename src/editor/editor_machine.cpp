@@ -9,10 +9,10 @@
 #include "drawing_board/drawing_controller.h"
 #include "editor/diagram_layers.h"
 #include "editor/editor_log.h"
-#include "flow_editor/policy/my_policy_set.h"
-#include "mind_editor/policy/mind_policy_set.h"
 #include "editor/note_page_interface.h"
 #include "editor/note_read.h"
+#include "flow_editor/policy/my_policy_set.h"
+#include "mind_editor/policy/mind_policy_set.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/core/edit_context.h"
@@ -199,7 +199,7 @@ void EditorMachine::setFocusNodes(QObject *editorNode, QObject *pageNode) {
   s_.note.editorFocusNode = editorNode;
   s_.note.pageFocusNode = pageNode;
   for (const auto &layer : {s_.note.flowLayer, s_.note.mindLayer})
-    if (layer) layer->policySet().canvasFocusNode = pageNode;
+    if (layer) layer->policySet().setCanvasFocusNode(pageNode);
 }
 
 std::shared_ptr<DiagramLayerObjects> EditorMachine::makeDiagramLayer(EditorLayer kind) {
@@ -207,10 +207,10 @@ std::shared_ptr<DiagramLayerObjects> EditorMachine::makeDiagramLayer(EditorLayer
   std::unique_ptr<LayerPolicySet> policy;
   if (flow) policy = std::make_unique<MyPolicySet>();
   else policy = std::make_unique<MindPolicySet>();
-  policy->isGridShown = flow && s_.layers.isShowBg;
-  policy->canvasFocusNode = s_.note.pageFocusNode;
-  policy->refreshCallback = [this] { refresh({.what = EditorChange::layer}); };
-  policy->scaleAndPositionCallback = [this](double scale, QPointF offset) { setScaleAndPosition(scale, offset); };
+  policy->setGridShown(flow && s_.layers.isShowBg);
+  policy->setCanvasFocusNode(s_.note.pageFocusNode);
+  policy->setRefreshCallback([this] { refresh({.what = EditorChange::layer}); });
+  policy->setScaleAndPositionCallback([this](double scale, QPointF offset) { setScaleAndPosition(scale, offset); });
   auto layer = std::make_shared<DiagramLayerObjects>(std::move(policy));
   // A body that changes a record without a notification still changes the layer.
   DiagramLayerObjects *raw = layer.get();

@@ -73,8 +73,8 @@ private:
     scheduled_ = false;
     std::shared_ptr<DiagramLayerObjects> layer = current();
     if (layer != layer_) build(std::move(layer));
-    if (layer_ && view_ && layer_->policySet().isGridShown != gridShown_) {
-      gridShown_ = layer_->policySet().isGridShown;
+    if (layer_ && view_ && layer_->policySet().isGridShown() != gridShown_) {
+      gridShown_ = layer_->policySet().isGridShown();
       view_->refresh();
     }
   }
@@ -89,7 +89,7 @@ private:
     dropView();
     layer_ = std::move(layer);
     if (!layer_) return;
-    gridShown_ = layer_->policySet().isGridShown;
+    gridShown_ = layer_->policySet().isGridShown();
     DiagramEditorContext &context = layer_->context();
     if (kind_ == EditorLayer::flow)
       view_ = new FlowChat(context, static_cast<MyPolicySet &>(layer_->policySet()), width(), height() + 80, this);

@@ -457,7 +457,7 @@ TEST(DiagramViews, PlainBodiesTheFoldMarkerAndTheGrid) {
   EXPECT_EQ(QColor(image.pixel(20 + 100 + 6 + 9, 20 + 20 - 8 + 14)), QColor(0xFF00FF00));  // the badge
   EXPECT_EQ(QColor(image.pixel(5, 5)), QColor(Qt::white));
 
-  policy.isGridShown = true;
+  policy.setGridShown(true);
   editor.canvas()->refresh();
   image = grab();
   EXPECT_NE(QColor(image.pixel(150, 180)), QColor(Qt::white));  // a grid line at x = 150

@@ -72,8 +72,8 @@ TEST_F(Flow, InitialiseAndSerialise) {
   writer().state->setCanvasColor(0xFF123456);
   policy.initializeDiagramEditor();
   EXPECT_EQ(policy.canvasReader().state->color(), 0xFFFFFFFFu);
-  EXPECT_FALSE(policy.isGridShown);
-  EXPECT_FALSE(policy.selectedComponentId.has_value());
+  EXPECT_FALSE(policy.isGridShown());
+  EXPECT_FALSE(policy.selectedComponentId().has_value());
   EXPECT_EQ(policy.connectStartPoint, QStringLiteral("right"));
 }
 
@@ -83,21 +83,21 @@ TEST_F(Flow, HideAllHighlightsClearsHighlightsButKeepsTheSelection) {
   const QString link = connect("a", "b");
   policy.highlightComponent("a");
   policy.highlightLink(link);
-  policy.selectedComponentId = QStringLiteral("a");
+  policy.setSelectedComponentId(QStringLiteral("a"));
   policy.selectedLinkId = link;
   policy.multipleSelectedComponentIds = {"a"};
   int refreshes = 0;
-  policy.refreshCallback = [&] { ++refreshes; };
+  policy.setRefreshCallback([&] { ++refreshes; });
   int aNotified = count(model().getComponent("a"), [&] { policy.hideAllHighlights(); });
   EXPECT_EQ(aNotified, 1);
   EXPECT_FALSE(model().getComponent("a").dynamicData().isHighlightVisible());
   EXPECT_FALSE(model().getLink(link).isHighlightVisible);
   EXPECT_FALSE(policy.selectedLinkId.has_value());
-  EXPECT_EQ(policy.selectedComponentId, QStringLiteral("a"));
+  EXPECT_EQ(policy.selectedComponentId(), QStringLiteral("a"));
   EXPECT_EQ(policy.multipleSelectedComponentIds, QStringList{"a"});
   EXPECT_EQ(refreshes, 0);
   policy.hideComponentOption();
-  EXPECT_FALSE(policy.selectedComponentId.has_value());
+  EXPECT_FALSE(policy.selectedComponentId().has_value());
   EXPECT_EQ(refreshes, 1);
 }
 
@@ -106,15 +106,15 @@ TEST(MindPolicy, HideAllHighlightsAndOption) {
   DiagramEditorContext context(set);
   set.canvasWriter().model->deserializeDiagram(diagram_texts::defaultMindData, MindComponentData::decode);
   set.highlightComponent("222222");
-  set.selectedComponentId = QStringLiteral("222222");
+  set.setSelectedComponentId(QStringLiteral("222222"));
   int linkNotified = 0;
   set.canvasReader().model->getLink("f8fbd4d6-60eb-4278-9d13-94bb732ece81").addListener([&] { ++linkNotified; });
   set.hideAllHighlights();
   EXPECT_EQ(linkNotified, 1);
   EXPECT_FALSE(set.canvasReader().model->getComponent("222222").dynamicData().isHighlightVisible());
-  EXPECT_EQ(set.selectedComponentId, QStringLiteral("222222"));
+  EXPECT_EQ(set.selectedComponentId(), QStringLiteral("222222"));
   set.hideComponentOption();  // no callback set: no failure
-  EXPECT_FALSE(set.selectedComponentId.has_value());
+  EXPECT_FALSE(set.selectedComponentId().has_value());
   set.initializeDiagramEditor();
   EXPECT_EQ(set.canvasReader().state->color(), 0xFFFFFFFFu);
   EXPECT_EQ(set.serialize(), diagram_texts::defaultMindData);

@@ -27,22 +27,22 @@ TEST_F(EditorTest, EachNoteGetsDiagramLayersOfItsOwn) {
   MindPolicySet *mind = em->mindPolicySet();
   ASSERT_TRUE(flow && mind);
   EXPECT_EQ(&flow->canvasReader().model->getComponent("a"), &em->flowContext()->canvasModel().getComponent("a"));
-  EXPECT_TRUE(flow->isGridShown);
-  EXPECT_FALSE(mind->isGridShown);
-  EXPECT_EQ(flow->canvasFocusNode, &pageNode);
-  EXPECT_EQ(mind->canvasFocusNode, &pageNode);
+  EXPECT_TRUE(flow->isGridShown());
+  EXPECT_FALSE(mind->isGridShown());
+  EXPECT_EQ(flow->canvasFocusNode(), &pageNode);
+  EXPECT_EQ(mind->canvasFocusNode(), &pageNode);
   // The refresh callback tells the views of the layers; the pinch callback zooms the page.
   QSignalSpy layerChanged(em.get(), &EditorMachine::layerChanged);
-  flow->refreshCallback();
+  flow->refreshCallback()();
   EXPECT_EQ(layerChanged.count(), 1);
   const QTransform before = em->matrix();
   mind->scaleAndPositionCallback(2.0, QPointF());
   EXPECT_EQ(em->matrix().m11(), before.m11() * 2);
 
-  flow->selectedComponentId = QStringLiteral("a");
+  flow->setSelectedComponentId(QStringLiteral("a"));
   em->reInit(makeNote(QStringLiteral("g2")));
   ASSERT_TRUE(em->flowPolicySet());
-  EXPECT_FALSE(em->flowPolicySet()->selectedComponentId);
+  EXPECT_FALSE(em->flowPolicySet()->selectedComponentId());
   EXPECT_EQ(componentCount(em->flowContext()), 0);
   em->cleanData();
   EXPECT_FALSE(em->flowPolicySet() || em->flowContext() || em->mindPolicySet() || em->mindContext());
@@ -66,12 +66,12 @@ TEST_F(EditorTest, DiagramUndoReloadsTheSameModel) {
   DiagramEditorContext *context = em->flowContext();
   em->flowHistoryAdd(layerWith("oval", ""));
   em->flowHistoryRedo();  // at the last entry: nothing
-  em->flowPolicySet()->selectedComponentId = QStringLiteral("a");
+  em->flowPolicySet()->setSelectedComponentId(QStringLiteral("a"));
   em->flowPolicySet()->multipleSelectedComponentIds = {QStringLiteral("a")};
   em->flowHistoryUndo();
   EXPECT_EQ(em->flowContext(), context);
   EXPECT_EQ(componentCount(context), 0);
-  EXPECT_FALSE(em->flowPolicySet()->selectedComponentId);
+  EXPECT_FALSE(em->flowPolicySet()->selectedComponentId());
   // The selection lists stay.
   EXPECT_EQ(em->flowPolicySet()->multipleSelectedComponentIds, QStringList{"a"});
   em->flowHistoryRedo();

@@ -139,13 +139,13 @@ TEST_F(EditorTest, GridFollowsModeAndSwitch) {
   for (const Case &c : QList<Case>{{"MIND", true, false}, {"PAINT", false, true}, {"FLOW", false, true}}) {
     SCOPED_TRACE(qPrintable(c.mode));
     em->switchMode(layerFromName(c.mode));
-    EXPECT_EQ(em->mindPolicySet()->isGridShown, c.mind);
-    EXPECT_EQ(em->flowPolicySet()->isGridShown, c.flow);
+    EXPECT_EQ(em->mindPolicySet()->isGridShown(), c.mind);
+    EXPECT_EQ(em->flowPolicySet()->isGridShown(), c.flow);
   }
   em->switchBg();
   EXPECT_FALSE(em->isShowBg());
-  EXPECT_FALSE(em->flowPolicySet()->isGridShown);
-  EXPECT_FALSE(em->mindPolicySet()->isGridShown);
+  EXPECT_FALSE(em->flowPolicySet()->isGridShown());
+  EXPECT_FALSE(em->mindPolicySet()->isGridShown());
 }
 
 TEST_F(EditorTest, PlaceholderTexts) {

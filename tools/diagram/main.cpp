@@ -307,8 +307,8 @@ std::unique_ptr<Session> loadLayer(const Layer &layer, const QString &path, bool
     fail(e.message());
     return nullptr;
   }
-  if (auto *flow = dynamic_cast<MyPolicySet *>(session->policy.get())) flow->isGridShown = grid;
-  if (auto *mind = dynamic_cast<MindPolicySet *>(session->policy.get())) mind->isGridShown = grid;
+  if (auto *flow = dynamic_cast<MyPolicySet *>(session->policy.get())) flow->setGridShown(grid);
+  if (auto *mind = dynamic_cast<MindPolicySet *>(session->policy.get())) mind->setGridShown(grid);
   return session;
 }
 

@@ -32,7 +32,7 @@ OJson flow(const MyPolicySet *policy) {
   for (const auto &l : policy->canvasReader().model->getAllLinks())
     if (l->isHighlightVisible) highlighted << l->id;
   OJson out = OJson::object();
-  out["selected"] = idOrNull(policy->selectedComponentId);
+  out["selected"] = idOrNull(policy->selectedComponentId());
   out["selectedLink"] = idOrNull(policy->selectedLinkId);
   out["multiple"] = policy->isMultipleSelectionOn;
   out["members"] = ids(policy->multipleSelectedComponentIds);
@@ -44,7 +44,7 @@ OJson flow(const MyPolicySet *policy) {
 OJson mind(const MindPolicySet *policy) {
   if (!policy || !policy->isInitialized()) return nullptr;
   OJson out = OJson::object();
-  out["selected"] = idOrNull(policy->selectedComponentId);
+  out["selected"] = idOrNull(policy->selectedComponentId());
   out["highlighted"] = ids(highlightedComponents(*policy), true);
   return out;
 }

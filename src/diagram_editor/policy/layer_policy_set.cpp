@@ -8,14 +8,14 @@ void LayerPolicySet::initializeDiagramEditor() { canvasWriter().state->setCanvas
 
 Descriptors LayerPolicySet::showCustomWidgetsOnCanvasBackground(const BuildContext &context) {
   Descriptors d;
-  if (isGridShown) d.items.push_back(grid_item::make(context, canvasReader().state->position()));
+  if (isGridShown_) d.items.push_back(grid_item::make(context, canvasReader().state->position()));
   return d;
 }
 
 QString LayerPolicySet::serialize() const { return canvasReader().model->serializeDiagram(); }
 
 void LayerPolicySet::hideComponentOption() {
-  selectedComponentId.reset();
+  selectedComponentId_.reset();
   refresh();
 }
 

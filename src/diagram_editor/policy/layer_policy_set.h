@@ -14,17 +14,32 @@
 class LayerPolicySet : public PolicySet {
   Q_OBJECT
 public:
-  // Set by the note page controller.
-  bool isGridShown = false;
-  QPointer<QObject> canvasFocusNode;
-  std::function<void()> refreshCallback;
-  std::function<void(double scale, QPointF offset)> scaleAndPositionCallback;
+  using ScaleAndPosition = std::function<void(double scale, QPointF offset)>;
+
+  // Set by the note page controller; none of them notifies (a view showing
+  // the grid is refreshed by its owner).
+  bool isGridShown() const { return isGridShown_; }
+  void setGridShown(bool shown) { isGridShown_ = shown; }
+  QObject *canvasFocusNode() const { return canvasFocusNode_.data(); }
+  void setCanvasFocusNode(QObject *node) { canvasFocusNode_ = node; }
+  // Called by refresh(): the controller's notify.
+  const std::function<void()> &refreshCallback() const { return refreshCallback_; }
+  void setRefreshCallback(std::function<void()> callback) { refreshCallback_ = std::move(callback); }
+  const ScaleAndPosition &scaleAndPositionCallback() const { return scaleAndPositionCallback_; }
+  void setScaleAndPositionCallback(ScaleAndPosition callback) { scaleAndPositionCallback_ = std::move(callback); }
 
   // Selection and pinch state (start values of a new set).
-  std::optional<QString> selectedComponentId;
-  QPointF pinchStartFocalPoint;
-  double pinchScale = 1.0;
-  QPointF pinchOffset;
+  const std::optional<QString> &selectedComponentId() const { return selectedComponentId_; }
+  void setSelectedComponentId(const std::optional<QString> &id) { selectedComponentId_ = id; }
+  QPointF pinchStartFocalPoint() const { return pinchStartFocalPoint_; }
+  double pinchScale() const { return pinchScale_; }
+  QPointF pinchOffset() const { return pinchOffset_; }
+  // A pinch's focal point at its start, its scale and offset so far.
+  void setPinch(QPointF startFocalPoint, double scale, QPointF offset) {
+    pinchStartFocalPoint_ = startFocalPoint;
+    pinchScale_ = scale;
+    pinchOffset_ = offset;
+  }
 
   // The canvas colour becomes white.
   void initializeDiagramEditor() override;
@@ -48,8 +63,18 @@ signals:
 protected:
   explicit LayerPolicySet(QObject *parent);
   void refresh() const {
-    if (refreshCallback) refreshCallback();
+    if (refreshCallback_) refreshCallback_();
   }
   // Highlighted components lose the highlight and notify.
   void hideComponentHighlights();
+
+private:
+  bool isGridShown_ = false;
+  QPointer<QObject> canvasFocusNode_;
+  std::function<void()> refreshCallback_;
+  ScaleAndPosition scaleAndPositionCallback_;
+  std::optional<QString> selectedComponentId_;
+  QPointF pinchStartFocalPoint_;
+  double pinchScale_ = 1.0;
+  QPointF pinchOffset_;
 };

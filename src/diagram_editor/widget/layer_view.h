@@ -20,7 +20,7 @@ public:
   // The page's content size: the view becomes width x (height - 80).
   void setContentSize(double width, double height);
   virtual void setTheme(const CanvasTheme &theme) = 0;
-  // After a change of the policy set's flags that notifies nothing (isGridShown).
+  // After a change of the policy set's flags that notifies nothing (the grid).
   virtual void refresh() = 0;
   // None while nothing is shown.
   virtual DiagramEditorCanvas *canvas() const = 0;

@@ -4,15 +4,6 @@
 
 constexpr int kInset = LayerView::kInset;
 
-SimpleDiagramEditor::SimpleDiagramEditor(DiagramEditorContext &context, QWidget *parent, DiagramEditorCanvas::Trace trace)
-    : QWidget(parent), editor_(new DiagramEditor(context, this, std::move(trace))) {
-  editor_->setGeometry(rect().adjusted(kInset, kInset, -kInset, -kInset));
-}
-
-void SimpleDiagramEditor::resizeEvent(QResizeEvent *) {
-  editor_->setGeometry(rect().adjusted(kInset, kInset, -kInset, -kInset));
-}
-
 FlowChat::FlowChat(DiagramEditorContext &context, MyPolicySet &, double width, double height, QWidget *parent)
     : LayerView(parent), editor_(new SimpleDiagramEditor(context, this)) {
   setContentSize(width, height);

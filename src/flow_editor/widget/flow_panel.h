@@ -4,24 +4,10 @@
 // every side. Diagram point (x, y) lies at (x + 5, y + 5) of the FlowChat.
 // Nothing is filled behind the diagram: the layers beneath show through.
 #pragma once
-#include "diagram_editor/widget/diagram_editor.h"
 #include "diagram_editor/widget/layer_view.h"
+#include "flow_editor/widget/simple_diagram_editor.h"
 
 class MyPolicySet;
-
-class SimpleDiagramEditor : public QWidget {
-  Q_OBJECT
-public:
-  explicit SimpleDiagramEditor(DiagramEditorContext &context, QWidget *parent = nullptr,
-                               DiagramEditorCanvas::Trace trace = {});
-  DiagramEditor *editor() const { return editor_; }
-
-protected:
-  void resizeEvent(QResizeEvent *event) override;
-
-private:
-  DiagramEditor *editor_ = nullptr;
-};
 
 class FlowChat : public LayerView {
   Q_OBJECT

@@ -4,37 +4,10 @@
 // side while the map has its root "111111", and nothing otherwise (a broken
 // map is shown empty, not repaired). Nothing is filled behind the diagram.
 #pragma once
-#include "diagram_editor/widget/diagram_editor.h"
 #include "diagram_editor/widget/layer_view.h"
+#include "mind_editor/widget/simple_mind_editor.h"
 
 class MindPolicySet;
-
-class SimpleMindEditor : public QWidget {
-  Q_OBJECT
-public:
-  SimpleMindEditor(DiagramEditorContext &context, QWidget *parent = nullptr, DiagramEditorCanvas::Trace trace = {});
-  ~SimpleMindEditor() override;
-
-  // None while the map has no root.
-  DiagramEditor *editor() const { return editor_; }
-  void setTheme(const CanvasTheme &theme);
-  // Shows or drops the editor as the root comes and goes.
-  void sync();
-  // Sizes the editor and its canvas to this view, shown or not.
-  void place();
-
-protected:
-  void resizeEvent(QResizeEvent *event) override;
-
-private:
-  DiagramEditorContext &context_;
-  std::shared_ptr<CanvasModel> model_;
-  Notifier::Handle handle_ = 0;
-  DiagramEditorCanvas::Trace trace_;
-  CanvasTheme theme_;
-  DiagramEditor *editor_ = nullptr;
-  bool scheduled_ = false;
-};
 
 class MindMap : public LayerView {
   Q_OBJECT

@@ -1,0 +1,44 @@
+#include "mind_editor/widget/simple_mind_editor.h"
+
+#include "diagram_editor/widget/layer_view.h"
+
+SimpleMindEditor::SimpleMindEditor(DiagramEditorContext &context, QWidget *parent, DiagramEditorCanvas::Trace trace)
+    : QWidget(parent), context_(context), model_(context.sharedModel()), trace_(std::move(trace)) {
+  handle_ = model_->addListener([this] {
+    if (scheduled_) return;
+    scheduled_ = true;
+    QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection);
+  });
+  sync();
+}
+
+SimpleMindEditor::~SimpleMindEditor() { model_->removeListener(handle_); }
+
+void SimpleMindEditor::sync() {
+  scheduled_ = false;
+  const bool hasRoot = model_->findComponent(QStringLiteral("111111")) != nullptr;
+  if (hasRoot && !editor_) {
+    editor_ = new DiagramEditor(context_, this, trace_);
+    editor_->canvas()->setTheme(theme_);
+    place();
+    editor_->show();
+  } else if (!hasRoot && editor_) {
+    // Later: this may run inside an event of the editor's own canvas.
+    editor_->hide();
+    editor_->deleteLater();
+    editor_ = nullptr;
+  }
+}
+
+void SimpleMindEditor::setTheme(const CanvasTheme &theme) {
+  theme_ = theme;
+  if (editor_) editor_->canvas()->setTheme(theme);
+}
+
+void SimpleMindEditor::resizeEvent(QResizeEvent *) { place(); }
+
+void SimpleMindEditor::place() {
+  if (!editor_) return;
+  editor_->setGeometry(rect().adjusted(LayerView::kInset, LayerView::kInset, -LayerView::kInset, -LayerView::kInset));
+  editor_->canvas()->setGeometry(editor_->rect());
+}
