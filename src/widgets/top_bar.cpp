@@ -154,9 +154,10 @@ TopBar::TopBar(const AppContext &context, HomeActions *actions, QWidget *parent)
   WindowDragArea::install(leftBox_);
   if (NoteMachine *store = context_.noteMachine) {
     connect(store, &NoteMachine::stateChanged, this, &TopBar::scheduleRefresh);
-    // A record shows here only as a title of the open note's path.
+    // A record shows here only as a title of the open note's path or the
+    // note's recycle-bin state: a change of its text wakes nothing.
     connectGuarded(store, &NoteMachine::entityChanged, this, [this](const QString &id) {
-      if (inOpenPath(id)) scheduleRefresh();
+      if (inOpenPath(id) && !(shownNow() == shown_)) scheduleRefresh();
     });
   }
   // The layer buttons, the grid item, the pen bar and the outline request.
@@ -211,8 +212,8 @@ void TopBar::refresh() {
   }
   for (BarButton *b : left_) b->refresh();
   const bool open = hasNote();
-  const NoteMachine *store = context_.noteMachine;
-  path_->setPath(open ? store->getEntityPath() : QList<QVariantMap>{}, QColor(Qt::gray));
+  shown_ = shownNow();
+  path_->setPath(shown_.path, QColor(Qt::gray));
   path_->setVisible(open);
   toolBar_->setVisible(open);
   if (open) toolBar_->refresh(narrow_, portrait_);
@@ -221,6 +222,12 @@ void TopBar::refresh() {
   // Also while hidden: a colour dialog of a note no longer open closes.
   drawTool_->refresh(veryNarrow_, portrait_);
   place();
+}
+
+TopBar::Shown TopBar::shownNow() const {
+  if (!hasNote()) return {};
+  const NoteMachine *store = context_.noteMachine;
+  return {store->getEntityPath(), store->currentEntity()->status == 1};
 }
 
 void TopBar::place() {

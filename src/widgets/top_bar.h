@@ -124,6 +124,14 @@ protected:
 
 private:
   void place();
+  // What the bar shows of the open note's records: the path's titles and
+  // whether the note is in the recycle bin.
+  struct Shown {
+    QList<QVariantMap> path;
+    bool recycled = false;
+    bool operator==(const Shown &) const = default;
+  };
+  Shown shownNow() const;
 
   AppContext context_;
   QPointer<HomeActions> actions_;
@@ -135,4 +143,5 @@ private:
   ToolBar *toolBar_ = nullptr;
   bool narrow_ = false, veryNarrow_ = false, portrait_ = false;
   bool queued_ = false;
+  Shown shown_;
 };
