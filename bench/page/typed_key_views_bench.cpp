@@ -1,0 +1,142 @@
+// One typed key in the open note of 10,000 paragraphs, with the shell and the
+// home window built and shown (offscreen): from the key event on the text
+// view until the autosave it schedules has written the note and what the
+// key queued has run. The counters are the wake-ups of each view per key: a
+// queued call (a scheduled refresh) delivered to the view. Only views that
+// show the note's text may wake.
+#include "app/app_shell.h"
+#include "app/my_app.h"
+#include "base/file.h"
+#include "dataMachine/machine.h"
+#include "dataMachine/machine_testing.h"
+#include "editor/editor_machine.h"
+#include "editor/text_autosave.h"
+#include "note_page/d_editor.h"
+#include "note_page/note_page.h"
+#include "rich_editor/core/document_composer.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/view/rich_editor.h"
+#include "ui_kit/app_context.h"
+#include "widgets/note_list.h"
+#include "widgets/top_bar.h"
+#include "../store/generated_store.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <map>
+
+namespace {
+MyApp *app = nullptr;
+
+// Counts the queued calls delivered to the watched views.
+class WakeCounter : public QObject {
+public:
+  void watch(const char *name, QObject *view) {
+    if (view) views_[view] = name;
+    counts_[name] = 0;
+  }
+  void reset() {
+    for (auto &[name, count] : counts_) count = 0;
+  }
+  const std::map<std::string, int> &counts() const { return counts_; }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::MetaCall)
+      if (auto it = views_.find(watched); it != views_.end()) ++counts_[it->second];
+    return false;
+  }
+
+private:
+  std::map<QObject *, std::string> views_;
+  std::map<std::string, int> counts_;
+};
+
+// The first note of the generated store with 10,000 paragraphs.
+void makeLargeFirstNote() {
+  bench_store::generate(100);
+  const QString id = [] {
+    NoteMachine store(NoteMachine::Options{.startInit = false});
+    store.init();
+    return store.curEntityId();
+  }();
+  NoteFileRead read = NoteMachine::readNoteFile(id);
+  QString content;
+  for (int i = 0; i < 10000; ++i)
+    content += QStringLiteral("第 %1 段：some words of a paragraph with **bold** text and more words.\n\n").arg(i);
+  read.entity->update({.content = content});
+  NoteMachineTesting::saveFile(*read.entity);
+}
+
+void settle(TextAutosave *autosave) {
+  QDeadlineTimer deadline(10000);
+  // The key's queued work, the save, the height check and what they queue.
+  for (int quiet = 0; quiet < 5 && !deadline.hasExpired();) {
+    QCoreApplication::processEvents();
+    quiet = autosave && autosave->pendingCount() > 0 ? 0 : quiet + 1;
+  }
+}
+
+void BM_TypedKeyViewWakes(benchmark::State &state) {
+  EditorMachine *em = app->shell()->context().editorMachine;
+  auto *page = qobject_cast<NotePage *>(em->sEditor());
+  auto *autosave = em->findChild<TextAutosave *>();
+  if (!page || !autosave || !em->documentEditor()) return state.SkipWithError("the note page is not open");
+  WakeCounter counter;
+  counter.watch("deditor", app->findChild<DEditor *>());
+  counter.watch("notePage", page);
+  counter.watch("topBar", app->findChild<TopBar *>());
+  counter.watch("noteList", app->findChild<ListDrawer *>());
+  counter.watch("flowView", page->findChild<QWidget *>(QStringLiteral("flowChat")));
+  counter.watch("mindView", page->findChild<QWidget *>(QStringLiteral("mindMap")));
+  // A caret in the middle of the note, on screen.
+  const DocumentNodePtr middle = em->documentEditor()->document().getNodeAt(5000);
+  em->composer()->setSelection(DocumentSelection::collapsed({middle->id(), TextNodePosition(3)}));
+  settle(autosave);
+  qApp->installEventFilter(&counter);
+  counter.reset();
+  QWidget *editor = page->textEditor();
+  for (auto _ : state) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(editor, &press);
+    QApplication::sendEvent(editor, &release);
+    settle(autosave);
+  }
+  qApp->removeEventFilter(&counter);
+  for (const auto &[name, count] : counter.counts())
+    state.counters[name] = benchmark::Counter(count, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TypedKeyViewWakes)->Unit(benchmark::kMillisecond)->Iterations(20);
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication qapp(argc, argv);
+  QTemporaryDir dir;
+  if (!dir.isValid()) return 1;
+  file::useDataFolder(dir.path());
+  makeLargeFirstNote();
+  // Every delay of the page and the autosave runs on the next turn of the loop.
+  TextAutosave::delays() = {.save = 0, .heightCheck = 0};
+  NotePage::requestDelayMs() = 0;
+  MyApp shellApp(MyApp::Options{false});
+  app = &shellApp;
+  shellApp.resize(1160, 720);
+  shellApp.show();
+  shellApp.noteMachine()->init();
+  EditorMachine *em = shellApp.shell()->context().editorMachine;
+  QDeadlineTimer opened(30000);
+  while (!(qobject_cast<NotePage *>(em->sEditor()) && em->documentEditor() &&
+           em->documentEditor()->document().nodeCount() >= 10000) &&
+         !opened.hasExpired())
+    QCoreApplication::processEvents();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  app = nullptr;
+  return 0;
+}
