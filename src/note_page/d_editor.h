@@ -5,7 +5,8 @@
 // controller first when the controller holds another one. A note whose page
 // cannot be built keeps the loading view with an error text until it is
 // opened again. Each page gets the key dispatch and the text autosave's title
-// handler (installKeys).
+// handler (installKeys). It refreshes on the store's state, the theme and the
+// controller's noteLoaded; the page follows the controller's other signals.
 #pragma once
 #include <QPointer>
 #include <QWidget>
