@@ -228,9 +228,9 @@ std::optional<double> number(const QStringList &args, qsizetype &i) {
 int runStep(Tool &tool, const QStringList &args, qsizetype &i) {
   EditorMachine &em = tool.em;
   const QString step = args[i++];
-  auto layerArg = [&]() -> std::optional<QString> {
+  auto layerArg = [&]() -> std::optional<EditorLayer> {
     if (i >= args.size() || !kLayers.contains(args[i])) return std::nullopt;
-    return args[i++];
+    return layerFromName(args[i++]);
   };
   if (step == QLatin1String("state")) {
     std::printf("%s\n", state(em).dump().c_str());
@@ -240,16 +240,16 @@ int runStep(Tool &tool, const QStringList &args, qsizetype &i) {
   if (step == QLatin1String("mode")) {
     const auto layer = layerArg();
     if (!layer) return usage("mode takes TEXT, PAINT, MIND or FLOW");
-    em.switchMode(layerFromName(*layer), {.entity = em.entity()});
+    em.switchMode(*layer, {.entity = em.entity()});
     return 0;
   }
   if (step == QLatin1String("undo") || step == QLatin1String("redo")) {
     const auto layer = layerArg();
     if (!layer) return usage(step + " takes TEXT, PAINT, MIND or FLOW");
     const bool undo = step == QLatin1String("undo");
-    if (*layer == QLatin1String("TEXT")) undo ? em.historyUndo() : em.historyRedo();
-    else if (*layer == QLatin1String("MIND")) undo ? em.mindHistoryUndo() : em.mindHistoryRedo();
-    else if (*layer == QLatin1String("FLOW")) undo ? em.flowHistoryUndo() : em.flowHistoryRedo();
+    if (*layer == EditorLayer::text) undo ? em.historyUndo() : em.historyRedo();
+    else if (*layer == EditorLayer::mind) undo ? em.mindHistoryUndo() : em.mindHistoryRedo();
+    else if (*layer == EditorLayer::flow) undo ? em.flowHistoryUndo() : em.flowHistoryRedo();
     else if (em.drawingController()) undo ? em.drawingController()->undo() : em.drawingController()->redo();
     return 0;
   }
