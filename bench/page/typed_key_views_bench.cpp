@@ -3,7 +3,9 @@
 // view until the autosave it schedules has written the note and what the
 // key queued has run. The counters are the wake-ups of each view per key: a
 // queued call (a scheduled refresh) delivered to the view. Only views that
-// show the note's text may wake.
+// show the note's text may wake. Arg 0: the caret on screen; arg 1: before
+// each key (not timed, not counted) the canvas is scrolled 1500 px past the
+// caret, so that the key brings the caret back into view (a geometry change).
 #include "app/app_shell.h"
 #include "app/my_app.h"
 #include "base/file.h"
@@ -90,16 +92,25 @@ void BM_TypedKeyViewWakes(benchmark::State &state) {
   counter.watch("notePage", page);
   counter.watch("topBar", app->findChild<TopBar *>());
   counter.watch("noteList", app->findChild<ListDrawer *>());
-  counter.watch("flowView", page->findChild<QWidget *>(QStringLiteral("flowChat")));
-  counter.watch("mindView", page->findChild<QWidget *>(QStringLiteral("mindMap")));
-  // A caret in the middle of the note, on screen.
-  const DocumentNodePtr middle = em->documentEditor()->document().getNodeAt(5000);
-  em->composer()->setSelection(DocumentSelection::collapsed({middle->id(), TextNodePosition(3)}));
+  counter.watch("flowView", page->layerWidget(note_page::PageLayer::flow));
+  counter.watch("mindView", page->layerWidget(note_page::PageLayer::mind));
+  // A caret in the 21st paragraph, on screen.
+  const DocumentNodePtr node = em->documentEditor()->document().getNodeAt(20);
+  em->composer()->setSelection(DocumentSelection::collapsed({node->id(), TextNodePosition(3)}));
   settle(autosave);
   qApp->installEventFilter(&counter);
   counter.reset();
+  const bool scrolledAway = state.range(0) == 1;
   QWidget *editor = page->textEditor();
   for (auto _ : state) {
+    if (scrolledAway) {
+      state.PauseTiming();
+      qApp->removeEventFilter(&counter);
+      em->setPositionY(em->position() + 1500, true);
+      settle(autosave);
+      qApp->installEventFilter(&counter);
+      state.ResumeTiming();
+    }
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QApplication::sendEvent(editor, &press);
@@ -110,7 +121,7 @@ void BM_TypedKeyViewWakes(benchmark::State &state) {
   for (const auto &[name, count] : counter.counts())
     state.counters[name] = benchmark::Counter(count, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_TypedKeyViewWakes)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TypedKeyViewWakes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 }  // namespace
 
 int main(int argc, char **argv) {
