@@ -36,7 +36,7 @@ TEST_F(EditorTest, EachNoteGetsDiagramLayersOfItsOwn) {
   flow->refreshCallback()();
   EXPECT_EQ(layerChanged.count(), 1);
   const QTransform before = em->matrix();
-  mind->scaleAndPositionCallback(2.0, QPointF());
+  mind->scaleAndPositionCallback()(2.0, QPointF());
   EXPECT_EQ(em->matrix().m11(), before.m11() * 2);
 
   flow->setSelectedComponentId(QStringLiteral("a"));
