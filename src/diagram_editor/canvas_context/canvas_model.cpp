@@ -1,9 +1,18 @@
 #include "diagram_editor/canvas_context/canvas_model.h"
 
+#include "diagram_editor/canvas_context/mind_layout.h"
 #include "diagram_editor/policy/policy_set.h"
 
 #include <QUuid>
 #include <algorithm>
+#include <cmath>
+
+namespace {
+bool allFinite(const QList<QPointF> &points) {
+  return std::all_of(points.cbegin(), points.cend(),
+                     [](QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); });
+}
+}  // namespace
 
 namespace routing {
 namespace {
@@ -199,7 +208,14 @@ void CanvasModel::updateLinks(const QString &componentId, bool isMindMap, const 
     LinkData *link = findLink(record.connectionId());
     ComponentData *other = findComponent(record.otherComponentId());
     if (!link || !other) continue;
-    if (!isMindMap) {
+    if (isMindMap) {
+      const ComponentData *source = findComponent(link->sourceComponentId);
+      const ComponentData *target = findComponent(link->targetComponentId);
+      if (source && target) {
+        const QList<QPointF> points = updateMindLink(*source, *target);
+        if (allFinite(points)) link->updateLinkPoints(points);
+      }
+    } else {
       const ComponentData &source = record.isOut() ? c : *other;
       const ComponentData &target = record.isOut() ? *other : c;
       link->updateLinkPoints(routing::flowLinkPoints(source, target, link->endPoint, link->startPoint));
@@ -207,6 +223,31 @@ void CanvasModel::updateLinks(const QString &componentId, bool isMindMap, const 
     if (linkSty && record.isOut()) link->updateLinkStyle(*linkSty);
   }
   notifyListeners();
+}
+
+QList<QPointF> CanvasModel::updateMindLink(const ComponentData &source, const ComponentData &target) const {
+  PolicySet *policy = policySet_.data();
+  return mind_geometry::linkPoints(source, target, [policy](const ComponentData &c, QPointF point) {
+    return policy ? policy->getLinkEndpointAlignment(c, point) : mind_geometry::linkEndpointAlignment(c, point);
+  });
+}
+
+QString CanvasModel::connectMindComponents(const QString &firstId, const QString &secondId, const LinkStyle &style) {
+  ComponentData &first = getComponent(firstId);
+  ComponentData &second = getComponent(secondId);
+  QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  while (links_.contains(id)) id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  first.connections.push_back(ConnectionOut(id, secondId));
+  second.connections.push_back(ConnectionIn(id, firstId));
+  const bool firstIsParent = second.leve >= first.leve;
+  const ComponentData &source = firstIsParent ? first : second;
+  const ComponentData &target = firstIsParent ? second : first;
+  QList<QPointF> points = updateMindLink(source, target);
+  if (!allFinite(points)) points.clear();  // the layer stays writable
+  links_.insert(id, std::make_shared<LinkData>(id, std::move(points), style, std::nullopt, source.id, std::nullopt,
+                                               target.id, QStringLiteral("normal")));
+  notifyListeners();
+  return id;
 }
 
 DiagramData CanvasModel::getDiagram() const {

@@ -64,11 +64,21 @@ public:
   void moveLink(const QString &id, QPointF offset);
   void resizeLink(const QString &id, QPointF delta, bool isFourPoint, bool isVertical);
   // Recomputes the points of every link of the component (records naming an
-  // absent link or component are skipped); restyles the outgoing ones when a
-  // style is given; notifies once. The mind-map geometry is not built yet:
-  // with isMindMap the points stay.
+  // absent link or component are skipped), elbow-routed or, with isMindMap,
+  // by the mind map's geometry between the link's two ends (points that would
+  // not be finite are not taken); restyles the outgoing ones when a style is
+  // given; notifies once.
   void updateLinks(const QString &componentId, bool isMindMap = false,
                    const std::optional<LinkStyle> &linkSty = std::nullopt);
+  // The mind-map link points from the parent `source` to the child `target`;
+  // the root's curve starts where the policy set's link attachment says.
+  QList<QPointF> updateMindLink(const ComponentData &source, const ComponentData &target) const;
+  // A "normal" link with a fresh UUID v4 id from whichever of the two lies
+  // nearer the root (the first when their levels are equal), with the mind
+  // map's points; an outgoing record on `firstId`, an incoming one on
+  // `secondId`; notifies; returns the id. The parent and children lists are
+  // the caller's.
+  QString connectMindComponents(const QString &firstId, const QString &secondId, const LinkStyle &style);
   // Both lists sorted by id (UTF-16 code units).
   DiagramData getDiagram() const;
 

@@ -5,6 +5,7 @@
 #pragma once
 #include "diagram_editor/canvas_context/canvas_model.h"
 #include "diagram_editor/canvas_context/canvas_state.h"
+#include "diagram_editor/canvas_context/mind_layout.h"
 
 class CanvasStateWriter {
 public:
@@ -70,6 +71,20 @@ public:
     model_->updateLinks(id, isMindMap, linkSty);
   }
 
+  // The mind map's tree layout (see MindLayout).
+  void updateChildCompsPosition(const QString &id, const std::optional<QString> &parentDirectionType = std::nullopt) {
+    MindLayout(*model_).updateChildCompsPosition(id, parentDirectionType);
+  }
+  double getAllChildHeight(const QString &id, const std::optional<QStringList> &children = std::nullopt) const {
+    return MindLayout(*model_).getAllChildHeight(id, children);
+  }
+  double getAllChildWidth(const QString &id, const std::optional<QStringList> &children = std::nullopt) const {
+    return MindLayout(*model_).getAllChildWidth(id, children);
+  }
+  void autoMoveCompsPosition() { MindLayout(*model_).autoMoveCompsPosition(); }
+  // Lays the map out from its root "111111" and moves it back into view.
+  void layOutMindMap() { MindLayout(*model_).layOutFromRoot(); }
+
   // Link operations.
   // Re-routes the links of both ends of a normal link; nothing for a free one.
   void updateLink(const QString &linkId);
@@ -82,6 +97,10 @@ public:
                                const LinkStyle &linkStyle, const std::optional<QString> &startPoint = std::nullopt,
                                const std::optional<QString> &endPoint = std::nullopt) {
     return model_->connectTwoComponents(sourceComponentId, targetComponentId, linkStyle, endPoint, startPoint);
+  }
+  // A mind-map link between two nodes (see CanvasModel::connectMindComponents).
+  QString connectMindComponents(const LinkStyle &linkStyle, const QString &firstId, const QString &secondId) {
+    return model_->connectMindComponents(firstId, secondId, linkStyle);
   }
 
 private:
