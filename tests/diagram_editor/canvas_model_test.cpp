@@ -142,11 +142,10 @@ TEST_F(Model, UpdateLinksReroutesAndRestylesOnlyOutgoingLinks) {
   EXPECT_EQ(model().getLink(out).linkStyle.color, 0xFFFF0000u);
   EXPECT_EQ(model().getLink(out).linkStyle.arrowSize, 5);  // sizes are not copied
   EXPECT_EQ(model().getLink(in).linkStyle.color, 0xFF000000u);
-  // With the mind-map flag the points stay (its geometry is not built yet).
-  const Points before = model().getLink(out).linkPoints;
+  // With the mind-map flag: the map's elbow from the parent's right side.
   model().getComponent("a").position = QPointF(500, 500);
   model().updateLinks("a", true);
-  EXPECT_EQ(model().getLink(out).linkPoints, before);
+  EXPECT_EQ(model().getLink(out).linkPoints, (Points{{600, 530}, {450, 530}, {450, 30}, {300, 30}}));
 }
 
 TEST_F(Model, RemoveAllEmptiesEverything) {

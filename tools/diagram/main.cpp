@@ -7,7 +7,10 @@
 //   korvane-diagram apply [--layer flow|mind] LAYER.json < SCRIPT
 //       loads the layer into a fresh context, runs one writer operation per
 //       script line and prints the layer; a failing line prints
-//       "line N: <error>" on stderr, changes nothing, and the run goes on
+//       "line N: <error>" on stderr, changes nothing, and the run goes on;
+//       the mind map's: layout (from the root, then back into view),
+//       layout-node ID [right|left|down|leftRight], auto-move,
+//       connect-mind A B, mind-links ID
 //   korvane-diagram render --layer flow|mind LAYER.json --out OUT.png
 //                          [--size WxH] [--grid] [--dark]
 //       the layer's view offscreen over white, diagram point (x, y) at pixel
@@ -213,6 +216,24 @@ void runLine(Session &session, const QStringList &w) {
   } else if (op == QLatin1StringView("clear")) {
     need(1, 1);
     m.removeAllComponents();
+  } else if (op == QLatin1StringView("layout")) {
+    need(1, 1);
+    m.layOutMindMap();
+  } else if (op == QLatin1StringView("layout-node")) {
+    need(2, 3);
+    static const QStringList modes{"right", "left", "down", "leftRight"};
+    if (w.size() == 3 && !modes.contains(w[2]))
+      throw ScriptError(QStringLiteral("layout-node takes right, left, down or leftRight, not %1").arg(w[2]));
+    m.updateChildCompsPosition(w[1], w.size() == 3 ? std::optional<QString>(w[2]) : std::nullopt);
+  } else if (op == QLatin1StringView("auto-move")) {
+    need(1, 1);
+    m.autoMoveCompsPosition();
+  } else if (op == QLatin1StringView("connect-mind")) {
+    need(3, 3);
+    m.connectMindComponents(newLinkStyle(), w[1], w[2]);
+  } else if (op == QLatin1StringView("mind-links")) {
+    need(2, 2);
+    m.updateComponentLinks(w[1], true);
   } else {
     throw ScriptError(QStringLiteral("unknown operation %1").arg(op));
   }
