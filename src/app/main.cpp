@@ -1,3 +1,4 @@
+#include "media_blocks/qt_media.h"
 #include "app/my_app.h"
 #include "app/startup.h"
 #include "base/guarded.h"
@@ -13,6 +14,8 @@
 Q_LOGGING_CATEGORY(lcMain, "app.main", QtWarningMsg)
 
 int main(int argc, char **argv) {
+  // The media backend is fixed before any media object exists.
+  QtMediaFactory::chooseBackend();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Korvane");
   QApplication::setApplicationDisplayName("Korvane");

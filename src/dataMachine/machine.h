@@ -304,6 +304,10 @@ public:
   // Uploads a stored file to the cloud copy its link names; true when an
   // upload was made. Nothing is uploaded until the sync client exists.
   bool upLoadFile(const QString &link, const QString &type);
+  // The text of an existing stored file: name "." extension, "||" + size when
+  // given, "||" + its cloud address when sync is possible (name alone when
+  // sync is possible but no user id is known).
+  QString getOldFilePath(const QString &base, const QString &extension, std::optional<qint64> fileSize = std::nullopt) const;
   // The cloud address of a new stored file, "" when sync is not possible.
   QString remoteFileAddress(const QString &name) const;
 

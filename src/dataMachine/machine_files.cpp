@@ -20,6 +20,17 @@ QString NoteMachine::remoteFileAddress(const QString &name) const {
   return host + QLatin1Char('/') + userId + QLatin1Char('/') + name;
 }
 
+QString NoteMachine::getOldFilePath(const QString &base, const QString &extension,
+                                   std::optional<qint64> fileSize) const {
+  const QString name = base + u'.' + extension;
+  const bool cloud = verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK");
+  if (cloud && s_.userInfo.value(QStringLiteral("id")).toString().isEmpty()) return name;
+  QString link = name;
+  if (fileSize) link += kSep + QString::number(*fileSize);
+  if (const QString remote = remoteFileAddress(name); cloud && !remote.isEmpty()) link += kSep + remote;
+  return link;
+}
+
 QString NoteMachine::saveFileLocal(std::optional<qint64> size, const QString &source, const QString &extension,
                                    QString *error) {
   auto failed = [error](const QString &why) {

@@ -76,6 +76,11 @@ void DEditor::setDialogs(DialogService *dialogs) {
   if (page_) page_->setDialogs(dialogs);
 }
 
+void DEditor::setToastService(ToastService *toasts) {
+  toasts_ = toasts;
+  if (page_) page_->setToastService(toasts);
+}
+
 bool DEditor::isLoadingShown() const { return stack_->currentWidget() == loading_; }
 QString DEditor::loadingText() const { return loadingLabel_->text(); }
 NotePage *DEditor::page() const { return isLoadingShown() ? nullptr : page_.data(); }

@@ -13,6 +13,7 @@
 #include <memory>
 
 class DialogService;
+class ToastService;
 class EditorMachine;
 class Entity;
 class NoteMachine;
@@ -37,8 +38,8 @@ public:
   void setThemeHolder(ThemeHolder *theme);
   // The dialogs the pages' panels ask through (none: they ask nothing).
   void setDialogs(DialogService *dialogs);
-  // Where the pages' toasts go.
-  void setToastService(ToastService *toasts) { toasts_ = toasts; }
+  // Where the pages' toasts go (the lock panel's and the blocks').
+  void setToastService(ToastService *toasts);
   bool isLoadingShown() const;
   QString loadingText() const;
   // The page of the open note, or null while loading.

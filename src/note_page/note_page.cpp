@@ -15,6 +15,7 @@
 #include "note_page/lock_panel.h"
 #include "note_page/page_gestures.h"
 #include "note_page/page_keys.h"
+#include "note_page/page_media.h"
 #include "note_page/page_tables.h"
 #include "note_page/page_tiles.h"
 #include "note_page/page_view.h"
@@ -149,7 +150,10 @@ NotePage::~NotePage() {
     em_->editorGlobalKey()->target.clear();
 }
 
-void NotePage::setDialogs(DialogService *dialogs) { paintPanel_->setDialogs(dialogs); }
+void NotePage::setDialogs(DialogService *dialogs) {
+  paintPanel_->setDialogs(dialogs);
+  media_->setDialogs(dialogs);
+}
 
 Painter *NotePage::painter() const { return paintBoard_ ? paintBoard_->painter() : nullptr; }
 
@@ -158,6 +162,7 @@ QWidget *NotePage::lockCover() const { return lockCover_; }
 void NotePage::setToastService(ToastService *toasts) {
   toasts_ = toasts;
   lockCover_->setToastService(toasts);
+  media_->setToasts(toasts);
 }
 
 QStringList NotePage::shownOverlays() const {
@@ -214,7 +219,8 @@ void NotePage::buildLayers() {
   }
   editor_->setObjectName(QStringLiteral("textEditor"));
   tables_ = std::make_unique<PageTables>(em_);
-  editor_->setComponentBuilders(tables_->builders());
+  media_ = std::make_unique<PageMedia>(nm_, em_);
+  editor_->setComponentBuilders(media_->withBuilders(tables_->builders()));
   editor_->installEventFilter(this);
   layoutKey_ = std::make_unique<TextLayoutKey>(editor_);
   if (em_->editorGlobalKey()) em_->editorGlobalKey()->target = layoutKey_.get();

@@ -59,6 +59,8 @@ class TextController;
 class ThemeHolder;
 class TextLayoutKey;
 class PageTables;
+class PageMedia;
+class ToastService;
 
 namespace note_page {
 class EditorBoard;
@@ -110,9 +112,10 @@ public:
   void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
   // The dialogs of the canvas panel's confirmations (none: it asks nothing).
   void setDialogs(DialogService *dialogs);
+  PageMedia *media() const { return media_.get(); }
   // Called after each edit of the title field with its text.
   void setTitleHandler(std::function<void(const QString &)> onTitle) { onTitle_ = std::move(onTitle); }
-  // Where the page's toasts go (none: not shown).
+  // Where the page's toasts go: the lock panel's and the media blocks' (none: not shown).
   void setToastService(ToastService *toasts);
 
   // ---- what the page shows (tools and tests) ------------------------------------
@@ -209,6 +212,7 @@ private:
   QList<note_page::PageLayer> stack_;
   std::unique_ptr<TextLayoutKey> layoutKey_;
   std::unique_ptr<PageTables> tables_;
+  std::unique_ptr<PageMedia> media_;
   LockPanel *lockCover_ = nullptr;
   PaintPanelTool *paintPanel_ = nullptr;
   ShapeTool *shapeTool_ = nullptr;

@@ -11,7 +11,9 @@ public:
   }
 
   const QString &src() const { return src_; }
+  void setSrc(const QString &v) { set(src_, v); }
   const QString &name() const { return name_; }
+  void setName(const QString &v) { set(name_, v); }
   double progress() const { return progress_; }
   void setProgress(double v) { set(progress_, v); }
   bool isLoading() const { return isLoading_; }

@@ -1,0 +1,94 @@
+// ImageComponent: the block widget of an ImageNode with a source. While the
+// file is missing a box with the sync or not-uploaded text; else the picture
+// or the video inside the resize frame. Pictures decode at the shown size
+// within the allocation limit (a broken or bomb picture shows the frame
+// empty); network pictures load over http(s) only, at most 50 MB, with a
+// time-out. A video opens at the first build, plays a second and pauses on
+// its frame; its frames are painted from the player's image.
+#pragma once
+#include "media_blocks/media_player.h"
+#include "media_blocks/resize_frame.h"
+#include "ui_kit/toast.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class ImageNode;
+class MediaBlocks;
+class QNetworkReply;
+class QTimer;
+
+struct ImageInputs {
+  std::shared_ptr<ImageNode> node;
+  QString url;       // resolved: a local path, a network address, "" while missing
+  bool link = false; // a network source
+  bool isCloud = false;
+  bool isVideo = false;
+  bool selected = false;
+  QColor selectionColor = Qt::transparent;
+  QColor caretColor = Qt::black;
+  QPointer<MediaBlocks> blocks;
+  std::function<void()> documentChanged;
+};
+
+class ImageComponent : public QWidget, private ResizeFrameClient {
+  Q_OBJECT
+public:
+  static constexpr int kBlinkMs = 600;
+  static constexpr qint64 kMaxDownload = 50 * 1024 * 1024;
+  static constexpr int kDownloadTimeoutMs = 15000;
+  static constexpr qint64 kDecodeLimitMb = 256;
+  static int &firstPlayMs();  // 1000; tests shorten it
+
+  ImageComponent(const ImageInputs &inputs, QWidget *parent);
+  ~ImageComponent() override;
+  void setInputs(const ImageInputs &inputs);
+  const ImageInputs &inputs() const { return inputs_; }
+  // The height the block needs for a width.
+  qreal heightFor(qreal width) const;
+
+  MKResizeImage *frame() const { return frame_; }
+  MediaPlayer *player() const { return player_.get(); }
+  bool isPlaying() const { return isPlaying_; }
+  bool hasPicture() const { return !picture_.isNull(); }
+  QString stateName() const;  // "shown", "missing", "syncing"
+  // Decodes a picture file at most at `shown` x dpr pixels; null when broken.
+  static QImage decode(const QString &path, QSizeF shown, qreal dpr);
+  static QImage decode(const QByteArray &bytes, QSizeF shown, qreal dpr);
+
+signals:
+  // The block's height changed.
+  void heightChanged();
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+
+private:
+  void refresh();
+  void loadPicture();
+  void playerInit();
+  void onSizeChange(QSizeF size) override;
+  void onAlignChange(block_source::ImageAlign align) override;
+  void onSave() override;
+  void onUpload() override;
+  void onPlay() override;
+  ResizeFrameInputs frameInputs() const;
+  void toast(ToastKind kind, const QString &text) const;
+
+  ImageInputs inputs_;
+  MKResizeImage *frame_ = nullptr;
+  QImage picture_;
+  QString loadedUrl_;
+  QPointer<QNetworkReply> reply_;
+  std::unique_ptr<MediaPlayer> player_;
+  bool firstPlay_ = true;
+  bool isPlaying_ = false;
+  std::optional<qreal> ratio_;
+  QTimer *blinkTimer_;
+  bool blink_ = false;
+};

@@ -1,0 +1,1 @@
+#include "media_blocks/media_player.h"
