@@ -1,0 +1,318 @@
+#include "media_blocks/empty_image.h"
+#include "media_blocks/file_card.h"
+#include "media_blocks/image_component.h"
+#include "media_blocks/media_blocks.h"
+#include "media_blocks/media_fakes.h"
+#include "media_blocks/resize_frame.h"
+
+#include "dataMachine/machine_testing.h"
+#include "dataMachine/store_fixture.h"
+#include "rich_editor/default_editor/file_node.h"
+#include "rich_editor/default_editor/image_node.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using block_source::ImageAlign;
+
+namespace {
+
+TEST(FileCard, SizeTextKindAndSuggestedName) {
+  struct Case {
+    QString source, size;
+  };
+  const QString domain = QStringLiteral("example.com");
+  for (const Case &c : {Case{"{FILE}/a.m4a||20480", "0.02MB"},
+                        Case{"{FILE}/a.m4a||https://files.example.com/u/a.m4a", ""},
+                        Case{"{FILE}/a.pdf||1048576||https://files.example.com/u/a.pdf", "1.00MB"},
+                        Case{"{FILE}/a.pdf||1||2||3", ""}, Case{"{FILE}/a.pdf", ""}})
+    EXPECT_EQ(file_card::sizeText(c.source, domain), c.size) << c.source.toStdString();
+  EXPECT_EQ(file_card::kindOf("{FILE}/R.PDF"), file_card::Kind::document);
+  EXPECT_EQ(file_card::kindOf("{FILE}/r.m4a||5"), file_card::Kind::audio);
+  EXPECT_EQ(file_card::kindOf("{FILE}/r.mkv"), file_card::Kind::video);
+  EXPECT_EQ(file_card::kindOf("{FILE}/r.bin"), file_card::Kind::other);
+  EXPECT_EQ(file_card::formatDuration(7), "0:00:07");
+  EXPECT_EQ(file_card::formatDuration(3723), "1:02:03");
+  EXPECT_EQ(file_card::suggestedName("report.final.pdf", "pdf"), "report");
+  EXPECT_EQ(file_card::suggestedName("2024-05-01录音 0:00:12", "m4a"), "2024-05-01录音-0-00-12");
+}
+
+class RecordingClient : public ResizeFrameClient {
+public:
+  QStringList calls;
+  QSizeF size;
+  void onSizeChange(QSizeF s) override {
+    size = s;
+    calls << "size";
+  }
+  void onAlignChange(ImageAlign) override { calls << "align"; }
+  void onSave() override { calls << "save"; }
+  void onUpload() override { calls << "upload"; }
+  void onPlay() override { calls << "play"; }
+};
+
+TEST(ResizeFrame, DragStepsFollowTheRatioAndTheLimits) {
+  RecordingClient client;
+  ResizeFrameInputs in;
+  in.size = QSizeF(600, 450);
+  MKResizeImage frame(in, &client, nullptr);
+  EXPECT_EQ(frame.ratioInForce(), 0.75);  // no picture, no ratio
+  frame.panStart(100);
+  frame.panUpdate(90);  // 10 to the left counts 10.1
+  EXPECT_EQ(frame.shownSize(), QSizeF(590, 590 * 0.75));
+  frame.panUpdate(90);  // no movement
+  EXPECT_EQ(frame.shownSize().width(), 590);
+  frame.panUpdate(100);
+  EXPECT_EQ(frame.shownSize().width(), 600);
+  frame.panUpdate(-900);
+  EXPECT_EQ(frame.shownSize().width(), MKResizeImage::kMinWidth);
+  frame.panUpdate(2000);  // before the measure the limit is 900
+  EXPECT_EQ(frame.shownSize().width(), 900);
+  EXPECT_TRUE(client.calls.isEmpty());  // only the end reports
+  frame.panEnd();
+  EXPECT_EQ(client.calls, QStringList{"size"});
+  EXPECT_EQ(client.size, QSizeF(900, 675));
+}
+
+TEST(ResizeFrame, TheMeasuredBlockWidthLimitsEveryStep) {
+  MKResizeImage::measureDelayMs() = 10;
+  RecordingClient client;
+  ResizeFrameInputs in;
+  in.size = QSizeF(600, 450);
+  MKResizeImage frame(in, &client, nullptr);
+  frame.setBlockWidth(300);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame.maxWidth() == 300; }, 5000));
+  EXPECT_EQ(frame.shownSize(), QSizeF(300, 225));
+  frame.panStart(0);
+  frame.panUpdate(40);
+  EXPECT_EQ(frame.shownSize().width(), 300);
+  frame.panUpdate(-20);
+  EXPECT_EQ(frame.shownSize().width(), 300);
+  MKResizeImage::measureDelayMs() = 600;
+}
+
+TEST(ResizeFrame, AlignmentReportsTheAlignmentThenTheSizeAndPicturesFixTheRatioOnce) {
+  RecordingClient client;
+  ResizeFrameInputs in;
+  in.size = QSizeF(400, 300);
+  in.hideTools = false;
+  MKResizeImage frame(in, &client, nullptr);
+  frame.resize(900, 400);
+  QTest::mouseClick(frame.button("rightButton"), Qt::LeftButton);
+  EXPECT_EQ(client.calls, (QStringList{"align", "size"}));
+  EXPECT_EQ(frame.align(), ImageAlign::centerRight);
+  EXPECT_EQ(frame.contentRect().right(), 900);
+  QImage wide(200, 100, QImage::Format_RGB32);
+  frame.setPicture(wide);
+  EXPECT_EQ(frame.shownSize(), QSizeF(400, 200));
+  frame.setPicture(QImage(100, 100, QImage::Format_RGB32));  // a later frame keeps the ratio
+  EXPECT_EQ(frame.ratioInForce(), 0.5);
+  ResizeFrameInputs video = in;
+  video.video = true;
+  MKResizeImage videoFrame(video, &client, nullptr);
+  EXPECT_TRUE(videoFrame.button("zoomButton")->isHidden());
+}
+
+TEST(ImageDecode, BrokenAndBombPicturesGiveNothingGoodOnesDecodeAtTheShownSize) {
+  QImage big(1600, 1200, QImage::Format_RGB32);
+  big.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  big.save(&buffer, "PNG");
+  const QImage shown = ImageComponent::decode(png, QSizeF(400, 300), 1.0);
+  EXPECT_EQ(shown.size(), QSize(400, 300));
+  // A truncated file gives at most the shown size, never the full one.
+  EXPECT_LE(ImageComponent::decode(png.left(png.size() / 3), QSizeF(400, 300), 1.0).width(), 400);
+  EXPECT_TRUE(ImageComponent::decode(QByteArray("not a picture"), QSizeF(400, 300), 1.0).isNull());
+  // A PNG header claiming 30000 x 30000 pixels.
+  QByteArray bomb = png.left(33);
+  auto put32 = [&](int at, quint32 v) {
+    for (int i = 0; i < 4; ++i) bomb[at + i] = char((v >> (24 - 8 * i)) & 0xff);
+  };
+  put32(16, 30000);
+  put32(20, 30000);
+  EXPECT_TRUE(ImageComponent::decode(bomb, QSizeF(900, 675), 1.0).isNull());
+}
+
+class MediaBlocksTest : public StoreTest {
+protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    QDir().mkpath(data + "/file");
+    store = load();
+    blocks = std::make_unique<MediaBlocks>(store.get(), &media, &host);
+  }
+  class Host : public MediaBlockHost {
+  public:
+    QStringList toasts, selected;
+    QString picked;
+    void toast(ToastKind, const QString &text) override { toasts << text; }
+    void selectMediaBlock(const QString &id) override { selected << id; }
+    void pickFile(const QObject *, std::function<void(const QString &)> done) override { done(picked); }
+    void askLink(const QObject *, std::function<void(const QString &)> done) override { done("https://x.test/a.png"); }
+    void saveCopy(const QString &, const QString &, const QString &, const QObject *,
+                  std::function<void(const QString &)> done) override {
+      done("Error: cancelled");
+    }
+  };
+  FileInputs fileInputs(std::shared_ptr<FileNode> node) {
+    FileInputs in;
+    in.node = std::move(node);
+    in.selected = true;
+    in.blocks = blocks.get();
+    in.documentChanged = [this] { ++changes; };
+    return in;
+  }
+  std::unique_ptr<NoteMachine> store;
+  FakeMedia media;
+  Host host;
+  std::unique_ptr<MediaBlocks> blocks;
+  int changes = 0;
+};
+
+TEST_F(MediaBlocksTest, AnAudioCardPlaysPausesAndReportsFaults) {
+  file::writeAbsolute(data + "/file/song.m4a", "x");
+  auto node = FileNode::create("f1", "{FILE}/song.m4a||20480", "song.m4a");
+  NewFileComponent card(fileInputs(node), nullptr);
+  card.resize(600, 60);
+  card.show();
+  EXPECT_TRUE(card.findChild<QToolButton *>("playButton")->isVisibleTo(&card));
+  QTest::mouseClick(card.findChild<QToolButton *>("playButton"), Qt::LeftButton);
+  ASSERT_NE(media.lastPlayer(), nullptr);
+  EXPECT_EQ(media.lastPlayer()->opened(), QStringList{data + "/file/song.m4a"});
+  EXPECT_TRUE(card.isPlaying());
+  media.lastPlayer()->setPosition(7000);
+  EXPECT_EQ(card.positionText(), "0:00:07");
+  QTest::mouseClick(card.findChild<QToolButton *>("pauseButton"), Qt::LeftButton);
+  EXPECT_FALSE(card.isPlaying());
+  media.lastPlayer()->fail(media_text::kNotMedia);
+  EXPECT_EQ(host.toasts, QStringList{media_text::kNotMedia});
+  EXPECT_EQ(media.players(), 1);
+
+  auto missing = FileNode::create("f2", "{FILE}/gone.m4a", "gone.m4a");
+  NewFileComponent other(fileInputs(missing), nullptr);
+  other.setIsPlaying(true);
+  EXPECT_EQ(host.toasts.last(), "无法访问到此文件");
+  EXPECT_EQ(media.players(), 1);
+}
+
+TEST_F(MediaBlocksTest, ARecordingStoresSizeAndDurationAlsoWhenItsCardGoes) {
+  NewFileComponent::stopDelayMs() = 10;
+  file::writeAbsolute(data + "/file/rec.m4a", "");
+  for (bool closeCard : {false, true}) {
+    auto node = FileNode::create("r", "{FILE}/rec.m4a", "2024-05-01录音", true);
+    auto card = std::make_unique<NewFileComponent>(fileInputs(node), nullptr);
+    card->startRecord();
+    ASSERT_TRUE(card->isRecording());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->seconds() >= 1; }, 5000));
+    const int seconds = card->seconds();
+    if (closeCard) {
+      FakeRecorder *rec = media.lastRecorder();
+      card.reset();
+      EXPECT_TRUE(rec == nullptr || rec->stopped());
+    } else {
+      card->stopRecord();
+    }
+    EXPECT_EQ(node->src(), "{FILE}/rec.m4a||2048");
+    EXPECT_EQ(node->name(), "2024-05-01录音 " + file_card::formatDuration(seconds));
+    EXPECT_FALSE(node->isLoading());  // no cloud address: no upload
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !node->isRecord(); }, 5000));
+    file::writeAbsolute(data + "/file/rec.m4a", "");
+  }
+  NewFileComponent::stopDelayMs() = 600;
+}
+
+TEST_F(MediaBlocksTest, RecordingWithoutADeviceSaysSoAndChangesNothing) {
+  media.setStartError(media_text::kNoInput);
+  file::writeAbsolute(data + "/file/rec.m4a", "");
+  auto node = FileNode::create("r", "{FILE}/rec.m4a", "rec", true);
+  NewFileComponent card(fileInputs(node), nullptr);
+  card.startRecord();
+  EXPECT_EQ(host.toasts, QStringList{media_text::kNoInput});
+  EXPECT_FALSE(card.isRecording());
+  EXPECT_EQ(node->src(), "{FILE}/rec.m4a");
+  EXPECT_TRUE(node->isRecord());
+}
+
+TEST_F(MediaBlocksTest, ARefusedUploadKeepsTheSourceAndLeavesTheCardIdle) {
+  auto node = FileNode::create("f", "{FILE}/a.pdf||20480", "a.pdf");
+  node->setIsLoading(true);
+  node->setProgress(0.3);
+  NewFileComponent card(fileInputs(node), nullptr);
+  card.upload();
+  EXPECT_EQ(node->src(), "{FILE}/a.pdf||20480");
+  EXPECT_FALSE(node->isLoading());
+  EXPECT_EQ(node->progress(), 0);
+  EXPECT_EQ(host.toasts, QStringList{"请先开启云同步"});
+}
+
+TEST_F(MediaBlocksTest, AnEmptyImageBlockTakesAFileOrALinkOrStaysEmpty) {
+  auto node = ImageNode::create("i", "", "placeholder::::l");
+  EmptyImageInputs in;
+  in.node = node;
+  in.blocks = blocks.get();
+  in.documentChanged = [this] { ++changes; };
+  EmptyImageComponent empty(in, nullptr);
+  host.picked = data + "/nowhere/photo.2.png";
+  QTest::mouseClick(empty.findChild<QToolButton *>("localButton"), Qt::LeftButton);
+  EXPECT_EQ(node->imageUrl(), "");
+  ASSERT_EQ(host.toasts.size(), 1);
+  EXPECT_TRUE(host.toasts[0].startsWith("保存失败，"));
+  file::writeAbsolute(data + "/photo.2.png", "png");
+  host.picked = data + "/photo.2.png";
+  QTest::mouseClick(empty.findChild<QToolButton *>("localButton"), Qt::LeftButton);
+  EXPECT_TRUE(node->imageUrl().startsWith("{FILE}/"));
+  EXPECT_EQ(node->altText(), "photo::900x675::l");
+  EXPECT_EQ(changes, 1);
+  auto linked = ImageNode::create("j", "", "placeholder::::l");
+  in.node = linked;
+  empty.setInputs(in);
+  QTest::mouseClick(empty.findChild<QToolButton *>("networkButton"), Qt::LeftButton);
+  EXPECT_EQ(linked->imageUrl(), "{Link}/https://x.test/a.png");
+  EXPECT_EQ(linked->altText(), "来自网络::900x675::l");
+}
+
+TEST_F(MediaBlocksTest, AVideoPlaysASecondThenPausesAndTakesItsFrameRatio) {
+  ImageComponent::firstPlayMs() = 10;
+  file::writeAbsolute(data + "/file/v.mp4", "x");
+  auto node = ImageNode::create("v", "{FILE}/v.mp4", "clip::900x775::l");
+  ImageInputs in;
+  in.node = node;
+  in.url = data + "/file/v.mp4";
+  in.isVideo = true;
+  in.blocks = blocks.get();
+  ImageComponent block(in, nullptr);
+  ASSERT_NE(media.lastPlayer(), nullptr);
+  EXPECT_TRUE(media.lastPlayer()->isPlaying());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !media.lastPlayer()->isPlaying(); }, 5000));
+  EXPECT_FALSE(block.isPlaying());
+  media.lastPlayer()->setFrame(QImage(640, 320, QImage::Format_RGB32));
+  EXPECT_EQ(block.frame()->shownSize(), QSizeF(900, 450));
+  ImageComponent::firstPlayMs() = 1000;
+}
+
+TEST_F(MediaBlocksTest, TheBuilderShowsMissingFilesAndPictures) {
+  auto node = ImageNode::create("m", "{FILE}/none.png", "p::400x300::");
+  ComponentContext c;
+  c.documentNode = node;
+  auto view = image_node::imageNodeBuilder(c, blocks.get());
+  ASSERT_TRUE(view && view->content);
+  EXPECT_TRUE(node->isLoading());
+  EXPECT_EQ(view->content->heightForWidth(800), 200);
+  QImage picture(800, 600, QImage::Format_RGB32);
+  picture.save(data + "/file/none.png");
+  view = image_node::imageNodeBuilder(c, blocks.get());
+  EXPECT_FALSE(node->isLoading());
+  EXPECT_EQ(view->content->heightForWidth(800), 300);
+  std::unique_ptr<QWidget> w(view->content->createWidget(nullptr));
+  auto *block = qobject_cast<ImageComponent *>(w.get());
+  ASSERT_NE(block, nullptr);
+  EXPECT_TRUE(block->hasPicture());
+  EXPECT_EQ(block->stateName(), "shown");
+}
+
+}  // namespace
