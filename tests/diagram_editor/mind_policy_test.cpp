@@ -18,7 +18,7 @@ protected:
   MindPolicyTest() : context(policy) {
     policy.canvasWriter().state->setEditorType(QStringLiteral("MindMap"));
     policy.canvasWriter().model->deserializeDiagram(default_mind_map::build());
-    policy.refreshCallback = [this] { refreshes << policy.selectedComponentId.value_or(QStringLiteral("-")); };
+    policy.setRefreshCallback([this] { refreshes << policy.selectedComponentId().value_or(QStringLiteral("-")); });
   }
   CanvasModel &model() { return context.canvasModel(); }
   QString linkId() { return model().links().keys().first(); }
@@ -32,14 +32,14 @@ TEST_F(MindPolicyTest, ANewSelectionPassesThroughNone) {
   policy.showComponentOption("111111");
   EXPECT_EQ(refreshes, QStringList{"111111"});
   policy.showComponentOption("222222");
-  EXPECT_FALSE(policy.selectedComponentId.has_value());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return policy.selectedComponentId.has_value(); }, 5000));
+  EXPECT_FALSE(policy.selectedComponentId().has_value());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return policy.selectedComponentId().has_value(); }, 5000));
   EXPECT_EQ(refreshes, (QStringList{"111111", "-", "222222"}));
 
   // A selection made while one is pending wins.
   policy.showComponentOption("111111");
   policy.showComponentOption("222222");
-  EXPECT_EQ(policy.selectedComponentId, "222222");
+  EXPECT_EQ(policy.selectedComponentId(), "222222");
   EXPECT_FALSE(policy.isSelectionPending());
 }
 
@@ -51,34 +51,34 @@ TEST_F(MindPolicyTest, ACanvasTapDeselectsAndClearsHighlights) {
   const auto h = model().getLink(linkId()).addListener([&] { ++linkNotes; });
   policy.onCanvasTap();
   model().getLink(linkId()).removeListener(h);
-  EXPECT_FALSE(policy.selectedComponentId.has_value());
+  EXPECT_FALSE(policy.selectedComponentId().has_value());
   for (const auto &c : model().components()) EXPECT_FALSE(c->dynamicData().isHighlightVisible()) << c->id.toStdString();
   EXPECT_EQ(linkNotes, 1);
 }
 
 TEST_F(MindPolicyTest, APinchIsHandedOnWhenOneFingerLifts) {
   QList<std::pair<double, QPointF>> applied;
-  policy.scaleAndPositionCallback = [&](double s, QPointF o) { applied.append({s, o}); };
+  policy.setScaleAndPositionCallback([&](double s, QPointF o) { applied.append({s, o}); });
   // One finger: nothing.
   policy.onCanvasScaleStart({{10, 10}, {10, 10}, 1});
   policy.onCanvasScaleUpdate({{40, 10}, {40, 10}, 1.0, 1, 1, 0, {30, 0}, 1});
   policy.onCanvasScaleEnd({{}, 0, 0});
   EXPECT_TRUE(applied.isEmpty());
-  EXPECT_EQ(policy.pinchOffset, QPointF(0, 0));
+  EXPECT_EQ(policy.pinchOffset(), QPointF(0, 0));
 
   policy.onCanvasScaleStart({{100, 100}, {100, 100}, 2});
   policy.onCanvasScaleUpdate({{130, 90}, {130, 90}, 1.5, 1.5, 1.5, 0, {30, -10}, 2});
   policy.onCanvasScaleUpdate({{1e9, 0}, {0, 0}, std::nan(""), 1, 1, 0, {}, 2});  // ignored
   policy.onCanvasScaleEnd({{}, 0, 0});  // both lifted at once: nothing yet
   EXPECT_TRUE(applied.isEmpty());
-  EXPECT_EQ(policy.pinchScale, 1.5);
+  EXPECT_EQ(policy.pinchScale(), 1.5);
   policy.onCanvasScaleEnd({{}, 0, 1});
   ASSERT_EQ(applied.size(), 1);
   EXPECT_EQ(applied[0].first, 1.5);
   EXPECT_EQ(applied[0].second, QPointF(30, -10));
-  EXPECT_EQ(policy.pinchScale, 1.0);
-  EXPECT_EQ(policy.pinchOffset, QPointF(0, 0));
-  EXPECT_EQ(policy.pinchStartFocalPoint, QPointF(0, 0));
+  EXPECT_EQ(policy.pinchScale(), 1.0);
+  EXPECT_EQ(policy.pinchOffset(), QPointF(0, 0));
+  EXPECT_EQ(policy.pinchStartFocalPoint(), QPointF(0, 0));
 }
 
 TEST_F(MindPolicyTest, ADraggedLinkGoesBackWhereTheGeometryPutsIt) {

@@ -67,6 +67,16 @@ protected:
   }
   // Highlighted components lose the highlight and notify.
   void hideComponentHighlights();
+  // The two-finger pinch in progress: where it began, its scale and offset so far.
+  void setPinchStartFocalPoint(QPointF point) { pinchStartFocalPoint_ = point; }
+  void setPinch(double scale, QPointF offset) {
+    pinchScale_ = scale;
+    pinchOffset_ = offset;
+  }
+  void resetPinch() {
+    pinchStartFocalPoint_ = QPointF(0, 0);
+    setPinch(1.0, QPointF(0, 0));
+  }
 
 private:
   bool isGridShown_ = false;

@@ -13,7 +13,7 @@ MindPolicySet::MindPolicySet(QObject *parent) : LayerPolicySet(parent) {
   selectTimer_.setSingleShot(true);
   selectTimer_.setInterval(100);
   connect(&selectTimer_, &QTimer::timeout, this, guard(lcMindPolicy, "select node", [this] {
-            selectedComponentId = pendingSelection_;
+            setSelectedComponentId(pendingSelection_);
             refresh();
           }));
 }
@@ -40,8 +40,8 @@ std::optional<DisplayItem> MindPolicySet::showComponentBody(ComponentData &compo
 
 void MindPolicySet::showComponentOption(const QString &componentId) {
   selectTimer_.stop();
-  if (!selectedComponentId) {
-    selectedComponentId = componentId;
+  if (!selectedComponentId()) {
+    setSelectedComponentId(componentId);
     refresh();
     return;
   }
@@ -56,23 +56,20 @@ void MindPolicySet::onCanvasTap() {
 }
 
 void MindPolicySet::onCanvasScaleStart(const ScaleStartDetails &details) {
-  if (details.pointerCount == 2) pinchStartFocalPoint = details.focalPoint;
+  if (details.pointerCount == 2) setPinchStartFocalPoint(details.focalPoint);
 }
 
 void MindPolicySet::onCanvasScaleUpdate(const ScaleUpdateDetails &details) {
   if (details.pointerCount != 2) return;
   if (!std::isfinite(details.scale) || !std::isfinite(details.focalPoint.x()) || !std::isfinite(details.focalPoint.y()))
     return;  // the last good values stay
-  pinchOffset = details.focalPoint - pinchStartFocalPoint;
-  pinchScale = details.scale;
+  setPinch(details.scale, details.focalPoint - pinchStartFocalPoint());
 }
 
 void MindPolicySet::onCanvasScaleEnd(const ScaleEndDetails &details) {
   if (details.pointerCount != 1) return;
-  if (scaleAndPositionCallback) scaleAndPositionCallback(pinchScale, pinchOffset);
-  pinchStartFocalPoint = QPointF(0, 0);
-  pinchOffset = QPointF(0, 0);
-  pinchScale = 1.0;
+  if (scaleAndPositionCallback()) scaleAndPositionCallback()(pinchScale(), pinchOffset());
+  resetPinch();
 }
 
 void MindPolicySet::showLinkJoints(const QString &linkId) {
