@@ -7,6 +7,7 @@
 #include "editor/outline.h"
 #include "editor/shortcut_table.h"
 #include "editor/text_autosave.h"
+#include "flow_editor/policy/my_policy_set.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/core/document_layout.h"
@@ -308,6 +309,7 @@ KeyResult KeyDispatch::allHandleKeyWrapper(const QKeyEvent &event) {
     } else if (e.mode() == EditorLayer::flow) {
       if (ctrl && shift && z) e.flowHistoryRedo();
       else if (ctrl && z) e.flowHistoryUndo();
+      if (MyPolicySet *flow = e.flowPolicySet(); flow && flow->isInitialized()) flow->handleKeyDown(label, ctrl);
       if (NotePageInterface *p = page(); ctrl && p) p->flowCtrl();
     }
     if (ctrl && label == QLatin1String("F")) outline::_openOutlineView(e, !e.isSearchBarShow(), focusSearch());
@@ -326,6 +328,7 @@ KeyResult KeyDispatch::allHandleKeyWrapper(const QKeyEvent &event) {
         e.refresh({.isDrawToolChange = true, .what = EditorChange::layer});
     }
     if (!ctrl) e.setCtrlPress(false);
+    if (MyPolicySet *flow = e.flowPolicySet(); flow && flow->isInitialized()) flow->handleKeyUp(ctrl);
   }
   return KeyResult::ignored;
 }

@@ -8,6 +8,7 @@
 #include "drawing_board/draw_config.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_machine.h"
+#include "flow_editor/policy/my_policy_set.h"
 #include "note_page/diagram_views.h"
 #include "note_page/editor_board.h"
 #include "note_page/layer_proxy.h"
@@ -111,6 +112,12 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   connectGuarded(titleFocusNode_, &FocusNode::focusChanged, this, [this](bool f) { onTitleFocusChange(f); });
   connectGuarded(titleFocusNode_, &FocusNode::focusRequested, this, [this] { focusTitle(); });
   connectGuarded(pageFocusNode_, &FocusNode::focusRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
+  // A Ctrl released while the focus is outside the page (or the window) never
+  // reaches the page's key handler: the flowchart's Ctrl flag goes with the focus.
+  connectGuarded(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+    const bool inPage = now && (now == this || isAncestorOf(now) || now->window()->graphicsProxyWidget());
+    if (MyPolicySet *flow = em_->flowPolicySet(); flow && !inPage) flow->releaseCtrl();
+  });
 
   area_ = new QWidget(this);
   area_->setObjectName(QStringLiteral("pageArea"));

@@ -38,6 +38,11 @@ OJson flow(const MyPolicySet *policy) {
   out["members"] = ids(policy->multipleSelectedComponentIds);
   out["linkMembers"] = ids(policy->multipleSelectedLinkIds);
   out["highlighted"] = ids(highlighted, true);
+  OJson positions = OJson::object();
+  for (const auto &c : policy->canvasReader().model->getAllComponents())
+    positions[c->id.toStdString()] = OJson::array({c->position.x(), c->position.y()});
+  out["positions"] = positions;
+  out["links"] = policy->canvasReader().model->getAllLinks().size();
   return out;
 }
 

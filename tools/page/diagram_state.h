@@ -7,8 +7,9 @@ class MyPolicySet;
 
 namespace diagram_state {
 // {"selected", "selectedLink", "multiple", "members", "linkMembers",
-// "highlighted"}: ids or null; "highlighted" the sorted ids of the
-// components and links whose highlight shows. Null without a layer.
+// "highlighted", "positions", "links"}: ids or null; "highlighted" the sorted ids of the
+// components and links whose highlight shows; "positions": id -> [x, y] of
+// every component; "links": the number of links. Null without a layer.
 OJson flow(const MyPolicySet *policy);
 // {"selected", "highlighted"}.
 OJson mind(const MindPolicySet *policy);

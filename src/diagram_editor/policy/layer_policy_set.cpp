@@ -12,6 +12,24 @@ Descriptors LayerPolicySet::showCustomWidgetsOnCanvasBackground(const BuildConte
   return d;
 }
 
+void LayerPolicySet::onCanvasScaleStart(const ScaleStartDetails &details) {
+  if (details.pointerCount == 2) pinchStartFocalPoint = details.focalPoint;
+}
+
+void LayerPolicySet::onCanvasScaleUpdate(const ScaleUpdateDetails &details) {
+  if (details.pointerCount != 2) return;
+  pinchOffset = details.focalPoint - pinchStartFocalPoint;
+  pinchScale = details.scale;
+}
+
+void LayerPolicySet::onCanvasScaleEnd(const ScaleEndDetails &details) {
+  if (details.pointerCount != 1) return;
+  if (scaleAndPositionCallback) scaleAndPositionCallback(pinchScale, pinchOffset);
+  pinchStartFocalPoint = {};
+  pinchScale = 1.0;
+  pinchOffset = {};
+}
+
 QString LayerPolicySet::serialize() const { return canvasReader().model->serializeDiagram(); }
 
 void LayerPolicySet::hideComponentOption() {

@@ -41,6 +41,12 @@ public:
     pinchOffset_ = offset;
   }
 
+  // Two pointers on the empty canvas pinch; the whole pinch goes to
+  // scaleAndPositionCallback once, when one of the two lifts.
+  void onCanvasScaleStart(const ScaleStartDetails &details) override;
+  void onCanvasScaleUpdate(const ScaleUpdateDetails &details) override;
+  void onCanvasScaleEnd(const ScaleEndDetails &details) override;
+
   // The canvas colour becomes white.
   void initializeDiagramEditor() override;
   // The grid while isGridShown.

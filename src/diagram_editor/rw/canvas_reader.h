@@ -12,6 +12,9 @@ public:
   double scale() const { return 1.0; }
   QRgb color() const { return state_->color; }
   bool isCtrlPress() const { return state_->isCtrlPress; }
+  // The rubber band's corners; (0, 0) at rest.
+  QPointF startPosition() const { return state_->startPosition; }
+  QPointF endPosition() const { return state_->endPosition; }
   const QString &editorType() const { return state_->editorType; }
   // Diagram -> canvas view: point x scale + position; and back.
   QPointF toCanvasCoordinates(QPointF p) const { return p * scale() + position(); }

@@ -1,8 +1,33 @@
 #include "flow_editor/policy/my_policy_set.h"
 
+#include "base/guarded.h"
 #include "flow_editor/widget/component/shape_bodies.h"
 
+#include <QLoggingCategory>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcFlowPolicy, "flow.policy", QtWarningMsg)
+
+namespace {
+bool isBackLane(const std::optional<QString> &type) {
+  return type && (*type == QLatin1String("lane") || *type == QLatin1String("lane_horizontal") ||
+                  *type == QLatin1String("lane_life"));
+}
+}  // namespace
+
 MyPolicySet::MyPolicySet(QObject *parent) : LayerPolicySet(parent) {}
+
+ComponentData *MyPolicySet::component(const QString &id) const {
+  return canvasReader().model->getAllComponents().value(id).get();
+}
+
+LinkData *MyPolicySet::link(const QString &id) const { return canvasReader().model->getAllLinks().value(id).get(); }
+
+bool MyPolicySet::isCtrlHeld() const { return canvasReader().state->isCtrlPress(); }
+
+void MyPolicySet::releaseCtrl() {
+  if (isInitialized()) canvasWriter().state->setIsCtrlPress(false);
+}
 
 const QStringList &MyPolicySet::basicShapeTypes() {
   static const QStringList types{"rect",      "round_rect", "crystal",    "oval",      "bean",
@@ -49,13 +74,243 @@ void MyPolicySet::hideAllHighlights() {
 }
 
 void MyPolicySet::highlightLink(const QString &linkId) {
-  LinkData &l = canvasReader().model->getLink(linkId);
-  l.showHighlight();
-  l.notifyListeners();
+  if (LinkData *l = link(linkId)) {
+    l->showHighlight();
+    l->notifyListeners();
+  }
 }
 
 void MyPolicySet::hideLinkHighlight(const QString &linkId) {
-  LinkData &l = canvasReader().model->getLink(linkId);
-  l.hideHighlight();
-  l.notifyListeners();
+  if (LinkData *l = link(linkId)) {
+    l->hideHighlight();
+    l->notifyListeners();
+  }
+}
+
+void MyPolicySet::showComponentOption(const QString &componentId) {
+  if (!selectedComponentId) {
+    selectedComponentId = componentId;
+    refresh();
+    return;
+  }
+  hideComponentOption();
+  QTimer::singleShot(optionDelay, this, guard(lcFlowPolicy, "component option", [this, componentId] {
+                       if (!component(componentId)) return;
+                       selectedComponentId = componentId;
+                       refresh();
+                     }));
+}
+
+void MyPolicySet::showLinkOption(const QString &linkId) {
+  auto select = [this](const QString &id) {
+    selectedLinkId = id;
+    hideComponentHighlights();
+    refresh();
+  };
+  if (!selectedLinkId) {
+    select(linkId);
+    return;
+  }
+  selectedLinkId.reset();
+  refresh();
+  QTimer::singleShot(optionDelay, this, guard(lcFlowPolicy, "link option", [this, linkId, select] {
+                       if (link(linkId)) select(linkId);
+                     }));
+}
+
+// ---- multiple selection ---------------------------------------------------------
+
+void MyPolicySet::turnOnMultipleSelection() {
+  isMultipleSelectionOn = true;
+  isReadyToConnect = false;
+  if (selectedComponentId) {
+    addComponentToMultipleSelection(*selectedComponentId);
+    // Its frame turns blue.
+    if (component(*selectedComponentId)) canvasWriter().model->updateComponent(*selectedComponentId);
+    hideComponentOption();
+  }
+}
+
+void MyPolicySet::turnOffMultipleSelection() {
+  isMultipleSelectionOn = false;
+  multipleSelectedComponentIds.clear();
+  multipleSelectedLinkIds.clear();
+  hideAllHighlights();
+}
+
+void MyPolicySet::addComponentToMultipleSelection(const QString &componentId) {
+  if (!multipleSelectedComponentIds.contains(componentId)) multipleSelectedComponentIds << componentId;
+}
+
+void MyPolicySet::addLinkToMultipleSelection(const QString &linkId) {
+  if (!multipleSelectedLinkIds.contains(linkId)) multipleSelectedLinkIds << linkId;
+}
+
+void MyPolicySet::removeComponentFromMultipleSelection(const QString &componentId) {
+  multipleSelectedComponentIds.removeAll(componentId);
+}
+
+void MyPolicySet::removeLinkFromMultipleSelection(const QString &linkId) { multipleSelectedLinkIds.removeAll(linkId); }
+
+void MyPolicySet::selectAll() {
+  const CanvasModelReader &reader = *canvasReader().model;
+  QStringList components, links;
+  for (const auto &c : reader.getAllComponents()) components << c->id;
+  for (const auto &l : reader.getAllLinks())
+    if (l->isFree()) links << l->id;
+  // A set for membership: a large layer joins in one pass.
+  QSet<QString> members(multipleSelectedComponentIds.cbegin(), multipleSelectedComponentIds.cend());
+  for (const QString &id : components) {
+    if (!members.contains(id)) {
+      multipleSelectedComponentIds << id;
+      members.insert(id);
+    }
+    highlightComponent(id);
+  }
+  QSet<QString> linkMembers(multipleSelectedLinkIds.cbegin(), multipleSelectedLinkIds.cend());
+  for (const QString &id : links) {
+    if (!linkMembers.contains(id)) {
+      multipleSelectedLinkIds << id;
+      linkMembers.insert(id);
+    }
+    highlightLink(id);
+  }
+}
+
+// ---- copies and removal ---------------------------------------------------------------
+
+QString MyPolicySet::duplicate(const ComponentData &source, bool isLane, bool isVertical) {
+  QPointF offset(30, 30);
+  if (isLane) offset = isVertical ? QPointF(0, source.size.height() - 0.3) : QPointF(source.size.width() - 0.3, 0);
+  auto copy = std::make_shared<ComponentData>(source.dynamicData().copy(), source.minSize, source.size, source.type);
+  copy->position = source.position + offset;
+  return canvasWriter().model->addComponent(std::move(copy));
+}
+
+QString MyPolicySet::duplicateLink(const LinkData &source) {
+  QList<QPointF> points;
+  points.reserve(source.linkPoints.size());
+  for (const QPointF &p : source.linkPoints) points << p + QPointF(30, 30);
+  LinkStyle style;
+  style.lineType = LineType::solid;
+  style.arrowType = source.linkStyle.arrowType;
+  style.backArrowType = source.linkStyle.backArrowType;
+  style.arrowSize = 5.0;
+  style.backArrowSize = 5.0;
+  style.lineWidth = source.linkStyle.lineWidth;
+  style.labelText = source.linkStyle.labelText;
+  style.color = source.linkStyle.color;
+  return canvasWriter().model->addFreeLink(std::move(points), style);
+}
+
+void MyPolicySet::duplicateSelected() {
+  CanvasModelWriter &writer = *canvasWriter().model;
+  auto toPlace = [&writer](const QString &id, const std::optional<QString> &type) {
+    if (isBackLane(type)) writer.moveComponentToTheBack(id);
+    else writer.moveComponentToTheFront(id);
+  };
+  if (multipleSelectedComponentIds.isEmpty() && multipleSelectedLinkIds.isEmpty()) {
+    if (ComponentData *c = selectedComponentId ? component(*selectedComponentId) : nullptr) {
+      toPlace(duplicate(*c), c->type);
+      hideComponentHighlight(c->id);
+      hideComponentOption();
+    } else if (LinkData *l = selectedLinkId ? link(*selectedLinkId) : nullptr; l && l->isFree()) {
+      duplicateLink(*l);
+      hideLinkHighlight(l->id);
+      hideLinkOption(true);
+    } else {
+      return;
+    }
+  }
+  hideAllHighlights();
+
+  struct Noted {
+    QString linkId;
+    qsizetype source, target;  // positions among the old ids
+  };
+  const QStringList oldIds = multipleSelectedComponentIds;
+  QHash<QString, qsizetype> position;
+  for (qsizetype i = 0; i < oldIds.size(); ++i) position.insert(oldIds[i], i);
+  QStringList newIds;  // empty where a member is gone
+  std::vector<Noted> noted;
+  for (qsizetype i = 0; i < oldIds.size(); ++i) {
+    const ComponentData *c = component(oldIds[i]);
+    if (!c) {
+      newIds << QString();
+      continue;
+    }
+    newIds << duplicate(*c);
+    for (const Connection &con : c->connections)
+      if (con.isOut() && position.contains(con.otherComponentId()))
+        noted.push_back({con.connectionId(), i, position.value(con.otherComponentId())});
+  }
+  QStringList newLinks;
+  for (const QString &id : multipleSelectedLinkIds)
+    if (const LinkData *l = link(id)) newLinks << duplicateLink(*l);
+  multipleSelectedComponentIds.clear();
+  multipleSelectedLinkIds.clear();
+
+  for (const QString &id : newIds) {
+    if (id.isEmpty()) continue;
+    addComponentToMultipleSelection(id);
+    highlightComponent(id);
+    toPlace(id, component(id)->type);
+  }
+  for (const QString &id : newLinks) {
+    addLinkToMultipleSelection(id);
+    highlightLink(id);
+  }
+  // Each pair once: a damaged layer may hold two links between the same ends.
+  QSet<QPair<qsizetype, qsizetype>> made;
+  for (const Noted &n : noted) {
+    const LinkData *l = link(n.linkId);
+    const QString &from = newIds[n.source], &to = newIds[n.target];
+    if (!l || from.isEmpty() || to.isEmpty() || made.contains({n.source, n.target})) continue;
+    made.insert({n.source, n.target});
+    writer.connectTwoComponents(from, to, LinkStyle(l->linkStyle), l->startPoint, l->endPoint);
+  }
+}
+
+void MyPolicySet::removeSelected() {
+  CanvasModelWriter &writer = *canvasWriter().model;
+  const QStringList components = std::exchange(multipleSelectedComponentIds, {});
+  for (const QString &id : components)
+    if (component(id)) writer.removeComponent(id);
+  const QStringList links = std::exchange(multipleSelectedLinkIds, {});
+  for (const QString &id : links)
+    if (link(id)) writer.removeLink(id);
+}
+
+// ---- keys -----------------------------------------------------------------------------
+
+void MyPolicySet::handleKeyDown(const QString &label, bool ctrl) {
+  const bool z = label == QLatin1String("Z");
+  if (ctrl && z) {
+    // Undo and redo belong to the page's controller.
+  } else if (label == QLatin1String("Delete") || label == QLatin1String("Backspace")) {
+    removeSelected();
+    if (isMultipleSelectionOn) {
+      turnOffMultipleSelection();
+      refresh();
+    }
+  } else if (ctrl && label == QLatin1String("A") && !selectedComponentId && !selectedLinkId) {
+    if (isMultipleSelectionOn) {
+      turnOffMultipleSelection();
+    } else {
+      turnOnMultipleSelection();
+      selectAll();
+    }
+    refresh();
+  } else if (ctrl && label == QLatin1String("D")) {
+    duplicateSelected();
+    refresh();
+  } else if (label == QLatin1String("Escape") && isMultipleSelectionOn) {
+    turnOffMultipleSelection();
+    refresh();
+  }
+  if (ctrl) canvasWriter().state->setIsCtrlPress(true);
+}
+
+void MyPolicySet::handleKeyUp(bool ctrlStillHeld) {
+  if (!ctrlStillHeld) canvasWriter().state->setIsCtrlPress(false);
 }
