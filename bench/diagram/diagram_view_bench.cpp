@@ -10,6 +10,9 @@
 // character text): the layout from the root with its links; a node's width
 // changing as when typing (layout, the coalesced rebuild and the repaint of
 // what changed); and the first frame of the laid-out map.
+// The flowchart's editing through its policy set: one drag step of a single
+// shape and of a 100-member multiple selection, one rubber-band update, and
+// Ctrl+A then Ctrl+D over the whole chart.
 #include "diagram_editor/widget/diagram_editor.h"
 #include "flow_editor/data/custom_component_data.h"
 #include "flow_editor/policy/my_policy_set.h"
@@ -128,6 +131,106 @@ void BM_DragStep(benchmark::State &state) {
   });
 }
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
+
+// A painted view of the chart whose repaints the steps below take and paint.
+struct PaintedView {
+  QImage image{kCanvas, QImage::Format_ARGB32_Premultiplied};
+  DiagramEditor editor;
+  explicit PaintedView(Flowchart &f) : editor(f.context) {
+    image.fill(Qt::white);
+    editor.resize(kCanvas);
+    editor.canvas()->resize(kCanvas);
+    editor.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    editor.canvas()->takeRepaintRegion();
+  }
+  // Runs the queued rebuild and paints what it asked; the painted area.
+  qint64 paint() {
+    DiagramEditorCanvas &canvas = *editor.canvas();
+    const QRegion region = canvas.takeRepaintRegion();
+    canvas.render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+    qint64 area = 0;
+    for (const QRect &r : region) area += qint64(r.width()) * r.height();
+    return area;
+  }
+};
+
+// A drag step as the canvas hands it to the policy set: the pointer moves by
+// one unit to the right and back.
+void policyDrag(benchmark::State &state, Flowchart &f, const QString &grabbed) {
+  PaintedView view(f);
+  ScaleStartDetails start;
+  f.policy.onComponentScaleStart(grabbed, start);
+  ScaleUpdateDetails update;
+  qint64 area = 0;
+  for (auto _ : state) {
+    update.localFocalPoint.rx() = update.localFocalPoint.x() == 0 ? 1 : 0;
+    f.policy.onComponentScaleUpdate(grabbed, update);
+    area = view.paint();
+  }
+  state.counters["repainted_px"] = double(area);
+}
+
+void BM_PolicyDragStep(benchmark::State &state) {
+  Flowchart f;
+  policyDrag(state, f, f.dragged);
+}
+BENCHMARK(BM_PolicyDragStep)->Unit(benchmark::kMicrosecond);
+
+void BM_SelectionDragStep(benchmark::State &state) {
+  Flowchart f;
+  // A 10 x 10 block of shapes around the middle.
+  QStringList block;
+  for (const auto &c : f.context.canvasModel().components()) {
+    const int col = int(c->position.x() / 76.8), row = int(c->position.y() / 54.0);
+    if (col >= 7 && col < 17 && row >= 5 && row < 15) block << c->id;
+  }
+  f.policy.isMultipleSelectionOn = true;
+  for (const QString &id : block) {
+    f.policy.addComponentToMultipleSelection(id);
+    f.policy.highlightComponent(id);
+  }
+  state.counters["members"] = double(block.size());
+  policyDrag(state, f, f.dragged);
+}
+BENCHMARK(BM_SelectionDragStep)->Unit(benchmark::kMicrosecond);
+
+void BM_RubberBandUpdate(benchmark::State &state) {
+  Flowchart f;
+  PaintedView view(f);
+  ScaleStartDetails start;
+  start.localFocalPoint = QPointF(300, 200);
+  f.policy.onCanvasScaleStart(start);
+  ScaleUpdateDetails update;
+  double x = 700;
+  qint64 area = 0;
+  for (auto _ : state) {
+    x = x == 700 ? 701 : 700;
+    update.localFocalPoint = QPointF(x, 500);
+    f.policy.onCanvasScaleUpdate(update);
+    area = view.paint();
+  }
+  state.counters["repainted_px"] = double(area);
+}
+BENCHMARK(BM_RubberBandUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_SelectAllThenDuplicate(benchmark::State &state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto f = std::make_unique<Flowchart>();
+    auto view = std::make_unique<PaintedView>(*f);
+    state.ResumeTiming();
+    f->policy.handleKeyDown(QStringLiteral("A"), true);
+    f->policy.handleKeyDown(QStringLiteral("D"), true);
+    view->paint();
+    state.PauseTiming();
+    state.counters["components"] = double(f->context.canvasModel().components().size());
+    state.counters["links"] = double(f->context.canvasModel().links().size());
+    view.reset();
+    f.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SelectAllThenDuplicate)->Unit(benchmark::kMillisecond);
 
 // Heap in use after a painted view of the layer, less before the view.
 double viewHeapMb(Flowchart &f, std::unique_ptr<DiagramEditor> &keep) {

@@ -10,7 +10,8 @@ using namespace canvas_items;
 void DiagramEditorCanvas::rebuild() {
   const bool full = fullDirty_;
   const bool stateChanged = stateDirty_;
-  fullDirty_ = stateDirty_ = false;
+  const bool canvasItems = canvasItemsDirty_;
+  fullDirty_ = stateDirty_ = canvasItemsDirty_ = false;
   if (!policy_) {
     components_.clear();
     links_.clear();
@@ -27,6 +28,10 @@ void DiagramEditorCanvas::rebuild() {
     policy_->setAnimationFlag(true);
     rebuildCanvasItems();
     if (stateChanged) repaint(rect());
+  } else if (canvasItems) {
+    const size_t before = background_.size() + foreground_.size() + select_.size();
+    rebuildCanvasItems();
+    if (background_.size() + foreground_.size() + select_.size() != before) rebuildOrder();
   }
   const QPointF canvasPos = state_->position;
   const BuildContext ctx = buildContext();

@@ -15,10 +15,7 @@ DiagramEditorCanvas::DiagramEditorCanvas(PolicySet &policy, std::shared_ptr<Canv
     fullDirty_ = true;
     schedule();
   });
-  stateHandle_ = state_->addListener([this] {
-    fullDirty_ = stateDirty_ = true;
-    schedule();
-  });
+  stateHandle_ = state_->addListener([this] { onStateChanged(); });
   animation_ = std::make_shared<AnimationController>();
   this->trace(QStringLiteral("setAnimationController"));
   policy.setAnimationController(animation_);
@@ -59,6 +56,20 @@ void DiagramEditorCanvas::schedule() {
   if (scheduled_) return;
   scheduled_ = true;
   QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+}
+
+// A state change that only moved the rubber band rebuilds the canvas items
+// alone (the band repaints its old and new box); any other change rebuilds
+// everything.
+void DiagramEditorCanvas::onStateChanged() {
+  const StateFields now{state_->position, state_->color, state_->editorType, state_->isInitialized};
+  const std::pair<QPointF, QPointF> band{state_->startPosition, state_->endPosition};
+  const bool bandOnly = band != band_ && now == fields_;
+  band_ = band;
+  fields_ = now;
+  if (bandOnly) canvasItemsDirty_ = true;
+  else fullDirty_ = stateDirty_ = true;
+  schedule();
 }
 
 void DiagramEditorCanvas::refresh() {

@@ -103,6 +103,7 @@ private:
   void finished() override;
 
   void schedule();
+  void onStateChanged();
   void rebuild();
   void syncEntries();
   void rebuildCanvasItems();
@@ -142,6 +143,18 @@ private:
   std::vector<Slot> order_;
   QHash<QString, QPointer<QWidget>> widgets_;  // by kind + "\n" + id
 
+  // What of the state the canvas last saw: the fields that need a full
+  // rebuild, and the rubber band.
+  struct StateFields {
+    QPointF position;
+    QRgb color = 0;
+    QString editorType;
+    bool isInitialized = false;
+    bool operator==(const StateFields &) const = default;
+  };
+  StateFields fields_;
+  std::pair<QPointF, QPointF> band_;
+  bool canvasItemsDirty_ = false;
   bool scheduled_ = false;
   bool fullDirty_ = true;
   bool stateDirty_ = true;
