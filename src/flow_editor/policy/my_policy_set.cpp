@@ -159,22 +159,18 @@ void MyPolicySet::selectAll() {
   for (const auto &l : reader.getAllLinks())
     if (l->isFree()) links << l->id;
   // A set for membership: a large layer joins in one pass.
-  QSet<QString> members(multipleSelectedComponentIds.cbegin(), multipleSelectedComponentIds.cend());
-  for (const QString &id : components) {
-    if (!members.contains(id)) {
-      multipleSelectedComponentIds << id;
-      members.insert(id);
+  auto join = [](QStringList &list, const QStringList &ids, const std::function<void(const QString &)> &highlight) {
+    QSet<QString> members(list.cbegin(), list.cend());
+    for (const QString &id : ids) {
+      if (!members.contains(id)) {
+        list << id;
+        members.insert(id);
+      }
+      highlight(id);
     }
-    highlightComponent(id);
-  }
-  QSet<QString> linkMembers(multipleSelectedLinkIds.cbegin(), multipleSelectedLinkIds.cend());
-  for (const QString &id : links) {
-    if (!linkMembers.contains(id)) {
-      multipleSelectedLinkIds << id;
-      linkMembers.insert(id);
-    }
-    highlightLink(id);
-  }
+  };
+  join(multipleSelectedComponentIds, components, [this](const QString &id) { highlightComponent(id); });
+  join(multipleSelectedLinkIds, links, [this](const QString &id) { highlightLink(id); });
 }
 
 // ---- copies and removal ---------------------------------------------------------------
