@@ -16,7 +16,7 @@ protected:
   FlowGestures() { MyPolicySet::optionDelay = 10; }
   ~FlowGestures() override { MyPolicySet::optionDelay = 100; }
   bool selects(const QString &id) {
-    return QTest::qWaitFor([&] { return policy.selectedComponentId == id; }, 5000);
+    return QTest::qWaitFor([&] { return policy.selectedComponentId() == id; }, 5000);
   }
   bool highlighted(const QString &id) { return model().getComponent(id).dynamicData().isHighlightVisible(); }
   void setCtrl(bool held) { writer().state->setIsCtrlPress(held); }
@@ -53,13 +53,13 @@ TEST_F(FlowGestures, TapSelectsAndCtrlTapsBuildTheMultipleSelection) {
   add("a", {0, 0});
   add("b", {300, 0});
   tap("a");
-  EXPECT_EQ(policy.selectedComponentId, QStringLiteral("a"));
+  EXPECT_EQ(policy.selectedComponentId(), QStringLiteral("a"));
   EXPECT_TRUE(highlighted("a"));
   setCtrl(true);
   tap("b");  // the selected one becomes the first member
   EXPECT_TRUE(policy.isMultipleSelectionOn);
   EXPECT_EQ(policy.multipleSelectedComponentIds, (QStringList{"a", "b"}));
-  EXPECT_FALSE(policy.selectedComponentId.has_value());
+  EXPECT_FALSE(policy.selectedComponentId().has_value());
   tap("b");
   EXPECT_EQ(policy.multipleSelectedComponentIds, QStringList{"a"});
   EXPECT_FALSE(highlighted("b"));
@@ -67,7 +67,7 @@ TEST_F(FlowGestures, TapSelectsAndCtrlTapsBuildTheMultipleSelection) {
   setCtrl(false);
   tap("b");
   EXPECT_FALSE(policy.isMultipleSelectionOn);
-  EXPECT_FALSE(policy.selectedComponentId.has_value());
+  EXPECT_FALSE(policy.selectedComponentId().has_value());
   EXPECT_FALSE(highlighted("a") || highlighted("b"));
 }
 
@@ -83,7 +83,7 @@ TEST_F(FlowGestures, APendingConnectionEndsOnTheNearestSide) {
     mw().removeAllComponents();
     add("s", {0, 0});
     add("t", {300, 0}, c.size);
-    policy.selectedComponentId = QStringLiteral("s");
+    policy.setSelectedComponentId(QStringLiteral("s"));
     policy.isReadyToConnect = true;
     tap("t", c.tap);
     ASSERT_EQ(model().links().size(), 1);
@@ -94,7 +94,7 @@ TEST_F(FlowGestures, APendingConnectionEndsOnTheNearestSide) {
     EXPECT_EQ(l.linkStyle.backArrowType, ArrowType::none);
     EXPECT_EQ(l.linkStyle.lineWidth, 1.5);
     EXPECT_EQ(l.linkStyle.color, 0xFF112233u);
-    EXPECT_FALSE(policy.selectedComponentId.has_value());
+    EXPECT_FALSE(policy.selectedComponentId().has_value());
     EXPECT_FALSE(highlighted("t") || policy.isReadyToConnect);
   }
 }
@@ -103,7 +103,7 @@ TEST_F(FlowGestures, RefusedConnectionsSelectTheTargetAndLanesDropThem) {
   add("a", {0, 0});
   add("b", {300, 0});
   connect("a", "b");
-  policy.selectedComponentId = QStringLiteral("a");
+  policy.setSelectedComponentId(QStringLiteral("a"));
   policy.isReadyToConnect = true;
   tap("b");
   EXPECT_EQ(model().links().size(), 1);
@@ -118,7 +118,7 @@ TEST_F(FlowGestures, RefusedConnectionsSelectTheTargetAndLanesDropThem) {
   EXPECT_EQ(model().links().size(), 2);
   EXPECT_FALSE(policy.isReadyToConnect);
   EXPECT_FALSE(highlighted("lane"));
-  EXPECT_EQ(policy.selectedComponentId, QStringLiteral("b"));
+  EXPECT_EQ(policy.selectedComponentId(), QStringLiteral("b"));
 }
 
 TEST_F(FlowGestures, DragsMoveOneComponentOrTheWholeSelection) {
@@ -173,7 +173,7 @@ TEST_F(FlowGestures, LinkTapsAndDrags) {
   tap("a");
   policy.onLinkTapUp(normal, {});
   EXPECT_EQ(policy.selectedLinkId, normal);
-  EXPECT_EQ(policy.selectedComponentId, QStringLiteral("a"));
+  EXPECT_EQ(policy.selectedComponentId(), QStringLiteral("a"));
   EXPECT_FALSE(highlighted("a"));
   const QList<QPointF> before = model().getLink(normal).linkPoints;
   ScaleStartDetails s;
@@ -236,7 +236,7 @@ TEST_F(FlowGestures, TheBandShowsWhileDrawnAndThePinchIsHandedOverOnce) {
   EXPECT_EQ(d.items[0].box, QRectF(5, 20, 5, 40));
 
   std::vector<std::pair<double, QPointF>> handed;
-  policy.scaleAndPositionCallback = [&](double scale, QPointF offset) { handed.emplace_back(scale, offset); };
+  policy.setScaleAndPositionCallback([&](double scale, QPointF offset) { handed.emplace_back(scale, offset); });
   ScaleStartDetails p;
   p.pointerCount = 2;
   p.focalPoint = {400, 300};
@@ -252,8 +252,8 @@ TEST_F(FlowGestures, TheBandShowsWhileDrawnAndThePinchIsHandedOverOnce) {
   ASSERT_EQ(handed.size(), 1u);
   EXPECT_EQ(handed[0].first, 1.5);
   EXPECT_EQ(handed[0].second, QPointF(20, 10));
-  EXPECT_EQ(policy.pinchScale, 1.0);
-  EXPECT_EQ(policy.pinchOffset, QPointF());
+  EXPECT_EQ(policy.pinchScale(), 1.0);
+  EXPECT_EQ(policy.pinchOffset(), QPointF());
 }
 
 TEST_F(FlowGestures, FramesShowRedAloneBlueInMultipleSelection) {

@@ -11,7 +11,7 @@ namespace {
 
 class FlowSelection : public CanvasFixture {
 protected:
-  FlowSelection() { policy.refreshCallback = [this] { ++refreshes; }; }
+  FlowSelection() { policy.setRefreshCallback([this] { ++refreshes; }); }
   bool highlighted(const QString &id) { return model().getComponent(id).dynamicData().isHighlightVisible(); }
   ComponentData &addTyped(const QString &id, QPointF pos, const QString &type) {
     ComponentData &c = add(id, pos);
@@ -35,7 +35,7 @@ TEST_F(FlowSelection, CtrlDCopiesTheSelectedComponentInFrontOrLaneBehind) {
     addTyped("a", {100, 100}, type);
     add("other", {400, 400}, {100, 60}, 5);
     policy.highlightComponent("a");
-    policy.selectedComponentId = QStringLiteral("a");
+    policy.setSelectedComponentId(QStringLiteral("a"));
     policy.handleKeyDown(QStringLiteral("D"), true);
     ComponentData *copy = newComponent({"a", "other"});
     ASSERT_NE(copy, nullptr);
@@ -43,7 +43,7 @@ TEST_F(FlowSelection, CtrlDCopiesTheSelectedComponentInFrontOrLaneBehind) {
     EXPECT_EQ(copy->type, type);
     if (type == QLatin1String("rect")) EXPECT_GT(copy->zOrder, 5);
     else EXPECT_LT(copy->zOrder, 0);
-    EXPECT_FALSE(policy.selectedComponentId.has_value());
+    EXPECT_FALSE(policy.selectedComponentId().has_value());
     EXPECT_FALSE(highlighted("a"));
     EXPECT_FALSE(copy->dynamicData().isHighlightVisible());
   }
@@ -114,10 +114,10 @@ TEST_F(FlowSelection, CtrlATogglesSelectAllOnlyWithoutASelection) {
   add("b", {300, 0});
   connect("a", "b");
   const QString free = freeLink({{0, 200}, {50, 200}});
-  policy.selectedComponentId = QStringLiteral("a");
+  policy.setSelectedComponentId(QStringLiteral("a"));
   policy.handleKeyDown(QStringLiteral("A"), true);
   EXPECT_FALSE(policy.isMultipleSelectionOn);
-  policy.selectedComponentId.reset();
+  policy.setSelectedComponentId(std::nullopt);
   policy.handleKeyDown(QStringLiteral("A"), true);
   EXPECT_TRUE(policy.isMultipleSelectionOn);
   QStringList members = policy.multipleSelectedComponentIds;
@@ -138,7 +138,7 @@ TEST_F(FlowSelection, DeleteRemovesMembersWithTheirLinksAndSkipsGoneIds) {
   connect("a", "b");
   const QString free = freeLink({{0, 200}, {50, 200}});
   // A single selection is not removed.
-  policy.selectedComponentId = QStringLiteral("c");
+  policy.setSelectedComponentId(QStringLiteral("c"));
   policy.handleKeyDown(QStringLiteral("Delete"), false);
   EXPECT_EQ(model().components().size(), 3);
   policy.isMultipleSelectionOn = true;
@@ -175,18 +175,18 @@ TEST_F(FlowSelection, ASecondOptionComesBackLaterAndNotForAGoneComponent) {
   add("a", {0, 0});
   add("b", {300, 0});
   policy.showComponentOption("a");
-  EXPECT_EQ(policy.selectedComponentId, QStringLiteral("a"));
+  EXPECT_EQ(policy.selectedComponentId(), QStringLiteral("a"));
   policy.showComponentOption("b");
-  EXPECT_FALSE(policy.selectedComponentId.has_value());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return policy.selectedComponentId.has_value(); }, 5000));
-  EXPECT_EQ(policy.selectedComponentId, QStringLiteral("b"));
+  EXPECT_FALSE(policy.selectedComponentId().has_value());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return policy.selectedComponentId().has_value(); }, 5000));
+  EXPECT_EQ(policy.selectedComponentId(), QStringLiteral("b"));
   // The component goes within the delay: nothing is selected afterwards.
   policy.showComponentOption("a");
   mw().removeComponent("a");
   bool timerRan = false;
   QTimer::singleShot(50, [&] { timerRan = true; });
   EXPECT_TRUE(QTest::qWaitFor([&] { return timerRan; }, 5000));
-  EXPECT_FALSE(policy.selectedComponentId.has_value());
+  EXPECT_FALSE(policy.selectedComponentId().has_value());
   MyPolicySet::optionDelay = 100;
 }
 
@@ -197,7 +197,7 @@ TEST_F(FlowSelection, ALinkOptionTakesTheComponentsHighlightButNotItsSelection) 
   policy.highlightComponent("a");
   policy.showLinkOption(free);
   EXPECT_EQ(policy.selectedLinkId, free);
-  EXPECT_EQ(policy.selectedComponentId, QStringLiteral("a"));
+  EXPECT_EQ(policy.selectedComponentId(), QStringLiteral("a"));
   EXPECT_FALSE(highlighted("a"));
 }
 

@@ -52,7 +52,7 @@ TEST_F(FlowKeys, CommandsActAndTheCtrlFlagFollowsTheKeys) {
 TEST_F(FlowKeys, ASelectionOfGoneComponentsIsSkipped) {
   flow->isMultipleSelectionOn = true;
   flow->multipleSelectedComponentIds = {"a", "b"};
-  flow->selectedComponentId = QStringLiteral("a");
+  flow->setSelectedComponentId(QStringLiteral("a"));
   flow->canvasWriter().model->removeAllComponents();
   down(Qt::Key_D, Qt::ControlModifier);
   EXPECT_EQ(componentCount(em->flowContext()), 0);

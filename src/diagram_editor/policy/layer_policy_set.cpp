@@ -1,5 +1,7 @@
 #include "diagram_editor/policy/layer_policy_set.h"
 
+#include <cmath>
+
 #include "diagram_editor/utils/grid_item.h"
 
 LayerPolicySet::LayerPolicySet(QObject *parent) : PolicySet(parent) {}
@@ -13,21 +15,21 @@ Descriptors LayerPolicySet::showCustomWidgetsOnCanvasBackground(const BuildConte
 }
 
 void LayerPolicySet::onCanvasScaleStart(const ScaleStartDetails &details) {
-  if (details.pointerCount == 2) pinchStartFocalPoint = details.focalPoint;
+  if (details.pointerCount == 2) setPinchStartFocalPoint(details.focalPoint);
 }
 
 void LayerPolicySet::onCanvasScaleUpdate(const ScaleUpdateDetails &details) {
   if (details.pointerCount != 2) return;
-  pinchOffset = details.focalPoint - pinchStartFocalPoint;
-  pinchScale = details.scale;
+  if (!std::isfinite(details.scale) || !std::isfinite(details.focalPoint.x()) || !std::isfinite(details.focalPoint.y()))
+    return;  // the last good values stay
+  setPinch(details.scale, details.focalPoint - pinchStartFocalPoint());
 }
 
+// The pinch is handed on when it ends with one finger left.
 void LayerPolicySet::onCanvasScaleEnd(const ScaleEndDetails &details) {
   if (details.pointerCount != 1) return;
-  if (scaleAndPositionCallback) scaleAndPositionCallback(pinchScale, pinchOffset);
-  pinchStartFocalPoint = {};
-  pinchScale = 1.0;
-  pinchOffset = {};
+  if (scaleAndPositionCallback()) scaleAndPositionCallback()(pinchScale(), pinchOffset());
+  resetPinch();
 }
 
 QString LayerPolicySet::serialize() const { return canvasReader().model->serializeDiagram(); }

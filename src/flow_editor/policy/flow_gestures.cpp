@@ -65,8 +65,8 @@ void MyPolicySet::onCanvasTap() {
   turnOffMultipleSelection();
   if (isReadyToConnect) {
     isReadyToConnect = false;
-    if (selectedComponentId && component(*selectedComponentId))
-      canvasWriter().model->updateComponent(*selectedComponentId);
+    if (selectedComponentId() && component(*selectedComponentId()))
+      canvasWriter().model->updateComponent(*selectedComponentId());
   } else {
     hideComponentOption();
   }
@@ -186,7 +186,7 @@ void MyPolicySet::onComponentTapUp(const QString &id, const TapUpDetails &tap, Q
   if (isReadyToConnect) {
     isReadyToConnect = false;
     if (c->type && c->type->contains(QLatin1String("lane"))) return;
-    if (selectedComponentId) {
+    if (selectedComponentId()) {
       const double w = c->size.width(), h = c->size.height();
       // Ties go to the earlier side of this list.
       const std::array<std::pair<const char *, QPointF>, 4> sides{
@@ -200,7 +200,7 @@ void MyPolicySet::onComponentTapUp(const QString &id, const TapUpDetails &tap, Q
           end = name;
         }
       }
-      if (connectComponents(*selectedComponentId, id, linkColour, QString::fromLatin1(end), connectStartPoint)) {
+      if (connectComponents(*selectedComponentId(), id, linkColour, QString::fromLatin1(end), connectStartPoint)) {
         hideComponentOption();
         return;
       }

@@ -88,15 +88,15 @@ void MyPolicySet::hideLinkHighlight(const QString &linkId) {
 }
 
 void MyPolicySet::showComponentOption(const QString &componentId) {
-  if (!selectedComponentId) {
-    selectedComponentId = componentId;
+  if (!selectedComponentId()) {
+    setSelectedComponentId(componentId);
     refresh();
     return;
   }
   hideComponentOption();
   QTimer::singleShot(optionDelay, this, guard(lcFlowPolicy, "component option", [this, componentId] {
                        if (!component(componentId)) return;
-                       selectedComponentId = componentId;
+                       setSelectedComponentId(componentId);
                        refresh();
                      }));
 }
@@ -123,10 +123,10 @@ void MyPolicySet::showLinkOption(const QString &linkId) {
 void MyPolicySet::turnOnMultipleSelection() {
   isMultipleSelectionOn = true;
   isReadyToConnect = false;
-  if (selectedComponentId) {
-    addComponentToMultipleSelection(*selectedComponentId);
+  if (selectedComponentId()) {
+    addComponentToMultipleSelection(*selectedComponentId());
     // Its frame turns blue.
-    if (component(*selectedComponentId)) canvasWriter().model->updateComponent(*selectedComponentId);
+    if (component(*selectedComponentId())) canvasWriter().model->updateComponent(*selectedComponentId());
     hideComponentOption();
   }
 }
@@ -206,7 +206,7 @@ void MyPolicySet::duplicateSelected() {
     else writer.moveComponentToTheFront(id);
   };
   if (multipleSelectedComponentIds.isEmpty() && multipleSelectedLinkIds.isEmpty()) {
-    if (ComponentData *c = selectedComponentId ? component(*selectedComponentId) : nullptr) {
+    if (ComponentData *c = selectedComponentId() ? component(*selectedComponentId()) : nullptr) {
       toPlace(duplicate(*c), c->type);
       hideComponentHighlight(c->id);
       hideComponentOption();
@@ -289,7 +289,7 @@ void MyPolicySet::handleKeyDown(const QString &label, bool ctrl) {
       turnOffMultipleSelection();
       refresh();
     }
-  } else if (ctrl && label == QLatin1String("A") && !selectedComponentId && !selectedLinkId) {
+  } else if (ctrl && label == QLatin1String("A") && !selectedComponentId() && !selectedLinkId) {
     if (isMultipleSelectionOn) {
       turnOffMultipleSelection();
     } else {

@@ -55,23 +55,6 @@ void MindPolicySet::onCanvasTap() {
   hideAllHighlights();
 }
 
-void MindPolicySet::onCanvasScaleStart(const ScaleStartDetails &details) {
-  if (details.pointerCount == 2) setPinchStartFocalPoint(details.focalPoint);
-}
-
-void MindPolicySet::onCanvasScaleUpdate(const ScaleUpdateDetails &details) {
-  if (details.pointerCount != 2) return;
-  if (!std::isfinite(details.scale) || !std::isfinite(details.focalPoint.x()) || !std::isfinite(details.focalPoint.y()))
-    return;  // the last good values stay
-  setPinch(details.scale, details.focalPoint - pinchStartFocalPoint());
-}
-
-void MindPolicySet::onCanvasScaleEnd(const ScaleEndDetails &details) {
-  if (details.pointerCount != 1) return;
-  if (scaleAndPositionCallback()) scaleAndPositionCallback()(pinchScale(), pinchOffset());
-  resetPinch();
-}
-
 void MindPolicySet::showLinkJoints(const QString &linkId) {
   CanvasModelWriter &writer = *canvasWriter().model;
   writer.hideAllLinkJoints();

@@ -27,11 +27,6 @@ public:
 
   // Deselects and removes every highlight.
   void onCanvasTap() override;
-  // Two pointers only: the pinch is tracked, and handed to
-  // scaleAndPositionCallback when it ends with one pointer left.
-  void onCanvasScaleStart(const ScaleStartDetails &details) override;
-  void onCanvasScaleUpdate(const ScaleUpdateDetails &details) override;
-  void onCanvasScaleEnd(const ScaleEndDetails &details) override;
 
   // Link joints of the tapped link; a drag on a link recomputes the links of
   // both its ends instead of moving it.
