@@ -1,6 +1,7 @@
 // The editor embedded the way the note page embeds it: a QGraphicsView with a
 // scale, the editor in a QGraphicsProxyWidget, and a host that scrolls by
 // moving the proxy. Events go to the graphics view, as a user's would.
+#include "support/test_env.h"
 #include "rich_editor/view/document_gestures_mouse.h"
 #include "rich_editor/view/editor_board.h"
 #include "rich_editor/view/rich_editor.h"
@@ -183,7 +184,8 @@ TEST_P(ProxyHost, DragSelectionNearTheBottomAsksTheHostToScroll) {
   EXPECT_EQ(sel->extent.nodeId, under->nodeId);
   f.mouse(QEvent::MouseButtonRelease, nearBottom, Qt::NoButton);
   const qreal stopped = f.proxy->y();
-  QTest::qWait(60);  // no step after the release
+  // A step still due after the release would fire before this returns.
+  ASSERT_TRUE(testenv::runTimersUpTo(60));
   EXPECT_EQ(f.proxy->y(), stopped);
 }
 
@@ -196,7 +198,8 @@ TEST_P(ProxyHost, AnotherLayerTakingFocusKeepsIt) {
   ASSERT_TRUE(f.view->hasFocus());
   other->setFocus(Qt::OtherFocusReason);
   ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
-  QTest::qWait(150);  // the text does not take it back
+  // A focus step of the text still due would fire before this returns.
+  ASSERT_TRUE(testenv::runTimersUpTo(150));
   EXPECT_TRUE(other->hasFocus());
   EXPECT_FALSE(f.view->hasFocus());
 }

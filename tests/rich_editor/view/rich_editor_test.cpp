@@ -1,3 +1,4 @@
+#include "support/test_env.h"
 #include "rich_editor/default_editor/attributions.h"
 #include "rich_editor/view/document_gestures_mouse.h"
 #include "rich_editor/view/editor_board.h"
@@ -281,7 +282,8 @@ TEST(RichEditor, DragNearTheBottomScrolls) {
   QCoreApplication::sendPostedEvents();  // what the last step queued runs while the button is down
   const int scrolled = bar->value();
   f.mouse(QEvent::MouseButtonRelease, f.view->mapFromGlobal(f.board->viewport()->mapToGlobal(nearBottom)), Qt::NoButton);
-  QTest::qWait(50);  // no more steps after the release
+  // A step still due after the release would fire before this returns.
+  ASSERT_TRUE(testenv::runTimersUpTo(50));
   EXPECT_LE(bar->value() - scrolled, 20);  // stopped with the drag
   // The selection grew with the scrolling.
   EXPECT_NE(f.view->composer().selection()->extent.nodeId, "n0");
