@@ -33,6 +33,8 @@ public:
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAutoFillBackground(false);
+    // The flowchart's canvas takes palette drops; its proxy passes them on.
+    setAcceptDrops(kind == EditorLayer::flow);
     // The view goes before the controller drops the note's layers.
     connectGuarded(&em, &EditorMachine::aboutToDropNote, this, [this] { dropView(); });
     // The layer objects (a note) and the grid.

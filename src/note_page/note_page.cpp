@@ -9,6 +9,7 @@
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_machine.h"
 #include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/widget/palette_column.h"
 #include "note_page/diagram_views.h"
 #include "note_page/editor_board.h"
 #include "note_page/layer_proxy.h"
@@ -132,6 +133,11 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   lockCover_->hide();
   shapeTool_ = new ShapeTool(em_, area_);
   linePicker_ = new LinePicker(em_, area_);
+  // The flowchart's shape palettes, over the canvas and the lock panel.
+  if (MyPolicySet *flow = em_->flowPolicySet()) {
+    palettes_ = new PaletteColumn(*flow, area_);
+    palettes_->hide();
+  }
 
   buildLayers();
   buildSideColumn();
@@ -344,6 +350,16 @@ void NotePage::refreshTools(const apptheme::AppTheme &theme) {
   shapeTool_->refresh(paintOnTop, {c.secondary, c.primary, c.surface}, area_->width());
   linePicker_->refresh(paintOnTop, {c.secondary, c.surface}, area_->width());
   paintPanel_->refresh({c.onSecondary, c.surface}, area_->height());
+  if (palettes_) {
+    // The column of the flowchart's shape menu: from 16 below the top to 62
+    // above the bottom at the left edge.
+    const bool shown = em_->mode() == EditorLayer::flow && em_->isFlowMenuVisible();
+    if (shown) {
+      palettes_->setTheme({c.secondary.rgba(), c.surface.rgba()});
+      palettes_->setGeometry(0, 16, PaletteColumn::kWidth, std::max(0, area_->height() - 16 - 62));
+    }
+    palettes_->setVisible(shown);
+  }
 }
 
 void NotePage::refresh() {

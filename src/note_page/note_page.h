@@ -48,6 +48,7 @@ class Painter;
 class PaintPanelTool;
 class PaintBoard;
 class PaintBoardBg;
+class PaletteColumn;
 class QGraphicsProxyWidget;
 class QKeyEvent;
 class QListWidget;
@@ -148,6 +149,8 @@ public:
   ShapeTool *shapeTool() const { return shapeTool_; }
   LinePicker *linePicker() const { return linePicker_; }
   PaintPanelTool *paintPanel() const { return paintPanel_; }
+  // The flowchart's shape palettes; none without a flowchart layer.
+  PaletteColumn *paletteColumn() const { return palettes_; }
   bool isLocked() const;
 
 signals:
@@ -217,6 +220,7 @@ private:
   PaintPanelTool *paintPanel_ = nullptr;
   ShapeTool *shapeTool_ = nullptr;
   LinePicker *linePicker_ = nullptr;
+  PaletteColumn *palettes_ = nullptr;
   PageGestures *gestures_ = nullptr;
   ScrollThumb *vThumb_ = nullptr;
   ScrollThumb *hThumb_ = nullptr;

@@ -19,6 +19,7 @@
 //   --click, --ctrl-click, --key, --keys, --wait, --press, --wheel, --touch,
 //   --pinch, --thumb, --password: see page_actions.h
 //   --cell R,C, --table-tool col|row I TOOLTIP: see table_actions.h
+//   --palette-drop TYPE "x,y": see palette_actions.h
 // Each action runs after the previous one settled (no timer under 200 ms
 // pending, at most 5 s).
 //
@@ -53,6 +54,7 @@
 #include "diagram_state.h"
 #include "key_lines.h"
 #include "page_actions.h"
+#include "palette_actions.h"
 #include "table_actions.h"
 #include "note_page/d_editor.h"
 #include "note_page/note_page.h"
@@ -86,7 +88,7 @@ int usage(const QString &why) {
                "usage: korvane-page --data DIR --note ID [--size WxH] [--mode TEXT|PAINT|FLOW|MIND]\n"
                "                    [--stroke \"x1,y1;x2,y2;...\"] [--type TEXT] [--title TEXT] [--click X,Y]\n"
                "                    [--ctrl-click X,Y] [--key LINE] [--keys TEXT] [--wait MS] [--press TIP]\n"
-               "                    [--cell R,C] [--table-tool col|row I TOOLTIP]\n"
+               "                    [--cell R,C] [--table-tool col|row I TOOLTIP] [--palette-drop TYPE X,Y]\n"
                "                    [--wheel N[:Ctrl|:Shift]] [--touch \"x1,y1;...@MS\"] [--pinch cx,cy,d1,d2]\n"
                "                    [--thumb \"v|h D\"] [--password TEXT]\n"
                "                    [--server URL] [--shot OUT.png] [--hold S]\n");
@@ -221,6 +223,10 @@ int main(int argc, char **argv) {
       if ((*v != "col" && *v != "row") || !ok || at < 0 || tip.isEmpty())
         return usage("--table-tool takes col|row I TOOLTIP");
       actions.push_back({"table-tool", *v + u'\n' + index + u'\n' + tip, {}});
+    } else if (a == "--palette-drop") {
+      const auto at = i + 1 < args.size() ? page_actions::parsePoints(args[++i]) : std::nullopt;
+      if (v->isEmpty() || !at || at->size() != 1) return usage("--palette-drop takes TYPE X,Y");
+      actions.push_back({"palette-drop", *v, *at});
     } else {
       QString error;
       const page_actions::Parsed parsed = page_actions::parse(a, *v, actions, error);
@@ -325,6 +331,9 @@ int main(int argc, char **argv) {
     } else if (a.kind == "table-tool") {
       const QStringList parts = a.value.split(u'\n');
       if (auto error = table_actions::useTool(*page->textEditor(), parts[0], parts[1].toInt(), parts.mid(2).join(u'\n')))
+        return fail(*error, 2);
+    } else if (a.kind == "palette-drop") {
+      if (auto error = palette_actions::paletteDrop(&window, a.value, boardToWindow(*page, a.points.front())))
         return fail(*error, 2);
     } else if (auto error = page_actions::run(a, {&window, [&](QPointF b) { return boardToWindow(*window.page(), b); }})) {
       return fail(*error, 2);

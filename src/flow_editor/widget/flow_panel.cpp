@@ -1,11 +1,13 @@
 #include "flow_editor/widget/flow_panel.h"
 
 #include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/widget/palette_drop_target.h"
 
 constexpr int kInset = LayerView::kInset;
 
-FlowChat::FlowChat(DiagramEditorContext &context, MyPolicySet &, double width, double height, QWidget *parent)
+FlowChat::FlowChat(DiagramEditorContext &context, MyPolicySet &policySet, double width, double height, QWidget *parent)
     : LayerView(parent), editor_(new SimpleDiagramEditor(context, this)) {
+  new PaletteDropTarget(policySet, *canvas());
   setContentSize(width, height);
 }
 

@@ -3,6 +3,7 @@
 // SimpleDiagramEditor, which shows the layer's DiagramEditor inset by 5 on
 // every side. Diagram point (x, y) lies at (x + 5, y + 5) of the FlowChat.
 // Nothing is filled behind the diagram: the layers beneath show through.
+// Its canvas takes shapes dragged from the palette (PaletteDropTarget).
 #pragma once
 #include "diagram_editor/widget/layer_view.h"
 #include "flow_editor/widget/simple_diagram_editor.h"
