@@ -9,13 +9,13 @@
 #include "flow_editor/widget/flow_panel.h"
 #include "flow_editor/widget/palette_column.h"
 #include "flow_editor/widget/palette_drop_target.h"
+#include "support/palette_drag.h"
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QScrollBar>
 #include <QTest>
-#include <QDrag>
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,49 +110,8 @@ TEST_F(Palettes, TheFeedbackIsTheBodyAtThePreviewSize) {
   EXPECT_TRUE(drawn);
 }
 
-// A drag as the palette starts it: what the drag carried.
-struct StartedDrag {
-  std::shared_ptr<const ComponentData> entry;
-  QPointF hotSpot;
-  QPixmap feedback;
-};
-
-// Presses at window point `press` and moves by `move` (then releases);
-// the drag that the preview started, if any. The offscreen platform ends a
-// drag at once: the tests then deliver it where the platform would.
-std::optional<StartedDrag> pressAndMove(QWidget &host, QPoint press, QPoint move) {
-  std::optional<StartedDrag> started;
-  QList<QMetaObject::Connection> connections;
-  for (DraggableComponent *c : host.findChildren<DraggableComponent *>())
-    connections << QObject::connect(c, &DraggableComponent::dragStarted, [&](QDrag *drag) {
-      auto *data = qobject_cast<PaletteMimeData *>(drag->mimeData());
-      started = StartedDrag{data ? data->entry() : nullptr, QPointF(drag->hotSpot()), drag->pixmap()};
-    });
-  QWindow *window = host.windowHandle();
-  QTest::mousePress(window, Qt::LeftButton, {}, press);
-  QTest::mouseMove(window, press + move / 2);
-  QTest::mouseMove(window, press + move);
-  QTest::mouseRelease(window, Qt::LeftButton, {}, press + move);
-  for (const auto &c : connections) QObject::disconnect(c);
-  return started;
-}
-
-// What the platform does when a drag is let go over `host` at `at`: the
-// enter into the widget under the point (passed up to the first that takes
-// it), a move and the drop. True when the drop was taken.
-bool letGo(QWidget &host, QPoint at, const QMimeData &data) {
-  QWidget *w = host.childAt(at);
-  if (!w) w = &host;
-  const QPoint local = w->mapFrom(&host, at);
-  QDragEnterEvent enter(local, Qt::CopyAction, &data, Qt::LeftButton, {});
-  QCoreApplication::sendEvent(w, &enter);
-  if (!enter.isAccepted()) return false;
-  QDragMoveEvent move(local, Qt::CopyAction, &data, Qt::LeftButton, {});
-  QCoreApplication::sendEvent(w, &move);
-  QDropEvent drop(QPointF(local), Qt::CopyAction, &data, Qt::LeftButton, {});
-  QCoreApplication::sendEvent(w, &drop);
-  return drop.isAccepted();
-}
+using palette_drag::letGo;
+using palette_drag::pressAndMove;
 
 // A palette column and a flowchart side by side in one window.
 class PaletteDrag : public Palettes {
@@ -181,7 +140,7 @@ protected:
     DraggableComponent *entry = preview(type);
     const auto started = pressAndMove(host, centreOf(entry), QPoint(20, 0));
     if (!started) return false;
-    return letGo(host, topLeft + started->hotSpot.toPoint(), PaletteMimeData(started->entry, started->hotSpot));
+    return letGo(host, topLeft + started->hotSpot.toPoint(), started->data());
   }
 
   QWidget host;
@@ -272,7 +231,7 @@ TEST_F(Palettes, UnderAZoomedPageTheShapesTopLeftLiesUnderTheFeedbacks) {
   ASSERT_TRUE(started);
   // The feedback's top-left over canvas point (40, 30): scene (10, 20) + 2 x (5 + point).
   const QPoint topLeft = view->viewport()->mapTo(&host, QPoint(10 + 2 * 45, 20 + 2 * 35));
-  ASSERT_TRUE(letGo(host, topLeft + started->hotSpot.toPoint(), PaletteMimeData(started->entry, started->hotSpot)));
+  ASSERT_TRUE(letGo(host, topLeft + started->hotSpot.toPoint(), started->data()));
   ASSERT_EQ(model().components().size(), 1);
   EXPECT_EQ(model().components().begin().value()->position, QPointF(40, 30));
 }

@@ -1,9 +1,13 @@
 #include "palette_actions.h"
 
 #include "flow_editor/widget/draggable_component.h"
+#include "flow_editor/widget/palette_drop_target.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDrag>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QLineF>
 #include <QScrollArea>
 #include <QTest>
@@ -19,6 +23,23 @@ DraggableComponent *shownPreview(QWidget *window, const QString &type) {
   for (DraggableComponent *c : window->findChildren<DraggableComponent *>())
     if (c->type() == type && c->isVisible()) return c;
   return nullptr;
+}
+
+// The offscreen platform ends every drag at once without a drop: there the
+// drag is delivered as the desktop platforms deliver one inside the window,
+// the enter into the widget under the point (passed up to the first that
+// takes it), a move and the drop.
+void deliverDrop(QWidget *window, QPoint at, const QMimeData &data) {
+  QWidget *w = window->childAt(at);
+  if (!w) w = window;
+  const QPoint local = w->mapFrom(window, at);
+  QDragEnterEvent enter(local, Qt::CopyAction, &data, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(w, &enter);
+  if (!enter.isAccepted()) return;
+  QDragMoveEvent move(local, Qt::CopyAction, &data, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(w, &move);
+  QDropEvent drop(QPointF(local), Qt::CopyAction, &data, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(w, &drop);
 }
 
 }  // namespace
@@ -43,6 +64,14 @@ std::optional<QString> paletteDrop(QWidget *window, const QString &type, QPoint 
     return QStringLiteral("the drop point (%1, %2) is outside the window").arg(target.x()).arg(target.y());
 
   const QPoint start = press + QPoint(20, 0);
+  std::shared_ptr<const ComponentData> dragged;
+  QPointF hotSpot;
+  const auto started = QObject::connect(preview, &DraggableComponent::dragStarted, window, [&](QDrag *drag) {
+    if (auto *data = qobject_cast<PaletteMimeData *>(drag->mimeData())) {
+      dragged = data->entry();
+      hotSpot = data->hotSpot();
+    }
+  });
   QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, press);
   // The drag runs its own event loop from the move that starts it: the rest
   // of the path runs from a timer inside that loop.
@@ -56,7 +85,10 @@ std::optional<QString> paletteDrop(QWidget *window, const QString &type, QPoint 
   QTest::mouseMove(handle, start);
   QDeadlineTimer deadline(5000);
   while (!done && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  QObject::disconnect(started);
   if (!done) return QStringLiteral("the drag of \"%1\" did not end").arg(type);
+  if (!dragged) return QStringLiteral("no drag of \"%1\" started").arg(type);
+  if (QGuiApplication::platformName() == u"offscreen") deliverDrop(window, target, PaletteMimeData(dragged, hotSpot));
   return std::nullopt;
 }
 

@@ -6,7 +6,9 @@
 //                        20 px to the right, which starts the drag, moves to
 //                        the window point where the drag feedback's top-left
 //                        corner lies over board point (x, y) (diagram point
-//                        (x - 5, y - 5)), and the release there
+//                        (x - 5, y - 5)), and the release there; on the
+//                        offscreen platform, which drops nothing, the drop
+//                        is delivered there as a desktop platform delivers it
 #pragma once
 #include <QPoint>
 #include <QString>
