@@ -13,9 +13,14 @@
 // The flowchart's editing through its policy set: one drag step of a single
 // shape and of a 100-member multiple selection, one rubber-band update, and
 // Ctrl+A then Ctrl+D over the whole chart.
+// The shape palettes: both made with their 30 entries and bodies (and
+// painted once); a shape or a lane dropped onto the chart above.
 #include "diagram_editor/widget/diagram_editor.h"
 #include "flow_editor/data/custom_component_data.h"
 #include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/palette_drop.h"
+#include "flow_editor/widget/draggable_menu.h"
+#include "flow_editor/widget/draggable_menu_other.h"
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
 
@@ -274,6 +279,51 @@ void BM_HugeShapesFirstFrame(benchmark::State &state) {
   firstFrame(state, f.context);
 }
 BENCHMARK(BM_HugeShapesFirstFrame)->Unit(benchmark::kMillisecond);
+
+// Both shape palettes made with their 30 entries and bodies, laid out in the
+// shape menu's width; and painted once.
+void BM_BuildPalettes(benchmark::State &state) {
+  MyPolicySet policy;
+  DiagramEditorContext context(policy);
+  const bool paint = state.range(0) != 0;
+  QImage image(QSize(140, 1000), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    QWidget host;
+    auto *basic = new DraggableMenu(policy, &host);
+    auto *other = new DraggableMenuOther(policy, &host);
+    basic->setGeometry(0, 0, 140, 340);
+    other->setGeometry(0, 340, 140, 650);
+    if (paint) {
+      image.fill(Qt::white);
+      host.resize(140, 1000);
+      host.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    benchmark::DoNotOptimize(basic->components().size() + other->components().size());
+  }
+}
+BENCHMARK(BM_BuildPalettes)->Arg(0)->Arg(1)->ArgName("painted")->Unit(benchmark::kMillisecond);
+
+// A shape dropped from the palette onto the painted chart: the drop, the
+// coalesced rebuild and the repaint of what changed. The shape goes again
+// outside the measured time.
+void BM_DropOnChart(benchmark::State &state) {
+  Flowchart f;
+  PaintedView view(f);
+  const auto entry = menu::getComponentData(state.range(0) ? QStringLiteral("lane") : QStringLiteral("rect"),
+                                            menu::Theme::light());
+  CanvasModelWriter &writer = *f.policy.canvasWriter().model;
+  qint64 area = 0;
+  for (auto _ : state) {
+    const QString id = palette_drop::onAcceptWithDetails(f.policy, *entry, QPointF(900, 500), 0xFF000000);
+    area = view.paint();
+    state.PauseTiming();
+    writer.removeComponent(id);
+    view.paint();
+    state.ResumeTiming();
+  }
+  state.counters["repainted_px"] = double(area);
+}
+BENCHMARK(BM_DropOnChart)->Arg(0)->Arg(1)->ArgName("lane")->Unit(benchmark::kMicrosecond);
 
 struct MindMapFixture {
   MindPolicySet policy;
