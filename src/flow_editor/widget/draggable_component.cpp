@@ -83,7 +83,9 @@ void DraggableComponent::mouseMoveEvent(QMouseEvent *event) {
   });
 }
 
-void DraggableComponent::mouseReleaseEvent(QMouseEvent *) { gesture_ = Gesture::none; }
+void DraggableComponent::mouseReleaseEvent(QMouseEvent *) {
+  guarded(lcPaletteCell, "palette release", [&] { gesture_ = Gesture::none; });
+}
 
 void DraggableComponent::startDrag() {
   gesture_ = Gesture::none;
