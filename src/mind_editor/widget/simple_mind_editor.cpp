@@ -1,6 +1,8 @@
 #include "mind_editor/widget/simple_mind_editor.h"
 
 #include "diagram_editor/widget/layer_view.h"
+#include "mind_editor/policy/mind_policy_set.h"
+#include "mind_editor/widget/mind_overlay_widgets.h"
 
 SimpleMindEditor::SimpleMindEditor(DiagramEditorContext &context, QWidget *parent, DiagramEditorCanvas::Trace trace)
     : QWidget(parent), context_(context), model_(context.sharedModel()), trace_(std::move(trace)) {
@@ -20,6 +22,8 @@ void SimpleMindEditor::sync() {
   if (hasRoot && !editor_) {
     editor_ = new DiagramEditor(context_, this, trace_);
     editor_->canvas()->setTheme(theme_);
+    if (auto *policy = dynamic_cast<MindPolicySet *>(&context_.policySet()))
+      editor_->canvas()->setWidgetFactory(mind_overlays::widgetFactory(*policy));
     place();
     editor_->show();
   } else if (!hasRoot && editor_) {

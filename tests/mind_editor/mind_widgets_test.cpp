@@ -1,0 +1,203 @@
+// The mind map's node overlays on a real canvas: the text field's keys,
+// focus and default-text selection, the symbol panel, the resize corner and
+// a tap on a node through real mouse events.
+#include "mind_fixture.h"
+
+#include "mind_editor/widget/emoji_panel.h"
+#include "mind_editor/widget/mind_component_text.h"
+#include "mind_editor/widget/mind_map.h"
+#include "mind_editor/widget/mind_option_icon.h"
+#include "mind_editor/widget/resize_corner.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace {
+
+class MindWidgetsTest : public MindFixture {
+protected:
+  MindWidgetsTest() {
+    MindPolicySet::modifyDelay = 0;
+    MindComponentText::focusDelay = 0;
+    view = std::make_unique<MindMap>(context, policy, 1200, 900);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    policy.canvasWriter().model->layOutMindMap();
+  }
+  ~MindWidgetsTest() override {
+    view.reset();
+    MindPolicySet::modifyDelay = 100;
+    MindComponentText::focusDelay = 100;
+  }
+  // The field over the node once the canvas made it.
+  MindComponentText *textOf(const QString &id) {
+    MindComponentText *found = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+      for (auto *t : view->findChildren<MindComponentText *>())
+        if (t->componentId() == id && t->isVisible()) found = t;
+      return found != nullptr;
+    }, 5000);
+    return shown ? found : nullptr;
+  }
+  QTextEdit *focusedField(const QString &id) {
+    MindComponentText *t = textOf(id);
+    if (!t) return nullptr;
+    return QTest::qWaitFor([&] { return t->field()->hasFocus(); }, 5000) ? t->field() : nullptr;
+  }
+  // Typed one character at a time as the platform delivers text keys.
+  static void type(QWidget *field, const QString &text) {
+    for (const QChar c : text) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(field, &press);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(field, &release);
+    }
+  }
+  void select(const QString &id) {
+    policy.hideAllHighlights();
+    policy.highlightComponent(id);
+  }
+
+  std::unique_ptr<MindMap> view;
+};
+
+TEST_F(MindWidgetsTest, AMapIsWrittenFromTheKeyboard) {
+  select(kBranch);
+  QTextEdit *field = focusedField(kBranch);
+  ASSERT_NE(field, nullptr);
+  // The default text is selected: typing replaces it.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return field->textCursor().selectedText() == "分支主题"; }, 5000));
+  type(field, QStringLiteral("计划"));
+  EXPECT_EQ(rec(kBranch).text(), "计划");
+
+  // Tab adds a child whose field takes the focus with its text selected.
+  QTest::keyClick(field, Qt::Key_Tab);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return node(kBranch).childrenIds.size() == 1; }, 5000));
+  const QString child = node(kBranch).childrenIds.first();
+  QTextEdit *childField = focusedField(child);
+  ASSERT_NE(childField, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return childField->textCursor().selectedText() == "子主题"; }, 5000));
+  type(childField, QStringLiteral("预算"));
+  // Return adds a sibling; the text gets no line break.
+  QTest::keyClick(childField, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return node(kBranch).childrenIds.size() == 2; }, 5000));
+  EXPECT_EQ(rec(child).text(), "预算");
+  const QString sibling = node(kBranch).childrenIds.last();
+  QTextEdit *siblingField = focusedField(sibling);
+  ASSERT_NE(siblingField, nullptr);
+  // Backspace edits; Delete removes the node, whatever the caret.
+  QTest::keyClick(siblingField, Qt::Key_End);
+  QTest::keyClick(siblingField, Qt::Key_Backspace);
+  EXPECT_EQ(rec(sibling).text(), "子主");
+  QTest::keyClick(siblingField, Qt::Key_Delete);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().components().contains(sibling); }, 5000));
+  EXPECT_EQ(node(kBranch).childrenIds, QStringList{child});
+}
+
+TEST_F(MindWidgetsTest, HeldKeysActOnceAndNeverReachTheText) {
+  select(kBranch);
+  QTextEdit *field = focusedField(kBranch);
+  ASSERT_NE(field, nullptr);
+  QTest::keyClick(field, Qt::Key_End);
+  for (int key : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Delete}) {
+    QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Tab ? "\t" : "\r", true);
+    QApplication::sendEvent(field, &repeat);
+  }
+  QTest::keyClick(field, Qt::Key_Tab);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return node(kBranch).childrenIds.size() == 1; }, 5000));
+  EXPECT_EQ(rec(kBranch).text(), "分支主题");
+  EXPECT_TRUE(model().components().contains(kBranch));
+}
+
+TEST_F(MindWidgetsTest, TheRootsFieldKeepsItsTextAndIgnoresDelete) {
+  select(kRoot);
+  QTextEdit *field = focusedField(kRoot);
+  ASSERT_NE(field, nullptr);
+  EXPECT_FALSE(field->textCursor().hasSelection());
+  QTest::keyClick(field, Qt::Key_Home);
+  QTest::keyClick(field, Qt::Key_Delete);
+  QTest::keyClick(field, Qt::Key_Return);
+  // Tab adds a branch; the actions asked before it have run by then.
+  QTest::keyClick(field, Qt::Key_Tab);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return root().childrenIds.size() == 2; }, 5000));
+  EXPECT_EQ(rec(kRoot).text(), "中心主题");
+  EXPECT_EQ(model().components().size(), 3);
+}
+
+TEST_F(MindWidgetsTest, ATransparentNodeIsEditedOnWhite) {
+  rec(kBranch).setColor(0x00000000);
+  select(kBranch);
+  MindComponentText *t = textOf(kBranch);
+  ASSERT_NE(t, nullptr);
+  const QImage image = t->grab().toImage();
+  EXPECT_EQ(image.pixel(1, 1), 0xFFFFFFFFu);
+}
+
+TEST_F(MindWidgetsTest, TheSymbolPanelPutsAnEmojiInFront) {
+  select(kBranch);
+  policy.toggleEmojiPanel(kBranch);
+  EmojiPanel *panel = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    panel = view->findChild<EmojiPanel *>();
+    return panel && panel->isVisible();
+  }, 5000));
+  EXPECT_EQ(panel->size(), QSize(374, 250));
+  QToolButton *bell = nullptr;
+  for (auto *b : panel->findChildren<QToolButton *>())
+    if (b->text() == QStringLiteral("🔔")) bell = b;
+  ASSERT_NE(bell, nullptr);
+  QTest::mouseClick(bell, Qt::LeftButton);
+  EXPECT_EQ(rec(kBranch).text(), "🔔分支主题");
+  EXPECT_FALSE(policy.isEmojiPanelOpen());
+  // The overlay goes with the highlight.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->findChildren<EmojiPanel *>().isEmpty(); }, 5000));
+}
+
+TEST_F(MindWidgetsTest, TheCornerWidensTheNode) {
+  select(kBranch);
+  ResizeCorner *corner = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    corner = view->findChild<ResizeCorner *>();
+    return corner && corner->isVisible();
+  }, 5000));
+  const double w = node(kBranch).size.width();
+  QTest::mousePress(corner, Qt::LeftButton, {}, QPoint(12, 12));
+  QMouseEvent move(QEvent::MouseMove, QPointF(42, 30), corner->mapToGlobal(QPointF(42, 30)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(corner, &move);
+  QTest::mouseRelease(corner, Qt::LeftButton, {}, QPoint(42, 30));
+  EXPECT_EQ(node(kBranch).size.width(), w + 30);
+  EXPECT_EQ(node(kBranch).size.height(), 45);
+}
+
+TEST_F(MindWidgetsTest, ATapOnANodeOpensItsField) {
+  DiagramEditorCanvas *canvas = view->canvas();
+  ASSERT_NE(canvas, nullptr);
+  const QPoint at = canvas->mapFrom(view.get(), QPoint(0, 0));
+  (void)at;
+  const QPointF centre = node(kBranch).position + QPointF(node(kBranch).size.width() / 2, 10);
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, centre.toPoint());
+  EXPECT_EQ(highlighted(), QStringList{kBranch});
+  EXPECT_NE(focusedField(kBranch), nullptr);
+  // A tap on the empty canvas closes it.
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(highlighted().isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->findChildren<MindComponentText *>().isEmpty(); }, 5000));
+}
+
+TEST_F(MindWidgetsTest, TheOptionIconWidgetPaintsItsLook) {
+  OptionIconLook look;
+  look.size = 26;
+  look.color = 0xFF4769FD;
+  look.tooltip = QStringLiteral("复制");
+  look.glyph = MindGlyph::copy;
+  MindOptionIcon icon(look);
+  EXPECT_EQ(icon.toolTip(), "复制");
+  EXPECT_EQ(icon.size(), QSize(26 + 2 * MindOptionIcon::kMargin, 26 + 2 * MindOptionIcon::kMargin));
+  const QImage image = icon.grab().toImage();
+  EXPECT_EQ(QColor(image.pixel(MindOptionIcon::kMargin + 4, MindOptionIcon::kMargin + 13)).rgb() & 0xFFFFFF, 0x4769FDu);
+}
+
+}  // namespace
