@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -80,6 +81,10 @@ TEST_F(MindWidgetsTest, AMapIsWrittenFromTheKeyboard) {
   ASSERT_NE(childField, nullptr);
   EXPECT_TRUE(QTest::qWaitFor([&] { return childField->textCursor().selectedText() == "子主题"; }, 5000));
   type(childField, QStringLiteral("预算"));
+  // In the node's text colour (the cursor alone is white).
+  const QTextFragment typed = childField->document()->begin().begin().fragment();
+  EXPECT_EQ(typed.text(), "预算");
+  EXPECT_EQ(typed.charFormat().foreground().color().rgba(), rec(child).textColor());
   // Return adds a sibling; the text gets no line break.
   QTest::keyClick(childField, Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return node(kBranch).childrenIds.size() == 2; }, 5000));

@@ -1,6 +1,7 @@
 #include "diagram_state.h"
 
 #include "flow_editor/policy/my_policy_set.h"
+#include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
 
 #include <algorithm>
@@ -51,6 +52,23 @@ OJson mind(const MindPolicySet *policy) {
   OJson out = OJson::object();
   out["selected"] = idOrNull(policy->selectedComponentId());
   out["highlighted"] = ids(highlightedComponents(*policy), true);
+  out["emojiPanel"] = policy->isEmojiPanelOpen();
+  OJson nodes = OJson::object();
+  for (const auto &c : policy->canvasReader().model->getAllComponents()) {
+    OJson n = OJson::object();
+    const MindComponentData *r = policy->record(c->id);
+    n["text"] = r ? r->text().toStdString() : std::string();
+    n["parent"] = idOrNull(c->parentId);
+    n["children"] = ids(c->childrenIds);
+    n["level"] = c->leve;
+    n["shown"] = c->isShow == 1;
+    n["open"] = r ? r->isChildrenOpen() : true;
+    n["position"] = OJson::array({c->position.x(), c->position.y()});
+    n["size"] = OJson::array({c->size.width(), c->size.height()});
+    n["color"] = r ? QString::number(r->color(), 16).toUpper().toStdString() : std::string();
+    nodes[c->id.toStdString()] = n;
+  }
+  out["nodes"] = nodes;
   return out;
 }
 

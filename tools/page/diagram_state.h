@@ -11,6 +11,8 @@ namespace diagram_state {
 // components and links whose highlight shows; "positions": id -> [x, y] of
 // every component; "links": the number of links. Null without a layer.
 OJson flow(const MyPolicySet *policy);
-// {"selected", "highlighted"}.
+// {"selected", "highlighted", "emojiPanel", "nodes"}: "nodes": id ->
+// {"text", "parent", "children", "level", "shown", "open", "position",
+// "size", "color" (fill, hex ARGB)}.
 OJson mind(const MindPolicySet *policy);
 }  // namespace diagram_state

@@ -52,6 +52,7 @@
 #include "editor/sync_client.h"
 #include "editor/text_autosave.h"
 #include "diagram_state.h"
+#include "mind_editor/policy/mind_policy_set.h"
 #include "key_lines.h"
 #include "page_actions.h"
 #include "palette_actions.h"
@@ -309,7 +310,9 @@ int main(int argc, char **argv) {
   loop.initCurrentEntityUpdateCheck();
   loop.tick();
   spin(150);  // the page's request steps run
-  const QList<QObject *> roots = {&m, &em, &loop};
+  QList<QObject *> roots = {&m, &em, &loop};
+  // The mind map's deferred node actions run on timers of its policy set.
+  if (QObject *mind = em.mindPolicySet()) roots << mind;
   for (const Action &a : actions) {
     if (a.kind == "mode") {
       if (a.value == "TEXT") layerButtons.switchToText();

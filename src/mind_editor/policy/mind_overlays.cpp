@@ -139,10 +139,15 @@ Descriptors MindPolicySet::showCustomWidgetWithComponentDataOver(const BuildCont
 
 // ---- actions ----------------------------------------------------------------
 
+// A timer of this set's own, so that the pending step is seen as this set's work.
 void MindPolicySet::modifyComp(const QString &componentId, const QString &action) {
-  QTimer::singleShot(modifyDelay, this, guard(lcMindPolicy, "node action", [this, componentId, action] {
-                       modifyNow(componentId, action);
-                     }));
+  auto *timer = new QTimer(this);
+  timer->setSingleShot(true);
+  connect(timer, &QTimer::timeout, this, guard(lcMindPolicy, "node action", [this, timer, componentId, action] {
+            timer->deleteLater();
+            modifyNow(componentId, action);
+          }));
+  timer->start(modifyDelay);
 }
 
 void MindPolicySet::modifyNow(const QString &componentId, const QString &action) {

@@ -10,6 +10,7 @@
 Q_LOGGING_CATEGORY(lcMindPolicy, "mind.policy", QtWarningMsg)
 
 MindPolicySet::MindPolicySet(QObject *parent) : LayerPolicySet(parent) {
+  selectTimer_.setParent(this);
   selectTimer_.setSingleShot(true);
   selectTimer_.setInterval(100);
   connect(&selectTimer_, &QTimer::timeout, this, guard(lcMindPolicy, "select node", [this] {

@@ -5,6 +5,7 @@
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
 
+#include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -74,11 +75,11 @@ MindComponentText::MindComponentText(MindPolicySet &policy, const QString &compo
     handle_ = node_->addListener([this] { onNodeChanged(); });
     if (node_->hasDynamicData()) lastText_ = node_->dynamicData().text();
   }
-  applyStyle();
   field_->setPlainText(lastText_);
   applyStyle();
   connect(field_, &QTextEdit::textChanged, this, guard(lcMindText, "node text", [this] { textEdited(); }));
 
+  focusTimer_.setParent(this);
   focusTimer_.setSingleShot(true);
   focusTimer_.setInterval(focusDelay);
   connect(&focusTimer_, &QTimer::timeout, this, guard(lcMindText, "node text focus", [this] { focusTimeout(); }));
@@ -204,9 +205,14 @@ bool MindComponentText::eventFilter(QObject *watched, QEvent *event) {
     if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
       if (type == QEvent::FocusIn) watchProxy();
       const bool in = type == QEvent::FocusIn;
-      guarded(lcMindText, "node text focus change", [&] {
-        if (policy_) policy_->onFocusChange(in);
-      });
+      // The focus going on to the next node's field stays with the map.
+      QWidget *next = QApplication::focusWidget();
+      const bool toField = !in && next && next != field_ && next->parentWidget() &&
+                           qobject_cast<MindComponentText *>(next->parentWidget());
+      if (!toField)
+        guarded(lcMindText, "node text focus change", [&] {
+          if (policy_) policy_->onFocusChange(in);
+        });
     } else if (type == QEvent::KeyPress) {
       bool handled = false;
       guarded(lcMindText, "node text key", [&] { handled = handleKey(*static_cast<QKeyEvent *>(event)); });
