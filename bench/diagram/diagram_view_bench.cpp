@@ -9,7 +9,9 @@
 // 10 branches, 100 sub-topics, 900 leaves, one leaf holding a 100,000-
 // character text): the layout from the root with its links; a node's width
 // changing as when typing (layout, the coalesced rebuild and the repaint of
-// what changed); and the first frame of the laid-out map.
+// what changed); the first frame of the laid-out map; a keystroke that
+// widens a node, one drag step of a node and Tab adding a child with its
+// text field.
 // The flowchart's editing through its policy set: one drag step of a single
 // shape and of a 100-member multiple selection, one rubber-band update, and
 // Ctrl+A then Ctrl+D over the whole chart.
@@ -23,6 +25,7 @@
 #include "flow_editor/widget/draggable_menu_other.h"
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
+#include "mind_editor/widget/mind_overlay_widgets.h"
 
 #include <QApplication>
 #include <QImage>
@@ -404,6 +407,72 @@ void BM_MindFirstFrame(benchmark::State &state) {
   firstFrame(state, f.context);
 }
 BENCHMARK(BM_MindFirstFrame)->Unit(benchmark::kMillisecond);
+
+// A keystroke in a node's field that widens the node: the record takes the
+// text, the node is resized and the map laid out from the root, then the
+// coalesced rebuild and the repaint of what changed.
+void BM_MindKeystrokeWidens(benchmark::State &state) {
+  MindMapFixture f;
+  const QString base = QStringLiteral("子主题 0");
+  bool longer = false;
+  editSteps(state, f.context, [&] {
+    longer = !longer;
+    f.policy.setNodeText(f.typed, longer ? base + QStringLiteral("和") : base);
+  });
+}
+BENCHMARK(BM_MindKeystrokeWidens)->Unit(benchmark::kMillisecond);
+
+// One drag step of a sub-topic: the nearest node over all 1,011, the move and
+// the repaint.
+void BM_MindDragStep(benchmark::State &state) {
+  MindMapFixture f;
+  const ComponentData &dragged = f.context.canvasModel().getComponent(f.typed);
+  QPointF at(10, 10);
+  f.policy.onComponentScaleStart(f.typed, {at, at, 1});
+  double dx = 3;
+  editSteps(state, f.context, [&] {
+    at += QPointF(dx, 1);
+    dx = -dx;
+    ScaleUpdateDetails d;
+    d.localFocalPoint = at;
+    d.focalPoint = at;
+    f.policy.onComponentScaleUpdate(f.typed, d);
+  });
+  benchmark::DoNotOptimize(dragged.position);
+}
+BENCHMARK(BM_MindDragStep)->Unit(benchmark::kMillisecond);
+
+// Tab in a node's field, the deferred step run at once: the new child added,
+// selected and highlighted, the map laid out, the rebuild that makes the new
+// child's text field, and the repaint. The child is removed again outside
+// the timing.
+void BM_MindTabAddsChild(benchmark::State &state) {
+  MindMapFixture f;
+  QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  DiagramEditor editor(f.context);
+  editor.resize(kCanvas);
+  DiagramEditorCanvas &canvas = *editor.canvas();
+  canvas.resize(kCanvas);
+  canvas.setWidgetFactory(mind_overlays::widgetFactory(f.policy));
+  f.policy.setRefreshCallback([] {});
+  f.policy.highlightComponent(f.typed);
+  editor.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  canvas.takeRepaintRegion();
+  for (auto _ : state) {
+    f.policy.modifyNow(f.typed, QStringLiteral("Add"));
+    const QRegion region = canvas.takeRepaintRegion();
+    canvas.render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+    state.PauseTiming();
+    const QString child = f.context.canvasModel().getComponent(f.typed).childrenIds.last();
+    f.policy.modifyNow(child, QStringLiteral("Delete"));
+    f.policy.highlightComponent(f.typed);
+    canvas.takeRepaintRegion();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_MindTabAddsChild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
