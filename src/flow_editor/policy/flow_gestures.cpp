@@ -2,6 +2,7 @@
 // links, the tap and the rubber band on the empty canvas, the link attachment
 // rule, and the dashed frames and band that show the selection.
 #include "base/guarded.h"
+#include "diagram_editor/utils/frame_item.h"
 #include "diagram_editor/utils/painters.h"
 #include "flow_editor/policy/lane_select_painter.h"
 #include "flow_editor/policy/my_policy_set.h"
@@ -18,20 +19,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcFlowPolicy)
 namespace {
 constexpr QRgb kRed = 0xFFF44336;
 constexpr QRgb kBlueAccent = 0xFF448AFF;
-
-// A dashed frame around `box` (canvas coordinates) that takes no pointer.
-DisplayItem frame(QRectF box, QRgb colour) {
-  DisplayItem item;
-  const double m = 4;  // stroke half width plus the corners' overhang
-  item.box = box.adjusted(-m, -m, m, m);
-  item.hit = [](QPointF) { return false; };
-  ComponentHighlightPainter painter{box.width(), box.height(), QColor::fromRgba(colour), 4, 10, 5};
-  item.paint = [painter, m](QPainter &p, QSizeF size) {
-    p.translate(m, m);
-    painter.paint(p, size);
-  };
-  return item;
-}
 }  // namespace
 
 QPainterPath LaneSelectPainter::componentPath() const {
@@ -140,7 +127,7 @@ Descriptors MyPolicySet::showSelectWidgetsOnCanvasForeground() {
 Descriptors MyPolicySet::showCustomWidgetWithComponentDataOver(const BuildContext &, const ComponentData &c) {
   Descriptors d;
   if (!c.hasDynamicData() || !c.dynamicData().isHighlightVisible()) return d;
-  d.items.push_back(frame(QRectF(c.position, c.size), isMultipleSelectionOn ? kBlueAccent : kRed));
+  d.items.push_back(frame_item::make(QRectF(c.position, c.size), isMultipleSelectionOn ? kBlueAccent : kRed));
   return d;
 }
 
@@ -155,7 +142,7 @@ Descriptors MyPolicySet::showWidgetsWithLinkData(const BuildContext &, const Lin
     maxY = std::max(maxY, p.y());
   }
   const double w = maxX - minX > 0 ? maxX - minX : 4, h = maxY - minY > 0 ? maxY - minY : 4;
-  d.items.push_back(frame(QRectF(minX - 4, minY - 6, w + 8, h + 8), kBlueAccent));
+  d.items.push_back(frame_item::make(QRectF(minX - 4, minY - 6, w + 8, h + 8), kBlueAccent));
   return d;
 }
 

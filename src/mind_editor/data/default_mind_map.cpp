@@ -1,6 +1,7 @@
 #include "mind_editor/data/default_mind_map.h"
 
 #include "mind_editor/data/mind_component_data.h"
+#include "mind_editor/policy/mind_palette.h"
 
 namespace default_mind_map {
 
@@ -29,15 +30,7 @@ DiagramData build() {
   branch->zOrder = 2;
   branch->connections.push_back(ConnectionIn(linkId, rootId));
 
-  LinkStyle style;
-  style.lineType = LineType::solid;
-  style.arrowType = ArrowType::none;
-  style.backArrowType = ArrowType::none;
-  style.arrowSize = 5.0;
-  style.backArrowSize = 5.0;
-  style.lineWidth = 3.0;
-  style.labelText = QString();
-  style.color = 0xFFFC312A;
+  const LinkStyle style = mind_palette::linkStyle(3.0, 0xFFFC312A);
   auto link = std::make_shared<LinkData>(linkId, QList<QPointF>{{686.5, 398.0}, {713.25, 398.0}, {793.5, 398.0}},
                                          style, std::nullopt, rootId, std::nullopt, branchId);
 

@@ -1,7 +1,7 @@
 // The overlays of a highlighted mind-map node and the actions behind them.
 #include "base/focus_node.h"
 #include "base/guarded.h"
-#include "diagram_editor/utils/painters.h"
+#include "diagram_editor/utils/frame_item.h"
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "mind_editor/policy/node_text_size.h"
@@ -35,19 +35,6 @@ DisplayItem button(QPointF topLeft, OptionIconLook look, QRgb surface, std::func
   item.hit = [r](QPointF p) { return QLineF(p, QPointF(r, r)).length() <= r; };
   item.paint = [look = std::move(look), surface](QPainter &p, QSizeF) { option_icon::paint(p, look, surface); };
   item.onTap = std::move(onPressed);
-  return item;
-}
-
-DisplayItem frame(QRectF box) {
-  DisplayItem item;
-  const double m = 4;  // stroke half width plus the corners' overhang
-  item.box = box.adjusted(-m, -m, m, m);
-  item.hit = [](QPointF) { return false; };
-  ComponentHighlightPainter painter{box.width(), box.height(), QColor::fromRgba(kFrameRed), 4, 10, 5};
-  item.paint = [painter, m](QPainter &p, QSizeF size) {
-    p.translate(m, m);
-    painter.paint(p, size);
-  };
   return item;
 }
 
@@ -97,7 +84,7 @@ Descriptors MindPolicySet::showCustomWidgetWithComponentDataOver(const BuildCont
     }
   }
   if (isEmojiPanelOpen_) d.widgets.push_back({kEmojiKind, id, QRectF(emojiPanelPosition_, QSizeF(374, 250))});
-  d.items.push_back(frame(box));
+  d.items.push_back(frame_item::make(box, kFrameRed));
   if (!q) return d;
   d.widgets.push_back({kTextKind, id, box});
 

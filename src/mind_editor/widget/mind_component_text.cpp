@@ -4,6 +4,7 @@
 #include "diagram_editor/canvas_context/component_data.h"
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
+#include "ui_kit/proxy_tab.h"
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
@@ -175,19 +176,8 @@ void MindComponentText::takeFocus() {
   field_->setFocus(Qt::OtherFocusReason);
 }
 
-// Inside a graphics proxy the proxy turns Tab into a focus move before the
-// field sees it: the field takes it from the proxy first.
-void MindComponentText::watchProxy() {
-  for (QWidget *w = this; w; w = w->parentWidget()) {
-    if (QObject *proxy = w->graphicsProxyWidget()) {
-      if (proxy == proxy_) return;
-      if (proxy_) proxy_->removeEventFilter(this);
-      proxy_ = proxy;
-      proxy->installEventFilter(this);
-      return;
-    }
-  }
-}
+// Tab is taken from the page's proxy before it moves the focus.
+void MindComponentText::watchProxy() { proxy_tab::watch(this, this, proxy_); }
 
 bool MindComponentText::handleKey(const QKeyEvent &event) {
   if (!isCommandKey(event.key())) return false;
@@ -223,13 +213,10 @@ bool MindComponentText::eventFilter(QObject *watched, QEvent *event) {
     }
     return QWidget::eventFilter(watched, event);
   }
-  if (watched == proxy_ && type == QEvent::KeyPress && field_->hasFocus()) {
-    const auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-      guarded(lcMindText, "node text key", [&] { handleKey(*key); });
-      event->accept();
-      return true;
-    }
+  if (watched == proxy_ && field_->hasFocus() && proxy_tab::isTabPress(event)) {
+    guarded(lcMindText, "node text key", [&] { handleKey(*static_cast<QKeyEvent *>(event)); });
+    event->accept();
+    return true;
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -6,6 +6,7 @@
 #include "rich_editor/view/document_gestures_mouse.h"
 #include "rich_editor/view/editor_key_handler.h"
 #include "base/guarded.h"
+#include "ui_kit/proxy_tab.h"
 
 #include <QGraphicsProxyWidget>
 #include <QApplication>
@@ -155,24 +156,9 @@ void RichEditor::revealCaret() {
 
 // Inside a graphics proxy the proxy turns Tab into a focus move before the
 // embedded widget sees it; the editor takes it from the proxy first.
-void RichEditor::watchProxy() {
-  for (QWidget *w = this; w; w = w->parentWidget()) {
-    if (QObject *proxy = w->graphicsProxyWidget()) {
-      if (proxy == proxy_) return;
-      if (proxy_) proxy_->removeEventFilter(this);
-      proxy_ = proxy;
-      proxy->installEventFilter(this);
-      return;
-    }
-  }
-}
+void RichEditor::watchProxy() { proxy_tab::watch(this, this, proxy_); }
 
-static bool isTabKey(const QEvent *event) {
-  if (event->type() != QEvent::KeyPress) return false;
-  const auto *key = static_cast<const QKeyEvent *>(event);
-  return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
-         !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-}
+static bool isTabKey(const QEvent *event) { return proxy_tab::isTabPress(event); }
 
 bool RichEditor::eventFilter(QObject *watched, QEvent *event) {
   if (watched == proxy_ && hasFocus() && isTabKey(event)) {
