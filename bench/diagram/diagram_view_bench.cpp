@@ -426,17 +426,21 @@ BENCHMARK(BM_MindKeystrokeWidens)->Unit(benchmark::kMillisecond);
 // the repaint.
 void BM_MindDragStep(benchmark::State &state) {
   MindMapFixture f;
-  const ComponentData &dragged = f.context.canvasModel().getComponent(f.typed);
+  // A sub-topic in view, so that the step repaints.
+  QString id;
+  for (const auto &c : f.context.canvasModel().components())
+    if (c->leve == 3 && QRectF(0, 0, 1800, 1000).contains(c->position) && (id.isEmpty() || c->id < id)) id = c->id;
+  const ComponentData &dragged = f.context.canvasModel().getComponent(id);
   QPointF at(10, 10);
-  f.policy.onComponentScaleStart(f.typed, {at, at, 1});
+  f.policy.onComponentScaleStart(id, {at, at, 1});
   double dx = 3;
   editSteps(state, f.context, [&] {
-    at += QPointF(dx, 1);
+    at += QPointF(dx, dx / 3);  // back and forth: the node stays in view
     dx = -dx;
     ScaleUpdateDetails d;
     d.localFocalPoint = at;
     d.focalPoint = at;
-    f.policy.onComponentScaleUpdate(f.typed, d);
+    f.policy.onComponentScaleUpdate(id, d);
   });
   benchmark::DoNotOptimize(dragged.position);
 }

@@ -10,6 +10,9 @@
 #include "mind_editor/widget/resize_corner.h"
 
 #include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -203,6 +206,50 @@ TEST_F(MindWidgetsTest, TheOptionIconWidgetPaintsItsLook) {
   EXPECT_EQ(icon.size(), QSize(26 + 2 * MindOptionIcon::kMargin, 26 + 2 * MindOptionIcon::kMargin));
   const QImage image = icon.grab().toImage();
   EXPECT_EQ(QColor(image.pixel(MindOptionIcon::kMargin + 4, MindOptionIcon::kMargin + 13)).rgb() & 0xFFFFFF, 0x4769FDu);
+}
+
+}  // namespace
+
+namespace {
+
+// The map inside a graphics proxy, as the note page embeds its layers.
+TEST_F(MindWidgetsTest, TabReachesTheFieldInsideAGraphicsProxy) {
+  view->hide();
+  QGraphicsScene scene;
+  QGraphicsView graphics(&scene);
+  MindMap *embedded = view.release();
+  QGraphicsProxyWidget *proxy = scene.addWidget(embedded);
+  embedded->show();
+  proxy->setFocusPolicy(Qt::StrongFocus);
+  graphics.resize(1000, 700);
+  graphics.show();
+  QApplication::setActiveWindow(&graphics);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&graphics));
+  graphics.setFocus();
+  select(kBranch);
+  MindComponentText *text = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (auto *t : embedded->findChildren<MindComponentText *>())
+      if (t->componentId() == kBranch) text = t;
+    return text && text->field()->hasFocus();
+  }, 5000));
+  QTest::keyClick(&graphics, Qt::Key_Tab);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return node(kBranch).childrenIds.size() == 1; }, 5000));
+  EXPECT_EQ(rec(kBranch).text(), "分支主题");
+  scene.removeItem(proxy);
+  proxy->setWidget(nullptr);
+  view.reset(embedded);
+}
+
+TEST_F(MindWidgetsTest, AHugePasteWidensTheNodeOnce) {
+  select(kBranch);
+  QTextEdit *field = focusedField(kBranch);
+  ASSERT_NE(field, nullptr);
+  field->selectAll();
+  field->insertPlainText(QString(100000, u'长'));
+  EXPECT_EQ(rec(kBranch).text().size(), 100000);
+  EXPECT_GT(node(kBranch).size.width(), 100000.0);
+  EXPECT_EQ(node(kBranch).size.height(), 45);
 }
 
 }  // namespace
