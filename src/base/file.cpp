@@ -151,9 +151,14 @@ QString localFile(const QString &path) { return localPath() + "/" + path; }
 
 void writeAbsolute(const QString &absPath, const QByteArray &bytes) { writeAbsolute(absPath, {QByteArrayView(bytes)}); }
 
-void writeAbsolute(const QString &absPath, std::initializer_list<QByteArrayView> parts) {
+void writeAbsolute(const QString &absPath, std::initializer_list<QByteArrayView> parts, bool ownerOnly) {
   QSaveFile f(absPath);
   if (!f.open(QIODevice::WriteOnly)) throw FileError("cannot open " + absPath.toStdString() + ": " + f.errorString().toStdString());
+  // Set on the temporary file, before anything is written into it.
+  if (ownerOnly && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    f.cancelWriting();
+    throw FileError("cannot restrict " + absPath.toStdString() + " to its owner");
+  }
   for (const QByteArrayView part : parts) {
     if (f.write(part.data(), part.size()) != part.size()) {
       f.cancelWriting();
@@ -210,12 +215,22 @@ QString writeFile(const QString &path, const QString &text) { return writeFileBy
 
 QString writeFileBytes(const QString &path, const QByteArray &bytes) { return writeFileParts(path, {QByteArrayView(bytes)}); }
 
-QString writeFileParts(const QString &path, std::initializer_list<QByteArrayView> parts) {
+namespace {
+QString writeInside(const QString &path, std::initializer_list<QByteArrayView> parts, bool ownerOnly) {
   const QString abs = resolveInside(path, true);
   if (abs.isEmpty()) throw FileError("not a regular file inside the data folder: " + path.toStdString());
   refuseWhenWritesFail(abs);
-  writeAbsolute(abs, parts);
+  writeAbsolute(abs, parts, ownerOnly);
   return abs;
+}
+}  // namespace
+
+QString writeFileParts(const QString &path, std::initializer_list<QByteArrayView> parts) {
+  return writeInside(path, parts, false);
+}
+
+QString writeOwnerOnly(const QString &path, const QByteArray &bytes) {
+  return writeInside(path, {QByteArrayView(bytes)}, true);
 }
 
 QString readFile(const QString &path, qint64 maxBytes) {

@@ -80,9 +80,13 @@ QString writeFileBytes(const QString &path, const QByteArray &bytes);
 // The same for a file given in parts, written one after another (a large
 // part need not be copied into one array first).
 QString writeFileParts(const QString &path, std::initializer_list<QByteArrayView> parts);
-// Atomic write to an absolute path; throws FileError.
+// writeFileBytes for a file only its owner may read or write (mode 0600),
+// whatever mode an earlier copy had.
+QString writeOwnerOnly(const QString &path, const QByteArray &bytes);
+// Atomic write to an absolute path; throws FileError. With ownerOnly the
+// file is made mode 0600 before it takes the place of the old one.
 void writeAbsolute(const QString &absPath, const QByteArray &bytes);
-void writeAbsolute(const QString &absPath, std::initializer_list<QByteArrayView> parts);
+void writeAbsolute(const QString &absPath, std::initializer_list<QByteArrayView> parts, bool ownerOnly = false);
 // kReadError for anything readInside() does not read.
 QString readFile(const QString &path, qint64 maxBytes = kMaxNoteFileBytes);
 std::optional<QByteArray> readImage(const QString &path);

@@ -22,7 +22,8 @@
 // machine_tree.cpp (tree operations), machine_tags.cpp (tags, favourites,
 // switches, import), machine_user.cpp (account store change),
 // machine_web.cpp (web client set-up, sync precondition, usage report, the
-// sync stand-ins), machine_account.cpp (user map, sign-in and sign-out, fonts).
+// sync stand-ins), machine_account.cpp (user map, sign-in and sign-out, fonts),
+// machine_crypt.cpp (sync password, note encryption, the decryption retry).
 #pragma once
 
 #include "base/deployment.h"
@@ -30,6 +31,7 @@
 #include "base/text_controller.h"
 #include "dataMachine/entity.h"
 #include "dataMachine/entity_map.h"
+#include "dataMachine/note_cipher.h"
 #include "dataMachine/note_write.h"
 #include "web/token_store.h"
 
@@ -91,6 +93,7 @@ public:
     int newNoteUpload = 100;   // upload of a created note
     int renumber = 1000;       // sibling renumbering after a move
     int searchCleanup = 1500;  // dropping ids without a record
+    int decryptSlice = 15;     // work of the decryption retry per turn (at least one note)
   };
   static Delays &delays();
 
@@ -235,9 +238,6 @@ public:
   // The refusal of verifyCloud when no sync password is set; callers
   // recognise it by this text.
   static const QString &noSyncPassword();
-  // Whether the MD5 digest (hex) of the text's UTF-8 bytes is the stored
-  // digest of the sync password; never without a stored one.
-  bool verifyMd5key(const QString &text) const;
   // Sync stand-ins until the sync client exists: they answer the verifyCloud
   // refusal, or an error when sync is possible; nothing is sent.
   void entityFileSync(const EntityPtr &entity);
@@ -253,6 +253,42 @@ public:
   void checkDockApi(const QString &id, qint64 updateTime, ResultDone done = {});
   WebClient &webClient() const { return *web_; }
   TokenStore &tokenStore() const { return *tokens_; }
+
+  // ---- note encryption (machine_crypt.cpp) ---------------------------------------
+  // The sync password is kept only as md5key, its digest (32 lower-case hex
+  // digits). A stored md5key of any other form (a damaged index) counts as
+  // no password: it is kept in the index as it was, reported once when read,
+  // and never used as a key.
+  static const QString &decryptFailMarker() { return NoteCipher::failMarker(); }
+  // md5key when it is a digest, else "".
+  QString syncKey() const;
+  bool hasSyncPassword() const { return !syncKey().isEmpty(); }
+  // The conversions under syncKey() and the deployment's counter block.
+  NoteCipher cipher() const;
+  // Whether the digest of the text is the stored one; never without one.
+  bool verifyMd5key(const QString &text) const;
+  // Stores the password's digest and saves the index when it differs from
+  // md5key; notifies then. Answers whether it changed.
+  bool setMd5key(const QString &password);
+  // NoteCipher's conversions under cipher(); see note_cipher.h.
+  QString secretSummary(const QString &summary) const;
+  ParagraphItems convertContent(const std::optional<QString> &content) const;
+  QString convertContentToSting(const ParagraphItems &items) const;
+  QString convertToSting(const QString &text) const;
+  static ParagraphItems convertPaint(const QStringList &paint) { return NoteCipher::convertPaint(paint); }
+  static QStringList convertPaintToData(const ParagraphItems &items) { return NoteCipher::convertPaintToData(items); }
+  // Tries every marked paragraph of every live note again with the current
+  // key, a slice of notes per turn of the event loop. A note is rewritten
+  // (new content, summary and updateTime) only when a paragraph of it now
+  // decrypts; the others keep their file. A note is read and rewritten within
+  // one slice, from its record when its content is loaded (the open note), so
+  // no newer save is overwritten. At the end the open note becomes the first
+  // live note (the last when it was the first), the reload request is set,
+  // the store notifies and done gets the rewritten ids. A call while a retry
+  // runs starts its walk again from the first note and is answered with it.
+  using RetryDone = std::function<void(const QStringList &rewritten)>;
+  void checkAllNoteDecrypt(RetryDone done = {});
+  bool isRetryingDecrypt() const { return retry_.active; }
 
   // ---- account (machine_account.cpp) --------------------------------------------
   // Fills the user map from the preferences store and the token store
@@ -495,6 +531,19 @@ private:
   void answerLater(ResultDone done, QVariantMap result);
   // The local half of logout().
   void signOutLocally(bool isNeedClean);
+
+  // One slice of checkAllNoteDecrypt's walk.
+  void retryDecryptSlice();
+  // Marked paragraphs of one note tried again; whether it was rewritten.
+  bool retryDecryptNote(const QString &id, const NoteCipher &cipher);
+  struct RetryRun {
+    bool active = false;
+    QStringList ids;
+    qsizetype next = 0;
+    QStringList rewritten;
+    QList<RetryDone> waiting;
+  };
+  RetryRun retry_;
 
   State s_;
   WebClient *web_ = nullptr;

@@ -5,6 +5,7 @@
 #include "dataMachine/machine.h"
 #include "dataMachine/note_file_text.h"
 #include "utils/color_convert.h"
+#include "web/encrypt_data.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -201,7 +202,12 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
   // Only the id here: the open note is read after the records are complete, so
   // an index whose records were lost is still rebuilt from the note files.
   text("curEntity", [&](const QString &v) { s_.curEntityId = v; });
-  text("md5key", [&](const QString &v) { s_.md5key = v; });
+  text("md5key", [&](const QString &v) {
+    s_.md5key = v;
+    // Kept as it is, but never used as a key (syncKey()).
+    if (!v.isEmpty() && !EncryptData::isMd5Hex(v))
+      qCWarning(lcStore) << "the stored sync-password digest is damaged; no sync password is set";
+  });
   if (!root.contains("isFirstLaunch")) s_.isFirstLaunch = true;
   flag("isFirstLaunch", s_.isFirstLaunch);
   text("themeColor", [&](const QString &v) { s_.themeColor = color_convert::stringToColor(v); });
@@ -532,7 +538,8 @@ bool NoteMachine::save(const QString &path, bool shouldUpdate) {
   if (shouldUpdate) s_.lastUpdateTime = Entity::nowMs();
   const QString name = path.isEmpty() ? indexName() : path;
   try {
-    file::writeFileBytes(name, QByteArray::fromStdString(indexText()));
+    // The index holds the sync password's digest: its owner's alone.
+    file::writeOwnerOnly(name, QByteArray::fromStdString(indexText()));
   } catch (const std::exception &ex) {
     reportWriteError(name, ex);
     return false;

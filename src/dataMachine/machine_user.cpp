@@ -3,7 +3,6 @@
 #include "base/file.h"
 #include "dataMachine/machine.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -23,12 +22,6 @@ QSet<QString> storedFileNames(const QString &text) {
   return names;
 }
 }  // namespace
-
-bool NoteMachine::verifyMd5key(const QString &text) const {
-  if (s_.md5key.isEmpty()) return false;
-  const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex();
-  return QString::fromLatin1(digest).compare(s_.md5key, Qt::CaseInsensitive) == 0;
-}
 
 void NoteMachine::userChange(bool isDefault) {
   const QString phone = s_.userInfo.value(QStringLiteral("phone")).toString();

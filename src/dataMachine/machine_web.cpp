@@ -53,7 +53,7 @@ const QString &NoteMachine::noSyncPassword() {
 
 QVariantMap NoteMachine::verifyCloud() const {
   if (!s_.userInfo.value(QStringLiteral("cloud")).toBool()) return errorMap(QStringLiteral("云同步未开启"));
-  if (s_.md5key.isEmpty()) return errorMap(noSyncPassword());
+  if (!hasSyncPassword()) return errorMap(noSyncPassword());
   return {{kStatus, QStringLiteral("OK")}, {kMsg, QStringLiteral("验证通过")}};
 }
 

@@ -456,7 +456,7 @@ void FoldList::runRowMenu(const QString &id, const QString &value) {
   } else if (value == QLatin1String("link")) {
     if (actions_) actions_->copyLink(id, e->title);
   } else if (value == QLatin1String("secret")) {
-    if (store->md5key().isEmpty()) {
+    if (!store->hasSyncPassword()) {
       if (context_.toast) context_.toast->warning(QStringLiteral("请先在“账号与同步”页面设置访问密码"));
       return;
     }

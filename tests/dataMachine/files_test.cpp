@@ -42,7 +42,7 @@ TEST_F(StoreTest, SavedFilesNameTheirCloudCopyOnlyWhenSyncIsPossible) {
   NoteMachineTesting::state(*m).userInfo["id"] = "u7";
   NoteMachineTesting::state(*m).userInfo["cloud"] = true;
   EXPECT_EQ(m->saveWithoutUploadFile(source, 1).split("||").size(), 2);  // no sync password
-  NoteMachineTesting::state(*m).md5key = "k";
+  NoteMachineTesting::state(*m).md5key = "900150983cd24fb0d6963f7d28e17f72";
   const QStringList parts = m->saveWithoutUploadFile(source, 1).split("||");
   ASSERT_EQ(parts.size(), 3);
   EXPECT_EQ(parts[2], "https://files.example/u7/" + parts[0]);

@@ -105,9 +105,11 @@ TEST_F(WebTest, SyncPreconditionAndTheStandInsAnswerLater) {
     const char *md5;
     QVariantMap answer;
   } cases[] = {{false, "", error("云同步未开启")},
-               {false, "abc", error("云同步未开启")},
+               {false, "900150983cd24fb0d6963f7d28e17f72", error("云同步未开启")},
                {true, "", error(NoteMachine::noSyncPassword())},
-               {true, "abc", {{"status", "OK"}, {"msg", "验证通过"}}}};
+               // A digest not in lower-case hex is a damaged index: no password.
+               {true, "900150983CD24FB0D6963F7D28E17F72", error(NoteMachine::noSyncPassword())},
+               {true, "900150983cd24fb0d6963f7d28e17f72", {{"status", "OK"}, {"msg", "验证通过"}}}};
   for (const auto &c : cases) {
     NoteMachineTesting::state(*m).userInfo["cloud"] = c.cloud;
     NoteMachineTesting::state(*m).md5key = c.md5;

@@ -160,7 +160,7 @@ TEST(NavMenus, CaptionsFollowTheNoteAndTheAccount) {
   EXPECT_EQ(nav::syncPicture(store), ":/assets/images/offline.png");
   EXPECT_EQ(nav::syncTooltip(store), "开启云同步");
   NoteMachineTesting::state(store).userInfo["cloud"] = true;
-  NoteMachineTesting::state(store).md5key = "k";
+  NoteMachineTesting::state(store).md5key = "900150983cd24fb0d6963f7d28e17f72";
   EXPECT_EQ(nav::syncPicture(store), ":/assets/images/cloud-done.png");
   NoteMachineTesting::state(store).isUpdating = true;
   EXPECT_EQ(nav::syncPicture(store), ":/assets/images/update.gif");
@@ -343,7 +343,7 @@ TEST_F(Nav, RowMenuLocksOnlyWithAnAccessPassword) {
   ASSERT_EQ(toasts.shown.size(), 1);
   EXPECT_EQ(toasts.shown[0].kind, ToastKind::warning);
   EXPECT_FALSE(store->getEntityById(id)->isSecret);
-  NoteMachineTesting::state(*store).md5key = "digest";
+  NoteMachineTesting::state(*store).md5key = "900150983cd24fb0d6963f7d28e17f72";
   list()->runRowMenu(id, "secret");
   EXPECT_TRUE(store->getEntityById(id)->isSecret);
   list()->runRowMenu(id, "secret");  // the lock of this run is still on
@@ -364,7 +364,7 @@ TEST_F(Nav, UserLabelSignOutAndTheSyncButton) {
   NoteMachineTesting::state(*store).userInfo["name"] = "小明";
   NoteMachineTesting::state(*store).userInfo["token"] = "t";
   NoteMachineTesting::state(*store).userInfo["cloud"] = true;
-  NoteMachineTesting::state(*store).md5key = "k";
+  NoteMachineTesting::state(*store).md5key = "900150983cd24fb0d6963f7d28e17f72";
   NoteMachineTesting::state(*store).isUpdating = true;
   store->refresh();
   settle();

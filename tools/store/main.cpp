@@ -17,6 +17,13 @@
 //   account info                    fetches the account data
 //   account logout [--local] [--clean]  signs out ("/user/quit" first unless --local)
 //   account show                    the stored account and where the token lives
+//   crypt md5 TEXT                  the digest of a password (md5key)
+//   crypt encrypt MD5KEY TEXT       a text's cipher text under a key
+//   crypt decrypt MD5KEY CIPHER     the reverse; a failure exits 1 with the reason
+//   crypt upload MD5KEY             a content on stdin as the JSON list of upload items
+//   crypt download MD5KEY           such a list on stdin as the content, printed exactly
+//   crypt set-password PASSWORD     sets the store's sync password: {"changed": bool}
+//   crypt retry                     retries undecryptable paragraphs: {"rewritten": [ids]}
 //
 // --server URL points the run at one web service (https, or plain http to
 // this machine: the loopback fake); --timeout MS sets the receive time-out.
@@ -27,6 +34,8 @@
 // DIR is the data folder itself (the one holding "db.json" and "entity");
 // without it the program's own data folder is used. Commands print the
 // affected ids, one per line, and exit 0; a failure exits non-zero with a message.
+#include "crypt_command.h"
+
 #include "base/file.h"
 #include "dataMachine/machine.h"
 #include "web/web_client.h"
@@ -48,7 +57,7 @@ int usage() {
                "usage: korvane-store [--data DIR] [load | add [--parent ID] TITLE | move ID TO --child|--sibling |\n"
                "                      delete ID | restore ID | forever ID | tag ID NAME | import FILE [--parent ID] |\n"
                "                      account code ACCOUNT | account login ACCOUNT CODE | account info |\n"
-               "                      account logout [--local] [--clean] | account show]\n"
+               "                      account logout [--local] [--clean] | account show | crypt ...]\n"
                "                     [--server URL] [--timeout MS]\n");
   return 2;
 }
@@ -233,8 +242,11 @@ int main(int argc, char **argv) {
     args.remove(i, 2);
   }
   const QString command = args.isEmpty() ? QStringLiteral("load") : args.takeFirst();
-  static const QStringList known{"load", "add", "move", "delete", "restore", "forever", "tag", "import", "account"};
+  static const QStringList known{"load",   "add",    "move",    "delete", "restore",
+                                  "forever", "tag",   "import",  "account", "crypt"};
   if (!known.contains(command)) return usage();
+  if (command == QLatin1String("crypt"))
+    if (const std::optional<int> rc = crypt_command::runWithoutStore(args)) return *rc;
   // Renumbering after a move runs at once: the tool ends before a timer would fire.
   NoteMachine::delays().renumber = 0;
 
@@ -273,7 +285,7 @@ int main(int argc, char **argv) {
   QStringList writeErrors;
   QObject::connect(&m, &NoteMachine::writeFailed, [&](const QString &message) { writeErrors << message; });
   try {
-    int rc = run(m, command, args);
+    int rc = command == QLatin1String("crypt") ? crypt_command::runOnStore(m, args) : run(m, command, args);
     // Let the renumbering and other zero-delay work run before leaving.
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();

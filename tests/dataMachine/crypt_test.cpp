@@ -1,0 +1,225 @@
+#include "store_fixture.h"
+#include "dataMachine/machine_testing.h"
+#include "web/encrypt_data.h"
+
+#include <QTimer>
+#include <sys/stat.h>
+
+namespace {
+const QString kKey = EncryptData::generateMD5("secret1");
+const QString kOtherKey = EncryptData::generateMD5("another");
+const QByteArray kBlock = Deployment::defaultCounterBlock();
+const QString &marker() { return NoteCipher::failMarker(); }
+QString enc(const QString &text, const QString &key = kKey) { return EncryptData::encryptAES(text, key, kBlock); }
+
+QStringList contentsOf(const ParagraphItems &items) {
+  QStringList out;
+  for (const ParagraphItem &p : items) out << p.content;
+  return out;
+}
+}  // namespace
+
+TEST(NoteCipher, UploadCutsAtEveryBlankLineAndDownloadJoinsExactly) {
+  const NoteCipher c(kKey, kBlock);
+  EXPECT_TRUE(c.convertContent(std::nullopt).isEmpty());
+  const struct {
+    QString content;
+    QStringList plainItems;  // "" marks an encrypted item
+  } cases[] = {
+      {"a\n\n\n\nb", {"", "{{SPACE}}", ""}},
+      {"\n\n", {"{{SPACE}}", "{{SPACE}}"}},
+      {"", {"{{SPACE}}"}},
+      {"# 标题\n\n正文\n行二\n\n", {"", "", "{{SPACE}}"}},
+      {"a\n\n\nb", {"", ""}},  // "\n\n" then "\nb"
+  };
+  for (const auto &k : cases) {
+    const ParagraphItems items = c.convertContent(k.content);
+    ASSERT_EQ(items.size(), k.plainItems.size()) << k.content.toStdString();
+    for (int i = 0; i < items.size(); ++i) {
+      EXPECT_EQ(items[i].index, i);
+      if (k.plainItems[i].isEmpty()) EXPECT_NO_THROW(EncryptData::decryptAES(items[i].content, kKey, kBlock));
+      else EXPECT_EQ(items[i].content, k.plainItems[i]);
+    }
+    // Up and down again gives the same content: no blank line is added.
+    EXPECT_EQ(c.convertContentToSting(items), k.content) << k.content.toStdString();
+  }
+  // A paragraph typed as the placeholder is encrypted and comes back as typed.
+  const ParagraphItems typed = c.convertContent(QStringLiteral("{{SPACE}}"));
+  EXPECT_NE(typed[0].content, NoteCipher::space());
+  EXPECT_EQ(c.convertContentToSting(typed), "{{SPACE}}");
+  // An empty list is a new note's content.
+  EXPECT_EQ(c.convertContentToSting({}), "\n\n");
+  // Items are read in list order; their indexes are not consulted.
+  EXPECT_EQ(c.convertContentToSting({{5, enc("b")}, {0, enc("a")}}), "b\n\na");
+}
+
+TEST(NoteCipher, UndecryptableParagraphsKeepTheirCipherTextBehindTheMarker) {
+  const NoteCipher c(kKey, kBlock);
+  const QString foreign = enc("written elsewhere", kOtherKey);
+  // Downloaded under another password: the cipher text may come out garbled
+  // instead (the filling check is the only test), but this one fails.
+  ASSERT_THROW(EncryptData::decryptAES(foreign, kKey, kBlock), CryptoError);
+  const QString content = c.convertContentToSting({{0, enc("plain")}, {1, foreign}, {2, "not base64"}});
+  EXPECT_EQ(content, "plain\n\n" + marker() + foreign + "\n\n" + marker() + "not base64");
+  // Sent back unchanged, the marker removed.
+  EXPECT_EQ(contentsOf(c.convertContent(content)).mid(1), (QStringList{foreign, "not base64"}));
+  EXPECT_TRUE(marker().endsWith("://"));
+
+  // Without a key, downloaded texts stay as they came.
+  const NoteCipher none(QString(), kBlock);
+  EXPECT_EQ(none.convertToSting(foreign), foreign);
+  EXPECT_EQ(none.convertToSting("{{SPACE}}"), "");
+  EXPECT_EQ(none.secretSummary("summary"), "summary");
+  EXPECT_THROW(none.convertContent(QStringLiteral("text")), CryptoError);
+}
+
+TEST(NoteCipher, SummariesAndStrokes) {
+  const NoteCipher c(kKey, kBlock);
+  EXPECT_EQ(c.secretSummary(""), "");
+  EXPECT_EQ(c.convertToSting(c.secretSummary(QStringLiteral("摘要"))), QStringLiteral("摘要"));
+  const QStringList strokes{R"({"type":"pen"})", R"({"type":"line"})"};
+  const ParagraphItems items = NoteCipher::convertPaint(strokes);
+  EXPECT_EQ(items, (ParagraphItems{{0, strokes[0]}, {1, strokes[1]}}));
+  EXPECT_EQ(NoteCipher::convertPaintToData(items), strokes);
+}
+
+TEST(ParagraphItems, ADownloadWithABadItemIsRefusedWhole) {
+  EXPECT_EQ(paragraph_items::toJson({{0, "x"}}), OJson::parse(R"([{"index":0,"content":"x"}])"));
+  const auto good = paragraph_items::readContents(OJson::parse(R"([{"index":3,"content":"a"},{"content":"b"}])"));
+  ASSERT_TRUE(good);
+  EXPECT_EQ(*good, (ParagraphItems{{3, "a"}, {1, "b"}}));
+  for (const char *bad : {R"({"content":"a"})", R"([{"content":"a"},{"index":1}])", R"([{"content":null}])",
+                          R"([{"content":5}])", R"([{"content":{"a":1}}])", R"(["a"])", "null"}) {
+    QString why;
+    EXPECT_FALSE(paragraph_items::readContents(OJson::parse(bad), &why)) << bad;
+    EXPECT_FALSE(why.isEmpty());
+  }
+  // A stroke given as an object is taken as its JSON text; a missing one is refused.
+  const auto paints = paragraph_items::readPaints(OJson::parse(R"([{"index":0,"content":{"a":1}},{"content":"s"}])"));
+  ASSERT_TRUE(paints);
+  EXPECT_EQ(NoteCipher::convertPaintToData(*paints), (QStringList{R"({"a":1})", "s"}));
+  EXPECT_FALSE(paragraph_items::readPaints(OJson::parse(R"([{"index":0}])")));
+}
+
+TEST_F(StoreTest, SyncPasswordDigest) {
+  writeJson("db.json", index({note("a-1", "A")}));
+  auto m = load();
+  NoteMachineTesting::state(*m).userInfo["cloud"] = true;
+  EXPECT_FALSE(m->verifyMd5key(""));  // no password set: nothing passes
+  EXPECT_EQ(m->verifyCloud().value("msg"), NoteMachine::noSyncPassword());
+
+  NoteMachineTesting::state(*m).lastUpdateTime = 5;
+  EXPECT_TRUE(m->setMd5key("secret1"));
+  EXPECT_EQ(m->md5key(), kKey);
+  EXPECT_GT(m->lastUpdateTime(), 5);
+  EXPECT_EQ(readJson("db.json")["md5key"], kKey.toStdString());
+  EXPECT_TRUE(m->verifyMd5key("secret1"));
+  EXPECT_FALSE(m->verifyMd5key("secret2"));
+  EXPECT_EQ(m->verifyCloud().value("status"), "OK");
+  // The index holds the digest: its owner's alone.
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(data + "/db.json").constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // The same password again saves nothing.
+  NoteMachineTesting::state(*m).lastUpdateTime = 5;
+  EXPECT_FALSE(m->setMd5key("secret1"));
+  EXPECT_EQ(m->lastUpdateTime(), 5);
+}
+
+TEST_F(StoreTest, ADamagedDigestCountsAsNoPassword) {
+  for (const QString &stored : {QString(kKey).toUpper(), QStringLiteral("k"), kKey + "0"}) {
+    OJson idx = index({note("a-1", "A", 0, "", "x\n\n" + marker() + enc("y"))});
+    idx["md5key"] = stored.toStdString();
+    writeJson("db.json", idx);
+    auto m = load();
+    NoteMachineTesting::state(*m).userInfo["cloud"] = true;
+    EXPECT_EQ(m->md5key(), stored);  // kept as stored
+    EXPECT_EQ(m->syncKey(), "");
+    EXPECT_FALSE(m->verifyMd5key("secret1"));
+    EXPECT_EQ(m->verifyCloud().value("msg"), NoteMachine::noSyncPassword());
+    EXPECT_EQ(m->convertToSting(enc("y")), enc("y"));  // never used as a key
+    m->save();
+    EXPECT_EQ(readJson("db.json")["md5key"], stored.toStdString());
+    // Setting the password again mends it.
+    EXPECT_TRUE(m->setMd5key("secret1"));
+    EXPECT_TRUE(m->verifyMd5key("secret1"));
+  }
+}
+
+TEST_F(StoreTest, RetryRewritesOnlyNotesWhoseMarkedParagraphsNowDecrypt) {
+  const QString mendable = "head\n\n" + marker() + enc("secret text") + "\n\n\n\ntail";
+  const QString foreign = "x\n\n" + marker() + enc("other", kOtherKey);
+  Entity a = note("a-1", "A", 0, "", mendable);
+  Entity b = note("b-1", "B", 0, "", "plain\n\ntext");
+  Entity c = note("c-1", "C", 0, "", foreign);
+  Entity bin = note("d-1", "D", 1, "", mendable);
+  OJson idx = index({a, b, c}, {bin});
+  idx["md5key"] = kKey.toStdString();
+  idx["curEntity"] = "b-1";
+  writeJson("db.json", idx);
+  auto m = load();
+  ASSERT_EQ(m->curEntityId(), "b-1");
+  const QByteArray bBefore = read("entity/b-1.json"), cBefore = read("entity/c-1.json"),
+                   binBefore = read("entity/d-1.json");
+
+  std::optional<QStringList> rewritten;
+  m->checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
+  EXPECT_FALSE(rewritten);  // it runs on the event loop
+  ASSERT_TRUE(waitFor([&] { return rewritten.has_value(); }));
+  EXPECT_EQ(*rewritten, QStringList{"a-1"});
+
+  const OJson aFile = readJson("entity/a-1.json");
+  EXPECT_EQ(aFile["content"], "head\n\nsecret text\n\n\n\ntail");  // nothing appended
+  EXPECT_EQ(aFile["summary"], "headsecret texttail");
+  EXPECT_GT(QString::fromStdString(aFile["updateTime"].get<std::string>()).toLongLong(), a.updateTime);
+  EXPECT_FALSE(m->getEntityById("c-1")->isContentLoaded());  // read for the retry, not kept in memory
+  EXPECT_EQ(read("entity/b-1.json"), bBefore);
+  EXPECT_EQ(read("entity/c-1.json"), cBefore);
+  EXPECT_EQ(read("entity/d-1.json"), binBefore);  // the recycle bin is not visited
+  // The first live note opens and the page is asked to reload.
+  EXPECT_EQ(m->curEntityId(), "a-1");
+  EXPECT_TRUE(m->changeCurRefresh());
+
+  // Run again with the first note open: the last one opens; nothing is written.
+  m->setChangeCurRefresh();
+  rewritten.reset();
+  m->checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
+  ASSERT_TRUE(waitFor([&] { return rewritten.has_value(); }));
+  EXPECT_TRUE(rewritten->isEmpty());
+  EXPECT_EQ(m->curEntityId(), "c-1");
+  EXPECT_TRUE(m->changeCurRefresh());
+}
+
+TEST_F(StoreTest, RetryYieldsBetweenNotesAndKeepsANewerSave) {
+  NoteMachine::delays().decryptSlice = 0;  // one note per turn of the event loop
+  Entity a = note("a-1", "A", 0, "", marker() + enc("one"));
+  Entity b = note("b-1", "B", 0, "", marker() + enc("two"));
+  OJson idx = index({a, b});
+  idx["md5key"] = kKey.toStdString();
+  idx["curEntity"] = "b-1";
+  writeJson("db.json", idx);
+  auto m = load();
+  ASSERT_TRUE(m->currentEntity()->isContentLoaded());
+
+  // While the walk is at the first note, the open note is edited and saved,
+  // as the autosave does, on the event loop.
+  bool edited = false;
+  QObject::connect(m.get(), &NoteMachine::entityChanged, m.get(), [&](const QString &id) {
+    if (id != "a-1" || edited) return;
+    QTimer::singleShot(0, m.get(), [&] {
+      const EntityPtr open = m->currentEntity();
+      m->saveEditedEntity(open, {.content = "new first line\n\n" + *open->content});
+      edited = true;
+    });
+  });
+  std::optional<QStringList> rewritten;
+  m->checkAllNoteDecrypt([&](const QStringList &ids) {
+    EXPECT_TRUE(edited);  // the edit ran between two notes
+    rewritten = ids;
+  });
+  ASSERT_TRUE(waitFor([&] { return rewritten.has_value(); }));
+  EXPECT_EQ(*rewritten, (QStringList{"a-1", "b-1"}));
+  EXPECT_EQ(readJson("entity/a-1.json")["content"], "one");
+  EXPECT_EQ(readJson("entity/b-1.json")["content"], "new first line\n\ntwo");
+}
