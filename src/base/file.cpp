@@ -198,7 +198,9 @@ ReadResult readResolved(const QString &abs, qint64 maxBytes) {
     r.status = ReadResult::Status::failed;
     return r;
   }
-  r.bytes = f.read(maxBytes + 1);
+  // readAll() allocates for the file's size; read(n) would reserve n bytes
+  // (the whole limit) for every small file.
+  r.bytes = f.readAll();
   if (f.error() != QFileDevice::NoError) {
     r.bytes.clear();
     r.status = ReadResult::Status::failed;

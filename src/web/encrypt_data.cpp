@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <array>
 #include <memory>
 
 namespace {
@@ -52,19 +53,47 @@ void runCtr(QByteArray &bytes, const QByteArray &key, const QByteArray &counterB
   }
 }
 
-// Standard Base64 with "=" filling and nothing else: the one text that
-// encodes the decoded bytes.
+// Standard Base64 with "=" filling and nothing else: whole groups of four,
+// "=" only as the last one or two characters, and no bits beyond the bytes
+// (the one text that encodes the decoded bytes).
 QByteArray strictBase64(const QString &text) {
-  QByteArray ascii;
-  ascii.reserve(text.size());
-  for (const QChar c : text) {
-    if (c.unicode() > 0x7f) throw CryptoError("the cipher text is not Base64");
-    ascii += char(c.unicode());
+  static const auto values = [] {
+    std::array<signed char, 128> v;
+    v.fill(-1);
+    const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i) v[size_t(alphabet[i])] = static_cast<signed char>(i);
+    return v;
+  }();
+  const qsizetype n = text.size();
+  if (n % 4 != 0) throw CryptoError("the cipher text is not Base64");
+  const auto *in = reinterpret_cast<const char16_t *>(text.utf16());
+  const qsizetype fill = n == 0 ? 0 : in[n - 1] != u'=' ? 0 : in[n - 2] != u'=' ? 1 : 2;
+  QByteArray out(n / 4 * 3 - fill, Qt::Uninitialized);
+  char *o = out.data();
+  auto value = [&](qsizetype i) -> unsigned {
+    const char16_t c = in[i];
+    const int v = c < 128 ? values[c] : -1;
+    if (v < 0) throw CryptoError("the cipher text is not Base64");
+    return unsigned(v);
+  };
+  const qsizetype whole = fill ? n - 4 : n;
+  for (qsizetype i = 0; i < whole; i += 4) {
+    const unsigned g = value(i) << 18 | value(i + 1) << 12 | value(i + 2) << 6 | value(i + 3);
+    *o++ = char(g >> 16);
+    *o++ = char(g >> 8);
+    *o++ = char(g);
   }
-  auto decoded = QByteArray::fromBase64Encoding(ascii, QByteArray::AbortOnBase64DecodingErrors);
-  if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok || decoded.decoded.toBase64() != ascii)
-    throw CryptoError("the cipher text is not Base64");
-  return std::move(decoded.decoded);
+  if (fill == 2) {
+    const unsigned g = value(n - 4) << 18 | value(n - 3) << 12;
+    if (g & 0xffff) throw CryptoError("the cipher text is not Base64");
+    *o++ = char(g >> 16);
+  } else if (fill == 1) {
+    const unsigned g = value(n - 4) << 18 | value(n - 3) << 12 | value(n - 2) << 6;
+    if (g & 0xff) throw CryptoError("the cipher text is not Base64");
+    *o++ = char(g >> 16);
+    *o++ = char(g >> 8);
+  }
+  return out;
 }
 }  // namespace
 
