@@ -59,24 +59,21 @@ const QString &NoteCipher::failMarker() {
 NoteCipher::NoteCipher(QString key, QByteArray counterBlock)
     : key_(std::move(key)), counterBlock_(std::move(counterBlock)) {}
 
+QString NoteCipher::paragraphForUpload(const QString &paragraph) const {
+  if (paragraph.isEmpty()) return space();
+  if (const qsizetype at = paragraph.indexOf(failMarker()); at >= 0) {
+    QString cipher = paragraph;
+    return cipher.remove(at, failMarker().size());
+  }
+  return EncryptData::encryptAES(paragraph, key_, counterBlock_);
+}
+
 ParagraphItems NoteCipher::convertContent(const std::optional<QString> &content) const {
   ParagraphItems items;
   if (!content) return items;
   const QStringList pieces = content->split(kBreak);
   items.reserve(pieces.size());
-  for (int i = 0; i < pieces.size(); ++i) {
-    const QString &piece = pieces[i];
-    QString value;
-    if (piece.isEmpty()) {
-      value = space();
-    } else if (const qsizetype at = piece.indexOf(failMarker()); at >= 0) {
-      value = piece;
-      value.remove(at, failMarker().size());
-    } else {
-      value = EncryptData::encryptAES(piece, key_, counterBlock_);
-    }
-    items.append({i, std::move(value)});
-  }
+  for (int i = 0; i < pieces.size(); ++i) items.append({i, paragraphForUpload(pieces[i])});
   return items;
 }
 

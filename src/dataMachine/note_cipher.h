@@ -52,8 +52,12 @@ public:
 
   const QString &key() const { return key_; }
 
-  // A content as upload items: none gives the empty list. Needs a key
-  // (throws CryptoError without one).
+  // One paragraph as it goes up: "{{SPACE}}" for "", the cipher text alone
+  // for a marked paragraph, else encrypted. Needs a key for the last (throws
+  // CryptoError without one).
+  QString paragraphForUpload(const QString &paragraph) const;
+  // A content as upload items, one paragraphForUpload per piece: none gives
+  // the empty list.
   ParagraphItems convertContent(const std::optional<QString> &content) const;
   // Downloaded items as a content, in list order; the empty list gives "\n\n".
   QString convertContentToSting(const ParagraphItems &items) const;
