@@ -13,7 +13,6 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -118,14 +117,4 @@ BENCHMARK(BM_ConvertContent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertContentToSting)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RetryWithoutMarkers)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  QTemporaryDir dir;
-  if (!dir.isValid()) return 1;
-  file::useDataFolder(dir.path());
-  bench_store::generate(kNotes);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return bench_store::runOverGeneratedStore(argc, argv, kNotes); }

@@ -1,12 +1,15 @@
 // A generated data folder for benchmarks: `notes` note files (a tree of
 // top-level notes with 99 children each) and their index, written into the
-// current data folder.
+// current data folder; and the main of a console benchmark over it.
 #pragma once
 #include "base/file.h"
 #include "dataMachine/machine_testing.h"
 #include "dataMachine/machine.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 
 namespace bench_store {
 
@@ -35,6 +38,20 @@ inline void generate(int notes) {
   NoteMachineTesting::state(m).curEntityId = m.allNoteList().first();
   for (const QString &id : m.entityMap().keys()) m.entityMap().value(id)->clearContent();
   m.save();
+}
+
+// The main of a console benchmark: the benchmarks run over `notes`
+// generated notes in a temporary data folder.
+inline int runOverGeneratedStore(int argc, char **argv, int notes) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir dir;
+  if (!dir.isValid()) return 1;
+  file::useDataFolder(dir.path());
+  generate(notes);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace bench_store

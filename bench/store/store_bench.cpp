@@ -4,8 +4,6 @@
 #include "dataMachine/machine.h"
 #include "generated_store.h"
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -65,14 +63,4 @@ BENCHMARK(BM_SaveIndexFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveIndexAfterOneChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexTextAfterOneChange)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  QTemporaryDir dir;
-  if (!dir.isValid()) return 1;
-  file::useDataFolder(dir.path());
-  bench_store::generate(kNotes);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return bench_store::runOverGeneratedStore(argc, argv, kNotes); }
