@@ -1,6 +1,8 @@
 // The shell and the home window over a generated store of 10,000 notes (see
 // noteCount()): what one store notification and one typed search character
-// cost with everything built and shown (offscreen).
+// cost with everything built and shown (offscreen); the settings and shortcut
+// pages built and painted; a theme-mode change and, with a 10,000-paragraph
+// note open, a font-size change until the window has repainted.
 #include "app/app_shell.h"
 #include "app/my_app.h"
 #include "base/file.h"
@@ -8,12 +10,16 @@
 #include "dataMachine/machine_testing.h"
 #include "pages/home_page.h"
 #include "ui_kit/app_bar_search.h"
+#include "ui_kit/router.h"
+#include "note_page/d_editor.h"
+#include "note_page/note_page.h"
 #include "widgets/home_actions.h"
 #include "widgets/home_layout.h"
 #include "widgets/note_list.h"
 #include "../store/generated_store.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -96,12 +102,95 @@ void BM_NotifySettingsChange(benchmark::State &state) {
     settle();
   }
 }
+
+// A route pushed until its page is built and the window painted; the pop
+// back is not timed.
+void pageShown(benchmark::State &state, const QString &route) {
+  Router &router = *app->shell()->context().router;
+  for (auto _ : state) {
+    router.pushNamed(route);
+    settle();
+    app->repaint();
+    state.PauseTiming();
+    if (router.currentRoute() != route) state.SkipWithError("the page did not open");
+    router.pop();
+    settle();
+    state.ResumeTiming();
+  }
+}
+void BM_SettingsPageShown(benchmark::State &state) { pageShown(state, QStringLiteral("/settings")); }
+void BM_KeymapPageShown(benchmark::State &state) { pageShown(state, QStringLiteral("/keymap")); }
+
+// The theme mode set to dark (what the dialog's "提交" on "暗黑" calls) until
+// the window has repainted; the way back to light is not timed. arg 0: the
+// home window on top; 1: the settings page on top.
+void BM_ChooseDarkToRepaint(benchmark::State &state) {
+  NoteMachine &store = *app->noteMachine();
+  Router &router = *app->shell()->context().router;
+  if (state.range(0) == 1) router.pushNamed(QStringLiteral("/settings"));
+  settle();
+  const int builds = app->shell()->themeBuilds();
+  for (auto _ : state) {
+    store.setThemeMode(ThemeMode::dark);
+    settle();
+    app->repaint();
+    state.PauseTiming();
+    store.setThemeMode(ThemeMode::light);
+    settle();
+    app->repaint();
+    state.ResumeTiming();
+  }
+  if (app->shell()->themeBuilds() - builds != 2 * int(state.iterations())) state.SkipWithError("themes not rebuilt");
+  if (state.range(0) == 1) router.pop();
+  settle();
+}
+
+// With a 10,000-paragraph note open: one font-size change until the window,
+// the visible rows re-laid, has repainted.
+void BM_FontSizeWithLargeNote(benchmark::State &state) {
+  NoteMachine &store = *app->noteMachine();
+  const QString id = QStringLiteral("large-note");
+  home->actions()->openFromList(id);
+  DEditor *area = home->view()->right()->editor();
+  QDeadlineTimer ready(60000);
+  while (!(area->page() && area->page()->isVisible() && store.curEntityId() == id) && !ready.hasExpired())
+    QCoreApplication::processEvents();
+  if (ready.hasExpired()) {
+    state.SkipWithError("the large note did not open");
+    return;
+  }
+  settle();
+  app->repaint();
+  const int builds = app->shell()->themeBuilds();
+  int n = 0;
+  for (auto _ : state) {
+    store.setFontSize((++n % 2) ? 17.0 : 16.0);
+    settle();
+    app->repaint();
+  }
+  if (app->shell()->themeBuilds() - builds != int(state.iterations())) state.SkipWithError("themes not rebuilt");
+  state.counters["paragraphs"] = 10000;
+}
+
+// A note of 10,000 paragraphs beside the generated ones; the store adopts it.
+void writeLargeNote() {
+  QString content;
+  for (int i = 0; i < 10000; ++i)
+    content += QStringLiteral("第 %1 段：some words of a paragraph with **bold** text and more words.\n\n").arg(i);
+  Entity e(QStringLiteral("2.7.0"), {.id = QStringLiteral("large-note"), .title = QStringLiteral("大笔记")});
+  e.update({.content = content});
+  NoteMachineTesting::saveFile(e);
+}
 }  // namespace
 
 BENCHMARK(BM_NotifyOneRecordChange)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpdateEntityAndPaintList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeOneSearchCharacter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NotifySettingsChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SettingsPageShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeymapPageShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChooseDarkToRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FontSizeWithLargeNote)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -110,6 +199,7 @@ int main(int argc, char **argv) {
   if (!dir.isValid()) return 1;
   file::useDataFolder(dir.path());
   bench_store::generate(noteCount());
+  writeLargeNote();
   NoteMachine::delays().newNoteUpload = 0;
   MyApp shellApp(MyApp::Options{false});
   app = &shellApp;

@@ -12,6 +12,8 @@
 #include "editor/text_autosave.h"
 #include "pages/home_page.h"
 #include "pages/placeholder_pages.h"
+#include "settings/key_map_page.h"
+#include "settings/settings_page.h"
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/fonts.h"
 #include "ui_kit/router.h"

@@ -251,6 +251,8 @@ public:
   void docTagApi(const QString &id, const QString &tagName, int status, ResultDone done = {});
   // Whether the web service holds a newer version of a note: {"status", "isNeedUpdate"}.
   void checkDockApi(const QString &id, qint64 updateTime, ResultDone done = {});
+  // Deletes the signed-in account on the web service: {"status", "msg"}.
+  void deleteUserApi(ResultDone done);
   WebClient &webClient() const { return *web_; }
   TokenStore &tokenStore() const { return *tokens_; }
 
@@ -460,6 +462,9 @@ public:
   void setThemeColorDark(const QColor &color);
   void setFontFamily(const QString &family);
   void setFontSize(double size);
+  // The data folder's path after a move: held in memory and notified when it
+  // differs; nothing is saved.
+  void setLocalPath(const QString &path);
 
   // ---- deployment settings: plain values, nothing stored or notified ----------
   // Each configures the web client again (initHttp).

@@ -166,3 +166,9 @@ void NoteMachine::setThemeColor(const QColor &color) { changeSetting(s_.themeCol
 void NoteMachine::setThemeColorDark(const QColor &color) { changeSetting(s_.themeColorDark, color); }
 void NoteMachine::setFontFamily(const QString &family) { changeSetting(s_.fontFamily, family); }
 void NoteMachine::setFontSize(double size) { changeSetting(s_.fontSize, size); }
+
+void NoteMachine::setLocalPath(const QString &path) {
+  if (s_.localPath == path) return;
+  s_.localPath = path;
+  notify();
+}

@@ -87,3 +87,5 @@ void NoteMachine::favDocApi(const QString &, bool, ResultDone done) { standIn(st
 void NoteMachine::docTagApi(const QString &, const QString &, int, ResultDone done) { standIn(std::move(done)); }
 
 void NoteMachine::checkDockApi(const QString &, qint64, ResultDone done) { standIn(std::move(done)); }
+
+void NoteMachine::deleteUserApi(ResultDone done) { standIn(std::move(done)); }

@@ -8,9 +8,6 @@ PlaceholderPage::PlaceholderPage(const AppContext &context, const QString &title
   body()->addStretch();
 }
 
-KeyMapPage::KeyMapPage(const AppContext &context, bool isMobile, QWidget *parent)
-    : PlaceholderPage(context, QStringLiteral("快捷键和Markdown语法"), parent, {.tightBack = true}), isMobile_(isMobile) {}
-
 LoginPage::LoginPage(const AppContext &context, QWidget *parent)
     : PlaceholderPage(context, QStringLiteral("登录/注册"), parent) {}
 
@@ -25,9 +22,6 @@ AccountSyncPage::AccountSyncPage(const AppContext &context, QWidget *parent)
 
 UserInfoPage::UserInfoPage(const AppContext &context, QWidget *parent)
     : PlaceholderPage(context, QStringLiteral("用户信息"), parent) {}
-
-SettingsPage::SettingsPage(const AppContext &context, QWidget *parent)
-    : PlaceholderPage(context, QStringLiteral("设置"), parent) {}
 
 ExportPdfPage::ExportPdfPage(const AppContext &context, EditorMachine *editorMachine, bool isMobile, QWidget *parent)
     : PlaceholderPage(context, QStringLiteral("导出为PDF/打印"), parent, {.alwaysBlackTitle = true}), editorMachine_(editorMachine), isMobile_(isMobile) {}

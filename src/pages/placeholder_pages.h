@@ -12,16 +12,6 @@ public:
                   AdaptiveAppBar::Options bar = {});
 };
 
-class KeyMapPage : public PlaceholderPage {
-  Q_OBJECT
-public:
-  KeyMapPage(const AppContext &context, bool isMobile, QWidget *parent = nullptr);
-  bool isMobile() const { return isMobile_; }
-
-private:
-  bool isMobile_;
-};
-
 class LoginPage : public PlaceholderPage {
   Q_OBJECT
 public:
@@ -50,12 +40,6 @@ class UserInfoPage : public PlaceholderPage {
   Q_OBJECT
 public:
   explicit UserInfoPage(const AppContext &context, QWidget *parent = nullptr);
-};
-
-class SettingsPage : public PlaceholderPage {
-  Q_OBJECT
-public:
-  explicit SettingsPage(const AppContext &context, QWidget *parent = nullptr);
 };
 
 class ExportPdfPage : public PlaceholderPage {

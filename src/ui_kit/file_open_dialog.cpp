@@ -23,6 +23,14 @@ void askOpenFileName(const QString &title, const QStringList &extensions, const 
   }
   if (context && done) done(std::nullopt);
 }
+
+void askDirectory(const QObject *context, OpenDialog::Done done) {
+  if (OpenDialog *d = openDialog()) {
+    d->askDirectory(context, std::move(done));
+    return;
+  }
+  if (context && done) done(std::nullopt);
+}
 }  // namespace file
 
 void FileOpenDialog::askOpenFileName(const QString &title, const QStringList &extensions, const QObject *context,
@@ -33,6 +41,19 @@ void FileOpenDialog::askOpenFileName(const QString &title, const QStringList &ex
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  openAndAnswer(dialog, context, std::move(done));
+}
+
+void FileOpenDialog::askDirectory(const QObject *context, Done done) {
+  auto *dialog = new QFileDialog(parent_);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  openAndAnswer(dialog, context, std::move(done));
+}
+
+void FileOpenDialog::openAndAnswer(QFileDialog *dialog, const QObject *context, Done done) {
   QPointer<const QObject> alive(context);
   auto answered = std::make_shared<bool>(false);
   // "" stands for a cancelled dialog.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace file {
@@ -24,6 +25,11 @@ public:
   // offered files (e.g. {"pdf"}).
   virtual void askOpenFileName(const QString &title, const QStringList &extensions, const QObject *context,
                                Done done) = 0;
+  // Asks for one existing directory, with the same answering rules. A dialog
+  // that offers no directories answers std::nullopt.
+  virtual void askDirectory(const QObject *context, Done done) {
+    if (context && done) done(std::nullopt);
+  }
 };
 // Installs the dialog (not owned); nullptr removes it.
 void setOpenDialog(OpenDialog *dialog);
@@ -31,6 +37,8 @@ OpenDialog *openDialog();
 // Asks the installed dialog; without one `done` gets std::nullopt at once.
 void askOpenFileName(const QString &title, const QStringList &extensions, const QObject *context,
                      OpenDialog::Done done);
+// Asks the installed dialog for a directory; without one `done` gets std::nullopt at once.
+void askDirectory(const QObject *context, OpenDialog::Done done);
 
 }  // namespace file
 
@@ -40,7 +48,11 @@ public:
   explicit FileOpenDialog(QWidget *parent = nullptr) : parent_(parent) {}
   void askOpenFileName(const QString &title, const QStringList &extensions, const QObject *context,
                        Done done) override;
+  // A directory-mode dialog without a title.
+  void askDirectory(const QObject *context, Done done) override;
 
 private:
+  // Opens the dialog and answers once: the selected path, or none when rejected.
+  static void openAndAnswer(QFileDialog *dialog, const QObject *context, Done done);
   QPointer<QWidget> parent_;
 };

@@ -102,6 +102,7 @@ void ToastOverlay::show(ToastKind kind, const QString &text) {
   layoutCards();
   card->show();
   card->raise();
+  emit shown(kind, text);
   QTimer::singleShot(durationMs(), card, guard(lcToast, "toast timeout", [this, card] {
     cards_.erase(std::remove(cards_.begin(), cards_.end(), card), cards_.end());
     card->deleteLater();

@@ -33,6 +33,10 @@ public:
   // The cards now shown, oldest first.
   std::vector<QWidget *> cards() const;
 
+signals:
+  // A toast was shown.
+  void shown(ToastKind kind, const QString &text);
+
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -1,5 +1,7 @@
 #include "pages/home_page.h"
 #include "pages/placeholder_pages.h"
+#include "settings/key_map_page.h"
+#include "settings/settings_page.h"
 #include "ui_kit/adaptive_app_bar.h"
 #include "ui_kit/router.h"
 #include "ui_kit/theme.h"

@@ -6,7 +6,8 @@
 //   korvane-shot [--data DIR] [--route ROUTE] [--size WxH] [--theme light|dark]
 //                [--dialog secret] [--type TEXT] [--press ok|cancel|enter]
 //                [--click-row N] [--bar TEXT ...] [--expand ID] [--drag ID:TARGET[:child]]
-//                [--pick-color '#AARRGGBB'|cancel] [--slider V] [--out PNG] [--dump]
+//                [--pick-color '#AARRGGBB'|cancel] [--slider V] [--click TEXT[#N]]
+//                [--open-dir PATH|cancel] [--out PNG] [--dump]
 //
 // DIR is the data folder itself (as in korvane-store --data); default the
 // program's own. Steps, in this order, after the store has loaded and the
@@ -14,7 +15,7 @@
 // events into the focused field (the search box when no dialog is open), press
 // the dialog's button or Enter, click note row N's content and wait until the
 // opening is done, run the actions (--bar, --expand, --drag, --pick-color,
-// --slider, in the order given), wait until idle (deferred store work included), write the PNG
+// --slider, --click, in the order given), wait until idle (deferred store work included), write the PNG
 // (default "korvane-shot.png"), print the dump.
 // --bar TEXT clicks the top bar's button whose tooltip starts with TEXT, else
 // the pen bar's, the open shape picker's or the canvas panel's, else opens
@@ -22,8 +23,14 @@
 // confirmation it opens is answered "确定" (a colour dialog stays open for
 // --pick-color). --expand and --drag act on the note tree of the left column
 // (nav_shot.h); --pick-color and --slider on the drawing tools (pen_shot.h).
+// --click TEXT clicks the visible control of the dialog on top, else of the
+// page on top, whose caption, tooltip, option text or settings-row title is
+// TEXT (TEXT#N: the N-th from the top); --open-dir answers every directory
+// dialog of the run (without it they count as cancelled) (settings_shot.h).
+// The dump adds "toasts" and "dialogs" (every one of the run, as first shown),
+// "settings" and "keymap" (null unless that page is on top).
 // Exit codes: 0 done; 2 bad arguments, unknown route, unusable data folder,
-// unknown --bar TEXT or a tree row that is not shown; 3 no idle window within 15 s.
+// unknown --bar or --click TEXT or a tree row that is not shown; 3 no idle window within 15 s.
 #include "app/app_shell.h"
 #include "app/my_app.h"
 #include "app/startup.h"
@@ -34,6 +41,7 @@
 #include "ui_kit/adaptive_app_bar.h"
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/router.h"
+#include "ui_kit/toast.h"
 #include "ui_kit/app_bar_search.h"
 #include "note_page/d_editor.h"
 #include "widgets/home_actions.h"
@@ -42,6 +50,7 @@
 #include "widgets/top_bar.h"
 #include "nav_shot.h"
 #include "pen_shot.h"
+#include "settings_shot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -84,7 +93,8 @@ int usage(const QString &why) {
                "                    [--dialog secret] [--type TEXT] [--press ok|cancel|enter]\n"
                "                    [--click-row N] [--bar TEXT ...] [--expand ID]\n"
                "                    [--drag ID:TARGET[:child]] [--pick-color '#AARRGGBB'|cancel]\n"
-               "                    [--slider V] [--server URL] [--out PNG] [--dump]\n");
+               "                    [--slider V] [--click TEXT[#N]] [--open-dir PATH|cancel]\n"
+               "                    [--server URL] [--out PNG] [--dump]\n");
   return 2;
 }
 
@@ -97,6 +107,11 @@ std::optional<QString> parse(const QStringList &argv, Args &a) {
     }
     if (i + 1 >= argv.size()) return QStringLiteral("%1 needs a value").arg(k);
     const QString v = argv[++i];
+    if (auto own = settingsshot::parse(k, v)) {
+      if (!own->isEmpty()) return *own;
+      if (!settingsshot::takeAtStart(k, v)) a.actions.append({k, v});
+      continue;
+    }
     QList<navshot::Step> navSteps;
     if (auto nav = navshot::parse(k, v, navSteps)) {
       if (!nav->isEmpty()) return *nav;
@@ -353,6 +368,7 @@ int main(int argc, char **argv) {
 
   NoteMachine *store = window.noteMachine();
   AppLifecycleReactor *shell = window.shell();
+  settingsshot::Recorder recorder(dynamic_cast<ToastOverlay *>(shell->context().toast));
   Router &router = *shell->context().router;
   const QDeadlineTimer deadline(kIdleTimeoutMs);
   auto idle = [&](const std::function<bool()> &done) {
@@ -425,13 +441,19 @@ int main(int argc, char **argv) {
   bool treeMoved = false;
   for (const auto &[option, value] : a.actions) {
     auto *home = qobject_cast<HomePage *>(router.currentPage());
-    if (!home) return fail(QStringLiteral("%1 needs the home window").arg(option), 2);
+    if (option == QLatin1String("--click")) {
+      const QString err = settingsshot::click(overlay, router.currentPage(), value);
+      if (!err.isEmpty()) return fail(err, 2);
+      idle([] { return true; });
+      continue;
+    }
     if (penshot::parse(option, value)) {
       const QString err = penshot::run(home, overlay, option, value);
       if (!err.isEmpty()) return fail(err, 2);
-      idle([home] { return home->actions()->pending() == 0; });
+      idle([home] { return !home || home->actions()->pending() == 0; });
       continue;
     }
+    if (!home) return fail(QStringLiteral("%1 needs the home window").arg(option), 2);
     if (option != QLatin1String("--bar")) {
       QList<navshot::Step> steps;
       navshot::parse(option, value, steps);
@@ -505,6 +527,10 @@ int main(int argc, char **argv) {
     out["nav"] = navshot::dump(qobject_cast<HomePage *>(router.currentPage()), navDrops);
     out["pen"] = penshot::penJson(qobject_cast<HomePage *>(router.currentPage()));
     out["canvasPanel"] = penshot::canvasPanelJson(qobject_cast<HomePage *>(router.currentPage()));
+    out["toasts"] = recorder.toasts();
+    out["dialogs"] = recorder.dialogs();
+    out["settings"] = settingsshot::settingsJson(router.currentPage());
+    out["keymap"] = settingsshot::keymapJson(router.currentPage());
     if (dialog) {
       QJsonArray texts, buttons;
       for (const QString &t : dialog->texts) texts.append(t);

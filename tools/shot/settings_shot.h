@@ -1,0 +1,46 @@
+// korvane-shot's generic clicks and the settings pages: --click TEXT[#N] on
+// the visible control of the dialog on top, else of the page on top, whose
+// caption, tooltip, option text or settings-row title is TEXT; --open-dir
+// answering every directory dialog of the run; and the dump's "toasts",
+// "dialogs", "settings" and "keymap".
+#pragma once
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class DialogOverlay;
+class ToastOverlay;
+class QWidget;
+
+namespace settingsshot {
+
+// Parses one option; none when the key is not ours, else an error text or "".
+std::optional<QString> parse(const QString &key, const QString &value);
+// Takes --open-dir now (it holds for the whole run); false for other keys.
+bool takeAtStart(const QString &key, const QString &value);
+
+// Runs --click through real mouse events; an error text (nothing to click) or "".
+QString click(DialogOverlay *overlay, QWidget *page, const QString &value);
+
+// Every toast and dialog shown from its creation on.
+class Recorder : public QObject {
+public:
+  Recorder(ToastOverlay *toasts, QObject *parent = nullptr);
+  QJsonArray toasts() const { return toasts_; }
+  QJsonArray dialogs() const { return dialogs_; }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  QJsonArray toasts_, dialogs_;
+  QList<const QObject *> seen_;
+};
+
+// "settings" and "keymap" of the dump: null unless that page is on top.
+QJsonValue settingsJson(QWidget *page);
+QJsonValue keymapJson(QWidget *page);
+
+}  // namespace settingsshot
