@@ -115,6 +115,8 @@ void pageShown(benchmark::State &state, const QString &route) {
     if (router.currentRoute() != route) state.SkipWithError("the page did not open");
     router.pop();
     settle();
+    // The popped page goes now, not when an event loop would run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     state.ResumeTiming();
   }
 }
@@ -162,9 +164,11 @@ void BM_FontSizeWithLargeNote(benchmark::State &state) {
   settle();
   app->repaint();
   const int builds = app->shell()->themeBuilds();
+  // Each step differs from the size before it.
+  const double sizes[2] = {store.fontSize() == 17.0 ? 16.0 : 17.0, store.fontSize()};
   int n = 0;
   for (auto _ : state) {
-    store.setFontSize((++n % 2) ? 17.0 : 16.0);
+    store.setFontSize(sizes[n++ % 2]);
     settle();
     app->repaint();
   }

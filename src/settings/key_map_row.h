@@ -1,16 +1,17 @@
 // One 420 x 44 line of the shortcut list: the header (an empty icon place and
-// the column captions) or one entry (its tinted icon, its name and the rich
-// text " : key | md "). Fixed colours (the red, orange and light-blue entries,
-// the blue keys) stay in every theme; setMainColor() recolours the rest.
+// the column captions) or one entry (its tinted icon, its name and the text
+// " : key | md " in its colours). The line paints itself: no child widgets.
+// Fixed colours (the red, orange and light-blue entries, the blue keys) stay
+// in every theme; setMainColor() recolours the rest.
 #pragma once
 #include "utils/tool_list.h"
 
 #include <QColor>
+#include <QFont>
+#include <QPixmap>
 #include <QWidget>
 #include <optional>
 
-class QLabel;
-class QToolButton;
 
 class KeyMapRow : public QWidget {
   Q_OBJECT
@@ -31,9 +32,10 @@ public:
   const tools::ToolEntry &entry() const { return entry_; }
   // The colour of the entry's icon and name.
   QColor color() const;
-  // The texts of the line in order (the header's captions; an entry's name and rich text as plain text).
+  // The texts of the line in order (the header's captions; an entry's name and the rest as one text).
   QStringList texts() const;
-  QToolButton *iconButton() const { return icon_; }
+  // The entry's icon in its colour (null for the header).
+  QPixmap icon() const;
 
   void setMainColor(const QColor &color);
   void setLineColor(const QColor &color);
@@ -42,13 +44,16 @@ protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
-  void applyColors();
-  QString richText() const;
+  struct Segment {
+    QString text;
+    // The main text colour when none.
+    std::optional<QColor> color;
+  };
+  QList<Segment> segments() const;
 
   bool header_ = false;
   tools::ToolEntry entry_;
   QColor main_;
   QColor line_;
-  QToolButton *icon_ = nullptr;
-  QList<QLabel *> labels_;
+  QFont font_;
 };

@@ -11,6 +11,7 @@ using namespace nav_paint;
 
 SettingsItem::SettingsItem(const AppContext &context, QWidget *parent) : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("settingsItem"));
+  setAccessibleName(QStringLiteral("设置"));
   setFixedSize(kW, MenuItem::kHeight);
   setCursor(Qt::PointingHandCursor);
 }

@@ -50,7 +50,7 @@ TEST_F(KeyMapTest, ListsEveryToolThenUndoAndRedo) {
   EXPECT_EQ(rowNamed("引用")->texts(), QStringList({"引用", " : Ctrl + Shift + > | > + 空格 "}));
   for (const KeyMapRow *r : rows) {
     EXPECT_EQ(r->size(), QSize(KeyMapRow::kWidth, KeyMapRow::kHeight));
-    EXPECT_FALSE(r->iconButton()->icon().isNull()) << r->entry().type.toStdString();
+    EXPECT_FALSE(r->icon().isNull()) << r->entry().type.toStdString();
   }
   // Back to the page that opened it.
   page->backButton()->click();

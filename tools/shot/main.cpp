@@ -24,7 +24,7 @@
 // --pick-color). --expand and --drag act on the note tree of the left column
 // (nav_shot.h); --pick-color and --slider on the drawing tools (pen_shot.h).
 // --click TEXT clicks the visible control of the dialog on top, else of the
-// page on top, whose caption, tooltip, option text or settings-row title is
+// page on top, whose caption, tooltip, option text, accessible name or settings-row title is
 // TEXT (TEXT#N: the N-th from the top); --open-dir answers every directory
 // dialog of the run (without it they count as cancelled) (settings_shot.h).
 // The dump adds "toasts" and "dialogs" (every one of the run, as first shown),

@@ -66,6 +66,9 @@ QList<QWidget *> matches(QWidget *root, const QString &text) {
   }
   for (SettingsRow *row : root->findChildren<SettingsRow *>())
     if (row->isVisibleTo(root) && row->title() == text) out << row->actionArea();
+  // Painted controls that name themselves.
+  for (QWidget *w : root->findChildren<QWidget *>())
+    if (!qobject_cast<QAbstractButton *>(w) && w->isVisibleTo(root) && w->accessibleName() == text) out << w;
   sortReading(out);
   return out;
 }
@@ -167,9 +170,10 @@ Recorder::Recorder(ToastOverlay *toasts, QObject *parent) : QObject(parent) {
 }
 
 bool Recorder::eventFilter(QObject *watched, QEvent *event) {
+  static const char *kRecorded = "korvaneShotRecorded";
   if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("dialogLayer") &&
-      !seen_.contains(watched)) {
-    seen_ << watched;
+      !watched->property(kRecorded).toBool()) {
+    watched->setProperty(kRecorded, true);
     dialogs_.append(describeDialog(static_cast<QWidget *>(watched)));
   }
   return QObject::eventFilter(watched, event);

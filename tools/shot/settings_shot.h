@@ -1,6 +1,6 @@
 // korvane-shot's generic clicks and the settings pages: --click TEXT[#N] on
 // the visible control of the dialog on top, else of the page on top, whose
-// caption, tooltip, option text or settings-row title is TEXT; --open-dir
+// caption, tooltip, option text, settings-row title or accessible name is TEXT; --open-dir
 // answering every directory dialog of the run; and the dump's "toasts",
 // "dialogs", "settings" and "keymap".
 #pragma once
@@ -36,7 +36,6 @@ protected:
 
 private:
   QJsonArray toasts_, dialogs_;
-  QList<const QObject *> seen_;
 };
 
 // "settings" and "keymap" of the dump: null unless that page is on top.
