@@ -1,6 +1,8 @@
 #include "ui_kit/dialog_service.h"
+#include "ui_kit/file_open_dialog.h"
 #include "ui_kit/toast.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -40,6 +42,45 @@ TEST_F(Window, ToastsShowTheirColourAndVanishAfterTheirTime) {
   EXPECT_GT(order.indexOf(second), order.indexOf(dialogs.topLayer()));
   EXPECT_TRUE(QTest::qWaitFor([&] { return toasts.cards().empty(); }, 2000));
   ToastOverlay::durationMs() = saved;
+}
+
+TEST_F(Window, ToastsAreAnnouncedAsTheyShow) {
+  ToastOverlay toasts(&host);
+  QList<std::pair<ToastKind, QString>> shown;
+  QObject::connect(&toasts, &ToastOverlay::shown, [&](ToastKind kind, const QString &text) { shown.append({kind, text}); });
+  toasts.warning("获取路径失败");
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0].first, ToastKind::warning);
+  EXPECT_EQ(shown[0].second, "获取路径失败");
+}
+
+TEST_F(Window, TheDirectoryDialogAsksForAFolderAndAnswersOnce) {
+  // Without an installed dialog the request counts as cancelled at once.
+  file::setOpenDialog(nullptr);
+  int answers = 0;
+  std::optional<QString> last = QString("unset");
+  file::askDirectory(&host, [&](std::optional<QString> dir) {
+    ++answers;
+    last = dir;
+  });
+  EXPECT_EQ(answers, 1);
+  EXPECT_FALSE(last);
+
+  FileOpenDialog desktop(&host);
+  file::setOpenDialog(&desktop);
+  answers = 0;
+  file::askDirectory(&host, [&](std::optional<QString> dir) {
+    ++answers;
+    last = dir;
+  });
+  auto *dialog = host.findChild<QFileDialog *>();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+  EXPECT_EQ(answers, 0);
+  dialog->reject();
+  EXPECT_EQ(answers, 1);
+  EXPECT_FALSE(last);
+  file::setOpenDialog(nullptr);
 }
 
 TEST_F(Window, ConfirmAnswersOnceByKeyOrButton) {
