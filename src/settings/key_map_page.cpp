@@ -1,12 +1,10 @@
 #include "settings/key_map_page.h"
 
 #include "settings/key_map_row.h"
+#include "settings/scroll_column.h"
 #include "ui_kit/theme.h"
-#include "ui_kit/thin_scroll_bar.h"
 
-#include <QHBoxLayout>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace keymap {
@@ -27,18 +25,10 @@ KeyMapPage::KeyMapPage(const AppContext &context, bool isMobile, QWidget *parent
   body()->setContentsMargins(0, 0, 0, 0);
   const QColor main = themeOf(context.theme).colorScheme.surface;
 
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto *holder = new QWidget;
-  auto *centre = new QHBoxLayout(holder);
-  centre->setContentsMargins(0, 10, 0, 10);
-  centre->addStretch();
-  auto *column = new QWidget(holder);
-  auto *lines = new QVBoxLayout(column);
-  lines->setContentsMargins(0, 0, 0, 0);
-  lines->setSpacing(0);
+  const scroll_column::Parts parts = scroll_column::make(this);
+  scroll_ = parts.scroll;
+  QWidget *column = parts.column;
+  QVBoxLayout *lines = parts.lines;
   header_ = new KeyMapRow(main, column);
   lines->addWidget(header_);
   for (const tools::ToolEntry &entry : keymap::entries()) {
@@ -47,9 +37,6 @@ KeyMapPage::KeyMapPage(const AppContext &context, bool isMobile, QWidget *parent
     lines->addWidget(row);
   }
   lines->addStretch();
-  centre->addWidget(column, 0, Qt::AlignTop);
-  centre->addStretch();
-  scroll_->setWidget(holder);
   body()->addWidget(scroll_);
   KeyMapPage::applyTheme();
 }
@@ -58,12 +45,7 @@ void KeyMapPage::applyTheme() {
   PageScaffold::applyTheme();
   if (!header_) return;
   const apptheme::AppTheme theme = themeOf(context().theme);
-  QPalette p = palette();
-  p.setColor(QPalette::Window, theme.colorScheme.onSecondary);
-  setPalette(p);
-  scroll_->viewport()->setAutoFillBackground(false);
-  scroll_->widget()->setAutoFillBackground(false);
-  thin_scroll_bar::apply(scroll_->verticalScrollBar(), theme.colorScheme.surface);
+  scroll_column::applyTheme(this, scroll_, theme);
   QColor line = theme.colorScheme.surface;
   line.setAlphaF(0.08);
   header_->setMainColor(theme.colorScheme.surface);

@@ -5,15 +5,13 @@
 #include "dataMachine/machine.h"
 #include "settings/appearance_choices.h"
 #include "settings/settings_page_state.h"
+#include "settings/scroll_column.h"
 #include "settings/settings_row.h"
 #include "ui_kit/theme.h"
-#include "ui_kit/thin_scroll_bar.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -61,22 +59,11 @@ SettingsPage::SettingsPage(const AppContext &context, QWidget *parent)
   state_ = new SettingsPageState(context, this);
   body()->setContentsMargins(0, 0, 0, 0);
 
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto *holder = new QWidget;
-  holder->setObjectName(QStringLiteral("settingsHolder"));
-  auto *centre = new QHBoxLayout(holder);
-  centre->setContentsMargins(0, 10, 0, 10);
-  centre->addStretch();
-  column_ = new QWidget(holder);
+  const scroll_column::Parts parts = scroll_column::make(this);
+  scroll_ = parts.scroll;
+  column_ = parts.column;
   column_->setFixedWidth(SettingsRow::kWidth);
-  auto *column = new QVBoxLayout(column_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  centre->addWidget(column_, 0, Qt::AlignTop);
-  centre->addStretch();
+  QVBoxLayout *column = parts.lines;
 
   about_ = new QLabel(aboutText(), column_);
   about_->setObjectName(QStringLiteral("settingsAbout"));
@@ -99,7 +86,6 @@ SettingsPage::SettingsPage(const AppContext &context, QWidget *parent)
   }
   column->addSpacing(40);
   column->addStretch();
-  scroll_->setWidget(holder);
   body()->addWidget(scroll_);
 
   if (NoteMachine *store = context.noteMachine) {
@@ -138,15 +124,10 @@ void SettingsPage::refresh() {
 void SettingsPage::applyTheme() {
   PageScaffold::applyTheme();
   const apptheme::AppTheme theme = themeOf(context().theme);
-  QPalette p = palette();
-  p.setColor(QPalette::Window, theme.colorScheme.onSecondary);
-  setPalette(p);
-  scroll_->viewport()->setAutoFillBackground(false);
-  scroll_->widget()->setAutoFillBackground(false);
+  scroll_column::applyTheme(this, scroll_, theme);
   QPalette text = about_->palette();
   text.setColor(QPalette::WindowText, theme.colorScheme.surface);
   about_->setPalette(text);
-  thin_scroll_bar::apply(scroll_->verticalScrollBar(), theme.colorScheme.surface);
   for (SettingsRow *row : rows_) row->setColors(theme.colorScheme.surface, theme.hint);
 }
 

@@ -3,7 +3,6 @@
 #include "support/fake_service.h"
 #include "web/web_client.h"
 
-#include <QDirIterator>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -294,21 +293,8 @@ TEST_F(WebTest, NoSecretReachesTheLog) {
   sink = nullptr;
 }
 
-namespace {
-// Any TrueType file of this machine, or empty.
-QByteArray someFontFile() {
-  QDirIterator it(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.ttf")}, QDir::Files,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    QFile f(it.next());
-    if (f.size() < 4'000'000 && f.open(QIODevice::ReadOnly)) return f.readAll();
-  }
-  return {};
-}
-}  // namespace
-
 TEST_F(WebTest, OnlyACompleteFontIsKept) {
-  const QByteArray font = someFontFile();
+  const QByteArray font = testenv::someFontFile();
   struct Case {
     const char *what;
     FakeService::Reply reply;

@@ -10,7 +10,6 @@
 #include "ui_kit/file_open_dialog.h"
 
 #include <QDesktopServices>
-#include <QDirIterator>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSignalSpy>
@@ -29,17 +28,6 @@ public:
     done(answer);
   }
 };
-
-// Any TrueType file of this machine below 4 MB, or empty.
-QByteArray someFontFile() {
-  QDirIterator it(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.ttf")}, QDir::Files,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    QFile f(it.next());
-    if (f.size() < 4'000'000 && f.open(QIODevice::ReadOnly)) return f.readAll();
-  }
-  return {};
-}
 
 // Records the addresses handed to the URL opener.
 class UrlRecorder : public QObject {
@@ -256,7 +244,7 @@ TEST_F(SettingsPageTest, FontChoicesSetTheFamilyWhenTheFileIsThere) {
 }
 
 TEST_F(SettingsPageTest, AFetchEndingAfterALaterChoiceDoesNotSetItsFamily) {
-  const QByteArray font = someFontFile();
+  const QByteArray font = testenv::someFontFile();
   if (font.isEmpty()) GTEST_SKIP() << "no TrueType file on this machine to serve";
   open();
   FakeService host;

@@ -1,6 +1,8 @@
 #include "support/test_env.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
@@ -26,5 +28,15 @@ bool runTimersUpTo(int delayMs, int ms) {
   auto reached = std::make_shared<bool>(false);
   QTimer::singleShot(delayMs + 1, Qt::PreciseTimer, [reached] { *reached = true; });
   return QTest::qWaitFor([&] { return *reached; }, ms);
+}
+
+QByteArray someFontFile() {
+  QDirIterator it(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.ttf")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    if (f.size() < 4'000'000 && f.open(QIODevice::ReadOnly)) return f.readAll();
+  }
+  return {};
 }
 }

@@ -1,5 +1,6 @@
 // Test environment: every test process runs with a private temporary HOME.
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 namespace testenv {
@@ -15,4 +16,6 @@ bool runQueued(int ms = 5000);
 // The same for the timers already started with at most delayMs: they expire
 // before a marker started now with a longer delay.
 bool runTimersUpTo(int delayMs, int ms = 5000);
+// The bytes of any TrueType file of this machine below 4 MB, or empty.
+QByteArray someFontFile();
 }
