@@ -4,24 +4,36 @@
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "media_blocks/media_blocks.h"
+#include "media_blocks/video_controls.h"
 #include "rich_editor/default_editor/image_node.h"
 #include "rich_editor/infrastructure/logging.h"
 
 #include <QBuffer>
 #include <QClipboard>
 #include <QDateTime>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 using block_source::kFilePrefix;
 
 namespace {
-QImage decodeFrom(QImageReader &reader, QSizeF shown, qreal dpr) {
+// A PNG ends with its IEND chunk and a JPEG with its end marker: a file cut
+// short lacks them (the decoders would fill the rest in grey).
+bool looksComplete(const QByteArray &format, const QByteArray &tail) {
+  if (format == "png") return tail.contains("IEND");
+  if (format == "jpeg" || format == "jpg") return tail.contains(QByteArray::fromRawData("\xff\xd9", 2));
+  return true;
+}
+
+QImage decodeFrom(QImageReader &reader, const QByteArray &tail, QSizeF shown, qreal dpr) {
   reader.setAllocationLimit(int(ImageComponent::kDecodeLimitMb));
   const QSize full = reader.size();
   if (full.isValid() && !full.isEmpty()) {
@@ -33,8 +45,23 @@ QImage decodeFrom(QImageReader &reader, QSizeF shown, qreal dpr) {
     const QSize out = reader.scaledSize().isValid() ? reader.scaledSize() : full;
     if (qint64(out.width()) * out.height() * 4 > ImageComponent::kDecodeLimitMb * 1024 * 1024) return {};
   }
-  QImage image = reader.read();
-  return image;
+  if (!looksComplete(reader.format(), tail)) return {};
+  return reader.read();
+}
+
+constexpr qint64 kTail = 1024;
+
+// Pictures decode on two workers of their own, so many at once never take
+// every core.
+QThreadPool &decodePool() {
+  static QThreadPool *pool = [] {
+    auto *p = new QThreadPool;
+    p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 2));
+    // The workers end before the application object goes.
+    qAddPostRoutine([] { decodePool().waitForDone(); });
+    return p;
+  }();
+  return *pool;
 }
 
 QNetworkAccessManager &network() {
@@ -49,8 +76,12 @@ int &ImageComponent::firstPlayMs() {
 }
 
 QImage ImageComponent::decode(const QString &path, QSizeF shown, qreal dpr) {
+  QByteArray tail;
+  QFile file(path);
+  if (file.open(QIODevice::ReadOnly) && file.seek(std::max<qint64>(0, file.size() - kTail))) tail = file.read(kTail);
+  file.close();
   QImageReader reader(path);
-  return decodeFrom(reader, shown, dpr);
+  return decodeFrom(reader, tail, shown, dpr);
 }
 
 QImage ImageComponent::decode(const QByteArray &bytes, QSizeF shown, qreal dpr) {
@@ -58,7 +89,7 @@ QImage ImageComponent::decode(const QByteArray &bytes, QSizeF shown, qreal dpr) 
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  return decodeFrom(reader, shown, dpr);
+  return decodeFrom(reader, bytes.right(kTail), shown, dpr);
 }
 
 ImageComponent::ImageComponent(const ImageInputs &inputs, QWidget *parent) : QWidget(parent), inputs_(inputs) {
@@ -134,11 +165,35 @@ void ImageComponent::refresh() {
 void ImageComponent::loadPicture() {
   if (inputs_.url == loadedUrl_) return;
   loadedUrl_ = inputs_.url;
-  const QSizeF shown = block_source::reduceSize(inputs_.node->altText());
-  const qreal dpr = devicePixelRatioF();
+  ++decodeSerial_;  // a result for the old source is dropped
+  if (reply_) reply_->abort();
+  fetching_ = false;
+  picture_ = QImage();
+  decodedWidth_ = 0;
+  frame_->setPicture(picture_);
+  pictureWanted_ = true;
+  update();
+}
+
+bool ImageComponent::isSettled() const {
+  if (fetching_) return false;
+  if (inputs_.isVideo) return !player_ || failed_ || firstPaused_;
+  return true;
+}
+
+QSizeF ImageComponent::decodeSize() const {
+  QSizeF shown = frame_ ? frame_->shownSize() : block_source::reduceSize(inputs_.node->altText());
+  // Never wider than the block shows it.
+  if (width() > 0 && shown.width() > width()) shown = QSizeF(width(), shown.height() * width() / shown.width());
+  return shown;
+}
+
+void ImageComponent::startPicture() {
+  pictureWanted_ = false;
+  if (!frame_ || inputs_.url.isEmpty()) return;
+  const QSizeF shown = decodeSize();
   if (!inputs_.link) {
-    picture_ = decode(inputs_.url, shown, dpr);
-    frame_->setPicture(picture_);
+    decodeLater(inputs_.url, {}, shown);
     return;
   }
   const QUrl url(inputs_.url);
@@ -146,19 +201,45 @@ void ImageComponent::loadPicture() {
   QNetworkRequest request(url);
   request.setTransferTimeout(kDownloadTimeoutMs);
   reply_ = network().get(request);
+  fetching_ = true;
   QPointer<QNetworkReply> reply = reply_;
   connectGuarded(reply.data(), &QNetworkReply::downloadProgress, this, lcEditorLayout, "picture progress",
                  [reply](qint64 received, qint64 total) {
                    if (reply && (received > kMaxDownload || total > kMaxDownload)) reply->abort();
                  });
   connectGuarded(reply.data(), &QNetworkReply::finished, this, lcEditorLayout, "picture loaded",
-                 [this, reply, shown, dpr] {
+                 [this, reply, shown] {
                    if (!reply) return;
                    reply->deleteLater();
+                   if (reply != reply_) return;
+                   fetching_ = false;
                    if (reply->error() != QNetworkReply::NoError) return;
-                   picture_ = decode(reply->readAll(), shown, dpr);
-                   if (frame_) frame_->setPicture(picture_);
+                   decodeLater({}, reply->readAll(), shown);
                  });
+}
+
+void ImageComponent::decodeLater(const QString &path, const QByteArray &bytes, QSizeF shown) {
+  const quint64 serial = ++decodeSerial_;
+  const qreal dpr = devicePixelRatioF();
+  decodedWidth_ = shown.width() * dpr;
+  fetching_ = true;
+  QPointer<ImageComponent> self(this);
+  decodePool().start([self, serial, path, bytes, shown, dpr] {
+    const QImage image = path.isEmpty() ? decode(bytes, shown, dpr) : decode(path, shown, dpr);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, serial, image] {
+          if (self) guarded(lcEditorLayout, "picture decoded", [&] { self->pictureDecoded(serial, image); });
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void ImageComponent::pictureDecoded(quint64 serial, const QImage &image) {
+  if (serial != decodeSerial_) return;
+  fetching_ = false;
+  picture_ = image;
+  if (frame_) frame_->setPicture(picture_);
 }
 
 void ImageComponent::playerInit() {
@@ -170,7 +251,9 @@ void ImageComponent::playerInit() {
                      firstPlay_ = false;
                      QPointer<ImageComponent> self(this);
                      QTimer::singleShot(firstPlayMs(), this, guard(lcEditorGestures, "video first pause", [self] {
-                                          if (self && self->player_) self->player_->pause();
+                                          if (!self || !self->player_) return;
+                                          self->player_->pause();
+                                          self->firstPaused_ = true;
                                         }));
                    }
                    if (playing == isPlaying_) return;
@@ -189,8 +272,12 @@ void ImageComponent::playerInit() {
   connectGuarded(player_.get(), &MediaPlayer::failed, this, lcEditorGestures, "video failed",
                  [this](const QString &reason) {
                    firstPlay_ = false;
+                   failed_ = true;
                    toast(ToastKind::error, reason);
                  });
+  controls_ = new VideoControls(frame_);
+  controls_->setPlayer(player_.get());
+  frame_->setVideoControls(controls_);
   player_->open(inputs_.url);
 }
 
@@ -201,6 +288,8 @@ qreal ImageComponent::heightFor(qreal) const {
 
 void ImageComponent::paintEvent(QPaintEvent *) {
   guarded(lcEditorLayout, "image paint", [&] {
+    // The first paint shows the block is in view: its picture is wanted now.
+    if (pictureWanted_) startPicture();
     QPainter p(this);
     if (inputs_.selected) p.fillRect(rect(), inputs_.selectionColor);
     if (inputs_.node && inputs_.node->isLoading()) {
@@ -241,6 +330,10 @@ void ImageComponent::toast(ToastKind kind, const QString &text) const {
 
 void ImageComponent::onSizeChange(QSizeF size) {
   if (!inputs_.node) return;
+  // A picture shown wider than it was decoded is decoded again (a stored file only).
+  if (!inputs_.isVideo && !inputs_.link && !picture_.isNull() && picture_.width() + 1 >= int(decodedWidth_) &&
+      size.width() * devicePixelRatioF() > decodedWidth_ + 1)
+    decodeLater(inputs_.url, {}, size);
   block_source::changeImageSize(*inputs_.node, size);
   if (inputs_.documentChanged) inputs_.documentChanged();
 }

@@ -3,8 +3,12 @@
 // or the video inside the resize frame. Pictures decode at the shown size
 // within the allocation limit (a broken or bomb picture shows the frame
 // empty); network pictures load over http(s) only, at most 50 MB, with a
-// time-out. A video opens at the first build, plays a second and pauses on
-// its frame; its frames are painted from the player's image.
+// time-out. A picture is read and decoded on a worker thread when the block is
+// first painted (so only blocks in view hold pictures), at the width it is
+// shown x device pixel ratio, and again when a drag makes it wider. A video
+// opens at the first build, plays a second and pauses on its frame; its
+// frames are painted from the player's image, and while the block is selected
+// a control strip plays, pauses and seeks.
 #pragma once
 #include "media_blocks/media_player.h"
 #include "media_blocks/resize_frame.h"
@@ -18,6 +22,7 @@
 
 class ImageNode;
 class MediaBlocks;
+class VideoControls;
 class QNetworkReply;
 class QTimer;
 
@@ -54,8 +59,14 @@ public:
   MediaPlayer *player() const { return player_.get(); }
   bool isPlaying() const { return isPlaying_; }
   bool hasPicture() const { return !picture_.isNull(); }
+  const QImage &picture() const { return picture_; }
+  VideoControls *videoControls() const { return controls_; }
+  // No picture is being fetched or decoded, and a video has paused after its
+  // first second (or failed).
+  bool isSettled() const;
   QString stateName() const;  // "shown", "missing", "syncing"
-  // Decodes a picture file at most at `shown` x dpr pixels; null when broken.
+  // Decodes a picture file at most at `shown` x dpr pixels; null when broken,
+  // cut short or larger than the allocation limit.
   static QImage decode(const QString &path, QSizeF shown, qreal dpr);
   static QImage decode(const QByteArray &bytes, QSizeF shown, qreal dpr);
 
@@ -71,6 +82,10 @@ protected:
 private:
   void refresh();
   void loadPicture();
+  void startPicture();
+  void decodeLater(const QString &path, const QByteArray &bytes, QSizeF shown);
+  void pictureDecoded(quint64 serial, const QImage &image);
+  QSizeF decodeSize() const;
   void playerInit();
   void onSizeChange(QSizeF size) override;
   void onAlignChange(block_source::ImageAlign align) override;
@@ -84,6 +99,13 @@ private:
   MKResizeImage *frame_ = nullptr;
   QImage picture_;
   QString loadedUrl_;
+  bool pictureWanted_ = false;  // the next paint starts the picture
+  bool fetching_ = false;
+  quint64 decodeSerial_ = 0;
+  qreal decodedWidth_ = 0;      // the width x dpr the picture was asked at
+  VideoControls *controls_ = nullptr;
+  bool failed_ = false;
+  bool firstPaused_ = false;
   QPointer<QNetworkReply> reply_;
   std::unique_ptr<MediaPlayer> player_;
   bool firstPlay_ = true;

@@ -93,6 +93,7 @@ void MKResizeImage::setInputs(const ResizeFrameInputs &inputs) {
   button(QStringLiteral("cloudButton"))
       ->setToolTip(inputs_.isCloud ? QStringLiteral("已上传到云") : QStringLiteral("未上传到云，点击上传"));
   toolbar_->setVisible(!inputs_.hideTools);
+  if (controls_) controls_->setVisible(inputs_.video && !inputs_.hideTools);
   button(QStringLiteral("playButton"))->setVisible(inputs_.video && !inputs_.isPlaying);
   placeTools();
   update();
@@ -109,6 +110,14 @@ void MKResizeImage::setPicture(const QImage &picture) {
     placeTools();
   }
   update();
+}
+
+void MKResizeImage::setVideoControls(QWidget *controls) {
+  controls_ = controls;
+  if (!controls_) return;
+  controls_->setParent(this);
+  controls_->setVisible(inputs_.video && !inputs_.hideTools);
+  placeTools();
 }
 
 void MKResizeImage::setBlockWidth(qreal width) {
@@ -143,6 +152,11 @@ void MKResizeImage::placeTools() {
   toolbar_->setGeometry(int(c.right()) - barWidth, int(c.top()), barWidth, kButton);
   if (auto *play = button(QStringLiteral("playButton")))
     play->setGeometry(int(c.left() + width_ / 2 - 20), int(c.top() + height_ / 2 - 20), 40, 40);
+  if (controls_) {
+    const int h = controls_->height();
+    controls_->setGeometry(int(c.left()), int(c.bottom()) - h, int(c.width()), h);
+    controls_->raise();
+  }
 }
 
 void MKResizeImage::setShown(qreal w, qreal h) {
@@ -205,8 +219,15 @@ void MKResizeImage::paintEvent(QPaintEvent *) {
     const QRectF c = contentRect();
     if (!picture_.isNull()) {
       const QSize px = (c.size() * devicePixelRatioF()).toSize();
-      if (scaled_.size() != px) scaled_ = picture_.scaled(px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-      p.drawImage(c, scaled_);
+      if (picture_.size() == px) {
+        p.drawImage(c, picture_);
+      } else if (dragging_) {
+        // Each drag step paints the picture scaled on the way; no copy is made.
+        p.drawImage(c, picture_);
+      } else {
+        if (scaled_.size() != px) scaled_ = picture_.scaled(px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        p.drawImage(c, scaled_);
+      }
     } else if (inputs_.video) {
       p.fillRect(c, Qt::black);
     } else {
@@ -268,6 +289,7 @@ void MKResizeImage::mouseReleaseEvent(QMouseEvent *event) {
     }
     dragging_ = false;
     panEnd();
+    update();
     event->accept();
   });
 }

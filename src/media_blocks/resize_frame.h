@@ -4,7 +4,9 @@
 // save-as or copy-link, upload) and a resize handle at the bottom-right
 // corner, which drags the width (360 up to the block width) while the height
 // follows the content's ratio. The frame keeps the dragged size to itself and
-// reports it at the end of a drag and with each alignment change.
+// reports it at the end of a drag and with each alignment change. A picture
+// decoded at the shown size is painted as it is; during a drag it is scaled
+// as it is painted, and at rest a scaled copy is kept.
 #pragma once
 #include "editor/image_alt_text.h"
 
@@ -51,6 +53,12 @@ public:
   void setPicture(const QImage &picture);
   // The width the block gives the frame (the measure after the start).
   void setBlockWidth(qreal width);
+  // A video frame's control strip, placed along the content's bottom edge
+  // while the tools show.
+  void setVideoControls(QWidget *controls);
+  bool isDragging() const { return dragging_; }
+  // Caption, toolbar and handle show (the block is selected).
+  bool toolsShown() const { return !inputs_.hideTools; }
 
   QSizeF shownSize() const { return {width_, height_}; }
   qreal maxWidth() const { return maxWidth_; }
@@ -97,5 +105,6 @@ private:
   qreal blockWidth_ = -1;
   bool measured_ = false;
   QWidget *toolbar_;
+  QPointer<QWidget> controls_;
   QPointer<QWidget> viewer_;
 };

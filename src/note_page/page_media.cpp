@@ -8,8 +8,8 @@
 #include "rich_editor/core/edit_context.h"
 #include "rich_editor/infrastructure/logging.h"
 #include "ui_kit/dialog_service.h"
+#include "ui_kit/file_open_dialog.h"
 
-#include <QFileDialog>
 #include <QPointer>
 
 PageMedia::PageMedia(NoteMachine *store, EditorMachine *em)
@@ -34,19 +34,9 @@ void PageMedia::selectMediaBlock(const QString &nodeId) {
 }
 
 void PageMedia::pickFile(const QObject *context, std::function<void(const QString &)> done) {
-  auto *dialog = new QFileDialog(nullptr, QStringLiteral("选择图片/视频"));
-  dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  QPointer<const QObject> ctx(context);
-  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, ctx, done](int result) {
-    guarded(lcEditorGestures, "pick file", [&] {
-      const QString path = result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()
-                               ? dialog->selectedFiles().first()
-                               : QString();
-      if (ctx) done(path);
-    });
+  file::askOpenFileName(QStringLiteral("选择图片/视频"), {}, context, [done](std::optional<QString> path) {
+    done(path.value_or(QString()));
   });
-  dialog->open();
 }
 
 void PageMedia::askLink(const QObject *context, std::function<void(const QString &)> done) {

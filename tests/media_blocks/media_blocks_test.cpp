@@ -4,13 +4,17 @@
 #include "media_blocks/media_blocks.h"
 #include "media_blocks/media_fakes.h"
 #include "media_blocks/resize_frame.h"
+#include "media_blocks/video_controls.h"
 
 #include "dataMachine/machine_testing.h"
 #include "dataMachine/store_fixture.h"
 #include "rich_editor/default_editor/file_node.h"
 #include "rich_editor/default_editor/image_node.h"
+#include "support/fake_service.h"
 
 #include <QBuffer>
+#include <QLabel>
+#include <QSlider>
 #include <QDir>
 #include <QTest>
 #include <QToolButton>
@@ -125,8 +129,14 @@ TEST(ImageDecode, BrokenAndBombPicturesGiveNothingGoodOnesDecodeAtTheShownSize) 
   big.save(&buffer, "PNG");
   const QImage shown = ImageComponent::decode(png, QSizeF(400, 300), 1.0);
   EXPECT_EQ(shown.size(), QSize(400, 300));
-  // A truncated file gives at most the shown size, never the full one.
-  EXPECT_LE(ImageComponent::decode(png.left(png.size() / 3), QSizeF(400, 300), 1.0).width(), 400);
+  // A truncated file shows nothing, as a broken one.
+  EXPECT_TRUE(ImageComponent::decode(png.left(png.size() / 3), QSizeF(400, 300), 1.0).isNull());
+  QByteArray jpeg;
+  QBuffer jpegBuffer(&jpeg);
+  jpegBuffer.open(QIODevice::WriteOnly);
+  big.save(&jpegBuffer, "JPEG");
+  EXPECT_EQ(ImageComponent::decode(jpeg, QSizeF(400, 300), 1.0).size(), QSize(400, 300));
+  EXPECT_TRUE(ImageComponent::decode(jpeg.left(jpeg.size() / 2), QSizeF(400, 300), 1.0).isNull());
   EXPECT_TRUE(ImageComponent::decode(QByteArray("not a picture"), QSizeF(400, 300), 1.0).isNull());
   // A PNG header claiming 30000 x 30000 pixels.
   QByteArray bomb = png.left(33);
@@ -295,6 +305,109 @@ TEST_F(MediaBlocksTest, AVideoPlaysASecondThenPausesAndTakesItsFrameRatio) {
   ImageComponent::firstPlayMs() = 1000;
 }
 
+TEST_F(MediaBlocksTest, ASelectedVideoShowsControlsThatPlayPauseAndSeek) {
+  ImageComponent::firstPlayMs() = 10;
+  file::writeAbsolute(data + "/file/v.mp4", "x");
+  ImageInputs in;
+  in.node = ImageNode::create("v", "{FILE}/v.mp4", "clip::900x775::l");
+  in.url = data + "/file/v.mp4";
+  in.isVideo = true;
+  in.blocks = blocks.get();
+  ImageComponent block(in, nullptr);
+  block.resize(900, 700);
+  block.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return block.isSettled(); }, 5000));
+  VideoControls *controls = block.videoControls();
+  ASSERT_NE(controls, nullptr);
+  EXPECT_FALSE(controls->isVisible());  // not selected
+  in.selected = true;
+  block.setInputs(in);
+  ASSERT_TRUE(controls->isVisible());
+  EXPECT_EQ(controls->geometry().bottom() + 1, int(block.frame()->contentRect().bottom()));
+  FakePlayer *player = media.lastPlayer();
+  auto *play = controls->findChild<QToolButton *>("videoPlay");
+  QTest::mouseClick(play, Qt::LeftButton);
+  EXPECT_TRUE(player->isPlaying());
+  EXPECT_TRUE(block.isPlaying());
+  player->setPosition(3000);
+  EXPECT_EQ(controls->timeText(), "0:00:03 / 0:00:00");
+  QTest::mouseClick(controls->findChild<QToolButton *>("videoPause"), Qt::LeftButton);
+  EXPECT_FALSE(player->isPlaying());
+  emit controls->findChild<QSlider *>("videoSeek")->sliderMoved(1500);
+  EXPECT_EQ(player->position(), 1500);
+  ImageComponent::firstPlayMs() = 1000;
+}
+
+TEST_F(MediaBlocksTest, APictureIsDecodedOnceShownAtTheShownWidthAndAgainWhenDraggedWider) {
+  QImage photo(2000, 1500, QImage::Format_RGB32);
+  photo.fill(Qt::blue);
+  photo.save(data + "/file/p.jpg");
+  ImageInputs in;
+  in.node = ImageNode::create("p", "{FILE}/p.jpg", "p::600x450::l");
+  in.url = data + "/file/p.jpg";
+  in.selected = true;
+  in.blocks = blocks.get();
+  ImageComponent block(in, nullptr);
+  block.resize(800, 450);
+  // Never painted: nothing is read.
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(block.isSettled());
+  EXPECT_FALSE(block.hasPicture());
+  block.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return block.hasPicture(); }, 5000));
+  const qreal dpr = block.devicePixelRatioF();
+  EXPECT_EQ(block.picture().width(), int(600 * dpr));
+  // A drag that ends wider decodes again at the new width.
+  MKResizeImage *frame = block.frame();
+  frame->panStart(0);
+  frame->panUpdate(150);
+  frame->panEnd();
+  EXPECT_EQ(block_source::reduceSize(in.node->altText()).width(), 750);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return block.picture().width() == int(750 * dpr); }, 5000));
+}
+
+TEST_F(MediaBlocksTest, NetworkPicturesLoadOverHttpOnlyAndFailuresShowNoPicture) {
+  FakeService fake;
+  ASSERT_TRUE(fake.listen());
+  QImage picture(300, 200, QImage::Format_RGB32);
+  picture.fill(Qt::green);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  using Fault = FakeService::Fault;
+  struct Case {
+    QString url;
+    FakeService::Reply reply;
+    bool shown;
+  };
+  const QString base = fake.url();
+  for (const Case &c : {Case{base + "/good.png", {Fault::none, 200, png}, true},
+                        Case{base + "/page.png", {Fault::html, 200, {}}, false},
+                        Case{base + "/cut.png", {Fault::cutBody, 200, png}, false},
+                        Case{base + "/gone.png", {Fault::none, 404, png}, false},
+                        Case{"file://" + data + "/file/x.png", {}, false}}) {
+    const QString path = QUrl(c.url).path();
+    if (c.url.startsWith("http")) fake.script(path, c.reply);
+    ImageInputs in;
+    in.node = ImageNode::create("n", "{Link}/" + c.url, "来自网络::300x200::l");
+    in.url = c.url;
+    in.link = true;
+    in.blocks = blocks.get();
+    ImageComponent block(in, nullptr);
+    block.resize(400, 200);
+    block.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&block));
+    if (c.url.startsWith("http")) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return fake.requestsTo(path).size() == 1; }, 5000)) << c.url.toStdString();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return block.isSettled() && (block.hasPicture() || !c.shown); }, 5000))
+        << c.url.toStdString();
+    EXPECT_EQ(block.hasPicture(), c.shown) << c.url.toStdString();
+  }
+  EXPECT_TRUE(host.toasts.isEmpty());
+}
+
 TEST_F(MediaBlocksTest, TheBuilderShowsMissingFilesAndPictures) {
   auto node = ImageNode::create("m", "{FILE}/none.png", "p::400x300::");
   ComponentContext c;
@@ -311,7 +424,9 @@ TEST_F(MediaBlocksTest, TheBuilderShowsMissingFilesAndPictures) {
   std::unique_ptr<QWidget> w(view->content->createWidget(nullptr));
   auto *block = qobject_cast<ImageComponent *>(w.get());
   ASSERT_NE(block, nullptr);
-  EXPECT_TRUE(block->hasPicture());
+  w->resize(800, 300);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return block->hasPicture(); }, 5000));
   EXPECT_EQ(block->stateName(), "shown");
 }
 

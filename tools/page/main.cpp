@@ -20,6 +20,9 @@
 //   --pinch, --thumb, --password: see page_actions.h
 //   --cell R,C, --table-tool col|row I TOOLTIP: see table_actions.h
 //   --palette-drop TYPE "x,y": see palette_actions.h
+//   --block N ACTION [ARG]: see media_actions.h
+//   --save-to PATH|cancel, --open-file PATH[,PATH...]|cancel: the answers of
+//   the file dialogs of the run, see dialog_answers.h
 // Each action runs after the previous one settled (no timer under 200 ms
 // pending, at most 5 s).
 //
@@ -29,8 +32,10 @@
 //   korvane-page --shortcuts
 // prints the shortcut table ("Ctrl + P<tab>handleCode", table order), then one
 // JSON line {"type","icon","key","md","name"} per tool-list entry; no --data.
-// Then "input-done" is printed; once at least 300 ms passed and a loop tick
-// begun after the last action compared the note, the window is written to
+// Then "input-done" is printed; once at least 300 ms passed, a loop tick
+// begun after the last action compared the note and (at most 10 s) the
+// pictures in view are decoded and every video paused after its first second
+// or failed, the window is written to
 // --shot, one JSON line {"note","mode","strokes","paragraphs","openMs","flow",
 // "mind","blocks","position","positionX","scale","noteWidth","noteHeight",
 // "locked","overlays","toasts"} is printed ("flow" and "mind": the layers'
@@ -52,8 +57,10 @@
 #include "editor/sync_client.h"
 #include "editor/text_autosave.h"
 #include "diagram_state.h"
+#include "dialog_answers.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "key_lines.h"
+#include "media_actions.h"
 #include "page_actions.h"
 #include "palette_actions.h"
 #include "table_actions.h"
@@ -62,6 +69,7 @@
 #include "note_page/page_view.h"
 #include "rich_editor/core/document_editor.h"
 #include "ui_kit/app_context.h"
+#include "ui_kit/dialog_service.h"
 #include "ui_kit/fonts.h"
 #include "ui_kit/theme.h"
 #include "ui_kit/toast.h"
@@ -90,6 +98,7 @@ int usage(const QString &why) {
                "                    [--stroke \"x1,y1;x2,y2;...\"] [--type TEXT] [--title TEXT] [--click X,Y]\n"
                "                    [--ctrl-click X,Y] [--key LINE] [--keys TEXT] [--wait MS] [--press TIP]\n"
                "                    [--cell R,C] [--table-tool col|row I TOOLTIP] [--palette-drop TYPE X,Y]\n"
+               "                    [--block N ACTION [ARG]] [--save-to PATH|cancel] [--open-file PATH[,PATH...]|cancel]\n"
                "                    [--wheel N[:Ctrl|:Shift]] [--touch \"x1,y1;...@MS\"] [--pinch cx,cy,d1,d2]\n"
                "                    [--thumb \"v|h D\"] [--password TEXT]\n"
                "                    [--server URL] [--shot OUT.png] [--hold S]\n");
@@ -175,6 +184,7 @@ int main(int argc, char **argv) {
   QSize size(1200, 800);
   double hold = 0;
   std::vector<Action> actions;
+  DialogAnswers answers;
   static const QStringList kModes{"TEXT", "PAINT", "FLOW", "MIND"};
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString a = args[i];
@@ -228,6 +238,13 @@ int main(int argc, char **argv) {
       const auto at = i + 1 < args.size() ? page_actions::parsePoints(args[++i]) : std::nullopt;
       if (v->isEmpty() || !at || at->size() != 1) return usage("--palette-drop takes TYPE X,Y");
       actions.push_back({"palette-drop", *v, *at});
+    } else if (a == "--block") {
+      QStringList parts{*v};
+      while (parts.size() < media_actions::partCount(parts) && i + 1 < args.size()) parts << args[++i];
+      if (auto error = media_actions::check(parts)) return usage(*error);
+      actions.push_back({"block", parts.join(u'\n'), {}});
+    } else if (QString answerError; answers.parse(a, *v, answerError)) {
+      if (!answerError.isEmpty()) return usage(answerError);
     } else {
       QString error;
       const page_actions::Parsed parsed = page_actions::parse(a, *v, actions, error);
@@ -280,6 +297,9 @@ int main(int argc, char **argv) {
   window.setWindowTitle(QStringLiteral("korvane-page — ") + id);
   KeptToasts toasts(&window);
   window.setToastService(&toasts);
+  DialogOverlay dialogs(&window);
+  window.setDialogs(&dialogs);
+  answers.install();
   window.resize(size);
   window.show();
   window.activateWindow();
@@ -338,6 +358,8 @@ int main(int argc, char **argv) {
     } else if (a.kind == "palette-drop") {
       if (auto error = palette_actions::paletteDrop(&window, a.value, boardToWindow(*page, a.points.front())))
         return fail(*error, 2);
+    } else if (a.kind == "block") {
+      if (auto error = media_actions::run(*page->textEditor(), a.value.split(u'\n'))) return fail(*error, 2);
     } else if (auto error = page_actions::run(a, {&window, [&](QPointF b) { return boardToWindow(*window.page(), b); }})) {
       return fail(*error, 2);
     }
@@ -361,6 +383,7 @@ int main(int argc, char **argv) {
     return fail(QStringLiteral("the change loop did not compare note %1").arg(id));
   spin(150);  // the 100 ms autosave of the last change
   textAutosave->flush();
+  if (window.page()) media_actions::waitForMedia(*window.page()->textEditor(), 10000);
 
   if (!shot.isEmpty()) {
     window.repaint();

@@ -1,5 +1,7 @@
 #include "table_actions.h"
 
+#include "media_actions.h"
+
 #include "rich_editor/default_editor/file_node.h"
 #include "rich_editor/default_editor/horizontal_rule.h"
 #include "rich_editor/default_editor/image_node.h"
@@ -92,10 +94,21 @@ std::optional<QString> useTool(RichEditor &editor, const QString &kind, int inde
   return QStringLiteral("no menu entry \"%1\"").arg(tooltip);
 }
 
+std::vector<DocumentNodePtr> blockNodes(RichEditor &editor) {
+  std::vector<DocumentNodePtr> out;
+  for (const DocumentNodePtr &node : editor.documentEditor().document().nodes()) {
+    const DocumentNode *n = node.get();
+    if (dynamic_cast<const TableNode *>(n) || dynamic_cast<const ImageNode *>(n) || dynamic_cast<const FileNode *>(n) ||
+        dynamic_cast<const HorizontalRuleNode *>(n))
+      out.push_back(node);
+  }
+  return out;
+}
+
 OJson blocks(RichEditor &editor) {
   OJson out = OJson::array();
   editor.documentLayout().ensureLayout();
-  for (const DocumentNodePtr &node : editor.documentEditor().document().nodes()) {
+  for (const DocumentNodePtr &node : blockNodes(editor)) {
     const DocumentNode *n = node.get();
     OJson entry = OJson::object();
     if (auto *t = dynamic_cast<const TableNode *>(n)) {
@@ -108,14 +121,10 @@ OJson blocks(RichEditor &editor) {
         if (c->nodeId() == n->id()) shown = c;
       entry["selected"] = shown && shown->inputs().selected;
       entry["cellWidth"] = shown ? shown->sizes().cellWidth : 0.0;
-    } else if (dynamic_cast<const ImageNode *>(n)) {
-      entry["kind"] = "image";
-    } else if (dynamic_cast<const FileNode *>(n)) {
-      entry["kind"] = "file";
     } else if (dynamic_cast<const HorizontalRuleNode *>(n)) {
       entry["kind"] = "rule";
     } else {
-      continue;
+      media_actions::describe(editor, *n, entry);
     }
     if (auto r = editor.documentLayout().componentRectInLayout(n->id())) {
       const QRect inEditor = QRectF(editor.fromLayout(r->topLeft()), r->size()).toAlignedRect();

@@ -10,8 +10,11 @@
 #pragma once
 #include "base/json_util.h"
 
+#include "rich_editor/core/document_node.h"
+
 #include <QString>
 #include <optional>
+#include <vector>
 
 class RichEditor;
 class QWidget;
@@ -20,7 +23,10 @@ namespace table_actions {
 // Runs one action; the error names what was missing (exit 2).
 std::optional<QString> clickCell(RichEditor &editor, int row, int column);
 std::optional<QString> useTool(RichEditor &editor, const QString &kind, int index, const QString &tooltip);
-// One entry per block node in document order; tables with their measures.
+// The block nodes (tables, pictures and videos, files, rules) in document order.
+std::vector<DocumentNodePtr> blockNodes(RichEditor &editor);
+// One entry per block node in document order; tables with their measures,
+// media blocks as media_actions.h describes them.
 // Rectangles are in the pixels of the window showing the editor.
 OJson blocks(RichEditor &editor);
 }  // namespace table_actions

@@ -1,0 +1,216 @@
+// The note page of a note with 10,000 paragraphs and 50 picture blocks
+// (4000 x 3000 JPEGs written by the bench) in a 1200 x 800 window offscreen:
+// from the open request of the note list to the first painted page; the
+// pictures' memory once every block was scrolled into view and decoded; one
+// step of a resize drag on a picture's handle, from the mouse move to the
+// painted page.
+#include "base/device.h"
+#include "base/file.h"
+#include "dataMachine/machine.h"
+#include "dataMachine/machine_testing.h"
+#include "editor/editor_machine.h"
+#include "media_blocks/image_component.h"
+#include "note_page/d_editor.h"
+#include "note_page/note_page.h"
+#include "note_page/page_media.h"
+#include "note_page/page_view.h"
+#include "rich_editor/default_editor/image_node.h"
+#include "rich_editor/view/rich_editor.h"
+#include "rich_editor/view/table/contextual_menu.h"
+#include "ui_kit/app_context.h"
+#include "widgets/home_actions.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kPictures = 50;
+constexpr int kParagraphs = 10000;
+
+bool waitFor(const std::function<bool()> &done, int ms = 20000) {
+  QDeadlineTimer t(ms);
+  while (!done()) {
+    if (t.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+// One 4000 x 3000 photo-like JPEG, copied under 50 names.
+void writePictures(const QString &folder) {
+  QImage photo(4000, 3000, QImage::Format_RGB32);
+  QPainter p(&photo);
+  QLinearGradient sky(0, 0, 4000, 3000);
+  sky.setColorAt(0, QColor(40, 90, 160));
+  sky.setColorAt(1, QColor(230, 180, 90));
+  p.fillRect(photo.rect(), sky);
+  auto *random = QRandomGenerator::global();
+  for (int i = 0; i < 3000; ++i) {
+    p.setBrush(QColor::fromRgb(random->generate()));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(random->bounded(4000), random->bounded(3000)), random->bounded(10, 120), random->bounded(10, 120));
+  }
+  p.end();
+  QDir().mkpath(folder);
+  photo.save(folder + QStringLiteral("/photo-0.jpg"), "JPEG", 85);
+  for (int i = 1; i < kPictures; ++i)
+    QFile::copy(folder + QStringLiteral("/photo-0.jpg"), folder + QStringLiteral("/photo-%1.jpg").arg(i));
+}
+
+// A picture block first, then one every 200 paragraphs.
+EntityPtr pictureNote(const QString &id) {
+  QString content;
+  int picture = 0;
+  for (int i = 0; i < kParagraphs; ++i) {
+    if (i % (kParagraphs / kPictures) == 0 && picture < kPictures)
+      content += QStringLiteral("![照片 %1::900x675::l]({FILE}/photo-%1.jpg)\n\n").arg(picture++);
+    content += QStringLiteral("第 %1 段：some words of a paragraph with **bold** text and more words.\n\n").arg(i);
+  }
+  auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.id = id, .title = QStringLiteral("图片笔记")});
+  e->update({.content = content, .height = 3858, .width = 3600});
+  return e;
+}
+
+struct Page {
+  Page() {
+    QDir(dir.path()).mkpath(QStringLiteral("entity"));
+    writePictures(dir.path() + QStringLiteral("/file"));
+    file::useDataFolder(dir.path());
+    note = pictureNote(QStringLiteral("pictures"));
+    NoteMachineTesting::saveFile(*note);
+    machine = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    NoteMachineTesting::state(*machine).entityMap.insert(note->id, note);
+    NoteMachineTesting::state(*machine).allNoteList << note->id;
+    NoteMachineTesting::state(*machine).foldList << note->id;
+    Device::setInfo({{"dpr", 1.0}, {"width", 1200.0}, {"height", 800.0}, {"type", "Pc"}});
+    em = std::make_unique<EditorMachine>();
+    em->setStore(machine.get());
+    em->setContentWidth(1200);
+    em->setContentHeight(800);
+    context.noteMachine = machine.get();
+    context.editorMachine = em.get();
+    HomeActions::delays().step = 0;
+    actions = std::make_unique<HomeActions>(context);
+    window = std::make_unique<DEditor>(machine.get(), em.get());
+    window->resize(1200, 800);
+    window->show();
+    QCoreApplication::processEvents();
+  }
+  void open() {
+    actions->openFromList(note->id);
+    waitFor([&] { return window->page() && window->page()->isVisible() && em->entity() == note; }, 10000);
+    viewport()->repaint();
+  }
+  QWidget *viewport() const { return window->page()->view()->viewport(); }
+  RichEditor *editor() const { return window->page()->textEditor(); }
+  QList<ImageComponent *> pictures() const {
+    QList<ImageComponent *> out;
+    for (ImageComponent *c : editor()->findChildren<ImageComponent *>())
+      if (c->isVisible()) out << c;
+    return out;
+  }
+  static qint64 bytesOf(const QList<ImageComponent *> &blocks) {
+    qint64 bytes = 0;
+    for (ImageComponent *c : blocks) bytes += c->picture().sizeInBytes();
+    return bytes;
+  }
+  QTemporaryDir dir;
+  EntityPtr note;
+  std::unique_ptr<NoteMachine> machine;
+  std::unique_ptr<EditorMachine> em;
+  AppContext context;
+  std::unique_ptr<HomeActions> actions;
+  std::unique_ptr<DEditor> window;
+};
+
+void BM_OpenWithPicturesToFirstPaint(benchmark::State &state) {
+  Page p;
+  for (auto _ : state) p.open();
+  // What the first screen then holds, once its pictures arrived.
+  waitFor([&] {
+    const auto shown = p.pictures();
+    return !shown.isEmpty() && std::all_of(shown.begin(), shown.end(), [](ImageComponent *c) { return c->hasPicture(); });
+  });
+  state.counters["picturesDecoded"] = double(p.pictures().size());
+  state.counters["firstScreenMB"] = double(Page::bytesOf(p.pictures())) / (1024 * 1024);
+}
+BENCHMARK(BM_OpenWithPicturesToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Every picture block scrolled into view and painted; the memory the 50
+// decoded pictures hold, and the time until the last arrived.
+void BM_AllPicturesScrolledThrough(benchmark::State &state) {
+  Page p;
+  p.open();
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    for (const DocumentNodePtr &node : p.editor()->documentEditor().document().nodes()) {
+      if (!dynamic_cast<ImageNode *>(node.get())) continue;
+      const auto r = p.editor()->documentLayout().componentRectInLayout(node->id());
+      if (!r) continue;
+      const QRectF visible = p.editor()->visibleRect();
+      p.editor()->scrollBy(p.editor()->fromLayout(r->topLeft()).y() - visible.top());
+      QCoreApplication::processEvents();
+      p.viewport()->repaint();
+    }
+    waitFor([&] {
+      const auto all = p.pictures();
+      return all.size() >= kPictures &&
+             std::all_of(all.begin(), all.end(), [](ImageComponent *c) { return c->hasPicture(); });
+    });
+    state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+  }
+  const auto all = p.pictures();
+  state.counters["pictures"] = double(all.size());
+  state.counters["picturesMB"] = double(Page::bytesOf(all)) / (1024 * 1024);
+  state.counters["pictureWidth"] = all.isEmpty() ? 0 : all.first()->picture().width();
+}
+BENCHMARK(BM_AllPicturesScrolledThrough)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The first picture selected and its handle pressed: one 4 px move of the
+// drag, from the mouse event to the painted page.
+void BM_ResizeDragStep(benchmark::State &state) {
+  Page p;
+  p.open();
+  waitFor([&] { return !p.pictures().isEmpty() && p.pictures().first()->hasPicture(); });
+  ImageComponent *block = p.pictures().first();
+  p.window->page()->media()->selectMediaBlock(block->inputs().node->id());
+  waitFor([&] { return block->frame()->toolsShown(); });
+  p.viewport()->repaint();
+  QWidget *window = nullptr;
+  const QRect handle = ContextualMenu::rectInWindow(block->frame(), block->frame()->handleRect(), &window);
+  QWindow *handleWindow = window->windowHandle();
+  QPoint at = handle.center();
+  QTest::mousePress(handleWindow, Qt::LeftButton, Qt::NoModifier, at);
+  int step = 0;
+  for (auto _ : state) {
+    // Narrower and wider in turn, so the width stays between its limits.
+    at += QPoint((step++ / 20) % 2 ? 4 : -4, 0);
+    QTest::mouseMove(handleWindow, at);
+    QCoreApplication::processEvents();
+    p.viewport()->repaint();
+  }
+  QTest::mouseRelease(handleWindow, Qt::LeftButton, Qt::NoModifier, at);
+  state.counters["dragging"] = block->frame()->isDragging() ? 1 : 0;
+  state.counters["width"] = block->frame()->shownSize().width();
+}
+BENCHMARK(BM_ResizeDragStep)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
