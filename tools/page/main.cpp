@@ -60,6 +60,7 @@
 #include "dialog_answers.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "key_lines.h"
+#include "media_blocks/qt_media.h"
 #include "media_actions.h"
 #include "page_actions.h"
 #include "palette_actions.h"
@@ -176,6 +177,7 @@ void drag(QWindow *window, const NotePage &page, const std::vector<QPointF> &boa
 }  // namespace
 
 int main(int argc, char **argv) {
+  QtMediaFactory::chooseBackend();
   QApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
   if (args == QStringList{QStringLiteral("--key-names")}) return printKeyNames();
