@@ -75,7 +75,8 @@ EntityPtr pictureNote(const QString &id) {
     content += QStringLiteral("第 %1 段：some words of a paragraph with **bold** text and more words.\n\n").arg(i);
   }
   auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.id = id, .title = QStringLiteral("图片笔记")});
-  e->update({.content = content, .height = 3858, .width = 3600});
+  // A canvas as tall as the text, so the page scrolls to its end.
+  e->update({.content = content, .height = 360000, .width = 1200});
   return e;
 }
 
@@ -90,6 +91,7 @@ struct Page {
     NoteMachineTesting::state(*machine).entityMap.insert(note->id, note);
     NoteMachineTesting::state(*machine).allNoteList << note->id;
     NoteMachineTesting::state(*machine).foldList << note->id;
+    NoteMachineTesting::state(*machine).localPath = dir.path();  // where the blocks find "file/"
     Device::setInfo({{"dpr", 1.0}, {"width", 1200.0}, {"height", 800.0}, {"type", "Pc"}});
     em = std::make_unique<EditorMachine>();
     em->setStore(machine.get());
@@ -158,8 +160,13 @@ void BM_AllPicturesScrolledThrough(benchmark::State &state) {
       if (!r) continue;
       const QRectF visible = p.editor()->visibleRect();
       p.editor()->scrollBy(p.editor()->fromLayout(r->topLeft()).y() - visible.top());
-      QCoreApplication::processEvents();
-      p.viewport()->repaint();
+      // Painted until its picture arrived.
+      waitFor([&] {
+        p.viewport()->repaint();
+        for (ImageComponent *c : p.pictures())
+          if (c->inputs().node->id() == node->id()) return c->hasPicture();
+        return false;
+      }, 5000);
     }
     waitFor([&] {
       const auto all = p.pictures();
@@ -182,25 +189,31 @@ void BM_ResizeDragStep(benchmark::State &state) {
   p.open();
   waitFor([&] { return !p.pictures().isEmpty() && p.pictures().first()->hasPicture(); });
   ImageComponent *block = p.pictures().first();
-  p.window->page()->media()->selectMediaBlock(block->inputs().node->id());
+  // The frame has measured the block's width (600 ms after it was made).
+  waitFor([&] { return block->frame()->shownSize().width() <= block->width(); });
+  // Selected by a click on the picture, as a user does.
+  QWidget *window = nullptr;
+  const QRect picture = ContextualMenu::rectInWindow(block->frame(), block->frame()->contentRect().toRect(), &window);
+  QWindow *handleWindow = window->windowHandle();
+  QTest::mouseClick(handleWindow, Qt::LeftButton, Qt::NoModifier, picture.topLeft() + QPoint(8, picture.height() / 2));
   waitFor([&] { return block->frame()->toolsShown(); });
   p.viewport()->repaint();
-  QWidget *window = nullptr;
-  const QRect handle = ContextualMenu::rectInWindow(block->frame(), block->frame()->handleRect(), &window);
-  QWindow *handleWindow = window->windowHandle();
+  const QRect handle = ContextualMenu::rectInWindow(block->frame(), block->frame()->handleRect());
   QPoint at = handle.center();
   QTest::mousePress(handleWindow, Qt::LeftButton, Qt::NoModifier, at);
   int step = 0;
+  qreal narrowest = block->frame()->shownSize().width();
   for (auto _ : state) {
     // Narrower and wider in turn, so the width stays between its limits.
     at += QPoint((step++ / 20) % 2 ? 4 : -4, 0);
     QTest::mouseMove(handleWindow, at);
     QCoreApplication::processEvents();
     p.viewport()->repaint();
+    narrowest = std::min(narrowest, block->frame()->shownSize().width());
   }
+  state.counters["dragged"] = block->frame()->isDragging() ? 1 : 0;
+  state.counters["narrowest"] = narrowest;
   QTest::mouseRelease(handleWindow, Qt::LeftButton, Qt::NoModifier, at);
-  state.counters["dragging"] = block->frame()->isDragging() ? 1 : 0;
-  state.counters["width"] = block->frame()->shownSize().width();
 }
 BENCHMARK(BM_ResizeDragStep)->Unit(benchmark::kMillisecond);
 

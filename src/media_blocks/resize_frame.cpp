@@ -154,7 +154,8 @@ void MKResizeImage::placeTools() {
     play->setGeometry(int(c.left() + width_ / 2 - 20), int(c.top() + height_ / 2 - 20), 40, 40);
   if (controls_) {
     const int h = controls_->height();
-    controls_->setGeometry(int(c.left()), int(c.bottom()) - h, int(c.width()), h);
+    // The resize handle stays free at the right.
+    controls_->setGeometry(int(c.left()), int(c.bottom()) - h, std::max(0, int(c.width()) - kHandle), h);
     controls_->raise();
   }
 }

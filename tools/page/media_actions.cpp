@@ -188,6 +188,9 @@ std::optional<QString> run(RichEditor &editor, const QStringList &parts) {
   auto *image = qobject_cast<ImageComponent *>(w);
   auto *card = qobject_cast<NewFileComponent *>(w);
   const bool video = image && image->inputs().isVideo;
+  // A video acts once its first second has played.
+  if (video && !waitFor([&] { return image->isSettled(); }, 10000))
+    return QStringLiteral("the video of block node %1 did not pause after its first second").arg(n);
   if (action == QLatin1String("resize")) {
     if (!image) return QStringLiteral("block node %1 is no picture or video").arg(n);
     return resize(image, parts[2].toDouble());

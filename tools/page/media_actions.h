@@ -2,7 +2,8 @@
 // the wait for media before the shot and the JSON line.
 //   --block N ACTION [ARG]   on block node N (from 0, in the order of
 //                            "blocks"), scrolled into view and clicked first
-//                            when it is not selected:
+//                            when it is not selected (a video once it paused
+//                            after its first second):
 //     resize DX              the resize handle dragged DX px (moves at most
 //                            4 px apart)
 //     align l|c|r            the left, centre or right button
