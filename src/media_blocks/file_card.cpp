@@ -105,6 +105,9 @@ NewFileComponent::NewFileComponent(const FileInputs &inputs, QWidget *parent) : 
 NewFileComponent::~NewFileComponent() {
   guarded(lcEditorLayout, "file card leaves", [&] {
     // A recording that loses its card is stopped so the file is finalised.
+    // The document may be gone with the card: the node's own change reaches
+    // it when it is still open, so its callback is not called from here.
+    inputs_.documentChanged = nullptr;
     if (recorder_ && (recorder_->isRecording() || recorder_->isPaused()) && !recorder_->stop().isEmpty())
       stopRecordDone();
   });

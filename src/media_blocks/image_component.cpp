@@ -154,8 +154,12 @@ void ImageComponent::refresh() {
       frame_->setInputs(frameInputs());
     }
     frame_->show();
-    if (inputs_.isVideo) playerInit();
-    else loadPicture();
+    // A video opens once its block shows (not in a page that is going away).
+    if (inputs_.isVideo) {
+      if (isVisible()) playerInit();
+    } else {
+      loadPicture();
+    }
   }
   if (inputs_.selected && !blinkTimer_->isActive()) blinkTimer_->start();
   if (!inputs_.selected) blinkTimer_->stop();
@@ -273,7 +277,8 @@ void ImageComponent::playerInit() {
                  [this](const QString &reason) {
                    firstPlay_ = false;
                    failed_ = true;
-                   toast(ToastKind::error, reason);
+                   // A block of a page already replaced says nothing.
+                   if (isVisible()) toast(ToastKind::error, reason);
                  });
   controls_ = new VideoControls(frame_);
   controls_->setPlayer(player_.get());
@@ -305,6 +310,13 @@ void ImageComponent::paintEvent(QPaintEvent *) {
       const qreal x = inputs_.node && inputs_.node->isRight() ? width() - 2 : 0;
       p.fillRect(QRectF(x, 0, 2, height()), inputs_.caretColor);
     }
+  });
+}
+
+void ImageComponent::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  guarded(lcEditorLayout, "image shown", [&] {
+    if (inputs_.isVideo && frame_ && inputs_.node && !inputs_.node->isLoading()) playerInit();
   });
 }
 

@@ -6,7 +6,7 @@
 // time-out. A picture is read and decoded on a worker thread when the block is
 // first painted (so only blocks in view hold pictures), at the width it is
 // shown x device pixel ratio, and again when a drag makes it wider. A video
-// opens at the first build, plays a second and pauses on its frame; its
+// opens when its block first shows, plays a second and pauses on its frame; its
 // frames are painted from the player's image, and while the block is selected
 // a control strip plays, pauses and seeks.
 #pragma once
@@ -77,6 +77,7 @@ signals:
 protected:
   void paintEvent(QPaintEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
+  void showEvent(QShowEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
 
 private:

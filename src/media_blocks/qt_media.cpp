@@ -12,6 +12,7 @@
 #include <QMediaFormat>
 #include <QMediaPlayer>
 #include <QMediaRecorder>
+#include <QTimer>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -45,8 +46,10 @@ public:
                    [this](const QVideoFrame &f) { onFrame(f); });
   }
   void open(const QString &url) override {
-    player_->setSource(urlOf(url));
+    // The backend may read the file at once; its answer comes on the event
+    // loop all the same, when whoever opened it is ready to hear it.
     opening_ = true;
+    QTimer::singleShot(0, this, guard(lcMedia, "player open", [this, url] { player_->setSource(urlOf(url)); }));
   }
   void play() override {
     if (!failed_) player_->play();

@@ -215,6 +215,11 @@ TEST_F(MediaBlocksTest, ARecordingStoresSizeAndDurationAlsoWhenItsCardGoes) {
   file::writeAbsolute(data + "/file/rec.m4a", "");
   for (bool closeCard : {false, true}) {
     auto node = FileNode::create("r", "{FILE}/rec.m4a", "2024-05-01录音", true);
+    // The open note hears of the finished recording through the node, also
+    // when the card goes first.
+    MutableDocument doc({node});
+    int noteChanges = 0;
+    doc.setChangeCallback([&] { ++noteChanges; });
     auto card = std::make_unique<NewFileComponent>(fileInputs(node), nullptr);
     card->startRecord();
     ASSERT_TRUE(card->isRecording());
@@ -228,6 +233,7 @@ TEST_F(MediaBlocksTest, ARecordingStoresSizeAndDurationAlsoWhenItsCardGoes) {
       card->stopRecord();
     }
     EXPECT_EQ(node->src(), "{FILE}/rec.m4a||2048");
+    EXPECT_GE(noteChanges, 2);  // source and name
     EXPECT_EQ(node->name(), "2024-05-01录音 " + file_card::formatDuration(seconds));
     EXPECT_FALSE(node->isLoading());  // no cloud address: no upload
     ASSERT_TRUE(QTest::qWaitFor([&] { return !node->isRecord(); }, 5000));
@@ -296,6 +302,8 @@ TEST_F(MediaBlocksTest, AVideoPlaysASecondThenPausesAndTakesItsFrameRatio) {
   in.isVideo = true;
   in.blocks = blocks.get();
   ImageComponent block(in, nullptr);
+  EXPECT_EQ(media.players(), 0);  // opened once shown
+  block.show();
   ASSERT_NE(media.lastPlayer(), nullptr);
   EXPECT_TRUE(media.lastPlayer()->isPlaying());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !media.lastPlayer()->isPlaying(); }, 5000));

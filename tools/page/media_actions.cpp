@@ -279,6 +279,8 @@ bool describe(RichEditor &editor, const DocumentNode &node, OJson &entry) {
 }
 
 bool waitForMedia(RichEditor &editor, int ms) {
+  // Every block the entries describe has its view (and a video its player).
+  for (const DocumentNodePtr &node : table_actions::blockNodes(editor)) blockWidget(editor, node->id());
   return waitFor(
       [&] {
         for (ImageComponent *image : editor.findChildren<ImageComponent *>())

@@ -35,8 +35,8 @@ std::optional<QString> check(const QStringList &parts);
 std::optional<QString> run(RichEditor &editor, const QStringList &parts);
 // Fills a media node's entry; false for other nodes.
 bool describe(RichEditor &editor, const DocumentNode &node, OJson &entry);
-// Runs the event loop until no block shown fetches or decodes a picture and
-// every video shown paused after its first second or failed; false when
-// that took longer than `ms`.
+// Makes the views of all block nodes, then runs the event loop until no
+// block fetches or decodes a picture and every video paused after its first
+// second or failed; false when that took longer than `ms`.
 bool waitForMedia(RichEditor &editor, int ms);
 }  // namespace media_actions
