@@ -4,29 +4,19 @@
 // pictures' memory once every block was scrolled into view and decoded; one
 // step of a resize drag on a picture's handle, from the mouse move to the
 // painted page.
-#include "base/device.h"
-#include "base/file.h"
-#include "dataMachine/machine.h"
-#include "dataMachine/machine_testing.h"
-#include "editor/editor_machine.h"
 #include "media_blocks/image_component.h"
-#include "note_page/d_editor.h"
 #include "note_page/note_page.h"
-#include "note_page/page_media.h"
 #include "note_page/page_view.h"
 #include "rich_editor/default_editor/image_node.h"
 #include "rich_editor/view/rich_editor.h"
 #include "rich_editor/view/table/contextual_menu.h"
-#include "ui_kit/app_context.h"
-#include "widgets/home_actions.h"
+#include "page_window.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
 
@@ -80,37 +70,12 @@ EntityPtr pictureNote(const QString &id) {
   return e;
 }
 
-struct Page {
-  Page() {
-    QDir(dir.path()).mkpath(QStringLiteral("entity"));
-    writePictures(dir.path() + QStringLiteral("/file"));
-    file::useDataFolder(dir.path());
-    note = pictureNote(QStringLiteral("pictures"));
-    NoteMachineTesting::saveFile(*note);
-    machine = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
-    NoteMachineTesting::state(*machine).entityMap.insert(note->id, note);
-    NoteMachineTesting::state(*machine).allNoteList << note->id;
-    NoteMachineTesting::state(*machine).foldList << note->id;
-    NoteMachineTesting::state(*machine).localPath = dir.path();  // where the blocks find "file/"
-    Device::setInfo({{"dpr", 1.0}, {"width", 1200.0}, {"height", 800.0}, {"type", "Pc"}});
-    em = std::make_unique<EditorMachine>();
-    em->setStore(machine.get());
-    em->setContentWidth(1200);
-    em->setContentHeight(800);
-    context.noteMachine = machine.get();
-    context.editorMachine = em.get();
-    HomeActions::delays().step = 0;
-    actions = std::make_unique<HomeActions>(context);
-    window = std::make_unique<DEditor>(machine.get(), em.get());
-    window->resize(1200, 800);
-    window->show();
-    QCoreApplication::processEvents();
-  }
-  void open() {
-    actions->openFromList(note->id);
-    waitFor([&] { return window->page() && window->page()->isVisible() && em->entity() == note; }, 10000);
-    viewport()->repaint();
-  }
+struct Page : PageWindow {
+  Page()
+      : PageWindow([](const QString &folder) {
+          writePictures(folder + QStringLiteral("/file"));
+          return pictureNote(QStringLiteral("pictures"));
+        }) {}
   QWidget *viewport() const { return window->page()->view()->viewport(); }
   RichEditor *editor() const { return window->page()->textEditor(); }
   QList<ImageComponent *> pictures() const {
@@ -124,13 +89,6 @@ struct Page {
     for (ImageComponent *c : blocks) bytes += c->picture().sizeInBytes();
     return bytes;
   }
-  QTemporaryDir dir;
-  EntityPtr note;
-  std::unique_ptr<NoteMachine> machine;
-  std::unique_ptr<EditorMachine> em;
-  AppContext context;
-  std::unique_ptr<HomeActions> actions;
-  std::unique_ptr<DEditor> window;
 };
 
 void BM_OpenWithPicturesToFirstPaint(benchmark::State &state) {

@@ -31,6 +31,7 @@
 #include "ui_kit/theme.h"
 #include "widgets/draw_tool.h"
 #include "widgets/home_actions.h"
+#include "page_window.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -78,45 +79,9 @@ EntityPtr bigNote(const QString &id, bool withTable = false) {
   return e;
 }
 
-struct Page {
-  explicit Page(bool withTable = false) {
-    QDir(dir.path()).mkpath(QStringLiteral("entity"));
-    file::useDataFolder(dir.path());
-    note = bigNote(QStringLiteral("big"), withTable);
-    NoteMachineTesting::saveFile(*note);
-    machine = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
-    NoteMachineTesting::state(*machine).entityMap.insert(note->id, note);
-    NoteMachineTesting::state(*machine).allNoteList << note->id;
-    NoteMachineTesting::state(*machine).foldList << note->id;
-    Device::setInfo({{"dpr", 1.0}, {"width", 1200.0}, {"height", 800.0}, {"type", "Pc"}});
-    em = std::make_unique<EditorMachine>();
-    em->setStore(machine.get());
-    em->setContentWidth(1200);
-    em->setContentHeight(800);
-    context.noteMachine = machine.get();
-    context.editorMachine = em.get();
-    HomeActions::delays().step = 0;
-    actions = std::make_unique<HomeActions>(context);
-    window = std::make_unique<DEditor>(machine.get(), em.get());
-    window->resize(1200, 800);
-    window->show();
-    QCoreApplication::processEvents();
-  }
-  // The note list's open request, then the first painted page.
-  void open() {
-    actions->openFromList(note->id);
-    QDeadlineTimer t(10000);
-    while (!(window->page() && window->page()->isVisible() && em->entity() == note) && !t.hasExpired())
-      QCoreApplication::processEvents();
-    window->page()->view()->viewport()->repaint();
-  }
-  QTemporaryDir dir;
-  EntityPtr note;
-  std::unique_ptr<NoteMachine> machine;
-  std::unique_ptr<EditorMachine> em;
-  AppContext context;
-  std::unique_ptr<HomeActions> actions;
-  std::unique_ptr<DEditor> window;
+struct Page : PageWindow {
+  explicit Page(bool withTable = false)
+      : PageWindow([withTable](const QString &) { return bigNote(QStringLiteral("big"), withTable); }) {}
 };
 
 void BM_OpenToFirstPaint(benchmark::State &state) {

@@ -1,0 +1,64 @@
+// One large note alone in the note area (DEditor) of a 1200 x 800 window
+// offscreen, over a store and controller of its own in a temporary data
+// folder, opened as the note list opens it. The note page benchmarks share it.
+#pragma once
+#include "base/device.h"
+#include "base/file.h"
+#include "dataMachine/machine.h"
+#include "dataMachine/machine_testing.h"
+#include "editor/editor_machine.h"
+#include "note_page/d_editor.h"
+#include "note_page/note_page.h"
+#include "note_page/page_view.h"
+#include "ui_kit/app_context.h"
+#include "widgets/home_actions.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+struct PageWindow {
+  // `makeNote` gets the data folder (its "file" folder may be filled there).
+  explicit PageWindow(const std::function<EntityPtr(const QString &folder)> &makeNote) {
+    QDir(dir.path()).mkpath(QStringLiteral("entity"));
+    file::useDataFolder(dir.path());
+    note = makeNote(dir.path());
+    NoteMachineTesting::saveFile(*note);
+    machine = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    NoteMachineTesting::state(*machine).entityMap.insert(note->id, note);
+    NoteMachineTesting::state(*machine).allNoteList << note->id;
+    NoteMachineTesting::state(*machine).foldList << note->id;
+    NoteMachineTesting::state(*machine).localPath = dir.path();  // where the blocks find "file/"
+    Device::setInfo({{"dpr", 1.0}, {"width", 1200.0}, {"height", 800.0}, {"type", "Pc"}});
+    em = std::make_unique<EditorMachine>();
+    em->setStore(machine.get());
+    em->setContentWidth(1200);
+    em->setContentHeight(800);
+    context.noteMachine = machine.get();
+    context.editorMachine = em.get();
+    HomeActions::delays().step = 0;
+    actions = std::make_unique<HomeActions>(context);
+    window = std::make_unique<DEditor>(machine.get(), em.get());
+    window->resize(1200, 800);
+    window->show();
+    QCoreApplication::processEvents();
+  }
+  // The note list's open request, then the first painted page.
+  void open() {
+    actions->openFromList(note->id);
+    QDeadlineTimer t(10000);
+    while (!(window->page() && window->page()->isVisible() && em->entity() == note) && !t.hasExpired())
+      QCoreApplication::processEvents();
+    window->page()->view()->viewport()->repaint();
+  }
+  QTemporaryDir dir;
+  EntityPtr note;
+  std::unique_ptr<NoteMachine> machine;
+  std::unique_ptr<EditorMachine> em;
+  AppContext context;
+  std::unique_ptr<HomeActions> actions;
+  std::unique_ptr<DEditor> window;
+};
