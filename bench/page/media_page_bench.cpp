@@ -3,7 +3,7 @@
 // from the open request of the note list to the first painted page; the
 // pictures' memory once every block was scrolled into view and decoded; one
 // step of a resize drag on a picture's handle, from the mouse move to the
-// painted page.
+// painted page, and the page painted again without a change beside it.
 #include "media_blocks/image_component.h"
 #include "note_page/note_page.h"
 #include "note_page/page_view.h"
@@ -174,6 +174,15 @@ void BM_ResizeDragStep(benchmark::State &state) {
   QTest::mouseRelease(handleWindow, Qt::LeftButton, Qt::NoModifier, at);
 }
 BENCHMARK(BM_ResizeDragStep)->Unit(benchmark::kMillisecond);
+
+// For comparison: the same page painted again with nothing changed.
+void BM_PageRepaint(benchmark::State &state) {
+  Page p;
+  p.open();
+  waitFor([&] { return !p.pictures().isEmpty() && p.pictures().first()->hasPicture(); });
+  for (auto _ : state) p.viewport()->repaint();
+}
+BENCHMARK(BM_PageRepaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -143,10 +143,7 @@ void ImageComponent::refresh() {
     if (!frame_) {
       frame_ = new MKResizeImage(frameInputs(), this, this);
       connect(frame_, &MKResizeImage::shownSizeChanged, this, [this] {
-        guarded(lcEditorLayout, "image size", [&] {
-          updateGeometry();
-          emit heightChanged();
-        });
+        guarded(lcEditorLayout, "image size", [&] { emit heightChanged(); });
       });
       frame_->setGeometry(rect());
       frame_->setBlockWidth(width());
