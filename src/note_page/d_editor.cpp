@@ -81,6 +81,11 @@ void DEditor::setToastService(ToastService *toasts) {
   if (page_) page_->setToastService(toasts);
 }
 
+void DEditor::setLinks(PageLinks *links) {
+  links_ = links;
+  if (page_) page_->setLinks(links);
+}
+
 bool DEditor::isLoadingShown() const { return stack_->currentWidget() == loading_; }
 QString DEditor::loadingText() const { return loadingLabel_->text(); }
 NotePage *DEditor::page() const { return isLoadingShown() ? nullptr : page_.data(); }
@@ -122,6 +127,7 @@ void DEditor::refreshNow() {
       if (page_) page_->deleteLater();
       page_ = new NotePage(noteMachine_, editorMachine_, theme_, this);
       page_->setToastService(toasts_);
+      page_->setLinks(links_);
       note_page::installKeys(*page_, noteMachine_, editorMachine_, autosave_);
       page_->setDialogs(dialogs_);
       stack_->addWidget(page_);

@@ -21,6 +21,7 @@ class QLabel;
 class TextAutosave;
 class QStackedLayout;
 class NotePage;
+class PageLinks;
 class ThemeHolder;
 class ToastService;
 class ProgressCircle;
@@ -40,6 +41,8 @@ public:
   void setDialogs(DialogService *dialogs);
   // Where the pages' toasts go (the lock panel's and the blocks').
   void setToastService(ToastService *toasts);
+  // What the pages' hint links ask of the shell.
+  void setLinks(PageLinks *links);
   bool isLoadingShown() const;
   QString loadingText() const;
   // The page of the open note, or null while loading.
@@ -65,6 +68,7 @@ private:
   QPointer<ThemeHolder> theme_;
   DialogService *dialogs_ = nullptr;
   ToastService *toasts_ = nullptr;
+  PageLinks *links_ = nullptr;
   bool refreshQueued_ = false;
   bool inRefresh_ = false;
   // The open note whose page could not be built.

@@ -10,6 +10,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QLineEdit;
 class QToolButton;
@@ -43,8 +44,6 @@ private:
   void fit();
 
   RichEditor *editor_;
-  std::shared_ptr<TitleController> titleController_;
-  int titleListener_ = 0;
   QWidget *row_ = nullptr;
   QToolButton *emoji_ = nullptr;
   QLineEdit *title_ = nullptr;

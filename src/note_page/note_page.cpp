@@ -18,6 +18,7 @@
 #include "note_page/page_gestures.h"
 #include "note_page/page_keys.h"
 #include "note_page/page_media.h"
+#include "note_page/page_panels.h"
 #include "note_page/page_tables.h"
 #include "note_page/page_tiles.h"
 #include "note_page/page_view.h"
@@ -140,6 +141,18 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   }
 
   buildLayers();
+  // Placeholder, hint, tip and canvas title on the canvas; the PDF buttons
+  // under the thumbs; the tags row and the flowchart's menu on top.
+  panels_ = new PagePanels(nm_, em_, view_, area_, gestures_,
+                           [this](const QString &t) {
+                             guarded(lcNotePage, "title change", [&] {
+                               if (onTitle_) onTitle_(t);
+                             });
+                           },
+                           this);
+  panels_->stack(vThumb_);
+  panels_->canvasTitle()->installEventFilter(this);
+  connectGuarded(panels_, &PagePanels::aiRequested, this, [this] { openAi(); });
   buildSideColumn();
   // What the controller's groups change: a layer, request or history change
   // brings the whole page up to date and runs its request steps; a geometry
@@ -158,6 +171,7 @@ NotePage::~NotePage() {
   // while they go no longer reach this page.
   if (editor_) editor_->removeEventFilter(this);
   if (board_) board_->titleField()->removeEventFilter(this);
+  if (panels_) panels_->canvasTitle()->removeEventFilter(this);
   while (QWidget *child = findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) delete child;
   if (em_ && em_->editorGlobalKey() && em_->editorGlobalKey()->target == layoutKey_.get())
     em_->editorGlobalKey()->target.clear();
@@ -172,6 +186,8 @@ Painter *NotePage::painter() const { return paintBoard_ ? paintBoard_->painter()
 
 QWidget *NotePage::lockCover() const { return lockCover_; }
 
+void NotePage::setLinks(PageLinks *links) { panels_->setLinks(links); }
+
 void NotePage::setToastService(ToastService *toasts) {
   toasts_ = toasts;
   lockCover_->setToastService(toasts);
@@ -180,12 +196,12 @@ void NotePage::setToastService(ToastService *toasts) {
 
 QStringList NotePage::shownOverlays() const {
   // Bottom to top, as they stack over the canvas.
-  QStringList out;
+  QStringList out = panels_->canvasShown() + panels_->underThumbsShown();
   const std::pair<QWidget *, const char *> overlays[] = {
       {vThumb_, "vThumb"}, {hThumb_, "hThumb"}, {lockCover_, "lock"}};
   for (const auto &[w, name] : overlays)
     if (w && w->isVisibleTo(area_)) out << QLatin1String(name);
-  return out;
+  return out + panels_->topShown();
 }
 
 QWidget *NotePage::layerWidget(PageLayer layer) const {
@@ -340,6 +356,7 @@ void NotePage::refreshGeometry() {
   measure();
   placeCanvas(themeOf(theme_), em_->mode() == EditorLayer::text);
   view_->setCanvasTransform(em_->matrix());
+  panels_->refreshGeometry(std::max(0, visibleWidth_), std::max(0, visibleHeight_));
   layoutPage();
   refreshTools(themeOf(theme_));
 }
@@ -426,10 +443,17 @@ void NotePage::refresh() {
   view_->setDrawingTarget(mode == EditorLayer::paint ? painter() : nullptr,
                           mode == EditorLayer::paint ? proxies_.value(PageLayer::paintBoard) : nullptr);
 
-  // Stand-ins: the side column, the cover of a locked note.
+  // The side column, the panels, the password panel of a locked note.
   side_->setVisible(em_->isSearchBarShow());
   if (em_->isSearchBarShow()) refreshSideColumn();
   const bool locked = isLocked();
+  panels_->refresh({.mode = mode,
+                    .stack = stack_,
+                    .G = std::max(0, visibleWidth_),
+                    .H = std::max(0, visibleHeight_),
+                    .F = textWidth_,
+                    .locked = locked},
+                   theme);
   lockCover_->setVisible(locked);
   view_->setEnabled(!locked);
   if (locked && !lockCover_->isAncestorOf(QApplication::focusWidget()) && mayTakeFocus())
@@ -486,6 +510,7 @@ void NotePage::layoutPage() {
   vThumb_->place(G, H);
   hThumb_->place(G, H);
   side_->setGeometry(G + 2, 0, kSideColumnWidth, H);
+  panels_->layout(G, H, paintPanel_->isVisibleTo(area_) ? paintPanel_->geometry().right() + 8 : 0);
 }
 
 void NotePage::resizeEvent(QResizeEvent *event) {
@@ -576,8 +601,9 @@ bool NotePage::mayTakeFocus() const {
 
 // ---- focus ------------------------------------------------------------------------
 
-void NotePage::focusInLayer(PageLayer layer, QWidget *widget) {
-  QGraphicsProxyWidget *proxy = proxies_.value(layer);
+void NotePage::focusInLayer(PageLayer layer, QWidget *widget) { focusInProxy(proxies_.value(layer), widget); }
+
+void NotePage::focusInProxy(QGraphicsProxyWidget *proxy, QWidget *widget) {
   if (!proxy || !widget || !view_->isEnabled()) return;
   view_->activateScene();
   if (!view_->hasFocus()) view_->setFocus(Qt::OtherFocusReason);
@@ -586,12 +612,14 @@ void NotePage::focusInLayer(PageLayer layer, QWidget *widget) {
 }
 
 void NotePage::focusTitle() {
-  if (!board_->titleRowShown()) return;
-  focusInLayer(PageLayer::textBoard, board_->titleField());
+  // The title row with the text on top, else the title on the canvas.
+  if (board_->titleRowShown()) focusInLayer(PageLayer::textBoard, board_->titleField());
+  else if (panels_->canvasTitleProxy()->isVisible()) focusInProxy(panels_->canvasTitleProxy(), panels_->canvasTitle());
 }
 
 void NotePage::editorFocus() {
-  if (editorFocusNode_->hasFocus()) return;
+  // Under a canvas layer the text takes no focus.
+  if (editorFocusNode_->hasFocus() || em_->mode() != EditorLayer::text) return;
   focusInLayer(PageLayer::textBoard, editor_);
   if (em_->editContext() && em_->documentEditor() && em_->documentEditor()->document().nodeCount() > 0)
     em_->editContext()->operations().selectStart();
@@ -623,7 +651,7 @@ bool NotePage::eventFilter(QObject *watched, QEvent *event) {
   const bool in = event->type() == QEvent::FocusIn, out = event->type() == QEvent::FocusOut;
   if (in || out) {
     if (watched == editor_) editorFocusNode_->setHasFocus(in);
-    else if (watched == board_->titleField()) titleFocusNode_->setHasFocus(in);
+    else if (watched == board_->titleField() || (panels_ && watched == panels_->canvasTitle())) titleFocusNode_->setHasFocus(in);
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -37,6 +37,8 @@
 class DialogService;
 class EditorMachine;
 class LockPanel;
+class PageLinks;
+class PagePanels;
 class PageGestures;
 class ScrollThumb;
 class ToastService;
@@ -118,6 +120,8 @@ public:
   void setTitleHandler(std::function<void(const QString &)> onTitle) { onTitle_ = std::move(onTitle); }
   // Where the page's toasts go: the lock panel's and the media blocks' (none: not shown).
   void setToastService(ToastService *toasts);
+  // What the empty-note hint's window links ask of the shell (none: nothing).
+  void setLinks(PageLinks *links);
 
   // ---- what the page shows (tools and tests) ------------------------------------
   EditorMachine *editorMachine() const { return em_; }
@@ -141,9 +145,12 @@ public:
   LockPanel *lockPanel() const { return lockCover_; }
   PageGestures *gestures() const { return gestures_; }
   ScrollThumb *thumb(Qt::Orientation o) const { return o == Qt::Vertical ? vThumb_ : hThumb_; }
-  // The overlays shown over the canvas, bottom to top, by name ("vThumb",
-  // "hThumb", "lock", ...).
+  // The overlays shown over the canvas, bottom to top, by name
+  // ("placeholder", "hint", "tip", "canvasTitle", "pdfButtons", "vThumb",
+  // "hThumb", "lock", "tags", "flowToggle", "shapeMenu").
   QStringList shownOverlays() const;
+  // Placeholder, hint, tip box, canvas title and the panels over the page area.
+  PagePanels *panels() const { return panels_; }
   QWidget *sideColumn() const { return side_; }
   // Over the page area: the drawing layer's two pickers, the canvas panel.
   ShapeTool *shapeTool() const { return shapeTool_; }
@@ -189,6 +196,7 @@ private:
   bool routeAllowsRequests() const;
   bool mayTakeFocus() const;
   void focusInLayer(note_page::PageLayer layer, QWidget *widget);
+  void focusInProxy(QGraphicsProxyWidget *proxy, QWidget *widget);
   void focusTitle();
   void onTitleFocusChange(bool focused);
   void keepCaretVisible(const QRectF &editorRect);
@@ -222,6 +230,7 @@ private:
   LinePicker *linePicker_ = nullptr;
   PaletteColumn *palettes_ = nullptr;
   PageGestures *gestures_ = nullptr;
+  PagePanels *panels_ = nullptr;
   ScrollThumb *vThumb_ = nullptr;
   ScrollThumb *hThumb_ = nullptr;
   ToastService *toasts_ = nullptr;

@@ -8,6 +8,7 @@
 #include "editor/text_autosave.h"
 #include "note_page/editor_board.h"
 #include "note_page/note_page.h"
+#include "note_page/page_panels.h"
 #include "rich_editor/view/rich_editor.h"
 #include "rich_editor/view/text_style.h"
 #include "ui_kit/theme.h"
@@ -41,18 +42,28 @@ PageKeys::PageKeys(NotePage *page, NoteMachine *store, EditorMachine *editor, Te
       outline::_openOutlineView(*editor, !editor->isSearchBarShow(), dispatch_.focusSearch());
   });
   if (QLineEdit *title = page->board() ? page->board()->titleField() : nullptr) title->installEventFilter(this);
+  page->panels()->canvasTitle()->installEventFilter(this);
   // Inside the graphics proxy Tab would move the item focus before the title field sees it.
   if (QGraphicsProxyWidget *proxy = page->proxy(PageLayer::textBoard)) proxy->installEventFilter(this);
+  page->panels()->canvasTitleProxy()->installEventFilter(this);
 }
 
 bool PageKeys::eventFilter(QObject *watched, QEvent *event) {
   if (!page_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
     return QObject::eventFilter(watched, event);
-  QLineEdit *title = page_->board() ? page_->board()->titleField() : nullptr;
-  if (!title) return QObject::eventFilter(watched, event);
+  // The title row's field or the canvas title; from a proxy, only Tab in a focused title.
   const auto *key = static_cast<QKeyEvent *>(event);
-  const bool fromProxy = watched != title;
-  if (fromProxy && !(title->hasFocus() && isTab(*key))) return QObject::eventFilter(watched, event);
+  QLineEdit *boardTitle = page_->board() ? page_->board()->titleField() : nullptr;
+  QLineEdit *canvasTitle = page_->panels()->canvasTitle();
+  QLineEdit *title = nullptr;
+  if (watched == boardTitle || watched == canvasTitle) title = static_cast<QLineEdit *>(watched);
+  else if (qobject_cast<QGraphicsProxyWidget *>(watched) && isTab(*key))
+    for (QLineEdit *t : {boardTitle, canvasTitle})
+      if (t && t->hasFocus()) title = t;
+  if (!title) return QObject::eventFilter(watched, event);
+  if (title == canvasTitle && event->type() == QEvent::KeyPress && !key->isAutoRepeat() &&
+      (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+    page_->panels()->submitTitle();
   bool handled = false;
   guarded(lcPageKeys, "title key", [&] { handled = dispatch_._titleHandleKey(*key) == KeyResult::handled; });
   if (handled) {

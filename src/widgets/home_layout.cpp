@@ -12,6 +12,7 @@
 #include "widgets/user_label.h"
 #include "widgets/note_list.h"
 #include "widgets/painted_icons.h"
+#include "widgets/tool_bar.h"
 #include "widgets/top_bar.h"
 #include "widgets/window_chrome.h"
 
@@ -156,8 +157,17 @@ RightSide::RightSide(const AppContext &context, HomeActions *actions, QWidget *p
   editor_->setThemeHolder(context_.theme);
   editor_->setDialogs(context_.dialogs);
   editor_->setToastService(context_.toast);
+  editor_->setLinks(this);
   if (context_.theme) connectGuarded(context_.theme, &ThemeHolder::changed, this, [this] { refresh(); });
   refresh();
+}
+
+void RightSide::addChild(const QString &parentId) {
+  if (actions_) actions_->addChild(parentId);
+}
+
+void RightSide::insertPdf() {
+  if (ToolBar *tools = bar_->toolBar()) tools->insertFileAndShow();
 }
 
 void RightSide::setEditorSize(double width, double height) {

@@ -9,6 +9,7 @@
 // bar of the note (TopBar: column switches, new-note buttons, path, tool bar)
 // fills TopBarStrip::content() beneath the caption buttons.
 #pragma once
+#include "note_page/page_links.h"
 #include "ui_kit/app_context.h"
 #include "widgets/animated_column.h"
 
@@ -81,7 +82,10 @@ private:
 // The right column: the top strip over one of three bodies: the "新建笔记"
 // view (no open note), a progress circle (the store holds no record at all) or
 // the note area DEditor.
-class RightSide : public QWidget {
+// The note area answers the empty-note hint's window links (PageLinks): a
+// new child note through the home actions, a background PDF through the top
+// bar's tool bar.
+class RightSide : public QWidget, private PageLinks {
   Q_OBJECT
 public:
   enum class Body { newNote, progress, editor };
@@ -106,6 +110,8 @@ protected:
 
 private:
   void layoutBody();
+  void addChild(const QString &parentId) override;
+  void insertPdf() override;
 
   AppContext context_;
   QPointer<HomeActions> actions_;

@@ -1,0 +1,315 @@
+#include "note_page/page_panels.h"
+
+#include "base/connect_guarded.h"
+#include "dataMachine/machine.h"
+#include "editor/editor_machine.h"
+#include "note_page/layer_proxy.h"
+#include "note_page/page_gestures.h"
+#include "note_page/page_links.h"
+#include "note_page/page_view.h"
+#include "note_page/pdf_page_buttons.h"
+#include "note_page/place_holder.h"
+#include "note_page/shape_menu.h"
+#include "note_page/tags_row.h"
+#include "note_page/title_field.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/core/document_layout.h"
+#include "rich_editor/view/components.h"
+#include "ui_kit/theme.h"
+
+#include <QGraphicsProxyWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QToolButton>
+
+Q_LOGGING_CATEGORY(lcPanels, "note_page.panels", QtWarningMsg)
+
+using note_page::PageLayer;
+
+// Outside any namespace: the resource initialiser is a global function.
+static void initPageResources() {
+  static const bool done = [] {
+    Q_INIT_RESOURCE(page_resources);
+    return true;
+  }();
+  Q_UNUSED(done);
+}
+
+namespace {
+constexpr int kTextLeft = 84;
+constexpr int kPlaceholderTop = 99;
+constexpr int kPlaceholderWidth = 700;
+constexpr int kHintTop = 206;
+constexpr int kTipLeft = 74, kTipTop = 91, kTipMenuShift = 140;
+constexpr double kTitleTop = 39.2;
+constexpr int kToggleBox = 31;
+const QColor kLinkColor = QColor::fromRgb(0x21, 0x96, 0xF3);
+
+void setVisibleIfChanged(QWidget *w, bool on) {
+  if (w->isVisibleTo(w->parentWidget()) != on) w->setVisible(on);
+}
+
+void setProxyShown(QGraphicsProxyWidget *p, bool on) {
+  if (p->isVisible() != on) p->setVisible(on);
+}
+
+// The z value just under (-) or over (+) a layer of the stack.
+double zBeside(const QList<PageLayer> &stack, PageLayer layer, double side) {
+  const qsizetype i = stack.indexOf(layer);
+  return (i < 0 ? double(stack.size()) : double(i)) + side;
+}
+
+bool present(const QString &stored, bool (*isDefault)(const QString &)) {
+  return !stored.isEmpty() && !isDefault(stored);
+}
+}  // namespace
+
+PagePanels::PagePanels(NoteMachine *store, EditorMachine *editorMachine, PageView *view, QWidget *area,
+                       PageGestures *gestures, std::function<void(const QString &)> onTitle, QObject *parent)
+    : QObject(parent), nm_(store), em_(editorMachine), view_(view), area_(area), gestures_(gestures) {
+  initPageResources();
+  // On the canvas.
+  placeholder_ = new QLabel(QStringLiteral("请输入正文"));
+  placeholder_->setObjectName(QStringLiteral("textPlaceholder"));
+  placeholder_->setTextFormat(Qt::PlainText);
+  placeholder_->setAttribute(Qt::WA_TranslucentBackground);
+  placeholder_->setFixedWidth(kPlaceholderWidth);
+  placeholderProxy_ = embed(placeholder_, false);
+  hint_ = new EmptyNoteHint;
+  hintProxy_ = embed(hint_, true);
+  connectGuarded(hint_, &EmptyNoteHint::linkActivated, this, lcPanels, "hint link",
+                 [this](EmptyNoteHint::Link link) { onLink(link); });
+  tip_ = new PlaceHolder;
+  tipProxy_ = embed(tip_, false);
+  title_ = note_page::makeTitleField(QStringLiteral("canvasTitle"), nullptr);
+  title_->setAttribute(Qt::WA_TranslucentBackground);
+  note_page::bindTitle(*title_, em_->titleController(), std::move(onTitle));
+  titleProxy_ = embed(title_, true);
+  titleProxy_->setFlag(QGraphicsItem::ItemIsFocusable, true);
+  titleProxy_->setFocusPolicy(Qt::StrongFocus);
+  connectGuarded(title_, &QLineEdit::returnPressed, this, lcPanels, "canvas title", [this] { submitTitle(); });
+
+  // Over the page area.
+  pdf_ = new PdfPageButtons(area_);
+  pdf_->hide();
+  connectGuarded(pdf_, &PdfPageButtons::previousPage, this, lcPanels, "previous page",
+                 [this] { em_->setPositionY(em_->position() - frame_.H, true); });
+  connectGuarded(pdf_, &PdfPageButtons::nextPage, this, lcPanels, "next page", [this] {
+    em_->setPositionY(em_->position() + frame_.H, true);
+    if (gestures_) gestures_->growDown();
+  });
+  tags_ = new TagsRow(area_);
+  tags_->hide();
+  connectGuarded(tags_, &TagsRow::removeRequested, this, lcPanels, "tag removal", [this](const QString &tag) {
+    if (nm_) removeNoteTag(*nm_, em_->entity(), tag);
+    tags_->setTags(em_->entity() ? em_->entity()->tags : QStringList());
+    layout(frame_.G, frame_.H, leftBound_);
+  });
+  flowToggle_ = new QToolButton(area_);
+  flowToggle_->setObjectName(QStringLiteral("flowToggle"));
+  flowToggle_->setFixedSize(kToggleBox, kToggleBox);
+  flowToggle_->setIconSize(QSize(18, 18));
+  flowToggle_->setFocusPolicy(Qt::NoFocus);
+  flowToggle_->setCursor(Qt::PointingHandCursor);
+  flowToggle_->hide();
+  connectGuarded(flowToggle_, &QToolButton::clicked, this, lcPanels, "flow menu toggle", [this] {
+    em_->setFlowMenuVisible(!em_->isFlowMenuVisible());
+    em_->refresh();
+  });
+  shapeMenu_ = new ShapeMenu(em_->flowPolicySet(), area_);
+  shapeMenu_->hide();
+}
+
+PagePanels::~PagePanels() = default;
+
+void PagePanels::submitTitle() { em_->setInitSelectionNeed(true); }
+
+QGraphicsProxyWidget *PagePanels::embed(QWidget *w, bool takesPointer) {
+  auto *proxy = new QGraphicsProxyWidget(view_->root());
+  proxy->setWidget(w);
+  note_page::configureLayerProxy(*proxy, false);
+  if (takesPointer) proxy->setAcceptedMouseButtons(Qt::LeftButton);
+  proxy->setVisible(false);
+  return proxy;
+}
+
+void PagePanels::stack(QWidget *fixedBottom) {
+  if (fixedBottom) pdf_->stackUnder(fixedBottom);
+  for (QWidget *w : {static_cast<QWidget *>(tags_), static_cast<QWidget *>(flowToggle_), static_cast<QWidget *>(shapeMenu_)})
+    w->raise();
+}
+
+void PagePanels::refresh(const Frame &frame, const apptheme::AppTheme &theme) {
+  frame_ = frame;
+  const EntityPtr &note = em_->entity();
+  const bool text = frame.mode == EditorLayer::text;
+  const QString tipText = em_->getPlaceholderText();
+  const bool tipShown = !tipText.isEmpty();
+  applyColors(theme);
+
+  // Text layer on top: the placeholder and, for a note with nothing else, the hint.
+  setProxyShown(placeholderProxy_, text && tipShown);
+  const bool bare = note && note->bgFilePath.isEmpty() && note->paint.isEmpty() &&
+                    !present(note->mindMapContent, &EditorMachine::isMindDataDefault) &&
+                    !present(note->flowChartContent, &EditorMachine::isFlowDataDefault);
+  const bool hintShown = text && tipShown && bare;
+  if (hintShown) {
+    const bool dark = theme.brightness == apptheme::Brightness::dark;
+    QFont body = theme.textTheme.bodyMedium.font();
+    body.setWeight(QFont::Normal);
+    body.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    hint_->refresh(tipText, frame.G, dark ? QColor(255, 255, 255, 179) : QColor(0, 0, 0, 138), kLinkColor, body);
+    if (placeholder_->font() != body) placeholder_->setFont(body);
+  }
+  setProxyShown(hintProxy_, hintShown);
+
+  // A canvas layer on top: the tip box and the title on the canvas.
+  if (!text && tipShown) tip_->setTip(tipText);
+  setProxyShown(tipProxy_, !text && tipShown);
+  setProxyShown(titleProxy_, !text);
+  if (text && title_->hasFocus()) title_->clearFocus();
+  placeOnCanvas(frame);
+
+  // Over the page area.
+  tags_->setTags(note && text ? note->tags : QStringList());
+  setVisibleIfChanged(tags_, text && !frame.locked && !tags_->tags().isEmpty());
+  const bool flow = frame.mode == EditorLayer::flow;
+  setVisibleIfChanged(flowToggle_, flow);
+  setVisibleIfChanged(shapeMenu_, flow && em_->isFlowMenuVisible());
+  if (flow && (flowToggle_->icon().isNull() || menuShown_ != em_->isFlowMenuVisible())) {
+    menuShown_ = em_->isFlowMenuVisible();
+    flowToggle_->setToolTip(menuShown_ ? QStringLiteral("收起组件栏") : QStringLiteral("展开组件栏"));
+    flowToggle_->setIcon(tintedPicture(menuShown_ ? QStringLiteral(":/assets/images/open.png")
+                                                  : QStringLiteral(":/assets/images/close.png"),
+                                       toggleIcon_, 36));
+  }
+  refreshGeometry(frame.G, frame.H);
+}
+
+void PagePanels::applyColors(const apptheme::AppTheme &theme) {
+  const apptheme::ColorScheme &c = theme.colorScheme;
+  const bool dark = theme.brightness == apptheme::Brightness::dark;
+  const QColor hint = dark ? QColor(255, 255, 255, 179) : QColor(0, 0, 0, 138);
+  QPalette pp = placeholder_->palette();
+  pp.setColor(QPalette::WindowText, hint);
+  if (pp != placeholder_->palette()) placeholder_->setPalette(pp);
+  tip_->setColors(c.tertiaryContainer, c.surface);
+  note_page::styleTitle(*title_, c.surface, hint, theme.textTheme.bodyMedium.family);
+  pdf_->setColors(c.secondary, c.surface);
+  tags_->setColors(c.secondary, c.surface, c.surface);
+  shapeMenu_->setColors(c.secondary, c.surface);
+  const QString toggleStyle = QStringLiteral("QToolButton#flowToggle { background: %1; border: none; border-radius: 15px; }")
+                                  .arg(c.onSecondary.name(QColor::HexArgb));
+  if (flowToggle_->styleSheet() != toggleStyle) flowToggle_->setStyleSheet(toggleStyle);
+  if (toggleIcon_ != c.surface) {
+    toggleIcon_ = c.surface;
+    flowToggle_->setIcon(QIcon());  // painted again in the new colour
+  }
+}
+
+void PagePanels::placeOnCanvas(const Frame &frame) {
+  const QList<PageLayer> &s = frame.stack;
+  const PageLayer top = s.isEmpty() ? PageLayer::textBoard : s.last();
+  placeholderProxy_->setZValue(zBeside(s, PageLayer::textBoard, -0.5));
+  placeholderProxy_->setPos(kTextLeft, kPlaceholderTop);
+  hintProxy_->setZValue(zBeside(s, PageLayer::textBoard, 0.5));
+  hintProxy_->setPos(kTextLeft, kHintTop);
+  tipProxy_->setZValue(zBeside(s, top, -0.5));
+  const bool menuOpen = frame.mode == EditorLayer::flow && em_->isFlowMenuVisible();
+  tipProxy_->setPos(kTipLeft + (menuOpen ? kTipMenuShift : 0), kTipTop);
+  titleProxy_->setZValue(double(s.size()) + 1);
+  const EntityPtr &note = em_->entity();
+  const bool middle = note && note_page::versionClass(note->version).middle;
+  titleProxy_->setPos(middle ? 68 : kTextLeft, kTitleTop);
+  const int width = std::max(frame.F - 168, 138);
+  if (title_->width() != width) title_->setFixedWidth(width);
+}
+
+void PagePanels::refreshGeometry(int G, int H) {
+  frame_.G = G;
+  frame_.H = H;
+  const bool pdfShown = em_->pdfPageHeight() > 0;
+  if (pdfShown) pdf_->setPage(em_->currentPage());
+  setVisibleIfChanged(pdf_, pdfShown);
+  layout(G, H, leftBound_);
+}
+
+void PagePanels::layout(int G, int H, int leftBound) {
+  leftBound_ = leftBound;
+  if (!pdf_->isHidden()) pdf_->move(G - 14 - PdfPageButtons::kWidth, H / 2 - 100);
+  if (!tags_->isHidden()) {
+    const int room = std::max(0, G - 16 - std::max(16, leftBound));
+    const int w = tags_->widthFor(room);
+    const QRect r(G - 16 - w, H - 20 - TagsRow::kHeight, w, TagsRow::kHeight);
+    if (tags_->geometry() != r) tags_->setGeometry(r);
+  }
+  if (!flowToggle_->isHidden()) flowToggle_->move(em_->isFlowMenuVisible() ? 152 : 10, H / 2 - 46);
+  if (!shapeMenu_->isHidden()) {
+    const QRect r(0, 16, ShapeMenu::kWidth, std::max(0, H - 16 - 62));
+    if (shapeMenu_->geometry() != r) shapeMenu_->setGeometry(r);
+  }
+}
+
+QStringList PagePanels::canvasShown() const {
+  // Bottom to top as they stack on the canvas.
+  QList<std::pair<double, QString>> shown;
+  const std::pair<QGraphicsProxyWidget *, const char *> entries[] = {
+      {placeholderProxy_, "placeholder"}, {hintProxy_, "hint"}, {tipProxy_, "tip"}, {titleProxy_, "canvasTitle"}};
+  for (const auto &[p, name] : entries)
+    if (p->isVisible()) shown.append({p->zValue(), QLatin1String(name)});
+  std::stable_sort(shown.begin(), shown.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  QStringList out;
+  for (const auto &e : shown) out << e.second;
+  return out;
+}
+
+QStringList PagePanels::underThumbsShown() const {
+  return pdf_->isVisibleTo(area_) ? QStringList{QStringLiteral("pdfButtons")} : QStringList();
+}
+
+QStringList PagePanels::topShown() const {
+  QStringList out;
+  if (tags_->isVisibleTo(area_)) out << QStringLiteral("tags");
+  if (flowToggle_->isVisibleTo(area_)) out << QStringLiteral("flowToggle");
+  if (shapeMenu_->isVisibleTo(area_)) out << QStringLiteral("shapeMenu");
+  return out;
+}
+
+void PagePanels::onLink(EmptyNoteHint::Link link) {
+  using L = EmptyNoteHint::Link;
+  const EntityPtr note = em_->entity();
+  if (!note) return;
+  auto switchTo = [&](EditorLayer layer) {
+    em_->switchMode(layer, {.entity = layer == EditorLayer::paint ? note : EntityPtr()});
+    if (nm_) {
+      nm_->switchBar(1);
+      nm_->switchMenu(false);
+    }
+  };
+  switch (link) {
+  case L::insertPanel: {
+    DocumentEditor *editor = em_->documentEditor().get();
+    DocumentLayout *layout = em_->documentLayout();
+    if (!editor || !layout || editor->document().nodeCount() == 0 || em_->isShowToolPanel()) return;
+    const DocumentNodePtr last = editor->document().nodes().last();
+    if (const auto rect = layout->getRectForPosition({last->id(), last->endPosition()})) em_->show(*rect);
+    return;
+  }
+  case L::newChild:
+    if (links_) links_->addChild(note->id);
+    return;
+  case L::paint: return switchTo(EditorLayer::paint);
+  case L::mind: return switchTo(EditorLayer::mind);
+  case L::flow: return switchTo(EditorLayer::flow);
+  case L::ai: emit aiRequested(); return;
+  case L::record:
+    // The text request step carries the recording out.
+    em_->setNeedRecord(true);
+    em_->refresh({.what = EditorChange::requests});
+    return;
+  case L::pdf:
+    if (links_) links_->insertPdf();
+    return;
+  }
+}
