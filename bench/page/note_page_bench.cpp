@@ -10,7 +10,8 @@
 // markdown Space after a 10,000-character run of markers and a Ctrl+2
 // heading, from the key to the painted page. One wheel step, one finger-move
 // step and one fling step of the text layer to the painted page; a controller
-// notification that changes nothing shown.
+// notification that changes nothing shown, painted and not (the page's
+// refresh with its overlays: big note, empty note with its hint, 500 tags).
 #include "base/device.h"
 #include "dataMachine/machine_testing.h"
 #include "base/file.h"
@@ -352,6 +353,27 @@ void BM_QuietNotificationToPaint(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_QuietNotificationToPaint)->Unit(benchmark::kMillisecond);
+
+// The same notification without the paint: the page's refresh, overlays and
+// panels included, when nothing they show changed; an empty note shows the
+// placeholder and the hint, a note with 500 tags the tags row.
+void BM_QuietNotificationRefresh(benchmark::State &state) {
+  Page p;
+  if (state.range(0) == 1) p.note->update({.content = QStringLiteral("\n\n")});
+  if (state.range(0) == 2) {
+    QStringList tags;
+    for (int i = 0; i < 500; ++i) tags << QStringLiteral("标签%1").arg(i);
+    p.note->update({.tags = tags});
+  }
+  p.open();
+  paintPage(p);
+  for (auto _ : state) {
+    p.em->refresh({.what = EditorChange::requests});
+    QCoreApplication::processEvents();
+  }
+  state.counters["overlays"] = double(p.window->page()->shownOverlays().size());
+}
+BENCHMARK(BM_QuietNotificationRefresh)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // A key sent to the text layer of the open page, from the event to the page
 // brought up to date and painted (command, change handling, layout of the

@@ -2,36 +2,86 @@
 
 #include "drawing_board/painter_tool.h"
 
+#include <QRegion>
 #include <cmath>
+
+namespace {
+// The device pixels that cover `visible` on a grid anchored at the layer's
+// origin: two such rects at one scale are whole pixels apart.
+QRect gridRect(const QRectF &visible, qreal scale) {
+  const int left = int(std::floor(visible.left() * scale)), top = int(std::floor(visible.top() * scale));
+  const int right = int(std::ceil(visible.right() * scale)), bottom = int(std::ceil(visible.bottom() * scale));
+  return QRect(left, top, std::max(1, right - left), std::max(1, bottom - top));
+}
+
+QRectF layerRect(const QRect &pixels, qreal scale) {
+  return QRectF(pixels.x() / scale, pixels.y() / scale, pixels.width() / scale, pixels.height() / scale);
+}
+
+// A painter on `image`, whose top-left is grid pixel `origin`, in layer coordinates.
+void toLayer(QPainter &p, QPoint origin, qreal scale) {
+  p.setRenderHint(QPainter::Antialiasing);
+  p.translate(-QPointF(origin));
+  p.scale(scale, scale);
+}
+}  // namespace
 
 void LayerImage::paint(QPainter &target, const ContentList &contents, quint64 generation, const QRectF &visible,
                        qreal pixelScale) {
   if (visible.isEmpty() || !(pixelScale > 0)) return;
-  if (image_.isNull() || visible != visible_ || pixelScale != scale_ || generation != generation_ ||
-      contents.size() < painted_) {
-    visible_ = visible;
+  const QRect pixels = gridRect(visible, pixelScale);
+  const bool same = !image_.isNull() && pixelScale == scale_ && generation == generation_ && contents.size() >= painted_;
+  if (same && pixels != pixels_ && painted_ > 0 && pixels.intersects(pixels_)) {
+    moveTo(pixels, contents);
+  } else if (!same || pixels != pixels_) {
+    pixels_ = pixels;
     scale_ = pixelScale;
     generation_ = generation;
     painted_ = 0;
     needsClear_ = true;
   }
   if (painted_ < contents.size()) {
-    const QSize px(int(std::ceil(visible.width() * pixelScale)), int(std::ceil(visible.height() * pixelScale)));
-    if (image_.size() != px) image_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
+    if (image_.size() != pixels_.size()) image_ = QImage(pixels_.size(), QImage::Format_ARGB32_Premultiplied);
     if (needsClear_) image_.fill(Qt::transparent);
     needsClear_ = false;
     QPainter p(&image_);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(pixelScale, pixelScale);
-    p.translate(-visible.topLeft());
+    toLayer(p, pixels_.topLeft(), scale_);
+    const QRectF area = layerRect(pixels_, scale_);
     for (size_t i = painted_; i < contents.size(); ++i) {
       const PaintContent &c = *contents[i];
-      if (c.paintedBounds().intersects(visible)) painter_tool::paintContent(p, c, true, visible);
+      if (c.paintedBounds().intersects(area)) painter_tool::paintContent(p, c, true, area);
     }
     painted_ = contents.size();
   }
   if (painted_ == 0) return;  // nothing painted since the layer was emptied
-  target.drawImage(QRectF(visible.topLeft(), QSizeF(image_.size()) / pixelScale), image_);
+  target.drawImage(layerRect(pixels_, scale_), image_);
+}
+
+void LayerImage::moveTo(const QRect &pixels, const ContentList &contents) {
+  // What both rects share moves over; only the newly uncovered strips are
+  // painted, from the contents painted so far, in their order.
+  QImage next(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+  next.fill(Qt::transparent);
+  {
+    QPainter p(&next);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(pixels_.topLeft() - pixels.topLeft(), image_);
+  }
+  const QRegion uncovered = QRegion(pixels) - QRegion(pixels_);
+  image_ = std::move(next);
+  pixels_ = pixels;
+  QPainter p(&image_);
+  for (const QRect &strip : uncovered) {
+    p.save();
+    p.setClipRect(strip.translated(-pixels.topLeft()));
+    toLayer(p, pixels.topLeft(), scale_);
+    const QRectF area = layerRect(strip, scale_);
+    for (size_t i = 0; i < painted_; ++i) {
+      const PaintContent &c = *contents[i];
+      if (c.paintedBounds().intersects(area)) painter_tool::paintContent(p, c, true, area);
+    }
+    p.restore();
+  }
 }
 
 void DeepPainter::paint(QPainter &painter, const QRectF &visible, qreal pixelScale) {

@@ -1,9 +1,12 @@
 // The three layer painters of the drawing surface. The deep and center layers
 // are cached as transparent images of the visible part of the window only, at
-// the view's pixel scale (zoom x device pixel ratio); a cached image is redrawn
-// from scratch only when its layer list was replaced or emptied, or the visible
-// part or the scale changed, and contents appended since the last paint (a
-// finished stroke, a merge) are painted onto it. Erasers clear only inside
+// the view's pixel scale (zoom x device pixel ratio), on a pixel grid anchored
+// at the layer's origin. A cached image is redrawn from scratch only when its
+// layer list was replaced or emptied, or the scale changed, or the visible
+// part jumped away; when the visible part moves (scrolling), what stays
+// visible is moved over and only the uncovered strips are painted. Contents
+// appended since the last paint (a finished stroke, a merge) are painted onto
+// it. Erasers clear only inside
 // their own layer image. The up layer paints the stroke in progress directly,
 // an eraser as a preview in its background colour.
 //
@@ -27,8 +30,11 @@ public:
   const QImage &image() const { return image_; }
 
 private:
+  // Moves the image over to the grid rect `pixels` and paints the uncovered part.
+  void moveTo(const QRect &pixels, const ContentList &contents);
+
   QImage image_;
-  QRectF visible_;
+  QRect pixels_;  // device pixels of the grid that the image covers
   qreal scale_ = 0;
   quint64 generation_ = 0;
   size_t painted_ = 0;  // contents painted onto the image

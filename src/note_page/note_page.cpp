@@ -414,7 +414,9 @@ void NotePage::refresh() {
   QPalette ap = area_->palette();
   ap.setColor(QPalette::Window, theme.colorScheme.tertiaryContainer);
   area_->setPalette(ap);
-  view_->setBackgroundBrush(em_->maxWidth() && em_->bgColor() ? *em_->bgColor() : theme.colorScheme.tertiaryContainer);
+  // The same brush again would repaint the whole view.
+  const QBrush background(em_->maxWidth() && em_->bgColor() ? *em_->bgColor() : theme.colorScheme.tertiaryContainer);
+  if (view_->backgroundBrush() != background) view_->setBackgroundBrush(background);
   lockCover_->setColors(theme.colorScheme.secondary, theme.colorScheme.surface, theme.colorScheme.onSurfaceVariant);
   for (ScrollThumb *thumb : {vThumb_, hThumb_}) thumb->setColors(theme.colorScheme.onTertiary, theme.colorScheme.onSecondary);
   QPalette sp = side_->palette();

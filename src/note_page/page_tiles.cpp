@@ -28,7 +28,13 @@ RenderListPanel::RenderListPanel(EditorMachine *editorMachine, QWidget *parent)
 }
 
 void RenderListPanel::refresh(const QColor &tileColor, bool transparent) {
-  color_ = transparent ? QColor(Qt::transparent) : tileColor;
+  const QColor color = transparent ? QColor(Qt::transparent) : tileColor;
+  // The same tiles in the same colour: nothing to paint again.
+  const Shown shown{color, em_->pageTileHeight(), em_->pageWidth(), em_->paintWidth(), em_->pageRows(),
+                    em_->pageColumns(), em_->rendPageList()};
+  if (shown_ && *shown_ == shown) return;
+  shown_ = shown;
+  color_ = color;
   tileHeight_ = em_->pageTileHeight();
   tiles_ = em_->rendPageList();
   int minRow = 0, maxRow = 0, minColumn = 0, maxColumn = 0;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 #include <memory>
 
 class DrawingController;
@@ -39,6 +40,15 @@ private:
   QColor color_;
   int firstRow_ = 1, firstColumn_ = 1;
   double tileHeight_ = 1286;
+  // What the last refresh showed.
+  struct Shown {
+    QColor color;
+    double tileHeight, pageWidth, paintWidth;
+    int rows, columns;
+    QStringList tiles;
+    bool operator==(const Shown &) const = default;
+  };
+  std::optional<Shown> shown_;
 };
 
 // The background picture of the drawing layer: the controller's picture

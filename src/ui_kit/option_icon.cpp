@@ -23,7 +23,26 @@ void OptionIcon::setLook(const QString &tip, const QColor &icon, const QColor &b
 }
 
 void OptionIcon::paintEvent(QPaintEvent *) {
+  QColor fill = background_;
+  if (isDown()) fill = fill.darker(115);
+  else if (underMouse()) fill = fill.darker(105);
   QPainter p(this);
+  p.drawPixmap(0, 0, painted(fill));
+}
+
+QPixmap OptionIcon::painted(const QColor &fill) const {
+  const qreal dpr = devicePixelRatioF();
+  const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                          .arg(fill.rgba())
+                          .arg(icon_.rgba())
+                          .arg(int(turned_))
+                          .arg(dpr)
+                          .arg(int(glyph_));
+  if (key == pictureKey_ && !picture_.isNull()) return picture_;
+  QPixmap pm(size() * dpr);
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF circle(kMargin, kMargin, kSize, kSize);
   // The shadow: two soft rings under the circle.
@@ -32,13 +51,14 @@ void OptionIcon::paintEvent(QPaintEvent *) {
     p.setBrush(QColor(0, 0, 0, 18 * (3 - i)));
     p.drawEllipse(circle.adjusted(-i, -i + 1, i, i + 1));
   }
-  QColor fill = background_;
-  if (isDown()) fill = fill.darker(115);
-  else if (underMouse()) fill = fill.darker(105);
   p.setBrush(fill);
   p.drawEllipse(circle);
   const int g = 20;
   p.translate(circle.center());
   if (turned_) p.rotate(180);
-  p.drawPixmap(QPointF(-g / 2.0, -g / 2.0), toolGlyph(glyph_, icon_, g, devicePixelRatioF()));
+  p.drawPixmap(QPointF(-g / 2.0, -g / 2.0), toolGlyph(glyph_, icon_, g, dpr));
+  p.end();
+  picture_ = pm;
+  pictureKey_ = key;
+  return picture_;
 }

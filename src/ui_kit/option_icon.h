@@ -1,9 +1,12 @@
 // OptionIcon: the round icon button of the tool panels: a circle 34 across
 // with a soft shadow, filled with a background colour, a glyph in the icon
-// colour at its centre and a tooltip. Updated in place through setLook.
+// colour at its centre and a tooltip. Updated in place through setLook; the
+// painted button is kept as a picture while its look stays the same (it is
+// painted again with every repaint of the page beneath it).
 #pragma once
 #include "ui_kit/tool_glyphs.h"
 
+#include <QPixmap>
 #include <QToolButton>
 
 class OptionIcon : public QToolButton {
@@ -20,7 +23,11 @@ protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
+  QPixmap painted(const QColor &fill) const;
+
   ToolGlyph glyph_;
   QColor icon_, background_;
   bool turned_ = false;
+  mutable QPixmap picture_;
+  mutable QString pictureKey_;
 };

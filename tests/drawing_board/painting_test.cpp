@@ -238,3 +238,34 @@ TEST(Painting, CachedLayersFollowUndoAndZoom) {
   EXPECT_GT(qAlpha(big.pixel(200, 20)), 0);
   EXPECT_EQ(qAlpha(big.pixel(200, 30)), 0);
 }
+
+TEST(Painting, ACachedLayerFollowingAMovingWindowPaintsAsAFreshOne) {
+  // Strokes across the whole board and an eraser through them: each window
+  // painted after the one before equals the same window painted from scratch.
+  auto fill = [](Board &b) {
+    for (int i = 0; i < 12; ++i)
+      b.stroke(PaintType::straightLine, 3 + i % 4, {{5.0 + i * 3, 8.0 + i * 15}, {195.0 - i * 7, 20.0 + i * 14}});
+    b.stroke(PaintType::smoothLine, 5, {{20, 190}, {60, 120}, {100, 150}, {150, 30}, {185, 90}});
+    b.stroke(PaintType::eraser, 9, {{10, 60}, {190, 140}});
+  };
+  Board moving;
+  fill(moving);
+  auto paintWindow = [](DrawingLayers &layers, const QRectF &window) {
+    QImage img(QSize(120, 90), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.translate(-window.topLeft());
+    layers.paint(p, window, 1.0);
+    return img;
+  };
+  const QPointF steps[] = {{0, 0}, {0, 37}, {0, 95}, {24, 95}, {-15, 60}, {40, 10}, {41.5, 12.25}, {80, 110}, {0, 0}};
+  for (const QPointF &at : steps) {
+    SCOPED_TRACE(QStringLiteral("%1,%2").arg(at.x()).arg(at.y()).toStdString());
+    const QRectF window(at, QSizeF(120, 90));
+    Board fresh;
+    fill(fresh);
+    const QImage moved = paintWindow(moving.layers, window);
+    EXPECT_FALSE(blank(moved));
+    EXPECT_EQ(moved, paintWindow(fresh.layers, window));
+  }
+}

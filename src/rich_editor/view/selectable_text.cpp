@@ -329,6 +329,9 @@ std::optional<QRectF> SelectableTextView::caretRect(const TextNodePosition &posi
 
 void SelectableTextView::paintText(QPainter &painter, QPointF origin, const QRectF &clip) const {
   if (!laidOut_ || !layout_) return;
+  // A text once painted keeps its shaped glyphs: scrolling paints it again
+  // without shaping it anew (texts never painted keep none).
+  if (!layout_->cacheEnabled()) layout_->setCacheEnabled(true);
   layout_->draw(&painter, origin, {}, clip);
 }
 
