@@ -1,9 +1,11 @@
 #include "note_page/shape_menu.h"
 
 #include "note_page/flow_palettes.h"
+#include "ui_kit/thin_scroll_bar.h"
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 ShapeMenu::ShapeMenu(MyPolicySet *flow, QWidget *parent) : QFrame(parent) {
@@ -53,4 +55,5 @@ void ShapeMenu::setColors(const QColor &fill, const QColor &heading) {
   if (style == style_) return;
   style_ = style;
   setStyleSheet(style_);
+  thin_scroll_bar::apply(scroll_->verticalScrollBar(), heading);
 }
