@@ -2,6 +2,7 @@
 
 #include "drawing_board/painter_tool.h"
 
+#include <QPainterPathStroker>
 #include <algorithm>
 
 QPen StrokePaint::pen() const {
@@ -15,6 +16,17 @@ const QPainterPath &PaintContent::strokePath() const {
     built_ = true;
   }
   return path_;
+}
+
+const QPainterPath &PaintContent::outline(const QPen &pen, qreal curveThreshold) const {
+  const QPainterPath &path = strokePath();
+  if (!outline_ || outline_->version != version_ || outline_->width != pen.widthF() ||
+      outline_->threshold != curveThreshold) {
+    QPainterPathStroker stroker(pen);
+    stroker.setCurveThreshold(curveThreshold);
+    outline_ = Outline{stroker.createStroke(path), version_, pen.widthF(), curveThreshold};
+  }
+  return outline_->path;
 }
 
 QRectF PaintContent::paintedBounds() const {

@@ -11,6 +11,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QRectF>
+#include <optional>
 #include <vector>
 
 // The paint of a stroke: colour, width, stroke style, round cap and join;
@@ -42,20 +43,40 @@ public:
   // The area the stroke may touch (geometry plus half the width and a margin);
   // does not build the stroke path.
   QRectF paintedBounds() const;
+  // The filled outline of strokePath() under `pen`, flattened to
+  // `curveThreshold`; kept until the geometry, the width or the threshold
+  // changes, so that painting the stroke again only fills it.
+  const QPainterPath &outline(const QPen &pen, qreal curveThreshold) const;
 
 protected:
   PaintContent(PaintType type, StrokePaint p) : paint(p), type_(type) {}
   virtual QPainterPath build() const = 0;
   // The control points' box of the geometry.
   virtual QRectF geometryBounds() const { return strokePath().controlPointRect(); }
-  void invalidate() { built_ = false; }
+  void invalidate() {
+    built_ = false;
+    ++version_;
+  }
   // Lets a kind extend the built path in place instead of rebuilding it.
-  QPainterPath *builtPath() const { return built_ ? &path_ : nullptr; }
+  QPainterPath *builtPath() const {
+    if (!built_) return nullptr;
+    ++version_;
+    return &path_;
+  }
 
 private:
   PaintType type_;
   mutable QPainterPath path_;
   mutable bool built_ = false;
+  // Bumped by every change of the geometry.
+  mutable quint64 version_ = 0;
+  struct Outline {
+    QPainterPath path;
+    quint64 version = 0;
+    double width = 0;
+    qreal threshold = 0;
+  };
+  mutable std::optional<Outline> outline_;
 };
 
 // Smooth pen: quadratic segments from the start point.

@@ -168,7 +168,16 @@ void paintContent(QPainter &painter, const PaintContent &content, bool clearEras
   }
   const QPen pen = content.paint.pen();
   QPainterPath cut;
-  painter.strokePath(shownPath(content, pen, visible, cut), pen);
+  const QPainterPath &shown = shownPath(content, pen, visible, cut);
+  if (&shown != &content.strokePath() || pen.isCosmetic() || !(pen.widthF() > 0)) {
+    painter.strokePath(shown, pen);
+    return;
+  }
+  // A whole stroke: its kept outline is filled (as stroking it would, with
+  // the curve threshold the painter's scale asks for).
+  const QTransform &t = painter.worldTransform();
+  const qreal scale = std::sqrt(std::abs(t.determinant()));
+  painter.fillPath(content.outline(pen, scale > 0 ? 0.25 / scale : 0.5), pen.brush());
 }
 
 }  // namespace painter_tool
