@@ -150,6 +150,7 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
                              });
                            },
                            this);
+  panels_->setShapeMenu(palettes_);
   panels_->stack(vThumb_);
   panels_->canvasTitle()->installEventFilter(this);
   connectGuarded(panels_, &PagePanels::aiRequested, this, [this] { openAi(); });

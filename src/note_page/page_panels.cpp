@@ -9,7 +9,6 @@
 #include "note_page/page_view.h"
 #include "note_page/pdf_page_buttons.h"
 #include "note_page/place_holder.h"
-#include "note_page/shape_menu.h"
 #include "note_page/tags_row.h"
 #include "note_page/title_field.h"
 #include "rich_editor/core/document_editor.h"
@@ -117,8 +116,6 @@ PagePanels::PagePanels(NoteMachine *store, EditorMachine *editorMachine, PageVie
     em_->setFlowMenuVisible(!em_->isFlowMenuVisible());
     em_->refresh();
   });
-  shapeMenu_ = new ShapeMenu(em_->flowPolicySet(), area_);
-  shapeMenu_->hide();
 }
 
 PagePanels::~PagePanels() = default;
@@ -136,8 +133,9 @@ QGraphicsProxyWidget *PagePanels::embed(QWidget *w, bool takesPointer) {
 
 void PagePanels::stack(QWidget *fixedBottom) {
   if (fixedBottom) pdf_->stackUnder(fixedBottom);
-  for (QWidget *w : {static_cast<QWidget *>(tags_), static_cast<QWidget *>(flowToggle_), static_cast<QWidget *>(shapeMenu_)})
-    w->raise();
+  tags_->raise();
+  flowToggle_->raise();
+  if (shapeMenu_) shapeMenu_->raise();
 }
 
 void PagePanels::refresh(const Frame &frame, const apptheme::AppTheme &theme) {
@@ -176,7 +174,6 @@ void PagePanels::refresh(const Frame &frame, const apptheme::AppTheme &theme) {
   setVisibleIfChanged(tags_, text && !frame.locked && !tags_->tags().isEmpty());
   const bool flow = frame.mode == EditorLayer::flow;
   setVisibleIfChanged(flowToggle_, flow);
-  setVisibleIfChanged(shapeMenu_, flow && em_->isFlowMenuVisible());
   if (flow && (flowToggle_->icon().isNull() || menuShown_ != em_->isFlowMenuVisible())) {
     menuShown_ = em_->isFlowMenuVisible();
     flowToggle_->setToolTip(menuShown_ ? QStringLiteral("收起组件栏") : QStringLiteral("展开组件栏"));
@@ -198,7 +195,6 @@ void PagePanels::applyColors(const apptheme::AppTheme &theme) {
   note_page::styleTitle(*title_, c.surface, hint, theme.textTheme.bodyMedium.family);
   pdf_->setColors(c.secondary, c.surface);
   tags_->setColors(c.secondary, c.surface, c.surface);
-  shapeMenu_->setColors(c.secondary, c.surface);
   const QString toggleStyle = QStringLiteral("QToolButton#flowToggle { background: %1; border: none; border-radius: 15px; }")
                                   .arg(c.onSecondary.name(QColor::HexArgb));
   if (flowToggle_->styleSheet() != toggleStyle) flowToggle_->setStyleSheet(toggleStyle);
@@ -245,10 +241,6 @@ void PagePanels::layout(int G, int H, int leftBound) {
     if (tags_->geometry() != r) tags_->setGeometry(r);
   }
   if (!flowToggle_->isHidden()) flowToggle_->move(em_->isFlowMenuVisible() ? 152 : 10, H / 2 - 46);
-  if (!shapeMenu_->isHidden()) {
-    const QRect r(0, 16, ShapeMenu::kWidth, std::max(0, H - 16 - 62));
-    if (shapeMenu_->geometry() != r) shapeMenu_->setGeometry(r);
-  }
 }
 
 QStringList PagePanels::canvasShown() const {
@@ -272,7 +264,7 @@ QStringList PagePanels::topShown() const {
   QStringList out;
   if (tags_->isVisibleTo(area_)) out << QStringLiteral("tags");
   if (flowToggle_->isVisibleTo(area_)) out << QStringLiteral("flowToggle");
-  if (shapeMenu_->isVisibleTo(area_)) out << QStringLiteral("shapeMenu");
+  if (shapeMenu_ && shapeMenu_->isVisibleTo(area_)) out << QStringLiteral("shapeMenu");
   return out;
 }
 

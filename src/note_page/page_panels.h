@@ -4,8 +4,8 @@
 // on top); the tip box under the layer on top and the canvas title field at
 // the top of the stack (a canvas layer on top). Over the page area (not
 // zoomed): the PDF page buttons below the scroll thumbs; above the password
-// panel, the tags row (text layer on top, hidden while the note is locked),
-// the flowchart's menu toggle and its shape menu.
+// panel, the tags row (text layer on top, hidden while the note is locked)
+// and the flowchart's menu toggle (the page shows the shape menu itself).
 //
 // A refresh reads the controller and the note and changes only what differs,
 // so a notification that changes nothing shown costs almost nothing. The
@@ -32,7 +32,6 @@ class QGraphicsProxyWidget;
 class QLabel;
 class QLineEdit;
 class QToolButton;
-class ShapeMenu;
 class TagsRow;
 namespace apptheme {
 struct AppTheme;
@@ -85,7 +84,9 @@ public:
   PdfPageButtons *pdfButtons() const { return pdf_; }
   TagsRow *tagsRow() const { return tags_; }
   QToolButton *flowToggle() const { return flowToggle_; }
-  ShapeMenu *shapeMenu() const { return shapeMenu_; }
+  // The flowchart's shape menu (the page's palette column), named "shapeMenu"
+  // and kept above the password panel with the toggle.
+  void setShapeMenu(QWidget *menu) { shapeMenu_ = menu; }
 
 signals:
   void aiRequested();
@@ -112,7 +113,7 @@ private:
   PdfPageButtons *pdf_ = nullptr;
   TagsRow *tags_ = nullptr;
   QToolButton *flowToggle_ = nullptr;
-  ShapeMenu *shapeMenu_ = nullptr;
+  QPointer<QWidget> shapeMenu_;
 
   Frame frame_;
   bool menuShown_ = false;

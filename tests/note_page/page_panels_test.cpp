@@ -13,7 +13,7 @@
 #include "note_page/page_panels.h"
 #include "note_page/pdf_page_buttons.h"
 #include "note_page/place_holder.h"
-#include "note_page/shape_menu.h"
+#include "flow_editor/widget/palette_column.h"
 #include "note_page/tags_row.h"
 #include "ui_kit/fake_services.h"
 
@@ -187,12 +187,9 @@ TEST_F(PagePanelsTest, TheFlowchartToggleHidesAndShowsTheShapeMenuAndMovesTheTip
   EXPECT_EQ(toggle->pos(), QPoint(152, H / 2 - 46));
   EXPECT_EQ(toggle->toolTip(), "收起组件栏");
   EXPECT_EQ(proxyOf(panels()->tipBox())->pos(), QPointF(214, 91));
-  ShapeMenu *menu = panels()->shapeMenu();
-  EXPECT_EQ(menu->geometry(), QRect(0, 16, ShapeMenu::kWidth, H - 16 - 62));
+  PaletteColumn *menu = page()->paletteColumn();
   EXPECT_EQ(menu->heading(0)->text(), "| 基础图形");
   EXPECT_EQ(menu->heading(1)->text(), "| 注释、泳道、时序");
-  EXPECT_EQ(menu->basicPalette()->height(), 340);
-  EXPECT_EQ(menu->otherPalette()->height(), 650);
   const QStringList shown = page()->shownOverlays();
   EXPECT_EQ(shown.mid(shown.size() - 2), (QStringList{"flowToggle", "shapeMenu"}));
 

@@ -1,6 +1,8 @@
-// PaletteColumn: the two shape palettes one above the other (DraggableMenu,
-// then DraggableMenuOther) in a column 156 wide on the colour scheme's
-// secondary colour, scrolling vertically. The note page shows it at the left
+// PaletteColumn: the flowchart's shape menu: the heading "| 基础图形" over the
+// basic palette (DraggableMenu), the heading "| 注释、泳道、时序" over the
+// other palette (DraggableMenuOther), in a column 156 wide on the colour
+// scheme's secondary colour, scrolling vertically; headings 12 px bold in the
+// ink colour. The note page shows it at the left
 // of the page area while the flowchart is on top and its shape menu is shown.
 #pragma once
 #include "flow_editor/widget/menu.h"
@@ -9,6 +11,7 @@
 
 class DraggableMenu;
 class DraggableMenuOther;
+class QLabel;
 class MyPolicySet;
 
 class PaletteColumn : public QScrollArea {
@@ -23,8 +26,10 @@ public:
   void setTheme(const menu::Theme &theme);
   DraggableMenu *basic() const { return basic_; }
   DraggableMenuOther *other() const { return other_; }
+  QLabel *heading(int i) const { return headings_[i]; }
 
 private:
+  QLabel *headings_[2] = {};
   DraggableMenu *basic_ = nullptr;
   DraggableMenuOther *other_ = nullptr;
 };
