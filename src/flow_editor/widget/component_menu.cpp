@@ -1,0 +1,152 @@
+#include "flow_editor/widget/component_menu.h"
+
+#include "base/connect_guarded.h"
+#include "diagram_editor/canvas_context/component_data.h"
+#include "ui_kit/dialog_service.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <array>
+#include <tuple>
+
+namespace {
+
+// The index of `value` in `list`; -1 when it is not listed.
+int indexOf(const QList<double> &list, double value) {
+  for (qsizetype i = 0; i < list.size(); ++i)
+    if (list[i] == value) return int(i);
+  return -1;
+}
+
+}  // namespace
+
+ComponentMenu::Style ComponentMenu::Style::of(const StyleRecord &r) {
+  return {r.color(), r.textColor(), r.textBold(), r.borderColor(), r.borderWidth(), r.textAlignment(), r.textSize()};
+}
+
+void ComponentMenu::Style::writeTo(StyleRecord &r) const {
+  r.setTextAlignment(textAlignment);
+  r.setTextSize(textSize);
+  r.setColor(color);
+  r.setTextBold(textBold);
+  r.setTextColor(textColor);
+  r.setBorderColor(borderColor);
+  r.setBorderWidth(borderWidth);
+}
+
+ComponentMenu::Groups ComponentMenu::groupsOf(const std::optional<QString> &type) {
+  const QString t = type.value_or(QString());
+  if (t == QLatin1String("lane_life") || t == QLatin1String("lane_active")) return {false, true, 194};
+  if (t.contains(QLatin1String("lane")) || t.contains(QLatin1String("comment")) || t.contains(QLatin1String("remark")))
+    return {false, false, 194};
+  return {};
+}
+
+const QList<double> &ComponentMenu::textSizes() {
+  static const QList<double> sizes = [] {
+    QList<double> out;
+    for (int i = 0; i < 20; ++i) out << 10 + 2.0 * i;
+    return out;
+  }();
+  return sizes;
+}
+
+const QList<double> &ComponentMenu::borderWidths() {
+  static const QList<double> widths = [] {
+    QList<double> out;
+    for (int i = 0; i < 10; ++i) out << 1.0 + i;
+    return out;
+  }();
+  return widths;
+}
+
+ComponentMenu::ComponentMenu(std::shared_ptr<ComponentData> component, const StyleBarColors &colors, int width,
+                             DialogService *dialogs, QWidget *parent)
+    : StyleBar(colors, width, parent), component_(component), dialogs_(dialogs) {
+  setObjectName(QStringLiteral("componentMenu"));
+  style_ = Style::of(component->dynamicData());
+  const Groups groups = groupsOf(component->type);
+
+  QStringList sizes, widths;
+  for (double s : textSizes()) sizes << QString::number(int(s));
+  for (double w : borderWidths()) widths << QString::number(w, 'f', 1);
+
+  QHBoxLayout *font = addGroup(component->leve == 2 ? QStringLiteral("|   字体:") : QStringLiteral("   字体:"),
+                               groups.fontWidth);
+  textSize_ = addBox(font, sizes, indexOf(textSizes(), style_.textSize), 60);
+  connectGuarded(textSize_, &QComboBox::activated, this, [this](int i) {
+    style_.textSize = textSizes().value(i, style_.textSize);
+    apply();
+  });
+  QToolButton *textColor = addButton(font, StyleGlyph::textColor, QStringLiteral("字体颜色"), 20);
+  connectGuarded(textColor, &QToolButton::clicked, this, [this] { pickColor(style_.textColor, &Style::textColor); });
+  bold_ = addButton(font, StyleGlyph::bold, QStringLiteral("加粗"), 22);
+  connectGuarded(bold_, &QToolButton::clicked, this, [this] {
+    style_.textBold = !style_.textBold;
+    apply();
+  });
+  if (groups.alignment) {
+    const std::array<std::tuple<StyleGlyph, const char16_t *, Alignment>, 3> aligns{{
+        {StyleGlyph::alignLeft, u"左对齐", Alignment::centerLeft},
+        {StyleGlyph::alignCenter, u"居中", Alignment::center},
+        {StyleGlyph::alignRight, u"右对齐", Alignment::centerRight},
+    }};
+    for (const auto &[glyph, tip, alignment] : aligns) {
+      QToolButton *b = addButton(font, glyph, QString::fromUtf16(tip), 20);
+      alignments_.append({b, alignment});
+      connectGuarded(b, &QToolButton::clicked, this, [this, a = alignment] {
+        style_.textAlignment = a;
+        apply();
+      });
+    }
+  }
+
+  if (groups.fill) {
+    QHBoxLayout *fill = addGroup(QStringLiteral("|   背景:"), 120);
+    QToolButton *b = addButton(fill, StyleGlyph::fill, QStringLiteral("背景颜色"), 20);
+    connectGuarded(b, &QToolButton::clicked, this, [this] { pickColor(style_.color, &Style::color); });
+  }
+
+  QHBoxLayout *border = addGroup(QStringLiteral("|   边框:"), 186);
+  borderWidth_ = addBox(border, widths, indexOf(borderWidths(), style_.borderWidth), 60);
+  connectGuarded(borderWidth_, &QComboBox::activated, this, [this](int i) {
+    style_.borderWidth = borderWidths().value(i, style_.borderWidth);
+    apply();
+  });
+  QToolButton *borderColor = addButton(border, StyleGlyph::borderColor, QStringLiteral("边框颜色"), 20);
+  connectGuarded(borderColor, &QToolButton::clicked, this,
+                 [this] { pickColor(style_.borderColor, &Style::borderColor); });
+  finish();
+  paintStateIcons();
+}
+
+void ComponentMenu::paintStateIcons() {
+  const QColor on = colors().surface, off = colors().onSurface;
+  setGlyph(bold_, StyleGlyph::bold, style_.textBold ? on : off, 22);
+  const StyleGlyph glyphs[] = {StyleGlyph::alignLeft, StyleGlyph::alignCenter, StyleGlyph::alignRight};
+  for (qsizetype i = 0; i < alignments_.size(); ++i) {
+    const auto &[button, alignment] = alignments_[i];
+    setGlyph(button, glyphs[i], style_.textAlignment == alignment ? on : off, 20);
+  }
+}
+
+void ComponentMenu::apply() {
+  paintStateIcons();
+  const std::shared_ptr<ComponentData> c = component_.lock();
+  if (!c) return;
+  style_.writeTo(c->dynamicData());
+  c->notifyListeners();
+  emit applied();
+}
+
+void ComponentMenu::pickColor(QRgb current, QRgb Style::*field) {
+  if (!dialogs_) return;
+  // The bar is the answer's context: an answer after the bar went is dropped,
+  // and one after the component went writes nothing (apply).
+  dialogs_->color(QColor::fromRgba(current), this, [this, field](std::optional<QColor> picked) {
+    if (!picked) return;
+    style_.*field = picked->rgba();
+    apply();
+  });
+}

@@ -1,0 +1,21 @@
+#include "flow_editor/widget/flow_link_tool.h"
+
+#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/widget/link_menu.h"
+
+FlowLinkTool::FlowLinkTool(MyPolicySet &policy, QWidget *parent) : StyleBarTool(policy, parent) {
+  setObjectName(QStringLiteral("flowLinkTool"));
+}
+
+LinkMenu *FlowLinkTool::menu() const { return qobject_cast<LinkMenu *>(bar()); }
+
+std::shared_ptr<void> FlowLinkTool::selected() const {
+  const std::optional<QString> &id = policy().selectedLinkId;
+  if (!id || id->isEmpty() || !policy().isInitialized()) return nullptr;
+  return policy().canvasReader().model->getAllLinks().value(*id);
+}
+
+StyleBar *FlowLinkTool::makeBar(const StyleBarColors &colors, int width) {
+  return new LinkMenu(policy().canvasReader().model->getAllLinks().value(*policy().selectedLinkId), colors, width,
+                      dialogs());
+}

@@ -1,0 +1,192 @@
+#include "flow_editor/widget/style_bar.h"
+
+#include <QComboBox>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+namespace {
+
+QPixmap glyphPixmap(StyleGlyph glyph, const QColor &color, int size, qreal dpr) {
+  QPixmap pm(QSize(size, size) * dpr);
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal s = size, u = s / 20.0;
+  QPen pen(color, 1.8 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(pen);
+  auto lines = [&](const QList<QPair<qreal, qreal>> &spans) {
+    // Four text lines; each span is the line's start and end in twentieths.
+    qreal y = 4;
+    for (const auto &[from, to] : spans) {
+      p.drawLine(QPointF(from * u, y * u), QPointF(to * u, y * u));
+      y += 4;
+    }
+  };
+  switch (glyph) {
+  case StyleGlyph::textColor: {
+    // An "A" over a bar in the glyph's colour.
+    QPainterPath a;
+    a.moveTo(5 * u, 14 * u);
+    a.lineTo(10 * u, 2.5 * u);
+    a.lineTo(15 * u, 14 * u);
+    a.moveTo(7 * u, 10 * u);
+    a.lineTo(13 * u, 10 * u);
+    p.drawPath(a);
+    p.fillRect(QRectF(3 * u, 16 * u, 14 * u, 2.5 * u), color);
+    break;
+  }
+  case StyleGlyph::bold: {
+    QFont f;
+    f.setPixelSize(int(s * 0.8));
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRectF(0, 0, s, s), Qt::AlignCenter, QStringLiteral("B"));
+    break;
+  }
+  case StyleGlyph::alignLeft:
+    lines({{3, 17}, {3, 12}, {3, 17}, {3, 12}});
+    break;
+  case StyleGlyph::alignCenter:
+    lines({{3, 17}, {6, 14}, {3, 17}, {6, 14}});
+    break;
+  case StyleGlyph::alignRight:
+    lines({{3, 17}, {8, 17}, {3, 17}, {8, 17}});
+    break;
+  case StyleGlyph::fill: {
+    // A tilted bucket with a drop.
+    QPainterPath bucket;
+    bucket.moveTo(4 * u, 9 * u);
+    bucket.lineTo(10 * u, 3 * u);
+    bucket.lineTo(16 * u, 9 * u);
+    bucket.lineTo(10 * u, 15 * u);
+    bucket.closeSubpath();
+    p.drawPath(bucket);
+    p.setBrush(color);
+    p.drawEllipse(QPointF(16.5 * u, 14.5 * u), 1.6 * u, 1.6 * u);
+    break;
+  }
+  case StyleGlyph::borderColor:
+    p.drawRoundedRect(QRectF(3.5 * u, 3.5 * u, 13 * u, 13 * u), 2 * u, 2 * u);
+    p.setPen(QPen(color, 1.2 * u, Qt::DotLine));
+    p.drawRect(QRectF(7 * u, 7 * u, 6 * u, 6 * u));
+    break;
+  }
+  return pm;
+}
+
+}  // namespace
+
+StyleBar::StyleBar(const StyleBarColors &colors, int width, QWidget *parent) : QWidget(parent), colors_(colors) {
+  setFixedSize(width, kBoxHeight);
+  box_ = new QWidget(this);
+  box_->setObjectName(QStringLiteral("styleBarBox"));
+  box_->setGeometry(0, 0, width, kHeight);
+  box_->setAutoFillBackground(true);
+  QPalette p = box_->palette();
+  p.setColor(QPalette::Window, colors.onSecondary);
+  p.setColor(QPalette::WindowText, colors.surface);
+  p.setColor(QPalette::ButtonText, colors.surface);
+  p.setColor(QPalette::Text, colors.surface);
+  p.setColor(QPalette::Button, colors.onSecondary);
+  p.setColor(QPalette::Base, colors.onSecondary);
+  box_->setPalette(p);
+  auto *shadow = new QGraphicsDropShadowEffect(box_);
+  shadow->setBlurRadius(6);
+  shadow->setOffset(0, 0);
+  shadow->setColor(colors.shadow.isValid() ? colors.shadow : QColor(Qt::black));
+  box_->setGraphicsEffect(shadow);
+  row_ = new QHBoxLayout(box_);
+  row_->setContentsMargins(kMargin, 0, kMargin, 0);
+  row_->setSpacing(0);
+}
+
+void StyleBar::setBarWidth(int width) {
+  if (width == this->width()) return;
+  setFixedSize(width, kBoxHeight);
+  box_->setGeometry(0, 0, width, kHeight);
+}
+
+QHBoxLayout *StyleBar::addGroup(const QString &label, int width) {
+  auto *group = new QWidget(box_);
+  group->setFixedSize(width, kHeight);
+  auto *layout = new QHBoxLayout(group);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto *text = new QLabel(label, group);
+  QFont f = text->font();
+  f.setPixelSize(12);
+  f.setWeight(QFont::Bold);
+  text->setFont(f);
+  layout->addWidget(text);
+  layout->addSpacing(8);
+  row_->addWidget(group);
+  groups_.append({text, group});
+  return layout;
+}
+
+void StyleBar::addGap(int width) { row_->addSpacing(width); }
+
+QComboBox *StyleBar::addBox(QHBoxLayout *group, const QStringList &values, int current, int width) {
+  auto *combo = new QComboBox(group->parentWidget());
+  combo->setFixedWidth(width);
+  combo->setFocusPolicy(Qt::NoFocus);
+  QFont f = combo->font();
+  f.setPixelSize(14);
+  f.setWeight(QFont::Normal);
+  combo->setFont(f);
+  QFont itemFont = f;
+  itemFont.setPixelSize(12);
+  for (const QString &v : values) {
+    combo->addItem(itemText(v));
+    combo->setItemData(combo->count() - 1, itemFont, Qt::FontRole);
+  }
+  combo->setCurrentIndex(current);
+  group->addWidget(combo);
+  return combo;
+}
+
+QToolButton *StyleBar::addButton(QHBoxLayout *group, StyleGlyph glyph, const QString &tip, int size) {
+  auto *b = new QToolButton(group->parentWidget());
+  b->setToolTip(tip);
+  b->setAutoRaise(true);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setFixedSize(size + 12, size + 12);
+  setGlyph(b, glyph, colors_.surface, size);
+  group->addWidget(b);
+  return b;
+}
+
+void StyleBar::setGlyph(QToolButton *button, StyleGlyph glyph, const QColor &color, int size) {
+  const qreal dpr = button->devicePixelRatioF();
+  button->setIconSize(QSize(size, size));
+  button->setIcon(QIcon(glyphPixmap(glyph, color, size, dpr)));
+  button->setProperty("glyphColor", color);
+}
+
+void StyleBar::finish() {
+  for (const auto &[label, group] : groups_) static_cast<QHBoxLayout *>(group->layout())->addStretch();
+  row_->addStretch();
+}
+
+QList<QLabel *> StyleBar::groupLabels() const {
+  QList<QLabel *> out;
+  for (const auto &[label, group] : groups_) out << label;
+  return out;
+}
+
+QList<QComboBox *> StyleBar::boxesOfGroup(const QString &label) const {
+  for (const auto &[text, group] : groups_)
+    if (text->text() == label) return group->findChildren<QComboBox *>();
+  return {};
+}
+
+QToolButton *StyleBar::button(const QString &tip) const {
+  for (QToolButton *b : box_->findChildren<QToolButton *>())
+    if (b->toolTip() == tip && !b->isHidden()) return b;
+  return nullptr;
+}

@@ -1,0 +1,71 @@
+// StyleBar: the look both flowchart style bars share. A widget as wide as
+// asked (at least kMinWidth) and kBoxHeight high, holding a box kHeight high
+// on the on-secondary colour with a shadow below it; inside the box one row
+// of groups, each a row of fixed width: a bold label, drop-down boxes and
+// glyph buttons. The bars derive and fill the row.
+#pragma once
+#include <QColor>
+#include <QStringList>
+#include <QWidget>
+
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+
+// The theme roles a bar is painted with.
+struct StyleBarColors {
+  QColor surface = Qt::black;
+  QColor onSurface = QColor::fromRgba(0xFF484848);
+  QColor onSecondary = Qt::white;
+  // Black when the theme gives none.
+  QColor shadow = QColor::fromRgba(0x42000000);
+  bool operator==(const StyleBarColors &) const = default;
+};
+
+// The glyphs of the bars' buttons.
+enum class StyleGlyph { textColor, bold, alignLeft, alignCenter, alignRight, fill, borderColor };
+
+class StyleBar : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int kMinWidth = 1400, kHeight = 40, kBoxHeight = 50, kMargin = 10;
+
+  // The bar's width for a window `windowWidth` wide.
+  static int widthFor(int windowWidth) { return std::max(windowWidth, kMinWidth); }
+  // "  " before each item of a drop-down box.
+  static QString itemText(const QString &value) { return QStringLiteral("  ") + value; }
+
+  const StyleBarColors &colors() const { return colors_; }
+  void setBarWidth(int width);
+  // The box holding the row (kHeight high, at the top).
+  QWidget *box() const { return box_; }
+  // The labels of the groups, left to right, as shown ("   字体:", ...).
+  QList<QLabel *> groupLabels() const;
+  // The drop-down boxes of the group whose label is `label`, left to right.
+  QList<QComboBox *> boxesOfGroup(const QString &label) const;
+  // The shown button whose tooltip is `tip`; null when none.
+  QToolButton *button(const QString &tip) const;
+
+protected:
+  StyleBar(const StyleBarColors &colors, int width, QWidget *parent);
+
+  // A group of fixed width in the row, opened by its label and a gap of 8.
+  QHBoxLayout *addGroup(const QString &label, int width);
+  // A gap in the row between groups.
+  void addGap(int width);
+  // A drop-down box `width` wide listing `values` (each shown after two
+  // spaces), showing `current` (-1: no current value).
+  QComboBox *addBox(QHBoxLayout *group, const QStringList &values, int current, int width);
+  QToolButton *addButton(QHBoxLayout *group, StyleGlyph glyph, const QString &tip, int size);
+  // Paints a button's glyph in `color`.
+  static void setGlyph(QToolButton *button, StyleGlyph glyph, const QColor &color, int size);
+  // Ends the row.
+  void finish();
+
+private:
+  StyleBarColors colors_;
+  QWidget *box_ = nullptr;
+  QHBoxLayout *row_ = nullptr;
+  QList<QPair<QLabel *, QWidget *>> groups_;
+};
