@@ -1,6 +1,7 @@
 #include "note_page/note_page.h"
 
 #include "base/connect_guarded.h"
+#include "base/device.h"
 #include "base/focus_node.h"
 #include "base/guarded.h"
 #include "base/text_controller.h"
@@ -9,6 +10,8 @@
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_machine.h"
 #include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/widget/flow_component_tool.h"
+#include "flow_editor/widget/flow_link_tool.h"
 #include "flow_editor/widget/palette_column.h"
 #include "note_page/diagram_views.h"
 #include "note_page/editor_board.h"
@@ -138,6 +141,9 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   if (MyPolicySet *flow = em_->flowPolicySet()) {
     palettes_ = new PaletteColumn(*flow, area_);
     palettes_->hide();
+    // The style bars of the selected component and link, above the palettes.
+    componentTool_ = new FlowComponentTool(*flow, area_);
+    linkTool_ = new FlowLinkTool(*flow, area_);
   }
 
   buildLayers();
@@ -180,6 +186,8 @@ NotePage::~NotePage() {
 
 void NotePage::setDialogs(DialogService *dialogs) {
   paintPanel_->setDialogs(dialogs);
+  for (StyleBarTool *tool : {static_cast<StyleBarTool *>(componentTool_), static_cast<StyleBarTool *>(linkTool_)})
+    if (tool) tool->setDialogs(dialogs);
   media_->setDialogs(dialogs);
 }
 
@@ -377,6 +385,12 @@ void NotePage::refreshTools(const apptheme::AppTheme &theme) {
       palettes_->setGeometry(0, 16, PaletteColumn::kWidth, std::max(0, area_->height() - 16 - 62));
     }
     palettes_->setVisible(shown);
+    // The style bars across the top while the flowchart is on top.
+    const bool flowOnTop = em_->mode() == EditorLayer::flow;
+    const bool desktop = Device::info().value(QStringLiteral("type")).toString() == QLatin1String("Pc");
+    const StyleBarColors colors{c.surface, c.onSurface, c.onSecondary, c.shadow};
+    componentTool_->refresh(flowOnTop, colors, area_->width(), desktop);
+    linkTool_->refresh(flowOnTop, colors, area_->width(), desktop);
   }
 }
 

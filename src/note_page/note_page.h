@@ -51,6 +51,8 @@ class PaintPanelTool;
 class PaintBoard;
 class PaintBoardBg;
 class PaletteColumn;
+class FlowComponentTool;
+class FlowLinkTool;
 class QGraphicsProxyWidget;
 class QKeyEvent;
 class QListWidget;
@@ -158,6 +160,10 @@ public:
   PaintPanelTool *paintPanel() const { return paintPanel_; }
   // The flowchart's shape palettes; none without a flowchart layer.
   PaletteColumn *paletteColumn() const { return palettes_; }
+  // The style bars of the flowchart's selected component and link; none
+  // without a flowchart layer.
+  FlowComponentTool *flowComponentTool() const { return componentTool_; }
+  FlowLinkTool *flowLinkTool() const { return linkTool_; }
   bool isLocked() const;
 
 signals:
@@ -229,6 +235,8 @@ private:
   ShapeTool *shapeTool_ = nullptr;
   LinePicker *linePicker_ = nullptr;
   PaletteColumn *palettes_ = nullptr;
+  FlowComponentTool *componentTool_ = nullptr;
+  FlowLinkTool *linkTool_ = nullptr;
   PageGestures *gestures_ = nullptr;
   PagePanels *panels_ = nullptr;
   ScrollThumb *vThumb_ = nullptr;

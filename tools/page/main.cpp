@@ -23,6 +23,7 @@
 //   --block N ACTION [ARG]: see media_actions.h
 //   --save-to PATH|cancel, --open-file PATH[,PATH...]|cancel: the answers of
 //   the file dialogs of the run, see dialog_answers.h
+//   --choose GROUP=ITEM, --pick-color '#AARRGGBB'|cancel: see style_bar_actions.h
 // Each action runs after the previous one settled (no timer under 200 ms
 // pending, at most 5 s).
 //
@@ -64,6 +65,7 @@
 #include "media_actions.h"
 #include "page_actions.h"
 #include "palette_actions.h"
+#include "style_bar_actions.h"
 #include "table_actions.h"
 #include "note_page/d_editor.h"
 #include "note_page/note_page.h"
@@ -101,7 +103,8 @@ int usage(const QString &why) {
                "                    [--cell R,C] [--table-tool col|row I TOOLTIP] [--palette-drop TYPE X,Y]\n"
                "                    [--block N ACTION [ARG]] [--save-to PATH|cancel] [--open-file PATH[,PATH...]|cancel]\n"
                "                    [--wheel N[:Ctrl|:Shift]] [--touch \"x1,y1;...@MS\"] [--pinch cx,cy,d1,d2]\n"
-               "                    [--thumb \"v|h D\"] [--password TEXT]\n"
+               "                    [--thumb \"v|h D\"] [--password TEXT] [--choose GROUP=ITEM]\n"
+               "                    [--pick-color '#AARRGGBB'|cancel]\n"
                "                    [--server URL] [--shot OUT.png] [--hold S]\n");
   return 2;
 }
@@ -247,6 +250,12 @@ int main(int argc, char **argv) {
       actions.push_back({"block", parts.join(u'\n'), {}});
     } else if (QString answerError; answers.parse(a, *v, answerError)) {
       if (!answerError.isEmpty()) return usage(answerError);
+    } else if (a == "--choose") {
+      if (!style_bar_actions::isChoice(*v)) return usage("--choose takes GROUP=ITEM");
+      actions.push_back({"choose", *v, {}});
+    } else if (a == "--pick-color") {
+      if (!style_bar_actions::isColorAnswer(*v)) return usage("--pick-color takes '#AARRGGBB' or cancel");
+      actions.push_back({"pick-color", *v, {}});
     } else {
       QString error;
       const page_actions::Parsed parsed = page_actions::parse(a, *v, actions, error);
@@ -300,6 +309,7 @@ int main(int argc, char **argv) {
   KeptToasts toasts(&window);
   window.setToastService(&toasts);
   DialogOverlay dialogs(&window);
+  dialogs.setTheme(&theme);
   window.setDialogs(&dialogs);
   answers.install();
   window.resize(size);
@@ -362,6 +372,10 @@ int main(int argc, char **argv) {
         return fail(*error, 2);
     } else if (a.kind == "block") {
       if (auto error = media_actions::run(*page->textEditor(), a.value.split(u'\n'))) return fail(*error, 2);
+    } else if (a.kind == "choose") {
+      if (auto error = style_bar_actions::choose(&window, a.value)) return fail(*error, 2);
+    } else if (a.kind == "pick-color") {
+      if (auto error = style_bar_actions::pickColor(&dialogs, a.value)) return fail(*error, 2);
     } else if (auto error = page_actions::run(a, {&window, [&](QPointF b) { return boardToWindow(*window.page(), b); }})) {
       return fail(*error, 2);
     }

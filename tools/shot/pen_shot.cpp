@@ -1,5 +1,7 @@
 #include "pen_shot.h"
 
+#include "../page/style_bar_actions.h"
+
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_machine.h"
 #include "note_page/d_editor.h"
@@ -9,12 +11,9 @@
 #include "note_page/shape_tool.h"
 #include "pages/home_page.h"
 #include "ui_kit/color_dialog.h"
-#include "ui_kit/color_palette.h"
-#include "ui_kit/color_swatch.h"
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/glyph_button.h"
 #include "ui_kit/option_icon.h"
-#include "ui_kit/small_outline_btn.h"
 #include "widgets/draw_tool.h"
 #include "widgets/home_layout.h"
 #include "widgets/top_bar.h"
@@ -33,42 +32,12 @@ void send(QWidget *w, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
   QApplication::sendEvent(w, &e);
 }
 
-void click(QWidget *w) {
-  const QPointF at(w->width() / 2.0, w->height() / 2.0);
-  send(w, QEvent::MouseButtonPress, at, Qt::LeftButton);
-  send(w, QEvent::MouseButtonRelease, at, Qt::NoButton);
-}
-
 NotePage *pageOf(HomePage *home) {
   return home ? home->view()->right()->editor()->page() : nullptr;
 }
 
 QJsonValue colorText(const std::optional<QColor> &c) {
   return c ? QJsonValue(c->name(QColor::HexArgb)) : QJsonValue();
-}
-
-QString pickColor(DialogOverlay *overlay, const QString &value) {
-  QWidget *layer = overlay ? overlay->topLayer() : nullptr;
-  ColorDialog *card = layer ? layer->findChild<ColorDialog *>() : nullptr;
-  if (!card) return QStringLiteral("no colour dialog is open");
-  if (value == QLatin1String("cancel")) {
-    click(card->cancelButton());
-    return {};
-  }
-  const QColor wanted = QColor::fromString(value);
-  const std::optional<int> swatch = color_palette::swatchOf(wanted);
-  if (!swatch) return QStringLiteral("no swatch of colour %1").arg(value);
-  click(card->mainSwatches()[*swatch]);
-  if (card->mainSwatches()[*swatch]->color().rgba() != wanted.rgba()) {
-    QCoreApplication::processEvents();
-    ColorSwatch *shade = nullptr;
-    for (ColorSwatch *s : card->shadeSwatches())
-      if (s->color().rgba() == wanted.rgba()) shade = s;
-    if (!shade) return QStringLiteral("no shade of colour %1").arg(value);
-    click(shade);
-  }
-  click(card->okButton());
-  return {};
 }
 
 QString dragSlider(HomePage *home, double value) {
@@ -88,9 +57,7 @@ QString dragSlider(HomePage *home, double value) {
 
 std::optional<QString> parse(const QString &key, const QString &value) {
   if (key == QLatin1String("--pick-color")) {
-    if (value == QLatin1String("cancel")) return QString();
-    static const QRegularExpression argb(QStringLiteral("^#[0-9A-Fa-f]{8}$"));
-    if (!argb.match(value).hasMatch()) return QStringLiteral("--pick-color takes '#AARRGGBB' or cancel");
+    if (!style_bar_actions::isColorAnswer(value)) return QStringLiteral("--pick-color takes '#AARRGGBB' or cancel");
     return QString();
   }
   if (key == QLatin1String("--slider")) {
@@ -119,7 +86,7 @@ QList<QAbstractButton *> buttons(HomePage *home) {
 bool isColorDialog(QWidget *layer) { return layer && layer->findChild<ColorDialog *>(); }
 
 QString run(HomePage *home, DialogOverlay *overlay, const QString &key, const QString &value) {
-  if (key == QLatin1String("--pick-color")) return pickColor(overlay, value);
+  if (key == QLatin1String("--pick-color")) return style_bar_actions::pickColor(overlay, value).value_or(QString());
   if (key == QLatin1String("--slider")) return dragSlider(home, value.toDouble());
   return QStringLiteral("unknown step %1").arg(key);
 }
