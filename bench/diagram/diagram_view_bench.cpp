@@ -17,18 +17,23 @@
 // Ctrl+A then Ctrl+D over the whole chart.
 // The shape palettes: both made with their 30 entries and bodies (and
 // painted once); a shape or a lane dropped onto the chart above.
+// The style bars: a click on a shape of the chart until its bar is painted;
+// one control of the bar (write, notify, the shape repainted).
 #include "diagram_editor/widget/diagram_editor.h"
 #include "flow_editor/data/custom_component_data.h"
 #include "flow_editor/policy/my_policy_set.h"
 #include "flow_editor/policy/palette_drop.h"
 #include "flow_editor/widget/draggable_menu.h"
+#include "flow_editor/widget/component_menu.h"
 #include "flow_editor/widget/draggable_menu_other.h"
+#include "flow_editor/widget/flow_component_tool.h"
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "mind_editor/widget/mind_overlay_widgets.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QToolButton>
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -327,6 +332,63 @@ void BM_DropOnChart(benchmark::State &state) {
   state.counters["repainted_px"] = double(area);
 }
 BENCHMARK(BM_DropOnChart)->Arg(0)->Arg(1)->ArgName("lane")->Unit(benchmark::kMicrosecond);
+
+// The chart's painted view with the component style bar over a window
+// 1600 wide; the selection refreshes the bar at once, as the page does.
+struct ChartWithBar {
+  Flowchart f;
+  PaintedView view{f};
+  QWidget window;
+  FlowComponentTool *tool = new FlowComponentTool(f.policy, &window);
+  QImage barImage{QSize(1600, StyleBar::kBoxHeight), QImage::Format_ARGB32_Premultiplied};
+  ChartWithBar() {
+    window.resize(1600, 900);
+    f.policy.setRefreshCallback([this] { tool->refresh(true, {}, 1600, true); });
+  }
+  void paintBar() {
+    barImage.fill(Qt::white);
+    tool->render(&barImage, QPoint(), QRegion(), QWidget::DrawChildren);
+  }
+};
+
+// A tap on a shape as the canvas hands it over: the selection and highlight,
+// the bar made and painted, and (chart:1) the chart's repaint, which the
+// selection's notifying of every link makes a repaint of the whole view. The
+// selection is cleared outside the measured time.
+void BM_ClickShowsStyleBar(benchmark::State &state) {
+  ChartWithBar c;
+  TapUpDetails tap;
+  for (auto _ : state) {
+    c.f.policy.onComponentTapUp(c.f.dragged, tap, 0xFF000000);
+    c.paintBar();
+    if (state.range(0)) state.counters["repainted_px"] = double(c.view.paint());
+    benchmark::DoNotOptimize(c.tool->menu());
+    state.PauseTiming();
+    c.f.policy.onCanvasTap();
+    c.view.paint();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ClickShowsStyleBar)->Arg(0)->Arg(1)->ArgName("chart")->Unit(benchmark::kMillisecond);
+
+// "加粗" on the bar of the shown shape: the write of every field, the
+// notification, the rebuild and repaint of the shape (and the bar's button).
+void BM_StyleBarControl(benchmark::State &state) {
+  ChartWithBar c;
+  TapUpDetails tap;
+  c.f.policy.onComponentTapUp(c.f.dragged, tap, 0xFF000000);
+  c.paintBar();
+  c.view.paint();
+  QToolButton *bold = c.tool->menu()->button(QStringLiteral("加粗"));
+  qint64 area = 0;
+  for (auto _ : state) {
+    bold->click();
+    area = c.view.paint();
+    c.paintBar();
+  }
+  state.counters["repainted_px"] = double(area);
+}
+BENCHMARK(BM_StyleBarControl)->Unit(benchmark::kMicrosecond);
 
 struct MindMapFixture {
   MindPolicySet policy;

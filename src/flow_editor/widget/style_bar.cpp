@@ -1,7 +1,6 @@
 #include "flow_editor/widget/style_bar.h"
 
 #include <QComboBox>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -95,14 +94,22 @@ StyleBar::StyleBar(const StyleBarColors &colors, int width, QWidget *parent) : Q
   p.setColor(QPalette::Button, colors.onSecondary);
   p.setColor(QPalette::Base, colors.onSecondary);
   box_->setPalette(p);
-  auto *shadow = new QGraphicsDropShadowEffect(box_);
-  shadow->setBlurRadius(6);
-  shadow->setOffset(0, 0);
-  shadow->setColor(colors.shadow.isValid() ? colors.shadow : QColor(Qt::black));
-  box_->setGraphicsEffect(shadow);
   row_ = new QHBoxLayout(box_);
   row_->setContentsMargins(kMargin, 0, kMargin, 0);
   row_->setSpacing(0);
+}
+
+void StyleBar::paintEvent(QPaintEvent *) {
+  // The box's shadow, blur 6: fading below the box (a graphics effect would
+  // blur the whole bar again for every button that repaints).
+  QPainter p(this);
+  QColor from = colors_.shadow.isValid() ? colors_.shadow : QColor(Qt::black);
+  QColor to = from;
+  to.setAlpha(0);
+  QLinearGradient fade(0, kHeight, 0, kHeight + kShadow);
+  fade.setColorAt(0, from);
+  fade.setColorAt(1, to);
+  p.fillRect(QRect(0, kHeight, width(), kShadow), fade);
 }
 
 void StyleBar::setBarWidth(int width) {

@@ -29,7 +29,7 @@ enum class StyleGlyph { textColor, bold, alignLeft, alignCenter, alignRight, fil
 class StyleBar : public QWidget {
   Q_OBJECT
 public:
-  static constexpr int kMinWidth = 1400, kHeight = 40, kBoxHeight = 50, kMargin = 10;
+  static constexpr int kMinWidth = 1400, kHeight = 40, kBoxHeight = 50, kMargin = 10, kShadow = 6;
 
   // The bar's width for a window `windowWidth` wide.
   static int widthFor(int windowWidth) { return std::max(windowWidth, kMinWidth); }
@@ -49,6 +49,7 @@ public:
 
 protected:
   StyleBar(const StyleBarColors &colors, int width, QWidget *parent);
+  void paintEvent(QPaintEvent *event) override;
 
   // A group of fixed width in the row, opened by its label and a gap of 8.
   QHBoxLayout *addGroup(const QString &label, int width);

@@ -50,7 +50,7 @@ void StyleBarTool::place(int areaWidth, bool desktop) {
   setGeometry(0, desktop ? -2 : 0, areaWidth, StyleBar::kBoxHeight + bar);
   // The pointer goes through everywhere but over the box (with its shadow)
   // and the scroll bar.
-  QRegion mask(0, 0, areaWidth, StyleBar::kHeight + 6);
+  QRegion mask(0, 0, areaWidth, StyleBar::kHeight + StyleBar::kShadow);
   if (scrolls) mask += QRegion(0, StyleBar::kBoxHeight, areaWidth, bar);
   setMask(mask);
 }
