@@ -10,17 +10,6 @@
 #include <array>
 #include <tuple>
 
-namespace {
-
-// The index of `value` in `list`; -1 when it is not listed.
-int indexOf(const QList<double> &list, double value) {
-  for (qsizetype i = 0; i < list.size(); ++i)
-    if (list[i] == value) return int(i);
-  return -1;
-}
-
-}  // namespace
-
 ComponentMenu::Style ComponentMenu::Style::of(const StyleRecord &r) {
   return {r.color(), r.textColor(), r.textBold(), r.borderColor(), r.borderWidth(), r.textAlignment(), r.textSize()};
 }
@@ -44,20 +33,12 @@ ComponentMenu::Groups ComponentMenu::groupsOf(const std::optional<QString> &type
 }
 
 const QList<double> &ComponentMenu::textSizes() {
-  static const QList<double> sizes = [] {
-    QList<double> out;
-    for (int i = 0; i < 20; ++i) out << 10 + 2.0 * i;
-    return out;
-  }();
+  static const QList<double> sizes = steps(10, 2, 20);
   return sizes;
 }
 
 const QList<double> &ComponentMenu::borderWidths() {
-  static const QList<double> widths = [] {
-    QList<double> out;
-    for (int i = 0; i < 10; ++i) out << 1.0 + i;
-    return out;
-  }();
+  static const QList<double> widths = steps(1, 1, 10);
   return widths;
 }
 
@@ -74,7 +55,7 @@ ComponentMenu::ComponentMenu(std::shared_ptr<ComponentData> component, const Sty
 
   QHBoxLayout *font = addGroup(component->leve == 2 ? QStringLiteral("|   字体:") : QStringLiteral("   字体:"),
                                groups.fontWidth);
-  textSize_ = addBox(font, sizes, indexOf(textSizes(), style_.textSize), 60);
+  textSize_ = addBox(font, sizes, int(textSizes().indexOf(style_.textSize)), 60);
   connectGuarded(textSize_, &QComboBox::activated, this, [this](int i) {
     style_.textSize = textSizes().value(i, style_.textSize);
     apply();
@@ -109,7 +90,7 @@ ComponentMenu::ComponentMenu(std::shared_ptr<ComponentData> component, const Sty
   }
 
   QHBoxLayout *border = addGroup(QStringLiteral("|   边框:"), 186);
-  borderWidth_ = addBox(border, widths, indexOf(borderWidths(), style_.borderWidth), 60);
+  borderWidth_ = addBox(border, widths, int(borderWidths().indexOf(style_.borderWidth)), 60);
   connectGuarded(borderWidth_, &QComboBox::activated, this, [this](int i) {
     style_.borderWidth = borderWidths().value(i, style_.borderWidth);
     apply();

@@ -24,11 +24,7 @@ void LinkMenu::Style::writeTo(LinkStyle &s) const {
 }
 
 const QList<double> &LinkMenu::lineWidths() {
-  static const QList<double> widths = [] {
-    QList<double> out;
-    for (int i = 0; i < 10; ++i) out << 1.0 + 0.5 * i;
-    return out;
-  }();
+  static const QList<double> widths = steps(1, 0.5, 10);
   return widths;
 }
 

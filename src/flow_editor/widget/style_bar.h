@@ -33,6 +33,12 @@ public:
 
   // The bar's width for a window `windowWidth` wide.
   static int widthFor(int windowWidth) { return std::max(windowWidth, kMinWidth); }
+  // from, from + step, ... (count values): the lists of the boxes.
+  static QList<double> steps(double from, double step, int count) {
+    QList<double> out;
+    for (int i = 0; i < count; ++i) out << from + step * i;
+    return out;
+  }
   // "  " before each item of a drop-down box.
   static QString itemText(const QString &value) { return QStringLiteral("  ") + value; }
 
