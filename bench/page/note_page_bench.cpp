@@ -12,16 +12,21 @@
 // step and one fling step of the text layer to the painted page; a controller
 // notification that changes nothing shown, painted and not (the page's
 // refresh with its overlays: big note, empty note with its hint, 500 tags).
+// Pasting 1 MB of markdown, the paste's follow-up and the insert keys of
+// image and table blocks.
 #include "base/device.h"
 #include "dataMachine/machine_testing.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_machine.h"
+#include "editor/text_autosave.h"
 #include "note_page/d_editor.h"
+#include "note_page/insert_commands.h"
 #include "note_page/note_page.h"
 #include "note_page/page_gestures.h"
 #include "note_page/page_view.h"
+#include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/default_editor/paragraph.h"
 #include "rich_editor/view/rich_editor.h"
@@ -35,6 +40,7 @@
 #include "page_window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QKeyEvent>
@@ -441,3 +447,95 @@ int main(int argc, char **argv) {
   benchmark::Shutdown();
   return 0;
 }
+
+// ---- insert commands and paste ----------------------------------------------
+// 1 MB of markdown (20,000 lines) pasted with Ctrl+V at the end of the first
+// paragraph of the large note, to the painted page; the paste's follow-up
+// (the pasted lines read again as blocks) to the painted page;
+// an empty image block (Ctrl+M) and a 3 x 3 table (Ctrl+Shift+T) through
+// their keys, to the painted page.
+
+namespace {
+// 20,000 lines of headings, list items, quotes and prose, each a block of
+// its own (an empty line between them), 1 MB of UTF-8.
+QString megabyteOfMarkdown() {
+  QString out;
+  constexpr int kLines = 20000, kLineBytes = 1024 * 1024 / kLines - 1;
+  for (int i = 0; i < kLines; ++i) {
+    static const char *const kStarts[] = {"# 标题 ", "- 列表项 **粗** ", "> 引用 ", "正文 "};
+    QString line = QString::fromUtf8(kStarts[i % 4]) + QString::number(i) + u' ';
+    line += QString(std::max(1, kLineBytes - 1 - int(line.toUtf8().size())), u'w');
+    out += line + QStringLiteral("\n\n");
+  }
+  return out;
+}
+
+void caretAtEndOfFirst(EditorMachine &em) {
+  const DocumentNodePtr first = em.documentEditor()->document().getNodeAt(0);
+  em.composer()->setSelection(DocumentSelection::collapsed({first->id(), first->endPosition()}));
+}
+
+void paintPage(DEditor &window) {
+  QCoreApplication::processEvents();
+  window.page()->view()->viewport()->repaint();
+}
+}  // namespace
+
+void BM_PasteMarkdownToPaint(benchmark::State &state) {
+  Page p;
+  TextAutosave autosave(p.machine.get(), p.em.get());
+  const QString text = megabyteOfMarkdown();
+  QApplication::clipboard()->setText(text);
+  for (auto _ : state) {
+    state.PauseTiming();
+    p.open();
+    caretAtEndOfFirst(*p.em);
+    state.ResumeTiming();
+    QTest::keyClick(p.window->page()->textEditor(), Qt::Key_V, Qt::ControlModifier);
+    paintPage(*p.window);
+  }
+  state.counters["lines"] = double(text.count(u'\n'));
+  state.counters["bytes"] = double(text.toUtf8().size());
+}
+BENCHMARK(BM_PasteMarkdownToPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PasteFollowUpToPaint(benchmark::State &state) {
+  Page p;
+  TextAutosave autosave(p.machine.get(), p.em.get());
+  QApplication::clipboard()->setText(megabyteOfMarkdown());
+  for (auto _ : state) {
+    state.PauseTiming();
+    p.open();
+    caretAtEndOfFirst(*p.em);
+    const auto begin = p.em->composer()->selection();
+    QTest::keyClick(p.window->page()->textEditor(), Qt::Key_V, Qt::ControlModifier);
+    const auto end = p.em->composer()->selection();
+    paintPage(*p.window);
+    autosave.flush();
+    state.ResumeTiming();
+    p.window->page()->inserts()->pasteFollowUp(begin, end);
+    paintPage(*p.window);
+    state.PauseTiming();
+    autosave.flush();  // the save of the follow-up, outside the figure
+    state.ResumeTiming();
+  }
+  state.counters["nodes"] = double(p.em->documentEditor()->document().nodeCount());
+}
+BENCHMARK(BM_PasteFollowUpToPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_InsertBlockKeyToPaint(benchmark::State &state) {
+  Page p;
+  p.open();
+  const bool table = state.range(0) == 1;
+  RichEditor *text = p.window->page()->textEditor();
+  for (auto _ : state) {
+    state.PauseTiming();
+    caretAtEndOfFirst(*p.em);
+    state.ResumeTiming();
+    if (table) QTest::keyClick(text, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    else QTest::keyClick(text, Qt::Key_M, Qt::ControlModifier);
+    paintPage(*p.window);
+  }
+  state.SetLabel(table ? "table (Ctrl+Shift+T)" : "image (Ctrl+M)");
+}
+BENCHMARK(BM_InsertBlockKeyToPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);

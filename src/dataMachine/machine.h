@@ -339,6 +339,13 @@ public:
   // saveFileLocal with the extension taken from the path's file name.
   QString saveWithoutUploadFile(const QString &path, std::optional<qint64> fileSize = std::nullopt,
                                 QString *error = nullptr);
+  // A new empty recording file in the "file" folder (a UUID and ".m4a") and
+  // its link text: the name, then "||" + the cloud address when sync is
+  // possible. "" when the file could not be made; *error then says why.
+  QString getNewFilePath(QString *error = nullptr);
+  // The link text of a new picture file (a time-based UUID and ".png", then
+  // "||" + the cloud address when sync is possible); nothing is made.
+  QString getNewFilePathSecond() const;
   // Uploads a stored file to the cloud copy its link names; true when an
   // upload was made. Nothing is uploaded until the sync client exists.
   bool upLoadFile(const QString &link, const QString &type);

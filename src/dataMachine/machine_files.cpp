@@ -5,11 +5,26 @@
 #include "base/file.h"
 #include "dataMachine/machine.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QUuid>
 
 namespace {
 const QString kSep = QStringLiteral("||");
+
+// A version-1 UUID: 100 ns ticks since 1582-10-15, a random clock sequence
+// and a random node id (multicast bit set, as for ids without a hardware address).
+QString timeUuid() {
+  static const quint64 node = QRandomGenerator::global()->generate64() | (quint64(1) << 40);
+  const quint64 ticks = quint64(QDateTime::currentMSecsSinceEpoch()) * 10000 + 0x01B21DD213814000ULL +
+                        QRandomGenerator::global()->bounded(10000);
+  const quint16 seq = quint16((QRandomGenerator::global()->generate() & 0x3FFF) | 0x8000);
+  const QUuid id(uint(ticks & 0xFFFFFFFF), ushort((ticks >> 32) & 0xFFFF), ushort(((ticks >> 48) & 0x0FFF) | 0x1000),
+                 uchar(seq >> 8), uchar(seq & 0xFF), uchar(node >> 40), uchar(node >> 32), uchar(node >> 24),
+                 uchar(node >> 16), uchar(node >> 8), uchar(node));
+  return id.toString(QUuid::WithoutBraces);
+}
 }  // namespace
 
 QString NoteMachine::remoteFileAddress(const QString &name) const {
@@ -62,6 +77,26 @@ QString NoteMachine::saveWithoutUploadFile(const QString &path, std::optional<qi
   const QString fileName = path.section(QLatin1Char('/'), -1);
   const QString extension = fileName.section(QLatin1Char('.'), -1);
   return saveFileLocal(fileSize, path, extension, error);
+}
+
+QString NoteMachine::getNewFilePath(QString *error) {
+  const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".m4a");
+  try {
+    file::saveImage(name, QByteArray());
+  } catch (const std::exception &) {
+    if (error) *error = QStringLiteral("无法在数据文件夹中创建录音文件（磁盘已满或没有写入权限）");
+    return {};
+  }
+  QString link = name;
+  if (const QString remote = remoteFileAddress(name); !remote.isEmpty()) link += kSep + remote;
+  return link;
+}
+
+QString NoteMachine::getNewFilePathSecond() const {
+  const QString name = timeUuid() + QStringLiteral(".png");
+  QString link = name;
+  if (const QString remote = remoteFileAddress(name); !remote.isEmpty()) link += kSep + remote;
+  return link;
 }
 
 bool NoteMachine::upLoadFile(const QString &link, const QString &type) {

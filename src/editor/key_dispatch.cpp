@@ -219,24 +219,18 @@ bool KeyDispatch::panelKeys(const QString &name) {
 void KeyDispatch::noPanelKeys(const QString &name, EditContext &context) {
   EditorMachine &e = *editor_;
   const bool panel = name == QLatin1String("Ctrl + /");
-  if ((panel || name == QLatin1String("Ctrl + J")) && context.composer().selection()) {
+  if (name == QLatin1String("Ctrl + J")) return showEmojiPanel(e, context);
+  if (panel && context.composer().selection()) {
     const DocumentSelection selection = *context.composer().selection();
     DocumentLayout *layout = e.documentLayout();
     const std::optional<QRectF> rect = layout ? layout->getRectForPosition(selection.base) : std::nullopt;
     if (!rect) return;  // nothing to place a panel at
     e.setLastSelection(selection);
-    if (panel) {
-      e.show(*rect);
-      QTimer::singleShot(panelDelay, &e, [editor = &e] {
-        editor->setToolPanelOffset(0.0);
-        if (NotePageInterface *page = editor->page()) page->animateToolList(0.0);
-      });
-    } else if (e.isShowEmoji()) {
-      e.hideEmoji();
-    } else {
-      if (NotePageInterface *p = page()) p->setTitleEmoji(false);
-      e.showEmoji(*rect);
-    }
+    e.show(*rect);
+    QTimer::singleShot(panelDelay, &e, [editor = &e] {
+      editor->setToolPanelOffset(0.0);
+      if (NotePageInterface *page = editor->page()) page->animateToolList(0.0);
+    });
     return;
   }
   NotePageInterface *p = page();
@@ -258,21 +252,35 @@ bool KeyDispatch::tagInput(EditContext &context, const DocumentSelection &select
                                                             : selection.base.nodePosition.offset();
   context.operations().addSelection(node->id(), int(m.capturedStart(0)), extent);
   context.operations().deleteSelection();
-  addTag(tag);
+  addTag(store_, editor_->entity(), tag);
   return true;
 }
 
-void KeyDispatch::addTag(const QString &tag) {
-  if (!store_ || !editor_->entity()) return;
-  const EntityPtr note = editor_->entity();
+void KeyDispatch::showEmojiPanel(EditorMachine &e, EditContext &context) {
+  if (!context.composer().selection()) return;
+  const DocumentSelection selection = *context.composer().selection();
+  DocumentLayout *layout = e.documentLayout();
+  const std::optional<QRectF> rect = layout ? layout->getRectForPosition(selection.base) : std::nullopt;
+  if (!rect) return;  // nothing to place a panel at
+  e.setLastSelection(selection);
+  if (e.isShowEmoji()) {
+    e.hideEmoji();
+  } else {
+    if (NotePageInterface *p = e.page()) p->setTitleEmoji(false);
+    e.showEmoji(*rect);
+  }
+}
+
+void KeyDispatch::addTag(NoteMachine *store, const EntityPtr &note, const QString &tag) {
+  if (!store || !note) return;
   if (!note->tags.contains(tag)) {
     QStringList tags = note->tags;
     tags.append(tag);
-    store_->saveEditedEntity(note, {.tags = tags});
-    store_->docTagApi(note->id, tag, 1);
+    store->saveEditedEntity(note, {.tags = tags});
+    store->docTagApi(note->id, tag, 1);
   }
-  store_->addTag(tag);
-  store_->save();
+  store->addTag(tag);
+  store->save();
 }
 
 // ---- the page ------------------------------------------------------------------

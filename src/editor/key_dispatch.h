@@ -10,6 +10,7 @@
 // controller's request flag where one exists, or the step goes on.
 // While a locked note is covered no key reaches its title or text.
 #pragma once
+#include "dataMachine/entity_map.h"
 #include "rich_editor/core/document_selection.h"
 #include "rich_editor/core/execution_instruction.h"
 
@@ -56,6 +57,13 @@ public:
   // A locked note is shown under its cover.
   bool isCovered() const;
 
+  // Adds a tag to the note: to its tags when missing (written, and reported
+  // to the web service), to the store's tag list in any case, then the index.
+  static void addTag(NoteMachine *store, const EntityPtr &note, const QString &tag);
+  // The emoji panel at the caret: opened for the text, or closed when shown;
+  // the selection is remembered. Nothing without a selection or a layout.
+  static void showEmojiPanel(EditorMachine &editor, EditContext &context);
+
   // The shortcut table: key name → text command (the program's own table).
   QHash<QString, TextCommand> keyMapHookVos;
   // The page's search-field focus as the outline bar takes it (none without a page).
@@ -69,7 +77,6 @@ private:
   bool panelKeys(const QString &name);
   void noPanelKeys(const QString &name, EditContext &context);
   bool tagInput(EditContext &context, const DocumentSelection &selection);
-  void addTag(const QString &tag);
 
   EditorMachine *editor_;
   NoteMachine *store_;

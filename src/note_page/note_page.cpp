@@ -15,6 +15,7 @@
 #include "flow_editor/widget/palette_column.h"
 #include "note_page/diagram_views.h"
 #include "note_page/editor_board.h"
+#include "note_page/insert_commands.h"
 #include "note_page/layer_proxy.h"
 #include "note_page/line_picker.h"
 #include "note_page/lock_panel.h"
@@ -22,6 +23,7 @@
 #include "note_page/page_keys.h"
 #include "note_page/page_media.h"
 #include "note_page/page_panels.h"
+#include "note_page/page_taps.h"
 #include "note_page/page_tables.h"
 #include "note_page/page_tiles.h"
 #include "note_page/page_view.h"
@@ -33,6 +35,7 @@
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/core/edit_context.h"
 #include "rich_editor/default_editor/common_editor_operations.h"
+#include "rich_editor/default_editor/text.h"
 #include "rich_editor/view/components.h"
 #include "rich_editor/view/rich_editor.h"
 #include "rich_editor/view/text_style.h"
@@ -189,6 +192,7 @@ void NotePage::setDialogs(DialogService *dialogs) {
   for (StyleBarTool *tool : {static_cast<StyleBarTool *>(componentTool_), static_cast<StyleBarTool *>(linkTool_)})
     if (tool) tool->setDialogs(dialogs);
   media_->setDialogs(dialogs);
+  inserts_->setDialogs(dialogs);
 }
 
 Painter *NotePage::painter() const { return paintBoard_ ? paintBoard_->painter() : nullptr; }
@@ -201,6 +205,8 @@ void NotePage::setToastService(ToastService *toasts) {
   toasts_ = toasts;
   lockCover_->setToastService(toasts);
   media_->setToasts(toasts);
+  inserts_->setToasts(toasts);
+  taps_->setToasts(toasts);
 }
 
 QStringList NotePage::shownOverlays() const {
@@ -262,10 +268,12 @@ void NotePage::buildLayers() {
   editor_->installEventFilter(this);
   layoutKey_ = std::make_unique<TextLayoutKey>(editor_);
   if (em_->editorGlobalKey()) em_->editorGlobalKey()->target = layoutKey_.get();
+  inserts_ = new InsertCommands(nm_, em_, this);
+  inserts_->setEditorView(editor_);
+  taps_ = new PageTaps(this, nm_, em_);
+  taps_->attach(editor_);
   board_ = new note_page::EditorBoard(editor_, em_->titleController(), [this](const QString &t) {
-    guarded(lcNotePage, "title change", [&] {
-      if (onTitle_) onTitle_(t);
-    });
+    guarded(lcNotePage, "title change", [&] { titleEdited(t); });
   });
   board_->titleField()->installEventFilter(this);
   if (em_->boardGlobalKey()) em_->boardGlobalKey()->target = board_;
@@ -566,9 +574,11 @@ void NotePage::textRequestStep() {
     if (em_->lastSelection() && !em_->lastSelectionIndex()) {
       composer->setSelection(em_->lastSelection());
       em_->removeLastSelection();
-    } else {
-      if (em_->lastSelection()) em_->removeLastSelection();
-      if (em_->editContext()) em_->editContext()->operations().selectStart();
+    } else if (em_->lastSelection()) {
+      restoreSelectionAt(*em_->lastSelectionIndex());
+      em_->removeLastSelection();
+    } else if (em_->editContext()) {
+      em_->editContext()->operations().selectStart();
     }
     // The caret is where typing goes: the text takes the focus.
     if (!board_->titleField()->hasFocus() && mayFocus) focusInLayer(PageLayer::textBoard, editor_);
@@ -576,11 +586,16 @@ void NotePage::textRequestStep() {
     composer->setSelection(em_->historySelection());
     em_->removeHistorySelection();
   }
-  // Recording, then the tool request, else the AI box; a command not built
-  // yet only clears its request.
-  if (em_->needRecord()) em_->setNeedRecord(false);
-  else if (!em_->handleToolType().isEmpty()) em_->setHandleToolType(QString());
-  else if (em_->needOpenAi()) openAi();
+  // Recording, then the tool request, else the AI box.
+  if (em_->needRecord()) {
+    em_->setNeedRecord(false);
+    if (em_->editContext()) inserts_->insertRecord(*em_->editContext());
+  } else if (const QString type = em_->handleToolType(); !type.isEmpty()) {
+    em_->setHandleToolType(QString());
+    inserts_->handleTool(type);
+  } else if (em_->needOpenAi()) {
+    openAi();
+  }
   if (composer && !composer->selection() && em_->isEditorFocused()) em_->setIsEditorFocused(false);
 }
 
@@ -643,10 +658,33 @@ void NotePage::editorFocus() {
 }
 
 void NotePage::openAi(bool open) { em_->setNeedOpenAi(open); }
-void NotePage::handleTool(const QString &type) { em_->setHandleToolType(type); }
-void NotePage::insertImg() { handleTool(QStringLiteral("image")); }
-void NotePage::insertFile() { handleTool(QStringLiteral("file")); }
-void NotePage::insertTable() { handleTool(QStringLiteral("table")); }
+void NotePage::handleTool(const QString &type) { inserts_->handleTool(type); }
+void NotePage::insertImg() { inserts_->insertImg(); }
+void NotePage::insertFile() { inserts_->insertFile(); }
+void NotePage::insertTable() { inserts_->insertTable(); }
+void NotePage::handlePaste(const std::optional<DocumentSelection> &selection) { inserts_->handlePaste(selection); }
+void NotePage::setTitleEmoji(bool forTitle) { taps_->setIsTitleEmoji(forTitle); }
+
+void NotePage::showLinkDialog() {
+  if (em_->editContext()) inserts_->showLinkDialog(*em_->editContext());
+}
+
+void NotePage::showTagDialog() { inserts_->showTagDialog(); }
+
+void NotePage::titleEdited(const QString &text) {
+  if (onTitle_) onTitle_(text);
+}
+
+void NotePage::restoreSelectionAt(int index) {
+  // The remembered caret in the node now at that index, within its text.
+  const DocumentSelection &s = *em_->lastSelection();
+  const DocumentNodePtr node = em_->documentEditor() ? em_->documentEditor()->document().getNodeAt(index) : nullptr;
+  const auto *text = dynamic_cast<const TextNode *>(node.get());
+  if (!text || !em_->composer()) return;
+  const int offset = s.base.nodePosition.isText() ? s.base.nodePosition.offset() : 0;
+  const int at = std::clamp(offset, 0, int(text->text()->text().size()));
+  em_->composer()->setSelection(DocumentSelection::collapsed({node->id(), TextNodePosition(at)}));
+}
 
 void NotePage::focusSearch() {
   if (auto *field = side_->findChild<QLineEdit *>(); field && !field->hasFocus()) field->setFocus(Qt::OtherFocusReason);

@@ -43,6 +43,8 @@ class PageGestures;
 class ScrollThumb;
 class ToastService;
 class FocusNode;
+class InsertCommands;
+class PageTaps;
 class NoteMachine;
 class LinePicker;
 class PageView;
@@ -90,18 +92,17 @@ public:
   // No AI panel is built: the request flag is left on the controller.
   bool isAiOpen() const override { return false; }
   void openAi(bool open) override;
-  // The insert panel's tools are requests on the controller.
+  // The insert commands, the dialogs and the paste (inserts()).
   void handleTool(const QString &type) override;
   void insertImg() override;
   void insertFile() override;
   void insertTable() override;
-  // The insert panel, the link and tag dialogs, the paste handling and the
-  // emoji panel are not built: nothing happens.
+  // The insert panel is not built: its list does not move.
   void animateToolList(double) override {}
-  void showLinkDialog() override {}
-  void showTagDialog() override {}
-  void handlePaste(const std::optional<DocumentSelection> &) override {}
-  void setTitleEmoji(bool) override {}
+  void showLinkDialog() override;
+  void showTagDialog() override;
+  void handlePaste(const std::optional<DocumentSelection> &selection) override;
+  void setTitleEmoji(bool forTitle) override;
   // Focuses the text layer; without a caret, the caret goes to the end of
   // the first node.
   void editorFocus() override;
@@ -120,10 +121,18 @@ public:
   PageMedia *media() const { return media_.get(); }
   // Called after each edit of the title field with its text.
   void setTitleHandler(std::function<void(const QString &)> onTitle) { onTitle_ = std::move(onTitle); }
-  // Where the page's toasts go: the lock panel's and the media blocks' (none: not shown).
+  // Where the page's toasts go: the lock panel's, the media blocks' and the
+  // commands' (none: not shown).
   void setToastService(ToastService *toasts);
   // What the empty-note hint's window links ask of the shell (none: nothing).
   void setLinks(PageLinks *links);
+  // The text layer's commands (insert, paste, link and tag dialogs, emoji
+  // panel) and its tap, selection, link and emoji callbacks: the entry points
+  // of the panels over the text.
+  InsertCommands *inserts() const { return inserts_; }
+  PageTaps *taps() const { return taps_; }
+  // The title was edited to `text` (typed, or an emoji put in front): saved.
+  void titleEdited(const QString &text);
 
   // ---- what the page shows (tools and tests) ------------------------------------
   EditorMachine *editorMachine() const { return em_; }
@@ -196,6 +205,9 @@ private:
   void refreshTools(const apptheme::AppTheme &theme);
   void startRequestSteps(bool textOnTop);
   void textRequestStep();
+  // The caret of the remembered selection in the node at `index` (a re-read
+  // document); none when that node holds no text.
+  void restoreSelectionAt(int index);
   void generalRequestStep();
   // The AI request: without a signed-in user a warning toast and nothing else.
   void openAi();
@@ -230,6 +242,8 @@ private:
   std::unique_ptr<TextLayoutKey> layoutKey_;
   std::unique_ptr<PageTables> tables_;
   std::unique_ptr<PageMedia> media_;
+  InsertCommands *inserts_ = nullptr;
+  PageTaps *taps_ = nullptr;
   LockPanel *lockCover_ = nullptr;
   PaintPanelTool *paintPanel_ = nullptr;
   ShapeTool *shapeTool_ = nullptr;

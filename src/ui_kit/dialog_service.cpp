@@ -207,7 +207,7 @@ void DialogOverlay::confirm(const QString &title, const QString &text, const QOb
 }
 
 void DialogOverlay::input(const QString &title, const QString &hint, const QString &initial, const QObject *context,
-                          InputDone done) {
+                          InputDone done, const InputOptions &extra) {
   if (!host_) {
     if (done) done(std::nullopt);
     return;
@@ -215,6 +215,7 @@ void DialogOverlay::input(const QString &title, const QString &hint, const QStri
   auto *edit = new QLineEdit;
   edit->setObjectName(QStringLiteral("dialogInput"));
   edit->setPlaceholderText(hint);
+  if (extra.maxLength > 0) edit->setMaxLength(extra.maxLength);
   edit->setText(initial);
   auto *layer = new DialogLayer(host_, title, [done, edit](bool ok) {
     if (done) done(ok ? std::optional<QString>(edit->text()) : std::nullopt);
@@ -265,9 +266,10 @@ void DialogOverlay::choose(const QString &title, const QStringList &options, int
     option->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 4px;"));
     layer->body()->addWidget(option);
     showMarks(option);
-    connectGuarded(option, &QPushButton::clicked, layer, [marked, i, showMarks]() mutable {
+    connectGuarded(option, &QPushButton::clicked, layer, [marked, i, showMarks, onMark = extra.onMark]() mutable {
       *marked = i;
       showMarks(nullptr);
+      if (onMark) onMark(i);
     });
   }
   if (extra.content) {

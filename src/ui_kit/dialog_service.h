@@ -20,6 +20,14 @@ struct ChooseOptions {
   QString confirmCaption = QStringLiteral("提交");
   // Shown under the options (fields of the caller); the dialog takes ownership.
   QWidget *content = nullptr;
+  // Told each option the user marks, while the dialog is open.
+  std::function<void(int)> onMark;
+};
+
+// Extras of a text-input dialog.
+struct InputOptions {
+  // The most characters the field takes; 0: no limit.
+  int maxLength = 0;
 };
 
 class DialogService {
@@ -32,7 +40,7 @@ public:
   virtual ~DialogService() = default;
   virtual void confirm(const QString &title, const QString &text, const QObject *context, ConfirmDone done) = 0;
   virtual void input(const QString &title, const QString &hint, const QString &initial, const QObject *context,
-                     InputDone done) = 0;
+                     InputDone done, const InputOptions &extra = {}) = 0;
   // A tap marks an option (current is the one marked at first, -1 for none);
   // the confirm button closes the dialog and then hands over the marked index
   // (none when nothing is marked); the close mark or a tap outside answers none.
@@ -54,7 +62,7 @@ public:
 
   void confirm(const QString &title, const QString &text, const QObject *context, ConfirmDone done) override;
   void input(const QString &title, const QString &hint, const QString &initial, const QObject *context,
-             InputDone done) override;
+             InputDone done, const InputOptions &extra = {}) override;
   void choose(const QString &title, const QStringList &options, int current, const QObject *context,
               ChoiceDone done, const ChooseOptions &extra = {}) override;
   void secret(const QObject *context, InputDone done) override;

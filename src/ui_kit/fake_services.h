@@ -38,6 +38,8 @@ public:
     QWidget *content = nullptr;
     std::optional<QColor> startColor{};
     ColorDone onColor{};
+    int maxLength = 0;                  // input: the field's limit (0: none)
+    std::function<void(int)> onMark{};  // choose: a marked option
     // Whether an answer may still be given (no context, or the context is alive).
     bool contextAlive() const { return !tied || context; }
   };
@@ -45,13 +47,15 @@ public:
     requests.append({Kind::confirm, title, text, {}, {}, -1, context, context != nullptr, std::move(done), {}, {}});
   }
   void input(const QString &title, const QString &hint, const QString &initial, const QObject *context,
-             InputDone done) override {
+             InputDone done, const InputOptions &extra = {}) override {
     requests.append({Kind::input, title, hint, initial, {}, -1, context, context != nullptr, {}, std::move(done), {}});
+    requests.last().maxLength = extra.maxLength;
   }
   void choose(const QString &title, const QStringList &options, int current, const QObject *context,
               ChoiceDone done, const ChooseOptions &extra = {}) override {
     requests.append({Kind::choose, title, {}, {}, options, current, context, context != nullptr, {}, {},
                      std::move(done), extra.confirmCaption, extra.content});
+    requests.last().onMark = extra.onMark;
   }
   // The answer goes to onInput.
   void secret(const QObject *context, InputDone done) override {

@@ -24,6 +24,8 @@
 //   --save-to PATH|cancel, --open-file PATH[,PATH...]|cancel: the answers of
 //   the file dialogs of the run, see dialog_answers.h
 //   --choose GROUP=ITEM, --pick-color '#AARRGGBB'|cancel: see style_bar_actions.h
+//   --paste, --paste-image, --click-link, --ctrl-click-link, --menu, --tag:
+//   see text_actions.h
 // Each action runs after the previous one settled (no timer under 200 ms
 // pending, at most 5 s).
 //
@@ -39,7 +41,8 @@
 // or failed, the window is written to
 // --shot, one JSON line {"note","mode","strokes","paragraphs","openMs","flow",
 // "mind","blocks","position","positionX","scale","noteWidth","noteHeight",
-// "locked","overlays","toasts"} is printed ("flow" and "mind": the layers'
+// "locked","overlays","toasts"} is printed ("note": the note open at the end;
+// "flow" and "mind": the layers'
 // selection, see diagram_state.h; "blocks": the text layer's block nodes;
 // "overlays": the overlays shown over the canvas bottom to top; "toasts":
 // every toast of the run in order, {"kind","text"}), and the tool stays
@@ -67,6 +70,7 @@
 #include "palette_actions.h"
 #include "style_bar_actions.h"
 #include "table_actions.h"
+#include "text_actions.h"
 #include "note_page/d_editor.h"
 #include "note_page/note_page.h"
 #include "note_page/page_view.h"
@@ -105,6 +109,8 @@ int usage(const QString &why) {
                "                    [--wheel N[:Ctrl|:Shift]] [--touch \"x1,y1;...@MS\"] [--pinch cx,cy,d1,d2]\n"
                "                    [--thumb \"v|h D\"] [--password TEXT] [--choose GROUP=ITEM]\n"
                "                    [--pick-color '#AARRGGBB'|cancel]\n"
+               "                    [--paste TEXT|@FILE] [--paste-image PNG] [--click-link TEXT]\n"
+               "                    [--ctrl-click-link TEXT] [--menu VALUE] [--tag TEXT]\n"
                "                    [--server URL] [--shot OUT.png] [--hold S]\n");
   return 2;
 }
@@ -258,7 +264,8 @@ int main(int argc, char **argv) {
       actions.push_back({"pick-color", *v, {}});
     } else {
       QString error;
-      const page_actions::Parsed parsed = page_actions::parse(a, *v, actions, error);
+      page_actions::Parsed parsed = page_actions::parse(a, *v, actions, error);
+      if (parsed == page_actions::Parsed::notShared) parsed = text_actions::parse(a, *v, actions, error);
       if (parsed == page_actions::Parsed::bad) return usage(error);
       if (parsed == page_actions::Parsed::notShared) return usage("unknown argument " + a);
     }
@@ -376,8 +383,12 @@ int main(int argc, char **argv) {
       if (auto error = style_bar_actions::choose(&window, a.value)) return fail(*error, 2);
     } else if (a.kind == "pick-color") {
       if (auto error = style_bar_actions::pickColor(&dialogs, a.value)) return fail(*error, 2);
-    } else if (auto error = page_actions::run(a, {&window, [&](QPointF b) { return boardToWindow(*window.page(), b); }})) {
-      return fail(*error, 2);
+    } else {
+      const page_actions::Target target{&window, [&](QPointF b) { return boardToWindow(*window.page(), b); }};
+      bool handled = false;
+      auto error = text_actions::run(a, {&window, &em, &layerButtons, target}, handled);
+      if (!handled) error = page_actions::run(a, target);
+      if (error) return fail(*error, 2);
     }
     QString pending;
     if (!page_actions::settle(roots, 5000, &pending))
@@ -392,11 +403,13 @@ int main(int argc, char **argv) {
   QElapsedTimer since;
   since.start();
   bool comparedAfter = false;
+  // A followed note link leaves another note open.
+  const QString shownId = em.entity() ? em.entity()->id : id;
   QObject::connect(&loop, &ChangeLoop::compared, &loop, [&](const QString &c) {
-    if (c == id) comparedAfter = true;
+    if (c == shownId) comparedAfter = true;
   });
   if (!waitFor([&] { return since.elapsed() >= 300 && comparedAfter; }, 10000))
-    return fail(QStringLiteral("the change loop did not compare note %1").arg(id));
+    return fail(QStringLiteral("the change loop did not compare note %1").arg(shownId));
   spin(150);  // the 100 ms autosave of the last change
   textAutosave->flush();
   if (window.page()) media_actions::waitForMedia(*window.page()->textEditor(), 10000);
@@ -406,7 +419,7 @@ int main(int argc, char **argv) {
     if (!window.grab().save(shot)) return fail(QStringLiteral("cannot write %1").arg(shot));
   }
   OJson out = OJson::object();
-  out["note"] = id.toStdString();
+  out["note"] = shownId.toStdString();
   out["mode"] = layerName(em.mode()).toStdString();
   out["strokes"] = em.drawingController() ? em.drawingController()->getHistoryData().size() : 0;
   out["paragraphs"] = em.documentEditor() ? em.documentEditor()->document().nodeCount() : 0;

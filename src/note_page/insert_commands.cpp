@@ -1,0 +1,257 @@
+#include "note_page/insert_commands.h"
+
+#include "base/connect_guarded.h"
+#include "base/guarded.h"
+#include "dataMachine/machine.h"
+#include "editor/editor_machine.h"
+#include "editor/key_dispatch.h"
+#include "editor/shortcut_table.h"
+#include "note_page/link_dialog.h"
+#include "note_page/tag_dialog.h"
+#include "rich_editor/core/document_composer.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/core/edit_context.h"
+#include "rich_editor/default_editor/file_node.h"
+#include "rich_editor/default_editor/image_node.h"
+#include "rich_editor/default_editor/table_node.h"
+#include "rich_editor/default_editor/text.h"
+#include "rich_editor/view/rich_editor.h"
+#include "ui_kit/file_open_dialog.h"
+#include "ui_kit/toast.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLoggingCategory>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcInsert, "note_page.insert", QtWarningMsg)
+
+namespace {
+// A text node whose text has nothing but spaces and line feeds.
+bool isBlankText(const DocumentNode *node) {
+  const auto *text = dynamic_cast<const TextNode *>(node);
+  if (!text) return false;
+  for (const QChar c : text->text()->text())
+    if (c != u' ' && c != u'\n') return false;
+  return true;
+}
+
+bool isBlock(const DocumentNode *node) {
+  return dynamic_cast<const TableNode *>(node) || dynamic_cast<const ImageNode *>(node) ||
+         dynamic_cast<const FileNode *>(node);
+}
+
+// Tool-list types that stand for a key name of the tool list.
+bool isFormattingType(const QString &type) {
+  static const QStringList kTypes{"todo",   "orderList", "unOrderList", "blockquote", "code",          "horizontalRule",
+                                  "H1",     "H2",        "H3",          "H4",         "H5",            "H6",
+                                  "block",  "italics",   "underline",   "strikeThrough", "codeTxt",    "label",
+                                  "clearTxt", "tt",      "tab",         "shiftTab",   "copy",          "clear"};
+  return kTypes.contains(type);
+}
+
+QString extensionOf(const QString &fileName) { return fileName.section(u'.', -1); }
+}  // namespace
+
+InsertCommands::Delays &InsertCommands::delays() {
+  static Delays d;
+  return d;
+}
+
+bool InsertCommands::isImageExtension(const QString &extension) {
+  static const QStringList kImages{"jpg", "jpeg", "png", "webp", "bmp", "gif", "tif", "tiff", "apng"};
+  return kImages.contains(extension.toLower());
+}
+
+InsertCommands::InsertCommands(NoteMachine *store, EditorMachine *editor, QObject *parent)
+    : QObject(parent), store_(store), em_(editor) {}
+
+EditContext *InsertCommands::pageContext() const { return em_ ? em_->editContext().get() : nullptr; }
+
+void InsertCommands::reportChange(EditContext &context) { context.editor().document().reportChange(); }
+
+DocumentNodePtr InsertCommands::getLastUnEmptyNode() const {
+  const EditContext *context = pageContext();
+  if (!context) return nullptr;
+  const QList<DocumentNodePtr> &nodes = context->editor().document().nodes();
+  for (auto it = nodes.crbegin(); it != nodes.crend(); ++it)
+    if (!isBlankText(it->get())) return *it;
+  return nodes.isEmpty() ? nullptr : nodes.last();
+}
+
+bool InsertCommands::place(EditContext &context, const DocumentNodePtr &block, bool isEndInsert) {
+  MutableDocument &document = context.editor().document();
+  DocumentNodePtr anchor;
+  bool after = true;
+  if (isEndInsert) {
+    anchor = getLastUnEmptyNode();
+  } else if (const auto selection = context.composer().selection()) {
+    anchor = document.getNodeById(selection->base.nodeId);
+    after = dynamic_cast<const TextNode *>(anchor.get()) && !isBlankText(anchor.get());
+  }
+  if (!anchor) return false;
+  context.editor().executeFunction([&](MutableDocument &doc, DocumentEditorTransaction &) {
+    if (after) doc.insertNodeAfter(*anchor, block);
+    else doc.replaceNode(*anchor, block);
+  });
+  context.composer().clearSelection();
+  context.composer().setSelection(DocumentSelection::collapsed({block->id(), BinaryNodePosition()}));
+  reportChange(context);
+  return true;
+}
+
+void InsertCommands::insertImg(const QString &url, bool isEndInsert) {
+  EditContext *context = pageContext();
+  if (!view_ || !context) return;
+  if (!isEndInsert && !context->composer().selection()) return;
+  place(*context, ImageNode::create(DocumentEditor::createNodeId(), url, QStringLiteral("placeholder::::l")),
+        isEndInsert);
+}
+
+void InsertCommands::insertTable() {
+  EditContext *context = pageContext();
+  if (!view_ || !context || !context->composer().selection()) return;
+  const QList<QStringList> rows(3, QStringList(3, QString()));
+  place(*context, TableNode::create(DocumentEditor::createNodeId(), rows), false);
+}
+
+void InsertCommands::insertFile() {
+  EditContext *context = pageContext();
+  if (!context || !context->composer().selection()) return;
+  em_->setLastSelection(context->composer().selection());
+  file::askOpenFileName(QStringLiteral("选择文件"), {}, this, [this](std::optional<QString> path) {
+    guarded(lcInsert, "file chosen", [&] {
+      if (!path || path->isEmpty()) return;
+      const QFileInfo info(*path);
+      const QString extension = extensionOf(info.fileName());
+      if (isImageExtension(extension)) {
+        if (toasts_) toasts_->warning(QStringLiteral("请使用插入图片的功能"));
+        return;
+      }
+      saveInsertFile(*path, info.size(), info.fileName(), extension);
+    });
+  });
+}
+
+void InsertCommands::saveInsertFile(const QString &path, qint64 size, const QString &name, const QString &extension,
+                                    bool isEndInsert) {
+  EditContext *context = pageContext();
+  if (!context || !store_) return;
+  QString error;
+  const QString stored = store_->saveWithoutUploadFile(path, size, &error);
+  if (!isEndInsert) {
+    if (em_->lastSelection()) context->composer().setSelection(em_->lastSelection());
+    em_->removeLastSelection();
+  }
+  // No block without its file: "{FILE}/" alone would name nothing.
+  if (stored.isEmpty()) {
+    if (toasts_) toasts_->error(error.isEmpty() ? QStringLiteral("文件保存失败") : error);
+    return;
+  }
+  const auto block = FileNode::create(DocumentEditor::createNodeId(), QStringLiteral("{FILE}/") + stored, name);
+  const qint64 megabytes = size / 1024 / 1024;
+  bool upload = false;
+  if (store_->verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK")) {
+    if (megabytes < 1025) {
+      block->setIsLoading(true);
+      upload = true;
+    } else if (toasts_) {
+      toasts_->warning(QStringLiteral("大于1GB的文件暂不支持云同步哦"));
+    }
+  }
+  if (!place(*context, block, isEndInsert)) return;
+  if (upload)
+    QTimer::singleShot(delays().upload, this, [this, stored, extension] {
+      guarded(lcInsert, "upload", [&] { store_->upLoadFile(stored, extension); });
+    });
+}
+
+QString InsertCommands::saveNewImage(const QString &path) {
+  if (!store_) return {};
+  const QString extension = extensionOf(path.section(u'/', -1));
+  QString error;
+  const QString stored = store_->saveWithoutUploadFile(path, std::nullopt, &error);
+  if (stored.isEmpty()) {
+    if (toasts_) toasts_->error(error.isEmpty() ? QStringLiteral("文件保存失败") : error);
+    return {};
+  }
+  QTimer::singleShot(delays().upload, this, [this, stored, extension] {
+    guarded(lcInsert, "upload", [&] { store_->upLoadFile(stored, extension); });
+  });
+  return stored;
+}
+
+void InsertCommands::insertRecord(EditContext &context) {
+  if (!store_) return;
+  QString error;
+  const QString link = store_->getNewFilePath(&error);
+  if (link.isEmpty()) {
+    if (toasts_) toasts_->error(error);
+    return;
+  }
+  const QString name = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("录音");
+  const auto block = FileNode::create(DocumentEditor::createNodeId(), QStringLiteral("{FILE}/") + link, name, true);
+  context.editor().executeFunction(
+      [&](MutableDocument &doc, DocumentEditorTransaction &) { doc.insertNodeAt(0, block); });
+  context.composer().setSelection(DocumentSelection::collapsed({block->id(), BinaryNodePosition()}));
+  reportChange(context);
+}
+
+void InsertCommands::handleTool(const QString &type, EditContext *given) {
+  EditContext *context = given ? given : pageContext();
+  if (!context || !em_) return;
+  DocumentComposer &composer = context->composer();
+  if (!composer.selection() && em_->lastSelection()) composer.setSelection(em_->lastSelection());
+  const std::optional<DocumentSelection> selection = composer.selection();
+  if (!selection) {
+    if (toasts_) toasts_->warning(QStringLiteral("请先选中您要编辑的位置"));
+    return;
+  }
+  if (isBlock(context->editor().document().getNodeById(selection->base.nodeId).get())) return;
+
+  QString name;
+  if (type == QLatin1String("image")) insertImg();
+  else if (type == QLatin1String("emoji")) showEmojiPanel(*context);
+  else if (type == QLatin1String("file")) insertFile();
+  else if (type == QLatin1String("table")) insertTable();
+  else if (type == QLatin1String("link")) showLinkDialog(*context);
+  else if (type == QLatin1String("tag")) showTagDialog();
+  else if (isFormattingType(type)) name = em_->getCurrentKey(type);
+  else name = type;
+
+  // The panels over the text close a moment later, each on its own timer.
+  auto later = [this](bool shown, void (EditorMachine::*hide)()) {
+    if (!shown) return;
+    QTimer::singleShot(delays().panel, this, [this, hide] {
+      if (em_) guarded(lcInsert, "hide panel", [&] { (em_.data()->*hide)(); });
+    });
+  };
+  later(em_->isShowToolPanel(), &EditorMachine::hide);
+  later(em_->isShowSelect(), &EditorMachine::hideSelect);
+  later(em_->isShowLink(), &EditorMachine::hideLink);
+
+  const auto &hooks = document_keyboard_handler::keyMapHookVos();
+  const auto it = hooks.constFind(name);
+  if (name.isEmpty() || it == hooks.constEnd()) return;
+  const QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+  EditorKeyEventTarget target{*context, *em_, key};
+  (*it)(target);
+  if (name == QLatin1String("Ctrl + V")) handlePaste(selection);
+  reportChange(*context);
+}
+
+void InsertCommands::showLinkDialog(EditContext &context, const QString &type, const QString &url,
+                                    std::optional<int> start, std::optional<int> end) {
+  if (!dialogs_ || !em_) return;
+  LinkDialog::open(*dialogs_, *em_, context, {.type = type, .url = url, .start = start, .end = end}, this);
+}
+
+void InsertCommands::showTagDialog() {
+  if (!dialogs_ || !em_) return;
+  TagDialog::open(*dialogs_, toasts_, store_, em_->entity(), this);
+}
+
+void InsertCommands::showEmojiPanel(EditContext &context) {
+  if (em_) KeyDispatch::showEmojiPanel(*em_, context);
+}
