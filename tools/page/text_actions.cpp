@@ -145,9 +145,12 @@ std::optional<QString> run(const Action &a, const Context &c, bool &handled) {
   }
   if (a.kind == "menu") {
     if (!c.toolBar) return QStringLiteral("no tool bar");
-    const auto items = c.toolBar->menuItems();
-    if (std::none_of(items.begin(), items.end(), [&](const ToolMenuItem &i) { return i.value == a.value; }))
-      return QStringLiteral("no tool-menu entry %1").arg(a.value);
+    // Every value of the menu's forms (the compact one holds the buttons' entries too).
+    static const QStringList kValues{"layerText", "layerPaint", "layerMind", "layerFlow", "new",      "bg",
+                                     "fav",       "record",     "ai",        "pdf",       "pdfRemove", "link",
+                                     "print",     "export",     "imageTxt",  "image",     "delete",   "info",
+                                     "recycle"};
+    if (!kValues.contains(a.value)) return QStringLiteral("no tool-menu entry %1").arg(a.value);
     QSignalSpy steps(page, &NotePage::requestsDone);
     c.toolBar->handle(a.value);
     if (!waitFor([&] { return steps.count() > 0 || !c.window->page() || c.window->page() != page; }, 10000))
