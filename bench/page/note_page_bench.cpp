@@ -88,7 +88,15 @@ EntityPtr bigNote(const QString &id, bool withTable = false) {
 
 struct Page : PageWindow {
   explicit Page(bool withTable = false)
-      : PageWindow([withTable](const QString &) { return bigNote(QStringLiteral("big"), withTable); }) {}
+      : PageWindow([withTable](const QString &) { return bigNote(QStringLiteral("big"), withTable); }),
+        original(*note->content) {}
+  // The note's text as made, in memory and in its file (after a run that saved edits).
+  void restore() {
+    if (*note->content == original) return;
+    note->update({.content = original});
+    NoteMachineTesting::saveFile(*note);
+  }
+  QString original;
 };
 
 void BM_OpenToFirstPaint(benchmark::State &state) {
@@ -453,7 +461,7 @@ int main(int argc, char **argv) {
 // paragraph of the large note, to the painted page; the paste's follow-up
 // (the pasted lines read again as blocks) to the painted page;
 // an empty image block (Ctrl+M) and a 3 x 3 table (Ctrl+Shift+T) through
-// their keys, to the painted page.
+// their keys: the key alone, and to the painted page.
 
 namespace {
 // 20,000 lines of headings, list items, quotes and prose, each a block of
@@ -475,8 +483,10 @@ void caretAtEndOfFirst(EditorMachine &em) {
   em.composer()->setSelection(DocumentSelection::collapsed({first->id(), first->endPosition()}));
 }
 
+// The posted work of the change (layout, updates), then the paint; the
+// autosave's timer that may have come due meanwhile is not part of it.
 void paintPage(DEditor &window) {
-  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents();
   window.page()->view()->viewport()->repaint();
 }
 }  // namespace
@@ -488,6 +498,8 @@ void BM_PasteMarkdownToPaint(benchmark::State &state) {
   QApplication::clipboard()->setText(text);
   for (auto _ : state) {
     state.PauseTiming();
+    autosave.flush();
+    p.restore();
     p.open();
     caretAtEndOfFirst(*p.em);
     state.ResumeTiming();
@@ -505,6 +517,7 @@ void BM_PasteFollowUpToPaint(benchmark::State &state) {
   QApplication::clipboard()->setText(megabyteOfMarkdown());
   for (auto _ : state) {
     state.PauseTiming();
+    p.restore();
     p.open();
     caretAtEndOfFirst(*p.em);
     const auto begin = p.em->composer()->selection();
@@ -523,7 +536,8 @@ void BM_PasteFollowUpToPaint(benchmark::State &state) {
 }
 BENCHMARK(BM_PasteFollowUpToPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_InsertBlockKeyToPaint(benchmark::State &state) {
+// The key alone (the command and its change handling), or to the painted page.
+void insertBlockKey(benchmark::State &state, bool toPaint) {
   Page p;
   p.open();
   const bool table = state.range(0) == 1;
@@ -531,11 +545,17 @@ void BM_InsertBlockKeyToPaint(benchmark::State &state) {
   for (auto _ : state) {
     state.PauseTiming();
     caretAtEndOfFirst(*p.em);
+    paintPage(*p.window);
     state.ResumeTiming();
     if (table) QTest::keyClick(text, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
     else QTest::keyClick(text, Qt::Key_M, Qt::ControlModifier);
+    if (!toPaint) state.PauseTiming();
     paintPage(*p.window);
+    if (!toPaint) state.ResumeTiming();
   }
   state.SetLabel(table ? "table (Ctrl+Shift+T)" : "image (Ctrl+M)");
 }
+void BM_InsertBlockKey(benchmark::State &state) { insertBlockKey(state, false); }
+void BM_InsertBlockKeyToPaint(benchmark::State &state) { insertBlockKey(state, true); }
+BENCHMARK(BM_InsertBlockKey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_InsertBlockKeyToPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);

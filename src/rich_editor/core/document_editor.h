@@ -12,6 +12,8 @@ class DocumentEditorTransaction {
 public:
   explicit DocumentEditorTransaction(MutableDocument &document) : document_(document) {}
   void insertNodeAt(int index, DocumentNodePtr node) { document_.insertNodeAt(index, std::move(node)); }
+  // Several nodes at one index in one step (one notification).
+  void insertNodesAt(int index, const QList<DocumentNodePtr> &nodes) { document_.replaceNodesAt(index, 0, nodes); }
   void insertNodeAfter(const DocumentNode &existingNode, DocumentNodePtr newNode) {
     document_.insertNodeAfter(existingNode, std::move(newNode));
   }

@@ -71,10 +71,8 @@ void PasteEditorCommand::execute(MutableDocument &document, DocumentEditorTransa
   if (!previous)
     throw std::runtime_error(
         "Failed to complete paste process because the node being pasted into disappeared from the document unexpectedly.");
-  for (const auto &n : newNodes) {
-    transaction.insertNodeAfter(*previous, n);
-    previous = n;
-  }
+  // All lines in one step: one re-index and one notification, however many.
+  if (!newNodes.isEmpty()) transaction.insertNodesAt(document.getNodeIndex(*previous) + 1, newNodes);
   if (!newNodes.isEmpty()) caret = {newNodes.last()->id(), newNodes.last()->endPosition()};
 
   if (composer) composer->setSelection(DocumentSelection::collapsed(caret));
