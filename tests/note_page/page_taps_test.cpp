@@ -254,3 +254,16 @@ TEST_F(PageTapsTest, APickedEmojiGoesIntoTheTitleOrReplacesTheSelection) {
   EXPECT_EQ(page()->board()->titleField()->text(), "🌟第一篇");
   EXPECT_TRUE(waitFor([&] { return em->entity()->title == "🌟第一篇"; }));
 }
+
+TEST(PageTapsLinkAddress, TheAddressIsFoundInTheAttributionsTextForm) {
+  // ECMAScript: (https?|ftp|file|korvane)://[-A-Za-z0-9+&@#/%?=~_|!:,.;]+[-A-Za-z0-9+&@#/%=~_|]
+  const std::pair<const char *, const char *> cases[] = {
+      {"[LinkAttribution]: https://example.com/a?b=1", "https://example.com/a?b=1"},
+      {"[LinkAttribution]: korvane://7fd18038-a61e-4784", "korvane://7fd18038-a61e-4784"},
+      {"[LinkAttribution]: ftp://host/file.txt.", "ftp://host/file.txt"},  // a closing dot is not part of it
+      {"[LinkAttribution]: mailto:someone@example.com", ""},
+      {"[LinkAttribution]: ", ""},
+  };
+  for (const auto &[text, address] : cases)
+    EXPECT_EQ(PageTaps::linkAddress(QString::fromUtf8(text)), QString::fromUtf8(address)) << text;
+}

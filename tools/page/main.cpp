@@ -116,6 +116,7 @@ int usage(const QString &why) {
 }
 
 using page_actions::Action;
+using page_actions::waitFor;
 
 // Toasts are shown over the window and kept for the JSON line.
 class KeptToasts : public ToastService {
@@ -146,16 +147,6 @@ void spin(int ms) {
   do {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   } while (!t.hasExpired());
-}
-
-// Runs the event loop until done() or the deadline; true when done.
-bool waitFor(const std::function<bool()> &done, int ms) {
-  QDeadlineTimer t(ms);
-  while (!done()) {
-    if (t.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
 }
 
 // Board point → window point at the page's current scroll and zoom.

@@ -444,6 +444,15 @@ std::optional<QString> run(const Action &action, const Target &target) {
   return QStringLiteral("unknown action %1").arg(k);
 }
 
+bool waitFor(const std::function<bool()> &done, int ms) {
+  QDeadlineTimer t(ms);
+  while (!done()) {
+    if (t.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
 bool settle(const QList<QObject *> &extraRoots, int maxMs, QString *pending) {
   QDeadlineTimer deadline(maxMs);
   // Two quiet checks in a row: a posted event may start a timer.

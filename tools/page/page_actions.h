@@ -63,6 +63,9 @@ std::optional<QString> run(const Action &action, const Target &target);
 // Return, characters outside ASCII arrive as input-method commits.
 void typeText(QWindow *window, const QString &text);
 
+// Runs the event loop until done() or the deadline (5 s by default); true when done.
+bool waitFor(const std::function<bool()> &done, int ms = 5000);
+
 // Runs the event loop until no timer under 200 ms is pending on the
 // application, its windows, `extraRoots` or anything under them (at most
 // `maxMs`). False when something was still pending; `pending` then names it.

@@ -1,6 +1,7 @@
 #include "table_actions.h"
 
 #include "media_actions.h"
+#include "page_actions.h"
 
 #include "rich_editor/default_editor/file_node.h"
 #include "rich_editor/default_editor/horizontal_rule.h"
@@ -19,14 +20,7 @@
 namespace table_actions {
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms = 5000) {
-  QDeadlineTimer t(ms);
-  while (!done()) {
-    if (t.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+using page_actions::waitFor;
 
 // The first table block's widget, laid out.
 TableComponent *firstTable(RichEditor &editor) {

@@ -25,14 +25,7 @@ namespace text_actions {
 namespace {
 using page_actions::Action;
 
-bool waitFor(const std::function<bool()> &done, int ms) {
-  QDeadlineTimer t(ms);
-  while (!done()) {
-    if (t.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+using page_actions::waitFor;
 
 // The caret where the last action left it, else at the end of the first
 // node; the text takes the focus.
