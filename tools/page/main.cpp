@@ -340,9 +340,13 @@ int main(int argc, char **argv) {
   loop.initCurrentEntityUpdateCheck();
   loop.tick();
   spin(150);  // the page's request steps run
-  QList<QObject *> roots = {&m, &em, &loop};
-  // The mind map's deferred node actions run on timers of its policy set.
-  if (QObject *mind = em.mindPolicySet()) roots << mind;
+  // The mind map's deferred node actions run on timers of its policy set,
+  // the open note's (a followed note link opens another).
+  auto roots = [&] {
+    QList<QObject *> out = {&m, &em, &loop};
+    if (QObject *mind = em.mindPolicySet()) out << mind;
+    return out;
+  };
   for (const Action &a : actions) {
     if (a.kind == "mode") {
       if (a.value == "TEXT") layerButtons.switchToText();
@@ -382,7 +386,7 @@ int main(int argc, char **argv) {
       if (error) return fail(*error, 2);
     }
     QString pending;
-    if (!page_actions::settle(roots, 5000, &pending))
+    if (!page_actions::settle(roots(), 5000, &pending))
       return fail(QStringLiteral("--%1 did not settle within 5 s: %2").arg(a.kind, pending), 3);
     page = window.page();
     if (!page) return fail(QStringLiteral("the page closed during the actions"));
