@@ -19,6 +19,8 @@
 // painted once); a shape or a lane dropped onto the chart above.
 // The style bars: a click on a shape of the chart until its bar is painted;
 // one control of the bar (write, notify, the shape repainted).
+#include "flow_chart_fixture.h"
+
 #include "diagram_editor/widget/diagram_editor.h"
 #include "flow_editor/data/custom_component_data.h"
 #include "flow_editor/policy/my_policy_set.h"
@@ -42,57 +44,7 @@
 
 namespace {
 
-constexpr int kColumns = 25;
-const QSize kCanvas(1920, 1080);
-
-QStringList allTypes() {
-  QStringList types = MyPolicySet::basicShapeTypes() + MyPolicySet::otherShapeTypes();
-  types << QStringLiteral("junction") << QStringLiteral("body");
-  return types;
-}
-
-std::shared_ptr<ComponentData> shape(const QString &type, QSizeF size, QString text) {
-  auto style = std::make_unique<MyComponentData>(0xFFFFFFFF, 0xFF212121, 0xFF212121, std::move(text), Alignment::center);
-  style->setTextSize(11);
-  return std::make_shared<ComponentData>(std::move(style), QSizeF(20, 20), size, type);
-}
-
-struct Flowchart {
-  MyPolicySet policy;
-  DiagramEditorContext context{policy};
-  QString dragged;
-
-  explicit Flowchart(bool filled = true) {
-    policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
-    if (!filled) return;
-    CanvasModel &model = context.canvasModel();
-    const QStringList types = allTypes();
-    std::vector<QString> ids;
-    for (int i = 0; i < 500; ++i) {
-      auto c = shape(types[i % types.size()], QSizeF(64, 34), QStringLiteral("步骤 %1 检查").arg(i));
-      c->position = QPointF((i % kColumns) * 76.8 + 6, (i / kColumns) * 54.0 + 10);
-      c->zOrder = i;
-      ids.push_back(model.addComponent(c));
-    }
-    LinkStyle style;
-    style.arrowType = ArrowType::arrow;
-    style.arrowSize = 5.0;
-    style.backArrowSize = 5.0;
-    style.lineWidth = 1.5;
-    style.color = 0xFF000000;
-    // The dragged shape in the middle has exactly 4 links; the other 596 join random pairs.
-    dragged = ids[10 * kColumns + 12];
-    for (int k : {-1, 1, -kColumns, kColumns})
-      model.connectTwoComponents(dragged, ids[size_t(10 * kColumns + 12 + k)], style, std::nullopt, std::nullopt);
-    std::mt19937 rng(11);
-    for (int n = 0; n < 596;) {
-      const QString &s = ids[rng() % ids.size()], &t = ids[rng() % ids.size()];
-      if (s == t || s == dragged || t == dragged) continue;
-      model.connectTwoComponents(s, t, style, std::nullopt, std::nullopt);
-      ++n;
-    }
-  }
-};
+using namespace bench_flow;
 
 void firstFrame(benchmark::State &state, DiagramEditorContext &context) {
   QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);

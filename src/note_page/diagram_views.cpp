@@ -8,6 +8,7 @@
 #include "flow_editor/widget/flow_panel.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "mind_editor/widget/mind_map.h"
+#include "ui_kit/theme.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -109,10 +110,9 @@ private:
   // The shell carries its theme into the application palette.
   void applyTheme() {
     const QPalette palette = QApplication::palette();
-    CanvasTheme theme;
-    theme.dark = palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
-    theme.surface = theme.dark ? 0xFFFFFFFF : 0xFF000000;
-    theme.secondary = theme.dark ? 0xFF1E1E1E : 0xFFFFFFFF;
+    const bool dark = palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+    const CanvasTheme theme = CanvasTheme::from(dark ? apptheme::themeDark(QColor(), QString(), 16)
+                                                     : apptheme::themeLight(QString(), QColor(), QString(), 16));
     if (view_) view_->setTheme(theme);
   }
 

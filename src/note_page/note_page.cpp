@@ -122,8 +122,11 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   connectGuarded(pageFocusNode_, &FocusNode::focusRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
   // A Ctrl released while the focus is outside the page (or the window) never
   // reaches the page's key handler: the flowchart's Ctrl flag goes with the focus.
+  // The page's node holds the focus while anything in the page does (the
+  // diagram editors hand the focus back to it only when nothing does).
   connectGuarded(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
     const bool inPage = now && (now == this || isAncestorOf(now) || now->window()->graphicsProxyWidget());
+    pageFocusNode_->setHasFocus(inPage);
     if (MyPolicySet *flow = em_->flowPolicySet(); flow && !inPage) flow->releaseCtrl();
   });
 

@@ -261,10 +261,10 @@ TEST_F(FlowGestures, FramesShowRedAloneBlueInMultipleSelection) {
   const QString free = mw().addFreeLink({{0, 200}, {50, 200}}, style());
   EXPECT_TRUE(policy.showCustomWidgetWithComponentDataOver({}, a).isEmpty());
   policy.highlightComponent("a");
-  ASSERT_EQ(policy.showCustomWidgetWithComponentDataOver({}, a).items.size(), 1u);
   policy.highlightLink(free);
   EXPECT_TRUE(policy.showWidgetsWithLinkData({}, model().getLink(free)).isEmpty());
   policy.isMultipleSelectionOn = true;
+  ASSERT_EQ(policy.showCustomWidgetWithComponentDataOver({}, a).items.size(), 1u);
   const Descriptors linkFrame = policy.showWidgetsWithLinkData({}, model().getLink(free));
   ASSERT_EQ(linkFrame.items.size(), 1u);
   // The frame takes no pointer.

@@ -5,6 +5,7 @@
 #include "diagram_editor/policy/gesture_details.h"
 
 #include <QRectF>
+#include <QRgb>
 #include <QSizeF>
 #include <QString>
 #include <functional>
@@ -35,6 +36,9 @@ struct WidgetRequest {
   QString kind;  // what to make, e.g. "componentText"
   QString id;    // the component or link it belongs to
   QRectF box;    // canvas coordinates
+  // Where items painted under the widget must still take the pointer
+  // (handles stacked over a field), canvas coordinates.
+  std::vector<QRectF> holes;
 };
 
 struct Descriptors {
@@ -46,5 +50,9 @@ struct Descriptors {
 // What the view knows while it builds (the build context of a policy call).
 struct BuildContext {
   bool dark = false;     // the colour scheme is dark
-  QSizeF canvasSize;     // the canvas view's size
+  QSizeF canvasSize;     // the canvas view's size; empty when unknown
+  // Colour roles of the scheme.
+  QRgb surface = 0xFF000000;
+  QRgb onSecondary = 0xFFFFFFFF;
+  QRgb shadow = 0x42000000;
 };

@@ -3,6 +3,7 @@
 #include "diagram_editor/utils/link_paths.h"
 #include "diagram_editor/utils/vector_utils.h"
 
+#include <QPaintDevice>
 #include <QPainter>
 #include <cmath>
 
@@ -12,6 +13,17 @@ QPen pen(QColor color, double width) {
   p.setCapStyle(Qt::FlatCap);
   p.setJoinStyle(Qt::MiterJoin);
   return p;
+}
+
+std::optional<QRectF> visibleArea(const QPainter &p) {
+  const QPaintDevice *device = p.device();
+  if (!device) return std::nullopt;
+  bool invertible = false;
+  const QTransform inverse = p.combinedTransform().inverted(&invertible);
+  if (!invertible) return std::nullopt;
+  QRectF area = inverse.mapRect(QRectF(0, 0, device->width(), device->height()));
+  if (p.hasClipping()) area = area.intersected(p.clipBoundingRect());
+  return area;
 }
 }  // namespace diagram_paint
 
@@ -162,36 +174,61 @@ void GridPainter::paint(QPainter &painter, QSizeF size) const {
   painter.restore();
 }
 
-QPainterPath ComponentHighlightPainter::path() const {
+QPainterPath ComponentHighlightPainter::path(const QRectF *window) const {
   QPainterPath p;
   const double w = width, h = height;
   if (!std::isfinite(w) || !std::isfinite(h)) return p;
   const double period = dashLength + gapLength;
+  const double m = lineWidth + 2;  // a dash's reach beyond its line
+  if (window && !window->adjusted(-m, -m, m, m).intersects(QRectF(-2, -2, w + 4, h + 4))) return p;
+  // The stretch of an edge that can show: [lo, hi] along it.
+  auto span = [&](double extent, double from, double to) {
+    if (!window) return std::pair(-2.0, extent + 2);
+    return std::pair(std::max(-2.0, from - m), std::min(extent + 2, to + m));
+  };
   if (dashLength <= 0 || gapLength <= 0 || (w + h) / period > 100000) {
-    p.addRect(QRectF(0, 0, w, h));
-    return p;
+    if (!window) {
+      p.addRect(QRectF(0, 0, w, h));
+      return p;
+    }
   }
-  // One edge's dashes as [from, to] along it.
-  auto dashes = [&](double extent, auto &&line) {
+  // One edge's dashes as [from, to] along it, within [lo, hi].
+  auto dashes = [&](double extent, std::pair<double, double> shown, auto &&line) {
     const double l = extent + 4;
-    if (l <= 20) {
-      line(-2, extent + 2);
+    if (l <= 20 || dashLength <= 0 || gapLength <= 0) {
+      line(std::max(-2.0, shown.first), std::min(extent + 2, shown.second));
       return;
     }
-    for (double s = 0; s < l; s += period) line(s - 2, s + dashLength >= l ? extent + 2 : s + dashLength - 2);
+    const double first = std::max(0.0, std::floor((shown.first - dashLength) / period) * period);
+    for (double s = first; s < l && s - 2 <= shown.second; s += period)
+      line(s - 2, s + dashLength >= l ? extent + 2 : s + dashLength - 2);
   };
-  dashes(w, [&](double a, double b) {
-    p.moveTo(a, 0);
-    p.lineTo(b, 0);
-    p.moveTo(a, h);
-    p.lineTo(b, h);
-  });
-  dashes(h, [&](double a, double b) {
-    p.moveTo(0, a);
-    p.lineTo(0, b);
-    p.moveTo(w, a);
-    p.lineTo(w, b);
-  });
+  const bool top = !window || (window->top() - m <= 0 && window->bottom() + m >= 0);
+  const bool bottom = !window || (window->top() - m <= h && window->bottom() + m >= h);
+  const bool left = !window || (window->left() - m <= 0 && window->right() + m >= 0);
+  const bool right = !window || (window->left() - m <= w && window->right() + m >= w);
+  if (top || bottom)
+    dashes(w, span(w, window ? window->left() : 0, window ? window->right() : 0), [&](double a, double b) {
+      if (top) {
+        p.moveTo(a, 0);
+        p.lineTo(b, 0);
+      }
+      if (bottom) {
+        p.moveTo(a, h);
+        p.lineTo(b, h);
+      }
+    });
+  if (left || right)
+    dashes(h, span(h, window ? window->top() : 0, window ? window->bottom() : 0), [&](double a, double b) {
+      if (left) {
+        p.moveTo(0, a);
+        p.lineTo(0, b);
+      }
+      if (right) {
+        p.moveTo(w, a);
+        p.lineTo(w, b);
+      }
+    });
   return p;
 }
 
@@ -200,6 +237,7 @@ void ComponentHighlightPainter::paint(QPainter &painter, QSizeF) const {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(diagram_paint::pen(color, lineWidth));
   painter.setBrush(Qt::NoBrush);
-  painter.drawPath(path());
+  if (const std::optional<QRectF> window = diagram_paint::visibleArea(painter)) painter.drawPath(path(&*window));
+  else painter.drawPath(path());
   painter.restore();
 }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QPen>
+#include <optional>
 #include <QRectF>
 
 class QPainter;
@@ -16,6 +17,9 @@ class QPainter;
 namespace diagram_paint {
 // A stroke pen of the diagram painters (flat caps, mitred joins).
 QPen pen(QColor color, double width);
+// What of the painter's device can show, in the painter's coordinates (its
+// clip included); none without a device or with a singular transform.
+std::optional<QRectF> visibleArea(const QPainter &painter);
 }  // namespace diagram_paint
 
 // The two paths a link paints: stroked lines and filled heads.
@@ -78,6 +82,9 @@ struct ComponentHighlightPainter {
   double dashLength = 10;
   double gapLength = 5;
 
-  QPainterPath path() const;
+  // The dashes; with a window (local coordinates) only those that reach it,
+  // so a frame of any size costs what shows.
+  QPainterPath path(const QRectF *window = nullptr) const;
+  // Draws what lies in the painter's clip.
   void paint(QPainter &painter, QSizeF size) const;
 };

@@ -202,9 +202,27 @@ void DiagramEditorCanvas::rebuildLink(LinkEntry &e) {
   }
   const double m = 64 + std::abs(l.linkStyle.lineWidth);
   const QRectF window = QRectF(rect()).adjusted(-m, -m, m, m);
-  const bool same = !e.dirty && visible == e.visible && smooth == e.smooth && points == e.points &&
-                    l.linkStyle == e.style && window == e.window;
-  if (same) return;
+  const bool sameGeometry = visible == e.visible && smooth == e.smooth && points == e.points &&
+                            l.linkStyle == e.style && window == e.window;
+  if (sameGeometry && !e.dirty) return;
+  if (sameGeometry && visible) {
+    // A notification that moved nothing (the joints, the selection): the
+    // paths stay; only views over the link that moved are repainted.
+    e.dirty = false;
+    Descriptors widgets;
+    const BuildContext ctx = buildContext();
+    call("showWidgetsWithLinkData", l.id, [&](PolicySet &p) { widgets = p.showWidgetsWithLinkData(ctx, l); });
+    if (!sameBoxes(widgets.items, e.widgets.items)) {
+      for (const auto &item : e.widgets.items) repaint(itemBounds(item));
+      e.bounds = e.geometry.bounds();
+      for (const auto &item : widgets.items) {
+        e.bounds = unite(e.bounds, itemBounds(item));
+        repaint(itemBounds(item));
+      }
+    }
+    e.widgets = std::move(widgets);
+    return;
+  }
   e.dirty = false;
   const QRectF old = e.bounds;
   e.visible = visible;
@@ -279,7 +297,15 @@ void DiagramEditorCanvas::syncWidgets() {
           w->show();
         }
       }
-      if (w && finiteRect(r.box)) w->setGeometry(pixelRect(r.box.translated(policy_->transformPosition())));
+      if (!w || !finiteRect(r.box)) continue;
+      const QRect box = pixelRect(r.box.translated(policy_->transformPosition()));
+      w->setGeometry(box);
+      QRegion holes;
+      for (const QRectF &h : r.holes)
+        if (finiteRect(h)) holes += pixelRect(h.translated(policy_->transformPosition())).translated(-box.topLeft());
+      if (auto *shaped = dynamic_cast<CanvasChildWidget *>(w.data())) shaped->setPointerHoles(holes);
+      else if (holes.isEmpty()) w->clearMask();
+      else w->setMask(QRegion(w->rect()) - holes);
     }
   };
   place(backgroundRequests_);

@@ -7,5 +7,7 @@ CanvasTheme CanvasTheme::from(const apptheme::AppTheme &theme) {
   t.dark = theme.brightness == apptheme::Brightness::dark;
   t.surface = theme.colorScheme.surface.rgba();
   t.secondary = theme.colorScheme.secondary.rgba();
+  t.onSecondary = theme.colorScheme.onSecondary.rgba();
+  t.shadow = theme.colorScheme.shadow.rgba();
   return t;
 }

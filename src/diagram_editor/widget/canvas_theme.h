@@ -1,5 +1,5 @@
 // The theme colours the diagram views read: the colour scheme's surface and
-// secondary roles and whether the scheme is dark.
+// secondary, onSecondary and shadow roles and whether the scheme is dark.
 #pragma once
 #include <QRgb>
 
@@ -11,6 +11,8 @@ struct CanvasTheme {
   bool dark = false;
   QRgb surface = 0xFF000000;
   QRgb secondary = 0xFFFFFFFF;
+  QRgb onSecondary = 0xFFFFFFFF;
+  QRgb shadow = 0x42000000;
 
   static CanvasTheme from(const apptheme::AppTheme &theme);
   bool operator==(const CanvasTheme &) const = default;

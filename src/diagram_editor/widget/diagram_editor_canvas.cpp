@@ -91,6 +91,9 @@ BuildContext DiagramEditorCanvas::buildContext() const {
   BuildContext c;
   c.dark = theme_.dark;
   c.canvasSize = QSizeF(size());
+  c.surface = theme_.surface;
+  c.onSecondary = theme_.onSecondary;
+  c.shadow = theme_.shadow;
   return c;
 }
 

@@ -28,12 +28,22 @@
 #include <optional>
 #include <vector>
 
+// A child widget that shapes its own pointer area: told where the canvas's
+// items under it must still take the pointer (widget coordinates). Other
+// child widgets get a mask that leaves those areas out.
+class CanvasChildWidget {
+public:
+  virtual ~CanvasChildWidget() = default;
+  virtual void setPointerHoles(const QRegion &holes) = 0;
+};
+
 class DiagramEditorCanvas : public QWidget, private PointerTracker::Sink {
   Q_OBJECT
 public:
   using Trace = std::function<void(const QString &)>;
   // Makes child widgets that the policy set asks for (inline editors); the
   // canvas places them on their box and deletes them when no longer asked.
+  // A widget is kept, caret and all, while its kind and id are asked for.
   using WidgetFactory = std::function<QWidget *(const WidgetRequest &, QWidget *parent)>;
 
   DiagramEditorCanvas(PolicySet &policy, std::shared_ptr<CanvasModel> model, std::shared_ptr<CanvasState> state,

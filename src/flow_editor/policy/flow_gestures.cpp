@@ -1,9 +1,7 @@
 // The flowchart's gestures: taps, drags and long presses on components and
 // links, the tap and the rubber band on the empty canvas, the link attachment
-// rule, and the dashed frames and band that show the selection.
+// rule, and the band that shows the selection.
 #include "base/guarded.h"
-#include "diagram_editor/utils/frame_item.h"
-#include "diagram_editor/utils/painters.h"
 #include "flow_editor/policy/lane_select_painter.h"
 #include "flow_editor/policy/my_policy_set.h"
 
@@ -15,11 +13,6 @@
 #include <array>
 
 Q_DECLARE_LOGGING_CATEGORY(lcFlowPolicy)
-
-namespace {
-constexpr QRgb kRed = 0xFFF44336;
-constexpr QRgb kBlueAccent = 0xFF448AFF;
-}  // namespace
 
 QPainterPath LaneSelectPainter::componentPath() const {
   const double w = size.width(), h = size.height();
@@ -121,28 +114,6 @@ Descriptors MyPolicySet::showSelectWidgetsOnCanvasForeground() {
   item.hit = [](QPointF) { return false; };
   item.paint = [](QPainter &p, QSizeF size) { LaneSelectPainter().paint(p, size); };
   d.items.push_back(std::move(item));
-  return d;
-}
-
-Descriptors MyPolicySet::showCustomWidgetWithComponentDataOver(const BuildContext &, const ComponentData &c) {
-  Descriptors d;
-  if (!c.hasDynamicData() || !c.dynamicData().isHighlightVisible()) return d;
-  d.items.push_back(frame_item::make(QRectF(c.position, c.size), isMultipleSelectionOn ? kBlueAccent : kRed));
-  return d;
-}
-
-Descriptors MyPolicySet::showWidgetsWithLinkData(const BuildContext &, const LinkData &l) {
-  Descriptors d;
-  if (!isMultipleSelectionOn || !l.isHighlightVisible || !l.isFree() || l.linkPoints.isEmpty()) return d;
-  double minX = l.linkPoints[0].x(), maxX = minX, minY = l.linkPoints[0].y(), maxY = minY;
-  for (const QPointF &p : l.linkPoints) {
-    minX = std::min(minX, p.x());
-    maxX = std::max(maxX, p.x());
-    minY = std::min(minY, p.y());
-    maxY = std::max(maxY, p.y());
-  }
-  const double w = maxX - minX > 0 ? maxX - minX : 4, h = maxY - minY > 0 ? maxY - minY : 4;
-  d.items.push_back(frame_item::make(QRectF(minX - 4, minY - 6, w + 8, h + 8), kBlueAccent));
   return d;
 }
 

@@ -52,7 +52,9 @@ std::optional<DisplayItem> MyPolicySet::showComponentBody(ComponentData &compone
 }
 
 void MyPolicySet::hideLinkOption(bool needCb) {
-  selectedLinkId.reset();
+  // The link that was selected drops its overlay.
+  if (const std::optional<QString> was = std::exchange(selectedLinkId, std::nullopt))
+    if (LinkData *l = link(*was)) l->notifyListeners();
   if (needCb) refresh();
 }
 
@@ -104,6 +106,7 @@ void MyPolicySet::showComponentOption(const QString &componentId) {
 void MyPolicySet::showLinkOption(const QString &linkId) {
   auto select = [this](const QString &id) {
     selectedLinkId = id;
+    if (LinkData *l = link(id)) l->notifyListeners();
     hideComponentHighlights();
     refresh();
   };
@@ -111,8 +114,7 @@ void MyPolicySet::showLinkOption(const QString &linkId) {
     select(linkId);
     return;
   }
-  selectedLinkId.reset();
-  refresh();
+  hideLinkOption(true);
   QTimer::singleShot(optionDelay, this, guard(lcFlowPolicy, "link option", [this, linkId, select] {
                        if (link(linkId)) select(linkId);
                      }));

@@ -1,12 +1,14 @@
 // The flowchart layer's policy set. It adds to the shared layer set the shape
 // bodies, the selection model (highlights, option state, multiple selection),
 // copying and removal, the gestures on components, links and the empty canvas
-// (rubber band), the link attachment rule and the dashed frames of selected
-// items. Ids held in the selection may name items gone after an undo: every
+// (rubber band), the link attachment rule, and the overlays of selected
+// components and links (MyComponentWidgetsPolicy, MyLinkWidgetsPolicy). Ids held in the selection may name items gone after an undo: every
 // operation skips them. Delayed steps hold ids and run with this set as their
 // context, so nothing runs for a closed note.
 #pragma once
 #include "diagram_editor/policy/layer_policy_set.h"
+#include "flow_editor/policy/component_widgets_policy.h"
+#include "flow_editor/policy/link_widgets_policy.h"
 
 #include <QPointF>
 #include <QStringList>
@@ -107,10 +109,13 @@ public:
   // Strictly inside on both axes.
   static bool isPointInRange(QPointF point, double minX, double maxX, double minY, double maxY);
 
-  // The rubber band while it is drawn; the dashed frames of highlighted items.
+  // The rubber band while it is drawn; the overlays of highlighted components
+  // and of links.
   Descriptors showSelectWidgetsOnCanvasForeground() override;
   Descriptors showCustomWidgetWithComponentDataOver(const BuildContext &context, const ComponentData &component) override;
   Descriptors showWidgetsWithLinkData(const BuildContext &context, const LinkData &link) override;
+  MyComponentWidgetsPolicy &componentWidgets() { return componentWidgets_; }
+  MyLinkWidgetsPolicy &linkWidgets() { return linkWidgets_; }
 
 private:
   ComponentData *component(const QString &id) const;
@@ -123,4 +128,6 @@ private:
   std::optional<QPointF> lastFocalPoint_;
   std::optional<QPointF> lastLane_;
   std::optional<int> linkSegmentIndex_;
+  MyComponentWidgetsPolicy componentWidgets_{*this};
+  MyLinkWidgetsPolicy linkWidgets_{*this};
 };

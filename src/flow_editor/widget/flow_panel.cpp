@@ -1,6 +1,7 @@
 #include "flow_editor/widget/flow_panel.h"
 
 #include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/widget/overlay/flow_editors.h"
 #include "flow_editor/widget/palette_drop_target.h"
 
 constexpr int kInset = LayerView::kInset;
@@ -8,6 +9,7 @@ constexpr int kInset = LayerView::kInset;
 FlowChat::FlowChat(DiagramEditorContext &context, MyPolicySet &policySet, double width, double height, QWidget *parent)
     : LayerView(parent), editor_(new SimpleDiagramEditor(context, this)) {
   new PaletteDropTarget(policySet, *canvas());
+  flow::installEditors(*canvas(), policySet);
   setContentSize(width, height);
 }
 

@@ -1,20 +1,13 @@
 #include "flow_editor/widget/component/shape_painters.h"
 
+#include "diagram_editor/utils/painters.h"
+
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
 #include <cmath>
 
-std::optional<QRectF> shape_paint::visibleArea(const QPainter &p) {
-  const QPaintDevice *device = p.device();
-  if (!device) return std::nullopt;
-  bool invertible = false;
-  const QTransform inverse = p.combinedTransform().inverted(&invertible);
-  if (!invertible) return std::nullopt;
-  QRectF area = inverse.mapRect(QRectF(0, 0, device->width(), device->height()));
-  if (p.hasClipping()) area = area.intersected(p.clipBoundingRect());
-  return area;
-}
+std::optional<QRectF> shape_paint::visibleArea(const QPainter &p) { return diagram_paint::visibleArea(p); }
 
 namespace {
 
