@@ -304,7 +304,9 @@ void DiagramEditorCanvas::syncWidgets() {
       for (const QRectF &h : r.holes)
         if (finiteRect(h)) holes += pixelRect(h.translated(policy_->transformPosition())).translated(-box.topLeft());
       if (auto *shaped = dynamic_cast<CanvasChildWidget *>(w.data())) shaped->setPointerHoles(holes);
-      else if (holes.isEmpty()) w->clearMask();
+      else if (holes.isEmpty()) {
+        if (!w->mask().isEmpty()) w->clearMask();
+      }
       else w->setMask(QRegion(w->rect()) - holes);
     }
   };
