@@ -555,6 +555,17 @@ public:
   // The canvas colour of an export (read with maxWidth); nothing is notified.
   void setBgColor(const std::optional<QColor> &color) { s_.exported.bgColor = color; }
 
+  // ---- export area (editor_export.cpp) ---------------------------------------
+  // The area a picture must cover: the board, and for "ALL" also the diagram
+  // components, free link points and strokes; at least 900 x the page height.
+  QSizeF getTrueSquare() const;
+  // Enter (true: the canvas and the render window span the area, each side at
+  // most 8000; notifies) or leave (false: the normal canvas; no notify) the
+  // export mode.
+  void setExportSquare(bool flag);
+  // Hands the text layer's pages and the title to the PDF page (a copy).
+  void setPdfExport(const QList<QList<DocumentNodePtr>> &pages, const QString &title);
+
 signals:
   // Every notification, after the narrow signal(s) below.
   void changed();

@@ -86,6 +86,11 @@ void DEditor::setLinks(PageLinks *links) {
   if (page_) page_->setLinks(links);
 }
 
+void DEditor::setRouter(Router *router) {
+  router_ = router;
+  if (page_) page_->setRouter(router);
+}
+
 bool DEditor::isLoadingShown() const { return stack_->currentWidget() == loading_; }
 QString DEditor::loadingText() const { return loadingLabel_->text(); }
 NotePage *DEditor::page() const { return isLoadingShown() ? nullptr : page_.data(); }
@@ -130,6 +135,7 @@ void DEditor::refreshNow() {
       page_->setLinks(links_);
       note_page::installKeys(*page_, noteMachine_, editorMachine_, autosave_);
       page_->setDialogs(dialogs_);
+      page_->setRouter(router_);
       stack_->addWidget(page_);
       editorMachine_->setSEditor(page_.data());
     }

@@ -22,6 +22,7 @@ class TextAutosave;
 class QStackedLayout;
 class NotePage;
 class PageLinks;
+class Router;
 class ThemeHolder;
 class ToastService;
 class ProgressCircle;
@@ -43,6 +44,8 @@ public:
   void setToastService(ToastService *toasts);
   // What the pages' hint links ask of the shell.
   void setLinks(PageLinks *links);
+  // Where the page opens the PDF page.
+  void setRouter(Router *router);
   bool isLoadingShown() const;
   QString loadingText() const;
   // The page of the open note, or null while loading.
@@ -69,6 +72,7 @@ private:
   DialogService *dialogs_ = nullptr;
   ToastService *toasts_ = nullptr;
   PageLinks *links_ = nullptr;
+  Router *router_ = nullptr;
   bool refreshQueued_ = false;
   bool inRefresh_ = false;
   // The open note whose page could not be built.

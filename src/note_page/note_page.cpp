@@ -21,6 +21,7 @@
 #include "note_page/lock_panel.h"
 #include "note_page/page_gestures.h"
 #include "note_page/page_keys.h"
+#include "note_page/page_export.h"
 #include "note_page/page_media.h"
 #include "note_page/page_panels.h"
 #include "note_page/page_taps.h"
@@ -196,6 +197,7 @@ void NotePage::setDialogs(DialogService *dialogs) {
     if (tool) tool->setDialogs(dialogs);
   media_->setDialogs(dialogs);
   inserts_->setDialogs(dialogs);
+  export_->setDialogs(dialogs);
 }
 
 Painter *NotePage::painter() const { return paintBoard_ ? paintBoard_->painter() : nullptr; }
@@ -210,7 +212,10 @@ void NotePage::setToastService(ToastService *toasts) {
   media_->setToasts(toasts);
   inserts_->setToasts(toasts);
   taps_->setToasts(toasts);
+  export_->setToasts(toasts);
 }
+
+void NotePage::setRouter(Router *router) { export_->setRouter(router); }
 
 QStringList NotePage::shownOverlays() const {
   // Bottom to top, as they stack over the canvas.
@@ -267,6 +272,7 @@ void NotePage::buildLayers() {
   editor_->setObjectName(QStringLiteral("textEditor"));
   tables_ = std::make_unique<PageTables>(em_);
   media_ = std::make_unique<PageMedia>(nm_, em_);
+  export_ = new PageExport(this, nm_, em_, theme_);
   editor_->setComponentBuilders(media_->withBuilders(tables_->builders()));
   editor_->installEventFilter(this);
   layoutKey_ = std::make_unique<TextLayoutKey>(editor_);
@@ -604,15 +610,12 @@ void NotePage::textRequestStep() {
 
 void NotePage::generalRequestStep() {
   if (!routeAllowsRequests()) return;
-  // The outline request is the key dispatch's (requestsDone); the information
-  // and export dialogs are not built yet: their requests are only cleared.
-  if (em_->needShowInfo()) em_->setNeedShowInfo(false);
+  // The outline request is the key dispatch's (requestsDone).
   const bool searchFocused = em_->searchFocusNode() && em_->searchFocusNode()->hasFocus();
   QWidget *focus = QApplication::focusWidget();
   if (!searchFocused && (!focus || (focus != this && !isAncestorOf(focus))) && mayTakeFocus())
     setFocus(Qt::OtherFocusReason);
-  if (em_->needExport()) em_->setNeedExport(false);
-  if (em_->needExportFile()) em_->setNeedExportFile(false);
+  export_->runRequests();
 }
 
 void NotePage::openAi() {

@@ -67,7 +67,8 @@ class ThemeHolder;
 class TextLayoutKey;
 class PageTables;
 class PageMedia;
-class ToastService;
+class PageExport;
+class Router;
 
 namespace note_page {
 class EditorBoard;
@@ -133,6 +134,10 @@ public:
   PageTaps *taps() const { return taps_; }
   // The title was edited to `text` (typed, or an emoji put in front): saved.
   void titleEdited(const QString &text);
+  // Where the print request opens the PDF page (none: it is not opened).
+  void setRouter(Router *router);
+  // The picture, file, print and information requests.
+  PageExport *exporter() const { return export_; }
 
   // ---- what the page shows (tools and tests) ------------------------------------
   EditorMachine *editorMachine() const { return em_; }
@@ -244,6 +249,7 @@ private:
   std::unique_ptr<PageMedia> media_;
   InsertCommands *inserts_ = nullptr;
   PageTaps *taps_ = nullptr;
+  PageExport *export_ = nullptr;
   LockPanel *lockCover_ = nullptr;
   PaintPanelTool *paintPanel_ = nullptr;
   ShapeTool *shapeTool_ = nullptr;

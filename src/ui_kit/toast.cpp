@@ -61,6 +61,10 @@ protected:
       p.drawLine(c + QPointF(0, -5), c + QPointF(0, 1.5));
       p.drawPoint(c + QPointF(0, 5));
       break;
+    case ToastKind::info:
+      p.drawPoint(c + QPointF(0, -5));
+      p.drawLine(c + QPointF(0, -1.5), c + QPointF(0, 5));
+      break;
     case ToastKind::error:
       p.drawLine(c + QPointF(-4, -4), c + QPointF(4, 4));
       p.drawLine(c + QPointF(4, -4), c + QPointF(-4, 4));
@@ -87,6 +91,7 @@ QRgb ToastOverlay::colorOf(ToastKind kind) {
   case ToastKind::success: return 0xFF4CAF50;
   case ToastKind::warning: return 0xFFFF9800;
   case ToastKind::error: return 0xFFF44336;
+  case ToastKind::info: return 0xFF2196F3;
   }
   return 0xFF4CAF50;
 }

@@ -1,5 +1,5 @@
 // Toasts: short messages over the window, green for success, orange for a
-// warning, red for an error, each with its icon; they vanish after 3 seconds.
+// warning, red for an error, blue for information, each with its icon; they vanish after 3 seconds.
 #pragma once
 #include <QObject>
 #include <QPointer>
@@ -9,7 +9,7 @@
 
 class QWidget;
 
-enum class ToastKind { success, warning, error };
+enum class ToastKind { success, warning, error, info };
 
 class ToastService {
 public:
@@ -18,6 +18,7 @@ public:
   void success(const QString &text) { show(ToastKind::success, text); }
   void warning(const QString &text) { show(ToastKind::warning, text); }
   void error(const QString &text) { show(ToastKind::error, text); }
+  void info(const QString &text) { show(ToastKind::info, text); }
 };
 
 // Shows toasts as cards near the top of a host window, newest below the older ones.

@@ -158,6 +158,7 @@ RightSide::RightSide(const AppContext &context, HomeActions *actions, QWidget *p
   editor_->setDialogs(context_.dialogs);
   editor_->setToastService(context_.toast);
   editor_->setLinks(this);
+  editor_->setRouter(context_.router);
   if (context_.theme) connectGuarded(context_.theme, &ThemeHolder::changed, this, [this] { refresh(); });
   refresh();
 }

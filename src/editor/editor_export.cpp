@@ -1,0 +1,92 @@
+// The export area of a picture, the export mode of the canvas and the pages
+// handed to the PDF page.
+#include "diagram_editor/canvas_context/canvas_model.h"
+#include "diagram_editor/canvas_context/diagram_editor_context.h"
+#include "drawing_board/drawing_controller.h"
+#include "editor/diagram_layers.h"
+#include "editor/editor_machine.h"
+
+#include <QSize>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kExportLimit = 8000;
+
+// Raises (x, y) to one past every component position and free link point of a layer.
+void extendByLayer(const DiagramLayerObjects *layer, double &x, double &y, bool freeLinks) {
+  if (!layer) return;
+  const CanvasModel &model = layer->context().canvasModel();
+  auto raise = [&](QPointF p) {
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return;
+    x = std::max(x, std::trunc(p.x()) + 1);
+    y = std::max(y, std::trunc(p.y()) + 1);
+  };
+  for (const auto &component : model.components())
+    if (component) raise(component->position);
+  if (!freeLinks) return;
+  for (const auto &link : model.links())
+    if (link && link->isFree())
+      for (const QPointF &p : link->linkPoints) raise(p);
+}
+
+}  // namespace
+
+QSizeF EditorMachine::getTrueSquare() const {
+  double w = 0, h = 0;
+  if (QObject *board = s_.note.boardGlobalKey ? s_.note.boardGlobalKey->target.data() : nullptr) {
+    const QSize size = board->property("size").toSize();
+    if (size.isValid()) {
+      w = size.width();
+      h = size.height();
+    }
+  }
+  if (s_.exported.needExportType != QLatin1String("TEXT")) {
+    double x = 0, y = 0;
+    if (const EntityPtr &note = s_.note.entity) {
+      if (!isMindDataDefault(note->mindMapContent))
+        extendByLayer(s_.note.mindLayer.get(), x, y, false);
+      if (!isFlowDataDefault(note->flowChartContent))
+        extendByLayer(s_.note.flowLayer.get(), x, y, true);
+    }
+    w = std::max(w, x + 460);
+    h = std::max(h, y + 300);
+    if (const auto &drawing = s_.note.drawingController) {
+      if (drawing->maxRight() > w) w = drawing->maxRight() + 100;
+      if (drawing->maxBottom() > h) h = drawing->maxBottom() + 100;
+    }
+  }
+  return QSizeF(std::max(w, 900.0), std::max(h, pageTileHeight()));
+}
+
+void EditorMachine::setExportSquare(bool flag) {
+  Geometry &g = s_.geometry;
+  if (!flag) {
+    g.maxWidth.reset();
+    g.maxHeight.reset();
+    culPaintSize();
+    return;
+  }
+  const QSizeF area = getTrueSquare();
+  g.maxWidth = std::min(area.width(), kExportLimit);
+  g.maxHeight = std::min(area.height(), kExportLimit);
+  g.position = 0;
+  g.positionX = 0;
+  g.currentPage = 1;
+  g.currentPageX = 1;
+  culPaintSize(false);
+  updateRenderList(false);
+  g.renderOffset = QPointF(0, 0);
+  g.renderWidth = *g.maxWidth;
+  g.renderHeight = *g.maxHeight;
+  if (s_.note.drawingController)
+    s_.note.drawingController->setRenderHistory(g.renderOffset, g.renderWidth, g.renderHeight);
+  notify(EditorChange::geometry);
+}
+
+void EditorMachine::setPdfExport(const QList<QList<DocumentNodePtr>> &pages, const QString &title) {
+  s_.exported.pdfExport.clear();
+  s_.exported.pdfExportTitle = title;
+  for (const auto &page : pages) s_.exported.pdfExport.append(page);
+}

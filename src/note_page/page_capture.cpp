@@ -1,0 +1,89 @@
+#include "note_page/page_capture.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+namespace page_capture {
+
+double captureRatio(QSizeF logical, double dpr) {
+  double r = std::max(dpr * 2, 4.0);
+  const double w = std::max(1.0, logical.width()), h = std::max(1.0, logical.height());
+  r = std::min({r, kMaxSide / w, kMaxSide / h, std::sqrt(kMaxPixels / (w * h))});
+  return std::max(r, 1.0);
+}
+
+namespace {
+
+QImage blank(QSizeF logical, const std::optional<QColor> &background, double dpr) {
+  if (logical.isEmpty()) return {};
+  const double r = captureRatio(logical, dpr);
+  const QSize pixels(int(std::ceil(logical.width() * r)), int(std::ceil(logical.height() * r)));
+  if (pixels.width() > kMaxSide || pixels.height() > kMaxSide) return {};
+  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return {};
+  image.setDevicePixelRatio(r);
+  image.fill(background.value_or(Qt::transparent));
+  return image;
+}
+
+}  // namespace
+
+QImage captureCanvas(QGraphicsItem *root, QSizeF size, const std::optional<QColor> &background, double dpr) {
+  if (!root || !root->scene()) return {};
+  QImage image = blank(size, background, dpr);
+  if (image.isNull()) return image;
+  const QTransform kept = root->transform();
+  root->setTransform(QTransform());
+  {
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    const QRectF area(QPointF(0, 0), size);
+    // The scene's own background stays out: the picture keeps its fill.
+    const QBrush sceneBrush = root->scene()->backgroundBrush();
+    root->scene()->setBackgroundBrush(Qt::NoBrush);
+    root->scene()->render(&painter, area, area, Qt::IgnoreAspectRatio);
+    root->scene()->setBackgroundBrush(sceneBrush);
+  }
+  root->setTransform(kept);
+  return image;
+}
+
+QImage captureWidget(QWidget *widget, const std::optional<QColor> &background, double dpr) {
+  if (!widget) return {};
+  const QSize size(widget->width(), std::min(widget->height(), kMaxTextHeight));
+  QImage image = blank(QSizeF(size), background, dpr);
+  if (image.isNull()) return image;
+  QPainter painter(&image);
+  widget->render(&painter, QPoint(), QRegion(QRect(QPoint(), size)), QWidget::DrawChildren);
+  return image;
+}
+
+void encodePng(QImage image, const QObject *context, std::function<void(QByteArray)> done) {
+  QPointer<const QObject> guard(context);
+  QThreadPool::globalInstance()->start([image = std::move(image), guard, done = std::move(done)] {
+    QByteArray bytes;
+    if (!image.isNull()) {
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
+      QImageWriter writer(&buffer, "png");
+      if (!writer.write(image)) bytes.clear();
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [guard, done, bytes] {
+          if (guard && done) done(bytes);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+}  // namespace page_capture

@@ -1,0 +1,37 @@
+// Capture of the note page as a PNG picture: the whole canvas (the canvas
+// root's children drawn untransformed over the export area) or the
+// title-and-text board. The picture is drawn on the UI thread at a ratio of
+// max(device pixel ratio x 2, 4), lowered (never below 1) so that each side
+// stays within 16384 device pixels and the picture within 64 Mpx; the PNG is
+// encoded on a worker and handed back on the UI thread.
+#pragma once
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QSizeF>
+#include <functional>
+#include <optional>
+
+class QGraphicsItem;
+class QObject;
+class QWidget;
+
+namespace page_capture {
+
+inline constexpr int kMaxSide = 16384;
+inline constexpr double kMaxPixels = 64.0 * 1024 * 1024;
+// The "TEXT" picture covers at most this many logical pixels of height.
+inline constexpr int kMaxTextHeight = 8000;
+
+// The pixel ratio of a capture of `logical` size on a display of ratio dpr.
+double captureRatio(QSizeF logical, double dpr);
+// The canvas root's children over (0, 0, size), the root's transform set to
+// identity for the drawing; a null image when it cannot be allocated.
+QImage captureCanvas(QGraphicsItem *root, QSizeF size, const std::optional<QColor> &background, double dpr);
+// The widget (at most kMaxTextHeight high); a null image when it cannot be allocated.
+QImage captureWidget(QWidget *widget, const std::optional<QColor> &background, double dpr);
+// Encodes the picture as PNG on a worker; `done` gets the bytes (empty on
+// failure) on the UI thread, and not at all once `context` is gone.
+void encodePng(QImage image, const QObject *context, std::function<void(QByteArray)> done);
+
+}  // namespace page_capture

@@ -1,0 +1,250 @@
+#include "note_page/page_export.h"
+
+#include "base/guarded.h"
+#include "base/storage.h"
+#include "editor/editor_machine.h"
+#include "note_page/editor_board.h"
+#include "note_page/note_page.h"
+#include "note_page/page_capture.h"
+#include "note_page/page_view.h"
+#include "rich_editor/core/document_composer.h"
+#include "rich_editor/default_editor/text.h"
+#include "rich_editor/view/rich_editor.h"
+#include "ui_kit/dialog_service.h"
+#include "ui_kit/router.h"
+#include "ui_kit/theme.h"
+#include "ui_kit/toast.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWindow>
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcPageExport, "note_page.export", QtWarningMsg)
+
+namespace page_export {
+
+QList<QList<DocumentNodePtr>> paginate(const QList<std::pair<DocumentNodePtr, std::optional<double>>> &nodes) {
+  QList<QList<DocumentNodePtr>> pages;
+  QList<DocumentNodePtr> current;
+  int p = 1;
+  for (const auto &[node, bottom] : nodes) {
+    if (!bottom) continue;
+    const double limit = p * kPrintPageHeight - (p == 1 ? 40 : 0);
+    if (*bottom >= limit) {
+      pages.append(current);
+      current.clear();
+      ++p;
+    }
+    current.append(node);
+  }
+  if (!current.isEmpty()) pages.append(current);
+  return pages;
+}
+
+qint64 wordCount(const QString &text) {
+  static const QRegularExpression word(QStringLiteral("\\b[A-Za-z]+\\b"));
+  qint64 words = 0, letters = 0;
+  for (auto it = word.globalMatch(text); it.hasNext();) {
+    ++words;
+    letters += it.next().capturedLength();
+  }
+  // Removing each word once and every blank leaves this many characters.
+  return words + (text.size() - letters - text.count(QLatin1Char(' ')));
+}
+
+qint64 documentWordCount(const MutableDocument &document) {
+  qint64 total = 0;
+  for (const DocumentNodePtr &node : document.nodes())
+    if (const auto *text = dynamic_cast<const TextNode *>(node.get()); text && text->text())
+      total += wordCount(text->text()->text());
+  return total;
+}
+
+QString infoMessage(qint64 createTime, qint64 updateTime, qint64 words) {
+  auto time = [](qint64 ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  };
+  return QStringLiteral("\n创建时间：") + time(createTime) + QStringLiteral(" \n\n最近修改：") + time(updateTime) +
+         QStringLiteral(" \n\n字数统计：总计 ") + QString::number(words) + QStringLiteral(" 字");
+}
+
+}  // namespace page_export
+
+namespace {
+QLabel *noteLabel(const QString &text) {
+  auto *label = new QLabel(text);
+  label->setWordWrap(true);
+  return label;
+}
+}  // namespace
+
+int &PageExport::captureDelayMs() {
+  static int ms = 600;
+  return ms;
+}
+
+const QStringList &PageExport::backgroundChoices() {
+  static const QStringList choices{QStringLiteral("透明背景"), QStringLiteral("当前背景")};
+  return choices;
+}
+
+PageExport::PageExport(NotePage *page, NoteMachine *noteMachine, EditorMachine *editorMachine, ThemeHolder *theme)
+    : QObject(page), page_(page), nm_(noteMachine), em_(editorMachine), theme_(theme), captureTimer_(new QTimer(this)) {
+  captureTimer_->setSingleShot(true);
+}
+
+void PageExport::runRequests() {
+  if (em_->needShowInfo()) showInfoDialog();
+  if (em_->needExport()) showExportDialog();
+  if (em_->needExportFile()) {
+    if (em_->needExportType() == QLatin1String("PRINT")) showPrintDialog();
+    else showExportFileDialog();
+  }
+}
+
+QColor PageExport::pageBackground() const { return themeOf(theme_).colorScheme.secondary; }
+
+// ---- picture ------------------------------------------------------------------
+
+void PageExport::showExportDialog() {
+  em_->setNeedExport(false);
+  const bool textOnly = em_->needExportType() == QLatin1String("TEXT");
+  if (textOnly && em_->composer()) em_->composer()->clearSelection();
+  if (!dialogs_ || !em_->entity()) {
+    restorePage(false);
+    return;
+  }
+  const QString note = textOnly ? QStringLiteral("最大导出尺寸: 1200x8000；超出部分建议使用截屏拼接")
+                                : QStringLiteral("最大导出尺寸: 8000x8000；超出部分建议使用截屏拼接");
+  QString fileName = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  fileName.replace(QLatin1Char(' '), QLatin1Char('-')).replace(QLatin1Char(':'), QLatin1Char('-'));
+  dialogs_->choose(
+      QStringLiteral("请选择背景颜色"), backgroundChoices(), choice_, this,
+      guard(lcPageExport, "picture dialog", [this, textOnly, fileName](std::optional<int> chosen) {
+        if (!chosen) {
+          restorePage(false);
+          return;
+        }
+        if (*chosen >= 0 && *chosen < backgroundChoices().size()) choice_ = *chosen;
+        em_->setBgColor(choice_ == 1 ? pageBackground() : QColor(Qt::transparent));
+        busy_ = true;
+        em_->setExportSquare(true);
+        captureTimer_->disconnect();
+        connect(captureTimer_, &QTimer::timeout, this,
+                guard(lcPageExport, "capture", [this, textOnly, fileName] { exportSimple(textOnly, fileName); }));
+        captureTimer_->start(captureDelayMs());
+      }),
+      {.confirmCaption = QStringLiteral("保存图片"), .content = noteLabel(note)});
+}
+
+void PageExport::exportSimple(bool textOnly, const QString &fileName) {
+  if (toasts_) toasts_->info(QStringLiteral("正在导出，请稍等"));
+  const double dpr = page_->window() && page_->window()->windowHandle()
+                         ? page_->window()->windowHandle()->devicePixelRatio()
+                         : page_->devicePixelRatioF();
+  QImage image;
+  if (textOnly) {
+    image = page_capture::captureWidget(page_->board(), em_->bgColor(), dpr);
+  } else if (em_->maxWidth() && em_->maxHeight()) {
+    image = page_capture::captureCanvas(page_->view()->root(), QSizeF(*em_->maxWidth(), *em_->maxHeight()),
+                                        em_->bgColor(), dpr);
+  }
+  auto failed = [this] {
+    if (toasts_) toasts_->error(QStringLiteral("获取图片数据失败, 请重试"));
+    finishPicture();
+  };
+  if (image.isNull()) return failed();
+  page_capture::encodePng(std::move(image), this,
+                          guard(lcPageExport, "picture encoded", [this, fileName, failed](QByteArray bytes) {
+                            if (bytes.isEmpty()) return failed();
+                            file::exportImageOnMac(
+                                bytes, fileName, this,
+                                guard(lcPageExport, "picture saved", [this](const file::Exported &result) {
+                                  if (toasts_) {
+                                    if (!result.path.isEmpty()) toasts_->success(QStringLiteral("保存成功"));
+                                    else if (!result.error.isEmpty())
+                                      toasts_->error(QStringLiteral("保存失败，") + result.error);
+                                    else toasts_->warning(QStringLiteral("已取消或未保存"));
+                                  }
+                                  finishPicture();
+                                }));
+                          }));
+}
+
+void PageExport::finishPicture() {
+  restorePage(true);
+  busy_ = false;
+  emit pictureDone();
+}
+
+void PageExport::restorePage(bool resetBackground) {
+  if (const auto layer = em_->needReset()) {
+    em_->setNeedReset(std::nullopt);
+    em_->switchMode(*layer, {.entity = em_->entity()});
+  }
+  if (resetBackground) em_->setBgColor(pageBackground());
+  em_->setExportSquare(false);
+  em_->setNeedExportType(QStringLiteral("ALL"));
+  em_->refresh();
+}
+
+// ---- file ---------------------------------------------------------------------
+
+void PageExport::showExportFileDialog() {
+  em_->setNeedExportFile(false);
+  em_->setNeedExportType(QStringLiteral("ALL"));
+  const EntityPtr note = em_->entity();
+  if (!dialogs_ || !note) return;
+  const QString fileName = note->title + QLatin1Char('-') + note->id;
+  static const QStringList formats{QStringLiteral("markdown"), QStringLiteral("txt")};
+  dialogs_->choose(
+      QStringLiteral("请选择导出格式"), formats, 0, this,
+      guard(lcPageExport, "file dialog",
+            [this, note, fileName](std::optional<int> chosen) {
+              if (!chosen || *chosen < 0) return;
+              note->saveAsFile(fileName, *chosen == 1 ? QStringLiteral("txt") : QStringLiteral("md"), this,
+                               guard(lcPageExport, "file saved", [this](bool ok) {
+                                 if (!toasts_) return;
+                                 if (ok) toasts_->success(QStringLiteral("导出成功"));
+                                 else toasts_->error(QStringLiteral("导出失败，请稍后重试"));
+                               }));
+            }),
+      {.confirmCaption = QStringLiteral("保存文件")});
+}
+
+// ---- print --------------------------------------------------------------------
+
+void PageExport::showPrintDialog() {
+  QList<std::pair<DocumentNodePtr, std::optional<double>>> nodes;
+  RichEditor *editor = page_->textEditor();
+  if (editor && em_->documentEditor()) {
+    const DefaultDocumentLayout &layout = editor->documentLayout();
+    // Rows not laid out yet only have estimated heights.
+    layout.ensureLaidOut(0, std::numeric_limits<qreal>::max());
+    for (const DocumentNodePtr &node : em_->documentEditor()->document().nodes()) {
+      std::optional<double> bottom;
+      if (const auto rect = layout.getRectForPosition({node->id(), node->beginningPosition()})) bottom = rect->bottom();
+      nodes.append({node, bottom});
+    }
+  }
+  em_->setPdfExport(page_export::paginate(nodes), em_->entity() ? em_->entity()->title : QString());
+  if (router_) router_->pushNamed(QStringLiteral("/pdf"));
+  em_->setNeedExportFile(false);
+  em_->setNeedExportType(QStringLiteral("ALL"));
+}
+
+// ---- information --------------------------------------------------------------
+
+void PageExport::showInfoDialog() {
+  em_->setNeedShowInfo(false);
+  const EntityPtr note = em_->entity();
+  if (!dialogs_ || !note) return;
+  const qint64 words = em_->documentEditor() ? page_export::documentWordCount(em_->documentEditor()->document()) : 0;
+  dialogs_->choose(QStringLiteral("详细信息"), {}, -1, this, [](std::optional<int>) {},
+                   {.confirmCaption = QStringLiteral("确定"),
+                    .content = noteLabel(page_export::infoMessage(note->createTime, note->updateTime, words))});
+}
