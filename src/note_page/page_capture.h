@@ -19,7 +19,7 @@ class QWidget;
 namespace page_capture {
 
 inline constexpr int kMaxSide = 16384;
-inline constexpr double kMaxPixels = 64.0 * 1024 * 1024;
+inline constexpr double kMaxPixels = 64e6;
 // The "TEXT" picture covers at most this many logical pixels of height.
 inline constexpr int kMaxTextHeight = 8000;
 

@@ -1,0 +1,286 @@
+// The page's picture, file, print and information requests: dialogs, the
+// capture, the save and what the page is left in; the word count, the print
+// pages and the capture ratio as plain calls.
+#include "base/storage.h"
+#include "dataMachine/entity.h"
+#include "note_page/note_page_fixture.h"
+#include "note_page/page_capture.h"
+#include "note_page/page_export.h"
+#include "rich_editor/default_editor/paragraph.h"
+#include "support/test_env.h"
+#include "ui_kit/fake_services.h"
+
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+
+namespace {
+
+// Answers every save dialog with a fixed path, or cancels.
+class AnswerDialog : public file::SaveDialog {
+public:
+  void askSaveFileName(const QString &, const QString &proposed, const QStringList &, const QObject *,
+                       Done done) override {
+    proposals << proposed;
+    done(answer);
+  }
+  std::optional<QString> answer;
+  QStringList proposals;
+};
+
+DocumentNodePtr textNode(const QString &id) {
+  return std::make_shared<ParagraphNode>(id, std::make_shared<AttributedText>(QString()));
+}
+
+}  // namespace
+
+TEST(PageExportText, WordCount) {
+  const struct {
+    QString text;
+    qint64 count;
+  } cases[] = {
+      {QStringLiteral("hello world 你 好"), 4},
+      {QStringLiteral("abc123"), 6},
+      {QStringLiteral(""), 0},
+      {QStringLiteral("   "), 0},
+      {QStringLiteral("中文abc，def\n"), 2 + 2 + 1 + 1},
+      {QStringLiteral("a a a"), 3},
+  };
+  for (const auto &c : cases) EXPECT_EQ(page_export::wordCount(c.text), c.count) << c.text.toStdString();
+  // A megabyte of text counts without trouble.
+  EXPECT_EQ(page_export::wordCount(QString(1 << 20, QChar(0x4E2D))), 1 << 20);
+}
+
+TEST(PageExportText, PaginateByTheBottomOfTheFirstLine) {
+  const double first = page_export::kPrintPageHeight - 40;
+  const auto a = textNode("a"), b = textNode("b"), c = textNode("c"), d = textNode("d"), e = textNode("e");
+  const auto pages = page_export::paginate({{a, 20.0},
+                                            {b, std::nullopt},  // no rectangle: left out
+                                            {c, first - 0.5},
+                                            {d, first},  // exactly at the limit starts page 2
+                                            {e, 2 * page_export::kPrintPageHeight - 1}});
+  ASSERT_EQ(pages.size(), 2);
+  EXPECT_EQ(pages[0], (QList<DocumentNodePtr>{a, c}));
+  EXPECT_EQ(pages[1], (QList<DocumentNodePtr>{d, e}));
+  EXPECT_TRUE(page_export::paginate({}).isEmpty());
+}
+
+TEST(PageExportText, InfoMessageOfTimeZero) {
+  const QString text = page_export::infoMessage(0, 0, 12);
+  const QString zero = QDateTime::fromMSecsSinceEpoch(0).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  EXPECT_EQ(text, QStringLiteral("\n创建时间：") + zero + QStringLiteral(" \n\n最近修改：") + zero +
+                      QStringLiteral(" \n\n字数统计：总计 12 字"));
+}
+
+TEST(PageCapture, RatioStaysWithinTheCaps) {
+  const struct {
+    QSizeF size;
+    double dpr, ratio;
+  } cases[] = {
+      {{900, 1286}, 1, 4},
+      {{900, 1286}, 2.5, 5},
+      {{8000, 100}, 1, 16384.0 / 8000},
+      {{1200, 8000}, 1, 16384.0 / 8000},
+      {{4000, 4000}, 2, 2},  // 64 Mpx
+      {{20000, 20000}, 1, 1},  // never below 1
+  };
+  for (const auto &c : cases) EXPECT_DOUBLE_EQ(page_capture::captureRatio(c.size, c.dpr), c.ratio) << c.size.width();
+}
+
+class PageExportTest : public NotePageTest {
+protected:
+  void SetUp() override {
+    NotePageTest::SetUp();
+    PageExport::captureDelayMs() = 20;
+    file::setSaveDialog(&saver);
+  }
+  void TearDown() override {
+    file::setSaveDialog(nullptr);
+    PageExport::captureDelayMs() = 600;
+    NotePageTest::TearDown();
+  }
+  void openNote(const QString &content = QStringLiteral("hello world\n\n第二段")) {
+    Entity e = entity(QStringLiteral("n1"), QStringLiteral("标题/斜线"), content);
+    e.createTime = 0;
+    open({e}, e.id);
+    window->setDialogs(&dialogs);
+    page()->setToastService(&toasts);
+  }
+  // The top bar's request with the layer the user is on.
+  void requestPicture(const QString &kind, EditorLayer target) {
+    em->setNeedExport(true);
+    em->setNeedExportType(kind);
+    if (em->mode() == target) {
+      em->refresh({.what = EditorChange::requests});
+    } else {
+      em->setNeedReset(em->mode());
+      em->switchMode(target, {.entity = em->entity()});
+    }
+  }
+  RecordingDialogs::Request waitDialog() {
+    EXPECT_TRUE(waitFor([&] { return !dialogs.requests.isEmpty(); }));
+    return dialogs.requests.isEmpty() ? RecordingDialogs::Request{} : dialogs.requests.takeLast();
+  }
+  bool waitPictureDone() {
+    QSignalSpy done(page()->exporter(), &PageExport::pictureDone);
+    return waitFor([&] { return done.count() >= 1; });
+  }
+  QStringList toastTexts() const {
+    QStringList out;
+    for (const auto &t : toasts.shown) out << t.text;
+    return out;
+  }
+  AnswerDialog saver;
+  RecordingDialogs dialogs;
+  RecordingToasts toasts;
+};
+
+TEST_F(PageExportTest, TextOnlyNoteCoversOnePageAndKindTextIgnoresStrokes) {
+  openNote();
+  const QSizeF area = em->getTrueSquare();
+  EXPECT_EQ(area, QSizeF(900, em->pageTileHeight()));
+  em->setNeedExportType(QStringLiteral("TEXT"));
+  EXPECT_EQ(em->getTrueSquare().width(), 900);
+  em->setExportSquare(true);
+  ASSERT_TRUE(em->maxWidth());
+  EXPECT_EQ(*em->maxWidth(), 900);
+  EXPECT_EQ(em->renderWidth(), 900);
+  EXPECT_EQ(em->position(), 0);
+  em->setExportSquare(false);
+  EXPECT_FALSE(em->maxWidth());
+}
+
+TEST_F(PageExportTest, PictureOfTheCanvasFromTheFlowchartComesBackToIt) {
+  openNote();
+  em->switchMode(EditorLayer::flow, {.entity = em->entity()});
+  saver.answer = testenv::freshDir("pictures") + "/page";
+  requestPicture(QStringLiteral("ALL"), EditorLayer::paint);
+  RecordingDialogs::Request r = waitDialog();
+  EXPECT_EQ(r.title, "请选择背景颜色");
+  EXPECT_EQ(r.options, QStringList({"透明背景", "当前背景"}));
+  EXPECT_EQ(r.current, 1);
+  EXPECT_EQ(r.confirmCaption, "保存图片");
+  ASSERT_TRUE(r.content);
+  EXPECT_EQ(qobject_cast<QLabel *>(r.content)->text(), "最大导出尺寸: 8000x8000；超出部分建议使用截屏拼接");
+  EXPECT_FALSE(em->needExport());
+  delete r.content;
+  r.onChoose(0);
+  EXPECT_EQ(em->bgColor(), QColor(Qt::transparent));
+  EXPECT_TRUE(em->maxWidth());
+  ASSERT_TRUE(waitPictureDone());
+  EXPECT_EQ(toastTexts(), QStringList({"正在导出，请稍等", "保存成功"}));
+  EXPECT_EQ(toasts.shown[0].kind, ToastKind::info);
+  ASSERT_EQ(saver.proposals.size(), 1);
+  EXPECT_TRUE(saver.proposals[0].endsWith(".png"));
+  QImage saved(*saver.answer + ".png");
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_EQ(saved.width(), 900 * 4);
+  EXPECT_TRUE(saved.hasAlphaChannel());
+  // Restored: the layer, the canvas, the kind; the choice is kept.
+  EXPECT_EQ(em->mode(), EditorLayer::flow);
+  EXPECT_FALSE(em->needReset());
+  EXPECT_FALSE(em->maxWidth());
+  EXPECT_EQ(em->needExportType(), "ALL");
+  EXPECT_EQ(page()->exporter()->backgroundChoice(), 0);
+  requestPicture(QStringLiteral("ALL"), EditorLayer::paint);
+  r = waitDialog();
+  EXPECT_EQ(r.current, 0);
+  delete r.content;
+  r.onChoose(std::nullopt);  // closed
+  EXPECT_EQ(em->mode(), EditorLayer::flow);
+  EXPECT_EQ(em->needExportType(), "ALL");
+}
+
+TEST_F(PageExportTest, PictureOfTheTextCancelledOrUnwritable) {
+  openNote();
+  requestPicture(QStringLiteral("TEXT"), EditorLayer::text);
+  RecordingDialogs::Request r = waitDialog();
+  EXPECT_EQ(qobject_cast<QLabel *>(r.content)->text(), "最大导出尺寸: 1200x8000；超出部分建议使用截屏拼接");
+  delete r.content;
+  r.onChoose(1);
+  // The page's own background.
+  ASSERT_TRUE(em->bgColor());
+  EXPECT_EQ(em->bgColor()->alpha(), 255);
+  ASSERT_TRUE(waitPictureDone());
+  EXPECT_EQ(toastTexts().last(), "已取消或未保存");
+  EXPECT_EQ(toasts.shown.last().kind, ToastKind::warning);
+
+  saver.answer = QStringLiteral("/nonexistent-dir/x/out.png");
+  requestPicture(QStringLiteral("TEXT"), EditorLayer::text);
+  r = waitDialog();
+  delete r.content;
+  r.onChoose(1);
+  ASSERT_TRUE(waitPictureDone());
+  EXPECT_TRUE(toastTexts().last().startsWith("保存失败，")) << toastTexts().last().toStdString();
+  EXPECT_EQ(toasts.shown.last().kind, ToastKind::error);
+  EXPECT_FALSE(em->maxWidth());
+  EXPECT_EQ(em->needExportType(), "ALL");
+}
+
+TEST_F(PageExportTest, FileExportAsTextOrFailing) {
+  openNote();
+  em->switchMode(EditorLayer::mind, {.entity = em->entity()});
+  em->setNeedExportFile(true);
+  em->setNeedExportType(QStringLiteral("TEXT"));
+  em->setNeedReset(EditorLayer::mind);
+  em->switchMode(EditorLayer::text, {.entity = em->entity()});
+  RecordingDialogs::Request r = waitDialog();
+  EXPECT_EQ(r.title, "请选择导出格式");
+  EXPECT_EQ(r.options, QStringList({"markdown", "txt"}));
+  EXPECT_EQ(r.current, 0);
+  EXPECT_EQ(r.confirmCaption, "保存文件");
+  EXPECT_FALSE(em->needExportFile());
+  EXPECT_EQ(em->needExportType(), "ALL");
+  saver.answer = testenv::freshDir("files") + "/note.txt";
+  r.onChoose(1);
+  ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }));
+  EXPECT_EQ(saver.proposals.last(), "标题-斜线-n1.txt");
+  QFile f(*saver.answer);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll().startsWith("# 标题/斜线\n\n"));
+  EXPECT_EQ(toastTexts(), QStringList({"导出成功"}));
+  // The file export stays on the text layer.
+  EXPECT_EQ(em->mode(), EditorLayer::text);
+
+  saver.answer.reset();
+  em->setNeedExportFile(true);
+  em->refresh({.what = EditorChange::requests});
+  r = waitDialog();
+  r.onChoose(0);
+  ASSERT_TRUE(waitFor([&] { return toasts.shown.size() == 2; }));
+  EXPECT_EQ(toastTexts().last(), "导出失败，请稍后重试");
+}
+
+TEST_F(PageExportTest, PrintHandsEveryNodeOverInPages) {
+  QString content;
+  for (int i = 0; i < 200; ++i) content += QStringLiteral("段落 %1\n\n").arg(i);
+  openNote(content);
+  const int nodes = em->documentEditor()->document().nodeCount();
+  em->setNeedExportFile(true);
+  em->setNeedExportType(QStringLiteral("PRINT"));
+  em->refresh({.what = EditorChange::requests});
+  ASSERT_TRUE(waitFor([&] { return !em->pdfExport().isEmpty(); }));
+  EXPECT_EQ(em->pdfExportTitle(), "标题/斜线");
+  int handed = 0;
+  for (const auto &p : em->pdfExport()) handed += p.size();
+  EXPECT_EQ(handed, nodes);
+  EXPECT_GT(em->pdfExport().size(), 1);
+  EXPECT_FALSE(em->needExportFile());
+  EXPECT_EQ(em->needExportType(), "ALL");
+  EXPECT_TRUE(dialogs.requests.isEmpty());
+}
+
+TEST_F(PageExportTest, InformationDialog) {
+  openNote();
+  em->setNeedShowInfo(true);
+  em->refresh({.what = EditorChange::requests});
+  RecordingDialogs::Request r = waitDialog();
+  EXPECT_EQ(r.title, "详细信息");
+  EXPECT_TRUE(r.options.isEmpty());
+  EXPECT_EQ(r.confirmCaption, "确定");
+  ASSERT_TRUE(r.content);
+  // "hello world" and "第二段".
+  EXPECT_TRUE(qobject_cast<QLabel *>(r.content)->text().endsWith("字数统计：总计 5 字"));
+  EXPECT_FALSE(em->needShowInfo());
+  delete r.content;
+}
