@@ -1,5 +1,8 @@
 #include "pages/placeholder_pages.h"
 
+#include "editor/editor_machine.h"
+
+#include <QLabel>
 #include <QVBoxLayout>
 
 PlaceholderPage::PlaceholderPage(const AppContext &context, const QString &title, QWidget *parent,
@@ -24,4 +27,15 @@ UserInfoPage::UserInfoPage(const AppContext &context, QWidget *parent)
     : PlaceholderPage(context, QStringLiteral("用户信息"), parent) {}
 
 ExportPdfPage::ExportPdfPage(const AppContext &context, EditorMachine *editorMachine, bool isMobile, QWidget *parent)
-    : PlaceholderPage(context, QStringLiteral("导出为PDF/打印"), parent, {.alwaysBlackTitle = true}), editorMachine_(editorMachine), isMobile_(isMobile) {}
+    : PlaceholderPage(context, QStringLiteral("导出为PDF/打印"), parent, {.alwaysBlackTitle = true}), editorMachine_(editorMachine), isMobile_(isMobile) {
+  // Until the page lays the pages out: the handed title and the page count.
+  const QString title = editorMachine_ ? editorMachine_->pdfExportTitle() : QString();
+  const qsizetype pages = editorMachine_ ? editorMachine_->pdfExport().size() : 0;
+  for (const QString &text : {title, QStringLiteral("共 %1 页").arg(pages)}) {
+    auto *label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("pdfSummary"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::PlainText);
+    body()->insertWidget(body()->count() - 1, label);
+  }
+}

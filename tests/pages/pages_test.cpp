@@ -1,3 +1,4 @@
+#include "editor/editor_machine.h"
 #include "pages/home_page.h"
 #include "pages/placeholder_pages.h"
 #include "settings/key_map_page.h"
@@ -71,4 +72,15 @@ TEST_F(Pages, EveryPageShowsItsOwnTitle) {
     EXPECT_EQ(page->appBar()->options().tightBack, route == "/keymap");
     router.pop();
   }
+}
+
+TEST_F(Pages, PdfPageShowsTheHandedTitleAndPageCount) {
+  EditorMachine em;
+  em.setPdfExport({{}, {}, {}}, QStringLiteral("a/b\\c"));
+  router.addRoute("/pdf", [this, &em] { return new ExportPdfPage(context, &em, false); });
+  router.pushNamed("/pdf");
+  QStringList shown;
+  for (QLabel *l : router.currentPage()->findChildren<QLabel *>(QStringLiteral("pdfSummary"))) shown << l->text();
+  EXPECT_EQ(shown, QStringList({"a/b\\c", "共 3 页"}));
+  router.pop();
 }

@@ -7,7 +7,7 @@
 //                [--dialog secret] [--type TEXT] [--press ok|cancel|enter]
 //                [--click-row N] [--bar TEXT ...] [--expand ID] [--drag ID:TARGET[:child]]
 //                [--pick-color '#AARRGGBB'|cancel] [--slider V] [--click TEXT[#N]]
-//                [--open-dir PATH|cancel] [--out PNG] [--dump]
+//                [--open-dir PATH|cancel] [--save-to PATH|cancel] [--out PNG] [--dump]
 //
 // DIR is the data folder itself (as in korvane-store --data); default the
 // program's own. Steps, in this order, after the store has loaded and the
@@ -29,6 +29,7 @@
 // dialog of the run (without it they count as cancelled) (settings_shot.h).
 // The dump adds "toasts" and "dialogs" (every one of the run, as first shown),
 // "settings" and "keymap" (null unless that page is on top).
+// --save-to answers every save dialog of the run (export_shot.h).
 // Exit codes: 0 done; 2 bad arguments, unknown route, unusable data folder,
 // unknown --bar or --click TEXT or a tree row that is not shown; 3 no idle window within 15 s.
 #include "app/app_shell.h"
@@ -50,6 +51,7 @@
 #include "widgets/top_bar.h"
 #include "nav_shot.h"
 #include "pen_shot.h"
+#include "export_shot.h"
 #include "settings_shot.h"
 
 #include <QAbstractButton>
@@ -94,6 +96,7 @@ int usage(const QString &why) {
                "                    [--click-row N] [--bar TEXT ...] [--expand ID]\n"
                "                    [--drag ID:TARGET[:child]] [--pick-color '#AARRGGBB'|cancel]\n"
                "                    [--slider V] [--click TEXT[#N]] [--open-dir PATH|cancel]\n"
+               "                    [--save-to PATH|cancel]\n"
                "                    [--server URL] [--out PNG] [--dump]\n");
   return 2;
 }
@@ -116,6 +119,10 @@ std::optional<QString> parse(const QStringList &argv, Args &a) {
     if (auto nav = navshot::parse(k, v, navSteps)) {
       if (!nav->isEmpty()) return *nav;
       a.actions.append({k, v});
+      continue;
+    }
+    if (auto ex = exportshot::parse(k, v)) {
+      if (!ex->isEmpty()) return *ex;
       continue;
     }
     if (auto pen = penshot::parse(k, v)) {
@@ -444,7 +451,7 @@ int main(int argc, char **argv) {
     if (option == QLatin1String("--click")) {
       const QString err = settingsshot::click(overlay, router.currentPage(), value);
       if (!err.isEmpty()) return fail(err, 2);
-      idle([] { return true; });
+      idle([home] { return !home || (home->actions()->pending() == 0 && !exportshot::busy(home)); });
       continue;
     }
     if (penshot::parse(option, value)) {
@@ -505,7 +512,8 @@ int main(int argc, char **argv) {
     }
     EditorMachine *em = home->editorMachine();
     idle([home, em] {
-      return home->actions()->pending() == 0 && !(em && em->isInit() && home->context().noteMachine->currentEntity());
+      return home->actions()->pending() == 0 && !exportshot::busy(home) &&
+             !(em && em->isInit() && home->context().noteMachine->currentEntity());
     });
     barActions << record;
   }
@@ -531,6 +539,7 @@ int main(int argc, char **argv) {
     out["dialogs"] = recorder.dialogs();
     out["settings"] = settingsshot::settingsJson(router.currentPage());
     out["keymap"] = settingsshot::keymapJson(router.currentPage());
+    out["pdfExport"] = exportshot::pdfJson(shell->context().editorMachine);
     if (dialog) {
       QJsonArray texts, buttons;
       for (const QString &t : dialog->texts) texts.append(t);
