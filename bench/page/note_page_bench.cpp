@@ -13,18 +13,27 @@
 // notification that changes nothing shown, painted and not (the page's
 // refresh with its overlays: big note, empty note with its hint, 500 tags).
 // Pasting 1 MB of markdown, the paste's follow-up and the insert keys of
-// image and table blocks.
+// image and table blocks. The same note with 500 flowchart components: the
+// export area, the text-only picture (the board at most 8000 high at the
+// ratio the size caps allow) drawn and encoded as PNG, the print pages (every
+// row laid out first) and the word count.
+#include "../large_note.h"
 #include "base/device.h"
 #include "dataMachine/machine_testing.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
+#include "diagram_editor/canvas_context/diagram_data.h"
 #include "drawing_board/drawing_controller.h"
+#include "flow_editor/data/custom_component_data.h"
 #include "editor/editor_machine.h"
 #include "editor/text_autosave.h"
 #include "note_page/d_editor.h"
 #include "note_page/insert_commands.h"
 #include "note_page/note_page.h"
 #include "note_page/page_gestures.h"
+#include "note_page/editor_board.h"
+#include "note_page/page_capture.h"
+#include "note_page/page_export.h"
 #include "note_page/page_view.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
@@ -43,6 +52,7 @@
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSlider>
@@ -67,7 +77,7 @@ QString tableMarkdown() {
   return out;
 }
 
-EntityPtr bigNote(const QString &id, bool withTable = false) {
+EntityPtr bigNote(const QString &id, bool withTable = false, bool withFlowchart = false) {
   QString content = withTable ? tableMarkdown() : QString();
   for (int i = 0; i < 10000; ++i)
     content += QStringLiteral("第 %1 段：some words of a paragraph with **bold** text and more words.\n\n").arg(i);
@@ -83,12 +93,26 @@ EntityPtr bigNote(const QString &id, bool withTable = false) {
   }
   auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.id = id, .title = QStringLiteral("大笔记")});
   e->update({.content = content, .paint = drawing.getHistoryData(), .height = 3858, .width = 3600});
+  if (withFlowchart) {
+    // 500 components in rows of 25.
+    DiagramData flow;
+    for (int i = 0; i < 500; ++i) {
+      auto style = std::make_unique<MyComponentData>(0xFFFFFFFF, 0xFF212121, 0xFF212121,
+                                                     QStringLiteral("步骤 %1").arg(i), Alignment::center);
+      auto c = std::make_shared<ComponentData>(std::move(style), QSizeF(60, 30), QSizeF(120, 60), QStringLiteral("rect"));
+      c->position = QPointF((i % 25) * 140.0, (i / 25) * 95.0);
+      flow.components.push_back(c);
+    }
+    e->flowChartContent = diagram_text::write(flow);
+  }
   return e;
 }
 
 struct Page : PageWindow {
-  explicit Page(bool withTable = false)
-      : PageWindow([withTable](const QString &) { return bigNote(QStringLiteral("big"), withTable); }),
+  explicit Page(bool withTable = false, bool withFlowchart = false)
+      : PageWindow([withTable, withFlowchart](const QString &) {
+          return bigNote(QStringLiteral("big"), withTable, withFlowchart);
+        }),
         original(*note->content) {}
   // The note's text as made, in memory and in its file (after a run that saved edits).
   void restore() {
@@ -445,6 +469,73 @@ void BM_HeadingKeyToPaint(benchmark::State &state) {
       [](const QString &) { return 3; });
 }
 BENCHMARK(BM_HeadingKeyToPaint)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The generated note with its flowchart, opened once for the export steps.
+Page &exportPage() {
+  static Page p(false, true);
+  if (!p.window->page()) p.open();
+  return p;
+}
+
+void BM_TrueSquare(benchmark::State &state) {
+  Page &p = exportPage();
+  if (!p.window->page()) return state.SkipWithError("the note did not open");
+  for (auto _ : state) benchmark::DoNotOptimize(p.em->getTrueSquare());
+}
+BENCHMARK(BM_TrueSquare)->Unit(benchmark::kMillisecond);
+
+// From the capture to the PNG bytes; "uiMs" is the part on the UI thread.
+void BM_TextPictureCaptureAndEncode(benchmark::State &state) {
+  Page &p = exportPage();
+  if (!p.window->page()) return state.SkipWithError("the note did not open");
+  p.em->setNeedExportType(QStringLiteral("TEXT"));
+  p.em->setExportSquare(true);
+  QCoreApplication::processEvents();
+  double uiMs = 0, bytes = 0, peakMb = 0;
+  for (auto _ : state) {
+    QElapsedTimer ui;
+    ui.start();
+    QImage image = page_capture::captureWidget(p.window->page()->board(), QColor(Qt::white), 1.0);
+    uiMs = double(ui.nsecsElapsed()) / 1e6;
+    state.counters["pixels"] = double(image.width()) * image.height();
+    bool done = false;
+    page_capture::encodePng(std::move(image), p.window->page(), [&](QByteArray b) {
+      bytes = double(b.size());
+      done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    peakMb = std::max(peakMb, large_note::statusKb("VmHWM:") / 1024.0);
+  }
+  state.counters["uiMs"] = uiMs;
+  state.counters["pngBytes"] = bytes;
+  state.counters["peakRssMb"] = peakMb;
+  state.counters["boardHeight"] = p.window->page()->board()->height();
+  p.em->setExportSquare(false);
+  p.em->setNeedExportType(QStringLiteral("ALL"));
+}
+BENCHMARK(BM_TextPictureCaptureAndEncode)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PrintPagination(benchmark::State &state) {
+  Page &p = exportPage();
+  if (!p.window->page()) return state.SkipWithError("the note did not open");
+  for (auto _ : state) {
+    p.em->setNeedExportFile(true);
+    p.em->setNeedExportType(QStringLiteral("PRINT"));
+    p.window->page()->exporter()->runRequests();
+  }
+  state.counters["pages"] = double(p.em->pdfExport().size());
+}
+BENCHMARK(BM_PrintPagination)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_WordCount(benchmark::State &state) {
+  Page &p = exportPage();
+  if (!p.window->page()) return state.SkipWithError("the note did not open");
+  qint64 words = 0;
+  for (auto _ : state) words = page_export::documentWordCount(p.em->documentEditor()->document());
+  state.counters["words"] = double(words);
+}
+BENCHMARK(BM_WordCount)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char **argv) {
