@@ -123,6 +123,7 @@ QString kindName(ToastKind kind) {
   case ToastKind::success: return QStringLiteral("success");
   case ToastKind::warning: return QStringLiteral("warning");
   case ToastKind::error: return QStringLiteral("error");
+  case ToastKind::info: return QStringLiteral("info");
   }
   return QStringLiteral("plain");
 }
