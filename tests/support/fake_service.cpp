@@ -122,6 +122,16 @@ void FakeService::handle(QTcpSocket *socket, const Request &request) {
 
 FakeService::Reply FakeService::serve(const Request &r) {
   if (r.method == QLatin1String("GET") && r.path == QLatin1String("/analysis")) return {Fault::none, 200, "ok"};
+  if (r.method == QLatin1String("POST") && r.path == QLatin1String("/api/v1/services/aigc/text-generation/generation")) {
+    if (r.header("authorization") != "Bearer " + aiKey().toUtf8())
+      return {Fault::none, 401, R"({"code":"InvalidApiKey","message":"Invalid API-key provided."})"};
+    const Json body = Json::parse(r.body.toStdString(), nullptr, false);
+    const Json answer{{"output", {{"choices", Json::array({{{"finish_reason", "stop"},
+                                                            {"message", {{"role", "assistant"},
+                                                                         {"content", aiAnswer_.toStdString()}}}}})}}},
+                      {"usage", {{"input_tokens", body.dump().size() / 4}, {"output_tokens", aiAnswer_.size()}}}};
+    return {Fault::none, 200, QByteArray::fromStdString(answer.dump())};
+  }
   if (r.method != QLatin1String("POST") || !r.path.startsWith(QLatin1String("/api/")))
     return {Fault::html, 404, "<html><body>404 Not Found</body></html>"};
   if (r.header("os") != "6") return {Fault::none, 200, service(400, "缺少客户端标识")};
@@ -151,6 +161,12 @@ FakeService::Reply FakeService::serve(const Request &r) {
                      {"useSpace", account_.useSpace},
                      {"totalSpace", account_.totalSpace},
                      {"openSync", account_.openSync}})};
+  if (path == QLatin1String("/gpt/ask")) {
+    const auto use = body.find("newUse");
+    if (!body.value("onlyQueryUse", false) && use != body.end() && use->is_number_integer())
+      wordBytes_ += use->get<qint64>();
+    return {Fault::none, 200, service(0, "", {{"wordBytes", wordBytes_}, {"totalWordBytes", totalWordBytes_}})};
+  }
   if (path == QLatin1String("/user/quit")) {
     tokens_.remove(token);
     return {Fault::none, 200, service(0, "")};

@@ -70,6 +70,12 @@ public:
     qint64 totalSpace = 10LL * 1024 * 1024 * 1024;
   };
   void setAccount(const Account &a) { account_ = a; }
+  // The text-generation path: answers text to the bearer key aiKey.
+  static QString aiKey() { return QStringLiteral("test-ai-key"); }
+  void setAiAnswer(const QString &text) { aiAnswer_ = text; }
+  // The month's word counts of "/gpt/ask".
+  qint64 wordBytes() const { return wordBytes_; }
+  void setWordBytes(qint64 used, qint64 total) { wordBytes_ = used, totalWordBytes_ = total; }
   // Connections open now.
   int connections() const { return int(sockets_.size()); }
 
@@ -92,4 +98,6 @@ private:
   Account account_;
   QFile *log_ = nullptr;
   int nextUser_ = 1;
+  QString aiAnswer_ = QStringLiteral("好的");
+  qint64 wordBytes_ = 0, totalWordBytes_ = 1000000;
 };
