@@ -45,6 +45,7 @@
 #include <optional>
 
 class WebClient;
+class TextGenClient;
 
 enum class ThemeMode { light, dark, system };
 
@@ -255,6 +256,24 @@ public:
   void deleteUserApi(ResultDone done);
   WebClient &webClient() const { return *web_; }
   TokenStore &tokenStore() const { return *tokens_; }
+
+  // ---- AI assistant (machine_ai.cpp) ---------------------------------------------
+  // Asks the text-generation service with the note's conversation + question.
+  // {"status": "OK", "ans", "newUse"} after the answer joined the conversation
+  // and the note was saved; else {"status": "ERROR", "msg"} and nothing
+  // changed. A stored conversation that is not a list of {"role", "content"}
+  // texts is neither sent nor overwritten: the question goes with the system
+  // message alone.
+  void askAliApi(const EntityPtr &note, const QString &question, ResultDone done);
+  // The messages askAliApi sends for this conversation and question.
+  static OJson askMessages(const OJson &conversation, const QString &question);
+  // POST "/gpt/ask": {"status": "OK", "wordBytes", "totalWordBytes"}.
+  void askAi(qint64 newUse, ResultDone done);
+  // The month's word counts; notifies (wordBytesChanged) on a real change.
+  void setWordBytes(qint64 used, qint64 total);
+  // Each count / 2 / 10000 with two decimals.
+  QString wordBytes() const;
+  QString totalWordBytes() const;
 
   // ---- note encryption (machine_crypt.cpp) ---------------------------------------
   // The sync password is kept only as md5key, its digest (32 lower-case hex
@@ -497,6 +516,8 @@ signals:
   void stateChanged();
   // A write failed; the data stays in memory. The text is for the user.
   void writeFailed(const QString &message);
+  // The month's AI word counts changed.
+  void wordBytesChanged();
 
 private:
   friend struct NoteMachineTesting;
@@ -559,6 +580,8 @@ private:
 
   State s_;
   WebClient *web_ = nullptr;
+  TextGenClient *textGen_ = nullptr;
+  qint64 wordBytes_ = 0, totalWordBytes_ = 0;
   TokenStore *tokens_ = nullptr;
   // A setting changed to `value`: stored and notified; false when it was already so.
   template <typename T> bool changeSetting(T &field, const T &value);
