@@ -140,3 +140,13 @@ void ToastOverlay::layoutCards() {
     y += c->height() + kGap;
   }
 }
+
+const char *toastKindName(ToastKind kind) {
+  switch (kind) {
+  case ToastKind::success: return "success";
+  case ToastKind::warning: return "warning";
+  case ToastKind::error: return "error";
+  case ToastKind::info: return "info";
+  }
+  return "error";
+}

@@ -10,6 +10,8 @@
 class QWidget;
 
 enum class ToastKind { success, warning, error, info };
+// "success", "warning", "error" or "info" (the tools' dumps).
+const char *toastKindName(ToastKind kind);
 
 class ToastService {
 public:

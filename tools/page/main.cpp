@@ -130,7 +130,7 @@ public:
     OJson out = OJson::array();
     for (const auto &[kind, text] : kept_) {
       OJson t = OJson::object();
-      t["kind"] = kind == ToastKind::success ? "success" : kind == ToastKind::warning ? "warning" : "error";
+      t["kind"] = toastKindName(kind);
       t["text"] = text.toStdString();
       out.push_back(t);
     }

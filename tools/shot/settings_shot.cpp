@@ -118,15 +118,6 @@ QJsonObject describeDialog(QWidget *layer) {
   return QJsonObject{{"title", title}, {"texts", texts}, {"options", options}, {"marked", marked}, {"buttons", buttons}};
 }
 
-QString kindName(ToastKind kind) {
-  switch (kind) {
-  case ToastKind::success: return QStringLiteral("success");
-  case ToastKind::warning: return QStringLiteral("warning");
-  case ToastKind::error: return QStringLiteral("error");
-  case ToastKind::info: return QStringLiteral("info");
-  }
-  return QStringLiteral("plain");
-}
 }  // namespace
 
 std::optional<QString> parse(const QString &key, const QString &value) {
@@ -165,7 +156,7 @@ QString click(DialogOverlay *overlay, QWidget *page, const QString &value) {
 Recorder::Recorder(ToastOverlay *toasts, QObject *parent) : QObject(parent) {
   if (toasts)
     connect(toasts, &ToastOverlay::shown, this, [this](ToastKind kind, const QString &text) {
-      toasts_.append(QJsonObject{{"kind", kindName(kind)}, {"text", text}});
+      toasts_.append(QJsonObject{{"kind", QString::fromLatin1(toastKindName(kind))}, {"text", text}});
     });
   qApp->installEventFilter(this);
 }
