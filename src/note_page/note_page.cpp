@@ -399,6 +399,7 @@ void NotePage::refreshTools(const apptheme::AppTheme &theme) {
     const bool shown = em_->mode() == EditorLayer::flow && em_->isFlowMenuVisible();
     if (shown) {
       palettes_->setTheme({c.secondary.rgba(), c.surface.rgba()});
+      palettes_->setShadowColor(c.shadow);
       palettes_->setGeometry(0, 16, PaletteColumn::kWidth, std::max(0, area_->height() - 16 - 62));
     }
     palettes_->setVisible(shown);

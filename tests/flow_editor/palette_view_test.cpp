@@ -98,6 +98,25 @@ TEST_F(Palettes, EveryBuildMakesItsEntriesAfreshInTheTheme) {
   EXPECT_EQ(entry.dynamicData().borderColor(), 0xFFFFFFFFu);
 }
 
+TEST_F(Palettes, TheMenuIsARoundedBoxOnItsFillWithAShadowAround) {
+  QWidget host;
+  host.resize(300, 300);
+  QPalette hp = host.palette();
+  hp.setColor(QPalette::Window, Qt::white);
+  host.setPalette(hp);
+  host.setAutoFillBackground(true);
+  PaletteColumn column(policy, &host);
+  column.setTheme({0xFF2040A0, 0xFFFFFFFF});
+  column.setShadowColor(QColor(Qt::black));
+  column.setGeometry(20, 20, PaletteColumn::kWidth, 200);
+  const QImage shot = host.grab().toImage();
+  const QRgb fill = 0xFF2040A0;
+  EXPECT_EQ(shot.pixel(20 + 3, 20 + 100), fill);           // inside, in the column's margin
+  EXPECT_NE(shot.pixel(20, 20), fill);                     // a rounded corner shows beneath
+  EXPECT_LT(qGray(shot.pixel(20 + 78, 20 + 201)), 255);    // the shadow under the box
+  EXPECT_EQ(shot.pixel(20 + 78, 20 + 230), 0xFFFFFFFFu);   // nothing further out
+}
+
 TEST_F(Palettes, TheFeedbackIsTheBodyAtThePreviewSize) {
   DraggableMenuOther other(policy);
   const QPixmap lane = other.component("lane_life")->feedback(2.0);

@@ -3,7 +3,9 @@
 #include "flow_editor/widget/draggable_menu.h"
 #include "flow_editor/widget/draggable_menu_other.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 PaletteColumn::PaletteColumn(MyPolicySet &policy, QWidget *parent) : QScrollArea(parent) {
@@ -15,7 +17,6 @@ PaletteColumn::PaletteColumn(MyPolicySet &policy, QWidget *parent) : QScrollArea
   setFocusPolicy(Qt::NoFocus);
   auto *content = new QWidget;
   content->setObjectName(QStringLiteral("paletteColumnContent"));
-  content->setAutoFillBackground(false);
   auto *column = new QVBoxLayout(content);
   column->setContentsMargins(8, 8, 8, 8);
   column->setSpacing(12);
@@ -37,7 +38,28 @@ PaletteColumn::PaletteColumn(MyPolicySet &policy, QWidget *parent) : QScrollArea
   column->addWidget(other_);
   column->addStretch();
   setWidget(content);
-  viewport()->setAutoFillBackground(true);
+  // The rounded box is painted; the corners show what lies beneath.
+  content->setAutoFillBackground(false);  // setWidget turned it on
+  setAttribute(Qt::WA_TranslucentBackground);
+  viewport()->setAutoFillBackground(false);
+  shadow_ = new QGraphicsDropShadowEffect(this);
+  shadow_->setBlurRadius(6);
+  shadow_->setOffset(0, 0);
+  shadow_->setColor(Qt::black);
+  setGraphicsEffect(shadow_);
+}
+
+void PaletteColumn::setShadowColor(const QColor &color) {
+  const QColor c = color.isValid() ? color : QColor(Qt::black);
+  if (shadow_->color() != c) shadow_->setColor(c);
+}
+
+void PaletteColumn::paintEvent(QPaintEvent *) {
+  QPainter p(viewport());
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor::fromRgba(fill_));
+  p.drawRoundedRect(QRectF(viewport()->rect()), 6, 6);
 }
 
 void PaletteColumn::setTheme(const menu::Theme &theme) {
@@ -48,8 +70,7 @@ void PaletteColumn::setTheme(const menu::Theme &theme) {
     hp.setColor(QPalette::WindowText, QColor::fromRgba(theme.ink));
     if (hp != heading->palette()) heading->setPalette(hp);
   }
-  QPalette p = viewport()->palette();
-  if (p.color(QPalette::Window).rgba() == theme.fill) return;
-  p.setColor(QPalette::Window, QColor::fromRgba(theme.fill));
-  viewport()->setPalette(p);
+  if (fill_ == theme.fill) return;
+  fill_ = theme.fill;
+  viewport()->update();
 }
