@@ -32,6 +32,7 @@
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "mind_editor/widget/mind_overlay_widgets.h"
+#include "../widgets_bench_main.h"
 
 #include <QApplication>
 #include <QImage>
@@ -494,11 +495,4 @@ BENCHMARK(BM_MindTabAddsChild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return runWidgetBenchmarks(argc, argv); }

@@ -8,6 +8,7 @@
 #include "rich_editor/view/editor_board.h"
 #include "rich_editor/view/editor_view.h"
 #include "rich_editor/view/rich_editor.h"
+#include "../widgets_bench_main.h"
 
 #include <QApplication>
 #include <QImage>
@@ -227,11 +228,4 @@ void BM_PageDown(benchmark::State &state) {
 BENCHMARK(BM_PageDown)->Arg(10000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
-int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return runWidgetBenchmarks(argc, argv); }

@@ -11,6 +11,7 @@
 #include "rich_editor/view/rich_editor.h"
 #include "rich_editor/view/table/contextual_menu.h"
 #include "page_window.h"
+#include "../widgets_bench_main.h"
 
 #include <QApplication>
 #include <QDir>
@@ -186,11 +187,4 @@ BENCHMARK(BM_PageRepaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return runWidgetBenchmarks(argc, argv); }

@@ -47,6 +47,7 @@
 #include "widgets/draw_tool.h"
 #include "widgets/home_actions.h"
 #include "page_window.h"
+#include "../widgets_bench_main.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -538,14 +539,7 @@ BENCHMARK(BM_WordCount)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return runWidgetBenchmarks(argc, argv); }
 
 // ---- insert commands and paste ----------------------------------------------
 // 1 MB of markdown (20,000 lines) pasted with Ctrl+V at the end of the first

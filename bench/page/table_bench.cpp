@@ -8,6 +8,7 @@
 #include "rich_editor/view/rich_editor.h"
 #include "rich_editor/view/table/table_block.h"
 #include "rich_editor/view/table/table_component.h"
+#include "../widgets_bench_main.h"
 
 #include <QApplication>
 #include <QFile>
@@ -132,11 +133,4 @@ BENCHMARK(BM_KeyInCell)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return runWidgetBenchmarks(argc, argv); }
