@@ -18,7 +18,7 @@ target_precompile_headers(korvane_pch_json PRIVATE ${KORVANE_PCH_JSON_HEADER})
 # Targets whose sources include the JSON library (directly or through the note store's headers).
 set(KORVANE_JSON_TARGETS
   korvane_base korvane_web korvane_dataMachine korvane_rich_editor_markdown korvane_app_lib
-  korvane_editor korvane_widgets korvane_pages pages_bench
+  korvane_editor korvane_widgets korvane_pages pages_bench korvane_pdf_export
   korvane-store korvane-shot store_bench
   korvane_drawing_board korvane-paint drawing_board_bench
   korvane-note editor_machine_bench korvane_note_page korvane-page page_bench note_page_bench
