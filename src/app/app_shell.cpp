@@ -10,6 +10,7 @@
 #include "editor/change_loop.h"
 #include "editor/editor_machine.h"
 #include "editor/text_autosave.h"
+#include "pages/export_pdf_page.h"
 #include "pages/home_page.h"
 #include "pages/placeholder_pages.h"
 #include "settings/key_map_page.h"

@@ -4,6 +4,7 @@
 #include "base/guarded.h"
 #include "base/storage.h"
 #include "ui_kit/file_open_dialog.h"
+#include "pages/system_print_dialog.h"
 #include "ui_kit/file_save_dialog.h"
 
 #include <QApplication>
@@ -30,6 +31,8 @@ int main(int argc, char **argv) {
   file::setSaveDialog(&saveDialog);
   FileOpenDialog openDialog(&window);
   file::setOpenDialog(&openDialog);
+  SystemPrintDialog printDialog(&window);
+  pdf_print::setPrintDialog(&printDialog);
   startup::applyWindowOptions(&window, startup::storedWindowSize());
   startup::recordDevice(&window);
   QTimer::singleShot(0, &window, guard(lcMain, "show window", [&window] {

@@ -1,7 +1,5 @@
 #include "pages/placeholder_pages.h"
 
-#include "editor/editor_machine.h"
-
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -25,17 +23,3 @@ AccountSyncPage::AccountSyncPage(const AppContext &context, QWidget *parent)
 
 UserInfoPage::UserInfoPage(const AppContext &context, QWidget *parent)
     : PlaceholderPage(context, QStringLiteral("用户信息"), parent) {}
-
-ExportPdfPage::ExportPdfPage(const AppContext &context, EditorMachine *editorMachine, bool isMobile, QWidget *parent)
-    : PlaceholderPage(context, QStringLiteral("导出为PDF/打印"), parent, {.alwaysBlackTitle = true}), editorMachine_(editorMachine), isMobile_(isMobile) {
-  // Until the page lays the pages out: the handed title and the page count.
-  const QString title = editorMachine_ ? editorMachine_->pdfExportTitle() : QString();
-  const qsizetype pages = editorMachine_ ? editorMachine_->pdfExport().size() : 0;
-  for (const QString &text : {title, QStringLiteral("共 %1 页").arg(pages)}) {
-    auto *label = new QLabel(text, this);
-    label->setObjectName(QStringLiteral("pdfSummary"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setTextFormat(Qt::PlainText);
-    body()->insertWidget(body()->count() - 1, label);
-  }
-}

@@ -3,8 +3,6 @@
 #pragma once
 #include "pages/page_scaffold.h"
 
-class EditorMachine;
-
 class PlaceholderPage : public PageScaffold {
   Q_OBJECT
 public:
@@ -40,15 +38,4 @@ class UserInfoPage : public PlaceholderPage {
   Q_OBJECT
 public:
   explicit UserInfoPage(const AppContext &context, QWidget *parent = nullptr);
-};
-
-class ExportPdfPage : public PlaceholderPage {
-  Q_OBJECT
-public:
-  ExportPdfPage(const AppContext &context, EditorMachine *editorMachine, bool isMobile, QWidget *parent = nullptr);
-  EditorMachine *editorMachine() const { return editorMachine_; }
-
-private:
-  EditorMachine *editorMachine_;
-  bool isMobile_;
 };

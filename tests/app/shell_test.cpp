@@ -4,6 +4,7 @@
 #include "base/file.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
+#include "pages/export_pdf_page.h"
 #include "pages/home_page.h"
 #include "pages/placeholder_pages.h"
 #include "note_page/note_page.h"

@@ -7,7 +7,8 @@
 //                [--dialog secret] [--type TEXT] [--press ok|cancel|enter]
 //                [--click-row N] [--bar TEXT ...] [--expand ID] [--drag ID:TARGET[:child]]
 //                [--pick-color '#AARRGGBB'|cancel] [--slider V] [--click TEXT[#N]]
-//                [--open-dir PATH|cancel] [--save-to PATH|cancel] [--out PNG] [--dump]
+//                [--open-dir PATH|cancel] [--save-to PATH|cancel] [--print-to PATH|cancel]
+//                [--out PNG] [--dump]
 //
 // DIR is the data folder itself (as in korvane-store --data); default the
 // program's own. Steps, in this order, after the store has loaded and the
@@ -29,7 +30,8 @@
 // dialog of the run (without it they count as cancelled) (settings_shot.h).
 // The dump adds "toasts" and "dialogs" (every one of the run, as first shown),
 // "settings" and "keymap" (null unless that page is on top).
-// --save-to answers every save dialog of the run (export_shot.h).
+// --save-to answers every save dialog of the run, --print-to every print
+// dialog (export_shot.h); the dump's "pdf" describes the PDF page on top.
 // Exit codes: 0 done; 2 bad arguments, unknown route, unusable data folder,
 // unknown --bar or --click TEXT or a tree row that is not shown; 3 no idle window within 15 s.
 #include "app/app_shell.h"
@@ -96,7 +98,7 @@ int usage(const QString &why) {
                "                    [--click-row N] [--bar TEXT ...] [--expand ID]\n"
                "                    [--drag ID:TARGET[:child]] [--pick-color '#AARRGGBB'|cancel]\n"
                "                    [--slider V] [--click TEXT[#N]] [--open-dir PATH|cancel]\n"
-               "                    [--save-to PATH|cancel]\n"
+               "                    [--save-to PATH|cancel] [--print-to PATH|cancel]\n"
                "                    [--server URL] [--out PNG] [--dump]\n");
   return 2;
 }
@@ -379,7 +381,9 @@ int main(int argc, char **argv) {
   Router &router = *shell->context().router;
   const QDeadlineTimer deadline(kIdleTimeoutMs);
   auto idle = [&](const std::function<bool()> &done) {
-    if (!settle(done, deadline)) {
+    // The PDF page's loading, rendering, saving and printing count as busy.
+    auto settled = [&router, &done] { return done() && !exportshot::pdfBusy(router.currentPage()); };
+    if (!settle(settled, deadline)) {
       std::exit(fail(QStringLiteral("no idle window within %1 s").arg(kIdleTimeoutMs / 1000), 3));
     }
   };
@@ -540,6 +544,7 @@ int main(int argc, char **argv) {
     out["settings"] = settingsshot::settingsJson(router.currentPage());
     out["keymap"] = settingsshot::keymapJson(router.currentPage());
     out["pdfExport"] = exportshot::pdfJson(shell->context().editorMachine);
+    out["pdf"] = exportshot::pdfPageJson(router.currentPage());
     if (dialog) {
       QJsonArray texts, buttons;
       for (const QString &t : dialog->texts) texts.append(t);
