@@ -67,24 +67,91 @@ void drawEmojiRun(QPainter &p, QPointF origin, const QGlyphRun &run) {
 }
 
 QColor previewLine() { return QColor(0, 0, 0, 31); }
+
+// The font of a style, made once per thread.
+const QFont &fontOf(const PdfTextStyle &style) {
+  static QThreadStorage<QHash<QString, QFont>> caches;
+  auto &cache = caches.localData();
+  const QString key = style.family + u'|' + style.fallbacks.join(u',') + u'|' + QString::number(style.size) + u'|' +
+                      QString::number(style.letterSpacing) + u'|' + QChar(u'0' + style.bold) + QChar(u'0' + style.italic) +
+                      QChar(u'0' + style.underline) + QChar(u'0' + style.strike);
+  auto it = cache.find(key);
+  if (it == cache.end()) it = cache.insert(key, style.font());
+  return *it;
+}
+
+// Whether the family has its own glyph for c (then the text keeps it).
+bool faceHas(const QString &family, char32_t c) {
+  static QThreadStorage<QHash<QPair<QString, char32_t>, bool>> caches;
+  auto &cache = caches.localData();
+  const QPair<QString, char32_t> key(family, c);
+  if (auto it = cache.constFind(key); it != cache.cend()) return *it;
+  QFont font(family);
+  font.setPixelSize(16);
+  // The raw font is the family's own file, without fallbacks.
+  const bool has = QRawFont::fromFont(font).supportsCharacter(c);
+  cache.insert(key, has);
+  return has;
+}
+
+// An emoji as a square picture of `em` points, drawn with the emoji font at 300 dpi.
+QImage emojiPicture(const QString &family, char32_t c, qreal em) {
+  static QThreadStorage<QHash<QPair<QString, QPair<char32_t, int>>, QImage>> caches;
+  auto &cache = caches.localData();
+  const int side = qMax(1, qCeil(em * kEmojiScale));
+  const auto key = qMakePair(family, qMakePair(c, side));
+  if (auto it = cache.constFind(key); it != cache.cend()) return *it;
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter ip(&image);
+    QFont font(family);
+    font.setPixelSize(qMax(1, qRound(side * 0.8)));
+    ip.setFont(font);
+    ip.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, QString::fromUcs4(&c, 1));
+  }
+  if (cache.size() > 1024) cache.clear();
+  cache.insert(key, image);
+  return image;
+}
 }  // namespace
 
 // ---- styled text ---------------------------------------------------------------
 
 StyledTextLayout::StyledTextLayout(const QString &text, const QList<Run> &runs, qreal width)
-    : text_(text), runs_(runs), layout_(std::make_unique<QTextLayout>(text)) {
+    : text_(text), runs_(runs), layout_(std::make_unique<QTextLayout>()) {
+  QString shaped = text;
+  for (int r = 0; r < runs_.size(); ++r) {
+    const Run &run = runs_[r];
+    if (run.pdf.fallbacks.isEmpty()) continue;
+    for (int i = run.start; i < run.start + run.length && i < text.size(); ++i) {
+      const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+      const char32_t c = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+      if (isEmojiCodePoint(c) && !faceHas(run.pdf.family, c)) {
+        emoji_.append({i, c, r});
+        shaped[i] = QChar(0x3000);
+        if (pair) shaped[i + 1] = QChar(0x200B);
+      }
+      if (pair) ++i;
+    }
+  }
+  layout_->setText(shaped);
   qreal maxSize = 0;
+  // The first run's font is the layout's; only runs in another font need a format.
+  const QFont base = runs_.isEmpty() ? QFont() : fontOf(runs_.first().pdf);
   QList<QTextLayout::FormatRange> formats;
   for (const Run &r : runs_) {
+    maxSize = qMax(maxSize, r.pdf.size * r.pdf.lineHeight);
+    const QFont &font = fontOf(r.pdf);
+    if (font == base || r.length == 0) continue;
     QTextLayout::FormatRange f;
     f.start = r.start;
     f.length = r.length;
-    f.format.setFont(r.pdf.font());
+    f.format.setFont(font);
     formats.append(f);
-    maxSize = qMax(maxSize, r.pdf.size * r.pdf.lineHeight);
   }
-  if (!runs_.isEmpty()) layout_->setFont(runs_.first().pdf.font());
-  layout_->setFormats(formats);
+  layout_->setFont(base);
+  if (!formats.isEmpty()) layout_->setFormats(formats);
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   option.setUseDesignMetrics(true);
@@ -133,11 +200,30 @@ void StyledTextLayout::paint(QPainter &p, QPointF origin, PaintTarget target, qr
       }
       p.setPen(style.color);
       for (const QGlyphRun &g : line.glyphRuns(s, e - s)) {
+        // A colour glyph outside the emoji ranges: a picture on the PDF too.
         if (target == PaintTarget::pdf && isEmojiFont(g.rawFont())) drawEmojiRun(p, origin, g);
         else p.drawGlyphRun(origin, g);
       }
     }
+    paintEmoji(p, origin, int(i), from, to);
   }
+}
+
+void StyledTextLayout::paintEmoji(QPainter &p, QPointF origin, int lineIndex, int from, int to) const {
+  if (emoji_.isEmpty()) return;
+  auto it = std::lower_bound(emoji_.cbegin(), emoji_.cend(), from, [](const Emoji &e, int o) { return e.offset < o; });
+  if (it == emoji_.cend() || it->offset >= to) return;
+  const QTextLine line = layout_->lineAt(lineIndex);
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  for (; it != emoji_.cend() && it->offset < to; ++it) {
+    const PdfTextStyle &style = runs_[it->run].pdf;
+    const qreal em = qMax(1, qRound(style.size));
+    const qreal x = line.cursorToX(it->offset);
+    const QRectF box(origin.x() + x, origin.y() + lineY_[lineIndex] + (lineH_[lineIndex] - em) / 2, em, em);
+    p.drawImage(box, emojiPicture(style.fallbacks.last(), it->codePoint, em));
+  }
+  p.restore();
 }
 
 void paintStyledLine(QPainter &p, const QRectF &rect, const QString &text, const PdfTextStyle &style,

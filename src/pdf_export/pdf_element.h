@@ -40,7 +40,11 @@ protected:
 };
 using PdfElementPtr = std::shared_ptr<const PdfElement>;
 
-// Text laid out in runs of styles, line by line.
+// Text laid out in runs of styles, line by line. Emoji that the run's face
+// lacks and its emoji fallback has stand in the layout as a 1-em ideographic
+// space and are painted as pictures of the emoji font, on the preview and the
+// PDF alike (the PDF engine draws no visible colour glyph, and shaping colour
+// glyphs costs a picture decode each time).
 class StyledTextLayout {
 public:
   struct Run {
@@ -63,8 +67,16 @@ public:
   const QString &text() const { return text_; }
 
 private:
+  struct Emoji {
+    int offset;
+    char32_t codePoint;
+    int run;
+  };
+  void paintEmoji(QPainter &p, QPointF origin, int line, int from, int to) const;
+
   QString text_;
   QList<Run> runs_;
+  QList<Emoji> emoji_;
   std::unique_ptr<QTextLayout> layout_;
   QList<qreal> lineY_, lineH_;
   qreal height_ = 0;
