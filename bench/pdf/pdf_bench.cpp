@@ -3,6 +3,7 @@
 // 200 page groups. Measures the mapping and layout of every group, the PDF
 // written on a worker thread while the UI thread keeps ticking (the longest
 // stall is a counter), the peak memory of the write, and one preview page painted.
+#include "../large_note.h"
 #include "pdf_export/pdf_pages.h"
 
 #include <QDir>
@@ -19,13 +20,7 @@
 
 namespace {
 
-double statusKb(const char *field) {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray &line : f.readAll().split('\n'))
-    if (line.startsWith(field)) return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toDouble();
-  return 0;
-}
+using large_note::statusKb;
 
 struct Fixture {
   QTemporaryDir dir;

@@ -333,12 +333,11 @@ void PdfRuleElement::paint(QPainter &p, PaintTarget, qreal, qreal) const {
 
 PdfPlaceholderElement::PdfPlaceholderElement(QString text, PdfTextStyle preview, PdfTextStyle pdf, qreal width,
                                              qreal height)
-    : PdfElement(width, height), text_(std::move(text)), preview_(std::move(preview)), pdf_(std::move(pdf)) {}
+    : PdfLineElement(std::move(text), std::move(preview), std::move(pdf), width, height, Qt::AlignCenter) {}
 
-void PdfPlaceholderElement::paint(QPainter &p, PaintTarget target, qreal, qreal) const {
-  const QRectF box(0, 0, width_, height_);
-  p.fillRect(box, QColor(245, 245, 245));
-  paintStyledLine(p, box, text_, target == PaintTarget::preview ? preview_ : pdf_, Qt::AlignCenter, target);
+void PdfPlaceholderElement::paint(QPainter &p, PaintTarget target, qreal top, qreal bottom) const {
+  p.fillRect(QRectF(0, 0, width_, height_), QColor(245, 245, 245));
+  PdfLineElement::paint(p, target, top, bottom);
 }
 
 PdfImageElement::PdfImageElement(Source source, QSizeF shown, pdf_images::Align align, qreal width)

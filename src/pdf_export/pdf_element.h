@@ -136,16 +136,11 @@ public:
 
 // A grey box with a centred text: video, file and unsupported blocks, and
 // pictures that cannot be read.
-class PdfPlaceholderElement : public PdfElement {
+class PdfPlaceholderElement : public PdfLineElement {
 public:
   PdfPlaceholderElement(QString text, PdfTextStyle preview, PdfTextStyle pdf, qreal width, qreal height);
   void paint(QPainter &p, PaintTarget target, qreal top, qreal bottom) const override;
   QString kind() const override { return QStringLiteral("placeholder"); }
-  QString text() const override { return text_; }
-
-private:
-  QString text_;
-  PdfTextStyle preview_, pdf_;
 };
 
 // A picture m wide at its alignment in a box as wide as the content. The
