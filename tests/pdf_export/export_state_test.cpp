@@ -52,6 +52,10 @@ class ExportStateTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
+    // A temporary folder of this test's own: tests of other processes write theirs elsewhere.
+    QDir().mkpath(dir.path() + "/tmp");
+    oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", (dir.path() + "/tmp").toUtf8());
     file::useDataFolder(dir.path() + "/data");
     QDir().mkpath(dir.path() + "/data/file");
     file::setSaveDialog(&save);
@@ -66,6 +70,8 @@ protected:
     state.reset();
     file::setSaveDialog(nullptr);
     pdf_print::setPrintDialog(nullptr);
+    if (oldTmp.isNull()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", oldTmp);
   }
   void openWith(int groups, const QString &title = QStringLiteral("a/b.c")) {
     QList<QList<DocumentNodePtr>> g;
@@ -83,6 +89,7 @@ protected:
   }
 
   QTemporaryDir dir;
+  QByteArray oldTmp;
   AnswerSave save;
   PrintToFile print;
   std::unique_ptr<ExportContentState> state;
@@ -115,7 +122,8 @@ TEST_F(ExportStateTest, SaveWritesAFreshDocumentOnlyAtTheChosenPath) {
   EXPECT_EQ(closes, 2);
   // Nothing was left in the data folder's file folder or the temporary folder.
   EXPECT_TRUE(QDir(dir.path() + "/data/file").isEmpty());
-  EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"korvane-pdf-*"}).isEmpty());
+  ASSERT_EQ(QDir::tempPath(), dir.path() + "/tmp");
+  EXPECT_TRUE(QDir(QDir::tempPath()).isEmpty());
 }
 
 TEST_F(ExportStateTest, SaveFailuresAreReported) {
