@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <time.h>
 
 namespace {
 
@@ -91,7 +93,7 @@ BENCHMARK(BM_MapAndLayOutAllGroups)->Unit(benchmark::kMillisecond)->UseRealTime(
 void BM_WritePdfOffTheUiThread(benchmark::State &state) {
   Fixture &f = fixture();
   const QString path = f.dir.path() + "/out.pdf";
-  double longestStall = 0, peakMb = 0, fileMb = 0;
+  double longestStall = 0, peakMb = 0, fileMb = 0, workerCpuMs = 0;
   for (auto _ : state) {
     malloc_trim(0);
     QFile reset(QStringLiteral("/proc/self/clear_refs"));
@@ -100,8 +102,12 @@ void BM_WritePdfOffTheUiThread(benchmark::State &state) {
     const double base = statusKb("VmRSS:");
     QString error;
     QThread *worker = QThread::create([&] {
+      timespec start{}, end{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
       const QList<pdf_pages::Column> columns = pdf_pages::buildColumns(f.context, f.source);
       error = pdf_pages::writePdf(path, f.source.title, columns, {}, f.context.styles);
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+      workerCpuMs = double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
     });
     QElapsedTimer clock;
     qint64 last = 0;
@@ -114,8 +120,10 @@ void BM_WritePdfOffTheUiThread(benchmark::State &state) {
     });
     clock.start();
     tick.start();
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
-    while (!worker->isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    loop.exec();
     worker->wait();
     delete worker;
     if (!error.isEmpty()) state.SkipWithError(qPrintable(error));
@@ -125,6 +133,8 @@ void BM_WritePdfOffTheUiThread(benchmark::State &state) {
   state.counters["uiLongestStallMs"] = longestStall;
   state.counters["peakExtraMB"] = peakMb;
   state.counters["fileMB"] = fileMb;
+  // The worker's own CPU time: what the write costs without the machine's other load.
+  state.counters["workerCpuMs"] = workerCpuMs;
 }
 BENCHMARK(BM_WritePdfOffTheUiThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
