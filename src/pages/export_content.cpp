@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPainter>
-#include <QPainterPath>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -33,38 +32,28 @@ const QStringList kPositions{QStringLiteral("不显示"), QStringLiteral("左侧
 
 enum class Icon { edit, printer, download };
 
-// The tool row's icons, drawn in dark grey.
+// The tool row's icons (a pencil, a printer, a download arrow), in dark grey.
 QIcon toolIcon(Icon kind) {
+  const QColor ink(66, 66, 66);
   QPixmap pm(QSize(40, 40));
+  pm.setDevicePixelRatio(2.0);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
-  p.scale(2, 2);
-  p.setPen(QPen(QColor(66, 66, 66), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.setBrush(Qt::NoBrush);
-  switch (kind) {
-  case Icon::edit: {
-    QPainterPath pen;
-    pen.moveTo(5, 15);
-    pen.lineTo(6, 11.5);
-    pen.lineTo(13.5, 4);
-    pen.lineTo(16, 6.5);
-    pen.lineTo(8.5, 14);
-    pen.closeSubpath();
-    p.drawPath(pen);
-    break;
-  }
-  case Icon::printer:
+  if (kind == Icon::edit) {
+    const QPointF pencil[] = {{5, 15}, {6, 11.5}, {13.5, 4}, {16, 6.5}, {8.5, 14}};
+    p.drawPolygon(pencil, 5);
+  } else if (kind == Icon::printer) {
     p.drawRect(QRectF(6, 3.5, 8, 4));
     p.drawRoundedRect(QRectF(3, 7.5, 14, 7), 1.5, 1.5);
     p.drawRect(QRectF(6, 12, 8, 5));
-    break;
-  case Icon::download:
+  } else {
     p.drawLine(QPointF(10, 3), QPointF(10, 13));
     p.drawLine(QPointF(6, 9), QPointF(10, 13));
     p.drawLine(QPointF(14, 9), QPointF(10, 13));
     p.drawLine(QPointF(4, 16.5), QPointF(16, 16.5));
-    break;
   }
   return QIcon(pm);
 }
