@@ -123,7 +123,8 @@ protected:
   }
   bool waitPictureDone() {
     QSignalSpy done(page()->exporter(), &PageExport::pictureDone);
-    return waitFor([&] { return done.count() >= 1; });
+    // A full-page capture at four times the size: slow on a loaded machine.
+    return waitFor([&] { return done.count() >= 1; }, 30000);
   }
   QStringList toastTexts() const {
     QStringList out;

@@ -415,6 +415,7 @@ TEST_F(Nav, StartUpRefreshAndSignOutGoThroughTheService) {
   EXPECT_EQ(fake.requests().first().path, "/api/user/info");
   // "退出": "/user/quit" with the token first, then the local sign-out.
   label->runUserMenu("logout");
+  ASSERT_TRUE(waitFor([&] { return label->text() == "登录"; }));
   settle();
   ASSERT_EQ(fake.requestsTo("/api/user/quit").size(), 1);
   EXPECT_EQ(fake.requestsTo("/api/user/quit")[0].header("token"), token.toUtf8());
