@@ -5,11 +5,36 @@
 #include "rich_editor/view/rich_editor.h"
 #include "note_page/title_field.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPainter>
 #include <QToolButton>
 
+Q_LOGGING_CATEGORY(lcBoard, "note_page.board", QtWarningMsg)
+
 namespace note_page {
+
+namespace {
+constexpr int kEmojiBox = 30, kEmojiPad = 2, kTitleMin = 138, kTitleLess = 168;
+
+// The emoticon of the "插入图标" button; transparent while the title lacks the focus.
+QIcon emoticon(const QColor &color) {
+  QPixmap pm(QSize(20, 20) * 2);
+  pm.setDevicePixelRatio(2);
+  pm.fill(Qt::transparent);
+  if (color.alpha() == 0) return QIcon(pm);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap));
+  p.drawEllipse(QRectF(2, 2, 16, 16));
+  p.setBrush(color);
+  p.drawEllipse(QPointF(7.3, 8), 0.9, 0.9);
+  p.drawEllipse(QPointF(12.7, 8), 0.9, 0.9);
+  p.setBrush(Qt::NoBrush);
+  p.drawArc(QRectF(6, 8, 8, 6), 200 * 16, 140 * 16);
+  return QIcon(pm);
+}
+}  // namespace
 
 EditorBoard::EditorBoard(RichEditor *editor, std::shared_ptr<TitleController> title,
                          std::function<void(QString)> onTitle, QWidget *parent)
@@ -21,19 +46,17 @@ EditorBoard::EditorBoard(RichEditor *editor, std::shared_ptr<TitleController> ti
 
   row_ = new QWidget(this);
   row_->setObjectName(QStringLiteral("titleRow"));
-  auto *line = new QHBoxLayout(row_);
-  line->setContentsMargins(kTextInset - 30, 0, kTextInset, 0);
-  line->setSpacing(4);
   emoji_ = new QToolButton(row_);
   emoji_->setObjectName(QStringLiteral("titleEmoji"));
   emoji_->setToolTip(QStringLiteral("插入图标"));
-  emoji_->setText(QStringLiteral("☺"));
   emoji_->setAutoRaise(true);
-  emoji_->setFixedSize(26, 26);
+  emoji_->setIconSize(QSize(20, 20));
   emoji_->setFocusPolicy(Qt::NoFocus);
+  emoji_->setIcon(emoticon(Qt::transparent));
+  connectGuarded(emoji_, &QToolButton::clicked, this, lcBoard, "title emoji", [this] {
+    if (titleRowShown() && onEmoji_) onEmoji_();
+  });
   title_ = makeTitleField(QStringLiteral("titleField"), row_);
-  line->addWidget(emoji_);
-  line->addWidget(title_, 1);
   bindTitle(*title_, title, std::move(onTitle));
 
   editor_->setParent(this);
@@ -46,23 +69,50 @@ EditorBoard::~EditorBoard() = default;
 
 bool EditorBoard::titleRowShown() const { return !row_->isHidden(); }
 
-void EditorBoard::refresh(int textWidth, bool onTop, const QColor &textColor, const QColor &hintColor,
-                          const QString &family) {
-  row_->setVisible(onTop);
-  styleTitle(*title_, textColor, hintColor, family);
-  if (textWidth != width_) {
-    width_ = textWidth;
-    editor_->setMaxWidth(textWidth);
+QColor EditorBoard::hintColor(bool dark) { return dark ? QColor(255, 255, 255, 179) : QColor(0, 0, 0, 138); }
+
+void EditorBoard::refresh(const Look &look) {
+  const Look before = look_;
+  look_ = look;
+  row_->setVisible(look.onTop);
+  styleTitle(*title_, look.textColor, hintColor(look.dark), look.family);
+  if (look.textWidth != before.textWidth) editor_->setMaxWidth(look.textWidth);
+  const QColor icon = look.titleFocused ? look.textColor : QColor(Qt::transparent);
+  if (!iconFor_ || icon != iconColor_) {
+    iconFor_ = true;
+    iconColor_ = icon;
+    emoji_->setIcon(emoticon(icon));
   }
+  if (look.exportBackground != before.exportBackground || look.exportHeight != before.exportHeight) update();
   fit();
 }
 
+void EditorBoard::placeTitleRow() {
+  const int w = look_.textWidth;
+  row_->setGeometry(0, 0, w, kTitleHeight);
+  const int left = titleLeft(look_.legacyOffsets);
+  const int top = 1;
+  const int inner = kTitleHeight - top;
+  emoji_->setGeometry(left, top + (inner - (kEmojiBox - kEmojiPad)) / 2, kEmojiBox - kEmojiPad, kEmojiBox - kEmojiPad);
+  const int titleWidth = std::max(kTitleMin, w - kTitleLess);
+  const int fieldHeight = std::max(title_->sizeHint().height(), 30);
+  title_->setGeometry(left + kEmojiBox, top + (inner - fieldHeight) / 2, titleWidth, fieldHeight);
+}
+
 void EditorBoard::fit() {
+  const int width = look_.textWidth;
   const int textHeight = std::clamp(editor_->contentHeight(), kMinTextHeight, kMaxLayerSide - kTitleHeight);
-  if (editor_->size() != QSize(width_, textHeight)) editor_->resize(width_, textHeight);
-  row_->setGeometry(0, 0, width_, kTitleHeight);
-  const QSize s(width_, kTitleHeight + textHeight);
+  if (editor_->size() != QSize(width, textHeight)) editor_->resize(width, textHeight);
+  placeTitleRow();
+  int height = kTitleHeight + textHeight;
+  if (look_.exportHeight) height = std::clamp(int(std::ceil(*look_.exportHeight)), height, kMaxLayerSide);
+  const QSize s(width, height);
   if (size() != s) resize(s);
+}
+
+void EditorBoard::paintEvent(QPaintEvent *) {
+  if (!look_.exportHeight || !look_.exportBackground) return;
+  QPainter(this).fillRect(rect(), *look_.exportBackground);
 }
 
 }  // namespace note_page

@@ -32,6 +32,8 @@
 #include "note_page/painter.h"
 #include "note_page/shape_tool.h"
 #include "note_page/scroll_thumb.h"
+#include "note_page/search_bar_note.h"
+#include "note_page/text_panels.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/core/edit_context.h"
@@ -167,6 +169,9 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   panels_->stack(vThumb_);
   panels_->canvasTitle()->installEventFilter(this);
   connectGuarded(panels_, &PagePanels::aiRequested, this, [this] { openAi(); });
+  // The insert popup, the selection bar and the link bar over everything else.
+  textPanels_ = new TextPanels(em_, inserts_, taps_, area_, view_, this);
+  textPanels_->raise();
   buildSideColumn();
   // What the controller's groups change: a layer, request or history change
   // brings the whole page up to date and runs its request steps; a geometry
@@ -180,9 +185,8 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
 
 NotePage::~NotePage() {
   // The child widgets go first, while what they use is still here: the text
-  // view works on the editor and composer that keepAlive_ may hold last, the
-  // side column's search field listens to sideSearch_. Their focus changes
-  // while they go no longer reach this page.
+  // view works on the editor and composer that keepAlive_ may hold last.
+  // Their focus changes while they go no longer reach this page.
   if (editor_) editor_->removeEventFilter(this);
   if (board_) board_->titleField()->removeEventFilter(this);
   if (panels_) panels_->canvasTitle()->removeEventFilter(this);
@@ -284,6 +288,7 @@ void NotePage::buildLayers() {
   board_ = new note_page::EditorBoard(editor_, em_->titleController(), [this](const QString &t) {
     guarded(lcNotePage, "title change", [&] { titleEdited(t); });
   });
+  board_->setEmojiHandler([this] { toggleTitleEmoji(); });
   board_->titleField()->installEventFilter(this);
   if (em_->boardGlobalKey()) em_->boardGlobalKey()->target = board_;
   if (em_->globalKey()) em_->globalKey()->target = view_;
@@ -313,16 +318,17 @@ void NotePage::buildSideColumn() {
   side_ = new QWidget(this);
   side_->setObjectName(QStringLiteral("sideColumn"));
   side_->setAutoFillBackground(true);
-  auto *column = new QVBoxLayout(side_);
-  column->setContentsMargins(8, 8, 8, 8);
-  sideSearch_ = std::make_unique<TextController>();
-  column->addWidget(new SAppBarSearch(*sideSearch_, nullptr, QStringLiteral("搜索"), {}, side_));
+  // The find bar goes at the top (made afresh at each opening), the outline below.
+  sideColumn_ = new QVBoxLayout(side_);
+  sideColumn_->setContentsMargins(0, 0, 0, 0);
+  sideColumn_->setSpacing(0);
   auto *title = new QLabel(QStringLiteral("大纲"), side_);
-  column->addWidget(title);
+  title->setContentsMargins(8, 8, 8, 0);
+  sideColumn_->addWidget(title);
   outline_ = new QListWidget(side_);
   outline_->setObjectName(QStringLiteral("outline"));
   outline_->setFrameShape(QFrame::NoFrame);
-  column->addWidget(outline_, 1);
+  sideColumn_->addWidget(outline_, 1);
   side_->hide();
 }
 
@@ -372,7 +378,18 @@ void NotePage::placeCanvas(const apptheme::AppTheme &theme, bool textOnTop) {
   tiles_->refresh(theme.colorScheme.secondary, em_->maxWidth().has_value());
   paintBg_->refresh();
   paintBoard_->refresh();
-  board_->refresh(textWidth_, textOnTop, theme.colorScheme.surface, theme.colorScheme.onSurface, theme.fontFamily);
+  const EntityPtr &note = em_->entity();
+  const bool exporting = em_->maxWidth() && em_->maxHeight();
+  board_->refresh({.textWidth = textWidth_,
+                   .onTop = textOnTop,
+                   .titleFocused = isTitleFocused_,
+                   .legacyOffsets = note && note_page::versionClass(note->version).middle,
+                   .dark = isDarkTheme(theme),
+                   .textColor = theme.colorScheme.surface,
+                   .family = theme.fontFamily,
+                   .exportHeight = exporting ? em_->maxHeight() : std::nullopt,
+                   .exportBackground = exporting && em_->needExportType() == QLatin1String("TEXT") ? em_->bgColor()
+                                                                                                  : std::nullopt});
   placeLayers(textOnTop);
 }
 
@@ -480,6 +497,7 @@ void NotePage::refresh() {
 
   // The side column, the panels, the password panel of a locked note.
   side_->setVisible(em_->isSearchBarShow());
+  refreshFindBar(theme);
   if (em_->isSearchBarShow()) refreshSideColumn();
   const bool locked = isLocked();
   panels_->refresh({.mode = mode,
@@ -495,6 +513,8 @@ void NotePage::refresh() {
     lockCover_->field()->setFocus(Qt::OtherFocusReason);
   layoutPage();
   refreshTools(theme);
+  textPanels_->setTheme(theme);
+  textPanels_->refresh();
   inRefresh_ = false;
   emit refreshed();
   if (!locked) startRequestSteps(textOnTop);
@@ -694,7 +714,37 @@ void NotePage::restoreSelectionAt(int index) {
 }
 
 void NotePage::focusSearch() {
-  if (auto *field = side_->findChild<QLineEdit *>(); field && !field->hasFocus()) field->setFocus(Qt::OtherFocusReason);
+  if (!findBar_) return;
+  QLineEdit *field = findBar_->searchField()->lineEdit();
+  if (!field->hasFocus()) field->setFocus(Qt::OtherFocusReason);
+}
+
+void NotePage::animateToolList(double offset) { textPanels_->scrollInsertList(offset); }
+
+void NotePage::toggleTitleEmoji() {
+  // The emoji panel opens under the title; a second tap closes it.
+  if (em_->isShowEmoji()) {
+    setTitleEmoji(false);
+    em_->hideEmoji();
+  } else {
+    setTitleEmoji(true);
+    em_->showEmoji(QRectF(QPointF(66, 0), QPointF(0, 0)));
+  }
+}
+
+void NotePage::refreshFindBar(const apptheme::AppTheme &theme) {
+  // Each opening starts an empty bar; closing drops it.
+  if (!em_->isSearchBarShow()) {
+    delete findBar_;
+    findBar_ = nullptr;
+    return;
+  }
+  if (!findBar_) {
+    findBar_ = new SearchBarNote(em_, em_->searchFocusNode(), side_);
+    sideColumn_->insertWidget(0, findBar_);
+  }
+  const apptheme::ColorScheme &c = theme.colorScheme;
+  findBar_->setColors({.secondary = c.secondary, .onSecondary = c.onSecondary, .surface = c.surface, .outline = c.outline});
 }
 
 std::optional<int> NotePage::boardHeight() const {

@@ -61,6 +61,9 @@ class QListWidget;
 class RenderListPanel;
 class RichEditor;
 class SAppBarSearch;
+class SearchBarNote;
+class TextPanels;
+class QVBoxLayout;
 class ShapeTool;
 class TextController;
 class ThemeHolder;
@@ -98,8 +101,8 @@ public:
   void insertImg() override;
   void insertFile() override;
   void insertTable() override;
-  // The insert panel is not built: its list does not move.
-  void animateToolList(double) override {}
+  // The insert popup's list scrolls to `offset`.
+  void animateToolList(double offset) override;
   void showLinkDialog() override;
   void showTagDialog() override;
   void handlePaste(const std::optional<DocumentSelection> &selection) override;
@@ -107,7 +110,7 @@ public:
   // Focuses the text layer; without a caret, the caret goes to the end of
   // the first node.
   void editorFocus() override;
-  // The side column's search field takes the focus.
+  // The find bar's search field takes the focus.
   void focusSearch() override;
   void flowCtrl() override {}
   std::optional<int> boardHeight() const override;
@@ -168,6 +171,10 @@ public:
   // Placeholder, hint, tip box, canvas title and the panels over the page area.
   PagePanels *panels() const { return panels_; }
   QWidget *sideColumn() const { return side_; }
+  // The find-and-replace bar at the top of the side column; none while it is closed.
+  SearchBarNote *findBar() const { return findBar_; }
+  // The insert popup, the selection bar and the link bar.
+  TextPanels *textPanels() const { return textPanels_; }
   // Over the page area: the drawing layer's two pickers, the canvas panel.
   ShapeTool *shapeTool() const { return shapeTool_; }
   LinePicker *linePicker() const { return linePicker_; }
@@ -224,6 +231,9 @@ private:
   void onTitleFocusChange(bool focused);
   void keepCaretVisible(const QRectF &editorRect);
   void refreshSideColumn();
+  void refreshFindBar(const apptheme::AppTheme &theme);
+  // "插入图标": opens or closes the emoji panel for the title.
+  void toggleTitleEmoji();
 
   NoteMachine *nm_;
   EditorMachine *em_;
@@ -263,8 +273,10 @@ private:
   ScrollThumb *hThumb_ = nullptr;
   ToastService *toasts_ = nullptr;
   QWidget *side_ = nullptr;
-  std::unique_ptr<TextController> sideSearch_;
+  QVBoxLayout *sideColumn_ = nullptr;
+  SearchBarNote *findBar_ = nullptr;
   QListWidget *outline_ = nullptr;
+  TextPanels *textPanels_ = nullptr;
 
   FocusNode *editorFocusNode_ = nullptr;
   FocusNode *pageFocusNode_ = nullptr;

@@ -61,9 +61,11 @@ bool PageKeys::eventFilter(QObject *watched, QEvent *event) {
     for (QLineEdit *t : {boardTitle, canvasTitle})
       if (t && t->hasFocus()) title = t;
   if (!title) return QObject::eventFilter(watched, event);
-  if (title == canvasTitle && event->type() == QEvent::KeyPress && !key->isAutoRepeat() &&
-      (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
-    page_->panels()->submitTitle();
+  const bool submit = event->type() == QEvent::KeyPress && !key->isAutoRepeat() &&
+                      (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+  if (submit && title == canvasTitle) page_->panels()->submitTitle();
+  // Enter in the title row: the caret goes back into the text after the next frame.
+  if (submit && title == boardTitle) page_->editorMachine()->setInitSelectionNeed(true);
   bool handled = false;
   guarded(lcPageKeys, "title key", [&] { handled = dispatch_._titleHandleKey(*key) == KeyResult::handled; });
   if (handled) {

@@ -1,70 +1,14 @@
 #include "settings/key_map_row.h"
 
-#include "ui_kit/tool_glyphs.h"
+#include "ui_kit/tool_entry_look.h"
 
-#include <QHash>
 #include <QPainter>
 
 namespace {
 constexpr int kIconBox = 34, kIcon = 20;
-
-// A short mark for entries whose picture is not among the resources.
-QString markOf(const QString &type) {
-  static const QHash<QString, QString> marks{
-      {"image", "▣"},      {"todo", "☑"},        {"file", "▤"},           {"orderList", "1."},
-      {"unOrderList", "•"}, {"emoji", "☺"},       {"table", "▦"},          {"tab", "⇥"},
-      {"shiftTab", "⇤"},   {"clear", "⌫"},       {"blockquote", "❝"},     {"code", "{ }"},
-      {"tag", "#"},         {"horizontalRule", "—"}, {"copy", "⧉"},       {"link", "↗"},
-      {"tt", "A"},          {"label", "A"},       {"block", "B"},          {"underline", "U"},
-      {"italics", "I"},     {"strikeThrough", "S"}, {"codeTxt", "`"},      {"clearTxt", "Tx"}};
-  if (type.size() == 2 && type.startsWith(QLatin1Char('H'))) return type;
-  return marks.value(type, type.left(1).toUpper());
-}
-
-// The entry's picture in one colour: the resource when present, else a
-// painted glyph or mark. Kept per picture, colour and pixel ratio.
-QPixmap tinted(const tools::ToolEntry &entry, const QColor &color, qreal dpr) {
-  static QHash<QString, QPixmap> cache;
-  const QString key = entry.type + QLatin1Char('|') + entry.icon + QLatin1Char('|') +
-                      QString::number(color.rgba()) + QLatin1Char('|') + QString::number(dpr);
-  if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
-  const QPixmap picture(QStringLiteral(":/") + entry.icon);
-  QPixmap out;
-  if (picture.isNull() && entry.type == QLatin1String("undo")) {
-    out = toolGlyph(ToolGlyph::undo, color, kIcon, dpr);
-  } else if (picture.isNull() && entry.type == QLatin1String("redo")) {
-    out = toolGlyph(ToolGlyph::redo, color, kIcon, dpr);
-  } else {
-    out = QPixmap(QSize(kIcon, kIcon) * dpr);
-    out.setDevicePixelRatio(dpr);
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!picture.isNull()) {
-      p.drawPixmap(QRect(0, 0, kIcon, kIcon), picture);
-      p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-      p.fillRect(QRect(0, 0, kIcon, kIcon), color);
-    } else {
-      QFont f;
-      f.setPixelSize(13);
-      f.setBold(true);
-      p.setFont(f);
-      p.setPen(color);
-      p.drawText(QRect(0, 0, kIcon, kIcon), Qt::AlignCenter, markOf(entry.type));
-    }
-  }
-  cache.insert(key, out);
-  return out;
-}
 }  // namespace
 
-std::optional<QColor> KeyMapRow::fixedColor(const QString &type) {
-  if (type == QLatin1String("label")) return QColor(244, 67, 54);
-  if (type == QLatin1String("tt")) return QColor(255, 152, 0);
-  if (type == QLatin1String("link")) return QColor(3, 169, 244);
-  return std::nullopt;
-}
+std::optional<QColor> KeyMapRow::fixedColor(const QString &type) { return tool_entry_look::fixedColor(type); }
 
 KeyMapRow::KeyMapRow(const QColor &mainColor, QWidget *parent) : QWidget(parent), header_(true), main_(mainColor) {
   setObjectName(QStringLiteral("keyMapHeader"));
@@ -114,7 +58,7 @@ QStringList KeyMapRow::texts() const {
   return out << rest;
 }
 
-QPixmap KeyMapRow::icon() const { return header_ ? QPixmap() : tinted(entry_, color(), devicePixelRatioF()); }
+QPixmap KeyMapRow::icon() const { return header_ ? QPixmap() : tool_entry_look::icon(entry_.type, entry_.icon, color(), kIcon, devicePixelRatioF()); }
 
 void KeyMapRow::setMainColor(const QColor &color) {
   if (main_ == color) return;

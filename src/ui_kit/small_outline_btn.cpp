@@ -12,18 +12,29 @@ Q_LOGGING_CATEGORY(lcOutlineBtn, "ui.button", QtWarningMsg)
 SmallOutlineBtn::SmallOutlineBtn(const Style &style, std::function<void()> onTap, QWidget *parent)
     : QAbstractButton(parent), style_(style), onTap_(std::move(onTap)) {
   setObjectName(QStringLiteral("smallOutlineBtn"));
-  setText(style_.text);
-  setFixedSize(style_.width, style_.height);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
+  applyStyle();
+  connectGuarded(this, &QAbstractButton::clicked, this, lcOutlineBtn, "tap", [this] {
+    if (onTap_) onTap_();
+  });
+}
+
+void SmallOutlineBtn::applyStyle() {
+  setText(style_.text);
+  setFixedSize(style_.width, style_.height);
   QFont f = font();
   f.setPixelSize(std::max(1, int(std::lround(style_.fontSize))));
   f.setWeight(QFont::Weight(style_.fontWeight));
   f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
   setFont(f);
-  connectGuarded(this, &QAbstractButton::clicked, this, lcOutlineBtn, "tap", [this] {
-    if (onTap_) onTap_();
-  });
+}
+
+void SmallOutlineBtn::setLook(const Style &style) {
+  if (style == style_) return;
+  style_ = style;
+  applyStyle();
+  update();
 }
 
 void SmallOutlineBtn::paintEvent(QPaintEvent *) {

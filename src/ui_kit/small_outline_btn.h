@@ -18,10 +18,13 @@ public:
     int fontWeight = 400;
     QColor borderColor = Qt::black;
     QColor fillColor = Qt::transparent;
+    bool operator==(const Style &) const = default;
   };
   SmallOutlineBtn(const Style &style, std::function<void()> onTap, QWidget *parent = nullptr);
 
   const Style &style() const { return style_; }
+  // A new look in place (size, caption, colours); repaints when it differs.
+  void setLook(const Style &style);
   QSize sizeHint() const override { return {style_.width, style_.height}; }
 
 protected:
@@ -30,6 +33,8 @@ protected:
   void leaveEvent(QEvent *event) override;
 
 private:
+  void applyStyle();
+
   Style style_;
   std::function<void()> onTap_;
   bool hovered_ = false;

@@ -1,0 +1,234 @@
+// The panels over the text layer on a real page: the insert popup opened with
+// Ctrl+/ and driven by keys and clicks, the selection bar's buttons, the link
+// bar's texts and actions, notifications that change nothing, and the title
+// row (legacy offsets, emoji button, Enter back into the text).
+#include "note_page_fixture.h"
+#include "base/focus_node.h"
+#include "editor/editor_machine.h"
+#include "note_page/editor_board.h"
+#include "note_page/insert_commands.h"
+#include "note_page/link_tool_panel.h"
+#include "note_page/page_taps.h"
+#include "note_page/panel_places.h"
+#include "note_page/select_tool_panel.h"
+#include "note_page/text_panels.h"
+#include "note_page/tool_panel_pc.h"
+#include "rich_editor/core/document_composer.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/default_editor/list_items.h"
+#include "rich_editor/default_editor/paragraph.h"
+#include "rich_editor/view/rich_editor.h"
+#include "ui_kit/fake_services.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+#include <QUrl>
+
+class TextPanelsTest : public NotePageTest {
+protected:
+  void SetUp() override {
+    NotePageTest::SetUp();
+    InsertCommands::delays() = {.paste = 30, .upload = 10, .panel = 10};
+    PageTaps::delays() = {.noteLink = 10, .webLink = 10, .panel = 10};
+    PageTaps::urlOpener() = [this](const QUrl &url) {
+      opened << url.toString();
+      return true;
+    };
+  }
+  void TearDown() override {
+    InsertCommands::delays() = {};
+    PageTaps::delays() = {};
+    PageTaps::urlOpener() = [](const QUrl &) { return false; };
+    NotePageTest::TearDown();
+  }
+  void openNote(const QString &content, const QString &version = QStringLiteral("2.7.0")) {
+    open({entity("n1", "标题", content, version), entity("n2", "计划", "计划正文")}, "n1");
+    page()->setToastService(&toasts);
+    page()->setDialogs(&dialogs);
+  }
+  MutableDocument &doc() const { return em->documentEditor()->document(); }
+  void select(int node, int base, int extent) {
+    const QString id = doc().getNodeAt(node)->id();
+    em->composer()->setSelection(DocumentSelection{{id, TextNodePosition(base)}, {id, TextNodePosition(extent)}});
+  }
+  TextPanels *panels() const { return page()->textPanels(); }
+  ToolPanelPc *popup() const { return panels()->insertPanel(); }
+  QWidget *area() const { return page()->pageArea(); }
+  void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(page()->textEditor(), Qt::Key(k), m); }
+
+  RecordingToasts toasts;
+  RecordingDialogs dialogs;
+  QStringList opened;
+};
+
+TEST_F(TextPanelsTest, CtrlSlashOpensTheInsertPopupAtTheCaretAndKeysDriveIt) {
+  openNote(QStringLiteral("第一段\n\n第二段"));
+  page()->editorFocus();
+  select(1, 1, 1);
+  key(Qt::Key_Slash, Qt::ControlModifier);
+  ASSERT_TRUE(waitFor([&] { return popup()->isVisible(); }));
+  const QRectF caret = *em->toolPanelRect();
+  EXPECT_EQ(popup()->boxPos(), panel_places::insertPanel(caret, em->position(), 1000, 700));
+  EXPECT_EQ(popup()->boxSize(), QSize(400, 420));
+  EXPECT_EQ(popup()->rows().size(), 30);
+  EXPECT_EQ(popup()->highlighted(), "image");
+  // UP on the first entry stays there; DOWN moves the highlight.
+  key(Qt::Key_Up);
+  EXPECT_TRUE(waitFor([&] { return popup()->highlighted() == "image"; }));
+  key(Qt::Key_Down);
+  EXPECT_TRUE(waitFor([&] { return popup()->highlighted() == "todo"; }));
+  // Enter runs the highlighted entry: the paragraph becomes a checkbox item;
+  // the popup closes a moment later.
+  key(Qt::Key_Return);
+  EXPECT_TRUE(waitFor([&] { return dynamic_cast<ListItemNode *>(doc().getNodeAt(1).get()) != nullptr; }));
+  EXPECT_TRUE(waitFor([&] { return !popup()->isVisible(); }));
+  // ESC closes a popup opened again.
+  key(Qt::Key_Slash, Qt::ControlModifier);
+  ASSERT_TRUE(waitFor([&] { return popup()->isVisible(); }));
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(waitFor([&] { return !popup()->isVisible(); }));
+}
+
+TEST_F(TextPanelsTest, TheInsertPopupScrollsToItsLastRowAndAClickRunsARow) {
+  openNote(QStringLiteral("正文"));
+  page()->editorFocus();
+  select(0, 1, 1);
+  em->show(QRectF(100, 60, 1, 20));
+  ASSERT_TRUE(waitFor([&] { return popup()->isVisible(); }));
+  EXPECT_TRUE(popup()->visibleRowRect("clearTxt").isEmpty());
+  for (int i = 0; i < 29; ++i) key(Qt::Key_Down);
+  EXPECT_TRUE(waitFor([&] { return popup()->highlighted() == "clearTxt"; }));
+  EXPECT_EQ(popup()->visibleRowRect("clearTxt").height(), panel_places::kInsertRowHeight);
+  key(Qt::Key_Down);  // the last entry keeps the highlight
+  EXPECT_EQ(em->toolPanelType(), "clearTxt");
+  // A click on the "H2" row makes the paragraph a heading.
+  popup()->setScrollOffset(0);
+  em->hide();
+  em->show(QRectF(100, 60, 1, 20));
+  ASSERT_TRUE(waitFor([&] { return popup()->isVisible(); }));
+  popup()->setScrollOffset(10 * panel_places::kInsertRowHeight);
+  const QRect row = popup()->visibleRowRect("H2");
+  ASSERT_FALSE(row.isEmpty());
+  QTest::mouseClick(popup(), Qt::LeftButton, {}, row.center());
+  EXPECT_TRUE(waitFor([&] {
+    const auto *p = dynamic_cast<ParagraphNode *>(doc().getNodeAt(0).get());
+    return p && p->blockType() && p->blockType()->id() == "header2";
+  }));
+}
+
+TEST_F(TextPanelsTest, TheSelectionBarShowsTheInlineEntriesAndRunsThem) {
+  openNote(QStringLiteral("一二三四"));
+  page()->editorFocus();
+  select(0, 0, 2);
+  page()->taps()->onPenEnd();
+  SelectToolPanel *bar = panels()->selectPanel();
+  ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }));
+  EXPECT_EQ(bar->boxPos(), panel_places::selectBar(em->selectRect(), em->position()));
+  const QStringList tips = bar->tooltips();
+  ASSERT_EQ(tips.size(), 9);
+  EXPECT_EQ(tips.first(), "超链接/笔记（Ctrl + L | [txt](url) + 空格）");
+  EXPECT_EQ(tips.last(), "清除文本样式（Ctrl + R）");
+  for (const char *never : {"image", "H1", "copy"}) EXPECT_FALSE(bar->button(never)) << never;
+  QTest::mouseClick(bar->button("block"), Qt::LeftButton);
+  EXPECT_TRUE(waitFor([&] {
+    const auto *p = dynamic_cast<TextNode *>(doc().getNodeAt(0).get());
+    return p && !p->text()->getAllAttributionsAt(0).isEmpty();
+  }));
+  EXPECT_TRUE(waitFor([&] { return !bar->isVisible(); }));
+}
+
+TEST_F(TextPanelsTest, TheLinkBarNamesTheLinkAndActsOnIt) {
+  struct Case {
+    const char *name;
+    QString url;
+    QString kind, tip, shown;
+  };
+  const QString longUrl = "https://example.com/" + QString(5000, u'x');
+  const QList<Case> cases{
+      {"web", "https://example.com/a", "web", "访问", "https://example.com/a"},
+      {"note", "korvane://n2", "note", "跳转", "korvane://n2"},
+      {"none", "", "web", "访问", "URL格式不合规"},
+  };
+  openNote(QStringLiteral("看链接吧"));
+  LinkToolPanel *bar = panels()->linkPanel();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    em->showLink(QRectF(80, 10, 1, 20), c.url, 1, 3);
+    ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }));
+    EXPECT_EQ(bar->kind(), c.kind);
+    EXPECT_EQ(bar->followButton()->toolTip(), c.tip);
+    EXPECT_EQ(bar->shownText(), c.shown);
+    em->hideLink();
+    ASSERT_TRUE(waitFor([&] { return !bar->isVisible(); }));
+  }
+  // A very long address is one line cut at 220 px.
+  em->showLink(QRectF(80, 10, 1, 20), longUrl);
+  ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }));
+  EXPECT_TRUE(bar->shownText().endsWith(QChar(0x2026)));
+  EXPECT_LE(bar->followButton()->fontMetrics().horizontalAdvance(bar->shownText()), LinkToolPanel::kTextWidth);
+  EXPECT_LT(bar->width(), 400);
+  // An empty address is refused when followed, and the bar closes.
+  em->showLink(QRectF(80, 10, 1, 20), "");
+  QTest::mouseClick(bar->followButton(), Qt::LeftButton);
+  EXPECT_TRUE(waitFor([&] { return !bar->isVisible(); }));
+  EXPECT_FALSE(toasts.shown.isEmpty());
+  EXPECT_TRUE(opened.isEmpty());
+  // The edit button opens the link dialog with the stored address.
+  em->showLink(QRectF(80, 10, 1, 20), "https://example.com/a", 1, 3);
+  ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }));
+  QTest::mouseClick(bar->editButton(), Qt::LeftButton);
+  EXPECT_TRUE(waitFor([&] { return !dialogs.requests.isEmpty(); }));
+  EXPECT_FALSE(em->isShowLink());
+}
+
+TEST_F(TextPanelsTest, NotificationsThatChangeNoInputLeaveThePanelsAlone) {
+  QStringList paragraphs;
+  for (int i = 0; i < 100; ++i) paragraphs << QStringLiteral("第 %1 段").arg(i);
+  openNote(paragraphs.join("\n\n"));
+  em->show(QRectF(100, 60, 1, 20));
+  em->showSelect(QRectF(100, 60, 1, 20));
+  ASSERT_TRUE(waitFor([&] { return popup()->isVisible() && panels()->selectPanel()->isVisible(); }));
+  settleRequests();
+  const int before = panels()->panelUpdates();
+  em->setIsEditorFocused(false);
+  em->setIsEditorFocused(true);
+  em->switchItem(-1);  // the first entry stays highlighted
+  EXPECT_EQ(panels()->panelUpdates(), before);
+  // A scroll step moves the shown panels and only them.
+  em->setPositionY(em->position() + 40, true);
+  EXPECT_EQ(panels()->panelUpdates(), before + 2);
+  EXPECT_EQ(popup()->boxPos(), panel_places::insertPanel(em->toolPanelRect(), em->position(), 1000, 700));
+}
+
+TEST_F(TextPanelsTest, TheTitleRowFollowsTheNotesVersionAndItsButtons) {
+  struct Case {
+    const char *version;
+    int left;
+  };
+  for (const Case &c : {Case{"2.7.0", 54}, Case{"2.5.0", 38}, Case{"", 38}, Case{"1.0.0", 54}}) {
+    SCOPED_TRACE(c.version);
+    openNote(QStringLiteral("正文"), c.version);
+    EXPECT_EQ(page()->board()->emojiButton()->x(), c.left);
+    EXPECT_EQ(page()->board()->titleField()->x(), c.left + 30);
+    close();
+  }
+  openNote(QStringLiteral("正文"));
+  note_page::EditorBoard *board = page()->board();
+  EXPECT_EQ(board->titleField()->width(), std::max(138, page()->textWidth() - 168));
+  // The emoji button: drawn while the title has the focus; taps toggle the title's emoji panel.
+  EXPECT_FALSE(board->emojiIconShown());
+  page()->titleFocusNode()->requestFocus();
+  EXPECT_TRUE(waitFor([&] { return board->emojiIconShown(); }));
+  QTest::mouseClick(board->emojiButton(), Qt::LeftButton);
+  EXPECT_TRUE(em->isShowEmoji());
+  EXPECT_EQ(em->emojiRect()->left(), 66);
+  EXPECT_TRUE(page()->taps()->isTitleEmoji());
+  QTest::mouseClick(board->emojiButton(), Qt::LeftButton);
+  EXPECT_FALSE(em->isShowEmoji());
+  EXPECT_FALSE(page()->taps()->isTitleEmoji());
+  // Enter in the title puts the caret back into the text.
+  em->composer()->clearSelection();
+  QTest::keyClick(board->titleField(), Qt::Key_Return);
+  EXPECT_TRUE(waitFor([&] { return em->composer()->selection().has_value(); }));
+  EXPECT_TRUE(waitFor([&] { return page()->textEditor()->hasFocus(); }));
+}
