@@ -26,6 +26,8 @@
 //   --choose GROUP=ITEM, --pick-color '#AARRGGBB'|cancel: see style_bar_actions.h
 //   --paste, --paste-image, --click-link, --ctrl-click-link, --menu, --tag:
 //   see text_actions.h
+//   --select "x1,y1;x2,y2", --find TEXT, --replace-with TEXT, --tap PANEL:ITEM:
+//   see panel_actions.h
 // Each action runs after the previous one settled (no timer under 200 ms
 // pending, at most 5 s).
 //
@@ -41,11 +43,13 @@
 // or failed, the window is written to
 // --shot, one JSON line {"note","mode","strokes","paragraphs","openMs","flow",
 // "mind","blocks","position","positionX","scale","noteWidth","noteHeight",
-// "locked","overlays","toasts"} is printed ("note": the note open at the end;
+// "locked","overlays","toasts","panels","selection","title"} is printed ("note": the note open at the end;
 // "flow" and "mind": the layers'
 // selection, see diagram_state.h; "blocks": the text layer's block nodes;
 // "overlays": the overlays shown over the canvas bottom to top; "toasts":
-// every toast of the run in order, {"kind","text"}), and the tool stays
+// every toast of the run in order, {"kind","text"}; "panels": the panels over
+// the text and the find bar, "selection": the text's selection, see
+// panel_actions.h; "title": the note's title), and the tool stays
 // --hold seconds.
 // Exit 0; 1 for a missing folder or note or no page within 10 s; 2 for a bad
 // argument or an action that could not be carried out; 3 when an action did
@@ -68,6 +72,7 @@
 #include "media_actions.h"
 #include "page_actions.h"
 #include "palette_actions.h"
+#include "panel_actions.h"
 #include "style_bar_actions.h"
 #include "table_actions.h"
 #include "text_actions.h"
@@ -111,6 +116,7 @@ int usage(const QString &why) {
                "                    [--pick-color '#AARRGGBB'|cancel]\n"
                "                    [--paste TEXT|@FILE] [--paste-image PNG] [--click-link TEXT]\n"
                "                    [--ctrl-click-link TEXT] [--menu VALUE] [--tag TEXT]\n"
+               "                    [--select \"x1,y1;x2,y2\"] [--find TEXT] [--replace-with TEXT] [--tap PANEL:ITEM]\n"
                "                    [--server URL] [--shot OUT.png] [--hold S]\n");
   return 2;
 }
@@ -257,6 +263,7 @@ int main(int argc, char **argv) {
       QString error;
       page_actions::Parsed parsed = page_actions::parse(a, *v, actions, error);
       if (parsed == page_actions::Parsed::notShared) parsed = text_actions::parse(a, *v, actions, error);
+      if (parsed == page_actions::Parsed::notShared) parsed = panel_actions::parse(a, *v, actions, error);
       if (parsed == page_actions::Parsed::bad) return usage(error);
       if (parsed == page_actions::Parsed::notShared) return usage("unknown argument " + a);
     }
@@ -352,7 +359,7 @@ int main(int argc, char **argv) {
       if (a.value == "TEXT") layerButtons.switchToText();
       else if (a.value == "PAINT") layerButtons.switchToPaint();
       else layerButtons.switchToDiagram(layerFromName(a.value));
-    } else if (a.kind == "stroke") {
+    } else if (a.kind == "stroke" || a.kind == "select") {
       drag(handle, *page, a.points);
     } else if (a.kind == "type") {
       page->editorFocus();
@@ -382,6 +389,7 @@ int main(int argc, char **argv) {
       const page_actions::Target target{&window, [&](QPointF b) { return boardToWindow(*window.page(), b); }};
       bool handled = false;
       auto error = text_actions::run(a, {&window, &em, &layerButtons, target}, handled);
+      if (!handled) error = panel_actions::run(a, window.page(), handled);
       if (!handled) error = page_actions::run(a, target);
       if (error) return fail(*error, 2);
     }
@@ -434,6 +442,9 @@ int main(int argc, char **argv) {
     for (const QString &name : page->shownOverlays()) overlays.push_back(name.toStdString());
   out["overlays"] = overlays;
   out["toasts"] = toasts.json();
+  out["panels"] = panel_actions::panels(page);
+  out["selection"] = panel_actions::selection(em);
+  out["title"] = em.entity() ? em.entity()->title.toStdString() : "";
   std::printf("%s\n", out.dump().c_str());
   std::fflush(stdout);
   if (hold > 0) spin(int(hold * 1000));
