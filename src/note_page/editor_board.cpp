@@ -83,7 +83,6 @@ void EditorBoard::refresh(const Look &look) {
     iconColor_ = icon;
     emoji_->setIcon(emoticon(icon));
   }
-  if (look.exportBackground != before.exportBackground || look.exportHeight != before.exportHeight) update();
   fit();
 }
 
@@ -104,15 +103,8 @@ void EditorBoard::fit() {
   const int textHeight = std::clamp(editor_->contentHeight(), kMinTextHeight, kMaxLayerSide - kTitleHeight);
   if (editor_->size() != QSize(width, textHeight)) editor_->resize(width, textHeight);
   placeTitleRow();
-  int height = kTitleHeight + textHeight;
-  if (look_.exportHeight) height = std::clamp(int(std::ceil(*look_.exportHeight)), height, kMaxLayerSide);
-  const QSize s(width, height);
+  const QSize s(width, kTitleHeight + textHeight);
   if (size() != s) resize(s);
-}
-
-void EditorBoard::paintEvent(QPaintEvent *) {
-  if (!look_.exportHeight || !look_.exportBackground) return;
-  QPainter(this).fillRect(rect(), *look_.exportBackground);
 }
 
 }  // namespace note_page

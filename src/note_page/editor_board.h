@@ -6,10 +6,9 @@
 // in the dark theme, black at 54 % in the light one) as wide as the board
 // less 168, at least 138. With another layer on top an empty strip of the
 // same height, so the text keeps its place. Below it the text layer's editor
-// view, the text width wide and as high as its content (at least 600). While
-// an image export is prepared the board is as high as the export area and,
-// for a text export, filled with its background. The board sits on the
-// canvas at (0, 0); the canvas transform scrolls and zooms it.
+// view, the text width wide and as high as its content (at least 600). The
+// board sits on the canvas at (0, 0); the canvas transform scrolls and zooms
+// it. An image export captures it as it is (the capture fills the background).
 #pragma once
 #include "note_page/layer_order.h"
 
@@ -42,8 +41,6 @@ public:
     bool dark = false;
     QColor textColor;          // the title's text and the emoji button's icon
     QString family;
-    std::optional<double> exportHeight;      // an image export is prepared
-    std::optional<QColor> exportBackground;  // a text export's background
     bool operator==(const Look &) const = default;
   };
 
@@ -66,9 +63,6 @@ public:
   static QColor hintColor(bool dark);
   // The title row's left padding: 38 with the legacy offsets, else 54.
   static int titleLeft(bool legacyOffsets) { return legacyOffsets ? 38 : 54; }
-
-protected:
-  void paintEvent(QPaintEvent *event) override;
 
 private:
   void fit();

@@ -379,17 +379,13 @@ void NotePage::placeCanvas(const apptheme::AppTheme &theme, bool textOnTop) {
   paintBg_->refresh();
   paintBoard_->refresh();
   const EntityPtr &note = em_->entity();
-  const bool exporting = em_->maxWidth() && em_->maxHeight();
   board_->refresh({.textWidth = textWidth_,
                    .onTop = textOnTop,
                    .titleFocused = isTitleFocused_,
                    .legacyOffsets = note && note_page::versionClass(note->version).middle,
                    .dark = isDarkTheme(theme),
                    .textColor = theme.colorScheme.surface,
-                   .family = theme.fontFamily,
-                   .exportHeight = exporting ? em_->maxHeight() : std::nullopt,
-                   .exportBackground = exporting && em_->needExportType() == QLatin1String("TEXT") ? em_->bgColor()
-                                                                                                  : std::nullopt});
+                   .family = theme.fontFamily});
   placeLayers(textOnTop);
 }
 

@@ -45,7 +45,12 @@ TextPanels::TextPanels(EditorMachine *editor, InsertCommands *inserts, PageTaps 
   connect(editor, &EditorMachine::layerChanged, this, &TextPanels::refresh);
 }
 
+ToolPanelPc *TextPanels::insertPanel() const { return insert_.data(); }
+SelectToolPanel *TextPanels::selectPanel() const { return select_.data(); }
+LinkToolPanel *TextPanels::linkPanel() const { return link_.data(); }
+
 void TextPanels::setTheme(const apptheme::AppTheme &theme) {
+  if (!insert_ || !select_ || !link_) return;
   const apptheme::ColorScheme &c = theme.colorScheme;
   const QColor line = c.onInverseSurface.isValid() ? c.onInverseSurface : c.surface;
   const QColor shadow = c.shadow.isValid() ? c.shadow : QColor(Qt::black);
@@ -60,15 +65,18 @@ void TextPanels::setTheme(const apptheme::AppTheme &theme) {
 }
 
 void TextPanels::raise() {
+  if (!insert_ || !select_ || !link_) return;
   insert_->raise();
   select_->raise();
   link_->raise();
 }
 
-void TextPanels::scrollInsertList(double offset) { insert_->setScrollOffset(offset); }
+void TextPanels::scrollInsertList(double offset) {
+  if (insert_) insert_->setScrollOffset(offset);
+}
 
 void TextPanels::refresh() {
-  if (!em_) return;
+  if (!em_ || !insert_ || !select_ || !link_) return;
   const EditorMachine &e = *em_;
   const bool text = e.mode() == EditorLayer::text;
   const double S = e.position(), W = e.contentWidth(), H = e.contentHeight();

@@ -42,9 +42,9 @@ public:
   // The insert list's scroll offset (the page's UP and DOWN keys).
   void scrollInsertList(double offset);
 
-  ToolPanelPc *insertPanel() const { return insert_; }
-  SelectToolPanel *selectPanel() const { return select_; }
-  LinkToolPanel *linkPanel() const { return link_; }
+  ToolPanelPc *insertPanel() const;
+  SelectToolPanel *selectPanel() const;
+  LinkToolPanel *linkPanel() const;
   // Refreshes that changed a panel, for tests and benchmarks.
   int panelUpdates() const { return updates_; }
 
@@ -59,9 +59,10 @@ private:
   };
 
   QPointer<EditorMachine> em_;
-  ToolPanelPc *insert_ = nullptr;
-  SelectToolPanel *select_ = nullptr;
-  LinkToolPanel *link_ = nullptr;
+  // Children of the page area, which may go before this object does.
+  QPointer<ToolPanelPc> insert_;
+  QPointer<SelectToolPanel> select_;
+  QPointer<LinkToolPanel> link_;
   Inputs insertIn_, selectIn_, linkIn_;
   int updates_ = 0;
 };
