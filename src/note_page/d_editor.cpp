@@ -2,6 +2,7 @@
 
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
+#include "editor/ai_assistant.h"
 #include "editor/editor_machine.h"
 #include "editor/text_autosave.h"
 #include "note_page/note_page.h"
@@ -53,6 +54,8 @@ DEditor::DEditor(NoteMachine *noteMachine, EditorMachine *editorMachine, TextAut
   if (noteMachine_) connect(noteMachine_, &NoteMachine::stateChanged, this, &DEditor::scheduleRefresh);
   // The page follows the controller's other signals itself.
   if (editorMachine_) connect(editorMachine_, &EditorMachine::noteLoaded, this, &DEditor::onNoteLoaded);
+  // The AI box's state outlives the pages: an awaited answer lands in its note.
+  if (editorMachine_) ai_ = new AiAssistant(noteMachine_, editorMachine_, autosave_, this);
   refreshNow();
 }
 
@@ -132,6 +135,7 @@ void DEditor::refreshNow() {
       if (page_) page_->deleteLater();
       page_ = new NotePage(noteMachine_, editorMachine_, theme_, this);
       page_->setToastService(toasts_);
+      page_->setAiAssistant(ai_);
       page_->setLinks(links_);
       note_page::installKeys(*page_, noteMachine_, editorMachine_, autosave_);
       page_->setDialogs(dialogs_);

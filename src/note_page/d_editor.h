@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <memory>
 
+class AiAssistant;
 class DialogService;
 class ToastService;
 class EditorMachine;
@@ -50,6 +51,8 @@ public:
   QString loadingText() const;
   // The page of the open note, or null while loading.
   NotePage *page() const;
+  // The AI box's state, shared by the pages of this area (none without a controller).
+  AiAssistant *ai() const { return ai_; }
 
   // Brings the view up to date at once (normally queued after a change).
   void refreshNow();
@@ -63,6 +66,7 @@ private:
   NoteMachine *noteMachine_;
   EditorMachine *editorMachine_;
   QPointer<TextAutosave> autosave_;
+  AiAssistant *ai_ = nullptr;
   QStackedLayout *stack_ = nullptr;
   QWidget *loading_ = nullptr;
   ProgressCircle *spinner_ = nullptr;

@@ -196,6 +196,7 @@ NotePage::~NotePage() {
 }
 
 void NotePage::setDialogs(DialogService *dialogs) {
+  dialogs_ = dialogs;
   paintPanel_->setDialogs(dialogs);
   for (StyleBarTool *tool : {static_cast<StyleBarTool *>(componentTool_), static_cast<StyleBarTool *>(linkTool_)})
     if (tool) tool->setDialogs(dialogs);
@@ -398,6 +399,7 @@ void NotePage::refreshGeometry() {
   panels_->refreshGeometry(std::max(0, visibleWidth_), std::max(0, visibleHeight_));
   layoutPage();
   refreshTools(themeOf(theme_));
+  refreshAi(themeOf(theme_));
 }
 
 void NotePage::refreshTools(const apptheme::AppTheme &theme) {
@@ -511,6 +513,7 @@ void NotePage::refresh() {
   refreshTools(theme);
   textPanels_->setTheme(theme);
   textPanels_->refresh();
+  refreshAi(theme);
   inRefresh_ = false;
   emit refreshed();
   if (!locked) startRequestSteps(textOnTop);
@@ -562,6 +565,7 @@ void NotePage::layoutPage() {
   hThumb_->place(G, H);
   side_->setGeometry(G + 2, 0, kSideColumnWidth, H);
   panels_->layout(G, H, paintPanel_->isVisibleTo(area_) ? paintPanel_->geometry().right() + 8 : 0);
+  placeAi();
 }
 
 void NotePage::resizeEvent(QResizeEvent *event) {
@@ -635,15 +639,6 @@ void NotePage::generalRequestStep() {
   export_->runRequests();
 }
 
-void NotePage::openAi() {
-  em_->setNeedOpenAi(false);
-  if (!nm_ || nm_->userInfo().value(QStringLiteral("phone")).toString().isEmpty()) {
-    if (toasts_) toasts_->warning(QStringLiteral("此功能需要和账号关联，请先注册/登录"));
-    return;
-  }
-  // The AI question box is not built yet.
-}
-
 bool NotePage::mayTakeFocus() const {
   if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
   if (DialogOverlay::isOpenOver(this)) return false;
@@ -680,7 +675,6 @@ void NotePage::editorFocus() {
     em_->editContext()->operations().selectStart();
 }
 
-void NotePage::openAi(bool open) { em_->setNeedOpenAi(open); }
 void NotePage::handleTool(const QString &type) { inserts_->handleTool(type); }
 void NotePage::insertImg() { inserts_->insertImg(); }
 void NotePage::insertFile() { inserts_->insertFile(); }

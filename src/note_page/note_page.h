@@ -34,6 +34,8 @@
 #include <memory>
 #include <optional>
 
+class AiAssistant;
+class AiPanel;
 class DialogService;
 class EditorMachine;
 class LockPanel;
@@ -93,8 +95,9 @@ public:
   void refresh();
   // ---- what the key dispatch and the autosave ask (NotePageInterface) -----------
   bool hasEditorView() const override { return editor_ != nullptr; }
-  // No AI panel is built: the request flag is left on the controller.
-  bool isAiOpen() const override { return false; }
+  // The AI question box (setAiAssistant); without an assistant the request
+  // flag is left on the controller.
+  bool isAiOpen() const override;
   void openAi(bool open) override;
   // The insert commands, the dialogs and the paste (inserts()).
   void handleTool(const QString &type) override;
@@ -128,6 +131,9 @@ public:
   // Where the page's toasts go: the lock panel's, the media blocks' and the
   // commands' (none: not shown).
   void setToastService(ToastService *toasts);
+  // The assistant behind the AI question box (none: the box is never shown).
+  void setAiAssistant(AiAssistant *ai);
+  AiPanel *aiPanel() const { return aiPanel_; }
   // What the empty-note hint's window links ask of the shell (none: nothing).
   void setLinks(PageLinks *links);
   // The text layer's commands (insert, paste, link and tag dialogs, emoji
@@ -221,8 +227,14 @@ private:
   // document); none when that node holds no text.
   void restoreSelectionAt(int index);
   void generalRequestStep();
-  // The AI request: without a signed-in user a warning toast and nothing else.
+  // The AI request: the assistant opens the box (without a signed-in user a
+  // warning toast and nothing else).
   void openAi();
+  // The AI box over the page area: shown while open with the text on top
+  // (note_page_ai.cpp).
+  void refreshAi(const apptheme::AppTheme &theme);
+  void placeAi();
+  void showAiReport();
   bool routeAllowsRequests() const;
   bool mayTakeFocus() const;
   void focusInLayer(note_page::PageLayer layer, QWidget *widget);
@@ -272,6 +284,9 @@ private:
   ScrollThumb *vThumb_ = nullptr;
   ScrollThumb *hThumb_ = nullptr;
   ToastService *toasts_ = nullptr;
+  DialogService *dialogs_ = nullptr;
+  QPointer<AiAssistant> ai_;
+  AiPanel *aiPanel_ = nullptr;
   QWidget *side_ = nullptr;
   QVBoxLayout *sideColumn_ = nullptr;
   SearchBarNote *findBar_ = nullptr;

@@ -57,14 +57,10 @@ public:
   QVBoxLayout *body() const { return body_; }
   QWidget *card() const { return card_; }
 
-  void addButtons(bool withOk) {
+  void addButtons(bool withOk, bool withCancel = true) {
     auto *row = new QHBoxLayout;
     row->addStretch();
-    auto *cancel = new QPushButton(QStringLiteral("取消"), card_);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setAutoDefault(true);  // Enter on a focused button presses that button
-    row->addWidget(cancel);
-    connectGuarded(cancel, &QPushButton::clicked, this, [this] { finish(false); });
+    if (withCancel) addCancel(row);
     if (withOk) {
       auto *ok = new QPushButton(QStringLiteral("确定"), card_);
       ok->setObjectName(QStringLiteral("okButton"));
@@ -73,6 +69,14 @@ public:
       connectGuarded(ok, &QPushButton::clicked, this, [this] { finish(true); });
     }
     static_cast<QVBoxLayout *>(card_->layout())->addLayout(row);
+  }
+
+  void addCancel(QHBoxLayout *row) {
+    auto *cancel = new QPushButton(QStringLiteral("取消"), card_);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(true);  // Enter on a focused button presses that button
+    row->addWidget(cancel);
+    connectGuarded(cancel, &QPushButton::clicked, this, [this] { finish(false); });
   }
 
   void open() {
@@ -203,6 +207,20 @@ void DialogOverlay::confirm(const QString &title, const QString &text, const QOb
   layer->tieTo(context);
   layer->body()->addWidget(wrappedLabel(text, layer->card()));
   layer->addButtons(true);
+  layer->open();
+}
+
+void DialogOverlay::notice(const QString &title, const QString &text, const QObject *context, ConfirmDone done) {
+  if (!host_) {
+    if (done) done(false);
+    return;
+  }
+  auto *layer = new DialogLayer(host_, title, [done](bool ok) {
+    if (done) done(ok);
+  });
+  layer->tieTo(context);
+  layer->body()->addWidget(wrappedLabel(text, layer->card()));
+  layer->addButtons(true, false);
   layer->open();
 }
 

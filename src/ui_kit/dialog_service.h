@@ -39,6 +39,11 @@ public:
 
   virtual ~DialogService() = default;
   virtual void confirm(const QString &title, const QString &text, const QObject *context, ConfirmDone done) = 0;
+  // A message with the one button "确定" (done: true; dismissed: false). By
+  // default a confirmation.
+  virtual void notice(const QString &title, const QString &text, const QObject *context, ConfirmDone done) {
+    confirm(title, text, context, std::move(done));
+  }
   virtual void input(const QString &title, const QString &hint, const QString &initial, const QObject *context,
                      InputDone done, const InputOptions &extra = {}) = 0;
   // A tap marks an option (current is the one marked at first, -1 for none);
@@ -61,6 +66,7 @@ public:
   explicit DialogOverlay(QWidget *host);
 
   void confirm(const QString &title, const QString &text, const QObject *context, ConfirmDone done) override;
+  void notice(const QString &title, const QString &text, const QObject *context, ConfirmDone done) override;
   void input(const QString &title, const QString &hint, const QString &initial, const QObject *context,
              InputDone done, const InputOptions &extra = {}) override;
   void choose(const QString &title, const QStringList &options, int current, const QObject *context,
