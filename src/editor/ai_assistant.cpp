@@ -229,10 +229,11 @@ void AiAssistant::answered(const EntityPtr &note, const QString &paragraphId, co
       if (autosave_) autosave_->flush();
       editor_->reInitContent(n);
       editor_->refresh();
+      // The page read back is a new one: its field asks for the focus.
+      requestFocusLater();
     });
   });
   setBusy(false);
-  requestFocusLater();
 }
 
 void AiAssistant::appendToStored(const EntityPtr &note, const QStringList &lines) {

@@ -59,6 +59,11 @@ DEditor::DEditor(NoteMachine *noteMachine, EditorMachine *editorMachine, TextAut
   refreshNow();
 }
 
+DEditor::~DEditor() {
+  // Pages (also those still queued for deletion) go before the AI box's state they show.
+  qDeleteAll(findChildren<NotePage *>(Qt::FindDirectChildrenOnly));
+}
+
 void DEditor::setPrimaryColor(const QColor &c) { spinner_->setColor(c); }
 
 void DEditor::setThemeHolder(ThemeHolder *theme) {

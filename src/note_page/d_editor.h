@@ -34,6 +34,7 @@ public:
   // The autosave (the shell's one) saves what pages type; none: nothing is saved.
   DEditor(NoteMachine *noteMachine, EditorMachine *editorMachine, TextAutosave *autosave = nullptr,
           QWidget *parent = nullptr);
+  ~DEditor() override;
 
   // Spinner colour (the theme's primary colour).
   void setPrimaryColor(const QColor &c);

@@ -19,6 +19,7 @@
 #include "note_page/layer_proxy.h"
 #include "note_page/line_picker.h"
 #include "note_page/lock_panel.h"
+#include "note_page/ai_panel.h"
 #include "note_page/page_gestures.h"
 #include "note_page/page_keys.h"
 #include "note_page/page_export.h"
@@ -643,6 +644,8 @@ bool NotePage::mayTakeFocus() const {
   if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
   if (DialogOverlay::isOpenOver(this)) return false;
   QWidget *focus = QApplication::focusWidget();
+  // The AI box's question field keeps the focus.
+  if (focus && aiPanel_ && aiPanel_->isAncestorOf(focus)) return false;
   if (!focus || focus == this || isAncestorOf(focus)) return true;
   // Another window's widget, or a field the user types into, keeps the focus.
   if (focus->window() != window()) return false;

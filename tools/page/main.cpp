@@ -28,6 +28,10 @@
 //   see text_actions.h
 //   --select "x1,y1;x2,y2", --find TEXT, --replace-with TEXT, --tap PANEL:ITEM:
 //   see panel_actions.h
+//   --ask TEXT                    TEXT typed into the open AI box's question
+//                                 field, then Enter (see ai_actions.h); the
+//                                 JSON line waits (at most 30 s) until no
+//                                 answer is awaited
 // Each action runs after the previous one settled (no timer under 200 ms
 // pending, at most 5 s).
 //
@@ -43,17 +47,19 @@
 // or failed, the window is written to
 // --shot, one JSON line {"note","mode","strokes","paragraphs","openMs","flow",
 // "mind","blocks","position","positionX","scale","noteWidth","noteHeight",
-// "locked","overlays","toasts","panels","selection","title"} is printed ("note": the note open at the end;
+// "locked","overlays","toasts","panels","selection","title","ai"} is printed ("note": the note open at the end;
 // "flow" and "mind": the layers'
 // selection, see diagram_state.h; "blocks": the text layer's block nodes;
 // "overlays": the overlays shown over the canvas bottom to top; "toasts":
 // every toast of the run in order, {"kind","text"}; "panels": the panels over
 // the text and the find bar, "selection": the text's selection, see
-// panel_actions.h; "title": the note's title), and the tool stays
+// panel_actions.h; "title": the note's title; "ai": the AI box,
+// {"open","busy","field","hint","quota"}), and the tool stays
 // --hold seconds.
 // Exit 0; 1 for a missing folder or note or no page within 10 s; 2 for a bad
 // argument or an action that could not be carried out; 3 when an action did
 // not settle.
+#include "ai_actions.h"
 #include "base/device.h"
 #include "base/file.h"
 #include "base/focus_node.h"
@@ -76,6 +82,7 @@
 #include "style_bar_actions.h"
 #include "table_actions.h"
 #include "text_actions.h"
+#include "editor/ai_assistant.h"
 #include "note_page/d_editor.h"
 #include "note_page/note_page.h"
 #include "note_page/page_view.h"
@@ -117,7 +124,7 @@ int usage(const QString &why) {
                "                    [--paste TEXT|@FILE] [--paste-image PNG] [--click-link TEXT]\n"
                "                    [--ctrl-click-link TEXT] [--menu VALUE] [--tag TEXT]\n"
                "                    [--select \"x1,y1;x2,y2\"] [--find TEXT] [--replace-with TEXT] [--tap PANEL:ITEM]\n"
-               "                    [--server URL] [--shot OUT.png] [--hold S]\n");
+               "                    [--ask TEXT] [--server URL] [--shot OUT.png] [--hold S]\n");
   return 2;
 }
 
@@ -229,6 +236,8 @@ int main(int argc, char **argv) {
       actions.push_back({"type", *v, {}});
     } else if (a == "--title") {
       actions.push_back({"title", *v, {}});
+    } else if (a == "--ask") {
+      actions.push_back({"ask", *v, {}});
     } else if (a == "--cell") {
       const auto cell = page_actions::parsePoints(*v);
       if (!cell || cell->size() != 1 || cell->front().x() < 0 || cell->front().y() < 0)
@@ -350,7 +359,7 @@ int main(int argc, char **argv) {
   // The mind map's deferred node actions run on timers of its policy set,
   // the open note's (a followed note link opens another).
   auto roots = [&] {
-    QList<QObject *> out = {&m, &em, &loop};
+    QList<QObject *> out = {&m, &em, &loop, window.ai()};
     if (QObject *mind = em.mindPolicySet()) out << mind;
     return out;
   };
@@ -369,6 +378,8 @@ int main(int argc, char **argv) {
       page->titleFocusNode()->requestFocus();
       QCoreApplication::processEvents();
       page_actions::typeText(handle, a.value);
+    } else if (a.kind == "ask") {
+      if (auto error = ai_actions::ask(*page, handle, a.value)) return fail(*error, 2);
     } else if (a.kind == "cell") {
       const QPointF rc = a.points.front();
       if (auto error = table_actions::clickCell(*page->textEditor(), int(rc.x()), int(rc.y()))) return fail(*error, 2);
@@ -401,6 +412,14 @@ int main(int argc, char **argv) {
   }
   std::printf("input-done\n");
   std::fflush(stdout);
+  // An awaited answer comes first (its read-back and growth settle after it).
+  if (window.ai() && window.ai()->isBusy()) {
+    if (!waitFor([&] { return !window.ai()->isBusy(); }, 30000))
+      return fail(QStringLiteral("no answer of the text-generation service within 30 s"), 3);
+    QString pending;
+    if (!page_actions::settle(roots(), 5000, &pending))
+      return fail(QStringLiteral("the answer did not settle within 5 s: %1").arg(pending), 3);
+  }
 
   // At least 300 ms, and a tick begun after the last action compared the note.
   QElapsedTimer since;
@@ -445,6 +464,7 @@ int main(int argc, char **argv) {
   out["panels"] = panel_actions::panels(page);
   out["selection"] = panel_actions::selection(em);
   out["title"] = em.entity() ? em.entity()->title.toStdString() : "";
+  out["ai"] = ai_actions::state(window.ai(), window.page());
   std::printf("%s\n", out.dump().c_str());
   std::fflush(stdout);
   if (hold > 0) spin(int(hold * 1000));
