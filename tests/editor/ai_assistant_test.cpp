@@ -262,3 +262,16 @@ TEST_F(AiTest, DeletedQuestionParagraphSendsTheAnswerToTheEnd) {
   ASSERT_TRUE(waitFor([&] { return !ai->isBusy(); }, 30000));
   EXPECT_EQ(texts(), (QStringList{"a", "b", "尾", "Ai: 答"}));
 }
+
+TEST_F(AiTest, AStoredConversationThatIsNoListIsNeitherSentNorOverwritten) {
+  signIn();
+  useDocument({nodeOf("a", 0)});
+  const OJson odd = OJson::array({{{"role", "user"}, {"content", 5}}});
+  first->update({.messages = odd});
+  fake.setAiAnswer("答");
+  ask("问");
+  ASSERT_EQ(sent(0).size(), 2u);  // the system message and the question alone
+  EXPECT_EQ(first->messages, odd);
+  EXPECT_EQ(texts(), (QStringList{"a", "你: 问", "Ai: 答"}));
+  EXPECT_TRUE(errors.isEmpty());
+}
