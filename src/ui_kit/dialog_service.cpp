@@ -197,20 +197,15 @@ bool DialogOverlay::isOpenOver(const QWidget *w) {
 }
 
 void DialogOverlay::confirm(const QString &title, const QString &text, const QObject *context, ConfirmDone done) {
-  if (!host_) {
-    if (done) done(false);
-    return;
-  }
-  auto *layer = new DialogLayer(host_, title, [done](bool ok) {
-    if (done) done(ok);
-  });
-  layer->tieTo(context);
-  layer->body()->addWidget(wrappedLabel(text, layer->card()));
-  layer->addButtons(true);
-  layer->open();
+  message(title, text, context, std::move(done), true);
 }
 
 void DialogOverlay::notice(const QString &title, const QString &text, const QObject *context, ConfirmDone done) {
+  message(title, text, context, std::move(done), false);
+}
+
+void DialogOverlay::message(const QString &title, const QString &text, const QObject *context, ConfirmDone done,
+                            bool withCancel) {
   if (!host_) {
     if (done) done(false);
     return;
@@ -220,7 +215,7 @@ void DialogOverlay::notice(const QString &title, const QString &text, const QObj
   });
   layer->tieTo(context);
   layer->body()->addWidget(wrappedLabel(text, layer->card()));
-  layer->addButtons(true, false);
+  layer->addButtons(true, withCancel);
   layer->open();
 }
 

@@ -82,6 +82,9 @@ public:
   static bool isOpenOver(const QWidget *w);
 
 private:
+  // A text with "确定" (and "取消").
+  void message(const QString &title, const QString &text, const QObject *context, ConfirmDone done, bool withCancel);
+
   QPointer<QWidget> host_;
   QPointer<ThemeHolder> theme_;
 };

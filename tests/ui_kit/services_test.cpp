@@ -103,6 +103,19 @@ TEST_F(Window, ConfirmAnswersOnceByKeyOrButton) {
   EXPECT_EQ(answers, QList<bool>({true, false, false, false}));
 }
 
+TEST_F(Window, ANoticeHasTheOneButtonOk) {
+  DialogOverlay dialogs(&host);
+  QList<bool> answers;
+  dialogs.notice("举报", "请发邮件", &host, [&](bool ok) { answers << ok; });
+  ASSERT_TRUE(dialogs.topLayer());
+  QStringList captions;
+  for (const QPushButton *b : dialogs.topLayer()->findChildren<QPushButton *>()) captions << b->text();
+  EXPECT_EQ(captions, QStringList{"确定"});
+  QTest::mouseClick(dialogs.topLayer()->findChild<QPushButton *>("okButton"), Qt::LeftButton);
+  EXPECT_EQ(answers, QList<bool>({true}));
+  EXPECT_EQ(dialogs.topLayer(), nullptr);
+}
+
 TEST_F(Window, AnAnswerThatThrowsStaysInsideTheDialog) {
   DialogOverlay dialogs(&host);
   dialogs.confirm("删除", "确定删除？", &host, [](bool) { throw std::runtime_error("answer failed"); });
