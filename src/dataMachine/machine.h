@@ -23,7 +23,8 @@
 // switches, import), machine_user.cpp (account store change),
 // machine_web.cpp (web client set-up, sync precondition, usage report, the
 // sync stand-ins), machine_account.cpp (user map, sign-in and sign-out, fonts),
-// machine_crypt.cpp (sync password, note encryption, the decryption retry).
+// machine_crypt.cpp (sync password, note encryption, the decryption retry),
+// machine_sync.cpp (full sync and single-note exchange; the run is SyncRun).
 #pragma once
 
 #include "base/deployment.h"
@@ -33,6 +34,7 @@
 #include "dataMachine/entity_map.h"
 #include "dataMachine/note_cipher.h"
 #include "dataMachine/note_write.h"
+#include "dataMachine/sync_records.h"
 #include "web/token_store.h"
 
 #include <QColor>
@@ -242,7 +244,6 @@ public:
   // Sync stand-ins until the sync client exists: they answer the verifyCloud
   // refusal, or an error when sync is possible; nothing is sent.
   void entityFileSync(const EntityPtr &entity);
-  void getDockNewApi(const QString &id, ResultDone done = {});
   // Exactly one attribute: name is one of title, parent, askParentId,
   // bgFilePath, flowChartContent, mindMapContent, height, width.
   void updateExtraApi(const QString &id, const QString &name, const QVariant &value, ResultDone done = {});
@@ -250,12 +251,40 @@ public:
   void deleteForeverDocApi(const QStringList &ids, ResultDone done = {});
   void favDocApi(const QString &id, bool isFav, ResultDone done = {});
   void docTagApi(const QString &id, const QString &tagName, int status, ResultDone done = {});
-  // Whether the web service holds a newer version of a note: {"status", "isNeedUpdate"}.
-  void checkDockApi(const QString &id, qint64 updateTime, ResultDone done = {});
   // Deletes the signed-in account on the web service: {"status", "msg"}.
   void deleteUserApi(ResultDone done);
   WebClient &webClient() const { return *web_; }
   TokenStore &tokenStore() const { return *tokens_; }
+
+  // ---- full sync and single-note exchange (machine_sync.cpp) ---------------------
+  // Each first asks verifyCloud and answers its refusal unchanged. A reply
+  // that lacks a field an operation reads answers {"status": "ERROR", "msg":
+  // syncServiceError()} and changes nothing. Ids from the service that cannot
+  // name a note are skipped (logged by position), and so is a returned note
+  // that was not sent. A sign-out or account change between request and reply
+  // ends the operation before anything is merged.
+  //
+  // POST "/doc/check-user" with lastUpdateTime: {"status": "OK", "isNeedUpdate"}.
+  void checkUpdateApi(ResultDone done);
+  // POST "/doc/check-all" with id, updateTime and status of every known note:
+  // {"status": "OK", "docs": QStringList of the ids to exchange}.
+  void checkNotesUpdateApi(ResultDone done);
+  // The "/doc/check-all" body (live, recycle-bin, then deleted ids).
+  OJson checkAllBody() const;
+  // Exchanges one batch (at most 10 ids) through "/doc/list" and merges the
+  // returned notes: all of them or, when the reply is malformed, none.
+  // {"status": "OK", "isCurrentUpdate", "merged": count}. A note edited after
+  // its record was made keeps its newest state (it goes again next run).
+  void getNotesNewApi(const QStringList &ids, ResultDone done);
+  // Sets the sync-in-progress flag; notifies on a real change.
+  void setIsUpdating(bool flag);
+  // POST "/doc/check": {"status": "OK", "isNeedUpdate"}.
+  void checkDockApi(const QString &id, qint64 updateTime, ResultDone done = {});
+  // Uploads one note through "/doc/save" and merges the service's version:
+  // {"status": "OK"}.
+  void getDockNewApi(const QString &id, ResultDone done = {});
+  // The answer to a reply that lacks what an operation reads: "服务异常".
+  static const QString &syncServiceError();
 
   // ---- AI assistant (machine_ai.cpp) ---------------------------------------------
   // Asks the text-generation service with the note's conversation + question.
@@ -518,6 +547,13 @@ signals:
   void writeFailed(const QString &message);
   // The month's AI word counts changed.
   void wordBytesChanged();
+  // A note is about to be read for an exchange with the web service, and
+  // again before the service's version of it is merged: pending saves of
+  // its edits must be written now (emitted synchronously).
+  void aboutToExchange(const QString &id);
+  // The open note was merged from the web service (reload the page), or
+  // removed by it and another note (or none) opened instead.
+  void openNoteMerged(const QString &id);
 
 private:
   friend struct NoteMachineTesting;
@@ -564,6 +600,14 @@ private:
   void answerLater(ResultDone done, QVariantMap result);
   // The local half of logout().
   void signOutLocally(bool isNeedClean);
+
+  // Full sync helpers (machine_sync.cpp).
+  // The account a reply must still belong to: phone and token.
+  QString accountKey() const;
+  // Merges one returned note; false when it was skipped.
+  bool mergeReturned(const sync_records::ReturnedNote &note, bool fromBatch, bool &isCurrent);
+  // The open note after the service removed it: the first live note, or none.
+  void replaceRemovedOpenNote();
 
   // One slice of checkAllNoteDecrypt's walk.
   void retryDecryptSlice();

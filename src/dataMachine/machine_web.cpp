@@ -72,8 +72,6 @@ void NoteMachine::standIn(ResultDone done) {
 
 void NoteMachine::entityFileSync(const EntityPtr &) {}
 
-void NoteMachine::getDockNewApi(const QString &, ResultDone done) { standIn(std::move(done)); }
-
 void NoteMachine::updateExtraApi(const QString &, const QString &, const QVariant &, ResultDone done) {
   standIn(std::move(done));
 }
@@ -85,7 +83,5 @@ void NoteMachine::deleteForeverDocApi(const QStringList &, ResultDone done) { st
 void NoteMachine::favDocApi(const QString &, bool, ResultDone done) { standIn(std::move(done)); }
 
 void NoteMachine::docTagApi(const QString &, const QString &, int, ResultDone done) { standIn(std::move(done)); }
-
-void NoteMachine::checkDockApi(const QString &, qint64, ResultDone done) { standIn(std::move(done)); }
 
 void NoteMachine::deleteUserApi(ResultDone done) { standIn(std::move(done)); }

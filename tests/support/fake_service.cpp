@@ -167,6 +167,10 @@ FakeService::Reply FakeService::serve(const Request &r) {
       wordBytes_ += use->get<qint64>();
     return {Fault::none, 200, service(0, "", {{"wordBytes", wordBytes_}, {"totalWordBytes", totalWordBytes_}})};
   }
+  if (FakeNotes::serves(path)) {
+    const FakeNotes::Answer a = notes_.serve(account, path, body);
+    return {Fault::none, 200, service(a.code, a.message, a.data)};
+  }
   if (path == QLatin1String("/user/quit")) {
     tokens_.remove(token);
     return {Fault::none, 200, service(0, "")};

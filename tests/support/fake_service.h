@@ -5,6 +5,8 @@
 // code "123456". Tests script replies and faults per path: another status,
 // an HTML page, a body cut short, silence, a connection reset.
 #pragma once
+#include "fake_notes.h"
+
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -76,6 +78,10 @@ public:
   // The month's word counts of "/gpt/ask".
   qint64 wordBytes() const { return wordBytes_; }
   void setWordBytes(qint64 used, qint64 total) { wordBytes_ = used, totalWordBytes_ = total; }
+  // The per-account note store of the sync paths.
+  FakeNotes &notes() { return notes_; }
+  // The account a token of signIn() belongs to.
+  QString accountOf(const QString &token) const { return tokens_.value(token); }
   // Connections open now.
   int connections() const { return int(sockets_.size()); }
 
@@ -100,4 +106,5 @@ private:
   int nextUser_ = 1;
   QString aiAnswer_ = QStringLiteral("好的");
   qint64 wordBytes_ = 0, totalWordBytes_ = 1000000;
+  FakeNotes notes_;
 };

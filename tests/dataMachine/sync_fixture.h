@@ -1,0 +1,99 @@
+// A store signed in at the fake service with sync on and a sync password:
+// the setting of the full sync and single-note exchange tests.
+#pragma once
+#include "store_fixture.h"
+#include "dataMachine/machine_testing.h"
+#include "dataMachine/sync_run.h"
+#include "support/fake_service.h"
+#include "web/encrypt_data.h"
+
+class SyncTest : public StoreTest {
+protected:
+  using Fault = FakeService::Fault;
+  using Json = FakeNotes::Json;
+  static constexpr const char *kAccount = "13800000000";
+
+  void SetUp() override {
+    StoreTest::SetUp();
+    ASSERT_TRUE(fake.listen());
+    SyncRun::delays() = SyncRun::Delays{};
+  }
+
+  // A store on the data folder, signed in, sync on, password "secret1".
+  std::unique_ptr<NoteMachine> machine() {
+    auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false, .keyring = [] {
+      return std::unique_ptr<SecretKeyring>();
+    }});
+    m->init();
+    Deployment d;
+    d.setSiteUrl(fake.url());
+    d.setFileHostUrl(fake.url());
+    m->setDeployment(d);
+    if (m->tokenStore().token().isEmpty()) {
+      const QVariantMap r = call([&](auto done) { m->loginApi(kAccount, FakeService::code(), done); });
+      EXPECT_EQ(r.value("status"), "OK");
+    }
+    NoteMachineTesting::state(*m).userInfo["cloud"] = true;
+    m->setMd5key("secret1");
+    return m;
+  }
+
+  // Runs an operation and waits for its answer.
+  QVariantMap call(const std::function<void(NoteMachine::ResultDone)> &op) {
+    QVariantMap result;
+    op([&](const QVariantMap &r) { result = r; });
+    EXPECT_TRUE(waitFor([&] { return !result.isEmpty(); }, 15000));
+    return result;
+  }
+
+  // One run of that copy to its end.
+  SyncRunResult run(NoteMachine &m, SyncCopy copy = SyncCopy::home, std::shared_ptr<SyncRunOutlet> outlet = {}) {
+    std::optional<SyncRunResult> result;
+    SyncRuns &runs = SyncRuns::of(m);
+    auto c = QObject::connect(&runs, &SyncRuns::runFinished, [&](const SyncRunResult &r) {
+      if (!result) result = r;
+    });
+    EXPECT_EQ(runs.start(copy, std::move(outlet)), SyncRuns::Start::started);
+    EXPECT_TRUE(waitFor([&] { return result.has_value(); }, 30000));
+    QObject::disconnect(c);
+    return result.value_or(SyncRunResult{});
+  }
+
+  // The bodies of the requests to an "/api" path.
+  QList<OJson> bodies(const QString &path) const {
+    QList<OJson> out;
+    for (const auto &r : fake.requestsTo("/api" + path)) out << OJson::parse(r.body.toStdString(), nullptr, false);
+    return out;
+  }
+
+  QString account() const { return kAccount; }
+
+  // A note as the service would return it (content in plain text, encrypted here).
+  static Json returned(const QString &id, int status = 0, const QString &parent = "0") {
+    return Json{{"docId", id.toStdString()}, {"status", status}, {"parentId", parent.toStdString()}};
+  }
+  static Json contents(const QStringList &paragraphs, const QString &key = EncryptData::generateMD5("secret1")) {
+    Json list = Json::array();
+    for (int i = 0; i < paragraphs.size(); ++i)
+      list.push_back(Json{{"index", i},
+                          {"content", paragraphs[i].isEmpty() ? std::string("{{SPACE}}")
+                                                              : EncryptData::encryptAES(paragraphs[i], key,
+                                                                                        Deployment::defaultCounterBlock())
+                                                                    .toStdString()}});
+    return list;
+  }
+  // A scripted service reply with code 0 and this data.
+  static FakeService::Reply ok(const Json &data) {
+    return {Fault::none, 200, QByteArray::fromStdString(Json{{"code", 0}, {"message", ""}, {"data", data}}.dump())};
+  }
+
+  FakeService fake;
+};
+
+// Records what a run shows and opens.
+class RecordingOutlet : public SyncRunOutlet {
+public:
+  void toast(bool success, const QString &text) override { toasts << (success ? "success:" : "error:") + text; }
+  void openLater(const QString &route, int ms) override { opened << route + "@" + QString::number(ms); }
+  QStringList toasts, opened;
+};

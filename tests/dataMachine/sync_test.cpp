@@ -1,0 +1,410 @@
+#include "sync_fixture.h"
+
+#include <QSignalSpy>
+
+namespace {
+QVariantMap error(const QString &msg) { return {{"status", "ERROR"}, {"msg", msg}}; }
+
+}  // namespace
+
+TEST_F(SyncTest, RecordsKeepTheirFieldOrderAndNumberForms) {
+  Entity e = note("n1", "标题", 0, "", "第一段\n\n");
+  e.update({.tags = QStringList{"t"}, .height = 1300, .width = 800});
+  const NoteCipher c(EncryptData::generateMD5("secret1"), Deployment::defaultCounterBlock());
+  const OJson list = sync_records::uploadRecord(e, true, c, sync_records::Form::list);
+  const OJson save = sync_records::uploadRecord(e, false, c, sync_records::Form::save);
+  const std::vector<std::string> listKeys{"docId", "status", "parentId", "isFav", "title", "isSecret",
+                                          "askParentId", "bgFilePath", "flowChartContent", "mindMapContent",
+                                          "summary", "contents", "paints", "height", "width", "createTime",
+                                          "updateTime", "tags"};
+  EXPECT_EQ(keysOf(list), listKeys);
+  std::vector<std::string> saveKeys = listKeys;
+  std::swap(saveKeys[8], saveKeys[9]);
+  EXPECT_EQ(keysOf(save), saveKeys);
+  EXPECT_EQ(list["height"], "1300");
+  EXPECT_EQ(list["width"], "800");
+  EXPECT_EQ(save["height"], 1300);
+  EXPECT_EQ(list["isFav"], true);
+  EXPECT_EQ(list["contents"].size(), 2u);
+  EXPECT_EQ(list["contents"][1]["content"], "{{SPACE}}");
+  EXPECT_NE(list["summary"], "第一段");  // encrypted
+  EXPECT_EQ(sync_records::deletionRecord("x", true).dump(), R"({"docId":"x","isExit":1,"updateTime":0,"status":2})");
+}
+
+TEST_F(SyncTest, CheckAllSummarisesLiveRecycledAndDeletedNotes) {
+  const Entity a = note("a", "A"), b = note("b", "B", 1);
+  writeJson("db.json", index({a}, {b}));
+  auto m = machine();
+  NoteMachineTesting::state(*m).deletedList = {"gone"};
+  NoteMachineTesting::state(*m).recycleList << "norecord";
+  const OJson body = m->checkAllBody();
+  ASSERT_EQ(body["docs"].size(), 4u);
+  EXPECT_EQ(body["docs"][0].dump(), OJson({{"docId", "a"}, {"updateTime", a.updateTime}, {"status", 0}}).dump());
+  EXPECT_EQ(body["docs"][1]["status"], 1);
+  EXPECT_TRUE(body["docs"][2]["updateTime"].is_null());
+  EXPECT_EQ(body["docs"][3].dump(), R"({"docId":"gone","updateTime":0,"status":2})");
+}
+
+TEST_F(SyncTest, OperationsAnswerThePreconditionWithoutSending) {
+  auto m = machine();
+  NoteMachineTesting::state(*m).userInfo["cloud"] = false;
+  fake.clearRequests();
+  for (const auto &op : std::vector<std::function<void(NoteMachine::ResultDone)>>{
+           [&](auto d) { m->checkUpdateApi(d); }, [&](auto d) { m->checkNotesUpdateApi(d); },
+           [&](auto d) { m->getNotesNewApi({"a"}, d); }, [&](auto d) { m->checkDockApi("a", 1, d); },
+           [&](auto d) { m->getDockNewApi("a", d); }})
+    EXPECT_EQ(call(op), error("云同步未开启"));
+  EXPECT_TRUE(fake.requests().isEmpty());
+}
+
+TEST_F(SyncTest, TwoDataFoldersSyncThroughTheService) {
+  {
+    auto m = machine();
+    EntityPtr top = m->addEntity(-1, {.title = "顶层"});
+    EntityPtr child = m->addEntity(0, {.parentId = top->id, .title = "子笔记"});
+    ASSERT_TRUE(m->saveEditedEntity(child, {.content = QStringLiteral("机密段落\n\n第二段")}));
+    m->toggleFav(top->id);
+    m->deleteEntity(m->getEntityById(m->addEntity(-1, {.title = "废纸"})->id), false);
+    const SyncRunResult r = run(*m);
+    EXPECT_TRUE(r.ok) << r.msg.toStdString();
+    EXPECT_EQ(r.toast, QString("同步完成"));
+    EXPECT_EQ(r.batches, 1);
+    EXPECT_EQ(m->lastUpdateTime(), fake.notes().lastSync(account()));
+    // The service holds every note; text leaves the machine encrypted only.
+    EXPECT_EQ(fake.notes().ids(account()).size(), m->allNoteList().size() + m->recycleList().size());
+    const auto up = fake.notes().note(account(), child->id);
+    ASSERT_TRUE(up.has_value());
+    EXPECT_EQ(up->dump().find("机密段落"), std::string::npos);
+    // Nothing changed since: the next run has nothing to do.
+    fake.clearRequests();
+    const SyncRunResult again = run(*m);
+    EXPECT_TRUE(again.ok);
+    EXPECT_EQ(again.toast, std::nullopt);
+    EXPECT_EQ(fake.requests().size(), 1);
+  }
+  // A second machine: a fresh data folder of the same account.
+  const QStringList onService = fake.notes().ids(account());
+  QDir(data + "/entity").removeRecursively();
+  QDir().mkpath(data + "/entity");
+  QFile::remove(data + "/" + QStringLiteral("%1-db.json").arg(kAccount));
+  auto fresh = machine();
+  const SyncRunResult r = run(*fresh);
+  EXPECT_TRUE(r.ok) << r.msg.toStdString();
+  for (const QString &id : onService) {
+    const Json n = *fake.notes().note(account(), id);
+    EntityPtr e = fresh->getEntityDetailById(id);
+    ASSERT_TRUE(e) << id.toStdString();
+    EXPECT_EQ(e->title.toStdString(), n["title"].get<std::string>());
+    EXPECT_EQ(e->updateTime, n["updateTime"].get<qint64>()) << e->title.toStdString() << " " << n.dump().substr(0, 300);
+  }
+  EntityPtr child;
+  for (const QString &id : fresh->allNoteList())
+    if (EntityPtr e = fresh->getEntityDetailById(id); e && e->title == "子笔记") child = e;
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->content, QString("机密段落\n\n第二段"));
+  EntityPtr top = fresh->getEntityById(child->parent);
+  ASSERT_TRUE(top);
+  EXPECT_EQ(top->children, QStringList{child->id});
+  EXPECT_TRUE(fresh->foldList().contains(top->id));
+  EXPECT_TRUE(fresh->favList().contains(top->id));
+  EXPECT_EQ(fresh->recycleList().size(), 1);
+}
+
+TEST_F(SyncTest, BatchesOfTenAndAFailureKeepTheBatchesBeforeIt) {
+  auto m = machine();
+  QStringList ids;
+  for (int i = 0; i < 25; ++i) ids << m->addEntity(-1, {.title = QString("n%1").arg(i)})->id;
+  // The service names exactly the 25 notes.
+  Json named = Json::array();
+  for (const QString &id : ids) named.push_back(Json{{"id", id.toStdString()}});
+  fake.script("/api/doc/check-user", ok(Json{{"needSync", true}}));
+  fake.script("/api/doc/check-all", ok(named));
+  Json first = Json::array();
+  for (int i = 0; i < 10; ++i) {
+    Json n = returned(ids[i]);
+    n["title"] = "merged";
+    first.push_back(n);
+  }
+  fake.script("/api/doc/list", ok(Json{{"docs", first}, {"syncTime", 4242}}));
+  fake.script("/api/doc/list", ok(Json{{"docs", Json::array({returned(ids[10], 7)})}, {"syncTime", 5000}}));
+  const SyncRunResult r = run(*m);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.msg, NoteMachine::syncServiceError());
+  EXPECT_EQ(r.toast, NoteMachine::syncServiceError());
+  EXPECT_EQ(r.batches, 1);
+  const QList<OJson> lists = bodies("/doc/list");
+  ASSERT_EQ(lists.size(), 2);
+  EXPECT_EQ(lists[0]["docs"].size(), 10u);
+  EXPECT_EQ(lists[1]["docs"].size(), 10u);
+  EXPECT_EQ(m->lastUpdateTime(), 4242);
+  EXPECT_EQ(readJson(m->indexName())["lastUpdateTime"], 4242);
+  EXPECT_EQ(m->getEntityById(ids[0])->title, "merged");
+  EXPECT_EQ(m->getEntityById(ids[10])->title, "n10");
+  EXPECT_TRUE(m->allNoteList().contains(ids[10]));
+  EXPECT_FALSE(m->isUpdating());
+
+  // Undisturbed, 25 notes make batches of 10, 10 and 5.
+  fake.clearRequests();
+  fake.script("/api/doc/check-user", ok(Json{{"needSync", true}}));
+  fake.script("/api/doc/check-all", ok(named));
+  EXPECT_TRUE(run(*m).ok);
+  std::vector<size_t> sizes;
+  for (const OJson &b : bodies("/doc/list")) sizes.push_back(b["docs"].size());
+  EXPECT_EQ(sizes, (std::vector<size_t>{10, 10, 5}));
+}
+
+TEST_F(SyncTest, AFailingCheckChangesNothing) {
+  auto m = machine();
+  const qint64 before = m->lastUpdateTime();
+  const QByteArray index = read(m->indexName());
+  const struct {
+    const char *path;
+    FakeService::Reply reply;
+    QString msg;
+  } cases[] = {
+      {"/api/doc/check-user", {Fault::none, 500, "{}"}, "请求出错"},
+      {"/api/doc/check-user", {Fault::html, 200, {}}, "请求出错"},
+      {"/api/doc/check-user", {Fault::cutBody, 200, R"({"code":0,"data":{"needSync":true}})"}, "请求出错"},
+      {"/api/doc/check-user", {Fault::none, 200, R"({"code":3,"message":"维护中"})"}, "维护中"},
+      {"/api/doc/check-user", ok(Json{{"needSync", "yes"}}), NoteMachine::syncServiceError()},
+      {"/api/doc/check-all", ok(Json{{"id", "a"}}), NoteMachine::syncServiceError()},
+      {"/api/doc/check-all", ok(Json::array({Json{{"id", 5}}})), NoteMachine::syncServiceError()},
+      // Last: the transport may send the request again after a reset, so each try is reset.
+      {"/api/doc/check-user", {Fault::reset, 200, {}}, "请求出错"},
+  };
+  for (const auto &k : cases) {
+    fake.clearRequests();
+    if (QString(k.path) == "/api/doc/check-all") fake.script("/api/doc/check-user", ok(Json{{"needSync", true}}));
+    for (int i = 0; i < (k.reply.fault == Fault::reset ? 3 : 1); ++i) fake.script(k.path, k.reply);
+    const SyncRunResult r = run(*m);
+    EXPECT_FALSE(r.ok) << k.path;
+    EXPECT_EQ(r.msg, k.msg) << k.path;
+    EXPECT_TRUE(fake.requestsTo("/api/doc/list").isEmpty());
+    EXPECT_EQ(m->lastUpdateTime(), before);
+    EXPECT_FALSE(m->isUpdating());
+  }
+  EXPECT_EQ(read(m->indexName()), index);
+}
+
+TEST_F(SyncTest, AMalformedBatchReplyIsMergedNotAtAll) {
+  const Entity a = note("a", "A"), b = note("b", "B");
+  writeJson("db.json", index({a, b}));
+  auto m = machine();
+  const QByteArray fileA = read("entity/a.json");
+  Json withoutText = returned("b");
+  withoutText["contents"] = Json::array({Json{{"index", 0}}});
+  Json badType = returned("b");
+  badType["title"] = 5;
+  const Json replies[] = {
+      Json{{"docs", Json::array({returned("a"), returned("b", 3)})}},
+      Json{{"docs", Json::array({returned("a"), withoutText})}},
+      Json{{"docs", Json::array({returned("a"), badType})}},
+      Json{{"docs", Json::array({returned("a"), Json{{"docId", "b"}, {"status", 0}}})}},
+      Json{{"docs", returned("a")}},
+      Json{{"docs", Json::array({returned("a")})}, {"syncTime", "soon"}},
+  };
+  for (const Json &reply : replies) {
+    fake.script("/api/doc/list", ok(reply));
+    EXPECT_EQ(call([&](auto d) { m->getNotesNewApi({"a", "b"}, d); }), error(NoteMachine::syncServiceError()))
+        << reply.dump();
+    EXPECT_EQ(read("entity/a.json"), fileA);
+    EXPECT_EQ(m->allNoteList(), QStringList({"a", "b"}));
+  }
+}
+
+TEST_F(SyncTest, IdsThatCannotNameANoteOrWereNotSentAreSkipped) {
+  const Entity a = note("a", "A");
+  writeJson("db.json", index({a}));
+  auto m = machine();
+  const QStringList before = QDir(data + "/entity").entryList(QDir::Files);
+  Json badParent = returned("a", 0, "../x");
+  Json badChild = returned("a");
+  badChild["childs"] = Json::array({"ok", "a/../../b"});
+  for (const Json &n : {returned("../../etc/evil"), returned("other"), badParent, badChild}) {
+    fake.script("/api/doc/list", ok(Json{{"docs", Json::array({n})}}));
+    const QVariantMap r = call([&](auto d) { m->getNotesNewApi({"a"}, d); });
+    EXPECT_EQ(r.value("status"), "OK") << n.dump();
+    EXPECT_EQ(r.value("merged"), 0) << n.dump();
+  }
+  EXPECT_EQ(QDir(data + "/entity").entryList(QDir::Files), before);
+  EXPECT_FALSE(m->entityMap().contains("other"));
+  EXPECT_EQ(m->getEntityById("a")->parent, "");
+
+  // check-all ids likewise.
+  fake.script("/api/doc/check-all", ok(Json::array({Json{{"id", "../x"}}, Json{{"id", "a"}}})));
+  EXPECT_EQ(call([&](auto d) { m->checkNotesUpdateApi(d); }).value("docs").toStringList(), QStringList{"a"});
+
+  // A "/doc/save" answer for another note changes nothing.
+  fake.script("/api/doc/save", ok(returned("other")));
+  EXPECT_EQ(call([&](auto d) { m->getDockNewApi("a", d); }), error(NoteMachine::syncServiceError()));
+  EXPECT_FALSE(m->entityMap().contains("other"));
+}
+
+TEST_F(SyncTest, MergeRules) {
+  const Entity a = note("a", "A"), b = note("b", "B"), c = note("c", "C");
+  writeJson("db.json", index({a, b, c}));
+  auto m = machine();
+  ASSERT_TRUE(m->updateEntity("b", {.tags = QStringList{"本地"}}));
+  m->toggleFav("b");
+  Json a2 = returned("a");  // top level, sizes
+  a2["height"] = "";
+  a2["width"] = "0";
+  a2["contents"] = contents({"一", ""});
+  a2["syncTime"] = 123;
+  a2["tags"] = Json::array({"远端"});
+  Json b2 = returned("b", 1);  // to the bin: keeps its tags, leaves the favourites
+  b2["tags"] = Json::array({"远端"});
+  Json n1 = returned("new-old", 0, "a");  // new, before the versioned era
+  n1["createTime"] = sync_records::kVersionedSince - 1;
+  Json n2 = returned("new-now", 0, "a");
+  n2["createTime"] = sync_records::kVersionedSince;
+  n2["height"] = "null";
+  a2["childs"] = Json::array({"new-now", "a", "new-old"});
+  Json gone = returned("never-here", 2);
+  Json odd = returned("c", 2);
+  fake.script("/api/doc/list",
+              ok(Json{{"docs", Json::array({n1, n2, a2, b2, gone, odd})}, {"tags", Json::array({"远端", "远端", "x"})}}));
+  const qint64 t0 = Entity::nowMs();
+  const QVariantMap r = call([&](auto d) { m->getNotesNewApi({"new-old", "new-now", "a", "b", "never-here", "c"}, d); });
+  ASSERT_EQ(r.value("status"), "OK");
+  EXPECT_EQ(r.value("merged"), 6);
+  EntityPtr ea = m->getEntityDetailById("a");
+  EXPECT_EQ(ea->content, QString("一\n\n"));
+  EXPECT_EQ(ea->height, Entity::kDefaultHeight);
+  EXPECT_EQ(ea->width, Entity::kDefaultWidth);
+  EXPECT_EQ(ea->updateTime, 123);
+  EXPECT_EQ(ea->children, QStringList({"new-now", "new-old"}));  // itself dropped
+  EXPECT_TRUE(m->foldList().contains("a"));
+  EntityPtr eb = m->getEntityById("b");
+  EXPECT_EQ(eb->tags, QStringList{"本地"});
+  EXPECT_EQ(eb->status, 1);
+  EXPECT_FALSE(m->favList().contains("b"));
+  EXPECT_TRUE(m->recycleList().contains("b"));
+  // Merged notes other than the open one give up their layers.
+  EXPECT_FALSE(m->getEntityById("new-old")->isContentLoaded());
+  EXPECT_EQ(m->getEntityById("new-old")->version, "");
+  EntityPtr now = m->getEntityDetailById("new-now");
+  EXPECT_EQ(now->version, "2.7.0");
+  EXPECT_EQ(now->height, Entity::kDefaultHeight);
+  EXPECT_GE(now->updateTime, t0);  // no syncTime: now
+  EXPECT_EQ(now->parent, "a");
+  EXPECT_TRUE(m->deletedList().contains("never-here"));
+  EXPECT_FALSE(QFile::exists(data + "/entity/c.json"));
+  EXPECT_TRUE(m->deletedList().contains("c"));
+  EXPECT_EQ(m->tagList(), QStringList({"远端", "x"}));
+}
+
+TEST_F(SyncTest, AParentCycleFromTheServiceNeverHangsTheTree) {
+  const Entity p = note("p", "P"), q = note("q", "Q");
+  writeJson("db.json", index({p, q}));
+  auto m = machine();
+  Json p2 = returned("p", 0, "q");
+  p2["childs"] = Json::array({"q"});
+  Json q2 = returned("q", 0, "p");
+  q2["childs"] = Json::array({"p"});
+  Json self = returned("s", 0, "s");
+  self["childs"] = Json::array({"s"});
+  fake.script("/api/doc/list", ok(Json{{"docs", Json::array({p2, q2, self})}}));
+  ASSERT_EQ(call([&](auto d) { m->getNotesNewApi({"p", "q", "s"}, d); }).value("status"), "OK");
+  EXPECT_EQ(m->getEntityById("s")->parent, "");
+  EXPECT_TRUE(m->getEntityById("s")->children.isEmpty());
+  // Only one of the two may hold the other as a child.
+  EXPECT_FALSE(m->getEntityById("p")->children.contains("q") && m->getEntityById("q")->children.contains("p"));
+  m->switchEntityOnly("p");
+  EXPECT_LE(m->getEntityPath().size(), 2);
+  EXPECT_FALSE(m->isInSubtree("s", "p"));
+}
+
+TEST_F(SyncTest, TheOpenNoteIsReloadedAndKeepsEditsMadeDuringTheExchange) {
+  const Entity a = note("a", "A", 0, "", "旧\n\n"), b = note("b", "B");
+  writeJson("db.json", index({a, b}));
+  auto m = machine();
+  m->switchEntityOnly("a");
+  QSignalSpy merged(m.get(), &NoteMachine::openNoteMerged);
+  QStringList flushed;
+  QObject::connect(m.get(), &NoteMachine::aboutToExchange, [&](const QString &id) { flushed << id; });
+  Json a2 = returned("a");
+  a2["contents"] = contents({"新"});
+  a2["syncTime"] = 77;
+  fake.script("/api/doc/list", ok(Json{{"docs", Json::array({a2})}}));
+  EXPECT_EQ(call([&](auto d) { m->getNotesNewApi({"a"}, d); }).value("isCurrentUpdate"), true);
+  EXPECT_EQ(m->currentEntity()->content, QString("新"));
+  EXPECT_EQ(flushed, QStringList({"a", "a"}));  // before the record and before the merge
+  ASSERT_EQ(merged.size(), 1);
+  EXPECT_EQ(merged[0][0], "a");
+
+  // Edited while the request is out: the edit stays, nothing is merged over it.
+  m->getDockNewApi("a", [](const QVariantMap &) {});
+  ASSERT_TRUE(m->saveEditedEntity(m->currentEntity(), {.content = QStringLiteral("打字中")}));
+  fake.script("/api/doc/save", ok(a2));
+  QVariantMap r;
+  m->getDockNewApi("a", [&](const QVariantMap &x) { r = x; });
+  ASSERT_TRUE(m->saveEditedEntity(m->currentEntity(), {.content = QStringLiteral("还在打字")}));
+  ASSERT_TRUE(waitFor([&] { return !r.isEmpty(); }));
+  EXPECT_EQ(r.value("status"), "OK");
+  EXPECT_EQ(m->currentEntity()->content, QString("还在打字"));
+  EXPECT_EQ(readJson("entity/a.json")["content"], "还在打字");
+
+  // Status 2 for the open note: the first live note opens, nothing writes it back.
+  merged.clear();
+  fake.script("/api/doc/save", ok(returned("a", 2)));
+  EXPECT_EQ(call([&](auto d) { m->getDockNewApi("a", d); }).value("status"), "OK");
+  EXPECT_EQ(m->curEntityId(), "b");
+  EXPECT_FALSE(QFile::exists(data + "/entity/a.json"));
+  EXPECT_TRUE(m->deletedList().contains("a"));
+  ASSERT_EQ(merged.size(), 1);
+  EXPECT_EQ(merged[0][0], "b");
+}
+
+TEST_F(SyncTest, SingleNoteExchange) {
+  const Entity a = note("a", "A");
+  writeJson("db.json", index({a}));
+  auto m = machine();
+  fake.notes().put(account(), Json{{"docId", "a"}, {"status", 0}, {"parentId", "0"}, {"title", "云端"},
+                                   {"contents", contents({"云端正文"})}});
+  const QVariantMap check = call([&](auto d) { m->checkDockApi("a", a.updateTime, d); });
+  EXPECT_EQ(check.value("isNeedUpdate"), true);
+  EXPECT_EQ(bodies("/doc/check").last().dump(),
+            Json({{"docId", "a"}, {"updateTime", a.updateTime}}).dump());
+  EXPECT_EQ(call([&](auto d) { m->getDockNewApi("a", d); }).value("status"), "OK");
+  EXPECT_EQ(bodies("/doc/save").last()["height"], Entity::kDefaultHeight);
+  // The service's version is the newer one: it replaces title and text.
+  EntityPtr e = m->getEntityDetailById("a");
+  EXPECT_EQ(e->title, "云端");
+  EXPECT_EQ(e->content, QString("云端正文"));
+
+  // A note whose file is gone goes as a deletion record; a reply without status changes nothing.
+  fake.script("/api/doc/save", ok(Json{{"docId", "zz"}, {"parentId", "0"}}));
+  EXPECT_EQ(call([&](auto d) { m->getDockNewApi("zz", d); }), error(NoteMachine::syncServiceError()));
+  EXPECT_EQ(bodies("/doc/save").last().dump(), R"({"docId":"zz","isExit":0,"updateTime":0,"status":2})");
+}
+
+TEST_F(SyncTest, DeletedIdsGoWithoutReadingAFile) {
+  auto m = machine();
+  NoteMachineTesting::state(*m).deletedList = {"d1"};
+  write("entity/d1.json", "not json at all");
+  fake.script("/api/doc/list", ok(Json{{"docs", Json::array({returned("d1", 2)})}}));
+  EXPECT_EQ(call([&](auto d) { m->getNotesNewApi({"d1"}, d); }).value("status"), "OK");
+  EXPECT_EQ(bodies("/doc/list").last()["docs"][0].dump(), R"({"docId":"d1","isExit":1,"updateTime":0,"status":2})");
+}
+
+TEST_F(SyncTest, ASignOutDuringTheRunEndsItBeforeTheNextMerge) {
+  const Entity a = note("a", "A");
+  writeJson("db.json", index({a}));
+  auto m = machine();
+  fake.script("/api/doc/check-user", ok(Json{{"needSync", true}}));
+  fake.script("/api/doc/check-all", ok(Json::array({Json{{"id", "a"}}})));
+  Json a2 = returned("a");
+  a2["title"] = "他人";
+  fake.script("/api/doc/list", ok(Json{{"docs", Json::array({a2})}}));
+  SyncRuns &runs = SyncRuns::of(*m);
+  std::optional<SyncRunResult> result;
+  QObject::connect(&runs, &SyncRuns::runFinished, [&](const SyncRunResult &r) { result = r; });
+  runs.start(SyncCopy::home);
+  ASSERT_TRUE(waitFor([&] { return !fake.requestsTo("/api/doc/list").isEmpty(); }));
+  m->logout(true);
+  ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+  EXPECT_FALSE(result->ok);
+  EXPECT_EQ(readJson("entity/a.json")["title"], "A");
+  EXPECT_FALSE(m->isUpdating());
+}

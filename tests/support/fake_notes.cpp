@@ -1,0 +1,196 @@
+#include "fake_notes.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace {
+using Json = FakeNotes::Json;
+FakeNotes::Answer bad(const std::string &why) { return {400, why, nullptr}; }
+
+std::string textOf(const Json &j, const char *key) {
+  const auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+qint64 integerOf(const Json &j, const char *key, qint64 otherwise = 0) {
+  const auto it = j.find(key);
+  return it != j.end() && it->is_number_integer() ? it->get<qint64>() : otherwise;
+}
+
+// Height and width travel as decimal text in a returned note.
+Json sizeText(const Json &v) {
+  if (v.is_number_integer()) return std::to_string(v.get<qint64>());
+  if (v.is_string()) return v;
+  return "";
+}
+
+Json deleted(const std::string &id) { return Json{{"docId", id}, {"status", 2}, {"parentId", "0"}, {"updateTime", 0}}; }
+}  // namespace
+
+bool FakeNotes::serves(const QString &path) {
+  static const QStringList paths{"/doc/check-user", "/doc/check-all", "/doc/list", "/doc/save", "/doc/check"};
+  return paths.contains(path);
+}
+
+qint64 FakeNotes::tick() {
+  clock_ = std::max(clock_ + 1, QDateTime::currentMSecsSinceEpoch());
+  return clock_;
+}
+
+QStringList FakeNotes::ids(const QString &account) const {
+  QStringList out;
+  const auto it = accounts_.find(account);
+  if (it == accounts_.end()) return out;
+  for (const std::string &id : it->order) out << QString::fromStdString(id);
+  return out;
+}
+
+std::optional<Json> FakeNotes::note(const QString &account, const QString &id) const {
+  const auto it = accounts_.find(account);
+  if (it == accounts_.end()) return std::nullopt;
+  const auto n = it->notes.find(id.toStdString());
+  if (n == it->notes.end()) return std::nullopt;
+  return n->second;
+}
+
+void FakeNotes::put(const QString &account, Json note) {
+  Store &store = accounts_[account];
+  note["updateTime"] = tick();
+  store.lastSync = note["updateTime"].get<qint64>();
+  keep(store, std::move(note));
+}
+
+qint64 FakeNotes::lastSync(const QString &account) const {
+  const auto it = accounts_.find(account);
+  return it == accounts_.end() ? 0 : it->lastSync;
+}
+
+void FakeNotes::keep(Store &store, Json note) {
+  const std::string id = textOf(note, "docId");
+  if (!store.notes.count(id)) store.order.push_back(id);
+  store.notes[id] = std::move(note);
+}
+
+Json FakeNotes::withChilds(const Store &store, Json note) const {
+  const std::string id = textOf(note, "docId");
+  std::vector<std::pair<qint64, std::string>> kids;
+  for (const std::string &other : store.order) {
+    const Json &n = store.notes.at(other);
+    if (integerOf(n, "status", 2) == 0 && textOf(n, "parentId") == id)
+      kids.emplace_back(QString::fromStdString(textOf(n, "askParentId")).toLongLong(), other);
+  }
+  std::stable_sort(kids.begin(), kids.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  Json childs = Json::array();
+  for (const auto &k : kids) childs.push_back(k.second);
+  note["childs"] = childs;
+  return note;
+}
+
+Json FakeNotes::tagsOf(const Store &store) const {
+  Json tags = Json::array();
+  for (const std::string &id : store.order) {
+    const Json &n = store.notes.at(id);
+    if (integerOf(n, "status", 2) != 0 || !n.contains("tags") || !n["tags"].is_array()) continue;
+    for (const Json &t : n["tags"])
+      if (std::find(tags.begin(), tags.end(), t) == tags.end()) tags.push_back(t);
+  }
+  return tags;
+}
+
+Json FakeNotes::exchange(Store &store, const Json &record, qint64 syncTime, bool &ok) {
+  ok = record.is_object() && record.contains("docId") && record["docId"].is_string() && record.contains("status") &&
+       record["status"].is_number_integer();
+  if (!ok) return nullptr;
+  const std::string id = record["docId"].get<std::string>();
+  const int status = record["status"].get<int>();
+  const auto held = store.notes.find(id);
+  const bool has = held != store.notes.end();
+  const bool heldDeleted = has && integerOf(held->second, "status", 2) == 2;
+  if (status == 2) {
+    // The client lacks the note: the service's version goes down when it has one.
+    if (integerOf(record, "isExit") == 0 && has && !heldDeleted) {
+      Json out = withChilds(store, held->second);
+      out["syncTime"] = out["updateTime"];
+      return out;
+    }
+    Json gone = deleted(id);
+    if (!heldDeleted) keep(store, gone);
+    Json out = gone;
+    out["syncTime"] = syncTime;
+    return out;
+  }
+  if (heldDeleted) return held->second;
+  const bool clientNewer = !has || integerOf(record, "updateTime") >= integerOf(held->second, "updateTime");
+  if (!clientNewer) {
+    Json out = withChilds(store, held->second);
+    out["syncTime"] = out["updateTime"];
+    return out;
+  }
+  Json kept = Json::object();
+  for (const char *key : {"docId", "status", "parentId", "isFav", "title", "isSecret", "askParentId", "bgFilePath",
+                          "mindMapContent", "flowChartContent", "summary", "contents", "paints", "createTime", "tags"})
+    if (record.contains(key)) kept[key] = record[key];
+  if (textOf(kept, "parentId").empty()) kept["parentId"] = "0";
+  kept["height"] = sizeText(record.value("height", Json()));
+  kept["width"] = sizeText(record.value("width", Json()));
+  kept["updateTime"] = syncTime;
+  keep(store, kept);
+  // The client's version won: its children are its own.
+  Json out = kept;
+  out["syncTime"] = syncTime;
+  return out;
+}
+
+FakeNotes::Answer FakeNotes::serve(const QString &account, const QString &path, const Json &body) {
+  Store &store = accounts_[account];
+  if (path == QLatin1String("/doc/check-user")) {
+    const auto t = body.find("updateTime");
+    if (t == body.end() || !t->is_number_integer()) return bad("updateTime 有误");
+    return {0, "", Json{{"needSync", t->get<qint64>() != store.lastSync}}};
+  }
+  if (path == QLatin1String("/doc/check")) {
+    const auto n = store.notes.find(textOf(body, "docId"));
+    const bool need = n != store.notes.end() && integerOf(n->second, "updateTime") != integerOf(body, "updateTime");
+    return {0, "", Json{{"needSync", need}}};
+  }
+  if (path == QLatin1String("/doc/check-all")) {
+    const auto docs = body.find("docs");
+    if (docs == body.end() || !docs->is_array()) return bad("docs 有误");
+    Json out = Json::array();
+    std::map<std::string, bool> known;
+    for (const Json &d : *docs) {
+      const std::string id = textOf(d, "docId");
+      known[id] = true;
+      const auto n = store.notes.find(id);
+      const Json time = d.value("updateTime", Json());
+      const qint64 local = time.is_number_integer() ? time.get<qint64>() : -1;
+      if (n == store.notes.end() || integerOf(n->second, "updateTime") != local) out.push_back(Json{{"id", id}});
+    }
+    for (const std::string &id : store.order)
+      if (!known.count(id) && integerOf(store.notes[id], "status", 2) != 2) out.push_back(Json{{"id", id}});
+    return {0, "", out};
+  }
+  if (path == QLatin1String("/doc/list")) {
+    const auto docs = body.find("docs");
+    if (docs == body.end() || !docs->is_array()) return bad("docs 有误");
+    const qint64 syncTime = tick();
+    Json out = Json::array();
+    for (const Json &record : *docs) {
+      bool ok = false;
+      Json n = exchange(store, record, syncTime, ok);
+      if (!ok) return bad("记录有误");
+      out.push_back(std::move(n));
+    }
+    store.lastSync = syncTime;
+    return {0, "", Json{{"docs", out}, {"tags", tagsOf(store)}, {"syncTime", syncTime}}};
+  }
+  if (path == QLatin1String("/doc/save")) {
+    const qint64 syncTime = tick();
+    bool ok = false;
+    Json n = exchange(store, body, syncTime, ok);
+    if (!ok) return bad("记录有误");
+    store.lastSync = syncTime;
+    return {0, "", n};
+  }
+  return {404, "未知接口", nullptr};
+}
