@@ -1,12 +1,13 @@
 // korvane-fake-service: the tests' loopback stand-in of the web service as a
 // program, for trying the developer tools (--server URL) from a shell.
 //
-//   korvane-fake-service [--port N] [--seconds S] [--log FILE]
+//   korvane-fake-service [--port N] [--seconds S] [--log FILE] [--sync-on]
 //
 // Listens on 127.0.0.1 (port N, else a free one) and prints
 // "url http://127.0.0.1:PORT"; any account signs in with the code "123456".
 // Stops after S seconds (default 600). --log appends one line per request:
-// method, path and status.
+// method, path and status. --sync-on reports sync as switched on for every
+// account; each account keeps its own notes, so data folders can sync.
 #include "support/fake_service.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,7 @@
 
 namespace {
 int usage() {
-  std::fprintf(stderr, "usage: korvane-fake-service [--port N] [--seconds S] [--log FILE]\n");
+  std::fprintf(stderr, "usage: korvane-fake-service [--port N] [--seconds S] [--log FILE] [--sync-on]\n");
   return 2;
 }
 }  // namespace
@@ -25,6 +26,7 @@ int main(int argc, char **argv) {
   QStringList args = app.arguments().mid(1);
   int port = 0, seconds = 600;
   QString logFile;
+  const bool syncOn = args.removeAll(QStringLiteral("--sync-on")) > 0;
   while (!args.isEmpty()) {
     const QString name = args.takeFirst();
     if (args.isEmpty()) return usage();
@@ -37,6 +39,7 @@ int main(int argc, char **argv) {
     if (!ok || port < 0 || port > 65535 || seconds <= 0) return usage();
   }
   FakeService service;
+  if (syncOn) service.setAccount({.openSync = true});
   if (!service.listen(quint16(port))) {
     std::fprintf(stderr, "korvane-fake-service: cannot listen on 127.0.0.1:%d\n", port);
     return 1;

@@ -24,6 +24,10 @@
 //   crypt download MD5KEY           such a list on stdin as the content, printed exactly
 //   crypt set-password PASSWORD     sets the store's sync password: {"changed": bool}
 //   crypt retry                     retries undecryptable paragraphs: {"rewritten": [ids]}
+//   sync [--as home|signin|account|import]  one full sync run of that copy:
+//                                   {"status","msg","toast","batches","merged","lastUpdateTime","then"}
+//   exchange ID                     asks whether the service has a newer version of the
+//                                   note and exchanges it when so: {"check": map, "save": map or null}
 //
 // --server URL points the run at one web service (https, or plain http to
 // this machine: the loopback fake); --timeout MS sets the receive time-out.
@@ -35,6 +39,7 @@
 // without it the program's own data folder is used. Commands print the
 // affected ids, one per line, and exit 0; a failure exits non-zero with a message.
 #include "crypt_command.h"
+#include "sync_command.h"
 
 #include "base/file.h"
 #include "dataMachine/machine.h"
@@ -57,7 +62,8 @@ int usage() {
                "usage: korvane-store [--data DIR] [load | add [--parent ID] TITLE | move ID TO --child|--sibling |\n"
                "                      delete ID | restore ID | forever ID | tag ID NAME | import FILE [--parent ID] |\n"
                "                      account code ACCOUNT | account login ACCOUNT CODE | account info |\n"
-               "                      account logout [--local] [--clean] | account show | crypt ...]\n"
+               "                      account logout [--local] [--clean] | account show | crypt ... |\n"
+               "                      sync [--as home|signin|account|import] | exchange ID]\n"
                "                     [--server URL] [--timeout MS]\n");
   return 2;
 }
@@ -243,7 +249,7 @@ int main(int argc, char **argv) {
   }
   const QString command = args.isEmpty() ? QStringLiteral("load") : args.takeFirst();
   static const QStringList known{"load",   "add",    "move",    "delete", "restore",
-                                  "forever", "tag",   "import",  "account", "crypt"};
+                                  "forever", "tag",   "import",  "account", "crypt", "sync", "exchange"};
   if (!known.contains(command)) return usage();
   if (command == QLatin1String("crypt"))
     if (const std::optional<int> rc = crypt_command::runWithoutStore(args)) return *rc;
@@ -275,6 +281,17 @@ int main(int argc, char **argv) {
   }
   // The store keeps what it could not write in memory and reports it: a failed
   // write fails the command.
+  if (command == QLatin1String("sync") || command == QLatin1String("exchange")) {
+    const int waitMs = m.connectTimeoutMs() + m.receiveTimeoutMs() + 5000;
+    try {
+      if (!waitUntil([&] { return m.tokenStore().isLoaded(); }, waitMs)) return fail(QStringLiteral("the keyring did not answer"));
+      if (command == QLatin1String("exchange")) return sync_command::runExchange(m, args, 2 * waitMs);
+      // Every batch may take a request's whole time-out.
+      return sync_command::runSync(m, args, 24 * 3600 * 1000);
+    } catch (const std::exception &e) {
+      return fail(QString::fromUtf8(e.what()));
+    }
+  }
   if (command == QLatin1String("account")) {
     try {
       return runAccount(m, args, m.connectTimeoutMs() + m.receiveTimeoutMs() + 5000);
