@@ -120,6 +120,9 @@ void AppLifecycleReactor::build() {
     context_.textAutosave = textAutosave_;
     // Text and title saves still pending are written when the program ends.
     connect(qApp, &QCoreApplication::aboutToQuit, textAutosave_, &TextAutosave::flush);
+    // A note read for the web service goes with its last edits saved.
+    connectGuarded(context_.noteMachine, &NoteMachine::aboutToExchange, textAutosave_, lcShell, "save before exchange",
+                   [this] { textAutosave_->flush(); });
   }
 
   const QVariant width = Device::info().value(QStringLiteral("width"));

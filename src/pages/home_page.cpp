@@ -1,5 +1,7 @@
 #include "pages/home_page.h"
 
+#include "pages/sync_outlet.h"
+
 #include "base/connect_guarded.h"
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
@@ -108,4 +110,4 @@ void HomePage::fontsInit() {
     store->downloadFontFromUrl(QLatin1String(name), [](bool, const QString &) {});
 }
 
-void HomePage::dataInit() {}
+void HomePage::dataInit() { AppSyncOutlet::startRun(context(), SyncCopy::home); }

@@ -1,8 +1,9 @@
 // The page of the route "/": the home window. It measures the note area from
 // the window on every rebuild (store notification or resize) and hands the
 // measures to the page controller, lays out the three columns (PcView), and
-// after its first frame refreshes the account and fetches the fonts of PDF
-// output. The window's pieces live in src/widgets (home_layout.h, note_list.h).
+// after its first frame refreshes the account (and, with sync on, runs the
+// full sync) and fetches the fonts of PDF output. The window's pieces live
+// in src/widgets (home_layout.h, note_list.h).
 #pragma once
 #include "pages/page_scaffold.h"
 
@@ -26,7 +27,7 @@ public:
   // Start-up work after the first frame.
   void userInit();
   void fontsInit();
-  // The full sync run; nothing until sync exists.
+  // The full sync run of the home window (SyncCopy::home); ignored while a run lasts.
   void dataInit();
 
 protected:

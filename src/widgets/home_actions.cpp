@@ -1,5 +1,6 @@
 #include "widgets/home_actions.h"
 
+#include "base/connect_guarded.h"
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
@@ -22,7 +23,11 @@ HomeActions::Delays &HomeActions::delays() {
   return d;
 }
 
-HomeActions::HomeActions(const AppContext &context, QObject *parent) : QObject(parent), context_(context) {}
+HomeActions::HomeActions(const AppContext &context, QObject *parent) : QObject(parent), context_(context) {
+  // The open note merged or removed by the web service: the page shows the store's open note again.
+  if (context_.noteMachine)
+    connectGuarded(context_.noteMachine, &NoteMachine::openNoteMerged, this, [this] { reopen(); });
+}
 
 QString HomeActions::noteLink(const QString &id, const QString &title) {
   return QStringLiteral("[") + title + QStringLiteral("](korvane://") + id + QStringLiteral(")");
@@ -116,7 +121,8 @@ void HomeActions::exchange(const QString &id, bool reloadOnSuccess) {
         if (context_.toast) context_.toast->error(QStringLiteral("同步数据失败"));
         return;
       }
-      if (!reloadOnSuccess) return;
+      // The open note reloads on the store's openNoteMerged already.
+      if (!reloadOnSuccess || context_.noteMachine->curEntityId() == id) return;
       later(delays().step, [this, id] {
         busy();
         NoteMachine *store = context_.noteMachine;
