@@ -608,6 +608,9 @@ private:
   bool mergeReturned(const sync_records::ReturnedNote &note, bool fromBatch, bool &isCurrent);
   // The open note after the service removed it: the first live note, or none.
   void replaceRemovedOpenNote();
+  // updateSearchList(allNoteList) after a batch, touching only the rows of
+  // the merged notes when the list showed the live notes before.
+  void searchListAfterMerge(const QSet<QString> &merged);
 
   // One slice of checkAllNoteDecrypt's walk.
   void retryDecryptSlice();

@@ -189,6 +189,7 @@ void NoteMachine::getNotesNewApi(const QStringList &ids, ResultDone done) {
                }
                bool isCurrent = false;
                int merged = 0;
+               QSet<QString> mergedIds;
                const QString openBefore = s_.curEntityId;
                for (const sync_records::ReturnedNote &n : std::as_const(notes)) {
                  if (n.docId == s_.curEntityId) emit aboutToExchange(n.docId);
@@ -197,14 +198,17 @@ void NoteMachine::getNotesNewApi(const QStringList &ids, ResultDone done) {
                    qCInfo(lcSync) << "note" << n.docId << "was edited during the exchange: kept";
                    continue;
                  }
-                 if (mergeReturned(n, true, isCurrent)) ++merged;
+                 if (mergeReturned(n, true, isCurrent)) {
+                   ++merged;
+                   mergedIds.insert(n.docId);
+                 }
                }
                if (syncTime) s_.lastUpdateTime = *syncTime;
                s_.totalCount = s_.entityMap.size();
                const bool openRemoved = !openBefore.isEmpty() && !s_.entityMap.contains(openBefore);
                if (openRemoved) replaceRemovedOpenNote();
                save(QString(), false);
-               updateSearchList(s_.allNoteList);
+               searchListAfterMerge(mergedIds);
                sortFolder(s_.foldList);
                notify();
                if (isCurrent || openRemoved) emit openNoteMerged(s_.curEntityId);
@@ -292,6 +296,37 @@ void NoteMachine::replaceRemovedOpenNote() {
     switchEntityOnly(id);
     return;
   }
+}
+
+void NoteMachine::searchListAfterMerge(const QSet<QString> &merged) {
+  const QSet<QString> live(s_.allNoteList.cbegin(), s_.allNoteList.cend());
+  if (live.size() != s_.allNoteList.size()) return updateSearchList(s_.allNoteList);
+  markLists();
+  // Rows of notes no longer live go; merged rows are made again; a live
+  // note without a row must be a merged one, else the list is rebuilt.
+  QList<QVariantMap> rows;
+  rows.reserve(s_.allNoteList.size());
+  QSet<QString> shown;
+  for (QVariantMap &row : s_.searchList) {
+    const QString id = row.value(QStringLiteral("id")).toString();
+    if (!live.contains(id) || shown.contains(id)) continue;
+    shown.insert(id);
+    if (merged.contains(id)) {
+      const EntityPtr e = s_.entityMap.value(id);
+      if (!e) return updateSearchList(s_.allNoteList);
+      rows.append(searchEntry(*e));
+    } else {
+      rows.append(std::move(row));
+    }
+  }
+  for (const QString &id : std::as_const(s_.allNoteList)) {
+    if (shown.contains(id)) continue;
+    const EntityPtr e = merged.contains(id) ? s_.entityMap.value(id) : nullptr;
+    if (!e) return updateSearchList(s_.allNoteList);
+    rows.append(searchEntry(*e));
+  }
+  s_.searchList = std::move(rows);
+  sortSearchList();
 }
 
 void NoteMachine::checkDockApi(const QString &id, qint64 updateTime, ResultDone done) {

@@ -68,6 +68,10 @@ qint64 FakeNotes::lastSync(const QString &account) const {
 void FakeNotes::keep(Store &store, Json note) {
   const std::string id = textOf(note, "docId");
   if (!store.notes.count(id)) store.order.push_back(id);
+  if (integerOf(note, "status", 2) == 0 && note.contains("tags") && note["tags"].is_array())
+    for (const Json &t : note["tags"])
+      if (t.is_string() && std::find(store.tags.begin(), store.tags.end(), t.get<std::string>()) == store.tags.end())
+        store.tags.push_back(t.get<std::string>());
   store.notes[id] = std::move(note);
 }
 
@@ -84,17 +88,6 @@ Json FakeNotes::withChilds(const Store &store, Json note) const {
   for (const auto &k : kids) childs.push_back(k.second);
   note["childs"] = childs;
   return note;
-}
-
-Json FakeNotes::tagsOf(const Store &store) const {
-  Json tags = Json::array();
-  for (const std::string &id : store.order) {
-    const Json &n = store.notes.at(id);
-    if (integerOf(n, "status", 2) != 0 || !n.contains("tags") || !n["tags"].is_array()) continue;
-    for (const Json &t : n["tags"])
-      if (std::find(tags.begin(), tags.end(), t) == tags.end()) tags.push_back(t);
-  }
-  return tags;
 }
 
 Json FakeNotes::exchange(Store &store, const Json &record, qint64 syncTime, bool &ok) {
@@ -182,7 +175,7 @@ FakeNotes::Answer FakeNotes::serve(const QString &account, const QString &path, 
       out.push_back(std::move(n));
     }
     store.lastSync = syncTime;
-    return {0, "", Json{{"docs", out}, {"tags", tagsOf(store)}, {"syncTime", syncTime}}};
+    return {0, "", Json{{"docs", out}, {"tags", store.tags}, {"syncTime", syncTime}}};
   }
   if (path == QLatin1String("/doc/save")) {
     const qint64 syncTime = tick();

@@ -38,6 +38,7 @@ private:
   struct Store {
     std::map<std::string, Json> notes;
     std::vector<std::string> order;  // ids in the order first stored
+    std::vector<std::string> tags;   // every tag a live note was stored with, in order
     qint64 lastSync = 0;
   };
   qint64 tick();
@@ -45,7 +46,6 @@ private:
   Json exchange(Store &store, const Json &record, qint64 syncTime, bool &ok);
   void keep(Store &store, Json note);
   Json withChilds(const Store &store, Json note) const;
-  Json tagsOf(const Store &store) const;
   QHash<QString, Store> accounts_;
   qint64 clock_ = 0;
 };

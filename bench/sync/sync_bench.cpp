@@ -1,0 +1,131 @@
+// The full sync of a store of 10,000 notes against the in-process loopback
+// fake service: a run that exchanges every note (1,000 batches of ten), with
+// the longest stretch the event loop was held (a 5 ms ticker measures the
+// gaps; the fake answers on the same loop) and the peak memory above the
+// loaded store; a run with nothing to sync; and the "/doc/check-all" body of
+// the 10,000 notes. Runs in a temporary HOME and data folder.
+#include "../store/generated_store.h"
+#include "dataMachine/sync_run.h"
+#include "support/fake_service.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+namespace {
+constexpr int kNotes = 10000;
+
+double statusKb(const char *field) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray &line : f.readAll().split('\n'))
+    if (line.startsWith(field)) return line.mid(qsizetype(strlen(field))).trimmed().split(' ').value(0).toDouble();
+  return 0;
+}
+
+// Sets the peak resident size back to the current one.
+void resetPeak() {
+  QFile f(QStringLiteral("/proc/self/clear_refs"));
+  if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+struct Fixture {
+  FakeService fake;
+  std::unique_ptr<NoteMachine> store;
+
+  Fixture() {
+    fake.listen();
+    fake.setAccount({.openSync = true});
+    store = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    store->init();
+    Deployment d;
+    d.setSiteUrl(fake.url());
+    store->setDeployment(d);
+    bool done = false;
+    store->loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { done = true; });
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    NoteMachineTesting::state(*store).userInfo[QStringLiteral("cloud")] = true;
+    NoteMachineTesting::state(*store).md5key = QStringLiteral("0123456789abcdef0123456789abcdef");
+  }
+
+  // One run of the home copy, waited for; the longest gap of a 5 ms ticker.
+  SyncRunResult run(qint64 *longestGapMs = nullptr, int *gapsOver50 = nullptr) {
+    std::optional<SyncRunResult> result;
+    SyncRuns &runs = SyncRuns::of(*store);
+    auto c = QObject::connect(&runs, &SyncRuns::runFinished, [&](const SyncRunResult &r) { result = r; });
+    QElapsedTimer since;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    int over = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      const qint64 gap = since.restart() - 5;
+      longest = std::max(longest, gap);
+      if (gap > 50) ++over;
+    });
+    since.start();
+    ticker.start();
+    runs.start(SyncCopy::home);
+    while (!result) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ticker.stop();
+    QObject::disconnect(c);
+    if (longestGapMs) *longestGapMs = longest;
+    if (gapsOver50) *gapsOver50 = over;
+    fake.clearRequests();
+    return *result;
+  }
+};
+
+Fixture &fixture() {
+  static Fixture f;
+  return f;
+}
+
+void BM_FullSyncOfEveryNote(benchmark::State &state) {
+  Fixture &f = fixture();
+  for (auto _ : state) {
+    const double before = statusKb("VmRSS:");
+    resetPeak();
+    qint64 longest = 0;
+    int over = 0;
+    const SyncRunResult r = f.run(&longest, &over);
+    state.counters["stretches_over_50ms"] = over;
+    state.counters["ok"] = r.ok;
+    state.counters["batches"] = r.batches;
+    state.counters["merged"] = r.merged;
+    state.counters["longest_stretch_ms"] = double(longest);
+    state.counters["peak_over_loaded_mb"] = (statusKb("VmHWM:") - before) / 1024.0;
+    state.counters["loaded_notes"] = [&] {
+      int n = 0;
+      for (const auto &e : f.store->entityMap().entries()) n += e.second->isContentLoaded();
+      return n;
+    }();
+  }
+}
+BENCHMARK(BM_FullSyncOfEveryNote)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_RunWithNothingToSync(benchmark::State &state) {
+  Fixture &f = fixture();
+  int failed = 0;
+  for (auto _ : state)
+    if (const SyncRunResult r = f.run(); !r.ok || r.batches != 0) ++failed;
+  state.counters["failed"] = failed;
+}
+BENCHMARK(BM_RunWithNothingToSync)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+void BM_CheckAllBody(benchmark::State &state) {
+  Fixture &f = fixture();
+  for (auto _ : state) benchmark::DoNotOptimize(f.store->checkAllBody().dump());
+  state.counters["notes"] = double(f.store->allNoteList().size() + f.store->recycleList().size());
+}
+BENCHMARK(BM_CheckAllBody)->Iterations(20)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+int main(int argc, char **argv) {
+  QTemporaryDir home(QDir::tempPath() + QStringLiteral("/korvane-bench-XXXXXX"));
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+  qputenv("KORVANE_KEYRING", "off");
+  return bench_store::runOverGeneratedStore(argc, argv, kNotes);
+}
