@@ -32,6 +32,17 @@ std::optional<bool> needSyncOf(const OJson &data) {
   return it->get<bool>();
 }
 
+// The answer of "/doc/check-user" and "/doc/check": {"status": "OK", "isNeedUpdate"}.
+WebClient::Done needSyncAnswer(NoteMachine::ResultDone done) {
+  return [done = std::move(done)](const WebResult &r) {
+    if (!done) return;
+    if (!r.ok()) return done(syncError(r.failure->message));
+    const std::optional<bool> need = needSyncOf(r.data);
+    if (!need) return done(syncError(NoteMachine::syncServiceError()));
+    done({{kSyncStatus, QStringLiteral("OK")}, {QStringLiteral("isNeedUpdate"), *need}});
+  };
+}
+
 void addOnceTo(QStringList &list, const QString &id) {
   if (!list.contains(id)) list.append(id);
 }
@@ -56,13 +67,7 @@ void NoteMachine::setIsUpdating(bool flag) {
 void NoteMachine::checkUpdateApi(ResultDone done) {
   if (QVariantMap v = verifyCloud(); !syncOk(v)) return answerLater(std::move(done), v);
   web_->post(QStringLiteral("/doc/check-user"), OJson{{"updateTime", s_.lastUpdateTime}}, this,
-             [done = std::move(done)](const WebResult &r) {
-               if (!done) return;
-               if (!r.ok()) return done(syncError(r.failure->message));
-               const std::optional<bool> need = needSyncOf(r.data);
-               if (!need) return done(syncError(syncServiceError()));
-               done({{kSyncStatus, QStringLiteral("OK")}, {QStringLiteral("isNeedUpdate"), *need}});
-             });
+             needSyncAnswer(std::move(done)));
 }
 
 OJson NoteMachine::checkAllBody() const {
@@ -143,78 +148,84 @@ void NoteMachine::getNotesNewApi(const QStringList &ids, ResultDone done) {
                auto answer = [&](const QVariantMap &m) {
                  if (done) done(m);
                };
-               if (!r.ok()) return answer(syncError(r.failure->message));
-               if (accountKey() != account) return answer(syncError(accountChanged()));
-               const QVariantMap bad = syncError(syncServiceError());
-               if (!r.data.is_object()) return answer(bad);
-               // The whole reply first: merged whole or not at all.
-               std::optional<QStringList> tags;
-               std::optional<qint64> syncTime;
-               QList<sync_records::ReturnedNote> notes;
-               if (const auto it = r.data.find("tags"); it != r.data.end()) {
-                 if (!it->is_array()) return answer(bad);
-                 QStringList list;
-                 for (const OJson &t : *it) {
-                   if (!t.is_string()) return answer(bad);
-                   list << jsonutil::fromStd(t.get<std::string>());
-                 }
-                 tags = list;
-               }
-               if (const auto it = r.data.find("syncTime"); it != r.data.end()) {
-                 if (!it->is_number_integer()) return answer(bad);
-                 syncTime = it->get<qint64>();
-               }
-               if (const auto it = r.data.find("docs"); it != r.data.end()) {
-                 if (!it->is_array()) return answer(bad);
-                 int position = 0;
-                 for (const OJson &item : *it) {
-                   QString why;
-                   std::optional<sync_records::ReturnedNote> n = sync_records::readReturned(item, &why);
-                   if (!n) {
-                     qCWarning(lcSync).noquote() << "returned note" << position << "is malformed:" << why;
-                     return answer(bad);
+               // A failure while merging still answers: the run waiting for it ends.
+               try {
+                 if (!r.ok()) return answer(syncError(r.failure->message));
+                 if (accountKey() != account) return answer(syncError(accountChanged()));
+                 const QVariantMap bad = syncError(syncServiceError());
+                 if (!r.data.is_object()) return answer(bad);
+                 // The whole reply first: merged whole or not at all.
+                 std::optional<QStringList> tags;
+                 std::optional<qint64> syncTime;
+                 QList<sync_records::ReturnedNote> notes;
+                 if (const auto it = r.data.find("tags"); it != r.data.end()) {
+                   if (!it->is_array()) return answer(bad);
+                   QStringList list;
+                   for (const OJson &t : *it) {
+                     if (!t.is_string()) return answer(bad);
+                     list << jsonutil::fromStd(t.get<std::string>());
                    }
-                   if (!sync_records::idsAreValid(*n))
-                     qCWarning(lcSync) << "returned note" << position << "skipped: an id that cannot name a note";
-                   else if (!sent.contains(n->docId))
-                     qCWarning(lcSync) << "returned note" << position << "skipped: not sent in this batch";
-                   else
-                     notes << std::move(*n);
-                   ++position;
+                   tags = list;
                  }
-               }
-               if (tags && !tags->isEmpty()) {
-                 s_.tagList.clear();
-                 for (const QString &t : std::as_const(*tags)) addOnceTo(s_.tagList, t);
-               }
-               bool isCurrent = false;
-               int merged = 0;
-               QSet<QString> mergedIds;
-               const QString openBefore = s_.curEntityId;
-               for (const sync_records::ReturnedNote &n : std::as_const(notes)) {
-                 if (n.docId == s_.curEntityId) emit aboutToExchange(n.docId);
-                 const qint64 was = sent.value(n.docId);
-                 if (EntityPtr e = s_.entityMap.value(n.docId); was != kDeletion && e && e->updateTime != was) {
-                   qCInfo(lcSync) << "note" << n.docId << "was edited during the exchange: kept";
-                   continue;
+                 if (const auto it = r.data.find("syncTime"); it != r.data.end()) {
+                   if (!it->is_number_integer()) return answer(bad);
+                   syncTime = it->get<qint64>();
                  }
-                 if (mergeReturned(n, true, isCurrent)) {
-                   ++merged;
-                   mergedIds.insert(n.docId);
+                 if (const auto it = r.data.find("docs"); it != r.data.end()) {
+                   if (!it->is_array()) return answer(bad);
+                   int position = 0;
+                   for (const OJson &item : *it) {
+                     QString why;
+                     std::optional<sync_records::ReturnedNote> n = sync_records::readReturned(item, &why);
+                     if (!n) {
+                       qCWarning(lcSync).noquote() << "returned note" << position << "is malformed:" << why;
+                       return answer(bad);
+                     }
+                     if (!sync_records::idsAreValid(*n))
+                       qCWarning(lcSync) << "returned note" << position << "skipped: an id that cannot name a note";
+                     else if (!sent.contains(n->docId))
+                       qCWarning(lcSync) << "returned note" << position << "skipped: not sent in this batch";
+                     else
+                       notes << std::move(*n);
+                     ++position;
+                   }
                  }
+                 if (tags && !tags->isEmpty()) {
+                   s_.tagList.clear();
+                   for (const QString &t : std::as_const(*tags)) addOnceTo(s_.tagList, t);
+                 }
+                 bool isCurrent = false;
+                 int merged = 0;
+                 QSet<QString> mergedIds;
+                 const QString openBefore = s_.curEntityId;
+                 for (const sync_records::ReturnedNote &n : std::as_const(notes)) {
+                   if (n.docId == s_.curEntityId) emit aboutToExchange(n.docId);
+                   const qint64 was = sent.value(n.docId);
+                   if (EntityPtr e = s_.entityMap.value(n.docId); was != kDeletion && e && e->updateTime != was) {
+                     qCInfo(lcSync) << "note" << n.docId << "was edited during the exchange: kept";
+                     continue;
+                   }
+                   if (mergeReturned(n, true, isCurrent)) {
+                     ++merged;
+                     mergedIds.insert(n.docId);
+                   }
+                 }
+                 if (syncTime) s_.lastUpdateTime = *syncTime;
+                 s_.totalCount = s_.entityMap.size();
+                 const bool openRemoved = !openBefore.isEmpty() && !s_.entityMap.contains(openBefore);
+                 if (openRemoved) replaceRemovedOpenNote();
+                 save(QString(), false);
+                 searchListAfterMerge(mergedIds);
+                 sortFolder(s_.foldList);
+                 notify();
+                 if (isCurrent || openRemoved) emit openNoteMerged(s_.curEntityId);
+                 answer({{kSyncStatus, QStringLiteral("OK")},
+                         {QStringLiteral("isCurrentUpdate"), isCurrent},
+                         {QStringLiteral("merged"), merged}});
+               } catch (const std::exception &e) {
+                 qCWarning(lcSync) << "the batch failed while merging:" << e.what();
+                 answer(syncError(syncServiceError()));
                }
-               if (syncTime) s_.lastUpdateTime = *syncTime;
-               s_.totalCount = s_.entityMap.size();
-               const bool openRemoved = !openBefore.isEmpty() && !s_.entityMap.contains(openBefore);
-               if (openRemoved) replaceRemovedOpenNote();
-               save(QString(), false);
-               searchListAfterMerge(mergedIds);
-               sortFolder(s_.foldList);
-               notify();
-               if (isCurrent || openRemoved) emit openNoteMerged(s_.curEntityId);
-               answer({{kSyncStatus, QStringLiteral("OK")},
-                       {QStringLiteral("isCurrentUpdate"), isCurrent},
-                       {QStringLiteral("merged"), merged}});
              });
 }
 
@@ -332,13 +343,7 @@ void NoteMachine::searchListAfterMerge(const QSet<QString> &merged) {
 void NoteMachine::checkDockApi(const QString &id, qint64 updateTime, ResultDone done) {
   if (QVariantMap v = verifyCloud(); !syncOk(v)) return answerLater(std::move(done), v);
   web_->post(QStringLiteral("/doc/check"), OJson{{"docId", jsonutil::toStd(id)}, {"updateTime", updateTime}}, this,
-             [done = std::move(done)](const WebResult &r) {
-               if (!done) return;
-               if (!r.ok()) return done(syncError(r.failure->message));
-               const std::optional<bool> need = needSyncOf(r.data);
-               if (!need) return done(syncError(syncServiceError()));
-               done({{kSyncStatus, QStringLiteral("OK")}, {QStringLiteral("isNeedUpdate"), *need}});
-             });
+             needSyncAnswer(std::move(done)));
 }
 
 void NoteMachine::getDockNewApi(const QString &id, ResultDone done) {
@@ -359,32 +364,37 @@ void NoteMachine::getDockNewApi(const QString &id, ResultDone done) {
                auto answer = [&](const QVariantMap &m) {
                  if (done) done(m);
                };
-               if (!r.ok()) return answer(syncError(r.failure->message));
-               if (accountKey() != account) return answer(syncError(accountChanged()));
-               QString why;
-               const std::optional<sync_records::ReturnedNote> n = sync_records::readReturned(r.data, &why);
-               if (!n) {
-                 qCWarning(lcSync).noquote() << "the saved note is malformed:" << why;
-                 return answer(syncError(syncServiceError()));
+               try {
+                 if (!r.ok()) return answer(syncError(r.failure->message));
+                 if (accountKey() != account) return answer(syncError(accountChanged()));
+                 QString why;
+                 const std::optional<sync_records::ReturnedNote> n = sync_records::readReturned(r.data, &why);
+                 if (!n) {
+                   qCWarning(lcSync).noquote() << "the saved note is malformed:" << why;
+                   return answer(syncError(syncServiceError()));
+                 }
+                 if (!sync_records::idsAreValid(*n) || n->docId != id) {
+                   qCWarning(lcSync) << "the saved note skipped: another or an invalid id";
+                   return answer(syncError(syncServiceError()));
+                 }
+                 if (id == s_.curEntityId) emit aboutToExchange(id);
+                 if (EntityPtr now = s_.entityMap.value(id); sentTime != kDeletion && now && now->updateTime != sentTime) {
+                   qCInfo(lcSync) << "note" << id << "was edited during the exchange: kept";
+                   return answer({{kSyncStatus, QStringLiteral("OK")}});
+                 }
+                 const QString openBefore = s_.curEntityId;
+                 bool isCurrent = false;
+                 mergeReturned(*n, false, isCurrent);
+                 s_.totalCount = s_.entityMap.size();
+                 const bool openRemoved = !openBefore.isEmpty() && !s_.entityMap.contains(openBefore);
+                 if (openRemoved) replaceRemovedOpenNote();
+                 save(QString(), false);
+                 notify();
+                 if (isCurrent || openRemoved) emit openNoteMerged(s_.curEntityId);
+                 answer({{kSyncStatus, QStringLiteral("OK")}});
+               } catch (const std::exception &e) {
+                 qCWarning(lcSync) << "the saved note failed while merging:" << e.what();
+                 answer(syncError(syncServiceError()));
                }
-               if (!sync_records::idsAreValid(*n) || n->docId != id) {
-                 qCWarning(lcSync) << "the saved note skipped: another or an invalid id";
-                 return answer(syncError(syncServiceError()));
-               }
-               if (id == s_.curEntityId) emit aboutToExchange(id);
-               if (EntityPtr now = s_.entityMap.value(id); sentTime != kDeletion && now && now->updateTime != sentTime) {
-                 qCInfo(lcSync) << "note" << id << "was edited during the exchange: kept";
-                 return answer({{kSyncStatus, QStringLiteral("OK")}});
-               }
-               const QString openBefore = s_.curEntityId;
-               bool isCurrent = false;
-               mergeReturned(*n, false, isCurrent);
-               s_.totalCount = s_.entityMap.size();
-               const bool openRemoved = !openBefore.isEmpty() && !s_.entityMap.contains(openBefore);
-               if (openRemoved) replaceRemovedOpenNote();
-               save(QString(), false);
-               notify();
-               if (isCurrent || openRemoved) emit openNoteMerged(s_.curEntityId);
-               answer({{kSyncStatus, QStringLiteral("OK")}});
              });
 }

@@ -103,16 +103,18 @@ TEST_F(SyncTest, ARunEndsAndClearsItsFlagWhenTheStoreThrows) {
   auto m = machine();
   fake.script("/api/doc/check-user", ok(Json{{"needSync", true}}));
   fake.script("/api/doc/check-all", ok(Json::array({Json{{"id", "a"}}})));
-  // A listener of the store that fails while the batch is merged.
+  // A listener of the store that fails while the batch is merged (its second call).
+  int calls = 0;
   bool armed = true;
   QObject::connect(m.get(), &NoteMachine::aboutToExchange, [&](const QString &) {
-    if (armed) throw std::runtime_error("listener failed");
+    if (armed && ++calls == 2) throw std::runtime_error("listener failed");
   });
   m->switchEntityOnly("a");
   auto outlet = std::make_shared<RecordingOutlet>();
   const SyncRunResult r = run(*m, SyncCopy::home, outlet);
   armed = false;
   EXPECT_FALSE(r.ok);
+  EXPECT_EQ(calls, 2);
   EXPECT_EQ(outlet->toasts.size(), 1);
   EXPECT_FALSE(m->isUpdating());
   EXPECT_EQ(SyncRuns::of(*m).current(), nullptr);
