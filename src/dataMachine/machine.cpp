@@ -1,4 +1,5 @@
 #include "dataMachine/machine.h"
+#include "dataMachine/cloud_files.h"
 
 #include "base/file.h"
 #include "base/guarded.h"

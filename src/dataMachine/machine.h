@@ -25,6 +25,8 @@
 // sync stand-ins), machine_account.cpp (user map, sign-in and sign-out, fonts),
 // machine_crypt.cpp (sync password, note encryption, the decryption retry),
 // machine_sync.cpp (full sync and single-note exchange; the run is SyncRun).
+// machine_send.cpp (change sends), machine_cloud.cpp and cloud_files.cpp
+// (cloud copies of stored files).
 #pragma once
 
 #include "base/deployment.h"
@@ -35,6 +37,7 @@
 #include "dataMachine/note_cipher.h"
 #include "dataMachine/note_write.h"
 #include "dataMachine/sync_records.h"
+#include "dataMachine/transfer_watch.h"
 #include "web/token_store.h"
 
 #include <QColor>
@@ -48,8 +51,20 @@
 
 class WebClient;
 class TextGenClient;
+class CloudFiles;
+class TransferWatch;
 
 enum class ThemeMode { light, dark, system };
+
+// One changed paragraph or stroke as the change loop finds it: its index and
+// its new text, none when the index lies beyond the new end.
+struct LineChange {
+  int index = 0;
+  std::optional<QString> content;
+  bool operator==(const LineChange &) const = default;
+};
+using LineChanges = QList<LineChange>;
+enum class LineKind { contents, paints };
 
 // Arguments of NoteMachine::addEntity.
 struct NoteAddArgs {
@@ -97,6 +112,7 @@ public:
     int renumber = 1000;       // sibling renumbering after a move
     int searchCleanup = 1500;  // dropping ids without a record
     int decryptSlice = 15;     // work of the decryption retry per turn (at least one note)
+    int reduceDownload = 100;  // fetch of a missing stored file after reduceUrl
   };
   static Delays &delays();
 
@@ -243,14 +259,6 @@ public:
   static const QString &noSyncPassword();
   // Sync stand-ins until the sync client exists: they answer the verifyCloud
   // refusal, or an error when sync is possible; nothing is sent.
-  void entityFileSync(const EntityPtr &entity);
-  // Exactly one attribute: name is one of title, parent, askParentId,
-  // bgFilePath, flowChartContent, mindMapContent, height, width.
-  void updateExtraApi(const QString &id, const QString &name, const QVariant &value, ResultDone done = {});
-  void deleteDocApi(const QString &id, bool inBin, ResultDone done = {});
-  void deleteForeverDocApi(const QStringList &ids, ResultDone done = {});
-  void favDocApi(const QString &id, bool isFav, ResultDone done = {});
-  void docTagApi(const QString &id, const QString &tagName, int status, ResultDone done = {});
   // Deletes the signed-in account on the web service: {"status", "msg"}.
   void deleteUserApi(ResultDone done);
   WebClient &webClient() const { return *web_; }
@@ -285,6 +293,25 @@ public:
   void getDockNewApi(const QString &id, ResultDone done = {});
   // The answer to a reply that lacks what an operation reads: "服务异常".
   static const QString &syncServiceError();
+  // ---- change sends (machine_send.cpp) -------------------------------------------
+  // Each asks verifyCloud first (its refusal is the answer, nothing is sent),
+  // posts one body and answers {"status": "OK"} or {"status": "ERROR", "msg"}.
+  // A failure is neither retried nor queued: the caller saved the note first.
+  // Changed paragraphs (contents: encrypted, "{{SPACE}}" for an empty one, ""
+  // for one past the end) or strokes (paints: as given) to "/doc/line/save".
+  void updateDockLineApi(const QString &id, LineKind kind, const LineChanges &changes, ResultDone done = {});
+  // Exactly one attribute to "/doc/extra-save": name is one of title, parent,
+  // askParentId, bgFilePath, flowChartContent, mindMapContent, height, width
+  // (anything else sends "width": null). The reply's syncTime becomes the
+  // note's updateTime.
+  void updateExtraApi(const QString &id, const QString &name, const QVariant &value, ResultDone done = {});
+  // Into (true) or out of the recycle bin; the reply's syncTime is kept.
+  void deleteDocApi(const QString &id, bool inBin, ResultDone done = {});
+  void deleteForeverDocApi(const QStringList &ids, ResultDone done = {});
+  // A favourite set (true) or cleared; the reply's syncTime is kept.
+  void favDocApi(const QString &id, bool isFav, ResultDone done = {});
+  // status 1: the tag was added to the note, 2: removed.
+  void docTagApi(const QString &id, const QString &tagName, int status, ResultDone done = {});
 
   // ---- AI assistant (machine_ai.cpp) ---------------------------------------------
   // Asks the text-generation service with the note's conversation + question.
@@ -394,15 +421,54 @@ public:
   // The link text of a new picture file (a time-based UUID and ".png", then
   // "||" + the cloud address when sync is possible); nothing is made.
   QString getNewFilePathSecond() const;
-  // Uploads a stored file to the cloud copy its link names; true when an
-  // upload was made. Nothing is uploaded until the sync client exists.
-  bool upLoadFile(const QString &link, const QString &type);
   // The text of an existing stored file: name "." extension, "||" + size when
   // given, "||" + its cloud address when sync is possible (name alone when
   // sync is possible but no user id is known).
   QString getOldFilePath(const QString &base, const QString &extension, std::optional<qint64> fileSize = std::nullopt) const;
   // The cloud address of a new stored file, "" when sync is not possible.
   QString remoteFileAddress(const QString &name) const;
+
+  // ---- cloud copies of stored files (machine_cloud.cpp, cloud_files.*) -------
+  using UploadDone = std::function<void(bool uploaded)>;
+  using DownloadDone = std::function<void(bool ok, const QString &path)>;
+  using SyncDone = std::function<void(int changed)>;
+  // POST "/resource/oss/apply": {"status": "OK", "accessKeyId",
+  // "accessKeySecret"} or {"status": "ERROR", "msg"}. The pair is kept in
+  // memory only (never logged), asked once even by concurrent uploads and
+  // forgotten at sign-out and account change.
+  void getOssKey(ResultDone done);
+  void clearOssKey();
+  bool hasOssKey() const;
+  // Base64 of HMAC-SHA1 over the policy text, keyed by the secret.
+  static QString getSignature(const QString &policy, const QString &secret);
+  // Uploads the stored file of a link text to the cloud copy its last part
+  // names. done(true) only when the object store answered 200; false when
+  // sync is not possible, the link names no cloud copy or no safe stored
+  // file, the key pair cannot be had or the transfer failed. The watch
+  // follows the sent fraction; its isLoading clears at the end.
+  void upLoadFile(const QString &link, const QString &type, UploadDone done = {},
+                  std::shared_ptr<TransferWatch> watch = {});
+  // Posts one file to the object store under key (the signed form).
+  void uploadImageToOss(const QString &localPath, const QString &key, const QString &type, UploadDone done,
+                        std::shared_ptr<TransferWatch> watch = {});
+  // Fetches a cloud copy into the "file" folder as the stored name; the file
+  // appears only when complete. Only https addresses (plain http to this
+  // machine) on the service domain are fetched. done(true, path) when the
+  // file is there, done(false, path) otherwise; the watch shows minus the
+  // received fraction and returns to 0 at the end.
+  void downloadFileFromUrl(const QString &address, const QString &name, DownloadDone done = {},
+                           std::shared_ptr<TransferWatch> watch = {});
+  // The local path of a block source ("{FILE}/" + link text); a missing file
+  // with a cloud copy is fetched 100 ms later. "" for a source that names
+  // no safe stored file.
+  QString reduceUrl(const QString &link);
+  // Uploads the note's local pictures that have no cloud copy and writes
+  // their addresses into the note (only for uploads the store took).
+  void entityFileSync(const EntityPtr &entity, SyncDone done = {});
+  // entityFileSync for every live note, one after the other; done gets the
+  // number of rewritten links. Nothing when sync is not possible.
+  void allFileSync(SyncDone done = {});
+  bool isFileSyncing() const;
 
   // ---- state ------------------------------------------------------------------
   // What the store holds. Views read it through the const accessors below;
@@ -624,6 +690,11 @@ private:
     QList<RetryDone> waiting;
   };
   RetryRun retry_;
+  friend class CloudFiles;
+  std::unique_ptr<CloudFiles> cloud_;
+  CloudFiles &cloud();
+  // Keeps a reply's "syncTime" as the note's updateTime (note file written).
+  void takeSyncTime(const QString &id, const OJson &syncTime);
 
   State s_;
   WebClient *web_ = nullptr;

@@ -131,6 +131,7 @@ void NoteMachine::loginApi(const QString &account, const QString &code, ResultDo
                setToken(*token);
                s_.userInfo.insert(QStringLiteral("token"), *token);
                s_.userInfo.insert(QStringLiteral("phone"), account);
+               if (*userId != s_.userInfo.value(QStringLiteral("id")).toString()) clearOssKey();
                s_.userInfo.insert(QStringLiteral("id"), *userId);
                setUserInfo(s_.userInfo);
                answer(ok());
@@ -188,6 +189,7 @@ void NoteMachine::logout(bool isLocal, bool isNeedClean, std::function<void()> d
 }
 
 void NoteMachine::signOutLocally(bool isNeedClean) {
+  clearOssKey();
   s_.userInfo.insert(QStringLiteral("name"), QString());
   s_.userInfo.insert(QStringLiteral("token"), QString());
   s_.userInfo.insert(QStringLiteral("id"), QString());

@@ -1,8 +1,8 @@
 // Stored attachments: copying a chosen file into the data folder's "file"
-// folder under a new name and the link text that names it. The cloud copy
-// (upLoadFile) stops where the web service would be asked for the storage key;
-// until the sync client exists nothing is uploaded.
+// folder under a new name and the link text that names it (the cloud copies
+// are machine_cloud.cpp's).
 #include "base/file.h"
+#include "dataMachine/cloud_files.h"
 #include "dataMachine/machine.h"
 
 #include <QDateTime>
@@ -32,7 +32,7 @@ QString NoteMachine::remoteFileAddress(const QString &name) const {
   if (verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK") || userId.isEmpty()) return {};
   const QString host = s_.deployment.fileHostUrl();
   if (host.isEmpty()) return {};
-  return host + QLatin1Char('/') + userId + QLatin1Char('/') + name;
+  return cloud_files::joinAddress(host, userId + QLatin1Char('/') + name);
 }
 
 QString NoteMachine::getOldFilePath(const QString &base, const QString &extension,
@@ -99,13 +99,3 @@ QString NoteMachine::getNewFilePathSecond() const {
   return link;
 }
 
-bool NoteMachine::upLoadFile(const QString &link, const QString &type) {
-  Q_UNUSED(type);
-  if (verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK")) return false;
-  const QStringList pieces = link.split(kSep);
-  const QString remote = pieces.last();
-  const QString host = s_.deployment.fileHostUrl();
-  if (host.isEmpty() || !remote.startsWith(host + QLatin1Char('/'))) return false;
-  // The storage key comes from the web service, which the sync client will ask.
-  return false;
-}

@@ -26,6 +26,7 @@ QSet<QString> storedFileNames(const QString &text) {
 void NoteMachine::userChange(bool isDefault) {
   const QString phone = s_.userInfo.value(QStringLiteral("phone")).toString();
   if (phone.isEmpty()) return;
+  clearOssKey();
   if (isDefault) save(phone + QStringLiteral("-db.json"));
   clearAll();
   if (isDefault) save(QStringLiteral("db.json"));

@@ -1,5 +1,5 @@
 // The web client's set-up, the sync precondition, the usage report and the
-// sync stand-ins. Until the sync client exists the stand-ins answer the
+// stand-ins of the sync operations not built yet: they answer the
 // verifyCloud refusal (or an error) without contacting the service.
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
@@ -70,18 +70,5 @@ void NoteMachine::standIn(ResultDone done) {
   answerLater(std::move(done), std::move(v));
 }
 
-void NoteMachine::entityFileSync(const EntityPtr &) {}
-
-void NoteMachine::updateExtraApi(const QString &, const QString &, const QVariant &, ResultDone done) {
-  standIn(std::move(done));
-}
-
-void NoteMachine::deleteDocApi(const QString &, bool, ResultDone done) { standIn(std::move(done)); }
-
-void NoteMachine::deleteForeverDocApi(const QStringList &, ResultDone done) { standIn(std::move(done)); }
-
-void NoteMachine::favDocApi(const QString &, bool, ResultDone done) { standIn(std::move(done)); }
-
-void NoteMachine::docTagApi(const QString &, const QString &, int, ResultDone done) { standIn(std::move(done)); }
 
 void NoteMachine::deleteUserApi(ResultDone done) { standIn(std::move(done)); }

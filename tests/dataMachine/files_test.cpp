@@ -46,9 +46,6 @@ TEST_F(StoreTest, SavedFilesNameTheirCloudCopyOnlyWhenSyncIsPossible) {
   const QStringList parts = m->saveWithoutUploadFile(source, 1).split("||");
   ASSERT_EQ(parts.size(), 3);
   EXPECT_EQ(parts[2], "https://files.example/u7/" + parts[0]);
-  // The upload stand-in uploads nothing, with or without a cloud address.
-  EXPECT_FALSE(m->upLoadFile(parts.join("||"), "pdf"));
-  EXPECT_FALSE(m->upLoadFile(parts[0], "pdf"));
   // The deployment gives the file host without its final "/"; none names no copy.
   d.setFileHostUrl("https://files.example");
   m->setDeployment(d);

@@ -1,9 +1,13 @@
 #include "fake_service.h"
+#include "fake_object_store.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QUrl>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <nlohmann/json.hpp>
 #include <sys/socket.h>
 
@@ -14,7 +18,9 @@ QByteArray reasonOf(int status) {
   switch (status) {
     case 200: return "OK";
     case 201: return "Created";
+    case 400: return "Bad Request";
     case 401: return "Unauthorized";
+    case 403: return "Forbidden";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -32,11 +38,16 @@ std::string text(const Json &body, const char *key) {
 }
 }  // namespace
 
-FakeService::FakeService(QObject *parent) : QObject(parent), server_(new QTcpServer(this)) {
+// Bodies larger than this go into a file as they arrive.
+constexpr qint64 kStreamAbove = qint64(1) << 20;
+
+FakeService::FakeService(QObject *parent)
+    : QObject(parent), server_(new QTcpServer(this)), objects_(std::make_unique<FakeObjectStore>()) {
   connect(server_, &QTcpServer::newConnection, this, [this] {
     while (QTcpSocket *s = server_->nextPendingConnection()) {
       sockets_.insert(s, {});
       connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadable(s); });
+      connect(s, &QTcpSocket::bytesWritten, this, [this, s] { pumpFile(s); });
       connect(s, &QTcpSocket::disconnected, this, [this, s] {
         sockets_.remove(s);
         s->deleteLater();
@@ -84,6 +95,7 @@ void FakeService::expireTokens() { tokens_.clear(); }
 void FakeService::onReadable(QTcpSocket *socket) {
   auto it = sockets_.find(socket);
   if (it == sockets_.end()) return;
+  if (it->sink) return streamBody(socket);
   it->buffer += socket->readAll();
   // One or more whole requests: a head, then Content-Length bytes of body.
   for (;;) {
@@ -102,12 +114,55 @@ void FakeService::onReadable(QTcpSocket *socket) {
       if (colon > 0) r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
     }
     const qsizetype length = r.header("content-length").toLongLong();
+    if (length > kStreamAbove) {
+      Connection &c = sockets_[socket];
+      c.sink = std::make_shared<QTemporaryFile>();
+      if (!c.sink->open()) return socket->abort();
+      c.pending = r;
+      c.pending.bodyFile = c.sink->fileName();
+      c.remaining = length;
+      const QByteArray first = buffer.mid(headEnd + 4, length);
+      buffer.remove(0, headEnd + 4 + first.size());
+      c.sink->write(first);
+      c.remaining -= first.size();
+      return streamBody(socket);
+    }
     if (buffer.size() < headEnd + 4 + length) return;
     r.body = buffer.mid(headEnd + 4, length);
     buffer.remove(0, headEnd + 4 + length);
     requests_ << r;
     handle(socket, r);
     if (!sockets_.contains(socket) || socket->state() != QAbstractSocket::ConnectedState) return;
+  }
+}
+
+void FakeService::streamBody(QTcpSocket *socket) {
+  Connection &c = sockets_[socket];
+  while (c.remaining > 0 && socket->bytesAvailable() > 0) {
+    const QByteArray chunk = socket->read(std::min<qint64>(c.remaining, 1 << 20));
+    c.sink->write(chunk);
+    c.remaining -= chunk.size();
+  }
+  if (c.remaining > 0) return;
+  c.sink->flush();
+  const auto sink = std::exchange(c.sink, nullptr);  // the file lives until the request is answered
+  const Request r = c.pending;
+  requests_ << Request{r.method, r.path, r.query, r.headers, {}, {}};
+  handle(socket, r);
+  if (sockets_.contains(socket) && socket->bytesAvailable() > 0) onReadable(socket);
+}
+
+void FakeService::pumpFile(QTcpSocket *socket) {
+  auto it = sockets_.find(socket);
+  if (it == sockets_.end() || !it->source) return;
+  // A few pieces ahead of the socket, never the whole file.
+  while (socket->bytesToWrite() < (qint64(1) << 20)) {
+    const QByteArray chunk = it->source->read(qint64(256) << 10);
+    if (chunk.isEmpty()) {
+      it->source.reset();
+      return;
+    }
+    socket->write(chunk);
   }
 }
 
@@ -131,6 +186,14 @@ FakeService::Reply FakeService::serve(const Request &r) {
                                                                          {"content", aiAnswer_.toStdString()}}}}})}}},
                       {"usage", {{"input_tokens", body.dump().size() / 4}, {"output_tokens", aiAnswer_.size()}}}};
     return {Fault::none, 200, QByteArray::fromStdString(answer.dump())};
+  }
+  if (r.method == QLatin1String("POST") && r.path == QLatin1String("/upload")) {
+    const FakeObjectStore::Answer a = objects_->upload(r.header("content-type"), r.body, r.bodyFile);
+    return {Fault::none, a.status, a.body, {}, "application/xml"};
+  }
+  if (r.method == QLatin1String("GET") && r.path.startsWith(QLatin1String("/files/"))) {
+    const FakeObjectStore::Answer a = objects_->fetch(QUrl::fromPercentEncoding(r.path.mid(7).toUtf8()));
+    return {Fault::none, a.status, a.body, a.file, a.file.isEmpty() ? "application/xml" : "application/octet-stream"};
   }
   if (r.method != QLatin1String("POST") || !r.path.startsWith(QLatin1String("/api/")))
     return {Fault::html, 404, "<html><body>404 Not Found</body></html>"};
@@ -171,6 +234,15 @@ FakeService::Reply FakeService::serve(const Request &r) {
     const FakeNotes::Answer a = notes_.serve(account, path, body);
     return {Fault::none, 200, service(a.code, a.message, a.data)};
   }
+  // Change reports: taken as they come; the stamped ones answer the service's time.
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  if (path == QLatin1String("/doc/extra-save")) return {Fault::none, 200, service(0, "", {{"docs", Json::array({{{"syncTime", now}}})}})};
+  if (path == QLatin1String("/doc/recycle/save") || path == QLatin1String("/doc/like/save"))
+    return {Fault::none, 200, service(0, "", {{"syncTime", now}})};
+  if (path == QLatin1String("/doc/line/save") || path == QLatin1String("/doc/delete") || path == QLatin1String("/tag/save"))
+    return {Fault::none, 200, service(0, "", Json::object())};
+  if (path == QLatin1String("/resource/oss/apply"))
+    return {Fault::none, 200, service(0, "", Json::parse(objects_->applyKey().toStdString()))};
   if (path == QLatin1String("/user/quit")) {
     tokens_.remove(token);
     return {Fault::none, 200, service(0, "")};
@@ -193,11 +265,21 @@ void FakeService::send(QTcpSocket *socket, const Request &request, const Reply &
   }
   const bool html = reply.fault == Fault::html;
   const int status = reply.status;
+  if (!reply.file.isEmpty() && reply.fault == Fault::none) {
+    auto source = std::make_shared<QFile>(reply.file);
+    if (!source->open(QIODevice::ReadOnly)) return socket->abort();
+    socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\nContent-Type: " +
+                  reply.contentType + "\r\nContent-Length: " + QByteArray::number(source->size()) + "\r\n\r\n");
+    log(request, status);
+    sockets_[socket].source = std::move(source);
+    return pumpFile(socket);
+  }
   const QByteArray body = html && reply.body.isEmpty() ? QByteArray("<html><body>moved</body></html>") : reply.body;
   const qsizetype announced = reply.fault == Fault::cutBody ? body.size() * 2 + 10 : body.size();
   const QByteArray sent = reply.fault == Fault::cutBody ? body.left(body.size() / 2) : body;
   socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\nContent-Type: " +
-                (html ? "text/html; charset=utf-8" : "application/json") +
+                (html ? QByteArray("text/html; charset=utf-8")
+                      : reply.contentType.isEmpty() ? QByteArray("application/json") : reply.contentType) +
                 "\r\nContent-Length: " + QByteArray::number(announced) + "\r\n\r\n" + sent);
   log(request, status);
   if (reply.fault == Fault::cutBody) socket->disconnectFromHost();

@@ -13,10 +13,13 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <memory>
 
 class QTcpServer;
 class QTcpSocket;
 class QFile;
+class QTemporaryFile;
+class FakeObjectStore;
 
 class FakeService : public QObject {
   Q_OBJECT
@@ -25,6 +28,7 @@ public:
     QString method, path, query;        // path without the query
     QMap<QByteArray, QByteArray> headers;  // names in lower case
     QByteArray body;
+    QString bodyFile;  // a large body is kept in this file instead of body
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
   };
   enum class Fault {
@@ -38,6 +42,8 @@ public:
     Fault fault = Fault::none;
     int status = 200;
     QByteArray body;
+    QString file;             // the body is this file, sent in pieces
+    QByteArray contentType;   // "" for JSON (or HTML with Fault::html)
   };
 
   explicit FakeService(QObject *parent = nullptr);
@@ -84,11 +90,21 @@ public:
   QString accountOf(const QString &token) const { return tokens_.value(token); }
   // Connections open now.
   int connections() const { return int(sockets_.size()); }
+  // The object store and file host (fake_object_store.h).
+  FakeObjectStore &objects() { return *objects_; }
 
 private:
   struct Connection {
     QByteArray buffer;
+    // A large body on its way into a file.
+    std::shared_ptr<QTemporaryFile> sink;
+    Request pending;
+    qint64 remaining = 0;
+    // A file reply on its way out.
+    std::shared_ptr<QFile> source;
   };
+  void streamBody(QTcpSocket *socket);
+  void pumpFile(QTcpSocket *socket);
   void onReadable(QTcpSocket *socket);
   void handle(QTcpSocket *socket, const Request &request);
   Reply serve(const Request &request);
@@ -103,6 +119,7 @@ private:
   QHash<QString, QString> userIds_;    // account -> user id
   Account account_;
   QFile *log_ = nullptr;
+  std::unique_ptr<FakeObjectStore> objects_;
   int nextUser_ = 1;
   QString aiAnswer_ = QStringLiteral("好的");
   qint64 wordBytes_ = 0, totalWordBytes_ = 1000000;

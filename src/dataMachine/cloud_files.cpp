@@ -1,0 +1,268 @@
+#include "dataMachine/cloud_files.h"
+
+#include "base/deployment.h"
+#include "base/guarded.h"
+#include "dataMachine/machine.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUrl>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcCloud, "dataMachine.cloud", QtWarningMsg)
+
+namespace cloud_files {
+
+QList<LinkMatch> pictureLinks(const QString &content) {
+  // One link per match: a "]" or ")" ends it, a line end is never inside.
+  static const QRegularExpression link(QStringLiteral(R"(!?\[[^\]\n]*\]\(([^)\n]*)\))"));
+  QList<LinkMatch> out;
+  for (auto it = link.globalMatch(content); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out.append({m.captured(0), m.captured(1)});
+  }
+  return out;
+}
+
+QString contentTypeFor(const QString &type) {
+  static const QStringList pictures{"jpg", "jpeg", "png", "webp", "bmp", "gif", "tif", "tiff", "apng"};
+  const QString lower = type.toLower();
+  return pictures.contains(lower) ? QStringLiteral("image/") + lower : QStringLiteral("multipart/form-data");
+}
+
+QString joinAddress(const QString &host, const QString &key) {
+  QString h = host;
+  while (h.endsWith(u'/')) h.chop(1);
+  QString k = key;
+  while (k.startsWith(u'/')) k.remove(0, 1);
+  return h + u'/' + k;
+}
+
+QString hostName(const QString &fileHostUrl) {
+  const qsizetype scheme = fileHostUrl.indexOf(QLatin1String("://"));
+  QString name = scheme < 0 ? fileHostUrl : fileHostUrl.mid(scheme + 3);
+  while (name.endsWith(u'/')) name.chop(1);
+  return name;
+}
+
+UploadStep uploadStep(double current, qint64 sent, qint64 total) {
+  if (total <= 0) return {};
+  // Whole hundredths, cut toward zero.
+  const double f = std::floor(double(sent) * 100.0 / double(total)) / 100.0;
+  if (f >= 1.0) return {0.0, true};
+  if (f > 0 && f - current >= 0.1 - 1e-9) return {f, false};
+  return {};
+}
+
+std::optional<double> downloadStep(double current, qint64 received, qint64 total) {
+  if (total <= 0) return std::nullopt;
+  const double p = std::min(1.0, double(received) / double(total));
+  if (p - std::abs(current) >= 0.1 - 1e-9 && current != -p) return -p;
+  return std::nullopt;
+}
+
+bool isDownloadAllowed(const QString &address, const QString &domain) {
+  const QUrl url(address, QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty() || domain.isEmpty() || !Deployment::isAllowedAddress(url)) return false;
+  const QString host = url.host().toLower();
+  const QString d = domain.toLower();
+  return host == d || host.endsWith(u'.' + d);
+}
+
+}  // namespace cloud_files
+
+namespace {
+// Announced lengths and HTML pages are checked; an HTML page is never kept
+// as a stored file.
+bool replyIsHtml(QNetworkReply *reply) {
+  return reply->header(QNetworkRequest::ContentTypeHeader).toString().startsWith(QLatin1String("text/html"), Qt::CaseInsensitive);
+}
+int replyStatus(QNetworkReply *reply) { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
+constexpr qint64 kDownloadBuffer = qint64(1) << 20;
+}  // namespace
+
+CloudFiles::CloudFiles(NoteMachine *machine)
+    : QObject(machine), machine_(machine), net_(new QNetworkAccessManager(this)) {
+  net_->setAutoDeleteReplies(false);
+}
+
+CloudFiles::~CloudFiles() = default;
+
+void CloudFiles::withKey(Ready ready) {
+  if (hasKey()) return ready(true);
+  keyWaiters_.append(std::move(ready));
+  if (keyWaiters_.size() > 1) return;  // a request is out already
+  const quint64 generation = keyGeneration_;
+  machine_->getOssKey([this, generation](const QVariantMap &r) {
+    const bool ok = r.value(QStringLiteral("status")) == QLatin1String("OK");
+    // A sign-out or account change while the request was out drops its pair.
+    if (ok && generation == keyGeneration_) {
+      keyId_ = r.value(QStringLiteral("accessKeyId")).toString();
+      keySecret_ = r.value(QStringLiteral("accessKeySecret")).toString();
+    }
+    const QList<Ready> waiting = std::exchange(keyWaiters_, {});
+    for (const Ready &w : waiting) guarded(lcCloud, "key pair answer", [&] { w(ok && hasKey()); });
+  });
+}
+
+void CloudFiles::clearKey() {
+  keyId_.clear();
+  keySecret_.clear();
+  ++keyGeneration_;
+}
+
+void CloudFiles::answerUpload(UploadDone done, bool ok) {
+  QTimer::singleShot(0, this, [done = std::move(done), ok] {
+    guarded(lcCloud, "upload answer", [&] {
+      if (done) done(ok);
+    });
+  });
+}
+
+void CloudFiles::upload(const QString &localPath, const QString &key, const QString &type, UploadDone done,
+                        std::shared_ptr<TransferWatch> watch) {
+  auto idle = [watch] {
+    if (!watch) return;
+    watch->setIsLoading(false);
+    watch->setProgress(0);
+  };
+  const Deployment &d = machine_->deployment();
+  const QUrl url(d.uploadUrl());
+  auto file = std::make_unique<QFile>(localPath);
+  if (!hasKey() || d.uploadUrl().isEmpty() || !Deployment::isAllowedAddress(url) || !file->open(QIODevice::ReadOnly)) {
+    idle();
+    return answerUpload(std::move(done), false);
+  }
+  const QByteArray policy = d.uploadPolicy().toUtf8().toBase64();
+  const QString contentType = cloud_files::contentTypeFor(type);
+  auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+  auto field = [form](const char *name, const QByteArray &value) {
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader, QByteArray("form-data; name=\"") + name + '"');
+    part.setBody(value);
+    form->append(part);
+  };
+  field("key", key.toUtf8());
+  field("success_action_status", "200");
+  field("OSSAccessKeyId", keyId_.toUtf8());
+  field("policy", policy);
+  field("Signature", NoteMachine::getSignature(QString::fromLatin1(policy), keySecret_).toUtf8());
+  field("Content-Type", contentType.toUtf8());
+  QHttpPart filePart;
+  QString fileName = QFileInfo(localPath).fileName();
+  fileName.remove(u'"');
+  filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
+                     QByteArray("form-data; name=\"file\"; filename=\"") + fileName.toUtf8() + '"');
+  filePart.setBodyDevice(file.get());
+  file.release()->setParent(form);
+  form->append(filePart);
+
+  QNetworkRequest request(url);
+  request.setTransferTimeout(machine_->receiveTimeoutMs());
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  QNetworkReply *reply = net_->post(request, form);
+  form->setParent(reply);
+  qCDebug(lcCloud) << "upload started";
+  if (watch) {
+    connect(reply, &QNetworkReply::uploadProgress, this, [watch](qint64 sent, qint64 total) {
+      guarded(lcCloud, "upload progress", [&] {
+        const cloud_files::UploadStep step = cloud_files::uploadStep(watch->progress(), sent, total);
+        if (step.complete) {
+          watch->setIsLoading(false);
+          watch->setProgress(0);
+        } else if (step.progress) {
+          watch->setProgress(*step.progress);
+        }
+      });
+    });
+  }
+  connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done), idle] {
+    reply->deleteLater();
+    guarded(lcCloud, "upload finished", [&] {
+      // Only the status the form asked for counts (a page from something in
+      // between is no answer of the store): anything else has no copy.
+      const bool ok = reply->error() == QNetworkReply::NoError && replyStatus(reply) == 200 && !replyIsHtml(reply);
+      qCDebug(lcCloud) << "upload status" << replyStatus(reply);
+      if (!ok) idle();
+      if (done) done(ok);
+    });
+  });
+}
+
+void CloudFiles::download(const QString &address, const QString &targetPath, DownloadDone done,
+                          std::shared_ptr<TransferWatch> watch) {
+  if (auto it = downloads_.find(targetPath); it != downloads_.end()) {
+    it->append(std::move(done));
+    return;
+  }
+  downloads_[targetPath].append(std::move(done));
+  auto finish = [this, targetPath, watch](bool ok) {
+    if (watch) watch->setProgress(0);
+    const QList<DownloadDone> waiting = downloads_.take(targetPath);
+    for (const DownloadDone &w : waiting)
+      guarded(lcCloud, "download answer", [&] {
+        if (w) w(ok, targetPath);
+      });
+  };
+  auto *out = new QSaveFile(targetPath, this);
+  if (!out->open(QIODevice::WriteOnly)) {
+    out->deleteLater();
+    QTimer::singleShot(0, this, [finish] { finish(false); });
+    return;
+  }
+  QNetworkRequest request{QUrl(address)};
+  request.setTransferTimeout(machine_->receiveTimeoutMs());
+  // A redirect could lead off the service's hosts: it counts as a failure.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  QNetworkReply *reply = net_->get(request);
+  reply->setReadBufferSize(kDownloadBuffer);
+  out->setParent(reply);
+  auto failed = std::make_shared<bool>(false);
+  auto written = std::make_shared<qint64>(0);
+  connect(reply, &QNetworkReply::readyRead, this, [reply, out, failed, written] {
+    if (*failed) return;
+    if (replyStatus(reply) != 200 || replyIsHtml(reply)) {
+      *failed = true;
+      reply->abort();
+      return;
+    }
+    const QByteArray chunk = reply->readAll();
+    if (out->write(chunk) != chunk.size()) {
+      *failed = true;
+      reply->abort();
+      return;
+    }
+    *written += chunk.size();
+  });
+  if (watch) {
+    connect(reply, &QNetworkReply::downloadProgress, this, [watch](qint64 received, qint64 total) {
+      guarded(lcCloud, "download progress", [&] {
+        if (const auto p = cloud_files::downloadStep(watch->progress(), received, total)) watch->setProgress(*p);
+      });
+    });
+  }
+  connect(reply, &QNetworkReply::finished, this, [reply, out, failed, written, finish] {
+    reply->deleteLater();
+    guarded(lcCloud, "download finished", [&] {
+      bool ok = !*failed && reply->error() == QNetworkReply::NoError && replyStatus(reply) == 200 && !replyIsHtml(reply);
+      if (ok) {
+        const QByteArray rest = reply->readAll();
+        ok = out->write(rest) == rest.size();
+        *written += rest.size();
+      }
+      const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+      if (ok && announced.isValid() && announced.toLongLong() != *written) ok = false;
+      qCDebug(lcCloud) << "download status" << replyStatus(reply) << (ok ? "kept" : "dropped");
+      if (ok) ok = out->commit();
+      else out->cancelWriting();
+      finish(ok);
+    });
+  });
+}

@@ -1,0 +1,46 @@
+// A store signed in to the loopback fake with sync possible: sync switched
+// on, a sync password set, user id "u1", every address pointed at the fake.
+#pragma once
+#include "dataMachine/machine_testing.h"
+#include "store_fixture.h"
+#include "support/fake_object_store.h"
+#include "support/fake_service.h"
+
+class CloudTest : public StoreTest {
+protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    // Renumbering and the new-note upload would send on their own.
+    NoteMachine::delays().renumber = 600000;
+    NoteMachine::delays().newNoteUpload = 600000;
+    ASSERT_TRUE(fake.listen());
+    m = load();
+    Deployment d;
+    ASSERT_TRUE(Deployment::forServer(fake.url(), &d));
+    m->setDeployment(d);
+    m->setTimeouts(2000, 2000);
+    m->setToken(fake.signIn(QStringLiteral("13900000000")));
+    auto &user = NoteMachineTesting::state(*m).userInfo;
+    user.insert("id", "u1");
+    user.insert("phone", "13900000000");
+    user.insert("cloud", true);
+    m->setMd5key(QStringLiteral("sync-password"));
+    ASSERT_EQ(m->verifyCloud().value("status"), "OK");
+  }
+  QVariantMap call(const std::function<void(NoteMachine::ResultDone)> &op) {
+    QVariantMap result;
+    op([&](const QVariantMap &r) { result = r; });
+    EXPECT_TRUE(waitFor([&] { return !result.isEmpty(); }, 10000));
+    return result;
+  }
+  // The body of the last request to an "/api" path.
+  OJson lastBody(const QString &path) const {
+    const auto sent = fake.requestsTo("/api" + path);
+    if (sent.isEmpty()) return nullptr;
+    return OJson::parse(sent.last().body.toStdString(), nullptr, false);
+  }
+  void syncOff() { NoteMachineTesting::state(*m).userInfo.insert("cloud", false); }
+
+  FakeService fake;
+  std::unique_ptr<NoteMachine> m;
+};
