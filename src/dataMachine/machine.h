@@ -469,6 +469,8 @@ public:
   // number of rewritten links. Nothing when sync is not possible.
   void allFileSync(SyncDone done = {});
   bool isFileSyncing() const;
+  // A download into this path is running.
+  bool isDownloading(const QString &path) const;
 
   // ---- state ------------------------------------------------------------------
   // What the store holds. Views read it through the const accessors below;

@@ -239,3 +239,5 @@ void NoteMachine::allFileSync(SyncDone done) {
 }
 
 bool NoteMachine::isFileSyncing() const { return cloud_ && cloud_->isFileSyncRunning(); }
+
+bool NoteMachine::isDownloading(const QString &path) const { return cloud_ && cloud_->isDownloading(path); }

@@ -422,7 +422,7 @@ void DrawingController::downloadFileFromUrl(const QString &address, const QStrin
                                             std::function<void(bool)> done) {
   const QUrl url(address, QUrl::StrictMode);
   const QUrl base(cloudFileBase_);
-  const bool allowed = url.isValid() && url.scheme() == QLatin1String("https") && !base.host().isEmpty() &&
+  const bool allowed = url.isValid() && Deployment::isAllowedAddress(url) && !base.host().isEmpty() &&
                        url.host().compare(base.host(), Qt::CaseInsensitive) == 0 && file::isSafeName(fileName);
   if (!allowed || !downloader_) {
     // Nothing to fetch from (or no download service yet): answer failure later.

@@ -5,6 +5,7 @@
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRegularExpression>
@@ -141,17 +142,20 @@ bool isDocument(const QString &text) { return matches(R"(\.(doc|docx|xlsx|pdf|md
 
 CloudFetcher::CloudFetcher(QObject *parent) : QObject(parent) {}
 
-void CloudFetcher::fetchLater(const QString &url, const QString &targetPath, std::function<void()> done) {
+void CloudFetcher::fetchLater(const QString &url, const QString &targetPath, std::function<void()> done,
+                              std::shared_ptr<TransferWatch> watch) {
   auto it = waiters_.find(targetPath);
   if (it != waiters_.end()) {
     if (done) it->append(std::move(done));
     return;
   }
   waiters_.insert(targetPath, done ? QList<std::function<void()>>{std::move(done)} : QList<std::function<void()>>{});
-  QTimer::singleShot(delayMs_, this, guard(lcBlockSource, "cloud fetch", [this, url, targetPath] { start(url, targetPath); }));
+  QTimer::singleShot(delayMs_, this, guard(lcBlockSource, "cloud fetch", [this, url, targetPath, watch] {
+                       start(url, targetPath, watch);
+                     }));
 }
 
-void CloudFetcher::start(const QString &url, const QString &targetPath) {
+void CloudFetcher::start(const QString &url, const QString &targetPath, std::shared_ptr<TransferWatch> watch) {
   ++started_;
   if (!downloader_) {
     finish(targetPath);
@@ -160,7 +164,22 @@ void CloudFetcher::start(const QString &url, const QString &targetPath) {
   QPointer<CloudFetcher> self(this);
   downloader_(url, targetPath, [self, targetPath](bool) {
     if (self) guarded(lcBlockSource, "cloud fetch done", [&] { self->finish(targetPath); });
-  });
+  }, std::move(watch));
+}
+
+CloudFetcher::Downloader storeDownloader(NoteMachine *store) {
+  QPointer<NoteMachine> alive(store);
+  return [alive](const QString &url, const QString &targetPath, std::function<void(bool)> done,
+                 std::shared_ptr<TransferWatch> watch) {
+    if (!alive) {
+      if (done) done(false);
+      return;
+    }
+    // The store writes only into its file folder, under the target's own name.
+    alive->downloadFileFromUrl(url, QFileInfo(targetPath).fileName(), [done](bool ok, const QString &) {
+      if (done) done(ok);
+    }, std::move(watch));
+  };
 }
 
 void CloudFetcher::finish(const QString &targetPath) {

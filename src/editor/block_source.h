@@ -11,9 +11,11 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class NoteMachine;
+class TransferWatch;
 
 namespace block_source {
 
@@ -73,9 +75,10 @@ class CloudFetcher : public QObject {
   Q_OBJECT
 public:
   // Fetches url into targetPath and calls done(true) on completion, done(false)
-  // on an error; may answer later on the event loop.
+  // on an error; may answer later on the event loop. The watch (may be null)
+  // shows the transfer on its block.
   using Downloader = std::function<void(const QString &url, const QString &targetPath,
-                                        std::function<void(bool)> done)>;
+                                        std::function<void(bool)> done, std::shared_ptr<TransferWatch> watch)>;
   static constexpr int kDelayMs = 1500;
 
   explicit CloudFetcher(QObject *parent = nullptr);
@@ -83,13 +86,14 @@ public:
   void setDelayMs(int ms) { delayMs_ = ms; }
   // Fetches url into targetPath after the delay (kDelayMs); done runs when that fetch ends,
   // well or not. A target already asked for only adds done to its waiters.
-  void fetchLater(const QString &url, const QString &targetPath, std::function<void()> done);
+  void fetchLater(const QString &url, const QString &targetPath, std::function<void()> done,
+                  std::shared_ptr<TransferWatch> watch = {});
   bool isFetching(const QString &targetPath) const { return waiters_.contains(targetPath); }
   // How many transfers were started (tests).
   int started() const { return started_; }
 
 private:
-  void start(const QString &url, const QString &targetPath);
+  void start(const QString &url, const QString &targetPath, std::shared_ptr<TransferWatch> watch);
   void finish(const QString &targetPath);
 
   Downloader downloader_;
@@ -112,6 +116,9 @@ struct SavedImage {
   QString error;    // why nothing was copied, for the user
   bool ok() const { return !ref.isEmpty(); }
 };
+// The store's download of cloud copies as a fetcher's transfer.
+CloudFetcher::Downloader storeDownloader(NoteMachine *store);
+
 // Copies the picked file (stored name: a new UUID and its extension) and, one
 // second later, hands the copy to the store's upload. Never throws: a failed
 // copy is a result, and the caller keeps the block's empty source.

@@ -1,5 +1,6 @@
 // Fields, the per-note lifecycle and refresh.
 #include "editor/editor_machine.h"
+#include "editor/block_source.h"
 
 #include "base/connect_guarded.h"
 #include "base/device.h"
@@ -284,6 +285,12 @@ void EditorMachine::reInit(const EntityPtr &note, ReadLayers &&ready) {
   s_.note.drawingController = std::make_shared<DrawingController>(new DrawConfig(QColor(0xFF000000u)));
   s_.note.drawConfig = s_.note.drawingController->drawConfig();
   DrawingController &drawing = *s_.note.drawingController;
+  // A missing background picture is fetched by the store's download.
+  if (NoteMachine *notes = store())
+    drawing.setDownloader([fetch = block_source::storeDownloader(notes)](const QString &url, const QString &target,
+                                                                          std::function<void(bool)> done) {
+      fetch(url, target, std::move(done), nullptr);
+    });
   const double width = 4 * s_.geometry.pageWidth, height = 3 * pageTileHeight();
   if (!note->paint.isEmpty() && ready.strokes.source.isSharedWith(note->paint))
     drawing.setRenderHistory(QPointF(0, 0), width, height, std::move(ready.strokes));

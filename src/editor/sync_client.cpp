@@ -3,11 +3,8 @@
 #include "dataMachine/machine.h"
 
 namespace {
-QVariantMap unavailable(NoteMachine *m) {
-  QVariantMap v = m ? m->verifyCloud() : QVariantMap{{QStringLiteral("status"), QStringLiteral("ERROR")}};
-  if (v.value(QStringLiteral("status")) == QLatin1String("OK"))
-    v = {{QStringLiteral("status"), QStringLiteral("ERROR")}, {QStringLiteral("msg"), QStringLiteral("云同步服务暂不可用")}};
-  return v;
+QVariantMap noStore() {
+  return {{QStringLiteral("status"), QStringLiteral("ERROR")}, {QStringLiteral("msg"), QStringLiteral("云同步服务暂不可用")}};
 }
 }  // namespace
 
@@ -19,12 +16,25 @@ bool StoreSyncClient::isSyncing() const { return machine_ && machine_->isUpdatin
 
 void StoreSyncClient::updateExtra(const QString &id, const QString &attribute, const QVariant &value, Done done) {
   if (!machine_) {
-    if (done) done(unavailable(nullptr));
+    if (done) done(noStore());
     return;
   }
   machine_->updateExtraApi(id, attribute, value, std::move(done));
 }
 
-void StoreSyncClient::updateDockLines(const QString &, const QString &, const QList<QVariantMap> &, Done done) {
-  if (done) done(unavailable(machine_));
+void StoreSyncClient::updateDockLines(const QString &id, const QString &kind, const QList<QVariantMap> &changes,
+                                      Done done) {
+  if (!machine_) {
+    if (done) done(noStore());
+    return;
+  }
+  LineChanges lines;
+  lines.reserve(changes.size());
+  for (const QVariantMap &c : changes) {
+    const QVariant content = c.value(QStringLiteral("content"));
+    lines.append({c.value(QStringLiteral("index")).toInt(),
+                  content.isNull() ? std::nullopt : std::optional<QString>(content.toString())});
+  }
+  machine_->updateDockLineApi(id, kind == QLatin1String("paints") ? LineKind::paints : LineKind::contents, lines,
+                              std::move(done));
 }

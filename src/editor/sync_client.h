@@ -25,8 +25,8 @@ public:
                                Done done) = 0;
 };
 
-// The program's client until sync exists: answers, later, from the store's
-// web-service stand-ins (sync is not possible; nothing is sent).
+// The program's client: the store's change sends (NoteMachine::updateExtraApi
+// and updateDockLineApi), which ask the sync precondition first.
 class StoreSyncClient : public SyncClient {
 public:
   explicit StoreSyncClient(NoteMachine *machine) : machine_(machine) {}

@@ -4,6 +4,7 @@
 #include "base/file.h"
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
+#include "editor/node_watch.h"
 #include "media_blocks/media_blocks.h"
 #include "rich_editor/default_editor/file_node.h"
 #include "rich_editor/infrastructure/logging.h"
@@ -252,7 +253,7 @@ void NewFileComponent::setIsPlaying(bool play) {
         if (file::isFileExit(self->localUrl_)) self->initPlayer();
         else self->toast(QStringLiteral("下载失败，请稍后重试"));
       });
-    });
+    }, NodeWatch<FileNode>::of(inputs_.node));
     return;
   }
   if (!file::isFileExit(localUrl_)) {
@@ -388,9 +389,8 @@ void NewFileComponent::stopRecordDone() {
     QTimer::singleShot(stopDelayMs(), store, guard(lcEditorGestures, "record upload", [weak, storeRef, link, extension] {
                          auto node = weak.lock();
                          if (!node || !storeRef) return;
-                         storeRef->upLoadFile(link, extension);
-                         node->setIsLoading(false);
-                         node->setProgress(0);
+                         // The transfer clears the card's loading state when it ends, well or not.
+                         storeRef->upLoadFile(link, extension, {}, NodeWatch<FileNode>::of(node));
                        }));
   }
   if (inputs_.documentChanged) inputs_.documentChanged();
@@ -450,13 +450,17 @@ void NewFileComponent::upload() {
     size = parts[1].toLongLong();
   const QString link = store->getOldFilePath(base, extension, size);
   auto node = inputs_.node;
-  if (store->upLoadFile(link, extension)) {
-    node->setSrc(kFilePrefix + link);
-    if (inputs_.documentChanged) inputs_.documentChanged();
-  } else {
-    // A refused upload keeps the old source and leaves the card idle.
-    node->setIsLoading(false);
-    node->setProgress(0);
-    toast(QStringLiteral("请先开启云同步"));
-  }
+  const bool canSync = store->verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK");
+  QPointer<NewFileComponent> self(this);
+  // Only a copy the store took renames the source; otherwise the old source
+  // stays and the card is idle again (the transfer clears its state).
+  store->upLoadFile(link, extension, guard(lcEditorGestures, "file uploaded", [self, node, link, canSync](bool uploaded) {
+                      if (uploaded) {
+                        node->setSrc(kFilePrefix + link);
+                        if (self && self->inputs_.documentChanged) self->inputs_.documentChanged();
+                      } else if (self && !canSync) {
+                        self->toast(QStringLiteral("请先开启云同步"));
+                      }
+                    }),
+                    NodeWatch<FileNode>::of(node));
 }

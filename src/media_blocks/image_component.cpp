@@ -3,6 +3,7 @@
 #include "base/connect_guarded.h"
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
+#include "editor/node_watch.h"
 #include "media_blocks/media_blocks.h"
 #include "media_blocks/video_controls.h"
 #include "rich_editor/default_editor/image_node.h"
@@ -381,13 +382,18 @@ void ImageComponent::onUpload() {
   const QString extension = inputs_.url.section(u'.', -1);
   const QString base = inputs_.url.section(u'/', -1).section(u'.', 0, 0);
   const QString link = store->getOldFilePath(base, extension);
-  if (store->upLoadFile(link, extension)) {
-    inputs_.node->setImageUrl(kFilePrefix + link);
-    if (inputs_.documentChanged) inputs_.documentChanged();
-  } else {
-    // A refused upload keeps the old source and leaves the block idle.
-    inputs_.node->setIsLoading(false);
-    inputs_.node->setProgress(0);
-    toast(ToastKind::error, QStringLiteral("请先开启云同步"));
-  }
+  auto node = inputs_.node;
+  const bool canSync = store->verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK");
+  QPointer<ImageComponent> self(this);
+  // Only a copy the store took renames the source; otherwise the old source
+  // stays and the block is idle again (the transfer clears its state).
+  store->upLoadFile(link, extension, guard(lcEditorGestures, "picture uploaded", [self, node, link, canSync](bool uploaded) {
+                      if (uploaded) {
+                        node->setImageUrl(kFilePrefix + link);
+                        if (self && self->inputs_.documentChanged) self->inputs_.documentChanged();
+                      } else if (self && !canSync) {
+                        self->toast(ToastKind::error, QStringLiteral("请先开启云同步"));
+                      }
+                    }),
+                    NodeWatch<ImageNode>::of(node));
 }

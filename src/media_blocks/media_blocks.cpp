@@ -72,7 +72,9 @@ template <typename Inputs> void fillLook(Inputs &in, const ComponentContext &c, 
 }  // namespace
 
 MediaBlocks::MediaBlocks(NoteMachine *store, MediaFactory *media, MediaBlockHost *host, QObject *parent)
-    : QObject(parent), store_(store), media_(media), host_(host) {}
+    : QObject(parent), store_(store), media_(media), host_(host) {
+  if (store_) fetcher_.setDownloader(block_source::storeDownloader(store_));
+}
 
 block_source::CloudConfig MediaBlocks::cloud() const { return block_source::CloudConfig::fromDeployment(); }
 

@@ -5,6 +5,7 @@
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
 #include "editor/key_dispatch.h"
+#include "editor/node_watch.h"
 #include "editor/shortcut_table.h"
 #include "note_page/link_dialog.h"
 #include "note_page/tag_dialog.h"
@@ -162,8 +163,8 @@ void InsertCommands::saveInsertFile(const QString &path, qint64 size, const QStr
   }
   if (!place(*context, block, isEndInsert)) return;
   if (upload)
-    QTimer::singleShot(delays().upload, this, [this, stored, extension] {
-      guarded(lcInsert, "upload", [&] { store_->upLoadFile(stored, extension); });
+    QTimer::singleShot(delays().upload, this, [this, stored, extension, watch = NodeWatch<FileNode>::of(block)] {
+      guarded(lcInsert, "upload", [&] { store_->upLoadFile(stored, extension, {}, watch); });
     });
 }
 

@@ -124,7 +124,8 @@ TEST_F(BlockSourceFiles, TheImageResolverFetchesAMissingCloudCopyOncePerFile) {
   fetcher.setDelayMs(20);
   QStringList asked;
   std::function<void(bool)> finishTransfer;
-  fetcher.setDownloader([&](const QString &url, const QString &target, std::function<void(bool)> done) {
+  fetcher.setDownloader([&](const QString &url, const QString &target, std::function<void(bool)> done,
+                            std::shared_ptr<TransferWatch>) {
     asked << url + " -> " + target;
     finishTransfer = std::move(done);
   });

@@ -15,9 +15,10 @@
 //   zoom S                sets the canvas zoom
 //   title TEXT            sets and saves the title, as the title autosave does
 //
-// --sync off (default) uses the program's sync client (sync not possible,
-// nothing sent); --sync on a client that accepts every send and prints it as
-// one line "send " + JSON. The tool ends as the program does: the open note
+// --sync off (default) uses the program's sync client: when sync is possible
+// for the stored account, the changes go to the web service (--server URL);
+// --sync on a client that accepts every send and prints it as one line
+// "send " + JSON. The tool ends as the program does: the open note
 // is compared once more.
 //
 // DIR is the data folder itself, as for korvane-store. The note area is that

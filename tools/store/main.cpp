@@ -28,6 +28,16 @@
 //                                   {"status","msg","toast","batches","merged","lastUpdateTime","then"}
 //   exchange ID                     asks whether the service has a newer version of the
 //                                   note and exchanges it when so: {"check": map, "save": map or null}
+//   send extra ID NAME VALUE        one attribute of a note to the web service
+//   send lines ID contents|paints JSON  changed paragraphs or strokes ([{"index", "content"}])
+//   send tag ID NAME 1|2            a tag added (1) or removed (2)
+//   send recycle|fav ID true|false  into or out of the recycle bin; favourite set or cleared
+//   send delete ID...               notes deleted for ever
+//                                   (send prints the result map)
+//   file add PATH [--size N]        copies a file into the data folder: {"link"}
+//   file upload LINK [TYPE]         uploads a stored file to its cloud copy: {"uploaded"}
+//   file fetch SOURCE               "{FILE}/" + link: fetches a missing copy: {"path", "exists"}
+//   file sync ID                    uploads a note's local pictures: {"changed"}
 //
 // --server URL points the run at one web service (https, or plain http to
 // this machine: the loopback fake); --timeout MS sets the receive time-out.
@@ -38,6 +48,7 @@
 // DIR is the data folder itself (the one holding "db.json" and "entity");
 // without it the program's own data folder is used. Commands print the
 // affected ids, one per line, and exit 0; a failure exits non-zero with a message.
+#include "cloud_command.h"
 #include "crypt_command.h"
 #include "sync_command.h"
 
@@ -63,7 +74,7 @@ int usage() {
                "                      delete ID | restore ID | forever ID | tag ID NAME | import FILE [--parent ID] |\n"
                "                      account code ACCOUNT | account login ACCOUNT CODE | account info |\n"
                "                      account logout [--local] [--clean] | account show | crypt ... |\n"
-               "                      sync [--as home|signin|account|import] | exchange ID]\n"
+               "                      sync [--as home|signin|account|import] | exchange ID | send ... | file ...]\n"
                "                     [--server URL] [--timeout MS]\n");
   return 2;
 }
@@ -249,7 +260,8 @@ int main(int argc, char **argv) {
   }
   const QString command = args.isEmpty() ? QStringLiteral("load") : args.takeFirst();
   static const QStringList known{"load",   "add",    "move",    "delete", "restore",
-                                  "forever", "tag",   "import",  "account", "crypt", "sync", "exchange"};
+                                  "forever", "tag",   "import",  "account", "crypt", "sync", "exchange",
+                                  "send", "file"};
   if (!known.contains(command)) return usage();
   if (command == QLatin1String("crypt"))
     if (const std::optional<int> rc = crypt_command::runWithoutStore(args)) return *rc;
@@ -298,6 +310,12 @@ int main(int argc, char **argv) {
     } catch (const std::exception &e) {
       return fail(QString::fromUtf8(e.what()));
     }
+  }
+  if (command == QLatin1String("send") || command == QLatin1String("file")) {
+    const int waitMs = m.connectTimeoutMs() + m.receiveTimeoutMs() + 5000;
+    if (!waitUntil([&] { return m.tokenStore().isLoaded(); }, waitMs)) return fail(QStringLiteral("the keyring did not answer"));
+    m.getUserFromLocal();
+    return command == QLatin1String("send") ? cloud_command::runSend(m, args, waitMs) : cloud_command::runFile(m, args, waitMs);
   }
   QStringList writeErrors;
   QObject::connect(&m, &NoteMachine::writeFailed, [&](const QString &message) { writeErrors << message; });

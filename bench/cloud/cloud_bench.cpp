@@ -1,0 +1,210 @@
+// Cloud copies and change sends against the in-process loopback fake: a
+// 200 MB upload and download (throughput, memory growth of the process, how
+// often the block's progress changes), the picture upload of a 10,000-paragraph
+// note whose 200 pictures all have a cloud copy, and the UI-thread time of the
+// change loop's tick that sends one changed paragraph of that note.
+// Runs in a temporary HOME and data folder: nothing touches the user's files.
+#include "../large_note.h"
+#include "base/file.h"
+#include "dataMachine/machine_testing.h"
+#include "editor/change_loop.h"
+#include "editor/editor_machine.h"
+#include "support/fake_object_store.h"
+#include "support/fake_service.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+constexpr qint64 kBigBytes = qint64(200) << 20;
+
+struct Counting : TransferWatch {
+  double value = 0;
+  int changes = 0;
+  bool loading = true;
+  double progress() const override { return value; }
+  void setProgress(double v) override {
+    if (v == value) return;
+    value = v;
+    ++changes;
+  }
+  void setIsLoading(bool v) override { loading = v; }
+};
+
+struct Fixture {
+  FakeService fake;
+  NoteMachine store{NoteMachine::Options{.startInit = false}};
+
+  Fixture() {
+    fake.listen();
+    QDir().mkpath(file::localPath() + QStringLiteral("/file"));
+    store.init();
+    Deployment d;
+    Deployment::forServer(fake.url(), &d);
+    store.setDeployment(d);
+    store.setToken(fake.signIn(QStringLiteral("13800000000")));
+    auto &user = NoteMachineTesting::state(store).userInfo;
+    user.insert(QStringLiteral("id"), QStringLiteral("u1"));
+    user.insert(QStringLiteral("phone"), QStringLiteral("13800000000"));
+    user.insert(QStringLiteral("cloud"), true);
+    store.setMd5key(QStringLiteral("bench-password"));
+  }
+  template <class Cond> static void wait(Cond cond) {
+    while (!cond()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+};
+
+Fixture &fixture() {
+  static Fixture f;
+  return f;
+}
+
+double rssMb() { return large_note::statusKb("VmRSS:") / 1024.0; }
+double peakMb() { return large_note::statusKb("VmHWM:") / 1024.0; }
+
+// The 200 MB stored file, written once in pieces.
+QString bigFile() {
+  static const QString name = [] {
+    const QString n = QStringLiteral("big-upload.bin");
+    QFile f(file::localPath() + QStringLiteral("/file/") + n);
+    f.open(QIODevice::WriteOnly);
+    const QByteArray chunk(1 << 20, 'b');
+    for (qint64 i = 0; i < kBigBytes / chunk.size(); ++i) f.write(chunk);
+    return n;
+  }();
+  return name;
+}
+
+void BM_Upload200MB(benchmark::State &state) {
+  Fixture &f = fixture();
+  const QString name = bigFile();
+  const QString link = name + QStringLiteral("||") + f.store.fileHostUrl() + QStringLiteral("/u1/") + name;
+  for (auto _ : state) {
+    auto watch = std::make_shared<Counting>();
+    const double before = rssMb();
+    std::optional<bool> ok;
+    QElapsedTimer t;
+    t.start();
+    f.store.upLoadFile(link, QStringLiteral("bin"), [&](bool r) { ok = r; }, watch);
+    Fixture::wait([&] { return ok.has_value(); });
+    const double seconds = t.nsecsElapsed() / 1e9;
+    state.SetIterationTime(seconds);
+    state.counters["ok"] = *ok;
+    state.counters["MB_per_s"] = 200.0 / seconds;
+    state.counters["rss_growth_MB"] = rssMb() - before;
+    state.counters["progress_changes"] = watch->changes;
+  }
+}
+BENCHMARK(BM_Upload200MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Download200MB(benchmark::State &state) {
+  Fixture &f = fixture();
+  const QString name = bigFile();
+  f.fake.objects().put(QStringLiteral("u1/big-download.bin"), QByteArray());
+  {
+    // The object: the big file itself.
+    QFile::remove(f.fake.objects().pathOf(QStringLiteral("u1/big-download.bin")));
+    QFile::copy(file::localPath() + QStringLiteral("/file/") + name, f.fake.objects().pathOf(QStringLiteral("u1/big-download.bin")));
+  }
+  for (auto _ : state) {
+    QFile::remove(file::localPath() + QStringLiteral("/file/big-download.bin"));
+    auto watch = std::make_shared<Counting>();
+    const double before = rssMb();
+    std::optional<bool> ok;
+    QElapsedTimer t;
+    t.start();
+    f.store.downloadFileFromUrl(f.store.fileHostUrl() + QStringLiteral("/u1/big-download.bin"),
+                                QStringLiteral("big-download.bin"), [&](bool r, const QString &) { ok = r; }, watch);
+    Fixture::wait([&] { return ok.has_value(); });
+    const double seconds = t.nsecsElapsed() / 1e9;
+    state.SetIterationTime(seconds);
+    state.counters["ok"] = *ok;
+    state.counters["MB_per_s"] = 200.0 / seconds;
+    state.counters["rss_growth_MB"] = rssMb() - before;
+    state.counters["peak_MB"] = peakMb();
+    state.counters["progress_changes"] = watch->changes;
+  }
+}
+BENCHMARK(BM_Download200MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 10,000 paragraphs; every 50th holds a picture with a cloud copy.
+QString bigContent(const QString &fileHost) {
+  QString content;
+  for (int i = 0; i < 10000; ++i) {
+    if (i % 50 == 0)
+      content += QStringLiteral("![图 %1]({FILE}/p%1.png||%2/u1/p%1.png)\n\n").arg(i).arg(fileHost);
+    else
+      content += QStringLiteral("第 %1 段：some words of a paragraph with **bold** text and more words.\n\n").arg(i);
+  }
+  return content;
+}
+
+void BM_EntityFileSyncNothingToUpload(benchmark::State &state) {
+  Fixture &f = fixture();
+  EntityPtr note = f.store.addEntity(-1, {.title = QStringLiteral("pictures")});
+  note->update({.content = bigContent(f.store.fileHostUrl())});
+  int changed = -1;
+  for (auto _ : state) {
+    bool done = false;
+    f.store.entityFileSync(note, [&](int n) {
+      changed = n;
+      done = true;
+    });
+    Fixture::wait([&] { return done; });
+  }
+  state.counters["changed"] = changed;
+}
+BENCHMARK(BM_EntityFileSyncNothingToUpload)->Unit(benchmark::kMillisecond);
+
+// The open note's tick that finds one changed paragraph and sends it.
+void BM_TickSendingOneParagraph(benchmark::State &state) {
+  Fixture &f = fixture();
+  EntityPtr note = f.store.addEntity(-1, {.title = QStringLiteral("text")});
+  const QString content = bigContent(f.store.fileHostUrl());
+  note->update({.content = content});
+  NoteMachineTesting::state(f.store).currentEntity = note;
+  NoteMachineTesting::state(f.store).curEntityId = note->id;
+  EditorMachine em;
+  em.setStore(&f.store);
+  em.reInit(note);
+  StoreSyncClient sync(&f.store);
+  ChangeLoop loop(&f.store, &em, &sync);
+  loop.tick();
+  Fixture::wait([&] { return !loop.isSending(); });
+  int n = 0;
+  const int sentBefore = int(f.fake.requestsTo(QStringLiteral("/api/doc/line/save")).size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    QString changed = content;
+    changed.replace(QStringLiteral("第 5000 段"), QStringLiteral("第 5000 段（改 %1）").arg(++n));
+    note->update({.content = changed});
+    state.ResumeTiming();
+    loop.tick();  // the diff, the encryption and the request's start
+    state.PauseTiming();
+    Fixture::wait([&] { return !loop.isSending(); });
+    state.ResumeTiming();
+  }
+  state.counters["sent"] = double(f.fake.requestsTo(QStringLiteral("/api/doc/line/save")).size() - sentBefore);
+}
+BENCHMARK(BM_TickSendingOneParagraph)->Unit(benchmark::kMillisecond)->Iterations(30);
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir home(QDir::tempPath() + QStringLiteral("/korvane-bench-XXXXXX"));
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+  qputenv("KORVANE_KEYRING", "off");
+  QGuiApplication app(argc, argv);
+  QDir().mkpath(home.path() + QStringLiteral("/data/entity"));
+  file::useDataFolder(home.path() + QStringLiteral("/data"));
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
