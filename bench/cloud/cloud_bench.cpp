@@ -1,14 +1,12 @@
 // Cloud copies and change sends against the in-process loopback fake: a
 // 200 MB upload and download (throughput, memory growth of the process, how
 // often the block's progress changes), the picture upload of a 10,000-paragraph
-// note whose 200 pictures all have a cloud copy, and the UI-thread time of the
-// change loop's tick that sends one changed paragraph of that note.
+// note whose 200 pictures all have a cloud copy, and the UI-thread time of
+// finding and sending one changed paragraph of that note.
 // Runs in a temporary HOME and data folder: nothing touches the user's files.
 #include "../large_note.h"
 #include "base/file.h"
 #include "dataMachine/machine_testing.h"
-#include "editor/change_loop.h"
-#include "editor/editor_machine.h"
 #include "support/fake_object_store.h"
 #include "support/fake_service.h"
 
@@ -160,37 +158,37 @@ void BM_EntityFileSyncNothingToUpload(benchmark::State &state) {
 }
 BENCHMARK(BM_EntityFileSyncNothingToUpload)->Unit(benchmark::kMillisecond);
 
-// The open note's tick that finds one changed paragraph and sends it.
-void BM_TickSendingOneParagraph(benchmark::State &state) {
+// One changed paragraph of a 10,000-paragraph note found and sent: the cut at
+// blank lines, the comparison with the last state, the encryption and the
+// request's start (the UI thread's part; the reply is waited for untimed).
+void BM_SendOneChangedParagraph(benchmark::State &state) {
   Fixture &f = fixture();
-  EntityPtr note = f.store.addEntity(-1, {.title = QStringLiteral("text")});
   const QString content = bigContent(f.store.fileHostUrl());
-  note->update({.content = content});
-  NoteMachineTesting::state(f.store).currentEntity = note;
-  NoteMachineTesting::state(f.store).curEntityId = note->id;
-  EditorMachine em;
-  em.setStore(&f.store);
-  em.reInit(note);
-  StoreSyncClient sync(&f.store);
-  ChangeLoop loop(&f.store, &em, &sync);
-  loop.tick();
-  Fixture::wait([&] { return !loop.isSending(); });
-  int n = 0;
-  const int sentBefore = int(f.fake.requestsTo(QStringLiteral("/api/doc/line/save")).size());
+  QStringList last = content.split(QStringLiteral("\n\n"));
+  int n = 0, answered = 0, ok = 0;
   for (auto _ : state) {
     state.PauseTiming();
     QString changed = content;
     changed.replace(QStringLiteral("第 5000 段"), QStringLiteral("第 5000 段（改 %1）").arg(++n));
-    note->update({.content = changed});
     state.ResumeTiming();
-    loop.tick();  // the diff, the encryption and the request's start
+    const QStringList now = changed.split(QStringLiteral("\n\n"));
+    LineChanges changes;
+    for (qsizetype i = 0; i < std::max(now.size(), last.size()); ++i) {
+      if (i >= now.size()) changes.append({int(i), std::nullopt});
+      else if (i >= last.size() || now[i] != last[i]) changes.append({int(i), now[i]});
+    }
+    last = now;
+    f.store.updateDockLineApi(QStringLiteral("note"), LineKind::contents, changes, [&](const QVariantMap &r) {
+      ++answered;
+      ok += r.value(QStringLiteral("status")) == QLatin1String("OK");
+    });
     state.PauseTiming();
-    Fixture::wait([&] { return !loop.isSending(); });
+    Fixture::wait([&] { return answered == n; });
     state.ResumeTiming();
   }
-  state.counters["sent"] = double(f.fake.requestsTo(QStringLiteral("/api/doc/line/save")).size() - sentBefore);
+  state.counters["sent_ok"] = ok;
 }
-BENCHMARK(BM_TickSendingOneParagraph)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_SendOneChangedParagraph)->Unit(benchmark::kMillisecond)->Iterations(30);
 }  // namespace
 
 int main(int argc, char **argv) {

@@ -260,9 +260,11 @@ TEST_F(MediaBlocksTest, ARefusedUploadKeepsTheSourceAndLeavesTheCardIdle) {
   node->setProgress(0.3);
   NewFileComponent card(fileInputs(node), nullptr);
   card.upload();
-  EXPECT_EQ(node->src(), "{FILE}/a.pdf||20480");
   EXPECT_FALSE(node->isLoading());
   EXPECT_EQ(node->progress(), 0);
+  // The refusal answers on the event loop.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !host.toasts.isEmpty(); }, 5000));
+  EXPECT_EQ(node->src(), "{FILE}/a.pdf||20480");
   EXPECT_EQ(host.toasts, QStringList{"请先开启云同步"});
 }
 
