@@ -36,6 +36,13 @@ void EditorMachine::culPaintSize(bool needRefresh) {
   if (needRefresh) updateRenderList();
 }
 
+void EditorMachine::setPdfPageHeight(double height) {
+  if (!std::isfinite(height) || height < 0 || height == s_.exported.pdfPageHeight) return;
+  s_.exported.pdfPageHeight = height;
+  positionToPageNum();
+  culPaintSize();
+}
+
 void EditorMachine::updateRenderList(bool needRefresh) {
   Geometry &g = s_.geometry;
   g.rendPageList.clear();

@@ -56,6 +56,7 @@ struct LayerRead;
 struct ReadLayers;
 class NoteMachine;
 class NotePageInterface;
+class PdfPages;
 class EditContext;
 class QWindow;
 
@@ -415,7 +416,8 @@ public:
     QString needExportType = QStringLiteral("ALL");
     std::optional<QColor> bgColor;
     double pdfPageHeight = 0;
-    std::optional<QHash<int, QImage>> pdfImages;
+    // The opened background PDF's pages; none until it is open.
+    std::shared_ptr<PdfPages> pdfImages;
     QList<QList<DocumentNodePtr>> pdfExport;
     QString pdfExportTitle;
   };
@@ -549,7 +551,11 @@ public:
   const QString &needExportType() const { return s_.exported.needExportType; }
   const std::optional<QColor> &bgColor() const { return s_.exported.bgColor; }
   double pdfPageHeight() const { return s_.exported.pdfPageHeight; }
-  const std::optional<QHash<int, QImage>> &pdfImages() const { return s_.exported.pdfImages; }
+  const std::shared_ptr<PdfPages> &pdfImages() const { return s_.exported.pdfImages; }
+  // The background PDF's page height (0: none): the page tiles take it; the
+  // canvas is measured again. Not notified.
+  void setPdfPageHeight(double height);
+  void setPdfImages(std::shared_ptr<PdfPages> pages) { s_.exported.pdfImages = std::move(pages); }
   const QList<QList<DocumentNodePtr>> &pdfExport() const { return s_.exported.pdfExport; }
   const QString &pdfExportTitle() const { return s_.exported.pdfExportTitle; }
   // The canvas colour of an export (read with maxWidth); nothing is notified.

@@ -1,0 +1,113 @@
+// PdfBackground: for one note page, the loading of the note's background PDF
+// and the fitting of the note's stored canvas size to its content.
+//
+// Loading runs as steps, started at once and then by a 600 ms poll: resolve
+// the stored file's local path (asking for its cloud copy when it is missing),
+// wait until the file is there, open it on a PdfRenderer, then take the page
+// height from page 1 (trunc(900 x h / w); every page shares it), hand the
+// controller one PdfPages entry per page and fit the canvas. Steps that can go
+// on without waiting run in the same tick. A file that cannot be opened stops
+// the poll (state failed); a missing file keeps it checking (state missing).
+// A page whose background is removed or replaced drops the PDF state again.
+#pragma once
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class EditorMachine;
+class Entity;
+class NoteMachine;
+class PdfRenderer;
+struct PdfOpenResult;
+class QTimer;
+
+namespace block_source {
+class CloudFetcher;
+}
+
+// The fitted stored canvas size (autoSetSquare): what changes, and the
+// content size (p x c) that is sent.
+struct SquareFit {
+  int p = 0, c = 0;                    // content width and height (c at least the PDF's height)
+  int r = 0, s = 0;                    // the sizes the canvas needs
+  std::optional<int> width, height;    // shrink the stored size to these
+  std::optional<int> growWidth, growHeight;  // grow through the controller's delayed growth
+  bool changed() const { return width || height || growWidth || growHeight; }
+};
+// trueSquare: the content's extent; pdfHeight: the PDF's total height when
+// known; pageHeight: the tile height; W x H: the note's stored size.
+SquareFit fitSquare(QSizeF trueSquare, std::optional<double> pdfHeight, double pageHeight, int W, int H);
+
+class PdfBackground : public QObject {
+  Q_OBJECT
+public:
+  enum class State { none, waiting, missing, open, failed };
+  struct Delays {
+    int poll = 600;  // the loading poll
+    int fit = 600;   // before the stored canvas size is fitted
+  };
+  static Delays &delays();
+
+  // fetcher asks for missing files' cloud copies (none: never asked).
+  PdfBackground(NoteMachine *store, EditorMachine *em, block_source::CloudFetcher *fetcher, QObject *parent = nullptr);
+  ~PdfBackground() override;
+
+  // The page's first frame: the loading when the note has a PDF whose pages
+  // the controller does not hold yet, else the fitting.
+  void start();
+  State state() const { return state_; }
+  static QString stateName(State state);
+  bool isPolling() const { return timer_ != nullptr; }
+  // Page height x page count once the pages are handed over.
+  std::optional<double> pdfHeight() const { return pdfHeight_; }
+  // What tile "1-1" shows instead of page 1 ("" nothing).
+  QString notice() const;
+  // ms from construction to the first paint of page 1; none until then, or
+  // when this page did not load the PDF.
+  std::optional<qint64> firstPageMs() const { return firstPageMs_; }
+  // The tiles painted a page's image.
+  void pagePainted(int page);
+  // Fits the note's stored canvas size after the fit delay.
+  void autoSetSquare();
+
+signals:
+  void stateChanged(PdfBackground::State state);
+
+private:
+  enum class Step { next, wait };
+  void isPdfReady();
+  Step step();
+  void closeTimer();
+  void startTimer();
+  void setState(State state);
+  void onOpened(const PdfOpenResult &result);
+  void renderPages();
+  // The background of the note changed since it was loaded: drop the PDF.
+  void followNote();
+  void reset();
+  void fitNow();
+  // The controller still holds the note this page was made for.
+  bool isOwnNote() const;
+
+  QPointer<NoteMachine> store_;
+  QPointer<EditorMachine> em_;
+  std::shared_ptr<Entity> note_;
+  QPointer<block_source::CloudFetcher> fetcher_;
+  QTimer *timer_ = nullptr;
+  std::unique_ptr<PdfRenderer> controller_;
+  std::unique_ptr<PdfOpenResult> document_;
+  int pdfPageCount_ = 0;
+  QString pdfPath_;
+  bool isPdfExist_ = false;
+  std::optional<double> pdfHeight_;
+  QString source_;  // the bgFilePath being shown
+  State state_ = State::none;
+  QElapsedTimer shown_;
+  std::optional<qint64> firstPageMs_;
+  bool loadedHere_ = false;
+  bool started_ = false;
+};

@@ -1,0 +1,50 @@
+// PdfRenderer: one opened PDF document, read and rendered on a worker thread
+// of its own, so the UI thread never waits for the PDF library (a page takes
+// a few hundred ms). open() answers opened() once; render requests are served
+// in the order last asked for, and a page no longer asked for is skipped
+// before it starts. Each opened document gets a new id.
+#pragma once
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <memory>
+
+// What opening a document gave.
+struct PdfOpenResult {
+  bool ok = false;
+  int pageCount = 0;
+  QSizeF firstPageSize;  // points
+  QString error;         // why it cannot be shown (not a PDF, a password, no pages, a page of no size)
+};
+Q_DECLARE_METATYPE(PdfOpenResult)
+
+class PdfRenderer : public QObject {
+  Q_OBJECT
+public:
+  explicit PdfRenderer(QObject *parent = nullptr);
+  // Stops the worker; a render in progress is finished first.
+  ~PdfRenderer() override;
+
+  const QString &documentId() const { return documentId_; }
+  // Opens the file on the worker (once per renderer).
+  void open(const QString &path);
+  // The pages to render at pixelSize, first to last; earlier requests not
+  // started yet are dropped.
+  void setWanted(const QList<int> &pages, QSize pixelSize);
+  // Pages rendered so far (tests and benchmarks).
+  int renderCount() const;
+
+signals:
+  void opened(const PdfOpenResult &result);
+  // A finished page: a null image when it could not be rendered.
+  void rendered(int page, const QImage &image);
+
+private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+  QString documentId_;
+  bool openAsked_ = false;
+};

@@ -1,0 +1,322 @@
+// The background PDF of a note: the renderer, the pages kept around the
+// render window, the loading steps with their failures, and the fitting of
+// the stored canvas size.
+#include "editor_fixture.h"
+#include "base/deployment.h"
+#include "editor/block_source.h"
+#include "editor/pdf_background.h"
+#include "editor/pdf_pages.h"
+#include "editor/pdf_renderer.h"
+#include "pdf_files.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+std::optional<PdfOpenResult> openAndWait(PdfRenderer &r, const QString &path) {
+  std::optional<PdfOpenResult> result;
+  QObject::connect(&r, &PdfRenderer::opened, [&](const PdfOpenResult &o) { result = o; });
+  r.open(path);
+  (void)QTest::qWaitFor([&] { return result.has_value(); }, 10000);
+  return result;
+}
+
+}  // namespace
+
+TEST(PdfPagesTest, RenderSizeStaysWithinTheImageLimits) {
+  struct Case {
+    int pageHeight;
+    QSize size;
+  };
+  const QList<Case> cases{
+      {1273, {1800, 2546}},
+      {1286, {1800, 2572}},
+      {1, {1800, 2}},
+      // A strip 1 x 10,000 pt: 9,000,000 high on the canvas, 8192 px at most.
+      {9'000'000, {1, 8192}},
+      // A wide page: the pixel limit binds before the side limit.
+      {4096, {1800, 8192}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.pageHeight);
+    const QSize s = PdfPages::renderSize(c.pageHeight);
+    EXPECT_EQ(s, c.size);
+    EXPECT_LE(qint64(s.width()) * s.height(), PdfPages::kMaxPixels);
+  }
+}
+
+TEST(PdfPagesTest, PagesFollowTheRowsOfTheFirstColumn) {
+  EXPECT_EQ(PdfPages::shownRows({"4-2", "3-1", "3-2", "4-1", "5-1", "x", "0-1", "5-10"}), (QList<int>{3, 4, 5}));
+  struct Case {
+    QList<int> rows;
+    int pages;
+    QList<int> wanted;
+  };
+  const QList<Case> cases{
+      {{1, 2, 3}, 200, {1, 2, 3, 4}},
+      {{10, 11, 12}, 200, {10, 11, 12, 13, 9}},
+      {{199, 200, 201}, 200, {199, 200, 198}},
+      {{1, 2, 3}, 1, {1}},
+      {{}, 5, {}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(PdfPages::wantedPages(c.rows, c.pages), c.wanted);
+  EXPECT_TRUE(PdfPages::keeps(7, {10, 11, 12}));
+  EXPECT_FALSE(PdfPages::keeps(6, {10, 11, 12}));
+  EXPECT_TRUE(PdfPages::keeps(15, {10, 11, 12}));
+  EXPECT_FALSE(PdfPages::keeps(16, {10, 11, 12}));
+}
+
+TEST(SquareFitTest, StoredCanvasFitsTheContent) {
+  struct Case {
+    const char *what;
+    QSizeF content;
+    std::optional<double> pdfHeight;
+    double pageHeight;
+    int W, H;
+    std::optional<int> width, height, growWidth, growHeight;
+    int sent;
+  };
+  const QList<Case> cases{
+      {"both shrink", {1000, 800}, {}, 1286, 3600, 5000, 2700, 3858, {}, {}, 800},
+      {"width shrinks, height stays", {1000, 800}, {}, 1286, 3600, 3900, 2700, {}, {}, {}, 800},
+      {"a new note grows", {900, 1286}, {}, 1286, 900, 1286, {}, {}, 2700, 3858, 1286},
+      {"the PDF's height counts", {900, 1273}, 3 * 1273.0, 1273, 900, 1286, {}, {}, 2700, 3819, 3819},
+      {"long PDF", {900, 1273}, 200 * 1273.0, 1273, 2700, 3819, {}, {}, {}, 254600, 254600},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const SquareFit f = fitSquare(c.content, c.pdfHeight, c.pageHeight, c.W, c.H);
+    EXPECT_EQ(f.width, c.width);
+    EXPECT_EQ(f.height, c.height);
+    EXPECT_EQ(f.growWidth, c.growWidth);
+    EXPECT_EQ(f.growHeight, c.growHeight);
+    EXPECT_EQ(f.c, c.sent);
+  }
+  EXPECT_FALSE(fitSquare({1000, 800}, {}, 1286, 3000, 3858).changed());
+}
+
+class PdfRendererTest : public ::testing::Test {
+protected:
+  QString path(const QString &name) const { return dir.filePath(name); }
+  QTemporaryDir dir;
+};
+
+TEST_F(PdfRendererTest, OpensAndRendersPagesOffTheUiThread) {
+  ASSERT_TRUE(pdf_files::write(path("a.pdf"), 3));
+  PdfRenderer r;
+  const auto opened = openAndWait(r, path("a.pdf"));
+  ASSERT_TRUE(opened && opened->ok) << (opened ? opened->error.toStdString() : "no answer");
+  EXPECT_EQ(opened->pageCount, 3);
+  EXPECT_EQ(opened->firstPageSize.toSize(), QSize(595, 842));
+  EXPECT_EQ(QUuid::fromString(r.documentId()).isNull(), false);
+  EXPECT_NE(PdfRenderer().documentId(), r.documentId());
+
+  QHash<int, QImage> images;
+  QObject::connect(&r, &PdfRenderer::rendered, [&](int page, const QImage &image) { images.insert(page, image); });
+  r.setWanted({2, 3}, QSize(1800, 2546));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return images.size() == 2; }, 20000));
+  EXPECT_EQ(images.value(2).size(), QSize(1800, 2546));
+  // The page is on white with the mark drawn at its top left.
+  EXPECT_EQ(images.value(2).pixelColor(5, 5), QColor(Qt::white));
+  EXPECT_EQ(images.value(2).pixelColor(100, 100), QColor(Qt::black));
+  // A page that does not exist gives no image.
+  r.setWanted({9}, QSize(100, 100));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return images.contains(9); }, 10000));
+  EXPECT_TRUE(images.value(9).isNull());
+}
+
+TEST_F(PdfRendererTest, FilesThatCannotBeShownAreReported) {
+  QByteArray real;
+  {
+    ASSERT_TRUE(pdf_files::write(path("real.pdf"), 2));
+    QFile f(path("real.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    real = f.readAll();
+  }
+  struct Case {
+    const char *what;
+    QByteArray bytes;
+  };
+  const QList<Case> cases{
+      {"not a PDF", "hello, this is text\n"},
+      {"empty", ""},
+      {"truncated", real.left(real.size() / 3)},
+      {"no pages", pdf_files::bare({})},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(pdf_files::writeBytes(path("bad.pdf"), c.bytes));
+    PdfRenderer r;
+    const auto opened = openAndWait(r, path("bad.pdf"));
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_FALSE(opened->ok);
+    EXPECT_FALSE(opened->error.isEmpty());
+  }
+  PdfRenderer missing;
+  const auto opened = openAndWait(missing, path("none.pdf"));
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_FALSE(opened->ok);
+}
+
+class PdfBackgroundTest : public EditorTest {
+protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    PdfBackground::delays() = {.poll = 20, .fit = 10};
+    NoteMachineTesting::state(*store).localPath = data;
+    QDir().mkpath(data + "/file");
+  }
+  void TearDown() override {
+    background.reset();
+    PdfBackground::delays() = {};
+    EditorTest::TearDown();
+  }
+  QString filePath(const QString &name) const { return data + "/file/" + name; }
+  void open(const QString &bg) {
+    note = makeNote(QStringLiteral("pdf"), {.bgFilePath = bg});
+    em->reInit(note);
+    background = std::make_unique<PdfBackground>(store.get(), em.get(), &fetcher);
+    background->start();
+  }
+  bool waitFor(PdfBackground::State state) {
+    return QTest::qWaitFor([&] { return background->state() == state; }, 10000);
+  }
+  bool waitRendered(int page) {
+    return QTest::qWaitFor([&] { return em->pdfImages() && !em->pdfImages()->image(page).isNull(); }, 20000);
+  }
+
+  block_source::CloudFetcher fetcher;
+  EntityPtr note;
+  std::unique_ptr<PdfBackground> background;
+};
+
+TEST_F(PdfBackgroundTest, OpensThePdfAndRendersThePagesAroundTheView) {
+  ASSERT_TRUE(pdf_files::write(filePath("a.pdf"), 3));
+  open(QStringLiteral("{FILE}/a.pdf"));
+  ASSERT_TRUE(waitFor(PdfBackground::State::open));
+  EXPECT_FALSE(background->isPolling());
+  EXPECT_EQ(em->pdfPageHeight(), 1273);
+  EXPECT_EQ(em->pageTileHeight(), 1273);
+  EXPECT_EQ(background->pdfHeight(), 3819);
+  ASSERT_TRUE(em->pdfImages());
+  const PdfPages &pages = *em->pdfImages();
+  EXPECT_EQ(pages.entries().size(), 3);
+  for (const PdfPageEntry &e : pages.entries()) EXPECT_EQ(e.id, pages.documentId());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pages.rendered() == QList<int>{1, 2, 3}; }, 30000));
+  EXPECT_EQ(pages.image(1).size(), QSize(1800, 2546));
+  EXPECT_EQ(background->notice(), QStringLiteral("PDF文件加载中..."));
+  // The canvas grows to hold three page heights; the note is written.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return note->height == 3819; }, 5000));
+  EXPECT_EQ(stored("pdf")["height"], 3819);
+  // Another note: the controller forgets the pages.
+  em->cleanData();
+  EXPECT_FALSE(em->pdfImages());
+  EXPECT_EQ(em->pdfPageHeight(), 0);
+}
+
+TEST_F(PdfBackgroundTest, OnlyPagesNearTheViewHoldImages) {
+  QList<QSizeF> sizes(10'000, QSizeF(595, 842));
+  ASSERT_TRUE(pdf_files::writeBytes(filePath("long.pdf"), pdf_files::bare(sizes)));
+  open(QStringLiteral("{FILE}/long.pdf"));
+  ASSERT_TRUE(waitFor(PdfBackground::State::open));
+  ASSERT_TRUE(waitRendered(1));
+  EXPECT_EQ(em->pdfImages()->entries().size(), 10'000);
+  // The canvas reaches the last page once it has grown.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return note->height == 10'000 * 1273; }, 5000));
+  em->setPositionY(1273.0 * 5000, true);
+  ASSERT_TRUE(waitRendered(5001));
+  const QList<int> held = em->pdfImages()->rendered();
+  EXPECT_FALSE(held.contains(1));
+  EXPECT_LE(held.size(), 3 + 2 * PdfPages::kNear);
+  for (int page : held) EXPECT_TRUE(PdfPages::keeps(page, PdfPages::shownRows(em->rendPageList())));
+}
+
+TEST_F(PdfBackgroundTest, AFileThatCannotBeOpenedStopsThePoll) {
+  const QByteArray bytes = "not a pdf at all";
+  ASSERT_TRUE(pdf_files::writeBytes(filePath("bad.pdf"), bytes));
+  open(QStringLiteral("{FILE}/bad.pdf"));
+  ASSERT_TRUE(waitFor(PdfBackground::State::failed));
+  EXPECT_FALSE(background->isPolling());
+  EXPECT_EQ(background->notice(), QStringLiteral("PDF文件无法打开"));
+  EXPECT_FALSE(em->pdfImages());
+  EXPECT_EQ(em->pdfPageHeight(), 0);
+  // Neither the note's background nor the file is touched.
+  EXPECT_EQ(note->bgFilePath, QStringLiteral("{FILE}/bad.pdf"));
+  EXPECT_EQ(stored("pdf")["bgFilePath"], "{FILE}/bad.pdf");
+  EXPECT_EQ(read("file/bad.pdf"), bytes);
+}
+
+TEST_F(PdfBackgroundTest, AMissingFileIsWaitedFor) {
+  open(QStringLiteral("{FILE}/later.pdf"));
+  ASSERT_TRUE(waitFor(PdfBackground::State::missing));
+  EXPECT_TRUE(background->isPolling());
+  EXPECT_EQ(background->notice(), QStringLiteral("PDF文件不存在"));
+  ASSERT_TRUE(pdf_files::write(filePath("later.pdf"), 2));
+  ASSERT_TRUE(waitFor(PdfBackground::State::open));
+  EXPECT_FALSE(background->isPolling());
+}
+
+TEST_F(PdfBackgroundTest, SourcesThatNameNoReadableFileAreMissing) {
+  // A file outside the file folder that the name would reach.
+  ASSERT_TRUE(pdf_files::write(data + "/outside.pdf", 1));
+  for (const QString &bg : {QStringLiteral("{FILE}/../outside.pdf"), QStringLiteral("{Link}/https://x.example/a.pdf")}) {
+    SCOPED_TRACE(bg.toStdString());
+    background.reset();
+    open(bg);
+    ASSERT_TRUE(waitFor(PdfBackground::State::missing));
+    EXPECT_FALSE(em->pdfImages());
+  }
+}
+
+TEST_F(PdfBackgroundTest, ACloudCopyIsAskedForBeforeTheFileCountsAsMissing) {
+  const Deployment before = Deployment::current();
+  Deployment d = before;
+  d.setFileHostUrl("https://files.example.com");
+  Deployment::setCurrent(d);
+  fetcher.setDelayMs(10);
+  bool asked = false;
+  fetcher.setDownloader([&](const QString &url, const QString &target, std::function<void(bool)> done) {
+    asked = url == "https://files.example.com/u1/c.pdf" && target == filePath("c.pdf");
+    done(false);
+  });
+  open(QStringLiteral("{FILE}/c.pdf||2048||https://files.example.com/u1/c.pdf"));
+  ASSERT_TRUE(waitFor(PdfBackground::State::missing));
+  Deployment::setCurrent(before);
+  EXPECT_TRUE(asked);
+}
+
+TEST_F(PdfBackgroundTest, RemovingTheBackgroundBringsBackPlainTiles) {
+  ASSERT_TRUE(pdf_files::write(filePath("a.pdf"), 2));
+  open(QStringLiteral("{FILE}/a.pdf"));
+  ASSERT_TRUE(waitFor(PdfBackground::State::open));
+  note->update({.bgFilePath = QString()});
+  em->refresh({.what = EditorChange::layer});
+  EXPECT_EQ(background->state(), PdfBackground::State::none);
+  EXPECT_FALSE(em->pdfImages());
+  EXPECT_EQ(em->pageTileHeight(), 1286);
+}
+
+TEST_F(PdfBackgroundTest, AFileDeletedOrReplacedAfterOpeningKeepsItsPages) {
+  ASSERT_TRUE(pdf_files::write(filePath("a.pdf"), 12));
+  open(QStringLiteral("{FILE}/a.pdf"));
+  ASSERT_TRUE(waitRendered(1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return note->height == 12 * 1273; }, 5000));
+  for (const char *change : {"truncated", "deleted"}) {
+    SCOPED_TRACE(change);
+    if (QByteArray(change) == "deleted") QFile::remove(filePath("a.pdf"));
+    else ASSERT_TRUE(pdf_files::writeBytes(filePath("a.pdf"), "garbage"));
+    EXPECT_FALSE(em->pdfImages()->image(1).isNull());
+  }
+  // Pages asked for afterwards render from what was opened.
+  em->setPositionY(1273.0 * 8, true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return em->pdfImages()->rendered() == QList<int>{7, 8, 9, 10, 11}; }, 20000));
+}
+
+TEST_F(PdfBackgroundTest, ANoteWithoutPdfOnlyFitsItsCanvas) {
+  open(QString());
+  EXPECT_EQ(background->state(), PdfBackground::State::none);
+  EXPECT_FALSE(background->isPolling());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return note->height == 3858; }, 5000));
+  EXPECT_EQ(em->pageTileHeight(), 1286);
+}
