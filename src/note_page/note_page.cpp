@@ -9,6 +9,7 @@
 #include "drawing_board/draw_config.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_machine.h"
+#include "editor/pdf_background.h"
 #include "flow_editor/policy/my_policy_set.h"
 #include "flow_editor/widget/flow_component_tool.h"
 #include "flow_editor/widget/flow_link_tool.h"
@@ -181,6 +182,11 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   connect(em_, &EditorMachine::requestsChanged, this, &NotePage::scheduleRefresh);
   connect(em_, &EditorMachine::historyChanged, this, &NotePage::scheduleRefresh);
   connect(em_, &EditorMachine::geometryChanged, this, &NotePage::scheduleGeometryRefresh);
+  // After the first frame: the background PDF's loading, else the canvas fit.
+  pdf_ = new PdfBackground(nm_, em_, &media_->blocks().fetcher(), this);
+  tiles_->setPdfBackground(pdf_);
+  connect(tiles_, &RenderListPanel::pdfPagePainted, pdf_, &PdfBackground::pagePainted);
+  QTimer::singleShot(0, this, [this] { guarded(lcNotePage, "pdf background", [this] { pdf_->start(); }); });
   refresh();
 }
 
@@ -377,7 +383,8 @@ void NotePage::measure() {
 }
 
 void NotePage::placeCanvas(const apptheme::AppTheme &theme, bool textOnTop) {
-  tiles_->refresh(theme.colorScheme.secondary, em_->maxWidth().has_value());
+  tiles_->refresh(theme.colorScheme.secondary, em_->maxWidth().has_value(), theme.colorScheme.primary,
+                  theme.colorScheme.surface);
   paintBg_->refresh();
   paintBoard_->refresh();
   const EntityPtr &note = em_->entity();

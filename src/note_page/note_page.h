@@ -50,6 +50,7 @@ class PageTaps;
 class NoteMachine;
 class LinePicker;
 class PageView;
+class PdfBackground;
 class Painter;
 class PaintPanelTool;
 class PaintBoard;
@@ -156,6 +157,8 @@ public:
   RichEditor *textEditor() const { return editor_; }
   Painter *painter() const;
   RenderListPanel *tiles() const { return tiles_; }
+  // The loading of the note's background PDF and the canvas fit.
+  PdfBackground *pdfBackground() const { return pdf_; }
   QGraphicsProxyWidget *proxy(note_page::PageLayer layer) const { return proxies_.value(layer); }
   QWidget *layerWidget(note_page::PageLayer layer) const;
   // The layers shown, bottom to top, as of the last refresh.
@@ -260,6 +263,7 @@ private:
   note_page::EditorBoard *board_ = nullptr;
   RichEditor *editor_ = nullptr;
   RenderListPanel *tiles_ = nullptr;
+  PdfBackground *pdf_ = nullptr;
   PaintBoardBg *paintBg_ = nullptr;
   PaintBoard *paintBoard_ = nullptr;
   QWidget *flow_ = nullptr;

@@ -1,18 +1,27 @@
 #include "note_page/page_tiles.h"
 
+#include "base/connect_guarded.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_machine.h"
+#include "editor/pdf_background.h"
+#include "editor/pdf_pages.h"
 #include "note_page/layer_order.h"
 #include "note_page/painter.h"
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QLoggingCategory>
+#include <QTimer>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <cmath>
 
+Q_LOGGING_CATEGORY(lcTiles, "note_page.tiles", QtWarningMsg)
+
 namespace {
+constexpr int kSpinMs = 250;  // a step of the loading spinner
+
 void makeTransparent(QWidget *w) {
   w->setAttribute(Qt::WA_NoSystemBackground);
   w->setAttribute(Qt::WA_TranslucentBackground);
@@ -27,11 +36,66 @@ RenderListPanel::RenderListPanel(EditorMachine *editorMachine, QWidget *parent)
   makeTransparent(this);
 }
 
-void RenderListPanel::refresh(const QColor &tileColor, bool transparent) {
+void RenderListPanel::setPdfBackground(PdfBackground *background) {
+  if (background_) disconnect(background_, nullptr, this, nullptr);
+  background_ = background;
+  if (!background) return;
+  connectGuarded(background, &PdfBackground::stateChanged, this, lcTiles, "pdf state", [this] { repaintAll(); });
+}
+
+void RenderListPanel::repaintAll() {
+  if (!shown_) return;
+  const Shown last = *shown_;
+  shown_.reset();
+  refresh(last.color, last.color.alpha() == 0, last.spinner, last.text);
+}
+
+QString RenderListPanel::shownNotice() const {
+  const EntityPtr &note = em_->entity();
+  if (!background_ || !note || note->bgFilePath.isEmpty()) return {};
+  if (pages_ && !pages_->image(1).isNull()) return {};
+  return background_->notice();
+}
+
+void RenderListPanel::followPages() {
+  PdfPages *pages = em_->pdfImages().get();
+  if (pages == pages_) return;
+  if (pages_) disconnect(pages_, nullptr, this, nullptr);
+  pages_ = pages;
+  if (!pages) return;
+  connectGuarded(pages, &PdfPages::pageChanged, this, lcTiles, "pdf page", [this](int page) {
+    // Page 1 takes the notice's place or gives it back.
+    if (page == 1) repaintAll();
+    else update(tileRect(page, 1).toAlignedRect());
+  });
+}
+
+QRectF RenderListPanel::tileRect(int row, int column) const {
+  return QRectF((column - firstColumn_) * em_->pageWidth(), (row - firstRow_) * tileHeight_, em_->pageWidth(),
+                tileHeight_);
+}
+
+void RenderListPanel::refresh(const QColor &tileColor, bool transparent, const QColor &spinnerColor,
+                              const QColor &textColor) {
   const QColor color = transparent ? QColor(Qt::transparent) : tileColor;
+  spinner_ = spinnerColor;
+  text_ = textColor;
+  followPages();
+  const QString notice = shownNotice();
+  // The loading notice turns while it is in view.
+  const bool spinning = notice == QStringLiteral("PDF文件加载中...") && em_->rendPageList().contains(QStringLiteral("1-1"));
+  if (spinning && !spin_) {
+    spin_ = new QTimer(this);
+    spin_->setInterval(kSpinMs);
+    connectGuarded(spin_, &QTimer::timeout, this, lcTiles, "spinner", [this] {
+      spinStep_ = (spinStep_ + 1) % 8;
+      update(tileRect(1, 1).toAlignedRect());
+    });
+  }
+  if (spin_ && spinning != spin_->isActive()) spinning ? spin_->start() : spin_->stop();
   // The same tiles in the same colour: nothing to paint again.
   const Shown shown{color, em_->pageTileHeight(), em_->pageWidth(), em_->paintWidth(), em_->pageRows(),
-                    em_->pageColumns(), em_->rendPageList()};
+                    em_->pageColumns(), em_->rendPageList(), pages_.data(), notice, spinnerColor, textColor};
   if (shown_ && *shown_ == shown) return;
   shown_ = shown;
   color_ = color;
@@ -65,16 +129,59 @@ void RenderListPanel::refresh(const QColor &tileColor, bool transparent) {
 }
 
 void RenderListPanel::paintEvent(QPaintEvent *event) {
-  if (color_.alpha() == 0) return;
+  const QString notice = shownNotice();
+  if (color_.alpha() == 0 && !pages_ && notice.isEmpty()) return;
   QPainter p(this);
   const QRectF clip(event->rect());
   for (const QString &key : std::as_const(tiles_)) {
     const int dash = key.indexOf(u'-');
     const int r = key.left(dash).toInt(), c = key.mid(dash + 1).toInt();
-    const QRectF tile((c - firstColumn_) * em_->pageWidth(), (r - firstRow_) * tileHeight_, em_->pageWidth(),
-                      tileHeight_);
-    if (tile.intersects(clip)) p.fillRect(tile.intersected(clip), color_);
+    const QRectF tile = tileRect(r, c);
+    if (!tile.intersects(clip)) continue;
+    const QRectF shown = tile.intersected(clip);
+    if (color_.alpha() != 0) p.fillRect(shown, color_);
+    if (c != 1) continue;
+    if (const QImage image = pages_ && r <= pages_->pageCount() ? pages_->image(r) : QImage(); !image.isNull()) {
+      // Scaled to fit the tile, centred; only the part in the clip is drawn.
+      const QSizeF fit = QSizeF(image.size()).scaled(tile.size(), Qt::KeepAspectRatio);
+      const QRectF target(tile.center() - QPointF(fit.width() / 2, fit.height() / 2), fit);
+      const QRectF part = target.intersected(clip);
+      if (part.isEmpty()) continue;
+      const double sx = image.width() / target.width(), sy = image.height() / target.height();
+      const QRectF source((part.left() - target.left()) * sx, (part.top() - target.top()) * sy, part.width() * sx,
+                          part.height() * sy);
+      p.setRenderHint(QPainter::SmoothPixmapTransform, sx != 1 || sy != 1);
+      p.drawImage(part, image, source);
+      emit pdfPagePainted(r);
+    } else if (r == 1 && !notice.isEmpty()) {
+      paintNotice(p, tile, notice);
+    }
   }
+}
+
+void RenderListPanel::paintNotice(QPainter &p, const QRectF &tile, const QString &text) {
+  // A box 300 x 100 at the tile's centre: the spinner while loading, a gap of 20, the text.
+  const QRectF box(tile.center() - QPointF(150, 50), QSizeF(300, 100));
+  const bool loading = spin_ && spin_->isActive();
+  QFont f = font();
+  f.setPixelSize(16);
+  p.setFont(f);
+  const double textWidth = p.fontMetrics().horizontalAdvance(text);
+  const double spinnerSide = loading ? 28 : 0, gap = loading ? 20 : 0;
+  double x = box.center().x() - (spinnerSide + gap + textWidth) / 2;
+  if (loading) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(spinner_.isValid() ? spinner_ : palette().color(QPalette::Highlight), 3);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    const QRectF ring(x, box.center().y() - spinnerSide / 2, spinnerSide, spinnerSide);
+    p.drawArc(ring, -spinStep_ * 45 * 16, 270 * 16);
+    p.restore();
+    x += spinnerSide + gap;
+  }
+  p.setPen(text_.isValid() ? text_ : palette().color(QPalette::WindowText));
+  p.drawText(QRectF(x, box.top(), textWidth + 2, box.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
 }
 
 PaintBoardBg::PaintBoardBg(std::shared_ptr<DrawingController> controller, QWidget *parent)

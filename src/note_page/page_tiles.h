@@ -4,6 +4,7 @@
 #pragma once
 #include <QColor>
 #include <QImage>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <optional>
@@ -11,29 +12,56 @@
 
 class DrawingController;
 class EditorMachine;
+class PdfBackground;
+class PdfPages;
+class QTimer;
 class Painter;
 
 // The paper of the canvas: tiles 900 wide and one tile height high, filled
 // with the tile colour, only those named in the render list. The widget
 // covers just the rendered tiles (origin()), never the whole canvas, so a
-// long canvas costs no more than the render window. A note with a PDF shows
-// plain tiles until its pages are rendered.
+// long canvas costs no more than the render window. A note with a background
+// PDF shows page r in row r of the first column, scaled to fit its tile (also
+// while the tiles are transparent for an export); until page 1 has an image,
+// tile "1-1" shows the PDF's notice (loading, missing or unreadable).
 class RenderListPanel : public QWidget {
   Q_OBJECT
 public:
   RenderListPanel(EditorMachine *editorMachine, QWidget *parent = nullptr);
+  // Where the notice of tile "1-1" comes from (none: no notice).
+  void setPdfBackground(PdfBackground *background);
   // Re-reads the render list and the geometry; the page places the widget at
-  // origin() (canvas coordinates, before the old-note offset).
-  void refresh(const QColor &tileColor, bool transparent);
+  // origin() (canvas coordinates, before the old-note offset). The notice's
+  // spinner and text take spinnerColor and textColor.
+  void refresh(const QColor &tileColor, bool transparent, const QColor &spinnerColor = QColor(),
+               const QColor &textColor = QColor());
   QPoint origin() const { return origin_; }
   QSize areaSize() const { return area_; }
   QStringList tiles() const { return tiles_; }
+  // The notice shown on tile "1-1" now ("" none).
+  QString shownNotice() const;
+
+signals:
+  // A PDF page's image was painted.
+  void pdfPagePainted(int page);
 
 protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
+  QRectF tileRect(int row, int column) const;
+  void paintNotice(QPainter &p, const QRectF &tile, const QString &text);
+  void followPages();
+  // The last refresh again, painted anew.
+  void repaintAll();
+
   EditorMachine *em_;
+  QPointer<PdfBackground> background_;
+  // The pages followed, and the colours of the last refresh.
+  QPointer<PdfPages> pages_;
+  QColor spinner_, text_;
+  QTimer *spin_ = nullptr;
+  int spinStep_ = 0;
   QStringList tiles_;
   QPoint origin_;
   QSize area_;
@@ -46,6 +74,9 @@ private:
     double tileHeight, pageWidth, paintWidth;
     int rows, columns;
     QStringList tiles;
+    const void *pages;
+    QString notice;
+    QColor spinner, text;
     bool operator==(const Shown &) const = default;
   };
   std::optional<Shown> shown_;
