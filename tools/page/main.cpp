@@ -44,17 +44,18 @@
 // Then "input-done" is printed; once at least 300 ms passed, a loop tick
 // begun after the last action compared the note and (at most 10 s) the
 // pictures in view are decoded and every video paused after its first second
-// or failed, the window is written to
+// or failed, and (at most 10 s) the background PDF is open with page 1
+// painted, missing or unreadable, the window is written to
 // --shot, one JSON line {"note","mode","strokes","paragraphs","openMs","flow",
 // "mind","blocks","position","positionX","scale","noteWidth","noteHeight",
-// "locked","overlays","toasts","panels","selection","title","ai"} is printed ("note": the note open at the end;
+// "locked","overlays","toasts","panels","selection","title","ai","pdf"} is printed ("note": the note open at the end;
 // "flow" and "mind": the layers'
 // selection, see diagram_state.h; "blocks": the text layer's block nodes;
 // "overlays": the overlays shown over the canvas bottom to top; "toasts":
 // every toast of the run in order, {"kind","text"}; "panels": the panels over
 // the text and the find bar, "selection": the text's selection, see
 // panel_actions.h; "title": the note's title; "ai": the AI box,
-// {"open","busy","field","hint","quota"}), and the tool stays
+// {"open","busy","field","hint","quota"}; "pdf": see pdf_state.h), and the tool stays
 // --hold seconds.
 // Exit 0; 1 for a missing folder or note or no page within 10 s; 2 for a bad
 // argument or an action that could not be carried out; 3 when an action did
@@ -79,6 +80,7 @@
 #include "page_actions.h"
 #include "palette_actions.h"
 #include "panel_actions.h"
+#include "pdf_state.h"
 #include "style_bar_actions.h"
 #include "table_actions.h"
 #include "text_actions.h"
@@ -435,6 +437,7 @@ int main(int argc, char **argv) {
   spin(150);  // the 100 ms autosave of the last change
   textAutosave->flush();
   if (window.page()) media_actions::waitForMedia(*window.page()->textEditor(), 10000);
+  if (window.page()) pdf_state::wait(*window.page(), 10000);
 
   if (!shot.isEmpty()) {
     window.repaint();
@@ -465,6 +468,7 @@ int main(int argc, char **argv) {
   out["selection"] = panel_actions::selection(em);
   out["title"] = em.entity() ? em.entity()->title.toStdString() : "";
   out["ai"] = ai_actions::state(window.ai(), window.page());
+  out["pdf"] = pdf_state::json(page);
   std::printf("%s\n", out.dump().c_str());
   std::fflush(stdout);
   if (hold > 0) spin(int(hold * 1000));
