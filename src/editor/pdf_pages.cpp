@@ -15,7 +15,7 @@ PdfPages::PdfPages(EditorMachine *em, std::unique_ptr<PdfRenderer> renderer, int
   entries_.reserve(pageCount_);
   for (int n = 1; n <= pageCount_; ++n) entries_.insert(n, PdfPageEntry{renderer_->documentId(), QImage()});
   connectGuarded(renderer_.get(), &PdfRenderer::rendered, this, lcPdfPages, "pdf page",
-                 [this](int page, const QImage &image) { onRendered(page, image); });
+                 [this](int page, const QImage &image, const QImage &half) { onRendered(page, image, half); });
   if (em_) connectGuarded(em_, &EditorMachine::geometryChanged, this, lcPdfPages, "pdf window", [this] { follow(); });
 }
 
@@ -87,15 +87,17 @@ void PdfPages::follow() {
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     if (it->data.isNull() || keeps(it.key(), rows)) continue;
     it->data = QImage();
+    it->half = QImage();
     emit pageChanged(it.key());
   }
 }
 
-void PdfPages::onRendered(int page, const QImage &image) {
+void PdfPages::onRendered(int page, const QImage &image, const QImage &half) {
   auto it = entries_.find(page);
   // Scrolled away while it rendered: not kept.
   if (it == entries_.end() || !keeps(page, rows_)) return;
   if (image.isNull()) qCWarning(lcPdfPages) << "page" << page << "gave no image";
   it->data = image;
+  it->half = half;
   emit pageChanged(page);
 }

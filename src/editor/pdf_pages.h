@@ -18,6 +18,7 @@ class PdfRenderer;
 struct PdfPageEntry {
   QString id;   // the opened document's id
   QImage data;  // null: not rendered yet, dropped, or no image could be made
+  QImage half;  // data at half its size: the tile's own size
 };
 
 class PdfPages : public QObject {
@@ -41,6 +42,8 @@ public:
   const QHash<int, PdfPageEntry> &entries() const { return entries_; }
   // The page's image; null when it has none now.
   QImage image(int page) const { return entries_.value(page).data; }
+  // The image at the tile's size (half that of image()).
+  QImage halfImage(int page) const { return entries_.value(page).half; }
   // Page numbers holding an image now, ascending.
   QList<int> rendered() const;
   PdfRenderer *renderer() const { return renderer_.get(); }
@@ -64,7 +67,7 @@ signals:
   void pageChanged(int page);
 
 private:
-  void onRendered(int page, const QImage &image);
+  void onRendered(int page, const QImage &image, const QImage &half);
 
   EditorMachine *em_;
   std::unique_ptr<PdfRenderer> renderer_;

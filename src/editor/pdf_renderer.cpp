@@ -124,10 +124,13 @@ PdfRenderer::PdfRenderer(QObject *parent)
       const QSize size = s->pixelSize;
       lock.unlock();
       const QImage image = renderPage(doc, page, size);
+      const QImage half = image.width() >= 2 && image.height() >= 2
+                              ? image.scaled(image.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              : image;
       lock.relock();
       ++s->renderCount;
-      QMetaObject::invokeMethod(self, [self, page, image] {
-        guarded(lcPdfRenderer, "pdf page rendered", [&] { emit self->rendered(page, image); });
+      QMetaObject::invokeMethod(self, [self, page, image, half] {
+        guarded(lcPdfRenderer, "pdf page rendered", [&] { emit self->rendered(page, image, half); });
       }, Qt::QueuedConnection);
     }
   });

@@ -39,8 +39,9 @@ public:
 
 signals:
   void opened(const PdfOpenResult &result);
-  // A finished page: a null image when it could not be rendered.
-  void rendered(int page, const QImage &image);
+  // A finished page: a null image when it could not be rendered; half is the
+  // image at half its size (what a tile shows at zoom 1).
+  void rendered(int page, const QImage &image, const QImage &half);
 
 private:
   struct Shared;

@@ -141,7 +141,7 @@ void RenderListPanel::paintEvent(QPaintEvent *event) {
     const QRectF shown = tile.intersected(clip);
     if (color_.alpha() != 0) p.fillRect(shown, color_);
     if (c != 1) continue;
-    if (const QImage image = pages_ && r <= pages_->pageCount() ? pages_->image(r) : QImage(); !image.isNull()) {
+    if (const QImage image = pageImage(p, r); !image.isNull()) {
       // Scaled to fit the tile, centred; only the part in the clip is drawn.
       const QSizeF fit = QSizeF(image.size()).scaled(tile.size(), Qt::KeepAspectRatio);
       const QRectF target(tile.center() - QPointF(fit.width() / 2, fit.height() / 2), fit);
@@ -157,6 +157,17 @@ void RenderListPanel::paintEvent(QPaintEvent *event) {
       paintNotice(p, tile, notice);
     }
   }
+}
+
+QImage RenderListPanel::pageImage(const QPainter &p, int row) const {
+  if (!pages_ || row > pages_->pageCount()) return {};
+  // At the tile's own size or smaller on the device the half-size image is
+  // drawn (at zoom 1 without scaling); the full one when zoomed in.
+  const QTransform &t = p.worldTransform();
+  const double scale = std::hypot(t.m11(), t.m12()) * devicePixelRatioF();
+  const QImage half = pages_->halfImage(row);
+  if (!half.isNull() && em_->pageWidth() * scale <= half.width() * 1.01) return half;
+  return pages_->image(row);
 }
 
 void RenderListPanel::paintNotice(QPainter &p, const QRectF &tile, const QString &text) {

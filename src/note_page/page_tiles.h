@@ -51,6 +51,8 @@ protected:
 private:
   QRectF tileRect(int row, int column) const;
   void paintNotice(QPainter &p, const QRectF &tile, const QString &text);
+  // The image of a PDF page that suits the painter's scale; null when none.
+  QImage pageImage(const QPainter &p, int row) const;
   void followPages();
   // The last refresh again, painted anew.
   void repaintAll();

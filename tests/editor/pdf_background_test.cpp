@@ -113,7 +113,12 @@ TEST_F(PdfRendererTest, OpensAndRendersPagesOffTheUiThread) {
   EXPECT_NE(PdfRenderer().documentId(), r.documentId());
 
   QHash<int, QImage> images;
-  QObject::connect(&r, &PdfRenderer::rendered, [&](int page, const QImage &image) { images.insert(page, image); });
+  QObject::connect(&r, &PdfRenderer::rendered, [&](int page, const QImage &image, const QImage &half) {
+    images.insert(page, image);
+    if (!image.isNull()) {
+      EXPECT_EQ(half.size(), image.size() / 2);
+    }
+  });
   r.setWanted({2, 3}, QSize(1800, 2546));
   ASSERT_TRUE(QTest::qWaitFor([&] { return images.size() == 2; }, 20000));
   EXPECT_EQ(images.value(2).size(), QSize(1800, 2546));
