@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QSaveFile>
 #include <QThreadPool>
 
 #include <atomic>
@@ -441,24 +442,58 @@ void copyFile(const QString &target, const QString &source, bool isJson) {
   }
 }
 
+void askExportPath(const QString &name, const QString &extension, const QObject *context,
+                   std::function<void(std::optional<QString>)> done) {
+  askSavePath(name, {}, context, [extension, done = std::move(done)](std::optional<QString> chosen) {
+    if (chosen && !QFileInfo(*chosen).fileName().contains(QLatin1Char('.'))) *chosen += "." + extension;
+    done(chosen);
+  });
+}
+
+void copyInChunks(const QString &source, const QString &target, const std::function<bool()> &cancelled) {
+  constexpr qint64 kChunk = qint64(1) << 20;
+  if (!QFileInfo(source).isFile()) throw CopySourceError("cannot read " + source.toStdString() + ": not a regular file");
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly))
+    throw CopySourceError("cannot read " + source.toStdString() + ": " + in.errorString().toStdString());
+  QSaveFile out(target);
+  if (!out.open(QIODevice::WriteOnly))
+    throw FileError("cannot write " + target.toStdString() + ": " + out.errorString().toStdString());
+  QByteArray chunk;
+  while (true) {
+    if (cancelled && cancelled()) {
+      out.cancelWriting();
+      throw FileError("cancelled");
+    }
+    chunk = in.read(kChunk);
+    if (in.error() != QFileDevice::NoError) {
+      out.cancelWriting();
+      throw CopySourceError("cannot read " + source.toStdString() + ": " + in.errorString().toStdString());
+    }
+    if (chunk.isEmpty()) break;
+    if (out.write(chunk) != chunk.size()) {
+      const std::string why = out.errorString().toStdString();
+      out.cancelWriting();
+      throw FileError("cannot write " + target.toStdString() + ": " + why);
+    }
+  }
+  if (!out.commit()) throw FileError("cannot write " + target.toStdString() + ": " + out.errorString().toStdString());
+}
+
 void exportFileOnPc(const QString &sourcePath, const QString &name, const QString &extension,
                     const QObject *context, std::function<void(const QString &)> done) {
-  askSavePath(name, {}, context, [sourcePath, extension, done = std::move(done)](std::optional<QString> chosen) {
+  askExportPath(name, extension, context, [sourcePath, done = std::move(done)](std::optional<QString> chosen) {
     if (!chosen) {
       done(QStringLiteral("Error: 您没有选择文件夹"));
       return;
     }
-    QString path = *chosen;
-    if (!QFileInfo(path).fileName().contains(QLatin1Char('.'))) path += "." + extension;
     try {
-      const auto bytes = readFileAsBytesSync(sourcePath);
-      if (!bytes) fail(QStringLiteral("cannot read %1").arg(sourcePath));
-      writeAbsolute(path, *bytes);
+      copyInChunks(sourcePath, *chosen);
     } catch (const std::exception &e) {
       done(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
       return;
     }
-    done(path);
+    done(*chosen);
   });
 }
 

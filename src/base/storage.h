@@ -99,7 +99,26 @@ struct Exported {
   QString error;
 };
 
-// Saves a copy of a file; `done` gets the written path or an "Error: ..." text.
+// The export dialog's answer for a file named `name`: the chosen path, with
+// "." + extension added when its file name has no extension; none when the
+// user cancelled. Dropped once `context` is gone.
+void askExportPath(const QString &name, const QString &extension, const QObject *context,
+                   std::function<void(std::optional<QString>)> done);
+
+// A copy failed because its source could not be read (the target side stays untouched).
+class CopySourceError : public FileError {
+public:
+  using FileError::FileError;
+};
+// Copies a regular file to an absolute target in chunks through a temporary
+// file beside the target, renamed over it at the end; any thread. A failure
+// (or `cancelled` answering true between chunks) throws and leaves neither a
+// temporary file nor a changed target: CopySourceError when the source is not
+// a readable regular file, FileError when the target side fails (a full disk).
+void copyInChunks(const QString &source, const QString &target, const std::function<bool()> &cancelled = {});
+
+// Saves a copy of a file (copied in chunks, any size); `done` gets the written
+// path or an "Error: ..." text.
 void exportFileOnPc(const QString &sourcePath, const QString &name, const QString &extension,
                     const QObject *context, std::function<void(const QString &)> done);
 // Saves a text as a file, at the chosen path as it was chosen.

@@ -234,6 +234,15 @@ public:
   void setChangeCurRefresh();
   // Makes a note of a markdown or text file; the new id, or "" on failure.
   QString importFile(const QString &path, const QString &parentId = QString());
+  // importFile in two steps, for reading off the UI thread: the content a
+  // file's bytes give (any thread), then the note made of a title and that
+  // content (UI thread; the index is not written).
+  static QString importContent(const QByteArray &bytes);
+  QString addImportedNote(const QString &title, const QString &content, const QString &parentId = QString());
+  // Replaces an imported note's content (summary and update time renewed) and
+  // writes its note file, not the index; false when there is no such note or
+  // the write failed.
+  bool rewriteImportedNote(const QString &id, const QString &content);
   static int isHeightNeedUpdate(const Entity &entity, const QString &content);
 
   // ---- account store ----------------------------------------------------------

@@ -107,17 +107,23 @@ int NoteMachine::isHeightNeedUpdate(const Entity &entity, const QString &content
   return 0;
 }
 
-QString NoteMachine::importFile(const QString &path, const QString &parentId) {
-  try {
-    const QString name = path.section(QLatin1Char('/'), -1);
-    const QString title = name.section(QLatin1Char('.'), 0, 0);
-    const std::optional<QByteArray> bytes = file::readFileAsBytesSync(path);
-    if (path.isEmpty() || !bytes) return QString();
-    QString text = QString::fromUtf8(*bytes);
-    text.remove(QChar(0x200B));
-    text.replace(QStringLiteral("\r\n\r\n"), QStringLiteral("\n\n"));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n\n"));
+QString NoteMachine::importContent(const QByteArray &bytes) {
+  QString text = QString::fromUtf8(bytes);
+  text.remove(QChar(0x200B));
+  text.replace(QStringLiteral("\r\n\r\n"), QStringLiteral("\n\n"));
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n\n"));
+  return text + QStringLiteral("\n\n");
+}
 
+QString NoteMachine::importFile(const QString &path, const QString &parentId) {
+  const QString name = path.section(QLatin1Char('/'), -1);
+  const std::optional<QByteArray> bytes = file::readFileAsBytesSync(path);
+  if (path.isEmpty() || !bytes) return QString();
+  return addImportedNote(name.section(QLatin1Char('.'), 0, 0), importContent(*bytes), parentId);
+}
+
+QString NoteMachine::addImportedNote(const QString &title, const QString &content, const QString &parentId) {
+  try {
     // The parent is found before anything is written, so a failed import leaves nothing listed.
     EntityPtr parent;
     if (!parentId.isEmpty()) {
@@ -125,7 +131,6 @@ QString NoteMachine::importFile(const QString &path, const QString &parentId) {
       if (!parent) return QString();
     }
     auto e = std::make_shared<Entity>(s_.version, Entity::NewArgs{.parent = parentId});
-    const QString content = text + *e->content;
     e->update({.title = title, .content = content});
     if (const int h = isHeightNeedUpdate(*e, content)) e->update({.height = h, .updateTime = e->updateTime});
     e->save();
@@ -149,6 +154,13 @@ QString NoteMachine::importFile(const QString &path, const QString &parentId) {
     qCWarning(lcImport) << "import failed:" << ex.what();
     return QString();
   }
+}
+
+bool NoteMachine::rewriteImportedNote(const QString &id, const QString &content) {
+  const EntityPtr e = getEntityDetailById(id);
+  if (!e) return false;
+  e->update({.content = content});
+  return writeEntity(e);
 }
 
 template <typename T>

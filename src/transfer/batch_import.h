@@ -1,0 +1,75 @@
+// BatchImport: one import run. A worker reads the chosen files or walks the
+// chosen folder and copies the resources (import_walk.h); the notes are made
+// and rewritten on the UI thread in short slices, in the order the worker
+// found them, and the index is written once at the end (also after a failure
+// or a cancel: what was made stays listed). A store whose index cannot be
+// saved (damaged index) refuses to start. One run at a time (transfer::beginRun).
+#pragma once
+#include "transfer/import_walk.h"
+
+#include <QHash>
+#include <QObject>
+#include <deque>
+#include <memory>
+
+class NoteMachine;
+
+class BatchImport : public QObject {
+  Q_OBJECT
+public:
+  struct Made {
+    QString id, parent, title;  // parent "" at the top level
+  };
+  struct Skipped {
+    QString path, reason;
+  };
+  struct Result {
+    enum class Kind { done, cancelled, failed };
+    Kind kind = Kind::done;
+    QString error;  // why it stopped (failed)
+    QList<Made> notes;
+    QList<Skipped> skipped;
+    int resources = 0;
+    bool indexSaved = false;
+  };
+
+  explicit BatchImport(NoteMachine *machine, QObject *parent = nullptr);
+  ~BatchImport() override;  // cancels a running import; what was made is kept and the index written
+
+  // Starts a run of kind "directory" (one folder) or "files" (each a
+  // top-level note). False when it cannot start: another run goes on, or the
+  // store's index cannot be saved (refusal() then says why).
+  bool startDirectory(const QString &folder);
+  bool startFiles(const QStringList &paths);
+  const QString &refusal() const { return refusal_; }
+  void cancel();
+  bool isRunning() const { return running_; }
+  int notesMade() const { return int(result_.notes.size()); }
+
+  // How long one slice of store changes may run on the UI thread.
+  static int &sliceMs();
+
+signals:
+  // Notes made so far.
+  void progress(int made);
+  void finished(const BatchImport::Result &result);
+
+private:
+  struct Job;
+  bool start(std::function<QString(const transfer::ImportWalkOptions &)> walk);
+  static void post(const std::shared_ptr<Job> &job, std::function<void(BatchImport &)> fn);
+  void receive(QList<transfer::ImportStep> &&steps);
+  void workerDone(const QString &stop);
+  void applySome();
+  void apply(const transfer::ImportStep &step);
+  void finish();
+
+  NoteMachine *machine_;
+  std::shared_ptr<Job> job_;
+  std::deque<transfer::ImportStep> queue_;
+  QHash<int, QString> ids_;  // worker key -> note id ("" when making it failed)
+  Result result_;
+  QString refusal_;
+  std::optional<QString> stop_;  // set once the worker ended
+  bool running_ = false, sliceQueued_ = false;
+};

@@ -1,0 +1,93 @@
+#include "transfer/export_links.h"
+
+#include "base/file.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace transfer {
+
+bool isImageExtension(const QString &extension) {
+  static const QSet<QString> kinds{"jpg", "jpeg", "png", "webp", "bmp", "gif", "tif", "tiff", "apng"};
+  return kinds.contains(extension.toLower());
+}
+
+bool isCompressedKind(const QString &extension) {
+  static const QSet<QString> kinds{"jpg", "jpeg", "png",  "webp", "gif",  "apng", "heic", "mp3", "m4a",
+                                   "aac", "ogg",  "opus", "mp4",  "m4v",  "mov",  "webm", "mkv", "avi",
+                                   "zip", "gz",   "bz2",  "xz",   "7z",   "rar",  "docx", "xlsx", "pptx"};
+  return kinds.contains(extension.toLower());
+}
+
+QString exportName(const QString &title, const QString &id, const QString &extension) {
+  auto flat = [](QString s) {
+    for (QChar &c : s)
+      if (c == u'/' || c == u'\\' || c == QChar(0)) c = u'-';
+    return s;
+  };
+  const QString tail = flat(QStringLiteral("-") + id);
+  QString head = flat(title);
+  const qsizetype fixed = (tail + QStringLiteral(".") + extension).toUtf8().size();
+  constexpr qsizetype kMaxName = 255;
+  if (head.toUtf8().size() + fixed > kMaxName) {
+    qsizetype bytes = 0, cut = 0;
+    while (cut < head.size()) {
+      const qsizetype step = head[cut].isHighSurrogate() && cut + 1 < head.size() ? 2 : 1;
+      const qsizetype more = head.mid(cut, step).toUtf8().size();
+      if (bytes + more + fixed > kMaxName) break;
+      bytes += more;
+      cut += step;
+    }
+    head.truncate(cut);
+  }
+  return head + tail;
+}
+
+const QRegularExpression &linkPattern() {
+  static const QRegularExpression re(QStringLiteral("!?\\[[^\\]\\n]*\\]\\([^)\\n]*\\)"));
+  return re;
+}
+
+ExportedText rewriteExportLinks(const QString &content, const QString &folder, const QString &extension,
+                                const std::function<bool(const QString &)> &exists) {
+  static const QString kFile = QStringLiteral("{FILE}/"), kNote = QStringLiteral("korvane://");
+  ExportedText out;
+  QSet<QString> listed;
+  qsizetype copied = 0;
+  QRegularExpressionMatchIterator it = linkPattern().globalMatch(content);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    const QString link = m.captured(0);
+    const qsizetype open = link.indexOf(QStringLiteral("]("));
+    const QString text = link.mid(link.indexOf(u'['), open - link.indexOf(u'[') + 1);  // "[...]"
+    const QString target = link.mid(open + 2, link.size() - open - 3);
+    QString replacement;
+    if (target.startsWith(kFile)) {
+      ++out.fileLinks;
+      const QString stored = target.mid(kFile.size()).section(QStringLiteral("||"), 0, 0);
+      if (!file::isSafeName(stored) || !exists(stored)) continue;
+      QString shown = text;
+      shown.replace(u'/', u'-').replace(u'\\', u'-');
+      const bool image = isImageExtension(stored.section(u'.', -1));
+      replacement = (image ? QStringLiteral("!") : QString()) + shown + u'(' + folder + u'/' + stored + u')';
+      if (!listed.contains(stored)) {
+        listed.insert(stored);
+        out.storedNames << stored;
+      }
+    } else if (target.startsWith(kNote)) {
+      QString shown = text.mid(1, text.size() - 2);
+      const QString id = target.mid(kNote.size());
+      replacement = (link.startsWith(u'!') ? QStringLiteral("!") : QString()) + u'[' + shown + QStringLiteral("](") +
+                    shown + u'-' + id + u'.' + extension + u')';
+    } else {
+      continue;
+    }
+    out.content += QStringView(content).mid(copied, m.capturedStart() - copied);
+    out.content += replacement;
+    copied = m.capturedEnd();
+  }
+  out.content += QStringView(content).mid(copied);
+  return out;
+}
+
+}  // namespace transfer
