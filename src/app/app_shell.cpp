@@ -12,6 +12,8 @@
 #include "editor/text_autosave.h"
 #include "pages/export_pdf_page.h"
 #include "pages/home_page.h"
+#include "pages/export_page.h"
+#include "pages/import_page.h"
 #include "pages/placeholder_pages.h"
 #include "settings/key_map_page.h"
 #include "settings/settings_page.h"
@@ -59,6 +61,7 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *store, QWidget *parent) : 
   toast_ = new ToastOverlay(this);
   dialogs_ = new DialogOverlay(this);
   dialogs_->setTheme(theme_.get());
+  toast_->setTheme(theme_.get());
   context_.noteMachine = store;
   context_.router = router_.get();
   context_.toast = toast_;

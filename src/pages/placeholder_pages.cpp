@@ -12,12 +12,6 @@ PlaceholderPage::PlaceholderPage(const AppContext &context, const QString &title
 LoginPage::LoginPage(const AppContext &context, QWidget *parent)
     : PlaceholderPage(context, QStringLiteral("登录/注册"), parent) {}
 
-ImportPage::ImportPage(const AppContext &context, QWidget *parent)
-    : PlaceholderPage(context, QStringLiteral("批量导入"), parent) {}
-
-ExportPage::ExportPage(const AppContext &context, QWidget *parent)
-    : PlaceholderPage(context, QStringLiteral("批量导出"), parent) {}
-
 AccountSyncPage::AccountSyncPage(const AppContext &context, QWidget *parent)
     : PlaceholderPage(context, QStringLiteral("账号与同步"), parent) {}
 

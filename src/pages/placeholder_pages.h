@@ -16,18 +16,6 @@ public:
   explicit LoginPage(const AppContext &context, QWidget *parent = nullptr);
 };
 
-class ImportPage : public PlaceholderPage {
-  Q_OBJECT
-public:
-  explicit ImportPage(const AppContext &context, QWidget *parent = nullptr);
-};
-
-class ExportPage : public PlaceholderPage {
-  Q_OBJECT
-public:
-  explicit ExportPage(const AppContext &context, QWidget *parent = nullptr);
-};
-
 class AccountSyncPage : public PlaceholderPage {
   Q_OBJECT
 public:

@@ -31,6 +31,13 @@ void askDirectory(const QObject *context, OpenDialog::Done done) {
   }
   if (context && done) done(std::nullopt);
 }
+void askOpenFileNames(const QStringList &extensions, const QObject *context, OpenDialog::FilesDone done) {
+  if (OpenDialog *d = openDialog()) {
+    d->askOpenFileNames(extensions, context, std::move(done));
+    return;
+  }
+  if (context && done) done(std::nullopt);
+}
 }  // namespace file
 
 void FileOpenDialog::askOpenFileName(const QString &title, const QStringList &extensions, const QObject *context,
@@ -51,6 +58,27 @@ void FileOpenDialog::askDirectory(const QObject *context, Done done) {
   dialog->setOption(QFileDialog::ShowDirsOnly);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   openAndAnswer(dialog, context, std::move(done));
+}
+
+void FileOpenDialog::askOpenFileNames(const QStringList &extensions, const QObject *context, FilesDone done) {
+  QStringList patterns;
+  for (const QString &ext : extensions) patterns << QStringLiteral("*.") + ext;
+  auto *dialog = new QFileDialog(parent_, QString(), QString(), patterns.join(QLatin1Char(' ')));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setFileMode(QFileDialog::ExistingFiles);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  QPointer<const QObject> alive(context);
+  auto answered = std::make_shared<bool>(false);
+  auto answer = [alive, answered, done](const QStringList &paths) {
+    if (*answered) return;
+    *answered = true;
+    if (!alive || !done) return;
+    if (paths.isEmpty()) done(std::nullopt);
+    else done(paths);
+  };
+  connectGuarded(dialog, &QFileDialog::filesSelected, dialog, answer);
+  connectGuarded(dialog, &QFileDialog::rejected, dialog, [answer] { answer({}); });
+  dialog->open();
 }
 
 void FileOpenDialog::openAndAnswer(QFileDialog *dialog, const QObject *context, Done done) {

@@ -30,6 +30,14 @@ public:
   virtual void askDirectory(const QObject *context, Done done) {
     if (context && done) done(std::nullopt);
   }
+  // Asks for several existing files of the extensions, with the same
+  // answering rules; none chosen counts as cancelled. A dialog that offers
+  // no such choice answers std::nullopt.
+  using FilesDone = std::function<void(std::optional<QStringList>)>;
+  virtual void askOpenFileNames(const QStringList &extensions, const QObject *context, FilesDone done) {
+    Q_UNUSED(extensions);
+    if (context && done) done(std::nullopt);
+  }
 };
 // Installs the dialog (not owned); nullptr removes it.
 void setOpenDialog(OpenDialog *dialog);
@@ -39,6 +47,8 @@ void askOpenFileName(const QString &title, const QStringList &extensions, const 
                      OpenDialog::Done done);
 // Asks the installed dialog for a directory; without one `done` gets std::nullopt at once.
 void askDirectory(const QObject *context, OpenDialog::Done done);
+// Asks the installed dialog for several files; without one `done` gets std::nullopt at once.
+void askOpenFileNames(const QStringList &extensions, const QObject *context, OpenDialog::FilesDone done);
 
 }  // namespace file
 
@@ -50,6 +60,7 @@ public:
                        Done done) override;
   // A directory-mode dialog without a title.
   void askDirectory(const QObject *context, Done done) override;
+  void askOpenFileNames(const QStringList &extensions, const QObject *context, FilesDone done) override;
 
 private:
   // Opens the dialog and answers once: the selected path, or none when rejected.

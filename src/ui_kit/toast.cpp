@@ -1,6 +1,7 @@
 #include "ui_kit/toast.h"
 
 #include "base/guarded.h"
+#include "ui_kit/theme.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -15,10 +16,12 @@ Q_LOGGING_CATEGORY(lcToast, "ui.toast", QtWarningMsg)
 namespace {
 constexpr int kTop = 48, kGap = 8, kPadX = 16, kPadY = 10, kIcon = 20;
 
-// One toast: a rounded coloured card with a white round icon and white text.
+// One toast: a rounded card of the kind's colour with a round icon and text
+// in the foreground colour (white but for the information toast).
 class ToastCard : public QWidget {
 public:
-  ToastCard(ToastKind kind, const QString &text, QWidget *parent) : QWidget(parent), kind_(kind), text_(text) {
+  ToastCard(ToastKind kind, const QString &text, QColor background, QColor foreground, QWidget *parent)
+      : QWidget(parent), kind_(kind), text_(text), background_(background), foreground_(foreground) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setObjectName(QStringLiteral("toast"));
     setAccessibleName(text);
@@ -38,13 +41,13 @@ protected:
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(ToastOverlay::colorOf(kind_)));
+    p.setBrush(background_);
     p.drawRoundedRect(rect(), 8, 8);
 
     const QRectF icon(kPadX, (height() - kIcon) / 2.0, kIcon, kIcon);
-    p.setBrush(Qt::white);
+    p.setBrush(foreground_);
     p.drawEllipse(icon);
-    QPen pen(QColor::fromRgba(ToastOverlay::colorOf(kind_)), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(background_, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     const QPointF c = icon.center();
@@ -70,7 +73,7 @@ protected:
       p.drawLine(c + QPointF(4, -4), c + QPointF(-4, 4));
       break;
     }
-    p.setPen(Qt::white);
+    p.setPen(foreground_);
     const QRect textRect(kPadX + kIcon + 10, kPadY, width() - kPadX * 2 - kIcon - 10 + 2, height() - kPadY * 2);
     p.drawText(textRect, Qt::AlignVCenter | Qt::TextWordWrap, text_);
   }
@@ -78,6 +81,7 @@ protected:
 private:
   ToastKind kind_;
   QString text_;
+  QColor background_, foreground_;
 };
 }  // namespace
 
@@ -100,9 +104,16 @@ ToastOverlay::ToastOverlay(QWidget *host) : QObject(host), host_(host) {
   if (host) host->installEventFilter(this);
 }
 
+void ToastOverlay::setTheme(const ThemeHolder *theme) { theme_ = theme; }
+
 void ToastOverlay::show(ToastKind kind, const QString &text) {
   if (!host_) return;
-  auto *card = new ToastCard(kind, text, host_);
+  QColor background = QColor::fromRgba(colorOf(kind)), foreground = Qt::white;
+  if (kind == ToastKind::info && theme_) {
+    background = theme_->current().colorScheme.surface;
+    foreground = theme_->current().colorScheme.secondary;
+  }
+  auto *card = new ToastCard(kind, text, background, foreground, host_);
   cards_.emplace_back(card);
   layoutCards();
   card->show();

@@ -1,5 +1,7 @@
 // Toasts: short messages over the window, green for success, orange for a
-// warning, red for an error, blue for information, each with its icon; they vanish after 3 seconds.
+// warning, red for an error, each with its icon; they vanish after 3 seconds.
+// The information toast takes the theme's surface colour as its background
+// and its secondary colour for icon and text (blue and white without a theme).
 #pragma once
 #include <QObject>
 #include <QPointer>
@@ -8,6 +10,7 @@
 #include <vector>
 
 class QWidget;
+class ThemeHolder;
 
 enum class ToastKind { success, warning, error, info };
 // "success", "warning", "error" or "info" (the tools' dumps).
@@ -32,6 +35,8 @@ public:
   static QRgb colorOf(ToastKind kind);
 
   explicit ToastOverlay(QWidget *host);
+  // The theme whose colours the information toast takes (not owned).
+  void setTheme(const ThemeHolder *theme);
   void show(ToastKind kind, const QString &text) override;
   // The cards now shown, oldest first.
   std::vector<QWidget *> cards() const;
@@ -46,5 +51,6 @@ protected:
 private:
   void layoutCards();
   QPointer<QWidget> host_;
+  QPointer<const ThemeHolder> theme_;
   std::vector<QPointer<QWidget>> cards_;
 };

@@ -6,6 +6,8 @@
 #include "editor/editor_machine.h"
 #include "pages/export_pdf_page.h"
 #include "pages/home_page.h"
+#include "pages/export_page.h"
+#include "pages/import_page.h"
 #include "pages/placeholder_pages.h"
 #include "note_page/note_page.h"
 #include "ui_kit/app_bar_search.h"

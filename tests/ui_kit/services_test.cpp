@@ -1,5 +1,6 @@
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/file_open_dialog.h"
+#include "ui_kit/theme.h"
 #include "ui_kit/toast.h"
 
 #include <QFileDialog>
@@ -42,6 +43,25 @@ TEST_F(Window, ToastsShowTheirColourAndVanishAfterTheirTime) {
   EXPECT_GT(order.indexOf(second), order.indexOf(dialogs.topLayer()));
   EXPECT_TRUE(QTest::qWaitFor([&] { return toasts.cards().empty(); }, 2000));
   ToastOverlay::durationMs() = saved;
+}
+
+TEST_F(Window, TheInformationToastTakesTheThemesColours) {
+  ToastOverlay toasts(&host);
+  ThemeHolder theme;
+  apptheme::AppTheme dark = apptheme::themeDark(QColor::fromRgba(0xFF212121), "msyh", 16);
+  dark.colorScheme.surface = QColor(0x12, 0x34, 0x56);
+  dark.colorScheme.secondary = QColor(0xFE, 0xDC, 0xBA);
+  theme.setTheme(dark);
+  toasts.setTheme(&theme);
+  toasts.info(QStringLiteral("导出中，请稍后。。。"));
+  toasts.success(QStringLiteral("导出成功"));
+  ASSERT_EQ(toasts.cards().size(), 2u);
+  const QImage info = toasts.cards()[0]->grab().toImage();
+  EXPECT_EQ(info.pixel(info.width() - 4, info.height() / 2), QColor(0x12, 0x34, 0x56).rgba());
+  // The icon's disc takes the secondary colour.
+  EXPECT_EQ(info.pixel(16 + 10, info.height() / 2 + 7), QColor(0xFE, 0xDC, 0xBA).rgba());
+  const QImage success = toasts.cards()[1]->grab().toImage();
+  EXPECT_EQ(success.pixel(success.width() - 4, success.height() / 2), ToastOverlay::colorOf(ToastKind::success));
 }
 
 TEST_F(Window, ToastsAreAnnouncedAsTheyShow) {
