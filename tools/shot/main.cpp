@@ -7,7 +7,8 @@
 //                [--dialog secret] [--type TEXT] [--press ok|cancel|enter]
 //                [--click-row N] [--bar TEXT ...] [--expand ID] [--drag ID:TARGET[:child]]
 //                [--pick-color '#AARRGGBB'|cancel] [--slider V] [--click TEXT[#N]]
-//                [--open-dir PATH|cancel] [--save-to PATH|cancel] [--print-to PATH|cancel]
+//                [--open-dir PATH|cancel] [--open-file P1[,P2...]|cancel] [--save-to PATH|cancel]
+//                [--print-to PATH|cancel]
 //                [--out PNG] [--dump]
 //
 // DIR is the data folder itself (as in korvane-store --data); default the
@@ -27,7 +28,9 @@
 // --click TEXT clicks the visible control of the dialog on top, else of the
 // page on top, whose caption, tooltip, option text, accessible name or settings-row title is
 // TEXT (TEXT#N: the N-th from the top); --open-dir answers every directory
-// dialog of the run (without it they count as cancelled) (settings_shot.h).
+// dialog of the run (without it they count as cancelled), --open-file every
+// open-file dialog (settings_shot.h). The idle wait after a --click covers a
+// batch export or import started by it.
 // The dump adds "toasts" and "dialogs" (every one of the run, as first shown),
 // "settings" and "keymap" (null unless that page is on top).
 // --save-to answers every save dialog of the run, --print-to every print
@@ -55,6 +58,7 @@
 #include "pen_shot.h"
 #include "export_shot.h"
 #include "settings_shot.h"
+#include "transfer/transfer_run.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -98,6 +102,7 @@ int usage(const QString &why) {
                "                    [--click-row N] [--bar TEXT ...] [--expand ID]\n"
                "                    [--drag ID:TARGET[:child]] [--pick-color '#AARRGGBB'|cancel]\n"
                "                    [--slider V] [--click TEXT[#N]] [--open-dir PATH|cancel]\n"
+               "                    [--open-file P1[,P2...]|cancel]\n"
                "                    [--save-to PATH|cancel] [--print-to PATH|cancel]\n"
                "                    [--server URL] [--out PNG] [--dump]\n");
   return 2;
@@ -455,7 +460,9 @@ int main(int argc, char **argv) {
     if (option == QLatin1String("--click")) {
       const QString err = settingsshot::click(overlay, router.currentPage(), value);
       if (!err.isEmpty()) return fail(err, 2);
-      idle([home] { return !home || (home->actions()->pending() == 0 && !exportshot::busy(home)); });
+      idle([home] {
+        return !transfer::isRunning() && (!home || (home->actions()->pending() == 0 && !exportshot::busy(home)));
+      });
       continue;
     }
     if (penshot::parse(option, value)) {

@@ -21,21 +21,26 @@
 namespace settingsshot {
 namespace {
 
-// Answers every directory request of the run with one path, or cancels.
-class DirectoryAnswer : public file::OpenDialog {
+// Answers every directory request of the run with one path (--open-dir) and
+// every open-file request with the given files (--open-file), or cancels.
+class DialogAnswers : public file::OpenDialog {
 public:
-  explicit DirectoryAnswer(QString path) : path_(std::move(path)) {}
+  QString directory = QStringLiteral("cancel"), files = QStringLiteral("cancel");
   void askOpenFileName(const QString &, const QStringList &, const QObject *context, Done done) override {
-    if (context && done) done(std::nullopt);
+    if (!context || !done) return;
+    if (files == QLatin1String("cancel")) done(std::nullopt);
+    else done(files.split(QLatin1Char(',')).value(0));
   }
   void askDirectory(const QObject *context, Done done) override {
     if (!context || !done) return;
-    if (path_ == QLatin1String("cancel")) done(std::nullopt);
-    else done(path_);
+    if (directory == QLatin1String("cancel")) done(std::nullopt);
+    else done(directory);
   }
-
-private:
-  QString path_;
+  void askOpenFileNames(const QStringList &, const QObject *context, FilesDone done) override {
+    if (!context || !done) return;
+    if (files == QLatin1String("cancel")) done(std::nullopt);
+    else done(files.split(QLatin1Char(',')));
+  }
 };
 
 const QString kMarked = QStringLiteral("● "), kUnmarked = QStringLiteral("○ ");
@@ -123,15 +128,16 @@ QJsonObject describeDialog(QWidget *layer) {
 std::optional<QString> parse(const QString &key, const QString &value) {
   if (key == QLatin1String("--click")) return value.isEmpty() ? QStringLiteral("--click needs a text") : QString();
   if (key == QLatin1String("--open-dir")) return value.isEmpty() ? QStringLiteral("--open-dir takes a path or cancel") : QString();
+  if (key == QLatin1String("--open-file"))
+    return value.isEmpty() ? QStringLiteral("--open-file takes paths (P1,P2...) or cancel") : QString();
   return std::nullopt;
 }
 
 bool takeAtStart(const QString &key, const QString &value) {
-  if (key != QLatin1String("--open-dir")) return false;
-  static DirectoryAnswer *answer = nullptr;
-  delete answer;
-  answer = new DirectoryAnswer(value);
-  file::setOpenDialog(answer);
+  if (key != QLatin1String("--open-dir") && key != QLatin1String("--open-file")) return false;
+  static DialogAnswers answers;
+  (key == QLatin1String("--open-dir") ? answers.directory : answers.files) = value;
+  file::setOpenDialog(&answers);
   return true;
 }
 

@@ -1,7 +1,8 @@
 // korvane-shot's generic clicks and the settings pages: --click TEXT[#N] on
 // the visible control of the dialog on top, else of the page on top, whose
 // caption, tooltip, option text, settings-row title or accessible name is TEXT; --open-dir
-// answering every directory dialog of the run; and the dump's "toasts",
+// answering every directory dialog of the run, --open-file P1[,P2...]|cancel every
+// open-file dialog; and the dump's "toasts",
 // "dialogs", "settings" and "keymap".
 #pragma once
 #include <QJsonArray>
@@ -18,7 +19,7 @@ namespace settingsshot {
 
 // Parses one option; none when the key is not ours, else an error text or "".
 std::optional<QString> parse(const QString &key, const QString &value);
-// Takes --open-dir now (it holds for the whole run); false for other keys.
+// Takes --open-dir and --open-file now (they hold for the whole run); false for other keys.
 bool takeAtStart(const QString &key, const QString &value);
 
 // Runs --click through real mouse events; an error text (nothing to click) or "".

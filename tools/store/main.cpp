@@ -12,6 +12,9 @@
 //   forever ID                      deletes a note in the bin for ever
 //   tag ID NAME                     adds a tag to a note
 //   import FILE [--parent ID]       imports a markdown or text file as a note
+//   export OUT.zip [--txt]          the live tree as a zip archive (transfer_command.h)
+//   import-dir FOLDER               a folder as notes, its nesting as the tree
+//   import-files FILE...            files as top-level notes
 //   account code ACCOUNT            asks the web service for a verification code
 //   account login ACCOUNT CODE      signs in
 //   account info                    fetches the account data
@@ -51,6 +54,7 @@
 #include "cloud_command.h"
 #include "crypt_command.h"
 #include "sync_command.h"
+#include "transfer_command.h"
 
 #include "base/file.h"
 #include "dataMachine/machine.h"
@@ -72,6 +76,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: korvane-store [--data DIR] [load | add [--parent ID] TITLE | move ID TO --child|--sibling |\n"
                "                      delete ID | restore ID | forever ID | tag ID NAME | import FILE [--parent ID] |\n"
+               "                      export OUT.zip [--txt] | import-dir FOLDER | import-files FILE... |\n"
                "                      account code ACCOUNT | account login ACCOUNT CODE | account info |\n"
                "                      account logout [--local] [--clean] | account show | crypt ... |\n"
                "                      sync [--as home|signin|account|import] | exchange ID | send ... | file ...]\n"
@@ -261,7 +266,7 @@ int main(int argc, char **argv) {
   const QString command = args.isEmpty() ? QStringLiteral("load") : args.takeFirst();
   static const QStringList known{"load",   "add",    "move",    "delete", "restore",
                                   "forever", "tag",   "import",  "account", "crypt", "sync", "exchange",
-                                  "send", "file"};
+                                  "send", "file", "export",  "import-dir", "import-files"};
   if (!known.contains(command)) return usage();
   if (command == QLatin1String("crypt"))
     if (const std::optional<int> rc = crypt_command::runWithoutStore(args)) return *rc;
@@ -320,7 +325,10 @@ int main(int argc, char **argv) {
   QStringList writeErrors;
   QObject::connect(&m, &NoteMachine::writeFailed, [&](const QString &message) { writeErrors << message; });
   try {
-    int rc = command == QLatin1String("crypt") ? crypt_command::runOnStore(m, args) : run(m, command, args);
+    int rc = 0;
+    if (command == QLatin1String("crypt")) rc = crypt_command::runOnStore(m, args);
+    else if (const std::optional<int> t = transfer_command::run(m, command, args)) rc = *t;
+    else rc = run(m, command, args);
     // Let the renumbering and other zero-delay work run before leaving.
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
