@@ -13,6 +13,10 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSaveFile>
+#include <QUuid>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QThreadPool>
 
 #include <atomic>
@@ -450,34 +454,80 @@ void askExportPath(const QString &name, const QString &extension, const QObject 
   });
 }
 
-void copyInChunks(const QString &source, const QString &target, const std::function<bool()> &cancelled) {
+namespace {
+// A new file beside `target` that takes its place on commit(); QSaveFile when
+// flushed to disk, else a plain file renamed at the end.
+class ChunkTarget {
+public:
+  ChunkTarget(const QString &target, bool flush) : target_(target), flush_(flush), plain_(target + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128).left(12)) {
+    if (flush_) saved_.setFileName(target);
+  }
+  ~ChunkTarget() { cancel(); }
+  bool open() { return flush_ ? saved_.open(QIODevice::WriteOnly) : plain_.open(QIODevice::WriteOnly | QIODevice::NewOnly); }
+  bool write(QByteArrayView bytes) {
+    QFileDevice &d = device();
+    return d.write(bytes.data(), bytes.size()) == bytes.size();
+  }
+  bool commit() {
+    open_ = false;
+    if (flush_) return saved_.commit();
+    plain_.close();
+    if (plain_.error() == QFileDevice::NoError &&
+        ::rename(QFile::encodeName(plain_.fileName()).constData(), QFile::encodeName(target_).constData()) == 0)
+      return true;
+    plain_.remove();
+    return false;
+  }
+  void cancel() {
+    if (!open_) return;
+    open_ = false;
+    if (flush_) saved_.cancelWriting();
+    else plain_.remove();
+  }
+  QString errorString() { return device().errorString(); }
+
+private:
+  QFileDevice &device() { return flush_ ? static_cast<QFileDevice &>(saved_) : static_cast<QFileDevice &>(plain_); }
+  QString target_;
+  bool flush_;
+  bool open_ = true;
+  QSaveFile saved_;
+  QFile plain_;
+};
+}  // namespace
+
+void copyInChunks(const QString &source, const QString &target, const std::function<bool()> &cancelled,
+                  bool flushToDisk) {
   constexpr qint64 kChunk = qint64(1) << 20;
   if (!QFileInfo(source).isFile()) throw CopySourceError("cannot read " + source.toStdString() + ": not a regular file");
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly))
     throw CopySourceError("cannot read " + source.toStdString() + ": " + in.errorString().toStdString());
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly))
-    throw FileError("cannot write " + target.toStdString() + ": " + out.errorString().toStdString());
+  ChunkTarget out(target, flushToDisk);
+  if (!out.open()) throw FileError("cannot write " + target.toStdString() + ": " + out.errorString().toStdString());
   QByteArray chunk;
   while (true) {
-    if (cancelled && cancelled()) {
-      out.cancelWriting();
-      throw FileError("cancelled");
-    }
+    if (cancelled && cancelled()) throw FileError("cancelled");
     chunk = in.read(kChunk);
-    if (in.error() != QFileDevice::NoError) {
-      out.cancelWriting();
+    if (in.error() != QFileDevice::NoError)
       throw CopySourceError("cannot read " + source.toStdString() + ": " + in.errorString().toStdString());
-    }
     if (chunk.isEmpty()) break;
-    if (out.write(chunk) != chunk.size()) {
-      const std::string why = out.errorString().toStdString();
-      out.cancelWriting();
-      throw FileError("cannot write " + target.toStdString() + ": " + why);
-    }
+    if (!out.write(chunk)) throw FileError("cannot write " + target.toStdString() + ": " + out.errorString().toStdString());
   }
   if (!out.commit()) throw FileError("cannot write " + target.toStdString() + ": " + out.errorString().toStdString());
+}
+
+void writeUnflushed(const QString &absPath, QByteArrayView bytes) {
+  ChunkTarget out(absPath, false);
+  if (!out.open() || !out.write(bytes) || !out.commit())
+    throw FileError("cannot write " + absPath.toStdString() + ": " + out.errorString().toStdString());
+}
+
+void syncFileSystem(const QString &folder) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
 }
 
 void exportFileOnPc(const QString &sourcePath, const QString &name, const QString &extension,

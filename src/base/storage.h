@@ -115,7 +115,15 @@ public:
 // (or `cancelled` answering true between chunks) throws and leaves neither a
 // temporary file nor a changed target: CopySourceError when the source is not
 // a readable regular file, FileError when the target side fails (a full disk).
-void copyInChunks(const QString &source, const QString &target, const std::function<bool()> &cancelled = {});
+// Without flushToDisk the copy is not flushed before the rename (for many new
+// files, followed by one syncFileSystem()).
+void copyInChunks(const QString &source, const QString &target, const std::function<bool()> &cancelled = {},
+                  bool flushToDisk = true);
+// An atomic whole-file write (temporary file beside it, then rename) that is
+// not flushed to disk; any thread; throws FileError and leaves nothing on failure.
+void writeUnflushed(const QString &absPath, QByteArrayView bytes);
+// Flushes the file system that holds a folder (after writes not flushed one by one).
+void syncFileSystem(const QString &folder);
 
 // Saves a copy of a file (copied in chunks, any size); `done` gets the written
 // path or an "Error: ..." text.

@@ -239,10 +239,12 @@ public:
   // content (UI thread; the index is not written).
   static QString importContent(const QByteArray &bytes);
   QString addImportedNote(const QString &title, const QString &content, const QString &parentId = QString());
-  // Replaces an imported note's content (summary and update time renewed) and
-  // writes its note file, not the index; false when there is no such note or
-  // the write failed.
-  bool rewriteImportedNote(const QString &id, const QString &content);
+  // For a batch import: a new note's file written on any thread, not flushed
+  // to disk one by one (the run flushes once at its end); throws
+  // file::FileError. Then, on the UI thread, the notes whose files were
+  // written taken into the records and lists (nothing is written).
+  static void writeImportedNoteFile(const Entity &e, const QString &dataFolder);
+  void adoptImportedNotes(const QList<EntityPtr> &notes);
   static int isHeightNeedUpdate(const Entity &entity, const QString &content);
 
   // ---- account store ----------------------------------------------------------

@@ -1,5 +1,6 @@
 // Tags, favourites, the stored view switches, flags and the import of one file.
 #include "base/file.h"
+#include "base/storage.h"
 #include "dataMachine/machine.h"
 
 #include <QLoggingCategory>
@@ -156,11 +157,22 @@ QString NoteMachine::addImportedNote(const QString &title, const QString &conten
   }
 }
 
-bool NoteMachine::rewriteImportedNote(const QString &id, const QString &content) {
-  const EntityPtr e = getEntityDetailById(id);
-  if (!e) return false;
-  e->update({.content = content});
-  return writeEntity(e);
+void NoteMachine::writeImportedNoteFile(const Entity &e, const QString &dataFolder) {
+  const QString path = e.filePath();
+  if (path.isEmpty()) throw file::FileError("a note id that cannot name a file");
+  const std::string text = e.fileText();
+  file::writeUnflushed(dataFolder + QLatin1Char('/') + path, QByteArrayView(text.data(), qsizetype(text.size())));
+}
+
+void NoteMachine::adoptImportedNotes(const QList<EntityPtr> &notes) {
+  for (const EntityPtr &e : notes) {
+    if (!e || s_.entityMap.contains(e->id)) continue;
+    // A new id (a record of its own) is in no list yet.
+    s_.entityMap.insert(e->id, e);
+    s_.allNoteList.append(e->id);
+    if (e->parent.isEmpty()) s_.foldList.append(e->id);
+  }
+  s_.totalCount = s_.entityMap.size();
 }
 
 template <typename T>

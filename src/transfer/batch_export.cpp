@@ -16,6 +16,7 @@ Q_LOGGING_CATEGORY(lcExport, "transfer.export", QtWarningMsg)
 // What the workers and the UI share; the temporary archive goes with the last of them.
 struct BatchExport::Job {
   std::atomic_bool cancelled{false};
+  int total = 0;  // notes of the run
   QPointer<BatchExport> owner;  // read on the UI thread only
   QString archive;
   ~Job() {
@@ -48,6 +49,7 @@ bool BatchExport::start(const QString &extension, const std::optional<QString> &
   auto job = std::make_shared<Job>();
   job->archive = transfer::temporaryArchivePath(snapshot.dataFolder);
   job->owner = this;
+  job->total = snapshot.total;
   job_ = job;
   transfer::runOnWorker(
       [job, snapshot = std::move(snapshot)] {
@@ -109,8 +111,18 @@ void BatchExport::copyTo(const QString &target) {
   transfer::runOnWorker(
       [job, target] {
         QString error;
+        QElapsedTimer since;
+        since.start();
+        // Every note is in the archive: the copy reports N/N while it goes on.
+        auto keepGoing = [&] {
+          if (since.elapsed() >= 200) {
+            since.restart();
+            post(job, [total = job->total](BatchExport &e) { emit e.progress(total, total); });
+          }
+          return job->cancelled.load();
+        };
         try {
-          file::copyInChunks(job->archive, target, [job] { return job->cancelled.load(); });
+          file::copyInChunks(job->archive, target, keepGoing);
         } catch (const std::exception &e) {
           error = QString::fromUtf8(e.what());
         }

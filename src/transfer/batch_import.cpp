@@ -12,12 +12,41 @@
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 Q_LOGGING_CATEGORY(lcImportRun, "transfer.import", QtWarningMsg)
 
+// What the worker hands over; shared by the worker and the UI thread.
 struct BatchImport::Job {
   std::atomic_bool cancelled{false};
   QPointer<BatchImport> owner;  // read on the UI thread only
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::deque<transfer::ImportStep> steps;
+  std::optional<QString> stop;  // set when the worker ended
+  bool wakeQueued = false;
+
+  // Worker: hands steps over and wakes the UI thread once.
+  void hand(QList<transfer::ImportStep> &&batch, std::optional<QString> end, const std::shared_ptr<Job> &self) {
+    bool wake = false;
+    {
+      std::lock_guard lock(mutex);
+      for (transfer::ImportStep &s : batch) steps.push_back(std::move(s));
+      if (end) stop = end;
+      wake = !wakeQueued;
+      wakeQueued = true;
+    }
+    if (end) ended.notify_all();
+    if (!wake) return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self] {
+          BatchImport *owner = self->owner.data();
+          if (owner && owner->job_ == self) guarded(lcImportRun, "import step", [&] { owner->collect(); });
+        },
+        Qt::QueuedConnection);
+  }
 };
 
 int &BatchImport::sliceMs() {
@@ -30,8 +59,12 @@ BatchImport::BatchImport(NoteMachine *machine, QObject *parent) : QObject(parent
 BatchImport::~BatchImport() {
   if (!running_) return;
   job_->cancelled = true;
-  // What the worker delivered is made; the rest is dropped.
+  {
+    std::unique_lock lock(job_->mutex);
+    job_->ended.wait(lock, [this] { return job_->stop.has_value(); });
+  }
   guarded(lcImportRun, "import end", [&] {
+    take();
     while (!queue_.empty()) {
       apply(queue_.front());
       queue_.pop_front();
@@ -42,16 +75,6 @@ BatchImport::~BatchImport() {
     }
   });
   transfer::endRun();
-}
-
-void BatchImport::post(const std::shared_ptr<Job> &job, std::function<void(BatchImport &)> fn) {
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [job, fn = std::move(fn)] {
-        BatchImport *self = job->owner.data();
-        if (self && self->job_ == job) guarded(lcImportRun, "import step", [&] { fn(*self); });
-      },
-      Qt::QueuedConnection);
 }
 
 bool BatchImport::startDirectory(const QString &folder) {
@@ -72,26 +95,30 @@ bool BatchImport::start(std::function<QString(const transfer::ImportWalkOptions 
   if (!transfer::beginRun()) return false;
   running_ = true;
   result_ = {};
-  ids_.clear();
   queue_.clear();
   stop_.reset();
   auto job = std::make_shared<Job>();
   job->owner = this;
   job_ = job;
+  file::checkDir(QStringLiteral("entity"));
   file::checkDir(QStringLiteral("file"));
   transfer::ImportWalkOptions options;
   options.dataFolder = QFileInfo(file::localPath()).canonicalFilePath();
+  options.version = machine_->version();
   // The cloud address a stored file gets ("" when sync is not possible): the prefix before its name.
   const QString probe = machine_->remoteFileAddress(QStringLiteral("x"));
   options.remotePrefix = probe.isEmpty() ? QString() : probe.chopped(1);
   transfer::runOnWorker(
       [job, options, walk = std::move(walk)]() mutable {
         options.cancelled = [job] { return job->cancelled.load(); };
-        options.deliver = [job](QList<transfer::ImportStep> &&steps) {
-          post(job, [steps = std::move(steps)](BatchImport &i) mutable { i.receive(std::move(steps)); });
-        };
-        const QString stop = walk(options);
-        post(job, [stop](BatchImport &i) { i.workerDone(stop); });
+        options.deliver = [job](QList<transfer::ImportStep> &&steps) { job->hand(std::move(steps), std::nullopt, job); };
+        QString stop;
+        try {
+          stop = walk(options);
+        } catch (const std::exception &e) {
+          stop = QString::fromUtf8(e.what());
+        }
+        job->hand({}, stop, job);
       },
       [job] { job->cancelled = true; });
   return true;
@@ -101,26 +128,34 @@ void BatchImport::cancel() {
   if (running_) job_->cancelled = true;
 }
 
-void BatchImport::receive(QList<transfer::ImportStep> &&steps) {
-  for (transfer::ImportStep &s : steps) queue_.push_back(std::move(s));
+void BatchImport::collect() {
+  take();
   applySome();
 }
 
-void BatchImport::workerDone(const QString &stop) {
-  stop_ = stop;
-  applySome();
+void BatchImport::take() {
+  {
+    std::lock_guard lock(job_->mutex);
+    job_->wakeQueued = false;
+    while (!job_->steps.empty()) {
+      queue_.push_back(std::move(job_->steps.front()));
+      job_->steps.pop_front();
+    }
+    if (job_->stop) stop_ = job_->stop;
+  }
 }
 
 void BatchImport::applySome() {
-  if (sliceQueued_) return;
+  if (sliceQueued_ || !running_) return;
   QElapsedTimer slice;
   slice.start();
-  const int before = notesMade();
+  const bool any = !queue_.empty();
   while (!queue_.empty() && slice.elapsed() < sliceMs()) {
     apply(queue_.front());
     queue_.pop_front();
   }
-  if (notesMade() != before) emit progress(notesMade());
+  // Every handed-over batch is news, also one of resources only.
+  if (any) emit progress(notesMade());
   if (!queue_.empty()) {
     sliceQueued_ = true;
     QTimer::singleShot(0, this, guard(lcImportRun, "import slice", [this] {
@@ -135,17 +170,9 @@ void BatchImport::applySome() {
 void BatchImport::apply(const transfer::ImportStep &step) {
   using K = transfer::ImportStep::Kind;
   switch (step.kind) {
-  case K::note: {
-    // A parent that could not be made leaves its children at the top level.
-    const QString parent = step.parentKey >= 0 ? ids_.value(step.parentKey) : QString();
-    const QString id = machine_->addImportedNote(step.title, step.text, parent);
-    ids_.insert(step.key, id);
-    if (id.isEmpty()) result_.skipped << Skipped{step.path.isEmpty() ? step.title : step.path, QStringLiteral("cannot be saved")};
-    else result_.notes << Made{id, parent, step.title};
-    break;
-  }
-  case K::rewrite:
-    if (const QString id = ids_.value(step.key); !id.isEmpty()) machine_->rewriteImportedNote(id, step.text);
+  case K::note:
+    machine_->adoptImportedNotes({step.note});
+    result_.notes << Made{step.note->id, step.note->parent, step.note->title};
     break;
   case K::resource:
     ++result_.resources;

@@ -1,13 +1,12 @@
 // BatchImport: one import run. A worker reads the chosen files or walks the
-// chosen folder and copies the resources (import_walk.h); the notes are made
-// and rewritten on the UI thread in short slices, in the order the worker
-// found them, and the index is written once at the end (also after a failure
-// or a cancel: what was made stays listed). A store whose index cannot be
+// chosen folder, copies the resources and writes the note files
+// (import_walk.h); the UI thread takes the written notes into the store in
+// short slices and writes the index once at the end (also after a failure or
+// a cancel: what was written stays listed). A store whose index cannot be
 // saved (damaged index) refuses to start. One run at a time (transfer::beginRun).
 #pragma once
 #include "transfer/import_walk.h"
 
-#include <QHash>
 #include <QObject>
 #include <deque>
 #include <memory>
@@ -34,7 +33,9 @@ public:
   };
 
   explicit BatchImport(NoteMachine *machine, QObject *parent = nullptr);
-  ~BatchImport() override;  // cancels a running import; what was made is kept and the index written
+  // Cancels a running import and waits for its worker to stop; the notes
+  // written so far are taken into the store and the index is written.
+  ~BatchImport() override;
 
   // Starts a run of kind "directory" (one folder) or "files" (each a
   // top-level note). False when it cannot start: another run goes on, or the
@@ -50,16 +51,16 @@ public:
   static int &sliceMs();
 
 signals:
-  // Notes made so far.
+  // Notes made so far; also while only resources are copied.
   void progress(int made);
   void finished(const BatchImport::Result &result);
 
 private:
   struct Job;
   bool start(std::function<QString(const transfer::ImportWalkOptions &)> walk);
-  static void post(const std::shared_ptr<Job> &job, std::function<void(BatchImport &)> fn);
-  void receive(QList<transfer::ImportStep> &&steps);
-  void workerDone(const QString &stop);
+  // Takes what the worker handed over so far (take), then applies a slice.
+  void collect();
+  void take();
   void applySome();
   void apply(const transfer::ImportStep &step);
   void finish();
@@ -67,7 +68,6 @@ private:
   NoteMachine *machine_;
   std::shared_ptr<Job> job_;
   std::deque<transfer::ImportStep> queue_;
-  QHash<int, QString> ids_;  // worker key -> note id ("" when making it failed)
   Result result_;
   QString refusal_;
   std::optional<QString> stop_;  // set once the worker ended

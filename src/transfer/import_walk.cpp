@@ -59,10 +59,9 @@ public:
     } else {
       root_ = root;
       walked_.insert(root);
-      walk(root, -1, nullptr);
+      walk(root, nullptr, nullptr);
     }
-    flush();
-    return stop_;
+    return end();
   }
 
   QString files(const QStringList &paths) {
@@ -73,21 +72,26 @@ public:
         skip(path, QStringLiteral("not a regular file"));
         continue;
       }
-      if (auto text = readNote(path)) emitNote(info.fileName(), *text, -1);
+      if (auto text = readNote(path)) {
+        if (EntityPtr e = makeNote(info.fileName(), *text, nullptr)) settle({e}, nullptr);
+      }
     }
-    flush();
-    return stop_;
+    return end();
   }
 
 private:
-  struct NoteRecord {
-    QString title;
-    int key = -1;
-  };
   struct FolderRecord {
     QString path, name;
-    int key = -1;
+    EntityPtr note;  // the note of this level that bears the folder's name
+    bool paired = false;
   };
+
+  QString end() {
+    flush();
+    syncFileSystem();
+    return stop_;
+  }
+  void syncFileSystem() { file::syncFileSystem(o_.dataFolder); }
 
   bool stopped() {
     if (stop_.isEmpty() && o_.cancelled && o_.cancelled()) stop_ = QStringLiteral("cancelled");
@@ -121,30 +125,37 @@ private:
     return NoteMachine::importContent(*bytes);
   }
 
-  int emitNote(const QString &fileName, const QString &content, int parentKey) {
-    const int key = nextKey_++;
-    texts_.insert(key, content);
-    push({.kind = ImportStep::Kind::note, .key = key, .parentKey = parentKey,
-          .title = fileName.section(u'.', 0, 0), .text = content});
-    return key;
+  // A new note as the store's import makes it (title up to the name's first "."),
+  // listed among its parent's children; written later by settle().
+  EntityPtr makeNote(const QString &fileName, const QString &content, const EntityPtr &parent) {
+    auto e = std::make_shared<Entity>(o_.version, Entity::NewArgs{.parent = parent ? parent->id : QString(),
+                                                                  .title = fileName.section(u'.', 0, 0)});
+    e->update({.content = content});
+    if (const int h = NoteMachine::isHeightNeedUpdate(*e, content)) e->update({.height = h, .updateTime = e->updateTime});
+    if (parent) parent->children << e->id;
+    return e;
   }
 
-  // Rewrites the notes' links to one resource (their texts stay here until their level is done).
-  void rewrite(const QList<int> &keys, const QString &plain, const QString &encoded, const QString &target) {
-    for (int key : keys) {
-      auto it = texts_.find(key);
-      if (it == texts_.end()) continue;
-      const QString next = rewriteResourceLinks(*it, plain, encoded, target);
-      if (next != *it) {
-        *it = next;
-        changed_.insert(key);
-      }
+  // Rewrites the notes' links to one resource.
+  static void rewrite(const QList<EntityPtr> &notes, const QString &plain, const QString &encoded, const QString &target) {
+    for (const EntityPtr &e : notes) {
+      const QString next = rewriteResourceLinks(*e->content, plain, encoded, target);
+      if (next != *e->content) e->update({.content = next});
     }
   }
-  void settle(const QList<int> &keys) {
-    for (int key : keys) {
-      if (changed_.remove(key)) push({.kind = ImportStep::Kind::rewrite, .key = key, .text = texts_.value(key)});
-      texts_.remove(key);
+
+  // Writes the notes of a level whose texts and children are final and hands them over.
+  void settle(const QList<EntityPtr> &notes, const EntityPtr &parent) {
+    for (const EntityPtr &e : notes) {
+      try {
+        NoteMachine::writeImportedNoteFile(*e, o_.dataFolder);
+      } catch (const std::exception &ex) {
+        if (stop_.isEmpty() || stop_ == QLatin1String("cancelled")) stop_ = QString::fromUtf8(ex.what());
+        if (parent) parent->children.removeAll(e->id);
+        continue;
+      }
+      e->clearContent();  // the store loads it when the note is opened
+      push({.kind = ImportStep::Kind::note, .note = e});
     }
   }
 
@@ -160,12 +171,12 @@ private:
       return std::nullopt;
     }
     try {
-      file::copyInChunks(path, o_.dataFolder + QStringLiteral("/file/") + name, o_.cancelled);
+      file::copyInChunks(path, o_.dataFolder + QStringLiteral("/file/") + name, o_.cancelled, false);
     } catch (const file::CopySourceError &) {
       skip(path, QStringLiteral("cannot be read"));
       return std::nullopt;
     } catch (const std::exception &e) {
-      if (stop_.isEmpty()) stop_ = stopped() ? stop_ : QString::fromUtf8(e.what());
+      if (!stopped()) stop_ = QString::fromUtf8(e.what());
       return std::nullopt;
     }
     QString reference = name;
@@ -174,15 +185,17 @@ private:
     return reference;
   }
 
-  void walk(const QString &dir, int parentKey, const QList<int> *upKeys) {
-    static const QRegularExpression noteName(QStringLiteral("\\.(md|txt)$"));
-    QList<NoteRecord> notes;
+  // One folder: its notes (children of `parent`), its resources (linked from
+  // `parent`, or from every note of `upNotes` for an "assets" folder), then its
+  // folders. The level's notes are written at the end, also after a stop, so
+  // that every note handed over has its parent.
+  void walk(const QString &dir, const EntityPtr &parent, const QList<EntityPtr> *upNotes) {
+    static const QRegularExpression noteName(QStringLiteral("\\.(md|txt)\\z"));
     QList<FolderRecord> folders;
-    QStringList resources;
+    QStringList resources, notePaths;
     const QDir d(dir);
     const QFileInfoList entries =
         d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    QStringList notePaths;
     for (const QFileInfo &entry : entries) {
       const QString path = entry.absoluteFilePath();
       const QString real = entry.canonicalFilePath();
@@ -208,20 +221,20 @@ private:
       }
     }
     // Notes of this level, each paired with the first folder of its name.
-    QList<int> levelKeys;
+    QList<EntityPtr> level;
     for (const QString &path : std::as_const(notePaths)) {
-      if (stopped()) return;
+      if (stopped()) break;
       const QString fileName = path.section(u'/', -1);
       const QString title = fileName.left(fileName.lastIndexOf(u'.'));
-      NoteRecord record{title};
+      EntityPtr e;
       if (auto text = readNote(path)) {
-        record.key = emitNote(fileName, *text, parentKey);
-        levelKeys << record.key;
+        e = makeNote(fileName, *text, parent);
+        level << e;
       }
-      notes << record;
       for (FolderRecord &f : folders)
-        if (f.name == title && f.key < 0) {
-          f.key = record.key;
+        if (f.name == title && !f.paired) {
+          f.paired = true;
+          f.note = e;
           break;
         }
     }
@@ -233,11 +246,10 @@ private:
       const QString extension = name.section(u'.', -1);
       const std::optional<QString> reference = store(path, extension);
       if (!reference) continue;
-      const QString plain = dirName.isEmpty() ? name : dirName + u'/' + name;
-      const QString encoded = dirName.isEmpty() ? encodedResourcePath(QString(), name).mid(1) : encodedResourcePath(dirName, name);
       const QString target = QStringLiteral("{FILE}/") + *reference;
-      if (parentKey >= 0 && dirName != QLatin1String("assets")) rewrite({parentKey}, plain, encoded, target);
-      else if (upKeys) rewrite(*upKeys, plain, encoded, target);
+      const QString plain = dirName + u'/' + name, encoded = encodedResourcePath(dirName, name);
+      if (parent && dirName != QLatin1String("assets")) rewrite({parent}, plain, encoded, target);
+      else if (upNotes) rewrite(*upNotes, plain, encoded, target);
     }
     // Folders, each walked once.
     for (const FolderRecord &f : std::as_const(folders)) {
@@ -248,20 +260,17 @@ private:
         continue;
       }
       walked_.insert(real);
-      if (f.name == QLatin1String("assets")) walk(f.path, -1, &levelKeys);
-      else walk(f.path, f.key, nullptr);
+      if (f.name == QLatin1String("assets")) walk(f.path, nullptr, &level);
+      else walk(f.path, f.note, nullptr);
     }
-    settle(levelKeys);
+    settle(level, parent);
   }
 
   const ImportWalkOptions &o_;
   QString root_, stop_;
   QSet<QString> walked_;
-  QHash<int, QString> texts_;
-  QSet<int> changed_;
   QList<ImportStep> batch_;
   QElapsedTimer since_;
-  int nextKey_ = 0;
 };
 }  // namespace
 

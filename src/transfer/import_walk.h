@@ -1,7 +1,10 @@
 // The worker half of a batch import: it walks a chosen folder (or takes the
 // chosen files), reads the note files, copies the other files into the data
 // folder's "file" folder under new names and rewrites the notes' links to
-// them, and hands the store changes to the UI thread as a stream of steps.
+// them. A folder's notes are written once their texts and children are
+// final (children before their parent), without flushing file by file; the
+// walk flushes the file system once at its end, also after a stop. The notes
+// written reach the UI thread as steps, in that order.
 //
 // Folder rules: a real directory is a folder (whatever its name), a regular
 // file ending in ".md" or ".txt" a note, any other regular file a resource.
@@ -12,6 +15,8 @@
 // of the chosen folder, directories walked already, unreadable files and
 // files over 128 MB are skipped and reported.
 #pragma once
+#include "dataMachine/entity_map.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,14 +27,13 @@ namespace transfer {
 // One change for the UI thread to make, in order.
 struct ImportStep {
   enum class Kind {
-    note,      // make a note: key, parentKey (-1: top level), title, text
-    rewrite,   // replace the text of the note made for key
+    note,      // a note whose file is written: note
     resource,  // a stored file was copied: text = its reference, extension
     skipped,   // path and text = why
   };
   Kind kind = Kind::note;
-  int key = -1, parentKey = -1;
-  QString title, text, path, extension;
+  EntityPtr note;
+  QString text, path, extension;
 };
 
 // Rewrites, in a note's content, every link that contains the plain or the
@@ -42,7 +46,8 @@ QString rewriteResourceLinks(const QString &content, const QString &plain, const
 QString encodedResourcePath(const QString &parent, const QString &name);
 
 struct ImportWalkOptions {
-  QString dataFolder;    // absolute; resources are copied into its "file" folder
+  QString dataFolder;    // absolute: the notes go into its "entity", resources into its "file" folder
+  QString version;       // of the new notes
   QString remotePrefix;  // cloud address of the stored files ("" without sync), the name follows
   std::function<bool()> cancelled;
   std::function<void(QList<ImportStep> &&steps)> deliver;  // called with batches, in order
