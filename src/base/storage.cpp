@@ -466,7 +466,14 @@ public:
   bool open() { return flush_ ? saved_.open(QIODevice::WriteOnly) : plain_.open(QIODevice::WriteOnly | QIODevice::NewOnly); }
   bool write(QByteArrayView bytes) {
     QFileDevice &d = device();
-    return d.write(bytes.data(), bytes.size()) == bytes.size();
+    if (d.write(bytes.data(), bytes.size()) != bytes.size()) return false;
+    // A large flushed copy goes to disk as it is written, so the final flush does not take long.
+    unflushed_ += bytes.size();
+    if (flush_ && unflushed_ >= kFlushEvery) {
+      unflushed_ = 0;
+      if (!saved_.flush() || ::fdatasync(saved_.handle()) != 0) return false;
+    }
+    return true;
   }
   bool commit() {
     open_ = false;
@@ -488,9 +495,11 @@ public:
 
 private:
   QFileDevice &device() { return flush_ ? static_cast<QFileDevice &>(saved_) : static_cast<QFileDevice &>(plain_); }
+  static constexpr qint64 kFlushEvery = qint64(32) << 20;
   QString target_;
   bool flush_;
   bool open_ = true;
+  qint64 unflushed_ = 0;
   QSaveFile saved_;
   QFile plain_;
 };

@@ -130,6 +130,8 @@ void BatchImport::cancel() {
 
 void BatchImport::collect() {
   take();
+  // A wake is news, also one that brings nothing new (the worker still flushing).
+  if (!sliceQueued_ && !stop_) emit progress(notesMade());
   applySome();
 }
 
@@ -149,13 +151,12 @@ void BatchImport::applySome() {
   if (sliceQueued_ || !running_) return;
   QElapsedTimer slice;
   slice.start();
-  const bool any = !queue_.empty();
+  const int before = notesMade();
   while (!queue_.empty() && slice.elapsed() < sliceMs()) {
     apply(queue_.front());
     queue_.pop_front();
   }
-  // Every handed-over batch is news, also one of resources only.
-  if (any) emit progress(notesMade());
+  if (notesMade() != before) emit progress(notesMade());
   if (!queue_.empty()) {
     sliceQueued_ = true;
     QTimer::singleShot(0, this, guard(lcImportRun, "import slice", [this] {

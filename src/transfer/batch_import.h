@@ -51,7 +51,7 @@ public:
   static int &sliceMs();
 
 signals:
-  // Notes made so far; also while only resources are copied.
+  // Notes made so far; also each time the worker reports that it goes on.
   void progress(int made);
   void finished(const BatchImport::Result &result);
 

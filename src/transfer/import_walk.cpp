@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QUrl>
 #include <QUuid>
+#include <future>
 #include <optional>
 
 namespace transfer {
@@ -86,12 +87,13 @@ private:
     bool paired = false;
   };
 
+  // Flushes what the walk wrote, telling the UI thread it goes on meanwhile.
   QString end() {
     flush();
-    syncFileSystem();
+    auto synced = std::async(std::launch::async, [folder = o_.dataFolder] { file::syncFileSystem(folder); });
+    while (synced.wait_for(std::chrono::milliseconds(kBatchMs)) != std::future_status::ready) o_.deliver({});
     return stop_;
   }
-  void syncFileSystem() { file::syncFileSystem(o_.dataFolder); }
 
   bool stopped() {
     if (stop_.isEmpty() && o_.cancelled && o_.cancelled()) stop_ = QStringLiteral("cancelled");
