@@ -2,6 +2,7 @@
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_palette.h"
 #include "mind_editor/policy/mind_policy_set.h"
+#include "mind_editor/policy/mind_theme.h"
 
 #include <QSet>
 
@@ -154,10 +155,7 @@ void MindPolicySet::updateLevel(ComponentData &top, const ComponentData &newPare
                                               cls.borderWidth, old->text(), Alignment::center, cls.textSize,
                                               QStringLiteral("color"), false, true);
     } else {
-      const QRgb child = childColorOf(*pr);
-      r = std::make_unique<MindComponentData>(child, child, old->textColor(), child, lineColorOf(*pr),
-                                              old->borderWidth(), old->text(), old->textAlignment(), old->textSize(),
-                                              QStringLiteral("color"), old->textBold(), true);
+      r = mind_theme::subTopicRecord(*pr, *old);
     }
     const QRgb lineColor = lineColorOf(*r);
     n->setDynamicData(std::move(r));
