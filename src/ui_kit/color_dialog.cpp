@@ -18,9 +18,7 @@ constexpr int kLineWidth = ColorDialog::kPerLine * ColorSwatch::kSize + (ColorDi
 }  // namespace
 
 ColorDialog::ColorDialog(std::optional<QColor> color, const Colors &colors, QWidget *parent)
-    : QWidget(parent), colors_(colors), shadeColor_(color) {
-  setObjectName(QStringLiteral("colorDialog"));
-  setAttribute(Qt::WA_TranslucentBackground);
+    : QWidget(parent), colors_(colors), shadeColor_(color), marked_(color) {
   if (color) main_ = color_palette::swatchOf(*color);
   const QList<color_palette::Swatch> &palette = color_palette::mainColors();
   for (int i = 0; i < palette.size(); ++i) {
@@ -28,26 +26,47 @@ ColorDialog::ColorDialog(std::optional<QColor> color, const Colors &colors, QWid
     connectGuarded(s, &QAbstractButton::clicked, this, lcColorDialog, "main colour", [this, i] { chooseMain(i); });
     mains_ << s;
   }
+  makeButtons();
+}
+
+ColorDialog::ColorDialog(const QList<QColor> &circles, std::optional<QColor> marked, const Colors &colors,
+                         QWidget *parent)
+    : QWidget(parent), colors_(colors), marked_(marked), plain_(true) {
+  for (int i = 0; i < circles.size(); ++i) {
+    auto *s = new ColorSwatch(circles[i], circles[i].name(QColor::HexArgb), this);
+    connectGuarded(s, &QAbstractButton::clicked, this, lcColorDialog, "circle", [this, i] { chooseMain(i); });
+    mains_ << s;
+  }
+  makeButtons();
+}
+
+void ColorDialog::makeButtons() {
+  setObjectName(QStringLiteral("colorDialog"));
+  setAttribute(Qt::WA_TranslucentBackground);
   SmallOutlineBtn::Style cancel{.width = 70, .height = 32, .text = QStringLiteral("取消"), .fontSize = 12,
-                                .textColor = colors.primary, .fontWeight = 400, .borderColor = colors.primary,
+                                .textColor = colors_.primary, .fontWeight = 400, .borderColor = colors_.primary,
                                 .fillColor = Qt::transparent};
   cancel_ = new SmallOutlineBtn(cancel, [this] { answer(std::nullopt); }, this);
   SmallOutlineBtn::Style ok{.width = 70, .height = 32, .text = QStringLiteral("确认"), .fontSize = 12,
-                            .textColor = Qt::white, .fontWeight = 400, .borderColor = colors.primary,
-                            .fillColor = colors.primary};
-  ok_ = new SmallOutlineBtn(ok, [this] { answer(shadeColor_); }, this);
+                            .textColor = Qt::white, .fontWeight = 400, .borderColor = colors_.primary,
+                            .fillColor = colors_.primary};
+  ok_ = new SmallOutlineBtn(ok, [this] { answer(shadeColor_ ? std::optional(answerOf(*shadeColor_)) : std::nullopt); },
+                            this);
   showShades();
 }
 
 void ColorDialog::chooseMain(int index) {
   if (index < 0 || index >= mains_.size()) return;
-  main_ = index;
-  showShades();
+  if (!plain_) {
+    main_ = index;
+    showShades();
+  }
   choose(mains_[index]->color());
 }
 
 void ColorDialog::choose(const QColor &c) {
   shadeColor_ = c;
+  marked_ = c;
   mark();
 }
 
@@ -70,8 +89,8 @@ void ColorDialog::showShades() {
 
 void ColorDialog::mark() {
   // The main swatch is marked while its own colour is chosen, a shade while it is.
-  for (ColorSwatch *s : mains_) s->setMarked(shadeColor_ && s->color().rgba() == shadeColor_->rgba());
-  for (ColorSwatch *s : shades_) s->setMarked(shadeColor_ && s->color().rgba() == shadeColor_->rgba());
+  for (ColorSwatch *s : mains_) s->setMarked(marked_ && s->color().rgba() == marked_->rgba());
+  for (ColorSwatch *s : shades_) s->setMarked(marked_ && s->color().rgba() == marked_->rgba());
 }
 
 void ColorDialog::answer(std::optional<QColor> c) {

@@ -5,6 +5,8 @@
 // shade; the chosen colour carries the check mark. "确认" answers the chosen
 // colour (none when nothing was chosen and the dialog opened without one),
 // "取消" answers none. DialogService::color() shows it over the window.
+// A derived dialog may offer its own plain circles without shades and
+// answer something else for the chosen colour (ColorDialogSpecific).
 #pragma once
 #include <QColor>
 #include <QList>
@@ -38,9 +40,15 @@ signals:
   void answered(std::optional<QColor> color);
 
 protected:
+  // Plain circles without shades: `marked` carries the check mark at first,
+  // but nothing is chosen until a circle is clicked.
+  ColorDialog(const QList<QColor> &circles, std::optional<QColor> marked, const Colors &colors, QWidget *parent);
+  // What "确认" answers for the chosen colour.
+  virtual QColor answerOf(const QColor &chosen) const { return chosen; }
   void paintEvent(QPaintEvent *event) override;
 
 private:
+  void makeButtons();
   void chooseMain(int index);
   void choose(const QColor &c);
   void showShades();
@@ -52,6 +60,9 @@ private:
 
   Colors colors_;
   std::optional<QColor> shadeColor_;
+  // The colour carrying the check mark.
+  std::optional<QColor> marked_;
+  bool plain_ = false;
   std::optional<int> main_;
   QList<ColorSwatch *> mains_, shades_;
   SmallOutlineBtn *cancel_ = nullptr;

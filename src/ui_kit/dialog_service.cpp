@@ -3,6 +3,7 @@
 #include "base/connect_guarded.h"
 #include "base/guarded.h"
 #include "ui_kit/color_dialog.h"
+#include "ui_kit/color_dialog_specific.h"
 #include "ui_kit/secret_dialog.h"
 #include "ui_kit/theme.h"
 
@@ -330,24 +331,29 @@ void DialogOverlay::secret(const QObject *context, InputDone done) {
   layer->open();
 }
 
-void DialogOverlay::color(std::optional<QColor> start, const QObject *context, ColorDone done) {
-  if (!host_) {
+namespace {
+
+// The colour dialogs' layer: the card `make` builds, in the theme's colours.
+void openColorCard(QWidget *host, ThemeHolder *theme, const QObject *context, DialogService::ColorDone done,
+                   const std::function<ColorDialog *(const ColorDialog::Colors &)> &make) {
+  if (!host) {
     if (done) done(std::nullopt);
     return;
   }
   ColorDialog::Colors colors{QColor(0xFF, 0xFF, 0xFF), QColor(0x44, 0x8A, 0xFF)};
-  if (theme_) {
-    const apptheme::ColorScheme &c = theme_->current().colorScheme;
+  if (theme) {
+    const apptheme::ColorScheme &c = theme->current().colorScheme;
     colors = {c.onSecondary, c.primary};
   }
   auto answer = std::make_shared<std::optional<QColor>>();
-  auto *layer = new DialogLayer(host_, QString(), [done, answer](bool) {
+  auto *layer = new DialogLayer(host, QString(), [done, answer](bool) {
     if (done) done(*answer);
   });
   layer->tieTo(context);
   layer->acceptsEnter_ = false;
   layer->setBare();
-  auto *card = new ColorDialog(start, colors, layer->card());
+  ColorDialog *card = make(colors);
+  card->setParent(layer->card());
   layer->body()->addWidget(card);
   connectGuarded(card, &ColorDialog::answered, layer, [layer, answer](std::optional<QColor> c) {
     *answer = c;
@@ -355,3 +361,16 @@ void DialogOverlay::color(std::optional<QColor> start, const QObject *context, C
   });
   layer->open();
 }
+
+}  // namespace
+
+void DialogOverlay::color(std::optional<QColor> start, const QObject *context, ColorDone done) {
+  openColorCard(host_, theme_, context, std::move(done),
+                [start](const ColorDialog::Colors &colors) { return new ColorDialog(start, colors); });
+}
+
+void DialogOverlay::specificColor(QColor themeColor, const QObject *context, ColorDone done) {
+  openColorCard(host_, theme_, context, std::move(done),
+                [themeColor](const ColorDialog::Colors &colors) { return new ColorDialogSpecific(themeColor, colors); });
+}
+

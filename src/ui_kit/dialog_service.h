@@ -56,6 +56,9 @@ public:
   // The colour dialog (color_dialog.h) opened at a colour (or none): the
   // confirmed colour, or none when cancelled or dismissed.
   virtual void color(std::optional<QColor> start, const QObject *context, ColorDone done) = 0;
+  // The dialog of ten plain circles (color_dialog_specific.h), marked at
+  // `themeColor`: the light tint of the circle clicked, or none.
+  virtual void specificColor(QColor themeColor, const QObject *context, ColorDone done) = 0;
 };
 
 // Shows each dialog as a layer over the host window: a dimmed backdrop and a
@@ -73,6 +76,7 @@ public:
               ChoiceDone done, const ChooseOptions &extra = {}) override;
   void secret(const QObject *context, InputDone done) override;
   void color(std::optional<QColor> start, const QObject *context, ColorDone done) override;
+  void specificColor(QColor themeColor, const QObject *context, ColorDone done) override;
   // Colours of the access-password and colour cards come from this theme (defaults without one).
   void setTheme(ThemeHolder *theme);
 

@@ -21,7 +21,7 @@ public:
 
 class RecordingDialogs : public DialogService {
 public:
-  enum class Kind { confirm, input, choose, secret, color };
+  enum class Kind { confirm, input, choose, secret, color, specificColor };
   struct Request {
     Kind kind;
     QString title;
@@ -65,6 +65,13 @@ public:
   void color(std::optional<QColor> start, const QObject *context, ColorDone done) override {
     Request r{Kind::color, QString(), {}, {}, {}, -1, context, context != nullptr, {}, {}, {}};
     r.startColor = start;
+    r.onColor = std::move(done);
+    requests.append(std::move(r));
+  }
+  // The answer goes to onColor; startColor is the theme colour.
+  void specificColor(QColor themeColor, const QObject *context, ColorDone done) override {
+    Request r{Kind::specificColor, QString(), {}, {}, {}, -1, context, context != nullptr, {}, {}, {}};
+    r.startColor = themeColor;
     r.onColor = std::move(done);
     requests.append(std::move(r));
   }

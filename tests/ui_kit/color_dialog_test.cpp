@@ -1,6 +1,7 @@
 // The colour dialog's palette, the card's choices and answers, and the
 // dialog service that shows it.
 #include "ui_kit/color_dialog.h"
+#include "ui_kit/color_dialog_specific.h"
 #include "ui_kit/color_palette.h"
 #include "ui_kit/color_swatch.h"
 #include "ui_kit/dialog_service.h"
@@ -149,4 +150,45 @@ TEST(ColorService, AnswersThroughTheCallbackAndClosesWithItsContext) {
   delete asker;
   EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.topLayer(); }, 5000));
   EXPECT_EQ(answers.size(), 2);
+}
+
+// The ten-circle dialog: marked at a circle it starts at, but answering only
+// a circle clicked, with its light tint.
+TEST(ColorDialogSpecific, AnswersTheTintOfTheCircleClicked) {
+  ASSERT_EQ(ColorDialogSpecific::circles().size(), 10);
+  const struct {
+    std::optional<QColor> start;
+    std::optional<QRgb> click;
+    std::optional<QRgb> answer;
+    bool marked;  // the start's circle carries the mark at first
+  } cases[] = {
+      {QColor::fromRgba(0xFFFF5722), std::nullopt, std::nullopt, true},
+      {QColor::fromRgba(0xFFFC312A), std::nullopt, std::nullopt, false},
+      {QColor::fromRgba(0xFFFC312A), 0xFF4CAF50, 0xFFC8E6C9, false},
+      {QColor::fromRgba(0xFFFF5722), 0xFFE91E63, 0xFFF8BBD0, true},
+  };
+  for (const auto &c : cases) {
+    ColorDialogSpecific card(*c.start, {Qt::white, kBlue});
+    QList<std::optional<QColor>> answers;
+    QObject::connect(&card, &ColorDialog::answered, [&](std::optional<QColor> a) { answers << a; });
+    card.show();
+    EXPECT_TRUE(card.shadeSwatches().isEmpty());
+    EXPECT_EQ(card.mainSwatches().size(), 10);
+    EXPECT_EQ(card.mainSwatches()[0]->size(), QSize(45, 45));
+    EXPECT_EQ(card.mainSwatches()[1]->x() - card.mainSwatches()[0]->x(), 45 + 9);
+    ColorSwatch *start = swatchOfColor(card.mainSwatches(), *c.start);
+    EXPECT_EQ(start && start->isMarked(), c.marked);
+    if (c.click) {
+      QTest::mouseClick(swatchOfColor(card.mainSwatches(), QColor::fromRgba(*c.click)), Qt::LeftButton);
+      EXPECT_TRUE(card.shadeSwatches().isEmpty());
+    }
+    QTest::mouseClick(card.okButton(), Qt::LeftButton);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0].has_value(), c.answer.has_value());
+    if (c.answer && answers[0]) {
+      EXPECT_EQ(answers[0]->rgba(), *c.answer);
+    }
+  }
+  EXPECT_EQ(ColorDialogSpecific::indexOfTint(0xFFFFCCBC), 1);
+  EXPECT_EQ(ColorDialogSpecific::indexOfTint(0xFFFF5722), std::nullopt);
 }

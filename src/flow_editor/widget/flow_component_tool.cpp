@@ -9,13 +9,8 @@ FlowComponentTool::FlowComponentTool(MyPolicySet &policy, QWidget *parent) : Sty
 
 ComponentMenu *FlowComponentTool::menu() const { return qobject_cast<ComponentMenu *>(bar()); }
 
-std::shared_ptr<void> FlowComponentTool::selected() const {
-  const std::optional<QString> &id = policy().selectedComponentId();
-  if (!id || id->isEmpty() || !policy().isInitialized()) return nullptr;
-  return policy().canvasReader().model->getAllComponents().value(*id);
-}
+std::shared_ptr<void> FlowComponentTool::selected() const { return selectedComponent(); }
 
 StyleBar *FlowComponentTool::makeBar(const StyleBarColors &colors, int width) {
-  const std::optional<QString> &id = policy().selectedComponentId();
-  return new ComponentMenu(policy().canvasReader().model->getAllComponents().value(*id), colors, width, dialogs());
+  return new ComponentMenu(selectedComponent(), colors, width, dialogs());
 }

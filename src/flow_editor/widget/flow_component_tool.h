@@ -4,6 +4,7 @@
 #include "flow_editor/widget/style_bar_tool.h"
 
 class ComponentMenu;
+class MyPolicySet;
 
 class FlowComponentTool : public StyleBarTool {
   Q_OBJECT

@@ -9,13 +9,15 @@ FlowLinkTool::FlowLinkTool(MyPolicySet &policy, QWidget *parent) : StyleBarTool(
 
 LinkMenu *FlowLinkTool::menu() const { return qobject_cast<LinkMenu *>(bar()); }
 
+MyPolicySet &FlowLinkTool::flow() const { return static_cast<MyPolicySet &>(policy()); }
+
 std::shared_ptr<void> FlowLinkTool::selected() const {
-  const std::optional<QString> &id = policy().selectedLinkId;
+  const std::optional<QString> &id = flow().selectedLinkId;
   if (!id || id->isEmpty() || !policy().isInitialized()) return nullptr;
   return policy().canvasReader().model->getAllLinks().value(*id);
 }
 
 StyleBar *FlowLinkTool::makeBar(const StyleBarColors &colors, int width) {
-  return new LinkMenu(policy().canvasReader().model->getAllLinks().value(*policy().selectedLinkId), colors, width,
+  return new LinkMenu(policy().canvasReader().model->getAllLinks().value(*flow().selectedLinkId), colors, width,
                       dialogs());
 }

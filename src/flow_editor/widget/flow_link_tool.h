@@ -4,6 +4,7 @@
 #include "flow_editor/widget/style_bar_tool.h"
 
 class LinkMenu;
+class MyPolicySet;
 
 class FlowLinkTool : public StyleBarTool {
   Q_OBJECT
@@ -15,4 +16,7 @@ public:
 protected:
   std::shared_ptr<void> selected() const override;
   StyleBar *makeBar(const StyleBarColors &colors, int width) override;
+
+private:
+  MyPolicySet &flow() const;
 };

@@ -74,6 +74,22 @@ QPixmap glyphPixmap(StyleGlyph glyph, const QColor &color, int size, qreal dpr) 
     p.setPen(QPen(color, 1.2 * u, Qt::DotLine));
     p.drawRect(QRectF(7 * u, 7 * u, 6 * u, 6 * u));
     break;
+  case StyleGlyph::lineColor:
+    // A bent line over a bar.
+    p.drawPolyline(QPolygonF({QPointF(3 * u, 12 * u), QPointF(8 * u, 5 * u), QPointF(12 * u, 10 * u),
+                              QPointF(17 * u, 3 * u)}));
+    p.fillRect(QRectF(3 * u, 16 * u, 14 * u, 2.5 * u), color);
+    break;
+  case StyleGlyph::palette: {
+    // A painter's palette with three wells.
+    QPainterPath palette;
+    palette.addEllipse(QRectF(2.5 * u, 3 * u, 15 * u, 14 * u));
+    p.drawPath(palette);
+    p.setBrush(color);
+    for (const QPointF &c : {QPointF(7 * u, 7.5 * u), QPointF(11.5 * u, 6.5 * u), QPointF(14 * u, 10 * u)})
+      p.drawEllipse(c, 1.3 * u, 1.3 * u);
+    break;
+  }
   }
   return pm;
 }

@@ -20,11 +20,13 @@ struct StyleBarColors {
   QColor onSecondary = Qt::white;
   // Black when the theme gives none.
   QColor shadow = QColor::fromRgba(0x42000000);
+  // The mind map's active bold and alignment icons.
+  QColor onError = Qt::black;
   bool operator==(const StyleBarColors &) const = default;
 };
 
 // The glyphs of the bars' buttons.
-enum class StyleGlyph { textColor, bold, alignLeft, alignCenter, alignRight, fill, borderColor };
+enum class StyleGlyph { textColor, bold, alignLeft, alignCenter, alignRight, fill, borderColor, lineColor, palette };
 
 class StyleBar : public QWidget {
   Q_OBJECT

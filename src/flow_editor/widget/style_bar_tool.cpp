@@ -1,9 +1,11 @@
 #include "flow_editor/widget/style_bar_tool.h"
 
+#include "diagram_editor/policy/layer_policy_set.h"
+
 #include <QRegion>
 #include <QScrollBar>
 
-StyleBarTool::StyleBarTool(MyPolicySet &policy, QWidget *parent) : QScrollArea(parent), policy_(policy) {
+StyleBarTool::StyleBarTool(LayerPolicySet &policy, QWidget *parent) : QScrollArea(parent), policy_(policy) {
   setFrameShape(QFrame::NoFrame);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -13,6 +15,12 @@ StyleBarTool::StyleBarTool(MyPolicySet &policy, QWidget *parent) : QScrollArea(p
   viewport()->setAutoFillBackground(false);
   setAutoFillBackground(false);
   hide();
+}
+
+std::shared_ptr<ComponentData> StyleBarTool::selectedComponent() const {
+  const std::optional<QString> &id = policy_.selectedComponentId();
+  if (!id || id->isEmpty() || !policy_.isInitialized()) return nullptr;
+  return policy_.canvasReader().model->getAllComponents().value(*id);
 }
 
 StyleBar *StyleBarTool::bar() const { return qobject_cast<StyleBar *>(widget()); }
