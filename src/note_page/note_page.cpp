@@ -31,6 +31,7 @@
 #include "note_page/page_tiles.h"
 #include "note_page/page_view.h"
 #include "note_page/paint_panel_tool.h"
+#include "mind_editor/widget/mind_component_tool.h"
 #include "note_page/painter.h"
 #include "note_page/shape_tool.h"
 #include "note_page/scroll_thumb.h"
@@ -156,6 +157,8 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
     componentTool_ = new FlowComponentTool(*flow, area_);
     linkTool_ = new FlowLinkTool(*flow, area_);
   }
+  // The mind map's node style bar, across the top likewise.
+  if (MindPolicySet *mind = em_->mindPolicySet()) mindTool_ = new MindComponentTool(*mind, area_);
 
   buildLayers();
   // Placeholder, hint, tip and canvas title on the canvas; the PDF buttons
@@ -205,7 +208,8 @@ NotePage::~NotePage() {
 void NotePage::setDialogs(DialogService *dialogs) {
   dialogs_ = dialogs;
   paintPanel_->setDialogs(dialogs);
-  for (StyleBarTool *tool : {static_cast<StyleBarTool *>(componentTool_), static_cast<StyleBarTool *>(linkTool_)})
+  for (StyleBarTool *tool : {static_cast<StyleBarTool *>(componentTool_), static_cast<StyleBarTool *>(linkTool_),
+                             static_cast<StyleBarTool *>(mindTool_)})
     if (tool) tool->setDialogs(dialogs);
   media_->setDialogs(dialogs);
   inserts_->setDialogs(dialogs);
@@ -221,6 +225,7 @@ void NotePage::setLinks(PageLinks *links) { panels_->setLinks(links); }
 void NotePage::setToastService(ToastService *toasts) {
   toasts_ = toasts;
   lockCover_->setToastService(toasts);
+  if (mindTool_) mindTool_->setToasts(toasts);
   media_->setToasts(toasts);
   inserts_->setToasts(toasts);
   taps_->setToasts(toasts);
@@ -415,7 +420,7 @@ void NotePage::refreshTools(const apptheme::AppTheme &theme) {
   const bool paintOnTop = em_->mode() == EditorLayer::paint;
   shapeTool_->refresh(paintOnTop, {c.secondary, c.primary, c.surface}, area_->width());
   linePicker_->refresh(paintOnTop, {c.secondary, c.surface}, area_->width());
-  paintPanel_->refresh({c.onSecondary, c.surface}, area_->height());
+  paintPanel_->refresh({c.onSecondary, c.surface, isDarkTheme(theme)}, area_->height());
   if (palettes_) {
     // The column of the flowchart's shape menu: from 16 below the top to 62
     // above the bottom at the left edge.
@@ -426,13 +431,14 @@ void NotePage::refreshTools(const apptheme::AppTheme &theme) {
       palettes_->setGeometry(0, 16, PaletteColumn::kWidth, std::max(0, area_->height() - 16 - 62));
     }
     palettes_->setVisible(shown);
-    // The style bars across the top while the flowchart is on top.
-    const bool flowOnTop = em_->mode() == EditorLayer::flow;
-    const bool desktop = Device::info().value(QStringLiteral("type")).toString() == QLatin1String("Pc");
-    const StyleBarColors colors{c.surface, c.onSurface, c.onSecondary, c.shadow};
-    componentTool_->refresh(flowOnTop, colors, area_->width(), desktop);
-    linkTool_->refresh(flowOnTop, colors, area_->width(), desktop);
   }
+  // The style bars across the top while their layer is on top.
+  const bool desktop = Device::info().value(QStringLiteral("type")).toString() == QLatin1String("Pc");
+  const StyleBarColors colors{c.surface, c.onSurface, c.onSecondary, c.shadow, c.onError};
+  const bool flowOnTop = em_->mode() == EditorLayer::flow;
+  for (StyleBarTool *tool : {static_cast<StyleBarTool *>(componentTool_), static_cast<StyleBarTool *>(linkTool_)})
+    if (tool) tool->refresh(flowOnTop, colors, area_->width(), desktop);
+  if (mindTool_) mindTool_->refresh(em_->mode() == EditorLayer::mind, colors, area_->width(), desktop);
 }
 
 void NotePage::refresh() {

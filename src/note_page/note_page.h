@@ -57,6 +57,7 @@ class PaintBoard;
 class PaintBoardBg;
 class PaletteColumn;
 class FlowComponentTool;
+class MindComponentTool;
 class FlowLinkTool;
 class QGraphicsProxyWidget;
 class QKeyEvent;
@@ -194,6 +195,8 @@ public:
   // without a flowchart layer.
   FlowComponentTool *flowComponentTool() const { return componentTool_; }
   FlowLinkTool *flowLinkTool() const { return linkTool_; }
+  // The style bar of the mind map's selected node; none without a mind-map layer.
+  MindComponentTool *mindComponentTool() const { return mindTool_; }
   bool isLocked() const;
 
 signals:
@@ -283,6 +286,7 @@ private:
   PaletteColumn *palettes_ = nullptr;
   FlowComponentTool *componentTool_ = nullptr;
   FlowLinkTool *linkTool_ = nullptr;
+  MindComponentTool *mindTool_ = nullptr;
   PageGestures *gestures_ = nullptr;
   PagePanels *panels_ = nullptr;
   ScrollThumb *vThumb_ = nullptr;

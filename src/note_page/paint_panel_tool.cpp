@@ -5,6 +5,7 @@
 #include "dataMachine/machine.h"
 #include "editor/drawing_tools.h"
 #include "editor/editor_machine.h"
+#include "mind_editor/widget/mind_panel.h"
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/option_icon.h"
 
@@ -26,6 +27,11 @@ PaintPanelTool::PaintPanelTool(NoteMachine *noteMachine, EditorMachine *em, QWid
     connectGuarded(b, &QToolButton::clicked, this, lcPaintPanel, "canvas panel button", [this, i] { press(i); });
     buttons_ << b;
   }
+  if (em_->mindPolicySet()) {
+    mindPanel_ = new MindPanel(em_->mindPolicySet(), kSpacing, this);
+    mindPanel_->hide();
+    connectGuarded(mindPanel_, &MindPanel::columnsChanged, this, lcPaintPanel, "mind-map columns", [this] { place(); });
+  }
 }
 
 QList<OptionIcon *> PaintPanelTool::shownButtons() const {
@@ -38,10 +44,17 @@ QList<OptionIcon *> PaintPanelTool::shownButtons() const {
 QStringList PaintPanelTool::shownTips() const {
   QStringList out;
   for (OptionIcon *b : shownButtons()) out << b->toolTip();
+  if (mindPanel_ && mindPanel_->isVisibleTo(this)) out << mindPanel_->shownTips();
   return out;
 }
 
 void PaintPanelTool::refresh(const Colors &colors, int areaHeight) {
+  colors_ = colors;
+  areaHeight_ = areaHeight;
+  place();
+}
+
+void PaintPanelTool::place() {
   // A store that is gone or a damaged setting shows the row.
   const bool row = !nm_ || nm_->toolMenu();
   const QString clearTip = drawing_tools::clearTip(em_->mode());
@@ -52,20 +65,40 @@ void PaintPanelTool::refresh(const Colors &colors, int areaHeight) {
                                QStringLiteral("缩小(Ctrl+滚轮)"),
                                QStringLiteral("撤回(Ctrl+Z)"),
                                QStringLiteral("重做(Ctrl+Shift+Z)")};
+  const bool mind = mindPanel_ && row && em_->mode() == EditorLayer::mind;
+  const int h = buttons_[0]->height();
+  if (mind) mindPanel_->setColors({colors_.background.rgba(), colors_.icon.rgba(), colors_.dark});
+  // The row sits at the bottom; the mind map's columns rise above it.
+  const int height = mind ? std::max(h, mindPanel_->height()) : h;
   int x = 0;
   for (int i = 0; i < count; ++i) {
     OptionIcon *b = buttons_[i];
     const bool shown = i == toggle || (row && (i != clear || !clearTip.isEmpty()));
     b->setVisible(shown);
     if (!shown) continue;
-    b->setLook(tips[i], colors.icon, colors.background, i == toggle && !row);
-    b->move(x, 0);
+    b->setLook(tips[i], colors_.icon, colors_.background, i == toggle && !row);
+    b->move(x, height - h);
     x += b->width() + kSpacing;
   }
-  const int h = buttons_[0]->height();
-  resize(std::max(0, x - kSpacing), h);
+  if (mindPanel_) {
+    mindPanel_->setVisible(mind);
+    if (mind) {
+      mindPanel_->move(x, height - mindPanel_->height());
+      x += mindPanel_->width() + kSpacing;
+    }
+  }
+  resize(std::max(0, x - kSpacing), height);
+  // Only the buttons take the pointer: the canvas beside a column stays usable.
+  if (mind) {
+    QRegion buttons = mindPanel_->childrenRegion().translated(mindPanel_->pos());
+    for (OptionIcon *b : buttons_)
+      if (b->isVisibleTo(this)) buttons += b->geometry();
+    setMask(buttons);
+  } else {
+    clearMask();
+  }
   // The buttons' circles sit 10 from the left and 20 from the bottom.
-  move(kLeft - OptionIcon::kMargin, areaHeight - kBottom - h + OptionIcon::kMargin);
+  move(kLeft - OptionIcon::kMargin, areaHeight_ - kBottom - height + OptionIcon::kMargin);
 }
 
 void PaintPanelTool::press(int index) {

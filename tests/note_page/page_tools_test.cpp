@@ -128,13 +128,16 @@ TEST_F(PageToolsTest, CanvasPanelButtonsFollowTheLayerAndTheStoredSwitch) {
   const QRect first = panel->shownButtons()[0]->geometry().translated(panel->pos());
   EXPECT_EQ(first.left() + OptionIcon::kMargin, 10);
   EXPECT_EQ(page()->pageArea()->height() - (first.bottom() + 1 - OptionIcon::kMargin), 20);
+  // The mind map adds its layout and theme buttons at the end.
+  const QStringList mind{"更换模式", "更换风格"};
   struct Case {
     const char *layer;
     const char *clear;
-  } cases[] = {{"PAINT", "清空画布"}, {"FLOW", "清空流程图"}, {"MIND", "清空思维导图"}};
+    QStringList more;
+  } cases[] = {{"PAINT", "清空画布", {}}, {"FLOW", "清空流程图", {}}, {"MIND", "清空思维导图", mind}};
   for (const Case &c : cases) {
     toLayer(c.layer);
-    EXPECT_EQ(panel->shownTips(), QStringList({"隐藏操作栏", c.clear}) + row) << c.layer;
+    EXPECT_EQ(panel->shownTips(), QStringList({"隐藏操作栏", c.clear}) + row + c.more) << c.layer;
   }
   // Hidden: only the toggle, turned; the switch is stored.
   QTest::mouseClick(panel->shownButtons()[0], Qt::LeftButton);
@@ -145,7 +148,7 @@ TEST_F(PageToolsTest, CanvasPanelButtonsFollowTheLayerAndTheStoredSwitch) {
   QTest::mouseClick(panel->shownButtons()[0], Qt::LeftButton);
   settle();
   EXPECT_EQ(readJson("db.json")["toolMenu"], OJson(true));
-  EXPECT_EQ(panel->shownTips().size(), 7);
+  EXPECT_EQ(panel->shownTips().size(), 9);
 }
 
 TEST_F(PageToolsTest, CanvasPanelZoomsAndClearsAfterConfirmation) {

@@ -82,7 +82,13 @@ void paint(QPainter &p, const OptionIconLook &look, QRgb surface, QRgb shadow) {
   p.drawEllipse(circle);
   const QColor iconColor = QColor::fromRgba(look.iconColor.value_or(surface));
   const QRectF inner = circle.adjusted(look.iconPadding, look.iconPadding, -look.iconPadding, -look.iconPadding);
-  if (!look.iconPath.isEmpty()) {
+  if (!look.iconPath.isEmpty() && !look.tinted) {
+    const QPixmap picture(look.iconPath);
+    QPainterPath clip;
+    clip.addEllipse(inner);
+    p.setClipPath(clip);
+    p.drawPixmap(inner, picture, QRectF(picture.rect()));
+  } else if (!look.iconPath.isEmpty()) {
     const double s = 24;
     QPixmap picture(look.iconPath);
     if (!picture.isNull()) {

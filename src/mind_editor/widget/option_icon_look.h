@@ -19,6 +19,9 @@ struct OptionIconLook {
   QString tooltip;
   MindGlyph glyph = MindGlyph::addCircle;
   QString iconPath;                // a picture drawn instead of the glyph, at 24
+  // The picture tinted in the icon colour; else shown as it is, filling the
+  // circle inside the padding (the circle's fill showing as a ring).
+  bool tinted = true;
   std::optional<QRgb> iconColor;   // else the colour scheme's surface colour
   double iconSize = 24;            // glyphs only
   double iconPadding = 0;
