@@ -66,6 +66,9 @@ OJson mind(const MindPolicySet *policy) {
     n["position"] = OJson::array({c->position.x(), c->position.y()});
     n["size"] = OJson::array({c->size.width(), c->size.height()});
     n["color"] = r ? QString::number(r->color(), 16).toUpper().toStdString() : std::string();
+    n["bold"] = r && r->textBold();
+    n["theme"] = c->theme.toStdString();
+    n["direction"] = c->direction.toStdString();
     nodes[c->id.toStdString()] = n;
   }
   out["nodes"] = nodes;

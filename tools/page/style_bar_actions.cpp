@@ -7,6 +7,7 @@
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/small_outline_btn.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -85,6 +86,12 @@ std::optional<QString> choose(QWidget *window, const QString &value) {
       if (!waitFor([&] { return !view->isVisible(); })) return QStringLiteral("the box of %1 stayed open").arg(group);
       return std::nullopt;
     }
+    // A radio or toggle of the group captioned ITEM.
+    for (QAbstractButton *b : label->parentWidget()->findChildren<QAbstractButton *>())
+      if (b->text() == item && b->isVisible()) {
+        click(b);
+        return std::nullopt;
+      }
     return QStringLiteral("group %1 offers no %2").arg(group, item);
   }
   return QStringLiteral("the style bar has no group %1").arg(group);
@@ -99,6 +106,15 @@ std::optional<QString> pickColor(DialogOverlay *overlay, const QString &value) {
     return std::nullopt;
   }
   const QColor wanted = QColor::fromString(value);
+  // A dialog of plain circles: the circle of that colour.
+  if (card->shadeSwatches().isEmpty()) {
+    for (ColorSwatch *s : card->mainSwatches())
+      if (s->color().rgba() == wanted.rgba()) {
+        click(s);
+        click(card->okButton());
+        return std::nullopt;
+      }
+  }
   const std::optional<int> swatch = color_palette::swatchOf(wanted);
   if (!swatch) return QStringLiteral("no swatch of colour %1").arg(value);
   click(card->mainSwatches()[*swatch]);

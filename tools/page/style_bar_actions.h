@@ -4,10 +4,13 @@
 //   --choose GROUP=ITEM        in the topmost visible style bar, the group
 //                              whose label without "|", spaces and ":" is
 //                              GROUP: the box holding ITEM is opened and ITEM
-//                              clicked ("字体=20", "连线=虚线", "终点=尖箭头")
+//                              clicked ("字体=20", "连线=虚线", "终点=尖箭头"),
+//                              or the radio ITEM of the group clicked
+//                              ("修改所有同级=是")
 //   --pick-color '#AARRGGBB'|cancel  in the open colour dialog: the swatch of
-//                              that colour (a shade through its main swatch),
-//                              then "确认"; or "取消"
+//                              that colour (a shade through its main swatch;
+//                              in the ten-circle dialog its circle), then
+//                              "确认"; or "取消"
 #pragma once
 #include <QString>
 #include <optional>
