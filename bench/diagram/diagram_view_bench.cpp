@@ -11,7 +11,9 @@
 // changing as when typing (layout, the coalesced rebuild and the repaint of
 // what changed); the first frame of the laid-out map; a keystroke that
 // widens a node, one drag step of a node and Tab adding a child with its
-// text field.
+// text field; a theme switch (every record and link restyled, the one
+// coalesced rebuild, the repaint), a layout-mode switch, and a style change
+// with the same-level switch on over the 100 sub-topics.
 // The flowchart's editing through its policy set: one drag step of a single
 // shape and of a 100-member multiple selection, one rubber-band update, and
 // Ctrl+A then Ctrl+D over the whole chart.
@@ -30,7 +32,9 @@
 #include "flow_editor/widget/draggable_menu_other.h"
 #include "flow_editor/widget/flow_component_tool.h"
 #include "mind_editor/data/mind_component_data.h"
+#include "mind_editor/policy/mind_node_style.h"
 #include "mind_editor/policy/mind_policy_set.h"
+#include "mind_editor/policy/mind_theme.h"
 #include "mind_editor/widget/mind_overlay_widgets.h"
 #include "../widgets_bench_main.h"
 
@@ -492,6 +496,46 @@ void BM_MindTabAddsChild(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_MindTabAddsChild)->Unit(benchmark::kMillisecond);
+
+// A theme switch between blue and the rainbow: the root's and every other
+// record rebuilt, every link restyled, the rebuild and the repaint.
+void BM_MindThemeSwitch(benchmark::State &state) {
+  MindMapFixture f;
+  bool blue = false;
+  editSteps(state, f.context, [&] {
+    blue = !blue;
+    mind_theme::updateTheme(f.policy, blue ? QStringLiteral("blue") : QStringLiteral("color"));
+  });
+}
+BENCHMARK(BM_MindThemeSwitch)->Unit(benchmark::kMillisecond);
+
+// A layout-mode switch between all-right and left-and-right: the layout
+// from the root moved back into view, the rebuild and the repaint. (The map
+// is only ever moved down and right into view, never back: after an all-down
+// layout of this map nothing would be left in the 1920 x 1080 view to repaint.)
+void BM_MindLayoutModeSwitch(benchmark::State &state) {
+  MindMapFixture f;
+  bool right = false;
+  editSteps(state, f.context, [&] {
+    right = !right;
+    mind_theme::updateModel(f.policy, right ? QStringLiteral("right") : QStringLiteral("leftRight"));
+  });
+}
+BENCHMARK(BM_MindLayoutModeSwitch)->Unit(benchmark::kMillisecond);
+
+// Bold toggled on a sub-topic with "是": all 100 sub-topics' records
+// written and notified, the rebuild and the repaint.
+void BM_MindSameLevelChange(benchmark::State &state) {
+  MindMapFixture f;
+  const QString id = QStringLiteral("b0s0");
+  MindNodeStyle style = MindNodeStyle::of(*f.policy.record(id), f.context.canvasModel().getComponent(id).leve);
+  editSteps(state, f.context, [&] {
+    style.textBold = !style.textBold;
+    mind_node_style::apply(f.policy, id, style, false, true);
+  });
+  state.counters["nodes"] = double(mind_node_style::targets(f.policy, id, true).size());
+}
+BENCHMARK(BM_MindSameLevelChange)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
