@@ -11,6 +11,7 @@
 #include "flow_editor/widget/link_menu.h"
 #include "flow_editor/widget/menu.h"
 #include "ui_kit/fake_services.h"
+#include "style_bar_test_util.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -25,19 +26,6 @@ namespace {
 
 const StyleBarColors kColors{QColor(Qt::black), QColor::fromRgba(0xFF484848), QColor(Qt::white),
                              QColor::fromRgba(0x42000000)};
-
-// Opens the box and clicks the item shown as "  TEXT", as a user does.
-void pick(QComboBox *box, const QString &text) {
-  const int i = box->findText(StyleBar::itemText(text));
-  ASSERT_GE(i, 0) << text.toStdString();
-  box->showPopup();
-  QAbstractItemView *view = box->view();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 5000));
-  view->scrollTo(view->model()->index(i, 0));
-  const QRect item = view->visualRect(view->model()->index(i, 0));
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(view->viewport()->width() / 2, item.center().y()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }, 5000));
-}
 
 QStringList labels(const StyleBar &bar) {
   QStringList out;

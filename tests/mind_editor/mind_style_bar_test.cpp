@@ -4,11 +4,11 @@
 // service (late ones dropped) and the host following the selection.
 #include "mind_fixture.h"
 
+#include "flow_editor/style_bar_test_util.h"
 #include "mind_editor/widget/mind_component_menu.h"
 #include "mind_editor/widget/mind_component_tool.h"
 #include "ui_kit/fake_services.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -19,18 +19,6 @@ namespace {
 
 const StyleBarColors kColors{QColor(Qt::black), QColor::fromRgba(0xFF484848), QColor(Qt::white),
                              QColor::fromRgba(0x42000000), QColor::fromRgba(0xFFB00020)};
-
-void pick(QComboBox *box, const QString &text) {
-  const int i = box->findText(StyleBar::itemText(text));
-  ASSERT_GE(i, 0) << text.toStdString();
-  box->showPopup();
-  QAbstractItemView *view = box->view();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 5000));
-  view->scrollTo(view->model()->index(i, 0));
-  const QRect item = view->visualRect(view->model()->index(i, 0));
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(view->viewport()->width() / 2, item.center().y()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }, 5000));
-}
 
 class MindStyleBarTest : public MindFixture {
 protected:

@@ -79,6 +79,33 @@ protected:
   bool isHighlightVisible_ = false;
 };
 
+// The seven text and box values of a record that the style bars copy and
+// write back whole.
+struct StyleValues {
+  QRgb color = 0;
+  QRgb textColor = 0;
+  bool textBold = false;
+  QRgb borderColor = 0;
+  double borderWidth = 0;
+  Alignment textAlignment = Alignment::center;
+  double textSize = 0;
+
+  static StyleValues of(const StyleRecord &record) {
+    return {record.color(),       record.textColor(),     record.textBold(), record.borderColor(),
+            record.borderWidth(), record.textAlignment(), record.textSize()};
+  }
+  void writeTo(StyleRecord &record) const {
+    record.setTextAlignment(textAlignment);
+    record.setTextSize(textSize);
+    record.setColor(color);
+    record.setTextBold(textBold);
+    record.setTextColor(textColor);
+    record.setBorderColor(borderColor);
+    record.setBorderWidth(borderWidth);
+  }
+  bool operator==(const StyleValues &) const = default;
+};
+
 // Turns one component's "dynamic_data" object into that layer's record; throws
 // DiagramFormatError with a path relative to the object.
 using StyleDecoder = std::function<std::unique_ptr<StyleRecord>(const layer_json::Value &)>;

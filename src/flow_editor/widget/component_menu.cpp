@@ -7,22 +7,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QToolButton>
-#include <array>
-#include <tuple>
-
-ComponentMenu::Style ComponentMenu::Style::of(const StyleRecord &r) {
-  return {r.color(), r.textColor(), r.textBold(), r.borderColor(), r.borderWidth(), r.textAlignment(), r.textSize()};
-}
-
-void ComponentMenu::Style::writeTo(StyleRecord &r) const {
-  r.setTextAlignment(textAlignment);
-  r.setTextSize(textSize);
-  r.setColor(color);
-  r.setTextBold(textBold);
-  r.setTextColor(textColor);
-  r.setBorderColor(borderColor);
-  r.setBorderWidth(borderWidth);
-}
 
 ComponentMenu::Groups ComponentMenu::groupsOf(const std::optional<QString> &type) {
   const QString t = type.value_or(QString());
@@ -68,19 +52,10 @@ ComponentMenu::ComponentMenu(std::shared_ptr<ComponentData> component, const Sty
     apply();
   });
   if (groups.alignment) {
-    const std::array<std::tuple<StyleGlyph, const char16_t *, Alignment>, 3> aligns{{
-        {StyleGlyph::alignLeft, u"左对齐", Alignment::centerLeft},
-        {StyleGlyph::alignCenter, u"居中", Alignment::center},
-        {StyleGlyph::alignRight, u"右对齐", Alignment::centerRight},
-    }};
-    for (const auto &[glyph, tip, alignment] : aligns) {
-      QToolButton *b = addButton(font, glyph, QString::fromUtf16(tip), 20);
-      alignments_.append({b, alignment});
-      connectGuarded(b, &QToolButton::clicked, this, [this, a = alignment] {
-        style_.textAlignment = a;
-        apply();
-      });
-    }
+    alignments_ = addAlignments(font, [this](Alignment a) {
+      style_.textAlignment = a;
+      apply();
+    });
   }
 
   if (groups.fill) {
@@ -103,13 +78,7 @@ ComponentMenu::ComponentMenu(std::shared_ptr<ComponentData> component, const Sty
 }
 
 void ComponentMenu::paintStateIcons() {
-  const QColor on = colors().surface, off = colors().onSurface;
-  setGlyph(bold_, StyleGlyph::bold, style_.textBold ? on : off, 22);
-  const StyleGlyph glyphs[] = {StyleGlyph::alignLeft, StyleGlyph::alignCenter, StyleGlyph::alignRight};
-  for (qsizetype i = 0; i < alignments_.size(); ++i) {
-    const auto &[button, alignment] = alignments_[i];
-    setGlyph(button, glyphs[i], style_.textAlignment == alignment ? on : off, 20);
-  }
+  paintTextToggles(bold_, style_.textBold, alignments_, style_.textAlignment, colors().surface, colors().onSurface);
 }
 
 void ComponentMenu::apply() {

@@ -18,22 +18,8 @@ class DialogService;
 class ComponentMenu : public StyleBar {
   Q_OBJECT
 public:
-  // The working copies of the record's style fields.
-  struct Style {
-    QRgb color = 0;
-    QRgb textColor = 0;
-    bool textBold = false;
-    QRgb borderColor = 0;
-    double borderWidth = 0;
-    Alignment textAlignment = Alignment::center;
-    double textSize = 0;
-
-    static Style of(const StyleRecord &record);
-    // All seven fields, in the bar's order: alignment, size, fill, bold,
-    // text colour, border colour, border width.
-    void writeTo(StyleRecord &record) const;
-    bool operator==(const Style &) const = default;
-  };
+  // The working copies of the record's style fields, written back all seven.
+  using Style = StyleValues;
 
   // What the type of the component shows.
   struct Groups {
@@ -73,5 +59,5 @@ private:
   QComboBox *textSize_ = nullptr;
   QComboBox *borderWidth_ = nullptr;
   QToolButton *bold_ = nullptr;
-  QList<QPair<QToolButton *, Alignment>> alignments_;
+  AlignmentButtons alignments_;
 };

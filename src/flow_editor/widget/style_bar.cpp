@@ -1,11 +1,15 @@
 #include "flow_editor/widget/style_bar.h"
 
+#include "base/connect_guarded.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+#include <array>
+#include <tuple>
 
 namespace {
 
@@ -189,6 +193,29 @@ void StyleBar::setGlyph(QToolButton *button, StyleGlyph glyph, const QColor &col
   button->setIconSize(QSize(size, size));
   button->setIcon(QIcon(glyphPixmap(glyph, color, size, dpr)));
   button->setProperty("glyphColor", color);
+}
+
+AlignmentButtons StyleBar::addAlignments(QHBoxLayout *group, std::function<void(Alignment)> pick) {
+  const std::array<std::tuple<StyleGlyph, const char16_t *, Alignment>, 3> aligns{{
+      {StyleGlyph::alignLeft, u"左对齐", Alignment::centerLeft},
+      {StyleGlyph::alignCenter, u"居中", Alignment::center},
+      {StyleGlyph::alignRight, u"右对齐", Alignment::centerRight},
+  }};
+  AlignmentButtons out;
+  for (const auto &[glyph, tip, alignment] : aligns) {
+    QToolButton *b = addButton(group, glyph, QString::fromUtf16(tip), 20);
+    b->setProperty("glyph", int(glyph));
+    out.append({b, alignment});
+    connectGuarded(b, &QToolButton::clicked, this, [pick, a = alignment] { pick(a); });
+  }
+  return out;
+}
+
+void StyleBar::paintTextToggles(QToolButton *bold, bool isBold, const AlignmentButtons &alignments, Alignment current,
+                                const QColor &on, const QColor &off) {
+  setGlyph(bold, StyleGlyph::bold, isBold ? on : off, 22);
+  for (const auto &[button, alignment] : alignments)
+    setGlyph(button, StyleGlyph(button->property("glyph").toInt()), current == alignment ? on : off, 20);
 }
 
 void StyleBar::finish() {

@@ -4,7 +4,10 @@
 // of groups, each a row of fixed width: a bold label, drop-down boxes and
 // glyph buttons. The bars derive and fill the row.
 #pragma once
+#include "diagram_editor/canvas_context/style_record.h"
+
 #include <QColor>
+#include <functional>
 #include <QStringList>
 #include <QWidget>
 
@@ -27,6 +30,9 @@ struct StyleBarColors {
 
 // The glyphs of the bars' buttons.
 enum class StyleGlyph { textColor, bold, alignLeft, alignCenter, alignRight, fill, borderColor, lineColor, palette };
+
+// The alignment buttons of a group with the alignment each sets.
+using AlignmentButtons = QList<QPair<QToolButton *, Alignment>>;
 
 class StyleBar : public QWidget {
   Q_OBJECT
@@ -69,6 +75,12 @@ protected:
   QToolButton *addButton(QHBoxLayout *group, StyleGlyph glyph, const QString &tip, int size);
   // Paints a button's glyph in `color`.
   static void setGlyph(QToolButton *button, StyleGlyph glyph, const QColor &color, int size);
+  // "左对齐", "居中" and "右对齐" (centre-left, centre, centre-right); a
+  // click hands `pick` its alignment.
+  AlignmentButtons addAlignments(QHBoxLayout *group, std::function<void(Alignment)> pick);
+  // The bold and alignment glyphs: `on` while active, `off` otherwise.
+  static void paintTextToggles(QToolButton *bold, bool isBold, const AlignmentButtons &alignments, Alignment current,
+                               const QColor &on, const QColor &off);
   // Ends the row.
   void finish();
 

@@ -7,13 +7,7 @@
 
 MindNodeStyle MindNodeStyle::of(const MindComponentData &r, qint64 level) {
   MindNodeStyle s;
-  s.color = r.color();
-  s.textColor = r.textColor();
-  s.textBold = r.textBold();
-  s.borderColor = r.borderColor();
-  s.borderWidth = r.borderWidth();
-  s.textAlignment = r.textAlignment();
-  s.textSize = r.textSize();
+  static_cast<StyleValues &>(s) = StyleValues::of(r);
   s.lineColor = r.lineColor().value_or(r.borderColor());
   s.childColor = r.childColor().value_or(r.borderColor());
   s.themeColor = s.lineColor;
@@ -23,15 +17,9 @@ MindNodeStyle MindNodeStyle::of(const MindComponentData &r, qint64 level) {
 }
 
 void MindNodeStyle::writeTo(MindComponentData &r) const {
-  r.setTextAlignment(textAlignment);
-  r.setTextSize(textSize);
-  r.setColor(color);
-  r.setTextBold(textBold);
-  r.setTextColor(textColor);
-  r.setBorderColor(borderColor);
+  StyleValues::writeTo(r);
   r.setLineColor(lineColor);
   r.setChildColor(childColor);
-  r.setBorderWidth(borderWidth);
 }
 
 LinkStyle MindNodeStyle::linkStyle() const {

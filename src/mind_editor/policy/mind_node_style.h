@@ -17,14 +17,7 @@
 class MindComponentData;
 class MindPolicySet;
 
-struct MindNodeStyle {
-  QRgb color = 0;
-  QRgb textColor = 0;
-  bool textBold = false;
-  QRgb borderColor = 0;
-  double borderWidth = 0;
-  Alignment textAlignment = Alignment::center;
-  double textSize = 0;
+struct MindNodeStyle : StyleValues {
   QRgb lineColor = 0;   // the links to the children
   QRgb childColor = 0;  // handed to new children
   // The colour the branch-colour dialog starts at.

@@ -13,8 +13,6 @@
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <QToolButton>
-#include <array>
-#include <tuple>
 
 namespace {
 
@@ -57,19 +55,10 @@ MindComponentMenu::MindComponentMenu(std::shared_ptr<ComponentData> node, MindPo
     style_.textBold = !style_.textBold;
     onPressed();
   });
-  const std::array<std::tuple<StyleGlyph, const char16_t *, Alignment>, 3> aligns{{
-      {StyleGlyph::alignLeft, u"左对齐", Alignment::centerLeft},
-      {StyleGlyph::alignCenter, u"居中", Alignment::center},
-      {StyleGlyph::alignRight, u"右对齐", Alignment::centerRight},
-  }};
-  for (const auto &[glyph, tip, alignment] : aligns) {
-    QToolButton *b = addButton(font, glyph, QString::fromUtf16(tip), 20);
-    alignments_.append({b, alignment});
-    connectGuarded(b, &QToolButton::clicked, this, [this, a = alignment] {
-      style_.textAlignment = a;
-      onPressed();
-    });
-  }
+  alignments_ = addAlignments(font, [this](Alignment a) {
+    style_.textAlignment = a;
+    onPressed();
+  });
 
   QHBoxLayout *fill = addGroup(QStringLiteral("|   背景:"), 120);
   QToolButton *fillColor = addButton(fill, StyleGlyph::fill, QStringLiteral("背景颜色"), 20);
@@ -132,13 +121,7 @@ MindPolicySet *MindComponentMenu::livePolicy() const {
 }
 
 void MindComponentMenu::paintStateIcons() {
-  const QColor on = colors().onError, off = colors().onSurface;
-  setGlyph(bold_, StyleGlyph::bold, style_.textBold ? on : off, 22);
-  const StyleGlyph glyphs[] = {StyleGlyph::alignLeft, StyleGlyph::alignCenter, StyleGlyph::alignRight};
-  for (qsizetype i = 0; i < alignments_.size(); ++i) {
-    const auto &[button, alignment] = alignments_[i];
-    setGlyph(button, glyphs[i], style_.textAlignment == alignment ? on : off, 20);
-  }
+  paintTextToggles(bold_, style_.textBold, alignments_, style_.textAlignment, colors().onError, colors().onSurface);
 }
 
 void MindComponentMenu::onPressed(bool isLink) {

@@ -66,7 +66,7 @@ private:
   QComboBox *lineWidth_ = nullptr;
   QComboBox *lineType_ = nullptr;
   QToolButton *bold_ = nullptr;
-  QList<QPair<QToolButton *, Alignment>> alignments_;
+  AlignmentButtons alignments_;
   QRadioButton *all_ = nullptr;
   QRadioButton *one_ = nullptr;
 };
