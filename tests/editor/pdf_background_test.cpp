@@ -281,7 +281,7 @@ TEST_F(PdfBackgroundTest, ACloudCopyIsAskedForBeforeTheFileCountsAsMissing) {
   Deployment::setCurrent(d);
   fetcher.setDelayMs(10);
   bool asked = false;
-  fetcher.setDownloader([&](const QString &url, const QString &target, std::function<void(bool)> done) {
+  fetcher.setDownloader([&](const QString &url, const QString &target, std::function<void(bool)> done, auto) {
     asked = url == "https://files.example.com/u1/c.pdf" && target == filePath("c.pdf");
     done(false);
   });
