@@ -15,6 +15,7 @@
 #include "pages/export_page.h"
 #include "pages/import_page.h"
 #include "pages/placeholder_pages.h"
+#include "pages/login_page.h"
 #include "settings/key_map_page.h"
 #include "settings/settings_page.h"
 #include "ui_kit/dialog_service.h"

@@ -270,8 +270,24 @@ public:
   static const QString &noSyncPassword();
   // Sync stand-ins until the sync client exists: they answer the verifyCloud
   // refusal, or an error when sync is possible; nothing is sent.
-  // Deletes the signed-in account on the web service: {"status", "msg"}.
+  // POST "/user/delete" with the user id: {"status", "msg"}; nothing local
+  // changes (the caller signs out).
   void deleteUserApi(ResultDone done);
+  // POST "/user/info/save" with {"name", "openSync"} (null for the one not
+  // given). On success the user map's "cloud" (no name given) or "name" is
+  // stored and the store notifies; a failure changes nothing.
+  void modifyUserInfoApi(std::optional<QString> newName, std::optional<bool> openSync, ResultDone done);
+  // The keys of the account a sign-in replaces, and their return when the
+  // sign-in fails after the login stored new ones (user map, preferences,
+  // token store; notifies).
+  struct AccountKeys {
+    QString phone, token, id;
+  };
+  AccountKeys accountKeys() const;
+  void restoreAccountKeys(const AccountKeys &keys);
+  // While held, the index file keeps the name of this account text whatever
+  // the user map says (a sign-in waiting for the account data); none: released.
+  void holdIndexAccount(std::optional<QString> phone);
   WebClient &webClient() const { return *web_; }
   TokenStore &tokenStore() const { return *tokens_; }
 
@@ -675,6 +691,7 @@ private:
   void deleteOne(const EntityPtr &entity, bool deleteChildren);
   // The stand-ins' answer: the verifyCloud refusal, else "unavailable".
   void standIn(ResultDone done);
+  std::optional<QString> heldIndexAccount_;
   // Answers done with result on the event loop (never at once).
   void answerLater(ResultDone done, QVariantMap result);
   // The local half of logout().

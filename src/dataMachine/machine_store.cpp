@@ -47,7 +47,7 @@ QString themeModeText(ThemeMode m) {
 }  // namespace
 
 QString NoteMachine::indexName() const {
-  const QString phone = s_.userInfo.value(QStringLiteral("phone")).toString();
+  const QString phone = heldIndexAccount_.value_or(s_.userInfo.value(QStringLiteral("phone")).toString());
   if (phone.isEmpty()) return QStringLiteral("db.json");
   return phone + QStringLiteral("-db.json");
 }

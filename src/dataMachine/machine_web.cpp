@@ -71,4 +71,3 @@ void NoteMachine::standIn(ResultDone done) {
 }
 
 
-void NoteMachine::deleteUserApi(ResultDone done) { standIn(std::move(done)); }

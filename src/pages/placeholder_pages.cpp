@@ -9,9 +9,6 @@ PlaceholderPage::PlaceholderPage(const AppContext &context, const QString &title
   body()->addStretch();
 }
 
-LoginPage::LoginPage(const AppContext &context, QWidget *parent)
-    : PlaceholderPage(context, QStringLiteral("登录/注册"), parent) {}
-
 AccountSyncPage::AccountSyncPage(const AppContext &context, QWidget *parent)
     : PlaceholderPage(context, QStringLiteral("账号与同步"), parent) {}
 

@@ -10,12 +10,6 @@ public:
                   AdaptiveAppBar::Options bar = {});
 };
 
-class LoginPage : public PlaceholderPage {
-  Q_OBJECT
-public:
-  explicit LoginPage(const AppContext &context, QWidget *parent = nullptr);
-};
-
 class AccountSyncPage : public PlaceholderPage {
   Q_OBJECT
 public:

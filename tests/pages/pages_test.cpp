@@ -9,6 +9,7 @@
 #include "rich_editor/default_editor/paragraph.h"
 #include "ui_kit/fake_services.h"
 #include "pages/placeholder_pages.h"
+#include "pages/login_page.h"
 #include "settings/key_map_page.h"
 #include "settings/settings_page.h"
 #include "ui_kit/adaptive_app_bar.h"

@@ -243,6 +243,14 @@ FakeService::Reply FakeService::serve(const Request &r) {
     return {Fault::none, 200, service(0, "", Json::object())};
   if (path == QLatin1String("/resource/oss/apply"))
     return {Fault::none, 200, service(0, "", Json::parse(objects_->applyKey().toStdString()))};
+  if (path == QLatin1String("/user/info/save")) {
+    if (const auto open = body.find("openSync"); open != body.end() && open->is_boolean()) account_.openSync = open->get<bool>();
+    return {Fault::none, 200, service(0, "")};
+  }
+  if (path == QLatin1String("/user/delete")) {
+    tokens_.remove(token);
+    return {Fault::none, 200, service(0, "")};
+  }
   if (path == QLatin1String("/user/quit")) {
     tokens_.remove(token);
     return {Fault::none, 200, service(0, "")};

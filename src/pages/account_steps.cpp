@@ -1,0 +1,190 @@
+// Sign-in, sync switch, sync password and nickname steps.
+#include "pages/account_steps.h"
+
+#include "base/guarded.h"
+#include "dataMachine/machine.h"
+#include "dataMachine/sync_run.h"
+#include "pages/sync_outlet.h"
+#include "ui_kit/dialog_service.h"
+#include "ui_kit/router.h"
+#include "ui_kit/toast.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcAccountSteps, "pages.account", QtWarningMsg)
+
+namespace account_steps {
+namespace {
+const QString kNoAccount = QStringLiteral("此功能需要和账号关联，请先注册/登录");
+
+bool isOk(const QVariantMap &r) { return r.value(QStringLiteral("status")) == QLatin1String("OK"); }
+QString msgOf(const QVariantMap &r) { return r.value(QStringLiteral("msg")).toString(); }
+QString phoneOf(const NoteMachine &m) { return m.userInfo().value(QStringLiteral("phone")).toString(); }
+bool cloudOf(const NoteMachine &m) { return m.userInfo().value(QStringLiteral("cloud")).toBool(); }
+
+// Replaces `route` by `next` when it is on top, else removes it and pushes next.
+void closeThen(const AppContext &c, const QString &route, const QString &next = QString()) {
+  if (!c.router) return;
+  if (!next.isEmpty() && c.router->currentRoute() == route) {
+    c.router->pushReplacementNamed(next);
+    return;
+  }
+  c.router->removeRoute(route);
+  if (!next.isEmpty()) c.router->pushNamed(next);
+}
+
+// The account page's sync run; then runs after it ended.
+void accountRun(const AppContext &c, std::function<void()> then = {}) {
+  SyncRuns &runs = SyncRuns::of(*c.noteMachine);
+  if (then) {
+    auto conn = std::make_shared<QMetaObject::Connection>();
+    *conn = QObject::connect(&runs, &SyncRuns::runFinished, &runs, [conn, then](const SyncRunResult &r) {
+      if (r.copy != SyncCopy::account) return;
+      QObject::disconnect(*conn);
+      guarded(lcAccountSteps, "sync run end", then);
+    });
+  }
+  AppSyncOutlet::startRun(c, SyncCopy::account);
+}
+
+// The upload of the account's stored files after a sync run: nothing to
+// upload until the store sends files.
+void allFileSync(const AppContext &) {}
+}  // namespace
+
+QString accountProblem(const QString &account) {
+  if (account.isEmpty()) return QStringLiteral("邮箱/手机号不能为空");
+  if (!account.contains(QLatin1Char('@')) && account.size() != 11) return QStringLiteral("手机号格式有误");
+  return {};
+}
+
+bool sendCode(const AppContext &c, const QString &account) {
+  if (const QString p = accountProblem(account); !p.isEmpty()) {
+    c.toast->error(p);
+    return false;
+  }
+  ToastService *toast = c.toast;
+  c.noteMachine->getVerifyCodeApi(account, [toast](const QVariantMap &r) {
+    const QString msg = msgOf(r);
+    if (isOk(r)) {
+      if (r.contains(QStringLiteral("msg")) && msg != QLatin1String("发送成功")) toast->success(msg);
+    } else {
+      toast->error(msg);
+    }
+  });
+  return true;
+}
+
+void signIn(const AppContext &c, QObject *page, const QString &account, const QString &code, bool agreed,
+            std::function<void(SignIn)> done) {
+  auto finish = [done](SignIn how) {
+    if (done) done(how);
+  };
+  QString problem = accountProblem(account);
+  if (problem.isEmpty() && !agreed) problem = QStringLiteral("请先勾选底部用户协议");
+  if (problem.isEmpty() && code.isEmpty()) problem = QStringLiteral("验证码不能为空");
+  if (!problem.isEmpty()) {
+    c.toast->error(problem);
+    return finish(SignIn::refused);
+  }
+  NoteMachine *m = c.noteMachine;
+  const bool firstAccount = phoneOf(*m).isEmpty();
+  const NoteMachine::AccountKeys previous = m->accountKeys();
+  // Until the account data is in, the notes in memory stay under the
+  // previous account's index file.
+  m->holdIndexAccount(previous.phone);
+  QPointer<QObject> alive(page);
+  auto fail = [c, m, previous, finish](const QString &msg, bool restore) {
+    if (restore) m->restoreAccountKeys(previous);
+    m->holdIndexAccount(std::nullopt);
+    c.toast->error(msg);
+    finish(SignIn::failed);
+  };
+  m->loginApi(account, code, [c, m, alive, account, firstAccount, fail, finish](const QVariantMap &login) {
+    if (!isOk(login)) return fail(msgOf(login), false);
+    m->getUserInfoApi([c, m, alive, account, firstAccount, fail, finish](const QVariantMap &info) {
+      if (!isOk(info)) return fail(msgOf(info), true);
+      m->holdIndexAccount(std::nullopt);
+      m->userChange(firstAccount);
+      m->init();
+      m->setIsFirstLaunch();
+      finish(SignIn::signedIn);
+      if (!alive) return;
+      const bool cloud = info.value(QStringLiteral("cloud")).toBool();
+      if (cloud && m->md5key().isEmpty()) return closeThen(c, QStringLiteral("/login"), QStringLiteral("/account"));
+      closeThen(c, QStringLiteral("/login"));
+      if (cloud) AppSyncOutlet::startRun(c, SyncCopy::signin);
+    });
+  });
+}
+
+QString storageLine(qint64 useSpace, qint64 totalSpace) {
+  constexpr double kGb = 1024.0 * 1024.0 * 1024.0;
+  return QStringLiteral("已用:") + QString::number(double(useSpace) / kGb, 'f', 3) + QStringLiteral("GB 总量:") +
+         QString::number(double(totalSpace) / kGb, 'f', 2) + QStringLiteral("GB");
+}
+
+bool passwordLengthOk(const QString &password) { return password.size() >= 6 && password.size() <= 13; }
+
+void showSecretSetting(const AppContext &c, QObject *page, bool cloudAsBuilt, bool isModify) {
+  NoteMachine *m = c.noteMachine;
+  const bool cloudNow = cloudOf(*m);
+  QPointer<QObject> alive(page);
+  c.dialogs->secret(page, [c, m, alive, cloudAsBuilt, isModify, cloudNow](std::optional<QString> text) {
+    if (!alive || !text || text->isEmpty()) return;
+    if (!passwordLengthOk(*text)) return c.toast->warning(QStringLiteral("密码长度不符合要求"));
+    m->setMd5key(*text);
+    text->fill(QLatin1Char(' '));
+    c.toast->success(QStringLiteral("设置成功"));
+    closeThen(c, QStringLiteral("/account"));
+    if (isModify) return m->checkAllNoteDecrypt();
+    if (cloudAsBuilt) return accountRun(c);
+    if (cloudNow) return;
+    m->modifyUserInfoApi(std::nullopt, true, [c](const QVariantMap &r) {
+      if (!isOk(r)) return c.toast->warning(msgOf(r));
+      accountRun(c);
+    });
+  });
+}
+
+void switchSync(const AppContext &c, QObject *page, bool oldValue, bool newValue) {
+  NoteMachine *m = c.noteMachine;
+  if (phoneOf(*m).isEmpty()) return c.toast->warning(kNoAccount);
+  if (!oldValue || newValue) {
+    if (m->md5key().isEmpty()) {
+      c.toast->warning(QStringLiteral("云端数据加密同步，请先设置加密密码"));
+      return showSecretSetting(c, page, oldValue, false);
+    }
+    m->modifyUserInfoApi(std::nullopt, newValue, [c](const QVariantMap &r) {
+      if (!isOk(r)) c.toast->info(msgOf(r));
+      accountRun(c, [c] { allFileSync(c); });
+    });
+    return;
+  }
+  m->modifyUserInfoApi(std::nullopt, false, [c](const QVariantMap &r) {
+    if (!isOk(r)) c.toast->info(msgOf(r));
+  });
+}
+
+void passwordRow(const AppContext &c, QObject *page) {
+  NoteMachine *m = c.noteMachine;
+  if (phoneOf(*m).isEmpty()) return c.toast->warning(kNoAccount);
+  const bool cloud = cloudOf(*m);
+  if (m->md5key().isEmpty()) return showSecretSetting(c, page, cloud, false);
+  c.toast->warning(QStringLiteral("修改密码可能会造成已有笔记无法解密，请谨慎操作"));
+  showSecretSetting(c, page, cloud, true);
+}
+
+void saveNickname(const AppContext &c, QObject *page, const QString &name) {
+  QPointer<QObject> alive(page);
+  c.noteMachine->modifyUserInfoApi(name, std::nullopt, [c, alive](const QVariantMap &r) {
+    if (isOk(r))
+      c.toast->success(QStringLiteral("修改成功"));
+    else
+      c.toast->error(msgOf(r));
+    if (alive) closeThen(c, QStringLiteral("/info"));
+  });
+}
+
+}  // namespace account_steps

@@ -1,0 +1,227 @@
+// The sign-in, sync switch, sync password and nickname steps over a store at
+// the loopback service, with recording toasts and dialogs and a real router.
+#include "dataMachine/sync_fixture.h"
+#include "pages/account_steps.h"
+#include "ui_kit/fake_services.h"
+#include "ui_kit/router.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+
+namespace {
+
+class AccountStepsTest : public SyncTest {
+protected:
+  void SetUp() override {
+    SyncTest::SetUp();
+    for (const char *r : {"/", "/login", "/account", "/info"})
+      router.addRoute(r, [r] { return new QLabel(QString::fromLatin1(r)); });
+    router.pushNamed("/");
+  }
+  // A store of this machine that nobody has signed in to yet.
+  std::unique_ptr<NoteMachine> freshStore() {
+    auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false, .keyring = [] {
+      return std::unique_ptr<SecretKeyring>();
+    }});
+    m->init();
+    Deployment d;
+    d.setSiteUrl(fake.url());
+    d.setFileHostUrl(fake.url());
+    m->setDeployment(d);
+    return m;
+  }
+  AppContext context(NoteMachine &m) {
+    AppContext c;
+    c.noteMachine = &m;
+    c.router = &router;
+    c.toast = &toasts;
+    c.dialogs = &dialogs;
+    return c;
+  }
+  QStringList toastTexts() const {
+    QStringList out;
+    for (const auto &t : toasts.shown) out << QString::fromLatin1(toastKindName(t.kind)) + ":" + t.text;
+    return out;
+  }
+  // Answers the newest password dialog.
+  void answerSecret(std::optional<QString> text) {
+    ASSERT_FALSE(dialogs.requests.isEmpty());
+    ASSERT_EQ(dialogs.requests.last().kind, RecordingDialogs::Kind::secret);
+    dialogs.requests.last().onInput(text);
+  }
+
+  QStackedWidget stack;
+  Router router{&stack};
+  RecordingToasts toasts;
+  RecordingDialogs dialogs;
+  QObject page;
+};
+
+TEST_F(AccountStepsTest, SignInChecksRunInOrderAndSendNothing) {
+  auto m = freshStore();
+  const auto c = context(*m);
+  struct Case {
+    QString account, code;
+    bool agreed;
+    QString toast;
+  } cases[] = {
+      {"", "", false, "error:邮箱/手机号不能为空"},
+      {"1380000000", "", false, "error:手机号格式有误"},
+      {"13800000000", "", false, "error:请先勾选底部用户协议"},
+      {"13800000000", "", true, "error:验证码不能为空"},
+  };
+  for (const auto &k : cases) {
+    toasts.shown.clear();
+    std::optional<account_steps::SignIn> how;
+    account_steps::signIn(c, &page, k.account, k.code, k.agreed, [&](auto h) { how = h; });
+    EXPECT_EQ(how, account_steps::SignIn::refused) << k.account.toStdString();
+    EXPECT_EQ(toastTexts(), QStringList{k.toast});
+  }
+  EXPECT_TRUE(fake.requests().isEmpty());
+}
+
+TEST_F(AccountStepsTest, AccountTextsOfTheCodeRequest) {
+  // 11 letters pass as a mobile number; anything with "@" is an e-mail address.
+  const std::pair<QString, QString> cases[] = {
+      {"", "邮箱/手机号不能为空"}, {"1380000000", "手机号格式有误"}, {"13800000000", ""},
+      {"abcdefghijk", ""},       {"a@b", ""},
+  };
+  for (const auto &[account, problem] : cases) EXPECT_EQ(account_steps::accountProblem(account), problem);
+}
+
+TEST_F(AccountStepsTest, FirstSignInKeepsTheNotesAndClosesThePage) {
+  auto m = freshStore();
+  const QString id = m->addEntity(1)->id;
+  router.pushNamed("/login");
+  std::optional<account_steps::SignIn> how;
+  account_steps::signIn(context(*m), &page, account(), FakeService::code(), true, [&](auto h) { how = h; });
+  ASSERT_TRUE(waitFor([&] { return how.has_value(); }, 15000));
+  EXPECT_EQ(*how, account_steps::SignIn::signedIn);
+  EXPECT_EQ(m->indexName(), account() + "-db.json");
+  EXPECT_TRUE(m->allNoteList().contains(id));
+  EXPECT_EQ(router.routeStack(), QStringList{"/"});
+}
+
+TEST_F(AccountStepsTest, SignInWithSyncOnAndNoPasswordOpensTheAccountPage) {
+  fake.setAccount({.openSync = true});
+  auto m = freshStore();
+  router.pushNamed("/login");
+  std::optional<account_steps::SignIn> how;
+  account_steps::signIn(context(*m), &page, account(), FakeService::code(), true, [&](auto h) { how = h; });
+  ASSERT_TRUE(waitFor([&] { return how.has_value(); }, 15000));
+  EXPECT_EQ(router.routeStack(), (QStringList{"/", "/account"}));
+}
+
+TEST_F(AccountStepsTest, FailedAccountDataBringsThePreviousAccountBack) {
+  const QList<FakeService::Reply> failures = {{Fault::none, 500, "{}"},
+                                              {Fault::html, 200, {}},
+                                              {Fault::cutBody, 200, ok(Json::object()).body},
+                                              {Fault::none, 200, R"({"code":7,"message":"服务忙","data":null})"}};
+  for (const auto &failure : failures) {
+    auto m = machine();  // signed in as the first account
+    const QString id = m->addEntity(1)->id;
+    const auto before = m->accountKeys();
+    fake.script("/api/user/info", failure);
+    router.pushNamed("/login");
+    toasts.shown.clear();
+    std::optional<account_steps::SignIn> how;
+    account_steps::signIn(context(*m), &page, "other@example.com", FakeService::code(), true,
+                          [&](auto h) { how = h; });
+    ASSERT_TRUE(waitFor([&] { return how.has_value(); }, 15000));
+    EXPECT_EQ(*how, account_steps::SignIn::failed);
+    const auto after = m->accountKeys();
+    EXPECT_EQ(after.phone, before.phone);
+    EXPECT_EQ(after.token, before.token);
+    EXPECT_EQ(after.id, before.id);
+    EXPECT_EQ(preferences::getString("user_phone"), before.phone);
+    EXPECT_EQ(m->indexName(), account() + "-db.json");
+    EXPECT_TRUE(m->allNoteList().contains(id));
+    EXPECT_FALSE(QFile::exists(data + "/other@example.com-db.json"));
+    EXPECT_EQ(router.currentRoute(), "/login");
+    ASSERT_EQ(toasts.shown.size(), 1);
+    EXPECT_EQ(toasts.shown[0].kind, ToastKind::error);
+    router.pop();
+  }
+}
+
+TEST_F(AccountStepsTest, StorageLine) {
+  EXPECT_EQ(account_steps::storageLine(0, 0), "已用:0.000GB 总量:0.00GB");
+  EXPECT_EQ(account_steps::storageLine(1073741824LL, 10737418240LL), "已用:1.000GB 总量:10.00GB");
+  EXPECT_EQ(account_steps::storageLine(5LL << 40, 1LL << 50), "已用:5120.000GB 总量:1048576.00GB");
+}
+
+TEST_F(AccountStepsTest, PasswordLengths) {
+  auto m = machine();
+  router.pushNamed("/account");
+  const auto c = context(*m);
+  const std::pair<int, bool> cases[] = {{5, false}, {6, true}, {13, true}, {14, false}};
+  for (const auto &[length, accepted] : cases) {
+    const QString before = m->md5key();
+    toasts.shown.clear();
+    account_steps::showSecretSetting(c, &page, true, true);
+    answerSecret(QString(length, QLatin1Char('k')));
+    EXPECT_EQ(m->md5key() != before, accepted) << length;
+    EXPECT_EQ(toastTexts().value(0), accepted ? "success:设置成功" : "warning:密码长度不符合要求") << length;
+    if (accepted) router.pushNamed("/account");
+  }
+  // A cancelled or empty answer changes nothing and shows nothing.
+  for (const std::optional<QString> &answer : {std::optional<QString>(), std::optional<QString>(QString())}) {
+    const QString before = m->md5key();
+    toasts.shown.clear();
+    account_steps::showSecretSetting(c, &page, true, true);
+    answerSecret(answer);
+    EXPECT_EQ(m->md5key(), before);
+    EXPECT_TRUE(toasts.shown.isEmpty());
+  }
+}
+
+TEST_F(AccountStepsTest, FirstPasswordWithSyncOffSwitchesSyncOn) {
+  auto m = freshStore();
+  ASSERT_EQ(call([&](auto d) { m->loginApi(account(), FakeService::code(), d); }).value("status"), "OK");
+  router.pushNamed("/account");
+  account_steps::passwordRow(context(*m), &page);
+  answerSecret(QStringLiteral("secret1"));
+  EXPECT_TRUE(waitFor([&] { return m->userInfo().value("cloud").toBool(); }, 15000));
+  const auto sent = bodies("/user/info/save");
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_TRUE(sent[0]["name"].is_null());
+  EXPECT_EQ(sent[0]["openSync"], true);
+  EXPECT_EQ(router.routeStack(), QStringList{"/"});
+  EXPECT_TRUE(waitFor([&] { return !fake.requestsTo("/api/doc/check-user").isEmpty(); }, 15000));
+}
+
+TEST_F(AccountStepsTest, NoAccountRefusesSwitchAndPassword) {
+  auto m = freshStore();
+  const auto c = context(*m);
+  account_steps::switchSync(c, &page, false, true);
+  account_steps::passwordRow(c, &page);
+  EXPECT_EQ(toastTexts(), QStringList(2, "warning:此功能需要和账号关联，请先注册/登录"));
+  EXPECT_TRUE(dialogs.requests.isEmpty());
+}
+
+TEST_F(AccountStepsTest, FailedSaveChangesNothingAndShowsTheMessage) {
+  auto m = machine();
+  fake.script("/api/user/info/save", {Fault::none, 200, R"({"code":3,"message":"保存失败","data":null})"});
+  const QString name = m->userInfo().value("name").toString();
+  router.pushNamed("/info");
+  account_steps::saveNickname(context(*m), &page, QStringLiteral("新名字"));
+  ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 15000));
+  EXPECT_EQ(toastTexts(), QStringList{"error:保存失败"});
+  EXPECT_EQ(m->userInfo().value("name").toString(), name);
+  EXPECT_EQ(router.routeStack(), QStringList{"/"});
+}
+
+TEST_F(AccountStepsTest, SavedNicknameIsSentAndStored) {
+  auto m = machine();
+  router.pushNamed("/info");
+  account_steps::saveNickname(context(*m), &page, QString());
+  ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 15000));
+  EXPECT_EQ(toastTexts(), QStringList{"success:修改成功"});
+  const auto sent = bodies("/user/info/save");
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent[0]["name"], "");
+  EXPECT_TRUE(sent[0]["openSync"].is_null());
+  EXPECT_EQ(preferences::getString("user_name"), QString());
+}
+
+}  // namespace
