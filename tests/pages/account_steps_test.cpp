@@ -2,10 +2,15 @@
 // the loopback service, with recording toasts and dialogs and a real router.
 #include "dataMachine/sync_fixture.h"
 #include "pages/account_steps.h"
+#include "pages/login_page.h"
 #include "ui_kit/fake_services.h"
 #include "ui_kit/router.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QStackedWidget>
 
 namespace {
@@ -222,6 +227,30 @@ TEST_F(AccountStepsTest, SavedNicknameIsSentAndStored) {
   EXPECT_EQ(sent[0]["name"], "");
   EXPECT_TRUE(sent[0]["openSync"].is_null());
   EXPECT_EQ(preferences::getString("user_name"), QString());
+}
+
+}  // namespace
+
+namespace {
+
+using LoginPageTest = AccountStepsTest;
+
+TEST_F(LoginPageTest, CountdownAndSignInButtonWhileWaiting) {
+  auto m = freshStore();
+  LoginPage login(context(*m));
+  login.accountField()->setText(account());
+  QTest::mouseClick(login.codeButton(), Qt::LeftButton);
+  EXPECT_FALSE(login.codeButton()->isEnabled());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return login.codeButton()->text() == "重新发送(59)"; }, 5000));
+  EXPECT_EQ(fake.requestsTo("/api/no-auth/captcha/get").size(), 1);
+
+  fake.script("/api/no-auth/login/captcha", {Fault::silence, 200, {}});
+  login.codeField()->setText(FakeService::code());
+  login.agreementBox()->setChecked(true);
+  QTest::mouseClick(login.signInButton(), Qt::LeftButton);
+  EXPECT_FALSE(login.signInButton()->isEnabled());
+  QTest::mouseClick(login.signInButton(), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fake.requestsTo("/api/no-auth/login/captcha").size() == 1; }, 5000));
 }
 
 }  // namespace
