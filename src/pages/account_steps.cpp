@@ -48,9 +48,10 @@ void accountRun(const AppContext &c, std::function<void()> then = {}) {
   AppSyncOutlet::startRun(c, SyncCopy::account);
 }
 
-// The upload of the account's stored files after a sync run: nothing to
-// upload until the store sends files.
-void allFileSync(const AppContext &) {}
+// The upload of the account's stored pictures after a sync run.
+void allFileSync(const AppContext &c) {
+  if (c.noteMachine) c.noteMachine->allFileSync();
+}
 }  // namespace
 
 QString accountProblem(const QString &account) {
