@@ -10,7 +10,7 @@ PACKAGES=(
   libmpv-dev libzip-dev uuid-dev libssl-dev nlohmann-json3-dev qtkeychain-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils cmark
-  fonts-noto-cjk fonts-wqy-microhei fonts-noto-color-emoji
+  fonts-noto-cjk fonts-wqy-microhei fonts-noto-color-emoji unicode-data
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -30,6 +30,11 @@ QPoint linkBar(const std::optional<QRectF> &rect, double scroll) {
   return clamped(rect->left(), rect->top() + 50 - scroll);
 }
 
+QPoint emojiPanel(const std::optional<QRectF> &rect, double scroll) {
+  if (!rect) return {0, 0};
+  return clamped(rect->left() + 20, rect->top() + 150 - scroll);
+}
+
 QString selectTooltip(const tools::ToolEntry &e) {
   const QString inner = e.key.isEmpty() || e.md.isEmpty() ? e.key + e.md : e.key + QStringLiteral(" | ") + e.md;
   return e.name + QStringLiteral("（") + inner + QStringLiteral("）");

@@ -30,6 +30,8 @@ int insertPanelHeight(int rows);
 QPoint selectBar(const std::optional<QRectF> &rect, double scroll);
 // The link bar's top left: (R.left, R.top + 50 − S); without one (0, 0).
 QPoint linkBar(const std::optional<QRectF> &rect, double scroll);
+// The emoji panel's top left: (R.left + 20, R.top + 150 − S); without one (0, 0).
+QPoint emojiPanel(const std::optional<QRectF> &rect, double scroll);
 
 // The selection bar's tooltip of an entry: name（key | md）, or name（key+md）
 // when either is "".

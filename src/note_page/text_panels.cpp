@@ -1,6 +1,7 @@
 #include "note_page/text_panels.h"
 
 #include "editor/editor_machine.h"
+#include "note_page/emoji_tool_panel.h"
 #include "note_page/insert_commands.h"
 #include "note_page/link_tool_panel.h"
 #include "note_page/page_taps.h"
@@ -35,6 +36,16 @@ TextPanels::TextPanels(EditorMachine *editor, InsertCommands *inserts, PageTaps 
              if (em_) em_->hideLink();
            }},
       area);
+  emoji_ = new EmojiToolPanel({.select =
+                                   [tp](const QString &text) {
+                                     if (tp) tp->selectCallBack(text);
+                                   },
+                               .close =
+                                   [tp] {
+                                     if (tp) tp->closeCallBack();
+                                   }},
+                              area);
+  emoji_->hide();
   for (QWidget *w : std::initializer_list<QWidget *>{insert_, select_, link_}) {
     w->hide();
     // A press on a panel gives the click focus to no ancestor while the view has it.
@@ -48,6 +59,7 @@ TextPanels::TextPanels(EditorMachine *editor, InsertCommands *inserts, PageTaps 
 ToolPanelPc *TextPanels::insertPanel() const { return insert_.data(); }
 SelectToolPanel *TextPanels::selectPanel() const { return select_.data(); }
 LinkToolPanel *TextPanels::linkPanel() const { return link_.data(); }
+EmojiToolPanel *TextPanels::emojiPanel() const { return emoji_.data(); }
 
 void TextPanels::setTheme(const apptheme::AppTheme &theme) {
   if (!insert_ || !select_ || !link_) return;
@@ -69,6 +81,7 @@ void TextPanels::raise() {
   insert_->raise();
   select_->raise();
   link_->raise();
+  if (emoji_) emoji_->raise();
 }
 
 void TextPanels::scrollInsertList(double offset) {
@@ -120,5 +133,13 @@ void TextPanels::refresh() {
       link_->placeBox(panel_places::linkBar(link.rect, S));
     }
     link_->setVisible(link.shown);
+  }
+  if (!emoji_) return;
+  const Inputs emoji = shownOnly({.shown = text && e.isShowEmoji(), .rect = e.emojiRect(), .scroll = S});
+  if (emoji != emojiIn_) {
+    emojiIn_ = emoji;
+    ++updates_;
+    if (emoji.shown) emoji_->placeAt(panel_places::emojiPanel(emoji.rect, S));
+    emoji_->setVisible(emoji.shown);
   }
 }

@@ -1,6 +1,7 @@
 // TextPanels: the three panels the note page lays over its page area while
 // the text layer is on top: the insert popup (ToolPanelPc), the selection bar
-// (SelectToolPanel) and the link bar (LinkToolPanel), stacked in that order.
+// (SelectToolPanel), the link bar (LinkToolPanel) and the emoji panel
+// (EmojiToolPanel), stacked in that order.
 // They keep no state of the note's: each controller notification brings them
 // up to date from the controller's flags, rectangles, highlight, scroll
 // offset and note area size, and a notification that leaves a panel's inputs
@@ -15,6 +16,7 @@
 #include <optional>
 
 class EditorMachine;
+class EmojiToolPanel;
 class InsertCommands;
 class LinkToolPanel;
 class PageTaps;
@@ -45,6 +47,7 @@ public:
   ToolPanelPc *insertPanel() const;
   SelectToolPanel *selectPanel() const;
   LinkToolPanel *linkPanel() const;
+  EmojiToolPanel *emojiPanel() const;
   // Refreshes that changed a panel, for tests and benchmarks.
   int panelUpdates() const { return updates_; }
 
@@ -63,6 +66,7 @@ private:
   QPointer<ToolPanelPc> insert_;
   QPointer<SelectToolPanel> select_;
   QPointer<LinkToolPanel> link_;
-  Inputs insertIn_, selectIn_, linkIn_;
+  QPointer<EmojiToolPanel> emoji_;
+  Inputs insertIn_, selectIn_, linkIn_, emojiIn_;
   int updates_ = 0;
 };

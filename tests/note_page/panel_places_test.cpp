@@ -33,17 +33,19 @@ TEST(PanelPlaces, BarsSitUnderTheirRectangleNeverAboveTheArea) {
     const char *name;
     std::optional<QRectF> rect;
     double scroll;
-    QPoint select, link;
+    QPoint select, link, emoji;
   };
   const QList<Case> cases{
-      {"in view", QRectF(120, 300, 0, 20), 100, {120, 250}, {120, 250}},
-      {"scrolled past", QRectF(120, 300, 0, 20), 600, {120, 0}, {120, 0}},
-      {"none", std::nullopt, 0, {0, 0}, {0, 0}},
+      {"in view", QRectF(120, 300, 0, 20), 100, {120, 250}, {120, 250}, {140, 350}},
+      {"scrolled past", QRectF(120, 300, 0, 20), 600, {120, 0}, {120, 0}, {140, 0}},
+      {"title button", QRectF(QPointF(66, 0), QPointF(0, 0)), 40, {66, 10}, {66, 10}, {86, 110}},
+      {"none", std::nullopt, 0, {0, 0}, {0, 0}, {0, 0}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(selectBar(c.rect, c.scroll), c.select);
     EXPECT_EQ(linkBar(c.rect, c.scroll), c.link);
+    EXPECT_EQ(emojiPanel(c.rect, c.scroll), c.emoji);
   }
 }
 

@@ -1,0 +1,12 @@
+# Writes the fully-qualified entries and group lines of emoji-test.txt (SRC)
+# to OUT; an empty table when SRC is missing.
+set(lines "")
+if(EXISTS "${SRC}")
+  file(STRINGS "${SRC}" all ENCODING UTF-8)
+  foreach(l IN LISTS all)
+    if(l MATCHES "^# group:" OR l MATCHES "; fully-qualified ")
+      string(APPEND lines "${l}\n")
+    endif()
+  endforeach()
+endif()
+file(WRITE "${OUT}" "${lines}")
