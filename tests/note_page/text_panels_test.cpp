@@ -6,6 +6,7 @@
 #include "base/focus_node.h"
 #include "editor/editor_machine.h"
 #include "note_page/editor_board.h"
+#include "note_page/emoji_tool_panel.h"
 #include "note_page/insert_commands.h"
 #include "note_page/link_tool_panel.h"
 #include "note_page/page_taps.h"
@@ -18,6 +19,8 @@
 #include "rich_editor/default_editor/list_items.h"
 #include "rich_editor/default_editor/paragraph.h"
 #include "rich_editor/view/rich_editor.h"
+#include "ui_kit/emoji_picker.h"
+#include "ui_kit/emoji_table.h"
 #include "ui_kit/fake_services.h"
 
 #include <QLineEdit>
@@ -231,4 +234,33 @@ TEST_F(TextPanelsTest, TheTitleRowFollowsTheNotesVersionAndItsButtons) {
   QTest::keyClick(board->titleField(), Qt::Key_Return);
   EXPECT_TRUE(waitFor([&] { return em->composer()->selection().has_value(); }));
   EXPECT_TRUE(waitFor([&] { return page()->textEditor()->hasFocus(); }));
+}
+
+TEST_F(TextPanelsTest, TheEmojiPanelIsSeededPlacedUnderTheTitleAndPicksIntoIt) {
+  openNote(QStringLiteral("正文"));
+  EmojiToolPanel *panel = panels()->emojiPanel();
+  ASSERT_TRUE(panel);
+  EXPECT_FALSE(panel->isVisible());
+  // An empty recent list gets the seed emoji a second after the page is built.
+  EXPECT_TRUE(waitFor([] { return emoji::recents().size() == 28; }));
+  QTest::mouseClick(page()->board()->emojiButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
+  EXPECT_EQ(panel->pos(), QPoint(86, int(150 - em->position())));
+  EXPECT_EQ(panel->size(), QSize(374, 250));
+  if (EmojiPicker::drawable(QStringLiteral("🔔"))) {
+    QStringList shown = emoji::recents();
+    shown.removeIf([](const QString &t) { return !EmojiPicker::drawable(t); });
+    EXPECT_EQ(panel->picker()->cells(), shown);
+    ASSERT_TRUE(panel->picker()->pick(QStringLiteral("🔔")));
+    EXPECT_EQ(em->titleController()->text(), QStringLiteral("🔔标题"));
+    EXPECT_EQ(emoji::recents().first(), QStringLiteral("🔔"));
+    EXPECT_TRUE(waitFor([&] { return !panel->isVisible(); }));
+  }
+  // Ctrl+J opens it for the text; its close button closes it.
+  select(0, 1, 1);
+  key(Qt::Key_J, Qt::ControlModifier);
+  ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
+  EXPECT_FALSE(page()->taps()->isTitleEmoji());
+  QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+  EXPECT_TRUE(waitFor([&] { return !panel->isVisible() && !em->isShowEmoji(); }));
 }
