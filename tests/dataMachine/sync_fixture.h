@@ -16,6 +16,10 @@ protected:
   void SetUp() override {
     StoreTest::SetUp();
     ASSERT_TRUE(fake.listen());
+    fake.setStampChangeSends(false);
+    // No upload or renumbering of its own lands in the middle of a test's run.
+    NoteMachine::delays().renumber = 600000;
+    NoteMachine::delays().newNoteUpload = 600000;
     SyncRun::delays() = SyncRun::Delays{};
   }
 

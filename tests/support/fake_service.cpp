@@ -236,6 +236,9 @@ FakeService::Reply FakeService::serve(const Request &r) {
   }
   // Change reports: taken as they come; the stamped ones answer the service's time.
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  if (!stampChangeSends_ && (path == QLatin1String("/doc/extra-save") || path == QLatin1String("/doc/recycle/save") ||
+                             path == QLatin1String("/doc/like/save")))
+    return {Fault::none, 200, service(0, "", Json::object())};
   if (path == QLatin1String("/doc/extra-save")) return {Fault::none, 200, service(0, "", {{"docs", Json::array({{{"syncTime", now}}})}})};
   if (path == QLatin1String("/doc/recycle/save") || path == QLatin1String("/doc/like/save"))
     return {Fault::none, 200, service(0, "", {{"syncTime", now}})};

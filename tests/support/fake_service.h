@@ -62,6 +62,9 @@ public:
   void script(const QString &path, const Reply &reply);
   // One line per request to this file: method, path and status (no headers, no body).
   bool setLog(const QString &path);
+  // Whether the change sends answer a "syncTime" (on by default); off keeps
+  // the notes' times the full sync's own.
+  void setStampChangeSends(bool on) { stampChangeSends_ = on; }
 
   // The service's account data.
   static QString code() { return QStringLiteral("123456"); }
@@ -94,6 +97,7 @@ public:
   FakeObjectStore &objects() { return *objects_; }
 
 private:
+  bool stampChangeSends_ = true;
   struct Connection {
     QByteArray buffer;
     // A large body on its way into a file.
