@@ -2,6 +2,7 @@
 
 #include "base/connect_guarded.h"
 #include "dataMachine/machine.h"
+#include "pages/sync_outlet.h"
 #include "ui_kit/file_open_dialog.h"
 #include "ui_kit/router.h"
 #include "ui_kit/theme.h"
@@ -96,6 +97,7 @@ void Content::syncAfterImport() {
   NoteMachine *m = context_.noteMachine;
   // Without the sync password or with sync off there is nothing to do, and nothing is said.
   if (!m || m->verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK")) return;
+  AppSyncOutlet::startRun(context_, SyncCopy::import);
 }
 
 void Content::applyTheme() { transfer_column::applyTheme(parts_, themeOf(context_.theme)); }

@@ -2,6 +2,9 @@
 // the loopback service, with recording toasts and dialogs and a real router.
 #include "dataMachine/sync_fixture.h"
 #include "pages/account_steps.h"
+#include "pages/batch_import_content.h"
+#include "base/storage.h"
+#include "ui_kit/file_open_dialog.h"
 #include "pages/login_page.h"
 #include "ui_kit/fake_services.h"
 #include "ui_kit/router.h"
@@ -254,3 +257,36 @@ TEST_F(LoginPageTest, CountdownAndSignInButtonWhileWaiting) {
 }
 
 }  // namespace
+
+namespace {
+struct FilesAnswer : file::OpenDialog {
+  QStringList files;
+  void askOpenFileName(const QString &, const QStringList &, const QObject *, Done done) override { done(std::nullopt); }
+  void askDirectory(const QObject *, Done done) override { done(std::nullopt); }
+  void askOpenFileNames(const QStringList &, const QObject *, FilesDone done) override { done(files); }
+};
+}  // namespace
+
+// An import ends with the import copy of the sync run when sync is possible,
+// and with none (and nothing said) when it is not.
+TEST_F(AccountStepsTest, AnImportEndsWithTheImportRunOnlyWhenSyncIsPossible) {
+  auto m = machine();
+  const QString in = testenv::freshDir("import-in");
+  file::writeAbsolute(in + "/a.md", "a");
+  FilesAnswer answer;
+  answer.files = {in + "/a.md"};
+  file::setOpenDialog(&answer);
+  QList<SyncCopy> started;
+  QObject::connect(&SyncRuns::of(*m), &SyncRuns::runStarted, [&](SyncCopy c) { started << c; });
+  for (const bool cloud : {false, true}) {
+    NoteMachineTesting::state(*m).userInfo["cloud"] = cloud;
+    router.pushNamed("/");
+    batch_import::Content content(context(*m));
+    QTest::mouseClick(content.filesButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !content.run()->isRunning() && !toasts.shown.isEmpty(); }, 20000));
+    ASSERT_TRUE(testenv::runQueued());
+    EXPECT_EQ(started, cloud ? QList<SyncCopy>{SyncCopy::import} : QList<SyncCopy>{}) << cloud;
+    toasts.shown.clear();
+  }
+  file::setOpenDialog(nullptr);
+}
