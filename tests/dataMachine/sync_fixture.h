@@ -23,8 +23,8 @@ protected:
     SyncRun::delays() = SyncRun::Delays{};
   }
 
-  // A store on the data folder, signed in, sync on, password "secret1".
-  std::unique_ptr<NoteMachine> machine() {
+  // A store on the data folder that talks to the loopback service, as it is.
+  std::unique_ptr<NoteMachine> freshStore() {
     auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false, .keyring = [] {
       return std::unique_ptr<SecretKeyring>();
     }});
@@ -33,6 +33,12 @@ protected:
     d.setSiteUrl(fake.url());
     d.setFileHostUrl(fake.url());
     m->setDeployment(d);
+    return m;
+  }
+
+  // A store on the data folder, signed in, sync on, password "secret1".
+  std::unique_ptr<NoteMachine> machine() {
+    auto m = freshStore();
     if (m->tokenStore().token().isEmpty()) {
       const QVariantMap r = call([&](auto done) { m->loginApi(kAccount, FakeService::code(), done); });
       EXPECT_EQ(r.value("status"), "OK");

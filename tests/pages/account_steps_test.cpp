@@ -26,18 +26,6 @@ protected:
       router.addRoute(r, [r] { return new QLabel(QString::fromLatin1(r)); });
     router.pushNamed("/");
   }
-  // A store of this machine that nobody has signed in to yet.
-  std::unique_ptr<NoteMachine> freshStore() {
-    auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false, .keyring = [] {
-      return std::unique_ptr<SecretKeyring>();
-    }});
-    m->init();
-    Deployment d;
-    d.setSiteUrl(fake.url());
-    d.setFileHostUrl(fake.url());
-    m->setDeployment(d);
-    return m;
-  }
   AppContext context(NoteMachine &m) {
     AppContext c;
     c.noteMachine = &m;
