@@ -689,8 +689,6 @@ private:
   bool saveEntity(const EntityPtr &e);
   void linkAfter(const EntityPtr &entity, const EntityPtr &to);
   void deleteOne(const EntityPtr &entity, bool deleteChildren);
-  // The stand-ins' answer: the verifyCloud refusal, else "unavailable".
-  void standIn(ResultDone done);
   std::optional<QString> heldIndexAccount_;
   // Answers done with result on the event loop (never at once).
   void answerLater(ResultDone done, QVariantMap result);

@@ -64,10 +64,5 @@ void NoteMachine::answerLater(ResultDone done, QVariantMap result) {
   });
 }
 
-void NoteMachine::standIn(ResultDone done) {
-  QVariantMap v = verifyCloud();
-  if (v.value(kStatus) == QLatin1String("OK")) v = errorMap(QStringLiteral("云同步服务暂不可用"));
-  answerLater(std::move(done), std::move(v));
-}
 
 
