@@ -3,7 +3,7 @@
 #include "base/connect_guarded.h"
 #include "base/guarded.h"
 #include "ui_kit/color_dialog.h"
-#include "ui_kit/color_dialog_specific.h"
+#include "ui_kit/circle_color_dialog.h"
 #include "ui_kit/secret_dialog.h"
 #include "ui_kit/theme.h"
 

@@ -56,7 +56,7 @@ public:
   // The colour dialog (color_dialog.h) opened at a colour (or none): the
   // confirmed colour, or none when cancelled or dismissed.
   virtual void color(std::optional<QColor> start, const QObject *context, ColorDone done) = 0;
-  // The dialog of ten plain circles (color_dialog_specific.h), marked at
+  // The dialog of ten plain circles (circle_color_dialog.h), marked at
   // `themeColor`: the light tint of the circle clicked, or none.
   virtual void specificColor(QColor themeColor, const QObject *context, ColorDone done) = 0;
 };

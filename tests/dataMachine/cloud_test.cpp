@@ -223,8 +223,8 @@ TEST_F(CloudFilesTest, ReduceUrlFetchesAMissingFileWithACloudCopy) {
   // A size alone names no copy; an unsafe name resolves to nothing.
   EXPECT_EQ(m->reduceUrl("{FILE}/c.png||5"), files() + "c.png");
   EXPECT_EQ(m->reduceUrl("{FILE}/../c.png||5||" + remote), "");
-  QTest::qWait(0);
-  QCoreApplication::processEvents();
+  // Whatever the refused names queued has run: still the one request.
+  ASSERT_TRUE(testenv::runQueued());
   EXPECT_EQ(fake.requests().size(), 1);
 }
 

@@ -1,7 +1,7 @@
 // The colour dialog's palette, the card's choices and answers, and the
 // dialog service that shows it.
 #include "ui_kit/color_dialog.h"
-#include "ui_kit/color_dialog_specific.h"
+#include "ui_kit/circle_color_dialog.h"
 #include "ui_kit/color_palette.h"
 #include "ui_kit/color_swatch.h"
 #include "ui_kit/dialog_service.h"

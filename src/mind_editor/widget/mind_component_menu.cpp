@@ -4,7 +4,7 @@
 #include "diagram_editor/canvas_context/component_data.h"
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
-#include "ui_kit/color_dialog_specific.h"
+#include "ui_kit/circle_color_dialog.h"
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/toast.h"
 

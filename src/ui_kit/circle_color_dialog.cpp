@@ -1,4 +1,4 @@
-#include "ui_kit/color_dialog_specific.h"
+#include "ui_kit/circle_color_dialog.h"
 
 namespace {
 
