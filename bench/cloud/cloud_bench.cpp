@@ -5,6 +5,7 @@
 // finding and sending one changed paragraph of that note.
 // Runs in a temporary HOME and data folder: nothing touches the user's files.
 #include "../large_note.h"
+#include "../temp_home.h"
 #include "base/file.h"
 #include "dataMachine/machine_testing.h"
 #include "support/fake_object_store.h"
@@ -14,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -193,14 +193,10 @@ BENCHMARK(BM_SendOneChangedParagraph)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir home(QDir::tempPath() + QStringLiteral("/korvane-bench-XXXXXX"));
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
-  qputenv("KORVANE_KEYRING", "off");
+  const auto home = useTemporaryHome();
   QGuiApplication app(argc, argv);
-  QDir().mkpath(home.path() + QStringLiteral("/data/entity"));
-  file::useDataFolder(home.path() + QStringLiteral("/data"));
+  QDir().mkpath(home->path() + QStringLiteral("/data/entity"));
+  file::useDataFolder(home->path() + QStringLiteral("/data"));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

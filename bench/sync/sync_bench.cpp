@@ -5,6 +5,7 @@
 // loaded store; a run with nothing to sync; and the "/doc/check-all" body of
 // the 10,000 notes. Runs in a temporary HOME and data folder.
 #include "../store/generated_store.h"
+#include "../temp_home.h"
 #include "dataMachine/sync_run.h"
 #include "support/fake_service.h"
 
@@ -122,10 +123,6 @@ BENCHMARK(BM_CheckAllBody)->Iterations(20)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char **argv) {
-  QTemporaryDir home(QDir::tempPath() + QStringLiteral("/korvane-bench-XXXXXX"));
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
-  qputenv("KORVANE_KEYRING", "off");
+  const auto home = useTemporaryHome();
   return bench_store::runOverGeneratedStore(argc, argv, kNotes);
 }

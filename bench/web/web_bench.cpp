@@ -4,6 +4,7 @@
 // client alone; and what the process holds
 // (open descriptors, live replies, resident memory) after 100 and after
 // 10,000 requests. Runs in a temporary HOME: nothing touches the user's files.
+#include "../temp_home.h"
 #include "dataMachine/machine.h"
 #include "support/fake_service.h"
 #include "web/web_client.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -104,11 +104,7 @@ BENCHMARK(BM_HeldAfterManyRequests)->Iterations(1)->Unit(benchmark::kMillisecond
 }  // namespace
 
 int main(int argc, char **argv) {
-  QTemporaryDir home(QDir::tempPath() + QStringLiteral("/korvane-bench-XXXXXX"));
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
-  qputenv("KORVANE_KEYRING", "off");
+  const auto home = useTemporaryHome();
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
