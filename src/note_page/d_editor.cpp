@@ -56,7 +56,10 @@ DEditor::DEditor(NoteMachine *noteMachine, EditorMachine *editorMachine, TextAut
   if (editorMachine_) connect(editorMachine_, &EditorMachine::noteLoaded, this, &DEditor::onNoteLoaded);
   // The AI box's state outlives the pages: an awaited answer lands in its note.
   if (editorMachine_) ai_ = new AiAssistant(noteMachine_, editorMachine_, autosave_, this);
-  refreshNow();
+  // The first page waits for the loop: the owner's setters (the theme holder
+  // above all) come first, so it is built once.
+  showLoading(noteMachine_ ? noteMachine_->errorTxt() : QString());
+  scheduleRefresh();
 }
 
 DEditor::~DEditor() {
