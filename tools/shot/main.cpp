@@ -8,7 +8,7 @@
 //                [--click-row N] [--bar TEXT ...] [--expand ID] [--drag ID:TARGET[:child]]
 //                [--pick-color '#AARRGGBB'|cancel] [--slider V] [--click TEXT[#N]]
 //                [--open-dir PATH|cancel] [--open-file P1[,P2...]|cancel] [--save-to PATH|cancel]
-//                [--print-to PATH|cancel]
+//                [--print-to PATH|cancel] [--fill LABEL=TEXT] [--wait MS]
 //                [--out PNG] [--dump]
 //
 // DIR is the data folder itself (as in korvane-store --data); default the
@@ -17,7 +17,7 @@
 // events into the focused field (the search box when no dialog is open), press
 // the dialog's button or Enter, click note row N's content and wait until the
 // opening is done, run the actions (--bar, --expand, --drag, --pick-color,
-// --slider, --click, in the order given), wait until idle (deferred store work included), write the PNG
+// --slider, --click, --fill, --wait, in the order given), wait until idle (deferred store work included), write the PNG
 // (default "korvane-shot.png"), print the dump.
 // --bar TEXT clicks the top bar's button whose tooltip starts with TEXT, else
 // the pen bar's, the open shape picker's or the canvas panel's, else opens
@@ -31,12 +31,17 @@
 // dialog of the run (without it they count as cancelled), --open-file every
 // open-file dialog (settings_shot.h). The idle wait after a --click covers a
 // batch export or import started by it.
+// --fill LABEL=TEXT types TEXT over the visible field of the dialog on top,
+// else of the page on top, whose label or hint is LABEL; --wait MS lets the
+// event loop run MS milliseconds (page_shot.h).
 // The dump adds "toasts" and "dialogs" (every one of the run, as first shown),
-// "settings" and "keymap" (null unless that page is on top).
+// "settings" and "keymap" (null unless that page is on top), "page" (the
+// fields, buttons and check boxes of the page on top) and "routes" (every
+// route shown, in order).
 // --save-to answers every save dialog of the run, --print-to every print
 // dialog (export_shot.h); the dump's "pdf" describes the PDF page on top.
 // Exit codes: 0 done; 2 bad arguments, unknown route, unusable data folder,
-// unknown --bar or --click TEXT or a tree row that is not shown; 3 no idle window within 15 s.
+// unknown --bar, --click or --fill target or a tree row that is not shown; 3 no idle window within 15 s.
 #include "app/app_shell.h"
 #include "app/my_app.h"
 #include "app/startup.h"
@@ -57,6 +62,7 @@
 #include "nav_shot.h"
 #include "pen_shot.h"
 #include "export_shot.h"
+#include "page_shot.h"
 #include "settings_shot.h"
 #include "transfer/transfer_run.h"
 
@@ -104,6 +110,7 @@ int usage(const QString &why) {
                "                    [--slider V] [--click TEXT[#N]] [--open-dir PATH|cancel]\n"
                "                    [--open-file P1[,P2...]|cancel]\n"
                "                    [--save-to PATH|cancel] [--print-to PATH|cancel]\n"
+               "                    [--fill LABEL=TEXT] [--wait MS]\n"
                "                    [--server URL] [--out PNG] [--dump]\n");
   return 2;
 }
@@ -120,6 +127,11 @@ std::optional<QString> parse(const QStringList &argv, Args &a) {
     if (auto own = settingsshot::parse(k, v)) {
       if (!own->isEmpty()) return *own;
       if (!settingsshot::takeAtStart(k, v)) a.actions.append({k, v});
+      continue;
+    }
+    if (auto form = pageshot::parse(k, v)) {
+      if (!form->isEmpty()) return *form;
+      a.actions.append({k, v});
       continue;
     }
     QList<navshot::Step> navSteps;
@@ -384,6 +396,7 @@ int main(int argc, char **argv) {
   AppLifecycleReactor *shell = window.shell();
   settingsshot::Recorder recorder(dynamic_cast<ToastOverlay *>(shell->context().toast));
   Router &router = *shell->context().router;
+  pageshot::RouteRecorder routes(&router);
   const QDeadlineTimer deadline(kIdleTimeoutMs);
   auto idle = [&](const std::function<bool()> &done) {
     // The PDF page's loading, rendering, saving and printing count as busy.
@@ -463,6 +476,12 @@ int main(int argc, char **argv) {
       idle([home] {
         return !transfer::isRunning() && (!home || (home->actions()->pending() == 0 && !exportshot::busy(home)));
       });
+      continue;
+    }
+    if (pageshot::parse(option, value)) {
+      const QString err = pageshot::run(overlay, router.currentPage(), option, value);
+      if (!err.isEmpty()) return fail(err, 2);
+      if (option == QLatin1String("--fill")) idle([home] { return !home || home->actions()->pending() == 0; });
       continue;
     }
     if (penshot::parse(option, value)) {
@@ -550,6 +569,8 @@ int main(int argc, char **argv) {
     out["dialogs"] = recorder.dialogs();
     out["settings"] = settingsshot::settingsJson(router.currentPage());
     out["keymap"] = settingsshot::keymapJson(router.currentPage());
+    out["page"] = pageshot::pageJson(router.currentPage());
+    out["routes"] = routes.routes();
     out["pdfExport"] = exportshot::pdfJson(shell->context().editorMachine);
     out["pdf"] = exportshot::pdfPageJson(router.currentPage());
     if (dialog) {

@@ -54,13 +54,6 @@ QString optionText(const QAbstractButton *b) {
 
 QPoint globalTopLeft(const QWidget *w) { return w->mapToGlobal(QPoint(0, 0)); }
 
-void sortReading(QList<QWidget *> &widgets) {
-  std::stable_sort(widgets.begin(), widgets.end(), [](QWidget *a, QWidget *b) {
-    const QPoint pa = globalTopLeft(a), pb = globalTopLeft(b);
-    return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
-  });
-}
-
 // The controls under root that TEXT names, in reading order.
 QList<QWidget *> matches(QWidget *root, const QString &text) {
   QList<QWidget *> out;
@@ -76,24 +69,6 @@ QList<QWidget *> matches(QWidget *root, const QString &text) {
     if (!qobject_cast<QAbstractButton *>(w) && w->isVisibleTo(root) && w->accessibleName() == text) out << w;
   sortReading(out);
   return out;
-}
-
-// A press and release at the centre of w, delivered to the widget under that
-// point as the window system would, after scrolling w into view.
-void clickCentre(QWidget *w) {
-  for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
-    if (auto *scroll = qobject_cast<QScrollArea *>(p)) scroll->ensureWidgetVisible(w, 0, 0);
-  QCoreApplication::processEvents();
-  QWidget *window = w->window();
-  const QPoint global = w->mapToGlobal(w->rect().center());
-  QWidget *target = window->childAt(window->mapFromGlobal(global));
-  if (!target || (target != w && !w->isAncestorOf(target))) target = w;
-  const QPointF local = target->mapFromGlobal(QPointF(global));
-  QMouseEvent press(QEvent::MouseButtonPress, local, QPointF(global), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(global), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QApplication::sendEvent(target, &release);
 }
 
 QJsonObject describeDialog(QWidget *layer) {
@@ -121,6 +96,39 @@ QJsonObject describeDialog(QWidget *layer) {
     }
   }
   return QJsonObject{{"title", title}, {"texts", texts}, {"options", options}, {"marked", marked}, {"buttons", buttons}};
+}
+
+}  // namespace
+
+void sortReading(QList<QWidget *> &widgets) {
+  std::stable_sort(widgets.begin(), widgets.end(), [](QWidget *a, QWidget *b) {
+    const QPoint pa = globalTopLeft(a), pb = globalTopLeft(b);
+    return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+  });
+}
+
+void scrollIntoView(QWidget *w) {
+  for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+    if (auto *scroll = qobject_cast<QScrollArea *>(p)) scroll->ensureWidgetVisible(w, 0, 0);
+  QCoreApplication::processEvents();
+}
+
+namespace {
+
+// A press and release at the centre of w, delivered to the widget under that
+// point as the window system would, after scrolling w into view.
+void clickCentre(QWidget *w) {
+  scrollIntoView(w);
+  QWidget *window = w->window();
+  const QPoint global = w->mapToGlobal(w->rect().center());
+  QWidget *target = window->childAt(window->mapFromGlobal(global));
+  if (!target || (target != w && !w->isAncestorOf(target))) target = w;
+  const QPointF local = target->mapFromGlobal(QPointF(global));
+  QMouseEvent press(QEvent::MouseButtonPress, local, QPointF(global), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(global), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(target, &release);
 }
 
 }  // namespace

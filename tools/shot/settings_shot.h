@@ -7,6 +7,7 @@
 #pragma once
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -24,6 +25,11 @@ bool takeAtStart(const QString &key, const QString &value);
 
 // Runs --click through real mouse events; an error text (nothing to click) or "".
 QString click(DialogOverlay *overlay, QWidget *page, const QString &value);
+
+// Sorts widgets in reading order (top to bottom, left to right on screen).
+void sortReading(QList<QWidget *> &widgets);
+// Scrolls every scroll area around w until w is in view.
+void scrollIntoView(QWidget *w);
 
 // Every toast and dialog shown from its creation on.
 class Recorder : public QObject {
