@@ -51,8 +51,8 @@ protected:
 
     auto *buddyRow = new QHBoxLayout;
     QLabel *buddy = label(&page, QStringLiteral("&Name:"));
-    buddyRow->addWidget(new QLabel(QStringLiteral("不是它"), &page));
     buddyRow->addWidget(buddy);
+    buddyRow->addWidget(new QLabel(QStringLiteral("不是它"), &page));  // nearer, but not paired
     buddyRow->addWidget(field(&page, "buddy"));
     buddy->setBuddy(page.findChild<QLineEdit *>("buddy"));
     column->addLayout(buddyRow);
