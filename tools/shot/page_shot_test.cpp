@@ -44,9 +44,9 @@ QLineEdit *field(QWidget *parent, const QString &name, const QString &hint = {})
 QLabel *label(QWidget *parent, const QString &text) { return new QLabel(text, parent); }
 
 // One row of each way a field gets its label, and rows where it has none.
-class Form : public ::testing::Test {
+class ShotForm : public ::testing::Test {
 protected:
-  Form() {
+  ShotForm() {
     auto *column = new QVBoxLayout(&page);
 
     auto *buddyRow = new QHBoxLayout;
@@ -100,7 +100,7 @@ protected:
   QWidget page;
 };
 
-TEST_F(Form, EachFieldIsNamedByTheLabelPairedWithIt) {
+TEST_F(ShotForm, EachFieldIsNamedByTheLabelPairedWithIt) {
   const struct {
     const char *field;
     QString label;
@@ -116,7 +116,7 @@ TEST_F(Form, EachFieldIsNamedByTheLabelPairedWithIt) {
   for (const auto &c : cases) EXPECT_EQ(pageshot::fieldLabel(get(c.field), &page), c.label) << c.field;
 }
 
-TEST_F(Form, FillTypesOverWhatTheFieldHeldAsKeyEvents) {
+TEST_F(ShotForm, FillTypesOverWhatTheFieldHeldAsKeyEvents) {
   get("left")->setText(QStringLiteral("旧的"));
   int edits = 0;
   QObject::connect(get("left"), &QLineEdit::textEdited, [&edits] { ++edits; });
@@ -136,7 +136,7 @@ TEST_F(Form, FillTypesOverWhatTheFieldHeldAsKeyEvents) {
   EXPECT_EQ(get("left")->text(), "");
 }
 
-TEST_F(Form, FillRefusesFieldsThatCannotBeTypedIn) {
+TEST_F(ShotForm, FillRefusesFieldsThatCannotBeTypedIn) {
   get("form")->setText(QStringLiteral("keep"));
   get("form")->setReadOnly(true);
   get("buddy")->setText(QStringLiteral("keep"));
@@ -157,7 +157,7 @@ TEST_F(Form, FillRefusesFieldsThatCannotBeTypedIn) {
   EXPECT_EQ(get("buddy")->text(), "keep");
 }
 
-TEST_F(Form, FillActsOnTheDialogOnTopFirst) {
+TEST_F(ShotForm, FillActsOnTheDialogOnTopFirst) {
   page.layout()->addWidget(field(&page, "pageName", QStringLiteral("请输入名称")));
   show();
   DialogOverlay dialogs(&page);
@@ -175,7 +175,7 @@ TEST_F(Form, FillActsOnTheDialogOnTopFirst) {
   EXPECT_EQ(get("pageName")->text(), "");
 }
 
-TEST(PageShotOptions, BadValuesAreRefusedAndOtherKeysLeftAlone) {
+TEST(ShotOptions, BadValuesAreRefusedAndOtherKeysLeftAlone) {
   const struct {
     const char *key;
     QString value;
@@ -192,7 +192,7 @@ TEST(PageShotOptions, BadValuesAreRefusedAndOtherKeysLeftAlone) {
   EXPECT_FALSE(pageshot::parse("--click", "登录"));
 }
 
-TEST_F(Form, WaitLetsQueuedWorkRun) {
+TEST_F(ShotForm, WaitLetsQueuedWorkRun) {
   bool ran = false;
   show();
   QTimer::singleShot(0, &page, [&ran] { ran = true; });
@@ -200,7 +200,7 @@ TEST_F(Form, WaitLetsQueuedWorkRun) {
   EXPECT_TRUE(ran);
 }
 
-TEST_F(Form, PageListsFieldsButtonsAndChecksInReadingOrder) {
+TEST_F(ShotForm, PageListsFieldsButtonsAndChecksInReadingOrder) {
   get("left")->setText(QStringLiteral("小明"));
   get("second")->setEnabled(false);
   get("named")->setEchoMode(QLineEdit::Password);
@@ -254,7 +254,7 @@ TEST_F(Form, PageListsFieldsButtonsAndChecksInReadingOrder) {
   EXPECT_TRUE(pageshot::pageJson(nullptr).isNull());
 }
 
-TEST(RouteRecorder, RecordsEachRouteThatComesOnTop) {
+TEST(ShotRoutes, RecordsEachRouteThatComesOnTop) {
   QStackedWidget stack;
   Router router(&stack);
   for (const char *name : {"/", "/a", "/b"}) router.addRoute(name, [] { return new QWidget; });
