@@ -3,7 +3,11 @@
 #include "base/guarded.h"
 #include "editor/editor_log.h"
 #include "editor/editor_machine.h"
+#include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
+#include "rich_editor/core/document_layout.h"
+#include "rich_editor/core/edit_context.h"
+#include "rich_editor/default_editor/common_editor_operations.h"
 #include "rich_editor/default_editor/paragraph.h"
 
 #include <QTimer>
@@ -40,5 +44,19 @@ void _openOutlineView(EditorMachine &editor, bool open, std::function<void()> fo
     editor.setIsSearchBarShow(false);
   }
   editor.setIsNeedSearchBarShow(false);
+}
+
+bool _selectTitle(EditorMachine &editor, const QString &id) {
+  const std::shared_ptr<EditContext> context = editor.editContext();
+  if (!context || id.isEmpty()) return false;
+  if (!std::dynamic_pointer_cast<TextNode>(context->editor().document().getNodeById(id))) return false;
+  context->operations().addSelection(id, 0, 0);
+  DocumentLayout *layout = context->documentLayout();
+  const std::optional<DocumentSelection> selection = context->composer().selection();
+  const std::optional<QRectF> rect = layout && selection ? layout->getRectForPosition(selection->base) : std::nullopt;
+  if (!rect) return true;
+  const double y = std::max(0.0, rect->top() - kScrollAbove);
+  if (y != editor.position()) editor.setPositionY(y, true);
+  return true;
 }
 }  // namespace outline
