@@ -21,6 +21,7 @@
 #include "note_page/line_picker.h"
 #include "note_page/lock_panel.h"
 #include "note_page/ai_panel.h"
+#include "note_page/outline_view_note.h"
 #include "note_page/page_gestures.h"
 #include "note_page/page_keys.h"
 #include "note_page/page_export.h"
@@ -55,8 +56,6 @@
 #include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLabel>
-#include <QListWidget>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -335,27 +334,18 @@ void NotePage::buildSideColumn() {
   sideColumn_ = new QVBoxLayout(side_);
   sideColumn_->setContentsMargins(0, 0, 0, 0);
   sideColumn_->setSpacing(0);
-  auto *title = new QLabel(QStringLiteral("大纲"), side_);
-  title->setContentsMargins(8, 8, 8, 0);
-  sideColumn_->addWidget(title);
-  outline_ = new QListWidget(side_);
-  outline_->setObjectName(QStringLiteral("outline"));
-  outline_->setFrameShape(QFrame::NoFrame);
+  outline_ = new OutlineViewNote(em_, side_);
+  // A tap on a heading leaves the text the focus (and so its new caret).
+  outline_->setFocusProxy(view_);
   sideColumn_->addWidget(outline_, 1);
   side_->hide();
 }
 
-void NotePage::refreshSideColumn() {
-  QStringList rows;
-  for (const QVariantMap &entry : std::as_const(em_->outlineList()))
-    rows << QString(entry.value(QStringLiteral("indent")).toInt() * 2, u' ') + entry.value(QStringLiteral("text")).toString();
-  if (rows.isEmpty()) rows << QStringLiteral("没有找到标题");
-  QStringList shown;
-  for (int i = 0; i < outline_->count(); ++i) shown << outline_->item(i)->text();
-  if (shown != rows) {
-    outline_->clear();
-    outline_->addItems(rows);
-  }
+void NotePage::refreshSideColumn(const apptheme::AppTheme &theme) {
+  const apptheme::ColorScheme &c = theme.colorScheme;
+  outline_->setColors({.secondary = c.secondary, .surface = c.surface, .onSurface = c.onSurface});
+  // Closed, the list is empty: each opening starts at the top of its rows.
+  outline_->refresh();
 }
 
 void NotePage::scheduleRefresh() {
@@ -510,7 +500,7 @@ void NotePage::refresh() {
   // The side column, the panels, the password panel of a locked note.
   side_->setVisible(em_->isSearchBarShow());
   refreshFindBar(theme);
-  if (em_->isSearchBarShow()) refreshSideColumn();
+  refreshSideColumn(theme);
   const bool locked = isLocked();
   panels_->refresh({.mode = mode,
                     .stack = stack_,

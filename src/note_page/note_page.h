@@ -48,6 +48,7 @@ class FocusNode;
 class InsertCommands;
 class PageTaps;
 class NoteMachine;
+class OutlineViewNote;
 class LinePicker;
 class PageView;
 class PdfBackground;
@@ -61,7 +62,6 @@ class MindComponentTool;
 class FlowLinkTool;
 class QGraphicsProxyWidget;
 class QKeyEvent;
-class QListWidget;
 class RenderListPanel;
 class RichEditor;
 class SAppBarSearch;
@@ -183,6 +183,8 @@ public:
   QWidget *sideColumn() const { return side_; }
   // The find-and-replace bar at the top of the side column; none while it is closed.
   SearchBarNote *findBar() const { return findBar_; }
+  // The outline under the find bar (shown with the side column).
+  OutlineViewNote *outlineView() const { return outline_; }
   // The insert popup, the selection bar and the link bar.
   TextPanels *textPanels() const { return textPanels_; }
   // Over the page area: the drawing layer's two pickers, the canvas panel.
@@ -248,7 +250,7 @@ private:
   void focusTitle();
   void onTitleFocusChange(bool focused);
   void keepCaretVisible(const QRectF &editorRect);
-  void refreshSideColumn();
+  void refreshSideColumn(const apptheme::AppTheme &theme);
   void refreshFindBar(const apptheme::AppTheme &theme);
   // "插入图标": opens or closes the emoji panel for the title.
   void toggleTitleEmoji();
@@ -298,7 +300,7 @@ private:
   QWidget *side_ = nullptr;
   QVBoxLayout *sideColumn_ = nullptr;
   SearchBarNote *findBar_ = nullptr;
-  QListWidget *outline_ = nullptr;
+  OutlineViewNote *outline_ = nullptr;
   TextPanels *textPanels_ = nullptr;
 
   FocusNode *editorFocusNode_ = nullptr;
