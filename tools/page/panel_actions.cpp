@@ -1,5 +1,7 @@
 #include "panel_actions.h"
 
+#include "outline_actions.h"
+
 #include "editor/editor_machine.h"
 #include "editor/search_bar_state.h"
 #include "note_page/editor_board.h"
@@ -24,7 +26,7 @@ namespace {
 using page_actions::Action;
 using page_actions::Parsed;
 
-const QStringList kTapPanels{"insert", "select", "link", "find", "title"};
+const QStringList kTapPanels{"insert", "select", "link", "find", "title", "outline"};
 
 // One left click at a point of `w` (its own coordinates), through the window.
 std::optional<QString> clickIn(QWidget *w, QPoint at, const QString &what) {
@@ -75,6 +77,7 @@ std::optional<QString> tap(NotePage *page, const QString &spec) {
     if (!board->titleRowShown()) return QStringLiteral("the title row is not shown");
     return click(board->emojiButton(), "the emoji button");
   }
+  if (panel == "outline") return outline_actions::tap(page, item);
   return QStringLiteral("no panel %1").arg(panel);
 }
 
@@ -112,7 +115,7 @@ Parsed parse(const QString &flag, const QString &value, std::vector<Action> &out
   }
   if (flag == "--tap") {
     if (!kTapPanels.contains(value.section(u':', 0, 0)) || value.section(u':', 1).isEmpty()) {
-      error = QStringLiteral("--tap takes insert:TYPE, select:TYPE, link:follow|edit, find:prev|next|replace or title:emoji");
+      error = QStringLiteral("--tap takes insert:TYPE, select:TYPE, link:follow|edit, find:prev|next|replace, title:emoji or outline:N");
       return Parsed::bad;
     }
     out.push_back({"tap", value, {}});
@@ -135,6 +138,7 @@ OJson panels(NotePage *page) {
   out["select"] = nullptr;
   out["link"] = nullptr;
   out["find"] = nullptr;
+  out["outline"] = outline_actions::rows(page);
   if (!page) return out;
   const EditorMachine &em = *page->editorMachine();
   TextPanels *panels = page->textPanels();
