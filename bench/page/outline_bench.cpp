@@ -47,6 +47,12 @@ struct Page : PageWindow {
   }
   bool outlineShown() const { return outline()->isVisible() && outline()->model()->rowCount() == kHeadings; }
   void toggle() const { QTest::keyClick(page()->view(), Qt::Key_F, Qt::ControlModifier); }
+  // Opens the side column; the outline with its rows.
+  OutlineViewNote *openOutline() const {
+    toggle();
+    runUntil([&] { return outlineShown(); });
+    return outline();
+  }
 };
 
 void BM_OutlineOpenToPaint(benchmark::State &state) {
@@ -67,9 +73,7 @@ BENCHMARK(BM_OutlineOpenToPaint)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_OutlineRowsToPaint(benchmark::State &state) {
   Page p;
-  p.toggle();
-  p.runUntil([&] { return p.outlineShown(); });
-  OutlineViewNote *outline = p.outline();
+  OutlineViewNote *outline = p.openOutline();
   for (auto _ : state) {
     // A list that is not the shown one: every row is replaced.
     p.em->setIsSearchBarShow(true, outline::entries(p.em->documentEditor()->document()));
@@ -83,9 +87,7 @@ BENCHMARK(BM_OutlineRowsToPaint)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void BM_OutlineTapToPaint(benchmark::State &state) {
   Page p;
-  p.toggle();
-  p.runUntil([&] { return p.outlineShown(); });
-  OutlineViewNote *outline = p.outline();
+  OutlineViewNote *outline = p.openOutline();
   QListView *list = outline->list();
   const int row = kHeadings - 10;
   p.runUntil([&] {
