@@ -16,6 +16,7 @@
 #include "flow_editor/widget/palette_column.h"
 #include "note_page/diagram_views.h"
 #include "note_page/editor_board.h"
+#include "note_page/file_drag_target.h"
 #include "note_page/insert_commands.h"
 #include "note_page/layer_proxy.h"
 #include "note_page/line_picker.h"
@@ -177,6 +178,8 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   textPanels_ = new TextPanels(em_, inserts_, taps_, area_, view_, this);
   textPanels_->raise();
   buildSideColumn();
+  // Files dragged from the desktop onto the page or the side column.
+  dragTarget_ = new FileDragTarget(this, em_, inserts_);
   // What the controller's groups change: a layer, request or history change
   // brings the whole page up to date and runs its request steps; a geometry
   // change moves the canvas only. A new note is the host's (a new page).
@@ -229,6 +232,7 @@ void NotePage::setToastService(ToastService *toasts) {
   inserts_->setToasts(toasts);
   taps_->setToasts(toasts);
   export_->setToasts(toasts);
+  dragTarget_->setToasts(toasts);
 }
 
 void NotePage::setRouter(Router *router) { export_->setRouter(router); }

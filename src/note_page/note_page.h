@@ -38,6 +38,7 @@ class AiAssistant;
 class AiPanel;
 class DialogService;
 class EditorMachine;
+class FileDragTarget;
 class LockPanel;
 class PageLinks;
 class PagePanels;
@@ -181,6 +182,8 @@ public:
   // Placeholder, hint, tip box, canvas title and the panels over the page area.
   PagePanels *panels() const { return panels_; }
   QWidget *sideColumn() const { return side_; }
+  // The drop target of desktop files over the page and the side column.
+  FileDragTarget *fileDragTarget() const { return dragTarget_; }
   // The find-and-replace bar at the top of the side column; none while it is closed.
   SearchBarNote *findBar() const { return findBar_; }
   // The outline under the find bar (shown with the side column).
@@ -302,6 +305,7 @@ private:
   SearchBarNote *findBar_ = nullptr;
   OutlineViewNote *outline_ = nullptr;
   TextPanels *textPanels_ = nullptr;
+  FileDragTarget *dragTarget_ = nullptr;
 
   FocusNode *editorFocusNode_ = nullptr;
   FocusNode *pageFocusNode_ = nullptr;
