@@ -28,6 +28,7 @@
 //   see text_actions.h
 //   --select "x1,y1;x2,y2", --find TEXT, --replace-with TEXT, --tap PANEL:ITEM:
 //   see panel_actions.h
+//   --drop PATH[,PATH...]: see drop_actions.h
 //   --ask TEXT                    TEXT typed into the open AI box's question
 //                                 field, then Enter (see ai_actions.h); the
 //                                 JSON line waits (at most 30 s) until no
@@ -53,7 +54,8 @@
 // selection, see diagram_state.h; "blocks": the text layer's block nodes;
 // "overlays": the overlays shown over the canvas bottom to top; "toasts":
 // every toast of the run in order, {"kind","text"}; "panels": the panels over
-// the text and the find bar, "selection": the text's selection, see
+// the text and the find bar, see panel_actions.h, and the drop hover box
+// "dropHover", see drop_actions.h; "selection": the text's selection, see
 // panel_actions.h; "title": the note's title; "ai": the AI box,
 // {"open","busy","field","hint","quota"}; "pdf": see pdf_state.h), and the tool stays
 // --hold seconds.
@@ -73,6 +75,7 @@
 #include "editor/text_autosave.h"
 #include "diagram_state.h"
 #include "dialog_answers.h"
+#include "drop_actions.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "key_lines.h"
 #include "media_blocks/qt_media.h"
@@ -126,7 +129,7 @@ int usage(const QString &why) {
                "                    [--paste TEXT|@FILE] [--paste-image PNG] [--click-link TEXT]\n"
                "                    [--ctrl-click-link TEXT] [--menu VALUE] [--tag TEXT]\n"
                "                    [--select \"x1,y1;x2,y2\"] [--find TEXT] [--replace-with TEXT] [--tap PANEL:ITEM]\n"
-               "                    [--ask TEXT] [--server URL] [--shot OUT.png] [--hold S]\n");
+               "                    [--drop PATH[,PATH...]] [--ask TEXT] [--server URL] [--shot OUT.png] [--hold S]\n");
   return 2;
 }
 
@@ -275,6 +278,7 @@ int main(int argc, char **argv) {
       page_actions::Parsed parsed = page_actions::parse(a, *v, actions, error);
       if (parsed == page_actions::Parsed::notShared) parsed = text_actions::parse(a, *v, actions, error);
       if (parsed == page_actions::Parsed::notShared) parsed = panel_actions::parse(a, *v, actions, error);
+      if (parsed == page_actions::Parsed::notShared) parsed = drop_actions::parse(a, *v, actions, error);
       if (parsed == page_actions::Parsed::bad) return usage(error);
       if (parsed == page_actions::Parsed::notShared) return usage("unknown argument " + a);
     }
@@ -403,6 +407,7 @@ int main(int argc, char **argv) {
       bool handled = false;
       auto error = text_actions::run(a, {&window, &em, &layerButtons, target}, handled);
       if (!handled) error = panel_actions::run(a, window.page(), handled);
+      if (!handled) error = drop_actions::run(a, window.page(), handled);
       if (!handled) error = page_actions::run(a, target);
       if (error) return fail(*error, 2);
     }
@@ -465,6 +470,7 @@ int main(int argc, char **argv) {
   out["overlays"] = overlays;
   out["toasts"] = toasts.json();
   out["panels"] = panel_actions::panels(page);
+  out["panels"]["dropHover"] = drop_actions::hover(page);
   out["selection"] = panel_actions::selection(em);
   out["title"] = em.entity() ? em.entity()->title.toStdString() : "";
   out["ai"] = ai_actions::state(window.ai(), window.page());
