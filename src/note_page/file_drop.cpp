@@ -48,7 +48,14 @@ int &FileDropQueue::budgetMs() {
   return ms;
 }
 
-FileDropQueue::FileDropQueue(FileDropSink &sink, QObject *parent) : QObject(parent), sink_(sink) {}
+FileDropQueue::FileDropQueue(FileDropSink &sink, QObject *parent) : QObject(parent), sink_(sink) {
+  // A zero timer, not a posted call: posted calls that post the next one run
+  // back to back before input and timers get their turn.
+  turns_ = new QTimer(this);
+  turns_->setSingleShot(true);
+  turns_->setInterval(0);
+  connect(turns_, &QTimer::timeout, this, [this] { guarded(lcFileDrop, "dropped files", [this] { runTurn(); }); });
+}
 
 void FileDropQueue::drop(const QList<QUrl> &urls) {
   if (urls.isEmpty()) return;
@@ -58,12 +65,7 @@ void FileDropQueue::drop(const QList<QUrl> &urls) {
 }
 
 void FileDropQueue::schedule() {
-  if (scheduled_ || queue_.empty()) return;
-  scheduled_ = true;
-  QTimer::singleShot(0, this, [this] {
-    scheduled_ = false;
-    guarded(lcFileDrop, "dropped files", [this] { runTurn(); });
-  });
+  if (!queue_.empty() && !turns_->isActive()) turns_->start();
 }
 
 void FileDropQueue::runTurn() {

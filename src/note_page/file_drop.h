@@ -19,6 +19,8 @@
 #include <deque>
 #include <utility>
 
+class QTimer;
+
 namespace file_drop {
 
 // Whether a file name ends in ".jpg", ".png", ".mp4" ... (pictures and videos).
@@ -82,5 +84,5 @@ private:
 
   FileDropSink &sink_;
   std::deque<QUrl> queue_;
-  bool scheduled_ = false;
+  QTimer *turns_ = nullptr;
 };
