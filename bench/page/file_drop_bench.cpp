@@ -10,13 +10,12 @@
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/default_editor/image_node.h"
 #include "page_window.h"
+#include "photo_like.h"
 #include "../widgets_bench_main.h"
 
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
-#include <QPainter>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <QWindow>
 #include <benchmark/benchmark.h>
@@ -38,19 +37,7 @@ bool waitFor(const std::function<bool()> &done, int ms = 60000) {
 // (readers stop at the picture's end), so a stored copy tells its place by
 // its size; their paths in order.
 QStringList writePictures(const QString &folder) {
-  QImage photo(1600, 1200, QImage::Format_RGB32);
-  QPainter p(&photo);
-  QLinearGradient sky(0, 0, 1600, 1200);
-  sky.setColorAt(0, QColor(40, 90, 160));
-  sky.setColorAt(1, QColor(230, 180, 90));
-  p.fillRect(photo.rect(), sky);
-  auto *random = QRandomGenerator::global();
-  for (int i = 0; i < 1500; ++i) {
-    p.setBrush(QColor::fromRgb(random->generate()));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(random->bounded(1600), random->bounded(1200)), random->bounded(5, 60), random->bounded(5, 60));
-  }
-  p.end();
+  const QImage photo = photoLike(QSize(1600, 1200), 1500);
   QDir().mkpath(folder);
   QStringList paths;
   for (int i = 0; i < kPictures; ++i) {

@@ -11,13 +11,12 @@
 #include "rich_editor/view/rich_editor.h"
 #include "rich_editor/view/table/contextual_menu.h"
 #include "page_window.h"
+#include "photo_like.h"
 #include "../widgets_bench_main.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QPainter>
-#include <QRandomGenerator>
 #include <QTest>
 #include <benchmark/benchmark.h>
 
@@ -37,19 +36,7 @@ bool waitFor(const std::function<bool()> &done, int ms = 20000) {
 
 // One 4000 x 3000 photo-like JPEG, copied under 50 names.
 void writePictures(const QString &folder) {
-  QImage photo(4000, 3000, QImage::Format_RGB32);
-  QPainter p(&photo);
-  QLinearGradient sky(0, 0, 4000, 3000);
-  sky.setColorAt(0, QColor(40, 90, 160));
-  sky.setColorAt(1, QColor(230, 180, 90));
-  p.fillRect(photo.rect(), sky);
-  auto *random = QRandomGenerator::global();
-  for (int i = 0; i < 3000; ++i) {
-    p.setBrush(QColor::fromRgb(random->generate()));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(random->bounded(4000), random->bounded(3000)), random->bounded(10, 120), random->bounded(10, 120));
-  }
-  p.end();
+  const QImage photo = photoLike(QSize(4000, 3000), 3000);
   QDir().mkpath(folder);
   photo.save(folder + QStringLiteral("/photo-0.jpg"), "JPEG", 85);
   for (int i = 1; i < kPictures; ++i)
