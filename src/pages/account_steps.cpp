@@ -157,14 +157,17 @@ void switchSync(const AppContext &c, QObject *page, bool oldValue, bool newValue
       c.toast->warning(QStringLiteral("云端数据加密同步，请先设置加密密码"));
       return showSecretSetting(c, page, oldValue, false);
     }
-    m->modifyUserInfoApi(std::nullopt, newValue, [c](const QVariantMap &r) {
+    QPointer<QObject> alive(page);
+    m->modifyUserInfoApi(std::nullopt, newValue, [c, alive](const QVariantMap &r) {
+      if (!alive) return;
       if (!isOk(r)) c.toast->info(msgOf(r));
       accountRun(c, [c] { allFileSync(c); });
     });
     return;
   }
-  m->modifyUserInfoApi(std::nullopt, false, [c](const QVariantMap &r) {
-    if (!isOk(r)) c.toast->info(msgOf(r));
+  QPointer<QObject> alive(page);
+  m->modifyUserInfoApi(std::nullopt, false, [c, alive](const QVariantMap &r) {
+    if (alive && !isOk(r)) c.toast->info(msgOf(r));
   });
 }
 
@@ -177,14 +180,16 @@ void passwordRow(const AppContext &c, QObject *page) {
   showSecretSetting(c, page, cloud, true);
 }
 
-void saveNickname(const AppContext &c, QObject *page, const QString &name) {
+void saveNickname(const AppContext &c, QObject *page, const QString &name, std::function<void()> answered) {
   QPointer<QObject> alive(page);
-  c.noteMachine->modifyUserInfoApi(name, std::nullopt, [c, alive](const QVariantMap &r) {
+  c.noteMachine->modifyUserInfoApi(name, std::nullopt, [c, alive, answered](const QVariantMap &r) {
+    if (!alive) return;
+    if (answered) answered();
     if (isOk(r))
       c.toast->success(QStringLiteral("修改成功"));
     else
       c.toast->error(msgOf(r));
-    if (alive) closeThen(c, QStringLiteral("/info"));
+    closeThen(c, QStringLiteral("/info"));
   });
 }
 

@@ -43,7 +43,8 @@ void switchSync(const AppContext &c, QObject *page, bool oldValue, bool newValue
 void passwordRow(const AppContext &c, QObject *page);
 // Asks for the sync password and applies it.
 void showSecretSetting(const AppContext &c, QObject *page, bool cloudAsBuilt, bool isModify);
-// The user-information page's save: the nickname sent, a toast, the page closed.
-void saveNickname(const AppContext &c, QObject *page, const QString &name);
+// The user-information page's save: the nickname sent, a toast, the page
+// closed; `answered` runs first (the store holds the outcome by then).
+void saveNickname(const AppContext &c, QObject *page, const QString &name, std::function<void()> answered = {});
 
 }  // namespace account_steps

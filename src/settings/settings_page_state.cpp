@@ -3,6 +3,7 @@
 #include "base/guarded.h"
 #include "base/storage.h"
 #include "dataMachine/machine.h"
+#include "pages/support_contact.h"
 #include "settings/appearance_choices.h"
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/file_open_dialog.h"
@@ -12,10 +13,8 @@
 
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcSettings, "settings.page", QtWarningMsg)
 
@@ -37,29 +36,10 @@ int &latestFontChoice() {
   return choice;
 }
 
-// The contact dialog's content: the support mail and picture.
-QWidget *contactContent(const QString &mail) {
-  auto *box = new QWidget;
-  auto *layout = new QVBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto *text = new QLabel(QStringLiteral("您也可以邮件至:") + mail, box);
-  text->setObjectName(QStringLiteral("dialogText"));
-  text->setTextFormat(Qt::PlainText);
-  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  layout->addWidget(text);
-  auto *picture = new QLabel(box);
-  picture->setObjectName(QStringLiteral("supportPicture"));
-  picture->setPixmap(QPixmap(QStringLiteral(":/assets/images/support.png")));
-  picture->setAlignment(Qt::AlignCenter);
-  layout->addWidget(picture);
-  return box;
-}
 }  // namespace
 
 SettingsPageState::SettingsPageState(const AppContext &context, QObject *parent)
-    : QObject(parent), context_(context) {
-  Q_INIT_RESOURCE(settings_resources);
-}
+    : QObject(parent), context_(context) {}
 
 bool SettingsPageState::beginAsking() {
   if (asking_ || !context_.dialogs || !context_.noteMachine) return false;
@@ -214,7 +194,7 @@ void SettingsPageState::showContact() {
   if (!beginAsking()) return;
   ChooseOptions extra;
   extra.confirmCaption = QStringLiteral("关闭");
-  extra.content = contactContent(context_.noteMachine->deployment().supportMail());
+  extra.content = support_contact::content(context_.noteMachine->deployment().supportMail(), support_contact::Order::mailFirst);
   context_.dialogs->choose(QStringLiteral("添加客服QQ，反馈问题或建议"), {}, -1, this,
                            [this](std::optional<int>) { endAsking(); }, extra);
 }

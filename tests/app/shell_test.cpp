@@ -8,7 +8,6 @@
 #include "pages/home_page.h"
 #include "pages/export_page.h"
 #include "pages/import_page.h"
-#include "pages/placeholder_pages.h"
 #include "note_page/note_page.h"
 #include "ui_kit/app_bar_search.h"
 #include "ui_kit/dialog_service.h"

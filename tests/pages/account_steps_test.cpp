@@ -1,6 +1,6 @@
 // The sign-in, sync switch, sync password and nickname steps over a store at
 // the loopback service, with recording toasts and dialogs and a real router.
-#include "dataMachine/sync_fixture.h"
+#include "account_fixture.h"
 #include "pages/account_steps.h"
 #include "pages/batch_import_content.h"
 #include "base/storage.h"
@@ -17,41 +17,6 @@
 #include <QStackedWidget>
 
 namespace {
-
-class AccountStepsTest : public SyncTest {
-protected:
-  void SetUp() override {
-    SyncTest::SetUp();
-    for (const char *r : {"/", "/login", "/account", "/info"})
-      router.addRoute(r, [r] { return new QLabel(QString::fromLatin1(r)); });
-    router.pushNamed("/");
-  }
-  AppContext context(NoteMachine &m) {
-    AppContext c;
-    c.noteMachine = &m;
-    c.router = &router;
-    c.toast = &toasts;
-    c.dialogs = &dialogs;
-    return c;
-  }
-  QStringList toastTexts() const {
-    QStringList out;
-    for (const auto &t : toasts.shown) out << QString::fromLatin1(toastKindName(t.kind)) + ":" + t.text;
-    return out;
-  }
-  // Answers the newest password dialog.
-  void answerSecret(std::optional<QString> text) {
-    ASSERT_FALSE(dialogs.requests.isEmpty());
-    ASSERT_EQ(dialogs.requests.last().kind, RecordingDialogs::Kind::secret);
-    dialogs.requests.last().onInput(text);
-  }
-
-  QStackedWidget stack;
-  Router router{&stack};
-  RecordingToasts toasts;
-  RecordingDialogs dialogs;
-  QObject page;
-};
 
 TEST_F(AccountStepsTest, SignInChecksRunInOrderAndSendNothing) {
   auto m = freshStore();
