@@ -2,7 +2,10 @@
 // noteCount()): what one store notification and one typed search character
 // cost with everything built and shown (offscreen); the settings and shortcut
 // pages built and painted; a theme-mode change and, with a 10,000-paragraph
-// note open, a font-size change until the window has repainted.
+// note open, a font-size change until the window has repainted. The account
+// pages' benchmarks are in account_pages_bench.cpp.
+#include "shell_bench.h"
+
 #include "app/app_shell.h"
 #include "app/my_app.h"
 #include "base/file.h"
@@ -20,6 +23,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -32,12 +36,32 @@ int noteCount() {
   const int n = qEnvironmentVariableIntValue("KORVANE_BENCH_NOTES", &ok);
   return ok && n > 0 ? n : 10000;
 }
+}  // namespace
+
 MyApp *app = nullptr;
 HomePage *home = nullptr;
 
 void settle() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
+
+void pageShown(benchmark::State &state, const QString &route) {
+  Router &router = *app->shell()->context().router;
+  for (auto _ : state) {
+    router.pushNamed(route);
+    settle();
+    app->repaint();
+    state.PauseTiming();
+    if (router.currentRoute() != route) state.SkipWithError("the page did not open");
+    router.pop();
+    settle();
+    // The popped page goes now, not when an event loop would run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+}
+
+namespace {
 
 // One record changed in memory, then the store's notification of that record
 // alone: what every listener (shell, home window, navigation column, list)
@@ -103,23 +127,6 @@ void BM_NotifySettingsChange(benchmark::State &state) {
   }
 }
 
-// A route pushed until its page is built and the window painted; the pop
-// back is not timed.
-void pageShown(benchmark::State &state, const QString &route) {
-  Router &router = *app->shell()->context().router;
-  for (auto _ : state) {
-    router.pushNamed(route);
-    settle();
-    app->repaint();
-    state.PauseTiming();
-    if (router.currentRoute() != route) state.SkipWithError("the page did not open");
-    router.pop();
-    settle();
-    // The popped page goes now, not when an event loop would run.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    state.ResumeTiming();
-  }
-}
 void BM_SettingsPageShown(benchmark::State &state) { pageShown(state, QStringLiteral("/settings")); }
 void BM_KeymapPageShown(benchmark::State &state) { pageShown(state, QStringLiteral("/keymap")); }
 
@@ -198,6 +205,12 @@ BENCHMARK(BM_FontSizeWithLargeNote)->Unit(benchmark::kMillisecond)->Iterations(1
 
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The sign-in writes preferences: a temporary HOME keeps them from the user's.
+  QTemporaryDir homeDir(QDir::tempPath() + QStringLiteral("/korvane-bench-XXXXXX"));
+  qputenv("HOME", homeDir.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (homeDir.path() + QStringLiteral("/.config")).toUtf8());
+  qputenv("XDG_DATA_HOME", (homeDir.path() + QStringLiteral("/.local/share")).toUtf8());
+  qputenv("KORVANE_KEYRING", "off");
   QApplication qapp(argc, argv);
   QTemporaryDir dir;
   if (!dir.isValid()) return 1;

@@ -8,12 +8,14 @@
 #include "pages/switch_button.h"
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/theme.h"
+#include "ui_kit/thin_scroll_bar.h"
 #include "ui_kit/toast.h"
 
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -47,6 +49,7 @@ AccountSyncPage::AccountSyncPage(const AppContext &context, QWidget *parent)
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto *panel = new QWidget(scroll_);
   panel->setObjectName(QStringLiteral("accountPanel"));
   panel->setMinimumHeight(860);
@@ -135,6 +138,7 @@ void AccountSyncPage::applyTheme() {
   page.setColor(QPalette::Window, theme.colorScheme.secondary);
   scroll_->setPalette(page);
   scroll_->widget()->setAutoFillBackground(false);
+  thin_scroll_bar::apply(scroll_->verticalScrollBar(), theme.colorScheme.onSurface);
   QPalette text = explanation_->palette();
   text.setColor(QPalette::WindowText, theme.colorScheme.onSurface);
   explanation_->setPalette(text);

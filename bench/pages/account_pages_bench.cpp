@@ -1,0 +1,119 @@
+// The account pages over the shell's generated store: "/login", "/account"
+// and "/info" opened until painted; the account page brought up to date on a
+// store notification; and a sign-in at the loopback fake service whose
+// account store holds the generated notes, timed from the account data's
+// answer to the home window's list showing them all, painted.
+#include "shell_bench.h"
+
+#include "app/app_shell.h"
+#include "app/my_app.h"
+#include "dataMachine/machine.h"
+#include "dataMachine/machine_testing.h"
+#include "pages/account_steps.h"
+#include "pages/account_sync_page.h"
+#include "pages/home_page.h"
+#include "support/fake_service.h"
+#include "ui_kit/router.h"
+#include "widgets/home_layout.h"
+#include "widgets/note_list.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+
+namespace {
+
+void BM_LoginPageShown(benchmark::State &state) { pageShown(state, QStringLiteral("/login")); }
+void BM_AccountPageShown(benchmark::State &state) { pageShown(state, QStringLiteral("/account")); }
+void BM_InfoPageShown(benchmark::State &state) { pageShown(state, QStringLiteral("/info")); }
+
+// With the account page on top: one change of the user map, then arg 0: the
+// page's own refresh and repaint; 1: the store's notification with every
+// listener (the home window beneath included) and the page repainted.
+void BM_AccountPageRefresh(benchmark::State &state) {
+  NoteMachine &store = *app->noteMachine();
+  Router &router = *app->shell()->context().router;
+  router.pushNamed(QStringLiteral("/account"));
+  settle();
+  auto *page = qobject_cast<AccountSyncPage *>(router.currentPage());
+  if (!page) {
+    state.SkipWithError("the account page did not open");
+    return;
+  }
+  auto &user = NoteMachineTesting::state(store).userInfo;
+  user[QStringLiteral("cloud")] = true;
+  qint64 used = 0;
+  for (auto _ : state) {
+    user[QStringLiteral("useSpace")] = ++used * 1024 * 1024;
+    if (state.range(0) == 0) {
+      page->refresh();
+      page->repaint();
+    } else {
+      store.refresh();
+      settle();
+      page->repaint();
+    }
+  }
+  user[QStringLiteral("cloud")] = false;
+  router.pop();
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Waits for the loop until cond holds (at most 60 s).
+template <class Cond> bool waitUntil(Cond cond) {
+  QDeadlineTimer deadline(60000);
+  while (!cond() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return cond();
+}
+
+// A sign-in with the fake service; the time from the account data's answer
+// (the store's notification that fills the user name) to the list holding
+// every note, painted. Signed out locally between the iterations (not timed).
+void BM_SignInTo10000Notes(benchmark::State &state) {
+  NoteMachine &store = *app->noteMachine();
+  const AppContext &c = app->shell()->context();
+  ListDrawer *list = home->view()->centre()->list();
+  FakeService fake;
+  if (!fake.listen()) {
+    state.SkipWithError("no loopback service");
+    return;
+  }
+  const Deployment before = store.deployment();
+  Deployment d = before;
+  d.setSiteUrl(fake.url());
+  store.setDeployment(d);
+  const int notes = store.allNoteList().size();
+  QObject page;
+  for (auto _ : state) {
+    std::optional<QElapsedTimer> since;
+    auto answered = QObject::connect(&store, &NoteMachine::stateChanged, [&] {
+      if (!since && !store.userInfo().value(QStringLiteral("name")).toString().isEmpty()) since.emplace().start();
+    });
+    std::optional<account_steps::SignIn> how;
+    account_steps::signIn(c, &page, QStringLiteral("13800000000"), FakeService::code(), true,
+                          [&](account_steps::SignIn h) { how = h; });
+    bool listed = waitUntil([&] { return how.has_value(); }) && how == account_steps::SignIn::signedIn;
+    settle();
+    listed = listed && waitUntil([&] { return list->listModel()->rowCount() == notes; });
+    list->viewport()->repaint();
+    const double seconds = since ? double(since->nsecsElapsed()) / 1e9 : 0;
+    QObject::disconnect(answered);
+    if (!listed || !since) {
+      state.SkipWithError("the sign-in did not list the notes");
+      break;
+    }
+    state.SetIterationTime(seconds);
+    store.logout(true);
+    settle();
+  }
+  store.setDeployment(before);
+  state.counters["notes"] = notes;
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoginPageShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AccountPageShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InfoPageShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AccountPageRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SignInTo10000Notes)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
