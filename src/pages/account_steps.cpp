@@ -160,14 +160,14 @@ void switchSync(const AppContext &c, QObject *page, bool oldValue, bool newValue
     QPointer<QObject> alive(page);
     m->modifyUserInfoApi(std::nullopt, newValue, [c, alive](const QVariantMap &r) {
       if (!alive) return;
-      if (!isOk(r)) c.toast->info(msgOf(r));
+      if (!isOk(r)) c.toast->plain(msgOf(r));
       accountRun(c, [c] { allFileSync(c); });
     });
     return;
   }
   QPointer<QObject> alive(page);
   m->modifyUserInfoApi(std::nullopt, false, [c, alive](const QVariantMap &r) {
-    if (alive && !isOk(r)) c.toast->info(msgOf(r));
+    if (alive && !isOk(r)) c.toast->plain(msgOf(r));
   });
 }
 

@@ -31,10 +31,12 @@ public:
     const QFontMetrics fm(f);
     const int maxText = 520;
     const QRect textRect = fm.boundingRect(QRect(0, 0, maxText, 1000), Qt::TextWordWrap, text_);
-    resize(kPadX * 2 + kIcon + 10 + textRect.width() + 2, std::max(kIcon, textRect.height()) + kPadY * 2);
+    resize(kPadX * 2 + iconSpace() + textRect.width() + 2, std::max(kIcon, textRect.height()) + kPadY * 2);
   }
   ToastKind kind() const { return kind_; }
   const QString &text() const { return text_; }
+  // The icon and the gap after it; none on a plain toast.
+  int iconSpace() const { return kind_ == ToastKind::plain ? 0 : kIcon + 10; }
 
 protected:
   void paintEvent(QPaintEvent *) override {
@@ -44,6 +46,12 @@ protected:
     p.setBrush(background_);
     p.drawRoundedRect(rect(), 8, 8);
 
+    const QRect textRect(kPadX + iconSpace(), kPadY, width() - kPadX * 2 - iconSpace() + 2, height() - kPadY * 2);
+    if (kind_ == ToastKind::plain) {
+      p.setPen(foreground_);
+      p.drawText(textRect, Qt::AlignVCenter | Qt::TextWordWrap, text_);
+      return;
+    }
     const QRectF icon(kPadX, (height() - kIcon) / 2.0, kIcon, kIcon);
     p.setBrush(foreground_);
     p.drawEllipse(icon);
@@ -72,9 +80,9 @@ protected:
       p.drawLine(c + QPointF(-4, -4), c + QPointF(4, 4));
       p.drawLine(c + QPointF(4, -4), c + QPointF(-4, 4));
       break;
+    case ToastKind::plain: break;
     }
     p.setPen(foreground_);
-    const QRect textRect(kPadX + kIcon + 10, kPadY, width() - kPadX * 2 - kIcon - 10 + 2, height() - kPadY * 2);
     p.drawText(textRect, Qt::AlignVCenter | Qt::TextWordWrap, text_);
   }
 
@@ -96,6 +104,7 @@ QRgb ToastOverlay::colorOf(ToastKind kind) {
   case ToastKind::warning: return 0xFFFF9800;
   case ToastKind::error: return 0xFFF44336;
   case ToastKind::info: return 0xFF2196F3;
+  case ToastKind::plain: return 0xE6333333;
   }
   return 0xFF4CAF50;
 }
@@ -158,6 +167,7 @@ const char *toastKindName(ToastKind kind) {
   case ToastKind::warning: return "warning";
   case ToastKind::error: return "error";
   case ToastKind::info: return "info";
+  case ToastKind::plain: return "plain";
   }
   return "error";
 }

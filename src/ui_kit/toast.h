@@ -1,7 +1,8 @@
 // Toasts: short messages over the window, green for success, orange for a
 // warning, red for an error, each with its icon; they vanish after 3 seconds.
 // The information toast takes the theme's surface colour as its background
-// and its secondary colour for icon and text (blue and white without a theme).
+// and its secondary colour for icon and text (blue and white without a theme);
+// the plain toast has no icon: white text on dark grey.
 #pragma once
 #include <QObject>
 #include <QPointer>
@@ -12,8 +13,8 @@
 class QWidget;
 class ThemeHolder;
 
-enum class ToastKind { success, warning, error, info };
-// "success", "warning", "error" or "info" (the tools' dumps).
+enum class ToastKind { success, warning, error, info, plain };
+// "success", "warning", "error", "info" or "plain" (the tools' dumps).
 const char *toastKindName(ToastKind kind);
 
 class ToastService {
@@ -24,6 +25,7 @@ public:
   void warning(const QString &text) { show(ToastKind::warning, text); }
   void error(const QString &text) { show(ToastKind::error, text); }
   void info(const QString &text) { show(ToastKind::info, text); }
+  void plain(const QString &text) { show(ToastKind::plain, text); }
 };
 
 // Shows toasts as cards near the top of a host window, newest below the older ones.

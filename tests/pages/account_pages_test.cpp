@@ -134,7 +134,7 @@ TEST_F(AccountPages, TheSwitchAsksTheServiceAndShowsWhatTheStoreHolds) {
   toasts.shown.clear();
   QTest::mouseClick(page->syncSwitch(), Qt::LeftButton);
   ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 15000));
-  EXPECT_EQ(toastTexts(), QStringList{"info:保存失败"});
+  EXPECT_EQ(toastTexts(), QStringList{"plain:保存失败"});
   EXPECT_TRUE(page->syncSwitch()->isChecked());
   EXPECT_TRUE(m->userInfo().value("cloud").toBool());
 }

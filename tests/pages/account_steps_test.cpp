@@ -185,6 +185,26 @@ TEST_F(AccountStepsTest, SavedNicknameIsSentAndStored) {
   EXPECT_EQ(preferences::getString("user_name"), QString());
 }
 
+// The account's deletion sends the user id and changes nothing here; a
+// refusal comes back as its message.
+TEST_F(AccountStepsTest, AccountDeletionSendsTheIdAndKeepsTheLocalData) {
+  auto m = machine();
+  const auto before = m->accountKeys();
+  const int notes = m->allNoteList().size();
+  fake.script("/api/user/delete", {Fault::none, 200, R"({"code":5,"message":"注销失败","data":null})"});
+  QVariantMap r = call([&](auto done) { m->deleteUserApi(done); });
+  EXPECT_EQ(r.value("status"), "ERROR");
+  EXPECT_EQ(r.value("msg"), "注销失败");
+  r = call([&](auto done) { m->deleteUserApi(done); });
+  EXPECT_EQ(r.value("status"), "OK");
+  const auto sent = bodies("/user/delete");
+  ASSERT_EQ(sent.size(), 2);
+  EXPECT_EQ(sent[1]["uid"], before.id.toStdString());
+  EXPECT_FALSE(before.id.isEmpty());
+  EXPECT_EQ(m->accountKeys().token, before.token);
+  EXPECT_EQ(m->allNoteList().size(), notes);
+}
+
 }  // namespace
 
 namespace {
