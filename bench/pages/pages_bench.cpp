@@ -20,10 +20,10 @@
 #include "widgets/home_layout.h"
 #include "widgets/note_list.h"
 #include "../store/generated_store.h"
+#include "../temp_home.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -206,11 +206,7 @@ BENCHMARK(BM_FontSizeWithLargeNote)->Unit(benchmark::kMillisecond)->Iterations(1
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The sign-in writes preferences: a temporary HOME keeps them from the user's.
-  QTemporaryDir homeDir(QDir::tempPath() + QStringLiteral("/korvane-bench-XXXXXX"));
-  qputenv("HOME", homeDir.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (homeDir.path() + QStringLiteral("/.config")).toUtf8());
-  qputenv("XDG_DATA_HOME", (homeDir.path() + QStringLiteral("/.local/share")).toUtf8());
-  qputenv("KORVANE_KEYRING", "off");
+  const auto homeDir = useTemporaryHome();
   QApplication qapp(argc, argv);
   QTemporaryDir dir;
   if (!dir.isValid()) return 1;

@@ -60,8 +60,7 @@ UserInfoPage::UserInfoPage(const AppContext &context, QWidget *parent)
   account_ = field(kAccount, column, box);
   account_->setReadOnly(true);
   account_->setFocusPolicy(Qt::NoFocus);
-  account_->addAction(QIcon(navPicture(QStringLiteral("phone-email.png"), QColor(), 24, devicePixelRatioF())),
-                      QLineEdit::LeadingPosition);
+  phoneMail_ = account_->addAction(QIcon(), QLineEdit::LeadingPosition);
   column->addSpacing(20);
   save_ = new QPushButton(QStringLiteral("保存"), box);
   save_->setFixedSize(340, 55);
@@ -113,6 +112,8 @@ void UserInfoPage::applyTheme() {
                                 .arg(theme.colorScheme.onSurface.name(), theme.colorScheme.primary.name());
   nickname_->setStyleSheet(underline);
   account_->setStyleSheet(underline);
+  phoneMail_->setIcon(
+      QIcon(navPicture(QStringLiteral("phone-email.png"), theme.colorScheme.onSurface, 24, devicePixelRatioF())));
   person_->setIcon(QIcon(navPicture(QStringLiteral("user.png"), theme.colorScheme.onSurface, 24, devicePixelRatioF())));
   save_->setStyleSheet(QStringLiteral("QPushButton { color: white; font-weight: bold; font-size: 16px; background: %1;"
                                       " border: none; border-radius: 4px; }")

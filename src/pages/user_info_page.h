@@ -30,6 +30,7 @@ private:
 
   QLineEdit *nickname_ = nullptr;
   QAction *person_ = nullptr;
+  QAction *phoneMail_ = nullptr;
   QLineEdit *account_ = nullptr;
   QPushButton *save_ = nullptr;
   // A save was sent and its answer has not come back.
