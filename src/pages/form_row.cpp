@@ -10,11 +10,10 @@
 
 Q_LOGGING_CATEGORY(lcFormRow, "pages.row", QtWarningMsg)
 
-namespace {
+namespace form_text {
 QLabel *label(const QString &text, int pixelSize, QWidget *parent) {
   auto *l = new QLabel(text, parent);
   l->setTextFormat(Qt::PlainText);
-  l->setWordWrap(true);
   QFont f = l->font();
   f.setPixelSize(pixelSize);
   l->setFont(f);
@@ -26,7 +25,10 @@ void setTextColor(QLabel *l, const QColor &c) {
   p.setColor(QPalette::WindowText, c);
   l->setPalette(p);
 }
-}  // namespace
+}  // namespace form_text
+
+using form_text::label;
+using form_text::setTextColor;
 
 FormRow::FormRow(const QString &title, const QString &subtitle, QWidget *parent) : QWidget(parent) {
   setObjectName(QStringLiteral("formRow"));
@@ -38,6 +40,8 @@ FormRow::FormRow(const QString &title, const QString &subtitle, QWidget *parent)
   texts->setSpacing(2);
   title_ = label(title, 15, this);
   subtitle_ = label(subtitle, 12, this);
+  title_->setWordWrap(true);
+  subtitle_->setWordWrap(true);
   subtitle_->setVisible(!subtitle.isEmpty());
   texts->addWidget(title_);
   texts->addWidget(subtitle_);

@@ -8,6 +8,14 @@
 
 class QLabel;
 
+// The texts of form and settings rows.
+namespace form_text {
+// A plain-text label with its font at that pixel size.
+QLabel *label(const QString &text, int pixelSize, QWidget *parent);
+// Sets the label's text colour.
+void setTextColor(QLabel *l, const QColor &c);
+}  // namespace form_text
+
 class FormRow : public QWidget {
   Q_OBJECT
 public:

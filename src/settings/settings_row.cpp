@@ -1,6 +1,7 @@
 #include "settings/settings_row.h"
 
 #include "base/guarded.h"
+#include "pages/form_row.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,22 +11,8 @@
 
 Q_LOGGING_CATEGORY(lcSettingsRow, "settings.row", QtWarningMsg)
 
-namespace {
-QLabel *label(const QString &text, int pixelSize, QWidget *parent) {
-  auto *l = new QLabel(text, parent);
-  l->setTextFormat(Qt::PlainText);
-  QFont f = l->font();
-  f.setPixelSize(pixelSize);
-  l->setFont(f);
-  return l;
-}
-
-void setTextColor(QLabel *l, const QColor &c) {
-  QPalette p = l->palette();
-  p.setColor(QPalette::WindowText, c);
-  l->setPalette(p);
-}
-}  // namespace
+using form_text::label;
+using form_text::setTextColor;
 
 SettingsRow::SettingsRow(const QString &title, const QString &subtitle, const QString &action, bool editable,
                          QWidget *parent)
