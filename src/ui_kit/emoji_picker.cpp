@@ -33,6 +33,16 @@ bool fontPresent() {
   return present;
 }
 
+// The text as it is shaped and drawn: without the emoji presentation
+// selector U+FE0F. Qt's font fallback gives the selector a font of its own,
+// which splits a keycap or a "☎️" into runs the emoji font never ligates;
+// the emoji font draws the form without it as the one intended glyph.
+QString drawnText(const QString &text) {
+  QString out = text;
+  out.remove(QChar(0xFE0F));
+  return out;
+}
+
 // A picture of the emoji at the cell's glyph size, made once.
 const QPixmap &picture(const QString &text, qreal dpr) {
   static QHash<QString, QPixmap> cache;
@@ -43,7 +53,7 @@ const QPixmap &picture(const QString &text, qreal dpr) {
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setFont(emojiFont(EmojiPicker::kGlyph - 2));
-  p.drawText(QRectF(0, 0, EmojiPicker::kGlyph + 4, EmojiPicker::kGlyph + 4), Qt::AlignCenter, text);
+  p.drawText(QRectF(0, 0, EmojiPicker::kGlyph + 4, EmojiPicker::kGlyph + 4), Qt::AlignCenter, drawnText(text));
   p.end();
   return *cache.insert(text, pm);
 }
@@ -55,7 +65,7 @@ bool EmojiPicker::drawable(const QString &text) {
   static QHash<QString, bool> known;
   const auto it = known.constFind(text);
   if (it != known.cend()) return *it;
-  QTextLayout layout(text, emojiFont(kGlyph));
+  QTextLayout layout(drawnText(text), emojiFont(kGlyph));
   layout.beginLayout();
   layout.createLine();
   layout.endLayout();

@@ -25,10 +25,26 @@ std::optional<Group> groupOf(QStringView name) {
 
 bool isSkinTone(char32_t c) { return c >= 0x1F3FB && c <= 0x1F3FF; }
 
+// The text without its skin-tone modifiers, and the one tone it carries
+// (0 for none, -1 for several different ones).
+std::pair<QString, int> splitTone(const QString &text) {
+  QString plain;
+  int tone = 0;
+  for (char32_t c : text.toUcs4()) {
+    if (!isSkinTone(c)) {
+      plain += QString::fromUcs4(&c, 1);
+      continue;
+    }
+    tone = tone == 0 || tone == int(c) ? int(c) : -1;
+  }
+  return {plain, tone};
+}
+
 }  // namespace
 
 QList<Entry> parseEmojiTest(QStringView text) {
   QList<Entry> out;
+  QHash<QString, qsizetype> index;
   std::optional<Group> group;
   for (QStringView line : text.split(u'\n')) {
     line = line.trimmed();
@@ -49,15 +65,20 @@ QList<Entry> parseEmojiTest(QStringView text) {
       value += QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1);
     }
     if (!ok || value.isEmpty()) continue;
-    // Skin-tone forms come from the long press, not the grid.
-    bool toned = false;
-    for (char32_t c : value.toUcs4()) toned = toned || isSkinTone(c);
-    if (toned) continue;
+    // Skin-tone forms come from the long press, not the grid: they join the
+    // entry listed before them.
+    const auto [plain, tone] = splitTone(value);
+    if (tone != 0) {
+      const auto base = index.constFind(plain);
+      if (tone > 0 && base != index.cend() && !out[*base].tones.contains(value)) out[*base].tones.append(value);
+      continue;
+    }
     // The name follows the version tag ("E13.1").
     QStringView rest = line.mid(hash + 1).trimmed();
     const qsizetype version = rest.indexOf(u" E");
     const qsizetype nameAt = version < 0 ? -1 : rest.indexOf(u' ', version + 2);
-    out.append({value, nameAt < 0 ? QString() : rest.mid(nameAt + 1).toString(), *group});
+    index.insert(value, out.size());
+    out.append({value, nameAt < 0 ? QString() : rest.mid(nameAt + 1).toString(), *group, {}});
   }
   return out;
 }
@@ -80,13 +101,18 @@ bool isKnown(const QString &text) {
   }();
   if (known.contains(text)) return true;
   // A toned form: the text without its skin-tone modifiers is known.
-  QString plain;
-  bool toned = false;
-  for (char32_t c : text.toUcs4()) {
-    if (isSkinTone(c)) toned = true;
-    else plain += QString::fromUcs4(&c, 1);
-  }
-  return toned && known.contains(plain);
+  const auto [plain, tone] = splitTone(text);
+  return tone != 0 && known.contains(plain);
+}
+
+QStringList tonesOf(const QString &text) {
+  static const QHash<QString, QStringList> tones = [] {
+    QHash<QString, QStringList> h;
+    for (const Entry &e : table())
+      if (!e.tones.isEmpty()) h.insert(e.text, e.tones);
+    return h;
+  }();
+  return tones.value(text);
 }
 
 QStringList recents() {

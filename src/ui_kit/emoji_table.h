@@ -20,15 +20,21 @@ struct Entry {
   QString text;
   QString name;
   Group group = Group::smileys;
+  // The skin-tone forms offered by a long press, light to dark: the listed
+  // forms that carry one tone (repeated in each person of a group).
+  QStringList tones;
 };
 
-// The fully-qualified entries of an emoji-test.txt text, in file order; the
-// "Component" group and unknown groups are left out.
+// The fully-qualified entries of an emoji-test.txt text, in file order, the
+// skin-tone forms folded into the tones of their entry; the "Component"
+// group and unknown groups are left out.
 QList<Entry> parseEmojiTest(QStringView text);
 // The compiled-in table (empty when the build had no emoji-test.txt).
 const QList<Entry> &table();
 // Whether a text is an entry of the table or a skin-tone form of one.
 bool isKnown(const QString &text);
+// The skin-tone forms of a table entry (empty for one without).
+QStringList tonesOf(const QString &text);
 
 // The recently used emoji, newest first: the stored list read as far as it is
 // valid (known texts, no repeats, at most kMaxRecents).

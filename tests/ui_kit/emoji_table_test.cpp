@@ -16,6 +16,12 @@ const char *kSample = R"(# group: Smileys & Emotion
 # group: People & Body
 1F44B                                                  ; fully-qualified     # 👋 E0.6 waving hand
 1F44B 1F3FB                                            ; fully-qualified     # 👋🏻 E1.0 waving hand: light skin tone
+1F44B 1F3FF                                            ; fully-qualified     # 👋🏿 E1.0 waving hand: dark skin tone
+1F9D1 200D 1F91D 200D 1F9D1                            ; fully-qualified     # 🧑‍🤝‍🧑 E12.0 people holding hands
+1F9D1 1F3FB 200D 1F91D 200D 1F9D1 1F3FB                ; fully-qualified     # 🧑🏻‍🤝‍🧑🏻 E12.0 people holding hands: light skin tone
+1F9D1 1F3FB 200D 1F91D 200D 1F9D1 1F3FC                ; fully-qualified     # 🧑🏻‍🤝‍🧑🏼 E12.1 people holding hands: light skin tone, medium-light skin tone
+1FAF1 1F3FB 200D 1FAF2 1F3FC                           ; fully-qualified     # 🫱🏻‍🫲🏼 E14.0 handshake: light skin tone, medium-light skin tone
+1F385 1F3FD                                            ; minimally-qualified # 🎅🏽 E1.0 Santa Claus: medium skin tone
 # group: Component
 1F3FB                                                  ; component           # 🏻 E1.0 light skin tone
 # group: Animals & Nature
@@ -27,23 +33,46 @@ bad line without fields
 ZZZZ                                                   ; fully-qualified     # ? E1.0 broken
 )";
 
-TEST(EmojiTable, ParsesFullyQualifiedEntriesIntoGroupsWithoutSkinTones) {
+// Skin-tone forms join their entry; forms mixing tones, forms without a listed
+// entry and forms not fully qualified are left out.
+TEST(EmojiTable, ParsesFullyQualifiedEntriesIntoGroupsWithTheirSkinTones) {
   const QList<emoji::Entry> t = emoji::parseEmojiTest(QString::fromUtf8(kSample));
   struct Want {
     const char *text, *name;
     emoji::Group group;
+    QStringList tones;
   };
-  const Want want[] = {{"😀", "grinning face", emoji::Group::smileys},
-                       {"☺️", "smiling face", emoji::Group::smileys},
-                       {"👋", "waving hand", emoji::Group::smileys},
-                       {"🐾", "paw prints", emoji::Group::animals},
-                       {"🏁", "chequered flag", emoji::Group::flags}};
+  const Want want[] = {{"😀", "grinning face", emoji::Group::smileys, {}},
+                       {"☺️", "smiling face", emoji::Group::smileys, {}},
+                       {"👋", "waving hand", emoji::Group::smileys, {"👋🏻", "👋🏿"}},
+                       {"🧑‍🤝‍🧑", "people holding hands", emoji::Group::smileys, {"🧑🏻‍🤝‍🧑🏻"}},
+                       {"🐾", "paw prints", emoji::Group::animals, {}},
+                       {"🏁", "chequered flag", emoji::Group::flags, {}}};
   ASSERT_EQ(t.size(), std::size(want));
   for (size_t i = 0; i < std::size(want); ++i) {
     EXPECT_EQ(t[i].text, QString::fromUtf8(want[i].text)) << i;
     EXPECT_EQ(t[i].name, QString::fromUtf8(want[i].name)) << i;
     EXPECT_EQ(t[i].group, want[i].group) << i;
+    EXPECT_EQ(t[i].tones, want[i].tones) << i;
   }
+}
+
+TEST(EmojiTable, TheCompiledTableOffersFiveTonesWhereTheListHasThem) {
+  if (emoji::table().isEmpty()) GTEST_SKIP() << "built without emoji-test.txt";
+  EXPECT_EQ(emoji::tonesOf(QStringLiteral("👋")).size(), 5);
+  EXPECT_EQ(emoji::tonesOf(QStringLiteral("👋")).first(), QStringLiteral("👋🏻"));
+  EXPECT_TRUE(emoji::tonesOf(QStringLiteral("🔔")).isEmpty());
+  EXPECT_TRUE(emoji::tonesOf(QStringLiteral("👋🏻")).isEmpty()) << "a toned form is no entry";
+}
+
+// Keycaps and emoji with the presentation selector are drawn by the emoji font
+// as one glyph; texts it does not draw as one glyph stay hidden.
+TEST(EmojiTable, TheEmojiFontDrawsEverySeedAsOneGlyph) {
+  if (!EmojiPicker::drawable(QStringLiteral("🔔"))) GTEST_SKIP() << "no emoji font";
+  for (const emoji::Seed &s : emoji::seedList())
+    EXPECT_TRUE(EmojiPicker::drawable(QString::fromUtf8(s.text))) << s.name;
+  const char *const hidden[] = {"a", "🔔🔔", "\uFE0F", "1\u20E3\u20E3"};
+  for (const char *t : hidden) EXPECT_FALSE(EmojiPicker::drawable(QString::fromUtf8(t))) << t;
 }
 
 class EmojiRecents : public ::testing::Test {
