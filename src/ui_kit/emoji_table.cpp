@@ -112,8 +112,10 @@ QStringList tonesOf(const QString &text) {
       if (!e.tones.isEmpty()) h.insert(e.text, e.tones);
     return h;
   }();
-  return tones.value(text);
+  return tones.value(splitTone(text).first);
 }
+
+QString untoned(const QString &text) { return splitTone(text).first; }
 
 QStringList recents() {
   const auto raw = preferences::getString(QString::fromLatin1(kRecentsKey));

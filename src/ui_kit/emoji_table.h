@@ -33,8 +33,11 @@ QList<Entry> parseEmojiTest(QStringView text);
 const QList<Entry> &table();
 // Whether a text is an entry of the table or a skin-tone form of one.
 bool isKnown(const QString &text);
-// The skin-tone forms of a table entry (empty for one without).
+// The skin-tone forms of a table entry or of a toned form of one (empty for
+// an entry without).
 QStringList tonesOf(const QString &text);
+// The text without its skin-tone modifiers.
+QString untoned(const QString &text);
 
 // The recently used emoji, newest first: the stored list read as far as it is
 // valid (known texts, no repeats, at most kMaxRecents).

@@ -62,7 +62,7 @@ TEST(EmojiTable, TheCompiledTableOffersFiveTonesWhereTheListHasThem) {
   EXPECT_EQ(emoji::tonesOf(QStringLiteral("👋")).size(), 5);
   EXPECT_EQ(emoji::tonesOf(QStringLiteral("👋")).first(), QStringLiteral("👋🏻"));
   EXPECT_TRUE(emoji::tonesOf(QStringLiteral("🔔")).isEmpty());
-  EXPECT_TRUE(emoji::tonesOf(QStringLiteral("👋🏻")).isEmpty()) << "a toned form is no entry";
+  EXPECT_EQ(emoji::tonesOf(QStringLiteral("👋🏾")), emoji::tonesOf(QStringLiteral("👋"))) << "a toned form offers its entry's";
 }
 
 // Keycaps and emoji with the presentation selector are drawn by the emoji font
