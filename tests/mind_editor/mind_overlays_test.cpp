@@ -167,6 +167,7 @@ TEST_F(MindOverlaysTest, ASymbolGoesInFrontAndClosesThePanel) {
   // A pick that would go below the minimum changes the text only.
   node(kBranch).updateSize(QSizeF(300, 45), QSizeF(300, 45));
   policy.putSymbol(kBranch, QStringLiteral("⭐"));
+  EXPECT_EQ(rec(kBranch).text(), "⭐🔔分支主题");
   EXPECT_EQ(node(kBranch).size.width(), 300);
   // For a node gone, nothing but the panel's flag.
   policy.putSymbol(QStringLiteral("absent"), QStringLiteral("⭐"));

@@ -1,13 +1,16 @@
 // The mind map's node overlays on a real canvas: the text field's keys,
-// focus and default-text selection, the symbol panel, the resize corner and
+// focus and default-text selection, the emoji panel, the resize corner and
 // a tap on a node through real mouse events.
 #include "mind_fixture.h"
 
+#include "base/preferences.h"
 #include "mind_editor/widget/emoji_panel.h"
 #include "mind_editor/widget/mind_component_text.h"
 #include "mind_editor/widget/mind_map.h"
 #include "mind_editor/widget/mind_option_icon.h"
 #include "mind_editor/widget/resize_corner.h"
+#include "ui_kit/emoji_picker.h"
+#include "ui_kit/emoji_table.h"
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
@@ -144,6 +147,7 @@ TEST_F(MindWidgetsTest, ATransparentNodeIsEditedOnWhite) {
 }
 
 TEST_F(MindWidgetsTest, TheSymbolPanelPutsAnEmojiInFront) {
+  preferences::setString(QString::fromLatin1(emoji::kRecentsKey), QStringLiteral(R"(["⭐","🔔"])"));
   select(kBranch);
   policy.toggleEmojiPanel(kBranch);
   EmojiPanel *panel = nullptr;
@@ -152,15 +156,30 @@ TEST_F(MindWidgetsTest, TheSymbolPanelPutsAnEmojiInFront) {
     return panel && panel->isVisible();
   }, 5000));
   EXPECT_EQ(panel->size(), QSize(374, 250));
-  QToolButton *bell = nullptr;
-  for (auto *b : panel->findChildren<QToolButton *>())
-    if (b->text() == QStringLiteral("🔔")) bell = b;
-  ASSERT_NE(bell, nullptr);
-  QTest::mouseClick(bell, Qt::LeftButton);
-  EXPECT_EQ(rec(kBranch).text(), "🔔分支主题");
+  EmojiPicker *picker = panel->picker();
+  EXPECT_EQ(picker->tab(), 0) << "it opens on the recent list";
+  if (EmojiPicker::drawable(QStringLiteral("🔔"))) {
+    ASSERT_EQ(picker->cells(), (QStringList{"⭐", "🔔"}));
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->cellRect(1).center().toPoint());
+    EXPECT_EQ(rec(kBranch).text(), "🔔分支主题");
+    EXPECT_EQ(emoji::recents().first(), QStringLiteral("🔔"));
+  } else {
+    QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+  }
   EXPECT_FALSE(policy.isEmojiPanelOpen());
   // The overlay goes with the highlight.
   EXPECT_TRUE(QTest::qWaitFor([&] { return view->findChildren<EmojiPanel *>().isEmpty(); }, 5000));
+  // Its close button closes it and leaves the text.
+  select(kBranch);
+  policy.toggleEmojiPanel(kBranch);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    panel = view->findChild<EmojiPanel *>();
+    return panel && panel->isVisible();
+  }, 5000));
+  const QString text = rec(kBranch).text();
+  QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+  EXPECT_FALSE(policy.isEmojiPanelOpen());
+  EXPECT_EQ(rec(kBranch).text(), text);
 }
 
 TEST_F(MindWidgetsTest, TheCornerWidensTheNode) {

@@ -1,31 +1,25 @@
-// EmojiPanel: the symbol panel of a mind-map node, 374 x 250 (white, a light
-// border, rounded corners, a shadow): a fixed grid of common emoji under the
-// note that no emoji was used recently, and a close button. A pick puts the
-// emoji in front of the node's text and widens the node (no layout), then
-// closes the panel; the close button only closes it. Both look the node up
-// when they run.
+// EmojiPanel: the emoji panel of a mind-map node, an EmojiBox with a light
+// shadow 6 px down and a black close glyph. A pick puts the emoji in front of
+// the node's text and fits the node's width to it (no layout; a width under
+// the node's minimum is refused, the text still changes), then runs the
+// policy's close callback; the close button only runs the close callback.
+// Both look the node up when they run.
 #pragma once
+#include "ui_kit/emoji_box.h"
+
 #include <QPointer>
-#include <QWidget>
 
 class MindPolicySet;
 
-class EmojiPanel : public QWidget {
+class EmojiPanel : public EmojiBox {
   Q_OBJECT
 public:
   EmojiPanel(MindPolicySet &policy, const QString &componentId, QWidget *parent = nullptr);
 
-  // The emoji offered, in grid order.
-  static const QStringList &commonEmoji();
-
 protected:
-  void paintEvent(QPaintEvent *event) override;
   void showEvent(QShowEvent *event) override;
 
 private:
-  void pick(const QString &emoji);
-  void closePanel();
-
   QPointer<MindPolicySet> policy_;
   QString componentId_;
 };
