@@ -10,7 +10,8 @@
 //       "line N: <error>" on stderr, changes nothing, and the run goes on;
 //       the mind map's: layout (from the root, then back into view),
 //       layout-node ID [right|left|down|leftRight], auto-move,
-//       connect-mind A B, mind-links ID
+//       connect-mind A B, mind-links ID, emoji ID TEXT (the node's emoji
+//       panel picks TEXT: in front of the text, then the width)
 //   korvane-diagram render --layer flow|mind LAYER.json --out OUT.png
 //                          [--size WxH] [--grid] [--dark]
 //       the layer's view offscreen over white, diagram point (x, y) at pixel
@@ -34,6 +35,7 @@
 #include "flow_editor/widget/flow_panel.h"
 #include "flow_editor/widget/menu.h"
 #include "mind_editor/widget/mind_map.h"
+#include "ui_kit/emoji_table.h"
 
 #include <QApplication>
 #include <QImage>
@@ -234,6 +236,13 @@ void runLine(Session &session, const QStringList &w) {
   } else if (op == QLatin1StringView("mind-links")) {
     need(2, 2);
     m.updateComponentLinks(w[1], true);
+  } else if (op == QLatin1StringView("emoji")) {
+    need(3, 3);
+    auto *policy = dynamic_cast<MindPolicySet *>(session.policy.get());
+    if (!policy) throw ScriptError(QStringLiteral("emoji needs --layer mind"));
+    if (!session.reader().model->getAllComponents().contains(w[1])) throw ScriptError(QStringLiteral("no node %1").arg(w[1]));
+    if (!emoji::isKnown(w[2])) throw ScriptError(QStringLiteral("not an emoji of the picker: %1").arg(w[2]));
+    policy->putSymbol(w[1], w[2]);
   } else {
     throw ScriptError(QStringLiteral("unknown operation %1").arg(op));
   }
@@ -251,6 +260,12 @@ int apply(const Layer &layer, const QString &path) {
     fail(QStringLiteral("the script is not UTF-8"));
     return 1;
   }
+  // The emoji line measures texts with the application's fonts.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "korvane-diagram";
+  char *argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
   Session session(layer);
   try {
     session.writer().model->deserializeDiagram(*text, layer.decoder());

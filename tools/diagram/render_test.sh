@@ -48,4 +48,16 @@ comp() { echo "{\"id\":\"$1\",\"position\":[10.0,10.0],\"size\":[$3,$4],\"min_si
 } > "$dir/bad_input.json"
 timeout 20 "$tool" render --layer flow "$dir/bad_input.json" --out "$dir/bad_input.png" --size 400x300 || fail "bad input: exit $?"
 
+
+# apply --layer mind: "emoji ID TEXT" puts the emoji in front of the node's
+# text and fits the width (w + 26), or keeps a width the minimum would refuse.
+mind() { echo "{\"id\":\"$1\",\"position\":[40.0,30.0],\"size\":[$2,45.0],\"min_size\":[$3,45.0],\"leve\":1,\"isShow\":1,\"direction\":\"right\",\"theme\":\"color\",\"type\":\"mind\",\"z_order\":0,\"parent_id\":null,\"children_ids\":[],\"connections\":[],\"dynamic_data\":{\"color\":\"4294901760\",\"borderColor\":\"4278190080\",\"textColor\":\"4278190080\",\"text\":\"分支\",\"textSize\":16.0,\"textBold\":false,\"borderWidth\":0.0,\"textAlignment\":\"Alignment.center\"}}"; }
+echo "{\"components\":[$(mind a 110.0 60.0),$(mind b 300.0 300.0)],\"links\":[]}" > "$dir/mind.json"
+printf 'emoji a 🔔\nemoji b ⭐\n' | "$tool" apply --layer mind "$dir/mind.json" > "$dir/mind_out.json" 2> "$dir/err" || fail "emoji: exit $? $(cat "$dir/err")"
+grep -q '"text":"🔔分支"' "$dir/mind_out.json" || fail "emoji: no bell in front"
+grep -q '"text":"⭐分支"' "$dir/mind_out.json" || fail "emoji: text not changed under the minimum"
+grep -q '"id":"b","position":\[40.0,30.0\],"size":\[300.0,45.0\]' "$dir/mind_out.json" || fail "emoji: width under the minimum changed"
+grep -q '"id":"a","position":\[40.0,30.0\],"size":\[110.0,' "$dir/mind_out.json" && fail "emoji: width not fitted"
+printf 'emoji zz 🔔\nemoji a nope\n' | "$tool" apply --layer mind "$dir/mind.json" > /dev/null 2> "$dir/err"
+[ "$?" = 1 ] && grep -q "line 1: no node zz" "$dir/err" && grep -q "line 2: not an emoji" "$dir/err" || fail "emoji: bad lines"
 echo ok
