@@ -45,8 +45,7 @@ TextPanels::TextPanels(EditorMachine *editor, InsertCommands *inserts, PageTaps 
                                      if (tp) tp->closeCallBack();
                                    }},
                               area);
-  emoji_->hide();
-  for (QWidget *w : std::initializer_list<QWidget *>{insert_, select_, link_}) {
+  for (QWidget *w : std::initializer_list<QWidget *>{insert_, select_, link_, emoji_}) {
     w->hide();
     // A press on a panel gives the click focus to no ancestor while the view has it.
     if (focusKeeper) w->setFocusProxy(focusKeeper);

@@ -256,11 +256,24 @@ TEST_F(TextPanelsTest, TheEmojiPanelIsSeededPlacedUnderTheTitleAndPicksIntoIt) {
     EXPECT_EQ(emoji::recents().first(), QStringLiteral("🔔"));
     EXPECT_TRUE(waitFor([&] { return !panel->isVisible(); }));
   }
-  // Ctrl+J opens it for the text; its close button closes it.
+  // Ctrl+J opens it for the text; a click on a cell leaves the text its caret
+  // and puts the emoji there; its close button closes it.
+  page()->editorFocus();
   select(0, 1, 1);
   key(Qt::Key_J, Qt::ControlModifier);
   ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
   EXPECT_FALSE(page()->taps()->isTitleEmoji());
+  if (EmojiPicker *picker = panel->picker(); picker->cells().contains(QStringLiteral("🔔"))) {
+    const QRectF cell = picker->cellRect(picker->cells().indexOf(QStringLiteral("🔔")));
+    QTest::mouseClick(picker, Qt::LeftButton, {}, cell.center().toPoint());
+    EXPECT_TRUE(waitFor([&] {
+      const auto *p = dynamic_cast<TextNode *>(doc().getNodeAt(0).get());
+      return p && p->text()->text() == QStringLiteral("正🔔文");
+    }));
+    EXPECT_TRUE(waitFor([&] { return !panel->isVisible(); }));
+    key(Qt::Key_J, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
+  }
   QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
   EXPECT_TRUE(waitFor([&] { return !panel->isVisible() && !em->isShowEmoji(); }));
 }

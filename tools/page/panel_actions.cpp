@@ -1,5 +1,6 @@
 #include "panel_actions.h"
 
+#include "emoji_actions.h"
 #include "outline_actions.h"
 
 #include "editor/editor_machine.h"
@@ -26,7 +27,7 @@ namespace {
 using page_actions::Action;
 using page_actions::Parsed;
 
-const QStringList kTapPanels{"insert", "select", "link", "find", "title", "outline"};
+const QStringList kTapPanels{"insert", "select", "link", "find", "title", "outline", "emoji"};
 
 // One left click at a point of `w` (its own coordinates), through the window.
 std::optional<QString> clickIn(QWidget *w, QPoint at, const QString &what) {
@@ -71,6 +72,7 @@ std::optional<QString> tap(NotePage *page, const QString &spec) {
     if (item == "replace") return click(bar->replaceButton(), "the replace button");
     return QStringLiteral("the find bar has no %1").arg(item);
   }
+  if (panel == "emoji") return emoji_actions::tap(page, item);
   if (panel == "title") {
     note_page::EditorBoard *board = page->board();
     if (item != "emoji") return QStringLiteral("the title row has no %1").arg(item);
@@ -115,7 +117,7 @@ Parsed parse(const QString &flag, const QString &value, std::vector<Action> &out
   }
   if (flag == "--tap") {
     if (!kTapPanels.contains(value.section(u':', 0, 0)) || value.section(u':', 1).isEmpty()) {
-      error = QStringLiteral("--tap takes insert:TYPE, select:TYPE, link:follow|edit, find:prev|next|replace, title:emoji or outline:N");
+      error = QStringLiteral("--tap takes insert:TYPE, select:TYPE, link:follow|edit, find:prev|next|replace, title:emoji, outline:N or emoji:TEXT|tab:N|close");
       return Parsed::bad;
     }
     out.push_back({"tap", value, {}});
@@ -139,6 +141,7 @@ OJson panels(NotePage *page) {
   out["link"] = nullptr;
   out["find"] = nullptr;
   out["outline"] = outline_actions::rows(page);
+  out["emoji"] = emoji_actions::state(page);
   if (!page) return out;
   const EditorMachine &em = *page->editorMachine();
   TextPanels *panels = page->textPanels();

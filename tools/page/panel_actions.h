@@ -6,8 +6,9 @@
 //   --replace-with TEXT      likewise into the replacement field
 //   --tap PANEL:ITEM         a click on insert:TYPE (the popup's row of that tool
 //                            type), select:TYPE, link:follow|edit,
-//                            find:prev|next|replace, title:emoji or outline:N
-//                            (outline_actions.h); a control not shown exits 2
+//                            find:prev|next|replace, title:emoji, outline:N
+//                            (outline_actions.h) or emoji:TEXT|tab:N|close
+//                            (emoji_actions.h); a control not shown exits 2
 // and the JSON line's `panels`, `selection` and `title`.
 #pragma once
 #include "base/json_util.h"
@@ -24,7 +25,7 @@ page_actions::Parsed parse(const QString &flag, const QString &value, std::vecto
 // Runs one of them; `handled` false when `action` is not one of them.
 std::optional<QString> run(const page_actions::Action &action, NotePage *page, bool &handled);
 
-// {insert, select, link, find, outline}: each panel's place in note-area
+// {insert, select, link, find, outline, emoji}: each panel's place in note-area
 // pixels and what it shows, or null while it is not shown.
 OJson panels(NotePage *page);
 // {node, base, extent} of the text's selection, or null.
