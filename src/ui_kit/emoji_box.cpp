@@ -61,7 +61,7 @@ EmojiBox::EmojiBox(const Look &look, QWidget *parent) : QWidget(parent) {
   connect(close_, &QAbstractButton::clicked, this, &EmojiBox::closeClicked);
   QPointer<EmojiPicker> picker(picker_);
   QTimer::singleShot(kSeedDelayMs, this, guard(lcEmojiBox, "emoji seed", [picker] {
-                       if (emoji::seedRecents() && picker && picker->tab() == 0) picker->reload();
+                       if (emoji::seedRecents() && picker && picker->isVisible() && picker->tab() == 0) picker->reload();
                      }));
 }
 

@@ -2,7 +2,8 @@
 // 0xFFE7E7E7, corners of radius 6, a drop shadow, padded 6) with a
 // circled-cross close button 20 × 40 at its right, centred vertically. The
 // shadow and the close glyph's colour are the owner's. One second after the
-// box is built it gives an empty recent list the seed emoji and shows them.
+// box is built it gives an empty recent list the seed emoji (shown at once
+// when the picker is).
 // The panels of the note page and of a mind-map node are built on it.
 #pragma once
 #include <QColor>

@@ -88,10 +88,15 @@ EmojiPicker::EmojiPicker(QWidget *parent) : QWidget(parent) {
   longPress_->setSingleShot(true);
   longPress_->setInterval(kLongPressMs);
   connect(longPress_, &QTimer::timeout, this, guard(lcEmojiPicker, "long press", [this] { openToneDialog(); }));
-  reload();
+}
+
+void EmojiPicker::showEvent(QShowEvent *) {
+  // The font is loaded and the cells shaped when the picker is first shown.
+  if (!loaded_) reload();
 }
 
 void EmojiPicker::reload() {
+  loaded_ = true;
   closeToneDialog();
   QStringList all;
   if (tab_ == 0) {

@@ -23,7 +23,8 @@ public:
   void setTab(int tab);
   // The shown tab's emoji in order.
   const QStringList &cells() const { return cells_; }
-  // Rereads the recent list (after it changed elsewhere) when that tab is shown.
+  // Reads the shown tab's emoji again (the recent list after it changed
+  // elsewhere); the first showing reads them.
   void reload();
   // Picks an emoji of the shown tab or of the open tone dialog; answers
   // whether it was there.
@@ -51,6 +52,7 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
   void wheelEvent(QWheelEvent *event) override;
   void resizeEvent(QResizeEvent *) override;
+  void showEvent(QShowEvent *) override;
 
 private:
   double cellSize() const;
@@ -63,6 +65,7 @@ private:
   void closeToneDialog();
   void paintToneDialog(QPainter &p) const;
 
+  bool loaded_ = false;
   int tab_ = 0;
   double scroll_ = 0;
   QStringList cells_;

@@ -1,4 +1,5 @@
 #include "base/preferences.h"
+#include "ui_kit/emoji_box.h"
 #include "ui_kit/emoji_picker.h"
 #include "ui_kit/emoji_table.h"
 
@@ -66,6 +67,19 @@ TEST_F(EmojiPickerTones, ShortTapsPickTheCell) {
   QTest::mousePress(&picker, Qt::LeftButton, {}, centre(0));
   QTest::mouseRelease(&picker, Qt::LeftButton, {}, centre(1));
   EXPECT_EQ(picks.size(), 2);
+}
+
+// A box shown over an empty recent list fills it a second later and its
+// picker shows the seeds at once, newest first.
+TEST(EmojiBoxSeeding, AShownBoxSeedsAnEmptyRecentListAndShowsIt) {
+  preferences::remove(QString::fromLatin1(emoji::kRecentsKey));
+  EmojiBox box({Qt::black, {}, Qt::black});
+  box.show();
+  EXPECT_TRUE(box.picker()->cells().isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor([] { return emoji::recents().size() == 28; }, 5000));
+  QStringList shown = emoji::recents();
+  shown.removeIf([](const QString &t) { return !EmojiPicker::drawable(t); });
+  EXPECT_EQ(box.picker()->cells(), shown);
 }
 
 }  // namespace
