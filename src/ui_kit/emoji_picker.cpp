@@ -4,11 +4,13 @@
 #include "ui_kit/emoji_table.h"
 
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QTimer>
 #include <QWheelEvent>
@@ -26,6 +28,8 @@ const char *const kTabIcons[EmojiPicker::kTabs] = {"\U0001F552", "\U0001F600", "
 QFont emojiFont(int px) {
   QFont f(kFamily);
   f.setPixelSize(px);
+  // The emoji font alone: no fallback to look up for each text.
+  f.setStyleStrategy(QFont::NoFontMerging);
   return f;
 }
 
@@ -44,43 +48,63 @@ QString drawnText(const QString &text) {
   return out;
 }
 
-// A picture of the emoji at the cell's glyph size, made once.
+constexpr int kDrawnPx = EmojiPicker::kGlyph - 2, kBox = EmojiPicker::kGlyph + 4;
+
+// The emoji's one glyph in the emoji font, shaped once; none when the font
+// does not draw the text as one glyph.
+const std::optional<QGlyphRun> &glyphOf(const QString &text) {
+  static QHash<QString, std::optional<QGlyphRun>> known;
+  const auto it = known.constFind(text);
+  if (it != known.cend()) return *it;
+  std::optional<QGlyphRun> glyph;
+  const QString drawn = drawnText(text);
+  const QList<uint> points = drawn.toUcs4();
+  if (!fontPresent() || points.isEmpty()) return *known.insert(text, glyph);
+  if (points.size() == 1) {
+    // One code point is one glyph when the font has it; a layout would load
+    // the glyph's bitmap only to measure the line.
+    static const QRawFont raw = QRawFont::fromFont(emojiFont(kDrawnPx));
+    if (raw.familyName() == kFamily && raw.supportsCharacter(points.first())) {
+      glyph.emplace();
+      glyph->setRawFont(raw);
+      glyph->setGlyphIndexes(raw.glyphIndexesForString(drawn));
+      glyph->setPositions({QPointF()});
+    }
+  } else {
+    QTextLayout layout(drawn, emojiFont(kDrawnPx));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() == 1 && runs[0].glyphIndexes().size() == 1 && runs[0].glyphIndexes()[0] != 0 &&
+        runs[0].rawFont().familyName() == kFamily) {
+      glyph = runs[0];
+      glyph->setPositions({QPointF()});
+    }
+  }
+  return *known.insert(text, glyph);
+}
+
+// A picture of the emoji at the cell's glyph size, made once from its glyph.
 const QPixmap &picture(const QString &text, qreal dpr) {
   static QHash<QString, QPixmap> cache;
   auto it = cache.find(text);
   if (it != cache.end() && it->devicePixelRatio() == dpr) return *it;
-  QPixmap pm(QSize(EmojiPicker::kGlyph + 4, EmojiPicker::kGlyph + 4) * dpr);
+  QPixmap pm(QSize(kBox, kBox) * dpr);
   pm.setDevicePixelRatio(dpr);
   pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setFont(emojiFont(EmojiPicker::kGlyph - 2));
-  p.drawText(QRectF(0, 0, EmojiPicker::kGlyph + 4, EmojiPicker::kGlyph + 4), Qt::AlignCenter, drawnText(text));
-  p.end();
+  if (const std::optional<QGlyphRun> &glyph = glyphOf(text)) {
+    QPainter p(&pm);
+    const QRawFont raw = glyph->rawFont();
+    const double w = raw.advancesForGlyphIndexes(glyph->glyphIndexes()).value(0).x();
+    p.drawGlyphRun(QPointF((kBox - w) / 2, (kBox - raw.ascent() - raw.descent()) / 2 + raw.ascent()), *glyph);
+  }
   return *cache.insert(text, pm);
 }
 
 }  // namespace
 
-bool EmojiPicker::drawable(const QString &text) {
-  if (!fontPresent()) return false;
-  static QHash<QString, bool> known;
-  const auto it = known.constFind(text);
-  if (it != known.cend()) return *it;
-  QTextLayout layout(drawnText(text), emojiFont(kGlyph));
-  layout.beginLayout();
-  layout.createLine();
-  layout.endLayout();
-  int glyphs = 0;
-  bool inFont = true;
-  for (const QGlyphRun &run : layout.glyphRuns()) {
-    glyphs += int(run.glyphIndexes().size());
-    inFont = inFont && run.rawFont().familyName() == kFamily;
-    for (quint32 g : run.glyphIndexes()) inFont = inFont && g != 0;
-  }
-  const bool ok = glyphs == 1 && inFont;
-  known.insert(text, ok);
-  return ok;
-}
+bool EmojiPicker::drawable(const QString &text) { return glyphOf(text).has_value(); }
 
 EmojiPicker::EmojiPicker(QWidget *parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -217,7 +241,7 @@ void EmojiPicker::paintEvent(QPaintEvent *) {
       const QRectF box = tabRect(i);
       p.setOpacity(i == tab_ ? 1.0 : 0.45);
       const QPixmap &icon = picture(QString::fromUtf8(kTabIcons[i]), devicePixelRatioF());
-      if (fontPresent()) p.drawPixmap(box.center() - QPointF(icon.width(), icon.height()) / 2 / icon.devicePixelRatio(), icon);
+      p.drawPixmap(box.center() - QPointF(icon.width(), icon.height()) / 2 / icon.devicePixelRatio(), icon);
     }
     p.setOpacity(1);
     const QRectF current = tabRect(tab_);
