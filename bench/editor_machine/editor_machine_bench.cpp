@@ -1,5 +1,6 @@
 // Opening a large note in the controller, text undos in it, ticks of the
 // change loop and a scroll step that moves the render window.
+#include "../temp_home.h"
 #include "base/file.h"
 #include "dataMachine/machine_testing.h"
 #include "drawing_board/drawing_controller.h"
@@ -188,6 +189,7 @@ BENCHMARK(BM_ScrollMovingTheWindow)->Unit(benchmark::kMillisecond)->Iterations(2
 
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const auto home = useTemporaryHome();
   QGuiApplication app(argc, argv);
   QTemporaryDir dir;
   QDir().mkpath(dir.path() + "/entity");

@@ -2,6 +2,7 @@
 // showing): a refresh after a store notification that changes one row, one
 // that changes nothing, painting the visible rows, and a hover moving between
 // two rows (the row repaint included).
+#include "../temp_home.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/machine_testing.h"
 #include "widgets/menu_drawer.h"
@@ -116,6 +117,7 @@ BENCHMARK(BM_HoverBetweenRows)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  const auto home = useTemporaryHome();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

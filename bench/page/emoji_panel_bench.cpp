@@ -19,7 +19,6 @@
 #include "ui_kit/emoji_picker.h"
 #include "ui_kit/emoji_table.h"
 #include "page_window.h"
-#include "../temp_home.h"
 #include "../widgets_bench_main.h"
 
 #include <QJsonArray>
@@ -138,7 +137,4 @@ BENCHMARK(BM_EmojiPanelRevisitedTab)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  const auto home = useTemporaryHome();
-  return runWidgetBenchmarks(argc, argv);
-}
+int main(int argc, char **argv) { return runWidgetBenchmarks(argc, argv); }

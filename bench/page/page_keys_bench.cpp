@@ -3,6 +3,7 @@
 // one-character change (markdown, note file, index), in a note of 10,000
 // paragraphs held by the store; a markdown Space after a 10,000-character
 // run of markers, without a view.
+#include "../temp_home.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/machine_testing.h"
@@ -103,6 +104,7 @@ BENCHMARK(BM_AutosaveAfterOneCharacter)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const auto home = useTemporaryHome();
   QGuiApplication app(argc, argv);
   QTemporaryDir dir;
   QDir().mkpath(dir.path() + "/entity");

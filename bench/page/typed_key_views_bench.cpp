@@ -6,6 +6,7 @@
 // show the note's text may wake. Arg 0: the caret on screen; arg 1: before
 // each key (not timed, not counted) the canvas is scrolled 1500 px past the
 // caret, so that the key brings the caret back into view (a geometry change).
+#include "../temp_home.h"
 #include "app/app_shell.h"
 #include "app/my_app.h"
 #include "base/file.h"
@@ -126,6 +127,7 @@ BENCHMARK(BM_TypedKeyViewWakes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const auto home = useTemporaryHome();
   QApplication qapp(argc, argv);
   QTemporaryDir dir;
   if (!dir.isValid()) return 1;

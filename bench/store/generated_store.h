@@ -2,6 +2,7 @@
 // top-level notes with 99 children each) and their index, written into the
 // current data folder; and the main of a console benchmark over it.
 #pragma once
+#include "../temp_home.h"
 #include "base/file.h"
 #include "dataMachine/machine_testing.h"
 #include "dataMachine/machine.h"
@@ -41,8 +42,9 @@ inline void generate(int notes) {
 }
 
 // The main of a console benchmark: the benchmarks run over `notes`
-// generated notes in a temporary data folder.
+// generated notes in a temporary data folder and HOME.
 inline int runOverGeneratedStore(int argc, char **argv, int notes) {
+  const auto home = useTemporaryHome();
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
   if (!dir.isValid()) return 1;

@@ -5,7 +5,6 @@
 // loaded store; a run with nothing to sync; and the "/doc/check-all" body of
 // the 10,000 notes. Runs in a temporary HOME and data folder.
 #include "../store/generated_store.h"
-#include "../temp_home.h"
 #include "dataMachine/sync_run.h"
 #include "support/fake_service.h"
 
@@ -122,7 +121,4 @@ void BM_CheckAllBody(benchmark::State &state) {
 BENCHMARK(BM_CheckAllBody)->Iterations(20)->Unit(benchmark::kMillisecond);
 }  // namespace
 
-int main(int argc, char **argv) {
-  const auto home = useTemporaryHome();
-  return bench_store::runOverGeneratedStore(argc, argv, kNotes);
-}
+int main(int argc, char **argv) { return bench_store::runOverGeneratedStore(argc, argv, kNotes); }

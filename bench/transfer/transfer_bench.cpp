@@ -5,6 +5,7 @@
 // Counters: peak_mb (resident memory above the loaded store), progress_gap_ms
 // (longest time without a progress report), ui_stall_ms (longest time the UI
 // thread did not come back to its event loop), notes.
+#include "../temp_home.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/machine_testing.h"
@@ -185,6 +186,7 @@ BENCHMARK(BM_ExportArchive)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTim
 BENCHMARK(BM_ImportFolder)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char **argv) {
+  const auto home = useTemporaryHome();
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
