@@ -24,15 +24,6 @@ namespace {
 
 constexpr int kPictures = 100;
 
-bool waitFor(const std::function<bool()> &done, int ms = 60000) {
-  QDeadlineTimer t(ms);
-  while (!done()) {
-    if (t.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
 // One photo-like JPEG under 100 names, the i-th with i bytes more at its end
 // (readers stop at the picture's end), so a stored copy tells its place by
 // its size; their paths in order.

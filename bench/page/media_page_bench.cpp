@@ -25,15 +25,6 @@ namespace {
 constexpr int kPictures = 50;
 constexpr int kParagraphs = 10000;
 
-bool waitFor(const std::function<bool()> &done, int ms = 20000) {
-  QDeadlineTimer t(ms);
-  while (!done()) {
-    if (t.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
 // One 4000 x 3000 photo-like JPEG, copied under 50 names.
 void writePictures(const QString &folder) {
   const QImage photo = photoLike(QSize(4000, 3000), 3000);

@@ -20,6 +20,16 @@
 #include <functional>
 #include <memory>
 
+// Runs the loop until `done`, false after `ms`.
+inline bool waitFor(const std::function<bool()> &done, int ms = 60000) {
+  QDeadlineTimer t(ms);
+  while (!done()) {
+    if (t.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
 struct PageWindow {
   // `makeNote` gets the data folder (its "file" folder may be filled there).
   explicit PageWindow(const std::function<EntityPtr(const QString &folder)> &makeNote) {
