@@ -3,6 +3,7 @@
 // 1200 x 800 view at device pixel ratio 1. Then a note of one stroke of
 // 2,000,000 points: its file read and decoded (the worker's part of opening
 // it), and the page's part (the records taken, the layers painted).
+#include "../bench_main.h"
 #include "../large_note.h"
 #include "dataMachine/machine.h"
 #include "drawing_board/drawing_controller.h"
@@ -255,9 +256,5 @@ BENCHMARK(BM_ShowLongStrokeNote)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -2,7 +2,7 @@
 // showing): a refresh after a store notification that changes one row, one
 // that changes nothing, painting the visible rows, and a hover moving between
 // two rows (the row repaint included).
-#include "../temp_home.h"
+#include "../bench_main.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/machine_testing.h"
 #include "widgets/menu_drawer.h"
@@ -117,10 +117,5 @@ BENCHMARK(BM_HoverBetweenRows)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  const auto home = useTemporaryHome();
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarks<QApplication>(argc, argv);
 }

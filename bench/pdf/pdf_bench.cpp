@@ -3,7 +3,7 @@
 // 200 page groups. Measures the mapping and layout of every group, the PDF
 // written on a worker thread while the UI thread keeps ticking (the longest
 // stall is a counter), the peak memory of the write, and one preview page painted.
-#include "../temp_home.h"
+#include "../bench_main.h"
 #include "../large_note.h"
 #include "pdf_export/pdf_pages.h"
 
@@ -157,10 +157,5 @@ BENCHMARK(BM_PaintOnePreviewPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  const auto home = useTemporaryHome();
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarks<QGuiApplication>(argc, argv);
 }

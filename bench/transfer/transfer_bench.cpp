@@ -5,7 +5,7 @@
 // Counters: peak_mb (resident memory above the loaded store), progress_gap_ms
 // (longest time without a progress report), ui_stall_ms (longest time the UI
 // thread did not come back to its event loop), notes.
-#include "../temp_home.h"
+#include "../bench_main.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/machine_testing.h"
@@ -185,11 +185,4 @@ void BM_ImportFolder(benchmark::State &state) {
 BENCHMARK(BM_ExportArchive)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ImportFolder)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-int main(int argc, char **argv) {
-  const auto home = useTemporaryHome();
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return runBenchmarks(argc, argv); }

@@ -4,7 +4,7 @@
 // client alone; and what the process holds
 // (open descriptors, live replies, resident memory) after 100 and after
 // 10,000 requests. Runs in a temporary HOME: nothing touches the user's files.
-#include "../temp_home.h"
+#include "../bench_main.h"
 #include "dataMachine/machine.h"
 #include "support/fake_service.h"
 #include "web/web_client.h"
@@ -103,11 +103,4 @@ void BM_HeldAfterManyRequests(benchmark::State &state) {
 BENCHMARK(BM_HeldAfterManyRequests)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
-int main(int argc, char **argv) {
-  const auto home = useTemporaryHome();
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return runBenchmarks(argc, argv); }

@@ -20,12 +20,6 @@ protected:
     d.setAiApiKey(FakeService::aiKey());
     m->setDeployment(d);
   }
-  QVariantMap call(const std::function<void(NoteMachine::ResultDone)> &op) {
-    QVariantMap result;
-    op([&](const QVariantMap &r) { result = r; });
-    EXPECT_TRUE(waitFor([&] { return !result.isEmpty(); }, 30000));
-    return result;
-  }
   OJson sentMessages(int i) {
     return OJson::parse(fake.requestsTo(TextGenClient::path()).at(i).body.toStdString())["input"]["messages"];
   }

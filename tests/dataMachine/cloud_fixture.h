@@ -27,12 +27,6 @@ protected:
     m->setMd5key(QStringLiteral("sync-password"));
     ASSERT_EQ(m->verifyCloud().value("status"), "OK");
   }
-  QVariantMap call(const std::function<void(NoteMachine::ResultDone)> &op) {
-    QVariantMap result;
-    op([&](const QVariantMap &r) { result = r; });
-    EXPECT_TRUE(waitFor([&] { return !result.isEmpty(); }, 10000));
-    return result;
-  }
   // The body of the last request to an "/api" path.
   OJson lastBody(const QString &path) const {
     const auto sent = fake.requestsTo("/api" + path);

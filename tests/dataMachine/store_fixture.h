@@ -15,6 +15,8 @@
 #include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // The keys of a stored object in their order.
 inline std::vector<std::string> keysOf(const OJson &j) {
   std::vector<std::string> k;
@@ -114,6 +116,14 @@ protected:
 
   // Runs the event loop until cond holds or ms pass; true when it held.
   template <class Cond> static bool waitFor(Cond cond, int ms = 5000) { return QTest::qWaitFor(cond, ms); }
+
+  // Runs an operation of the store and waits for its answer.
+  static QVariantMap call(const std::function<void(NoteMachine::ResultDone)> &op, int ms = 30000) {
+    QVariantMap result;
+    op([&](const QVariantMap &r) { result = r; });
+    EXPECT_TRUE(waitFor([&] { return !result.isEmpty(); }, ms));
+    return result;
+  }
 
   // Runs the event loop for ms milliseconds: only for checking that something
   // does not happen.

@@ -48,14 +48,6 @@ protected:
     return m;
   }
 
-  // Runs an operation and waits for its answer.
-  QVariantMap call(const std::function<void(NoteMachine::ResultDone)> &op) {
-    QVariantMap result;
-    op([&](const QVariantMap &r) { result = r; });
-    EXPECT_TRUE(waitFor([&] { return !result.isEmpty(); }, 15000));
-    return result;
-  }
-
   // One run of that copy to its end.
   SyncRunResult run(NoteMachine &m, SyncCopy copy = SyncCopy::home, std::shared_ptr<SyncRunOutlet> outlet = {}) {
     std::optional<SyncRunResult> result;

@@ -27,13 +27,6 @@ protected:
     m->setDeployment(d);
     return m;
   }
-  // Runs an operation and waits for its answer.
-  QVariantMap call(const std::function<void(NoteMachine::ResultDone)> &op) {
-    QVariantMap result;
-    op([&](const QVariantMap &r) { result = r; });
-    EXPECT_TRUE(waitFor([&] { return !result.isEmpty(); }, 15000));
-    return result;
-  }
   QVariantMap signIn(NoteMachine &m, const QString &account = "13800000000") {
     return call([&](auto done) { m.loginApi(account, FakeService::code(), done); });
   }
