@@ -77,25 +77,32 @@ QString bigFile() {
   return name;
 }
 
+// One timed transfer of the 200 MB file: its speed, memory growth and progress steps.
+using Done = std::function<void(bool)>;
+void timeTransfer(benchmark::State &state, const std::function<void(Done, const std::shared_ptr<Counting> &)> &start) {
+  auto watch = std::make_shared<Counting>();
+  const double before = rssMb();
+  std::optional<bool> ok;
+  QElapsedTimer t;
+  t.start();
+  start([&](bool r) { ok = r; }, watch);
+  Fixture::wait([&] { return ok.has_value(); });
+  const double seconds = t.nsecsElapsed() / 1e9;
+  state.SetIterationTime(seconds);
+  state.counters["ok"] = *ok;
+  state.counters["MB_per_s"] = 200.0 / seconds;
+  state.counters["rss_growth_MB"] = rssMb() - before;
+  state.counters["progress_changes"] = watch->changes;
+}
+
 void BM_Upload200MB(benchmark::State &state) {
   Fixture &f = fixture();
   const QString name = bigFile();
   const QString link = name + QStringLiteral("||") + f.store.fileHostUrl() + QStringLiteral("/u1/") + name;
-  for (auto _ : state) {
-    auto watch = std::make_shared<Counting>();
-    const double before = rssMb();
-    std::optional<bool> ok;
-    QElapsedTimer t;
-    t.start();
-    f.store.upLoadFile(link, QStringLiteral("bin"), [&](bool r) { ok = r; }, watch);
-    Fixture::wait([&] { return ok.has_value(); });
-    const double seconds = t.nsecsElapsed() / 1e9;
-    state.SetIterationTime(seconds);
-    state.counters["ok"] = *ok;
-    state.counters["MB_per_s"] = 200.0 / seconds;
-    state.counters["rss_growth_MB"] = rssMb() - before;
-    state.counters["progress_changes"] = watch->changes;
-  }
+  for (auto _ : state)
+    timeTransfer(state, [&](Done done, const std::shared_ptr<Counting> &watch) {
+      f.store.upLoadFile(link, QStringLiteral("bin"), std::move(done), watch);
+    });
 }
 BENCHMARK(BM_Upload200MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -110,21 +117,12 @@ void BM_Download200MB(benchmark::State &state) {
   }
   for (auto _ : state) {
     QFile::remove(file::localPath() + QStringLiteral("/file/big-download.bin"));
-    auto watch = std::make_shared<Counting>();
-    const double before = rssMb();
-    std::optional<bool> ok;
-    QElapsedTimer t;
-    t.start();
-    f.store.downloadFileFromUrl(f.store.fileHostUrl() + QStringLiteral("/u1/big-download.bin"),
-                                QStringLiteral("big-download.bin"), [&](bool r, const QString &) { ok = r; }, watch);
-    Fixture::wait([&] { return ok.has_value(); });
-    const double seconds = t.nsecsElapsed() / 1e9;
-    state.SetIterationTime(seconds);
-    state.counters["ok"] = *ok;
-    state.counters["MB_per_s"] = 200.0 / seconds;
-    state.counters["rss_growth_MB"] = rssMb() - before;
+    timeTransfer(state, [&](Done done, const std::shared_ptr<Counting> &watch) {
+      f.store.downloadFileFromUrl(f.store.fileHostUrl() + QStringLiteral("/u1/big-download.bin"),
+                                  QStringLiteral("big-download.bin"),
+                                  [done = std::move(done)](bool r, const QString &) { done(r); }, watch);
+    });
     state.counters["peak_MB"] = peakMb();
-    state.counters["progress_changes"] = watch->changes;
   }
 }
 BENCHMARK(BM_Download200MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
