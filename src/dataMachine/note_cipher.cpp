@@ -61,9 +61,11 @@ NoteCipher::NoteCipher(QString key, QByteArray counterBlock)
 
 QString NoteCipher::paragraphForUpload(const QString &paragraph) const {
   if (paragraph.isEmpty()) return space();
-  if (const qsizetype at = paragraph.indexOf(failMarker()); at >= 0) {
-    QString cipher = paragraph;
-    return cipher.remove(at, failMarker().size());
+  // Only a paragraph kept as it failed goes back as it came; text typed next
+  // to the marker, or a quoted marker, is encrypted with the rest.
+  if (paragraph.startsWith(failMarker())) {
+    const QString cipher = paragraph.sliced(failMarker().size());
+    if (EncryptData::isCipherText(cipher)) return cipher;
   }
   return EncryptData::encryptAES(paragraph, key_, counterBlock_);
 }

@@ -6,8 +6,9 @@
 //
 // A paragraph that cannot be decrypted is kept as the decryption-failure
 // marker followed by its cipher text: shown as such, sent back unchanged
-// (the marker removed) and tried again by retryMarked(). Strokes travel as
-// plain items.
+// (the marker removed) and tried again by retryMarked(). Any other paragraph
+// holding the marker is encrypted like the rest. Strokes travel as plain
+// items.
 #pragma once
 #include "base/json_util.h"
 
@@ -53,7 +54,7 @@ public:
   const QString &key() const { return key_; }
 
   // One paragraph as it goes up: "{{SPACE}}" for "", the cipher text alone
-  // for a marked paragraph, else encrypted. Needs a key for the last (throws
+  // for exactly the marker + one cipher text, else encrypted. Needs a key for the last (throws
   // CryptoError without one).
   QString paragraphForUpload(const QString &paragraph) const;
   // A content as upload items, one paragraphForUpload per piece: none gives

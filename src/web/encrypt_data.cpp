@@ -1,5 +1,6 @@
 #include "web/encrypt_data.h"
 
+#include <QStringDecoder>
 #include <openssl/evp.h>
 
 #include <array>
@@ -134,5 +135,19 @@ QString EncryptData::decryptAES(const QString &cipher, const QString &key, const
   for (qsizetype i = bytes.size() - pad; i < bytes.size(); ++i)
     if (static_cast<unsigned char>(bytes[i]) != pad) throw CryptoError("bad padding");
   bytes.chop(pad);
-  return QString::fromUtf8(bytes);
+  // Under a wrong key the filling check passes now and then; the bytes are
+  // then almost never UTF-8, so that counts as a failure too.
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(bytes);
+  if (utf8.hasError()) throw CryptoError("the decrypted bytes are not UTF-8");
+  return text;
+}
+
+bool EncryptData::isCipherText(const QString &text) {
+  try {
+    const QByteArray bytes = strictBase64(text);
+    return !bytes.isEmpty() && bytes.size() % kBlock == 0;
+  } catch (const CryptoError &) {
+    return false;
+  }
 }

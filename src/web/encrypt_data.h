@@ -34,7 +34,10 @@ public:
   // The reverse. Throws CryptoError on a bad key or counter block, on text
   // that is not strict Base64 (standard alphabet, "=" filling, nothing else),
   // on a decoded length of 0 or not a multiple of 16, and on bad PKCS#7
-  // filling. Invalid UTF-8 in the result becomes U+FFFD.
+  // filling, and when the decrypted bytes are not valid UTF-8.
   static QString decryptAES(const QString &cipher, const QString &key,
                             const QByteArray &counterBlock = Deployment::current().counterBlock());
+  // Whether text has the form of one cipher text: strict Base64 of a whole,
+  // non-zero number of 16-byte blocks.
+  static bool isCipherText(const QString &text);
 };

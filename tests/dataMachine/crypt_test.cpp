@@ -11,12 +11,6 @@ const QString kOtherKey = EncryptData::generateMD5("another");
 const QByteArray kBlock = Deployment::defaultCounterBlock();
 const QString &marker() { return NoteCipher::failMarker(); }
 QString enc(const QString &text, const QString &key = kKey) { return EncryptData::encryptAES(text, key, kBlock); }
-
-QStringList contentsOf(const ParagraphItems &items) {
-  QStringList out;
-  for (const ParagraphItem &p : items) out << p.content;
-  return out;
-}
 }  // namespace
 
 TEST(NoteCipher, UploadCutsAtEveryBlankLineAndDownloadJoinsExactly) {
@@ -61,8 +55,11 @@ TEST(NoteCipher, UndecryptableParagraphsKeepTheirCipherTextBehindTheMarker) {
   ASSERT_THROW(EncryptData::decryptAES(foreign, kKey, kBlock), CryptoError);
   const QString content = c.convertContentToSting({{0, enc("plain")}, {1, foreign}, {2, "not base64"}});
   EXPECT_EQ(content, "plain\n\n" + marker() + foreign + "\n\n" + marker() + "not base64");
-  // Sent back unchanged, the marker removed.
-  EXPECT_EQ(contentsOf(c.convertContent(content)).mid(1), (QStringList{foreign, "not base64"}));
+  // A cipher text goes back unchanged, the marker removed; text that is no
+  // cipher text goes up encrypted, marker and all.
+  const ParagraphItems up = c.convertContent(content);
+  EXPECT_EQ(up[1].content, foreign);
+  EXPECT_EQ(c.convertToSting(up[2].content), marker() + "not base64");
   EXPECT_TRUE(marker().endsWith("://"));
 
   // Without a key, downloaded texts stay as they came.
@@ -71,6 +68,107 @@ TEST(NoteCipher, UndecryptableParagraphsKeepTheirCipherTextBehindTheMarker) {
   EXPECT_EQ(none.convertToSting("{{SPACE}}"), "");
   EXPECT_EQ(none.secretSummary("summary"), "summary");
   EXPECT_THROW(none.convertContent(QStringLiteral("text")), CryptoError);
+}
+
+namespace {
+// The cipher text of `wanted` made from that of `plain` without the key:
+// counter mode lets the bytes be changed one by one.
+QString withBytes(const QString &cipher, const QByteArray &plain, const QByteArray &wanted) {
+  QByteArray bytes = QByteArray::fromBase64(cipher.toLatin1());
+  for (qsizetype i = 0; i < wanted.size(); ++i) bytes[i] = char(bytes[i] ^ plain[i] ^ wanted[i]);
+  return QString::fromLatin1(bytes.toBase64());
+}
+}  // namespace
+
+TEST(NoteCipher, ADownloadThatIsNotUtf8FailsAndARetryUnderTheRightKeyRestoresIt) {
+  const NoteCipher c(kKey, kBlock);
+  const QString foreign = enc("under another key", kOtherKey);
+  const struct {
+    const char *why;
+    QString text;
+    bool fails;
+  } cases[] = {
+      {"good key", enc("正文"), false},
+      {"wrong key, bad filling", foreign, true},
+      {"good filling, invalid UTF-8", withBytes(enc("abc"), "abc", "a\xff" "c"), true},
+      {"good filling, a UTF-16 surrogate", withBytes(enc("abc"), "abc", "\xed\xa0\x80"), true},
+      {"good filling, an overlong form", withBytes(enc("abc"), "abc", "\xc0\x80" "c"), true},
+      {"not Base64", "not base64", true},
+  };
+  for (const auto &k : cases) {
+    const QString got = c.convertToSting(k.text);
+    if (k.fails) EXPECT_EQ(got, marker() + k.text) << k.why;
+    else EXPECT_EQ(got, "正文") << k.why;
+  }
+  // A text that starts with a byte order mark keeps it.
+  EXPECT_EQ(c.convertToSting(enc(QStringLiteral("\uFEFFx"))), QStringLiteral("\uFEFFx"));
+
+  // Many paragraphs downloaded under a wrong password: the filling check
+  // passes for some, every one is kept marked all the same, and the retry
+  // under the right password gives back every text. Whether a cipher text
+  // under the other key passes the filling check under this one: counter
+  // mode gives this key's stream from its own cipher text of the same text.
+  auto passesFilling = [](const QString &text, const QString &cipher) {
+    const QByteArray mine = QByteArray::fromBase64(enc(text).toLatin1());
+    QByteArray plain = text.toUtf8();
+    const int fill = 16 - int(plain.size() % 16);
+    plain.append(fill, char(fill));
+    QByteArray out = QByteArray::fromBase64(cipher.toLatin1());
+    for (qsizetype i = 0; i < out.size(); ++i) out[i] = char(out[i] ^ mine[i] ^ plain[i]);
+    const int pad = uchar(out.back());
+    return pad >= 1 && pad <= 16 && out.endsWith(QByteArray(pad, char(pad)));
+  };
+  ParagraphItems items;
+  QStringList texts;
+  int passedFilling = 0;
+  for (int i = 0; i < 2000; ++i) {
+    texts << QString(i + 1, QChar(u'a' + i % 26));  // every length: every filling and block count
+    items.append({i, enc(texts.back(), kOtherKey)});
+    if (passesFilling(texts.back(), items.back().content)) ++passedFilling;
+  }
+  ASSERT_GT(passedFilling, 0);
+  const QString content = c.convertContentToSting(items);
+  const QStringList pieces = content.split("\n\n");
+  ASSERT_EQ(pieces.size(), texts.size());
+  for (int i = 0; i < pieces.size(); ++i) ASSERT_EQ(pieces[i], marker() + items[i].content) << i;
+  // Sent back, each goes up as it came.
+  EXPECT_EQ(c.convertContent(content), items);
+  const std::optional<QString> restored = NoteCipher(kOtherKey, kBlock).retryMarked(content);
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(*restored, texts.join("\n\n"));
+}
+
+TEST(NoteCipher, OnlyTheMarkerFollowedByOneCipherTextGoesUpUnencrypted) {
+  const NoteCipher c(kKey, kBlock);
+  const QString cipher = enc("kept as it failed", kOtherKey);
+  const QString longCipher = enc(QString(40, u'x'), kOtherKey);  // 48 bytes: no "=" filling
+  const struct {
+    const char *why;
+    QString paragraph;
+    bool unchanged;  // goes up as the cipher text alone, else encrypted whole
+  } cases[] = {
+      {"plain text", "正文", false},
+      {"marker + cipher", marker() + cipher, true},
+      {"marker + long cipher", marker() + longCipher, true},
+      {"marker alone", marker(), false},
+      {"marker + cipher + text", marker() + cipher + "typed after", false},
+      {"marker + cipher + line", marker() + cipher + "\ntyped after", false},
+      {"marker + long cipher + Base64 letters", marker() + longCipher + "abcd", false},
+      {"marker + two cipher texts", marker() + cipher + cipher, false},
+      {"quoted marker", "引用：" + marker() + cipher, false},
+      {"marker + text", marker() + "not a cipher text", false},
+      {"marker + empty Base64", marker() + "====", false},
+  };
+  for (const auto &k : cases) {
+    const QString up = c.paragraphForUpload(k.paragraph);
+    if (k.unchanged) {
+      EXPECT_EQ(up, k.paragraph.sliced(marker().size())) << k.why;
+      continue;
+    }
+    EXPECT_FALSE(up.contains(marker())) << k.why;
+    // Encrypted: the right key reads back exactly what was typed.
+    EXPECT_EQ(EncryptData::decryptAES(up, kKey, kBlock), k.paragraph) << k.why;
+  }
 }
 
 TEST(NoteCipher, SummariesAndStrokes) {

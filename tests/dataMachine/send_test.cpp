@@ -1,6 +1,7 @@
 #include "cloud_fixture.h"
 
 #include "dataMachine/note_cipher.h"
+#include "web/encrypt_data.h"
 
 namespace {
 using Fault = FakeService::Fault;
@@ -8,20 +9,24 @@ class SendTest : public CloudTest {};
 }  // namespace
 
 TEST_F(SendTest, ParagraphsGoUpEncryptedWithTheirPlaceholders) {
-  const QString marked = m->decryptFailMarker() + "CIPHERTEXT";
-  const LineChanges changes{{0, QString("第一段")}, {1, QString("")}, {2, std::nullopt}, {3, marked}};
+  const QString cipher = EncryptData::encryptAES("elsewhere", EncryptData::generateMD5("other"));
+  const QString marked = m->decryptFailMarker() + cipher;
+  const QString quoted = "> " + marked;
+  const LineChanges changes{{0, QString("第一段")}, {1, QString("")}, {2, std::nullopt}, {3, marked}, {4, quoted}};
   EXPECT_EQ(call([&](auto d) { m->updateDockLineApi("n1", LineKind::contents, changes, d); }).value("status"), "OK");
   const OJson body = lastBody("/doc/line/save");
   ASSERT_TRUE(body.is_object());
   EXPECT_EQ(keysOf(body), (std::vector<std::string>{"docId", "contents"}));
   const OJson &items = body["contents"];
-  ASSERT_EQ(items.size(), 4u);
+  ASSERT_EQ(items.size(), 5u);
   EXPECT_EQ(items[0]["index"], 0);
   EXPECT_NE(items[0]["content"], "第一段");
   EXPECT_EQ(m->cipher().convertToSting(QString::fromStdString(items[0]["content"])), "第一段");
   EXPECT_EQ(items[1]["content"], "{{SPACE}}");  // an empty paragraph
   EXPECT_EQ(items[2]["content"], "");           // a paragraph past the new end
-  EXPECT_EQ(items[3]["content"], "CIPHERTEXT");  // sent back as it came
+  EXPECT_EQ(items[3]["content"], cipher.toStdString());  // sent back as it came
+  // Text around the marker goes up encrypted, marker and all.
+  EXPECT_EQ(m->cipher().convertToSting(QString::fromStdString(items[4]["content"])), quoted);
 
   // Strokes travel as given; a removed one keeps its null.
   const LineChanges strokes{{0, QString(R"({"type":1})")}, {4, std::nullopt}};

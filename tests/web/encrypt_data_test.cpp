@@ -108,8 +108,17 @@ TEST(EncryptData, DecryptRefusesWhatIsNotAWholePaddedCipherText) {
   EXPECT_EQ(EncryptData::decryptAES(rawCipher(QByteArray(16, 16), counter), kKey, counter), "");
 }
 
-TEST(EncryptData, InvalidUtf8BecomesReplacementCharacters) {
+TEST(EncryptData, DecryptedBytesThatAreNotUtf8AreAFailure) {
   const QByteArray counter = Deployment::defaultCounterBlock();
-  const QString plain = EncryptData::decryptAES(rawCipher(pkcs7("a\xff" "b"), counter), kKey, counter);
-  EXPECT_EQ(plain, QStringLiteral("a\uFFFDb"));
+  for (const QByteArray &bytes : {QByteArray("a\xff" "b"), QByteArray("\xed\xa0\x80"), QByteArray("\xc0\x80"),
+                                  QByteArray("ab\xe4\xb8")}) {
+    const QString cipher = rawCipher(pkcs7(bytes), counter);
+    EXPECT_TRUE(EncryptData::isCipherText(cipher));
+    EXPECT_THROW(EncryptData::decryptAES(cipher, kKey, counter), CryptoError) << bytes.toHex().constData();
+  }
+  EXPECT_EQ(EncryptData::decryptAES(rawCipher(pkcs7("\xef\xbb\xbf" "a"), counter), kKey, counter),
+            QStringLiteral("\uFEFFa"));
+  for (const QString &text : {QString(), QStringLiteral("not base64"), QStringLiteral("===="),
+                              QString::fromLatin1(QByteArray(15, 'x').toBase64())})
+    EXPECT_FALSE(EncryptData::isCipherText(text)) << text.toStdString();
 }
