@@ -11,13 +11,13 @@
 double EditorMachine::getMaxWidth() const {
   if (s_.geometry.maxWidth) return *s_.geometry.maxWidth;
   if (!s_.note.entity) return s_.geometry.contentWidth;
-  return std::max(s_.geometry.contentWidth, double(s_.note.entity->width));
+  return std::max({s_.geometry.contentWidth, double(s_.note.entity->width), double(s_.geometry.fitted.width())});
 }
 
 double EditorMachine::getMaxHeight() const {
   if (s_.geometry.maxHeight) return *s_.geometry.maxHeight;
   if (!s_.note.entity) return s_.geometry.contentHeight;
-  return std::max(s_.geometry.contentHeight, double(s_.note.entity->height));
+  return std::max({s_.geometry.contentHeight, double(s_.note.entity->height), double(s_.geometry.fitted.height())});
 }
 
 void EditorMachine::culPaintSize(bool needRefresh) {
@@ -187,7 +187,7 @@ void EditorMachine::autoFit() {
 void EditorMachine::updatePageY(std::optional<int> newHeight, std::function<void(int)> cb) {
   if (!s_.note.entity) return;
   const int target = newHeight.value_or(int(s_.geometry.position + s_.geometry.contentHeight));
-  if (s_.note.entity->height >= target) return;
+  if (std::max(s_.note.entity->height, s_.geometry.fitted.height()) >= target) return;
   // The growth belongs to this note: a timer firing after another note opened does nothing.
   startSharedTimer(delays().growth, [this, note = std::weak_ptr<Entity>(s_.note.entity), target, cb = std::move(cb)] {
     const EntityPtr current = note.lock();
@@ -203,7 +203,7 @@ void EditorMachine::updatePageY(std::optional<int> newHeight, std::function<void
 void EditorMachine::updatePageX(std::optional<int> newWidth, std::function<void(int)> cb) {
   if (!s_.note.entity) return;
   const int target = newWidth.value_or(int(-s_.geometry.positionX + s_.geometry.contentWidth));
-  if (s_.note.entity->width >= target) return;
+  if (std::max(s_.note.entity->width, s_.geometry.fitted.width()) >= target) return;
   startSharedTimer(delays().growth, [this, note = std::weak_ptr<Entity>(s_.note.entity), target, cb = std::move(cb)] {
     const EntityPtr current = note.lock();
     if (!current || current != s_.note.entity) return;
@@ -213,6 +213,15 @@ void EditorMachine::updatePageX(std::optional<int> newWidth, std::function<void(
     notify(EditorChange::geometry);
     if (cb) cb(target);
   });
+}
+
+void EditorMachine::setFittedSize(QSize size) {
+  if (size == s_.geometry.fitted) return;
+  const double w = getMaxWidth(), h = getMaxHeight();
+  s_.geometry.fitted = size;
+  if (getMaxWidth() == w && getMaxHeight() == h) return;
+  culPaintSize();
+  notify(EditorChange::geometry);
 }
 
 void EditorMachine::resetView() {

@@ -152,6 +152,7 @@ void EditorMachine::cleanData() {
   s_.note.boardGlobalKey.reset();
   s_.geometry.maxWidth.reset();
   s_.geometry.maxHeight.reset();
+  s_.geometry.fitted = QSize();
   s_.note.editorGlobalKey.reset();
   s_.note.documentEditor.reset();
   s_.note.editContext.reset();

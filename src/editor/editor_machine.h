@@ -266,8 +266,13 @@ public:
   // Grow the note's stored height or width 1600 ms after the last request
   // (shares `timer` with the layer tip); the grown note is written
   // (geometry), then cb gets the new size.
+  // Nothing is grown while the canvas shown (stored or fitted) holds the target.
   void updatePageY(std::optional<int> newHeight = std::nullopt, std::function<void(int)> cb = {});
   void updatePageX(std::optional<int> newWidth = std::nullopt, std::function<void(int)> cb = {});
+  // The canvas shows at least this size for the open note until another
+  // opens; notifies the geometry when that changed what is shown.
+  void setFittedSize(QSize size);
+  QSize fittedSize() const { return s_.geometry.fitted; }
   void reLocate();
   void setContentWidth(double w);
   void setContentHeight(double h);
@@ -369,6 +374,9 @@ public:
     QPointF renderOffset;
     double renderWidth = 0, renderHeight = 0;
     std::optional<double> maxWidth, maxHeight;
+    // The least canvas shown for the open note (its content's fit); the
+    // note's stored size is not changed by it.
+    QSize fitted;
     QTransform matrix;
   };
   // The three undo histories (historyChanged).

@@ -15,7 +15,7 @@
 
 Q_LOGGING_CATEGORY(lcPdfBackground, "editor.pdfbackground", QtWarningMsg)
 
-SquareFit fitSquare(QSizeF trueSquare, std::optional<double> pdfHeight, double pageHeight, int W, int H) {
+SquareFit fitSquare(QSizeF trueSquare, std::optional<double> pdfHeight, double pageHeight) {
   SquareFit f;
   auto whole = [](double v) { return std::isfinite(v) ? int(std::clamp(std::trunc(v), -1e9, 1e9)) : 0; };
   f.p = whole(trueSquare.width());
@@ -23,10 +23,6 @@ SquareFit fitSquare(QSizeF trueSquare, std::optional<double> pdfHeight, double p
   if (pdfHeight && *pdfHeight > f.c) f.c = whole(*pdfHeight);
   f.r = f.p > 2700 ? f.p : 2700;
   f.s = f.c > 3 * pageHeight ? f.c : whole(3 * pageHeight);
-  if (f.r + 600 < W) f.width = f.r;
-  else if (W < f.r) f.growWidth = f.r;
-  if (f.s + 600 < H) f.height = f.s;
-  else if (H < f.s) f.growHeight = f.s;
   return f;
 }
 
@@ -229,18 +225,6 @@ void PdfBackground::autoSetSquare() {
 
 void PdfBackground::fitNow() {
   if (!isOwnNote()) return;
-  const EntityPtr note = note_;
-  const SquareFit fit = fitSquare(em_->getTrueSquare(), pdfHeight_, em_->pageTileHeight(), note->width, note->height);
-  if (!fit.changed()) return;
-  if (fit.width) note->update({.width = *fit.width});
-  else if (fit.growWidth) em_->updatePageX(*fit.growWidth);
-  if (fit.height) note->update({.height = *fit.height});
-  else if (fit.growHeight) em_->updatePageY(*fit.growHeight);
-  if (fit.width || fit.height) {
-    em_->culPaintSize();
-    em_->refresh({.what = EditorChange::geometry});
-  }
-  if (!store_) return;
-  store_->writeNote(note, NoteWrite::geometry);
-  store_->updateExtraApi(note->id, QStringLiteral("height"), fit.c);
+  const SquareFit fit = fitSquare(em_->getTrueSquare(), pdfHeight_, em_->pageTileHeight());
+  em_->setFittedSize(QSize(fit.r, fit.s));
 }

@@ -29,18 +29,15 @@ namespace block_source {
 class CloudFetcher;
 }
 
-// The fitted stored canvas size (autoSetSquare): what changes, and the
-// content size (p x c) that is sent.
+// The canvas a note's content needs (autoSetSquare): at least 2700 wide and
+// three page heights high.
 struct SquareFit {
-  int p = 0, c = 0;                    // content width and height (c at least the PDF's height)
-  int r = 0, s = 0;                    // the sizes the canvas needs
-  std::optional<int> width, height;    // shrink the stored size to these
-  std::optional<int> growWidth, growHeight;  // grow through the controller's delayed growth
-  bool changed() const { return width || height || growWidth || growHeight; }
+  int p = 0, c = 0;  // content width and height (c at least the PDF's height)
+  int r = 0, s = 0;  // the size the canvas needs
 };
 // trueSquare: the content's extent; pdfHeight: the PDF's total height when
-// known; pageHeight: the tile height; W x H: the note's stored size.
-SquareFit fitSquare(QSizeF trueSquare, std::optional<double> pdfHeight, double pageHeight, int W, int H);
+// known; pageHeight: the tile height.
+SquareFit fitSquare(QSizeF trueSquare, std::optional<double> pdfHeight, double pageHeight);
 
 class PdfBackground : public QObject {
   Q_OBJECT
@@ -71,7 +68,8 @@ public:
   std::optional<qint64> firstPageMs() const { return firstPageMs_; }
   // The tiles painted a page's image.
   void pagePainted(int page);
-  // Fits the note's stored canvas size after the fit delay.
+  // After the fit delay, the canvas shows at least what the content needs;
+  // the note itself is not changed (opening a note never rewrites it).
   void autoSetSquare();
 
 signals:

@@ -67,33 +67,27 @@ TEST(PdfPagesTest, PagesFollowTheRowsOfTheFirstColumn) {
   EXPECT_FALSE(PdfPages::keeps(16, {10, 11, 12}));
 }
 
-TEST(SquareFitTest, StoredCanvasFitsTheContent) {
+TEST(SquareFitTest, TheCanvasHoldsTheContentAndThreePageHeights) {
   struct Case {
     const char *what;
     QSizeF content;
     std::optional<double> pdfHeight;
     double pageHeight;
-    int W, H;
-    std::optional<int> width, height, growWidth, growHeight;
-    int sent;
+    int r, s, c;
   };
   const QList<Case> cases{
-      {"both shrink", {1000, 800}, {}, 1286, 3600, 5000, 2700, 3858, {}, {}, 800},
-      {"width shrinks, height stays", {1000, 800}, {}, 1286, 3600, 3900, 2700, {}, {}, {}, 800},
-      {"a new note grows", {900, 1286}, {}, 1286, 900, 1286, {}, {}, 2700, 3858, 1286},
-      {"the PDF's height counts", {900, 1273}, 3 * 1273.0, 1273, 900, 1286, {}, {}, 2700, 3819, 3819},
-      {"long PDF", {900, 1273}, 200 * 1273.0, 1273, 2700, 3819, {}, {}, {}, 254600, 254600},
+      {"small content", {1000, 800}, {}, 1286, 2700, 3858, 800},
+      {"wide and tall content", {3100.7, 5000.2}, {}, 1286, 3100, 5000, 5000},
+      {"the PDF's height counts", {900, 1273}, 3 * 1273.0, 1273, 2700, 3819, 3819},
+      {"long PDF", {900, 1273}, 200 * 1273.0, 1273, 2700, 254600, 254600},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    const SquareFit f = fitSquare(c.content, c.pdfHeight, c.pageHeight, c.W, c.H);
-    EXPECT_EQ(f.width, c.width);
-    EXPECT_EQ(f.height, c.height);
-    EXPECT_EQ(f.growWidth, c.growWidth);
-    EXPECT_EQ(f.growHeight, c.growHeight);
-    EXPECT_EQ(f.c, c.sent);
+    const SquareFit f = fitSquare(c.content, c.pdfHeight, c.pageHeight);
+    EXPECT_EQ(f.r, c.r);
+    EXPECT_EQ(f.s, c.s);
+    EXPECT_EQ(f.c, c.c);
   }
-  EXPECT_FALSE(fitSquare({1000, 800}, {}, 1286, 3000, 3858).changed());
 }
 
 class PdfRendererTest : public ::testing::Test {
@@ -211,9 +205,10 @@ TEST_F(PdfBackgroundTest, OpensThePdfAndRendersThePagesAroundTheView) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return pages.rendered() == QList<int>{1, 2, 3}; }, 30000));
   EXPECT_EQ(pages.image(1).size(), QSize(1800, 2546));
   EXPECT_EQ(background->notice(), QStringLiteral("PDF文件加载中..."));
-  // The canvas grows to hold three page heights; the note is written.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return note->height == 3819; }, 5000));
-  EXPECT_EQ(stored("pdf")["height"], 3819);
+  // The canvas shows three page heights; the note is not written.
+  const QByteArray before = storedBytes("pdf");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return em->getMaxHeight() == 3819; }, 5000));
+  EXPECT_EQ(storedBytes("pdf"), before);
   // Another note: the controller forgets the pages.
   em->cleanData();
   EXPECT_FALSE(em->pdfImages());
@@ -227,8 +222,8 @@ TEST_F(PdfBackgroundTest, OnlyPagesNearTheViewHoldImages) {
   ASSERT_TRUE(waitFor(PdfBackground::State::open));
   ASSERT_TRUE(waitRendered(1));
   EXPECT_EQ(em->pdfImages()->entries().size(), 10'000);
-  // The canvas reaches the last page once it has grown.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return note->height == 10'000 * 1273; }, 5000));
+  // The canvas reaches the last page once it is fitted.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return em->getMaxHeight() == 10'000 * 1273; }, 5000));
   em->setPositionY(1273.0 * 5000, true);
   ASSERT_TRUE(waitRendered(5001));
   const QList<int> held = em->pdfImages()->rendered();
@@ -306,7 +301,7 @@ TEST_F(PdfBackgroundTest, AFileDeletedOrReplacedAfterOpeningKeepsItsPages) {
   ASSERT_TRUE(pdf_files::write(filePath("a.pdf"), 12));
   open(QStringLiteral("{FILE}/a.pdf"));
   ASSERT_TRUE(waitRendered(1));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return note->height == 12 * 1273; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return em->getMaxHeight() == 12 * 1273; }, 5000));
   for (const char *change : {"truncated", "deleted"}) {
     SCOPED_TRACE(change);
     if (QByteArray(change) == "deleted") QFile::remove(filePath("a.pdf"));
@@ -318,10 +313,37 @@ TEST_F(PdfBackgroundTest, AFileDeletedOrReplacedAfterOpeningKeepsItsPages) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return em->pdfImages()->rendered() == QList<int>{7, 8, 9, 10, 11}; }, 20000));
 }
 
-TEST_F(PdfBackgroundTest, ANoteWithoutPdfOnlyFitsItsCanvas) {
-  open(QString());
-  EXPECT_EQ(background->state(), PdfBackground::State::none);
-  EXPECT_FALSE(background->isPolling());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return note->height == 3858; }, 5000));
-  EXPECT_EQ(em->pageTileHeight(), 1286);
+TEST_F(PdfBackgroundTest, OpeningANoteShowsTheFittedCanvasAndWritesNothing) {
+  const struct {
+    int W, H;  // the stored size
+    double shownW, shownH;
+  } cases[] = {
+      {900, 1286, 2700, 3858},     // a new note: shown larger than stored
+      {3600, 5000, 3600, 5000},    // larger than needed: shown as stored
+      {900, 4000, 2700, 4000},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.W * 100000 + c.H);
+    background.reset();
+    note = makeNote(QStringLiteral("plain"), {.height = c.H, .width = c.W, .updateTime = 1234});
+    const QByteArray before = storedBytes("plain");
+    em->reInit(note);
+    background = std::make_unique<PdfBackground>(store.get(), em.get(), &fetcher);
+    background->start();
+    EXPECT_EQ(background->state(), PdfBackground::State::none);
+    EXPECT_FALSE(background->isPolling());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return em->fittedSize() == QSize(2700, 3858); }, 5000));
+    EXPECT_EQ(em->getMaxWidth(), std::max(c.shownW, em->contentWidth()));
+    EXPECT_EQ(em->getMaxHeight(), std::max(c.shownH, em->contentHeight()));
+    EXPECT_GE(em->paintHeight(), c.shownH);
+    EXPECT_EQ(em->pageTileHeight(), 1286);
+    // The note keeps its size and time, in memory and on disk.
+    EXPECT_EQ(note->width, c.W);
+    EXPECT_EQ(note->height, c.H);
+    EXPECT_EQ(note->updateTime, 1234);
+    EXPECT_EQ(storedBytes("plain"), before);
+  }
+  // Another note: the fit goes with the old one.
+  em->cleanData();
+  EXPECT_EQ(em->fittedSize(), QSize());
 }
