@@ -408,3 +408,81 @@ TEST_F(SyncTest, ASignOutDuringTheRunEndsItBeforeTheNextMerge) {
   EXPECT_EQ(readJson("entity/a.json")["title"], "A");
   EXPECT_FALSE(m->isUpdating());
 }
+
+TEST_F(SyncTest, ANoteOverOneMegabyteSyncs) {
+  auto m = machine();
+  EntityPtr big = m->addEntity(-1, {.title = "长笔记"});
+  QString text;
+  while (text.size() < 3'000'000) text += QStringLiteral("一段很长的文字，");
+  ASSERT_TRUE(m->saveEditedEntity(big, {.content = text + "\n\n" + text}));
+  const SyncRunResult r = run(*m);
+  EXPECT_TRUE(r.ok) << r.msg.toStdString();
+  const auto held = fake.notes().note(account(), big->id);
+  ASSERT_TRUE(held.has_value());
+  EXPECT_EQ((*held)["contents"].size(), 2u);
+  EXPECT_GT(bodies("/doc/list").last().dump().size(), size_t(1) << 20);
+}
+
+TEST_F(SyncTest, TheChangeSendsReachTheNextFullSyncOfAnotherDevice) {
+  auto m = machine();
+  EntityPtr n = m->addEntity(-1, {.title = "共享"});
+  ASSERT_TRUE(m->saveEditedEntity(n, {.content = QStringLiteral("第一段\n\n第二段")}));
+  ASSERT_TRUE(run(*m).ok);
+  const qint64 synced = m->getEntityById(n->id)->updateTime;
+  const Json fresh = *fake.notes().note(account(), n->id);
+
+  // What another device of the account sends, each on the service's copy as it was.
+  const QString cipherOfNew = EncryptData::encryptAES("新段", m->md5key(), Deployment::defaultCounterBlock());
+  const struct {
+    const char *path;
+    Json body;
+    const char *key;
+    Json expected;
+  } sends[] = {
+      {"/doc/line/save", {{"contents", {{{"index", 1}, {"content", cipherOfNew.toStdString()}},
+                                        {{"index", 2}, {"content", "{{SPACE}}"}}}}},
+       "contents", Json::array({fresh["contents"][0], {{"index", 1}, {"content", cipherOfNew.toStdString()}},
+                                {{"index", 2}, {"content", "{{SPACE}}"}}})},
+      {"/doc/line/save", {{"contents", {{{"index", 1}, {"content", ""}}}}}, "contents",
+       Json::array({fresh["contents"][0]})},
+      {"/doc/line/save", {{"paints", {{{"index", 0}, {"content", R"({"t":1})"}}}}}, "paints",
+       Json::array({{{"index", 0}, {"content", R"({"t":1})"}}})},
+      {"/doc/extra-save", {{"status", 0}, {"updateTime", 1}, {"title", "新标题"}}, "title", "新标题"},
+      {"/doc/extra-save", {{"status", 0}, {"updateTime", 1}, {"height", 5000}}, "height", "5000"},
+      {"/tag/save", {{"tagName", "工作"}, {"status", 1}}, "tags", Json::array({"工作"})},
+      {"/doc/like/save", {{"status", 1}}, "isFav", true},
+      {"/doc/recycle/save", {{"status", 1}}, "status", 1},
+  };
+  for (const auto &s : sends) {
+    SCOPED_TRACE(std::string(s.path) + " " + s.key);
+    fake.notes().put(account(), fresh);
+    const qint64 before = (*fake.notes().note(account(), n->id))["updateTime"].get<qint64>();
+    Json body = s.body;
+    body["docId"] = n->id.toStdString();
+    const std::optional<qint64> t = fake.notes().change(account(), QString::fromLatin1(s.path), body);
+    ASSERT_TRUE(t.has_value());
+    const Json held = *fake.notes().note(account(), n->id);
+    EXPECT_EQ(held[s.key], s.expected);
+    EXPECT_GT(held["updateTime"].get<qint64>(), before);
+    // The device that has not sent it is told to fetch the note.
+    const FakeNotes::Answer check = fake.notes().serve(
+        account(), "/doc/check-all", Json{{"docs", Json::array({{{"docId", n->id.toStdString()}, {"updateTime", synced}}})}});
+    EXPECT_NE(std::find(check.data.begin(), check.data.end(), Json{{"id", n->id.toStdString()}}), check.data.end());
+  }
+  // A note the service does not hold, or holds deleted, takes nothing.
+  EXPECT_FALSE(fake.notes().change(account(), "/doc/line/save", Json{{"docId", "nothere"}, {"contents", Json::array()}}));
+  EXPECT_TRUE(fake.notes().change(account(), "/doc/delete", Json{{"docIds", {n->id.toStdString()}}}));
+  EXPECT_EQ((*fake.notes().note(account(), n->id))["status"], 2);
+  EXPECT_FALSE(fake.notes().change(account(), "/doc/like/save", Json{{"docId", n->id.toStdString()}, {"status", 1}}));
+
+  // Through the program: a paragraph sent by another device comes down with this one's next full sync.
+  fake.notes().put(account(), fresh);
+  ASSERT_TRUE(run(*m).ok);
+  fake.setStampChangeSends(true);
+  const QVariantMap sent = call([&](auto d) {
+    m->updateDockLineApi(n->id, LineKind::contents, {{2, QStringLiteral("另一台设备的段落")}}, d);
+  });
+  ASSERT_EQ(sent.value("status"), "OK");
+  ASSERT_TRUE(run(*m).ok);
+  EXPECT_EQ(m->getEntityDetailById(n->id)->content, QStringLiteral("第一段\n\n第二段\n\n另一台设备的段落"));
+}

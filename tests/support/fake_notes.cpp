@@ -134,6 +134,79 @@ Json FakeNotes::exchange(Store &store, const Json &record, qint64 syncTime, bool
   return out;
 }
 
+bool FakeNotes::takesChanges(const QString &path) {
+  static const QStringList paths{"/doc/line/save", "/doc/extra-save", "/doc/recycle/save",
+                                 "/doc/like/save",  "/tag/save",       "/doc/delete"};
+  return paths.contains(path);
+}
+
+void FakeNotes::putItems(Json &list, const Json &items) {
+  if (!list.is_array()) list = Json::array();
+  if (!items.is_array()) return;
+  for (const Json &item : items) {
+    const qint64 index = integerOf(item, "index", -1);
+    if (index < 0) continue;
+    const auto content = item.find("content");
+    if (content == item.end() || content->is_null() || (content->is_string() && content->get<std::string>().empty())) {
+      if (size_t(index) < list.size()) list.erase(list.begin() + index, list.end());
+      continue;
+    }
+    while (list.size() <= size_t(index)) list.push_back(Json{{"index", list.size()}, {"content", "{{SPACE}}"}});
+    list[size_t(index)] = Json{{"index", index}, {"content", *content}};
+  }
+}
+
+std::optional<qint64> FakeNotes::change(const QString &account, const QString &path, const Json &body) {
+  Store &store = accounts_[account];
+  std::vector<Json *> changed;
+  auto held = [&](const std::string &id) -> Json * {
+    const auto n = store.notes.find(id);
+    return n == store.notes.end() || integerOf(n->second, "status", 2) == 2 ? nullptr : &n->second;
+  };
+  const std::string id = textOf(body, "docId");
+  const qint64 status = integerOf(body, "status", -1);
+  if (path == QLatin1String("/doc/delete")) {
+    if (const auto ids = body.find("docIds"); ids != body.end() && ids->is_array())
+      for (const Json &d : *ids)
+        if (d.is_string() && held(d.get<std::string>())) {
+          keep(store, deleted(d.get<std::string>()));
+          changed.push_back(&store.notes[d.get<std::string>()]);
+        }
+  } else if (Json *n = held(id)) {
+    if (path == QLatin1String("/doc/line/save")) {
+      for (const char *key : {"contents", "paints"})
+        if (body.contains(key)) putItems((*n)[key], body[key]);
+    } else if (path == QLatin1String("/doc/extra-save")) {
+      for (const char *key : {"title", "parentId", "askParentId", "bgFilePath", "flowChartContent", "mindMapContent"})
+        if (body.contains(key) && body[key].is_string()) (*n)[key] = body[key];
+      for (const char *key : {"height", "width"})
+        if (body.contains(key) && body[key].is_number_integer()) (*n)[key] = sizeText(body[key]);
+    } else if (path == QLatin1String("/doc/recycle/save") && (status == 1 || status == 2)) {
+      (*n)["status"] = status == 1 ? 1 : 0;
+    } else if (path == QLatin1String("/doc/like/save") && (status == 1 || status == 2)) {
+      (*n)["isFav"] = status == 1;
+    } else if (path == QLatin1String("/tag/save") && (status == 1 || status == 2)) {
+      const std::string tag = textOf(body, "tagName");
+      Json tags = n->value("tags", Json::array());
+      if (!tags.is_array()) tags = Json::array();
+      Json kept = Json::array();
+      for (const Json &t : tags)
+        if (t != tag) kept.push_back(t);
+      if (status == 1) kept.push_back(tag);
+      (*n)["tags"] = kept;
+      if (status == 1 && std::find(store.tags.begin(), store.tags.end(), tag) == store.tags.end()) store.tags.push_back(tag);
+    } else {
+      return std::nullopt;
+    }
+    changed.push_back(n);
+  }
+  if (changed.empty()) return std::nullopt;
+  const qint64 time = tick();
+  for (Json *n : changed) (*n)["updateTime"] = time;
+  store.lastSync = time;
+  return time;
+}
+
 FakeNotes::Answer FakeNotes::serve(const QString &account, const QString &path, const Json &body) {
   Store &store = accounts_[account];
   if (path == QLatin1String("/doc/check-user")) {

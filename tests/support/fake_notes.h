@@ -3,7 +3,10 @@
 // "/doc/check" so that two data folders can sync through it: check-all names
 // every id whose time differs or that one side lacks; an exchanged note takes
 // the newer of the two versions (a note deleted on the service stays
-// deleted) and the service's time of that exchange as its updateTime.
+// deleted) and the service's time of that exchange as its updateTime. The
+// change sends ("/doc/line/save", "/doc/extra-save", "/doc/recycle/save",
+// "/doc/like/save", "/tag/save", "/doc/delete") change the service's version
+// of a note it holds and stamp it, so the other devices' next check-all names it.
 #pragma once
 #include <QHash>
 #include <QString>
@@ -25,6 +28,11 @@ public:
   // Whether the path (below "/api") is one of the note store's.
   static bool serves(const QString &path);
   Answer serve(const QString &account, const QString &path, const Json &body);
+  // Whether the path is one of the change sends.
+  static bool takesChanges(const QString &path);
+  // A change send applied; the service's time it took (none when no held
+  // note changed).
+  std::optional<qint64> change(const QString &account, const QString &path, const Json &body);
 
   // The account's notes as the service keeps them (the returned-note form).
   QStringList ids(const QString &account) const;
@@ -45,6 +53,9 @@ private:
   // One record exchanged: the version kept and to be returned.
   Json exchange(Store &store, const Json &record, qint64 syncTime, bool &ok);
   void keep(Store &store, Json note);
+  // The changed paragraph or stroke items put into a held list by index; an
+  // item of a removed one (content "" or null) cuts the list there.
+  static void putItems(Json &list, const Json &items);
   Json withChilds(const Store &store, Json note) const;
   QHash<QString, Store> accounts_;
   qint64 clock_ = 0;

@@ -38,7 +38,7 @@ std::string text(const Json &body, const char *key) {
 }
 }  // namespace
 
-// Bodies larger than this go into a file as they arrive.
+// Upload bodies larger than this go into a file as they arrive.
 constexpr qint64 kStreamAbove = qint64(1) << 20;
 
 FakeService::FakeService(QObject *parent)
@@ -114,7 +114,8 @@ void FakeService::onReadable(QTcpSocket *socket) {
       if (colon > 0) r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
     }
     const qsizetype length = r.header("content-length").toLongLong();
-    if (length > kStreamAbove) {
+    // Only an upload's body goes to a file; a service request is read whole.
+    if (length > kStreamAbove && r.path == QLatin1String("/upload")) {
       Connection &c = sockets_[socket];
       c.sink = std::make_shared<QTemporaryFile>();
       if (!c.sink->open()) return socket->abort();
@@ -234,8 +235,10 @@ FakeService::Reply FakeService::serve(const Request &r) {
     const FakeNotes::Answer a = notes_.serve(account, path, body);
     return {Fault::none, 200, service(a.code, a.message, a.data)};
   }
-  // Change reports: taken as they come; the stamped ones answer the service's time.
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  // Change reports: the held note takes them; the stamped ones answer the service's time.
+  qint64 now = QDateTime::currentMSecsSinceEpoch();
+  if (FakeNotes::takesChanges(path))
+    if (const std::optional<qint64> t = notes_.change(account, path, body)) now = *t;
   if (!stampChangeSends_ && (path == QLatin1String("/doc/extra-save") || path == QLatin1String("/doc/recycle/save") ||
                              path == QLatin1String("/doc/like/save")))
     return {Fault::none, 200, service(0, "", Json::object())};

@@ -5,7 +5,8 @@
 //
 // Listens on 127.0.0.1 (port N, else a free one) and prints
 // "url http://127.0.0.1:PORT"; any account signs in with the code "123456".
-// It takes the change sends, hands out object-store key pairs, takes signed
+// It applies the change sends to the notes it holds (the other devices' next
+// full sync fetches them), hands out object-store key pairs, takes signed
 // uploads at "/upload" and serves the stored copies at "/files/" + key.
 // Stops after S seconds (default 600). --log appends one line per request:
 // method, path and status. --sync-on reports sync as switched on for every
