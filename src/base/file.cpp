@@ -50,7 +50,19 @@ QString resolved(const QString &path) {
 }
 
 bool within(const QString &root, const QString &path) { return path == root || path.startsWith(root + "/"); }
+
+constexpr QFile::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFile::Permissions kOwnerFolder = kOwnerFile | QFileDevice::ExeOwner;
+
+// Creates a folder with its missing parents; the folder itself ends owner-only.
+bool makeOwnerFolder(const QString &abs) {
+  return QDir().mkpath(abs) && QFile::setPermissions(abs, kOwnerFolder);
+}
 }  // namespace
+
+bool makeOwnerOnly(const QString &absPath) {
+  return QFile::setPermissions(absPath, QFileInfo(absPath).isDir() ? kOwnerFolder : kOwnerFile);
+}
 
 QString PathNotice::message() const {
   switch (kind) {
@@ -83,7 +95,7 @@ QString locationDir() { return documentsDir() + "/" + kAppFolder; }
 QString loadPath() {
   const QString docs = documentsDir();
   const QString loc = locationDir();
-  QDir().mkpath(loc);
+  makeOwnerFolder(loc);
   const QString basePathFile = loc + "/base_data.json";
   PathNotice notice;
   QString base = docs;
@@ -99,7 +111,7 @@ QString loadPath() {
         if (stored.isEmpty()) {
           obj["basePath"] = jsonutil::toStd(docs);
           try {
-            writeAbsolute(basePathFile, jsonutil::dump(obj).toUtf8());
+            writeAbsolute(basePathFile, {QByteArrayView(jsonutil::dump(obj).toUtf8())}, true);
           } catch (const FileError &e) {
             qCWarning(lcFile) << "cannot rewrite base_data.json:" << e.what();
           }
@@ -123,7 +135,7 @@ QString loadPath() {
     obj["basePath"] = jsonutil::toStd(docs);
     obj["dbFile"] = "db.json";
     try {
-      writeAbsolute(basePathFile, jsonutil::dump(obj).toUtf8());
+      writeAbsolute(basePathFile, {QByteArrayView(jsonutil::dump(obj).toUtf8())}, true);
     } catch (const FileError &e) {
       qCWarning(lcFile) << "cannot write base_data.json:" << e.what();
     }
@@ -155,7 +167,7 @@ void writeAbsolute(const QString &absPath, std::initializer_list<QByteArrayView>
   QSaveFile f(absPath);
   if (!f.open(QIODevice::WriteOnly)) throw FileError("cannot open " + absPath.toStdString() + ": " + f.errorString().toStdString());
   // Set on the temporary file, before anything is written into it.
-  if (ownerOnly && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+  if (ownerOnly && !f.setPermissions(kOwnerFile)) {
     f.cancelWriting();
     throw FileError("cannot restrict " + absPath.toStdString() + " to its owner");
   }
@@ -218,22 +230,16 @@ QString writeFile(const QString &path, const QString &text) { return writeFileBy
 QString writeFileBytes(const QString &path, const QByteArray &bytes) { return writeFileParts(path, {QByteArrayView(bytes)}); }
 
 namespace {
-QString writeInside(const QString &path, std::initializer_list<QByteArrayView> parts, bool ownerOnly) {
+QString writeInside(const QString &path, std::initializer_list<QByteArrayView> parts) {
   const QString abs = resolveInside(path, true);
   if (abs.isEmpty()) throw FileError("not a regular file inside the data folder: " + path.toStdString());
   refuseWhenWritesFail(abs);
-  writeAbsolute(abs, parts, ownerOnly);
+  writeAbsolute(abs, parts, true);
   return abs;
 }
 }  // namespace
 
-QString writeFileParts(const QString &path, std::initializer_list<QByteArrayView> parts) {
-  return writeInside(path, parts, false);
-}
-
-QString writeOwnerOnly(const QString &path, const QByteArray &bytes) {
-  return writeInside(path, {QByteArrayView(bytes)}, true);
-}
+QString writeFileParts(const QString &path, std::initializer_list<QByteArrayView> parts) { return writeInside(path, parts); }
 
 QString readFile(const QString &path, qint64 maxBytes) {
   const ReadResult r = readInside(path, maxBytes);
@@ -249,7 +255,8 @@ std::optional<QByteArray> readImage(const QString &path) {
 
 std::optional<QString> checkDir(const QString &path) {
   const QString abs = localFile(path);
-  if (!QDir().mkpath(abs)) return std::nullopt;
+  if (!makeOwnerFolder(abs)) return std::nullopt;
+  QFile::setPermissions(localPath(), kOwnerFolder);
   return abs;
 }
 
@@ -273,20 +280,40 @@ QStringList readDirList(const QString &path) {
   return out;
 }
 
-QStringList removeSaveLeftovers(const QString &folder) {
-  // The temporary name of an atomic write: the target's name, ".", six of [0-9A-Za-z].
-  static const QRegularExpression leftover(QStringLiteral("\\A.+\\.json\\.[0-9A-Za-z]{6}\\z"));
+QStringList removeLeftovers() {
+  // The temporary names the program makes: a whole-file write's "<name>.XXXXXX"
+  // (six of [0-9A-Za-z]), an unflushed copy's "<name>.part-" + 12 hex digits,
+  // a plain copy's "qt_temp.XXXXXX" and the export's ".export-<32 hex>.zip"
+  // with the archive writer's own "<archive>.XXXXXX".
+  static const QString six = QStringLiteral("[0-9A-Za-z]{6}");
+  static const QString part = QStringLiteral("\\.part-[0-9a-f]{12}");
+  static const QString uuid = QStringLiteral("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
+  static const QString copy = QStringLiteral("qt_temp\\.") + six;
+  static const struct {
+    QString folder;
+    QRegularExpression names;
+  } kForms[] = {
+      {QString(), QRegularExpression(QStringLiteral("\\A(?:.+\\.json\\.%1|%2|\\.export-[0-9a-f]{32}\\.zip(?:\\.%1)?)\\z")
+                                         .arg(six, copy))},
+      {QStringLiteral("entity"),
+       QRegularExpression(QStringLiteral("\\A(?:.+\\.json\\.%1|[0-9A-Za-z-]+\\.json%2|%3)\\z").arg(six, part, copy))},
+      // Stored names are a UUID, "." and an extension without dots.
+      {QStringLiteral("file"),
+       QRegularExpression(QStringLiteral("\\A(?:%1\\.[^./]+(?:\\.%2|%3)|%4)\\z").arg(uuid, six, part, copy))},
+  };
   QStringList removed;
   const QString root = resolved(localPath());
-  const QDir dir(localFile(folder));
-  if (!within(root, resolved(dir.absolutePath()))) return removed;
-  for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System)) {
-    if (fi.isSymLink() || !fi.isFile() || !leftover.match(fi.fileName()).hasMatch()) continue;
-    if (writesFail() || !QFile::remove(fi.absoluteFilePath())) {
-      qCWarning(lcFile) << "cannot remove the leftover" << fi.absoluteFilePath();
-      continue;
+  for (const auto &form : kForms) {
+    const QDir dir(form.folder.isEmpty() ? localPath() : localFile(form.folder));
+    if (!dir.exists() || !within(root, resolved(dir.absolutePath()))) continue;
+    for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System)) {
+      if (fi.isSymLink() || !fi.isFile() || !form.names.match(fi.fileName()).hasMatch()) continue;
+      if (writesFail() || !QFile::remove(fi.absoluteFilePath())) {
+        qCWarning(lcFile) << "cannot remove the leftover" << fi.absoluteFilePath();
+        continue;
+      }
+      removed << (form.folder.isEmpty() ? fi.fileName() : form.folder + u'/' + fi.fileName());
     }
-    removed << fi.fileName();
   }
   return removed;
 }
@@ -299,7 +326,7 @@ bool deleteDirectoryAndFile(const QString &absPath) {
 
 QString saveImage(const QString &name, const QByteArray &bytes) {
   if (!isSafeName(name)) throw FileError("unsafe file name");
-  QDir().mkpath(localFile("file"));
+  checkDir(QStringLiteral("file"));
   writeFileBytes("file/" + name, bytes);
   return "{FILE}/" + name;
 }
@@ -311,7 +338,9 @@ void onlyCopyFile(const QString &target, const QString &source) {
     throw FileError("cannot copy " + source.toStdString() + " to " + target.toStdString());
   refuseWhenWritesFail(to);
   QFile::remove(to);
-  if (!QFile::copy(from, to)) throw FileError("cannot copy " + from.toStdString() + " to " + to.toStdString());
+  // A copy takes the source's mode; the data folder's own files are its owner's alone.
+  if (!QFile::copy(from, to) || !makeOwnerOnly(to))
+    throw FileError("cannot copy " + from.toStdString() + " to " + to.toStdString());
 }
 
 std::optional<QString> savePathFile(const QString &target, const QString &sourceAbsPath) {
@@ -320,7 +349,8 @@ std::optional<QString> savePathFile(const QString &target, const QString &source
   if (to.isEmpty() || !QFileInfo(sourceAbsPath).isFile())
     throw FileError("cannot copy " + sourceAbsPath.toStdString() + " to " + target.toStdString());
   refuseWhenWritesFail(to);
-  if (!QFile::copy(sourceAbsPath, to)) throw FileError("cannot copy " + sourceAbsPath.toStdString() + " to " + to.toStdString());
+  if (!QFile::copy(sourceAbsPath, to) || !makeOwnerOnly(to))
+    throw FileError("cannot copy " + sourceAbsPath.toStdString() + " to " + to.toStdString());
   return to;
 }
 

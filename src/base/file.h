@@ -75,14 +75,13 @@ ReadResult readResolved(const QString &absPath, qint64 maxBytes = kMaxNoteFileBy
 QString resolveInside(const QString &path, bool forWrite = false);
 
 // Writes refuse (FileError) anything resolveInside(path, true) does not give.
+// Every file of the data folder is its owner's alone (mode 0600, folders
+// 0700), whatever mode an earlier copy had.
 QString writeFile(const QString &path, const QString &text);
 QString writeFileBytes(const QString &path, const QByteArray &bytes);
 // The same for a file given in parts, written one after another (a large
 // part need not be copied into one array first).
 QString writeFileParts(const QString &path, std::initializer_list<QByteArrayView> parts);
-// writeFileBytes for a file only its owner may read or write (mode 0600),
-// whatever mode an earlier copy had.
-QString writeOwnerOnly(const QString &path, const QByteArray &bytes);
 // Atomic write to an absolute path; throws FileError. With ownerOnly the
 // file is made mode 0600 before it takes the place of the old one.
 void writeAbsolute(const QString &absPath, const QByteArray &bytes);
@@ -90,16 +89,19 @@ void writeAbsolute(const QString &absPath, std::initializer_list<QByteArrayView>
 // kReadError for anything readInside() does not read.
 QString readFile(const QString &path, qint64 maxBytes = kMaxNoteFileBytes);
 std::optional<QByteArray> readImage(const QString &path);
+// Creates a folder of the data folder (and the data folder) owner-only; its
+// absolute path, none when it cannot be made.
 std::optional<QString> checkDir(const QString &path);
+// Makes a file mode 0600, a folder 0700.
+bool makeOwnerOnly(const QString &absPath);
 bool checkFile(const QString &path);
 bool isFileExit(const QString &absPath);
 bool removeFile(const QString &path);
 QStringList readDirList(const QString &path);
-// Removes what interrupted whole-file writes left in a folder of the data
-// folder: regular files (not links) named "<name>.json." followed by the six
-// letters or digits of the temporary name. Others are left alone. Gives the
-// names removed.
-QStringList removeSaveLeftovers(const QString &folder);
+// Removes what interrupted writes, copies and exports left in the data folder,
+// its "entity" and its "file" folder: regular files (not links) of the
+// program's temporary name forms only. Gives the names removed (relative).
+QStringList removeLeftovers();
 bool deleteDirectoryAndFile(const QString &absPath);
 QString saveImage(const QString &name, const QByteArray &bytes);
 void onlyCopyFile(const QString &target, const QString &source);

@@ -143,12 +143,66 @@ QList<Item> listMove(const MovePlan &plan, QStringList *indexFiles = nullptr) {
   return items;
 }
 
-// What a move has written so far: its copies and the folders it created
-// (parents before children), so that a rollback can take them away again.
+// What a move has written so far: its copies, the folders it created
+// (parents before children) and its two marks, so that a rollback can take
+// them away again.
 struct Written {
   QList<Copied> files;
   QStringList folders;
+  QStringList marks;
 };
+
+// While a move copies, the new data folder holds kMovedFrom (the old data
+// folder's path) and the old one kMovingTo (the new one's): a killed move's
+// partial copy is known by them.
+const QString kMovedFrom = QStringLiteral("/.move-from");
+const QString kMovingTo = QStringLiteral("/.move-to");
+
+QString markText(const QString &path) {
+  QFile f(path);
+  if (QFileInfo(path).isSymLink() || !QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.read(4096));
+}
+
+// Whether everything below dir is a regular file or folder (no links).
+bool onlyFilesAndFolders(const QString &dir, QStringList &files, QStringList &folders) {
+  for (const QFileInfo &fi : QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+    if (fi.isSymLink()) return false;
+    if (fi.isDir()) {
+      if (!onlyFilesAndFolders(fi.absoluteFilePath(), files, folders)) return false;
+      folders.prepend(fi.absoluteFilePath());
+    } else if (fi.isFile()) {
+      files << fi.absoluteFilePath();
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Removes the partial copy a killed move of oldData left in newData, when
+// newData holds nothing else: its mark naming oldData, index files, temporary
+// files, and "entity" and "file" with what lies below them.
+void removePartialCopy(const QString &newData, const QString &oldData) {
+  if (markText(newData + kMovedFrom) != oldData) return;
+  QStringList files, folders;
+  for (const QFileInfo &fi : QDir(newData).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+    const QString name = fi.fileName();
+    if (fi.isSymLink()) return;
+    if (fi.isDir() && (name == QLatin1String("entity") || name == QLatin1String("file"))) {
+      if (!onlyFilesAndFolders(fi.absoluteFilePath(), files, folders)) return;
+      folders << fi.absoluteFilePath();
+    } else if (fi.isFile() && (name.contains(QLatin1String("db.json")) || name.startsWith(QLatin1String("qt_temp.")))) {
+      files << fi.absoluteFilePath();
+    } else if (!(fi.isFile() && u'/' + name == kMovedFrom)) {
+      return;  // something else lives there
+    }
+  }
+  qCInfo(lcStorage) << "removing the partial copy of an interrupted move in" << newData;
+  for (const QString &f : std::as_const(files)) QFile::remove(f);
+  for (const QString &d : std::as_const(folders)) QDir().rmdir(d);
+  QFile::remove(newData + kMovedFrom);
+}
 
 // Creates dir with its missing parents, recording the ones it makes.
 bool makeFolder(const QString &dir, Written &written) {
@@ -161,6 +215,7 @@ bool makeFolder(const QString &dir, Written &written) {
   }
   const bool made = QDir().mkpath(dir);
   written.folders << missing;
+  for (const QString &d : std::as_const(missing)) makeOwnerOnly(d);
   return made;
 }
 
@@ -168,6 +223,7 @@ bool makeFolder(const QString &dir, Written &written) {
 // first (a folder that holds anything else stays).
 void rollBack(Written &written) {
   for (const Copied &c : std::as_const(written.files)) QFile::remove(c.to);
+  for (const QString &m : std::as_const(written.marks)) QFile::remove(m);
   for (auto it = written.folders.crbegin(); it != written.folders.crend(); ++it) QDir().rmdir(*it);
   written = {};
 }
@@ -182,7 +238,8 @@ bool copyOne(const Item &it, Written &written, bool whileWritable = false) {
   Copied c{it.from, it.to, source.size(), source.lastModified()};
   makeFolder(QFileInfo(it.to).absolutePath(), written);
   QFile::remove(it.to);
-  const bool copied = QFile::copy(it.from, it.to);
+  // A copy takes its source's mode; the new folder's files are their owner's alone.
+  const bool copied = QFile::copy(it.from, it.to) && makeOwnerOnly(it.to);
   if (!copied || !sameBytes(it.from, it.to)) {
     const QFileInfo now(it.from);
     if (copied && whileWritable && now.exists() && (now.size() != c.size || now.lastModified() != c.modified)) {
@@ -202,6 +259,7 @@ bool copyOne(const Item &it, Written &written, bool whileWritable = false) {
 // failure, in both cases after removing what it wrote.
 bool copyPhase(const MovePlan &plan, const std::function<void(int, int)> &progress, const CancelToken *cancel,
                Written &written) {
+  removePartialCopy(plan.newData, plan.oldData);
   const QList<Item> items = listMove(plan);
   for (const Item &it : items) {
     if (QFileInfo::exists(it.to) && !sameBytes(it.from, it.to))
@@ -210,6 +268,15 @@ bool copyPhase(const MovePlan &plan, const std::function<void(int, int)> &progre
   if (!makeFolder(plan.newData + "/entity", written) || !makeFolder(plan.newData + "/file", written)) {
     rollBack(written);
     fail(QStringLiteral("cannot create the folders of %1").arg(plan.newData));
+  }
+  for (const auto &[mark, text] : {std::pair{plan.newData + kMovedFrom, plan.oldData}, {plan.oldData + kMovingTo, plan.newData}}) {
+    try {
+      writeAbsolute(mark, {QByteArrayView(text.toUtf8())}, true);
+      written.marks << mark;
+    } catch (const FileError &) {
+      rollBack(written);
+      throw;
+    }
   }
   int done = 0;
   for (const Item &it : items) {
@@ -258,11 +325,13 @@ QStringList switchPhase(MovePlan &plan, Written &written) {
       if (!targets.contains(c.to)) QFile::remove(c.to);
 
     plan.base["basePath"] = jsonutil::toStd(plan.newBase);
-    writeAbsolute(plan.baseFile, jsonutil::dump(plan.base).toUtf8());
+    writeAbsolute(plan.baseFile, {QByteArrayView(jsonutil::dump(plan.base).toUtf8())}, true);
   } catch (...) {
     rollBack(written);
     throw;
   }
+  for (const QString &m : std::as_const(written.marks)) QFile::remove(m);
+  written.marks.clear();
   return indexFiles;
 }
 
@@ -356,6 +425,19 @@ void finishMove(const std::shared_ptr<MoveJob> &job, bool copied, const QString 
 }
 
 }  // namespace
+
+void removeMoveLeftover() {
+  const QString data = QDir::cleanPath(QFileInfo(localPath()).absoluteFilePath());
+  // The move switched, but was killed before it took its marks away.
+  if (!markText(data + kMovedFrom).isEmpty()) QFile::remove(data + kMovedFrom);
+  const QString target = markText(data + kMovingTo);
+  if (target.isEmpty()) return;
+  if (QDir::isAbsolutePath(target) && QDir::cleanPath(target) == target) {
+    removePartialCopy(target, data);
+    QDir().rmdir(target);  // only when the move made it and nothing is left
+  }
+  QFile::remove(data + kMovingTo);
+}
 
 QString modifyStoragePath(const QString &newBase) {
   MovePlan plan = planMove(newBase);
@@ -459,11 +541,18 @@ namespace {
 // flushed to disk, else a plain file renamed at the end.
 class ChunkTarget {
 public:
-  ChunkTarget(const QString &target, bool flush) : target_(target), flush_(flush), plain_(target + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128).left(12)) {
+  ChunkTarget(const QString &target, bool flush, bool ownerOnly)
+      : target_(target), flush_(flush), ownerOnly_(ownerOnly),
+        plain_(target + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128).left(12)) {
     if (flush_) saved_.setFileName(target);
   }
   ~ChunkTarget() { cancel(); }
-  bool open() { return flush_ ? saved_.open(QIODevice::WriteOnly) : plain_.open(QIODevice::WriteOnly | QIODevice::NewOnly); }
+  bool open() {
+    constexpr QFile::Permissions kOwner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (flush_) return saved_.open(QIODevice::WriteOnly) && (!ownerOnly_ || saved_.setPermissions(kOwner));
+    if (ownerOnly_) return plain_.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwner);
+    return plain_.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+  }
   bool write(QByteArrayView bytes) {
     QFileDevice &d = device();
     if (d.write(bytes.data(), bytes.size()) != bytes.size()) return false;
@@ -497,7 +586,7 @@ private:
   QFileDevice &device() { return flush_ ? static_cast<QFileDevice &>(saved_) : static_cast<QFileDevice &>(plain_); }
   static constexpr qint64 kFlushEvery = qint64(32) << 20;
   QString target_;
-  bool flush_;
+  bool flush_, ownerOnly_;
   bool open_ = true;
   qint64 unflushed_ = 0;
   QSaveFile saved_;
@@ -506,13 +595,13 @@ private:
 }  // namespace
 
 void copyInChunks(const QString &source, const QString &target, const std::function<bool()> &cancelled,
-                  bool flushToDisk) {
+                  bool flushToDisk, bool ownerOnly) {
   constexpr qint64 kChunk = qint64(1) << 20;
   if (!QFileInfo(source).isFile()) throw CopySourceError("cannot read " + source.toStdString() + ": not a regular file");
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly))
     throw CopySourceError("cannot read " + source.toStdString() + ": " + in.errorString().toStdString());
-  ChunkTarget out(target, flushToDisk);
+  ChunkTarget out(target, flushToDisk, ownerOnly);
   if (!out.open()) throw FileError("cannot write " + target.toStdString() + ": " + out.errorString().toStdString());
   QByteArray chunk;
   while (true) {
@@ -527,7 +616,7 @@ void copyInChunks(const QString &source, const QString &target, const std::funct
 }
 
 void writeUnflushed(const QString &absPath, QByteArrayView bytes) {
-  ChunkTarget out(absPath, false);
+  ChunkTarget out(absPath, false, true);
   if (!out.open() || !out.write(bytes) || !out.commit())
     throw FileError("cannot write " + absPath.toStdString() + ": " + out.errorString().toStdString());
 }

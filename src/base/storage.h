@@ -40,6 +40,9 @@ inline const QString kExportDialogTitle = QStringLiteral("请选择导出的文�
 // Everything is copied and checked first; only then is "base_data.json"
 // pointed at the new base and the old copies deleted. A failure throws
 // FileError and leaves the old data folder and "base_data.json" as they were.
+// A new place that holds only a partial copy of this data folder left by a
+// killed move is emptied first; any other file there that differs refuses the
+// move.
 // A target equal to or inside the current data folder is refused.
 QString modifyStoragePath(const QString &newBase);
 
@@ -76,6 +79,10 @@ private:
 CancelToken modifyStoragePathAsync(const QString &newBase, const QObject *context,
                                    std::function<void(int copied, int total)> progress,
                                    std::function<void(const MoveResult &)> finished);
+// At start: removes the partial copy a killed move of this data folder left
+// in its new place (only when that place holds nothing else) and the move's
+// marks.
+void removeMoveLeftover();
 // Whether an asynchronous move is running.
 bool isMovingStorage();
 // For the end of the program (UI thread): cancels the running move, if any,
@@ -116,11 +123,13 @@ public:
 // temporary file nor a changed target: CopySourceError when the source is not
 // a readable regular file, FileError when the target side fails (a full disk).
 // Without flushToDisk the copy is not flushed before the rename (for many new
-// files, followed by one syncFileSystem()).
+// files, followed by one syncFileSystem()). With ownerOnly the copy is mode
+// 0600 (a file of the data folder).
 void copyInChunks(const QString &source, const QString &target, const std::function<bool()> &cancelled = {},
-                  bool flushToDisk = true);
+                  bool flushToDisk = true, bool ownerOnly = false);
 // An atomic whole-file write (temporary file beside it, then rename) that is
-// not flushed to disk; any thread; throws FileError and leaves nothing on failure.
+// not flushed to disk; mode 0600 (a file of the data folder); any thread;
+// throws FileError and leaves nothing on failure.
 void writeUnflushed(const QString &absPath, QByteArrayView bytes);
 // Flushes the file system that holds a folder (after writes not flushed one by one).
 void syncFileSystem(const QString &folder);

@@ -212,7 +212,7 @@ void CloudFiles::download(const QString &address, const QString &targetPath, Dow
       });
   };
   auto *out = new QSaveFile(targetPath, this);
-  if (!out->open(QIODevice::WriteOnly)) {
+  if (!out->open(QIODevice::WriteOnly) || !out->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
     out->deleteLater();
     QTimer::singleShot(0, this, [finish] { finish(false); });
     return;

@@ -742,4 +742,6 @@ private:
   QStringList lastSettings_;
   QString lastCurrent_;
   bool notifyQueued_ = false;
+  // The leftovers of killed runs were removed (the first load).
+  bool leftoversRemoved_ = false;
 };

@@ -1,6 +1,7 @@
 // Loading and saving the store: the index file, the guide notes of an empty
 // store, note files that no list names, and reading one note's file.
 #include "base/file.h"
+#include "base/storage.h"
 #include "dataMachine/json_write.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/note_file_text.h"
@@ -70,11 +71,13 @@ void NoteMachine::init() {
   const bool exists = file::checkFile(name);
   file::checkDir(QStringLiteral("entity"));
   file::checkDir(QStringLiteral("file"));
-  // Saves cut short between writing their temporary file and renaming it
-  // leave that file beside the index or the note.
-  for (const QString &folder : {QString(), QStringLiteral("entity")}) {
-    const QStringList removed = file::removeSaveLeftovers(folder);
-    if (!removed.isEmpty()) qCInfo(lcStore) << "removed leftovers of interrupted saves:" << removed;
+  // A killed run leaves its temporary files; once per store, before any
+  // transfer of this run could have made one (a sign-in loads again).
+  if (!leftoversRemoved_) {
+    leftoversRemoved_ = true;
+    const QStringList removed = file::removeLeftovers();
+    if (!removed.isEmpty()) qCInfo(lcStore) << "removed leftovers of interrupted runs:" << removed;
+    file::removeMoveLeftover();
   }
 
   std::optional<QByteArray> bytes;
@@ -538,8 +541,7 @@ bool NoteMachine::save(const QString &path, bool shouldUpdate) {
   if (shouldUpdate) s_.lastUpdateTime = Entity::nowMs();
   const QString name = path.isEmpty() ? indexName() : path;
   try {
-    // The index holds the sync password's digest: its owner's alone.
-    file::writeOwnerOnly(name, QByteArray::fromStdString(indexText()));
+    file::writeFileBytes(name, QByteArray::fromStdString(indexText()));
   } catch (const std::exception &ex) {
     reportWriteError(name, ex);
     return false;

@@ -6,6 +6,7 @@
 #include "transfer/zip_writer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -120,7 +121,7 @@ private:
         hasFolder = hasFolder || text.fileLinks > 0;
         if (hasFolder && !add(zip_->addFolder(folder + u'/'))) return;
         for (const QString &stored : std::as_const(text.storedNames)) {
-          const QString entry = folder + u'/' + stored;
+          const QString entry = folder + u'/' + entrySegment(stored);
           if (entries_.contains(entry)) continue;
           entries_.insert(entry);
           if (!add(zip_->addFile(entry, files_ + u'/' + stored, isCompressedKind(stored.section(u'.', -1))))) return;
@@ -152,20 +153,22 @@ ExportOutcome writeExportArchive(const ExportSnapshot &snapshot, const QString &
   ExportOutcome out;
   auto isCancelled = [&] { return cancelled && cancelled(); };
   ZipWriter zip;
+  // Made owner-only first: the archive writer keeps the mode of the file it replaces.
+  QFile(archivePath).open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  auto unwritten = [&](ExportOutcome::Kind kind) {
+    QFile::remove(archivePath);
+    out.kind = kind;
+    return out;
+  };
   if (!zip.open(archivePath)) {
     out.error = zip.error();
-    return out;
+    return unwritten(ExportOutcome::Kind::failed);
   }
   if (progress) progress(0, snapshot.total);
   ArchiveBuilder builder(snapshot, cancelled, progress);
-  if (!builder.build(zip, out)) {
-    if (isCancelled()) out.kind = ExportOutcome::Kind::cancelled;
-    return out;
-  }
-  if (zip.entries() == 0) {
-    out.kind = ExportOutcome::Kind::empty;
-    return out;
-  }
+  if (!builder.build(zip, out))
+    return unwritten(isCancelled() ? ExportOutcome::Kind::cancelled : ExportOutcome::Kind::failed);
+  if (zip.entries() == 0) return unwritten(ExportOutcome::Kind::empty);
   const int total = snapshot.total;
   const bool closed = zip.close(
       [&](double fraction) {
@@ -173,10 +176,8 @@ ExportOutcome writeExportArchive(const ExportSnapshot &snapshot, const QString &
       },
       cancelled);
   if (!closed) {
-    QFile::remove(archivePath);
-    out.kind = isCancelled() ? ExportOutcome::Kind::cancelled : ExportOutcome::Kind::failed;
     out.error = zip.error();
-    return out;
+    return unwritten(isCancelled() ? ExportOutcome::Kind::cancelled : ExportOutcome::Kind::failed);
   }
   out.kind = ExportOutcome::Kind::written;
   return out;

@@ -19,14 +19,15 @@ bool isCompressedKind(const QString &extension) {
   return kinds.contains(extension.toLower());
 }
 
+QString entrySegment(QString name) {
+  for (QChar &c : name)
+    if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f) c = u'-';
+  return name;
+}
+
 QString exportName(const QString &title, const QString &id, const QString &extension) {
-  auto flat = [](QString s) {
-    for (QChar &c : s)
-      if (c == u'/' || c == u'\\' || c == QChar(0)) c = u'-';
-    return s;
-  };
-  const QString tail = flat(QStringLiteral("-") + id);
-  QString head = flat(title);
+  const QString tail = entrySegment(QStringLiteral("-") + id);
+  QString head = entrySegment(title);
   const qsizetype fixed = (tail + QStringLiteral(".") + extension).toUtf8().size();
   constexpr qsizetype kMaxName = 255;
   if (head.toUtf8().size() + fixed > kMaxName) {
@@ -69,7 +70,7 @@ ExportedText rewriteExportLinks(const QString &content, const QString &folder, c
       QString shown = text;
       shown.replace(u'/', u'-').replace(u'\\', u'-');
       const bool image = isImageExtension(stored.section(u'.', -1));
-      replacement = (image ? QStringLiteral("!") : QString()) + shown + u'(' + folder + u'/' + stored + u')';
+      replacement = (image ? QStringLiteral("!") : QString()) + shown + u'(' + folder + u'/' + entrySegment(stored) + u')';
       if (!listed.contains(stored)) {
         listed.insert(stored);
         out.storedNames << stored;

@@ -14,8 +14,10 @@ bool isImageExtension(const QString &extension);
 // (already compressed: pictures, audio, video, archives) rather than deflated.
 bool isCompressedKind(const QString &extension);
 
-// A note's name in the archive: title + "-" + id, with every "/", "\" and NUL
-// made "-" so that it stays one path segment. A title too long for the file
+// One path segment of an archive entry: every "/", "\" and control character
+// (U+0000 to U+001F, U+007F) made "-".
+QString entrySegment(QString name);
+// A note's name in the archive: entrySegment(title + "-" + id). A title too long for the file
 // system is cut (whole characters) so that the name + "." + extension fits
 // 255 bytes of UTF-8; the "-" + id part is kept.
 QString exportName(const QString &title, const QString &id, const QString &extension);
@@ -30,7 +32,7 @@ struct ExportedText {
   int fileLinks = 0;        // links to stored files, found or not
 };
 // Rewrites a note's content for the archive. A link to a stored file
-// ("{FILE}/" + name, optionally "||" parts) becomes "(folder/name)", with "!"
+// ("{FILE}/" + name, optionally "||" parts) becomes "(folder/entrySegment(name))", with "!"
 // when the name's extension is a picture's; it stays as written when `exists`
 // says no or the name is not a safe stored name. A note link
 // ("korvane://" + id) becomes "(text-id.ext)". Other links stay.

@@ -173,7 +173,7 @@ private:
       return std::nullopt;
     }
     try {
-      file::copyInChunks(path, o_.dataFolder + QStringLiteral("/file/") + name, o_.cancelled, false);
+      file::copyInChunks(path, o_.dataFolder + QStringLiteral("/file/") + name, o_.cancelled, false, true);
     } catch (const file::CopySourceError &) {
       skip(path, QStringLiteral("cannot be read"));
       return std::nullopt;

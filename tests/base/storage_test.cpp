@@ -339,3 +339,47 @@ TEST_F(StorageTest, ACancelledMoveLeavesBothFoldersAndTheBaseFileAsTheyWere) {
   EXPECT_EQ(file::localPath(), newBase + "/korvane");
   EXPECT_EQ(get(newBase + "/korvane/file/sub/f199.bin"), QByteArray(4096, char('a' + 199 % 26)));
 }
+
+namespace {
+// What a move killed while copying leaves: its marks in both folders, some
+// copies (one older than its source now is) and a half-copied file.
+void leaveKilledMove(const QString &old, const QString &moved) {
+  put(moved + "/.move-from", old.toUtf8());
+  put(old + "/.move-to", moved.toUtf8());
+  put(moved + "/db.json", "{}");
+  put(moved + "/entity/n1.json", "the note before its last edit");
+  put(moved + "/file/qt_temp.Ab12Cd", "im");
+}
+}  // namespace
+
+TEST_F(StorageTest, AKilledMovesPartialCopyIsReplacedByTheNextMoveOrRemovedAtStart) {
+  // The next move into the same place replaces it.
+  {
+    const QString newBase = testenv::freshDir("new");
+    leaveKilledMove(old, newBase + "/korvane");
+    const QString moved = file::modifyStoragePath(newBase);
+    EXPECT_EQ(get(moved + "/entity/n1.json"), "note");
+    EXPECT_FALSE(QFile::exists(moved + "/file/qt_temp.Ab12Cd"));
+    EXPECT_FALSE(QFile::exists(moved + "/.move-from"));
+    EXPECT_FALSE(QFile::exists(old + "/.move-to"));
+    // The copies are their owner's alone.
+    const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    EXPECT_EQ(QFileInfo(moved + "/entity/n1.json").permissions(), owner);
+    EXPECT_EQ(QFileInfo(moved + "/file/pic.png").permissions(), owner);
+  }
+  // The next start removes it; a place that holds anything else is left alone.
+  SetUp();
+  for (const bool foreign : {false, true}) {
+    SCOPED_TRACE(foreign);
+    const QString newBase = testenv::freshDir("new");
+    const QString moved = newBase + "/korvane";
+    leaveKilledMove(old, moved);
+    if (foreign) put(moved + "/notes.txt", "someone else's");
+    file::removeMoveLeftover();
+    EXPECT_FALSE(QFile::exists(old + "/.move-to"));
+    EXPECT_EQ(QFile::exists(moved + "/entity/n1.json"), foreign);
+    EXPECT_EQ(QFile::exists(moved + "/.move-from"), foreign);
+    EXPECT_EQ(QFileInfo::exists(moved), foreign);
+    EXPECT_EQ(get(old + "/entity/n1.json"), "note");
+  }
+}

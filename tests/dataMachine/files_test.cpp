@@ -74,3 +74,34 @@ TEST_F(StoreTest, AFileThatCannotBeCopiedGivesNoLinkAndSaysWhy) {
   EXPECT_TRUE(error.contains("数据文件夹")) << error.toStdString();
   EXPECT_TRUE(QDir(data + "/file").entryList(QDir::Files).isEmpty());
 }
+
+// Every file the store makes in the data folder is its owner's alone (0600,
+// folders 0700); files and folders of an older, laxer mode are tightened
+// when they are next written.
+TEST_F(StoreTest, EveryFileOfTheDataFolderIsItsOwnersAlone) {
+  Entity a = note("a-1", "A");
+  writeJson("db.json", index({a}));
+  const auto lax = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+  for (const char *f : {"db.json", "entity/a-1.json"}) QFile::setPermissions(data + "/" + f, lax);
+  for (const QString &d : {data, data + "/entity"}) QFile::setPermissions(d, lax | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+  QDir().mkpath(base + "/in");
+  file::writeAbsolute(base + "/in/a.pdf", "pdf");
+  QFile::setPermissions(base + "/in/a.pdf", lax);
+
+  auto m = load();
+  m->saveEditedEntity(m->getEntityDetailById("a-1"), {.content = QStringLiteral("edited\n\n")});
+  EntityPtr b = m->addEntity(-1, {.title = "B"});
+  const QString copied = m->saveWithoutUploadFile(base + "/in/a.pdf");
+  const QString recording = m->getNewFilePath().section("||", 0, 0);
+  const QString picture = file::saveImage(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png", "PNG");
+
+  const auto file = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+  const auto folder = file | QFile::ExeOwner | QFile::ExeUser;
+  for (const QString &f : {QStringLiteral("db.json"), QStringLiteral("entity/a-1.json"), "entity/" + b->id + ".json",
+                           "file/" + copied, "file/" + recording, "file/" + picture.section('/', -1)}) {
+    ASSERT_TRUE(QFileInfo(data + "/" + f).isFile()) << f.toStdString();
+    EXPECT_EQ(QFileInfo(data + "/" + f).permissions(), file) << f.toStdString();
+  }
+  for (const QString &d : {data, data + "/entity", data + "/file"})
+    EXPECT_EQ(QFileInfo(d).permissions(), folder) << d.toStdString();
+}

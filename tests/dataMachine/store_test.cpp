@@ -216,19 +216,27 @@ TEST_F(StoreTest, UndecodableNoteFileGivesErrorText) {
   }
 }
 
-// Saves cut short between their temporary file and its rename leave
-// "<name>.json.XXXXXX" beside the file; the next start removes exactly those.
+// Runs killed between a temporary file and its rename leave it behind: a
+// save's "<name>.XXXXXX", an import's "<id>.json.part-<12 hex>", a plain
+// copy's "qt_temp.XXXXXX", the export's ".export-<32 hex>.zip" and its
+// archive writer's "<archive>.XXXXXX". The next start removes exactly those.
 TEST_F(StoreTest, LeftoversOfInterruptedSavesAreRemovedAtStart) {
   Entity a = note("a-1", "A");
   writeJson("db.json", index({a}));
   const QString outside = testenv::freshDir(QStringLiteral("outside"));
-  write("db.json.a1B2c3", "{}");
-  write("entity/a-1.json.Zz9yY8", "{\"id\":");
-  write("entity/x.json.000000", "");
+  const QString uuid = "0f8fad5b-d9cb-469f-a165-70867728950e", hex = "0f8fad5bd9cb469fa16570867728950e";
+  QDir().mkpath(data + "/file");
+  const QStringList gone{"db.json.a1B2c3", "entity/a-1.json.Zz9yY8", "entity/x.json.000000",
+                         "entity/" + uuid + ".json.part-0f8fad5bd9cb", "entity/qt_temp.AbC123",
+                         "qt_temp.xYz789", ".export-" + hex + ".zip", ".export-" + hex + ".zip.Q1w2E3",
+                         "file/" + uuid + ".png.Ab12Cd", "file/" + uuid + ".pdf.part-0123456789ab",
+                         "file/qt_temp.000aaa"};
+  for (const QString &name : gone) write(name, "left");
   const QStringList kept{"db.json.a1B2", "entity/a-1.json.abcdefg", "entity/a-1.json.abc-12", "entity/a-1.json",
                          "entity/a-1.json.abcdef.bak", "entity/a-1.txt.abcdef", "file/p.json.abcdef",
-                         "entity/.json.abcdef"};
-  QDir().mkpath(data + "/file");
+                         "entity/.json.abcdef", "file/" + uuid + ".sqlite", "file/" + uuid + ".png",
+                         "file/" + uuid + ".png.part-0123", ".export-" + hex + ".zip.bak", "export-" + hex + ".zip",
+                         "entity/a-1.json.part-0123456789AB", "qt_temp.1234567"};
   for (const QString &name : kept)
     if (name != "entity/a-1.json") write(name, "keep");
   QDir().mkpath(data + "/entity/d.json.abcdef");
@@ -236,13 +244,16 @@ TEST_F(StoreTest, LeftoversOfInterruptedSavesAreRemovedAtStart) {
   ASSERT_TRUE(QFile::link(outside + "/o.json.abcdef", data + "/entity/l.json.abcdef"));
 
   auto m = load();
-  for (const char *gone : {"db.json.a1B2c3", "entity/a-1.json.Zz9yY8", "entity/x.json.000000"})
-    EXPECT_FALSE(QFileInfo::exists(data + "/" + gone)) << gone;
+  for (const QString &name : gone) EXPECT_FALSE(QFileInfo::exists(data + "/" + name)) << name.toStdString();
   for (const QString &name : kept) EXPECT_TRUE(QFileInfo::exists(data + "/" + name)) << name.toStdString();
   EXPECT_TRUE(QFileInfo(data + "/entity/d.json.abcdef").isDir());
   EXPECT_TRUE(QFileInfo(data + "/entity/l.json.abcdef").isSymLink());
   EXPECT_TRUE(QFileInfo::exists(outside + "/o.json.abcdef"));
   EXPECT_EQ(m->allNoteList(), QStringList{"a-1"});
+  // A later load of the same store (a sign-in) leaves the files of running transfers alone.
+  write(".export-" + hex + ".zip", "running");
+  m->init();
+  EXPECT_TRUE(QFileInfo::exists(data + "/.export-" + hex + ".zip"));
 }
 
 TEST_F(StoreTest, NoteFileWithOtherStatusGivesNone) {

@@ -120,6 +120,25 @@ TEST_F(ExportTest, ArchiveHoldsTheLiveTreeWithItsFilesAndRewrittenLinks) {
   }
 }
 
+TEST_F(ExportTest, ControlCharactersInTitlesAndStoredNamesAreCleanedOut) {
+  auto m = tree();
+  const QString odd = QStringLiteral("odd") + QChar(1) + QStringLiteral("name") + QChar(0x1f) + QStringLiteral(".png");
+  write("file/" + odd, "ODD");
+  EntityPtr ideas = m->getEntityById(ids[2]);
+  m->saveEditedEntity(ideas, {.title = QStringLiteral("Ide") + QChar(1) + QStringLiteral("as") + QChar(0x1f),
+                              .content = "![o]({FILE}/" + odd + ")\n\n"});
+  BatchExport e(m.get());
+  const BatchExport::Result r = run(e, "md", out + "/odd.zip");
+  ASSERT_EQ(r.kind, BatchExport::Result::Kind::done) << r.error.toStdString();
+  EXPECT_EQ(r.notes, 3);
+  const QString ideasName = "Ide-as--" + ids[2];
+  QStringList names;
+  ASSERT_TRUE(transfer::readEntryNames(r.path, &names, nullptr));
+  EXPECT_TRUE(names.contains(ideasName + ".md")) << names.join(' ').toStdString();
+  EXPECT_EQ(entryText(r.path, ideasName + "/odd-name-.png"), "ODD");
+  EXPECT_EQ(entryText(r.path, ideasName + ".md"), "![o](" + ideasName.toUtf8() + "/odd-name-.png)\n\n");
+}
+
 TEST_F(ExportTest, TheOpenNotesTextInMemoryIsExported) {
   auto m = tree();
   EntityPtr ideas = m->getEntityDetailById(ids[2]);

@@ -16,6 +16,8 @@ TEST(ExportNames, StayOnePathSegmentAndFitTheFileSystem) {
       {"", "e1", "txt", "-e1"},
       {"../..", "d", "md", "..-..-d"},
       {QStringLiteral("a") + QChar(0) + "b", "n", "md", "a-b-n"},
+      {QStringLiteral("a") + QChar(1) + "b" + QChar(0x1f) + "c" + QChar(0x7f), "n", "md", "a-b-c--n"},
+      {QStringLiteral("tab\tline\nend\r"), "n", "md", "tab-line-end--n"},
   };
   for (const Case &c : cases) EXPECT_EQ(exportName(c.title, c.id, c.ext), c.name) << c.title.toStdString();
 
