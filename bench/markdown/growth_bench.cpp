@@ -15,36 +15,6 @@ namespace {
 using markdown::deserializeMarkdownToDocument;
 using markdown::serializeDocumentToMarkdown;
 
-QString numbered(const QString &pattern, int times) {
-  QString out;
-  for (int i = 0; i < times; ++i) out += QString(pattern).replace(QLatin1String("#"), QString::number(i));
-  return out;
-}
-
-// Notes of roughly n code units, in the store format.
-const QList<pathological::Shape> &noteShapes() {
-  static const QList<pathological::Shape> list = {
-      {"linked lines in one chunk",
-       [](int n) { return numbered("* [item #](http://example.com/#) is **important**\n", n / 50); }},
-      {"letter and star", [](int n) { return QString("a*").repeated(n / 2); }},
-      {"autolinks", [](int n) { return numbered("<http://example.com/#> ", n / 26); }},
-      {"bold words", [](int n) { return QString("**a** ").repeated(n / 6); }},
-      {"nested emphasis", [](int n) { return QString("*a ").repeated(n / 6) + QString(" a*").repeated(n / 6); }},
-      {"links to one address", [](int n) { return QString("[a](u) ").repeated(n / 7); }},
-      {"styles side by side", [](int n) { return QString("**a***b*~c~`d`__e___f_").repeated(n / 22); }},
-      {"paragraphs", [](int n) { return QString("word **b** _t_ [l](x)\n\n").repeated(n / 24); }},
-      {"list items", [](int n) { return numbered("  * item # **x**\n\n", n / 20); }},
-      {"table rows", [](int n) { return QString("| a | b |\n\n").repeated(n / 11); }},
-      {"code run", [](int n) { return "```\n\n" + QString("x < y\n\n").repeated(n / 7) + "```\n\n"; }},
-      {"fences", [](int n) { return QString("```\n\n").repeated(n / 5); }},
-      {"backslashes", [](int n) { return QString("\\*\\\\").repeated(n / 4); }},
-      {"angle brackets", [](int n) { return QString("<a ").repeated(n / 3) + QString("<a").repeated(n / 4) + ">"; }},
-      {"white space references", [](int n) { return QString("&#32;**&#10;a&#9;** &#x20;").repeated(n / 24); }},
-      {"indented code lines", [](int n) { return "```\n\n" + QString("   &#32;x \n\n").repeated(n / 12) + "```\n\n"; }},
-  };
-  return list;
-}
-
 // A text of `spans` formatted words, each word in bold and with a link of its own.
 AttributedTextPtr manyFormattedWords(int spans) {
   QString text;
@@ -127,8 +97,8 @@ void registerFamily(const char *prefix, const QList<Item> &items, Fn fn, int n) 
 
 int main(int argc, char **argv) {
   registerFamily("Parse", pathological::parserShapes(), timeParse, 16000);
-  registerFamily("Read", noteShapes(), timeRead, 16000);
-  registerFamily("Write", noteShapes(), timeWrite, 16000);
+  registerFamily("Read", pathological::noteShapes(), timeRead, 16000);
+  registerFamily("Write", pathological::noteShapes(), timeWrite, 16000);
   registerFamily("TextOperation", textOperations(), timeOperation, 2000);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
