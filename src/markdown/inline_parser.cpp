@@ -9,6 +9,7 @@ namespace markdown {
 InlineParser::InlineParser(QString source_, Document &document_)
     : source(std::move(source_)), document(document_), sourceValid(isValidUtf16(source)) {
   linkScanBudget = 4 * qint64(source.size()) + 100000;
+  syntaxes_.reserve(document.inlineSyntaxes.size() + defaultInlineSyntaxes().size() + 4);
   for (const auto &s : document.inlineSyntaxes) syntaxes_.push_back(s.get());
   static const WordTextSyntax word;
   static const LinkSyntax link;

@@ -10,6 +10,26 @@ bool isLinkSpace(char16_t c) { return c == ' ' || c == '\n' || c == '\r' || c ==
 // One more code unit scanned; false once the parser's link budget is spent.
 bool charge(InlineParser &parser) { return --parser.linkScanBudget >= 0; }
 
+// Appends the code units from the position up to the first one `stops` (or the end) and moves
+// there, charging each as the scans do one by one: false when the budget runs out on the way
+// or the text ends after them.
+template <typename Stops>
+bool takeRun(InlineParser &parser, QString &text, Stops stops) {
+  const qsizetype n = parser.source.size();
+  qsizetype e = parser.pos;
+  while (e < n && !stops(parser.charAt(e))) ++e;
+  if (e - parser.pos > parser.linkScanBudget) {
+    // Stopped on the first code unit the budget cannot pay for, as the scans stop.
+    parser.pos += parser.linkScanBudget;
+    parser.linkScanBudget = -1;
+    return false;
+  }
+  parser.linkScanBudget -= e - parser.pos;
+  text += QStringView(parser.source).mid(parser.pos, e - parser.pos);
+  parser.pos = e;
+  return e < n;
+}
+
 void moveThroughWhitespace(InlineParser &parser) {
   while (!parser.isDone()) {
     const char16_t c = parser.charAt(parser.pos);
@@ -37,7 +57,10 @@ std::optional<QString> scanUntil(InlineParser &parser, char16_t closing, char16_
     } else if (forbidden && c == forbidden) {
       return std::nullopt;
     } else {
-      text += QChar(c);
+      ++parser.linkScanBudget;  // charged again by the run
+      if (!takeRun(parser, text, [&](char16_t u) { return u == '\\' || u == closing || (forbidden && u == forbidden); }))
+        return std::nullopt;
+      continue;
     }
     ++parser.pos;
     if (parser.isDone()) return std::nullopt;
@@ -128,7 +151,10 @@ std::optional<InlineLink> parseBareDestination(InlineParser &parser) {
       if (--parenCount == 0) return InlineLink{destination, std::nullopt};
       destination += QChar(c);
     } else {
-      destination += QChar(c);
+      ++parser.linkScanBudget;  // charged again by the run
+      if (!takeRun(parser, destination, [](char16_t u) { return u == '\\' || isLinkSpace(u) || u == '(' || u == ')'; }))
+        return std::nullopt;
+      continue;
     }
     ++parser.pos;
     if (parser.isDone()) return std::nullopt;

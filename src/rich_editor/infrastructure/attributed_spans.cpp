@@ -98,24 +98,41 @@ QList<AttributedSpans::Pair> AttributedSpans::pairs() const {
     QList<int> ends;
     QList<int> runningMax;
   };
+  // A text holds few attributions: they are looked up in the list (hashing a link's address
+  // costs more than comparing it) until there are many.
+  constexpr qsizetype kListed = 16;
   QHash<Attribution, int> groupOf;
+  QList<Attribution> groupAttribution;
   QList<Group> groups;
   QList<int> markerGroup(markers_.size());
+  auto groupFor = [&](const Attribution &a) {
+    if (groups.size() <= kListed) {
+      for (int g = 0; g < groups.size(); ++g)
+        if (groupAttribution[g] == a) return g;
+    } else if (const auto it = groupOf.constFind(a); it != groupOf.constEnd()) {
+      return *it;
+    }
+    const int g = int(groups.size());
+    groups.append(Group{});
+    groupAttribution.append(a);
+    if (groups.size() == kListed + 1)
+      for (int k = 0; k < groups.size(); ++k) groupOf.insert(groupAttribution[k], k);
+    else if (groups.size() > kListed + 1)
+      groupOf.insert(a, g);
+    return g;
+  };
   for (int i = 0; i < markers_.size(); ++i) {
     const SpanMarker &m = markers_[i];
-    auto it = groupOf.constFind(m.attribution);
-    if (it == groupOf.constEnd()) {
-      it = groupOf.insert(m.attribution, int(groups.size()));
-      groups.append(Group{});
-    }
-    markerGroup[i] = *it;
+    const int group = groupFor(m.attribution);
+    markerGroup[i] = group;
     if (m.isEnd()) {
-      Group &g = groups[*it];
+      Group &g = groups[group];
       g.runningMax.append(g.ends.isEmpty() ? m.offset : std::max(g.runningMax.last(), m.offset));
       g.ends.append(i);
     }
   }
   QList<Pair> result;
+  result.reserve(markers_.size() / 2 + 1);
   for (int i = 0; i < markers_.size(); ++i) {
     const SpanMarker &m = markers_[i];
     if (!m.isStart()) continue;

@@ -39,6 +39,20 @@ ParagraphNodePtr plainParagraph(const QString &text, QVariantMap metadata = {}) 
 
 }  // namespace
 
+DocumentNodePtr paragraphNode(const QString &text) {
+  Document document;
+  document.encodeHtml = false;
+  document.keepBreakText = true;
+  document.decodeSpaceReferences = true;
+  InlineMarkdownToDocument visitor;
+  for (const NodePtr &node : document.parseInline(text)) node->accept(visitor);
+  if (visitor.isImage())
+    return ImageNode::create(DocumentEditor::createNodeId(), visitor.imageSource(), visitor.alt());
+  if (visitor.isFile()) return FileNode::create(DocumentEditor::createNodeId(), visitor.fileSource(), visitor.alt());
+  // The empty chunk was read before parsing; "{{SPACE}}" that reaches here was typed.
+  return ParagraphNode::create(DocumentEditor::createNodeId(), visitor.attributedText());
+}
+
 bool MarkdownToDocument::visitElementBefore(Element &element) {
   // The reader keeps the first node of a chunk only; nothing after it needs building.
   if (!nodes_.isEmpty()) return false;
@@ -53,20 +67,7 @@ bool MarkdownToDocument::visitElementBefore(Element &element) {
     return true;
   }
   if (tag == QLatin1String("p")) {
-    Document document;
-    document.encodeHtml = false;
-    document.keepBreakText = true;
-    document.decodeSpaceReferences = true;
-    InlineMarkdownToDocument visitor;
-    for (const NodePtr &node : document.parseInline(element.textContent())) node->accept(visitor);
-    if (visitor.isImage()) {
-      add(ImageNode::create(DocumentEditor::createNodeId(), visitor.imageSource(), visitor.alt()));
-    } else if (visitor.isFile()) {
-      add(FileNode::create(DocumentEditor::createNodeId(), visitor.fileSource(), visitor.alt()));
-    } else {
-      // The empty chunk was read before parsing; "{{SPACE}}" that reaches here was typed.
-      add(ParagraphNode::create(DocumentEditor::createNodeId(), visitor.attributedText()));
-    }
+    add(paragraphNode(element.textContent()));
     return true;
   }
   if (tag == QLatin1String("blockquote")) {
@@ -219,6 +220,18 @@ std::optional<QString> withNumberEscaped(const QString &line) {
   return line.left(m.capturedEnd(1)) + u'\\' + line.mid(m.capturedEnd(1));
 }
 
+// Whether the block parser reads the chunk as one paragraph with no reference definition at
+// its front: its first character can start no other block ("[" may start a definition).
+bool isPlainParagraph(const QString &chunk) {
+  if (chunk.isEmpty()) return false;
+  const char16_t c = chunk.front().unicode();
+  if (ecma::isSpace(c) || isDigit(c)) return false;
+  switch (c) {
+    case '`': case '<': case '#': case '-': case '>': case '*': case '+': case '_': case '[': return false;
+    default: return true;
+  }
+}
+
 }  // namespace
 
 MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
@@ -337,6 +350,11 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
         minIndent = std::min(minIndent, indent);
         result.append(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::code,
                                                      AttributedText::create(text), indent));
+        continue;
+      }
+      if (isPlainParagraph(line)) {
+        // What the block parser makes of it: one paragraph of the chunk's text.
+        result.append(paragraphNode(ecma::trimRight(line)));
         continue;
       }
       NodeList blocks = BlockParser({line}, blockDocument).parseLines();

@@ -44,6 +44,8 @@ class InlineMarkdownToDocument : public NodeVisitor {
 
 // The inline text of an element's text content.
 AttributedTextPtr parseInlineText(const Element &element);
+// The node of a paragraph's text: a picture, a file or a text paragraph.
+DocumentNodePtr paragraphNode(const QString &text);
 
 class MarkdownToDocument : public NodeVisitor {
  public:

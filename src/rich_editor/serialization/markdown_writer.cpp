@@ -326,7 +326,7 @@ class AngleScan {
 // take for markup. Markers stay as they are.
 QString escapeText(const QString &line, const std::vector<Origin> &origin) {
   const qsizetype n = line.size();
-  std::vector<bool> escape(size_t(n), false);
+  std::vector<char> escape(size_t(n), false);
   auto fromText = [&](qsizetype i) { return origin[size_t(i)] != Origin::marker; };
 
   // Runs of a delimiter character can pair when two of them may open or close.
@@ -417,12 +417,17 @@ QString escapeText(const QString &line, const std::vector<Origin> &origin) {
     }
   }
 
+  // The stretches between escapes are copied whole.
   QString out;
   out.reserve(n + 8);
+  qsizetype from = 0;
   for (qsizetype i = 0; i < n; ++i) {
-    if (escape[size_t(i)]) out += u'\\';
-    out += line.at(i);
+    if (!escape[size_t(i)]) continue;
+    out += QStringView(line).mid(from, i - from);
+    out += u'\\';
+    from = i;
   }
+  out += QStringView(line).mid(from);
   return out;
 }
 
