@@ -95,28 +95,28 @@ QList<AttributedSpans::Pair> AttributedSpans::pairs() const {
   // Per attribution, its end markers in list order with the running maximum of
   // their offsets: the first end at or after an offset is then a binary search.
   struct Group {
-    QList<int> ends;
-    QList<int> runningMax;
+    std::vector<int> ends;
+    std::vector<int> runningMax;
   };
   // A text holds few attributions: they are looked up in the list (hashing a link's address
   // costs more than comparing it) until there are many.
-  constexpr qsizetype kListed = 16;
+  constexpr size_t kListed = 16;
   QHash<Attribution, int> groupOf;
   QList<Attribution> groupAttribution;
-  QList<Group> groups;
-  QList<int> markerGroup(markers_.size());
+  std::vector<Group> groups;
+  std::vector<int> markerGroup(size_t(markers_.size()));
   auto groupFor = [&](const Attribution &a) {
     if (groups.size() <= kListed) {
-      for (int g = 0; g < groups.size(); ++g)
+      for (int g = 0; g < int(groups.size()); ++g)
         if (groupAttribution[g] == a) return g;
     } else if (const auto it = groupOf.constFind(a); it != groupOf.constEnd()) {
       return *it;
     }
     const int g = int(groups.size());
-    groups.append(Group{});
+    groups.emplace_back();
     groupAttribution.append(a);
     if (groups.size() == kListed + 1)
-      for (int k = 0; k < groups.size(); ++k) groupOf.insert(groupAttribution[k], k);
+      for (int k = 0; k < int(groups.size()); ++k) groupOf.insert(groupAttribution[k], k);
     else if (groups.size() > kListed + 1)
       groupOf.insert(a, g);
     return g;
@@ -127,8 +127,8 @@ QList<AttributedSpans::Pair> AttributedSpans::pairs() const {
     markerGroup[i] = group;
     if (m.isEnd()) {
       Group &g = groups[group];
-      g.runningMax.append(g.ends.isEmpty() ? m.offset : std::max(g.runningMax.last(), m.offset));
-      g.ends.append(i);
+      g.runningMax.push_back(g.ends.empty() ? m.offset : std::max(g.runningMax.back(), m.offset));
+      g.ends.push_back(i);
     }
   }
   QList<Pair> result;
@@ -534,25 +534,27 @@ QList<MultiAttributionSpan> AttributedSpans::collapseSpans(int contentLength) co
     qCDebug(lcAttributions) << "content is empty. Returning empty span list.";
     return {};
   }
-  QList<int> startPoints{0}, endPoints;
+  std::vector<int> startPoints{0}, endPoints;
+  startPoints.reserve(size_t(markers_.size()) + 1);
+  endPoints.reserve(size_t(markers_.size()) + 1);
   for (const auto &m : markers_) {
     if (m.offset > contentLength - 1) continue;
     if (m.isStart()) {
-      startPoints.append(m.offset);
-      if (m.offset > 0) endPoints.append(m.offset - 1);
+      startPoints.push_back(m.offset);
+      if (m.offset > 0) endPoints.push_back(m.offset - 1);
     } else {
-      endPoints.append(m.offset);
-      if (m.offset < contentLength - 1) startPoints.append(m.offset + 1);
+      endPoints.push_back(m.offset);
+      if (m.offset < contentLength - 1) startPoints.push_back(m.offset + 1);
     }
   }
-  endPoints.append(contentLength - 1);
-  auto sortUnique = [](QList<int> &l) {
+  endPoints.push_back(contentLength - 1);
+  auto sortUnique = [](std::vector<int> &l) {
     std::sort(l.begin(), l.end());
     l.erase(std::unique(l.begin(), l.end()), l.end());
   };
   sortUnique(startPoints);
   sortUnique(endPoints);
-  auto listText = [](const QList<int> &l) {
+  auto listText = [](const std::vector<int> &l) {
     QStringList parts;
     for (int v : l) parts << q(v);
     return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
@@ -569,27 +571,38 @@ QList<MultiAttributionSpan> AttributedSpans::collapseSpans(int contentLength) co
   all.erase(std::remove_if(all.begin(), all.end(), [](const Pair &p) { return p.endIndex < 0 || p.end < p.start; }),
             all.end());
   std::stable_sort(all.begin(), all.end(), [](const Pair &a, const Pair &b) { return a.start < b.start; });
-  std::map<int, std::pair<int, Attribution>> active;  // rank -> (count, attribution)
-  using Ending = std::pair<int, int>;                 // (end, rank)
+  // The spans holding at the point, by rank: few at a time, so a sorted list.
+  struct Active {
+    int rank, count;
+    Attribution attribution;
+  };
+  std::vector<Active> active;
+  auto activeAt = [&active](int rank) {
+    return std::lower_bound(active.begin(), active.end(), rank, [](const Active &a, int r) { return a.rank < r; });
+  };
+  using Ending = std::pair<int, int>;  // (end, rank)
   std::priority_queue<Ending, std::vector<Ending>, std::greater<Ending>> endings;
   qsizetype next = 0;
   QList<MultiAttributionSpan> runs;
-  runs.reserve(startPoints.size());
-  for (int i = 0; i < startPoints.size(); ++i) {
+  runs.reserve(qsizetype(startPoints.size()));
+  for (size_t i = 0; i < startPoints.size(); ++i) {
     const int point = startPoints[i];
     for (; next < all.size() && all[next].start <= point; ++next) {
       const Pair &p = all[next];
-      auto &slot = active[p.rank];
-      if (slot.first++ == 0) slot.second = markers_[p.startIndex].attribution;
+      const auto it = activeAt(p.rank);
+      if (it != active.end() && it->rank == p.rank)
+        ++it->count;
+      else
+        active.insert(it, {p.rank, 1, markers_[p.startIndex].attribution});
       endings.push({p.end, p.rank});
     }
     while (!endings.empty() && endings.top().first < point) {
-      const auto it = active.find(endings.top().second);
-      if (--it->second.first == 0) active.erase(it);
+      const auto it = activeAt(endings.top().second);
+      if (--it->count == 0) active.erase(it);
       endings.pop();
     }
     AttributionSet here;
-    for (const auto &[rank, slot] : active) here.insert(slot.second);
+    for (const Active &a : active) here.insert(a.attribution);
     runs.append({here, point, endPoints[i]});
   }
   return runs;
