@@ -249,6 +249,14 @@ void InlineParser::combineAdjacentText(NodeList &nodes) {
   while (!work.empty()) {
     NodeList &list = *work.back();
     work.pop_back();
+    // A list with no two texts side by side stays as it is; its elements are still walked.
+    bool adjacent = false;
+    for (size_t i = 0; i + 1 < list.size() && !adjacent; ++i) adjacent = asText(list[i]) && asText(list[i + 1]);
+    if (!adjacent) {
+      for (size_t i = 0; i + 1 < list.size(); ++i)
+        if (auto *e = asElement(list[i]); e && e->children) work.push_back(&*e->children);
+      continue;
+    }
     NodeList out;
     out.reserve(list.size());
     for (size_t i = 0; i < list.size(); ++i) {

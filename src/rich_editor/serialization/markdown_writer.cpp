@@ -331,6 +331,7 @@ QString escapeText(const QString &line, const std::vector<Origin> &origin) {
 
   // Runs of a delimiter character can pair when two of them may open or close.
   for (const char16_t c : {u'*', u'_', u'~', u'`'}) {
+    if (!line.contains(QChar(c))) continue;
     struct Run {
       qsizetype from, to;
     };
@@ -362,7 +363,7 @@ QString escapeText(const QString &line, const std::vector<Origin> &origin) {
 
   // A closing bracket ends a link when "(" follows it or when it stands in a link's text.
   bool openBefore = false;
-  for (qsizetype i = 0; i < n; ++i) {
+  for (qsizetype i = line.contains(u']') ? 0 : n; i < n; ++i) {
     const QChar ch = line.at(i);
     if (ch == u']' && fromText(i) &&
         (origin[size_t(i)] == Origin::linkText || (openBefore && i + 1 < n && line.at(i + 1) == u'(')))
@@ -372,7 +373,7 @@ QString escapeText(const QString &line, const std::vector<Origin> &origin) {
   // An opening bracket opens a link when a closing bracket with "(" follows; in a link's text
   // it would take the place of the link's own.
   bool closeAfter = false;
-  for (qsizetype i = n - 1; i >= 0; --i) {
+  for (qsizetype i = line.contains(u'[') ? n - 1 : -1; i >= 0; --i) {
     const QChar ch = line.at(i);
     if (ch == u']' && !escape[size_t(i)] && i + 1 < n && line.at(i + 1) == u'(') closeAfter = true;
     if (ch == u'[' && fromText(i) && (closeAfter || origin[size_t(i)] == Origin::linkText))
@@ -380,7 +381,9 @@ QString escapeText(const QString &line, const std::vector<Origin> &origin) {
   }
 
   const AngleScan angles(line);
-  for (qsizetype i = 0; i < n; ++i) {
+  const bool others = angles.any() || line.contains(u'\\') || line.contains(u'!') || line.contains(u'&') ||
+                      line.contains(u'\n');
+  for (qsizetype i = others ? 0 : n; i < n; ++i) {
     if (!fromText(i)) continue;
     const QChar ch = line.at(i);
     const QChar next = i + 1 < n ? line.at(i + 1) : QChar();
