@@ -33,8 +33,14 @@ bool InlineSyntax::tryMatch(InlineParser &parser) const {
 qsizetype InlineSyntax::matchAt(InlineParser &parser, qsizetype pos,
                                 std::optional<QRegularExpressionMatch> &match) const {
   const QString &s = parser.source;
-  if (!literal_.isEmpty())
-    return QStringView(s).mid(pos).startsWith(literal_) ? literal_.size() : -1;
+  if (!literal_.isEmpty()) {
+    // Literals are a few code units: compared in place.
+    const qsizetype k = literal_.size();
+    if (pos + k > s.size()) return -1;
+    for (qsizetype i = 0; i < k; ++i)
+      if (s.at(pos + i) != literal_.at(i)) return -1;
+    return k;
+  }
   if (runCharacter_) {
     qsizetype e = pos;
     while (e < s.size() && s.at(e) == QChar(runCharacter_)) ++e;

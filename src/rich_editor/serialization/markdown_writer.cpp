@@ -557,7 +557,8 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
   if (ends.trailing)
     for (qsizetype k = chars.size() - 1; k >= lead && isSpace(k); --k) asReference.push_back(lineAt(k));
   // A carriage return or a line or paragraph separator would end the line for the block reader.
-  for (qsizetype at = 0; at < line.size(); ++at)
+  const bool lineEnds = chars.contains(u'\r') || chars.contains(QChar(0x2028)) || chars.contains(QChar(0x2029));
+  for (qsizetype at = lineEnds ? 0 : line.size(); at < line.size(); ++at)
     if (origin[size_t(at)] != Origin::marker &&
         (line.at(at) == u'\r' || line.at(at) == u'\u2028' || line.at(at) == u'\u2029'))
       asReference.push_back(at);
