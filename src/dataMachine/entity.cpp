@@ -523,14 +523,3 @@ void Entity::clearContent() {
   paintDamaged = false;
 }
 
-void Entity::saveAsFile(const QString &name, const QString &extension, const QObject *context,
-                        std::function<void(bool)> done) const {
-  const QString base = name.isEmpty() ? title + QLatin1Char('-') + id : name;
-  const QString text = QStringLiteral("# ") + title + QStringLiteral("\n\n") + content.value_or(QString());
-  QString proposed = base + QLatin1Char('.') + extension;
-  proposed.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
-  // The answer needs nothing of this record: it may be gone by then.
-  file::exportEntityOnPc(text, proposed, context, [done = std::move(done)](const file::Exported &result) {
-    if (done) done(!result.path.isEmpty());
-  });
-}

@@ -86,11 +86,6 @@ public:
 
   // Deletes the note file; false when none was there.
   bool remove() const;
-  // Exports the note as "# title" + content through the save dialog; name ""
-  // proposes title-id. `done` gets true when a file was written, false when the
-  // user cancelled or the write failed; it is dropped once `context` is gone.
-  void saveAsFile(const QString &name, const QString &extension, const QObject *context,
-                  std::function<void(bool)> done) const;
   // Unloads the layers (content none, diagrams "", strokes emptied).
   void clearContent();
 

@@ -10,6 +10,7 @@
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/default_editor/text.h"
 #include "rich_editor/view/rich_editor.h"
+#include "transfer/note_file_export.h"
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/router.h"
 #include "ui_kit/theme.h"
@@ -206,12 +207,13 @@ void PageExport::showExportFileDialog() {
       guard(lcPageExport, "file dialog",
             [this, note, fileName](std::optional<int> chosen) {
               if (!chosen || *chosen < 0) return;
-              note->saveAsFile(fileName, *chosen == 1 ? QStringLiteral("txt") : QStringLiteral("md"), this,
-                               guard(lcPageExport, "file saved", [this](bool ok) {
-                                 if (!toasts_) return;
-                                 if (ok) toasts_->success(QStringLiteral("导出成功"));
-                                 else toasts_->error(QStringLiteral("导出失败，请稍后重试"));
-                               }));
+              transfer::exportNoteFile(fileName, *chosen == 1 ? QStringLiteral("txt") : QStringLiteral("md"),
+                                       note->title, note->content.value_or(QString()), this,
+                                       guard(lcPageExport, "file saved", [this](bool ok) {
+                                         if (!toasts_) return;
+                                         if (ok) toasts_->success(QStringLiteral("导出成功"));
+                                         else toasts_->error(QStringLiteral("导出失败，请稍后重试"));
+                                       }));
             }),
       {.confirmCaption = QStringLiteral("保存文件")});
 }

@@ -2,6 +2,7 @@
 
 #include "base/file.h"
 #include "dataMachine/machine.h"
+#include "rich_editor/serialization/markdown_serialization.h"
 #include "transfer/export_links.h"
 #include "transfer/zip_writer.h"
 
@@ -114,7 +115,7 @@ private:
       const QString folder = dir + name;
       bool hasFolder = !note->children.isEmpty();
       if (content) {
-        ExportedText text = rewriteExportLinks(*content, name, s_.extension,
+        ExportedText text = rewriteExportLinks(markdown::exportMarkdown(*content), name, s_.extension,
                                                [this](const QString &stored) { return storedExists(stored); });
         if (!add(zip_->addText(folder + u'.' + s_.extension, text.content.toUtf8()))) return;
         ++out_->notes;

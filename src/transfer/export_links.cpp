@@ -49,6 +49,14 @@ const QRegularExpression &linkPattern() {
   return re;
 }
 
+QString linkTarget(const QString &path) {
+  static const QRegularExpression needs(QStringLiteral("[\\s()<>]"));
+  if (!path.contains(needs)) return path;
+  QString escaped = path;
+  escaped.replace(u'<', QStringLiteral("\\<")).replace(u'>', QStringLiteral("\\>"));
+  return u'<' + escaped + u'>';
+}
+
 ExportedText rewriteExportLinks(const QString &content, const QString &folder, const QString &extension,
                                 const std::function<bool(const QString &)> &exists) {
   static const QString kFile = QStringLiteral("{FILE}/"), kNote = QStringLiteral("korvane://");
@@ -70,7 +78,7 @@ ExportedText rewriteExportLinks(const QString &content, const QString &folder, c
       QString shown = text;
       shown.replace(u'/', u'-').replace(u'\\', u'-');
       const bool image = isImageExtension(stored.section(u'.', -1));
-      replacement = (image ? QStringLiteral("!") : QString()) + shown + u'(' + folder + u'/' + entrySegment(stored) + u')';
+      replacement = (image ? QStringLiteral("!") : QString()) + shown + u'(' + linkTarget(folder + u'/' + entrySegment(stored)) + u')';
       if (!listed.contains(stored)) {
         listed.insert(stored);
         out.storedNames << stored;
@@ -79,7 +87,7 @@ ExportedText rewriteExportLinks(const QString &content, const QString &folder, c
       QString shown = text.mid(1, text.size() - 2);
       const QString id = target.mid(kNote.size());
       replacement = (link.startsWith(u'!') ? QStringLiteral("!") : QString()) + u'[' + shown + QStringLiteral("](") +
-                    shown + u'-' + id + u'.' + extension + u')';
+                    linkTarget(shown + u'-' + id + u'.' + extension) + u')';
     } else {
       continue;
     }

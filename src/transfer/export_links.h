@@ -26,13 +26,19 @@ QString exportName(const QString &title, const QString &id, const QString &exten
 // matched one at a time, never several on a line as one.
 const class QRegularExpression &linkPattern();
 
+// A relative path as a link target a CommonMark reader follows: as it is, or
+// in angle brackets (with "<" and ">" escaped) when it holds white space,
+// parentheses or angle brackets.
+QString linkTarget(const QString &path);
+
 struct ExportedText {
   QString content;          // the text with its links rewritten
   QStringList storedNames;  // stored files to copy into the note's folder, each once, in link order
   int fileLinks = 0;        // links to stored files, found or not
 };
 // Rewrites a note's content for the archive. A link to a stored file
-// ("{FILE}/" + name, optionally "||" parts) becomes "(folder/entrySegment(name))", with "!"
+// ("{FILE}/" + name, optionally "||" parts) becomes "(folder/entrySegment(name))" (a
+// linkTarget), with "!"
 // when the name's extension is a picture's; it stays as written when `exists`
 // says no or the name is not a safe stored name. A note link
 // ("korvane://" + id) becomes "(text-id.ext)". Other links stay.

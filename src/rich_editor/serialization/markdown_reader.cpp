@@ -248,6 +248,11 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
     while (p < chunk.size() && p <= 24 && chunk.at(p) == u' ') ++p;
     return p <= 24 && QStringView(chunk).mid(p).startsWith(QLatin1String("```"));
   };
+  // The closing form written since the closing fence stands on a line of its own: the run's
+  // last line, a line feed and the fence. Notes written before carry "```" and the last line.
+  auto isClosingLine = [&](const QString &chunk) {
+    return chunk.size() > 4 && chunk.endsWith(QLatin1String("\n```")) && !isFence(chunk);
+  };
 
   // Chunks, with the tables grouped. Which chunks stand for tables is kept beside the text, so
   // note text that happens to read "{{TABLE 0}}" is never taken for one.
@@ -267,7 +272,7 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
   // Lines between two fences are code, whatever they look like.
   std::vector<bool> code(size_t(raw.size()), false);
   for (qsizetype k = 0, open = -1; k < raw.size(); ++k) {
-    if (!isFence(raw[k])) continue;
+    if (!isFence(raw[k]) && (open < 0 || !isClosingLine(raw[k]))) continue;
     if (open < 0) {
       open = k;
       continue;
@@ -295,7 +300,7 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
   QList<FenceRange> ranges;
   int open = -1;
   for (int i = 0; i < chunks.size(); ++i) {
-    if (tableOfChunk[i] >= 0 || !isFence(chunks[i])) continue;
+    if (tableOfChunk[i] >= 0 || (!isFence(chunks[i]) && (open < 0 || !isClosingLine(chunks[i])))) continue;
     if (open < 0) {
       open = i;
     } else {
@@ -329,6 +334,13 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
         continue;
       }
       QString line = chunk;
+      if (range == InRange::end && isClosingLine(chunk)) {
+        allIndented = false;
+        minIndent = 0;
+        result.append(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::code,
+                                                     AttributedText::create(readCodeLine(chunk.chopped(4))), -2));
+        continue;
+      }
       if (range == InRange::start || range == InRange::end) {
         // A fence line: the run's edge, its text after the three backticks (readCodeLine).
         qsizetype spaces = 0;

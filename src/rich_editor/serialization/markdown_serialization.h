@@ -34,6 +34,13 @@ QString serializeDocumentToMarkdown(const MutableDocument &doc);
 // The same text, writing again only the nodes that changed since the cache's
 // last write (all of them without a cache).
 QString serializeDocumentToMarkdown(const MutableDocument &doc, MarkdownBlockCache *cache);
+// The document as CommonMark with tables, for other programs (the exports): the
+// store's blocks, except that each run of code lines is one fenced block with
+// its fences on lines of their own, and each table one block of rows under a
+// header row (empty for a table without one) and a delimiter row.
+QString serializeDocumentForExport(const MutableDocument &doc);
+// A stored text in that form.
+QString exportMarkdown(const QString &stored);
 // A new document of the markdown text's blocks (one empty paragraph for "").
 MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown);
 

@@ -624,7 +624,11 @@ QString nodeBlocks(const DocumentNode *node, bool lone, InRange inRangeOfNode) {
         std::all_of(text.begin(), text.end(), [](QChar c) { return c == u'*' || c == u' ' || c == u'\t'; }) &&
         text.count(u'*') >= 2)
       text.insert(text.indexOf(u'*'), u'\\');
-    block(indent + listMarker(*item, range) + text);
+    // A closing fence stands on a line of its own, after the run's last line.
+    if (item->type() == ListItemType::code && range == InRange::end && !text.isEmpty())
+      block(text + QLatin1Char('\n') + kFence);
+    else
+      block(indent + listMarker(*item, range) + text);
     if (lone) block(kFence);
   } else if (const auto *image = dynamic_cast<const ImageNode *>(node)) {
     block(QStringLiteral("![") + image->altText() + QStringLiteral("](") + image->imageUrl() +
@@ -694,6 +698,92 @@ QString serializeDocumentToMarkdown(const MutableDocument &doc, MarkdownBlockCac
     }
     cache->lastLength_ = out.size();
   }
+  return out;
+}
+
+namespace {
+
+// A fence longer than every run of backticks in the code it holds.
+QString fenceFor(const QStringList &lines) {
+  qsizetype longest = 2;
+  for (const QString &line : lines)
+    for (qsizetype i = 0, run = 0; i < line.size(); ++i) {
+      run = line.at(i) == u'`' ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  return QString(longest + 1, u'`');
+}
+
+QString fencedBlock(const QStringList &lines) {
+  const QString fence = fenceFor(lines);
+  return fence + QLatin1Char('\n') + lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + fence;
+}
+
+// A table as one block: a header row (empty for a table without one), the delimiter row, the rows.
+QString exportTable(const TableNode &table) {
+  QList<QStringList> rows = table.rows();
+  qsizetype columns = 0;
+  for (const QStringList &row : rows) columns = std::max(columns, row.size());
+  if (columns == 0) return {};
+  for (QStringList &row : rows) {
+    for (QString &cell : row) cell.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    while (row.size() < columns) row.append(QString());
+  }
+  QStringList alignment;
+  for (qsizetype i = 0; i < columns; ++i) {
+    const QString word = table.colAlign() && i < table.colAlign()->size() ? table.colAlign()->at(i) : QString();
+    alignment.append(word == QLatin1String("right")    ? QStringLiteral("---:")
+                     : word == QLatin1String("center") ? QStringLiteral(":---:")
+                                                       : QStringLiteral("---"));
+  }
+  QStringList lines;
+  if (!table.hasHeader()) rows.prepend(QStringList(columns, QString()));
+  lines.append(tableRow(rows.first()));
+  lines.append(tableRow(alignment));
+  for (qsizetype i = 1; i < rows.size(); ++i) lines.append(tableRow(rows[i]));
+  return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+QString serializeDocumentForExport(const MutableDocument &doc) {
+  const QList<DocumentNodePtr> &nodes = doc.nodes();
+  QSet<int> loneCodeItems;
+  const QList<FenceRange> ranges = fenceRanges(nodes, &loneCodeItems);
+  const std::vector<InRange> inRange = lineRanges(ranges, int(nodes.size()));
+  QString out;
+  QStringList code;
+  auto block = [&out](const QString &text) {
+    if (text.isEmpty()) return;
+    out += text;
+    out += QLatin1String("\n\n");
+  };
+  for (int i = 0; i < nodes.size(); ++i) {
+    const DocumentNode *node = nodes[i].get();
+    if (const auto *table = dynamic_cast<const TableNode *>(node)) {
+      block(exportTable(*table));
+      continue;
+    }
+    const auto *item = dynamic_cast<const ListItemNode *>(node);
+    if (!item || item->type() != ListItemType::code) {
+      out += nodeBlocks(node, false, InRange::none);
+      continue;
+    }
+    const InRange range = inRange[size_t(i)];
+    code.append(QString(std::max(item->indent(), 0) * 2, u' ') + item->text()->text());
+    if (loneCodeItems.contains(i) || range == InRange::end || range == InRange::none) {
+      block(fencedBlock(code));
+      code.clear();
+    }
+  }
+  if (!code.isEmpty()) block(fencedBlock(code));
+  return out;
+}
+
+QString exportMarkdown(const QString &stored) {
+  QString out = serializeDocumentForExport(*deserializeMarkdownToDocument(stored));
+  // The empty paragraph a stored text ends with is no block of the export.
+  while (out.endsWith(QLatin1String("\n\n\n"))) out.chop(1);
   return out;
 }
 

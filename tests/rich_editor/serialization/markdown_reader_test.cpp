@@ -50,6 +50,14 @@ TEST(MarkdownReader, CodeRuns) {
   EXPECT_EQ(readDump("```\n\na\n\n\n\nb\n\n```"),
             line(code.arg(-1).arg("")) + line(code.arg(0).arg("a")) + line(code.arg(0).arg("")) +
                 line(code.arg(0).arg("b")) + line(code.arg(-2).arg("")));
+  // The closing fence on a line of its own reads as the older form with the fence before the
+  // last line.
+  for (const char *closing : {"```z", "z\n```"})
+    EXPECT_EQ(readDump(QStringLiteral("```x\n\n  y\n\n") + closing + QStringLiteral("\n\n| a |")),
+              line(code.arg(-1).arg("x")) + line(code.arg(1).arg("y")) + line(code.arg(-2).arg("z")) +
+                  line(R"({"kind":"TableNode","rows":[["a"]],"hasHeader":false})"))
+        << closing;
+  EXPECT_EQ(readDump("```x\n\n&#32;z\n```"), line(code.arg(-1).arg("x")) + line(code.arg(-2).arg(" z")));
   EXPECT_EQ(readDump("```x"), line(code.arg(0).arg("x")));
   EXPECT_EQ(readDump("```\n\na & b < c &lt;\n\n```"),
             line(code.arg(-1).arg("")) + line(code.arg(0).arg("a & b < c &lt;")) +

@@ -33,10 +33,14 @@ TEST(MarkdownWriter, CodeRunsGetOnePairOfFences) {
   EXPECT_EQ(write({item(T::code, "", -1), item(T::code, "a"), item(T::code, "b"),
                    item(T::code, "", -2)}),
             "```\n\na\n\nb\n\n```\n\n");
-  EXPECT_EQ(write({item(T::code, "x"), item(T::code, "y")}), "```x\n\n```y\n\n");
+  // The closing fence stands on a line of its own, after the run's last line.
+  EXPECT_EQ(write({item(T::code, "x"), item(T::code, "y")}), "```x\n\ny\n```\n\n");
   EXPECT_EQ(write({item(T::code, "a"), item(T::code, "b"), para("p"), item(T::code, "c"),
                    item(T::code, "d")}),
-            "```a\n\n```b\n\np\n\n```c\n\n```d\n\n");
+            "```a\n\nb\n```\n\np\n\n```c\n\nd\n```\n\n");
+  // A last line that would read as a fence or lose its blank keeps its reference.
+  EXPECT_EQ(write({item(T::code, "a", -1), item(T::code, "```", -2)}), "```a\n\n&#96;``\n```\n\n");
+  EXPECT_EQ(write({item(T::code, "a", -1), item(T::code, " b", -2)}), "```a\n\n&#32;b\n```\n\n");
   // A lone code item gets a closing fence of its own, so fences stay paired.
   EXPECT_EQ(write({item(T::code, "x"), para("p")}), "```x\n\n```\n\np\n\n");
 }
@@ -124,4 +128,35 @@ TEST(MarkdownWriter, KeptBlocksFollowEveryChange) {
     serializeDocumentToMarkdown(*doc, &cache);
   }
   EXPECT_LE(cache.size(), 2 * doc->nodeCount() + 64 + 1);
+}
+
+// Exported markdown as other programs read it: code runs fenced on lines of their own
+// (read back as one code block by a CommonMark parser), tables as one block with a header
+// and a delimiter row.
+TEST(MarkdownExport, CodeRunsAndTablesInTheFormOtherReadersTake) {
+  using T = ListItemType;
+  const auto table = TableNode::create(newId(), {{"名称", "数量"}, {"a|b", "1"}}, std::nullopt, true);
+  const struct {
+    const char *name;
+    QList<DocumentNodePtr> nodes;
+    QString expected;
+    bool sameFromStore = true;  // whether the store's text reads back as these nodes
+  } cases[] = {
+      {"code run then table",
+       {item(T::code, "int a;", -1), item(T::code, "b", 1), item(T::code, "c", -2), table, para("after")},
+       "```\nint a;\n  b\nc\n```\n\n| 名称 | 数量 |\n| --- | --- |\n| a\\|b | 1 |\n\nafter\n\n"},
+      {"lone code line", {item(T::code, "x"), para("p")}, "```\nx\n```\n\np\n\n", false},
+      {"backticks in code", {item(T::code, "```", -1), item(T::code, "", -2)}, "````\n```\n\n````\n\n"},
+      {"table without header, aligned",
+       {TableNode::create(newId(), {{"a", "b"}, {"c"}}, QStringList{"center", "right"})},
+       "|  |  |\n| :---: | ---: |\n| a | b |\n| c |  |\n\n", false},
+      {"tables in a row", {table, table},
+       "| 名称 | 数量 |\n| --- | --- |\n| a\\|b | 1 |\n\n| 名称 | 数量 |\n| --- | --- |\n| a\\|b | 1 |\n\n"},
+  };
+  for (const auto &c : cases) {
+    const QString out = markdown::serializeDocumentForExport(MutableDocument(c.nodes));
+    EXPECT_EQ(out, c.expected) << c.name;
+    // The store's own text of the document exports the same.
+    if (c.sameFromStore) EXPECT_EQ(markdown::exportMarkdown(write(c.nodes)), out) << c.name;
+  }
 }

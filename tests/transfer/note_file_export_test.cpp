@@ -1,0 +1,109 @@
+// The single-note export: the file beside its folder of linked files, in the
+// form a CommonMark reader takes (read back here with the program's own
+// CommonMark parser), and the dialog's outcomes.
+#include "dataMachine/store_fixture.h"
+
+#include "base/storage.h"
+#include "markdown/document.h"
+#include "markdown/tree_dump.h"
+#include "transfer/export_links.h"
+#include "transfer/note_file_export.h"
+
+#include <QRegularExpression>
+#include <QtTest/QTest>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+class AnswerDialog : public file::SaveDialog {
+public:
+  std::optional<QString> answer;
+  QString proposed;
+  void askSaveFileName(const QString &, const QString &name, const QStringList &, const QObject *,
+                       Done done) override {
+    proposed = name;
+    done(answer);
+  }
+};
+
+// The element tree of a CommonMark reading of text.
+QString commonMarkTree(const QString &text) {
+  QStringList lines = text.split(u'\n');
+  markdown::Document document;
+  markdown::NodeList nodes = document.parseLines(lines);
+  markdown::parseInlineContent(nodes);
+  return markdown::dumpTree(nodes);
+}
+
+class NoteFileExportTest : public StoreTest {
+protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    file::setSaveDialog(&dialog);
+    QDir().mkpath(data + "/file");
+    write("file/0aa6.png", "PNG");
+    write("file/ef65.txt", "TXT");
+    out = testenv::freshDir(QStringLiteral("note-export"));
+  }
+  void TearDown() override { file::setSaveDialog(nullptr); }
+
+  AnswerDialog dialog;
+  QString out;
+};
+}  // namespace
+
+TEST_F(NoteFileExportTest, LinkedFilesGoBesideTheFileAndCodeAndLinksReadAsSuch) {
+  const QString content =
+      "![placeholder::::l]({FILE}/0aa6.png)\n\n![attach]({FILE}/ef65.txt||17)\n\n![gone]({FILE}/gone.png)\n\n"
+      "```int a;\n\n```int b;\n\n| 名称 | 数量 |\n\n| :---- | :---- |\n\n| x | 1 |\n\nafter\n\n";
+  const QString path = out + "/测试笔记 Walk-dc70.md";
+  EXPECT_EQ(transfer::writeNoteFile(path, "测试笔记 Walk", content, data + "/file"), 2);
+  const QString folder = out + "/测试笔记 Walk-dc70";
+  QFile pic(folder + "/0aa6.png"), attached(folder + "/ef65.txt"), written(path);
+  ASSERT_TRUE(pic.open(QIODevice::ReadOnly) && attached.open(QIODevice::ReadOnly) && written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(pic.readAll(), "PNG");
+  EXPECT_EQ(attached.readAll(), "TXT");
+  const QString text = QString::fromUtf8(written.readAll());
+  EXPECT_EQ(text, "# 测试笔记 Walk\n\n![placeholder::::l](<测试笔记 Walk-dc70/0aa6.png>)\n\n"
+                  "[attach](<测试笔记 Walk-dc70/ef65.txt>)\n\n![gone]({FILE}/gone.png)\n\n"
+                  "```\nint a;\nint b;\n```\n\n| 名称 | 数量 |\n| --- | --- |\n| x | 1 |\n\nafter\n\n");
+  // A CommonMark reader finds the picture, the file and one code block; the text after it is no code.
+  const QString tree = commonMarkTree(text);
+  EXPECT_TRUE(tree.contains(QRegularExpression("img src=\\S*%20Walk-dc70/0aa6\\.png"))) << tree.toStdString();
+  EXPECT_TRUE(tree.contains(QRegularExpression("a href=\\S*%20Walk-dc70/ef65\\.txt"))) << tree.toStdString();
+  EXPECT_TRUE(tree.contains("\"int a;\\nint b;\\n\"")) << tree.toStdString();
+  EXPECT_TRUE(tree.endsWith("p\n  \"after\"\n")) << tree.toStdString();
+}
+
+TEST_F(NoteFileExportTest, TheDialogProposesASafeNameAndFailuresSayNo) {
+  QObject page;
+  QList<bool> results;
+  auto record = [&](bool ok) { results << ok; };
+  transfer::exportNoteFile("a/b\\c-1", "md", "a/b", "![p]({FILE}/0aa6.png)\n\n", &page, record);  // cancelled
+  EXPECT_EQ(dialog.proposed, "a-b-c-1.md");
+  dialog.answer = out + "/out";  // no extension: the format's is added
+  transfer::exportNoteFile("n", "txt", "a/b", "![p]({FILE}/0aa6.png)\n\n", &page, record);
+  dialog.answer = "/nonexistent-dir/x/out.md";
+  transfer::exportNoteFile("n", "md", "t", "body\n\n", &page, record);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return results.size() == 3; }, 10000));
+  EXPECT_EQ(results.count(true), 1);
+  EXPECT_EQ(results.first(), false);
+  QFile f(out + "/out.txt");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "# a/b\n\n![p](out/0aa6.png)\n\n");
+  EXPECT_TRUE(QFileInfo(out + "/out/0aa6.png").isFile());
+}
+
+TEST(ExportLinkTargets, ReadersFollowTargetsWithSpacesAndBrackets) {
+  const struct {
+    QString path, target;
+  } cases[] = {
+      {"Plan-p1/x.png", "Plan-p1/x.png"},
+      {"测试笔记 Walk-dc70/0aa6.png", "<测试笔记 Walk-dc70/0aa6.png>"},
+      {"a(b-1/x.png", "<a(b-1/x.png>"},
+      {"a<b>-1.md", "<a\\<b\\>-1.md>"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(transfer::linkTarget(c.path), c.target) << c.path.toStdString();
+}
