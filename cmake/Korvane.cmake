@@ -32,6 +32,21 @@ function(korvane_use_pch target)
   endif()
 endfunction()
 
+# No Latin-1 literal may hold non-ASCII text; checked before anything compiles.
+file(GLOB_RECURSE KORVANE_CHECKED_SOURCES CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/tests/*.cpp
+     ${PROJECT_SOURCE_DIR}/tests/*.h ${PROJECT_SOURCE_DIR}/tools/*.cpp ${PROJECT_SOURCE_DIR}/tools/*.h
+     ${PROJECT_SOURCE_DIR}/bench/*.cpp ${PROJECT_SOURCE_DIR}/bench/*.h)
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/latin1_check.stamp
+  COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DSTAMP=${PROJECT_BINARY_DIR}/latin1_check.stamp
+          -P ${PROJECT_SOURCE_DIR}/cmake/latin1_check.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/latin1_check.cmake ${KORVANE_CHECKED_SOURCES}
+  COMMENT "Checking Latin-1 literals")
+add_custom_target(korvane_latin1_check DEPENDS ${PROJECT_BINARY_DIR}/latin1_check.stamp)
+add_dependencies(korvane_pch korvane_latin1_check)
+add_dependencies(korvane_pch_json korvane_latin1_check)
+
 # Moc runs only for targets that declare QObjects: an empty moc unit still costs a compile.
 function(korvane_automoc_if_needed target)
   get_target_property(sources ${target} SOURCES)

@@ -69,7 +69,7 @@ bool sendCode(const AppContext &c, const QString &account) {
   c.noteMachine->getVerifyCodeApi(account, [toast](const QVariantMap &r) {
     const QString msg = msgOf(r);
     if (isOk(r)) {
-      if (r.contains(QStringLiteral("msg")) && msg != QLatin1String("发送成功")) toast->success(msg);
+      if (r.contains(QStringLiteral("msg")) && msg != QStringLiteral("发送成功")) toast->success(msg);
     } else {
       toast->error(msg);
     }

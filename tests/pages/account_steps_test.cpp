@@ -50,6 +50,16 @@ TEST_F(AccountStepsTest, AccountTextsOfTheCodeRequest) {
   for (const auto &[account, problem] : cases) EXPECT_EQ(account_steps::accountProblem(account), problem);
 }
 
+TEST_F(AccountStepsTest, PlainSentCodeShowsNoToastAndTheMailHintDoes) {
+  auto m = freshStore();
+  const auto c = context(*m);
+  // The mobile answer comes first; only the mail answer's longer text is shown.
+  ASSERT_TRUE(account_steps::sendCode(c, "13800000000"));
+  ASSERT_TRUE(account_steps::sendCode(c, "a@b.cn"));
+  ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 15000));
+  EXPECT_EQ(toastTexts(), QStringList{"success:发送成功,如未收到,请注意检查垃圾邮件"});
+}
+
 TEST_F(AccountStepsTest, FirstSignInKeepsTheNotesAndClosesThePage) {
   auto m = freshStore();
   const QString id = m->addEntity(1)->id;

@@ -1,0 +1,26 @@
+# Fails when a Latin-1 string (QLatin1String, QLatin1StringView, QLatin1Char, fromLatin1,
+# "..."_L1) holds non-ASCII text: such a literal is read byte by byte and never equals the
+# UTF-8 text it spells. Run with -DROOT=<source folder> -DSTAMP=<file touched on success>.
+set(literal "(\"([^\"\\\\]|\\\\.)*\"|'([^'\\\\]|\\\\.)*')")
+set(pattern "(QLatin1(String|StringView|Char)|fromLatin1) *\\( *${literal}|${literal}_L1")
+file(GLOB_RECURSE files ${ROOT}/src/*.cpp ${ROOT}/src/*.h ${ROOT}/tests/*.cpp ${ROOT}/tests/*.h
+     ${ROOT}/tools/*.cpp ${ROOT}/tools/*.h ${ROOT}/bench/*.cpp ${ROOT}/bench/*.h)
+set(bad "")
+foreach(f ${files})
+  file(READ ${f} text)
+  if(NOT text MATCHES "Latin1|_L1")
+    continue()
+  endif()
+  string(REGEX MATCHALL "${pattern}" hits "${text}")
+  foreach(hit IN LISTS hits)
+    string(REGEX REPLACE "[ -~\t]" "" rest "${hit}")
+    if(NOT rest STREQUAL "")
+      file(RELATIVE_PATH rel ${ROOT} ${f})
+      string(APPEND bad "\n  ${rel}: ${hit}")
+    endif()
+  endforeach()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "Latin-1 literals with non-ASCII text (use QStringLiteral or u\"...\"):${bad}")
+endif()
+file(TOUCH ${STAMP})
