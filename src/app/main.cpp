@@ -36,7 +36,7 @@ int main(int argc, char **argv) {
   startup::applyWindowOptions(&window, startup::storedWindowSize());
   startup::recordDevice(&window);
   QTimer::singleShot(0, &window, guard(lcMain, "show window", [&window] {
-    window.show();
+    startup::showWindow(&window);
     window.raise();
     window.activateWindow();
     window.setFocus();

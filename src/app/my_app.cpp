@@ -36,7 +36,14 @@ void MyApp::resizeEvent(QResizeEvent *event) {
   if (isVisible()) guarded(lcWindow, "window resize", [this] { onWindowResize(); });
 }
 
-void MyApp::onWindowResize() { startup::storeWindowSize(width(), height()); }
+void MyApp::changeEvent(QEvent *event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) startup::storeMaximized(isMaximized() || isFullScreen());
+}
+
+void MyApp::onWindowResize() {
+  if (!isMaximized() && !isFullScreen()) startup::storeWindowSize(width(), height());
+}
 
 void MyApp::closeEvent(QCloseEvent *event) {
   // The close request is held back and ends the process; nothing is saved here.

@@ -1,5 +1,6 @@
 // The root view and the window listener: owns the note store and the shell
-// below it, stores the size on resize and ends the process on close.
+// below it, stores the size on resize (the normal size: a maximised window keeps
+// it and stores its state) and ends the process on close.
 #pragma once
 #include <QWidget>
 
@@ -21,6 +22,7 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent *event) override;
+  void changeEvent(QEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
   // Tab never moves the keyboard focus inside the window (see ActivateKeysFilter).
   bool focusNextPrevChild(bool next) override;

@@ -24,6 +24,15 @@ void storeWindowSize(double width, double height) {
   preferences::setInt("window_height", int(height));
 }
 
+bool storedMaximized() { return preferences::getBool("window_maximized").value_or(false); }
+
+void storeMaximized(bool maximized) { preferences::setBool("window_maximized", maximized); }
+
+void showWindow(QWidget *window) {
+  if (storedMaximized()) window->showMaximized();
+  else window->show();
+}
+
 void recordDevice(QWidget *window) {
   QScreen *screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   const double dpr = screen ? screen->devicePixelRatio() : 1.0;

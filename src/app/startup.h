@@ -17,6 +17,11 @@ void initLocalPath();
 QSize storedWindowSize();
 // Stores the integer parts of a logical size under "window_width"/"window_height".
 void storeWindowSize(double width, double height);
+// Whether the last run ended maximised ("window_maximized").
+bool storedMaximized();
+void storeMaximized(bool maximized);
+// Shows the window as the last run left it: maximised, or at its stored size.
+void showWindow(QWidget *window);
 // Records dpr, logical size and type "Pc" of the window's screen.
 void recordDevice(QWidget *window);
 // Frameless, white, minimum 800 x 500, centred on its screen at the given size.

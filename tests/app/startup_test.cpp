@@ -35,3 +35,29 @@ TEST(Startup, ResizeOfShownWindowStoresSize) {
   EXPECT_EQ(preferences::getInt("window_width"), 1000);
   EXPECT_EQ(preferences::getInt("window_height"), 640);
 }
+
+// A window closed maximised comes back maximised, and restoring it gives the size it had
+// before it was maximised.
+TEST(Startup, MaximisedWindowComesBackMaximisedOverItsNormalSize) {
+  preferences::remove("window_maximized");
+  {
+    MyApp window;
+    startup::applyWindowOptions(&window, QSize(1000, 640));
+    startup::showWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(window.isMaximized());
+    window.showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() != QSize(1000, 640); }, 5000));
+  }
+  EXPECT_EQ(preferences::getBool("window_maximized"), true);
+  EXPECT_EQ(startup::storedWindowSize(), QSize(1000, 640));
+
+  MyApp next;
+  startup::applyWindowOptions(&next, startup::storedWindowSize());
+  startup::showWindow(&next);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+  EXPECT_TRUE(next.isMaximized());
+  next.showNormal();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return next.size() == QSize(1000, 640); }, 5000)) << next.size().width();
+  EXPECT_EQ(preferences::getBool("window_maximized"), false);
+}
