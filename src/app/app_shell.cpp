@@ -25,6 +25,7 @@
 #include "ui_kit/router_ctrl.h"
 #include "ui_kit/shortcut_map.h"
 #include "ui_kit/toast.h"
+#include "web/token_store.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -74,6 +75,13 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *store, QWidget *parent) : 
     connectGuarded(store, &NoteMachine::settingsChanged, this, lcShell, "settings change", [this] { scheduleBuild(); });
     connectGuarded(store, &NoteMachine::writeFailed, this, lcShell, "write failure",
                    [this](const QString &text) { toast_->error(text); });
+    // A keyring that missed its deadline or stays locked is said once.
+    auto keyringNotice = [this](TokenStore::Trouble trouble) {
+      toast_->show(ToastKind::warning, TokenStore::troubleText(trouble));
+    };
+    connectGuarded(&store->tokenStore(), &TokenStore::keyringTrouble, this, lcShell, "keyring trouble", keyringNotice);
+    if (const TokenStore::Trouble told = store->tokenStore().trouble(); told != TokenStore::Trouble::none)
+      QTimer::singleShot(0, this, guard(lcShell, "keyring trouble", [keyringNotice, told] { keyringNotice(told); }));
     // While the chosen font is not there yet (being downloaded), each notify looks for it again.
     connectGuarded(store, &NoteMachine::changed, this, lcShell, "store change", [this, store] {
       if (family_ != store->fontFamily()) scheduleBuild();

@@ -20,6 +20,9 @@ public:
       switch (r->error()) {
         case QKeychain::NoError: return done(Status::ok, r->textData());
         case QKeychain::EntryNotFound: return done(Status::notFound, QString());
+        // A locked keyring whose unlock prompt was refused.
+        case QKeychain::AccessDenied:
+        case QKeychain::AccessDeniedByUser: return done(Status::locked, QString());
         default: return done(Status::unavailable, QString());
       }
     });

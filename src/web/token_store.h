@@ -6,7 +6,10 @@
 //
 // A keyring read may answer late (a locked keyring asks its user): token()
 // is "" until load() has finished, and whenLoaded() runs its callback once it
-// has. Writes go to the same place the load chose.
+// has. Writes go to the same place the load chose. A keyring job that has not
+// answered within keyringDeadlineMs() counts as refused, and the keyring is
+// not asked again in this run (the file keeps the token); that, and a locked
+// keyring whose unlock was refused, is reported once (keyringTrouble).
 #pragma once
 #include <QObject>
 #include <QString>
@@ -18,7 +21,8 @@
 // once, on the event loop.
 class SecretKeyring {
 public:
-  enum class Status { ok, notFound, unavailable };
+  // locked: the keyring is locked and its user refused to unlock it.
+  enum class Status { ok, notFound, unavailable, locked };
   virtual ~SecretKeyring() = default;
   virtual void read(const QString &key, std::function<void(Status, const QString &)> done) = 0;
   virtual void write(const QString &key, const QString &value, std::function<void(bool)> done) = 0;
@@ -32,6 +36,8 @@ class TokenStore : public QObject {
   Q_OBJECT
 public:
   enum class Place { unknown, keyring, file };
+  enum class Trouble { none, noAnswer, locked };
+  Q_ENUM(Trouble)
 
   // A null keyring keeps the token in the preferences file.
   explicit TokenStore(std::unique_ptr<SecretKeyring> keyring, QObject *parent = nullptr);
@@ -46,15 +52,30 @@ public:
   Place place() const { return place_; }
   // "keyring" or "file" ("" before the load).
   QString placeName() const;
-  // Stores a new token ("" removes it). token() has it at once.
+  // Stores a new token ("" removes it, from the file and the keyring). token()
+  // has it at once.
   void setToken(const QString &token);
+  // No load and no keyring job is under way (what was stored has landed).
+  bool isIdle() const { return !loading_ && pending_ == 0; }
+  // The last trouble reported, and its text for the user.
+  Trouble trouble() const { return trouble_; }
+  static QString troubleText(Trouble trouble);
+
+  // How long a keyring job may take (4000 ms).
+  static int &keyringDeadlineMs();
 
   static const QString &preferenceKey();  // "user_token"
 
 signals:
   void loaded();
+  // Once per kind and run.
+  void keyringTrouble(TokenStore::Trouble trouble);
 
 private:
+  using Answer = std::function<void(SecretKeyring::Status, const QString &)>;
+  // Runs one keyring job under the deadline; `done` runs exactly once.
+  void askKeyring(const std::function<void(Answer)> &start, Answer done);
+  void report(Trouble trouble);
   void finishLoad(Place place, const QString &token);
   static void writeFile(const QString &token);
 
@@ -62,6 +83,10 @@ private:
   QString token_;
   Place place_ = Place::unknown;
   bool loaded_ = false, loading_ = false;
+  bool keyringLost_ = false;  // it missed a deadline in this run
+  int pending_ = 0;
+  Trouble trouble_ = Trouble::none;
+  unsigned reported_ = 0;  // one bit per trouble kind
   // A token stored while the load was still reading: it wins over what the load finds.
   std::optional<QString> storedWhileLoading_;
 };

@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <cmath>
 #include "widgets/note_list.h"
+#include "web/token_store.h"
+
 #include <QPushButton>
 #include <QTest>
 #include <functional>
@@ -282,6 +284,15 @@ TEST_F(Shell, AFailedWriteOfTheStoreShowsAnErrorToast) {
   ASSERT_TRUE(toasts);
   const size_t before = toasts->cards().size();
   emit store().writeFailed(QStringLiteral("保存失败"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(toasts->cards().size(), before + 1);
+}
+
+TEST_F(Shell, KeyringTroubleShowsAWarningToast) {
+  auto *toasts = shell().findChild<ToastOverlay *>();
+  ASSERT_TRUE(toasts);
+  const size_t before = toasts->cards().size();
+  emit store().tokenStore().keyringTrouble(TokenStore::Trouble::noAnswer);
   QCoreApplication::processEvents();
   EXPECT_EQ(toasts->cards().size(), before + 1);
 }

@@ -1,5 +1,6 @@
 #include "store_fixture.h"
 #include "dataMachine/machine_testing.h"
+#include "support/memory_keyring.h"
 #include <QSignalSpy>
 
 TEST_F(StoreTest, SignInFromTheAnonymousStore) {
@@ -107,6 +108,29 @@ TEST_F(StoreTest, LogoutClearsTheAccountButKeepsThePhoneAndTheNotes) {
   EXPECT_FALSE(m->currentEntity());
   EXPECT_TRUE(QFile::exists(data + "/entity/a-1.json"));
   EXPECT_EQ(m->allNoteList(), QStringList{"a-1"});
+}
+
+// The sign-outs of the settings page and of the navigation menu ("退出并清空本地数据")
+// take the token from the keyring and from the file.
+TEST_F(StoreTest, SignOutTakesTheTokenFromKeyringAndFile) {
+  writeJson("db.json", index({note("a-1", "A")}));
+  for (const bool clean : {false, true}) {
+    SCOPED_TRACE(clean ? "with cleaning" : "plain");
+    auto ring = std::make_shared<MemoryKeyring::Shared>();
+    ring->values.insert("user_token", "t-ring");
+    ring->delayMs = 50;
+    auto m = std::make_unique<NoteMachine>(NoteMachine::Options{
+        .startInit = false, .keyring = [ring] { return std::make_unique<MemoryKeyring>(ring); }});
+    m->init();
+    ASSERT_TRUE(waitFor([&] { return m->tokenStore().isLoaded(); }));
+    ASSERT_EQ(m->tokenStore().token(), "t-ring");
+    preferences::setString("user_token", "t-stale");
+    bool done = false;
+    m->logout(false, clean, [&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done && m->tokenStore().isIdle(); }));
+    EXPECT_FALSE(ring->values.contains("user_token"));
+    EXPECT_FALSE(preferences::getString("user_token").has_value());
+  }
 }
 
 TEST_F(StoreTest, LogoutWithCleaningDeletesTheAccountsNotes) {

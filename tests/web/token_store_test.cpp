@@ -1,50 +1,25 @@
 #include "base/preferences.h"
+#include "support/memory_keyring.h"
 #include "web/token_store.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
-// A keyring in memory. Answers on the event loop; a locked one holds its
-// read until unlock().
-struct MemoryKeyring : SecretKeyring {
-  struct Shared {
-    QHash<QString, QString> values;
-    bool available = true, locked = false, refuseWrites = false;
-    std::function<void()> pendingRead;
-    int writes = 0;
-  };
-  explicit MemoryKeyring(std::shared_ptr<Shared> s) : s(std::move(s)) {}
-  void read(const QString &key, std::function<void(Status, const QString &)> done) override {
-    auto answer = [s = s, key, done] {
-      if (!s->available) return done(Status::unavailable, {});
-      if (!s->values.contains(key)) return done(Status::notFound, {});
-      done(Status::ok, s->values.value(key));
-    };
-    if (s->locked) s->pendingRead = answer;
-    else QTimer::singleShot(0, answer);
-  }
-  void write(const QString &key, const QString &value, std::function<void(bool)> done) override {
-    ++s->writes;
-    const bool ok = !s->refuseWrites;
-    if (ok) s->values.insert(key, value);
-    QTimer::singleShot(0, [done, ok] { done(ok); });
-  }
-  void remove(const QString &key, std::function<void(bool)> done) override {
-    s->values.remove(key);
-    QTimer::singleShot(0, [done] { done(true); });
-  }
-  std::shared_ptr<Shared> s;
-};
 
 class TokenStoreTest : public ::testing::Test {
 protected:
   void SetUp() override {
     preferences::remove("user_token");
     preferences::sync();
+    TokenStore::keyringDeadlineMs() = 200;
   }
+  void TearDown() override { TokenStore::keyringDeadlineMs() = 4000; }
+  static bool settled(const TokenStore &t) { return QTest::qWaitFor([&] { return t.isIdle(); }, 5000); }
   std::unique_ptr<TokenStore> make(bool withKeyring = true) {
     auto t = std::make_unique<TokenStore>(withKeyring ? std::make_unique<MemoryKeyring>(ring) : nullptr);
     t->load();
@@ -96,6 +71,7 @@ TEST_F(TokenStoreTest, AFileTokenMovesIntoTheKeyring) {
 }
 
 TEST_F(TokenStoreTest, ALockedKeyringAnswersLate) {
+  TokenStore::keyringDeadlineMs() = 60000;  // the user unlocks it in time
   ring->values.insert("user_token", "t-ring");
   ring->locked = true;
   TokenStore t(std::make_unique<MemoryKeyring>(ring));
@@ -115,4 +91,97 @@ TEST_F(TokenStoreTest, ALockedKeyringAnswersLate) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return ring->values.value("user_token") == "t-signed-in"; }, 5000));
   t.whenLoaded(&context, [&] { ++ran; });  // loaded: runs at once
   EXPECT_EQ(ran, 2);
+}
+
+// A keyring that answers late, or never: past the deadline the file serves
+// this run, the user hears of it once, and the keyring is not asked again.
+TEST_F(TokenStoreTest, AKeyringPastItsDeadlineIsLeftForTheRun) {
+  struct Case {
+    const char *name;
+    bool hung;
+    int delayMs;
+  };
+  for (const Case c : {Case{"never answers", true, 0}, Case{"answers late", false, 600}}) {
+    SCOPED_TRACE(c.name);
+    preferences::setString("user_token", "t-file");
+    ring = std::make_shared<MemoryKeyring::Shared>();
+    ring->values.insert("user_token", "t-ring");
+    ring->hung = c.hung;
+    ring->delayMs = c.delayMs;
+    TokenStore t(std::make_unique<MemoryKeyring>(ring));
+    QSignalSpy trouble(&t, &TokenStore::keyringTrouble);
+    QElapsedTimer clock;
+    clock.start();
+    t.load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.isLoaded(); }, 5000));
+    EXPECT_LT(clock.elapsed(), 550);
+    EXPECT_EQ(t.placeName(), "file");
+    EXPECT_EQ(t.token(), "t-file");
+    ASSERT_EQ(trouble.count(), 1);
+    EXPECT_EQ(trouble[0][0].value<TokenStore::Trouble>(), TokenStore::Trouble::noAnswer);
+    EXPECT_FALSE(TokenStore::troubleText(t.trouble()).isEmpty());
+    const int calls = ring->calls;
+    t.setToken("t-new");
+    t.setToken("");
+    EXPECT_TRUE(t.isIdle());
+    EXPECT_EQ(ring->calls, calls);  // not asked again
+    EXPECT_FALSE(preferences::getString("user_token").has_value());
+    QTest::qWait(c.delayMs);  // a late answer changes nothing
+    EXPECT_EQ(t.token(), "");
+    EXPECT_EQ(trouble.count(), 1);
+  }
+}
+
+TEST_F(TokenStoreTest, AWriteThatNeverLandsFallsBackToTheFile) {
+  auto t = make();
+  ASSERT_EQ(t->placeName(), "keyring");
+  QSignalSpy trouble(t.get(), &TokenStore::keyringTrouble);
+  ring->hung = true;
+  t->setToken("t-signed-in");
+  EXPECT_FALSE(t->isIdle());
+  ASSERT_TRUE(settled(*t));
+  EXPECT_EQ(t->placeName(), "file");
+  EXPECT_EQ(preferences::getString("user_token"), "t-signed-in");
+  EXPECT_EQ(filePermissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), kOwnerOnly);
+  EXPECT_EQ(trouble.count(), 1);
+}
+
+// A locked keyring whose unlock was refused is said once; a sign-in then
+// lands in the file before the store is idle.
+TEST_F(TokenStoreTest, ARefusedUnlockIsSaidOnce) {
+  ring->values.insert("user_token", "t-ring");
+  ring->unlockRefused = true;
+  TokenStore t(std::make_unique<MemoryKeyring>(ring));
+  QSignalSpy trouble(&t, &TokenStore::keyringTrouble);
+  t.load();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return t.isLoaded(); }, 5000));
+  EXPECT_EQ(t.token(), "");
+  ASSERT_EQ(trouble.count(), 1);
+  EXPECT_EQ(t.trouble(), TokenStore::Trouble::locked);
+  t.setToken("t-signed-in");
+  ASSERT_TRUE(settled(t));
+  EXPECT_EQ(preferences::getString("user_token"), "t-signed-in");
+  EXPECT_EQ(trouble.count(), 1);
+}
+
+// A sign-out takes the token from the keyring and from the file.
+TEST_F(TokenStoreTest, SignOutClearsKeyringAndFile) {
+  ring->values.insert("user_token", "t-ring");
+  auto t = make();
+  ASSERT_EQ(t->token(), "t-ring");
+  preferences::setString("user_token", "t-stale");
+  ring->delayMs = 100;
+  t->setToken("");
+  EXPECT_FALSE(t->isIdle());
+  ASSERT_TRUE(settled(*t));
+  EXPECT_FALSE(ring->values.contains("user_token"));
+  EXPECT_FALSE(preferences::getString("user_token").has_value());
+  // With the keyring answering "unavailable" (none in the session) the file is cleared all the same.
+  ring->available = false;
+  preferences::setString("user_token", "t-file");
+  auto u = make();
+  ASSERT_EQ(u->token(), "t-file");
+  u->setToken("");
+  ASSERT_TRUE(settled(*u));
+  EXPECT_FALSE(preferences::getString("user_token").has_value());
 }

@@ -58,6 +58,7 @@
 
 #include "base/file.h"
 #include "dataMachine/machine.h"
+#include "web/token_store.h"
 #include "web/web_client.h"
 
 #include <QCoreApplication>
@@ -163,8 +164,9 @@ int runAccount(NoteMachine &m, QStringList args, int waitMs) {
     return usage();
   }
   if (!waitUntil([&] { return result.has_value(); }, waitMs)) return fail(QStringLiteral("no answer in time"));
-  // The token's write and a cleaning's reload run on the loop too.
-  waitUntil([] { return false; }, 0);
+  // The token's write or removal lands (in the keyring, or in the file when the
+  // keyring refuses or misses its deadline); a cleaning's reload runs on the loop too.
+  waitUntil([&] { return m.tokenStore().isIdle(); }, TokenStore::keyringDeadlineMs() + 1000);
   QCoreApplication::sendPostedEvents();
   return printAccount(m, *result);
 }
@@ -276,6 +278,10 @@ int main(int argc, char **argv) {
   QElapsedTimer timer;
   timer.start();
   NoteMachine m(NoteMachine::Options{.startInit = false});
+  // A keyring that did not answer in time or stays locked is said once.
+  QObject::connect(&m.tokenStore(), &TokenStore::keyringTrouble, [](TokenStore::Trouble trouble) {
+    std::fprintf(stderr, "korvane-store: %s\n", qPrintable(TokenStore::troubleText(trouble)));
+  });
   try {
     m.init();
   } catch (const std::exception &e) {
