@@ -1,7 +1,8 @@
 // The editor view over large notes: opening a note (parse, layout of what is
 // visible, the first frame), one keystroke (the node's text changes, the caret
 // moves, the layout is brought up to date and the rows it asked to repaint are
-// painted), a jump to the end of the note and a page of scrolling.
+// painted), a typed key at the end and in the middle of a 10,000-character
+// paragraph, a jump to the end of the note and a page of scrolling.
 #include "../markdown/note_generator.h"
 #include "rich_editor/default_editor/paragraph.h"
 #include "rich_editor/serialization/markdown_serialization.h"
@@ -177,6 +178,56 @@ void BM_TypedKey(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_TypedKey)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A key typed into a paragraph of 10,000 characters of mixed Chinese and
+// Latin prose, the third of five: at its end (arg 0) or in its middle (arg 1),
+// from the key event to the painted window around the caret. What was typed
+// goes again outside the measured time every 50 keys.
+void BM_TypedKeyInLongParagraph(benchmark::State &state) {
+  QString prose;
+  for (int i = 0; prose.size() < 10000; ++i)
+    prose += i % 2 ? QStringLiteral("今天整理了项目的笔记，还有一些普通的文字。") : QStringLiteral("Plain latin words wrap the line once more. ");
+  prose.truncate(10000);
+  QList<DocumentNodePtr> nodes;
+  for (int i = 0; i < 5; ++i)
+    nodes.append(ParagraphNode::create(QStringLiteral("node-%1").arg(i),
+                                       AttributedText::create(i == 2 ? prose : QStringLiteral("第%1段。").arg(i))));
+  auto doc = std::make_shared<MutableDocument>(nodes);
+  DocumentEditor editor(doc);
+  RichEditor view(&editor);
+  view.resize(900, 720);
+  const QString id = QStringLiteral("node-2");
+  auto node = std::static_pointer_cast<TextNode>(doc->getNodeById(id));
+  const int at = state.range(0) ? 5000 : 10000;
+  view.composer().setSelection(DocumentSelection::collapsed({id, TextNodePosition(at)}));
+  view.documentLayout().ensureLayout();
+  const QRectF row = *view.documentLayout().rowRect(id);
+  const qreal caretY = row.top() + row.height() * at / 10000;
+  const QRectF window(0, std::max<qreal>(0, caretY - 360), 900, 720);
+  QImage image(900, 720, QImage::Format_ARGB32_Premultiplied);
+  Repaints repaints;
+  repaints.hook(view);
+  repaints.pending = window;
+  repaints.paint(view, image, window);
+  int typed = 0;
+  for (auto _ : state) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(&view, &key);
+    view.documentLayout().ensureLayout();
+    repaints.paint(view, image, window);
+    if (++typed >= 50) {
+      state.PauseTiming();
+      node->setText(node->text()->removeRegion(at, at + typed));
+      view.composer().setSelection(DocumentSelection::collapsed({id, TextNodePosition(at)}));
+      view.documentLayout().ensureLayout();
+      repaints.paint(view, image, window);
+      typed = 0;
+      state.ResumeTiming();
+    }
+  }
+  state.counters["characters"] = double(node->text()->text().size());
+}
+BENCHMARK(BM_TypedKeyInLongParagraph)->Arg(0)->Arg(1)->ArgName("middle")->Unit(benchmark::kMicrosecond);
 
 // The caret jumps to the end of the note: the board follows it and the last
 // page is painted. Then back to the start, untimed.

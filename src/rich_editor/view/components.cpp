@@ -65,6 +65,7 @@ void TextComponent::update(ComponentView view, bool contentChanged) {
                         view.alignment != view_.alignment || view.direction != view_.direction ||
                         view.fenceLine != view_.fenceLine;
   view_ = std::move(view);
+  restyled_ = restyled_ || geometry;
   if (contentChanged || geometry) {
     applyText();
     width_ = -1;
@@ -140,10 +141,14 @@ void TextComponent::layout(qreal width) {
   }
   textWidth_ = qMax<qreal>(1, width - left - right);
   text_.layout(textWidth_);
+  kept_ = restyled_ ? 0 : text_.keptHeight();
+  restyled_ = false;
   textOrigin_ = QPointF(left, top);
   height_ = top + qMax(text_.height(), boxed_ ? gutterHeight_ : 0) + bottom;
   if (!boxed_) height_ = qMax(height_, gutterHeight_);
 }
+
+qreal TextComponent::keptHeight() const { return kept_ > 0 ? textOrigin_.y() + kept_ : 0; }
 
 QRectF TextComponent::componentRect() const { return QRectF(textOrigin_, QSizeF(textWidth_, text_.height())); }
 

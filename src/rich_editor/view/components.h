@@ -117,6 +117,9 @@ public:
   virtual DocumentComponent *documentComponent() { return nullptr; }
   // Caret rectangle in the row content's coordinates, when this node shows one.
   virtual std::optional<QRectF> caretRect() const { return std::nullopt; }
+  // The height from the top that the last layout left as it was (an edit
+  // further down a long text): 0 when all of it may have changed.
+  virtual qreal keptHeight() const { return 0; }
   // The hosted child widget, if any.
   virtual QWidget *widget() const { return nullptr; }
   virtual void ensureWidget(QWidget *) {}
@@ -137,6 +140,7 @@ public:
   void paint(QPainter &painter, const ComponentPaintContext &context) const override;
   DocumentComponent *documentComponent() override { return this; }
   std::optional<QRectF> caretRect() const override;
+  qreal keptHeight() const override;
 
   SelectableTextView &textView() { return text_; }
   const SelectableTextView &textView() const { return text_; }
@@ -182,6 +186,8 @@ private:
   qreal textWidth_ = 0;
   qreal gutterHeight_ = 0;
   bool boxed_ = false;  // quote and code items: insets around gutter and text
+  bool restyled_ = false;  // the view's kind, indent, number or alignment changed since the last layout
+  qreal kept_ = 0;         // the text's kept height at the last layout
 };
 
 class BoxComponent : public ComponentState, public DocumentComponent {

@@ -250,6 +250,7 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
     if (view) break;
   }
   const qreal oldTop = row.top, oldHeight = row.height;
+  qreal kept = 0;
   const bool wasShown = row.shown;
   const ComponentKind oldKind = row.kind;
   if (!view) {
@@ -279,6 +280,11 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
       if (row.state->needsLayout(w)) {
         row.state->layout(w);
         ++layoutCount_;
+        // Typing with a caret: what the layout kept stays painted.
+        auto caretOnly = [](const std::optional<DocumentNodeSelection> &s) {
+          return !s || (s->selection.isText() && s->selection.isCollapsed());
+        };
+        if (caretOnly(row.selection) && caretOnly(sel)) kept = row.state->keptHeight();
       }
       row.height = std::max(kMinRowHeight, row.state->height());
       row.heightWidth = w;
@@ -304,7 +310,8 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
   // A block widget in place paints itself; the layout paints nothing under it.
   const bool hostedInPlace = row.state && row.state->widget() && row.shown == wasShown && row.kind == oldKind &&
                              row.height == oldHeight && row.top == oldTop;
-  if (!hostedInPlace) requestRepaint(QRectF(0, oldTop, width_, std::max(oldHeight, row.height) + row.gap));
+  if (!hostedInPlace)
+    requestRepaint(QRectF(0, oldTop + kept, width_, std::max(oldHeight, row.height) + row.gap - kept));
   return true;
 }
 

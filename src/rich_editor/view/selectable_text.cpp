@@ -5,11 +5,56 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 constexpr qreal kEmptyBoxWidth = 5;
 constexpr qreal kSelectionOverhang = 2;
+// After an edit: a layout this short is laid out whole again rather than
+// kept in part; past the change at most this many characters are laid out
+// while looking for the old lines to take over.
+constexpr int kSmallLayout = 4000;
+constexpr int kWindow = 1500;
+
+using Formats = QList<QTextLayout::FormatRange>;
+
+// The ranges within [from, to), moved to start at 0.
+Formats clipped(const Formats &formats, int from, int to) {
+  Formats out;
+  for (auto r : formats) {
+    const int s = qMax(r.start, from), e = qMin(r.start + r.length, to);
+    if (s >= e) continue;
+    r.start = s - from;
+    r.length = e - s;
+    out.append(r);
+  }
+  return out;
+}
+
+// Lines of a text without right-to-left runs or direction marks break the
+// same when laid out from any line start.
+bool leftToRightOnly(const QString &text) {
+  for (const QChar c : text) {
+    if (c.unicode() < 0x0590) continue;
+    switch (c.direction()) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirAN:
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirLRE:
+    case QChar::DirLRO:
+    case QChar::DirPDF:
+    case QChar::DirRLI:
+    case QChar::DirLRI:
+    case QChar::DirFSI:
+    case QChar::DirPDI: return false;
+    default: break;
+    }
+  }
+  return true;
+}
 
 qreal naturalHeight(const QTextCharFormat &format) {
   const QFontMetricsF fm(format.font());
@@ -27,6 +72,7 @@ SelectableTextView::SelectableTextView() = default;
 SelectableTextView::~SelectableTextView() = default;
 
 void SelectableTextView::setText(const StyledText &text, Qt::Alignment alignment, Qt::LayoutDirection direction) {
+  if (alignment != alignment_ || direction != direction_ || text.baseFormat != text_.baseFormat) reusable_ = false;
   text_ = text;
   alignment_ = alignment;
   direction_ = direction;
@@ -40,6 +86,7 @@ void SelectableTextView::setPreedit(int position, const QString &text, int curso
   preeditText_ = preeditPosition_ >= 0 ? text : QString();
   preeditCursor_ = cursor;
   laidOut_ = false;
+  reusable_ = false;
 }
 
 qreal SelectableTextView::rootLineHeight() const { return styleLineHeight(text_.baseFormat); }
@@ -66,21 +113,8 @@ int SelectableTextView::textOffset(int layoutOffset) const {
   return qMax(preeditPosition_, layoutOffset - int(preeditText_.size()));
 }
 
-void SelectableTextView::layout(qreal width) {
-  width = qMax<qreal>(1, width);
-  if (laidOut_ && qFuzzyCompare(width, layoutWidth_)) return;
-  layout_ = std::make_unique<QTextLayout>();
-  QString shown = text_.text;
-  shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  layout_->setText(shown);
-  layout_->setFont(text_.baseFormat.font());
-  QTextOption option;
-  option.setAlignment(alignment_);
-  option.setTextDirection(direction_);
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout_->setTextOption(option);
-
-  QList<QTextLayout::FormatRange> formats;
+SelectableTextView::Formats SelectableTextView::layoutFormats() const {
+  Formats formats;
   const int preLen = int(preeditText_.size());
   for (auto r : text_.formats) {
     if (preeditPosition_ >= 0 && r.start < preeditPosition_ && r.start + r.length > preeditPosition_) {
@@ -96,7 +130,6 @@ void SelectableTextView::layout(qreal width) {
     formats.append(r);
   }
   if (preeditPosition_ >= 0) {
-    layout_->setPreeditArea(preeditPosition_, preeditText_);
     QTextLayout::FormatRange pre;
     pre.start = preeditPosition_;
     pre.length = preLen;
@@ -104,29 +137,136 @@ void SelectableTextView::layout(qreal width) {
     pre.format.setFontUnderline(true);
     formats.append(pre);
   }
-  layout_->setFormats(formats);
+  return formats;
+}
 
-  lines_.clear();
-  qreal top = 0;
+std::shared_ptr<QTextLayout> SelectableTextView::makeLayout(const QString &text, const Formats &formats) const {
+  auto layout = std::make_shared<QTextLayout>();
+  layout->setText(text);
+  layout->setFont(text_.baseFormat.font());
+  QTextOption option;
+  option.setAlignment(alignment_);
+  option.setTextDirection(direction_);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout->setTextOption(option);
+  if (preeditPosition_ >= 0) layout->setPreeditArea(preeditPosition_, preeditText_);
+  layout->setFormats(formats);
+  return layout;
+}
+
+bool SelectableTextView::addLines(QTextLayout &layout, int shift, qreal width, const Formats &formats, qreal &top,
+                                  int stopAt, const std::function<bool(int, qreal)> &resync) {
   const qreal rootHeight = rootLineHeight();
-  layout_->beginLayout();
+  bool complete = true;
+  layout.beginLayout();
   for (;;) {
-    QTextLine line = layout_->createLine();
+    QTextLine line = layout.createLine();
     if (!line.isValid()) break;
     line.setLineWidth(width);
     const int start = line.textStart();
     const int end = start + line.textLength();
+    if (stopAt >= 0 && end + shift >= stopAt) {
+      complete = false;
+      break;
+    }
     qreal lh = rootHeight;
     for (const auto &r : formats)
       if (r.start < end && r.start + r.length > start) lh = qMax(lh, styleLineHeight(r.format));
     const qreal natural = line.ascent() + line.descent();
     const qreal y = natural > 0 ? top + line.ascent() * (lh / natural - 1) : top;
     line.setPosition(QPointF(0, y));
-    lines_.append({line.lineNumber(), start, line.textLength(), top, lh});
+    lines_.append({line, &layout, start + shift, line.textLength(), top, lh, shift, 0});
     top += lh;
+    if (resync && resync(end + shift, top)) break;
   }
-  layout_->endLayout();
+  layout.endLayout();
+  return complete;
+}
+
+// The lines before the change stay; from two lines before it (or from the
+// start of a short layout's lines) a layout of the text up to the end, or up
+// to a window past the change, is made, until a line ends where an old line
+// of the unchanged end began: from there the old lines are moved along.
+bool SelectableTextView::layoutChange(const QString &shown, const Formats &formats, qreal width) {
+  const QString &before = shown_;
+  const int n = int(shown.size()), o = int(before.size()), most = qMin(n, o);
+  const int p = int(std::mismatch(shown.cbegin(), shown.cbegin() + most, before.cbegin()).first - shown.cbegin());
+  int q = int(std::mismatch(shown.crbegin(), shown.crbegin() + (most - p), before.crbegin()).first - shown.crbegin());
+  if (clipped(formats, 0, p) != clipped(shownFormats_, 0, p)) return false;
+  if (p == n && n == o) {
+    keptHeight_ = 0;  // nothing of the text changed: what else did is not known here
+    return true;
+  }
+  if (q > 0 && clipped(formats, n - q, n) != clipped(shownFormats_, o - q, o)) q = 0;
+  int k = 0;
+  while (k + 1 < lines_.size() && lines_[k + 1].start <= p) ++k;
+  k = qMax(0, k - 2);
+  while (k > 0 && lines_[k - 1].layout == lines_[k].layout && lines_[k - 1].shift == lines_[k].shift &&
+         lines_[k].layout->text().size() <= kSmallLayout)
+    --k;
+  const int from = lines_[k].start;
+  const int end = q > 0 ? qMin(n, qMax(p, n - q) + kWindow) : n;
+  const int delta = n - o;
+
+  QList<Line> old = std::move(lines_);
+  lines_ = old.mid(0, k);
+  qreal top = old[k].top;
+  keptHeight_ = top;
+  const Formats local = clipped(formats, from, end);
+  auto layout = makeLayout(shown.mid(from, end - from), local);
+  qsizetype taken = -1;
+  auto resync = [&](int next, qreal) {
+    if (q == 0 || next < n - q) return false;
+    const auto at = std::lower_bound(old.cbegin() + k, old.cend(), next - delta,
+                                     [](const Line &l, int start) { return l.start < start; });
+    if (at == old.cend() || at->start != next - delta) return false;
+    taken = at - old.cbegin();
+    return true;
+  };
+  if (!addLines(*layout, from, width, local, top, end < n ? end : -1, resync)) {
+    lines_ = std::move(old);
+    return false;
+  }
+  if (taken >= 0) {
+    const qreal move = top - old[taken].top;
+    for (qsizetype j = taken; j < old.size(); ++j) {
+      Line l = old[j];
+      l.start += delta;
+      l.shift += delta;
+      l.top += move;
+      l.dy += move;
+      lines_.append(l);
+    }
+    top = old.last().top + old.last().height + move;
+  }
   height_ = top;
+  std::erase_if(layouts_, [this](const std::shared_ptr<QTextLayout> &held) {
+    return std::none_of(lines_.cbegin(), lines_.cend(), [&](const Line &l) { return l.layout == held.get(); });
+  });
+  layouts_.push_back(std::move(layout));
+  return true;
+}
+
+void SelectableTextView::layout(qreal width) {
+  width = qMax<qreal>(1, width);
+  if (laidOut_ && qFuzzyCompare(width, layoutWidth_)) return;
+  QString shown = text_.text;
+  shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  const Formats formats = layoutFormats();
+  const bool edit = reusable_ && !lines_.isEmpty() && qFuzzyCompare(width, layoutWidth_) &&
+                    !(alignment_ & Qt::AlignJustify) && direction_ == Qt::LeftToRight && leftToRightOnly(shown);
+  if (!edit || !layoutChange(shown, formats, width)) {
+    auto layout = makeLayout(shown, formats);
+    lines_.clear();
+    qreal top = 0;
+    addLines(*layout, 0, width, formats, top, -1, {});
+    layouts_ = {std::move(layout)};
+    height_ = top;
+    keptHeight_ = 0;
+  }
+  shown_ = std::move(shown);
+  shownFormats_ = formats;
+  reusable_ = preeditPosition_ < 0;
   width_ = width;
   layoutWidth_ = width;
   laidOut_ = true;
@@ -169,8 +309,7 @@ TextNodePosition SelectableTextView::getPositionAtOffset(QPointF p) const {
   int i = 0;
   while (i < lines_.size() - 1 && p.y() >= lines_[i].top + lines_[i].height) ++i;
   const Line &l = lines_[i];
-  const QTextLine line = layout_->lineAt(l.index);
-  int lo = line.xToCursor(p.x(), QTextLine::CursorBetweenCharacters);
+  int lo = l.line.xToCursor(p.x(), QTextLine::CursorBetweenCharacters) + l.shift;
   const int end = l.start + l.length;
   lo = qBound(l.start, lo, end);
   const bool wrapped = i < lines_.size() - 1 && layoutChar(end - 1) != QChar::LineSeparator;
@@ -183,10 +322,10 @@ QPointF SelectableTextView::getOffsetAtPosition(const TextNodePosition &position
   requireLaidOut("getOffsetForPosition()");
   const int i = lineIndexFor(position.offset(), position.affinity());
   if (i < 0) return {};
-  const QTextLine line = layout_->lineAt(lines_[i].index);
+  const Line &l = lines_[i];
   int lo = layoutOffset(qBound(0, position.offset(), textLength()));
   if (preeditPosition_ >= 0 && position.offset() == preeditPosition_) lo = preeditPosition_ + preeditCursor_;
-  return {line.cursorToX(lo), lines_[i].top};
+  return {l.line.cursorToX(lo - l.shift), l.top};
 }
 
 QPointF SelectableTextView::getOffsetForCaret(const TextNodePosition &position) const {
@@ -219,9 +358,10 @@ QList<QRectF> SelectableTextView::getBoxesForSelection(int start, int end) const
   for (const Line &l : lines_) {
     const int s = qMax(ls, l.start), e = qMin(le, l.start + l.length);
     if (s >= e) continue;
-    const QTextLine line = layout_->lineAt(l.index);
-    const qreal x1 = line.cursorToX(s), x2 = line.cursorToX(e);
-    boxes.append(QRectF(QPointF(qMin(x1, x2), line.y()), QPointF(qMax(x1, x2), line.y() + line.ascent() + line.descent())));
+    const QTextLine &line = l.line;
+    const qreal x1 = line.cursorToX(s - l.shift), x2 = line.cursorToX(e - l.shift);
+    const qreal y = line.y() + l.dy;
+    boxes.append(QRectF(QPointF(qMin(x1, x2), y), QPointF(qMax(x1, x2), y + line.ascent() + line.descent())));
   }
   return boxes;
 }
@@ -328,10 +468,18 @@ std::optional<QRectF> SelectableTextView::caretRect(const TextNodePosition &posi
 }
 
 void SelectableTextView::paintText(QPainter &painter, QPointF origin, const QRectF &clip) const {
-  if (!laidOut_ || !layout_) return;
+  if (!laidOut_) return;
   // A text once painted keeps its shaped glyphs: scrolling paints it again
   // without shaping it anew (texts never painted keep none).
-  if (!layout_->cacheEnabled()) layout_->setCacheEnabled(true);
-  layout_->draw(&painter, origin, {}, clip);
+  for (const auto &layout : layouts_)
+    if (!layout->cacheEnabled()) layout->setCacheEnabled(true);
+  for (const Line &l : lines_) {
+    const QPointF at = origin + QPointF(0, l.dy);
+    if (!clip.isNull()) {
+      // A line's glyphs may reach into the next line: one line height beyond.
+      const QRectF r = l.line.naturalTextRect().translated(at);
+      if (r.top() - l.height > clip.bottom() || r.bottom() + l.height < clip.top()) continue;
+    }
+    l.line.draw(&painter, at);
+  }
 }
-

@@ -2,7 +2,10 @@
 // TextLayout queries and paints the text, its selection highlight and the
 // caret. Every line is as high as its largest font size times its line height
 // factor; the glyphs sit in it proportionally to their ascent and descent.
-// The layout is redone only when the text, the pre-edit or the width changes.
+// The layout is redone only when the text, the pre-edit or the width changes;
+// after an edit only the lines from just before the change are laid out
+// again, up to where the old lines take over (moved along), so a key in a
+// long paragraph costs a few lines.
 #pragma once
 #include "rich_editor/infrastructure/attributed_text.h"
 #include "rich_editor/view/text_layout.h"
@@ -10,7 +13,9 @@
 #include <QColor>
 #include <QList>
 #include <QTextLayout>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QPainter;
 
@@ -32,6 +37,9 @@ public:
   bool needsLayout() const { return !laidOut_; }
   qreal width() const { return width_; }
   qreal height() const { return height_; }
+  // The height of the lines the last layout kept from the one before (an
+  // edit of the text below them); 0 after a whole layout.
+  qreal keptHeight() const { return keptHeight_; }
   int textLength() const { return int(text_.text.size()); }
   const QString &plainText() const { return text_.text; }
   // Line height estimate used to step between lines.
@@ -65,12 +73,16 @@ public:
   void paintText(QPainter &painter, QPointF origin, const QRectF &clip) const;
 
 private:
+  using Formats = QList<QTextLayout::FormatRange>;
   struct Line {
-    int index;
-    int start;
+    QTextLine line;  // in one of layouts_
+    const QTextLayout *layout;
+    int start;       // in the laid-out text
     int length;
     qreal top;
     qreal height;
+    int shift;       // laid-out offset = offset in the line's layout + shift
+    qreal dy;        // painted y = the QTextLine's y + dy
   };
   void requireLaidOut(const char *what) const;
   int lineIndexFor(int offset, TextAffinity affinity) const;
@@ -79,6 +91,14 @@ private:
   int textOffset(int layoutOffset) const;
   qreal rootLineHeight() const;
   QTextCharFormat formatAt(int offset) const;
+  std::shared_ptr<QTextLayout> makeLayout(const QString &text, const Formats &formats) const;
+  // Lays out `layout` from `top` on into lines_ (its offsets + shift); stops
+  // at a line that reaches `stopAt` (false) or whose end `resync` says the
+  // old lines take over from (true).
+  bool addLines(QTextLayout &layout, int shift, qreal width, const Formats &formats, qreal &top, int stopAt,
+                const std::function<bool(int next, qreal top)> &resync);
+  bool layoutChange(const QString &shown, const Formats &formats, qreal width);
+  Formats layoutFormats() const;
 
   StyledText text_;
   Qt::Alignment alignment_ = Qt::AlignLeft;
@@ -86,11 +106,16 @@ private:
   int preeditPosition_ = -1;
   QString preeditText_;
   int preeditCursor_ = 0;
-  std::unique_ptr<QTextLayout> layout_;
+  std::vector<std::shared_ptr<QTextLayout>> layouts_;
   QList<Line> lines_;
+  // What the lines were laid out from; `reusable_` when an edit may keep them.
+  QString shown_;
+  Formats shownFormats_;
+  bool reusable_ = false;
   bool laidOut_ = false;
   qreal width_ = 0;
   qreal layoutWidth_ = -1;
   qreal height_ = 0;
+  qreal keptHeight_ = 0;
 };
 

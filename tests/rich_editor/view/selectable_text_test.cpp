@@ -1,9 +1,13 @@
+#include "rich_editor/default_editor/attributions.h"
 #include "rich_editor/view/caret.h"
 #include "rich_editor/view/selectable_text.h"
 #include "rich_editor/view/text_style.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -94,6 +98,69 @@ TEST(SelectableText, WordSelection) {
   EXPECT_EQ(view.getWordSelectionAt(TextNodePosition(7)), TextNodeSelection(6, 11));
   EXPECT_EQ(view.getWordSelectionAt(TextNodePosition(11)), TextNodeSelection(6, 11));
   EXPECT_EQ(view.getWordSelectionAt(TextNodePosition(0)), TextNodeSelection(0, 5));
+}
+
+// A text laid out after edits answers as the same text laid out at once:
+// lines, their boxes and tops, carets and hits, with some lines kept.
+TEST(SelectableText, EditedLongTextLaysOutAsAWholeLayout) {
+  QString prose;
+  for (int i = 0; prose.size() < 6000; ++i)
+    prose += i % 3 ? QStringLiteral("今天整理了项目的笔记，还有文字。") : QStringLiteral("Plain latin words wrap the line. ");
+  const auto style = defaultStyleBuilder(EditorTheme::light());
+  auto styled = [&](const QString &text, int boldFrom) {
+    AttributedText t(text);
+    t.addAttribution(boldAttribution, {boldFrom, boldFrom + 40});
+    return t.computeTextSpan(style);
+  };
+  struct Edit {
+    const char *what;
+    std::function<QString(const QString &)> apply;
+    int boldFrom = 2000;
+  };
+  const std::vector<Edit> edits = {
+      {"append", [](const QString &t) { return t + QStringLiteral("a"); }},
+      {"append a word", [](const QString &t) { return t + QStringLiteral(" appended"); }},
+      {"type in the middle", [](const QString &t) { return t.left(3000) + QStringLiteral("x") + t.mid(3000); }},
+      {"delete in the middle", [](const QString &t) { return t.left(3000) + t.mid(3020); }},
+      {"long word in the middle", [](const QString &t) { return t.left(2500) + QString(300, u'w') + t.mid(2500); }},
+      {"line break", [](const QString &t) { return t.left(4000) + QStringLiteral("\n") + t.mid(4000); }},
+      {"delete at a line's start", [](const QString &t) { return t.left(100) + t.mid(101); }},
+      {"same text", [](const QString &t) { return t; }},
+      {"bold moves", [](const QString &t) { return t; }, 2100},
+      {"cut the end", [](const QString &t) { return t.left(5000); }},
+  };
+  SelectableTextView edited;
+  QString text = prose;
+  edited.setText(styled(text, 2000));
+  edited.layout(400);
+  bool keptSome = false;
+  for (const Edit &edit : edits) {
+    SCOPED_TRACE(edit.what);
+    text = edit.apply(text);
+    edited.setText(styled(text, edit.boldFrom));
+    edited.layout(400);
+    keptSome = keptSome || edited.keptHeight() > 0;
+    SelectableTextView whole;
+    whole.setText(styled(text, edit.boldFrom));
+    whole.layout(400);
+    ASSERT_EQ(edited.height(), whole.height());
+    ASSERT_EQ(edited.getBoxesForSelection(0, int(text.size())), whole.getBoxesForSelection(0, int(text.size())));
+    for (int at : {0, 99, 100, 2999, 3000, 3001, 4500, int(text.size())}) {
+      ASSERT_EQ(edited.getOffsetAtPosition(TextNodePosition(at)), whole.getOffsetAtPosition(TextNodePosition(at)));
+      const QPointF point = whole.getOffsetAtPosition(TextNodePosition(at)) + QPointF(1, 3);
+      ASSERT_EQ(edited.getPositionAtOffset(point).offset(), whole.getPositionAtOffset(point).offset());
+    }
+    QImage a(400, int(whole.height()) + 1, QImage::Format_ARGB32_Premultiplied), b = a;
+    a.fill(Qt::white);
+    b.fill(Qt::white);
+    QPainter pa(&a), pb(&b);
+    edited.paintText(pa, {}, QRectF(0, whole.height() - 300, 400, 300));
+    whole.paintText(pb, {}, QRectF(0, whole.height() - 300, 400, 300));
+    pa.end();
+    pb.end();
+    ASSERT_EQ(a.copy(0, a.height() - 300, 400, 300), b.copy(0, b.height() - 300, 400, 300));
+  }
+  EXPECT_TRUE(keptSome);
 }
 
 TEST(Caret, SnapsPositionAndHeightButNotWidth) {
