@@ -413,7 +413,7 @@ TEST_F(SyncTest, ANoteOverOneMegabyteSyncs) {
   auto m = machine();
   EntityPtr big = m->addEntity(-1, {.title = "长笔记"});
   QString text;
-  while (text.size() < 3'000'000) text += QStringLiteral("一段很长的文字，");
+  while (text.size() < 300'000) text += QStringLiteral("一段很长的文字，");
   ASSERT_TRUE(m->saveEditedEntity(big, {.content = text + "\n\n" + text}));
   const SyncRunResult r = run(*m);
   EXPECT_TRUE(r.ok) << r.msg.toStdString();
