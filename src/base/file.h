@@ -18,6 +18,16 @@ class FileError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
+// A file refused before anything was written: it would exceed what the
+// store reads back (kMaxNoteFileBytes, kMaxIndexBytes).
+class TooLargeError : public FileError {
+public:
+  TooLargeError(const std::string &what, qint64 limit) : FileError(what), limit_(limit) {}
+  qint64 limit() const { return limit_; }
+
+private:
+  qint64 limit_;
+};
 
 // The text a failed readFile gives; callers compare against it.
 inline const QString kReadError = QStringLiteral("Error");

@@ -445,6 +445,19 @@ std::string Entity::fileText() const {
   return before + paintFieldText() + after;
 }
 
+qint64 Entity::fileSize() const {
+  std::string before, after;
+  fileTextAroundPaint(before, after);
+  return qint64(before.size() + paintFieldText().size() + after.size());
+}
+
+QString Entity::label() const {
+  if (title.trimmed().isEmpty()) return id;
+  QString cut = title.left(40);
+  if (cut.size() < title.size()) cut += QStringLiteral("…");
+  return QStringLiteral("“") + cut + QStringLiteral("”");
+}
+
 OJson Entity::toJson() const { return OJson::parse(fileText()); }
 
 OJson Entity::toSubJson() const { return OJson::parse(subJsonText()); }
@@ -477,6 +490,13 @@ QString Entity::filePathFor(const QString &id) {
 
 QString Entity::filePath() const { return filePathFor(id); }
 
+namespace {
+file::TooLargeError tooLarge(const QString &path) {
+  return file::TooLargeError("the note file " + path.toStdString() + " would be larger than the read limit",
+                             file::kMaxNoteFileBytes);
+}
+}  // namespace
+
 bool Entity::save() {
   const QString path = filePath();
   if (path.isEmpty()) return false;
@@ -485,6 +505,7 @@ bool Entity::save() {
     std::string before, after;
     fileTextAroundPaint(before, after);
     const std::string &paintText = paintFieldText();
+    if (qint64(before.size() + paintText.size() + after.size()) > file::kMaxNoteFileBytes) throw tooLarge(path);
     file::writeFileParts(path, {QByteArrayView(before.data(), qsizetype(before.size())),
                                 QByteArrayView(paintText.data(), qsizetype(paintText.size())),
                                 QByteArrayView(after.data(), qsizetype(after.size()))});
@@ -505,7 +526,9 @@ bool Entity::save() {
     writeField(*this, *f, value);
     obj[f->key] = OJson::parse(value.substr(value.find(':') + 1));
   }
-  file::writeFile(path, jsonutil::dump(obj));
+  const QByteArray text = jsonutil::dump(obj).toUtf8();
+  if (text.size() > file::kMaxNoteFileBytes) throw tooLarge(path);
+  file::writeFileBytes(path, text);
   return true;
 }
 

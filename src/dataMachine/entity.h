@@ -77,6 +77,11 @@ public:
 
   // The note file's compact text (22 keys in a fixed order).
   std::string fileText() const;
+  // The size of fileText() in bytes.
+  qint64 fileSize() const;
+  // The note as messages name it: its title (cut to 40 characters) in
+  // quotes, or its id when it has no title.
+  QString label() const;
   // The note file object (22 keys).
   OJson toJson() const;
   // The summary record kept in the index (13 keys).

@@ -82,7 +82,16 @@ void NoteMachine::emitPending(bool state) {
 
 void NoteMachine::reportWriteError(const QString &what, const std::exception &error) {
   qCWarning(lcMachine) << "cannot write" << what << ":" << error.what();
-  s_.errorTxt = QStringLiteral("保存失败：无法写入“%1”（数据文件夹只读或已满），更改暂时只保留在内存中").arg(what);
+  if (const auto *large = dynamic_cast<const file::TooLargeError *>(&error))
+    reportFailure(QStringLiteral("保存失败：%1将超过 %2 MB，无法再读取，未写入，更改暂时只保留在内存中")
+                      .arg(what)
+                      .arg(large->limit() >> 20));
+  else
+    reportFailure(QStringLiteral("保存失败：无法写入“%1”（数据文件夹只读或已满），更改暂时只保留在内存中").arg(what));
+}
+
+void NoteMachine::reportFailure(const QString &message) {
+  s_.errorTxt = message;
   emit writeFailed(s_.errorTxt);
   // Listeners hear of it once the operation has finished.
   if (notifyQueued_) return;
@@ -111,7 +120,8 @@ bool NoteMachine::writeEntity(const EntityPtr &e, bool oncePerNote) {
       qCWarning(lcMachine) << "cannot write note" << e->id << "again:" << ex.what();
     } else {
       reported_.insert(e->id);
-      reportWriteError(e->filePath().isEmpty() ? e->id : e->filePath(), ex);
+      const bool tooLarge = dynamic_cast<const file::TooLargeError *>(&ex);
+      reportWriteError(tooLarge ? QStringLiteral("笔记") + e->label() : e->filePath().isEmpty() ? e->id : e->filePath(), ex);
     }
     return false;
   }

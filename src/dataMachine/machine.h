@@ -666,7 +666,10 @@ private:
   // asking) a note's failure is reported only until a write of it works.
   bool writeEntity(const EntityPtr &e, bool oncePerNote = false);
   bool removeEntityFile(const EntityPtr &e);
+  // A failed write, told as: what (a file or a note) could not be written.
   void reportWriteError(const QString &what, const std::exception &error);
+  // Sets errorTxt, emits writeFailed and notifies once the operation ends.
+  void reportFailure(const QString &message);
   QStringList settingsSnapshot() const;
   // init() for event-loop callbacks: catches and reports instead of throwing.
   void initGuarded();

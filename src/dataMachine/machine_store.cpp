@@ -541,7 +541,13 @@ bool NoteMachine::save(const QString &path, bool shouldUpdate) {
   if (shouldUpdate) s_.lastUpdateTime = Entity::nowMs();
   const QString name = path.isEmpty() ? indexName() : path;
   try {
-    file::writeFileBytes(name, QByteArray::fromStdString(indexText()));
+    const std::string text = indexText();
+    if (qint64(text.size()) > file::kMaxIndexBytes)
+      throw file::TooLargeError("the index would be larger than the read limit", file::kMaxIndexBytes);
+    file::writeFileBytes(name, QByteArray::fromStdString(text));
+  } catch (const file::TooLargeError &ex) {
+    reportWriteError(QStringLiteral("索引文件“%1”").arg(name), ex);
+    return false;
   } catch (const std::exception &ex) {
     reportWriteError(name, ex);
     return false;

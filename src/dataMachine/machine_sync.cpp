@@ -243,14 +243,7 @@ bool NoteMachine::mergeReturned(const sync_records::ReturnedNote &n, bool fromBa
                                    Entity::NewArgs{.id = id, .parent = parentId});
     }
     Entity::Update u;
-    if (n.status == 0) {
-      u.tags = n.tags;
-      if (n.isFav.value_or(false)) {
-        if (!s_.favList.contains(id)) s_.favList.append(id);
-      } else {
-        s_.favList.removeAll(id);
-      }
-    }
+    if (n.status == 0) u.tags = n.tags;
     if (n.childs) {
       // Neither the note nor one of its ancestors can be its child.
       QSet<QString> ancestors{id};
@@ -280,6 +273,23 @@ bool NoteMachine::mergeReturned(const sync_records::ReturnedNote &n, bool fromBa
     u.width = n.width;
     u.createTime = n.createTime;
     u.updateTime = n.syncTime.value_or(Entity::nowMs());
+    // A note whose file could never be read back is not taken; the local copy stays.
+    Entity next = *e;
+    next.update(u);
+    if (next.fileSize() > file::kMaxNoteFileBytes) {
+      qCWarning(lcSync) << "note" << id << "skipped: its file would be larger than the read limit";
+      reportFailure(QStringLiteral("同步跳过笔记%1：它的文件将超过 %2 MB，无法再读取；本机的笔记保持不变")
+                        .arg(next.label())
+                        .arg(file::kMaxNoteFileBytes >> 20));
+      return false;
+    }
+    if (n.status == 0) {
+      if (n.isFav.value_or(false)) {
+        if (!s_.favList.contains(id)) s_.favList.append(id);
+      } else {
+        s_.favList.removeAll(id);
+      }
+    }
     e->update(u);
     if (n.status == 0 && n.tags) {
       if (fromBatch)

@@ -151,6 +151,10 @@ QString NoteMachine::addImportedNote(const QString &title, const QString &conten
     s_.totalCount = s_.entityMap.size();
     if (!parent && !s_.foldList.contains(e->id)) s_.foldList.append(e->id);
     return e->id;
+  } catch (const file::TooLargeError &ex) {
+    qCWarning(lcImport) << "import refused:" << ex.what();
+    reportFailure(QStringLiteral("导入失败：笔记“%1”将超过 %2 MB，无法再读取，未导入").arg(title.left(40)).arg(ex.limit() >> 20));
+    return QString();
   } catch (const std::exception &ex) {
     qCWarning(lcImport) << "import failed:" << ex.what();
     return QString();
@@ -161,6 +165,8 @@ void NoteMachine::writeImportedNoteFile(const Entity &e, const QString &dataFold
   const QString path = e.filePath();
   if (path.isEmpty()) throw file::FileError("a note id that cannot name a file");
   const std::string text = e.fileText();
+  if (qint64(text.size()) > file::kMaxNoteFileBytes)
+    throw file::TooLargeError("the note file would be larger than the read limit", file::kMaxNoteFileBytes);
   file::writeUnflushed(dataFolder + QLatin1Char('/') + path, QByteArrayView(text.data(), qsizetype(text.size())));
 }
 

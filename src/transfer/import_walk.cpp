@@ -46,6 +46,7 @@ QString encodedResourcePath(const QString &parent, const QString &name) {
 
 namespace {
 constexpr qint64 kMaxImportBytes = file::kMaxNoteFileBytes;
+const QString kTooLargeNote = QStringLiteral("larger than 128 MB as a note");
 constexpr int kBatchSteps = 64;
 constexpr int kBatchMs = 100;
 
@@ -74,7 +75,7 @@ public:
         continue;
       }
       if (auto text = readNote(path)) {
-        if (EntityPtr e = makeNote(info.fileName(), *text, nullptr)) settle({e}, nullptr);
+        if (EntityPtr e = makeNote(path, *text, nullptr)) settle({e}, nullptr);
       }
     }
     return end();
@@ -128,12 +129,17 @@ private:
   }
 
   // A new note as the store's import makes it (title up to the name's first "."),
-  // listed among its parent's children; written later by settle().
-  EntityPtr makeNote(const QString &fileName, const QString &content, const EntityPtr &parent) {
+  // listed among its parent's children; written later by settle(). None (the
+  // file skipped) when its note file would be larger than the store reads.
+  EntityPtr makeNote(const QString &path, const QString &content, const EntityPtr &parent) {
     auto e = std::make_shared<Entity>(o_.version, Entity::NewArgs{.parent = parent ? parent->id : QString(),
-                                                                  .title = fileName.section(u'.', 0, 0)});
+                                                                  .title = path.section(u'/', -1).section(u'.', 0, 0)});
     e->update({.content = content});
     if (const int h = NoteMachine::isHeightNeedUpdate(*e, content)) e->update({.height = h, .updateTime = e->updateTime});
+    if (e->fileSize() > file::kMaxNoteFileBytes) {
+      skip(path, kTooLargeNote);
+      return nullptr;
+    }
     if (parent) parent->children << e->id;
     return e;
   }
@@ -151,6 +157,11 @@ private:
     for (const EntityPtr &e : notes) {
       try {
         NoteMachine::writeImportedNoteFile(*e, o_.dataFolder);
+      } catch (const file::TooLargeError &) {
+        // Grown past the limit by its rewritten links: left out, the import goes on.
+        skip(e->title, kTooLargeNote);
+        if (parent) parent->children.removeAll(e->id);
+        continue;
       } catch (const std::exception &ex) {
         if (stop_.isEmpty() || stop_ == QLatin1String("cancelled")) stop_ = QString::fromUtf8(ex.what());
         if (parent) parent->children.removeAll(e->id);
@@ -230,8 +241,8 @@ private:
       const QString title = fileName.left(fileName.lastIndexOf(u'.'));
       EntityPtr e;
       if (auto text = readNote(path)) {
-        e = makeNote(fileName, *text, parent);
-        level << e;
+        e = makeNote(path, *text, parent);
+        if (e) level << e;
       }
       for (FolderRecord &f : folders)
         if (f.name == title && !f.paired) {

@@ -2,6 +2,7 @@
 
 #include "base/deployment.h"
 #include "base/guarded.h"
+#include "web/reply_limit.h"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -16,7 +17,6 @@ Q_LOGGING_CATEGORY(lcTextGen, "web.textgen", QtWarningMsg)
 
 namespace {
 const char *kTimedOut = "korvaneConnectTimedOut";
-const char *kTooLarge = "korvaneTooLarge";
 
 TextGenClient::Answer failed(QString text) {
   TextGenClient::Answer a;
@@ -92,22 +92,13 @@ void TextGenClient::ask(const OJson &messages, QObject *context, Done done) {
   });
   connect(reply, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
   connectTimer->start(settings_.connectTimeoutMs);
-  // Refused unread once it announces or brings more than the limit.
-  auto checkSize = [reply] {
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if ((length.isValid() && length.toLongLong() > kMaxReply) || reply->bytesAvailable() > kMaxReply) {
-      reply->setProperty(kTooLarge, true);
-      reply->abort();
-    }
-  };
-  connect(reply, &QNetworkReply::metaDataChanged, reply, checkSize);
-  connect(reply, &QNetworkReply::readyRead, reply, checkSize);
+  reply_limit::watch(reply, kMaxReply);
   connect(reply, &QNetworkReply::finished, this, [reply, context = QPointer<QObject>(context), done = std::move(done)] {
     reply->deleteLater();
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
     QString transport;
-    if (reply->property(kTooLarge).toBool()) transport = QStringLiteral("reply too large");
+    if (reply_limit::exceeded(reply)) transport = QStringLiteral("reply too large");
     else if (reply->property(kTimedOut).toBool()) transport = QStringLiteral("connection timed out");
     else if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied)
       transport = reply->errorString();

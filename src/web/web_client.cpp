@@ -2,6 +2,7 @@
 
 #include "base/deployment.h"
 #include "base/guarded.h"
+#include "web/reply_limit.h"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -75,6 +76,7 @@ void WebClient::post(const QString &path, const OJson &body, QObject *context, D
   });
   connect(reply, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
   connectTimer->start(settings_.connectTimeoutMs);
+  reply_limit::watch(reply, settings_.maxReplyBytes);
   connect(reply, &QNetworkReply::finished, this,
           [this, reply, path, context = QPointer<QObject>(context), done = std::move(done)] {
             finish(reply, path, context, done);
@@ -87,7 +89,8 @@ void WebClient::finish(QNetworkReply *reply, const QString &path, QPointer<QObje
   const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
   QString transport;
-  if (reply->property(kConnectTimedOut).toBool()) transport = QStringLiteral("connection timed out");
+  if (reply_limit::exceeded(reply)) transport = QStringLiteral("reply too large");
+  else if (reply->property(kConnectTimedOut).toBool()) transport = QStringLiteral("connection timed out");
   else if (reply->error() != QNetworkReply::NoError) transport = reply->errorString();
   const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
   qCDebug(lcWeb) << "POST" << path << "status" << status;

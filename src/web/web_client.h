@@ -42,10 +42,16 @@ struct WebResult {
 class WebClient : public QObject {
   Q_OBJECT
 public:
+  // The largest reply read: the ten notes of a "/doc/list" batch, each up to
+  // twice the note file's 128 MB limit on the wire (Base64 of the cipher
+  // texts, the record around them).
+  static constexpr qint64 kMaxReplyBytes = qint64(10) * 2 * (qint64(128) << 20);
   struct Settings {
     QString baseUrl;  // site address + "/api"; "" sends nothing
     int connectTimeoutMs = 10000;
     int receiveTimeoutMs = 20000;
+    // A larger reply is refused unread (requestError()).
+    qint64 maxReplyBytes = kMaxReplyBytes;
   };
   using Done = std::function<void(const WebResult &)>;
   // The login token as it is at the moment a request starts.

@@ -240,6 +240,35 @@ TEST_F(SyncTest, IdsThatCannotNameANoteOrWereNotSentAreSkipped) {
   EXPECT_FALSE(m->entityMap().contains("other"));
 }
 
+// A returned note whose file would be larger than the store reads back is
+// refused before anything is written, with a message naming it; the rest of
+// the batch is merged.
+TEST_F(SyncTest, ANoteTooLargeToReadBackIsNotMerged) {
+  const Entity a = note("a", "A"), b = note("b", "B");
+  writeJson("db.json", index({a, b}));
+  auto m = machine();
+  QStringList failures;
+  QObject::connect(m.get(), &NoteMachine::writeFailed, [&](const QString &text) { failures << text; });
+  const QByteArray fileBefore = read("entity/a.json");
+  Json huge = returned("a");
+  huge["title"] = "T" + std::string(size_t(file::kMaxNoteFileBytes), 'x');
+  huge["isFav"] = true;
+  Json fine = returned("b");
+  fine["title"] = "B2";
+  fake.script("/api/doc/list", ok(Json{{"docs", Json::array({huge, fine})}}));
+  const QVariantMap r = call([&](auto d) { m->getNotesNewApi({"a", "b"}, d); });
+  huge = Json();
+  EXPECT_EQ(r.value("status"), "OK");
+  EXPECT_EQ(r.value("merged"), 1);
+  EXPECT_EQ(read("entity/a.json"), fileBefore);
+  EXPECT_EQ(m->getEntityById("a")->title, "A");
+  EXPECT_FALSE(m->favList().contains("a"));
+  EXPECT_EQ(m->getEntityById("b")->title, "B2");
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_TRUE(failures[0].contains("“Txxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…”")) << failures[0].toStdString();
+  EXPECT_LT(QFileInfo(data + "/db.json").size(), qint64(1) << 20);
+}
+
 TEST_F(SyncTest, MergeRules) {
   const Entity a = note("a", "A"), b = note("b", "B"), c = note("c", "C");
   writeJson("db.json", index({a, b, c}));

@@ -152,3 +152,29 @@ TEST_F(ImportTest, AFailedCopyStopsTheRunAndKeepsWhatWasMade) {
   EXPECT_TRUE(m->foldList().contains(r.notes[0].id));
   EXPECT_NE(read("db.json").indexOf(r.notes[0].id.toUtf8()), -1);
 }
+
+// A file whose note would be larger than the store reads back (22 MB of
+// control characters, each stored as six) is skipped before anything is
+// written; its folder's notes and the rest of the run go on. What the run
+// writes is its owner's alone.
+TEST_F(ImportTest, ANoteTooLargeToReadBackIsSkippedAndTheRestImported) {
+  put("big.md", QByteArray(22 << 20, '\x01'));
+  put("big/child.md", "child");
+  put("small.md", "small");
+  put("small/pic.png", "PIC");
+  const BatchImport::Result r = runFolder(in);
+  ASSERT_EQ(r.kind, BatchImport::Result::Kind::done);
+  ASSERT_EQ(r.skipped.size(), 1);
+  EXPECT_EQ(r.skipped[0].path, in + "/big.md");
+  EXPECT_EQ(r.skipped[0].reason, "larger than 128 MB as a note");
+  ASSERT_EQ(r.notes.size(), 2);
+  EntityPtr child = made(r, "child"), small = made(r, "small");
+  ASSERT_TRUE(child && small);
+  EXPECT_EQ(child->parent, "");
+  for (const QString &path : QDir(data + "/entity").entryList(QDir::Files))
+    EXPECT_LE(QFileInfo(data + "/entity/" + path).size(), file::kMaxNoteFileBytes) << path.toStdString();
+  const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+  EXPECT_EQ(QFileInfo(data + "/" + small->filePath()).permissions(), owner);
+  for (const QString &name : QDir(data + "/file").entryList(QDir::Files))
+    EXPECT_EQ(QFileInfo(data + "/file/" + name).permissions(), owner) << name.toStdString();
+}

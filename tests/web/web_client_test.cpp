@@ -109,6 +109,40 @@ TEST(WebClient, TransportFailures) {
   EXPECT_TRUE(r->failure->detail.toString().startsWith("requestError:"));
 }
 
+// A reply larger than the limit is refused unread, by what it announces or
+// by what it brings; the default limit holds a whole "/doc/list" batch of
+// ten notes at the store's 128 MB note limit.
+TEST(WebClient, RepliesOverTheLimitAreRefused) {
+  EXPECT_GE(WebClient::kMaxReplyBytes, qint64(10) * (qint64(128) << 20));
+  EXPECT_EQ(WebClient::Settings{}.maxReplyBytes, WebClient::kMaxReplyBytes);
+  FakeService fake;
+  ASSERT_TRUE(fake.listen());
+  Client c(fake.url());
+  c.web.setSettings({.baseUrl = fake.url() + "/api", .connectTimeoutMs = 5000, .receiveTimeoutMs = 5000, .maxReplyBytes = 1000});
+  const auto reply = [](qsizetype size) {
+    const QByteArray head = R"({"code":0,"data":{"t":")", tail = R"("}})";
+    return head + QByteArray(size - head.size() - tail.size(), 'a') + tail;
+  };
+  struct Case {
+    FakeService::Reply reply;
+    bool ok;
+  } cases[] = {
+      {{Fault::none, 200, reply(1000)}, true},
+      {{Fault::none, 200, reply(1001)}, false},
+      {{Fault::none, 200, reply(50000)}, false},
+      {{Fault::cutBody, 200, reply(900)}, false},  // announces 1810 bytes
+  };
+  for (const Case &k : cases) {
+    fake.script("/api/x", k.reply);
+    const auto r = c.post("/x");
+    ASSERT_TRUE(r) << k.reply.body.size();
+    EXPECT_EQ(r->ok(), k.ok) << k.reply.body.size();
+    if (k.ok) continue;
+    EXPECT_EQ(r->failure->message, "请求出错");
+    EXPECT_EQ(r->failure->detail.toString(), "requestError:reply too large");
+  }
+}
+
 TEST(WebClient, RequestRules) {
   FakeService fake;
   ASSERT_TRUE(fake.listen());
