@@ -92,5 +92,6 @@ private:
   QHash<QString, QList<DownloadDone>> downloads_;
   // The picture upload of all notes running now, and who waits for its end.
   bool fileSyncRunning_ = false;
+  int fileSyncDone_ = 0, fileSyncTotal_ = 0;
   QList<std::function<void(int)>> fileSyncWaiters_;
 };

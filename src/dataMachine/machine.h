@@ -489,13 +489,18 @@ public:
   // with a cloud copy is fetched 100 ms later. "" for a source that names
   // no safe stored file.
   QString reduceUrl(const QString &link);
-  // Uploads the note's local pictures that have no cloud copy and writes
-  // their addresses into the note (only for uploads the store took).
+  // Uploads the note's stored files (its links, then its background PDF)
+  // that have no cloud copy and writes their addresses into the note (only
+  // for uploads the store took).
   void entityFileSync(const EntityPtr &entity, SyncDone done = {});
-  // entityFileSync for every live note, one after the other; done gets the
-  // number of rewritten links. Nothing when sync is not possible.
+  // entityFileSync for every live note that names a file without a cloud
+  // copy (found off the window's thread), one after the other; done gets the
+  // number of rewritten links. Nothing when sync is not possible. Runs after
+  // every full sync run that ended well.
   void allFileSync(SyncDone done = {});
   bool isFileSyncing() const;
+  // The notes of the running allFileSync done and to do (0, 0 before it knows).
+  QPair<int, int> fileSyncProgress() const;
   // A download into this path is running.
   bool isDownloading(const QString &path) const;
 
@@ -698,6 +703,8 @@ private:
   // The local half of logout().
   void signOutLocally(bool isNeedClean);
 
+  // allFileSync's uploads, note by note, once the notes are known.
+  void uploadLocalFiles(const QSet<QString> &ids);
   // Full sync helpers (machine_sync.cpp).
   // The account a reply must still belong to: phone and token.
   QString accountKey() const;

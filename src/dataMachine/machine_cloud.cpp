@@ -7,10 +7,12 @@
 #include "dataMachine/machine.h"
 #include "web/web_client.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageAuthenticationCode>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcMachineCloud, "dataMachine.cloud", QtWarningMsg)
@@ -131,11 +133,33 @@ QString NoteMachine::reduceUrl(const QString &link) {
 // ---- pictures of notes ----------------------------------------------------------
 
 namespace {
-// One note's run: its links as they were when it began, taken one by one.
+// The stored name of a "{FILE}/" target without a cloud copy yet, else "".
+QString localOnlyName(const QString &target, const QString &hostName) {
+  if (!target.startsWith(kLinkFilePrefix) || target.contains(hostName)) return {};
+  return target.mid(kLinkFilePrefix.size()).section(kLinkSep, 0, 0);
+}
+
+// Whether a note names a file of the "file" folder (a link or its background
+// PDF) that is there and has no cloud copy; any thread.
+bool hasLocalOnlyFile(const QString &content, const QString &bgFilePath, const QString &hostName,
+                      const QString &fileFolder) {
+  auto there = [&](const QString &target) {
+    const QString name = localOnlyName(target, hostName);
+    return file::isSafeName(name) && QFileInfo(fileFolder + u'/' + name).isFile();
+  };
+  if (there(bgFilePath)) return true;
+  for (const cloud_files::LinkMatch &link : cloud_files::pictureLinks(content))
+    if (there(link.target)) return true;
+  return false;
+}
+
+// One note's run: its links as they were when it began, taken one by one,
+// then its background PDF.
 struct PictureSyncRun {
   EntityPtr note;
   QList<cloud_files::LinkMatch> links;
   qsizetype next = 0;
+  bool backgroundTaken = false;
   int changed = 0;
   NoteMachine::SyncDone done;
 };
@@ -163,33 +187,45 @@ void NoteMachine::entityFileSync(const EntityPtr &entity, SyncDone done) {
     const QString hostUrl = self->s_.deployment.fileHostUrl();
     const QString hostName = cloud_files::hostName(hostUrl);
     const QString userId = self->s_.userInfo.value(QStringLiteral("id")).toString();
-    while (run->next < run->links.size()) {
-      const cloud_files::LinkMatch link = run->links[run->next++];
-      if (!link.target.startsWith(kLinkFilePrefix) || hostUrl.isEmpty() || link.target.contains(hostName)) continue;
-      const QString name = link.target.mid(kLinkFilePrefix.size()).section(kLinkSep, 0, 0);
+    // Uploads a stored file; `record` writes its address into the note.
+    auto upload = [&](const QString &name, std::function<void(const QString &address)> record) {
       const QString path = storedFilePath(name);
-      if (path.isEmpty() || !QFileInfo(path).isFile() || userId.isEmpty()) continue;
+      if (hostUrl.isEmpty() || path.isEmpty() || !QFileInfo(path).isFile() || userId.isEmpty()) return false;
       const QString key = userId + u'/' + name;
-      const QString type = name.section(u'.', -1);
-      auto next = weakStep.lock();
-      self->cloud().withKey([self, run, next, finish, link, path, key, type, hostUrl](bool ok) {
+      self->cloud().withKey([self, run, next = weakStep.lock(), finish, path, key, type = name.section(u'.', -1),
+                             address = cloud_files::joinAddress(hostUrl, key), record](bool ok) {
         if (!self) return;
         if (!ok) return finish();  // no key pair: the rest waits for the next run
-        self->cloud().upload(path, key, type, [self, run, next, link, key, hostUrl](bool uploaded) {
+        self->cloud().upload(path, key, type, [self, run, next, address, record](bool uploaded) {
           if (!self) return;
           if (uploaded && run->note->content) {
-            QString replaced = link.whole;
-            const qsizetype close = replaced.indexOf(u')');
-            replaced.replace(close, 1, kLinkSep + cloud_files::joinAddress(hostUrl, key) + u')');
-            QString content = *run->note->content;
-            content.replace(link.whole, replaced);
-            run->note->update({.content = content});
+            record(address);
             ++run->changed;
           }
           (*next)();
         }, {});
       });
-      return;
+      return true;
+    };
+    while (run->next < run->links.size()) {
+      const cloud_files::LinkMatch link = run->links[run->next++];
+      const QString name = hostName.isEmpty() ? QString() : localOnlyName(link.target, hostName);
+      if (name.isEmpty()) continue;
+      if (upload(name, [run, link](const QString &address) {
+            QString replaced = link.whole;
+            replaced.replace(replaced.indexOf(u')'), 1, kLinkSep + address + u')');
+            QString content = *run->note->content;
+            content.replace(link.whole, replaced);
+            run->note->update({.content = content});
+          }))
+        return;
+    }
+    if (!std::exchange(run->backgroundTaken, true) && run->note && !hostName.isEmpty()) {
+      const QString name = localOnlyName(run->note->bgFilePath, hostName);
+      if (!name.isEmpty() && upload(name, [run](const QString &address) {
+            run->note->update({.bgFilePath = run->note->bgFilePath + kLinkSep + address});
+          }))
+        return;
     }
     finish();
   };
@@ -209,33 +245,81 @@ void NoteMachine::allFileSync(SyncDone done) {
   if (done) c.fileSyncWaiters_.append(std::move(done));
   if (c.fileSyncRunning_) return;
   c.fileSyncRunning_ = true;
+  c.fileSyncDone_ = c.fileSyncTotal_ = 0;
+  notify();
+  // Which notes name a file without a cloud copy: those in memory here, the
+  // others read from their files on a worker, so the window does not wait.
+  const QString hostName = cloud_files::hostName(s_.deployment.fileHostUrl());
+  const QString fileFolder = file::localFile(QStringLiteral("file"));
+  QStringList candidates;
+  QList<QPair<QString, QString>> toRead;
+  for (const QString &id : std::as_const(s_.allNoteList)) {
+    const EntityPtr e = s_.entityMap.value(id);
+    if (e && e->isContentLoaded()) {
+      if (hasLocalOnlyFile(*e->content, e->bgFilePath, hostName, fileFolder)) candidates << id;
+    } else {
+      toRead.append({id, noteFileLocation(id)});
+    }
+  }
+  QPointer<NoteMachine> self(this);
+  QThreadPool::globalInstance()->start([self, hostName, fileFolder, candidates, toRead] {
+    QSet<QString> found(candidates.cbegin(), candidates.cend());
+    for (const auto &[id, location] : toRead) {
+      const NoteFileRead read = readNoteFileAt(id, location);
+      if (read.entity &&
+          hasLocalOnlyFile(read.entity->content.value_or(QString()), read.entity->bgFilePath, hostName, fileFolder))
+        found.insert(id);
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, found] {
+      if (self) guarded(lcMachineCloud, "picture upload", [&] { self->uploadLocalFiles(found); });
+    }, Qt::QueuedConnection);
+  });
+}
+
+void NoteMachine::uploadLocalFiles(const QSet<QString> &found) {
   struct AllRun {
     QStringList ids;
     qsizetype next = 0;
     int changed = 0;
   };
   auto run = std::make_shared<AllRun>();
-  run->ids = s_.allNoteList;
+  // In the order of the live-note list, as it is now.
+  for (const QString &id : std::as_const(s_.allNoteList))
+    if (found.contains(id)) run->ids << id;
+  cloud().fileSyncTotal_ = int(run->ids.size());
   QPointer<NoteMachine> self(this);
   auto step = std::make_shared<std::function<void()>>();
   *step = [self, run, weakStep = std::weak_ptr<std::function<void()>>(step)] {
     if (!self) return;
+    CloudFiles &c = self->cloud();
+    c.fileSyncDone_ = int(run->next);
+    self->notify();
     while (run->next < run->ids.size()) {
-      EntityPtr note = self->getEntityDetailById(run->ids[run->next++]);
+      const QString id = run->ids[run->next++];
+      const EntityPtr held = self->s_.entityMap.value(id);
+      const bool wasLoaded = held && held->isContentLoaded();
+      EntityPtr note = self->getEntityDetailById(id);
       if (!note) continue;
-      self->entityFileSync(note, [self, run, next = weakStep.lock()](int changed) {
+      self->entityFileSync(note, [self, run, note, wasLoaded, next = weakStep.lock()](int changed) {
         run->changed += changed;
+        // Read only for the upload: the note gives its layers up again.
+        if (self && !wasLoaded && note->id != self->s_.curEntityId && !self->unsaved_.contains(note->id))
+          note->clearContent();
         // The next note on a fresh turn of the loop: the stack stays flat.
         QTimer::singleShot(0, self, [next] { (*next)(); });
       });
       return;
     }
-    CloudFiles &c = self->cloud();
     c.fileSyncRunning_ = false;
+    self->notify();
     const auto waiting = std::exchange(c.fileSyncWaiters_, {});
     for (const auto &w : waiting) guarded(lcMachineCloud, "all pictures uploaded", [&] { w(run->changed); });
   };
   (*step)();
+}
+
+QPair<int, int> NoteMachine::fileSyncProgress() const {
+  return cloud_ ? QPair<int, int>{cloud_->fileSyncDone_, cloud_->fileSyncTotal_} : QPair<int, int>{0, 0};
 }
 
 bool NoteMachine::isFileSyncing() const { return cloud_ && cloud_->isFileSyncRunning(); }

@@ -158,6 +158,8 @@ void SyncRun::end(bool ok, const QString &msg, bool nothingToSync) {
     guarded(lcSyncRun, "sync run flag", [&] { store_.setIsUpdating(false); });
   }
   result_.lastUpdateTime = store_.lastUpdateTime();
+  // Files stored before sync was possible (signed out, sync off) go up now.
+  if (ok) guarded(lcSyncRun, "file upload", [&] { store_.allFileSync(); });
   emit finished(result_);
   deleteLater();
 }

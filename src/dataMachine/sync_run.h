@@ -9,7 +9,8 @@
 // any other copy once, to start after the current run. Each run is an object
 // of its own (a child of the store) that reports through the caller's
 // SyncRunOutlet (toasts, a route opened later) and ends with finished(). Every
-// end, whatever ended it, clears the flag the run set.
+// end, whatever ended it, clears the flag the run set; a run that ended well
+// starts the upload of stored files without a cloud copy (allFileSync).
 #pragma once
 #include <QObject>
 #include <QString>

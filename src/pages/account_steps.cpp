@@ -34,24 +34,8 @@ void closeThen(const AppContext &c, const QString &route, const QString &next = 
   if (!next.isEmpty()) c.router->pushNamed(next);
 }
 
-// The account page's sync run; then runs after it ended.
-void accountRun(const AppContext &c, std::function<void()> then = {}) {
-  SyncRuns &runs = SyncRuns::of(*c.noteMachine);
-  if (then) {
-    auto conn = std::make_shared<QMetaObject::Connection>();
-    *conn = QObject::connect(&runs, &SyncRuns::runFinished, &runs, [conn, then](const SyncRunResult &r) {
-      if (r.copy != SyncCopy::account) return;
-      QObject::disconnect(*conn);
-      guarded(lcAccountSteps, "sync run end", then);
-    });
-  }
-  AppSyncOutlet::startRun(c, SyncCopy::account);
-}
-
-// The upload of the account's stored pictures after a sync run.
-void allFileSync(const AppContext &c) {
-  if (c.noteMachine) c.noteMachine->allFileSync();
-}
+// The account page's sync run.
+void accountRun(const AppContext &c) { AppSyncOutlet::startRun(c, SyncCopy::account); }
 }  // namespace
 
 QString accountProblem(const QString &account) {
@@ -161,7 +145,8 @@ void switchSync(const AppContext &c, QObject *page, bool oldValue, bool newValue
     m->modifyUserInfoApi(std::nullopt, newValue, [c, alive](const QVariantMap &r) {
       if (!alive) return;
       if (!isOk(r)) c.toast->plain(msgOf(r));
-      accountRun(c, [c] { allFileSync(c); });
+      // The run ends with the upload of the stored files.
+      accountRun(c);
     });
     return;
   }

@@ -156,12 +156,17 @@ bool syncReady(const NoteMachine &store) {
 
 QString syncPicture(const NoteMachine &store) {
   if (!syncReady(store)) return QStringLiteral(":/assets/images/offline.png");
-  return store.isUpdating() ? QStringLiteral(":/assets/images/update.gif") : QStringLiteral(":/assets/images/cloud-done.png");
+  return store.isUpdating() || store.isFileSyncing() ? QStringLiteral(":/assets/images/update.gif")
+                                                     : QStringLiteral(":/assets/images/cloud-done.png");
 }
 
 QString syncTooltip(const NoteMachine &store) {
-  return syncReady(store) ? QStringLiteral("点击手动同步（每次运行自动全量同步，编辑笔记自动同步）")
-                          : QStringLiteral("开启云同步");
+  if (!syncReady(store)) return QStringLiteral("开启云同步");
+  if (store.isFileSyncing() && !store.isUpdating()) {
+    const auto [done, total] = store.fileSyncProgress();
+    return QStringLiteral("正在上传本地文件（%1/%2）").arg(done).arg(total);
+  }
+  return QStringLiteral("点击手动同步（每次运行自动全量同步，编辑笔记自动同步）");
 }
 
 }  // namespace nav

@@ -79,7 +79,7 @@ void UserLabel::refresh() {
   arrow_->setPixmap(navPicture(QStringLiteral("arrow-down.png"), look.icon, 16, dpr));
   arrow_->setGeometry(8 + accountW - 28, 8, 28, 28);
 
-  const bool updating = store->isUpdating() && nav::syncReady(*store);
+  const bool updating = (store->isUpdating() || store->isFileSyncing()) && nav::syncReady(*store);
   const QString picture = nav::syncPicture(*store);
   const int size = updating ? 20 : 26;
   if (picture != picture_) {

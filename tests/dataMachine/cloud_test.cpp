@@ -1,6 +1,7 @@
 #include "cloud_fixture.h"
 
 #include "dataMachine/cloud_files.h"
+#include "dataMachine/sync_run.h"
 
 #include <QFileInfo>
 
@@ -266,4 +267,40 @@ TEST_F(CloudFilesTest, AFailedPictureUploadKeepsItsLinkForTheNextRun) {
   EXPECT_EQ(*changed, 1);
   EXPECT_NE(*note->content, content);
   EXPECT_TRUE(m->getEntityById(note->id)->content->contains("/files/u1/" + a));
+}
+
+// Pictures and a background PDF stored while sync was not possible (signed
+// out) reach the cloud after the next full sync run: the files are uploaded
+// with progress, the note's links and background name their copies, and the
+// note goes to the service with them.
+TEST_F(CloudFilesTest, FilesStoredBeforeSyncAreUploadedAfterTheNextFullSync) {
+  syncOff();
+  auto storedOffline = [&](const QByteArray &bytes, const QString &extension) {
+    file::writeAbsolute(base + "/source." + extension, bytes);
+    const QString link = m->saveFileLocal(std::nullopt, base + "/source." + extension, extension);
+    EXPECT_FALSE(link.contains("||")) << link.toStdString();
+    return link;
+  };
+  const QString pic = storedOffline("P", "png"), pdf = storedOffline("%PDF", "pdf");
+  EntityPtr note = m->addEntity(-1, {.title = "图"});
+  m->saveEditedEntity(note, {.content = "![p]({FILE}/" + pic + ")\n\n"});
+  m->saveEditedEntity(note, {.bgFilePath = "{FILE}/" + pdf + "||4"});
+  if (note->id != m->curEntityId()) note->clearContent();  // read from its file, off the window's thread
+  NoteMachineTesting::state(*m).userInfo.insert("cloud", true);
+
+  std::optional<SyncRunResult> result;
+  QObject::connect(&SyncRuns::of(*m), &SyncRuns::runFinished, [&](const SyncRunResult &r) { result = r; });
+  SyncRuns::of(*m).start(SyncCopy::signin);
+  ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 15000));
+  EXPECT_TRUE(result->ok) << result->msg.toStdString();
+  ASSERT_TRUE(waitFor([&] { return fake.requestsTo("/upload").size() == 2 && !m->isFileSyncing(); }, 15000));
+  EXPECT_EQ(m->fileSyncProgress(), qMakePair(1, 1));
+  const QString remote = fake.url() + "/files/u1/";
+  EntityPtr after = m->getEntityDetailById(note->id);
+  EXPECT_EQ(*after->content, "![p]({FILE}/" + pic + "||" + remote + pic + ")\n\n");
+  EXPECT_EQ(after->bgFilePath, "{FILE}/" + pdf + "||4||" + remote + pdf);
+  EXPECT_TRUE(fake.objects().has("u1/" + pic));
+  EXPECT_TRUE(fake.objects().has("u1/" + pdf));
+  ASSERT_TRUE(waitFor([&] { return !fake.requestsTo("/api/doc/save").isEmpty(); }, 15000));
+  EXPECT_EQ(lastBody("/doc/save").value("bgFilePath", ""), ("{FILE}/" + pdf + "||4||" + remote + pdf).toStdString());
 }

@@ -19,15 +19,16 @@ TEST_F(SyncTest, EachCopyShowsAndFollowsUpAsItsRulesSay) {
     const std::string name = syncCopyName(k.copy);
     // Nothing to sync: no toast.
     auto outlet = std::make_shared<RecordingOutlet>();
-    QList<bool> flags;
+    // The flag as it was, then each change (the store notifies for other state too).
+    QList<bool> flags{m->isUpdating()};
     auto c = QObject::connect(m.get(), &NoteMachine::stateChanged, [&] {
-      if (flags.isEmpty() || flags.last() != m->isUpdating()) flags << m->isUpdating();
+      if (flags.last() != m->isUpdating()) flags << m->isUpdating();
     });
     fake.script("/api/doc/check-user", ok(Json{{"needSync", false}}));
     SyncRunResult r = run(*m, k.copy, outlet);
     EXPECT_TRUE(r.ok) << name;
     EXPECT_TRUE(outlet->toasts.isEmpty()) << name;
-    EXPECT_EQ(flags, k.setsFlag ? QList<bool>({true, false}) : QList<bool>()) << name;
+    EXPECT_EQ(flags, k.setsFlag ? QList<bool>({false, true, false}) : QList<bool>({false})) << name;
     // A completed exchange of nothing: the success toast of the copy.
     fake.script("/api/doc/check-user", ok(Json{{"needSync", true}}));
     fake.script("/api/doc/check-all", ok(Json::array()));
