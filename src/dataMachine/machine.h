@@ -604,6 +604,8 @@ public:
   const QStringList &guideIds() const { return s_.guideIds; }
   const QStringList &guideTitles() const { return s_.guideTitles; }
   const QStringList &guideContents() const { return s_.guideContents; }
+  // The file names of the pictures the guide notes show.
+  static const QStringList &guidePictures();
   bool indexSaveBlocked() const { return s_.indexSaveBlocked; }
   const QString &indexError() const { return s_.indexError; }
   bool isLoaded() const { return s_.isLoaded; }
@@ -679,6 +681,8 @@ private:
   // init() for event-loop callbacks: catches and reports instead of throwing.
   void initGuarded();
   void buildGuides();
+  // Writes the guide notes' pictures that the file folder lacks.
+  void writeGuidePictures();
   void readIndex(const QByteArray &bytes);
   void markIndexDamaged(const QString &why);
   void createGuideNotes();

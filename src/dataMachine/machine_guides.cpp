@@ -1,6 +1,16 @@
-// The six guide notes made for an empty store: fixed ids, titles and contents.
+// The six guide notes made for an empty store: fixed ids, titles and contents,
+// and the pictures they show, shipped as resources.
 #include "base/deployment.h"
+#include "base/file.h"
 #include "dataMachine/machine.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcGuides, "store.guides", QtWarningMsg)
+
+// Q_INIT_RESOURCE may not stand inside a namespace.
+static void initGuideResources() { Q_INIT_RESOURCE(guide_resources); }
 
 namespace {
 // A markdown image of a guide picture: local name, and the hosted copy when
@@ -12,6 +22,36 @@ QString picture(int w, int h, const QString &name) {
   return QStringLiteral("![placeholder::%1x%2::](%3)").arg(w).arg(h).arg(target);
 }
 }  // namespace
+
+const QStringList &NoteMachine::guidePictures() {
+  static const QStringList names{
+      QStringLiteral("windows.png"),
+      QStringLiteral("fdf918dd-fd98-446a-98ac-50e3fc3ba84b.png"),
+      QStringLiteral("e395cd90-514a-4467-a1f1-7191c76a168c.png"),
+      QStringLiteral("cf059fb1-5a2e-420f-9f78-edc78dce0cda.jpg"),
+      QStringLiteral("whiteboard2.png"),
+      QStringLiteral("mindmap2.png"),
+      QStringLiteral("flowchat2.png"),
+      QStringLiteral("c873c6bc-b70b-40a6-9527-446f0593c136.png"),
+      QStringLiteral("5f4dd076-3648-4caf-889f-dcff9bd12cb8.png"),
+  };
+  return names;
+}
+
+void NoteMachine::writeGuidePictures() {
+  initGuideResources();
+  for (const QString &name : guidePictures()) {
+    // A file of that name is the user's: it stays.
+    if (file::checkFile(QStringLiteral("file/") + name)) continue;
+    QFile shipped(QStringLiteral(":/guide/") + name);
+    try {
+      if (!shipped.open(QIODevice::ReadOnly)) throw file::FileError("not shipped");
+      file::saveImage(name, shipped.readAll());
+    } catch (const std::exception &e) {
+      qCWarning(lcGuides) << "guide picture" << name << "not written:" << e.what();
+    }
+  }
+}
 
 void NoteMachine::buildGuides() {
   s_.guideIds = {

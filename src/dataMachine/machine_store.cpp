@@ -241,6 +241,7 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
 
 void NoteMachine::createGuideNotes() {
   s_.localPath = file::getLocalPath();
+  writeGuidePictures();
   const QString guide1 = s_.guideIds.first();
   // A guide whose note file already exists is adopted as stored, never overwritten.
   auto adopt = [this](const QString &id) -> bool {

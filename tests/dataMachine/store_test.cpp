@@ -1,6 +1,9 @@
 #include "store_fixture.h"
 #include "dataMachine/machine_testing.h"
 
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 
 namespace {
@@ -43,6 +46,30 @@ TEST_F(StoreTest, FirstStartMakesTheGuideNotes) {
   EXPECT_EQ(idx["themeMode"], "system");
   EXPECT_EQ(idx["entityVos"].size(), 6u);
   EXPECT_EQ(m->indexText(), m->toJson().dump());
+}
+
+TEST_F(StoreTest, TheGuidePicturesAreWrittenWithTheGuideNotesAndShowAtTheirSize) {
+  // A picture the user put there stays as it is.
+  QDir().mkpath(data + "/file");
+  write("file/mindmap2.png", "mine");
+  auto m = load();
+  static const QRegularExpression picture(QStringLiteral("!\\[placeholder::(\\d+)x(\\d+)::\\]\\(\\{FILE\\}/([^|)]+)"));
+  QStringList linked;
+  for (const QString &content : m->guideContents()) {
+    for (QRegularExpressionMatchIterator it = picture.globalMatch(content); it.hasNext();) {
+      const QRegularExpressionMatch p = it.next();
+      const QString name = p.captured(3);
+      linked << name;
+      if (name == "mindmap2.png") continue;
+      QImageReader reader(data + "/file/" + name);
+      EXPECT_EQ(reader.size(), QSize(p.captured(1).toInt(), p.captured(2).toInt())) << name.toStdString();
+      EXPECT_FALSE(reader.read().isNull()) << name.toStdString();
+    }
+  }
+  EXPECT_EQ(linked.size(), 9);
+  EXPECT_EQ(QSet<QString>(linked.cbegin(), linked.cend()),
+            QSet<QString>(NoteMachine::guidePictures().cbegin(), NoteMachine::guidePictures().cend()));
+  EXPECT_EQ(read("file/mindmap2.png"), "mine");
 }
 
 TEST_F(StoreTest, ReloadKeepsTheStore) {
