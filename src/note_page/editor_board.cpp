@@ -15,7 +15,7 @@ Q_LOGGING_CATEGORY(lcBoard, "note_page.board", QtWarningMsg)
 namespace note_page {
 
 namespace {
-constexpr int kEmojiBox = 30, kEmojiPad = 2, kTitleMin = 138, kTitleLess = 168;
+constexpr int kEmojiBox = 30, kEmojiPad = 2, kTitleMin = 138, kTitleLess = 168, kRowTop = 1;
 
 // The emoticon of the "插入图标" button; transparent while the title lacks the focus.
 QIcon emoticon(const QColor &color) {
@@ -86,16 +86,22 @@ void EditorBoard::refresh(const Look &look) {
   fit();
 }
 
+int EditorBoard::titleFieldHeight(const QLineEdit &field) { return std::max(field.sizeHint().height(), 30); }
+
+QPoint EditorBoard::titleFieldPos(bool legacyOffsets, int fieldHeight) {
+  return {titleLeft(legacyOffsets) + kEmojiBox, kRowTop + (kTitleHeight - kRowTop - fieldHeight) / 2};
+}
+
 void EditorBoard::placeTitleRow() {
   const int w = look_.textWidth;
   row_->setGeometry(0, 0, w, kTitleHeight);
   const int left = titleLeft(look_.legacyOffsets);
-  const int top = 1;
-  const int inner = kTitleHeight - top;
-  emoji_->setGeometry(left, top + (inner - (kEmojiBox - kEmojiPad)) / 2, kEmojiBox - kEmojiPad, kEmojiBox - kEmojiPad);
+  const int inner = kTitleHeight - kRowTop;
+  emoji_->setGeometry(left, kRowTop + (inner - (kEmojiBox - kEmojiPad)) / 2, kEmojiBox - kEmojiPad,
+                      kEmojiBox - kEmojiPad);
   const int titleWidth = std::max(kTitleMin, w - kTitleLess);
-  const int fieldHeight = std::max(title_->sizeHint().height(), 30);
-  title_->setGeometry(left + kEmojiBox, top + (inner - fieldHeight) / 2, titleWidth, fieldHeight);
+  const int fieldHeight = titleFieldHeight(*title_);
+  title_->setGeometry(QRect(titleFieldPos(look_.legacyOffsets, fieldHeight), QSize(titleWidth, fieldHeight)));
 }
 
 void EditorBoard::fit() {

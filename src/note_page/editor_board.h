@@ -63,6 +63,11 @@ public:
   static QColor hintColor(bool dark);
   // The title row's left padding: 38 with the legacy offsets, else 54.
   static int titleLeft(bool legacyOffsets) { return legacyOffsets ? 38 : 54; }
+  // The height of a title field and where it sits on the canvas: after the
+  // emoji box, centred in the title row. The canvas title of the other layers
+  // takes the same place, so the title never moves when the layer changes.
+  static int titleFieldHeight(const QLineEdit &field);
+  static QPoint titleFieldPos(bool legacyOffsets, int fieldHeight);
 
 private:
   void fit();

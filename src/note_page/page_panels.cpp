@@ -3,6 +3,7 @@
 #include "base/connect_guarded.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
+#include "note_page/editor_board.h"
 #include "note_page/layer_proxy.h"
 #include "note_page/page_gestures.h"
 #include "note_page/page_links.h"
@@ -41,7 +42,6 @@ constexpr int kPlaceholderTop = 99;
 constexpr int kPlaceholderWidth = 700;
 constexpr int kHintTop = 206;
 constexpr int kTipLeft = 74, kTipTop = 91, kTipMenuShift = 140;
-constexpr double kTitleTop = 39.2;
 constexpr int kToggleBox = 31;
 const QColor kLinkColor = QColor::fromRgb(0x21, 0x96, 0xF3);
 
@@ -217,9 +217,12 @@ void PagePanels::placeOnCanvas(const Frame &frame) {
   titleProxy_->setZValue(double(s.size()) + 1);
   const EntityPtr &note = em_->entity();
   const bool middle = note && note_page::versionClass(note->version).middle;
-  titleProxy_->setPos(middle ? 68 : kTextLeft, kTitleTop);
+  // Where the text layer shows its title: switching layers never moves it.
+  const int height = note_page::EditorBoard::titleFieldHeight(*title_);
+  titleProxy_->setPos(note_page::EditorBoard::titleFieldPos(middle, height));
   const int width = std::max(frame.F - 168, 138);
   if (title_->width() != width) title_->setFixedWidth(width);
+  if (title_->height() != height) title_->setFixedHeight(height);
 }
 
 void PagePanels::refreshGeometry(int G, int H) {

@@ -7,6 +7,7 @@
 #include "base/focus_node.h"
 #include "dataMachine/machine_testing.h"
 #include "editor/editor_machine_testing.h"
+#include "note_page/editor_board.h"
 #include "note_page/empty_note_hint.h"
 #include "note_page/lock_panel.h"
 #include "note_page/page_links.h"
@@ -149,8 +150,8 @@ TEST_F(PagePanelsTest, ACanvasLayerShowsTheTipUnderItAndTheTitleOnTopOfTheCanvas
   EXPECT_GT(panels()->canvasTitleProxy()->zValue(), top->zValue());
   EXPECT_EQ(proxyOf(panels()->tipBox())->pos(), QPointF(74, 91));
   EXPECT_EQ(panels()->tipBox()->tip(), em->placeholderText());
-  // A note of the middle version class: 16 further left.
-  EXPECT_EQ(panels()->canvasTitleProxy()->pos(), QPointF(68, 39.2));
+  // A note of the middle version class: 16 further left, where the text layer shows the title.
+  EXPECT_EQ(panels()->canvasTitleProxy()->pos(), QPointF(68, page()->board()->titleField()->y()));
   EXPECT_EQ(panels()->canvasTitle()->width(), std::max(page()->textWidth() - 168, 138));
 
   // The same title as the text board's, saved as it is typed.
@@ -170,11 +171,26 @@ TEST_F(PagePanelsTest, ACanvasLayerShowsTheTipUnderItAndTheTitleOnTopOfTheCanvas
   EXPECT_FALSE(title->hasFocus());
 }
 
-TEST_F(PagePanelsTest, TheCurrentVersionPutsTheCanvasTitleAt84) {
-  open({entity("e1", "标题", "正文", "2.7.0")}, "e1");
-  em->switchMode(EditorLayer::mind);
-  ASSERT_TRUE(settled([&] { return page()->shownOverlays().contains("canvasTitle"); }));
-  EXPECT_EQ(panels()->canvasTitleProxy()->pos(), QPointF(84, 39.2));
+TEST_F(PagePanelsTest, EveryCanvasLayerShowsTheTitleWhereTheTextLayerDoesAboveTheFirstLine) {
+  for (const char *version : {"2.7.0", "2.3.0"}) {
+    open({entity("e1", "标题", "正文", QString::fromLatin1(version))}, "e1");
+    // The text layer's title field on the canvas (the board sits at 0, 0).
+    const QRect text = page()->board()->titleField()->geometry();
+    ASSERT_TRUE(page()->board()->titleRowShown());
+    for (EditorLayer layer : {EditorLayer::paint, EditorLayer::mind, EditorLayer::flow}) {
+      em->switchMode(layer, {.entity = layer == EditorLayer::paint ? em->entity() : EntityPtr()});
+      ASSERT_TRUE(settled([&] { return page()->shownOverlays().contains("canvasTitle"); }));
+      const QRectF shown(panels()->canvasTitleProxy()->pos(), panels()->canvasTitle()->size());
+      EXPECT_EQ(shown.topLeft(), QPointF(text.topLeft())) << version << " " << int(layer);
+      EXPECT_EQ(shown.height(), text.height()) << version << " " << int(layer);
+      EXPECT_EQ(shown.left(), QString::fromLatin1(version) == "2.7.0" ? 84 : 68);
+      // The first line of text begins below the title row.
+      EXPECT_LE(shown.bottom(), note_page::EditorBoard::kTitleHeight) << version << " " << int(layer);
+      em->switchMode(EditorLayer::text);
+      ASSERT_TRUE(settled([&] { return !page()->shownOverlays().contains("canvasTitle"); }));
+    }
+    close();
+  }
 }
 
 TEST_F(PagePanelsTest, TheFlowchartToggleHidesAndShowsTheShapeMenuAndMovesTheTip) {
