@@ -9,7 +9,6 @@
 #include "rich_editor/default_editor/text_commands.h"
 
 #include <QKeyEvent>
-#include <QTimer>
 
 namespace document_keyboard_handler {
 namespace {
@@ -43,28 +42,6 @@ DocumentSelection shifted(const DocumentSelection &selection, const QString &nod
   return {move(selection.base), move(selection.extent)};
 }
 
-// After a code run is made, the caret goes to the end of the text in the item
-// that follows the one holding it, while the same document is open.
-void scheduleCodeCaret(EditorKeyEventTarget &t, int length) {
-  EditorMachine &em = t.editorMachine;
-  if (em.composer().get() != &t.editContext.composer() || !em.documentEditor()) return;
-  QTimer::singleShot(codeCaretDelay, &em,
-                     [composer = std::weak_ptr<DocumentComposer>(em.composer()),
-                      editor = std::weak_ptr<DocumentEditor>(em.documentEditor()), length] {
-                       guarded(lcEditor, "code caret", [&] {
-                         const auto c = composer.lock();
-                         const auto e = editor.lock();
-                         if (!c || !e || !c->selection()) return;
-                         const MutableDocument &document = e->document();
-                         const DocumentNodePtr node = document.getNodeById(c->selection()->base.nodeId);
-                         const auto next = node ? std::dynamic_pointer_cast<TextNode>(document.getNodeAfter(*node))
-                                                : nullptr;
-                         if (!next) return;
-                         const int offset = std::min(length, int(next->text()->text().size()));
-                         c->setSelection(DocumentSelection::collapsed({next->id(), TextNodePosition(offset)}));
-                       });
-                     });
-}
 }  // namespace
 
 std::shared_ptr<TextNode> caretTextNode(const EditContext &context) {
@@ -132,8 +109,9 @@ bool _convertListItem(EditorKeyEventTarget &t, ListItemType type, int index, boo
     ops.insertBlockLevelNewline();
     ops.convertToListItem(ListItemType::code, AttributedText::create(), -2);
     _revertAllAttribute(context, middle, spans, start);
-    ops.addSelection(node->id(), 0, 0);
-    scheduleCodeCaret(t, int(text.size()));
+    // The caret goes to the end of the text at once: keys typed right after
+    // the fence follow it there, in order.
+    ops.addSelection(middle, int(text.size()), int(text.size()));
   });
   return converted;
 }

@@ -13,9 +13,6 @@
 class TextNode;
 
 namespace document_keyboard_handler {
-// Delay before a new code run's caret moves to the end of its text, in ms.
-inline int codeCaretDelay = 100;
-
 KeyResult handleShiftEnter(EditorKeyEventTarget &target);
 KeyResult handleMove(EditorKeyEventTarget &target);
 KeyResult handleCode(EditorKeyEventTarget &target);
@@ -56,8 +53,8 @@ void _convertToHeader(EditorKeyEventTarget &target, int level);
 void _removeAttr(EditorKeyEventTarget &target);
 // Turns the caret's node into a list item of `type` holding its text from
 // `start` on with the styles found there, the caret at the item's start.
-// A code run becomes three items (opening, the text, closing) and the caret
-// moves to the end of the text codeCaretDelay ms later. Nothing happens on a
+// A code run becomes three items (opening, the text, closing) with the caret
+// at the end of the text. Nothing happens on a
 // block or for a selection over two nodes; a failure changes nothing more.
 // Answers whether the node was converted.
 bool _convertListItem(EditorKeyEventTarget &target, ListItemType type, int index = 0, bool isCheck = false,

@@ -55,7 +55,6 @@ protected:
     EditorTest::SetUp();
     TextAutosave::delays() = {.save = 20, .heightCheck = 10};
     KeyDispatch::panelDelay = 10;
-    document_keyboard_handler::codeCaretDelay = 10;
     writeJson("db.json", index({note(QStringLiteral("n1"), QStringLiteral("one"), 0, QString(), "a\n\nb"),
                                 note(QStringLiteral("n2"), QStringLiteral("two"), 0, QString(), "x")}));
     machine = load();
@@ -72,7 +71,6 @@ protected:
     autosave.reset();
     TextAutosave::delays() = {};
     KeyDispatch::panelDelay = 100;
-    document_keyboard_handler::codeCaretDelay = 100;
     EditorTest::TearDown();
   }
 
