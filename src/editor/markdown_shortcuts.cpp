@@ -102,6 +102,17 @@ bool isTableRow(const QString &text) {
   return text.size() >= 3 && text.endsWith(u'|') && row.match(text).hasMatch();
 }
 
+bool completesRowAtSpace(const QString &text, int caret) {
+  return caret == text.size() && isTableRow(text) && !text.at(text.size() - 2).isSpace();
+}
+
+std::optional<QString> rowAtEnter(const QString &text) {
+  qsizetype end = text.size();
+  while (end > 0 && text.at(end - 1).isSpace() && !isLineTerminator(text.at(end - 1))) --end;
+  const QString row = text.left(end);
+  return isTableRow(row) ? std::optional<QString>(row) : std::nullopt;
+}
+
 QStringList tableCells(const QString &text) {
   QString row = text;
   row.replace(QStringLiteral("| "), QStringLiteral("|")).replace(QStringLiteral(" |"), QStringLiteral("|"));
@@ -293,7 +304,7 @@ bool convertOnSpace(EditorKeyEventTarget &t, const TextNode &node, int caret) {
   const QString &text = node.text()->text();
   const QString before = text.left(caret);
   if (const auto form = lineStart(before, true)) return lineStartSpace(t, node, *form, before);
-  if (isTableRow(text)) return insertTableRow(ops, text);
+  if (completesRowAtSpace(text, caret)) return insertTableRow(ops, text);
   if (isRule(before)) return ops.insertHorizontalRule();
   if (const auto img = image(before, true)) return insertImage(context, node, *img, caret);
   if (linkSpace(context, node, before)) return true;
@@ -326,8 +337,8 @@ KeyResult handleEnter(EditorKeyEventTarget &t) {
     return KeyResult::handled;
   }
   const QString text = paragraph->text()->text();
-  if (isTableRow(text)) {
-    insertTableRow(ops, text);
+  if (const auto row = rowAtEnter(text)) {
+    insertTableRow(ops, *row);
     return KeyResult::handled;
   }
   if (isRule(text)) {

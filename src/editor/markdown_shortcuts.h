@@ -42,6 +42,13 @@ int orderedIndex(const QString &marker);
 // A table row "|…|" (the whole text) and its cells.
 bool isTableRow(const QString &text);
 QStringList tableCells(const QString &text);
+// The row that Space with the caret at `caret` completes: a row typed without
+// spaces ("|a|b|") with the caret at its end. In a row typed with spaces
+// ("| a | b |") a space after a "|" may be followed by another cell, so
+// such a row waits for Enter.
+bool completesRowAtSpace(const QString &text, int caret);
+// The row that Enter completes: the whole text less the spaces after its last "|".
+std::optional<QString> rowAtEnter(const QString &text);
 // A rule: three or more hyphens and nothing else.
 bool isRule(const QString &text);
 // An image "![alt](address)" that is `text` (whole) or begins it.

@@ -198,7 +198,7 @@ TEST_F(MarkdownInputTest, SpaceTypedWhenNothingConverts) {
 }
 
 TEST_F(MarkdownInputTest, SpaceMakesTablesRulesAndImages) {
-  typed("|a|b|", 2);
+  typed("|a|b|");
   EXPECT_EQ(space(), EI::blocked);
   auto *table = dynamic_cast<TableNode *>(doc().getNodeAt(0).get());
   ASSERT_TRUE(table);

@@ -93,6 +93,10 @@ TEST(TableNode, RepairGivesEmptyTablesAndRowsOneCell) {
   none.addListener([&] { ++notified; });
   EXPECT_TRUE(none.repairShape());
   EXPECT_EQ(none.rows(), Rows({{""}}));
+  // One cell per alignment, so the row is written with the columns.
+  TableNode aligned("c", {}, QStringList{"center", "right", "left"});
+  EXPECT_TRUE(aligned.repairShape());
+  EXPECT_EQ(aligned.rows(), Rows({{"", "", ""}}));
   TableNode hollow("b", {{}, {"x", "y"}, {}});
   EXPECT_TRUE(hollow.repairShape());
   EXPECT_EQ(hollow.rows(), Rows({{""}, {"x", "y"}, {""}}));

@@ -5,7 +5,10 @@
 bool TableNode::repairShape() {
   bool changed = false;
   if (rows_.isEmpty()) {
-    rows_.append(QStringList{QString()});
+    // One cell per alignment: the row is written and read back with its columns.
+    QStringList row;
+    row.resize(std::max<qsizetype>(1, colAlign_ ? colAlign_->size() : 0));
+    rows_.append(row);
     changed = true;
   }
   for (QStringList &row : rows_)

@@ -43,7 +43,8 @@ public:
   // Counts the edits of the operations below (a view tells its own from others).
   quint64 editCount() const { return editCount_; }
 
-  // Gives a table without rows one empty cell, and a row without cells one;
+  // Gives a table without rows one row of empty cells, one per alignment (at
+  // least one), and a row without cells one;
   // answers whether it changed anything. Does not notify (a repair made while
   // the table is shown).
   bool repairShape();
