@@ -220,6 +220,10 @@ public:
 
   // ---- undo histories (editor_undo.cpp) -------------------------------------
   void historyAdd(const QString &cont, const QString &posi);
+  // Ends the text history's current step: the pending text save is pushed
+  // first (textStepEnding), then the next push opens a new entry whatever the
+  // merge window. A paste is its own step this way.
+  void endTextStep();
   void historyUndo();
   void historyRedo();
   void historyChange(const EntityPtr &note);
@@ -605,6 +609,9 @@ signals:
   // The loaded note's objects are about to be dropped (setIsInit, reInit):
   // the change loop compares the note once more.
   void aboutToDropNote();
+  // endTextStep: the text autosave writes what it holds now, so it lands in
+  // the step that ends.
+  void textStepEnding();
   // The drawing layer is about to leave the top (switchMode): the change loop
   // stores the strokes it has not saved yet, since it compares only the layer
   // on top.

@@ -12,6 +12,7 @@
 #include "rich_editor/default_editor/paragraph.h"
 #include "rich_editor/serialization/markdown_serialization.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace {
@@ -57,6 +58,12 @@ void EditorMachine::textHistoryPush(const TextHistoryEntry &entry) {
 }
 
 void EditorMachine::historyAdd(const QString &cont, const QString &posi) { textHistoryPush({cont, posi}); }
+
+void EditorMachine::endTextStep() {
+  emit textStepEnding();
+  // As if stamped a whole merge window ago: the next push opens a new entry.
+  s_.histories.historyTime = std::min(s_.histories.historyTime, now() - delays().mergeWindow);
+}
 
 void EditorMachine::historyUndo() {
   if (s_.histories.historyIndex <= 0) return;

@@ -160,6 +160,8 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
   const auto it = keyMapHookVos.constFind(name);
   if (it == keyMapHookVos.constEnd()) return EI::continueExecution;
   const quint64 revision = document.revision();
+  // A paste is one undo step of its own.
+  if (name == QLatin1String("Ctrl + V")) editor_->endTextStep();
   const KeyResult result = (*it)(target);
   // A caret move or a style for the next characters leaves nothing to save.
   const bool textChanged = context.editor().document().revision() != revision;

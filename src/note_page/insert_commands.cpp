@@ -237,6 +237,8 @@ void InsertCommands::handleTool(const QString &type, EditContext *given) {
   if (name.isEmpty() || it == hooks.constEnd()) return;
   const QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
   EditorKeyEventTarget target{*context, *em_, key};
+  // A paste is one undo step of its own.
+  if (name == QLatin1String("Ctrl + V")) em_->endTextStep();
   (*it)(target);
   if (name == QLatin1String("Ctrl + V")) handlePaste(selection);
   reportChange(*context);

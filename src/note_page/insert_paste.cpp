@@ -2,7 +2,8 @@
 // text in as plain paragraphs; 600 ms later the paragraphs the paste wrote
 // are read again as markdown blocks when the clipboard's text is markdown
 // (in one change, the caret back in the node the paste began in), or, when
-// the clipboard holds no text, its picture becomes an image block.
+// the clipboard holds no text, its picture becomes an image block. The paste
+// and its follow-up are one undo step.
 #include "base/file.h"
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
@@ -53,6 +54,8 @@ void InsertCommands::handlePaste(const std::optional<DocumentSelection> &selecti
   if (context) reportChange(*context);
   QTimer::singleShot(delays().paste, this, [this, selection, end] {
     guarded(lcPaste, "paste follow-up", [&] { pasteFollowUp(selection, end); });
+    // The follow-up joins the paste's undo step, which ends here.
+    if (em_) em_->endTextStep();
     emit pasteDone();
   });
 }

@@ -5,6 +5,7 @@
 #include "base/file.h"
 #include "editor/editor_machine.h"
 #include "note_page/insert_commands.h"
+#include "note_page/paint_panel_tool.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/default_editor/file_node.h"
@@ -14,6 +15,7 @@
 #include "rich_editor/view/rich_editor.h"
 #include "ui_kit/fake_services.h"
 #include "ui_kit/file_open_dialog.h"
+#include "ui_kit/option_icon.h"
 
 #include <QClipboard>
 #include <QDate>
@@ -22,6 +24,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <functional>
 
 namespace {
 // Answers every open-file request with the path it holds.
@@ -272,4 +275,56 @@ TEST_F(InsertCommandsTest, APastedPictureIsStoredAsAnImageAndAnOversizedOneIsNot
   ASSERT_TRUE(waitFor([&] { return done.count() == 2; }));
   EXPECT_EQ(kinds(), (QStringList{"P:开头", "Image"}));
   EXPECT_TRUE(toasts.shown.isEmpty());
+}
+
+TEST_F(InsertCommandsTest, EveryPasteIsOneUndoStepThatRedoBringsBack) {
+  QImage picture(8, 6, QImage::Format_ARGB32);
+  picture.fill(Qt::blue);
+  const struct {
+    const char *what;
+    std::function<void()> fill;
+  } cases[] = {
+      {"plain text", [] { QGuiApplication::clipboard()->setText(QStringLiteral("普通的一句话")); }},
+      {"markdown", [] { QGuiApplication::clipboard()->setText(QStringLiteral("\n\n# 大标题\n\n- 一项")); }},
+      {"picture", [&] { QGuiApplication::clipboard()->setImage(picture); }},
+  };
+  auto button = [&](const QString &tip) -> OptionIcon * {
+    for (OptionIcon *b : page()->paintPanel()->shownButtons())
+      if (b->toolTip() == tip) return b;
+    return nullptr;
+  };
+  for (const auto &c : cases) {
+    // Right after the note opens, as a first change and after typing.
+    for (const bool typedFirst : {false, true}) {
+      openNote(QStringLiteral("开头"));
+      page()->editorFocus();
+      caretIn(0, 2);
+      if (typedFirst) QTest::keyClicks(page()->textEditor(), "ab");
+      const QStringList before = kinds();
+      QSignalSpy done(page()->inserts(), &InsertCommands::pasteDone);
+      c.fill();
+      QTest::keyClick(page()->textEditor(), Qt::Key_V, Qt::ControlModifier);
+      ASSERT_TRUE(waitFor([&] { return done.count() == 1; })) << c.what;
+      const QStringList pasted = kinds();
+      ASSERT_NE(pasted, before) << c.what;
+      const QString pastedContent = storedContent();
+
+      QTest::keyClick(page()->textEditor(), Qt::Key_Z, Qt::ControlModifier);
+      EXPECT_TRUE(waitFor([&] { return kinds() == before; })) << c.what << typedFirst << kinds().join('|').toStdString();
+      EXPECT_NE(storedContent(), pastedContent) << c.what;
+      page()->editorFocus();
+      QTest::keyClick(page()->textEditor(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+      EXPECT_TRUE(waitFor([&] { return kinds() == pasted; })) << c.what << typedFirst;
+      EXPECT_EQ(storedContent(), pastedContent) << c.what;
+
+      // The page's buttons do the same.
+      OptionIcon *undo = button(QStringLiteral("撤回(Ctrl+Z)")), *redo = button(QStringLiteral("重做(Ctrl+Shift+Z)"));
+      ASSERT_TRUE(undo && redo);
+      QTest::mouseClick(undo, Qt::LeftButton);
+      EXPECT_TRUE(waitFor([&] { return kinds() == before; })) << c.what << typedFirst;
+      QTest::mouseClick(redo, Qt::LeftButton);
+      EXPECT_TRUE(waitFor([&] { return kinds() == pasted; })) << c.what << typedFirst;
+      close();
+    }
+  }
 }
