@@ -34,7 +34,9 @@
 //                                 JSON line waits (at most 30 s) until no
 //                                 answer is awaited
 // Each action runs after the previous one settled (no timer under 200 ms
-// pending, at most 5 s).
+// pending, at most 5 s), on the page shown once the note list's open and its
+// exchange with the service are done (at most 30 s): a merged exchange loads
+// the note again on a new page, which the actions then follow.
 //
 //   korvane-page --key-names < LINES
 // reads lines "[MOD+]...Key_NAME" (modifiers Ctrl, Shift, Alt, Keypad; a Qt::Key
@@ -190,6 +192,20 @@ void drag(QWindow *window, const NotePage &page, const std::vector<QPointF> &boa
     QCoreApplication::processEvents();
   }
   QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, path.back());
+}
+
+// The page the window shows once the note list's deferred steps are done
+// (the open note's exchange with the service and the reload that follows a
+// merge): a reload replaces the page, so the actions never keep one.
+NotePage *shownPage(const DEditor &window, const HomeActions &list, const EditorMachine &em) {
+  NotePage *page = nullptr;
+  waitFor(
+      [&] {
+        page = list.pending() == 0 && !em.isInit() ? window.page() : nullptr;
+        return page && page->isVisible();
+      },
+      30000);
+  return page && page->isVisible() ? page : nullptr;
 }
 
 }  // namespace
@@ -355,7 +371,6 @@ int main(int argc, char **argv) {
     if (!m.errorTxt().isEmpty()) return fail(QStringLiteral("note %1 could not be opened: %2").arg(id, m.errorTxt()));
     return fail(QStringLiteral("no page for note %1 within 10 s").arg(id));
   }
-  NotePage *page = window.page();
   QWindow *handle = window.windowHandle();
 
   // The change loop's first tick, then the actions.
@@ -365,11 +380,13 @@ int main(int argc, char **argv) {
   // The mind map's deferred node actions run on timers of its policy set,
   // the open note's (a followed note link opens another).
   auto roots = [&] {
-    QList<QObject *> out = {&m, &em, &loop, window.ai()};
+    QList<QObject *> out = {&m, &em, &loop, window.ai(), &actionsOfList};
     if (QObject *mind = em.mindPolicySet()) out << mind;
     return out;
   };
   for (const Action &a : actions) {
+    NotePage *page = shownPage(window, actionsOfList, em);
+    if (!page) return fail(QStringLiteral("no page to act on within 30 s"));
     if (a.kind == "mode") {
       if (a.value == "TEXT") layerButtons.switchToText();
       else if (a.value == "PAINT") layerButtons.switchToPaint();
@@ -403,19 +420,20 @@ int main(int argc, char **argv) {
     } else if (a.kind == "pick-color") {
       if (auto error = style_bar_actions::pickColor(&dialogs, a.value)) return fail(*error, 2);
     } else {
-      const page_actions::Target target{&window, [&](QPointF b) { return boardToWindow(*window.page(), b); }};
+      const page_actions::Target target{&window, [&](QPointF b) {
+                                          NotePage *now = window.page();
+                                          return now ? boardToWindow(*now, b) : b.toPoint();
+                                        }};
       bool handled = false;
       auto error = text_actions::run(a, {&window, &em, &layerButtons, target}, handled);
-      if (!handled) error = panel_actions::run(a, window.page(), handled);
-      if (!handled) error = drop_actions::run(a, window.page(), handled);
+      if (!handled) error = panel_actions::run(a, page, handled);
+      if (!handled) error = drop_actions::run(a, page, handled);
       if (!handled) error = page_actions::run(a, target);
       if (error) return fail(*error, 2);
     }
     QString pending;
     if (!page_actions::settle(roots(), 5000, &pending))
       return fail(QStringLiteral("--%1 did not settle within 5 s: %2").arg(a.kind, pending), 3);
-    page = window.page();
-    if (!page) return fail(QStringLiteral("the page closed during the actions"));
   }
   std::printf("input-done\n");
   std::fflush(stdout);
@@ -441,8 +459,9 @@ int main(int argc, char **argv) {
     return fail(QStringLiteral("the change loop did not compare note %1").arg(shownId));
   spin(150);  // the 100 ms autosave of the last change
   textAutosave->flush();
-  if (window.page()) media_actions::waitForMedia(*window.page()->textEditor(), 10000);
-  if (window.page()) pdf_state::wait(*window.page(), 10000);
+  NotePage *page = shownPage(window, actionsOfList, em);
+  if (page) media_actions::waitForMedia(*page->textEditor(), 10000);
+  if (page) pdf_state::wait(*page, 10000);
 
   if (!shot.isEmpty()) {
     window.repaint();
@@ -456,13 +475,13 @@ int main(int argc, char **argv) {
   out["openMs"] = openMs;
   out["flow"] = diagram_state::flow(em.flowPolicySet());
   out["mind"] = diagram_state::mind(em.mindPolicySet());
-  out["blocks"] = window.page() ? table_actions::blocks(*window.page()->textEditor()) : OJson::array();
+  page = shownPage(window, actionsOfList, em);
+  out["blocks"] = page ? table_actions::blocks(*page->textEditor()) : OJson::array();
   out["position"] = em.position();
   out["positionX"] = em.positionX();
   out["scale"] = em.scale();
   out["noteWidth"] = em.entity() ? em.entity()->width : 0;
   out["noteHeight"] = em.entity() ? em.entity()->height : 0;
-  page = window.page();
   out["locked"] = page && page->isLocked();
   OJson overlays = OJson::array();
   if (page)
@@ -473,7 +492,7 @@ int main(int argc, char **argv) {
   out["panels"]["dropHover"] = drop_actions::hover(page);
   out["selection"] = panel_actions::selection(em);
   out["title"] = em.entity() ? em.entity()->title.toStdString() : "";
-  out["ai"] = ai_actions::state(window.ai(), window.page());
+  out["ai"] = ai_actions::state(window.ai(), page);
   out["pdf"] = pdf_state::json(page);
   std::printf("%s\n", out.dump().c_str());
   std::fflush(stdout);
