@@ -175,7 +175,7 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   panels_->canvasTitle()->installEventFilter(this);
   connectGuarded(panels_, &PagePanels::aiRequested, this, [this] { openAi(); });
   // The insert popup, the selection bar and the link bar over everything else.
-  textPanels_ = new TextPanels(em_, inserts_, taps_, area_, view_, this);
+  textPanels_ = new TextPanels(em_, inserts_, taps_, area_, {view_, proxies_.value(PageLayer::textBoard), editor_}, this);
   textPanels_->raise();
   buildSideColumn();
   // Files dragged from the desktop onto the page or the side column.
@@ -791,7 +791,9 @@ void NotePage::keepCaretVisible(const QRectF &editorRect) {
   // Canvas coordinates of the caret: the board sits at (0, 0).
   const QRectF r = editorRect.translated(editor_->pos());
   const double scale = em_->scale() > 0 ? em_->scale() : 1;
-  const double top = em_->position(), height = em_->contentHeight() / scale;
+  // The AI box covers the bottom of the page.
+  const double covered = aiPanel_ && aiPanel_->isVisible() ? AiPanel::kHeight : 0;
+  const double top = em_->position(), height = (em_->contentHeight() - covered) / scale;
   const double margin = 40;
   if (r.bottom() + margin > top + height) em_->setPositionY(r.bottom() + margin - height, true);
   else if (r.top() - margin < top) em_->setPositionY(std::max(0.0, r.top() - margin), true);

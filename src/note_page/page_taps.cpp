@@ -119,10 +119,12 @@ void PageTaps::onPenEnd() {
   EditorMachine &e = *em_;
   const std::optional<DocumentSelection> selection = view_->editContext().composer().selection();
   if (selection && !selection->isCollapsed()) {
+    // The bar goes beside the whole selection, from its first line to its last.
     DocumentLayout *layout = e.documentLayout();
     const std::optional<QRectF> rect = layout ? layout->getRectForPosition(selection->base) : std::nullopt;
     if (!rect) return;
-    e.showSelect(*rect);
+    const std::optional<QRectF> end = layout->getRectForPosition(selection->extent);
+    e.showSelect(end ? rect->united(*end) : *rect);
     if (e.isShowToolPanel()) e.hide();
     if (e.isShowLink()) e.hideLink();
   } else if (e.isShowSelect()) {

@@ -5,34 +5,31 @@
 
 namespace panel_places {
 
-namespace {
-// Never left of or above the note area.
-QPoint clamped(double x, double y) { return {int(std::floor(std::max(0.0, x))), int(std::floor(std::max(0.0, y)))}; }
-}  // namespace
+QPoint beside(const Anchor &a, double left, QSize size) {
+  const double floor = a.area.height() - kButtonsRoom - size.height();
+  double top = a.line.bottom() + kLineGap;
+  if (top > floor) top = a.line.top() - kLineGap - size.height();
+  // No room on either side: as low as the box fits.
+  if (top < 0) top = floor;
+  const double right = a.area.width() - size.width();
+  return {int(std::floor(std::max(0.0, std::min(left, right)))), int(std::floor(std::max(0.0, top)))};
+}
 
-QPoint insertPanel(const std::optional<QRectF> &rect, double scroll, double width, double height) {
-  if (!rect) return {40, 0};
-  const double left = rect->left() + kInsertWidth <= width - 70 ? rect->left() + 50 : width - 430;
-  const double t = rect->top() - scroll;
-  const double top = t + 400 <= height - 100 ? t + 68 : height - 460;
-  return clamped(left, top);
+QPoint insertPanel(const std::optional<Anchor> &a, QSize size) {
+  if (!a) return {40, 0};
+  const double width = a->area.width();
+  const double left = a->rect.left() + kInsertWidth <= width - 70 ? a->rect.left() + 50 : width - 430;
+  return beside(*a, left, size);
 }
 
 int insertPanelHeight(int rows) { return std::min(rows * 40 + 4, kInsertMaxHeight); }
 
-QPoint selectBar(const std::optional<QRectF> &rect, double scroll) {
-  if (!rect) return {0, 0};
-  return clamped(rect->left(), rect->top() - scroll + 50);
-}
+QPoint selectBar(const std::optional<Anchor> &a, QSize size) { return a ? beside(*a, a->rect.left(), size) : QPoint(); }
 
-QPoint linkBar(const std::optional<QRectF> &rect, double scroll) {
-  if (!rect) return {0, 0};
-  return clamped(rect->left(), rect->top() + 50 - scroll);
-}
+QPoint linkBar(const std::optional<Anchor> &a, QSize size) { return selectBar(a, size); }
 
-QPoint emojiPanel(const std::optional<QRectF> &rect, double scroll) {
-  if (!rect) return {0, 0};
-  return clamped(rect->left() + 20, rect->top() + 150 - scroll);
+QPoint emojiPanel(const std::optional<Anchor> &a, QSize size) {
+  return a ? beside(*a, a->rect.left() + 20, size) : QPoint();
 }
 
 QString selectTooltip(const tools::ToolEntry &e) {

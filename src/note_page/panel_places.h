@@ -1,14 +1,16 @@
 // Where the panels over the text layer go and what their entries say, as
-// plain functions of the controller's state: the insert popup, the selection
-// bar and the link bar are placed from a caret rectangle of the text layout,
-// the vertical scroll offset and the note area's size. No panel is ever put
-// left of or above the note area.
+// plain functions of the controller's state: each panel is placed from a caret
+// rectangle R of the text layout (its left) and the same line in the page
+// area's coordinates (its top and bottom). A panel goes below its line, or
+// above it when there is no room below; it always lies inside the page area
+// and above the room kept at the bottom for the canvas panel's round buttons.
 #pragma once
 #include "utils/tool_list.h"
 
 #include <QList>
 #include <QPoint>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <optional>
 
@@ -20,18 +22,32 @@ constexpr int kInsertMaxHeight = 420;
 // The selection bar shows the entries from this index to the end.
 constexpr int kSelectFirst = 21;
 
-// The insert popup's top left: R.left + 50 while the box fits 70 before the
-// right edge, else W − 430; T = R.top − S, T + 68 while the box fits 100
-// above the bottom, else H − 460. Without a rectangle (40, 0).
-QPoint insertPanel(const std::optional<QRectF> &rect, double scroll, double width, double height);
+// Height kept free at the bottom of the page area (the round buttons sit 20
+// from the bottom and are 34 high), and the gap between a panel and its line
+// (more than a panel's shadow margin, so no part of the panel's widget lies on the line).
+constexpr int kButtonsRoom = 62;
+constexpr int kLineGap = 10;
+
+// A panel's box beside a line: the line's layout rectangle R, the line in the
+// page area and the area's size.
+struct Anchor {
+  QRectF rect;
+  QRectF line;
+  QSize area;
+};
+
+// The top left of a box of `size` with its left at `left`, beside the line.
+QPoint beside(const Anchor &a, double left, QSize size);
+// The insert popup's left: R.left + 50 while the box fits 70 before the right
+// edge, else W − 430. Without a rectangle (40, 0).
+QPoint insertPanel(const std::optional<Anchor> &a, QSize size);
 // The insert popup's height for n rows: n·40 + 4, at most 420.
 int insertPanelHeight(int rows);
-// The selection bar's top left: (R.left, R.top − S + 50); without one (0, 0).
-QPoint selectBar(const std::optional<QRectF> &rect, double scroll);
-// The link bar's top left: (R.left, R.top + 50 − S); without one (0, 0).
-QPoint linkBar(const std::optional<QRectF> &rect, double scroll);
-// The emoji panel's top left: (R.left + 20, R.top + 150 − S); without one (0, 0).
-QPoint emojiPanel(const std::optional<QRectF> &rect, double scroll);
+// The selection bar's and the link bar's left: R.left; without one (0, 0).
+QPoint selectBar(const std::optional<Anchor> &a, QSize size);
+QPoint linkBar(const std::optional<Anchor> &a, QSize size);
+// The emoji panel's left: R.left + 20; without one (0, 0).
+QPoint emojiPanel(const std::optional<Anchor> &a, QSize size);
 
 // The selection bar's tooltip of an entry: name（key | md）, or name（key+md）
 // when either is "".

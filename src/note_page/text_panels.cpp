@@ -8,14 +8,17 @@
 #include "note_page/panel_places.h"
 #include "note_page/select_tool_panel.h"
 #include "note_page/tool_panel_pc.h"
+#include "rich_editor/core/document_layout.h"
 #include "rich_editor/core/edit_context.h"
 #include "ui_kit/theme.h"
 
+#include <QGraphicsProxyWidget>
+#include <QGraphicsView>
 #include <QPointer>
 
 TextPanels::TextPanels(EditorMachine *editor, InsertCommands *inserts, PageTaps *taps, QWidget *area,
-                       QWidget *focusKeeper, QObject *parent)
-    : QObject(parent), em_(editor) {
+                       const Canvas &canvas, QObject *parent)
+    : QObject(parent), em_(editor), area_(area), view_(canvas.view), board_(canvas.board), editor_(canvas.editor) {
   QPointer<InsertCommands> in(inserts);
   QPointer<PageTaps> tp(taps);
   auto onTool = [in](const QString &type) {
@@ -48,7 +51,7 @@ TextPanels::TextPanels(EditorMachine *editor, InsertCommands *inserts, PageTaps 
   for (QWidget *w : std::initializer_list<QWidget *>{insert_, select_, link_, emoji_}) {
     w->hide();
     // A press on a panel gives the click focus to no ancestor while the view has it.
-    if (focusKeeper) w->setFocusProxy(focusKeeper);
+    if (view_) w->setFocusProxy(view_);
   }
   connect(editor, &EditorMachine::requestsChanged, this, &TextPanels::refresh);
   connect(editor, &EditorMachine::geometryChanged, this, &TextPanels::refresh);
@@ -87,58 +90,75 @@ void TextPanels::scrollInsertList(double offset) {
   if (insert_) insert_->setScrollOffset(offset);
 }
 
+QRectF TextPanels::textRectInArea(const QRectF &r) const {
+  DocumentLayout *layout = em_ ? em_->documentLayout() : nullptr;
+  if (!layout || !view_ || !board_ || !editor_ || !board_->widget()) return r;
+  // The layout's origin in the editor, the editor in the board, the board on the
+  // canvas, the canvas as the controller moves it now (the view follows it later).
+  const QPointF origin = -layout->getDocumentOffsetFromAncestorOffset(QPointF(), editor_);
+  const QRectF onBoard = r.translated(origin + editor_->mapTo(board_->widget(), QPoint()));
+  const QRectF onCanvas = em_->matrix().mapRect(board_->mapRectToParent(onBoard));
+  const QRectF inView = view_->viewportTransform().mapRect(onCanvas);
+  return inView.translated(view_->viewport()->mapTo(area_, QPoint()));
+}
+
 void TextPanels::refresh() {
-  if (!em_ || !insert_ || !select_ || !link_) return;
+  if (!em_ || !insert_ || !select_ || !link_ || !area_) return;
   const EditorMachine &e = *em_;
   const bool text = e.mode() == EditorLayer::text;
-  const double S = e.position(), W = e.contentWidth(), H = e.contentHeight();
+  const QSize area = area_->size();
 
   // Each panel: inputs as they were → nothing to do; a hidden panel's other
   // inputs do not matter.
-  auto shownOnly = [](Inputs in) { return in.shown ? in : Inputs{}; };
-  const Inputs insert = shownOnly({.shown = text && e.isShowToolPanel(),
-                      .rect = e.toolPanelRect(),
-                      .scroll = S,
-                      .width = W,
-                      .height = H,
-                      .extra = e.toolPanelType()});
+  auto inputs = [&](bool shown, const std::optional<QRectF> &rect, QString extra = {}) {
+    if (!shown) return Inputs{};
+    return Inputs{.shown = true,
+                  .rect = rect,
+                  .line = rect ? textRectInArea(*rect) : QRectF(),
+                  .area = area,
+                  .extra = std::move(extra)};
+  };
+  auto anchor = [](const Inputs &in) -> std::optional<panel_places::Anchor> {
+    if (!in.rect) return std::nullopt;
+    return panel_places::Anchor{*in.rect, in.line, in.area};
+  };
+  const Inputs insert = inputs(text && e.isShowToolPanel(), e.toolPanelRect(), e.toolPanelType());
   if (insert != insertIn_) {
     insertIn_ = insert;
     ++updates_;
     if (insert.shown) {
       insert_->setHighlighted(insert.extra);
-      insert_->placeBox(panel_places::insertPanel(insert.rect, S, W, H));
+      insert_->placeBox(panel_places::insertPanel(anchor(insert), insert_->boxSize()));
     }
     insert_->setVisible(insert.shown);
   }
-  const Inputs select = shownOnly({.shown = text && e.isShowSelect(), .rect = e.selectRect(), .scroll = S});
+  const Inputs select = inputs(text && e.isShowSelect(), e.selectRect());
   if (select != selectIn_) {
     selectIn_ = select;
     ++updates_;
-    if (select.shown) select_->placeBox(panel_places::selectBar(select.rect, S));
+    if (select.shown) select_->placeBox(panel_places::selectBar(anchor(select), select_->boxSize()));
     select_->setVisible(select.shown);
   }
-  const Inputs link = shownOnly({.shown = text && e.isShowLink(),
-                    .rect = e.linkRect(),
-                    .scroll = S,
-                    .extra = e.linkText(),
-                    .start = e.linkStart(),
-                    .end = e.linkEnd()});
+  Inputs link = inputs(text && e.isShowLink(), e.linkRect(), e.linkText());
+  if (link.shown) {
+    link.start = e.linkStart();
+    link.end = e.linkEnd();
+  }
   if (link != linkIn_) {
     linkIn_ = link;
     ++updates_;
     if (link.shown) {
       link_->setLink({link.extra, link.start, link.end});
-      link_->placeBox(panel_places::linkBar(link.rect, S));
+      link_->placeBox(panel_places::linkBar(anchor(link), link_->boxSize()));
     }
     link_->setVisible(link.shown);
   }
   if (!emoji_) return;
-  const Inputs emoji = shownOnly({.shown = text && e.isShowEmoji(), .rect = e.emojiRect(), .scroll = S});
+  const Inputs emoji = inputs(text && e.isShowEmoji(), e.emojiRect());
   if (emoji != emojiIn_) {
     emojiIn_ = emoji;
     ++updates_;
-    if (emoji.shown) emoji_->placeAt(panel_places::emojiPanel(emoji.rect, S));
+    if (emoji.shown) emoji_->placeAt(panel_places::emojiPanel(anchor(emoji), emoji_->size()));
     emoji_->setVisible(emoji.shown);
   }
 }

@@ -13,6 +13,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRectF>
+#include <QSize>
 #include <optional>
 
 class EditorMachine;
@@ -22,6 +23,8 @@ class LinkToolPanel;
 class PageTaps;
 class SelectToolPanel;
 class ToolPanelPc;
+class QGraphicsProxyWidget;
+class QGraphicsView;
 class QWidget;
 namespace apptheme {
 struct AppTheme;
@@ -30,9 +33,15 @@ struct AppTheme;
 class TextPanels : public QObject {
   Q_OBJECT
 public:
-  // A click on a panel leaves the focus with `focusKeeper` (the page's view)
-  // when it has it, so the text keeps its selection.
-  TextPanels(EditorMachine *editor, InsertCommands *inserts, PageTaps *taps, QWidget *area, QWidget *focusKeeper,
+  // Where the text is shown: the page's view (it keeps the focus when a panel
+  // is clicked, so the text keeps its selection), the canvas item of the text
+  // board and the editor in that board.
+  struct Canvas {
+    QGraphicsView *view = nullptr;
+    QGraphicsProxyWidget *board = nullptr;
+    QWidget *editor = nullptr;
+  };
+  TextPanels(EditorMachine *editor, InsertCommands *inserts, PageTaps *taps, QWidget *area, const Canvas &canvas,
              QObject *parent);
 
   // The theme's colours (changed in place when they differ).
@@ -48,6 +57,8 @@ public:
   SelectToolPanel *selectPanel() const;
   LinkToolPanel *linkPanel() const;
   EmojiToolPanel *emojiPanel() const;
+  // A rectangle of the text layout in the page area, scrolled and zoomed as shown.
+  QRectF textRectInArea(const QRectF &layoutRect) const;
   // Refreshes that changed a panel, for tests and benchmarks.
   int panelUpdates() const { return updates_; }
 
@@ -55,13 +66,18 @@ private:
   struct Inputs {
     bool shown = false;
     std::optional<QRectF> rect;
-    double scroll = 0, width = 0, height = 0;
+    QRectF line;  // the rectangle in the page area
+    QSize area;
     QString extra;  // the highlight, the link
     std::optional<int> start, end;
     bool operator==(const Inputs &) const = default;
   };
 
   QPointer<EditorMachine> em_;
+  QPointer<QWidget> area_;
+  QPointer<QGraphicsView> view_;
+  QPointer<QGraphicsProxyWidget> board_;
+  QPointer<QWidget> editor_;
   // Children of the page area, which may go before this object does.
   QPointer<ToolPanelPc> insert_;
   QPointer<SelectToolPanel> select_;

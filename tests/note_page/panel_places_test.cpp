@@ -5,48 +5,38 @@
 
 using namespace panel_places;
 
-TEST(PanelPlaces, InsertPopupFollowsTheCaretAndStaysInsideTheArea) {
+// A box goes below its line, above it when the room below (less the round
+// buttons' band) is too small, and as low as it fits when neither side has room;
+// it never leaves the area. Left comes from the layout rectangle, top and
+// bottom from the line in the area.
+TEST(PanelPlaces, PanelsSitBesideTheirLineInsideTheAreaAboveTheButtons) {
   struct Case {
     const char *name;
-    std::optional<QRectF> rect;
-    double scroll, width, height;
-    QPoint expected;
+    QRectF rect, line;
+    QSize area;
+    QPoint insert, select, emoji;
   };
+  const QSize area(1000, 700);
   const QList<Case> cases{
-      {"room on the right", QRectF(100, 600, 2, 20), 500, 1200, 800, {150, 168}},
-      {"pinned at the right", QRectF(800, 600, 2, 20), 500, 1200, 800, {770, 168}},
-      {"pinned at the bottom", QRectF(100, 900, 2, 20), 500, 1200, 800, {150, 340}},
-      {"narrow area", QRectF(100, 0, 2, 20), 0, 300, 800, {0, 68}},
-      {"low area", QRectF(10, 0, 2, 20), 0, 1200, 300, {60, 0}},
-      {"no rectangle", std::nullopt, 0, 1200, 800, {40, 0}},
+      {"below the line", QRectF(100, 600, 2, 20), QRectF(184, 100, 2, 20), area, {150, 130}, {100, 130}, {120, 130}},
+      {"above a low line", QRectF(100, 600, 2, 20), QRectF(184, 580, 2, 20), area, {150, 150}, {100, 520}, {120, 320}},
+      {"no room either side", QRectF(100, 0, 2, 20), QRectF(184, 300, 2, 20), QSize(1000, 520), {150, 38}, {100, 330}, {120, 40}},
+      {"pinned at the right", QRectF(800, 0, 2, 20), QRectF(884, 100, 2, 20), area, {570, 130}, {624, 130}, {626, 130}},
+      {"title button", QRectF(QPointF(66, 0), QPointF(0, 0)), QRectF(QPointF(150, 80), QPointF(84, 80)), area,
+       {116, 90}, {66, 90}, {86, 90}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(insertPanel(c.rect, c.scroll, c.width, c.height), c.expected);
+    const Anchor a{c.rect, c.line, c.area};
+    EXPECT_EQ(insertPanel(a, {kInsertWidth, 420}), c.insert);
+    EXPECT_EQ(selectBar(a, {376, 50}), c.select);
+    EXPECT_EQ(linkBar(a, {376, 50}), c.select);
+    EXPECT_EQ(emojiPanel(a, {374, 250}), c.emoji);
   }
+  EXPECT_EQ(insertPanel(std::nullopt, {kInsertWidth, 420}), QPoint(40, 0));
+  EXPECT_EQ(selectBar(std::nullopt, {376, 50}), QPoint(0, 0));
   EXPECT_EQ(insertPanelHeight(30), 420);
   EXPECT_EQ(insertPanelHeight(3), 124);
-}
-
-TEST(PanelPlaces, BarsSitUnderTheirRectangleNeverAboveTheArea) {
-  struct Case {
-    const char *name;
-    std::optional<QRectF> rect;
-    double scroll;
-    QPoint select, link, emoji;
-  };
-  const QList<Case> cases{
-      {"in view", QRectF(120, 300, 0, 20), 100, {120, 250}, {120, 250}, {140, 350}},
-      {"scrolled past", QRectF(120, 300, 0, 20), 600, {120, 0}, {120, 0}, {140, 0}},
-      {"title button", QRectF(QPointF(66, 0), QPointF(0, 0)), 40, {66, 10}, {66, 10}, {86, 110}},
-      {"none", std::nullopt, 0, {0, 0}, {0, 0}, {0, 0}},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(selectBar(c.rect, c.scroll), c.select);
-    EXPECT_EQ(linkBar(c.rect, c.scroll), c.link);
-    EXPECT_EQ(emojiPanel(c.rect, c.scroll), c.emoji);
-  }
 }
 
 TEST(PanelPlaces, EntryTexts) {

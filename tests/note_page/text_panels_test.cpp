@@ -57,6 +57,7 @@ protected:
   TextPanels *panels() const { return page()->textPanels(); }
   ToolPanelPc *popup() const { return panels()->insertPanel(); }
   QWidget *area() const { return page()->pageArea(); }
+  panel_places::Anchor anchorOf(const QRectF &r) const { return {r, panels()->textRectInArea(r), area()->size()}; }
   void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(page()->textEditor(), Qt::Key(k), m); }
 
   RecordingToasts toasts;
@@ -71,7 +72,7 @@ TEST_F(TextPanelsTest, CtrlSlashOpensTheInsertPopupAtTheCaretAndKeysDriveIt) {
   key(Qt::Key_Slash, Qt::ControlModifier);
   ASSERT_TRUE(waitFor([&] { return popup()->isVisible(); }));
   const QRectF caret = *em->toolPanelRect();
-  EXPECT_EQ(popup()->boxPos(), panel_places::insertPanel(caret, em->position(), 1000, 700));
+  EXPECT_EQ(popup()->boxPos(), panel_places::insertPanel(anchorOf(caret), popup()->boxSize()));
   EXPECT_EQ(popup()->boxSize(), QSize(400, 420));
   EXPECT_EQ(popup()->rows().size(), 30);
   EXPECT_EQ(popup()->highlighted(), "image");
@@ -126,7 +127,7 @@ TEST_F(TextPanelsTest, TheSelectionBarShowsTheInlineEntriesAndRunsThem) {
   page()->taps()->onPenEnd();
   SelectToolPanel *bar = panels()->selectPanel();
   ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }));
-  EXPECT_EQ(bar->boxPos(), panel_places::selectBar(em->selectRect(), em->position()));
+  EXPECT_EQ(bar->boxPos(), panel_places::selectBar(anchorOf(*em->selectRect()), bar->boxSize()));
   const QStringList tips = bar->tooltips();
   ASSERT_EQ(tips.size(), 9);
   EXPECT_EQ(tips.first(), "超链接/笔记（Ctrl + L | [txt](url) + 空格）");
@@ -138,6 +139,67 @@ TEST_F(TextPanelsTest, TheSelectionBarShowsTheInlineEntriesAndRunsThem) {
     return p && !p->text()->getAllAttributionsAt(0).isEmpty();
   }));
   EXPECT_TRUE(waitFor([&] { return !bar->isVisible(); }));
+}
+
+// A selection made with the mouse shows its bar below the line; a click
+// elsewhere on that line reaches the text (it deselects) and styles nothing.
+TEST_F(TextPanelsTest, TheSelectionBarLeavesItsLineFreeForTheMouse) {
+  openNote(QStringLiteral("hello world and more\n\n第二段"));
+  page()->editorFocus();
+  const QString id = doc().getNodeAt(0)->id();
+  auto lineAt = [&](int offset) {
+    const std::optional<QRectF> r = em->documentLayout()->getRectForPosition({id, TextNodePosition(offset)});
+    return r ? panels()->textRectInArea(*r) : QRectF();
+  };
+  auto point = [&](const QRectF &caret) { return viewport()->mapFrom(area(), caret.center().toPoint()); };
+  QTest::mousePress(viewport(), Qt::LeftButton, {}, point(lineAt(0)) + QPoint(1, 0));
+  for (int o = 1; o <= 7; ++o) QTest::mouseMove(viewport(), point(lineAt(o)));
+  QTest::mouseRelease(viewport(), Qt::LeftButton, {}, point(lineAt(7)));
+  SelectToolPanel *bar = panels()->selectPanel();
+  ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }));
+  const QRectF line = lineAt(0);
+  EXPECT_FALSE(QRectF(bar->geometry()).intersects(line)) << bar->y() << " " << line.bottom();
+  EXPECT_EQ(bar->boxPos(), panel_places::selectBar(anchorOf(*em->selectRect()), bar->boxSize()));
+
+  QTest::mouseClick(viewport(), Qt::LeftButton, {}, point(lineAt(15)));
+  EXPECT_TRUE(waitFor([&] { return !bar->isVisible(); }));
+  const auto *p = dynamic_cast<TextNode *>(doc().getNodeAt(0).get());
+  ASSERT_TRUE(p);
+  for (int o = 0; o < p->text()->text().size(); ++o) EXPECT_TRUE(p->text()->getAllAttributionsAt(o).isEmpty()) << o;
+}
+
+// Near the bottom of the page the emoji panel (Ctrl+J) and the insert popup
+// (Ctrl+/) open above the caret's line, whole, and clear of the round buttons.
+TEST_F(TextPanelsTest, PopupsNearTheBottomFlipAboveTheCaretInsideTheArea) {
+  QStringList paragraphs;
+  for (int i = 0; i < 40; ++i) paragraphs << QStringLiteral("第 %1 段").arg(i);
+  openNote(paragraphs.join("\n\n"));
+  page()->editorFocus();
+  const QString id = doc().getNodeAt(12)->id();
+  em->composer()->setSelection(DocumentSelection::collapsed({id, TextNodePosition(1)}));
+  ASSERT_TRUE(testenv::runQueued());
+  const std::optional<QRectF> caret = em->documentLayout()->getRectForPosition({id, TextNodePosition(1)});
+  ASSERT_TRUE(caret);
+  const QRectF line = panels()->textRectInArea(*caret);
+  const int floor = area()->height() - panel_places::kButtonsRoom;
+  ASSERT_GT(line.bottom(), floor - 250) << "the caret is low in the page";
+  ASSERT_LT(line.bottom(), floor);
+
+  key(Qt::Key_J, Qt::ControlModifier);
+  EmojiToolPanel *emoji = panels()->emojiPanel();
+  ASSERT_TRUE(waitFor([&] { return emoji->isVisible(); }));
+  EXPECT_LE(emoji->geometry().bottom(), line.top());
+  EXPECT_GE(emoji->y(), 0);
+  key(Qt::Key_J, Qt::ControlModifier);
+  ASSERT_TRUE(waitFor([&] { return !emoji->isVisible(); }));
+
+  key(Qt::Key_Slash, Qt::ControlModifier);
+  ASSERT_TRUE(waitFor([&] { return popup()->isVisible(); }));
+  const QRect box(popup()->boxPos(), popup()->boxSize());
+  EXPECT_LE(box.bottom(), floor);
+  EXPECT_GE(box.top(), 0);
+  EXPECT_LE(box.right(), area()->width());
+  EXPECT_FALSE(QRectF(box).intersects(line)) << box.top() << " " << line.top();
 }
 
 TEST_F(TextPanelsTest, TheLinkBarNamesTheLinkAndActsOnIt) {
@@ -200,7 +262,7 @@ TEST_F(TextPanelsTest, NotificationsThatChangeNoInputLeaveThePanelsAlone) {
   // A scroll step moves the shown panels and only them.
   em->setPositionY(em->position() + 40, true);
   EXPECT_EQ(panels()->panelUpdates(), before + 2);
-  EXPECT_EQ(popup()->boxPos(), panel_places::insertPanel(em->toolPanelRect(), em->position(), 1000, 700));
+  EXPECT_EQ(popup()->boxPos(), panel_places::insertPanel(anchorOf(*em->toolPanelRect()), popup()->boxSize()));
 }
 
 TEST_F(TextPanelsTest, TheTitleRowFollowsTheNotesVersionAndItsButtons) {
@@ -245,7 +307,12 @@ TEST_F(TextPanelsTest, TheEmojiPanelIsSeededPlacedUnderTheTitleAndPicksIntoIt) {
   EXPECT_TRUE(waitFor([] { return emoji::recents().size() == 28; }));
   QTest::mouseClick(page()->board()->emojiButton(), Qt::LeftButton);
   ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
-  EXPECT_EQ(panel->pos(), QPoint(86, int(150 - em->position())));
+  // Under the title row, clear of it.
+  QWidget *title = page()->board()->titleField();
+  const QPointF titleBottom = em->matrix().map(QPointF(title->mapTo(page()->board(), QPoint(0, title->height()))));
+  EXPECT_EQ(panel->x(), 86);
+  EXPECT_GE(panel->y(), viewport()->mapTo(area(), titleBottom.toPoint()).y());
+  EXPECT_LT(panel->y(), 150);
   EXPECT_EQ(panel->size(), QSize(374, 250));
   if (EmojiPicker::drawable(QStringLiteral("🔔"))) {
     QStringList shown = emoji::recents();
