@@ -2,6 +2,7 @@
 
 #include "base/guarded.h"
 #include "editor/editor_machine.h"
+#include "base/focus_node.h"
 #include "note_page/file_drop.h"
 #include "note_page/insert_commands.h"
 #include "ui_kit/toast.h"
@@ -142,6 +143,9 @@ bool FileDragTarget::windowDragEvent(QEvent *event) {
     const QList<QUrl> urls = drop->mimeData()->urls();
     setHovering(false);
     queue_->drop(urls);
+    // The files came from another program: the window and the text take the keyboard.
+    area_->window()->activateWindow();
+    if (auto *node = qobject_cast<FocusNode *>(em_ ? em_->editorFocusNode() : nullptr)) node->requestFocus();
     return true;
   }
   default:

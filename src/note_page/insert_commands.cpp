@@ -96,8 +96,10 @@ bool InsertCommands::place(EditContext &context, const DocumentNodePtr &block, b
     if (after) doc.insertNodeAfter(*anchor, block);
     else doc.replaceNode(*anchor, block);
   });
+  // A block added at the end leaves the caret where the user had it.
+  const std::optional<DocumentSelection> kept = isEndInsert ? context.composer().selection() : std::nullopt;
   context.composer().clearSelection();
-  context.composer().setSelection(DocumentSelection::collapsed({block->id(), BinaryNodePosition()}));
+  context.composer().setSelection(kept ? *kept : DocumentSelection::collapsed({block->id(), BinaryNodePosition()}));
   reportChange(context);
   return true;
 }

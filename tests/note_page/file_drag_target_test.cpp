@@ -12,6 +12,7 @@
 #include "rich_editor/default_editor/paragraph.h"
 #include "ui_kit/fake_services.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -168,6 +169,20 @@ TEST_F(FileDragTargetTest, DroppedFilesGoToTheEndOfTheTextInDropOrder) {
   ASSERT_TRUE(file);
   EXPECT_TRUE(file->src().endsWith("||1234"));
   EXPECT_TRUE(errors().isEmpty());
+}
+
+// After a drop the caret stays where the user left it and the text keeps the
+// keyboard, so typing goes on there without a click.
+TEST_F(FileDragTargetTest, AfterADropTheTextKeepsItsCaretAndTheKeyboard) {
+  openNote(QStringLiteral("正文\n\n尾"));
+  page()->editorFocus();
+  ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+  ASSERT_TRUE(dropAtCentre({QUrl::fromLocalFile(writeFile("report.pdf", 10))}));
+  ASSERT_TRUE(waitFor([&] { return target()->queue().pending() == 0 && doc().nodeCount() == 3; }));
+  ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr && em->isEditorFocused(); }));
+  QTest::keyClicks(QApplication::focusWidget(), "ab");
+  EXPECT_EQ(kinds(), (QStringList{"P:正文ab", "P:尾", "File:report"}));
 }
 
 TEST_F(FileDragTargetTest, RefusedFilesAreNamedAndTheOthersStillGoIn) {
