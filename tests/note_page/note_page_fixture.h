@@ -7,6 +7,8 @@
 #include "note_page/d_editor.h"
 #include "note_page/note_page.h"
 #include "note_page/page_view.h"
+#include "ui_kit/color_dialog.h"
+#include "ui_kit/small_outline_btn.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -71,6 +73,18 @@ protected:
     machine.reset();
   }
   NotePage *page() const { return window->page(); }
+  // Clicks "确认" (or "取消") of the colour dialog shown over the window.
+  bool answerColorDialog(bool confirm) {
+    ColorDialog *card = nullptr;
+    const bool shown = waitFor([&] {
+      for (ColorDialog *c : window->findChildren<ColorDialog *>())
+        if (c->isVisible()) card = c;
+      return card != nullptr;
+    });
+    if (!shown) return false;
+    QTest::mouseClick(confirm ? card->okButton() : card->cancelButton(), Qt::LeftButton);
+    return true;
+  }
   QWidget *viewport() const { return page()->view()->viewport(); }
   // The viewport point of a canvas point.
   QPoint at(QPointF canvas) const { return em->matrix().map(canvas).toPoint(); }

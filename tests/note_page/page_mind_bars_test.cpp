@@ -8,14 +8,18 @@
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "mind_editor/widget/mind_component_menu.h"
+#include "mind_editor/widget/mind_component_text.h"
 #include "mind_editor/widget/mind_component_tool.h"
 #include "mind_editor/widget/mind_option_icon.h"
 #include "mind_editor/widget/mind_panel.h"
 #include "note_page/paint_panel_tool.h"
 #include "note_page_fixture.h"
+#include "ui_kit/dialog_service.h"
 #include "ui_kit/fake_services.h"
 
+#include <QApplication>
 #include <QRadioButton>
+#include <QTextEdit>
 #include <QToolButton>
 
 namespace {
@@ -88,6 +92,37 @@ TEST_F(PageMindBars, AClickOnANodeShowsItsBarWhoseControlsRestyleIt) {
   clickNode(kRoot);
   ASSERT_TRUE(waitFor([&] { return tool->menu() && tool->menu()->node()->id == kRoot; }));
   EXPECT_FALSE(tool->menu()->allButton());
+}
+
+// The window's own dialogs take the keyboard while open; after each colour
+// dialog of the bar, confirmed or cancelled, typing goes into the node again.
+TEST_F(PageMindBars, TheNodesFieldHasTheKeyboardAgainAfterEveryColourDialog) {
+  DialogOverlay overlay(window.get());
+  window->setDialogs(&overlay);
+  MindComponentTool *tool = page()->mindComponentTool();
+  clickNode(kBranch);
+  ASSERT_TRUE(waitFor([&] { return tool->isVisible() && tool->menu(); }));
+  auto field = [&]() -> QTextEdit * {
+    auto *text = page()->layerWidget(note_page::PageLayer::mind)->findChild<MindComponentText *>();
+    return text ? text->field() : nullptr;
+  };
+  ASSERT_TRUE(waitFor([&] { return field() && field()->hasFocus(); }));
+  struct Case {
+    const char *tip;
+    bool confirm;
+  } cases[] = {{"连线颜色", true}, {"连线颜色", false}, {"字体颜色", false}, {"背景、边框、连线颜色", false}};
+  QString typed;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.tip) + (c.confirm ? " confirmed" : " cancelled"));
+    ASSERT_TRUE(tool->menu());
+    QTest::mouseClick(tool->menu()->button(QString::fromUtf8(c.tip)), Qt::LeftButton);
+    ASSERT_TRUE(answerColorDialog(c.confirm));
+    ASSERT_TRUE(waitFor([&] { return !DialogOverlay::isOpenOver(window.get()) && field() && field()->hasFocus(); }));
+    QTest::keyClicks(QApplication::focusWidget(), "x");
+    typed += "x";
+    // (A default text was selected at first and is replaced.)
+    EXPECT_TRUE(record(kBranch).text().endsWith(typed)) << record(kBranch).text().toStdString();
+  }
 }
 
 TEST_F(PageMindBars, TheCanvasPanelsColumnsSwitchLayoutAndTheme) {

@@ -11,8 +11,11 @@
 #include "flow_editor/widget/menu.h"
 #include "flow_editor/widget/palette_column.h"
 #include "note_page_fixture.h"
+#include "ui_kit/dialog_service.h"
 #include "ui_kit/fake_services.h"
 
+#include <QApplication>
+#include <QPlainTextEdit>
 #include <QToolButton>
 
 namespace {
@@ -82,6 +85,34 @@ TEST_F(PageStyleBars, AClickShowsTheBarOfTheShapeOrLinkWhileTheFlowchartIsOnTop)
   // A click on the empty canvas clears the selection and the bars.
   clickDiagram(QPointF(700, 600));
   EXPECT_TRUE(waitFor([&] { return !components->isVisible() && !links->isVisible(); }));
+}
+
+// After a colour dialog of the shape's bar, confirmed or cancelled, typing
+// goes into the shape's text again.
+TEST_F(PageStyleBars, TheShapesFieldHasTheKeyboardAgainAfterEveryColourDialog) {
+  open({entity("n1", "一")}, "n1");
+  DialogOverlay overlay(window.get());
+  window->setDialogs(&overlay);
+  em->switchMode(EditorLayer::flow, {.entity = em->entity()});
+  ASSERT_TRUE(waitFor([&] { return page()->paletteColumn()->isVisible(); }));
+  auto rect = menu::getComponentData("rect", menu::Theme::light());
+  rect->position = QPointF(300, 200);
+  em->flowContext()->canvasModel().addComponent(rect);
+  FlowComponentTool *components = page()->flowComponentTool();
+  clickDiagram(QPointF(350, 230));
+  ASSERT_TRUE(waitFor([&] { return components->isVisible() && components->menu(); }));
+  auto field = [&] { return page()->layerWidget(note_page::PageLayer::flow)->findChild<QPlainTextEdit *>("componentText"); };
+  ASSERT_TRUE(waitFor([&] { return field() && field()->hasFocus(); }));
+  QString typed;
+  for (bool confirm : {true, false}) {
+    SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+    QTest::mouseClick(components->menu()->button("边框颜色"), Qt::LeftButton);
+    ASSERT_TRUE(answerColorDialog(confirm));
+    ASSERT_TRUE(waitFor([&] { return !DialogOverlay::isOpenOver(window.get()) && field() && field()->hasFocus(); }));
+    QTest::keyClicks(QApplication::focusWidget(), "y");
+    typed += "y";
+    EXPECT_TRUE(rect->dynamicData().text().endsWith(typed)) << rect->dynamicData().text().toStdString();
+  }
 }
 
 }  // namespace

@@ -61,7 +61,11 @@ public:
   void highlightComponent(const QString &componentId);
   void hideComponentHighlight(const QString &componentId);
 
+  // The selected item's text field should take the keyboard again (a dialog over it closed).
+  void askTextFocus() { emit textFocusWanted(); }
+
 signals:
+  void textFocusWanted();
   // A body changed its component's record while it was built (a line shape
   // dropping its palette label), without the component notifying.
   void recordChangedQuietly();

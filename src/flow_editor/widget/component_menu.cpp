@@ -95,6 +95,7 @@ void ComponentMenu::pickColor(QRgb current, QRgb Style::*field) {
   // The bar is the answer's context: an answer after the bar went is dropped,
   // and one after the component went writes nothing (apply).
   dialogs_->color(QColor::fromRgba(current), this, [this, field](std::optional<QColor> picked) {
+    emit dialogClosed();
     if (!picked) return;
     style_.*field = picked->rgba();
     apply();

@@ -66,6 +66,7 @@ LinkMenu::LinkMenu(std::shared_ptr<LinkData> link, const StyleBarColors &colors,
     if (!dialogs_) return;
     // The bar is the answer's context; a link gone meanwhile takes nothing (apply).
     dialogs_->color(QColor::fromRgba(style_.color), this, [this](std::optional<QColor> picked) {
+      emit dialogClosed();
       if (!picked) return;
       style_.color = picked->rgba();
       apply();

@@ -61,6 +61,10 @@ public:
   // The shown button whose tooltip is `tip`; null when none.
   QToolButton *button(const QString &tip) const;
 
+signals:
+  // A colour dialog of the bar closed (with or without a colour).
+  void dialogClosed();
+
 protected:
   StyleBar(const StyleBarColors &colors, int width, QWidget *parent);
   void paintEvent(QPaintEvent *event) override;

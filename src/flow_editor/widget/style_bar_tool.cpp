@@ -42,7 +42,9 @@ void StyleBarTool::refresh(bool shown, const StyleBarColors &colors, int areaWid
     current->setBarWidth(width);
   } else {
     if (widget()) delete takeWidget();
-    setWidget(makeBar(colors, width));
+    StyleBar *made = makeBar(colors, width);
+    connect(made, &StyleBar::dialogClosed, &policy_, &LayerPolicySet::askTextFocus);
+    setWidget(made);
     item_ = item;
     colors_ = colors;
   }

@@ -141,6 +141,7 @@ void MindComponentMenu::setModifyAll(int value) {
 void MindComponentMenu::pickColor(QRgb current, QRgb MindNodeStyle::*field, bool isLink) {
   if (!dialogs_) return;
   dialogs_->color(QColor::fromRgba(current), this, [this, field, isLink](std::optional<QColor> picked) {
+    emit dialogClosed();
     if (!picked) return;
     style_.*field = picked->rgba();
     onPressed(isLink);
@@ -150,6 +151,7 @@ void MindComponentMenu::pickColor(QRgb current, QRgb MindNodeStyle::*field, bool
 void MindComponentMenu::pickBranchColor() {
   if (!dialogs_) return;
   dialogs_->specificColor(QColor::fromRgba(style_.themeColor), this, [this](std::optional<QColor> tint) {
+    emit dialogClosed();
     const std::optional<int> pair = tint ? ColorDialogSpecific::indexOfTint(tint->rgba()) : std::nullopt;
     MindPolicySet *policy = livePolicy();
     if (!pair || !policy) return;

@@ -85,6 +85,8 @@ MindComponentText::MindComponentText(MindPolicySet &policy, const QString &compo
   focusTimer_.setInterval(focusDelay);
   connect(&focusTimer_, &QTimer::timeout, this, guard(lcMindText, "node text focus", [this] { focusTimeout(); }));
   focusTimer_.start();
+  // A dialog over the map closed: the field takes the keyboard again.
+  connect(&policy, &LayerPolicySet::textFocusWanted, this, [this] { focusTimer_.start(); });
 }
 
 MindComponentText::~MindComponentText() {

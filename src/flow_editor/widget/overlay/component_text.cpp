@@ -52,6 +52,8 @@ ComponentText::ComponentText(MyPolicySet &set, std::shared_ptr<ComponentData> co
   handle_ = component->addListener([this] { onComponentChanged(); });
   focus_ = new FocusRequest(field_);
   focus_->request();
+  // A dialog over the chart closed: the field takes the keyboard again.
+  connect(&set, &LayerPolicySet::textFocusWanted, this, [this] { focus_->request(); });
 }
 
 ComponentText::~ComponentText() {
