@@ -208,10 +208,13 @@ void AiAssistant::answered(const EntityPtr &note, const QString &paragraphId, co
     return;
   }
   const QString lastId = insertAnswer(*shown, paragraphId, lines);
+  std::optional<DocumentSelection> caret;
   if (const auto &composer = editor_->composer(); composer && !lastId.isEmpty()) {
     const DocumentNodePtr last = shown->document().getNodeById(lastId);
-    composer->setSelection(DocumentSelection::collapsed({lastId, last->endPosition()}));
+    caret = DocumentSelection::collapsed({lastId, last->endPosition()});
+    composer->setSelection(caret);
   }
+  const int lastIndex = shown->document().getNodeIndexById(lastId);
   field_.clear();
   // The page grows by a line's height per line; the grown height is written, then sent.
   QPointer<NoteMachine> store(store_);
@@ -222,11 +225,13 @@ void AiAssistant::answered(const EntityPtr &note, const QString &paragraphId, co
   });
   if (autosave_) autosave_->autoSave();
   // Read back from the saved markdown, so the marks become bold text.
-  QTimer::singleShot(delays().reInit, this, [this, weak = std::weak_ptr<Entity>(note)] {
+  QTimer::singleShot(delays().reInit, this, [this, weak = std::weak_ptr<Entity>(note), caret, lastIndex] {
     guarded(lcEditor, "ai read back", [&] {
       const EntityPtr n = weak.lock();
       if (!n || !editor_ || editor_->entity() != n) return;
       if (autosave_) autosave_->flush();
+      // The text read back puts its caret at the end of the answer (the page shows it there).
+      if (caret && lastIndex >= 0) editor_->setLastSelection(caret, lastIndex);
       editor_->reInitContent(n);
       editor_->refresh();
       // The page read back is a new one: its field asks for the focus.

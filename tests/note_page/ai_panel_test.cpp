@@ -4,7 +4,10 @@
 #include "base/deployment.h"
 #include "editor/ai_assistant.h"
 #include "note_page/ai_panel.h"
+#include "note_page/text_panels.h"
 #include "note_page_fixture.h"
+#include "rich_editor/core/document_composer.h"
+#include "rich_editor/core/document_layout.h"
 #include "rich_editor/default_editor/text.h"
 #include "rich_editor/view/rich_editor.h"
 #include "support/fake_service.h"
@@ -29,8 +32,8 @@ protected:
     AiAssistant::delays() = {};
   }
   // The note page over a store that uses the fake service; signed in unless told.
-  void openSigned(bool signIn = true) {
-    open({entity("e1", "t", "第一段\n\n")}, "e1");
+  void openSigned(bool signIn = true, const QString &content = QStringLiteral("第一段\n\n")) {
+    open({entity("e1", "t", content)}, "e1");
     Deployment d;
     d.setSiteUrl(fake.url());
     d.setAiUrl(fake.url());
@@ -107,6 +110,36 @@ TEST_F(AiPanelTest, EnterSubmitsAndTheAnswerArrivesInTheNote) {
   QTest::keyClicks(panel()->field(), "again");
   QTest::mouseClick(panel()->sendButton(), Qt::LeftButton);
   ASSERT_TRUE(waitFor([&] { return fake.requestsTo(TextGenClient::path()).size() == 2; }, 30000));
+}
+
+// In a note longer than the page, read from its start, the answer goes after
+// the question at the end and the page scrolls to it: the caret at the end of
+// the answer shows above the box.
+TEST_F(AiPanelTest, TheAnswerShowsAboveTheBoxWithTheCaretAtItsEnd) {
+  QStringList paragraphs;
+  for (int i = 0; i < 60; ++i) paragraphs << QStringLiteral("第 %1 段").arg(i);
+  openSigned(true, paragraphs.join("\n\n"));
+  fake.setAiAnswer(QStringLiteral("甲\n乙"));
+  ASSERT_EQ(em->position(), 0);
+  ctrlY();
+  ASSERT_TRUE(waitFor([&] { return panelShown() && panel()->field()->hasFocus(); }));
+  QTest::keyClicks(panel()->field(), "hello");
+  QTest::keyClick(panel()->field(), Qt::Key_Return);
+  ASSERT_TRUE(waitFor([&] { return texts().endsWith("乙") && texts().contains("Ai: 甲"); }, 30000));
+  const QStringList shown = texts();
+  EXPECT_EQ(shown.mid(shown.size() - 3), (QStringList{"你: hello", "Ai: 甲", "乙"}));
+  auto caretShown = [&] {
+    const std::optional<DocumentSelection> s = em->composer() ? em->composer()->selection() : std::nullopt;
+    if (!s || !em->documentLayout()) return false;
+    const auto *node = dynamic_cast<TextNode *>(em->documentEditor()->document().getNodeById(s->extent.nodeId).get());
+    if (!node || node->text()->text() != "乙" || s->extent.nodePosition.offset() != 1) return false;
+    const std::optional<QRectF> r = em->documentLayout()->getRectForPosition(s->extent);
+    if (!r) return false;
+    const QRectF inArea = page()->textPanels()->textRectInArea(*r);
+    return inArea.top() >= 0 && inArea.bottom() <= page()->pageArea()->height() - AiPanel::kHeight;
+  };
+  EXPECT_TRUE(waitFor(caretShown, 10000));
+  EXPECT_TRUE(panelShown());
 }
 
 TEST_F(AiPanelTest, WithoutAnAccountTheBoxStaysClosed) {
