@@ -40,9 +40,10 @@ TEST(Startup, ResizeOfShownWindowStoresSize) {
 // before it was maximised.
 TEST(Startup, MaximisedWindowComesBackMaximisedOverItsNormalSize) {
   preferences::remove("window_maximized");
+  startup::storeWindowSize(1000, 640);
   {
     MyApp window;
-    startup::applyWindowOptions(&window, QSize(1000, 640));
+    startup::applyWindowOptions(&window, startup::storedWindowSize());
     startup::showWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_FALSE(window.isMaximized());
