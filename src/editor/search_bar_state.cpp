@@ -58,6 +58,21 @@ SearchBarNoteState::Delays &SearchBarNoteState::delays() {
   return d;
 }
 
+namespace {
+// The attributions every character of the match carries.
+AttributionSet sharedStyles(const MutableDocument &document, const Match &m) {
+  const auto *node = dynamic_cast<const TextNode *>(document.getNodeById(m.id).get());
+  if (!node || m.end <= m.start) return {};
+  AttributionSet shared = node->text()->getAllAttributionsAt(m.start);
+  for (int o = m.start + 1; o < m.end; ++o) {
+    const AttributionSet here = node->text()->getAllAttributionsAt(o);
+    for (const Attribution &a : AttributionSet(shared))
+      if (!here.contains(a)) shared.remove(a);
+  }
+  return shared;
+}
+}  // namespace
+
 SearchBarNoteState::SearchBarNoteState(EditorMachine *editor, QObject *parent) : QObject(parent), em_(editor) {}
 
 QString SearchBarNoteState::countText() const {
@@ -95,6 +110,9 @@ void SearchBarNoteState::selectAt(int index, bool mayResearch) {
     return;
   }
   context->operations().addSelection(m.id, m.start, m.end);
+  // The bars of an earlier selection would stand over the match.
+  if (em_->isShowSelect()) em_->hideSelect();
+  if (em_->isShowLink()) em_->hideLink();
   DocumentLayout *layout = context->documentLayout();
   const std::optional<DocumentSelection> selection = context->composer().selection();
   const std::optional<QRectF> rect = layout && selection ? layout->getRectForPosition(selection->base) : std::nullopt;
@@ -129,8 +147,18 @@ void SearchBarNoteState::replaceSearch() {
     };
     const bool selected = s && at(s->base, m.start) && at(s->extent, m.end);
     if (selected && find_in_note::stillMatches(context->editor().document(), m, query_)) {
+      // The new text takes the styles the whole match had.
+      const AttributionSet styles = sharedStyles(context->editor().document(), m);
       context->operations().deleteSelection();
-      if (!replacement_.isEmpty()) context->operations().insertPlainText(replacement_);
+      if (!replacement_.isEmpty()) {
+        ComposerPreferences &preferences = context->composer().composerPreferences();
+        const AttributionSet before = preferences.styles();
+        preferences.clearStyles();
+        preferences.addStyles(styles);
+        context->operations().insertPlainText(replacement_);
+        preferences.clearStyles();
+        preferences.addStyles(before);
+      }
     }
   }
   QTimer::singleShot(delays().research, this, [this] { guarded(lcEditor, "search again", [this] { research(); }); });

@@ -89,9 +89,14 @@ TEST_F(SearchBarStateTest, StaleMatchesAreRecognised) {
 
 TEST_F(SearchBarStateTest, SearchSelectsTheFirstMatchAndNextPreviousWrap) {
   useDocument({para("p", "ab x ab"), para("q", "AB")});
+  // The bars of an earlier selection close: they would stand over the match.
+  em->showSelect(QRectF(0, 0, 1, 20));
+  em->showLink(QRectF(0, 0, 1, 20), "https://example.com");
   bar->searchOnchange("ab");
   EXPECT_EQ(bar->countText(), "共 3 处");
   EXPECT_EQ(selected(), "p:0-2");
+  EXPECT_FALSE(em->isShowSelect());
+  EXPECT_FALSE(em->isShowLink());
   const QStringList forward{"p:5-7", "q:0-2", "p:0-2"};
   for (const QString &expected : forward) {
     bar->next();
@@ -144,6 +149,31 @@ TEST_F(SearchBarStateTest, ReplaceChangesTheSelectedMatchThenSelectsTheFirstRema
     EXPECT_EQ(int(bar->matches().size()), c.count);
     EXPECT_EQ(bar->currentIndex(), 0);
     EXPECT_EQ(selected(), "p:0-1");
+  }
+}
+
+// The replacement takes the styles the whole match had, and only the new text.
+TEST_F(SearchBarStateTest, ReplaceKeepsTheStylesOfTheReplacedText) {
+  struct Case {
+    const char *name;
+    std::pair<int, int> bold;  // the bold range of "cat dog", both ends included
+    bool newTextBold;
+  };
+  const QList<Case> cases{{"bold match", {0, 2}, true}, {"half bold match", {0, 1}, false}, {"plain match", {4, 6}, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = para("p", "cat dog");
+    std::static_pointer_cast<TextNode>(p)->text()->addAttribution(boldAttribution, {c.bold.first, c.bold.second});
+    useDocument({p});
+    bar = std::make_unique<SearchBarNoteState>(em.get());
+    bar->setReplacement("mouse");
+    bar->searchOnchange("cat");
+    replace();
+    ASSERT_EQ(text(0), "mouse dog");
+    const auto *node = dynamic_cast<TextNode *>(doc().getNodeById("p").get());
+    for (int o = 0; o < 5; ++o) EXPECT_EQ(node->text()->getAllAttributionsAt(o).contains(boldAttribution), c.newTextBold) << o;
+    EXPECT_FALSE(node->text()->getAllAttributionsAt(5).contains(boldAttribution));
+    EXPECT_TRUE(em->composer()->composerPreferences().styles().isEmpty());
   }
 }
 
