@@ -144,7 +144,11 @@ void ImageComponent::refresh() {
     if (!frame_) {
       frame_ = new MKResizeImage(frameInputs(), this, this);
       connect(frame_, &MKResizeImage::shownSizeChanged, this, [this] {
-        guarded(lcEditorLayout, "image size", [&] { emit heightChanged(); });
+        guarded(lcEditorLayout, "image size", [&] {
+          emit heightChanged();
+          // The row of a video follows its frame (the ratio arrives from the player).
+          if (inputs_.isVideo) updateGeometry();
+        });
       });
       frame_->setGeometry(rect());
       frame_->setBlockWidth(width());

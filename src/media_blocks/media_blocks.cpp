@@ -7,6 +7,7 @@
 #include "rich_editor/default_editor/file_node.h"
 #include "rich_editor/default_editor/image_node.h"
 
+#include <QPointer>
 #include <cmath>
 
 namespace {
@@ -38,20 +39,24 @@ public:
     if (inputs_.node->isLoading()) return 200;
     QSizeF size = block_source::reduceSize(inputs_.node->altText());
     if (inputs_.isVideo) size.setHeight(size.height() - 100);
+    // A video shown takes its frame's size, which follows the video's ratio.
+    if (inputs_.isVideo && widget_ && widget_->frame()) size = widget_->frame()->shownSize();
     if (size.width() > width && size.width() > 0) size = QSizeF(width, size.height() * width / size.width());
     return std::max<qreal>(24, size.height());
   }
-  QWidget *createWidget(QWidget *parent) override { return new ImageComponent(inputs_, parent); }
+  QWidget *createWidget(QWidget *parent) override { return widget_ = new ImageComponent(inputs_, parent); }
   bool reuseWidget(QWidget *widget) override {
     auto *w = qobject_cast<ImageComponent *>(widget);
     // A new source needs a new picture or player.
     if (!w || w->inputs().node != inputs_.node || w->inputs().url != inputs_.url) return false;
     w->setInputs(inputs_);
+    widget_ = w;
     return true;
   }
 
 private:
   ImageInputs inputs_;
+  QPointer<ImageComponent> widget_;
 };
 
 template <typename Inputs> void fillLook(Inputs &in, const ComponentContext &c, ComponentView &v, MediaBlocks *blocks) {

@@ -10,6 +10,10 @@
 #include "dataMachine/store_fixture.h"
 #include "rich_editor/default_editor/file_node.h"
 #include "rich_editor/default_editor/image_node.h"
+#include "rich_editor/default_editor/paragraph.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/view/components.h"
+#include "rich_editor/view/rich_editor.h"
 #include "support/fake_service.h"
 
 #include <QBuffer>
@@ -312,6 +316,34 @@ TEST_F(MediaBlocksTest, AVideoPlaysASecondThenPausesAndTakesItsFrameRatio) {
   EXPECT_FALSE(block.isPlaying());
   media.lastPlayer()->setFrame(QImage(640, 320, QImage::Format_RGB32));
   EXPECT_EQ(block.frame()->shownSize(), QSizeF(900, 450));
+  ImageComponent::firstPlayMs() = 1000;
+}
+
+// A 64 x 48 video stored as 320 x 240 opens in a 320 x 140 frame; once the
+// player reports its frame size the frame, and the text row holding it, take
+// the video's ratio.
+TEST_F(MediaBlocksTest, AVideosRowFollowsItsRatioOnceThePlayerKnowsIt) {
+  ImageComponent::firstPlayMs() = 10;
+  MKResizeImage::measureDelayMs() = 60000;  // the width measure does not run here
+  file::writeAbsolute(data + "/file/v.mp4", "x");
+  auto doc = std::make_shared<MutableDocument>(
+      QList<DocumentNodePtr>{ImageNode::create("v", "{FILE}/v.mp4", "clip::320x240::l"),
+                             ParagraphNode::create("p", AttributedText::create("after"))});
+  DocumentEditor editor(doc);
+  RichEditor view(&editor);
+  QList<NodeComponentBuilder> builders = defaultComponentBuilders();
+  builders.insert(1, blocks->imageBuilder());
+  view.setComponentBuilders(builders);
+  view.resize(800, 600);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return media.lastPlayer() != nullptr; }, 5000));
+  auto *block = view.findChild<ImageComponent *>();
+  ASSERT_TRUE(block);
+  EXPECT_EQ(block->frame()->shownSize(), QSizeF(320, 140));
+  media.lastPlayer()->setFrame(QImage(64, 48, QImage::Format_RGB32));
+  EXPECT_EQ(block->frame()->shownSize(), QSizeF(320, 240));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return block->height() == 240; }, 5000)) << block->height();
+  MKResizeImage::measureDelayMs() = 600;
   ImageComponent::firstPlayMs() = 1000;
 }
 

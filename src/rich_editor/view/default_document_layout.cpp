@@ -45,6 +45,14 @@ void DefaultDocumentLayout::detachRow(Row &row) const {
 
 // A change is brought in at the next query or paint; the host is asked to do
 // it soon, so that the repaint it asks for covers only what changed.
+void DefaultDocumentLayout::remeasureWidgetRows() {
+  for (Row *row : widgetRows_) {
+    if (!row->dirty) changedIds_.append(row->id);
+    row->dirty = true;
+  }
+  markDirty();
+}
+
 void DefaultDocumentLayout::markDirty() {
   needsSync_ = true;
   if (!host_ || syncQueued_) return;

@@ -71,6 +71,8 @@ public:
 
   // Brings components, rows and positions up to date.
   void ensureLayout() const;
+  // The block widgets' rows are measured again (a widget asked for a new height).
+  void remeasureWidgetRows();
   qreal contentHeight() const;
   // Paints the rows that meet `clip` (layout coordinates).
   void paint(QPainter &painter, const QRectF &clip) const;

@@ -367,6 +367,8 @@ bool RichEditor::event(QEvent *event) {
     else QToolTip::hideText();
     return true;
   }
+  // A block widget's height changed (updateGeometry): its row follows.
+  if (event->type() == QEvent::LayoutRequest) documentLayout().remeasureWidgetRows();
   return EditorView::event(event);
 }
 
