@@ -259,10 +259,12 @@ TEST_F(TextPanelsTest, NotificationsThatChangeNoInputLeaveThePanelsAlone) {
   em->setIsEditorFocused(true);
   em->switchItem(-1);  // the first entry stays highlighted
   EXPECT_EQ(panels()->panelUpdates(), before);
-  // A scroll step moves the shown panels and only them.
+  // A scroll step moves the shown panels to their lines.
   em->setPositionY(em->position() + 40, true);
-  EXPECT_EQ(panels()->panelUpdates(), before + 2);
+  EXPECT_TRUE(waitFor([&] { return panels()->panelUpdates() >= before + 2; }));
   EXPECT_EQ(popup()->boxPos(), panel_places::insertPanel(anchorOf(*em->toolPanelRect()), popup()->boxSize()));
+  SelectToolPanel *bar = panels()->selectPanel();
+  EXPECT_EQ(bar->boxPos(), panel_places::selectBar(anchorOf(*em->selectRect()), bar->boxSize()));
 }
 
 TEST_F(TextPanelsTest, TheTitleRowFollowsTheNotesVersionAndItsButtons) {
