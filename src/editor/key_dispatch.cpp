@@ -48,6 +48,35 @@ QString plainText(const DocumentNode *node) {
 QString labelOf(const QKeyEvent &e) {
   return document_keyboard_handler::keyLabel(document_keyboard_handler::unshiftUs(e.key()), e.text());
 }
+
+// Where Shift with Home, End, Ctrl+Home, Ctrl+End, Page Up or Page Down moves
+// the selection's extent (its base stays): the start or end of the extent's
+// text, of the document, or a page (`page` layout pixels) up or down.
+std::optional<DocumentPosition> shiftTarget(EditContext &context, const QString &name, const DocumentPosition &extent,
+                                            double page) {
+  MutableDocument &document = context.editor().document();
+  DocumentLayout *layout = context.documentLayout();
+  auto edge = [&](const DocumentNodePtr &node, bool start) -> std::optional<DocumentPosition> {
+    const DocumentComponent *c = node && layout ? layout->getComponentByNodeId(node->id()) : nullptr;
+    if (!c) return std::nullopt;
+    return DocumentPosition{node->id(), start ? c->getBeginningPosition() : c->getEndPosition()};
+  };
+  if (name == QLatin1String("Shift + KEY + Home") || name == QLatin1String("Shift + KEY + End")) {
+    const auto *text = dynamic_cast<const TextNode *>(document.getNodeById(extent.nodeId).get());
+    if (!text) return std::nullopt;
+    const int end = int(text->text()->text().size());
+    return DocumentPosition{extent.nodeId, TextNodePosition(name.endsWith(QLatin1String("Home")) ? 0 : end)};
+  }
+  if (name == QLatin1String("Ctrl + Shift + KEY + Home")) return edge(document.getNodeAt(0), true);
+  if (name == QLatin1String("Ctrl + Shift + KEY + End")) return edge(document.getNodeAt(document.nodeCount() - 1), false);
+  const bool up = name == QLatin1String("Shift + KEY + Page Up");
+  if (!up && name != QLatin1String("Shift + KEY + Page Down")) return std::nullopt;
+  const std::optional<QRectF> at = layout ? layout->getRectForPosition(extent) : std::nullopt;
+  if (!at) return std::nullopt;
+  const QPointF to(at->center().x(), at->center().y() + (up ? -page : page));
+  if (auto p = layout->getDocumentPositionNearestToOffset(to)) return p;
+  return edge(up ? document.getNodeAt(0) : document.getNodeAt(document.nodeCount() - 1), up);
+}
 }  // namespace
 
 KeyDispatch::KeyDispatch(EditorMachine *editor, NoteMachine *store, TextAutosave *autosave)
@@ -148,6 +177,13 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
     return EI::blocked;
   }
 
+  if (name.startsWith(QLatin1String("Shift + KEY + ")) || name.startsWith(QLatin1String("Ctrl + Shift + KEY + "))) {
+    const double page = editor_->contentHeight() / std::max(0.01, editor_->scale());
+    if (const auto to = shiftTarget(context, name, selection->extent, page)) {
+      context.operations().selectRegion(selection->base, *to);
+      return EI::blocked;
+    }
+  }
   // Home, End and the tag input act on text nodes only; on a block they go on.
   const auto *textNode = dynamic_cast<const TextNode *>(node.get());
   if (textNode && name == QLatin1String("KEY + Home")) context.operations().addSelection(node->id(), 0, 0);

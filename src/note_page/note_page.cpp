@@ -54,6 +54,7 @@
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
+#include <QLabel>
 #include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -170,6 +171,11 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
                              });
                            },
                            this);
+  // The text's placeholder steps aside for a pre-edit in the text.
+  connectGuarded(view_, &PageView::compositionChanged, this, lcNotePage, "composition", [this](bool on) {
+    if (QGraphicsProxyWidget *p = panels_->placeholder()->graphicsProxyWidget())
+      p->setOpacity(on && editor_ && editor_->hasFocus() ? 0.0 : 1.0);
+  });
   panels_->setShapeMenu(palettes_);
   panels_->stack(vThumb_);
   panels_->canvasTitle()->installEventFilter(this);
@@ -441,6 +447,11 @@ void NotePage::refresh() {
   inRefresh_ = true;
   const EditorLayer mode = em_->mode();
   const bool textOnTop = mode == EditorLayer::text;
+  // A pre-edit never follows the user into another layer or note.
+  if (std::pair shown{int(mode), em_->entity() ? em_->entity()->id : QString()}; shown != shown_) {
+    view_->endComposition();
+    shown_ = std::move(shown);
+  }
   const apptheme::AppTheme theme = themeOf(theme_);
   const bool dark = isDarkTheme(theme);
   measure();

@@ -316,4 +316,6 @@ private:
   bool refreshQueued_ = false;
   bool geometryQueued_ = false;
   bool inRefresh_ = false;
+  // The layer and note the last refresh showed: a switch ends a composition.
+  std::pair<int, QString> shown_{-1, QString()};
 };

@@ -7,6 +7,9 @@
 #include <QMouseEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTabletEvent>
@@ -42,9 +45,58 @@ PageView::PageView(QWidget *parent) : QGraphicsView(parent) {
   setOptimizationFlags(QGraphicsView::DontSavePainterState);
   viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
   setSceneRect(0, 0, 1, 1);
+  connect(QGuiApplication::inputMethod(), &QInputMethod::cursorRectangleChanged, this, [this] { placeInputItem(); });
 }
 
-PageView::~PageView() = default;
+void PageView::placeInputItem() {
+  if (QGuiApplication::focusObject() != this) return;
+  const QPoint at = mapTo(window(), QPoint(0, 0));
+  const QTransform t = QTransform::fromTranslate(at.x(), at.y());
+  QInputMethod *im = QGuiApplication::inputMethod();
+  if (im->inputItemTransform() == t) return;
+  im->setInputItemTransform(t);
+  im->setInputItemRectangle(rect());
+}
+
+PageView::~PageView() {
+  // The page around may be half gone: the platform is told, nobody else.
+  blockSignals(true);
+  endComposition();
+}
+
+void PageView::inputMethodEvent(QInputMethodEvent *event) {
+  // A commit to a view that is no longer the focus object is the platform's
+  // commit on a focus move: dropped like one during an ending.
+  if (ending_ || QGuiApplication::focusObject() != this) {
+    // Only the pre-edit's removal reaches the field.
+    QInputMethodEvent clear;
+    QGraphicsView::inputMethodEvent(&clear);
+    setComposing(false);
+    event->accept();
+    return;
+  }
+  QGraphicsView::inputMethodEvent(event);
+  setComposing(!event->preeditString().isEmpty());
+}
+
+void PageView::setComposing(bool on) {
+  if (composing_ == on) return;
+  composing_ = on;
+  emit compositionChanged(on);
+}
+
+void PageView::endComposition() {
+  if (!composing_ || ending_) return;
+  ending_ = true;
+  QGuiApplication::inputMethod()->reset();
+  // Without a platform input method nothing answered: the field drops its pre-edit here.
+  if (composing_) {
+    QInputMethodEvent clear;
+    QCoreApplication::sendEvent(this, &clear);
+  }
+  ending_ = false;
+  setComposing(false);
+}
 
 void PageView::setCanvasTransform(const QTransform &t) {
   if (root_->transform() != t) root_->setTransform(t);
@@ -74,6 +126,7 @@ void PageView::showEvent(QShowEvent *event) {
 
 void PageView::focusInEvent(QFocusEvent *event) {
   QGraphicsView::focusInEvent(event);
+  placeInputItem();
   // The scene gives the focus back to the item that had it last; a layer that
   // went beneath meanwhile must not get it.
   QGraphicsItem *item = scene() ? scene()->focusItem() : nullptr;
@@ -172,9 +225,12 @@ bool PageView::viewportEvent(QEvent *event) {
     acceptTouch(static_cast<QTouchEvent *>(event));
     return true;
   case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonDblClick:
+    // A press may move the caret or the focus: the composition ends where it was typed.
+    endComposition();
+    [[fallthrough]];
   case QEvent::MouseMove:
   case QEvent::MouseButtonRelease:
-  case QEvent::MouseButtonDblClick:
     // Touch and stylus input reach the drawing surface directly.
     if (painter_ && !painter_input::isRealMouse(*static_cast<QMouseEvent *>(event))) return true;
     break;

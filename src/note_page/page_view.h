@@ -6,6 +6,18 @@
 // the layers as a click), stylus and touch input go to the drawing
 // surface while it is on top (and the mouse events synthesised from them are
 // dropped there, so nothing draws twice).
+// The view is the window's focus object for every field of the page (text,
+// title, node and shape fields), so the input method never hears of a focus
+// move between them: the view ends a composition itself before a mouse press
+// reaches the scene, and when the page switches layer or note. Ending drops
+// the pre-edit (the platform's reset); a commit the platform sends meanwhile,
+// or to the view once it lost the focus, is dropped too: raw pinyin never
+// reaches a field.
+// A field inside a proxy that takes the focus sets the input method's item
+// transform to its own place in its proxied widget; the view, the real focus
+// object, puts back its own place in the window, so the cursor rectangle the
+// view answers (through proxies, canvas transform and zoom) lands under the
+// caret.
 #pragma once
 #include <QGraphicsView>
 #include <functional>
@@ -31,16 +43,26 @@ public:
   // activation, and its scene stays inactive (no item takes the focus): this
   // tells the scene once the window is active.
   void activateScene();
+  // Ends the composition under way (nothing when none): the platform input
+  // method is reset and the field shows no pre-edit.
+  void endComposition();
+  bool isComposing() const { return composing_; }
   // A viewport point in the drawing surface's coordinates.
   QPointF toPainter(QPointF viewportPoint) const;
+
+signals:
+  void compositionChanged(bool composing);
 
 protected:
   bool viewportEvent(QEvent *event) override;
   void showEvent(QShowEvent *event) override;
   void focusInEvent(QFocusEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
+  void inputMethodEvent(QInputMethodEvent *event) override;
 
 private:
+  void setComposing(bool on);
+  void placeInputItem();
   bool routeTablet(QEvent *event);
   bool routeTouch(QEvent *event);
   void acceptTouch(QTouchEvent *touch);
@@ -51,4 +73,5 @@ private:
   static constexpr double kTapSlop = 8;
   QPointF tapStart_;
   bool tapping_ = false;
+  bool composing_ = false, ending_ = false;
 };

@@ -29,6 +29,7 @@
 //   --select "x1,y1;x2,y2", --find TEXT, --replace-with TEXT, --tap PANEL:ITEM:
 //   see panel_actions.h
 //   --drop PATH[,PATH...]: see drop_actions.h
+//   --ime TEXT, --ime-commit TEXT: input-method pre-edit and commit, see ime_actions.h
 //   --ask TEXT                    TEXT typed into the open AI box's question
 //                                 field, then Enter (see ai_actions.h); the
 //                                 JSON line waits (at most 30 s) until no
@@ -51,7 +52,7 @@
 // painted, missing or unreadable, the window is written to
 // --shot, one JSON line {"note","mode","strokes","paragraphs","openMs","flow",
 // "mind","blocks","position","positionX","scale","noteWidth","noteHeight",
-// "locked","overlays","toasts","panels","selection","title","ai","pdf"} is printed ("note": the note open at the end;
+// "locked","overlays","toasts","panels","selection","title","ai","pdf","ime"} is printed ("note": the note open at the end;
 // "flow" and "mind": the layers'
 // selection, see diagram_state.h; "blocks": the text layer's block nodes;
 // "overlays": the overlays shown over the canvas bottom to top; "toasts":
@@ -59,7 +60,8 @@
 // the text and the find bar, see panel_actions.h, and the drop hover box
 // "dropHover", see drop_actions.h; "selection": the text's selection, see
 // panel_actions.h; "title": the note's title; "ai": the AI box,
-// {"open","busy","field","hint","quota"}; "pdf": see pdf_state.h), and the tool stays
+// {"open","busy","field","hint","quota"}; "pdf": see pdf_state.h; "ime": the
+// focused field's caret and composition, see ime_actions.h), and the tool stays
 // --hold seconds.
 // Exit 0; 1 for a missing folder or note or no page within 10 s; 2 for a bad
 // argument or an action that could not be carried out; 3 when an action did
@@ -79,6 +81,7 @@
 #include "dialog_answers.h"
 #include "drop_actions.h"
 #include "mind_editor/policy/mind_policy_set.h"
+#include "ime_actions.h"
 #include "key_lines.h"
 #include "media_blocks/qt_media.h"
 #include "media_actions.h"
@@ -131,7 +134,8 @@ int usage(const QString &why) {
                "                    [--paste TEXT|@FILE] [--paste-image PNG] [--click-link TEXT]\n"
                "                    [--ctrl-click-link TEXT] [--menu VALUE] [--tag TEXT]\n"
                "                    [--select \"x1,y1;x2,y2\"] [--find TEXT] [--replace-with TEXT] [--tap PANEL:ITEM]\n"
-               "                    [--drop PATH[,PATH...]] [--ask TEXT] [--server URL] [--shot OUT.png] [--hold S]\n");
+               "                    [--drop PATH[,PATH...]] [--ask TEXT] [--ime TEXT] [--ime-commit TEXT]\n"
+               "                    [--server URL] [--shot OUT.png] [--hold S]\n");
   return 2;
 }
 
@@ -295,6 +299,7 @@ int main(int argc, char **argv) {
       if (parsed == page_actions::Parsed::notShared) parsed = text_actions::parse(a, *v, actions, error);
       if (parsed == page_actions::Parsed::notShared) parsed = panel_actions::parse(a, *v, actions, error);
       if (parsed == page_actions::Parsed::notShared) parsed = drop_actions::parse(a, *v, actions, error);
+      if (parsed == page_actions::Parsed::notShared) parsed = ime_actions::parse(a, *v, actions);
       if (parsed == page_actions::Parsed::bad) return usage(error);
       if (parsed == page_actions::Parsed::notShared) return usage("unknown argument " + a);
     }
@@ -373,6 +378,7 @@ int main(int argc, char **argv) {
   }
   QWindow *handle = window.windowHandle();
 
+  ime_actions::watch();
   // The change loop's first tick, then the actions.
   loop.initCurrentEntityUpdateCheck();
   loop.tick();
@@ -428,6 +434,7 @@ int main(int argc, char **argv) {
       auto error = text_actions::run(a, {&window, &em, &layerButtons, target}, handled);
       if (!handled) error = panel_actions::run(a, page, handled);
       if (!handled) error = drop_actions::run(a, page, handled);
+      if (!handled) error = ime_actions::run(a, handled);
       if (!handled) error = page_actions::run(a, target);
       if (error) return fail(*error, 2);
     }
@@ -494,6 +501,7 @@ int main(int argc, char **argv) {
   out["title"] = em.entity() ? em.entity()->title.toStdString() : "";
   out["ai"] = ai_actions::state(window.ai(), page);
   out["pdf"] = pdf_state::json(page);
+  out["ime"] = ime_actions::state(page);
   std::printf("%s\n", out.dump().c_str());
   std::fflush(stdout);
   if (hold > 0) spin(int(hold * 1000));

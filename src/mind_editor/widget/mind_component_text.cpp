@@ -4,12 +4,14 @@
 #include "diagram_editor/canvas_context/component_data.h"
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
+#include "ui_kit/ime.h"
 #include "ui_kit/proxy_tab.h"
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -30,12 +32,17 @@ bool isCommandKey(int key) {
 // The field itself: a text edit that draws its hint in its own style.
 class MindComponentText::Field : public QTextEdit {
 public:
-  explicit Field(QWidget *parent) : QTextEdit(parent) {}
+  explicit Field(MindComponentText *parent) : QTextEdit(parent), owner_(parent) {}
 
 protected:
+  void inputMethodEvent(QInputMethodEvent *event) override {
+    QTextEdit::inputMethodEvent(event);
+    guarded(lcMindText, "node pre-edit", [&] { owner_->fitPreedit(event->preeditString()); });
+  }
   void paintEvent(QPaintEvent *event) override {
     QTextEdit::paintEvent(event);
-    if (!document()->isEmpty()) return;
+    // No hint under a pre-edit.
+    if (!document()->isEmpty() || ime::hasPreedit(*document())) return;
     QPainter p(viewport());
     QFont font = this->font();
     font.setPixelSize(14);
@@ -45,6 +52,9 @@ protected:
     p.setPen(QColor::fromRgba(0x61000000));
     p.drawText(viewport()->rect(), Qt::AlignHCenter | Qt::AlignTop, kHint);
   }
+
+private:
+  MindComponentText *owner_;
 };
 
 MindComponentText::MindComponentText(MindPolicySet &policy, const QString &componentId, QWidget *parent)
@@ -155,6 +165,21 @@ void MindComponentText::textEdited() {
   }
   if (policy_) policy_->setNodeText(componentId_, text);
   placeField();
+}
+
+void MindComponentText::fitPreedit(const QString &preedit) {
+  if (preedit.isEmpty()) {
+    if (!beforePreedit_.isNull()) setGeometry(std::exchange(beforePreedit_, QRect()));
+    return;
+  }
+  const QRect base = beforePreedit_.isNull() ? geometry() : beforePreedit_;
+  const int need = int(std::ceil(QFontMetricsF(field_->font()).horizontalAdvance(field_->toPlainText() + preedit))) + 20;
+  if (need <= base.width()) {
+    if (!beforePreedit_.isNull()) setGeometry(std::exchange(beforePreedit_, QRect()));
+    return;
+  }
+  beforePreedit_ = base;
+  setGeometry(base.adjusted(-(need - base.width()) / 2, 0, (need - base.width() + 1) / 2, 0));
 }
 
 void MindComponentText::focusTimeout() {

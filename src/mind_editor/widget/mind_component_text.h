@@ -46,6 +46,9 @@ private:
   void takeFocus();
   void focusTimeout();
   void textEdited();
+  // While composing the node widens about its centre to show the pre-edit
+  // whole (the stored text is not touched); it narrows again after.
+  void fitPreedit(const QString &preedit);
   // True when the key is one of the three commands (acted on or swallowed).
   bool handleKey(const QKeyEvent &event);
   void watchProxy();
@@ -68,4 +71,5 @@ private:
     bool operator==(const Look &) const = default;
   };
   Look look_;
+  QRect beforePreedit_;  // the geometry a widening keeps, null when not widened
 };

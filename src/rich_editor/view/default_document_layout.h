@@ -107,6 +107,7 @@ public:
   // Shows input-method composing text in a text node (empty text clears it).
   void setPreedit(const QString &nodeId, int offset, const QString &text, int cursor);
   bool hasPreedit() const { return !preeditNodeId_.isEmpty(); }
+  const QString &preeditText() const { return preeditText_; }
   // Work counters for tests of incremental work: component views built, text
   // layouts made, and rows whose text layout is held now.
   int buildCount() const { return buildCount_; }
@@ -172,7 +173,7 @@ private:
   std::function<void(qreal)> heightChanged_;
   std::function<qreal()> visibleTop_;
   std::function<void(qreal)> anchorShift_;
-  QString preeditNodeId_;
+  QString preeditNodeId_, preeditText_;
   std::unique_ptr<CaretBlinkController> caret_;
 
   // Drag state.

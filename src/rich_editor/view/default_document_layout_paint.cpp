@@ -106,6 +106,7 @@ void DefaultDocumentLayout::setPreedit(const QString &nodeId, int offset, const 
   };
   if (!preeditNodeId_.isEmpty() && preeditNodeId_ != nodeId) touch(preeditNodeId_, -1, {}, 0);
   preeditNodeId_ = text.isEmpty() ? QString() : nodeId;
+  preeditText_ = preeditNodeId_.isEmpty() ? QString() : text;
   touch(nodeId, offset, text, cursor);
   ensureTops();
   updateCaret();

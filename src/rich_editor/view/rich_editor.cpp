@@ -258,8 +258,14 @@ void RichEditor::inputMethodEvent(QInputMethodEvent *event) {
     if (!attached_) attachToIme();
     if (!event->commitString().isEmpty() || event->replacementLength() > 0)
       commitText(event->commitString(), event->replacementStart(), event->replacementLength());
-    const auto &selection = composer_->selection();
     QString preedit = event->preeditString();
+    // A composition replaces the selection, as in every text field: the
+    // selection goes at once and the pre-edit shows in its place.
+    if (!preedit.isEmpty() && composer_->selection() && !composer_->selection()->isCollapsed()) {
+      editContext_->operations().deleteSelection();
+      sendEditingValue();
+    }
+    const auto &selection = composer_->selection();
     int cursor = int(preedit.size());
     for (const auto &attribute : event->attributes())
       if (attribute.type == QInputMethodEvent::Cursor) cursor = attribute.start;

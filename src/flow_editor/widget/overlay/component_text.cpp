@@ -3,6 +3,7 @@
 #include "base/guarded.h"
 #include "flow_editor/policy/my_policy_set.h"
 #include "flow_editor/widget/overlay/flow_editors.h"
+#include "ui_kit/ime.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
@@ -155,9 +156,9 @@ void ComponentText::hideEvent(QHideEvent *) {
   if (field_->hasFocus()) field_->clearFocus();
 }
 
-// The hint, centred under the transparent field while it is empty.
+// The hint, centred under the transparent field while it is empty and shows no pre-edit.
 void ComponentText::paintEvent(QPaintEvent *) {
-  if (!field_->document()->isEmpty()) return;
+  if (!field_->document()->isEmpty() || ime::hasPreedit(*field_->document())) return;
   QPainter p(this);
   QFont font = QGuiApplication::font();
   font.setPixelSize(14);
@@ -185,6 +186,9 @@ bool ComponentText::eventFilter(QObject *watched, QEvent *event) {
       }
       break;
     }
+    case QEvent::InputMethod:
+      update();  // the hint comes and goes with the pre-edit
+      break;
     case QEvent::FocusIn:
     case QEvent::FocusOut:
       if (set_) set_->componentWidgets().onFocusChange(event->type() == QEvent::FocusIn);
