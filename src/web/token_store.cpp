@@ -107,7 +107,6 @@ void TokenStore::report(Trouble trouble) {
   if (reported_ & bit) return;
   reported_ |= bit;
   trouble_ = trouble;
-  qCWarning(lcToken) << troubleText(trouble);
   emit keyringTrouble(trouble);
 }
 
