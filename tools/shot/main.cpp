@@ -259,10 +259,8 @@ DialogRecord describe(const QString &kind, QWidget *layer) {
   DialogRecord r;
   r.kind = kind;
   if (!layer) return r;
-  for (QLabel *l : inReadingOrder<QLabel>(layer, [](QLabel *l) { return true && !l->text().isEmpty(); })) {
-    if (l->objectName() == QLatin1String("dialogTitle")) r.title = l->text();
-    else if (l->objectName() == QLatin1String("dialogText")) r.texts << l->text();
-  }
+  if (auto *t = layer->findChild<QLabel *>(QStringLiteral("dialogTitle")); t && t->isVisibleTo(layer)) r.title = t->text();
+  r.texts = settingsshot::dialogTexts(layer);
   if (auto *edit = layer->findChild<QLineEdit *>(QStringLiteral("dialogInput"))) r.hint = edit->placeholderText();
   for (QAbstractButton *b : inReadingOrder<QAbstractButton>(layer, [](QAbstractButton *b) { return !b->text().isEmpty(); }))
     r.buttons << b->text();

@@ -1,4 +1,5 @@
 #include "nav_shot.h"
+#include "settings_shot.h"
 
 #include "dataMachine/machine.h"
 #include "pages/home_page.h"
@@ -41,11 +42,8 @@ QJsonValue describeDialog(QWidget *layer) {
   if (!layer) return QJsonValue::Null;
   QString title;
   QJsonArray texts, buttons;
-  for (QLabel *l : layer->findChildren<QLabel *>()) {
-    if (!l->isVisibleTo(layer)) continue;
-    if (l->objectName() == QLatin1String("dialogTitle")) title = l->text();
-    else if (l->objectName() == QLatin1String("dialogText")) texts.append(l->text());
-  }
+  if (auto *t = layer->findChild<QLabel *>(QStringLiteral("dialogTitle")); t && t->isVisibleTo(layer)) title = t->text();
+  for (const QString &t : settingsshot::dialogTexts(layer)) texts.append(t);
   QList<QAbstractButton *> all = layer->findChildren<QAbstractButton *>();
   std::stable_sort(all.begin(), all.end(), [layer](QAbstractButton *a, QAbstractButton *b) {
     const QPoint pa = a->mapTo(layer, QPoint()), pb = b->mapTo(layer, QPoint());

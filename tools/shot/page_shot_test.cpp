@@ -1,4 +1,5 @@
 #include "page_shot.h"
+#include "settings_shot.h"
 
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/router.h"
@@ -173,6 +174,24 @@ TEST_F(ShotForm, FillActsOnTheDialogOnTopFirst) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
   EXPECT_EQ(answer, QStringLiteral("新名"));
   EXPECT_EQ(get("pageName")->text(), "");
+}
+
+// A dialog whose body is the caller's own label (the information dialog) lists
+// that label's lines as its texts, in reading order, on top of its message.
+TEST_F(ShotForm, DialogTextsIncludeTheCallersContent) {
+  show();
+  DialogOverlay dialogs(&page);
+  settingsshot::Recorder recorder(nullptr);
+  auto *content = new QLabel(QStringLiteral("\n创建时间：2024-03-05 10:00:00 \n\n字数统计：总计 10 字"));
+  dialogs.choose(QStringLiteral("详细信息"), {}, -1, &page, [](std::optional<int>) {},
+                 {.confirmCaption = QStringLiteral("确定"), .content = content});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.dialogs().isEmpty(); }, 5000));
+  const QJsonObject d = recorder.dialogs().first().toObject();
+  EXPECT_EQ(d["title"].toString(), QStringLiteral("详细信息"));
+  EXPECT_EQ(d["texts"].toArray(), (QJsonArray{QStringLiteral("创建时间：2024-03-05 10:00:00"), QStringLiteral("字数统计：总计 10 字")}));
+  dialogs.confirm(QStringLiteral("删除确认"), QStringLiteral("确认继续操作吗?"), &page, [](bool) {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.dialogs().size() == 2; }, 5000));
+  EXPECT_EQ(recorder.dialogs().at(1).toObject()["texts"].toArray(), (QJsonArray{QStringLiteral("确认继续操作吗?")}));
 }
 
 TEST(ShotOptions, BadValuesAreRefusedAndOtherKeysLeftAlone) {

@@ -75,18 +75,13 @@ QJsonObject describeDialog(QWidget *layer) {
   QString title;
   QJsonArray texts, options, buttons;
   QJsonValue marked = QJsonValue::Null;
+  if (auto *t = layer->findChild<QLabel *>(QStringLiteral("dialogTitle")); t && t->isVisibleTo(layer)) title = t->text();
+  for (const QString &t : dialogTexts(layer)) texts.append(t);
   QList<QWidget *> parts;
-  for (QLabel *l : layer->findChildren<QLabel *>())
-    if (l->isVisibleTo(layer)) parts << l;
   for (QAbstractButton *b : layer->findChildren<QAbstractButton *>())
     if (b->isVisibleTo(layer)) parts << b;
   sortReading(parts);
   for (QWidget *w : parts) {
-    if (auto *l = qobject_cast<QLabel *>(w)) {
-      if (l->objectName() == QLatin1String("dialogTitle")) title = l->text();
-      else if (l->objectName() == QLatin1String("dialogText") && !l->text().isEmpty()) texts.append(l->text());
-      continue;
-    }
     auto *b = static_cast<QAbstractButton *>(w);
     if (isOption(b)) {
       if (b->text().startsWith(kMarked)) marked = options.size();
@@ -105,6 +100,18 @@ void sortReading(QList<QWidget *> &widgets) {
     const QPoint pa = globalTopLeft(a), pb = globalTopLeft(b);
     return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
   });
+}
+
+QStringList dialogTexts(QWidget *layer) {
+  QList<QWidget *> labels;
+  for (QLabel *l : layer->findChildren<QLabel *>())
+    if (l->isVisibleTo(layer) && l->objectName() != QLatin1String("dialogTitle")) labels << l;
+  sortReading(labels);
+  QStringList out;
+  for (QWidget *w : labels)
+    for (const QString &line : static_cast<QLabel *>(w)->text().split(QLatin1Char('\n')))
+      if (!line.trimmed().isEmpty()) out << line.trimmed();
+  return out;
 }
 
 void scrollIntoView(QWidget *w) {

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class DialogOverlay;
@@ -28,6 +29,10 @@ QString click(DialogOverlay *overlay, QWidget *page, const QString &value);
 
 // Sorts widgets in reading order (top to bottom, left to right on screen).
 void sortReading(QList<QWidget *> &widgets);
+// Every text a dialog layer shows but its title, in reading order: its
+// message and the labels of the caller's own content (the information
+// dialog's lines), one entry per non-blank line.
+QStringList dialogTexts(QWidget *layer);
 // Scrolls every scroll area around w until w is in view.
 void scrollIntoView(QWidget *w);
 
