@@ -27,10 +27,12 @@ void toLayer(QPainter &p, QPoint origin, qreal scale) {
 }  // namespace
 
 void LayerImage::paint(QPainter &target, const ContentList &contents, quint64 generation, const QRectF &visible,
-                       qreal pixelScale) {
+                       qreal pixelScale, bool darkPage) {
   if (visible.isEmpty() || !(pixelScale > 0)) return;
   const QRect pixels = gridRect(visible, pixelScale);
-  const bool same = !image_.isNull() && pixelScale == scale_ && generation == generation_ && contents.size() >= painted_;
+  const bool same = !image_.isNull() && pixelScale == scale_ && generation == generation_ &&
+                    contents.size() >= painted_ && darkPage == darkPage_;
+  darkPage_ = darkPage;
   if (same && pixels != pixels_ && painted_ > 0 && pixels.intersects(pixels_)) {
     moveTo(pixels, contents);
   } else if (!same || pixels != pixels_) {
@@ -49,7 +51,7 @@ void LayerImage::paint(QPainter &target, const ContentList &contents, quint64 ge
     const QRectF area = layerRect(pixels_, scale_);
     for (size_t i = painted_; i < contents.size(); ++i) {
       const PaintContent &c = *contents[i];
-      if (c.paintedBounds().intersects(area)) painter_tool::paintContent(p, c, true, area);
+      if (c.paintedBounds().intersects(area)) painter_tool::paintContent(p, c, true, area, darkPage_);
     }
     painted_ = contents.size();
   }
@@ -78,18 +80,20 @@ void LayerImage::moveTo(const QRect &pixels, const ContentList &contents) {
     const QRectF area = layerRect(strip, scale_);
     for (size_t i = 0; i < painted_; ++i) {
       const PaintContent &c = *contents[i];
-      if (c.paintedBounds().intersects(area)) painter_tool::paintContent(p, c, true, area);
+      if (c.paintedBounds().intersects(area)) painter_tool::paintContent(p, c, true, area, darkPage_);
     }
     p.restore();
   }
 }
 
 void DeepPainter::paint(QPainter &painter, const QRectF &visible, qreal pixelScale) {
-  cache_.paint(painter, controller_->historyRender(), controller_->renderGeneration(), visible, pixelScale);
+  cache_.paint(painter, controller_->historyRender(), controller_->renderGeneration(), visible, pixelScale,
+               controller_->drawConfig()->isDark());
 }
 
 void CenterPainter::paint(QPainter &painter, const QRectF &visible, qreal pixelScale) {
-  cache_.paint(painter, controller_->historyCenter(), controller_->centerGeneration(), visible, pixelScale);
+  cache_.paint(painter, controller_->historyCenter(), controller_->centerGeneration(), visible, pixelScale,
+               controller_->drawConfig()->isDark());
 }
 
 void UpPainter::paint(QPainter &painter) const {
@@ -97,7 +101,7 @@ void UpPainter::paint(QPainter &painter) const {
   if (!c) return;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  painter_tool::paintContent(painter, *c, false);
+  painter_tool::paintContent(painter, *c, false, QRectF(), controller_->drawConfig()->isDark());
   painter.restore();
 }
 

@@ -23,8 +23,9 @@
 // A cached transparent image of one layer list.
 class LayerImage {
 public:
+  // darkPage: the inks as shown on the dark page (painter_tool::paintContent).
   void paint(QPainter &target, const ContentList &contents, quint64 generation, const QRectF &visible,
-             qreal pixelScale);
+             qreal pixelScale, bool darkPage = false);
   // Forgets the image (the next paint redraws it).
   void reset() { image_ = QImage(); }
   const QImage &image() const { return image_; }
@@ -39,6 +40,7 @@ private:
   quint64 generation_ = 0;
   size_t painted_ = 0;  // contents painted onto the image
   bool needsClear_ = true;
+  bool darkPage_ = false;
 };
 
 class DeepPainter {

@@ -1,5 +1,7 @@
 #include "drawing_board/painter_tool.h"
 
+#include "utils/color_convert.h"
+
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
@@ -161,12 +163,14 @@ void eraser(QPainter &painter, const Eraser &content, bool clear, const QRectF &
   painter.restore();
 }
 
-void paintContent(QPainter &painter, const PaintContent &content, bool clearEraser, const QRectF &visible) {
+void paintContent(QPainter &painter, const PaintContent &content, bool clearEraser, const QRectF &visible,
+                  bool darkPage) {
   if (content.paintType() == PaintType::eraser) {
     eraser(painter, static_cast<const Eraser &>(content), clearEraser, visible);
     return;
   }
-  const QPen pen = content.paint.pen();
+  QPen pen = content.paint.pen();
+  if (darkPage) pen.setColor(color_convert::shownOn(pen.color(), QColor::fromRgba(color_convert::kDarkPage), 3));
   QPainterPath cut;
   const QPainterPath &shown = shownPath(content, pen, visible, cut);
   if (&shown != &content.strokePath() || pen.isCosmetic() || !(pen.widthF() > 0)) {

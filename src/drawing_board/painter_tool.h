@@ -42,6 +42,9 @@ QPainterPath visiblePart(const QPainterPath &path, const QRectF &area, double ma
 void eraser(QPainter &painter, const Eraser &content, bool clear, const QRectF &visible = QRectF());
 // Paints one content by its own kind; erasers clear when clearEraser is set.
 // With a visible area, a long path is stroked only where it can show there.
-void paintContent(QPainter &painter, const PaintContent &content, bool clearEraser, const QRectF &visible = QRectF());
+// On the dark page an ink that would not stand out on it is shown turned
+// (color_convert::shownOn); the stored colour stays.
+void paintContent(QPainter &painter, const PaintContent &content, bool clearEraser, const QRectF &visible = QRectF(),
+                  bool darkPage = false);
 
 }  // namespace painter_tool

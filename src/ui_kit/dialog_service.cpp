@@ -169,6 +169,12 @@ private:
   bool done_ = false;
 };
 
+// The card takes the theme's palette, so that its texts, options and fields
+// read on its background in both themes whatever the host's palette is.
+void themeCard(QWidget *card, const ThemeHolder *theme) {
+  if (theme) card->setPalette(apptheme::toPalette(theme->current()));
+}
+
 QLabel *wrappedLabel(const QString &text, QWidget *parent) {
   auto *l = new QLabel(text, parent);
   l->setWordWrap(true);
@@ -214,6 +220,7 @@ void DialogOverlay::message(const QString &title, const QString &text, const QOb
   auto *layer = new DialogLayer(host_, title, [done](bool ok) {
     if (done) done(ok);
   });
+  themeCard(layer->card(), theme_);
   layer->tieTo(context);
   layer->body()->addWidget(wrappedLabel(text, layer->card()));
   layer->addButtons(true, withCancel);
@@ -234,6 +241,7 @@ void DialogOverlay::input(const QString &title, const QString &hint, const QStri
   auto *layer = new DialogLayer(host_, title, [done, edit](bool ok) {
     if (done) done(ok ? std::optional<QString>(edit->text()) : std::nullopt);
   });
+  themeCard(layer->card(), theme_);
   layer->tieTo(context);
   edit->setParent(layer->card());
   layer->body()->addWidget(edit);
@@ -256,6 +264,7 @@ void DialogOverlay::choose(const QString &title, const QStringList &options, int
   auto *layer = new DialogLayer(host_, title, [done, marked](bool ok) {
     if (done) done(ok && *marked >= 0 ? std::optional<int>(*marked) : std::nullopt);
   });
+  themeCard(layer->card(), theme_);
   layer->tieTo(context);
   // The close mark in the card's top-right corner answers none.
   auto *close = new QToolButton(layer->card());
@@ -277,7 +286,9 @@ void DialogOverlay::choose(const QString &title, const QStringList &options, int
     option->setObjectName(QStringLiteral("dialogOption"));
     option->setFlat(true);
     option->setAutoDefault(false);
-    option->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 4px;"));
+    // A style sheet draws the text black unless it names the colour: the card's text colour.
+    option->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 4px; color: %1;")
+                              .arg(layer->card()->palette().color(QPalette::WindowText).name(QColor::HexArgb)));
     layer->body()->addWidget(option);
     showMarks(option);
     connectGuarded(option, &QPushButton::clicked, layer, [marked, i, showMarks, onMark = extra.onMark]() mutable {

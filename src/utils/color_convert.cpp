@@ -1,6 +1,7 @@
 #include "utils/color_convert.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace color_convert {
@@ -70,4 +71,26 @@ QColor convertToRGBO(const QString &text, double opacity) {
 QString printedForm(QColor color) {
   return QStringLiteral("Color(0x%1)").arg(quint32(color.rgba()), 8, 16, QChar('0'));
 }
+
+namespace {
+double luminance(const QColor &c) {
+  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+}  // namespace
+
+double contrast(QColor a, QColor b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor shownOn(QColor ink, QColor under, double ratio) {
+  if (contrast(ink, under) >= ratio) return ink;
+  QColor turned = QColor::fromHslF(ink.hslHueF(), ink.hslSaturationF(), 1.0f - ink.lightnessF(), ink.alphaF());
+  if (contrast(turned, under) >= ratio) return turned;
+  QColor plain = contrast(Qt::white, under) >= contrast(Qt::black, under) ? QColor(Qt::white) : QColor(Qt::black);
+  plain.setAlphaF(ink.alphaF());
+  return plain;
+}
+
 }  // namespace color_convert

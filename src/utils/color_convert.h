@@ -18,4 +18,15 @@ QColor stringToColor(const QString &text);
 QColor convertToRGBO(const QString &text, double opacity);
 // The printed form of a colour: "Color(0xAARRGGBB)" with lower-case hex digits.
 QString printedForm(QColor color);
+
+// The page under a note's layers in the dark theme.
+constexpr QRgb kDarkPage = 0xFF1E1E1E;
+// Contrast ratio of two colours (1 to 21), each taken as opaque.
+double contrast(QColor a, QColor b);
+// How a stored ink is shown over `under` on the dark page: as stored when it
+// keeps `ratio` against it, else with its lightness turned over (black shows
+// white, dark blue light blue), else white or black, whichever stands out
+// more; alpha kept. Stored colours never change, and the light theme shows
+// them as stored.
+QColor shownOn(QColor ink, QColor under, double ratio);
 }

@@ -2,6 +2,7 @@
 
 #include "diagram_editor/utils/link_paths.h"
 #include "diagram_editor/utils/vector_utils.h"
+#include "utils/color_convert.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -15,7 +16,15 @@ QPen pen(QColor color, double width) {
   return p;
 }
 
+namespace {
+thread_local bool wholePicture = false;
+}
+
+WholePicture::WholePicture() : kept_(wholePicture) { wholePicture = true; }
+WholePicture::~WholePicture() { wholePicture = kept_; }
+
 std::optional<QRectF> visibleArea(const QPainter &p) {
+  if (wholePicture) return std::nullopt;
   const QPaintDevice *device = p.device();
   if (!device) return std::nullopt;
   bool invertible = false;
@@ -24,6 +33,17 @@ std::optional<QRectF> visibleArea(const QPainter &p) {
   QRectF area = inverse.mapRect(QRectF(0, 0, device->width(), device->height()));
   if (p.hasClipping()) area = area.intersected(p.clipBoundingRect());
   return area;
+}
+namespace {
+thread_local bool darkPage = false;
+}
+
+DarkPage::DarkPage(bool dark) : kept_(darkPage) { darkPage = dark; }
+DarkPage::~DarkPage() { darkPage = kept_; }
+
+QColor shown(QRgb ink, double ratio, std::optional<QRgb> under) {
+  if (!darkPage) return QColor::fromRgba(ink);
+  return color_convert::shownOn(QColor::fromRgba(ink), QColor::fromRgba(under.value_or(color_convert::kDarkPage)), ratio);
 }
 }  // namespace diagram_paint
 

@@ -18,8 +18,39 @@ namespace diagram_paint {
 // A stroke pen of the diagram painters (flat caps, mitred joins).
 QPen pen(QColor color, double width);
 // What of the painter's device can show, in the painter's coordinates (its
-// clip included); none without a device or with a singular transform.
+// clip included); none without a device or with a singular transform, and
+// none while a WholePicture lives on this thread.
 std::optional<QRectF> visibleArea(const QPainter &painter);
+
+// A picture of the whole page is painted (the image export): painters draw
+// everything, not only what the device would show on screen.
+class WholePicture {
+public:
+  WholePicture();
+  ~WholePicture();
+  WholePicture(const WholePicture &) = delete;
+  WholePicture &operator=(const WholePicture &) = delete;
+
+private:
+  bool kept_;
+};
+
+// Set by a canvas for its paint on the dark page (this thread, while the
+// scope lives): the shape and link painters then show their stored inks so
+// that they stand out (color_convert::shownOn); otherwise inks show as stored.
+class DarkPage {
+public:
+  explicit DarkPage(bool dark);
+  ~DarkPage();
+  DarkPage(const DarkPage &) = delete;
+  DarkPage &operator=(const DarkPage &) = delete;
+
+private:
+  bool kept_;
+};
+// A stored ink as shown over `under` (the dark page when none): text needs a
+// ratio of 4.5, lines and outlines 3.
+QColor shown(QRgb ink, double ratio, std::optional<QRgb> under = std::nullopt);
 }  // namespace diagram_paint
 
 // The two paths a link paints: stroked lines and filled heads.

@@ -77,6 +77,7 @@ void DiagramEditorCanvas::paintEvent(QPaintEvent *event) {
   flush();
   if (!policy_) return;
   QPainter p(this);
+  const diagram_paint::DarkPage page(theme_.dark);
   const QPointF shift = policy_->transformPosition();
   p.translate(shift);
   const QRegion region = event->region().translated(-shift.toPoint());
@@ -105,7 +106,7 @@ void DiagramEditorCanvas::paintEvent(QPaintEvent *event) {
     case Slot::Kind::link: {
       const auto &e = *static_cast<LinkEntry *>(slot.entry);
       if (!e.visible || !visible(e.bounds)) break;
-      const QColor color = QColor::fromRgba(e.style.color);
+      const QColor color = diagram_paint::shown(e.style.color, 3);
       p.setRenderHint(QPainter::Antialiasing);
       if (!e.geometry.stroke.isEmpty()) {
         p.setPen(diagram_paint::pen(color, e.geometry.lineWidth));

@@ -41,6 +41,11 @@ QPainterPath ShapePainter::componentPath() const {
   return p;
 }
 
+std::optional<QRgb> ShapePainter::opaqueFill() const {
+  if (mode_ != PaintMode::filled || qAlpha(fillColor_) != 255) return std::nullopt;
+  return fillColor_;
+}
+
 void ShapePainter::paint(QPainter &painter, QSizeF size) {
   setComponentSize(size);
   if (!positive(size) || mode_ == PaintMode::textOnly) return;
@@ -51,7 +56,7 @@ void ShapePainter::paint(QPainter &painter, QSizeF size) {
   painter.setRenderHint(QPainter::Antialiasing);
   if (mode_ == PaintMode::filled && qAlpha(fillColor_) != 0) painter.fillPath(path, QColor::fromRgba(fillColor_));
   if (borderWidth_ > 0 && std::isfinite(borderWidth_)) {
-    QPen pen(QColor::fromRgba(borderColor_), borderWidth_);
+    QPen pen(diagram_paint::shown(borderColor_, 3), borderWidth_);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     pen.setMiterLimit(4);

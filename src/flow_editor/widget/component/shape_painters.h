@@ -39,7 +39,10 @@ public:
   // Unset until the first paint or hit test.
   std::optional<QSizeF> componentSize() const { return componentSize_; }
 
-  // Draws the shape at `size` (the painter's origin at the box's top-left).
+  // The fill text is drawn over: the fill when it is painted and opaque.
+  std::optional<QRgb> opaqueFill() const;
+  // Draws the shape at `size` (the painter's origin at the box's top-left);
+  // the border as shown on the page (diagram_paint::shown).
   void paint(QPainter &painter, QSizeF size);
   // Whether the outline at the last size contains `position`.
   bool hitTest(QPointF position) const;

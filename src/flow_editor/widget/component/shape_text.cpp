@@ -1,5 +1,6 @@
 #include "flow_editor/widget/component/shape_text.h"
 
+#include "diagram_editor/utils/painters.h"
 #include "flow_editor/widget/component/shape_painters.h"
 
 #include <QGuiApplication>
@@ -100,13 +101,13 @@ QRectF ShapeText::blockRect(QSizeF size) {
 
 int ShapeText::lineCount() const { return lines_; }
 
-void ShapeText::paint(QPainter &painter, QSizeF size) {
+void ShapeText::paint(QPainter &painter, QSizeF size, std::optional<QRgb> under) {
   if (laidOutFor_ != size) layOut(size);
   if (!layout_ || block_.isEmpty()) return;
   painter.save();
   const QRectF visible = shape_paint::visibleArea(painter).value_or(insetBox_).intersected(insetBox_);
   painter.setClipRect(insetBox_, Qt::IntersectClip);
-  painter.setPen(QColor::fromRgba(style_.color));
+  painter.setPen(diagram_paint::shown(style_.color, 4.5, under));
   const QPointF origin = block_.topLeft();
   for (int i = 0; i < layout_->lineCount(); ++i) {
     const QTextLine line = layout_->lineAt(i);

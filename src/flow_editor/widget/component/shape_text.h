@@ -17,6 +17,7 @@
 #include <QRgb>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QPainter;
 class QTextLayout;
@@ -45,8 +46,9 @@ public:
   const Style &style() const { return style_; }
   // Where the text block lies in a box of `size` (empty without text).
   QRectF blockRect(QSizeF size);
-  // Draws the lines that show, clipped to the inset box.
-  void paint(QPainter &painter, QSizeF size);
+  // Draws the lines that show, clipped to the inset box, in the colour as
+  // shown over `under` (the shape's fill; the page when none).
+  void paint(QPainter &painter, QSizeF size, std::optional<QRgb> under = std::nullopt);
   // How many lines were made (for checking that long texts stay bounded).
   int lineCount() const;
 

@@ -1,0 +1,181 @@
+// Contrast measured from rendered pixels, in the light and the dark theme:
+// every text at least 4.5:1 and every line, stroke and outline at least 3:1
+// against what is drawn under it. A stored colour is shown as stored in the
+// light theme; on the dark page an ink that would vanish is shown turned.
+#include "diagram_editor/canvas_context/diagram_data.h"
+#include "diagram_editor/canvas_context/diagram_editor_context.h"
+#include "diagram_editor/canvas_context/link_data.h"
+#include "diagram_editor/widget/canvas_theme.h"
+#include "diagram_editor/widget/diagram_editor.h"
+#include "diagram_editor/widget/diagram_editor_canvas.h"
+#include "drawing_board/paint_content.h"
+#include "drawing_board/painter_tool.h"
+#include "flow_editor/data/custom_component_data.h"
+#include "flow_editor/policy/my_policy_set.h"
+#include "ui_kit/dialog_service.h"
+#include "ui_kit/theme.h"
+#include "utils/color_convert.h"
+
+#include <QHash>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The ratio between the colour most of the area shows (what is under) and the
+// pixel of the area that stands out most from it.
+double measured(const QImage &image, QRect area) {
+  area = area.intersected(image.rect());
+  QHash<QRgb, int> counts;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+  QRgb under = 0;
+  int most = -1;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (it.value() > most) most = it.value(), under = it.key();
+  double best = 1;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    best = std::max(best, color_convert::contrast(QColor::fromRgb(it.key()), QColor::fromRgb(under)));
+  return best;
+}
+
+apptheme::AppTheme themeOf(bool dark) {
+  return dark ? apptheme::themeDark(QColor::fromRgba(0xFF448AFF), QStringLiteral("msyh"), 16)
+              : apptheme::themeLight(QStringLiteral("def"), QColor::fromRgba(0xFF212121), QStringLiteral("msyh"), 16);
+}
+
+struct Shot {
+  QImage image;
+  QRect area;
+};
+
+// A dialog over a host in the theme's palette; `pick` names the widget measured.
+Shot dialogShot(bool dark, const std::function<void(DialogOverlay &, QWidget &)> &open,
+                const std::function<QWidget *(QWidget &layer)> &pick) {
+  ThemeHolder theme;
+  theme.setTheme(themeOf(dark));
+  QWidget host;
+  host.resize(640, 480);
+  host.setPalette(apptheme::toPalette(theme.current()));
+  host.show();
+  DialogOverlay dialogs(&host);
+  dialogs.setTheme(&theme);
+  open(dialogs, host);
+  QWidget *layer = dialogs.topLayer();
+  if (!layer || !QTest::qWaitForWindowExposed(&host)) return {};
+  QWidget *w = pick(*layer);
+  if (!w) return {};
+  return {host.grab().toImage().convertToFormat(QImage::Format_RGB32), QRect(w->mapTo(&host, QPoint()), w->size())};
+}
+
+// One stroke of `ink` across a page of the theme.
+Shot strokeShot(bool dark, QRgb ink) {
+  QImage image(120, 40, QImage::Format_RGB32);
+  image.fill(dark ? color_convert::kDarkPage : themeOf(false).pageBackground.rgb());
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  StraightLine line(StrokePaint{QColor::fromRgba(ink), 3}, QPointF(10, 20), QPointF(110, 20));
+  painter_tool::paintContent(p, line, false, QRectF(), dark);
+  p.end();
+  return {image, QRect(0, 10, 120, 20)};
+}
+
+// A flowchart with a shape (fill, border and text as stored) and a link of
+// `ink`, on the canvas over the theme's page.
+struct FlowShot {
+  QImage image;
+  QRect outline, text, link;
+};
+FlowShot flowShot(bool dark, QRgb fill, QRgb ink) {
+  MyPolicySet policy;
+  DiagramEditorContext context(policy);
+  policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+  auto record = std::make_unique<MyComponentData>(fill, ink, ink, QStringLiteral("流程 Step"));
+  auto shape = std::make_shared<ComponentData>(std::move(record), QSizeF(10, 10), QSizeF(120, 60), QStringLiteral("rect"));
+  shape->id = QStringLiteral("s");
+  shape->position = QPointF(20, 20);
+  context.canvasModel().addComponent(shape);
+  LinkStyle style;
+  style.lineWidth = 2;
+  style.color = ink;
+  auto link = std::make_shared<LinkData>(QStringLiteral("l"), QList<QPointF>{{20, 150}, {260, 150}}, style, std::nullopt,
+                                         QString(), std::nullopt, QString(), QStringLiteral("free"));
+  DiagramData data;
+  data.links.push_back(link);
+  context.canvasModel().putLoaded(std::move(data));
+  DiagramEditor editor(context);
+  editor.resize(300, 200);
+  CanvasTheme theme = CanvasTheme::from(themeOf(dark));
+  editor.canvas()->setTheme(theme);
+  editor.show();
+  editor.canvas()->flush();
+  QImage image(editor.size(), QImage::Format_RGB32);
+  image.fill(dark ? color_convert::kDarkPage : themeOf(false).pageBackground.rgb());
+  editor.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return {image, QRect(10, 30, 16, 30), QRect(30, 35, 100, 30), QRect(40, 140, 100, 20)};
+}
+
+}  // namespace
+
+TEST(Contrast, TextsAndLinesStandOutInBothThemes) {
+  const auto option = [](QWidget &layer) -> QWidget * {
+    for (QPushButton *b : layer.findChildren<QPushButton *>(QStringLiteral("dialogOption")))
+      if (b->text().contains(QStringLiteral("深色"))) return b;
+    return nullptr;
+  };
+  const auto message = [](QWidget &layer) { return layer.findChild<QLabel *>(QStringLiteral("dialogText")); };
+  const auto chooser = [](DialogOverlay &d, QWidget &host) {
+    d.choose(QStringLiteral("请选择主题模式"), {QStringLiteral("跟随系统"), QStringLiteral("浅色"), QStringLiteral("深色")}, 0,
+             &host, [](std::optional<int>) {});
+  };
+  const auto confirm = [](DialogOverlay &d, QWidget &host) {
+    d.confirm(QStringLiteral("删除确认"), QStringLiteral("确认继续操作吗?"), &host, [](bool) {});
+  };
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const FlowShot black = flowShot(dark, 0x00FFFFFF, 0xFF000000);
+    const FlowShot white = flowShot(dark, 0xFFFFFFFF, 0xFF000000);
+    const FlowShot pale = flowShot(dark, 0x00000000, 0xFFFFFFFF);
+    // In the light theme a white ink stays white: the note looks as it did.
+    const struct {
+      const char *what;
+      Shot shot;
+      double least;
+      bool darkOnly = false;
+    } cases[] = {
+        {"choice dialog option", dialogShot(dark, chooser, option), 4.5},
+        {"confirmation text", dialogShot(dark, confirm, message), 4.5},
+        {"black stroke", strokeShot(dark, 0xFF000000), 3},
+        {"white stroke", strokeShot(dark, 0xFFFFFFFF), 3, true},
+        {"dark blue stroke", strokeShot(dark, 0xFF0D2A6B), 3},
+        {"flowchart shape outline, black", {black.image, black.outline}, 3},
+        {"flowchart shape text, black without fill", {black.image, black.text}, 4.5},
+        {"flowchart black link", {black.image, black.link}, 3},
+        {"flowchart shape text, black on a white fill", {white.image, white.text}, 4.5},
+        {"flowchart shape text, white without fill", {pale.image, pale.text}, 4.5, true},
+        {"flowchart white link", {pale.image, pale.link}, 3, true},
+    };
+    for (const auto &c : cases) {
+      if (c.darkOnly && !dark) continue;
+      ASSERT_FALSE(c.shot.image.isNull()) << c.what;
+      EXPECT_GE(measured(c.shot.image, c.shot.area), c.least) << c.what;
+    }
+  }
+}
+
+// The light theme shows stored colours as stored; the dark page turns only
+// what would vanish on it.
+TEST(Contrast, StoredInksChangeOnlyWhereTheyWouldVanish) {
+  const QColor page = QColor::fromRgba(color_convert::kDarkPage);
+  EXPECT_EQ(color_convert::shownOn(Qt::black, page, 3).rgba(), 0xFFFFFFFFu);
+  EXPECT_EQ(color_convert::shownOn(QColor::fromRgba(0xFFE53935), page, 3).rgba(), 0xFFE53935u);
+  const QColor navy = color_convert::shownOn(QColor::fromRgba(0x800D2A6B), page, 3);
+  EXPECT_GE(color_convert::contrast(navy, page), 3);
+  EXPECT_EQ(navy.alpha(), 0x80);
+  EXPECT_EQ(strokeShot(false, 0xFF000000).image.pixel(60, 20) | 0xFF000000u, 0xFF000000u);
+  EXPECT_EQ(strokeShot(false, 0xFFFFFFFF).image.pixel(60, 20) | 0xFF000000u, 0xFFFFFFFFu);
+}
