@@ -1,5 +1,7 @@
 #include "note_page/page_capture.h"
 
+#include "diagram_editor/utils/painters.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QGraphicsItem>
@@ -49,6 +51,8 @@ QImage captureCanvas(QGraphicsItem *root, QSizeF size, const std::optional<QColo
     const QRectF area(QPointF(0, 0), size);
     // The scene's own background stays out: the picture keeps its fill.
     const QBrush sceneBrush = root->scene()->backgroundBrush();
+    // Every shape and node is drawn, not only what the screen shows now.
+    const diagram_paint::WholePicture whole;
     root->scene()->setBackgroundBrush(Qt::NoBrush);
     root->scene()->render(&painter, area, area, Qt::IgnoreAspectRatio);
     root->scene()->setBackgroundBrush(sceneBrush);

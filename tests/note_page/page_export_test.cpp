@@ -192,6 +192,34 @@ TEST_F(PageExportTest, PictureOfTheCanvasFromTheFlowchartComesBackToIt) {
   EXPECT_EQ(em->needExportType(), "ALL");
 }
 
+// The picture of all layers shows the flowchart's shapes as the page does.
+TEST_F(PageExportTest, PictureOfAllLayersHoldsTheFlowchartShapes) {
+  const QString flow = QStringLiteral(
+      R"({"components":[{"id":"s1","position":[40.0,30.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"leve":0,)"
+      R"("isShow":1,"direction":"right","theme":"color","type":"rect","z_order":0,"parent_id":null,"children_ids":[],)"
+      R"("connections":[],"dynamic_data":{"color":"4294901760","borderColor":"4278190080","textColor":"4278190080",)"
+      R"("text":"开始"}}],"links":[]})");
+  Entity e = entity(QStringLiteral("n1"), QStringLiteral("流程"), QStringLiteral("text\n\n"));
+  e.update({.mode = QStringLiteral("FLOW"), .flowChartContent = flow});
+  open({e}, e.id);
+  window->setDialogs(&dialogs);
+  page()->setToastService(&toasts);
+  saver.answer = testenv::freshDir("pictures") + "/all";
+  requestPicture(QStringLiteral("ALL"), EditorLayer::paint);
+  RecordingDialogs::Request r = waitDialog();
+  delete r.content;
+  r.onChoose(0);
+  ASSERT_TRUE(waitPictureDone());
+  const QImage saved(*saver.answer + ".png");
+  ASSERT_FALSE(saved.isNull());
+  // The red body of the shape, 100 x 50 at a ratio of 4.
+  qint64 red = 0;
+  for (int y = 0; y < std::min(saved.height(), 1200); ++y)
+    for (int x = 0; x < std::min(saved.width(), 1200); ++x)
+      if (QColor(saved.pixel(x, y)) == QColor(Qt::red)) ++red;
+  EXPECT_GT(red, 100 * 50 * 16 / 2);
+}
+
 TEST_F(PageExportTest, PictureOfTheTextCancelledOrUnwritable) {
   openNote();
   requestPicture(QStringLiteral("TEXT"), EditorLayer::text);
