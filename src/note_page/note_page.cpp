@@ -436,8 +436,15 @@ void NotePage::refreshTools(const apptheme::AppTheme &theme) {
   const bool desktop = Device::info().value(QStringLiteral("type")).toString() == QLatin1String("Pc");
   const StyleBarColors colors{c.surface, c.onSurface, c.onSecondary, c.shadow, c.onError};
   const bool flowOnTop = em_->mode() == EditorLayer::flow;
-  for (StyleBarTool *tool : {static_cast<StyleBarTool *>(componentTool_), static_cast<StyleBarTool *>(linkTool_)})
-    if (tool) tool->refresh(flowOnTop, colors, area_->width(), desktop);
+  int paletteTop = 16;
+  for (StyleBarTool *tool : {static_cast<StyleBarTool *>(componentTool_), static_cast<StyleBarTool *>(linkTool_)}) {
+    if (!tool) continue;
+    tool->refresh(flowOnTop, colors, area_->width(), desktop);
+    if (tool->isVisible()) paletteTop = std::max(paletteTop, tool->geometry().bottom() + 1);
+  }
+  // A style bar shown across the top pushes the palettes below it.
+  if (palettes_ && palettes_->isVisible() && palettes_->y() != paletteTop)
+    palettes_->setGeometry(0, paletteTop, PaletteColumn::kWidth, std::max(0, area_->height() - paletteTop - 62));
   if (mindTool_) mindTool_->refresh(em_->mode() == EditorLayer::mind, colors, area_->width(), desktop);
 }
 

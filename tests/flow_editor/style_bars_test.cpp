@@ -13,6 +13,7 @@
 #include "ui_kit/fake_services.h"
 #include "style_bar_test_util.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
@@ -300,9 +301,23 @@ TEST_F(StyleBars, HostsShowTheSelectedItemsBarAndNothingForAGoneId) {
   EXPECT_TRUE(components->isVisible());
   EXPECT_EQ(components->geometry().topLeft(), QPoint(0, -2));
   EXPECT_EQ(components->width(), 900);
-  // A window narrower than 1400 scrolls a bar 1400 wide.
-  EXPECT_EQ(components->menu()->width(), 1400);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return components->horizontalScrollBar()->maximum() > 0; }, 5000));
+  // The bar spans the area; its controls fit there, so nothing scrolls and
+  // the tool is no higher than the bar.
+  EXPECT_EQ(components->menu()->width(), 900);
+  EXPECT_LE(components->menu()->contentWidth(), 900);
+  EXPECT_EQ(components->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(components->height(), StyleBar::kBoxHeight);
+  // An area narrower than the controls scrolls the bar, and every control
+  // can be scrolled into view.
+  refresh(300);
+  EXPECT_GT(components->menu()->width(), 300);
+  EXPECT_EQ(components->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  for (QWidget *control : components->menu()->findChildren<QWidget *>()) {
+    if (!qobject_cast<QAbstractButton *>(control) && !qobject_cast<QComboBox *>(control)) continue;
+    components->ensureWidgetVisible(control, 0, 0);
+    const QRect shown(control->mapTo(components->viewport(), QPoint()), control->size());
+    EXPECT_TRUE(components->viewport()->rect().contains(shown)) << control->metaObject()->className();
+  }
   // Refreshes keep the bar of the same selection.
   ComponentMenu *first = components->menu();
   refresh();

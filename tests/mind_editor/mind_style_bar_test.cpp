@@ -9,6 +9,7 @@
 #include "mind_editor/widget/mind_component_tool.h"
 #include "ui_kit/fake_services.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -174,6 +175,19 @@ TEST_F(MindStyleBarTest, TheHostFollowsTheSelection) {
   ASSERT_TRUE(tool->menu());
   EXPECT_EQ(tool->menu()->node()->id, sub);
   EXPECT_EQ(tool->geometry().topLeft(), QPoint(0, -2));
+  // In the page area of the smallest window every control, the level switch
+  // included, can be scrolled into view.
+  window.resize(800, 600);
+  tool->refresh(true, kColors, 799, true);
+  ASSERT_TRUE(tool->menu());
+  EXPECT_GE(tool->menu()->width(), tool->menu()->contentWidth());
+  ASSERT_TRUE(tool->menu()->allButton());
+  for (QWidget *control : tool->menu()->findChildren<QWidget *>()) {
+    if (!qobject_cast<QAbstractButton *>(control) && !qobject_cast<QComboBox *>(control)) continue;
+    tool->ensureWidgetVisible(control, 0, 0);
+    const QRect shown(control->mapTo(tool->viewport(), QPoint()), control->size());
+    EXPECT_TRUE(tool->viewport()->rect().contains(shown)) << control->metaObject()->className();
+  }
   // Hidden while the mind map is not on top.
   tool->refresh(false, kColors, 1500, true);
   EXPECT_FALSE(tool->isVisible());

@@ -63,7 +63,10 @@ TEST_F(PageStyleBars, AClickShowsTheBarOfTheShapeOrLinkWhileTheFlowchartIsOnTop)
   EXPECT_EQ(components->menu()->component(), rect);
   EXPECT_EQ(components->geometry().topLeft(), QPoint(0, -2));
   EXPECT_EQ(components->width(), page()->pageArea()->width());
-  EXPECT_EQ(components->menu()->width(), StyleBar::kMinWidth);
+  // Its controls fit the page area: no scroll bar, and the palettes start below the bar.
+  EXPECT_EQ(components->menu()->width(), page()->pageArea()->width());
+  EXPECT_EQ(components->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_GE(page()->paletteColumn()->y(), components->geometry().bottom() + 1);
   // The colour answer changes the shape at once.
   QTest::mouseClick(components->menu()->button("背景颜色"), Qt::LeftButton);
   ASSERT_EQ(dialogs.requests.size(), 1);

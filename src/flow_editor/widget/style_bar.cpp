@@ -158,6 +158,8 @@ QHBoxLayout *StyleBar::addGroup(const QString &label, int width) {
 
 void StyleBar::addGap(int width) { row_->addSpacing(width); }
 
+int StyleBar::contentWidth() const { return row_->minimumSize().width(); }
+
 QComboBox *StyleBar::addBox(QHBoxLayout *group, const QStringList &values, int current, int width) {
   auto *combo = new QComboBox(group->parentWidget());
   combo->setFixedWidth(width);

@@ -1,5 +1,5 @@
 // StyleBar: the look both flowchart style bars share. A widget as wide as
-// asked (at least kMinWidth) and kBoxHeight high, holding a box kHeight high
+// asked and kBoxHeight high, holding a box kHeight high
 // on the on-secondary colour with a shadow below it; inside the box one row
 // of groups, each a row of fixed width: a bold label, drop-down boxes and
 // glyph buttons. The bars derive and fill the row.
@@ -37,10 +37,8 @@ using AlignmentButtons = QList<QPair<QToolButton *, Alignment>>;
 class StyleBar : public QWidget {
   Q_OBJECT
 public:
-  static constexpr int kMinWidth = 1400, kHeight = 40, kBoxHeight = 50, kMargin = 10, kShadow = 6;
+  static constexpr int kHeight = 40, kBoxHeight = 50, kMargin = 10, kShadow = 6;
 
-  // The bar's width for a window `windowWidth` wide.
-  static int widthFor(int windowWidth) { return std::max(windowWidth, kMinWidth); }
   // from, from + step, ... (count values): the lists of the boxes.
   static QList<double> steps(double from, double step, int count) {
     QList<double> out;
@@ -50,6 +48,9 @@ public:
   // "  " before each item of a drop-down box.
   static QString itemText(const QString &value) { return QStringLiteral("  ") + value; }
 
+  // The width the row's groups take, its margins included: a bar at least
+  // this wide shows every control.
+  int contentWidth() const;
   const StyleBarColors &colors() const { return colors_; }
   void setBarWidth(int width);
   // The box holding the row (kHeight high, at the top).

@@ -33,21 +33,20 @@ void StyleBarTool::refresh(bool shown, const StyleBarColors &colors, int areaWid
     hide();
     return;
   }
-  const int width = StyleBar::widthFor(window()->width());
   StyleBar *current = bar();
   // The same item keeps its bar (and its working copies), resized to a new
-  // window width; new colours make it anew.
+  // width; new colours make it anew.
   const bool same = current && !item_.owner_before(item) && !item.owner_before(item_) && colors_ == colors;
-  if (same) {
-    current->setBarWidth(width);
-  } else {
+  if (!same) {
     if (widget()) delete takeWidget();
-    StyleBar *made = makeBar(colors, width);
-    connect(made, &StyleBar::dialogClosed, &policy_, &LayerPolicySet::askTextFocus);
-    setWidget(made);
+    current = makeBar(colors, areaWidth);
+    connect(current, &StyleBar::dialogClosed, &policy_, &LayerPolicySet::askTextFocus);
+    setWidget(current);
     item_ = item;
     colors_ = colors;
   }
+  // As wide as the area, wider (and scrolled) only when its controls need more.
+  current->setBarWidth(std::max(areaWidth, current->contentWidth()));
   place(areaWidth, desktop);
   show();
   raise();
@@ -56,6 +55,7 @@ void StyleBarTool::refresh(bool shown, const StyleBarColors &colors, int areaWid
 void StyleBarTool::place(int areaWidth, bool desktop) {
   const int barWidth = bar() ? bar()->width() : 0;
   const bool scrolls = barWidth > areaWidth;
+  setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   const int bar = scrolls ? horizontalScrollBar()->sizeHint().height() : 0;
   setGeometry(0, desktop ? -2 : 0, areaWidth, StyleBar::kBoxHeight + bar);
   // The pointer goes through everywhere but over the box (with its shadow)

@@ -1,6 +1,7 @@
 #include "flow_editor/widget/component/shape_bodies.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QPainter>
 #include <functional>
 
@@ -35,7 +36,7 @@ DisplayItem BaseComponentBody::build() const {
   item.box = box_;
   item.paint = [painter = painter_, text = text_](QPainter &p, QSizeF size) {
     painter->paint(p, size);
-    text->paint(p, size);
+    text->paint(p, size, painter->opaqueFill());
   };
   item.hit = [painter = painter_, text = text_, size = box_.size()](QPointF local) {
     return text->blockRect(size).contains(local) || painter->hitTest(local);
@@ -108,7 +109,14 @@ std::unique_ptr<ShapeBody> bodyFor(ComponentData &component, bool isMenu) {
 std::optional<DisplayItem> showComponentBody(ComponentData &component, bool isMenu) {
   const auto body = bodyFor(component, isMenu);
   if (!body) return std::nullopt;
-  return body->build().build();
+  if (!isMenu) return body->build().build();
+  // A palette cell is small: its label keeps to one line, whole, with a
+  // narrow margin at either side and at most 11 pixels high.
+  ShapeText::Style text = textStyle(component);
+  text.insets.setLeft(std::min(text.insets.left(), 1.0));
+  text.insets.setRight(std::min(text.insets.right(), 1.0));
+  text.size = std::min(text.size, 11.0);
+  return body->build(text).build();
 }
 
 }  // namespace flow_shapes
