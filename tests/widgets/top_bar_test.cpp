@@ -227,6 +227,36 @@ TEST_F(TopBarTest, EveryControlStaysReachableInTheSmallestWindow) {
   EXPECT_EQ(editor->mode(), EditorLayer::mind);
 }
 
+// A portrait editor keeps the portrait form (180 wide, AI and recording in the
+// menu) wherever it fits beside the left group; only where even that does not
+// fit (800 x 900 with both columns: a 367-wide right column) is the bar compact.
+TEST_F(TopBarTest, APortraitEditorKeepsThePortraitFormWhereverItFits) {
+  open();
+  openNew(openNew()->id);
+  const struct {
+    bool showMenu;
+    int listBar;
+    bool compact;
+  } cases[] = {{true, 2, true}, {true, 1, false}, {false, 2, false}, {false, 1, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.showMenu << " " << c.listBar);
+    store->switchMenu(c.showMenu);
+    store->switchBar(c.listBar);
+    window.resize(800, 900);
+    home->setGeometry(window.rect());
+    home->rebuild();
+    refresh();
+    settle();
+    // The columns slide in and out: the bar follows once they stand.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tools()->compact() == c.compact; }, 5000));
+    if (c.compact) continue;
+    EXPECT_EQ(tools()->width(), 180);
+    EXPECT_EQ(tips(tools()->buttons()), QStringList({"文本编辑", "手写/白板", "思维导图", "流程图", "更多操作"}));
+    EXPECT_TRUE(menuValues().contains("ai"));
+    EXPECT_TRUE(menuValues().contains("record"));
+  }
+}
+
 TEST_F(TopBarTest, WithoutAnOpenNoteOnlyTheLeftGroupShows) {
   open();
   ASSERT_TRUE(bar()->hasNote());
