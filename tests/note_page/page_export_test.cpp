@@ -195,7 +195,7 @@ TEST_F(PageExportTest, PictureOfTheCanvasFromTheFlowchartComesBackToIt) {
 // The picture of all layers shows the flowchart's shapes as the page does.
 TEST_F(PageExportTest, PictureOfAllLayersHoldsTheFlowchartShapes) {
   const QString flow = QStringLiteral(
-      R"({"components":[{"id":"s1","position":[40.0,30.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"leve":0,)"
+      R"({"components":[{"id":"s1","position":[300.0,1500.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"leve":0,)"
       R"("isShow":1,"direction":"right","theme":"color","type":"rect","z_order":0,"parent_id":null,"children_ids":[],)"
       R"("connections":[],"dynamic_data":{"color":"4294901760","borderColor":"4278190080","textColor":"4278190080",)"
       R"("text":"开始"}}],"links":[]})");
@@ -212,12 +212,13 @@ TEST_F(PageExportTest, PictureOfAllLayersHoldsTheFlowchartShapes) {
   ASSERT_TRUE(waitPictureDone());
   const QImage saved(*saver.answer + ".png");
   ASSERT_FALSE(saved.isNull());
-  // The red body of the shape, 100 x 50 at a ratio of 4.
+  // The red body of the shape, far below the first screen: 100 x 50 at a
+  // ratio of 4, every other pixel counted.
   qint64 red = 0;
-  for (int y = 0; y < std::min(saved.height(), 1200); ++y)
-    for (int x = 0; x < std::min(saved.width(), 1200); ++x)
+  for (int y = 0; y < saved.height(); y += 2)
+    for (int x = 0; x < saved.width(); x += 2)
       if (QColor(saved.pixel(x, y)) == QColor(Qt::red)) ++red;
-  EXPECT_GT(red, 100 * 50 * 16 / 2);
+  EXPECT_GT(red, 100 * 50 * 16 / 4 / 2);
 }
 
 TEST_F(PageExportTest, PictureOfTheTextCancelledOrUnwritable) {
