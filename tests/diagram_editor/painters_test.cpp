@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -182,6 +183,49 @@ TEST(LinkSmoothPainter, OneCurveWithoutHeadsAndBandsAlongTheControlPolygon) {
   expectNear(g.stroke.elementAt(3), {100, 0});
   EXPECT_TRUE(painter.hitTest({25, 50}));   // on the control polygon
   EXPECT_FALSE(painter.hitTest({50, 40}));  // on the curve's inside, away from the polygon
+}
+
+// What a link's repaint covers: every painted pixel (the stroked and filled
+// paths' own boxes lie within the pieces), one box per leg of an elbow and
+// one for its head, nothing of the corner's inside; a dashed leg is one box;
+// a curve its hull.
+TEST(LinkGeometry, PiecesCoverEachLegNotTheBoxAroundTheBend) {
+  struct Case {
+    const char *name;
+    QList<QPointF> points;
+    LinkStyle style;
+    bool smooth;
+    qsizetype pieces;
+    QPointF outside;
+  };
+  const Case cases[] = {
+      {"elbow", {{0, 0}, {200, 0}, {200, 150}}, linkStyle(2, ArrowType::arrow), false, 3, {100, 100}},
+      {"dashed elbow", {{0, 0}, {200, 0}, {200, 150}}, linkStyle(2, ArrowType::arrow, ArrowType::none, LineType::dashed),
+       false, 3, {100, 100}},
+      {"straight", {{0, 0}, {300, 0}}, linkStyle(1, ArrowType::arrow, ArrowType::arrow), false, 1, {150, 20}},
+      {"curve", {{0, 0}, {50, 100}, {100, 0}}, linkStyle(2), true, 1, {150, 50}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const LinkGeometry g =
+        c.smooth ? LinkSmoothPainter{c.points, 1.0, c.style}.geometry() : LinkPainter{c.points, 1.0, c.style}.geometry();
+    const QList<QRectF> pieces = g.pieces();
+    EXPECT_EQ(pieces.size(), c.pieces);
+    QRectF all;
+    for (const QRectF &r : pieces) {
+      all = all.united(r);
+      EXPECT_FALSE(r.contains(c.outside));
+    }
+    EXPECT_EQ(all, g.bounds());
+    // Each subpath of the stroke and the heads lie in one piece.
+    for (const QPolygonF &part : g.stroke.toSubpathPolygons() + g.fill.toFillPolygons()) {
+      const QRectF box = part.boundingRect();
+      EXPECT_TRUE(std::any_of(pieces.cbegin(), pieces.cend(), [&](const QRectF &r) {
+        return r.contains(box.topLeft()) && r.contains(box.bottomRight());
+      }));
+    }
+  }
+  EXPECT_TRUE(LinkGeometry().pieces().isEmpty());
 }
 
 TEST(VectorUtils, NormalisePerpendicularAndBand) {

@@ -24,6 +24,9 @@ struct DisplayItem {
   std::function<bool(QPointF local)> hit;
   std::optional<Qt::CursorShape> cursor;
   QString tooltip;
+  // Above 0: the item paints only within this distance of its box's edges
+  // (a frame), so a change of its box repaints the edges, not the inside.
+  double frame = 0;
   // Gestures on the item; unset ones pass the pointer on.
   std::function<void()> onTap;
   std::function<void(const TapUpDetails &)> onTapUp;

@@ -101,6 +101,41 @@ QRectF LinkGeometry::bounds() const {
   return r;
 }
 
+QList<QRectF> LinkGeometry::pieces() const {
+  QList<QRectF> out;
+  const double m = std::abs(lineWidth) / 2 + 1;
+  // One box per drawn line, joined with the previous box while that adds
+  // little area (the dashes of one leg become one box).
+  auto add = [&](const QRectF &r) {
+    if (!out.isEmpty()) {
+      QRectF &last = out.last();
+      const QRectF both = last.united(r);
+      const double area = both.width() * both.height();
+      if (area <= 1.5 * (last.width() * last.height() + r.width() * r.height()) + 64) {
+        last = both;
+        return;
+      }
+    }
+    out.append(r);
+  };
+  QPointF from;
+  for (int i = 0; i < stroke.elementCount(); ++i) {
+    const QPainterPath::Element e = stroke.elementAt(i);
+    double x1 = std::min(from.x(), e.x), x2 = std::max(from.x(), e.x);
+    double y1 = std::min(from.y(), e.y), y2 = std::max(from.y(), e.y);
+    // A curve lies within the box of its control points.
+    if (e.isCurveTo())
+      for (; i + 1 < stroke.elementCount() && stroke.elementAt(i + 1).type == QPainterPath::CurveToDataElement; ++i) {
+        const QPainterPath::Element c = stroke.elementAt(i + 1);
+        x1 = std::min(x1, c.x), x2 = std::max(x2, c.x), y1 = std::min(y1, c.y), y2 = std::max(y2, c.y);
+      }
+    if (!e.isMoveTo()) add(QRectF(QPointF(x1 - m, y1 - m), QPointF(x2 + m, y2 + m)));
+    from = stroke.elementAt(i);
+  }
+  if (!fill.isEmpty()) add(fill.controlPointRect().adjusted(-1, -1, 1, 1));
+  return out;
+}
+
 LinkGeometry LinkPainter::geometry(const QRectF *window) const {
   LinkGeometry g;
   g.lineWidth = style.lineWidth * scale;

@@ -59,6 +59,9 @@ struct LinkGeometry {
   QPainterPath fill;
   // What the two paths cover, the stroke's width included.
   QRectF bounds() const;
+  // The same as a few rectangles along the drawn pieces (an elbow is one per
+  // leg, not the box around the bend): what a repaint of the link covers.
+  QList<QRectF> pieces() const;
   double lineWidth = 0;
 };
 

@@ -97,7 +97,7 @@ void DiagramEditorCanvas::syncEntries() {
     auto found = modelLinks.constFind(it.key());
     if (found == modelLinks.cend() || found.value() != (*it)->data) {
       (*it)->data->removeListener((*it)->handle);
-      repaint((*it)->bounds);
+      repaintLink(**it);
       it = links_.erase(it);
     } else {
       ++it;
@@ -128,8 +128,8 @@ void DiagramEditorCanvas::rebuildCanvasItems() {
     call("showSelectWidgetsOnCanvasForeground", {}, [&](PolicySet &p) { select = p.showSelectWidgetsOnCanvasForeground(); });
   auto replace = [this](std::vector<DisplayItem> &held, Descriptors &fresh) {
     if (!sameBoxes(held, fresh.items)) {
-      for (const auto &item : held) repaint(itemBounds(item));
-      for (const auto &item : fresh.items) repaint(itemBounds(item));
+      for (const auto &item : held) repaintItem(item);
+      for (const auto &item : fresh.items) repaintItem(item);
     }
     held = std::move(fresh.items);
   };
@@ -224,7 +224,7 @@ void DiagramEditorCanvas::rebuildLink(LinkEntry &e) {
     return;
   }
   e.dirty = false;
-  const QRectF old = e.bounds;
+  repaintLink(e);
   e.visible = visible;
   e.smooth = smooth;
   e.points = std::move(points);
@@ -234,16 +234,33 @@ void DiagramEditorCanvas::rebuildLink(LinkEntry &e) {
   e.geometry = LinkGeometry();
   e.widgets = Descriptors();
   e.bounds = QRectF();
+  e.pieces.clear();
   if (visible) {
     e.geometry = smooth ? LinkSmoothPainter{e.points, 1.0, e.style}.geometry(&window)
                         : LinkPainter{e.points, 1.0, e.style}.geometry(&window);
     e.bounds = e.geometry.bounds();
+    e.pieces = e.geometry.pieces();
     const BuildContext ctx = buildContext();
     call("showWidgetsWithLinkData", l.id, [&](PolicySet &p) { e.widgets = p.showWidgetsWithLinkData(ctx, l); });
     for (const auto &item : e.widgets.items) e.bounds = unite(e.bounds, itemBounds(item));
   }
-  repaint(old);
-  repaint(e.bounds);
+  repaintLink(e);
+}
+
+void DiagramEditorCanvas::repaintItem(const DisplayItem &item) {
+  if (item.frame <= 0) return repaint(itemBounds(item));
+  const QRectF b = item.box;
+  const double f = item.frame;
+  repaint(QRectF(b.left() - f, b.top() - f, b.width() + 2 * f, 2 * f));
+  repaint(QRectF(b.left() - f, b.bottom() - f, b.width() + 2 * f, 2 * f));
+  repaint(QRectF(b.left() - f, b.top() - f, 2 * f, b.height() + 2 * f));
+  repaint(QRectF(b.right() - f, b.top() - f, 2 * f, b.height() + 2 * f));
+}
+
+// The link's drawn pieces and its views, not the box around them all.
+void DiagramEditorCanvas::repaintLink(const LinkEntry &e) {
+  for (const QRectF &r : e.pieces) repaint(r);
+  for (const auto &item : e.widgets.items) repaint(itemBounds(item));
 }
 
 void DiagramEditorCanvas::rebuildOrder() {

@@ -111,6 +111,7 @@ struct DiagramEditorCanvas::LinkEntry {
 
   LinkGeometry geometry;
   QRectF bounds;
+  QList<QRectF> pieces;  // geometry.pieces(): what a repaint of the paths covers
   Descriptors widgets;
   mutable std::optional<QPainterPath> band;
 

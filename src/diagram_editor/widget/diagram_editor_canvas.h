@@ -122,6 +122,9 @@ private:
   void rebuildLink(LinkEntry &e);
   void syncWidgets();
   void repaint(const QRectF &rect);
+  void repaintLink(const LinkEntry &e);
+  // The item's bounds, or only the edges of a frame.
+  void repaintItem(const DisplayItem &item);
   BuildContext buildContext() const;
   bool isFlowChat() const;
   QPointF toCanvas(QPointF widgetPoint) const;

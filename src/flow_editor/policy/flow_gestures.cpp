@@ -113,6 +113,7 @@ Descriptors MyPolicySet::showSelectWidgetsOnCanvasForeground() {
                     QSizeF(std::abs(e.x() - s.x()), std::abs(e.y() - s.y())));
   item.hit = [](QPointF) { return false; };
   item.paint = [](QPainter &p, QSizeF size) { LaneSelectPainter().paint(p, size); };
+  item.frame = LaneSelectPainter().borderWidth + 2;
   d.items.push_back(std::move(item));
   return d;
 }
