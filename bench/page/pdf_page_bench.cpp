@@ -2,7 +2,9 @@
 // pages (A4, generated) in a 1200 x 800 window offscreen: the time from the
 // page being shown to page 1 painted; wheel steps down the canvas, each timed
 // on the UI thread from the event to the painted page, with the time until a
-// page that came into view without an image shows one; and the resident
+// page that came into view without an image shows one (uiCpuMs: the UI
+// thread's own processor time per step, which the machine's load does not
+// inflate); and the resident
 // memory after scrolling from the first page to the last, beside the same
 // note without the PDF.
 #include "../large_note.h"
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QWheelEvent>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <malloc.h>
 
 namespace {
@@ -64,6 +67,12 @@ struct PdfPage : PageWindow {
   }
 };
 
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double residentMb() {
   malloc_trim(0);
   return large_note::statusKb("VmRSS:") / 1024.0;
@@ -97,16 +106,18 @@ void BM_PdfWheelStepToPaint(benchmark::State &state) {
   if (withPdf) p.waitShown(1);
   p.growToAllPages();
   QWidget *vp = p.window->page()->view()->viewport();
-  double worstBlock = 0, worstShow = 0;
+  double worstBlock = 0, worstShow = 0, uiCpu = 0;
   int unrendered = 0;
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
+    const double cpuBefore = threadCpuMs();
     QWheelEvent e(QPointF(600, 400), vp->mapToGlobal(QPointF(600, 400)), QPoint(), QPoint(0, -120), Qt::NoButton,
                   Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(vp, &e);
     p.paint();
     const double block = double(t.nsecsElapsed()) / 1e6;
+    uiCpu += threadCpuMs() - cpuBefore;
     worstBlock = std::max(worstBlock, block);
     state.SetIterationTime(block / 1000);
     // A page in view without its image: how long until it shows.
@@ -117,6 +128,7 @@ void BM_PdfWheelStepToPaint(benchmark::State &state) {
     }
   }
   state.counters["worstBlockMs"] = worstBlock;
+  state.counters["uiCpuMs"] = uiCpu / double(state.iterations());
   state.counters["worstShowMs"] = worstShow;
   state.counters["unrenderedInView"] = unrendered;
   state.counters["lastPage"] = p.bottomPage();
