@@ -125,6 +125,8 @@ void RenderListPanel::refresh(const QColor &tileColor, bool transparent, const Q
     area_ = QSize(side(right - x), side((maxRow - minRow + 1) * tileHeight_));
   }
   if (size() != area_) resize(area_);
+  // Scaled copies of rows no longer shown go.
+  scaled_.removeIf([this](const auto &it) { return !tiles_.contains(QStringLiteral("%1-1").arg(it.key())); });
   update();
 }
 
@@ -147,16 +149,39 @@ void RenderListPanel::paintEvent(QPaintEvent *event) {
       const QRectF target(tile.center() - QPointF(fit.width() / 2, fit.height() / 2), fit);
       const QRectF part = target.intersected(clip);
       if (part.isEmpty()) continue;
-      const double sx = image.width() / target.width(), sy = image.height() / target.height();
-      const QRectF source((part.left() - target.left()) * sx, (part.top() - target.top()) * sy, part.width() * sx,
-                          part.height() * sy);
-      p.setRenderHint(QPainter::SmoothPixmapTransform, sx != 1 || sy != 1);
-      p.drawImage(part, image, source);
+      const QTransform world = p.worldTransform();
+      const double dpr = devicePixelRatioF();
+      const QRectF onDevice = world.mapRect(target);
+      const QSize size = (onDevice.size() * dpr).toSize();
+      if (world.type() <= QTransform::TxScale && size != image.size() && !size.isEmpty()) {
+        // Zoomed: the copy at the device's size is drawn pixel for pixel.
+        QImage scaled = scaledPage(r, image, size);
+        scaled.setDevicePixelRatio(dpr);
+        const QRectF shownPart = world.mapRect(part);
+        p.save();
+        p.resetTransform();
+        p.drawImage(shownPart, scaled,
+                    QRectF((shownPart.topLeft() - onDevice.topLeft()) * dpr, shownPart.size() * dpr));
+        p.restore();
+      } else {
+        const double sx = image.width() / target.width(), sy = image.height() / target.height();
+        const QRectF source((part.left() - target.left()) * sx, (part.top() - target.top()) * sy,
+                            part.width() * sx, part.height() * sy);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, sx != 1 || sy != 1);
+        p.drawImage(part, image, source);
+      }
       emit pdfPagePainted(r);
     } else if (r == 1 && !notice.isEmpty()) {
       paintNotice(p, tile, notice);
     }
   }
+}
+
+QImage RenderListPanel::scaledPage(int row, const QImage &image, QSize size) {
+  Scaled &held = scaled_[row];
+  if (held.source != image.cacheKey() || held.image.size() != size)
+    held = {image.cacheKey(), image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)};
+  return held.image;
 }
 
 QImage RenderListPanel::pageImage(const QPainter &p, int row) const {

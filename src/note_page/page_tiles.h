@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QStringList>
+#include <QHash>
 #include <QWidget>
 #include <optional>
 #include <memory>
@@ -53,6 +54,9 @@ private:
   void paintNotice(QPainter &p, const QRectF &tile, const QString &text);
   // The image of a PDF page that suits the painter's scale; null when none.
   QImage pageImage(const QPainter &p, int row) const;
+  // The page's image at `size` device pixels, made once per image and size:
+  // a zoomed page is scaled once, not on every paint.
+  QImage scaledPage(int row, const QImage &image, QSize size);
   void followPages();
   // The last refresh again, painted anew.
   void repaintAll();
@@ -82,6 +86,11 @@ private:
     bool operator==(const Shown &) const = default;
   };
   std::optional<Shown> shown_;
+  struct Scaled {
+    qint64 source = 0;  // cacheKey() of the image it was made from
+    QImage image;
+  };
+  QHash<int, Scaled> scaled_;  // by page row, for the rows shown
 };
 
 // The background picture of the drawing layer: the controller's picture

@@ -7,6 +7,7 @@
 #include "note_page_fixture.h"
 
 #include <QDir>
+#include <QPainter>
 
 class PdfTilesTest : public NotePageTest {
 protected:
@@ -51,6 +52,20 @@ TEST_F(PdfTilesTest, PagesShowDownTheFirstColumn) {
   const QImage exported = tilesPicture();
   EXPECT_EQ(exported.pixelColor(75, 75), QColor(Qt::black));
   EXPECT_EQ(exported.pixelColor(1000, 75).alpha(), 0);
+  // Zoomed in by half, the page is drawn from its copy at that size: the
+  // mark at its place, and the same picture again from the kept copy.
+  auto zoomed = [&] {
+    QImage image(900, 450, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(1.5, 1.5);
+    page()->tiles()->render(&painter, QPoint(), QRegion(0, 0, 600, 300));
+    return image;
+  };
+  const QImage larger = zoomed();
+  EXPECT_EQ(larger.pixelColor(112, 112), QColor(Qt::black));
+  EXPECT_EQ(larger.pixelColor(675, 30), QColor(Qt::white));
+  EXPECT_EQ(zoomed(), larger);
 }
 
 TEST_F(PdfTilesTest, TileOneShowsWhyThereIsNoPage) {
