@@ -72,7 +72,10 @@ TEST_F(StoreTest, AFileThatCannotBeCopiedGivesNoLinkAndSaysWhy) {
   EXPECT_EQ(m->saveWithoutUploadFile(source, 1, &error), "");
   file::testing::setWritesFail(false);
   EXPECT_TRUE(error.contains("数据文件夹")) << error.toStdString();
-  EXPECT_TRUE(QDir(data + "/file").entryList(QDir::Files).isEmpty());
+  // Nothing besides the guide notes' pictures.
+  QStringList stored = QDir(data + "/file").entryList(QDir::Files);
+  for (const QString &picture : NoteMachine::guidePictures()) stored.removeAll(picture);
+  EXPECT_TRUE(stored.isEmpty()) << stored.join(' ').toStdString();
 }
 
 // Every file the store makes in the data folder is its owner's alone (0600,
