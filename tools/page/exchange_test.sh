@@ -21,6 +21,7 @@ url=$(sed -n 's/^url //p' "$dir/fake.out")
 run() { "$store" --data "$dir/data" --server "$url" "$@" > "$dir/store.out" 2>&1 || fail "korvane-store $*: $(cat "$dir/store.out")"; }
 run account code reader@example.com
 run account login reader@example.com 123456
+run account info
 run crypt set-password secret1
 run sync
 
