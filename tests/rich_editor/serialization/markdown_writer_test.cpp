@@ -157,6 +157,8 @@ TEST(MarkdownExport, CodeRunsAndTablesInTheFormOtherReadersTake) {
     const QString out = markdown::serializeDocumentForExport(MutableDocument(c.nodes));
     EXPECT_EQ(out, c.expected) << c.name;
     // The store's own text of the document exports the same.
-    if (c.sameFromStore) EXPECT_EQ(markdown::exportMarkdown(write(c.nodes)), out) << c.name;
+    if (c.sameFromStore) {
+      EXPECT_EQ(markdown::exportMarkdown(write(c.nodes)), out) << c.name;
+    }
   }
 }
