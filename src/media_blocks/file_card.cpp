@@ -203,7 +203,7 @@ void NewFileComponent::paintEvent(QPaintEvent *) {
     const QFontMetrics fm(font());
     const int tailWidth = fm.horizontalAdvance(tailText);
     const QRect nameRect(60, 0, std::max(0, right - 60 - tailWidth - 12), height());
-    p.setPen(palette().color(QPalette::WindowText));
+    p.setPen(QColor(Qt::black));  // on the light card in both themes
     p.drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft, fm.elidedText(nameText(), Qt::ElideRight, nameRect.width()));
     p.setPen(inputs_.node->isRecord() ? QColor(Qt::red) : QColor(0x88, 0x88, 0x88));
     p.drawText(QRect(right - tailWidth, 0, tailWidth, height()), Qt::AlignVCenter | Qt::AlignRight, tailText);

@@ -12,6 +12,8 @@
 #include "drawing_board/painter_tool.h"
 #include "flow_editor/data/custom_component_data.h"
 #include "flow_editor/policy/my_policy_set.h"
+#include "rich_editor/view/editor_view.h"
+#include "rich_editor/view/table/editable.h"
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/theme.h"
 #include "utils/color_convert.h"
@@ -119,6 +121,24 @@ FlowShot flowShot(bool dark, QRgb fill, QRgb ink) {
   return {image, QRect(10, 30, 16, 30), QRect(30, 35, 100, 30), QRect(40, 140, 100, 20)};
 }
 
+// A table of the text layer, its header row off, in the editor of the theme.
+struct TableShot {
+  QImage image;
+  QRect cell;
+};
+TableShot tableShot(bool dark) {
+  EditorView view;
+  view.resize(400, 160);
+  view.setTheme(dark ? EditorTheme::darkTheme() : EditorTheme::light());
+  auto *table = new Editable(&view);
+  table->setInputs({TableNode::create(QStringLiteral("t"), {{QStringLiteral("名称 Name"), QStringLiteral("3")}}, std::nullopt, false),
+                    150});
+  table->setGeometry(0, 0, 400, 120);
+  view.show();
+  const QImage image = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  return {image, table->cellRect(0, 0).toAlignedRect().adjusted(2, 2, -2, -2)};
+}
+
 }  // namespace
 
 TEST(Contrast, TextsAndLinesStandOutInBothThemes) {
@@ -140,6 +160,7 @@ TEST(Contrast, TextsAndLinesStandOutInBothThemes) {
     const FlowShot black = flowShot(dark, 0x00FFFFFF, 0xFF000000);
     const FlowShot white = flowShot(dark, 0xFFFFFFFF, 0xFF000000);
     const FlowShot pale = flowShot(dark, 0x00000000, 0xFFFFFFFF);
+    const TableShot table = tableShot(dark);
     // In the light theme a white ink stays white: the note looks as it did.
     const struct {
       const char *what;
@@ -158,6 +179,7 @@ TEST(Contrast, TextsAndLinesStandOutInBothThemes) {
         {"flowchart shape text, black on a white fill", {white.image, white.text}, 4.5},
         {"flowchart shape text, white without fill", {pale.image, pale.text}, 4.5, true},
         {"flowchart white link", {pale.image, pale.link}, 3, true},
+        {"table cell text", {table.image, table.cell}, 4.5},
     };
     for (const auto &c : cases) {
       if (c.darkOnly && !dark) continue;
@@ -178,4 +200,15 @@ TEST(Contrast, StoredInksChangeOnlyWhereTheyWouldVanish) {
   EXPECT_EQ(navy.alpha(), 0x80);
   EXPECT_EQ(strokeShot(false, 0xFF000000).image.pixel(60, 20) | 0xFF000000u, 0xFF000000u);
   EXPECT_EQ(strokeShot(false, 0xFFFFFFFF).image.pixel(60, 20) | 0xFF000000u, 0xFFFFFFFFu);
+  // A white shape fill and a table cell stay white in the light theme and
+  // follow the dark page in the dark one.
+  for (const bool dark : {false, true}) {
+    const FlowShot white = flowShot(dark, 0xFFFFFFFF, 0xFF000000);
+    const TableShot table = tableShot(dark);
+    for (const QRgb inside : {white.image.pixel(white.text.right() - 4, white.text.bottom() - 2),
+                              table.image.pixel(table.cell.right() - 2, table.cell.bottom() - 2)}) {
+      if (dark) EXPECT_LT(QColor::fromRgb(inside).lightness(), 80) << dark;
+      else EXPECT_EQ(inside | 0xFF000000u, 0xFFFFFFFFu);
+    }
+  }
 }

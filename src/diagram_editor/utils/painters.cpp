@@ -45,6 +45,11 @@ QColor shown(QRgb ink, double ratio, std::optional<QRgb> under) {
   if (!darkPage) return QColor::fromRgba(ink);
   return color_convert::shownOn(QColor::fromRgba(ink), QColor::fromRgba(under.value_or(color_convert::kDarkPage)), ratio);
 }
+
+QColor shownFill(QRgb fill) {
+  if (!darkPage || (fill & 0xFFFFFFu) != 0xFFFFFFu) return QColor::fromRgba(fill);
+  return QColor::fromRgba((fill & 0xFF000000u) | 0x2C2C2Cu);
+}
 }  // namespace diagram_paint
 
 namespace {

@@ -51,6 +51,9 @@ private:
 // A stored ink as shown over `under` (the dark page when none): text needs a
 // ratio of 4.5, lines and outlines 3.
 QColor shown(QRgb ink, double ratio, std::optional<QRgb> under = std::nullopt);
+// A stored shape fill as shown: on the dark page white (the default fill)
+// shows as a dark surface, so the shape does not glare; alpha kept.
+QColor shownFill(QRgb fill);
 }  // namespace diagram_paint
 
 // The two paths a link paints: stroked lines and filled heads.

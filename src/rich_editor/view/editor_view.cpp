@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPalette>
 
 namespace {
 constexpr qreal kMinLayoutWidth = 200;
@@ -23,6 +24,20 @@ EditorView::~EditorView() = default;
 
 void EditorView::setTheme(const EditorTheme &theme) {
   layout_.setTheme(theme);
+  // The blocks that are widgets (tables, fields) paint from the palette: on
+  // the dark page they take its colours; the light page keeps the inherited one.
+  QPalette pal;
+  if (theme.dark) {
+    const QColor text = theme.bodyMedium ? theme.bodyMedium->color : QColor(Qt::white);
+    for (auto role : {QPalette::Window, QPalette::Base}) pal.setColor(role, theme.pageBackground);
+    pal.setColor(QPalette::AlternateBase, theme.pageBackground.lighter(140));
+    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) pal.setColor(role, text);
+    pal.setColor(QPalette::Button, theme.pageBackground.lighter(140));
+    // Cell borders and tools: at least 3:1 on the page.
+    pal.setColor(QPalette::Mid, QColor::fromRgba(0xFF6E6E6E));
+    pal.setColor(QPalette::Highlight, QColor::fromRgba(0xFF448AFF));
+  }
+  setPalette(pal);
   update();
 }
 

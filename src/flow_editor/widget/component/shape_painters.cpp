@@ -43,7 +43,7 @@ QPainterPath ShapePainter::componentPath() const {
 
 std::optional<QRgb> ShapePainter::opaqueFill() const {
   if (mode_ != PaintMode::filled || qAlpha(fillColor_) != 255) return std::nullopt;
-  return fillColor_;
+  return diagram_paint::shownFill(fillColor_).rgba();
 }
 
 void ShapePainter::paint(QPainter &painter, QSizeF size) {
@@ -54,7 +54,7 @@ void ShapePainter::paint(QPainter &painter, QSizeF size) {
   const QPainterPath &path = cachedOutline();
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  if (mode_ == PaintMode::filled && qAlpha(fillColor_) != 0) painter.fillPath(path, QColor::fromRgba(fillColor_));
+  if (mode_ == PaintMode::filled && qAlpha(fillColor_) != 0) painter.fillPath(path, diagram_paint::shownFill(fillColor_));
   if (borderWidth_ > 0 && std::isfinite(borderWidth_)) {
     QPen pen(diagram_paint::shown(borderColor_, 3), borderWidth_);
     pen.setCapStyle(Qt::FlatCap);

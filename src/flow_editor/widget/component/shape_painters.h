@@ -39,7 +39,7 @@ public:
   // Unset until the first paint or hit test.
   std::optional<QSizeF> componentSize() const { return componentSize_; }
 
-  // The fill text is drawn over: the fill when it is painted and opaque.
+  // The fill text is drawn over: the fill as shown when it is painted and opaque.
   std::optional<QRgb> opaqueFill() const;
   // Draws the shape at `size` (the painter's origin at the box's top-left);
   // the border as shown on the page (diagram_paint::shown).
