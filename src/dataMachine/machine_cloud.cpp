@@ -134,9 +134,12 @@ QString NoteMachine::reduceUrl(const QString &link) {
 
 namespace {
 // The stored name of a "{FILE}/" target without a cloud copy yet, else "".
+// The guide's pictures ship with the program and every device writes them
+// with its guide notes: they are never uploaded.
 QString localOnlyName(const QString &target, const QString &hostName) {
   if (!target.startsWith(kLinkFilePrefix) || target.contains(hostName)) return {};
-  return target.mid(kLinkFilePrefix.size()).section(kLinkSep, 0, 0);
+  const QString name = target.mid(kLinkFilePrefix.size()).section(kLinkSep, 0, 0);
+  return NoteMachine::guidePictures().contains(name) ? QString() : name;
 }
 
 // Whether a note names a file of the "file" folder (a link or its background

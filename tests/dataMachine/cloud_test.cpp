@@ -201,7 +201,9 @@ TEST_F(CloudFilesTest, DownloadAppearsOnlyWhenComplete) {
     if (r.fault == Fault::reset) fake.script("/files/u1/pic.png", r);  // Qt itself asks once more after a reset
     EXPECT_EQ(download(address, "pic.png"), false) << int(r.fault) << " " << r.status;
     EXPECT_FALSE(QFileInfo::exists(files() + "pic.png"));
-    EXPECT_EQ(QDir(files()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+    QStringList left = QDir(files()).entryList(QDir::Files | QDir::Hidden);  // besides the guide's pictures
+    for (const QString &picture : NoteMachine::guidePictures()) left.removeAll(picture);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
   }
   EXPECT_EQ(download(address, "pic.png"), true);
   EXPECT_EQ(read("file/pic.png"), bytes);

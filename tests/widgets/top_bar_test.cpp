@@ -523,7 +523,9 @@ TEST_F(TopBarTest, BackgroundPdfIsCopiedLinkedAndReloaded) {
     EXPECT_FALSE(editor->isInit());
     openDialog.answer = source;
   }
-  EXPECT_EQ(QDir(data + "/file").entryList(QDir::Files).size(), 1);
+  QStringList stored = QDir(data + "/file").entryList(QDir::Files);  // besides the guide's pictures
+  for (const QString &picture : NoteMachine::guidePictures()) stored.removeAll(picture);
+  EXPECT_EQ(stored.size(), 1);
 }
 
 TEST_F(TopBarTest, AStepThatThrowsShowsAnErrorAndEndsTheLoadingState) {
