@@ -127,8 +127,17 @@ void SearchBarNote::setColors(const Colors &colors) {
   p.setColor(QPalette::Window, colors.secondary);
   p.setColor(QPalette::WindowText, colors.surface);
   p.setColor(QPalette::ButtonText, colors.surface);
+  // The fields' texts, hints and magnifier too: the page's palette under the
+  // bar may be another theme's.
+  p.setColor(QPalette::Text, colors.surface);
+  QColor hint = colors.surface;
+  hint.setAlpha(128);
+  p.setColor(QPalette::PlaceholderText, hint);
   setPalette(p);
-  for (SAppBarSearch *f : {search_, replace_}) f->setStyleSheet(fieldSheet(colors.secondary));
+  for (SAppBarSearch *f : {search_, replace_}) {
+    f->setStyleSheet(fieldSheet(colors.secondary));
+    f->setPalette(p);
+  }
   replace_->setIcon(replaceIcon(colors.surface));
   replaceBtn_->setLook({.width = 50,
                          .height = 30,

@@ -12,8 +12,10 @@
 #include "drawing_board/painter_tool.h"
 #include "flow_editor/data/custom_component_data.h"
 #include "flow_editor/policy/my_policy_set.h"
+#include "note_page/search_bar_note.h"
 #include "rich_editor/view/editor_view.h"
 #include "rich_editor/view/table/editable.h"
+#include "ui_kit/app_bar_search.h"
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/theme.h"
 #include "utils/color_convert.h"
@@ -139,6 +141,23 @@ TableShot tableShot(bool dark) {
   return {image, table->cellRect(0, 0).toAlignedRect().adjusted(2, 2, -2, -2)};
 }
 
+// The find bar's empty search field (its hint) in the theme's
+// colours, over a page whose palette is the light default.
+Shot findShot(bool dark) {
+  const apptheme::AppTheme t = themeOf(dark);
+  QWidget host;
+  host.resize(300, 120);
+  auto *bar = new SearchBarNote(nullptr, nullptr, &host);
+  bar->setColors({t.colorScheme.secondary, t.colorScheme.onSecondary, t.colorScheme.surface, t.colorScheme.outline});
+  host.show();
+  SAppBarSearch *field = bar->searchField();
+  QWidget *edit = field->lineEdit();
+  // Clear of the field's light border.
+  const QRect inside = QRect(field->mapTo(&host, QPoint()), field->size()).adjusted(5, 5, -5, -5);
+  return {host.grab().toImage().convertToFormat(QImage::Format_RGB32),
+          QRect(edit->mapTo(&host, QPoint()), edit->size()).intersected(inside)};
+}
+
 }  // namespace
 
 TEST(Contrast, TextsAndLinesStandOutInBothThemes) {
@@ -180,6 +199,8 @@ TEST(Contrast, TextsAndLinesStandOutInBothThemes) {
         {"flowchart shape text, white without fill", {pale.image, pale.text}, 4.5, true},
         {"flowchart white link", {pale.image, pale.link}, 3, true},
         {"table cell text", {table.image, table.cell}, 4.5},
+        // The light theme keeps its half-tone hint.
+        {"find bar hint", findShot(dark), 4.5, true},
     };
     for (const auto &c : cases) {
       if (c.darkOnly && !dark) continue;
