@@ -12,6 +12,7 @@
 #include "drawing_board/painter_tool.h"
 #include "flow_editor/data/custom_component_data.h"
 #include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/widget/overlay/component_text.h"
 #include "note_page/search_bar_note.h"
 #include "rich_editor/view/editor_view.h"
 #include "rich_editor/view/table/editable.h"
@@ -94,11 +95,13 @@ struct FlowShot {
   QImage image;
   QRect outline, text, link;
 };
-FlowShot flowShot(bool dark, QRgb fill, QRgb ink) {
+// `editing`: the shape's text field is open over it (with an empty text its hint shows).
+FlowShot flowShot(bool dark, QRgb fill, QRgb ink, const QString &label = QStringLiteral("流程 Step"),
+                  bool editing = false) {
   MyPolicySet policy;
   DiagramEditorContext context(policy);
   policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
-  auto record = std::make_unique<MyComponentData>(fill, ink, ink, QStringLiteral("流程 Step"));
+  auto record = std::make_unique<MyComponentData>(fill, ink, ink, label);
   auto shape = std::make_shared<ComponentData>(std::move(record), QSizeF(10, 10), QSizeF(120, 60), QStringLiteral("rect"));
   shape->id = QStringLiteral("s");
   shape->position = QPointF(20, 20);
@@ -115,6 +118,7 @@ FlowShot flowShot(bool dark, QRgb fill, QRgb ink) {
   editor.resize(300, 200);
   CanvasTheme theme = CanvasTheme::from(themeOf(dark));
   editor.canvas()->setTheme(theme);
+  if (editing) (new flow::ComponentText(policy, shape, editor.canvas()))->setGeometry(20, 20, 120, 60);
   editor.show();
   editor.canvas()->flush();
   QImage image(editor.size(), QImage::Format_RGB32);
@@ -180,6 +184,7 @@ TEST(Contrast, TextsAndLinesStandOutInBothThemes) {
     const FlowShot white = flowShot(dark, 0xFFFFFFFF, 0xFF000000);
     const FlowShot pale = flowShot(dark, 0x00000000, 0xFFFFFFFF);
     const TableShot table = tableShot(dark);
+    const FlowShot empty = flowShot(dark, 0x00FFFFFF, 0xFF000000, QString(), true);
     // In the light theme a white ink stays white: the note looks as it did.
     const struct {
       const char *what;
@@ -198,6 +203,7 @@ TEST(Contrast, TextsAndLinesStandOutInBothThemes) {
         {"flowchart shape text, black on a white fill", {white.image, white.text}, 4.5},
         {"flowchart shape text, white without fill", {pale.image, pale.text}, 4.5, true},
         {"flowchart white link", {pale.image, pale.link}, 3, true},
+        {"flowchart shape text field's hint", {empty.image, empty.text}, 4.5, true},
         {"table cell text", {table.image, table.cell}, 4.5},
         // The light theme keeps its half-tone hint.
         {"find bar hint", findShot(dark), 4.5, true},

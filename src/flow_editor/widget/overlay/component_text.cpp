@@ -1,6 +1,7 @@
 #include "flow_editor/widget/overlay/component_text.h"
 
 #include "base/guarded.h"
+#include "diagram_editor/utils/painters.h"
 #include "flow_editor/policy/my_policy_set.h"
 #include "flow_editor/widget/overlay/flow_editors.h"
 #include "ui_kit/ime.h"
@@ -114,12 +115,27 @@ void ComponentText::restyle() {
   font.setWeight(bold_ ? QFont::Bold : QFont::Normal);
   font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
   field_->setFont(font);
+  // On the dark page the text shows as the shape paints it.
+  const diagram_paint::DarkPage page(onDarkPage());
+  const QRgb fill = r.color();
+  const std::optional<QRgb> under =
+      qAlpha(fill) == 255 ? std::optional<QRgb>(diagram_paint::shownFill(fill).rgba()) : std::nullopt;
   QPalette palette = field_->palette();
   palette.setColor(QPalette::Base, Qt::transparent);
-  palette.setColor(QPalette::Text, QColor::fromRgba(textColor_));
-  palette.setColor(QPalette::PlaceholderText, QColor::fromRgba(0x61000000));
+  palette.setColor(QPalette::Text, diagram_paint::shown(textColor_, 4.5, under));
+  palette.setColor(QPalette::PlaceholderText, hintColor());
   field_->setPalette(palette);
   relayout();
+}
+
+bool ComponentText::onDarkPage() const {
+  for (const QWidget *w = parentWidget(); w; w = w->parentWidget())
+    if (const auto *canvas = qobject_cast<const DiagramEditorCanvas *>(w)) return canvas->theme().dark;
+  return false;
+}
+
+QColor ComponentText::hintColor() const {
+  return QColor::fromRgba(onDarkPage() ? 0x8AFFFFFFu : 0x61000000u);
 }
 
 QRect ComponentText::fieldBox() const {
@@ -163,7 +179,7 @@ void ComponentText::paintEvent(QPaintEvent *) {
   QFont font = QGuiApplication::font();
   font.setPixelSize(14);
   p.setFont(font);
-  p.setPen(QColor::fromRgba(0x61000000));
+  p.setPen(hintColor());
   p.drawText(field_->geometry(), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, QStringLiteral("请输入文本"));
 }
 

@@ -48,6 +48,10 @@ private:
   void relayout();
   void setWrapMode(qsizetype textLength);
 
+  // Whether the canvas under the field shows the dark page; the hint's colour there.
+  bool onDarkPage() const;
+  QColor hintColor() const;
+
   QPointer<MyPolicySet> set_;
   std::weak_ptr<ComponentData> component_;
   QString id_;
