@@ -55,7 +55,7 @@ protected:
   }
 
   bool event(QEvent *event) override {
-    if (event->type() == QEvent::ApplicationPaletteChange) applyTheme();
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::DynamicPropertyChange) applyTheme();
     return QWidget::event(event);
   }
 
@@ -107,10 +107,13 @@ private:
     if (view_) view_->setContentSize(width(), height() + 80);
   }
 
-  // The shell carries its theme into the application palette.
+  // The page tells the view its theme (the "darkPage" property); without
+  // it the application palette decides.
   void applyTheme() {
     const QPalette palette = QApplication::palette();
-    const bool dark = palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+    const QVariant page = property("darkPage");
+    const bool dark = page.isValid() ? page.toBool()
+                                     : palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
     const CanvasTheme theme = CanvasTheme::from(dark ? apptheme::themeDark(QColor(), QString(), 16)
                                                      : apptheme::themeLight(QString(), QColor(), QString(), 16));
     if (view_) view_->setTheme(theme);

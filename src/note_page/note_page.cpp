@@ -493,6 +493,9 @@ void NotePage::refresh() {
   if (view_->backgroundBrush() != background) view_->setBackgroundBrush(background);
   lockCover_->setColors(theme.colorScheme.secondary, theme.colorScheme.surface, theme.colorScheme.onSurfaceVariant);
   for (ScrollThumb *thumb : {vThumb_, hThumb_}) thumb->setColors(theme.colorScheme.onTertiary, theme.colorScheme.onSecondary);
+  // The diagram layers show the page of the theme.
+  for (QWidget *w : {flow_, mind_})
+    if (w && w->property("darkPage") != QVariant(dark)) w->setProperty("darkPage", dark);
   QPalette sp = side_->palette();
   sp.setColor(QPalette::Window, theme.colorScheme.secondary);
   side_->setPalette(sp);
