@@ -63,6 +63,12 @@ int runSync(NoteMachine &m, const QStringList &args, int waitMs) {
     std::fprintf(stderr, "korvane-store: the run did not end in time\n");
     return 1;
   }
+  // A run that ended well uploads the stored files without a cloud copy; the
+  // tool ends after them.
+  if (!waitUntil([&] { return !m.isFileSyncing(); }, waitMs)) {
+    std::fprintf(stderr, "korvane-store: the file upload did not end in time\n");
+    return 1;
+  }
   OJson out = OJson::object();
   out["status"] = result->ok ? "OK" : "ERROR";
   out["msg"] = jsonutil::toStd(result->msg);

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
@@ -172,6 +174,25 @@ TEST_F(TwoDevices, EachEditsOpensAndSyncsInTurnAndNothingTypedIsLost) {
   EXPECT_TRUE(listed(index(a), "recycleList", bigId));
   EXPECT_FALSE(listed(index(a), "allNoteList", bigId));
 
+  // A drops a picture into the shared note; its sync uploads the file, and B
+  // fetches the same bytes through the link it receives.
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  const QString picturePath = a.home + "/图.png";
+  ASSERT_TRUE(picture.save(picturePath));
+  page(a, id, {"--drop", picturePath});
+  sync(a);
+  sync(a);
+  sync(b);
+  static const QRegularExpression stored(QStringLiteral("(\\{FILE\\}/([^|)]+)\\|\\|[^)]+)\\)"));
+  const QRegularExpressionMatch link = stored.match(content(b, id));
+  ASSERT_TRUE(link.hasMatch()) << content(b, id).toStdString();
+  EXPECT_EQ(store(b, {"file", "fetch", link.captured(1)}).rc, 0);
+  QFile sent(a.data + "/file/" + link.captured(2)), fetched(b.data + "/file/" + link.captured(2));
+  ASSERT_TRUE(sent.open(QIODevice::ReadOnly) && fetched.open(QIODevice::ReadOnly));
+  EXPECT_EQ(fetched.readAll(), sent.readAll());
+  const QStringList withPicture = paragraphs(a, id);
+
   // Each opens the shared note once more and syncs: still every paragraph on both.
   for (Device *d : {&a, &b}) {
     const QByteArray before = noteBytes(*d, id);
@@ -180,7 +201,7 @@ TEST_F(TwoDevices, EachEditsOpensAndSyncsInTurnAndNothingTypedIsLost) {
     sync(*d);
   }
   for (Device *d : {&a, &b}) {
-    EXPECT_EQ(paragraphs(*d, id), afterB) << d->name.toStdString();
+    EXPECT_EQ(paragraphs(*d, id), withPicture) << d->name.toStdString();
     EXPECT_EQ(note(*d, id).value("tags", Json()), Json::array({"工作"})) << d->name.toStdString();
   }
   // Nothing of it left the machines in plain text.
