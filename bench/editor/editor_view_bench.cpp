@@ -143,6 +143,28 @@ void BM_Keystroke(benchmark::State &state) {
 }
 BENCHMARK(BM_Keystroke)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// Types "a" at offset `at` of node `id` once per iteration, from the key
+// event to the painted window; what was typed goes again, untimed, every 50 keys.
+void typeKeys(benchmark::State &state, RichEditor &view, TextNode &node, const QString &id, int at,
+              Repaints &repaints, QImage &image, const QRectF &window) {
+  int typed = 0;
+  for (auto _ : state) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(&view, &key);
+    view.documentLayout().ensureLayout();
+    repaints.paint(view, image, window);
+    if (++typed >= 50) {
+      state.PauseTiming();
+      node.setText(node.text()->removeRegion(at, at + typed));
+      view.composer().setSelection(DocumentSelection::collapsed({id, TextNodePosition(at)}));
+      view.documentLayout().ensureLayout();
+      repaints.paint(view, image, window);
+      typed = 0;
+      state.ResumeTiming();
+    }
+  }
+}
+
 // A typed key through the whole editor: key handler, input rules, editing
 // operation, document change, layout and the painting of the changed rows.
 void BM_TypedKey(benchmark::State &state) {
@@ -160,22 +182,7 @@ void BM_TypedKey(benchmark::State &state) {
   repaints.hook(view);
   repaints.pending = window;
   repaints.paint(view, image, window);
-  int typed = 0;
-  for (auto _ : state) {
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    QCoreApplication::sendEvent(&view, &key);
-    view.documentLayout().ensureLayout();
-    repaints.paint(view, image, window);
-    if (++typed > 50) {
-      state.PauseTiming();
-      node->setText(node->text()->removeRegion(5, 5 + typed));
-      view.composer().setSelection(DocumentSelection::collapsed({id, TextNodePosition(5)}));
-      view.documentLayout().ensureLayout();
-      repaints.paint(view, image, window);
-      typed = 0;
-      state.ResumeTiming();
-    }
-  }
+  typeKeys(state, view, *node, id, 5, repaints, image, window);
 }
 BENCHMARK(BM_TypedKey)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -209,22 +216,7 @@ void BM_TypedKeyInLongParagraph(benchmark::State &state) {
   repaints.hook(view);
   repaints.pending = window;
   repaints.paint(view, image, window);
-  int typed = 0;
-  for (auto _ : state) {
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    QCoreApplication::sendEvent(&view, &key);
-    view.documentLayout().ensureLayout();
-    repaints.paint(view, image, window);
-    if (++typed >= 50) {
-      state.PauseTiming();
-      node->setText(node->text()->removeRegion(at, at + typed));
-      view.composer().setSelection(DocumentSelection::collapsed({id, TextNodePosition(at)}));
-      view.documentLayout().ensureLayout();
-      repaints.paint(view, image, window);
-      typed = 0;
-      state.ResumeTiming();
-    }
-  }
+  typeKeys(state, view, *node, id, at, repaints, image, window);
   state.counters["characters"] = double(node->text()->text().size());
 }
 BENCHMARK(BM_TypedKeyInLongParagraph)->Arg(0)->Arg(1)->ArgName("middle")->Unit(benchmark::kMicrosecond);
