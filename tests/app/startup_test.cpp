@@ -41,11 +41,15 @@ TEST(Startup, ResizeOfShownWindowStoresSize) {
 TEST(Startup, MaximisedWindowComesBackMaximisedOverItsNormalSize) {
   preferences::remove("window_maximized");
   startup::storeWindowSize(1000, 640);
-  {
-    MyApp window;
+  // A window started as the program starts it, from the stored options.
+  auto start = [](MyApp &window) {
     startup::applyWindowOptions(&window, startup::storedWindowSize());
     startup::showWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    return QTest::qWaitForWindowExposed(&window);
+  };
+  {
+    MyApp window;
+    ASSERT_TRUE(start(window));
     EXPECT_FALSE(window.isMaximized());
     window.showMaximized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() != QSize(1000, 640); }, 5000));
@@ -54,9 +58,7 @@ TEST(Startup, MaximisedWindowComesBackMaximisedOverItsNormalSize) {
   EXPECT_EQ(startup::storedWindowSize(), QSize(1000, 640));
 
   MyApp next;
-  startup::applyWindowOptions(&next, startup::storedWindowSize());
-  startup::showWindow(&next);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+  ASSERT_TRUE(start(next));
   EXPECT_TRUE(next.isMaximized());
   next.showNormal();
   ASSERT_TRUE(QTest::qWaitFor([&] { return next.size() == QSize(1000, 640); }, 5000)) << next.size().width();

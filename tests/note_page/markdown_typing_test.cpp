@@ -69,8 +69,10 @@ TEST_F(MarkdownTypingTest, KeysTypedRightAfterAFenceGoInOrderToTheEndOfItsText) 
     openEmpty();
     type(QString::fromUtf8(c.typed));
     EXPECT_EQ(kinds(doc()), c.nodes) << c.typed;
-    // Nothing moves the caret afterwards: the next key follows too.
-    QTest::qWait(150);
+    // Nothing moves the caret afterwards (the autosave comes after any
+    // delayed step would have): the next key follows too.
+    const QString code = c.nodes[1].mid(QStringLiteral("code:").size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().contains(code); }, 5000)) << c.typed;
     type(QStringLiteral("!"));
     QStringList after = c.nodes;
     after[1] += u'!';

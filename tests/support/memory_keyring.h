@@ -16,12 +16,15 @@ struct MemoryKeyring : SecretKeyring {
     bool available = true, locked = false, refuseWrites = false, unlockRefused = false, hung = false;
     int delayMs = 0;
     std::function<void()> pendingRead;
-    int writes = 0, calls = 0;
+    int writes = 0, calls = 0, answered = 0;
   };
   explicit MemoryKeyring(std::shared_ptr<Shared> s) : s(std::move(s)) {}
   void answer(std::function<void()> fn) {
     ++s->calls;
-    if (!s->hung) QTimer::singleShot(s->delayMs, std::move(fn));
+    if (!s->hung) QTimer::singleShot(s->delayMs, [s = s, fn = std::move(fn)] {
+        fn();
+        ++s->answered;
+      });
   }
   void read(const QString &key, std::function<void(Status, const QString &)> done) override {
     auto reply = [s = s, key, done] {

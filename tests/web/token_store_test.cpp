@@ -123,7 +123,10 @@ TEST_F(TokenStoreTest, AKeyringPastItsDeadlineIsLeftForTheRun) {
     EXPECT_TRUE(t.isIdle());
     EXPECT_EQ(ring->calls, calls);  // not asked again
     EXPECT_FALSE(preferences::getString("user_token").has_value());
-    QTest::qWait(c.delayMs);  // a late answer changes nothing
+    // A late answer changes nothing.
+    if (!c.hung) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return ring->answered == ring->calls; }, 5000));
+    }
     EXPECT_EQ(t.token(), "");
     EXPECT_EQ(trouble.count(), 1);
   }
