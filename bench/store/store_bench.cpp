@@ -56,8 +56,24 @@ void BM_IndexTextAfterOneChange(benchmark::State &state) {
     benchmark::DoNotOptimize(m.indexText());
   }
 }
+// One typed character as the autosave's timer hands it to the store: the
+// note's record updated, its file queued, its row refreshed and the index
+// marked (the window thread's part of one keystroke).
+void BM_TypedCharacter(benchmark::State &state) {
+  NoteMachine m(NoteMachine::Options{.startInit = false});
+  m.init();
+  const QString id = m.allNoteList()[m.allNoteList().size() / 2];
+  const EntityPtr note = m.getEntityDetailById(id);
+  if (!note || !note->content) return state.SkipWithError("note not loaded");
+  QString text = *note->content;
+  for (auto _ : state) {
+    text.insert(text.size() - 2, QLatin1Char('x'));
+    m.saveEditedEntity(note, {.content = text});
+  }
+}
 }  // namespace
 
+BENCHMARK(BM_TypedCharacter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadStore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveIndexFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveIndexAfterOneChange)->Unit(benchmark::kMillisecond);

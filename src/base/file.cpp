@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <atomic>
 
 Q_LOGGING_CATEGORY(lcFile, "base.file", QtWarningMsg)
 
@@ -24,8 +25,9 @@ PathNotice &lastNotice() {
   static PathNotice notice;
   return notice;
 }
-bool &writesFail() {
-  static bool fail = false;
+// Read by the writer's thread as well.
+std::atomic_bool &writesFail() {
+  static std::atomic_bool fail{false};
   return fail;
 }
 void refuseWhenWritesFail(const QString &path) {
@@ -180,9 +182,11 @@ void writeAbsolute(const QString &absPath, std::initializer_list<QByteArrayView>
   if (!f.commit()) throw FileError("cannot save " + absPath.toStdString() + ": " + f.errorString().toStdString());
 }
 
-QString resolveInside(const QString &path, bool forWrite) {
-  const QString root = resolved(localPath());
-  const QFileInfo fi(localFile(path));
+QString resolveInside(const QString &path, bool forWrite) { return resolveIn(localPath(), path, forWrite); }
+
+QString resolveIn(const QString &folder, const QString &path, bool forWrite) {
+  const QString root = resolved(folder);
+  const QFileInfo fi(folder + u'/' + path);
   if (fi.exists()) {
     // exists() and isFile() follow links; a FIFO or device is not a file.
     if (!fi.isFile()) return QString();
@@ -191,9 +195,9 @@ QString resolveInside(const QString &path, bool forWrite) {
     return target;
   }
   if (!forWrite || fi.isSymLink()) return QString();  // a dangling link would be written through
-  const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
-  if (folder.isEmpty() || !within(root, folder)) return QString();
-  return folder + "/" + fi.fileName();
+  const QString parent = QFileInfo(fi.absolutePath()).canonicalFilePath();
+  if (parent.isEmpty() || !within(root, parent)) return QString();
+  return parent + "/" + fi.fileName();
 }
 
 ReadResult readInside(const QString &path, qint64 maxBytes) { return readResolved(resolveInside(path), maxBytes); }
@@ -229,17 +233,17 @@ QString writeFile(const QString &path, const QString &text) { return writeFileBy
 
 QString writeFileBytes(const QString &path, const QByteArray &bytes) { return writeFileParts(path, {QByteArrayView(bytes)}); }
 
-namespace {
-QString writeInside(const QString &path, std::initializer_list<QByteArrayView> parts) {
-  const QString abs = resolveInside(path, true);
+QString writeIn(const QString &folder, const QString &path, std::initializer_list<QByteArrayView> parts) {
+  const QString abs = resolveIn(folder, path, true);
   if (abs.isEmpty()) throw FileError("not a regular file inside the data folder: " + path.toStdString());
   refuseWhenWritesFail(abs);
   writeAbsolute(abs, parts, true);
   return abs;
 }
-}  // namespace
 
-QString writeFileParts(const QString &path, std::initializer_list<QByteArrayView> parts) { return writeInside(path, parts); }
+QString writeFileParts(const QString &path, std::initializer_list<QByteArrayView> parts) {
+  return writeIn(localPath(), path, parts);
+}
 
 QString readFile(const QString &path, qint64 maxBytes) {
   const ReadResult r = readInside(path, maxBytes);
@@ -264,10 +268,12 @@ bool checkFile(const QString &path) { return !resolveInside(path).isEmpty(); }
 
 bool isFileExit(const QString &absPath) { return QFileInfo(absPath).isFile(); }
 
-bool removeFile(const QString &path) {
+bool removeFile(const QString &path) { return removeIn(localPath(), path); }
+
+bool removeIn(const QString &folder, const QString &path) {
   // Only a regular file inside the data folder goes (a link to one: the link).
-  if (resolveInside(path).isEmpty()) return false;
-  QFile f(localFile(path));
+  if (resolveIn(folder, path).isEmpty()) return false;
+  QFile f(folder + u'/' + path);
   refuseWhenWritesFail(f.fileName());
   if (!f.remove()) throw FileError("cannot delete " + f.fileName().toStdString() + ": " + f.errorString().toStdString());
   return true;

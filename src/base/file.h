@@ -83,6 +83,8 @@ ReadResult readResolved(const QString &absPath, qint64 maxBytes = kMaxNoteFileBy
 // The resolved absolute path of a regular file inside the data folder, or of
 // a place inside it where a new file may be written; "" otherwise.
 QString resolveInside(const QString &path, bool forWrite = false);
+// The same inside a given data folder (any thread).
+QString resolveIn(const QString &folder, const QString &path, bool forWrite = false);
 
 // Writes refuse (FileError) anything resolveInside(path, true) does not give.
 // Every file of the data folder is its owner's alone (mode 0600, folders
@@ -92,6 +94,9 @@ QString writeFileBytes(const QString &path, const QByteArray &bytes);
 // The same for a file given in parts, written one after another (a large
 // part need not be copied into one array first).
 QString writeFileParts(const QString &path, std::initializer_list<QByteArrayView> parts);
+// writeFileParts and removeFile inside a given data folder (any thread).
+QString writeIn(const QString &folder, const QString &path, std::initializer_list<QByteArrayView> parts);
+bool removeIn(const QString &folder, const QString &path);
 // Atomic write to an absolute path; throws FileError. With ownerOnly the
 // file is made mode 0600 before it takes the place of the old one.
 void writeAbsolute(const QString &absPath, const QByteArray &bytes);

@@ -1,4 +1,5 @@
 #include "base/storage.h"
+#include "base/note_writer.h"
 
 #include "base/guarded.h"
 #include "base/json_util.h"
@@ -406,6 +407,8 @@ void finishMove(const std::shared_ptr<MoveJob> &job, bool copied, const QString 
   QStringList indexFiles;
   bool switched = false;
   try {
+    // What the program queued for the old folder is there before it is compared.
+    NoteWriter::shared().drain();
     indexFiles = switchPhase(job->plan, job->written);
     switched = true;
     updateBasePath();

@@ -312,7 +312,9 @@ void Entity::update(const Update &u) {
   if (u.isShowBg) isShowBg = *u.isShowBg;
   if (u.width) width = *u.width == 0 ? kDefaultWidth : *u.width;
   if (u.createTime) createTime = *u.createTime;
-  updateTime = u.updateTime ? *u.updateTime : nowMs();
+  // An edit is always newer than the record it changes, even within one
+  // millisecond (a sync compares the times to keep edits made meanwhile).
+  updateTime = u.updateTime ? *u.updateTime : std::max(nowMs(), updateTime + 1);
 }
 
 namespace {
@@ -498,21 +500,31 @@ file::TooLargeError tooLarge(const QString &path) {
 }  // namespace
 
 bool Entity::save() {
+  const std::optional<QByteArray> bytes = fileBytes([](const QString &path) { return file::readInside(path); });
+  if (!bytes) return false;
+  file::writeFileBytes(filePath(), *bytes);
+  return true;
+}
+
+std::optional<QByteArray> Entity::fileBytes(const StoredReader &readStored) {
   const QString path = filePath();
-  if (path.isEmpty()) return false;
+  if (path.isEmpty()) return std::nullopt;
   if (width == 0) width = kDefaultWidth;
   if (content) {
     std::string before, after;
     fileTextAroundPaint(before, after);
     const std::string &paintText = paintFieldText();
-    if (qint64(before.size() + paintText.size() + after.size()) > file::kMaxNoteFileBytes) throw tooLarge(path);
-    file::writeFileParts(path, {QByteArrayView(before.data(), qsizetype(before.size())),
-                                QByteArrayView(paintText.data(), qsizetype(paintText.size())),
-                                QByteArrayView(after.data(), qsizetype(after.size()))});
-    return true;
+    const qint64 size = qint64(before.size() + paintText.size() + after.size());
+    if (size > file::kMaxNoteFileBytes) throw tooLarge(path);
+    QByteArray out;
+    out.reserve(size);
+    out.append(before.data(), qsizetype(before.size()));
+    out.append(paintText.data(), qsizetype(paintText.size()));
+    out.append(after.data(), qsizetype(after.size()));
+    return out;
   }
-  const file::ReadResult stored = file::readInside(path, file::kMaxNoteFileBytes);
-  if (!stored.ok()) return false;
+  const file::ReadResult stored = readStored(path);
+  if (!stored.ok()) return std::nullopt;
   const std::string_view storedText(stored.bytes.constData(), size_t(stored.bytes.size()));
   if (jsonutil::tooDeep(storedText)) throw EntityFormatError("the note file " + path.toStdString() + " is nested too deep");
   OJson obj = OJson::parse(storedText, nullptr, false);
@@ -526,10 +538,9 @@ bool Entity::save() {
     writeField(*this, *f, value);
     obj[f->key] = OJson::parse(value.substr(value.find(':') + 1));
   }
-  const QByteArray text = jsonutil::dump(obj).toUtf8();
+  QByteArray text = jsonutil::dump(obj).toUtf8();
   if (text.size() > file::kMaxNoteFileBytes) throw tooLarge(path);
-  file::writeFileBytes(path, text);
-  return true;
+  return text;
 }
 
 bool Entity::remove() const {

@@ -4,6 +4,7 @@
 // Note files are written compactly with a fixed key order (see toJson).
 #pragma once
 
+#include "base/file.h"
 #include "base/json_util.h"
 
 #include <QString>
@@ -150,6 +151,11 @@ private:
   // be read). Throws file::FileError on a write error and EntityFormatError
   // when the stored file cannot be decoded. Returns whether a file was written.
   bool save();
+  // The bytes save() writes: a full record's file text, or the stored file
+  // (read through readStored) with its summary keys rewritten; none when
+  // nothing is to be written. Throws as save() does, but writes nothing.
+  using StoredReader = std::function<file::ReadResult(const QString &path)>;
+  std::optional<QByteArray> fileBytes(const StoredReader &readStored);
 
   // The summary text and the summary values it was written from; a copied
   // record starts without it.

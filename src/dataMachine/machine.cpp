@@ -3,6 +3,7 @@
 
 #include "base/file.h"
 #include "base/guarded.h"
+#include "base/note_writer.h"
 #include "utils/color_convert.h"
 #include "web/web_client.h"
 
@@ -41,9 +42,20 @@ NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(pare
   // Qt's locale data needs no loading, so the date-format timer has no work here.
   if (options.startInit) QTimer::singleShot(0, this, [this] { initGuarded(); });
   initHttp();
+  indexTimer_ = new QTimer(this);
+  indexTimer_->setSingleShot(true);
+  connect(indexTimer_, &QTimer::timeout, this, [this] { guarded(lcMachine, "index save", [this] { flushIndex(); }); });
+  NoteWriter &writer = NoteWriter::shared();
+  connect(&writer, &NoteWriter::written, this, [this](const QString &key, bool ok, const QString &reason) {
+    guarded(lcMachine, "write answer", [&] { onWritten(key, ok, reason); });
+  });
+  connect(&writer, &NoteWriter::aboutToDrain, this, [this] { guarded(lcMachine, "index save", [this] { flushIndex(); }); });
 }
 
-NoteMachine::~NoteMachine() = default;
+NoteMachine::~NoteMachine() {
+  // Nothing queued is lost by a clean end.
+  guarded(lcMachine, "last writes", [this] { waitForWrites(); });
+}
 
 QStringList NoteMachine::settingsSnapshot() const {
   return {color_convert::colorToString(s_.themeColor),
@@ -103,20 +115,29 @@ void NoteMachine::reportFailure(const QString &message) {
 }
 
 bool NoteMachine::writeEntity(const EntityPtr &e, bool oncePerNote) {
+  return queueEntity(e, oncePerNote ? Report::oncePerNote : Report::always);
+}
+
+bool NoteMachine::queueEntity(const EntityPtr &e, Report report) {
   if (!e) return false;
   markEntity(e->id);
   try {
     // A note known only by its summary is rewritten from its stored file; a
     // file that cannot be read there (gone, or not a regular file inside the
     // data folder) is left alone, and the change stays in memory.
-    if (!e->save() && !e->filePath().isEmpty())
-      throw std::runtime_error("the stored note file cannot be read");
-    unsaved_.remove(e->id);
-    reported_.remove(e->id);
+    std::optional<QByteArray> bytes = e->fileBytes([this](const QString &path) { return readStored(path); });
+    if (!bytes) {
+      if (!e->filePath().isEmpty()) throw std::runtime_error("the stored note file cannot be read");
+      return true;
+    }
+    // A place the writer would refuse (a folder, a link leading out) is told at once.
+    if (file::resolveInside(e->filePath(), true).isEmpty())
+      throw file::FileError("not a regular file inside the data folder: " + e->filePath().toStdString());
+    queueFile({.kind = Flight::Kind::note, .path = e->filePath(), .id = e->id, .bytes = std::move(*bytes), .report = report});
     return true;
   } catch (const std::exception &ex) {
-    unsaved_.insert(e->id);
-    if (oncePerNote && reported_.contains(e->id)) {
+    if (!unsaved_.contains(e->id)) unsaved_.insert(e->id, QByteArray());
+    if (report == Report::quiet || (report == Report::oncePerNote && reported_.contains(e->id))) {
       qCWarning(lcMachine) << "cannot write note" << e->id << "again:" << ex.what();
     } else {
       reported_.insert(e->id);
@@ -127,37 +148,98 @@ bool NoteMachine::writeEntity(const EntityPtr &e, bool oncePerNote) {
   }
 }
 
+void NoteMachine::queueFile(Flight flight) {
+  const QString folder = file::localPath();
+  const QString key = folder + u'/' + flight.path;
+  NoteWriter &writer = NoteWriter::shared();
+  const bool replaced = flight.kind == Flight::Kind::removal ? writer.remove(folder, flight.path)
+                                                             : writer.write(folder, flight.path, flight.bytes);
+  Flight &slot = flights_[key];
+  flight.count = slot.count + (replaced ? 0 : 1);
+  slot = std::move(flight);
+}
+
+void NoteMachine::onWritten(const QString &key, bool ok, const QString &reason) {
+  auto it = flights_.find(key);
+  if (it == flights_.end()) return;  // another store's file
+  const Flight f = *it;
+  if (--it->count <= 0) flights_.erase(it);
+  const bool quiet = f.report == Report::quiet ||
+                     (f.report == Report::oncePerNote && f.kind == Flight::Kind::note && reported_.contains(f.id));
+  auto report = [&](const QString &what) {
+    if (quiet) {
+      qCWarning(lcMachine) << "cannot write" << f.path << "again:" << reason;
+      return;
+    }
+    reportWriteError(what, file::FileError(reason.toStdString()));
+  };
+  switch (f.kind) {
+    case Flight::Kind::index:
+      if (f.path != indexName()) {
+        if (!ok) report(f.path);
+        return;
+      }
+      indexFailing_ = !ok;
+      if (!ok) {
+        // Kept for the next save, which arms the timer again.
+        indexDirty_ = true;
+        return report(f.path);
+      }
+      // The notes whose writes failed go again, quietly.
+      if (!unsaved_.isEmpty() || !unremoved_.isEmpty()) retryFailedWrites();
+      return;
+    case Flight::Kind::note:
+      if (ok) {
+        unsaved_.remove(f.id);
+        reported_.remove(f.id);
+        return;
+      }
+      // The bytes stay: the record may have been unloaded since they were built.
+      unsaved_.insert(f.id, f.bytes);
+      if (!quiet) reported_.insert(f.id);
+      return report(f.path);
+    case Flight::Kind::removal:
+      if (ok) {
+        unremoved_.remove(f.id);
+        return;
+      }
+      unremoved_.insert(f.id);
+      return report(f.path);
+  }
+}
+
 void NoteMachine::retryFailedWrites() {
   // Quietly: the failure was reported when it happened.
-  for (const QString &id : QSet<QString>(unsaved_)) {
-    EntityPtr e = s_.entityMap.value(id);
-    try {
-      if (e) e->save();
-      unsaved_.remove(id);
-      reported_.remove(id);
-    } catch (const std::exception &) {
-    }
+  const QHash<QString, QByteArray> failed = unsaved_;
+  for (auto it = failed.cbegin(); it != failed.cend(); ++it) {
+    const EntityPtr e = s_.entityMap.value(it.key());
+    if (e && (e->isContentLoaded() || it->isEmpty())) queueEntity(e, Report::quiet);
+    else if (!it->isEmpty())
+      queueFile({.kind = Flight::Kind::note, .path = Entity::filePathFor(it.key()), .id = it.key(), .bytes = *it,
+                 .report = Report::quiet});
   }
   for (const QString &id : QSet<QString>(unremoved_)) {
-    try {
-      if (!s_.entityMap.contains(id)) file::removeFile(Entity::filePathFor(id));
-      unremoved_.remove(id);
-    } catch (const std::exception &) {
-    }
+    if (s_.entityMap.contains(id)) unremoved_.remove(id);
+    else queueFile({.kind = Flight::Kind::removal, .path = Entity::filePathFor(id), .id = id, .report = Report::quiet});
   }
 }
 
 bool NoteMachine::removeEntityFile(const EntityPtr &e) {
   if (!e) return false;
-  try {
-    e->remove();
-    unremoved_.remove(e->id);
-    return true;
-  } catch (const std::exception &ex) {
-    unremoved_.insert(e->id);
-    reportWriteError(e->filePath(), ex);
-    return false;
-  }
+  const QString path = e->filePath();
+  if (path.isEmpty()) return false;
+  // A failed write of the note is no longer wanted.
+  unsaved_.remove(e->id);
+  queueFile({.kind = Flight::Kind::removal, .path = path, .id = e->id});
+  return true;
+}
+
+bool NoteMachine::waitForWrites() {
+  NoteWriter &writer = NoteWriter::shared();
+  // An answer may queue more (the retries after a good index write).
+  do writer.drain();
+  while (!writer.isIdle());
+  return unsaved_.isEmpty() && unremoved_.isEmpty() && !indexFailing_ && !indexDirty_;
 }
 
 bool NoteMachine::updateEntity(const QString &id, const Entity::Update &update) {

@@ -49,6 +49,7 @@
 #include <functional>
 #include <optional>
 
+class QTimer;
 class WebClient;
 class TextGenClient;
 class CloudFiles;
@@ -113,6 +114,7 @@ public:
     int searchCleanup = 1500;  // dropping ids without a record
     int decryptSlice = 15;     // work of the decryption retry per turn (at least one note)
     int reduceDownload = 100;  // fetch of a missing stored file after reduceUrl
+    int indexSave = 2000;      // a changed index is written at most this often
   };
   static Delays &delays();
 
@@ -126,10 +128,21 @@ public:
   // Loads the store: index, rebuild from note files, guide notes, orphan
   // adoption, search list, open note; notifies; the usage report follows.
   void init();
-  // Writes the index file; with shouldUpdate stamps lastUpdateTime first. Does
-  // nothing (returns false) while index saves are blocked after a damaged index;
-  // a write error is reported (writeFailed) and gives false.
+  // Marks the index changed (written within delays().indexSave, or by
+  // flushIndex); with shouldUpdate stamps lastUpdateTime first. A named path
+  // is queued for writing at once. Does nothing (returns false) while index
+  // saves are blocked after a damaged index, or when the index would exceed
+  // the read limit (reported). A write error is reported (writeFailed) when
+  // the writer answers.
   bool save(const QString &path = QString(), bool shouldUpdate = true);
+  // Queues the index now when it has changes (the end of a sync, an import
+  // or a move; quit).
+  void flushIndex();
+  // Queues the index's changes, waits until the writer has written
+  // everything and takes its answers (the failures reported, the retries
+  // after a good index write done). True when nothing is left unwritten. For
+  // quit and tests; the program's operations never wait.
+  bool waitForWrites();
   OJson toJson() const;
   // The index object as compact text (what save() writes).
   std::string indexText() const;
@@ -668,11 +681,39 @@ private:
   void emitPending(bool state);
   void markEntity(const QString &id) { pendingEntities_.insert(id); }
   void markLists() { pendingLists_ = true; }
-  // Guarded writes: a failure is reported and gives false, never throws.
-  // With oncePerNote (the edits writeNote saves, which come without the user
-  // asking) a note's failure is reported only until a write of it works.
+  // Guarded writes: the note's bytes are built here and queued with the
+  // writer (NoteWriter::shared()); false (reported) when they cannot be
+  // built. A failure the writer answers is reported then; with oncePerNote
+  // (the edits writeNote saves, which come without the user asking) a note's
+  // failure is reported only until a write of it works. Never throws.
   bool writeEntity(const EntityPtr &e, bool oncePerNote = false);
   bool removeEntityFile(const EntityPtr &e);
+  enum class Report { always, oncePerNote, quiet };
+  bool queueEntity(const EntityPtr &e, Report report);
+  // A file queued with the writer: what its answer is about.
+  struct Flight {
+    enum class Kind { note, removal, index };
+    Kind kind = Kind::note;
+    QString path;  // relative to the data folder
+    QString id;    // of a note
+    QByteArray bytes;
+    Report report = Report::always;
+    int count = 0;  // answers still to come
+  };
+  QHash<QString, Flight> flights_;  // by the writer's key
+  void queueFile(Flight flight);
+  void onWritten(const QString &key, bool ok, const QString &reason);
+  // A file of the data folder as the store leaves it: queued bytes, failed
+  // bytes kept in memory, else the disk.
+  file::ReadResult readStored(const QString &path) const;
+  // What the writer still holds for a file (a removal reads as not found).
+  static std::optional<file::ReadResult> queuedRead(const QString &path);
+  // Decodes one note file's bytes as readNoteFileAt does (no stamp).
+  static NoteFileRead noteFromBytes(const QString &id, file::ReadResult loaded);
+  // Builds the index text and queues it as `name`; false when it is too large.
+  bool writeIndex(const QString &name);
+  bool indexDirty_ = false, indexFailing_ = false;
+  QTimer *indexTimer_ = nullptr;
   // A failed write, told as: what (a file or a note) could not be written.
   void reportWriteError(const QString &what, const std::exception &error);
   // Sets errorTxt, emits writeFailed and notifies once the operation ends.
@@ -748,8 +789,11 @@ private:
   std::unique_ptr<TextController> searchController_;
   QSet<QString> pendingEntities_;
   bool pendingLists_ = false;
-  // Note files whose write or deletion failed; retried after the next index save.
-  QSet<QString> unsaved_, unremoved_;
+  // Note files whose write or deletion failed; retried after the next index
+  // save. A failed note keeps the bytes of its last write when its record
+  // may have been unloaded since ("" when the record is written afresh).
+  QHash<QString, QByteArray> unsaved_;
+  QSet<QString> unremoved_;
   // Notes whose failed write was reported and has not worked since.
   QSet<QString> reported_;
   void retryFailedWrites();

@@ -51,4 +51,8 @@ void NoteMachine::restoreAccountKeys(const AccountKeys &keys) {
   notify();
 }
 
-void NoteMachine::holdIndexAccount(std::optional<QString> phone) { heldIndexAccount_ = std::move(phone); }
+void NoteMachine::holdIndexAccount(std::optional<QString> phone) {
+  // Changes so far belong to the index of the name in use until now.
+  flushIndex();
+  heldIndexAccount_ = std::move(phone);
+}

@@ -1,6 +1,7 @@
 // Loading and saving the store: the index file, the guide notes of an empty
 // store, note files that no list names, and reading one note's file.
 #include "base/file.h"
+#include "base/note_writer.h"
 #include "base/storage.h"
 #include "dataMachine/json_write.h"
 #include "dataMachine/machine.h"
@@ -68,7 +69,9 @@ void NoteMachine::init() {
   s_.localPath = file::getLocalPath();
   getUserFromLocal();
   const QString name = indexName();
-  const bool exists = file::checkFile(name);
+  // An index still queued (a sign-in's) counts as there.
+  const std::optional<file::ReadResult> queuedIndex = queuedRead(name);
+  const bool exists = queuedIndex ? queuedIndex->ok() : file::checkFile(name);
   file::checkDir(QStringLiteral("entity"));
   file::checkDir(QStringLiteral("file"));
   // A killed run leaves its temporary files; once per store, before any
@@ -82,7 +85,7 @@ void NoteMachine::init() {
 
   std::optional<QByteArray> bytes;
   if (exists) {
-    file::ReadResult r = file::readInside(name, file::kMaxIndexBytes);
+    file::ReadResult r = readStored(name);
     if (r.ok()) bytes = std::move(r.bytes);
     else if (r.status == file::ReadResult::Status::tooLarge)
       markIndexDamaged(QStringLiteral("larger than %1 MB").arg(file::kMaxIndexBytes >> 20));
@@ -332,6 +335,9 @@ EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
   }
   // Deleted for ever, though its file could not be removed yet.
   if (unremoved_.contains(id)) return nullptr;
+  // A failed write's bytes are newer than the file.
+  if (const QByteArray kept = unsaved_.value(id); !kept.isEmpty())
+    return adoptNoteFile(noteFromBytes(id, {file::ReadResult::Status::ok, kept}), isSwitch);
   return adoptNoteFile(readNoteFile(id), isSwitch);
 }
 
@@ -340,15 +346,45 @@ QString NoteMachine::noteFileLocation(const QString &id) {
   return path.isEmpty() ? QString() : file::resolveInside(path);
 }
 
-NoteFileRead NoteMachine::readNoteFile(const QString &id) { return readNoteFileAt(id, noteFileLocation(id)); }
+NoteFileRead NoteMachine::readNoteFile(const QString &id) {
+  // Bytes still queued for the file are what it will hold.
+  if (std::optional<file::ReadResult> queued = queuedRead(Entity::filePathFor(id))) return noteFromBytes(id, std::move(*queued));
+  return readNoteFileAt(id, noteFileLocation(id));
+}
 
 NoteFileRead NoteMachine::readNoteFileAt(const QString &id, const QString &location) {
+  // Taken first: a write after it makes the read stale.
+  const NoteFileRead::Stamp stamp = stampOf(location);
+  NoteFileRead out = noteFromBytes(id, file::readResolved(location, file::kMaxNoteFileBytes));
+  out.stamp = stamp;
+  return out;
+}
+
+std::optional<file::ReadResult> NoteMachine::queuedRead(const QString &path) {
+  if (path.isEmpty()) return std::nullopt;
+  NoteWriter::Pending p = NoteWriter::shared().pending(file::localFile(path));
+  if (p.kind == NoteWriter::Pending::Kind::none) return std::nullopt;
+  file::ReadResult r;
+  if (p.kind == NoteWriter::Pending::Kind::write) {
+    r.status = file::ReadResult::Status::ok;
+    r.bytes = std::move(p.bytes);
+  }
+  return r;
+}
+
+file::ReadResult NoteMachine::readStored(const QString &path) const {
+  if (std::optional<file::ReadResult> queued = queuedRead(path)) return std::move(*queued);
+  if (path.startsWith(QLatin1String("entity/")) && path.endsWith(QLatin1String(".json"))) {
+    const QByteArray kept = unsaved_.value(path.mid(7, path.size() - 12));
+    if (!kept.isEmpty()) return {file::ReadResult::Status::ok, kept};
+  }
+  return file::readInside(path, path.startsWith(QLatin1String("entity/")) ? file::kMaxNoteFileBytes : file::kMaxIndexBytes);
+}
+
+NoteFileRead NoteMachine::noteFromBytes(const QString &id, file::ReadResult loaded) {
   NoteFileRead out;
   out.id = id;
   const QString path = Entity::filePathFor(id);
-  // Taken first: a write after it makes the read stale.
-  out.stamp = stampOf(location);
-  file::ReadResult loaded = file::readResolved(location, file::kMaxNoteFileBytes);
   if (!loaded.ok()) {
     out.outcome = NoteFileRead::Outcome::unreadable;
     if (loaded.status == file::ReadResult::Status::tooLarge) {
@@ -462,7 +498,9 @@ EntityPtr NoteMachine::adoptNoteFile(NoteFileRead read, bool isSwitch) {
 bool NoteMachine::offerNoteFile(NoteFileRead read) {
   if (read.outcome != NoteFileRead::Outcome::read || read.id.isEmpty() || unremoved_.contains(read.id)) return false;
   if (EntityPtr e = s_.entityMap.value(read.id); e && e->isContentLoaded()) return false;
-  // Written since it was read (a summary change of this note, a sync): stale.
+  // Written since it was read (a summary change of this note, a sync), or
+  // about to be: stale.
+  if (!unsaved_.value(read.id).isEmpty() || queuedRead(Entity::filePathFor(read.id))) return false;
   if (stampOf(noteFileLocation(read.id)) != read.stamp) return false;
   return adoptNoteFile(std::move(read), false) != nullptr;
 }
@@ -540,19 +578,37 @@ bool NoteMachine::save(const QString &path, bool shouldUpdate) {
     return false;
   }
   if (shouldUpdate) s_.lastUpdateTime = Entity::nowMs();
-  const QString name = path.isEmpty() ? indexName() : path;
+  if (!path.isEmpty()) return writeIndex(path);
+  indexDirty_ = true;
+  if (!indexTimer_->isActive()) indexTimer_->start(delays().indexSave);
+  return true;
+}
+
+void NoteMachine::flushIndex() {
+  if (!indexDirty_ || s_.indexSaveBlocked) return;
+  writeIndex(indexName());
+}
+
+bool NoteMachine::writeIndex(const QString &name) {
+  if (name == indexName()) {
+    // The memory as it is now is what the index gets.
+    indexDirty_ = false;
+    indexTimer_->stop();
+  }
   try {
     const std::string text = indexText();
     if (qint64(text.size()) > file::kMaxIndexBytes)
       throw file::TooLargeError("the index would be larger than the read limit", file::kMaxIndexBytes);
-    file::writeFileBytes(name, QByteArray::fromStdString(text));
-  } catch (const file::TooLargeError &ex) {
-    reportWriteError(QStringLiteral("索引文件“%1”").arg(name), ex);
-    return false;
+    if (file::resolveInside(name, true).isEmpty())
+      throw file::FileError("not a regular file inside the data folder: " + name.toStdString());
+    queueFile({.kind = Flight::Kind::index, .path = name, .bytes = QByteArray::fromStdString(text)});
   } catch (const std::exception &ex) {
-    reportWriteError(name, ex);
+    // Kept for the next save.
+    if (name == indexName()) indexFailing_ = indexDirty_ = true;
+    if (const auto *large = dynamic_cast<const file::TooLargeError *>(&ex))
+      reportWriteError(QStringLiteral("索引文件“%1”").arg(name), *large);
+    else reportWriteError(name, ex);
     return false;
   }
-  if (!unsaved_.isEmpty() || !unremoved_.isEmpty()) retryFailedWrites();
   return true;
 }

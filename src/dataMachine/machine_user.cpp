@@ -41,8 +41,8 @@ void NoteMachine::cleanAllData() {
     if (!e) continue;
     const QString path = e->filePath();
     if (!path.isEmpty()) {
-      const QString text = file::readFile(path);
-      if (text != file::kReadError) referenced += storedFileNames(text);
+      const file::ReadResult stored = readStored(path);
+      if (stored.ok()) referenced += storedFileNames(QString::fromUtf8(stored.bytes));
     }
     removeEntityFile(e);
   }
@@ -76,9 +76,10 @@ void NoteMachine::clearFiles(const QSet<QString> &names) {
   QSet<QString> stillUsed;
   for (const QString &path : file::readDirList(QStringLiteral("entity"))) {
     if (!path.endsWith(QLatin1String(".json"))) continue;
-    // Read through the file layer: only regular files inside the data folder.
-    const QString text = file::readFile(QStringLiteral("entity/") + path.section(QLatin1Char('/'), -1));
-    if (text != file::kReadError) stillUsed += storedFileNames(text);
+    // Read through the file layer (only regular files inside the data
+    // folder) as the queued writes leave them.
+    const file::ReadResult stored = readStored(QStringLiteral("entity/") + path.section(QLatin1Char('/'), -1));
+    if (stored.ok()) stillUsed += storedFileNames(QString::fromUtf8(stored.bytes));
   }
   for (const QString &name : names) {
     if (stillUsed.contains(name)) continue;

@@ -157,6 +157,8 @@ void SyncRun::end(bool ok, const QString &msg, bool nothingToSync) {
     setFlag_ = false;
     guarded(lcSyncRun, "sync run flag", [&] { store_.setIsUpdating(false); });
   }
+  // The batches only marked the index; it is written once, now.
+  guarded(lcSyncRun, "index save", [&] { store_.flushIndex(); });
   result_.lastUpdateTime = store_.lastUpdateTime();
   // Files stored before sync was possible (signed out, sync off) go up now.
   if (ok) guarded(lcSyncRun, "file upload", [&] { store_.allFileSync(); });

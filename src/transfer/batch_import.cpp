@@ -71,6 +71,7 @@ BatchImport::~BatchImport() {
     }
     if (machine_) {
       machine_->save();
+      machine_->flushIndex();
       machine_->refresh();
     }
   });
@@ -187,6 +188,7 @@ void BatchImport::finish() {
   running_ = false;
   job_.reset();
   result_.indexSaved = machine_->save();
+  machine_->flushIndex();
   machine_->refresh();
   if (stop_->isEmpty()) result_.kind = Result::Kind::done;
   else if (*stop_ == QLatin1String("cancelled")) result_.kind = Result::Kind::cancelled;

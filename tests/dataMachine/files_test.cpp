@@ -98,6 +98,7 @@ TEST_F(StoreTest, EveryFileOfTheDataFolderIsItsOwnersAlone) {
   const QString recording = m->getNewFilePath().section("||", 0, 0);
   const QString picture = file::saveImage(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png", "PNG");
 
+  m->waitForWrites();
   const auto file = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
   const auto folder = file | QFile::ExeOwner | QFile::ExeUser;
   for (const QString &f : {QStringLiteral("db.json"), QStringLiteral("entity/a-1.json"), "entity/" + b->id + ".json",

@@ -103,11 +103,13 @@ TEST_F(ReadOnlyTest, EveryOperationKeepsTheStoreConsistentAndWritesNothing) {
       {"open a note", [&] { m->switchEntity(a1->id); }},
       {"update a note", [&] { m->updateEntity(a1->id, {.title = QStringLiteral("renamed")}); }},
       {"open a note deleted for ever", [&] { m->switchEntity(b->id); }},
-      {"save", [&] { EXPECT_FALSE(m->save()); }},
+      {"save", [&] { EXPECT_FALSE(m->save() && m->waitForWrites()); }},
   };
   for (const auto &[name, run] : operations) {
     const qsizetype failures = failed.count();
     EXPECT_NO_THROW(run()) << name;
+    // The writer answers later.
+    m->waitForWrites();
     EXPECT_EQ(brokenRule(*m), "") << name;
     EXPECT_FALSE(m->errorTxt().isEmpty()) << name;
     static const QStringList silent{"fold", "renumber", "add tag", "remove tag", "remove tag from notes",
@@ -124,7 +126,7 @@ TEST_F(ReadOnlyTest, EveryOperationKeepsTheStoreConsistentAndWritesNothing) {
   // the index, and the note files written or deleted in the meantime.
   file::testing::setWritesFail(false);
   TearDown();
-  ASSERT_TRUE(m->save());
+  ASSERT_TRUE(m->save() && m->waitForWrites());
   const QStringList live = m->allNoteList(), bin = m->recycleList();
   auto again = load();
   EXPECT_EQ(again->allNoteList().join(' ').toStdString(), live.join(' ').toStdString());

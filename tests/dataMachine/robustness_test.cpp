@@ -161,6 +161,7 @@ TEST_F(RobustnessTest, SpecialFilesNeverHangAndAreLeftAlone) {
   m->updateEntity("b-1", {.title = QStringLiteral("x")});
   m->deleteEntity(m->getEntityById("b-1"), true);
   m->deleteEntityForever("b-1");
+  m->waitForWrites();
   EXPECT_FALSE(QFileInfo(data + "/entity/b-1.json").isFile());
   EXPECT_TRUE(QFileInfo::exists(data + "/entity/b-1.json"));
 

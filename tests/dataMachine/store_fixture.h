@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/file.h"
+#include "base/note_writer.h"
 #include "base/preferences.h"
 #include "dataMachine/machine.h"
 #include "support/test_env.h"
@@ -52,6 +53,7 @@ protected:
   // stop a privileged user: the file layer then fails the writes as a
   // read-only file system would.
   void makeReadOnly() const {
+    NoteWriter::shared().drain();
     const auto ro = QFile::ReadOwner | QFile::ExeOwner;
     QFile::setPermissions(data + "/entity", ro);
     QFile::setPermissions(data, ro);
@@ -65,13 +67,19 @@ protected:
     QFile::setPermissions(data + "/entity", rw);
   }
 
+  // Reads and writes wait for the store's queued writes first (the writer
+  // is asynchronous).
   QByteArray read(const QString &rel) const {
+    NoteWriter::shared().drain();
     QFile f(data + "/" + rel);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
   }
   OJson readJson(const QString &rel) const { return OJson::parse(read(rel).toStdString(), nullptr, false); }
-  void write(const QString &rel, const QByteArray &bytes) const { file::writeAbsolute(data + "/" + rel, bytes); }
+  void write(const QString &rel, const QByteArray &bytes) const {
+    NoteWriter::shared().drain();
+    file::writeAbsolute(data + "/" + rel, bytes);
+  }
   void writeJson(const QString &rel, const OJson &j) const { write(rel, QByteArray::fromStdString(j.dump())); }
 
   // Writes a full note file and gives the record.

@@ -32,6 +32,7 @@ TEST_F(StoreTest, FirstStartMakesTheGuideNotes) {
   EXPECT_TRUE(m->getEntityById(g2)->content->contains("![placeholder::754x520::]({FILE}/windows.png"));
   EXPECT_TRUE(m->isFirstLaunch());
   EXPECT_EQ(m->searchList().size(), 6);
+  m->waitForWrites();
   EXPECT_EQ(QDir(data + "/entity").entryList(QDir::Files).size(), 6);
   EXPECT_TRUE(QDir(data + "/file").exists());
 
@@ -205,6 +206,7 @@ TEST_F(StoreTest, AccountIndexName) {
   preferences::setString("user_phone", "13800000000");
   m->init();
   EXPECT_EQ(m->indexName(), "13800000000-db.json");
+  m->waitForWrites();
   EXPECT_TRUE(QFile::exists(data + "/13800000000-db.json"));
   EXPECT_FALSE(QFile::exists(data + "/db.json"));
 }

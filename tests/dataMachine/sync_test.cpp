@@ -216,6 +216,7 @@ TEST_F(SyncTest, IdsThatCannotNameANoteOrWereNotSentAreSkipped) {
   const Entity a = note("a", "A");
   writeJson("db.json", index({a}));
   auto m = machine();
+  m->waitForWrites();
   const QStringList before = QDir(data + "/entity").entryList(QDir::Files);
   Json badParent = returned("a", 0, "../x");
   Json badChild = returned("a");
@@ -226,6 +227,7 @@ TEST_F(SyncTest, IdsThatCannotNameANoteOrWereNotSentAreSkipped) {
     EXPECT_EQ(r.value("status"), "OK") << n.dump();
     EXPECT_EQ(r.value("merged"), 0) << n.dump();
   }
+  m->waitForWrites();
   EXPECT_EQ(QDir(data + "/entity").entryList(QDir::Files), before);
   EXPECT_FALSE(m->entityMap().contains("other"));
   EXPECT_EQ(m->getEntityById("a")->parent, "");
@@ -318,6 +320,7 @@ TEST_F(SyncTest, MergeRules) {
   EXPECT_GE(now->updateTime, t0);  // no syncTime: now
   EXPECT_EQ(now->parent, "a");
   EXPECT_TRUE(m->deletedList().contains("never-here"));
+  m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/c.json"));
   EXPECT_TRUE(m->deletedList().contains("c"));
   EXPECT_EQ(m->tagList(), QStringList({"远端", "x"}));
@@ -379,6 +382,7 @@ TEST_F(SyncTest, TheOpenNoteIsReloadedAndKeepsEditsMadeDuringTheExchange) {
   fake.script("/api/doc/save", ok(returned("a", 2)));
   EXPECT_EQ(call([&](auto d) { m->getDockNewApi("a", d); }).value("status"), "OK");
   EXPECT_EQ(m->curEntityId(), "b");
+  m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/a.json"));
   EXPECT_TRUE(m->deletedList().contains("a"));
   ASSERT_EQ(merged.size(), 1);

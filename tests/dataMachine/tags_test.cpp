@@ -114,6 +114,7 @@ TEST_F(TagsTest, ImportNormalisesAndLinks) {
 }
 
 TEST_F(TagsTest, FailedImportLeavesNothing) {
+  m->waitForWrites();
   const int files = QDir(data + "/entity").entryList(QDir::Files).size();
   const QStringList all = m->allNoteList();
   EXPECT_EQ(m->importFile(data + "/missing.md"), "");
@@ -121,5 +122,6 @@ TEST_F(TagsTest, FailedImportLeavesNothing) {
   const QString dir = testenv::freshDir("import");
   EXPECT_EQ(m->importFile(writeText(dir, "a.md", "a"), "no-parent"), "");
   EXPECT_EQ(m->allNoteList(), all);
+  m->waitForWrites();
   EXPECT_EQ(QDir(data + "/entity").entryList(QDir::Files).size(), files);
 }

@@ -132,6 +132,7 @@ TEST_F(TreeTest, DeleteForeverAndEmptyTheBin) {
   QSignalSpy spy(m.get(), &NoteMachine::changed);
   m->deleteEntityForever(a->id);
   EXPECT_EQ(spy.count(), 1);
+  m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/" + a->id + ".json"));
   EXPECT_FALSE(m->entityMap().contains(a->id));
   EXPECT_TRUE(m->deletedList().contains(a->id));
@@ -139,6 +140,7 @@ TEST_F(TreeTest, DeleteForeverAndEmptyTheBin) {
   m->clearRecycle();
   EXPECT_TRUE(m->recycleList().isEmpty());
   EXPECT_TRUE(m->deletedList().contains(b->id));
+  m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/" + b->id + ".json"));
   m->clearRecycle();  // empty bin: still saves and notifies
   EXPECT_EQ(spy.count(), 3);
@@ -198,6 +200,7 @@ TEST_F(TreeTest, EmptyingTheBinWithABinNoteOpenOpensTheFirstListedNote) {
   EXPECT_NE(m->curEntityId(), b->id);
   ASSERT_TRUE(m->currentEntity());
   EXPECT_EQ(m->curEntityId(), m->searchList().first().value("id").toString());
+  m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/" + b->id + ".json"));
   EXPECT_NE(readJson("db.json")["curEntity"], b->id.toStdString());
 

@@ -53,6 +53,7 @@ TEST_F(StoreTest, CleanAllDataKeepsSharedFiles) {
   auto m = load();
   ASSERT_EQ(m->allNoteList(), QStringList{"mine-1"});
   m->cleanAllData();
+  m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/mine-1.json"));
   EXPECT_FALSE(QFile::exists(data + "/entity/bin-1.json"));
   EXPECT_TRUE(QFile::exists(data + "/entity/kept-1.json"));
@@ -141,6 +142,7 @@ TEST_F(StoreTest, LogoutWithCleaningDeletesTheAccountsNotes) {
   m->logout(false, true);
   // The reload of the anonymous store runs on the event loop; it brings the guide notes.
   EXPECT_TRUE(waitFor([&] { return !m->allNoteList().isEmpty() && !m->allNoteList().contains("a-1"); }));
+  m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/a-1.json"));
   EXPECT_EQ(m->userInfo()["phone"], "");
   EXPECT_FALSE(m->allNoteList().contains("a-1"));

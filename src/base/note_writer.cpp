@@ -1,0 +1,115 @@
+#include "base/note_writer.h"
+
+#include "base/file.h"
+
+#include <QLoggingCategory>
+#include <QThread>
+
+Q_LOGGING_CATEGORY(lcWriter, "base.writer", QtWarningMsg)
+
+NoteWriter &NoteWriter::shared() {
+  static NoteWriter writer;
+  return writer;
+}
+
+NoteWriter::NoteWriter(QObject *parent) : QObject(parent), thread_([this] { run(); }) {}
+
+NoteWriter::~NoteWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+bool NoteWriter::write(const QString &folder, const QString &path, QByteArray bytes) {
+  return enqueue({folder, path, {Pending::Kind::write, std::move(bytes)}});
+}
+
+bool NoteWriter::remove(const QString &folder, const QString &path) {
+  return enqueue({folder, path, {Pending::Kind::remove, {}}});
+}
+
+bool NoteWriter::enqueue(Job job) {
+  const QString key = job.folder + u'/' + job.path;
+  bool replaced = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = jobs_.find(key);
+    replaced = it != jobs_.end();
+    if (replaced) *it = std::move(job);
+    else {
+      jobs_.insert(key, std::move(job));
+      order_.append(key);
+    }
+  }
+  wake_.notify_one();
+  return replaced;
+}
+
+NoteWriter::Pending NoteWriter::pending(const QString &key) const {
+  std::lock_guard lock(mutex_);
+  if (auto it = jobs_.constFind(key); it != jobs_.constEnd()) return it->pending;
+  if (busyKey_ == key) return busy_;
+  for (auto it = results_.crbegin(); it != results_.crend(); ++it)
+    if (it->key == key) return it->ok ? Pending{} : it->pending;
+  return {};
+}
+
+bool NoteWriter::isIdle() const {
+  std::lock_guard lock(mutex_);
+  return order_.isEmpty() && busyKey_.isEmpty();
+}
+
+void NoteWriter::drain() {
+  emit aboutToDrain();
+  {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return order_.isEmpty() && busyKey_.isEmpty(); });
+  }
+  if (QThread::currentThread() == thread()) deliver();
+}
+
+void NoteWriter::run() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    wake_.wait(lock, [this] { return stopping_ || !order_.isEmpty(); });
+    if (order_.isEmpty()) break;  // stopping, and everything is written
+    const QString key = order_.takeFirst();
+    Job job = jobs_.take(key);
+    busyKey_ = key;
+    busy_ = job.pending;
+    lock.unlock();
+    Result result{key, true, {}, {}};
+    try {
+      if (job.pending.kind == Pending::Kind::write)
+        file::writeIn(job.folder, job.path, {QByteArrayView(job.pending.bytes)});
+      else
+        file::removeIn(job.folder, job.path);
+    } catch (const std::exception &e) {
+      result = {key, false, QString::fromUtf8(e.what()), std::move(job.pending)};
+      qCWarning(lcWriter) << "cannot write" << key << ":" << e.what();
+    }
+    lock.lock();
+    busyKey_.clear();
+    busy_ = {};
+    results_.append(std::move(result));
+    if (!deliveryPosted_) {
+      deliveryPosted_ = true;
+      QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+    }
+    if (order_.isEmpty()) idle_.notify_all();
+  }
+  idle_.notify_all();
+}
+
+void NoteWriter::deliver() {
+  QList<Result> results;
+  {
+    std::lock_guard lock(mutex_);
+    deliveryPosted_ = false;
+    results.swap(results_);
+  }
+  for (const Result &r : results) emit written(r.key, r.ok, r.reason);
+}

@@ -1,0 +1,81 @@
+// NoteWriter: the one writer of the data folder's files, on a thread of its
+// own. It knows bytes and paths, nothing of notes. Jobs are keyed by path:
+// newer bytes (or a removal) for a path replace what is still queued for it,
+// so a burst of saves costs one write, and the order per path is kept. Each
+// write is atomic as file::writeIn makes it (temporary file beside the target,
+// one flush, rename, owner-only mode). Results come back on the thread that
+// made the writer through written(); drain() waits for the queue and tells
+// the results at once. The process's store files go through shared().
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class NoteWriter : public QObject {
+  Q_OBJECT
+public:
+  // The writer of the process's data folder, made on first use.
+  static NoteWriter &shared();
+
+  explicit NoteWriter(QObject *parent = nullptr);
+  // Writes what is still queued, then stops the thread.
+  ~NoteWriter() override;
+
+  // What is queued or being written for a path.
+  struct Pending {
+    enum class Kind { none, write, remove };
+    Kind kind = Kind::none;
+    QByteArray bytes;
+  };
+
+  // Queues the file `path` (relative) of the data folder `folder`; true when
+  // it replaced bytes or a removal still queued for it (whose result is then
+  // never told). The key of both, and of results, is folder + "/" + path.
+  bool write(const QString &folder, const QString &path, QByteArray bytes);
+  bool remove(const QString &folder, const QString &path);
+  // The newest job for a key not yet on disk: queued, being written, or
+  // failed and not yet told.
+  Pending pending(const QString &key) const;
+  bool isIdle() const;
+  // Emits aboutToDrain (owners queue what they hold back), waits until the
+  // queue is empty and emits the results not yet told. Owner's thread only.
+  void drain();
+
+signals:
+  // Queued jobs are about to be waited for (emitted synchronously by drain()).
+  void aboutToDrain();
+  // One job done: ok, or why not.
+  void written(const QString &key, bool ok, const QString &reason);
+
+private:
+  struct Job {
+    QString folder, path;
+    Pending pending;
+  };
+  struct Result {
+    QString key;
+    bool ok = false;
+    QString reason;
+    Pending pending;  // kept while untold when the job failed
+  };
+  bool enqueue(Job job);
+  void run();
+  void deliver();
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  QList<QString> order_;     // queued keys, oldest first
+  QHash<QString, Job> jobs_;  // queued jobs by key
+  QString busyKey_;
+  Pending busy_;
+  QList<Result> results_;
+  bool deliveryPosted_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
