@@ -36,6 +36,7 @@
 #include "dataMachine/entity_map.h"
 #include "dataMachine/note_cipher.h"
 #include "dataMachine/note_write.h"
+#include "dataMachine/search_row.h"
 #include "dataMachine/sync_records.h"
 #include "dataMachine/transfer_watch.h"
 #include "web/token_store.h"
@@ -92,6 +93,27 @@ struct NoteFileRead {
   Outcome outcome = Outcome::unreadable;
   Stamp stamp;
   EntityPtr entity;
+};
+
+// One change to the store, applied at once by NoteMachine::apply().
+struct StoreChange {
+  // Records new or changed in memory: kept in the records and written to
+  // their note files, in this order.
+  QList<EntityPtr> notes;
+  // Ids whose search rows change besides the notes' (notes that left the
+  // live list).
+  QStringList rows;
+  // The search rows of those ids: refreshed where they are, or placed again
+  // in the list of the live notes (newest first).
+  enum class Rows { refresh, place } place = Rows::refresh;
+  bool lists = false;  // an id list, the tree or the tags changed
+  // The index: kept, written, or written with lastUpdateTime stamped now.
+  enum class Index { keep, write, stamp } index = Index::stamp;
+  // An edit saved without the user asking: a failed write is reported once
+  // per note until a write of it works again.
+  bool edit = false;
+  // False when the note files are on disk already (an import's).
+  bool writeFiles = true;
 };
 
 struct NoteMachineOptions {
@@ -184,6 +206,16 @@ public:
   // update() on the record, then writeNote() as a text change (with a
   // content) or a title change.
   bool saveEditedEntity(const EntityPtr &e, const Entity::Update &update);
+  // One change applied at once: the records and search rows in memory first
+  // (the rows of the change's notes placed again, newest first, no other row
+  // touched), then the note files, then the index (only marked dirty while
+  // held), then one notify. False when a write failed (reported).
+  bool apply(const StoreChange &change);
+  // Work of many steps (a sync run, an import) holds the index: its steps
+  // only mark it dirty, and the last release writes it once when it is.
+  // False when that write failed.
+  void holdIndex();
+  bool releaseIndex();
   // Index file name for the current user: "db.json" or "<phone>-db.json".
   QString indexName() const;
 
@@ -254,8 +286,9 @@ public:
   QString addImportedNote(const QString &title, const QString &content, const QString &parentId = QString());
   // For a batch import: a new note's file written on any thread, not flushed
   // to disk one by one (the run flushes once at its end); throws
-  // file::FileError. Then, on the UI thread, the notes whose files were
-  // written taken into the records and lists (nothing is written).
+  // file::FileError. Then, on the UI thread, a slice of notes whose files
+  // were written taken into the records, lists and search rows in one
+  // change (nothing is written; the run writes the index at its end).
   static void writeImportedNoteFile(const Entity &e, const QString &dataFolder);
   void adoptImportedNotes(const QList<EntityPtr> &notes);
   static int isHeightNeedUpdate(const Entity &entity, const QString &content);
@@ -530,7 +563,7 @@ public:
     QStringList deletedList;
     QStringList favList;
     QStringList tagList;
-    QList<QVariantMap> searchList;  // {"id", "title", "summary", "isSecret", "updateTime"}
+    QList<SearchRow> searchList;  // newest first
     QString curEntityId;
     EntityPtr currentEntity;
     QString curFoldType = QStringLiteral("ALL");
@@ -583,7 +616,7 @@ public:
   const QStringList &deletedList() const { return s_.deletedList; }
   const QStringList &favList() const { return s_.favList; }
   const QStringList &tagList() const { return s_.tagList; }
-  const QList<QVariantMap> &searchList() const { return s_.searchList; }
+  const QList<SearchRow> &searchList() const { return s_.searchList; }
   const QString &curEntityId() const { return s_.curEntityId; }
   const EntityPtr &currentEntity() const { return s_.currentEntity; }
   const QString &curFoldType() const { return s_.curFoldType; }
@@ -728,7 +761,17 @@ private:
   void markIndexDamaged(const QString &why);
   void createGuideNotes();
   void scheduleSearchCleanup(const QString &id, bool fromSearchListOnly);
-  QVariantMap searchEntry(const Entity &e) const;
+  SearchRow searchEntry(const Entity &e) const;
+  // The rows of these notes placed again in the list of the live notes
+  // (what updateSearchList(allNoteList) gives), the other rows kept as they
+  // are; the whole list is made again when it showed something else.
+  void placeSearchRows(const QStringList &ids);
+  bool searchShowsLive_ = false;
+  // save(), or only the dirty mark while the index is held.
+  bool saveIndex(bool stamp);
+  int indexHolds_ = 0;
+  bool indexDirty_ = false;
+  QString heldIndexName_;
   // The search list's entry of a note, made from its record.
   void refreshSearchEntry(const Entity &e);
   // The row of a note in the search list, -1 when absent.
@@ -754,12 +797,11 @@ private:
   // The account a reply must still belong to: phone and token.
   QString accountKey() const;
   // Merges one returned note; false when it was skipped.
-  bool mergeReturned(const sync_records::ReturnedNote &note, bool fromBatch, bool &isCurrent);
+  // The record is changed in memory and added to the change, its tags to tags.
+  bool mergeReturned(const sync_records::ReturnedNote &note, StoreChange &change, QStringList &tags,
+                     bool &isCurrent);
   // The open note after the service removed it: the first live note, or none.
   void replaceRemovedOpenNote();
-  // updateSearchList(allNoteList) after a batch, touching only the rows of
-  // the merged notes when the list showed the live notes before.
-  void searchListAfterMerge(const QSet<QString> &merged);
 
   // One slice of checkAllNoteDecrypt's walk.
   void retryDecryptSlice();

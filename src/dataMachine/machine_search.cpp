@@ -4,37 +4,21 @@
 #include <QTimer>
 #include <algorithm>
 
-QVariantMap NoteMachine::searchEntry(const Entity &e) const {
-  return {{QStringLiteral("id"), e.id},
-          {QStringLiteral("title"), e.title},
-          {QStringLiteral("summary"), e.summary},
-          {QStringLiteral("isSecret"), e.isSecret},
-          {QStringLiteral("updateTime"), e.updateTime}};
-}
-
-namespace {
-// Whether a search-list entry names the note (compared without a copy).
-bool entryHasId(const QVariantMap &entry, const QString &id) {
-  const auto it = entry.constFind(QStringLiteral("id"));
-  if (it == entry.cend()) return false;
-  if (it->metaType().id() == QMetaType::QString) return *static_cast<const QString *>(it->constData()) == id;
-  return it->toString() == id;
-}
-}  // namespace
+SearchRow NoteMachine::searchEntry(const Entity &e) const { return {e.id, e.title, e.summary, e.isSecret, e.updateTime}; }
 
 int NoteMachine::searchRowOf(const QString &id) const {
   // The cache is checked on every use and rebuilt when the list has changed
   // under it, so the places that rewrite the list need not keep it.
   const int cached = searchRows_.value(id, -1);
-  if (cached >= 0 && cached < s_.searchList.size() && entryHasId(s_.searchList[cached], id)) return cached;
+  if (cached >= 0 && cached < s_.searchList.size() && s_.searchList[cached].id == id) return cached;
   int found = -1;
   for (int i = 0; i < s_.searchList.size() && found < 0; ++i)
-    if (entryHasId(s_.searchList[i], id)) found = i;
+    if (s_.searchList[i].id == id) found = i;
   if (found < 0) return -1;
   searchRows_.clear();
   searchRows_.reserve(s_.searchList.size());
   for (int i = s_.searchList.size() - 1; i >= 0; --i)  // the first of repeated ids wins
-    searchRows_.insert(s_.searchList[i].value(QStringLiteral("id")).toString(), i);
+    searchRows_.insert(s_.searchList[i].id, i);
   return found;
 }
 
@@ -74,7 +58,7 @@ void NoteMachine::switchEntityOnly(const std::optional<QString> &id) {
   else return;
   openEntity(target);
   s_.totalCount = s_.entityMap.size();
-  save(QString(), false);
+  saveIndex(false);
 }
 
 void NoteMachine::setCurFoldType(const QString &type) {
@@ -97,7 +81,7 @@ QString NoteMachine::curFoldText() const {
 void NoteMachine::scheduleSearchCleanup(const QString &id, bool fromSearchListOnly) {
   QTimer::singleShot(delays().searchCleanup, this, [this, id, fromSearchListOnly] {
     if (fromSearchListOnly) {
-      s_.searchList.removeIf([&](const QVariantMap &m) { return m.value(QStringLiteral("id")).toString() == id; });
+      s_.searchList.removeIf([&](const SearchRow &row) { return row.id == id; });
       return;
     }
     s_.allNoteList.removeAll(id);
@@ -107,6 +91,7 @@ void NoteMachine::scheduleSearchCleanup(const QString &id, bool fromSearchListOn
 
 void NoteMachine::updateSearchList(const QStringList &ids) {
   markLists();
+  searchShowsLive_ = &ids == &s_.allNoteList;
   s_.searchList.clear();
   if (ids.isEmpty()) return;
   s_.searchList.reserve(ids.size());
@@ -123,32 +108,77 @@ void NoteMachine::updateSearchList(const QStringList &ids) {
 }
 
 void NoteMachine::sortSearchList() {
-  if (s_.searchList.isEmpty()) return;
-  std::vector<std::pair<qint64, int>> keys;
-  keys.reserve(s_.searchList.size());
-  for (int i = 0; i < s_.searchList.size(); ++i)
-    keys.emplace_back(s_.searchList[i].value(QStringLiteral("updateTime")).toLongLong(), i);
-  std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-  QList<QVariantMap> sorted;
-  sorted.reserve(s_.searchList.size());
-  for (const auto &k : keys) sorted.append(std::move(s_.searchList[k.second]));
-  s_.searchList = std::move(sorted);
+  std::stable_sort(s_.searchList.begin(), s_.searchList.end(),
+                   [](const SearchRow &a, const SearchRow &b) { return a.updateTime > b.updateTime; });
+}
+
+void NoteMachine::placeSearchRows(const QStringList &ids) {
+  if (!searchShowsLive_) return updateSearchList(s_.allNoteList);
+  markLists();
+  // A placed row goes where a stable sort would put it: newest first; among
+  // equal times its old place, and a new row after the old ones, in order.
+  struct Placed {
+    SearchRow row;
+    qsizetype order;
+  };
+  const QSet<QString> named(ids.cbegin(), ids.cend());
+  QSet<QString> done;
+  std::vector<Placed> placed;
+  auto place = [&](const QString &id, qsizetype order) {
+    if (done.contains(id)) return;
+    done.insert(id);
+    // A live note is one of allNoteList; the count below checks it.
+    if (const EntityPtr e = s_.entityMap.value(id); e && e->status == 0 && e->id == id)
+      placed.push_back({searchEntry(*e), order});
+  };
+  QList<SearchRow> kept;
+  std::vector<qsizetype> keptOrder;
+  kept.reserve(s_.searchList.size() + ids.size());
+  keptOrder.reserve(size_t(s_.searchList.size()));
+  qsizetype order = 0;
+  for (SearchRow &row : s_.searchList) {
+    if (named.contains(row.id)) {
+      place(row.id, order++);
+      continue;
+    }
+    // A list out of order is sorted whole.
+    if (!kept.isEmpty() && kept.last().updateTime < row.updateTime) return updateSearchList(s_.allNoteList);
+    kept.append(std::move(row));
+    keptOrder.push_back(order++);
+  }
+  for (const QString &id : ids) place(id, order++);
+  if (kept.size() + qsizetype(placed.size()) != s_.allNoteList.size()) return updateSearchList(s_.allNoteList);
+  std::sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
+    return a.row.updateTime != b.row.updateTime ? a.row.updateTime > b.row.updateTime : a.order < b.order;
+  });
+  QList<SearchRow> rows;
+  rows.reserve(kept.size() + qsizetype(placed.size()));
+  auto next = placed.begin();
+  for (qsizetype i = 0; i < kept.size(); ++i) {
+    for (; next != placed.end(); ++next) {
+      const qint64 t = next->row.updateTime, k = kept[i].updateTime;
+      if (t < k || (t == k && next->order > keptOrder[size_t(i)])) break;
+      rows.append(std::move(next->row));
+    }
+    rows.append(std::move(kept[i]));
+  }
+  for (; next != placed.end(); ++next) rows.append(std::move(next->row));
+  s_.searchList = std::move(rows);
 }
 
 void NoteMachine::updateSearchListAfterChange(const QString &id) {
-  if (s_.searchList.isEmpty() || s_.searchList.first().value(QStringLiteral("id")).toString() == id) return;
-  updateSearchList(s_.allNoteList);
+  if (s_.searchList.isEmpty() || s_.searchList.first().id == id) return;
+  placeSearchRows({id});
   notify();
 }
 
 void NoteMachine::updateSearchListWithoutChange() {
-  for (QVariantMap &entry : s_.searchList) {
-    const QString id = entry.value(QStringLiteral("id")).toString();
-    if (EntityPtr e = s_.entityMap.value(id)) {
-      entry.insert(QStringLiteral("title"), e->title);
-      entry.insert(QStringLiteral("summary"), e->summary);
+  for (SearchRow &row : s_.searchList) {
+    if (EntityPtr e = s_.entityMap.value(row.id)) {
+      row.title = e->title;
+      row.summary = e->summary;
     } else {
-      scheduleSearchCleanup(id, true);
+      scheduleSearchCleanup(row.id, true);
     }
   }
 }
@@ -163,6 +193,7 @@ void NoteMachine::search(const QString &query, bool isTag) {
   }
   const QString needle = query.toLower();
   s_.isSearching = true;
+  searchShowsLive_ = false;
   s_.searchList.clear();
   for (const QString &id : QStringList(s_.allNoteList)) {
     EntityPtr e = s_.entityMap.value(id);

@@ -43,9 +43,6 @@ WebClient::Done needSyncAnswer(NoteMachine::ResultDone done) {
   };
 }
 
-void addOnceTo(QStringList &list, const QString &id) {
-  if (!list.contains(id)) list.append(id);
-}
 }  // namespace
 
 const QString &NoteMachine::syncServiceError() {
@@ -192,11 +189,12 @@ void NoteMachine::getNotesNewApi(const QStringList &ids, ResultDone done) {
                  }
                  if (tags && !tags->isEmpty()) {
                    s_.tagList.clear();
-                   for (const QString &t : std::as_const(*tags)) addOnceTo(s_.tagList, t);
+                   dealWithTag(*tags);
                  }
                  bool isCurrent = false;
                  int merged = 0;
-                 QSet<QString> mergedIds;
+                 StoreChange change;
+                 QStringList noteTags;
                  const QString openBefore = s_.curEntityId;
                  for (const sync_records::ReturnedNote &n : std::as_const(notes)) {
                    if (n.docId == s_.curEntityId) emit aboutToExchange(n.docId);
@@ -205,19 +203,25 @@ void NoteMachine::getNotesNewApi(const QStringList &ids, ResultDone done) {
                      qCInfo(lcSync) << "note" << n.docId << "was edited during the exchange: kept";
                      continue;
                    }
-                   if (mergeReturned(n, true, isCurrent)) {
-                     ++merged;
-                     mergedIds.insert(n.docId);
-                   }
+                   if (mergeReturned(n, change, noteTags, isCurrent)) ++merged;
                  }
+                 dealWithTag(noteTags);
                  if (syncTime) s_.lastUpdateTime = *syncTime;
-                 s_.totalCount = s_.entityMap.size();
                  const bool openRemoved = !openBefore.isEmpty() && !s_.entityMap.contains(openBefore);
                  if (openRemoved) replaceRemovedOpenNote();
-                 save(QString(), false);
-                 searchListAfterMerge(mergedIds);
-                 sortFolder(s_.foldList);
-                 notify();
+                 // The top level is put in order only when a merged note is on it.
+                 for (const EntityPtr &e : std::as_const(change.notes))
+                   if (e->parent.isEmpty()) {
+                     sortFolder(s_.foldList);
+                     break;
+                   }
+                 change.place = StoreChange::Rows::place;
+                 change.lists = true;
+                 change.index = StoreChange::Index::write;
+                 apply(change);
+                 // Read only for the merge: the notes give their layers up again.
+                 for (const EntityPtr &e : std::as_const(change.notes))
+                   if (e->id != s_.curEntityId && !unsaved_.contains(e->id)) e->clearContent();
                  if (isCurrent || openRemoved) emit openNoteMerged(s_.curEntityId);
                  answer({{kSyncStatus, QStringLiteral("OK")},
                          {QStringLiteral("isCurrentUpdate"), isCurrent},
@@ -229,12 +233,14 @@ void NoteMachine::getNotesNewApi(const QStringList &ids, ResultDone done) {
              });
 }
 
-bool NoteMachine::mergeReturned(const sync_records::ReturnedNote &n, bool fromBatch, bool &isCurrent) {
+bool NoteMachine::mergeReturned(const sync_records::ReturnedNote &n, StoreChange &change, QStringList &tags,
+                                bool &isCurrent) {
   const QString &id = n.docId;
   // A note cannot be its own parent.
   const QString parentId = n.parentId == id ? QString() : n.parentId;
   if (n.status == 2) {
     if (s_.entityMap.contains(id)) deleteEntityForever(id, false, false);
+    change.rows << id;
   } else if (n.status == 0 || n.status == 1) {
     EntityPtr e = getEntityDetailById(id);
     if (!e) {
@@ -291,14 +297,8 @@ bool NoteMachine::mergeReturned(const sync_records::ReturnedNote &n, bool fromBa
       }
     }
     e->update(u);
-    if (n.status == 0 && n.tags) {
-      if (fromBatch)
-        for (const QString &t : e->tags) addOnceTo(s_.tagList, t);
-      else
-        dealWithTag(e->tags);
-    }
-    const bool written = writeEntity(e);
-    if (fromBatch && id != s_.curEntityId && written) e->clearContent();
+    if (n.status == 0 && n.tags) tags += e->tags;
+    change.notes << e;
     s_.entityMap.insert(id, e);
     if (id == s_.curEntityId) {
       s_.currentEntity = e;
@@ -317,37 +317,6 @@ void NoteMachine::replaceRemovedOpenNote() {
     switchEntityOnly(id);
     return;
   }
-}
-
-void NoteMachine::searchListAfterMerge(const QSet<QString> &merged) {
-  const QSet<QString> live(s_.allNoteList.cbegin(), s_.allNoteList.cend());
-  if (live.size() != s_.allNoteList.size()) return updateSearchList(s_.allNoteList);
-  markLists();
-  // Rows of notes no longer live go; merged rows are made again; a live
-  // note without a row must be a merged one, else the list is rebuilt.
-  QList<QVariantMap> rows;
-  rows.reserve(s_.allNoteList.size());
-  QSet<QString> shown;
-  for (QVariantMap &row : s_.searchList) {
-    const QString id = row.value(QStringLiteral("id")).toString();
-    if (!live.contains(id) || shown.contains(id)) continue;
-    shown.insert(id);
-    if (merged.contains(id)) {
-      const EntityPtr e = s_.entityMap.value(id);
-      if (!e) return updateSearchList(s_.allNoteList);
-      rows.append(searchEntry(*e));
-    } else {
-      rows.append(std::move(row));
-    }
-  }
-  for (const QString &id : std::as_const(s_.allNoteList)) {
-    if (shown.contains(id)) continue;
-    const EntityPtr e = merged.contains(id) ? s_.entityMap.value(id) : nullptr;
-    if (!e) return updateSearchList(s_.allNoteList);
-    rows.append(searchEntry(*e));
-  }
-  s_.searchList = std::move(rows);
-  sortSearchList();
 }
 
 void NoteMachine::checkDockApi(const QString &id, qint64 updateTime, ResultDone done) {
@@ -394,12 +363,15 @@ void NoteMachine::getDockNewApi(const QString &id, ResultDone done) {
                  }
                  const QString openBefore = s_.curEntityId;
                  bool isCurrent = false;
-                 mergeReturned(*n, false, isCurrent);
-                 s_.totalCount = s_.entityMap.size();
+                 StoreChange change;
+                 QStringList tags;
+                 mergeReturned(*n, change, tags, isCurrent);
+                 dealWithTag(tags);
                  const bool openRemoved = !openBefore.isEmpty() && !s_.entityMap.contains(openBefore);
                  if (openRemoved) replaceRemovedOpenNote();
-                 save(QString(), false);
-                 notify();
+                 change.lists = true;
+                 change.index = StoreChange::Index::write;
+                 apply(change);
                  if (isCurrent || openRemoved) emit openNoteMerged(s_.curEntityId);
                  answer({{kSyncStatus, QStringLiteral("OK")}});
                } catch (const std::exception &e) {

@@ -50,9 +50,19 @@ void NoteMachine::setCurTag(const QString &tag) {
 
 void NoteMachine::dealWithTag(const std::optional<QStringList> &tags) {
   markLists();
-  if (!tags) return;
+  if (!tags || tags->isEmpty()) return;
+  // A few tags are looked up in the list; more go through a set of it.
+  if (tags->size() < 8) {
+    for (const QString &t : *tags)
+      if (!s_.tagList.contains(t)) s_.tagList.append(t);
+    return;
+  }
+  QSet<QString> known(s_.tagList.cbegin(), s_.tagList.cend());
   for (const QString &t : *tags)
-    if (!s_.tagList.contains(t)) s_.tagList.append(t);
+    if (!known.contains(t)) {
+      known.insert(t);
+      s_.tagList.append(t);
+    }
 }
 
 void NoteMachine::toggleFav(const QString &id) {
@@ -171,14 +181,23 @@ void NoteMachine::writeImportedNoteFile(const Entity &e, const QString &dataFold
 }
 
 void NoteMachine::adoptImportedNotes(const QList<EntityPtr> &notes) {
+  StoreChange change;
   for (const EntityPtr &e : notes) {
     if (!e || s_.entityMap.contains(e->id)) continue;
     // A new id (a record of its own) is in no list yet.
     s_.entityMap.insert(e->id, e);
     s_.allNoteList.append(e->id);
     if (e->parent.isEmpty()) s_.foldList.append(e->id);
+    change.notes << e;
   }
-  s_.totalCount = s_.entityMap.size();
+  if (change.notes.isEmpty()) return;
+  // The files are written; the run writes the index once at its end.
+  change.writeFiles = false;
+  change.index = StoreChange::Index::keep;
+  change.lists = true;
+  // A list of the live notes shows them; another list stays as it is.
+  if (searchShowsLive_) change.place = StoreChange::Rows::place;
+  apply(change);
 }
 
 template <typename T>

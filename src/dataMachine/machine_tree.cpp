@@ -196,7 +196,7 @@ void NoteMachine::deleteEntity(const EntityPtr &entity, bool deleteChildren) {
   if (deleteChildren && !kids.isEmpty()) deleteChildrenEntity(kids);
   updateSearchList(s_.allNoteList);
   if (s_.curEntityId == id) {
-    s_.curEntityId = s_.searchList.isEmpty() ? QString() : s_.searchList.first().value(QStringLiteral("id")).toString();
+    s_.curEntityId = s_.searchList.isEmpty() ? QString() : s_.searchList.first().id;
     s_.currentEntity = getEntityDetailById(s_.curEntityId);
   }
   save();
@@ -245,7 +245,7 @@ void NoteMachine::deleteEntityForever(const QString &id, bool needApi, bool need
   if (needRefresh) {
     addOnce(s_.deletedList, id);
     updateSearchList(s_.recycleList);
-    if (wasOpen && !s_.searchList.isEmpty()) openEntity(s_.searchList.first().value(QStringLiteral("id")).toString());
+    if (wasOpen && !s_.searchList.isEmpty()) openEntity(s_.searchList.first().id);
     save();
     notify();
   }
@@ -269,7 +269,7 @@ void NoteMachine::clearRecycle() {
   updateSearchList(s_.allNoteList);
   // The open note was in the bin: open the first note of the list instead, or none.
   if (!s_.curEntityId.isEmpty() && collected.contains(s_.curEntityId)) {
-    s_.curEntityId = s_.searchList.isEmpty() ? QString() : s_.searchList.first().value(QStringLiteral("id")).toString();
+    s_.curEntityId = s_.searchList.isEmpty() ? QString() : s_.searchList.first().id;
     s_.currentEntity = getEntityDetailById(s_.curEntityId);
     if (!s_.currentEntity) s_.curEntityId.clear();
   }
@@ -316,8 +316,8 @@ void NoteMachine::setToSecret(const EntityPtr &entity, bool isSecret) {
   if (!entity) return;
   lock(entity);
   // The list shows the new flag at once (a locked summary is masked).
-  for (QVariantMap &row : s_.searchList)
-    if (seen.contains(row.value(QStringLiteral("id")).toString())) row.insert(QStringLiteral("isSecret"), isSecret);
+  for (SearchRow &row : s_.searchList)
+    if (seen.contains(row.id)) row.isSecret = isSecret;
   markLists();
   notify();
 }

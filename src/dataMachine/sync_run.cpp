@@ -78,6 +78,9 @@ void SyncRun::step(const char *what, const std::function<void()> &fn) {
 void SyncRun::begin() {
   account_ = store_.userInfo().value(QStringLiteral("phone")).toString() + QLatin1Char('\n') +
              store_.tokenStore().token();
+  // The run's merges mark the index; it is written once at the end.
+  store_.holdIndex();
+  holdsIndex_ = true;
   step("start", [this] {
     if (rulesOf(copy_).setsFlag) {
       setFlag_ = true;
@@ -129,6 +132,7 @@ void SyncRun::batchDone(const QVariantMap &r) {
 void SyncRun::end(bool ok, const QString &msg, bool nothingToSync) {
   if (ended_) return;
   ended_ = true;
+  if (std::exchange(holdsIndex_, false)) guarded(lcSyncRun, "sync run index", [&] { store_.releaseIndex(); });
   const CopyRules rules = rulesOf(copy_);
   result_.ok = ok;
   result_.msg = msg;

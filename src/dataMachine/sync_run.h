@@ -90,6 +90,7 @@ private:
   QStringList ids_;
   qsizetype next_ = 0;
   bool setFlag_ = false;
+  bool holdsIndex_ = false;
   bool ended_ = false;
   SyncRunResult result_;
 };

@@ -65,11 +65,13 @@ BatchImport::~BatchImport() {
   }
   guarded(lcImportRun, "import end", [&] {
     take();
+    QList<EntityPtr> notes;
     while (!queue_.empty()) {
-      apply(queue_.front());
+      apply(queue_.front(), notes);
       queue_.pop_front();
     }
     if (machine_) {
+      machine_->adoptImportedNotes(notes);
       machine_->save();
       machine_->flushIndex();
       machine_->refresh();
@@ -153,10 +155,12 @@ void BatchImport::applySome() {
   QElapsedTimer slice;
   slice.start();
   const int before = notesMade();
+  QList<EntityPtr> notes;
   while (!queue_.empty() && slice.elapsed() < sliceMs()) {
-    apply(queue_.front());
+    apply(queue_.front(), notes);
     queue_.pop_front();
   }
+  machine_->adoptImportedNotes(notes);
   if (notesMade() != before) emit progress(notesMade());
   if (!queue_.empty()) {
     sliceQueued_ = true;
@@ -169,11 +173,11 @@ void BatchImport::applySome() {
   if (stop_) finish();
 }
 
-void BatchImport::apply(const transfer::ImportStep &step) {
+void BatchImport::apply(const transfer::ImportStep &step, QList<EntityPtr> &notes) {
   using K = transfer::ImportStep::Kind;
   switch (step.kind) {
   case K::note:
-    machine_->adoptImportedNotes({step.note});
+    notes << step.note;
     result_.notes << Made{step.note->id, step.note->parent, step.note->title};
     break;
   case K::resource:

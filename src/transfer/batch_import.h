@@ -62,7 +62,8 @@ private:
   void collect();
   void take();
   void applySome();
-  void apply(const transfer::ImportStep &step);
+  // One step; a note is added to the slice's notes, taken in at once.
+  void apply(const transfer::ImportStep &step, QList<EntityPtr> &notes);
   void finish();
 
   NoteMachine *machine_;

@@ -510,7 +510,7 @@ void FoldList::switchFav() {
 void FoldList::autoSwitch() {
   NoteMachine *store = context_.noteMachine;
   if (!store || store->searchList().isEmpty() || !actions_) return;
-  actions_->openNote(store->searchList().first().value(QStringLiteral("id")).toString());
+  actions_->openNote(store->searchList().first().id);
 }
 
 // ---- drag and drop

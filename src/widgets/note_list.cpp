@@ -93,53 +93,20 @@ FittedLabel fitTimeLabel(const QString &label, const QFont &font, int width) {
 
 NoteListModel::NoteListModel(QObject *parent) : QAbstractListModel(parent) {}
 
-namespace {
-const QString kId = QStringLiteral("id"), kTitle = QStringLiteral("title"), kSummary = QStringLiteral("summary"),
-              kSecret = QStringLiteral("isSecret"), kTime = QStringLiteral("updateTime");
-
-// The entry's text value without a copy; an empty text when absent or not text.
-const QString &textOf(const QVariantMap &m, const QString &key) {
-  static const QString none;
-  const auto it = m.constFind(key);
-  if (it == m.cend() || it->metaType().id() != QMetaType::QString) return none;
-  return *static_cast<const QString *>(it->constData());
-}
-
-NoteListModel::Row rowFrom(const QVariantMap &m) {
-  return {m.value(kId).toString(), m.value(kTitle).toString(), m.value(kSummary).toString(), m.value(kSecret).toBool(),
-          m.value(kTime).toLongLong()};
-}
-
-// Whether the row shows exactly what the entry says (compared without copies).
-bool sameRow(const NoteListModel::Row &r, const QVariantMap &m) {
-  if (textOf(m, kTitle) != r.title || textOf(m, kSummary) != r.summary) return false;
-  const auto secret = m.constFind(kSecret), time = m.constFind(kTime);
-  return (secret == m.cend() ? false : secret->toBool()) == r.isSecret &&
-         (time == m.cend() ? 0 : time->toLongLong()) == r.updateTime;
-}
-
-// Whether the entry names the note `id`.
-bool hasId(const QVariantMap &m, const QString &id) {
-  const auto it = m.constFind(kId);
-  if (it == m.cend()) return false;
-  return it->metaType().id() == QMetaType::QString ? textOf(m, kId) == id : it->toString() == id;
-}
-}  // namespace
-
 void NoteListModel::reindex(int from, int to) {
   for (int i = from; i <= to; ++i) rowIndex_.insert(rows_[size_t(i)].id, i);
 }
 
-void NoteListModel::refresh(const QList<QVariantMap> &searchList, const QString &openId, bool masked) {
+void NoteListModel::refresh(const QList<SearchRow> &searchList, const QString &openId, bool masked) {
   // The usual cases (same notes in the same order, at most a few changed; or
   // one note moved to the top by its save) compare in place and copy nothing.
   const qsizetype n = qsizetype(rows_.size());
   bool sameIds = searchList.size() == n;
-  if (sameIds && n > 1 && !hasId(searchList[0], rows_[0].id)) {
-    const int k = rowOf(searchList[0].value(kId).toString());
+  if (sameIds && n > 1 && searchList[0].id != rows_[0].id) {
+    const int k = rowOf(searchList[0].id);
     bool moved = k > 0;
-    for (qsizetype i = 1; moved && i <= k; ++i) moved = hasId(searchList[i], rows_[size_t(i - 1)].id);
-    for (qsizetype i = k + 1; moved && i < n; ++i) moved = hasId(searchList[i], rows_[size_t(i)].id);
+    for (qsizetype i = 1; moved && i <= k; ++i) moved = searchList[i].id == rows_[size_t(i - 1)].id;
+    for (qsizetype i = k + 1; moved && i < n; ++i) moved = searchList[i].id == rows_[size_t(i)].id;
     if (moved) {
       beginMoveRows({}, k, k, {}, 0);
       std::rotate(rows_.begin(), rows_.begin() + k, rows_.begin() + k + 1);
@@ -149,11 +116,9 @@ void NoteListModel::refresh(const QList<QVariantMap> &searchList, const QString 
       sameIds = false;
     }
   }
-  for (qsizetype i = 0; sameIds && i < n; ++i) sameIds = hasId(searchList[i], rows_[size_t(i)].id);
+  for (qsizetype i = 0; sameIds && i < n; ++i) sameIds = searchList[i].id == rows_[size_t(i)].id;
   if (!sameIds) {
-    std::vector<Row> next;
-    next.reserve(size_t(searchList.size()));
-    for (const QVariantMap &m : searchList) next.push_back(rowFrom(m));
+    std::vector<Row> next(searchList.cbegin(), searchList.cend());
     beginResetModel();
     rows_ = std::move(next);
     rowIndex_.clear();
@@ -166,9 +131,9 @@ void NoteListModel::refresh(const QList<QVariantMap> &searchList, const QString 
   }
   int first = -1, last = -1;
   for (size_t i = 0; i < rows_.size(); ++i) {
-    const QVariantMap &m = searchList[qsizetype(i)];
-    if (sameRow(rows_[i], m)) continue;
-    rows_[i] = rowFrom(m);
+    const SearchRow &m = searchList[qsizetype(i)];
+    if (rows_[i] == m) continue;
+    rows_[i] = m;
     if (first < 0) first = int(i);
     last = int(i);
   }
@@ -176,13 +141,13 @@ void NoteListModel::refresh(const QList<QVariantMap> &searchList, const QString 
   setLook(openId, masked);
 }
 
-bool NoteListModel::refreshRow(const QList<QVariantMap> &searchList, const QString &id) {
+bool NoteListModel::refreshRow(const QList<SearchRow> &searchList, const QString &id) {
   const int r = rowOf(id);
   if (r < 0) return true;
-  if (r >= searchList.size() || !hasId(searchList[r], id)) return false;
-  const QVariantMap &m = searchList[r];
-  if (sameRow(rows_[size_t(r)], m)) return true;
-  rows_[size_t(r)] = rowFrom(m);
+  if (r >= searchList.size() || searchList[r].id != id) return false;
+  const SearchRow &m = searchList[r];
+  if (rows_[size_t(r)] == m) return true;
+  rows_[size_t(r)] = m;
   emit dataChanged(index(r), index(r));
   return true;
 }

@@ -3,6 +3,7 @@
 // uniform 76-pixel rows painted by NoteRowDelegate (no widget per row); only
 // the open note's row carries the menu button.
 #pragma once
+#include "dataMachine/search_row.h"
 #include "ui_kit/app_context.h"
 #include "widgets/animated_column.h"
 
@@ -48,19 +49,14 @@ class NoteListModel : public QAbstractListModel {
   Q_OBJECT
 public:
   enum Role { IdRole = Qt::UserRole + 1, TitleRole, SummaryRole, SecretRole, TimeRole, OpenRole };
-  struct Row {
-    QString id, title, summary;
-    bool isSecret = false;
-    qint64 updateTime = 0;
-    bool operator==(const Row &) const = default;
-  };
+  using Row = SearchRow;
   explicit NoteListModel(QObject *parent = nullptr);
 
-  void refresh(const QList<QVariantMap> &searchList, const QString &openId, bool masked);
+  void refresh(const QList<SearchRow> &searchList, const QString &openId, bool masked);
   // One note's record changed: its row, found by id, takes its entry of the
   // search list. False when the list is no longer in step with the rows (the
   // caller then refreshes every row); a note without a row is no change.
-  bool refreshRow(const QList<QVariantMap> &searchList, const QString &id);
+  bool refreshRow(const QList<SearchRow> &searchList, const QString &id);
   // The open note and the lock: only the rows whose look changes.
   void setLook(const QString &openId, bool masked);
   // The row of a note, -1 when it is not listed.

@@ -27,7 +27,7 @@ protected:
   }
   QStringList ids() const {
     QStringList out;
-    for (const auto &e : m->searchList()) out << e.value("id").toString();
+    for (const auto &e : m->searchList()) out << e.id;
     return out;
   }
   std::unique_ptr<NoteMachine> m;
@@ -36,11 +36,11 @@ protected:
 
 TEST_F(SearchTest, ListIsNewestFirst) {
   EXPECT_EQ(ids(), (QStringList{"n-other", "n-todo", "n-tag", "n-mind"}));
-  const QVariantMap first = m->searchList().first();
-  EXPECT_EQ(first.value("title").toString(), "other");
-  EXPECT_EQ(first.value("summary").toString(), "nothing here");
-  EXPECT_FALSE(first.value("isSecret").toBool());
-  EXPECT_EQ(m->searchList()[1].value("updateTime").toLongLong(), 300);
+  const SearchRow first = m->searchList().first();
+  EXPECT_EQ(first.title, "other");
+  EXPECT_EQ(first.summary, "nothing here");
+  EXPECT_FALSE(first.isSecret);
+  EXPECT_EQ(m->searchList()[1].updateTime, 300);
 }
 
 TEST_F(SearchTest, TextAndTagSearch) {
@@ -105,7 +105,7 @@ TEST_F(SearchTest, AfterChangeRebuildsOnlyWhenNeeded) {
   EXPECT_EQ(ids().first(), "n-mind");
   m->getEntityById("n-tag")->title = "renamed";
   m->updateSearchListWithoutChange();
-  EXPECT_EQ(m->searchList()[ids().indexOf("n-tag")].value("title").toString(), "renamed");
+  EXPECT_EQ(m->searchList()[ids().indexOf("n-tag")].title, "renamed");
 }
 
 TEST_F(SearchTest, SwitchEntityUnloadsTheOldAndOpensTheNew) {

@@ -75,7 +75,7 @@ TEST_F(SignalsTest, AnAutosaveOfTheTopNoteSaysOnlyItsRecord) {
   heard = {};
   m->saveEditedEntity(m->getEntityById("b-1"), {.title = QStringLiteral("again")});
   EXPECT_EQ(heard, (Heard{{"b-1"}, 0, 0, 0, 0, 1}));
-  EXPECT_EQ(m->searchList().first().value("title").toString(), "again");
+  EXPECT_EQ(m->searchList().first().title, "again");
 }
 
 TEST_F(SignalsTest, MovingANoteNamesTheRecordsItWrote) {

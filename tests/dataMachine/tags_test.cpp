@@ -43,7 +43,7 @@ TEST_F(TagsTest, TagList) {
   m->setCurTag("B");
   EXPECT_EQ(m->curTag(), "B");
   ASSERT_EQ(m->searchList().size(), 1);
-  EXPECT_EQ(m->searchList()[0].value("id").toString(), "a-1");
+  EXPECT_EQ(m->searchList()[0].id, "a-1");
 }
 
 TEST_F(TagsTest, FavouritesAndSwitches) {

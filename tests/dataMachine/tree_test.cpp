@@ -199,7 +199,7 @@ TEST_F(TreeTest, EmptyingTheBinWithABinNoteOpenOpensTheFirstListedNote) {
   m->clearRecycle();
   EXPECT_NE(m->curEntityId(), b->id);
   ASSERT_TRUE(m->currentEntity());
-  EXPECT_EQ(m->curEntityId(), m->searchList().first().value("id").toString());
+  EXPECT_EQ(m->curEntityId(), m->searchList().first().id);
   m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/" + b->id + ".json"));
   EXPECT_NE(readJson("db.json")["curEntity"], b->id.toStdString());
@@ -220,11 +220,11 @@ TEST_F(TreeTest, LockingShowsInTheSearchListAtOnce) {
   QSignalSpy spy(m.get(), &NoteMachine::changed);
   m->setToSecret(a, true);
   EXPECT_EQ(spy.count(), 1);
-  for (const QVariantMap &row : m->searchList()) {
-    if (row.value("id") == a->id || row.value("id") == c->id) {
-      EXPECT_TRUE(row.value("isSecret").toBool());
+  for (const SearchRow &row : m->searchList()) {
+    if (row.id == a->id || row.id == c->id) {
+      EXPECT_TRUE(row.isSecret);
     }
   }
   m->setToSecret(a, false);
-  for (const QVariantMap &row : m->searchList()) EXPECT_FALSE(row.value("isSecret").toBool());
+  for (const SearchRow &row : m->searchList()) EXPECT_FALSE(row.isSecret);
 }

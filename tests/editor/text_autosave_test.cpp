@@ -27,7 +27,7 @@ TEST_F(PageTest, TypingIsSavedOnceWithTheNewestText) {
   EXPECT_GE(machine->lastUpdateTime(), indexTimeBefore);
   const OJson index = readJson("db.json");
   EXPECT_EQ(QString::fromStdString(index["entityVos"][id.toStdString()].value("summary", "")).left(4), "axyz");
-  EXPECT_EQ(machine->searchList().first().value("id").toString(), id);
+  EXPECT_EQ(machine->searchList().first().id, id);
   ASSERT_FALSE(em->historyList().isEmpty());
   EXPECT_EQ(em->historyList().last(), (TextHistoryEntry{"axyz\n\nb\n\n", "0-4"}));
 }
@@ -38,11 +38,11 @@ TEST_F(PageTest, EditedNoteMovesToTheTopOfTheSearchList) {
   em->setIsInit(true);
   em->reInit(machine->getEntityDetailById(other));
   NoteMachineTesting::state(*machine).searchList.move(machine->searchList().size() - 1, 0);
-  if (machine->searchList().first().value("id").toString() == other) NoteMachineTesting::state(*machine).searchList.move(0, 1);
+  if (machine->searchList().first().id == other) NoteMachineTesting::state(*machine).searchList.move(0, 1);
   caret(doc().getNodeAt(0)->id(), 0);
   em->editContext()->operations().insertCharacter(QStringLiteral("q"));
   autosave->onChange();
-  EXPECT_TRUE(waitFor([&] { return machine->searchList().first().value("id").toString() == other; }));
+  EXPECT_TRUE(waitFor([&] { return machine->searchList().first().id == other; }));
 }
 
 TEST_F(PageTest, TitleSaveWritesTitleOnly) {
@@ -54,7 +54,7 @@ TEST_F(PageTest, TitleSaveWritesTitleOnly) {
   EXPECT_EQ(QString::fromStdString(stored(id).value("title", "")), "新标题2");
   EXPECT_EQ(storedContent(id), "a\n\nb");
   EXPECT_EQ(em->historyList().size(), historyBefore);
-  EXPECT_EQ(machine->searchList().first().value("title").toString(), "新标题2");
+  EXPECT_EQ(machine->searchList().first().title, "新标题2");
 }
 
 TEST_F(PageTest, PendingSaveWritesItsOwnNoteWhenAnotherOpens) {
@@ -193,8 +193,8 @@ TEST_F(PageTest, EditsAreSavedWithoutThePageAndAnUndoUpdatesTheIndexRow) {
     return QString::fromStdString(readJson("db.json")["entityVos"][id.toStdString()].value("summary", ""));
   };
   auto rowSummary = [&] {
-    for (const QVariantMap &row : machine->searchList())
-      if (row.value("id").toString() == id) return row.value("summary").toString();
+    for (const SearchRow &row : machine->searchList())
+      if (row.id == id) return row.summary;
     return QStringLiteral("<no row>");
   };
   clock += 10'000;  // a new undo entry, not the opening one overwritten

@@ -421,7 +421,7 @@ TEST_F(TopBarTest, DeleteAsksOnlyForASubtree) {
   EXPECT_TRUE(store->recycleList().contains(other->id));
   // The store opened the newest live note.
   ASSERT_TRUE(store->currentEntity());
-  EXPECT_EQ(store->curEntityId(), store->searchList().first().value("id").toString());
+  EXPECT_EQ(store->curEntityId(), store->searchList().first().id);
   EXPECT_EQ(editor->entity(), store->currentEntity());
 }
 

@@ -1,0 +1,47 @@
+// The one way a change reaches the store: memory, then files, then one
+// notify; and the index held over work of many steps.
+#include "dataMachine/machine.h"
+
+bool NoteMachine::apply(const StoreChange &change) {
+  QStringList ids;
+  ids.reserve(change.notes.size() + change.rows.size());
+  for (const EntityPtr &e : change.notes) {
+    if (!e) continue;
+    s_.entityMap.insert(e->id, e);
+    ids << e->id;
+  }
+  ids += change.rows;
+  s_.totalCount = s_.entityMap.size();
+  if (change.lists) markLists();
+  if (change.place == StoreChange::Rows::place) {
+    if (!ids.isEmpty()) placeSearchRows(ids);
+  } else {
+    for (const EntityPtr &e : change.notes)
+      if (e) refreshSearchEntry(*e);
+  }
+  bool ok = true;
+  if (change.writeFiles)
+    for (const EntityPtr &e : change.notes) ok = writeEntity(e, change.edit) && ok;
+  if (change.index != StoreChange::Index::keep) ok = saveIndex(change.index == StoreChange::Index::stamp) && ok;
+  if (change.lists) notify();
+  else notifyRecords();
+  return ok;
+}
+
+bool NoteMachine::saveIndex(bool stamp) {
+  if (indexHolds_ == 0) return save(QString(), stamp);
+  if (stamp) s_.lastUpdateTime = Entity::nowMs();
+  indexDirty_ = true;
+  return true;
+}
+
+void NoteMachine::holdIndex() {
+  if (indexHolds_++ == 0) heldIndexName_ = indexName();
+}
+
+bool NoteMachine::releaseIndex() {
+  if (indexHolds_ > 0 && --indexHolds_ > 0) return true;
+  // Another account's store since the hold: the switch saved the held one.
+  if (!std::exchange(indexDirty_, false) || indexName() != heldIndexName_) return true;
+  return save(QString(), false);
+}
