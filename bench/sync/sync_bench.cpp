@@ -1,9 +1,11 @@
-// The full sync of a store of 10,000 notes against the in-process loopback
-// fake service: a run that exchanges every note (1,000 batches of ten), with
-// the longest stretch the event loop was held (a 5 ms ticker measures the
-// gaps; the fake answers on the same loop) and the peak memory above the
-// loaded store; a run with nothing to sync; and the "/doc/check-all" body of
-// the 10,000 notes. Runs in a temporary HOME and data folder.
+// The full sync of a store of 10,000 notes (KORVANE_SYNC_NOTES) against the
+// in-process loopback fake service: a run that exchanges every note (1,000
+// batches of ten), with the longest stretch the event loop was held (a 5 ms
+// ticker measures the gaps; the fake answers on the same loop), the index
+// writes it saw (the ticker watches the index file) and the peak memory
+// above the loaded store; a run with nothing to sync; the "/doc/check-all"
+// body of the notes; and a "/doc/list" reply of 200,000 tags merged. Runs in
+// a temporary HOME and data folder.
 #include "../store/generated_store.h"
 #include "dataMachine/sync_run.h"
 #include "support/fake_service.h"
@@ -11,9 +13,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
+#include <sys/stat.h>
 
 namespace {
-constexpr int kNotes = 10000;
+int notes() {
+  const int n = qEnvironmentVariableIntValue("KORVANE_SYNC_NOTES");
+  return n > 0 ? n : 10000;
+}
+
+// What tells one version of a file from the next (a write replaces the inode).
+std::pair<quint64, qint64> fileStamp(const QString &path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {0, 0};
+  return {quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
 
 double statusKb(const char *field) {
   QFile f(QStringLiteral("/proc/self/status"));
@@ -48,8 +61,9 @@ struct Fixture {
     NoteMachineTesting::state(*store).md5key = QStringLiteral("0123456789abcdef0123456789abcdef");
   }
 
-  // One run of the home copy, waited for; the longest gap of a 5 ms ticker.
-  SyncRunResult run(qint64 *longestGapMs = nullptr, int *gapsOver50 = nullptr) {
+  // One run of the home copy, waited for; the longest gap of a 5 ms ticker
+  // and the index writes it saw.
+  SyncRunResult run(qint64 *longestGapMs = nullptr, int *gapsOver50 = nullptr, int *indexWrites = nullptr) {
     std::optional<SyncRunResult> result;
     SyncRuns &runs = SyncRuns::of(*store);
     auto c = QObject::connect(&runs, &SyncRuns::runFinished, [&](const SyncRunResult &r) { result = r; });
@@ -57,20 +71,31 @@ struct Fixture {
     qint64 longest = 0;
     QTimer ticker;
     ticker.setInterval(5);
-    int over = 0;
+    int over = 0, writes = 0;
+    const QString index = file::localFile(store->indexName());
+    auto stamp = fileStamp(index);
+    auto watchIndex = [&] {
+      if (const auto now = fileStamp(index); now != stamp) {
+        stamp = now;
+        ++writes;
+      }
+    };
     QObject::connect(&ticker, &QTimer::timeout, [&] {
       const qint64 gap = since.restart() - 5;
       longest = std::max(longest, gap);
       if (gap > 50) ++over;
+      watchIndex();
     });
     since.start();
     ticker.start();
     runs.start(SyncCopy::home);
     while (!result) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     ticker.stop();
+    watchIndex();
     QObject::disconnect(c);
     if (longestGapMs) *longestGapMs = longest;
     if (gapsOver50) *gapsOver50 = over;
+    if (indexWrites) *indexWrites = writes;
     fake.clearRequests();
     return *result;
   }
@@ -87,9 +112,10 @@ void BM_FullSyncOfEveryNote(benchmark::State &state) {
     const double before = statusKb("VmRSS:");
     resetPeak();
     qint64 longest = 0;
-    int over = 0;
-    const SyncRunResult r = f.run(&longest, &over);
+    int over = 0, writes = 0;
+    const SyncRunResult r = f.run(&longest, &over, &writes);
     state.counters["stretches_over_50ms"] = over;
+    state.counters["index_writes"] = writes;
     state.counters["ok"] = r.ok;
     state.counters["batches"] = r.batches;
     state.counters["merged"] = r.merged;
@@ -119,6 +145,30 @@ void BM_CheckAllBody(benchmark::State &state) {
   state.counters["notes"] = double(f.store->allNoteList().size() + f.store->recycleList().size());
 }
 BENCHMARK(BM_CheckAllBody)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// A batch reply naming 200,000 tags (half of them twice): the time from the
+// request to the answer, the reply's transfer and parse included.
+void BM_TagsOfOneReplyMerged(benchmark::State &state) {
+  Fixture &f = fixture();
+  constexpr int kTags = 200000;
+  FakeNotes::Json tags = FakeNotes::Json::array();
+  for (int i = 0; i < kTags; ++i) tags.push_back("标签-" + std::to_string(i));
+  for (int i = 0; i < kTags; i += 2) tags.push_back("标签-" + std::to_string(i));
+  const FakeNotes::Json data{{"docs", FakeNotes::Json::array()}, {"tags", tags}, {"syncTime", 1}};
+  const QByteArray body = QByteArray::fromStdString(FakeNotes::Json{{"code", 0}, {"message", ""}, {"data", data}}.dump());
+  const QString id = f.store->allNoteList().first();
+  for (auto _ : state) {
+    f.fake.script(QStringLiteral("/api/doc/list"), {FakeService::Fault::none, 200, body});
+    bool done = false;
+    QElapsedTimer t;
+    t.start();
+    f.store->getNotesNewApi({id}, [&](const QVariantMap &) { done = true; });
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+  }
+  state.counters["tags"] = double(f.store->tagList().size());
+}
+BENCHMARK(BM_TagsOfOneReplyMerged)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace
 
-int main(int argc, char **argv) { return bench_store::runOverGeneratedStore(argc, argv, kNotes); }
+int main(int argc, char **argv) { return bench_store::runOverGeneratedStore(argc, argv, notes()); }

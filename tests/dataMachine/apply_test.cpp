@@ -1,0 +1,107 @@
+// Merges through the store's one apply operation: the search rows placed for
+// the changed notes only, the tag list merged in order, and a sync run's
+// batches writing the index once.
+#include "sync_fixture.h"
+
+namespace {
+// The search rows as a full rebuild of the live notes' list gives them.
+QList<SearchRow> rebuilt(NoteMachine &m) {
+  const QList<SearchRow> placed = m.searchList();
+  m.updateSearchList(m.allNoteList());
+  QList<SearchRow> rows = m.searchList();
+  EXPECT_EQ(placed, rows);
+  return rows;
+}
+}  // namespace
+
+TEST_F(SyncTest, SearchRowsStayRightAfterMergesThatAddChangeMoveAndDelete) {
+  QList<Entity> live;
+  for (int i = 0; i < 8; ++i) {
+    Entity e = note(QString("n%1").arg(i), QString("N%1").arg(i));
+    e.update({.updateTime = 1000 * (i + 1)});
+    writeJson(Entity::filePathFor(e.id), e.toJson());
+    live << e;
+  }
+  writeJson("db.json", index(live));
+  auto m = machine();
+  m->updateSearchList(m->allNoteList());
+  auto at = [](Json n, qint64 time) {
+    n["syncTime"] = time;
+    return n;
+  };
+  Json changed = at(returned("n0"), 9500);
+  changed["title"] = "changed";
+  const Json batches[] = {
+      // Changed to the top, moved under another note, to the bin, deleted, two new ones (a tie).
+      Json::array({changed, at(returned("n3", 0, "n4"), 500), at(returned("n5", 1), 5000), returned("n6", 2),
+                   at(returned("new1"), 4500), at(returned("new2", 0, "new1"), 4500)}),
+      // Back from the bin, one to the top, one in place.
+      Json::array({at(returned("n5"), 100), at(returned("n1"), 9900), at(returned("n2"), 3000)}),
+  };
+  for (const Json &docs : batches) {
+    QStringList ids;
+    for (const Json &n : docs) ids << QString::fromStdString(n["docId"].get<std::string>());
+    fake.script("/api/doc/list", ok(Json{{"docs", docs}}));
+    ASSERT_EQ(call([&](auto d) { m->getNotesNewApi(ids, d); }).value("status"), "OK");
+    const QList<SearchRow> rows = rebuilt(*m);
+    ASSERT_EQ(rows.size(), m->allNoteList().size());
+    for (qsizetype i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i - 1].updateTime, rows[i].updateTime);
+  }
+  QStringList order;
+  for (const SearchRow &row : m->searchList()) order << row.id;
+  EXPECT_EQ(order, QStringList({"n1", "n0", "n7", "n4", "new1", "new2", "n2", "n3", "n5"}));
+  EXPECT_EQ(m->searchList()[1].title, "changed");
+}
+
+TEST_F(SyncTest, TheTagMergeKeepsOrderAndDropsDuplicates) {
+  const Entity a = note("a", "A");
+  writeJson("db.json", index({a}));
+  auto m = machine();
+  const struct {
+    Json replyTags, noteTags;
+    QStringList expected;
+  } cases[] = {
+      {Json::array({"b", "a", "b"}), Json::array({"a", "d", "d"}), {"b", "a", "d"}},
+      {Json::array({"t1", "t2", "t3", "t1", "t4", "t5", "t6", "t7", "t8", "t2", "t9"}),
+       Json::array({"n1", "t3", "n2", "n1", "n3", "n4", "n5", "n6", "n7", "n8"}),
+       {"t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8"}},
+  };
+  for (const auto &k : cases) {
+    Json n = returned("a");
+    n["tags"] = k.noteTags;
+    fake.script("/api/doc/list", ok(Json{{"docs", Json::array({n})}, {"tags", k.replyTags}}));
+    ASSERT_EQ(call([&](auto d) { m->getNotesNewApi({"a"}, d); }).value("status"), "OK");
+    EXPECT_EQ(m->tagList(), k.expected);
+  }
+  // A note's own exchange adds its tags the same way.
+  Json n = returned("a");
+  n["tags"] = Json::array({"b", "new", "new"});
+  fake.script("/api/doc/save", ok(n));
+  ASSERT_EQ(call([&](auto d) { m->getDockNewApi("a", d); }).value("status"), "OK");
+  EXPECT_EQ(m->tagList(), cases[1].expected + QStringList({"b", "new"}));
+}
+
+TEST_F(SyncTest, TenBatchesOfARunWriteTheIndexOnce) {
+  QList<Entity> live;
+  for (int i = 0; i < 100; ++i) live << note(QString("n%1").arg(i, 3, 10, QChar('0')), QString("N%1").arg(i));
+  writeJson("db.json", index(live));
+  auto m = machine();
+  const QString name = m->indexName();
+  m->save();
+  QList<QByteArray> seen{read(name)};
+  // Each batch notifies once, after its merge.
+  int notified = 0;
+  QObject::connect(m.get(), &NoteMachine::listsChanged, m.get(), [&] {
+    ++notified;
+    if (const QByteArray now = read(name); now != seen.last()) seen << now;
+  });
+  const SyncRunResult r = run(*m);
+  ASSERT_TRUE(r.ok) << r.msg.toStdString();
+  EXPECT_EQ(r.batches, 10);
+  EXPECT_GE(notified, 10);
+  if (const QByteArray now = read(name); now != seen.last()) seen << now;
+  // The index before the run, then once written at its end.
+  ASSERT_EQ(seen.size(), 2);
+  EXPECT_EQ(readJson(name)["lastUpdateTime"], m->lastUpdateTime());
+  EXPECT_EQ(readJson(name)["allNoteList"].size(), 100u);
+}
