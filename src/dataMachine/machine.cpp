@@ -246,11 +246,7 @@ bool NoteMachine::updateEntity(const QString &id, const Entity::Update &update) 
   EntityPtr e = s_.entityMap.value(id);
   if (!e) return false;
   e->update(update);
-  bool ok = writeEntity(e);
-  ok = save() && ok;
-  refreshSearchEntry(*e);
-  notifyRecords();
-  return ok;
+  return apply({.notes = {e}});
 }
 
 bool NoteMachine::writeNote(const EntityPtr &e, NoteWrite what) {

@@ -103,9 +103,9 @@ struct StoreChange {
   // Ids whose search rows change besides the notes' (notes that left the
   // live list).
   QStringList rows;
-  // The search rows of those ids: refreshed where they are, or placed again
-  // in the list of the live notes (newest first).
-  enum class Rows { refresh, place } place = Rows::refresh;
+  // The search rows of those ids: refreshed where they are, placed again in
+  // the list of the live notes (newest first), or left as they are.
+  enum class Rows { refresh, place, keep } place = Rows::refresh;
   bool lists = false;  // an id list, the tree or the tags changed
   // The index: kept, written, or written with lastUpdateTime stamped now.
   enum class Index { keep, write, stamp } index = Index::stamp;

@@ -15,7 +15,7 @@ bool NoteMachine::apply(const StoreChange &change) {
   if (change.lists) markLists();
   if (change.place == StoreChange::Rows::place) {
     if (!ids.isEmpty()) placeSearchRows(ids);
-  } else {
+  } else if (change.place == StoreChange::Rows::refresh) {
     for (const EntityPtr &e : change.notes)
       if (e) refreshSearchEntry(*e);
   }

@@ -77,13 +77,17 @@ bool NoteMachine::moveEntity(const EntityPtr &entity, const EntityPtr &to, bool 
     qCWarning(lcTree) << "refused to move a note into its own subtree";
     return false;
   }
+  // The notes whose records change, written in one change; rows show none of it.
+  StoreChange change{.place = StoreChange::Rows::keep, .lists = true};
+  auto touch = [&](const EntityPtr &e) {
+    e->update({});
+    change.notes << e;
+  };
   if (to && !entity->parent.isEmpty() && to->id == entity->parent) {
     to->children.removeAll(entity->id);
     to->children.prepend(entity->id);
-    to->update({});
-    writeEntity(to);
-    save();
-    notify();
+    touch(to);
+    apply(change);
     updateIndex(to->id);
     return true;
   }
@@ -92,8 +96,7 @@ bool NoteMachine::moveEntity(const EntityPtr &entity, const EntityPtr &to, bool 
     s_.foldList.removeAll(entity->id);
   } else if (EntityPtr oldParent = findEntity(entity->parent)) {
     oldParent->children.removeAll(entity->id);
-    oldParent->update({});
-    writeEntity(oldParent);
+    touch(oldParent);
   }
   entity->parent.clear();
   // Link.
@@ -103,8 +106,7 @@ bool NoteMachine::moveEntity(const EntityPtr &entity, const EntityPtr &to, bool 
     updateIndex(QString());
   } else if (isChild) {
     addOnce(to->children, entity->id);
-    to->update({});
-    writeEntity(to);
+    touch(to);
     updateIndex(to->id);
     entity->parent = to->id;
   } else if (to->parent.isEmpty()) {
@@ -112,9 +114,8 @@ bool NoteMachine::moveEntity(const EntityPtr &entity, const EntityPtr &to, bool 
     updateIndex(QString());
   } else if (EntityPtr toParent = findEntity(to->parent)) {
     insertAfter(toParent->children, to->id, entity->id);
-    toParent->update({});
+    touch(toParent);
     entity->parent = toParent->id;
-    writeEntity(toParent);
     updateIndex(toParent->id);
   } else {
     linked = false;
@@ -124,10 +125,9 @@ bool NoteMachine::moveEntity(const EntityPtr &entity, const EntityPtr &to, bool 
     if (!s_.foldList.contains(entity->id)) s_.foldList.prepend(entity->id);
     updateIndex(QString());
   }
-  writeEntity(entity);
+  change.notes << entity;
+  apply(change);
   updateExtraApi(entity->id, QStringLiteral("parent"), entity->parent);
-  save();
-  notify();
   return true;
 }
 
