@@ -24,7 +24,8 @@
 // machine_web.cpp (web client set-up, sync precondition, usage report, the
 // sync stand-ins), machine_account.cpp (user map, sign-in and sign-out, fonts),
 // machine_crypt.cpp (sync password, note encryption, the decryption retry),
-// machine_sync.cpp (full sync and single-note exchange; the run is SyncRun).
+// machine_sync.cpp (full sync and single-note exchange; the run is SyncRun),
+// machine_apply.cpp (the one apply operation, the index held over a run).
 // machine_send.cpp (change sends), machine_cloud.cpp and cloud_files.cpp
 // (cloud copies of stored files).
 #pragma once
