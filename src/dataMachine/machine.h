@@ -108,8 +108,9 @@ struct StoreChange {
   // the list of the live notes (newest first), or left as they are.
   enum class Rows { refresh, place, keep } place = Rows::refresh;
   bool lists = false;  // an id list, the tree or the tags changed
-  // The index: kept, written, or written with lastUpdateTime stamped now.
-  enum class Index { keep, write, stamp } index = Index::stamp;
+  // The index: kept, written, written with lastUpdateTime stamped now, or
+  // (a sync batch) only marked while a run holds it.
+  enum class Index { keep, write, stamp, batch } index = Index::stamp;
   // An edit saved without the user asking: a failed write is reported once
   // per note until a write of it works again.
   bool edit = false;
@@ -212,9 +213,8 @@ public:
   // touched), then the note files, then the index (only marked dirty while
   // held), then one notify. False when a write failed (reported).
   bool apply(const StoreChange &change);
-  // Work of many steps (a sync run, an import) holds the index: its steps
-  // only mark it dirty, and the last release writes it once when it is.
-  // False when that write failed.
+  // A sync run holds the index: its batches only mark it dirty, and the
+  // last release writes it once when it is. False when that write failed.
   void holdIndex();
   bool releaseIndex();
   // Index file name for the current user: "db.json" or "<phone>-db.json".
@@ -768,8 +768,8 @@ private:
   // are; the whole list is made again when it showed something else.
   void placeSearchRows(const QStringList &ids);
   bool searchShowsLive_ = false;
-  // save(), or only the dirty mark while the index is held.
-  bool saveIndex(bool stamp);
+  // A batch's save(): only the dirty mark while a run holds the index.
+  bool saveBatchIndex();
   int indexHolds_ = 0;
   bool indexDirty_ = false;
   QString heldIndexName_;

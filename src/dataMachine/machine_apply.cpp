@@ -1,5 +1,5 @@
 // The one way a change reaches the store: memory, then files, then one
-// notify; and the index held over work of many steps.
+// notify; and the index held over a sync run.
 #include "dataMachine/machine.h"
 
 bool NoteMachine::apply(const StoreChange &change) {
@@ -22,15 +22,19 @@ bool NoteMachine::apply(const StoreChange &change) {
   bool ok = true;
   if (change.writeFiles)
     for (const EntityPtr &e : change.notes) ok = writeEntity(e, change.edit) && ok;
-  if (change.index != StoreChange::Index::keep) ok = saveIndex(change.index == StoreChange::Index::stamp) && ok;
+  switch (change.index) {
+    case StoreChange::Index::keep: break;
+    case StoreChange::Index::write: ok = save(QString(), false) && ok; break;
+    case StoreChange::Index::stamp: ok = save() && ok; break;
+    case StoreChange::Index::batch: ok = saveBatchIndex() && ok; break;
+  }
   if (change.lists) notify();
   else notifyRecords();
   return ok;
 }
 
-bool NoteMachine::saveIndex(bool stamp) {
-  if (indexHolds_ == 0) return save(QString(), stamp);
-  if (stamp) s_.lastUpdateTime = Entity::nowMs();
+bool NoteMachine::saveBatchIndex() {
+  if (indexHolds_ == 0) return save(QString(), false);
   indexDirty_ = true;
   return true;
 }

@@ -58,7 +58,7 @@ void NoteMachine::switchEntityOnly(const std::optional<QString> &id) {
   else return;
   openEntity(target);
   s_.totalCount = s_.entityMap.size();
-  saveIndex(false);
+  save(QString(), false);
 }
 
 void NoteMachine::setCurFoldType(const QString &type) {

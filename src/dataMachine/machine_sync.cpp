@@ -217,7 +217,7 @@ void NoteMachine::getNotesNewApi(const QStringList &ids, ResultDone done) {
                    }
                  change.place = StoreChange::Rows::place;
                  change.lists = true;
-                 change.index = StoreChange::Index::write;
+                 change.index = StoreChange::Index::batch;
                  apply(change);
                  // Read only for the merge: the notes give their layers up again.
                  for (const EntityPtr &e : std::as_const(change.notes))
@@ -240,6 +240,8 @@ bool NoteMachine::mergeReturned(const sync_records::ReturnedNote &n, StoreChange
   const QString parentId = n.parentId == id ? QString() : n.parentId;
   if (n.status == 2) {
     if (s_.entityMap.contains(id)) deleteEntityForever(id, false, false);
+    // An earlier version of it in the same reply is not written back.
+    change.notes.removeIf([&](const EntityPtr &e) { return e->id == id; });
     change.rows << id;
   } else if (n.status == 0 || n.status == 1) {
     EntityPtr e = getEntityDetailById(id);
