@@ -26,6 +26,7 @@
 #include "drawing_board/drawing_controller.h"
 #include "flow_editor/data/custom_component_data.h"
 #include "editor/editor_machine.h"
+#include "editor/editor_machine_testing.h"
 #include "editor/text_autosave.h"
 #include "note_page/d_editor.h"
 #include "note_page/insert_commands.h"
@@ -269,9 +270,9 @@ void BM_WidthSliderMove(benchmark::State &state) {
   send(QEvent::MouseButtonPress, picker->handleCentre(picker->slider()->value() / 100.0), Qt::LeftButton);
   QCoreApplication::processEvents();
   // Counted from here: the drag alone.
-  int refreshed = 0, notified = 0;
+  int refreshed = 0;
   QObject::connect(pp.p.window->page(), &NotePage::refreshed, [&refreshed] { ++refreshed; });
-  QObject::connect(pp.p.em.get(), &EditorMachine::changed, [&notified] { ++notified; });
+  EditorNotifications notifications(pp.p.em.get());
   int i = 0;
   for (auto _ : state) {
     const double v = 5 + (i++ % 400) * 0.1;
@@ -280,7 +281,7 @@ void BM_WidthSliderMove(benchmark::State &state) {
     QCoreApplication::processEvents();
   }
   state.counters["pageRefreshes"] = double(refreshed);
-  state.counters["notifies"] = double(notified);
+  state.counters["notifies"] = double(notifications.count());
   send(QEvent::MouseButtonRelease, picker->handleCentre(5), Qt::NoButton);
 }
 BENCHMARK(BM_WidthSliderMove)->Unit(benchmark::kMillisecond);

@@ -34,6 +34,11 @@ ChangeLoop::ChangeLoop(NoteMachine *noteMachine, EditorMachine *editorMachine, S
     connect(editorMachine_, &EditorMachine::aboutToDropNote, this, &ChangeLoop::finalCheck, Qt::DirectConnection);
   if (editorMachine_)
     connect(editorMachine_, &EditorMachine::aboutToLeavePaint, this, &ChangeLoop::storePaint, Qt::DirectConnection);
+  // A merge in place: the service holds the merged note, so only later changes go up.
+  if (editorMachine_)
+    connect(editorMachine_, &EditorMachine::noteMerged, this, [this] {
+      if (const EntityPtr note = editorMachine_->entity(); note && note->isContentLoaded()) takeSnapshot(*note);
+    });
 }
 
 void ChangeLoop::initCurrentEntityUpdateCheck() {

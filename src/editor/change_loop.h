@@ -5,7 +5,8 @@
 // entry); changes go to the sync client one send at a time, in the order made.
 //
 // A tick that starts while sends of an earlier one are still out does
-// nothing. Before the controller drops a note (setIsInit, reInit) and when the
+// nothing. A merge of the open note in place (EditorMachine::noteMerged) makes
+// the merged note the snapshot. Before the controller drops a note (setIsInit, reInit) and when the
 // program ends in order, the note is compared once more; that comparison
 // writes at once, even while sends are out, and its sends queue behind.
 // Notes are written by the store (NoteMachine::writeNote), which reports a

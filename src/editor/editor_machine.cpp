@@ -61,7 +61,6 @@ void EditorMachine::notify(EditorChanges what) {
   if (what.has(EditorChange::geometry)) emit geometryChanged();
   if (what.has(EditorChange::history)) emit historyChanged();
   if (what.has(EditorChange::requests)) emit requestsChanged();
-  emit changed();
 }
 
 void EditorMachine::startSharedTimer(int ms, std::function<void()> fn) {
@@ -74,7 +73,15 @@ DrawConfig *EditorMachine::drawConfig() const { return s_.note.drawConfig.data()
 FocusNode *EditorMachine::searchFocusNode() const { return s_.note.searchFocusNode.data(); }
 NotePageInterface *EditorMachine::page() const { return dynamic_cast<NotePageInterface *>(sEditor()); }
 
-void EditorMachine::setStore(NoteMachine *store) { store_ = store; }
+void EditorMachine::setStore(NoteMachine *store) {
+  disconnect(exchangeWatch_);
+  store_ = store;
+  if (!store) return;
+  // What the open note holds as it goes to the service: a merge is compared with it.
+  exchangeWatch_ = connect(store, &NoteMachine::aboutToExchange, this, [this](const QString &id) {
+    if (s_.note.entity && s_.note.entity->id == id && s_.note.entity->isContentLoaded()) rememberStored(*s_.note.entity);
+  });
+}
 
 NoteMachine *EditorMachine::store() const { return store_.data(); }
 
@@ -140,6 +147,7 @@ void EditorMachine::cleanData() {
   s_.note.titleController.reset();
   s_.note.flowLayer.reset();
   s_.note.mindLayer.reset();
+  keptNodes_.clear();
   flowSubstitute_.reset();
   mindSubstitute_.reset();
   s_.note.editorFocusNode.clear();
@@ -249,6 +257,15 @@ void EditorMachine::loadDiagram(EditorLayer kind, const QString &stored, const Q
   layer.watch().loaded(layer.context().sharedModel());
 }
 
+MutableDocumentPtr EditorMachine::readStoredText(const QString &content) {
+  // Pattern "(\n){3,}$" anchored at the very end.
+  static const QRegularExpression trailingBreaks(QStringLiteral("\\n{3,}\\z"));
+  QString text = content;
+  text.remove(kPlaceholderMarker);
+  text.replace(trailingBreaks, QStringLiteral("\n\n"));
+  return markdown::deserializeMarkdownToDocument(text);
+}
+
 void EditorMachine::reInit(const EntityPtr &note) {
   ReadLayers none;
   reInit(note, std::move(none));
@@ -270,18 +287,15 @@ void EditorMachine::reInit(const EntityPtr &note, ReadLayers &&ready) {
   const QString content = stored.value_or(QStringLiteral("\n\n"));
   historyAdd(content, QStringLiteral("0-0"));
 
-  // Pattern "(\n){3,}$" anchored at the very end.
-  static const QRegularExpression trailingBreaks(QStringLiteral("\\n{3,}\\z"));
-  QString text = content;
-  text.remove(kPlaceholderMarker);
-  text.replace(trailingBreaks, QStringLiteral("\n\n"));
-  MutableDocumentPtr document = markdown::deserializeMarkdownToDocument(text);
+  MutableDocumentPtr document = readStoredText(content);
 
   s_.note.editorGlobalKey = std::make_shared<GlobalKey>();
   s_.note.boardGlobalKey = std::make_shared<GlobalKey>();
   s_.note.globalKey = std::make_shared<GlobalKey>();
   s_.note.titleController = std::make_shared<TitleController>(note->title);
   buildTextLayer(document);
+  rememberStored(*note);
+  textSaved();
 
   s_.note.drawingController = std::make_shared<DrawingController>(new DrawConfig(QColor(0xFF000000u)));
   s_.note.drawConfig = s_.note.drawingController->drawConfig();
@@ -332,6 +346,7 @@ void EditorMachine::reInitEditor(const EntityPtr &note, MutableDocumentPtr docum
   s_.note.editContext.reset();
   if (!s_.note.editorGlobalKey) s_.note.editorGlobalKey = std::make_shared<GlobalKey>();
   buildTextLayer(document);
+  textSaved();
   if (needAddSelection) s_.requests.initSelectionNeed = true;
   notify(EditorChange::note);
 }

@@ -3,20 +3,20 @@
 // lives as long as the process. Its state is private, in groups (the note,
 // layers, geometry, histories, requests, export) read through const
 // accessors; each group has a signal of its own, so that a view refreshes only
-// on what it shows. changed() follows every notification.
+// on what it shows.
 //
 // For the open note it holds the editing objects of the four layers (text
 // document, editor, composer and edit context; the drawing controller; the
 // flowchart and mind-map layers), shared so that work still pending for a
-// closed note keeps them alive. reInit builds them, cleanData drops them.
-// Beside them: the layer switch, three undo histories, the canvas geometry
+// closed note keeps them alive. reInit builds them, cleanData drops them; a
+// merge from the web service updates them in place (mergeOpenNote). Beside them: the layer switch, three undo histories, the canvas geometry
 // and the requests that toolbars leave for the page. It never builds widgets:
 // the page attaches its views to the focus nodes and global keys below.
 //
 // Implementation by concern: editor_machine.cpp (fields, lifecycle, refresh),
 // editor_layers.cpp (layer switch, diagram data, tips, pickers),
-// editor_undo.cpp (histories), editor_geometry.cpp (canvas size, render
-// window, scrolling, zoom, growth), editor_requests.cpp (page requests and
+// editor_undo.cpp (histories), editor_merge.cpp (merges into the open note),
+// editor_geometry.cpp (canvas size, render window, scrolling, zoom, growth), editor_requests.cpp (page requests and
 // panels). The two-second change loop is ChangeLoop (change_loop.h).
 #pragma once
 #include "dataMachine/entity_map.h"
@@ -29,6 +29,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QObject>
 #include <QPointF>
@@ -179,6 +180,19 @@ public:
   // Tells the views of `what` to refresh (all of them by default), after
   // the flags' steps.
   void refresh(const RefreshArgs &args = {});
+
+  // ---- merges from the web service (editor_merge.cpp) -----------------------
+  // The store merged the open note (same id, loaded): its layers take the new
+  // texts in place; the page, the caret (while its paragraph stays) and the
+  // histories stay. What the user changed and has not saved yet wins: a
+  // paragraph edited since the last text save keeps the user's text (it is
+  // saved and sent as usual), so do a title being typed, strokes or a diagram
+  // not yet stored. The merged text is one undo step. noteMerged() at the
+  // end; false (nothing done) when the controller does not hold that note.
+  bool mergeOpenNote(const EntityPtr &note);
+  // The open document and the title were just written (the text autosave):
+  // nothing typed so far is unsaved any more.
+  void textSaved();
 
   // ---- layers, diagram data, tips, pickers (editor_layers.cpp) -------------
   void switchMode(EditorLayer layer, const SwitchModeArgs &args = {});
@@ -585,8 +599,6 @@ public:
   void setPdfExport(const QList<QList<DocumentNodePtr>> &pages, const QString &title);
 
 signals:
-  // Every notification, after the narrow signal(s) below.
-  void changed();
   // A note was loaded or dropped, or the loading state changed (isInit).
   void noteLoaded();
   // The layer on top, the grid, a tip, a picker, a diagram layer's content
@@ -612,6 +624,9 @@ signals:
   // endTextStep: the text autosave writes what it holds now, so it lands in
   // the step that ends.
   void textStepEnding();
+  // mergeOpenNote updated the open note in place: the change loop's snapshot
+  // is the merged note.
+  void noteMerged();
   // The drawing layer is about to leave the top (switchMode): the change loop
   // stores the strokes it has not saved yet, since it compares only the layer
   // on top.
@@ -619,7 +634,7 @@ signals:
 
 private:
   friend struct EditorMachineTesting;
-  // Emits the narrow signals of `what`, then changed().
+  // Emits the narrow signals of `what`.
   void notify(EditorChanges what);
   // Writes the note through the store; a failure is reported there, never thrown.
   bool saveEntity(const EntityPtr &note, NoteWrite what = NoteWrite::layer);
@@ -635,6 +650,20 @@ private:
   bool reSetDiagram(EditorLayer layer, const EntityPtr &note, const QString &json);
   std::optional<QString> layerData(EditorLayer layer);
   void textHistoryPush(const TextHistoryEntry &entry);
+  // How many nodes at the front and at the back of two node lists are equal in
+  // content (paragraphs and list items; ids aside), never overlapping.
+  static std::pair<qsizetype, qsizetype> commonEnds(const QList<DocumentNodePtr> &was, const QList<DocumentNodePtr> &is);
+  // What the note held when last loaded, merged or exchanged: what the user's
+  // layers are compared with to find changes not stored yet.
+  void rememberStored(const Entity &note);
+  // The text layer's document of a stored text, as a note opens it.
+  static MutableDocumentPtr readStoredText(const QString &content);
+  bool isNodeUnsaved(const MutableDocument &document, const DocumentNode &node) const;
+  // mergeText returns whether a paragraph of the user's was kept.
+  bool mergeText(const QString &content);
+  void mergeTitle(const QString &title);
+  void mergePaint(const QStringList &paint);
+  void mergeDiagram(EditorLayer layer, const QString &stored);
   // Scroll, zoom and page back to the origin (no notify).
   void resetView();
   void rebuildMatrix();
@@ -653,4 +682,14 @@ private:
   std::function<void()> timerFn_;
   // Substitute texts of layers whose stored text could not be read.
   std::optional<QString> flowSubstitute_, mindSubstitute_;
+  struct Stored {
+    QString title, flow, mind;
+    QStringList paint;
+    int width = 0, height = 0;
+  };
+  Stored stored_;
+  // Nodes stamped after it, and those kept in a merge, hold text not saved yet.
+  quint64 textMark_ = 0;
+  QSet<QString> keptNodes_;
+  QMetaObject::Connection exchangeWatch_;
 };

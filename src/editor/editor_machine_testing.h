@@ -4,9 +4,32 @@
 #pragma once
 #include "editor/editor_machine.h"
 
+#include <QList>
+
 struct EditorMachineTesting {
   static EditorMachine::State &state(EditorMachine &m) { return m.s_; }
   // The timer shared by the layer tip and the canvas growth, and the snap-back timer.
   static QTimer *timer(EditorMachine &m) { return m.timer_; }
   static QTimer *autoMoveTimer(EditorMachine &m) { return m.autoMoveTimer_; }
+};
+
+// Counts the group signals a controller emits while it lives: one per group
+// a notification tells.
+class EditorNotifications {
+public:
+  explicit EditorNotifications(EditorMachine *m) {
+    for (auto signal : {&EditorMachine::noteLoaded, &EditorMachine::layerChanged, &EditorMachine::geometryChanged,
+                        &EditorMachine::historyChanged, &EditorMachine::requestsChanged})
+      connections_ << QObject::connect(m, signal, [this] { ++count_; });
+  }
+  ~EditorNotifications() {
+    for (const QMetaObject::Connection &c : std::as_const(connections_)) QObject::disconnect(c);
+  }
+  EditorNotifications(const EditorNotifications &) = delete;
+  EditorNotifications &operator=(const EditorNotifications &) = delete;
+  int count() const { return count_; }
+
+private:
+  QList<QMetaObject::Connection> connections_;
+  int count_ = 0;
 };

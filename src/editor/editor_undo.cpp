@@ -96,6 +96,17 @@ void EditorMachine::historyChange(const EntityPtr &note) {
   refresh({.what = EditorChange::history});
   note->update({.content = entry.cont});
   saveEntity(note, NoteWrite::text);
+  textSaved();
+}
+
+std::pair<qsizetype, qsizetype> EditorMachine::commonEnds(const QList<DocumentNodePtr> &was,
+                                                          const QList<DocumentNodePtr> &is) {
+  const qsizetype common = std::min(was.size(), is.size());
+  qsizetype front = 0;
+  while (front < common && sameContent(*was[front], *is[front])) ++front;
+  qsizetype back = 0;
+  while (back < common - front && sameContent(*was[was.size() - 1 - back], *is[is.size() - 1 - back])) ++back;
+  return {front, back};
 }
 
 void EditorMachine::applyTextSnapshot(const EntityPtr &note, const MutableDocumentPtr &snapshot) {
@@ -108,11 +119,7 @@ void EditorMachine::applyTextSnapshot(const EntityPtr &note, const MutableDocume
   MutableDocument &live = s_.note.documentEditor->document();
   const QList<DocumentNodePtr> &was = live.nodes();
   const QList<DocumentNodePtr> &is = snapshot->nodes();
-  const qsizetype common = std::min(was.size(), is.size());
-  qsizetype front = 0;
-  while (front < common && sameContent(*was[front], *is[front])) ++front;
-  qsizetype back = 0;
-  while (back < common - front && sameContent(*was[was.size() - 1 - back], *is[is.size() - 1 - back])) ++back;
+  const auto [front, back] = commonEnds(was, is);
   if (front + back == was.size() && was.size() == is.size()) return;
   live.replaceNodesAt(int(front), int(was.size() - front - back), is.mid(front, is.size() - front - back));
 }

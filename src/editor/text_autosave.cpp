@@ -84,6 +84,8 @@ void TextAutosave::write(const Pending &p) {
   }
   if (p.title) update.title = *p.title;
   const bool ok = store_->saveEditedEntity(p.note, update);
+  // What the open page shows is stored now (kept in memory when the write failed).
+  if (open && (p.text || p.title)) editor_->textSaved();
   if (p.text && p.editor && open) {
     if (p.composer && p.composer->selection())
       editor_->historyAdd(markdown, caretText(p.editor->document(), *p.composer->selection()));

@@ -24,9 +24,16 @@ HomeActions::Delays &HomeActions::delays() {
 }
 
 HomeActions::HomeActions(const AppContext &context, QObject *parent) : QObject(parent), context_(context) {
-  // The open note merged or removed by the web service: the page shows the store's open note again.
+  // The open note merged by the web service is updated in place on its page;
+  // when it was removed (another note opens) or is still loading, the page
+  // shows the store's open note again.
   if (context_.noteMachine)
-    connectGuarded(context_.noteMachine, &NoteMachine::openNoteMerged, this, [this] { reopen(); });
+    connectGuarded(context_.noteMachine, &NoteMachine::openNoteMerged, this, [this](const QString &id) {
+      const EntityPtr open = context_.noteMachine->currentEntity();
+      EditorMachine *em = context_.editorMachine;
+      if (em && open && open->id == id && em->mergeOpenNote(open)) return;
+      reopen();
+    });
 }
 
 QString HomeActions::noteLink(const QString &id, const QString &title) {
@@ -121,7 +128,7 @@ void HomeActions::exchange(const QString &id, bool reloadOnSuccess) {
         if (context_.toast) context_.toast->error(QStringLiteral("同步数据失败"));
         return;
       }
-      // The open note reloads on the store's openNoteMerged already.
+      // The open note is updated on the store's openNoteMerged already.
       if (!reloadOnSuccess || context_.noteMachine->curEntityId() == id) return;
       later(delays().step, [this, id] {
         busy();

@@ -60,7 +60,7 @@ TEST_F(DrawingToolsTest, PenButtons) {
     drawStroke();
     config().set({.paintType = c.before});
     const QColor normal = config().normalColor();
-    QSignalSpy changed(em.get(), &EditorMachine::changed);
+    EditorNotifications changed(em.get());
     drawing_tools::choosePen(*em, *drawing, pen(c.tip), kSurface);
     EXPECT_EQ(config().paintType(), c.type);
     EXPECT_EQ(config().thickness(), c.thickness);
@@ -119,7 +119,7 @@ TEST_F(DrawingToolsTest, PickersSetShapeAndWidth) {
   em->pickWeight();
   // The slider's value tells only its own listeners, once per change.
   QSignalSpy widthChanged(em.get(), &EditorMachine::penWidthChanged);
-  QSignalSpy changed(em.get(), &EditorMachine::changed);
+  EditorNotifications changed(em.get());
   em->setPenWidth(7.8);
   em->setPenWidth(7.8);
   em->setPenWidth(std::nan(""));

@@ -50,7 +50,7 @@ TEST_F(GeometryTest, HorizontalScroll) {
 }
 
 TEST_F(GeometryTest, ScrollNotifiesOnlyOnPageChangeOrRequest) {
-  QSignalSpy changed(em.get(), &EditorMachine::changed);
+  EditorNotifications changed(em.get());
   em->setPositionY(100);
   EXPECT_EQ(changed.count(), 0);
   em->setPositionY(200, true);
@@ -127,7 +127,7 @@ TEST_F(GeometryTest, TipAndGrowthShareOneTimer) {
 }
 
 TEST_F(GeometryTest, ScaleAndPositionGesture) {
-  QSignalSpy changed(em.get(), &EditorMachine::changed);
+  EditorNotifications changed(em.get());
   em->setScaleAndPosition(1.05, QPointF(0, 0));
   EXPECT_TRUE(em->matrix().isIdentity());
   EXPECT_EQ(changed.count(), 1);
@@ -165,7 +165,7 @@ TEST_F(GeometryTest, ReLocate) {
 }
 
 TEST_F(GeometryTest, ContentSize) {
-  QSignalSpy changed(em.get(), &EditorMachine::changed);
+  EditorNotifications changed(em.get());
   em->setContentWidth(1000);
   em->setContentHeight(500);
   EXPECT_EQ(changed.count(), 0);

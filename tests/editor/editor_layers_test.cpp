@@ -91,7 +91,7 @@ TEST_F(EditorTest, SwitchModeSavesTheLayerLeft) {
 TEST_F(EditorTest, SwitchModeFlagsPerLayer) {
   auto note = makeNote(QStringLiteral("s2"), {.content = QStringLiteral("text")});
   em->reInit(note);
-  QSignalSpy changed(em.get(), &EditorMachine::changed);
+  EditorNotifications changed(em.get());
   struct Step {
     QString layer;
     bool drawing, flowMenu, tip;
@@ -192,7 +192,7 @@ TEST_F(EditorTest, TipHidesAfterItsTimer) {
   EditorMachineTesting::state(*em).layers.mode = EditorLayer::mind;
   EditorMachineTesting::state(*em).layers.isShowTip = true;
   ASSERT_FALSE(em->getPlaceholderText().isEmpty());
-  QSignalSpy changed(em.get(), &EditorMachine::changed);
+  EditorNotifications changed(em.get());
   EXPECT_TRUE(waitFor([&] { return !em->isShowTip(); }));
   EXPECT_TRUE(em->placeholderText().isEmpty());
   EXPECT_EQ(changed.count(), 1);
@@ -207,7 +207,7 @@ TEST_F(EditorTest, Pickers) {
   em->pickWeight();
   EXPECT_FALSE(em->isPickPen());
   EXPECT_TRUE(em->isPickWeight());
-  QSignalSpy changed(em.get(), &EditorMachine::changed);
+  EditorNotifications changed(em.get());
   em->paintInit();
   EXPECT_FALSE(em->isPickWeight());
   EXPECT_EQ(changed.count(), 0);

@@ -199,7 +199,7 @@ TEST_F(EditorTest, CleanDataDropsTheNoteAndKeepsPanels) {
   em->setHandleToolType(QStringLiteral("H1"));
   EditorMachineTesting::state(*em).geometry.position = 500;
   em->switchSecreting();
-  QSignalSpy changed(em.get(), &EditorMachine::changed);
+  EditorNotifications changed(em.get());
   em->setIsInit(true);
   EXPECT_EQ(changed.count(), 1);
   EXPECT_TRUE(em->isInit());
@@ -255,7 +255,8 @@ TEST_F(EditorTest, ReInitContentReplacesOnlyTheText) {
 TEST_F(EditorTest, RefreshFlags) {
   auto note = makeNote(QStringLiteral("f1"));
   em->reInit(note);
-  QSignalSpy changed(em.get(), &EditorMachine::changed);
+  // Each refresh tells every group (the default): counted by one of them.
+  QSignalSpy changed(em.get(), &EditorMachine::noteLoaded);
   const DocumentSelection sel = DocumentSelection::collapsed({QStringLiteral("x"), TextNodePosition(0)});
 
   EditorMachineTesting::state(*em).requests.lastSelection = sel;

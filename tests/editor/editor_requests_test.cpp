@@ -31,7 +31,7 @@ TEST_F(EditorTest, SettersNotifyAsDocumented) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    QSignalSpy changed(em.get(), &EditorMachine::changed);
+    EditorNotifications changed(em.get());
     c.op(*em);
     EXPECT_EQ(changed.count(), c.notifies);
   }
@@ -40,7 +40,7 @@ TEST_F(EditorTest, SettersNotifyAsDocumented) {
 }
 
 TEST_F(EditorTest, EmptyFlagRefreshesLater) {
-  QSignalSpy changed(em.get(), &EditorMachine::changed);
+  QSignalSpy changed(em.get(), &EditorMachine::requestsChanged);
   em->setIsCurEntityEmpty(true);
   em->setIsCurEntityEmpty(true);
   EXPECT_TRUE(waitFor([&] { return changed.count() >= 1; }));

@@ -4,6 +4,7 @@
 #include "drawing_board/drawing_controller.h"
 #include "editor/drawing_tools.h"
 #include "editor/editor_machine.h"
+#include "editor/editor_machine_testing.h"
 #include "note_page/d_editor.h"
 #include "note_page/line_picker.h"
 #include "note_page/note_page.h"
@@ -105,7 +106,7 @@ TEST_F(PageToolsTest, WidthSliderRepaintsOnlyItselfUntilTheDragEnds) {
   EXPECT_EQ(slider->minimum(), 100);
   EXPECT_EQ(slider->maximum(), 5000);
   const double thickness = em->drawConfig()->thickness();
-  QSignalSpy notified(em.get(), &EditorMachine::changed);
+  EditorNotifications notified(em.get());
   QTest::mousePress(slider, Qt::LeftButton, {}, picker->handleCentre(2.0));
   QTest::mouseMove(slider, picker->handleCentre(5.0));
   QTest::mouseMove(slider, picker->handleCentre(7.8));

@@ -3,6 +3,7 @@
 #include "home_fixture.h"
 
 #include "drawing_board/drawing_controller.h"
+#include "editor/editor_machine_testing.h"
 #include "ui_kit/glyph_button.h"
 #include "widgets/draw_tool.h"
 #include "widgets/top_bar.h"
@@ -121,7 +122,7 @@ TEST_F(DrawToolTest, WithoutANoteTheButtonsChangeOnlyTheStandIn) {
   DrawTool tool(context);
   DrawingController *standIn = tool.drawingController();
   ASSERT_TRUE(standIn);
-  QSignalSpy changed(editor.get(), &EditorMachine::changed);
+  EditorNotifications changed(editor.get());
   for (int i = 0; i < 100; ++i) QTest::mouseClick(tool.buttons()[i % 2 ? 1 : 2], Qt::LeftButton);
   EXPECT_EQ(standIn->paintType(), PaintType::simpleLine);
   EXPECT_EQ(changed.count(), 100);

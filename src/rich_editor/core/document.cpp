@@ -8,11 +8,12 @@
 namespace {
 std::runtime_error documentError(const QString &m) { return std::runtime_error(m.toStdString()); }
 
-quint64 nextStamp() {
-  static std::atomic<quint64> last{0};
-  return ++last;
-}
+std::atomic<quint64> lastStamp{0};
+
+quint64 nextStamp() { return ++lastStamp; }
 }  // namespace
+
+quint64 MutableDocument::latestStamp() { return lastStamp.load(); }
 
 MutableDocument::MutableDocument(QList<DocumentNodePtr> nodes) : nodes_(std::move(nodes)) {
   listeners_.reserve(nodes_.size());

@@ -27,6 +27,8 @@ public:
   // unique across all documents of the process, so an unchanged stamp means
   // an unchanged node. 0 for a node that is not in this document.
   quint64 nodeStamp(const DocumentNode &node) const;
+  // The newest stamp given so far: every later change or entry stamps above it.
+  static quint64 latestStamp();
 
   DocumentNodePtr getNode(const DocumentPosition &position) const { return getNodeById(position.nodeId); }
   DocumentNodePtr getNodeById(const QString &id) const;
