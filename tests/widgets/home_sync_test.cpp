@@ -4,6 +4,13 @@
 
 #include "dataMachine/machine_testing.h"
 #include "dataMachine/sync_run.h"
+#include "editor/text_autosave.h"
+#include "note_page/d_editor.h"
+#include "rich_editor/core/document_composer.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/core/edit_context.h"
+#include "rich_editor/default_editor/common_editor_operations.h"
+#include "rich_editor/default_editor/paragraph.h"
 #include "support/fake_service.h"
 #include "web/encrypt_data.h"
 #include "widgets/user_label.h"
@@ -41,11 +48,28 @@ protected:
       if (t.kind == kind && t.text == text) return true;
     return false;
   }
-  static Json contents(const QString &text) {
-    return Json::array({Json{{"index", 0},
-                             {"content", EncryptData::encryptAES(text, EncryptData::generateMD5("secret1"),
-                                                                 Deployment::defaultCounterBlock())
-                                             .toStdString()}}});
+  static Json contents(const QString &text) { return paragraphs({text}); }
+  static Json paragraphs(const QStringList &texts) {
+    Json list = Json::array();
+    for (int i = 0; i < texts.size(); ++i)
+      list.push_back(Json{{"index", i},
+                          {"content", EncryptData::encryptAES(texts[i], EncryptData::generateMD5("secret1"),
+                                                              Deployment::defaultCounterBlock())
+                                          .toStdString()}});
+    return list;
+  }
+  // The open note's paragraph texts.
+  QStringList shown() const {
+    QStringList out;
+    if (!editor->documentEditor() || editor->isInit()) return out;
+    for (const DocumentNodePtr &n : editor->documentEditor()->document().nodes())
+      if (const auto *t = dynamic_cast<const TextNode *>(n.get())) out << t->text()->text();
+    return out;
+  }
+  void type(int node, int offset, const QString &text) {
+    const QString nodeId = editor->documentEditor()->document().getNodeAt(node)->id();
+    editor->composer()->setSelection(DocumentSelection::collapsed({nodeId, TextNodePosition(offset)}));
+    editor->editContext()->operations().insertCharacter(text);
   }
   FakeService fake;
 };
@@ -104,4 +128,51 @@ TEST_F(HomeSync, AnExpiredLoginSignsOutAndOpensTheSignInPage) {
   EXPECT_TRUE(toasted(ToastKind::error, "登录过期"));
   EXPECT_TRUE(store->tokenStore().token().isEmpty());
   EXPECT_FALSE(store->isUpdating());
+}
+
+// A paragraph changed on the service while the note is open: the same page
+// shows it; the caret, a paragraph typed and not saved yet and the user's undo
+// step stay. A note removed on the service makes the page show another note.
+TEST_F(HomeSync, AMergeOfTheOpenNoteUpdatesItsPageInPlace) {
+  openSignedIn();
+  TextAutosave::delays() = {.save = 5, .heightCheck = 5};
+  EditorMachine::delays().mergeWindow = 0;
+  TextAutosave autosave(store.get(), editor.get());
+  const QString id = store->allNoteList().at(1);
+  Json note{{"docId", id.toStdString()}, {"status", 0}, {"parentId", "0"}, {"title", "云端标题"}};
+  note["contents"] = paragraphs({"一", "二", "三"});
+  fake.notes().put(kPhone, note);
+  clickRow(rowOf(id));
+  ASSERT_TRUE(waitFor([&] { return shown().mid(0, 3) == QStringList({"一", "二", "三"}); }));
+  settle();
+  NotePage *page = home->view()->right()->editor()->page();
+  ASSERT_TRUE(page);
+
+  // A step of the user's, saved; then typing not saved yet, the caret after it.
+  type(2, 1, "乙");
+  ASSERT_TRUE(waitFor([&] { return autosave.pendingCount() == 0; }));
+  TextAutosave::delays().save = 600000;
+  type(0, 1, "甲");
+  const QString typedIn = editor->documentEditor()->document().getNodeAt(0)->id();
+
+  note["contents"] = paragraphs({"一", "二（云端）", "三乙"});
+  fake.notes().put(kPhone, note);
+  store->getDockNewApi(id, [](const QVariantMap &) {});
+  ASSERT_TRUE(waitFor([&] { return shown().value(1) == "二（云端）"; }));
+  settle();
+  EXPECT_EQ(home->view()->right()->editor()->page(), page);
+  EXPECT_EQ(shown().mid(0, 3), QStringList({"一甲", "二（云端）", "三乙"}));
+  ASSERT_TRUE(editor->composer()->selection());
+  EXPECT_EQ(*editor->composer()->selection(), DocumentSelection::collapsed({typedIn, TextNodePosition(2)}));
+  editor->historyUndo();
+  EXPECT_EQ(shown().value(2), "三");
+
+  // Removed on the service: another note opens on a page of its own.
+  fake.notes().put(kPhone, Json{{"docId", id.toStdString()}, {"status", 2}, {"parentId", "0"}});
+  store->getDockNewApi(id, [](const QVariantMap &) {});
+  ASSERT_TRUE(waitFor([&] { return editor->entity() && editor->entity()->id != id && !editor->isInit(); }));
+  settle();
+  EXPECT_NE(home->view()->right()->editor()->page(), page);
+  TextAutosave::delays() = {};
+  EditorMachine::delays().mergeWindow = EditorMachine::Delays{}.mergeWindow;
 }
