@@ -53,7 +53,8 @@ NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(pare
 }
 
 NoteMachine::~NoteMachine() {
-  // Nothing queued is lost by a clean end.
+  // Nothing queued is lost by a clean end, the index of a sync run cut short included.
+  indexHolds_ = 0;
   guarded(lcMachine, "last writes", [this] { waitForWrites(); });
 }
 

@@ -771,7 +771,6 @@ private:
   // A batch's save(): only the dirty mark while a run holds the index.
   bool saveBatchIndex();
   int indexHolds_ = 0;
-  bool indexDirty_ = false;
   QString heldIndexName_;
   // The search list's entry of a note, made from its record.
   void refreshSearchEntry(const Entity &e);

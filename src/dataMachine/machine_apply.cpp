@@ -46,6 +46,6 @@ void NoteMachine::holdIndex() {
 bool NoteMachine::releaseIndex() {
   if (indexHolds_ > 0 && --indexHolds_ > 0) return true;
   // Another account's store since the hold: the switch saved the held one.
-  if (!std::exchange(indexDirty_, false) || indexName() != heldIndexName_) return true;
-  return save(QString(), false);
+  if (!indexDirty_ || s_.indexSaveBlocked || indexName() != heldIndexName_) return true;
+  return writeIndex(indexName());
 }

@@ -585,7 +585,8 @@ bool NoteMachine::save(const QString &path, bool shouldUpdate) {
 }
 
 void NoteMachine::flushIndex() {
-  if (!indexDirty_ || s_.indexSaveBlocked) return;
+  // A held index is written by the hold's last release.
+  if (!indexDirty_ || s_.indexSaveBlocked || indexHolds_ > 0) return;
   writeIndex(indexName());
 }
 
