@@ -3,22 +3,13 @@
 // event loop was held (a 5 ms ticker measures the gaps) and the index writes
 // the ticker saw (a write replaces the index file's inode).
 #include "../store/generated_store.h"
+#include "loop_watch.h"
 #include "transfer/batch_import.h"
-
-#include <QElapsedTimer>
-#include <QTimer>
-#include <sys/stat.h>
 
 namespace {
 int files() {
   const int n = qEnvironmentVariableIntValue("KORVANE_IMPORT_FILES");
   return n > 0 ? n : 2000;
-}
-
-std::pair<quint64, qint64> fileStamp(const QString &path) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {0, 0};
-  return {quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 void BM_ImportMarkdownFiles(benchmark::State &state) {
@@ -32,40 +23,18 @@ void BM_ImportMarkdownFiles(benchmark::State &state) {
     BatchImport run(&m);
     std::optional<BatchImport::Result> result;
     QObject::connect(&run, &BatchImport::finished, [&](const BatchImport::Result &r) { result = r; });
-    const QString index = file::localFile(m.indexName());
-    auto stamp = fileStamp(index);
-    int writes = 0, over = 0;
-    qint64 longest = 0;
-    auto watchIndex = [&] {
-      if (const auto now = fileStamp(index); now != stamp) {
-        stamp = now;
-        ++writes;
-      }
-    };
-    QElapsedTimer since;
-    QTimer ticker;
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-      const qint64 gap = since.restart() - 5;
-      longest = std::max(longest, gap);
-      if (gap > 50) ++over;
-      watchIndex();
-    });
-    since.start();
-    ticker.start();
+    LoopWatch watch(file::localFile(m.indexName()));
     QStringList paths;
     for (const QString &name : QDir(in.path()).entryList({QStringLiteral("*.md")}, QDir::Files))
       paths << in.path() + QLatin1Char('/') + name;
-    if (!run.startFiles(paths))
-      state.SkipWithError("the import did not start");
+    if (!run.startFiles(paths)) state.SkipWithError("the import did not start");
     while (!result && run.isRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    ticker.stop();
-    watchIndex();
+    watch.stop();
     if (!result || result->kind != BatchImport::Result::Kind::done) state.SkipWithError("the import failed");
     state.counters["notes"] = result ? double(result->notes.size()) : 0;
-    state.counters["index_writes"] = writes;
-    state.counters["longest_stretch_ms"] = double(longest);
-    state.counters["stretches_over_50ms"] = over;
+    state.counters["index_writes"] = watch.writes();
+    state.counters["longest_stretch_ms"] = double(watch.longestMs());
+    state.counters["stretches_over_50ms"] = watch.over50();
   }
 }
 BENCHMARK(BM_ImportMarkdownFiles)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -8,24 +8,13 @@
 // a temporary HOME and data folder.
 #include "../store/generated_store.h"
 #include "dataMachine/sync_run.h"
+#include "loop_watch.h"
 #include "support/fake_service.h"
-
-#include <QElapsedTimer>
-#include <QFile>
-#include <QTimer>
-#include <sys/stat.h>
 
 namespace {
 int notes() {
   const int n = qEnvironmentVariableIntValue("KORVANE_SYNC_NOTES");
   return n > 0 ? n : 10000;
-}
-
-// What tells one version of a file from the next (a write replaces the inode).
-std::pair<quint64, qint64> fileStamp(const QString &path) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {0, 0};
-  return {quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 double statusKb(const char *field) {
@@ -67,35 +56,14 @@ struct Fixture {
     std::optional<SyncRunResult> result;
     SyncRuns &runs = SyncRuns::of(*store);
     auto c = QObject::connect(&runs, &SyncRuns::runFinished, [&](const SyncRunResult &r) { result = r; });
-    QElapsedTimer since;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setInterval(5);
-    int over = 0, writes = 0;
-    const QString index = file::localFile(store->indexName());
-    auto stamp = fileStamp(index);
-    auto watchIndex = [&] {
-      if (const auto now = fileStamp(index); now != stamp) {
-        stamp = now;
-        ++writes;
-      }
-    };
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-      const qint64 gap = since.restart() - 5;
-      longest = std::max(longest, gap);
-      if (gap > 50) ++over;
-      watchIndex();
-    });
-    since.start();
-    ticker.start();
+    LoopWatch watch(file::localFile(store->indexName()));
     runs.start(SyncCopy::home);
     while (!result) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    ticker.stop();
-    watchIndex();
+    watch.stop();
     QObject::disconnect(c);
-    if (longestGapMs) *longestGapMs = longest;
-    if (gapsOver50) *gapsOver50 = over;
-    if (indexWrites) *indexWrites = writes;
+    if (longestGapMs) *longestGapMs = watch.longestMs();
+    if (gapsOver50) *gapsOver50 = watch.over50();
+    if (indexWrites) *indexWrites = watch.writes();
     fake.clearRequests();
     return *result;
   }

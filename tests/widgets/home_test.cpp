@@ -63,8 +63,8 @@ TEST(HomeMeasures, EditorWidthByColumnSwitches) {
 }
 
 namespace {
-QVariantMap entry(const char *id, const char *title, qint64 t, bool secret = false) {
-  return QVariantMap{{"id", id}, {"title", title}, {"summary", "s"}, {"isSecret", secret}, {"updateTime", t}};
+SearchRow entry(const char *id, const char *title, qint64 t, bool secret = false) {
+  return {id, title, "s", secret, t};
 }
 
 // What a model announced: resets, moves and the rows of each dataChanged.
@@ -178,7 +178,7 @@ TEST(NoteListModelTest, UpdatesRowsInPlaceMovesToTheTopAndResetsOnNewOrder) {
 
 TEST(NoteListModelTest, OneRecordTouchesItsRowAlone) {
   NoteListModel model;
-  QList<QVariantMap> list{entry("a", "A", 3), entry("b", "B", 2), entry("c", "C", 1)};
+  QList<SearchRow> list{entry("a", "A", 3), entry("b", "B", 2), entry("c", "C", 1)};
   model.refresh(list, "a", true);
   Announced heard(model);
   list[1] = entry("b", "B2", 2);

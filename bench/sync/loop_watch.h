@@ -1,0 +1,50 @@
+// What the window's thread would feel during a run: a 5 ms ticker on the
+// event loop measures the gaps between its ticks (the longest, and how many
+// were over 50 ms) and watches a file for writes (a write replaces the
+// file's inode or time).
+#pragma once
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <sys/stat.h>
+
+class LoopWatch {
+public:
+  explicit LoopWatch(const QString &watched) : path_(watched), stamp_(stampOf(watched)) {
+    ticker_.setInterval(5);
+    QObject::connect(&ticker_, &QTimer::timeout, [this] {
+      const qint64 gap = since_.restart() - 5;
+      longestMs_ = std::max(longestMs_, gap);
+      if (gap > 50) ++over50_;
+      look();
+    });
+    since_.start();
+    ticker_.start();
+  }
+  void stop() {
+    ticker_.stop();
+    look();
+  }
+  qint64 longestMs() const { return longestMs_; }
+  int over50() const { return over50_; }
+  int writes() const { return writes_; }
+
+private:
+  static std::pair<quint64, qint64> stampOf(const QString &path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {0, 0};
+    return {quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  }
+  void look() {
+    if (const auto now = stampOf(path_); now != stamp_) {
+      stamp_ = now;
+      ++writes_;
+    }
+  }
+  QString path_;
+  std::pair<quint64, qint64> stamp_;
+  QTimer ticker_;
+  QElapsedTimer since_;
+  qint64 longestMs_ = 0;
+  int over50_ = 0, writes_ = 0;
+};
