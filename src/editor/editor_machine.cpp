@@ -21,7 +21,6 @@
 #include "rich_editor/serialization/markdown_serialization.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 Q_LOGGING_CATEGORY(lcEditor, "editor.machine", QtWarningMsg)
 
@@ -257,13 +256,14 @@ void EditorMachine::loadDiagram(EditorLayer kind, const QString &stored, const Q
   layer.watch().loaded(layer.context().sharedModel());
 }
 
-MutableDocumentPtr EditorMachine::readStoredText(const QString &content) {
-  // Pattern "(\n){3,}$" anchored at the very end.
-  static const QRegularExpression trailingBreaks(QStringLiteral("\\n{3,}\\z"));
+QString EditorMachine::textToOpen(const QString &content) {
   QString text = content;
-  text.remove(kPlaceholderMarker);
-  text.replace(trailingBreaks, QStringLiteral("\n\n"));
-  return markdown::deserializeMarkdownToDocument(text);
+  if (text.contains(kPlaceholderMarker)) text.remove(kPlaceholderMarker);
+  // "(\n){3,}$": the line feeds at the very end, at most two.
+  qsizetype breaks = 0;
+  while (breaks < text.size() && text.at(text.size() - 1 - breaks) == u'\n') ++breaks;
+  if (breaks >= 3) text.chop(breaks - 2);
+  return text;
 }
 
 void EditorMachine::reInit(const EntityPtr &note) {
@@ -287,7 +287,7 @@ void EditorMachine::reInit(const EntityPtr &note, ReadLayers &&ready) {
   const QString content = stored.value_or(QStringLiteral("\n\n"));
   historyAdd(content, QStringLiteral("0-0"));
 
-  MutableDocumentPtr document = readStoredText(content);
+  MutableDocumentPtr document = markdown::deserializeMarkdownToDocument(textToOpen(content));
 
   s_.note.editorGlobalKey = std::make_shared<GlobalKey>();
   s_.note.boardGlobalKey = std::make_shared<GlobalKey>();

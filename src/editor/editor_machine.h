@@ -173,6 +173,9 @@ public:
   // is replaced in one change; no caret and no typing styles are left, as
   // with a new text layer. Without a text layer, reInitEditor.
   void applyTextSnapshot(const EntityPtr &note, const MutableDocumentPtr &snapshot);
+  // The stored text as the text layer reads it: no placeholder marker, at
+  // most two line feeds at its end.
+  static QString textToOpen(const QString &content);
   // Re-reads the note's stored content into the text layer.
   void reInitContent(const EntityPtr &note);
   // Drops the note's objects and resets the per-note state (no notify).
@@ -656,11 +659,13 @@ private:
   // What the note held when last loaded, merged or exchanged: what the user's
   // layers are compared with to find changes not stored yet.
   void rememberStored(const Entity &note);
-  // The text layer's document of a stored text, as a note opens it.
-  static MutableDocumentPtr readStoredText(const QString &content);
   bool isNodeUnsaved(const MutableDocument &document, const DocumentNode &node) const;
   // mergeText returns whether a paragraph of the user's was kept.
   bool mergeText(const QString &content);
+  // The nodes of the merged text that replace `count` live nodes from `at`:
+  // parsed for the changed paragraphs alone when the document still equals
+  // the stored text, else for the whole text.
+  QList<DocumentNodePtr> mergedNodes(const QString &content, qsizetype &at, qsizetype &count);
   void mergeTitle(const QString &title);
   void mergePaint(const QStringList &paint);
   void mergeDiagram(EditorLayer layer, const QString &stored);
@@ -683,13 +688,15 @@ private:
   // Substitute texts of layers whose stored text could not be read.
   std::optional<QString> flowSubstitute_, mindSubstitute_;
   struct Stored {
-    QString title, flow, mind;
+    QString text, title, flow, mind;
     QStringList paint;
     int width = 0, height = 0;
   };
   Stored stored_;
   // Nodes stamped after it, and those kept in a merge, hold text not saved yet.
   quint64 textMark_ = 0;
+  // The document's revision when it last equalled stored_.text.
+  quint64 textRevision_ = 0;
   QSet<QString> keptNodes_;
   QMetaObject::Connection exchangeWatch_;
 };

@@ -9,8 +9,11 @@
 #include "editor/text_autosave.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
+#include "rich_editor/default_editor/paragraph.h"
+#include "rich_editor/serialization/markdown_serialization.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 // How alike two nodes' texts are: the length of their common start and end.
@@ -27,10 +30,52 @@ qsizetype likeness(const DocumentNode &a, const DocumentNode &b) {
   return start + end;
 }
 
+
+// The chunks ("\n\n" apart, as the markdown reader splits a text) around the
+// change from one stored text to another, with two unchanged chunks on each
+// side: their place and number in the first text, and both texts of them.
+// None where a table or a code fence could make one node of several chunks.
+struct ChangedChunks {
+  qsizetype first = 0, count = 0, total = 0;
+  QString was, now;
+};
+
+std::optional<ChangedChunks> changedChunks(const QString &was, const QString &now) {
+  const QLatin1String separator("\n\n");
+  for (const QString *text : {&was, &now})
+    if (text->startsWith(u'|') || text->contains(QLatin1String("\n\n|")) || text->contains(QLatin1String("```")))
+      return std::nullopt;
+  const qsizetype shortest = std::min(was.size(), now.size());
+  const qsizetype head = std::mismatch(was.begin(), was.begin() + shortest, now.begin()).first - was.begin();
+  qsizetype tail = 0;
+  while (tail < shortest - head && was[was.size() - 1 - tail] == now[now.size() - 1 - tail]) ++tail;
+  // Where the chunks of the first text start, the separators found left to right.
+  QList<qsizetype> starts{0};
+  for (qsizetype at = was.indexOf(separator); at >= 0; at = was.indexOf(separator, at + 2)) starts << at + 2;
+  auto chunkOf = [&](qsizetype position) { return std::upper_bound(starts.begin(), starts.end(), position) - starts.begin() - 1; };
+  ChangedChunks out;
+  out.total = starts.size();
+  out.first = std::max<qsizetype>(0, chunkOf(head) - 2);
+  const qsizetype last = std::min(out.total - 1, chunkOf(std::max(head, was.size() - tail - 1)) + 2);
+  out.count = last - out.first + 1;
+  const qsizetype from = starts[out.first];
+  const qsizetype wasEnd = last + 1 < out.total ? starts[last + 1] - 2 : was.size();
+  const qsizetype nowEnd = wasEnd + now.size() - was.size();
+  // The second text must split at the same separator after the change.
+  if (wasEnd < was.size()) {
+    qsizetype at = now.indexOf(separator, from);
+    while (at >= 0 && at < nowEnd) at = now.indexOf(separator, at + 2);
+    if (at != nowEnd) return std::nullopt;
+  }
+  out.was = was.mid(from, wasEnd - from);
+  out.now = now.mid(from, nowEnd - from);
+  return out;
+}
 }  // namespace
 
 void EditorMachine::rememberStored(const Entity &note) {
-  stored_ = {.title = note.title,
+  stored_ = {.text = note.content.value_or(QString()),
+             .title = note.title,
              .flow = note.flowChartContent,
              .mind = note.mindMapContent,
              .paint = note.paint,
@@ -41,7 +86,11 @@ void EditorMachine::rememberStored(const Entity &note) {
 void EditorMachine::textSaved() {
   textMark_ = MutableDocument::latestStamp();
   keptNodes_.clear();
-  if (s_.note.entity) stored_.title = s_.note.entity->title;
+  if (s_.note.entity) {
+    stored_.text = s_.note.entity->content.value_or(QString());
+    stored_.title = s_.note.entity->title;
+  }
+  textRevision_ = s_.note.documentEditor ? s_.note.documentEditor->document().revision() : 0;
 }
 
 bool EditorMachine::isNodeUnsaved(const MutableDocument &document, const DocumentNode &node) const {
@@ -85,24 +134,24 @@ bool EditorMachine::mergeOpenNote(const EntityPtr &note) {
 
 bool EditorMachine::mergeText(const QString &content) {
   MutableDocument &live = s_.note.documentEditor->document();
-  const MutableDocumentPtr merged = readStoredText(content);
-  const QList<DocumentNodePtr> was = live.nodes();
-  const QList<DocumentNodePtr> &is = merged->nodes();
+  qsizetype at = 0, count = live.nodeCount();
+  const QList<DocumentNodePtr> is = mergedNodes(content, at, count);
+  const QList<DocumentNodePtr> was = live.nodes().mid(at, count);
+  // Puts `with` in the place of `n` nodes from `from` of the run, equal nodes at both ends left alone.
+  auto replaceRun = [&](qsizetype from, qsizetype n, const QList<DocumentNodePtr> &with) {
+    const QList<DocumentNodePtr> run = live.nodes().mid(at + from, n);
+    const auto [same, sameBack] = commonEnds(run, with);
+    if (same + sameBack == run.size() && run.size() == with.size()) return;
+    live.replaceNodesAt(int(at + from + same), int(n - same - sameBack), with.mid(same, with.size() - same - sameBack));
+  };
   const auto [front, back] = commonEnds(was, is);
   const qsizetype m = was.size() - front - back, k = is.size() - front - back;
   QList<qsizetype> unsaved;
   for (qsizetype i = 0; i < m; ++i)
     if (isNodeUnsaved(live, *was[front + i])) unsaved << i;
 
-  // Puts `with` in the place of `count` nodes from `at`, equal nodes at both ends left alone.
-  auto replaceRun = [&live](qsizetype at, qsizetype count, const QList<DocumentNodePtr> &with) {
-    const QList<DocumentNodePtr> run = live.nodes().mid(at, count);
-    const auto [same, sameBack] = commonEnds(run, with);
-    if (same + sameBack == run.size() && run.size() == with.size()) return;
-    live.replaceNodesAt(int(at + same), int(count - same - sameBack), with.mid(same, with.size() - same - sameBack));
-  };
   if (unsaved.isEmpty()) {
-    if (m || k) live.replaceNodesAt(int(front), int(m), is.mid(front, k));
+    if (m || k) live.replaceNodesAt(int(at + front), int(m), is.mid(front, k));
   } else {
     // Each kept node stands for one merged node, counted from the front or
     // from the back of the changed run, whichever pairs likelier texts.
@@ -117,10 +166,10 @@ bool EditorMachine::mergeText(const QString &content) {
     // partners, the last run first so that earlier places stay.
     qsizetype liveEnd = m, mergedEnd = k;
     for (qsizetype j = unsaved.size() - 1; j >= 0; --j) {
-      const qsizetype at = unsaved[j], partner = at + offset;
+      const qsizetype kept = unsaved[j], partner = kept + offset;
       const qsizetype after = std::clamp<qsizetype>(partner + 1, 0, mergedEnd);
-      replaceRun(front + at + 1, liveEnd - at - 1, is.mid(front + after, mergedEnd - after));
-      liveEnd = at;
+      replaceRun(front + kept + 1, liveEnd - kept - 1, is.mid(front + after, mergedEnd - after));
+      liveEnd = kept;
       mergedEnd = std::clamp<qsizetype>(partner, 0, after);
     }
     replaceRun(front, liveEnd, is.mid(front, mergedEnd));
@@ -135,10 +184,36 @@ bool EditorMachine::mergeText(const QString &content) {
   QSet<QString> kept;
   for (const qsizetype i : std::as_const(unsaved)) kept.insert(was[front + i]->id());
   textMark_ = MutableDocument::latestStamp();
+  textRevision_ = kept.isEmpty() ? live.revision() : 0;
   keptNodes_ = std::move(kept);
   return !keptNodes_.isEmpty();
 }
 
+QList<DocumentNodePtr> EditorMachine::mergedNodes(const QString &content, qsizetype &at, qsizetype &count) {
+  const MutableDocument &live = s_.note.documentEditor->document();
+  const QString now = textToOpen(content);
+  auto whole = [&] {
+    at = 0;
+    count = live.nodeCount();
+    return markdown::deserializeMarkdownToDocument(now)->nodes();
+  };
+  if (live.revision() != textRevision_ || !keptNodes_.isEmpty()) return whole();
+  const std::optional<ChangedChunks> slice = changedChunks(textToOpen(stored_.text), now);
+  if (!slice || slice->total != live.nodeCount()) return whole();
+  const QList<DocumentNodePtr> was = markdown::deserializeMarkdownToDocument(slice->was)->nodes();
+  const QList<DocumentNodePtr> is = markdown::deserializeMarkdownToDocument(slice->now)->nodes();
+  auto paragraphs = [](const QList<DocumentNodePtr> &nodes) {
+    return std::all_of(nodes.begin(), nodes.end(), [](const DocumentNodePtr &n) { return typeid(*n) == typeid(ParagraphNode); });
+  };
+  // Read alone, the stored paragraphs must be those the document shows.
+  const QList<DocumentNodePtr> shown = live.nodes().mid(slice->first, slice->count);
+  if (was.size() != slice->count || shown.size() != was.size() || !paragraphs(was) || !paragraphs(is) ||
+      commonEnds(shown, was).first != was.size())
+    return whole();
+  at = slice->first;
+  count = slice->count;
+  return is;
+}
 void EditorMachine::mergeTitle(const QString &title) {
   // A title typed and not saved yet stays.
   if (const auto &field = s_.note.titleController; field && field->text() == stored_.title) field->setText(title);

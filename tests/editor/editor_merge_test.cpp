@@ -204,3 +204,43 @@ TEST_F(MergeTest, NothingIsMergedIntoANoteNotHeld) {
   em->setIsInit(true);
   EXPECT_FALSE(em->mergeOpenNote(first));
 }
+
+// Whatever part of the text is read again, the merged document is the one
+// the merged text opens as.
+TEST_F(MergeTest, TheMergedDocumentIsTheMergedTextsDocument) {
+  QStringList many;
+  for (int i = 0; i < 30; ++i) many << QStringLiteral("段落 %1").arg(i);
+  const QString plain = many.join("\n\n");
+  struct Case {
+    const char *name;
+    QString before, after;
+  };
+  const QList<Case> cases{
+      {"one paragraph changed", plain, QString(plain).replace("段落 15", "段落 15 改")},
+      {"one added", plain, QString(plain).replace("段落 15", "段落 15\n\n新段落")},
+      {"one removed", plain, QString(plain).replace("段落 15\n\n", "")},
+      {"the first changed", plain, QString(plain).replace("段落 0", "开头")},
+      {"the last changed", plain, QString(plain).replace("段落 29", "结尾")},
+      {"blank lines added", plain, QString(plain).replace("段落 15", "段落 15\n\n\n\n\n\n")},
+      {"a blank run changed", "a\n\n\n\n\n\nb\n\nc", "a\n\n\n\nb\n\nc"},
+      {"a heading made", plain, QString(plain).replace("段落 15", "# 段落 15")},
+      {"a list item made", plain, QString(plain).replace("段落 15", "- 段落 15")},
+      {"beside a list", "- a\n\n- b\n\nc\n\nd\n\ne\n\nf", "- a\n\n- b\n\nc\n\nd\n\nE\n\nf"},
+      {"beside a table", "| a | b |\n\n| --- | --- |\n\n| 1 | 2 |\n\nx\n\ny", "| a | b |\n\n| --- | --- |\n\n| 1 | 2 |\n\nx\n\nY"},
+      {"a table made", plain, QString(plain).replace("段落 15", "| a | b |")},
+      {"inside a fence", "x\n\n```\n\ncode\n\nmore\n\n```\n\ny", "x\n\n```\n\ncode\n\nMORE\n\n```\n\ny"},
+      {"a fence opened", plain, QString(plain).replace("段落 15", "```")},
+      {"trailing breaks", plain + "\n\n\n\n", plain + "\n\n尾\n\n\n\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    first->update({.content = c.before});
+    em->setIsInit(true);
+    em->reInit(first);
+    first->update({.content = c.after});
+    ASSERT_TRUE(em->mergeOpenNote(first));
+    const MutableDocumentPtr expected = markdown::deserializeMarkdownToDocument(EditorMachine::textToOpen(c.after));
+    EXPECT_EQ(markdown::serializeDocumentToMarkdown(doc()), markdown::serializeDocumentToMarkdown(*expected));
+    EXPECT_EQ(doc().nodeCount(), expected->nodeCount());
+  }
+}
