@@ -36,8 +36,9 @@
 //                                 answer is awaited
 // Each action runs after the previous one settled (no timer under 200 ms
 // pending, at most 5 s), on the page shown once the note list's open and its
-// exchange with the service are done (at most 30 s): a merged exchange loads
-// the note again on a new page, which the actions then follow.
+// exchange with the service are done (at most 30 s): a merged exchange updates
+// the page in place; a note removed there opens another on a new page, which
+// the actions then follow.
 //
 //   korvane-page --key-names < LINES
 // reads lines "[MOD+]...Key_NAME" (modifiers Ctrl, Shift, Alt, Keypad; a Qt::Key
@@ -199,8 +200,8 @@ void drag(QWindow *window, const NotePage &page, const std::vector<QPointF> &boa
 }
 
 // The page the window shows once the note list's deferred steps are done
-// (the open note's exchange with the service and the reload that follows a
-// merge): a reload replaces the page, so the actions never keep one.
+// (the open note's exchange with the service and a reload after it): a reload
+// replaces the page, so the actions never keep one.
 NotePage *shownPage(const DEditor &window, const HomeActions &list, const EditorMachine &em) {
   NotePage *page = nullptr;
   waitFor(
