@@ -30,7 +30,6 @@ qsizetype likeness(const DocumentNode &a, const DocumentNode &b) {
   return start + end;
 }
 
-
 // The chunks ("\n\n" apart, as the markdown reader splits a text) around the
 // change from one stored text to another, with two unchanged chunks on each
 // side: their place and number in the first text, and both texts of them.
