@@ -1,5 +1,6 @@
-// Loading and saving a generated store of 10,000 notes, and saving the index
-// after one note changed.
+// Loading and saving a generated store of 10,000 notes, saving the index
+// after one note changed (until it is on disk), and the window thread's cost
+// of one typed character.
 #include "base/file.h"
 #include "dataMachine/machine.h"
 #include "generated_store.h"
@@ -26,6 +27,7 @@ void BM_SaveIndexFirst(benchmark::State &state) {
     m->init();
     state.ResumeTiming();
     m->save();
+    m->waitForWrites();
     state.PauseTiming();
     m.reset();
     state.ResumeTiming();
@@ -41,6 +43,7 @@ void BM_SaveIndexAfterOneChange(benchmark::State &state) {
     const QString id = m.allNoteList()[(n++ * 37) % m.allNoteList().size()];
     m.getEntityById(id)->update({.title = QStringLiteral("changed %1").arg(n)});
     m.save();
+    m.waitForWrites();
   }
 }
 
@@ -58,7 +61,8 @@ void BM_IndexTextAfterOneChange(benchmark::State &state) {
 }
 // One typed character as the autosave's timer hands it to the store: the
 // note's record updated, its file queued, its row refreshed and the index
-// marked (the window thread's part of one keystroke).
+// marked (the window thread's part of one keystroke; the writer's thread
+// writes meanwhile).
 void BM_TypedCharacter(benchmark::State &state) {
   NoteMachine m(NoteMachine::Options{.startInit = false});
   m.init();

@@ -62,19 +62,30 @@ bool NoteWriter::isIdle() const {
   return order_.isEmpty() && busyKey_.isEmpty();
 }
 
+void NoteWriter::hold(bool held) {
+  {
+    std::lock_guard lock(mutex_);
+    held_ = held;
+  }
+  wake_.notify_all();
+}
+
+void NoteWriter::waitUntilIdle() const {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return order_.isEmpty() && busyKey_.isEmpty(); });
+}
+
 void NoteWriter::drain() {
   emit aboutToDrain();
-  {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return order_.isEmpty() && busyKey_.isEmpty(); });
-  }
+  hold(false);
+  waitUntilIdle();
   if (QThread::currentThread() == thread()) deliver();
 }
 
 void NoteWriter::run() {
   std::unique_lock lock(mutex_);
   while (true) {
-    wake_.wait(lock, [this] { return stopping_ || !order_.isEmpty(); });
+    wake_.wait(lock, [this] { return stopping_ || (!held_ && !order_.isEmpty()); });
     if (order_.isEmpty()) break;  // stopping, and everything is written
     const QString key = order_.takeFirst();
     Job job = jobs_.take(key);

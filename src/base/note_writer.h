@@ -43,6 +43,11 @@ public:
   // failed and not yet told.
   Pending pending(const QString &key) const;
   bool isIdle() const;
+  // Blocks until nothing is queued or being written (any thread).
+  void waitUntilIdle() const;
+  // While held, jobs queue (and replace each other) without being written;
+  // drain() releases the hold. For tests that look at a burst.
+  void hold(bool held);
   // Emits aboutToDrain (owners queue what they hold back), waits until the
   // queue is empty and emits the results not yet told. Owner's thread only.
   void drain();
@@ -69,7 +74,8 @@ private:
   void deliver();
 
   mutable std::mutex mutex_;
-  std::condition_variable wake_, idle_;
+  std::condition_variable wake_;
+  mutable std::condition_variable idle_;
   QList<QString> order_;     // queued keys, oldest first
   QHash<QString, Job> jobs_;  // queued jobs by key
   QString busyKey_;
@@ -77,5 +83,6 @@ private:
   QList<Result> results_;
   bool deliveryPosted_ = false;
   bool stopping_ = false;
+  bool held_ = false;
   std::thread thread_;
 };

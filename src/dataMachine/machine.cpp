@@ -134,6 +134,14 @@ bool NoteMachine::queueEntity(const EntityPtr &e, Report report) {
     // A place the writer would refuse (a folder, a link leading out) is told at once.
     if (file::resolveInside(e->filePath(), true).isEmpty())
       throw file::FileError("not a regular file inside the data folder: " + e->filePath().toStdString());
+    // A note whose last write failed is written here, so its caller learns
+    // whether the folder takes it again (the writer has nothing of it queued).
+    if (unsaved_.contains(e->id) && report != Report::quiet && !queuedRead(e->filePath())) {
+      file::writeFileBytes(e->filePath(), *bytes);
+      unsaved_.remove(e->id);
+      reported_.remove(e->id);
+      return true;
+    }
     queueFile({.kind = Flight::Kind::note, .path = e->filePath(), .id = e->id, .bytes = std::move(*bytes), .report = report});
     return true;
   } catch (const std::exception &ex) {
@@ -182,10 +190,17 @@ void NoteMachine::onWritten(const QString &key, bool ok, const QString &reason) 
       }
       indexFailing_ = !ok;
       if (!ok) {
-        // Kept for the next save, which arms the timer again.
+        // Kept for the next save, which arms the timer again. Told once
+        // (with a note's failure or on its own) when only edits changed it.
         indexDirty_ = true;
+        if (f.report == Report::oncePerNote && (indexReported_ || !reported_.isEmpty())) {
+          qCWarning(lcMachine) << "cannot write" << f.path << "again:" << reason;
+          return;
+        }
+        indexReported_ = true;
         return report(f.path);
       }
+      indexReported_ = false;
       // The notes whose writes failed go again, quietly.
       if (!unsaved_.isEmpty() || !unremoved_.isEmpty()) retryFailedWrites();
       return;
@@ -256,7 +271,8 @@ bool NoteMachine::writeNote(const EntityPtr &e, NoteWrite what) {
   if (what == NoteWrite::layer || what == NoteWrite::geometry) return true;
   refreshSearchEntry(*e);
   updateSearchListAfterChange(e->id);
-  const bool ok = save();
+  // Failures of an index that only edits changed are told as a note's are.
+  const bool ok = markIndex(Report::oncePerNote);
   notifyRecords();
   return ok;
 }

@@ -746,7 +746,11 @@ private:
   static NoteFileRead noteFromBytes(const QString &id, file::ReadResult loaded);
   // Builds the index text and queues it as `name`; false when it is too large.
   bool writeIndex(const QString &name);
-  bool indexDirty_ = false, indexFailing_ = false;
+  // Marks the index changed; edits alone (oncePerNote) have its failure
+  // told once, any other change every time.
+  bool markIndex(Report report);
+  bool indexDirty_ = false, indexFailing_ = false, indexReported_ = false;
+  Report indexReport_ = Report::always;
   QTimer *indexTimer_ = nullptr;
   // A failed write, told as: what (a file or a note) could not be written.
   void reportWriteError(const QString &what, const std::exception &error);

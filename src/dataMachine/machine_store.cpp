@@ -579,6 +579,13 @@ bool NoteMachine::save(const QString &path, bool shouldUpdate) {
   }
   if (shouldUpdate) s_.lastUpdateTime = Entity::nowMs();
   if (!path.isEmpty()) return writeIndex(path);
+  return markIndex(Report::always);
+}
+
+bool NoteMachine::markIndex(Report report) {
+  if (s_.indexSaveBlocked) return false;
+  if (report == Report::oncePerNote) s_.lastUpdateTime = Entity::nowMs();
+  if (!indexDirty_ || report == Report::always) indexReport_ = report;
   indexDirty_ = true;
   if (!indexTimer_->isActive()) indexTimer_->start(delays().indexSave);
   return true;
@@ -591,8 +598,10 @@ void NoteMachine::flushIndex() {
 }
 
 bool NoteMachine::writeIndex(const QString &name) {
+  Report report = Report::always;
   if (name == indexName()) {
     // The memory as it is now is what the index gets.
+    if (indexDirty_) report = indexReport_;
     indexDirty_ = false;
     indexTimer_->stop();
   }
@@ -602,7 +611,7 @@ bool NoteMachine::writeIndex(const QString &name) {
       throw file::TooLargeError("the index would be larger than the read limit", file::kMaxIndexBytes);
     if (file::resolveInside(name, true).isEmpty())
       throw file::FileError("not a regular file inside the data folder: " + name.toStdString());
-    queueFile({.kind = Flight::Kind::index, .path = name, .bytes = QByteArray::fromStdString(text)});
+    queueFile({.kind = Flight::Kind::index, .path = name, .bytes = QByteArray::fromStdString(text), .report = report});
   } catch (const std::exception &ex) {
     // Kept for the next save.
     if (name == indexName()) indexFailing_ = indexDirty_ = true;

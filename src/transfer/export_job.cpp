@@ -1,6 +1,7 @@
 #include "transfer/export_job.h"
 
 #include "base/file.h"
+#include "base/note_writer.h"
 #include "dataMachine/machine.h"
 #include "rich_editor/serialization/markdown_serialization.h"
 #include "transfer/export_links.h"
@@ -165,6 +166,8 @@ ExportOutcome writeExportArchive(const ExportSnapshot &snapshot, const QString &
     out.error = zip.error();
     return unwritten(ExportOutcome::Kind::failed);
   }
+  // Note files queued before the snapshot are read as written.
+  NoteWriter::shared().waitUntilIdle();
   if (progress) progress(0, snapshot.total);
   ArchiveBuilder builder(snapshot, cancelled, progress);
   if (!builder.build(zip, out))

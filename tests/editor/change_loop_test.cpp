@@ -280,6 +280,7 @@ TEST_F(LoopTest, FailedWriteKeepsSnapshotAndReportsOnce) {
   em->switchMode(EditorLayer::paint);
   QSignalSpy failed(machine.get(), &NoteMachine::writeFailed);
   const QString path = data + "/" + Entity::filePathFor(QStringLiteral("n1"));
+  machine->waitForWrites();
   ASSERT_TRUE(QFile::remove(path));
   ASSERT_TRUE(QDir().mkpath(path));
   stroke(10);

@@ -88,6 +88,7 @@ TEST_F(PageTest, FailedSaveKeepsFilesReportsOnceAndRetries) {
     autosave->onChange();
     ASSERT_TRUE(waitFor([&] { return saved.count() == i + 1; }));
   }
+  machine->waitForWrites();
   EXPECT_EQ(failed.count(), 1);
   EXPECT_TRUE(failed.first().first().toString().startsWith("保存失败"));
   EXPECT_EQ(storedBytes(id), before);

@@ -338,6 +338,8 @@ int main(int argc, char **argv) {
     // Let the renumbering and other zero-delay work run before leaving.
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
+    // The writer's answers (failures included) are in before the tool ends.
+    m.waitForWrites();
     for (const QString &message : std::as_const(writeErrors)) rc = fail(message);
     return rc;
   } catch (const std::exception &e) {

@@ -1,0 +1,117 @@
+// The store's files go through one writer thread: bursts coalesce, the index
+// waits for its window, failures are told once per note and keep the change,
+// and the end of a store leaves complete files.
+#include "store_fixture.h"
+
+#include "base/note_writer.h"
+
+#include <QDir>
+#include <QSignalSpy>
+
+namespace {
+class WriterTest : public StoreTest {
+protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    writeJson("db.json", index({note("a-1", "A", 0, "", "one\n\n"), note("b-1", "B")}));
+    m = load();
+    m->waitForWrites();
+  }
+  void TearDown() override {
+    NoteWriter::shared().hold(false);
+    makeWritable();
+  }
+  // The writer's answers for one file of the data folder.
+  int answersFor(const QSignalSpy &spy, const QString &rel) const {
+    int n = 0;
+    for (const QList<QVariant> &args : spy) n += args[0].toString() == data + "/" + rel;
+    return n;
+  }
+  std::unique_ptr<NoteMachine> m;
+};
+}  // namespace
+
+TEST_F(WriterTest, ABurstOfAutosavesWritesTheNoteFileOnce) {
+  QSignalSpy written(&NoteWriter::shared(), &NoteWriter::written);
+  EntityPtr a = m->getEntityDetailById("a-1");
+  // The writer is behind (held): every save replaces the bytes still queued.
+  NoteWriter::shared().hold(true);
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(m->saveEditedEntity(a, {.content = QStringLiteral("typed %1\n\n").arg(i)}));
+  EXPECT_EQ(readJson("entity/a-1.json")["content"], "typed 9\n\n");
+  EXPECT_EQ(answersFor(written, "entity/a-1.json"), 1);
+  // The index followed once, with the note's new summary.
+  EXPECT_EQ(answersFor(written, "db.json"), 1);
+  EXPECT_EQ(readJson("db.json")["entityVos"]["a-1"]["summary"], "typed 9");
+}
+
+TEST_F(WriterTest, TheIndexIsWrittenOnceForTenSavesWithinItsWindow) {
+  NoteMachine::delays().indexSave = 200;
+  QSignalSpy written(&NoteWriter::shared(), &NoteWriter::written);
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(m->updateEntity("b-1", {.title = QStringLiteral("B%1").arg(i)}));
+  // Nothing of the index is queued before its window ends.
+  EXPECT_EQ(NoteWriter::shared().pending(data + "/db.json").kind, NoteWriter::Pending::Kind::none);
+  ASSERT_TRUE(waitFor([&] { return answersFor(written, "db.json") > 0; }));
+  EXPECT_TRUE(m->waitForWrites());
+  EXPECT_EQ(answersFor(written, "db.json"), 1);
+  EXPECT_EQ(readJson("db.json")["entityVos"]["b-1"]["title"], "B9");
+}
+
+TEST_F(WriterTest, AReadOnlyFolderIsReportedOncePerNoteAndKeepsTheChange) {
+  EntityPtr a = m->getEntityDetailById("a-1");
+  EntityPtr b = m->getEntityDetailById("b-1");
+  const QByteArray stored = read("entity/a-1.json");
+  makeReadOnly();
+  QSignalSpy failed(m.get(), &NoteMachine::writeFailed);
+  for (int i = 0; i < 3; ++i) {
+    m->saveEditedEntity(a, {.content = QStringLiteral("kept %1\n\n").arg(i)});
+    m->saveEditedEntity(b, {.content = QStringLiteral("b %1\n\n").arg(i)});
+    EXPECT_FALSE(m->waitForWrites());
+  }
+  QStringList notes;
+  for (const QList<QVariant> &args : failed)
+    if (!args[0].toString().contains("db.json")) notes << args[0].toString();
+  EXPECT_EQ(notes.size(), 2) << notes.join('\n').toStdString();
+  EXPECT_EQ(*m->getEntityById("a-1")->content, "kept 2\n\n");
+  EXPECT_EQ(read("entity/a-1.json"), stored);
+
+  // Writable again: the next index save brings the kept change to the disk.
+  makeWritable();
+  m->save();
+  EXPECT_TRUE(m->waitForWrites());
+  EXPECT_EQ(readJson("entity/a-1.json")["content"], "kept 2\n\n");
+  EXPECT_EQ(readJson("entity/b-1.json")["content"], "b 2\n\n");
+}
+
+TEST_F(WriterTest, ANoteFileReplacedByAFolderIsReportedAtOnceAndLeftAlone) {
+  EntityPtr a = m->getEntityDetailById("a-1");
+  QFile::remove(data + "/entity/a-1.json");
+  ASSERT_TRUE(QDir().mkpath(data + "/entity/a-1.json/inner"));
+  QSignalSpy failed(m.get(), &NoteMachine::writeFailed);
+  EXPECT_FALSE(m->saveEditedEntity(a, {.content = QStringLiteral("x\n\n")}));
+  EXPECT_EQ(failed.count(), 1);
+  EXPECT_EQ(*a->content, "x\n\n");
+  m->waitForWrites();
+  EXPECT_TRUE(QFileInfo(data + "/entity/a-1.json/inner").isDir());
+}
+
+TEST_F(WriterTest, TheEndOfAStoreLeavesCompleteFiles) {
+  // Large enough that the writer is still busy when the store goes.
+  const QString body = QStringLiteral("段落内容 ").repeated(100000);
+  QStringList ids;
+  for (int i = 0; i < 12; ++i) {
+    EntityPtr e = m->addEntity(-1, {.title = QStringLiteral("n%1").arg(i)});
+    m->saveEditedEntity(e, {.content = body + QString::number(i)});
+    ids << e->id;
+  }
+  m.reset();
+  EXPECT_TRUE(NoteWriter::shared().isIdle());
+  auto again = load();
+  for (int i = 0; i < ids.size(); ++i) {
+    EntityPtr e = again->getEntityDetailById(ids[i]);
+    ASSERT_TRUE(e) << i;
+    EXPECT_EQ(*e->content, body + QString::number(i));
+  }
+  EXPECT_EQ(again->allNoteList().size(), 14);
+  // No temporary file is left behind.
+  EXPECT_EQ(QDir(data + "/entity").entryList(QDir::Files).filter(QRegularExpression("\\.json\\.")).size(), 0);
+}
