@@ -9,6 +9,12 @@
 namespace diagram_state {
 namespace {
 
+// Ids are unique in a layer: entries are appended without the key lookup
+// that makes inserting into an ordered object quadratic.
+void append(OJson &object, const QString &key, OJson value) {
+  object.get_ref<OJson::object_t &>().OJson::object_t::Container::emplace_back(key.toStdString(), std::move(value));
+}
+
 OJson idOrNull(const std::optional<QString> &id) { return id ? OJson(id->toStdString()) : OJson(nullptr); }
 
 OJson ids(QStringList list, bool sorted = false) {
@@ -41,7 +47,7 @@ OJson flow(const MyPolicySet *policy) {
   out["highlighted"] = ids(highlighted, true);
   OJson positions = OJson::object();
   for (const auto &c : policy->canvasReader().model->getAllComponents())
-    positions[c->id.toStdString()] = OJson::array({c->position.x(), c->position.y()});
+    append(positions, c->id, OJson::array({c->position.x(), c->position.y()}));
   out["positions"] = positions;
   out["links"] = policy->canvasReader().model->getAllLinks().size();
   return out;
@@ -69,7 +75,7 @@ OJson mind(const MindPolicySet *policy) {
     n["bold"] = r && r->textBold();
     n["theme"] = c->theme.toStdString();
     n["direction"] = c->direction.toStdString();
-    nodes[c->id.toStdString()] = n;
+    append(nodes, c->id, std::move(n));
   }
   out["nodes"] = nodes;
   return out;
