@@ -3,7 +3,10 @@
 #include "drawing_board/painter_tool.h"
 
 #include <QRegion>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 // The device pixels that cover `visible` on a grid anchored at the layer's
@@ -46,13 +49,7 @@ void LayerImage::paint(QPainter &target, const ContentList &contents, quint64 ge
     if (image_.size() != pixels_.size()) image_ = QImage(pixels_.size(), QImage::Format_ARGB32_Premultiplied);
     if (needsClear_) image_.fill(Qt::transparent);
     needsClear_ = false;
-    QPainter p(&image_);
-    toLayer(p, pixels_.topLeft(), scale_);
-    const QRectF area = layerRect(pixels_, scale_);
-    for (size_t i = painted_; i < contents.size(); ++i) {
-      const PaintContent &c = *contents[i];
-      if (c.paintedBounds().intersects(area)) painter_tool::paintContent(p, c, true, area, darkPage_);
-    }
+    drawContents(pixels_, contents, painted_, contents.size());
     painted_ = contents.size();
   }
   if (painted_ == 0) return;  // nothing painted since the layer was emptied
@@ -72,18 +69,61 @@ void LayerImage::moveTo(const QRect &pixels, const ContentList &contents) {
   const QRegion uncovered = QRegion(pixels) - QRegion(pixels_);
   image_ = std::move(next);
   pixels_ = pixels;
-  QPainter p(&image_);
-  for (const QRect &strip : uncovered) {
-    p.save();
-    p.setClipRect(strip.translated(-pixels.topLeft()));
-    toLayer(p, pixels.topLeft(), scale_);
-    const QRectF area = layerRect(strip, scale_);
-    for (size_t i = 0; i < painted_; ++i) {
-      const PaintContent &c = *contents[i];
-      if (c.paintedBounds().intersects(area)) painter_tool::paintContent(p, c, true, area, darkPage_);
-    }
-    p.restore();
+  for (const QRect &strip : uncovered) drawContents(strip, contents, 0, painted_);
+}
+
+void LayerImage::drawContents(const QRect &grid, const ContentList &contents, size_t from, size_t to) {
+  const QRectF area = layerRect(grid, scale_);
+  std::vector<const PaintContent *> shown;
+  qsizetype elements = 0;
+  for (size_t i = from; i < to; ++i) {
+    const PaintContent &c = *contents[i];
+    if (!c.paintedBounds().intersects(area)) continue;
+    shown.push_back(&c);
+    elements += c.strokePath().elementCount();  // built here, read-only below
   }
+  if (shown.empty()) return;
+  // One tile per thread step; a few large strokes are cut and stroked in
+  // pieces on all cores, each tile on an image of its own.
+  constexpr int kTile = 256;
+  constexpr qsizetype kManyElements = 20000;
+  const int columns = (grid.width() + kTile - 1) / kTile, rows = (grid.height() + kTile - 1) / kTile;
+  const int threads = int(std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u));
+  if (elements < kManyElements || columns * rows < 2 || threads < 2) {
+    QPainter p(&image_);
+    p.setClipRect(grid.translated(-pixels_.topLeft()));
+    toLayer(p, pixels_.topLeft(), scale_);
+    for (const PaintContent *c : shown) painter_tool::paintContent(p, *c, true, area, darkPage_);
+    return;
+  }
+  std::vector<QImage> tiles(size_t(columns * rows));
+  auto tileRect = [&](int k) {
+    const QRect r(grid.x() + (k % columns) * kTile, grid.y() + (k / columns) * kTile, kTile, kTile);
+    return r.intersected(grid);
+  };
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int k = next++; k < int(tiles.size()); k = next++) {
+      const QRect r = tileRect(k);
+      QImage tile = image_.copy(r.translated(-pixels_.topLeft()));
+      {
+        QPainter p(&tile);
+        toLayer(p, r.topLeft(), scale_);
+        const QRectF tileArea = layerRect(r, scale_);
+        for (const PaintContent *c : shown)
+          if (c->paintedBounds().intersects(tileArea))
+            painter_tool::paintContent(p, *c, true, tileArea, darkPage_, true);
+      }
+      tiles[size_t(k)] = std::move(tile);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < std::min(threads, int(tiles.size())); ++t) pool.emplace_back(work);
+  work();
+  for (std::thread &t : pool) t.join();
+  QPainter p(&image_);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  for (size_t k = 0; k < tiles.size(); ++k) p.drawImage(tileRect(int(k)).topLeft() - pixels_.topLeft(), tiles[k]);
 }
 
 void DeepPainter::paint(QPainter &painter, const QRectF &visible, qreal pixelScale) {

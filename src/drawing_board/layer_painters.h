@@ -7,7 +7,8 @@
 // visible is moved over and only the uncovered strips are painted. Contents
 // appended since the last paint (a finished stroke, a merge) are painted onto
 // it. Erasers clear only inside
-// their own layer image. The up layer paints the stroke in progress directly,
+// their own layer image. Strokes of many points are painted in tiles on
+// several threads. The up layer paints the stroke in progress directly,
 // an eraser as a preview in its background colour.
 //
 // A view connects the controller's deepRepaint/centerRepaint/upRepaint to its
@@ -33,6 +34,9 @@ public:
 private:
   // Moves the image over to the grid rect `pixels` and paints the uncovered part.
   void moveTo(const QRect &pixels, const ContentList &contents);
+  // Paints contents [from, to) onto the grid rect `grid` of the image; much
+  // to stroke is painted in tiles on several threads.
+  void drawContents(const QRect &grid, const ContentList &contents, size_t from, size_t to);
 
   QImage image_;
   QRect pixels_;  // device pixels of the grid that the image covers

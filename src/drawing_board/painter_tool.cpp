@@ -146,12 +146,25 @@ const QPainterPath &shownPath(const PaintContent &content, const QPen &pen, cons
   cut = visiblePart(path, visible, margin);
   return cut;
 }
+
+// A copy of a kept path that shares nothing with it.
+QPainterPath ownCopy(const QPainterPath &path) {
+  QPainterPath copy = path;
+  if (copy.elementCount() > 0) copy.setElementPositionAt(0, copy.elementAt(0).x, copy.elementAt(0).y);
+  return copy;
+}
 }  // namespace
 
-void eraser(QPainter &painter, const Eraser &content, bool clear, const QRectF &visible) {
+namespace {
+void paintEraser(QPainter &painter, const Eraser &content, bool clear, const QRectF &visible, bool ownPaths) {
   QPen pen = content.paint.pen();
   QPainterPath cut;
-  const QPainterPath &path = shownPath(content, pen, visible, cut);
+  const QPainterPath *shown = &shownPath(content, pen, visible, cut);
+  if (ownPaths && shown != &cut) {
+    cut = ownCopy(*shown);
+    shown = &cut;
+  }
+  const QPainterPath &path = *shown;
   painter.save();
   if (clear) {
     pen.setColor(Qt::transparent);
@@ -162,17 +175,26 @@ void eraser(QPainter &painter, const Eraser &content, bool clear, const QRectF &
   painter.strokePath(path, pen);
   painter.restore();
 }
+}  // namespace
+
+void eraser(QPainter &painter, const Eraser &content, bool clear, const QRectF &visible) {
+  paintEraser(painter, content, clear, visible, false);
+}
 
 void paintContent(QPainter &painter, const PaintContent &content, bool clearEraser, const QRectF &visible,
-                  bool darkPage) {
+                  bool darkPage, bool ownPaths) {
   if (content.paintType() == PaintType::eraser) {
-    eraser(painter, static_cast<const Eraser &>(content), clearEraser, visible);
+    paintEraser(painter, static_cast<const Eraser &>(content), clearEraser, visible, ownPaths);
     return;
   }
   QPen pen = content.paint.pen();
   if (darkPage) pen.setColor(color_convert::shownOn(pen.color(), QColor::fromRgba(color_convert::kDarkPage), 3));
   QPainterPath cut;
   const QPainterPath &shown = shownPath(content, pen, visible, cut);
+  if (ownPaths) {
+    painter.strokePath(&shown == &cut ? cut : ownCopy(shown), pen);
+    return;
+  }
   if (&shown != &content.strokePath() || pen.isCosmetic() || !(pen.widthF() > 0)) {
     painter.strokePath(shown, pen);
     return;

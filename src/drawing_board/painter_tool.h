@@ -43,8 +43,10 @@ void eraser(QPainter &painter, const Eraser &content, bool clear, const QRectF &
 // Paints one content by its own kind; erasers clear when clearEraser is set.
 // With a visible area, a long path is stroked only where it can show there.
 // On the dark page an ink that would not stand out on it is shown turned
-// (color_convert::shownOn); the stored colour stays.
+// (color_convert::shownOn); the stored colour stays. ownPaths: the content is
+// painted on several threads at once, so its kept paths are neither built,
+// cached nor handed to the painter (which caches in them): copies are stroked.
 void paintContent(QPainter &painter, const PaintContent &content, bool clearEraser, const QRectF &visible = QRectF(),
-                  bool darkPage = false);
+                  bool darkPage = false, bool ownPaths = false);
 
 }  // namespace painter_tool

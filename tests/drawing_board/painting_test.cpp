@@ -269,3 +269,40 @@ TEST(Painting, ACachedLayerFollowingAMovingWindowPaintsAsAFreshOne) {
     EXPECT_EQ(moved, paintWindow(fresh.layers, window));
   }
 }
+
+TEST(Painting, AStrokeOfManyPointsPaintedInTilesEqualsOnePass) {
+  // Enough points across several tiles for the threaded painting, an eraser
+  // through them and a translucent pen over them.
+  DrawingController c;
+  c.setRenderHistory(QPointF(0, 0), 700, 600, QStringList());
+  auto stroke = [&](PaintType tool, double width, const std::vector<QPointF> &points) {
+    c.drawConfig()->set({.paintType = tool, .thickness = width});
+    c.startDraw(points.front());
+    for (size_t i = 1; i < points.size(); ++i) c.drawing(points[i]);
+    c.endDraw(points.back());
+  };
+  std::vector<QPointF> spiral;
+  for (int i = 0; i < 30000; ++i)
+    spiral.emplace_back(350 + (40 + i * 0.01) * std::cos(i * 0.013), 300 + (30 + i * 0.009) * std::sin(i * 0.011));
+  stroke(PaintType::simpleLine, 1.6, spiral);
+  stroke(PaintType::eraser, 12, {{20, 40}, {680, 560}});
+  stroke(PaintType::lightPen, 9, {{30, 500}, {400, 80}, {690, 300}});
+  DrawingLayers layers(&c);
+  const QImage tiled = render(layers, QSize(700, 600));
+
+  // Each layer painted in one pass, the deep one under the center one.
+  QImage once(QSize(700, 600), QImage::Format_ARGB32_Premultiplied);
+  once.fill(Qt::transparent);
+  for (const ContentList *list : {&c.historyRender(), &c.historyCenter()}) {
+    QImage layer(once.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const auto &content : *list) painter_tool::paintContent(p, *content, true, QRectF(0, 0, 700, 600));
+    p.end();
+    QPainter(&once).drawImage(0, 0, layer);
+  }
+  ASSERT_EQ(c.historyRender().size() + c.historyCenter().size(), 3u);
+  EXPECT_FALSE(blank(tiled));
+  EXPECT_EQ(tiled, once);
+}

@@ -83,6 +83,19 @@ void DiagramEditorCanvas::flush() {
   rebuilding_ = true;
   if (!guarded(lcDiagramCanvas, "rebuild", [this] { rebuild(); })) update();
   rebuilding_ = false;
+  // A rebuild of many entries (a large layer loaded) repaints the box around
+  // them once: each update() of the window system is costly.
+  constexpr size_t kManyAreas = 256;
+  if (rebuildRepaints_.size() > kManyAreas) {
+    QRect box;
+    for (const QRect &r : rebuildRepaints_) box |= r;
+    rebuildRepaints_ = {box};
+  }
+  for (const QRect &r : rebuildRepaints_) {
+    repaintRegion_ += r;
+    update(r);
+  }
+  rebuildRepaints_.clear();
 }
 
 bool DiagramEditorCanvas::isFlowChat() const { return state_->editorType == QLatin1StringView("FlowChat"); }
@@ -102,6 +115,10 @@ void DiagramEditorCanvas::repaint(const QRectF &rect) {
   const QPointF shift = policy_ ? policy_->transformPosition() : QPointF();
   const QRect r = canvas_items::pixelRect(rect.translated(shift)).intersected(this->rect());
   if (r.isEmpty()) return;
+  if (rebuilding_) {
+    rebuildRepaints_.push_back(r);
+    return;
+  }
   repaintRegion_ += r;
   update(r);
 }

@@ -24,6 +24,7 @@
 #include <QRegion>
 #include <QWidget>
 #include <functional>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -174,6 +175,8 @@ private:
   bool anyEntryDirty_ = false;
   bool rebuilding_ = false;
   QRegion repaintRegion_;
+  // The areas a rebuild asks to repaint, handed on when it ends.
+  std::vector<QRect> rebuildRepaints_;
 
   PointerTracker tracker_;
   std::unique_ptr<Target> target_;
