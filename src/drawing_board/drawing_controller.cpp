@@ -100,6 +100,7 @@ void DrawingController::renderRecords(std::vector<std::unique_ptr<PaintContent>>
   updateHistoryFromCenter();
   historyRender_.clear();
   ++renderGeneration_;
+  rendered_ = true;
   for (int i = 0; i < currentIndex_; ++i) {
     const StrokeRecord &r = historyData_[size_t(i)];
     if (!r.valid || r.isPicture()) continue;
@@ -124,8 +125,8 @@ void DrawingController::appendRecord(StrokeRecord record, const QString &text) {
   historyDataStr_.push_back(text);
 }
 
-void DrawingController::setWindow(QPointF offset, double width, double height) {
-  if (offset == renderOffset_ && width == renderWidth_ && height == renderHeight_) return;
+bool DrawingController::setWindow(QPointF offset, double width, double height) {
+  if (offset == renderOffset_ && width == renderWidth_ && height == renderHeight_) return false;
   renderOffset_ = offset;
   renderWidth_ = width;
   renderHeight_ = height;
@@ -133,6 +134,7 @@ void DrawingController::setWindow(QPointF offset, double width, double height) {
   renderRight_ = offset.x() + width;
   renderTop_ = offset.y();
   renderBottom_ = offset.y() + height;
+  return true;
 }
 
 StrokeRecords DrawingController::readRecords(const QStringList &stored, bool withContents) {
@@ -169,10 +171,13 @@ void DrawingController::adoptRecords(StrokeRecords &loaded) {
 
 void DrawingController::setRenderHistory(QPointF offset, double width, double height,
                                          const std::optional<QStringList> &historyIn) {
-  setWindow(offset, width, height);
+  const bool moved = setWindow(offset, width, height);
   if (historyIn) {
     StrokeRecords loaded = readRecords(*historyIn);
     adoptRecords(loaded);
+  } else if (!moved && rendered_) {
+    updateHistoryFromCenter();
+    return;
   }
   updateRenderHistory();
 }

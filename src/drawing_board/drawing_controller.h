@@ -65,7 +65,8 @@ public:
   // Rebuilds the deep layer from the records in force that meet the window.
   void updateRenderHistory();
   // Sets the window; with historyIn replaces every record by the loaded list;
-  // then rebuilds the deep layer.
+  // then rebuilds the deep layer (the same window over the same records keeps
+  // it, and the strokes finished since join it).
   void setRenderHistory(QPointF offset, double width, double height,
                         const std::optional<QStringList> &historyIn = std::nullopt);
   // The same with a list decoded ahead.
@@ -175,7 +176,8 @@ private:
   void drawLine(QPointF p);
   void drawSmoothLine(QPointF p);
   void emptyRecords();
-  void setWindow(QPointF offset, double width, double height);
+  // Whether the window changed.
+  bool setWindow(QPointF offset, double width, double height);
   void adoptRecords(StrokeRecords &loaded);
   // updateRenderHistory, taking the contents made ahead for the records when given.
   void renderRecords(std::vector<std::unique_ptr<PaintContent>> *ahead);
@@ -213,6 +215,7 @@ private:
   QColor lastColor_ = QColor::fromRgba(0xDD000000u);
   quint64 renderGeneration_ = 0;
   quint64 centerGeneration_ = 0;
+  bool rendered_ = false;  // the deep layer was built for the window
   Clock clock_;
   Downloader downloader_;
   QString cloudFileBase_;

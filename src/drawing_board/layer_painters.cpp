@@ -32,10 +32,13 @@ void toLayer(QPainter &p, QPoint origin, qreal scale) {
 void LayerImage::paint(QPainter &target, const ContentList &contents, quint64 generation, const QRectF &visible,
                        qreal pixelScale, bool darkPage) {
   if (visible.isEmpty() || !(pixelScale > 0)) return;
-  const QRect pixels = gridRect(visible, pixelScale);
+  QRect pixels = gridRect(visible, pixelScale);
   const bool same = !image_.isNull() && pixelScale == scale_ && generation == generation_ &&
                     contents.size() >= painted_ && darkPage == darkPage_;
   darkPage_ = darkPage;
+  // A part of the cached area (a caret's or a control's update) keeps the
+  // image whole.
+  if (same && painted_ > 0 && pixels_.contains(pixels)) pixels = pixels_;
   if (same && pixels != pixels_ && painted_ > 0 && pixels.intersects(pixels_)) {
     moveTo(pixels, contents);
   } else if (!same || pixels != pixels_) {

@@ -3,7 +3,8 @@
 // the view's pixel scale (zoom x device pixel ratio), on a pixel grid anchored
 // at the layer's origin. A cached image is redrawn from scratch only when its
 // layer list was replaced or emptied, or the scale changed, or the visible
-// part jumped away; when the visible part moves (scrolling), what stays
+// part jumped away (a paint of a part of it keeps it whole); when the
+// visible part moves (scrolling), what stays
 // visible is moved over and only the uncovered strips are painted. Contents
 // appended since the last paint (a finished stroke, a merge) are painted onto
 // it. Erasers clear only inside

@@ -273,6 +273,25 @@ TEST_F(ControllerTest, CullingKeepsEveryRecordWhoseBoxMeetsTheWindow) {
   }
 }
 
+TEST_F(ControllerTest, TheSameWindowKeepsTheDeepLayerAndTakesFinishedStrokes) {
+  stroke(PaintType::simpleLine, {{10, 10}, {60, 40}, {90, 80}});
+  c.setRenderHistory(QPointF(0, 0), 3600, 3858);
+  const quint64 generation = c.renderGeneration();
+  ASSERT_EQ(c.historyRender().size(), 1u);
+  stroke(PaintType::straightLine, {{5, 5}, {200, 5}});
+  c.setRenderHistory(QPointF(0, 0), 3600, 3858);
+  EXPECT_EQ(c.renderGeneration(), generation);
+  EXPECT_EQ(c.historyRender().size(), 2u);
+  EXPECT_TRUE(c.historyCenter().empty());
+  // A moved window, an undo: rebuilt from the records.
+  c.setRenderHistory(QPointF(0, 100), 3600, 3858);
+  EXPECT_GT(c.renderGeneration(), generation);
+  EXPECT_EQ(c.historyRender().size(), 0u);
+  c.setRenderHistory(QPointF(0, 0), 3600, 3858);
+  c.undo();
+  EXPECT_EQ(c.historyRender().size(), 1u);
+}
+
 TEST_F(ControllerTest, LoadingKeepsTextsVerbatimAndSkipsOnlyEmptyElements) {
   const QString a =
       R"({"paintType":"simpleLine","startPoint":{"x":5,"y":7},"endPoint":{"x":1,"y":9},"path":"[{\"x\":5,\"y\":7},{\"x\":1,\"y\":9}]","color":"4278190080","thickness":2})";

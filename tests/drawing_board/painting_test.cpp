@@ -306,3 +306,19 @@ TEST(Painting, AStrokeOfManyPointsPaintedInTilesEqualsOnePass) {
   EXPECT_FALSE(blank(tiled));
   EXPECT_EQ(tiled, once);
 }
+
+TEST(Painting, APaintOfPartOfTheCachedAreaKeepsTheCacheWhole) {
+  ContentList contents;
+  auto line = std::make_unique<SimpleLine>(StrokePaint{}, QPointF(10, 10));
+  line->lineTo(QPointF(150, 90));
+  contents.push_back(std::move(line));
+  LayerImage cache;
+  QImage target(QSize(160, 100), QImage::Format_ARGB32_Premultiplied);
+  target.fill(Qt::transparent);
+  QPainter p(&target);
+  cache.paint(p, contents, 1, QRectF(0, 0, 160, 100), 1.0);
+  const QImage whole = cache.image();
+  cache.paint(p, contents, 1, QRectF(40, 20, 10, 30), 1.0);  // a caret's update
+  EXPECT_EQ(cache.image().size(), QSize(160, 100));
+  EXPECT_EQ(cache.image(), whole);
+}
