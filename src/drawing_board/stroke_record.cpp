@@ -8,6 +8,7 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 namespace stroke_record {
@@ -258,11 +259,9 @@ std::optional<std::vector<PathPoint>> fastPathPoints(const std::string &text) {
   return out;
 }
 
-// The points of a "path" read where it is stored (quotes escaped as \"),
-// checked as checkPoints does; nullopt for anything else, which the general
-// path decides.
-std::optional<std::vector<RecordPoint>> storedPathPoints(std::string_view raw, bool segments) {
-  const char *p = raw.data(), *end = p + raw.size();
+// The points `item (, item)*` of a stored "path" between its brackets
+// (quotes escaped as \"), checked as checkPoints does; false for anything else.
+bool storedItems(const char *p, const char *end, bool segments, std::vector<RecordPoint> &out) {
   auto ws = [&] {
     while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
   };
@@ -275,58 +274,107 @@ std::optional<std::vector<RecordPoint>> storedPathPoints(std::string_view raw, b
     return false;
   };
   // An escaped quote, a plain key and another escaped quote.
-  auto key = [&](std::string_view &out) {
+  auto key = [&](std::string_view &k) {
     ws();
     if (end - p < 2 || p[0] != '\\' || p[1] != '"') return false;
     p += 2;
     const char *s = p;
     while (p < end && *p != '\\' && *p != '"' && static_cast<unsigned char>(*p) >= 0x20) ++p;
     if (end - p < 2 || p[0] != '\\' || p[1] != '"') return false;
-    out = std::string_view(s, size_t(p - s));
+    k = std::string_view(s, size_t(p - s));
     p += 2;
     return true;
   };
-  std::vector<RecordPoint> out;
-  if (!eat('[')) return std::nullopt;
-  if (!eat(']')) {
-    out.reserve(size_t(std::count(raw.begin(), raw.end(), '{')));
-    do {
-      if (!eat('{')) return std::nullopt;
-      RecordPoint pt;
-      bool x = false, y = false, x2 = false, y2 = false;
-      if (!eat('}')) {
-        do {
-          std::string_view k;
-          double v = 0;
-          if (!key(k) || !eat(':')) return std::nullopt;
-          Scan n{p, end};
-          if (!n.num(v)) return std::nullopt;
-          p = n.p;
-          if (k == "x") {
-            pt.x = v;
-            x = true;
-          } else if (k == "y") {
-            pt.y = v;
-            y = true;
-          } else if (k == "x2") {
-            pt.x2 = v;
-            x2 = true;
-          } else if (k == "y2") {
-            pt.y2 = v;
-            y2 = true;
-          } else if (k == "w") {
-            pt.w = v;
-          }
-        } while (eat(','));
-        if (!eat('}')) return std::nullopt;
-      }
-      if (!x || !y || (segments && (!x2 || !y2))) return std::nullopt;
-      out.push_back(pt);
-    } while (eat(','));
-    if (!eat(']')) return std::nullopt;
-  }
+  out.reserve(size_t(std::count(p, end, '{')));
+  do {
+    if (!eat('{')) return false;
+    RecordPoint pt;
+    bool x = false, y = false, x2 = false, y2 = false;
+    if (!eat('}')) {
+      do {
+        std::string_view k;
+        double v = 0;
+        if (!key(k) || !eat(':')) return false;
+        Scan n{p, end};
+        if (!n.num(v)) return false;
+        p = n.p;
+        if (k == "x") {
+          pt.x = v;
+          x = true;
+        } else if (k == "y") {
+          pt.y = v;
+          y = true;
+        } else if (k == "x2") {
+          pt.x2 = v;
+          x2 = true;
+        } else if (k == "y2") {
+          pt.y2 = v;
+          y2 = true;
+        } else if (k == "w") {
+          pt.w = v;
+        }
+      } while (eat(','));
+      if (!eat('}')) return false;
+    }
+    if (!x || !y || (segments && (!x2 || !y2))) return false;
+    out.push_back(pt);
+  } while (eat(','));
   ws();
-  if (p != end) return std::nullopt;
+  return p == end;
+}
+
+// The items read in pieces cut at "},{" on several threads. A cut that is
+// not between two items leaves a piece unreadable: then nullopt.
+std::optional<std::vector<RecordPoint>> storedItemsInPieces(const char *p, const char *end, bool segments,
+                                                             int pieces) {
+  std::vector<const char *> cuts{p};
+  const size_t step = size_t(end - p) / size_t(pieces);
+  for (int i = 1; i < pieces; ++i) {
+    const char *from = std::max(cuts.back(), p + step * size_t(i));
+    const size_t at = std::string_view(from, size_t(end - from)).find("},{");
+    if (at == std::string_view::npos) break;
+    cuts.push_back(from + at + 1);  // the comma
+  }
+  cuts.push_back(end);
+  std::vector<std::vector<RecordPoint>> parts(cuts.size() - 1);
+  std::vector<char> ok(parts.size(), 0);
+  auto read = [&](size_t i) {
+    const char *from = i == 0 ? cuts[0] : cuts[i] + 1;  // past the comma
+    ok[i] = storedItems(from, cuts[i + 1], segments, parts[i]);
+  };
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < parts.size(); ++i) threads.emplace_back(read, i);
+  read(0);
+  for (std::thread &t : threads) t.join();
+  if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return std::nullopt;
+  size_t total = 0;
+  for (const auto &part : parts) total += part.size();
+  std::vector<RecordPoint> out;
+  out.reserve(total);
+  for (const auto &part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// The points of a "path" read where it is stored (quotes escaped as \"),
+// checked as checkPoints does; nullopt for anything else, which the general
+// path decides. A long one is read in pieces on several threads.
+std::optional<std::vector<RecordPoint>> storedPathPoints(std::string_view raw, bool segments) {
+  const char *p = raw.data(), *end = p + raw.size();
+  auto isWs = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+  while (p < end && isWs(*p)) ++p;
+  while (end > p && isWs(end[-1])) --end;
+  if (end - p < 2 || *p != '[' || end[-1] != ']') return std::nullopt;
+  ++p;
+  --end;
+  const char *inner = p;
+  while (inner < end && isWs(*inner)) ++inner;
+  if (inner == end) return std::vector<RecordPoint>();
+  constexpr size_t kPieceBytes = size_t(1) << 20;
+  const int pieces = int(std::min<size_t>({size_t(end - p) / kPieceBytes, 8, std::max(1u, std::thread::hardware_concurrency())}));
+  if (pieces > 1)
+    if (auto read = storedItemsInPieces(p, end, segments, pieces)) return read;
+  std::vector<RecordPoint> out;
+  if (!storedItems(p, end, segments, out)) return std::nullopt;
   return out;
 }
 

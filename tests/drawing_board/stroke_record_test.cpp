@@ -148,3 +148,34 @@ TEST(StrokeRecord, OtherSpellingsOfTheSameRecordReadTheSame) {
     EXPECT_EQ(stroke_record::write(r), kLine) << text;
   }
 }
+
+TEST(StrokeRecord, ALongPathReadInPiecesReadsAsOnePass) {
+  // Several megabytes of points, read in pieces on several threads: each
+  // point as written, in order. Points whose key holds "},{" make a cut land
+  // inside a point, and the path is read in one pass instead.
+  auto record = [](const QString &point, int n, auto value) {
+    QStringList points;
+    for (int i = 0; i < n; ++i) points << point.arg(value(i).first, 0, 'f', 2).arg(value(i).second, 0, 'f', 2);
+    return QStringLiteral(R"({"paintType":"simpleLine","startPoint":{"x":1.0,"y":2.0},"endPoint":{"x":1.0,"y":2.0},)"
+                          R"("path":"[%1]","color":"4278190080","thickness":1.6,)"
+                          R"("xLeft":0.0,"xRight":9000.0,"yTop":0.0,"yBottom":9000.0})")
+        .arg(points.join(u','));
+  };
+  auto value = [](int i) { return std::pair<double, double>((i % 9000) + 0.25, (i / 7 % 9000) + 0.5); };
+  const struct {
+    QString point;
+    int n;
+  } cases[] = {
+      {QStringLiteral(R"({\"x\":%1,\"y\":%2})"), 200000},
+      {QStringLiteral(R"({\"x\":%1,\"k},{\":0,\"y\":%2})"), 150000},
+  };
+  for (const auto &k : cases) {
+    const StrokeRecord r = stroke_record::read(record(k.point, k.n, value));
+    ASSERT_TRUE(r.valid) << k.point.toStdString();
+    ASSERT_EQ(r.path.size(), size_t(k.n));
+    for (int i = 0; i < k.n; ++i) {
+      ASSERT_EQ(r.path[size_t(i)].x, value(i).first) << i;
+      ASSERT_EQ(r.path[size_t(i)].y, value(i).second) << i;
+    }
+  }
+}
