@@ -86,7 +86,7 @@ void BM_SignInTo10000Notes(benchmark::State &state) {
   QObject page;
   for (auto _ : state) {
     std::optional<QElapsedTimer> since;
-    auto answered = QObject::connect(&store, &NoteMachine::stateChanged, [&] {
+    auto answered = QObject::connect(&store, &NoteMachine::accountChanged, [&] {
       if (!since && !store.userInfo().value(QStringLiteral("name")).toString().isEmpty()) since.emplace().start();
     });
     std::optional<account_steps::SignIn> how;

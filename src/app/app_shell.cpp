@@ -29,6 +29,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QLoggingCategory>
 #include <QStackedWidget>
 #include <QTimer>
@@ -82,10 +84,6 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *store, QWidget *parent) : 
     connectGuarded(&store->tokenStore(), &TokenStore::keyringTrouble, this, lcShell, "keyring trouble", keyringNotice);
     if (const TokenStore::Trouble told = store->tokenStore().trouble(); told != TokenStore::Trouble::none)
       QTimer::singleShot(0, this, guard(lcShell, "keyring trouble", [keyringNotice, told] { keyringNotice(told); }));
-    // While the chosen font is not there yet (being downloaded), each notify looks for it again.
-    connectGuarded(store, &NoteMachine::changed, this, lcShell, "store change", [this, store] {
-      if (family_ != store->fontFamily()) scheduleBuild();
-    });
   }
   guarded(lcShell, "first build", [this] { build(); });
   // The stored data folder could not be used: this session runs on the documents folder.
@@ -150,6 +148,7 @@ void AppLifecycleReactor::build() {
     family_ = family;
     builtFontSetting_ = s.fontFamily;
   }
+  watchFontFolder(family_ != s.fontFamily ? fonts::fontFilePath(s.fontFamily, file::localPath()) : QString());
   // Nothing the themes are made of changed: nothing is rebuilt.
   if (built_ && !fontChanged && s == builtSettings_ && dark == dark_) return;
 
@@ -174,6 +173,24 @@ void AppLifecycleReactor::build() {
     built_ = true;
     router_->pushNamed(QStringLiteral("/"));
   }
+}
+
+void AppLifecycleReactor::watchFontFolder(const QString &fontPath) {
+  if (fontPath.isEmpty()) {
+    delete fontWatch_;
+    fontWatch_ = nullptr;
+    return;
+  }
+  if (!fontWatch_) {
+    fontWatch_ = new QFileSystemWatcher(this);
+    connect(fontWatch_, &QFileSystemWatcher::directoryChanged, this, &AppLifecycleReactor::scheduleBuild);
+  }
+  // The fonts folder, or the data folder until the first download makes it.
+  const QString folder = QFileInfo(fontPath).absolutePath();
+  const QString watched = QFileInfo(folder).isDir() ? folder : file::localPath();
+  if (fontWatch_->directories() == QStringList{watched}) return;
+  if (!fontWatch_->directories().isEmpty()) fontWatch_->removePaths(fontWatch_->directories());
+  fontWatch_->addPath(watched);
 }
 
 void AppLifecycleReactor::buildRoutes() {

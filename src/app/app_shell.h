@@ -1,7 +1,8 @@
 // AppLifecycleReactor: the shell below the root view. When the note store's
-// settings change (and when the desktop palette changes) it rebuilds the
-// themes from the appearance settings and registers the chosen font, and only
-// then: a change of one note costs it nothing. A failed write of the store
+// settings change (and when the desktop palette changes, and while the chosen
+// font's file is missing, when its folder changes) it rebuilds the themes from
+// the appearance settings and registers the chosen font, and only then: a
+// change of one note costs it nothing. A failed write of the store
 // shows as an error toast; a stored data folder that could not be used is
 // named in a dialog at start. On its first build it makes the one
 // EditorMachine and sets up the routes ("/" first), the navigator observer,
@@ -14,6 +15,7 @@
 #include <QWidget>
 #include <memory>
 
+class QFileSystemWatcher;
 class QStackedWidget;
 class ChangeLoop;
 class TextAutosave;
@@ -41,7 +43,7 @@ public:
   explicit AppLifecycleReactor(NoteMachine *store, QWidget *parent = nullptr);
   ~AppLifecycleReactor() override;
 
-  // Rebuilds now (also runs, coalesced, after every notify of the store).
+  // Rebuilds now (also runs, coalesced, after a settings change of the store).
   void build();
 
   const AppContext &context() const { return context_; }
@@ -60,6 +62,8 @@ protected:
 private:
   void scheduleBuild();
   void buildRoutes();
+  // Watches the folder the chosen font's file will appear in ("": none).
+  void watchFontFolder(const QString &fontPath);
 
   AppContext context_;
   QStackedWidget *stack_ = nullptr;
@@ -79,4 +83,5 @@ private:
   ShellSettings builtSettings_;
   QString builtFontSetting_;
   bool buildQueued_ = false;
+  QFileSystemWatcher *fontWatch_ = nullptr;
 };

@@ -38,7 +38,7 @@ NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(pare
     });
   });
   tokens_->load();
-  lastSettings_ = settingsSnapshot();
+  heard_ = heardNow();
   // Qt's locale data needs no loading, so the date-format timer has no work here.
   if (options.startInit) QTimer::singleShot(0, this, [this] { initGuarded(); });
   initHttp();
@@ -67,30 +67,33 @@ QStringList NoteMachine::settingsSnapshot() const {
           QString::number(s_.fontSize, 'g', 17),
           QString::number(s_.bar),
           QString::number(int(s_.showMenu)),
-          QString::number(int(s_.toolMenu))};
+          QString::number(int(s_.toolMenu)),
+          s_.localPath};
 }
 
-void NoteMachine::notify() { emitPending(true); }
+NoteMachine::Heard NoteMachine::heardNow() const {
+  return {settingsSnapshot(), s_.userInfo, s_.md5key, s_.curFoldType, s_.curTag, s_.errorTxt, s_.curEntityId,
+          s_.totalCount, s_.isUpdating, isFileSyncing(), s_.changeCurRefresh, fileSyncProgress()};
+}
 
-void NoteMachine::notifyRecords() { emitPending(false); }
-
-void NoteMachine::emitPending(bool state) {
+void NoteMachine::emitPending(bool everything) {
   // Taken before emitting: a listener may change the store again.
-  const QSet<QString> entities = std::exchange(pendingEntities_, {});
-  const bool lists = std::exchange(pendingLists_, false);
-  QStringList settings = settingsSnapshot();
-  const bool settingsDiffer = settings != lastSettings_;
-  if (settingsDiffer) lastSettings_ = std::move(settings);
-  const bool currentDiffers = s_.curEntityId != lastCurrent_;
-  if (currentDiffers) lastCurrent_ = s_.curEntityId;
-  state = state || lists || settingsDiffer || currentDiffers;
+  const QSet<QString> marked = std::exchange(pendingEntities_, {});
+  const QStringList ids(marked.cbegin(), marked.cend());
+  Heard now = heardNow();
+  const Heard was = std::exchange(heard_, now);
+  const bool lists = std::exchange(pendingLists_, false) || everything || now.foldType != was.foldType ||
+                     now.tag != was.tag || now.totalCount != was.totalCount;
+  const bool current = everything || now.current != was.current || (now.reloadRequest && !was.reloadRequest);
 
   if (lists) emit listsChanged();
-  for (const QString &id : entities) emit entityChanged(id);
-  if (settingsDiffer) emit settingsChanged();
-  if (currentDiffers) emit currentEntityChanged(lastCurrent_);
-  if (state) emit stateChanged();
-  emit changed();
+  if (!ids.isEmpty()) emit notesChanged(ids);
+  if (now.settings != was.settings) emit settingsChanged();
+  if (now.user != was.user || now.md5key != was.md5key) emit accountChanged();
+  if (now.updating != was.updating || now.fileSyncing != was.fileSyncing || now.fileSync != was.fileSync)
+    emit syncStatusChanged();
+  if (now.error != was.error) emit errorTextChanged();
+  if (current) emit currentEntityChanged(now.current);
 }
 
 void NoteMachine::reportWriteError(const QString &what, const std::exception &error) {
@@ -296,4 +299,4 @@ void NoteMachine::initGuarded() {
   }
 }
 
-void NoteMachine::refresh() { notify(); }
+void NoteMachine::refresh() { emitPending(true); }

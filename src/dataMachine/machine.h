@@ -1,10 +1,10 @@
 // NoteMachine: the application-wide state object. It owns the note records,
 // the id lists of the tree, the settings kept in the index file ("db.json", or
 // "<phone>-db.json" for a signed-in account), the signed-in user's data, the
-// web client and the login token's store. Views connect to changed() or, better, to the narrow
-// signals (one note's record, the tree and lists, settings, the open note) and
-// read the state through const accessors; every change is an operation that
-// saves and notifies.
+// web client and the login token's store. Views connect to the narrow signals
+// of what they show (notes' records, the tree and lists, settings, the account,
+// the sync status, the error text, the open note) and read the state through
+// const accessors; every change is an operation that saves and notifies.
 //
 // Public operations never throw: a failed write (read-only or full data
 // folder) keeps the data in memory, sets errorTxt, emits writeFailed() and
@@ -186,17 +186,18 @@ public:
   EntityPtr getEntityById(const QString &id) const;
   // Adopts note files that no list names.
   void checkEntityFold();
-  // Tells every listener that anything may have changed.
+  // Tells every listener that the lists and the open note may have changed
+  // (listsChanged and currentEntityChanged whatever changed).
   void refresh();
   // Updates one note's record, writes its note file and the index, refreshes
-  // its search-list row and notifies with entityChanged(id) only (no list,
-  // settings or state signal). False when the id has no record or a write failed.
+  // its search-list row and notifies with notesChanged({id}) only (no list
+  // or settings signal). False when the id has no record or a write failed.
   bool updateEntity(const QString &id, const Entity::Update &update);
   // The one writer of an edited note's file (also a note no longer open or
   // not in the store); callers have already changed the record. Writes the
   // note file; for a text or title change it then refreshes the note's
   // search-list row, moves the note to the list's top, writes the index and
-  // notifies with entityChanged(id) (and the list signals when the note
+  // notifies with notesChanged({id}) (and listsChanged when the note
   // moved). A layer or geometry change writes the note file only: the row
   // shows none of it, and the summary's time reaches the index with its next
   // write. Never throws. A failed write leaves the file as it was, keeps the
@@ -676,22 +677,28 @@ public:
   void setTimeouts(int connectMs, int receiveMs);
 
 signals:
-  // Something changed (every notify).
-  void changed();
-  // One note's record changed (title, summary, tags, lock, layers, expansion).
-  void entityChanged(const QString &id);
+  // Each notify emits, once, the signals of what changed since the last one,
+  // in this order.
   // The tree or an id list changed (fold, all, recycle, favourites, deleted,
-  // tags or the search list).
+  // tags or the search list), or the list's filter (fold type, tag) or the
+  // note count.
   void listsChanged();
+  // These notes' records changed (title, summary, tags, lock, layers, expansion).
+  void notesChanged(const QStringList &ids);
   // A stored setting changed: theme mode, theme, colours, font family or size,
-  // bar, menu switches. Emitted only when a value really differs.
+  // bar, menu switches, or the data folder. Emitted only when a value really differs.
   void settingsChanged();
-  // The open note changed (id "" for none).
+  // The user map (name, phone, id, token, sync switch, storage figures: a
+  // sign-in or sign-out too) or the sync password changed.
+  void accountChanged();
+  // The sync-in-progress flag or the run uploading stored files (running,
+  // progress) changed.
+  void syncStatusChanged();
+  // The error text for the user changed.
+  void errorTextChanged();
+  // Another note was opened (id "" for none), the open note is to be loaded
+  // again (changeCurRefresh), or refresh() was called.
   void currentEntityChanged(const QString &id);
-  // Every notification except one that only changed notes' records (an
-  // autosave, a record update): views showing more than a note's own row
-  // refresh here and follow entityChanged() for rows.
-  void stateChanged();
   // A write failed; the data stays in memory. The text is for the user.
   void writeFailed(const QString &message);
   // The month's AI word counts changed.
@@ -706,13 +713,13 @@ signals:
 
 private:
   friend struct NoteMachineTesting;
-  // Emits the narrow signals of what changed since the last notify, then
-  // stateChanged() and changed().
-  void notify();
-  // notify() for an operation that changed only the marked records: no
-  // stateChanged() unless lists, settings or the open note changed too.
-  void notifyRecords();
-  void emitPending(bool state);
+  // Emits the signals of what changed since the last notify: the marked
+  // records and lists, the rest found by comparing with what was heard.
+  void notify() { emitPending(false); }
+  // notify() after an operation that changed only the marked records.
+  void notifyRecords() { notify(); }
+  // With everything, listsChanged and currentEntityChanged whatever changed.
+  void emitPending(bool everything);
   void markEntity(const QString &id) { pendingEntities_.insert(id); }
   void markLists() { pendingLists_ = true; }
   // Guarded writes: the note's bytes are built here and queued with the
@@ -757,6 +764,17 @@ private:
   // Sets errorTxt, emits writeFailed and notifies once the operation ends.
   void reportFailure(const QString &message);
   QStringList settingsSnapshot() const;
+  // What listeners last heard of, compared at each notify.
+  struct Heard {
+    QStringList settings;
+    QVariantMap user;
+    QString md5key, foldType, tag, error, current;
+    int totalCount = 0;
+    bool updating = false, fileSyncing = false, reloadRequest = false;
+    QPair<int, int> fileSync;
+  };
+  Heard heardNow() const;
+  Heard heard_;
   // init() for event-loop callbacks: catches and reports instead of throwing.
   void initGuarded();
   void buildGuides();
@@ -843,8 +861,6 @@ private:
   // Notes whose failed write was reported and has not worked since.
   QSet<QString> reported_;
   void retryFailedWrites();
-  QStringList lastSettings_;
-  QString lastCurrent_;
   bool notifyQueued_ = false;
   // The leftovers of killed runs were removed (the first load).
   bool leftoversRemoved_ = false;

@@ -17,7 +17,7 @@ const QString kSyncStatus = QStringLiteral("status");
 const QString kSyncMsg = QStringLiteral("msg");
 QVariantMap syncError(const QString &msg) { return {{kSyncStatus, QStringLiteral("ERROR")}, {kSyncMsg, msg}}; }
 bool syncOk(const QVariantMap &m) { return m.value(kSyncStatus) == QLatin1String("OK"); }
-const QString &accountChanged() {
+const QString &accountChangedText() {
   static const QString text = QStringLiteral("账号已变更，同步已停止");
   return text;
 }
@@ -57,7 +57,6 @@ QString NoteMachine::accountKey() const {
 void NoteMachine::setIsUpdating(bool flag) {
   if (s_.isUpdating == flag) return;
   s_.isUpdating = flag;
-  markLists();
   notify();
 }
 
@@ -148,7 +147,7 @@ void NoteMachine::getNotesNewApi(const QStringList &ids, ResultDone done) {
                // A failure while merging still answers: the run waiting for it ends.
                try {
                  if (!r.ok()) return answer(syncError(r.failure->message));
-                 if (accountKey() != account) return answer(syncError(accountChanged()));
+                 if (accountKey() != account) return answer(syncError(accountChangedText()));
                  const QVariantMap bad = syncError(syncServiceError());
                  if (!r.data.is_object()) return answer(bad);
                  // The whole reply first: merged whole or not at all.
@@ -347,7 +346,7 @@ void NoteMachine::getDockNewApi(const QString &id, ResultDone done) {
                };
                try {
                  if (!r.ok()) return answer(syncError(r.failure->message));
-                 if (accountKey() != account) return answer(syncError(accountChanged()));
+                 if (accountKey() != account) return answer(syncError(accountChangedText()));
                  QString why;
                  const std::optional<sync_records::ReturnedNote> n = sync_records::readReturned(r.data, &why);
                  if (!n) {

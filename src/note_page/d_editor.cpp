@@ -51,7 +51,13 @@ DEditor::DEditor(NoteMachine *noteMachine, EditorMachine *editorMachine, TextAut
 
   // A record written without other changes (the autosave of this page's own
   // note, a layer switch that refreshes the editor itself) needs no new page.
-  if (noteMachine_) connect(noteMachine_, &NoteMachine::stateChanged, this, &DEditor::scheduleRefresh);
+  if (noteMachine_) {
+    connect(noteMachine_, &NoteMachine::currentEntityChanged, this, &DEditor::scheduleRefresh);
+    connect(noteMachine_, &NoteMachine::errorTextChanged, this, &DEditor::scheduleRefresh);
+    connect(noteMachine_, &NoteMachine::notesChanged, this, [this](const QStringList &ids) {
+      if (ids.contains(noteMachine_->curEntityId()) && !(shownNow() == shown_)) scheduleRefresh();
+    });
+  }
   // The page follows the controller's other signals itself.
   if (editorMachine_) connect(editorMachine_, &EditorMachine::noteLoaded, this, &DEditor::onNoteLoaded);
   // The AI box's state outlives the pages: an awaited answer lands in its note.
@@ -125,7 +131,13 @@ void DEditor::showLoading(const QString &error) {
   stack_->setCurrentWidget(loading_);
 }
 
+DEditor::Shown DEditor::shownNow() const {
+  const EntityPtr open = noteMachine_ ? noteMachine_->currentEntity() : nullptr;
+  return open ? Shown{open->tags, open->isSecret, open->status} : Shown{};
+}
+
 void DEditor::refreshNow() {
+  shown_ = shownNow();
   EntityPtr open = noteMachine_ ? noteMachine_->currentEntity() : nullptr;
   const bool ready = editorMachine_ && !editorMachine_->isInit() && open && open->isContentLoaded();
   if (!ready) {

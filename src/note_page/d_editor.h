@@ -5,10 +5,13 @@
 // controller first when the controller holds another one. A note whose page
 // cannot be built keeps the loading view with an error text until it is
 // opened again. Each page gets the key dispatch and the text autosave's title
-// handler (installKeys). It refreshes on the store's state, the theme and the
-// controller's noteLoaded; the page follows the controller's other signals.
+// handler (installKeys). It refreshes when another note opens, the store's
+// error text changes, the open note's tags, lock or bin state change, on the
+// theme and the controller's noteLoaded; the page follows the controller's
+// other signals.
 #pragma once
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -82,4 +85,13 @@ private:
   bool inRefresh_ = false;
   // The open note whose page could not be built.
   std::weak_ptr<const Entity> failed_;
+  // What the page shows of the open note's record besides its layers.
+  struct Shown {
+    QStringList tags;
+    bool secret = false;
+    int status = 0;
+    bool operator==(const Shown &) const = default;
+  };
+  Shown shownNow() const;
+  Shown shown_;
 };

@@ -97,7 +97,7 @@ AccountSyncPage::AccountSyncPage(const AppContext &context, QWidget *parent)
   connectGuarded(supportButton_, &QPushButton::clicked, this, lcAccountPage, "support row", [this] { showSupport(); });
   connectGuarded(supportRow_, &FormRow::activated, this, lcAccountPage, "support row", [this] { showSupport(); });
   if (NoteMachine *store = context.noteMachine)
-    connectGuarded(store, &NoteMachine::stateChanged, this, lcAccountPage, "store change", [this] { scheduleRefresh(); });
+    connectGuarded(store, &NoteMachine::accountChanged, this, lcAccountPage, "store change", [this] { scheduleRefresh(); });
 
   refresh();
   AccountSyncPage::applyTheme();

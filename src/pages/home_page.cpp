@@ -29,7 +29,8 @@ HomePage::HomePage(const AppContext &context, EditorMachine *editorMachine, QWid
   body()->addWidget(view_);
   view_->left()->userLabel()->setSyncRun([this] { dataInit(); });
   if (c.noteMachine)
-    connectGuarded(c.noteMachine, &NoteMachine::stateChanged, this, [this] {
+    // The switches (menu, search column) set the editor's width.
+    connectGuarded(c.noteMachine, &NoteMachine::settingsChanged, this, [this] {
       if (queued_) return;
       queued_ = true;
       QTimer::singleShot(0, this, [this] {

@@ -72,7 +72,7 @@ UserInfoPage::UserInfoPage(const AppContext &context, QWidget *parent)
   connectGuarded(save_, &QPushButton::clicked, this, lcUserInfoPage, "save", [this] { save(); });
   connectGuarded(nickname_, &QLineEdit::returnPressed, this, lcUserInfoPage, "save", [this] { save(); });
   if (NoteMachine *store = context.noteMachine)
-    connectGuarded(store, &NoteMachine::stateChanged, this, lcUserInfoPage, "store change", [this] {
+    connectGuarded(store, &NoteMachine::accountChanged, this, lcUserInfoPage, "store change", [this] {
       refreshAccount();
     });
   fillNickname();

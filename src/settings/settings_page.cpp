@@ -89,8 +89,8 @@ SettingsPage::SettingsPage(const AppContext &context, QWidget *parent)
   body()->addWidget(scroll_);
 
   if (NoteMachine *store = context.noteMachine) {
-    connectGuarded(store, &NoteMachine::stateChanged, this, lcSettingsPage, "store change",
-                   [this] { scheduleRefresh(); });
+    for (auto signal : {&NoteMachine::settingsChanged, &NoteMachine::accountChanged})
+      connectGuarded(store, signal, this, lcSettingsPage, "store change", [this] { scheduleRefresh(); });
   }
   connectGuarded(state_, &SettingsPageState::moveProgressChanged, this, lcSettingsPage, "move progress",
                  [this] { refresh(); });

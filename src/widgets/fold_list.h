@@ -37,7 +37,7 @@ public:
   ~FoldList() override;
 
   // Brings the rows up to date with the store; repaints only what changed.
-  // After only entityChanged() notifications the shown rows of those notes
+  // After only notes marked (markEntity) the shown rows of those notes
   // are rebuilt alone; anything else rebuilds every row. Answers whether a
   // row changed.
   bool refresh();

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -202,8 +203,10 @@ void RightSide::refresh() {
   f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
   newNote_->setFont(f);
   newNote_->setIcon(paintedIcon(PaintedIcon::noteNew, t.colorScheme.surface));
-  newNote_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 5px 6px 6px 4px; }")
-                              .arg(t.colorScheme.surface.name()));
+  const QString look = QStringLiteral("QToolButton { color: %1; border: none; padding: 5px 6px 6px 4px; }")
+                           .arg(t.colorScheme.surface.name());
+  // A style sheet set again polishes the button again: only when it changed.
+  if (newNote_->styleSheet() != look) newNote_->setStyleSheet(look);
   QFont ef = t.textTheme.bodyMedium.font();
   ef.setWeight(QFont::Normal);
   ef.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
@@ -261,24 +264,33 @@ PcView::PcView(const AppContext &context, HomeActions *actions, QWidget *parent)
   for (Qt::Edges e : {Qt::Edges(Qt::TopEdge), Qt::Edges(Qt::RightEdge), Qt::Edges(Qt::RightEdge | Qt::BottomEdge),
                       Qt::Edges(Qt::BottomEdge)})
     strips_ << new ResizeStrip(e, this);
-  if (context_.noteMachine) connect(context_.noteMachine, &NoteMachine::stateChanged, this, &PcView::scheduleRefresh);
+  if (NoteMachine *store = context_.noteMachine) {
+    // The switches size the columns; the filter, the note count, the open
+    // note (and its reload request) and the error text show in the centre and right.
+    connect(store, &NoteMachine::settingsChanged, this, &PcView::scheduleRefresh);
+    connect(store, &NoteMachine::listsChanged, this, [this] { queueRefresh(centreColumn | rightColumn); });
+    connect(store, &NoteMachine::currentEntityChanged, this, [this] { queueRefresh(centreColumn | rightColumn); });
+    connect(store, &NoteMachine::errorTextChanged, this, [this] { queueRefresh(rightColumn); });
+  }
   if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, &PcView::scheduleRefresh);
   refresh();
 }
 
-void PcView::scheduleRefresh() {
-  if (queued_) return;
-  queued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    queued_ = false;
-    refresh();
-  });
+void PcView::scheduleRefresh() { queueRefresh(allColumns); }
+
+void PcView::queueRefresh(int columns) {
+  const bool queued = queued_ != 0;
+  queued_ |= columns;
+  if (queued) return;
+  QTimer::singleShot(0, this, [this] { refreshColumns(std::exchange(queued_, 0)); });
 }
 
-void PcView::refresh() {
-  left_->refresh();
-  centre_->refresh();
-  right_->refresh();
+void PcView::refresh() { refreshColumns(allColumns); }
+
+void PcView::refreshColumns(int columns) {
+  if (columns & leftColumn) left_->refresh();
+  if (columns & centreColumn) centre_->refresh();
+  if (columns & rightColumn) right_->refresh();
   layoutColumns();
   update();
 }

@@ -138,7 +138,7 @@ public:
   RightSide *right() const { return right_; }
   HomeActions *actions() const { return actions_; }
   const QList<ResizeStrip *> &resizeStrips() const { return strips_; }
-  // Brings every column up to date with the store (coalesced).
+  // Brings every column up to date with the store (scheduleRefresh: coalesced).
   void refresh();
   void scheduleRefresh();
 
@@ -147,6 +147,10 @@ protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
+  enum Column { leftColumn = 1, centreColumn = 2, rightColumn = 4, allColumns = 7 };
+  // Brings the named columns up to date (now, or coalesced on the event loop).
+  void refreshColumns(int columns);
+  void queueRefresh(int columns);
   void layoutColumns();
 
   AppContext context_;
@@ -155,5 +159,5 @@ private:
   CenterSide *centre_ = nullptr;
   RightSide *right_ = nullptr;
   QList<ResizeStrip *> strips_;
-  bool queued_ = false;
+  int queued_ = 0;  // the columns of the queued refresh
 };

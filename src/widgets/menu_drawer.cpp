@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 MenuDrawer::MenuDrawer(const AppContext &context, HomeActions *actions, QWidget *parent)
     : QWidget(parent), context_(context) {
@@ -17,12 +18,19 @@ MenuDrawer::MenuDrawer(const AppContext &context, HomeActions *actions, QWidget 
   recycle_ = new RecycleItem(context_, actions, this);
   settings_ = new SettingsItem(context_, this);
   if (NoteMachine *store = context_.noteMachine) {
-    // A record-only notification (an autosave) touches the rows of its notes alone.
-    connectGuarded(store, &NoteMachine::entityChanged, list_, [this](const QString &id) {
+    // Notes' records touch their rows alone; another open note the rows of
+    // the two notes; a list change (the filter too) every row.
+    connectGuarded(store, &NoteMachine::notesChanged, list_, [this](const QStringList &ids) {
+      for (const QString &id : ids) list_->markEntity(id);
+      list_->scheduleRefresh();
+    });
+    selected_ = store->curEntityId();
+    connectGuarded(store, &NoteMachine::currentEntityChanged, list_, [this](const QString &id) {
+      list_->markEntity(std::exchange(selected_, id));
       list_->markEntity(id);
       list_->scheduleRefresh();
     });
-    connectGuarded(store, &NoteMachine::stateChanged, this, [this] {
+    connectGuarded(store, &NoteMachine::listsChanged, this, [this] {
       list_->markAll();
       list_->scheduleRefresh();
       recycle_->refresh();

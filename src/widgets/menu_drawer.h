@@ -39,4 +39,5 @@ private:
   RecycleItem *recycle_ = nullptr;
   SettingsItem *settings_ = nullptr;
   NavLook look_;
+  QString selected_;  // the open note as the rows last heard of it
 };

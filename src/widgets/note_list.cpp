@@ -288,14 +288,17 @@ ListDrawer::ListDrawer(const AppContext &context, HomeActions *actions, QWidget 
   empty_->hide();
   applyTheme();
   if (NoteMachine *store = context_.noteMachine) {
-    connectGuarded(store, &NoteMachine::entityChanged, this, [this](const QString &id) {
-      pendingIds_.insert(id);
+    // A note's change touches its row; a list change compares every row.
+    connectGuarded(store, &NoteMachine::notesChanged, this, [this](const QStringList &ids) {
+      for (const QString &id : ids) pendingIds_.insert(id);
       scheduleRefresh();
     });
-    connectGuarded(store, &NoteMachine::stateChanged, this, [this] {
+    connectGuarded(store, &NoteMachine::listsChanged, this, [this] {
       pendingAll_ = true;
       scheduleRefresh();
     });
+    // The open row's look only.
+    connect(store, &NoteMachine::currentEntityChanged, this, &ListDrawer::scheduleRefresh);
   }
   // The lock and the open row only.
   if (EditorMachine *em = context_.editorMachine) {

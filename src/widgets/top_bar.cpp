@@ -9,6 +9,7 @@
 #include "widgets/home_actions.h"
 #include "widgets/window_chrome.h"
 
+#include <algorithm>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
@@ -153,11 +154,15 @@ TopBar::TopBar(const AppContext &context, HomeActions *actions, QWidget *parent)
   WindowDragArea::install(this);
   WindowDragArea::install(leftBox_);
   if (NoteMachine *store = context_.noteMachine) {
-    connect(store, &NoteMachine::stateChanged, this, &TopBar::scheduleRefresh);
+    // The switches (menu, search column), the open note and the tree its path lies in.
+    for (auto signal : {&NoteMachine::settingsChanged, &NoteMachine::listsChanged})
+      connect(store, signal, this, &TopBar::scheduleRefresh);
+    connect(store, &NoteMachine::currentEntityChanged, this, &TopBar::scheduleRefresh);
     // A record shows here only as a title of the open note's path or the
     // note's recycle-bin state: a change of its text wakes nothing.
-    connectGuarded(store, &NoteMachine::entityChanged, this, [this](const QString &id) {
-      if (inOpenPath(id) && !(shownNow() == shown_)) scheduleRefresh();
+    connectGuarded(store, &NoteMachine::notesChanged, this, [this](const QStringList &ids) {
+      const bool onPath = std::any_of(ids.cbegin(), ids.cend(), [this](const QString &id) { return inOpenPath(id); });
+      if (onPath && !(shownNow() == shown_)) scheduleRefresh();
     });
   }
   // The layer buttons, the grid item, the pen bar and the outline request.

@@ -39,7 +39,9 @@ UserLabel::UserLabel(const AppContext &context, HomeActions *actions, QWidget *p
   sync_->setAutoRaise(true);
   sync_->setCursor(Qt::PointingHandCursor);
   connectGuarded(sync_, &QToolButton::clicked, this, lcUserLabel, "sync", [this] { pressSync(); });
-  if (context_.noteMachine) connect(context_.noteMachine, &NoteMachine::stateChanged, this, &UserLabel::refresh);
+  if (NoteMachine *store = context_.noteMachine)
+    for (auto signal : {&NoteMachine::accountChanged, &NoteMachine::syncStatusChanged})
+      connect(store, signal, this, &UserLabel::refresh);
   if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, &UserLabel::applyTheme);
   applyTheme();
 }

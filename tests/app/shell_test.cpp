@@ -156,8 +156,8 @@ TEST_F(Shell, ChosenFontFamilyLoadsFromTheFontsFolder) {
   if (!QFile::exists(sample)) GTEST_SKIP() << "no sample font installed";
   QDir().mkpath(file::localPath() + "/fonts");
   ASSERT_TRUE(QFile::copy(sample, file::localPath() + "/fonts/simkai.ttf"));
-  notifyAndSettle();
-  EXPECT_EQ(shell().fontFamily(), "simkai");
+  // The file's arrival (a download) is noticed without a notify of the store.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell().fontFamily() == "simkai"; }, 10000));
   EXPECT_EQ(shell().themeLight().textTheme.bodyMedium.family, "simkai");
   EXPECT_EQ(shell().themeDark().fontFamily, "simkai");
 }

@@ -303,8 +303,8 @@ TEST_F(StoreTest, RetryYieldsBetweenNotesAndKeepsANewerSave) {
   // While the walk is at the first note, the open note is edited and saved,
   // as the autosave does, on the event loop.
   bool edited = false;
-  QObject::connect(m.get(), &NoteMachine::entityChanged, m.get(), [&](const QString &id) {
-    if (id != "a-1" || edited) return;
+  QObject::connect(m.get(), &NoteMachine::notesChanged, m.get(), [&](const QStringList &ids) {
+    if (!ids.contains("a-1") || edited) return;
     QTimer::singleShot(0, m.get(), [&] {
       const EntityPtr open = m->currentEntity();
       m->saveEditedEntity(open, {.content = "new first line\n\n" + *open->content});

@@ -44,7 +44,7 @@ TEST_F(SearchTest, ListIsNewestFirst) {
 }
 
 TEST_F(SearchTest, TextAndTagSearch) {
-  QSignalSpy spy(m.get(), &NoteMachine::changed);
+  QSignalSpy spy(m.get(), &NoteMachine::listsChanged);
   m->search("Todo");
   EXPECT_EQ(ids(), (QStringList{"n-todo", "n-tag", "n-mind"}));  // the bin is not searched
   EXPECT_EQ(spy.count(), 1);
@@ -75,7 +75,7 @@ TEST_F(SearchTest, FilterCaptionsAndSwitching) {
     EXPECT_EQ(m->curFoldText(), QString::fromUtf8(c.caption)) << c.type;
   }
   NoteMachineTesting::state(*m).curFoldType = "ALL";
-  QSignalSpy spy(m.get(), &NoteMachine::changed);
+  QSignalSpy spy(m.get(), &NoteMachine::listsChanged);
   m->setCurFoldType("RECYCLE");
   m->setCurFoldType("RECYCLE");
   EXPECT_EQ(spy.count(), 1);
@@ -96,7 +96,7 @@ TEST_F(SearchTest, StrayIdsAreDroppedLater) {
 }
 
 TEST_F(SearchTest, AfterChangeRebuildsOnlyWhenNeeded) {
-  QSignalSpy spy(m.get(), &NoteMachine::changed);
+  QSignalSpy spy(m.get(), &NoteMachine::listsChanged);
   m->updateSearchListAfterChange("n-other");
   EXPECT_EQ(spy.count(), 0);
   m->getEntityById("n-mind")->update({.title = "edited"});

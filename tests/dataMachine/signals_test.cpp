@@ -1,4 +1,5 @@
-// What each notify says changed: one record, the lists, settings, the open note.
+// What each notify says changed: notes' records, the lists, settings, the
+// account, the sync status, the error text, the open note.
 #include "store_fixture.h"
 
 #include <QSignalSpy>
@@ -6,16 +7,15 @@
 
 namespace {
 struct Heard {
-  QStringList entities;
-  int lists = 0, settings = 0, current = 0, state = 0, changed = 0;
-  bool operator==(const Heard &o) const {
-    return entities == o.entities && lists == o.lists && settings == o.settings && current == o.current &&
-           state == o.state && changed == o.changed;
-  }
+  QList<QStringList> notes;  // one entry per notesChanged, its ids sorted
+  int lists = 0, settings = 0, account = 0, sync = 0, error = 0, current = 0;
+  bool operator==(const Heard &) const = default;
 };
 std::ostream &operator<<(std::ostream &os, const Heard &h) {
-  return os << "entities " << h.entities.join(',').toStdString() << " lists " << h.lists << " settings "
-            << h.settings << " current " << h.current << " state " << h.state << " changed " << h.changed;
+  os << "notes";
+  for (const QStringList &ids : h.notes) os << " [" << ids.join(',').toStdString() << "]";
+  return os << " lists " << h.lists << " settings " << h.settings << " account " << h.account << " sync " << h.sync
+            << " error " << h.error << " current " << h.current;
 }
 
 class SignalsTest : public StoreTest {
@@ -27,12 +27,16 @@ protected:
     idx["curEntity"] = "a-1";
     writeJson("db.json", idx);
     m = load();
-    QObject::connect(m.get(), &NoteMachine::entityChanged, [this](const QString &id) { heard.entities << id; });
+    QObject::connect(m.get(), &NoteMachine::notesChanged, [this](QStringList ids) {
+      ids.sort();
+      heard.notes << ids;
+    });
     QObject::connect(m.get(), &NoteMachine::listsChanged, [this] { ++heard.lists; });
     QObject::connect(m.get(), &NoteMachine::settingsChanged, [this] { ++heard.settings; });
+    QObject::connect(m.get(), &NoteMachine::accountChanged, [this] { ++heard.account; });
+    QObject::connect(m.get(), &NoteMachine::syncStatusChanged, [this] { ++heard.sync; });
+    QObject::connect(m.get(), &NoteMachine::errorTextChanged, [this] { ++heard.error; });
     QObject::connect(m.get(), &NoteMachine::currentEntityChanged, [this] { ++heard.current; });
-    QObject::connect(m.get(), &NoteMachine::stateChanged, [this] { ++heard.state; });
-    QObject::connect(m.get(), &NoteMachine::changed, [this] { ++heard.changed; });
   }
   std::unique_ptr<NoteMachine> m;
   Heard heard;
@@ -47,21 +51,33 @@ TEST_F(SignalsTest, EachOperationSaysWhatChanged) {
   } cases[] = {
       {"autosave-sized record change",
        [](NoteMachine &m) { m.updateEntity("a-1", {.title = QStringLiteral("T"), .content = QStringLiteral("x")}); },
-       {{"a-1"}, 0, 0, 0, 0, 1}},
-      {"nothing changed", [](NoteMachine &m) { m.refresh(); }, {{}, 0, 0, 0, 1, 1}},
-      {"fold a row", [](NoteMachine &m) { m.onToggleFold("b-1"); }, {{"b-1"}, 1, 0, 0, 1, 1}},
-      {"favourite", [](NoteMachine &m) { m.toggleFav("b-1"); }, {{}, 1, 0, 0, 1, 1}},
-      {"view switch", [](NoteMachine &m) { m.switchBar(); }, {{}, 0, 1, 0, 1, 1}},
-      {"theme colour", [](NoteMachine &m) { m.setThemeColor(QColor(Qt::red)); }, {{}, 0, 1, 0, 1, 1}},
-      {"same colour again", [](NoteMachine &m) { m.setThemeColor(QColor(Qt::red)); }, {{}, 0, 0, 0, 0, 0}},
-      {"another font size", [](NoteMachine &m) { m.setFontSize(19.5); }, {{}, 0, 1, 0, 1, 1}},
-      {"open another note",
+       {.notes = {{"a-1"}}}},
+      {"refresh", [](NoteMachine &m) { m.refresh(); }, {.lists = 1, .current = 1}},
+      {"fold a row", [](NoteMachine &m) { m.onToggleFold("b-1"); }, {.notes = {{"b-1"}}, .lists = 1}},
+      {"favourite", [](NoteMachine &m) { m.toggleFav("b-1"); }, {.lists = 1}},
+      {"view switch", [](NoteMachine &m) { m.switchBar(); }, {.settings = 1}},
+      {"theme colour", [](NoteMachine &m) { m.setThemeColor(QColor(Qt::red)); }, {.settings = 1}},
+      {"same colour again", [](NoteMachine &m) { m.setThemeColor(QColor(Qt::red)); }, {}},
+      {"another font size", [](NoteMachine &m) { m.setFontSize(19.5); }, {.settings = 1}},
+      {"the data folder moved", [](NoteMachine &m) { m.setLocalPath(QStringLiteral("/elsewhere")); }, {.settings = 1}},
+      {"open another note, then a favourite",
        [](NoteMachine &m) {
          m.switchEntityOnly(QStringLiteral("b-1"));
-         m.refresh();
+         m.toggleFav("a-1");
        },
-       {{}, 0, 0, 1, 1, 1}},
-      {"filter", [](NoteMachine &m) { m.setCurFoldType("FAVOURITE"); }, {{}, 1, 0, 0, 1, 1}},
+       {.lists = 1, .current = 1}},
+      {"filter", [](NoteMachine &m) { m.setCurFoldType("FAVOURITE"); }, {.lists = 1}},
+      {"sync password", [](NoteMachine &m) { m.setMd5key(QStringLiteral("secret")); }, {.account = 1}},
+      {"nickname",
+       [](NoteMachine &m) {
+         m.setUserInfo({{"name", QStringLiteral("小明")}});
+         m.getUserFromLocal();
+       },
+       {.account = 1}},
+      {"the same user map again", [](NoteMachine &m) { m.getUserFromLocal(); }, {}},
+      {"sync starts", [](NoteMachine &m) { m.setIsUpdating(true); }, {.sync = 1}},
+      {"sync still running", [](NoteMachine &m) { m.setIsUpdating(true); }, {}},
+      {"sync ends", [](NoteMachine &m) { m.setIsUpdating(false); }, {.sync = 1}},
   };
   for (const auto &c : cases) {
     heard = {};
@@ -70,19 +86,30 @@ TEST_F(SignalsTest, EachOperationSaysWhatChanged) {
   }
 }
 
+TEST_F(SignalsTest, ANoteThatCannotBeReadSaysTheErrorText) {
+  ASSERT_TRUE(QFile::remove(data + "/entity/b-1.json"));
+  m->switchEntityOnly(QStringLiteral("b-1"));
+  m->refresh();
+  EXPECT_FALSE(m->errorTxt().isEmpty());
+  EXPECT_EQ(heard, (Heard{.lists = 1, .error = 1, .current = 1}));
+}
+
 TEST_F(SignalsTest, AnAutosaveOfTheTopNoteSaysOnlyItsRecord) {
   m->saveEditedEntity(m->getEntityById("b-1"), {.title = QStringLiteral("first")});
   heard = {};
   m->saveEditedEntity(m->getEntityById("b-1"), {.title = QStringLiteral("again")});
-  EXPECT_EQ(heard, (Heard{{"b-1"}, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(heard, (Heard{.notes = {{"b-1"}}}));
   EXPECT_EQ(m->searchList().first().title, "again");
 }
 
-TEST_F(SignalsTest, MovingANoteNamesTheRecordsItWrote) {
+TEST_F(SignalsTest, OneOperationNamesEveryRecordItWroteOnce) {
   EntityPtr a = m->getEntityById("a-1"), b = m->getEntityById("b-1");
   m->moveEntity(b, a, true);
-  EXPECT_EQ(heard.lists, 1);
-  EXPECT_TRUE(heard.entities.contains("a-1"));
-  EXPECT_TRUE(heard.entities.contains("b-1"));
-  EXPECT_EQ(heard.settings, 0);
+  EXPECT_EQ(heard, (Heard{.notes = {{"a-1", "b-1"}}, .lists = 1}));
+
+  // A tag both notes carry: one signal for the two records it rewrote.
+  for (const char *id : {"a-1", "b-1"}) m->updateEntity(id, {.tags = QStringList{"t"}});
+  heard = {};
+  m->removeCurTag(QStringLiteral("t"));
+  EXPECT_EQ(heard, (Heard{.notes = {{"a-1", "b-1"}}, .lists = 1}));
 }

@@ -367,7 +367,7 @@ TEST_F(StoreTest, UnsafeIdsInTheIndexNameNoFile) {
 
 TEST_F(StoreTest, ConstructionQueuesInitAndNotifies) {
   NoteMachine m;
-  QSignalSpy spy(&m, &NoteMachine::changed);
+  QSignalSpy spy(&m, &NoteMachine::listsChanged);
   EXPECT_FALSE(m.isLoaded());
   EXPECT_TRUE(waitFor([&] { return m.isLoaded() && spy.count() >= 1; }));
   EXPECT_EQ(m.allNoteList().size(), 6);

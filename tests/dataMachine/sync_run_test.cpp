@@ -19,9 +19,9 @@ TEST_F(SyncTest, EachCopyShowsAndFollowsUpAsItsRulesSay) {
     const std::string name = syncCopyName(k.copy);
     // Nothing to sync: no toast.
     auto outlet = std::make_shared<RecordingOutlet>();
-    // The flag as it was, then each change (the store notifies for other state too).
+    // The flag as it was, then each change (the signal covers the file uploads too).
     QList<bool> flags{m->isUpdating()};
-    auto c = QObject::connect(m.get(), &NoteMachine::stateChanged, [&] {
+    auto c = QObject::connect(m.get(), &NoteMachine::syncStatusChanged, [&] {
       if (flags.last() != m->isUpdating()) flags << m->isUpdating();
     });
     fake.script("/api/doc/check-user", ok(Json{{"needSync", false}}));

@@ -27,7 +27,7 @@ QString writeText(const QString &dir, const QString &name, const QByteArray &byt
 }  // namespace
 
 TEST_F(TagsTest, TagList) {
-  QSignalSpy spy(m.get(), &NoteMachine::changed);
+  QSignalSpy spy(m.get(), &NoteMachine::listsChanged);
   m->addTag("a");
   EXPECT_EQ(m->tagList(), (QStringList{"a", "b"}));
   EXPECT_EQ(spy.count(), 1);
@@ -61,10 +61,10 @@ TEST_F(TagsTest, FavouritesAndSwitches) {
   } cases[] = {{2, std::nullopt, 1}, {1, std::nullopt, 2}, {2, 2, 2}};
   for (const auto &c : cases) {
     NoteMachineTesting::state(*m).bar = c.start;
-    QSignalSpy spy(m.get(), &NoteMachine::changed);
+    QSignalSpy spy(m.get(), &NoteMachine::settingsChanged);
     m->switchBar(c.given);
     EXPECT_EQ(m->bar(), c.expect);
-    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.count(), c.start != c.expect ? 1 : 0);
     EXPECT_EQ(readJson("db.json")["bar"], c.expect);
   }
   m->switchMenu();

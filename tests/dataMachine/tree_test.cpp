@@ -129,7 +129,7 @@ TEST_F(TreeTest, DeleteForeverAndEmptyTheBin) {
   EntityPtr a = add("a"), b = add("b");
   m->deleteEntity(a, false);
   m->deleteEntity(b, false);
-  QSignalSpy spy(m.get(), &NoteMachine::changed);
+  QSignalSpy spy(m.get(), &NoteMachine::listsChanged);
   m->deleteEntityForever(a->id);
   EXPECT_EQ(spy.count(), 1);
   m->waitForWrites();
@@ -217,7 +217,7 @@ TEST_F(TreeTest, LockingShowsInTheSearchListAtOnce) {
   EntityPtr a = add("a");
   EntityPtr c = add("c", a->id);
   m->switchEntity(a->id);
-  QSignalSpy spy(m.get(), &NoteMachine::changed);
+  QSignalSpy spy(m.get(), &NoteMachine::listsChanged);
   m->setToSecret(a, true);
   EXPECT_EQ(spy.count(), 1);
   for (const SearchRow &row : m->searchList()) {

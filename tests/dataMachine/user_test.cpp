@@ -92,7 +92,7 @@ TEST_F(StoreTest, LogoutClearsTheAccountButKeepsThePhoneAndTheNotes) {
   for (auto it = signedIn.cbegin(); it != signedIn.cend(); ++it) NoteMachineTesting::state(*m).userInfo[it.key()] = it.value();
   m->setUserInfo(m->userInfo());
   ASSERT_FALSE(m->curEntityId().isEmpty());
-  QSignalSpy spy(m.get(), &NoteMachine::changed);
+  QSignalSpy spy(m.get(), &NoteMachine::accountChanged);
   m->logout();
   EXPECT_TRUE(waitFor([&] { return spy.count() >= 1; }));
   EXPECT_EQ(m->userInfo()["name"], "");

@@ -76,7 +76,11 @@ TEST_F(WebTest, AFailedUsageReportLeavesNoTrace) {
     const QString errorBefore = m->errorTxt();
     const QByteArray indexBefore = read("db.json");
     int notified = 0;
-    QObject::connect(m.get(), &NoteMachine::changed, [&] { ++notified; });
+    for (auto signal : {&NoteMachine::listsChanged, &NoteMachine::settingsChanged, &NoteMachine::accountChanged,
+                        &NoteMachine::syncStatusChanged, &NoteMachine::errorTextChanged})
+      QObject::connect(m.get(), signal, [&] { ++notified; });
+    QObject::connect(m.get(), &NoteMachine::notesChanged, [&] { ++notified; });
+    QObject::connect(m.get(), &NoteMachine::currentEntityChanged, [&] { ++notified; });
     Deployment d;
     d.setSiteUrl(url);
     m->setDeployment(d);

@@ -7,6 +7,7 @@
 #include "note_page/d_editor.h"
 #include "note_page/editor_board.h"
 #include "note_page/note_page.h"
+#include "note_page/tags_row.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/view/rich_editor.h"
 
@@ -123,4 +124,25 @@ TEST_F(DEditorTest, UnreadableNoteShowsTheErrorText) {
   view.refreshNow();
   EXPECT_TRUE(view.isLoadingShown());
   EXPECT_EQ(view.loadingText(), "文件打开异常，请重试或联系客服处理");
+}
+
+// The page follows the open note's tags (a change made elsewhere); the
+// autosave of its own text leaves it alone.
+TEST_F(DEditorTest, FollowsTheOpenNotesTagsButNotItsAutosave) {
+  DEditor view(machine.get(), em.get());
+  view.refreshNow();
+  NotePage *page = view.page();
+  ASSERT_TRUE(page);
+  auto *tags = page->findChild<TagsRow *>();
+  ASSERT_TRUE(tags);
+  const QString open = machine->curEntityId();
+  machine->updateEntity(open, {.tags = QStringList{QStringLiteral("标签")}});
+  ASSERT_TRUE(waitFor([&] { return tags->tags() == QStringList{QStringLiteral("标签")}; }));
+  EXPECT_EQ(view.page(), page);
+
+  // Marked by hand: a page refresh would put the record's tags back.
+  tags->setTags({QStringLiteral("marker")});
+  machine->saveEditedEntity(machine->currentEntity(), {.content = QStringLiteral("改过\n\n")});
+  ASSERT_TRUE(testenv::runQueued());
+  EXPECT_EQ(tags->tags(), QStringList{QStringLiteral("marker")});
 }
