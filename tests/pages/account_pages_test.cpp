@@ -118,6 +118,7 @@ TEST_F(AccountPages, SyncOnWithoutPasswordAsksOncePerOpeningAndNotAfterClosing) 
 TEST_F(AccountPages, TheSwitchAsksTheServiceAndShowsWhatTheStoreHolds) {
   auto m = machine();
   NoteMachineTesting::state(*m).userInfo["cloud"] = false;
+  m->refresh();  // the store's notification of the seeded switch
   useRealPages(*m);
   auto *page = open<AccountSyncPage>("/account");
   QTest::mouseClick(page->syncSwitch(), Qt::LeftButton);
