@@ -79,6 +79,17 @@ void BM_NotifyOneRecordChange(benchmark::State &state) {
   if (app->shell()->themeBuilds() != builds) state.SkipWithError("the shell rebuilt its themes");
 }
 
+// A tree change of one note (its row folded and unfolded: its record and the
+// lists, as a sync batch notifies), nothing written: what the listeners pay.
+void BM_NotifyTreeChange(benchmark::State &state) {
+  NoteMachine &store = *app->noteMachine();
+  const QString id = store.foldList().value(store.foldList().size() / 2);
+  for (auto _ : state) {
+    store.onToggleFold(id);
+    settle();
+  }
+}
+
 // The autosave-sized operation (record, note file, index, notify), then the
 // list brought up to date and its visible rows painted.
 void BM_UpdateEntityAndPaintList(benchmark::State &state) {
@@ -195,6 +206,7 @@ void writeLargeNote() {
 }  // namespace
 
 BENCHMARK(BM_NotifyOneRecordChange)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NotifyTreeChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpdateEntityAndPaintList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeOneSearchCharacter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NotifySettingsChange)->Unit(benchmark::kMicrosecond);
