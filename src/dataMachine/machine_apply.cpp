@@ -34,9 +34,8 @@ bool NoteMachine::apply(const StoreChange &change) {
 }
 
 bool NoteMachine::saveBatchIndex() {
-  if (indexHolds_ == 0) return save(QString(), false);
-  indexDirty_ = true;
-  return true;
+  // While held, the timer's write waits for the last release.
+  return indexHolds_ == 0 ? save(QString(), false) : markIndex(Report::always);
 }
 
 void NoteMachine::holdIndex() {
