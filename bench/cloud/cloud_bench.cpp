@@ -44,7 +44,7 @@ struct Fixture {
     Deployment d;
     Deployment::forServer(fake.url(), &d);
     store.setDeployment(d);
-    store.setToken(fake.signIn(QStringLiteral("13800000000")));
+    store.account().setToken(fake.signIn(QStringLiteral("13800000000")));
     auto &user = NoteMachineTesting::state(store).userInfo;
     user.insert(QStringLiteral("id"), QStringLiteral("u1"));
     user.insert(QStringLiteral("phone"), QStringLiteral("13800000000"));

@@ -53,7 +53,7 @@ void BM_AiRequest500Messages(benchmark::State &state) {
     conversation.push_back({{"role", i % 2 ? "user" : "assistant"},
                             {"content", QStringLiteral("第 %1 条消息，有一些中文和 some words。").arg(i).toStdString()}});
   for (auto _ : state) {
-    const OJson messages = NoteMachine::askMessages(conversation, QStringLiteral("新的问题"));
+    const OJson messages = Assistant::askMessages(conversation, QStringLiteral("新的问题"));
     const std::string body = TextGenClient::body(messages, 42).dump();
     benchmark::DoNotOptimize(body.data());
   }

@@ -87,7 +87,7 @@ void BM_SignInTo10000Notes(benchmark::State &state) {
   for (auto _ : state) {
     std::optional<QElapsedTimer> since;
     auto answered = QObject::connect(&store, &NoteMachine::accountChanged, [&] {
-      if (!since && !store.userInfo().value(QStringLiteral("name")).toString().isEmpty()) since.emplace().start();
+      if (!since && !store.account().userInfo().value(QStringLiteral("name")).toString().isEmpty()) since.emplace().start();
     });
     std::optional<account_steps::SignIn> how;
     account_steps::signIn(c, &page, QStringLiteral("13800000000"), FakeService::code(), true,
@@ -103,7 +103,7 @@ void BM_SignInTo10000Notes(benchmark::State &state) {
       break;
     }
     state.SetIterationTime(seconds);
-    store.logout(true);
+    store.account().logout(true);
     settle();
   }
   store.setDeployment(before);

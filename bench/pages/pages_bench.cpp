@@ -151,11 +151,11 @@ void BM_ChooseDarkToRepaint(benchmark::State &state) {
   settle();
   const int builds = app->shell()->themeBuilds();
   for (auto _ : state) {
-    store.setThemeMode(ThemeMode::dark);
+    store.settings().setThemeMode(ThemeMode::dark);
     settle();
     app->repaint();
     state.PauseTiming();
-    store.setThemeMode(ThemeMode::light);
+    store.settings().setThemeMode(ThemeMode::light);
     settle();
     app->repaint();
     state.ResumeTiming();
@@ -183,10 +183,10 @@ void BM_FontSizeWithLargeNote(benchmark::State &state) {
   app->repaint();
   const int builds = app->shell()->themeBuilds();
   // Each step differs from the size before it.
-  const double sizes[2] = {store.fontSize() == 17.0 ? 16.0 : 17.0, store.fontSize()};
+  const double sizes[2] = {store.settings().fontSize() == 17.0 ? 16.0 : 17.0, store.settings().fontSize()};
   int n = 0;
   for (auto _ : state) {
-    store.setFontSize(sizes[n++ % 2]);
+    store.settings().setFontSize(sizes[n++ % 2]);
     settle();
     app->repaint();
   }

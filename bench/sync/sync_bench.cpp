@@ -44,7 +44,7 @@ struct Fixture {
     d.setSiteUrl(fake.url());
     store->setDeployment(d);
     bool done = false;
-    store->loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { done = true; });
+    store->account().loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { done = true; });
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     NoteMachineTesting::state(*store).userInfo[QStringLiteral("cloud")] = true;
     NoteMachineTesting::state(*store).md5key = QStringLiteral("0123456789abcdef0123456789abcdef");

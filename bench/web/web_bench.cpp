@@ -27,13 +27,13 @@ struct Fixture {
     d.setSiteUrl(fake.url());
     store.setDeployment(d);
     bool done = false;
-    store.loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { done = true; });
+    store.account().loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { done = true; });
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   // One account refresh, waited for.
   bool refresh() {
     bool ok = false, done = false;
-    store.getUserInfoApi([&](const QVariantMap &r) {
+    store.account().getUserInfoApi([&](const QVariantMap &r) {
       ok = r.value(QStringLiteral("status")) == QLatin1String("OK");
       done = true;
     });

@@ -40,16 +40,16 @@ Q_LOGGING_CATEGORY(lcShell, "app.shell", QtWarningMsg)
 
 ShellSettings settingsOf(const NoteMachine &store) {
   ShellSettings s;
-  switch (store.themeMode()) {
+  switch (store.settings().themeMode()) {
   case ThemeMode::light: s.themeMode = apptheme::Mode::light; break;
   case ThemeMode::dark: s.themeMode = apptheme::Mode::dark; break;
   case ThemeMode::system: s.themeMode = apptheme::Mode::system; break;
   }
-  s.theme = store.theme();
-  s.themeColor = store.themeColor();
-  s.themeColorDark = store.themeColorDark();
-  s.fontFamily = store.fontFamily();
-  s.fontSize = store.fontSize();
+  s.theme = store.settings().theme();
+  s.themeColor = store.settings().themeColor();
+  s.themeColorDark = store.settings().themeColorDark();
+  s.fontFamily = store.settings().fontFamily();
+  s.fontSize = store.settings().fontSize();
   return s;
 }
 
@@ -68,6 +68,11 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *store, QWidget *parent) : 
   dialogs_->setTheme(theme_.get());
   toast_->setTheme(theme_.get());
   context_.noteMachine = store;
+  if (store) {
+    context_.settings = &store->settings();
+    context_.account = &store->account();
+    context_.assistant = &store->assistant();
+  }
   context_.router = router_.get();
   context_.toast = toast_;
   context_.dialogs = dialogs_;
@@ -81,8 +86,8 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *store, QWidget *parent) : 
     auto keyringNotice = [this](TokenStore::Trouble trouble) {
       toast_->show(ToastKind::warning, TokenStore::troubleText(trouble));
     };
-    connectGuarded(&store->tokenStore(), &TokenStore::keyringTrouble, this, lcShell, "keyring trouble", keyringNotice);
-    if (const TokenStore::Trouble told = store->tokenStore().trouble(); told != TokenStore::Trouble::none)
+    connectGuarded(&store->account().tokenStore(), &TokenStore::keyringTrouble, this, lcShell, "keyring trouble", keyringNotice);
+    if (const TokenStore::Trouble told = store->account().tokenStore().trouble(); told != TokenStore::Trouble::none)
       QTimer::singleShot(0, this, guard(lcShell, "keyring trouble", [keyringNotice, told] { keyringNotice(told); }));
   }
   guarded(lcShell, "first build", [this] { build(); });

@@ -29,14 +29,9 @@ NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(pare
   web_ = new WebClient(this);
   tokens_ = new TokenStore(options.keyring ? options.keyring() : SecretKeyring::platform(), this);
   web_->setTokenSource([this] { return tokens_->token(); });
-  // A late keyring answer brings the token into the user map.
-  connect(tokens_, &TokenStore::loaded, this, [this] {
-    guarded(lcMachine, "token loaded", [this] {
-      if (s_.userInfo.value(QStringLiteral("token")).toString() == tokens_->token()) return;
-      s_.userInfo.insert(QStringLiteral("token"), tokens_->token());
-      notify();
-    });
-  });
+  settings_ = new Settings(*this);
+  account_ = new Account(*this);
+  assistant_ = new Assistant(*this);
   tokens_->load();
   heard_ = heardNow();
   // Qt's locale data needs no loading, so the date-format timer has no work here.

@@ -20,9 +20,9 @@
 // machine_store.cpp (index file, loading, guide notes, orphans),
 // machine_search.cpp (opening notes, filters, search list),
 // machine_tree.cpp (tree operations), machine_tags.cpp (tags, favourites,
-// switches, import), machine_user.cpp (account store change),
+// flags, import), machine_user.cpp (account store change),
 // machine_web.cpp (web client set-up, sync precondition, usage report, the
-// sync stand-ins), machine_account.cpp (user map, sign-in and sign-out, fonts),
+// sync stand-ins),
 // machine_crypt.cpp (sync password, note encryption, the decryption retry),
 // machine_sync.cpp (full sync and single-note exchange; the run is SyncRun),
 // machine_apply.cpp (the one apply operation, the index held over a run).
@@ -33,11 +33,14 @@
 #include "base/deployment.h"
 #include "base/notifier.h"
 #include "base/text_controller.h"
+#include "dataMachine/account.h"
+#include "dataMachine/assistant.h"
 #include "dataMachine/entity.h"
 #include "dataMachine/entity_map.h"
 #include "dataMachine/note_cipher.h"
 #include "dataMachine/note_write.h"
 #include "dataMachine/search_row.h"
+#include "dataMachine/settings.h"
 #include "dataMachine/sync_records.h"
 #include "dataMachine/transfer_watch.h"
 #include "web/token_store.h"
@@ -53,11 +56,8 @@
 
 class QTimer;
 class WebClient;
-class TextGenClient;
 class CloudFiles;
 class TransferWatch;
-
-enum class ThemeMode { light, dark, system };
 
 // One changed paragraph or stroke as the change loop finds it: its index and
 // its new text, none when the index lies beyond the new end.
@@ -265,16 +265,13 @@ public:
   // Whether `id` is `ancestor` or lies in its subtree.
   bool isInSubtree(const QString &id, const QString &ancestor) const;
 
-  // ---- tags, favourites, switches, import -----------------------------------
+  // ---- tags, favourites, flags, import ---------------------------------------
   void addTag(const QString &tag);
   void removeTag(const QString &tag);
   void removeCurTag(const QString &tag);
   void setCurTag(const QString &tag);
   void dealWithTag(const std::optional<QStringList> &tags);
   void toggleFav(const QString &id);
-  void switchMenu(std::optional<bool> isShow = std::nullopt);
-  void switchBar(std::optional<int> bar = std::nullopt);
-  void switchToolMenu();
   void setIsFirstLaunch();
   void setErrorTxt();
   void setMainPage(const QString &name);
@@ -318,26 +315,7 @@ public:
   static const QString &noSyncPassword();
   // Sync stand-ins until the sync client exists: they answer the verifyCloud
   // refusal, or an error when sync is possible; nothing is sent.
-  // POST "/user/delete" with the user id: {"status", "msg"}; nothing local
-  // changes (the caller signs out).
-  void deleteUserApi(ResultDone done);
-  // POST "/user/info/save" with {"name", "openSync"} (null for the one not
-  // given). On success the user map's "cloud" (no name given) or "name" is
-  // stored and the store notifies; a failure changes nothing.
-  void modifyUserInfoApi(std::optional<QString> newName, std::optional<bool> openSync, ResultDone done);
-  // The keys of the account a sign-in replaces, and their return when the
-  // sign-in fails after the login stored new ones (user map, preferences,
-  // token store; notifies).
-  struct AccountKeys {
-    QString phone, token, id;
-  };
-  AccountKeys accountKeys() const;
-  void restoreAccountKeys(const AccountKeys &keys);
-  // While held, the index file keeps the name of this account text whatever
-  // the user map says (a sign-in waiting for the account data); none: released.
-  void holdIndexAccount(std::optional<QString> phone);
   WebClient &webClient() const { return *web_; }
-  TokenStore &tokenStore() const { return *tokens_; }
 
   // ---- full sync and single-note exchange (machine_sync.cpp) ---------------------
   // Each first asks verifyCloud and answers its refusal unchanged. A reply
@@ -388,24 +366,6 @@ public:
   // status 1: the tag was added to the note, 2: removed.
   void docTagApi(const QString &id, const QString &tagName, int status, ResultDone done = {});
 
-  // ---- AI assistant (machine_ai.cpp) ---------------------------------------------
-  // Asks the text-generation service with the note's conversation + question.
-  // {"status": "OK", "ans", "newUse"} after the answer joined the conversation
-  // and the note was saved; else {"status": "ERROR", "msg"} and nothing
-  // changed. A stored conversation that is not a list of {"role", "content"}
-  // texts is neither sent nor overwritten: the question goes with the system
-  // message alone.
-  void askAliApi(const EntityPtr &note, const QString &question, ResultDone done);
-  // The messages askAliApi sends for this conversation and question.
-  static OJson askMessages(const OJson &conversation, const QString &question);
-  // POST "/gpt/ask": {"status": "OK", "wordBytes", "totalWordBytes"}.
-  void askAi(qint64 newUse, ResultDone done);
-  // The month's word counts; notifies (wordBytesChanged) on a real change.
-  void setWordBytes(qint64 used, qint64 total);
-  // Each count / 2 / 10000 with two decimals.
-  QString wordBytes() const;
-  QString totalWordBytes() const;
-
   // ---- note encryption (machine_crypt.cpp) ---------------------------------------
   // The sync password is kept only as md5key, its digest (32 lower-case hex
   // digits). A stored md5key of any other form (a damaged index) counts as
@@ -441,43 +401,6 @@ public:
   using RetryDone = std::function<void(const QStringList &rewritten)>;
   void checkAllNoteDecrypt(RetryDone done = {});
   bool isRetryingDecrypt() const { return retry_.active; }
-
-  // ---- account (machine_account.cpp) --------------------------------------------
-  // Fills the user map from the preferences store and the token store
-  // (absent text "", flag false, number 0) and notifies. The token follows
-  // when a late keyring answers (notified again then).
-  void getUserFromLocal();
-  // Stores the user map's fields under "user_" + key: "name", "phone", "id"
-  // as texts, "cloud" as a flag, "totalSpace" and "useSpace" as 64-bit
-  // numbers. The token is not among them: setToken() keeps it.
-  void setUserInfo(const QVariantMap &map);
-  // Stores the login token (the token store; "" removes it).
-  void setToken(const QString &token);
-  QString getToken() const;
-  // POST "/no-auth/captcha/get": a verification code to a mobile number, or
-  // to an e-mail address when the account holds "@".
-  void getVerifyCodeApi(const QString &account, ResultDone done);
-  // POST "/no-auth/login/captcha": signs in (token, "phone", "id" stored);
-  // {"status": "OK"}. An account text that cannot name an index file is
-  // refused before anything is sent.
-  void loginApi(const QString &account, const QString &code, ResultDone done);
-  // POST "/user/info": fills "name", "useSpace", "totalSpace" and "cloud",
-  // stores them, notifies and answers {"status": "OK", "cloud"}. A failure
-  // changes nothing, except that an expired or missing login (detail 401,
-  // "登录过期" or "请先登录" in the message) signs out locally.
-  void getUserInfoApi(ResultDone done);
-  // POST "/user/quit"; notifies on success.
-  void logoutApi(ResultDone done);
-  // Signs out: unless isLocal, "/user/quit" first (its answer is not read);
-  // then name, token, id and the sync switch are cleared ("phone" and the
-  // storage figures stay), no note stays open, with isNeedClean the
-  // account's local notes are deleted (cleanAllData), and the store
-  // notifies; done runs after that.
-  void logout(bool isLocal = false, bool isNeedClean = false, std::function<void()> done = {});
-  // Makes sure "fonts/<name>.ttf" exists in the data folder, fetching it from
-  // the file host's "/static/fonts/" when missing; done(ok, path). The file
-  // appears only when a complete 2xx reply loads as a font.
-  void downloadFontFromUrl(const QString &name, std::function<void(bool, const QString &)> done);
 
   // ---- stored attachments (machine_files.cpp) --------------------------------
   // Copies a file into the data folder's "file" folder under a new name (a
@@ -632,17 +555,7 @@ public:
   const QString &version() const { return s_.version; }
   const QString &md5key() const { return s_.md5key; }
   bool isFirstLaunch() const { return s_.isFirstLaunch; }
-  QColor themeColor() const { return s_.themeColor; }
-  QColor themeColorDark() const { return s_.themeColorDark; }
-  ThemeMode themeMode() const { return s_.themeMode; }
-  const QString &theme() const { return s_.theme; }
-  const QString &fontFamily() const { return s_.fontFamily; }
-  double fontSize() const { return s_.fontSize; }
   qint64 lastUpdateTime() const { return s_.lastUpdateTime; }
-  int bar() const { return s_.bar; }
-  bool showMenu() const { return s_.showMenu; }
-  bool toolMenu() const { return s_.toolMenu; }
-  const QVariantMap &userInfo() const { return s_.userInfo; }
   bool isUpdating() const { return s_.isUpdating; }
   const Deployment &deployment() const { return s_.deployment; }
   const QString &siteUrl() const { return s_.deployment.siteUrl(); }
@@ -658,15 +571,14 @@ public:
   const QString &indexError() const { return s_.indexError; }
   bool isLoaded() const { return s_.isLoaded; }
 
-  // ---- settings (machine_tags.cpp) ---------------------------------------------
-  // Each stores a changed value (index file) and notifies; the same value
-  // again does nothing.
-  void setThemeMode(ThemeMode mode);
-  void setTheme(const QString &theme);
-  void setThemeColor(const QColor &color);
-  void setThemeColorDark(const QColor &color);
-  void setFontFamily(const QString &family);
-  void setFontSize(double size);
+  // ---- the services over this store (settings.h, account.h, assistant.h) ------
+  // The stored settings, the signed-in user and the AI assistant; the views
+  // reach them through the application context.
+  Settings &settings() const { return *settings_; }
+  Account &account() const { return *account_; }
+  Assistant &assistant() const { return *assistant_; }
+
+  // ---- data folder ----------------------------------------------------------------
   // The data folder's path after a move: held in memory and notified when it
   // differs; nothing is saved.
   void setLocalPath(const QString &path);
@@ -701,8 +613,6 @@ signals:
   void currentEntityChanged(const QString &id);
   // A write failed; the data stays in memory. The text is for the user.
   void writeFailed(const QString &message);
-  // The month's AI word counts changed.
-  void wordBytesChanged();
   // A note is about to be read for an exchange with the web service, and
   // again before the service's version of it is merged: pending saves of
   // its edits must be written now (emitted synchronously).
@@ -713,6 +623,9 @@ signals:
 
 private:
   friend struct NoteMachineTesting;
+  friend class Settings;
+  friend class Account;
+  friend class Assistant;
   // Emits the signals of what changed since the last notify: the marked
   // records and lists, the rest found by comparing with what was heard.
   void notify() { emitPending(false); }
@@ -810,8 +723,6 @@ private:
   std::optional<QString> heldIndexAccount_;
   // Answers done with result on the event loop (never at once).
   void answerLater(ResultDone done, QVariantMap result);
-  // The local half of logout().
-  void signOutLocally(bool isNeedClean);
 
   // allFileSync's uploads, note by note, once the notes are known.
   void uploadLocalFiles(const QSet<QString> &ids);
@@ -845,11 +756,10 @@ private:
 
   State s_;
   WebClient *web_ = nullptr;
-  TextGenClient *textGen_ = nullptr;
-  qint64 wordBytes_ = 0, totalWordBytes_ = 0;
   TokenStore *tokens_ = nullptr;
-  // A setting changed to `value`: stored and notified; false when it was already so.
-  template <typename T> bool changeSetting(T &field, const T &value);
+  Settings *settings_ = nullptr;
+  Account *account_ = nullptr;
+  Assistant *assistant_ = nullptr;
   std::unique_ptr<TextController> searchController_;
   QSet<QString> pendingEntities_;
   bool pendingLists_ = false;

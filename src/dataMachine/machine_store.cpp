@@ -67,7 +67,7 @@ void NoteMachine::init() {
   s_.indexSaveBlocked = false;
   s_.indexError.clear();
   s_.localPath = file::getLocalPath();
-  getUserFromLocal();
+  account_->getUserFromLocal();
   const QString name = indexName();
   // An index still queued (a sign-in's) counts as there.
   const std::optional<file::ReadResult> queuedIndex = queuedRead(name);
@@ -522,13 +522,14 @@ const IndexKey kIndexKeys[] = {
     {"version", [](const NoteMachine &m, std::string &o) { text(o, m.version()); }},
     {"md5key", [](const NoteMachine &m, std::string &o) { text(o, m.md5key()); }},
     {"isFirstLaunch", [](const NoteMachine &m, std::string &o) { flag(o, m.isFirstLaunch()); }},
-    {"themeColor", [](const NoteMachine &m, std::string &o) { text(o, color_convert::colorToString(m.themeColor())); }},
+    {"themeColor",
+     [](const NoteMachine &m, std::string &o) { text(o, color_convert::colorToString(m.settings().themeColor())); }},
     {"themeColorDark",
-     [](const NoteMachine &m, std::string &o) { text(o, color_convert::colorToString(m.themeColorDark())); }},
-    {"themeMode", [](const NoteMachine &m, std::string &o) { text(o, themeModeText(m.themeMode())); }},
-    {"theme", [](const NoteMachine &m, std::string &o) { text(o, m.theme()); }},
-    {"fontSize", [](const NoteMachine &m, std::string &o) { o += OJson(m.fontSize()).dump(); }},
-    {"fontFamily", [](const NoteMachine &m, std::string &o) { text(o, m.fontFamily()); }},
+     [](const NoteMachine &m, std::string &o) { text(o, color_convert::colorToString(m.settings().themeColorDark())); }},
+    {"themeMode", [](const NoteMachine &m, std::string &o) { text(o, themeModeText(m.settings().themeMode())); }},
+    {"theme", [](const NoteMachine &m, std::string &o) { text(o, m.settings().theme()); }},
+    {"fontSize", [](const NoteMachine &m, std::string &o) { o += OJson(m.settings().fontSize()).dump(); }},
+    {"fontFamily", [](const NoteMachine &m, std::string &o) { text(o, m.settings().fontFamily()); }},
     {"totalCount", [](const NoteMachine &m, std::string &o) { number(o, m.totalCount()); }},
     {"curEntity", [](const NoteMachine &m, std::string &o) { text(o, m.curEntityId()); }},
     {"lastUpdateTime", [](const NoteMachine &m, std::string &o) { number(o, m.lastUpdateTime()); }},
@@ -538,9 +539,9 @@ const IndexKey kIndexKeys[] = {
     {"allNoteList", [](const NoteMachine &m, std::string &o) { list(o, m.allNoteList()); }},
     {"deletedList", [](const NoteMachine &m, std::string &o) { list(o, m.deletedList()); }},
     {"tagList", [](const NoteMachine &m, std::string &o) { list(o, m.tagList()); }},
-    {"bar", [](const NoteMachine &m, std::string &o) { number(o, m.bar()); }},
-    {"showMenu", [](const NoteMachine &m, std::string &o) { flag(o, m.showMenu()); }},
-    {"toolMenu", [](const NoteMachine &m, std::string &o) { flag(o, m.toolMenu()); }},
+    {"bar", [](const NoteMachine &m, std::string &o) { number(o, m.settings().bar()); }},
+    {"showMenu", [](const NoteMachine &m, std::string &o) { flag(o, m.settings().showMenu()); }},
+    {"toolMenu", [](const NoteMachine &m, std::string &o) { flag(o, m.settings().toolMenu()); }},
 };
 }  // namespace
 

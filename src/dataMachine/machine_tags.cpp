@@ -1,4 +1,4 @@
-// Tags, favourites, the stored view switches, flags and the import of one file.
+// Tags, favourites, flags and the import of one file.
 #include "base/file.h"
 #include "base/storage.h"
 #include "dataMachine/machine.h"
@@ -72,24 +72,6 @@ void NoteMachine::toggleFav(const QString &id) {
   else s_.favList.prepend(id);
   favDocApi(id, !wasFav);
   if (s_.curFoldType == QLatin1String("FAVOURITE")) updateSearchList(s_.favList);
-  notify();
-  save();
-}
-
-void NoteMachine::switchMenu(std::optional<bool> isShow) {
-  s_.showMenu = isShow ? *isShow : !s_.showMenu;
-  notify();
-  save();
-}
-
-void NoteMachine::switchBar(std::optional<int> value) {
-  s_.bar = value ? *value : (s_.bar == 2 ? 1 : 2);
-  notify();
-  save();
-}
-
-void NoteMachine::switchToolMenu() {
-  s_.toolMenu = !s_.toolMenu;
   notify();
   save();
 }
@@ -199,22 +181,6 @@ void NoteMachine::adoptImportedNotes(const QList<EntityPtr> &notes) {
   if (searchShowsLive_) change.place = StoreChange::Rows::place;
   apply(change);
 }
-
-template <typename T>
-bool NoteMachine::changeSetting(T &field, const T &value) {
-  if (field == value) return false;
-  field = value;
-  notify();
-  save();
-  return true;
-}
-
-void NoteMachine::setThemeMode(ThemeMode mode) { changeSetting(s_.themeMode, mode); }
-void NoteMachine::setTheme(const QString &theme) { changeSetting(s_.theme, theme); }
-void NoteMachine::setThemeColor(const QColor &color) { changeSetting(s_.themeColor, color); }
-void NoteMachine::setThemeColorDark(const QColor &color) { changeSetting(s_.themeColorDark, color); }
-void NoteMachine::setFontFamily(const QString &family) { changeSetting(s_.fontFamily, family); }
-void NoteMachine::setFontSize(double size) { changeSetting(s_.fontSize, size); }
 
 void NoteMachine::setLocalPath(const QString &path) {
   if (s_.localPath == path) return;

@@ -50,7 +50,7 @@ void NoteMachine::cleanAllData() {
   clearFiles(referenced);
   save(phone + QStringLiteral("-db.json"));
   s_.userInfo.insert(QStringLiteral("phone"), QString());
-  setUserInfo(s_.userInfo);
+  account_->setUserInfo(s_.userInfo);
   QTimer::singleShot(0, this, [this] { initGuarded(); });
 }
 

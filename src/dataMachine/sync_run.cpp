@@ -58,8 +58,8 @@ SyncRun::SyncRun(NoteMachine &store, SyncCopy copy, std::shared_ptr<SyncRunOutle
 SyncRun::~SyncRun() = default;
 
 bool SyncRun::accountIsTheSame() const {
-  return account_ == store_.userInfo().value(QStringLiteral("phone")).toString() + QLatin1Char('\n') +
-                         store_.tokenStore().token();
+  return account_ == store_.account().userInfo().value(QStringLiteral("phone")).toString() + QLatin1Char('\n') +
+                         store_.account().tokenStore().token();
 }
 
 void SyncRun::step(const char *what, const std::function<void()> &fn) {
@@ -76,8 +76,8 @@ void SyncRun::step(const char *what, const std::function<void()> &fn) {
 }
 
 void SyncRun::begin() {
-  account_ = store_.userInfo().value(QStringLiteral("phone")).toString() + QLatin1Char('\n') +
-             store_.tokenStore().token();
+  account_ = store_.account().userInfo().value(QStringLiteral("phone")).toString() + QLatin1Char('\n') +
+             store_.account().tokenStore().token();
   // The run's merges mark the index; it is written once at the end.
   store_.holdIndex();
   holdsIndex_ = true;
@@ -153,7 +153,7 @@ void SyncRun::end(bool ok, const QString &msg, bool nothingToSync) {
       if (outlet_) outlet_->openLater(QStringLiteral("/account"), delays().accountPage);
     } else if (msg == QStringLiteral("登录过期") || msg == QStringLiteral("请先登录")) {
       result_.then = QStringLiteral("login");
-      store_.logout(true);
+      store_.account().logout(true);
       if (outlet_) outlet_->openLater(QStringLiteral("/login"), delays().loginPage);
     }
   });

@@ -142,7 +142,7 @@ QString AiAssistant::appendToContent(const QString &content, const QStringList &
 void AiAssistant::openAi(bool open) {
   if (editor_) editor_->setNeedOpenAi(false);
   // Closing needs no account: only opening asks for one.
-  if (open && (!store_ || store_->userInfo().value(QStringLiteral("phone")).toString().isEmpty())) {
+  if (open && (!store_ || store_->account().userInfo().value(QStringLiteral("phone")).toString().isEmpty())) {
     emit warning(noAccountText());
     return;
   }
@@ -174,7 +174,7 @@ void AiAssistant::submit() {
 void AiAssistant::askAiHandle(const EntityPtr &note, const QString &question, const QString &paragraphId) {
   if (!store_) return;
   QPointer<AiAssistant> self(this);
-  store_->askAliApi(note, question, [self, note, paragraphId](const QVariantMap &r) {
+  store_->assistant().askAliApi(note, question, [self, note, paragraphId](const QVariantMap &r) {
     if (!self) return;
     guarded(lcEditor, "ai answer", [&] {
       if (r.value(QStringLiteral("status")) != kOk) {
@@ -256,11 +256,11 @@ void AiAssistant::appendToStored(const EntityPtr &note, const QStringList &lines
 void AiAssistant::reportWords(qint64 newUse) {
   if (!store_) return;
   QPointer<AiAssistant> self(this);
-  store_->askAi(newUse, [self](const QVariantMap &r) {
+  store_->assistant().askAi(newUse, [self](const QVariantMap &r) {
     if (!self || !self->store_) return;
     guarded(lcEditor, "ai words", [&] {
       if (r.value(QStringLiteral("status")) == kOk)
-        self->store_->setWordBytes(r.value(QStringLiteral("wordBytes")).toLongLong(),
+        self->store_->assistant().setWordBytes(r.value(QStringLiteral("wordBytes")).toLongLong(),
                                    r.value(QStringLiteral("totalWordBytes")).toLongLong());
       else emit self->error(r.value(QStringLiteral("msg")).toString());
     });

@@ -359,8 +359,8 @@ KeyResult KeyDispatch::allHandleKeyWrapper(const QKeyEvent &event) {
       if (NotePageInterface *p = page(); ctrl && p) p->flowCtrl();
     }
     if (ctrl && label == QLatin1String("F")) outline::_openOutlineView(e, !e.isSearchBarShow(), focusSearch());
-    if (ctrl && label == QLatin1String("Q") && store_) store_->switchBar();
-    if (ctrl && label == QLatin1String("Tab") && store_) store_->switchMenu();
+    if (ctrl && label == QLatin1String("Q") && store_) store_->settings().switchBar();
+    if (ctrl && label == QLatin1String("Tab") && store_) store_->settings().switchMenu();
     if (shift) e.setShiftPress(true);
     if (ctrl) e.setCtrlPress(true);
   } else if (event.type() == QEvent::KeyRelease) {

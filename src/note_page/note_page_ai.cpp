@@ -13,6 +13,10 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcNotePage)
 
+namespace {
+QString quotaOf(const Assistant &a) { return AiAssistant::quotaText(a.wordBytes(), a.totalWordBytes()); }
+}  // namespace
+
 void NotePage::setAiAssistant(AiAssistant *ai) {
   if (ai_ == ai) return;
   if (ai_) disconnect(ai_, nullptr, this, nullptr);
@@ -37,8 +41,8 @@ void NotePage::setAiAssistant(AiAssistant *ai) {
     if (toasts_) toasts_->error(t);
   });
   if (nm_)
-    connectGuarded(nm_, &NoteMachine::wordBytesChanged, this, [this] {
-      if (aiPanel_) aiPanel_->setQuota(AiAssistant::quotaText(nm_->wordBytes(), nm_->totalWordBytes()));
+    connectGuarded(&nm_->assistant(), &Assistant::wordBytesChanged, this, [this] {
+      if (aiPanel_) aiPanel_->setQuota(quotaOf(nm_->assistant()));
     });
   refreshAi(themeOf(theme_));
 }
@@ -53,7 +57,7 @@ void NotePage::openAi(bool open) {
 void NotePage::openAi() {
   if (ai_) return ai_->openAi(true);
   em_->setNeedOpenAi(false);
-  if (!nm_ || nm_->userInfo().value(QStringLiteral("phone")).toString().isEmpty()) {
+  if (!nm_ || nm_->account().userInfo().value(QStringLiteral("phone")).toString().isEmpty()) {
     if (toasts_) toasts_->warning(AiAssistant::noAccountText());
   }
 }
@@ -68,7 +72,7 @@ void NotePage::refreshAi(const apptheme::AppTheme &theme) {
   aiPanel_->setColors({theme.colorScheme.secondary, theme.colorScheme.surface, theme.colorScheme.primary});
   aiPanel_->setReadOnly(ai_->isBusy());
   aiPanel_->setTextWidth(textWidth_);
-  if (nm_) aiPanel_->setQuota(AiAssistant::quotaText(nm_->wordBytes(), nm_->totalWordBytes()));
+  if (nm_) aiPanel_->setQuota(quotaOf(nm_->assistant()));
   placeAi();
   aiPanel_->show();
   aiPanel_->raise();

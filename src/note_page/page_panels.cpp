@@ -278,8 +278,8 @@ void PagePanels::onLink(EmptyNoteHint::Link link) {
   auto switchTo = [&](EditorLayer layer) {
     em_->switchMode(layer, {.entity = layer == EditorLayer::paint ? note : EntityPtr()});
     if (nm_) {
-      nm_->switchBar(1);
-      nm_->switchMenu(false);
+      nm_->settings().switchBar(1);
+      nm_->settings().switchMenu(false);
     }
   };
   switch (link) {

@@ -56,7 +56,7 @@ void PaintPanelTool::refresh(const Colors &colors, int areaHeight) {
 
 void PaintPanelTool::place() {
   // A store that is gone or a damaged setting shows the row.
-  const bool row = !nm_ || nm_->toolMenu();
+  const bool row = !nm_ || nm_->settings().toolMenu();
   const QString clearTip = drawing_tools::clearTip(em_->mode());
   const QString tips[count] = {row ? QStringLiteral("隐藏操作栏") : QStringLiteral("显示操作栏"),
                                clearTip,
@@ -104,7 +104,7 @@ void PaintPanelTool::place() {
 void PaintPanelTool::press(int index) {
   switch (index) {
   case toggle:
-    if (nm_) nm_->switchToolMenu();
+    if (nm_) nm_->settings().switchToolMenu();
     break;
   case clear: askClear(); break;
   case origin: em_->reLocate(); break;

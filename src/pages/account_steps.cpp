@@ -20,8 +20,8 @@ const QString kNoAccount = QStringLiteral("此功能需要和账号关联，请�
 
 bool isOk(const QVariantMap &r) { return r.value(QStringLiteral("status")) == QLatin1String("OK"); }
 QString msgOf(const QVariantMap &r) { return r.value(QStringLiteral("msg")).toString(); }
-QString phoneOf(const NoteMachine &m) { return m.userInfo().value(QStringLiteral("phone")).toString(); }
-bool cloudOf(const NoteMachine &m) { return m.userInfo().value(QStringLiteral("cloud")).toBool(); }
+QString phoneOf(const Account &a) { return a.userInfo().value(QStringLiteral("phone")).toString(); }
+bool cloudOf(const Account &a) { return a.userInfo().value(QStringLiteral("cloud")).toBool(); }
 
 // Replaces `route` by `next` when it is on top, else removes it and pushes next.
 void closeThen(const AppContext &c, const QString &route, const QString &next = QString()) {
@@ -50,7 +50,7 @@ bool sendCode(const AppContext &c, const QString &account) {
     return false;
   }
   ToastService *toast = c.toast;
-  c.noteMachine->getVerifyCodeApi(account, [toast](const QVariantMap &r) {
+  c.account->getVerifyCodeApi(account, [toast](const QVariantMap &r) {
     const QString msg = msgOf(r);
     if (isOk(r)) {
       if (r.contains(QStringLiteral("msg")) && msg != QStringLiteral("发送成功")) toast->success(msg);
@@ -74,23 +74,23 @@ void signIn(const AppContext &c, QObject *page, const QString &account, const QS
     return finish(SignIn::refused);
   }
   NoteMachine *m = c.noteMachine;
-  const bool firstAccount = phoneOf(*m).isEmpty();
-  const NoteMachine::AccountKeys previous = m->accountKeys();
+  const bool firstAccount = phoneOf(*c.account).isEmpty();
+  const Account::Keys previous = c.account->accountKeys();
   // Until the account data is in, the notes in memory stay under the
   // previous account's index file.
-  m->holdIndexAccount(previous.phone);
+  c.account->holdIndexAccount(previous.phone);
   QPointer<QObject> alive(page);
-  auto fail = [c, m, previous, finish](const QString &msg, bool restore) {
-    if (restore) m->restoreAccountKeys(previous);
-    m->holdIndexAccount(std::nullopt);
+  auto fail = [c, previous, finish](const QString &msg, bool restore) {
+    if (restore) c.account->restoreAccountKeys(previous);
+    c.account->holdIndexAccount(std::nullopt);
     c.toast->error(msg);
     finish(SignIn::failed);
   };
-  m->loginApi(account, code, [c, m, alive, account, firstAccount, fail, finish](const QVariantMap &login) {
+  c.account->loginApi(account, code, [c, m, alive, account, firstAccount, fail, finish](const QVariantMap &login) {
     if (!isOk(login)) return fail(msgOf(login), false);
-    m->getUserInfoApi([c, m, alive, account, firstAccount, fail, finish](const QVariantMap &info) {
+    c.account->getUserInfoApi([c, m, alive, account, firstAccount, fail, finish](const QVariantMap &info) {
       if (!isOk(info)) return fail(msgOf(info), true);
-      m->holdIndexAccount(std::nullopt);
+      c.account->holdIndexAccount(std::nullopt);
       m->userChange(firstAccount);
       m->init();
       m->setIsFirstLaunch();
@@ -114,7 +114,7 @@ bool passwordLengthOk(const QString &password) { return password.size() >= 6 && 
 
 void showSecretSetting(const AppContext &c, QObject *page, bool cloudAsBuilt, bool isModify) {
   NoteMachine *m = c.noteMachine;
-  const bool cloudNow = cloudOf(*m);
+  const bool cloudNow = cloudOf(*c.account);
   QPointer<QObject> alive(page);
   c.dialogs->secret(page, [c, m, alive, cloudAsBuilt, isModify, cloudNow](std::optional<QString> text) {
     if (!alive || !text || text->isEmpty()) return;
@@ -126,7 +126,7 @@ void showSecretSetting(const AppContext &c, QObject *page, bool cloudAsBuilt, bo
     if (isModify) return m->checkAllNoteDecrypt();
     if (cloudAsBuilt) return accountRun(c);
     if (cloudNow) return;
-    m->modifyUserInfoApi(std::nullopt, true, [c](const QVariantMap &r) {
+    c.account->modifyUserInfoApi(std::nullopt, true, [c](const QVariantMap &r) {
       if (!isOk(r)) return c.toast->warning(msgOf(r));
       accountRun(c);
     });
@@ -135,14 +135,14 @@ void showSecretSetting(const AppContext &c, QObject *page, bool cloudAsBuilt, bo
 
 void switchSync(const AppContext &c, QObject *page, bool oldValue, bool newValue) {
   NoteMachine *m = c.noteMachine;
-  if (phoneOf(*m).isEmpty()) return c.toast->warning(kNoAccount);
+  if (phoneOf(*c.account).isEmpty()) return c.toast->warning(kNoAccount);
   if (!oldValue || newValue) {
     if (m->md5key().isEmpty()) {
       c.toast->warning(QStringLiteral("云端数据加密同步，请先设置加密密码"));
       return showSecretSetting(c, page, oldValue, false);
     }
     QPointer<QObject> alive(page);
-    m->modifyUserInfoApi(std::nullopt, newValue, [c, alive](const QVariantMap &r) {
+    c.account->modifyUserInfoApi(std::nullopt, newValue, [c, alive](const QVariantMap &r) {
       if (!alive) return;
       if (!isOk(r)) c.toast->plain(msgOf(r));
       // The run ends with the upload of the stored files.
@@ -151,15 +151,15 @@ void switchSync(const AppContext &c, QObject *page, bool oldValue, bool newValue
     return;
   }
   QPointer<QObject> alive(page);
-  m->modifyUserInfoApi(std::nullopt, false, [c, alive](const QVariantMap &r) {
+  c.account->modifyUserInfoApi(std::nullopt, false, [c, alive](const QVariantMap &r) {
     if (alive && !isOk(r)) c.toast->plain(msgOf(r));
   });
 }
 
 void passwordRow(const AppContext &c, QObject *page) {
   NoteMachine *m = c.noteMachine;
-  if (phoneOf(*m).isEmpty()) return c.toast->warning(kNoAccount);
-  const bool cloud = cloudOf(*m);
+  if (phoneOf(*c.account).isEmpty()) return c.toast->warning(kNoAccount);
+  const bool cloud = cloudOf(*c.account);
   if (m->md5key().isEmpty()) return showSecretSetting(c, page, cloud, false);
   c.toast->warning(QStringLiteral("修改密码可能会造成已有笔记无法解密，请谨慎操作"));
   showSecretSetting(c, page, cloud, true);
@@ -167,7 +167,7 @@ void passwordRow(const AppContext &c, QObject *page) {
 
 void saveNickname(const AppContext &c, QObject *page, const QString &name, std::function<void()> answered) {
   QPointer<QObject> alive(page);
-  c.noteMachine->modifyUserInfoApi(name, std::nullopt, [c, alive, answered](const QVariantMap &r) {
+  c.account->modifyUserInfoApi(name, std::nullopt, [c, alive, answered](const QVariantMap &r) {
     if (!alive) return;
     if (answered) answered();
     if (isOk(r))

@@ -1,5 +1,5 @@
 // The steps behind the sign-in, account-and-sync and user-information pages,
-// as plain functions over the store, toasts, dialogs and router of an
+// as plain functions over the store, account, toasts, dialogs and router of an
 // AppContext. The pages call them; tests call them without widgets. `page`
 // is the page that asked: answers arriving after it is gone change no route
 // and open no dialog (a started sync run goes on).

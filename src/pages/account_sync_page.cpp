@@ -96,6 +96,9 @@ AccountSyncPage::AccountSyncPage(const AppContext &context, QWidget *parent)
   connectGuarded(passwordRow_, &FormRow::activated, this, lcAccountPage, "password row", password);
   connectGuarded(supportButton_, &QPushButton::clicked, this, lcAccountPage, "support row", [this] { showSupport(); });
   connectGuarded(supportRow_, &FormRow::activated, this, lcAccountPage, "support row", [this] { showSupport(); });
+  if (context.account)
+    connectGuarded(context.account, &Account::changed, this, lcAccountPage, "account change", [this] { scheduleRefresh(); });
+  // The sync password's row follows the store.
   if (NoteMachine *store = context.noteMachine)
     connectGuarded(store, &NoteMachine::accountChanged, this, lcAccountPage, "store change", [this] { scheduleRefresh(); });
 
@@ -117,8 +120,8 @@ void AccountSyncPage::scheduleRefresh() {
 
 void AccountSyncPage::refresh() {
   const NoteMachine *store = context().noteMachine;
-  if (!store) return;
-  const QVariantMap &user = store->userInfo();
+  if (!store || !context().account) return;
+  const QVariantMap &user = context().account->userInfo();
   cloudAsBuilt_ = user.value(QStringLiteral("cloud")).toBool();
   switch_->setChecked(cloudAsBuilt_);
   syncRow_->setSubtitle(cloudAsBuilt_ ? account_steps::storageLine(user.value(QStringLiteral("useSpace")).toLongLong(),

@@ -51,7 +51,7 @@ void HomePage::rebuild() {
   NoteMachine *store = context().noteMachine;
   QWidget *win = window();
   const int w = win ? win->width() : width(), h = win ? win->height() : height();
-  const int ew = editorWidth(w, store ? store->showMenu() : true, store ? store->bar() : 2);
+  const int ew = editorWidth(w, store ? store->settings().showMenu() : true, store ? store->settings().bar() : 2);
   const int eh = h - 44;
   if (editorMachine_) {
     editorMachine_->setContentWidth(ew);
@@ -88,11 +88,11 @@ void HomePage::userInit() {
   if (!store) return;
   // A keyring may answer late: the refresh waits for the token, the window does not.
   QPointer<HomePage> self(this);
-  store->tokenStore().whenLoaded(this, [self] {
+  store->account().tokenStore().whenLoaded(this, [self] {
     NoteMachine *store = self ? self->context().noteMachine : nullptr;
-    if (!store || store->tokenStore().token().isEmpty() || store->siteUrl().isEmpty()) return;
+    if (!store || store->account().tokenStore().token().isEmpty() || store->siteUrl().isEmpty()) return;
     // An expired or missing login signs out locally inside getUserInfoApi.
-    store->getUserInfoApi([self](const QVariantMap &result) {
+    store->account().getUserInfoApi([self](const QVariantMap &result) {
       if (!self) return;
       if (result.value(QStringLiteral("status")) == QLatin1String("OK")) {
         if (result.value(QStringLiteral("cloud")).toBool()) self->dataInit();
@@ -108,7 +108,7 @@ void HomePage::fontsInit() {
   NoteMachine *store = context().noteMachine;
   if (!store) return;
   for (const char *name : {"simfang", "simfang-Bold", "notoColorEmoji"})
-    store->downloadFontFromUrl(QLatin1String(name), [](bool, const QString &) {});
+    store->settings().downloadFontFromUrl(QLatin1String(name), [](bool, const QString &) {});
 }
 
 void HomePage::dataInit() { AppSyncOutlet::startRun(context(), SyncCopy::home); }

@@ -71,8 +71,8 @@ UserInfoPage::UserInfoPage(const AppContext &context, QWidget *parent)
 
   connectGuarded(save_, &QPushButton::clicked, this, lcUserInfoPage, "save", [this] { save(); });
   connectGuarded(nickname_, &QLineEdit::returnPressed, this, lcUserInfoPage, "save", [this] { save(); });
-  if (NoteMachine *store = context.noteMachine)
-    connectGuarded(store, &NoteMachine::accountChanged, this, lcUserInfoPage, "store change", [this] {
+  if (context.account)
+    connectGuarded(context.account, &Account::changed, this, lcUserInfoPage, "account change", [this] {
       refreshAccount();
     });
   fillNickname();
@@ -82,18 +82,18 @@ UserInfoPage::UserInfoPage(const AppContext &context, QWidget *parent)
 }
 
 void UserInfoPage::fillNickname() {
-  if (!context().noteMachine) return;
-  nickname_->setText(context().noteMachine->userInfo().value(QStringLiteral("name")).toString());
+  if (!context().account) return;
+  nickname_->setText(context().account->userInfo().value(QStringLiteral("name")).toString());
 }
 
 void UserInfoPage::refreshAccount() {
-  if (!context().noteMachine) return;
-  const QString phone = context().noteMachine->userInfo().value(QStringLiteral("phone")).toString();
+  if (!context().account) return;
+  const QString phone = context().account->userInfo().value(QStringLiteral("phone")).toString();
   if (account_->placeholderText() != phone) account_->setPlaceholderText(phone);
 }
 
 void UserInfoPage::save() {
-  if (!context().noteMachine || saving_) return;
+  if (!context().account || saving_) return;
   saving_ = true;
   QPointer<UserInfoPage> self(this);
   account_steps::saveNickname(context(), this, nickname_->text(), [self] {

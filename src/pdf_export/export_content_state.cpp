@@ -82,7 +82,7 @@ void ExportContentState::open(const QList<QList<DocumentNodePtr>> &groups, const
       if (node) nodes.append(PdfNode::from(*node));
     source_.groups.append(nodes);
   }
-  textSize_ = (store_ ? store_->fontSize() : 16.0) - 6;
+  textSize_ = (store_ ? store_->settings().fontSize() : 16.0) - 6;
   fonts_ = PdfFonts::load(store_ ? store_->localPath() : file::localPath());
   opened_ = true;
   if (fonts_.ready()) renderPages();

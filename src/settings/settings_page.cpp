@@ -109,9 +109,9 @@ void SettingsPage::scheduleRefresh() {
 
 void SettingsPage::refresh() {
   const NoteMachine *store = context().noteMachine;
-  if (!store) return;
-  const ThemeMode mode = store->themeMode();
-  const bool signedIn = !store->userInfo().value(QStringLiteral("id")).toString().isEmpty();
+  if (!store || !context().settings || !context().account) return;
+  const ThemeMode mode = context().settings->themeMode();
+  const bool signedIn = !context().account->userInfo().value(QStringLiteral("id")).toString().isEmpty();
   rows_[lightStyle]->setVisible(mode != ThemeMode::dark);
   rows_[lightColor]->setVisible(mode != ThemeMode::dark);
   rows_[darkColor]->setVisible(mode != ThemeMode::light);

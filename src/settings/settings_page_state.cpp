@@ -42,46 +42,45 @@ SettingsPageState::SettingsPageState(const AppContext &context, QObject *parent)
     : QObject(parent), context_(context) {}
 
 bool SettingsPageState::beginAsking() {
-  if (asking_ || !context_.dialogs || !context_.noteMachine) return false;
+  if (asking_ || !context_.dialogs || !context_.noteMachine || !context_.settings) return false;
   asking_ = true;
   return true;
 }
 
 void SettingsPageState::showThemeDialog() {
   if (!beginAsking()) return;
-  NoteMachine *store = context_.noteMachine;
-  themeIndex_ = appearance::themeModeIndex(store->themeMode());
+  Settings *settings = context_.settings;
+  themeIndex_ = appearance::themeModeIndex(settings->themeMode());
   context_.dialogs->choose(QStringLiteral("请选择主题模式"), appearance::themeModeNames(), themeIndex_, this,
-                           [this, store](std::optional<int> chosen) {
+                           [this, settings](std::optional<int> chosen) {
                              endAsking();
                              if (!chosen) return;
                              themeIndex_ = *chosen;
-                             store->setThemeMode(appearance::themeModeAt(themeIndex_));
+                             settings->setThemeMode(appearance::themeModeAt(themeIndex_));
                            });
 }
 
 void SettingsPageState::showStyleDialog() {
   if (!beginAsking()) return;
-  NoteMachine *store = context_.noteMachine;
-  styleIndex_ = appearance::styleIndex(store->theme());
+  Settings *settings = context_.settings;
+  styleIndex_ = appearance::styleIndex(settings->theme());
   // The mode and the desktop's brightness as they are now decide whether the light colour follows.
-  const ThemeMode mode = store->themeMode();
+  const ThemeMode mode = settings->themeMode();
   const bool systemLight = !apptheme::systemPrefersDark(QGuiApplication::palette());
   const bool setsColor = mode == ThemeMode::light || (mode == ThemeMode::system && systemLight);
   context_.dialogs->choose(QStringLiteral("请选择主题风格"), appearance::styleNames(), styleIndex_, this,
-                           [this, store, setsColor](std::optional<int> chosen) {
+                           [this, settings, setsColor](std::optional<int> chosen) {
                              endAsking();
                              if (!chosen) return;
                              styleIndex_ = *chosen;
-                             store->setTheme(appearance::styleAt(styleIndex_));
-                             if (setsColor) store->setThemeColor(appearance::styleLightColor(styleIndex_));
+                             settings->setTheme(appearance::styleAt(styleIndex_));
+                             if (setsColor) settings->setThemeColor(appearance::styleLightColor(styleIndex_));
                            });
 }
 
 void SettingsPageState::showFontFamilyDialog() {
   if (!beginAsking()) return;
-  NoteMachine *store = context_.noteMachine;
-  fontIndex_ = appearance::fontIndex(store->fontFamily());
+  fontIndex_ = appearance::fontIndex(context_.settings->fontFamily());
   context_.dialogs->choose(QStringLiteral("请选择字体风格"), appearance::fontNames(), fontIndex_, this,
                            [this](std::optional<int> chosen) {
                              endAsking();
@@ -92,16 +91,16 @@ void SettingsPageState::showFontFamilyDialog() {
 }
 
 void SettingsPageState::chooseFont(const QString &family) {
-  NoteMachine *store = context_.noteMachine;
+  Settings *settings = context_.settings;
   const int choice = ++latestFontChoice();
   if (family == appearance::fontAt(0)) {
-    store->setFontFamily(family);
+    settings->setFontFamily(family);
     return;
   }
-  // The answer may come after this page is gone: it holds only the store and the toasts.
-  QPointer<NoteMachine> alive(store);
+  // The answer may come after this page is gone: it holds only the settings and the toasts.
+  QPointer<Settings> alive(settings);
   ToastService *toast = context_.toast;
-  store->downloadFontFromUrl(family, [alive, toast, family, choice](bool ok, const QString &) {
+  settings->downloadFontFromUrl(family, [alive, toast, family, choice](bool ok, const QString &) {
     if (!alive || choice != latestFontChoice()) return;
     if (ok) alive->setFontFamily(family);
     else if (toast) toast->error(kFontFailed);
@@ -110,27 +109,27 @@ void SettingsPageState::chooseFont(const QString &family) {
 
 void SettingsPageState::showFontSizeDialog() {
   if (!beginAsking()) return;
-  NoteMachine *store = context_.noteMachine;
-  sizeIndex_ = appearance::fontSizeIndex(store->fontSize());
+  Settings *settings = context_.settings;
+  sizeIndex_ = appearance::fontSizeIndex(settings->fontSize());
   context_.dialogs->choose(QStringLiteral("请选择字体大小"), appearance::fontSizes(), sizeIndex_, this,
-                           [this, store](std::optional<int> chosen) {
+                           [this, settings](std::optional<int> chosen) {
                              endAsking();
                              if (!chosen) return;
                              sizeIndex_ = *chosen;
-                             store->setFontSize(appearance::fontSizeAt(sizeIndex_));
+                             settings->setFontSize(appearance::fontSizeAt(sizeIndex_));
                            });
 }
 
 void SettingsPageState::pickColor(bool dark) {
   if (!beginAsking()) return;
-  NoteMachine *store = context_.noteMachine;
+  Settings *settings = context_.settings;
   const QColor start = context_.theme ? context_.theme->current().colorScheme.onPrimary
-                                      : (dark ? store->themeColorDark() : store->themeColor());
-  context_.dialogs->color(start, this, [this, store, dark](std::optional<QColor> color) {
+                                      : (dark ? settings->themeColorDark() : settings->themeColor());
+  context_.dialogs->color(start, this, [this, settings, dark](std::optional<QColor> color) {
     endAsking();
     if (!color) return;
-    if (dark) store->setThemeColorDark(*color);
-    else store->setThemeColor(*color);
+    if (dark) settings->setThemeColorDark(*color);
+    else settings->setThemeColor(*color);
     if (context_.toast) context_.toast->success(QStringLiteral("设置成功"));
   });
 }
@@ -167,12 +166,13 @@ void SettingsPageState::getDirectory() {
           if (page) page->setMoveProgress(QStringLiteral("移动中 %1/%2").arg(copied).arg(total));
         },
         [page, store, toast](const file::MoveResult &result) {
-          if (page) page->setMoveProgress(QString());
+          // The new path first: the page shows it when its progress ends.
           if (!result.dataFolder.isEmpty()) {
             store->setLocalPath(result.dataFolder);
           } else if (!result.cancelled && toast) {
             toast->error(QStringLiteral("移动失败：") + result.error);
           }
+          if (page) page->setMoveProgress(QString());
         });
   });
 }
@@ -205,16 +205,16 @@ void SettingsPageState::confirmDeleteAccount() {
     endAsking();
     if (!ok) return;
     // The answer is handled with the long-lived objects: the page closes at its end.
-    NoteMachine *store = context_.noteMachine;
+    Account *account = context_.account;
     QPointer<Router> router(context_.router);
     ToastService *toast = context_.toast;
     auto closePage = [router] {
       if (router && router->currentRoute() == QLatin1String("/settings")) router->pop();
     };
-    store->deleteUserApi([store, toast, closePage](const QVariantMap &answer) {
+    account->deleteUserApi([account, toast, closePage](const QVariantMap &answer) {
       if (answer.value(QStringLiteral("status")).toString() == QLatin1String("OK")) {
         if (toast) toast->success(QStringLiteral("注销成功"));
-        store->logout(false, false, closePage);
+        account->logout(false, false, closePage);
         return;
       }
       if (toast) toast->error(answer.value(QStringLiteral("msg")).toString());
@@ -227,7 +227,7 @@ void SettingsPageState::confirmLogout() {
   if (!beginAsking()) return;
   context_.dialogs->confirm(QStringLiteral("是否退出"), QString(), this, [this](bool ok) {
     endAsking();
-    if (ok) context_.noteMachine->logout();
+    if (ok && context_.account) context_.account->logout();
   });
 }
 

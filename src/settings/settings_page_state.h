@@ -2,7 +2,7 @@
 // font, size) with their selected indexes, the two theme-colour picks, the
 // data-folder move with its confirmation and progress, the site's pages, the
 // contact dialog, account deletion and log-out. Every setting changes through
-// the store's setters; the page only shows the outcome when the store notifies.
+// the setters of Settings; the page only shows the outcome when it notifies.
 // A dialog it opens is the only one until answered: a second tap (a double
 // click) while one is open does nothing.
 #pragma once

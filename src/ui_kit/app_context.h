@@ -1,9 +1,13 @@
-// The application-wide objects handed to every page: the note store, the note
-// page controller and its change loop, the router, the toast and dialog services and the theme.
-// The shell owns them; pages only observe.
+// The application-wide objects handed to every page: the note store and the
+// services over it (settings, account, AI assistant), the note page
+// controller and its change loop, the router, the toast and dialog services
+// and the theme. The shell owns them; pages only observe.
 #pragma once
 
 class NoteMachine;
+class Settings;
+class Account;
+class Assistant;
 class EditorMachine;
 class ChangeLoop;
 class TextAutosave;
@@ -23,4 +27,8 @@ struct AppContext {
   ChangeLoop *changeLoop = nullptr;
   // Saves of the open note's text and title (one pending save per note).
   TextAutosave *textAutosave = nullptr;
+  // The store's services (NoteMachine::settings(), account(), assistant()).
+  Settings *settings = nullptr;
+  Account *account = nullptr;
+  Assistant *assistant = nullptr;
 };

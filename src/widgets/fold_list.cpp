@@ -399,7 +399,7 @@ void FoldList::activate(int row, Part part) {
         store->clearSearch();
         store->setCurFoldType(QStringLiteral("TAG"));
         store->setCurTag(r.text);
-        if (store->bar() == 1) store->switchBar(2);
+        if (store->settings().bar() == 1) store->settings().switchBar(2);
         autoSwitch();
       }
       return;
@@ -503,7 +503,7 @@ void FoldList::switchFav() {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
   store->setCurFoldType(QStringLiteral("FAVOURITE"));
-  store->switchBar(2);
+  store->settings().switchBar(2);
   autoSwitch();
 }
 

@@ -317,7 +317,7 @@ void HomeActions::signOut(bool clean) {
   if (!store) return;
   // "/user/quit" goes first; the local sign-out follows its answer.
   guarded(lcHome, "sign out", [&] {
-    store->logout(false, clean, [done = answered([this, clean](const QVariantMap &) {
+    store->account().logout(false, clean, [done = answered([this, clean](const QVariantMap &) {
                                   // No note is open any more: the page drops the one it held.
                                   busy();
                                   if (clean) later(delays().step, [this] { loadOpen(); });

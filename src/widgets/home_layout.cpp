@@ -45,7 +45,7 @@ LeftSide::LeftSide(const AppContext &context, QWidget *parent, HomeActions *acti
 }
 
 void LeftSide::refresh() {
-  const bool shown = !context_.noteMachine || context_.noteMachine->showMenu();
+  const bool shown = !context_.noteMachine || context_.noteMachine->settings().showMenu();
   setTargetWidth(shown ? kWidth : 0);
   dragRow_->setVisible(shown);
   panel_->setVisible(shown);

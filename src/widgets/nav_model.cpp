@@ -151,7 +151,7 @@ QList<MenuEntry> userMenu() {
 }
 
 bool syncReady(const NoteMachine &store) {
-  return store.userInfo().value(QStringLiteral("cloud")).toBool() && store.hasSyncPassword();
+  return store.account().userInfo().value(QStringLiteral("cloud")).toBool() && store.hasSyncPassword();
 }
 
 QString syncPicture(const NoteMachine &store) {

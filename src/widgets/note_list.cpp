@@ -317,7 +317,7 @@ ListDrawer::ListDrawer(const AppContext &context, HomeActions *actions, QWidget 
 void ListDrawer::applyTheme() {
   const apptheme::AppTheme t = context_.theme ? context_.theme->current() : apptheme::AppTheme{};
   const bool dark = t.brightness == apptheme::Brightness::dark;
-  const QString style = context_.noteMachine ? context_.noteMachine->theme() : QStringLiteral("def");
+  const QString style = context_.noteMachine ? context_.noteMachine->settings().theme() : QStringLiteral("def");
   NoteRowDelegate::Look look;
   look.highlight = (!dark && style == QLatin1String("def")) ? QColor(0, 0, 0, 0x19) : t.colorScheme.onInverseSurface;
   apptheme::TextStyle title = t.textTheme.displayLarge;
@@ -519,7 +519,7 @@ void CenterSide::refresh() {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
   if (store->changeCurRefresh() && actions_) actions_->requestReload();
-  const bool open = store->bar() > 1;
+  const bool open = store->settings().bar() > 1;
   setTargetWidth(open ? kWidth : 0);
   build(open);
   if (band_) band_->refresh();

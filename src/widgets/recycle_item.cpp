@@ -78,7 +78,7 @@ void RecycleItem::open() {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
   store->setCurFoldType(QStringLiteral("RECYCLE"));
-  store->switchBar(2);
+  store->settings().switchBar(2);
   if (!store->recycleList().isEmpty() && actions_) actions_->openFromBin(store->recycleList().first());
 }
 

@@ -200,8 +200,8 @@ void ToolBar::switchToPaint() {
   const EntityPtr n = note();
   if (!em || !store || !n) return;
   em->switchMode(kPaint, {.entity = n});
-  store->switchBar(1);
-  store->switchMenu(false);
+  store->settings().switchBar(1);
+  store->settings().switchMenu(false);
   // The canvas grows to the recorded window, never shrinks.
   const double w = Device::info().value(QStringLiteral("width")).toDouble() - 116;
   const double h = Device::info().value(QStringLiteral("height")).toDouble() - 60;
@@ -219,8 +219,8 @@ void ToolBar::switchToDiagram(EditorLayer layer) {
   NoteMachine *store = context_.noteMachine;
   if (!em || !store || !note()) return;
   em->switchMode(layer);
-  store->switchBar(1);
-  store->switchMenu(false);
+  store->settings().switchBar(1);
+  store->settings().switchMenu(false);
 }
 
 void ToolBar::toText(bool rememberLayer) {

@@ -26,8 +26,8 @@ UserLabel::UserLabel(const AppContext &context, HomeActions *actions, QWidget *p
   account_->setAutoRaise(true);
   account_->setCursor(Qt::PointingHandCursor);
   connectGuarded(account_, &QToolButton::clicked, this, lcUserLabel, "account", [this] {
-    NoteMachine *store = context_.noteMachine;
-    if (store && !store->userInfo().value(QStringLiteral("name")).toString().isEmpty()) showUserMenu();
+    if (context_.account && !context_.account->userInfo().value(QStringLiteral("name")).toString().isEmpty())
+      showUserMenu();
     else if (context_.router) context_.router->pushNamed(QStringLiteral("/login"));
   });
   arrow_ = new QLabel(this);
@@ -47,7 +47,8 @@ UserLabel::UserLabel(const AppContext &context, HomeActions *actions, QWidget *p
 }
 
 QString UserLabel::text() const {
-  const QString name = context_.noteMachine ? context_.noteMachine->userInfo().value(QStringLiteral("name")).toString() : QString();
+  const QString name =
+      context_.account ? context_.account->userInfo().value(QStringLiteral("name")).toString() : QString();
   return name.isEmpty() ? QStringLiteral("登录") : name;
 }
 
@@ -63,9 +64,9 @@ void UserLabel::applyTheme() {
 
 void UserLabel::refresh() {
   NoteMachine *store = context_.noteMachine;
-  if (!store) return;
+  if (!store || !context_.account) return;
   const NavLook look = NavLook::from(context_);
-  const bool signedIn = !store->userInfo().value(QStringLiteral("name")).toString().isEmpty();
+  const bool signedIn = !context_.account->userInfo().value(QStringLiteral("name")).toString().isEmpty();
   const qreal dpr = devicePixelRatioF();
   account_->setText(QFontMetrics(account_->font()).elidedText(text(), Qt::ElideRight, 86));
   account_->setToolTip(signedIn ? QStringLiteral("更多操作") : QString());

@@ -85,16 +85,16 @@ TEST_F(Shell, EveryRouteBuildsItsPage) {
 }
 
 TEST_F(Shell, ThemesFollowTheStoreSettings) {
-  store().setThemeMode(ThemeMode::light);
-  store().setTheme("eyes");
+  store().settings().setThemeMode(ThemeMode::light);
+  store().settings().setTheme("eyes");
   notifyAndSettle();
   EXPECT_FALSE(shell().isDark());
   EXPECT_EQ(background(), 0xFFFAF3E2u);
   EXPECT_EQ(shell().themeLight().colorScheme.outline.rgba(), 0xFFDADADAu);
 
-  store().setThemeMode(ThemeMode::dark);
-  store().setThemeColorDark(QColor::fromRgba(0xFF336699));
-  store().setFontSize(20);
+  store().settings().setThemeMode(ThemeMode::dark);
+  store().settings().setThemeColorDark(QColor::fromRgba(0xFF336699));
+  store().settings().setFontSize(20);
   notifyAndSettle();
   EXPECT_TRUE(shell().isDark());
   EXPECT_EQ(background(), 0xFF1E1E1Eu);
@@ -131,8 +131,8 @@ TEST_F(Shell, TheSearchHintReadsInEveryTheme) {
   } cases[] = {{ThemeMode::light, "def"}, {ThemeMode::light, "eyes"}, {ThemeMode::dark, "def"}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.style);
-    store().setThemeMode(c.mode);
-    store().setTheme(c.style);
+    store().settings().setThemeMode(c.mode);
+    store().settings().setTheme(c.style);
     notifyAndSettle();
     auto *band = router().currentPage()->findChild<SearchBarController *>();
     ASSERT_TRUE(band);
@@ -147,7 +147,7 @@ TEST_F(Shell, TheSearchHintReadsInEveryTheme) {
 }
 
 TEST_F(Shell, ChosenFontFamilyLoadsFromTheFontsFolder) {
-  store().setFontFamily("simkai");
+  store().settings().setFontFamily("simkai");
   notifyAndSettle();
   EXPECT_EQ(shell().fontFamily(), "msyh");
   EXPECT_EQ(shell().themeDark().fontFamily, "msyh");
@@ -265,10 +265,10 @@ TEST_F(Shell, OnlyARealSettingsChangeRebuildsTheThemes) {
   } cases[] = {
       {"notify without a change", [](NoteMachine &) {}, 0},
       {"a note's record", [](NoteMachine &m) { m.onToggleFold("none"); }, 0},
-      {"a view switch", [](NoteMachine &m) { m.switchMenu(); }, 0},
-      {"the same theme again", [](NoteMachine &m) { m.setTheme("def"); }, 0},
-      {"another theme", [](NoteMachine &m) { m.setTheme("eyes"); }, 1},
-      {"another font size", [](NoteMachine &m) { m.setFontSize(18); }, 1},
+      {"a view switch", [](NoteMachine &m) { m.settings().switchMenu(); }, 0},
+      {"the same theme again", [](NoteMachine &m) { m.settings().setTheme("def"); }, 0},
+      {"another theme", [](NoteMachine &m) { m.settings().setTheme("eyes"); }, 1},
+      {"another font size", [](NoteMachine &m) { m.settings().setFontSize(18); }, 1},
   };
   int expected = builds;
   for (const auto &c : cases) {
@@ -292,7 +292,7 @@ TEST_F(Shell, KeyringTroubleShowsAWarningToast) {
   auto *toasts = shell().findChild<ToastOverlay *>();
   ASSERT_TRUE(toasts);
   const size_t before = toasts->cards().size();
-  emit store().tokenStore().keyringTrouble(TokenStore::Trouble::noAnswer);
+  emit store().account().tokenStore().keyringTrouble(TokenStore::Trouble::noAnswer);
   QCoreApplication::processEvents();
   EXPECT_EQ(toasts->cards().size(), before + 1);
 }

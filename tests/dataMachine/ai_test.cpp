@@ -32,7 +32,7 @@ TEST_F(AiTest, ConversationGrowsWithEachAnswer) {
   EntityPtr note = m->addEntity(1);
   ASSERT_TRUE(note);
   fake.setAiAnswer(QStringLiteral("一"));
-  QVariantMap r = call([&](auto done) { m->askAliApi(note, QStringLiteral("问一"), done); });
+  QVariantMap r = call([&](auto done) { m->assistant().askAliApi(note, QStringLiteral("问一"), done); });
   ASSERT_EQ(r.value("status"), "OK") << r.value("msg").toString().toStdString();
   EXPECT_EQ(r.value("ans"), "一");
   EXPECT_GT(r.value("newUse").toLongLong(), 0);
@@ -41,7 +41,7 @@ TEST_F(AiTest, ConversationGrowsWithEachAnswer) {
   ASSERT_EQ(note->messages.size(), 3u);
   EXPECT_EQ(note->messages[2], (OJson{{"role", "assistant"}, {"content", "一"}}));
 
-  r = call([&](auto done) { m->askAliApi(note, QStringLiteral("问二"), done); });
+  r = call([&](auto done) { m->assistant().askAliApi(note, QStringLiteral("问二"), done); });
   ASSERT_EQ(r.value("status"), "OK");
   const OJson second = sentMessages(1);
   ASSERT_EQ(second.size(), 4u);
@@ -50,7 +50,7 @@ TEST_F(AiTest, ConversationGrowsWithEachAnswer) {
 
   // A failed answer leaves the conversation as it was.
   fake.script(TextGenClient::path(), {Fault::none, 500, "{}"});
-  r = call([&](auto done) { m->askAliApi(note, QStringLiteral("问三"), done); });
+  r = call([&](auto done) { m->assistant().askAliApi(note, QStringLiteral("问三"), done); });
   EXPECT_EQ(r.value("status"), "ERROR");
   EXPECT_EQ(note->messages.size(), 5u);
 }
@@ -59,30 +59,30 @@ TEST_F(AiTest, DamagedConversationIsNeitherSentNorOverwritten) {
   EntityPtr note = m->addEntity(1);
   const OJson damaged = OJson::array({{{"role", "system"}, {"content", 5}}});
   note->update({.messages = damaged});
-  const QVariantMap r = call([&](auto done) { m->askAliApi(note, QStringLiteral("问"), done); });
+  const QVariantMap r = call([&](auto done) { m->assistant().askAliApi(note, QStringLiteral("问"), done); });
   ASSERT_EQ(r.value("status"), "OK");
-  EXPECT_EQ(sentMessages(0), NoteMachine::askMessages(OJson::array(), "问"));
+  EXPECT_EQ(sentMessages(0), Assistant::askMessages(OJson::array(), "问"));
   EXPECT_EQ(note->messages, damaged);
 }
 
 TEST_F(AiTest, WordCounts) {
-  QSignalSpy changed(m.get(), &NoteMachine::wordBytesChanged);
-  m->setWordBytes(12345, 1000000);
-  EXPECT_EQ(m->wordBytes(), "0.62");
-  EXPECT_EQ(m->totalWordBytes(), "50.00");
-  m->setWordBytes(12345, 1000000);
+  QSignalSpy changed(&m->assistant(), &Assistant::wordBytesChanged);
+  m->assistant().setWordBytes(12345, 1000000);
+  EXPECT_EQ(m->assistant().wordBytes(), "0.62");
+  EXPECT_EQ(m->assistant().totalWordBytes(), "50.00");
+  m->assistant().setWordBytes(12345, 1000000);
   EXPECT_EQ(changed.size(), 1);
 
   // Without a login nothing is sent.
-  QVariantMap r = call([&](auto done) { m->askAi(0, done); });
+  QVariantMap r = call([&](auto done) { m->assistant().askAi(0, done); });
   EXPECT_EQ(r, (QVariantMap{{"status", "ERROR"}, {"msg", "请先登录"}}));
 
-  r = call([&](auto done) { m->loginApi("13800000000", FakeService::code(), done); });
+  r = call([&](auto done) { m->account().loginApi("13800000000", FakeService::code(), done); });
   ASSERT_EQ(r.value("status"), "OK");
   fake.setWordBytes(100, 1000000);
-  r = call([&](auto done) { m->askAi(0, done); });
+  r = call([&](auto done) { m->assistant().askAi(0, done); });
   EXPECT_EQ(r.value("wordBytes").toLongLong(), 100);
-  r = call([&](auto done) { m->askAi(50, done); });
+  r = call([&](auto done) { m->assistant().askAi(50, done); });
   EXPECT_EQ(r.value("wordBytes").toLongLong(), 150);
   EXPECT_EQ(r.value("totalWordBytes").toLongLong(), 1000000);
   const auto asks = fake.requestsTo("/api/gpt/ask");
@@ -91,7 +91,7 @@ TEST_F(AiTest, WordCounts) {
   EXPECT_EQ(OJson::parse(asks[1].body.toStdString()), (OJson{{"onlyQueryUse", false}, {"newUse", 50}}));
 
   fake.script("/api/gpt/ask", {Fault::none, 500, "{}"});
-  r = call([&](auto done) { m->askAi(10, done); });
+  r = call([&](auto done) { m->assistant().askAi(10, done); });
   EXPECT_EQ(r.value("status"), "ERROR");
   EXPECT_EQ(fake.wordBytes(), 150);
 }

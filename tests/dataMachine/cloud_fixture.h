@@ -19,7 +19,7 @@ protected:
     ASSERT_TRUE(Deployment::forServer(fake.url(), &d));
     m->setDeployment(d);
     m->setTimeouts(2000, 2000);
-    m->setToken(fake.signIn(QStringLiteral("13900000000")));
+    m->account().setToken(fake.signIn(QStringLiteral("13900000000")));
     auto &user = NoteMachineTesting::state(*m).userInfo;
     user.insert("id", "u1");
     user.insert("phone", "13900000000");

@@ -161,7 +161,7 @@ TEST_F(CloudFilesTest, KeyPairIsAskedOnceAndForgottenAtSignOut) {
   EXPECT_EQ(fake.requestsTo("/api/resource/oss/apply").size(), 1);
   EXPECT_TRUE(m->hasOssKey());
   bool out = false;
-  m->logout(true, false, [&] { out = true; });
+  m->account().logout(true, false, [&] { out = true; });
   ASSERT_TRUE(waitFor([&] { return out; }));
   EXPECT_FALSE(m->hasOssKey());
 }

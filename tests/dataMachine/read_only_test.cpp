@@ -99,7 +99,7 @@ TEST_F(ReadOnlyTest, EveryOperationKeepsTheStoreConsistentAndWritesNothing) {
       {"remove tag", [&] { m->removeTag("u"); }},
       {"favourite", [&] { m->toggleFav(a1->id); }},
       {"unfavourite", [&] { m->toggleFav(a1->id); }},
-      {"switches", [&] { m->switchMenu(), m->switchBar(), m->switchToolMenu(), m->setIsFirstLaunch(); }},
+      {"switches", [&] { m->settings().switchMenu(), m->settings().switchBar(), m->settings().switchToolMenu(), m->setIsFirstLaunch(); }},
       {"open a note", [&] { m->switchEntity(a1->id); }},
       {"update a note", [&] { m->updateEntity(a1->id, {.title = QStringLiteral("renamed")}); }},
       {"open a note deleted for ever", [&] { m->switchEntity(b->id); }},

@@ -171,12 +171,12 @@ TEST_F(StoreTest, IndexSettingsAreRead) {
     idx["tagList"] = OJson::array({"x", 3});
     writeJson("db.json", idx);
     auto m = load();
-    EXPECT_EQ(m->themeMode(), c.expect) << c.mode;
-    EXPECT_EQ(m->themeColor().rgba(), 4294198070u);
-    EXPECT_EQ(m->bar(), 1);
-    EXPECT_FALSE(m->showMenu());
+    EXPECT_EQ(m->settings().themeMode(), c.expect) << c.mode;
+    EXPECT_EQ(m->settings().themeColor().rgba(), 4294198070u);
+    EXPECT_EQ(m->settings().bar(), 1);
+    EXPECT_FALSE(m->settings().showMenu());
     EXPECT_TRUE(m->isFirstLaunch());  // absent key
-    EXPECT_DOUBLE_EQ(m->fontSize(), 18.5);
+    EXPECT_DOUBLE_EQ(m->settings().fontSize(), 18.5);
     EXPECT_EQ(m->tagList(), (QStringList{"x", "3"}));
   }
 }
@@ -191,11 +191,11 @@ TEST_F(StoreTest, ToolMenuOfAnotherKindReadsAsShown) {
     writeJson("db.json", idx);
     const QByteArray before = read("db.json");
     auto m = load();
-    EXPECT_TRUE(m->toolMenu()) << stored.dump();
+    EXPECT_TRUE(m->settings().toolMenu()) << stored.dump();
     EXPECT_EQ(m->errorTxt(), "") << stored.dump();
     EXPECT_EQ(read("db.json"), before) << stored.dump();
-    m->switchToolMenu();
-    EXPECT_FALSE(m->toolMenu());
+    m->settings().switchToolMenu();
+    EXPECT_FALSE(m->settings().toolMenu());
     EXPECT_EQ(readJson("db.json")["toolMenu"], OJson(false)) << stored.dump();
   }
 }

@@ -39,8 +39,8 @@ protected:
   // A store on the data folder, signed in, sync on, password "secret1".
   std::unique_ptr<NoteMachine> machine() {
     auto m = freshStore();
-    if (m->tokenStore().token().isEmpty()) {
-      const QVariantMap r = call([&](auto done) { m->loginApi(kAccount, FakeService::code(), done); });
+    if (m->account().tokenStore().token().isEmpty()) {
+      const QVariantMap r = call([&](auto done) { m->account().loginApi(kAccount, FakeService::code(), done); });
       EXPECT_EQ(r.value("status"), "OK");
     }
     NoteMachineTesting::state(*m).userInfo["cloud"] = true;

@@ -71,8 +71,8 @@ TEST_F(SyncTest, TheHomeRunSendsTheUserWhereTheFailureCanBeMended) {
   EXPECT_EQ(r.msg, "登录过期");
   EXPECT_EQ(r.then, "login");
   EXPECT_EQ(outlet->opened, QStringList{"/login@1600"});
-  EXPECT_TRUE(m->tokenStore().token().isEmpty());
-  EXPECT_EQ(m->userInfo().value("phone"), kAccount);
+  EXPECT_TRUE(m->account().tokenStore().token().isEmpty());
+  EXPECT_EQ(m->account().userInfo().value("phone"), kAccount);
 }
 
 TEST_F(SyncTest, OneRunAtATime) {

@@ -435,7 +435,7 @@ TEST_F(SyncTest, ASignOutDuringTheRunEndsItBeforeTheNextMerge) {
   QObject::connect(&runs, &SyncRuns::runFinished, [&](const SyncRunResult &r) { result = r; });
   runs.start(SyncCopy::home);
   ASSERT_TRUE(waitFor([&] { return !fake.requestsTo("/api/doc/list").isEmpty(); }));
-  m->logout(true);
+  m->account().logout(true);
   ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
   EXPECT_FALSE(result->ok);
   EXPECT_EQ(readJson("entity/a.json")["title"], "A");

@@ -46,7 +46,7 @@ TEST_F(TagsTest, TagList) {
   EXPECT_EQ(m->searchList()[0].id, "a-1");
 }
 
-TEST_F(TagsTest, FavouritesAndSwitches) {
+TEST_F(TagsTest, FavouritesAndFlags) {
   NoteMachineTesting::state(*m).favList = {"b-1"};
   m->toggleFav("a-1");
   EXPECT_EQ(m->favList(), (QStringList{"a-1", "b-1"}));
@@ -54,25 +54,6 @@ TEST_F(TagsTest, FavouritesAndSwitches) {
   EXPECT_EQ(m->favList(), QStringList{"b-1"});
   EXPECT_EQ(readJson("db.json")["favList"], OJson::array({"b-1"}));
 
-  struct Case {
-    int start;
-    std::optional<int> given;
-    int expect;
-  } cases[] = {{2, std::nullopt, 1}, {1, std::nullopt, 2}, {2, 2, 2}};
-  for (const auto &c : cases) {
-    NoteMachineTesting::state(*m).bar = c.start;
-    QSignalSpy spy(m.get(), &NoteMachine::settingsChanged);
-    m->switchBar(c.given);
-    EXPECT_EQ(m->bar(), c.expect);
-    EXPECT_EQ(spy.count(), c.start != c.expect ? 1 : 0);
-    EXPECT_EQ(readJson("db.json")["bar"], c.expect);
-  }
-  m->switchMenu();
-  EXPECT_FALSE(m->showMenu());
-  m->switchMenu(false);
-  EXPECT_FALSE(m->showMenu());
-  m->switchToolMenu();
-  EXPECT_FALSE(readJson("db.json")["toolMenu"].get<bool>());
   m->setIsFirstLaunch();
   EXPECT_FALSE(readJson("db.json")["isFirstLaunch"].get<bool>());
   NoteMachineTesting::state(*m).errorTxt = "x";

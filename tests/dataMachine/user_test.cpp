@@ -6,13 +6,13 @@
 TEST_F(StoreTest, SignInFromTheAnonymousStore) {
   writeJson("db.json", index({note("a-1", "A"), note("b-1", "B")}));
   auto m = load();
-  m->setThemeMode(ThemeMode::dark);
+  m->settings().setThemeMode(ThemeMode::dark);
   NoteMachineTesting::state(*m).lastUpdateTime = 42;
   NoteMachineTesting::state(*m).userInfo["phone"] = "138";
   m->userChange(true);
   EXPECT_TRUE(m->allNoteList().isEmpty());
   EXPECT_TRUE(m->entityMap().isEmpty());
-  EXPECT_EQ(m->themeMode(), ThemeMode::dark);  // settings stay
+  EXPECT_EQ(m->settings().themeMode(), ThemeMode::dark);  // settings stay
   EXPECT_EQ(readJson("138-db.json")["allNoteList"], OJson::array({"a-1", "b-1"}));
   EXPECT_EQ(readJson("db.json")["allNoteList"], OJson::array());
 
@@ -71,7 +71,7 @@ TEST_F(StoreTest, CleanAllDataKeepsSharedFiles) {
 
 TEST_F(StoreTest, ClearAllKeepsSettings) {
   auto m = load();
-  m->setFontSize(20.0);
+  m->settings().setFontSize(20.0);
   NoteMachineTesting::state(*m).lastUpdateTime = 7;
   NoteMachineTesting::state(*m).md5key = "k";
   const QByteArray before = read("db.json");
@@ -79,7 +79,7 @@ TEST_F(StoreTest, ClearAllKeepsSettings) {
   EXPECT_EQ(m->totalCount(), 0);
   EXPECT_EQ(m->curEntityId(), "");
   EXPECT_EQ(m->md5key(), "");
-  EXPECT_EQ(m->fontSize(), 20.0);
+  EXPECT_EQ(m->settings().fontSize(), 20.0);
   EXPECT_EQ(m->lastUpdateTime(), 7);
   EXPECT_EQ(read("db.json"), before);
 }
@@ -90,17 +90,17 @@ TEST_F(StoreTest, LogoutClearsTheAccountButKeepsThePhoneAndTheNotes) {
   const QVariantMap signedIn{{"name", "小明"}, {"phone", "138"}, {"token", "t"}, {"id", "u1"},
                              {"cloud", true},  {"totalSpace", 5},  {"useSpace", 2}};
   for (auto it = signedIn.cbegin(); it != signedIn.cend(); ++it) NoteMachineTesting::state(*m).userInfo[it.key()] = it.value();
-  m->setUserInfo(m->userInfo());
+  m->account().setUserInfo(m->account().userInfo());
   ASSERT_FALSE(m->curEntityId().isEmpty());
   QSignalSpy spy(m.get(), &NoteMachine::accountChanged);
-  m->logout();
+  m->account().logout();
   EXPECT_TRUE(waitFor([&] { return spy.count() >= 1; }));
-  EXPECT_EQ(m->userInfo()["name"], "");
-  EXPECT_EQ(m->userInfo()["token"], "");
-  EXPECT_EQ(m->userInfo()["id"], "");
-  EXPECT_EQ(m->userInfo()["cloud"], false);
-  EXPECT_EQ(m->userInfo()["phone"], "138");
-  EXPECT_EQ(m->userInfo()["totalSpace"], 5);
+  EXPECT_EQ(m->account().userInfo()["name"], "");
+  EXPECT_EQ(m->account().userInfo()["token"], "");
+  EXPECT_EQ(m->account().userInfo()["id"], "");
+  EXPECT_EQ(m->account().userInfo()["cloud"], false);
+  EXPECT_EQ(m->account().userInfo()["phone"], "138");
+  EXPECT_EQ(m->account().userInfo()["totalSpace"], 5);
   EXPECT_EQ(preferences::getString("user_token").value_or(""), "");
   EXPECT_EQ(preferences::getString("user_name").value_or("x"), "");
   EXPECT_EQ(preferences::getBool("user_cloud").value_or(true), false);
@@ -123,12 +123,12 @@ TEST_F(StoreTest, SignOutTakesTheTokenFromKeyringAndFile) {
     auto m = std::make_unique<NoteMachine>(NoteMachine::Options{
         .startInit = false, .keyring = [ring] { return std::make_unique<MemoryKeyring>(ring); }});
     m->init();
-    ASSERT_TRUE(waitFor([&] { return m->tokenStore().isLoaded(); }));
-    ASSERT_EQ(m->tokenStore().token(), "t-ring");
+    ASSERT_TRUE(waitFor([&] { return m->account().tokenStore().isLoaded(); }));
+    ASSERT_EQ(m->account().tokenStore().token(), "t-ring");
     preferences::setString("user_token", "t-stale");
     bool done = false;
-    m->logout(false, clean, [&] { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done && m->tokenStore().isIdle(); }));
+    m->account().logout(false, clean, [&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done && m->account().tokenStore().isIdle(); }));
     EXPECT_FALSE(ring->values.contains("user_token"));
     EXPECT_FALSE(preferences::getString("user_token").has_value());
   }
@@ -139,11 +139,11 @@ TEST_F(StoreTest, LogoutWithCleaningDeletesTheAccountsNotes) {
   writeJson("138-db.json", index({note("a-1", "A")}));
   auto m = load();
   ASSERT_EQ(m->allNoteList(), QStringList{"a-1"});
-  m->logout(false, true);
+  m->account().logout(false, true);
   // The reload of the anonymous store runs on the event loop; it brings the guide notes.
   EXPECT_TRUE(waitFor([&] { return !m->allNoteList().isEmpty() && !m->allNoteList().contains("a-1"); }));
   m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/a-1.json"));
-  EXPECT_EQ(m->userInfo()["phone"], "");
+  EXPECT_EQ(m->account().userInfo()["phone"], "");
   EXPECT_FALSE(m->allNoteList().contains("a-1"));
 }

@@ -44,9 +44,9 @@ protected:
   }
   void signIn() {
     bool done = false;
-    machine->loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { done = true; });
+    machine->account().loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
-    ASSERT_FALSE(machine->userInfo().value("phone").toString().isEmpty());
+    ASSERT_FALSE(machine->account().userInfo().value("phone").toString().isEmpty());
   }
   // Opens the box, types the question and submits it; waits for the answer.
   void ask(const QString &question) {
@@ -86,8 +86,8 @@ TEST(AiTexts, QuestionAnswerAndQuota) {
   };
   for (const Case &c : cases) EXPECT_EQ(AiAssistant::answerLines(c.answer), c.lines) << c.answer.toStdString();
   NoteMachine m(NoteMachine::Options{.startInit = false});
-  m.setWordBytes(12345, 1000000);
-  EXPECT_EQ(AiAssistant::quotaText(m.wordBytes(), m.totalWordBytes()), "已用0.62/50万字每月");
+  m.assistant().setWordBytes(12345, 1000000);
+  EXPECT_EQ(AiAssistant::quotaText(m.assistant().wordBytes(), m.assistant().totalWordBytes()), "已用0.62/50万字每月");
 }
 
 TEST_F(AiTest, QuestionParagraphFollowsTheEndOfTheDocument) {
@@ -153,7 +153,7 @@ TEST_F(AiTest, AnswerIsInsertedBelowTheQuestionAndTheConversationGrows) {
   ask("再问");
   ASSERT_EQ(sent(1).size(), 4u);
   EXPECT_EQ(sent(1)[2]["content"], "甲\n\n乙");
-  ASSERT_TRUE(waitFor([&] { return fake.wordBytes() > 0 && machine->wordBytes() != "0.00"; }));
+  ASSERT_TRUE(waitFor([&] { return fake.wordBytes() > 0 && machine->assistant().wordBytes() != "0.00"; }));
   EXPECT_TRUE(errors.isEmpty()) << errors.join(';').toStdString();
 }
 
@@ -203,14 +203,14 @@ TEST_F(AiTest, OpeningNeedsAnAccountClosingDoesNot) {
   fake.setWordBytes(12345, 1000000);
   ai->openAi(true);
   ASSERT_TRUE(ai->isOpen());
-  ASSERT_TRUE(waitFor([&] { return machine->wordBytes() == "0.62"; }));
+  ASSERT_TRUE(waitFor([&] { return machine->assistant().wordBytes() == "0.62"; }));
   // A sign-out keeps the account text; the word count then fails with the service's message.
-  machine->setToken(QString());
+  machine->account().setToken(QString());
   ai->openAi(false);
   EXPECT_FALSE(ai->isOpen());
   EXPECT_EQ(warnings.size(), 1);
   ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }));
-  EXPECT_EQ(machine->wordBytes(), "0.62");  // the shown counts keep their values
+  EXPECT_EQ(machine->assistant().wordBytes(), "0.62");  // the shown counts keep their values
 }
 
 TEST_F(AiTest, SubmitDoesNothingAfterABlockOrForAnEmptyQuestion) {

@@ -233,12 +233,12 @@ TEST_F(DispatchTest, TemporaryEraserWhileEIsHeld) {
 }
 
 TEST_F(DispatchTest, WindowKeysAndModifierFlags) {
-  const int bar = machine->bar();
-  const bool menu = machine->showMenu();
+  const int bar = machine->settings().bar();
+  const bool menu = machine->settings().showMenu();
   keys->allHandleKeyWrapper(press(Qt::Key_Q, Qt::ControlModifier));
-  EXPECT_NE(machine->bar(), bar);
+  EXPECT_NE(machine->settings().bar(), bar);
   keys->allHandleKeyWrapper(press(Qt::Key_Tab, Qt::ControlModifier));
-  EXPECT_NE(machine->showMenu(), menu);
+  EXPECT_NE(machine->settings().showMenu(), menu);
   EXPECT_TRUE(em->isCtrlPress());
   keys->allHandleKeyWrapper(release(Qt::Key_Control));
   EXPECT_FALSE(em->isCtrlPress());

@@ -44,7 +44,7 @@ protected:
     page()->setDialogs(&dialogs);
     if (!signIn) return;
     bool done = false;
-    machine->loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { done = true; });
+    machine->account().loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
   }
   AiPanel *panel() const { return page()->aiPanel(); }

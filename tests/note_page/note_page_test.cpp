@@ -487,9 +487,9 @@ TEST_F(NotePageTest, KeysGoThroughTheDispatchAndTheTextAutosave) {
   EXPECT_EQ(em->entity()->tags, QStringList{"t"});
   EXPECT_NE(QString::fromStdString(readJson(Entity::filePathFor("a1"))["content"].get<std::string>()).indexOf("第一段ab"), -1);
   // Keys the text does not take reach the page's listener.
-  const int bar = machine->bar();
+  const int bar = machine->settings().bar();
   QTest::keyClick(page()->view(), Qt::Key_Q, Qt::ControlModifier);
-  EXPECT_NE(machine->bar(), bar);
+  EXPECT_NE(machine->settings().bar(), bar);
   // Enter in the title hands the focus to the text.
   QLineEdit *title = page()->board()->titleField();
   title->setFocus();

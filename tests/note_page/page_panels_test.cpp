@@ -114,8 +114,8 @@ TEST_F(PagePanelsTest, TheHintLinksSwitchLayersAskTheShellOrWarnWithoutAnAccount
     open({entity("e1", "", "\n\n")}, "e1");
     emitLink(c.link);
     EXPECT_EQ(em->mode(), c.mode);
-    EXPECT_EQ(machine->bar(), 1);
-    EXPECT_FALSE(machine->showMenu());
+    EXPECT_EQ(machine->settings().bar(), 1);
+    EXPECT_FALSE(machine->settings().showMenu());
     close();
   }
 

@@ -20,6 +20,8 @@ protected:
   AppContext context(NoteMachine &m) {
     AppContext c;
     c.noteMachine = &m;
+    c.settings = &m.settings();
+    c.account = &m.account();
     c.router = &router;
     c.toast = &toasts;
     c.dialogs = &dialogs;

@@ -137,7 +137,7 @@ TEST_F(AccountPages, TheSwitchAsksTheServiceAndShowsWhatTheStoreHolds) {
   ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 15000));
   EXPECT_EQ(toastTexts(), QStringList{"plain:保存失败"});
   EXPECT_TRUE(page->syncSwitch()->isChecked());
-  EXPECT_TRUE(m->userInfo().value("cloud").toBool());
+  EXPECT_TRUE(m->account().userInfo().value("cloud").toBool());
 }
 
 TEST_F(AccountPages, NoAccountAndNoPasswordLeadNowhereButTheirMessages) {
@@ -187,7 +187,7 @@ TEST_F(AccountPages, AnswersAfterThePageClosedDoNothing) {
   QObject::connect(&SyncRuns::of(*m), &SyncRuns::runStarted, [&](SyncCopy copy) { started << copy; });
   QTest::mouseClick(page->syncSwitch(), Qt::LeftButton);
   closeTop();
-  ASSERT_TRUE(waitFor([&] { return m->userInfo().value("cloud").toBool(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return m->account().userInfo().value("cloud").toBool(); }, 15000));
   ASSERT_TRUE(testenv::runQueued());
   EXPECT_TRUE(started.isEmpty());
 
@@ -198,7 +198,7 @@ TEST_F(AccountPages, AnswersAfterThePageClosedDoNothing) {
   QTest::mouseClick(info->saveButton(), Qt::LeftButton);
   closeTop();
   open<UserInfoPage>("/info");
-  ASSERT_TRUE(waitFor([&] { return m->userInfo().value("name") == "later"; }, 15000));
+  ASSERT_TRUE(waitFor([&] { return m->account().userInfo().value("name") == "later"; }, 15000));
   ASSERT_TRUE(testenv::runQueued());
   EXPECT_EQ(router.routeStack(), (QStringList{"/", "/info"}));
   EXPECT_TRUE(toasts.shown.isEmpty());
@@ -252,7 +252,7 @@ TEST_F(AccountPages, TheNicknameIsFilledOnOpeningNotOnStoreNotifications) {
   ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 15000));
   EXPECT_EQ(toastTexts(), QStringList{"success:修改成功"});
   EXPECT_EQ(bodies("/user/info/save").value(0)["name"], "typed");
-  EXPECT_EQ(m->userInfo().value("name"), "typed");
+  EXPECT_EQ(m->account().userInfo().value("name"), "typed");
   EXPECT_EQ(router.routeStack(), QStringList{"/"});
 }
 

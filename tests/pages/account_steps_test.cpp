@@ -91,7 +91,7 @@ TEST_F(AccountStepsTest, FailedAccountDataBringsThePreviousAccountBack) {
   for (const auto &failure : failures) {
     auto m = machine();  // signed in as the first account
     const QString id = m->addEntity(1)->id;
-    const auto before = m->accountKeys();
+    const auto before = m->account().accountKeys();
     fake.script("/api/user/info", failure);
     router.pushNamed("/login");
     toasts.shown.clear();
@@ -100,7 +100,7 @@ TEST_F(AccountStepsTest, FailedAccountDataBringsThePreviousAccountBack) {
                           [&](auto h) { how = h; });
     ASSERT_TRUE(waitFor([&] { return how.has_value(); }, 15000));
     EXPECT_EQ(*how, account_steps::SignIn::failed);
-    const auto after = m->accountKeys();
+    const auto after = m->account().accountKeys();
     EXPECT_EQ(after.phone, before.phone);
     EXPECT_EQ(after.token, before.token);
     EXPECT_EQ(after.id, before.id);
@@ -148,11 +148,11 @@ TEST_F(AccountStepsTest, PasswordLengths) {
 
 TEST_F(AccountStepsTest, FirstPasswordWithSyncOffSwitchesSyncOn) {
   auto m = freshStore();
-  ASSERT_EQ(call([&](auto d) { m->loginApi(account(), FakeService::code(), d); }).value("status"), "OK");
+  ASSERT_EQ(call([&](auto d) { m->account().loginApi(account(), FakeService::code(), d); }).value("status"), "OK");
   router.pushNamed("/account");
   account_steps::passwordRow(context(*m), &page);
   answerSecret(QStringLiteral("secret1"));
-  EXPECT_TRUE(waitFor([&] { return m->userInfo().value("cloud").toBool(); }, 15000));
+  EXPECT_TRUE(waitFor([&] { return m->account().userInfo().value("cloud").toBool(); }, 15000));
   const auto sent = bodies("/user/info/save");
   ASSERT_EQ(sent.size(), 1);
   EXPECT_TRUE(sent[0]["name"].is_null());
@@ -173,12 +173,12 @@ TEST_F(AccountStepsTest, NoAccountRefusesSwitchAndPassword) {
 TEST_F(AccountStepsTest, FailedSaveChangesNothingAndShowsTheMessage) {
   auto m = machine();
   fake.script("/api/user/info/save", {Fault::none, 200, R"({"code":3,"message":"保存失败","data":null})"});
-  const QString name = m->userInfo().value("name").toString();
+  const QString name = m->account().userInfo().value("name").toString();
   router.pushNamed("/info");
   account_steps::saveNickname(context(*m), &page, QStringLiteral("新名字"));
   ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 15000));
   EXPECT_EQ(toastTexts(), QStringList{"error:保存失败"});
-  EXPECT_EQ(m->userInfo().value("name").toString(), name);
+  EXPECT_EQ(m->account().userInfo().value("name").toString(), name);
   EXPECT_EQ(router.routeStack(), QStringList{"/"});
 }
 
@@ -199,19 +199,19 @@ TEST_F(AccountStepsTest, SavedNicknameIsSentAndStored) {
 // refusal comes back as its message.
 TEST_F(AccountStepsTest, AccountDeletionSendsTheIdAndKeepsTheLocalData) {
   auto m = machine();
-  const auto before = m->accountKeys();
+  const auto before = m->account().accountKeys();
   const int notes = m->allNoteList().size();
   fake.script("/api/user/delete", {Fault::none, 200, R"({"code":5,"message":"注销失败","data":null})"});
-  QVariantMap r = call([&](auto done) { m->deleteUserApi(done); });
+  QVariantMap r = call([&](auto done) { m->account().deleteUserApi(done); });
   EXPECT_EQ(r.value("status"), "ERROR");
   EXPECT_EQ(r.value("msg"), "注销失败");
-  r = call([&](auto done) { m->deleteUserApi(done); });
+  r = call([&](auto done) { m->account().deleteUserApi(done); });
   EXPECT_EQ(r.value("status"), "OK");
   const auto sent = bodies("/user/delete");
   ASSERT_EQ(sent.size(), 2);
   EXPECT_EQ(sent[1]["uid"], before.id.toStdString());
   EXPECT_FALSE(before.id.isEmpty());
-  EXPECT_EQ(m->accountKeys().token, before.token);
+  EXPECT_EQ(m->account().accountKeys().token, before.token);
   EXPECT_EQ(m->allNoteList().size(), notes);
 }
 

@@ -2,7 +2,6 @@
 // with stand-in pages for the routes it opens, and recording toast and dialog
 // services.
 #pragma once
-#include "dataMachine/machine_testing.h"
 #include "dataMachine/store_fixture.h"
 #include "settings/settings_page.h"
 #include "settings/settings_page_state.h"
@@ -29,7 +28,8 @@ protected:
     store = load();
     stack = new QStackedWidget(&window);
     router = std::make_unique<Router>(stack);
-    context = {store.get(), nullptr, router.get(), &toasts, &dialogs, &theme};
+    context = {.noteMachine = store.get(), .router = router.get(), .toast = &toasts, .dialogs = &dialogs,
+               .theme = &theme, .settings = &store->settings(), .account = &store->account()};
     router->addRoute("/", [] { return new QWidget; });
     router->addRoute("/settings", [this] { return new SettingsPage(context); });
     for (const char *r : {"/keymap", "/import", "/export", "/account"}) router->addRoute(r, [] { return new QWidget; });
@@ -51,8 +51,8 @@ protected:
   // Runs queued work (the page's coalesced refresh, the store's answers).
   void settle() const { ASSERT_TRUE(testenv::runQueued()); }
   void signIn() {
-    NoteMachineTesting::state(*store).userInfo[QStringLiteral("id")] = QStringLiteral("u1");
-    store->refresh();
+    store->account().setUserInfo({{QStringLiteral("id"), QStringLiteral("u1")}});
+    store->account().getUserFromLocal();
   }
   RecordingDialogs::Request &last() { return dialogs.requests.last(); }
   QStringList shownTitles() const {

@@ -43,7 +43,9 @@ protected:
     editor->setStore(store.get());
     stack = new QStackedWidget(&window);
     router = std::make_unique<Router>(stack);
-    context = {store.get(), editor.get(), router.get(), &toasts, &dialogs, &theme};
+    context = {.noteMachine = store.get(), .editorMachine = editor.get(), .router = router.get(), .toast = &toasts,
+               .dialogs = &dialogs, .theme = &theme, .settings = &store->settings(), .account = &store->account(),
+               .assistant = &store->assistant()};
     home = new HomePage(context, editor.get(), &window);
     window.resize(size);
     home->setGeometry(window.rect());

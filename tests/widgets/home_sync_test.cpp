@@ -40,7 +40,7 @@ protected:
     d.setFileHostUrl(fake.url());
     store->setDeployment(d);
     store->setMd5key("secret1");
-    ASSERT_TRUE(waitFor([&] { return store->tokenStore().isLoaded(); }));
+    ASSERT_TRUE(waitFor([&] { return store->account().tokenStore().isLoaded(); }));
   }
   QToolButton *cloud() const { return home->view()->left()->userLabel()->syncButton(); }
   bool toasted(ToastKind kind, const QString &text) const {
@@ -126,7 +126,7 @@ TEST_F(HomeSync, AnExpiredLoginSignsOutAndOpensTheSignInPage) {
   QTest::mouseClick(cloud(), Qt::LeftButton);
   ASSERT_TRUE(waitFor([&] { return router->currentRoute() == "/login"; }));
   EXPECT_TRUE(toasted(ToastKind::error, "登录过期"));
-  EXPECT_TRUE(store->tokenStore().token().isEmpty());
+  EXPECT_TRUE(store->account().tokenStore().token().isEmpty());
   EXPECT_FALSE(store->isUpdating());
 }
 

@@ -208,7 +208,7 @@ TEST_F(Home, ThreeColumnsAndTheEditorMeasures) {
   EXPECT_EQ(v->resizeStrips().size(), 4);
   EXPECT_EQ(v->right()->topBar()->height(), 42);
   // Hiding the list animates its column away and stores the switch.
-  store->switchBar(1);
+  store->settings().switchBar(1);
   settle();
   EXPECT_EQ(editor->contentWidth(), 959);
   EXPECT_TRUE(v->centre()->isAnimating() || v->centre()->currentWidth() == 0);

@@ -243,10 +243,10 @@ TEST_F(Nav, HidingTheColumnStartsANewPanelWithBothSectionsOpen) {
   first->onToggleTagOpen(false);
   settle();
   EXPECT_EQ(list()->rowOfKind(nav::RowKind::note), -1);
-  store->switchMenu(false);
+  store->settings().switchMenu(false);
   settle();
   EXPECT_EQ(drawer(), nullptr);
-  store->switchMenu(true);
+  store->settings().switchMenu(true);
   settle();
   ASSERT_TRUE(drawer());
   EXPECT_TRUE(drawer()->foldMachine()->notesOpen());
@@ -296,7 +296,7 @@ TEST_F(Nav, LongPressDragsAndTheDialogMoves) {
 TEST_F(Nav, FiltersTagsAndTheBin) {
   open();
   store->addTag("工作");
-  store->switchBar(1);
+  store->settings().switchBar(1);
   settle();
   FoldList *l = list();
   const int tag = l->rowOfKind(nav::RowKind::tag);
@@ -304,7 +304,7 @@ TEST_F(Nav, FiltersTagsAndTheBin) {
   click(tag, FoldList::Part::body);
   EXPECT_EQ(store->curFoldType(), "TAG");
   EXPECT_EQ(store->curTag(), "工作");
-  EXPECT_EQ(store->bar(), 2);
+  EXPECT_EQ(store->settings().bar(), 2);
   EXPECT_TRUE(l->rows()[size_t(l->rowOfKind(nav::RowKind::tag))].selected);
 
   click(l->rowOfKind(nav::RowKind::fav), FoldList::Part::body);
@@ -419,8 +419,8 @@ TEST_F(Nav, StartUpRefreshAndSignOutGoThroughTheService) {
   settle();
   ASSERT_EQ(fake.requestsTo("/api/user/quit").size(), 1);
   EXPECT_EQ(fake.requestsTo("/api/user/quit")[0].header("token"), token.toUtf8());
-  EXPECT_EQ(store->tokenStore().token(), "");
-  EXPECT_EQ(store->userInfo().value("phone"), "138");
+  EXPECT_EQ(store->account().tokenStore().token(), "");
+  EXPECT_EQ(store->account().userInfo().value("phone"), "138");
   EXPECT_EQ(label->text(), "登录");
 }
 
@@ -430,10 +430,10 @@ TEST_F(Nav, AnExpiredLoginSignsOutAtStartUp) {
   preferences::setString("user_name", "小明");
   preferences::setString("user_phone", "138");
   open();
-  ASSERT_TRUE(waitFor([&] { return store->tokenStore().token().isEmpty(); }));
+  ASSERT_TRUE(waitFor([&] { return store->account().tokenStore().token().isEmpty(); }));
   settle();
-  EXPECT_EQ(store->userInfo().value("name"), "");
-  EXPECT_EQ(store->userInfo().value("phone"), "138");
+  EXPECT_EQ(store->account().userInfo().value("name"), "");
+  EXPECT_EQ(store->account().userInfo().value("phone"), "138");
   ASSERT_FALSE(toasts.shown.isEmpty());
   EXPECT_EQ(toasts.shown.last().text, "登录过期");
   EXPECT_EQ(home->view()->left()->userLabel()->text(), "登录");

@@ -319,7 +319,7 @@ int main(int argc, char **argv) {
 
   fonts::installSubstitutions();
   ThemeHolder theme;
-  theme.setTheme(apptheme::themeLight(m.theme(), m.themeColor(), fonts::kDefaultFamily, m.fontSize()));
+  theme.setTheme(apptheme::themeLight(m.settings().theme(), m.settings().themeColor(), fonts::kDefaultFamily, m.settings().fontSize()));
   app.setPalette(apptheme::toPalette(theme.current()));
   app.setFont(theme.current().textTheme.bodyMedium.font());
 
@@ -338,6 +338,9 @@ int main(int argc, char **argv) {
 
   AppContext context;
   context.noteMachine = &m;
+  context.settings = &m.settings();
+  context.account = &m.account();
+  context.assistant = &m.assistant();
   context.editorMachine = &em;
   context.theme = &theme;
   context.changeLoop = &loop;

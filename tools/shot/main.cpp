@@ -407,7 +407,7 @@ int main(int argc, char **argv) {
 
   if (!a.theme.isEmpty()) {
     // For this run only: the index file is not written.
-    store->setThemeMode(a.theme == QLatin1String("dark") ? ThemeMode::dark : ThemeMode::light);
+    store->settings().setThemeMode(a.theme == QLatin1String("dark") ? ThemeMode::dark : ThemeMode::light);
     shell->build();
   }
 

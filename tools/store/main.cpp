@@ -133,8 +133,8 @@ int printAccount(const NoteMachine &m, const QVariantMap &result, const OJson &e
   for (auto it = result.cbegin(); it != result.cend(); ++it) out[jsonutil::toStd(it.key())] = toJson(it.value());
   OJson user = OJson::object();
   for (const char *key : {"name", "phone", "id", "cloud", "totalSpace", "useSpace"})
-    user[key] = toJson(m.userInfo().value(QLatin1String(key)));
-  user["hasToken"] = !m.tokenStore().token().isEmpty();
+    user[key] = toJson(m.account().userInfo().value(QLatin1String(key)));
+  user["hasToken"] = !m.account().tokenStore().token().isEmpty();
   out["user"] = user;
   for (auto it = extra.begin(); it != extra.end(); ++it) out[it.key()] = it.value();
   std::printf("%s\n", out.dump().c_str());
@@ -146,27 +146,27 @@ int runAccount(NoteMachine &m, QStringList args, int waitMs) {
   const QString what = args.takeFirst();
   std::optional<QVariantMap> result;
   auto done = [&](const QVariantMap &r) { result = r; };
-  if (!waitUntil([&] { return m.tokenStore().isLoaded(); }, waitMs)) return fail(QStringLiteral("the keyring did not answer"));
+  if (!waitUntil([&] { return m.account().tokenStore().isLoaded(); }, waitMs)) return fail(QStringLiteral("the keyring did not answer"));
   if (what == QLatin1String("show")) {
     if (!args.isEmpty()) return usage();
     return printAccount(m, {{QStringLiteral("status"), QStringLiteral("OK")}},
-                        OJson{{"tokenStore", jsonutil::toStd(m.tokenStore().placeName())}});
+                        OJson{{"tokenStore", jsonutil::toStd(m.account().tokenStore().placeName())}});
   }
-  if (what == QLatin1String("code") && args.size() == 1) m.getVerifyCodeApi(args[0], done);
-  else if (what == QLatin1String("login") && args.size() == 2) m.loginApi(args[0], args[1], done);
-  else if (what == QLatin1String("info") && args.isEmpty()) m.getUserInfoApi(done);
+  if (what == QLatin1String("code") && args.size() == 1) m.account().getVerifyCodeApi(args[0], done);
+  else if (what == QLatin1String("login") && args.size() == 2) m.account().loginApi(args[0], args[1], done);
+  else if (what == QLatin1String("info") && args.isEmpty()) m.account().getUserInfoApi(done);
   else if (what == QLatin1String("logout")) {
     const bool local = args.removeAll(QStringLiteral("--local")) > 0;
     const bool clean = args.removeAll(QStringLiteral("--clean")) > 0;
     if (!args.isEmpty()) return usage();
-    m.logout(local, clean, [&] { done({{QStringLiteral("status"), QStringLiteral("OK")}}); });
+    m.account().logout(local, clean, [&] { done({{QStringLiteral("status"), QStringLiteral("OK")}}); });
   } else {
     return usage();
   }
   if (!waitUntil([&] { return result.has_value(); }, waitMs)) return fail(QStringLiteral("no answer in time"));
   // The token's write or removal lands (in the keyring, or in the file when the
   // keyring refuses or misses its deadline); a cleaning's reload runs on the loop too.
-  waitUntil([&] { return m.tokenStore().isIdle(); }, TokenStore::keyringDeadlineMs() + 1000);
+  waitUntil([&] { return m.account().tokenStore().isIdle(); }, TokenStore::keyringDeadlineMs() + 1000);
   QCoreApplication::sendPostedEvents();
   return printAccount(m, *result);
 }
@@ -279,7 +279,7 @@ int main(int argc, char **argv) {
   timer.start();
   NoteMachine m(NoteMachine::Options{.startInit = false});
   // A keyring that did not answer in time or stays locked is said once.
-  QObject::connect(&m.tokenStore(), &TokenStore::keyringTrouble, [](TokenStore::Trouble trouble) {
+  QObject::connect(&m.account().tokenStore(), &TokenStore::keyringTrouble, [](TokenStore::Trouble trouble) {
     std::fprintf(stderr, "korvane-store: %s\n", qPrintable(TokenStore::troubleText(trouble)));
   });
   try {
@@ -307,7 +307,7 @@ int main(int argc, char **argv) {
   if (command == QLatin1String("sync") || command == QLatin1String("exchange")) {
     const int waitMs = m.connectTimeoutMs() + m.receiveTimeoutMs() + 5000;
     try {
-      if (!waitUntil([&] { return m.tokenStore().isLoaded(); }, waitMs)) return fail(QStringLiteral("the keyring did not answer"));
+      if (!waitUntil([&] { return m.account().tokenStore().isLoaded(); }, waitMs)) return fail(QStringLiteral("the keyring did not answer"));
       if (command == QLatin1String("exchange")) return sync_command::runExchange(m, args, 2 * waitMs);
       // Every batch may take a request's whole time-out.
       return sync_command::runSync(m, args, 24 * 3600 * 1000);
@@ -324,8 +324,8 @@ int main(int argc, char **argv) {
   }
   if (command == QLatin1String("send") || command == QLatin1String("file")) {
     const int waitMs = m.connectTimeoutMs() + m.receiveTimeoutMs() + 5000;
-    if (!waitUntil([&] { return m.tokenStore().isLoaded(); }, waitMs)) return fail(QStringLiteral("the keyring did not answer"));
-    m.getUserFromLocal();
+    if (!waitUntil([&] { return m.account().tokenStore().isLoaded(); }, waitMs)) return fail(QStringLiteral("the keyring did not answer"));
+    m.account().getUserFromLocal();
     return command == QLatin1String("send") ? cloud_command::runSend(m, args, waitMs) : cloud_command::runFile(m, args, waitMs);
   }
   QStringList writeErrors;

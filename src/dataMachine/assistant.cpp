@@ -1,16 +1,15 @@
 // The AI assistant's requests: the question to the text-generation service
 // with the note's conversation, and the month's word counts of "/gpt/ask".
-#include "base/guarded.h"
+#include "dataMachine/assistant.h"
+
 #include "dataMachine/machine.h"
 #include "web/text_gen_client.h"
 #include "web/web_client.h"
 
-#include <QPointer>
-
-namespace aiask {
+namespace {
 const QString kStatus = QStringLiteral("status");
 const QString kMsg = QStringLiteral("msg");
-QVariantMap errorMap(const QString &msg) { return {{aiask::kStatus, QStringLiteral("ERROR")}, {kMsg, msg}}; }
+QVariantMap errorMap(const QString &msg) { return {{kStatus, QStringLiteral("ERROR")}, {kMsg, msg}}; }
 
 // Whether a stored conversation is a list of {"role", "content"} texts.
 bool isConversation(const OJson &messages) {
@@ -24,24 +23,21 @@ bool isConversation(const OJson &messages) {
 }
 
 QString countText(qint64 n) { return QString::number(double(n) / 2 / 10000, 'f', 2); }
-}  // namespace aiask
+}  // namespace
 
-using aiask::countText;
-using aiask::errorMap;
-using aiask::isConversation;
+Assistant::Assistant(NoteMachine &store) : QObject(&store), store_(store) {}
 
-
-OJson NoteMachine::askMessages(const OJson &conversation, const QString &question) {
+OJson Assistant::askMessages(const OJson &conversation, const QString &question) {
   OJson messages = isConversation(conversation) ? conversation : OJson::array();
   if (messages.empty()) messages.push_back({{"role", "system"}, {"content", "你是一个AI助理"}});
   messages.push_back({{"role", "user"}, {"content", question.toStdString()}});
   return messages;
 }
 
-void NoteMachine::askAliApi(const EntityPtr &note, const QString &question, ResultDone done) {
-  if (!note) return answerLater(std::move(done), errorMap(QStringLiteral("笔记不存在")));
+void Assistant::askAliApi(const EntityPtr &note, const QString &question, ResultDone done) {
+  if (!note) return store_.answerLater(std::move(done), errorMap(QStringLiteral("笔记不存在")));
   if (!textGen_) textGen_ = new TextGenClient(this);
-  textGen_->setSettings({.serviceUrl = s_.deployment.aiUrl(), .apiKey = s_.deployment.aiApiKey()});
+  textGen_->setSettings({.serviceUrl = store_.deployment().aiUrl(), .apiKey = store_.deployment().aiApiKey()});
   const bool keep = isConversation(note->messages);
   OJson messages = askMessages(note->messages, question);
   textGen_->ask(messages, this,
@@ -50,35 +46,35 @@ void NoteMachine::askAliApi(const EntityPtr &note, const QString &question, Resu
                   if (keep) {
                     messages.push_back({{"role", a.role.toStdString()}, {"content", a.content.toStdString()}});
                     note->update({.messages = std::move(messages)});
-                    note->save();
+                    store_.writeNote(note, NoteWrite::layer);
                   }
                   if (done)
-                    done({{aiask::kStatus, QStringLiteral("OK")}, {QStringLiteral("ans"), a.content},
+                    done({{kStatus, QStringLiteral("OK")}, {QStringLiteral("ans"), a.content},
                           {QStringLiteral("newUse"), a.used}});
                 });
 }
 
-void NoteMachine::askAi(qint64 newUse, ResultDone done) {
+void Assistant::askAi(qint64 newUse, ResultDone done) {
   const OJson body{{"onlyQueryUse", newUse == 0}, {"newUse", newUse}};
-  web_->post(QStringLiteral("/gpt/ask"), body, this, [done = std::move(done)](const WebResult &r) {
+  store_.webClient().post(QStringLiteral("/gpt/ask"), body, this, [done = std::move(done)](const WebResult &r) {
     if (!done) return;
     if (!r.ok()) return done(errorMap(r.failure->message));
     const auto used = r.data.is_object() ? r.data.find("wordBytes") : r.data.end();
     const auto total = r.data.is_object() ? r.data.find("totalWordBytes") : r.data.end();
     if (used == r.data.end() || total == r.data.end() || !used->is_number_integer() || !total->is_number_integer())
       return done(errorMap(WebClient::requestError()));
-    done({{aiask::kStatus, QStringLiteral("OK")},
+    done({{kStatus, QStringLiteral("OK")},
           {QStringLiteral("wordBytes"), used->get<qint64>()},
           {QStringLiteral("totalWordBytes"), total->get<qint64>()}});
   });
 }
 
-void NoteMachine::setWordBytes(qint64 used, qint64 total) {
+void Assistant::setWordBytes(qint64 used, qint64 total) {
   if (used == wordBytes_ && total == totalWordBytes_) return;
   wordBytes_ = used;
   totalWordBytes_ = total;
   emit wordBytesChanged();
 }
 
-QString NoteMachine::wordBytes() const { return countText(wordBytes_); }
-QString NoteMachine::totalWordBytes() const { return countText(totalWordBytes_); }
+QString Assistant::wordBytes() const { return countText(wordBytes_); }
+QString Assistant::totalWordBytes() const { return countText(totalWordBytes_); }

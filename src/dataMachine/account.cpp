@@ -1,24 +1,14 @@
 // The user map and the account's web operations: sign-in by verification
-// code, the account refresh, sign-out; and the font fetch the home window
-// makes at start. Requests go through the web client (https only, plain http
-// only to this machine); no token, code or body reaches a log or a result.
-#include "base/file.h"
+// code, the account refresh, the profile, deletion and sign-out.
+#include "dataMachine/account.h"
+
 #include "base/guarded.h"
 #include "base/preferences.h"
 #include "dataMachine/machine.h"
 #include "web/web_client.h"
 
-#include <QDir>
-#include <limits>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QRawFont>
-#include <QSaveFile>
-#include <QTimer>
-#include <QUrl>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcAccount, "dataMachine.account", QtWarningMsg)
 
@@ -66,20 +56,42 @@ bool meansSignedOut(const RequestFailure &f) {
 }
 }  // namespace
 
-void NoteMachine::getUserFromLocal() {
-  auto str = [](const char *key) { return preferences::getString(QLatin1String(key)).value_or(QString()); };
-  auto number = [](const char *key) { return preferences::getInt64(QLatin1String(key)).value_or(0); };
-  s_.userInfo.insert(QStringLiteral("name"), str("user_name"));
-  s_.userInfo.insert(QStringLiteral("token"), tokens_->token());
-  s_.userInfo.insert(QStringLiteral("phone"), str("user_phone"));
-  s_.userInfo.insert(QStringLiteral("id"), str("user_id"));
-  s_.userInfo.insert(QStringLiteral("cloud"), preferences::getBool(QStringLiteral("user_cloud")).value_or(false));
-  s_.userInfo.insert(QStringLiteral("totalSpace"), number("user_totalSpace"));
-  s_.userInfo.insert(QStringLiteral("useSpace"), number("user_useSpace"));
-  notify();
+Account::Account(NoteMachine &store) : QObject(&store), store_(store), told_(store.s_.userInfo) {
+  // A late keyring answer brings the token into the user map.
+  connect(store_.tokens_, &TokenStore::loaded, this, [this] {
+    guarded(lcAccount, "token loaded", [this] {
+      if (getToken() == store_.tokens_->token()) return;
+      user().insert(QStringLiteral("token"), store_.tokens_->token());
+      tell();
+    });
+  });
 }
 
-void NoteMachine::setUserInfo(const QVariantMap &map) {
+const QVariantMap &Account::userInfo() const { return store_.s_.userInfo; }
+QVariantMap &Account::user() { return store_.s_.userInfo; }
+TokenStore &Account::tokenStore() const { return *store_.tokens_; }
+
+void Account::tell() {
+  store_.notify();
+  if (told_ == user()) return;
+  told_ = user();
+  emit changed();
+}
+
+void Account::getUserFromLocal() {
+  auto str = [](const char *key) { return preferences::getString(QLatin1String(key)).value_or(QString()); };
+  auto number = [](const char *key) { return preferences::getInt64(QLatin1String(key)).value_or(0); };
+  user().insert(QStringLiteral("name"), str("user_name"));
+  user().insert(QStringLiteral("token"), store_.tokens_->token());
+  user().insert(QStringLiteral("phone"), str("user_phone"));
+  user().insert(QStringLiteral("id"), str("user_id"));
+  user().insert(QStringLiteral("cloud"), preferences::getBool(QStringLiteral("user_cloud")).value_or(false));
+  user().insert(QStringLiteral("totalSpace"), number("user_totalSpace"));
+  user().insert(QStringLiteral("useSpace"), number("user_useSpace"));
+  tell();
+}
+
+void Account::setUserInfo(const QVariantMap &map) {
   // Only values that differ are written: a refresh that changed nothing leaves the file alone.
   for (const char *key : {"name", "phone", "id"}) {
     if (!map.contains(QLatin1String(key))) continue;
@@ -100,13 +112,13 @@ void NoteMachine::setUserInfo(const QVariantMap &map) {
   preferences::sync();
 }
 
-void NoteMachine::setToken(const QString &token) { tokens_->setToken(token); }
+void Account::setToken(const QString &token) { store_.tokens_->setToken(token); }
 
-QString NoteMachine::getToken() const { return s_.userInfo.value(QStringLiteral("token")).toString(); }
+QString Account::getToken() const { return userInfo().value(QStringLiteral("token")).toString(); }
 
-void NoteMachine::getVerifyCodeApi(const QString &account, ResultDone done) {
+void Account::getVerifyCodeApi(const QString &account, ResultDone done) {
   const bool isEmail = account.contains(QLatin1Char('@'));
-  web_->post(QStringLiteral("/no-auth/captcha/get"), accountBody(account), this,
+  store_.web_->post(QStringLiteral("/no-auth/captcha/get"), accountBody(account), this,
              [done = std::move(done), isEmail](const WebResult &r) {
                if (!done) return;
                if (!r.ok()) return done(error(r.failure->message));
@@ -115,11 +127,11 @@ void NoteMachine::getVerifyCodeApi(const QString &account, ResultDone done) {
              });
 }
 
-void NoteMachine::loginApi(const QString &account, const QString &code, ResultDone done) {
-  if (!namesAnIndexFile(account)) return answerLater(std::move(done), error(QStringLiteral("账号格式有误")));
+void Account::loginApi(const QString &account, const QString &code, ResultDone done) {
+  if (!namesAnIndexFile(account)) return store_.answerLater(std::move(done), error(QStringLiteral("账号格式有误")));
   OJson body = accountBody(account);
   body["captcha"] = jsonutil::toStd(code);
-  web_->post(QStringLiteral("/no-auth/login/captcha"), body, this,
+  store_.web_->post(QStringLiteral("/no-auth/login/captcha"), body, this,
              [this, account, done = std::move(done)](const WebResult &r) {
                auto answer = [&](const QVariantMap &m) {
                  if (done) done(m);
@@ -129,17 +141,17 @@ void NoteMachine::loginApi(const QString &account, const QString &code, ResultDo
                const auto userId = textField(r.data, "userId");
                if (!token || !userId || token->isEmpty()) return answer(error(kBadReply));
                setToken(*token);
-               s_.userInfo.insert(QStringLiteral("token"), *token);
-               s_.userInfo.insert(QStringLiteral("phone"), account);
-               if (*userId != s_.userInfo.value(QStringLiteral("id")).toString()) clearOssKey();
-               s_.userInfo.insert(QStringLiteral("id"), *userId);
-               setUserInfo(s_.userInfo);
+               user().insert(QStringLiteral("token"), *token);
+               user().insert(QStringLiteral("phone"), account);
+               if (*userId != user().value(QStringLiteral("id")).toString()) store_.clearOssKey();
+               user().insert(QStringLiteral("id"), *userId);
+               setUserInfo(user());
                answer(ok());
              });
 }
 
-void NoteMachine::getUserInfoApi(ResultDone done) {
-  web_->post(QStringLiteral("/user/info"), OJson(), this, [this, done = std::move(done)](const WebResult &r) {
+void Account::getUserInfoApi(ResultDone done) {
+  store_.web_->post(QStringLiteral("/user/info"), OJson(), this, [this, done = std::move(done)](const WebResult &r) {
     auto answer = [&](const QVariantMap &m) {
       if (done) done(m);
     };
@@ -154,28 +166,28 @@ void NoteMachine::getUserInfoApi(ResultDone done) {
     if (!name || !useSpace || !totalSpace || openSync == r.data.end() || !openSync->is_boolean())
       return answer(error(kBadReply));
     const bool cloud = openSync->get<bool>();
-    s_.userInfo.insert(QStringLiteral("name"), *name);
-    s_.userInfo.insert(QStringLiteral("useSpace"), *useSpace);
-    s_.userInfo.insert(QStringLiteral("totalSpace"), *totalSpace);
-    s_.userInfo.insert(QStringLiteral("cloud"), cloud);
-    setUserInfo(s_.userInfo);
-    notify();
+    user().insert(QStringLiteral("name"), *name);
+    user().insert(QStringLiteral("useSpace"), *useSpace);
+    user().insert(QStringLiteral("totalSpace"), *totalSpace);
+    user().insert(QStringLiteral("cloud"), cloud);
+    setUserInfo(user());
+    tell();
     answer({{kStatus, QStringLiteral("OK")}, {QStringLiteral("cloud"), cloud}});
   });
 }
 
-void NoteMachine::logoutApi(ResultDone done) {
-  web_->post(QStringLiteral("/user/quit"), OJson(), this, [this, done = std::move(done)](const WebResult &r) {
+void Account::logoutApi(ResultDone done) {
+  store_.web_->post(QStringLiteral("/user/quit"), OJson(), this, [this, done = std::move(done)](const WebResult &r) {
     if (!r.ok()) {
       if (done) done(error(r.failure->message));
       return;
     }
-    notify();
+    tell();
     if (done) done(ok());
   });
 }
 
-void NoteMachine::logout(bool isLocal, bool isNeedClean, std::function<void()> done) {
+void Account::logout(bool isLocal, bool isNeedClean, std::function<void()> done) {
   if (isLocal) {
     signOutLocally(isNeedClean);
     if (done) done();
@@ -188,54 +200,64 @@ void NoteMachine::logout(bool isLocal, bool isNeedClean, std::function<void()> d
   });
 }
 
-void NoteMachine::signOutLocally(bool isNeedClean) {
-  clearOssKey();
-  s_.userInfo.insert(QStringLiteral("name"), QString());
-  s_.userInfo.insert(QStringLiteral("token"), QString());
-  s_.userInfo.insert(QStringLiteral("id"), QString());
-  s_.userInfo.insert(QStringLiteral("cloud"), false);
-  setUserInfo(s_.userInfo);
+void Account::signOutLocally(bool isNeedClean) {
+  store_.clearOssKey();
+  user().insert(QStringLiteral("name"), QString());
+  user().insert(QStringLiteral("token"), QString());
+  user().insert(QStringLiteral("id"), QString());
+  user().insert(QStringLiteral("cloud"), false);
+  setUserInfo(user());
   setToken(QString());
-  markLists();
-  s_.curEntityId.clear();
-  s_.currentEntity.reset();
-  if (isNeedClean) cleanAllData();
-  notify();
+  store_.markLists();
+  store_.s_.curEntityId.clear();
+  store_.s_.currentEntity.reset();
+  if (isNeedClean) store_.cleanAllData();
+  tell();
 }
 
-void NoteMachine::downloadFontFromUrl(const QString &name, std::function<void(bool, const QString &)> done) {
-  auto answer = [this, done](bool good, const QString &path) {
-    QTimer::singleShot(0, this, [done, good, path] {
-      guarded(lcAccount, "font answer", [&] {
-        if (done) done(good, path);
-      });
-    });
-  };
-  const QString fileName = name + QStringLiteral(".ttf");
-  if (!file::isSafeName(fileName) || name.contains(QLatin1Char('/'))) return answer(false, QString());
-  const QString path = file::localFile(QStringLiteral("fonts/") + fileName);
-  if (QFileInfo::exists(path)) return answer(true, path);
-  const QString host = s_.deployment.fileHostUrl();
-  const QUrl url(host + QStringLiteral("/static/fonts/") + QString::fromUtf8(QUrl::toPercentEncoding(fileName)));
-  if (host.isEmpty() || !Deployment::isAllowedAddress(url)) return answer(false, path);
-  QNetworkRequest request(url);
-  request.setTransferTimeout(s_.receiveTimeoutMs);
-  QNetworkReply *reply = web_->manager()->get(request);
-  connect(reply, &QNetworkReply::finished, this, [reply, path, answer] {
-    reply->deleteLater();
-    guarded(lcAccount, "font download", [&] {
-      const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-      const QByteArray bytes = reply->readAll();
-      if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) return answer(false, path);
-      // Only a complete file that loads as a font is kept.
-      if (bytes.isEmpty() || !QRawFont(bytes, 12).isValid()) return answer(false, path);
-      QDir().mkpath(QFileInfo(path).absolutePath());
-      QSaveFile out(path);
-      if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        qCWarning(lcAccount) << "cannot write the font file" << path;
-        return answer(false, path);
-      }
-      answer(true, path);
-    });
+void Account::deleteUserApi(ResultDone done) {
+  const OJson body{{"uid", jsonutil::toStd(user().value(QStringLiteral("id")).toString())}};
+  store_.web_->post(QStringLiteral("/user/delete"), body, this, [done = std::move(done)](const WebResult &r) {
+    if (done) done(r.ok() ? ok() : error(r.failure->message));
   });
+}
+
+void Account::modifyUserInfoApi(std::optional<QString> newName, std::optional<bool> openSync, ResultDone done) {
+  OJson body{{"name", nullptr}, {"openSync", nullptr}};
+  if (newName) body["name"] = jsonutil::toStd(*newName);
+  if (openSync) body["openSync"] = *openSync;
+  store_.web_->post(QStringLiteral("/user/info/save"), body, this,
+                    [this, newName, openSync, done = std::move(done)](const WebResult &r) {
+               if (!r.ok()) {
+                 if (done) done(error(r.failure->message));
+                 return;
+               }
+               if (newName)
+                 user().insert(QStringLiteral("name"), *newName);
+               else
+                 user().insert(QStringLiteral("cloud"), openSync.value_or(false));
+               setUserInfo(user());
+               tell();
+               if (done) done(ok());
+             });
+}
+
+Account::Keys Account::accountKeys() const {
+  return {userInfo().value(QStringLiteral("phone")).toString(), store_.tokens_->token(),
+          userInfo().value(QStringLiteral("id")).toString()};
+}
+
+void Account::restoreAccountKeys(const Keys &keys) {
+  user().insert(QStringLiteral("phone"), keys.phone);
+  user().insert(QStringLiteral("token"), keys.token);
+  user().insert(QStringLiteral("id"), keys.id);
+  setUserInfo(user());
+  setToken(keys.token);
+  tell();
+}
+
+void Account::holdIndexAccount(std::optional<QString> phone) {
+  // Changes so far belong to the index of the name in use until now.
+  store_.flushIndex();
+  store_.heldIndexAccount_ = std::move(phone);
 }

@@ -1,0 +1,63 @@
+// Settings: the stored appearance and view switches (theme mode, theme,
+// colours, font family and size, the list bar, the menu and the canvas
+// panel's row) and the font files they name. The values live in the index
+// file the store reads and writes; this is their face: const accessors and
+// setters that store a changed value and notify. One per store
+// (NoteMachine::settings()); the views reach it through the application context.
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class NoteMachine;
+
+enum class ThemeMode { light, dark, system };
+
+class Settings : public QObject {
+  Q_OBJECT
+public:
+  explicit Settings(NoteMachine &store);
+
+  ThemeMode themeMode() const;
+  const QString &theme() const;
+  QColor themeColor() const;
+  QColor themeColorDark() const;
+  const QString &fontFamily() const;
+  double fontSize() const;
+  // The note list's bar: 2 shown, 1 folded.
+  int bar() const;
+  bool showMenu() const;
+  // The canvas panel's tool row.
+  bool toolMenu() const;
+
+  // Each stores a changed value (index file) and notifies; the same value
+  // again does nothing.
+  void setThemeMode(ThemeMode mode);
+  void setTheme(const QString &theme);
+  void setThemeColor(const QColor &color);
+  void setThemeColorDark(const QColor &color);
+  void setFontFamily(const QString &family);
+  void setFontSize(double size);
+  // The switches: the value given, none: the other one; stored and notified
+  // on every call.
+  void switchMenu(std::optional<bool> isShow = std::nullopt);
+  void switchBar(std::optional<int> bar = std::nullopt);
+  void switchToolMenu();
+
+  // Makes sure "fonts/<name>.ttf" exists in the data folder, fetching it from
+  // the file host's "/static/fonts/" when missing; done(ok, path). The file
+  // appears only when a complete 2xx reply loads as a font.
+  void downloadFontFromUrl(const QString &name, std::function<void(bool, const QString &)> done);
+
+signals:
+  // A value changed: set here, or read from another index (a sign-in).
+  void changed();
+
+private:
+  template <typename T> void change(T &field, const T &value);
+  template <typename T> void tap(T &field, const T &value);
+  NoteMachine &store_;
+};

@@ -1,0 +1,27 @@
+// A store pointed at the loopback fake service, for the tests of its web operations.
+#pragma once
+#include "store_fixture.h"
+#include "support/fake_service.h"
+
+class WebTest : public StoreTest {
+protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    ASSERT_TRUE(fake.listen());
+  }
+  // A store pointed at the fake service.
+  std::unique_ptr<NoteMachine> machine() {
+    auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    m->init();
+    Deployment d;
+    d.setSiteUrl(fake.url());
+    d.setFileHostUrl(fake.url());
+    m->setDeployment(d);
+    return m;
+  }
+  QVariantMap signIn(NoteMachine &m, const QString &account = "13800000000") {
+    return call([&](auto done) { m.account().loginApi(account, FakeService::code(), done); });
+  }
+  static QVariantMap error(const QString &msg) { return {{"status", "ERROR"}, {"msg", msg}}; }
+  FakeService fake;
+};
