@@ -39,6 +39,13 @@ protected:
     router.addRoute("/info", [this] { return new UserInfoPage(c); });
     router.addRoute("/login", [this] { return new LoginPage(c); });
   }
+  // Fields of the user map changed as the account stores them, then read back.
+  static void setUser(NoteMachine &m, const QVariantMap &fields) {
+    QVariantMap user = m.account().userInfo();
+    user.insert(fields);
+    m.account().setUserInfo(user);
+    m.account().getUserFromLocal();
+  }
   template <class P> P *open(const QString &route) {
     router.pushNamed(route);
     return qobject_cast<P *>(router.currentPage());
@@ -77,11 +84,8 @@ TEST_F(AccountPages, RowsFollowTheStore) {
       {false, 5, 5, false, "开启数据会备份到云端，并且在您的所有设备中同步", "设置"},
   };
   for (const auto &k : cases) {
-    auto &state = NoteMachineTesting::state(*m);
-    state.userInfo["cloud"] = k.cloud;
-    state.userInfo["useSpace"] = k.use;
-    state.userInfo["totalSpace"] = k.total;
-    state.md5key = k.password ? EncryptData::generateMD5("secret1") : QString();
+    setUser(*m, {{"cloud", k.cloud}, {"useSpace", k.use}, {"totalSpace", k.total}});
+    NoteMachineTesting::state(*m).md5key = k.password ? EncryptData::generateMD5("secret1") : QString();
     m->refresh();  // a store notification
     ASSERT_TRUE(waitFor([&] { return page->syncRow()->subtitle() == k.subtitle; })) << k.subtitle.toStdString();
     EXPECT_EQ(page->syncSwitch()->isChecked(), k.cloud);
@@ -117,8 +121,7 @@ TEST_F(AccountPages, SyncOnWithoutPasswordAsksOncePerOpeningAndNotAfterClosing) 
 
 TEST_F(AccountPages, TheSwitchAsksTheServiceAndShowsWhatTheStoreHolds) {
   auto m = machine();
-  NoteMachineTesting::state(*m).userInfo["cloud"] = false;
-  m->refresh();  // the store's notification of the seeded switch
+  setUser(*m, {{"cloud", false}});
   useRealPages(*m);
   auto *page = open<AccountSyncPage>("/account");
   QTest::mouseClick(page->syncSwitch(), Qt::LeftButton);
@@ -154,7 +157,7 @@ TEST_F(AccountPages, NoAccountAndNoPasswordLeadNowhereButTheirMessages) {
   // Signed in without a password: switching on asks for one first.
   closeTop();
   auto s = machine();
-  NoteMachineTesting::state(*s).userInfo["cloud"] = false;
+  setUser(*s, {{"cloud", false}});
   NoteMachineTesting::state(*s).md5key.clear();
   useRealPages(*s);
   page = open<AccountSyncPage>("/account");
@@ -181,7 +184,7 @@ TEST_F(AccountPages, AnswersAfterThePageClosedDoNothing) {
 
   // The sync switch's answer after the page went (nothing is answered before
   // the event loop runs): the store takes it, the page's run does not start.
-  NoteMachineTesting::state(*m).userInfo["cloud"] = false;
+  setUser(*m, {{"cloud", false}});
   page = open<AccountSyncPage>("/account");
   QList<SyncCopy> started;
   QObject::connect(&SyncRuns::of(*m), &SyncRuns::runStarted, [&](SyncCopy copy) { started << copy; });
@@ -229,7 +232,7 @@ TEST_F(AccountPages, TheSupportDialogShowsThePictureAndTheMail) {
 
 TEST_F(AccountPages, TheNicknameIsFilledOnOpeningNotOnStoreNotifications) {
   auto m = machine();
-  NoteMachineTesting::state(*m).userInfo["name"] = "小明";
+  setUser(*m, {{"name", "小明"}});
   useRealPages(*m);
   auto *page = open<UserInfoPage>("/info");
   ASSERT_TRUE(page);
@@ -242,8 +245,7 @@ TEST_F(AccountPages, TheNicknameIsFilledOnOpeningNotOnStoreNotifications) {
 
   page->nicknameField()->clear();
   QTest::keyClicks(page->nicknameField(), "typed");
-  NoteMachineTesting::state(*m).userInfo["name"] = "同步后";
-  m->refresh();  // e.g. the end of a sync run
+  setUser(*m, {{"name", "同步后"}});  // e.g. the end of a sync run
   ASSERT_TRUE(testenv::runQueued());
   EXPECT_EQ(page->nicknameField()->text(), "typed");
 
@@ -279,7 +281,7 @@ TEST_F(AccountPages, RoutesIntoThePages) {
   };
   EXPECT_EQ(routeAfter([&] { label.runUserMenu("user"); }), "/account");
   EXPECT_EQ(routeAfter([&] { label.runUserMenu("info"); }), "/info");
-  NoteMachineTesting::state(*m).userInfo["name"] = QString();  // signed out: "登录"
+  setUser(*m, {{"name", QString()}});  // signed out: "登录"
   EXPECT_EQ(routeAfter([&] { QTest::mouseClick(label.accountButton(), Qt::LeftButton); }), "/login");
   NoteMachineTesting::state(*m).md5key.clear();  // sync not ready
   EXPECT_EQ(routeAfter([&] { QTest::mouseClick(label.syncButton(), Qt::LeftButton); }), "/account");
