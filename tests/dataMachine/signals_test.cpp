@@ -70,11 +70,11 @@ TEST_F(SignalsTest, EachOperationSaysWhatChanged) {
       {"sync password", [](NoteMachine &m) { m.setMd5key(QStringLiteral("secret")); }, {.account = 1}},
       {"nickname",
        [](NoteMachine &m) {
-         m.setUserInfo({{"name", QStringLiteral("小明")}});
-         m.getUserFromLocal();
+         m.account().setUserInfo({{"name", QStringLiteral("小明")}});
+         m.account().getUserFromLocal();
        },
        {.account = 1}},
-      {"the same user map again", [](NoteMachine &m) { m.getUserFromLocal(); }, {}},
+      {"the same user map again", [](NoteMachine &m) { m.account().getUserFromLocal(); }, {}},
       {"sync starts", [](NoteMachine &m) { m.setIsUpdating(true); }, {.sync = 1}},
       {"sync still running", [](NoteMachine &m) { m.setIsUpdating(true); }, {}},
       {"sync ends", [](NoteMachine &m) { m.setIsUpdating(false); }, {.sync = 1}},

@@ -83,12 +83,12 @@ TEST_F(Home, TheSwitchesReachTheColumnsTheTopBarAndTheEditorWidth) {
   QAbstractButton *menuButton = v->right()->bar()->leftGroup().first();
   EXPECT_TRUE(menuButton->toolTip().startsWith("隐藏菜单"));
   const double before = editor->contentWidth();
-  store->switchMenu(false);
+  store->settings().switchMenu(false);
   settle();
   EXPECT_EQ(v->left()->targetWidth(), 0);
   EXPECT_TRUE(menuButton->toolTip().startsWith("显示菜单"));
   EXPECT_EQ(editor->contentWidth(), before + 200);
-  store->switchMenu(true);
+  store->settings().switchMenu(true);
   settle();
   EXPECT_EQ(v->left()->targetWidth(), LeftSide::kWidth);
   EXPECT_EQ(editor->contentWidth(), before);
@@ -98,8 +98,8 @@ TEST_F(Home, TheAccountAndTheSyncStatusReachTheUserLabel) {
   open();
   UserLabel *label = home->view()->left()->userLabel();
   EXPECT_EQ(label->text(), "登录");
-  store->setUserInfo({{"name", QStringLiteral("小明")}, {"cloud", true}});
-  store->getUserFromLocal();
+  store->account().setUserInfo({{"name", QStringLiteral("小明")}, {"cloud", true}});
+  store->account().getUserFromLocal();
   store->setMd5key(QStringLiteral("secret"));
   settle();
   EXPECT_EQ(label->text(), "小明");
