@@ -304,6 +304,7 @@ TEST_F(Shell, UnreadableStrokesAreReportedOnceWhenTheNoteOpens) {
   auto *toasts = shell().findChild<ToastOverlay *>();
   ASSERT_TRUE(em && toasts);
   store().init();
+  store().waitForWrites();
   const QString id = store().curEntityId();
   const QString path = file::localFile(Entity::filePathFor(id));
   QFile f(path);
