@@ -155,6 +155,9 @@ TEST_F(HomeSync, AMergeOfTheOpenNoteUpdatesItsPageInPlace) {
   type(0, 1, "甲");
   const QString typedIn = editor->documentEditor()->document().getNodeAt(0)->id();
 
+  // The service's edit comes after the user's saved step (a later millisecond).
+  const qint64 saved = store->getEntityById(id)->updateTime;
+  ASSERT_TRUE(waitFor([&] { return QDateTime::currentMSecsSinceEpoch() > saved; }));
   note["contents"] = paragraphs({"一", "二（云端）", "三乙"});
   fake.notes().put(kPhone, note);
   store->getDockNewApi(id, [](const QVariantMap &) {});
