@@ -212,7 +212,7 @@ TEST_F(CloudFilesTest, DownloadAppearsOnlyWhenComplete) {
   fake.clearRequests();
   EXPECT_EQ(download(address, "../pic.png"), false);
   EXPECT_EQ(download(fake.url().replace("127.0.0.1", "localhost") + "/files/u1/pic.png", "other.png"), false);
-  EXPECT_TRUE(fake.requests().isEmpty());
+  EXPECT_TRUE(fake.requestsTo("/files/u1/pic.png").isEmpty());  // the usage report may come meanwhile
 }
 
 TEST_F(CloudFilesTest, ReduceUrlFetchesAMissingFileWithACloudCopy) {
