@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <atomic>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcFile, "base.file", QtWarningMsg)
 
@@ -358,6 +360,37 @@ std::optional<QString> savePathFile(const QString &target, const QString &source
   if (!QFile::copy(sourceAbsPath, to) || !makeOwnerOnly(to))
     throw FileError("cannot copy " + sourceAbsPath.toStdString() + " to " + to.toStdString());
   return to;
+}
+
+void copyWhole(const QString &sourceAbs, const QString &targetAbs, const std::atomic_bool &cancel,
+               const std::function<void(qint64 copied)> &progress) {
+  const QString part = targetAbs + QStringLiteral(".part-") +
+                       QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFULL, 16)
+                           .rightJustified(12, u'0');
+  QFile out(part);
+  auto fail = [&](const std::string &why) {
+    out.close();
+    QFile::remove(part);
+    throw FileError(why + ": " + sourceAbs.toStdString() + " to " + targetAbs.toStdString());
+  };
+  refuseWhenWritesFail(targetAbs);
+  QFile in(sourceAbs);
+  if (!QFileInfo(sourceAbs).isFile() || !in.open(QIODevice::ReadOnly)) throw FileError("cannot read " + sourceAbs.toStdString());
+  if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !out.setPermissions(kOwnerFile)) fail("cannot create");
+  QByteArray chunk(qsizetype(4) << 20, Qt::Uninitialized);
+  qint64 copied = 0;
+  while (true) {
+    if (cancel) fail("cancelled");
+    const qint64 n = in.read(chunk.data(), chunk.size());
+    if (n < 0) fail("cannot read");
+    if (n == 0) break;
+    if (out.write(chunk.constData(), n) != n) fail("cannot write");
+    copied += n;
+    if (progress) progress(copied);
+  }
+  if (!out.flush() || ::fdatasync(out.handle()) != 0) fail("cannot flush");
+  out.close();
+  if (cancel || !QFile::rename(part, targetAbs)) fail("cannot rename");
 }
 
 std::optional<QString> readPathFile(const QString &absPath) {

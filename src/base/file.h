@@ -7,6 +7,8 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
@@ -122,6 +124,13 @@ QString saveImage(const QString &name, const QByteArray &bytes);
 void onlyCopyFile(const QString &target, const QString &source);
 std::optional<QString> savePathFile(const QString &target, const QString &sourceAbsPath);
 std::optional<QString> readPathFile(const QString &absPath);
+// Copies a file to `targetAbs` (a place resolveInside(path, true) gave) on the
+// calling thread: into "<target>.part-" + 12 hex digits, one flush, then a
+// rename that never replaces a file, so the target exists only when whole.
+// `progress` hears the bytes copied after each chunk; a true `cancel` stops
+// the copy. A failed or cancelled copy leaves nothing. Throws FileError.
+void copyWhole(const QString &sourceAbs, const QString &targetAbs, const std::atomic_bool &cancel,
+               const std::function<void(qint64 copied)> &progress = {});
 // Only regular files are read (a FIFO or a device would block or never end).
 std::optional<QByteArray> readFileAsBytesSync(const QString &absPath, qint64 maxBytes = kMaxNoteFileBytes);
 

@@ -412,6 +412,20 @@ public:
   // saveFileLocal with the extension taken from the path's file name.
   QString saveWithoutUploadFile(const QString &path, std::optional<qint64> fileSize = std::nullopt,
                                 QString *error = nullptr);
+  // saveFileLocal with the copy on a worker thread: done(link, error) comes
+  // on the window's thread when the file is whole under its final name (link
+  // "" and error set when nothing was copied). progress(copied, total) is
+  // heard for files over largeCopyBytes(). When `context` or the store goes
+  // first the copy stops, leaves nothing and done is not called.
+  using CopyProgress = std::function<void(qint64 copied, qint64 total)>;
+  using CopyDone = std::function<void(const QString &link, const QString &error)>;
+  void saveFileLocalAsync(std::optional<qint64> size, const QString &source, const QString &extension,
+                          QObject *context, CopyDone done, CopyProgress progress = {});
+  // saveFileLocalAsync with the extension taken from the path's file name.
+  void saveFileAsync(const QString &path, std::optional<qint64> fileSize, QObject *context, CopyDone done,
+                     CopyProgress progress = {});
+  // The size above which a copy reports its progress (tests lower it).
+  static qint64 &largeCopyBytes();
   // A new empty recording file in the "file" folder (a UUID and ".m4a") and
   // its link text: the name, then "||" + the cloud address when sync is
   // possible. "" when the file could not be made; *error then says why.
@@ -425,6 +439,9 @@ public:
   QString getOldFilePath(const QString &base, const QString &extension, std::optional<qint64> fileSize = std::nullopt) const;
   // The cloud address of a new stored file, "" when sync is not possible.
   QString remoteFileAddress(const QString &name) const;
+  // A stored file's link text: the name, "||" + size when given, "||" + the
+  // cloud address when sync is possible.
+  QString storedFileLink(const QString &name, std::optional<qint64> size) const;
 
   // ---- cloud copies of stored files (machine_cloud.cpp, cloud_files.*) -------
   using UploadDone = std::function<void(bool uploaded)>;

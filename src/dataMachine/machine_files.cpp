@@ -5,9 +5,14 @@
 #include "dataMachine/cloud_files.h"
 #include "dataMachine/machine.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUuid>
 
 namespace {
@@ -15,6 +20,11 @@ const QString kSep = QStringLiteral("||");
 
 // A version-1 UUID: 100 ns ticks since 1582-10-15, a random clock sequence
 // and a random node id (multicast bit set, as for ids without a hardware address).
+// The extension of a path's file name: what follows its last ".".
+QString extensionOfPath(const QString &path) {
+  return path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), -1);
+}
+
 QString timeUuid() {
   static const quint64 node = QRandomGenerator::global()->generate64() | (quint64(1) << 40);
   const quint64 ticks = quint64(QDateTime::currentMSecsSinceEpoch()) * 10000 + 0x01B21DD213814000ULL +
@@ -46,37 +56,128 @@ QString NoteMachine::getOldFilePath(const QString &base, const QString &extensio
   return link;
 }
 
-QString NoteMachine::saveFileLocal(std::optional<qint64> size, const QString &source, const QString &extension,
-                                   QString *error) {
-  auto failed = [error](const QString &why) {
-    if (error) *error = why;
-    return QString();
-  };
-  if (!file::readPathFile(source)) return failed(QStringLiteral("没有选择文件"));
-  const QFileInfo info(source);
-  if (!info.isFile() || !info.isReadable())
-    return failed(QStringLiteral("无法读取文件“%1”（文件不存在或没有读取权限）").arg(info.fileName()));
-  const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".") + extension;
-  if (!file::isSafeName(name)) return failed(QStringLiteral("文件名“%1”不可用").arg(info.fileName()));
-  try {
-    if (!file::checkDir(QStringLiteral("file"))) throw file::FileError("no file folder");
-    file::savePathFile(QStringLiteral("file/") + name, info.absoluteFilePath());
-  } catch (const std::exception &) {
-    // The source was readable a moment ago: a vanished file or a data folder
-    // that takes no more bytes.
-    if (!QFileInfo(source).isFile()) return failed(QStringLiteral("文件“%1”已不存在").arg(info.fileName()));
-    return failed(QStringLiteral("无法把“%1”复制到数据文件夹（磁盘已满或没有写入权限）").arg(info.fileName()));
+namespace {
+// A checked source and the stored name and place its copy takes; error says
+// why there is none.
+struct CopyPlan {
+  QString source, shown, name, target, error;
+  qint64 total = 0;
+};
+
+QString copyFailed(const CopyPlan &plan) {
+  // The source was readable a moment ago: a vanished file or a data folder
+  // that takes no more bytes.
+  if (!QFileInfo(plan.source).isFile()) return QStringLiteral("文件“%1”已不存在").arg(plan.shown);
+  return QStringLiteral("无法把“%1”复制到数据文件夹（磁盘已满或没有写入权限）").arg(plan.shown);
+}
+
+CopyPlan planCopy(const QString &source, const QString &extension) {
+  CopyPlan plan;
+  if (!file::readPathFile(source)) {
+    plan.error = QStringLiteral("没有选择文件");
+    return plan;
   }
+  const QFileInfo info(source);
+  plan.source = info.absoluteFilePath();
+  plan.shown = info.fileName();
+  plan.total = info.size();
+  if (!info.isFile() || !info.isReadable()) {
+    plan.error = QStringLiteral("无法读取文件“%1”（文件不存在或没有读取权限）").arg(plan.shown);
+    return plan;
+  }
+  plan.name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".") + extension;
+  if (!file::isSafeName(plan.name)) {
+    plan.error = QStringLiteral("文件名“%1”不可用").arg(plan.shown);
+    return plan;
+  }
+  if (file::checkDir(QStringLiteral("file")))
+    plan.target = file::resolveInside(QStringLiteral("file/") + plan.name, true);
+  if (plan.target.isEmpty()) plan.error = copyFailed(plan);
+  return plan;
+}
+}  // namespace
+
+QString NoteMachine::storedFileLink(const QString &name, std::optional<qint64> size) const {
   QString link = name;
   if (size) link += kSep + QString::number(*size);
   if (const QString remote = remoteFileAddress(name); !remote.isEmpty()) link += kSep + remote;
   return link;
 }
 
+QString NoteMachine::saveFileLocal(std::optional<qint64> size, const QString &source, const QString &extension,
+                                   QString *error) {
+  const CopyPlan plan = planCopy(source, extension);
+  QString why = plan.error;
+  if (why.isEmpty()) {
+    try {
+      const std::atomic_bool never{false};
+      file::copyWhole(plan.source, plan.target, never);
+    } catch (const std::exception &) {
+      why = copyFailed(plan);
+    }
+  }
+  if (!why.isEmpty()) {
+    if (error) *error = why;
+    return {};
+  }
+  return storedFileLink(plan.name, size);
+}
+
 QString NoteMachine::saveWithoutUploadFile(const QString &path, std::optional<qint64> fileSize, QString *error) {
-  const QString fileName = path.section(QLatin1Char('/'), -1);
-  const QString extension = fileName.section(QLatin1Char('.'), -1);
-  return saveFileLocal(fileSize, path, extension, error);
+  return saveFileLocal(fileSize, path, extensionOfPath(path), error);
+}
+
+qint64 &NoteMachine::largeCopyBytes() {
+  static qint64 bytes = qint64(20) << 20;
+  return bytes;
+}
+
+void NoteMachine::saveFileLocalAsync(std::optional<qint64> size, const QString &source, const QString &extension,
+                                     QObject *context, CopyDone done, CopyProgress progress) {
+  const CopyPlan plan = planCopy(source, extension);
+  if (!plan.error.isEmpty()) {
+    // Answered as a copy is: after this call returned.
+    QTimer::singleShot(0, context, [done = std::move(done), error = plan.error] { done({}, error); });
+    return;
+  }
+  QPointer<NoteMachine> self(this);
+  QPointer<QObject> alive(context);
+  auto cancel = std::make_shared<std::atomic_bool>(false);
+  // Each chunk's news comes to the window's thread, which stops the copy
+  // when its asker is gone.
+  auto heard = [self, alive, cancel, plan, progress = std::move(progress)](qint64 copied) {
+    if (!self || !alive) {
+      *cancel = true;
+      return;
+    }
+    if (progress && plan.total > largeCopyBytes()) progress(copied, plan.total);
+  };
+  auto finished = [self, alive, plan, size, done = std::move(done)](bool ok) {
+    if (!self || !alive) {
+      if (ok) QFile::remove(plan.target);  // nobody will name it
+      return;
+    }
+    if (ok) done(self->storedFileLink(plan.name, size), {});
+    else done({}, copyFailed(plan));
+  };
+  // Shared, so the worker copies no QPointer of its own.
+  auto onChunk = std::make_shared<decltype(heard)>(std::move(heard));
+  auto onEnd = std::make_shared<decltype(finished)>(std::move(finished));
+  QThreadPool::globalInstance()->start([plan, cancel, onChunk, onEnd] {
+    auto post = [](auto fn) { QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection); };
+    bool ok = true;
+    try {
+      file::copyWhole(plan.source, plan.target, *cancel, [&](qint64 copied) { post([onChunk, copied] { (*onChunk)(copied); }); });
+    } catch (const std::exception &) {
+      ok = false;
+    }
+    post([onEnd, ok] { (*onEnd)(ok); });
+  });
+}
+
+void NoteMachine::saveFileAsync(const QString &path, std::optional<qint64> fileSize, QObject *context, CopyDone done,
+                                CopyProgress progress) {
+  saveFileLocalAsync(fileSize, path, extensionOfPath(path), context, std::move(done), std::move(progress));
 }
 
 QString NoteMachine::getNewFilePath(QString *error) {
@@ -87,15 +188,11 @@ QString NoteMachine::getNewFilePath(QString *error) {
     if (error) *error = QStringLiteral("无法在数据文件夹中创建录音文件（磁盘已满或没有写入权限）");
     return {};
   }
-  QString link = name;
-  if (const QString remote = remoteFileAddress(name); !remote.isEmpty()) link += kSep + remote;
-  return link;
+  return storedFileLink(name, std::nullopt);
 }
 
 QString NoteMachine::getNewFilePathSecond() const {
   const QString name = timeUuid() + QStringLiteral(".png");
-  QString link = name;
-  if (const QString remote = remoteFileAddress(name); !remote.isEmpty()) link += kSep + remote;
-  return link;
+  return storedFileLink(name, std::nullopt);
 }
 

@@ -156,6 +156,40 @@ TEST_F(FileOps, SaveImageAndCopies) {
   EXPECT_EQ(*file::readFileAsBytesSync(file::localFile("src.txt")), QByteArray("source"));
 }
 
+// A whole copy: the target appears only once every byte is in it, beside a
+// temporary of the program's leftover form; a cancelled or refused copy
+// leaves nothing at all.
+TEST_F(FileOps, CopyWholeShowsTheTargetOnlyWhenComplete) {
+  QByteArray bytes(9 << 20, Qt::Uninitialized);
+  for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7 + i / 4096);
+  file::writeFileBytes("src.bin", bytes);
+  ASSERT_TRUE(file::checkDir("file").has_value());
+  const QString target = file::resolveInside("file/0b7e2d4c-1f7a-4a53-9c1e-3d2b6f0a9e11.bin", true);
+  const std::atomic_bool never{false};
+  QList<qint64> heard;
+  file::copyWhole(file::localFile("src.bin"), target, never, [&](qint64 copied) {
+    heard << copied;
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(QDir(file::localFile("file")).entryList(QDir::Files).size(), 1);
+  });
+  EXPECT_EQ(heard.size(), 3);
+  EXPECT_EQ(heard.last(), bytes.size());
+  EXPECT_EQ(*file::readImage("file/" + QFileInfo(target).fileName()), bytes);
+  EXPECT_EQ(QDir(file::localFile("file")).entryList(QDir::Files), QStringList{QFileInfo(target).fileName()});
+  // An existing target is never replaced.
+  EXPECT_THROW(file::copyWhole(file::localFile("src.txt"), target, never), file::FileError);
+
+  const QString second = file::resolveInside("file/5c0e9a7b-2d41-4e8f-8a6b-1c9d3e7f0a22.bin", true);
+  std::atomic_bool cancel{false};
+  EXPECT_THROW(file::copyWhole(file::localFile("src.bin"), second, cancel, [&](qint64) { cancel = true; }),
+               file::FileError);
+  EXPECT_THROW(file::copyWhole(file::localFile("missing"), second, never), file::FileError);
+  file::testing::setWritesFail(true);
+  EXPECT_THROW(file::copyWhole(file::localFile("src.bin"), second, never), file::FileError);
+  file::testing::setWritesFail(false);
+  EXPECT_EQ(QDir(file::localFile("file")).entryList(QDir::Files), QStringList{QFileInfo(target).fileName()});
+}
+
 TEST(SafePaths, IdsNamesAndContainment) {
   EXPECT_TRUE(file::isSafeId("a1b2-C3"));
   EXPECT_TRUE(file::isSafeId("111111111111111111"));

@@ -3,9 +3,13 @@
 #include "store_fixture.h"
 #include "dataMachine/machine_testing.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
 #include <QUuid>
+#include <algorithm>
 
 TEST_F(StoreTest, SavedFilesGetANewNameAndTheirLinkText) {
   auto m = load();
@@ -76,6 +80,96 @@ TEST_F(StoreTest, AFileThatCannotBeCopiedGivesNoLinkAndSaysWhy) {
   QStringList stored = QDir(data + "/file").entryList(QDir::Files);
   for (const QString &picture : NoteMachine::guidePictures()) stored.removeAll(picture);
   EXPECT_TRUE(stored.isEmpty()) << stored.join(' ').toStdString();
+}
+
+// The copy on a worker: the same link text and bytes as the copy in place,
+// its progress heard above the threshold, the answer on the window's thread.
+TEST_F(StoreTest, AnAsyncCopyAnswersWithTheLinkWhenTheFileIsWhole) {
+  auto m = load();
+  QDir().mkpath(base + "/in");
+  QByteArray bytes(6 << 20, Qt::Uninitialized);
+  for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char(i % 251);
+  const QString source = base + "/in/报告.v2.pdf";
+  file::writeAbsolute(source, bytes);
+  const qint64 before = NoteMachine::largeCopyBytes();
+  NoteMachine::largeCopyBytes() = 1 << 20;
+  QObject context;
+  QString link, error = "unset";
+  QList<qint64> heard;
+  m->saveFileAsync(
+      source, bytes.size(), &context,
+      [&](const QString &l, const QString &e) {
+        EXPECT_EQ(QThread::currentThread(), qApp->thread());
+        link = l;
+        error = e;
+      },
+      [&](qint64 copied, qint64 total) {
+        EXPECT_EQ(total, bytes.size());
+        heard << copied;
+      });
+  EXPECT_TRUE(link.isEmpty());  // never answered within the call
+  ASSERT_TRUE(waitFor([&] { return error != "unset"; }, 30000));
+  NoteMachine::largeCopyBytes() = before;
+  EXPECT_EQ(error, "");
+  const QStringList parts = link.split("||");
+  ASSERT_EQ(parts.size(), 2) << link.toStdString();
+  EXPECT_EQ(parts[1], QString::number(bytes.size()));
+  EXPECT_EQ(QFileInfo(parts[0]).suffix(), "pdf");
+  EXPECT_TRUE(QUuid::fromString(parts[0].section('.', 0, 0)).version() == QUuid::Random);
+  EXPECT_EQ(read("file/" + parts[0]), bytes);
+  ASSERT_FALSE(heard.isEmpty());
+  EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+  EXPECT_EQ(heard.last(), bytes.size());
+  // A small file is copied without news of its progress.
+  heard.clear();
+  error = "unset";
+  m->saveFileAsync(base + "/in/报告.v2.pdf", std::nullopt, &context, [&](const QString &l, const QString &e) {
+    link = l;
+    error = e;
+  }, [&](qint64 copied, qint64) { heard << copied; });
+  ASSERT_TRUE(waitFor([&] { return error != "unset"; }, 30000));
+  EXPECT_FALSE(link.contains("||"));
+  EXPECT_TRUE(heard.isEmpty());
+}
+
+TEST_F(StoreTest, AFailedOrAbandonedAsyncCopyLeavesNothing) {
+  auto m = load();
+  QDir().mkpath(base + "/in");
+  const QString source = base + "/in/a.pdf";
+  file::writeAbsolute(source, QByteArray(3 << 20, 'x'));
+  auto storedFiles = [&] {
+    QStringList stored = QDir(data + "/file").entryList(QDir::Files);
+    for (const QString &picture : NoteMachine::guidePictures()) stored.removeAll(picture);
+    return stored;
+  };
+  struct Case {
+    QString source, says;
+    bool readOnly;
+  } cases[] = {{base + "/missing.pdf", "missing.pdf", false}, {base, "", false}, {source, "数据文件夹", true}};
+  QObject context;
+  for (const Case &c : cases) {
+    file::testing::setWritesFail(c.readOnly);
+    QString link = "unset", error;
+    m->saveFileAsync(c.source, 1, &context, [&](const QString &l, const QString &e) {
+      link = l;
+      error = e;
+    });
+    ASSERT_TRUE(waitFor([&] { return link != "unset"; }, 30000)) << c.source.toStdString();
+    file::testing::setWritesFail(false);
+    EXPECT_EQ(link, "");
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(error.contains(c.says)) << error.toStdString();
+    EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
+  }
+  // The asker is gone before the answer: no answer, and the copy is removed.
+  bool answered = false;
+  auto gone = std::make_unique<QObject>();
+  m->saveFileAsync(source, 1, gone.get(), [&](const QString &, const QString &) { answered = true; });
+  gone.reset();
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(answered);
+  EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
 }
 
 // Every file the store makes in the data folder is its owner's alone (0600,
