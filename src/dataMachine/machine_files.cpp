@@ -71,6 +71,18 @@ QString copyFailed(const CopyPlan &plan) {
   return QStringLiteral("无法把“%1”复制到数据文件夹（磁盘已满或没有写入权限）").arg(plan.shown);
 }
 
+// One copy at a time, in the order asked: dropped files answer in their order
+// and do not share the disk's bandwidth. Never destroyed: a quit does not
+// wait for a copy; the temporary it leaves is removed at the next start.
+QThreadPool &copies() {
+  static QThreadPool *pool = [] {
+    auto *p = new QThreadPool;
+    p->setMaxThreadCount(1);
+    return p;
+  }();
+  return *pool;
+}
+
 CopyPlan planCopy(const QString &source, const QString &extension) {
   CopyPlan plan;
   if (!file::readPathFile(source)) {
@@ -163,7 +175,7 @@ void NoteMachine::saveFileLocalAsync(std::optional<qint64> size, const QString &
   // Shared, so the worker copies no QPointer of its own.
   auto onChunk = std::make_shared<decltype(heard)>(std::move(heard));
   auto onEnd = std::make_shared<decltype(finished)>(std::move(finished));
-  QThreadPool::globalInstance()->start([plan, cancel, onChunk, onEnd] {
+  copies().start([plan, cancel, onChunk, onEnd] {
     auto post = [](auto fn) { QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection); };
     bool ok = true;
     try {

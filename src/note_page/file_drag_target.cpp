@@ -24,7 +24,9 @@ public:
   void showTextLayer() override {
     if (em_ && em_->mode() != EditorLayer::text) em_->switchMode(EditorLayer::text);
   }
-  QString saveNewImage(const QString &path) override { return inserts_ ? inserts_->saveNewImage(path) : QString(); }
+  void saveNewImage(const QString &path, std::function<void(const QString &)> done) override {
+    if (inserts_) inserts_->saveNewImage(path, std::move(done));
+  }
   void insertEndImage(const QString &url) override {
     if (inserts_) inserts_->insertImg(url, true);
   }

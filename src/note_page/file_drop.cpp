@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPointer>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -92,8 +93,9 @@ void FileDropQueue::handle(const QUrl &url) {
     sink_.refuse(QStringLiteral("无法插入“%1”：这是一个文件夹").arg(item.shown));
     return;
   case Item::Kind::media:
-    if (const QString stored = sink_.saveNewImage(item.path); !stored.isEmpty())
-      sink_.insertEndImage(QStringLiteral("{FILE}/") + stored);
+    sink_.saveNewImage(item.path, [queue = QPointer<FileDropQueue>(this)](const QString &stored) {
+      if (queue && !stored.isEmpty()) queue->sink_.insertEndImage(QStringLiteral("{FILE}/") + stored);
+    });
     return;
   case Item::Kind::file: {
     const auto [name, extension] = file_drop::nameAndExtension(item.shown);

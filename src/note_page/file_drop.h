@@ -17,6 +17,7 @@
 #include <QString>
 #include <QUrl>
 #include <deque>
+#include <functional>
 #include <utility>
 
 class QTimer;
@@ -47,9 +48,10 @@ public:
   virtual ~FileDropSink() = default;
   // The note shows its text layer (before the first block is added).
   virtual void showTextLayer() = 0;
-  // Copies a picture or video into the data folder: its stored link text, ""
-  // when it was not copied (the sink has said why).
-  virtual QString saveNewImage(const QString &path) = 0;
+  // Copies a picture or video into the data folder; done hears its stored
+  // link text when the copy is whole, "" when it was not copied (the sink
+  // has said why). Copies answer in the order asked.
+  virtual void saveNewImage(const QString &path, std::function<void(const QString &stored)> done) = 0;
   // An image block with `url` after the note's last non-blank node.
   virtual void insertEndImage(const QString &url) = 0;
   // Copies a file and adds its file block after the last non-blank node (a

@@ -139,10 +139,23 @@ void InsertCommands::insertFile() {
 
 void InsertCommands::saveInsertFile(const QString &path, qint64 size, const QString &name, const QString &extension,
                                     bool isEndInsert) {
+  if (!pageContext() || !store_) return;
+  // The block goes into the page the file was given to, once its copy is whole.
+  const std::weak_ptr<EditContext> asked = em_->editContext();
+  store_->saveFileAsync(
+      path, size, this,
+      [this, asked, size, name, extension, isEndInsert](const QString &stored, const QString &error) {
+        guarded(lcInsert, "file copied", [&] { insertCopiedFile(asked, stored, error, size, name, extension, isEndInsert); });
+      },
+      copyProgressToast(toasts_, name));
+}
+
+void InsertCommands::insertCopiedFile(const std::weak_ptr<EditContext> &asked, const QString &stored,
+                                      const QString &error, qint64 size, const QString &name,
+                                      const QString &extension, bool isEndInsert) {
   EditContext *context = pageContext();
-  if (!context || !store_) return;
-  QString error;
-  const QString stored = store_->saveWithoutUploadFile(path, size, &error);
+  // Another note was opened meanwhile: its page gets no block.
+  if (!context || context != asked.lock().get()) return;
   if (!isEndInsert) {
     if (em_->lastSelection()) context->composer().setSelection(em_->lastSelection());
     em_->removeLastSelection();
@@ -170,19 +183,24 @@ void InsertCommands::saveInsertFile(const QString &path, qint64 size, const QStr
     });
 }
 
-QString InsertCommands::saveNewImage(const QString &path) {
-  if (!store_) return {};
-  const QString extension = extensionOf(path.section(u'/', -1));
-  QString error;
-  const QString stored = store_->saveWithoutUploadFile(path, std::nullopt, &error);
-  if (stored.isEmpty()) {
-    if (toasts_) toasts_->error(error.isEmpty() ? QStringLiteral("文件保存失败") : error);
-    return {};
-  }
-  QTimer::singleShot(delays().upload, this, [this, stored, extension] {
-    guarded(lcInsert, "upload", [&] { store_->upLoadFile(stored, extension); });
-  });
-  return stored;
+void InsertCommands::saveNewImage(const QString &path, std::function<void(const QString &stored)> done) {
+  if (!store_) return done({});
+  const QString fileName = path.section(u'/', -1);
+  const QString extension = extensionOf(fileName);
+  const std::weak_ptr<EditContext> asked = em_ ? em_->editContext() : nullptr;
+  auto copied = [this, asked, extension, done = std::move(done)](const QString &stored, const QString &error) {
+    // Another note was opened meanwhile: its page gets no block.
+    if (!pageContext() || pageContext() != asked.lock().get()) return done({});
+    if (stored.isEmpty()) {
+      if (toasts_) toasts_->error(error.isEmpty() ? QStringLiteral("文件保存失败") : error);
+      return done({});
+    }
+    QTimer::singleShot(delays().upload, this, [this, stored, extension] {
+      guarded(lcInsert, "upload", [&] { store_->upLoadFile(stored, extension); });
+    });
+    done(stored);
+  };
+  store_->saveFileAsync(path, std::nullopt, this, std::move(copied), copyProgressToast(toasts_, fileName));
 }
 
 void InsertCommands::insertRecord(EditContext &context) {

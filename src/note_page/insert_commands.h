@@ -22,6 +22,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <memory>
 #include <optional>
 
 class DialogService;
@@ -60,9 +61,11 @@ public:
   void insertTable();
   // Asks for a file (not a picture), then saveInsertFile.
   void insertFile();
-  // Copies the file into the data folder and inserts its file block at the
-  // remembered selection, or after the last non-blank node with isEndInsert.
-  // A file that cannot be copied: a red toast with the reason, no block.
+  // Copies the file into the data folder (off the window's thread, a toast
+  // tells the progress of a large one) and, when the copy is whole, inserts
+  // its file block at the remembered selection, or after the last non-blank
+  // node with isEndInsert. A file that cannot be copied: a red toast with
+  // the reason, no block.
   void saveInsertFile(const QString &path, qint64 size, const QString &name, const QString &extension,
                       bool isEndInsert = false);
   // The last node that is not a blank text node; the last node when all are
@@ -70,9 +73,10 @@ public:
   DocumentNodePtr getLastUnEmptyNode() const;
   // A recording block at the top of the note, over a new empty recording file.
   void insertRecord(EditContext &context);
-  // Copies a dropped picture or video into the data folder; its link text,
-  // "" when it could not be copied (a red toast says why).
-  QString saveNewImage(const QString &path);
+  // Copies a dropped picture or video into the data folder (off the window's
+  // thread); done hears its link text when the copy is whole, "" when it
+  // could not be copied (a red toast says why).
+  void saveNewImage(const QString &path, std::function<void(const QString &stored)> done);
   // The paste key ran with `selection`: 600 ms later the pasted lines become
   // blocks when they are markdown, or a pasted picture an image block.
   void handlePaste(const std::optional<DocumentSelection> &selection);
@@ -95,6 +99,9 @@ private:
   // Puts `block` where the caret's node is (see above), or after the last
   // non-blank node; false when there was no place for it.
   bool place(EditContext &context, const DocumentNodePtr &block, bool isEndInsert);
+  // saveInsertFile's second half, when the copy answered (`asked`: the page then).
+  void insertCopiedFile(const std::weak_ptr<EditContext> &asked, const QString &stored, const QString &error,
+                        qint64 size, const QString &name, const QString &extension, bool isEndInsert);
   void reportChange(EditContext &context);
   void pastePicture();
 

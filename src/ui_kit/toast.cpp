@@ -3,6 +3,7 @@
 #include "base/guarded.h"
 #include "ui_kit/theme.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLoggingCategory>
@@ -10,6 +11,7 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcToast, "ui.toast", QtWarningMsg)
 
@@ -159,6 +161,16 @@ void ToastOverlay::layoutCards() {
     c->raise();
     y += c->height() + kGap;
   }
+}
+
+std::function<void(qint64, qint64)> copyProgressToast(ToastService *toasts, const QString &name) {
+  auto since = std::make_shared<QElapsedTimer>();
+  return [toasts, name, since](qint64 copied, qint64 total) {
+    if (!toasts || (since->isValid() && since->elapsed() < 2000)) return;
+    since->start();
+    const qint64 percent = total > 0 ? copied * 100 / total : 100;
+    toasts->info(QStringLiteral("正在复制“%1”… %2%").arg(name).arg(percent));
+  };
 }
 
 const char *toastKindName(ToastKind kind) {

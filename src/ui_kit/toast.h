@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRgb>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -27,6 +28,10 @@ public:
   void info(const QString &text) { show(ToastKind::info, text); }
   void plain(const QString &text) { show(ToastKind::plain, text); }
 };
+
+// News of a long copy for the user: an information toast "正在复制“name”… n%"
+// at the first news and then at most every 2 seconds. Null toasts: silent.
+std::function<void(qint64 copied, qint64 total)> copyProgressToast(ToastService *toasts, const QString &name);
 
 // Shows toasts as cards near the top of a host window, newest below the older ones.
 class ToastOverlay : public QObject, public ToastService {

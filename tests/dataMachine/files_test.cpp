@@ -3,11 +3,9 @@
 #include "store_fixture.h"
 #include "dataMachine/machine_testing.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
-#include <QThreadPool>
 #include <QUuid>
 #include <algorithm>
 
@@ -162,14 +160,16 @@ TEST_F(StoreTest, AFailedOrAbandonedAsyncCopyLeavesNothing) {
     EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
   }
   // The asker is gone before the answer: no answer, and the copy is removed.
+  // Copies answer in the order asked, so the next one's answer comes after.
   bool answered = false;
   auto gone = std::make_unique<QObject>();
   m->saveFileAsync(source, 1, gone.get(), [&](const QString &, const QString &) { answered = true; });
   gone.reset();
-  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
-  QCoreApplication::processEvents();
+  QString next;
+  m->saveFileAsync(source, std::nullopt, &context, [&](const QString &l, const QString &) { next = l; });
+  ASSERT_TRUE(waitFor([&] { return !next.isEmpty(); }, 30000));
   EXPECT_FALSE(answered);
-  EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(' ').toStdString();
+  EXPECT_EQ(storedFiles(), QStringList{next});
 }
 
 // Every file the store makes in the data folder is its owner's alone (0600,

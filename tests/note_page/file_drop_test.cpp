@@ -19,9 +19,9 @@ using Kind = file_drop::Item::Kind;
 class RecordingSink : public FileDropSink {
 public:
   void showTextLayer() override { steps << "text"; }
-  QString saveNewImage(const QString &path) override {
+  void saveNewImage(const QString &path, std::function<void(const QString &)> done) override {
     steps << "save " + path.section(u'/', -1);
-    return failCopies.contains(path) ? QString() : "s-" + path.section(u'/', -1);
+    done(failCopies.contains(path) ? QString() : "s-" + path.section(u'/', -1));
   }
   void insertEndImage(const QString &url) override { steps << "image " + url; }
   void saveEndFile(const QString &path, qint64 size, const QString &name, const QString &extension) override {

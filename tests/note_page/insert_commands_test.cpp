@@ -3,6 +3,7 @@
 // requests, and the two-step paste of markdown and pictures.
 #include "note_page_fixture.h"
 #include "base/file.h"
+#include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
 #include "note_page/insert_commands.h"
 #include "note_page/paint_panel_tool.h"
@@ -20,6 +21,7 @@
 #include <QClipboard>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -160,7 +162,7 @@ TEST_F(InsertCommandsTest, TheFileCommandRefusesPicturesAndInsertsNothingForAFil
   page()->editorFocus();
   caretIn(0, 2);
   const QString video = base + "/clip.MP4", picture = base + "/shot.PNG";
-  file::writeAbsolute(video, QByteArray(2048, 'v'));
+  file::writeAbsolute(video, QByteArray(6 << 20, 'v'));
   file::writeAbsolute(picture, QByteArray(16, 'p'));
 
   chooser.answer = picture;  // capitals too
@@ -171,19 +173,32 @@ TEST_F(InsertCommandsTest, TheFileCommandRefusesPicturesAndInsertsNothingForAFil
 
   chooser.answer = base + "/missing.txt";
   QTest::keyClick(page()->textEditor(), Qt::Key_N, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.shown.size() == 2; }, 5000));
   EXPECT_EQ(kinds(), QStringList{"P:正文"});
-  ASSERT_EQ(toasts.shown.size(), 2);
   EXPECT_EQ(toasts.shown[1].kind, ToastKind::error);
 
+  // The copy runs off the window's thread: the block comes when it is whole,
+  // after a toast with its progress (the threshold lowered for a 6 MB file).
+  const qint64 threshold = NoteMachine::largeCopyBytes();
+  NoteMachine::largeCopyBytes() = 1 << 20;
   chooser.answer = video;
   QTest::keyClick(page()->textEditor(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(kinds(), QStringList{"P:正文"});
+  const bool inserted = QTest::qWaitFor([&] { return kinds().size() == 2; }, 30000);
+  NoteMachine::largeCopyBytes() = threshold;
+  ASSERT_TRUE(inserted);
   ASSERT_EQ(kinds(), (QStringList{"P:正文", "File"}));
+  ASSERT_GE(toasts.shown.size(), 3);  // one more every 2 s on a slow disk
+  for (qsizetype i = 2; i < toasts.shown.size(); ++i) {
+    EXPECT_EQ(toasts.shown[i].kind, ToastKind::info);
+    EXPECT_TRUE(toasts.shown[i].text.startsWith("正在复制“clip.MP4”… ")) << toasts.shown[i].text.toStdString();
+  }
   const auto *block = dynamic_cast<const FileNode *>(doc().getNodeAt(1).get());
   EXPECT_EQ(block->name(), "clip.MP4");
   const QStringList parts = block->src().mid(7).split("||");
   ASSERT_EQ(parts.size(), 2);  // stored name and size; no cloud address without sync
-  EXPECT_EQ(parts[1], "2048");
-  EXPECT_TRUE(QFile::exists(data + "/file/" + parts[0]));
+  EXPECT_EQ(parts[1], QString::number(6 << 20));
+  EXPECT_EQ(QFileInfo(data + "/file/" + parts[0]).size(), 6 << 20);
   EXPECT_FALSE(em->lastSelection());
   EXPECT_EQ(chooser.asked, 3);
 }
