@@ -407,10 +407,20 @@ void ToolBar::insertChosenFile(const QString &noteId, const QString &path) {
   // The open note changed while the dialog was open: nothing to do.
   if (!store || !n || n->id != noteId) return;
   const qint64 size = QFileInfo(path).size();
+  store->saveFileAsync(
+      path, size, this,
+      [this, noteId, path, size](const QString &link, const QString &error) {
+        guarded(lcToolBar, "background pdf copied", [&] { linkChosenFile(noteId, path, size, link, error); });
+      },
+      copyProgressToast(context_.toast, path.section(QLatin1Char('/'), -1)));
+}
+
+void ToolBar::linkChosenFile(const QString &noteId, const QString &path, qint64 size, const QString &link,
+                             const QString &error) {
+  NoteMachine *store = context_.noteMachine;
+  if (!store) return;
   const qint64 megabytes = size / 1024 / 1024;
   const QString extension = path.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), -1);
-  QString error;
-  const QString link = store->saveWithoutUploadFile(path, size, &error);
   if (link.isEmpty()) {
     // Nothing was copied: the background stays as it was.
     if (context_.toast) context_.toast->error(QStringLiteral("插入PDF失败：") + error);
@@ -420,7 +430,9 @@ void ToolBar::insertChosenFile(const QString &noteId, const QString &path) {
   // A failed write is reported by the store; the change stays in memory.
   store->updateEntity(noteId, {.bgFilePath = bg});
   store->updateExtraApi(noteId, QStringLiteral("bgFilePath"), bg);
-  if (actions_) actions_->reopen();
+  // The note is shown again only when it is still the open one.
+  const EntityPtr open = note();
+  if (actions_ && open && open->id == noteId) actions_->reopen();
   if (store->verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK")) return;
   if (megabytes > 1024) {
     if (context_.toast) context_.toast->warning(QStringLiteral("大于1GB的文件暂不支持云同步哦"));

@@ -95,7 +95,10 @@ private:
   // After a request: refresh when the text layer is on top, else switch to it.
   void toText(bool rememberLayer);
   void exportRequest(bool file, const QString &type);
+  // Copies the chosen PDF off the window's thread, then linkChosenFile.
   void insertChosenFile(const QString &noteId, const QString &path);
+  void linkChosenFile(const QString &noteId, const QString &path, qint64 size, const QString &link,
+                      const QString &error);
 
   AppContext context_;
   QPointer<HomeActions> actions_;

@@ -495,6 +495,8 @@ TEST_F(TopBarTest, BackgroundPdfIsCopiedLinkedAndReloaded) {
   EXPECT_EQ(n->bgFilePath, "");
   openDialog.answer = source;
   tools()->handle("pdf");
+  // The copy runs off the window's thread; the note is reloaded when it is whole.
+  ASSERT_TRUE(waitFor([&] { return !n->bgFilePath.isEmpty(); }, 30000));
   EXPECT_TRUE(editor->isInit());
   settle();
   const QString bg = QString::fromStdString(noteFile(n->id)["bgFilePath"].get<std::string>());
@@ -514,6 +516,7 @@ TEST_F(TopBarTest, BackgroundPdfIsCopiedLinkedAndReloaded) {
     if (vanish) openDialog.answer = base + "/gone.pdf";
     else file::testing::setWritesFail(true);
     tools()->handle("pdf");
+    ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 30000)) << vanish;
     settle();
     file::testing::setWritesFail(false);
     ASSERT_EQ(toasts.shown.size(), 1) << vanish;
