@@ -198,21 +198,21 @@ QString reduceImageUrl(const QString &source, const QString &dataFolder, const C
   return {};
 }
 
-SavedImage saveImage(NoteMachine &store, const QString &path, QObject *context) {
-  SavedImage out;
+void saveImage(NoteMachine &store, const QString &path, QObject *context, std::function<void(const SavedImage &)> done) {
   const QString fileName = path.section(u'/', -1);
-  out.caption = fileName.section(u'.', 0, 0);
   const QString extension = fileName.section(u'.', -1);
-  guarded(lcBlockSource, "save image", [&] { out.ref = store.saveWithoutUploadFile(path, std::nullopt, &out.error); });
-  if (out.ref.isEmpty()) {
-    if (out.error.isEmpty()) out.error = QStringLiteral("无法保存图片");
-    return out;
-  }
   QPointer<NoteMachine> storeRef(&store);
-  QTimer::singleShot(1000, context, guard(lcBlockSource, "upload image", [storeRef, ref = out.ref, extension] {
-                       if (storeRef) storeRef->upLoadFile(ref, extension);
-                     }));
-  return out;
+  store.saveFileAsync(path, std::nullopt, context,
+                      [storeRef, context, extension, caption = fileName.section(u'.', 0, 0),
+                       done = std::move(done)](const QString &ref, const QString &error) {
+                        SavedImage out{ref, caption, error};
+                        if (!out.ok() && out.error.isEmpty()) out.error = QStringLiteral("无法保存图片");
+                        if (out.ok())
+                          QTimer::singleShot(1000, context, guard(lcBlockSource, "upload image", [storeRef, ref, extension] {
+                                               if (storeRef) storeRef->upLoadFile(ref, extension);
+                                             }));
+                        guarded(lcBlockSource, "image saved", [&] { done(out); });
+                      });
 }
 
 }  // namespace block_source

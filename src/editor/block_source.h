@@ -119,9 +119,11 @@ struct SavedImage {
 // The store's download of cloud copies as a fetcher's transfer.
 CloudFetcher::Downloader storeDownloader(NoteMachine *store);
 
-// Copies the picked file (stored name: a new UUID and its extension) and, one
-// second later, hands the copy to the store's upload. Never throws: a failed
-// copy is a result, and the caller keeps the block's empty source.
-SavedImage saveImage(NoteMachine &store, const QString &path, QObject *context);
+// Copies the picked file (stored name: a new UUID and its extension) off the
+// window's thread; done hears the result on `context` when the copy is whole
+// (never when `context` went first), and one second later the copy goes to
+// the store's upload. A failed copy is a result: the caller keeps the
+// block's empty source.
+void saveImage(NoteMachine &store, const QString &path, QObject *context, std::function<void(const SavedImage &)> done);
 
 }  // namespace block_source

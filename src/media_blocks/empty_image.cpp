@@ -67,16 +67,17 @@ void EmptyImageComponent::chooseNetwork() {
 
 void EmptyImageComponent::useFile(const QString &path) {
   if (!inputs_.node || !inputs_.blocks || !inputs_.blocks->store()) return;
-  const auto saved = block_source::saveImage(*inputs_.blocks->store(), path, inputs_.blocks->store());
-  if (!saved.ok()) {
-    inputs_.blocks->toast(ToastKind::error, QStringLiteral("保存失败，") + saved.error);
-    return;
-  }
-  auto node = inputs_.node;
-  auto changed = inputs_.documentChanged;
-  node->setImageUrl(block_source::kFilePrefix + saved.ref);
-  block_source::changeImageSize(*node, QSizeF(900, 675), saved.caption);
-  if (changed) changed();
+  // The block that asked gets the picture when its copy is whole.
+  block_source::saveImage(*inputs_.blocks->store(), path, this,
+                          [this, node = inputs_.node, changed = inputs_.documentChanged](const auto &saved) {
+                            if (!saved.ok()) {
+                              if (inputs_.blocks) inputs_.blocks->toast(ToastKind::error, QStringLiteral("保存失败，") + saved.error);
+                              return;
+                            }
+                            node->setImageUrl(block_source::kFilePrefix + saved.ref);
+                            block_source::changeImageSize(*node, QSizeF(900, 675), saved.caption);
+                            if (changed) changed();
+                          });
 }
 
 void EmptyImageComponent::useLink(const QString &text) {

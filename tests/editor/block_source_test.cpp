@@ -162,12 +162,18 @@ TEST_F(BlockSourceFiles, SavingAPickedImageCopiesItOrSaysWhy) {
   QDir().mkpath(base + "/in");
   file::writeAbsolute(base + "/in/photo.2.PNG", "png");
   QObject context;
-  const auto saved = block_source::saveImage(*m, base + "/in/photo.2.PNG", &context);
+  auto saveNow = [&](const QString &path) {
+    std::optional<block_source::SavedImage> answer;
+    block_source::saveImage(*m, path, &context, [&](const block_source::SavedImage &s) { answer = s; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 30000));
+    return answer.value_or(block_source::SavedImage{});
+  };
+  const auto saved = saveNow(base + "/in/photo.2.PNG");
   ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
   EXPECT_EQ(saved.caption, "photo");
   EXPECT_TRUE(saved.ref.endsWith(".PNG"));
   EXPECT_EQ(read("file/" + saved.ref), "png");
-  const auto failed = block_source::saveImage(*m, base + "/in/missing.png", &context);
+  const auto failed = saveNow(base + "/in/missing.png");
   EXPECT_FALSE(failed.ok());
   EXPECT_FALSE(failed.error.isEmpty());
 }

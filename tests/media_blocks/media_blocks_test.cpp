@@ -281,12 +281,16 @@ TEST_F(MediaBlocksTest, AnEmptyImageBlockTakesAFileOrALinkOrStaysEmpty) {
   EmptyImageComponent empty(in, nullptr);
   host.picked = data + "/nowhere/photo.2.png";
   QTest::mouseClick(empty.findChild<QToolButton *>("localButton"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !host.toasts.isEmpty(); }, 30000));
   EXPECT_EQ(node->imageUrl(), "");
   ASSERT_EQ(host.toasts.size(), 1);
   EXPECT_TRUE(host.toasts[0].startsWith("保存失败，"));
   file::writeAbsolute(data + "/photo.2.png", "png");
   host.picked = data + "/photo.2.png";
   QTest::mouseClick(empty.findChild<QToolButton *>("localButton"), Qt::LeftButton);
+  // The block takes the picture once its copy is whole.
+  EXPECT_EQ(node->imageUrl(), "");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !node->imageUrl().isEmpty(); }, 30000));
   EXPECT_TRUE(node->imageUrl().startsWith("{FILE}/"));
   EXPECT_EQ(node->altText(), "photo::900x675::l");
   EXPECT_EQ(changes, 1);
