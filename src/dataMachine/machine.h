@@ -426,6 +426,8 @@ public:
                      CopyProgress progress = {});
   // The size above which a copy reports its progress (tests lower it).
   static qint64 &largeCopyBytes();
+  // Copies asked for and not yet answered (the developer tools wait for them).
+  static int pendingCopies();
   // A new empty recording file in the "file" folder (a UUID and ".m4a") and
   // its link text: the name, then "||" + the cloud address when sync is
   // possible. "" when the file could not be made; *error then says why.

@@ -139,6 +139,15 @@ QString NoteMachine::saveWithoutUploadFile(const QString &path, std::optional<qi
   return saveFileLocal(fileSize, path, extensionOfPath(path), error);
 }
 
+namespace {
+int &copiesPending() {
+  static int pending = 0;
+  return pending;
+}
+}  // namespace
+
+int NoteMachine::pendingCopies() { return copiesPending(); }
+
 qint64 &NoteMachine::largeCopyBytes() {
   static qint64 bytes = qint64(20) << 20;
   return bytes;
@@ -165,6 +174,7 @@ void NoteMachine::saveFileLocalAsync(std::optional<qint64> size, const QString &
     if (progress && plan.total > largeCopyBytes()) progress(copied, plan.total);
   };
   auto finished = [self, alive, plan, size, done = std::move(done)](bool ok) {
+    --copiesPending();
     if (!self || !alive) {
       if (ok) QFile::remove(plan.target);  // nobody will name it
       return;
@@ -175,6 +185,7 @@ void NoteMachine::saveFileLocalAsync(std::optional<qint64> size, const QString &
   // Shared, so the worker copies no QPointer of its own.
   auto onChunk = std::make_shared<decltype(heard)>(std::move(heard));
   auto onEnd = std::make_shared<decltype(finished)>(std::move(finished));
+  ++copiesPending();
   copies().start([plan, cancel, onChunk, onEnd] {
     auto post = [](auto fn) { QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection); };
     bool ok = true;

@@ -1,5 +1,6 @@
 #include "drop_actions.h"
 
+#include "dataMachine/machine.h"
 #include "note_page/file_drag_target.h"
 #include "note_page/file_drop.h"
 #include "note_page/note_page.h"
@@ -51,7 +52,8 @@ std::optional<QString> run(const page_actions::Action &action, NotePage *page, b
   QCoreApplication::sendEvent(handle, &drop);
   if (!drop.isAccepted()) return QStringLiteral("the note area took no file drop");
   FileDragTarget *target = page->fileDragTarget();
-  if (!page_actions::waitFor([&] { return target->queue().pending() == 0; }, 60000))
+  // The blocks come when their copies are whole.
+  if (!page_actions::waitFor([&] { return target->queue().pending() == 0 && NoteMachine::pendingCopies() == 0; }, 60000))
     return QStringLiteral("the dropped files were not handled within 60 s");
   return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "media_actions.h"
 
 #include "base/file.h"
+#include "dataMachine/machine.h"
 #include "media_blocks/empty_image.h"
 #include "media_blocks/file_card.h"
 #include "media_blocks/image_component.h"
@@ -220,8 +221,13 @@ std::optional<QString> run(RichEditor &editor, const QStringList &parts) {
   }
   if (action == QLatin1String("local") || action == QLatin1String("network")) {
     if (!qobject_cast<EmptyImageComponent *>(w)) return QStringLiteral("block node %1 is no empty picture block").arg(n);
-    if (action == QLatin1String("local"))
-      return clickButton(w, QStringLiteral("localButton"), QStringLiteral("\"本地\""));
+    if (action == QLatin1String("local")) {
+      if (auto error = clickButton(w, QStringLiteral("localButton"), QStringLiteral("\"本地\""))) return error;
+      // The block takes the picture when its copy is whole.
+      if (!page_actions::waitFor([] { return NoteMachine::pendingCopies() == 0; }, 60000))
+        return QStringLiteral("the picked file was not copied within 60 s");
+      return std::nullopt;
+    }
     return network(w, parts[2]);
   }
   if (!card) return QStringLiteral("block node %1 is no recording").arg(n);
