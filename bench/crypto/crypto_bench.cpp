@@ -85,7 +85,7 @@ void BM_RetryWithoutMarkers(benchmark::State &state) {
   NoteMachine m(NoteMachine::Options{.startInit = false});
   m.init();
   // As the account page does: the password is set (the index saved), then the retry runs.
-  m.setMd5key(QStringLiteral("secret1"));
+  m.sync().setMd5key(QStringLiteral("secret1"));
   if (m.allNoteList().size() != kNotes) state.SkipWithError("store not loaded");
   const QHash<QString, qint64> before = noteStamps();
   qint64 longest = 0;
@@ -98,7 +98,7 @@ void BM_RetryWithoutMarkers(benchmark::State &state) {
     tick.setInterval(0);
     QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
     tick.start();
-    m.checkAllNoteDecrypt([&](const QStringList &) { done = true; });
+    m.sync().checkAllNoteDecrypt([&](const QStringList &) { done = true; });
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     tick.stop();
     longest = std::max(longest, gap.elapsed());

@@ -55,7 +55,7 @@ void BM_ParagraphMergedIntoOpenNoteToPaint(benchmark::State &state) {
     const QString marker = QStringLiteral("第 %1 次").arg(round);
     p.note->update({.content = paragraphs(index, round)});
     state.ResumeTiming();
-    emit store.openNoteMerged(p.note->id);
+    emit store.sync().openNoteMerged(p.note->id);
     if (!waitFor([&] { return shows(*p.em, index, marker) && p.window->page() && p.window->page()->isVisible(); })) {
       state.SkipWithError("the merged paragraph was not shown");
       break;

@@ -109,7 +109,7 @@ BENCHMARK(BM_RunWithNothingToSync)->Iterations(50)->Unit(benchmark::kMillisecond
 
 void BM_CheckAllBody(benchmark::State &state) {
   Fixture &f = fixture();
-  for (auto _ : state) benchmark::DoNotOptimize(f.store->checkAllBody().dump());
+  for (auto _ : state) benchmark::DoNotOptimize(f.store->sync().checkAllBody().dump());
   state.counters["notes"] = double(f.store->allNoteList().size() + f.store->recycleList().size());
 }
 BENCHMARK(BM_CheckAllBody)->Iterations(20)->Unit(benchmark::kMillisecond);
@@ -130,7 +130,7 @@ void BM_TagsOfOneReplyMerged(benchmark::State &state) {
     bool done = false;
     QElapsedTimer t;
     t.start();
-    f.store->getNotesNewApi({id}, [&](const QVariantMap &) { done = true; });
+    f.store->sync().getNotesNewApi({id}, [&](const QVariantMap &) { done = true; });
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
   }

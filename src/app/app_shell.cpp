@@ -72,6 +72,7 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *store, QWidget *parent) : 
     context_.settings = &store->settings();
     context_.account = &store->account();
     context_.assistant = &store->assistant();
+    context_.sync = &store->sync();
   }
   context_.router = router_.get();
   context_.toast = toast_;
@@ -137,7 +138,7 @@ void AppLifecycleReactor::build() {
     // Text and title saves still pending are written when the program ends.
     connect(qApp, &QCoreApplication::aboutToQuit, textAutosave_, &TextAutosave::flush);
     // A note read for the web service goes with its last edits saved.
-    connectGuarded(context_.noteMachine, &NoteMachine::aboutToExchange, textAutosave_, lcShell, "save before exchange",
+    connectGuarded(context_.sync, &SyncService::aboutToExchange, textAutosave_, lcShell, "save before exchange",
                    [this] { textAutosave_->flush(); });
   }
 

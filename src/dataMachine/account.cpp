@@ -8,6 +8,7 @@
 #include "web/web_client.h"
 
 #include <QLoggingCategory>
+#include <QTimer>
 #include <limits>
 
 Q_LOGGING_CATEGORY(lcAccount, "dataMachine.account", QtWarningMsg)
@@ -143,7 +144,7 @@ void Account::loginApi(const QString &account, const QString &code, ResultDone d
                setToken(*token);
                user().insert(QStringLiteral("token"), *token);
                user().insert(QStringLiteral("phone"), account);
-               if (*userId != user().value(QStringLiteral("id")).toString()) store_.clearOssKey();
+               if (*userId != user().value(QStringLiteral("id")).toString()) store_.sync().clearOssKey();
                user().insert(QStringLiteral("id"), *userId);
                setUserInfo(user());
                answer(ok());
@@ -201,7 +202,7 @@ void Account::logout(bool isLocal, bool isNeedClean, std::function<void()> done)
 }
 
 void Account::signOutLocally(bool isNeedClean) {
-  store_.clearOssKey();
+  store_.sync().clearOssKey();
   user().insert(QStringLiteral("name"), QString());
   user().insert(QStringLiteral("token"), QString());
   user().insert(QStringLiteral("id"), QString());
@@ -211,7 +212,7 @@ void Account::signOutLocally(bool isNeedClean) {
   store_.markLists();
   store_.s_.curEntityId.clear();
   store_.s_.currentEntity.reset();
-  if (isNeedClean) store_.cleanAllData();
+  if (isNeedClean) cleanAllData();
   tell();
 }
 
@@ -260,4 +261,23 @@ void Account::holdIndexAccount(std::optional<QString> phone) {
   // Changes so far belong to the index of the name in use until now.
   store_.flushIndex();
   store_.heldIndexAccount_ = std::move(phone);
+}
+
+void Account::userChange(bool isDefault) {
+  const QString phone = userInfo().value(QStringLiteral("phone")).toString();
+  if (phone.isEmpty()) return;
+  store_.sync().clearOssKey();
+  if (isDefault) store_.save(phone + QStringLiteral("-db.json"));
+  store_.clearAll();
+  if (isDefault) store_.save(QStringLiteral("db.json"));
+}
+
+void Account::cleanAllData() {
+  const QString phone = userInfo().value(QStringLiteral("phone")).toString();
+  if (phone.isEmpty()) return;
+  store_.deleteAccountNotes();
+  store_.save(phone + QStringLiteral("-db.json"));
+  user().insert(QStringLiteral("phone"), QString());
+  setUserInfo(user());
+  QTimer::singleShot(0, &store_, [store = &store_] { store->initGuarded(); });
 }

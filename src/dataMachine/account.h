@@ -59,8 +59,8 @@ public:
   // Signs out: unless isLocal, "/user/quit" first (its answer is not read);
   // then name, token, id and the sync switch are cleared ("phone" and the
   // storage figures stay), no note stays open, with isNeedClean the
-  // account's local notes are deleted (NoteMachine::cleanAllData), and the
-  // store notifies; done runs after that.
+  // account's local notes are deleted (cleanAllData), and the store
+  // notifies; done runs after that.
   void logout(bool isLocal = false, bool isNeedClean = false, std::function<void()> done = {});
 
   // POST "/user/delete" with the user id: {"status", "msg"}; nothing local
@@ -82,6 +82,15 @@ public:
   // While held, the index file keeps the name of this account text whatever
   // the user map says (a sign-in waiting for the account data); none: released.
   void holdIndexAccount(std::optional<QString> phone);
+  // A sign-in's switch of the store: the cloud key pair is forgotten and the
+  // records in memory emptied, the index then named by the signed-in phone;
+  // with isDefault the notes so far are saved as that account's index first
+  // and the store's "db.json" is written empty. Nothing without a phone.
+  void userChange(bool isDefault = false);
+  // Deletes the signed-in account's local notes (their files and the stored
+  // files only they reference), saves its emptied index, forgets the phone
+  // and loads the store again. Nothing without a phone.
+  void cleanAllData();
 
 signals:
   // The user map changed (sign-in, refresh, profile, sign-out, a late token).

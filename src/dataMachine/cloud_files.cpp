@@ -3,6 +3,7 @@
 #include "base/deployment.h"
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
+#include "dataMachine/sync_service.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -88,8 +89,7 @@ int replyStatus(QNetworkReply *reply) { return reply->attribute(QNetworkRequest:
 constexpr qint64 kDownloadBuffer = qint64(1) << 20;
 }  // namespace
 
-CloudFiles::CloudFiles(NoteMachine *machine)
-    : QObject(machine), machine_(machine), net_(new QNetworkAccessManager(this)) {
+CloudFiles::CloudFiles(SyncService &sync) : QObject(&sync), sync_(sync), net_(new QNetworkAccessManager(this)) {
   net_->setAutoDeleteReplies(false);
 }
 
@@ -100,7 +100,7 @@ void CloudFiles::withKey(Ready ready) {
   keyWaiters_.append(std::move(ready));
   if (keyWaiters_.size() > 1) return;  // a request is out already
   const quint64 generation = keyGeneration_;
-  machine_->getOssKey([this, generation](const QVariantMap &r) {
+  sync_.getOssKey([this, generation](const QVariantMap &r) {
     const bool ok = r.value(QStringLiteral("status")) == QLatin1String("OK");
     // A sign-out or account change while the request was out drops its pair.
     if (ok && generation == keyGeneration_) {
@@ -133,7 +133,7 @@ void CloudFiles::upload(const QString &localPath, const QString &key, const QStr
     watch->setIsLoading(false);
     watch->setProgress(0);
   };
-  const Deployment &d = machine_->deployment();
+  const Deployment &d = sync_.store().deployment();
   const QUrl url(d.uploadUrl());
   auto file = std::make_unique<QFile>(localPath);
   if (!hasKey() || d.uploadUrl().isEmpty() || !Deployment::isAllowedAddress(url) || !file->open(QIODevice::ReadOnly)) {
@@ -153,7 +153,7 @@ void CloudFiles::upload(const QString &localPath, const QString &key, const QStr
   field("success_action_status", "200");
   field("OSSAccessKeyId", keyId_.toUtf8());
   field("policy", policy);
-  field("Signature", NoteMachine::getSignature(QString::fromLatin1(policy), keySecret_).toUtf8());
+  field("Signature", SyncService::getSignature(QString::fromLatin1(policy), keySecret_).toUtf8());
   field("Content-Type", contentType.toUtf8());
   QHttpPart filePart;
   QString fileName = QFileInfo(localPath).fileName();
@@ -165,7 +165,7 @@ void CloudFiles::upload(const QString &localPath, const QString &key, const QStr
   form->append(filePart);
 
   QNetworkRequest request(url);
-  request.setTransferTimeout(machine_->receiveTimeoutMs());
+  request.setTransferTimeout(sync_.store().receiveTimeoutMs());
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   QNetworkReply *reply = net_->post(request, form);
   form->setParent(reply);
@@ -218,7 +218,7 @@ void CloudFiles::download(const QString &address, const QString &targetPath, Dow
     return;
   }
   QNetworkRequest request{QUrl(address)};
-  request.setTransferTimeout(machine_->receiveTimeoutMs());
+  request.setTransferTimeout(sync_.store().receiveTimeoutMs());
   // A redirect could lead off the service's hosts: it counts as a failure.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   QNetworkReply *reply = net_->get(request);

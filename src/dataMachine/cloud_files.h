@@ -1,5 +1,5 @@
 // CloudFiles: the transfers of stored files to and from the cloud object
-// store, owned by NoteMachine. Uploads are signed multipart forms whose file
+// store, owned by SyncService. Uploads are signed multipart forms whose file
 // part streams from disk; downloads stream into a QSaveFile in the "file"
 // folder, so a file appears only when it is complete. The object store's key
 // pair lives here, in memory only: it is asked once (concurrent uploads
@@ -7,8 +7,8 @@
 //
 // The helpers in cloud_files:: hold the rules the transfers follow (which
 // links are pictures to upload, content types, progress steps, which
-// addresses may be fetched); NoteMachine's members in machine_cloud.cpp
-// put them together.
+// addresses may be fetched); SyncService's members in sync_cloud.cpp put
+// them together.
 #pragma once
 #include "dataMachine/transfer_watch.h"
 
@@ -20,7 +20,7 @@
 #include <memory>
 #include <optional>
 
-class NoteMachine;
+class SyncService;
 class QNetworkAccessManager;
 
 namespace cloud_files {
@@ -59,7 +59,7 @@ public:
   using UploadDone = std::function<void(bool uploaded)>;
   using DownloadDone = std::function<void(bool ok, const QString &path)>;
 
-  explicit CloudFiles(NoteMachine *machine);
+  explicit CloudFiles(SyncService &sync);
   ~CloudFiles() override;
 
   // The key pair, fetched when none is held; every caller waiting for one
@@ -78,20 +78,13 @@ public:
                 std::shared_ptr<TransferWatch> watch);
   bool isDownloading(const QString &targetPath) const { return downloads_.contains(targetPath); }
 
-  bool isFileSyncRunning() const { return fileSyncRunning_; }
-
 private:
-  friend class NoteMachine;  // runs allFileSync with the state below
   void answerUpload(UploadDone done, bool ok);
 
-  NoteMachine *machine_;
+  SyncService &sync_;
   QNetworkAccessManager *net_;
   QString keyId_, keySecret_;
   QList<Ready> keyWaiters_;
   quint64 keyGeneration_ = 0;
   QHash<QString, QList<DownloadDone>> downloads_;
-  // The picture upload of all notes running now, and who waits for its end.
-  bool fileSyncRunning_ = false;
-  int fileSyncDone_ = 0, fileSyncTotal_ = 0;
-  QList<std::function<void(int)>> fileSyncWaiters_;
 };

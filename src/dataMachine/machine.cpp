@@ -1,5 +1,4 @@
 #include "dataMachine/machine.h"
-#include "dataMachine/cloud_files.h"
 
 #include "base/file.h"
 #include "base/guarded.h"
@@ -32,6 +31,7 @@ NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(pare
   settings_ = new Settings(*this);
   account_ = new Account(*this);
   assistant_ = new Assistant(*this);
+  sync_ = new SyncService(*this);
   tokens_->load();
   heard_ = heardNow();
   // Qt's locale data needs no loading, so the date-format timer has no work here.
@@ -68,7 +68,7 @@ QStringList NoteMachine::settingsSnapshot() const {
 
 NoteMachine::Heard NoteMachine::heardNow() const {
   return {settingsSnapshot(), s_.userInfo, s_.md5key, s_.curFoldType, s_.curTag, s_.errorTxt, s_.curEntityId,
-          s_.totalCount, s_.isUpdating, isFileSyncing(), s_.changeCurRefresh, fileSyncProgress()};
+          s_.totalCount, s_.changeCurRefresh};
 }
 
 void NoteMachine::emitPending(bool everything) {
@@ -85,8 +85,6 @@ void NoteMachine::emitPending(bool everything) {
   if (!ids.isEmpty()) emit notesChanged(ids);
   if (now.settings != was.settings) emit settingsChanged();
   if (now.user != was.user || now.md5key != was.md5key) emit accountChanged();
-  if (now.updating != was.updating || now.fileSyncing != was.fileSyncing || now.fileSync != was.fileSync)
-    emit syncStatusChanged();
   if (now.error != was.error) emit errorTextChanged();
   if (current) emit currentEntityChanged(now.current);
 }

@@ -3,7 +3,7 @@
 // "<phone>-db.json" for a signed-in account), the signed-in user's data, the
 // web client and the login token's store. Views connect to the narrow signals
 // of what they show (notes' records, the tree and lists, settings, the account,
-// the sync status, the error text, the open note) and read the state through
+// the error text, the open note) and read the state through
 // const accessors; every change is an operation that saves and notifies.
 //
 // Public operations never throw: a failed write (read-only or full data
@@ -20,14 +20,12 @@
 // machine_store.cpp (index file, loading, guide notes, orphans),
 // machine_search.cpp (opening notes, filters, search list),
 // machine_tree.cpp (tree operations), machine_tags.cpp (tags, favourites,
-// flags, import), machine_user.cpp (account store change),
-// machine_web.cpp (web client set-up, sync precondition, usage report, the
-// sync stand-ins),
-// machine_crypt.cpp (sync password, note encryption, the decryption retry),
-// machine_sync.cpp (full sync and single-note exchange; the run is SyncRun),
-// machine_apply.cpp (the one apply operation, the index held over a run).
-// machine_send.cpp (change sends), machine_cloud.cpp and cloud_files.cpp
-// (cloud copies of stored files).
+// flags, import), machine_user.cpp (clearing an account's store),
+// machine_web.cpp (web client set-up, usage report),
+// machine_apply.cpp (the one apply operation, the index held over a run),
+// machine_service.cpp (what the sync service asks of the store: merges of
+// the service's notes, notes read for a moment). The exchange with the web
+// service is SyncService's (sync_service.h).
 #pragma once
 
 #include "base/deployment.h"
@@ -42,6 +40,7 @@
 #include "dataMachine/search_row.h"
 #include "dataMachine/settings.h"
 #include "dataMachine/sync_records.h"
+#include "dataMachine/sync_service.h"
 #include "dataMachine/transfer_watch.h"
 #include "web/token_store.h"
 
@@ -56,18 +55,6 @@
 
 class QTimer;
 class WebClient;
-class CloudFiles;
-class TransferWatch;
-
-// One changed paragraph or stroke as the change loop finds it: its index and
-// its new text, none when the index lies beyond the new end.
-struct LineChange {
-  int index = 0;
-  std::optional<QString> content;
-  bool operator==(const LineChange &) const = default;
-};
-using LineChanges = QList<LineChange>;
-enum class LineKind { contents, paints };
 
 // Arguments of NoteMachine::addEntity.
 struct NoteAddArgs {
@@ -116,6 +103,40 @@ struct StoreChange {
   bool edit = false;
   // False when the note files are on disk already (an import's).
   bool writeFiles = true;
+};
+
+// A note the web service returned, its texts decrypted, as
+// NoteMachine::mergeServiceNotes takes it. The update holds what the service
+// gave: children as sent, parent "" for the top level.
+struct ServiceNote {
+  QString id;
+  int status = 0;  // 0 live, 1 in the recycle bin, 2 deleted
+  Entity::Update update;
+  std::optional<bool> isFav;
+};
+struct ServiceMerge {
+  QList<ServiceNote> notes;
+  // The account's tags: they replace the tag list when there are any.
+  std::optional<QStringList> tags;
+  // The new lastUpdateTime.
+  std::optional<qint64> syncTime;
+  // A batch of a sync run: rows placed again, the top level sorted, the
+  // index marked (written when the run releases it), the merged notes let go
+  // of their layers. Else (one note's exchange) the index is written.
+  bool batch = false;
+};
+struct ServiceMerged {
+  int count = 0;             // notes merged (a note too large is skipped)
+  bool isCurrent = false;    // the open note was merged
+  bool openRemoved = false;  // the open note was removed and another opened
+};
+
+// What the store holds of a note's file, for a read off the window's thread
+// (NoteMachine::noteFileSource, then readNoteSource).
+struct NoteFileSource {
+  QString id;
+  QString location;                     // the file on disk
+  std::optional<file::ReadResult> held;  // bytes still queued, or kept after a failed write
 };
 
 struct NoteMachineOptions {
@@ -293,9 +314,11 @@ public:
   static int isHeightNeedUpdate(const Entity &entity, const QString &content);
 
   // ---- account store ----------------------------------------------------------
-  void userChange(bool isDefault = false);
-  void cleanAllData();
+  // Empties the records, lists and sync password in memory (an account change).
   void clearAll();
+  // Deletes the note files of the live and recycle-bin notes and the stored
+  // files only they reference, then clearAll() (a sign-out that cleans).
+  void deleteAccountNotes();
   // Deletes the named stored files of the "file" folder that no remaining
   // note file references.
   void clearFiles(const QSet<QString> &names);
@@ -307,100 +330,29 @@ public:
   // The usage report: GET site + "/analysis?..." without the service's
   // headers; its failure is ignored.
   void analysis();
-  // The sync precondition: "云同步未开启" when sync is off for the account,
-  // then noSyncPassword() when no sync password is set, else "验证通过".
-  QVariantMap verifyCloud() const;
-  // The refusal of verifyCloud when no sync password is set; callers
-  // recognise it by this text.
-  static const QString &noSyncPassword();
-  // Sync stand-ins until the sync client exists: they answer the verifyCloud
-  // refusal, or an error when sync is possible; nothing is sent.
   WebClient &webClient() const { return *web_; }
 
-  // ---- full sync and single-note exchange (machine_sync.cpp) ---------------------
-  // Each first asks verifyCloud and answers its refusal unchanged. A reply
-  // that lacks a field an operation reads answers {"status": "ERROR", "msg":
-  // syncServiceError()} and changes nothing. Ids from the service that cannot
-  // name a note are skipped (logged by position), and so is a returned note
-  // that was not sent. A sign-out or account change between request and reply
-  // ends the operation before anything is merged.
-  //
-  // POST "/doc/check-user" with lastUpdateTime: {"status": "OK", "isNeedUpdate"}.
-  void checkUpdateApi(ResultDone done);
-  // POST "/doc/check-all" with id, updateTime and status of every known note:
-  // {"status": "OK", "docs": QStringList of the ids to exchange}.
-  void checkNotesUpdateApi(ResultDone done);
-  // The "/doc/check-all" body (live, recycle-bin, then deleted ids).
-  OJson checkAllBody() const;
-  // Exchanges one batch (at most 10 ids) through "/doc/list" and merges the
-  // returned notes: all of them or, when the reply is malformed, none.
-  // {"status": "OK", "isCurrentUpdate", "merged": count}. A note edited after
-  // its record was made keeps its newest state (it goes again next run).
-  void getNotesNewApi(const QStringList &ids, ResultDone done);
-  // Sets the sync-in-progress flag; notifies on a real change.
-  void setIsUpdating(bool flag);
-  // POST "/doc/check": {"status": "OK", "isNeedUpdate"}.
-  void checkDockApi(const QString &id, qint64 updateTime, ResultDone done = {});
-  // Uploads one note through "/doc/save" and merges the service's version:
-  // {"status": "OK"}.
-  void getDockNewApi(const QString &id, ResultDone done = {});
-  // The answer to a reply that lacks what an operation reads: "服务异常".
-  static const QString &syncServiceError();
-  // ---- change sends (machine_send.cpp) -------------------------------------------
-  // Each asks verifyCloud first (its refusal is the answer, nothing is sent),
-  // posts one body and answers {"status": "OK"} or {"status": "ERROR", "msg"}.
-  // A failure is neither retried nor queued: the caller saved the note first.
-  // Changed paragraphs (contents: encrypted, "{{SPACE}}" for an empty one, ""
-  // for one past the end) or strokes (paints: as given) to "/doc/line/save".
-  void updateDockLineApi(const QString &id, LineKind kind, const LineChanges &changes, ResultDone done = {});
-  // Exactly one attribute to "/doc/extra-save": name is one of title, parent,
-  // askParentId, bgFilePath, flowChartContent, mindMapContent, height, width
-  // (anything else sends "width": null). The reply's syncTime becomes the
-  // note's updateTime.
-  void updateExtraApi(const QString &id, const QString &name, const QVariant &value, ResultDone done = {});
-  // Into (true) or out of the recycle bin; the reply's syncTime is kept.
-  void deleteDocApi(const QString &id, bool inBin, ResultDone done = {});
-  void deleteForeverDocApi(const QStringList &ids, ResultDone done = {});
-  // A favourite set (true) or cleared; the reply's syncTime is kept.
-  void favDocApi(const QString &id, bool isFav, ResultDone done = {});
-  // status 1: the tag was added to the note, 2: removed.
-  void docTagApi(const QString &id, const QString &tagName, int status, ResultDone done = {});
-
-  // ---- note encryption (machine_crypt.cpp) ---------------------------------------
-  // The sync password is kept only as md5key, its digest (32 lower-case hex
-  // digits). A stored md5key of any other form (a damaged index) counts as
-  // no password: it is kept in the index as it was, reported once when read,
-  // and never used as a key.
-  static const QString &decryptFailMarker() { return NoteCipher::failMarker(); }
-  // md5key when it is a digest, else "".
-  QString syncKey() const;
-  bool hasSyncPassword() const { return !syncKey().isEmpty(); }
-  // The conversions under syncKey() and the deployment's counter block.
-  NoteCipher cipher() const;
-  // Whether the digest of the text is the stored one; never without one.
-  bool verifyMd5key(const QString &text) const;
-  // Stores the password's digest and saves the index when it differs from
-  // md5key; notifies then. Answers whether it changed.
-  bool setMd5key(const QString &password);
-  // NoteCipher's conversions under cipher(); see note_cipher.h.
-  QString secretSummary(const QString &summary) const;
-  ParagraphItems convertContent(const std::optional<QString> &content) const;
-  QString convertContentToSting(const ParagraphItems &items) const;
-  QString convertToSting(const QString &text) const;
-  static ParagraphItems convertPaint(const QStringList &paint) { return NoteCipher::convertPaint(paint); }
-  static QStringList convertPaintToData(const ParagraphItems &items) { return NoteCipher::convertPaintToData(items); }
-  // Tries every marked paragraph of every live note again with the current
-  // key, a slice of notes per turn of the event loop. A note is rewritten
-  // (new content, summary and updateTime) only when a paragraph of it now
-  // decrypts; the others keep their file. A note is read and rewritten within
-  // one slice, from its record when its content is loaded (the open note), so
-  // no newer save is overwritten. At the end the open note becomes the first
-  // live note (the last when it was the first), the reload request is set,
-  // the store notifies and done gets the rewritten ids. A call while a retry
-  // runs starts its walk again from the first note and is answered with it.
-  using RetryDone = std::function<void(const QStringList &rewritten)>;
-  void checkAllNoteDecrypt(RetryDone done = {});
-  bool isRetryingDecrypt() const { return retry_.active; }
+  // ---- for the sync service (machine_service.cpp) ---------------------------------
+  // Merges the notes the web service returned: records, tree, favourites and
+  // tags in memory, then one apply (see ServiceMerge). A note whose file
+  // would exceed the read limit is skipped (reported).
+  ServiceMerged mergeServiceNotes(const ServiceMerge &merge);
+  // A note read for a moment (an upload, a scan) gives its layers up again,
+  // unless it is the open note or a write of it failed.
+  void unloadNote(const EntityPtr &e);
+  // What a read of a note's file off the window's thread reads: the bytes
+  // the store holds for it, else the file (noteFileLocation); then the read
+  // on any thread.
+  NoteFileSource noteFileSource(const QString &id) const;
+  static NoteFileRead readNoteSource(const NoteFileSource &source);
+  // Stores the sync password's digest (md5key) and saves the index when it
+  // differs; notifies then. Answers whether it changed.
+  bool setSyncDigest(const QString &digest);
+  // After notes were rewritten without the page (the decryption retry): with
+  // rewritten the search list is sorted again and the index saved; the open
+  // note becomes the first live note (the last when it was the first), the
+  // reload request is set and the store notifies once.
+  void reopenAfterRewrite(bool rewritten);
 
   // ---- stored attachments (machine_files.cpp) --------------------------------
   // Copies a file into the data folder's "file" folder under a new name (a
@@ -445,55 +397,6 @@ public:
   // cloud address when sync is possible.
   QString storedFileLink(const QString &name, std::optional<qint64> size) const;
 
-  // ---- cloud copies of stored files (machine_cloud.cpp, cloud_files.*) -------
-  using UploadDone = std::function<void(bool uploaded)>;
-  using DownloadDone = std::function<void(bool ok, const QString &path)>;
-  using SyncDone = std::function<void(int changed)>;
-  // POST "/resource/oss/apply": {"status": "OK", "accessKeyId",
-  // "accessKeySecret"} or {"status": "ERROR", "msg"}. The pair is kept in
-  // memory only (never logged), asked once even by concurrent uploads and
-  // forgotten at sign-out and account change.
-  void getOssKey(ResultDone done);
-  void clearOssKey();
-  bool hasOssKey() const;
-  // Base64 of HMAC-SHA1 over the policy text, keyed by the secret.
-  static QString getSignature(const QString &policy, const QString &secret);
-  // Uploads the stored file of a link text to the cloud copy its last part
-  // names. done(true) only when the object store answered 200; false when
-  // sync is not possible, the link names no cloud copy or no safe stored
-  // file, the key pair cannot be had or the transfer failed. The watch
-  // follows the sent fraction; its isLoading clears at the end.
-  void upLoadFile(const QString &link, const QString &type, UploadDone done = {},
-                  std::shared_ptr<TransferWatch> watch = {});
-  // Posts one file to the object store under key (the signed form).
-  void uploadImageToOss(const QString &localPath, const QString &key, const QString &type, UploadDone done,
-                        std::shared_ptr<TransferWatch> watch = {});
-  // Fetches a cloud copy into the "file" folder as the stored name; the file
-  // appears only when complete. Only https addresses (plain http to this
-  // machine) on the service domain are fetched. done(true, path) when the
-  // file is there, done(false, path) otherwise; the watch shows minus the
-  // received fraction and returns to 0 at the end.
-  void downloadFileFromUrl(const QString &address, const QString &name, DownloadDone done = {},
-                           std::shared_ptr<TransferWatch> watch = {});
-  // The local path of a block source ("{FILE}/" + link text); a missing file
-  // with a cloud copy is fetched 100 ms later. "" for a source that names
-  // no safe stored file.
-  QString reduceUrl(const QString &link);
-  // Uploads the note's stored files (its links, then its background PDF)
-  // that have no cloud copy and writes their addresses into the note (only
-  // for uploads the store took).
-  void entityFileSync(const EntityPtr &entity, SyncDone done = {});
-  // entityFileSync for every live note that names a file without a cloud
-  // copy (found off the window's thread), one after the other; done gets the
-  // number of rewritten links. Nothing when sync is not possible. Runs after
-  // every full sync run that ended well.
-  void allFileSync(SyncDone done = {});
-  bool isFileSyncing() const;
-  // The notes of the running allFileSync done and to do (0, 0 before it knows).
-  QPair<int, int> fileSyncProgress() const;
-  // A download into this path is running.
-  bool isDownloading(const QString &path) const;
-
   // ---- state ------------------------------------------------------------------
   // What the store holds. Views read it through the const accessors below;
   // every change goes through an operation of this class, which saves and
@@ -532,7 +435,6 @@ public:
     bool showMenu = true;
     bool toolMenu = true;
     QVariantMap userInfo;
-    bool isUpdating = false;
 
     // Deployment settings and the web client's time-outs.
     Deployment deployment;
@@ -575,7 +477,6 @@ public:
   const QString &md5key() const { return s_.md5key; }
   bool isFirstLaunch() const { return s_.isFirstLaunch; }
   qint64 lastUpdateTime() const { return s_.lastUpdateTime; }
-  bool isUpdating() const { return s_.isUpdating; }
   const Deployment &deployment() const { return s_.deployment; }
   const QString &siteUrl() const { return s_.deployment.siteUrl(); }
   const QString &fileHostUrl() const { return s_.deployment.fileHostUrl(); }
@@ -590,12 +491,15 @@ public:
   const QString &indexError() const { return s_.indexError; }
   bool isLoaded() const { return s_.isLoaded; }
 
-  // ---- the services over this store (settings.h, account.h, assistant.h) ------
-  // The stored settings, the signed-in user and the AI assistant; the views
-  // reach them through the application context.
+  // ---- the services over this store (settings.h, account.h, assistant.h,
+  // sync_service.h) -----------------------------------------------------------------
+  // The stored settings, the signed-in user, the AI assistant and the
+  // exchange with the web service; the views reach them through the
+  // application context.
   Settings &settings() const { return *settings_; }
   Account &account() const { return *account_; }
   Assistant &assistant() const { return *assistant_; }
+  SyncService &sync() const { return *sync_; }
 
   // ---- data folder ----------------------------------------------------------------
   // The data folder's path after a move: held in memory and notified when it
@@ -622,9 +526,6 @@ signals:
   // The user map (name, phone, id, token, sync switch, storage figures: a
   // sign-in or sign-out too) or the sync password changed.
   void accountChanged();
-  // The sync-in-progress flag or the run uploading stored files (running,
-  // progress) changed.
-  void syncStatusChanged();
   // The error text for the user changed.
   void errorTextChanged();
   // Another note was opened (id "" for none), the open note is to be loaded
@@ -632,13 +533,6 @@ signals:
   void currentEntityChanged(const QString &id);
   // A write failed; the data stays in memory. The text is for the user.
   void writeFailed(const QString &message);
-  // A note is about to be read for an exchange with the web service, and
-  // again before the service's version of it is merged: pending saves of
-  // its edits must be written now (emitted synchronously).
-  void aboutToExchange(const QString &id);
-  // The open note was merged from the web service (reload the page), or
-  // removed by it and another note (or none) opened instead.
-  void openNoteMerged(const QString &id);
 
 private:
   friend struct NoteMachineTesting;
@@ -702,8 +596,7 @@ private:
     QVariantMap user;
     QString md5key, foldType, tag, error, current;
     int totalCount = 0;
-    bool updating = false, fileSyncing = false, reloadRequest = false;
-    QPair<int, int> fileSync;
+    bool reloadRequest = false;
   };
   Heard heardNow() const;
   Heard heard_;
@@ -743,35 +636,11 @@ private:
   // Answers done with result on the event loop (never at once).
   void answerLater(ResultDone done, QVariantMap result);
 
-  // allFileSync's uploads, note by note, once the notes are known.
-  void uploadLocalFiles(const QSet<QString> &ids);
-  // Full sync helpers (machine_sync.cpp).
-  // The account a reply must still belong to: phone and token.
-  QString accountKey() const;
-  // Merges one returned note; false when it was skipped.
-  // The record is changed in memory and added to the change, its tags to tags.
-  bool mergeReturned(const sync_records::ReturnedNote &note, StoreChange &change, QStringList &tags,
-                     bool &isCurrent);
+  // One returned note merged in memory and added to the change, its tags to
+  // tags; false when it was skipped.
+  bool mergeServiceNote(const ServiceNote &note, StoreChange &change, QStringList &tags, bool &isCurrent);
   // The open note after the service removed it: the first live note, or none.
   void replaceRemovedOpenNote();
-
-  // One slice of checkAllNoteDecrypt's walk.
-  void retryDecryptSlice();
-  // Marked paragraphs of one note tried again; whether it was rewritten.
-  bool retryDecryptNote(const QString &id, const NoteCipher &cipher);
-  struct RetryRun {
-    bool active = false;
-    QStringList ids;
-    qsizetype next = 0;
-    QStringList rewritten;
-    QList<RetryDone> waiting;
-  };
-  RetryRun retry_;
-  friend class CloudFiles;
-  std::unique_ptr<CloudFiles> cloud_;
-  CloudFiles &cloud();
-  // Keeps a reply's "syncTime" as the note's updateTime (note file written).
-  void takeSyncTime(const QString &id, const OJson &syncTime);
 
   State s_;
   WebClient *web_ = nullptr;
@@ -779,6 +648,7 @@ private:
   Settings *settings_ = nullptr;
   Account *account_ = nullptr;
   Assistant *assistant_ = nullptr;
+  SyncService *sync_ = nullptr;
   std::unique_ptr<TextController> searchController_;
   QSet<QString> pendingEntities_;
   bool pendingLists_ = false;

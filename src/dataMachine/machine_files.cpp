@@ -39,7 +39,7 @@ QString timeUuid() {
 
 QString NoteMachine::remoteFileAddress(const QString &name) const {
   const QString userId = s_.userInfo.value(QStringLiteral("id")).toString();
-  if (verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK") || userId.isEmpty()) return {};
+  if (!sync_->canSync() || userId.isEmpty()) return {};
   const QString host = s_.deployment.fileHostUrl();
   if (host.isEmpty()) return {};
   return cloud_files::joinAddress(host, userId + QLatin1Char('/') + name);
@@ -48,7 +48,7 @@ QString NoteMachine::remoteFileAddress(const QString &name) const {
 QString NoteMachine::getOldFilePath(const QString &base, const QString &extension,
                                    std::optional<qint64> fileSize) const {
   const QString name = base + u'.' + extension;
-  const bool cloud = verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK");
+  const bool cloud = sync_->canSync();
   if (cloud && s_.userInfo.value(QStringLiteral("id")).toString().isEmpty()) return name;
   QString link = name;
   if (fileSize) link += kSep + QString::number(*fileSize);

@@ -37,8 +37,8 @@ void NoteMachine::openEntity(const QString &id) {
   }
   s_.curEntityId = id;
   s_.currentEntity = getEntityDetailById(id, true);
-  if (s_.currentEntity && verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK"))
-    entityFileSync(s_.currentEntity);
+  if (s_.currentEntity && sync_->canSync())
+    sync_->entityFileSync(s_.currentEntity);
 }
 
 void NoteMachine::switchEntity(const QString &id) {

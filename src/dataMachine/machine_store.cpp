@@ -210,7 +210,7 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
   text("curEntity", [&](const QString &v) { s_.curEntityId = v; });
   text("md5key", [&](const QString &v) {
     s_.md5key = v;
-    // Kept as it is, but never used as a key (syncKey()).
+    // Kept as it is, but never used as a key (SyncService::syncKey()).
     if (!v.isEmpty() && !EncryptData::isMd5Hex(v))
       qCWarning(lcStore) << "the stored sync-password digest is damaged; no sync password is set";
   });

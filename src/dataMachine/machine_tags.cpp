@@ -37,7 +37,7 @@ void NoteMachine::removeCurTag(const QString &tag) {
     tags.removeOne(tag);
     e->update({.tags = tags});
     writeEntity(e);
-    docTagApi(id, tag, 2);
+    sync_->docTagApi(id, tag, 2);
   }
   s_.tagList.removeAll(tag);
   notify();
@@ -70,7 +70,7 @@ void NoteMachine::toggleFav(const QString &id) {
   const bool wasFav = s_.favList.contains(id);
   if (wasFav) s_.favList.removeAll(id);
   else s_.favList.prepend(id);
-  favDocApi(id, !wasFav);
+  sync_->favDocApi(id, !wasFav);
   if (s_.curFoldType == QLatin1String("FAVOURITE")) updateSearchList(s_.favList);
   notify();
   save();

@@ -54,7 +54,7 @@ EntityPtr NoteMachine::addEntity(int level, const AddArgs &args) {
   switchEntity(e->id);
   save();
   const QString id = e->id;
-  QTimer::singleShot(delays().newNoteUpload, this, [this, id] { getDockNewApi(id); });
+  QTimer::singleShot(delays().newNoteUpload, this, [this, id] { sync_->getDockNewApi(id); });
   return e;
 }
 
@@ -127,7 +127,7 @@ bool NoteMachine::moveEntity(const EntityPtr &entity, const EntityPtr &to, bool 
   }
   change.notes << entity;
   apply(change);
-  updateExtraApi(entity->id, QStringLiteral("parent"), entity->parent);
+  sync_->updateExtraApi(entity->id, QStringLiteral("parent"), entity->parent);
   return true;
 }
 
@@ -148,7 +148,7 @@ void NoteMachine::updateIndex(const QString &parentId) {
       // summary record's new place goes into the index alone, and its note
       // file catches up when it is next read or written.
       if (e->isContentLoaded()) writeEntity(e);
-      updateExtraApi(e->id, QStringLiteral("askParentId"), pos);
+      sync_->updateExtraApi(e->id, QStringLiteral("askParentId"), pos);
     }
     if (renumbered) save();
   });
@@ -200,7 +200,7 @@ void NoteMachine::deleteEntity(const EntityPtr &entity, bool deleteChildren) {
     s_.currentEntity = getEntityDetailById(s_.curEntityId);
   }
   save();
-  deleteDocApi(id, true);
+  sync_->deleteDocApi(id, true);
 }
 
 void NoteMachine::deleteChildrenEntity(const QStringList &ids) {
@@ -224,7 +224,7 @@ void NoteMachine::recycleEntity(const QString &id) {
   setCurFoldType(QStringLiteral("ALL"));
   updateSearchList(s_.allNoteList);
   notify();
-  deleteDocApi(id, false);
+  sync_->deleteDocApi(id, false);
 }
 
 void NoteMachine::deleteEntityForever(const QString &id, bool needApi, bool needRefresh) {
@@ -249,7 +249,7 @@ void NoteMachine::deleteEntityForever(const QString &id, bool needApi, bool need
     save();
     notify();
   }
-  if (needApi) deleteForeverDocApi({id});
+  if (needApi) sync_->deleteForeverDocApi({id});
 }
 
 void NoteMachine::clearRecycle() {
@@ -264,7 +264,7 @@ void NoteMachine::clearRecycle() {
       removeEntityFile(e);
     }
   }
-  deleteForeverDocApi(collected);
+  sync_->deleteForeverDocApi(collected);
   s_.recycleList.clear();
   updateSearchList(s_.allNoteList);
   // The open note was in the bin: open the first note of the list instead, or none.

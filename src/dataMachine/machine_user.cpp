@@ -1,12 +1,11 @@
-// Changing the signed-in user's store: moving to an account's index at sign-in
-// and deleting an account's local notes.
+// Clearing the signed-in user's store: the records in memory, and an
+// account's local notes with the stored files only they reference.
 #include "base/file.h"
 #include "dataMachine/machine.h"
 
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcUser, "dataMachine.user", QtWarningMsg)
 
@@ -23,18 +22,7 @@ QSet<QString> storedFileNames(const QString &text) {
 }
 }  // namespace
 
-void NoteMachine::userChange(bool isDefault) {
-  const QString phone = s_.userInfo.value(QStringLiteral("phone")).toString();
-  if (phone.isEmpty()) return;
-  clearOssKey();
-  if (isDefault) save(phone + QStringLiteral("-db.json"));
-  clearAll();
-  if (isDefault) save(QStringLiteral("db.json"));
-}
-
-void NoteMachine::cleanAllData() {
-  const QString phone = s_.userInfo.value(QStringLiteral("phone")).toString();
-  if (phone.isEmpty()) return;
+void NoteMachine::deleteAccountNotes() {
   QSet<QString> referenced;
   for (const QString &id : s_.allNoteList + s_.recycleList) {
     EntityPtr e = s_.entityMap.value(id);
@@ -48,10 +36,6 @@ void NoteMachine::cleanAllData() {
   }
   clearAll();
   clearFiles(referenced);
-  save(phone + QStringLiteral("-db.json"));
-  s_.userInfo.insert(QStringLiteral("phone"), QString());
-  account_->setUserInfo(s_.userInfo);
-  QTimer::singleShot(0, this, [this] { initGuarded(); });
 }
 
 void NoteMachine::clearAll() {

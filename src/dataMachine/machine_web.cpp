@@ -1,6 +1,5 @@
-// The web client's set-up, the sync precondition, the usage report and the
-// stand-ins of the sync operations not built yet: they answer the
-// verifyCloud refusal (or an error) without contacting the service.
+// The web client's set-up, the usage report and the answers given later on
+// the event loop.
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "web/web_client.h"
@@ -10,12 +9,6 @@
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(lcMachineWeb, "dataMachine.web", QtWarningMsg)
-
-namespace {
-const QString kStatus = QStringLiteral("status");
-const QString kMsg = QStringLiteral("msg");
-QVariantMap errorMap(const QString &msg) { return {{kStatus, QStringLiteral("ERROR")}, {kMsg, msg}}; }
-}  // namespace
 
 void NoteMachine::initHttp() {
   const QString site = s_.deployment.siteUrl();
@@ -46,23 +39,9 @@ void NoteMachine::analysis() {
   if (url.isValid()) web_->sendAndForget(url);
 }
 
-const QString &NoteMachine::noSyncPassword() {
-  static const QString text = QStringLiteral("请先在账号与同步页面设置同步密码，再使用云同步");
-  return text;
-}
-
-QVariantMap NoteMachine::verifyCloud() const {
-  if (!s_.userInfo.value(QStringLiteral("cloud")).toBool()) return errorMap(QStringLiteral("云同步未开启"));
-  if (!hasSyncPassword()) return errorMap(noSyncPassword());
-  return {{kStatus, QStringLiteral("OK")}, {kMsg, QStringLiteral("验证通过")}};
-}
-
 void NoteMachine::answerLater(ResultDone done, QVariantMap result) {
   if (!done) return;
   QTimer::singleShot(0, this, [done = std::move(done), result = std::move(result)] {
     guarded(lcMachineWeb, "web answer", [&] { done(result); });
   });
 }
-
-
-

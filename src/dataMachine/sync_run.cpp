@@ -68,10 +68,10 @@ void SyncRun::step(const char *what, const std::function<void()> &fn) {
     fn();
   } catch (const std::exception &e) {
     qCWarning(lcSyncRun) << "the sync run failed in" << what << ":" << e.what();
-    end(false, NoteMachine::syncServiceError());
+    end(false, SyncService::syncServiceError());
   } catch (...) {
     qCWarning(lcSyncRun) << "the sync run failed in" << what;
-    end(false, NoteMachine::syncServiceError());
+    end(false, SyncService::syncServiceError());
   }
 }
 
@@ -84,10 +84,10 @@ void SyncRun::begin() {
   step("start", [this] {
     if (rulesOf(copy_).setsFlag) {
       setFlag_ = true;
-      store_.setIsUpdating(true);
+      store_.sync().setIsUpdating(true);
     }
     QPointer<SyncRun> self(this);
-    store_.checkUpdateApi([self](const QVariantMap &r) {
+    store_.sync().checkUpdateApi([self](const QVariantMap &r) {
       if (self) self->step("check-user", [&] { self->checked(r); });
     });
   });
@@ -98,7 +98,7 @@ void SyncRun::checked(const QVariantMap &r) {
   if (!r.value(QStringLiteral("isNeedUpdate")).toBool()) return end(true, QStringLiteral("无需同步"), true);
   if (!accountIsTheSame()) return end(false, QStringLiteral("账号已变更，同步已停止"));
   QPointer<SyncRun> self(this);
-  store_.checkNotesUpdateApi([self](const QVariantMap &r) {
+  store_.sync().checkNotesUpdateApi([self](const QVariantMap &r) {
     if (self) self->step("check-all", [&] { self->listed(r); });
   });
 }
@@ -117,7 +117,7 @@ void SyncRun::nextBatch() {
   const QStringList slice = ids_.mid(next_, kBatch);
   next_ += slice.size();
   QPointer<SyncRun> self(this);
-  store_.getNotesNewApi(slice, [self](const QVariantMap &r) {
+  store_.sync().getNotesNewApi(slice, [self](const QVariantMap &r) {
     if (self) self->step("batch", [&] { self->batchDone(r); });
   });
 }
@@ -148,7 +148,7 @@ void SyncRun::end(bool ok, const QString &msg, bool nothingToSync) {
     }
     if (rules.errorToast) show(false, msg);
     if (!rules.followUps) return;
-    if (msg == NoteMachine::noSyncPassword()) {
+    if (msg == SyncService::noSyncPassword()) {
       result_.then = QStringLiteral("account");
       if (outlet_) outlet_->openLater(QStringLiteral("/account"), delays().accountPage);
     } else if (msg == QStringLiteral("登录过期") || msg == QStringLiteral("请先登录")) {
@@ -159,13 +159,13 @@ void SyncRun::end(bool ok, const QString &msg, bool nothingToSync) {
   });
   if (setFlag_) {
     setFlag_ = false;
-    guarded(lcSyncRun, "sync run flag", [&] { store_.setIsUpdating(false); });
+    guarded(lcSyncRun, "sync run flag", [&] { store_.sync().setIsUpdating(false); });
   }
   // The batches only marked the index; it is written once, now.
   guarded(lcSyncRun, "index save", [&] { store_.flushIndex(); });
   result_.lastUpdateTime = store_.lastUpdateTime();
   // Files stored before sync was possible (signed out, sync off) go up now.
-  if (ok) guarded(lcSyncRun, "file upload", [&] { store_.allFileSync(); });
+  if (ok) guarded(lcSyncRun, "file upload", [&] { store_.sync().allFileSync(); });
   emit finished(result_);
   deleteLater();
 }

@@ -220,7 +220,7 @@ void AiAssistant::answered(const EntityPtr &note, const QString &paragraphId, co
   QPointer<NoteMachine> store(store_);
   editor_->updatePageY(int(lines.size()) * kLineHeight + note->height, [store, id = note->id](int h) {
     guarded(lcEditor, "ai height send", [&] {
-      if (store) store->updateExtraApi(id, QStringLiteral("height"), h);
+      if (store) store->sync().updateExtraApi(id, QStringLiteral("height"), h);
     });
   });
   if (autosave_) autosave_->autoSave();
@@ -250,7 +250,7 @@ void AiAssistant::appendToStored(const EntityPtr &note, const QStringList &lines
   }
   const int height = full->height + int(lines.size()) * kLineHeight;
   store_->saveEditedEntity(full, {.content = appendToContent(*full->content, lines), .height = height});
-  store_->updateExtraApi(full->id, QStringLiteral("height"), height);
+  store_->sync().updateExtraApi(full->id, QStringLiteral("height"), height);
 }
 
 void AiAssistant::reportWords(qint64 newUse) {

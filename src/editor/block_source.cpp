@@ -176,7 +176,7 @@ CloudFetcher::Downloader storeDownloader(NoteMachine *store) {
       return;
     }
     // The store writes only into its file folder, under the target's own name.
-    alive->downloadFileFromUrl(url, QFileInfo(targetPath).fileName(), [done](bool ok, const QString &) {
+    alive->sync().downloadFileFromUrl(url, QFileInfo(targetPath).fileName(), [done](bool ok, const QString &) {
       if (done) done(ok);
     }, std::move(watch));
   };
@@ -209,7 +209,7 @@ void saveImage(NoteMachine &store, const QString &path, QObject *context, std::f
                         if (!out.ok() && out.error.isEmpty()) out.error = QStringLiteral("无法保存图片");
                         if (out.ok())
                           QTimer::singleShot(1000, context, guard(lcBlockSource, "upload image", [storeRef, ref, extension] {
-                                               if (storeRef) storeRef->upLoadFile(ref, extension);
+                                               if (storeRef) storeRef->sync().upLoadFile(ref, extension);
                                              }));
                         guarded(lcBlockSource, "image saved", [&] { done(out); });
                       });

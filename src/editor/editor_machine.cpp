@@ -77,7 +77,7 @@ void EditorMachine::setStore(NoteMachine *store) {
   store_ = store;
   if (!store) return;
   // What the open note holds as it goes to the service: a merge is compared with it.
-  exchangeWatch_ = connect(store, &NoteMachine::aboutToExchange, this, [this](const QString &id) {
+  exchangeWatch_ = connect(&store->sync(), &SyncService::aboutToExchange, this, [this](const QString &id) {
     if (s_.note.entity && s_.note.entity->id == id && s_.note.entity->isContentLoaded()) rememberStored(*s_.note.entity);
   });
 }

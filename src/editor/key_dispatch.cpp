@@ -315,7 +315,7 @@ void KeyDispatch::addTag(NoteMachine *store, const EntityPtr &note, const QStrin
     QStringList tags = note->tags;
     tags.append(tag);
     store->saveEditedEntity(note, {.tags = tags});
-    store->docTagApi(note->id, tag, 1);
+    store->sync().docTagApi(note->id, tag, 1);
   }
   store->addTag(tag);
   store->save();

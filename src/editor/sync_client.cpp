@@ -9,17 +9,17 @@ QVariantMap noStore() {
 }  // namespace
 
 bool StoreSyncClient::canSync() const {
-  return machine_ && machine_->verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK");
+  return machine_ && machine_->sync().verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK");
 }
 
-bool StoreSyncClient::isSyncing() const { return machine_ && machine_->isUpdating(); }
+bool StoreSyncClient::isSyncing() const { return machine_ && machine_->sync().isUpdating(); }
 
 void StoreSyncClient::updateExtra(const QString &id, const QString &attribute, const QVariant &value, Done done) {
   if (!machine_) {
     if (done) done(noStore());
     return;
   }
-  machine_->updateExtraApi(id, attribute, value, std::move(done));
+  machine_->sync().updateExtraApi(id, attribute, value, std::move(done));
 }
 
 void StoreSyncClient::updateDockLines(const QString &id, const QString &kind, const QList<QVariantMap> &changes,
@@ -35,6 +35,6 @@ void StoreSyncClient::updateDockLines(const QString &id, const QString &kind, co
     lines.append({c.value(QStringLiteral("index")).toInt(),
                   content.isNull() ? std::nullopt : std::optional<QString>(content.toString())});
   }
-  machine_->updateDockLineApi(id, kind == QLatin1String("paints") ? LineKind::paints : LineKind::contents, lines,
+  machine_->sync().updateDockLineApi(id, kind == QLatin1String("paints") ? LineKind::paints : LineKind::contents, lines,
                               std::move(done));
 }

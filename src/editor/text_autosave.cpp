@@ -111,7 +111,7 @@ void TextAutosave::_isHeightNeedUpdate() {
   // The controller writes the grown note; the new height is sent.
   editor_->updatePageY(*height, [this, note = editor_->entity()](int h) {
     guarded(lcEditor, "height send", [&] {
-      if (store_) store_->updateExtraApi(note->id, QStringLiteral("height"), h);
+      if (store_) store_->sync().updateExtraApi(note->id, QStringLiteral("height"), h);
     });
   });
 }

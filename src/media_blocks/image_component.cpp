@@ -387,11 +387,11 @@ void ImageComponent::onUpload() {
   const QString base = inputs_.url.section(u'/', -1).section(u'.', 0, 0);
   const QString link = store->getOldFilePath(base, extension);
   auto node = inputs_.node;
-  const bool canSync = store->verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK");
+  const bool canSync = store->sync().verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK");
   QPointer<ImageComponent> self(this);
   // Only a copy the store took renames the source; otherwise the old source
   // stays and the block is idle again (the transfer clears its state).
-  store->upLoadFile(link, extension, guard(lcEditorGestures, "picture uploaded", [self, node, link, canSync](bool uploaded) {
+  store->sync().upLoadFile(link, extension, guard(lcEditorGestures, "picture uploaded", [self, node, link, canSync](bool uploaded) {
                       if (uploaded) {
                         node->setImageUrl(kFilePrefix + link);
                         if (self && self->inputs_.documentChanged) self->inputs_.documentChanged();

@@ -168,7 +168,7 @@ void InsertCommands::insertCopiedFile(const std::weak_ptr<EditContext> &asked, c
   const auto block = FileNode::create(DocumentEditor::createNodeId(), QStringLiteral("{FILE}/") + stored, name);
   const qint64 megabytes = size / 1024 / 1024;
   bool upload = false;
-  if (store_->verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK")) {
+  if (store_->sync().verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK")) {
     if (megabytes < 1025) {
       block->setIsLoading(true);
       upload = true;
@@ -179,7 +179,7 @@ void InsertCommands::insertCopiedFile(const std::weak_ptr<EditContext> &asked, c
   if (!place(*context, block, isEndInsert)) return;
   if (upload)
     QTimer::singleShot(delays().upload, this, [this, stored, extension, watch = NodeWatch<FileNode>::of(block)] {
-      guarded(lcInsert, "upload", [&] { store_->upLoadFile(stored, extension, {}, watch); });
+      guarded(lcInsert, "upload", [&] { store_->sync().upLoadFile(stored, extension, {}, watch); });
     });
 }
 
@@ -196,7 +196,7 @@ void InsertCommands::saveNewImage(const QString &path, std::function<void(const 
       return done({});
     }
     QTimer::singleShot(delays().upload, this, [this, stored, extension] {
-      guarded(lcInsert, "upload", [&] { store_->upLoadFile(stored, extension); });
+      guarded(lcInsert, "upload", [&] { store_->sync().upLoadFile(stored, extension); });
     });
     done(stored);
   };

@@ -123,6 +123,6 @@ void InsertCommands::pastePicture() {
     qCWarning(lcPaste) << "pasted picture not stored:" << e.what();
     return;
   }
-  if (link.contains(QStringLiteral("||"))) store_->upLoadFile(link, QStringLiteral("png"));
+  if (link.contains(QStringLiteral("||"))) store_->sync().upLoadFile(link, QStringLiteral("png"));
   insertImg(QStringLiteral("{FILE}/") + link);
 }

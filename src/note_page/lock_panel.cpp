@@ -51,7 +51,7 @@ void LockPanel::resizeEvent(QResizeEvent *event) {
 }
 
 void LockPanel::check() {
-  if (nm_ && nm_->verifyMd5key(field_->text())) {
+  if (nm_ && nm_->sync().verifyMd5key(field_->text())) {
     if (em_->isSecreting()) em_->switchSecreting();
     return;
   }

@@ -162,11 +162,11 @@ void PageTaps::linkGo(const QString &address) {
       }
       em->reInit(note);
       store->refresh();
-      store->checkDockApi(id, note->updateTime, [store, id, toasts](const QVariantMap &check) {
+      store->sync().checkDockApi(id, note->updateTime, [store, id, toasts](const QVariantMap &check) {
         if (!store || check.value(QStringLiteral("status")) != QLatin1String("OK") ||
             !check.value(QStringLiteral("isNeedUpdate")).toBool())
           return;
-        store->getDockNewApi(id, [toasts](const QVariantMap &result) {
+        store->sync().getDockNewApi(id, [toasts](const QVariantMap &result) {
           if (toasts && result.value(QStringLiteral("status")) != QLatin1String("OK"))
             toasts->error(QStringLiteral("同步数据失败"));
         });

@@ -100,7 +100,7 @@ void removeNoteTag(NoteMachine &store, const std::shared_ptr<Entity> &note, cons
     QStringList tags = note->tags;
     tags.removeOne(tag);
     store.saveEditedEntity(note, {.tags = tags});
-    store.docTagApi(note->id, tag, 2);
+    store.sync().docTagApi(note->id, tag, 2);
   }
   store.removeTag(tag);
   store.save();

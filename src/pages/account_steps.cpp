@@ -91,7 +91,7 @@ void signIn(const AppContext &c, QObject *page, const QString &account, const QS
     c.account->getUserInfoApi([c, m, alive, account, firstAccount, fail, finish](const QVariantMap &info) {
       if (!isOk(info)) return fail(msgOf(info), true);
       c.account->holdIndexAccount(std::nullopt);
-      m->userChange(firstAccount);
+      m->account().userChange(firstAccount);
       m->init();
       m->setIsFirstLaunch();
       finish(SignIn::signedIn);
@@ -119,11 +119,11 @@ void showSecretSetting(const AppContext &c, QObject *page, bool cloudAsBuilt, bo
   c.dialogs->secret(page, [c, m, alive, cloudAsBuilt, isModify, cloudNow](std::optional<QString> text) {
     if (!alive || !text || text->isEmpty()) return;
     if (!passwordLengthOk(*text)) return c.toast->warning(QStringLiteral("密码长度不符合要求"));
-    m->setMd5key(*text);
+    m->sync().setMd5key(*text);
     text->fill(QLatin1Char(' '));
     c.toast->success(QStringLiteral("设置成功"));
     closeThen(c, QStringLiteral("/account"));
-    if (isModify) return m->checkAllNoteDecrypt();
+    if (isModify) return m->sync().checkAllNoteDecrypt();
     if (cloudAsBuilt) return accountRun(c);
     if (cloudNow) return;
     c.account->modifyUserInfoApi(std::nullopt, true, [c](const QVariantMap &r) {

@@ -96,7 +96,7 @@ void Content::finished(const BatchImport::Result &r) {
 void Content::syncAfterImport() {
   NoteMachine *m = context_.noteMachine;
   // Without the sync password or with sync off there is nothing to do, and nothing is said.
-  if (!m || m->verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK")) return;
+  if (!m || m->sync().verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK")) return;
   AppSyncOutlet::startRun(context_, SyncCopy::import);
 }
 

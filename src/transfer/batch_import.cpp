@@ -182,7 +182,7 @@ void BatchImport::apply(const transfer::ImportStep &step, QList<EntityPtr> &note
     break;
   case K::resource:
     ++result_.resources;
-    machine_->upLoadFile(step.text, step.extension);
+    machine_->sync().upLoadFile(step.text, step.extension);
     break;
   case K::skipped: result_.skipped << Skipped{step.path, step.text}; break;
   }

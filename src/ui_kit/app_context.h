@@ -1,5 +1,5 @@
 // The application-wide objects handed to every page: the note store and the
-// services over it (settings, account, AI assistant), the note page
+// services over it (settings, account, AI assistant, sync), the note page
 // controller and its change loop, the router, the toast and dialog services
 // and the theme. The shell owns them; pages only observe.
 #pragma once
@@ -8,6 +8,7 @@ class NoteMachine;
 class Settings;
 class Account;
 class Assistant;
+class SyncService;
 class EditorMachine;
 class ChangeLoop;
 class TextAutosave;
@@ -27,8 +28,9 @@ struct AppContext {
   ChangeLoop *changeLoop = nullptr;
   // Saves of the open note's text and title (one pending save per note).
   TextAutosave *textAutosave = nullptr;
-  // The store's services (NoteMachine::settings(), account(), assistant()).
+  // The store's services (NoteMachine::settings(), account(), assistant(), sync()).
   Settings *settings = nullptr;
   Account *account = nullptr;
   Assistant *assistant = nullptr;
+  SyncService *sync = nullptr;
 };

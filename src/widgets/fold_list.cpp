@@ -456,7 +456,7 @@ void FoldList::runRowMenu(const QString &id, const QString &value) {
   } else if (value == QLatin1String("link")) {
     if (actions_) actions_->copyLink(id, e->title);
   } else if (value == QLatin1String("secret")) {
-    if (!store->hasSyncPassword()) {
+    if (!store->sync().hasSyncPassword()) {
       if (context_.toast) context_.toast->warning(QStringLiteral("请先在“账号与同步”页面设置访问密码"));
       return;
     }
@@ -490,10 +490,10 @@ void FoldList::toggleFold(const QString &id) {
   if (!e) return;
   if (!e->isOpen) {
     QPointer<NoteMachine> target(store);
-    store->checkDockApi(id, e->updateTime, [target, id](const QVariantMap &check) {
+    store->sync().checkDockApi(id, e->updateTime, [target, id](const QVariantMap &check) {
       if (target && check.value(QStringLiteral("status")) == QLatin1String("OK") &&
           check.value(QStringLiteral("isNeedUpdate")).toBool())
-        target->getDockNewApi(id);
+        target->sync().getDockNewApi(id);
     });
   }
   store->onToggleFold(id);

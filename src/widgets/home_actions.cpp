@@ -28,7 +28,7 @@ HomeActions::HomeActions(const AppContext &context, QObject *parent) : QObject(p
   // when it was removed (another note opens) or is still loading, the page
   // shows the store's open note again.
   if (context_.noteMachine)
-    connectGuarded(context_.noteMachine, &NoteMachine::openNoteMerged, this, [this](const QString &id) {
+    connectGuarded(&context_.noteMachine->sync(), &SyncService::openNoteMerged, this, [this](const QString &id) {
       const EntityPtr open = context_.noteMachine->currentEntity();
       EditorMachine *em = context_.editorMachine;
       if (em && open && open->id == id && em->mergeOpenNote(open)) return;
@@ -120,10 +120,10 @@ void HomeActions::exchange(const QString &id, bool reloadOnSuccess) {
   EntityPtr e = store->getEntityById(id);
   if (!e) return;
   auto isOk = [](const QVariantMap &m) { return m.value(QStringLiteral("status")) == QLatin1String("OK"); };
-  store->checkDockApi(id, e->updateTime, answered([this, id, reloadOnSuccess, isOk](const QVariantMap &check) {
+  store->sync().checkDockApi(id, e->updateTime, answered([this, id, reloadOnSuccess, isOk](const QVariantMap &check) {
     if (!isOk(check) || !check.value(QStringLiteral("isNeedUpdate")).toBool()) return;
     NoteMachine *store = context_.noteMachine;
-    store->getDockNewApi(id, answered([this, id, reloadOnSuccess, isOk](const QVariantMap &got) {
+    store->sync().getDockNewApi(id, answered([this, id, reloadOnSuccess, isOk](const QVariantMap &got) {
       if (!isOk(got)) {
         if (context_.toast) context_.toast->error(QStringLiteral("同步数据失败"));
         return;

@@ -151,19 +151,19 @@ QList<MenuEntry> userMenu() {
 }
 
 bool syncReady(const NoteMachine &store) {
-  return store.account().userInfo().value(QStringLiteral("cloud")).toBool() && store.hasSyncPassword();
+  return store.account().userInfo().value(QStringLiteral("cloud")).toBool() && store.sync().hasSyncPassword();
 }
 
 QString syncPicture(const NoteMachine &store) {
   if (!syncReady(store)) return QStringLiteral(":/assets/images/offline.png");
-  return store.isUpdating() || store.isFileSyncing() ? QStringLiteral(":/assets/images/update.gif")
+  return store.sync().isUpdating() || store.sync().isFileSyncing() ? QStringLiteral(":/assets/images/update.gif")
                                                      : QStringLiteral(":/assets/images/cloud-done.png");
 }
 
 QString syncTooltip(const NoteMachine &store) {
   if (!syncReady(store)) return QStringLiteral("开启云同步");
-  if (store.isFileSyncing() && !store.isUpdating()) {
-    const auto [done, total] = store.fileSyncProgress();
+  if (store.sync().isFileSyncing() && !store.sync().isUpdating()) {
+    const auto [done, total] = store.sync().fileSyncProgress();
     return QStringLiteral("正在上传本地文件（%1/%2）").arg(done).arg(total);
   }
   return QStringLiteral("点击手动同步（每次运行自动全量同步，编辑笔记自动同步）");

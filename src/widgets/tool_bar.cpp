@@ -429,17 +429,17 @@ void ToolBar::linkChosenFile(const QString &noteId, const QString &path, qint64 
   const QString bg = QStringLiteral("{FILE}/") + link;
   // A failed write is reported by the store; the change stays in memory.
   store->updateEntity(noteId, {.bgFilePath = bg});
-  store->updateExtraApi(noteId, QStringLiteral("bgFilePath"), bg);
+  store->sync().updateExtraApi(noteId, QStringLiteral("bgFilePath"), bg);
   // The note is shown again only when it is still the open one.
   const EntityPtr open = note();
   if (actions_ && open && open->id == noteId) actions_->reopen();
-  if (store->verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK")) return;
+  if (store->sync().verifyCloud().value(QStringLiteral("status")) != QLatin1String("OK")) return;
   if (megabytes > 1024) {
     if (context_.toast) context_.toast->warning(QStringLiteral("大于1GB的文件暂不支持云同步哦"));
     return;
   }
   QPointer<NoteMachine> alive(store);
   QTimer::singleShot(HomeActions::delays().step, store, [alive, link, extension] {
-    if (alive) guarded(lcToolBar, "upload of a background pdf", [&] { alive->upLoadFile(link, extension); });
+    if (alive) guarded(lcToolBar, "upload of a background pdf", [&] { alive->sync().upLoadFile(link, extension); });
   });
 }

@@ -39,9 +39,10 @@ UserLabel::UserLabel(const AppContext &context, HomeActions *actions, QWidget *p
   sync_->setAutoRaise(true);
   sync_->setCursor(Qt::PointingHandCursor);
   connectGuarded(sync_, &QToolButton::clicked, this, lcUserLabel, "sync", [this] { pressSync(); });
-  if (NoteMachine *store = context_.noteMachine)
-    for (auto signal : {&NoteMachine::accountChanged, &NoteMachine::syncStatusChanged})
-      connect(store, signal, this, &UserLabel::refresh);
+  if (NoteMachine *store = context_.noteMachine) {
+    connect(store, &NoteMachine::accountChanged, this, &UserLabel::refresh);
+    connect(&store->sync(), &SyncService::statusChanged, this, &UserLabel::refresh);
+  }
   if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, &UserLabel::applyTheme);
   applyTheme();
 }
@@ -82,7 +83,7 @@ void UserLabel::refresh() {
   arrow_->setPixmap(navPicture(QStringLiteral("arrow-down.png"), look.icon, 16, dpr));
   arrow_->setGeometry(8 + accountW - 28, 8, 28, 28);
 
-  const bool updating = (store->isUpdating() || store->isFileSyncing()) && nav::syncReady(*store);
+  const bool updating = (store->sync().isUpdating() || store->sync().isFileSyncing()) && nav::syncReady(*store);
   const QString picture = nav::syncPicture(*store);
   const int size = updating ? 20 : 26;
   if (picture != picture_) {
@@ -118,7 +119,7 @@ void UserLabel::pressSync() {
     if (context_.router) context_.router->pushNamed(QStringLiteral("/account"));
     return;
   }
-  if (store->isUpdating()) return;  // one run at a time
+  if (store->sync().isUpdating()) return;  // one run at a time
   if (syncRun_) syncRun_();
 }
 

@@ -24,8 +24,8 @@ protected:
     user.insert("id", "u1");
     user.insert("phone", "13900000000");
     user.insert("cloud", true);
-    m->setMd5key(QStringLiteral("sync-password"));
-    ASSERT_EQ(m->verifyCloud().value("status"), "OK");
+    m->sync().setMd5key(QStringLiteral("sync-password"));
+    ASSERT_EQ(m->sync().verifyCloud().value("status"), "OK");
   }
   // The body of the last request to an "/api" path.
   OJson lastBody(const QString &path) const {

@@ -35,19 +35,19 @@ protected:
   }
   std::optional<bool> upload(const QString &link, std::shared_ptr<Watch> watch = {}) {
     std::optional<bool> result;
-    m->upLoadFile(link, link.section('.', -1).section('|', 0, 0), [&](bool ok) { result = ok; }, watch);
+    m->sync().upLoadFile(link, link.section('.', -1).section('|', 0, 0), [&](bool ok) { result = ok; }, watch);
     EXPECT_TRUE(waitFor([&] { return result.has_value(); }, 15000));
     return result;
   }
   std::optional<bool> download(const QString &address, const QString &name) {
     std::optional<bool> result;
-    m->downloadFileFromUrl(address, name, [&](bool ok, const QString &) { result = ok; });
+    m->sync().downloadFileFromUrl(address, name, [&](bool ok, const QString &) { result = ok; });
     EXPECT_TRUE(waitFor([&] { return result.has_value(); }, 15000));
     return result;
   }
   int sync(const EntityPtr &note) {
     std::optional<int> changed;
-    m->entityFileSync(note, [&](int n) { changed = n; });
+    m->sync().entityFileSync(note, [&](int n) { changed = n; });
     EXPECT_TRUE(waitFor([&] { return changed.has_value(); }, 15000));
     return changed.value_or(-1);
   }
@@ -83,7 +83,7 @@ TEST(CloudRules, ContentTypesAddressesAndSignature) {
   EXPECT_EQ(cloud_files::joinAddress("https://h.example.com", "u1/a.png"), "https://h.example.com/u1/a.png");
   EXPECT_EQ(cloud_files::joinAddress("https://h.example.com/", "/u1/a.png"), "https://h.example.com/u1/a.png");
   // HMAC-SHA1 test vector (RFC 2202, case 2), in Base64.
-  EXPECT_EQ(NoteMachine::getSignature("what do ya want for nothing?", "Jefe"), "7/zfauXrL6LSdBbV8YTfnCWafHk=");
+  EXPECT_EQ(SyncService::getSignature("what do ya want for nothing?", "Jefe"), "7/zfauXrL6LSdBbV8YTfnCWafHk=");
 
   struct Case {
     QString address;
@@ -154,25 +154,25 @@ TEST_F(CloudFilesTest, UploadIsASignedFormAndCountsOnlyWithItsStatus) {
 TEST_F(CloudFilesTest, KeyPairIsAskedOnceAndForgottenAtSignOut) {
   const QString a = stored("a"), b = stored("b");
   std::optional<bool> first, second;
-  m->upLoadFile(a, "png", [&](bool ok) { first = ok; });
-  m->upLoadFile(b, "png", [&](bool ok) { second = ok; });
+  m->sync().upLoadFile(a, "png", [&](bool ok) { first = ok; });
+  m->sync().upLoadFile(b, "png", [&](bool ok) { second = ok; });
   ASSERT_TRUE(waitFor([&] { return first && second; }, 15000));
   EXPECT_TRUE(*first && *second);
   EXPECT_EQ(fake.requestsTo("/api/resource/oss/apply").size(), 1);
-  EXPECT_TRUE(m->hasOssKey());
+  EXPECT_TRUE(m->sync().hasOssKey());
   bool out = false;
   m->account().logout(true, false, [&] { out = true; });
   ASSERT_TRUE(waitFor([&] { return out; }));
-  EXPECT_FALSE(m->hasOssKey());
+  EXPECT_FALSE(m->sync().hasOssKey());
 }
 
 TEST_F(CloudFilesTest, AFailedKeyRequestUploadsNothing) {
   const QString link = stored("a");
   fake.script("/api/resource/oss/apply", {Fault::none, 200, R"({"code":0,"data":{}})"});
   EXPECT_EQ(upload(link), false);
-  EXPECT_EQ(call([&](auto d) { m->getOssKey(d); }).value("status"), "OK");
+  EXPECT_EQ(call([&](auto d) { m->sync().getOssKey(d); }).value("status"), "OK");
   fake.script("/api/resource/oss/apply", {Fault::none, 200, R"({"code":0,"data":{}})"});
-  EXPECT_EQ(call([&](auto d) { m->getOssKey(d); }).value("msg"), "获取accessKeySecret失败");
+  EXPECT_EQ(call([&](auto d) { m->sync().getOssKey(d); }).value("msg"), "获取accessKeySecret失败");
   EXPECT_TRUE(fake.requestsTo("/upload").isEmpty());
 }
 
@@ -219,13 +219,13 @@ TEST_F(CloudFilesTest, ReduceUrlFetchesAMissingFileWithACloudCopy) {
   NoteMachine::delays().reduceDownload = 0;
   fake.objects().put("u1/b.png", "bytes");
   const QString remote = fake.url() + "/files/u1/b.png";
-  EXPECT_EQ(m->reduceUrl("{FILE}/b.png||5||" + remote), files() + "b.png");
+  EXPECT_EQ(m->sync().reduceUrl("{FILE}/b.png||5||" + remote), files() + "b.png");
   ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(files() + "b.png"); }));
-  EXPECT_EQ(m->reduceUrl("{FILE}/b.png||5||" + remote), files() + "b.png");
+  EXPECT_EQ(m->sync().reduceUrl("{FILE}/b.png||5||" + remote), files() + "b.png");
   EXPECT_EQ(fake.requestsTo("/files/u1/b.png").size(), 1);
   // A size alone names no copy; an unsafe name resolves to nothing.
-  EXPECT_EQ(m->reduceUrl("{FILE}/c.png||5"), files() + "c.png");
-  EXPECT_EQ(m->reduceUrl("{FILE}/../c.png||5||" + remote), "");
+  EXPECT_EQ(m->sync().reduceUrl("{FILE}/c.png||5"), files() + "c.png");
+  EXPECT_EQ(m->sync().reduceUrl("{FILE}/../c.png||5||" + remote), "");
   // Whatever the refused names queued has run: still the one request.
   ASSERT_TRUE(testenv::runQueued());
   EXPECT_EQ(fake.requests().size(), 1);
@@ -264,7 +264,7 @@ TEST_F(CloudFilesTest, AFailedPictureUploadKeepsItsLinkForTheNextRun) {
   EXPECT_EQ(sync(note), 0);
   EXPECT_EQ(*note->content, content);
   std::optional<int> changed;
-  m->allFileSync([&](int n) { changed = n; });
+  m->sync().allFileSync([&](int n) { changed = n; });
   ASSERT_TRUE(waitFor([&] { return changed.has_value(); }, 15000));
   EXPECT_EQ(*changed, 1);
   EXPECT_NE(*note->content, content);
@@ -295,8 +295,8 @@ TEST_F(CloudFilesTest, FilesStoredBeforeSyncAreUploadedAfterTheNextFullSync) {
   SyncRuns::of(*m).start(SyncCopy::signin);
   ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 15000));
   EXPECT_TRUE(result->ok) << result->msg.toStdString();
-  ASSERT_TRUE(waitFor([&] { return fake.requestsTo("/upload").size() == 2 && !m->isFileSyncing(); }, 15000));
-  EXPECT_EQ(m->fileSyncProgress(), qMakePair(1, 1));
+  ASSERT_TRUE(waitFor([&] { return fake.requestsTo("/upload").size() == 2 && !m->sync().isFileSyncing(); }, 15000));
+  EXPECT_EQ(m->sync().fileSyncProgress(), qMakePair(1, 1));
   const QString remote = fake.url() + "/files/u1/";
   EntityPtr after = m->getEntityDetailById(note->id);
   EXPECT_EQ(*after->content, "![p]({FILE}/" + pic + "||" + remote + pic + ")\n\n");

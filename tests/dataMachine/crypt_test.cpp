@@ -203,17 +203,17 @@ TEST_F(StoreTest, SyncPasswordDigest) {
   writeJson("db.json", index({note("a-1", "A")}));
   auto m = load();
   NoteMachineTesting::state(*m).userInfo["cloud"] = true;
-  EXPECT_FALSE(m->verifyMd5key(""));  // no password set: nothing passes
-  EXPECT_EQ(m->verifyCloud().value("msg"), NoteMachine::noSyncPassword());
+  EXPECT_FALSE(m->sync().verifyMd5key(""));  // no password set: nothing passes
+  EXPECT_EQ(m->sync().verifyCloud().value("msg"), SyncService::noSyncPassword());
 
   NoteMachineTesting::state(*m).lastUpdateTime = 5;
-  EXPECT_TRUE(m->setMd5key("secret1"));
+  EXPECT_TRUE(m->sync().setMd5key("secret1"));
   EXPECT_EQ(m->md5key(), kKey);
   EXPECT_GT(m->lastUpdateTime(), 5);
   EXPECT_EQ(readJson("db.json")["md5key"], kKey.toStdString());
-  EXPECT_TRUE(m->verifyMd5key("secret1"));
-  EXPECT_FALSE(m->verifyMd5key("secret2"));
-  EXPECT_EQ(m->verifyCloud().value("status"), "OK");
+  EXPECT_TRUE(m->sync().verifyMd5key("secret1"));
+  EXPECT_FALSE(m->sync().verifyMd5key("secret2"));
+  EXPECT_EQ(m->sync().verifyCloud().value("status"), "OK");
   // The index holds the digest: its owner's alone.
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(data + "/db.json").constData(), &st), 0);
@@ -221,7 +221,7 @@ TEST_F(StoreTest, SyncPasswordDigest) {
 
   // The same password again saves nothing.
   NoteMachineTesting::state(*m).lastUpdateTime = 5;
-  EXPECT_FALSE(m->setMd5key("secret1"));
+  EXPECT_FALSE(m->sync().setMd5key("secret1"));
   EXPECT_EQ(m->lastUpdateTime(), 5);
 }
 
@@ -233,15 +233,15 @@ TEST_F(StoreTest, ADamagedDigestCountsAsNoPassword) {
     auto m = load();
     NoteMachineTesting::state(*m).userInfo["cloud"] = true;
     EXPECT_EQ(m->md5key(), stored);  // kept as stored
-    EXPECT_EQ(m->syncKey(), "");
-    EXPECT_FALSE(m->verifyMd5key("secret1"));
-    EXPECT_EQ(m->verifyCloud().value("msg"), NoteMachine::noSyncPassword());
-    EXPECT_EQ(m->convertToSting(enc("y")), enc("y"));  // never used as a key
+    EXPECT_EQ(m->sync().syncKey(), "");
+    EXPECT_FALSE(m->sync().verifyMd5key("secret1"));
+    EXPECT_EQ(m->sync().verifyCloud().value("msg"), SyncService::noSyncPassword());
+    EXPECT_EQ(m->sync().convertToSting(enc("y")), enc("y"));  // never used as a key
     m->save();
     EXPECT_EQ(readJson("db.json")["md5key"], stored.toStdString());
     // Setting the password again mends it.
-    EXPECT_TRUE(m->setMd5key("secret1"));
-    EXPECT_TRUE(m->verifyMd5key("secret1"));
+    EXPECT_TRUE(m->sync().setMd5key("secret1"));
+    EXPECT_TRUE(m->sync().verifyMd5key("secret1"));
   }
 }
 
@@ -262,7 +262,7 @@ TEST_F(StoreTest, RetryRewritesOnlyNotesWhoseMarkedParagraphsNowDecrypt) {
                    binBefore = read("entity/d-1.json");
 
   std::optional<QStringList> rewritten;
-  m->checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
+  m->sync().checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
   EXPECT_FALSE(rewritten);  // it runs on the event loop
   ASSERT_TRUE(waitFor([&] { return rewritten.has_value(); }));
   EXPECT_EQ(*rewritten, QStringList{"a-1"});
@@ -282,7 +282,7 @@ TEST_F(StoreTest, RetryRewritesOnlyNotesWhoseMarkedParagraphsNowDecrypt) {
   // Run again with the first note open: the last one opens; nothing is written.
   m->setChangeCurRefresh();
   rewritten.reset();
-  m->checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
+  m->sync().checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
   ASSERT_TRUE(waitFor([&] { return rewritten.has_value(); }));
   EXPECT_TRUE(rewritten->isEmpty());
   EXPECT_EQ(m->curEntityId(), "c-1");
@@ -312,7 +312,7 @@ TEST_F(StoreTest, RetryYieldsBetweenNotesAndKeepsANewerSave) {
     });
   });
   std::optional<QStringList> rewritten;
-  m->checkAllNoteDecrypt([&](const QStringList &ids) {
+  m->sync().checkAllNoteDecrypt([&](const QStringList &ids) {
     EXPECT_TRUE(edited);  // the edit ran between two notes
     rewritten = ids;
   });

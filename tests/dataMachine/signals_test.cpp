@@ -34,7 +34,7 @@ protected:
     QObject::connect(m.get(), &NoteMachine::listsChanged, [this] { ++heard.lists; });
     QObject::connect(m.get(), &NoteMachine::settingsChanged, [this] { ++heard.settings; });
     QObject::connect(m.get(), &NoteMachine::accountChanged, [this] { ++heard.account; });
-    QObject::connect(m.get(), &NoteMachine::syncStatusChanged, [this] { ++heard.sync; });
+    QObject::connect(&m->sync(), &SyncService::statusChanged, [this] { ++heard.sync; });
     QObject::connect(m.get(), &NoteMachine::errorTextChanged, [this] { ++heard.error; });
     QObject::connect(m.get(), &NoteMachine::currentEntityChanged, [this] { ++heard.current; });
   }
@@ -67,7 +67,7 @@ TEST_F(SignalsTest, EachOperationSaysWhatChanged) {
        },
        {.lists = 1, .current = 1}},
       {"filter", [](NoteMachine &m) { m.setCurFoldType("FAVOURITE"); }, {.lists = 1}},
-      {"sync password", [](NoteMachine &m) { m.setMd5key(QStringLiteral("secret")); }, {.account = 1}},
+      {"sync password", [](NoteMachine &m) { m.sync().setMd5key(QStringLiteral("secret")); }, {.account = 1}},
       {"nickname",
        [](NoteMachine &m) {
          m.account().setUserInfo({{"name", QStringLiteral("小明")}});
@@ -75,9 +75,9 @@ TEST_F(SignalsTest, EachOperationSaysWhatChanged) {
        },
        {.account = 1}},
       {"the same user map again", [](NoteMachine &m) { m.account().getUserFromLocal(); }, {}},
-      {"sync starts", [](NoteMachine &m) { m.setIsUpdating(true); }, {.sync = 1}},
-      {"sync still running", [](NoteMachine &m) { m.setIsUpdating(true); }, {}},
-      {"sync ends", [](NoteMachine &m) { m.setIsUpdating(false); }, {.sync = 1}},
+      {"sync starts", [](NoteMachine &m) { m.sync().setIsUpdating(true); }, {.sync = 1}},
+      {"sync still running", [](NoteMachine &m) { m.sync().setIsUpdating(true); }, {}},
+      {"sync ends", [](NoteMachine &m) { m.sync().setIsUpdating(false); }, {.sync = 1}},
   };
   for (const auto &c : cases) {
     heard = {};

@@ -44,7 +44,7 @@ protected:
       EXPECT_EQ(r.value("status"), "OK");
     }
     NoteMachineTesting::state(*m).userInfo["cloud"] = true;
-    m->setMd5key("secret1");
+    m->sync().setMd5key("secret1");
     return m;
   }
 

@@ -20,9 +20,9 @@ TEST_F(SyncTest, EachCopyShowsAndFollowsUpAsItsRulesSay) {
     // Nothing to sync: no toast.
     auto outlet = std::make_shared<RecordingOutlet>();
     // The flag as it was, then each change (the signal covers the file uploads too).
-    QList<bool> flags{m->isUpdating()};
-    auto c = QObject::connect(m.get(), &NoteMachine::syncStatusChanged, [&] {
-      if (flags.last() != m->isUpdating()) flags << m->isUpdating();
+    QList<bool> flags{m->sync().isUpdating()};
+    auto c = QObject::connect(&m->sync(), &SyncService::statusChanged, [&] {
+      if (flags.last() != m->sync().isUpdating()) flags << m->sync().isUpdating();
     });
     fake.script("/api/doc/check-user", ok(Json{{"needSync", false}}));
     SyncRunResult r = run(*m, k.copy, outlet);
@@ -43,7 +43,7 @@ TEST_F(SyncTest, EachCopyShowsAndFollowsUpAsItsRulesSay) {
     EXPECT_EQ(outlet->toasts, k.toastsFail) << name;
     EXPECT_EQ(r.toast.has_value(), !k.toastsFail.isEmpty()) << name;
     EXPECT_TRUE(outlet->opened.isEmpty()) << name;
-    EXPECT_FALSE(m->isUpdating()) << name;
+    EXPECT_FALSE(m->sync().isUpdating()) << name;
     QObject::disconnect(c);
   }
 }
@@ -55,7 +55,7 @@ TEST_F(SyncTest, TheHomeRunSendsTheUserWhereTheFailureCanBeMended) {
   auto outlet = std::make_shared<RecordingOutlet>();
   SyncRunResult r = run(*m, SyncCopy::home, outlet);
   EXPECT_EQ(r.then, "account");
-  EXPECT_EQ(outlet->toasts, QStringList{"error:" + NoteMachine::noSyncPassword()});
+  EXPECT_EQ(outlet->toasts, QStringList{"error:" + SyncService::noSyncPassword()});
   EXPECT_EQ(outlet->opened, QStringList{"/account@1000"});
   // The same refusal in the account page's copy: the toast alone.
   outlet = std::make_shared<RecordingOutlet>();
@@ -64,7 +64,7 @@ TEST_F(SyncTest, TheHomeRunSendsTheUserWhereTheFailureCanBeMended) {
   EXPECT_TRUE(outlet->opened.isEmpty());
 
   // An expired login: signed out here, "/login" after 1600 ms.
-  m->setMd5key("secret1");
+  m->sync().setMd5key("secret1");
   fake.expireTokens();
   outlet = std::make_shared<RecordingOutlet>();
   r = run(*m, SyncCopy::home, outlet);
@@ -95,7 +95,7 @@ TEST_F(SyncTest, OneRunAtATime) {
   EXPECT_EQ(finished, started);
   EXPECT_EQ(fake.requestsTo("/api/doc/check-user").size(), 3);
   EXPECT_EQ(runs.current(), nullptr);
-  EXPECT_FALSE(m->isUpdating());
+  EXPECT_FALSE(m->sync().isUpdating());
 }
 
 TEST_F(SyncTest, ARunEndsAndClearsItsFlagWhenTheStoreThrows) {
@@ -107,7 +107,7 @@ TEST_F(SyncTest, ARunEndsAndClearsItsFlagWhenTheStoreThrows) {
   // A listener of the store that fails while the batch is merged (its second call).
   int calls = 0;
   bool armed = true;
-  QObject::connect(m.get(), &NoteMachine::aboutToExchange, [&](const QString &) {
+  QObject::connect(&m->sync(), &SyncService::aboutToExchange, [&](const QString &) {
     if (armed && ++calls == 2) throw std::runtime_error("listener failed");
   });
   m->switchEntityOnly("a");
@@ -117,7 +117,7 @@ TEST_F(SyncTest, ARunEndsAndClearsItsFlagWhenTheStoreThrows) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(outlet->toasts.size(), 1);
-  EXPECT_FALSE(m->isUpdating());
+  EXPECT_FALSE(m->sync().isUpdating());
   EXPECT_EQ(SyncRuns::of(*m).current(), nullptr);
 }
 

@@ -37,7 +37,7 @@ TEST_F(SyncTest, CheckAllSummarisesLiveRecycledAndDeletedNotes) {
   auto m = machine();
   NoteMachineTesting::state(*m).deletedList = {"gone"};
   NoteMachineTesting::state(*m).recycleList << "norecord";
-  const OJson body = m->checkAllBody();
+  const OJson body = m->sync().checkAllBody();
   ASSERT_EQ(body["docs"].size(), 4u);
   EXPECT_EQ(body["docs"][0].dump(), OJson({{"docId", "a"}, {"updateTime", a.updateTime}, {"status", 0}}).dump());
   EXPECT_EQ(body["docs"][1]["status"], 1);
@@ -50,9 +50,9 @@ TEST_F(SyncTest, OperationsAnswerThePreconditionWithoutSending) {
   NoteMachineTesting::state(*m).userInfo["cloud"] = false;
   fake.clearRequests();
   for (const auto &op : std::vector<std::function<void(NoteMachine::ResultDone)>>{
-           [&](auto d) { m->checkUpdateApi(d); }, [&](auto d) { m->checkNotesUpdateApi(d); },
-           [&](auto d) { m->getNotesNewApi({"a"}, d); }, [&](auto d) { m->checkDockApi("a", 1, d); },
-           [&](auto d) { m->getDockNewApi("a", d); }})
+           [&](auto d) { m->sync().checkUpdateApi(d); }, [&](auto d) { m->sync().checkNotesUpdateApi(d); },
+           [&](auto d) { m->sync().getNotesNewApi({"a"}, d); }, [&](auto d) { m->sync().checkDockApi("a", 1, d); },
+           [&](auto d) { m->sync().getDockNewApi("a", d); }})
     EXPECT_EQ(call(op), error("云同步未开启"));
   EXPECT_TRUE(fake.requests().isEmpty());
 }
@@ -129,8 +129,8 @@ TEST_F(SyncTest, BatchesOfTenAndAFailureKeepTheBatchesBeforeIt) {
   fake.script("/api/doc/list", ok(Json{{"docs", Json::array({returned(ids[10], 7)})}, {"syncTime", 5000}}));
   const SyncRunResult r = run(*m);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.msg, NoteMachine::syncServiceError());
-  EXPECT_EQ(r.toast, NoteMachine::syncServiceError());
+  EXPECT_EQ(r.msg, SyncService::syncServiceError());
+  EXPECT_EQ(r.toast, SyncService::syncServiceError());
   EXPECT_EQ(r.batches, 1);
   const QList<OJson> lists = bodies("/doc/list");
   ASSERT_EQ(lists.size(), 2);
@@ -141,7 +141,7 @@ TEST_F(SyncTest, BatchesOfTenAndAFailureKeepTheBatchesBeforeIt) {
   EXPECT_EQ(m->getEntityById(ids[0])->title, "merged");
   EXPECT_EQ(m->getEntityById(ids[10])->title, "n10");
   EXPECT_TRUE(m->allNoteList().contains(ids[10]));
-  EXPECT_FALSE(m->isUpdating());
+  EXPECT_FALSE(m->sync().isUpdating());
 
   // Undisturbed, 25 notes make batches of 10, 10 and 5.
   fake.clearRequests();
@@ -166,9 +166,9 @@ TEST_F(SyncTest, AFailingCheckChangesNothing) {
       {"/api/doc/check-user", {Fault::html, 200, {}}, "请求出错"},
       {"/api/doc/check-user", {Fault::cutBody, 200, R"({"code":0,"data":{"needSync":true}})"}, "请求出错"},
       {"/api/doc/check-user", {Fault::none, 200, R"({"code":3,"message":"维护中"})"}, "维护中"},
-      {"/api/doc/check-user", ok(Json{{"needSync", "yes"}}), NoteMachine::syncServiceError()},
-      {"/api/doc/check-all", ok(Json{{"id", "a"}}), NoteMachine::syncServiceError()},
-      {"/api/doc/check-all", ok(Json::array({Json{{"id", 5}}})), NoteMachine::syncServiceError()},
+      {"/api/doc/check-user", ok(Json{{"needSync", "yes"}}), SyncService::syncServiceError()},
+      {"/api/doc/check-all", ok(Json{{"id", "a"}}), SyncService::syncServiceError()},
+      {"/api/doc/check-all", ok(Json::array({Json{{"id", 5}}})), SyncService::syncServiceError()},
       // Last: the transport may send the request again after a reset, so each try is reset.
       {"/api/doc/check-user", {Fault::reset, 200, {}}, "请求出错"},
   };
@@ -181,7 +181,7 @@ TEST_F(SyncTest, AFailingCheckChangesNothing) {
     EXPECT_EQ(r.msg, k.msg) << k.path;
     EXPECT_TRUE(fake.requestsTo("/api/doc/list").isEmpty());
     EXPECT_EQ(m->lastUpdateTime(), before);
-    EXPECT_FALSE(m->isUpdating());
+    EXPECT_FALSE(m->sync().isUpdating());
   }
   EXPECT_EQ(read(m->indexName()), index);
 }
@@ -205,7 +205,7 @@ TEST_F(SyncTest, AMalformedBatchReplyIsMergedNotAtAll) {
   };
   for (const Json &reply : replies) {
     fake.script("/api/doc/list", ok(reply));
-    EXPECT_EQ(call([&](auto d) { m->getNotesNewApi({"a", "b"}, d); }), error(NoteMachine::syncServiceError()))
+    EXPECT_EQ(call([&](auto d) { m->sync().getNotesNewApi({"a", "b"}, d); }), error(SyncService::syncServiceError()))
         << reply.dump();
     EXPECT_EQ(read("entity/a.json"), fileA);
     EXPECT_EQ(m->allNoteList(), QStringList({"a", "b"}));
@@ -223,7 +223,7 @@ TEST_F(SyncTest, IdsThatCannotNameANoteOrWereNotSentAreSkipped) {
   badChild["childs"] = Json::array({"ok", "a/../../b"});
   for (const Json &n : {returned("../../etc/evil"), returned("other"), badParent, badChild}) {
     fake.script("/api/doc/list", ok(Json{{"docs", Json::array({n})}}));
-    const QVariantMap r = call([&](auto d) { m->getNotesNewApi({"a"}, d); });
+    const QVariantMap r = call([&](auto d) { m->sync().getNotesNewApi({"a"}, d); });
     EXPECT_EQ(r.value("status"), "OK") << n.dump();
     EXPECT_EQ(r.value("merged"), 0) << n.dump();
   }
@@ -234,11 +234,11 @@ TEST_F(SyncTest, IdsThatCannotNameANoteOrWereNotSentAreSkipped) {
 
   // check-all ids likewise.
   fake.script("/api/doc/check-all", ok(Json::array({Json{{"id", "../x"}}, Json{{"id", "a"}}})));
-  EXPECT_EQ(call([&](auto d) { m->checkNotesUpdateApi(d); }).value("docs").toStringList(), QStringList{"a"});
+  EXPECT_EQ(call([&](auto d) { m->sync().checkNotesUpdateApi(d); }).value("docs").toStringList(), QStringList{"a"});
 
   // A "/doc/save" answer for another note changes nothing.
   fake.script("/api/doc/save", ok(returned("other")));
-  EXPECT_EQ(call([&](auto d) { m->getDockNewApi("a", d); }), error(NoteMachine::syncServiceError()));
+  EXPECT_EQ(call([&](auto d) { m->sync().getDockNewApi("a", d); }), error(SyncService::syncServiceError()));
   EXPECT_FALSE(m->entityMap().contains("other"));
 }
 
@@ -258,7 +258,7 @@ TEST_F(SyncTest, ANoteTooLargeToReadBackIsNotMerged) {
   Json fine = returned("b");
   fine["title"] = "B2";
   fake.script("/api/doc/list", ok(Json{{"docs", Json::array({huge, fine})}}));
-  const QVariantMap r = call([&](auto d) { m->getNotesNewApi({"a", "b"}, d); });
+  const QVariantMap r = call([&](auto d) { m->sync().getNotesNewApi({"a", "b"}, d); });
   huge = Json();
   EXPECT_EQ(r.value("status"), "OK");
   EXPECT_EQ(r.value("merged"), 1);
@@ -296,7 +296,7 @@ TEST_F(SyncTest, MergeRules) {
   fake.script("/api/doc/list",
               ok(Json{{"docs", Json::array({n1, n2, a2, b2, gone, odd})}, {"tags", Json::array({"远端", "远端", "x"})}}));
   const qint64 t0 = Entity::nowMs();
-  const QVariantMap r = call([&](auto d) { m->getNotesNewApi({"new-old", "new-now", "a", "b", "never-here", "c"}, d); });
+  const QVariantMap r = call([&](auto d) { m->sync().getNotesNewApi({"new-old", "new-now", "a", "b", "never-here", "c"}, d); });
   ASSERT_EQ(r.value("status"), "OK");
   EXPECT_EQ(r.value("merged"), 6);
   EntityPtr ea = m->getEntityDetailById("a");
@@ -337,7 +337,7 @@ TEST_F(SyncTest, AParentCycleFromTheServiceNeverHangsTheTree) {
   Json self = returned("s", 0, "s");
   self["childs"] = Json::array({"s"});
   fake.script("/api/doc/list", ok(Json{{"docs", Json::array({p2, q2, self})}}));
-  ASSERT_EQ(call([&](auto d) { m->getNotesNewApi({"p", "q", "s"}, d); }).value("status"), "OK");
+  ASSERT_EQ(call([&](auto d) { m->sync().getNotesNewApi({"p", "q", "s"}, d); }).value("status"), "OK");
   EXPECT_EQ(m->getEntityById("s")->parent, "");
   EXPECT_TRUE(m->getEntityById("s")->children.isEmpty());
   // Only one of the two may hold the other as a child.
@@ -352,25 +352,25 @@ TEST_F(SyncTest, TheOpenNoteIsReloadedAndKeepsEditsMadeDuringTheExchange) {
   writeJson("db.json", index({a, b}));
   auto m = machine();
   m->switchEntityOnly("a");
-  QSignalSpy merged(m.get(), &NoteMachine::openNoteMerged);
+  QSignalSpy merged(&m->sync(), &SyncService::openNoteMerged);
   QStringList flushed;
-  QObject::connect(m.get(), &NoteMachine::aboutToExchange, [&](const QString &id) { flushed << id; });
+  QObject::connect(&m->sync(), &SyncService::aboutToExchange, [&](const QString &id) { flushed << id; });
   Json a2 = returned("a");
   a2["contents"] = contents({"新"});
   a2["syncTime"] = 77;
   fake.script("/api/doc/list", ok(Json{{"docs", Json::array({a2})}}));
-  EXPECT_EQ(call([&](auto d) { m->getNotesNewApi({"a"}, d); }).value("isCurrentUpdate"), true);
+  EXPECT_EQ(call([&](auto d) { m->sync().getNotesNewApi({"a"}, d); }).value("isCurrentUpdate"), true);
   EXPECT_EQ(m->currentEntity()->content, QString("新"));
   EXPECT_EQ(flushed, QStringList({"a", "a"}));  // before the record and before the merge
   ASSERT_EQ(merged.size(), 1);
   EXPECT_EQ(merged[0][0], "a");
 
   // Edited while the request is out: the edit stays, nothing is merged over it.
-  m->getDockNewApi("a", [](const QVariantMap &) {});
+  m->sync().getDockNewApi("a", [](const QVariantMap &) {});
   ASSERT_TRUE(m->saveEditedEntity(m->currentEntity(), {.content = QStringLiteral("打字中")}));
   fake.script("/api/doc/save", ok(a2));
   QVariantMap r;
-  m->getDockNewApi("a", [&](const QVariantMap &x) { r = x; });
+  m->sync().getDockNewApi("a", [&](const QVariantMap &x) { r = x; });
   ASSERT_TRUE(m->saveEditedEntity(m->currentEntity(), {.content = QStringLiteral("还在打字")}));
   ASSERT_TRUE(waitFor([&] { return !r.isEmpty(); }));
   EXPECT_EQ(r.value("status"), "OK");
@@ -380,7 +380,7 @@ TEST_F(SyncTest, TheOpenNoteIsReloadedAndKeepsEditsMadeDuringTheExchange) {
   // Status 2 for the open note: the first live note opens, nothing writes it back.
   merged.clear();
   fake.script("/api/doc/save", ok(returned("a", 2)));
-  EXPECT_EQ(call([&](auto d) { m->getDockNewApi("a", d); }).value("status"), "OK");
+  EXPECT_EQ(call([&](auto d) { m->sync().getDockNewApi("a", d); }).value("status"), "OK");
   EXPECT_EQ(m->curEntityId(), "b");
   m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/a.json"));
@@ -395,11 +395,11 @@ TEST_F(SyncTest, SingleNoteExchange) {
   auto m = machine();
   fake.notes().put(account(), Json{{"docId", "a"}, {"status", 0}, {"parentId", "0"}, {"title", "云端"},
                                    {"contents", contents({"云端正文"})}});
-  const QVariantMap check = call([&](auto d) { m->checkDockApi("a", a.updateTime, d); });
+  const QVariantMap check = call([&](auto d) { m->sync().checkDockApi("a", a.updateTime, d); });
   EXPECT_EQ(check.value("isNeedUpdate"), true);
   EXPECT_EQ(bodies("/doc/check").last().dump(),
             Json({{"docId", "a"}, {"updateTime", a.updateTime}}).dump());
-  EXPECT_EQ(call([&](auto d) { m->getDockNewApi("a", d); }).value("status"), "OK");
+  EXPECT_EQ(call([&](auto d) { m->sync().getDockNewApi("a", d); }).value("status"), "OK");
   EXPECT_EQ(bodies("/doc/save").last()["height"], Entity::kDefaultHeight);
   // The service's version is the newer one: it replaces title and text.
   EntityPtr e = m->getEntityDetailById("a");
@@ -408,7 +408,7 @@ TEST_F(SyncTest, SingleNoteExchange) {
 
   // A note whose file is gone goes as a deletion record; a reply without status changes nothing.
   fake.script("/api/doc/save", ok(Json{{"docId", "zz"}, {"parentId", "0"}}));
-  EXPECT_EQ(call([&](auto d) { m->getDockNewApi("zz", d); }), error(NoteMachine::syncServiceError()));
+  EXPECT_EQ(call([&](auto d) { m->sync().getDockNewApi("zz", d); }), error(SyncService::syncServiceError()));
   EXPECT_EQ(bodies("/doc/save").last().dump(), R"({"docId":"zz","isExit":0,"updateTime":0,"status":2})");
 }
 
@@ -417,7 +417,7 @@ TEST_F(SyncTest, DeletedIdsGoWithoutReadingAFile) {
   NoteMachineTesting::state(*m).deletedList = {"d1"};
   write("entity/d1.json", "not json at all");
   fake.script("/api/doc/list", ok(Json{{"docs", Json::array({returned("d1", 2)})}}));
-  EXPECT_EQ(call([&](auto d) { m->getNotesNewApi({"d1"}, d); }).value("status"), "OK");
+  EXPECT_EQ(call([&](auto d) { m->sync().getNotesNewApi({"d1"}, d); }).value("status"), "OK");
   EXPECT_EQ(bodies("/doc/list").last()["docs"][0].dump(), R"({"docId":"d1","isExit":1,"updateTime":0,"status":2})");
 }
 
@@ -439,7 +439,7 @@ TEST_F(SyncTest, ASignOutDuringTheRunEndsItBeforeTheNextMerge) {
   ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
   EXPECT_FALSE(result->ok);
   EXPECT_EQ(readJson("entity/a.json")["title"], "A");
-  EXPECT_FALSE(m->isUpdating());
+  EXPECT_FALSE(m->sync().isUpdating());
 }
 
 TEST_F(SyncTest, ANoteOverOneMegabyteSyncs) {
@@ -513,7 +513,7 @@ TEST_F(SyncTest, TheChangeSendsReachTheNextFullSyncOfAnotherDevice) {
   ASSERT_TRUE(run(*m).ok);
   fake.setStampChangeSends(true);
   const QVariantMap sent = call([&](auto d) {
-    m->updateDockLineApi(n->id, LineKind::contents, {{2, QStringLiteral("另一台设备的段落")}}, d);
+    m->sync().updateDockLineApi(n->id, LineKind::contents, {{2, QStringLiteral("另一台设备的段落")}}, d);
   });
   ASSERT_EQ(sent.value("status"), "OK");
   ASSERT_TRUE(run(*m).ok);

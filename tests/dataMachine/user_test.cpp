@@ -9,7 +9,7 @@ TEST_F(StoreTest, SignInFromTheAnonymousStore) {
   m->settings().setThemeMode(ThemeMode::dark);
   NoteMachineTesting::state(*m).lastUpdateTime = 42;
   NoteMachineTesting::state(*m).userInfo["phone"] = "138";
-  m->userChange(true);
+  m->account().userChange(true);
   EXPECT_TRUE(m->allNoteList().isEmpty());
   EXPECT_TRUE(m->entityMap().isEmpty());
   EXPECT_EQ(m->settings().themeMode(), ThemeMode::dark);  // settings stay
@@ -26,13 +26,13 @@ TEST_F(StoreTest, SignInWithAnAccountStoreWritesNothing) {
   writeJson("138-db.json", index({note("a-1", "A")}));
   auto m = load();
   const QByteArray before = read("138-db.json");
-  m->userChange(false);
+  m->account().userChange(false);
   EXPECT_TRUE(m->allNoteList().isEmpty());
   EXPECT_EQ(read("138-db.json"), before);
   EXPECT_FALSE(QFile::exists(data + "/db.json"));
 
   NoteMachineTesting::state(*m).userInfo["phone"] = "";
-  m->userChange(true);  // no account: nothing happens
+  m->account().userChange(true);  // no account: nothing happens
   EXPECT_FALSE(QFile::exists(data + "/db.json"));
 }
 
@@ -52,7 +52,7 @@ TEST_F(StoreTest, CleanAllDataKeepsSharedFiles) {
 
   auto m = load();
   ASSERT_EQ(m->allNoteList(), QStringList{"mine-1"});
-  m->cleanAllData();
+  m->account().cleanAllData();
   m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/mine-1.json"));
   EXPECT_FALSE(QFile::exists(data + "/entity/bin-1.json"));

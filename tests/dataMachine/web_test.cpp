@@ -52,8 +52,9 @@ TEST_F(WebTest, AFailedUsageReportLeavesNoTrace) {
     const QByteArray indexBefore = read("db.json");
     int notified = 0;
     for (auto signal : {&NoteMachine::listsChanged, &NoteMachine::settingsChanged, &NoteMachine::accountChanged,
-                        &NoteMachine::syncStatusChanged, &NoteMachine::errorTextChanged})
+                        &NoteMachine::errorTextChanged})
       QObject::connect(m.get(), signal, [&] { ++notified; });
+    QObject::connect(&m->sync(), &SyncService::statusChanged, [&] { ++notified; });
     QObject::connect(m.get(), &NoteMachine::notesChanged, [&] { ++notified; });
     QObject::connect(m.get(), &NoteMachine::currentEntityChanged, [&] { ++notified; });
     Deployment d;
@@ -77,23 +78,23 @@ TEST_F(WebTest, SyncPreconditionAndTheStandInsAnswerLater) {
     QVariantMap answer;
   } cases[] = {{false, "", error("云同步未开启")},
                {false, "900150983cd24fb0d6963f7d28e17f72", error("云同步未开启")},
-               {true, "", error(NoteMachine::noSyncPassword())},
+               {true, "", error(SyncService::noSyncPassword())},
                // A digest not in lower-case hex is a damaged index: no password.
-               {true, "900150983CD24FB0D6963F7D28E17F72", error(NoteMachine::noSyncPassword())},
+               {true, "900150983CD24FB0D6963F7D28E17F72", error(SyncService::noSyncPassword())},
                {true, "900150983cd24fb0d6963f7d28e17f72", {{"status", "OK"}, {"msg", "验证通过"}}}};
   for (const auto &c : cases) {
     NoteMachineTesting::state(*m).userInfo["cloud"] = c.cloud;
     NoteMachineTesting::state(*m).md5key = c.md5;
-    EXPECT_EQ(m->verifyCloud(), c.answer) << c.cloud << c.md5;
+    EXPECT_EQ(m->sync().verifyCloud(), c.answer) << c.cloud << c.md5;
   }
-  EXPECT_NE(NoteMachine::noSyncPassword(), "云同步未开启");
+  EXPECT_NE(SyncService::noSyncPassword(), "云同步未开启");
   NoteMachineTesting::state(*m).userInfo["cloud"] = false;
-  const QVariantMap v = m->verifyCloud();
+  const QVariantMap v = m->sync().verifyCloud();
   const std::function<void(NoteMachine::ResultDone)> ops[] = {
-      [&](auto d) { m->getDockNewApi("x", d); },         [&](auto d) { m->deleteDocApi("x", true, d); },
-      [&](auto d) { m->favDocApi("x", true, d); },       [&](auto d) { m->docTagApi("x", "t", 1, d); },
-      [&](auto d) { m->deleteForeverDocApi({"x"}, d); }, [&](auto d) { m->updateExtraApi("x", "title", "t", d); },
-      [&](auto d) { m->checkDockApi("x", 1, d); },
+      [&](auto d) { m->sync().getDockNewApi("x", d); },         [&](auto d) { m->sync().deleteDocApi("x", true, d); },
+      [&](auto d) { m->sync().favDocApi("x", true, d); },       [&](auto d) { m->sync().docTagApi("x", "t", 1, d); },
+      [&](auto d) { m->sync().deleteForeverDocApi({"x"}, d); }, [&](auto d) { m->sync().updateExtraApi("x", "title", "t", d); },
+      [&](auto d) { m->sync().checkDockApi("x", 1, d); },
   };
   for (const auto &op : ops) {
     bool answered = false;

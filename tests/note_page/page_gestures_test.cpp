@@ -236,12 +236,12 @@ TEST_F(PageGesturesTest, ThePasswordPanelLiftsTheLockOnlyForTheSyncPassword) {
 
 TEST(VerifyMd5key, MatchesTheStoredDigestOnly) {
   NoteMachine m(NoteMachine::Options{.startInit = false});
-  EXPECT_FALSE(m.verifyMd5key(""));  // no stored digest
+  EXPECT_FALSE(m.sync().verifyMd5key(""));  // no stored digest
   NoteMachineTesting::state(m).md5key = QStringLiteral("900150983cd24fb0d6963f7d28e17f72");  // "abc"
-  EXPECT_TRUE(m.verifyMd5key("abc"));
-  EXPECT_FALSE(m.verifyMd5key("abd"));
-  EXPECT_FALSE(m.verifyMd5key(""));
+  EXPECT_TRUE(m.sync().verifyMd5key("abc"));
+  EXPECT_FALSE(m.sync().verifyMd5key("abd"));
+  EXPECT_FALSE(m.sync().verifyMd5key(""));
   // A digest in another form is a damaged index: no password passes.
   NoteMachineTesting::state(m).md5key = QStringLiteral("900150983CD24FB0D6963F7D28E17F72");
-  EXPECT_FALSE(m.verifyMd5key("abc"));
+  EXPECT_FALSE(m.sync().verifyMd5key("abc"));
 }

@@ -131,7 +131,7 @@ TEST_F(AccountPages, TheSwitchAsksTheServiceAndShowsWhatTheStoreHolds) {
   ASSERT_EQ(sent.size(), 1);
   EXPECT_EQ(sent[0]["openSync"], true);
   EXPECT_TRUE(waitFor([&] { return !fake.requestsTo("/api/doc/check-user").isEmpty(); }, 15000));
-  ASSERT_TRUE(waitFor([&] { return !m->isUpdating(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return !m->sync().isUpdating(); }, 15000));
 
   // Refused by the service: its message as a toast, the switch stays on.
   fake.script("/api/user/info/save", {Fault::none, 200, R"({"code":3,"message":"保存失败","data":null})"});
@@ -294,7 +294,7 @@ TEST_F(AccountPages, RoutesIntoThePages) {
   EXPECT_TRUE(qobject_cast<AccountSyncPage *>(router.currentPage()));
   router.popUntil("/");
   // An expired login: the sign-in page.
-  m->setMd5key("secret1");
+  m->sync().setMd5key("secret1");
   fake.expireTokens();
   ASSERT_EQ(AppSyncOutlet::startRun(c, SyncCopy::home), SyncRuns::Start::started);
   ASSERT_TRUE(waitFor([&] { return router.currentRoute() == "/login"; }, 15000));

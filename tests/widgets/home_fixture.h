@@ -45,7 +45,7 @@ protected:
     router = std::make_unique<Router>(stack);
     context = {.noteMachine = store.get(), .editorMachine = editor.get(), .router = router.get(), .toast = &toasts,
                .dialogs = &dialogs, .theme = &theme, .settings = &store->settings(), .account = &store->account(),
-               .assistant = &store->assistant()};
+               .assistant = &store->assistant(), .sync = &store->sync()};
     home = new HomePage(context, editor.get(), &window);
     window.resize(size);
     home->setGeometry(window.rect());

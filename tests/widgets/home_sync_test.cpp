@@ -39,7 +39,7 @@ protected:
     d.setSiteUrl(fake.url());
     d.setFileHostUrl(fake.url());
     store->setDeployment(d);
-    store->setMd5key("secret1");
+    store->sync().setMd5key("secret1");
     ASSERT_TRUE(waitFor([&] { return store->account().tokenStore().isLoaded(); }));
   }
   QToolButton *cloud() const { return home->view()->left()->userLabel()->syncButton(); }
@@ -81,17 +81,17 @@ TEST_F(HomeSync, TheStartUpRunSyncsAndTapsDuringItAreIgnored) {
   fake.script("/api/doc/check-user", {FakeService::Fault::silence, 200, {}});
   store->setTimeouts(3000, 1500);
   home->userInit();
-  ASSERT_TRUE(waitFor([&] { return store->isUpdating(); }));
+  ASSERT_TRUE(waitFor([&] { return store->sync().isUpdating(); }));
   EXPECT_EQ(cloud()->iconSize(), QSize(20, 20));
   QTest::mouseClick(cloud(), Qt::LeftButton);
-  ASSERT_TRUE(waitFor([&] { return !store->isUpdating(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return !store->sync().isUpdating(); }, 15000));
   EXPECT_EQ(fake.requestsTo("/api/doc/check-user").size(), 1);
   EXPECT_TRUE(toasted(ToastKind::error, "请求出错"));
   // Tapped again with the service answering: every note reaches it.
   toasts.shown.clear();
   QTest::mouseClick(cloud(), Qt::LeftButton);
   ASSERT_TRUE(waitFor([&] { return toasted(ToastKind::success, "同步完成"); }, 15000));
-  EXPECT_FALSE(store->isUpdating());
+  EXPECT_FALSE(store->sync().isUpdating());
   EXPECT_EQ(fake.notes().ids(kPhone).size(), store->allNoteList().size());
   ASSERT_TRUE(waitFor([&] { return cloud()->iconSize() == QSize(26, 26); }));
 }
@@ -127,7 +127,7 @@ TEST_F(HomeSync, AnExpiredLoginSignsOutAndOpensTheSignInPage) {
   ASSERT_TRUE(waitFor([&] { return router->currentRoute() == "/login"; }));
   EXPECT_TRUE(toasted(ToastKind::error, "登录过期"));
   EXPECT_TRUE(store->account().tokenStore().token().isEmpty());
-  EXPECT_FALSE(store->isUpdating());
+  EXPECT_FALSE(store->sync().isUpdating());
 }
 
 // A paragraph changed on the service while the note is open: the same page
@@ -160,7 +160,7 @@ TEST_F(HomeSync, AMergeOfTheOpenNoteUpdatesItsPageInPlace) {
   ASSERT_TRUE(waitFor([&] { return QDateTime::currentMSecsSinceEpoch() > saved; }));
   note["contents"] = paragraphs({"一", "二（云端）", "三乙"});
   fake.notes().put(kPhone, note);
-  store->getDockNewApi(id, [](const QVariantMap &) {});
+  store->sync().getDockNewApi(id, [](const QVariantMap &) {});
   ASSERT_TRUE(waitFor([&] { return shown().value(1) == "二（云端）"; }));
   settle();
   EXPECT_EQ(home->view()->right()->editor()->page(), page);
@@ -172,7 +172,7 @@ TEST_F(HomeSync, AMergeOfTheOpenNoteUpdatesItsPageInPlace) {
 
   // Removed on the service: another note opens on a page of its own.
   fake.notes().put(kPhone, Json{{"docId", id.toStdString()}, {"status", 2}, {"parentId", "0"}});
-  store->getDockNewApi(id, [](const QVariantMap &) {});
+  store->sync().getDockNewApi(id, [](const QVariantMap &) {});
   ASSERT_TRUE(waitFor([&] { return editor->entity() && editor->entity()->id != id && !editor->isInit(); }));
   settle();
   EXPECT_NE(home->view()->right()->editor()->page(), page);

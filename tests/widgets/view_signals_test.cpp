@@ -100,16 +100,16 @@ TEST_F(Home, TheAccountAndTheSyncStatusReachTheUserLabel) {
   EXPECT_EQ(label->text(), "登录");
   store->account().setUserInfo({{"name", QStringLiteral("小明")}, {"cloud", true}});
   store->account().getUserFromLocal();
-  store->setMd5key(QStringLiteral("secret"));
+  store->sync().setMd5key(QStringLiteral("secret"));
   settle();
   EXPECT_EQ(label->text(), "小明");
   EXPECT_NE(label->syncButton()->toolTip(), "开启云同步");
   EXPECT_EQ(label->syncButton()->iconSize(), QSize(26, 26));
   // The running picture is drawn smaller.
-  store->setIsUpdating(true);
+  store->sync().setIsUpdating(true);
   settle();
   EXPECT_EQ(label->syncButton()->iconSize(), QSize(20, 20));
-  store->setIsUpdating(false);
+  store->sync().setIsUpdating(false);
   settle();
   EXPECT_EQ(label->syncButton()->iconSize(), QSize(26, 26));
 }

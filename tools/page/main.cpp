@@ -341,6 +341,7 @@ int main(int argc, char **argv) {
   context.settings = &m.settings();
   context.account = &m.account();
   context.assistant = &m.assistant();
+  context.sync = &m.sync();
   context.editorMachine = &em;
   context.theme = &theme;
   context.changeLoop = &loop;

@@ -59,19 +59,19 @@ int runSend(NoteMachine &m, QStringList args, int waitMs) {
   auto done = [&](const QVariantMap &r) { result = r; };
   if (what == QLatin1String("extra") && args.size() == 3) {
     const bool number = args[1] == QLatin1String("height") || args[1] == QLatin1String("width");
-    m.updateExtraApi(args[0], args[1], number ? QVariant(args[2].toLongLong()) : QVariant(args[2]), done);
+    m.sync().updateExtraApi(args[0], args[1], number ? QVariant(args[2].toLongLong()) : QVariant(args[2]), done);
   } else if (what == QLatin1String("lines") && args.size() == 3 &&
              (args[1] == QLatin1String("contents") || args[1] == QLatin1String("paints"))) {
     const auto changes = lineChangesArg(args[2]);
     if (!changes) return cloudUsage();
-    m.updateDockLineApi(args[0], args[1] == QLatin1String("paints") ? LineKind::paints : LineKind::contents, *changes, done);
+    m.sync().updateDockLineApi(args[0], args[1] == QLatin1String("paints") ? LineKind::paints : LineKind::contents, *changes, done);
   } else if (what == QLatin1String("tag") && args.size() == 3 && (args[2] == QLatin1String("1") || args[2] == QLatin1String("2"))) {
-    m.docTagApi(args[0], args[1], args[2].toInt(), done);
+    m.sync().docTagApi(args[0], args[1], args[2].toInt(), done);
   } else if ((what == QLatin1String("recycle") || what == QLatin1String("fav")) && args.size() == 2 && flagArg(args[1])) {
-    if (what == QLatin1String("recycle")) m.deleteDocApi(args[0], *flagArg(args[1]), done);
-    else m.favDocApi(args[0], *flagArg(args[1]), done);
+    if (what == QLatin1String("recycle")) m.sync().deleteDocApi(args[0], *flagArg(args[1]), done);
+    else m.sync().favDocApi(args[0], *flagArg(args[1]), done);
   } else if (what == QLatin1String("delete") && !args.isEmpty()) {
-    m.deleteForeverDocApi(args, done);
+    m.sync().deleteForeverDocApi(args, done);
   } else {
     return cloudUsage();
   }
@@ -107,18 +107,18 @@ int runFile(NoteMachine &m, QStringList args, int waitMs) {
   if (what == QLatin1String("upload") && (args.size() == 1 || args.size() == 2)) {
     const QString type = args.size() == 2 ? args[1] : args[0].section(QStringLiteral("||"), 0, 0).section(u'.', -1);
     std::optional<bool> uploaded;
-    m.upLoadFile(args[0], type, [&](bool ok) { uploaded = ok; });
+    m.sync().upLoadFile(args[0], type, [&](bool ok) { uploaded = ok; });
     if (!cloudWait([&] { return uploaded.has_value(); }, waitMs)) return 1;
     return printCloudLine({{"uploaded", *uploaded}}, *uploaded ? 0 : 1);
   }
   if (what == QLatin1String("fetch") && args.size() == 1) {
     NoteMachine::delays().reduceDownload = 0;
-    const QString path = m.reduceUrl(args[0]);
+    const QString path = m.sync().reduceUrl(args[0]);
     if (path.isEmpty()) return printCloudLine({{"path", ""}, {"exists", false}}, 1);
     // The fetch starts on the next turn of the loop; then wait for its end.
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
-    cloudWait([&] { return !m.isDownloading(path); }, waitMs);
+    cloudWait([&] { return !m.sync().isDownloading(path); }, waitMs);
     const bool exists = QFileInfo(path).isFile();
     return printCloudLine({{"path", jsonutil::toStd(path)}, {"exists", exists}}, exists ? 0 : 1);
   }
@@ -129,7 +129,7 @@ int runFile(NoteMachine &m, QStringList args, int waitMs) {
       return 1;
     }
     std::optional<int> changed;
-    m.entityFileSync(note, [&](int n) { changed = n; });
+    m.sync().entityFileSync(note, [&](int n) { changed = n; });
     if (!cloudWait([&] { return changed.has_value(); }, waitMs)) return 1;
     return printCloudLine({{"changed", *changed}}, 0);
   }

@@ -69,7 +69,7 @@ std::optional<int> runWithoutStore(const QStringList &args) {
       QString why;
       const std::optional<ParagraphItems> items = paragraph_items::readContents(list, &why);
       if (!items) return cryptFail(why, 1);
-      const QByteArray out = cipher.convertContentToSting(*items).toUtf8();
+      const QByteArray out = cipher.sync().convertContentToSting(*items).toUtf8();
       std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
       return 0;
     }
@@ -81,13 +81,13 @@ std::optional<int> runWithoutStore(const QStringList &args) {
 
 int runOnStore(NoteMachine &m, const QStringList &args) {
   if (args.size() == 2 && args[0] == QLatin1String("set-password")) {
-    const bool changed = m.setMd5key(args[1]);
+    const bool changed = m.sync().setMd5key(args[1]);
     std::printf("%s\n", OJson{{"changed", changed}}.dump().c_str());
     return 0;
   }
   if (args.size() == 1 && args[0] == QLatin1String("retry")) {
     std::optional<QStringList> rewritten;
-    m.checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
+    m.sync().checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
     // The walk yields between slices of notes; a stuck loop ends the tool.
     QDeadlineTimer deadline(10 * 60 * 1000);
     while (!rewritten && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

@@ -5,6 +5,7 @@
 #include "base/guarded.h"
 #include "dataMachine/cloud_files.h"
 #include "dataMachine/machine.h"
+#include "dataMachine/sync_service.h"
 #include "web/web_client.h"
 
 #include <QCoreApplication>
@@ -21,8 +22,6 @@ namespace {
 const QString kLinkSep = QStringLiteral("||");
 const QString kLinkFilePrefix = QStringLiteral("{FILE}/");
 
-bool cloudSyncOk(const NoteMachine &m) { return m.verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK"); }
-
 // The absolute path of a stored name in the "file" folder: "" when the name
 // could leave it.
 QString storedFilePath(const QString &name) {
@@ -32,13 +31,13 @@ QString storedFilePath(const QString &name) {
 }  // namespace
 
 
-CloudFiles &NoteMachine::cloud() {
-  if (!cloud_) cloud_ = std::make_unique<CloudFiles>(this);
+CloudFiles &SyncService::cloud() {
+  if (!cloud_) cloud_ = std::make_unique<CloudFiles>(*this);
   return *cloud_;
 }
 
-void NoteMachine::getOssKey(ResultDone done) {
-  web_->post(QStringLiteral("/resource/oss/apply"), nullptr, this, [done = std::move(done)](const WebResult &r) {
+void SyncService::getOssKey(ResultDone done) {
+  store_.webClient().post(QStringLiteral("/resource/oss/apply"), nullptr, this, [done = std::move(done)](const WebResult &r) {
     if (!done) return;
     if (!r.ok()) return done({{QStringLiteral("status"), QStringLiteral("ERROR")}, {QStringLiteral("msg"), r.failure->message}});
     const auto text = [&](const char *key) {
@@ -54,20 +53,20 @@ void NoteMachine::getOssKey(ResultDone done) {
   });
 }
 
-void NoteMachine::clearOssKey() {
+void SyncService::clearOssKey() {
   if (cloud_) cloud_->clearKey();
 }
 
-bool NoteMachine::hasOssKey() const { return cloud_ && cloud_->hasKey(); }
+bool SyncService::hasOssKey() const { return cloud_ && cloud_->hasKey(); }
 
-QString NoteMachine::getSignature(const QString &policy, const QString &secret) {
+QString SyncService::getSignature(const QString &policy, const QString &secret) {
   return QString::fromLatin1(
       QMessageAuthenticationCode::hash(policy.toUtf8(), secret.toUtf8(), QCryptographicHash::Sha1).toBase64());
 }
 
-void NoteMachine::uploadImageToOss(const QString &localPath, const QString &key, const QString &type, UploadDone done,
+void SyncService::uploadImageToOss(const QString &localPath, const QString &key, const QString &type, UploadDone done,
                                    std::shared_ptr<TransferWatch> watch) {
-  QPointer<NoteMachine> self(this);
+  QPointer<SyncService> self(this);
   cloud().withKey([self, localPath, key, type, done = std::move(done), watch](bool ok) mutable {
     if (!self) return;
     if (!ok) {
@@ -79,16 +78,16 @@ void NoteMachine::uploadImageToOss(const QString &localPath, const QString &key,
   });
 }
 
-void NoteMachine::upLoadFile(const QString &link, const QString &type, UploadDone done,
+void SyncService::upLoadFile(const QString &link, const QString &type, UploadDone done,
                              std::shared_ptr<TransferWatch> watch) {
   auto refuse = [this, &done, &watch] {
     if (watch) watch->setIsLoading(false), watch->setProgress(0);
     if (done) QTimer::singleShot(0, this, [done] { guarded(lcMachineCloud, "upload refused", [&] { done(false); }); });
   };
-  if (!cloudSyncOk(*this)) return refuse();
+  if (!canSync()) return refuse();
   const QString text = link.startsWith(kLinkFilePrefix) ? link.mid(kLinkFilePrefix.size()) : link;
   const QStringList pieces = text.split(kLinkSep);
-  const QString host = s_.deployment.fileHostUrl();
+  const QString host = store_.deployment().fileHostUrl();
   const QString remote = pieces.size() >= 2 ? pieces.last() : QString();
   if (host.isEmpty() || !remote.startsWith(host + u'/')) return refuse();  // no cloud copy named
   const QString key = remote.mid(host.size() + 1);
@@ -98,10 +97,10 @@ void NoteMachine::upLoadFile(const QString &link, const QString &type, UploadDon
   uploadImageToOss(path, key, type, std::move(done), std::move(watch));
 }
 
-void NoteMachine::downloadFileFromUrl(const QString &address, const QString &name, DownloadDone done,
+void SyncService::downloadFileFromUrl(const QString &address, const QString &name, DownloadDone done,
                                       std::shared_ptr<TransferWatch> watch) {
   const QString path = storedFilePath(name);
-  if (path.isEmpty() || !cloud_files::isDownloadAllowed(address, s_.deployment.serviceDomain()) ||
+  if (path.isEmpty() || !cloud_files::isDownloadAllowed(address, store_.deployment().serviceDomain()) ||
       !file::checkDir(QStringLiteral("file"))) {
     QTimer::singleShot(0, this, [done, path] {
       guarded(lcMachineCloud, "download refused", [&] {
@@ -113,7 +112,7 @@ void NoteMachine::downloadFileFromUrl(const QString &address, const QString &nam
   cloud().download(address, path, std::move(done), std::move(watch));
 }
 
-QString NoteMachine::reduceUrl(const QString &link) {
+QString SyncService::reduceUrl(const QString &link) {
   const QStringList pieces = link.split(kLinkSep);
   const QString local = pieces.first();
   if (!local.startsWith(kLinkFilePrefix)) return {};
@@ -122,8 +121,8 @@ QString NoteMachine::reduceUrl(const QString &link) {
   if (path.isEmpty()) return {};
   if (QFileInfo(path).isFile()) return path;
   const QString remote = pieces.size() >= 2 ? pieces.last() : QString();
-  if (cloud_files::isDownloadAllowed(remote, s_.deployment.serviceDomain())) {
-    QTimer::singleShot(delays().reduceDownload, this, [this, remote, name] {
+  if (cloud_files::isDownloadAllowed(remote, store_.deployment().serviceDomain())) {
+    QTimer::singleShot(NoteMachine::delays().reduceDownload, this, [this, remote, name] {
       guarded(lcMachineCloud, "missing file", [&] { downloadFileFromUrl(remote, name); });
     });
   }
@@ -164,32 +163,32 @@ struct PictureSyncRun {
   qsizetype next = 0;
   bool backgroundTaken = false;
   int changed = 0;
-  NoteMachine::SyncDone done;
+  SyncService::SyncDone done;
 };
 }  // namespace
 
-void NoteMachine::entityFileSync(const EntityPtr &entity, SyncDone done) {
+void SyncService::entityFileSync(const EntityPtr &entity, SyncDone done) {
   auto run = std::make_shared<PictureSyncRun>();
   run->note = entity;
   run->done = std::move(done);
   if (entity && entity->content) run->links = cloud_files::pictureLinks(*entity->content);
-  QPointer<NoteMachine> self(this);
+  QPointer<SyncService> self(this);
   // Takes the next link that names a local file without a cloud copy. The
   // step holds itself only weakly; the callbacks it hands out hold it.
   auto step = std::make_shared<std::function<void()>>();
   auto finish = [self, run] {
     if (!self) return;
     if (run->changed > 0) {
-      self->writeNote(run->note, NoteWrite::text);
+      self->store_.writeNote(run->note, NoteWrite::text);
       self->getDockNewApi(run->note->id);
     }
     if (run->done) guarded(lcMachineCloud, "picture upload done", [&] { run->done(run->changed); });
   };
   *step = [self, run, weakStep = std::weak_ptr<std::function<void()>>(step), finish] {
     if (!self) return;
-    const QString hostUrl = self->s_.deployment.fileHostUrl();
+    const QString hostUrl = self->store_.deployment().fileHostUrl();
     const QString hostName = cloud_files::hostName(hostUrl);
-    const QString userId = self->s_.userInfo.value(QStringLiteral("id")).toString();
+    const QString userId = self->store_.account().userInfo().value(QStringLiteral("id")).toString();
     // Uploads a stored file; `record` writes its address into the note.
     auto upload = [&](const QString &name, std::function<void(const QString &address)> record) {
       const QString path = storedFilePath(name);
@@ -235,8 +234,8 @@ void NoteMachine::entityFileSync(const EntityPtr &entity, SyncDone done) {
   (*step)();
 }
 
-void NoteMachine::allFileSync(SyncDone done) {
-  if (!cloudSyncOk(*this)) {
+void SyncService::allFileSync(SyncDone done) {
+  if (!canSync()) {
     QTimer::singleShot(0, this, [done] {
       guarded(lcMachineCloud, "picture upload refused", [&] {
         if (done) done(0);
@@ -244,34 +243,33 @@ void NoteMachine::allFileSync(SyncDone done) {
     });
     return;
   }
-  CloudFiles &c = cloud();
-  if (done) c.fileSyncWaiters_.append(std::move(done));
-  if (c.fileSyncRunning_) return;
-  c.fileSyncRunning_ = true;
-  c.fileSyncDone_ = c.fileSyncTotal_ = 0;
-  notify();
+  if (done) fileSync_.waiters.append(std::move(done));
+  if (fileSync_.running) return;
+  setFileSync(true, 0, 0);
   // Which notes name a file without a cloud copy: those in memory here, the
-  // others read from their files on a worker, so the window does not wait.
-  const QString hostName = cloud_files::hostName(s_.deployment.fileHostUrl());
+  // others from the note files as the store leaves them (bytes still queued
+  // or kept after a failed write first), read on a worker, so the window
+  // does not wait.
+  const QString hostName = cloud_files::hostName(store_.deployment().fileHostUrl());
   const QString fileFolder = file::localFile(QStringLiteral("file"));
   QStringList candidates;
-  QList<QPair<QString, QString>> toRead;
-  for (const QString &id : std::as_const(s_.allNoteList)) {
-    const EntityPtr e = s_.entityMap.value(id);
+  QList<NoteFileSource> toRead;
+  for (const QString &id : store_.allNoteList()) {
+    const EntityPtr e = store_.entityMap().value(id);
     if (e && e->isContentLoaded()) {
       if (hasLocalOnlyFile(*e->content, e->bgFilePath, hostName, fileFolder)) candidates << id;
     } else {
-      toRead.append({id, noteFileLocation(id)});
+      toRead.append(store_.noteFileSource(id));
     }
   }
-  QPointer<NoteMachine> self(this);
+  QPointer<SyncService> self(this);
   QThreadPool::globalInstance()->start([self, hostName, fileFolder, candidates, toRead] {
     QSet<QString> found(candidates.cbegin(), candidates.cend());
-    for (const auto &[id, location] : toRead) {
-      const NoteFileRead read = readNoteFileAt(id, location);
+    for (const NoteFileSource &source : toRead) {
+      const NoteFileRead read = NoteMachine::readNoteSource(source);
       if (read.entity &&
           hasLocalOnlyFile(read.entity->content.value_or(QString()), read.entity->bgFilePath, hostName, fileFolder))
-        found.insert(id);
+        found.insert(source.id);
     }
     QMetaObject::invokeMethod(QCoreApplication::instance(), [self, found] {
       if (self) guarded(lcMachineCloud, "picture upload", [&] { self->uploadLocalFiles(found); });
@@ -279,7 +277,7 @@ void NoteMachine::allFileSync(SyncDone done) {
   });
 }
 
-void NoteMachine::uploadLocalFiles(const QSet<QString> &found) {
+void SyncService::uploadLocalFiles(const QSet<QString> &found) {
   struct AllRun {
     QStringList ids;
     qsizetype next = 0;
@@ -287,44 +285,42 @@ void NoteMachine::uploadLocalFiles(const QSet<QString> &found) {
   };
   auto run = std::make_shared<AllRun>();
   // In the order of the live-note list, as it is now.
-  for (const QString &id : std::as_const(s_.allNoteList))
+  for (const QString &id : store_.allNoteList())
     if (found.contains(id)) run->ids << id;
-  cloud().fileSyncTotal_ = int(run->ids.size());
-  QPointer<NoteMachine> self(this);
+  setFileSync(true, 0, int(run->ids.size()));
+  QPointer<SyncService> self(this);
   auto step = std::make_shared<std::function<void()>>();
   *step = [self, run, weakStep = std::weak_ptr<std::function<void()>>(step)] {
     if (!self) return;
-    CloudFiles &c = self->cloud();
-    c.fileSyncDone_ = int(run->next);
-    self->notify();
+    self->setFileSync(true, int(run->next), self->fileSync_.total);
     while (run->next < run->ids.size()) {
       const QString id = run->ids[run->next++];
-      const EntityPtr held = self->s_.entityMap.value(id);
+      const EntityPtr held = self->store_.entityMap().value(id);
       const bool wasLoaded = held && held->isContentLoaded();
-      EntityPtr note = self->getEntityDetailById(id);
+      EntityPtr note = self->store_.getEntityDetailById(id);
       if (!note) continue;
       self->entityFileSync(note, [self, run, note, wasLoaded, next = weakStep.lock()](int changed) {
         run->changed += changed;
         // Read only for the upload: the note gives its layers up again.
-        if (self && !wasLoaded && note->id != self->s_.curEntityId && !self->unsaved_.contains(note->id))
-          note->clearContent();
+        if (self && !wasLoaded) self->store_.unloadNote(note);
         // The next note on a fresh turn of the loop: the stack stays flat.
         QTimer::singleShot(0, self, [next] { (*next)(); });
       });
       return;
     }
-    c.fileSyncRunning_ = false;
-    self->notify();
-    const auto waiting = std::exchange(c.fileSyncWaiters_, {});
+    self->setFileSync(false, self->fileSync_.done, self->fileSync_.total);
+    const auto waiting = std::exchange(self->fileSync_.waiters, {});
     for (const auto &w : waiting) guarded(lcMachineCloud, "all pictures uploaded", [&] { w(run->changed); });
   };
   (*step)();
 }
 
-QPair<int, int> NoteMachine::fileSyncProgress() const {
-  return cloud_ ? QPair<int, int>{cloud_->fileSyncDone_, cloud_->fileSyncTotal_} : QPair<int, int>{0, 0};
+void SyncService::setFileSync(bool running, int done, int total) {
+  const FileSync was = fileSync_;
+  fileSync_.running = running;
+  fileSync_.done = done;
+  fileSync_.total = total;
+  if (was.running != running || was.done != done || was.total != total) emit statusChanged();
 }
 
-bool NoteMachine::isFileSyncing() const { return cloud_ && cloud_->isFileSyncRunning(); }
-
-bool NoteMachine::isDownloading(const QString &path) const { return cloud_ && cloud_->isDownloading(path); }
+bool SyncService::isDownloading(const QString &path) const { return cloud_ && cloud_->isDownloading(path); }

@@ -1,5 +1,7 @@
 // The sync password's digest, the conversions of note text for the web
 // service and the retry of paragraphs that could not be decrypted.
+#include "dataMachine/sync_service.h"
+
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "web/encrypt_data.h"
@@ -10,46 +12,44 @@
 
 Q_LOGGING_CATEGORY(lcCrypt, "dataMachine.crypt", QtWarningMsg)
 
-QString NoteMachine::syncKey() const { return EncryptData::isMd5Hex(s_.md5key) ? s_.md5key : QString(); }
+QString SyncService::syncKey() const {
+  const QString &key = store_.md5key();
+  return EncryptData::isMd5Hex(key) ? key : QString();
+}
 
-NoteCipher NoteMachine::cipher() const { return NoteCipher(syncKey(), s_.deployment.counterBlock()); }
+NoteCipher SyncService::cipher() const { return NoteCipher(syncKey(), store_.deployment().counterBlock()); }
 
-bool NoteMachine::verifyMd5key(const QString &text) const {
+bool SyncService::verifyMd5key(const QString &text) const {
   const QString key = syncKey();
   return !key.isEmpty() && EncryptData::generateMD5(text) == key;
 }
 
-bool NoteMachine::setMd5key(const QString &password) {
-  const QString digest = EncryptData::generateMD5(password);
-  if (digest == s_.md5key) return false;
-  s_.md5key = digest;
-  save();
-  notify();
-  return true;
+bool SyncService::setMd5key(const QString &password) {
+  return store_.setSyncDigest(EncryptData::generateMD5(password));
 }
 
-QString NoteMachine::secretSummary(const QString &summary) const { return cipher().secretSummary(summary); }
+QString SyncService::secretSummary(const QString &summary) const { return cipher().secretSummary(summary); }
 
-ParagraphItems NoteMachine::convertContent(const std::optional<QString> &content) const {
+ParagraphItems SyncService::convertContent(const std::optional<QString> &content) const {
   return cipher().convertContent(content);
 }
 
-QString NoteMachine::convertContentToSting(const ParagraphItems &items) const {
+QString SyncService::convertContentToSting(const ParagraphItems &items) const {
   return cipher().convertContentToSting(items);
 }
 
-QString NoteMachine::convertToSting(const QString &text) const { return cipher().convertToSting(text); }
+QString SyncService::convertToSting(const QString &text) const { return cipher().convertToSting(text); }
 
-void NoteMachine::checkAllNoteDecrypt(RetryDone done) {
+void SyncService::checkAllNoteDecrypt(RetryDone done) {
   if (done) retry_.waiting.append(std::move(done));
-  retry_.ids = s_.allNoteList;
+  retry_.ids = store_.allNoteList();
   retry_.next = 0;
   if (retry_.active) return;
   retry_.active = true;
   QTimer::singleShot(0, this, [this] { guarded(lcCrypt, "decryption retry", [this] { retryDecryptSlice(); }); });
 }
 
-void NoteMachine::retryDecryptSlice() {
+void SyncService::retryDecryptSlice() {
   // Ends the run whatever happens below: a failure must not leave it active.
   struct EndOnThrow {
     RetryRun &run;
@@ -61,17 +61,12 @@ void NoteMachine::retryDecryptSlice() {
   const NoteCipher c = cipher();
   QElapsedTimer slice;
   slice.start();
-  bool wrote = false;
   // At least one note per turn, then as many as fit in the slice.
   while (retry_.next < retry_.ids.size()) {
     const QString id = retry_.ids[retry_.next++];
-    if (retryDecryptNote(id, c)) {
-      wrote = true;
-      if (!retry_.rewritten.contains(id)) retry_.rewritten << id;
-    }
-    if (slice.elapsed() >= delays().decryptSlice) break;
+    if (retryDecryptNote(id, c) && !retry_.rewritten.contains(id)) retry_.rewritten << id;
+    if (slice.elapsed() >= NoteMachine::delays().decryptSlice) break;
   }
-  if (wrote) notifyRecords();
   if (retry_.next < retry_.ids.size()) {
     guard.armed = false;
     QTimer::singleShot(0, this, [this] { guarded(lcCrypt, "decryption retry", [this] { retryDecryptSlice(); }); });
@@ -79,43 +74,32 @@ void NoteMachine::retryDecryptSlice() {
   }
   RetryRun run = std::exchange(retry_, RetryRun{});
   guard.armed = false;
-  if (!run.rewritten.isEmpty()) {
-    sortSearchList();
-    markLists();
-    save();
-  }
-  if (!s_.allNoteList.isEmpty()) {
-    const QString target = s_.curEntityId == s_.allNoteList.first() ? s_.allNoteList.last() : s_.allNoteList.first();
-    switchEntityOnly(target);
-    s_.changeCurRefresh = true;
-  }
-  notify();
+  store_.reopenAfterRewrite(!run.rewritten.isEmpty());
   for (const RetryDone &done : std::as_const(run.waiting)) done(run.rewritten);
 }
 
-bool NoteMachine::retryDecryptNote(const QString &id, const NoteCipher &c) {
-  EntityPtr e = s_.entityMap.value(id);
+bool SyncService::retryDecryptNote(const QString &id, const NoteCipher &c) {
+  EntityPtr e = store_.entityMap().value(id);
   // Gone or no longer live since the walk started.
   if (!e || e->status != 0) return false;
   const bool wasLoaded = e->isContentLoaded();
   if (!wasLoaded) {
     // Read without touching the store; only a note with a marker is taken in.
-    NoteFileRead read = readNoteFile(id);
+    NoteFileRead read = NoteMachine::readNoteFile(id);
     if (read.outcome != NoteFileRead::Outcome::read || !read.entity->content ||
         !read.entity->content->contains(NoteCipher::failMarker()))
       return false;
-    if (!offerNoteFile(std::move(read))) return false;
-    e = s_.entityMap.value(id);
+    if (!store_.offerNoteFile(std::move(read))) return false;
+    e = store_.entityMap().value(id);
     if (!e || !e->isContentLoaded()) return false;
   }
   const std::optional<QString> fresh = e->content ? c.retryMarked(*e->content) : std::nullopt;
   bool written = false;
   if (fresh) {
     e->update({.content = *fresh});
-    written = writeEntity(e);
-    refreshSearchEntry(*e);
+    written = store_.apply({.notes = {e}, .index = StoreChange::Index::keep});
   }
   // Only the open note keeps its layers in memory.
-  if (!wasLoaded && id != s_.curEntityId && !unsaved_.contains(id)) e->clearContent();
+  if (!wasLoaded) store_.unloadNote(e);
   return written;
 }

@@ -1,6 +1,8 @@
 // Change sends: the reports of one note's change to the web service after the
 // caller saved it locally. Each is one request; nothing is queued or retried,
 // and a reply touches only the updateTime and file of its own note.
+#include "dataMachine/sync_service.h"
+
 #include "dataMachine/machine.h"
 #include "web/web_client.h"
 
@@ -33,15 +35,16 @@ OJson sendValueOf(const QString &key, const QVariant &value) {
 }  // namespace
 
 
-void NoteMachine::takeSyncTime(const QString &id, const OJson &syncTime) {
+void SyncService::takeSyncTime(const QString &id, const OJson &syncTime) {
   if (!syncTime.is_number_integer()) return;
-  EntityPtr e = getEntityById(id);
+  EntityPtr e = store_.getEntityById(id);
   if (!e) return;  // gone from memory: the time is dropped
   e->update({.updateTime = syncTime.get<qint64>()});
-  writeEntity(e);
+  // The note file alone: the row and the index follow with the next change.
+  store_.apply({.notes = {e}, .place = StoreChange::Rows::keep, .index = StoreChange::Index::keep});
 }
 
-void NoteMachine::updateDockLineApi(const QString &id, LineKind kind, const LineChanges &changes, ResultDone done) {
+void SyncService::updateDockLineApi(const QString &id, LineKind kind, const LineChanges &changes, ResultDone done) {
   if (QVariantMap v = verifyCloud(); v.value(kSendStatus) != QLatin1String("OK")) return answerLater(std::move(done), v);
   OJson items = OJson::array();
   if (kind == LineKind::contents) {
@@ -61,18 +64,18 @@ void NoteMachine::updateDockLineApi(const QString &id, LineKind kind, const Line
   }
   OJson body = {{"docId", jsonutil::toStd(id)}};
   body[kind == LineKind::contents ? "contents" : "paints"] = std::move(items);
-  web_->post(QStringLiteral("/doc/line/save"), body, this, [done = std::move(done)](const WebResult &r) {
+  store_.webClient().post(QStringLiteral("/doc/line/save"), body, this, [done = std::move(done)](const WebResult &r) {
     if (done) done(r.ok() ? sendOk() : sendError(r.failure->message));
   });
 }
 
-void NoteMachine::updateExtraApi(const QString &id, const QString &name, const QVariant &value, ResultDone done) {
+void SyncService::updateExtraApi(const QString &id, const QString &name, const QVariant &value, ResultDone done) {
   if (QVariantMap v = verifyCloud(); v.value(kSendStatus) != QLatin1String("OK")) return answerLater(std::move(done), v);
   OJson body = {{"docId", jsonutil::toStd(id)}, {"status", 0}, {"updateTime", QDateTime::currentMSecsSinceEpoch()}};
   const QString key = sendKeyOf(name);
   if (key.isEmpty()) body["width"] = nullptr;
   else body[jsonutil::toStd(key)] = sendValueOf(key, value);
-  web_->post(QStringLiteral("/doc/extra-save"), body, this, [this, id, done = std::move(done)](const WebResult &r) {
+  store_.webClient().post(QStringLiteral("/doc/extra-save"), body, this, [this, id, done = std::move(done)](const WebResult &r) {
     if (!r.ok()) {
       if (done) done(sendError(r.failure->message));
       return;
@@ -99,37 +102,37 @@ OJson sendSyncTimeOf(const OJson &data) {
 }
 }  // namespace
 
-void NoteMachine::deleteDocApi(const QString &id, bool inBin, ResultDone done) {
+void SyncService::deleteDocApi(const QString &id, bool inBin, ResultDone done) {
   if (QVariantMap v = verifyCloud(); v.value(kSendStatus) != QLatin1String("OK")) return answerLater(std::move(done), v);
   const OJson body = {{"docId", jsonutil::toStd(id)}, {"status", inBin ? 1 : 2}};
-  web_->post(QStringLiteral("/doc/recycle/save"), body, this, [this, id, done = std::move(done)](const WebResult &r) {
+  store_.webClient().post(QStringLiteral("/doc/recycle/save"), body, this, [this, id, done = std::move(done)](const WebResult &r) {
     if (r.ok()) takeSyncTime(id, sendSyncTimeOf(r.data));
     if (done) done(r.ok() ? sendOk() : sendError(r.failure->message));
   });
 }
 
-void NoteMachine::favDocApi(const QString &id, bool isFav, ResultDone done) {
+void SyncService::favDocApi(const QString &id, bool isFav, ResultDone done) {
   if (QVariantMap v = verifyCloud(); v.value(kSendStatus) != QLatin1String("OK")) return answerLater(std::move(done), v);
   const OJson body = {{"docId", jsonutil::toStd(id)}, {"status", isFav ? 1 : 2}};
-  web_->post(QStringLiteral("/doc/like/save"), body, this, [this, id, done = std::move(done)](const WebResult &r) {
+  store_.webClient().post(QStringLiteral("/doc/like/save"), body, this, [this, id, done = std::move(done)](const WebResult &r) {
     if (r.ok()) takeSyncTime(id, sendSyncTimeOf(r.data));
     if (done) done(r.ok() ? sendOk() : sendError(r.failure->message));
   });
 }
 
-void NoteMachine::deleteForeverDocApi(const QStringList &ids, ResultDone done) {
+void SyncService::deleteForeverDocApi(const QStringList &ids, ResultDone done) {
   if (QVariantMap v = verifyCloud(); v.value(kSendStatus) != QLatin1String("OK")) return answerLater(std::move(done), v);
   OJson list = OJson::array();
   for (const QString &id : ids) list.push_back(jsonutil::toStd(id));
-  web_->post(QStringLiteral("/doc/delete"), OJson{{"docIds", list}}, this, [done = std::move(done)](const WebResult &r) {
+  store_.webClient().post(QStringLiteral("/doc/delete"), OJson{{"docIds", list}}, this, [done = std::move(done)](const WebResult &r) {
     if (done) done(r.ok() ? sendOk() : sendError(r.failure->message));
   });
 }
 
-void NoteMachine::docTagApi(const QString &id, const QString &tagName, int status, ResultDone done) {
+void SyncService::docTagApi(const QString &id, const QString &tagName, int status, ResultDone done) {
   if (QVariantMap v = verifyCloud(); v.value(kSendStatus) != QLatin1String("OK")) return answerLater(std::move(done), v);
   const OJson body = {{"docId", jsonutil::toStd(id)}, {"tagName", jsonutil::toStd(tagName)}, {"status", status}};
-  web_->post(QStringLiteral("/tag/save"), body, this, [done = std::move(done)](const WebResult &r) {
+  store_.webClient().post(QStringLiteral("/tag/save"), body, this, [done = std::move(done)](const WebResult &r) {
     if (done) done(r.ok() ? sendOk() : sendError(r.failure->message));
   });
 }

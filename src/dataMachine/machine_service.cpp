@@ -1,0 +1,159 @@
+// What the sync service asks of the store: the notes the web service
+// returned merged (records, tree, favourites and tags in memory, then one
+// apply), notes read for a moment and let go again, the sync password's
+// digest and the open note after a rewrite. The service reads and decrypts
+// the replies; these are where they change the store.
+#include "base/file.h"
+#include "dataMachine/machine.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcMerge, "dataMachine.merge", QtWarningMsg)
+
+ServiceMerged NoteMachine::mergeServiceNotes(const ServiceMerge &merge) {
+  if (merge.tags && !merge.tags->isEmpty()) {
+    s_.tagList.clear();
+    dealWithTag(*merge.tags);
+  }
+  ServiceMerged out;
+  StoreChange change;
+  QStringList noteTags;
+  const QString openBefore = s_.curEntityId;
+  for (const ServiceNote &n : merge.notes)
+    if (mergeServiceNote(n, change, noteTags, out.isCurrent)) ++out.count;
+  dealWithTag(noteTags);
+  if (merge.syncTime) s_.lastUpdateTime = *merge.syncTime;
+  out.openRemoved = !openBefore.isEmpty() && !s_.entityMap.contains(openBefore);
+  if (out.openRemoved) replaceRemovedOpenNote();
+  change.lists = true;
+  if (merge.batch) {
+    // The top level is put in order only when a merged note is on it.
+    for (const EntityPtr &e : std::as_const(change.notes))
+      if (e->parent.isEmpty()) {
+        sortFolder(s_.foldList);
+        break;
+      }
+    change.place = StoreChange::Rows::place;
+    change.index = StoreChange::Index::batch;
+  } else {
+    change.index = StoreChange::Index::write;
+  }
+  apply(change);
+  // Read only for the merge: the notes give their layers up again.
+  if (merge.batch)
+    for (const EntityPtr &e : std::as_const(change.notes)) unloadNote(e);
+  return out;
+}
+
+bool NoteMachine::mergeServiceNote(const ServiceNote &n, StoreChange &change, QStringList &tags, bool &isCurrent) {
+  const QString &id = n.id;
+  // A note cannot be its own parent.
+  const QString parentId = n.update.parent.value_or(QString()) == id ? QString() : n.update.parent.value_or(QString());
+  if (n.status == 2) {
+    if (s_.entityMap.contains(id)) deleteEntityForever(id, false, false);
+    // An earlier version of it in the same reply is not written back.
+    change.notes.removeIf([&](const EntityPtr &e) { return e->id == id; });
+    change.rows << id;
+  } else if (n.status == 0 || n.status == 1) {
+    EntityPtr e = getEntityDetailById(id);
+    if (!e) {
+      const qint64 created = n.update.createTime.value_or(0);
+      e = std::make_shared<Entity>(created < sync_records::kVersionedSince ? QString() : QStringLiteral("2.7.0"),
+                                   Entity::NewArgs{.id = id, .parent = parentId});
+    }
+    Entity::Update u = n.update;
+    if (n.update.children) {
+      // Neither the note nor one of its ancestors can be its child.
+      QSet<QString> ancestors{id};
+      for (QString up = parentId; !up.isEmpty() && !ancestors.contains(up);) {
+        ancestors.insert(up);
+        const EntityPtr p = s_.entityMap.value(up);
+        up = p ? p->parent : QString();
+      }
+      QStringList children;
+      for (const QString &child : *n.update.children)
+        if (!ancestors.contains(child) && !children.contains(child)) children << child;
+      if (!children.isEmpty()) sortFolder(children);
+      u.children = children;
+    }
+    u.parent = parentId;
+    // A note whose file could never be read back is not taken; the local copy stays.
+    Entity next = *e;
+    next.update(u);
+    if (next.fileSize() > file::kMaxNoteFileBytes) {
+      qCWarning(lcMerge) << "note" << id << "skipped: its file would be larger than the read limit";
+      reportFailure(QStringLiteral("同步跳过笔记%1：它的文件将超过 %2 MB，无法再读取；本机的笔记保持不变")
+                        .arg(next.label())
+                        .arg(file::kMaxNoteFileBytes >> 20));
+      return false;
+    }
+    if (n.status == 0) {
+      if (n.isFav.value_or(false)) {
+        if (!s_.favList.contains(id)) s_.favList.append(id);
+      } else {
+        s_.favList.removeAll(id);
+      }
+    }
+    e->update(u);
+    if (n.status == 0 && n.update.tags) tags += e->tags;
+    change.notes << e;
+    s_.entityMap.insert(id, e);
+    if (id == s_.curEntityId) {
+      s_.currentEntity = e;
+      isCurrent = true;
+    }
+  }
+  dealWithStatus(n.status, id, parentId);
+  return true;
+}
+
+void NoteMachine::replaceRemovedOpenNote() {
+  s_.curEntityId.clear();
+  s_.currentEntity.reset();
+  for (const QString &id : std::as_const(s_.allNoteList)) {
+    if (!s_.entityMap.contains(id)) continue;
+    switchEntityOnly(id);
+    return;
+  }
+}
+
+void NoteMachine::unloadNote(const EntityPtr &e) {
+  if (e && e->id != s_.curEntityId && !unsaved_.contains(e->id)) e->clearContent();
+}
+
+NoteFileSource NoteMachine::noteFileSource(const QString &id) const {
+  NoteFileSource out{.id = id, .location = noteFileLocation(id)};
+  const QString path = Entity::filePathFor(id);
+  if (path.isEmpty()) return out;
+  out.held = queuedRead(path);
+  if (const QByteArray kept = unsaved_.value(id); !out.held && !kept.isEmpty())
+    out.held = file::ReadResult{file::ReadResult::Status::ok, kept};
+  return out;
+}
+
+NoteFileRead NoteMachine::readNoteSource(const NoteFileSource &source) {
+  if (source.held) return noteFromBytes(source.id, *source.held);
+  return readNoteFileAt(source.id, source.location);
+}
+
+bool NoteMachine::setSyncDigest(const QString &digest) {
+  if (digest == s_.md5key) return false;
+  s_.md5key = digest;
+  save();
+  notify();
+  return true;
+}
+
+void NoteMachine::reopenAfterRewrite(bool rewritten) {
+  if (rewritten) {
+    sortSearchList();
+    markLists();
+    save();
+  }
+  if (!s_.allNoteList.isEmpty()) {
+    const QString target = s_.curEntityId == s_.allNoteList.first() ? s_.allNoteList.last() : s_.allNoteList.first();
+    switchEntityOnly(target);
+    s_.changeCurRefresh = true;
+  }
+  notify();
+}

@@ -1,0 +1,247 @@
+// SyncService: the note store's exchange with the web service. The full
+// sync's operations and the single-note exchange, the change sends, the note
+// encryption under the sync password and the cloud copies of stored files.
+// One per store (NoteMachine::sync()); the views reach it through the
+// application context. It reads the store through its accessors and changes
+// it through the store's operations (apply, mergeServiceNotes, ...).
+//
+// Web operations answer later, on the event loop, through a ResultDone
+// callback with a result map ({"status": "OK" or "ERROR", "msg", ...}); they
+// never throw and nothing is retried.
+//
+// Implementation by concern: sync_service.cpp (precondition, full sync and
+// single-note exchange; the run is SyncRun), sync_send.cpp (change sends),
+// sync_crypt.cpp (sync password, note encryption, the decryption retry),
+// sync_cloud.cpp and cloud_files.cpp (cloud copies of stored files).
+#pragma once
+
+#include "base/json_util.h"
+#include "dataMachine/entity_map.h"
+#include "dataMachine/note_cipher.h"
+#include "dataMachine/transfer_watch.h"
+
+#include <QObject>
+#include <QPair>
+#include <QSet>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class NoteMachine;
+class CloudFiles;
+
+// One changed paragraph or stroke as the change loop finds it: its index and
+// its new text, none when the index lies beyond the new end.
+struct LineChange {
+  int index = 0;
+  std::optional<QString> content;
+  bool operator==(const LineChange &) const = default;
+};
+using LineChanges = QList<LineChange>;
+enum class LineKind { contents, paints };
+
+class SyncService : public QObject {
+  Q_OBJECT
+public:
+  using ResultDone = std::function<void(const QVariantMap &)>;
+  explicit SyncService(NoteMachine &store);
+  ~SyncService() override;
+
+  // ---- precondition ------------------------------------------------------------
+  // "云同步未开启" when sync is off for the account, then noSyncPassword()
+  // when no sync password is set, else "验证通过".
+  QVariantMap verifyCloud() const;
+  // verifyCloud() answered "OK".
+  bool canSync() const;
+  // The refusal of verifyCloud when no sync password is set; callers
+  // recognise it by this text.
+  static const QString &noSyncPassword();
+  // The answer to a reply that lacks what an operation reads: "服务异常".
+  static const QString &syncServiceError();
+
+  // ---- full sync and single-note exchange (sync_service.cpp) --------------------
+  // Each first asks verifyCloud and answers its refusal unchanged. A reply
+  // that lacks a field an operation reads answers {"status": "ERROR", "msg":
+  // syncServiceError()} and changes nothing. Ids from the service that cannot
+  // name a note are skipped (logged by position), and so is a returned note
+  // that was not sent. A sign-out or account change between request and reply
+  // ends the operation before anything is merged.
+  //
+  // POST "/doc/check-user" with lastUpdateTime: {"status": "OK", "isNeedUpdate"}.
+  void checkUpdateApi(ResultDone done);
+  // POST "/doc/check-all" with id, updateTime and status of every known note:
+  // {"status": "OK", "docs": QStringList of the ids to exchange}.
+  void checkNotesUpdateApi(ResultDone done);
+  // The "/doc/check-all" body (live, recycle-bin, then deleted ids).
+  OJson checkAllBody() const;
+  // Exchanges one batch (at most 10 ids) through "/doc/list" and merges the
+  // returned notes: all of them or, when the reply is malformed, none.
+  // {"status": "OK", "isCurrentUpdate", "merged": count}. A note edited after
+  // its record was made keeps its newest state (it goes again next run).
+  void getNotesNewApi(const QStringList &ids, ResultDone done);
+  // The sync-in-progress flag; statusChanged on a real change.
+  void setIsUpdating(bool flag);
+  bool isUpdating() const { return isUpdating_; }
+  // POST "/doc/check": {"status": "OK", "isNeedUpdate"}.
+  void checkDockApi(const QString &id, qint64 updateTime, ResultDone done = {});
+  // Uploads one note through "/doc/save" and merges the service's version:
+  // {"status": "OK"}.
+  void getDockNewApi(const QString &id, ResultDone done = {});
+
+  // ---- change sends (sync_send.cpp) ----------------------------------------------
+  // Each asks verifyCloud first (its refusal is the answer, nothing is sent),
+  // posts one body and answers {"status": "OK"} or {"status": "ERROR", "msg"}.
+  // A failure is neither retried nor queued: the caller saved the note first.
+  // Changed paragraphs (contents: encrypted, "{{SPACE}}" for an empty one, ""
+  // for one past the end) or strokes (paints: as given) to "/doc/line/save".
+  void updateDockLineApi(const QString &id, LineKind kind, const LineChanges &changes, ResultDone done = {});
+  // Exactly one attribute to "/doc/extra-save": name is one of title, parent,
+  // askParentId, bgFilePath, flowChartContent, mindMapContent, height, width
+  // (anything else sends "width": null). The reply's syncTime becomes the
+  // note's updateTime.
+  void updateExtraApi(const QString &id, const QString &name, const QVariant &value, ResultDone done = {});
+  // Into (true) or out of the recycle bin; the reply's syncTime is kept.
+  void deleteDocApi(const QString &id, bool inBin, ResultDone done = {});
+  void deleteForeverDocApi(const QStringList &ids, ResultDone done = {});
+  // A favourite set (true) or cleared; the reply's syncTime is kept.
+  void favDocApi(const QString &id, bool isFav, ResultDone done = {});
+  // status 1: the tag was added to the note, 2: removed.
+  void docTagApi(const QString &id, const QString &tagName, int status, ResultDone done = {});
+
+  // ---- note encryption (sync_crypt.cpp) ------------------------------------------
+  // The sync password is kept only as its digest, the store's md5key (32
+  // lower-case hex digits). A stored md5key of any other form (a damaged
+  // index) counts as no password: it is kept in the index as it was and
+  // never used as a key.
+  static const QString &decryptFailMarker() { return NoteCipher::failMarker(); }
+  // md5key when it is a digest, else "".
+  QString syncKey() const;
+  bool hasSyncPassword() const { return !syncKey().isEmpty(); }
+  // The conversions under syncKey() and the deployment's counter block.
+  NoteCipher cipher() const;
+  // Whether the digest of the text is the stored one; never without one.
+  bool verifyMd5key(const QString &text) const;
+  // Stores the password's digest (NoteMachine::setSyncDigest). Answers
+  // whether it changed.
+  bool setMd5key(const QString &password);
+  // NoteCipher's conversions under cipher(); see note_cipher.h.
+  QString secretSummary(const QString &summary) const;
+  ParagraphItems convertContent(const std::optional<QString> &content) const;
+  QString convertContentToSting(const ParagraphItems &items) const;
+  QString convertToSting(const QString &text) const;
+  static ParagraphItems convertPaint(const QStringList &paint) { return NoteCipher::convertPaint(paint); }
+  static QStringList convertPaintToData(const ParagraphItems &items) { return NoteCipher::convertPaintToData(items); }
+  // Tries every marked paragraph of every live note again with the current
+  // key, a slice of notes per turn of the event loop. A note is rewritten
+  // (new content, summary and updateTime) only when a paragraph of it now
+  // decrypts; the others keep their file. A note is read and rewritten within
+  // one slice, from its record when its content is loaded (the open note), so
+  // no newer save is overwritten. At the end the open note becomes the first
+  // live note (the last when it was the first), the reload request is set,
+  // the store notifies and done gets the rewritten ids. A call while a retry
+  // runs starts its walk again from the first note and is answered with it.
+  using RetryDone = std::function<void(const QStringList &rewritten)>;
+  void checkAllNoteDecrypt(RetryDone done = {});
+  bool isRetryingDecrypt() const { return retry_.active; }
+
+  // ---- cloud copies of stored files (sync_cloud.cpp, cloud_files.*) --------------
+  using UploadDone = std::function<void(bool uploaded)>;
+  using DownloadDone = std::function<void(bool ok, const QString &path)>;
+  using SyncDone = std::function<void(int changed)>;
+  // POST "/resource/oss/apply": {"status": "OK", "accessKeyId",
+  // "accessKeySecret"} or {"status": "ERROR", "msg"}. The pair is kept in
+  // memory only (never logged), asked once even by concurrent uploads and
+  // forgotten at sign-out and account change.
+  void getOssKey(ResultDone done);
+  void clearOssKey();
+  bool hasOssKey() const;
+  // Base64 of HMAC-SHA1 over the policy text, keyed by the secret.
+  static QString getSignature(const QString &policy, const QString &secret);
+  // Uploads the stored file of a link text to the cloud copy its last part
+  // names. done(true) only when the object store answered 200; false when
+  // sync is not possible, the link names no cloud copy or no safe stored
+  // file, the key pair cannot be had or the transfer failed. The watch
+  // follows the sent fraction; its isLoading clears at the end.
+  void upLoadFile(const QString &link, const QString &type, UploadDone done = {},
+                  std::shared_ptr<TransferWatch> watch = {});
+  // Posts one file to the object store under key (the signed form).
+  void uploadImageToOss(const QString &localPath, const QString &key, const QString &type, UploadDone done,
+                        std::shared_ptr<TransferWatch> watch = {});
+  // Fetches a cloud copy into the "file" folder as the stored name; the file
+  // appears only when complete. Only https addresses (plain http to this
+  // machine) on the service domain are fetched. done(true, path) when the
+  // file is there, done(false, path) otherwise; the watch shows minus the
+  // received fraction and returns to 0 at the end.
+  void downloadFileFromUrl(const QString &address, const QString &name, DownloadDone done = {},
+                           std::shared_ptr<TransferWatch> watch = {});
+  // The local path of a block source ("{FILE}/" + link text); a missing file
+  // with a cloud copy is fetched 100 ms later. "" for a source that names
+  // no safe stored file.
+  QString reduceUrl(const QString &link);
+  // Uploads the note's stored files (its links, then its background PDF)
+  // that have no cloud copy and writes their addresses into the note (only
+  // for uploads the store took).
+  void entityFileSync(const EntityPtr &entity, SyncDone done = {});
+  // entityFileSync for every live note that names a file without a cloud
+  // copy, one after the other; done gets the number of rewritten links.
+  // The notes are found from what the store holds (records, and the note
+  // files as the store leaves them), read off the window's thread. Nothing
+  // when sync is not possible. Runs after every full sync run that ended well.
+  void allFileSync(SyncDone done = {});
+  bool isFileSyncing() const { return fileSync_.running; }
+  // The notes of the running allFileSync done and to do (0, 0 before it knows).
+  QPair<int, int> fileSyncProgress() const { return {fileSync_.done, fileSync_.total}; }
+  // A download into this path is running.
+  bool isDownloading(const QString &path) const;
+
+  NoteMachine &store() const { return store_; }
+
+signals:
+  // The sync-in-progress flag or the run uploading stored files (running,
+  // progress) changed.
+  void statusChanged();
+  // A note is about to be read for an exchange with the web service, and
+  // again before the service's version of it is merged: pending saves of
+  // its edits must be written now (emitted synchronously).
+  void aboutToExchange(const QString &id);
+  // The open note was merged from the web service (reload the page), or
+  // removed by it and another note (or none) opened instead.
+  void openNoteMerged(const QString &id);
+
+private:
+  // Answers done with result on the event loop (never at once).
+  void answerLater(ResultDone done, QVariantMap result);
+  // The account a reply must still belong to: phone and token.
+  QString accountKey() const;
+  // Keeps a reply's "syncTime" as the note's updateTime (note file written).
+  void takeSyncTime(const QString &id, const OJson &syncTime);
+  // One slice of checkAllNoteDecrypt's walk.
+  void retryDecryptSlice();
+  // Marked paragraphs of one note tried again; whether it was rewritten.
+  bool retryDecryptNote(const QString &id, const NoteCipher &cipher);
+  // allFileSync's uploads, note by note, once the notes are known.
+  void uploadLocalFiles(const QSet<QString> &ids);
+  CloudFiles &cloud();
+
+  NoteMachine &store_;
+  bool isUpdating_ = false;
+  struct RetryRun {
+    bool active = false;
+    QStringList ids;
+    qsizetype next = 0;
+    QStringList rewritten;
+    QList<RetryDone> waiting;
+  };
+  RetryRun retry_;
+  // The upload of all notes' stored files running now, and who waits for its end.
+  struct FileSync {
+    bool running = false;
+    int done = 0, total = 0;
+    QList<SyncDone> waiters;
+  };
+  FileSync fileSync_;
+  void setFileSync(bool running, int done, int total);
+  std::unique_ptr<CloudFiles> cloud_;
+};
