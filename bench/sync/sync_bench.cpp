@@ -46,8 +46,11 @@ struct Fixture {
     bool done = false;
     store->account().loginApi(QStringLiteral("13800000000"), FakeService::code(), [&](const QVariantMap &) { done = true; });
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    NoteMachineTesting::state(*store).userInfo[QStringLiteral("cloud")] = true;
-    NoteMachineTesting::state(*store).md5key = QStringLiteral("0123456789abcdef0123456789abcdef");
+    // The account data say sync is on, as after a sign-in.
+    done = false;
+    store->account().getUserInfoApi([&](const QVariantMap &) { done = true; });
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    store->setSyncDigest(QStringLiteral("0123456789abcdef0123456789abcdef"));
   }
 
   // One run of the home copy, waited for; the longest gap of a 5 ms ticker

@@ -8,7 +8,6 @@
 #include "../bench_main.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
-#include "dataMachine/machine_testing.h"
 #include "transfer/batch_export.h"
 #include "transfer/batch_import.h"
 
@@ -94,12 +93,11 @@ void generateStore() {
     }
     e->update({.content = content});
     if (parent) parent->children << e->id;
-    else NoteMachineTesting::state(m).foldList << e->id;
-    NoteMachineTesting::state(m).allNoteList << e->id;
-    NoteMachineTesting::state(m).entityMap.insert(e->id, e);
     all << e;
   }
-  for (const EntityPtr &e : all) NoteMachineTesting::saveFile(*e);
+  // Taken in as an import takes its notes: files first, then the records.
+  for (const EntityPtr &e : all) NoteMachine::writeImportedNoteFile(*e, file::localPath());
+  m.adoptImportedNotes(all);
   for (const EntityPtr &e : all) e->clearContent();
   m.save();
 }

@@ -1,6 +1,6 @@
 // Stored attachments: copying a chosen file into the data folder's "file"
 // folder under a new name and the link text that names it (the cloud copies
-// are machine_cloud.cpp's).
+// are SyncService's, sync_cloud.cpp).
 #include "base/file.h"
 #include "dataMachine/cloud_files.h"
 #include "dataMachine/machine.h"

@@ -25,7 +25,7 @@ public:
                                Done done) = 0;
 };
 
-// The program's client: the store's change sends (NoteMachine::updateExtraApi
+// The program's client: the store's change sends (SyncService::updateExtraApi
 // and updateDockLineApi), which ask the sync precondition first.
 class StoreSyncClient : public SyncClient {
 public:

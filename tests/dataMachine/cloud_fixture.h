@@ -1,10 +1,10 @@
 // A store signed in to the loopback fake with sync possible: sync switched
 // on, a sync password set, user id "u1", every address pointed at the fake.
 #pragma once
-#include "dataMachine/machine_testing.h"
 #include "store_fixture.h"
 #include "support/fake_object_store.h"
 #include "support/fake_service.h"
+#include "user_fields.h"
 
 class CloudTest : public StoreTest {
 protected:
@@ -20,10 +20,7 @@ protected:
     m->setDeployment(d);
     m->setTimeouts(2000, 2000);
     m->account().setToken(fake.signIn(QStringLiteral("13900000000")));
-    auto &user = NoteMachineTesting::state(*m).userInfo;
-    user.insert("id", "u1");
-    user.insert("phone", "13900000000");
-    user.insert("cloud", true);
+    setUserFields(*m, {{"id", "u1"}, {"phone", "13900000000"}, {"cloud", true}});
     m->sync().setMd5key(QStringLiteral("sync-password"));
     ASSERT_EQ(m->sync().verifyCloud().value("status"), "OK");
   }
@@ -33,7 +30,7 @@ protected:
     if (sent.isEmpty()) return nullptr;
     return OJson::parse(sent.last().body.toStdString(), nullptr, false);
   }
-  void syncOff() { NoteMachineTesting::state(*m).userInfo.insert("cloud", false); }
+  void syncOff() { setUserFields(*m, {{"cloud", false}}); }
 
   FakeService fake;
   std::unique_ptr<NoteMachine> m;

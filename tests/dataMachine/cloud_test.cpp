@@ -271,6 +271,25 @@ TEST_F(CloudFilesTest, AFailedPictureUploadKeepsItsLinkForTheNextRun) {
   EXPECT_TRUE(m->getEntityById(note->id)->content->contains("/files/u1/" + a));
 }
 
+// The scan for files without a cloud copy reads a note that is not in memory
+// as the store holds it: the bytes of a failed write are newer than its file.
+TEST_F(CloudFilesTest, TheScanReadsTheNotesAsTheStoreHoldsThem) {
+  const QString a = stored("A").section("||", 0, 0);
+  EntityPtr note = m->addEntity(-1, {.title = "图"});
+  m->addEntity(-1, {.title = "另一篇"});
+  ASSERT_TRUE(m->waitForWrites());
+  file::testing::setWritesFail(true);
+  m->saveEditedEntity(note, {.content = "![一]({FILE}/" + a + ")\n\n"});
+  EXPECT_FALSE(m->waitForWrites());
+  file::testing::setWritesFail(false);
+  note->clearContent();  // its file still holds no link
+  std::optional<int> changed;
+  m->sync().allFileSync([&](int n) { changed = n; });
+  ASSERT_TRUE(waitFor([&] { return changed.has_value(); }, 15000));
+  EXPECT_EQ(*changed, 1);
+  EXPECT_EQ(fake.requestsTo("/upload").size(), 1);
+}
+
 // Pictures and a background PDF stored while sync was not possible (signed
 // out) reach the cloud after the next full sync run: the files are uploaded
 // with progress, the note's links and background name their copies, and the
@@ -288,7 +307,7 @@ TEST_F(CloudFilesTest, FilesStoredBeforeSyncAreUploadedAfterTheNextFullSync) {
   m->saveEditedEntity(note, {.content = "![p]({FILE}/" + pic + ")\n\n"});
   m->saveEditedEntity(note, {.bgFilePath = "{FILE}/" + pdf + "||4"});
   if (note->id != m->curEntityId()) note->clearContent();  // read from its file, off the window's thread
-  NoteMachineTesting::state(*m).userInfo.insert("cloud", true);
+  setUserFields(*m, {{"cloud", true}});
 
   std::optional<SyncRunResult> result;
   QObject::connect(&SyncRuns::of(*m), &SyncRuns::runFinished, [&](const SyncRunResult &r) { result = r; });

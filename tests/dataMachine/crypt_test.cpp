@@ -1,5 +1,5 @@
 #include "store_fixture.h"
-#include "dataMachine/machine_testing.h"
+#include "user_fields.h"
 #include "web/encrypt_data.h"
 
 #include <QTimer>
@@ -200,13 +200,14 @@ TEST(ParagraphItems, ADownloadWithABadItemIsRefusedWhole) {
 }
 
 TEST_F(StoreTest, SyncPasswordDigest) {
-  writeJson("db.json", index({note("a-1", "A")}));
+  OJson idx = index({note("a-1", "A")});
+  idx["lastUpdateTime"] = 5;
+  writeJson("db.json", idx);
   auto m = load();
-  NoteMachineTesting::state(*m).userInfo["cloud"] = true;
+  setUserFields(*m, {{"cloud", true}});
   EXPECT_FALSE(m->sync().verifyMd5key(""));  // no password set: nothing passes
   EXPECT_EQ(m->sync().verifyCloud().value("msg"), SyncService::noSyncPassword());
 
-  NoteMachineTesting::state(*m).lastUpdateTime = 5;
   EXPECT_TRUE(m->sync().setMd5key("secret1"));
   EXPECT_EQ(m->md5key(), kKey);
   EXPECT_GT(m->lastUpdateTime(), 5);
@@ -220,7 +221,11 @@ TEST_F(StoreTest, SyncPasswordDigest) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   // The same password again saves nothing.
-  NoteMachineTesting::state(*m).lastUpdateTime = 5;
+  ASSERT_TRUE(m->waitForWrites());
+  m.reset();
+  idx["md5key"] = kKey.toStdString();
+  writeJson("db.json", idx);
+  m = load();
   EXPECT_FALSE(m->sync().setMd5key("secret1"));
   EXPECT_EQ(m->lastUpdateTime(), 5);
 }
@@ -231,7 +236,7 @@ TEST_F(StoreTest, ADamagedDigestCountsAsNoPassword) {
     idx["md5key"] = stored.toStdString();
     writeJson("db.json", idx);
     auto m = load();
-    NoteMachineTesting::state(*m).userInfo["cloud"] = true;
+    setUserFields(*m, {{"cloud", true}});
     EXPECT_EQ(m->md5key(), stored);  // kept as stored
     EXPECT_EQ(m->sync().syncKey(), "");
     EXPECT_FALSE(m->sync().verifyMd5key("secret1"));

@@ -136,7 +136,7 @@ TEST_F(SendTest, RefusalsAndFailuresSendNothingAgainAndChangeNothing) {
   }
   // No sync password: the precondition's refusal, no request at all.
   fake.clearRequests();
-  NoteMachineTesting::state(*m).md5key.clear();
+  m->setSyncDigest("");
   EXPECT_EQ(call([&](auto d) { m->sync().updateDockLineApi(note->id, LineKind::contents, {{0, QString("a")}}, d); }).value("msg"),
             SyncService::noSyncPassword());
   EXPECT_EQ(call([&](auto d) { m->sync().deleteForeverDocApi({note->id}, d); }).value("msg"), SyncService::noSyncPassword());

@@ -2,9 +2,9 @@
 // the setting of the full sync and single-note exchange tests.
 #pragma once
 #include "store_fixture.h"
-#include "dataMachine/machine_testing.h"
 #include "dataMachine/sync_run.h"
 #include "support/fake_service.h"
+#include "user_fields.h"
 #include "web/encrypt_data.h"
 
 class SyncTest : public StoreTest {
@@ -43,7 +43,7 @@ protected:
       const QVariantMap r = call([&](auto done) { m->account().loginApi(kAccount, FakeService::code(), done); });
       EXPECT_EQ(r.value("status"), "OK");
     }
-    NoteMachineTesting::state(*m).userInfo["cloud"] = true;
+    setUserFields(*m, {{"cloud", true}});
     m->sync().setMd5key("secret1");
     return m;
   }

@@ -51,7 +51,7 @@ TEST_F(SyncTest, EachCopyShowsAndFollowsUpAsItsRulesSay) {
 TEST_F(SyncTest, TheHomeRunSendsTheUserWhereTheFailureCanBeMended) {
   auto m = machine();
   // No sync password: the account page a second later.
-  NoteMachineTesting::state(*m).md5key.clear();
+  m->setSyncDigest("");
   auto outlet = std::make_shared<RecordingOutlet>();
   SyncRunResult r = run(*m, SyncCopy::home, outlet);
   EXPECT_EQ(r.then, "account");

@@ -33,10 +33,11 @@ TEST_F(SyncTest, RecordsKeepTheirFieldOrderAndNumberForms) {
 
 TEST_F(SyncTest, CheckAllSummarisesLiveRecycledAndDeletedNotes) {
   const Entity a = note("a", "A"), b = note("b", "B", 1);
-  writeJson("db.json", index({a}, {b}));
+  OJson idx = index({a}, {b});
+  idx["deletedList"] = {"gone"};
+  idx["recycleList"].push_back("norecord");
+  writeJson("db.json", idx);
   auto m = machine();
-  NoteMachineTesting::state(*m).deletedList = {"gone"};
-  NoteMachineTesting::state(*m).recycleList << "norecord";
   const OJson body = m->sync().checkAllBody();
   ASSERT_EQ(body["docs"].size(), 4u);
   EXPECT_EQ(body["docs"][0].dump(), OJson({{"docId", "a"}, {"updateTime", a.updateTime}, {"status", 0}}).dump());
@@ -47,7 +48,7 @@ TEST_F(SyncTest, CheckAllSummarisesLiveRecycledAndDeletedNotes) {
 
 TEST_F(SyncTest, OperationsAnswerThePreconditionWithoutSending) {
   auto m = machine();
-  NoteMachineTesting::state(*m).userInfo["cloud"] = false;
+  setUserFields(*m, {{"cloud", false}});
   fake.clearRequests();
   for (const auto &op : std::vector<std::function<void(NoteMachine::ResultDone)>>{
            [&](auto d) { m->sync().checkUpdateApi(d); }, [&](auto d) { m->sync().checkNotesUpdateApi(d); },
@@ -413,8 +414,10 @@ TEST_F(SyncTest, SingleNoteExchange) {
 }
 
 TEST_F(SyncTest, DeletedIdsGoWithoutReadingAFile) {
+  OJson idx = index({});
+  idx["deletedList"] = {"d1"};
+  writeJson("db.json", idx);
   auto m = machine();
-  NoteMachineTesting::state(*m).deletedList = {"d1"};
   write("entity/d1.json", "not json at all");
   fake.script("/api/doc/list", ok(Json{{"docs", Json::array({returned("d1", 2)})}}));
   EXPECT_EQ(call([&](auto d) { m->sync().getNotesNewApi({"d1"}, d); }).value("status"), "OK");

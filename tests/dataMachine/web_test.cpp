@@ -1,5 +1,5 @@
 #include "web_fixture.h"
-#include "dataMachine/machine_testing.h"
+#include "user_fields.h"
 #include "web/web_client.h"
 
 #include <QLoggingCategory>
@@ -30,7 +30,7 @@ TEST_F(WebTest, UsageReportReachesTheSiteOnceWithoutTheServiceHeaders) {
   EXPECT_EQ(report.header("os"), "");
 
   // A local sign-out keeps the account text: the report still says signed in.
-  NoteMachineTesting::state(*m).userInfo["phone"] = "138";
+  setUserFields(*m, {{"phone", "138"}});
   m->account().logout(true);
   m->analysis();
   ASSERT_TRUE(waitFor([&] { return fake.requests().size() >= 2; }));
@@ -83,12 +83,12 @@ TEST_F(WebTest, SyncPreconditionAndTheStandInsAnswerLater) {
                {true, "900150983CD24FB0D6963F7D28E17F72", error(SyncService::noSyncPassword())},
                {true, "900150983cd24fb0d6963f7d28e17f72", {{"status", "OK"}, {"msg", "验证通过"}}}};
   for (const auto &c : cases) {
-    NoteMachineTesting::state(*m).userInfo["cloud"] = c.cloud;
-    NoteMachineTesting::state(*m).md5key = c.md5;
+    setUserFields(*m, {{"cloud", c.cloud}});
+    m->setSyncDigest(c.md5);
     EXPECT_EQ(m->sync().verifyCloud(), c.answer) << c.cloud << c.md5;
   }
   EXPECT_NE(SyncService::noSyncPassword(), "云同步未开启");
-  NoteMachineTesting::state(*m).userInfo["cloud"] = false;
+  setUserFields(*m, {{"cloud", false}});
   const QVariantMap v = m->sync().verifyCloud();
   const std::function<void(NoteMachine::ResultDone)> ops[] = {
       [&](auto d) { m->sync().getDockNewApi("x", d); },         [&](auto d) { m->sync().deleteDocApi("x", true, d); },

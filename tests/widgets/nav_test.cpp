@@ -162,7 +162,7 @@ TEST(NavMenus, CaptionsFollowTheNoteAndTheAccount) {
   NoteMachineTesting::state(store).userInfo["cloud"] = true;
   NoteMachineTesting::state(store).md5key = "900150983cd24fb0d6963f7d28e17f72";
   EXPECT_EQ(nav::syncPicture(store), ":/assets/images/cloud-done.png");
-  NoteMachineTesting::state(store).isUpdating = true;
+  store.sync().setIsUpdating(true);
   EXPECT_EQ(nav::syncPicture(store), ":/assets/images/update.gif");
   EXPECT_EQ(nav::syncTooltip(store), "点击手动同步（每次运行自动全量同步，编辑笔记自动同步）");
   // The pictures are resources and the GIF plays.
@@ -365,13 +365,13 @@ TEST_F(Nav, UserLabelSignOutAndTheSyncButton) {
   NoteMachineTesting::state(*store).userInfo["token"] = "t";
   NoteMachineTesting::state(*store).userInfo["cloud"] = true;
   NoteMachineTesting::state(*store).md5key = "900150983cd24fb0d6963f7d28e17f72";
-  NoteMachineTesting::state(*store).isUpdating = true;
+  store->sync().setIsUpdating(true);
   store->refresh();
   settle();
   EXPECT_EQ(label->text(), "小明");
   label->pressSync();  // a run is in progress: ignored
   EXPECT_EQ(runs, 0);
-  NoteMachineTesting::state(*store).isUpdating = false;
+  store->sync().setIsUpdating(false);
   label->pressSync();
   EXPECT_EQ(runs, 1);
 

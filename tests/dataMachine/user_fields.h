@@ -1,0 +1,12 @@
+// The signed-in user's fields (the sync switch, the phone, the user id) set
+// as the program sets them: stored in the preferences, then read back into
+// the store's user map.
+#pragma once
+#include "dataMachine/machine.h"
+
+inline void setUserFields(NoteMachine &m, const QVariantMap &fields) {
+  QVariantMap user = m.account().userInfo();
+  for (auto it = fields.cbegin(); it != fields.cend(); ++it) user.insert(it.key(), it.value());
+  m.account().setUserInfo(user);
+  m.account().getUserFromLocal();
+}
