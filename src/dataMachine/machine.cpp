@@ -263,14 +263,23 @@ bool NoteMachine::updateEntity(const QString &id, const Entity::Update &update) 
 
 bool NoteMachine::writeNote(const EntityPtr &e, NoteWrite what) {
   if (!e) return false;
-  if (!writeEntity(e, true)) return false;
-  if (what == NoteWrite::layer || what == NoteWrite::geometry) return true;
-  refreshSearchEntry(*e);
-  updateSearchListAfterChange(e->id);
-  // Failures of an index that only edits changed are told as a note's are.
-  const bool ok = markIndex(Report::oncePerNote);
-  notifyRecords();
-  return ok;
+  const bool row = what == NoteWrite::text || what == NoteWrite::title;
+  if (s_.entityMap.value(e->id) != e) {
+    // A record the store no longer holds (deleted, or the store loaded
+    // again since) has its file written; it takes no place in the records.
+    if (!writeEntity(e, true)) return false;
+    const bool ok = !row || markIndex(Report::oncePerNote);
+    notifyRecords();
+    return ok;
+  }
+  // The row of a text or title change goes to the list's top (refreshed
+  // where it is when it leads the list); a layer or geometry change shows in
+  // no row, and its summary's time reaches the index with its next write.
+  const bool leads = !s_.searchList.isEmpty() && s_.searchList.first().id == e->id;
+  return apply({.notes = {e},
+                .place = !row ? StoreChange::Rows::keep : leads ? StoreChange::Rows::refresh : StoreChange::Rows::place,
+                .index = row ? StoreChange::Index::stamp : StoreChange::Index::keep,
+                .edit = true});
 }
 
 bool NoteMachine::saveEditedEntity(const EntityPtr &e, const Entity::Update &update) {

@@ -91,6 +91,9 @@ struct StoreChange {
   // Ids whose search rows change besides the notes' (notes that left the
   // live list).
   QStringList rows;
+  // Records deleted for ever: dropped from the records, their note files
+  // removed and their rows gone from the list.
+  QStringList removed;
   // The search rows of those ids: refreshed where they are, placed again in
   // the list of the live notes (newest first), or left as they are.
   enum class Rows { refresh, place, keep } place = Rows::refresh;
@@ -99,7 +102,7 @@ struct StoreChange {
   // (a sync batch) only marked while a run holds it.
   enum class Index { keep, write, stamp, batch } index = Index::stamp;
   // An edit saved without the user asking: a failed write is reported once
-  // per note until a write of it works again.
+  // per note until a write of it works again (the index's too).
   bool edit = false;
   // False when the note files are on disk already (an import's).
   bool writeFiles = true;
@@ -215,13 +218,12 @@ public:
   // or settings signal). False when the id has no record or a write failed.
   bool updateEntity(const QString &id, const Entity::Update &update);
   // The one writer of an edited note's file (also a note no longer open or
-  // not in the store); callers have already changed the record. Writes the
-  // note file; for a text or title change it then refreshes the note's
-  // search-list row, moves the note to the list's top, writes the index and
-  // notifies with notesChanged({id}) (and listsChanged when the note
-  // moved). A layer or geometry change writes the note file only: the row
-  // shows none of it, and the summary's time reaches the index with its next
-  // write. Never throws. A failed write leaves the file as it was, keeps the
+  // not in the store); callers have already changed the record. One apply():
+  // the note file queued; for a text or title change the note's search-list
+  // row refreshed and moved to the list's top and the index marked. It
+  // notifies with notesChanged({id}) alone (the row's move too). A layer or
+  // geometry change shows in no row, and the summary's time reaches the
+  // index with its next write. Never throws. A failed write leaves the file as it was, keeps the
   // change in memory (written again by the next write of the note and after
   // the next index save) and is reported through writeFailed once per note
   // until a write of that note works again. False when the note file was not
@@ -233,7 +235,10 @@ public:
   // One change applied at once: the records and search rows in memory first
   // (the rows of the change's notes placed again, newest first, no other row
   // touched), then the note files, then the index (only marked dirty while
-  // held), then one notify. False when a write failed (reported).
+  // held), then one notify: notesChanged names every note and row of the
+  // change, listsChanged follows only a change of the lists. The autosave,
+  // the tree operations, sync batches and import slices all come this way.
+  // False when a write failed (reported).
   bool apply(const StoreChange &change);
   // A sync run holds the index: its batches only mark it dirty, and the
   // last release writes it once when it is. False when that write failed.
@@ -252,6 +257,12 @@ public:
   void updateSearchListAfterChange(const QString &id);
   void updateSearchListWithoutChange();
   void search(const QString &query, bool isTag = false);
+  // The row of a note in the search list, -1 when it is not listed.
+  int searchRowOf(const QString &id) const;
+  // Counts the times the search list was made again as a whole (a filter, a
+  // search, a sort of every row). Rows of named notes refreshed or placed
+  // again leave it as it is: notesChanged names them.
+  quint64 searchListRevision() const { return searchRevision_; }
   // The one text controller of the quick-search field, made on first use.
   TextController &searchController();
   void clearSearch();
@@ -621,9 +632,16 @@ private:
   QString heldIndexName_;
   // The search list's entry of a note, made from its record.
   void refreshSearchEntry(const Entity &e);
-  // The row of a note in the search list, -1 when absent.
-  int searchRowOf(const QString &id) const;
   mutable QHash<QString, int> searchRows_;  // a cache, checked on every use
+  quint64 searchRevision_ = 0;
+  // The change of a tree operation: the lists changed, the named rows placed
+  // again, the index stamped.
+  static StoreChange treeChange() { return {.place = StoreChange::Rows::place, .lists = true}; }
+  // Moves a note and (with deleteChildren) its subtree to the recycle bin,
+  // adding the changed records and ids to the change and their tags to tags.
+  void deleteOne(const EntityPtr &entity, bool deleteChildren, StoreChange &change, QSet<QString> &tags);
+  // Opens the first note the search list shows (none when it is empty).
+  void openFirstListed();
   void openEntity(const QString &id);
   // Files a note file read as getEntityDetailById does (error text included).
   EntityPtr adoptNoteFile(NoteFileRead read, bool isSwitch);
@@ -631,7 +649,6 @@ private:
   EntityPtr findEntity(const QString &id);
   bool saveEntity(const EntityPtr &e);
   void linkAfter(const EntityPtr &entity, const EntityPtr &to);
-  void deleteOne(const EntityPtr &entity, bool deleteChildren);
   std::optional<QString> heldIndexAccount_;
   // Answers done with result on the event loop (never at once).
   void answerLater(ResultDone done, QVariantMap result);

@@ -11,7 +11,16 @@ bool NoteMachine::apply(const StoreChange &change) {
     ids << e->id;
   }
   ids += change.rows;
+  QList<EntityPtr> removed;
+  for (const QString &id : change.removed) {
+    if (EntityPtr e = s_.entityMap.value(id)) {
+      s_.entityMap.remove(id);
+      removed << e;
+    }
+    ids << id;
+  }
   s_.totalCount = s_.entityMap.size();
+  for (const QString &id : std::as_const(ids)) markEntity(id);
   if (change.lists) markLists();
   if (change.place == StoreChange::Rows::place) {
     if (!ids.isEmpty()) placeSearchRows(ids);
@@ -22,10 +31,12 @@ bool NoteMachine::apply(const StoreChange &change) {
   bool ok = true;
   if (change.writeFiles)
     for (const EntityPtr &e : change.notes) ok = writeEntity(e, change.edit) && ok;
+  for (const EntityPtr &e : removed) removeEntityFile(e);
   switch (change.index) {
     case StoreChange::Index::keep: break;
     case StoreChange::Index::write: ok = save(QString(), false) && ok; break;
-    case StoreChange::Index::stamp: ok = save() && ok; break;
+    // Failures of an index that only edits changed are told as a note's are.
+    case StoreChange::Index::stamp: ok = (change.edit ? markIndex(Report::oncePerNote) : save()) && ok; break;
     case StoreChange::Index::batch: ok = saveBatchIndex() && ok; break;
   }
   if (change.lists) notify();

@@ -81,7 +81,7 @@ QString NoteMachine::curFoldText() const {
 void NoteMachine::scheduleSearchCleanup(const QString &id, bool fromSearchListOnly) {
   QTimer::singleShot(delays().searchCleanup, this, [this, id, fromSearchListOnly] {
     if (fromSearchListOnly) {
-      s_.searchList.removeIf([&](const SearchRow &row) { return row.id == id; });
+      if (s_.searchList.removeIf([&](const SearchRow &row) { return row.id == id; })) ++searchRevision_;
       return;
     }
     s_.allNoteList.removeAll(id);
@@ -91,6 +91,7 @@ void NoteMachine::scheduleSearchCleanup(const QString &id, bool fromSearchListOn
 
 void NoteMachine::updateSearchList(const QStringList &ids) {
   markLists();
+  ++searchRevision_;
   searchShowsLive_ = &ids == &s_.allNoteList;
   s_.searchList.clear();
   if (ids.isEmpty()) return;
@@ -108,13 +109,28 @@ void NoteMachine::updateSearchList(const QStringList &ids) {
 }
 
 void NoteMachine::sortSearchList() {
+  ++searchRevision_;
   std::stable_sort(s_.searchList.begin(), s_.searchList.end(),
                    [](const SearchRow &a, const SearchRow &b) { return a.updateTime > b.updateTime; });
 }
 
 void NoteMachine::placeSearchRows(const QStringList &ids) {
   if (!searchShowsLive_) return updateSearchList(s_.allNoteList);
-  markLists();
+  // Listeners learn of the placed rows from notesChanged.
+  for (const QString &id : ids) markEntity(id);
+  // The usual edit: rows that stay where they are, refreshed in place.
+  auto inPlace = [&](const QString &id) {
+    const EntityPtr e = s_.entityMap.value(id);
+    const int r = searchRowOf(id);
+    if (!e || e->status != 0 || e->id != id || r < 0) return false;
+    const SearchRow row = searchEntry(*e);
+    const bool ordered = (r == 0 || s_.searchList[r - 1].updateTime >= row.updateTime) &&
+                         (r + 1 == s_.searchList.size() || row.updateTime >= s_.searchList[r + 1].updateTime);
+    if (ordered) s_.searchList[r] = row;
+    return ordered;
+  };
+  if (ids.size() <= 8 && s_.searchList.size() == s_.allNoteList.size() && std::all_of(ids.cbegin(), ids.cend(), inPlace))
+    return;
   // A placed row goes where a stable sort would put it: newest first; among
   // equal times its old place, and a new row after the old ones, in order.
   struct Placed {
@@ -169,10 +185,18 @@ void NoteMachine::placeSearchRows(const QStringList &ids) {
 void NoteMachine::updateSearchListAfterChange(const QString &id) {
   if (s_.searchList.isEmpty() || s_.searchList.first().id == id) return;
   placeSearchRows({id});
+  markLists();
   notify();
 }
 
+void NoteMachine::openFirstListed() {
+  const QString first = s_.searchList.isEmpty() ? QString() : s_.searchList.first().id;
+  s_.curEntityId = first;
+  s_.currentEntity = getEntityDetailById(first);
+}
+
 void NoteMachine::updateSearchListWithoutChange() {
+  ++searchRevision_;
   for (SearchRow &row : s_.searchList) {
     if (EntityPtr e = s_.entityMap.value(row.id)) {
       row.title = e->title;
@@ -194,6 +218,7 @@ void NoteMachine::search(const QString &query, bool isTag) {
   const QString needle = query.toLower();
   s_.isSearching = true;
   searchShowsLive_ = false;
+  ++searchRevision_;
   s_.searchList.clear();
   for (const QString &id : QStringList(s_.allNoteList)) {
     EntityPtr e = s_.entityMap.value(id);

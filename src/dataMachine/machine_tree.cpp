@@ -36,6 +36,7 @@ EntityPtr NoteMachine::addEntity(int level, const AddArgs &args) {
   auto e = std::make_shared<Entity>(
       s_.version, Entity::NewArgs{.isSecret = parent && parent->isSecret, .parent = args.parentId, .title = args.title});
   if (!args.tag.isEmpty()) e->tags = {args.tag};
+  StoreChange change = treeChange();
   if (level == -1 || !parent) {
     // A note without a parent always lives at the top level.
     e->parent.clear();
@@ -45,14 +46,19 @@ EntityPtr NoteMachine::addEntity(int level, const AddArgs &args) {
     parent->children.append(e->id);
     e->askParentId = QString::number(parent->children.size());
     parent->update({});
-    writeEntity(parent);
-    s_.entityMap.insert(parent->id, parent);
+    change.notes << parent;
   }
   s_.allNoteList.append(e->id);
-  writeEntity(e);
+  change.notes << e;
+  // The new note opens in the list of every note.
   s_.entityMap.insert(e->id, e);
-  switchEntity(e->id);
-  save();
+  openEntity(e->id);
+  s_.curTag.clear();
+  if (s_.curFoldType != QLatin1String("ALL")) {
+    s_.curFoldType = QStringLiteral("ALL");
+    updateSearchList(s_.allNoteList);
+  }
+  apply(change);
   const QString id = e->id;
   QTimer::singleShot(delays().newNoteUpload, this, [this, id] { sync_->getDockNewApi(id); });
   return e;
@@ -137,6 +143,7 @@ void NoteMachine::updateIndex(const QString &parentId) {
     if (parentId.isEmpty()) ids = s_.foldList;
     else if (EntityPtr p = s_.entityMap.value(parentId)) ids = p->children;
     bool renumbered = false;
+    StoreChange change{.place = StoreChange::Rows::keep};
     for (int i = 0; i < ids.size(); ++i) {
       EntityPtr e = s_.entityMap.value(ids[i]);
       const QString pos = QString::number(i);
@@ -147,10 +154,10 @@ void NoteMachine::updateIndex(const QString &parentId) {
       // Only the order changed: a loaded note is written from memory; a
       // summary record's new place goes into the index alone, and its note
       // file catches up when it is next read or written.
-      if (e->isContentLoaded()) writeEntity(e);
+      if (e->isContentLoaded()) change.notes << e;
       sync_->updateExtraApi(e->id, QStringLiteral("askParentId"), pos);
     }
-    if (renumbered) save();
+    if (renumbered) apply(change);
   });
 }
 
@@ -174,33 +181,52 @@ QStringList &NoteMachine::sortFolder(QStringList &ids) const {
 void NoteMachine::deleteEntity(const EntityPtr &entity, bool deleteChildren) {
   markLists();
   if (!entity) return;
+  StoreChange change = treeChange();
+  QSet<QString> dropped;
+  deleteOne(entity, deleteChildren, change, dropped);
+  // The tags no live note carries any more leave the tag list.
+  for (const QString &id : s_.allNoteList) {
+    if (dropped.isEmpty()) break;
+    if (EntityPtr e = s_.entityMap.value(id))
+      for (const QString &tag : e->tags) dropped.remove(tag);
+  }
+  s_.tagList.removeIf([&](const QString &tag) { return dropped.contains(tag); });
+  // The list first: a deleted open note gives way to the first listed.
+  QStringList placed = change.rows;
+  for (const EntityPtr &e : std::as_const(change.notes)) placed << e->id;
+  placeSearchRows(placed);
+  if (change.rows.contains(s_.curEntityId)) openFirstListed();
+  change.place = StoreChange::Rows::keep;
+  apply(change);
+  for (const QString &id : std::as_const(change.rows)) sync_->deleteDocApi(id, true);
+}
+
+void NoteMachine::deleteOne(const EntityPtr &entity, bool deleteChildren, StoreChange &change, QSet<QString> &tags) {
   const QString id = entity->id;
-  const QStringList tags = entity->tags;
+  if (entity->status == 1 && change.notes.contains(entity)) return;  // a damaged tree with a cycle
   const QStringList kids = entity->children;
   if (!entity->parent.isEmpty()) {
     if (EntityPtr p = s_.entityMap.value(entity->parent)) {
       QStringList rest = p->children;
       rest.removeAll(id);
       p->update({.children = rest});
-      writeEntity(p);
+      if (!change.notes.contains(p)) change.notes << p;
     }
   } else {
     s_.foldList.removeAll(id);
   }
   if (!s_.recycleList.contains(id)) s_.recycleList.prepend(id);
   s_.allNoteList.removeAll(id);
-  for (const QString &tag : tags) removeTag(tag);
   s_.favList.removeAll(id);
+  for (const QString &tag : entity->tags) tags.insert(tag);
   entity->update({.tags = QStringList{}, .children = QStringList{}, .parent = QString(), .status = 1});
-  writeEntity(entity);
-  if (deleteChildren && !kids.isEmpty()) deleteChildrenEntity(kids);
-  updateSearchList(s_.allNoteList);
-  if (s_.curEntityId == id) {
-    s_.curEntityId = s_.searchList.isEmpty() ? QString() : s_.searchList.first().id;
-    s_.currentEntity = getEntityDetailById(s_.curEntityId);
-  }
-  save();
-  sync_->deleteDocApi(id, true);
+  change.notes.removeAll(entity);
+  change.notes << entity;
+  if (deleteChildren)
+    for (const QString &kid : kids)
+      if (EntityPtr e = s_.entityMap.value(kid)) deleteOne(e, true, change, tags);
+  // After its subtree: the service hears of the children first.
+  change.rows << id;
 }
 
 void NoteMachine::deleteChildrenEntity(const QStringList &ids) {
@@ -219,11 +245,10 @@ void NoteMachine::recycleEntity(const QString &id) {
   s_.recycleList.removeAll(id);
   e->parent.clear();
   e->update({.status = 0});
-  writeEntity(e);
-  save();
-  setCurFoldType(QStringLiteral("ALL"));
+  // The list of every note shows it again, made anew.
+  s_.curFoldType = QStringLiteral("ALL");
   updateSearchList(s_.allNoteList);
-  notify();
+  apply({.notes = {e}, .place = StoreChange::Rows::keep, .lists = true});
   sync_->deleteDocApi(id, false);
 }
 
@@ -237,44 +262,37 @@ void NoteMachine::deleteEntityForever(const QString &id, bool needApi, bool need
     s_.currentEntity.reset();
   }
   s_.recycleList.removeAll(id);
-  EntityPtr e = s_.entityMap.value(id);
-  s_.entityMap.remove(id);
   s_.favList.removeAll(id);
-  s_.totalCount = s_.entityMap.size();
-  if (e) removeEntityFile(e);
   if (needRefresh) {
     addOnce(s_.deletedList, id);
     updateSearchList(s_.recycleList);
     if (wasOpen && !s_.searchList.isEmpty()) openEntity(s_.searchList.first().id);
-    save();
-    notify();
+    apply({.removed = {id}, .place = StoreChange::Rows::keep, .lists = true});
+  } else if (EntityPtr e = s_.entityMap.value(id)) {
+    s_.entityMap.remove(id);
+    s_.totalCount = s_.entityMap.size();
+    removeEntityFile(e);
   }
   if (needApi) sync_->deleteForeverDocApi({id});
 }
 
 void NoteMachine::clearRecycle() {
   markLists();
-  QStringList collected;
-  for (const QString &id : QStringList(s_.recycleList)) {
-    collected << id;
-    if (EntityPtr e = s_.entityMap.value(id)) {
-      s_.entityMap.remove(id);
-      s_.totalCount = s_.entityMap.size();
+  const QStringList collected = std::exchange(s_.recycleList, {});
+  StoreChange change{.place = StoreChange::Rows::keep, .lists = true};
+  for (const QString &id : collected)
+    if (s_.entityMap.contains(id)) {
       addOnce(s_.deletedList, id);
-      removeEntityFile(e);
+      change.removed << id;
     }
-  }
   sync_->deleteForeverDocApi(collected);
-  s_.recycleList.clear();
   updateSearchList(s_.allNoteList);
   // The open note was in the bin: open the first note of the list instead, or none.
   if (!s_.curEntityId.isEmpty() && collected.contains(s_.curEntityId)) {
-    s_.curEntityId = s_.searchList.isEmpty() ? QString() : s_.searchList.first().id;
-    s_.currentEntity = getEntityDetailById(s_.curEntityId);
+    openFirstListed();
     if (!s_.currentEntity) s_.curEntityId.clear();
   }
-  save();
-  notify();
+  apply(change);
 }
 
 void NoteMachine::dealWithStatus(int status, const QString &id, const QString &parent) {
@@ -301,6 +319,7 @@ void NoteMachine::dealWithStatus(int status, const QString &id, const QString &p
 
 void NoteMachine::setToSecret(const EntityPtr &entity, bool isSecret) {
   QSet<QString> seen;
+  StoreChange change{.lists = true, .index = StoreChange::Index::keep};
   std::function<bool(const EntityPtr &)> lock = [&](const EntityPtr &e) {
     if (seen.contains(e->id)) return true;  // a damaged tree with a cycle
     seen.insert(e->id);
@@ -309,25 +328,24 @@ void NoteMachine::setToSecret(const EntityPtr &entity, bool isSecret) {
       if (!c || !lock(c)) return false;
     }
     e->update({.isSecret = isSecret});
-    writeEntity(e);
-    markEntity(e->id);
+    change.notes << e;
     return true;
   };
   if (!entity) return;
   lock(entity);
-  // The list shows the new flag at once (a locked summary is masked).
-  for (SearchRow &row : s_.searchList)
-    if (seen.contains(row.id)) row.isSecret = isSecret;
-  markLists();
-  notify();
+  // The rows show the new flag at once (a locked summary is masked).
+  apply(change);
 }
 
 void NoteMachine::onToggleFold(const QString &id) {
   if (EntityPtr e = s_.entityMap.value(id)) {
+    // Memory only: the tree's row of the note takes the new shape.
     e->isOpen = !e->isOpen;
-    markEntity(id);
-    markLists();
-    notify();
+    apply({.notes = {e},
+           .place = StoreChange::Rows::keep,
+           .lists = true,
+           .index = StoreChange::Index::keep,
+           .writeFiles = false});
   }
 }
 

@@ -190,8 +190,11 @@ public:
   // histories stay. What the user changed and has not saved yet wins: a
   // paragraph edited since the last text save keeps the user's text (it is
   // saved and sent as usual), so do a title being typed, strokes or a diagram
-  // not yet stored. The merged text is one undo step. noteMerged() at the
-  // end; false (nothing done) when the controller does not hold that note.
+  // not yet stored. The background PDF and the grid follow the note. The
+  // undo history keeps the user's steps with the merged text in them (an
+  // undo never takes the service's change back); a step whose paragraphs the
+  // service changed too, and those before it, go. noteMerged() at the end;
+  // false (nothing done) when the controller does not hold that note.
   bool mergeOpenNote(const EntityPtr &note);
   // The open document and the title were just written (the text autosave):
   // nothing typed so far is unsaved any more.
@@ -662,6 +665,8 @@ private:
   bool isNodeUnsaved(const MutableDocument &document, const DocumentNode &node) const;
   // mergeText returns whether a paragraph of the user's was kept.
   bool mergeText(const QString &content);
+  // The text history's steps with the change from was to now in them.
+  void rebaseTextHistory(const QString &was, const QString &now);
   // The nodes of the merged text that replace `count` live nodes from `at`:
   // parsed for the changed paragraphs alone when the document still equals
   // the stored text, else for the whole text.
@@ -688,7 +693,7 @@ private:
   // Substitute texts of layers whose stored text could not be read.
   std::optional<QString> flowSubstitute_, mindSubstitute_;
   struct Stored {
-    QString text, title, flow, mind;
+    QString text, title, flow, mind, bgFilePath;
     QStringList paint;
     int width = 0, height = 0;
   };

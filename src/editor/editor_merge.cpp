@@ -70,6 +70,53 @@ std::optional<ChangedChunks> changedChunks(const QString &was, const QString &no
   out.now = now.mid(from, nowEnd - from);
   return out;
 }
+
+// A stored text as its chunks ("\n\n" apart), the empty ones at its end
+// (the blank lines the autosave closes with) apart.
+struct Chunks {
+  QStringList body;
+  qsizetype trailing = 0;
+  explicit Chunks(const QString &text) : body(text.split(QStringLiteral("\n\n"))) {
+    while (body.size() > 1 && body.last().isEmpty()) {
+      body.removeLast();
+      ++trailing;
+    }
+  }
+  QString text() const {
+    QStringList all = body;
+    for (qsizetype i = 0; i < trailing; ++i) all << QString();
+    return all.join(QStringLiteral("\n\n"));
+  }
+};
+
+// A step of the user's undo history with the service's change from `was`
+// to `now` in it, or none when the two changed the same chunks. The caret's
+// node index moves with the chunks the change added or removed before it.
+std::optional<TextHistoryEntry> rebased(const TextHistoryEntry &step, const Chunks &was, const Chunks &now) {
+  if (step.cont == was.text()) return TextHistoryEntry{now.text(), step.posi};
+  Chunks mine(step.cont);
+  const QStringList &o = was.body, &n = now.body, &s = mine.body;
+  // The service's change: o[p, o.size() - q) became n[p, n.size() - q).
+  qsizetype p = 0, q = 0;
+  while (p < std::min(o.size(), n.size()) && o[p] == n[p]) ++p;
+  while (q < std::min(o.size(), n.size()) - p && o[o.size() - 1 - q] == n[n.size() - 1 - q]) ++q;
+  // The user's since that step: o[a, o.size() - b) is s[a, s.size() - b).
+  qsizetype a = 0, b = 0;
+  while (a < std::min(o.size(), s.size()) && o[a] == s[a]) ++a;
+  while (b < std::min(o.size(), s.size()) - a && o[o.size() - 1 - b] == s[s.size() - 1 - b]) ++b;
+  qsizetype at = 0;
+  if (o.size() - b <= p) at = p + s.size() - o.size();  // the user's change lies before the service's
+  else if (a >= o.size() - q) at = p;                   // or after it
+  else return std::nullopt;
+  const qsizetype removed = o.size() - q - p, added = n.size() - q - p;
+  mine.body = s.mid(0, at) + n.mid(p, added) + s.mid(at + removed);
+  TextHistoryEntry out{mine.text(), step.posi};
+  const QStringList caret = step.posi.split(u'-');
+  bool ok = false;
+  if (const int node = caret.size() == 2 ? caret[0].toInt(&ok) : -1; ok && node >= at + removed)
+    out.posi = QString::number(node + added - removed) + u'-' + caret[1];
+  return out;
+}
 }  // namespace
 
 void EditorMachine::rememberStored(const Entity &note) {
@@ -77,6 +124,7 @@ void EditorMachine::rememberStored(const Entity &note) {
              .title = note.title,
              .flow = note.flowChartContent,
              .mind = note.mindMapContent,
+             .bgFilePath = note.bgFilePath,
              .paint = note.paint,
              .width = note.width,
              .height = note.height};
@@ -102,18 +150,28 @@ bool EditorMachine::mergeOpenNote(const EntityPtr &note) {
     return false;
   s_.note.entity = note;
   const QString content = note->content.value_or(QStringLiteral("\n\n"));
+  const QString wasText = stored_.text;
   const bool kept = mergeText(content);
   mergeTitle(note->title);
   mergePaint(note->paint);
   mergeDiagram(EditorLayer::flow, note->flowChartContent);
   mergeDiagram(EditorLayer::mind, note->mindMapContent);
   const bool resized = note->width != stored_.width || note->height != stored_.height;
+  // The page's PDF background follows the layer signal to the new file.
+  const bool background = note->bgFilePath != stored_.bgFilePath;
+  const bool grid = note->isShowBg != s_.layers.isShowBg;
+  if (grid) {
+    s_.layers.isShowBg = note->isShowBg;
+    controlBg();
+  }
   rememberStored(*note);
 
-  // The merge is a step of its own: an undo goes back to what the user had,
-  // and the next typing opens a step after it. With a paragraph of the
-  // user's kept, the save that follows is that step.
+  // The user's steps take the service's change, so that no undo takes it
+  // back; the merged text is the step the user is at, and the next typing
+  // opens a step after it. With a paragraph of the user's kept, the save
+  // that follows is that step.
   Histories &h = s_.histories;
+  if (wasText != content) rebaseTextHistory(wasText, content);
   const qint64 longAgo = now() - delays().mergeWindow;
   h.historyTime = std::min(h.historyTime, longAgo);
   if (!kept) {
@@ -127,8 +185,27 @@ bool EditorMachine::mergeOpenNote(const EntityPtr &note) {
     culPaintSize();
     notify(EditorChange::geometry);
   }
+  if (background || grid) notify(EditorChange::layer);
   emit noteMerged();
   return true;
+}
+
+void EditorMachine::rebaseTextHistory(const QString &was, const QString &now) {
+  Histories &h = s_.histories;
+  QList<TextHistoryEntry> &list = h.historyList;
+  // Steps undone before the merge are gone, as after any new step.
+  if (h.historyIndex + 1 < list.size()) list.erase(list.begin() + std::max(0, h.historyIndex + 1), list.end());
+  const Chunks from(was), to(now);
+  for (qsizetype i = list.size() - 1; i >= 0; --i) {
+    if (std::optional<TextHistoryEntry> step = rebased(list[i], from, to)) {
+      list[i] = std::move(*step);
+      continue;
+    }
+    // The user's undo stops short of a step the service's change overlaps.
+    list.erase(list.begin(), list.begin() + i + 1);
+    break;
+  }
+  h.historyIndex = int(list.size()) - 1;
 }
 
 bool EditorMachine::mergeText(const QString &content) {

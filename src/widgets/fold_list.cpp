@@ -79,7 +79,7 @@ bool FoldList::refresh() {
       if (i < 0) continue;
       nav::NavRow &row = rows_[size_t(i)];
       EntityPtr e = store->entityMap().value(row.id);
-      if (!e || !e->children.isEmpty() != row.hasChildren || e->isOpen != row.expanded) {
+      if (!e || !e->children.isEmpty() != row.hasChildren || e->isOpen != row.expanded || !childrenShown(i, *e)) {
         reshaped = true;
         break;
       }
@@ -108,6 +108,21 @@ bool FoldList::refresh() {
   viewport()->update();
   lastUpdate_ = viewport()->rect();
   return true;
+}
+
+bool FoldList::childrenShown(int row, const Entity &note) const {
+  if (!note.isOpen) return true;
+  // The rows one level deeper up to the next row at the note's level or above.
+  const int level = rows_[size_t(row)].level;
+  const EntityMap &records = context_.noteMachine->entityMap();
+  qsizetype child = 0;
+  for (size_t i = size_t(row) + 1; i < rows_.size() && rows_[i].kind == nav::RowKind::note && rows_[i].level > level; ++i) {
+    if (rows_[i].level != level + 1) continue;
+    while (child < note.children.size() && !records.contains(note.children[child])) ++child;
+    if (child == note.children.size() || note.children[child++] != rows_[i].id) return false;
+  }
+  while (child < note.children.size() && !records.contains(note.children[child])) ++child;
+  return child == note.children.size();
 }
 
 int FoldList::rowHeight(int row) const {

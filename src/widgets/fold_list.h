@@ -54,6 +54,9 @@ public:
   // The row of a note, -1 when it is not shown.
   int rowOfNote(const QString &id) const;
   int rowOfKind(nav::RowKind kind) const;
+  // Whether the rows under an expanded note's row are its children as its
+  // record lists them (those with a record), in order.
+  bool childrenShown(int row, const Entity &note) const;
   // Where a part of a row is, in viewport coordinates (null when absent).
   QRect partRect(int row, Part part) const;
   Hit hitTest(const QPoint &viewportPos) const;

@@ -18,8 +18,10 @@ MenuDrawer::MenuDrawer(const AppContext &context, HomeActions *actions, QWidget 
   recycle_ = new RecycleItem(context_, actions, this);
   settings_ = new SettingsItem(context_, this);
   if (NoteMachine *store = context_.noteMachine) {
-    // Notes' records touch their rows alone; another open note the rows of
-    // the two notes; a list change (the filter too) every row.
+    // Notes' records touch their rows alone (or rebuild them when a note's
+    // children changed); another open note the rows of the two notes; a
+    // change of the top-level notes, the tags or the filter every row.
+    shown_ = shownNow();
     connectGuarded(store, &NoteMachine::notesChanged, list_, [this](const QStringList &ids) {
       for (const QString &id : ids) list_->markEntity(id);
       list_->scheduleRefresh();
@@ -31,13 +33,21 @@ MenuDrawer::MenuDrawer(const AppContext &context, HomeActions *actions, QWidget 
       list_->scheduleRefresh();
     });
     connectGuarded(store, &NoteMachine::listsChanged, this, [this] {
-      list_->markAll();
-      list_->scheduleRefresh();
+      if (Shown now = shownNow(); !(now == shown_)) {
+        shown_ = std::move(now);
+        list_->markAll();
+        list_->scheduleRefresh();
+      }
       recycle_->refresh();
     });
   }
   if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, &MenuDrawer::applyTheme);
   applyTheme();
+}
+
+MenuDrawer::Shown MenuDrawer::shownNow() const {
+  const NoteMachine &store = *context_.noteMachine;
+  return {store.foldList(), store.tagList(), store.curFoldType(), store.curTag()};
 }
 
 void MenuDrawer::applyTheme() {

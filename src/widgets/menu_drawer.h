@@ -40,4 +40,15 @@ private:
   SettingsItem *settings_ = nullptr;
   NavLook look_;
   QString selected_;  // the open note as the rows last heard of it
+  // The lists the rows are made of besides the records, as last shown: a
+  // list change that leaves them alone (the search list, a filter of the
+  // note list) rebuilds no row. Copies share the store's lists until they
+  // change, so comparing unchanged ones costs nothing.
+  struct Shown {
+    QStringList folds, tags;
+    QString foldType, tag;
+    bool operator==(const Shown &) const = default;
+  };
+  Shown shownNow() const;
+  Shown shown_;
 };

@@ -152,6 +152,69 @@ bool NoteListModel::refreshRow(const QList<SearchRow> &searchList, const QString
   return true;
 }
 
+bool NoteListModel::placeRows(const QList<SearchRow> &searchList, const QSet<QString> &ids,
+                              const std::function<int(const QString &)> &listRow) {
+  struct Named {
+    QString id;
+    int from, to;
+  };
+  std::vector<Named> named;
+  named.reserve(size_t(ids.size()));
+  qsizetype count = qsizetype(rows_.size());
+  bool stay = true;
+  for (const QString &id : ids) {
+    const Named n{id, rowOf(id), listRow(id)};
+    if (n.to >= searchList.size() || (n.to >= 0 && searchList[n.to].id != id)) return false;
+    count += (n.to >= 0) - (n.from >= 0);
+    stay = stay && n.from == n.to;
+    named.push_back(n);
+  }
+  if (count != searchList.size()) return false;
+  auto update = [&](int r) {
+    if (rows_[size_t(r)] == searchList[r]) return;
+    rows_[size_t(r)] = searchList[r];
+    emit dataChanged(index(r), index(r));
+  };
+  if (stay) {
+    for (const Named &n : named)
+      if (n.to >= 0) update(n.to);
+    return true;
+  }
+  if (named.size() == 1 && named[0].from >= 0 && named[0].to >= 0) {
+    // One note moved (a saved note to the top): one move, the rows between reindexed.
+    const int from = named[0].from, to = named[0].to;
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    if (to < from) std::rotate(rows_.begin() + to, rows_.begin() + from, rows_.begin() + from + 1);
+    else std::rotate(rows_.begin() + from, rows_.begin() + from + 1, rows_.begin() + to + 1);
+    reindex(std::min(from, to), std::max(from, to));
+    endMoveRows();
+    update(to);
+    return true;
+  }
+  // Several: the named rows leave, bottom first, and come back at their
+  // places, top first; the rows after the first change are reindexed once.
+  int first = int(rows_.size());
+  std::sort(named.begin(), named.end(), [](const Named &a, const Named &b) { return a.from > b.from; });
+  for (const Named &n : named) {
+    if (n.from < 0) continue;
+    beginRemoveRows({}, n.from, n.from);
+    rows_.erase(rows_.begin() + n.from);
+    rowIndex_.remove(n.id);
+    endRemoveRows();
+    first = std::min(first, n.from);
+  }
+  std::sort(named.begin(), named.end(), [](const Named &a, const Named &b) { return a.to < b.to; });
+  for (const Named &n : named) {
+    if (n.to < 0) continue;
+    beginInsertRows({}, n.to, n.to);
+    rows_.insert(rows_.begin() + n.to, searchList[n.to]);
+    endInsertRows();
+    first = std::min(first, n.to);
+  }
+  reindex(first, int(rows_.size()) - 1);
+  return true;
+}
+
 void NoteListModel::setLook(const QString &openId, bool masked) {
   if (masked != masked_) {
     masked_ = masked;
@@ -288,15 +351,12 @@ ListDrawer::ListDrawer(const AppContext &context, HomeActions *actions, QWidget 
   empty_->hide();
   applyTheme();
   if (NoteMachine *store = context_.noteMachine) {
-    // A note's change touches its row; a list change compares every row.
+    // A note's change touches its row; a list made again compares every row.
     connectGuarded(store, &NoteMachine::notesChanged, this, [this](const QStringList &ids) {
       for (const QString &id : ids) pendingIds_.insert(id);
       scheduleRefresh();
     });
-    connectGuarded(store, &NoteMachine::listsChanged, this, [this] {
-      pendingAll_ = true;
-      scheduleRefresh();
-    });
+    connect(store, &NoteMachine::listsChanged, this, &ListDrawer::scheduleRefresh);
     // The open row's look only.
     connect(store, &NoteMachine::currentEntityChanged, this, &ListDrawer::scheduleRefresh);
   }
@@ -367,8 +427,12 @@ void ListDrawer::applyPending() {
   const bool masked = context_.editorMachine ? context_.editorMachine->isSecreting() : true;
   const QString open = store->currentEntity() ? store->curEntityId() : QString();
   const QSet<QString> ids = std::exchange(pendingIds_, {});
-  bool all = std::exchange(pendingAll_, false);
-  for (auto it = ids.cbegin(); !all && it != ids.cend(); ++it) all = !model_->refreshRow(store->searchList(), *it);
+  // Rows placed again for named notes keep the list's revision; a filter, a
+  // search or a sort of every row makes a new one.
+  const quint64 revision = std::exchange(listRevision_, store->searchListRevision());
+  bool all = std::exchange(pendingAll_, false) || revision != listRevision_;
+  if (!all && !ids.isEmpty())
+    all = !model_->placeRows(store->searchList(), ids, [store](const QString &id) { return store->searchRowOf(id); });
   if (all) model_->refresh(store->searchList(), open, masked);
   else model_->setLook(open, masked);
   empty_->setVisible(model_->rowCount() == 0);

@@ -41,10 +41,11 @@ FittedLabel fitTimeLabel(const QString &label, const QFont &font, int width);
 }  // namespace note_list
 
 // Rows of the store's search list, with the open note and the lock of secret
-// summaries. A hash from note id to row is kept in step with the rows, so one
-// note's change touches its row alone (refreshRow). refresh() compares every
-// row: it updates rows in place when the ids and their order are unchanged,
-// moves the row when one note went to the top, and resets otherwise.
+// summaries. A hash from note id to row is kept in step with the rows, so the
+// changes of named notes touch their rows alone (placeRows). refresh()
+// compares every row: it updates rows in place when the ids and their order
+// are unchanged, moves the row when one note went to the top, and resets
+// otherwise.
 class NoteListModel : public QAbstractListModel {
   Q_OBJECT
 public:
@@ -57,6 +58,13 @@ public:
   // search list. False when the list is no longer in step with the rows (the
   // caller then refreshes every row); a note without a row is no change.
   bool refreshRow(const QList<SearchRow> &searchList, const QString &id);
+  // The rows of the named notes follow the list, where listRow (the row of
+  // an id in the list, -1 for none) places them: updated, moved, added or
+  // removed; every other row stays as it is, as the list kept it. False,
+  // with nothing changed, when the rows cannot be in step with the list so
+  // (the caller then refreshes every row).
+  bool placeRows(const QList<SearchRow> &searchList, const QSet<QString> &ids,
+                 const std::function<int(const QString &)> &listRow);
   // The open note and the lock: only the rows whose look changes.
   void setLook(const QString &openId, bool masked);
   // The row of a note, -1 when it is not listed.
@@ -142,6 +150,8 @@ private:
   // What the store said changed since the last update: every row, or some notes' rows.
   bool pendingAll_ = true;
   QSet<QString> pendingIds_;
+  // The store's search list as last shown as a whole (its revision).
+  quint64 listRevision_ = 0;
   void applyPending();
   QPersistentModelIndex pressed_;
 };

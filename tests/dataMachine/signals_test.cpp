@@ -102,6 +102,16 @@ TEST_F(SignalsTest, AnAutosaveOfTheTopNoteSaysOnlyItsRecord) {
   EXPECT_EQ(m->searchList().first().title, "again");
 }
 
+// A saved note that goes to the top of the list is still a change of its
+// record alone: views move its row, no list is made again.
+TEST_F(SignalsTest, AnAutosaveThatMovesItsNoteUpSaysOnlyItsRecord) {
+  const QString second = m->searchList()[1].id;
+  m->saveEditedEntity(m->getEntityById(second), {.title = QStringLiteral("up")});
+  EXPECT_EQ(heard, (Heard{.notes = {{second}}}));
+  EXPECT_EQ(m->searchList().first().id, second);
+  EXPECT_EQ(m->searchRowOf(second), 0);
+}
+
 TEST_F(SignalsTest, OneOperationNamesEveryRecordItWroteOnce) {
   EntityPtr a = m->getEntityById("a-1"), b = m->getEntityById("b-1");
   m->moveEntity(b, a, true);

@@ -57,15 +57,68 @@ TEST_F(MergeTest, TheDocumentCaretAndTheUserStepStay) {
   // Nothing of the user's is unsaved: no save follows the merge.
   EXPECT_EQ(autosave->pendingCount(), 0);
 
-  // The merge is one step; the user's step is the one before it.
-  EXPECT_EQ(em->historyList().size(), 3);
+  // The user's step is the one before the merged text, with the service's
+  // paragraphs in it: an undo takes back the user's change alone.
+  EXPECT_EQ(em->historyList().size(), 2);
   em->historyUndo();
-  EXPECT_EQ(texts(), QStringList({"p0", "pX1", "p2", "p3", ""}));  // the text as the autosave wrote it
-  em->historyUndo();
-  EXPECT_EQ(texts(), QStringList({"p0", "p1", "p2", "p3"}));
-  em->historyRedo();
+  EXPECT_EQ(texts(), QStringList({"p0", "p1", "p2", "p3 from the service", "p4"}));
+  em->historyUndo();  // nothing before the opened text
+  EXPECT_EQ(texts(), QStringList({"p0", "p1", "p2", "p3 from the service", "p4"}));
   em->historyRedo();
   EXPECT_EQ(texts(), QStringList({"p0", "pX1", "p2", "p3 from the service", "p4"}));
+}
+
+// An undo after a merge never takes the service's change back: the user's
+// earlier steps take it in, and a step of the user's in the paragraphs the
+// service changed is no longer reachable (the undo stops at the merge).
+TEST_F(MergeTest, AnUndoKeepsTheServicesChange) {
+  struct Case {
+    const char *name;
+    int node;  // of the user's saved step
+    QStringList service, undone;
+  };
+  const QList<Case> cases{
+      {"the service's change after the user's", 0, {"a!", "b", "c", "D"}, {"a", "b", "c", "D"}},
+      {"the service's change before the user's", 3, {"A", "b", "c", "d!"}, {"A", "b", "c", "d"}},
+      {"a paragraph added before the user's", 2, {"a", "new", "b", "c!", "d"}, {"a", "new", "b", "c", "d"}},
+      {"the same paragraph", 1, {"a", "B", "c", "d"}, {"a", "B", "c", "d"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    open({"a", "b", "c", "d"});
+    clock += 10000;
+    type(c.node, 1, "!");
+    ASSERT_TRUE(waitFor([&] { return autosave->pendingCount() == 0; }));
+    ASSERT_TRUE(merge(c.service));
+    ASSERT_EQ(texts(), c.service);
+    em->historyUndo();
+    EXPECT_EQ(texts(), c.undone);
+    em->historyUndo();
+    EXPECT_EQ(texts(), c.undone);
+    em->historyRedo();
+    EXPECT_EQ(texts(), c.service);
+  }
+}
+
+// The background PDF and the grid of a merged note reach the open page in
+// place: the document stays, the layer signal tells the page.
+TEST_F(MergeTest, TheBackgroundAndTheGridFollowTheNote) {
+  open({"a", "b"});
+  const MutableDocument *document = &doc();
+  QSignalSpy layer(em.get(), &EditorMachine::layerChanged);
+  first->update({.bgFilePath = QStringLiteral("file/merged.pdf"), .isShowBg = true});
+  ASSERT_TRUE(em->mergeOpenNote(first));
+  EXPECT_TRUE(em->isShowBg());
+  EXPECT_EQ(layer.count(), 1);
+  EXPECT_EQ(&doc(), document);
+  EXPECT_EQ(em->entity()->bgFilePath, QStringLiteral("file/merged.pdf"));
+  // Nothing new: no layer signal.
+  ASSERT_TRUE(em->mergeOpenNote(first));
+  EXPECT_EQ(layer.count(), 1);
+  first->update({.isShowBg = false});
+  ASSERT_TRUE(em->mergeOpenNote(first));
+  EXPECT_FALSE(em->isShowBg());
+  EXPECT_EQ(layer.count(), 2);
 }
 
 TEST_F(MergeTest, TheCaretGoesWithItsParagraph) {

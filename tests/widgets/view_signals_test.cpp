@@ -2,6 +2,7 @@
 // its rows, a list change rebuilds them, the switches resize the columns, the
 // account and the sync status reach the user label.
 #include "home_fixture.h"
+#include "widgets/fold_list.h"
 #include "widgets/menu_drawer.h"
 #include "widgets/top_bar.h"
 #include "widgets/user_label.h"
@@ -9,12 +10,15 @@
 #include <QAbstractButton>
 
 namespace {
-// Every reset and changed row a model announced.
+// Every reset, moved, inserted, removed and changed row a model announced.
 struct Resets {
-  int count = 0;
+  int count = 0, moved = 0, inserted = 0, removed = 0;
   QList<int> rows;
   explicit Resets(QAbstractItemModel &model) {
     QObject::connect(&model, &QAbstractItemModel::modelReset, [this] { ++count; });
+    QObject::connect(&model, &QAbstractItemModel::rowsMoved, [this] { ++moved; });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [this] { ++inserted; });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [this] { ++removed; });
     QObject::connect(&model, &QAbstractItemModel::dataChanged, [this](const QModelIndex &a, const QModelIndex &b) {
       for (int r = a.row(); r <= b.row(); ++r) rows << r;
     });
@@ -54,6 +58,118 @@ TEST_F(Home, ANotesChangeKeepsItsRowAndAListChangeRebuilds) {
   EXPECT_GE(model->rowOf(id), 0);
   EXPECT_EQ(model->rowCount(), store->searchList().size());
   EXPECT_GE(nav->rowOfNote(id), 0);
+}
+
+// The rows of the notes a change names follow the list; the others stay.
+TEST(NoteListModelPlacing, NamedRowsMoveComeAndGoAlone) {
+  auto row = [](const char *id, qint64 t, const char *title = "") { return SearchRow{id, title, "s", false, t}; };
+  const QList<SearchRow> start{row("a", 5), row("b", 4), row("c", 3), row("d", 2), row("e", 1)};
+  struct Case {
+    const char *name;
+    QList<SearchRow> list;
+    QSet<QString> named;
+    int moved, inserted, removed;
+    QList<int> changed;
+  };
+  const QList<Case> cases{
+      {"one row in place", {row("a", 5), row("b", 4, "B"), row("c", 3), row("d", 2), row("e", 1)}, {"b"}, 0, 0, 0, {1}},
+      {"one row to the top", {row("d", 9, "D"), row("a", 5), row("b", 4), row("c", 3), row("e", 1)}, {"d"}, 1, 0, 0, {0}},
+      {"one row down", {row("b", 4), row("c", 3), row("a", 2), row("d", 2), row("e", 1)}, {"a"}, 1, 0, 0, {2}},
+      {"a new row", {row("a", 5), row("x", 4), row("b", 4), row("c", 3), row("d", 2), row("e", 1)}, {"x"}, 0, 1, 0, {}},
+      {"a row gone", {row("a", 5), row("b", 4), row("d", 2), row("e", 1)}, {"c"}, 0, 0, 1, {}},
+      {"several", {row("e", 9), row("a", 5), row("x", 4), row("b", 4), row("d", 2)}, {"e", "x", "c"}, 0, 2, 2, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    NoteListModel model;
+    model.refresh(start, "a", false);
+    Resets heard(model);
+    auto listRow = [&](const QString &id) {
+      for (int i = 0; i < c.list.size(); ++i)
+        if (c.list[i].id == id) return i;
+      return -1;
+    };
+    ASSERT_TRUE(model.placeRows(c.list, c.named, listRow));
+    ASSERT_EQ(model.rowCount(), c.list.size());
+    for (int i = 0; i < c.list.size(); ++i) {
+      EXPECT_EQ(model.row(i), c.list[i]);
+      EXPECT_EQ(model.rowOf(c.list[i].id), i);
+    }
+    EXPECT_EQ(heard.count, 0);
+    EXPECT_EQ(heard.moved, c.moved);
+    EXPECT_EQ(heard.inserted, c.inserted);
+    EXPECT_EQ(heard.removed, c.removed);
+    if (c.inserted + c.removed == 0) {
+      EXPECT_EQ(heard.rows, c.changed);
+    }
+  }
+  // Rows out of step with the list: nothing changes, the caller compares every row.
+  NoteListModel model;
+  model.refresh(start, "a", false);
+  EXPECT_FALSE(model.placeRows({row("a", 5), row("b", 4)}, {"c"}, [](const QString &) { return -1; }));
+  EXPECT_EQ(model.rowCount(), start.size());
+}
+
+// One saved note touches one row: where it leads the list, its row alone is
+// updated; from further down one move brings it to the top. A change of the
+// tree alone leaves the list's rows as they are.
+TEST_F(Home, OneSavedNoteTouchesOneRow) {
+  open();
+  NoteListModel *model = list()->listModel();
+  ASSERT_GE(model->rowCount(), 3);
+  const QString id = model->row(2).id;
+  Resets heard(*model);
+  ASSERT_TRUE(store->saveEditedEntity(store->getEntityDetailById(id), {.content = QStringLiteral("to the top\n\n")}));
+  settle();
+  EXPECT_EQ(model->row(0).id, id);
+  EXPECT_EQ(model->row(0).summary, store->searchList().first().summary);
+  EXPECT_EQ(heard.count, 0);
+  EXPECT_EQ(heard.moved, 1);
+  EXPECT_EQ(heard.rows, QList<int>{0});
+
+  heard.moved = 0;
+  heard.rows.clear();
+  ASSERT_TRUE(store->saveEditedEntity(store->getEntityDetailById(id), {.content = QStringLiteral("again\n\n")}));
+  settle();
+  EXPECT_EQ(heard.count + heard.moved + heard.inserted + heard.removed, 0);
+  EXPECT_EQ(heard.rows, QList<int>{0});
+
+  const QList<SearchRow> rows = store->searchList();
+  store->onToggleFold(model->row(1).id);
+  settle();
+  EXPECT_EQ(store->searchList(), rows);
+  EXPECT_EQ(heard.count + heard.moved + heard.inserted + heard.removed, 0);
+  EXPECT_EQ(heard.rows, QList<int>{0});
+}
+
+// The tree rebuilds its rows only where a named note's children changed:
+// a child added under an open note with children, a child moved to the
+// front, a filter of the note list (no change of the tree).
+TEST_F(Home, TheTreeFollowsTheChildrenOfNamedNotes) {
+  open();
+  FoldList *nav = home->view()->left()->drawer()->list();
+  QString parent;
+  for (const nav::NavRow &row : nav->rows())
+    if (row.kind == nav::RowKind::note && row.expanded && row.hasChildren) parent = row.id;
+  ASSERT_FALSE(parent.isEmpty());
+  const EntityPtr child = store->addEntity(0, {.parentId = parent, .title = QStringLiteral("new child")});
+  ASSERT_TRUE(child);
+  settle();
+  const int parentRow = nav->rowOfNote(parent);
+  const QStringList children = store->getEntityById(parent)->children;
+  ASSERT_EQ(children.last(), child->id);
+  EXPECT_EQ(nav->rowOfNote(child->id), parentRow + int(children.size()));
+
+  store->moveEntity(child, store->getEntityById(parent));
+  settle();
+  EXPECT_EQ(nav->rowOfNote(child->id), parentRow + 1);
+
+  const std::vector<nav::NavRow> rows = nav->rows();
+  store->setCurFoldType(QStringLiteral("FAVOURITE"));
+  store->setCurFoldType(QStringLiteral("ALL"));
+  store->search(QStringLiteral("child"));
+  settle();
+  EXPECT_EQ(nav->rows(), rows);
 }
 
 TEST_F(Home, AnotherOpenNoteMovesTheOpenRowsOnly) {

@@ -1,0 +1,47 @@
+// The note list over a store of 10,000 notes: one saved note brought into the
+// list's rows, by its named row (placeRows) and, for comparison, by comparing
+// every row (refresh). Each save moves a note from the bottom to the top.
+#include "dataMachine/machine.h"
+#include "generated_store.h"
+#include "widgets/note_list.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+constexpr int kNotes = 10000;
+
+template <typename Follow>
+void savedNoteReachesTheRows(benchmark::State &state, Follow follow) {
+  NoteMachine m(NoteMachine::Options{.startInit = false});
+  m.init();
+  NoteListModel model;
+  model.refresh(m.searchList(), m.curEntityId(), false);
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString id = m.searchList().last().id;
+    const EntityPtr note = m.getEntityDetailById(id);
+    m.saveEditedEntity(note, {.content = QStringLiteral("saved %1\n\n").arg(++n)});
+    state.ResumeTiming();
+    follow(m, model, id);
+  }
+  if (model.row(0).id != m.searchList().first().id) state.SkipWithError("the rows are not in step");
+}
+
+void BM_NoteListPlacesOneRow(benchmark::State &state) {
+  savedNoteReachesTheRows(state, [](const NoteMachine &m, NoteListModel &model, const QString &id) {
+    model.placeRows(m.searchList(), {id}, [&m](const QString &named) { return m.searchRowOf(named); });
+  });
+}
+
+void BM_NoteListComparesEveryRow(benchmark::State &state) {
+  savedNoteReachesTheRows(state, [](const NoteMachine &m, NoteListModel &model, const QString &) {
+    model.refresh(m.searchList(), m.curEntityId(), false);
+  });
+}
+}  // namespace
+
+BENCHMARK(BM_NoteListPlacesOneRow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NoteListComparesEveryRow)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv) { return bench_store::runOverGeneratedStore(argc, argv, kNotes); }
