@@ -29,18 +29,18 @@ void NoteMachine::removeTag(const QString &tag) {
 }
 
 void NoteMachine::removeCurTag(const QString &tag) {
-  markLists();
-  for (const QString &id : QStringList(s_.allNoteList)) {
+  StoreChange change{.place = StoreChange::Rows::keep, .lists = true, .index = StoreChange::Index::keep};
+  for (const QString &id : s_.allNoteList) {
     EntityPtr e = s_.entityMap.value(id);
     if (!e || !e->tags.contains(tag)) continue;
     QStringList tags = e->tags;
     tags.removeOne(tag);
     e->update({.tags = tags});
-    writeEntity(e);
-    sync_->docTagApi(id, tag, 2);
+    change.notes << e;
   }
   s_.tagList.removeAll(tag);
-  notify();
+  apply(change);
+  for (const EntityPtr &e : std::as_const(change.notes)) sync_->docTagApi(e->id, tag, 2);
 }
 
 void NoteMachine::setCurTag(const QString &tag) {
@@ -72,8 +72,7 @@ void NoteMachine::toggleFav(const QString &id) {
   else s_.favList.prepend(id);
   sync_->favDocApi(id, !wasFav);
   if (s_.curFoldType == QLatin1String("FAVOURITE")) updateSearchList(s_.favList);
-  notify();
-  save();
+  apply({.place = StoreChange::Rows::keep, .lists = true});
 }
 
 void NoteMachine::setIsFirstLaunch() {
