@@ -1,6 +1,7 @@
 // The note list over a store of 10,000 notes: one saved note brought into the
 // list's rows, by its named row (placeRows) and, for comparison, by comparing
-// every row (refresh). Each save moves a note from the bottom to the top.
+// every row (refresh). A save of the note at the top (typing) changes its
+// row in place; a save of the note at the bottom moves it to the top.
 #include "dataMachine/machine.h"
 #include "generated_store.h"
 #include "widgets/note_list.h"
@@ -12,6 +13,7 @@ constexpr int kNotes = 10000;
 
 template <typename Follow>
 void savedNoteReachesTheRows(benchmark::State &state, Follow follow) {
+  const bool bottom = state.range(0) != 0;
   NoteMachine m(NoteMachine::Options{.startInit = false});
   m.init();
   NoteListModel model;
@@ -19,7 +21,7 @@ void savedNoteReachesTheRows(benchmark::State &state, Follow follow) {
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const QString id = m.searchList().last().id;
+    const QString id = bottom ? m.searchList().last().id : m.searchList().first().id;
     const EntityPtr note = m.getEntityDetailById(id);
     m.saveEditedEntity(note, {.content = QStringLiteral("saved %1\n\n").arg(++n)});
     state.ResumeTiming();
@@ -41,7 +43,8 @@ void BM_NoteListComparesEveryRow(benchmark::State &state) {
 }
 }  // namespace
 
-BENCHMARK(BM_NoteListPlacesOneRow)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NoteListComparesEveryRow)->Unit(benchmark::kMicrosecond);
+// Argument: 0 the note at the top, 1 the note at the bottom.
+BENCHMARK(BM_NoteListPlacesOneRow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NoteListComparesEveryRow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) { return bench_store::runOverGeneratedStore(argc, argv, kNotes); }

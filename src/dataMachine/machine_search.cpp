@@ -147,6 +147,9 @@ void NoteMachine::placeSearchRows(const QStringList &ids) {
     if (const EntityPtr e = s_.entityMap.value(id); e && e->status == 0 && e->id == id)
       placed.push_back({searchEntry(*e), order});
   };
+  // One row that moves: the id -> row index is shifted, not made again.
+  const int before = ids.size() == 1 ? searchRowOf(ids.first()) : -1;
+  int after = -1;
   QList<SearchRow> kept;
   std::vector<qsizetype> keptOrder;
   kept.reserve(s_.searchList.size() + ids.size());
@@ -174,12 +177,22 @@ void NoteMachine::placeSearchRows(const QStringList &ids) {
     for (; next != placed.end(); ++next) {
       const qint64 t = next->row.updateTime, k = kept[i].updateTime;
       if (t < k || (t == k && next->order > keptOrder[size_t(i)])) break;
+      after = int(rows.size());
       rows.append(std::move(next->row));
     }
     rows.append(std::move(kept[i]));
   }
-  for (; next != placed.end(); ++next) rows.append(std::move(next->row));
+  for (; next != placed.end(); ++next) {
+    after = int(rows.size());
+    rows.append(std::move(next->row));
+  }
   s_.searchList = std::move(rows);
+  if (before >= 0 && after >= 0 && placed.size() == 1 && before != after) {
+    const int step = after < before ? 1 : -1, low = std::min(before, after), high = std::max(before, after);
+    for (auto it = searchRows_.begin(); it != searchRows_.end(); ++it)
+      if (it.value() >= low && it.value() <= high) it.value() += step;
+    searchRows_.insert(ids.first(), after);
+  }
 }
 
 void NoteMachine::updateSearchListAfterChange(const QString &id) {

@@ -186,7 +186,11 @@ bool NoteListModel::placeRows(const QList<SearchRow> &searchList, const QSet<QSt
     beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
     if (to < from) std::rotate(rows_.begin() + to, rows_.begin() + from, rows_.begin() + from + 1);
     else std::rotate(rows_.begin() + from, rows_.begin() + from + 1, rows_.begin() + to + 1);
-    reindex(std::min(from, to), std::max(from, to));
+    // The rows between shift by one: their places change, no id is hashed again.
+    const int step = to < from ? 1 : -1, low = std::min(from, to), high = std::max(from, to);
+    for (auto it = rowIndex_.begin(); it != rowIndex_.end(); ++it)
+      if (it.value() >= low && it.value() <= high) it.value() += step;
+    rowIndex_.insert(named[0].id, to);
     endMoveRows();
     update(to);
     return true;
