@@ -1,6 +1,7 @@
 // The sign-in, sync switch, sync password and nickname steps over a store at
 // the loopback service, with recording toasts and dialogs and a real router.
 #include "account_fixture.h"
+#include "dataMachine/machine_testing.h"
 #include "pages/account_steps.h"
 #include "pages/batch_import_content.h"
 #include "base/storage.h"
