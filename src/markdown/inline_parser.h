@@ -15,6 +15,7 @@
 #include <bitset>
 #include <functional>
 #include <list>
+#include <memory_resource>
 #include <optional>
 
 #include "markdown/ast.h"
@@ -139,6 +140,9 @@ struct DelimiterTag {
   int indicatorLength;
 };
 
+// The parser's tree: a list whose nodes come from the parser's arena.
+using InlineTree = std::pmr::list<NodePtr>;
+
 // One entry of the delimiter stack.
 class Delimiter {
  public:
@@ -152,7 +156,7 @@ class Delimiter {
   char16_t character = 0;
   // The Text in the tree that holds the characters, and where it sits there.
   std::shared_ptr<Text> node;
-  std::list<NodePtr>::iterator treeIt;
+  InlineTree::iterator treeIt;
   const DelimiterSyntax *syntax = nullptr;
   // Push order; the stack is always sorted by it.
   qint64 seq = 0;
@@ -290,7 +294,14 @@ class InlineParser {
   const bool sourceValid;  // no lone surrogates: matches may skip the engine's own check
   qsizetype pos = 0;
   qsizetype start = 0;
-  std::list<NodePtr> tree;
+
+ private:
+  // The list nodes of the tree and the stack, freed together with the parser.
+  std::array<std::byte, 2048> firstBlock_;
+  std::pmr::monotonic_buffer_resource arena_{firstBlock_.data(), firstBlock_.size()};
+
+ public:
+  InlineTree tree{&arena_};
 
   // Scan caches of the hand-written matchers: the end of a run of code units of one class,
   // remembered for every later position inside the same run.
@@ -310,7 +321,8 @@ class InlineParser {
   qint64 linkScanBudget = 0;
 
  private:
-  using StackIt = std::list<std::unique_ptr<Delimiter>>::iterator;
+  using Stack = std::pmr::list<std::unique_ptr<Delimiter>>;
+  using StackIt = Stack::iterator;
   void linkOrImage();
   // Pairs the delimiter runs above the bottom entry (all of them without one).
   void processDelimiterRun(std::optional<StackIt> bottom);
@@ -320,7 +332,7 @@ class InlineParser {
   std::vector<const InlineSyntax *> syntaxes_;
   std::array<quint32, 128> dispatch_{};
   quint32 anyDispatch_ = 0;
-  std::list<std::unique_ptr<Delimiter>> stack_;
+  Stack stack_{&arena_};
   std::vector<StackIt> brackets_;
   qint64 nextSeq_ = 0;
 };

@@ -314,11 +314,36 @@ DelimiterSyntax::DelimiterSyntax(const char *source, std::optional<char16_t> sta
   });
 }
 
+namespace {
+
+// The text of a delimiter. The short runs of one markup character share one string each, so
+// the many delimiters of a text cost no copies.
+QString markupRun(QStringView run) {
+  static const QString runs[][3] = {
+      {QStringLiteral("*"), QStringLiteral("**"), QStringLiteral("***")},
+      {QStringLiteral("_"), QStringLiteral("__"), QStringLiteral("___")},
+      {QStringLiteral("~"), QStringLiteral("~~"), QStringLiteral("~~~")},
+      {QStringLiteral("`"), QStringLiteral("``"), QStringLiteral("```")},
+      {QStringLiteral("["), QStringLiteral("[["), QStringLiteral("[[[")},
+  };
+  static constexpr char16_t characters[] = {'*', '_', '~', '`', '['};
+  const qsizetype length = run.size();
+  if (length < 1 || length > 3) return run.toString();
+  const char16_t c = run.front().unicode();
+  for (qsizetype i = 1; i < length; ++i)
+    if (run[i] != c) return run.toString();
+  for (size_t k = 0; k < std::size(characters); ++k)
+    if (characters[k] == c) return runs[k][length - 1];
+  return run.toString();
+}
+
+}  // namespace
+
 bool DelimiterSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatch *,
                               qsizetype length) const {
   const qsizetype pos = parser.pos;
   const char16_t character = parser.charAt(pos);
-  auto node = std::make_shared<Text>(parser.source.mid(pos, length));
+  auto node = std::make_shared<Text>(markupRun(QStringView(parser.source).mid(pos, length)));
   if (!requiresDelimiterRun_) {
     auto bracket = std::make_unique<SimpleDelimiter>(int(length), pos + length);
     bracket->character = character;
@@ -350,7 +375,9 @@ NodePtr DelimiterSyntax::close(InlineParser &, Delimiter &, Delimiter *, const Q
 }
 
 void DelimiterRun::sync() const {
-  if (node && node->text.size() != length_) node->text = QString(length_, QChar(character));
+  if (!node || node->text.size() == length_) return;
+  const char16_t run[] = {character, character, character};
+  node->text = length_ >= 1 && length_ <= 3 ? markupRun(QStringView(run, length_)) : QString(length_, QChar(character));
 }
 
 QString DelimiterRun::toString() const {
