@@ -90,7 +90,7 @@ void InlineParser::writeText() {
 
 void InlineParser::addNode(NodePtr node) { tree.push_back(std::move(node)); }
 
-Delimiter &InlineParser::pushDelimiter(std::unique_ptr<Delimiter> delimiter) {
+Delimiter &InlineParser::pushDelimiter(DelimiterPtr delimiter) {
   delimiter->seq = nextSeq_++;
   tree.push_back(delimiter->node);
   delimiter->treeIt = std::prev(tree.end());

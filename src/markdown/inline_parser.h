@@ -198,6 +198,12 @@ class SimpleDelimiter final : public Delimiter {
   bool active_ = true;
 };
 
+// Delimiters live in their parser's arena: dropping one runs its destructor only.
+struct DestroyDelimiter {
+  void operator()(Delimiter *d) const { d->~Delimiter(); }
+};
+using DelimiterPtr = std::unique_ptr<Delimiter, DestroyDelimiter>;
+
 using ChildrenFunction = std::function<NodeList()>;
 
 class DelimiterSyntax : public InlineSyntax {
@@ -286,8 +292,14 @@ class InlineParser {
   bool isDone() const { return pos >= source.size(); }
   char16_t charAt(qsizetype i) const { return source.at(i).unicode(); }
 
+  // A delimiter made in the parser's arena.
+  template <typename D, typename... Args>
+  std::unique_ptr<D, DestroyDelimiter> makeDelimiter(Args &&...args) {
+    return std::unique_ptr<D, DestroyDelimiter>(
+        std::pmr::polymorphic_allocator<D>(&arena_).template new_object<D>(std::forward<Args>(args)...));
+  }
   // Pushes a delimiter and appends its node to the tree.
-  Delimiter &pushDelimiter(std::unique_ptr<Delimiter> delimiter);
+  Delimiter &pushDelimiter(DelimiterPtr delimiter);
 
   const QString source;
   Document &document;
@@ -321,7 +333,7 @@ class InlineParser {
   qint64 linkScanBudget = 0;
 
  private:
-  using Stack = std::pmr::list<std::unique_ptr<Delimiter>>;
+  using Stack = std::pmr::list<DelimiterPtr>;
   using StackIt = Stack::iterator;
   void linkOrImage();
   // Pairs the delimiter runs above the bottom entry (all of them without one).

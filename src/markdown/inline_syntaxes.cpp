@@ -345,7 +345,7 @@ bool DelimiterSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatc
   const char16_t character = parser.charAt(pos);
   auto node = std::make_shared<Text>(markupRun(QStringView(parser.source).mid(pos, length)));
   if (!requiresDelimiterRun_) {
-    auto bracket = std::make_unique<SimpleDelimiter>(int(length), pos + length);
+    auto bracket = parser.makeDelimiter<SimpleDelimiter>(int(length), pos + length);
     bracket->character = character;
     bracket->node = node;
     bracket->syntax = this;
@@ -361,7 +361,7 @@ bool DelimiterSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatc
     parser.advanceBy(length);
     return false;
   }
-  auto run = std::make_unique<DelimiterRun>(int(length), canOpen, canClose);
+  auto run = parser.makeDelimiter<DelimiterRun>(int(length), canOpen, canClose);
   run->character = character;
   run->node = node;
   run->syntax = this;
