@@ -41,6 +41,8 @@ bool isAsciiPunctuation(char16_t c) {
 }
 
 QString escapeAttribute(const QString &text) {
+  // Most destinations hold neither: they are kept as they are.
+  if (!text.contains(u'\\') && !text.contains(u'"')) return text;
   QString out;
   out.reserve(text.size());
   for (qsizetype i = 0; i < text.size(); ++i) {

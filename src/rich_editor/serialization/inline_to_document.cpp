@@ -30,9 +30,14 @@ std::optional<Attribution> attributionOf(const QString &tag, const QString &targ
   if (tag == QLatin1String("tt")) return ttAttribution;
   if (tag == QLatin1String("code")) return codeAttribution;
   if (tag == QLatin1String("a")) {
+    // A note links to few addresses many times over: each is parsed once, and the links to it
+    // share one attribution.
+    thread_local QHash<QString, Attribution> links;
+    if (const auto it = links.constFind(target); it != links.constEnd()) return *it;
     const QUrl url(target, QUrl::StrictMode);
     if (!url.isValid()) throw std::invalid_argument("link target is no valid address");
-    return LinkAttribution(url);
+    if (links.size() >= 4096) links.clear();
+    return *links.insert(target, LinkAttribution(url));
   }
   return std::nullopt;
 }
@@ -97,9 +102,10 @@ AttributedTextPtr parseInlineText(const Element &element) {
   document.encodeHtml = false;  // the note holds characters, not HTML entities
   document.keepBreakText = true;
   document.decodeSpaceReferences = true;
-  InlineMarkdownToDocument visitor;
   // White space at the end of nested content (a fence's text) is trimmed like a paragraph's.
-  for (const NodePtr &node : document.parseInline(ecma::trimRight(element.textContent()))) node->accept(visitor);
+  const QString text = ecma::trimRight(element.textContent());
+  InlineMarkdownToDocument visitor(text.size());
+  for (const NodePtr &node : document.parseInline(text)) node->accept(visitor);
   return visitor.attributedText();
 }
 

@@ -44,7 +44,7 @@ DocumentNodePtr paragraphNode(const QString &text) {
   document.encodeHtml = false;
   document.keepBreakText = true;
   document.decodeSpaceReferences = true;
-  InlineMarkdownToDocument visitor;
+  InlineMarkdownToDocument visitor(text.size());
   for (const NodePtr &node : document.parseInline(text)) node->accept(visitor);
   if (visitor.isImage())
     return ImageNode::create(DocumentEditor::createNodeId(), visitor.imageSource(), visitor.alt());

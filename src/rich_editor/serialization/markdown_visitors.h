@@ -15,6 +15,8 @@ namespace markdown {
 // characters written since it opened; its attribution covers them when it closes.
 class InlineMarkdownToDocument : public NodeVisitor {
  public:
+  // sizeHint: the length of the markdown read, which the text rarely exceeds.
+  explicit InlineMarkdownToDocument(qsizetype sizeHint = 0) { text_.reserve(sizeHint); }
   void visitText(Text &text) override;
   bool visitElementBefore(Element &element) override;
   void visitElementAfter(Element &element) override;

@@ -460,10 +460,13 @@ QString linkDestination(const QUrl &url) {
 }
 
 QString encodeInline(const AttributedText &text, KeptEnds ends) {
+  const QString &chars = text.text();
   QString line;
   std::vector<Origin> origin;
+  const qsizetype expected = chars.size() + chars.size() / 4 + 16;
+  line.reserve(expected);
+  origin.reserve(size_t(expected));
   bool needsEscapes = false;
-  const QString &chars = text.text();
   std::vector<qsizetype> asReference;  // line positions of text characters written as references
   std::vector<qsizetype> runAt;        // line position of each run's text
   auto addMarker = [&](const QString &marker, bool delimiter) {
