@@ -1,5 +1,7 @@
 #include <QtCore/QLoggingCategory>
 
+#include <array>
+
 #include "rich_editor/default_editor/attributions.h"
 #include "rich_editor/default_editor/file_node.h"
 #include "rich_editor/default_editor/horizontal_rule.h"
@@ -322,16 +324,33 @@ class AngleScan {
   std::vector<qsizetype> stop_, greater_, colonsOrAts_;
 };
 
+// Whether the text holds a character that escapeText may escape; without one it keeps a line
+// as it is.
+bool holdsEscapable(QStringView text) {
+  static constexpr auto table = [] {
+    std::array<bool, 128> t{};
+    for (const char c : {'*', '_', '~', '`', '[', ']', '<', '\\', '!', '&', '\n'}) t[size_t(c)] = true;
+    return t;
+  }();
+  for (const QChar c : text)
+    if (c.unicode() < 128 && table[c.unicode()]) return true;
+  return false;
+}
+
 // The line with a backslash in front of every text character that the reader would otherwise
 // take for markup. Markers stay as they are.
 QString escapeText(const QString &line, const std::vector<Origin> &origin) {
   const qsizetype n = line.size();
   std::vector<char> escape(size_t(n), false);
   auto fromText = [&](qsizetype i) { return origin[size_t(i)] != Origin::marker; };
+  // The ASCII characters the line holds, found in one pass.
+  std::array<bool, 128> holds{};
+  for (const QChar c : line)
+    if (c.unicode() < 128) holds[c.unicode()] = true;
 
   // Runs of a delimiter character can pair when two of them may open or close.
   for (const char16_t c : {u'*', u'_', u'~', u'`'}) {
-    if (!line.contains(QChar(c))) continue;
+    if (!holds[c]) continue;
     struct Run {
       qsizetype from, to;
     };
@@ -363,7 +382,7 @@ QString escapeText(const QString &line, const std::vector<Origin> &origin) {
 
   // A closing bracket ends a link when "(" follows it or when it stands in a link's text.
   bool openBefore = false;
-  for (qsizetype i = line.contains(u']') ? 0 : n; i < n; ++i) {
+  for (qsizetype i = holds[']'] ? 0 : n; i < n; ++i) {
     const QChar ch = line.at(i);
     if (ch == u']' && fromText(i) &&
         (origin[size_t(i)] == Origin::linkText || (openBefore && i + 1 < n && line.at(i + 1) == u'(')))
@@ -373,7 +392,7 @@ QString escapeText(const QString &line, const std::vector<Origin> &origin) {
   // An opening bracket opens a link when a closing bracket with "(" follows; in a link's text
   // it would take the place of the link's own.
   bool closeAfter = false;
-  for (qsizetype i = line.contains(u'[') ? n - 1 : -1; i >= 0; --i) {
+  for (qsizetype i = holds['['] ? n - 1 : -1; i >= 0; --i) {
     const QChar ch = line.at(i);
     if (ch == u']' && !escape[size_t(i)] && i + 1 < n && line.at(i + 1) == u'(') closeAfter = true;
     if (ch == u'[' && fromText(i) && (closeAfter || origin[size_t(i)] == Origin::linkText))
@@ -381,8 +400,7 @@ QString escapeText(const QString &line, const std::vector<Origin> &origin) {
   }
 
   const AngleScan angles(line);
-  const bool others = angles.any() || line.contains(u'\\') || line.contains(u'!') || line.contains(u'&') ||
-                      line.contains(u'\n');
+  const bool others = angles.any() || holds['\\'] || holds['!'] || holds['&'] || holds['\n'];
   for (qsizetype i = others ? 0 : n; i < n; ++i) {
     if (!fromText(i)) continue;
     const QChar ch = line.at(i);
@@ -538,8 +556,7 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
     runAt.push_back(line.size());
     line += runText;
     origin.insert(origin.end(), size_t(runText.size()), inLink ? Origin::linkText : Origin::text);
-    for (const QChar c : runText)
-      if (c.unicode() < 128 && (markdown::isAsciiPunctuation(c.unicode()) || c == u'\n')) needsEscapes = true;
+    if (!needsEscapes) needsEscapes = holdsEscapable(runText);
   }
   while (!open.empty()) {
     addMarker(open.back().closing, !open.back().attribution.isLink());
