@@ -94,52 +94,58 @@ bool AttributedSpans::hasAttributionAt(int offset, const Attribution &attributio
 QList<AttributedSpans::Pair> AttributedSpans::pairs() const {
   // Per attribution, its end markers in list order with the running maximum of
   // their offsets: the first end at or after an offset is then a binary search.
-  struct Group {
-    std::vector<int> ends;
-    std::vector<int> runningMax;
-  };
+  // The groups lie side by side in two arrays.
   // A text holds few attributions: they are looked up in the list (hashing a link's address
   // costs more than comparing it) until there are many.
   constexpr size_t kListed = 16;
   QHash<Attribution, int> groupOf;
   QList<Attribution> groupAttribution;
-  std::vector<Group> groups;
-  std::vector<int> markerGroup(size_t(markers_.size()));
+  std::vector<int> endCount;  // per group
+  const size_t n = size_t(markers_.size());
+  std::vector<int> markerGroup(n);
   auto groupFor = [&](const Attribution &a) {
-    if (groups.size() <= kListed) {
-      for (int g = 0; g < int(groups.size()); ++g)
+    if (endCount.size() <= kListed) {
+      for (int g = 0; g < int(endCount.size()); ++g)
         if (groupAttribution[g] == a) return g;
     } else if (const auto it = groupOf.constFind(a); it != groupOf.constEnd()) {
       return *it;
     }
-    const int g = int(groups.size());
-    groups.emplace_back();
+    const int g = int(endCount.size());
+    endCount.push_back(0);
     groupAttribution.append(a);
-    if (groups.size() == kListed + 1)
-      for (int k = 0; k < int(groups.size()); ++k) groupOf.insert(groupAttribution[k], k);
-    else if (groups.size() > kListed + 1)
+    if (endCount.size() == kListed + 1)
+      for (int k = 0; k < int(endCount.size()); ++k) groupOf.insert(groupAttribution[k], k);
+    else if (endCount.size() > kListed + 1)
       groupOf.insert(a, g);
     return g;
   };
-  for (int i = 0; i < markers_.size(); ++i) {
-    const SpanMarker &m = markers_[i];
-    const int group = groupFor(m.attribution);
+  for (size_t i = 0; i < n; ++i) {
+    const int group = groupFor(markers_[qsizetype(i)].attribution);
     markerGroup[i] = group;
-    if (m.isEnd()) {
-      Group &g = groups[group];
-      g.runningMax.push_back(g.ends.empty() ? m.offset : std::max(g.runningMax.back(), m.offset));
-      g.ends.push_back(i);
-    }
+    if (markers_[qsizetype(i)].isEnd()) ++endCount[size_t(group)];
+  }
+  std::vector<int> firstEnd(endCount.size() + 1, 0);
+  for (size_t g = 0; g < endCount.size(); ++g) firstEnd[g + 1] = firstEnd[g] + endCount[g];
+  std::vector<int> ends(size_t(firstEnd.back())), runningMax(size_t(firstEnd.back()));
+  std::vector<int> cursor(firstEnd.begin(), firstEnd.end() - 1);
+  for (size_t i = 0; i < n; ++i) {
+    const SpanMarker &m = markers_[qsizetype(i)];
+    if (!m.isEnd()) continue;
+    const size_t g = size_t(markerGroup[i]);
+    const size_t k = size_t(cursor[g]++);
+    runningMax[k] = k == size_t(firstEnd[g]) ? m.offset : std::max(runningMax[k - 1], m.offset);
+    ends[k] = int(i);
   }
   QList<Pair> result;
   result.reserve(markers_.size() / 2 + 1);
-  for (int i = 0; i < markers_.size(); ++i) {
-    const SpanMarker &m = markers_[i];
+  for (size_t i = 0; i < n; ++i) {
+    const SpanMarker &m = markers_[qsizetype(i)];
     if (!m.isStart()) continue;
-    const Group &g = groups[markerGroup[i]];
-    const auto at = std::lower_bound(g.runningMax.begin(), g.runningMax.end(), m.offset);
-    const int endIndex = at == g.runningMax.end() ? -1 : g.ends[at - g.runningMax.begin()];
-    result.append({i, endIndex, m.offset, endIndex < 0 ? -1 : markers_[endIndex].offset, markerGroup[i]});
+    const size_t g = size_t(markerGroup[i]);
+    const auto from = runningMax.begin() + firstEnd[g], to = runningMax.begin() + firstEnd[g + 1];
+    const auto at = std::lower_bound(from, to, m.offset);
+    const int endIndex = at == to ? -1 : ends[size_t(at - runningMax.begin())];
+    result.append({int(i), endIndex, m.offset, endIndex < 0 ? -1 : markers_[endIndex].offset, markerGroup[i]});
   }
   return result;
 }
