@@ -94,14 +94,14 @@ Delimiter &InlineParser::pushDelimiter(DelimiterPtr delimiter) {
   delimiter->seq = nextSeq_++;
   tree.push_back(delimiter->node);
   delimiter->treeIt = std::prev(tree.end());
-  const bool bracket = dynamic_cast<SimpleDelimiter *>(delimiter.get()) != nullptr;
+  const bool bracket = delimiter->isBracket();
   stack_.push_back(std::move(delimiter));
   if (bracket) brackets_.push_back(std::prev(stack_.end()));
   return *stack_.back();
 }
 
 InlineParser::StackIt InlineParser::removeDelimiter(StackIt it) {
-  if (auto *run = dynamic_cast<DelimiterRun *>(it->get())) run->sync();
+  (*it)->sync();
   return stack_.erase(it);
 }
 

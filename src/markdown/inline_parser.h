@@ -152,6 +152,10 @@ class Delimiter {
   virtual void setActive(bool active) = 0;
   virtual bool canOpen() const = 0;
   virtual bool canClose() const = 0;
+  // The opening bracket of a link or an image, not a run.
+  virtual bool isBracket() const { return false; }
+  // Brings the node's text to the delimiter's length.
+  virtual void sync() const {}
 
   char16_t character = 0;
   // The Text in the tree that holds the characters, and where it sits there.
@@ -173,7 +177,7 @@ class DelimiterRun final : public Delimiter {
   bool canClose() const override { return canClose_; }
   // Drops k characters; the node's text follows at sync() (a run is one repeated character).
   void shorten(int k) { length_ -= k; }
-  void sync() const;
+  void sync() const override;
   QString toString() const;
 
  private:
@@ -191,6 +195,7 @@ class SimpleDelimiter final : public Delimiter {
   void setActive(bool active) override { active_ = active; }
   bool canOpen() const override { return true; }
   bool canClose() const override { return false; }
+  bool isBracket() const override { return true; }
   const qsizetype endPosition;
 
  private:
