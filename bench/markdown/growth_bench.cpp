@@ -1,32 +1,18 @@
 // How the cost grows with the size of inputs of pathological shape: the parser on one line,
 // reading and writing a note, and the attributed text's operations, each at a size n and 8n.
 // Linear work costs about 8 times as much at the larger size, quadratic work 64 times.
-#include <QtCore/QUrl>
-
 #include <benchmark/benchmark.h>
 
 #include "markdown/document.h"
 #include "rich_editor/default_editor/attributions.h"
 #include "rich_editor/serialization/markdown_serialization.h"
+#include "formatted_words.h"
 #include "pathological_shapes.h"
 
 namespace {
 
 using markdown::deserializeMarkdownToDocument;
 using markdown::serializeDocumentToMarkdown;
-
-// A text of `spans` formatted words, each word in bold and with a link of its own.
-AttributedTextPtr manyFormattedWords(int spans) {
-  QString text;
-  QList<AttributionSpan> added;
-  for (int i = 0; i < spans; ++i) {
-    const int start = int(text.size());
-    text += QStringLiteral("word%1 ").arg(i);
-    added.append({boldAttribution, start, start + 3});
-    added.append({LinkAttribution(QUrl(QStringLiteral("https://example.com/%1").arg(i))), start, start + 4});
-  }
-  return AttributedText::create(text, AttributedSpans::fromAddedSpans(added));
-}
 
 struct TextOperation {
   const char *name;

@@ -6,6 +6,7 @@
 
 #include "markdown/document.h"
 #include "markdown/tree_dump.h"
+#include "formatted_words.h"
 #include "note_generator.h"
 #include "pathological_shapes.h"
 #include "serialization_test_util.h"
@@ -47,6 +48,10 @@ QList<Case> cases() {
     list.append({QStringLiteral("note ") + QLatin1String(shape.name), shape.make(3000), false});
   list.append({QStringLiteral("prose note"), generateProseNote(64 * 1024), false});
   list.append({QStringLiteral("dense note"), generateNote(64 * 1024), false});
+  QString paragraphs;
+  for (int i = 0; i < 300; ++i)
+    paragraphs += QStringLiteral("第 %1 段：some words of a paragraph with **bold** text and more words.\n\n").arg(i);
+  list.append({QStringLiteral("numbered paragraphs"), paragraphs, false});
   return list;
 }
 
@@ -101,6 +106,7 @@ const QMap<QString, QString> &expected() {
       {"note indented code lines", "06b0fd0ff72e83cb f6bad5e10258201f"},
       {"prose note", "97868f78209d6d80 3cc7c5f303bdc25f"},
       {"dense note", "10d4905692960ab3 7bb12e1711cfcda3"},
+      {"numbered paragraphs", "ffb645680581fec9 16d0f4172f618d3e"},
   };
   return table;
 }
@@ -113,6 +119,66 @@ TEST(MarkdownReadingDigests, EveryShapeReadsAndWritesAsBefore) {
     const QString actual = digests(c.input, c.tree);
     table.append(QStringLiteral("      {\"%1\", \"%2\"},").arg(c.name, actual));
     EXPECT_EQ(actual, expected().value(c.name)) << c.name.toStdString();
+  }
+  if (testing::Test::HasFailure()) std::cout << "actual:\n" << table.join(u'\n').toStdString() << '\n';
+}
+
+// The attributed text's operations on many formatted words (the growth benchmark's text, at a
+// test size): the text and the markers they give, as digests taken before their fast paths.
+TEST(AttributedTextDigests, OperationsOnFormattedWordsGiveWhatTheyGave) {
+  auto described = [](const AttributedText &t) { return t.text() + u'|' + t.spans().toString(); };
+  auto spanList = [](const QList<AttributionSpan> &spans) {
+    QString out;
+    for (const AttributionSpan &span : spans) out += span.toString() + u';';
+    return out;
+  };
+  auto last = [](const AttributedText &t) { return int(t.text().size()) - 1; };
+  const struct {
+    const char *name;
+    std::function<QString(AttributedText &)> run;
+    const char *expected;
+  } operations[] = {
+      {"add over all",
+       [&](AttributedText &t) {
+         t.addAttribution(italicsAttribution, {0, last(t)});
+         return described(t);
+       },
+       "00c5d786cf81a608"},
+      {"copy middle", [&](AttributedText &t) { return described(*t.copyText(3, last(t) - 2)); }, "6d1aaa25c248c0d2"},
+      {"insert",
+       [&](AttributedText &t) { return described(*t.insertString("xy", (last(t) + 1) / 2, {boldAttribution})); },
+       "68a23e02d30a125b"},
+      {"insert in a word", [&](AttributedText &t) { return described(*t.insertString("xy", 9)); }, "c7dbe1e18ad19abf"},
+      {"remove region", [&](AttributedText &t) { return described(*t.removeRegion(2, (last(t) + 1) / 2)); },
+       "069e1d132798cc52"},
+      {"append", [&](AttributedText &t) { return described(*t.copyAndAppend(t)); }, "7b8eaeb2c2656bb1"},
+      {"visit",
+       [](AttributedText &t) {
+         QString out;
+         t.visitAttributions([&out](const AttributedText &, int index, const AttributionSet &set,
+                                    AttributionVisitEvent) { out += QString::number(index) + set.toString(); });
+         return out;
+       },
+       "d051ba40b1e01793"},
+      {"spans in range",
+       [&](AttributedText &t) {
+         return spanList(t.getAttributionSpansInRange([](const Attribution &) { return true; }, {5, last(t) - 4}));
+       },
+       "6981b1a07282aa1b"},
+      {"clear",
+       [&](AttributedText &t) {
+         t.clearAttributions({4, last(t) - 3});
+         return described(t);
+       },
+       "bd957458a0e0dc63"},
+      {"to markdown", [](AttributedText &t) { return markdown::toMarkdown(t); }, "3522834649c3a882"},
+  };
+  QStringList table;
+  for (const auto &op : operations) {
+    const AttributedTextPtr text = manyFormattedWords(200);
+    const QString actual = digest(op.run(*text));
+    table.append(QStringLiteral("%1: %2").arg(QLatin1String(op.name), actual));
+    EXPECT_EQ(actual, QLatin1String(op.expected)) << op.name;
   }
   if (testing::Test::HasFailure()) std::cout << "actual:\n" << table.join(u'\n').toStdString() << '\n';
 }
