@@ -438,30 +438,81 @@ void AttributedSpans::toggleAttribution(const Attribution &attribution, int star
     addAttribution(attribution, start, end);
 }
 
+namespace {
+
+using Counts = QList<QPair<Attribution, int>>;
+
+// Per attribution, the sum of the deltas of the markers that `walk` visits, for the sums other
+// than zero, in the order the walk first meets each attribution. walk(f) calls f(attribution,
+// delta) for each marker in turn and stops when f answers false.
+template <typename Walk>
+Counts unbalancedCounts(const Walk &walk) {
+  // The sums other than zero belong to the spans open at a point: few, so kept in a list.
+  constexpr qsizetype kListed = 16;
+  Counts live;
+  bool many = false;
+  walk([&](const Attribution &a, int delta) {
+    for (qsizetype i = 0; i < live.size(); ++i) {
+      if (!(live[i].first == a)) continue;
+      if ((live[i].second += delta) == 0) live.remove(i);
+      return true;
+    }
+    live.append({a, delta});
+    many = live.size() > kListed;
+    return !many;
+  });
+  if (many) {
+    // Every attribution counted, in a table.
+    QHash<Attribution, qsizetype> index;
+    Counts all;
+    walk([&](const Attribution &a, int delta) {
+      const auto it = index.constFind(a);
+      if (it != index.constEnd()) {
+        all[*it].second += delta;
+      } else {
+        index.insert(a, all.size());
+        all.append({a, delta});
+      }
+      return true;
+    });
+    all.removeIf([](const QPair<Attribution, int> &c) { return c.second == 0; });
+    return all;
+  }
+  // An attribution may have been met, and balanced, before its last count began: the order is
+  // where the walk first meets each.
+  std::vector<qsizetype> firstMet(size_t(live.size()), -1);
+  qsizetype step = 0, unmet = live.size();
+  walk([&](const Attribution &a, int) {
+    for (qsizetype i = 0; i < live.size(); ++i)
+      if (firstMet[size_t(i)] < 0 && live[i].first == a) {
+        firstMet[size_t(i)] = step;
+        --unmet;
+      }
+    ++step;
+    return unmet > 0;
+  });
+  std::vector<qsizetype> order(size_t(live.size()));
+  for (size_t i = 0; i < order.size(); ++i) order[i] = qsizetype(i);
+  std::sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) { return firstMet[size_t(x)] < firstMet[size_t(y)]; });
+  Counts ordered;
+  ordered.reserve(live.size());
+  for (const qsizetype i : order) ordered.append(live[i]);
+  return ordered;
+}
+
+}  // namespace
+
 AttributedSpans AttributedSpans::copyAttributionRegion(int start, int end) const {
   QList<SpanMarker> copied;
 
-  // Counts per attribution, in order of first appearance.
-  struct Counts {
-    QHash<Attribution, int> index;
-    QList<QPair<Attribution, int>> list;
-    void bump(const Attribution &a, int delta) {
-      const auto it = index.constFind(a);
-      if (it != index.constEnd()) {
-        list[*it].second += delta;
-        return;
-      }
-      index.insert(a, int(list.size()));
-      list.append({a, delta});
-    }
-  };
-  Counts before;
-  for (const auto &m : markers_)
-    if (m.offset < start) before.bump(m.attribution, m.isStart() ? 1 : -1);
-  for (const auto &c : before.list) {
+  const Counts before = unbalancedCounts([&](const auto &f) {
+    for (const auto &m : markers_)
+      if (m.offset < start && !f(m.attribution, m.isStart() ? 1 : -1)) return;
+  });
+  for (const auto &c : before) {
     if (c.second == 1)
       copied.append({c.first, 0, SpanMarkerType::start});
-    else if (c.second != 0)
+    else
       throw error(QStringLiteral("Found an unbalanced number of `start` and `end` markers before offset: ") + q(start) +
                   QStringLiteral(" - ") + markersToString());
   }
@@ -469,15 +520,16 @@ AttributedSpans AttributedSpans::copyAttributionRegion(int start, int end) const
   for (const auto &m : markers_)
     if (m.offset >= start && m.offset <= end) copied.append(m.copyWith(m.offset - start));
 
-  Counts after;
-  for (int i = int(markers_.size()) - 1; i >= 0; --i) {
-    const auto &m = markers_[i];
-    if (m.offset > end) after.bump(m.attribution, m.isEnd() ? 1 : -1);
-  }
-  for (const auto &c : after.list) {
+  const Counts after = unbalancedCounts([&](const auto &f) {
+    for (int i = int(markers_.size()) - 1; i >= 0; --i) {
+      const auto &m = markers_[i];
+      if (m.offset > end && !f(m.attribution, m.isEnd() ? 1 : -1)) return;
+    }
+  });
+  for (const auto &c : after) {
     if (c.second == 1)
       copied.append({c.first, end - start, SpanMarkerType::end});
-    else if (c.second != 0)
+    else
       throw error(QStringLiteral("Found an unbalanced number of `start` and `end` markers after offset: ") + q(end) +
                   QStringLiteral(" - ") + markersToString());
   }
