@@ -1,0 +1,168 @@
+#include "base/job.h"
+#include "support/test_env.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace {
+constexpr int kDeadlineMs = 20000;
+
+// A gate a job waits at until the test opens it (or the job is cancelled).
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool open = false;
+  bool entered = false;
+  void release() {
+    std::lock_guard lock(mutex);
+    open = true;
+    cv.notify_all();
+  }
+  // Waits for the test to open the gate or the job to be cancelled.
+  void wait(const jobs::Job &job) {
+    job.token().onCancel([this] { release(); });
+    std::unique_lock lock(mutex);
+    entered = true;
+    cv.notify_all();
+    cv.wait(lock, [this] { return open; });
+  }
+  bool waitEntered() {
+    std::unique_lock lock(mutex);
+    return cv.wait_for(lock, std::chrono::milliseconds(kDeadlineMs), [this] { return entered; });
+  }
+};
+
+bool waitIdle(jobs::Pool pool) {
+  return QTest::qWaitFor([pool] { return jobs::activeCount(pool) == 0; }, kDeadlineMs);
+}
+}  // namespace
+
+TEST(JobTest, RunsOnItsPoolAndAnswersOnTheWindowThread) {
+  QThread *worker = nullptr;
+  QThread *answeredOn = nullptr;
+  std::optional<int> answer;
+  jobs::start<int>(
+      {.pool = jobs::Pool::noteRead},
+      [&](jobs::Job &) {
+        worker = QThread::currentThread();
+        return 42;
+      },
+      [&](int value) {
+        answer = value;
+        answeredOn = QThread::currentThread();
+      });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, kDeadlineMs));
+  EXPECT_EQ(*answer, 42);
+  EXPECT_EQ(answeredOn, QCoreApplication::instance()->thread());
+  ASSERT_NE(worker, nullptr);
+  EXPECT_NE(worker, answeredOn);
+  EXPECT_EQ(worker->objectName(), QStringLiteral("note read"));
+  EXPECT_TRUE(waitIdle(jobs::Pool::noteRead));
+}
+
+TEST(JobTest, CancelSkipsAQueuedJobAndStopsARunningOne) {
+  // The pool has one thread: the first job holds it while the second waits.
+  Gate gate;
+  std::atomic_bool sawCancel{false}, secondRan{false};
+  const jobs::CancelToken first = jobs::start({.pool = jobs::Pool::storage}, [&](jobs::Job &job) {
+    gate.wait(job);
+    sawCancel = job.isCancelled();
+  });
+  const jobs::CancelToken second = jobs::start({.pool = jobs::Pool::storage}, [&](jobs::Job &) { secondRan = true; });
+  ASSERT_TRUE(gate.waitEntered());
+  second.cancel();
+  first.cancel();  // wakes the first job through its onCancel
+  ASSERT_TRUE(waitIdle(jobs::Pool::storage));
+  EXPECT_TRUE(sawCancel);
+  EXPECT_FALSE(secondRan);
+  // A wake asked for after the cancel runs at once.
+  bool woke = false;
+  first.onCancel([&] { woke = true; });
+  EXPECT_TRUE(woke);
+}
+
+TEST(JobTest, AGoneContextCancelsTheJobAndGetsNoAnswer) {
+  Gate gate;
+  std::atomic_bool sawCancel{false};
+  bool answered = false, progressed = false;
+  auto *context = new QObject;
+  const jobs::CancelToken token = jobs::start<int>(
+      {.pool = jobs::Pool::pictures, .context = context, .progress = [&](qint64, qint64) { progressed = true; }},
+      [&](jobs::Job &job) {
+        gate.wait(job);
+        sawCancel = job.isCancelled();
+        job.progress(1, 1);
+        return 1;
+      },
+      [&](int) { answered = true; });
+  ASSERT_TRUE(gate.waitEntered());
+  delete context;
+  ASSERT_TRUE(waitIdle(jobs::Pool::pictures));
+  EXPECT_TRUE(token.isCancelled());
+  EXPECT_TRUE(sawCancel);
+  ASSERT_TRUE(testenv::runQueued());
+  EXPECT_FALSE(answered);
+  EXPECT_FALSE(progressed);
+}
+
+TEST(JobTest, AContextThatMayGoKeepsTheJobRunning) {
+  Gate gate;
+  std::atomic_bool sawCancel{true};
+  auto *context = new QObject;
+  jobs::start({.pool = jobs::Pool::storage, .context = context, .cancelWithContext = false}, [&](jobs::Job &job) {
+    gate.wait(job);
+    sawCancel = job.isCancelled();
+  });
+  ASSERT_TRUE(gate.waitEntered());
+  delete context;
+  gate.release();
+  ASSERT_TRUE(waitIdle(jobs::Pool::storage));
+  EXPECT_FALSE(sawCancel);
+}
+
+TEST(JobTest, ProgressIsThrottled) {
+  // 1000 reports in a burst: with a long interval only the first and the last
+  // reach the window's thread; with none every one does.
+  struct Case {
+    int progressMs;
+    int expected;
+  };
+  for (const Case c : {Case{60000, 2}, Case{0, 1000}}) {
+    QList<qint64> heard;
+    bool done = false;
+    jobs::start<bool>(
+        {.pool = jobs::Pool::transfer,
+         .progress = [&](qint64 d, qint64) { heard << d; },
+         .progressMs = c.progressMs},
+        [](jobs::Job &job) {
+          for (int i = 1; i <= 1000; ++i) job.progress(i, 1000);
+          return true;
+        },
+        [&](bool) { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kDeadlineMs));
+    EXPECT_EQ(heard.size(), c.expected) << c.progressMs;
+    ASSERT_FALSE(heard.isEmpty());
+    EXPECT_EQ(heard.front(), 1);
+    EXPECT_EQ(heard.back(), 1000);
+  }
+}
+
+TEST(JobTest, StopAllCancelsAndJoinsEveryJob) {
+  Gate gate;
+  std::atomic_bool ended{false}, queuedRan{false};
+  jobs::start({.pool = jobs::Pool::capture}, [&](jobs::Job &job) {
+    gate.wait(job);  // only the cancel opens it
+    QThread::msleep(50);
+    ended = true;
+  });
+  jobs::start({.pool = jobs::Pool::capture}, [&](jobs::Job &) { queuedRan = true; });
+  ASSERT_TRUE(gate.waitEntered());
+  jobs::stopAll();
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(queuedRan);
+  EXPECT_EQ(jobs::activeCount(), 0);
+}
