@@ -2,6 +2,7 @@
 #include "app/my_app.h"
 #include "app/startup.h"
 #include "base/guarded.h"
+#include "base/job.h"
 #include "base/storage.h"
 #include "ui_kit/file_open_dialog.h"
 #include "pages/system_print_dialog.h"
@@ -44,5 +45,7 @@ int main(int argc, char **argv) {
   const int code = app.exec();
   // Quitting mid-move: the partial copy goes, the old folder stays in use.
   file::stopStorageMove();
+  // Every other background job is cancelled and joined before the window goes.
+  jobs::stopAll();
   return code;
 }

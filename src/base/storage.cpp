@@ -2,6 +2,7 @@
 #include "base/note_writer.h"
 
 #include "base/guarded.h"
+#include "base/job.h"
 #include "base/json_util.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
-#include <QThreadPool>
 
 #include <atomic>
 #include <condition_variable>
@@ -295,11 +295,9 @@ bool copyPhase(const MovePlan &plan, const std::function<void(int, int)> &progre
 }
 
 // Brings over what changed in the old folder since it was copied (the program
-// kept writing there), drops copies whose source is gone, then points
-// "base_data.json" at the new base. Runs on the UI thread, so nothing writes
-// into the old folder meanwhile. Answers the old folder's index files; a
-// failure removes what the move wrote and throws.
-QStringList switchPhase(MovePlan &plan, Written &written) {
+// kept writing there) and drops copies whose source is gone. Answers the old
+// folder's index files; a failure removes what the move wrote and throws.
+QStringList catchUp(const MovePlan &plan, Written &written) {
   QStringList indexFiles;
   try {
     const QList<Item> items = listMove(plan, &indexFiles);
@@ -324,7 +322,17 @@ QStringList switchPhase(MovePlan &plan, Written &written) {
     for (const Item &it : items) targets.insert(it.to);
     for (const Copied &c : std::as_const(written.files))
       if (!targets.contains(c.to)) QFile::remove(c.to);
+  } catch (...) {
+    rollBack(written);
+    throw;
+  }
+  return indexFiles;
+}
 
+// Points "base_data.json" at the new base and takes the move's marks away; a
+// failure removes what the move wrote and throws.
+void commitMove(MovePlan &plan, Written &written) {
+  try {
     plan.base["basePath"] = jsonutil::toStd(plan.newBase);
     writeAbsolute(plan.baseFile, {QByteArrayView(jsonutil::dump(plan.base).toUtf8())}, true);
   } catch (...) {
@@ -333,7 +341,24 @@ QStringList switchPhase(MovePlan &plan, Written &written) {
   }
   for (const QString &m : std::as_const(written.marks)) QFile::remove(m);
   written.marks.clear();
-  return indexFiles;
+}
+
+// Brings the files of the old folder named by keys (folder + "/" + path)
+// over as they are now: copied, or removed when gone there.
+void bringOver(const MovePlan &plan, const QStringList &keys, Written &written) {
+  const QString prefix = plan.oldData + u'/';
+  for (const QString &key : keys) {
+    if (!key.startsWith(prefix)) continue;
+    const Item it{key, plan.newData + u'/' + key.mid(prefix.size())};
+    if (!QFileInfo::exists(it.from)) {
+      QFile::remove(it.to);
+      continue;
+    }
+    if (!copyOne(it, written)) {
+      rollBack(written);
+      fail(QStringLiteral("cannot copy %1 to %2").arg(it.from, it.to));
+    }
+  }
 }
 
 // Deletes the old copies once the folder has switched.
@@ -357,6 +382,7 @@ struct MoveJob {
   CancelToken token;
   Written written;
   bool settled = false;  // UI thread: switched, failed or rolled back
+  bool holding = false;  // UI thread: the note writer is held for the final step
   std::mutex mutex;
   std::condition_variable idle;
   int busy = 0;  // tasks of this move on the worker
@@ -368,63 +394,118 @@ std::shared_ptr<MoveJob> &currentJob() {
   return job;
 }
 
-void startOnWorker(const std::shared_ptr<MoveJob> &job, std::function<void()> task) {
+void startOnWorker(const std::shared_ptr<MoveJob> &job, std::function<void(jobs::Job &)> task,
+                   jobs::Options options = {.pool = jobs::Pool::storage}) {
   {
     std::lock_guard lock(job->mutex);
     ++job->busy;
   }
-  QThreadPool::globalInstance()->start([job, task = std::move(task)] {
-    task();
-    {
-      std::lock_guard lock(job->mutex);
-      --job->busy;
-    }
-    job->idle.notify_all();
-  });
+  // Runs even when cancelled at once: every task ends by saying so.
+  options.token = job->token;
+  options.runWhenCancelled = true;
+  options.cancelWithContext = false;
+  jobs::start(options, [job, task = std::move(task)](jobs::Job &run) {
+                task(run);
+                {
+                  std::lock_guard lock(job->mutex);
+                  --job->busy;
+                }
+                job->idle.notify_all();
+              });
 }
 
 using Tell = std::function<void(const MoveResult &)>;
 
-// The last step of an asynchronous move, on the UI thread, whether or not
-// anyone still waits for it: roll back a cancelled copy, or switch the folder
-// and leave the old copies to the worker.
-void finishMove(const std::shared_ptr<MoveJob> &job, bool copied, const QString &error, const Tell &tell) {
+void removeOldOnWorker(const std::shared_ptr<MoveJob> &job, const QStringList &indexFiles) {
+  startOnWorker(job, [job, indexFiles](jobs::Job &) {
+    guarded(lcStorage, "removing the old data folder", [&] { removeOld(job->plan, indexFiles); });
+    moveRunning() = false;
+  });
+}
+
+// Gives the note writer back; answers the keys it wrote while held.
+QStringList releaseWriter(const std::shared_ptr<MoveJob> &job) {
+  if (!job->holding) return {};
+  job->holding = false;
+  QStringList keys;
+  NoteWriter &writer = NoteWriter::shared();
+  const QMetaObject::Connection heard =
+      QObject::connect(&writer, &NoteWriter::written, [&keys](const QString &key) { keys << key; });
+  writer.drain();
+  QObject::disconnect(heard);
+  return keys;
+}
+
+// The switch, on the UI thread once the worker has caught up: what the note
+// writer held back meanwhile is written and brought over, then the folder
+// switches and the old copies are left to the worker.
+void finishSwitch(const std::shared_ptr<MoveJob> &job, const QStringList &indexFiles, const QString &error,
+                  const Tell &tell) {
   if (job->settled) {  // stopped meanwhile: the copy is gone already
     tell({QString(), kCancelled, true});
     return;
   }
   job->settled = true;
+  const QStringList keys = releaseWriter(job);
+  MoveResult result;
+  if (error.isEmpty() && job->token.isCancelled()) {
+    rollBack(job->written);
+    moveRunning() = false;
+    tell({QString(), kCancelled, true});
+    return;
+  }
+  bool switched = false;
+  if (error.isEmpty()) {
+    try {
+      bringOver(job->plan, keys, job->written);
+      commitMove(job->plan, job->written);
+      switched = true;
+      updateBasePath();
+      result.dataFolder = job->plan.newData;
+    } catch (const std::exception &e) {
+      result.error = QString::fromUtf8(e.what());
+    }
+  } else {
+    result.error = error;
+  }
+  if (switched) removeOldOnWorker(job, indexFiles);
+  else moveRunning() = false;
+  tell(result);
+}
+
+// The end of the copy, on the UI thread, whether or not anyone still waits
+// for it: roll back a cancelled copy, or hold the note writer (its writes
+// queue meanwhile) and let the worker bring over what changed since.
+void finishMove(const std::shared_ptr<MoveJob> &job, bool copied, const QString &error, const Tell &tell) {
+  if (job->settled) {  // stopped meanwhile: the copy is gone already
+    tell({QString(), kCancelled, true});
+    return;
+  }
   if (copied && job->token.isCancelled()) {
     rollBack(job->written);
     copied = false;
   }
   if (!copied) {
+    job->settled = true;
     moveRunning() = false;
     tell(error.isEmpty() ? MoveResult{QString(), kCancelled, true} : MoveResult{QString(), error, false});
     return;
   }
-  MoveResult result;
-  QStringList indexFiles;
-  bool switched = false;
-  try {
-    // What the program queued for the old folder is there before it is compared.
-    NoteWriter::shared().drain();
-    indexFiles = switchPhase(job->plan, job->written);
-    switched = true;
-    updateBasePath();
-    result.dataFolder = job->plan.newData;
-  } catch (const std::exception &e) {
-    result.error = QString::fromUtf8(e.what());
-  }
-  if (switched) {
-    startOnWorker(job, [job, indexFiles] {
-      guarded(lcStorage, "removing the old data folder", [&] { removeOld(job->plan, indexFiles); });
-      moveRunning() = false;
-    });
-  } else {
-    moveRunning() = false;
-  }
-  tell(result);
+  // What the program queued for the old folder is there before it is compared.
+  NoteWriter &writer = NoteWriter::shared();
+  writer.drain();
+  writer.hold(true);
+  job->holding = true;
+  startOnWorker(job, [job, tell](jobs::Job &) {
+    QStringList indexFiles;
+    QString error;
+    try {
+      indexFiles = catchUp(job->plan, job->written);
+    } catch (const std::exception &e) {
+      error = QString::fromUtf8(e.what());
+    }
+    postToUi([job, indexFiles, error, tell] { finishSwitch(job, indexFiles, error, tell); });
+  });
 }
 
 }  // namespace
@@ -446,7 +527,9 @@ QString modifyStoragePath(const QString &newBase) {
   MovePlan plan = planMove(newBase);
   Written written;
   copyPhase(plan, {}, nullptr, written);
-  removeOld(plan, switchPhase(plan, written));
+  const QStringList indexFiles = catchUp(plan, written);
+  commitMove(plan, written);
+  removeOld(plan, indexFiles);
   return plan.newData;
 }
 
@@ -476,26 +559,24 @@ CancelToken modifyStoragePathAsync(const QString &newBase, const QObject *contex
     return job->token;
   }
   currentJob() = job;
-  startOnWorker(job, [job, guard, tied, progress, tell] {
-    // Progress is posted at most every 50 ms, and once at the end.
-    QElapsedTimer since;
-    since.start();
-    auto report = [&](int copied, int total) {
-      if (!progress || (copied < total && since.elapsed() < 50)) return;
-      since.restart();
-      postToUi([guard, tied, progress, copied, total] {
-        if (!tied || guard) guarded(lcStorage, "move progress", [&] { progress(copied, total); });
-      });
-    };
-    bool copied = false;
-    QString error;
-    try {
-      copied = copyPhase(job->plan, report, &job->token, job->written);
-    } catch (const std::exception &e) {
-      error = QString::fromUtf8(e.what());
-    }
-    postToUi([job, copied, error, tell] { finishMove(job, copied, error, tell); });
-  });
+  // Progress is told at most every 50 ms, and once at the end.
+  jobs::Options options{.pool = jobs::Pool::storage, .context = context, .progressMs = 50};
+  if (progress)
+    options.progress = [progress](qint64 copied, qint64 total) { progress(int(copied), int(total)); };
+  startOnWorker(
+      job,
+      [job, tell](jobs::Job &run) {
+        bool copied = false;
+        QString error;
+        try {
+          copied = copyPhase(job->plan, [&run](int done, int total) { run.progress(done, total); }, &job->token,
+                             job->written);
+        } catch (const std::exception &e) {
+          error = QString::fromUtf8(e.what());
+        }
+        postToUi([job, copied, error, tell] { finishMove(job, copied, error, tell); });
+      },
+      options);
   return job->token;
 }
 
@@ -509,6 +590,7 @@ void stopStorageMove() {
   }
   if (!job->settled) {
     job->settled = true;
+    releaseWriter(job);
     rollBack(job->written);
     moveRunning() = false;
   }

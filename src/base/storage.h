@@ -6,6 +6,7 @@
 // context object and dropped once that object is gone.
 #pragma once
 #include "base/file.h"
+#include "base/job.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -54,28 +55,25 @@ struct MoveResult {
   bool cancelled = false;
 };
 
-// Cancels the asynchronous move it was handed out for. The move checks it
-// before every file it copies and once more before its folder switches; a
-// cancelled move removes its partial copy (files and the folders it made) and
-// leaves the old data folder and "base_data.json" as they were. A cancel after
-// the switch changes nothing. Copies share the same flag; any thread may cancel.
-class CancelToken {
-public:
-  void cancel() const { flag_->store(true); }
-  bool isCancelled() const { return flag_->load(); }
+// Cancels the asynchronous move it was handed out for (the move's job token).
+// The move checks it before every file it copies and once more before its
+// folder switches; a cancelled move removes its partial copy (files and the
+// folders it made) and leaves the old data folder and "base_data.json" as
+// they were. A cancel after the switch changes nothing.
+using CancelToken = jobs::CancelToken;
 
-private:
-  std::shared_ptr<std::atomic_bool> flag_ = std::make_shared<std::atomic_bool>(false);
-};
-
-// The same move with the copying on a worker thread, so the window stays live.
-// `progress(copied, total)` and `finished` run on the UI thread and are dropped
-// once `context` is gone (the move still completes or rolls back). Files the
-// program writes into the old folder while the copy runs are brought over
-// before the old folder is given up. On success the cached data folder already
-// names the new folder (updateBasePath ran) when `finished` is called; the old
-// copies are then deleted on the worker, and the move counts as running until
-// they are gone. A move started while another runs fails at once.
+// The same move with the copying and the final comparison in jobs of the
+// "storage" pool, so the window stays live. `progress(copied, total)` and
+// `finished` run on the UI thread and are dropped once `context` is gone (the
+// move still completes or rolls back). Files the program writes into the old
+// folder while the copy runs are brought over before the old folder is given
+// up: once the copy is done the note writer is held (its writes queue) while a
+// job lists, compares and copies what changed; then, on the UI thread, the
+// held writes are written, those files brought over and the folder switched.
+// On success the cached data folder already names the new folder
+// (updateBasePath ran) when `finished` is called; the old copies are then
+// deleted on the worker, and the move counts as running until they are gone.
+// A move started while another runs fails at once.
 CancelToken modifyStoragePathAsync(const QString &newBase, const QObject *context,
                                    std::function<void(int copied, int total)> progress,
                                    std::function<void(const MoveResult &)> finished);

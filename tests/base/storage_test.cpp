@@ -1,4 +1,6 @@
 #include "base/storage.h"
+#include "base/job.h"
+#include "base/note_writer.h"
 #include "support/test_env.h"
 
 #include <QCryptographicHash>
@@ -7,7 +9,9 @@
 #include <QFile>
 #include <QTest>
 #include <QThread>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 // A save dialog that answers with a fixed path (or cancels) and records the
@@ -241,6 +245,47 @@ TEST_F(StorageTest, WritesDuringAnAsynchronousMoveReachTheNewFolder) {
   EXPECT_EQ(get(moved + "/entity/new.json"), "created while moving");
   EXPECT_FALSE(QFile::exists(moved + "/entity/n2.json"));
   EXPECT_EQ(get(moved + "/entity/n3.json"), "note");
+}
+
+TEST_F(StorageTest, TheFinalComparisonRunsOffTheWindowThreadWhileSavesQueue) {
+  // A job that holds the move's pool makes the final comparison wait behind
+  // it; meanwhile the window's thread runs on and the program saves a note
+  // and removes another through the note writer.
+  put(old + "/entity/n2.json", "to remove");
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool open = false;
+  auto gate = [&] {
+    jobs::start({.pool = jobs::Pool::storage}, [&](jobs::Job &) {
+      std::unique_lock lock(mutex);
+      cv.wait(lock, [&] { return open; });
+    });
+  };
+  QObject page;
+  AsyncMove move;
+  move.onProgress = [&](int copied, int total) {
+    if (copied == total) gate();
+  };
+  const QString newBase = testenv::freshDir("new");
+  move.run(newBase, &page);
+  // The gate and the comparison are queued: the copy is over, the folder not switched.
+  ASSERT_TRUE(QTest::qWaitFor([] { return jobs::activeCount(jobs::Pool::storage) == 2; }, 20000));
+  EXPECT_TRUE(file::isMovingStorage());
+  EXPECT_EQ(file::localPath(), old);
+  NoteWriter::shared().write(old, "entity/n1.json", "saved during the switch");
+  NoteWriter::shared().remove(old, "entity/n2.json");
+  {
+    std::lock_guard lock(mutex);
+    open = true;
+  }
+  cv.notify_all();
+  ASSERT_TRUE(move.wait());
+  ASSERT_EQ(move.result->error, "");
+  const QString moved = newBase + "/korvane";
+  EXPECT_EQ(file::localPath(), moved);
+  EXPECT_EQ(get(moved + "/entity/n1.json"), "saved during the switch");
+  EXPECT_FALSE(QFile::exists(moved + "/entity/n2.json"));
+  EXPECT_TRUE(NoteWriter::shared().isIdle());
 }
 
 TEST_F(StorageTest, AFailedAsynchronousMoveChangesNothing) {
