@@ -2,16 +2,15 @@
 // folder under a new name and the link text that names it (the cloud copies
 // are SyncService's, sync_cloud.cpp).
 #include "base/file.h"
+#include "base/job.h"
 #include "dataMachine/cloud_files.h"
 #include "dataMachine/machine.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 
@@ -71,18 +70,6 @@ QString copyFailed(const CopyPlan &plan) {
   return QStringLiteral("无法把“%1”复制到数据文件夹（磁盘已满或没有写入权限）").arg(plan.shown);
 }
 
-// One copy at a time, in the order asked: dropped files answer in their order
-// and do not share the disk's bandwidth. Never destroyed: a quit does not
-// wait for a copy; the temporary it leaves is removed at the next start.
-QThreadPool &copies() {
-  static QThreadPool *pool = [] {
-    auto *p = new QThreadPool;
-    p->setMaxThreadCount(1);
-    return p;
-  }();
-  return *pool;
-}
-
 CopyPlan planCopy(const QString &source, const QString &extension) {
   CopyPlan plan;
   if (!file::readPathFile(source)) {
@@ -140,10 +127,21 @@ QString NoteMachine::saveWithoutUploadFile(const QString &path, std::optional<qi
 }
 
 namespace {
-int &copiesPending() {
-  static int pending = 0;
+std::atomic_int &copiesPending() {
+  static std::atomic_int pending{0};
   return pending;
 }
+
+// A copy's end, wherever it is dropped: unless its answer took the file, the
+// file is nobody's and goes.
+struct CopyEnd {
+  QString target;
+  bool taken = false;
+  ~CopyEnd() {
+    if (!taken) QFile::remove(target);
+    --copiesPending();
+  }
+};
 }  // namespace
 
 int NoteMachine::pendingCopies() { return copiesPending(); }
@@ -161,41 +159,35 @@ void NoteMachine::saveFileLocalAsync(std::optional<qint64> size, const QString &
     QTimer::singleShot(0, context, [done = std::move(done), error = plan.error] { done({}, error); });
     return;
   }
+  // One copy at a time, in the order asked: dropped files answer in their
+  // order and do not share the disk's bandwidth. A copy whose asker goes is
+  // cancelled between chunks; a quit cancels and joins it.
   QPointer<NoteMachine> self(this);
-  QPointer<QObject> alive(context);
-  auto cancel = std::make_shared<std::atomic_bool>(false);
-  // Each chunk's news comes to the window's thread, which stops the copy
-  // when its asker is gone.
-  auto heard = [self, alive, cancel, plan, progress = std::move(progress)](qint64 copied) {
-    if (!self || !alive) {
-      *cancel = true;
-      return;
-    }
-    if (progress && plan.total > largeCopyBytes()) progress(copied, plan.total);
-  };
-  auto finished = [self, alive, plan, size, done = std::move(done)](bool ok) {
-    --copiesPending();
-    if (!self || !alive) {
-      if (ok) QFile::remove(plan.target);  // nobody will name it
-      return;
-    }
-    if (ok) done(self->storedFileLink(plan.name, size), {});
-    else done({}, copyFailed(plan));
-  };
-  // Shared, so the worker copies no QPointer of its own.
-  auto onChunk = std::make_shared<decltype(heard)>(std::move(heard));
-  auto onEnd = std::make_shared<decltype(finished)>(std::move(finished));
+  const bool tell = plan.total > largeCopyBytes();
+  auto end = std::make_shared<CopyEnd>();
+  end->target = plan.target;
   ++copiesPending();
-  copies().start([plan, cancel, onChunk, onEnd] {
-    auto post = [](auto fn) { QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection); };
-    bool ok = true;
-    try {
-      file::copyWhole(plan.source, plan.target, *cancel, [&](qint64 copied) { post([onChunk, copied] { (*onChunk)(copied); }); });
-    } catch (const std::exception &) {
-      ok = false;
-    }
-    post([onEnd, ok] { (*onEnd)(ok); });
-  });
+  jobs::start<bool>(
+      {.pool = jobs::Pool::copies,
+       .context = context,
+       .progress = [progress = std::move(progress), tell](qint64 copied, qint64 total) {
+         if (progress && tell) progress(copied, total);
+       }},
+      [plan](jobs::Job &job) {
+        try {
+          file::copyWhole(plan.source, plan.target, job.token().flag(),
+                          [&](qint64 copied) { job.progress(copied, plan.total); });
+        } catch (const std::exception &) {
+          return false;
+        }
+        return true;
+      },
+      [self, plan, size, end, done = std::move(done)](bool ok) {
+        if (!self) return;
+        end->taken = ok;
+        if (ok) done(self->storedFileLink(plan.name, size), {});
+        else done({}, copyFailed(plan));
+      });
 }
 
 void NoteMachine::saveFileAsync(const QString &path, std::optional<qint64> fileSize, QObject *context, CopyDone done,

@@ -1,31 +1,25 @@
 #include "editor/pdf_renderer.h"
 
-#include "base/guarded.h"
+#include "base/job.h"
 
-#include <QLoggingCategory>
 #include <QBuffer>
 #include <QFile>
 #include <QMutex>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QThread>
 #include <QUuid>
-#include <QWaitCondition>
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcPdfRenderer, "editor.pdf", QtWarningMsg)
 
-// What the UI thread and the worker share, under the mutex.
+// What the UI thread and the jobs share, under the mutex.
 struct PdfRenderer::Shared {
   QMutex mutex;
-  QWaitCondition wake;
-  bool quit = false;
-  QString openPath;
-  bool openPending = false;
+  QByteArray bytes;  // the file as opened
+  bool ready = false;
+  bool draining = false;  // a job renders the wanted pages
   QList<int> wanted;
   QSize pixelSize;
   int renderCount = 0;
-  QThread *thread = nullptr;
 };
 
 namespace {
@@ -91,78 +85,85 @@ QImage renderPage(QPdfDocument &doc, int page, QSize size) {
   return out;
 }
 
+// Opens the file's bytes as a document of this job (the bytes are read whole).
+void loadBytes(QPdfDocument &doc, QBuffer &buffer, const QByteArray &bytes) {
+  buffer.setData(bytes);
+  if (buffer.open(QIODevice::ReadOnly)) doc.load(&buffer);
+}
+
 }  // namespace
+
+// Renders the wanted pages one by one until none is left or the renderer is
+// gone; each job holds its own document.
+void PdfRenderer::drain(const std::shared_ptr<Shared> &s, QPdfDocument &doc, jobs::Job &job) {
+  QMutexLocker lock(&s->mutex);
+  while (!job.isCancelled() && !s->wanted.isEmpty()) {
+    const int page = s->wanted.takeFirst();
+    const QSize size = s->pixelSize;
+    lock.unlock();
+    const QImage image = renderPage(doc, page, size);
+    const QImage half = image.width() >= 2 && image.height() >= 2
+                            ? image.scaled(image.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            : image;
+    lock.relock();
+    ++s->renderCount;
+    job.post([self = this, page, image, half] { emit self->rendered(page, image, half); });
+  }
+  s->draining = false;
+}
 
 PdfRenderer::PdfRenderer(QObject *parent)
     : QObject(parent), shared_(std::make_shared<Shared>()),
       documentId_(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
   qRegisterMetaType<PdfOpenResult>();
-  std::shared_ptr<Shared> s = shared_;
-  // The worker ends before this object does (the destructor waits), so the
-  // queued answers always find it; answers still queued then are dropped.
-  PdfRenderer *self = this;
-  s->thread = QThread::create([s, self] {
-    QBuffer bytes;
-    QPdfDocument doc;
-    QMutexLocker lock(&s->mutex);
-    while (true) {
-      while (!s->quit && !s->openPending && (s->wanted.isEmpty() || doc.status() != QPdfDocument::Status::Ready))
-        s->wake.wait(&s->mutex);
-      if (s->quit) return;
-      if (s->openPending) {
-        s->openPending = false;
-        const QString path = s->openPath;
-        lock.unlock();
-        const PdfOpenResult r = openDocument(doc, bytes, path);
-        QMetaObject::invokeMethod(self, [self, r] {
-          guarded(lcPdfRenderer, "pdf opened", [&] { emit self->opened(r); });
-        }, Qt::QueuedConnection);
-        lock.relock();
-        continue;
-      }
-      const int page = s->wanted.takeFirst();
-      const QSize size = s->pixelSize;
-      lock.unlock();
-      const QImage image = renderPage(doc, page, size);
-      const QImage half = image.width() >= 2 && image.height() >= 2
-                              ? image.scaled(image.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                              : image;
-      lock.relock();
-      ++s->renderCount;
-      QMetaObject::invokeMethod(self, [self, page, image, half] {
-        guarded(lcPdfRenderer, "pdf page rendered", [&] { emit self->rendered(page, image, half); });
-      }, Qt::QueuedConnection);
-    }
-  });
-  s->thread->setObjectName(QStringLiteral("pdf renderer"));
-  s->thread->start(QThread::LowPriority);
 }
 
-PdfRenderer::~PdfRenderer() {
-  {
-    QMutexLocker lock(&shared_->mutex);
-    shared_->quit = true;
-    shared_->wanted.clear();
-    shared_->wake.wakeAll();
-  }
-  shared_->thread->wait();
-  delete shared_->thread;
-}
+// Its jobs are cancelled (this is their context) and end on their own; a
+// page being rendered is finished off the window's thread.
+PdfRenderer::~PdfRenderer() = default;
 
 void PdfRenderer::open(const QString &path) {
   if (openAsked_) return;
   openAsked_ = true;
-  QMutexLocker lock(&shared_->mutex);
-  shared_->openPath = path;
-  shared_->openPending = true;
-  shared_->wake.wakeAll();
+  {
+    QMutexLocker lock(&shared_->mutex);
+    shared_->draining = true;  // the open job renders what is wanted meanwhile
+  }
+  jobs::start({.pool = jobs::Pool::pdf, .context = this}, [this, s = shared_, path](jobs::Job &job) {
+    QBuffer bytes;
+    QPdfDocument doc;
+    const PdfOpenResult r = openDocument(doc, bytes, path);
+    {
+      QMutexLocker lock(&s->mutex);
+      s->ready = r.ok;
+      if (r.ok) s->bytes = bytes.data();
+      else s->wanted.clear();
+    }
+    job.post([self = this, r] { emit self->opened(r); });
+    if (r.ok) {
+      drain(s, doc, job);
+    } else {
+      QMutexLocker lock(&s->mutex);
+      s->draining = false;
+    }
+  });
 }
 
 void PdfRenderer::setWanted(const QList<int> &pages, QSize pixelSize) {
   QMutexLocker lock(&shared_->mutex);
   shared_->wanted = pages;
   shared_->pixelSize = pixelSize;
-  shared_->wake.wakeAll();
+  if (shared_->draining || !shared_->ready || pages.isEmpty()) return;
+  shared_->draining = true;
+  jobs::start({.pool = jobs::Pool::pdf, .context = this}, [this, s = shared_](jobs::Job &job) {
+    QBuffer buffer;
+    QPdfDocument doc;
+    {
+      QMutexLocker lock(&s->mutex);
+      loadBytes(doc, buffer, s->bytes);
+    }
+    drain(s, doc, job);
+  });
 }
 
 int PdfRenderer::renderCount() const {

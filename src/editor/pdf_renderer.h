@@ -1,8 +1,9 @@
-// PdfRenderer: one opened PDF document, read and rendered on a worker thread
-// of its own, so the UI thread never waits for the PDF library (a page takes
-// a few hundred ms). open() answers opened() once; render requests are served
-// in the order last asked for, and a page no longer asked for is skipped
-// before it starts. Each opened document gets a new id.
+// PdfRenderer: one opened PDF document, read and rendered by jobs of the
+// "pdf" pool, so the UI thread never waits for the PDF library (a page takes
+// a few hundred ms), neither while rendering nor when the renderer goes.
+// open() answers opened() once; render requests are served in the order last
+// asked for, and a page no longer asked for is skipped before it starts. Each
+// opened document gets a new id.
 #pragma once
 #include <QImage>
 #include <QList>
@@ -11,6 +12,11 @@
 #include <QSizeF>
 #include <QString>
 #include <memory>
+
+class QPdfDocument;
+namespace jobs {
+class Job;
+}
 
 // What opening a document gave.
 struct PdfOpenResult {
@@ -25,7 +31,7 @@ class PdfRenderer : public QObject {
   Q_OBJECT
 public:
   explicit PdfRenderer(QObject *parent = nullptr);
-  // Stops the worker; a render in progress is finished first.
+  // Cancels its jobs without waiting; nothing they found is told.
   ~PdfRenderer() override;
 
   const QString &documentId() const { return documentId_; }
@@ -45,6 +51,7 @@ signals:
 
 private:
   struct Shared;
+  void drain(const std::shared_ptr<Shared> &s, QPdfDocument &doc, jobs::Job &job);
   std::shared_ptr<Shared> shared_;
   QString documentId_;
   bool openAsked_ = false;

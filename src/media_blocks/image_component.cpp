@@ -2,6 +2,7 @@
 
 #include "base/connect_guarded.h"
 #include "base/guarded.h"
+#include "base/job.h"
 #include "dataMachine/machine.h"
 #include "editor/node_watch.h"
 #include "media_blocks/media_blocks.h"
@@ -19,8 +20,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 using block_source::kFilePrefix;
@@ -51,19 +50,6 @@ QImage decodeFrom(QImageReader &reader, const QByteArray &tail, QSizeF shown, qr
 }
 
 constexpr qint64 kTail = 1024;
-
-// Pictures decode on two workers of their own, so many at once never take
-// every core.
-QThreadPool &decodePool() {
-  static QThreadPool *pool = [] {
-    auto *p = new QThreadPool;
-    p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 2));
-    // The workers end before the application object goes.
-    qAddPostRoutine([] { decodePool().waitForDone(); });
-    return p;
-  }();
-  return *pool;
-}
 
 QNetworkAccessManager &network() {
   static QNetworkAccessManager manager;
@@ -106,6 +92,7 @@ ImageComponent::ImageComponent(const ImageInputs &inputs, QWidget *parent) : QWi
 
 ImageComponent::~ImageComponent() {
   if (reply_) reply_->abort();
+  decodeJob_.cancel();
 }
 
 void ImageComponent::setInputs(const ImageInputs &inputs) {
@@ -172,6 +159,7 @@ void ImageComponent::loadPicture() {
   if (inputs_.url == loadedUrl_) return;
   loadedUrl_ = inputs_.url;
   ++decodeSerial_;  // a result for the old source is dropped
+  decodeJob_.cancel();
   if (reply_) reply_->abort();
   fetching_ = false;
   picture_ = QImage();
@@ -229,16 +217,12 @@ void ImageComponent::decodeLater(const QString &path, const QByteArray &bytes, Q
   const qreal dpr = devicePixelRatioF();
   decodedWidth_ = shown.width() * dpr;
   fetching_ = true;
-  QPointer<ImageComponent> self(this);
-  decodePool().start([self, serial, path, bytes, shown, dpr] {
-    const QImage image = path.isEmpty() ? decode(bytes, shown, dpr) : decode(path, shown, dpr);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, serial, image] {
-          if (self) guarded(lcEditorLayout, "picture decoded", [&] { self->pictureDecoded(serial, image); });
-        },
-        Qt::QueuedConnection);
-  });
+  // A decode not started yet is dropped once a newer one is asked for or the block goes.
+  decodeJob_.cancel();
+  decodeJob_ = jobs::start<QImage>(
+      {.pool = jobs::Pool::pictures, .context = this},
+      [path, bytes, shown, dpr](jobs::Job &) { return path.isEmpty() ? decode(bytes, shown, dpr) : decode(path, shown, dpr); },
+      [this, serial](const QImage &image) { pictureDecoded(serial, image); });
 }
 
 void ImageComponent::pictureDecoded(quint64 serial, const QImage &image) {

@@ -3,13 +3,15 @@
 // or the video inside the resize frame. Pictures decode at the shown size
 // within the allocation limit (a broken or bomb picture shows the frame
 // empty); network pictures load over http(s) only, at most 50 MB, with a
-// time-out. A picture is read and decoded on a worker thread when the block is
-// first painted (so only blocks in view hold pictures), at the width it is
-// shown x device pixel ratio, and again when a drag makes it wider. A video
+// time-out. A picture is read and decoded by a job of the "pictures" pool when
+// the block is first painted (so only blocks in view hold pictures), at the
+// width it is shown x device pixel ratio, and again when a drag makes it
+// wider; a decode is cancelled when the block goes or asks for another. A video
 // opens when its block first shows, plays a second and pauses on its frame; its
 // frames are painted from the player's image, and while the block is selected
 // a control strip plays, pauses and seeks.
 #pragma once
+#include "base/job.h"
 #include "media_blocks/media_player.h"
 #include "media_blocks/resize_frame.h"
 #include "ui_kit/toast.h"
@@ -103,6 +105,7 @@ private:
   bool pictureWanted_ = false;  // the next paint starts the picture
   bool fetching_ = false;
   quint64 decodeSerial_ = 0;
+  jobs::CancelToken decodeJob_;  // the latest decode
   qreal decodedWidth_ = 0;      // the width x dpr the picture was asked at
   VideoControls *controls_ = nullptr;
   bool failed_ = false;

@@ -1,15 +1,13 @@
 #include "note_page/page_capture.h"
 
+#include "base/job.h"
 #include "diagram_editor/utils/painters.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QImageWriter>
 #include <QPainter>
-#include <QPointer>
-#include <QThreadPool>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -72,22 +70,21 @@ QImage captureWidget(QWidget *widget, const std::optional<QColor> &background, d
 }
 
 void encodePng(QImage image, const QObject *context, std::function<void(QByteArray)> done) {
-  QPointer<const QObject> guard(context);
-  QThreadPool::globalInstance()->start([image = std::move(image), guard, done = std::move(done)] {
-    QByteArray bytes;
-    if (!image.isNull()) {
-      QBuffer buffer(&bytes);
-      buffer.open(QIODevice::WriteOnly);
-      QImageWriter writer(&buffer, "png");
-      if (!writer.write(image)) bytes.clear();
-    }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [guard, done, bytes] {
-          if (guard && done) done(bytes);
-        },
-        Qt::QueuedConnection);
-  });
+  jobs::start<QByteArray>(
+      {.pool = jobs::Pool::capture, .context = context},
+      [image = std::move(image)](jobs::Job &) {
+        QByteArray bytes;
+        if (!image.isNull()) {
+          QBuffer buffer(&bytes);
+          buffer.open(QIODevice::WriteOnly);
+          QImageWriter writer(&buffer, "png");
+          if (!writer.write(image)) bytes.clear();
+        }
+        return bytes;
+      },
+      [done = std::move(done)](const QByteArray &bytes) {
+        if (done) done(bytes);
+      });
 }
 
 }  // namespace page_capture

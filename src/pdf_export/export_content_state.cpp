@@ -2,6 +2,7 @@
 
 #include "base/file.h"
 #include "base/guarded.h"
+#include "base/job.h"
 #include "dataMachine/machine.h"
 #include "pdf_export/pdf_images.h"
 #include "pdf_export/pdf_print_dialog.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryFile>
-#include <QThread>
 
 Q_LOGGING_CATEGORY(lcPdfExport, "pdf.export", QtWarningMsg)
 
@@ -56,16 +56,10 @@ ExportContentState::ExportContentState(const NoteMachine *store, QObject *parent
   });
 }
 
-ExportContentState::~ExportContentState() {
-  if (writer_) {
-    disconnect(writer_, nullptr, this, nullptr);
-    cancelWrite_->store(true);
-    writer_->wait();
-    delete writer_;
-  }
-}
+// A write still running when the page goes is cancelled (this being its context), not waited for.
+ExportContentState::~ExportContentState() = default;
 
-bool ExportContentState::isBusy() const { return phase_ != Phase::shown || writer_ || printing_; }
+bool ExportContentState::isBusy() const { return phase_ != Phase::shown || writing_ || printing_; }
 
 void ExportContentState::setPhase(Phase p) {
   if (phase_ == p) return;
@@ -180,7 +174,7 @@ void ExportContentState::setNumberStyle(const QString &style) {
 }
 
 void ExportContentState::saveFile() {
-  if (writer_ || phase_ != Phase::shown) return;
+  if (writing_ || phase_ != Phase::shown) return;
   QString tempPath;
   {
     QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/korvane-pdf-XXXXXX.pdf"));
@@ -191,39 +185,37 @@ void ExportContentState::saveFile() {
     }
     tempPath = temp.fileName();
   }
-  cancelWrite_ = std::make_shared<std::atomic_bool>(false);
-  auto error = std::make_shared<QString>();
+  // The temporary file goes with the last of the job and the answer that hold it.
+  auto temp = std::shared_ptr<const QString>(new QString(tempPath), [](const QString *path) {
+    QFile::remove(*path);
+    delete path;
+  });
+  writing_ = true;
   // The worker maps the nodes afresh: nothing it lays out is shared with the preview.
-  writer_ = QThread::create([context = context_, source = source_, settings = settings_, tempPath,
-                             cancel = cancelWrite_, error] {
-    try {
-      const QList<pdf_pages::Column> columns = pdf_pages::buildColumns(context, source, cancel.get());
-      *error = pdf_pages::writePdf(tempPath, source.title, columns, settings, context.styles, cancel.get());
-    } catch (const std::exception &e) {
-      *error = QString::fromUtf8(e.what());
-    }
-  });
-  connect(writer_, &QThread::finished, this, [this, tempPath, error] {
-    guarded(lcPdfExport, "pdf written", [&] { saved(tempPath, *error); });
-  });
-  writer_->start();
+  jobs::start<QString>(
+      {.pool = jobs::Pool::pdfExport, .context = this},
+      [context = context_, source = source_, settings = settings_, temp](jobs::Job &job) {
+        try {
+          const QList<pdf_pages::Column> columns = pdf_pages::buildColumns(context, source, &job.token());
+          return pdf_pages::writePdf(*temp, source.title, columns, settings, context.styles, &job.token());
+        } catch (const std::exception &e) {
+          return QString::fromUtf8(e.what());
+        }
+      },
+      [this, temp](const QString &error) { saved(temp, error); });
   emit phaseChanged();
 }
 
-void ExportContentState::saved(const QString &tempPath, const QString &error) {
-  writer_->wait();
-  writer_->deleteLater();
-  writer_ = nullptr;
+void ExportContentState::saved(const std::shared_ptr<const QString> &temp, const QString &error) {
+  writing_ = false;
   emit phaseChanged();
   if (!error.isEmpty()) {
-    QFile::remove(tempPath);
     emit notice(false, QStringLiteral("导出失败，") + error);
     return;
   }
   printing_ = true;  // the save dialog is open
-  file::exportFileOnPc(tempPath, fileNameFor(source_.title), QStringLiteral("pdf"), this,
-                       [this, tempPath](const QString &result) {
-                         QFile::remove(tempPath);
+  file::exportFileOnPc(*temp, fileNameFor(source_.title), QStringLiteral("pdf"), this,
+                       [this, temp](const QString &result) {
                          printing_ = false;
                          emit phaseChanged();
                          if (result.contains(QLatin1String("Error"))) {
@@ -240,7 +232,7 @@ void ExportContentState::saved(const QString &tempPath, const QString &error) {
 }
 
 void ExportContentState::printFile() {
-  if (phase_ != Phase::shown || writer_ || printing_) return;
+  if (phase_ != Phase::shown || writing_ || printing_) return;
   PdfPrintDialog *dialog = pdf_print::printDialog();
   if (!dialog) {
     emit closeRequested();

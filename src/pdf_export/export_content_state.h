@@ -13,11 +13,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <atomic>
 #include <memory>
 
 class NoteMachine;
-class QThread;
 namespace pdf_images {
 class ImageFetcher;
 }
@@ -76,7 +74,7 @@ private:
   void setPhase(Phase p);
   void clearPages();
   void renderNextGroup(quint64 generation, qsizetype group);
-  void saved(const QString &tempPath, const QString &error);
+  void saved(const std::shared_ptr<const QString> &temp, const QString &error);
 
   const NoteMachine *store_;
   Phase phase_ = Phase::waitingForFonts;
@@ -92,7 +90,6 @@ private:
   bool opened_ = false;
   QTimer refresh_;
   pdf_images::ImageFetcher *fetcher_ = nullptr;
-  QThread *writer_ = nullptr;
-  std::shared_ptr<std::atomic_bool> cancelWrite_;
+  bool writing_ = false;
   bool printing_ = false;
 };

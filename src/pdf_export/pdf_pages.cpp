@@ -11,7 +11,7 @@ namespace {
 constexpr qreal kGap = 4;
 constexpr qreal kEps = 1e-6;
 
-bool cancelled(const std::atomic_bool *cancel) { return cancel && cancel->load(); }
+bool cancelled(const jobs::CancelToken *cancel) { return cancel && cancel->isCancelled(); }
 
 // Paints the part [from, from + height) of an element at y.
 void paintSlice(QPainter &p, const PdfElement &e, qreal from, qreal height, qreal y, PaintTarget target) {
@@ -69,7 +69,7 @@ Column buildColumn(const PdfMappingContext &context, const QList<PdfNode> &group
   return column;
 }
 
-QList<Column> buildColumns(const PdfMappingContext &context, const PdfSource &source, const std::atomic_bool *cancel) {
+QList<Column> buildColumns(const PdfMappingContext &context, const PdfSource &source, const jobs::CancelToken *cancel) {
   QList<Column> columns;
   if (source.groups.isEmpty()) {
     columns.append(buildColumn(context, {}, true, source.title));
@@ -153,7 +153,7 @@ void paintPdfPage(QPainter &p, const Page &page, const QList<Column> &columns, c
 }
 
 QString paintDocument(QPagedPaintDevice &device, const QList<Column> &columns, const PdfPageSettings &settings,
-                      const PdfStyleSheet &styles, const std::atomic_bool *cancel) {
+                      const PdfStyleSheet &styles, const jobs::CancelToken *cancel) {
   const QList<Page> pages = flow(columns);
   QPainter p;
   if (!p.begin(&device)) return QStringLiteral("无法写入PDF文件");
@@ -174,7 +174,7 @@ QString paintDocument(QPagedPaintDevice &device, const QList<Column> &columns, c
 }
 
 QString writePdf(const QString &path, const QString &title, const QList<Column> &columns,
-                 const PdfPageSettings &settings, const PdfStyleSheet &styles, const std::atomic_bool *cancel) {
+                 const PdfPageSettings &settings, const PdfStyleSheet &styles, const jobs::CancelToken *cancel) {
   QFile out(path);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return out.errorString();
   QString error;

@@ -4,6 +4,7 @@
 // between rows), with the header and page-number bands; the preview shows one
 // page per group, cut at its inner box.
 #pragma once
+#include "base/job.h"
 #include "pdf_export/doc_node_mapping.h"
 
 #include <QList>
@@ -52,7 +53,7 @@ using Column = QList<Item>;
 Column buildColumn(const PdfMappingContext &context, const QList<PdfNode> &group, bool first, const QString &title);
 // Every group's column; with no group one column holding the title.
 QList<Column> buildColumns(const PdfMappingContext &context, const PdfSource &source,
-                           const std::atomic_bool *cancel = nullptr);
+                           const jobs::CancelToken *cancel = nullptr);
 
 // A piece of a column's item placed on a PDF page.
 struct Slice {
@@ -72,10 +73,10 @@ void paintPdfPage(QPainter &p, const Page &page, const QList<Column> &columns, c
                   const PdfStyleSheet &styles);
 // Writes the pages onto a paged device (a PDF writer or a printer). "" or what went wrong.
 QString paintDocument(QPagedPaintDevice &device, const QList<Column> &columns, const PdfPageSettings &settings,
-                      const PdfStyleSheet &styles, const std::atomic_bool *cancel = nullptr);
+                      const PdfStyleSheet &styles, const jobs::CancelToken *cancel = nullptr);
 // Writes a PDF file. "" or what went wrong.
 QString writePdf(const QString &path, const QString &title, const QList<Column> &columns,
-                 const PdfPageSettings &settings, const PdfStyleSheet &styles, const std::atomic_bool *cancel = nullptr);
+                 const PdfPageSettings &settings, const PdfStyleSheet &styles, const jobs::CancelToken *cancel = nullptr);
 
 // Paints the preview page of group i (604 x 862.857 logical pixels; white, no
 // shadow) inside `exposed`.

@@ -3,6 +3,7 @@
 #include "base/guarded.h"
 #include "base/storage.h"
 #include "dataMachine/machine.h"
+#include "base/job.h"
 #include "transfer/transfer_run.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,7 @@ Q_LOGGING_CATEGORY(lcExport, "transfer.export", QtWarningMsg)
 
 // What the workers and the UI share; the temporary archive goes with the last of them.
 struct BatchExport::Job {
-  std::atomic_bool cancelled{false};
+  jobs::CancelToken token;
   int total = 0;  // notes of the run
   QPointer<BatchExport> owner;  // read on the UI thread only
   QString archive;
@@ -27,18 +28,24 @@ struct BatchExport::Job {
 BatchExport::BatchExport(NoteMachine *machine, QObject *parent) : QObject(parent), machine_(machine) {}
 
 BatchExport::~BatchExport() {
-  if (job_) job_->cancelled = true;
+  if (job_) job_->token.cancel();
   if (running_) transfer::endRun();
 }
 
-void BatchExport::post(const std::shared_ptr<Job> &job, std::function<void(BatchExport &)> fn) {
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [job, fn = std::move(fn)] {
-        BatchExport *self = job->owner.data();
-        if (self && self->job_ == job) guarded(lcExport, "export step", [&] { fn(*self); });
-      },
-      Qt::QueuedConnection);
+void BatchExport::post(const jobs::Job &run, const std::shared_ptr<Job> &job, std::function<void(BatchExport &)> fn) {
+  run.post([job, fn = std::move(fn)] {
+    BatchExport *self = job->owner.data();
+    if (self && self->job_ == job) fn(*self);
+  });
+}
+
+jobs::Options BatchExport::jobOptions(const std::shared_ptr<Job> &job) {
+  return {.pool = jobs::Pool::transfer,
+          .context = this,
+          .progress = [this, job](qint64 done, qint64 total) {
+            if (job_ == job) emit progress(int(done), int(total));
+          },
+          .token = job->token};
 }
 
 bool BatchExport::start(const QString &extension, const std::optional<QString> &target) {
@@ -51,28 +58,18 @@ bool BatchExport::start(const QString &extension, const std::optional<QString> &
   job->owner = this;
   job->total = snapshot.total;
   job_ = job;
-  transfer::runOnWorker(
-      [job, snapshot = std::move(snapshot)] {
-        QElapsedTimer since;
-        since.start();
-        bool first = true;
-        auto progress = [&](int done, int total) {
-          if (!first && since.elapsed() < 200) return;
-          first = false;
-          since.restart();
-          post(job, [done, total](BatchExport &e) { emit e.progress(done, total); });
-        };
-        const transfer::ExportOutcome outcome =
-            transfer::writeExportArchive(snapshot, job->archive, progress, [job] { return job->cancelled.load(); });
-        post(job, [outcome](BatchExport &e) { e.built(outcome); });
-      },
-      [job] { job->cancelled = true; });
+  jobs::start(jobOptions(job), [job, snapshot = std::move(snapshot)](jobs::Job &run) {
+    auto progress = [&](int done, int total) { run.progress(done, total); };
+    const transfer::ExportOutcome outcome =
+        transfer::writeExportArchive(snapshot, job->archive, progress, [&run] { return run.isCancelled(); });
+    post(run, job, [outcome](BatchExport &e) { e.built(outcome); });
+  });
   return true;
 }
 
 void BatchExport::cancel() {
   if (!running_ || !job_) return;
-  job_->cancelled = true;
+  job_->token.cancel();
   Result r;
   r.kind = Result::Kind::cancelled;
   finish(r);
@@ -108,34 +105,30 @@ void BatchExport::built(const transfer::ExportOutcome &outcome) {
 
 void BatchExport::copyTo(const QString &target) {
   const std::shared_ptr<Job> job = job_;
-  transfer::runOnWorker(
-      [job, target] {
-        QString error;
-        QElapsedTimer since;
-        since.start();
-        // Every note is in the archive: the copy reports N/N while it goes on.
-        auto keepGoing = [&] {
-          if (since.elapsed() >= 200) {
-            since.restart();
-            post(job, [total = job->total](BatchExport &e) { emit e.progress(total, total); });
-          }
-          return job->cancelled.load();
-        };
-        try {
-          file::copyInChunks(job->archive, target, keepGoing);
-        } catch (const std::exception &e) {
-          error = QString::fromUtf8(e.what());
-        }
-        QFile::remove(job->archive);
-        post(job, [target, error](BatchExport &e) {
-          Result r = e.counts_;
-          r.kind = error.isEmpty() ? Result::Kind::done : Result::Kind::failed;
-          r.path = error.isEmpty() ? target : QString();
-          r.error = error;
-          e.finish(r);
-        });
-      },
-      [job] { job->cancelled = true; });
+  // Every note is in the archive: the copy reports N/N while it goes on.
+  jobs::Options options = jobOptions(job);
+  options.progress = [this, job](qint64, qint64) {
+    if (job_ == job) emit progress(job->total, job->total);
+  };
+  jobs::start(options, [job, target](jobs::Job &run) {
+    QString error;
+    try {
+      file::copyInChunks(job->archive, target, [&run] {
+        run.progress(0, 1);
+        return run.isCancelled();
+      });
+    } catch (const std::exception &e) {
+      error = QString::fromUtf8(e.what());
+    }
+    QFile::remove(job->archive);
+    post(run, job, [target, error](BatchExport &e) {
+      Result r = e.counts_;
+      r.kind = error.isEmpty() ? Result::Kind::done : Result::Kind::failed;
+      r.path = error.isEmpty() ? target : QString();
+      r.error = error;
+      e.finish(r);
+    });
+  });
 }
 
 void BatchExport::finish(Result result) {

@@ -14,6 +14,10 @@
 #include <optional>
 
 class NoteMachine;
+namespace jobs {
+class Job;
+struct Options;
+}
 
 class BatchExport : public QObject {
   Q_OBJECT
@@ -44,7 +48,9 @@ signals:
 private:
   struct Job;
   // From a worker: runs fn on the UI thread unless the export or its job is gone by then.
-  static void post(const std::shared_ptr<Job> &job, std::function<void(BatchExport &)> fn);
+  static void post(const jobs::Job &run, const std::shared_ptr<Job> &job, std::function<void(BatchExport &)> fn);
+  // A job of this run: its token, the export as context, progress told while it is the run.
+  jobs::Options jobOptions(const std::shared_ptr<Job> &job);
   void built(const transfer::ExportOutcome &outcome);
   void copyTo(const QString &target);
   void finish(Result result);

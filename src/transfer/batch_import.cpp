@@ -3,6 +3,7 @@
 #include "base/file.h"
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
+#include "base/job.h"
 #include "transfer/transfer_run.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ Q_LOGGING_CATEGORY(lcImportRun, "transfer.import", QtWarningMsg)
 
 // What the worker hands over; shared by the worker and the UI thread.
 struct BatchImport::Job {
-  std::atomic_bool cancelled{false};
+  jobs::CancelToken token;
   QPointer<BatchImport> owner;  // read on the UI thread only
   std::mutex mutex;
   std::condition_variable ended;
@@ -58,7 +59,7 @@ BatchImport::BatchImport(NoteMachine *machine, QObject *parent) : QObject(parent
 
 BatchImport::~BatchImport() {
   if (!running_) return;
-  job_->cancelled = true;
+  job_->token.cancel();
   {
     std::unique_lock lock(job_->mutex);
     job_->ended.wait(lock, [this] { return job_->stop.has_value(); });
@@ -111,24 +112,26 @@ bool BatchImport::start(std::function<QString(const transfer::ImportWalkOptions 
   // The cloud address a stored file gets ("" when sync is not possible): the prefix before its name.
   const QString probe = machine_->remoteFileAddress(QStringLiteral("x"));
   options.remotePrefix = probe.isEmpty() ? QString() : probe.chopped(1);
-  transfer::runOnWorker(
-      [job, options, walk = std::move(walk)]() mutable {
-        options.cancelled = [job] { return job->cancelled.load(); };
-        options.deliver = [job](QList<transfer::ImportStep> &&steps) { job->hand(std::move(steps), std::nullopt, job); };
-        QString stop;
-        try {
-          stop = walk(options);
-        } catch (const std::exception &e) {
-          stop = QString::fromUtf8(e.what());
-        }
-        job->hand({}, stop, job);
-      },
-      [job] { job->cancelled = true; });
+  // Runs even when cancelled at once: the end it hands over is waited for.
+  jobs::start({.pool = jobs::Pool::transfer, .token = job->token, .runWhenCancelled = true},
+              [job, options, walk = std::move(walk)](jobs::Job &run) mutable {
+                options.cancelled = [&run] { return run.isCancelled(); };
+                options.deliver = [job](QList<transfer::ImportStep> &&steps) {
+                  job->hand(std::move(steps), std::nullopt, job);
+                };
+                QString stop;
+                try {
+                  stop = walk(options);
+                } catch (const std::exception &e) {
+                  stop = QString::fromUtf8(e.what());
+                }
+                job->hand({}, stop, job);
+              });
   return true;
 }
 
 void BatchImport::cancel() {
-  if (running_) job_->cancelled = true;
+  if (running_) job_->token.cancel();
 }
 
 void BatchImport::collect() {

@@ -4,7 +4,7 @@
 #include "base/storage.h"
 #include "rich_editor/serialization/markdown_serialization.h"
 #include "transfer/export_links.h"
-#include "transfer/transfer_run.h"
+#include "base/job.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,22 +47,21 @@ void exportNoteFile(const QString &name, const QString &extension, const QString
                           if (done) done(false);
                           return;
                         }
-                        auto *receiver = const_cast<QObject *>(context.data());
-                        runOnWorker(
-                            [path = *chosen, title, content, filesDir, receiver = QPointer<QObject>(receiver), done] {
-                              bool ok = true;
+                        // The file is written whole even when its asker goes meanwhile.
+                        jobs::start<bool>(
+                            {.pool = jobs::Pool::transfer, .context = context.data(), .cancelWithContext = false},
+                            [path = *chosen, title, content, filesDir](jobs::Job &) {
                               try {
                                 writeNoteFile(path, title, content, filesDir);
                               } catch (const std::exception &e) {
                                 qCWarning(lcNoteFileExport) << "note export failed:" << e.what();
-                                ok = false;
+                                return false;
                               }
-                              // Told on the UI thread, where the receiver may be gone by then.
-                              QMetaObject::invokeMethod(qApp, [receiver, done, ok] {
-                                if (receiver && done) done(ok);
-                              });
+                              return true;
                             },
-                            [] {});
+                            [done](bool ok) {
+                              if (done) done(ok);
+                            });
                       });
 }
 

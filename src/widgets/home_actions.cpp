@@ -2,6 +2,7 @@
 
 #include "base/connect_guarded.h"
 #include "base/guarded.h"
+#include "base/job.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
 #include "editor/note_read.h"
@@ -9,9 +10,7 @@
 #include "ui_kit/toast.h"
 
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -79,22 +78,17 @@ void HomeActions::afterRead(const QString &id, std::function<void(ReadLayers &&)
   ++pending_;
   const quint64 choice = choice_;
   const QString location = NoteMachine::noteFileLocation(id);
-  QPointer<HomeActions> self(this);
-  QThreadPool::globalInstance()->start([self, id, location, choice, step = std::move(step)] {
-    auto read = std::make_shared<NoteRead>(note_read::read(id, location));
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, read, choice, step] {
-          if (!self) return;
-          if (choice != self->choice_) {
-            if (--self->pending_ == 0) emit self->settled();
-            return;
-          }
-          self->context_.noteMachine->offerNoteFile(std::move(read->file));
-          self->runStep([&] { step(std::move(read->layers)); });
-        },
-        Qt::QueuedConnection);
-  });
+  jobs::start<std::shared_ptr<NoteRead>>(
+      {.pool = jobs::Pool::noteRead, .context = this},
+      [id, location](jobs::Job &) { return std::make_shared<NoteRead>(note_read::read(id, location)); },
+      [this, choice, step = std::move(step)](const std::shared_ptr<NoteRead> &read) {
+        if (choice != choice_) {
+          if (--pending_ == 0) emit settled();
+          return;
+        }
+        context_.noteMachine->offerNoteFile(std::move(read->file));
+        runStep([&] { step(std::move(read->layers)); });
+      });
 }
 
 void HomeActions::recover() {
