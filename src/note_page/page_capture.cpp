@@ -7,7 +7,10 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QImageWriter>
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -67,6 +70,111 @@ QImage captureWidget(QWidget *widget, const std::optional<QColor> &background, d
   QPainter painter(&image);
   widget->render(&painter, QPoint(), QRegion(QRect(QPoint(), size)), QWidget::DrawChildren);
   return image;
+}
+
+namespace {
+
+// A picture drawn band by band from the top, one slice of bands per turn of
+// the event loop.
+struct Bands {
+  QImage image;
+  QSizeF size;  // logical
+  // In logical rows, so that bands meet where a widget's regions meet.
+  int y = 0;
+  int band = 4;  // the next band's rows
+  // Draws one band (logical coordinates, clipped to it); false when what it
+  // draws is gone.
+  std::function<bool(QPainter &, const QRectF &)> draw;
+  std::function<void()> end;  // once, when drawn or given up
+  std::function<void(QImage)> done;
+};
+
+void drawSlice(const std::shared_ptr<Bands> &b, QPointer<const QObject> context) {
+  if (!context) return;
+  QElapsedTimer slice;
+  slice.start();
+  bool alive = !b->image.isNull();
+  const int rows = int(std::ceil(b->size.height()));
+  // A band is sized to take a third of a slice; none starts after two thirds.
+  if (alive) {
+    QPainter painter(&b->image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    while (alive && b->y < rows && slice.elapsed() < kSliceMs * 2 / 3) {
+      const int h = std::min(b->band, rows - b->y);
+      const QRectF band(0, b->y, b->size.width(), std::min<qreal>(h, b->size.height() - b->y));
+      QElapsedTimer cost;
+      cost.start();
+      painter.save();
+      painter.setClipRect(band);
+      alive = b->draw(painter, band);
+      painter.restore();
+      b->y += h;
+      const double ms = std::max(0.25, cost.nsecsElapsed() / 1e6);
+      b->band = int(std::clamp(h * (kSliceMs / 3.0) / ms, 1.0, 8000.0));
+    }
+  }
+  if (alive && b->y < rows) {
+    QTimer::singleShot(0, context, [b, context] { drawSlice(b, context); });
+    return;
+  }
+  if (b->end) b->end();
+  QImage image = alive ? std::move(b->image) : QImage();
+  b->image = QImage();
+  if (b->done) b->done(std::move(image));
+}
+
+void startBands(const std::shared_ptr<Bands> &b, const QObject *context) {
+  QPointer<const QObject> guard(context);
+  // Never before the call returns.
+  QTimer::singleShot(0, context, [b, guard] { drawSlice(b, guard); });
+}
+
+}  // namespace
+
+void captureCanvasInSlices(QGraphicsItem *root, QSizeF size, const std::optional<QColor> &background, double dpr,
+                           const QObject *context, std::function<void(QImage)> done) {
+  auto b = std::make_shared<Bands>();
+  b->done = std::move(done);
+  QGraphicsScene *scene = root ? root->scene() : nullptr;
+  if (scene) b->image = blank(size, background, dpr);
+  b->size = size;
+  if (b->image.isNull()) return startBands(b, context);
+  // The scene's own background stays out: the picture keeps its fill.
+  QPointer<QGraphicsScene> guard(scene);
+  const QBrush sceneBrush = scene->backgroundBrush();
+  if (sceneBrush.style() != Qt::NoBrush) scene->setBackgroundBrush(Qt::NoBrush);
+  b->end = [guard, sceneBrush] {
+    if (guard && sceneBrush.style() != Qt::NoBrush) guard->setBackgroundBrush(sceneBrush);
+  };
+  b->draw = [guard, root](QPainter &painter, const QRectF &band) {
+    if (!guard || root->scene() != guard) return false;
+    // Every shape and node is drawn, not only what the screen shows now.
+    const diagram_paint::WholePicture whole;
+    // The band of the canvas where the root's transform puts it now.
+    guard->render(&painter, band, root->sceneTransform().mapRect(band), Qt::IgnoreAspectRatio);
+    return true;
+  };
+  startBands(b, context);
+}
+
+void captureWidgetInSlices(QWidget *widget, const std::optional<QColor> &background, double dpr,
+                           const QObject *context, std::function<void(QImage)> done) {
+  auto b = std::make_shared<Bands>();
+  b->done = std::move(done);
+  QSize size;
+  if (widget) {
+    size = QSize(widget->width(), std::min(widget->height(), kMaxTextHeight));
+    b->image = blank(QSizeF(size), background, dpr);
+    b->size = QSizeF(size);
+  }
+  if (b->image.isNull()) return startBands(b, context);
+  b->draw = [guard = QPointer<QWidget>(widget)](QPainter &painter, const QRectF &band) {
+    if (!guard) return false;
+    const QRect rows = band.toAlignedRect();
+    guard->render(&painter, rows.topLeft(), QRegion(rows), QWidget::DrawChildren);
+    return true;
+  };
+  startBands(b, context);
 }
 
 void encodePng(QImage image, const QObject *context, std::function<void(QByteArray)> done) {

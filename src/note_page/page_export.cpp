@@ -147,33 +147,34 @@ void PageExport::exportSimple(bool textOnly, const QString &fileName) {
   const double dpr = page_->window() && page_->window()->windowHandle()
                          ? page_->window()->windowHandle()->devicePixelRatio()
                          : page_->devicePixelRatioF();
-  QImage image;
-  if (textOnly) {
-    image = page_capture::captureWidget(page_->board(), em_->bgColor(), dpr);
-  } else if (em_->maxWidth() && em_->maxHeight()) {
-    image = page_capture::captureCanvas(page_->view()->root(), QSizeF(*em_->maxWidth(), *em_->maxHeight()),
-                                        em_->bgColor(), dpr);
-  }
   auto failed = [this] {
     if (toasts_) toasts_->error(QStringLiteral("获取图片数据失败, 请重试"));
     finishPicture();
   };
-  if (image.isNull()) return failed();
-  page_capture::encodePng(std::move(image), this,
-                          guard(lcPageExport, "picture encoded", [this, fileName, failed](QByteArray bytes) {
-                            if (bytes.isEmpty()) return failed();
-                            file::exportImageOnMac(
-                                bytes, fileName, this,
-                                guard(lcPageExport, "picture saved", [this](const file::Exported &result) {
-                                  if (toasts_) {
-                                    if (!result.path.isEmpty()) toasts_->success(QStringLiteral("保存成功"));
-                                    else if (!result.error.isEmpty())
-                                      toasts_->error(QStringLiteral("保存失败，") + result.error);
-                                    else toasts_->warning(QStringLiteral("已取消或未保存"));
-                                  }
-                                  finishPicture();
-                                }));
-                          }));
+  // Drawn in slices of the event loop: the window stays live meanwhile.
+  auto captured = guard(lcPageExport, "picture drawn", [this, fileName, failed](QImage image) {
+    if (image.isNull()) return failed();
+    page_capture::encodePng(std::move(image), this,
+                            guard(lcPageExport, "picture encoded", [this, fileName, failed](QByteArray bytes) {
+                              if (bytes.isEmpty()) return failed();
+                              file::exportImageOnMac(
+                                  bytes, fileName, this,
+                                  guard(lcPageExport, "picture saved", [this](const file::Exported &result) {
+                                    if (toasts_) {
+                                      if (!result.path.isEmpty()) toasts_->success(QStringLiteral("保存成功"));
+                                      else if (!result.error.isEmpty())
+                                        toasts_->error(QStringLiteral("保存失败，") + result.error);
+                                      else toasts_->warning(QStringLiteral("已取消或未保存"));
+                                    }
+                                    finishPicture();
+                                  }));
+                            }));
+  });
+  if (textOnly) page_capture::captureWidgetInSlices(page_->board(), em_->bgColor(), dpr, this, captured);
+  else if (em_->maxWidth() && em_->maxHeight())
+    page_capture::captureCanvasInSlices(page_->view()->root(), QSizeF(*em_->maxWidth(), *em_->maxHeight()),
+                                        em_->bgColor(), dpr, this, captured);
+  else failed();
 }
 
 void PageExport::finishPicture() {
