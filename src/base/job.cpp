@@ -184,6 +184,14 @@ int activeCount(Pool pool) {
   return int(std::count_if(r.live.begin(), r.live.end(), [pool](const auto &e) { return e.second.first == pool; }));
 }
 
+int wantedCount(Pool pool) {
+  Registry &r = registry();
+  std::lock_guard lock(r.mutex);
+  return int(std::count_if(r.live.begin(), r.live.end(), [pool](const auto &e) {
+    return e.second.first == pool && !e.second.second.isCancelled();
+  }));
+}
+
 void stopAll() {
   Registry &r = registry();
   std::array<QThreadPool *, kPools.size()> pools;

@@ -105,6 +105,8 @@ CancelToken start(const Options &options, std::function<R(Job &)> work, std::fun
 // Jobs queued or running (any thread; tests and tools).
 int activeCount();
 int activeCount(Pool pool);
+// Those of them not cancelled.
+int wantedCount(Pool pool);
 // Cancels every job and blocks until every pool is idle (the window's thread,
 // at quit; also run when the application object goes). Answers already
 // queued for the window's thread are not run by it.

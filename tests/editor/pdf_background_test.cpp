@@ -3,14 +3,18 @@
 // the stored canvas size.
 #include "editor_fixture.h"
 #include "base/deployment.h"
+#include "base/job.h"
 #include "editor/block_source.h"
 #include "editor/pdf_background.h"
 #include "editor/pdf_pages.h"
 #include "editor/pdf_renderer.h"
 #include "pdf_files.h"
+#include "support/test_env.h"
 
 #include <QDir>
 #include <QTest>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -123,6 +127,46 @@ TEST_F(PdfRendererTest, OpensAndRendersPagesOffTheUiThread) {
   r.setWanted({9}, QSize(100, 100));
   ASSERT_TRUE(QTest::qWaitFor([&] { return images.contains(9); }, 10000));
   EXPECT_TRUE(images.value(9).isNull());
+}
+
+// Closing the note never waits for the renderer's work: a renderer that goes
+// cancels its jobs (one still queued never runs) and hears nothing more.
+TEST_F(PdfRendererTest, ARendererThatGoesCancelsItsJobsWithoutWaiting) {
+  ASSERT_TRUE(pdf_files::write(path("a.pdf"), 3));
+  // A job that holds the pool's one thread until the test lets it go.
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool open = false;
+  jobs::start({.pool = jobs::Pool::pdf}, [&](jobs::Job &) {
+    std::unique_lock lock(mutex);
+    cv.wait(lock, [&] { return open; });
+  });
+  int heard = 0;
+  {
+    PdfRenderer r;
+    QObject::connect(&r, &PdfRenderer::opened, [&] { ++heard; });
+    r.open(path("a.pdf"));
+    EXPECT_EQ(jobs::wantedCount(jobs::Pool::pdf), 2);
+  }
+  EXPECT_EQ(jobs::wantedCount(jobs::Pool::pdf), 1);  // only the holding job is still wanted
+  {
+    std::lock_guard lock(mutex);
+    open = true;
+  }
+  cv.notify_all();
+  ASSERT_TRUE(QTest::qWaitFor([] { return jobs::activeCount(jobs::Pool::pdf) == 0; }, 20000));
+  // A renderer that goes while it renders: its pages are never told.
+  QHash<int, QImage> images;
+  {
+    PdfRenderer r;
+    ASSERT_TRUE(openAndWait(r, path("a.pdf")));
+    QObject::connect(&r, &PdfRenderer::rendered, [&](int page, const QImage &image) { images.insert(page, image); });
+    r.setWanted({1, 2, 3}, QSize(1800, 2546));
+  }
+  ASSERT_TRUE(QTest::qWaitFor([] { return jobs::activeCount(jobs::Pool::pdf) == 0; }, 20000));
+  ASSERT_TRUE(testenv::runQueued());
+  EXPECT_EQ(heard, 0);
+  EXPECT_TRUE(images.isEmpty());
 }
 
 TEST_F(PdfRendererTest, FilesThatCannotBeShownAreReported) {

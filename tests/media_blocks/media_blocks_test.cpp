@@ -1,3 +1,4 @@
+#include "base/job.h"
 #include "media_blocks/empty_image.h"
 #include "media_blocks/file_card.h"
 #include "media_blocks/image_component.h"
@@ -22,7 +23,9 @@
 #include <QDir>
 #include <QTest>
 #include <QToolButton>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using block_source::ImageAlign;
 
@@ -410,6 +413,47 @@ TEST_F(MediaBlocksTest, APictureIsDecodedOnceShownAtTheShownWidthAndAgainWhenDra
   frame->panEnd();
   EXPECT_EQ(block_source::reduceSize(in.node->altText()).width(), 750);
   ASSERT_TRUE(QTest::qWaitFor([&] { return block.picture().width() == int(750 * dpr); }, 5000));
+}
+
+// A block that goes, or asks for another source, cancels its decode: one
+// still queued is never run.
+TEST_F(MediaBlocksTest, ADecodeOfAGoneBlockIsCancelled) {
+  QImage photo(2000, 1500, QImage::Format_RGB32);
+  photo.fill(Qt::blue);
+  photo.save(data + "/file/p.jpg");
+  // Jobs that hold the pool's threads (two at most) until the test lets them go.
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool open = false;
+  const int held = 2;
+  for (int i = 0; i < held; ++i) {
+    jobs::start({.pool = jobs::Pool::pictures}, [&](jobs::Job &) {
+      std::unique_lock lock(mutex);
+      cv.wait(lock, [&] { return open; });
+    });
+  }
+  ImageInputs in;
+  in.node = ImageNode::create("p", "{FILE}/p.jpg", "p::600x450::l");
+  in.url = data + "/file/p.jpg";
+  in.blocks = blocks.get();
+  auto block = std::make_unique<ImageComponent>(in, nullptr);
+  block->resize(800, 450);
+  block->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return jobs::wantedCount(jobs::Pool::pictures) == held + 1; }, 5000));
+  // Another source: the queued decode gives way to the next paint's.
+  in.url = data + "/file/q.jpg";
+  block->setInputs(in);
+  EXPECT_EQ(jobs::wantedCount(jobs::Pool::pictures), held);
+  block->update();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return jobs::wantedCount(jobs::Pool::pictures) == held + 1; }, 5000));
+  block.reset();
+  EXPECT_EQ(jobs::wantedCount(jobs::Pool::pictures), held);
+  {
+    std::lock_guard lock(mutex);
+    open = true;
+  }
+  cv.notify_all();
+  EXPECT_TRUE(QTest::qWaitFor([] { return jobs::activeCount(jobs::Pool::pictures) == 0; }, 20000));
 }
 
 TEST_F(MediaBlocksTest, NetworkPicturesLoadOverHttpOnlyAndFailuresShowNoPicture) {
