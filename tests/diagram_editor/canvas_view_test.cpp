@@ -2,7 +2,7 @@
 // gestures through real mouse and touch events, coalesced rebuilds, partial
 // repaints, and the flowchart and mind-map views.
 #include "diagram_editor/canvas_context/diagram_texts.h"
-#include "flow_editor/widget/component/shape_bodies.h"
+#include "flow_editor/shapes/shape_bodies.h"
 #include "diagram_editor/widget/diagram_editor.h"
 #include "flow_editor/data/custom_component_data.h"
 #include "flow_editor/policy/my_policy_set.h"

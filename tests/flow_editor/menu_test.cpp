@@ -1,5 +1,5 @@
 // The catalogue of default shapes.
-#include "flow_editor/widget/menu.h"
+#include "flow_editor/shapes/menu.h"
 
 #include <gtest/gtest.h>
 

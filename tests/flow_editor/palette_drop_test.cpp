@@ -4,7 +4,7 @@
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "flow_editor/policy/my_policy_set.h"
 #include "flow_editor/policy/palette_drop.h"
-#include "flow_editor/widget/menu.h"
+#include "flow_editor/shapes/menu.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // line labels and what bad sizes and texts cost.
 #include "flow_editor/data/custom_component_data.h"
 #include "flow_editor/policy/my_policy_set.h"
-#include "flow_editor/widget/component/shape_bodies.h"
+#include "flow_editor/shapes/shape_bodies.h"
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
 

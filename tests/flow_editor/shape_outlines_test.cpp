@@ -1,5 +1,5 @@
 // Shape outlines: where each outline lies, the title tab and the lifeline.
-#include "flow_editor/widget/component/shape_outlines.h"
+#include "flow_editor/shapes/shape_outlines.h"
 
 #include <gtest/gtest.h>
 

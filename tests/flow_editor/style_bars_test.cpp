@@ -9,7 +9,7 @@
 #include "flow_editor/widget/flow_component_tool.h"
 #include "flow_editor/widget/flow_link_tool.h"
 #include "flow_editor/widget/link_menu.h"
-#include "flow_editor/widget/menu.h"
+#include "flow_editor/shapes/menu.h"
 #include "ui_kit/fake_services.h"
 #include "style_bar_test_util.h"
 

@@ -8,7 +8,7 @@
 #include "flow_editor/widget/flow_component_tool.h"
 #include "flow_editor/widget/flow_link_tool.h"
 #include "flow_editor/widget/link_menu.h"
-#include "flow_editor/widget/menu.h"
+#include "flow_editor/shapes/menu.h"
 #include "flow_editor/widget/palette_column.h"
 #include "note_page_fixture.h"
 #include "ui_kit/dialog_service.h"

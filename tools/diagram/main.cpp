@@ -32,9 +32,9 @@
 #include "flow_editor/policy/my_policy_set.h"
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
-#include "flow_editor/widget/flow_panel.h"
-#include "flow_editor/widget/menu.h"
-#include "mind_editor/widget/mind_map.h"
+#include "flow_editor/widget/simple_diagram_editor.h"
+#include "flow_editor/shapes/menu.h"
+#include "mind_editor/widget/simple_mind_editor.h"
 #include "ui_kit/emoji_table.h"
 
 #include <QApplication>

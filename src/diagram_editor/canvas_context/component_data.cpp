@@ -22,15 +22,18 @@ std::pair<double, double> pairField(const layer_json::Fields &f, QStringView key
 ComponentData::ComponentData(std::unique_ptr<StyleRecord> dynamicData, QSizeF minSize, QSizeF size,
                              std::optional<QString> type, qint64 leve, std::optional<QString> parentId,
                              QPointF position, QString theme)
-    : id(QUuid::createUuid().toString(QUuid::WithoutBraces)), leve(leve), theme(std::move(theme)),
-      position(position), size(size), minSize(minSize), type(std::move(type)), parentId(std::move(parentId)),
+    : ComponentFields{.id = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                      .leve = leve,
+                      .theme = std::move(theme),
+                      .position = position,
+                      .size = size,
+                      .minSize = minSize,
+                      .type = std::move(type),
+                      .parentId = std::move(parentId)},
       dynamicData_(std::move(dynamicData)) {}
 
 ComponentData::ComponentData(Fields f, std::unique_ptr<StyleRecord> dynamicData)
-    : id(std::move(f.id)), leve(f.leve), isShow(f.isShow), direction(std::move(f.direction)),
-      theme(std::move(f.theme)), position(f.position), size(f.size), minSize(f.minSize), type(std::move(f.type)),
-      zOrder(f.zOrder), parentId(std::move(f.parentId)), childrenIds(std::move(f.childrenIds)),
-      connections(std::move(f.connections)), dynamicData_(std::move(dynamicData)) {}
+    : ComponentFields(std::move(f)), dynamicData_(std::move(dynamicData)) {}
 
 void ComponentData::move(QPointF offset) {
   position += offset;

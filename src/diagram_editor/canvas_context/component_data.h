@@ -45,31 +45,8 @@ public:
       : Connection(Kind::in, std::move(connectionId), std::move(otherComponentId)) {}
 };
 
-class ComponentData : public Notifier {
-public:
-  // A new component in code: a fresh UUID v4 id, isShow 1, direction "right",
-  // zOrder 0, no children and no connections.
-  ComponentData(std::unique_ptr<StyleRecord> dynamicData, QSizeF minSize, QSizeF size, std::optional<QString> type,
-                qint64 leve = 0, std::optional<QString> parentId = std::nullopt, QPointF position = {},
-                QString theme = QStringLiteral("color"));
-  // A component with every field given (reading a layer).
-  struct Fields {
-    QString id;
-    qint64 leve = 0;
-    qint64 isShow = 1;
-    QString direction;
-    QString theme;
-    QPointF position;
-    QSizeF size;
-    QSizeF minSize;
-    std::optional<QString> type;
-    qint64 zOrder = 0;
-    std::optional<QString> parentId;
-    QStringList childrenIds;
-    std::vector<Connection> connections;
-  };
-  ComponentData(Fields fields, std::unique_ptr<StyleRecord> dynamicData);
-
+// The stored fields of a component, apart from its style record.
+struct ComponentFields {
   QString id;
   qint64 leve = 0;
   qint64 isShow = 1;
@@ -83,6 +60,18 @@ public:
   std::optional<QString> parentId;
   QStringList childrenIds;
   std::vector<Connection> connections;
+};
+
+class ComponentData : public Notifier, public ComponentFields {
+public:
+  // A new component in code: a fresh UUID v4 id, isShow 1, direction "right",
+  // zOrder 0, no children and no connections.
+  ComponentData(std::unique_ptr<StyleRecord> dynamicData, QSizeF minSize, QSizeF size, std::optional<QString> type,
+                qint64 leve = 0, std::optional<QString> parentId = std::nullopt, QPointF position = {},
+                QString theme = QStringLiteral("color"));
+  // A component with every field given (reading a layer).
+  using Fields = ComponentFields;
+  ComponentData(Fields fields, std::unique_ptr<StyleRecord> dynamicData);
 
   StyleRecord &dynamicData() { return *dynamicData_; }
   const StyleRecord &dynamicData() const { return *dynamicData_; }

@@ -4,7 +4,7 @@
 #include "base/guarded.h"
 #include "diagram_editor/utils/frame_item.h"
 #include "flow_editor/policy/my_policy_set.h"
-#include "flow_editor/widget/overlay/overlay_items.h"
+#include "flow_editor/look/overlay_items.h"
 
 #include <QLoggingCategory>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "diagram_editor/utils/frame_item.h"
 #include "flow_editor/policy/my_policy_set.h"
-#include "flow_editor/widget/overlay/overlay_items.h"
+#include "flow_editor/look/overlay_items.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

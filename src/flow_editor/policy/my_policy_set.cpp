@@ -1,7 +1,7 @@
 #include "flow_editor/policy/my_policy_set.h"
 
 #include "base/guarded.h"
-#include "flow_editor/widget/component/shape_bodies.h"
+#include "flow_editor/shapes/shape_bodies.h"
 
 #include <QLoggingCategory>
 #include <QTimer>

@@ -8,7 +8,7 @@
 // Every build makes all entries afresh (new ids, the theme's colours), so a
 // theme change shows at the next build; shapes on the canvas keep theirs.
 #pragma once
-#include "flow_editor/widget/menu.h"
+#include "flow_editor/shapes/menu.h"
 
 #include <QList>
 #include <QPointer>

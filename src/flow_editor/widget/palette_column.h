@@ -5,7 +5,7 @@
 // scrolling vertically; headings 12 px bold in the ink colour. The note page shows it at the left
 // of the page area while the flowchart is on top and its shape menu is shown.
 #pragma once
-#include "flow_editor/widget/menu.h"
+#include "flow_editor/shapes/menu.h"
 
 #include <QColor>
 #include <QScrollArea>

@@ -4,7 +4,7 @@
 #include "diagram_editor/widget/diagram_editor_canvas.h"
 #include "flow_editor/policy/my_policy_set.h"
 #include "flow_editor/policy/palette_drop.h"
-#include "flow_editor/widget/menu.h"
+#include "flow_editor/shapes/menu.h"
 
 #include <QDropEvent>
 #include <QGraphicsProxyWidget>

@@ -1,19 +1,16 @@
-// SimpleDiagramEditor: the flowchart layer's DiagramEditor inset by 5 on every
-// side of this widget (FlowChat holds one).
+// SimpleDiagramEditor: the flowchart layer's host, which always shows the
+// layer's DiagramEditor (FlowChat holds one).
 #pragma once
 #include "diagram_editor/widget/diagram_editor.h"
+#include "diagram_editor/widget/layer_view.h"
 
-#include <QWidget>
-
-class SimpleDiagramEditor : public QWidget {
+class SimpleDiagramEditor : public LayerHost {
   Q_OBJECT
 public:
   explicit SimpleDiagramEditor(DiagramEditorContext &context, QWidget *parent = nullptr,
                                DiagramEditorCanvas::Trace trace = {});
-  DiagramEditor *editor() const { return editor_; }
-
-protected:
-  void resizeEvent(QResizeEvent *event) override;
+  DiagramEditor *editor() const override { return editor_; }
+  void setTheme(const CanvasTheme &theme) override { editor_->canvas()->setTheme(theme); }
 
 private:
   DiagramEditor *editor_ = nullptr;

@@ -5,7 +5,7 @@
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "mind_editor/policy/node_text_size.h"
-#include "mind_editor/widget/option_icon_look.h"
+#include "mind_editor/look/option_icon_look.h"
 
 #include <QLoggingCategory>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "base/guarded.h"
 #include "diagram_editor/canvas_context/mind_layout.h"
-#include "flow_editor/widget/component/shape_bodies.h"
+#include "flow_editor/shapes/shape_bodies.h"
 
 #include <QSet>
 #include <cmath>

@@ -3,7 +3,7 @@
 // same look as the node overlays' buttons, with room around the circle for
 // its shadow; a click runs the button's clicked() signal.
 #pragma once
-#include "mind_editor/widget/option_icon_look.h"
+#include "mind_editor/look/option_icon_look.h"
 
 #include <QAbstractButton>
 

@@ -1,11 +1,10 @@
 #include "mind_editor/widget/simple_mind_editor.h"
 
-#include "diagram_editor/widget/layer_view.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "mind_editor/widget/mind_overlay_widgets.h"
 
 SimpleMindEditor::SimpleMindEditor(DiagramEditorContext &context, QWidget *parent, DiagramEditorCanvas::Trace trace)
-    : QWidget(parent), context_(context), model_(context.sharedModel()), trace_(std::move(trace)) {
+    : LayerHost(parent), context_(context), model_(context.sharedModel()), trace_(std::move(trace)) {
   handle_ = model_->addListener([this] {
     if (scheduled_) return;
     scheduled_ = true;
@@ -37,12 +36,4 @@ void SimpleMindEditor::sync() {
 void SimpleMindEditor::setTheme(const CanvasTheme &theme) {
   theme_ = theme;
   if (editor_) editor_->canvas()->setTheme(theme);
-}
-
-void SimpleMindEditor::resizeEvent(QResizeEvent *) { place(); }
-
-void SimpleMindEditor::place() {
-  if (!editor_) return;
-  editor_->setGeometry(rect().adjusted(LayerView::kInset, LayerView::kInset, -LayerView::kInset, -LayerView::kInset));
-  editor_->canvas()->setGeometry(editor_->rect());
 }

@@ -1,28 +1,23 @@
-// SimpleMindEditor: the mind-map layer's DiagramEditor inset by 5 on every
-// side of this widget while the map has its root "111111", and nothing
-// otherwise (MindMap holds one).
+// SimpleMindEditor: the mind-map layer's host, which shows the layer's
+// DiagramEditor while the map has its root "111111", and nothing otherwise
+// (MindMap holds one).
 #pragma once
 #include "diagram_editor/widget/diagram_editor.h"
+#include "diagram_editor/widget/layer_view.h"
 
-#include <QWidget>
 #include <memory>
 
-class SimpleMindEditor : public QWidget {
+class SimpleMindEditor : public LayerHost {
   Q_OBJECT
 public:
   SimpleMindEditor(DiagramEditorContext &context, QWidget *parent = nullptr, DiagramEditorCanvas::Trace trace = {});
   ~SimpleMindEditor() override;
 
   // None while the map has no root.
-  DiagramEditor *editor() const { return editor_; }
-  void setTheme(const CanvasTheme &theme);
+  DiagramEditor *editor() const override { return editor_; }
+  void setTheme(const CanvasTheme &theme) override;
   // Shows or drops the editor as the root comes and goes.
-  void sync();
-  // Sizes the editor and its canvas to this view, shown or not.
-  void place();
-
-protected:
-  void resizeEvent(QResizeEvent *event) override;
+  void sync() override;
 
 private:
   DiagramEditorContext &context_;

@@ -1,4 +1,4 @@
-#include "mind_editor/widget/option_icon_look.h"
+#include "mind_editor/look/option_icon_look.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "flow_editor/widget/overlay/overlay_items.h"
+#include "flow_editor/look/overlay_items.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "flow_editor/widget/component/shape_painters.h"
+#include "flow_editor/shapes/shape_painters.h"
 
 #include "diagram_editor/utils/painters.h"
 

@@ -1,4 +1,4 @@
-#include "flow_editor/widget/component/shape_bodies.h"
+#include "flow_editor/shapes/shape_bodies.h"
 
 #include <QHash>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "flow_editor/widget/component/shape_outlines.h"
+#include "flow_editor/shapes/shape_outlines.h"
 
 #include <algorithm>
 #include <cmath>

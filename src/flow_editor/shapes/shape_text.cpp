@@ -1,7 +1,7 @@
-#include "flow_editor/widget/component/shape_text.h"
+#include "flow_editor/shapes/shape_text.h"
 
 #include "diagram_editor/utils/painters.h"
-#include "flow_editor/widget/component/shape_painters.h"
+#include "flow_editor/shapes/shape_painters.h"
 
 #include <QGuiApplication>
 #include <QPainter>

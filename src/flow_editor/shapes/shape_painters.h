@@ -9,7 +9,7 @@
 // only what lies in the painter's visible area, so a shape of any size costs
 // what shows of it. Hits follow the outline by the winding rule.
 #pragma once
-#include "flow_editor/widget/component/shape_outlines.h"
+#include "flow_editor/shapes/shape_outlines.h"
 
 #include <QRectF>
 #include <QRgb>

@@ -11,8 +11,8 @@
 #pragma once
 #include "diagram_editor/canvas_context/component_data.h"
 #include "diagram_editor/policy/display_item.h"
-#include "flow_editor/widget/component/shape_painters.h"
-#include "flow_editor/widget/component/shape_text.h"
+#include "flow_editor/shapes/shape_painters.h"
+#include "flow_editor/shapes/shape_text.h"
 
 #include <memory>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "flow_editor/widget/menu.h"
+#include "flow_editor/shapes/menu.h"
 
 #include "flow_editor/data/custom_component_data.h"
 
