@@ -1,23 +1,68 @@
-// The one seam of tests and benchmarks into the note store: its state to seed
-// directly, a note file written without the store, and a notification as an
-// operation that changed one record would make it. Nothing in the program
-// includes this header.
+// Set-up of the note store for tests and benchmarks through what the program
+// itself offers: a data folder written before the store loads (note files and
+// their index, as the store writes them) and the signed-in account as the
+// account stores it. Nothing in the program includes this header.
 #pragma once
+#include "base/file.h"
+#include "dataMachine/json_write.h"
 #include "dataMachine/machine.h"
 
-struct NoteMachineTesting {
-  static NoteMachine::State &state(NoteMachine &m) { return m.s_; }
-  // Entity::save(): the note file alone; throws as it does.
-  static bool saveFile(Entity &e) { return e.save(); }
-  // What updateEntity() does in memory, without writing files: the record,
-  // its search-list entry and a notification of that record alone.
-  static bool changeRecord(NoteMachine &m, const QString &id, const Entity::Update &update) {
-    EntityPtr e = m.getEntityById(id);
-    if (!e) return false;
-    e->update(update);
-    m.refreshSearchEntry(*e);
-    m.markEntity(id);
-    m.notifyRecords();
-    return true;
+namespace store_testing {
+
+// Writes a full record's note file into the current data folder.
+inline void writeNoteFile(const Entity &e) {
+  file::writeFileBytes(e.filePath(), QByteArray::fromStdString(e.fileText()));
+}
+
+// The index "db.json" of a generated data folder: `notes` are the live notes
+// in this order (those without a parent the top of the tree), their summary
+// records by id, and `keys` are written besides (lists, the open note
+// "curEntity", settings; a key left out reads as the store's default).
+// Written directly, so thousands of records cost little.
+inline void writeIndex(const QList<EntityPtr> &notes, const OJson &keys = OJson::object()) {
+  OJson all = OJson::array(), fold = OJson::array();
+  for (const EntityPtr &e : notes) {
+    all.push_back(e->id.toStdString());
+    if (e->parent.isEmpty()) fold.push_back(e->id.toStdString());
   }
+  OJson head{{"allNoteList", all}, {"foldList", fold}};
+  head.update(keys);
+  std::string out = head.dump();
+  out.back() = ',';  // the closing brace
+  out += "\"entityVos\":{";
+  for (qsizetype i = 0; i < notes.size(); ++i) {
+    if (i > 0) out += ',';
+    jsonwrite::appendString(out, notes[i]->id);
+    out += ':';
+    out += notes[i]->subJsonText();
+  }
+  out += "}}";
+  file::writeFileBytes(QStringLiteral("db.json"), QByteArray::fromStdString(out));
+}
+
+// A generated data folder: the note files of `notes` (full records) and
+// their index (writeIndex).
+inline void writeStore(const QList<EntityPtr> &notes, const OJson &keys = OJson::object()) {
+  for (const EntityPtr &e : notes) writeNoteFile(*e);
+  writeIndex(notes, keys);
+}
+
+// Stores the named fields of the signed-in user ("name", "phone", "id",
+// "cloud", "totalSpace", "useSpace", "token") as the account keeps them
+// between runs, then has the store read its user again.
+inline void setAccount(NoteMachine &m, const QVariantMap &fields) {
+  m.account().setUserInfo(fields);
+  if (fields.contains(QStringLiteral("token"))) m.account().setToken(fields.value(QStringLiteral("token")).toString());
+  m.account().getUserFromLocal();
+}
+
+}  // namespace store_testing
+
+struct NoteMachineTesting {
+  // The store's state as it is, for the sync tests that still seed it; it
+  // goes once they set up through the store's operations.
+  static NoteMachine::State &state(NoteMachine &m) { return m.s_; }
+  // Entity::save(), the note file's writer, for the tests of that writer;
+  // throws as it does.
+  static bool saveFile(Entity &e) { return e.save(); }
 };

@@ -41,10 +41,9 @@ TEST_F(StoreTest, SavedFilesNameTheirCloudCopyOnlyWhenSyncIsPossible) {
   Deployment d;
   d.setFileHostUrl("https://files.example/");
   m->setDeployment(d);
-  NoteMachineTesting::state(*m).userInfo["id"] = "u7";
-  NoteMachineTesting::state(*m).userInfo["cloud"] = true;
+  store_testing::setAccount(*m, {{"id", "u7"}, {"cloud", true}});
   EXPECT_EQ(m->saveWithoutUploadFile(source, 1).split("||").size(), 2);  // no sync password
-  NoteMachineTesting::state(*m).md5key = "900150983cd24fb0d6963f7d28e17f72";
+  m->setMd5key("abc");
   const QStringList parts = m->saveWithoutUploadFile(source, 1).split("||");
   ASSERT_EQ(parts.size(), 3);
   EXPECT_EQ(parts[2], "https://files.example/u7/" + parts[0]);
@@ -55,7 +54,7 @@ TEST_F(StoreTest, SavedFilesNameTheirCloudCopyOnlyWhenSyncIsPossible) {
   d.setFileHostUrl("");
   m->setDeployment(d);
   EXPECT_EQ(m->remoteFileAddress("n.pdf"), "");
-  NoteMachineTesting::state(*m).userInfo["id"] = "";
+  store_testing::setAccount(*m, {{"id", ""}});
   EXPECT_EQ(m->saveWithoutUploadFile(source, 1).split("||").size(), 2);
 }
 

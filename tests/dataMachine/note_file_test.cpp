@@ -95,7 +95,7 @@ TEST_F(LargeNoteFile, AFileReadAheadIsTakenOnlyWhileItIsCurrent) {
   ASSERT_EQ(stale.outcome, NoteFileRead::Outcome::read);
   Entity renamed = a;
   renamed.title = QStringLiteral("A2");
-  NoteMachineTesting::saveFile(renamed);
+  store_testing::writeNoteFile(renamed);
   EXPECT_FALSE(m->offerNoteFile(std::move(stale)));
   EXPECT_FALSE(m->getEntityById("a-1")->isContentLoaded());
 

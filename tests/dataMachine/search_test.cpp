@@ -1,5 +1,4 @@
 #include "store_fixture.h"
-#include "dataMachine/machine_testing.h"
 
 #include <QSignalSpy>
 
@@ -58,10 +57,19 @@ TEST_F(SearchTest, TextAndTagSearch) {
 }
 
 TEST_F(SearchTest, SearchWhileSearchingIsDropped) {
-  NoteMachineTesting::state(*m).isSearching = true;
-  const auto before = m->searchList();
-  m->search("todo");
-  EXPECT_EQ(m->searchList(), before);
+  // A listener that searches again while a search notifies.
+  QList<SearchRow> before, after;
+  bool nested = false;
+  QObject::connect(m.get(), &NoteMachine::listsChanged, m.get(), [&] {
+    if (!m->isSearching() || nested) return;
+    nested = true;
+    before = m->searchList();
+    m->search("todo");
+    after = m->searchList();
+  });
+  m->search("other");
+  ASSERT_TRUE(nested);
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(SearchTest, FilterCaptionsAndSwitching) {
@@ -70,11 +78,11 @@ TEST_F(SearchTest, FilterCaptionsAndSwitching) {
   } cases[] = {{"FAVOURITE", "", "收藏"},  {"RECYCLE", "", "回收站"}, {"TAG", "work", "#work"},
                {"TAG", "", "所有笔记"}, {"ALL", "", "所有笔记"}};
   for (const auto &c : cases) {
-    NoteMachineTesting::state(*m).curFoldType = c.type;
-    NoteMachineTesting::state(*m).curTag = c.tag;
+    m->setCurFoldType(c.type);
+    m->setCurTag(c.tag);
     EXPECT_EQ(m->curFoldText(), QString::fromUtf8(c.caption)) << c.type;
   }
-  NoteMachineTesting::state(*m).curFoldType = "ALL";
+  m->setCurFoldType("ALL");
   QSignalSpy spy(m.get(), &NoteMachine::listsChanged);
   m->setCurFoldType("RECYCLE");
   m->setCurFoldType("RECYCLE");
@@ -84,12 +92,18 @@ TEST_F(SearchTest, FilterCaptionsAndSwitching) {
 
 TEST_F(SearchTest, StrayIdsAreDroppedLater) {
   NoteMachine::delays().searchCleanup = 5;
-  NoteMachineTesting::state(*m).allNoteList << "ghost-1";
+  // An index that lists an id without a record.
+  m.reset();
+  OJson idx = readJson("db.json");
+  idx["allNoteList"].push_back("ghost-1");
+  writeJson("db.json", idx);
+  m = load();
   m->updateSearchList(m->allNoteList());
   EXPECT_TRUE(m->allNoteList().contains("ghost-1"));
   EXPECT_TRUE(waitFor([&] { return !m->allNoteList().contains("ghost-1"); }));
 
-  NoteMachineTesting::state(*m).entityMap.remove("n-mind");
+  // The record goes, its row stays until the list is looked at again.
+  m->deleteEntityForever("n-mind", false, false);
   m->updateSearchListWithoutChange();
   EXPECT_TRUE(ids().contains("n-mind"));
   EXPECT_TRUE(waitFor([&] { return !ids().contains("n-mind"); }));
@@ -110,7 +124,7 @@ TEST_F(SearchTest, AfterChangeRebuildsOnlyWhenNeeded) {
 
 TEST_F(SearchTest, SwitchEntityUnloadsTheOldAndOpensTheNew) {
   m->setCurFoldType("RECYCLE");
-  NoteMachineTesting::state(*m).curTag = "x";
+  m->setCurTag("x");
   const qint64 stamp = readJson("db.json")["lastUpdateTime"].is_number() ? readJson("db.json")["lastUpdateTime"].get<qint64>() : -1;
   EntityPtr old = m->currentEntity();
   ASSERT_TRUE(old && old->isContentLoaded());

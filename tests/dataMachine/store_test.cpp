@@ -1,5 +1,4 @@
 #include "store_fixture.h"
-#include "dataMachine/machine_testing.h"
 
 #include <QImageReader>
 #include <QRegularExpression>
@@ -297,8 +296,10 @@ TEST_F(StoreTest, NoteFileWithOtherStatusGivesNone) {
 }
 
 TEST_F(StoreTest, SaveStampsUnlessAskedNotTo) {
+  OJson idx = index({note("a-1", "A")});
+  idx["lastUpdateTime"] = 5;
+  writeJson("db.json", idx);
   auto m = load();
-  NoteMachineTesting::state(*m).lastUpdateTime = 5;
   ASSERT_TRUE(m->save(QString(), false));
   EXPECT_EQ(readJson("db.json")["lastUpdateTime"], 5);
   ASSERT_TRUE(m->save());
@@ -377,12 +378,11 @@ TEST_F(StoreTest, IndexTextMatchesTheJsonWriter) {
   auto m = load();
   const QString tricky[] = {"quote \" back \\ slash", "tab\tnew\nline\r\b\f", QString(QChar(0x01)) + QChar(0x1f),
                             QString::fromUtf8("中文 😀 émoji"), QString(QChar(0xD800)) + "lone", "del \x7f"};
-  int i = 0;
   for (const QString &t : tricky) {
-    auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.title = t});
-    e->tags = {t};
-    NoteMachineTesting::state(*m).entityMap.insert(QStringLiteral("key-%1").arg(i++), e);
-    NoteMachineTesting::state(*m).allNoteList << t;
+    const EntityPtr e = m->addEntity(-1);
+    ASSERT_TRUE(e);
+    ASSERT_TRUE(m->updateEntity(e->id, {.title = t, .tags = QStringList{t}}));
+    m->addTag(t);
   }
   EXPECT_EQ(m->indexText(), m->toJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }

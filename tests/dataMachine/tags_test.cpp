@@ -1,5 +1,4 @@
 #include "store_fixture.h"
-#include "dataMachine/machine_testing.h"
 
 #include <QSignalSpy>
 
@@ -47,7 +46,7 @@ TEST_F(TagsTest, TagList) {
 }
 
 TEST_F(TagsTest, FavouritesAndFlags) {
-  NoteMachineTesting::state(*m).favList = {"b-1"};
+  m->toggleFav("b-1");
   m->toggleFav("a-1");
   EXPECT_EQ(m->favList(), (QStringList{"a-1", "b-1"}));
   m->toggleFav("a-1");
@@ -56,7 +55,8 @@ TEST_F(TagsTest, FavouritesAndFlags) {
 
   m->setIsFirstLaunch();
   EXPECT_FALSE(readJson("db.json")["isFirstLaunch"].get<bool>());
-  NoteMachineTesting::state(*m).errorTxt = "x";
+  EXPECT_EQ(m->getEntityDetailById("no-such-note"), nullptr);  // an error text
+  ASSERT_FALSE(m->errorTxt().isEmpty());
   m->setErrorTxt();
   EXPECT_EQ(m->errorTxt(), "");
 }

@@ -1,5 +1,4 @@
 #include "store_fixture.h"
-#include "dataMachine/machine_testing.h"
 
 #include <QSignalSpy>
 
@@ -154,7 +153,7 @@ TEST_F(TreeTest, SortFolderAndFiling) {
   QStringList ids{a->id, b->id, c->id};
   EXPECT_EQ(m->sortFolder(ids), (QStringList{c->id, a->id, b->id}));
 
-  NoteMachineTesting::state(*m).favList = {a->id};
+  m->toggleFav(a->id);
   m->dealWithStatus(1, a->id, "");
   EXPECT_FALSE(m->foldList().contains(a->id));
   EXPECT_FALSE(m->allNoteList().contains(a->id));

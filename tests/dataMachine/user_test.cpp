@@ -4,11 +4,12 @@
 #include <QSignalSpy>
 
 TEST_F(StoreTest, SignInFromTheAnonymousStore) {
-  writeJson("db.json", index({note("a-1", "A"), note("b-1", "B")}));
+  OJson idx = index({note("a-1", "A"), note("b-1", "B")});
+  idx["lastUpdateTime"] = 42;
+  writeJson("db.json", idx);
   auto m = load();
   m->settings().setThemeMode(ThemeMode::dark);
-  NoteMachineTesting::state(*m).lastUpdateTime = 42;
-  NoteMachineTesting::state(*m).userInfo["phone"] = "138";
+  store_testing::setAccount(*m, {{"phone", "138"}});
   m->account().userChange(true);
   EXPECT_TRUE(m->allNoteList().isEmpty());
   EXPECT_TRUE(m->entityMap().isEmpty());
@@ -31,7 +32,7 @@ TEST_F(StoreTest, SignInWithAnAccountStoreWritesNothing) {
   EXPECT_EQ(read("138-db.json"), before);
   EXPECT_FALSE(QFile::exists(data + "/db.json"));
 
-  NoteMachineTesting::state(*m).userInfo["phone"] = "";
+  store_testing::setAccount(*m, {{"phone", ""}});
   m->account().userChange(true);  // no account: nothing happens
   EXPECT_FALSE(QFile::exists(data + "/db.json"));
 }
@@ -70,10 +71,12 @@ TEST_F(StoreTest, CleanAllDataKeepsSharedFiles) {
 }
 
 TEST_F(StoreTest, ClearAllKeepsSettings) {
+  OJson idx = index({note("a-1", "A")});
+  idx["fontSize"] = 20.0;
+  idx["lastUpdateTime"] = 7;
+  idx["md5key"] = "k";
+  writeJson("db.json", idx);
   auto m = load();
-  m->settings().setFontSize(20.0);
-  NoteMachineTesting::state(*m).lastUpdateTime = 7;
-  NoteMachineTesting::state(*m).md5key = "k";
   const QByteArray before = read("db.json");
   m->clearAll();
   EXPECT_EQ(m->totalCount(), 0);
@@ -89,7 +92,7 @@ TEST_F(StoreTest, LogoutClearsTheAccountButKeepsThePhoneAndTheNotes) {
   auto m = load();
   const QVariantMap signedIn{{"name", "小明"}, {"phone", "138"}, {"token", "t"}, {"id", "u1"},
                              {"cloud", true},  {"totalSpace", 5},  {"useSpace", 2}};
-  for (auto it = signedIn.cbegin(); it != signedIn.cend(); ++it) NoteMachineTesting::state(*m).userInfo[it.key()] = it.value();
+  store_testing::setAccount(*m, signedIn);
   m->account().setUserInfo(m->account().userInfo());
   ASSERT_FALSE(m->curEntityId().isEmpty());
   QSignalSpy spy(m.get(), &NoteMachine::accountChanged);
