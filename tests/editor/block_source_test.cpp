@@ -1,6 +1,5 @@
 #include "editor/block_source.h"
 
-#include "dataMachine/machine_testing.h"
 #include "dataMachine/store_fixture.h"
 #include "editor/image_alt_text.h"
 #include "rich_editor/default_editor/image_node.h"

@@ -1,7 +1,6 @@
 // The change loop: snapshot, strokes, diagrams, text, title, sends in order,
 // failed writes and the closing comparison.
 #include "dataMachine/machine.h"
-#include "dataMachine/machine_testing.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/change_loop.h"
 #include "editor_fixture.h"
@@ -294,7 +293,7 @@ TEST_F(LoopTest, FailedWriteKeepsSnapshotAndReportsOnce) {
 }
 
 TEST_F(LoopTest, RecycledNoteIsNotCompared) {
-  NoteMachineTesting::state(*machine).recycleList << QStringLiteral("n1");
+  machine->deleteEntity(machine->getEntityById(QStringLiteral("n1")), false);  // into the bin
   em->switchMode(EditorLayer::paint);
   stroke(10);
   loop->tick();

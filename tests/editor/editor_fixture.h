@@ -55,7 +55,7 @@ protected:
   EntityPtr makeNote(const QString &id, const Entity::Update &u = {}, const QString &title = QStringLiteral("t")) {
     auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.id = id, .title = title});
     e->update(u);
-    NoteMachineTesting::saveFile(*e);
+    store_testing::writeNoteFile(*e);
     return e;
   }
   OJson stored(const QString &id) const { return readJson(Entity::filePathFor(id)); }

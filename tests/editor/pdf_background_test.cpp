@@ -207,7 +207,7 @@ protected:
   void SetUp() override {
     EditorTest::SetUp();
     PdfBackground::delays() = {.poll = 20, .fit = 10};
-    NoteMachineTesting::state(*store).localPath = data;
+    store->setLocalPath(data);
     QDir().mkpath(data + "/file");
   }
   void TearDown() override {

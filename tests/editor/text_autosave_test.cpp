@@ -2,7 +2,6 @@
 // bound to their note, title saves, failures, the empty check, the caret text,
 // the caret-following step and the height check.
 #include "page_fixture.h"
-#include "dataMachine/machine_testing.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -37,8 +36,10 @@ TEST_F(PageTest, EditedNoteMovesToTheTopOfTheSearchList) {
   const QString other = first->id == "n1" ? QStringLiteral("n2") : QStringLiteral("n1");
   em->setIsInit(true);
   em->reInit(machine->getEntityDetailById(other));
-  NoteMachineTesting::state(*machine).searchList.move(machine->searchList().size() - 1, 0);
-  if (machine->searchList().first().id == other) NoteMachineTesting::state(*machine).searchList.move(0, 1);
+  // Another note edited last: it leads the list, and the edit below is newer.
+  ASSERT_TRUE(machine->saveEditedEntity(first, {.title = first->title}));
+  ASSERT_NE(machine->searchList().first().id, other);
+  ASSERT_TRUE(waitFor([&] { return Entity::nowMs() > first->updateTime; }));
   caret(doc().getNodeAt(0)->id(), 0);
   em->editContext()->operations().insertCharacter(QStringLiteral("q"));
   autosave->onChange();

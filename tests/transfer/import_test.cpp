@@ -1,8 +1,6 @@
 // The batch import: the folder walk's notes, tree and resources, skipped
 // entries, and the store's state after a run.
 #include "dataMachine/store_fixture.h"
-
-#include "dataMachine/machine_testing.h"
 #include "transfer/batch_import.h"
 
 #include <QtTest/QTest>
@@ -131,11 +129,13 @@ TEST_F(ImportTest, OddEntriesAreSkippedNeverFollowed) {
 }
 
 TEST_F(ImportTest, ADamagedIndexRefusesToStart) {
-  NoteMachineTesting::state(*m).indexSaveBlocked = true;
-  NoteMachineTesting::state(*m).indexError = "db.json damaged";
+  m.reset();
+  write("db.json", "[]");
+  m = load();
+  ASSERT_TRUE(m->indexSaveBlocked());
   BatchImport i(m.get());
   EXPECT_FALSE(i.startDirectory(in));
-  EXPECT_EQ(i.refusal(), "db.json damaged");
+  EXPECT_EQ(i.refusal(), "not a JSON object");
 }
 
 TEST_F(ImportTest, AFailedCopyStopsTheRunAndKeepsWhatWasMade) {
