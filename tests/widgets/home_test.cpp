@@ -1,7 +1,6 @@
 // The home window over a real store in a temporary data folder: measures,
 // time labels, the note list and the note actions.
 #include "home_fixture.h"
-#include "dataMachine/machine_testing.h"
 #include "editor/editor_machine.h"
 #include "pages/home_page.h"
 #include "ui_kit/fake_services.h"
@@ -340,7 +339,7 @@ TEST_F(Home, RowMenuDependsOnTheBinAndCopiesTheLink) {
   ASSERT_FALSE(toasts.shown.isEmpty());
   EXPECT_EQ(toasts.shown.last().text, "链接已复制到粘贴板");
   EXPECT_EQ(HomeActions::noteLink("x", ""), "[](korvane://x)");
-  NoteMachineTesting::state(*store).recycleList.prepend(id);
+  store->deleteEntity(store->getEntityById(id), false);  // into the bin
   const auto bin = list()->menuItems(id);
   ASSERT_EQ(bin.size(), 2);
   EXPECT_EQ(bin[0].second, " 还原笔记");
@@ -442,7 +441,10 @@ TEST_F(Home, TheNoteListScrollsWithTheThinBarOfTheColumns) {
 
 TEST_F(Home, ReloadRequestsStartOnePendingReload) {
   open();
-  NoteMachineTesting::state(*store).changeCurRefresh = true;
+  // A decryption retry ends with a reload request of the open note.
+  bool retried = false;
+  store->checkAllNoteDecrypt([&](const QStringList &) { retried = true; });
+  ASSERT_TRUE(waitFor([&] { return retried; }));
   for (int i = 0; i < 5; ++i) home->actions()->requestReload();
   EXPECT_EQ(home->actions()->pending(), 1);
   settle();

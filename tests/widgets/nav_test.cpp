@@ -22,24 +22,40 @@
 #include <QToolButton>
 
 namespace {
-// A store in memory: notes given as (id, parent, children), top level from the parents.
+// A store loaded from a data folder written for it: notes given as (id,
+// parent, children), top level from the parents, and index keys besides.
 struct Tree {
-  NoteMachine store{NoteMachine::Options{.startInit = false}};
+  QList<EntityPtr> notes;
+  OJson keys = OJson::object();
+  std::unique_ptr<NoteMachine> loaded;
   EntityPtr add(const QString &id, const QString &parent = {}, const QStringList &children = {},
                 const QString &title = {}) {
     auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.id = id, .parent = parent, .title = title});
     e->children = children;
-    NoteMachineTesting::state(store).entityMap.insert(id, e);
-    NoteMachineTesting::state(store).allNoteList << id;
-    if (parent.isEmpty()) NoteMachineTesting::state(store).foldList << id;
+    notes << e;
     return e;
   }
-  void openAll() {
-    for (const auto &entry : store.entityMap().entries()) entry.second->isOpen = true;
+  // Loaded on first use: the index and the open note's file.
+  NoteMachine &store() {
+    if (loaded) return *loaded;
+    const QString folder = testenv::freshDir(QStringLiteral("nav-tree"));
+    QDir().mkpath(folder + "/entity");
+    file::useDataFolder(folder);
+    store_testing::writeIndex(notes, keys);
+    const QString open = QString::fromStdString(keys.value("curEntity", notes.first()->id.toStdString()));
+    for (const EntityPtr &e : notes)
+      if (e->id == open) store_testing::writeNoteFile(*e);
+    loaded = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    loaded->init();
+    return *loaded;
   }
-  QStringList noteRows(nav::Sections s = {}) const {
+  void openAll() {
+    for (const EntityPtr &e : notes)
+      if (!store().getEntityById(e->id)->isOpen) store().onToggleFold(e->id);
+  }
+  QStringList noteRows(nav::Sections s = {}) {
     QStringList out;
-    for (const nav::NavRow &r : nav::buildRows(store, s))
+    for (const nav::NavRow &r : nav::buildRows(store(), s))
       if (r.kind == nav::RowKind::note) out << QString(r.level, QLatin1Char('.')) + r.id;
     return out;
   }
@@ -53,12 +69,11 @@ TEST(NavRows, ListOrderSectionsAndSelection) {
   t.add("a2", "a");
   t.add("a11", "a1", {}, "line\nfeed");
   t.add("b");
-  NoteMachineTesting::state(t.store).tagList = {"x", "y"};
-  NoteMachineTesting::state(t.store).curEntityId = "a2";
+  t.keys = {{"tagList", OJson::array({"x", "y"})}, {"curEntity", "a2"}};
   EXPECT_EQ(t.noteRows(), (QStringList{"a", "b"}));  // collapsed
   t.openAll();
   EXPECT_EQ(t.noteRows(), (QStringList{"a", ".a1", "..a11", ".a2", "b"}));
-  const auto rows = nav::buildRows(t.store, {});
+  const auto rows = nav::buildRows(t.store(), {});
   ASSERT_EQ(rows.size(), 10u);
   EXPECT_EQ(rows[0].kind, nav::RowKind::fav);
   EXPECT_EQ(rows[2].text, "x");
@@ -67,7 +82,7 @@ TEST(NavRows, ListOrderSectionsAndSelection) {
   EXPECT_TRUE(rows[8].selected);  // the open note
   EXPECT_EQ(rows[9].text, "未命名");
   // Closed sections list only their headers.
-  const auto closed = nav::buildRows(t.store, {.notesOpen = false, .tagsOpen = false});
+  const auto closed = nav::buildRows(t.store(), {.notesOpen = false, .tagsOpen = false});
   ASSERT_EQ(closed.size(), 3u);
   EXPECT_EQ(closed[2].kind, nav::RowKind::all);
 }
@@ -79,13 +94,13 @@ TEST(NavRows, DamagedTreesEndAndListEachNoteOnce) {
   t.add("d", "r", {"c"});
   t.add("dead")->status = 1;   // a root that is not live
   t.add("kid", "r");            // a top-level id whose note has a parent
-  NoteMachineTesting::state(t.store).foldList << "kid" << "missing";
+  t.keys["foldList"] = OJson::array({"r", "dead", "kid", "missing"});
   t.openAll();
   EXPECT_EQ(t.noteRows(), (QStringList{"r", ".c", "..d"}));
   // Dropping never follows the damaged links for ever.
-  EXPECT_FALSE(nav::canAccept(t.store, "r", "d"));
-  EXPECT_TRUE(nav::canAccept(t.store, "kid", "r"));
-  EXPECT_TRUE(nav::canAccept(t.store, "d", ""));
+  EXPECT_FALSE(nav::canAccept(t.store(), "r", "d"));
+  EXPECT_TRUE(nav::canAccept(t.store(), "kid", "r"));
+  EXPECT_TRUE(nav::canAccept(t.store(), "d", ""));
 
   // A very deep chain: no recursion, every row usable.
   Tree deep;
@@ -116,18 +131,18 @@ TEST(NavDrop, DecisionsAndTheHeaderMessage) {
   t.add("gg", "g");
   t.add("top", {}, {}, "顶级");
   for (const char *target : {"n", "g", "gg"})
-    EXPECT_EQ(nav::decideDrop(t.store, "n", target).kind, nav::DropDecision::refused) << target;
-  EXPECT_EQ(nav::decideDrop(t.store, "n", "p").kind, nav::DropDecision::confirmReorder);
-  EXPECT_EQ(nav::decideDrop(t.store, "n", "p").message, "是否改变排序？");
-  const nav::DropDecision sibling = nav::decideDrop(t.store, "n", "s");
+    EXPECT_EQ(nav::decideDrop(t.store(), "n", target).kind, nav::DropDecision::refused) << target;
+  EXPECT_EQ(nav::decideDrop(t.store(), "n", "p").kind, nav::DropDecision::confirmReorder);
+  EXPECT_EQ(nav::decideDrop(t.store(), "n", "p").message, "是否改变排序？");
+  const nav::DropDecision sibling = nav::decideDrop(t.store(), "n", "s");
   EXPECT_EQ(sibling.kind, nav::DropDecision::chooseMode);
   EXPECT_EQ(sibling.title, "请选择移动模式");
   EXPECT_EQ(sibling.options, (QStringList{"移动到目标下方位置", "移动为目标的子笔记"}));
-  const nav::DropDecision header = nav::decideDrop(t.store, "n", "");
+  const nav::DropDecision header = nav::decideDrop(t.store(), "n", "");
   EXPECT_EQ(header.kind, nav::DropDecision::confirmToTop);
   EXPECT_EQ(header.title, "移动位置确认");
   EXPECT_EQ(header.message, "是否将笔记【八个字的标题...】(子笔记结构不变)移动到最顶级");
-  EXPECT_EQ(nav::decideDrop(t.store, "top", "").message, "是否改变排序？");
+  EXPECT_EQ(nav::decideDrop(t.store(), "top", "").message, "是否改变排序？");
 
   struct Case {
     QString title;
@@ -159,8 +174,8 @@ TEST(NavMenus, CaptionsFollowTheNoteAndTheAccount) {
   NoteMachine store(NoteMachine::Options{.startInit = false});
   EXPECT_EQ(nav::syncPicture(store), ":/assets/images/offline.png");
   EXPECT_EQ(nav::syncTooltip(store), "开启云同步");
-  NoteMachineTesting::state(store).userInfo["cloud"] = true;
-  NoteMachineTesting::state(store).md5key = "900150983cd24fb0d6963f7d28e17f72";
+  store_testing::setAccount(store, {{"cloud", true}});
+  store.sync().setMd5key("abc");
   EXPECT_EQ(nav::syncPicture(store), ":/assets/images/cloud-done.png");
   store.sync().setIsUpdating(true);
   EXPECT_EQ(nav::syncPicture(store), ":/assets/images/update.gif");
@@ -170,6 +185,7 @@ TEST(NavMenus, CaptionsFollowTheNoteAndTheAccount) {
   QMovie movie(":/assets/images/update.gif");
   EXPECT_TRUE(movie.isValid());
   EXPECT_GT(movie.frameCount(), 1);
+  preferences::remove(QStringLiteral("user_cloud"));
 }
 
 namespace {
@@ -343,7 +359,7 @@ TEST_F(Nav, RowMenuLocksOnlyWithAnAccessPassword) {
   ASSERT_EQ(toasts.shown.size(), 1);
   EXPECT_EQ(toasts.shown[0].kind, ToastKind::warning);
   EXPECT_FALSE(store->getEntityById(id)->isSecret);
-  NoteMachineTesting::state(*store).md5key = "900150983cd24fb0d6963f7d28e17f72";
+  store->sync().setMd5key("abc");
   list()->runRowMenu(id, "secret");
   EXPECT_TRUE(store->getEntityById(id)->isSecret);
   list()->runRowMenu(id, "secret");  // the lock of this run is still on
@@ -361,10 +377,8 @@ TEST_F(Nav, UserLabelSignOutAndTheSyncButton) {
   EXPECT_EQ(label->syncButton()->toolTip(), "开启云同步");
   int runs = 0;
   label->setSyncRun([&] { ++runs; });
-  NoteMachineTesting::state(*store).userInfo["name"] = "小明";
-  NoteMachineTesting::state(*store).userInfo["token"] = "t";
-  NoteMachineTesting::state(*store).userInfo["cloud"] = true;
-  NoteMachineTesting::state(*store).md5key = "900150983cd24fb0d6963f7d28e17f72";
+  store_testing::setAccount(*store, {{"name", "小明"}, {"token", "t"}, {"cloud", true}});
+  store->sync().setMd5key("abc");
   store->sync().setIsUpdating(true);
   store->refresh();
   settle();

@@ -2,7 +2,6 @@
 // the layer buttons, the tool menu with its actions, the recycle-bin form and
 // the background PDF.
 #include "home_fixture.h"
-#include "dataMachine/machine_testing.h"
 
 #include "base/device.h"
 #include "base/file.h"
@@ -262,7 +261,7 @@ TEST_F(TopBarTest, WithoutAnOpenNoteOnlyTheLeftGroupShows) {
   ASSERT_TRUE(bar()->hasNote());
   EXPECT_TRUE(tools()->isVisibleTo(bar()));
   // An open id whose record is gone counts as no open note.
-  NoteMachineTesting::state(*store).entityMap.remove(store->curEntityId());
+  store->switchEntityOnly(QStringLiteral("gone-1"));
   refresh();
   EXPECT_FALSE(bar()->hasNote());
   EXPECT_FALSE(tools()->isVisibleTo(bar()));
