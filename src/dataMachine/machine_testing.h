@@ -47,11 +47,13 @@ inline void writeStore(const QList<EntityPtr> &notes, const OJson &keys = OJson:
   writeIndex(notes, keys);
 }
 
-// Stores the named fields of the signed-in user ("name", "phone", "id",
-// "cloud", "totalSpace", "useSpace", "token") as the account keeps them
-// between runs, then has the store read its user again.
+// The user map with the named fields changed ("name", "phone", "id",
+// "cloud", "totalSpace", "useSpace", "token"), stored as the account keeps it
+// between runs, then read back by the store.
 inline void setAccount(NoteMachine &m, const QVariantMap &fields) {
-  m.account().setUserInfo(fields);
+  QVariantMap user = m.account().userInfo();
+  user.insert(fields);
+  m.account().setUserInfo(user);
   if (fields.contains(QStringLiteral("token"))) m.account().setToken(fields.value(QStringLiteral("token")).toString());
   m.account().getUserFromLocal();
 }

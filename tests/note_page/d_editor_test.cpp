@@ -1,7 +1,6 @@
 // The note area: the loading view while the controller loads, then the loaded
 // note's page, reloaded when another note opens.
 #include "dataMachine/store_fixture.h"
-#include "dataMachine/machine_testing.h"
 #include "editor/editor_machine.h"
 #include "editor/editor_machine_testing.h"
 #include "note_page/d_editor.h"
@@ -39,9 +38,9 @@ TEST_F(DEditorTest, LoadingViewThenTheOpenNote) {
   EXPECT_EQ(box->size(), QSize(300, 100));
 
   // The store's error text replaces the loading text.
-  NoteMachineTesting::state(*machine).errorTxt = QStringLiteral("读取失败");
+  EXPECT_EQ(machine->getEntityDetailById(QStringLiteral("no-such-note")), nullptr);
   view.refreshNow();
-  EXPECT_EQ(view.loadingText(), "读取失败");
+  EXPECT_EQ(view.loadingText(), "文件打开异常，请重试或联系客服处理");
 
   // Loaded lazily once the controller is no longer busy.
   EditorMachineTesting::state(*em).note.isInit = false;

@@ -2,7 +2,6 @@
 // titles written 100 ms later, strokes through the drawing surface, the old-note
 // offset, large canvases, locked notes and the request steps.
 #include "note_page_fixture.h"
-#include "dataMachine/machine_testing.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_machine.h"
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
@@ -204,7 +203,7 @@ TEST_F(NotePageTest, ANoteWithoutTitleFocusesTheTitle) {
   EXPECT_FALSE(em->titleFocusNeeded());
   EXPECT_FALSE(em->initSelectionNeed());
   // Not on another route: the request waits.
-  NoteMachineTesting::state(*machine).mainPage = QStringLiteral("/settings");
+  machine->setMainPage(QStringLiteral("/settings"));
   em->setTitleFocusNeeded(true);
   QSignalSpy done(page(), &NotePage::requestsDone);
   page()->refresh();

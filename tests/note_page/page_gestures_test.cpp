@@ -3,14 +3,12 @@
 // password panel of a locked note.
 #include "note_page_fixture.h"
 
-#include "dataMachine/machine_testing.h"
 #include "note_page/lock_panel.h"
 #include "note_page/page_gestures.h"
 #include "note_page/scroll_thumb.h"
 #include "ui_kit/fake_services.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QLineEdit>
 #include <QPointingDevice>
 #include <QPushButton>
@@ -205,8 +203,7 @@ TEST_F(PageGesturesTest, ThePasswordPanelLiftsTheLockOnlyForTheSyncPassword) {
   Entity secret = entity("s1", "机密");
   secret.isSecret = true;
   open({secret}, "s1");
-  NoteMachineTesting::state(*machine).md5key =
-      QString::fromLatin1(QCryptographicHash::hash("secret1", QCryptographicHash::Md5).toHex());
+  machine->setMd5key(QStringLiteral("secret1"));
   RecordingToasts toasts;
   page()->setToastService(&toasts);
   LockPanel *panel = page()->lockPanel();
@@ -237,11 +234,14 @@ TEST_F(PageGesturesTest, ThePasswordPanelLiftsTheLockOnlyForTheSyncPassword) {
 TEST(VerifyMd5key, MatchesTheStoredDigestOnly) {
   NoteMachine m(NoteMachine::Options{.startInit = false});
   EXPECT_FALSE(m.sync().verifyMd5key(""));  // no stored digest
-  NoteMachineTesting::state(m).md5key = QStringLiteral("900150983cd24fb0d6963f7d28e17f72");  // "abc"
+  m.sync().setMd5key(QStringLiteral("abc"));
   EXPECT_TRUE(m.sync().verifyMd5key("abc"));
   EXPECT_FALSE(m.sync().verifyMd5key("abd"));
   EXPECT_FALSE(m.sync().verifyMd5key(""));
   // A digest in another form is a damaged index: no password passes.
-  NoteMachineTesting::state(m).md5key = QStringLiteral("900150983CD24FB0D6963F7D28E17F72");
+  file::useDataFolder(testenv::freshDir(QStringLiteral("damaged-digest")));
+  file::writeFileBytes(QStringLiteral("db.json"), R"({"md5key":"900150983CD24FB0D6963F7D28E17F72"})");
+  m.init();
+  ASSERT_EQ(m.md5key(), "900150983CD24FB0D6963F7D28E17F72");
   EXPECT_FALSE(m.sync().verifyMd5key("abc"));
 }

@@ -5,7 +5,6 @@
 #include "note_page_fixture.h"
 
 #include "base/focus_node.h"
-#include "dataMachine/machine_testing.h"
 #include "editor/editor_machine_testing.h"
 #include "note_page/editor_board.h"
 #include "note_page/empty_note_hint.h"
@@ -253,7 +252,7 @@ TEST_F(PagePanelsTest, TagChipsShowMarkupLiterallyAndTheirClearButtonRemovesTheT
   Entity other = entity("e2", "别的");
   other.update({.tags = QStringList{"工作"}});
   open({e, other}, "e1");
-  NoteMachineTesting::state(*machine).tagList = {"工作", "<b>x</b>", "<img src=a.png>"};
+  for (const QString tag : {"工作", "<b>x</b>", "<img src=a.png>"}) machine->addTag(tag);
   TagsRow *row = panels()->tagsRow();
   ASSERT_TRUE(page()->shownOverlays().endsWith("tags"));
   const QList<QLabel *> chips = row->findChildren<QLabel *>(QStringLiteral("tagText"));

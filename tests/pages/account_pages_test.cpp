@@ -39,13 +39,10 @@ protected:
     router.addRoute("/info", [this] { return new UserInfoPage(c); });
     router.addRoute("/login", [this] { return new LoginPage(c); });
   }
-  // Fields of the user map changed as the account stores them, then read back.
-  static void setUser(NoteMachine &m, const QVariantMap &fields) {
-    QVariantMap user = m.account().userInfo();
-    user.insert(fields);
-    m.account().setUserInfo(user);
-    m.account().getUserFromLocal();
-  }
+  static void setUser(NoteMachine &m, const QVariantMap &fields) { store_testing::setAccount(m, fields); }
+  // No sync password: the store as a sign-in leaves it before the account's
+  // own index is read.
+  static void forgetPassword(NoteMachine &m) { m.clearAll(); }
   template <class P> P *open(const QString &route) {
     router.pushNamed(route);
     return qobject_cast<P *>(router.currentPage());
@@ -85,7 +82,8 @@ TEST_F(AccountPages, RowsFollowTheStore) {
   };
   for (const auto &k : cases) {
     setUser(*m, {{"cloud", k.cloud}, {"useSpace", k.use}, {"totalSpace", k.total}});
-    NoteMachineTesting::state(*m).md5key = k.password ? EncryptData::generateMD5("secret1") : QString();
+    if (k.password) m->setMd5key("secret1");
+    else forgetPassword(*m);
     m->refresh();  // a store notification
     ASSERT_TRUE(waitFor([&] { return page->syncRow()->subtitle() == k.subtitle; })) << k.subtitle.toStdString();
     EXPECT_EQ(page->syncSwitch()->isChecked(), k.cloud);
@@ -96,7 +94,7 @@ TEST_F(AccountPages, RowsFollowTheStore) {
 
 TEST_F(AccountPages, SyncOnWithoutPasswordAsksOncePerOpeningAndNotAfterClosing) {
   auto m = machine();
-  NoteMachineTesting::state(*m).md5key.clear();
+  forgetPassword(*m);
   useRealPages(*m);
   // Closed before its prompt: nothing is asked.
   AccountSyncPage::delays().passwordPrompt = 300;
@@ -158,7 +156,7 @@ TEST_F(AccountPages, NoAccountAndNoPasswordLeadNowhereButTheirMessages) {
   closeTop();
   auto s = machine();
   setUser(*s, {{"cloud", false}});
-  NoteMachineTesting::state(*s).md5key.clear();
+  forgetPassword(*s);
   useRealPages(*s);
   page = open<AccountSyncPage>("/account");
   toasts.shown.clear();
@@ -283,7 +281,7 @@ TEST_F(AccountPages, RoutesIntoThePages) {
   EXPECT_EQ(routeAfter([&] { label.runUserMenu("info"); }), "/info");
   setUser(*m, {{"name", QString()}});  // signed out: "登录"
   EXPECT_EQ(routeAfter([&] { QTest::mouseClick(label.accountButton(), Qt::LeftButton); }), "/login");
-  NoteMachineTesting::state(*m).md5key.clear();  // sync not ready
+  forgetPassword(*m);  // sync not ready
   EXPECT_EQ(routeAfter([&] { QTest::mouseClick(label.syncButton(), Qt::LeftButton); }), "/account");
   router.popUntil("/");
 

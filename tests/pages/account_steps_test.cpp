@@ -263,7 +263,7 @@ TEST_F(AccountStepsTest, AnImportEndsWithTheImportRunOnlyWhenSyncIsPossible) {
   QList<SyncCopy> started;
   QObject::connect(&SyncRuns::of(*m), &SyncRuns::runStarted, [&](SyncCopy c) { started << c; });
   for (const bool cloud : {false, true}) {
-    NoteMachineTesting::state(*m).userInfo["cloud"] = cloud;
+    store_testing::setAccount(*m, {{"cloud", cloud}});
     router.pushNamed("/");
     batch_import::Content content(context(*m));
     QTest::mouseClick(content.filesButton(), Qt::LeftButton);
