@@ -50,7 +50,7 @@ struct Folder {
     file::checkDir(QStringLiteral("entity"));
     Entity e(QStringLiteral("2.7.0"), {.title = QStringLiteral("large")});
     fill(e);
-    NoteMachineTesting::saveFile(e);
+    store_testing::writeNoteFile(e);
     id = e.id;
     bytes = QFile(file::localFile(e.filePath())).size();
   }

@@ -122,13 +122,10 @@ public:
 // The big note open in a store of its own, the loop's snapshot taken.
 struct LoopBench {
   LoopBench() {
-    auto e = std::make_shared<Entity>(*bigNote());
-    NoteMachineTesting::saveFile(*e);
+    store_testing::writeStore({std::make_shared<Entity>(*bigNote())});
     machine = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
-    NoteMachineTesting::state(*machine).entityMap.insert(e->id, e);
-    NoteMachineTesting::state(*machine).allNoteList << e->id;
-    NoteMachineTesting::state(*machine).currentEntity = e;
-    NoteMachineTesting::state(*machine).curEntityId = e->id;
+    machine->init();
+    const EntityPtr e = machine->currentEntity();
     em.setStore(machine.get());
     em.reInit(e);
     loop = std::make_unique<ChangeLoop>(machine.get(), &em, &sync);

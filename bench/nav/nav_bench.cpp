@@ -10,34 +10,38 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 struct Fixture {
+  QTemporaryDir dir;
   NoteMachine store{NoteMachine::Options{.startInit = false}};
   FoldMachine fold;
   std::unique_ptr<FoldList> list;
   QString changing;
 
   Fixture() {
-    // 2,000 top-level notes with 4 children each; 250 of them expanded.
+    // 2,000 top-level notes with 4 children each; 250 of them expanded. The
+    // store loads them from a data folder written first: the index and the
+    // open note's file.
+    QList<EntityPtr> notes;
     for (int i = 0; i < 2000; ++i) {
       const QString id = QStringLiteral("top-%1").arg(i);
       auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.id = id, .title = QStringLiteral("笔记 %1").arg(i)});
       for (int k = 0; k < 4; ++k) {
         const QString cid = QStringLiteral("child-%1-%2").arg(i).arg(k);
-        auto c = std::make_shared<Entity>(QStringLiteral("2.7.0"),
+        notes << std::make_shared<Entity>(QStringLiteral("2.7.0"),
                                           Entity::NewArgs{.id = cid, .parent = id, .title = QStringLiteral("子笔记 %1").arg(k)});
-        NoteMachineTesting::state(store).entityMap.insert(cid, c);
-        NoteMachineTesting::state(store).allNoteList << cid;
         e->children << cid;
       }
-      e->isOpen = i % 8 == 0;
-      NoteMachineTesting::state(store).entityMap.insert(id, e);
-      NoteMachineTesting::state(store).allNoteList << id;
-      NoteMachineTesting::state(store).foldList << id;
+      notes << e;
     }
-    NoteMachineTesting::state(store).curEntityId = QStringLiteral("top-0");
+    file::useDataFolder(dir.path());
+    store_testing::writeIndex(notes, {{"curEntity", "top-0"}});
+    store_testing::writeNoteFile(*notes[4]);
+    store.init();
+    for (int i = 0; i < 2000; i += 8) store.onToggleFold(QStringLiteral("top-%1").arg(i));
     changing = QStringLiteral("child-8-1");
     list = std::make_unique<FoldList>(AppContext{.noteMachine = &store}, nullptr, &fold);
     list->resize(200, 560);

@@ -25,7 +25,7 @@ struct AiPage : PageWindow {
         }) {
     // No service: the word counts fail at once, nothing leaves the machine.
     machine->setDeployment(Deployment());
-    NoteMachineTesting::state(*machine).userInfo.insert(QStringLiteral("phone"), QStringLiteral("13800000000"));
+    store_testing::setAccount(*machine, {{QStringLiteral("phone"), QStringLiteral("13800000000")}});
     open();
   }
   AiAssistant &ai() { return *window->ai(); }

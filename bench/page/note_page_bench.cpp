@@ -120,7 +120,7 @@ struct Page : PageWindow {
   void restore() {
     if (*note->content == original) return;
     note->update({.content = original});
-    NoteMachineTesting::saveFile(*note);
+    store_testing::writeNoteFile(*note);
   }
   QString original;
 };

@@ -6,7 +6,6 @@
 #include "../temp_home.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
-#include "dataMachine/machine_testing.h"
 #include "editor/editor_machine.h"
 #include "editor/key_dispatch.h"
 #include "editor/text_autosave.h"
@@ -38,8 +37,7 @@ struct Page {
     QString content;
     for (int i = 0; i < 10000; ++i)
       content += QStringLiteral("第 %1 段：some words of a paragraph with **bold** text and more words.\n\n").arg(i);
-    note->update({.content = content});
-    NoteMachineTesting::saveFile(*note);
+    store.updateEntity(note->id, {.content = content});
     editor.setIsInit(true);
     editor.reInit(note);
     const DocumentNodePtr middle = editor.documentEditor()->document().getNodeAt(5000);

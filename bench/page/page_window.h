@@ -35,13 +35,11 @@ struct PageWindow {
   explicit PageWindow(const std::function<EntityPtr(const QString &folder)> &makeNote) {
     QDir(dir.path()).mkpath(QStringLiteral("entity"));
     file::useDataFolder(dir.path());
-    note = makeNote(dir.path());
-    NoteMachineTesting::saveFile(*note);
+    // The store loads the note from the data folder, where the blocks find "file/".
+    store_testing::writeStore({makeNote(dir.path())});
     machine = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
-    NoteMachineTesting::state(*machine).entityMap.insert(note->id, note);
-    NoteMachineTesting::state(*machine).allNoteList << note->id;
-    NoteMachineTesting::state(*machine).foldList << note->id;
-    NoteMachineTesting::state(*machine).localPath = dir.path();  // where the blocks find "file/"
+    machine->init();
+    note = machine->currentEntity();
     Device::setInfo({{"dpr", 1.0}, {"width", 1200.0}, {"height", 800.0}, {"type", "Pc"}});
     em = std::make_unique<EditorMachine>();
     em->setStore(machine.get());

@@ -71,7 +71,7 @@ void makeLargeFirstNote() {
   for (int i = 0; i < 10000; ++i)
     content += QStringLiteral("第 %1 段：some words of a paragraph with **bold** text and more words.\n\n").arg(i);
   read.entity->update({.content = content});
-  NoteMachineTesting::saveFile(*read.entity);
+  store_testing::writeNoteFile(*read.entity);
 }
 
 void settle(TextAutosave *autosave) {

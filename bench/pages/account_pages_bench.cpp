@@ -39,11 +39,13 @@ void BM_AccountPageRefresh(benchmark::State &state) {
     state.SkipWithError("the account page did not open");
     return;
   }
-  auto &user = NoteMachineTesting::state(store).userInfo;
-  user[QStringLiteral("cloud")] = true;
+  store_testing::setAccount(store, {{QStringLiteral("cloud"), true}});
   qint64 used = 0;
   for (auto _ : state) {
-    user[QStringLiteral("useSpace")] = ++used * 1024 * 1024;
+    // Stored and read back as the account refresh does, not timed.
+    state.PauseTiming();
+    store_testing::setAccount(store, {{QStringLiteral("useSpace"), ++used * 1024 * 1024}});
+    state.ResumeTiming();
     if (state.range(0) == 0) {
       page->refresh();
       page->repaint();
@@ -53,7 +55,7 @@ void BM_AccountPageRefresh(benchmark::State &state) {
       page->repaint();
     }
   }
-  user[QStringLiteral("cloud")] = false;
+  store_testing::setAccount(store, {{QStringLiteral("cloud"), false}, {QStringLiteral("useSpace"), 0}});
   router.pop();
   settle();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

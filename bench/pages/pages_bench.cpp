@@ -63,17 +63,18 @@ void pageShown(benchmark::State &state, const QString &route) {
 
 namespace {
 
-// One record changed in memory, then the store's notification of that record
-// alone: what every listener (shell, home window, navigation column, list)
-// pays after an autosave's write, with the changed row repainted. arg 0: the
-// open note (top of the list); 1: a note further down.
+// One record changed through the store (its file and the index queued with
+// the writer), then the store's notification of that record alone: what
+// every listener (shell, home window, navigation column, list) pays after an
+// autosave's write. arg 0: the open note (top of the list); 1: a note
+// further down.
 void BM_NotifyOneRecordChange(benchmark::State &state) {
   NoteMachine &store = *app->noteMachine();
   const QString id = state.range(0) == 0 ? store.curEntityId() : store.allNoteList()[store.allNoteList().size() / 2];
   const int builds = app->shell()->themeBuilds();
   int n = 0;
   for (auto _ : state) {
-    NoteMachineTesting::changeRecord(store, id, {.title = QStringLiteral("title %1").arg(++n)});
+    store.updateEntity(id, {.title = QStringLiteral("title %1").arg(++n)});
     settle();
   }
   if (app->shell()->themeBuilds() != builds) state.SkipWithError("the shell rebuilt its themes");
@@ -132,8 +133,7 @@ void BM_NotifySettingsChange(benchmark::State &state) {
   NoteMachine &store = *app->noteMachine();
   int n = 0;
   for (auto _ : state) {
-    NoteMachineTesting::state(store).fontSize = (++n % 2) ? 17.0 : 16.0;
-    store.refresh();
+    store.settings().setFontSize((++n % 2) ? 17.0 : 16.0);
     settle();
   }
 }
@@ -201,7 +201,7 @@ void writeLargeNote() {
     content += QStringLiteral("第 %1 段：some words of a paragraph with **bold** text and more words.\n\n").arg(i);
   Entity e(QStringLiteral("2.7.0"), {.id = QStringLiteral("large-note"), .title = QStringLiteral("大笔记")});
   e.update({.content = content});
-  NoteMachineTesting::saveFile(e);
+  store_testing::writeNoteFile(e);
 }
 }  // namespace
 

@@ -15,8 +15,9 @@
 namespace bench_store {
 
 inline void generate(int notes) {
-  NoteMachine m(NoteMachine::Options{.startInit = false});
   QDir().mkpath(file::localFile("entity"));
+  QList<EntityPtr> all;
+  all.reserve(notes);
   EntityPtr top;
   for (int i = 0; i < notes; ++i) {
     const bool isTop = i % 100 == 0;
@@ -26,19 +27,11 @@ inline void generate(int notes) {
     e->update({.content = QStringLiteral("第 %1 篇笔记的正文，包含一些文字和 **markdown** 格式。\n\n- item\n- item\n\n").arg(i).repeated(4),
                .tags = i % 7 == 0 ? QStringList{"work"} : QStringList{},
                .updateTime = 1700000000000LL + i});
-    if (isTop) {
-      top = e;
-      NoteMachineTesting::state(m).foldList << e->id;
-    } else {
-      top->children << e->id;
-    }
-    NoteMachineTesting::state(m).allNoteList << e->id;
-    NoteMachineTesting::state(m).entityMap.insert(e->id, e);
+    if (isTop) top = e;
+    else top->children << e->id;
+    all << e;
   }
-  for (const QString &id : m.entityMap().keys()) NoteMachineTesting::saveFile(*m.entityMap().value(id));
-  NoteMachineTesting::state(m).curEntityId = m.allNoteList().first();
-  for (const QString &id : m.entityMap().keys()) m.entityMap().value(id)->clearContent();
-  m.save();
+  store_testing::writeStore(all, {{"curEntity", all.first()->id.toStdString()}});
 }
 
 // The main of a console benchmark: the benchmarks run over `notes`

@@ -7,10 +7,13 @@
 #include "dataMachine/json_write.h"
 #include "dataMachine/machine.h"
 
+#include <QDir>
+
 namespace store_testing {
 
 // Writes a full record's note file into the current data folder.
 inline void writeNoteFile(const Entity &e) {
+  QDir().mkpath(file::localFile(QStringLiteral("entity")));
   file::writeFileBytes(e.filePath(), QByteArray::fromStdString(e.fileText()));
 }
 

@@ -38,9 +38,7 @@ struct Tree {
   // Loaded on first use: the index and the open note's file.
   NoteMachine &store() {
     if (loaded) return *loaded;
-    const QString folder = testenv::freshDir(QStringLiteral("nav-tree"));
-    QDir().mkpath(folder + "/entity");
-    file::useDataFolder(folder);
+    file::useDataFolder(testenv::freshDir(QStringLiteral("nav-tree")));
     store_testing::writeIndex(notes, keys);
     const QString open = QString::fromStdString(keys.value("curEntity", notes.first()->id.toStdString()));
     for (const EntityPtr &e : notes)
