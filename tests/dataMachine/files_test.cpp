@@ -43,7 +43,7 @@ TEST_F(StoreTest, SavedFilesNameTheirCloudCopyOnlyWhenSyncIsPossible) {
   m->setDeployment(d);
   store_testing::setAccount(*m, {{"id", "u7"}, {"cloud", true}});
   EXPECT_EQ(m->saveWithoutUploadFile(source, 1).split("||").size(), 2);  // no sync password
-  m->setMd5key("abc");
+  m->sync().setMd5key("abc");
   const QStringList parts = m->saveWithoutUploadFile(source, 1).split("||");
   ASSERT_EQ(parts.size(), 3);
   EXPECT_EQ(parts[2], "https://files.example/u7/" + parts[0]);

@@ -203,7 +203,7 @@ TEST_F(PageGesturesTest, ThePasswordPanelLiftsTheLockOnlyForTheSyncPassword) {
   Entity secret = entity("s1", "机密");
   secret.isSecret = true;
   open({secret}, "s1");
-  machine->setMd5key(QStringLiteral("secret1"));
+  machine->sync().setMd5key(QStringLiteral("secret1"));
   RecordingToasts toasts;
   page()->setToastService(&toasts);
   LockPanel *panel = page()->lockPanel();

@@ -82,7 +82,7 @@ TEST_F(AccountPages, RowsFollowTheStore) {
   };
   for (const auto &k : cases) {
     setUser(*m, {{"cloud", k.cloud}, {"useSpace", k.use}, {"totalSpace", k.total}});
-    if (k.password) m->setMd5key("secret1");
+    if (k.password) m->sync().setMd5key("secret1");
     else forgetPassword(*m);
     m->refresh();  // a store notification
     ASSERT_TRUE(waitFor([&] { return page->syncRow()->subtitle() == k.subtitle; })) << k.subtitle.toStdString();

@@ -443,7 +443,7 @@ TEST_F(Home, ReloadRequestsStartOnePendingReload) {
   open();
   // A decryption retry ends with a reload request of the open note.
   bool retried = false;
-  store->checkAllNoteDecrypt([&](const QStringList &) { retried = true; });
+  store->sync().checkAllNoteDecrypt([&](const QStringList &) { retried = true; });
   ASSERT_TRUE(waitFor([&] { return retried; }));
   for (int i = 0; i < 5; ++i) home->actions()->requestReload();
   EXPECT_EQ(home->actions()->pending(), 1);
