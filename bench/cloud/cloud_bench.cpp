@@ -45,10 +45,9 @@ struct Fixture {
     Deployment::forServer(fake.url(), &d);
     store.setDeployment(d);
     store.account().setToken(fake.signIn(QStringLiteral("13800000000")));
-    auto &user = NoteMachineTesting::state(store).userInfo;
-    user.insert(QStringLiteral("id"), QStringLiteral("u1"));
-    user.insert(QStringLiteral("phone"), QStringLiteral("13800000000"));
-    user.insert(QStringLiteral("cloud"), true);
+    store_testing::setAccount(store, {{QStringLiteral("id"), QStringLiteral("u1")},
+                                      {QStringLiteral("phone"), QStringLiteral("13800000000")},
+                                      {QStringLiteral("cloud"), true}});
     store.sync().setMd5key(QStringLiteral("bench-password"));
   }
   template <class Cond> static void wait(Cond cond) {
@@ -101,7 +100,7 @@ void BM_Upload200MB(benchmark::State &state) {
   const QString link = name + QStringLiteral("||") + f.store.fileHostUrl() + QStringLiteral("/u1/") + name;
   for (auto _ : state)
     timeTransfer(state, [&](Done done, const std::shared_ptr<Counting> &watch) {
-      f.store.sync().upLoadFile(link, QStringLiteral("bin"), std::move(done), watch);
+      f.store.upLoadFile(link, QStringLiteral("bin"), std::move(done), watch);
     });
 }
 BENCHMARK(BM_Upload200MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -118,7 +117,7 @@ void BM_Download200MB(benchmark::State &state) {
   for (auto _ : state) {
     QFile::remove(file::localPath() + QStringLiteral("/file/big-download.bin"));
     timeTransfer(state, [&](Done done, const std::shared_ptr<Counting> &watch) {
-      f.store.sync().downloadFileFromUrl(f.store.fileHostUrl() + QStringLiteral("/u1/big-download.bin"),
+      f.store.downloadFileFromUrl(f.store.fileHostUrl() + QStringLiteral("/u1/big-download.bin"),
                                   QStringLiteral("big-download.bin"),
                                   [done = std::move(done)](bool r, const QString &) { done(r); }, watch);
     });
@@ -146,7 +145,7 @@ void BM_EntityFileSyncNothingToUpload(benchmark::State &state) {
   int changed = -1;
   for (auto _ : state) {
     bool done = false;
-    f.store.sync().entityFileSync(note, [&](int n) {
+    f.store.entityFileSync(note, [&](int n) {
       changed = n;
       done = true;
     });
@@ -176,7 +175,7 @@ void BM_SendOneChangedParagraph(benchmark::State &state) {
       else if (i >= last.size() || now[i] != last[i]) changes.append({int(i), now[i]});
     }
     last = now;
-    f.store.sync().updateDockLineApi(QStringLiteral("note"), LineKind::contents, changes, [&](const QVariantMap &r) {
+    f.store.updateDockLineApi(QStringLiteral("note"), LineKind::contents, changes, [&](const QVariantMap &r) {
       ++answered;
       ok += r.value(QStringLiteral("status")) == QLatin1String("OK");
     });
