@@ -479,7 +479,8 @@ TEST_F(TopBarTest, ForeverDeletingTheOnlyBinNoteLeavesNoOpenNote) {
   EXPECT_EQ(store->currentEntity(), nullptr);
   EXPECT_EQ(store->curEntityId(), "");
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::newNote);
-  EXPECT_FALSE(QFile::exists(data + "/entity/" + a->id + ".json"));
+  // The writer removes the file on its own thread.
+  EXPECT_TRUE(waitFor([&] { return !QFile::exists(data + "/entity/" + a->id + ".json"); }));
 }
 
 TEST_F(TopBarTest, BackgroundPdfIsCopiedLinkedAndReloaded) {
