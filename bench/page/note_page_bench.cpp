@@ -490,7 +490,7 @@ BENCHMARK(BM_TrueSquare)->Unit(benchmark::kMillisecond);
 void BM_TextPictureCaptureAndEncode(benchmark::State &state) {
   Page &p = exportPage();
   if (!p.window->page()) return state.SkipWithError("the note did not open");
-  p.em->setNeedExportType(QStringLiteral("TEXT"));
+  p.em->setPictureExport(false, true);
   p.em->setExportSquare(true);
   QCoreApplication::processEvents();
   double uiMs = 0, bytes = 0, peakMb = 0;
@@ -513,7 +513,7 @@ void BM_TextPictureCaptureAndEncode(benchmark::State &state) {
   state.counters["peakRssMb"] = peakMb;
   state.counters["boardHeight"] = p.window->page()->board()->height();
   p.em->setExportSquare(false);
-  p.em->setNeedExportType(QStringLiteral("ALL"));
+  p.em->setPictureExport(false, false);
 }
 BENCHMARK(BM_TextPictureCaptureAndEncode)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -561,9 +561,7 @@ void BM_PrintPagination(benchmark::State &state) {
   Page &p = exportPage();
   if (!p.window->page()) return state.SkipWithError("the note did not open");
   for (auto _ : state) {
-    p.em->setNeedExportFile(true);
-    p.em->setNeedExportType(QStringLiteral("PRINT"));
-    p.window->page()->exporter()->runRequests();
+    p.window->page()->exporter()->showPrintDialog();
   }
   state.counters["pages"] = double(p.em->pdfExport().size());
 }

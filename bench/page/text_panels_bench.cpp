@@ -8,6 +8,7 @@
 //   their inputs, with the insert popup and the selection bar shown.
 #include "editor/editor_machine.h"
 #include "editor/search_bar_state.h"
+#include "editor/text_panel_state.h"
 #include "note_page/note_page.h"
 #include "note_page/page_view.h"
 #include "note_page/search_bar_note.h"
@@ -86,7 +87,7 @@ void BM_InsertPopupToPaint(benchmark::State &state) {
   ToolPanelPc *popup = p.page()->textPanels()->insertPanel();
   for (auto _ : state) {
     state.PauseTiming();
-    p.em->hide();
+    p.page()->panelState()->hide();
     QCoreApplication::processEvents();
     p.paint();
     state.ResumeTiming();
@@ -99,8 +100,8 @@ BENCHMARK(BM_InsertPopupToPaint)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_QuietNotificationPanels(benchmark::State &state) {
   Page p;
-  p.em->show(QRectF(100, 300, 1, 20));
-  p.em->showSelect(QRectF(100, 300, 1, 20));
+  p.page()->panelState()->show(QRectF(100, 300, 1, 20));
+  p.page()->panelState()->showSelect(QRectF(100, 300, 1, 20));
   QCoreApplication::processEvents();
   TextPanels *panels = p.page()->textPanels();
   const int before = panels->panelUpdates();

@@ -140,7 +140,6 @@ QString AiAssistant::appendToContent(const QString &content, const QStringList &
 // ---- opening, submit, answer ----------------------------------------------------
 
 void AiAssistant::openAi(bool open) {
-  if (editor_) editor_->setNeedOpenAi(false);
   // Closing needs no account: only opening asks for one.
   if (open && (!store_ || store_->account().userInfo().value(QStringLiteral("phone")).toString().isEmpty())) {
     emit warning(noAccountText());

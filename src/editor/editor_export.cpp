@@ -42,7 +42,7 @@ QSizeF EditorMachine::getTrueSquare() const {
       h = size.height();
     }
   }
-  if (s_.exported.needExportType != QLatin1String("TEXT")) {
+  if (!s_.exported.pictureTextOnly) {
     double x = 0, y = 0;
     if (const EntityPtr &note = s_.note.entity) {
       if (!isMindDataDefault(note->mindMapContent))
@@ -58,6 +58,11 @@ QSizeF EditorMachine::getTrueSquare() const {
     }
   }
   return QSizeF(std::max(w, 900.0), std::max(h, pageTileHeight()));
+}
+
+void EditorMachine::setPictureExport(bool asked, bool textOnly) {
+  s_.exported.pictureAsked = asked;
+  s_.exported.pictureTextOnly = textOnly;
 }
 
 void EditorMachine::setExportSquare(bool flag) {

@@ -70,7 +70,7 @@ void EditorMachine::switchMode(EditorLayer layer, const SwitchModeArgs &args) {
   if (s_.layers.mode == kPaint) {
     s_.layers.isFlowMenuVisible = false;
     setDrawing(true);
-    s_.layers.isShowTip = !s_.exported.needExport;
+    s_.layers.isShowTip = !s_.exported.pictureAsked;
   } else if (s_.layers.mode == kMind) {
     s_.layers.isFlowMenuVisible = false;
     setDrawing(false);
@@ -197,7 +197,7 @@ bool EditorMachine::isMindDataDefault(const QString &text) {
 
 QString EditorMachine::getPlaceholderText() {
   s_.layers.placeholderText.clear();
-  if (s_.exported.needExport || !s_.layers.isShowTip) return QString();
+  if (s_.exported.pictureAsked || !s_.layers.isShowTip) return QString();
   if (s_.layers.mode == kText && s_.requests.isCurEntityEmpty) {
     s_.layers.placeholderText = QStringLiteral("Ctrl");
     return s_.layers.placeholderText;

@@ -49,7 +49,6 @@ EditorMachine::EditorMachine(QObject *parent)
   connectGuarded(autoMoveTimer_, &QTimer::timeout, this, lcEditor, "snap-back", [this] { snapBack(); });
   s_.geometry.contentWidth = Device::info().value(QStringLiteral("width")).toDouble();
   s_.geometry.contentHeight = Device::info().value(QStringLiteral("height")).toDouble();
-  s_.requests.toolList = tools::toolList();
 }
 
 EditorMachine::~EditorMachine() = default;
@@ -107,14 +106,10 @@ void EditorMachine::setIsInit(bool init) {
 
 void EditorMachine::cleanData() {
   s_.exported.bgColor.reset();
-  s_.exported.needExport = false;
-  s_.exported.needExportFile = false;
-  s_.exported.needExportType = QStringLiteral("ALL");
+  s_.exported.pictureAsked = s_.exported.pictureTextOnly = false;
   s_.requests.isTableInputFocus = false;
   s_.layers.needReset.reset();
   s_.requests.isEditorFocused = false;
-  s_.requests.handleToolType.clear();
-  s_.requests.needRecord = s_.requests.needOpenAi = s_.requests.needShowInfo = false;
   s_.histories.historyTime = s_.histories.mindHistoryTime = s_.histories.flowHistoryTime = 0;
   s_.histories.historyList.clear();
   s_.histories.mindHistoryList.clear();
@@ -137,7 +132,6 @@ void EditorMachine::cleanData() {
   s_.requests.initSelectionNeed = false;
   s_.layers.isShowTip = false;
   s_.requests.isSearchBarShow = false;
-  s_.requests.isNeedSearchBarShow = false;
   s_.requests.lastSelection.reset();
   s_.requests.lastSelectionIndex.reset();
   s_.requests.historySelection.reset();

@@ -9,15 +9,19 @@
 // document, editor, composer and edit context; the drawing controller; the
 // flowchart and mind-map layers), shared so that work still pending for a
 // closed note keeps them alive. reInit builds them, cleanData drops them; a
-// merge from the web service updates them in place (mergeOpenNote). Beside them: the layer switch, three undo histories, the canvas geometry
-// and the requests that toolbars leave for the page. It never builds widgets:
-// the page attaches its views to the focus nodes and global keys below.
+// merge from the web service updates them in place (mergeOpenNote). Beside
+// them: the layer switch, three undo histories, the canvas geometry and what
+// the next page build does with the focus and the caret. Commands for the
+// page are calls on it (NotePageInterface), the panels over the text are the
+// page's (TextPanelState). It never builds widgets: the page attaches its
+// views to the focus nodes and global keys below.
 //
 // Implementation by concern: editor_machine.cpp (fields, lifecycle, refresh),
 // editor_layers.cpp (layer switch, diagram data, tips, pickers),
 // editor_undo.cpp (histories), editor_merge.cpp (merges into the open note),
-// editor_geometry.cpp (canvas size, render window, scrolling, zoom, growth), editor_requests.cpp (page requests and
-// panels). The two-second change loop is ChangeLoop (change_loop.h).
+// editor_geometry.cpp (canvas size, render window, scrolling, zoom, growth),
+// editor_requests.cpp (page requests, the outline column, the lock). The
+// two-second change loop is ChangeLoop (change_loop.h).
 #pragma once
 #include "dataMachine/entity_map.h"
 #include "dataMachine/note_write.h"
@@ -25,7 +29,6 @@
 #include "rich_editor/core/document.h"
 #include "rich_editor/core/document_selection.h"
 #include "rich_editor/core/value_notifier.h"
-#include "utils/tool_list.h"
 
 #include <QColor>
 #include <QHash>
@@ -305,43 +308,18 @@ public:
   // The window's height, at least 200.
   static double getWindowHeight(const QWindow *window);
 
-  // ---- page requests and panels (editor_requests.cpp) -----------------------
+  // ---- page requests (editor_requests.cpp) ------------------------------------
   // Request flags the page reads in its next request steps: stored, not notified.
   void setTitleFocusNeeded(bool flag);
   void setInitSelectionNeed(bool flag);
   void setLastSelection(const std::optional<DocumentSelection> &selection, std::optional<int> index = std::nullopt);
   void removeLastSelection();
   void removeHistorySelection();
-  void setIsNeedSearchBarShow(bool flag);
   void setIsSearchBarShow(bool flag, const std::optional<QList<QVariantMap>> &outlineView = std::nullopt);
   void setIsCurEntityEmpty(bool flag);
-  void setHandleToolType(const QString &type);
   void setTableInputFocus(bool flag);
   void setIsEditorFocused(bool flag);
-  void setNeedRecord(bool flag);
-  void setNeedOpenAi(bool flag);
-  void setNeedShowInfo(bool flag);
-  void setNeedExport(bool flag);
-  // "ALL", "TEXT" or "PRINT".
-  void setNeedExportType(const QString &type);
-  void setNeedExportFile(bool flag);
-  // The insert panel's list offset (the panel animates it itself): not notified.
-  void setToolPanelOffset(double offset);
-  void setCtrlPress(bool flag);
-  void setShiftPress(bool flag);
   void setFlowMenuVisible(bool flag);
-  void show(const QRectF &rect);
-  void hide();
-  void switchItem(int delta);
-  QString getCurrentKey(const QString &type) const;
-  void showSelect(const QRectF &rect);
-  void hideSelect();
-  void showEmoji(const QRectF &rect);
-  void hideEmoji();
-  // Without start and end the link offsets are cleared.
-  void showLink(const QRectF &rect, const QString &text, std::optional<int> start = std::nullopt,
-                std::optional<int> end = std::nullopt);
-  void hideLink();
   void switchSecreting();
 
   // The page's document layout, found through editorGlobalKey (null while
@@ -415,37 +393,26 @@ public:
     int flowHistoryIndex = 0;
     qint64 flowHistoryTime = 0;
   };
-  // What toolbars and key handlers leave for the page, the panels over the
-  // text layer and the lock (requestsChanged).
+  // What key handlers and the controller leave for the page's next build,
+  // the outline column and the lock (requestsChanged).
   struct Requests {
     bool titleFocusNeeded = false;
     bool initSelectionNeed = false;
     bool isSearchBarShow = false;
-    bool isNeedSearchBarShow = false;
     QList<QVariantMap> outlineList;
     bool isCurEntityEmpty = false;
     std::optional<DocumentSelection> lastSelection;
     std::optional<int> lastSelectionIndex;
     std::optional<DocumentSelection> historySelection;
-    QString handleToolType;
     bool isTableInputFocus = false;
     bool isEditorFocused = false;
-    bool needRecord = false, needOpenAi = false, needShowInfo = false;
-    bool isShiftPress = false, isCtrlPress = false;
     bool isSecreting = true;
-    bool isShowToolPanel = false, isShowSelect = false, isShowEmoji = false, isShowLink = false;
-    std::optional<QRectF> toolPanelRect, selectRect, emojiRect, linkRect;
-    std::optional<int> linkStart, linkEnd;
-    QString toolPanelType = QStringLiteral("image");
-    double toolPanelOffset = 0.0;
-    QString linkText;
-    QList<tools::ToolEntry> toolList;
   };
-  // The export request and what an export reads (no signal: the page reads
-  // it in its request steps).
+  // What an export reads (no signal: the page's export reads it).
   struct Export {
-    bool needExport = false, needExportFile = false;
-    QString needExportType = QStringLiteral("ALL");
+    // A picture export was asked for and its dialog is not open yet: no
+    // layer tip shows. Its area is the text alone until the export ends.
+    bool pictureAsked = false, pictureTextOnly = false;
     std::optional<QColor> bgColor;
     double pdfPageHeight = 0;
     // The opened background PDF's pages; none until it is open.
@@ -547,40 +514,16 @@ public:
   bool titleFocusNeeded() const { return s_.requests.titleFocusNeeded; }
   bool initSelectionNeed() const { return s_.requests.initSelectionNeed; }
   bool isSearchBarShow() const { return s_.requests.isSearchBarShow; }
-  bool isNeedSearchBarShow() const { return s_.requests.isNeedSearchBarShow; }
   const QList<QVariantMap> &outlineList() const { return s_.requests.outlineList; }
   bool isCurEntityEmpty() const { return s_.requests.isCurEntityEmpty; }
   const std::optional<DocumentSelection> &lastSelection() const { return s_.requests.lastSelection; }
   const std::optional<int> &lastSelectionIndex() const { return s_.requests.lastSelectionIndex; }
   const std::optional<DocumentSelection> &historySelection() const { return s_.requests.historySelection; }
-  const QString &handleToolType() const { return s_.requests.handleToolType; }
   bool isTableInputFocus() const { return s_.requests.isTableInputFocus; }
   bool isEditorFocused() const { return s_.requests.isEditorFocused; }
-  bool needRecord() const { return s_.requests.needRecord; }
-  bool needOpenAi() const { return s_.requests.needOpenAi; }
-  bool needShowInfo() const { return s_.requests.needShowInfo; }
-  bool isShiftPress() const { return s_.requests.isShiftPress; }
-  bool isCtrlPress() const { return s_.requests.isCtrlPress; }
   bool isSecreting() const { return s_.requests.isSecreting; }
-  bool isShowToolPanel() const { return s_.requests.isShowToolPanel; }
-  bool isShowSelect() const { return s_.requests.isShowSelect; }
-  bool isShowEmoji() const { return s_.requests.isShowEmoji; }
-  bool isShowLink() const { return s_.requests.isShowLink; }
-  const std::optional<QRectF> &toolPanelRect() const { return s_.requests.toolPanelRect; }
-  const std::optional<QRectF> &selectRect() const { return s_.requests.selectRect; }
-  const std::optional<QRectF> &emojiRect() const { return s_.requests.emojiRect; }
-  const std::optional<QRectF> &linkRect() const { return s_.requests.linkRect; }
-  const std::optional<int> &linkStart() const { return s_.requests.linkStart; }
-  const std::optional<int> &linkEnd() const { return s_.requests.linkEnd; }
-  const QString &toolPanelType() const { return s_.requests.toolPanelType; }
-  double toolPanelOffset() const { return s_.requests.toolPanelOffset; }
-  const QString &linkText() const { return s_.requests.linkText; }
-  const QList<tools::ToolEntry> &toolList() const { return s_.requests.toolList; }
 
   // Export.
-  bool needExport() const { return s_.exported.needExport; }
-  bool needExportFile() const { return s_.exported.needExportFile; }
-  const QString &needExportType() const { return s_.exported.needExportType; }
   const std::optional<QColor> &bgColor() const { return s_.exported.bgColor; }
   double pdfPageHeight() const { return s_.exported.pdfPageHeight; }
   const std::shared_ptr<PdfPages> &pdfImages() const { return s_.exported.pdfImages; }
@@ -597,6 +540,9 @@ public:
   // The area a picture must cover: the board, and for "ALL" also the diagram
   // components, free link points and strokes; at least 900 x the page height.
   QSizeF getTrueSquare() const;
+  // A picture export: asked for (until its dialog opens), of the text alone
+  // (until it ends). Not notified.
+  void setPictureExport(bool asked, bool textOnly);
   // Enter (true: the canvas and the render window span the area, each side at
   // most 8000; notifies) or leave (false: the normal canvas; no notify) the
   // export mode.

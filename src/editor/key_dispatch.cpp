@@ -4,6 +4,7 @@
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_machine.h"
 #include "editor/note_page_interface.h"
+#include "editor/text_panel_state.h"
 #include "editor/outline.h"
 #include "editor/shortcut_table.h"
 #include "editor/text_autosave.h"
@@ -84,6 +85,11 @@ KeyDispatch::KeyDispatch(EditorMachine *editor, NoteMachine *store, TextAutosave
 
 NotePageInterface *KeyDispatch::page() const { return editor_ ? editor_->page() : nullptr; }
 
+TextPanelState *KeyDispatch::panels() const {
+  NotePageInterface *p = page();
+  return p ? p->panelState() : nullptr;
+}
+
 bool KeyDispatch::isCovered() const {
   return editor_ && editor_->entity() && editor_->entity()->isSecret && editor_->isSecreting();
 }
@@ -103,16 +109,16 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
   if (name == QLatin1String("RETURN")) return EI::blocked;
   if (name == QLatin1String("Ctrl + Y")) {
     if (NotePageInterface *p = page()) p->openAi(!p->isAiOpen());
-    else editor_->setNeedOpenAi(true);
   }
-  if (name == QLatin1String("ESC")) {
-    if (editor_->isShowSelect()) editor_->hideSelect();
-    if (editor_->isShowLink()) editor_->hideLink();
+  TextPanelState *panels = this->panels();
+  if (name == QLatin1String("ESC") && panels) {
+    if (panels->isShowSelect()) panels->hideSelect();
+    if (panels->isShowLink()) panels->hideLink();
   }
-  if (editor_->isShowToolPanel()) {
-    if (panelKeys(name)) return EI::blocked;
+  if (panels && panels->isShowToolPanel()) {
+    if (panelKeys(name, *panels)) return EI::blocked;
   } else {
-    noPanelKeys(name, context);
+    noPanelKeys(name, context, panels);
   }
 
   DocumentComposer &composer = context.composer();
@@ -122,13 +128,11 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
   const DocumentNodePtr node = document.getNodeById(selection->base.nodeId);
   if (dynamic_cast<const TableNode *>(node.get()) && editor_->isTableInputFocus()) return EI::continueExecution;
 
-  auto tool = [&](void (NotePageInterface::*insert)(), const char *type) {
-    if (NotePageInterface *p = page()) (p->*insert)();
-    else editor_->setHandleToolType(QString::fromLatin1(type));
-  };
-  if (name == QLatin1String("Ctrl + M")) tool(&NotePageInterface::insertImg, "image");
-  else if (name == QLatin1String("Ctrl + N")) tool(&NotePageInterface::insertFile, "file");
-  else if (name == QLatin1String("Ctrl + Shift + T")) tool(&NotePageInterface::insertTable, "table");
+  if (NotePageInterface *p = page()) {
+    if (name == QLatin1String("Ctrl + M")) p->insertImg();
+    else if (name == QLatin1String("Ctrl + N")) p->insertFile();
+    else if (name == QLatin1String("Ctrl + Shift + T")) p->insertTable();
+  }
 
   const std::optional<bool> isRight = blockIsRight(node.get());
   if (isRight) {
@@ -210,8 +214,8 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
       if (NotePageInterface *p = page()) p->handlePaste(selection);
     } else {
       onChange(textChanged);
-      if (editor_->isShowSelect()) editor_->hideSelect();
-      if (editor_->isShowLink()) editor_->hideLink();
+      if (panels && panels->isShowSelect()) panels->hideSelect();
+      if (panels && panels->isShowLink()) panels->hideLink();
       editor_->refresh({.what = EditorChange::requests});
     }
     return EI::blocked;
@@ -221,16 +225,15 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
 }
 
 // Keys of the open insert panel; true when the key was consumed.
-bool KeyDispatch::panelKeys(const QString &name) {
+bool KeyDispatch::panelKeys(const QString &name, TextPanelState &panels) {
   EditorMachine &e = *editor_;
   if (name == QLatin1String("ENTER")) {
-    if (NotePageInterface *p = page()) p->handleTool(e.toolPanelType());
-    else e.setHandleToolType(e.toolPanelType());
+    if (NotePageInterface *p = page()) p->handleTool(panels.toolPanelType());
     return true;
   }
   if (name == QLatin1String("Ctrl + /") || name == QLatin1String("ESC")) {
-    e.setToolPanelOffset(0.0);
-    e.hide();
+    panels.setToolPanelOffset(0.0);
+    panels.hide();
     QTimer::singleShot(panelDelay, &e, [editor = &e, composer = std::weak_ptr<DocumentComposer>(e.composer())] {
       if (const auto c = composer.lock(); c && editor->lastSelection()) c->setSelection(editor->lastSelection());
       editor->removeLastSelection();
@@ -239,34 +242,34 @@ bool KeyDispatch::panelKeys(const QString &name) {
   }
   if (name == QLatin1String("UP") || name == QLatin1String("DOWN")) {
     const bool down = name == QLatin1String("DOWN");
-    const QString &type = e.toolPanelType();
-    if (down && type != QLatin1String("image") && type != QLatin1String("todo") && e.toolPanelOffset() < 1000) {
-      e.setToolPanelOffset(e.toolPanelOffset() + 40);
-      if (NotePageInterface *p = page()) p->animateToolList(e.toolPanelOffset());
+    const QString &type = panels.toolPanelType();
+    if (down && type != QLatin1String("image") && type != QLatin1String("todo") && panels.toolPanelOffset() < 1000) {
+      panels.setToolPanelOffset(panels.toolPanelOffset() + 40);
+      if (NotePageInterface *p = page()) p->animateToolList(panels.toolPanelOffset());
     } else if (!down && type != QLatin1String("clearTxt") && type != QLatin1String("strikeThrough") &&
-               e.toolPanelOffset() >= 40) {
-      e.setToolPanelOffset(e.toolPanelOffset() - 40);
-      if (NotePageInterface *p = page()) p->animateToolList(e.toolPanelOffset());
+               panels.toolPanelOffset() >= 40) {
+      panels.setToolPanelOffset(panels.toolPanelOffset() - 40);
+      if (NotePageInterface *p = page()) p->animateToolList(panels.toolPanelOffset());
     }
-    e.switchItem(down ? 1 : -1);
+    panels.switchItem(down ? 1 : -1);
     return true;
   }
   return false;
 }
 
-void KeyDispatch::noPanelKeys(const QString &name, EditContext &context) {
+void KeyDispatch::noPanelKeys(const QString &name, EditContext &context, TextPanelState *panels) {
   EditorMachine &e = *editor_;
   const bool panel = name == QLatin1String("Ctrl + /");
   if (name == QLatin1String("Ctrl + J")) return showEmojiPanel(e, context);
-  if (panel && context.composer().selection()) {
+  if (panel && panels && context.composer().selection()) {
     const DocumentSelection selection = *context.composer().selection();
     DocumentLayout *layout = e.documentLayout();
     const std::optional<QRectF> rect = layout ? layout->getRectForPosition(selection.base) : std::nullopt;
     if (!rect) return;  // nothing to place a panel at
     e.setLastSelection(selection);
-    e.show(*rect);
-    QTimer::singleShot(panelDelay, &e, [editor = &e] {
-      editor->setToolPanelOffset(0.0);
+    panels->show(*rect);
+    QTimer::singleShot(panelDelay, panels, [panels, editor = &e] {
+      panels->setToolPanelOffset(0.0);
       if (NotePageInterface *page = editor->page()) page->animateToolList(0.0);
     });
     return;
@@ -295,17 +298,19 @@ bool KeyDispatch::tagInput(EditContext &context, const DocumentSelection &select
 }
 
 void KeyDispatch::showEmojiPanel(EditorMachine &e, EditContext &context) {
-  if (!context.composer().selection()) return;
+  NotePageInterface *page = e.page();
+  TextPanelState *panels = page ? page->panelState() : nullptr;
+  if (!panels || !context.composer().selection()) return;
   const DocumentSelection selection = *context.composer().selection();
   DocumentLayout *layout = e.documentLayout();
   const std::optional<QRectF> rect = layout ? layout->getRectForPosition(selection.base) : std::nullopt;
   if (!rect) return;  // nothing to place a panel at
   e.setLastSelection(selection);
-  if (e.isShowEmoji()) {
-    e.hideEmoji();
+  if (panels->isShowEmoji()) {
+    panels->hideEmoji();
   } else {
-    if (NotePageInterface *p = e.page()) p->setTitleEmoji(false);
-    e.showEmoji(*rect);
+    page->setTitleEmoji(false);
+    panels->showEmoji(*rect);
   }
 }
 
@@ -361,19 +366,15 @@ KeyResult KeyDispatch::allHandleKeyWrapper(const QKeyEvent &event) {
     if (ctrl && label == QLatin1String("F")) outline::_openOutlineView(e, !e.isSearchBarShow(), focusSearch());
     if (ctrl && label == QLatin1String("Q") && store_) store_->settings().switchBar();
     if (ctrl && label == QLatin1String("Tab") && store_) store_->settings().switchMenu();
-    if (shift) e.setShiftPress(true);
-    if (ctrl) e.setCtrlPress(true);
   } else if (event.type() == QEvent::KeyRelease) {
     // The state after the release: a released modifier key is no longer held.
     const bool shift = (m & Qt::ShiftModifier) && event.key() != Qt::Key_Shift;
     const bool ctrl = (m & Qt::ControlModifier) && event.key() != Qt::Key_Control;
     if (!shift) {
-      e.setShiftPress(false);
       if (e.mode() == EditorLayer::paint && drawing && isE && drawing->paintType() == PaintType::eraser &&
           drawing->restoreLastPen())
         e.refresh({.isDrawToolChange = true, .what = EditorChange::layer});
     }
-    if (!ctrl) e.setCtrlPress(false);
     if (MyPolicySet *flow = e.flowPolicySet(); flow && flow->isInitialized()) flow->handleKeyUp(ctrl);
   }
   return KeyResult::ignored;

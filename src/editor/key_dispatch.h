@@ -2,12 +2,13 @@
 // (_titleHandleKey), the text layer's keyboard action (keyHandler: the keys of
 // the page's panels and blocks, "#tag# " input, then the text command bound to
 // the key's name) and the page-level listener (allHandleKeyWrapper: the
-// temporary eraser, stroke and diagram undo, Ctrl+F/Q/Tab, the Shift and Ctrl
-// flags). Keys are named by document_keyboard_handler::getHandleKey.
+// temporary eraser, stroke and diagram undo, Ctrl+F/Q/Tab). Modifier keys are
+// read from each event, never stored. Keys are named by
+// document_keyboard_handler::getHandleKey.
 //
 // What only the page can do it asks of the page attached to the controller
-// (EditorMachine::page(), a NotePageInterface); without one it sets the
-// controller's request flag where one exists, or the step goes on.
+// (EditorMachine::page(), a NotePageInterface); without one that step does
+// nothing.
 // While a locked note is covered no key reaches its title or text.
 #pragma once
 #include "dataMachine/entity_map.h"
@@ -26,6 +27,7 @@ class NotePageInterface;
 class QKeyEvent;
 class QRectF;
 class TextAutosave;
+class TextPanelState;
 
 // The answer of a text command and of the page's and title's key handlers.
 enum class KeyResult { handled, skipRemainingHandlers, ignored };
@@ -61,7 +63,7 @@ public:
   // to the web service), to the store's tag list in any case, then the index.
   static void addTag(NoteMachine *store, const EntityPtr &note, const QString &tag);
   // The emoji panel at the caret: opened for the text, or closed when shown;
-  // the selection is remembered. Nothing without a selection or a layout.
+  // the selection is remembered. Nothing without a page, a selection or a layout.
   static void showEmojiPanel(EditorMachine &editor, EditContext &context);
 
   // The shortcut table: key name → text command (the program's own table).
@@ -72,10 +74,12 @@ public:
 private:
   // The controller's page, looked up on each use.
   NotePageInterface *page() const;
+  // The page's panels over the text; none without a page.
+  TextPanelState *panels() const;
   // The change handling; `textChanged` false when the document stayed as it was.
   void onChange(bool textChanged = true);
-  bool panelKeys(const QString &name);
-  void noPanelKeys(const QString &name, EditContext &context);
+  bool panelKeys(const QString &name, TextPanelState &panels);
+  void noPanelKeys(const QString &name, EditContext &context, TextPanelState *panels);
   bool tagInput(EditContext &context, const DocumentSelection &selection);
 
   EditorMachine *editor_;

@@ -1,13 +1,15 @@
 // NotePageInterface: what the key dispatch and the text autosave ask of the
 // note page that shows the open note. NotePage implements it; the controller
 // hands out the attached page as this interface (EditorMachine::page()).
-// Without a page (tools, tests of the controller alone) the dispatch leaves
-// the controller's request flags where one exists and goes on otherwise.
+// The top bar's commands are calls on it too. Without a page (tools, tests of
+// the controller alone) a command does nothing.
 #pragma once
 #include "rich_editor/core/document_selection.h"
 
 #include <QString>
 #include <optional>
+
+class TextPanelState;
 
 class NotePageInterface {
 public:
@@ -15,6 +17,8 @@ public:
 
   // The text layer's view is built.
   virtual bool hasEditorView() const = 0;
+  // The panels over the text layer (the page's own model).
+  virtual TextPanelState *panelState() = 0;
   // The AI panel is open, and opening or closing it.
   virtual bool isAiOpen() const = 0;
   virtual void openAi(bool open) = 0;
@@ -39,4 +43,21 @@ public:
   virtual void flowCtrl() = 0;
   // The text board's laid-out height; none before it is laid out.
   virtual std::optional<int> boardHeight() const = 0;
+
+  // Commands of the top bar. Each runs after the page's next frame (the bar
+  // may switch the layer right after the call), while the page is shown on
+  // the home or note route; the recording and the AI box only with the text
+  // layer on top.
+  // A recording block at the top of the text.
+  virtual void insertRecord() = 0;
+  // The AI question box opens (without a signed-in user, a warning).
+  virtual void askAi() = 0;
+  // The note information dialog.
+  virtual void showInfo() = 0;
+  // The picture dialog: of the text alone, or of the whole canvas.
+  virtual void exportPicture(bool textOnly) = 0;
+  // The print flow, or the export-file dialog.
+  virtual void exportFile(bool print) = 0;
+  // The outline column opens, or closes when it is open.
+  virtual void toggleOutline() = 0;
 };

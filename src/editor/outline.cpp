@@ -43,7 +43,6 @@ void _openOutlineView(EditorMachine &editor, bool open, std::function<void()> fo
   } else {
     editor.setIsSearchBarShow(false);
   }
-  editor.setIsNeedSearchBarShow(false);
 }
 
 bool _selectTitle(EditorMachine &editor, const QString &id) {

@@ -15,8 +15,8 @@ namespace outline {
 // "id" (node id). List items and other paragraphs are left out.
 QList<QVariantMap> entries(const MutableDocument &document);
 // Opens the bar with the document's outline, or closes it (emptying the
-// outline); either way the search request is reset. focusSearch runs 600 ms
-// after opening (the page gives its search field the focus).
+// outline). focusSearch runs 600 ms after opening (the page gives its
+// search field the focus).
 void _openOutlineView(EditorMachine &editor, bool open, std::function<void()> focusSearch = {});
 inline int searchFocusDelay = 600;
 // How far above a tapped heading the page scrolls to.

@@ -3,6 +3,8 @@
 #include "base/guarded.h"
 #include "editor/editor_log.h"
 #include "editor/editor_machine.h"
+#include "editor/note_page_interface.h"
+#include "editor/text_panel_state.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/core/document_layout.h"
@@ -111,8 +113,10 @@ void SearchBarNoteState::selectAt(int index, bool mayResearch) {
   }
   context->operations().addSelection(m.id, m.start, m.end);
   // The bars of an earlier selection would stand over the match.
-  if (em_->isShowSelect()) em_->hideSelect();
-  if (em_->isShowLink()) em_->hideLink();
+  if (TextPanelState *panels = em_->page() ? em_->page()->panelState() : nullptr) {
+    if (panels->isShowSelect()) panels->hideSelect();
+    if (panels->isShowLink()) panels->hideLink();
+  }
   DocumentLayout *layout = context->documentLayout();
   const std::optional<DocumentSelection> selection = context->composer().selection();
   const std::optional<QRectF> rect = layout && selection ? layout->getRectForPosition(selection->base) : std::nullopt;

@@ -4,6 +4,7 @@
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
+#include "editor/text_panel_state.h"
 #include "editor/key_dispatch.h"
 #include "editor/node_watch.h"
 #include "editor/shortcut_table.h"
@@ -65,8 +66,8 @@ bool InsertCommands::isImageExtension(const QString &extension) {
   return kImages.contains(extension.toLower());
 }
 
-InsertCommands::InsertCommands(NoteMachine *store, EditorMachine *editor, QObject *parent)
-    : QObject(parent), store_(store), em_(editor) {}
+InsertCommands::InsertCommands(NoteMachine *store, EditorMachine *editor, TextPanelState *panels, QObject *parent)
+    : QObject(parent), store_(store), em_(editor), panels_(panels) {}
 
 EditContext *InsertCommands::pageContext() const { return em_ ? em_->editContext().get() : nullptr; }
 
@@ -238,19 +239,21 @@ void InsertCommands::handleTool(const QString &type, EditContext *given) {
   else if (type == QLatin1String("table")) insertTable();
   else if (type == QLatin1String("link")) showLinkDialog(*context);
   else if (type == QLatin1String("tag")) showTagDialog();
-  else if (isFormattingType(type)) name = em_->getCurrentKey(type);
+  else if (isFormattingType(type)) name = panels_ ? panels_->getCurrentKey(type) : QString();
   else name = type;
 
   // The panels over the text close a moment later, each on its own timer.
-  auto later = [this](bool shown, void (EditorMachine::*hide)()) {
+  auto later = [this](bool shown, void (TextPanelState::*hide)()) {
     if (!shown) return;
     QTimer::singleShot(delays().panel, this, [this, hide] {
-      if (em_) guarded(lcInsert, "hide panel", [&] { (em_.data()->*hide)(); });
+      if (panels_) guarded(lcInsert, "hide panel", [&] { (panels_.data()->*hide)(); });
     });
   };
-  later(em_->isShowToolPanel(), &EditorMachine::hide);
-  later(em_->isShowSelect(), &EditorMachine::hideSelect);
-  later(em_->isShowLink(), &EditorMachine::hideLink);
+  if (panels_) {
+    later(panels_->isShowToolPanel(), &TextPanelState::hide);
+    later(panels_->isShowSelect(), &TextPanelState::hideSelect);
+    later(panels_->isShowLink(), &TextPanelState::hideLink);
+  }
 
   const auto &hooks = document_keyboard_handler::keyMapHookVos();
   const auto it = hooks.constFind(name);
@@ -266,8 +269,8 @@ void InsertCommands::handleTool(const QString &type, EditContext *given) {
 
 void InsertCommands::showLinkDialog(EditContext &context, const QString &type, const QString &url,
                                     std::optional<int> start, std::optional<int> end) {
-  if (!dialogs_ || !em_) return;
-  LinkDialog::open(*dialogs_, *em_, context, {.type = type, .url = url, .start = start, .end = end}, this);
+  if (!dialogs_ || !em_ || !panels_) return;
+  LinkDialog::open(*dialogs_, *em_, *panels_, context, {.type = type, .url = url, .start = start, .end = end}, this);
 }
 
 void InsertCommands::showTagDialog() {

@@ -28,6 +28,7 @@
 class DialogService;
 class EditContext;
 class EditorMachine;
+class TextPanelState;
 class NoteMachine;
 class ToastService;
 
@@ -45,7 +46,8 @@ public:
   // Extensions the file command refuses (pictures go through the image block).
   static bool isImageExtension(const QString &extension);
 
-  InsertCommands(NoteMachine *store, EditorMachine *editor, QObject *parent);
+  // Over the page's panels over the text (they close after a tool).
+  InsertCommands(NoteMachine *store, EditorMachine *editor, TextPanelState *panels, QObject *parent);
 
   // The page's text view (none: the image and table commands do nothing).
   void setEditorView(QObject *view) { view_ = view; }
@@ -107,6 +109,7 @@ private:
 
   NoteMachine *store_;
   QPointer<EditorMachine> em_;
+  QPointer<TextPanelState> panels_;
   QPointer<QObject> view_;  // the text view
   ToastService *toasts_ = nullptr;
   DialogService *dialogs_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "base/guarded.h"
 #include "editor/editor_machine.h"
+#include "editor/text_panel_state.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/core/edit_context.h"
@@ -72,34 +73,35 @@ QString LinkDialog::initialText(EditContext &context, const DocumentSelection &s
   return {};
 }
 
-void LinkDialog::open(DialogService &dialogs, EditorMachine &editor, EditContext &context, const Request &request,
-                      const QObject *owner) {
+void LinkDialog::open(DialogService &dialogs, EditorMachine &editor, TextPanelState &panels, EditContext &context,
+                      const Request &request, const QObject *owner) {
   const std::optional<DocumentSelection> selection = context.composer().selection();
   if (!selection) return;
   const int type = request.type == QLatin1String("note") ? note : web;
   auto *content = new LinkDialog(type, initialText(context, *selection, request), request.url);
   QPointer<LinkDialog> form(content);
   QPointer<EditorMachine> em(&editor);
+  QPointer<TextPanelState> bars(&panels);
   // The answer is dropped when the controller holds another text layer by then.
   EditContext *opened = &context;
   Answer saved{.type = type, .selection = *selection, .start = request.start, .end = request.end};
   dialogs.choose(
       QStringLiteral("请选择链接类型"), {QStringLiteral("超链接(URL)"), QStringLiteral("笔记链接(Korvane)")}, type, owner,
-      [form, em, opened, saved](std::optional<int> marked) {
+      [form, em, bars, opened, saved](std::optional<int> marked) {
         // None: the dialog was closed without "提交".
-        if (!marked || !form || !em || em->editContext().get() != opened) return;
+        if (!marked || !form || !em || !bars || em->editContext().get() != opened) return;
         Answer answer = saved;
         answer.type = form->type();
         answer.text = form->text();
         answer.address = form->address();
-        guarded(lcLinkDialog, "link submit", [&] { submit(*em, *opened, answer); });
+        guarded(lcLinkDialog, "link submit", [&] { submit(*bars, *opened, answer); });
       },
       {.confirmCaption = QStringLiteral("提交"), .content = content, .onMark = [form](int marked) {
          if (form) form->setType(marked);
        }});
 }
 
-bool LinkDialog::submit(EditorMachine &editor, EditContext &context, const Answer &answer) {
+bool LinkDialog::submit(TextPanelState &panels, EditContext &context, const Answer &answer) {
   QString text, address;
   if (answer.type == note) {
     // "[title](korvane://id)": the title is the text, the rest the address.
@@ -130,7 +132,7 @@ bool LinkDialog::submit(EditorMachine &editor, EditContext &context, const Answe
   } else if (oneNode) {
     at = std::min(s.base.nodePosition.offset(), s.extent.nodePosition.offset());
   }
-  if (editor.isShowLink()) editor.hideLink();
+  if (panels.isShowLink()) panels.hideLink();
   if (oneNode && !s.isCollapsed()) {
     ops.addSelection(id, clamp(s.base.nodePosition.offset()), clamp(s.extent.nodePosition.offset()));
     ops.deleteSelection();

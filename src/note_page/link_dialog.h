@@ -17,6 +17,7 @@
 class DialogService;
 class EditContext;
 class EditorMachine;
+class TextPanelState;
 class QLabel;
 class QLineEdit;
 
@@ -43,13 +44,13 @@ public:
   };
 
   // Shows the dialog; nothing without a selection in the composer.
-  static void open(DialogService &dialogs, EditorMachine &editor, EditContext &context, const Request &request,
-                   const QObject *owner);
+  static void open(DialogService &dialogs, EditorMachine &editor, TextPanelState &panels, EditContext &context,
+                   const Request &request, const QObject *owner);
   // The text the dialog starts with: the existing link's text, else the
   // selected text, else "".
   static QString initialText(EditContext &context, const DocumentSelection &selection, const Request &request);
-  // Writes the link; false when nothing changed.
-  static bool submit(EditorMachine &editor, EditContext &context, const Answer &answer);
+  // Writes the link and closes the link bar; false when nothing changed.
+  static bool submit(TextPanelState &panels, EditContext &context, const Answer &answer);
 
   LinkDialog(int type, const QString &text, const QString &address, QWidget *parent = nullptr);
   int type() const { return type_; }

@@ -9,7 +9,9 @@
 #include "drawing_board/draw_config.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_machine.h"
+#include "editor/outline.h"
 #include "editor/pdf_background.h"
+#include "editor/text_panel_state.h"
 #include "flow_editor/policy/my_policy_set.h"
 #include "flow_editor/widget/flow_component_tool.h"
 #include "flow_editor/widget/flow_link_tool.h"
@@ -114,6 +116,10 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
     : QWidget(parent), nm_(noteMachine), em_(editorMachine), theme_(theme) {
   setObjectName(QStringLiteral("notePage"));
   setFocusPolicy(Qt::StrongFocus);
+  // The panels over the text: the page's own; a change rebuilds the page as
+  // a request of the controller does.
+  panelState_ = new TextPanelState(tools::toolList(), this);
+  connect(panelState_, &TextPanelState::changed, this, &NotePage::scheduleRefresh);
 
   editorFocusNode_ = new FocusNode(this);
   pageFocusNode_ = new FocusNode(this);
@@ -164,7 +170,7 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   buildLayers();
   // Placeholder, hint, tip and canvas title on the canvas; the PDF buttons
   // under the thumbs; the tags row and the flowchart's menu on top.
-  panels_ = new PagePanels(nm_, em_, view_, area_, gestures_,
+  panels_ = new PagePanels(nm_, em_, panelState_, view_, area_, gestures_,
                            [this](const QString &t) {
                              guarded(lcNotePage, "title change", [&] {
                                if (onTitle_) onTitle_(t);
@@ -181,7 +187,8 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   panels_->canvasTitle()->installEventFilter(this);
   connectGuarded(panels_, &PagePanels::aiRequested, this, [this] { openAi(); });
   // The insert popup, the selection bar and the link bar over everything else.
-  textPanels_ = new TextPanels(em_, inserts_, taps_, area_, {view_, proxies_.value(PageLayer::textBoard), editor_}, this);
+  textPanels_ = new TextPanels(em_, panelState_, inserts_, taps_, area_,
+                               {view_, proxies_.value(PageLayer::textBoard), editor_}, this);
   textPanels_->raise();
   buildSideColumn();
   // Files dragged from the desktop onto the page or the side column.
@@ -303,7 +310,7 @@ void NotePage::buildLayers() {
   editor_->installEventFilter(this);
   layoutKey_ = std::make_unique<TextLayoutKey>(editor_);
   if (em_->editorGlobalKey()) em_->editorGlobalKey()->target = layoutKey_.get();
-  inserts_ = new InsertCommands(nm_, em_, this);
+  inserts_ = new InsertCommands(nm_, em_, panelState_, this);
   inserts_->setEditorView(editor_);
   taps_ = new PageTaps(this, nm_, em_);
   taps_->attach(editor_);
@@ -645,16 +652,6 @@ void NotePage::textRequestStep() {
     composer->setSelection(em_->historySelection());
     em_->removeHistorySelection();
   }
-  // Recording, then the tool request, else the AI box.
-  if (em_->needRecord()) {
-    em_->setNeedRecord(false);
-    if (em_->editContext()) inserts_->insertRecord(*em_->editContext());
-  } else if (const QString type = em_->handleToolType(); !type.isEmpty()) {
-    em_->setHandleToolType(QString());
-    inserts_->handleTool(type);
-  } else if (em_->needOpenAi()) {
-    openAi();
-  }
   if (composer && !composer->selection() && em_->isEditorFocused()) em_->setIsEditorFocused(false);
 }
 
@@ -665,7 +662,51 @@ void NotePage::generalRequestStep() {
   QWidget *focus = QApplication::focusWidget();
   if (!searchFocused && (!focus || (focus != this && !isAncestorOf(focus))) && mayTakeFocus())
     setFocus(Qt::OtherFocusReason);
-  export_->runRequests();
+}
+
+void NotePage::afterFrame(const char *what, bool textOnTop, std::function<void()> command) {
+  QTimer::singleShot(requestDelayMs(), this, [this, what, textOnTop, command = std::move(command)] {
+    guarded(lcNotePage, what, [&] {
+      if (!routeAllowsRequests()) return;
+      if (textOnTop && (!em_->entity() || isLocked() || em_->mode() != EditorLayer::text)) return;
+      command();
+    });
+  });
+}
+
+void NotePage::insertRecord() {
+  afterFrame("record", true, [this] {
+    if (em_->editContext()) inserts_->insertRecord(*em_->editContext());
+  });
+}
+
+void NotePage::askAi() {
+  afterFrame("ai", true, [this] { openAi(); });
+}
+
+void NotePage::showInfo() {
+  afterFrame("info", false, [this] { export_->showInfoDialog(); });
+}
+
+void NotePage::exportPicture(bool textOnly) {
+  // Until its dialog opens no layer tip shows (the bar switches the layer next).
+  em_->setPictureExport(true, textOnly);
+  afterFrame("picture", false, [this, textOnly] { export_->showExportDialog(textOnly); });
+}
+
+void NotePage::exportFile(bool print) {
+  afterFrame("file", false, [this, print] {
+    if (print) export_->showPrintDialog();
+    else export_->showExportFileDialog();
+  });
+}
+
+void NotePage::toggleOutline() {
+  afterFrame("outline", false, [this] {
+    outline::_openOutlineView(*em_, !em_->isSearchBarShow(), [page = QPointer<NotePage>(this)] {
+      if (page) page->focusSearch();
+    });
+  });
 }
 
 bool NotePage::mayTakeFocus() const {
@@ -744,12 +785,12 @@ void NotePage::animateToolList(double offset) { textPanels_->scrollInsertList(of
 
 void NotePage::toggleTitleEmoji() {
   // The emoji panel opens under the title; a second tap closes it.
-  if (em_->isShowEmoji()) {
+  if (panelState_->isShowEmoji()) {
     setTitleEmoji(false);
-    em_->hideEmoji();
+    panelState_->hideEmoji();
   } else {
     setTitleEmoji(true);
-    em_->showEmoji(QRectF(QPointF(66, 0), QPointF(0, 0)));
+    panelState_->showEmoji(QRectF(QPointF(66, 0), QPointF(0, 0)));
   }
 }
 

@@ -10,7 +10,8 @@
 // Order, pointers and focus of the layers follow the layer on top
 // (note_page::layerStack); only the top layer's proxy takes buttons and focus.
 // After each refresh the page runs its request steps 100 ms later (title or
-// caret request with the text layer on top; the page keeps the focus). The
+// caret request with the text layer on top; the page keeps the focus); the
+// top bar's commands run as long after their call. The
 // page moves the focus only while it is where the user works: never while a
 // dialog, menu or modal window is open, and never away from a text field
 // outside the page (the search box, a dialog's field).
@@ -71,6 +72,7 @@ class TextPanels;
 class QVBoxLayout;
 class ShapeTool;
 class TextController;
+class TextPanelState;
 class ThemeHolder;
 class TextLayoutKey;
 class PageTables;
@@ -98,6 +100,7 @@ public:
   void refresh();
   // ---- what the key dispatch and the autosave ask (NotePageInterface) -----------
   bool hasEditorView() const override { return editor_ != nullptr; }
+  TextPanelState *panelState() override { return panelState_; }
   // The AI question box (setAiAssistant); without an assistant the request
   // flag is left on the controller.
   bool isAiOpen() const override;
@@ -120,6 +123,13 @@ public:
   void focusSearch() override;
   void flowCtrl() override {}
   std::optional<int> boardHeight() const override;
+  // The top bar's commands, after the next frame (requestDelayMs).
+  void insertRecord() override;
+  void askAi() override;
+  void showInfo() override;
+  void exportPicture(bool textOnly) override;
+  void exportFile(bool print) override;
+  void toggleOutline() override;
 
   // ---- hooks ------------------------------------------------------------------
   // Page key listener: key presses no layer consumed and key releases; true
@@ -238,6 +248,9 @@ private:
   // document); none when that node holds no text.
   void restoreSelectionAt(int index);
   void generalRequestStep();
+  // Runs a command requestDelayMs after the call, on the home or note route;
+  // with textOnTop only while the text of an unlocked note is on top.
+  void afterFrame(const char *what, bool textOnTop, std::function<void()> command);
   // The AI request: the assistant opens the box (without a signed-in user a
   // warning toast and nothing else).
   void openAi();
@@ -260,6 +273,7 @@ private:
 
   NoteMachine *nm_;
   EditorMachine *em_;
+  TextPanelState *panelState_ = nullptr;
   QPointer<ThemeHolder> theme_;
   // The note's objects this page was built for.
   std::shared_ptr<void> keepAlive_;

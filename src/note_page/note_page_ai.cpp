@@ -51,12 +51,11 @@ bool NotePage::isAiOpen() const { return ai_ && ai_->isOpen(); }
 
 void NotePage::openAi(bool open) {
   if (ai_) ai_->openAi(open);
-  else em_->setNeedOpenAi(open);
+  else if (open) openAi();
 }
 
 void NotePage::openAi() {
   if (ai_) return ai_->openAi(true);
-  em_->setNeedOpenAi(false);
   if (!nm_ || nm_->account().userInfo().value(QStringLiteral("phone")).toString().isEmpty()) {
     if (toasts_) toasts_->warning(AiAssistant::noAccountText());
   }

@@ -98,22 +98,12 @@ PageExport::PageExport(NotePage *page, NoteMachine *noteMachine, EditorMachine *
   captureTimer_->setSingleShot(true);
 }
 
-void PageExport::runRequests() {
-  if (em_->needShowInfo()) showInfoDialog();
-  if (em_->needExport()) showExportDialog();
-  if (em_->needExportFile()) {
-    if (em_->needExportType() == QLatin1String("PRINT")) showPrintDialog();
-    else showExportFileDialog();
-  }
-}
-
 QColor PageExport::pageBackground() const { return themeOf(theme_).colorScheme.secondary; }
 
 // ---- picture ------------------------------------------------------------------
 
-void PageExport::showExportDialog() {
-  em_->setNeedExport(false);
-  const bool textOnly = em_->needExportType() == QLatin1String("TEXT");
+void PageExport::showExportDialog(bool textOnly) {
+  em_->setPictureExport(false, textOnly);
   if (textOnly && em_->composer()) em_->composer()->clearSelection();
   if (!dialogs_ || !em_->entity()) {
     restorePage(false);
@@ -190,15 +180,13 @@ void PageExport::restorePage(bool resetBackground) {
   }
   if (resetBackground) em_->setBgColor(pageBackground());
   em_->setExportSquare(false);
-  em_->setNeedExportType(QStringLiteral("ALL"));
+  em_->setPictureExport(false, false);
   em_->refresh();
 }
 
 // ---- file ---------------------------------------------------------------------
 
 void PageExport::showExportFileDialog() {
-  em_->setNeedExportFile(false);
-  em_->setNeedExportType(QStringLiteral("ALL"));
   const EntityPtr note = em_->entity();
   if (!dialogs_ || !note) return;
   const QString fileName = note->title + QLatin1Char('-') + note->id;
@@ -236,14 +224,11 @@ void PageExport::showPrintDialog() {
   }
   em_->setPdfExport(page_export::paginate(nodes), em_->entity() ? em_->entity()->title : QString());
   if (router_) router_->pushNamed(QStringLiteral("/pdf"));
-  em_->setNeedExportFile(false);
-  em_->setNeedExportType(QStringLiteral("ALL"));
 }
 
 // ---- information --------------------------------------------------------------
 
 void PageExport::showInfoDialog() {
-  em_->setNeedShowInfo(false);
   const EntityPtr note = em_->entity();
   if (!dialogs_ || !note) return;
   const qint64 words = em_->documentEditor() ? page_export::documentWordCount(em_->documentEditor()->document()) : 0;

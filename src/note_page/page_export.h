@@ -1,5 +1,5 @@
 // PageExport: the note page's answers to the top bar's picture, file, print
-// and information requests, run from the page's general request step. The
+// and information commands (NotePage runs them after its next frame). The
 // picture dialog prepares the export area and, 600 ms after its submit,
 // captures the page (page_capture.h) and offers the PNG through the save
 // dialog; afterwards the page returns to the layer it came from, its
@@ -56,8 +56,12 @@ public:
   void setToasts(ToastService *toasts) { toasts_ = toasts; }
   void setRouter(Router *router) { router_ = router; }
 
-  // The requests on the controller: information, picture, file or print.
-  void runRequests();
+  // The picture dialog (of the text alone or of the whole canvas), the
+  // export-file dialog, the print flow, the information dialog.
+  void showExportDialog(bool textOnly);
+  void showExportFileDialog();
+  void showPrintDialog();
+  void showInfoDialog();
   // The background choice of the picture dialog, kept while the page lives.
   int backgroundChoice() const { return choice_; }
   // Whether a picture export is between its submit and its end.
@@ -68,13 +72,9 @@ signals:
   void pictureDone();
 
 private:
-  void showExportDialog();
   void exportSimple(bool textOnly, const QString &fileName);
   void finishPicture();
   void restorePage(bool resetBackground);
-  void showExportFileDialog();
-  void showPrintDialog();
-  void showInfoDialog();
   QColor pageBackground() const;
 
   NotePage *page_;

@@ -245,8 +245,7 @@ void PageGestures::wheel(QWheelEvent *event) {
     return;
   }
   if (event->phase() == Qt::ScrollEnd) {
-    const bool held = em_->isShiftPress() || em_->isCtrlPress() ||
-                      (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+    const bool held = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
     if (lastPointerOffset_ && startPointerOffset_ && !held && pointerCount_ == 0) autoMove(event->timestamp());
     lastPointerOffset_.reset();
     startPointerOffset_.reset();
@@ -266,8 +265,8 @@ void PageGestures::wheel(QWheelEvent *event) {
 
 void PageGestures::scrollBy(double delta, Qt::KeyboardModifiers held) {
   if (delta == 0 || !std::isfinite(delta)) return;
-  const bool shift = em_->isShiftPress() || (held & Qt::ShiftModifier);
-  const bool ctrl = em_->isCtrlPress() || (held & Qt::ControlModifier);
+  const bool shift = held & Qt::ShiftModifier;
+  const bool ctrl = held & Qt::ControlModifier;
   if (shift) {
     em_->setPositionX(em_->positionX() - delta, true);
     if (delta > 0) growRight();

@@ -1,10 +1,8 @@
 #include "note_page/page_keys.h"
 
-#include "base/connect_guarded.h"
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
-#include "editor/outline.h"
 #include "editor/text_autosave.h"
 #include "note_page/editor_board.h"
 #include "note_page/note_page.h"
@@ -36,11 +34,6 @@ PageKeys::PageKeys(NotePage *page, NoteMachine *store, EditorMachine *editor, Te
     return false;
   });
   if (autosave) page->setTitleHandler([autosave](const QString &title) { autosave->autoSave(title); });
-  // The top bar's search request opens or closes the outline bar.
-  connectGuarded(page, &NotePage::requestsDone, this, lcPageKeys, "search request", [this, editor] {
-    if (editor && editor->isNeedSearchBarShow())
-      outline::_openOutlineView(*editor, !editor->isSearchBarShow(), dispatch_.focusSearch());
-  });
   if (QLineEdit *title = page->board() ? page->board()->titleField() : nullptr) title->installEventFilter(this);
   page->panels()->canvasTitle()->installEventFilter(this);
   // Inside the graphics proxy Tab would move the item focus before the title field sees it.

@@ -3,6 +3,8 @@
 #include "base/connect_guarded.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
+#include "editor/note_page_interface.h"
+#include "editor/text_panel_state.h"
 #include "note_page/editor_board.h"
 #include "note_page/layer_proxy.h"
 #include "note_page/page_gestures.h"
@@ -64,9 +66,11 @@ bool present(const QString &stored, bool (*isDefault)(const QString &)) {
 }
 }  // namespace
 
-PagePanels::PagePanels(NoteMachine *store, EditorMachine *editorMachine, PageView *view, QWidget *area,
-                       PageGestures *gestures, std::function<void(const QString &)> onTitle, QObject *parent)
-    : QObject(parent), nm_(store), em_(editorMachine), view_(view), area_(area), gestures_(gestures) {
+PagePanels::PagePanels(NoteMachine *store, EditorMachine *editorMachine, TextPanelState *textPanels, PageView *view,
+                       QWidget *area, PageGestures *gestures, std::function<void(const QString &)> onTitle,
+                       QObject *parent)
+    : QObject(parent), nm_(store), em_(editorMachine), textPanels_(textPanels), view_(view), area_(area),
+      gestures_(gestures) {
   initPageResources();
   // On the canvas.
   placeholder_ = new QLabel(QStringLiteral("请输入正文"));
@@ -286,9 +290,9 @@ void PagePanels::onLink(EmptyNoteHint::Link link) {
   case L::insertPanel: {
     DocumentEditor *editor = em_->documentEditor().get();
     DocumentLayout *layout = em_->documentLayout();
-    if (!editor || !layout || editor->document().nodeCount() == 0 || em_->isShowToolPanel()) return;
+    if (!editor || !layout || editor->document().nodeCount() == 0 || textPanels_->isShowToolPanel()) return;
     const DocumentNodePtr last = editor->document().nodes().last();
-    if (const auto rect = layout->getRectForPosition({last->id(), last->endPosition()})) em_->show(*rect);
+    if (const auto rect = layout->getRectForPosition({last->id(), last->endPosition()})) textPanels_->show(*rect);
     return;
   }
   case L::newChild:
@@ -299,9 +303,7 @@ void PagePanels::onLink(EmptyNoteHint::Link link) {
   case L::flow: return switchTo(EditorLayer::flow);
   case L::ai: emit aiRequested(); return;
   case L::record:
-    // The text request step carries the recording out.
-    em_->setNeedRecord(true);
-    em_->refresh({.what = EditorChange::requests});
+    if (NotePageInterface *page = em_->page()) page->insertRecord();
     return;
   case L::pdf:
     if (links_) links_->insertPdf();

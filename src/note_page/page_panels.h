@@ -22,6 +22,7 @@
 #include <functional>
 
 class EditorMachine;
+class TextPanelState;
 class NoteMachine;
 class PageGestures;
 class PageLinks;
@@ -49,9 +50,10 @@ public:
   };
 
   // The canvas entries go under the view's root item, the panels into `area`.
-  // onTitle: called after each edit of the canvas title with its text.
-  PagePanels(NoteMachine *store, EditorMachine *editorMachine, PageView *view, QWidget *area, PageGestures *gestures,
-             std::function<void(const QString &)> onTitle, QObject *parent);
+  // onTitle: called after each edit of the canvas title with its text. The
+  // hint's insert link opens the insert panel of `textPanels`.
+  PagePanels(NoteMachine *store, EditorMachine *editorMachine, TextPanelState *textPanels, PageView *view,
+             QWidget *area, PageGestures *gestures, std::function<void(const QString &)> onTitle, QObject *parent);
   ~PagePanels() override;
 
   void setLinks(PageLinks *links) { links_ = links; }
@@ -99,6 +101,7 @@ private:
 
   QPointer<NoteMachine> nm_;
   EditorMachine *em_;
+  TextPanelState *textPanels_;
   PageView *view_;
   QWidget *area_;
   QPointer<PageGestures> gestures_;

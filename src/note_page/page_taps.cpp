@@ -5,6 +5,7 @@
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
 #include "editor/note_page_interface.h"
+#include "editor/text_panel_state.h"
 #include "note_page/note_page.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
@@ -57,13 +58,15 @@ PageTaps::PageTaps(NotePage *page, NoteMachine *store, EditorMachine *editor)
 void PageTaps::attach(RichEditor *view) {
   view_ = view;
   if (!view) return;
-  view->setOnTapCallBack([this](const TapDownDetails &d) { guarded(lcTaps, "tap", [&] { onTap(d.localPosition); }); });
+  view->setOnTapCallBack(
+      [this](const TapDownDetails &d) { guarded(lcTaps, "tap", [&] { onTap(d.localPosition, d.modifiers); }); });
   view->setOnPenEndCallBack([this] { guarded(lcTaps, "selection end", [&] { onPenEnd(); }); });
 }
 
-void PageTaps::onTap(QPointF local) {
-  if (!em_ || !view_) return;
+void PageTaps::onTap(QPointF local, Qt::KeyboardModifiers held) {
+  if (!em_ || !view_ || !page_) return;
   EditorMachine &e = *em_;
+  TextPanelState &panels = *page_->panelState();
   EditContext &context = view_->editContext();
   const double x = local.x();
   const std::optional<DocumentSelection> selection = context.composer().selection();
@@ -76,38 +79,38 @@ void PageTaps::onTap(QPointF local) {
   const AttributionSet before = attributionsAt(node, o - 1);
   if (!before.isEmpty() && attributionsAt(node, o).isEmpty() && attributionsAt(node, o + 1).isEmpty())
     context.operations().clearComposerAttributions();
-  if (e.isShowLink()) e.hideLink();
+  if (panels.isShowLink()) panels.hideLink();
 
   for (const Attribution &a : before) {
     if (a.id() != QLatin1String("link")) continue;
     const QString address = linkAddress(a.toString());
-    if (e.isCtrlPress()) {
+    if (held & Qt::ControlModifier) {
       if (!selection) return;
       linkGo(address);
     } else if (!selection) {
-      e.hideLink();
+      panels.hideLink();
     } else if (DocumentLayout *layout = e.documentLayout()) {
       const std::optional<QRectF> rect = layout->getRectForPosition(selection->base);
       const QList<SpanMarker> markers = context.operations().getSpanMarkers(a);
       // Without both ends of this link no offsets go with it: an edit must
       // never delete the range of an earlier link.
-      if (rect && markers.size() == 2) e.showLink(*rect, address, markers[0].offset, markers[1].offset);
-      else if (rect) e.showLink(*rect, address);
+      if (rect && markers.size() == 2) panels.showLink(*rect, address, markers[0].offset, markers[1].offset);
+      else if (rect) panels.showLink(*rect, address);
     }
     break;
   }
 
-  if (e.isShowToolPanel()) e.hide();
-  if (e.isShowSelect()) e.hideSelect();
+  if (panels.isShowToolPanel()) panels.hide();
+  if (panels.isShowSelect()) panels.hideSelect();
   if (x > 20 && x < 40 && selection) {
     DocumentLayout *layout = e.documentLayout();
     if (const std::optional<QRectF> rect = layout ? layout->getRectForPosition(selection->base) : std::nullopt) {
       e.setLastSelection(selection);
-      e.show(*rect);
+      panels.show(*rect);
       QTimer::singleShot(delays().panel, this, [this] {
-        if (!em_) return;
-        em_->setToolPanelOffset(0.0);
-        if (NotePageInterface *p = em_->page()) p->animateToolList(0.0);
+        if (!page_) return;
+        page_->panelState()->setToolPanelOffset(0.0);
+        page_->animateToolList(0.0);
       });
     }
   }
@@ -115,8 +118,9 @@ void PageTaps::onTap(QPointF local) {
 }
 
 void PageTaps::onPenEnd() {
-  if (!em_ || !view_) return;
+  if (!em_ || !view_ || !page_) return;
   EditorMachine &e = *em_;
+  TextPanelState &panels = *page_->panelState();
   const std::optional<DocumentSelection> selection = view_->editContext().composer().selection();
   if (selection && !selection->isCollapsed()) {
     // The bar goes beside the whole selection, from its first line to its last.
@@ -124,11 +128,11 @@ void PageTaps::onPenEnd() {
     const std::optional<QRectF> rect = layout ? layout->getRectForPosition(selection->base) : std::nullopt;
     if (!rect) return;
     const std::optional<QRectF> end = layout->getRectForPosition(selection->extent);
-    e.showSelect(end ? rect->united(*end) : *rect);
-    if (e.isShowToolPanel()) e.hide();
-    if (e.isShowLink()) e.hideLink();
-  } else if (e.isShowSelect()) {
-    e.hideSelect();
+    panels.showSelect(end ? rect->united(*end) : *rect);
+    if (panels.isShowToolPanel()) panels.hide();
+    if (panels.isShowLink()) panels.hideLink();
+  } else if (panels.isShowSelect()) {
+    panels.hideSelect();
   }
 }
 
@@ -204,10 +208,10 @@ void PageTaps::selectCallBack(const QString &emoji) {
     if (dynamic_cast<const TextNode *>(context.editor().document().getNodeById(id).get()))
       context.operations().addSelection(id, p + int(emoji.size()), p + int(emoji.size()));
   }
-  e.hideEmoji();
+  if (page_) page_->panelState()->hideEmoji();
   if (store_) store_->refresh();
 }
 
 void PageTaps::closeCallBack() {
-  if (em_) em_->hideEmoji();
+  if (page_) page_->panelState()->hideEmoji();
 }

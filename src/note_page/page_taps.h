@@ -49,8 +49,9 @@ public:
   void attach(RichEditor *view);
   void setToasts(ToastService *toasts) { toasts_ = toasts; }
 
-  // A tap-down at `local` (the text view's coordinates), the caret placed.
-  void onTap(QPointF local);
+  // A tap-down at `local` (the text view's coordinates) with the modifier
+  // keys held, the caret placed.
+  void onTap(QPointF local, Qt::KeyboardModifiers held = {});
   void onPenEnd();
   void linkGo(const QString &address);
   // The emoji panel's choice, and its close button.

@@ -1,6 +1,7 @@
 #include "note_page/text_panels.h"
 
 #include "editor/editor_machine.h"
+#include "editor/text_panel_state.h"
 #include "note_page/emoji_tool_panel.h"
 #include "note_page/insert_commands.h"
 #include "note_page/link_tool_panel.h"
@@ -16,27 +17,28 @@
 #include <QGraphicsView>
 #include <QPointer>
 
-TextPanels::TextPanels(EditorMachine *editor, InsertCommands *inserts, PageTaps *taps, QWidget *area,
-                       const Canvas &canvas, QObject *parent)
-    : QObject(parent), em_(editor), area_(area), view_(canvas.view), board_(canvas.board), editor_(canvas.editor) {
+TextPanels::TextPanels(EditorMachine *editor, TextPanelState *panels, InsertCommands *inserts, PageTaps *taps,
+                       QWidget *area, const Canvas &canvas, QObject *parent)
+    : QObject(parent), em_(editor), state_(panels), area_(area), view_(canvas.view), board_(canvas.board),
+      editor_(canvas.editor) {
   QPointer<InsertCommands> in(inserts);
   QPointer<PageTaps> tp(taps);
   auto onTool = [in](const QString &type) {
     if (in) in->handleTool(type);
   };
-  insert_ = new ToolPanelPc(editor->toolList(), onTool, area);
-  select_ = new SelectToolPanel(editor->toolList(), onTool, area);
+  insert_ = new ToolPanelPc(panels->toolList(), onTool, area);
+  select_ = new SelectToolPanel(panels->toolList(), onTool, area);
   link_ = new LinkToolPanel(
       {.follow =
            [this, tp](const QString &url) {
              if (tp) tp->linkGo(url);
-             if (em_) em_->hideLink();
+             if (state_) state_->hideLink();
            },
        .edit =
            [this, in](const QString &kind, const LinkToolPanel::Link &link) {
              if (in && em_ && em_->editContext())
                in->showLinkDialog(*em_->editContext(), kind, link.url, link.start, link.end);
-             if (em_) em_->hideLink();
+             if (state_) state_->hideLink();
            }},
       area);
   emoji_ = new EmojiToolPanel({.select =
@@ -53,6 +55,7 @@ TextPanels::TextPanels(EditorMachine *editor, InsertCommands *inserts, PageTaps 
     // A press on a panel gives the click focus to no ancestor while the view has it.
     if (view_) w->setFocusProxy(view_);
   }
+  connect(panels, &TextPanelState::changed, this, &TextPanels::refresh);
   connect(editor, &EditorMachine::requestsChanged, this, &TextPanels::refresh);
   connect(editor, &EditorMachine::geometryChanged, this, &TextPanels::refresh);
   connect(editor, &EditorMachine::layerChanged, this, &TextPanels::refresh);
@@ -103,9 +106,9 @@ QRectF TextPanels::textRectInArea(const QRectF &r) const {
 }
 
 void TextPanels::refresh() {
-  if (!em_ || !insert_ || !select_ || !link_ || !area_) return;
-  const EditorMachine &e = *em_;
-  const bool text = e.mode() == EditorLayer::text;
+  if (!em_ || !state_ || !insert_ || !select_ || !link_ || !area_) return;
+  const TextPanelState &e = *state_;
+  const bool text = em_->mode() == EditorLayer::text;
   const QSize area = area_->size();
 
   // Each panel: inputs as they were → nothing to do; a hidden panel's other

@@ -2,10 +2,11 @@
 // the text layer is on top: the insert popup (ToolPanelPc), the selection bar
 // (SelectToolPanel), the link bar (LinkToolPanel) and the emoji panel
 // (EmojiToolPanel), stacked in that order.
-// They keep no state of the note's: each controller notification brings them
-// up to date from the controller's flags, rectangles, highlight, scroll
-// offset and note area size, and a notification that leaves a panel's inputs
-// as they were touches nothing of that panel. Their buttons act through the
+// They keep no state of their own: each change of the page's panel state
+// (TextPanelState) and each controller notification brings them up to date
+// from the panel flags, rectangles, highlight, the scroll offset and the note
+// area size, and a notification that leaves a panel's inputs as they were
+// touches nothing of that panel. Their buttons act through the
 // page: the tool callback (InsertCommands::handleTool), following a link
 // (PageTaps::linkGo) and the link dialog, each link action closing the bar.
 #pragma once
@@ -17,6 +18,7 @@
 #include <optional>
 
 class EditorMachine;
+class TextPanelState;
 class EmojiToolPanel;
 class InsertCommands;
 class LinkToolPanel;
@@ -41,12 +43,13 @@ public:
     QGraphicsProxyWidget *board = nullptr;
     QWidget *editor = nullptr;
   };
-  TextPanels(EditorMachine *editor, InsertCommands *inserts, PageTaps *taps, QWidget *area, const Canvas &canvas,
-             QObject *parent);
+  TextPanels(EditorMachine *editor, TextPanelState *panels, InsertCommands *inserts, PageTaps *taps, QWidget *area,
+             const Canvas &canvas, QObject *parent);
 
   // The theme's colours (changed in place when they differ).
   void setTheme(const apptheme::AppTheme &theme);
-  // Reads the controller; changes only the panels whose inputs differ.
+  // Reads the panel state and the controller; changes only the panels whose
+  // inputs differ.
   void refresh();
   // Puts the panels on top of the page area's other children, in order.
   void raise();
@@ -74,6 +77,7 @@ private:
   };
 
   QPointer<EditorMachine> em_;
+  QPointer<TextPanelState> state_;
   QPointer<QWidget> area_;
   QPointer<QGraphicsView> view_;
   QPointer<QGraphicsProxyWidget> board_;

@@ -5,6 +5,7 @@
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
+#include "editor/note_page_interface.h"
 #include "ui_kit/file_open_dialog.h"
 #include "ui_kit/theme.h"
 #include "ui_kit/toast.h"
@@ -236,21 +237,21 @@ void ToolBar::toText(bool rememberLayer) {
 
 void ToolBar::requestAi() {
   if (!context_.editorMachine || !note()) return;
-  context_.editorMachine->setNeedOpenAi(true);
+  if (NotePageInterface *page = context_.editorMachine->page()) page->askAi();
   toText(false);
 }
 
 void ToolBar::requestRecord() {
   if (!context_.editorMachine || !note()) return;
-  context_.editorMachine->setNeedRecord(true);
+  if (NotePageInterface *page = context_.editorMachine->page()) page->insertRecord();
   toText(false);
 }
 
 void ToolBar::exportRequest(bool toFile, const QString &type) {
-  EditorMachine *em = context_.editorMachine;
-  if (toFile) em->setNeedExportFile(true);
-  else em->setNeedExport(true);
-  em->setNeedExportType(type);
+  if (NotePageInterface *page = context_.editorMachine->page()) {
+    if (toFile) page->exportFile(type == QLatin1String("PRINT"));
+    else page->exportPicture(type == QLatin1String("TEXT"));
+  }
   toText(true);
 }
 
@@ -338,8 +339,7 @@ void ToolBar::handle(const QString &value) {
   } else if (value == QLatin1String("imageTxt")) {
     exportRequest(false, QStringLiteral("TEXT"));
   } else if (value == QLatin1String("image")) {
-    em->setNeedExport(true);
-    em->setNeedExportType(QStringLiteral("ALL"));
+    if (NotePageInterface *page = em->page()) page->exportPicture(false);
     if (em->mode() == kPaint) {
       em->refresh({.what = EditorChange::requests});
     } else {
@@ -349,7 +349,7 @@ void ToolBar::handle(const QString &value) {
   } else if (value == QLatin1String("delete")) {
     if (actions_) actions_->deleteNote(id);
   } else if (value == QLatin1String("info")) {
-    em->setNeedShowInfo(true);
+    if (NotePageInterface *page = em->page()) page->showInfo();
     toText(false);
   }
 }

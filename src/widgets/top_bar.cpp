@@ -4,6 +4,7 @@
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
+#include "editor/note_page_interface.h"
 #include "ui_kit/theme.h"
 #include "widgets/draw_tool.h"
 #include "widgets/home_actions.h"
@@ -64,7 +65,8 @@ void RightBar::refresh() {
           (shown ? QStringLiteral("隐藏大纲/搜索") : QStringLiteral("显示大纲/搜索")) + QStringLiteral("(Ctrl+F)"));
 }
 void RightBar::press() {
-  if (context_.editorMachine) context_.editorMachine->setIsNeedSearchBarShow(true);
+  NotePageInterface *page = context_.editorMachine ? context_.editorMachine->page() : nullptr;
+  if (page) page->toggleOutline();
 }
 
 // ---- the path ---------------------------------------------------------------------------

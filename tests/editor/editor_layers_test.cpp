@@ -123,7 +123,7 @@ TEST_F(EditorTest, SwitchModeFlagsPerLayer) {
   EXPECT_TRUE(em->isShowTip());
   EXPECT_EQ(changed.count(), 4);
   // Drawing with an export pending shows no tip.
-  EditorMachineTesting::state(*em).exported.needExport = true;
+  em->setPictureExport(true, false);
   em->switchMode(EditorLayer::paint);
   EXPECT_FALSE(em->isShowTip());
 }
@@ -153,7 +153,7 @@ TEST_F(EditorTest, PlaceholderTexts) {
   em->reInit(note);
   struct Case {
     QString mode;
-    bool showTip, needExport, hasStrokes;
+    bool showTip, pictureAsked, hasStrokes;
     QString startsWith;
   };
   const QList<Case> cases{
@@ -169,7 +169,7 @@ TEST_F(EditorTest, PlaceholderTexts) {
     SCOPED_TRACE(qPrintable(c.mode));
     EditorMachineTesting::state(*em).layers.mode = layerFromName(c.mode);
     EditorMachineTesting::state(*em).layers.isShowTip = c.showTip;
-    EditorMachineTesting::state(*em).exported.needExport = c.needExport;
+    em->setPictureExport(c.pictureAsked, false);
     EditorMachineTesting::state(*em).requests.isCurEntityEmpty = false;
     note->paint = c.hasStrokes ? QStringList{QStringLiteral("{}")} : QStringList();
     const QString text = em->getPlaceholderText();
@@ -182,7 +182,7 @@ TEST_F(EditorTest, PlaceholderTexts) {
   EditorMachineTesting::state(*em).layers.mode = EditorLayer::text;
   EditorMachineTesting::state(*em).layers.isShowTip = true;
   EditorMachineTesting::state(*em).requests.isCurEntityEmpty = true;
-  EditorMachineTesting::state(*em).exported.needExport = false;
+  em->setPictureExport(false, false);
   EXPECT_EQ(em->getPlaceholderText(), "Ctrl");
 }
 

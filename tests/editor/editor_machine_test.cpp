@@ -1,6 +1,7 @@
 // Loading a note into the controller, dropping it, and refresh.
 #include "base/device.h"
 #include "editor/editor_machine_testing.h"
+#include "editor/text_panel_state.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor_fixture.h"
 #include "rich_editor/core/document_editor.h"
@@ -18,9 +19,11 @@ TEST_F(EditorTest, ConstructorDefaults) {
   EXPECT_EQ(fresh.contentHeight(), 567.0);
   EXPECT_EQ(fresh.mode(), EditorLayer::text);
   EXPECT_TRUE(fresh.isSecreting());
-  EXPECT_EQ(fresh.toolPanelType(), "image");
-  EXPECT_EQ(fresh.toolList().size(), 30);
-  EXPECT_EQ(fresh.toolList(), tools::toolList());
+  // The page's panels start over the whole tool list, the first highlighted.
+  const TextPanelState panels;
+  EXPECT_EQ(panels.toolPanelType(), "image");
+  EXPECT_EQ(panels.toolList().size(), 30);
+  EXPECT_EQ(panels.toolList(), tools::toolList());
   EXPECT_TRUE(fresh.matrix().isIdentity());
   EXPECT_EQ(fresh.penWidth().value(), 2.0);
   EXPECT_EQ(fresh.pageColumns(), 2);
@@ -190,13 +193,10 @@ TEST_F(EditorTest, StoredModeOpensThatLayerWithoutSaving) {
   }
 }
 
-TEST_F(EditorTest, CleanDataDropsTheNoteAndKeepsPanels) {
+TEST_F(EditorTest, CleanDataDropsTheNoteAndKeepsTheLock) {
   auto note = makeNote(QStringLiteral("c1"));
   em->reInit(note);
-  em->show(QRectF(1, 2, 3, 4));
-  em->setShiftPress(true);
-  EditorMachineTesting::state(*em).exported.needExport = true;
-  em->setHandleToolType(QStringLiteral("H1"));
+  em->setPictureExport(true, true);
   EditorMachineTesting::state(*em).geometry.position = 500;
   em->switchSecreting();
   EditorNotifications changed(em.get());
@@ -208,13 +208,11 @@ TEST_F(EditorTest, CleanDataDropsTheNoteAndKeepsPanels) {
                em->mindContext() || em->titleController() || em->editorGlobalKey());
   EXPECT_TRUE(em->historyList().isEmpty());
   EXPECT_TRUE(em->titleFocusNeeded());
-  EXPECT_FALSE(em->needExport());
-  EXPECT_EQ(em->handleToolType(), "");
+  EXPECT_FALSE(EditorMachineTesting::state(*em).exported.pictureAsked);
+  EXPECT_FALSE(EditorMachineTesting::state(*em).exported.pictureTextOnly);
   EXPECT_EQ(em->position(), 0);
   EXPECT_TRUE(em->rendPageList().isEmpty());
   // Carried across notes.
-  EXPECT_TRUE(em->isShowToolPanel());
-  EXPECT_TRUE(em->isShiftPress());
   EXPECT_FALSE(em->isSecreting());
 }
 

@@ -1,6 +1,14 @@
 // Page requests, panels, the tool list and the canvas size on load.
 #include "editor_fixture.h"
 #include "editor/editor_machine_testing.h"
+#include "editor/text_panel_state.h"
+
+#include <QSignalSpy>
+
+// The highlight of the insert panel, set where no operation of the model goes.
+struct TextPanelStateTesting {
+  static QString &type(TextPanelState &s) { return s.toolPanelType_; }
+};
 
 TEST_F(EditorTest, SettersNotifyAsDocumented) {
   using Op = std::function<void(EditorMachine &)>;
@@ -12,20 +20,10 @@ TEST_F(EditorTest, SettersNotifyAsDocumented) {
   const QList<Case> cases{
       {"title focus", [](EditorMachine &m) { m.setTitleFocusNeeded(true); }, 0},
       {"caret", [](EditorMachine &m) { m.setInitSelectionNeed(true); }, 0},
-      {"outline request", [](EditorMachine &m) { m.setIsNeedSearchBarShow(true); }, 1},
-      {"outline request unchanged", [](EditorMachine &m) { m.setIsNeedSearchBarShow(true); }, 0},
       {"outline bar", [](EditorMachine &m) { m.setIsSearchBarShow(false); }, 1},
-      {"tool type", [](EditorMachine &m) { m.setHandleToolType(QString()); }, 1},
       {"table focus", [](EditorMachine &m) { m.setTableInputFocus(true); }, 0},
       {"editor focus", [](EditorMachine &m) { m.setIsEditorFocused(false); }, 1},
-      {"record", [](EditorMachine &m) { m.setNeedRecord(true); }, 0},
-      {"ai", [](EditorMachine &m) { m.setNeedOpenAi(true); }, 0},
-      {"info", [](EditorMachine &m) { m.setNeedShowInfo(true); }, 0},
-      {"ctrl", [](EditorMachine &m) { m.setCtrlPress(true); }, 0},
       {"flow menu", [](EditorMachine &m) { m.setFlowMenuVisible(true); }, 0},
-      {"panel", [](EditorMachine &m) { m.show(QRectF(0, 0, 1, 1)); }, 1},
-      {"select", [](EditorMachine &m) { m.showSelect(QRectF(0, 0, 1, 1)); }, 1},
-      {"emoji", [](EditorMachine &m) { m.hideEmoji(); }, 1},
       {"lock lifted", [](EditorMachine &m) { m.switchSecreting(); }, 1},
       {"lock already lifted", [](EditorMachine &m) { m.switchSecreting(); }, 0},
   };
@@ -35,8 +33,14 @@ TEST_F(EditorTest, SettersNotifyAsDocumented) {
     c.op(*em);
     EXPECT_EQ(changed.count(), c.notifies);
   }
-  EXPECT_TRUE(em->titleFocusNeeded() && em->initSelectionNeed() && em->isTableInputFocus() && em->needRecord() &&
-              em->needOpenAi() && em->needShowInfo() && em->isCtrlPress() && em->isFlowMenuVisible());
+  // The panels over the text tell their own changes.
+  TextPanelState panels;
+  QSignalSpy panelChanges(&panels, &TextPanelState::changed);
+  panels.show(QRectF(0, 0, 1, 1));
+  panels.showSelect(QRectF(0, 0, 1, 1));
+  panels.hideEmoji();
+  EXPECT_EQ(panelChanges.count(), 3);
+  EXPECT_TRUE(em->titleFocusNeeded() && em->initSelectionNeed() && em->isTableInputFocus() && em->isFlowMenuVisible());
 }
 
 TEST_F(EditorTest, EmptyFlagRefreshesLater) {
@@ -66,21 +70,22 @@ TEST_F(EditorTest, SwitchItemMovesWithinTheList) {
       {tools::toolList()[n - 3].type, 3, tools::toolList()[n - 1].type},
       {"unknown", 2, "file"},  // no match counts as the first entry
   };
+  TextPanelState panels;
   for (const Case &c : cases) {
     SCOPED_TRACE(qPrintable(c.from));
-    EditorMachineTesting::state(*em).requests.toolPanelType = c.from;
-    em->switchItem(c.delta);
-    EXPECT_EQ(em->toolPanelType(), c.to);
+    TextPanelStateTesting::type(panels) = c.from;
+    panels.switchItem(c.delta);
+    EXPECT_EQ(panels.toolPanelType(), c.to);
   }
 }
 
 TEST_F(EditorTest, DuplicateToolTypes) {
-  EditorMachineTesting::state(*em).requests.toolList = {{"a", "", "K1", "", ""}, {"b", "", "K2", "", ""}, {"a", "", "K3", "", ""}, {"c", "", "K4", "", ""}};
-  EditorMachineTesting::state(*em).requests.toolPanelType = QStringLiteral("a");
-  em->switchItem(1);
-  EXPECT_EQ(em->toolPanelType(), "c");  // counted from the later "a"
-  EXPECT_EQ(em->getCurrentKey(QStringLiteral("a")), "K1");
-  EXPECT_EQ(em->getCurrentKey(QStringLiteral("z")), "");
+  TextPanelState panels({{"a", "", "K1", "", ""}, {"b", "", "K2", "", ""}, {"a", "", "K3", "", ""}, {"c", "", "K4", "", ""}});
+  TextPanelStateTesting::type(panels) = QStringLiteral("a");
+  panels.switchItem(1);
+  EXPECT_EQ(panels.toolPanelType(), "c");  // counted from the later "a"
+  EXPECT_EQ(panels.getCurrentKey(QStringLiteral("a")), "K1");
+  EXPECT_EQ(panels.getCurrentKey(QStringLiteral("z")), "");
 }
 
 TEST_F(EditorTest, ToolListTable) {
@@ -98,17 +103,18 @@ TEST_F(EditorTest, ToolListTable) {
 }
 
 TEST_F(EditorTest, LinkPanelOffsets) {
-  em->showLink(QRectF(1, 1, 2, 2), QStringLiteral("a"), 3, 7);
-  EXPECT_EQ(em->linkStart(), 3);
-  EXPECT_EQ(em->linkEnd(), 7);
+  TextPanelState panels;
+  panels.showLink(QRectF(1, 1, 2, 2), QStringLiteral("a"), 3, 7);
+  EXPECT_EQ(panels.linkStart(), 3);
+  EXPECT_EQ(panels.linkEnd(), 7);
   // A link without offsets never keeps those of the previous one.
-  em->showLink(QRectF(1, 1, 2, 2), QStringLiteral("b"));
-  EXPECT_FALSE(em->linkStart());
-  EXPECT_FALSE(em->linkEnd());
-  EXPECT_EQ(em->linkText(), "b");
-  em->hideLink();
-  EXPECT_FALSE(em->isShowLink() || em->linkRect());
-  EXPECT_EQ(em->linkText(), "");
+  panels.showLink(QRectF(1, 1, 2, 2), QStringLiteral("b"));
+  EXPECT_FALSE(panels.linkStart());
+  EXPECT_FALSE(panels.linkEnd());
+  EXPECT_EQ(panels.linkText(), "b");
+  panels.hideLink();
+  EXPECT_FALSE(panels.isShowLink() || panels.linkRect());
+  EXPECT_EQ(panels.linkText(), "");
 }
 
 TEST_F(EditorTest, OutlineListFollowsTheBar) {

@@ -123,24 +123,26 @@ TEST_F(DispatchTest, InsertPanelKeys) {
   caret("a", 1);
   const DocumentSelection remembered = *em->composer()->selection();
   em->setLastSelection(remembered);
-  em->show(QRectF(0, 0, 10, 10));
-  em->showLink(QRectF(0, 0, 5, 5), "l");
-  const QList<double> &animated = attachPage().animated;
+  FakePage &fake = attachPage();
+  TextPanelState &panels = fake.panels;
+  panels.show(QRectF(0, 0, 10, 10));
+  panels.showLink(QRectF(0, 0, 5, 5), "l");
+  const QList<double> &animated = fake.animated;
   EXPECT_EQ(key(Qt::Key_Down), EI::blocked);
-  EXPECT_EQ(em->toolPanelType(), "todo");
-  EXPECT_EQ(em->toolPanelOffset(), 0.0);
+  EXPECT_EQ(panels.toolPanelType(), "todo");
+  EXPECT_EQ(panels.toolPanelOffset(), 0.0);
   EXPECT_EQ(key(Qt::Key_Down), EI::blocked);  // from "todo": still no scrolling
-  EXPECT_EQ(em->toolPanelOffset(), 0.0);
+  EXPECT_EQ(panels.toolPanelOffset(), 0.0);
   EXPECT_EQ(key(Qt::Key_Down), EI::blocked);
-  EXPECT_EQ(em->toolPanelOffset(), 40.0);
+  EXPECT_EQ(panels.toolPanelOffset(), 40.0);
   EXPECT_EQ(animated, QList<double>{40.0});
   EXPECT_EQ(key(Qt::Key_Return, Qt::NoModifier, "\r"), EI::blocked);
-  EXPECT_EQ(em->handleToolType(), em->toolPanelType());
+  EXPECT_EQ(fake.tools, QStringList{panels.toolPanelType()});
   em->composer()->clearSelection();
   EXPECT_EQ(key(Qt::Key_Escape), EI::blocked);
-  EXPECT_FALSE(em->isShowToolPanel());
-  EXPECT_FALSE(em->isShowLink());
-  EXPECT_EQ(em->toolPanelOffset(), 0.0);
+  EXPECT_FALSE(panels.isShowToolPanel());
+  EXPECT_FALSE(panels.isShowLink());
+  EXPECT_EQ(panels.toolPanelOffset(), 0.0);
   EXPECT_TRUE(waitFor([&] { return !em->lastSelection(); }));
   EXPECT_EQ(em->composer()->selection(), remembered);
 }
@@ -162,11 +164,13 @@ TEST_F(DispatchTest, ShortcutTableResults) {
   EXPECT_EQ(key(Qt::Key_B, Qt::ControlModifier), EI::blocked);
   EXPECT_EQ(autosave->pendingCount(), 1);
   EXPECT_EQ(key(Qt::Key_Space, Qt::NoModifier, " "), EI::continueExecution);
-  em->showSelect(QRectF(0, 0, 1, 1));
+  FakePage &fake = attachPage();
+  fake.panels.showSelect(QRectF(0, 0, 1, 1));
   EXPECT_EQ(key(Qt::Key_Greater, Qt::ControlModifier | Qt::ShiftModifier), EI::blocked);
-  EXPECT_FALSE(em->isShowSelect());
+  EXPECT_FALSE(fake.panels.isShowSelect());
+  const QList<bool> &aiOpened = fake.aiOpened;
   EXPECT_EQ(key(Qt::Key_Y, Qt::ControlModifier), EI::continueExecution);
-  EXPECT_TRUE(em->needOpenAi());
+  EXPECT_EQ(aiOpened, QList<bool>{true});
   EXPECT_EQ(key(Qt::Key_Back), EI::blocked);
 }
 
@@ -232,27 +236,18 @@ TEST_F(DispatchTest, TemporaryEraserWhileEIsHeld) {
   EXPECT_EQ(d.paintType(), PaintType::eraser);
 }
 
-TEST_F(DispatchTest, WindowKeysAndModifierFlags) {
+TEST_F(DispatchTest, WindowKeysAndTheOutline) {
   const int bar = machine->settings().bar();
   const bool menu = machine->settings().showMenu();
   keys->allHandleKeyWrapper(press(Qt::Key_Q, Qt::ControlModifier));
   EXPECT_NE(machine->settings().bar(), bar);
   keys->allHandleKeyWrapper(press(Qt::Key_Tab, Qt::ControlModifier));
   EXPECT_NE(machine->settings().showMenu(), menu);
-  EXPECT_TRUE(em->isCtrlPress());
   keys->allHandleKeyWrapper(release(Qt::Key_Control));
-  EXPECT_FALSE(em->isCtrlPress());
-  // QKeyEvent reports a modifier key's own modifier as it is after the event.
-  keys->allHandleKeyWrapper(press(Qt::Key_Shift));
-  EXPECT_TRUE(em->isShiftPress());
-  keys->allHandleKeyWrapper(release(Qt::Key_Shift, Qt::ShiftModifier));
-  EXPECT_FALSE(em->isShiftPress());
 
   useDocument({header("h", "Title", header1Attribution), para("p", "x")});
-  em->setIsNeedSearchBarShow(true);
   keys->allHandleKeyWrapper(press(Qt::Key_F, Qt::ControlModifier));
   EXPECT_TRUE(em->isSearchBarShow());
-  EXPECT_FALSE(em->isNeedSearchBarShow());
   EXPECT_EQ(em->outlineList().size(), 1);
   keys->allHandleKeyWrapper(press(Qt::Key_F, Qt::ControlModifier));
   EXPECT_FALSE(em->isSearchBarShow());

@@ -6,6 +6,7 @@
 #include "editor/note_page_interface.h"
 #include "editor/text_autosave.h"
 #include "editor/text_commands.h"
+#include "editor/text_panel_state.h"
 #include "editor_fixture.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
@@ -25,11 +26,10 @@
 class FakePage : public QObject, public NotePageInterface {
 public:
   bool hasEditorView() const override { return true; }
+  TextPanelState *panelState() override { return &panels; }
   bool isAiOpen() const override { return false; }
-  void openAi(bool) override {}
-  void handleTool(const QString &type) override {
-    if (editor) editor->setHandleToolType(type);  // as the note page does
-  }
+  void openAi(bool open) override { aiOpened << open; }
+  void handleTool(const QString &type) override { tools << type; }
   void insertImg() override {}
   void insertFile() override {}
   void insertTable() override {}
@@ -42,8 +42,17 @@ public:
   void focusSearch() override {}
   void flowCtrl() override {}
   std::optional<int> boardHeight() const override { return height; }
+  void insertRecord() override {}
+  void askAi() override {}
+  void showInfo() override {}
+  void exportPicture(bool) override {}
+  void exportFile(bool) override {}
+  void toggleOutline() override {}
 
   EditorMachine *editor = nullptr;
+  TextPanelState panels;
+  QList<bool> aiOpened;
+  QStringList tools;
   QList<double> animated;
   int focused = 0;
   std::optional<int> height;

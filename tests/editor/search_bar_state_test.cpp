@@ -90,13 +90,14 @@ TEST_F(SearchBarStateTest, StaleMatchesAreRecognised) {
 TEST_F(SearchBarStateTest, SearchSelectsTheFirstMatchAndNextPreviousWrap) {
   useDocument({para("p", "ab x ab"), para("q", "AB")});
   // The bars of an earlier selection close: they would stand over the match.
-  em->showSelect(QRectF(0, 0, 1, 20));
-  em->showLink(QRectF(0, 0, 1, 20), "https://example.com");
+  TextPanelState &panels = attachPage().panels;
+  panels.showSelect(QRectF(0, 0, 1, 20));
+  panels.showLink(QRectF(0, 0, 1, 20), "https://example.com");
   bar->searchOnchange("ab");
   EXPECT_EQ(bar->countText(), "共 3 处");
   EXPECT_EQ(selected(), "p:0-2");
-  EXPECT_FALSE(em->isShowSelect());
-  EXPECT_FALSE(em->isShowLink());
+  EXPECT_FALSE(panels.isShowSelect());
+  EXPECT_FALSE(panels.isShowLink());
   const QStringList forward{"p:5-7", "q:0-2", "p:0-2"};
   for (const QString &expected : forward) {
     bar->next();

@@ -153,14 +153,13 @@ TEST_F(AiPanelTest, WithoutAnAccountTheBoxStaysClosed) {
 
 TEST_F(AiPanelTest, TheTopBarRequestOpensTheBoxAndTheCloseButtonClosesIt) {
   openSigned();
-  em->setNeedOpenAi(true);
+  page()->askAi();
   em->refresh();
   ASSERT_TRUE(waitFor([&] { return panelShown(); }));
-  EXPECT_FALSE(em->needOpenAi());
   QTest::mouseClick(panel()->closeButton(), Qt::LeftButton);
   EXPECT_TRUE(waitFor([&] { return !panelShown(); }));
   // Another layer on top hides the box.
-  em->setNeedOpenAi(true);
+  page()->askAi();
   em->refresh();
   ASSERT_TRUE(waitFor([&] { return panelShown(); }));
   em->switchMode(EditorLayer::paint);

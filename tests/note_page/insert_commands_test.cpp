@@ -130,10 +130,9 @@ TEST_F(InsertCommandsTest, EndInsertionsGoAfterTheLastNodeThatIsNotBlank) {
 TEST_F(InsertCommandsTest, TheRecordingRequestPutsARecordingAtTheTop) {
   openNote(QStringLiteral("一\n\n二"));
   caretIn(1, 1);
-  em->setNeedRecord(true);
+  page()->insertRecord();
   em->refresh({.what = EditorChange::requests});
   ASSERT_TRUE(waitFor([&] { return kinds().value(0) == "File"; }));
-  EXPECT_FALSE(em->needRecord());
   const auto *rec = dynamic_cast<const FileNode *>(doc().getNodeAt(0).get());
   EXPECT_TRUE(rec->isRecord());
   EXPECT_EQ(rec->name(), QDate::currentDate().toString("yyyy-MM-dd") + "录音");
@@ -145,9 +144,9 @@ TEST_F(InsertCommandsTest, TheRecordingRequestPutsARecordingAtTheTop) {
   // A recording file that cannot be made: a red toast with the reason, no block.
   const int count = int(doc().nodeCount());
   file::testing::setWritesFail(true);
-  em->setNeedRecord(true);
+  page()->insertRecord();
   em->refresh({.what = EditorChange::requests});
-  ASSERT_TRUE(waitFor([&] { return !em->needRecord(); }));
+  ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }));
   file::testing::setWritesFail(false);
   EXPECT_EQ(int(doc().nodeCount()), count);
   ASSERT_EQ(toasts.shown.size(), 1);
@@ -213,9 +212,7 @@ TEST_F(InsertCommandsTest, ToolRequestsRunTheirCommandsAndNeedASelection) {
   EXPECT_EQ(toasts.shown[0].text, "请先选中您要编辑的位置");
   // A formatting type runs the tool list's key: the paragraph becomes a header.
   caretIn(0, 1);
-  em->setHandleToolType("H1");
-  em->refresh({.what = EditorChange::requests});
-  ASSERT_TRUE(waitFor([&] { return em->handleToolType().isEmpty(); }));
+  page()->handleTool("H1");
   const auto *first = dynamic_cast<const ParagraphNode *>(doc().getNodeAt(0).get());
   EXPECT_EQ(first->blockType().value_or(Attribution()).id(), "header1");
   // On an image block a tool does nothing.

@@ -3,6 +3,7 @@
 #pragma once
 #include "dataMachine/store_fixture.h"
 #include "editor/editor_machine.h"
+#include "editor/text_panel_state.h"
 #include "editor/text_autosave.h"
 #include "note_page/d_editor.h"
 #include "note_page/note_page.h"
@@ -73,6 +74,8 @@ protected:
     machine.reset();
   }
   NotePage *page() const { return window->page(); }
+  // The page's panels over the text.
+  TextPanelState *panelState() const { return page()->panelState(); }
   // Clicks "确认" (or "取消") of the colour dialog shown over the window.
   bool answerColorDialog(bool confirm) {
     ColorDialog *card = nullptr;

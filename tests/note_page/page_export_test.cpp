@@ -3,6 +3,7 @@
 // pages and the capture ratio as plain calls.
 #include "base/storage.h"
 #include "dataMachine/entity.h"
+#include "editor/editor_machine_testing.h"
 #include "note_page/note_page_fixture.h"
 #include "note_page/page_capture.h"
 #include "note_page/page_export.h"
@@ -106,10 +107,9 @@ protected:
     window->setDialogs(&dialogs);
     page()->setToastService(&toasts);
   }
-  // The top bar's request with the layer the user is on.
+  // The top bar's command with the layer the user is on.
   void requestPicture(const QString &kind, EditorLayer target) {
-    em->setNeedExport(true);
-    em->setNeedExportType(kind);
+    page()->exportPicture(kind == QLatin1String("TEXT"));
     if (em->mode() == target) {
       em->refresh({.what = EditorChange::requests});
     } else {
@@ -117,6 +117,8 @@ protected:
       em->switchMode(target, {.entity = em->entity()});
     }
   }
+  // The picture export's state on the controller.
+  const EditorMachine::Export &exported() const { return EditorMachineTesting::state(*em).exported; }
   RecordingDialogs::Request waitDialog() {
     EXPECT_TRUE(waitFor([&] { return !dialogs.requests.isEmpty(); }));
     return dialogs.requests.isEmpty() ? RecordingDialogs::Request{} : dialogs.requests.takeLast();
@@ -140,7 +142,7 @@ TEST_F(PageExportTest, TextOnlyNoteCoversOnePageAndKindTextIgnoresStrokes) {
   openNote();
   const QSizeF area = em->getTrueSquare();
   EXPECT_EQ(area, QSizeF(900, em->pageTileHeight()));
-  em->setNeedExportType(QStringLiteral("TEXT"));
+  em->setPictureExport(false, true);
   EXPECT_EQ(em->getTrueSquare().width(), 900);
   em->setExportSquare(true);
   ASSERT_TRUE(em->maxWidth());
@@ -163,7 +165,7 @@ TEST_F(PageExportTest, PictureOfTheCanvasFromTheFlowchartComesBackToIt) {
   EXPECT_EQ(r.confirmCaption, "保存图片");
   ASSERT_TRUE(r.content);
   EXPECT_EQ(qobject_cast<QLabel *>(r.content)->text(), "最大导出尺寸: 8000x8000；超出部分建议使用截屏拼接");
-  EXPECT_FALSE(em->needExport());
+  EXPECT_FALSE(exported().pictureAsked);
   delete r.content;
   r.onChoose(0);
   EXPECT_EQ(em->bgColor(), QColor(Qt::transparent));
@@ -181,7 +183,7 @@ TEST_F(PageExportTest, PictureOfTheCanvasFromTheFlowchartComesBackToIt) {
   EXPECT_EQ(em->mode(), EditorLayer::flow);
   EXPECT_FALSE(em->needReset());
   EXPECT_FALSE(em->maxWidth());
-  EXPECT_EQ(em->needExportType(), "ALL");
+  EXPECT_FALSE(exported().pictureTextOnly);
   EXPECT_EQ(page()->exporter()->backgroundChoice(), 0);
   requestPicture(QStringLiteral("ALL"), EditorLayer::paint);
   r = waitDialog();
@@ -189,7 +191,7 @@ TEST_F(PageExportTest, PictureOfTheCanvasFromTheFlowchartComesBackToIt) {
   delete r.content;
   r.onChoose(std::nullopt);  // closed
   EXPECT_EQ(em->mode(), EditorLayer::flow);
-  EXPECT_EQ(em->needExportType(), "ALL");
+  EXPECT_FALSE(exported().pictureTextOnly);
 }
 
 // The picture of all layers shows the flowchart's shapes as the page does.
@@ -244,14 +246,13 @@ TEST_F(PageExportTest, PictureOfTheTextCancelledOrUnwritable) {
   EXPECT_TRUE(toastTexts().last().startsWith("保存失败，")) << toastTexts().last().toStdString();
   EXPECT_EQ(toasts.shown.last().kind, ToastKind::error);
   EXPECT_FALSE(em->maxWidth());
-  EXPECT_EQ(em->needExportType(), "ALL");
+  EXPECT_FALSE(exported().pictureTextOnly);
 }
 
 TEST_F(PageExportTest, FileExportAsTextOrFailing) {
   openNote();
   em->switchMode(EditorLayer::mind, {.entity = em->entity()});
-  em->setNeedExportFile(true);
-  em->setNeedExportType(QStringLiteral("TEXT"));
+  page()->exportFile(false);
   em->setNeedReset(EditorLayer::mind);
   em->switchMode(EditorLayer::text, {.entity = em->entity()});
   RecordingDialogs::Request r = waitDialog();
@@ -259,8 +260,6 @@ TEST_F(PageExportTest, FileExportAsTextOrFailing) {
   EXPECT_EQ(r.options, QStringList({"markdown", "txt"}));
   EXPECT_EQ(r.current, 0);
   EXPECT_EQ(r.confirmCaption, "保存文件");
-  EXPECT_FALSE(em->needExportFile());
-  EXPECT_EQ(em->needExportType(), "ALL");
   saver.answer = testenv::freshDir("files") + "/note.txt";
   r.onChoose(1);
   ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }));
@@ -273,7 +272,7 @@ TEST_F(PageExportTest, FileExportAsTextOrFailing) {
   EXPECT_EQ(em->mode(), EditorLayer::text);
 
   saver.answer.reset();
-  em->setNeedExportFile(true);
+  page()->exportFile(false);
   em->refresh({.what = EditorChange::requests});
   r = waitDialog();
   r.onChoose(0);
@@ -286,8 +285,7 @@ TEST_F(PageExportTest, PrintHandsEveryNodeOverInPages) {
   for (int i = 0; i < 200; ++i) content += QStringLiteral("段落 %1\n\n").arg(i);
   openNote(content);
   const int nodes = em->documentEditor()->document().nodeCount();
-  em->setNeedExportFile(true);
-  em->setNeedExportType(QStringLiteral("PRINT"));
+  page()->exportFile(true);
   em->refresh({.what = EditorChange::requests});
   ASSERT_TRUE(waitFor([&] { return !em->pdfExport().isEmpty(); }));
   EXPECT_EQ(em->pdfExportTitle(), "标题/斜线");
@@ -295,14 +293,12 @@ TEST_F(PageExportTest, PrintHandsEveryNodeOverInPages) {
   for (const auto &p : em->pdfExport()) handed += p.size();
   EXPECT_EQ(handed, nodes);
   EXPECT_GT(em->pdfExport().size(), 1);
-  EXPECT_FALSE(em->needExportFile());
-  EXPECT_EQ(em->needExportType(), "ALL");
   EXPECT_TRUE(dialogs.requests.isEmpty());
 }
 
 TEST_F(PageExportTest, InformationDialog) {
   openNote();
-  em->setNeedShowInfo(true);
+  page()->showInfo();
   em->refresh({.what = EditorChange::requests});
   RecordingDialogs::Request r = waitDialog();
   EXPECT_EQ(r.title, "详细信息");
@@ -311,6 +307,5 @@ TEST_F(PageExportTest, InformationDialog) {
   ASSERT_TRUE(r.content);
   // "hello world" and "第二段".
   EXPECT_TRUE(qobject_cast<QLabel *>(r.content)->text().endsWith("字数统计：总计 5 字"));
-  EXPECT_FALSE(em->needShowInfo());
   delete r.content;
 }

@@ -133,8 +133,8 @@ TEST_F(PagePanelsTest, TheHintLinksSwitchLayersAskTheShellOrWarnWithoutAnAccount
   EXPECT_EQ(toasts.shown[0].text, "此功能需要和账号关联，请先注册/登录");
   // The first link opens the insert panel at the end of the last node.
   emitLink(EmptyNoteHint::Link::insertPanel);
-  EXPECT_TRUE(em->isShowToolPanel());
-  EXPECT_EQ(em->toolPanelType(), "image");
+  EXPECT_TRUE(panelState()->isShowToolPanel());
+  EXPECT_EQ(panelState()->toolPanelType(), "image");
 }
 
 TEST_F(PagePanelsTest, ACanvasLayerShowsTheTipUnderItAndTheTitleOnTopOfTheCanvas) {

@@ -49,9 +49,9 @@ protected:
     em->composer()->setSelection(DocumentSelection{{id, TextNodePosition(base)}, {id, TextNodePosition(extent)}});
   }
   // A tap as the text view reports it: the caret placed, then the callback.
-  void tapAt(int node, int offset, double x = 200) {
+  void tapAt(int node, int offset, double x = 200, Qt::KeyboardModifiers held = {}) {
     select(node, offset, offset);
-    page()->taps()->onTap(QPointF(x, 10));
+    page()->taps()->onTap(QPointF(x, 10), held);
   }
   EditContext &context() const { return *em->editContext(); }
   // The address of the link at `offset` of a node, "" for none.
@@ -71,16 +71,15 @@ TEST_F(PageTapsTest, ATapInALinkShowsItsPanelAndCtrlFollowsAWebLinkLater) {
   openNotes(QStringLiteral("看[网站](https://example.com/a)吧"));
   ASSERT_EQ(textOf(0), "看网站吧");
   tapAt(0, 2);
-  EXPECT_TRUE(em->isShowLink());
-  EXPECT_EQ(em->linkText(), "https://example.com/a");
-  EXPECT_EQ(em->linkStart(), 1);
-  EXPECT_EQ(em->linkEnd(), 2);
+  EXPECT_TRUE(panelState()->isShowLink());
+  EXPECT_EQ(panelState()->linkText(), "https://example.com/a");
+  EXPECT_EQ(panelState()->linkStart(), 1);
+  EXPECT_EQ(panelState()->linkEnd(), 2);
   // A tap elsewhere hides it.
   tapAt(0, 4);
-  EXPECT_FALSE(em->isShowLink());
+  EXPECT_FALSE(panelState()->isShowLink());
   // With Ctrl held the link is followed, half a second later by default.
-  em->setCtrlPress(true);
-  tapAt(0, 2);
+  tapAt(0, 2, 200, Qt::ControlModifier);
   EXPECT_TRUE(opened.isEmpty());
   EXPECT_TRUE(waitFor([&] { return opened == QStringList{"https://example.com/a"}; }));
   // A refusal of the opener is only logged.
@@ -120,34 +119,33 @@ TEST_F(PageTapsTest, NoteLinksOpenANoteOfTheStoreAndNothingElse) {
 
 TEST_F(PageTapsTest, ACtrlClickOnANoteLinkOpensItInPlace) {
   openNotes(QStringLiteral("见[计划](korvane://n2)"));
-  em->setCtrlPress(true);
-  tapAt(0, 2);
+  tapAt(0, 2, 200, Qt::ControlModifier);
   EXPECT_TRUE(waitFor([&] { return em->entity() && em->entity()->id == "n2" && page() && page()->isVisible(); }));
 }
 
 TEST_F(PageTapsTest, TheGutterOpensTheInsertPanelAndASelectionTheSelectionPanel) {
   openNotes(QStringLiteral("一二三"));
   for (const auto &[x, shows] : {std::pair{20.0, false}, {30.0, true}, {40.0, false}}) {
-    em->hide();
+    panelState()->hide();
     tapAt(0, 1, x);
-    EXPECT_EQ(em->isShowToolPanel(), shows) << x;
+    EXPECT_EQ(panelState()->isShowToolPanel(), shows) << x;
   }
   EXPECT_TRUE(em->lastSelection());
   // A real click in the gutter, through the page's view.
-  em->hide();
+  panelState()->hide();
   RichEditor *text = page()->textEditor();
   const QRectF caret = *text->documentLayout().getRectForPosition({doc().getNodeAt(0)->id(), TextNodePosition(0)});
   const QPoint inBoard = text->mapTo(page()->board(), QPoint(30, int(caret.center().y())));
   QTest::mouseClick(viewport(), Qt::LeftButton, {}, at(inBoard));
-  EXPECT_TRUE(waitFor([&] { return em->isShowToolPanel(); }));
+  EXPECT_TRUE(waitFor([&] { return panelState()->isShowToolPanel(); }));
   // An expanded selection shows the selection panel a moment later; a caret hides it.
   select(0, 0, 2);
   page()->taps()->onPenEnd();
-  EXPECT_TRUE(em->isShowSelect());
-  EXPECT_FALSE(em->isShowToolPanel());
+  EXPECT_TRUE(panelState()->isShowSelect());
+  EXPECT_FALSE(panelState()->isShowToolPanel());
   select(0, 1, 1);
   page()->taps()->onPenEnd();
-  EXPECT_FALSE(em->isShowSelect());
+  EXPECT_FALSE(panelState()->isShowSelect());
 }
 
 TEST_F(PageTapsTest, TheLinkDialogWritesWebAndNoteLinksAndIgnoresBadInput) {
@@ -158,23 +156,23 @@ TEST_F(PageTapsTest, TheLinkDialogWritesWebAndNoteLinksAndIgnoresBadInput) {
     return DocumentSelection{{id, TextNodePosition(b)}, {id, TextNodePosition(e)}};
   };
   // A selected word with an empty display text becomes the address itself.
-  EXPECT_TRUE(LinkDialog::submit(*em, context(), A{.type = LinkDialog::web, .address = "https://a.example.com",
+  EXPECT_TRUE(LinkDialog::submit(*panelState(), context(), A{.type = LinkDialog::web, .address = "https://a.example.com",
                                                    .selection = sel(0, 6, 11)}));
   EXPECT_EQ(textOf(0), "hello https://a.example.com");
   EXPECT_EQ(linkAt(0, 8), "https://a.example.com");
   // A caret: the display text goes in at the caret, linked.
-  EXPECT_TRUE(LinkDialog::submit(*em, context(), A{.type = LinkDialog::web, .text = "X", .address = "ftp://f.example",
+  EXPECT_TRUE(LinkDialog::submit(*panelState(), context(), A{.type = LinkDialog::web, .text = "X", .address = "ftp://f.example",
                                                    .selection = sel(0, 0, 0)}));
   EXPECT_EQ(textOf(0).left(6), "Xhello");
   EXPECT_EQ(linkAt(0, 0), "ftp://f.example");
   EXPECT_EQ(linkAt(0, 1), "");
   // A pasted note link gives its title linked to the note.
-  EXPECT_TRUE(LinkDialog::submit(*em, context(), A{.type = LinkDialog::note, .address = "[计划](korvane://n2)",
+  EXPECT_TRUE(LinkDialog::submit(*panelState(), context(), A{.type = LinkDialog::note, .address = "[计划](korvane://n2)",
                                                    .selection = sel(1, 3, 3)}));
   EXPECT_EQ(textOf(1), "见旧了计划");
   EXPECT_EQ(linkAt(1, 3), "korvane://n2");
   // Editing an existing link replaces its text.
-  EXPECT_TRUE(LinkDialog::submit(*em, context(), A{.type = LinkDialog::web, .text = "新", .address = "https://new.example.com",
+  EXPECT_TRUE(LinkDialog::submit(*panelState(), context(), A{.type = LinkDialog::web, .text = "新", .address = "https://new.example.com",
                                                    .selection = sel(1, 2, 2), .start = 1, .end = 1}));
   EXPECT_EQ(textOf(1), "见新了计划");
   EXPECT_EQ(linkAt(1, 1), "https://new.example.com");
@@ -183,7 +181,7 @@ TEST_F(PageTapsTest, TheLinkDialogWritesWebAndNoteLinksAndIgnoresBadInput) {
   for (const A &bad : {A{.type = LinkDialog::web, .address = "http://exa mple.com", .selection = sel(0, 0, 1)},
                        A{.type = LinkDialog::web, .address = "", .selection = sel(0, 0, 1)},
                        A{.type = LinkDialog::note, .address = "x", .selection = sel(0, 0, 1)}})
-    EXPECT_FALSE(LinkDialog::submit(*em, context(), bad)) << bad.address.toStdString();
+    EXPECT_FALSE(LinkDialog::submit(*panelState(), context(), bad)) << bad.address.toStdString();
   EXPECT_EQ(textOf(0), before);
 }
 
@@ -239,15 +237,15 @@ TEST_F(PageTapsTest, APickedEmojiGoesIntoTheTitleOrReplacesTheSelection) {
   page()->editorFocus();
   // Ctrl+J twice opens and closes the panel for the text.
   QTest::keyClick(page()->textEditor(), Qt::Key_J, Qt::ControlModifier);
-  EXPECT_TRUE(em->isShowEmoji());
+  EXPECT_TRUE(panelState()->isShowEmoji());
   EXPECT_FALSE(page()->taps()->isTitleEmoji());
   QTest::keyClick(page()->textEditor(), Qt::Key_J, Qt::ControlModifier);
-  EXPECT_FALSE(em->isShowEmoji());
+  EXPECT_FALSE(panelState()->isShowEmoji());
   select(0, 1, 3);
   page()->taps()->selectCallBack(QStringLiteral("😀"));
   EXPECT_EQ(textOf(0), "h😀lo");
   EXPECT_EQ(em->composer()->selection()->extent.nodePosition.offset(), 3);
-  EXPECT_FALSE(em->isShowEmoji());
+  EXPECT_FALSE(panelState()->isShowEmoji());
   // For the title: in front of it, and saved.
   page()->setTitleEmoji(true);
   page()->taps()->selectCallBack(QStringLiteral("🌟"));

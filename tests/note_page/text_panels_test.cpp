@@ -71,7 +71,7 @@ TEST_F(TextPanelsTest, CtrlSlashOpensTheInsertPopupAtTheCaretAndKeysDriveIt) {
   select(1, 1, 1);
   key(Qt::Key_Slash, Qt::ControlModifier);
   ASSERT_TRUE(waitFor([&] { return popup()->isVisible(); }));
-  const QRectF caret = *em->toolPanelRect();
+  const QRectF caret = *panelState()->toolPanelRect();
   EXPECT_EQ(popup()->boxPos(), panel_places::insertPanel(anchorOf(caret), popup()->boxSize()));
   EXPECT_EQ(popup()->boxSize(), QSize(400, 420));
   EXPECT_EQ(popup()->rows().size(), 30);
@@ -97,18 +97,18 @@ TEST_F(TextPanelsTest, TheInsertPopupScrollsToItsLastRowAndAClickRunsARow) {
   openNote(QStringLiteral("正文"));
   page()->editorFocus();
   select(0, 1, 1);
-  em->show(QRectF(100, 60, 1, 20));
+  panelState()->show(QRectF(100, 60, 1, 20));
   ASSERT_TRUE(waitFor([&] { return popup()->isVisible(); }));
   EXPECT_TRUE(popup()->visibleRowRect("clearTxt").isEmpty());
   for (int i = 0; i < 29; ++i) key(Qt::Key_Down);
   EXPECT_TRUE(waitFor([&] { return popup()->highlighted() == "clearTxt"; }));
   EXPECT_EQ(popup()->visibleRowRect("clearTxt").height(), panel_places::kInsertRowHeight);
   key(Qt::Key_Down);  // the last entry keeps the highlight
-  EXPECT_EQ(em->toolPanelType(), "clearTxt");
+  EXPECT_EQ(panelState()->toolPanelType(), "clearTxt");
   // A click on the "H2" row makes the paragraph a heading.
   popup()->setScrollOffset(0);
-  em->hide();
-  em->show(QRectF(100, 60, 1, 20));
+  panelState()->hide();
+  panelState()->show(QRectF(100, 60, 1, 20));
   ASSERT_TRUE(waitFor([&] { return popup()->isVisible(); }));
   popup()->setScrollOffset(10 * panel_places::kInsertRowHeight);
   const QRect row = popup()->visibleRowRect("H2");
@@ -127,7 +127,7 @@ TEST_F(TextPanelsTest, TheSelectionBarShowsTheInlineEntriesAndRunsThem) {
   page()->taps()->onPenEnd();
   SelectToolPanel *bar = panels()->selectPanel();
   ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }));
-  EXPECT_EQ(bar->boxPos(), panel_places::selectBar(anchorOf(*em->selectRect()), bar->boxSize()));
+  EXPECT_EQ(bar->boxPos(), panel_places::selectBar(anchorOf(*panelState()->selectRect()), bar->boxSize()));
   const QStringList tips = bar->tooltips();
   ASSERT_EQ(tips.size(), 9);
   EXPECT_EQ(tips.first(), "超链接/笔记（Ctrl + L | [txt](url) + 空格）");
@@ -159,7 +159,7 @@ TEST_F(TextPanelsTest, TheSelectionBarLeavesItsLineFreeForTheMouse) {
   ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }));
   const QRectF line = lineAt(0);
   EXPECT_FALSE(QRectF(bar->geometry()).intersects(line)) << bar->y() << " " << line.bottom();
-  EXPECT_EQ(bar->boxPos(), panel_places::selectBar(anchorOf(*em->selectRect()), bar->boxSize()));
+  EXPECT_EQ(bar->boxPos(), panel_places::selectBar(anchorOf(*panelState()->selectRect()), bar->boxSize()));
 
   QTest::mouseClick(viewport(), Qt::LeftButton, {}, point(lineAt(15)));
   EXPECT_TRUE(waitFor([&] { return !bar->isVisible(); }));
@@ -218,53 +218,53 @@ TEST_F(TextPanelsTest, TheLinkBarNamesTheLinkAndActsOnIt) {
   LinkToolPanel *bar = panels()->linkPanel();
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    em->showLink(QRectF(80, 10, 1, 20), c.url, 1, 3);
+    panelState()->showLink(QRectF(80, 10, 1, 20), c.url, 1, 3);
     ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }));
     EXPECT_EQ(bar->kind(), c.kind);
     EXPECT_EQ(bar->followButton()->toolTip(), c.tip);
     EXPECT_EQ(bar->shownText(), c.shown);
-    em->hideLink();
+    panelState()->hideLink();
     ASSERT_TRUE(waitFor([&] { return !bar->isVisible(); }));
   }
   // A very long address is one line cut at 220 px.
-  em->showLink(QRectF(80, 10, 1, 20), longUrl);
+  panelState()->showLink(QRectF(80, 10, 1, 20), longUrl);
   ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }));
   EXPECT_TRUE(bar->shownText().endsWith(QChar(0x2026)));
   EXPECT_LE(bar->followButton()->fontMetrics().horizontalAdvance(bar->shownText()), LinkToolPanel::kTextWidth);
   EXPECT_LT(bar->width(), 400);
   // An empty address is refused when followed, and the bar closes.
-  em->showLink(QRectF(80, 10, 1, 20), "");
+  panelState()->showLink(QRectF(80, 10, 1, 20), "");
   QTest::mouseClick(bar->followButton(), Qt::LeftButton);
   EXPECT_TRUE(waitFor([&] { return !bar->isVisible(); }));
   EXPECT_FALSE(toasts.shown.isEmpty());
   EXPECT_TRUE(opened.isEmpty());
   // The edit button opens the link dialog with the stored address.
-  em->showLink(QRectF(80, 10, 1, 20), "https://example.com/a", 1, 3);
+  panelState()->showLink(QRectF(80, 10, 1, 20), "https://example.com/a", 1, 3);
   ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }));
   QTest::mouseClick(bar->editButton(), Qt::LeftButton);
   EXPECT_TRUE(waitFor([&] { return !dialogs.requests.isEmpty(); }));
-  EXPECT_FALSE(em->isShowLink());
+  EXPECT_FALSE(panelState()->isShowLink());
 }
 
 TEST_F(TextPanelsTest, NotificationsThatChangeNoInputLeaveThePanelsAlone) {
   QStringList paragraphs;
   for (int i = 0; i < 100; ++i) paragraphs << QStringLiteral("第 %1 段").arg(i);
   openNote(paragraphs.join("\n\n"));
-  em->show(QRectF(100, 60, 1, 20));
-  em->showSelect(QRectF(100, 60, 1, 20));
+  panelState()->show(QRectF(100, 60, 1, 20));
+  panelState()->showSelect(QRectF(100, 60, 1, 20));
   ASSERT_TRUE(waitFor([&] { return popup()->isVisible() && panels()->selectPanel()->isVisible(); }));
   settleRequests();
   const int before = panels()->panelUpdates();
   em->setIsEditorFocused(false);
   em->setIsEditorFocused(true);
-  em->switchItem(-1);  // the first entry stays highlighted
+  panelState()->switchItem(-1);  // the first entry stays highlighted
   EXPECT_EQ(panels()->panelUpdates(), before);
   // A scroll step moves the shown panels to their lines.
   em->setPositionY(em->position() + 40, true);
   EXPECT_TRUE(waitFor([&] { return panels()->panelUpdates() >= before + 2; }));
-  EXPECT_EQ(popup()->boxPos(), panel_places::insertPanel(anchorOf(*em->toolPanelRect()), popup()->boxSize()));
+  EXPECT_EQ(popup()->boxPos(), panel_places::insertPanel(anchorOf(*panelState()->toolPanelRect()), popup()->boxSize()));
   SelectToolPanel *bar = panels()->selectPanel();
-  EXPECT_EQ(bar->boxPos(), panel_places::selectBar(anchorOf(*em->selectRect()), bar->boxSize()));
+  EXPECT_EQ(bar->boxPos(), panel_places::selectBar(anchorOf(*panelState()->selectRect()), bar->boxSize()));
 }
 
 TEST_F(TextPanelsTest, TheTitleRowFollowsTheNotesVersionAndItsButtons) {
@@ -287,11 +287,11 @@ TEST_F(TextPanelsTest, TheTitleRowFollowsTheNotesVersionAndItsButtons) {
   page()->titleFocusNode()->requestFocus();
   EXPECT_TRUE(waitFor([&] { return board->emojiIconShown(); }));
   QTest::mouseClick(board->emojiButton(), Qt::LeftButton);
-  EXPECT_TRUE(em->isShowEmoji());
-  EXPECT_EQ(em->emojiRect()->left(), 66);
+  EXPECT_TRUE(panelState()->isShowEmoji());
+  EXPECT_EQ(panelState()->emojiRect()->left(), 66);
   EXPECT_TRUE(page()->taps()->isTitleEmoji());
   QTest::mouseClick(board->emojiButton(), Qt::LeftButton);
-  EXPECT_FALSE(em->isShowEmoji());
+  EXPECT_FALSE(panelState()->isShowEmoji());
   EXPECT_FALSE(page()->taps()->isTitleEmoji());
   // Enter in the title puts the caret back into the text.
   em->composer()->clearSelection();
@@ -344,5 +344,5 @@ TEST_F(TextPanelsTest, TheEmojiPanelIsSeededPlacedUnderTheTitleAndPicksIntoIt) {
     ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
   }
   QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
-  EXPECT_TRUE(waitFor([&] { return !panel->isVisible() && !em->isShowEmoji(); }));
+  EXPECT_TRUE(waitFor([&] { return !panel->isVisible() && !panelState()->isShowEmoji(); }));
 }

@@ -5,6 +5,7 @@
 
 #include "base/device.h"
 #include "base/file.h"
+#include "editor/note_page_interface.h"
 #include "ui_kit/file_open_dialog.h"
 #include "widgets/home_layout.h"
 #include "widgets/top_bar.h"
@@ -16,6 +17,35 @@
 #include <QMenu>
 
 namespace {
+// A note page that records the top bar's commands.
+class RecordingPage : public QObject, public NotePageInterface {
+public:
+  bool hasEditorView() const override { return true; }
+  TextPanelState *panelState() override { return nullptr; }
+  bool isAiOpen() const override { return false; }
+  void openAi(bool) override {}
+  void handleTool(const QString &) override {}
+  void insertImg() override {}
+  void insertFile() override {}
+  void insertTable() override {}
+  void animateToolList(double) override {}
+  void showLinkDialog() override {}
+  void showTagDialog() override {}
+  void handlePaste(const std::optional<DocumentSelection> &) override {}
+  void setTitleEmoji(bool) override {}
+  void editorFocus() override {}
+  void focusSearch() override {}
+  void flowCtrl() override {}
+  std::optional<int> boardHeight() const override { return std::nullopt; }
+  void insertRecord() override { commands << "record"; }
+  void askAi() override { commands << "ai"; }
+  void showInfo() override { commands << "info"; }
+  void exportPicture(bool textOnly) override { commands << (textOnly ? "textPicture" : "picture"); }
+  void exportFile(bool print) override { commands << (print ? "print" : "file"); }
+  void toggleOutline() override { commands << "outline"; }
+  QStringList commands;
+};
+
 // Answers the open-file dialog with a fixed path (none: cancelled).
 class FakeOpenDialog : public file::OpenDialog {
 public:
@@ -94,12 +124,14 @@ TEST_F(TopBarTest, LeftGroupFollowsTheSwitchesAndTogglesThem) {
   EXPECT_EQ(leftTips()[0], "显示菜单(Ctrl+Tab)");
   EXPECT_EQ(leftTips()[1], "显示搜索栏(Ctrl+Q)");
   EXPECT_EQ(group[1]->resource(), ":/assets/images/lan.png");
-  // The outline button only asks the page (which opens the panel and clears
-  // the request after its next update); the button's look follows the panel.
+  // The outline button only asks the page (which opens the panel after its
+  // next update); the button's look follows the panel.
+  RecordingPage page;
+  QObject *shown = editor->sEditor();
+  editor->setSEditor(&page);
   QTest::mouseClick(group[4], Qt::LeftButton);
-  EXPECT_TRUE(editor->isNeedSearchBarShow());
-  (void)QTest::qWaitFor([&] { return !editor->isNeedSearchBarShow(); });
-  if (editor->isNeedSearchBarShow()) editor->setIsNeedSearchBarShow(false);
+  EXPECT_EQ(page.commands, QStringList{"outline"});
+  editor->setSEditor(shown);
   editor->setIsSearchBarShow(true);
   refresh();
   EXPECT_EQ(leftTips()[4], "隐藏大纲/搜索(Ctrl+F)");
@@ -367,29 +399,30 @@ TEST_F(TopBarTest, MenuRequestsReachThePageController) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "[笔记](korvane://" + n->id + ")");
   EXPECT_EQ(toasts.shown.last().text, "链接已复制到粘贴板");
   // Text requests from another layer remember it and switch to the text layer.
+  RecordingPage page;
+  QObject *shown = editor->sEditor();
+  editor->setSEditor(&page);
   editor->switchMode(EditorLayer::flow);
   tools()->handle("export");
-  EXPECT_TRUE(editor->needExportFile());
-  EXPECT_EQ(editor->needExportType(), "TEXT");
+  EXPECT_EQ(page.commands.last(), "file");
   EXPECT_EQ(editor->needReset(), EditorLayer::flow);
   EXPECT_EQ(editor->mode(), EditorLayer::text);
   tools()->handle("print");
-  EXPECT_EQ(editor->needExportType(), "PRINT");
+  EXPECT_EQ(page.commands.last(), "print");
   // The whole-page image goes to the drawing layer.
   tools()->handle("image");
-  EXPECT_TRUE(editor->needExport());
-  EXPECT_EQ(editor->needExportType(), "ALL");
+  EXPECT_EQ(page.commands.last(), "picture");
   EXPECT_EQ(editor->needReset(), EditorLayer::text);
   EXPECT_EQ(editor->mode(), EditorLayer::paint);
   editor->setNeedReset(std::nullopt);
   tools()->handle("info");
-  EXPECT_TRUE(editor->needShowInfo());
+  EXPECT_EQ(page.commands.last(), "info");
   EXPECT_EQ(editor->mode(), EditorLayer::text);
   EXPECT_EQ(editor->needReset(), std::nullopt);  // info does not come back
   tools()->requestAi();
   tools()->requestRecord();
-  EXPECT_TRUE(editor->needOpenAi());
-  EXPECT_TRUE(editor->needRecord());
+  EXPECT_EQ(page.commands.mid(page.commands.size() - 2), QStringList({"ai", "record"}));
+  editor->setSEditor(shown);
   // A child note: busy at once, made and opened 100 ms later.
   tools()->handle("new");
   EXPECT_TRUE(editor->isInit());

@@ -5,6 +5,7 @@
 
 #include "editor/editor_machine.h"
 #include "editor/search_bar_state.h"
+#include "editor/text_panel_state.h"
 #include "note_page/editor_board.h"
 #include "note_page/link_tool_panel.h"
 #include "note_page/note_page.h"
@@ -143,14 +144,14 @@ OJson panels(NotePage *page) {
   out["outline"] = outline_actions::rows(page);
   out["emoji"] = emoji_actions::state(page);
   if (!page) return out;
-  const EditorMachine &em = *page->editorMachine();
+  const TextPanelState &state = *page->panelState();
   TextPanels *panels = page->textPanels();
   QWidget *area = page->pageArea();
   if (ToolPanelPc *p = panels->insertPanel(); p->isVisibleTo(area)) {
     OJson o = point(p->boxPos());
     o["w"] = p->boxSize().width();
     o["h"] = p->boxSize().height();
-    const QRectF r = em.toolPanelRect().value_or(QRectF());
+    const QRectF r = state.toolPanelRect().value_or(QRectF());
     o["rect"] = OJson::array({r.left(), r.top(), r.right(), r.bottom()});
     o["highlighted"] = p->highlighted().toStdString();
     OJson rows = OJson::array();

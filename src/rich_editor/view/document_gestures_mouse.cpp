@@ -231,7 +231,7 @@ void DocumentMouseInteractor::mousePress(QMouseEvent *event) {
     if (!TapSequenceGestureRecognizer::isPointerAllowed(event->buttons())) return;
     pressPoint_ = p;
     pressModifiers_ = event->modifiers();
-    taps_.pointerDown({event->globalPosition(), p}, event->buttons());
+    taps_.pointerDown({event->globalPosition(), p, event->modifiers()}, event->buttons());
   });
 }
 

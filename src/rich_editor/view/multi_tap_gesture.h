@@ -13,6 +13,8 @@
 struct TapDownDetails {
   QPointF globalPosition;
   QPointF localPosition;
+  // The modifier keys held at the press.
+  Qt::KeyboardModifiers modifiers;
 };
 using TapUpDetails = TapDownDetails;
 
