@@ -45,7 +45,7 @@ void BM_ParagraphMergedIntoOpenNoteToPaint(benchmark::State &state) {
   p.open();
   // One step of the user's: a text entry pushed as the autosave does.
   p.em->historyAdd(*p.note->content, QStringLiteral("0-0"));
-  const int stepsBefore = int(p.em->historyList().size());
+  const int stepsBefore = int(p.em->histories().historyList.size());
   int round = 0;
   NotePage *page = p.window->page();
   for (auto _ : state) {
@@ -64,7 +64,7 @@ void BM_ParagraphMergedIntoOpenNoteToPaint(benchmark::State &state) {
     p.window->page()->view()->viewport()->repaint();
   }
   state.counters["samePage"] = p.window->page() == page ? 1 : 0;
-  state.counters["undoSteps"] = double(p.em->historyList().size());
+  state.counters["undoSteps"] = double(p.em->histories().historyList.size());
   state.counters["stepsBefore"] = double(stepsBefore);
 }
 BENCHMARK(BM_ParagraphMergedIntoOpenNoteToPaint)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -499,16 +499,8 @@ public:
   const std::optional<double> &maxHeight() const { return s_.geometry.maxHeight; }
   const QTransform &matrix() const { return s_.geometry.matrix; }
 
-  // Histories.
-  const QList<TextHistoryEntry> &historyList() const { return s_.histories.historyList; }
-  int historyIndex() const { return s_.histories.historyIndex; }
-  qint64 historyTime() const { return s_.histories.historyTime; }
-  const QStringList &mindHistoryList() const { return s_.histories.mindHistoryList; }
-  int mindHistoryIndex() const { return s_.histories.mindHistoryIndex; }
-  qint64 mindHistoryTime() const { return s_.histories.mindHistoryTime; }
-  const QStringList &flowHistoryList() const { return s_.histories.flowHistoryList; }
-  int flowHistoryIndex() const { return s_.histories.flowHistoryIndex; }
-  qint64 flowHistoryTime() const { return s_.histories.flowHistoryTime; }
+  // The three undo histories.
+  const Histories &histories() const { return s_.histories; }
 
   // Requests.
   bool titleFocusNeeded() const { return s_.requests.titleFocusNeeded; }

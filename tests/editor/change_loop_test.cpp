@@ -180,7 +180,7 @@ TEST_F(LoopTest, FlowchartSavedPushedAndSent) {
   loop->tick();
   const QString written = *em->getFlowChartData();
   EXPECT_EQ(opened()->flowChartContent, written);
-  EXPECT_EQ(em->flowHistoryList().last(), written);
+  EXPECT_EQ(em->histories().flowHistoryList.last(), written);
   EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=" + written);
   // Deleting the last component stores "" and sends it.
   em->flowContext()->canvasModel().removeAllComponents();

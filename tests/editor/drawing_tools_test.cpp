@@ -183,7 +183,7 @@ TEST_F(DrawingToolsTest, UndoRedoAndClearOfTheLayerOnTop) {
   em->switchMode(EditorLayer::flow);
   em->flowHistoryAdd(QStringLiteral("x"));
   drawing_tools::undo(*em);
-  EXPECT_EQ(em->flowHistoryIndex(), 0);
+  EXPECT_EQ(em->histories().flowHistoryIndex, 0);
   ASSERT_TRUE(drawing_tools::clearLayer(*em));
   EXPECT_EQ(stored(note->id)["flowChartContent"], emptyDiagramData.toStdString());
 
@@ -196,10 +196,10 @@ TEST_F(DrawingToolsTest, UndoRedoAndClearOfTheLayerOnTop) {
   em->switchMode(EditorLayer::text);
   clock += 10'000;  // past the merge window: a new entry
   em->historyAdd(QStringLiteral("second\n\n"), QStringLiteral("0-0"));
-  const int index = em->historyIndex();
+  const int index = em->histories().historyIndex;
   drawing_tools::undo(*em);
-  EXPECT_EQ(em->historyIndex(), index - 1);
+  EXPECT_EQ(em->histories().historyIndex, index - 1);
   drawing_tools::redo(*em);
-  EXPECT_EQ(em->historyIndex(), index);
+  EXPECT_EQ(em->histories().historyIndex, index);
   EXPECT_FALSE(drawing_tools::clearLayer(*em));
 }

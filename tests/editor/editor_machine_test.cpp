@@ -65,9 +65,9 @@ TEST_F(EditorTest, ReInitReadsContent) {
     em->reInit(note);
     ASSERT_TRUE(em->documentEditor());
     EXPECT_EQ(markdown::serializeDocumentToMarkdown(em->documentEditor()->document()), c.docMarkdown);
-    ASSERT_EQ(em->historyList().size(), 1);
-    EXPECT_EQ(em->historyList()[0], (TextHistoryEntry{c.entry0, "0-0"}));
-    EXPECT_EQ(em->historyTime(), clock);
+    ASSERT_EQ(em->histories().historyList.size(), 1);
+    EXPECT_EQ(em->histories().historyList[0], (TextHistoryEntry{c.entry0, "0-0"}));
+    EXPECT_EQ(em->histories().historyTime, clock);
     EXPECT_EQ(em->isCurEntityEmpty(), c.empty);
     // An untitled note asks for the title field; opening in the text layer
     // asks for the caret either way.
@@ -124,9 +124,9 @@ TEST_F(EditorTest, DiagramLayersLoadStoredTexts) {
     SCOPED_TRACE(c.name);
     auto note = makeNote(QStringLiteral("d1"), {.mindMapContent = c.mind, .flowChartContent = c.flow});
     em->reInit(note);
-    EXPECT_EQ(em->flowHistoryList(), QStringList{c.flowEntry});
-    EXPECT_EQ(em->mindHistoryList(), QStringList{c.mindEntry});
-    EXPECT_EQ(em->flowHistoryTime(), 0);
+    EXPECT_EQ(em->histories().flowHistoryList, QStringList{c.flowEntry});
+    EXPECT_EQ(em->histories().mindHistoryList, QStringList{c.mindEntry});
+    EXPECT_EQ(em->histories().flowHistoryTime, 0);
     EXPECT_EQ(componentCount(em->flowContext()), c.flowCount);
     EXPECT_EQ(componentCount(em->mindContext()), c.mindCount);
     EXPECT_TRUE(em->damagedLayers().isEmpty());
@@ -142,8 +142,8 @@ TEST_F(EditorTest, DamagedDiagramOpensAndIsNotOverwritten) {
                                                 .flowChartContent = badFlow});
   em->reInit(note);
   EXPECT_EQ(em->damagedLayers(), (QList<EditorLayer>{EditorLayer::flow, EditorLayer::mind}));
-  EXPECT_EQ(em->flowHistoryList(), QStringList{emptyDiagramData});
-  EXPECT_EQ(em->mindHistoryList(), QStringList{defaultMindData});
+  EXPECT_EQ(em->histories().flowHistoryList, QStringList{emptyDiagramData});
+  EXPECT_EQ(em->histories().mindHistoryList, QStringList{defaultMindData});
   EXPECT_EQ(componentCount(em->flowContext()), 0);
   EXPECT_EQ(componentCount(em->mindContext()), 2);
 
@@ -206,7 +206,7 @@ TEST_F(EditorTest, CleanDataDropsTheNoteAndKeepsTheLock) {
   EXPECT_FALSE(em->entity());
   EXPECT_FALSE(em->documentEditor() || em->editContext() || em->composer() || em->drawingController() || em->flowContext() ||
                em->mindContext() || em->titleController() || em->editorGlobalKey());
-  EXPECT_TRUE(em->historyList().isEmpty());
+  EXPECT_TRUE(em->histories().historyList.isEmpty());
   EXPECT_TRUE(em->titleFocusNeeded());
   EXPECT_FALSE(EditorMachineTesting::state(*em).exported.pictureAsked);
   EXPECT_FALSE(EditorMachineTesting::state(*em).exported.pictureTextOnly);
@@ -232,8 +232,8 @@ TEST_F(EditorTest, EntityToEditorLoadsOnce) {
   EXPECT_TRUE(em->entityToEditor(note));
   em->historyAdd(QStringLiteral("x"), QStringLiteral("0-1"));
   EXPECT_FALSE(em->entityToEditor(note));
-  EXPECT_EQ(em->historyList().size(), 1);  // merged into entry 0, not reloaded
-  EXPECT_EQ(em->historyList()[0].cont, "x");
+  EXPECT_EQ(em->histories().historyList.size(), 1);  // merged into entry 0, not reloaded
+  EXPECT_EQ(em->histories().historyList[0].cont, "x");
 }
 
 TEST_F(EditorTest, ReInitContentReplacesOnlyTheText) {
@@ -247,7 +247,7 @@ TEST_F(EditorTest, ReInitContentReplacesOnlyTheText) {
             markdown::serializeDocumentToMarkdown(*markdown::deserializeMarkdownToDocument("two\n\n\n")));
   EXPECT_TRUE(em->initSelectionNeed());
   EXPECT_EQ(em->drawingController(), drawing);
-  EXPECT_EQ(em->historyList().size(), 1);
+  EXPECT_EQ(em->histories().historyList.size(), 1);
 }
 
 TEST_F(EditorTest, RefreshFlags) {

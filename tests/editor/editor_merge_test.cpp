@@ -43,7 +43,7 @@ TEST_F(MergeTest, TheDocumentCaretAndTheUserStepStay) {
   type(1, 1, "X");
   QSignalSpy saved(autosave.get(), &TextAutosave::saved);
   ASSERT_TRUE(waitFor([&] { return saved.count() == 1; }));
-  ASSERT_EQ(em->historyList().size(), 2);
+  ASSERT_EQ(em->histories().historyList.size(), 2);
   const MutableDocument *document = &doc();
   const DocumentNodePtr edited = doc().getNodeAt(1);
   caret(edited->id(), 2);
@@ -59,7 +59,7 @@ TEST_F(MergeTest, TheDocumentCaretAndTheUserStepStay) {
 
   // The user's step is the one before the merged text, with the service's
   // paragraphs in it: an undo takes back the user's change alone.
-  EXPECT_EQ(em->historyList().size(), 2);
+  EXPECT_EQ(em->histories().historyList.size(), 2);
   em->historyUndo();
   EXPECT_EQ(texts(), QStringList({"p0", "p1", "p2", "p3 from the service", "p4"}));
   em->historyUndo();  // nothing before the opened text
@@ -237,7 +237,7 @@ TEST_F(MergeTest, ADiagramChangedRemotelyLoadsIntoTheSameModel) {
   EXPECT_EQ(em->flowContext(), flow);
   EXPECT_EQ(componentCount(flow), 1);
   EXPECT_FALSE(em->isDiagramEdited(EditorLayer::flow));
-  EXPECT_EQ(em->flowHistoryList().last(), box);
+  EXPECT_EQ(em->histories().flowHistoryList.last(), box);
 
   // A chart edited and not stored yet stays.
   editLayer(flow, EditorLayer::flow, em->emptyDiagramData());

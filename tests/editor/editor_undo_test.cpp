@@ -35,16 +35,16 @@ protected:
 TEST_F(UndoTest, TextPushesUndoAndDiscardedRedo) {
   pushAfter(3001, "B");
   pushAfter(3001, "C");
-  EXPECT_EQ(conts(em->historyList()), (QStringList{"A", "B", "C"}));
+  EXPECT_EQ(conts(em->histories().historyList), (QStringList{"A", "B", "C"}));
   em->historyUndo();
   em->historyUndo();
-  EXPECT_EQ(em->historyIndex(), 0);
+  EXPECT_EQ(em->histories().historyIndex, 0);
   EXPECT_EQ(note->content, "A");
   em->historyUndo();  // at the first entry: nothing
-  EXPECT_EQ(em->historyIndex(), 0);
+  EXPECT_EQ(em->histories().historyIndex, 0);
   pushAfter(3001, "D");
-  EXPECT_EQ(conts(em->historyList()), (QStringList{"A", "D"}));
-  EXPECT_EQ(em->historyIndex(), 1);
+  EXPECT_EQ(conts(em->histories().historyList), (QStringList{"A", "D"}));
+  EXPECT_EQ(em->histories().historyIndex, 1);
 }
 
 TEST_F(UndoTest, PushesInsideTheWindowMerge) {
@@ -65,19 +65,19 @@ TEST_F(UndoTest, PushesInsideTheWindowMerge) {
     SCOPED_TRACE(c.name);
     em->reInit(note);
     for (const auto &[delay, cont] : c.pushes) pushAfter(delay, cont);
-    EXPECT_EQ(conts(em->historyList()), c.expected);
-    EXPECT_EQ(em->historyIndex(), c.index);
+    EXPECT_EQ(conts(em->histories().historyList), c.expected);
+    EXPECT_EQ(em->histories().historyIndex, c.index);
   }
 }
 
 TEST_F(UndoTest, SameTextLaterKeepsListAndStamp) {
   pushAfter(3001, "B");
-  const qint64 stamp = em->historyTime();
+  const qint64 stamp = em->histories().historyTime;
   pushAfter(3001, "B", "0-1");
-  EXPECT_EQ(conts(em->historyList()), (QStringList{"A", "B"}));
-  EXPECT_EQ(em->historyList().last().posi, "0-0");
-  EXPECT_EQ(em->historyIndex(), 1);
-  EXPECT_EQ(em->historyTime(), stamp);
+  EXPECT_EQ(conts(em->histories().historyList), (QStringList{"A", "B"}));
+  EXPECT_EQ(em->histories().historyList.last().posi, "0-0");
+  EXPECT_EQ(em->histories().historyIndex, 1);
+  EXPECT_EQ(em->histories().historyTime, stamp);
 }
 
 TEST_F(UndoTest, UndoThenQuickChangeKeepsRedo) {
@@ -85,33 +85,33 @@ TEST_F(UndoTest, UndoThenQuickChangeKeepsRedo) {
   pushAfter(3001, "C");
   em->historyUndo();
   pushAfter(1000, "B2");
-  EXPECT_EQ(conts(em->historyList()), (QStringList{"A", "B2", "C"}));
-  EXPECT_EQ(em->historyIndex(), 1);
+  EXPECT_EQ(conts(em->histories().historyList), (QStringList{"A", "B2", "C"}));
+  EXPECT_EQ(em->histories().historyIndex, 1);
 }
 
 TEST_F(UndoTest, Capacity) {
   for (int i = 1; i <= 50; ++i) pushAfter(3001, QString::number(i));
-  EXPECT_EQ(em->historyList().size(), 50);
-  EXPECT_EQ(em->historyList().first().cont, "1");
+  EXPECT_EQ(em->histories().historyList.size(), 50);
+  EXPECT_EQ(em->histories().historyList.first().cont, "1");
   for (int i = 1; i <= 20; ++i) {
     clock += 3001;
     em->flowHistoryAdd(QStringLiteral("f%1").arg(i));
   }
-  EXPECT_EQ(em->flowHistoryList().size(), 20);
-  EXPECT_EQ(em->flowHistoryList().first(), "f1");
-  EXPECT_EQ(em->flowHistoryIndex(), 19);
+  EXPECT_EQ(em->histories().flowHistoryList.size(), 20);
+  EXPECT_EQ(em->histories().flowHistoryList.first(), "f1");
+  EXPECT_EQ(em->histories().flowHistoryIndex, 19);
 }
 
 TEST_F(UndoTest, DiagramPushesIgnoreEmptyAndCurrent) {
   // Entry 0 is not stamped: the first push opens a new entry at once.
   em->mindHistoryAdd(QStringLiteral("m1"));
-  EXPECT_EQ(em->mindHistoryList(), (QStringList{defaultMindData, "m1"}));
-  const qint64 stamp = em->mindHistoryTime();
+  EXPECT_EQ(em->histories().mindHistoryList, (QStringList{defaultMindData, "m1"}));
+  const qint64 stamp = em->histories().mindHistoryTime;
   clock += 5000;
   em->mindHistoryAdd(QString());
   em->mindHistoryAdd(QStringLiteral("m1"));
-  EXPECT_EQ(em->mindHistoryList(), (QStringList{defaultMindData, "m1"}));
-  EXPECT_EQ(em->mindHistoryTime(), stamp);
+  EXPECT_EQ(em->histories().mindHistoryList, (QStringList{defaultMindData, "m1"}));
+  EXPECT_EQ(em->histories().mindHistoryTime, stamp);
 }
 
 TEST_F(UndoTest, TextUndoRestoresCaret) {
@@ -197,13 +197,13 @@ TEST_F(UndoTest, DiagramUndoWritesTheNote) {
   changed.replace(QStringLiteral("分支主题"), QStringLiteral("x"));
   em->mindHistoryAdd(changed);
   em->mindHistoryUndo();
-  EXPECT_EQ(em->mindHistoryIndex(), 0);
+  EXPECT_EQ(em->histories().mindHistoryIndex, 0);
   EXPECT_EQ(QString::fromStdString(stored("u1")["mindMapContent"].get<std::string>()), defaultMindData);
   em->mindHistoryRedo();
   EXPECT_EQ(note->mindMapContent, changed);
   EXPECT_EQ(em->getMindData(), changed);
   em->mindHistoryRedo();  // at the last entry: nothing
-  EXPECT_EQ(em->mindHistoryIndex(), 1);
+  EXPECT_EQ(em->histories().mindHistoryIndex, 1);
 }
 
 TEST_F(UndoTest, ResetWithoutData) {

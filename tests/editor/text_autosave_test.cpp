@@ -27,8 +27,8 @@ TEST_F(PageTest, TypingIsSavedOnceWithTheNewestText) {
   const OJson index = readJson("db.json");
   EXPECT_EQ(QString::fromStdString(index["entityVos"][id.toStdString()].value("summary", "")).left(4), "axyz");
   EXPECT_EQ(machine->searchList().first().id, id);
-  ASSERT_FALSE(em->historyList().isEmpty());
-  EXPECT_EQ(em->historyList().last(), (TextHistoryEntry{"axyz\n\nb\n\n", "0-4"}));
+  ASSERT_FALSE(em->histories().historyList.isEmpty());
+  EXPECT_EQ(em->histories().historyList.last(), (TextHistoryEntry{"axyz\n\nb\n\n", "0-4"}));
 }
 
 TEST_F(PageTest, EditedNoteMovesToTheTopOfTheSearchList) {
@@ -48,13 +48,13 @@ TEST_F(PageTest, EditedNoteMovesToTheTopOfTheSearchList) {
 
 TEST_F(PageTest, TitleSaveWritesTitleOnly) {
   const QString id = first->id;
-  const int historyBefore = int(em->historyList().size());
+  const int historyBefore = int(em->histories().historyList.size());
   autosave->autoSave(QStringLiteral("新标题"));
   autosave->autoSave(QStringLiteral("新标题2"));
   ASSERT_TRUE(waitFor([&] { return autosave->pendingCount() == 0; }));
   EXPECT_EQ(QString::fromStdString(stored(id).value("title", "")), "新标题2");
   EXPECT_EQ(storedContent(id), "a\n\nb");
-  EXPECT_EQ(em->historyList().size(), historyBefore);
+  EXPECT_EQ(em->histories().historyList.size(), historyBefore);
   EXPECT_EQ(machine->searchList().first().title, "新标题2");
 }
 
@@ -205,12 +205,12 @@ TEST_F(PageTest, EditsAreSavedWithoutThePageAndAnUndoUpdatesTheIndexRow) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return storedContent(id) == "ka\n\nb\n\n"; }, 5000));
   EXPECT_EQ(indexSummary(), "kab");
   EXPECT_EQ(rowSummary(), "kab");
-  ASSERT_EQ(em->historyList().size(), 2);
+  ASSERT_EQ(em->histories().historyList.size(), 2);
 
   em->historyUndo();
   EXPECT_EQ(autosave->pendingCount(), 0);  // an undo is no edit to save again
   EXPECT_EQ(storedContent(id), "a\n\nb");
   EXPECT_EQ(indexSummary(), "ab");
   EXPECT_EQ(rowSummary(), "ab");
-  EXPECT_EQ(em->historyList().size(), 2);  // redo stays possible
+  EXPECT_EQ(em->histories().historyList.size(), 2);  // redo stays possible
 }

@@ -104,7 +104,7 @@ TEST_F(DEditorTest, NoteFileWithoutTextOpens) {
   ASSERT_FALSE(view.isLoadingShown());
   EXPECT_EQ(view.page()->board()->titleField()->text(), "乙");
   EXPECT_EQ(em->documentEditor()->document().nodeCount(), 2);
-  EXPECT_EQ(em->historyList().first().cont, "\n\n");
+  EXPECT_EQ(em->histories().historyList.first().cont, "\n\n");
   EXPECT_TRUE(em->isCurEntityEmpty());
   EXPECT_EQ(read(Entity::filePathFor(QStringLiteral("b2"))), before);
 }
