@@ -194,7 +194,9 @@ TEST_F(FileDragTargetTest, RefusedFilesAreNamedAndTheOthersStillGoIn) {
   QFile::remove(gone);
   ASSERT_TRUE(dropAtCentre({QUrl::fromLocalFile(folder), QUrl("https://example.com/cat.png"),
                             QUrl::fromLocalFile(gone), QUrl::fromLocalFile(kept)}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return target()->queue().pending() == 0 && errors().size() == 3; }, 5000));
+  // The kept file's block comes when its copy (off the window's thread) is whole.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return target()->queue().pending() == 0 && errors().size() == 3 && kinds().size() == 2; }, 30000));
   EXPECT_EQ(kinds(), (QStringList{"P:正文", "File:kept"}));
   const QStringList said = errors();
   EXPECT_TRUE(said[0].contains("pictures")) << qPrintable(said[0]);
