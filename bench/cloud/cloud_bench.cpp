@@ -100,7 +100,7 @@ void BM_Upload200MB(benchmark::State &state) {
   const QString link = name + QStringLiteral("||") + f.store.fileHostUrl() + QStringLiteral("/u1/") + name;
   for (auto _ : state)
     timeTransfer(state, [&](Done done, const std::shared_ptr<Counting> &watch) {
-      f.store.upLoadFile(link, QStringLiteral("bin"), std::move(done), watch);
+      f.store.sync().upLoadFile(link, QStringLiteral("bin"), std::move(done), watch);
     });
 }
 BENCHMARK(BM_Upload200MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -117,7 +117,7 @@ void BM_Download200MB(benchmark::State &state) {
   for (auto _ : state) {
     QFile::remove(file::localPath() + QStringLiteral("/file/big-download.bin"));
     timeTransfer(state, [&](Done done, const std::shared_ptr<Counting> &watch) {
-      f.store.downloadFileFromUrl(f.store.fileHostUrl() + QStringLiteral("/u1/big-download.bin"),
+      f.store.sync().downloadFileFromUrl(f.store.fileHostUrl() + QStringLiteral("/u1/big-download.bin"),
                                   QStringLiteral("big-download.bin"),
                                   [done = std::move(done)](bool r, const QString &) { done(r); }, watch);
     });
@@ -145,7 +145,7 @@ void BM_EntityFileSyncNothingToUpload(benchmark::State &state) {
   int changed = -1;
   for (auto _ : state) {
     bool done = false;
-    f.store.entityFileSync(note, [&](int n) {
+    f.store.sync().entityFileSync(note, [&](int n) {
       changed = n;
       done = true;
     });
@@ -175,7 +175,7 @@ void BM_SendOneChangedParagraph(benchmark::State &state) {
       else if (i >= last.size() || now[i] != last[i]) changes.append({int(i), now[i]});
     }
     last = now;
-    f.store.updateDockLineApi(QStringLiteral("note"), LineKind::contents, changes, [&](const QVariantMap &r) {
+    f.store.sync().updateDockLineApi(QStringLiteral("note"), LineKind::contents, changes, [&](const QVariantMap &r) {
       ++answered;
       ok += r.value(QStringLiteral("status")) == QLatin1String("OK");
     });

@@ -524,7 +524,7 @@ void BM_PictureDrawnInSlices(benchmark::State &state) {
   Page &p = exportPage();
   if (!p.window->page()) return state.SkipWithError("the note did not open");
   const bool text = state.range(0) == 0;
-  p.em->setNeedExportType(text ? QStringLiteral("TEXT") : QStringLiteral("ALL"));
+  p.em->setPictureExport(false, text);
   p.em->setExportSquare(true);
   QCoreApplication::processEvents();
   double longestMs = 0, pixels = 0;
@@ -553,7 +553,7 @@ void BM_PictureDrawnInSlices(benchmark::State &state) {
   state.counters["longestSliceMs"] = longestMs;
   state.counters["pixels"] = pixels;
   p.em->setExportSquare(false);
-  p.em->setNeedExportType(QStringLiteral("ALL"));
+  p.em->setPictureExport(false, false);
 }
 BENCHMARK(BM_PictureDrawnInSlices)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -546,7 +546,6 @@ signals:
   void writeFailed(const QString &message);
 
 private:
-  friend struct NoteMachineTesting;
   friend class Settings;
   friend class Account;
   friend class Assistant;

@@ -64,9 +64,6 @@ inline void setAccount(NoteMachine &m, const QVariantMap &fields) {
 }  // namespace store_testing
 
 struct NoteMachineTesting {
-  // The store's state as it is, for the sync tests that still seed it; it
-  // goes once they set up through the store's operations.
-  static NoteMachine::State &state(NoteMachine &m) { return m.s_; }
   // Entity::save(), the note file's writer, for the tests of that writer;
   // throws as it does.
   static bool saveFile(Entity &e) { return e.save(); }
