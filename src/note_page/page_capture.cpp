@@ -110,7 +110,8 @@ void drawSlice(const std::shared_ptr<Bands> &b, QPointer<const QObject> context)
       painter.restore();
       b->y += h;
       const double ms = std::max(0.25, cost.nsecsElapsed() / 1e6);
-      b->band = int(std::clamp(h * (kSliceMs / 3.0) / ms, 1.0, 8000.0));
+      // At most about 64 bands: what each band costs whatever its height stays bounded.
+      b->band = std::max(int(std::clamp(h * (kSliceMs / 3.0) / ms, 1.0, 8000.0)), rows / 64);
     }
   }
   if (alive && b->y < rows) {

@@ -35,7 +35,8 @@ QImage captureWidget(QWidget *widget, const std::optional<QColor> &background, d
 // What one turn of the event loop spends drawing bands of a sliced capture.
 inline constexpr int kSliceMs = 12;
 // The same pictures drawn band by band, each turn of the event loop drawing
-// for at most about kSliceMs (a band's height follows what the last one cost);
+// for at most about kSliceMs (a band's height follows what the last one cost,
+// and a picture takes at most about 64 bands);
 // `done` gets the image (null as above, or when the page went) on the UI
 // thread, and not at all once `context` is gone. The canvas is drawn through
 // the root's transform as it is at each band: the page on screen is left
