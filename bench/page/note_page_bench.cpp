@@ -517,30 +517,21 @@ void BM_TextPictureCaptureAndEncode(benchmark::State &state) {
 }
 BENCHMARK(BM_TextPictureCaptureAndEncode)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The picture drawn in bands as the export does (arg 0: the text board, 1:
-// the whole canvas at the export area): the whole drawing, and the longest
-// stretch the window's thread spent without coming back to its event loop.
+// The text board's picture drawn in bands as the export does: the whole
+// drawing, and the longest stretch the window's thread spent without coming
+// back to its event loop.
 void BM_PictureDrawnInSlices(benchmark::State &state) {
   Page &p = exportPage();
   if (!p.window->page()) return state.SkipWithError("the note did not open");
-  const bool text = state.range(0) == 0;
-  p.em->setPictureExport(false, text);
+  p.em->setPictureExport(false, true);
   p.em->setExportSquare(true);
   QCoreApplication::processEvents();
   double longestMs = 0, pixels = 0;
   for (auto _ : state) {
     std::optional<QImage> image;
-    auto done = [&](QImage i) { image = std::move(i); };
     QObject asker;
-    if (text) {
-      page_capture::captureWidgetInSlices(p.window->page()->board(), QColor(Qt::white), 1.0, &asker, done);
-    } else if (p.em->maxWidth() && p.em->maxHeight()) {
-      page_capture::captureCanvasInSlices(p.window->page()->view()->root(),
-                                          QSizeF(*p.em->maxWidth(), *p.em->maxHeight()), QColor(Qt::white), 1.0,
-                                          &asker, done);
-    } else {
-      return state.SkipWithError("no export area");
-    }
+    page_capture::captureWidgetInSlices(p.window->page()->board(), QColor(Qt::white), 1.0, &asker,
+                                        [&](QImage i) { image = std::move(i); });
     QElapsedTimer gap;
     gap.start();
     while (!image) {
@@ -555,7 +546,7 @@ void BM_PictureDrawnInSlices(benchmark::State &state) {
   p.em->setExportSquare(false);
   p.em->setPictureExport(false, false);
 }
-BENCHMARK(BM_PictureDrawnInSlices)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PictureDrawnInSlices)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PrintPagination(benchmark::State &state) {
   Page &p = exportPage();

@@ -85,7 +85,6 @@ struct Bands {
   // Draws one band (logical coordinates, clipped to it); false when what it
   // draws is gone.
   std::function<bool(QPainter &, const QRectF &)> draw;
-  std::function<void()> end;  // once, when drawn or given up
   std::function<void(QImage)> done;
 };
 
@@ -118,7 +117,6 @@ void drawSlice(const std::shared_ptr<Bands> &b, QPointer<const QObject> context)
     QTimer::singleShot(0, context, [b, context] { drawSlice(b, context); });
     return;
   }
-  if (b->end) b->end();
   QImage image = alive ? std::move(b->image) : QImage();
   b->image = QImage();
   if (b->done) b->done(std::move(image));
@@ -131,32 +129,6 @@ void startBands(const std::shared_ptr<Bands> &b, const QObject *context) {
 }
 
 }  // namespace
-
-void captureCanvasInSlices(QGraphicsItem *root, QSizeF size, const std::optional<QColor> &background, double dpr,
-                           const QObject *context, std::function<void(QImage)> done) {
-  auto b = std::make_shared<Bands>();
-  b->done = std::move(done);
-  QGraphicsScene *scene = root ? root->scene() : nullptr;
-  if (scene) b->image = blank(size, background, dpr);
-  b->size = size;
-  if (b->image.isNull()) return startBands(b, context);
-  // The scene's own background stays out: the picture keeps its fill.
-  QPointer<QGraphicsScene> guard(scene);
-  const QBrush sceneBrush = scene->backgroundBrush();
-  if (sceneBrush.style() != Qt::NoBrush) scene->setBackgroundBrush(Qt::NoBrush);
-  b->end = [guard, sceneBrush] {
-    if (guard && sceneBrush.style() != Qt::NoBrush) guard->setBackgroundBrush(sceneBrush);
-  };
-  b->draw = [guard, root](QPainter &painter, const QRectF &band) {
-    if (!guard || root->scene() != guard) return false;
-    // Every shape and node is drawn, not only what the screen shows now.
-    const diagram_paint::WholePicture whole;
-    // The band of the canvas where the root's transform puts it now.
-    guard->render(&painter, band, root->sceneTransform().mapRect(band), Qt::IgnoreAspectRatio);
-    return true;
-  };
-  startBands(b, context);
-}
 
 void captureWidgetInSlices(QWidget *widget, const std::optional<QColor> &background, double dpr,
                            const QObject *context, std::function<void(QImage)> done) {

@@ -3,8 +3,8 @@
 // title-and-text board. The picture is drawn on the UI thread at a ratio of
 // max(device pixel ratio x 2, 4), lowered (never below 1) so that each side
 // stays within 16384 device pixels and the picture within 64 Mpx; the page's
-// export draws it in bands, a slice of the event loop's time each, so the
-// window stays live. The PNG is encoded by a job and handed back on the UI
+// export draws the board in bands, a slice of the event loop's time each, so
+// the window stays live. The PNG is encoded by a job and handed back on the UI
 // thread.
 #pragma once
 #include <QByteArray>
@@ -34,15 +34,11 @@ QImage captureCanvas(QGraphicsItem *root, QSizeF size, const std::optional<QColo
 QImage captureWidget(QWidget *widget, const std::optional<QColor> &background, double dpr);
 // What one turn of the event loop spends drawing bands of a sliced capture.
 inline constexpr int kSliceMs = 12;
-// The same pictures drawn band by band, each turn of the event loop drawing
-// for at most about kSliceMs (a band's height follows what the last one cost,
-// and a picture takes at most about 64 bands);
-// `done` gets the image (null as above, or when the page went) on the UI
-// thread, and not at all once `context` is gone. The canvas is drawn through
-// the root's transform as it is at each band: the page on screen is left
-// alone meanwhile.
-void captureCanvasInSlices(QGraphicsItem *root, QSizeF size, const std::optional<QColor> &background, double dpr,
-                           const QObject *context, std::function<void(QImage)> done);
+// The board drawn band by band, each turn of the event loop drawing for at
+// most about kSliceMs (a band's height follows what the last one cost, and a
+// picture takes at most about 64 bands); `done` gets the image (null as
+// above, or when the widget went) on the UI thread, and not at all once
+// `context` is gone.
 void captureWidgetInSlices(QWidget *widget, const std::optional<QColor> &background, double dpr,
                            const QObject *context, std::function<void(QImage)> done);
 // Encodes the picture as PNG on a worker; `done` gets the bytes (empty on

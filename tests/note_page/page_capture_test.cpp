@@ -1,14 +1,9 @@
-// The page picture drawn in slices of the event loop: the same pixels as the
-// picture drawn at once, the window's thread running between the slices, and
+// The board's picture drawn in slices of the event loop: the same pixels as
+// the picture drawn at once, the window's thread running between the slices, and
 // no answer once the asker is gone.
 #include "note_page/page_capture.h"
 #include "support/test_env.h"
 
-#include <QGraphicsEllipseItem>
-#include <QGraphicsProxyWidget>
-#include <QGraphicsRectItem>
-#include <QGraphicsScene>
-#include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QPainter>
 #include <QSignalSpy>
@@ -68,41 +63,6 @@ protected:
   }
 };
 }  // namespace
-
-TEST(PageCaptureSlices, TheCanvasMatchesThePictureDrawnAtOnce) {
-  // At zoom and scroll (the picture ignores them) and at a ratio of 4 and a
-  // fractional one (the width held to 16384 pixels).
-  for (const QSizeF size : {QSizeF(700, 900), QSizeF(4500, 200)}) {
-    QGraphicsScene scene;
-    auto *root = new QGraphicsRectItem;
-    root->setFlag(QGraphicsItem::ItemHasNoContents);
-    scene.addItem(root);
-    for (int i = 0; i < 20; ++i) {
-      auto *shape = new QGraphicsEllipseItem(10 + i * 31.5, 15 + i * 41.3, 120, 77, root);
-      shape->setPen(QPen(Qt::red, 2.5));
-      shape->setBrush(QColor(0, 128, 255, 90));
-      auto *text = new QGraphicsSimpleTextItem(QStringLiteral("节点 %1").arg(i), root);
-      text->setPos(30 + i * 29, 40 + i * 43);
-    }
-    auto *proxy = new QGraphicsProxyWidget(root);
-    proxy->setWidget(new QLabel(QStringLiteral("A child widget")));
-    proxy->setPos(200, 600);
-    root->setTransform(QTransform::fromTranslate(-120, -340).scale(1.5, 1.5));
-    const QTransform kept = root->transform();
-
-    const QImage once = page_capture::captureCanvas(root, size, QColor(Qt::white), 1.0);
-    ASSERT_FALSE(once.isNull());
-    Sliced sliced;
-    QObject asker;
-    page_capture::captureCanvasInSlices(root, size, QColor(Qt::white), 1.0, &asker, sliced.answer());
-    EXPECT_FALSE(sliced.image.has_value());  // never within the call
-    ASSERT_TRUE(sliced.wait());
-    ASSERT_EQ(sliced.image->size(), once.size());
-    EXPECT_EQ(sliced.image->devicePixelRatio(), once.devicePixelRatio());
-    EXPECT_LE(largestDifference(*sliced.image, once), 2) << size.width() << " at ratio " << once.devicePixelRatio();
-    EXPECT_EQ(root->transform(), kept);
-  }
-}
 
 TEST(PageCaptureSlices, TheBoardMatchesThePictureDrawnAtOnce) {
   Board board;
