@@ -60,12 +60,12 @@ void BM_ConvertContent(benchmark::State &state) {
   state.counters["bytes"] = double(note.toUtf8().size());
 }
 
-void BM_ConvertContentToSting(benchmark::State &state) {
+void BM_ConvertContentToString(benchmark::State &state) {
   const NoteCipher c(kKey, Deployment::defaultCounterBlock());
   const QString note = longNote();
   const ParagraphItems items = c.convertContent(note);
   for (auto _ : state) {
-    const QString back = c.convertContentToSting(items);
+    const QString back = c.convertContentToString(items);
     if (back.size() != note.size()) state.SkipWithError("the content did not come back");
   }
 }
@@ -114,7 +114,7 @@ void BM_RetryWithoutMarkers(benchmark::State &state) {
 BENCHMARK(BM_EncryptMegabyte)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecryptMegabyte)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertContent)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConvertContentToSting)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertContentToString)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RetryWithoutMarkers)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv) { return bench_store::runOverGeneratedStore(argc, argv, kNotes); }

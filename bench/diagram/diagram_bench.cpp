@@ -7,8 +7,8 @@
 #include "diagram_editor/canvas_context/diagram_data.h"
 #include "editor/diagram_layers.h"
 #include "editor/note_read.h"
-#include "flow_editor/data/custom_component_data.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/data/flow_component_data.h"
+#include "flow_editor/policy/flow_policy_set.h"
 
 #include <QUuid>
 #include <benchmark/benchmark.h>
@@ -21,7 +21,7 @@ DiagramData makeFlowchart(int componentCount, int linkCount) {
   std::mt19937 rng(7);
   DiagramData d;
   for (int i = 0; i < componentCount; ++i) {
-    auto style = std::make_unique<MyComponentData>(0xFFFFFFFF, 0xFF212121, 0xFF212121,
+    auto style = std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF212121, 0xFF212121,
                                                    QStringLiteral("步骤 %1：检查输入").arg(i), Alignment::center);
     auto c = std::make_shared<ComponentData>(std::move(style), QSizeF(60, 30), QSizeF(120, 60), QStringLiteral("rect"));
     c->position = QPointF((i % 25) * 160.5, (i / 25) * 95.25);
@@ -84,7 +84,7 @@ BENCHMARK(BM_WriteValueOnly)->Unit(benchmark::kMillisecond);
 void BM_ReadLayer(benchmark::State &state) {
   const QString text = diagram_text::write(makeFlowchart(500, 600));
   for (auto _ : state) {
-    DiagramData d = diagram_text::read(text, MyComponentData::decode);
+    DiagramData d = diagram_text::read(text, FlowComponentData::decode);
     benchmark::DoNotOptimize(d.components.data());
   }
 }
@@ -112,7 +112,7 @@ void BM_TakeLargeFlowchart(benchmark::State &state) {
     state.PauseTiming();
     NoteRead read = note_read::read(note.id, location);
     state.ResumeTiming();
-    DiagramLayerObjects layer(std::make_unique<MyPolicySet>());
+    DiagramLayerObjects layer(std::make_unique<FlowPolicySet>());
     layer.policySet().canvasWriter().model->deserializeDiagram(std::move(*read.layers.flow.data));
     benchmark::DoNotOptimize(layer.context().canvasModel().components().size());
   }

@@ -24,8 +24,8 @@
 #include "flow_chart_fixture.h"
 
 #include "diagram_editor/widget/diagram_editor.h"
-#include "flow_editor/data/custom_component_data.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/data/flow_component_data.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/policy/palette_drop.h"
 #include "flow_editor/widget/draggable_menu.h"
 #include "flow_editor/widget/component_menu.h"
@@ -248,7 +248,7 @@ BENCHMARK(BM_HugeShapesFirstFrame)->Unit(benchmark::kMillisecond);
 // Both shape palettes made with their 30 entries and bodies, laid out in the
 // shape menu's width; and painted once.
 void BM_BuildPalettes(benchmark::State &state) {
-  MyPolicySet policy;
+  FlowPolicySet policy;
   DiagramEditorContext context(policy);
   const bool paint = state.range(0) != 0;
   QImage image(QSize(140, 1000), QImage::Format_ARGB32_Premultiplied);

@@ -3,8 +3,8 @@
 // links, of which the shape in the middle (`dragged`) has exactly 4.
 #pragma once
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
-#include "flow_editor/data/custom_component_data.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/data/flow_component_data.h"
+#include "flow_editor/policy/flow_policy_set.h"
 
 #include <QSize>
 #include <random>
@@ -15,19 +15,19 @@ constexpr int kColumns = 25;
 inline const QSize kCanvas(1920, 1080);
 
 inline QStringList allTypes() {
-  QStringList types = MyPolicySet::basicShapeTypes() + MyPolicySet::otherShapeTypes();
+  QStringList types = FlowPolicySet::basicShapeTypes() + FlowPolicySet::otherShapeTypes();
   types << QStringLiteral("junction") << QStringLiteral("body");
   return types;
 }
 
 inline std::shared_ptr<ComponentData> shape(const QString &type, QSizeF size, QString text) {
-  auto style = std::make_unique<MyComponentData>(0xFFFFFFFF, 0xFF212121, 0xFF212121, std::move(text), Alignment::center);
+  auto style = std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF212121, 0xFF212121, std::move(text), Alignment::center);
   style->setTextSize(11);
   return std::make_shared<ComponentData>(std::move(style), QSizeF(20, 20), size, type);
 }
 
 struct Flowchart {
-  MyPolicySet policy;
+  FlowPolicySet policy;
   DiagramEditorContext context{policy};
   QString dragged;
 

@@ -91,7 +91,7 @@ BENCHMARK(BM_KeystrokeInShapeField)->Unit(benchmark::kMicrosecond);
 
 void BM_ResizeCornerDragStep(benchmark::State &state) {
   View v;
-  MyPolicySet &policy = v.chart.policy;
+  FlowPolicySet &policy = v.chart.policy;
   const QString id = v.chart.dragged;
   policy.setSelectedComponentId(id);
   policy.highlightComponent(id);

@@ -4,7 +4,7 @@
 // brought up to date and painted. One text step the user made before is
 // counted after each run (undoSteps: the history kept).
 #include "editor/editor_machine.h"
-#include "note_page/d_editor.h"
+#include "note_page/note_area.h"
 #include "note_page/note_page.h"
 #include "note_page/page_view.h"
 #include "rich_editor/core/document_editor.h"

@@ -24,11 +24,11 @@
 #include "dataMachine/machine.h"
 #include "diagram_editor/canvas_context/diagram_data.h"
 #include "drawing_board/drawing_controller.h"
-#include "flow_editor/data/custom_component_data.h"
+#include "flow_editor/data/flow_component_data.h"
 #include "editor/editor_machine.h"
 #include "editor/editor_machine_testing.h"
 #include "editor/text_autosave.h"
-#include "note_page/d_editor.h"
+#include "note_page/note_area.h"
 #include "note_page/insert_commands.h"
 #include "note_page/note_page.h"
 #include "note_page/page_gestures.h"
@@ -99,7 +99,7 @@ EntityPtr bigNote(const QString &id, bool withTable = false, bool withFlowchart 
     // 500 components in rows of 25.
     DiagramData flow;
     for (int i = 0; i < 500; ++i) {
-      auto style = std::make_unique<MyComponentData>(0xFFFFFFFF, 0xFF212121, 0xFF212121,
+      auto style = std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF212121, 0xFF212121,
                                                      QStringLiteral("步骤 %1").arg(i), Alignment::center);
       auto c = std::make_shared<ComponentData>(std::move(style), QSizeF(60, 30), QSizeF(120, 60), QStringLiteral("rect"));
       c->position = QPointF((i % 25) * 140.0, (i / 25) * 95.0);
@@ -600,7 +600,7 @@ void caretAtEndOfFirst(EditorMachine &em) {
 
 // The posted work of the change (layout, updates), then the paint; the
 // autosave's timer that may have come due meanwhile is not part of it.
-void paintPage(DEditor &window) {
+void paintPage(NoteArea &window) {
   QCoreApplication::sendPostedEvents();
   window.page()->view()->viewport()->repaint();
 }

@@ -1,4 +1,4 @@
-// One large note alone in the note area (DEditor) of a 1200 x 800 window
+// One large note alone in the note area (NoteArea) of a 1200 x 800 window
 // offscreen, over a store and controller of its own in a temporary data
 // folder, opened as the note list opens it. The note page benchmarks share it.
 #pragma once
@@ -7,7 +7,7 @@
 #include "dataMachine/machine.h"
 #include "dataMachine/machine_testing.h"
 #include "editor/editor_machine.h"
-#include "note_page/d_editor.h"
+#include "note_page/note_area.h"
 #include "note_page/note_page.h"
 #include "note_page/page_view.h"
 #include "ui_kit/app_context.h"
@@ -49,7 +49,7 @@ struct PageWindow {
     context.editorMachine = em.get();
     HomeActions::delays().step = 0;
     actions = std::make_unique<HomeActions>(context);
-    window = std::make_unique<DEditor>(machine.get(), em.get());
+    window = std::make_unique<NoteArea>(machine.get(), em.get());
     window->resize(1200, 800);
     window->show();
     QCoreApplication::processEvents();
@@ -68,5 +68,5 @@ struct PageWindow {
   std::unique_ptr<EditorMachine> em;
   AppContext context;
   std::unique_ptr<HomeActions> actions;
-  std::unique_ptr<DEditor> window;
+  std::unique_ptr<NoteArea> window;
 };

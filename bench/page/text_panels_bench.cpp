@@ -13,7 +13,7 @@
 #include "note_page/page_view.h"
 #include "note_page/search_bar_note.h"
 #include "note_page/text_panels.h"
-#include "note_page/tool_panel_pc.h"
+#include "note_page/insert_panel.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/view/rich_editor.h"
@@ -84,7 +84,7 @@ BENCHMARK(BM_FindCharacterToPaint)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMil
 void BM_InsertPopupToPaint(benchmark::State &state) {
   Page p;
   p.page()->editorFocus();
-  ToolPanelPc *popup = p.page()->textPanels()->insertPanel();
+  InsertPanel *popup = p.page()->textPanels()->insertPanel();
   for (auto _ : state) {
     state.PauseTiming();
     p.page()->panelState()->hide();

@@ -8,13 +8,13 @@
 // caret, so that the key brings the caret back into view (a geometry change).
 #include "../temp_home.h"
 #include "app/app_shell.h"
-#include "app/my_app.h"
+#include "app/app_root.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/machine_testing.h"
 #include "editor/editor_machine.h"
 #include "editor/text_autosave.h"
-#include "note_page/d_editor.h"
+#include "note_page/note_area.h"
 #include "note_page/note_page.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
@@ -32,7 +32,7 @@
 #include <map>
 
 namespace {
-MyApp *app = nullptr;
+AppRoot *app = nullptr;
 
 // Counts the queued calls delivered to the watched views.
 class WakeCounter : public QObject {
@@ -85,11 +85,11 @@ void settle(TextAutosave *autosave) {
 
 void BM_TypedKeyViewWakes(benchmark::State &state) {
   EditorMachine *em = app->shell()->context().editorMachine;
-  auto *page = qobject_cast<NotePage *>(em->sEditor());
+  auto *page = qobject_cast<NotePage *>(em->pageObject());
   auto *autosave = em->findChild<TextAutosave *>();
   if (!page || !autosave || !em->documentEditor()) return state.SkipWithError("the note page is not open");
   WakeCounter counter;
-  counter.watch("deditor", app->findChild<DEditor *>());
+  counter.watch("deditor", app->findChild<NoteArea *>());
   counter.watch("notePage", page);
   counter.watch("topBar", app->findChild<TopBar *>());
   counter.watch("noteList", app->findChild<ListDrawer *>());
@@ -136,14 +136,14 @@ int main(int argc, char **argv) {
   // Every delay of the page and the autosave runs on the next turn of the loop.
   TextAutosave::delays() = {.save = 0, .heightCheck = 0};
   NotePage::requestDelayMs() = 0;
-  MyApp shellApp(MyApp::Options{false});
+  AppRoot shellApp(AppRoot::Options{false});
   app = &shellApp;
   shellApp.resize(1160, 720);
   shellApp.show();
   shellApp.noteMachine()->init();
   EditorMachine *em = shellApp.shell()->context().editorMachine;
   QDeadlineTimer opened(30000);
-  while (!(qobject_cast<NotePage *>(em->sEditor()) && em->documentEditor() &&
+  while (!(qobject_cast<NotePage *>(em->pageObject()) && em->documentEditor() &&
            em->documentEditor()->document().nodeCount() >= 10000) &&
          !opened.hasExpired())
     QCoreApplication::processEvents();

@@ -6,7 +6,7 @@
 #include "shell_bench.h"
 
 #include "app/app_shell.h"
-#include "app/my_app.h"
+#include "app/app_root.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/machine_testing.h"
 #include "pages/account_steps.h"

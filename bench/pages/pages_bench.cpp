@@ -7,14 +7,14 @@
 #include "shell_bench.h"
 
 #include "app/app_shell.h"
-#include "app/my_app.h"
+#include "app/app_root.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/machine_testing.h"
 #include "pages/home_page.h"
 #include "ui_kit/app_bar_search.h"
 #include "ui_kit/router.h"
-#include "note_page/d_editor.h"
+#include "note_page/note_area.h"
 #include "note_page/note_page.h"
 #include "widgets/home_actions.h"
 #include "widgets/home_layout.h"
@@ -38,7 +38,7 @@ int noteCount() {
 }
 }  // namespace
 
-MyApp *app = nullptr;
+AppRoot *app = nullptr;
 HomePage *home = nullptr;
 
 void settle() {
@@ -171,7 +171,7 @@ void BM_FontSizeWithLargeNote(benchmark::State &state) {
   NoteMachine &store = *app->noteMachine();
   const QString id = QStringLiteral("large-note");
   home->actions()->openFromList(id);
-  DEditor *area = home->view()->right()->editor();
+  NoteArea *area = home->view()->right()->editor();
   QDeadlineTimer ready(60000);
   while (!(area->page() && area->page()->isVisible() && store.curEntityId() == id) && !ready.hasExpired())
     QCoreApplication::processEvents();
@@ -226,7 +226,7 @@ int main(int argc, char **argv) {
   bench_store::generate(noteCount());
   writeLargeNote();
   NoteMachine::delays().newNoteUpload = 0;
-  MyApp shellApp(MyApp::Options{false});
+  AppRoot shellApp(AppRoot::Options{false});
   app = &shellApp;
   shellApp.resize(1160, 720);
   shellApp.show();

@@ -4,10 +4,10 @@
 #include <QString>
 #include <benchmark/benchmark.h>
 
-class MyApp;
+class AppRoot;
 class HomePage;
 
-extern MyApp *app;
+extern AppRoot *app;
 extern HomePage *home;
 
 // Runs the event loop a few rounds (what a frame would).

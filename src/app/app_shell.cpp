@@ -1,6 +1,6 @@
 #include "app/app_shell.h"
 
-#include "app/my_observer.h"
+#include "app/route_observer.h"
 #include "app/startup.h"
 #include "base/connect_guarded.h"
 #include "base/device.h"
@@ -160,7 +160,7 @@ void AppLifecycleReactor::build() {
 
   if (!built_) {
     buildRoutes();
-    router_->addObserver(&MyObserver::_getInstance(context_.noteMachine));
+    router_->addObserver(&RouteObserver::getInstance(context_.noteMachine));
     qApp->installEventFilter(new ActivateKeysFilter(this));
     RouterCtrl::navigatorKey().attach(router_.get());
   }

@@ -1,5 +1,5 @@
 #include "media_blocks/qt_media.h"
-#include "app/my_app.h"
+#include "app/app_root.h"
 #include "app/startup.h"
 #include "base/guarded.h"
 #include "base/job.h"
@@ -27,7 +27,7 @@ int main(int argc, char **argv) {
   std::setlocale(LC_NUMERIC, "C");
 
   startup::initLocalPath();
-  MyApp window;
+  AppRoot window;
   FileSaveDialog saveDialog(&window);
   file::setSaveDialog(&saveDialog);
   FileOpenDialog openDialog(&window);

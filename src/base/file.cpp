@@ -268,7 +268,7 @@ std::optional<QString> checkDir(const QString &path) {
 
 bool checkFile(const QString &path) { return !resolveInside(path).isEmpty(); }
 
-bool isFileExit(const QString &absPath) { return QFileInfo(absPath).isFile(); }
+bool isFileExists(const QString &absPath) { return QFileInfo(absPath).isFile(); }
 
 bool removeFile(const QString &path) { return removeIn(localPath(), path); }
 

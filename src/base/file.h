@@ -112,7 +112,7 @@ std::optional<QString> checkDir(const QString &path);
 // Makes a file mode 0600, a folder 0700.
 bool makeOwnerOnly(const QString &absPath);
 bool checkFile(const QString &path);
-bool isFileExit(const QString &absPath);
+bool isFileExists(const QString &absPath);
 bool removeFile(const QString &path);
 QStringList readDirList(const QString &path);
 // Removes what interrupted writes, copies and exports left in the data folder,

@@ -713,7 +713,7 @@ void syncFileSystem(const QString &folder) {
   ::close(fd);
 }
 
-void exportFileOnPc(const QString &sourcePath, const QString &name, const QString &extension,
+void exportFile(const QString &sourcePath, const QString &name, const QString &extension,
                     const QObject *context, std::function<void(const QString &)> done) {
   askExportPath(name, extension, context, [sourcePath, done = std::move(done)](std::optional<QString> chosen) {
     if (!chosen) {
@@ -730,7 +730,7 @@ void exportFileOnPc(const QString &sourcePath, const QString &name, const QStrin
   });
 }
 
-void exportEntityOnPc(const QString &text, const QString &name, const QObject *context,
+void exportEntity(const QString &text, const QString &name, const QObject *context,
                       std::function<void(const Exported &)> done) {
   askSavePath(name, {}, context, [bytes = text.toUtf8(), done = std::move(done)](std::optional<QString> chosen) {
     if (!chosen) {
@@ -747,7 +747,7 @@ void exportEntityOnPc(const QString &text, const QString &name, const QObject *c
   });
 }
 
-void exportImageOnMac(const QByteArray &bytes, const QString &name, const QObject *context,
+void exportImage(const QByteArray &bytes, const QString &name, const QObject *context,
                       std::function<void(const Exported &)> done) {
   askSavePath(name + ".png", {QStringLiteral("jpg"), QStringLiteral("png")}, context,
               [bytes, done = std::move(done)](std::optional<QString> chosen) {

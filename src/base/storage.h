@@ -134,13 +134,13 @@ void syncFileSystem(const QString &folder);
 
 // Saves a copy of a file (copied in chunks, any size); `done` gets the written
 // path or an "Error: ..." text.
-void exportFileOnPc(const QString &sourcePath, const QString &name, const QString &extension,
+void exportFile(const QString &sourcePath, const QString &name, const QString &extension,
                     const QObject *context, std::function<void(const QString &)> done);
 // Saves a text as a file, at the chosen path as it was chosen.
-void exportEntityOnPc(const QString &text, const QString &name, const QObject *context,
+void exportEntity(const QString &text, const QString &name, const QObject *context,
                       std::function<void(const Exported &)> done);
 // Saves image bytes as a picture (".png" added unless the name has a picture extension).
-void exportImageOnMac(const QByteArray &bytes, const QString &name, const QObject *context,
+void exportImage(const QByteArray &bytes, const QString &name, const QObject *context,
                       std::function<void(const Exported &)> done);
 
 }  // namespace file

@@ -34,7 +34,7 @@ OJson Assistant::askMessages(const OJson &conversation, const QString &question)
   return messages;
 }
 
-void Assistant::askAliApi(const EntityPtr &note, const QString &question, ResultDone done) {
+void Assistant::askTextGeneration(const EntityPtr &note, const QString &question, ResultDone done) {
   if (!note) return store_.answerLater(std::move(done), errorMap(QStringLiteral("笔记不存在")));
   if (!textGen_) textGen_ = new TextGenClient(this);
   textGen_->setSettings({.serviceUrl = store_.deployment().aiUrl(), .apiKey = store_.deployment().aiApiKey()});

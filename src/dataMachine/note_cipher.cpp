@@ -79,17 +79,17 @@ ParagraphItems NoteCipher::convertContent(const std::optional<QString> &content)
   return items;
 }
 
-QString NoteCipher::convertContentToSting(const ParagraphItems &items) const {
+QString NoteCipher::convertContentToString(const ParagraphItems &items) const {
   if (items.isEmpty()) return kBreak;
   QString out;
   for (qsizetype i = 0; i < items.size(); ++i) {
     if (i > 0) out += kBreak;
-    out += convertToSting(items[i].content);
+    out += convertToString(items[i].content);
   }
   return out;
 }
 
-QString NoteCipher::convertToSting(const QString &text) const {
+QString NoteCipher::convertToString(const QString &text) const {
   if (text == space()) return QString();
   if (key_.isEmpty() || text.isEmpty()) return text;
   try {

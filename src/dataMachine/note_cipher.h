@@ -61,10 +61,10 @@ public:
   // the empty list.
   ParagraphItems convertContent(const std::optional<QString> &content) const;
   // Downloaded items as a content, in list order; the empty list gives "\n\n".
-  QString convertContentToSting(const ParagraphItems &items) const;
+  QString convertContentToString(const ParagraphItems &items) const;
   // One downloaded text decrypted; the marker + text when that fails; "" for
   // "{{SPACE}}". Without a key: the text as it came ("" for "{{SPACE}}").
-  QString convertToSting(const QString &text) const;
+  QString convertToString(const QString &text) const;
   // The summary encrypted; unchanged without a key or when it is "".
   QString secretSummary(const QString &summary) const;
   // Stroke records as plain items, and back (list order, "index" not read).

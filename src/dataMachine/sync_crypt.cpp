@@ -34,11 +34,11 @@ ParagraphItems SyncService::convertContent(const std::optional<QString> &content
   return cipher().convertContent(content);
 }
 
-QString SyncService::convertContentToSting(const ParagraphItems &items) const {
-  return cipher().convertContentToSting(items);
+QString SyncService::convertContentToString(const ParagraphItems &items) const {
+  return cipher().convertContentToString(items);
 }
 
-QString SyncService::convertToSting(const QString &text) const { return cipher().convertToSting(text); }
+QString SyncService::convertToString(const QString &text) const { return cipher().convertToString(text); }
 
 void SyncService::checkAllNoteDecrypt(RetryDone done) {
   if (done) retry_.waiting.append(std::move(done));

@@ -62,8 +62,8 @@ ServiceNote serviceNote(const sync_records::ReturnedNote &n, const NoteCipher &c
   u.bgFilePath = n.bgFilePath;
   u.mindMapContent = n.mindMapContent;
   u.flowChartContent = n.flowChartContent;
-  if (n.contents) u.content = cipher.convertContentToSting(*n.contents);
-  else if (n.summary) u.summary = cipher.convertToSting(*n.summary);
+  if (n.contents) u.content = cipher.convertContentToString(*n.contents);
+  else if (n.summary) u.summary = cipher.convertToString(*n.summary);
   if (n.paints) u.paint = NoteCipher::convertPaintToData(*n.paints);
   u.parent = n.parentId;
   u.height = n.height;

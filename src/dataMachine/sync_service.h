@@ -129,8 +129,8 @@ public:
   // NoteCipher's conversions under cipher(); see note_cipher.h.
   QString secretSummary(const QString &summary) const;
   ParagraphItems convertContent(const std::optional<QString> &content) const;
-  QString convertContentToSting(const ParagraphItems &items) const;
-  QString convertToSting(const QString &text) const;
+  QString convertContentToString(const ParagraphItems &items) const;
+  QString convertToString(const QString &text) const;
   static ParagraphItems convertPaint(const QStringList &paint) { return NoteCipher::convertPaint(paint); }
   static QStringList convertPaintToData(const ParagraphItems &items) { return NoteCipher::convertPaintToData(items); }
   // Tries every marked paragraph of every live note again with the current

@@ -173,7 +173,7 @@ void AiAssistant::submit() {
 void AiAssistant::askAiHandle(const EntityPtr &note, const QString &question, const QString &paragraphId) {
   if (!store_) return;
   QPointer<AiAssistant> self(this);
-  store_->assistant().askAliApi(note, question, [self, note, paragraphId](const QVariantMap &r) {
+  store_->assistant().askTextGeneration(note, question, [self, note, paragraphId](const QVariantMap &r) {
     if (!self) return;
     guarded(lcEditor, "ai answer", [&] {
       if (r.value(QStringLiteral("status")) != kOk) {

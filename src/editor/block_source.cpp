@@ -125,7 +125,7 @@ bool isCloudAddress(const QString &text, const CloudConfig &cloud) {
 QString reduceFileUrl(const QString &source, const QString &dataFolder, const CloudConfig &cloud) {
   const QString path = storedPath(source, dataFolder);
   if (path.isEmpty()) return {};
-  if (file::isFileExit(path)) return path;
+  if (file::isFileExists(path)) return path;
   const QString candidate = cloudCandidate(source);
   return isCloudAddress(candidate, cloud) ? candidate : path;
 }
@@ -191,7 +191,7 @@ QString reduceImageUrl(const QString &source, const QString &dataFolder, const C
                        CloudFetcher &fetcher, std::function<void()> fetched) {
   const QString path = storedPath(source, dataFolder);
   if (path.isEmpty()) return {};
-  if (file::isFileExit(path)) return path;
+  if (file::isFileExists(path)) return path;
   const QString candidate = cloudCandidate(source);
   // The stored name is the address's last segment; the copy lands where the source points.
   if (isCloudAddress(candidate, cloud)) fetcher.fetchLater(candidate, path, std::move(fetched));

@@ -1,13 +1,13 @@
 #include "editor/diagram_layers.h"
 
 #include "diagram_editor/policy/layer_policy_set.h"
-#include "flow_editor/data/custom_component_data.h"
+#include "flow_editor/data/flow_component_data.h"
 #include "mind_editor/data/mind_component_data.h"
 
 namespace diagram_layers {
 
 StyleDecoder decoder(EditorLayer layer) {
-  return layer == EditorLayer::flow ? StyleDecoder(&MyComponentData::decode) : StyleDecoder(&MindComponentData::decode);
+  return layer == EditorLayer::flow ? StyleDecoder(&FlowComponentData::decode) : StyleDecoder(&MindComponentData::decode);
 }
 
 DiagramData read(EditorLayer layer, QStringView json) {

@@ -1,5 +1,5 @@
 // The two diagram layers of the open note as the controller holds them: per
-// layer a policy set (MyPolicySet or MindPolicySet) with the editor context
+// layer a policy set (FlowPolicySet or MindPolicySet) with the editor context
 // it reads and writes through, and a watch of whether the layer changed since
 // it was loaded. The page's views show these same objects.
 #pragma once

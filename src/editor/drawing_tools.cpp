@@ -130,7 +130,7 @@ bool clearLayer(EditorMachine &em) {
     if (!em.drawingController()) return false;
     em.drawingController()->clear();
     return true;
-  case EditorLayer::flow: return em.reSetFlowChat(note);
+  case EditorLayer::flow: return em.reSetFlowChart(note);
   case EditorLayer::mind: return em.reSetMindMap(note);
   case EditorLayer::text: break;
   }

@@ -5,7 +5,7 @@
 #include "drawing_board/drawing_controller.h"
 #include "editor/diagram_layers.h"
 #include "editor/editor_log.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "editor/editor_machine.h"
 #include "utils/ecma_regex.h"
@@ -96,7 +96,7 @@ void EditorMachine::controlBg() {
   const bool mindGrid = s_.layers.isShowBg && s_.layers.mode == kMind;
   const bool flowGrid = s_.layers.isShowBg && s_.layers.mode != kMind;
   if (MindPolicySet *mind = mindPolicySet()) mind->setGridShown(mindGrid);
-  if (MyPolicySet *flow = flowPolicySet()) flow->setGridShown(flowGrid);
+  if (FlowPolicySet *flow = flowPolicySet()) flow->setGridShown(flowGrid);
 }
 
 void EditorMachine::switchBg() {

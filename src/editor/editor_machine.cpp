@@ -12,7 +12,7 @@
 #include "editor/editor_log.h"
 #include "editor/note_page_interface.h"
 #include "editor/note_read.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
@@ -69,7 +69,7 @@ void EditorMachine::startSharedTimer(int ms, std::function<void()> fn) {
 
 DrawConfig *EditorMachine::drawConfig() const { return s_.note.drawConfig.data(); }
 FocusNode *EditorMachine::searchFocusNode() const { return s_.note.searchFocusNode.data(); }
-NotePageInterface *EditorMachine::page() const { return dynamic_cast<NotePageInterface *>(sEditor()); }
+NotePageInterface *EditorMachine::page() const { return dynamic_cast<NotePageInterface *>(pageObject()); }
 
 void EditorMachine::setStore(NoteMachine *store) {
   disconnect(exchangeWatch_);
@@ -158,7 +158,7 @@ void EditorMachine::cleanData() {
   s_.note.documentEditor.reset();
   s_.note.editContext.reset();
   s_.note.composer.reset();
-  s_.note.sEditor.clear();
+  s_.note.pageObject.clear();
 }
 
 void EditorMachine::buildTextLayer(const MutableDocumentPtr &document) {
@@ -182,8 +182,8 @@ void EditorMachine::buildTextLayer(const MutableDocumentPtr &document) {
   s_.note.documentEditor = std::move(editor);
 }
 
-MyPolicySet *EditorMachine::flowPolicySet() const {
-  return s_.note.flowLayer ? static_cast<MyPolicySet *>(&s_.note.flowLayer->policySet()) : nullptr;
+FlowPolicySet *EditorMachine::flowPolicySet() const {
+  return s_.note.flowLayer ? static_cast<FlowPolicySet *>(&s_.note.flowLayer->policySet()) : nullptr;
 }
 
 DiagramEditorContext *EditorMachine::flowContext() const {
@@ -208,7 +208,7 @@ void EditorMachine::setFocusNodes(QObject *editorNode, QObject *pageNode) {
 std::shared_ptr<DiagramLayerObjects> EditorMachine::makeDiagramLayer(EditorLayer kind) {
   const bool flow = kind == EditorLayer::flow;
   std::unique_ptr<LayerPolicySet> policy;
-  if (flow) policy = std::make_unique<MyPolicySet>();
+  if (flow) policy = std::make_unique<FlowPolicySet>();
   else policy = std::make_unique<MindPolicySet>();
   policy->setGridShown(flow && s_.layers.isShowBg);
   policy->setCanvasFocusNode(s_.note.pageFocusNode);
@@ -336,7 +336,7 @@ void EditorMachine::reInitEditor(const EntityPtr &note, MutableDocumentPtr docum
   Q_UNUSED(note);
   s_.note.composer.reset();
   s_.note.documentEditor.reset();
-  s_.note.sEditor.clear();
+  s_.note.pageObject.clear();
   s_.note.editContext.reset();
   if (!s_.note.editorGlobalKey) s_.note.editorGlobalKey = std::make_shared<GlobalKey>();
   buildTextLayer(document);

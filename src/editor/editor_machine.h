@@ -52,7 +52,7 @@ class DocumentLayout;
 class DiagramEditorContext;
 class DiagramLayerObjects;
 class MindPolicySet;
-class MyPolicySet;
+class FlowPolicySet;
 class DrawConfig;
 class DrawingController;
 class FocusNode;
@@ -261,7 +261,7 @@ public:
   // Reload a diagram layer from a text (none: the empty flowchart / default
   // map) and store it in the note. False when the text is not a diagram
   // (the layer is unchanged) or the note file could not be written.
-  bool reSetFlowChat(const EntityPtr &note, const std::optional<QString> &flowData = std::nullopt);
+  bool reSetFlowChart(const EntityPtr &note, const std::optional<QString> &flowData = std::nullopt);
   bool reSetMindMap(const EntityPtr &note, const std::optional<QString> &mindData = std::nullopt);
 
   // ---- canvas geometry (editor_geometry.cpp) --------------------------------
@@ -345,7 +345,7 @@ public:
     std::shared_ptr<DiagramLayerObjects> flowLayer, mindLayer;
     std::shared_ptr<GlobalKey> editorGlobalKey, boardGlobalKey, globalKey;
     // The note page attached for the open note (set by the page's host).
-    QPointer<QObject> sEditor;
+    QPointer<QObject> pageObject;
     // Focus nodes of the text layer and the page: observers set by the page.
     QPointer<QObject> editorFocusNode, pageFocusNode;
     // The note-list search box's focus node: made by reInit, dropped with the note.
@@ -446,14 +446,14 @@ public:
   // The diagram layers (none without a note): what a view holds to keep them.
   const std::shared_ptr<DiagramLayerObjects> &flowLayer() const { return s_.note.flowLayer; }
   const std::shared_ptr<DiagramLayerObjects> &mindLayer() const { return s_.note.mindLayer; }
-  MyPolicySet *flowPolicySet() const;
+  FlowPolicySet *flowPolicySet() const;
   DiagramEditorContext *flowContext() const;
   MindPolicySet *mindPolicySet() const;
   DiagramEditorContext *mindContext() const;
   const std::shared_ptr<GlobalKey> &editorGlobalKey() const { return s_.note.editorGlobalKey; }
   const std::shared_ptr<GlobalKey> &boardGlobalKey() const { return s_.note.boardGlobalKey; }
   const std::shared_ptr<GlobalKey> &globalKey() const { return s_.note.globalKey; }
-  QObject *sEditor() const { return s_.note.sEditor.data(); }
+  QObject *pageObject() const { return s_.note.pageObject.data(); }
   // The attached page as the key dispatch and the autosave use it (none when
   // no page is attached or it is not a note page).
   NotePageInterface *page() const;
@@ -461,7 +461,7 @@ public:
   QObject *pageFocusNode() const { return s_.note.pageFocusNode.data(); }
   FocusNode *searchFocusNode() const;
   // The page that shows the open note; the focus nodes of its text and of itself.
-  void setSEditor(QObject *page) { s_.note.sEditor = page; }
+  void setPageObject(QObject *page) { s_.note.pageObject = page; }
   // The page's node is also the diagram layers' focus node.
   void setFocusNodes(QObject *editorNode, QObject *pageNode);
 

@@ -4,7 +4,7 @@
 #include "editor/diagram_layers.h"
 #include "editor/editor_log.h"
 #include "editor/editor_machine.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
@@ -148,7 +148,7 @@ void EditorMachine::flowHistoryUndo() {
   if (s_.histories.flowHistoryIndex <= 0) return;
   --s_.histories.flowHistoryIndex;
   s_.histories.flowHistoryTime = now();
-  if (MyPolicySet *flow = flowPolicySet()) flow->hideComponentOption();
+  if (FlowPolicySet *flow = flowPolicySet()) flow->hideComponentOption();
   flowHistoryChange(s_.note.entity);
 }
 
@@ -156,7 +156,7 @@ void EditorMachine::flowHistoryRedo() {
   if (s_.histories.flowHistoryIndex >= s_.histories.flowHistoryList.size() - 1) return;
   ++s_.histories.flowHistoryIndex;
   s_.histories.flowHistoryTime = now();
-  if (MyPolicySet *flow = flowPolicySet()) flow->hideComponentOption();
+  if (FlowPolicySet *flow = flowPolicySet()) flow->hideComponentOption();
   flowHistoryChange(s_.note.entity);
 }
 
@@ -179,7 +179,7 @@ void EditorMachine::mindHistoryRedo() {
 void EditorMachine::flowHistoryChange(const EntityPtr &note) {
   const Histories &h = s_.histories;
   if (h.flowHistoryIndex < 0 || h.flowHistoryIndex >= h.flowHistoryList.size()) return;
-  reSetFlowChat(note, h.flowHistoryList[h.flowHistoryIndex]);
+  reSetFlowChart(note, h.flowHistoryList[h.flowHistoryIndex]);
 }
 
 void EditorMachine::mindHistoryChange(const EntityPtr &note) {
@@ -187,7 +187,7 @@ void EditorMachine::mindHistoryChange(const EntityPtr &note) {
   reSetMindMap(note, s_.histories.mindHistoryList[s_.histories.mindHistoryIndex]);
 }
 
-bool EditorMachine::reSetFlowChat(const EntityPtr &note, const std::optional<QString> &flowData) {
+bool EditorMachine::reSetFlowChart(const EntityPtr &note, const std::optional<QString> &flowData) {
   return reSetDiagram(EditorLayer::flow, note, flowData.value_or(emptyDiagramData_));
 }
 

@@ -53,7 +53,7 @@ QSizeF reduceSize(const QString &altText) {
   return {*w, *h};
 }
 
-ImageAlign reduceAligment(const QString &altText) {
+ImageAlign reduceAlignment(const QString &altText) {
   if (!altText.contains(kSep)) return ImageAlign::center;
   const QStringList parts = altText.split(kSep);
   if (parts.size() < 3) return ImageAlign::center;
@@ -63,7 +63,7 @@ ImageAlign reduceAligment(const QString &altText) {
 }
 
 QString withSize(const QString &altText, QSizeF size, const std::optional<QString> &caption) {
-  return compose(caption ? *caption : reduceText(altText), size, reduceAligment(altText));
+  return compose(caption ? *caption : reduceText(altText), size, reduceAlignment(altText));
 }
 
 QString withAlign(const QString &altText, ImageAlign align) {

@@ -15,7 +15,7 @@ enum class ImageAlign { centerLeft, center, centerRight };
 
 QString reduceText(const QString &altText);
 QSizeF reduceSize(const QString &altText);
-ImageAlign reduceAligment(const QString &altText);
+ImageAlign reduceAlignment(const QString &altText);
 
 // The alt text with a new size (whole numbers, cut toward zero) and, when
 // given, a new caption; the alignment stays.

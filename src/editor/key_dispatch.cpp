@@ -8,7 +8,7 @@
 #include "editor/outline.h"
 #include "editor/shortcut_table.h"
 #include "editor/text_autosave.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/core/document_layout.h"
@@ -81,7 +81,7 @@ std::optional<DocumentPosition> shiftTarget(EditContext &context, const QString 
 }  // namespace
 
 KeyDispatch::KeyDispatch(EditorMachine *editor, NoteMachine *store, TextAutosave *autosave)
-    : keyMapHookVos(document_keyboard_handler::keyMapHookVos()), editor_(editor), store_(store), autosave_(autosave) {}
+    : keyCommandTable(document_keyboard_handler::keyCommandTable()), editor_(editor), store_(store), autosave_(autosave) {}
 
 NotePageInterface *KeyDispatch::page() const { return editor_ ? editor_->page() : nullptr; }
 
@@ -197,8 +197,8 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
   }
   if (textNode && name == QLatin1String("KEY + SPACE") && tagInput(context, *selection)) return EI::blocked;
 
-  const auto it = keyMapHookVos.constFind(name);
-  if (it == keyMapHookVos.constEnd()) return EI::continueExecution;
+  const auto it = keyCommandTable.constFind(name);
+  if (it == keyCommandTable.constEnd()) return EI::continueExecution;
   const quint64 revision = document.revision();
   // A paste is one undo step of its own.
   if (name == QLatin1String("Ctrl + V")) editor_->endTextStep();
@@ -360,10 +360,10 @@ KeyResult KeyDispatch::allHandleKeyWrapper(const QKeyEvent &event) {
     } else if (e.mode() == EditorLayer::flow) {
       if (ctrl && shift && z) e.flowHistoryRedo();
       else if (ctrl && z) e.flowHistoryUndo();
-      if (MyPolicySet *flow = e.flowPolicySet(); flow && flow->isInitialized()) flow->handleKeyDown(label, ctrl);
+      if (FlowPolicySet *flow = e.flowPolicySet(); flow && flow->isInitialized()) flow->handleKeyDown(label, ctrl);
       if (NotePageInterface *p = page(); ctrl && p) p->flowCtrl();
     }
-    if (ctrl && label == QLatin1String("F")) outline::_openOutlineView(e, !e.isSearchBarShow(), focusSearch());
+    if (ctrl && label == QLatin1String("F")) outline::openOutlineView(e, !e.isSearchBarShow(), focusSearch());
     if (ctrl && label == QLatin1String("Q") && store_) store_->settings().switchBar();
     if (ctrl && label == QLatin1String("Tab") && store_) store_->settings().switchMenu();
   } else if (event.type() == QEvent::KeyRelease) {
@@ -375,12 +375,12 @@ KeyResult KeyDispatch::allHandleKeyWrapper(const QKeyEvent &event) {
           drawing->restoreLastPen())
         e.refresh({.isDrawToolChange = true, .what = EditorChange::layer});
     }
-    if (MyPolicySet *flow = e.flowPolicySet(); flow && flow->isInitialized()) flow->handleKeyUp(ctrl);
+    if (FlowPolicySet *flow = e.flowPolicySet(); flow && flow->isInitialized()) flow->handleKeyUp(ctrl);
   }
   return KeyResult::ignored;
 }
 
-KeyResult KeyDispatch::_titleHandleKey(const QKeyEvent &event, bool composing) {
+KeyResult KeyDispatch::titleHandleKey(const QKeyEvent &event, bool composing) {
   if (isCovered()) return KeyResult::handled;
   if (event.type() != QEvent::KeyPress || event.isAutoRepeat() || composing) return KeyResult::ignored;
   const int key = event.key();

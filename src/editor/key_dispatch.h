@@ -1,5 +1,5 @@
 // Key dispatch of the note page, innermost first: the title field's handler
-// (_titleHandleKey), the text layer's keyboard action (keyHandler: the keys of
+// (titleHandleKey), the text layer's keyboard action (keyHandler: the keys of
 // the page's panels and blocks, "#tag# " input, then the text command bound to
 // the key's name) and the page-level listener (allHandleKeyWrapper: the
 // temporary eraser, stroke and diagram undo, Ctrl+F/Q/Tab). Modifier keys are
@@ -55,7 +55,7 @@ public:
   KeyResult allHandleKeyWrapper(const QKeyEvent &keyEvent);
   // The title field's handler; `composing` while the field holds an
   // input-method composition.
-  KeyResult _titleHandleKey(const QKeyEvent &keyEvent, bool composing = false);
+  KeyResult titleHandleKey(const QKeyEvent &keyEvent, bool composing = false);
   // A locked note is shown under its cover.
   bool isCovered() const;
 
@@ -67,7 +67,7 @@ public:
   static void showEmojiPanel(EditorMachine &editor, EditContext &context);
 
   // The shortcut table: key name → text command (the program's own table).
-  QHash<QString, TextCommand> keyMapHookVos;
+  QHash<QString, TextCommand> keyCommandTable;
   // The page's search-field focus as the outline bar takes it (none without a page).
   std::function<void()> focusSearch() const;
 

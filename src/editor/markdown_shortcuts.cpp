@@ -255,12 +255,12 @@ bool lineStartSpace(EditorKeyEventTarget &t, const TextNode &node, const LineSta
   case LineForm::header:
     document_keyboard_actions::convertToHeader(t.editContext, form.length, node, node.text()->text().mid(caret));
     return true;
-  case LineForm::ordered: return _convertListItem(t, ListItemType::ordered, orderedIndex(before), false, caret);
-  case LineForm::unordered: return _convertListItem(t, ListItemType::unordered, 0, false, caret);
+  case LineForm::ordered: return convertListItem(t, ListItemType::ordered, orderedIndex(before), false, caret);
+  case LineForm::unordered: return convertListItem(t, ListItemType::unordered, 0, false, caret);
   case LineForm::checkbox:
-    return _convertListItem(t, ListItemType::checkbox, 0, before.contains(QStringLiteral("[x]")), caret);
-  case LineForm::quote: return _convertListItem(t, ListItemType::blockquote, 0, false, caret);
-  case LineForm::code: return _convertListItem(t, ListItemType::code, 0, false, caret);
+    return convertListItem(t, ListItemType::checkbox, 0, before.contains(QStringLiteral("[x]")), caret);
+  case LineForm::quote: return convertListItem(t, ListItemType::blockquote, 0, false, caret);
+  case LineForm::code: return convertListItem(t, ListItemType::code, 0, false, caret);
   }
   return false;
 }
@@ -358,20 +358,20 @@ KeyResult handleEnter(EditorKeyEventTarget &t) {
       document_keyboard_actions::convertToHeader(context, form->length, *paragraph, text.mid(form->length));
       break;
     case LineForm::checkbox:
-      if (_convertListItem(t, ListItemType::checkbox, 0, prefix.contains(QStringLiteral("[x]")), form->length)) toEnd();
+      if (convertListItem(t, ListItemType::checkbox, 0, prefix.contains(QStringLiteral("[x]")), form->length)) toEnd();
       break;
     case LineForm::ordered:
-      if (_convertListItem(t, ListItemType::ordered, orderedIndex(prefix), false, form->length)) toEnd();
+      if (convertListItem(t, ListItemType::ordered, orderedIndex(prefix), false, form->length)) toEnd();
       break;
     case LineForm::unordered:
-      if (_convertListItem(t, ListItemType::unordered, 0, false, form->length)) toEnd();
+      if (convertListItem(t, ListItemType::unordered, 0, false, form->length)) toEnd();
       break;
     case LineForm::quote:
-      if (_convertListItem(t, ListItemType::blockquote, 0, false, form->length)) toEnd();
+      if (convertListItem(t, ListItemType::blockquote, 0, false, form->length)) toEnd();
       break;
     case LineForm::code:
       // Three code items with the text in the middle; the caret goes to its end.
-      if (_convertListItem(t, ListItemType::code, 0, false, form->length)) return KeyResult::handled;
+      if (convertListItem(t, ListItemType::code, 0, false, form->length)) return KeyResult::handled;
       break;
     }
   }

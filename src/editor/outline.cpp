@@ -31,7 +31,7 @@ QList<QVariantMap> entries(const MutableDocument &document) {
   return list;
 }
 
-void _openOutlineView(EditorMachine &editor, bool open, std::function<void()> focusSearch) {
+void openOutlineView(EditorMachine &editor, bool open, std::function<void()> focusSearch) {
   if (open) {
     const QList<QVariantMap> list =
         editor.documentEditor() ? entries(editor.documentEditor()->document()) : QList<QVariantMap>{};
@@ -45,7 +45,7 @@ void _openOutlineView(EditorMachine &editor, bool open, std::function<void()> fo
   }
 }
 
-bool _selectTitle(EditorMachine &editor, const QString &id) {
+bool selectTitle(EditorMachine &editor, const QString &id) {
   const std::shared_ptr<EditContext> context = editor.editContext();
   if (!context || id.isEmpty()) return false;
   if (!std::dynamic_pointer_cast<TextNode>(context->editor().document().getNodeById(id))) return false;

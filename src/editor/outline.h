@@ -17,7 +17,7 @@ QList<QVariantMap> entries(const MutableDocument &document);
 // Opens the bar with the document's outline, or closes it (emptying the
 // outline). focusSearch runs 600 ms after opening (the page gives its
 // search field the focus).
-void _openOutlineView(EditorMachine &editor, bool open, std::function<void()> focusSearch = {});
+void openOutlineView(EditorMachine &editor, bool open, std::function<void()> focusSearch = {});
 inline int searchFocusDelay = 600;
 // How far above a tapped heading the page scrolls to.
 inline constexpr double kScrollAbove = 300;
@@ -25,5 +25,5 @@ inline constexpr double kScrollAbove = 300;
 // scrolled to 300 above the heading's top (0 when that is above the top). A
 // heading that is no longer a text node of the document (deleted since the
 // list was taken) is neither selected nor scrolled to: false.
-bool _selectTitle(EditorMachine &editor, const QString &id);
+bool selectTitle(EditorMachine &editor, const QString &id);
 }  // namespace outline

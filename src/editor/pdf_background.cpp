@@ -126,7 +126,7 @@ PdfBackground::Step PdfBackground::step() {
       setState(State::missing);
       return Step::wait;
     }
-    if (!file::isFileExit(pdfPath_) && fetcher_ &&
+    if (!file::isFileExists(pdfPath_) && fetcher_ &&
         block_source::isCloudAddress(source.remote, block_source::CloudConfig::fromDeployment())) {
       QPointer<PdfBackground> self(this);
       fetcher_->fetchLater(source.remote, pdfPath_, [self] {
@@ -136,7 +136,7 @@ PdfBackground::Step PdfBackground::step() {
     return Step::next;
   }
   if (!isPdfExist_) {
-    isPdfExist_ = file::isFileExit(pdfPath_);
+    isPdfExist_ = file::isFileExists(pdfPath_);
     if (!isPdfExist_) {
       // It may still be arriving: the poll goes on.
       setState(fetcher_ && fetcher_->isFetching(pdfPath_) ? State::waiting : State::missing);

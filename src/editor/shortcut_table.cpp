@@ -50,7 +50,7 @@ const QList<Shortcut> &shortcutTable() {
   return table;
 }
 
-const QHash<QString, TextCommand> &keyMapHookVos() {
+const QHash<QString, TextCommand> &keyCommandTable() {
   static const QHash<QString, TextCommand> map = [] {
     QHash<QString, TextCommand> m;
     for (const Shortcut &s : shortcutTable()) m.insert(s.key, s.run);

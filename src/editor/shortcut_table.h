@@ -18,5 +18,5 @@ struct Shortcut {
 // The table in its order.
 const QList<Shortcut> &shortcutTable();
 // Key name → command, built once from the table.
-const QHash<QString, TextCommand> &keyMapHookVos();
+const QHash<QString, TextCommand> &keyCommandTable();
 }  // namespace document_keyboard_handler

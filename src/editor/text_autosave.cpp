@@ -33,7 +33,7 @@ TextAutosave::TextAutosave(NoteMachine *store, EditorMachine *editor, QObject *p
 TextAutosave::~TextAutosave() = default;
 
 void TextAutosave::onChange(bool textChanged) {
-  _isCurEntityEmpty();
+  checkCurEntityEmpty();
   if (textChanged) autoSave();
   caretFollow();
 }
@@ -91,19 +91,19 @@ void TextAutosave::write(const Pending &p) {
       editor_->historyAdd(markdown, caretText(p.editor->document(), *p.composer->selection()));
     QTimer::singleShot(delays().heightCheck, this, [this, note = std::weak_ptr<Entity>(p.note)] {
       guarded(lcEditor, "height check", [&] {
-        if (editor_ && editor_->entity() && editor_->entity() == note.lock()) _isHeightNeedUpdate();
+        if (editor_ && editor_->entity() && editor_->entity() == note.lock()) checkHeightNeedUpdate();
       });
     });
   }
   emit saved(p.note->id, ok);
 }
 
-void TextAutosave::_isCurEntityEmpty() {
+void TextAutosave::checkCurEntityEmpty() {
   if (!editor_ || !editor_->documentEditor()) return;
   editor_->setIsCurEntityEmpty(isDocumentEmpty(editor_->documentEditor()->document()));
 }
 
-void TextAutosave::_isHeightNeedUpdate() {
+void TextAutosave::checkHeightNeedUpdate() {
   if (!editor_ || !editor_->entity()) return;
   const NotePageInterface *page = editor_->page();
   const std::optional<int> height = page ? page->boardHeight() : std::nullopt;

@@ -62,10 +62,10 @@ public:
   int pendingCount() const { return int(pending_.size()); }
 
   // Reports the open document's empty flag to the controller.
-  void _isCurEntityEmpty();
+  void checkCurEntityEmpty();
   // Hands the board's height (the controller's page: NotePageInterface::
   // boardHeight) to the controller's growth (updatePageY).
-  void _isHeightNeedUpdate();
+  void checkHeightNeedUpdate();
 
   static bool isDocumentEmpty(const MutableDocument &document);
   // "<node index>-<offset>" of the selection's base: index 0 when the node is

@@ -18,18 +18,18 @@ const QString kFourSpaces = QStringLiteral("    ");
 
 std::optional<DocumentSelection> selectionOf(const EditorKeyEventTarget &t) { return t.editContext.composer().selection(); }
 
-// First _removeAttr, then the style's toggle on the selection or, for a caret,
+// First removeAttr, then the style's toggle on the selection or, for a caret,
 // in the typing styles; the selection ends with exactly this one style.
 KeyResult style(EditorKeyEventTarget &t, ExecutionInstruction (*toggle)(EditContext &)) {
   if (!selectionOf(t)) return KeyResult::ignored;
-  _removeAttr(t);
+  removeAttr(t);
   toggle(t.editContext);
   return KeyResult::skipRemainingHandlers;
 }
 
 KeyResult listItem(EditorKeyEventTarget &t, ListItemType type) {
   if (!selectionOf(t) || !caretTextNode(t.editContext)) return KeyResult::ignored;
-  _convertListItem(t, type);
+  convertListItem(t, type);
   return KeyResult::handled;
 }
 
@@ -52,18 +52,18 @@ std::shared_ptr<TextNode> caretTextNode(const EditContext &context) {
 
 // ---- shared steps -------------------------------------------------------------
 
-void _convertToHeader(EditorKeyEventTarget &t, int level) {
+void convertToHeading(EditorKeyEventTarget &t, int level) {
   const auto node = caretTextNode(t.editContext);
   if (!node) return;
   guarded(lcEditor, "heading", [&] { convertToHeader(t.editContext, level, *node, node->text()->text()); });
 }
 
-void _removeAttr(EditorKeyEventTarget &t) {
+void removeAttr(EditorKeyEventTarget &t) {
   const auto selection = selectionOf(t);
   if (selection && !selection->isCollapsed()) cmdBToClearAttributions(t.editContext);
 }
 
-QList<AttributionSpan> _getAllAttribute(const TextNode &node, int start) {
+QList<AttributionSpan> getAllAttribute(const TextNode &node, int start) {
   const int length = int(node.text()->text().size());
   if (start < 0 || start >= length) return {};
   QList<AttributionSpan> spans =
@@ -72,7 +72,7 @@ QList<AttributionSpan> _getAllAttribute(const TextNode &node, int start) {
   return spans;
 }
 
-void _revertAllAttribute(EditContext &context, const QString &nodeId, const QList<AttributionSpan> &spans, int start) {
+void revertAllAttribute(EditContext &context, const QString &nodeId, const QList<AttributionSpan> &spans, int start) {
   CommonEditorOperations &ops = context.operations();
   const auto node = std::dynamic_pointer_cast<TextNode>(context.editor().document().getNodeById(nodeId));
   if (!node) return;
@@ -86,18 +86,18 @@ void _revertAllAttribute(EditContext &context, const QString &nodeId, const QLis
   ops.addSelection(nodeId, 0, 0);
 }
 
-bool _convertListItem(EditorKeyEventTarget &t, ListItemType type, int index, bool isCheck, int start) {
+bool convertListItem(EditorKeyEventTarget &t, ListItemType type, int index, bool isCheck, int start) {
   EditContext &context = t.editContext;
   const auto node = caretTextNode(context);
   if (!node) return false;
   bool converted = false;
   guarded(lcEditor, "list conversion", [&] {
     CommonEditorOperations &ops = context.operations();
-    const QList<AttributionSpan> spans = _getAllAttribute(*node, start);
+    const QList<AttributionSpan> spans = getAllAttribute(*node, start);
     const QString text = node->text()->text().mid(std::max(0, start));
     if (type != ListItemType::code) {
       converted = ops.convertToListItem(type, AttributedText::create(text), 0, index, isCheck);
-      if (converted) _revertAllAttribute(context, node->id(), spans, start);
+      if (converted) revertAllAttribute(context, node->id(), spans, start);
       return;
     }
     // The opening fence, the text, the closing fence.
@@ -108,7 +108,7 @@ bool _convertListItem(EditorKeyEventTarget &t, ListItemType type, int index, boo
     ops.convertToListItem(ListItemType::code, AttributedText::create(text), 0);
     ops.insertBlockLevelNewline();
     ops.convertToListItem(ListItemType::code, AttributedText::create(), -2);
-    _revertAllAttribute(context, middle, spans, start);
+    revertAllAttribute(context, middle, spans, start);
     // The caret goes to the end of the text at once: keys typed right after
     // the fence follow it there, in order.
     ops.addSelection(middle, int(text.size()), int(text.size()));
@@ -254,7 +254,7 @@ KeyResult handleCtrlH(EditorKeyEventTarget &t) {
 }
 
 KeyResult handleCtrlHeader(EditorKeyEventTarget &t, int level) {
-  if (selectionOf(t)) _convertToHeader(t, level);
+  if (selectionOf(t)) convertToHeading(t, level);
   return KeyResult::handled;
 }
 }  // namespace document_keyboard_handler

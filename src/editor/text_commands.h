@@ -48,22 +48,22 @@ std::shared_ptr<TextNode> caretTextNode(const EditContext &editContext);
 
 // Replaces the caret's text node by a new heading paragraph of that level
 // holding its plain text, the caret at its end; nothing on a block.
-void _convertToHeader(EditorKeyEventTarget &target, int level);
+void convertToHeading(EditorKeyEventTarget &target, int level);
 // Removes every attribution (styles and links) from an expanded selection.
-void _removeAttr(EditorKeyEventTarget &target);
+void removeAttr(EditorKeyEventTarget &target);
 // Turns the caret's node into a list item of `type` holding its text from
 // `start` on with the styles found there, the caret at the item's start.
 // A code run becomes three items (opening, the text, closing) with the caret
 // at the end of the text. Nothing happens on a
 // block or for a selection over two nodes; a failure changes nothing more.
 // Answers whether the node was converted.
-bool _convertListItem(EditorKeyEventTarget &target, ListItemType type, int index = 0, bool isCheck = false,
+bool convertListItem(EditorKeyEventTarget &target, ListItemType type, int index = 0, bool isCheck = false,
                       int start = 0);
 // The whole spans of the node's attributions found at any offset from `start`
 // on, each cut so that it begins at `start` at the earliest.
-QList<AttributionSpan> _getAllAttribute(const TextNode &node, int start);
+QList<AttributionSpan> getAllAttribute(const TextNode &node, int start);
 // Puts the spans back onto the node's text shifted left by `start`, then a
 // collapsed caret at its offset 0.
-void _revertAllAttribute(EditContext &editContext, const QString &nodeId, const QList<AttributionSpan> &spans,
+void revertAllAttribute(EditContext &editContext, const QString &nodeId, const QList<AttributionSpan> &spans,
                          int start);
 }  // namespace document_keyboard_handler

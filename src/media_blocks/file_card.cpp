@@ -250,13 +250,13 @@ void NewFileComponent::setIsPlaying(bool play) {
       guarded(lcEditorGestures, "file fetched", [&] {
         self->localUrl_ = block_source::reduceFileUrl(self->inputs_.node->src(), self->inputs_.blocks->dataFolder(),
                                                       self->inputs_.blocks->cloud());
-        if (file::isFileExit(self->localUrl_)) self->initPlayer();
+        if (file::isFileExists(self->localUrl_)) self->initPlayer();
         else self->toast(QStringLiteral("下载失败，请稍后重试"));
       });
     }, NodeWatch<FileNode>::of(inputs_.node));
     return;
   }
-  if (!file::isFileExit(localUrl_)) {
+  if (!file::isFileExists(localUrl_)) {
     toast(QStringLiteral("无法访问到此文件"));
     return;
   }
@@ -428,7 +428,7 @@ void NewFileComponent::saveCopy() {
     node->setIsLoading(false);
     node->setProgress(0);
   };
-  if (block_source::isCloudAddress(resolved, inputs_.blocks->cloud()) || !file::isFileExit(resolved)) {
+  if (block_source::isCloudAddress(resolved, inputs_.blocks->cloud()) || !file::isFileExists(resolved)) {
     toast(QStringLiteral("下载失败，请稍后重试"));
     idle();
     return;

@@ -112,7 +112,7 @@ ResizeFrameInputs ImageComponent::frameInputs() const {
   if (inputs_.isVideo) f.size.setHeight(f.size.height() - 100);
   f.ratio = ratio_;
   f.video = inputs_.isVideo;
-  f.alignment = block_source::reduceAligment(alt);
+  f.alignment = block_source::reduceAlignment(alt);
   f.text = block_source::reduceText(alt);
   f.link = inputs_.link;
   f.isCloud = inputs_.isCloud;
@@ -129,8 +129,8 @@ void ImageComponent::refresh() {
     if (frame_) frame_->hide();
   } else {
     if (!frame_) {
-      frame_ = new MKResizeImage(frameInputs(), this, this);
-      connect(frame_, &MKResizeImage::shownSizeChanged, this, [this] {
+      frame_ = new ResizeImageFrame(frameInputs(), this, this);
+      connect(frame_, &ResizeImageFrame::shownSizeChanged, this, [this] {
         guarded(lcEditorLayout, "image size", [&] {
           emit heightChanged();
           // The row of a video follows its frame (the ratio arrives from the player).

@@ -57,7 +57,7 @@ public:
   // The height the block needs for a width.
   qreal heightFor(qreal width) const;
 
-  MKResizeImage *frame() const { return frame_; }
+  ResizeImageFrame *frame() const { return frame_; }
   MediaPlayer *player() const { return player_.get(); }
   bool isPlaying() const { return isPlaying_; }
   bool hasPicture() const { return !picture_.isNull(); }
@@ -99,7 +99,7 @@ private:
   void toast(ToastKind kind, const QString &text) const;
 
   ImageInputs inputs_;
-  MKResizeImage *frame_ = nullptr;
+  ResizeImageFrame *frame_ = nullptr;
   QImage picture_;
   QString loadedUrl_;
   bool pictureWanted_ = false;  // the next paint starts the picture

@@ -22,12 +22,12 @@ constexpr int kHandle = 24;
 constexpr int kButton = 30;
 }  // namespace
 
-int &MKResizeImage::measureDelayMs() {
+int &ResizeImageFrame::measureDelayMs() {
   static int ms = 600;
   return ms;
 }
 
-MKResizeImage::MKResizeImage(const ResizeFrameInputs &inputs, ResizeFrameClient *client, QWidget *parent)
+ResizeImageFrame::ResizeImageFrame(const ResizeFrameInputs &inputs, ResizeFrameClient *client, QWidget *parent)
     : QWidget(parent), inputs_(inputs), client_(client) {
   setObjectName(QStringLiteral("resizeFrame"));
   setMouseTracking(true);
@@ -65,7 +65,7 @@ MKResizeImage::MKResizeImage(const ResizeFrameInputs &inputs, ResizeFrameClient 
   button(QStringLiteral("playButton"))->setParent(this);  // centred on the content, not in the toolbar
 
   // The block's width is measured once, a moment after the start.
-  QPointer<MKResizeImage> self(this);
+  QPointer<ResizeImageFrame> self(this);
   QTimer::singleShot(measureDelayMs(), this, guard(lcEditorLayout, "frame measure", [self] {
                        if (!self || self->blockWidth_ <= 0) return;
                        self->measured_ = true;
@@ -76,9 +76,9 @@ MKResizeImage::MKResizeImage(const ResizeFrameInputs &inputs, ResizeFrameClient 
   setInputs(inputs);
 }
 
-QToolButton *MKResizeImage::button(const QString &name) const { return findChild<QToolButton *>(name); }
+QToolButton *ResizeImageFrame::button(const QString &name) const { return findChild<QToolButton *>(name); }
 
-void MKResizeImage::setInputs(const ResizeFrameInputs &inputs) {
+void ResizeImageFrame::setInputs(const ResizeFrameInputs &inputs) {
   inputs_ = inputs;
   if (!ratio_ && inputs_.ratio) {
     ratio_ = inputs_.ratio;
@@ -99,7 +99,7 @@ void MKResizeImage::setInputs(const ResizeFrameInputs &inputs) {
   update();
 }
 
-void MKResizeImage::setPicture(const QImage &picture) {
+void ResizeImageFrame::setPicture(const QImage &picture) {
   picture_ = picture;
   scaled_ = QImage();
   // The first image fixes the ratio; later ones (an animation's frames) change nothing.
@@ -112,7 +112,7 @@ void MKResizeImage::setPicture(const QImage &picture) {
   update();
 }
 
-void MKResizeImage::setVideoControls(QWidget *controls) {
+void ResizeImageFrame::setVideoControls(QWidget *controls) {
   controls_ = controls;
   if (!controls_) return;
   controls_->setParent(this);
@@ -120,20 +120,20 @@ void MKResizeImage::setVideoControls(QWidget *controls) {
   placeTools();
 }
 
-void MKResizeImage::setBlockWidth(qreal width) {
+void ResizeImageFrame::setBlockWidth(qreal width) {
   if (width == blockWidth_) return;
   blockWidth_ = width;
   placeTools();
   update();
 }
 
-qreal MKResizeImage::ratioInForce() const {
+qreal ResizeImageFrame::ratioInForce() const {
   if (ratio_) return *ratio_;
   if (inputs_.ratio) return *inputs_.ratio;
   return 0.75;
 }
 
-QRectF MKResizeImage::contentRect() const {
+QRectF ResizeImageFrame::contentRect() const {
   const qreal room = std::max<qreal>(width(), width_);
   qreal x = 0;
   if (align_ == ImageAlign::center) x = (room - width_) / 2;
@@ -141,12 +141,12 @@ QRectF MKResizeImage::contentRect() const {
   return QRectF(x, 0, width_, height_);
 }
 
-QRect MKResizeImage::handleRect() const {
+QRect ResizeImageFrame::handleRect() const {
   const QRectF c = contentRect();
   return QRect(int(c.right()) - kHandle, int(c.bottom()) - kHandle, kHandle, kHandle);
 }
 
-void MKResizeImage::placeTools() {
+void ResizeImageFrame::placeTools() {
   const QRectF c = contentRect();
   const int barWidth = inputs_.video ? 150 : 180;
   toolbar_->setGeometry(int(c.right()) - barWidth, int(c.top()), barWidth, kButton);
@@ -160,7 +160,7 @@ void MKResizeImage::placeTools() {
   }
 }
 
-void MKResizeImage::setShown(qreal w, qreal h) {
+void ResizeImageFrame::setShown(qreal w, qreal h) {
   if (w == width_ && h == height_) return;
   width_ = w;
   height_ = h;
@@ -170,9 +170,9 @@ void MKResizeImage::setShown(qreal w, qreal h) {
   emit shownSizeChanged(shownSize());
 }
 
-void MKResizeImage::panStart(qreal x) { lastX_ = x; }
+void ResizeImageFrame::panStart(qreal x) { lastX_ = x; }
 
-void MKResizeImage::panUpdate(qreal x) {
+void ResizeImageFrame::panUpdate(qreal x) {
   qreal d = x - lastX_;
   if (d == 0) return;
   if (d < 0) d *= 1.01;
@@ -183,9 +183,9 @@ void MKResizeImage::panUpdate(qreal x) {
   setShown(w, w * ratioInForce());
 }
 
-void MKResizeImage::panEnd() { client_->onSizeChange(shownSize()); }
+void ResizeImageFrame::panEnd() { client_->onSizeChange(shownSize()); }
 
-void MKResizeImage::changeImageAlign(ImageAlign a) {
+void ResizeImageFrame::changeImageAlign(ImageAlign a) {
   client_->onAlignChange(a);
   client_->onSizeChange(shownSize());
   align_ = a;
@@ -193,7 +193,7 @@ void MKResizeImage::changeImageAlign(ImageAlign a) {
   update();
 }
 
-void MKResizeImage::openImageView() {
+void ResizeImageFrame::openImageView() {
   if (picture_.isNull() || inputs_.video) return;
   auto *viewer = new QDialog(window(), Qt::FramelessWindowHint | Qt::Dialog);
   viewer->setObjectName(QStringLiteral("imageViewer"));
@@ -214,7 +214,7 @@ void MKResizeImage::openImageView() {
   viewer->showMaximized();
 }
 
-void MKResizeImage::paintEvent(QPaintEvent *) {
+void ResizeImageFrame::paintEvent(QPaintEvent *) {
   guarded(lcEditorLayout, "frame paint", [&] {
     QPainter p(this);
     const QRectF c = contentRect();
@@ -257,7 +257,7 @@ void MKResizeImage::paintEvent(QPaintEvent *) {
   });
 }
 
-void MKResizeImage::mousePressEvent(QMouseEvent *event) {
+void ResizeImageFrame::mousePressEvent(QMouseEvent *event) {
   guarded(lcEditorGestures, "frame press", [&] {
     if (!inputs_.hideTools && handleRect().contains(event->position().toPoint())) {
       dragging_ = true;
@@ -269,7 +269,7 @@ void MKResizeImage::mousePressEvent(QMouseEvent *event) {
   });
 }
 
-void MKResizeImage::mouseMoveEvent(QMouseEvent *event) {
+void ResizeImageFrame::mouseMoveEvent(QMouseEvent *event) {
   guarded(lcEditorGestures, "frame move", [&] {
     if (dragging_) {
       panUpdate(event->position().x());
@@ -282,7 +282,7 @@ void MKResizeImage::mouseMoveEvent(QMouseEvent *event) {
   });
 }
 
-void MKResizeImage::mouseReleaseEvent(QMouseEvent *event) {
+void ResizeImageFrame::mouseReleaseEvent(QMouseEvent *event) {
   guarded(lcEditorGestures, "frame release", [&] {
     if (!dragging_) {
       event->ignore();
@@ -295,7 +295,7 @@ void MKResizeImage::mouseReleaseEvent(QMouseEvent *event) {
   });
 }
 
-void MKResizeImage::resizeEvent(QResizeEvent *event) {
+void ResizeImageFrame::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
   placeTools();
 }

@@ -1,4 +1,4 @@
-// MKResizeImage: the frame around a picture or a video of an image block. It
+// ResizeImageFrame: the frame around a picture or a video of an image block. It
 // shows the content at its size and alignment; while the block is selected
 // a caption, a toolbar (full screen for pictures, left, centre, right,
 // save-as or copy-link, upload) and a resize handle at the bottom-right
@@ -41,13 +41,13 @@ struct ResizeFrameInputs {
   bool isPlaying = false;
 };
 
-class MKResizeImage : public QWidget {
+class ResizeImageFrame : public QWidget {
   Q_OBJECT
 public:
   static constexpr qreal kMinWidth = 360;
   static int &measureDelayMs();  // 600; tests shorten it
 
-  MKResizeImage(const ResizeFrameInputs &inputs, ResizeFrameClient *client, QWidget *parent);
+  ResizeImageFrame(const ResizeFrameInputs &inputs, ResizeFrameClient *client, QWidget *parent);
   void setInputs(const ResizeFrameInputs &inputs);
   // The picture shown (scaled to the frame); its first image fixes the ratio.
   void setPicture(const QImage &picture);

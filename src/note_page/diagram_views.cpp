@@ -4,8 +4,8 @@
 #include "base/guarded.h"
 #include "editor/diagram_layers.h"
 #include "editor/editor_machine.h"
-#include "flow_editor/policy/my_policy_set.h"
-#include "flow_editor/widget/flow_panel.h"
+#include "flow_editor/policy/flow_policy_set.h"
+#include "flow_editor/widget/flow_layer_view.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "mind_editor/widget/mind_map.h"
 #include "ui_kit/theme.h"
@@ -21,7 +21,7 @@ namespace note_page {
 
 namespace {
 
-// Holds the FlowChat or MindMap of the open note's layer, over the
+// Holds the FlowLayerView or MindMap of the open note's layer, over the
 // controller's own policy set and context: edits on the canvas change the
 // controller's model, and an undo or redo, which loads that model again, shows
 // through its notifications. The view is made again only for another note.
@@ -95,7 +95,7 @@ private:
     gridShown_ = layer_->policySet().isGridShown();
     DiagramEditorContext &context = layer_->context();
     if (kind_ == EditorLayer::flow)
-      view_ = new FlowChat(context, static_cast<MyPolicySet &>(layer_->policySet()), width(), height() + 80, this);
+      view_ = new FlowLayerView(context, static_cast<FlowPolicySet &>(layer_->policySet()), width(), height() + 80, this);
     else
       view_ = new MindMap(context, static_cast<MindPolicySet &>(layer_->policySet()), width(), height() + 80, this);
     applyTheme();
@@ -129,7 +129,7 @@ private:
 
 }  // namespace
 
-QWidget *createFlowChatView(EditorMachine &editorMachine, QWidget *parent) {
+QWidget *createFlowChartView(EditorMachine &editorMachine, QWidget *parent) {
   return new DiagramLayerView(editorMachine, EditorLayer::flow, "flowChat", parent);
 }
 

@@ -255,7 +255,7 @@ void InsertCommands::handleTool(const QString &type, EditContext *given) {
     later(panels_->isShowLink(), &TextPanelState::hideLink);
   }
 
-  const auto &hooks = document_keyboard_handler::keyMapHookVos();
+  const auto &hooks = document_keyboard_handler::keyCommandTable();
   const auto it = hooks.constFind(name);
   if (name.isEmpty() || it == hooks.constEnd()) return;
   const QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));

@@ -12,7 +12,7 @@
 #include "editor/outline.h"
 #include "editor/pdf_background.h"
 #include "editor/text_panel_state.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/widget/flow_component_tool.h"
 #include "flow_editor/widget/flow_link_tool.h"
 #include "flow_editor/widget/palette_column.h"
@@ -140,7 +140,7 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   connectGuarded(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
     const bool inPage = now && (now == this || isAncestorOf(now) || now->window()->graphicsProxyWidget());
     pageFocusNode_->setHasFocus(inPage);
-    if (MyPolicySet *flow = em_->flowPolicySet(); flow && !inPage) flow->releaseCtrl();
+    if (FlowPolicySet *flow = em_->flowPolicySet(); flow && !inPage) flow->releaseCtrl();
   });
 
   area_ = new QWidget(this);
@@ -157,7 +157,7 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   shapeTool_ = new ShapeTool(em_, area_);
   linePicker_ = new LinePicker(em_, area_);
   // The flowchart's shape palettes, over the canvas and the lock panel.
-  if (MyPolicySet *flow = em_->flowPolicySet()) {
+  if (FlowPolicySet *flow = em_->flowPolicySet()) {
     palettes_ = new PaletteColumn(*flow, area_);
     palettes_->hide();
     // The style bars of the selected component and link, above the palettes.
@@ -278,7 +278,7 @@ void NotePage::buildLayers() {
   Q_UNUSED(scene);
   tiles_ = new RenderListPanel(em_);
   embed(PageLayer::tiles, tiles_);
-  flow_ = note_page::createFlowChatView(*em_, nullptr);
+  flow_ = note_page::createFlowChartView(*em_, nullptr);
   embed(PageLayer::flow, flow_);
   mind_ = note_page::createMindMapView(*em_, nullptr);
   embed(PageLayer::mind, mind_);
@@ -383,7 +383,7 @@ void NotePage::scheduleGeometryRefresh() {
   });
 }
 
-bool NotePage::isCurrent() const { return !em_->sEditor() || em_->sEditor() == this; }
+bool NotePage::isCurrent() const { return !em_->pageObject() || em_->pageObject() == this; }
 
 void NotePage::measure() {
   const EntityPtr &note = em_->entity();
@@ -613,7 +613,7 @@ void NotePage::resizeEvent(QResizeEvent *event) {
 
 bool NotePage::routeAllowsRequests() const {
   // A page replaced by another (the note was loaded again) does nothing more.
-  if (em_->sEditor() != this) return false;
+  if (em_->pageObject() != this) return false;
   if (!nm_) return true;
   return nm_->mainPage() == QLatin1String("/") || nm_->mainPage() == QLatin1String("/note");
 }
@@ -703,7 +703,7 @@ void NotePage::exportFile(bool print) {
 
 void NotePage::toggleOutline() {
   afterFrame("outline", false, [this] {
-    outline::_openOutlineView(*em_, !em_->isSearchBarShow(), [page = QPointer<NotePage>(this)] {
+    outline::openOutlineView(*em_, !em_->isSearchBarShow(), [page = QPointer<NotePage>(this)] {
       if (page) page->focusSearch();
     });
   });

@@ -66,7 +66,7 @@ class QGraphicsProxyWidget;
 class QKeyEvent;
 class RenderListPanel;
 class RichEditor;
-class SAppBarSearch;
+class AppBarSearch;
 class SearchBarNote;
 class TextPanels;
 class QVBoxLayout;

@@ -237,7 +237,7 @@ bool OutlineViewNote::eventFilter(QObject *watched, QEvent *event) {
     // A tap: pressed and released on the same row's box.
     const bool tapped = row >= 0 && row == pressedRow_;
     pressedRow_ = -1;
-    if (tapped && em_) outline::_selectTitle(*em_, model_->idAt(row));
+    if (tapped && em_) outline::selectTitle(*em_, model_->idAt(row));
   });
   return false;
 }

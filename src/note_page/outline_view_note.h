@@ -7,7 +7,7 @@
 //
 // The rows are a list view over OutlineModel: a long outline costs the rows in
 // view, never a widget per heading. A tap on a row's box puts the caret at
-// the start of its heading and scrolls the page to it (outline::_selectTitle);
+// the start of its heading and scrolls the page to it (outline::selectTitle);
 // a heading deleted since the panel opened is left alone. The list is the one
 // taken when the panel opened; refresh() reads it from the controller again
 // and resets the rows only when it is another list.

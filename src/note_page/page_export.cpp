@@ -147,7 +147,7 @@ void PageExport::exportSimple(bool textOnly, const QString &fileName) {
     page_capture::encodePng(std::move(image), this,
                             guard(lcPageExport, "picture encoded", [this, fileName, failed](QByteArray bytes) {
                               if (bytes.isEmpty()) return failed();
-                              file::exportImageOnMac(
+                              file::exportImage(
                                   bytes, fileName, this,
                                   guard(lcPageExport, "picture saved", [this](const file::Exported &result) {
                                     if (toasts_) {

@@ -60,7 +60,7 @@ bool PageKeys::eventFilter(QObject *watched, QEvent *event) {
   // Enter in the title row: the caret goes back into the text after the next frame.
   if (submit && title == boardTitle) page_->editorMachine()->setInitSelectionNeed(true);
   bool handled = false;
-  guarded(lcPageKeys, "title key", [&] { handled = dispatch_._titleHandleKey(*key) == KeyResult::handled; });
+  guarded(lcPageKeys, "title key", [&] { handled = dispatch_.titleHandleKey(*key) == KeyResult::handled; });
   if (handled) {
     event->accept();
     return true;

@@ -1,7 +1,7 @@
 // Hooks the key dispatch and the text autosave into a note page: the text
 // editor's keyboard action (KeyDispatch::keyHandler over the shortcut table),
 // the page's key listener (allHandleKeyWrapper), the title field's
-// key handler (_titleHandleKey, also for Tab inside the graphics proxy) and
+// key handler (titleHandleKey, also for Tab inside the graphics proxy) and
 // the title handler (TextAutosave::autoSave with the title). The text
 // layer's changes reach the autosave through the controller.
 // The search request of the top bar toggles the outline bar after the page's

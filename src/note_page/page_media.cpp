@@ -49,5 +49,5 @@ void PageMedia::askLink(const QObject *context, std::function<void(const QString
 
 void PageMedia::saveCopy(const QString &source, const QString &name, const QString &extension,
                          const QObject *context, std::function<void(const QString &)> done) {
-  file::exportFileOnPc(source, name, extension, context, std::move(done));
+  file::exportFile(source, name, extension, context, std::move(done));
 }

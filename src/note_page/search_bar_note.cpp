@@ -53,18 +53,18 @@ SearchBarNote::SearchBarNote(EditorMachine *editor, FocusNode *searchFocus, QWid
   setAutoFillBackground(true);
   state_ = new SearchBarNoteState(editor, this);
 
-  search_ = new SAppBarSearch(*searchText_, searchFocus, QStringLiteral("搜索"),
+  search_ = new AppBarSearch(*searchText_, searchFocus, QStringLiteral("搜索"),
                               [this](const QString &text) { state_->searchOnchange(text); },
-                              SAppBarSearch::Options{.autoFocus = true, .height = kFieldHeight, .icon = {},
+                              AppBarSearch::Options{.autoFocus = true, .height = kFieldHeight, .icon = {},
                                                      .onSearch = [this](const QString &) { submit(); }},
                               this);
   search_->setObjectName(QStringLiteral("findField"));
-  replace_ = new SAppBarSearch(*replacementText_, nullptr, QStringLiteral("替换"),
+  replace_ = new AppBarSearch(*replacementText_, nullptr, QStringLiteral("替换"),
                                [this](const QString &text) { state_->setReplacement(text); },
-                               SAppBarSearch::Options{.autoFocus = false, .height = kFieldHeight, .icon = {}, .onSearch = {}},
+                               AppBarSearch::Options{.autoFocus = false, .height = kFieldHeight, .icon = {}, .onSearch = {}},
                                this);
   replace_->setObjectName(QStringLiteral("findField"));
-  for (SAppBarSearch *f : {search_, replace_}) f->setFixedSize(kFieldWidth, kFieldHeight);
+  for (AppBarSearch *f : {search_, replace_}) f->setFixedSize(kFieldWidth, kFieldHeight);
   // A press on the buttons leaves the focus in the search field when it has it.
   setFocusProxy(search_->lineEdit());
 
@@ -134,7 +134,7 @@ void SearchBarNote::setColors(const Colors &colors) {
   hint.setAlpha(128);
   p.setColor(QPalette::PlaceholderText, hint);
   setPalette(p);
-  for (SAppBarSearch *f : {search_, replace_}) {
+  for (AppBarSearch *f : {search_, replace_}) {
     f->setStyleSheet(fieldSheet(colors.secondary));
     f->setPalette(p);
   }

@@ -13,7 +13,7 @@ class EditorMachine;
 class FocusNode;
 class QLabel;
 class QToolButton;
-class SAppBarSearch;
+class AppBarSearch;
 class SearchBarNoteState;
 class SmallOutlineBtn;
 class TextController;
@@ -34,8 +34,8 @@ public:
 
   void setColors(const Colors &colors);
   SearchBarNoteState &state() const { return *state_; }
-  SAppBarSearch *searchField() const { return search_; }
-  SAppBarSearch *replacementField() const { return replace_; }
+  AppBarSearch *searchField() const { return search_; }
+  AppBarSearch *replacementField() const { return replace_; }
   QToolButton *previousButton() const { return prev_; }
   QToolButton *nextButton() const { return next_; }
   SmallOutlineBtn *replaceButton() const { return replaceBtn_; }
@@ -49,8 +49,8 @@ private:
 
   std::unique_ptr<TextController> searchText_, replacementText_;
   SearchBarNoteState *state_ = nullptr;
-  SAppBarSearch *search_ = nullptr;
-  SAppBarSearch *replace_ = nullptr;
+  AppBarSearch *search_ = nullptr;
+  AppBarSearch *replace_ = nullptr;
   QToolButton *prev_ = nullptr;
   QToolButton *next_ = nullptr;
   QLabel *count_ = nullptr;

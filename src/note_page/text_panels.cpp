@@ -8,7 +8,7 @@
 #include "note_page/page_taps.h"
 #include "note_page/panel_places.h"
 #include "note_page/select_tool_panel.h"
-#include "note_page/tool_panel_pc.h"
+#include "note_page/insert_panel.h"
 #include "rich_editor/core/document_layout.h"
 #include "rich_editor/core/edit_context.h"
 #include "ui_kit/theme.h"
@@ -26,7 +26,7 @@ TextPanels::TextPanels(EditorMachine *editor, TextPanelState *panels, InsertComm
   auto onTool = [in](const QString &type) {
     if (in) in->handleTool(type);
   };
-  insert_ = new ToolPanelPc(panels->toolList(), onTool, area);
+  insert_ = new InsertPanel(panels->toolList(), onTool, area);
   select_ = new SelectToolPanel(panels->toolList(), onTool, area);
   link_ = new LinkToolPanel(
       {.follow =
@@ -61,7 +61,7 @@ TextPanels::TextPanels(EditorMachine *editor, TextPanelState *panels, InsertComm
   connect(editor, &EditorMachine::layerChanged, this, &TextPanels::refresh);
 }
 
-ToolPanelPc *TextPanels::insertPanel() const { return insert_.data(); }
+InsertPanel *TextPanels::insertPanel() const { return insert_.data(); }
 SelectToolPanel *TextPanels::selectPanel() const { return select_.data(); }
 LinkToolPanel *TextPanels::linkPanel() const { return link_.data(); }
 EmojiToolPanel *TextPanels::emojiPanel() const { return emoji_.data(); }

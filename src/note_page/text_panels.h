@@ -1,5 +1,5 @@
 // TextPanels: the three panels the note page lays over its page area while
-// the text layer is on top: the insert popup (ToolPanelPc), the selection bar
+// the text layer is on top: the insert popup (InsertPanel), the selection bar
 // (SelectToolPanel), the link bar (LinkToolPanel) and the emoji panel
 // (EmojiToolPanel), stacked in that order.
 // They keep no state of their own: each change of the page's panel state
@@ -24,7 +24,7 @@ class InsertCommands;
 class LinkToolPanel;
 class PageTaps;
 class SelectToolPanel;
-class ToolPanelPc;
+class InsertPanel;
 class QGraphicsProxyWidget;
 class QGraphicsView;
 class QWidget;
@@ -56,7 +56,7 @@ public:
   // The insert list's scroll offset (the page's UP and DOWN keys).
   void scrollInsertList(double offset);
 
-  ToolPanelPc *insertPanel() const;
+  InsertPanel *insertPanel() const;
   SelectToolPanel *selectPanel() const;
   LinkToolPanel *linkPanel() const;
   EmojiToolPanel *emojiPanel() const;
@@ -83,7 +83,7 @@ private:
   QPointer<QGraphicsProxyWidget> board_;
   QPointer<QWidget> editor_;
   // Children of the page area, which may go before this object does.
-  QPointer<ToolPanelPc> insert_;
+  QPointer<InsertPanel> insert_;
   QPointer<SelectToolPanel> select_;
   QPointer<LinkToolPanel> link_;
   QPointer<EmojiToolPanel> emoji_;

@@ -25,7 +25,7 @@ HomePage::HomePage(const AppContext &context, EditorMachine *editorMachine, QWid
   AppContext c = context;
   if (editorMachine_) c.editorMachine = editorMachine_;
   actions_ = new HomeActions(c, this);
-  view_ = new PcView(c, actions_, this);
+  view_ = new HomeView(c, actions_, this);
   body()->addWidget(view_);
   view_->left()->userLabel()->setSyncRun([this] { dataInit(); });
   if (c.noteMachine)

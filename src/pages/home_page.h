@@ -1,6 +1,6 @@
 // The page of the route "/": the home window. It measures the note area from
 // the window on every rebuild (store notification or resize) and hands the
-// measures to the page controller, lays out the three columns (PcView), and
+// measures to the page controller, lays out the three columns (HomeView), and
 // after its first frame refreshes the account (and, with sync on, runs the
 // full sync) and fetches the fonts of PDF output. The window's pieces live
 // in src/widgets (home_layout.h, note_list.h).
@@ -9,14 +9,14 @@
 
 class EditorMachine;
 class HomeActions;
-class PcView;
+class HomeView;
 
 class HomePage : public PageScaffold {
   Q_OBJECT
 public:
   HomePage(const AppContext &context, EditorMachine *editorMachine, QWidget *parent = nullptr);
   EditorMachine *editorMachine() const { return editorMachine_; }
-  PcView *view() const { return view_; }
+  HomeView *view() const { return view_; }
   HomeActions *actions() const { return actions_; }
 
   // The editor width for a window width: W - k by the column switches.
@@ -38,7 +38,7 @@ protected:
 private:
   EditorMachine *editorMachine_;
   HomeActions *actions_ = nullptr;
-  PcView *view_ = nullptr;
+  HomeView *view_ = nullptr;
   bool started_ = false;
   bool queued_ = false;
 };

@@ -15,13 +15,13 @@ using ListKind = PdfNode::ListKind;
 // emoji font when the text holds one).
 std::pair<PdfTextStyle, PdfTextStyle> nodeStyles(const PdfMappingContext &c, const PdfNode &node, bool emoji) {
   PdfTextStyle preview = c.styles.previewBase();
-  PdfTextStyle pdf = c.styles.gerPwFontStyle(QStringLiteral("normal"));
+  PdfTextStyle pdf = c.styles.getPwFontStyle(QStringLiteral("normal"));
   if (node.kind == Kind::listItem && node.listKind == ListKind::code) {
     const QColor colour = node.indent == -1 ? QColor(76, 175, 80) : QColor(Qt::white);
     preview.color = pdf.color = colour;
   } else if (node.kind == Kind::listItem && node.listKind == ListKind::blockquote) {
-    preview.color = c.styles.gerFontStyle(QStringLiteral("blockquote")).color;
-    pdf.color = c.styles.gerPwFontStyle(QStringLiteral("blockquote")).color;
+    preview.color = c.styles.getFontStyle(QStringLiteral("blockquote")).color;
+    pdf.color = c.styles.getPwFontStyle(QStringLiteral("blockquote")).color;
   }
   if (emoji) {
     preview = c.styles.withEmoji(preview);
@@ -37,7 +37,7 @@ struct Span {
 
 PdfElementPtr placeholder(const PdfMappingContext &c, const QString &text, qreal width, qreal height) {
   return std::make_shared<PdfPlaceholderElement>(text, c.styles.previewBase(),
-                                                 c.styles.gerPwFontStyle(QStringLiteral("normal")), width, height);
+                                                 c.styles.getPwFontStyle(QStringLiteral("normal")), width, height);
 }
 
 PdfElementPtr mapText(const PdfMappingContext &c, const PdfNode &node, qreal b) {
@@ -52,7 +52,7 @@ PdfElementPtr mapText(const PdfMappingContext &c, const PdfNode &node, qreal b) 
       spec.lead = PdfTextElement::Lead::number;
       spec.number = QString::number(node.index) + QLatin1Char('.');
       spec.numberPreview = c.styles.previewBase();
-      spec.numberPdf = c.styles.gerPwFontStyle(QStringLiteral("normal"));
+      spec.numberPdf = c.styles.getPwFontStyle(QStringLiteral("normal"));
       break;
     case ListKind::unordered: spec.lead = PdfTextElement::Lead::bullet; break;
     case ListKind::blockquote: spec.block = PdfTextElement::Block::quote; break;
@@ -98,7 +98,7 @@ PdfElementPtr mapImage(const PdfMappingContext &c, const PdfNode &node, qreal pa
   const std::optional<QSize> natural = naturalSize(source);
   if (!natural) return placeholder(c, kUnreadablePicture, b, 40);
   const QSizeF shown = shownPictureSize(*stored, QSizeF(*natural), pageHeight, b, c.maxPictureHeight);
-  return std::make_shared<PdfImageElement>(std::move(source), shown, pdf_images::reduceAligment(node.altText), b);
+  return std::make_shared<PdfImageElement>(std::move(source), shown, pdf_images::reduceAlignment(node.altText), b);
 }
 
 PdfElementPtr mapTable(const PdfMappingContext &c, const PdfNode &node, qreal b) {

@@ -214,7 +214,7 @@ void ExportContentState::saved(const std::shared_ptr<const QString> &temp, const
     return;
   }
   printing_ = true;  // the save dialog is open
-  file::exportFileOnPc(*temp, fileNameFor(source_.title), QStringLiteral("pdf"), this,
+  file::exportFile(*temp, fileNameFor(source_.title), QStringLiteral("pdf"), this,
                        [this, temp](const QString &result) {
                          printing_ = false;
                          emit phaseChanged();

@@ -43,7 +43,7 @@ std::optional<QSizeF> reduceSize(const QString &altText) {
   return QSizeF(w, h);
 }
 
-Align reduceAligment(const QString &altText) {
+Align reduceAlignment(const QString &altText) {
   const QStringList parts = altText.split(QStringLiteral("::"));
   const QString mark = parts.value(2);
   if (mark == QLatin1String("l")) return Align::left;

@@ -26,7 +26,7 @@ std::optional<QString> reduceUrl(const QString &source, const QString &dataPath)
 // text has no such part; none when the part is there but not two positive numbers.
 std::optional<QSizeF> reduceSize(const QString &altText);
 // Left for "l", right for "r" in the third "::" part, else centre.
-Align reduceAligment(const QString &altText);
+Align reduceAlignment(const QString &altText);
 // The address of a network picture ("{Link}/" removed), or "" for other sources.
 QString linkAddress(const QString &source);
 // Whether the source names a video file.

@@ -55,8 +55,8 @@ Column buildColumn(const PdfMappingContext &context, const QList<PdfNode> &group
   Column column;
   qreal pending = 0;
   if (first) {
-    column.append({0, std::make_shared<PdfLineElement>(title, context.styles.gerFontStyle(QStringLiteral("header3")),
-                                                       context.styles.gerPwFontStyle(QStringLiteral("header3")),
+    column.append({0, std::make_shared<PdfLineElement>(title, context.styles.getFontStyle(QStringLiteral("header3")),
+                                                       context.styles.getPwFontStyle(QStringLiteral("header3")),
                                                        kContentWidth, 24, Qt::AlignTop | Qt::AlignHCenter)});
     pending = kGap;
   }
@@ -133,7 +133,7 @@ QList<Page> flow(const QList<Column> &columns, qreal bodyHeight) {
 
 void paintPdfPage(QPainter &p, const Page &page, const QList<Column> &columns, const PdfPageSettings &settings,
                   const PdfStyleSheet &styles) {
-  const PdfTextStyle normal = styles.gerPwFontStyle(QStringLiteral("normal"));
+  const PdfTextStyle normal = styles.getPwFontStyle(QStringLiteral("normal"));
   if (settings.headerPosition != 0) {
     const QRectF band(kSideMargin, kBandSpace, kContentWidth, kBand - kBandSpace);
     paintStyledLine(p, band, settings.header, normal, horizontal(settings.headerPosition) | Qt::AlignTop,

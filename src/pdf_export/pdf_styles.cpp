@@ -30,7 +30,7 @@ QString dataFont(const QString &dataPath, const QString &name) {
   if (dataPath.isEmpty()) return {};
   const QString folder = dataPath + QStringLiteral("/fonts");
   const QString path = folder + u'/' + name + QStringLiteral(".ttf");
-  if (!file::isInside(folder, path) || !file::isFileExit(path)) return {};
+  if (!file::isInside(folder, path) || !file::isFileExists(path)) return {};
   return registerFile(path);
 }
 }  // namespace
@@ -100,9 +100,9 @@ PdfTextStyle PdfStyleSheet::withEmoji(PdfTextStyle style) const {
   return style;
 }
 
-PdfTextStyle PdfStyleSheet::gerFontStyle(const QString &name) const { return styled(previewBase_, name, false); }
+PdfTextStyle PdfStyleSheet::getFontStyle(const QString &name) const { return styled(previewBase_, name, false); }
 
-PdfTextStyle PdfStyleSheet::gerPwFontStyle(const QString &name) const { return styled(pdfBase_, name, true); }
+PdfTextStyle PdfStyleSheet::getPwFontStyle(const QString &name) const { return styled(pdfBase_, name, true); }
 
 PdfTextStyle PdfStyleSheet::styled(PdfTextStyle s, const QString &name, bool pdf) const {
   static const QStringList headers{"header1", "header2", "header3", "header4", "header5", "header6"};

@@ -63,9 +63,9 @@ public:
   const PdfTextStyle &previewBase() const { return previewBase_; }
   const PdfTextStyle &pdfBase() const { return pdfBase_; }
   // The preview style of a name.
-  PdfTextStyle gerFontStyle(const QString &name) const;
+  PdfTextStyle getFontStyle(const QString &name) const;
   // The PDF style of a name.
-  PdfTextStyle gerPwFontStyle(const QString &name) const;
+  PdfTextStyle getPwFontStyle(const QString &name) const;
   // The style with the emoji font as its fallback.
   PdfTextStyle withEmoji(PdfTextStyle style) const;
   // A style changed as the name says (what a named run adds to its parent's style).

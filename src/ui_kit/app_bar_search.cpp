@@ -26,7 +26,7 @@ QPixmap canvas(int size) {
 }
 }  // namespace
 
-QIcon SAppBarSearch::cancelIcon(const QColor &color) {
+QIcon AppBarSearch::cancelIcon(const QColor &color) {
   QPixmap pm = canvas(kIconSize);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
@@ -39,7 +39,7 @@ QIcon SAppBarSearch::cancelIcon(const QColor &color) {
   return QIcon(pm);
 }
 
-QIcon SAppBarSearch::magnifierIcon(const QColor &color) {
+QIcon AppBarSearch::magnifierIcon(const QColor &color) {
   QPixmap pm = canvas(kIconSize);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
@@ -49,11 +49,11 @@ QIcon SAppBarSearch::magnifierIcon(const QColor &color) {
   return QIcon(pm);
 }
 
-SAppBarSearch::SAppBarSearch(TextController &controller, FocusNode *focus, const QString &hint, Callback onChange,
+AppBarSearch::AppBarSearch(TextController &controller, FocusNode *focus, const QString &hint, Callback onChange,
                              QWidget *parent)
-    : SAppBarSearch(controller, focus, hint, std::move(onChange), Options{}, parent) {}
+    : AppBarSearch(controller, focus, hint, std::move(onChange), Options{}, parent) {}
 
-SAppBarSearch::SAppBarSearch(TextController &controller, FocusNode *focus, const QString &hint, Callback onChange,
+AppBarSearch::AppBarSearch(TextController &controller, FocusNode *focus, const QString &hint, Callback onChange,
                              const Options &options, QWidget *parent)
     : QWidget(parent), controller_(&controller), focus_(focus), onChange_(std::move(onChange)), options_(options) {
   setObjectName(QStringLiteral("searchField"));
@@ -91,7 +91,7 @@ SAppBarSearch::SAppBarSearch(TextController &controller, FocusNode *focus, const
   clear_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
   clear_->setCursor(Qt::PointingHandCursor);
   row->addWidget(clear_);
-  connectGuarded(clear_, &QToolButton::clicked, this, lcSearchField, "clear", [this] { _onClearInput(); });
+  connectGuarded(clear_, &QToolButton::clicked, this, lcSearchField, "clear", [this] { onClearInput(); });
 
   setFieldHeight(options_.height);
   applyIcon();
@@ -99,7 +99,7 @@ SAppBarSearch::SAppBarSearch(TextController &controller, FocusNode *focus, const
 
   // Emptied before listening: creating the field calls nobody back.
   controller_->clear();
-  listener_ = controller_->addListener([this] { _onSearchChange(); });
+  listener_ = controller_->addListener([this] { onSearchChange(); });
   pullFromController();
   updateSuffix();
 
@@ -119,37 +119,37 @@ SAppBarSearch::SAppBarSearch(TextController &controller, FocusNode *focus, const
   }
 }
 
-SAppBarSearch::~SAppBarSearch() {
+AppBarSearch::~AppBarSearch() {
   // Stops listening, then empties the controller: nobody is called back.
   controller_->removeListener(listener_);
   controller_->clear();
   if (focus_) focus_->setHasFocus(false);
 }
 
-void SAppBarSearch::setHint(const QString &hint) {
+void AppBarSearch::setHint(const QString &hint) {
   if (edit_->placeholderText() != hint) edit_->setPlaceholderText(hint);
 }
 
-void SAppBarSearch::setFieldHeight(int height) {
+void AppBarSearch::setFieldHeight(int height) {
   options_.height = height;
   setFixedHeight(height);
   clear_->setFixedSize(kClearWidth, height);
   iconBox_->setFixedHeight(height);
 }
 
-void SAppBarSearch::setIcon(const QIcon &icon) {
+void AppBarSearch::setIcon(const QIcon &icon) {
   options_.icon = icon;
   applyIcon();
 }
 
-void SAppBarSearch::applyIcon() {
+void AppBarSearch::applyIcon() {
   const QIcon icon = options_.icon.isNull() ? magnifierIcon(palette().color(QPalette::WindowText)) : options_.icon;
   iconBox_->setPixmap(icon.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
 }
 
-bool SAppBarSearch::isTextEmpty() const { return controller_->text().isEmpty(); }
+bool AppBarSearch::isTextEmpty() const { return controller_->text().isEmpty(); }
 
-void SAppBarSearch::pushToController() {
+void AppBarSearch::pushToController() {
   // One value from the line edit: text and selection together, so a typed
   // character is one change, not a text change followed by a caret change.
   const int cursor = edit_->cursorPosition();
@@ -162,7 +162,7 @@ void SAppBarSearch::pushToController() {
   controller_->setValue({edit_->text(), base, cursor});
 }
 
-void SAppBarSearch::pullFromController() {
+void AppBarSearch::pullFromController() {
   const TextValue &v = controller_->value();
   syncing_ = true;
   if (edit_->text() != v.text) edit_->setText(v.text);
@@ -171,7 +171,7 @@ void SAppBarSearch::pullFromController() {
   syncing_ = false;
 }
 
-void SAppBarSearch::_onSearchChange() {
+void AppBarSearch::onSearchChange() {
   guarded(lcSearchField, "change", [&] {
     pullFromController();
     updateSuffix();
@@ -182,14 +182,14 @@ void SAppBarSearch::_onSearchChange() {
   });
 }
 
-void SAppBarSearch::_onClearInput() {
+void AppBarSearch::onClearInput() {
   controller_->clear();
   updateSuffix();
 }
 
-void SAppBarSearch::updateSuffix() { clear_->setVisible(!isTextEmpty()); }
+void AppBarSearch::updateSuffix() { clear_->setVisible(!isTextEmpty()); }
 
-void SAppBarSearch::showEvent(QShowEvent *event) {
+void AppBarSearch::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
   if (!shownOnce_) {
     shownOnce_ = true;
@@ -197,7 +197,7 @@ void SAppBarSearch::showEvent(QShowEvent *event) {
   }
 }
 
-bool SAppBarSearch::eventFilter(QObject *watched, QEvent *event) {
+bool AppBarSearch::eventFilter(QObject *watched, QEvent *event) {
   if (watched == edit_ && focus_) {
     if (event->type() == QEvent::FocusIn) focus_->setHasFocus(true);
     else if (event->type() == QEvent::FocusOut) focus_->setHasFocus(false);
@@ -205,7 +205,7 @@ bool SAppBarSearch::eventFilter(QObject *watched, QEvent *event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void SAppBarSearch::changeEvent(QEvent *event) {
+void AppBarSearch::changeEvent(QEvent *event) {
   if (event->type() == QEvent::PaletteChange) {
     applyIcon();
     applyTextColors();
@@ -213,7 +213,7 @@ void SAppBarSearch::changeEvent(QEvent *event) {
   QWidget::changeEvent(event);
 }
 
-void SAppBarSearch::applyTextColors() {
+void AppBarSearch::applyTextColors() {
   // The input's style sheet stops the theme's palette at the input: its text
   // and hint colours are handed on from the field's palette.
   QPalette p = edit_->palette();

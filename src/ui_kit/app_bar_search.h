@@ -1,4 +1,4 @@
-// SAppBarSearch: the one-line search input over a caller's TextController.
+// AppBarSearch: the one-line search input over a caller's TextController.
 // The field keeps no text of its own: its line edit and the controller are
 // bound both ways, and every change of the controller's value (text, caret or
 // selection, from the field or from elsewhere) calls the change callback once
@@ -19,7 +19,7 @@ class QLineEdit;
 class QToolButton;
 class QLabel;
 
-class SAppBarSearch : public QWidget {
+class AppBarSearch : public QWidget {
   Q_OBJECT
 public:
   using Callback = std::function<void(const QString &)>;
@@ -31,11 +31,11 @@ public:
   };
 
   // focus may be null (the field then has only its own focus).
-  SAppBarSearch(TextController &controller, FocusNode *focus, const QString &hint, Callback onChange,
+  AppBarSearch(TextController &controller, FocusNode *focus, const QString &hint, Callback onChange,
                 const Options &options, QWidget *parent = nullptr);
-  SAppBarSearch(TextController &controller, FocusNode *focus, const QString &hint, Callback onChange,
+  AppBarSearch(TextController &controller, FocusNode *focus, const QString &hint, Callback onChange,
                 QWidget *parent = nullptr);
-  ~SAppBarSearch() override;
+  ~AppBarSearch() override;
 
   // The caller's latest parameters; read at each use.
   void setHint(const QString &hint);
@@ -58,8 +58,8 @@ protected:
   void changeEvent(QEvent *event) override;
 
 private:
-  void _onSearchChange();
-  void _onClearInput();
+  void onSearchChange();
+  void onClearInput();
   void pushToController();
   void pullFromController();
   void updateSuffix();

@@ -53,7 +53,7 @@ QString fontFilePath(const QString &family, const QString &dataPath) {
 QString chooseFamily(const QString &family, const QString &dataPath) {
   if (family == kDefaultFamily) return kDefaultFamily;
   const QString path = fontFilePath(family, dataPath);
-  if (path.isEmpty() || !file::isFileExit(path)) return kDefaultFamily;
+  if (path.isEmpty() || !file::isFileExists(path)) return kDefaultFamily;
 
   const QFileInfo info(path);
   Loaded &slot = loadedFonts()[family];

@@ -124,7 +124,7 @@ SecretDialog::SecretDialog(const Colors &colors, QWidget *parent) : QWidget(pare
                                 [this] { answer(std::nullopt); }, this);
   cancel_->setObjectName(QStringLiteral("cancelButton"));
   ok_ = new SmallOutlineBtn({100, 40, QStringLiteral("确认"), 16, Qt::white, 400, colors_.primary, colors_.primary},
-                            [this] { _applyLink(); }, this);
+                            [this] { applyLink(); }, this);
   ok_->setObjectName(QStringLiteral("okButton"));
   actions->addWidget(cancel_);
   actions->addSpacing(10);
@@ -134,7 +134,7 @@ SecretDialog::SecretDialog(const Colors &colors, QWidget *parent) : QWidget(pare
 
   setObscure(true);
   connectGuarded(eye_, &QToolButton::clicked, this, [this] { setObscure(!obscure_); });
-  connectGuarded(field_, &QLineEdit::textChanged, this, [this](const QString &t) { _linkChanged(t); });
+  connectGuarded(field_, &QLineEdit::textChanged, this, [this](const QString &t) { onLinkChanged(t); });
   // Enter answers whatever was typed, the empty text included.
   connectGuarded(field_, &QLineEdit::returnPressed, this, [this] { answer(text_); });
   setFocusProxy(field_);
@@ -149,9 +149,9 @@ void SecretDialog::setObscure(bool obscure) {
   eye_->setIcon(eyeIcon(!obscure));
 }
 
-void SecretDialog::_linkChanged(const QString &text) { text_ = text; }
+void SecretDialog::onLinkChanged(const QString &text) { text_ = text; }
 
-void SecretDialog::_applyLink() {
+void SecretDialog::applyLink() {
   if (text_.isEmpty()) return;
   answer(text_);
 }

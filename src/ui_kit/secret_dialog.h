@@ -32,8 +32,8 @@ public:
   SmallOutlineBtn *cancelButton() const { return cancel_; }
   SmallOutlineBtn *okButton() const { return ok_; }
 
-  void _linkChanged(const QString &text);
-  void _applyLink();
+  void onLinkChanged(const QString &text);
+  void applyLink();
 
 signals:
   // Emitted once: the typed text, or none.

@@ -2,7 +2,7 @@
 // arrow keys activate the focused button (as Enter and Space do) instead of
 // moving the focus. Widgets that handle these keys themselves (text fields,
 // lists, the editor) keep them. Installed once on the application; the window
-// refuses Tab focus moves itself (see MyApp).
+// refuses Tab focus moves itself (see AppRoot).
 #pragma once
 #include <QObject>
 

@@ -5,7 +5,7 @@
 #include "editor/change_loop.h"
 #include "editor/editor_machine.h"
 #include "ui_kit/theme.h"
-#include "note_page/d_editor.h"
+#include "note_page/note_area.h"
 #include "ui_kit/progress_circle.h"
 #include "widgets/home_actions.h"
 #include "widgets/menu_drawer.h"
@@ -154,7 +154,7 @@ RightSide::RightSide(const AppContext &context, HomeActions *actions, QWidget *p
   outer->addStretch();
 
   progress_ = new ProgressCircle(60, this);
-  editor_ = new DEditor(context_.noteMachine, context_.editorMachine, context_.textAutosave, this);
+  editor_ = new NoteArea(context_.noteMachine, context_.editorMachine, context_.textAutosave, this);
   editor_->setThemeHolder(context_.theme);
   editor_->setDialogs(context_.dialogs);
   editor_->setToastService(context_.toast);
@@ -253,7 +253,7 @@ void RightSide::paintEvent(QPaintEvent *) {
 
 // ---- the layout ------------------------------------------------------------------
 
-PcView::PcView(const AppContext &context, HomeActions *actions, QWidget *parent)
+HomeView::HomeView(const AppContext &context, HomeActions *actions, QWidget *parent)
     : QWidget(parent), context_(context), actions_(actions) {
   setObjectName(QStringLiteral("pcView"));
   left_ = new LeftSide(context_, this, actions);
@@ -267,27 +267,27 @@ PcView::PcView(const AppContext &context, HomeActions *actions, QWidget *parent)
   if (NoteMachine *store = context_.noteMachine) {
     // The switches size the columns; the filter, the note count, the open
     // note (and its reload request) and the error text show in the centre and right.
-    connect(store, &NoteMachine::settingsChanged, this, &PcView::scheduleRefresh);
+    connect(store, &NoteMachine::settingsChanged, this, &HomeView::scheduleRefresh);
     connect(store, &NoteMachine::listsChanged, this, [this] { queueRefresh(centreColumn | rightColumn); });
     connect(store, &NoteMachine::currentEntityChanged, this, [this] { queueRefresh(centreColumn | rightColumn); });
     connect(store, &NoteMachine::errorTextChanged, this, [this] { queueRefresh(rightColumn); });
   }
-  if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, &PcView::scheduleRefresh);
+  if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, &HomeView::scheduleRefresh);
   refresh();
 }
 
-void PcView::scheduleRefresh() { queueRefresh(allColumns); }
+void HomeView::scheduleRefresh() { queueRefresh(allColumns); }
 
-void PcView::queueRefresh(int columns) {
+void HomeView::queueRefresh(int columns) {
   const bool queued = queued_ != 0;
   queued_ |= columns;
   if (queued) return;
   QTimer::singleShot(0, this, [this] { refreshColumns(std::exchange(queued_, 0)); });
 }
 
-void PcView::refresh() { refreshColumns(allColumns); }
+void HomeView::refresh() { refreshColumns(allColumns); }
 
-void PcView::refreshColumns(int columns) {
+void HomeView::refreshColumns(int columns) {
   if (columns & leftColumn) left_->refresh();
   if (columns & centreColumn) centre_->refresh();
   if (columns & rightColumn) right_->refresh();
@@ -295,7 +295,7 @@ void PcView::refreshColumns(int columns) {
   update();
 }
 
-void PcView::layoutColumns() {
+void HomeView::layoutColumns() {
   const int h = height();
   const int lw = left_->currentWidth(), cw = centre_->currentWidth();
   left_->setGeometry(0, 0, lw, h);
@@ -314,12 +314,12 @@ void PcView::layoutColumns() {
   }
 }
 
-void PcView::resizeEvent(QResizeEvent *event) {
+void HomeView::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
   layoutColumns();
 }
 
-void PcView::paintEvent(QPaintEvent *) {
+void HomeView::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.fillRect(rect(), themeOf(context_.theme).colorScheme.secondary);
 }

@@ -1,4 +1,4 @@
-// The desktop layout of the home window (PcView): the left column (LeftSide),
+// The desktop layout of the home window (HomeView): the left column (LeftSide),
 // the centre column with the search band and the note list (CenterSide, in
 // note_list.h) and the right column (RightSide) with its top strip over the
 // note area. Resize strips sit on the top, right, bottom-right corner and
@@ -17,7 +17,7 @@
 #include <QWidget>
 
 class CenterSide;
-class DEditor;
+class NoteArea;
 class HomeActions;
 class MenuDrawer;
 class UserLabel;
@@ -81,7 +81,7 @@ private:
 
 // The right column: the top strip over one of three bodies: the "新建笔记"
 // view (no open note), a progress circle (the store holds no record at all) or
-// the note area DEditor.
+// the note area NoteArea.
 // The note area answers the empty-note hint's window links (PageLinks): a
 // new child note through the home actions, a background PDF through the top
 // bar's tool bar.
@@ -94,7 +94,7 @@ public:
   Body body() const { return body_; }
   TopBarStrip *topBar() const { return top_; }
   TopBar *bar() const { return bar_; }
-  DEditor *editor() const { return editor_; }
+  NoteArea *editor() const { return editor_; }
   QAbstractButton *newNoteButton() const { return newNote_; }
   QLabel *errorLabel() const { return error_; }
   // Layout flags handed to the top bar.
@@ -122,16 +122,16 @@ private:
   QLabel *error_ = nullptr;
   QString errorText_;  // the store's error text, whole
   ProgressCircle *progress_ = nullptr;
-  DEditor *editor_ = nullptr;
+  NoteArea *editor_ = nullptr;
   Body body_ = Body::newNote;
   bool narrow_ = false, veryNarrow_ = false, portrait_ = false;
   bool loopStarted_ = false;
 };
 
-class PcView : public QWidget {
+class HomeView : public QWidget {
   Q_OBJECT
 public:
-  PcView(const AppContext &context, HomeActions *actions, QWidget *parent = nullptr);
+  HomeView(const AppContext &context, HomeActions *actions, QWidget *parent = nullptr);
 
   LeftSide *left() const { return left_; }
   CenterSide *centre() const { return centre_; }

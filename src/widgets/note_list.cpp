@@ -539,8 +539,8 @@ SearchBarController::SearchBarController(const AppContext &context, std::functio
   row->addSpacing(20);
   NoteMachine *store = context_.noteMachine;
   FocusNode *focus = context_.editorMachine ? context_.editorMachine->searchFocusNode() : nullptr;
-  field_ = new SAppBarSearch(store->searchController(), focus, hintFor(store->curFoldText()), std::move(onChange),
-                             SAppBarSearch::Options{.height = 40}, this);
+  field_ = new AppBarSearch(store->searchController(), focus, hintFor(store->curFoldText()), std::move(onChange),
+                             AppBarSearch::Options{.height = 40}, this);
   field_->setFixedWidth(210);
   row->addWidget(field_, 0, Qt::AlignTop);
   row->addStretch();

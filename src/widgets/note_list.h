@@ -19,7 +19,7 @@
 #include <vector>
 
 class HomeActions;
-class SAppBarSearch;
+class AppBarSearch;
 class QLabel;
 
 namespace note_list {
@@ -163,14 +163,14 @@ class SearchBarController : public QWidget {
 public:
   SearchBarController(const AppContext &context, std::function<void(const QString &)> onChange,
                       QWidget *parent = nullptr);
-  SAppBarSearch *field() const { return field_; }
+  AppBarSearch *field() const { return field_; }
   // "搜索笔记" in place of "所有笔记", otherwise the filter's caption.
   static QString hintFor(const QString &foldText);
   void refresh();
 
 private:
   AppContext context_;
-  SAppBarSearch *field_ = nullptr;
+  AppBarSearch *field_ = nullptr;
 };
 
 // The centre column: 233 wide while the store's "bar" is 2, 0 (and empty)

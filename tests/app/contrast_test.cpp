@@ -10,8 +10,8 @@
 #include "diagram_editor/widget/diagram_editor_canvas.h"
 #include "drawing_board/paint_content.h"
 #include "drawing_board/painter_tool.h"
-#include "flow_editor/data/custom_component_data.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/data/flow_component_data.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/widget/overlay/component_text.h"
 #include "note_page/search_bar_note.h"
 #include "rich_editor/view/editor_view.h"
@@ -98,10 +98,10 @@ struct FlowShot {
 // `editing`: the shape's text field is open over it (with an empty text its hint shows).
 FlowShot flowShot(bool dark, QRgb fill, QRgb ink, const QString &label = QStringLiteral("流程 Step"),
                   bool editing = false) {
-  MyPolicySet policy;
+  FlowPolicySet policy;
   DiagramEditorContext context(policy);
   policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
-  auto record = std::make_unique<MyComponentData>(fill, ink, ink, label);
+  auto record = std::make_unique<FlowComponentData>(fill, ink, ink, label);
   auto shape = std::make_shared<ComponentData>(std::move(record), QSizeF(10, 10), QSizeF(120, 60), QStringLiteral("rect"));
   shape->id = QStringLiteral("s");
   shape->position = QPointF(20, 20);
@@ -154,7 +154,7 @@ Shot findShot(bool dark) {
   auto *bar = new SearchBarNote(nullptr, nullptr, &host);
   bar->setColors({t.colorScheme.secondary, t.colorScheme.onSecondary, t.colorScheme.surface, t.colorScheme.outline});
   host.show();
-  SAppBarSearch *field = bar->searchField();
+  AppBarSearch *field = bar->searchField();
   QWidget *edit = field->lineEdit();
   // Clear of the field's light border.
   const QRect inside = QRect(field->mapTo(&host, QPoint()), field->size()).adjusted(5, 5, -5, -5);

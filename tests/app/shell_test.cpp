@@ -1,5 +1,5 @@
 #include "app/app_shell.h"
-#include "app/my_app.h"
+#include "app/app_root.h"
 #include "app/startup.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
@@ -31,10 +31,10 @@
 
 namespace {
 struct Shell : ::testing::Test {
-  std::unique_ptr<MyApp> app;
+  std::unique_ptr<AppRoot> app;
   void SetUp() override {
     file::useDataFolder(testenv::freshDir("shell-data"));
-    app = std::make_unique<MyApp>(MyApp::Options{false});
+    app = std::make_unique<AppRoot>(AppRoot::Options{false});
     app->resize(1000, 700);
   }
   AppLifecycleReactor &shell() { return *app->shell(); }
@@ -213,8 +213,8 @@ TEST_F(Shell, DialogsOverTheOpenNoteKeepTheKeyboard) {
   app->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
   EditorMachine *em = shell().context().editorMachine;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<NotePage *>(em->sEditor()) && !em->isInit(); }, 10000));
-  auto *page = qobject_cast<NotePage *>(em->sEditor());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<NotePage *>(em->pageObject()) && !em->isInit(); }, 10000));
+  auto *page = qobject_cast<NotePage *>(em->pageObject());
   int steps = 0;
   QObject::connect(page, &NotePage::requestsDone, page, [&] { ++steps; });
   // The page runs its focus step while the dialog is open.

@@ -1,4 +1,4 @@
-#include "app/my_app.h"
+#include "app/app_root.h"
 #include "app/startup.h"
 #include "base/preferences.h"
 
@@ -17,7 +17,7 @@ TEST(Startup, WindowSizeFromPreferences) {
 }
 
 TEST(Startup, WindowIsFramelessWhiteAndNeverBelowMinimum) {
-  MyApp window;
+  AppRoot window;
   startup::applyWindowOptions(&window, QSize(1160, 720));
   EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_EQ(window.size(), QSize(1160, 720));
@@ -27,7 +27,7 @@ TEST(Startup, WindowIsFramelessWhiteAndNeverBelowMinimum) {
 }
 
 TEST(Startup, ResizeOfShownWindowStoresSize) {
-  MyApp window;
+  AppRoot window;
   startup::applyWindowOptions(&window, QSize(1160, 720));
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -42,13 +42,13 @@ TEST(Startup, MaximisedWindowComesBackMaximisedOverItsNormalSize) {
   preferences::remove("window_maximized");
   startup::storeWindowSize(1000, 640);
   // A window started as the program starts it, from the stored options.
-  auto start = [](MyApp &window) {
+  auto start = [](AppRoot &window) {
     startup::applyWindowOptions(&window, startup::storedWindowSize());
     startup::showWindow(&window);
     return QTest::qWaitForWindowExposed(&window);
   };
   {
-    MyApp window;
+    AppRoot window;
     ASSERT_TRUE(start(window));
     EXPECT_FALSE(window.isMaximized());
     window.showMaximized();
@@ -57,7 +57,7 @@ TEST(Startup, MaximisedWindowComesBackMaximisedOverItsNormalSize) {
   EXPECT_EQ(preferences::getBool("window_maximized"), true);
   EXPECT_EQ(startup::storedWindowSize(), QSize(1000, 640));
 
-  MyApp next;
+  AppRoot next;
   ASSERT_TRUE(start(next));
   EXPECT_TRUE(next.isMaximized());
   next.showNormal();

@@ -151,7 +151,7 @@ TEST_F(FileOps, SaveImageAndCopies) {
   file::onlyCopyFile("dst.txt", "src.txt");
   EXPECT_EQ(file::readFile("dst.txt"), "source");
 
-  EXPECT_FALSE(file::isFileExit(file::localFile("nope")));
+  EXPECT_FALSE(file::isFileExists(file::localFile("nope")));
   EXPECT_FALSE(file::readFileAsBytesSync(file::localFile("nope")).has_value());
   EXPECT_EQ(*file::readFileAsBytesSync(file::localFile("src.txt")), QByteArray("source"));
 }

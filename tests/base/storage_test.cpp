@@ -123,42 +123,42 @@ TEST_F(StorageTest, ExportsAddExtensionsToTheFileName) {
                {dir + "/my.notes/report", dir + "/my.notes/report.md"}};
   for (const auto &c : cases) {
     dialog.answer = c.chosen;
-    file::exportFileOnPc(old + "/file/pic.png", "report", "md", &page, toText);
+    file::exportFile(old + "/file/pic.png", "report", "md", &page, toText);
     EXPECT_EQ(text, c.written);
     EXPECT_EQ(get(c.written), "img");
   }
   EXPECT_EQ(dialog.lastTitle, QStringLiteral("请选择导出的文件夹"));
   dialog.answer = std::nullopt;
-  file::exportFileOnPc(old + "/file/pic.png", "r", "md", &page, toText);
+  file::exportFile(old + "/file/pic.png", "r", "md", &page, toText);
   EXPECT_EQ(text, QStringLiteral("Error: 您没有选择文件夹"));
   dialog.answer = dir + "/x.md";
-  file::exportFileOnPc(old + "/missing", "r", "md", &page, toText);
+  file::exportFile(old + "/missing", "r", "md", &page, toText);
   EXPECT_TRUE(text.startsWith("Error: "));
 
   dialog.answer = dir + "/photo";
-  file::exportImageOnMac("png", "photo", &page, toExported);
+  file::exportImage("png", "photo", &page, toExported);
   EXPECT_EQ(exported.path, dir + "/photo.png");
   EXPECT_EQ(dialog.lastProposed, "photo.png");
   EXPECT_EQ(dialog.lastExtensions, (QStringList{"jpg", "png"}));
   dialog.answer = dir + "/photo.JPG";
-  file::exportImageOnMac("jpg", "photo", &page, toExported);
+  file::exportImage("jpg", "photo", &page, toExported);
   EXPECT_EQ(exported.path, dir + "/photo.JPG");
   dialog.answer = std::nullopt;
-  file::exportImageOnMac("x", "p", &page, toExported);
+  file::exportImage("x", "p", &page, toExported);
   EXPECT_EQ(exported.path, "");
   EXPECT_EQ(exported.error, "");
 
   dialog.answer = dir + "/plain";
-  file::exportEntityOnPc("text", "n.md", &page, toExported);
+  file::exportEntity("text", "n.md", &page, toExported);
   EXPECT_EQ(exported.path, dir + "/plain");
   EXPECT_EQ(get(dir + "/plain"), "text");
   // A write that fails is an answer with an error, not an exception.
   dialog.answer = dir + "/no-such-folder/x/plain";
-  file::exportEntityOnPc("text", "n.md", &page, toExported);
+  file::exportEntity("text", "n.md", &page, toExported);
   EXPECT_EQ(exported.path, "");
   EXPECT_FALSE(exported.error.isEmpty());
   file::setSaveDialog(nullptr);
-  file::exportEntityOnPc("text", "n.md", &page, toExported);
+  file::exportEntity("text", "n.md", &page, toExported);
   EXPECT_EQ(exported.path, "");
   EXPECT_EQ(exported.error, "");
 }
@@ -169,7 +169,7 @@ TEST_F(StorageTest, AnAnswerAfterTheAskerIsGoneIsDropped) {
   int answers = 0;
   {
     QObject page;
-    file::exportEntityOnPc("text", "n.md", &page, [&](const file::Exported &) { ++answers; });
+    file::exportEntity("text", "n.md", &page, [&](const file::Exported &) { ++answers; });
   }
   ASSERT_TRUE(dialog.pending);
   dialog.pending(dialog.answer);

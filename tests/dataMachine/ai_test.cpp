@@ -32,7 +32,7 @@ TEST_F(AiTest, ConversationGrowsWithEachAnswer) {
   EntityPtr note = m->addEntity(1);
   ASSERT_TRUE(note);
   fake.setAiAnswer(QStringLiteral("一"));
-  QVariantMap r = call([&](auto done) { m->assistant().askAliApi(note, QStringLiteral("问一"), done); });
+  QVariantMap r = call([&](auto done) { m->assistant().askTextGeneration(note, QStringLiteral("问一"), done); });
   ASSERT_EQ(r.value("status"), "OK") << r.value("msg").toString().toStdString();
   EXPECT_EQ(r.value("ans"), "一");
   EXPECT_GT(r.value("newUse").toLongLong(), 0);
@@ -41,7 +41,7 @@ TEST_F(AiTest, ConversationGrowsWithEachAnswer) {
   ASSERT_EQ(note->messages.size(), 3u);
   EXPECT_EQ(note->messages[2], (OJson{{"role", "assistant"}, {"content", "一"}}));
 
-  r = call([&](auto done) { m->assistant().askAliApi(note, QStringLiteral("问二"), done); });
+  r = call([&](auto done) { m->assistant().askTextGeneration(note, QStringLiteral("问二"), done); });
   ASSERT_EQ(r.value("status"), "OK");
   const OJson second = sentMessages(1);
   ASSERT_EQ(second.size(), 4u);
@@ -50,7 +50,7 @@ TEST_F(AiTest, ConversationGrowsWithEachAnswer) {
 
   // A failed answer leaves the conversation as it was.
   fake.script(TextGenClient::path(), {Fault::none, 500, "{}"});
-  r = call([&](auto done) { m->assistant().askAliApi(note, QStringLiteral("问三"), done); });
+  r = call([&](auto done) { m->assistant().askTextGeneration(note, QStringLiteral("问三"), done); });
   EXPECT_EQ(r.value("status"), "ERROR");
   EXPECT_EQ(note->messages.size(), 5u);
 }
@@ -59,7 +59,7 @@ TEST_F(AiTest, DamagedConversationIsNeitherSentNorOverwritten) {
   EntityPtr note = m->addEntity(1);
   const OJson damaged = OJson::array({{{"role", "system"}, {"content", 5}}});
   note->update({.messages = damaged});
-  const QVariantMap r = call([&](auto done) { m->assistant().askAliApi(note, QStringLiteral("问"), done); });
+  const QVariantMap r = call([&](auto done) { m->assistant().askTextGeneration(note, QStringLiteral("问"), done); });
   ASSERT_EQ(r.value("status"), "OK");
   EXPECT_EQ(sentMessages(0), Assistant::askMessages(OJson::array(), "问"));
   EXPECT_EQ(note->messages, damaged);

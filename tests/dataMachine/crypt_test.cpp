@@ -35,16 +35,16 @@ TEST(NoteCipher, UploadCutsAtEveryBlankLineAndDownloadJoinsExactly) {
       else EXPECT_EQ(items[i].content, k.plainItems[i]);
     }
     // Up and down again gives the same content: no blank line is added.
-    EXPECT_EQ(c.convertContentToSting(items), k.content) << k.content.toStdString();
+    EXPECT_EQ(c.convertContentToString(items), k.content) << k.content.toStdString();
   }
   // A paragraph typed as the placeholder is encrypted and comes back as typed.
   const ParagraphItems typed = c.convertContent(QStringLiteral("{{SPACE}}"));
   EXPECT_NE(typed[0].content, NoteCipher::space());
-  EXPECT_EQ(c.convertContentToSting(typed), "{{SPACE}}");
+  EXPECT_EQ(c.convertContentToString(typed), "{{SPACE}}");
   // An empty list is a new note's content.
-  EXPECT_EQ(c.convertContentToSting({}), "\n\n");
+  EXPECT_EQ(c.convertContentToString({}), "\n\n");
   // Items are read in list order; their indexes are not consulted.
-  EXPECT_EQ(c.convertContentToSting({{5, enc("b")}, {0, enc("a")}}), "b\n\na");
+  EXPECT_EQ(c.convertContentToString({{5, enc("b")}, {0, enc("a")}}), "b\n\na");
 }
 
 TEST(NoteCipher, UndecryptableParagraphsKeepTheirCipherTextBehindTheMarker) {
@@ -53,19 +53,19 @@ TEST(NoteCipher, UndecryptableParagraphsKeepTheirCipherTextBehindTheMarker) {
   // Downloaded under another password: the cipher text may come out garbled
   // instead (the filling check is the only test), but this one fails.
   ASSERT_THROW(EncryptData::decryptAES(foreign, kKey, kBlock), CryptoError);
-  const QString content = c.convertContentToSting({{0, enc("plain")}, {1, foreign}, {2, "not base64"}});
+  const QString content = c.convertContentToString({{0, enc("plain")}, {1, foreign}, {2, "not base64"}});
   EXPECT_EQ(content, "plain\n\n" + marker() + foreign + "\n\n" + marker() + "not base64");
   // A cipher text goes back unchanged, the marker removed; text that is no
   // cipher text goes up encrypted, marker and all.
   const ParagraphItems up = c.convertContent(content);
   EXPECT_EQ(up[1].content, foreign);
-  EXPECT_EQ(c.convertToSting(up[2].content), marker() + "not base64");
+  EXPECT_EQ(c.convertToString(up[2].content), marker() + "not base64");
   EXPECT_TRUE(marker().endsWith("://"));
 
   // Without a key, downloaded texts stay as they came.
   const NoteCipher none(QString(), kBlock);
-  EXPECT_EQ(none.convertToSting(foreign), foreign);
-  EXPECT_EQ(none.convertToSting("{{SPACE}}"), "");
+  EXPECT_EQ(none.convertToString(foreign), foreign);
+  EXPECT_EQ(none.convertToString("{{SPACE}}"), "");
   EXPECT_EQ(none.secretSummary("summary"), "summary");
   EXPECT_THROW(none.convertContent(QStringLiteral("text")), CryptoError);
 }
@@ -96,12 +96,12 @@ TEST(NoteCipher, ADownloadThatIsNotUtf8FailsAndARetryUnderTheRightKeyRestoresIt)
       {"not Base64", "not base64", true},
   };
   for (const auto &k : cases) {
-    const QString got = c.convertToSting(k.text);
+    const QString got = c.convertToString(k.text);
     if (k.fails) EXPECT_EQ(got, marker() + k.text) << k.why;
     else EXPECT_EQ(got, "正文") << k.why;
   }
   // A text that starts with a byte order mark keeps it.
-  EXPECT_EQ(c.convertToSting(enc(QStringLiteral("\uFEFFx"))), QStringLiteral("\uFEFFx"));
+  EXPECT_EQ(c.convertToString(enc(QStringLiteral("\uFEFFx"))), QStringLiteral("\uFEFFx"));
 
   // Many paragraphs downloaded under a wrong password: the filling check
   // passes for some, every one is kept marked all the same, and the retry
@@ -127,7 +127,7 @@ TEST(NoteCipher, ADownloadThatIsNotUtf8FailsAndARetryUnderTheRightKeyRestoresIt)
     if (passesFilling(texts.back(), items.back().content)) ++passedFilling;
   }
   ASSERT_GT(passedFilling, 0);
-  const QString content = c.convertContentToSting(items);
+  const QString content = c.convertContentToString(items);
   const QStringList pieces = content.split("\n\n");
   ASSERT_EQ(pieces.size(), texts.size());
   for (int i = 0; i < pieces.size(); ++i) ASSERT_EQ(pieces[i], marker() + items[i].content) << i;
@@ -174,7 +174,7 @@ TEST(NoteCipher, OnlyTheMarkerFollowedByOneCipherTextGoesUpUnencrypted) {
 TEST(NoteCipher, SummariesAndStrokes) {
   const NoteCipher c(kKey, kBlock);
   EXPECT_EQ(c.secretSummary(""), "");
-  EXPECT_EQ(c.convertToSting(c.secretSummary(QStringLiteral("摘要"))), QStringLiteral("摘要"));
+  EXPECT_EQ(c.convertToString(c.secretSummary(QStringLiteral("摘要"))), QStringLiteral("摘要"));
   const QStringList strokes{R"({"type":"pen"})", R"({"type":"line"})"};
   const ParagraphItems items = NoteCipher::convertPaint(strokes);
   EXPECT_EQ(items, (ParagraphItems{{0, strokes[0]}, {1, strokes[1]}}));
@@ -241,7 +241,7 @@ TEST_F(StoreTest, ADamagedDigestCountsAsNoPassword) {
     EXPECT_EQ(m->sync().syncKey(), "");
     EXPECT_FALSE(m->sync().verifyMd5key("secret1"));
     EXPECT_EQ(m->sync().verifyCloud().value("msg"), SyncService::noSyncPassword());
-    EXPECT_EQ(m->sync().convertToSting(enc("y")), enc("y"));  // never used as a key
+    EXPECT_EQ(m->sync().convertToString(enc("y")), enc("y"));  // never used as a key
     m->save();
     EXPECT_EQ(readJson("db.json")["md5key"], stored.toStdString());
     // Setting the password again mends it.

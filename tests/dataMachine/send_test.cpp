@@ -21,12 +21,12 @@ TEST_F(SendTest, ParagraphsGoUpEncryptedWithTheirPlaceholders) {
   ASSERT_EQ(items.size(), 5u);
   EXPECT_EQ(items[0]["index"], 0);
   EXPECT_NE(items[0]["content"], "第一段");
-  EXPECT_EQ(m->sync().cipher().convertToSting(QString::fromStdString(items[0]["content"])), "第一段");
+  EXPECT_EQ(m->sync().cipher().convertToString(QString::fromStdString(items[0]["content"])), "第一段");
   EXPECT_EQ(items[1]["content"], "{{SPACE}}");  // an empty paragraph
   EXPECT_EQ(items[2]["content"], "");           // a paragraph past the new end
   EXPECT_EQ(items[3]["content"], cipher.toStdString());  // sent back as it came
   // Text around the marker goes up encrypted, marker and all.
-  EXPECT_EQ(m->sync().cipher().convertToSting(QString::fromStdString(items[4]["content"])), quoted);
+  EXPECT_EQ(m->sync().cipher().convertToString(QString::fromStdString(items[4]["content"])), quoted);
 
   // Strokes travel as given; a removed one keeps its null.
   const LineChanges strokes{{0, QString(R"({"type":1})")}, {4, std::nullopt}};

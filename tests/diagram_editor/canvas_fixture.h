@@ -2,8 +2,8 @@
 // count notifications.
 #pragma once
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
-#include "flow_editor/data/custom_component_data.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/data/flow_component_data.h"
+#include "flow_editor/policy/flow_policy_set.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ protected:
   CanvasWriter &writer() { return policy.canvasWriter(); }
 
   ComponentData &add(const QString &id, QPointF pos, QSizeF size = {100, 60}, qint64 z = 0) {
-    auto c = std::make_shared<ComponentData>(std::make_unique<MyComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
+    auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
                                              QSizeF(10, 10), size, QStringLiteral("rect"));
     c->id = id;
     c->position = pos;
@@ -50,6 +50,6 @@ protected:
     return k;
   }
 
-  MyPolicySet policy;
+  FlowPolicySet policy;
   DiagramEditorContext context;
 };

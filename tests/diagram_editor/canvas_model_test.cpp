@@ -12,7 +12,7 @@ using Points = QList<QPointF>;
 
 TEST(Routing, ChoosesSidesFromTheCentresAsymmetrically) {
   auto comp = [](QPointF pos) {
-    auto c = std::make_unique<ComponentData>(std::make_unique<MyComponentData>(1, 2, 3), QSizeF(1, 1), QSizeF(100, 60),
+    auto c = std::make_unique<ComponentData>(std::make_unique<FlowComponentData>(1, 2, 3), QSizeF(1, 1), QSizeF(100, 60),
                                              std::nullopt);
     c->position = pos;
     return c;
@@ -36,7 +36,7 @@ TEST(Routing, ChoosesSidesFromTheCentresAsymmetrically) {
 
 TEST(Routing, GivenAndUnknownSides) {
   auto comp = [](QPointF pos) {
-    auto c = std::make_unique<ComponentData>(std::make_unique<MyComponentData>(1, 2, 3), QSizeF(1, 1), QSizeF(100, 60),
+    auto c = std::make_unique<ComponentData>(std::make_unique<FlowComponentData>(1, 2, 3), QSizeF(1, 1), QSizeF(100, 60),
                                              std::nullopt);
     c->position = pos;
     return c;

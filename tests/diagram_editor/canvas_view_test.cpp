@@ -4,9 +4,9 @@
 #include "diagram_editor/canvas_context/diagram_texts.h"
 #include "flow_editor/shapes/shape_bodies.h"
 #include "diagram_editor/widget/diagram_editor.h"
-#include "flow_editor/data/custom_component_data.h"
-#include "flow_editor/policy/my_policy_set.h"
-#include "flow_editor/widget/flow_panel.h"
+#include "flow_editor/data/flow_component_data.h"
+#include "flow_editor/policy/flow_policy_set.h"
+#include "flow_editor/widget/flow_layer_view.h"
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "mind_editor/widget/mind_map.h"
@@ -97,7 +97,7 @@ protected:
   }
   CanvasModel &model() { return context->canvasModel(); }
   ComponentData &add(const QString &id, QRectF box, qint64 z = 0, const QString &type = QStringLiteral("rect")) {
-    auto c = std::make_shared<ComponentData>(std::make_unique<MyComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
+    auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
                                              QSizeF(1, 1), box.size(), type);
     c->id = id;
     c->position = box.topLeft();
@@ -370,10 +370,10 @@ TEST_F(CanvasView, WhatTheFormatAcceptsRendersWithoutHangingAndWhatCannotBeShown
   EXPECT_EQ(canvas.hitTest({500, 50}).id, "enormous");
 }
 
-TEST(DiagramViews, FlowChatAndMindMapSizesAndTheRootRule) {
-  MyPolicySet flowPolicy;
+TEST(DiagramViews, FlowChartAndMindMapSizesAndTheRootRule) {
+  FlowPolicySet flowPolicy;
   DiagramEditorContext flow(flowPolicy);
-  FlowChat flowChat(flow, flowPolicy, 1000, 700);
+  FlowLayerView flowChat(flow, flowPolicy, 1000, 700);
   EXPECT_EQ(flowChat.size(), QSize(1000, 620));
   EXPECT_EQ(flowChat.canvas()->size(), QSize(990, 610));
   EXPECT_EQ(flowChat.canvas()->mapTo(&flowChat, QPoint(0, 0)), QPoint(5, 5));
@@ -396,7 +396,7 @@ TEST(DiagramViews, FlowChatAndMindMapSizesAndTheRootRule) {
   EXPECT_EQ(mindMap.canvas(), nullptr);
 }
 
-class TappedFlowPolicy : public MyPolicySet {
+class TappedFlowPolicy : public FlowPolicySet {
 public:
   QStringList taps;
   void onComponentTap(const QString &id) override { taps << id; }
@@ -406,14 +406,14 @@ TEST(DiagramViews, InsideAGraphicsProxyTapsReachTheCanvasAndTheCursorReachesTheP
   TappedFlowPolicy policy;
   DiagramEditorContext context(policy);
   policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
-  auto c = std::make_shared<ComponentData>(std::make_unique<MyComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
+  auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
                                            QSizeF(1, 1), QSizeF(100, 60), QStringLiteral("rect"));
   c->id = QStringLiteral("box");
   c->position = QPointF(50, 50);
   context.canvasModel().addComponent(c);
   QGraphicsScene scene;
   QGraphicsView view(&scene);
-  auto *chat = new FlowChat(context, policy, 600, 500);
+  auto *chat = new FlowLayerView(context, policy, 600, 500);
   QGraphicsProxyWidget *proxy = scene.addWidget(chat);
   view.resize(700, 600);
   view.show();

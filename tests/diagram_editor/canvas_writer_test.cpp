@@ -115,7 +115,7 @@ TEST_F(Writer, DamagedReferencesNeverBlockAnEdit) {
       R"({"id":"M","source_component_id":"a","target_component_id":"b","type":"normal","start_point":null,)"
       R"("end_point":null,"link_style":{"line_type":0,"arrow_type":0,"back_arrow_type":0,"arrow_size":5.0,)"
       R"("back_arrow_size":5.0,"line_width":1.0,"labelText":"","color":"1"},"link_points":[]}]})");
-  mw().deserializeDiagram(text, MyComponentData::decode);
+  mw().deserializeDiagram(text, FlowComponentData::decode);
   // Moving re-routes the link that can be routed and passes the others.
   mw().moveComponent("a", {0, 10});
   EXPECT_EQ(model().getLink("M").linkPoints.size(), 4);
@@ -171,7 +171,7 @@ TEST_F(Writer, LoadingNotifiesEachLinkOnceAndTheModelOnceNeverComponents) {
   // An empty layer into an empty model: still empty, one notification.
   model().removeAllComponents();
   modelCount = 0;
-  mw().deserializeDiagram(diagram_texts::emptyDiagramData, MyComponentData::decode);
+  mw().deserializeDiagram(diagram_texts::emptyDiagramData, FlowComponentData::decode);
   EXPECT_EQ(modelCount, 1);
   EXPECT_TRUE(model().components().isEmpty());
 }

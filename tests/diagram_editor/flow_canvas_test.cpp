@@ -2,8 +2,8 @@
 // canvas draws the rubber band, repaints only the band's area while it moves,
 // and selects what it caught.
 #include "diagram_editor/widget/diagram_editor.h"
-#include "flow_editor/data/custom_component_data.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/data/flow_component_data.h"
+#include "flow_editor/policy/flow_policy_set.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -11,11 +11,11 @@
 namespace {
 
 TEST(FlowCanvas, TheRubberBandRepaintsItsAreaAndSelectsWhatItCaught) {
-  MyPolicySet policy;
+  FlowPolicySet policy;
   DiagramEditorContext context(policy);
   policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
   for (int i = 0; i < 20; ++i) {
-    auto c = std::make_shared<ComponentData>(std::make_unique<MyComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
+    auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
                                              QSizeF(1, 1), QSizeF(40, 30), QStringLiteral("rect"));
     c->id = QStringLiteral("c%1").arg(i);
     c->position = QPointF(20 + 60 * (i % 10), 20 + 200 * (i / 10));

@@ -5,8 +5,8 @@
 // editor whose item went writes nothing; the focus waits while a popup is open.
 #include "base/focus_node.h"
 #include "diagram_editor/widget/diagram_editor.h"
-#include "flow_editor/data/custom_component_data.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/data/flow_component_data.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/widget/overlay/component_text.h"
 #include "flow_editor/widget/overlay/flow_editors.h"
 #include "flow_editor/widget/overlay/link_text.h"
@@ -35,8 +35,8 @@ class FlowEditors : public ::testing::Test {
 protected:
   FlowEditors() {
     flow::FocusRequest::focusDelay = 5;
-    MyComponentWidgetsPolicy::modifyDelay = 5;
-    MyPolicySet::optionDelay = 5;
+    FlowComponentWidgetsPolicy::modifyDelay = 5;
+    FlowPolicySet::optionDelay = 5;
     policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
     add("a", {100, 100});
     editor = new DiagramEditor(context, &host);
@@ -48,11 +48,11 @@ protected:
   }
   ~FlowEditors() override {
     flow::FocusRequest::focusDelay = 100;
-    MyComponentWidgetsPolicy::modifyDelay = 100;
-    MyPolicySet::optionDelay = 100;
+    FlowComponentWidgetsPolicy::modifyDelay = 100;
+    FlowPolicySet::optionDelay = 100;
   }
   ComponentData &add(const QString &id, QPointF pos) {
-    auto c = std::make_shared<ComponentData>(std::make_unique<MyComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
+    auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
                                              QSizeF(10, 10), QSizeF(100, 60), QStringLiteral("rect"));
     c->id = id;
     c->position = pos;
@@ -80,7 +80,7 @@ protected:
   QString textOf(const QString &id) { return component(id).dynamicData().text(); }
 
   KeyHost host;
-  MyPolicySet policy;
+  FlowPolicySet policy;
   DiagramEditorContext context{policy};
   DiagramEditor *editor = nullptr;
 };

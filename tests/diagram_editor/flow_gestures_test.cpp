@@ -13,8 +13,8 @@ namespace {
 
 class FlowGestures : public CanvasFixture {
 protected:
-  FlowGestures() { MyPolicySet::optionDelay = 10; }
-  ~FlowGestures() override { MyPolicySet::optionDelay = 100; }
+  FlowGestures() { FlowPolicySet::optionDelay = 10; }
+  ~FlowGestures() override { FlowPolicySet::optionDelay = 100; }
   bool selects(const QString &id) {
     return QTest::qWaitFor([&] { return policy.selectedComponentId() == id; }, 5000);
   }
@@ -148,7 +148,7 @@ TEST_F(FlowGestures, ADropNearALinkedCentreLineSnapsOntoIt) {
 }
 
 TEST_F(FlowGestures, ALaneRowFollowsItsDraggedLane) {
-  MyPolicySet::laneFollowDelay = 10;
+  FlowPolicySet::laneFollowDelay = 10;
   for (int i = 0; i < 3; ++i) add(QStringLiteral("l%1").arg(i), {200.0 * i, 50}).type = QStringLiteral("lane");
   add("other", {0, 51}).type = QStringLiteral("lane");
   drag("l0", {{0, 0}, {40, 0}});
@@ -162,7 +162,7 @@ TEST_F(FlowGestures, ALaneRowFollowsItsDraggedLane) {
   QTimer::singleShot(40, [&] { ran = true; });
   EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 5000));
   EXPECT_EQ(model().getComponent("l1").position, QPointF(240, 50));
-  MyPolicySet::laneFollowDelay = 100;
+  FlowPolicySet::laneFollowDelay = 100;
 }
 
 TEST_F(FlowGestures, LinkTapsAndDrags) {
@@ -279,8 +279,8 @@ TEST(LaneSelectPainter, DashesTwoLongEveryFive) {
   // elements each, and the closing one.
   EXPECT_EQ(path.elementCount(), 13);
   EXPECT_FALSE(painter.hitTest(QPointF(5, 3)));
-  EXPECT_TRUE(MyPolicySet::isPointInRange({1, 1}, 0, 2, 0, 2));
-  EXPECT_FALSE(MyPolicySet::isPointInRange({0, 1}, 0, 2, 0, 2));
+  EXPECT_TRUE(FlowPolicySet::isPointInRange({1, 1}, 0, 2, 0, 2));
+  EXPECT_FALSE(FlowPolicySet::isPointInRange({0, 1}, 0, 2, 0, 2));
 }
 
 }  // namespace

@@ -30,13 +30,13 @@ const QStringList kLaneBar{"添加泳道", "减少泳道"};
 class FlowOverlays : public CanvasFixture {
 protected:
   FlowOverlays() {
-    MyComponentWidgetsPolicy::modifyDelay = 1;
-    MyComponentWidgetsPolicy::retileDelay = 1;
+    FlowComponentWidgetsPolicy::modifyDelay = 1;
+    FlowComponentWidgetsPolicy::retileDelay = 1;
     context.canvasSize = QSizeF(1000, 800);
   }
   ~FlowOverlays() override {
-    MyComponentWidgetsPolicy::modifyDelay = 100;
-    MyComponentWidgetsPolicy::retileDelay = 100;
+    FlowComponentWidgetsPolicy::modifyDelay = 100;
+    FlowComponentWidgetsPolicy::retileDelay = 100;
   }
   ComponentData &typed(const QString &id, QPointF pos, const QString &type, QSizeF size = {100, 60}) {
     ComponentData &c = add(id, pos, size);
@@ -323,7 +323,7 @@ TEST_F(FlowOverlays, LabelsAndBarsOfFreeLinksSitAtTheirAnchors) {
   EXPECT_EQ(d.widgets[0].box, QRectF(28, 32, 100, 26));
 
   // Each character moves the anchor of a sloped or level link 6 to the left.
-  const double oneChar = MyLinkWidgetsPolicy(policy).getLabelPosition("a", model().getLink(h)).x();
+  const double oneChar = FlowLinkWidgetsPolicy(policy).getLabelPosition("a", model().getLink(h)).x();
   EXPECT_EQ(policy.linkWidgets().getLabelPosition("ab", model().getLink(h)).x(), oneChar - 6);
 }
 

@@ -171,7 +171,7 @@ TEST_F(FlowSelection, EscapeEndsMultipleSelectionAndCtrlFlagFollowsTheKeys) {
 }
 
 TEST_F(FlowSelection, ASecondOptionComesBackLaterAndNotForAGoneComponent) {
-  MyPolicySet::optionDelay = 10;
+  FlowPolicySet::optionDelay = 10;
   add("a", {0, 0});
   add("b", {300, 0});
   policy.showComponentOption("a");
@@ -187,7 +187,7 @@ TEST_F(FlowSelection, ASecondOptionComesBackLaterAndNotForAGoneComponent) {
   QTimer::singleShot(50, [&] { timerRan = true; });
   EXPECT_TRUE(QTest::qWaitFor([&] { return timerRan; }, 5000));
   EXPECT_FALSE(policy.selectedComponentId().has_value());
-  MyPolicySet::optionDelay = 100;
+  FlowPolicySet::optionDelay = 100;
 }
 
 TEST_F(FlowSelection, ALinkOptionTakesTheComponentsHighlightButNotItsSelection) {

@@ -2,7 +2,7 @@
 // and the errors that name the place of a fault.
 #include "diagram_editor/canvas_context/diagram_data.h"
 #include "diagram_editor/canvas_context/diagram_texts.h"
-#include "flow_editor/data/custom_component_data.h"
+#include "flow_editor/data/flow_component_data.h"
 #include "mind_editor/data/default_mind_map.h"
 #include "mind_editor/data/mind_component_data.h"
 
@@ -32,7 +32,7 @@ const QString kFlow = QStringLiteral(
     R"("arrow_size":5.0,"back_arrow_size":1e+21,"line_width":1.5,"labelText":"是","color":"4278190080"},)"
     R"("link_points":[[100.0,30.0],[200.0,30.0],[200.0,30.0],[300.0,30.0]]}]})");
 
-DiagramData readFlow(const QString &text) { return diagram_text::read(text, MyComponentData::decode); }
+DiagramData readFlow(const QString &text) { return diagram_text::read(text, FlowComponentData::decode); }
 DiagramData readMind(const QString &text) { return diagram_text::read(text, MindComponentData::decode); }
 
 QString canonicalText(const QString &text, const StyleDecoder &decoder) {
@@ -41,7 +41,7 @@ QString canonicalText(const QString &text, const StyleDecoder &decoder) {
   return diagram_text::write(d);
 }
 
-QString readError(const QString &text, const StyleDecoder &decoder = MyComponentData::decode) {
+QString readError(const QString &text, const StyleDecoder &decoder = FlowComponentData::decode) {
   try {
     diagram_text::read(text, decoder);
   } catch (const DiagramFormatError &e) {
@@ -56,12 +56,12 @@ TEST(LayerFormat, CanonicalTextsComeBackByteForByte) {
   const QString once = diagram_text::write(d);
   // Sorted: "a" before "b"; otherwise unchanged.
   EXPECT_TRUE(once.startsWith(QStringLiteral(R"({"components":[{"id":"a","position":[0.0,0.0])")));
-  EXPECT_EQ(canonicalText(once, MyComponentData::decode), once);
+  EXPECT_EQ(canonicalText(once, FlowComponentData::decode), once);
   EXPECT_TRUE(once.contains(QStringLiteral(R"("z_order":-7,)")));
   EXPECT_TRUE(once.contains(QStringLiteral(R"("borderWidth":0.00001,)")));
   EXPECT_TRUE(once.contains(QStringLiteral(R"("back_arrow_size":1e+21,)")));
   EXPECT_TRUE(once.contains(QStringLiteral(R"("text":"a\"b\\c\n")")));
-  EXPECT_EQ(canonicalText(diagram_texts::emptyDiagramData, MyComponentData::decode), diagram_texts::emptyDiagramData);
+  EXPECT_EQ(canonicalText(diagram_texts::emptyDiagramData, FlowComponentData::decode), diagram_texts::emptyDiagramData);
 }
 
 TEST(LayerFormat, DefaultMindMapReadAndBuiltBothWriteTheConstant) {
@@ -146,7 +146,7 @@ TEST(LayerFormat, RejectedTextsNameThePlaceAndTheFault) {
 // written back, or the fault.
 QString wholeTreeOutcome(const QString &text) {
   try {
-    return diagram_text::write(DiagramData::fromJson(layer_json::parse(text), MyComponentData::decode));
+    return diagram_text::write(DiagramData::fromJson(layer_json::parse(text), FlowComponentData::decode));
   } catch (const DiagramFormatError &e) {
     return e.message();
   }
@@ -245,7 +245,7 @@ TEST(LayerFormat, ReadableOddLayersAreKeptNotRepaired) {
       R"("links":[{"id":"x","source_component_id":"p","target_component_id":"gone","type":"strange",)"
       R"("link_style":{"line_type":0,"arrow_type":0,"back_arrow_type":0,"arrow_size":1.0,"back_arrow_size":1.0,)"
       R"("line_width":1.0,"labelText":"","color":"ff0000ff","more":2},"link_points":[[0.0,0.0,9.0]]}]})");
-  const QString written = canonicalText(odd, MyComponentData::decode);
+  const QString written = canonicalText(odd, FlowComponentData::decode);
   EXPECT_EQ(written,
             QStringLiteral(
                 R"({"components":[)"
@@ -262,12 +262,12 @@ TEST(LayerFormat, ReadableOddLayersAreKeptNotRepaired) {
                 R"("start_point":null,"end_point":null,)"
                 R"("link_style":{"line_type":0,"arrow_type":0,"back_arrow_type":0,"arrow_size":1.0,"back_arrow_size":1.0,)"
                 R"("line_width":1.0,"labelText":"","color":"4278190335"},"link_points":[[0.0,0.0]]}]})"));
-  EXPECT_EQ(canonicalText(written, MyComponentData::decode), written);
+  EXPECT_EQ(canonicalText(written, FlowComponentData::decode), written);
 }
 
 TEST(LayerFormat, ListsAreSortedByUtf16CodeUnitsAndLaterDuplicatesWin) {
   auto comp = [](const QString &id, double x) {
-    auto c = std::make_shared<ComponentData>(std::make_unique<MyComponentData>(1, 2, 3), QSizeF(1, 1), QSizeF(1, 1),
+    auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(1, 2, 3), QSizeF(1, 1), QSizeF(1, 1),
                                              std::nullopt);
     c->id = id;
     c->position = QPointF(x, 0);
@@ -311,7 +311,7 @@ TEST(LayerFormat, WritingANonFiniteRealFailsNamingThePlace) {
 TEST(LayerFormat, ACopyIsWhatTheTextWouldBringBack) {
   {
     const DiagramData d = readFlow(kFlow);
-    DiagramData copied = diagram_text::copy(d, MyComponentData::decode);
+    DiagramData copied = diagram_text::copy(d, FlowComponentData::decode);
     EXPECT_EQ(diagram_text::write(copied), diagram_text::write(readFlow(diagram_text::write(d))));
     // Records of its own.
     ASSERT_FALSE(copied.components.empty());
@@ -323,7 +323,7 @@ TEST(LayerFormat, ACopyIsWhatTheTextWouldBringBack) {
   DiagramData d = readFlow(kFlow);
   d.components[1]->size.setHeight(std::numeric_limits<double>::quiet_NaN());
   try {
-    diagram_text::copy(d, MyComponentData::decode);
+    diagram_text::copy(d, FlowComponentData::decode);
     FAIL() << "copied";
   } catch (const DiagramFormatError &e) {
     EXPECT_EQ(e.message(), QStringLiteral("components[1].size[1]: non-finite real"));

@@ -14,7 +14,7 @@ TEST(PolicySet, FacadesBeforeAContextAreAClearError) {
   EXPECT_FALSE(bare.isInitialized());
   EXPECT_THROW(bare.canvasReader(), DiagramModelError);
   EXPECT_THROW(bare.canvasWriter(), DiagramModelError);
-  MyPolicySet flow;
+  FlowPolicySet flow;
   EXPECT_THROW(flow.serialize(), DiagramModelError);
   EXPECT_THROW(flow.hideAllHighlights(), DiagramModelError);
 }
@@ -22,7 +22,7 @@ TEST(PolicySet, FacadesBeforeAContextAreAClearError) {
 TEST(PolicySet, FrameworkDefaults) {
   PolicySet set;
   DiagramEditorContext context(set);
-  auto c = std::make_shared<ComponentData>(std::make_unique<MyComponentData>(1, 2, 3), QSizeF(1, 1), QSizeF(100, 60),
+  auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(1, 2, 3), QSizeF(1, 1), QSizeF(100, 60),
                                            QStringLiteral("rect"));
   c->position = QPointF(10, 20);
   LinkData link("L", {{0, 0}, {1, 1}}, LinkStyle{});

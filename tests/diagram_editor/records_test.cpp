@@ -1,7 +1,7 @@
 // Component and link record operations.
 #include "diagram_editor/canvas_context/component_data.h"
 #include "diagram_editor/canvas_context/link_data.h"
-#include "flow_editor/data/custom_component_data.h"
+#include "flow_editor/data/flow_component_data.h"
 
 #include "diagram_test_util.h"
 
@@ -12,7 +12,7 @@
 namespace {
 
 std::unique_ptr<ComponentData> component(QSizeF size, QSizeF minSize) {
-  return std::make_unique<ComponentData>(std::make_unique<MyComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
+  return std::make_unique<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
                                          minSize, size, QStringLiteral("rect"));
 }
 

@@ -1,6 +1,6 @@
 // The flowchart and mind-map style records and their "dynamic_data" objects.
 #include "diagram_editor/canvas_context/layer_json.h"
-#include "flow_editor/data/custom_component_data.h"
+#include "flow_editor/data/flow_component_data.h"
 #include "mind_editor/data/mind_component_data.h"
 
 #include "diagram_test_util.h"
@@ -13,7 +13,7 @@ layer_json::Value obj(const char16_t *text) { return layer_json::parse(QStringVi
 QString written(const StyleRecord &r) { return layer_json::write(r.toJson()); }
 
 TEST(FlowStyleRecord, WritesItsKeysInOrderAndReadsThemBack) {
-  MyComponentData r(0xFFFFFFFF, 0xFF212121, 0xFF000000, QStringLiteral("开始"), Alignment::topLeft);
+  FlowComponentData r(0xFFFFFFFF, 0xFF212121, 0xFF000000, QStringLiteral("开始"), Alignment::topLeft);
   r.setTextSize(14.5);
   r.setTextBold(true);
   r.setBorderWidth(0.5);
@@ -22,13 +22,13 @@ TEST(FlowStyleRecord, WritesItsKeysInOrderAndReadsThemBack) {
   EXPECT_EQ(text, QStringLiteral(R"({"color":"4294967295","textColor":"4278190080","borderColor":"4280361249",)"
                                  R"("text":"开始","textBold":true,"textSize":14.5,"borderWidth":0.5,)"
                                  R"("textAlignment":"Alignment.topLeft"})"));
-  const auto back = MyComponentData::fromJson(layer_json::parse(text));
+  const auto back = FlowComponentData::fromJson(layer_json::parse(text));
   EXPECT_EQ(written(*back), text);
   EXPECT_FALSE(back->isHighlightVisible());
 }
 
 TEST(FlowStyleRecord, OnlyColoursGiveTheDefaults) {
-  const auto r = MyComponentData::fromJson(obj(uR"({"color":"1","textColor":"","borderColor":"zz","isHighlightVisible":true})"));
+  const auto r = FlowComponentData::fromJson(obj(uR"({"color":"1","textColor":"","borderColor":"zz","isHighlightVisible":true})"));
   EXPECT_EQ(r->text(), QString());
   EXPECT_FALSE(r->textBold());
   EXPECT_EQ(r->textSize(), 12.0);
@@ -54,7 +54,7 @@ TEST(StyleRecords, AlignmentTextsMatchExactly) {
     EXPECT_EQ(alignment::fromText(QString::fromUtf8(c.text)), c.a) << c.text;
     layer_json::Value o = obj(uR"({"color":"1","textColor":"1","borderColor":"1"})");
     o.add(QStringLiteral("textAlignment"), layer_json::Value::string(QString::fromUtf8(c.text)));
-    EXPECT_EQ(MyComponentData::fromJson(o)->textAlignment(), c.a);
+    EXPECT_EQ(FlowComponentData::fromJson(o)->textAlignment(), c.a);
     EXPECT_EQ(MindComponentData::fromJson(o)->textAlignment(), c.a);
   }
   EXPECT_EQ(alignment::x(Alignment::bottomLeft), -1);
@@ -62,15 +62,15 @@ TEST(StyleRecords, AlignmentTextsMatchExactly) {
 }
 
 TEST(StyleRecords, CopyKeepsTheStyleAndDropsTheHighlight) {
-  MyComponentData f(1, 2, 3, QStringLiteral("t"), Alignment::bottomCenter);
+  FlowComponentData f(1, 2, 3, QStringLiteral("t"), Alignment::bottomCenter);
   f.setTextBold(true);
   f.showHighlight();
-  const auto fc = MyComponentData::copy(f);
+  const auto fc = FlowComponentData::copy(f);
   EXPECT_FALSE(fc->isHighlightVisible());
   EXPECT_TRUE(f.isHighlightVisible());
   EXPECT_EQ(written(*fc), written(f));
   const std::unique_ptr<StyleRecord> viaBase = static_cast<const StyleRecord &>(f).copy();
-  EXPECT_NE(dynamic_cast<MyComponentData *>(viaBase.get()), nullptr);
+  EXPECT_NE(dynamic_cast<FlowComponentData *>(viaBase.get()), nullptr);
 
   MindComponentData m(1, 2, 3, 4, std::nullopt, 3.0, QStringLiteral("n"), Alignment::center, 16.0,
                       QStringLiteral("blue"), true, false);

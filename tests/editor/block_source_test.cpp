@@ -214,7 +214,7 @@ TEST(ImageAltText, ReadsEveryPartAndFallsBackOnAnythingElse) {
     SCOPED_TRACE(c.alt);
     EXPECT_EQ(block_source::reduceText(c.alt), c.caption);
     EXPECT_EQ(block_source::reduceSize(c.alt), c.size);
-    EXPECT_EQ(block_source::reduceAligment(c.alt), c.align);
+    EXPECT_EQ(block_source::reduceAlignment(c.alt), c.align);
   }
 }
 

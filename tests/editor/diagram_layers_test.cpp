@@ -2,7 +2,7 @@
 // note, and what the controller does with them (grid, highlights, undo,
 // what is stored).
 #include "editor_fixture.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "mind_editor/policy/mind_policy_set.h"
 
 #include <cmath>
@@ -23,7 +23,7 @@ TEST_F(EditorTest, EachNoteGetsDiagramLayersOfItsOwn) {
   auto note = makeNote(QStringLiteral("g1"), {.flowChartContent = layerWith("rect", ""), .isShowBg = true});
   em->reInit(note);
   em->setFocusNodes(nullptr, &pageNode);
-  MyPolicySet *flow = em->flowPolicySet();
+  FlowPolicySet *flow = em->flowPolicySet();
   MindPolicySet *mind = em->mindPolicySet();
   ASSERT_TRUE(flow && mind);
   EXPECT_EQ(&flow->canvasReader().model->getComponent("a"), &em->flowContext()->canvasModel().getComponent("a"));

@@ -2,7 +2,7 @@
 #include "drawing_board/draw_config.h"
 #include "editor/editor_machine_testing.h"
 #include "editor_fixture.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "mind_editor/policy/mind_policy_set.h"
 
 #include <QDir>
@@ -228,7 +228,7 @@ TEST_F(EditorTest, FailedWriteIsReported) {
   ASSERT_TRUE(QFile::remove(path));
   ASSERT_TRUE(QDir().mkpath(path));
   EXPECT_NO_THROW(em->switchMode(EditorLayer::paint));
-  EXPECT_NO_THROW(em->reSetFlowChat(note));
+  EXPECT_NO_THROW(em->reSetFlowChart(note));
   EXPECT_EQ(failed.count(), 1);  // once per note
   EXPECT_EQ(note->mode, "PAINT");
   EXPECT_EQ(note->flowChartContent, emptyDiagramData);

@@ -153,7 +153,7 @@ TEST_F(EditorTest, DamagedDiagramOpensAndIsNotOverwritten) {
   em->switchMode(EditorLayer::text, {.entity = note});
   em->flowHistoryUndo();
   em->mindHistoryRedo();
-  em->reSetFlowChat(note);
+  em->reSetFlowChart(note);
   em->reSetMindMap(note);
   EXPECT_EQ(note->flowChartContent, badFlow);
   EXPECT_EQ(note->mindMapContent, badMind);

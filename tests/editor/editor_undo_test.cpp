@@ -207,7 +207,7 @@ TEST_F(UndoTest, DiagramUndoWritesTheNote) {
 }
 
 TEST_F(UndoTest, ResetWithoutData) {
-  em->reSetFlowChat(note);
+  em->reSetFlowChart(note);
   EXPECT_EQ(note->flowChartContent, emptyDiagramData);
   EXPECT_EQ(componentCount(em->flowContext()), 0);
   em->reSetMindMap(note);

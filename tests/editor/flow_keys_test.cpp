@@ -1,8 +1,8 @@
 // The flowchart's keys through the page-level listener: the commands act on
 // the layer on top, the Ctrl flag follows the keys, and a selection naming
 // components gone after an undo is skipped.
-#include "flow_editor/data/custom_component_data.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/data/flow_component_data.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "page_fixture.h"
 
 #include <QKeyEvent>
@@ -17,7 +17,7 @@ protected:
     flow = em->flowPolicySet();
     ASSERT_TRUE(flow);
     for (const QString id : {"a", "b"}) {
-      auto c = std::make_shared<ComponentData>(std::make_unique<MyComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
+      auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
                                                QSizeF(10, 10), QSizeF(100, 60), QStringLiteral("rect"));
       c->id = id;
       flow->canvasWriter().model->addComponent(c);
@@ -29,7 +29,7 @@ protected:
   void up(int key, Qt::KeyboardModifiers m = Qt::NoModifier) {
     keys->allHandleKeyWrapper(QKeyEvent(QEvent::KeyRelease, key, m));
   }
-  MyPolicySet *flow = nullptr;
+  FlowPolicySet *flow = nullptr;
 };
 
 TEST_F(FlowKeys, CommandsActAndTheCtrlFlagFollowsTheKeys) {

@@ -46,7 +46,7 @@ TEST_F(DispatchTest, TagInputRemovesTheMarkupAndAddsTheTagOnce) {
 }
 
 TEST_F(DispatchTest, UpInTheFirstNodeGoesToTheTitle) {
-  keys->keyMapHookVos.clear();  // the steps before the shortcut table
+  keys->keyCommandTable.clear();  // the steps before the shortcut table
   useDocument({para("a", "one"), para("b", "two")});
   em->setTitleFocusNeeded(false);
   caret("b", 1);
@@ -77,7 +77,7 @@ TEST_F(DispatchTest, BackspaceInAnEmptyFirstParagraph) {
 }
 
 TEST_F(DispatchTest, BlockCaretSideEnterAndBackspace) {
-  keys->keyMapHookVos.clear();  // the steps before the shortcut table
+  keys->keyCommandTable.clear();  // the steps before the shortcut table
   auto image = ImageNode::create("img", "{FILE}/x.png");
   useDocument({para("a", "text"), image, para("c", "")});
   caretOnBlock("img");
@@ -151,12 +151,12 @@ TEST_F(DispatchTest, ShortcutTableResults) {
   useDocument({para("a", "x")});
   caret("a", 1);
   int runs = 0;
-  keys->keyMapHookVos.insert("Ctrl + B", [&](EditorKeyEventTarget &t) {
+  keys->keyCommandTable.insert("Ctrl + B", [&](EditorKeyEventTarget &t) {
     if (++runs == 2) t.editContext.operations().insertCharacter("!");
     return KeyResult::handled;
   });
-  keys->keyMapHookVos.insert("KEY + SPACE", [](EditorKeyEventTarget &) { return KeyResult::ignored; });
-  keys->keyMapHookVos.insert("Ctrl + Shift + >", [](EditorKeyEventTarget &) { return KeyResult::skipRemainingHandlers; });
+  keys->keyCommandTable.insert("KEY + SPACE", [](EditorKeyEventTarget &) { return KeyResult::ignored; });
+  keys->keyCommandTable.insert("Ctrl + Shift + >", [](EditorKeyEventTarget &) { return KeyResult::skipRemainingHandlers; });
   // The change handling saves only a changed document.
   EXPECT_EQ(key(Qt::Key_B, Qt::ControlModifier), EI::blocked);
   EXPECT_EQ(runs, 1);
@@ -190,22 +190,22 @@ TEST_F(DispatchTest, CoveredNoteTakesNoKeys) {
   EXPECT_EQ(key(Qt::Key_Up), EI::blocked);
   EXPECT_TRUE(em->composer()->selection());
   const int &focused = attachPage().focused;
-  EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_Return)), KeyResult::handled);
+  EXPECT_EQ(keys->titleHandleKey(press(Qt::Key_Return)), KeyResult::handled);
   EXPECT_EQ(focused, 0);
   em->switchSecreting();
-  EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_Return)), KeyResult::handled);
+  EXPECT_EQ(keys->titleHandleKey(press(Qt::Key_Return)), KeyResult::handled);
   EXPECT_EQ(focused, 1);
 }
 
 TEST_F(DispatchTest, TitleKeys) {
   const int &focused = attachPage().focused;
-  EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_Down)), KeyResult::handled);
-  EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_Tab)), KeyResult::handled);
-  EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_Tab, Qt::ControlModifier)), KeyResult::ignored);
-  EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_Return), /*composing=*/true), KeyResult::ignored);
-  EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_Return, {}, {}, /*repeat=*/true)), KeyResult::ignored);
-  EXPECT_EQ(keys->_titleHandleKey(release(Qt::Key_Return)), KeyResult::ignored);
-  EXPECT_EQ(keys->_titleHandleKey(press(Qt::Key_A, {}, "a")), KeyResult::ignored);
+  EXPECT_EQ(keys->titleHandleKey(press(Qt::Key_Down)), KeyResult::handled);
+  EXPECT_EQ(keys->titleHandleKey(press(Qt::Key_Tab)), KeyResult::handled);
+  EXPECT_EQ(keys->titleHandleKey(press(Qt::Key_Tab, Qt::ControlModifier)), KeyResult::ignored);
+  EXPECT_EQ(keys->titleHandleKey(press(Qt::Key_Return), /*composing=*/true), KeyResult::ignored);
+  EXPECT_EQ(keys->titleHandleKey(press(Qt::Key_Return, {}, {}, /*repeat=*/true)), KeyResult::ignored);
+  EXPECT_EQ(keys->titleHandleKey(release(Qt::Key_Return)), KeyResult::ignored);
+  EXPECT_EQ(keys->titleHandleKey(press(Qt::Key_A, {}, "a")), KeyResult::ignored);
   EXPECT_EQ(focused, 2);
 }
 

@@ -80,7 +80,7 @@ protected:
     PageTest::SetUp();
     useDocument({header("h1", "One", header1Attribution), para("p", "text"), header("h2", "Two", header2Attribution)});
     em->editorGlobalKey()->target = &layout;
-    outline::_openOutlineView(*em, true);
+    outline::openOutlineView(*em, true);
   }
   void TearDown() override {
     em->editorGlobalKey()->target.clear();
@@ -105,13 +105,13 @@ TEST_F(OutlineTapTest, TheCaretGoesToTheHeadingAndThePageTo300AboveIt) {
     SCOPED_TRACE(c.top);
     em->composer()->clearSelection();
     layout.tops["h2"] = c.top;
-    EXPECT_TRUE(outline::_selectTitle(*em, "h2"));
+    EXPECT_TRUE(outline::selectTitle(*em, "h2"));
     EXPECT_EQ(selected(), "h2:0-0");
     EXPECT_EQ(em->position(), c.position);
   }
   // Without a laid-out heading the caret still moves; the page stays.
   layout.tops.remove("h1");
-  EXPECT_TRUE(outline::_selectTitle(*em, "h1"));
+  EXPECT_TRUE(outline::selectTitle(*em, "h1"));
   EXPECT_EQ(selected(), "h1:0-0");
   EXPECT_EQ(em->position(), 1200.5);
 }
@@ -124,15 +124,15 @@ TEST_F(OutlineTapTest, AHeadingDeletedAfterOpeningIsNeitherSelectedNorScrolledTo
   // The heading goes; the list taken at opening still names it.
   doc().deleteNode(*doc().getNodeById("h2"));
   EXPECT_EQ(em->outlineList(), listed);
-  EXPECT_FALSE(outline::_selectTitle(*em, "h2"));
+  EXPECT_FALSE(outline::selectTitle(*em, "h2"));
   EXPECT_EQ(selected(), "p:2-2");
   EXPECT_EQ(em->position(), 0);
   // An id that names no text node is refused the same way.
-  EXPECT_FALSE(outline::_selectTitle(*em, ""));
-  EXPECT_FALSE(outline::_selectTitle(*em, "nothing"));
+  EXPECT_FALSE(outline::selectTitle(*em, ""));
+  EXPECT_FALSE(outline::selectTitle(*em, "nothing"));
   EXPECT_EQ(selected(), "p:2-2");
   // A heading whose text changed since is still found.
   caret("h1", 1);
-  EXPECT_TRUE(outline::_selectTitle(*em, "h1"));
+  EXPECT_TRUE(outline::selectTitle(*em, "h1"));
   EXPECT_EQ(selected(), "h1:0-0");
 }

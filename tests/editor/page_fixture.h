@@ -96,7 +96,7 @@ protected:
   // The fake page as the controller's attached page.
   FakePage &attachPage() {
     fakePage.editor = em.get();
-    em->setSEditor(&fakePage);
+    em->setPageObject(&fakePage);
     return fakePage;
   }
   void caret(const QString &nodeId, int offset) {

@@ -22,7 +22,7 @@ TEST(ShortcutTable, FiftyNamesInOrderAndTheToolListsKeys) {
     keys.insert(s.key);
   }
   EXPECT_EQ(keys.size(), 50);
-  EXPECT_EQ(keyMapHookVos().size(), 50);
+  EXPECT_EQ(keyCommandTable().size(), 50);
   auto command = [&](const QString &key) {
     for (const Shortcut &s : table)
       if (s.key == key) return s.command;

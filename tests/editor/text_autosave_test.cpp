@@ -145,7 +145,7 @@ TEST_F(PageTest, EmptyCheck) {
     EXPECT_EQ(TextAutosave::isDocumentEmpty(d), c.empty) << c.what;
   }
   useDocument({para("a", "")});
-  autosave->_isCurEntityEmpty();
+  autosave->checkCurEntityEmpty();
   EXPECT_TRUE(em->isCurEntityEmpty());
   caret("a", 0);
   em->editContext()->operations().insertCharacter(QStringLiteral("z"));

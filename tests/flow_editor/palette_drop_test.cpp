@@ -2,7 +2,7 @@
 // with a copy of the entry's record, free links for the line types, the
 // z-order of lanes, and nothing else.
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/policy/palette_drop.h"
 #include "flow_editor/shapes/menu.h"
 
@@ -19,7 +19,7 @@ protected:
   }
   CanvasModel &model() { return context.canvasModel(); }
 
-  MyPolicySet policy;
+  FlowPolicySet policy;
   DiagramEditorContext context;
 };
 

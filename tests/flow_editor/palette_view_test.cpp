@@ -2,11 +2,11 @@
 // through real mouse and key events.
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "diagram_editor/widget/diagram_editor_canvas.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/widget/draggable_component.h"
 #include "flow_editor/widget/draggable_menu.h"
 #include "flow_editor/widget/draggable_menu_other.h"
-#include "flow_editor/widget/flow_panel.h"
+#include "flow_editor/widget/flow_layer_view.h"
 #include "flow_editor/widget/palette_column.h"
 #include "flow_editor/widget/palette_drop_target.h"
 #include "support/palette_drag.h"
@@ -44,7 +44,7 @@ protected:
   Palettes() : context(policy) { policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat")); }
   CanvasModel &model() { return context.canvasModel(); }
 
-  MyPolicySet policy;
+  FlowPolicySet policy;
   DiagramEditorContext context;
 };
 
@@ -57,8 +57,8 @@ TEST_F(Palettes, EachEntryShowsTheLargestBoxOfItsShapeInItsPaddedCell) {
   host.show();
   QStringList types;
   for (DraggableComponent *c : basic->components()) types << c->type();
-  EXPECT_EQ(types, MyPolicySet::basicShapeTypes());
-  ASSERT_EQ(other->components().size(), MyPolicySet::otherShapeTypes().size());
+  EXPECT_EQ(types, FlowPolicySet::basicShapeTypes());
+  ASSERT_EQ(other->components().size(), FlowPolicySet::otherShapeTypes().size());
   struct Case {
     DraggableMenu *menu;
     const char *type;
@@ -139,7 +139,7 @@ protected:
     host.resize(760, 560);
     column = new PaletteColumn(policy, &host);
     column->setGeometry(0, 0, PaletteColumn::kWidth, 560);
-    chat = new FlowChat(context, policy, 560, 640, &host);  // box 560 x 560
+    chat = new FlowLayerView(context, policy, 560, 640, &host);  // box 560 x 560
     chat->move(200, 0);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
@@ -164,7 +164,7 @@ protected:
 
   QWidget host;
   PaletteColumn *column = nullptr;
-  FlowChat *chat = nullptr;
+  FlowLayerView *chat = nullptr;
 };
 
 TEST_F(PaletteDrag, AHorizontalMovementDragsTheEntryFromWhereItWasPressed) {
@@ -237,7 +237,7 @@ TEST_F(Palettes, UnderAZoomedPageTheShapesTopLeftLiesUnderTheFeedbacks) {
   view->setScene(scene);
   view->setSceneRect(0, 0, 700, 600);
   view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  auto *chat = new FlowChat(context, policy, 340, 360);  // box 340 x 280
+  auto *chat = new FlowLayerView(context, policy, 340, 360);  // box 340 x 280
   chat->setAcceptDrops(true);
   QGraphicsProxyWidget *proxy = scene->addWidget(chat);
   proxy->setScale(2.0);

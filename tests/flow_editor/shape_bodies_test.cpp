@@ -1,7 +1,7 @@
 // Shape bodies: the type dispatch, the paint modes, the text block, hits, the
 // line labels and what bad sizes and texts cost.
-#include "flow_editor/data/custom_component_data.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/data/flow_component_data.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/shapes/shape_bodies.h"
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
@@ -20,7 +20,7 @@ constexpr QRgb kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
 
 std::shared_ptr<ComponentData> component(const QString &type, QSizeF size = {100, 60}, QString text = {},
                                          double borderWidth = 2.0) {
-  auto record = std::make_unique<MyComponentData>(kRed, kBlue, 0xFF000000, std::move(text));
+  auto record = std::make_unique<FlowComponentData>(kRed, kBlue, 0xFF000000, std::move(text));
   record->setBorderWidth(borderWidth);
   auto c = std::make_shared<ComponentData>(std::move(record), QSizeF(10, 10), size, type);
   c->position = QPointF(10, 10);
@@ -40,7 +40,7 @@ QImage paint(ComponentData &c, QSizeF pictureSize = {140, 100}, double shiftY = 
 }
 
 TEST(ShapeBodies, EveryFlowchartTypeHasABodyAndNoOtherHas) {
-  QStringList types = MyPolicySet::basicShapeTypes() + MyPolicySet::otherShapeTypes();
+  QStringList types = FlowPolicySet::basicShapeTypes() + FlowPolicySet::otherShapeTypes();
   types << "junction" << "body";
   ASSERT_EQ(types.size(), 32);
   for (const QString &t : types) EXPECT_TRUE(flow_shapes::showComponentBody(*component(t))) << t.toStdString();

@@ -3,8 +3,8 @@
 // dialog service, and the hosts that follow the selection; through real mouse
 // events on the bars' widgets.
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
-#include "flow_editor/data/custom_component_data.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/data/flow_component_data.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/widget/component_menu.h"
 #include "flow_editor/widget/flow_component_tool.h"
 #include "flow_editor/widget/flow_link_tool.h"
@@ -53,7 +53,7 @@ protected:
   }
   int count(int i) const { return *counts_[i]; }
 
-  MyPolicySet policy;
+  FlowPolicySet policy;
   DiagramEditorContext context;
   RecordingDialogs dialogs;
 
@@ -278,7 +278,7 @@ TEST_F(StyleBars, ALinkWidthOutsideTheListShowsNoCurrentWidth) {
 }
 
 TEST_F(StyleBars, HostsShowTheSelectedItemsBarAndNothingForAGoneId) {
-  MyPolicySet::optionDelay = 1;
+  FlowPolicySet::optionDelay = 1;
   QWidget window;
   window.resize(900, 600);
   auto *components = new FlowComponentTool(policy, &window);
@@ -355,7 +355,7 @@ TEST_F(StyleBars, HostsShowTheSelectedItemsBarAndNothingForAGoneId) {
   refresh(1600);
   EXPECT_FALSE(links->isVisible());
   EXPECT_FALSE(links->menu());
-  MyPolicySet::optionDelay = 100;
+  FlowPolicySet::optionDelay = 100;
 }
 
 TEST_F(StyleBars, AColourAnswerAfterTheBarWasReplacedIsDropped) {

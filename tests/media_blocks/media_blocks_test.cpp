@@ -69,7 +69,7 @@ TEST(ResizeFrame, DragStepsFollowTheRatioAndTheLimits) {
   RecordingClient client;
   ResizeFrameInputs in;
   in.size = QSizeF(600, 450);
-  MKResizeImage frame(in, &client, nullptr);
+  ResizeImageFrame frame(in, &client, nullptr);
   EXPECT_EQ(frame.ratioInForce(), 0.75);  // no picture, no ratio
   frame.panStart(100);
   frame.panUpdate(90);  // 10 to the left counts 10.1
@@ -79,7 +79,7 @@ TEST(ResizeFrame, DragStepsFollowTheRatioAndTheLimits) {
   frame.panUpdate(100);
   EXPECT_EQ(frame.shownSize().width(), 600);
   frame.panUpdate(-900);
-  EXPECT_EQ(frame.shownSize().width(), MKResizeImage::kMinWidth);
+  EXPECT_EQ(frame.shownSize().width(), ResizeImageFrame::kMinWidth);
   frame.panUpdate(2000);  // before the measure the limit is 900
   EXPECT_EQ(frame.shownSize().width(), 900);
   EXPECT_TRUE(client.calls.isEmpty());  // only the end reports
@@ -89,11 +89,11 @@ TEST(ResizeFrame, DragStepsFollowTheRatioAndTheLimits) {
 }
 
 TEST(ResizeFrame, TheMeasuredBlockWidthLimitsEveryStep) {
-  MKResizeImage::measureDelayMs() = 10;
+  ResizeImageFrame::measureDelayMs() = 10;
   RecordingClient client;
   ResizeFrameInputs in;
   in.size = QSizeF(600, 450);
-  MKResizeImage frame(in, &client, nullptr);
+  ResizeImageFrame frame(in, &client, nullptr);
   frame.setBlockWidth(300);
   ASSERT_TRUE(QTest::qWaitFor([&] { return frame.maxWidth() == 300; }, 5000));
   EXPECT_EQ(frame.shownSize(), QSizeF(300, 225));
@@ -102,7 +102,7 @@ TEST(ResizeFrame, TheMeasuredBlockWidthLimitsEveryStep) {
   EXPECT_EQ(frame.shownSize().width(), 300);
   frame.panUpdate(-20);
   EXPECT_EQ(frame.shownSize().width(), 300);
-  MKResizeImage::measureDelayMs() = 600;
+  ResizeImageFrame::measureDelayMs() = 600;
 }
 
 TEST(ResizeFrame, AlignmentReportsTheAlignmentThenTheSizeAndPicturesFixTheRatioOnce) {
@@ -110,7 +110,7 @@ TEST(ResizeFrame, AlignmentReportsTheAlignmentThenTheSizeAndPicturesFixTheRatioO
   ResizeFrameInputs in;
   in.size = QSizeF(400, 300);
   in.hideTools = false;
-  MKResizeImage frame(in, &client, nullptr);
+  ResizeImageFrame frame(in, &client, nullptr);
   frame.resize(900, 400);
   QTest::mouseClick(frame.button("rightButton"), Qt::LeftButton);
   EXPECT_EQ(client.calls, (QStringList{"align", "size"}));
@@ -123,7 +123,7 @@ TEST(ResizeFrame, AlignmentReportsTheAlignmentThenTheSizeAndPicturesFixTheRatioO
   EXPECT_EQ(frame.ratioInForce(), 0.5);
   ResizeFrameInputs video = in;
   video.video = true;
-  MKResizeImage videoFrame(video, &client, nullptr);
+  ResizeImageFrame videoFrame(video, &client, nullptr);
   EXPECT_TRUE(videoFrame.button("zoomButton")->isHidden());
 }
 
@@ -331,7 +331,7 @@ TEST_F(MediaBlocksTest, AVideoPlaysASecondThenPausesAndTakesItsFrameRatio) {
 // the video's ratio.
 TEST_F(MediaBlocksTest, AVideosRowFollowsItsRatioOnceThePlayerKnowsIt) {
   ImageComponent::firstPlayMs() = 10;
-  MKResizeImage::measureDelayMs() = 60000;  // the width measure does not run here
+  ResizeImageFrame::measureDelayMs() = 60000;  // the width measure does not run here
   file::writeAbsolute(data + "/file/v.mp4", "x");
   auto doc = std::make_shared<MutableDocument>(
       QList<DocumentNodePtr>{ImageNode::create("v", "{FILE}/v.mp4", "clip::320x240::l"),
@@ -350,7 +350,7 @@ TEST_F(MediaBlocksTest, AVideosRowFollowsItsRatioOnceThePlayerKnowsIt) {
   media.lastPlayer()->setFrame(QImage(64, 48, QImage::Format_RGB32));
   EXPECT_EQ(block->frame()->shownSize(), QSizeF(320, 240));
   EXPECT_TRUE(QTest::qWaitFor([&] { return block->height() == 240; }, 5000)) << block->height();
-  MKResizeImage::measureDelayMs() = 600;
+  ResizeImageFrame::measureDelayMs() = 600;
   ImageComponent::firstPlayMs() = 1000;
 }
 
@@ -407,7 +407,7 @@ TEST_F(MediaBlocksTest, APictureIsDecodedOnceShownAtTheShownWidthAndAgainWhenDra
   const qreal dpr = block.devicePixelRatioF();
   EXPECT_EQ(block.picture().width(), int(600 * dpr));
   // A drag that ends wider decodes again at the new width.
-  MKResizeImage *frame = block.frame();
+  ResizeImageFrame *frame = block.frame();
   frame->panStart(0);
   frame->panUpdate(150);
   frame->panEnd();

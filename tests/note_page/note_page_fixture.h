@@ -5,7 +5,7 @@
 #include "editor/editor_machine.h"
 #include "editor/text_panel_state.h"
 #include "editor/text_autosave.h"
-#include "note_page/d_editor.h"
+#include "note_page/note_area.h"
 #include "note_page/note_page.h"
 #include "note_page/page_view.h"
 #include "ui_kit/color_dialog.h"
@@ -38,7 +38,7 @@ protected:
     em->setContentWidth(1000);
     em->setContentHeight(700);
     autosave = std::make_unique<TextAutosave>(machine.get(), em.get());
-    window = std::make_unique<DEditor>(machine.get(), em.get(), autosave.get());
+    window = std::make_unique<NoteArea>(machine.get(), em.get(), autosave.get());
     window->resize(1000, 700);
     window->show();
     window->activateWindow();
@@ -95,5 +95,5 @@ protected:
   std::unique_ptr<NoteMachine> machine;
   std::unique_ptr<EditorMachine> em;
   std::unique_ptr<TextAutosave> autosave;
-  std::unique_ptr<DEditor> window;
+  std::unique_ptr<NoteArea> window;
 };

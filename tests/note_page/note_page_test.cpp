@@ -5,8 +5,8 @@
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_machine.h"
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
-#include "flow_editor/widget/flow_panel.h"
-#include "note_page/d_editor.h"
+#include "flow_editor/widget/flow_layer_view.h"
+#include "note_page/note_area.h"
 #include "note_page/editor_board.h"
 #include "note_page/note_page.h"
 #include "editor/text_autosave.h"
@@ -296,13 +296,13 @@ TEST_F(NotePageTest, TheDiagramLayersShowTheNotesFlowchartAndMindMap) {
       if (w->inherits(className)) return true;
     return false;
   };
-  EXPECT_TRUE(shows(flowLayer, "FlowChat"));
+  EXPECT_TRUE(shows(flowLayer, "FlowLayerView"));
   // The mind map: the default map has its root, so its editor is there.
   EXPECT_TRUE(shows(page()->proxy(PageLayer::mind)->widget(), "DiagramEditor"));
 
   // The view shows the controller's own model: a change to it shows, and an
   // undo, which loads that model again, shows in the same view.
-  auto *chat = flowLayer->findChild<FlowChat *>();
+  auto *chat = flowLayer->findChild<FlowLayerView *>();
   auto redAt = [&](int x, int y) {
     return QColor(flowLayer->grab(QRect(5 + x, 5 + y, 1, 1)).toImage().pixel(0, 0)) == QColor(Qt::red);
   };
@@ -311,7 +311,7 @@ TEST_F(NotePageTest, TheDiagramLayersShowTheNotesFlowchartAndMindMap) {
   em->flowHistoryAdd(em->getFlowChartData().value());
   em->flowHistoryUndo();
   EXPECT_TRUE(waitFor([&] { return redAt(60, 40) && !redAt(260, 40); }));
-  EXPECT_EQ(flowLayer->findChild<FlowChat *>(), chat);
+  EXPECT_EQ(flowLayer->findChild<FlowLayerView *>(), chat);
 }
 
 TEST_F(NotePageTest, TheWheelScrollsTheCanvas) {

@@ -3,7 +3,7 @@
 // change the item at once, and the bar goes with the selection or the layer.
 #include "base/device.h"
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/widget/component_menu.h"
 #include "flow_editor/widget/flow_component_tool.h"
 #include "flow_editor/widget/flow_link_tool.h"

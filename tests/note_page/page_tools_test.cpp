@@ -5,7 +5,7 @@
 #include "editor/drawing_tools.h"
 #include "editor/editor_machine.h"
 #include "editor/editor_machine_testing.h"
-#include "note_page/d_editor.h"
+#include "note_page/note_area.h"
 #include "note_page/line_picker.h"
 #include "note_page/note_page.h"
 #include "note_page/paint_panel_tool.h"
@@ -34,7 +34,7 @@ protected:
     em->setStore(machine.get());
     em->setContentWidth(1000);
     em->setContentHeight(700);
-    window = std::make_unique<DEditor>(machine.get(), em.get());
+    window = std::make_unique<NoteArea>(machine.get(), em.get());
     window->setDialogs(&dialogs);
     window->resize(1000, 700);
     window->show();
@@ -68,7 +68,7 @@ protected:
   RecordingDialogs dialogs;
   std::unique_ptr<NoteMachine> machine;
   std::unique_ptr<EditorMachine> em;
-  std::unique_ptr<DEditor> window;
+  std::unique_ptr<NoteArea> window;
 };
 }  // namespace
 

@@ -13,7 +13,7 @@
 #include "note_page/panel_places.h"
 #include "note_page/select_tool_panel.h"
 #include "note_page/text_panels.h"
-#include "note_page/tool_panel_pc.h"
+#include "note_page/insert_panel.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/default_editor/list_items.h"
@@ -55,7 +55,7 @@ protected:
     em->composer()->setSelection(DocumentSelection{{id, TextNodePosition(base)}, {id, TextNodePosition(extent)}});
   }
   TextPanels *panels() const { return page()->textPanels(); }
-  ToolPanelPc *popup() const { return panels()->insertPanel(); }
+  InsertPanel *popup() const { return panels()->insertPanel(); }
   QWidget *area() const { return page()->pageArea(); }
   panel_places::Anchor anchorOf(const QRectF &r) const { return {r, panels()->textRectInArea(r), area()->size()}; }
   void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(page()->textEditor(), Qt::Key(k), m); }

@@ -34,17 +34,17 @@ TEST(PdfStyles, NamedStylesChangeTheBaseAsTheTableSays) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const PdfTextStyle preview = s.gerFontStyle(c.name), pdf = s.gerPwFontStyle(c.name);
+    const PdfTextStyle preview = s.getFontStyle(c.name), pdf = s.getPwFontStyle(c.name);
     EXPECT_EQ(preview.size, c.size);
     EXPECT_EQ(pdf.size, c.size);
     EXPECT_EQ(pdf.bold, c.bold);
     EXPECT_EQ(preview.color, c.preview);
     EXPECT_EQ(pdf.color, c.pdf);
   }
-  EXPECT_TRUE(s.gerFontStyle("code").background.isValid());
-  EXPECT_FALSE(s.gerPwFontStyle("code").background.isValid());
-  EXPECT_EQ(s.gerPwFontStyle("code").letterSpacing, 2.0);
-  EXPECT_TRUE(s.gerPwFontStyle("link").underline);
+  EXPECT_TRUE(s.getFontStyle("code").background.isValid());
+  EXPECT_FALSE(s.getPwFontStyle("code").background.isValid());
+  EXPECT_EQ(s.getPwFontStyle("code").letterSpacing, 2.0);
+  EXPECT_TRUE(s.getPwFontStyle("link").underline);
 }
 
 TEST(PdfStyles, EmojiRangesAreTheListedOnes) {
@@ -75,7 +75,7 @@ TEST(PdfImages, AltTextGivesSizeAndAlignment) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.alt);
     EXPECT_EQ(pdf_images::reduceSize(c.alt), c.size);
-    EXPECT_EQ(pdf_images::reduceAligment(c.alt), c.align);
+    EXPECT_EQ(pdf_images::reduceAlignment(c.alt), c.align);
   }
 }
 

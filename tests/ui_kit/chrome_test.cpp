@@ -48,12 +48,12 @@ struct ChromeWindow : ::testing::Test {
 struct Field : ChromeWindow {
   TextController controller;
   QStringList calls;
-  QPointer<SAppBarSearch> field;
+  QPointer<AppBarSearch> field;
   // The fields go before the controller they listen to.
-  void TearDown() override { qDeleteAll(host.findChildren<SAppBarSearch *>(Qt::FindDirectChildrenOnly)); }
+  void TearDown() override { qDeleteAll(host.findChildren<AppBarSearch *>(Qt::FindDirectChildrenOnly)); }
   void make(const QString &start = {}) {
     controller.setText(start);
-    field = new SAppBarSearch(controller, nullptr, "搜索笔记", [this](const QString &t) { calls << t; }, &host);
+    field = new AppBarSearch(controller, nullptr, "搜索笔记", [this](const QString &t) { calls << t; }, &host);
     field->setGeometry(10, 10, 210, 40);
     field->show();
     field->lineEdit()->setFocus();
@@ -145,10 +145,10 @@ TEST_F(Field, ACallbackThatThrowsOrRemovesTheFieldIsSurvived) {
 TEST_F(Field, SubmitAndFocusNode) {
   FocusNode node;
   QStringList submitted;
-  SAppBarSearch::Options o;
+  AppBarSearch::Options o;
   o.onSearch = [&](const QString &t) { submitted << t; };
   o.height = 32;
-  auto *f = new SAppBarSearch(controller, &node, "hint", {}, o, &host);
+  auto *f = new AppBarSearch(controller, &node, "hint", {}, o, &host);
   f->show();
   EXPECT_EQ(f->height(), 32);
   node.requestFocus();

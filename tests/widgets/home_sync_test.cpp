@@ -5,7 +5,7 @@
 #include "dataMachine/machine_testing.h"
 #include "dataMachine/sync_run.h"
 #include "editor/text_autosave.h"
-#include "note_page/d_editor.h"
+#include "note_page/note_area.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/core/edit_context.h"

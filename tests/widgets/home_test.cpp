@@ -6,7 +6,7 @@
 #include "ui_kit/fake_services.h"
 #include "ui_kit/router.h"
 #include "ui_kit/theme.h"
-#include "note_page/d_editor.h"
+#include "note_page/note_area.h"
 #include "note_page/note_page.h"
 #include "widgets/home_actions.h"
 #include "widgets/home_layout.h"
@@ -198,7 +198,7 @@ TEST(NoteListModelTest, OneRecordTouchesItsRowAlone) {
 
 TEST_F(Home, ThreeColumnsAndTheEditorMeasures) {
   open();
-  PcView *v = home->view();
+  HomeView *v = home->view();
   EXPECT_EQ(v->left()->width(), 200);
   EXPECT_EQ(v->centre()->width(), 233);
   EXPECT_EQ(v->right()->width(), 727);
@@ -401,7 +401,7 @@ TEST_F(Home, TheSearchBoxKeepsEveryTypedCharacterWithANoteOpen) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   // A note opened afresh: the page runs its focus step after every refresh.
   clickRow(0);
-  auto *page = qobject_cast<NotePage *>(editor->sEditor());
+  auto *page = qobject_cast<NotePage *>(editor->pageObject());
   ASSERT_TRUE(page);
   QLineEdit *field = home->view()->centre()->searchBar()->field()->lineEdit();
   QTest::mouseClick(field, Qt::LeftButton);

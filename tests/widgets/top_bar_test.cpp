@@ -127,11 +127,11 @@ TEST_F(TopBarTest, LeftGroupFollowsTheSwitchesAndTogglesThem) {
   // The outline button only asks the page (which opens the panel after its
   // next update); the button's look follows the panel.
   RecordingPage page;
-  QObject *shown = editor->sEditor();
-  editor->setSEditor(&page);
+  QObject *shown = editor->pageObject();
+  editor->setPageObject(&page);
   QTest::mouseClick(group[4], Qt::LeftButton);
   EXPECT_EQ(page.commands, QStringList{"outline"});
-  editor->setSEditor(shown);
+  editor->setPageObject(shown);
   editor->setIsSearchBarShow(true);
   refresh();
   EXPECT_EQ(leftTips()[4], "隐藏大纲/搜索(Ctrl+F)");
@@ -400,8 +400,8 @@ TEST_F(TopBarTest, MenuRequestsReachThePageController) {
   EXPECT_EQ(toasts.shown.last().text, "链接已复制到粘贴板");
   // Text requests from another layer remember it and switch to the text layer.
   RecordingPage page;
-  QObject *shown = editor->sEditor();
-  editor->setSEditor(&page);
+  QObject *shown = editor->pageObject();
+  editor->setPageObject(&page);
   editor->switchMode(EditorLayer::flow);
   tools()->handle("export");
   EXPECT_EQ(page.commands.last(), "file");
@@ -422,7 +422,7 @@ TEST_F(TopBarTest, MenuRequestsReachThePageController) {
   tools()->requestAi();
   tools()->requestRecord();
   EXPECT_EQ(page.commands.mid(page.commands.size() - 2), QStringList({"ai", "record"}));
-  editor->setSEditor(shown);
+  editor->setPageObject(shown);
   // A child note: busy at once, made and opened 100 ms later.
   tools()->handle("new");
   EXPECT_TRUE(editor->isInit());
@@ -480,12 +480,14 @@ TEST_F(TopBarTest, RecycleBinFormRestoresOrDeletesForEver) {
   settle();
   EXPECT_TRUE(dialogs.requests.isEmpty());
   EXPECT_EQ(store->getEntityById(b->id), nullptr);
+  store->waitForWrites();  // the removal is the writer's
   EXPECT_FALSE(QFile::exists(data + "/entity/" + b->id + ".json"));
   ASSERT_TRUE(store->currentEntity());
   EXPECT_EQ(store->curEntityId(), a->id);
   EXPECT_EQ(editor->entity(), store->currentEntity());
   store->switchEntityOnly(a->id);  // opening again writes nothing back
   EXPECT_EQ(store->getEntityById(b->id), nullptr);
+  store->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/" + b->id + ".json"));
   // The last one restored: a live top-level note again.
   refresh();
@@ -527,10 +529,13 @@ TEST_F(TopBarTest, BackgroundPdfIsCopiedLinkedAndReloaded) {
   EXPECT_EQ(openDialog.extensions, QStringList{"pdf"});
   EXPECT_EQ(n->bgFilePath, "");
   openDialog.answer = source;
+  // The loading state may end before the wait looks: remember it began.
+  bool reloaded = false;
+  QObject::connect(&*editor, &EditorMachine::noteLoaded, &*editor, [&] { reloaded = reloaded || editor->isInit(); });
   tools()->handle("pdf");
   // The copy runs off the window's thread; the note is reloaded when it is whole.
   ASSERT_TRUE(waitFor([&] { return !n->bgFilePath.isEmpty(); }, 30000));
-  EXPECT_TRUE(editor->isInit());
+  EXPECT_TRUE(reloaded);
   settle();
   const QString bg = QString::fromStdString(noteFile(n->id)["bgFilePath"].get<std::string>());
   ASSERT_TRUE(bg.startsWith("{FILE}/")) << bg.toStdString();

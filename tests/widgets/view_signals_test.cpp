@@ -195,7 +195,7 @@ TEST_F(Home, AnotherOpenNoteMovesTheOpenRowsOnly) {
 
 TEST_F(Home, TheSwitchesReachTheColumnsTheTopBarAndTheEditorWidth) {
   open();
-  PcView *v = home->view();
+  HomeView *v = home->view();
   QAbstractButton *menuButton = v->right()->bar()->leftGroup().first();
   EXPECT_TRUE(menuButton->toolTip().startsWith("隐藏菜单"));
   const double before = editor->contentWidth();

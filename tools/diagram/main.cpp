@@ -28,8 +28,8 @@
 // the error on stderr, nothing on stdout (and no picture).
 #include "diagram_editor/canvas_context/diagram_dump.h"
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
-#include "flow_editor/data/custom_component_data.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/data/flow_component_data.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "flow_editor/widget/simple_diagram_editor.h"
@@ -98,14 +98,14 @@ std::optional<QString> readFile(const QString &path, QString &error) {
 
 struct Layer {
   bool mind = false;
-  StyleDecoder decoder() const { return mind ? StyleDecoder(MindComponentData::decode) : StyleDecoder(MyComponentData::decode); }
+  StyleDecoder decoder() const { return mind ? StyleDecoder(MindComponentData::decode) : StyleDecoder(FlowComponentData::decode); }
 };
 
 // A fresh layer as the note page controller makes it.
 struct Session {
   explicit Session(const Layer &layer) : layer(layer) {
     if (layer.mind) policy = std::make_unique<MindPolicySet>();
-    else policy = std::make_unique<MyPolicySet>();
+    else policy = std::make_unique<FlowPolicySet>();
     context = std::make_unique<DiagramEditorContext>(*policy);
     writer().state->setEditorType(layer.mind ? QStringLiteral("MindMap") : QStringLiteral("FlowChat"));
   }
@@ -343,7 +343,7 @@ std::unique_ptr<Session> loadLayer(const Layer &layer, const QString &path, bool
     fail(e.message());
     return nullptr;
   }
-  if (auto *flow = dynamic_cast<MyPolicySet *>(session->policy.get())) flow->setGridShown(grid);
+  if (auto *flow = dynamic_cast<FlowPolicySet *>(session->policy.get())) flow->setGridShown(grid);
   if (auto *mind = dynamic_cast<MindPolicySet *>(session->policy.get())) mind->setGridShown(grid);
   return session;
 }
@@ -415,7 +415,7 @@ int show(const Layer &layer, const QString &path, const ViewOptions &o) {
 // One component per catalogue type, left to right in rows 20 apart.
 int shapes(bool dark) {
   Session session(Layer{});
-  QStringList types = MyPolicySet::basicShapeTypes() + MyPolicySet::otherShapeTypes();
+  QStringList types = FlowPolicySet::basicShapeTypes() + FlowPolicySet::otherShapeTypes();
   types << QStringLiteral("junction") << QStringLiteral("body");
   const menu::Theme theme = dark ? menu::Theme::dark() : menu::Theme::light();
   constexpr double kGap = 20, kRowWidth = 1200;

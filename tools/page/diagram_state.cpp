@@ -1,6 +1,6 @@
 #include "diagram_state.h"
 
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
 
@@ -33,7 +33,7 @@ QStringList highlightedComponents(const LayerPolicySet &policy) {
 
 }  // namespace
 
-OJson flow(const MyPolicySet *policy) {
+OJson flow(const FlowPolicySet *policy) {
   if (!policy || !policy->isInitialized()) return nullptr;
   QStringList highlighted = highlightedComponents(*policy);
   for (const auto &l : policy->canvasReader().model->getAllLinks())

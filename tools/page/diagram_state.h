@@ -3,14 +3,14 @@
 #include "base/json_util.h"
 
 class MindPolicySet;
-class MyPolicySet;
+class FlowPolicySet;
 
 namespace diagram_state {
 // {"selected", "selectedLink", "multiple", "members", "linkMembers",
 // "highlighted", "positions", "links"}: ids or null; "highlighted" the sorted ids of the
 // components and links whose highlight shows; "positions": id -> [x, y] of
 // every component; "links": the number of links. Null without a layer.
-OJson flow(const MyPolicySet *policy);
+OJson flow(const FlowPolicySet *policy);
 // {"selected", "highlighted", "emojiPanel", "nodes"}: "nodes": id ->
 // {"text", "parent", "children", "level", "shown", "open", "position",
 // "size", "color" (fill, hex ARGB)}.

@@ -94,7 +94,7 @@
 #include "table_actions.h"
 #include "text_actions.h"
 #include "editor/ai_assistant.h"
-#include "note_page/d_editor.h"
+#include "note_page/note_area.h"
 #include "note_page/note_page.h"
 #include "note_page/page_view.h"
 #include "rich_editor/core/document_editor.h"
@@ -202,7 +202,7 @@ void drag(QWindow *window, const NotePage &page, const std::vector<QPointF> &boa
 // The page the window shows once the note list's deferred steps are done
 // (the open note's exchange with the service and a reload after it): a reload
 // replaces the page, so the actions never keep one.
-NotePage *shownPage(const DEditor &window, const HomeActions &list, const EditorMachine &em) {
+NotePage *shownPage(const NoteArea &window, const HomeActions &list, const EditorMachine &em) {
   NotePage *page = nullptr;
   waitFor(
       [&] {
@@ -348,7 +348,7 @@ int main(int argc, char **argv) {
   HomeActions actionsOfList(context);
   ToolBar layerButtons(context, &actionsOfList);  // not shown: its layer switch only
 
-  DEditor window(&m, &em, textAutosave);
+  NoteArea window(&m, &em, textAutosave);
   window.setThemeHolder(&theme);
   window.setPrimaryColor(theme.current().colorScheme.primary);
   window.setWindowTitle(QStringLiteral("korvane-page — ") + id);

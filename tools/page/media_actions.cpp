@@ -108,7 +108,7 @@ QPointF neutralPoint(QWidget *w) {
 }
 
 std::optional<QString> resize(ImageComponent *image, qreal dx) {
-  MKResizeImage *frame = image->frame();
+  ResizeImageFrame *frame = image->frame();
   if (!frame || !frame->isVisible() || !frame->toolsShown()) return QStringLiteral("the block shows no resize handle");
   const QPointF start = QRectF(frame->handleRect()).center();
   const auto first = inWindow(frame, start);
@@ -251,7 +251,7 @@ bool describe(RichEditor &editor, const DocumentNode &node, OJson &entry) {
     entry["state"] = (w ? w->stateName() : QStringLiteral("shown")).toStdString();
     entry["caption"] = block_source::reduceText(alt).toStdString();
     QSizeF size = block_source::reduceSize(alt);
-    block_source::ImageAlign align = block_source::reduceAligment(alt);
+    block_source::ImageAlign align = block_source::reduceAlignment(alt);
     if (w && w->frame()) {
       size = w->frame()->shownSize();
       align = w->frame()->align();
@@ -274,7 +274,7 @@ bool describe(RichEditor &editor, const DocumentNode &node, OJson &entry) {
   entry["kind"] = file->isRecord() ? "recorder" : audio ? "audio" : "file";
   const MediaBlocks *blocks = card ? card->inputs().blocks.data() : nullptr;
   const QString local = card ? card->localUrl() : QString();
-  entry["state"] = file->isLoading() ? "syncing" : local.isEmpty() || !file::isFileExit(local) ? "missing" : "shown";
+  entry["state"] = file->isLoading() ? "syncing" : local.isEmpty() || !file::isFileExists(local) ? "missing" : "shown";
   entry["name"] = (card ? card->nameText() : file->name()).toStdString();
   entry["sizeText"] = file_card::sizeText(file->src(), blocks ? blocks->cloud().domain : QString()).toStdString();
   if (audio && !file->isRecord()) {

@@ -49,7 +49,7 @@ public:
   }
   void saveCopy(const QString &source, const QString &name, const QString &extension, const QObject *context,
                 std::function<void(const QString &)> done) override {
-    file::exportFileOnPc(source, name, extension, context, std::move(done));
+    file::exportFile(source, name, extension, context, std::move(done));
   }
 };
 
@@ -161,7 +161,7 @@ TEST_F(MediaActions, AnEmptyBlockTakesAPickedFileOrATypedLink) {
 
 TEST_F(MediaActions, APictureIsAlignedResizedAndSaved) {
   ASSERT_EQ(run("1 align c"), std::nullopt);
-  EXPECT_EQ(block_source::reduceAligment(image(2).altText()), block_source::ImageAlign::center);
+  EXPECT_EQ(block_source::reduceAlignment(image(2).altText()), block_source::ImageAlign::center);
   EXPECT_EQ(entry(1)["align"], "c");
   ASSERT_EQ(run("1 resize -40"), std::nullopt);
   EXPECT_EQ(block_source::reduceSize(image(2).altText()), QSizeF(460, 345));

@@ -12,7 +12,7 @@
 #include "note_page/search_bar_note.h"
 #include "note_page/select_tool_panel.h"
 #include "note_page/text_panels.h"
-#include "note_page/tool_panel_pc.h"
+#include "note_page/insert_panel.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "ui_kit/app_bar_search.h"
@@ -47,7 +47,7 @@ std::optional<QString> tap(NotePage *page, const QString &spec) {
   const QString panel = spec.section(u':', 0, 0), item = spec.section(u':', 1);
   TextPanels *panels = page->textPanels();
   if (panel == "insert") {
-    ToolPanelPc *popup = panels->insertPanel();
+    InsertPanel *popup = panels->insertPanel();
     if (!popup->isVisible()) return QStringLiteral("the insert popup is not shown");
     const QRect row = popup->visibleRowRect(item);
     if (row.isEmpty()) return QStringLiteral("the insert popup shows no row %1").arg(item);
@@ -147,7 +147,7 @@ OJson panels(NotePage *page) {
   const TextPanelState &state = *page->panelState();
   TextPanels *panels = page->textPanels();
   QWidget *area = page->pageArea();
-  if (ToolPanelPc *p = panels->insertPanel(); p->isVisibleTo(area)) {
+  if (InsertPanel *p = panels->insertPanel(); p->isVisibleTo(area)) {
     OJson o = point(p->boxPos());
     o["w"] = p->boxSize().width();
     o["h"] = p->boxSize().height();

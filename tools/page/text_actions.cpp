@@ -1,7 +1,7 @@
 #include "text_actions.h"
 
 #include "editor/editor_machine.h"
-#include "note_page/d_editor.h"
+#include "note_page/note_area.h"
 #include "note_page/editor_board.h"
 #include "note_page/insert_commands.h"
 #include "note_page/note_page.h"

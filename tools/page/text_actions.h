@@ -16,7 +16,7 @@
 #pragma once
 #include "page_actions.h"
 
-class DEditor;
+class NoteArea;
 class EditorMachine;
 class ToolBar;
 
@@ -27,7 +27,7 @@ page_actions::Parsed parse(const QString &flag, const QString &value, std::vecto
                            QString &error);
 
 struct Context {
-  DEditor *window = nullptr;
+  NoteArea *window = nullptr;
   EditorMachine *editor = nullptr;
   ToolBar *toolBar = nullptr;
   page_actions::Target target;

@@ -2,7 +2,7 @@
 
 #include "base/storage.h"
 #include "editor/editor_machine.h"
-#include "note_page/d_editor.h"
+#include "note_page/note_area.h"
 #include "note_page/note_page.h"
 #include "note_page/page_export.h"
 #include "pages/export_content.h"
@@ -84,7 +84,7 @@ std::optional<QString> parse(const QString &key, const QString &value) {
 }
 
 bool busy(HomePage *home) {
-  DEditor *editor = home ? home->view()->right()->editor() : nullptr;
+  NoteArea *editor = home ? home->view()->right()->editor() : nullptr;
   NotePage *page = editor ? editor->page() : nullptr;
   return page && page->exporter()->isBusy();
 }

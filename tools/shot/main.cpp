@@ -1,5 +1,5 @@
 // korvane-shot: a developer tool (not part of the product) that builds the real
-// shell (MyApp: the same routes, themes and overlays) offscreen on a data
+// shell (AppRoot: the same routes, themes and overlays) offscreen on a data
 // folder, acts on it as a user would and writes a PNG of the whole window and,
 // with --dump, one JSON object describing what is shown.
 //
@@ -43,7 +43,7 @@
 // Exit codes: 0 done; 2 bad arguments, unknown route, unusable data folder,
 // unknown --bar, --click or --fill target or a tree row that is not shown; 3 no idle window within 15 s.
 #include "app/app_shell.h"
-#include "app/my_app.h"
+#include "app/app_root.h"
 #include "app/startup.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
@@ -54,7 +54,7 @@
 #include "ui_kit/router.h"
 #include "ui_kit/toast.h"
 #include "ui_kit/app_bar_search.h"
-#include "note_page/d_editor.h"
+#include "note_page/note_area.h"
 #include "widgets/home_actions.h"
 #include "widgets/home_layout.h"
 #include "widgets/note_list.h"
@@ -328,7 +328,7 @@ QJsonValue topBarJson(Router &router, const QList<BarActionRecord> &done) {
 QJsonValue homeJson(Router &router) {
   auto *home = qobject_cast<HomePage *>(router.currentPage());
   if (!home) return QJsonValue::Null;
-  PcView *v = home->view();
+  HomeView *v = home->view();
   EditorMachine *em = home->editorMachine();
   const NoteMachine *store = home->context().noteMachine;
   QJsonObject out;
@@ -382,7 +382,7 @@ int main(int argc, char **argv) {
   if (!QFileInfo(file::localPath()).isDir() && !file::checkDir(QStringLiteral("entity")))
     return fail(QStringLiteral("unusable data folder: %1").arg(file::localPath()), 2);
 
-  MyApp window;
+  AppRoot window;
   startup::applyWindowOptions(&window, a.size);
   window.resize(a.size);
   startup::recordDevice(&window);

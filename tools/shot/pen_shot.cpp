@@ -4,7 +4,7 @@
 
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_machine.h"
-#include "note_page/d_editor.h"
+#include "note_page/note_area.h"
 #include "note_page/line_picker.h"
 #include "note_page/note_page.h"
 #include "note_page/paint_panel_tool.h"

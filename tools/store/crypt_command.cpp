@@ -69,7 +69,7 @@ std::optional<int> runWithoutStore(const QStringList &args) {
       QString why;
       const std::optional<ParagraphItems> items = paragraph_items::readContents(list, &why);
       if (!items) return cryptFail(why, 1);
-      const QByteArray out = cipher.convertContentToSting(*items).toUtf8();
+      const QByteArray out = cipher.convertContentToString(*items).toUtf8();
       std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
       return 0;
     }

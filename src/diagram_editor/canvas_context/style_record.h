@@ -1,6 +1,6 @@
 // The style record of a component (its "dynamic_data"): the framework keeps it
 // opaque and knows only the fields that the flowchart and the mind map share,
-// its JSON object and its copy. MyComponentData and MindComponentData derive.
+// its JSON object and its copy. FlowComponentData and MindComponentData derive.
 #pragma once
 #include "diagram_editor/canvas_context/layer_json.h"
 

@@ -124,7 +124,7 @@ void DiagramEditorCanvas::rebuildCanvasItems() {
        [&](PolicySet &p) { background = p.showCustomWidgetsOnCanvasBackground(ctx); });
   call("showCustomWidgetsOnCanvasForeground", {},
        [&](PolicySet &p) { foreground = p.showCustomWidgetsOnCanvasForeground(ctx); });
-  if (isFlowChat())
+  if (isFlowChart())
     call("showSelectWidgetsOnCanvasForeground", {}, [&](PolicySet &p) { select = p.showSelectWidgetsOnCanvasForeground(); });
   auto replace = [this](std::vector<DisplayItem> &held, Descriptors &fresh) {
     if (!sameBoxes(held, fresh.items)) {
@@ -286,7 +286,7 @@ void DiagramEditorCanvas::rebuildOrder() {
   auto pushLinks = [&] {
     for (auto *e : links) order_.push_back({Slot::Kind::link, e, 0});
   };
-  if (isFlowChat()) {
+  if (isFlowChart()) {
     pushComponents();
     pushLinks();
   } else {
@@ -295,7 +295,7 @@ void DiagramEditorCanvas::rebuildOrder() {
   }
   for (auto *e : sorted) order_.push_back({Slot::Kind::over, e, 0});
   for (size_t i = 0; i < foreground_.size(); ++i) order_.push_back({Slot::Kind::foreground, nullptr, int(i)});
-  if (isFlowChat())
+  if (isFlowChart())
     for (size_t i = 0; i < select_.size(); ++i) order_.push_back({Slot::Kind::select, nullptr, int(i)});
 }
 

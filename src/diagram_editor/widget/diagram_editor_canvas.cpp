@@ -98,7 +98,7 @@ void DiagramEditorCanvas::flush() {
   rebuildRepaints_.clear();
 }
 
-bool DiagramEditorCanvas::isFlowChat() const { return state_->editorType == QLatin1StringView("FlowChat"); }
+bool DiagramEditorCanvas::isFlowChart() const { return state_->editorType == QLatin1StringView("FlowChat"); }
 
 BuildContext DiagramEditorCanvas::buildContext() const {
   BuildContext c;

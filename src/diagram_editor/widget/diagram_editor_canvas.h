@@ -127,7 +127,7 @@ private:
   // The item's bounds, or only the edges of a frame.
   void repaintItem(const DisplayItem &item);
   BuildContext buildContext() const;
-  bool isFlowChat() const;
+  bool isFlowChart() const;
   QPointF toCanvas(QPointF widgetPoint) const;
   QPointF windowPoint(QPointF globalPoint) const;
   Target targetAt(QPointF point);

@@ -3,7 +3,7 @@
 #include "base/focus_node.h"
 #include "base/guarded.h"
 #include "diagram_editor/utils/frame_item.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/look/overlay_items.h"
 
 #include <QLoggingCategory>
@@ -25,11 +25,11 @@ bool isTilingLane(const ComponentData &c) { return isType(c, kLane) || isType(c,
 
 // ---- the overlay -------------------------------------------------------------------------
 
-Descriptors MyPolicySet::showCustomWidgetWithComponentDataOver(const BuildContext &context, const ComponentData &c) {
+Descriptors FlowPolicySet::showCustomWidgetWithComponentDataOver(const BuildContext &context, const ComponentData &c) {
   return componentWidgets_.showCustomWidgetWithComponentDataOver(context, c);
 }
 
-Descriptors MyComponentWidgetsPolicy::showCustomWidgetWithComponentDataOver(const BuildContext &context,
+Descriptors FlowComponentWidgetsPolicy::showCustomWidgetWithComponentDataOver(const BuildContext &context,
                                                                            const ComponentData &c) {
   Descriptors d;
   if (!c.hasDynamicData() || !c.dynamicData().isHighlightVisible()) return d;
@@ -60,11 +60,11 @@ Descriptors MyComponentWidgetsPolicy::showCustomWidgetWithComponentDataOver(cons
   return d;
 }
 
-DisplayItem MyComponentWidgetsPolicy::highlight(const ComponentData &c, QRgb colour) const {
+DisplayItem FlowComponentWidgetsPolicy::highlight(const ComponentData &c, QRgb colour) const {
   return frame_item::make(QRectF(set_.canvasReader().state->toCanvasCoordinates(c.position), c.size), colour);
 }
 
-std::vector<DisplayItem> MyComponentWidgetsPolicy::componentTopOptions(const ComponentData &c,
+std::vector<DisplayItem> FlowComponentWidgetsPolicy::componentTopOptions(const ComponentData &c,
                                                                        const BuildContext &context) {
   std::vector<DisplayItem> row;
   QPointF at = set_.canvasReader().state->toCanvasCoordinates(c.position) - QPointF(20, 36);
@@ -73,7 +73,7 @@ std::vector<DisplayItem> MyComponentWidgetsPolicy::componentTopOptions(const Com
     row.push_back(flow::OptionIcon::barButton(tip, glyph, std::move(onPressed), context).item(at, context));
     at.rx() += 26 + 12;
   };
-  MyPolicySet *set = &set_;
+  FlowPolicySet *set = &set_;
   if (isTilingLane(c)) {
     at.rx() += 12;
     button("添加泳道", flow::Glyph::plus, [this, id] { addLane(id); });
@@ -103,7 +103,7 @@ std::vector<DisplayItem> MyComponentWidgetsPolicy::componentTopOptions(const Com
   return row;
 }
 
-std::pair<DisplayItem, WidgetRequest> MyComponentWidgetsPolicy::componentCenterOptions(
+std::pair<DisplayItem, WidgetRequest> FlowComponentWidgetsPolicy::componentCenterOptions(
     const ComponentData &c, const BuildContext &context) const {
   const QRectF box(set_.canvasReader().state->toCanvasCoordinates(c.position), c.size);
   DisplayItem fill;
@@ -120,9 +120,9 @@ std::pair<DisplayItem, WidgetRequest> MyComponentWidgetsPolicy::componentCenterO
   return {std::move(fill), std::move(request)};
 }
 
-DisplayItem MyComponentWidgetsPolicy::linkHandle(const ComponentData &c, const BuildContext &context, QPointF topLeft,
+DisplayItem FlowComponentWidgetsPolicy::linkHandle(const ComponentData &c, const BuildContext &context, QPointF topLeft,
                                                  const QString &side) {
-  MyPolicySet *set = &set_;
+  FlowPolicySet *set = &set_;
   const QString id = c.id;
   auto onPressed = [set, id, side] {
     ComponentData *component = set->canvasReader().model->getAllComponents().value(id).get();
@@ -137,33 +137,33 @@ DisplayItem MyComponentWidgetsPolicy::linkHandle(const ComponentData &c, const B
   return icon.item(topLeft, context);
 }
 
-DisplayItem MyComponentWidgetsPolicy::componentLinkTopOptions(const ComponentData &c, const BuildContext &context) {
+DisplayItem FlowComponentWidgetsPolicy::componentLinkTopOptions(const ComponentData &c, const BuildContext &context) {
   const QPointF anchor =
       set_.canvasReader().state->toCanvasCoordinates(c.position + QPointF(c.size.width() / 2, 0));
   return linkHandle(c, context, anchor - QPointF(9, 11), QStringLiteral("top"));
 }
 
-DisplayItem MyComponentWidgetsPolicy::componentLinkRightOptions(const ComponentData &c, const BuildContext &context) {
+DisplayItem FlowComponentWidgetsPolicy::componentLinkRightOptions(const ComponentData &c, const BuildContext &context) {
   const QPointF anchor =
       set_.canvasReader().state->toCanvasCoordinates(c.position + QPointF(c.size.width(), c.size.height() / 2));
   return linkHandle(c, context, anchor - QPointF(10, 9), QStringLiteral("right"));
 }
 
-DisplayItem MyComponentWidgetsPolicy::componentLinkBottomOptions(const ComponentData &c, const BuildContext &context) {
+DisplayItem FlowComponentWidgetsPolicy::componentLinkBottomOptions(const ComponentData &c, const BuildContext &context) {
   const QPointF anchor =
       set_.canvasReader().state->toCanvasCoordinates(c.position + QPointF(c.size.width() / 2, c.size.height()));
   return linkHandle(c, context, anchor - QPointF(9, 9), QStringLiteral("bottom"));
 }
 
-DisplayItem MyComponentWidgetsPolicy::componentLinkLeftOptions(const ComponentData &c, const BuildContext &context) {
+DisplayItem FlowComponentWidgetsPolicy::componentLinkLeftOptions(const ComponentData &c, const BuildContext &context) {
   const QPointF anchor = set_.canvasReader().state->toCanvasCoordinates(c.position + QPointF(0, c.size.height() / 2));
   return linkHandle(c, context, anchor - QPointF(12, 9), QStringLiteral("left"));
 }
 
-std::vector<DisplayItem> MyComponentWidgetsPolicy::junctionOptions(const ComponentData &c,
+std::vector<DisplayItem> FlowComponentWidgetsPolicy::junctionOptions(const ComponentData &c,
                                                                    const BuildContext &context) {
   const QPointF at = set_.canvasReader().state->toCanvasCoordinates(c.position) - QPointF(24, 48);
-  MyPolicySet *set = &set_;
+  FlowPolicySet *set = &set_;
   const QString id = c.id;
   auto button = [&context](const char *tip, flow::Glyph glyph, std::function<void()> onPressed) {
     return flow::OptionIcon{0xDD000000, 32, QString::fromUtf8(tip), glyph, context.surface, 20, std::move(onPressed), true};
@@ -183,7 +183,7 @@ std::vector<DisplayItem> MyComponentWidgetsPolicy::junctionOptions(const Compone
   return row;
 }
 
-DisplayItem MyComponentWidgetsPolicy::resizeCorner(const ComponentData &c) {
+DisplayItem FlowComponentWidgetsPolicy::resizeCorner(const ComponentData &c) {
   const QPointF corner =
       set_.canvasReader().state->toCanvasCoordinates(c.position + QPointF(c.size.width(), c.size.height()));
   DisplayItem item = flow::resizeCorner(corner, Qt::SizeFDiagCursor);
@@ -208,7 +208,7 @@ DisplayItem MyComponentWidgetsPolicy::resizeCorner(const ComponentData &c) {
 
 // ---- actions ------------------------------------------------------------------------------
 
-void MyComponentWidgetsPolicy::modifyComp(const QString &componentId, const QString &action) {
+void FlowComponentWidgetsPolicy::modifyComp(const QString &componentId, const QString &action) {
   QTimer::singleShot(modifyDelay, &set_, guard(lcFlowPolicy, "component action", [this, componentId, action] {
                        if (action != QLatin1String("Delete")) return;
                        if (!set_.canvasReader().model->getAllComponents().contains(componentId)) return;
@@ -217,7 +217,7 @@ void MyComponentWidgetsPolicy::modifyComp(const QString &componentId, const QStr
                      }));
 }
 
-void MyComponentWidgetsPolicy::onFocusChange(bool hasFocus) {
+void FlowComponentWidgetsPolicy::onFocusChange(bool hasFocus) {
   if (hasFocus) return;
   // The page's node learns of the new focus after the editor lost it.
   QTimer::singleShot(0, &set_, guard(lcFlowPolicy, "editor focus", [this] {
@@ -226,7 +226,7 @@ void MyComponentWidgetsPolicy::onFocusChange(bool hasFocus) {
                      }));
 }
 
-QString MyComponentWidgetsPolicy::lastLane(const ComponentData &lane) const {
+QString FlowComponentWidgetsPolicy::lastLane(const ComponentData &lane) const {
   const bool vertical = isType(lane, kLaneHorizontal);
   const QString &type = vertical ? kLaneHorizontal : kLane;
   QString last = lane.id;
@@ -245,7 +245,7 @@ QString MyComponentWidgetsPolicy::lastLane(const ComponentData &lane) const {
   return last;
 }
 
-void MyComponentWidgetsPolicy::addLane(const QString &laneId) {
+void FlowComponentWidgetsPolicy::addLane(const QString &laneId) {
   const auto lane = set_.canvasReader().model->getAllComponents().value(laneId);
   if (!lane) return;
   const auto last = set_.canvasReader().model->getAllComponents().value(lastLane(*lane));
@@ -255,12 +255,12 @@ void MyComponentWidgetsPolicy::addLane(const QString &laneId) {
   set_.hideComponentHighlight(last->id);
 }
 
-void MyComponentWidgetsPolicy::removeLane(const QString &laneId) {
+void FlowComponentWidgetsPolicy::removeLane(const QString &laneId) {
   const auto lane = set_.canvasReader().model->getAllComponents().value(laneId);
   if (lane) modifyComp(lastLane(*lane), QStringLiteral("Delete"));
 }
 
-void MyComponentWidgetsPolicy::resizeBy(const QString &componentId, QPointF delta) {
+void FlowComponentWidgetsPolicy::resizeBy(const QString &componentId, QPointF delta) {
   const auto &all = set_.canvasReader().model->getAllComponents();
   const auto c = all.value(componentId);
   if (!c) return;
@@ -282,7 +282,7 @@ void MyComponentWidgetsPolicy::resizeBy(const QString &componentId, QPointF delt
   writer.updateComponentLinks(componentId);
 }
 
-void MyComponentWidgetsPolicy::retileLanes(const QString &laneId) {
+void FlowComponentWidgetsPolicy::retileLanes(const QString &laneId) {
   const auto lane = set_.canvasReader().model->getAllComponents().value(laneId);
   if (!lane || !isTilingLane(*lane)) return;
   const bool vertical = isType(*lane, kLaneHorizontal);

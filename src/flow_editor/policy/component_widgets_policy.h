@@ -11,11 +11,11 @@
 #include "diagram_editor/canvas_context/component_data.h"
 #include "diagram_editor/policy/display_item.h"
 
-class MyPolicySet;
+class FlowPolicySet;
 
-class MyComponentWidgetsPolicy {
+class FlowComponentWidgetsPolicy {
 public:
-  explicit MyComponentWidgetsPolicy(MyPolicySet &set) : set_(set) {}
+  explicit FlowComponentWidgetsPolicy(FlowPolicySet &set) : set_(set) {}
 
   // The widget kind of the inline text editor.
   static inline const QString kTextKind = QStringLiteral("componentText");
@@ -58,5 +58,5 @@ private:
   DisplayItem linkHandle(const ComponentData &component, const BuildContext &context, QPointF topLeft,
                          const QString &side);
 
-  MyPolicySet &set_;
+  FlowPolicySet &set_;
 };

@@ -3,7 +3,7 @@
 // rule, and the band that shows the selection.
 #include "base/guarded.h"
 #include "flow_editor/policy/lane_select_painter.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 
 #include <QLoggingCategory>
 #include <QPainter>
@@ -41,7 +41,7 @@ void LaneSelectPainter::paint(QPainter &painter, QSizeF newSize) {
 
 // ---- the empty canvas --------------------------------------------------------------
 
-void MyPolicySet::onCanvasTap() {
+void FlowPolicySet::onCanvasTap() {
   turnOffMultipleSelection();
   if (isReadyToConnect) {
     isReadyToConnect = false;
@@ -52,28 +52,28 @@ void MyPolicySet::onCanvasTap() {
   }
 }
 
-bool MyPolicySet::isPointInRange(QPointF p, double minX, double maxX, double minY, double maxY) {
+bool FlowPolicySet::isPointInRange(QPointF p, double minX, double maxX, double minY, double maxY) {
   return minX < p.x() && p.x() < maxX && minY < p.y() && p.y() < maxY;
 }
 
-void MyPolicySet::onCanvasScaleStart(const ScaleStartDetails &details) {
+void FlowPolicySet::onCanvasScaleStart(const ScaleStartDetails &details) {
   LayerPolicySet::onCanvasScaleStart(details);
   if (details.pointerCount == 1) canvasWriter().state->setStartPosition(details.localFocalPoint);
 }
 
-void MyPolicySet::onCanvasScaleUpdate(const ScaleUpdateDetails &details) {
+void FlowPolicySet::onCanvasScaleUpdate(const ScaleUpdateDetails &details) {
   LayerPolicySet::onCanvasScaleUpdate(details);
   if (details.pointerCount != 1) return;
   canvasWriter().state->setEndPosition(details.localFocalPoint);
   canvasWriter().state->updateCanvasState();
 }
 
-void MyPolicySet::onCanvasScaleEnd(const ScaleEndDetails &details) {
+void FlowPolicySet::onCanvasScaleEnd(const ScaleEndDetails &details) {
   LayerPolicySet::onCanvasScaleEnd(details);
   if (details.pointerCount == 0) endRubberBand();
 }
 
-void MyPolicySet::endRubberBand() {
+void FlowPolicySet::endRubberBand() {
   const QPointF s = canvasReader().state->startPosition(), e = canvasReader().state->endPosition();
   const double minX = std::min(s.x(), e.x()), maxX = std::max(s.x(), e.x());
   const double minY = std::min(s.y(), e.y()), maxY = std::max(s.y(), e.y());
@@ -104,7 +104,7 @@ void MyPolicySet::endRubberBand() {
   canvasWriter().state->updateCanvasState();
 }
 
-Descriptors MyPolicySet::showSelectWidgetsOnCanvasForeground() {
+Descriptors FlowPolicySet::showSelectWidgetsOnCanvasForeground() {
   Descriptors d;
   const QPointF s = canvasReader().state->startPosition(), e = canvasReader().state->endPosition();
   if (s.isNull()) return d;
@@ -120,7 +120,7 @@ Descriptors MyPolicySet::showSelectWidgetsOnCanvasForeground() {
 
 // ---- components ---------------------------------------------------------------------
 
-void MyPolicySet::onComponentTapUp(const QString &id, const TapUpDetails &tap, QRgb linkColour) {
+void FlowPolicySet::onComponentTapUp(const QString &id, const TapUpDetails &tap, QRgb linkColour) {
   const ComponentData *c = component(id);
   if (!c) return;
   const bool ctrl = isCtrlHeld();
@@ -169,7 +169,7 @@ void MyPolicySet::onComponentTapUp(const QString &id, const TapUpDetails &tap, Q
   highlightComponent(id);
 }
 
-bool MyPolicySet::connectComponents(const QString &sourceId, const QString &targetId, QRgb linkColour,
+bool FlowPolicySet::connectComponents(const QString &sourceId, const QString &targetId, QRgb linkColour,
                                     const QString &endPoint, const QString &startPoint) {
   if (sourceId == targetId) return false;
   const ComponentData *source = component(sourceId);
@@ -188,7 +188,7 @@ bool MyPolicySet::connectComponents(const QString &sourceId, const QString &targ
   return true;
 }
 
-void MyPolicySet::onComponentScaleStart(const QString &id, const ScaleStartDetails &details) {
+void FlowPolicySet::onComponentScaleStart(const QString &id, const ScaleStartDetails &details) {
   const ComponentData *c = component(id);
   if (!c) return;
   setLastFocalPoint(details.localFocalPoint);
@@ -200,7 +200,7 @@ void MyPolicySet::onComponentScaleStart(const QString &id, const ScaleStartDetai
   }
 }
 
-void MyPolicySet::moveMembers(QPointF delta) {
+void FlowPolicySet::moveMembers(QPointF delta) {
   CanvasModelWriter &writer = *canvasWriter().model;
   for (const QString &id : std::as_const(multipleSelectedComponentIds))
     if (component(id)) writer.moveComponent(id, delta);
@@ -208,7 +208,7 @@ void MyPolicySet::moveMembers(QPointF delta) {
     if (link(id)) writer.moveLink(id, delta);
 }
 
-void MyPolicySet::onComponentScaleUpdate(const QString &id, const ScaleUpdateDetails &details) {
+void FlowPolicySet::onComponentScaleUpdate(const QString &id, const ScaleUpdateDetails &details) {
   if (!lastFocalPoint()) return;
   const QPointF delta = details.localFocalPoint - *lastFocalPoint();
   if (isMultipleSelectionOn) moveMembers(delta);
@@ -216,7 +216,7 @@ void MyPolicySet::onComponentScaleUpdate(const QString &id, const ScaleUpdateDet
   setLastFocalPoint(details.localFocalPoint);
 }
 
-void MyPolicySet::onComponentScaleEnd(const QString &id) {
+void FlowPolicySet::onComponentScaleEnd(const QString &id) {
   const ComponentData *c = component(id);
   if (isMultipleSelectionOn || !c) return;
   const bool lane = c->type == QLatin1String("lane"), vertical = c->type == QLatin1String("lane_horizontal");
@@ -229,7 +229,7 @@ void MyPolicySet::onComponentScaleEnd(const QString &id) {
   canvasWriter().model->moveComponent(id, {}, false, true);
 }
 
-void MyPolicySet::followLane(const QString &laneId, QPointF lastLane, bool isVertical) {
+void FlowPolicySet::followLane(const QString &laneId, QPointF lastLane, bool isVertical) {
   const ComponentData *lane = component(laneId);
   if (!lane) return;
   const QPointF delta = lane->position - lastLane;
@@ -245,7 +245,7 @@ void MyPolicySet::followLane(const QString &laneId, QPointF lastLane, bool isVer
 
 // ---- links ----------------------------------------------------------------------------
 
-void MyPolicySet::onLinkTapUp(const QString &id, const TapUpDetails &) {
+void FlowPolicySet::onLinkTapUp(const QString &id, const TapUpDetails &) {
   const LinkData *l = link(id);
   if (!l) return;
   const bool ctrl = isCtrlHeld();
@@ -272,7 +272,7 @@ void MyPolicySet::onLinkTapUp(const QString &id, const TapUpDetails &) {
   }
 }
 
-void MyPolicySet::onLinkScaleStart(const QString &id, const ScaleStartDetails &details) {
+void FlowPolicySet::onLinkScaleStart(const QString &id, const ScaleStartDetails &details) {
   if (!link(id)) return;
   setLastFocalPoint(details.localFocalPoint);
   hideLinkOption();
@@ -280,7 +280,7 @@ void MyPolicySet::onLinkScaleStart(const QString &id, const ScaleStartDetails &d
   canvasWriter().model->showLinkJoints(id);
 }
 
-void MyPolicySet::onLinkScaleUpdate(const QString &id, const ScaleUpdateDetails &details) {
+void FlowPolicySet::onLinkScaleUpdate(const QString &id, const ScaleUpdateDetails &details) {
   if (!lastFocalPoint()) return;
   const QPointF delta = details.localFocalPoint - *lastFocalPoint();
   if (isMultipleSelectionOn) moveMembers(delta);
@@ -288,7 +288,7 @@ void MyPolicySet::onLinkScaleUpdate(const QString &id, const ScaleUpdateDetails 
   setLastFocalPoint(details.localFocalPoint);
 }
 
-void MyPolicySet::onLinkLongPressStart(const QString &id, const LongPressStartDetails &details) {
+void FlowPolicySet::onLinkLongPressStart(const QString &id, const LongPressStartDetails &details) {
   if (!link(id)) return;
   hideLinkOption();
   canvasWriter().model->hideAllLinkJoints();
@@ -297,10 +297,10 @@ void MyPolicySet::onLinkLongPressStart(const QString &id, const LongPressStartDe
   if (linkSegmentIndex()) canvasWriter().model->updateLink(id);
 }
 
-void MyPolicySet::onLinkLongPressMoveUpdate(const QString &id, const LongPressMoveUpdateDetails &) {
+void FlowPolicySet::onLinkLongPressMoveUpdate(const QString &id, const LongPressMoveUpdateDetails &) {
   if (linkSegmentIndex() && link(id)) canvasWriter().model->updateLink(id);
 }
 
-QPointF MyPolicySet::getLinkEndpointAlignment(const ComponentData &c, QPointF point) {
+QPointF FlowPolicySet::getLinkEndpointAlignment(const ComponentData &c, QPointF point) {
   return point - (c.position + QPointF(c.size.width() / 2, c.size.height() / 2));
 }

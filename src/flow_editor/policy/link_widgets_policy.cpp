@@ -1,7 +1,7 @@
 #include "flow_editor/policy/link_widgets_policy.h"
 
 #include "diagram_editor/utils/frame_item.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/look/overlay_items.h"
 
 #include <QFontMetricsF>
@@ -18,11 +18,11 @@ QFont labelFont(double letterSpacing) {
 }
 }  // namespace
 
-Descriptors MyPolicySet::showWidgetsWithLinkData(const BuildContext &context, const LinkData &l) {
+Descriptors FlowPolicySet::showWidgetsWithLinkData(const BuildContext &context, const LinkData &l) {
   return linkWidgets_.showWidgetsWithLinkData(context, l);
 }
 
-Descriptors MyLinkWidgetsPolicy::showWidgetsWithLinkData(const BuildContext &context, const LinkData &l) {
+Descriptors FlowLinkWidgetsPolicy::showWidgetsWithLinkData(const BuildContext &context, const LinkData &l) {
   Descriptors d;
   if (l.linkPoints.size() < 2) return d;
   const bool selected = set_.selectedLinkId && *set_.selectedLinkId == l.id;
@@ -50,7 +50,7 @@ Descriptors MyLinkWidgetsPolicy::showWidgetsWithLinkData(const BuildContext &con
   return d;
 }
 
-QPointF MyLinkWidgetsPolicy::getLabelPosition(const QString &labelText, const LinkData &l) const {
+QPointF FlowLinkWidgetsPolicy::getLabelPosition(const QString &labelText, const LinkData &l) const {
   const QPointF f = l.linkPoints.first(), last = l.linkPoints.last();
   const QPointF m = set_.canvasReader().state->toCanvasCoordinates((f + last) / 2);
   if (l.linkPoints.size() == 3) return QPointF(m.x() - ((last.x() - f.x()) / 2 - 10), m.y() - 8);
@@ -59,12 +59,12 @@ QPointF MyLinkWidgetsPolicy::getLabelPosition(const QString &labelText, const Li
   return QPointF(m.x() - shift, f.y() == last.y() ? m.y() - 22 : m.y() - 8);
 }
 
-double MyLinkWidgetsPolicy::labelWidth(const LinkData &l) {
+double FlowLinkWidgetsPolicy::labelWidth(const LinkData &l) {
   const double half = std::abs(l.linkPoints.last().x() - l.linkPoints.first().x()) / 2;
   return half >= 40 ? half : 40;
 }
 
-std::optional<DisplayItem> MyLinkWidgetsPolicy::label(const QString &labelText, QPointF anchor, const LinkData &l,
+std::optional<DisplayItem> FlowLinkWidgetsPolicy::label(const QString &labelText, QPointF anchor, const LinkData &l,
                                                       double width, const BuildContext &context) {
   if (labelText.isEmpty()) return std::nullopt;
   DisplayItem item;
@@ -85,16 +85,16 @@ std::optional<DisplayItem> MyLinkWidgetsPolicy::label(const QString &labelText, 
   const QRectF textBox = QFontMetricsF(font).boundingRect(QRectF(QPointF(), item.box.size()),
                                                           Qt::AlignCenter | Qt::TextSingleLine, text);
   item.hit = [textBox](QPointF local) { return textBox.contains(local); };
-  MyPolicySet *set = &set_;
+  FlowPolicySet *set = &set_;
   const QString id = l.id;
   item.onTapUp = [set, id](const TapUpDetails &details) { set->onLinkTapUp(id, details); };
   return item;
 }
 
-std::vector<DisplayItem> MyLinkWidgetsPolicy::showLinkOptions(QPointF anchor, const LinkData &l,
+std::vector<DisplayItem> FlowLinkWidgetsPolicy::showLinkOptions(QPointF anchor, const LinkData &l,
                                                               const BuildContext &context) {
   std::vector<DisplayItem> row;
-  MyPolicySet *set = &set_;
+  FlowPolicySet *set = &set_;
   const QString id = l.id;
   auto button = [&](const char *tip, flow::Glyph glyph, std::function<void()> onPressed) {
     row.push_back(flow::OptionIcon::barButton(tip, glyph, std::move(onPressed), context).item(anchor, context));
@@ -116,7 +116,7 @@ std::vector<DisplayItem> MyLinkWidgetsPolicy::showLinkOptions(QPointF anchor, co
   return row;
 }
 
-std::pair<DisplayItem, WidgetRequest> MyLinkWidgetsPolicy::showTextOptions(QPointF anchor, const LinkData &l,
+std::pair<DisplayItem, WidgetRequest> FlowLinkWidgetsPolicy::showTextOptions(QPointF anchor, const LinkData &l,
                                                                            double width,
                                                                            const BuildContext &context) const {
   const QRectF box = labelBox(anchor, width);
@@ -143,13 +143,13 @@ std::pair<DisplayItem, WidgetRequest> MyLinkWidgetsPolicy::showTextOptions(QPoin
   return {std::move(item), WidgetRequest{kTextKind, l.id, box, {}}};
 }
 
-DisplayItem MyLinkWidgetsPolicy::linkLeftOptions(const LinkData &l, const BuildContext &context) {
+DisplayItem FlowLinkWidgetsPolicy::linkLeftOptions(const LinkData &l, const BuildContext &context) {
   const flow::OptionIcon icon{context.onSecondary, 18, QStringLiteral("拖动"), flow::Glyph::square, context.surface, 18,
                               [] {}, false};
   const QPointF topLeft = set_.canvasReader().state->toCanvasCoordinates(l.linkPoints.first()) - QPointF(9, 9);
   DisplayItem item = icon.item(topLeft, context);
   // A drag moves the link as a drag on the link itself does (canvas points).
-  MyPolicySet *set = &set_;
+  FlowPolicySet *set = &set_;
   const QString id = l.id;
   item.onScaleStart = [set, id, topLeft](const ScaleStartDetails &d) {
     ScaleStartDetails onCanvas = d;
@@ -165,14 +165,14 @@ DisplayItem MyLinkWidgetsPolicy::linkLeftOptions(const LinkData &l, const BuildC
   return item;
 }
 
-DisplayItem MyLinkWidgetsPolicy::linkResizeCorner(const LinkData &l) {
+DisplayItem FlowLinkWidgetsPolicy::linkResizeCorner(const LinkData &l) {
   const QPointF f = l.linkPoints.first(), last = l.linkPoints.last();
   const bool fourPoint = l.linkPoints.size() == 4 && f.x() == last.x();
   const bool vertical = !fourPoint && l.linkPoints.size() == 2 && f.x() == last.x();
   const Qt::CursorShape cursor = fourPoint ? Qt::SizeFDiagCursor : vertical ? Qt::SizeVerCursor : Qt::SizeHorCursor;
   DisplayItem item = flow::resizeCorner(set_.canvasReader().state->toCanvasCoordinates(last), cursor);
   auto lastPoint = std::make_shared<std::optional<QPointF>>();
-  MyPolicySet *set = &set_;
+  FlowPolicySet *set = &set_;
   const QString id = l.id;
   item.onScaleStart = [lastPoint](const ScaleStartDetails &d) { *lastPoint = d.localFocalPoint; };
   item.onScaleUpdate = [set, id, lastPoint, fourPoint, vertical](const ScaleUpdateDetails &d) {
@@ -185,7 +185,7 @@ DisplayItem MyLinkWidgetsPolicy::linkResizeCorner(const LinkData &l) {
   return item;
 }
 
-DisplayItem MyLinkWidgetsPolicy::linkHighlight(const LinkData &l, QRgb colour) const {
+DisplayItem FlowLinkWidgetsPolicy::linkHighlight(const LinkData &l, QRgb colour) const {
   double minX = l.linkPoints[0].x(), maxX = minX, minY = l.linkPoints[0].y(), maxY = minY;
   for (const QPointF &p : l.linkPoints) {
     minX = std::min(minX, p.x());
@@ -198,4 +198,4 @@ DisplayItem MyLinkWidgetsPolicy::linkHighlight(const LinkData &l, QRgb colour) c
   return frame_item::make(QRectF(at, QSizeF(w + 8, h + 8)), colour);
 }
 
-void MyLinkWidgetsPolicy::onLinkFocusChange(bool hasFocus) { set_.componentWidgets().onFocusChange(hasFocus); }
+void FlowLinkWidgetsPolicy::onLinkFocusChange(bool hasFocus) { set_.componentWidgets().onFocusChange(hasFocus); }

@@ -8,11 +8,11 @@
 #include "diagram_editor/canvas_context/link_data.h"
 #include "diagram_editor/policy/display_item.h"
 
-class MyPolicySet;
+class FlowPolicySet;
 
-class MyLinkWidgetsPolicy {
+class FlowLinkWidgetsPolicy {
 public:
-  explicit MyLinkWidgetsPolicy(MyPolicySet &set) : set_(set) {}
+  explicit FlowLinkWidgetsPolicy(FlowPolicySet &set) : set_(set) {}
 
   // The widget kind of the inline label editor.
   static inline const QString kTextKind = QStringLiteral("linkText");
@@ -41,5 +41,5 @@ public:
   void onLinkFocusChange(bool hasFocus);
 
 private:
-  MyPolicySet &set_;
+  FlowPolicySet &set_;
 };

@@ -1,6 +1,6 @@
 #include "flow_editor/policy/palette_drop.h"
 
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 
 namespace palette_drop {
 
@@ -42,7 +42,7 @@ std::optional<FreeLink> freeLinkFor(const QString &type, QPointF p, QRgb ink) {
   return link;
 }
 
-QString onAcceptWithDetails(MyPolicySet &policy, const ComponentData &entry, QPointF canvasPoint, QRgb ink) {
+QString onAcceptWithDetails(FlowPolicySet &policy, const ComponentData &entry, QPointF canvasPoint, QRgb ink) {
   const QPointF p = policy.canvasReader().state->fromCanvasCoordinates(canvasPoint);
   const QString type = entry.type.value_or(QString());
   CanvasModelWriter &writer = *policy.canvasWriter().model;

@@ -15,7 +15,7 @@
 #include <QSizeF>
 #include <optional>
 
-class MyPolicySet;
+class FlowPolicySet;
 
 namespace palette_drop {
 
@@ -37,6 +37,6 @@ std::optional<FreeLink> freeLinkFor(const QString &type, QPointF p, QRgb ink);
 // One drop: `canvasPoint` is the drag feedback's top-left corner in the
 // canvas view's coordinates, `ink` the theme's surface colour at the drop.
 // Returns the id of the new component or free link.
-QString onAcceptWithDetails(MyPolicySet &policy, const ComponentData &entry, QPointF canvasPoint, QRgb ink);
+QString onAcceptWithDetails(FlowPolicySet &policy, const ComponentData &entry, QPointF canvasPoint, QRgb ink);
 
 }  // namespace palette_drop

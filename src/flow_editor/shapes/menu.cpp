@@ -1,6 +1,6 @@
 #include "flow_editor/shapes/menu.h"
 
-#include "flow_editor/data/custom_component_data.h"
+#include "flow_editor/data/flow_component_data.h"
 
 #include <QHash>
 
@@ -44,7 +44,7 @@ std::shared_ptr<ComponentData> getComponentData(const QString &type, const Theme
   if (type == u"lane_user") fill = 0x00000000;
   const bool junction = type == u"junction";
   if (junction) fill = border = 0xFF000000;
-  auto record = std::make_unique<MyComponentData>(fill, border, theme.ink, entry.text, entry.alignment);
+  auto record = std::make_unique<FlowComponentData>(fill, border, theme.ink, entry.text, entry.alignment);
   if (junction) record->setBorderWidth(0.0);
   return std::make_shared<ComponentData>(std::move(record), entry.minSize, entry.size, type);
 }

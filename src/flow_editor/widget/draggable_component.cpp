@@ -1,7 +1,7 @@
 #include "flow_editor/widget/draggable_component.h"
 
 #include "base/guarded.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/widget/palette_drop_target.h"
 
 #include <QAbstractScrollArea>
@@ -15,7 +15,7 @@
 
 Q_LOGGING_CATEGORY(lcPaletteCell, "flow.palette.cell", QtWarningMsg)
 
-DraggableComponent::DraggableComponent(MyPolicySet &policy, std::shared_ptr<ComponentData> entry, QWidget *parent)
+DraggableComponent::DraggableComponent(FlowPolicySet &policy, std::shared_ptr<ComponentData> entry, QWidget *parent)
     : QWidget(parent), entry_(std::move(entry)) {
   setObjectName(QStringLiteral("paletteEntry"));
   setAttribute(Qt::WA_TranslucentBackground);

@@ -16,14 +16,14 @@
 #include <memory>
 #include <optional>
 
-class MyPolicySet;
+class FlowPolicySet;
 class QDrag;
 
 class DraggableComponent : public QWidget {
   Q_OBJECT
 public:
   // The body is built here, once; `entry` is the palette entry.
-  DraggableComponent(MyPolicySet &policy, std::shared_ptr<ComponentData> entry, QWidget *parent = nullptr);
+  DraggableComponent(FlowPolicySet &policy, std::shared_ptr<ComponentData> entry, QWidget *parent = nullptr);
 
   const ComponentData &entry() const { return *entry_; }
   QString type() const { return entry_->type.value_or(QString()); }

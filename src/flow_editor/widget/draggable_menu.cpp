@@ -1,15 +1,15 @@
 #include "flow_editor/widget/draggable_menu.h"
 
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/widget/draggable_component.h"
 
 #include <algorithm>
 
-DraggableMenu::DraggableMenu(MyPolicySet &policy, QWidget *parent)
-    : DraggableMenu(policy, MyPolicySet::basicShapeTypes(),
-                    std::vector<QSize>(size_t(MyPolicySet::basicShapeTypes().size()), QSize(55, 30)), parent) {}
+DraggableMenu::DraggableMenu(FlowPolicySet &policy, QWidget *parent)
+    : DraggableMenu(policy, FlowPolicySet::basicShapeTypes(),
+                    std::vector<QSize>(size_t(FlowPolicySet::basicShapeTypes().size()), QSize(55, 30)), parent) {}
 
-DraggableMenu::DraggableMenu(MyPolicySet &policy, QStringList types, std::vector<QSize> cellSizes, QWidget *parent)
+DraggableMenu::DraggableMenu(FlowPolicySet &policy, QStringList types, std::vector<QSize> cellSizes, QWidget *parent)
     : QWidget(parent), policy_(&policy), types_(std::move(types)), cellSizes_(std::move(cellSizes)) {
   setObjectName(QStringLiteral("draggableMenu"));
   setAttribute(Qt::WA_TranslucentBackground);

@@ -18,7 +18,7 @@
 #include <vector>
 
 class DraggableComponent;
-class MyPolicySet;
+class FlowPolicySet;
 
 class DraggableMenu : public QWidget {
   Q_OBJECT
@@ -27,7 +27,7 @@ public:
   static constexpr int kRunSpacing = 5;
   static constexpr QMargins kCellPadding{4, 6, 4, 6};
 
-  explicit DraggableMenu(MyPolicySet &policy, QWidget *parent = nullptr);
+  explicit DraggableMenu(FlowPolicySet &policy, QWidget *parent = nullptr);
 
   // The colours new entries take: the colour scheme's secondary role (fill)
   // and surface role (border and text). A theme other than the one in use
@@ -52,13 +52,13 @@ public:
   QSize sizeHint() const override;
 
 protected:
-  DraggableMenu(MyPolicySet &policy, QStringList types, std::vector<QSize> cellSizes, QWidget *parent);
+  DraggableMenu(FlowPolicySet &policy, QStringList types, std::vector<QSize> cellSizes, QWidget *parent);
   void resizeEvent(QResizeEvent *event) override;
 
 private:
   void place();
 
-  QPointer<MyPolicySet> policy_;
+  QPointer<FlowPolicySet> policy_;
   QStringList types_;
   std::vector<QSize> cellSizes_;
   menu::Theme theme_;

@@ -1,17 +1,17 @@
 #include "flow_editor/widget/draggable_menu_other.h"
 
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 
 namespace {
 std::vector<QSize> cellSizes() {
   std::vector<QSize> out;
-  for (const QString &type : MyPolicySet::otherShapeTypes()) out.push_back(DraggableMenuOther::cellSize(type));
+  for (const QString &type : FlowPolicySet::otherShapeTypes()) out.push_back(DraggableMenuOther::cellSize(type));
   return out;
 }
 }  // namespace
 
-DraggableMenuOther::DraggableMenuOther(MyPolicySet &policy, QWidget *parent)
-    : DraggableMenu(policy, MyPolicySet::otherShapeTypes(), cellSizes(), parent) {
+DraggableMenuOther::DraggableMenuOther(FlowPolicySet &policy, QWidget *parent)
+    : DraggableMenu(policy, FlowPolicySet::otherShapeTypes(), cellSizes(), parent) {
   setObjectName(QStringLiteral("draggableMenuOther"));
 }
 

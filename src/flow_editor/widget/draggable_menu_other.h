@@ -8,7 +8,7 @@
 class DraggableMenuOther : public DraggableMenu {
   Q_OBJECT
 public:
-  explicit DraggableMenuOther(MyPolicySet &policy, QWidget *parent = nullptr);
+  explicit DraggableMenuOther(FlowPolicySet &policy, QWidget *parent = nullptr);
 
   static QSize cellSize(const QString &type);
 };

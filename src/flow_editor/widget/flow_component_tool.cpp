@@ -1,9 +1,9 @@
 #include "flow_editor/widget/flow_component_tool.h"
 
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/widget/component_menu.h"
 
-FlowComponentTool::FlowComponentTool(MyPolicySet &policy, QWidget *parent) : StyleBarTool(policy, parent) {
+FlowComponentTool::FlowComponentTool(FlowPolicySet &policy, QWidget *parent) : StyleBarTool(policy, parent) {
   setObjectName(QStringLiteral("flowComponentTool"));
 }
 

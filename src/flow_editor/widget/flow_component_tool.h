@@ -4,12 +4,12 @@
 #include "flow_editor/widget/style_bar_tool.h"
 
 class ComponentMenu;
-class MyPolicySet;
+class FlowPolicySet;
 
 class FlowComponentTool : public StyleBarTool {
   Q_OBJECT
 public:
-  explicit FlowComponentTool(MyPolicySet &policy, QWidget *parent = nullptr);
+  explicit FlowComponentTool(FlowPolicySet &policy, QWidget *parent = nullptr);
   // The bar shown; null when none.
   ComponentMenu *menu() const;
 

@@ -1,15 +1,15 @@
 #include "flow_editor/widget/flow_link_tool.h"
 
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/widget/link_menu.h"
 
-FlowLinkTool::FlowLinkTool(MyPolicySet &policy, QWidget *parent) : StyleBarTool(policy, parent) {
+FlowLinkTool::FlowLinkTool(FlowPolicySet &policy, QWidget *parent) : StyleBarTool(policy, parent) {
   setObjectName(QStringLiteral("flowLinkTool"));
 }
 
 LinkMenu *FlowLinkTool::menu() const { return qobject_cast<LinkMenu *>(bar()); }
 
-MyPolicySet &FlowLinkTool::flow() const { return static_cast<MyPolicySet &>(policy()); }
+FlowPolicySet &FlowLinkTool::flow() const { return static_cast<FlowPolicySet &>(policy()); }
 
 std::shared_ptr<void> FlowLinkTool::selected() const {
   const std::optional<QString> &id = flow().selectedLinkId;

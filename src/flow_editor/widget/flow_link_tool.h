@@ -4,12 +4,12 @@
 #include "flow_editor/widget/style_bar_tool.h"
 
 class LinkMenu;
-class MyPolicySet;
+class FlowPolicySet;
 
 class FlowLinkTool : public StyleBarTool {
   Q_OBJECT
 public:
-  explicit FlowLinkTool(MyPolicySet &policy, QWidget *parent = nullptr);
+  explicit FlowLinkTool(FlowPolicySet &policy, QWidget *parent = nullptr);
   // The bar shown; null when none.
   LinkMenu *menu() const;
 
@@ -18,5 +18,5 @@ protected:
   StyleBar *makeBar(const StyleBarColors &colors, int width) override;
 
 private:
-  MyPolicySet &flow() const;
+  FlowPolicySet &flow() const;
 };

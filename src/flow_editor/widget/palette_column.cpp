@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-PaletteColumn::PaletteColumn(MyPolicySet &policy, QWidget *parent) : QScrollArea(parent) {
+PaletteColumn::PaletteColumn(FlowPolicySet &policy, QWidget *parent) : QScrollArea(parent) {
   setObjectName(QStringLiteral("paletteColumn"));
   setFixedWidth(kWidth);
   setFrameShape(QFrame::NoFrame);

@@ -14,14 +14,14 @@ class DraggableMenu;
 class DraggableMenuOther;
 class QGraphicsDropShadowEffect;
 class QLabel;
-class MyPolicySet;
+class FlowPolicySet;
 
 class PaletteColumn : public QScrollArea {
   Q_OBJECT
 public:
   static constexpr int kWidth = 156;
 
-  explicit PaletteColumn(MyPolicySet &policy, QWidget *parent = nullptr);
+  explicit PaletteColumn(FlowPolicySet &policy, QWidget *parent = nullptr);
 
   // The palettes' colours and the column's background (the fill); a new
   // theme builds the entries again.

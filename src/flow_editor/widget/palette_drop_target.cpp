@@ -2,7 +2,7 @@
 
 #include "base/guarded.h"
 #include "diagram_editor/widget/diagram_editor_canvas.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/policy/palette_drop.h"
 #include "flow_editor/shapes/menu.h"
 
@@ -21,7 +21,7 @@ PaletteMimeData::PaletteMimeData(std::shared_ptr<const ComponentData> entry, QPo
   setData(mimeType(), encode(entry_ ? entry_->type.value_or(QString()) : QString()));
 }
 
-PaletteDropTarget::PaletteDropTarget(MyPolicySet &policy, DiagramEditorCanvas &canvas)
+PaletteDropTarget::PaletteDropTarget(FlowPolicySet &policy, DiagramEditorCanvas &canvas)
     : QObject(&canvas), policy_(&policy), canvas_(canvas) {
   canvas.setAcceptDrops(true);
   canvas.installEventFilter(this);

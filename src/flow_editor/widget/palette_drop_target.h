@@ -18,7 +18,7 @@
 #include <memory>
 
 class DiagramEditorCanvas;
-class MyPolicySet;
+class FlowPolicySet;
 
 class PaletteMimeData : public QMimeData {
   Q_OBJECT
@@ -40,7 +40,7 @@ class PaletteDropTarget : public QObject {
   Q_OBJECT
 public:
   // Watches `canvas` (and lives as its child); drops go to `policy`.
-  PaletteDropTarget(MyPolicySet &policy, DiagramEditorCanvas &canvas);
+  PaletteDropTarget(FlowPolicySet &policy, DiagramEditorCanvas &canvas);
 
   // A vector of window pixels as a vector of `widget`'s coordinates, through
   // the graphics proxies it sits in.
@@ -50,6 +50,6 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-  QPointer<MyPolicySet> policy_;
+  QPointer<FlowPolicySet> policy_;
   DiagramEditorCanvas &canvas_;
 };

@@ -1,5 +1,5 @@
 // SimpleDiagramEditor: the flowchart layer's host, which always shows the
-// layer's DiagramEditor (FlowChat holds one).
+// layer's DiagramEditor (FlowLayerView holds one).
 #pragma once
 #include "diagram_editor/widget/diagram_editor.h"
 #include "diagram_editor/widget/layer_view.h"

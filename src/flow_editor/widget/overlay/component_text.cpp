@@ -2,7 +2,7 @@
 
 #include "base/guarded.h"
 #include "diagram_editor/utils/painters.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/widget/overlay/flow_editors.h"
 #include "ui_kit/ime.h"
 
@@ -25,7 +25,7 @@ constexpr int kLeft = 5, kTop = 25, kMaxLines = 5;
 constexpr qsizetype kLongText = 2000;
 }
 
-ComponentText::ComponentText(MyPolicySet &set, std::shared_ptr<ComponentData> component, QWidget *parent)
+ComponentText::ComponentText(FlowPolicySet &set, std::shared_ptr<ComponentData> component, QWidget *parent)
     : QWidget(parent), set_(&set), component_(component), id_(component->id) {
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_NoSystemBackground);

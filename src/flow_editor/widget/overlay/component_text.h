@@ -15,7 +15,7 @@
 #include <QWidget>
 #include <memory>
 
-class MyPolicySet;
+class FlowPolicySet;
 class QPlainTextEdit;
 
 namespace flow {
@@ -25,7 +25,7 @@ class FocusRequest;
 class ComponentText : public QWidget, public CanvasChildWidget {
   Q_OBJECT
 public:
-  ComponentText(MyPolicySet &set, std::shared_ptr<ComponentData> component, QWidget *parent = nullptr);
+  ComponentText(FlowPolicySet &set, std::shared_ptr<ComponentData> component, QWidget *parent = nullptr);
   ~ComponentText() override;
 
   QPlainTextEdit *field() const { return field_; }
@@ -52,7 +52,7 @@ private:
   bool onDarkPage() const;
   QColor hintColor() const;
 
-  QPointer<MyPolicySet> set_;
+  QPointer<FlowPolicySet> set_;
   std::weak_ptr<ComponentData> component_;
   QString id_;
   int handle_ = 0;

@@ -1,7 +1,7 @@
 #include "flow_editor/widget/overlay/flow_editors.h"
 
 #include "base/guarded.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/widget/overlay/component_text.h"
 #include "flow_editor/widget/overlay/link_text.h"
 #include "ui_kit/dialog_service.h"
@@ -27,14 +27,14 @@ QGraphicsView *hostView(const QWidget *w) {
 }
 }  // namespace
 
-void installEditors(DiagramEditorCanvas &canvas, MyPolicySet &set) {
-  canvas.setWidgetFactory([set = QPointer<MyPolicySet>(&set)](const WidgetRequest &r, QWidget *parent) -> QWidget * {
+void installEditors(DiagramEditorCanvas &canvas, FlowPolicySet &set) {
+  canvas.setWidgetFactory([set = QPointer<FlowPolicySet>(&set)](const WidgetRequest &r, QWidget *parent) -> QWidget * {
     if (!set || !set->isInitialized()) return nullptr;
-    if (r.kind == MyComponentWidgetsPolicy::kTextKind) {
+    if (r.kind == FlowComponentWidgetsPolicy::kTextKind) {
       auto c = set->canvasReader().model->getAllComponents().value(r.id);
       return c && c->hasDynamicData() ? new ComponentText(*set, std::move(c), parent) : nullptr;
     }
-    if (r.kind == MyLinkWidgetsPolicy::kTextKind) {
+    if (r.kind == FlowLinkWidgetsPolicy::kTextKind) {
       auto l = set->canvasReader().model->getAllLinks().value(r.id);
       const auto *canvas = qobject_cast<DiagramEditorCanvas *>(parent);
       return l ? new LinkText(*set, std::move(l), canvas ? canvas->theme().surface : 0xFF000000, parent) : nullptr;

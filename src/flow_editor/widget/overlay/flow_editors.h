@@ -9,12 +9,12 @@
 #include <QPointer>
 #include <QTimer>
 
-class MyPolicySet;
+class FlowPolicySet;
 
 namespace flow {
 
 // Gives the canvas the flowchart's editors over `set` (which may go first).
-void installEditors(DiagramEditorCanvas &canvas, MyPolicySet &set);
+void installEditors(DiagramEditorCanvas &canvas, FlowPolicySet &set);
 
 // Asks for the focus for `field` focusDelay ms after each request unless it
 // has it already; only while the field's window (the page's, for a canvas

@@ -1,7 +1,7 @@
 #include "flow_editor/widget/overlay/link_text.h"
 
 #include "base/guarded.h"
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/widget/overlay/flow_editors.h"
 
 #include <QGuiApplication>
@@ -11,7 +11,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcFlowEditors)
 
 namespace flow {
 
-LinkText::LinkText(MyPolicySet &set, std::shared_ptr<LinkData> link, QRgb surface, QWidget *parent)
+LinkText::LinkText(FlowPolicySet &set, std::shared_ptr<LinkData> link, QRgb surface, QWidget *parent)
     : QLineEdit(parent), set_(&set), link_(link), id_(link->id) {
   setObjectName(QStringLiteral("linkText"));
   setAlignment(Qt::AlignCenter);

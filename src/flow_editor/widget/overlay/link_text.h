@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <memory>
 
-class MyPolicySet;
+class FlowPolicySet;
 
 namespace flow {
 
@@ -20,7 +20,7 @@ class LinkText : public QLineEdit {
   Q_OBJECT
 public:
   // `surface`: the scheme's surface colour (text, caret and border).
-  LinkText(MyPolicySet &set, std::shared_ptr<LinkData> link, QRgb surface, QWidget *parent = nullptr);
+  LinkText(FlowPolicySet &set, std::shared_ptr<LinkData> link, QRgb surface, QWidget *parent = nullptr);
   ~LinkText() override;
   const FocusRequest &focusRequest() const { return *focus_; }
 
@@ -33,7 +33,7 @@ private:
   bool isLive() const;
   void onTextChanged(const QString &text);
 
-  QPointer<MyPolicySet> set_;
+  QPointer<FlowPolicySet> set_;
   std::weak_ptr<LinkData> link_;
   QString id_;
   int handle_ = 0;

@@ -5,13 +5,13 @@
 #include "diagram_editor/widget/layer_view.h"
 
 class DiagramEditorContext;
-class MyPolicySet;
+class FlowPolicySet;
 
-class FlowChat : public LayerView {
+class FlowLayerView : public LayerView {
   Q_OBJECT
 public:
   // `context` is the layer's context made for `policySet`; both must live as
   // long as this view (the note page controller keeps them per open note).
-  FlowChat(DiagramEditorContext &context, MyPolicySet &policySet, double width, double height,
+  FlowLayerView(DiagramEditorContext &context, FlowPolicySet &policySet, double width, double height,
            QWidget *parent = nullptr);
 };

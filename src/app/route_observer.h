@@ -8,9 +8,9 @@
 
 class NoteMachine;
 
-class MyObserver : public NavigatorObserver {
+class RouteObserver : public NavigatorObserver {
 public:
-  static MyObserver &_getInstance(NoteMachine *store);
+  static RouteObserver &getInstance(NoteMachine *store);
 
   void notifyShow(const QString &route);
   NoteMachine *store() const { return store_; }
@@ -21,6 +21,6 @@ public:
   void didReplace(const QString &newRoute, const QString &oldRoute) override;
 
 private:
-  explicit MyObserver(NoteMachine *store);
+  explicit RouteObserver(NoteMachine *store);
   QPointer<NoteMachine> store_;
 };

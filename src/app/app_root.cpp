@@ -1,4 +1,4 @@
-#include "app/my_app.h"
+#include "app/app_root.h"
 
 #include "app/app_shell.h"
 #include "app/startup.h"
@@ -12,9 +12,9 @@
 
 Q_LOGGING_CATEGORY(lcWindow, "app.window", QtWarningMsg)
 
-MyApp::MyApp(QWidget *parent) : MyApp(Options{}, parent) {}
+AppRoot::AppRoot(QWidget *parent) : AppRoot(Options{}, parent) {}
 
-MyApp::MyApp(const Options &options, QWidget *parent) : QWidget(parent) {
+AppRoot::AppRoot(const Options &options, QWidget *parent) : QWidget(parent) {
   setWindowTitle("Korvane");
   NoteMachine::Options storeOptions;
   storeOptions.startInit = options.startStore;
@@ -25,32 +25,32 @@ MyApp::MyApp(const Options &options, QWidget *parent) : QWidget(parent) {
   layout->addWidget(shell_);
 }
 
-MyApp::~MyApp() {
+AppRoot::~AppRoot() {
   // The shell's pages observe the store: they go first.
   delete shell_;
   shell_ = nullptr;
 }
 
-void MyApp::resizeEvent(QResizeEvent *event) {
+void AppRoot::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
   if (isVisible()) guarded(lcWindow, "window resize", [this] { onWindowResize(); });
 }
 
-void MyApp::changeEvent(QEvent *event) {
+void AppRoot::changeEvent(QEvent *event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange) startup::storeMaximized(isMaximized() || isFullScreen());
 }
 
-void MyApp::onWindowResize() {
+void AppRoot::onWindowResize() {
   if (!isMaximized() && !isFullScreen()) startup::storeWindowSize(width(), height());
 }
 
-void MyApp::closeEvent(QCloseEvent *event) {
+void AppRoot::closeEvent(QCloseEvent *event) {
   // The close request is held back and ends the process; nothing is saved here.
   event->accept();
   guarded(lcWindow, "window close", [this] { onWindowClose(); });
 }
 
-void MyApp::onWindowClose() { QCoreApplication::exit(0); }
+void AppRoot::onWindowClose() { QCoreApplication::exit(0); }
 
-bool MyApp::focusNextPrevChild(bool) { return false; }
+bool AppRoot::focusNextPrevChild(bool) { return false; }

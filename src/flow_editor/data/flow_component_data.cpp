@@ -1,16 +1,16 @@
-#include "flow_editor/data/custom_component_data.h"
+#include "flow_editor/data/flow_component_data.h"
 
 #include "utils/color_convert.h"
 
 using layer_json::Value;
 
-MyComponentData::MyComponentData(QRgb color, QRgb borderColor, QRgb textColor, QString text, Alignment textAlignment)
+FlowComponentData::FlowComponentData(QRgb color, QRgb borderColor, QRgb textColor, QString text, Alignment textAlignment)
     : StyleRecord(color, borderColor, textColor, std::move(text), textAlignment) {}
 
-std::unique_ptr<MyComponentData> MyComponentData::fromJson(const Value &object) {
+std::unique_ptr<FlowComponentData> FlowComponentData::fromJson(const Value &object) {
   const layer_json::Place root;
   const layer_json::Fields f(object, root);
-  auto r = std::make_unique<MyComponentData>(colorField(f, u"color"), colorField(f, u"borderColor"),
+  auto r = std::make_unique<FlowComponentData>(colorField(f, u"color"), colorField(f, u"borderColor"),
                                              colorField(f, u"textColor"));
   r->text_ = f.optText(u"text").value_or(QString());
   r->textBold_ = f.optBoolean(u"textBold").value_or(false);
@@ -20,13 +20,13 @@ std::unique_ptr<MyComponentData> MyComponentData::fromJson(const Value &object) 
   return r;
 }
 
-std::unique_ptr<MyComponentData> MyComponentData::copy(const MyComponentData &source) {
-  auto r = std::make_unique<MyComponentData>(source);
+std::unique_ptr<FlowComponentData> FlowComponentData::copy(const FlowComponentData &source) {
+  auto r = std::make_unique<FlowComponentData>(source);
   r->isHighlightVisible_ = false;
   return r;
 }
 
-Value MyComponentData::toJson() const {
+Value FlowComponentData::toJson() const {
   Value o = Value::object();
   o.reserve(8);
   o.add(QStringLiteral("color"), Value::string(color_convert::colorToString(color_)));

@@ -1,4 +1,4 @@
-#include "note_page/d_editor.h"
+#include "note_page/note_area.h"
 
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
@@ -16,13 +16,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-Q_LOGGING_CATEGORY(lcDEditor, "note_page.deditor", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcNoteArea, "note_page.deditor", QtWarningMsg)
 
 namespace {
 const QString kPageError = QStringLiteral("笔记无法打开，请重试或联系客服处理");
 }
 
-DEditor::DEditor(NoteMachine *noteMachine, EditorMachine *editorMachine, TextAutosave *autosave, QWidget *parent)
+NoteArea::NoteArea(NoteMachine *noteMachine, EditorMachine *editorMachine, TextAutosave *autosave, QWidget *parent)
     : QWidget(parent), noteMachine_(noteMachine), editorMachine_(editorMachine), autosave_(autosave) {
   setObjectName(QStringLiteral("dEditor"));
   stack_ = new QStackedLayout(this);
@@ -52,14 +52,14 @@ DEditor::DEditor(NoteMachine *noteMachine, EditorMachine *editorMachine, TextAut
   // A record written without other changes (the autosave of this page's own
   // note, a layer switch that refreshes the editor itself) needs no new page.
   if (noteMachine_) {
-    connect(noteMachine_, &NoteMachine::currentEntityChanged, this, &DEditor::scheduleRefresh);
-    connect(noteMachine_, &NoteMachine::errorTextChanged, this, &DEditor::scheduleRefresh);
+    connect(noteMachine_, &NoteMachine::currentEntityChanged, this, &NoteArea::scheduleRefresh);
+    connect(noteMachine_, &NoteMachine::errorTextChanged, this, &NoteArea::scheduleRefresh);
     connect(noteMachine_, &NoteMachine::notesChanged, this, [this](const QStringList &ids) {
       if (ids.contains(noteMachine_->curEntityId()) && !(shownNow() == shown_)) scheduleRefresh();
     });
   }
   // The page follows the controller's other signals itself.
-  if (editorMachine_) connect(editorMachine_, &EditorMachine::noteLoaded, this, &DEditor::onNoteLoaded);
+  if (editorMachine_) connect(editorMachine_, &EditorMachine::noteLoaded, this, &NoteArea::onNoteLoaded);
   // The AI box's state outlives the pages: an awaited answer lands in its note.
   if (editorMachine_) ai_ = new AiAssistant(noteMachine_, editorMachine_, autosave_, this);
   // The first page waits for the loop: the owner's setters (the theme holder
@@ -68,18 +68,18 @@ DEditor::DEditor(NoteMachine *noteMachine, EditorMachine *editorMachine, TextAut
   scheduleRefresh();
 }
 
-DEditor::~DEditor() {
+NoteArea::~NoteArea() {
   // Pages (also those still queued for deletion) go before the AI box's state they show.
   qDeleteAll(findChildren<NotePage *>(Qt::FindDirectChildrenOnly));
 }
 
-void DEditor::setPrimaryColor(const QColor &c) { spinner_->setColor(c); }
+void NoteArea::setPrimaryColor(const QColor &c) { spinner_->setColor(c); }
 
-void DEditor::setThemeHolder(ThemeHolder *theme) {
+void NoteArea::setThemeHolder(ThemeHolder *theme) {
   if (theme_ == theme) return;
   if (theme_) disconnect(theme_, nullptr, this, nullptr);
   theme_ = theme;
-  if (theme_) connect(theme_, &ThemeHolder::changed, this, &DEditor::scheduleRefresh);
+  if (theme_) connect(theme_, &ThemeHolder::changed, this, &NoteArea::scheduleRefresh);
   // A page made before knows the old holder: the next refresh makes a new one.
   if (page_) {
     page_->deleteLater();
@@ -88,55 +88,55 @@ void DEditor::setThemeHolder(ThemeHolder *theme) {
   scheduleRefresh();
 }
 
-void DEditor::setDialogs(DialogService *dialogs) {
+void NoteArea::setDialogs(DialogService *dialogs) {
   dialogs_ = dialogs;
   if (page_) page_->setDialogs(dialogs);
 }
 
-void DEditor::setToastService(ToastService *toasts) {
+void NoteArea::setToastService(ToastService *toasts) {
   toasts_ = toasts;
   if (page_) page_->setToastService(toasts);
 }
 
-void DEditor::setLinks(PageLinks *links) {
+void NoteArea::setLinks(PageLinks *links) {
   links_ = links;
   if (page_) page_->setLinks(links);
 }
 
-void DEditor::setRouter(Router *router) {
+void NoteArea::setRouter(Router *router) {
   router_ = router;
   if (page_) page_->setRouter(router);
 }
 
-bool DEditor::isLoadingShown() const { return stack_->currentWidget() == loading_; }
-QString DEditor::loadingText() const { return loadingLabel_->text(); }
-NotePage *DEditor::page() const { return isLoadingShown() ? nullptr : page_.data(); }
+bool NoteArea::isLoadingShown() const { return stack_->currentWidget() == loading_; }
+QString NoteArea::loadingText() const { return loadingLabel_->text(); }
+NotePage *NoteArea::page() const { return isLoadingShown() ? nullptr : page_.data(); }
 
-void DEditor::scheduleRefresh() {
+void NoteArea::scheduleRefresh() {
   if (refreshQueued_) return;
   refreshQueued_ = true;
   QTimer::singleShot(0, this, [this] {
     refreshQueued_ = false;
-    guarded(lcDEditor, "note area refresh", [this] { refreshNow(); });
+    guarded(lcNoteArea, "note area refresh", [this] { refreshNow(); });
   });
 }
 
-void DEditor::onNoteLoaded() {
+void NoteArea::onNoteLoaded() {
   // The note this refresh loads needs no second one.
   if (!inRefresh_) scheduleRefresh();
 }
 
-void DEditor::showLoading(const QString &error) {
+void NoteArea::showLoading(const QString &error) {
   loadingLabel_->setText(error.isEmpty() ? QStringLiteral("  加载中...") : error);
   stack_->setCurrentWidget(loading_);
 }
 
-DEditor::Shown DEditor::shownNow() const {
+NoteArea::Shown NoteArea::shownNow() const {
   const EntityPtr open = noteMachine_ ? noteMachine_->currentEntity() : nullptr;
   return open ? Shown{open->tags, open->isSecret, open->status} : Shown{};
 }
 
-void DEditor::refreshNow() {
+void NoteArea::refreshNow() {
   shown_ = shownNow();
   EntityPtr open = noteMachine_ ? noteMachine_->currentEntity() : nullptr;
   const bool ready = editorMachine_ && !editorMachine_->isInit() && open && open->isContentLoaded();
@@ -151,7 +151,7 @@ void DEditor::refreshNow() {
     inRefresh_ = true;
     editorMachine_->entityToEditor(open);
     inRefresh_ = false;
-    if (!page_ || editorMachine_->sEditor() != page_.data()) {
+    if (!page_ || editorMachine_->pageObject() != page_.data()) {
       if (page_) page_->deleteLater();
       page_ = new NotePage(noteMachine_, editorMachine_, theme_, this);
       page_->setToastService(toasts_);
@@ -161,13 +161,13 @@ void DEditor::refreshNow() {
       page_->setDialogs(dialogs_);
       page_->setRouter(router_);
       stack_->addWidget(page_);
-      editorMachine_->setSEditor(page_.data());
+      editorMachine_->setPageObject(page_.data());
     }
     page_->refresh();
   } catch (const std::exception &e) {
     inRefresh_ = false;
     // Nothing of a half-loaded note may be compared or written: it is dropped.
-    qCWarning(lcDEditor) << "the page of note" << open->id << "cannot be built:" << e.what();
+    qCWarning(lcNoteArea) << "the page of note" << open->id << "cannot be built:" << e.what();
     failed_ = open;
     if (page_) page_->deleteLater();
     page_.clear();

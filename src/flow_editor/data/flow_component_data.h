@@ -2,20 +2,20 @@
 #pragma once
 #include "diagram_editor/canvas_context/style_record.h"
 
-class MyComponentData : public StyleRecord {
+class FlowComponentData : public StyleRecord {
 public:
   // Border width 2.0, text size 12.0, regular weight, no highlight.
-  MyComponentData(QRgb color, QRgb borderColor, QRgb textColor, QString text = {},
+  FlowComponentData(QRgb color, QRgb borderColor, QRgb textColor, QString text = {},
                   Alignment textAlignment = Alignment::center);
 
   // Reads a "dynamic_data" object: the three colour texts are required,
   // everything else defaults when absent or null; a value of another JSON
   // type (a size written as an integer included) throws DiagramFormatError.
-  static std::unique_ptr<MyComponentData> fromJson(const layer_json::Value &object);
+  static std::unique_ptr<FlowComponentData> fromJson(const layer_json::Value &object);
   // The decoder that the flowchart layer hands the layer reader.
   static std::unique_ptr<StyleRecord> decode(const layer_json::Value &object) { return fromJson(object); }
   // The same style as `source`, highlight off.
-  static std::unique_ptr<MyComponentData> copy(const MyComponentData &source);
+  static std::unique_ptr<FlowComponentData> copy(const FlowComponentData &source);
 
   layer_json::Value toJson() const override;
   std::unique_ptr<StyleRecord> copy() const override { return copy(*this); }

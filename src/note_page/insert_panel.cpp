@@ -1,4 +1,4 @@
-#include "note_page/tool_panel_pc.h"
+#include "note_page/insert_panel.h"
 
 #include "base/guarded.h"
 #include "note_page/panel_places.h"
@@ -20,50 +20,50 @@ constexpr int kIconBox = 34, kIcon = 20;
 const QColor kHintBlue(0x21, 0x96, 0xF3);
 }  // namespace
 
-ToolPanelPc::ToolPanelPc(const QList<tools::ToolEntry> &entries, ToolCallback onTool, QWidget *parent)
+InsertPanel::InsertPanel(const QList<tools::ToolEntry> &entries, ToolCallback onTool, QWidget *parent)
     : PanelFrame(parent), entries_(entries), onTool_(std::move(onTool)) {
   setObjectName(QStringLiteral("toolPanelPc"));
   setBoxSize({panel_places::kInsertWidth, panel_places::insertPanelHeight(int(entries_.size()))});
 }
 
-void ToolPanelPc::setColors(const Colors &colors) {
+void InsertPanel::setColors(const Colors &colors) {
   if (colors == colors_) return;
   colors_ = colors;
   setLook({.fill = colors.secondary, .border = colors.line, .shadow = colors.shadow, .radius = 6, .shadowDy = 2});
   update();
 }
 
-QStringList ToolPanelPc::rows() const {
+QStringList InsertPanel::rows() const {
   QStringList out;
   for (const tools::ToolEntry &e : entries_) out << e.type;
   return out;
 }
 
-QRect ToolPanelPc::listRect() const { return boxRect().adjusted(1, 1, -1, -1); }
+QRect InsertPanel::listRect() const { return boxRect().adjusted(1, 1, -1, -1); }
 
-QRect ToolPanelPc::rowRect(int row) const {
+QRect InsertPanel::rowRect(int row) const {
   const QRect list = listRect();
   return QRect(list.left(), list.top() + row * kRow - int(std::lround(offset_)), list.width(), kRow);
 }
 
-QRect ToolPanelPc::visibleRowRect(const QString &type) const {
+QRect InsertPanel::visibleRowRect(const QString &type) const {
   for (int i = 0; i < entries_.size(); ++i)
     if (entries_[i].type == type) return rowRect(i).intersected(listRect());
   return {};
 }
 
-double ToolPanelPc::maxScrollOffset() const {
+double InsertPanel::maxScrollOffset() const {
   return std::max(0.0, double(entries_.size() * kRow - listRect().height()));
 }
 
-void ToolPanelPc::setScrollOffset(double offset) {
+void InsertPanel::setScrollOffset(double offset) {
   const double clamped = std::clamp(offset, 0.0, maxScrollOffset());
   if (clamped == offset_) return;
   offset_ = clamped;
   update(listRect());
 }
 
-void ToolPanelPc::setHighlighted(const QString &type) {
+void InsertPanel::setHighlighted(const QString &type) {
   if (type == highlighted_) return;
   const QString before = highlighted_;
   highlighted_ = type;
@@ -71,13 +71,13 @@ void ToolPanelPc::setHighlighted(const QString &type) {
     if (entries_[i].type == before || entries_[i].type == type) update(rowRect(i).intersected(listRect()));
 }
 
-int ToolPanelPc::rowAt(QPoint p) const {
+int InsertPanel::rowAt(QPoint p) const {
   if (!listRect().contains(p)) return -1;
   const int row = int(std::floor((p.y() - listRect().top() + offset_) / kRow));
   return row >= 0 && row < entries_.size() ? row : -1;
 }
 
-void ToolPanelPc::paintEvent(QPaintEvent *event) {
+void InsertPanel::paintEvent(QPaintEvent *event) {
   PanelFrame::paintEvent(event);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -90,7 +90,7 @@ void ToolPanelPc::paintEvent(QPaintEvent *event) {
     if (rowRect(i).intersects(visible)) paintRow(p, i);
 }
 
-void ToolPanelPc::paintRow(QPainter &p, int row) const {
+void InsertPanel::paintRow(QPainter &p, int row) const {
   const tools::ToolEntry &e = entries_[row];
   const QRect r = rowRect(row);
   p.fillRect(r, e.type == highlighted_ ? colors_.outline : colors_.secondary);
@@ -119,12 +119,12 @@ void ToolPanelPc::paintRow(QPainter &p, int row) const {
   }
 }
 
-void ToolPanelPc::mousePressEvent(QMouseEvent *event) {
+void InsertPanel::mousePressEvent(QMouseEvent *event) {
   pressedRow_ = event->button() == Qt::LeftButton ? rowAt(event->position().toPoint()) : -1;
   event->accept();
 }
 
-void ToolPanelPc::mouseReleaseEvent(QMouseEvent *event) {
+void InsertPanel::mouseReleaseEvent(QMouseEvent *event) {
   const int row = rowAt(event->position().toPoint());
   const bool tap = event->button() == Qt::LeftButton && row >= 0 && row == pressedRow_;
   pressedRow_ = -1;
@@ -134,7 +134,7 @@ void ToolPanelPc::mouseReleaseEvent(QMouseEvent *event) {
   guarded(lcToolPanel, "insert row", [&] { onTool_(type); });
 }
 
-void ToolPanelPc::wheelEvent(QWheelEvent *event) {
+void InsertPanel::wheelEvent(QWheelEvent *event) {
   guarded(lcToolPanel, "insert wheel", [&] {
     const QPoint pixels = event->pixelDelta();
     const double dy = !pixels.isNull() ? pixels.y() : event->angleDelta().y() / 120.0 * kRow;

@@ -2,7 +2,7 @@
 // bodies, the selection model (highlights, option state, multiple selection),
 // copying and removal, the gestures on components, links and the empty canvas
 // (rubber band), the link attachment rule, and the overlays of selected
-// components and links (MyComponentWidgetsPolicy, MyLinkWidgetsPolicy). Ids held in the selection may name items gone after an undo: every
+// components and links (FlowComponentWidgetsPolicy, FlowLinkWidgetsPolicy). Ids held in the selection may name items gone after an undo: every
 // operation skips them. Delayed steps hold ids and run with this set as their
 // context, so nothing runs for a closed note.
 #pragma once
@@ -14,10 +14,10 @@
 #include <QStringList>
 #include <optional>
 
-class MyPolicySet : public LayerPolicySet {
+class FlowPolicySet : public LayerPolicySet {
   Q_OBJECT
 public:
-  explicit MyPolicySet(QObject *parent = nullptr);
+  explicit FlowPolicySet(QObject *parent = nullptr);
 
   // The palette's two lists of shape types, in palette order.
   static const QStringList &basicShapeTypes();
@@ -114,8 +114,8 @@ public:
   Descriptors showSelectWidgetsOnCanvasForeground() override;
   Descriptors showCustomWidgetWithComponentDataOver(const BuildContext &context, const ComponentData &component) override;
   Descriptors showWidgetsWithLinkData(const BuildContext &context, const LinkData &link) override;
-  MyComponentWidgetsPolicy &componentWidgets() { return componentWidgets_; }
-  MyLinkWidgetsPolicy &linkWidgets() { return linkWidgets_; }
+  FlowComponentWidgetsPolicy &componentWidgets() { return componentWidgets_; }
+  FlowLinkWidgetsPolicy &linkWidgets() { return linkWidgets_; }
 
 private:
   ComponentData *component(const QString &id) const;
@@ -128,6 +128,6 @@ private:
   std::optional<QPointF> lastFocalPoint_;
   std::optional<QPointF> lastLane_;
   std::optional<int> linkSegmentIndex_;
-  MyComponentWidgetsPolicy componentWidgets_{*this};
-  MyLinkWidgetsPolicy linkWidgets_{*this};
+  FlowComponentWidgetsPolicy componentWidgets_{*this};
+  FlowLinkWidgetsPolicy linkWidgets_{*this};
 };

@@ -1,4 +1,4 @@
-#include "flow_editor/policy/my_policy_set.h"
+#include "flow_editor/policy/flow_policy_set.h"
 
 #include "base/guarded.h"
 #include "flow_editor/shapes/shape_bodies.h"
@@ -15,28 +15,28 @@ bool isBackLane(const std::optional<QString> &type) {
 }
 }  // namespace
 
-MyPolicySet::MyPolicySet(QObject *parent) : LayerPolicySet(parent) {}
+FlowPolicySet::FlowPolicySet(QObject *parent) : LayerPolicySet(parent) {}
 
-ComponentData *MyPolicySet::component(const QString &id) const {
+ComponentData *FlowPolicySet::component(const QString &id) const {
   return canvasReader().model->getAllComponents().value(id).get();
 }
 
-LinkData *MyPolicySet::link(const QString &id) const { return canvasReader().model->getAllLinks().value(id).get(); }
+LinkData *FlowPolicySet::link(const QString &id) const { return canvasReader().model->getAllLinks().value(id).get(); }
 
-bool MyPolicySet::isCtrlHeld() const { return canvasReader().state->isCtrlPress(); }
+bool FlowPolicySet::isCtrlHeld() const { return canvasReader().state->isCtrlPress(); }
 
-void MyPolicySet::releaseCtrl() {
+void FlowPolicySet::releaseCtrl() {
   if (isInitialized()) canvasWriter().state->setIsCtrlPress(false);
 }
 
-const QStringList &MyPolicySet::basicShapeTypes() {
+const QStringList &FlowPolicySet::basicShapeTypes() {
   static const QStringList types{"rect",      "round_rect", "crystal",    "oval",      "bean",
                                  "document",  "rhomboid",   "hexagon_horizontal", "hexagon_vertical",
                                  "bean_left", "bean_right", "bend_left",  "bend_right", "no_corner_rect"};
   return types;
 }
 
-const QStringList &MyPolicySet::otherShapeTypes() {
+const QStringList &FlowPolicySet::otherShapeTypes() {
   static const QStringList types{"text",       "horizontal",      "horizontal_arrow", "horizontal_arrow_left",
                                  "comment",    "comment_left",    "lane",             "vertical",
                                  "lane_horizontal", "remark",     "remark_left",      "lane_life",
@@ -44,21 +44,21 @@ const QStringList &MyPolicySet::otherShapeTypes() {
   return types;
 }
 
-std::optional<DisplayItem> MyPolicySet::showComponentBody(ComponentData &component, bool isMenu) {
+std::optional<DisplayItem> FlowPolicySet::showComponentBody(ComponentData &component, bool isMenu) {
   const QString before = component.hasDynamicData() ? component.dynamicData().text() : QString();
   std::optional<DisplayItem> body = flow_shapes::showComponentBody(component, isMenu);
   if (component.hasDynamicData() && component.dynamicData().text() != before) emit recordChangedQuietly();
   return body;
 }
 
-void MyPolicySet::hideLinkOption(bool needCb) {
+void FlowPolicySet::hideLinkOption(bool needCb) {
   // The link that was selected drops its overlay.
   if (const std::optional<QString> was = std::exchange(selectedLinkId, std::nullopt))
     if (LinkData *l = link(*was)) l->notifyListeners();
   if (needCb) refresh();
 }
 
-void MyPolicySet::hideAllHighlights() {
+void FlowPolicySet::hideAllHighlights() {
   CanvasModelWriter &writer = *canvasWriter().model;
   const CanvasModelReader &reader = *canvasReader().model;
   writer.hideAllLinkJoints();
@@ -75,21 +75,21 @@ void MyPolicySet::hideAllHighlights() {
   }
 }
 
-void MyPolicySet::highlightLink(const QString &linkId) {
+void FlowPolicySet::highlightLink(const QString &linkId) {
   if (LinkData *l = link(linkId)) {
     l->showHighlight();
     l->notifyListeners();
   }
 }
 
-void MyPolicySet::hideLinkHighlight(const QString &linkId) {
+void FlowPolicySet::hideLinkHighlight(const QString &linkId) {
   if (LinkData *l = link(linkId)) {
     l->hideHighlight();
     l->notifyListeners();
   }
 }
 
-void MyPolicySet::showComponentOption(const QString &componentId) {
+void FlowPolicySet::showComponentOption(const QString &componentId) {
   if (!selectedComponentId()) {
     setSelectedComponentId(componentId);
     refresh();
@@ -103,7 +103,7 @@ void MyPolicySet::showComponentOption(const QString &componentId) {
                      }));
 }
 
-void MyPolicySet::showLinkOption(const QString &linkId) {
+void FlowPolicySet::showLinkOption(const QString &linkId) {
   auto select = [this](const QString &id) {
     selectedLinkId = id;
     if (LinkData *l = link(id)) l->notifyListeners();
@@ -122,7 +122,7 @@ void MyPolicySet::showLinkOption(const QString &linkId) {
 
 // ---- multiple selection ---------------------------------------------------------
 
-void MyPolicySet::turnOnMultipleSelection() {
+void FlowPolicySet::turnOnMultipleSelection() {
   isMultipleSelectionOn = true;
   isReadyToConnect = false;
   if (selectedComponentId()) {
@@ -133,28 +133,28 @@ void MyPolicySet::turnOnMultipleSelection() {
   }
 }
 
-void MyPolicySet::turnOffMultipleSelection() {
+void FlowPolicySet::turnOffMultipleSelection() {
   isMultipleSelectionOn = false;
   multipleSelectedComponentIds.clear();
   multipleSelectedLinkIds.clear();
   hideAllHighlights();
 }
 
-void MyPolicySet::addComponentToMultipleSelection(const QString &componentId) {
+void FlowPolicySet::addComponentToMultipleSelection(const QString &componentId) {
   if (!multipleSelectedComponentIds.contains(componentId)) multipleSelectedComponentIds << componentId;
 }
 
-void MyPolicySet::addLinkToMultipleSelection(const QString &linkId) {
+void FlowPolicySet::addLinkToMultipleSelection(const QString &linkId) {
   if (!multipleSelectedLinkIds.contains(linkId)) multipleSelectedLinkIds << linkId;
 }
 
-void MyPolicySet::removeComponentFromMultipleSelection(const QString &componentId) {
+void FlowPolicySet::removeComponentFromMultipleSelection(const QString &componentId) {
   multipleSelectedComponentIds.removeAll(componentId);
 }
 
-void MyPolicySet::removeLinkFromMultipleSelection(const QString &linkId) { multipleSelectedLinkIds.removeAll(linkId); }
+void FlowPolicySet::removeLinkFromMultipleSelection(const QString &linkId) { multipleSelectedLinkIds.removeAll(linkId); }
 
-void MyPolicySet::selectAll() {
+void FlowPolicySet::selectAll() {
   const CanvasModelReader &reader = *canvasReader().model;
   QStringList components, links;
   for (const auto &c : reader.getAllComponents()) components << c->id;
@@ -177,7 +177,7 @@ void MyPolicySet::selectAll() {
 
 // ---- copies and removal ---------------------------------------------------------------
 
-QString MyPolicySet::duplicate(const ComponentData &source, bool isLane, bool isVertical) {
+QString FlowPolicySet::duplicate(const ComponentData &source, bool isLane, bool isVertical) {
   QPointF offset(30, 30);
   if (isLane) offset = isVertical ? QPointF(0, source.size.height() - 0.3) : QPointF(source.size.width() - 0.3, 0);
   auto copy = std::make_shared<ComponentData>(source.dynamicData().copy(), source.minSize, source.size, source.type);
@@ -185,7 +185,7 @@ QString MyPolicySet::duplicate(const ComponentData &source, bool isLane, bool is
   return canvasWriter().model->addComponent(std::move(copy));
 }
 
-QString MyPolicySet::duplicateLink(const LinkData &source) {
+QString FlowPolicySet::duplicateLink(const LinkData &source) {
   QList<QPointF> points;
   points.reserve(source.linkPoints.size());
   for (const QPointF &p : source.linkPoints) points << p + QPointF(30, 30);
@@ -201,7 +201,7 @@ QString MyPolicySet::duplicateLink(const LinkData &source) {
   return canvasWriter().model->addFreeLink(std::move(points), style);
 }
 
-void MyPolicySet::duplicateSelected() {
+void FlowPolicySet::duplicateSelected() {
   CanvasModelWriter &writer = *canvasWriter().model;
   auto toPlace = [&writer](const QString &id, const std::optional<QString> &type) {
     if (isBackLane(type)) writer.moveComponentToTheBack(id);
@@ -269,7 +269,7 @@ void MyPolicySet::duplicateSelected() {
   }
 }
 
-void MyPolicySet::removeSelected() {
+void FlowPolicySet::removeSelected() {
   CanvasModelWriter &writer = *canvasWriter().model;
   const QStringList components = std::exchange(multipleSelectedComponentIds, {});
   for (const QString &id : components)
@@ -281,7 +281,7 @@ void MyPolicySet::removeSelected() {
 
 // ---- keys -----------------------------------------------------------------------------
 
-void MyPolicySet::handleKeyDown(const QString &label, bool ctrl) {
+void FlowPolicySet::handleKeyDown(const QString &label, bool ctrl) {
   const bool z = label == QLatin1String("Z");
   if (ctrl && z) {
     // Undo and redo belong to the page's controller.
@@ -309,6 +309,6 @@ void MyPolicySet::handleKeyDown(const QString &label, bool ctrl) {
   if (ctrl) canvasWriter().state->setIsCtrlPress(true);
 }
 
-void MyPolicySet::handleKeyUp(bool ctrlStillHeld) {
+void FlowPolicySet::handleKeyUp(bool ctrlStillHeld) {
   if (!ctrlStillHeld) canvasWriter().state->setIsCtrlPress(false);
 }

@@ -3,7 +3,7 @@
 #include "dataMachine/store_fixture.h"
 #include "editor/editor_machine.h"
 #include "editor/editor_machine_testing.h"
-#include "note_page/d_editor.h"
+#include "note_page/note_area.h"
 #include "note_page/editor_board.h"
 #include "note_page/note_page.h"
 #include "note_page/tags_row.h"
@@ -14,7 +14,7 @@
 
 #include <QLabel>
 
-class DEditorTest : public StoreTest {
+class NoteAreaTest : public StoreTest {
 protected:
   void SetUp() override {
     StoreTest::SetUp();
@@ -28,9 +28,9 @@ protected:
   std::unique_ptr<EditorMachine> em;
 };
 
-TEST_F(DEditorTest, LoadingViewThenTheOpenNote) {
+TEST_F(NoteAreaTest, LoadingViewThenTheOpenNote) {
   em->setIsInit(true);
-  DEditor view(machine.get(), em.get());
+  NoteArea view(machine.get(), em.get());
   EXPECT_TRUE(view.isLoadingShown());
   EXPECT_EQ(view.loadingText(), "  加载中...");
   auto *box = view.findChild<QWidget *>("loadingBox");
@@ -50,14 +50,14 @@ TEST_F(DEditorTest, LoadingViewThenTheOpenNote) {
   EXPECT_EQ(em->entity(), machine->currentEntity());
   NotePage *page = view.page();
   ASSERT_TRUE(page);
-  EXPECT_EQ(em->sEditor(), page);
+  EXPECT_EQ(em->pageObject(), page);
   EXPECT_EQ(page->board()->titleField()->text(), machine->currentEntity()->title);
   EXPECT_EQ(page->stack().last(), note_page::PageLayer::textBoard);
   EXPECT_EQ(&page->textEditor()->documentEditor(), em->documentEditor().get());
 }
 
-TEST_F(DEditorTest, AnotherNoteReplacesThePage) {
-  DEditor view(machine.get(), em.get());
+TEST_F(NoteAreaTest, AnotherNoteReplacesThePage) {
+  NoteArea view(machine.get(), em.get());
   view.refreshNow();
   const QString first = em->entity()->id;
   const QString other = first == "a1" ? QStringLiteral("b2") : QStringLiteral("a1");
@@ -79,8 +79,8 @@ TEST_F(DEditorTest, AnotherNoteReplacesThePage) {
   EXPECT_EQ(view.page(), page);
 }
 
-TEST_F(DEditorTest, RefreshesAfterChanges) {
-  DEditor view(machine.get(), em.get());
+TEST_F(NoteAreaTest, RefreshesAfterChanges) {
+  NoteArea view(machine.get(), em.get());
   em->setIsInit(true);
   EXPECT_TRUE(waitFor([&] { return view.isLoadingShown(); }));
   EditorMachineTesting::state(*em).note.isInit = false;
@@ -89,7 +89,7 @@ TEST_F(DEditorTest, RefreshesAfterChanges) {
 }
 
 // A note file without a text opens with an empty one; opening writes nothing.
-TEST_F(DEditorTest, NoteFileWithoutTextOpens) {
+TEST_F(NoteAreaTest, NoteFileWithoutTextOpens) {
   OJson bare = machine->getEntityDetailById(QStringLiteral("b2"))->toJson();
   bare.erase("content");
   writeJson(Entity::filePathFor(QStringLiteral("b2")), bare);
@@ -99,7 +99,7 @@ TEST_F(DEditorTest, NoteFileWithoutTextOpens) {
   machine->switchEntity(QStringLiteral("b2"));
   ASSERT_TRUE(machine->currentEntity());
   em->reInit(machine->currentEntity());
-  DEditor view(machine.get(), em.get());
+  NoteArea view(machine.get(), em.get());
   view.refreshNow();
   ASSERT_FALSE(view.isLoadingShown());
   EXPECT_EQ(view.page()->board()->titleField()->text(), "乙");
@@ -111,7 +111,7 @@ TEST_F(DEditorTest, NoteFileWithoutTextOpens) {
 
 // A note whose file cannot be read shows the store's error text, not the
 // loading text for ever.
-TEST_F(DEditorTest, UnreadableNoteShowsTheErrorText) {
+TEST_F(NoteAreaTest, UnreadableNoteShowsTheErrorText) {
   OJson wrongKind = machine->getEntityDetailById(QStringLiteral("b2"))->toJson();
   wrongKind["isShowBg"] = "no";
   writeJson(Entity::filePathFor(QStringLiteral("b2")), wrongKind);
@@ -119,7 +119,7 @@ TEST_F(DEditorTest, UnreadableNoteShowsTheErrorText) {
   em->setIsInit(true);
   machine->switchEntity(QStringLiteral("b2"));
   em->reInit(machine->currentEntity());
-  DEditor view(machine.get(), em.get());
+  NoteArea view(machine.get(), em.get());
   view.refreshNow();
   EXPECT_TRUE(view.isLoadingShown());
   EXPECT_EQ(view.loadingText(), "文件打开异常，请重试或联系客服处理");
@@ -127,8 +127,8 @@ TEST_F(DEditorTest, UnreadableNoteShowsTheErrorText) {
 
 // The page follows the open note's tags (a change made elsewhere); the
 // autosave of its own text leaves it alone.
-TEST_F(DEditorTest, FollowsTheOpenNotesTagsButNotItsAutosave) {
-  DEditor view(machine.get(), em.get());
+TEST_F(NoteAreaTest, FollowsTheOpenNotesTagsButNotItsAutosave) {
+  NoteArea view(machine.get(), em.get());
   view.refreshNow();
   NotePage *page = view.page();
   ASSERT_TRUE(page);

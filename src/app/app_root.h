@@ -7,15 +7,15 @@
 class NoteMachine;
 class AppLifecycleReactor;
 
-class MyApp : public QWidget {
+class AppRoot : public QWidget {
   Q_OBJECT
 public:
   struct Options {
     bool startStore = true;  // load the store on the event loop (tests may not)
   };
-  explicit MyApp(QWidget *parent = nullptr);
-  explicit MyApp(const Options &options, QWidget *parent = nullptr);
-  ~MyApp() override;
+  explicit AppRoot(QWidget *parent = nullptr);
+  explicit AppRoot(const Options &options, QWidget *parent = nullptr);
+  ~AppRoot() override;
 
   NoteMachine *noteMachine() const { return store_; }
   AppLifecycleReactor *shell() const { return shell_; }

@@ -1,4 +1,4 @@
-// DEditor: the note area of the main window. While the controller is loading
+// NoteArea: the note area of the main window. While the controller is loading
 // (or the open note's content is not read yet) it shows the loading view: a
 // 300 x 100 box with a spinner, a 20-pixel gap and the store's error text or
 // "  加载中...". Otherwise it shows the page of the open note, loading the note into the
@@ -31,13 +31,13 @@ class ThemeHolder;
 class ToastService;
 class ProgressCircle;
 
-class DEditor : public QWidget {
+class NoteArea : public QWidget {
   Q_OBJECT
 public:
   // The autosave (the shell's one) saves what pages type; none: nothing is saved.
-  DEditor(NoteMachine *noteMachine, EditorMachine *editorMachine, TextAutosave *autosave = nullptr,
+  NoteArea(NoteMachine *noteMachine, EditorMachine *editorMachine, TextAutosave *autosave = nullptr,
           QWidget *parent = nullptr);
-  ~DEditor() override;
+  ~NoteArea() override;
 
   // Spinner colour (the theme's primary colour).
   void setPrimaryColor(const QColor &c);

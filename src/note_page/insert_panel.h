@@ -1,4 +1,4 @@
-// ToolPanelPc: the insert popup of the text layer. Every entry of the tool
+// InsertPanel: the insert popup of the text layer. Every entry of the tool
 // list as a row 44 high (its picture, its name and " ( key | md )") in a box
 // 400 wide and at most 420 high, the highlighted entry's row on the outline
 // colour. The rows are painted from data made once; moving the highlight
@@ -13,7 +13,7 @@
 #include <QFont>
 #include <functional>
 
-class ToolPanelPc : public PanelFrame {
+class InsertPanel : public PanelFrame {
   Q_OBJECT
 public:
   using ToolCallback = std::function<void(const QString &type)>;
@@ -23,7 +23,7 @@ public:
     bool operator==(const Colors &) const = default;
   };
 
-  ToolPanelPc(const QList<tools::ToolEntry> &entries, ToolCallback onTool, QWidget *parent = nullptr);
+  InsertPanel(const QList<tools::ToolEntry> &entries, ToolCallback onTool, QWidget *parent = nullptr);
 
   void setColors(const Colors &colors);
   // Repaints the rows of the old and the new highlight only.
