@@ -585,6 +585,9 @@ private:
   file::ReadResult readStored(const QString &path) const;
   // What the writer still holds for a file (a removal reads as not found).
   static std::optional<file::ReadResult> queuedRead(const QString &path);
+  // The store's bytes of a file not yet on disk: queued, else a note's
+  // failed write kept in memory.
+  std::optional<file::ReadResult> heldRead(const QString &path) const;
   // Decodes one note file's bytes as readNoteFileAt does (no stamp).
   static NoteFileRead noteFromBytes(const QString &id, file::ReadResult loaded);
   // Builds the index text and queues it as `name`; false when it is too large.

@@ -124,10 +124,7 @@ void NoteMachine::unloadNote(const EntityPtr &e) {
 NoteFileSource NoteMachine::noteFileSource(const QString &id) const {
   NoteFileSource out{.id = id, .location = noteFileLocation(id)};
   const QString path = Entity::filePathFor(id);
-  if (path.isEmpty()) return out;
-  out.held = queuedRead(path);
-  if (const QByteArray kept = unsaved_.value(id); !out.held && !kept.isEmpty())
-    out.held = file::ReadResult{file::ReadResult::Status::ok, kept};
+  if (!path.isEmpty()) out.held = heldRead(path);
   return out;
 }
 

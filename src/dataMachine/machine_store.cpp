@@ -372,12 +372,17 @@ std::optional<file::ReadResult> NoteMachine::queuedRead(const QString &path) {
   return r;
 }
 
-file::ReadResult NoteMachine::readStored(const QString &path) const {
-  if (std::optional<file::ReadResult> queued = queuedRead(path)) return std::move(*queued);
+std::optional<file::ReadResult> NoteMachine::heldRead(const QString &path) const {
+  if (std::optional<file::ReadResult> queued = queuedRead(path)) return queued;
   if (path.startsWith(QLatin1String("entity/")) && path.endsWith(QLatin1String(".json"))) {
     const QByteArray kept = unsaved_.value(path.mid(7, path.size() - 12));
-    if (!kept.isEmpty()) return {file::ReadResult::Status::ok, kept};
+    if (!kept.isEmpty()) return file::ReadResult{file::ReadResult::Status::ok, kept};
   }
+  return std::nullopt;
+}
+
+file::ReadResult NoteMachine::readStored(const QString &path) const {
+  if (std::optional<file::ReadResult> held = heldRead(path)) return std::move(*held);
   return file::readInside(path, path.startsWith(QLatin1String("entity/")) ? file::kMaxNoteFileBytes : file::kMaxIndexBytes);
 }
 
