@@ -4,10 +4,11 @@
 
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <map>
-#include <queue>
 #include <vector>
 
 namespace {
@@ -92,6 +93,32 @@ bool AttributedSpans::hasAttributionAt(int offset, const Attribution &attributio
 }
 
 QList<AttributedSpans::Pair> AttributedSpans::pairs() const {
+  const size_t n = size_t(markers_.size());
+  // A paragraph holds a few markers: its groups and ends are found by scanning, with nothing
+  // allocated but the result.
+  constexpr size_t kScanned = 48;
+  if (n <= kScanned) {
+    std::array<int, kScanned> group, firstOfGroup;
+    int groups = 0;
+    for (size_t i = 0; i < n; ++i) {
+      int g = 0;
+      while (g < groups && markers_[firstOfGroup[size_t(g)]].attribution != markers_[qsizetype(i)].attribution) ++g;
+      if (g == groups) firstOfGroup[size_t(groups++)] = int(i);
+      group[i] = g;
+    }
+    QList<Pair> result;
+    result.reserve(qsizetype(n / 2 + 1));
+    for (size_t i = 0; i < n; ++i) {
+      const SpanMarker &m = markers_[qsizetype(i)];
+      if (!m.isStart()) continue;
+      int endIndex = -1;
+      for (size_t j = 0; j < n && endIndex < 0; ++j)
+        if (group[j] == group[i] && markers_[qsizetype(j)].isEnd() && markers_[qsizetype(j)].offset >= m.offset)
+          endIndex = int(j);
+      result.append({int(i), endIndex, m.offset, endIndex < 0 ? -1 : markers_[endIndex].offset, group[i]});
+    }
+    return result;
+  }
   // Per attribution, its end markers in list order with the running maximum of
   // their offsets: the first end at or after an offset is then a binary search.
   // The groups lie side by side in two arrays.
@@ -101,7 +128,6 @@ QList<AttributedSpans::Pair> AttributedSpans::pairs() const {
   QHash<Attribution, int> groupOf;
   QList<Attribution> groupAttribution;
   std::vector<int> endCount;  // per group
-  const size_t n = size_t(markers_.size());
   std::vector<int> markerGroup(n);
   auto groupFor = [&](const Attribution &a) {
     if (endCount.size() <= kListed) {
@@ -592,9 +618,8 @@ QList<MultiAttributionSpan> AttributedSpans::collapseSpans(int contentLength) co
     qCDebug(lcAttributions) << "content is empty. Returning empty span list.";
     return {};
   }
-  std::vector<int> startPoints{0}, endPoints;
-  startPoints.reserve(size_t(markers_.size()) + 1);
-  endPoints.reserve(size_t(markers_.size()) + 1);
+  // Few markers a text: the working lists stay on the stack.
+  QVarLengthArray<int, 64> startPoints{0}, endPoints;
   for (const auto &m : markers_) {
     if (m.offset > contentLength - 1) continue;
     if (m.isStart()) {
@@ -606,13 +631,13 @@ QList<MultiAttributionSpan> AttributedSpans::collapseSpans(int contentLength) co
     }
   }
   endPoints.push_back(contentLength - 1);
-  auto sortUnique = [](std::vector<int> &l) {
+  auto sortUnique = [](QVarLengthArray<int, 64> &l) {
     std::sort(l.begin(), l.end());
     l.erase(std::unique(l.begin(), l.end()), l.end());
   };
   sortUnique(startPoints);
   sortUnique(endPoints);
-  auto listText = [](const std::vector<int> &l) {
+  auto listText = [](const QVarLengthArray<int, 64> &l) {
     QStringList parts;
     for (int v : l) parts << q(v);
     return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
@@ -628,22 +653,25 @@ QList<MultiAttributionSpan> AttributedSpans::collapseSpans(int contentLength) co
   QList<Pair> all = pairs();
   all.erase(std::remove_if(all.begin(), all.end(), [](const Pair &p) { return p.endIndex < 0 || p.end < p.start; }),
             all.end());
-  std::stable_sort(all.begin(), all.end(), [](const Pair &a, const Pair &b) { return a.start < b.start; });
+  // Pairs come in marker order, which is mostly offset order already.
+  const auto byStart = [](const Pair &a, const Pair &b) { return a.start < b.start; };
+  if (!std::is_sorted(all.begin(), all.end(), byStart)) std::stable_sort(all.begin(), all.end(), byStart);
   // The spans holding at the point, by rank: few at a time, so a sorted list.
   struct Active {
     int rank, count;
     Attribution attribution;
   };
-  std::vector<Active> active;
+  QVarLengthArray<Active, 16> active;
   auto activeAt = [&active](int rank) {
     return std::lower_bound(active.begin(), active.end(), rank, [](const Active &a, int r) { return a.rank < r; });
   };
   using Ending = std::pair<int, int>;  // (end, rank)
-  std::priority_queue<Ending, std::vector<Ending>, std::greater<Ending>> endings;
+  QVarLengthArray<Ending, 32> endings;  // a heap, soonest end on top
+  const auto later = std::greater<Ending>();
   qsizetype next = 0;
   QList<MultiAttributionSpan> runs;
   runs.reserve(qsizetype(startPoints.size()));
-  for (size_t i = 0; i < startPoints.size(); ++i) {
+  for (qsizetype i = 0; i < startPoints.size(); ++i) {
     const int point = startPoints[i];
     for (; next < all.size() && all[next].start <= point; ++next) {
       const Pair &p = all[next];
@@ -652,14 +680,17 @@ QList<MultiAttributionSpan> AttributedSpans::collapseSpans(int contentLength) co
         ++it->count;
       else
         active.insert(it, {p.rank, 1, markers_[p.startIndex].attribution});
-      endings.push({p.end, p.rank});
+      endings.append({p.end, p.rank});
+      std::push_heap(endings.begin(), endings.end(), later);
     }
-    while (!endings.empty() && endings.top().first < point) {
-      const auto it = activeAt(endings.top().second);
+    while (!endings.empty() && endings.front().first < point) {
+      const auto it = activeAt(endings.front().second);
       if (--it->count == 0) active.erase(it);
-      endings.pop();
+      std::pop_heap(endings.begin(), endings.end(), later);
+      endings.removeLast();
     }
     AttributionSet here;
+    here.reserve(int(active.size()));
     for (const Active &a : active) here.insert(a.attribution);
     runs.append({here, point, endPoints[i]});
   }

@@ -79,6 +79,7 @@ public:
   }
   bool remove(const Attribution &a) { return items_.removeOne(a); }
   void clear() { items_.clear(); }
+  void reserve(int size) { items_.reserve(size); }
   int size() const { return int(items_.size()); }
   bool isEmpty() const { return items_.isEmpty(); }
   const QList<Attribution> &values() const { return items_; }
