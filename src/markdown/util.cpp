@@ -120,6 +120,11 @@ char16_t whiteSpaceReference(QStringView reference) {
 }
 
 bool isValidUtf16(QStringView text) {
+  // Most text holds no surrogate at all, which one branch-free pass tells.
+  const char16_t *units = text.utf16();
+  bool surrogates = false;
+  for (qsizetype i = 0; i < text.size(); ++i) surrogates |= char16_t(units[i] - 0xD800) < 0x800;
+  if (!surrogates) return true;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text.at(i);
     if (c.isHighSurrogate()) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory_resource>
 #include <vector>
 
 namespace {
@@ -297,11 +298,15 @@ AttributedSpans AttributedSpans::fromAddedSpans(const QList<AttributionSpan> &sp
     int end;
     qint64 startTime, endTime;
   };
-  using Spans = std::map<int, Live>;
+  // The maps' nodes come from a buffer on the stack while a paragraph's few spans fit in it.
+  std::array<std::byte, 4096> firstBlock;
+  std::pmr::monotonic_buffer_resource arena(firstBlock.data(), firstBlock.size());
+  using Spans = std::pmr::map<int, Live>;
   // Each attribution's spans in the order the attributions first came; a text
   // holds few, so they are looked up in the list until there are many.
   constexpr size_t kListed = 16;
   std::vector<std::pair<Attribution, Spans>> byAttribution;
+  byAttribution.reserve(kListed);
   QHash<Attribution, size_t> indexOf;
   auto spansOf = [&](const Attribution &a) -> Spans & {
     if (byAttribution.size() <= kListed) {
@@ -310,14 +315,14 @@ AttributedSpans AttributedSpans::fromAddedSpans(const QList<AttributionSpan> &sp
     } else if (const auto it = indexOf.constFind(a); it != indexOf.constEnd()) {
       return byAttribution[*it].second;
     }
-    byAttribution.emplace_back(a, Spans());
+    byAttribution.emplace_back(a, Spans(&arena));
     if (byAttribution.size() == kListed + 1)
       for (size_t i = 0; i < byAttribution.size(); ++i) indexOf.insert(byAttribution[i].first, i);
     else if (byAttribution.size() > kListed + 1)
       indexOf.insert(a, byAttribution.size() - 1);
     return byAttribution.back().second;
   };
-  std::map<int, std::pair<int, Attribution>> links;  // every link span: start -> (end, link)
+  std::pmr::map<int, std::pair<int, Attribution>> links(&arena);  // every link span: start -> (end, link)
   qint64 time = 0;
   for (const AttributionSpan &added : spans) {
     if (added.start < 0 || added.start > added.end) continue;
@@ -355,6 +360,7 @@ AttributedSpans AttributedSpans::fromAddedSpans(const QList<AttributionSpan> &sp
     qint64 time;
   };
   std::vector<Timed> timed;
+  timed.reserve(2 * size_t(spans.size()));
   for (const auto &[a, live] : byAttribution)
     for (const auto &[s, l] : live) {
       timed.push_back({{a, s, SpanMarkerType::start}, l.startTime});
@@ -690,7 +696,7 @@ QList<MultiAttributionSpan> AttributedSpans::collapseSpans(int contentLength) co
       endings.removeLast();
     }
     AttributionSet here;
-    here.reserve(int(active.size()));
+    if (!active.empty()) here.reserve(int(active.size()));
     for (const Active &a : active) here.insert(a.attribution);
     runs.append({here, point, endPoints[i]});
   }

@@ -1,6 +1,7 @@
 #include <QtCore/QLoggingCategory>
 
 #include <array>
+#include <span>
 
 #include "rich_editor/default_editor/attributions.h"
 #include "rich_editor/default_editor/file_node.h"
@@ -506,32 +507,51 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
   };
   const QList<MultiAttributionSpan> runs = text.spans().collapseSpans(int(chars.size()));
   const auto &markers = styleMarkers();
-  std::vector<std::vector<Open>> wantedAt(size_t(runs.size()));
+  // A link's closing is written once per link of the text, not once per run.
+  std::vector<std::pair<Attribution, QString>> linkClosings;
+  auto closingOf = [&](const Attribution &link) -> const QString & {
+    for (const auto &[a, closing] : linkClosings)
+      if (a == link) return closing;
+    linkClosings.emplace_back(link, QStringLiteral("](") + linkDestination(link.url()) + QLatin1Char(')'));
+    return linkClosings.back().second;
+  };
+  // What each run wants open, in one list: run r's entries are wantedFrom[r] .. wantedFrom[r] +
+  // wantedCount[r], written from the last run to the first.
+  std::vector<Open> wantedAll;
+  wantedAll.reserve(size_t(runs.size()) * 2);
+  std::vector<qsizetype> wantedFrom(size_t(runs.size())), wantedCount(size_t(runs.size()));
   for (qsizetype r = runs.size() - 1; r >= 0; --r) {
     const AttributionSet &set = runs[r].attributions;
-    std::vector<Open> &wanted = wantedAt[size_t(r)];
+    const qsizetype from = qsizetype(wantedAll.size());
+    const size_t next = r + 1 < runs.size() ? size_t(wantedFrom[size_t(r + 1)]) : 0;
+    const size_t nextEnd = r + 1 < runs.size() ? next + size_t(wantedCount[size_t(r + 1)]) : 0;
     auto lastRunOf = [&](const Attribution &a) {
-      if (r + 1 < runs.size())
-        for (const Open &o : wantedAt[size_t(r + 1)])
-          if (o.attribution == a) return o.lastRun;
+      for (size_t k = next; k < nextEnd; ++k)
+        if (wantedAll[k].attribution == a) return wantedAll[k].lastRun;
       return int(r);
     };
     for (const Attribution &a : set)
       if (a.isLink()) {
-        wanted.push_back({a, QStringLiteral("](") + linkDestination(a.url()) + QLatin1Char(')'), lastRunOf(a), 0});
+        wantedAll.push_back({a, closingOf(a), lastRunOf(a), 0});
         break;
       }
     for (int m = 0; m < markers.size(); ++m)
       if (hasId(set, markers[m].first->id()))
-        wanted.push_back({*markers[m].first, markers[m].second, lastRunOf(*markers[m].first), m + 1});
-    std::stable_sort(wanted.begin(), wanted.end(), [](const Open &a, const Open &b) {
-      return a.lastRun != b.lastRun ? a.lastRun > b.lastRun : a.order < b.order;
-    });
+        wantedAll.push_back({*markers[m].first, markers[m].second, lastRunOf(*markers[m].first), m + 1});
+    // A few entries: an insertion sort, stable as the order of markers must stay.
+    for (size_t i = size_t(from) + 1; i < wantedAll.size(); ++i)
+      for (size_t j = i; j > size_t(from); --j) {
+        const Open &a = wantedAll[j], &b = wantedAll[j - 1];
+        if (!(a.lastRun != b.lastRun ? a.lastRun > b.lastRun : a.order < b.order)) break;
+        std::swap(wantedAll[j], wantedAll[j - 1]);
+      }
+    wantedFrom[size_t(r)] = from;
+    wantedCount[size_t(r)] = qsizetype(wantedAll.size()) - from;
   }
   std::vector<Open> open;
   for (qsizetype r = 0; r < runs.size(); ++r) {
     const MultiAttributionSpan &run = runs[r];
-    const std::vector<Open> &wanted = wantedAt[size_t(r)];
+    const std::span<const Open> wanted(wantedAll.data() + wantedFrom[size_t(r)], size_t(wantedCount[size_t(r)]));
     auto isWanted = [&](const Open &o) {
       return std::any_of(wanted.begin(), wanted.end(), [&](const Open &w) { return w.attribution == o.attribution; });
     };
