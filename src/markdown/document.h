@@ -55,6 +55,10 @@ class Document {
   // When true, a numeric character reference to a white-space character ("&#32;", "&#10;")
   // reads as that character; other references stay text.
   bool decodeSpaceReferences = false;
+  // When true, characters a syntax keeps as text (words, HTML tags) stay in one text node with
+  // the text around them instead of a node of their own: fewer nodes, the same characters, for
+  // readers that only join the texts.
+  bool joinKeptText = false;
 };
 
 // Replaces every UnparsedContent in the tree by the inline nodes of its text, each parsed with

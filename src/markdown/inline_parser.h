@@ -49,6 +49,8 @@ class InlineSyntax {
   // Returns whether the matched text is consumed. `match` is null for scanned matches.
   virtual bool onMatch(InlineParser &parser, const QRegularExpressionMatch *match,
                        qsizetype length) const = 0;
+  // Whether a match always stays plain text and adds no node.
+  virtual bool keepsText() const { return false; }
 
  protected:
   // The pattern is this literal text / one or more of this character.
@@ -70,6 +72,7 @@ class TextSyntax : public InlineSyntax {
              const QString &literal = {});
   bool onMatch(InlineParser &parser, const QRegularExpressionMatch *,
                qsizetype length) const override;
+  bool keepsText() const override { return true; }
 };
 
 class InlineHtmlSyntax final : public TextSyntax {
@@ -97,6 +100,7 @@ class EntityTextSyntax final : public TextSyntax {
                     std::optional<QRegularExpressionMatch> &match) const override;
   bool onMatch(InlineParser &parser, const QRegularExpressionMatch *match,
                qsizetype length) const override;
+  bool keepsText() const override { return false; }  // a space reference may become a node
 };
 
 class EmailAutolinkSyntax final : public InlineSyntax {

@@ -25,7 +25,7 @@ bool InlineSyntax::tryMatch(InlineParser &parser) const {
   std::optional<QRegularExpressionMatch> match;
   const qsizetype length = matchAt(parser, parser.pos, match);
   if (length < 0) return false;
-  parser.writeText();
+  if (!(keepsText() && parser.document.joinKeptText)) parser.writeText();
   if (onMatch(parser, match ? &*match : nullptr, length)) parser.consume(length);
   return true;
 }

@@ -102,6 +102,7 @@ AttributedTextPtr parseInlineText(const Element &element) {
   document.encodeHtml = false;  // the note holds characters, not HTML entities
   document.keepBreakText = true;
   document.decodeSpaceReferences = true;
+  document.joinKeptText = true;
   // White space at the end of nested content (a fence's text) is trimmed like a paragraph's.
   const QString text = ecma::trimRight(element.textContent());
   InlineMarkdownToDocument visitor(text.size());

@@ -44,6 +44,7 @@ DocumentNodePtr paragraphNode(const QString &text) {
   document.encodeHtml = false;
   document.keepBreakText = true;
   document.decodeSpaceReferences = true;
+  document.joinKeptText = true;
   InlineMarkdownToDocument visitor(text.size());
   for (const NodePtr &node : document.parseInline(text)) node->accept(visitor);
   if (visitor.isImage())
