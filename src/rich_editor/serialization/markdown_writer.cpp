@@ -507,13 +507,15 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
   };
   const QList<MultiAttributionSpan> runs = text.spans().collapseSpans(int(chars.size()));
   const auto &markers = styleMarkers();
-  // A link's closing is written once per link of the text, not once per run.
-  std::vector<std::pair<Attribution, QString>> linkClosings;
+  // A link's closing is written once for the runs of the link side by side, not once per run.
+  Attribution lastLink;
+  QString lastClosing;
   auto closingOf = [&](const Attribution &link) -> const QString & {
-    for (const auto &[a, closing] : linkClosings)
-      if (a == link) return closing;
-    linkClosings.emplace_back(link, QStringLiteral("](") + linkDestination(link.url()) + QLatin1Char(')'));
-    return linkClosings.back().second;
+    if (lastClosing.isEmpty() || !(lastLink == link)) {
+      lastLink = link;
+      lastClosing = QStringLiteral("](") + linkDestination(link.url()) + QLatin1Char(')');
+    }
+    return lastClosing;
   };
   // What each run wants open, in one list: run r's entries are wantedFrom[r] .. wantedFrom[r] +
   // wantedCount[r], written from the last run to the first.
