@@ -233,6 +233,23 @@ bool isPlainParagraph(const QString &chunk) {
   }
 }
 
+// The text cut at every "\n\n" from the left, as QString::split cuts it, by a scan for line
+// feeds.
+QStringList splitAtBlankLines(const QString &text) {
+  QStringList out;
+  const QStringView view(text);
+  qsizetype from = 0;
+  for (qsizetype at = view.indexOf(u'\n'); at >= 0; at = view.indexOf(u'\n', at + 1)) {
+    if (at + 1 < view.size() && view[at + 1] == u'\n') {
+      out.append(text.mid(from, at - from));
+      from = at + 2;
+      ++at;
+    }
+  }
+  out.append(text.mid(from));
+  return out;
+}
+
 }  // namespace
 
 MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
@@ -261,7 +278,7 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
   QList<int> tableOfChunk;
   QList<QStringList> tables;
   QStringList rows;
-  const QStringList raw = markdown.split(QStringLiteral("\n\n"));
+  const QStringList raw = splitAtBlankLines(markdown);
   auto flushRows = [&](bool atEnd) {
     if (rows.isEmpty()) return;
     const int n = int(tables.size());
