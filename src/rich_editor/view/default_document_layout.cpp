@@ -251,6 +251,7 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
   if (!need) return false;
 
   const bool contentChanged = row.dirty || rebuildAll_ || !row.built;
+  row.estimate.reset();
   ComponentContext context{host_, document_.get(), row.node, showCaret_, sel, &extensions_};
   std::optional<ComponentView> view;
   for (const auto &builder : builders_) {
@@ -261,6 +262,7 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
   qreal kept = 0;
   const bool wasShown = row.shown;
   const ComponentKind oldKind = row.kind;
+  bool estimated = false;
   if (!view) {
     qCInfo(lcEditorLayout) << "Failed to build component for node:" << row.node->describe();
     if (row.state) {
@@ -304,7 +306,16 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
         row.state.reset();
       }
       row.view = std::make_unique<ComponentView>(std::move(*view));
-      if (contentChanged || row.kind != oldKind) row.heightWidth = -1;  // the estimate is made again
+      if (contentChanged || row.kind != oldKind) {
+        // The estimate is made again now, while the view is at hand: a text
+        // view is not held until the tops are placed (a long note would hold
+        // one per row at once).
+        row.height = estimateHeight(row);
+        row.heightWidth = componentWidth();
+        row.measured = false;
+        estimated = true;
+        if (row.view->isText()) row.view.reset();
+      }
     }
   }
   row.dirty = false;
@@ -313,7 +324,7 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
   row.hasExtent = hasExtent;
   row.showCaret = showCaret_;
   ++buildCount_;
-  if (row.heightWidth < 0 || row.kind != oldKind || row.shown != wasShown) invalidateTops(i - 1);  // its height, the gap before
+  if (estimated || row.heightWidth < 0 || row.kind != oldKind || row.shown != wasShown) invalidateTops(i - 1);  // its height, the gap before
   else if (row.height != oldHeight) invalidateTops(row.state && row.state->widget() ? i : i + 1);  // a widget is resized there
   // A block widget in place paints itself; the layout paints nothing under it.
   const bool hostedInPlace = row.state && row.state->widget() && row.shown == wasShown && row.kind == oldKind &&
@@ -401,40 +412,45 @@ std::unique_ptr<ComponentView> DefaultDocumentLayout::buildView(const Row &row) 
   return nullptr;
 }
 
-// The height a row's text will take, from its length and font, until it is laid out.
-qreal DefaultDocumentLayout::estimateHeight(const Row &row) const {
-  std::unique_ptr<ComponentView> built;
-  const ComponentView *view = row.currentView();
-  if (!view && row.shown) view = (built = buildView(row)).get();
-  if (!view) return kMinRowHeight;
-  const qreal width = componentWidth();
-  if (!view->isText()) {
-    if (view->kind == ComponentKind::horizontalRule) return kMinRowHeight;
-    if (view->kind == ComponentKind::unknown) return 100;
-    return std::max(kMinRowHeight, view->content ? view->content->heightForWidth(width) : 0);
+// The height a row's text will take, from its length and font, until it is
+// laid out. What a text row's estimate is made from is kept with the row, so
+// that another width needs no view built again.
+qreal DefaultDocumentLayout::estimateHeight(Row &row) const {
+  if (!row.estimate || row.state) {
+    std::unique_ptr<ComponentView> built;
+    const ComponentView *view = row.currentView();
+    if (!view && row.shown) view = (built = buildView(row)).get();
+    if (!view) return kMinRowHeight;
+    if (!view->isText()) {
+      if (view->kind == ComponentKind::horizontalRule) return kMinRowHeight;
+      if (view->kind == ComponentKind::unknown) return 100;
+      return std::max(kMinRowHeight, view->content ? view->content->heightForWidth(componentWidth()) : 0);
+    }
+    const TextStyleFunction &style = view->textLayoutStyle ? view->textLayoutStyle : view->textStyle;
+    const QTextCharFormat base = style ? style(AttributionSet()) : text_style::Style().format();
+    const qreal size = text_style::fontSize(base);
+    const bool boxed = view->kind == ComponentKind::blockquote || view->kind == ComponentKind::code;
+    row.estimate = Row::Estimate{view->text, size, size * text_style::lineHeightFactor(base).value_or(1.35),
+                                 TextComponent::gutterWidth(*view) + (boxed ? 20 : 4), boxed ? qreal(12) : 0};
   }
-  const TextStyleFunction &style = view->textLayoutStyle ? view->textLayoutStyle : view->textStyle;
-  const QTextCharFormat base = style ? style(AttributionSet()) : text_style::Style().format();
-  const qreal size = text_style::fontSize(base);
-  const qreal lineHeight = size * text_style::lineHeightFactor(base).value_or(1.35);
-  const bool boxed = view->kind == ComponentKind::blockquote || view->kind == ComponentKind::code;
-  const qreal textWidth = std::max<qreal>(size, width - TextComponent::gutterWidth(*view) - (boxed ? 20 : 4));
+  const Row::Estimate &e = *row.estimate;
+  const qreal textWidth = std::max<qreal>(e.size, componentWidth() - e.inset);
   int lines = 1;
   qreal x = 0;
-  for (const QChar c : view->text->text()) {
+  for (const QChar c : e.text->text()) {
     if (c == QLatin1Char('\n')) {
       ++lines;
       x = 0;
       continue;
     }
-    const qreal advance = c.unicode() >= 0x2E80 ? size : size * 0.52;
+    const qreal advance = c.unicode() >= 0x2E80 ? e.size : e.size * 0.52;
     if (x + advance > textWidth) {
       ++lines;
       x = 0;
     }
     x += advance;
   }
-  return std::max(kMinRowHeight, lines * lineHeight + (boxed ? 12 : 0));
+  return std::max(kMinRowHeight, lines * e.lineHeight + e.padding);
 }
 
 // Tops of the rows from the first invalid one on; estimates replace heights

@@ -145,7 +145,7 @@ private:
   void ensureTops() const;
   void invalidateTops(int from) const;
   qreal componentWidth() const;
-  qreal estimateHeight(const Row &row) const;
+  qreal estimateHeight(Row &row) const;
   std::unique_ptr<ComponentView> buildView(const Row &row) const;
   // Gives the row its component state and lays it out at the current width.
   void realize(Row &row) const;

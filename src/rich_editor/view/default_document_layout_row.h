@@ -29,6 +29,13 @@ struct DefaultDocumentLayout::Row {
   qreal gap = 0;
   qreal heightWidth = -1;  // the width `height` belongs to
   bool measured = false;   // `height` comes from a layout at heightWidth, not an estimate
+  // What a text row's height estimate is made from: its text, font size, line
+  // height, the width its gutter and box take, the box's own height.
+  struct Estimate {
+    AttributedTextPtr text;
+    qreal size = 0, lineHeight = 0, inset = 0, padding = 0;
+  };
+  std::optional<Estimate> estimate;
 
   const ComponentView *currentView() const { return state ? &state->view() : view.get(); }
 };
