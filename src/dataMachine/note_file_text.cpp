@@ -1,7 +1,11 @@
 #include "dataMachine/note_file_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace note_file {
 namespace {
@@ -159,20 +163,21 @@ int utf8Sequence(const unsigned char *p, const unsigned char *end, char32_t &c) 
   return 0;
 }
 
-// Decodes the literal from p (past the opening quote) to its closing quote.
+// Decodes the literal from p (past the opening quote) to its closing quote;
+// with toEnd, the part of a literal from p to end (no quote in it).
 template <typename Sink>
-bool decodeInto(const char *&p, const char *end, Sink &sink) {
+bool decodeInto(const char *&p, const char *end, Sink &sink, bool toEnd = false) {
   while (p < end) {
     const char *run = p;
     while (p < end && static_cast<unsigned char>(*p) >= 0x20 && static_cast<unsigned char>(*p) < 0x80 && *p != '"' &&
            *p != '\\')
       ++p;
     sink.ascii(run, size_t(p - run));
-    if (p >= end) return false;
+    if (p >= end) return toEnd;
     const unsigned char b = static_cast<unsigned char>(*p);
     if (b == '"') {
       ++p;
-      return true;
+      return !toEnd;
     }
     if (b < 0x20) return false;
     if (b >= 0x80) {
@@ -213,6 +218,48 @@ bool decodeInto(const char *&p, const char *end, Sink &sink) {
     }
   }
   return false;
+}
+
+// A long literal's inside [from, to) decoded in pieces on several threads
+// into out (room for to - from units): cut before commas, which are never
+// inside an escape or a UTF-8 sequence; each piece is written where its input
+// starts (no piece decodes to more units than it has bytes), then the pieces
+// are moved together. The decoded length, or nullopt when a piece does not
+// decode (the caller then decodes it in one pass, which decides).
+template <typename Sink, typename Unit>
+std::optional<size_t> decodeInPieces(const char *from, const char *to, Unit *out) {
+  constexpr size_t kPieceBytes = size_t(4) << 20;
+  const size_t size = size_t(to - from);
+  const size_t pieces = std::min<size_t>({size / kPieceBytes, 8, std::max(1u, std::thread::hardware_concurrency())});
+  if (pieces < 2) return std::nullopt;
+  std::vector<const char *> cuts{from};
+  for (size_t i = 1; i < pieces; ++i) {
+    const char *at = std::max(cuts.back(), from + size / pieces * i);
+    at = static_cast<const char *>(std::memchr(at, ',', size_t(to - at)));
+    if (!at) break;
+    if (at != cuts.back()) cuts.push_back(at);
+  }
+  cuts.push_back(to);
+  const size_t n = cuts.size() - 1;
+  std::vector<size_t> lengths(n, 0);
+  std::vector<char> ok(n, 0);
+  auto decode = [&](size_t i) {
+    Sink sink{out + (cuts[i] - from)};
+    const char *p = cuts[i];
+    ok[i] = decodeInto(p, cuts[i + 1], sink, true) && p == cuts[i + 1];
+    lengths[i] = size_t(sink.d - (out + (cuts[i] - from)));
+  };
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < n; ++i) threads.emplace_back(decode, i);
+  decode(0);
+  for (std::thread &t : threads) t.join();
+  if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return std::nullopt;
+  size_t length = lengths[0];
+  for (size_t i = 1; i < n; ++i) {
+    std::memmove(out + length, out + (cuts[i] - from), lengths[i] * sizeof(Unit));
+    length += lengths[i];
+  }
+  return length;
 }
 
 enum class Large { none, content, mind, flow, paint };
@@ -257,10 +304,15 @@ bool decodeString(const char *&p, const char *end, QString &out) {
   if (!close) return false;
   // No literal decodes to more UTF-16 units than it has bytes.
   QString s(qsizetype(close - p), Qt::Uninitialized);
-  Utf16Sink sink{reinterpret_cast<char16_t *>(s.data())};
-  const char *q = p + 1;
-  if (!decodeInto(q, end, sink) || q != close) return false;
-  s.truncate(qsizetype(sink.d - reinterpret_cast<char16_t *>(s.data())));
+  char16_t *units = reinterpret_cast<char16_t *>(s.data());
+  if (const std::optional<size_t> length = decodeInPieces<Utf16Sink>(p + 1, close - 1, units)) {
+    s.truncate(qsizetype(*length));
+  } else {
+    Utf16Sink sink{units};
+    const char *q = p + 1;
+    if (!decodeInto(q, end, sink) || q != close) return false;
+    s.truncate(qsizetype(sink.d - units));
+  }
   if (s.capacity() - s.size() > 64) s.squeeze();
   out = std::move(s);
   p = close;
@@ -272,10 +324,14 @@ bool decodeString(const char *&p, const char *end, std::string &out) {
   const char *close = stringEnd(p, end);
   if (!close) return false;
   std::string s(size_t(close - p), '\0');
-  Utf8Sink sink{s.data()};
-  const char *q = p + 1;
-  if (!decodeInto(q, end, sink) || q != close) return false;
-  s.resize(size_t(sink.d - s.data()));
+  if (const std::optional<size_t> length = decodeInPieces<Utf8Sink>(p + 1, close - 1, s.data())) {
+    s.resize(*length);
+  } else {
+    Utf8Sink sink{s.data()};
+    const char *q = p + 1;
+    if (!decodeInto(q, end, sink) || q != close) return false;
+    s.resize(size_t(sink.d - s.data()));
+  }
   out = std::move(s);
   p = close;
   return true;

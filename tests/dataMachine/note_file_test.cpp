@@ -115,3 +115,44 @@ TEST_F(LargeNoteFile, AFileReadAheadIsTakenOnlyWhileItIsCurrent) {
 }
 
 }  // namespace
+
+// A literal of many megabytes is decoded in pieces on several threads: the
+// pieces must join to what one pass gives, and a fault in any piece must
+// fail the whole literal.
+TEST(LongLiteral, DecodedInPiecesAsInOnePass) {
+  std::string body;
+  while (body.size() < (size_t(9) << 20))
+    body += R"({\"x\":12.5,\"y\":\"中文😀\"},\\,\n\t\u00e9\ud83d\ude00,,)";
+  struct Case {
+    const char *name;
+    std::string literal;
+  };
+  auto at = [&](size_t where, const std::string &what) { return "\"" + std::string(body).insert(where, what) + "\""; };
+  const size_t late = body.size() - 1000, cut = body.size() / 2;
+  const std::vector<Case> cases = {
+      {"well formed", "\"" + body + "\""},
+      {"a bad escape late", at(late, R"(\x)")},
+      {"an escaped comma", at(body.find(',', cut), "\\")},
+      {"a raw control character late", at(late, "\x01")},
+      {"a cut UTF-8 sequence before a comma", at(body.find(',', cut), "\xE4\xB8")},
+      {"a lone surrogate escape", at(late, R"(\udc00)")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<std::string> expected;
+    try {
+      expected = OJson::parse(c.literal).get<std::string>();
+    } catch (const std::exception &) {
+    }
+    const char *p = c.literal.data();
+    QString utf16;
+    ASSERT_EQ(note_file::decodeString(p, p + c.literal.size(), utf16), expected.has_value());
+    p = c.literal.data();
+    std::string utf8;
+    ASSERT_EQ(note_file::decodeString(p, p + c.literal.size(), utf8), expected.has_value());
+    if (!expected) continue;
+    EXPECT_EQ(p, c.literal.data() + c.literal.size());
+    EXPECT_TRUE(utf8 == *expected);
+    EXPECT_TRUE(utf16 == QString::fromStdString(*expected));
+  }
+}
