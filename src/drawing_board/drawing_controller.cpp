@@ -2,6 +2,7 @@
 
 #include "base/deployment.h"
 #include "base/file.h"
+#include "base/job.h"
 #include "drawing_board/painter_tool.h"
 
 #include <QDateTime>
@@ -67,6 +68,7 @@ void DrawingController::updateHistory() {
 }
 
 void DrawingController::clear() {
+  dropLoad();
   historyRender_.clear();
   historyCenter_.clear();
   historyData_.clear();
@@ -80,7 +82,10 @@ void DrawingController::clear() {
   callDrawCallback();
 }
 
-QStringList DrawingController::getHistoryData() const { return historyDataStr_.mid(0, currentIndex_); }
+QStringList DrawingController::getHistoryData() const {
+  if (loading_) return *loading_;
+  return historyDataStr_.mid(0, currentIndex_);
+}
 
 // ---- layers and window ------------------------------------------------------
 
@@ -173,6 +178,7 @@ void DrawingController::setRenderHistory(QPointF offset, double width, double he
                                          const std::optional<QStringList> &historyIn) {
   const bool moved = setWindow(offset, width, height);
   if (historyIn) {
+    dropLoad();
     StrokeRecords loaded = readRecords(*historyIn);
     adoptRecords(loaded);
   } else if (!moved && rendered_) {
@@ -183,11 +189,41 @@ void DrawingController::setRenderHistory(QPointF offset, double width, double he
 }
 
 void DrawingController::setRenderHistory(QPointF offset, double width, double height, StrokeRecords loaded) {
+  dropLoad();
   setWindow(offset, width, height);
   adoptRecords(loaded);
   // Contents made ahead serve a window at the board's origin only.
   const bool ahead = offset == QPointF() && loaded.contents.size() == historyData_.size();
   renderRecords(ahead ? &loaded.contents : nullptr);
+}
+
+bool DrawingController::isLongList(const QStringList &stored) {
+  constexpr qsizetype kLongList = qsizetype(1) << 20;  // characters
+  qsizetype chars = 0;
+  for (const QString &text : stored)
+    if ((chars += text.size()) >= kLongList) return true;
+  return false;
+}
+
+void DrawingController::loadRenderHistory(QPointF offset, double width, double height, const QStringList &stored) {
+  setRenderHistory(offset, width, height, StrokeRecords());
+  loading_ = stored;
+  const quint64 serial = ++loadSerial_;
+  // Contents made ahead serve a window at the board's origin, where a note opens.
+  const bool ahead = offset == QPointF();
+  jobs::start<std::shared_ptr<StrokeRecords>>(
+      {.pool = jobs::Pool::noteRead, .context = this},
+      [stored, ahead](jobs::Job &) { return std::make_shared<StrokeRecords>(readRecords(stored, ahead)); },
+      [this, serial](const std::shared_ptr<StrokeRecords> &read) {
+        if (serial != loadSerial_ || !loading_) return;
+        setRenderHistory(renderOffset_, renderWidth_, renderHeight_, std::move(*read));
+        emit recordsLoaded();
+      });
+}
+
+void DrawingController::dropLoad() {
+  loading_.reset();
+  ++loadSerial_;
 }
 
 void DrawingController::updateMaxSecond(double right, double bottom) {
@@ -215,6 +251,8 @@ void DrawingController::updatePaintRange(QPointF point) { stroke_record::widenBo
 
 void DrawingController::startDraw(QPointF point) {
   cleanCurrentData();
+  // The stored strokes are still being read: a stroke now would replace them.
+  if (loading_) return;
   const PaintType type = drawConfig_->paintType();
   // Text, picture and the "no pen" marker make no stroke: nothing starts.
   if (!paint_type::isDrawable(type)) return;

@@ -71,6 +71,14 @@ public:
                         const std::optional<QStringList> &historyIn = std::nullopt);
   // The same with a list decoded ahead.
   void setRenderHistory(QPointF offset, double width, double height, StrokeRecords loaded);
+  // The same for a long list (isLongList): the records are decoded on a
+  // worker, and until they are in the layer shows none, starts no stroke and
+  // gives the list as stored (getHistoryData); another list or clear() drops
+  // the read. recordsLoaded() says when they are in.
+  void loadRenderHistory(QPointF offset, double width, double height, const QStringList &stored);
+  bool isLoading() const { return loading_.has_value(); }
+  // Whether a stored list is long enough to be decoded off the window's thread.
+  static bool isLongList(const QStringList &stored);
   // Decodes a stored list as setRenderHistory does; touches no controller,
   // so a large list can be decoded on another thread. With withContents the
   // records' contents for a window at the board's origin are made too.
@@ -169,6 +177,8 @@ signals:
   void upRepaint();
   void centerRepaint();
   void deepRepaint();
+  // The records of a long list read by loadRenderHistory are in force.
+  void recordsLoaded();
 
 private:
   void callDrawCallback();
@@ -182,6 +192,8 @@ private:
   // updateRenderHistory, taking the contents made ahead for the records when given.
   void renderRecords(std::vector<std::unique_ptr<PaintContent>> *ahead);
   void appendRecord(StrokeRecord record, const QString &text);
+  // Forgets a read of loadRenderHistory still under way.
+  void dropLoad();
 
   DrawConfig *drawConfig_ = nullptr;
   DrawCallback drawCallback_;
@@ -216,6 +228,9 @@ private:
   quint64 renderGeneration_ = 0;
   quint64 centerGeneration_ = 0;
   bool rendered_ = false;  // the deep layer was built for the window
+  // The list being read by loadRenderHistory, and that read's serial.
+  std::optional<QStringList> loading_;
+  quint64 loadSerial_ = 0;
   Clock clock_;
   Downloader downloader_;
   QString cloudFileBase_;

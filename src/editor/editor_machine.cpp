@@ -303,6 +303,8 @@ void EditorMachine::reInit(const EntityPtr &note, ReadLayers &&ready) {
   const double width = 4 * s_.geometry.pageWidth, height = 3 * pageTileHeight();
   if (!note->paint.isEmpty() && ready.strokes.source.isSharedWith(note->paint))
     drawing.setRenderHistory(QPointF(0, 0), width, height, std::move(ready.strokes));
+  else if (DrawingController::isLongList(note->paint))
+    drawing.loadRenderHistory(QPointF(0, 0), width, height, note->paint);
   else
     drawing.setRenderHistory(QPointF(0, 0), width, height, note->paint);
 

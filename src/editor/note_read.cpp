@@ -24,7 +24,8 @@ NoteRead read(const QString &id, const QString &location) {
     out.file = NoteMachine::readNoteFileAt(id, location);
     if (!out.file.entity) return out;
     const Entity &e = *out.file.entity;
-    out.layers.strokes = DrawingController::readRecords(e.paint, true);
+    // A long stroke list is read once the page shows (loadRenderHistory).
+    if (!DrawingController::isLongList(e.paint)) out.layers.strokes = DrawingController::readRecords(e.paint, true);
     out.layers.flow = readLayer(EditorLayer::flow, e.flowChartContent);
     out.layers.mind = readLayer(EditorLayer::mind, e.mindMapContent);
   } catch (const std::exception &) {

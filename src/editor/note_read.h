@@ -1,5 +1,7 @@
 // Reading a note off the UI thread, so that opening a large note keeps the
-// window responsive: its file, then its drawing and diagram layers decoded.
+// window responsive: its file, then its drawing and diagram layers decoded
+// (a long stroke list is left to the drawing layer, which reads it after the
+// page shows).
 // read() touches neither the store nor the page. The store takes the file
 // (NoteMachine::offerNoteFile) and the page the layers (EditorMachine::reInit),
 // each only while it still matches what they hold.

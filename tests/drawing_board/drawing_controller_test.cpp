@@ -2,12 +2,14 @@
 #include "drawing_board/drawing_controller.h"
 
 #include "base/file.h"
+#include "base/job.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,6 +38,21 @@ protected:
   int callbacks = 0;
   DrawingController c;
 };
+
+// A simple-pen record of n points, stored as the program writes it.
+QString longRecord(int n) {
+  QString path = QStringLiteral("[");
+  for (int i = 0; i < n; ++i) path += QStringLiteral("%1{\\\"x\\\":%2.25,\\\"y\\\":%3.5}").arg(i ? QLatin1StringView(",") : QLatin1StringView()).arg(i % 3000).arg(i / 3000);
+  return QStringLiteral(R"({"paintType":"simpleLine","startPoint":{"x":0.0,"y":0.0},"endPoint":{"x":0.0,"y":0.0},"path":")") +
+         path + QStringLiteral(R"(]","color":"4278190080","thickness":1.6,"xLeft":0.0,"xRight":3000.0,"yTop":0.0,"yBottom":30.0})");
+}
+
+// Runs the event loop until the note-read jobs are done and their answers ran.
+bool waitForReads() {
+  const bool done = QTest::qWaitFor([] { return jobs::activeCount(jobs::Pool::noteRead) == 0; }, 30000);
+  QCoreApplication::processEvents();
+  return done;
+}
 
 QString pointsOf(const std::vector<RecordPoint> &pts) {
   QStringList out;
@@ -372,4 +389,66 @@ TEST_F(ControllerTest, PictureNamesAndDownloadsAreChecked) {
                      QStringList{R"({"paintType":"picture","picture":"{FILE}/mine.png||https://files.example.com/u/x/theirs.png","width":9,"height":9})"});
   EXPECT_EQ(asked.last(), "https://files.example.com/u/x/theirs.png -> mine.png");
   EXPECT_FALSE(c.bgPicture().has_value());
+}
+
+// A long stored list is decoded on a worker. Until it is in, the layer gives
+// the list as stored, draws nothing and starts no stroke (a stroke then would
+// make the list saved without the stored strokes).
+TEST_F(ControllerTest, ALongListIsReadOnAWorkerAndKeptAsStoredMeanwhile) {
+  const QString small =
+      R"({"paintType":"rectangle","startPoint":{"x":10.0,"y":10.0},"endPoint":{"x":40.0,"y":20.0},"path":"[]","color":"4278190080","thickness":1.0,"xLeft":10.0,"xRight":40.0,"yTop":10.0,"yBottom":20.0})";
+  const QStringList stored{longRecord(60000), small};
+  ASSERT_TRUE(DrawingController::isLongList(stored));
+  ASSERT_FALSE(DrawingController::isLongList({small}));
+  QSignalSpy loaded(&c, &DrawingController::recordsLoaded);
+  c.loadRenderHistory(QPointF(0, 0), 3600, 3858, stored);
+  EXPECT_TRUE(c.isLoading());
+  EXPECT_EQ(c.getHistoryData(), stored);
+  EXPECT_TRUE(c.historyRender().empty());
+  stroke(PaintType::simpleLine, {{10, 10}, {60, 40}, {90, 80}});
+  EXPECT_EQ(c.getHistoryData(), stored);
+  EXPECT_EQ(c.editCount(), 0u);
+
+  ASSERT_TRUE(waitForReads());
+  EXPECT_EQ(loaded.count(), 1);
+  EXPECT_FALSE(c.isLoading());
+  EXPECT_EQ(c.getHistoryData(), stored);
+  EXPECT_EQ(c.currentIndex(), 2);
+  ASSERT_EQ(c.historyData().size(), 2u);
+  EXPECT_EQ(c.historyData()[0].path.size(), 60000u);
+  EXPECT_EQ(c.historyRender().size(), 2u);
+  EXPECT_EQ(c.maxRight(), 3000);
+  // Now strokes are taken after the stored ones.
+  stroke(PaintType::simpleLine, {{10, 10}, {60, 40}, {90, 80}});
+  EXPECT_EQ(c.getHistoryData().size(), 3);
+  EXPECT_EQ(c.getHistoryData().mid(0, 2), stored);
+}
+
+// Clearing the layer or loading another list drops a read under way: its
+// records never come in.
+TEST_F(ControllerTest, AReadUnderWayIsDroppedByClearingOrAnotherList) {
+  const QString small =
+      R"({"paintType":"rectangle","startPoint":{"x":10.0,"y":10.0},"endPoint":{"x":40.0,"y":20.0},"path":"[]","color":"4278190080","thickness":1.0,"xLeft":10.0,"xRight":40.0,"yTop":10.0,"yBottom":20.0})";
+  struct Case {
+    const char *name;
+    std::function<void(DrawingController &)> act;
+    QStringList expected;
+  };
+  const std::vector<Case> cases = {
+      {"clear", [](DrawingController &d) { d.clear(); }, {}},
+      {"another list", [&](DrawingController &d) { d.setRenderHistory(QPointF(0, 0), 3600, 3858, QStringList{small}); },
+       {small}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    DrawingController d;
+    QSignalSpy loaded(&d, &DrawingController::recordsLoaded);
+    d.loadRenderHistory(QPointF(0, 0), 3600, 3858, {longRecord(60000)});
+    k.act(d);
+    EXPECT_FALSE(d.isLoading());
+    ASSERT_TRUE(waitForReads());
+    EXPECT_EQ(loaded.count(), 0);
+    EXPECT_EQ(d.getHistoryData(), k.expected);
+    EXPECT_EQ(int(d.historyData().size()), k.expected.size());
+  }
 }

@@ -1,5 +1,6 @@
 #include "page_actions.h"
 
+#include "base/job.h"
 #include "diagram_editor/widget/diagram_editor_canvas.h"
 #include "rich_editor/core/key_names.h"
 
@@ -180,6 +181,8 @@ std::optional<QString> anyShortTimer(const QList<QObject *> &extraRoots) {
   for (QWidget *w : QApplication::topLevelWidgets()) roots << w;
   for (QObject *r : roots)
     if (auto t = shortTimer(r)) return t;
+  // A note still being read or decoded (a long stroke list arrives after the page).
+  if (jobs::activeCount(jobs::Pool::noteRead) > 0) return QStringLiteral("a note read");
   return std::nullopt;
 }
 

@@ -67,7 +67,8 @@ void typeText(QWindow *window, const QString &text);
 bool waitFor(const std::function<bool()> &done, int ms = 5000);
 
 // Runs the event loop until no timer under 200 ms is pending on the
-// application, its windows, `extraRoots` or anything under them (at most
+// application, its windows, `extraRoots` or anything under them, and no note
+// is being read (at most
 // `maxMs`). False when something was still pending; `pending` then names it.
 bool settle(const QList<QObject *> &extraRoots, int maxMs = 5000, QString *pending = nullptr);
 
