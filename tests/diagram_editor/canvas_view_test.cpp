@@ -60,7 +60,9 @@ public:
   }
   // Bodies that throw while built or painted, by component id.
   QString throwingBody, throwingPaint;
+  int bodies = 0;  // bodies built
   std::optional<DisplayItem> showComponentBody(ComponentData &c, bool) override {
+    ++bodies;
     if (c.id == throwingBody) throw DiagramModelError(QStringLiteral("no body"));
     std::optional<DisplayItem> item = flow_shapes::showComponentBody(c);
     if (item && c.id == throwingPaint)
@@ -483,6 +485,38 @@ TEST_F(CanvasView, BodiesThatFailAreLeftOutAndHugeShapesShowWhatIsOnScreen) {
   for (int y = 40; y < 280; ++y) dashes += dark(270, y) ? 1 : 0;
   EXPECT_GT(dashes, 60);
   EXPECT_LT(dashes, 200);
+}
+
+// On a layer of many shapes the bodies are built only near what a paint
+// showed; a paint of another part builds that part before drawing it.
+TEST_F(CanvasView, OnALayerOfManyShapesOnlyWhatAPaintShowsIsBuilt) {
+  make(QStringLiteral("FlowChat"));
+  constexpr int kShapes = 6000;
+  for (int i = 0; i < kShapes; ++i) add(QStringLiteral("s%1").arg(i), {(i % 60) * 60.0, (i / 60) * 40.0, 50, 30});
+  DiagramEditorCanvas &canvas = show({400, 4000});
+  // The widget's rows [top, top + 300) painted into a picture of their own.
+  auto paintRows = [&](int top) {
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    editor->render(&image, QPoint(), QRegion(0, top, 400, 300), QWidget::DrawChildren);
+    return image;
+  };
+  auto dark = [](const QImage &image, int x, int y) { return qGray(image.pixel(x, y)) < 100; };
+  const int before = policy.bodies;
+  EXPECT_TRUE(dark(paintRows(0), 60, 55));  // the left border of the shape at (60, 40)
+  EXPECT_GT(policy.bodies, before);
+  EXPECT_LT(policy.bodies, kShapes / 4);
+  const QImage below = paintRows(3000);  // rows 75 and on
+  EXPECT_TRUE(dark(below, 60, 15));
+  EXPECT_TRUE(dark(below, 120, 55));
+  EXPECT_FALSE(dark(below, 80, 15));  // inside a shape
+  // A full rebuild builds again only near the last paint, and lists everything.
+  const int built = policy.bodies;
+  canvas.refresh();
+  canvas.flush();
+  EXPECT_GT(policy.bodies, built);
+  EXPECT_LT(policy.bodies - built, kShapes / 4);
+  EXPECT_EQ(canvas.paintOrder().filter(QStringLiteral("component:")).size(), kShapes);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <utility>
 
 using namespace canvas_items;
 
@@ -14,6 +15,7 @@ void DiagramEditorCanvas::rebuild() {
   fullDirty_ = stateDirty_ = canvasItemsDirty_ = false;
   if (!policy_) {
     components_.clear();
+    deferred_ = 0;
     links_.clear();
     background_.clear();
     foreground_.clear();
@@ -38,6 +40,9 @@ void DiagramEditorCanvas::rebuild() {
   for (const auto &e : std::as_const(components_)) {
     if (e->dirty || (full && e->changed(*e->data, canvasPos))) {
       rebuildComponent(*e);
+    } else if (full && e->deferred) {
+      // Still far from the view (a resize may have brought it near).
+      if (!deferBuild(e->box)) rebuildComponent(*e);
     } else if (full) {
       // The views around an unchanged component: repaint only when they moved.
       const QString &id = e->data->id;
@@ -73,6 +78,7 @@ void DiagramEditorCanvas::syncEntries() {
     auto found = modelComponents.constFind(it.key());
     if (found == modelComponents.cend() || found.value() != (*it)->data) {
       (*it)->data->removeListener((*it)->handle);
+      if ((*it)->deferred) --deferred_;
       repaint(unite((*it)->componentBounds, (*it)->overBounds));
       repaint(itemBounds((*it)->under));
       it = components_.erase(it);
@@ -162,6 +168,19 @@ void DiagramEditorCanvas::rebuildComponent(ComponentEntry &e) {
   e.body.reset();
   e.marker = false;
   e.componentBounds = QRectF();
+  if (e.deferred) --deferred_;
+  e.deferred = e.visible && deferBuild(e.box);
+  if (e.deferred) {
+    // Bounds for the paint's culling; the body and views come when it nears.
+    ++deferred_;
+    e.componentBounds = e.box.adjusted(-kItemMargin, -kItemMargin, kItemMargin, kItemMargin);
+    e.under = DisplayItem();
+    e.over = Descriptors();
+    e.overBounds = QRectF();
+    repaint(oldBounds);
+    repaint(oldUnder);
+    return;
+  }
   if (e.visible) {
     if (c.hasDynamicData()) call("showComponentBody", id, [&](PolicySet &p) { e.body = p.showComponentBody(*e.data); });
     if (e.body) e.body->box = e.box;
@@ -181,6 +200,32 @@ void DiagramEditorCanvas::rebuildComponent(ComponentEntry &e) {
   repaint(oldUnder);
   repaint(unite(e.componentBounds, e.overBounds));
   repaint(itemBounds(e.under));
+}
+
+bool DiagramEditorCanvas::deferBuild(const QRectF &box) const {
+  constexpr qsizetype kManyComponents = 5000;
+  if (buildingDeferred_ || components_.size() < kManyComponents || !policy_) return false;
+  // Near the area the last paint showed (the canvas may be far larger than
+  // what a scene or scroll area shows of it); before any paint, none.
+  const QRectF view(shownArea_);
+  if (view.isEmpty()) return true;
+  const QRectF near = view.adjusted(-view.width(), -view.height(), view.width(), view.height());
+  return !near.intersects(box.translated(policy_->transformPosition()));
+}
+
+void DiagramEditorCanvas::buildDeferred(const QRegion &region) {
+  shownArea_ = region.boundingRect();
+  if (deferred_ == 0) return;
+  const QPointF shift = policy_ ? policy_->transformPosition() : QPointF();
+  // Their repaints are this paint's own.
+  const bool wasRebuilding = std::exchange(rebuilding_, true);
+  const size_t kept = rebuildRepaints_.size();
+  buildingDeferred_ = true;
+  for (const auto &e : std::as_const(components_))
+    if (e->deferred && region.intersects(pixelRect(e->componentBounds.translated(shift)))) rebuildComponent(*e);
+  buildingDeferred_ = false;
+  rebuildRepaints_.resize(kept);
+  rebuilding_ = wasRebuilding;
 }
 
 void DiagramEditorCanvas::rebuildLink(LinkEntry &e) {

@@ -83,6 +83,9 @@ struct DiagramEditorCanvas::ComponentEntry {
   QPointF canvasPosition;
 
   bool visible = false;
+  // Shown but far from the view on a large layer: body and views not built
+  // until it comes near (deferBuild).
+  bool deferred = false;
   QRectF box;
   std::optional<DisplayItem> body;
   bool marker = false;

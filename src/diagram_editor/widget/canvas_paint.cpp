@@ -75,6 +75,7 @@ void DiagramEditorCanvas::paintComponent(QPainter &p, const ComponentEntry &e) c
 
 void DiagramEditorCanvas::paintEvent(QPaintEvent *event) {
   flush();
+  buildDeferred(event->region());
   if (!policy_) return;
   QPainter p(this);
   const diagram_paint::DarkPage page(theme_.dark);

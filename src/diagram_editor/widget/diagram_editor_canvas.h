@@ -120,6 +120,12 @@ private:
   void rebuildCanvasItems();
   void rebuildOrder();
   void rebuildComponent(ComponentEntry &e);
+  // Whether a component of that box waits to be built: on a layer of many
+  // components, one beyond a view's size around what the last paint showed.
+  bool deferBuild(const QRectF &box) const;
+  // Builds the waiting components that meet `region` (widget pixels), as a
+  // paint of it needs them.
+  void buildDeferred(const QRegion &region);
   void rebuildLink(LinkEntry &e);
   void syncWidgets();
   void repaint(const QRectF &rect);
@@ -174,6 +180,9 @@ private:
   bool stateDirty_ = true;
   bool anyEntryDirty_ = false;
   bool rebuilding_ = false;
+  size_t deferred_ = 0;  // components waiting to be built
+  bool buildingDeferred_ = false;
+  QRect shownArea_;  // the last paint's area, widget pixels
   QRegion repaintRegion_;
   // The areas a rebuild asks to repaint, handed on when it ends.
   std::vector<QRect> rebuildRepaints_;
