@@ -86,6 +86,7 @@ void DiagramEditorCanvas::syncEntries() {
       ++it;
     }
   }
+  components_.reserve(modelComponents.size());
   for (auto it = modelComponents.cbegin(); it != modelComponents.cend(); ++it) {
     if (components_.contains(it.key())) continue;
     auto e = std::make_shared<ComponentEntry>();
@@ -182,7 +183,10 @@ void DiagramEditorCanvas::rebuildComponent(ComponentEntry &e) {
     return;
   }
   if (e.visible) {
-    if (c.hasDynamicData()) call("showComponentBody", id, [&](PolicySet &p) { e.body = p.showComponentBody(*e.data); });
+    if (c.hasDynamicData())
+      call("showComponentBody", id, [&](PolicySet &p) {
+        if (std::optional<DisplayItem> body = p.showComponentBody(*e.data)) e.body = std::make_unique<DisplayItem>(std::move(*body));
+      });
     if (e.body) e.body->box = e.box;
     e.marker = id != kRootId && e.childCount > 0 && !e.childrenOpen;
     e.componentBounds = e.box.adjusted(-kItemMargin, -kItemMargin, kItemMargin, kItemMargin);

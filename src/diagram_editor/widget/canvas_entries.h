@@ -87,7 +87,7 @@ struct DiagramEditorCanvas::ComponentEntry {
   // until it comes near (deferBuild).
   bool deferred = false;
   QRectF box;
-  std::optional<DisplayItem> body;
+  std::unique_ptr<DisplayItem> body;  // held apart: most entries of a large layer have none
   bool marker = false;
   QRectF componentBounds;
   DisplayItem under;
