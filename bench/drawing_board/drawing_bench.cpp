@@ -220,16 +220,32 @@ large_note::Folder &strokeNote() {
   return folder;
 }
 
-// The worker's part: the note file read, the stroke decoded.
+// The workers' part: the note file read (before the page shows), then the
+// long stroke list decoded (after it).
 void BM_ReadLongStrokeNote(benchmark::State &state) {
   large_note::Folder &note = strokeNote();
   const QString location = NoteMachine::noteFileLocation(note.id);
   large_note::readBenchmark(
-      state, note, [&] { return note_read::read(note.id, location); },
+      state, note,
+      [&] {
+        NoteRead read = note_read::read(note.id, location);
+        if (read.file.entity) read.layers.strokes = DrawingController::readRecords(read.file.entity->paint, true);
+        return read;
+      },
       [](const NoteRead &read) {
         return read.layers.strokes.records.size() == 1 && read.layers.strokes.records[0].valid;
       });
 }
+
+// The file read alone: what comes before the page shows.
+void BM_ReadLongStrokeNoteFile(benchmark::State &state) {
+  large_note::Folder &note = strokeNote();
+  const QString location = NoteMachine::noteFileLocation(note.id);
+  large_note::readBenchmark(
+      state, note, [&] { return note_read::read(note.id, location); },
+      [](const NoteRead &read) { return read.file.entity && read.file.entity->paint.size() == 1; });
+}
+BENCHMARK(BM_ReadLongStrokeNoteFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadLongStrokeNote)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The page's part on the UI thread: the decoded records taken and the view
@@ -240,6 +256,7 @@ void BM_ShowLongStrokeNote(benchmark::State &state) {
   for (auto _ : state) {
     state.PauseTiming();
     NoteRead read = note_read::read(note.id, location);
+    read.layers.strokes = DrawingController::readRecords(read.file.entity->paint, true);
     state.ResumeTiming();
     DrawingController c;
     c.setRenderHistory(QPointF(0, 0), kWindowW, kWindowH, std::move(read.layers.strokes));

@@ -260,8 +260,10 @@ std::optional<std::vector<PathPoint>> fastPathPoints(const std::string &text) {
 }
 
 // The points `item (, item)*` of a stored "path" between its brackets
-// (quotes escaped as \"), checked as checkPoints does; false for anything else.
-bool storedItems(const char *p, const char *end, bool segments, std::vector<RecordPoint> &out) {
+// (quotes escaped as \"), checked as checkPoints does, each handed to
+// put(point) (false: no room); false for anything else.
+template <typename Put>
+bool storedItems(const char *p, const char *end, bool segments, Put put) {
   auto ws = [&] {
     while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
   };
@@ -285,7 +287,6 @@ bool storedItems(const char *p, const char *end, bool segments, std::vector<Reco
     p += 2;
     return true;
   };
-  out.reserve(size_t(std::count(p, end, '{')));
   do {
     if (!eat('{')) return false;
     RecordPoint pt;
@@ -316,15 +317,16 @@ bool storedItems(const char *p, const char *end, bool segments, std::vector<Reco
       } while (eat(','));
       if (!eat('}')) return false;
     }
-    if (!x || !y || (segments && (!x2 || !y2))) return false;
-    out.push_back(pt);
+    if (!x || !y || (segments && (!x2 || !y2)) || !put(pt)) return false;
   } while (eat(','));
   ws();
   return p == end;
 }
 
-// The items read in pieces cut at "},{" on several threads. A cut that is
-// not between two items leaves a piece unreadable: then nullopt.
+// The items read in pieces cut at "},{" on several threads, each piece
+// written straight into its part of the result (its items counted by their
+// opening braces first). A cut that is not between two items leaves a piece
+// unreadable: then nullopt.
 std::optional<std::vector<RecordPoint>> storedItemsInPieces(const char *p, const char *end, bool segments,
                                                              int pieces) {
   std::vector<const char *> cuts{p};
@@ -336,22 +338,34 @@ std::optional<std::vector<RecordPoint>> storedItemsInPieces(const char *p, const
     cuts.push_back(from + at + 1);  // the comma
   }
   cuts.push_back(end);
-  std::vector<std::vector<RecordPoint>> parts(cuts.size() - 1);
-  std::vector<char> ok(parts.size(), 0);
+  const size_t n = cuts.size() - 1;
+  std::vector<size_t> starts(n + 1, 0), counts(n, 0);
+  std::vector<char> ok(n, 0);
+  auto from = [&](size_t i) { return i == 0 ? cuts[0] : cuts[i] + 1; };  // past the comma
+  for (size_t i = 0; i < n; ++i) starts[i + 1] = starts[i] + size_t(std::count(from(i), cuts[i + 1], '{'));
+  std::vector<RecordPoint> out(starts[n]);
   auto read = [&](size_t i) {
-    const char *from = i == 0 ? cuts[0] : cuts[i] + 1;  // past the comma
-    ok[i] = storedItems(from, cuts[i + 1], segments, parts[i]);
+    RecordPoint *at = out.data() + starts[i];
+    const size_t room = starts[i + 1] - starts[i];
+    ok[i] = storedItems(from(i), cuts[i + 1], segments, [&](const RecordPoint &pt) {
+      if (counts[i] == room) return false;
+      at[counts[i]++] = pt;
+      return true;
+    });
   };
   std::vector<std::thread> threads;
-  for (size_t i = 1; i < parts.size(); ++i) threads.emplace_back(read, i);
+  for (size_t i = 1; i < n; ++i) threads.emplace_back(read, i);
   read(0);
   for (std::thread &t : threads) t.join();
   if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return std::nullopt;
-  size_t total = 0;
-  for (const auto &part : parts) total += part.size();
-  std::vector<RecordPoint> out;
-  out.reserve(total);
-  for (const auto &part : parts) out.insert(out.end(), part.begin(), part.end());
+  // A brace inside a key counted an item too many: close the gaps.
+  size_t length = counts[0];
+  for (size_t i = 1; i < n; ++i) {
+    const auto first = out.begin() + std::ptrdiff_t(starts[i]);
+    if (length != starts[i]) std::copy(first, first + std::ptrdiff_t(counts[i]), out.begin() + std::ptrdiff_t(length));
+    length += counts[i];
+  }
+  out.resize(length);
   return out;
 }
 
@@ -374,7 +388,12 @@ std::optional<std::vector<RecordPoint>> storedPathPoints(std::string_view raw, b
   if (pieces > 1)
     if (auto read = storedItemsInPieces(p, end, segments, pieces)) return read;
   std::vector<RecordPoint> out;
-  if (!storedItems(p, end, segments, out)) return std::nullopt;
+  out.reserve(size_t(std::count(p, end, '{')));
+  if (!storedItems(p, end, segments, [&](const RecordPoint &pt) {
+        out.push_back(pt);
+        return true;
+      }))
+    return std::nullopt;
   return out;
 }
 

@@ -152,7 +152,8 @@ TEST(StrokeRecord, OtherSpellingsOfTheSameRecordReadTheSame) {
 TEST(StrokeRecord, ALongPathReadInPiecesReadsAsOnePass) {
   // Several megabytes of points, read in pieces on several threads: each
   // point as written, in order. Points whose key holds "},{" make a cut land
-  // inside a point, and the path is read in one pass instead.
+  // inside a point, and the path is read in one pass instead. A brace in a
+  // key does not count as a point.
   auto record = [](const QString &point, int n, auto value) {
     QStringList points;
     for (int i = 0; i < n; ++i) points << point.arg(value(i).first, 0, 'f', 2).arg(value(i).second, 0, 'f', 2);
@@ -168,6 +169,7 @@ TEST(StrokeRecord, ALongPathReadInPiecesReadsAsOnePass) {
   } cases[] = {
       {QStringLiteral(R"({\"x\":%1,\"y\":%2})"), 200000},
       {QStringLiteral(R"({\"x\":%1,\"k},{\":0,\"y\":%2})"), 150000},
+      {QStringLiteral(R"({\"x\":%1,\"k{\":0,\"y\":%2})"), 150000},
   };
   for (const auto &k : cases) {
     const StrokeRecord r = stroke_record::read(record(k.point, k.n, value));
