@@ -1,14 +1,105 @@
 // The flowchart's gestures on a real canvas: a mouse drag over the empty
 // canvas draws the rubber band, repaints only the band's area while it moves,
-// and selects what it caught.
+// and selects what it caught; a selection dragged and repainted step by step
+// (kept pixels of the moved shapes, areas that changed) shows what a fresh
+// view of the result shows.
 #include "diagram_editor/widget/diagram_editor.h"
 #include "flow_editor/data/flow_component_data.h"
 #include "flow_editor/policy/flow_policy_set.h"
+#include "diagram_editor/utils/operation_pixels.h"
 
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
+
+// Twelve shapes of every kind of outline in a row of six, half of them
+// selected, links between the rows and within them.
+struct SmallChart {
+  FlowPolicySet policy;
+  DiagramEditorContext context{policy};
+  QStringList ids;
+
+  SmallChart() {
+    policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+    const QStringList types{"rect", "oval", "crystal", "bean", "document", "hexagon_horizontal",
+                            "round_rect", "rhomboid", "comment", "horizontal_arrow", "lane", "no_corner_rect"};
+    for (int i = 0; i < types.size(); ++i) {
+      auto record = std::make_unique<FlowComponentData>(i % 3 ? 0xFFFFFFFF : 0x80FFA000, 0xFF212121, 0xFF212121,
+                                                        QStringLiteral("步骤 %1").arg(i));
+      auto c = std::make_shared<ComponentData>(std::move(record), QSizeF(1, 1), QSizeF(64.5, 34.25), types[i]);
+      c->id = QStringLiteral("c%1").arg(i);
+      c->position = QPointF(20.3 + 90.7 * (i % 6), 30.6 + 140 * (i / 6));
+      c->zOrder = i;
+      context.canvasModel().addComponent(c);
+      ids << c->id;
+    }
+    LinkStyle style;
+    style.arrowSize = 5;
+    style.backArrowSize = 5;
+    style.lineWidth = 1.5;
+    style.color = 0xFF000000;
+    for (const auto &[from, to] : {std::pair{0, 6}, {1, 8}, {2, 3}, {4, 11}, {5, 7}, {9, 10}})
+      context.canvasModel().connectTwoComponents(ids[from], ids[to], style, std::nullopt, std::nullopt);
+    policy.isMultipleSelectionOn = true;
+    for (int i : {0, 2, 3, 4, 7, 9}) {
+      policy.addComponentToMultipleSelection(ids[i]);
+      policy.highlightComponent(ids[i]);
+    }
+  }
+  // The pointer drags the selection by these steps.
+  void drag(const QList<QPointF> &steps) {
+    QPointF at(10, 10);
+    policy.onComponentScaleStart(ids[0], {at, at, 1});
+    for (const QPointF step : steps) {
+      at += step;
+      ScaleUpdateDetails d;
+      d.localFocalPoint = at;
+      d.focalPoint = at;
+      policy.onComponentScaleUpdate(ids[0], d);
+    }
+  }
+};
+
+QImage fullPaint(DiagramEditorContext &context, QSize size) {
+  DiagramEditor editor(context);
+  editor.resize(size);
+  editor.canvas()->resize(size);
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  editor.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
+}
+
+TEST(FlowCanvas, ADraggedSelectionRepaintedStepByStepShowsWhatAFreshViewShows) {
+  const QSize size(640, 320);
+  const QList<QPointF> steps{{1, 0}, {1, 1}, {0, 1}, {-1, 0}, {3, 2}, {1, 0}, {-2, -1}, {1, 0}};
+  SmallChart dragged;
+  DiagramEditor editor(dragged.context);
+  editor.resize(size);
+  DiagramEditorCanvas &canvas = *editor.canvas();
+  canvas.resize(size);
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  editor.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  canvas.takeRepaintRegion();
+  for (const QPointF step : steps) {
+    dragged.drag({step});
+    const QRegion region = canvas.takeRepaintRegion();
+    {
+      QPainter p(&image);
+      p.setClipRegion(region);
+      p.fillRect(image.rect(), Qt::white);
+    }
+    canvas.render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+  }
+  EXPECT_GT(OperationPixels::keptBytes(), 0);
+
+  SmallChart fresh;
+  fresh.drag(steps);
+  EXPECT_EQ(image, fullPaint(fresh.context, size));
+}
 
 TEST(FlowCanvas, TheRubberBandRepaintsItsAreaAndSelectsWhatItCaught) {
   FlowPolicySet policy;

@@ -189,6 +189,57 @@ TEST(ShapeBodies, BadSizesDrawNothingAndHugeOnesOnlyWhatShows) {
   EXPECT_LT(dashPixels, 80);
 }
 
+// A shape painted again at the same place within a pixel copies the kept
+// pixels of its fill and stroke: the picture equals one drawn directly, on
+// every outline, fraction of a pixel, device format, backdrop and clip.
+TEST(ShapeBodies, APaintFromKeptPixelsEqualsADirectOne) {
+  struct Target {
+    QImage::Format format;
+    QRgb backdrop;
+  };
+  const Target targets[] = {{QImage::Format_ARGB32_Premultiplied, kWhite},
+                            {QImage::Format_ARGB32_Premultiplied, 0x80336699},
+                            {QImage::Format_RGB32, 0xFF336699}};
+  const QPointF places[] = {{10, 10}, {10.3, 10.7}, {10.5, 10.5}, {10.8, 10.25}};
+  struct Look {
+    QRgb fill;
+    double borderWidth;
+  };
+  const Look looks[] = {{kRed, 2.0}, {0x80FF0000, 3.5}, {kRed, 1.0}, {kRed, 0.5}};
+  QStringList types = FlowPolicySet::basicShapeTypes() + FlowPolicySet::otherShapeTypes();
+  types << "junction" << "body";
+  auto paintAt = [](const DisplayItem &item, QImage &image, QPointF at, bool clipped) {
+    QPainter p(&image);
+    if (clipped) p.setClipRegion(QRegion(0, 0, 70, 200) + QRegion(60, 40, 200, 30));
+    p.translate(at);
+    item.paint(p, item.box.size());
+  };
+  int copied = 0;
+  for (const QString &type : types)
+    for (const Look &look : looks)
+      for (const Target &target : targets)
+        for (const QPointF at : places)
+          for (const bool clipped : {false, true}) {
+            auto c = component(type, {100, 60}, QStringLiteral("步骤 12"), look.borderWidth);
+            c->dynamicData().setColor(look.fill);
+            QImage direct(160, 120, target.format), copy(160, 120, target.format), scratch(200, 200, target.format);
+            direct.fill(QColor::fromRgba(target.backdrop));
+            copy.fill(QColor::fromRgba(target.backdrop));
+            paintAt(*flow_shapes::showComponentBody(*c), direct, at, clipped);
+            const auto kept = flow_shapes::showComponentBody(*c);
+            const qint64 before = OperationPixels::keptBytes();
+            paintAt(*kept, scratch, at + QPointF(5, 3), false);  // seen here
+            paintAt(*kept, scratch, at + QPointF(2, 7), false);  // kept here
+            if (OperationPixels::keptBytes() > before) ++copied;
+            paintAt(*kept, copy, at, clipped);
+            ASSERT_EQ(copy, direct) << type.toStdString() << " fill " << std::hex << look.fill << std::dec << " width "
+                                    << look.borderWidth << " format " << int(target.format) << " at " << at.x() << ","
+                                    << at.y() << (clipped ? " clipped" : "");
+          }
+  // Most cases copied (not the text shape, nor outlines drawn with thin pens).
+  EXPECT_GT(copied, int(std::size(looks) * std::size(targets) * std::size(places) * 2 * types.size() * 3 / 4));
+}
+
 TEST(ShapeBodies, FragmentWithAHugeTitleDrawsItsTabAndFewLines) {
   auto block = component("lane_block", {300, 120}, QString(100000, u'片'));
   const QImage image = paint(*block, {400, 200});

@@ -46,7 +46,8 @@ const QStringList &FlowPolicySet::otherShapeTypes() {
 
 std::optional<DisplayItem> FlowPolicySet::showComponentBody(ComponentData &component, bool isMenu) {
   const QString before = component.hasDynamicData() ? component.dynamicData().text() : QString();
-  std::optional<DisplayItem> body = flow_shapes::showComponentBody(component, isMenu);
+  std::optional<DisplayItem> body =
+      isMenu ? flow_shapes::showComponentBody(component, true) : bodies_.show(component);
   if (component.hasDynamicData() && component.dynamicData().text() != before) emit recordChangedQuietly();
   return body;
 }

@@ -9,6 +9,7 @@
 #include "diagram_editor/policy/layer_policy_set.h"
 #include "flow_editor/policy/component_widgets_policy.h"
 #include "flow_editor/policy/link_widgets_policy.h"
+#include "flow_editor/shapes/shape_bodies.h"
 
 #include <QPointF>
 #include <QStringList>
@@ -128,6 +129,7 @@ private:
   std::optional<QPointF> lastFocalPoint_;
   std::optional<QPointF> lastLane_;
   std::optional<int> linkSegmentIndex_;
+  flow_shapes::BodyMemo bodies_;
   FlowComponentWidgetsPolicy componentWidgets_{*this};
   FlowLinkWidgetsPolicy linkWidgets_{*this};
 };

@@ -31,6 +31,13 @@ BaseComponentBody::BaseComponentBody(const ComponentData &componentData, std::sh
   painter_->setComponentSize(componentData.size);
 }
 
+BaseComponentBody::BaseComponentBody(QRectF box, std::shared_ptr<ShapePainter> painter, std::shared_ptr<ShapeText> text)
+    : box_(box), painter_(std::move(painter)), text_(std::move(text)) {}
+
+bool BaseComponentBody::drawsAs(const BaseComponentBody &other) const {
+  return box_.size() == other.box_.size() && painter_->drawsAs(*other.painter_) && text_->style() == other.text_->style();
+}
+
 DisplayItem BaseComponentBody::build() const {
   DisplayItem item;
   item.box = box_;
@@ -117,6 +124,23 @@ std::optional<DisplayItem> showComponentBody(ComponentData &component, bool isMe
   text.insets.setRight(std::min(text.insets.right(), 1.0));
   text.size = std::min(text.size, 11.0);
   return body->build(text).build();
+}
+
+std::optional<DisplayItem> BodyMemo::show(ComponentData &component) {
+  const auto body = bodyFor(component);
+  if (!body) {
+    kept_.remove(&component);
+    return std::nullopt;
+  }
+  BaseComponentBody fresh = body->build();
+  // Bodies of components long gone are dropped now and then.
+  constexpr qsizetype kMaxKept = 1 << 16;
+  if (kept_.size() >= kMaxKept) kept_.clear();
+  const auto it = kept_.constFind(&component);
+  if (it != kept_.cend() && it->drawsAs(fresh))
+    return BaseComponentBody(fresh.box_, it->painter_, it->text_).build();
+  kept_.insert(&component, fresh);
+  return fresh.build();
 }
 
 }  // namespace flow_shapes

@@ -14,6 +14,7 @@
 #include "flow_editor/shapes/shape_painters.h"
 #include "flow_editor/shapes/shape_text.h"
 
+#include <QHash>
 #include <memory>
 #include <optional>
 
@@ -25,13 +26,17 @@ ShapeText::Style textStyle(const ComponentData &component);
 class BaseComponentBody {
 public:
   BaseComponentBody(const ComponentData &componentData, std::shared_ptr<ShapePainter> painter, ShapeText::Style text);
+  BaseComponentBody(QRectF box, std::shared_ptr<ShapePainter> painter, std::shared_ptr<ShapeText> text);
 
   const ShapePainter &painter() const { return *painter_; }
+  // Whether both draw the same: the same outline, colours, size and text.
+  bool drawsAs(const BaseComponentBody &other) const;
   // The display item over the component's box: the painter, then the text.
   // A point hits where the text block lies or inside the outline.
   DisplayItem build() const;
 
 private:
+  friend class BodyMemo;
   QRectF box_;
   std::shared_ptr<ShapePainter> painter_;
   std::shared_ptr<ShapeText> text_;
@@ -150,5 +155,16 @@ public:
 std::unique_ptr<ShapeBody> bodyFor(ComponentData &component, bool isMenu = false);
 // The display item of that body, or none.
 std::optional<DisplayItem> showComponentBody(ComponentData &component, bool isMenu = false);
+
+// The canvas bodies last shown, by component: a body that draws as the one
+// kept (a move, a change elsewhere in the record) is the kept one again, with
+// the outline, the laid-out lines and the drawn pixels it holds.
+class BodyMemo {
+public:
+  std::optional<DisplayItem> show(ComponentData &component);
+
+private:
+  QHash<const ComponentData *, BaseComponentBody> kept_;
+};
 
 }  // namespace flow_shapes

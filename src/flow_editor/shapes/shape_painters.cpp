@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPen>
 #include <cmath>
+#include <typeinfo>
 
 std::optional<QRectF> shape_paint::visibleArea(const QPainter &p) { return diagram_paint::visibleArea(p); }
 
@@ -24,6 +25,8 @@ void ShapePainter::setComponentSize(QSizeF size) {
   if (componentSize_ == size) return;
   componentSize_ = size;
   outline_.reset();
+  fillPixels_.clear();
+  strokePixels_.clear();
 }
 
 const QPainterPath &ShapePainter::cachedOutline() const {
@@ -54,19 +57,36 @@ void ShapePainter::paint(QPainter &painter, QSizeF size) {
   const QPainterPath &path = cachedOutline();
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  if (mode_ == PaintMode::filled && qAlpha(fillColor_) != 0) painter.fillPath(path, diagram_paint::shownFill(fillColor_));
+  const QRectF bounds = path.controlPointRect();
+  if (mode_ == PaintMode::filled && qAlpha(fillColor_) != 0) {
+    const QColor fill = diagram_paint::shownFill(fillColor_);
+    fillPixels_.draw(painter, bounds, fill.rgba(), [&](QPainter &p) { p.fillPath(path, fill); });
+  }
   if (borderWidth_ > 0 && std::isfinite(borderWidth_)) {
     QPen pen(diagram_paint::shown(borderColor_, 3), borderWidth_);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     pen.setMiterLimit(4);
-    painter.strokePath(path, pen);
+    // A mitred join reaches out at most the miter limit times the width.
+    // Pens of one pixel or less are drawn line by line, a pixel possibly
+    // twice: never kept.
+    const double reach = pen.miterLimit() * borderWidth_ + 1;
+    if (borderWidth_ > 1)
+      strokePixels_.draw(painter, bounds.adjusted(-reach, -reach, reach, reach), pen.color().rgba(),
+                         [&](QPainter &p) { p.strokePath(path, pen); });
+    else
+      painter.strokePath(path, pen);
     const QRectF window = visible ? visible->adjusted(-borderWidth_, -borderWidth_, borderWidth_, borderWidth_)
                                   : QRectF(QPointF(0, 0), size);
     const QPainterPath lines = visibleLines(size, window);
     if (!lines.isEmpty()) painter.strokePath(lines, pen);
   }
   painter.restore();
+}
+
+bool ShapePainter::drawsAs(const ShapePainter &other) const {
+  return typeid(*this) == typeid(other) && mode_ == other.mode_ && fillColor_ == other.fillColor_ &&
+         borderColor_ == other.borderColor_ && borderWidth_ == other.borderWidth_;
 }
 
 bool ShapePainter::hitTest(QPointF position) const { return cachedOutline().contains(position); }

@@ -7,8 +7,11 @@
 //
 // A painter keeps its outline for the size it was last asked about and draws
 // only what lies in the painter's visible area, so a shape of any size costs
-// what shows of it. Hits follow the outline by the winding rule.
+// what shows of it; it keeps the pixels of its fill and stroke while painted
+// again at the same place within a pixel. Hits follow the outline by the
+// winding rule.
 #pragma once
+#include "diagram_editor/utils/operation_pixels.h"
 #include "flow_editor/shapes/shape_outlines.h"
 
 #include <QRectF>
@@ -44,6 +47,9 @@ public:
   // Draws the shape at `size` (the painter's origin at the box's top-left);
   // the border as shown on the page (diagram_paint::shown).
   void paint(QPainter &painter, QSizeF size);
+  // Whether both draw alike at the same size: the same kind of painter with
+  // the same mode, colours and width.
+  virtual bool drawsAs(const ShapePainter &other) const;
   // Whether the outline at the last size contains `position`.
   bool hitTest(QPointF position) const;
   void setComponentSize(QSizeF size);
@@ -65,6 +71,8 @@ private:
   double borderWidth_;
   std::optional<QSizeF> componentSize_;
   mutable std::optional<QPainterPath> outline_;
+  // The fill and the outline's stroke as last drawn.
+  OperationPixels fillPixels_, strokePixels_;
 };
 
 // A painter of one fixed outline.
@@ -127,6 +135,9 @@ public:
   LaneBlockPainter(QRgb fillColor, QRgb borderColor, QString text, double borderWidth)
       : ShapePainter(PaintMode::outlineOnly, fillColor, borderColor, borderWidth), text_(std::move(text)) {}
   const QString &text() const { return text_; }
+  bool drawsAs(const ShapePainter &other) const override {
+    return ShapePainter::drawsAs(other) && static_cast<const LaneBlockPainter &>(other).text_ == text_;
+  }
 
 protected:
   QPainterPath outline(QSizeF size) const override {

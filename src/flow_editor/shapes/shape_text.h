@@ -34,6 +34,7 @@ public:
     bool vertical = false;
     // One line at most, ending in "…" when it does not fit (the mind map's nodes).
     bool oneLine = false;
+    bool operator==(const Style &) const = default;
   };
   explicit ShapeText(Style style);
   ~ShapeText();
