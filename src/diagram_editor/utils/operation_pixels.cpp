@@ -4,13 +4,15 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QThread>
+#include <atomic>
 #include <cmath>
 
 namespace {
 // What all kept images may take; one image at most this many pixels.
 constexpr qint64 kBudgetBytes = 48ll << 20;
 constexpr qint64 kMaxPixels = 256 * 256;
-qint64 kept = 0;
+// Images are made on the window's thread; their painters may go on another.
+std::atomic<qint64> kept = 0;
 
 bool onWindowThread() {
   const QCoreApplication *app = QCoreApplication::instance();
@@ -34,7 +36,7 @@ bool copyable(const QPainter &p) {
 
 OperationPixels::~OperationPixels() { clear(); }
 
-qint64 OperationPixels::keptBytes() { return onWindowThread() ? kept : 0; }
+qint64 OperationPixels::keptBytes() { return kept; }
 
 void OperationPixels::clear() {
   if (!image_.isNull()) kept -= image_.sizeInBytes();

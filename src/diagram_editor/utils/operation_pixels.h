@@ -33,7 +33,7 @@ public:
   // Forgets the kept pixels (what op draws changed).
   void clear();
   bool holdsPixels() const { return !image_.isNull(); }
-  // The bytes all kept images take, on this thread.
+  // The bytes all kept images take.
   static qint64 keptBytes();
 
 private:
