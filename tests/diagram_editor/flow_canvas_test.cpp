@@ -6,6 +6,7 @@
 #include "diagram_editor/widget/diagram_editor.h"
 #include "flow_editor/data/flow_component_data.h"
 #include "flow_editor/policy/flow_policy_set.h"
+#include "diagram_editor/canvas_context/diagram_data.h"
 #include "diagram_editor/utils/operation_pixels.h"
 
 #include <QPainter>
@@ -42,6 +43,16 @@ struct SmallChart {
     style.color = 0xFF000000;
     for (const auto &[from, to] : {std::pair{0, 6}, {1, 8}, {2, 3}, {4, 11}, {5, 7}, {9, 10}})
       context.canvasModel().connectTwoComponents(ids[from], ids[to], style, std::nullopt, std::nullopt);
+    select();
+  }
+  // The same records (ids included) under a policy of its own.
+  explicit SmallChart(const SmallChart &from) : ids(from.ids) {
+    policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+    context.canvasModel().putLoaded(
+        diagram_text::copy(from.context.canvasModel().getDiagram(), &FlowComponentData::decode));
+    select();
+  }
+  void select() {
     policy.isMultipleSelectionOn = true;
     for (int i : {0, 2, 3, 4, 7, 9}) {
       policy.addComponentToMultipleSelection(ids[i]);
@@ -96,8 +107,7 @@ TEST(FlowCanvas, ADraggedSelectionRepaintedStepByStepShowsWhatAFreshViewShows) {
   }
   EXPECT_GT(OperationPixels::keptBytes(), 0);
 
-  SmallChart fresh;
-  fresh.drag(steps);
+  SmallChart fresh(dragged);
   EXPECT_EQ(image, fullPaint(fresh.context, size));
 }
 
