@@ -11,6 +11,7 @@
 
 #include <QPainter>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,10 +40,14 @@ struct SmallChart {
     LinkStyle style;
     style.arrowSize = 5;
     style.backArrowSize = 5;
-    style.lineWidth = 1.5;
+    style.arrowType = ArrowType::arrow;
     style.color = 0xFF000000;
-    for (const auto &[from, to] : {std::pair{0, 6}, {1, 8}, {2, 3}, {4, 11}, {5, 7}, {9, 10}})
+    for (const auto &[from, to] : {std::pair{0, 6}, {1, 8}, {2, 3}, {4, 11}, {5, 7}, {9, 10}, {3, 10}, {6, 2}}) {
+      // Thin, medium and thick; solid and dashed.
+      style.lineWidth = from % 3 == 0 ? 1.0 : from % 3 == 1 ? 1.5 : 3.0;
+      style.lineType = from % 2 ? LineType::solid : LineType::dashed;
       context.canvasModel().connectTwoComponents(ids[from], ids[to], style, std::nullopt, std::nullopt);
+    }
     select();
   }
   // The same records (ids included) under a policy of its own.
@@ -86,6 +91,12 @@ QImage fullPaint(DiagramEditorContext &context, QSize size) {
 TEST(FlowCanvas, ADraggedSelectionRepaintedStepByStepShowsWhatAFreshViewShows) {
   const QSize size(640, 320);
   const QList<QPointF> steps{{1, 0}, {1, 1}, {0, 1}, {-1, 0}, {3, 2}, {1, 0}, {-2, -1}, {1, 0}};
+  // After the drag, edits that must not show kept pixels: a size a tenth of a
+  // pixel larger, a text colour, a fill colour; each one repainted.
+  const std::vector<std::function<void(ComponentData &)>> edits{
+      [](ComponentData &c) { c.size.rwidth() += 0.1; },
+      [](ComponentData &c) { c.dynamicData().setTextColor(0xFFFF0000); },
+      [](ComponentData &c) { c.dynamicData().setColor(0xFF00FF00); }};
   SmallChart dragged;
   DiagramEditor editor(dragged.context);
   editor.resize(size);
@@ -95,8 +106,7 @@ TEST(FlowCanvas, ADraggedSelectionRepaintedStepByStepShowsWhatAFreshViewShows) {
   image.fill(Qt::white);
   editor.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
   canvas.takeRepaintRegion();
-  for (const QPointF step : steps) {
-    dragged.drag({step});
+  auto repaint = [&] {
     const QRegion region = canvas.takeRepaintRegion();
     {
       QPainter p(&image);
@@ -104,8 +114,18 @@ TEST(FlowCanvas, ADraggedSelectionRepaintedStepByStepShowsWhatAFreshViewShows) {
       p.fillRect(image.rect(), Qt::white);
     }
     canvas.render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+  };
+  for (const QPointF step : steps) {
+    dragged.drag({step});
+    repaint();
   }
   EXPECT_GT(OperationPixels::keptBytes(), 0);
+  for (const auto &edit : edits) {
+    ComponentData &c = dragged.context.canvasModel().getComponent(QStringLiteral("c2"));
+    edit(c);
+    c.notifyListeners();
+    repaint();
+  }
 
   SmallChart fresh(dragged);
   EXPECT_EQ(image, fullPaint(fresh.context, size));

@@ -190,8 +190,9 @@ TEST(ShapeBodies, BadSizesDrawNothingAndHugeOnesOnlyWhatShows) {
 }
 
 // A shape painted again at the same place within a pixel copies the kept
-// pixels of its fill and stroke: the picture equals one drawn directly, on
-// every outline, fraction of a pixel, device format, backdrop and clip.
+// pixels of its fill and stroke, and of its text over an opaque fill: the
+// picture equals one drawn directly, on every outline, fraction of a pixel,
+// device format, backdrop and clip.
 TEST(ShapeBodies, APaintFromKeptPixelsEqualsADirectOne) {
   struct Target {
     QImage::Format format;
@@ -204,8 +205,9 @@ TEST(ShapeBodies, APaintFromKeptPixelsEqualsADirectOne) {
   struct Look {
     QRgb fill;
     double borderWidth;
+    double textSize = 12;  // 40: lines that reach the border
   };
-  const Look looks[] = {{kRed, 2.0}, {0x80FF0000, 3.5}, {kRed, 1.0}, {kRed, 0.5}};
+  const Look looks[] = {{kRed, 2.0}, {0x80FF0000, 3.5}, {kRed, 1.0}, {kRed, 0.5}, {kRed, 2.0, 40}};
   QStringList types = FlowPolicySet::basicShapeTypes() + FlowPolicySet::otherShapeTypes();
   types << "junction" << "body";
   auto paintAt = [](const DisplayItem &item, QImage &image, QPointF at, bool clipped) {
@@ -222,6 +224,7 @@ TEST(ShapeBodies, APaintFromKeptPixelsEqualsADirectOne) {
           for (const bool clipped : {false, true}) {
             auto c = component(type, {100, 60}, QStringLiteral("步骤 12"), look.borderWidth);
             c->dynamicData().setColor(look.fill);
+            c->dynamicData().setTextSize(look.textSize);
             QImage direct(160, 120, target.format), copy(160, 120, target.format), scratch(200, 200, target.format);
             direct.fill(QColor::fromRgba(target.backdrop));
             copy.fill(QColor::fromRgba(target.backdrop));

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -39,51 +41,144 @@ OperationPixels::~OperationPixels() { clear(); }
 qint64 OperationPixels::keptBytes() { return kept; }
 
 void OperationPixels::clear() {
-  if (!image_.isNull()) kept -= image_.sizeInBytes();
-  image_ = QImage();
+  keep({});
   seen_.reset();
 }
 
-void OperationPixels::keep(QImage image) {
-  if (!image_.isNull()) kept -= image_.sizeInBytes();
-  image_ = std::move(image);
-  if (!image_.isNull()) kept += image_.sizeInBytes();
+void OperationPixels::keep(std::vector<Image> images) {
+  kept -= bytes_;
+  images_ = std::move(images);
+  bytes_ = 0;
+  for (const Image &i : images_) bytes_ += i.image.sizeInBytes();
+  kept += bytes_;
 }
 
-void OperationPixels::draw(QPainter &painter, const QRectF &bounds, quint64 key,
-                           const std::function<void(QPainter &)> &op) {
-  if (!copyable(painter) || !bounds.isValid()) return op(painter);
+std::optional<QRect> OperationPixels::area(const QPainter &painter, const QRectF &bounds, Key key) {
+  if (!copyable(painter) || !bounds.isValid()) return std::nullopt;
   const QTransform device = painter.deviceTransform();
   const double wholeX = std::floor(device.dx()), wholeY = std::floor(device.dy());
-  if (!(std::abs(wholeX) < 1e9 && std::abs(wholeY) < 1e9)) return op(painter);
+  if (!(std::abs(wholeX) < 1e9 && std::abs(wholeY) < 1e9)) return std::nullopt;
   // The bounds in device pixels relative to the whole device position.
-  const QRect area = bounds.translated(device.dx() - wholeX, device.dy() - wholeY).toAlignedRect().adjusted(-1, -1, 1, 1);
-  const Place place{QPointF(device.dx() - wholeX, device.dy() - wholeY), key, area.size()};
-  if (seen_ != place) {
-    keep(QImage());
-    seen_ = place;
-    return op(painter);
+  const QPointF fraction(device.dx() - wholeX, device.dy() - wholeY);
+  const QRect area = bounds.translated(fraction).toAlignedRect().adjusted(-1, -1, 1, 1);
+  const Place place{fraction, key, area.size()};
+  if (seen_ == place) return area;
+  keep({});
+  seen_ = place;
+  refused_ = false;
+  return std::nullopt;
+}
+
+bool OperationPixels::affordable(QRect area) const {
+  const qint64 pixels = qint64(area.width()) * area.height();
+  return pixels <= kMaxPixels && kept + pixels * 4 <= kBudgetBytes;
+}
+
+QImage OperationPixels::picture(const QPainter &painter, QRect area, QRgb page, const std::vector<const Op *> &ops) const {
+  QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(QColor::fromRgba(page));
+  QPainter q(&image);
+  q.setRenderHints(painter.renderHints());
+  // The same position within a pixel as on the device.
+  q.translate(seen_->fraction.x() - area.left(), seen_->fraction.y() - area.top());
+  for (const Op *op : ops) (*op)(q);
+  return image;
+}
+
+// The image cut to the pixels that were drawn (none left: a null image).
+OperationPixels::Image OperationPixels::trimmed(Image i) {
+  const QImage &image = i.image;
+  int left = image.width(), right = -1, top = image.height(), bottom = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if (row[x]) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
   }
-  if (image_.isNull()) {
-    const qint64 bytes = qint64(area.width()) * area.height() * 4;
-    if (qint64(area.width()) * area.height() > kMaxPixels || kept + bytes > kBudgetBytes) return op(painter);
-    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter q(&image);
-    q.setRenderHints(painter.renderHints());
-    // The same position within a pixel as on the device.
-    q.translate(place.fraction.x() - area.left(), place.fraction.y() - area.top());
-    op(q);
-    q.end();
-    offset_ = area.topLeft();
-    keep(std::move(image));
-  }
+  if (right < 0) return {i.offset, QImage()};
+  const QRect drawn(QPoint(left, top), QPoint(right, bottom));
+  if (drawn == image.rect()) return i;
+  return {i.offset + drawn.topLeft(), image.copy(drawn)};
+}
+
+bool OperationPixels::copy(QPainter &painter) const {
   // Whole device pixels: the image is copied without resampling.
-  const QTransform world = painter.worldTransform();
+  const QTransform device = painter.deviceTransform(), world = painter.worldTransform();
   const double shiftX = device.dx() - world.dx(), shiftY = device.dy() - world.dy();
-  if (shiftX != std::floor(shiftX) || shiftY != std::floor(shiftY)) return op(painter);
+  if (shiftX != std::floor(shiftX) || shiftY != std::floor(shiftY)) return false;
   painter.save();
-  painter.setWorldTransform(QTransform::fromTranslate(wholeX - shiftX, wholeY - shiftY));
-  painter.drawImage(offset_, image_);
+  painter.setWorldTransform(
+      QTransform::fromTranslate(std::floor(device.dx()) - shiftX, std::floor(device.dy()) - shiftY));
+  for (const Image &i : images_)
+    if (!i.image.isNull()) painter.drawImage(i.offset, i.image);
   painter.restore();
+  return true;
+}
+
+void OperationPixels::draw(QPainter &painter, const QRectF &bounds, Key key, const Op &op) {
+  const std::optional<QRect> at = area(painter, bounds, key);
+  if (!at) return op(painter);
+  if (images_.empty()) {
+    if (!affordable(*at)) return op(painter);
+    keep({trimmed({at->topLeft(), picture(painter, *at, 0, {&op})})});
+  }
+  if (!copy(painter)) op(painter);
+}
+
+void OperationPixels::draw(QPainter &painter, const QList<QRectF> &pieces, Key key, const Op &op) {
+  QRectF bounds;
+  for (const QRectF &r : pieces) bounds |= r;
+  const std::optional<QRect> at = area(painter, bounds, key);
+  if (!at) return op(painter);
+  if (images_.empty()) {
+    QRegion region;
+    for (const QRectF &r : pieces) region += r.translated(seen_->fraction).toAlignedRect().adjusted(-1, -1, 1, 1);
+    qint64 pixels = 0;
+    for (const QRect &r : region) pixels += qint64(r.width()) * r.height();
+    if (kept + pixels * 4 > kBudgetBytes) return op(painter);
+    std::vector<Image> images;
+    for (const QRect &r : region) images.push_back(trimmed({r.topLeft(), picture(painter, r, 0, {&op})}));
+    keep(std::move(images));
+  }
+  if (!copy(painter)) op(painter);
+}
+
+void OperationPixels::drawOver(QPainter &painter, const QRectF &reach, Key key, const Op &under, const Op &top) {
+  const std::optional<QRect> at = area(painter, reach, key);
+  if (!at || refused_) return top(painter);
+  if (images_.empty()) {
+    if (!affordable(*at)) return top(painter);
+    // Where `top` changes a clear, a black or a white page...
+    const QRgb pages[] = {0, 0xFF000000, 0xFFFFFFFF};
+    QImage over[3], alone[3];
+    for (int i = 0; i < 3; ++i) {
+      over[i] = picture(painter, *at, pages[i], {&under, &top});
+      alone[i] = picture(painter, *at, pages[i], {&under});
+    }
+    auto row = [](const QImage &image, int y) { return reinterpret_cast<const QRgb *>(image.constScanLine(y)); };
+    int left = at->width(), right = -1, topRow = at->height(), bottom = -1;
+    for (int y = 0; y < at->height(); ++y)
+      for (int i = 0; i < 3; ++i) {
+        const QRgb *a = row(over[i], y), *b = row(alone[i], y);
+        for (int x = 0; x < at->width(); ++x)
+          if (a[x] != b[x]) {
+            left = std::min(left, x), right = std::max(right, x);
+            topRow = std::min(topRow, y), bottom = std::max(bottom, y);
+          }
+      }
+    const QRect ink(QPoint(left, topRow), QPoint(right, bottom));
+    // ...all three come out the same: the same over any page.
+    for (int y = ink.top(); y <= ink.bottom() && !refused_; ++y) {
+      const QRgb *c = row(over[0], y), *b = row(over[1], y), *w = row(over[2], y);
+      for (int x = ink.left(); x <= ink.right() && !refused_; ++x) refused_ = c[x] != b[x] || b[x] != w[x];
+    }
+    if (refused_ || ink.isEmpty()) {
+      refused_ = true;
+      return top(painter);
+    }
+    keep({{at->topLeft() + ink.topLeft(), over[1].copy(ink)}});
+  }
+  if (!copy(painter)) top(painter);
 }

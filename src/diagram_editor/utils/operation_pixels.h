@@ -5,6 +5,11 @@
 // exactly what that blend adds; so the copy blends the same values and the
 // result equals drawing directly, pixel for pixel.
 //
+// Text over a shape's opaque fill is kept the same way where what is drawn
+// under it leaves no trace of the page below: there the pixels are the same
+// over any page (checked over three pages when the image is made), and the
+// copy replaces them; elsewhere it is drawn directly.
+//
 // The image is made at the second paint at the same place within a pixel
 // (one paint costs no more than before), only for the window's raster
 // painting of 32-bit images moved without scaling, at full opacity over what
@@ -14,8 +19,11 @@
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
+#include <array>
+#include <QList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -29,23 +37,44 @@ public:
   // Draws with `op` (the painter as given) or copies the kept pixels. `bounds`
   // (the painter's coordinates) holds all that op can draw; `key` stands for
   // everything else op depends on (its colours).
-  void draw(QPainter &painter, const QRectF &bounds, quint64 key, const std::function<void(QPainter &)> &op);
+  using Key = std::array<quint64, 4>;
+  using Op = std::function<void(QPainter &)>;
+  void draw(QPainter &painter, const QRectF &bounds, Key key, const Op &op);
+  // The same for an operation that draws only within these pieces (a link's
+  // legs): one image per piece of their union.
+  void draw(QPainter &painter, const QList<QRectF> &pieces, Key key, const Op &op);
+  // Draws `top` over what `under` has just drawn, or copies the kept pixels of
+  // both where `top` draws. `reach` holds all that `top` can draw.
+  void drawOver(QPainter &painter, const QRectF &reach, Key key, const Op &under, const Op &top);
   // Forgets the kept pixels (what op draws changed).
   void clear();
-  bool holdsPixels() const { return !image_.isNull(); }
   // The bytes all kept images take.
   static qint64 keptBytes();
 
 private:
   struct Place {
     QPointF fraction;  // of the device position within a pixel
-    quint64 key = 0;
+    Key key{};
     QSize size;        // of the bounds in whole pixels
     bool operator==(const Place &) const = default;
   };
-  void keep(QImage image);
+  // Where the painter's bounds lie in device pixels; none when the painter
+  // cannot take copies, or at a place other than the last (now remembered).
+  std::optional<QRect> area(const QPainter &painter, const QRectF &bounds, Key key);
+  // A picture of the area drawn with `ops` over `page`.
+  QImage picture(const QPainter &painter, QRect area, QRgb page, const std::vector<const Op *> &ops) const;
+  bool affordable(QRect area) const;
+  struct Image {
+    QPoint offset;  // of its top-left from the whole device position
+    QImage image;
+  };
+  static Image trimmed(Image image);
+  void keep(std::vector<Image> images);
+  // Copies the kept images; false when the painter is placed between pixels.
+  bool copy(QPainter &painter) const;
 
   std::optional<Place> seen_;
-  QImage image_;
-  QPoint offset_;  // of the image's top-left from the whole device position
+  bool refused_ = false;  // the pixels at this place depend on the page
+  std::vector<Image> images_;
+  qint64 bytes_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "diagram_editor/widget/diagram_editor_canvas.h"
 
 #include "base/guarded.h"
+#include "diagram_editor/utils/operation_pixels.h"
 #include "diagram_editor/utils/painters.h"
 
 #include <QLoggingCategory>
@@ -117,6 +118,8 @@ struct DiagramEditorCanvas::LinkEntry {
   QList<QRectF> pieces;  // geometry.pieces(): what a repaint of the paths covers
   Descriptors widgets;
   mutable std::optional<QPainterPath> band;
+  // The stroke and the heads as last drawn (while the paths stay).
+  OperationPixels strokePixels, headPixels;
 
   const QPainterPath &hitBand() const {
     if (!band) {

@@ -105,19 +105,36 @@ void DiagramEditorCanvas::paintEvent(QPaintEvent *event) {
       break;
     }
     case Slot::Kind::link: {
-      const auto &e = *static_cast<LinkEntry *>(slot.entry);
+      auto &e = *static_cast<LinkEntry *>(slot.entry);
       if (!e.visible || !visible(e.bounds)) break;
       const QColor color = diagram_paint::shown(e.style.color, 3);
       p.setRenderHint(QPainter::Antialiasing);
       if (!e.geometry.stroke.isEmpty()) {
-        p.setPen(diagram_paint::pen(color, e.geometry.lineWidth));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(e.geometry.stroke);
+        const QPen pen = diagram_paint::pen(color, e.geometry.lineWidth);
+        auto stroke = [&](QPainter &q) {
+          q.setPen(pen);
+          q.setBrush(Qt::NoBrush);
+          q.drawPath(e.geometry.stroke);
+        };
+        // Pens of one pixel or less draw line by line, a pixel possibly
+        // twice: never kept. A join reaches out at most the miter limit
+        // times the width beyond the legs' pieces.
+        if (e.geometry.lineWidth > 1) {
+          const double reach = pen.miterLimit() * e.geometry.lineWidth + 1;
+          QList<QRectF> pieces = e.pieces;
+          for (QRectF &r : pieces) r.adjust(-reach, -reach, reach, reach);
+          e.strokePixels.draw(p, pieces, {color.rgba()}, stroke);
+        } else {
+          stroke(p);
+        }
       }
       if (!e.geometry.fill.isEmpty()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(color);
-        p.drawPath(e.geometry.fill);
+        auto heads = [&](QPainter &q) {
+          q.setPen(Qt::NoPen);
+          q.setBrush(color);
+          q.drawPath(e.geometry.fill);
+        };
+        e.headPixels.draw(p, e.geometry.fill.controlPointRect(), {color.rgba()}, heads);
       }
       for (const auto &item : e.widgets.items) paintItem(p, item, e.data->id);
       break;

@@ -1,7 +1,10 @@
 #include "flow_editor/shapes/shape_bodies.h"
 
+#include "diagram_editor/utils/painters.h"
+
 #include <QHash>
 #include <algorithm>
+#include <bit>
 #include <QPainter>
 #include <functional>
 
@@ -27,12 +30,12 @@ ShapeText::Style textStyle(const ComponentData &component) {
 BaseComponentBody::BaseComponentBody(const ComponentData &componentData, std::shared_ptr<ShapePainter> painter,
                                      ShapeText::Style text)
     : box_(componentData.position, componentData.size), painter_(std::move(painter)),
-      text_(std::make_shared<ShapeText>(std::move(text))) {
+      text_(std::make_shared<ShapeText>(std::move(text))), textPixels_(std::make_shared<OperationPixels>()) {
   painter_->setComponentSize(componentData.size);
 }
 
-BaseComponentBody::BaseComponentBody(QRectF box, std::shared_ptr<ShapePainter> painter, std::shared_ptr<ShapeText> text)
-    : box_(box), painter_(std::move(painter)), text_(std::move(text)) {}
+BaseComponentBody::BaseComponentBody(QRectF box, const BaseComponentBody &drawing)
+    : box_(box), painter_(drawing.painter_), text_(drawing.text_), textPixels_(drawing.textPixels_) {}
 
 bool BaseComponentBody::drawsAs(const BaseComponentBody &other) const {
   return box_.size() == other.box_.size() && painter_->drawsAs(*other.painter_) && text_->style() == other.text_->style();
@@ -41,9 +44,15 @@ bool BaseComponentBody::drawsAs(const BaseComponentBody &other) const {
 DisplayItem BaseComponentBody::build() const {
   DisplayItem item;
   item.box = box_;
-  item.paint = [painter = painter_, text = text_](QPainter &p, QSizeF size) {
+  item.paint = [painter = painter_, text = text_, pixels = textPixels_](QPainter &p, QSizeF size) {
     painter->paint(p, size);
-    text->paint(p, size, painter->opaqueFill());
+    const std::optional<QRgb> under = painter->opaqueFill();
+    if (!under || text->blockRect(size).isEmpty()) return text->paint(p, size, under);
+    const QRgb border = diagram_paint::shown(painter->borderColor(), 3).rgba();
+    pixels->drawOver(
+        p, text->insetRect(size), {quint64(*under) << 32 | border, text->shownColor(under).rgba(), std::bit_cast<quint64>(size.width()),
+         std::bit_cast<quint64>(size.height())},
+        [&](QPainter &q) { painter->paint(q, size); }, [&](QPainter &q) { text->paint(q, size, under); });
   };
   item.hit = [painter = painter_, text = text_, size = box_.size()](QPointF local) {
     return text->blockRect(size).contains(local) || painter->hitTest(local);
@@ -138,7 +147,7 @@ std::optional<DisplayItem> BodyMemo::show(ComponentData &component) {
   if (kept_.size() >= kMaxKept) kept_.clear();
   const auto it = kept_.constFind(&component);
   if (it != kept_.cend() && it->drawsAs(fresh))
-    return BaseComponentBody(fresh.box_, it->painter_, it->text_).build();
+    return BaseComponentBody(fresh.box_, *it).build();
   kept_.insert(&component, fresh);
   return fresh.build();
 }

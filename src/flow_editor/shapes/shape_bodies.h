@@ -26,7 +26,7 @@ ShapeText::Style textStyle(const ComponentData &component);
 class BaseComponentBody {
 public:
   BaseComponentBody(const ComponentData &componentData, std::shared_ptr<ShapePainter> painter, ShapeText::Style text);
-  BaseComponentBody(QRectF box, std::shared_ptr<ShapePainter> painter, std::shared_ptr<ShapeText> text);
+  BaseComponentBody(QRectF box, const BaseComponentBody &drawing);
 
   const ShapePainter &painter() const { return *painter_; }
   // Whether both draw the same: the same outline, colours, size and text.
@@ -40,6 +40,8 @@ private:
   QRectF box_;
   std::shared_ptr<ShapePainter> painter_;
   std::shared_ptr<ShapeText> text_;
+  // The text over an opaque fill as last drawn.
+  std::shared_ptr<OperationPixels> textPixels_;
 };
 
 class ShapeBody {

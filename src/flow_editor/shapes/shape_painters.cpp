@@ -60,7 +60,7 @@ void ShapePainter::paint(QPainter &painter, QSizeF size) {
   const QRectF bounds = path.controlPointRect();
   if (mode_ == PaintMode::filled && qAlpha(fillColor_) != 0) {
     const QColor fill = diagram_paint::shownFill(fillColor_);
-    fillPixels_.draw(painter, bounds, fill.rgba(), [&](QPainter &p) { p.fillPath(path, fill); });
+    fillPixels_.draw(painter, bounds, {fill.rgba()}, [&](QPainter &p) { p.fillPath(path, fill); });
   }
   if (borderWidth_ > 0 && std::isfinite(borderWidth_)) {
     QPen pen(diagram_paint::shown(borderColor_, 3), borderWidth_);
@@ -72,7 +72,7 @@ void ShapePainter::paint(QPainter &painter, QSizeF size) {
     // twice: never kept.
     const double reach = pen.miterLimit() * borderWidth_ + 1;
     if (borderWidth_ > 1)
-      strokePixels_.draw(painter, bounds.adjusted(-reach, -reach, reach, reach), pen.color().rgba(),
+      strokePixels_.draw(painter, bounds.adjusted(-reach, -reach, reach, reach), {pen.color().rgba()},
                          [&](QPainter &p) { p.strokePath(path, pen); });
     else
       painter.strokePath(path, pen);

@@ -99,6 +99,13 @@ QRectF ShapeText::blockRect(QSizeF size) {
   return block_;
 }
 
+QRectF ShapeText::insetRect(QSizeF size) {
+  if (laidOutFor_ != size) layOut(size);
+  return insetBox_;
+}
+
+QColor ShapeText::shownColor(std::optional<QRgb> under) const { return diagram_paint::shown(style_.color, 4.5, under); }
+
 int ShapeText::lineCount() const { return lines_; }
 
 void ShapeText::paint(QPainter &painter, QSizeF size, std::optional<QRgb> under) {
@@ -107,7 +114,7 @@ void ShapeText::paint(QPainter &painter, QSizeF size, std::optional<QRgb> under)
   painter.save();
   const QRectF visible = shape_paint::visibleArea(painter).value_or(insetBox_).intersected(insetBox_);
   painter.setClipRect(insetBox_, Qt::IntersectClip);
-  painter.setPen(diagram_paint::shown(style_.color, 4.5, under));
+  painter.setPen(shownColor(under));
   const QPointF origin = block_.topLeft();
   for (int i = 0; i < layout_->lineCount(); ++i) {
     const QTextLine line = layout_->lineAt(i);

@@ -47,6 +47,10 @@ public:
   const Style &style() const { return style_; }
   // Where the text block lies in a box of `size` (empty without text).
   QRectF blockRect(QSizeF size);
+  // Painting never reaches beyond this box (the inset box).
+  QRectF insetRect(QSizeF size);
+  // The colour the text is drawn in over `under`.
+  QColor shownColor(std::optional<QRgb> under) const;
   // Draws the lines that show, clipped to the inset box, in the colour as
   // shown over `under` (the shape's fill; the page when none).
   void paint(QPainter &painter, QSizeF size, std::optional<QRgb> under = std::nullopt);
