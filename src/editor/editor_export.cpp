@@ -45,9 +45,9 @@ QSizeF EditorMachine::getTrueSquare() const {
   if (!s_.exported.pictureTextOnly) {
     double x = 0, y = 0;
     if (const EntityPtr &note = s_.note.entity) {
-      if (!isMindDataDefault(note->mindMapContent))
+      if (!isDiagramDefault(EditorLayer::mind, note->mindMapContent))
         extendByLayer(s_.note.mindLayer.get(), x, y, false);
-      if (!isFlowDataDefault(note->flowChartContent))
+      if (!isDiagramDefault(EditorLayer::flow, note->flowChartContent))
         extendByLayer(s_.note.flowLayer.get(), x, y, true);
     }
     w = std::max(w, x + 460);

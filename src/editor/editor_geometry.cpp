@@ -241,19 +241,17 @@ void EditorMachine::reLocate() {
   notify(EditorChange::geometry);
 }
 
-void EditorMachine::setContentWidth(double w) {
+void EditorMachine::setContentSize(QSizeF size) {
+  const double w = size.width(), h = size.height();
+  if (std::isfinite(h)) s_.geometry.contentHeight = h;
   if (!std::isfinite(w) || w == s_.geometry.contentWidth) return;
   s_.geometry.contentWidth = w;
   QTimer::singleShot(delays().contentWidth, this, [this] { notify(EditorChange::geometry); });
 }
 
-void EditorMachine::setContentHeight(double h) {
-  if (!std::isfinite(h) || h == s_.geometry.contentHeight) return;
-  s_.geometry.contentHeight = h;
+void EditorMachine::setScrollOffset(Qt::Orientation orientation, double offset) {
+  (orientation == Qt::Vertical ? s_.geometry.scrollY : s_.geometry.scrollX) = offset;
 }
-
-void EditorMachine::setScrollX(double x) { s_.geometry.scrollX = x; }
-void EditorMachine::setScrollY(double y) { s_.geometry.scrollY = y; }
 
 double EditorMachine::getWindowHeight(const QWindow *window) {
   const double h = window ? window->height() : 0;

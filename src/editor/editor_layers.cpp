@@ -49,14 +49,14 @@ void EditorMachine::switchMode(EditorLayer layer, const SwitchModeArgs &args) {
   if (layer == s_.layers.mode) return;
   if (s_.layers.mode == kPaint && !args.isInit) emit aboutToLeavePaint();
   if (s_.layers.mode == kFlow) {
-    if (args.entity) saveFlowData(args.entity);
+    if (args.entity) saveDiagram(kFlow, args.entity);
     if (const auto &flow = s_.note.flowLayer) {
       DiagramChangeWatch::Quiet quiet(flow->watch());
       flow->policySet().hideAllHighlights();
     }
   }
   if (s_.layers.mode == kMind) {
-    if (args.entity) saveMindData(args.entity);
+    if (args.entity) saveDiagram(kMind, args.entity);
     if (const auto &mind = s_.note.mindLayer) {
       DiagramChangeWatch::Quiet quiet(mind->watch());
       mind->policySet().hideAllHighlights();
@@ -74,11 +74,11 @@ void EditorMachine::switchMode(EditorLayer layer, const SwitchModeArgs &args) {
   } else if (s_.layers.mode == kMind) {
     s_.layers.isFlowMenuVisible = false;
     setDrawing(false);
-    s_.layers.isShowTip = isMindDataDefault(s_.note.entity ? s_.note.entity->mindMapContent : QString());
+    s_.layers.isShowTip = isDiagramDefault(kMind, s_.note.entity ? s_.note.entity->mindMapContent : QString());
   } else if (s_.layers.mode == kFlow) {
     s_.layers.isFlowMenuVisible = true;
     setDrawing(false);
-    s_.layers.isShowTip = isFlowDataDefault(s_.note.entity ? s_.note.entity->flowChartContent : QString());
+    s_.layers.isShowTip = isDiagramDefault(kFlow, s_.note.entity ? s_.note.entity->flowChartContent : QString());
   } else {
     s_.layers.isFlowMenuVisible = false;
     setDrawing(false);
@@ -118,16 +118,14 @@ std::optional<QString> EditorMachine::layerData(EditorLayer kind) {
   }
 }
 
-std::optional<QString> EditorMachine::getFlowChartData() {
-  std::optional<QString> data = layerData(EditorLayer::flow);
-  if (data && *data == emptyDiagramData_) return QString();
+std::optional<QString> EditorMachine::diagramData(EditorLayer layer) {
+  std::optional<QString> data = layerData(layer);
+  if (data && *data == defaultDiagramData(layer)) return QString();
   return data;
 }
 
-std::optional<QString> EditorMachine::getMindData() {
-  std::optional<QString> data = layerData(EditorLayer::mind);
-  if (data && *data == defaultMindData_) return QString();
-  return data;
+const QString &EditorMachine::defaultDiagramData(EditorLayer layer) const {
+  return layer == kMind ? defaultMindData_ : emptyDiagramData_;
 }
 
 bool EditorMachine::isDiagramEdited(EditorLayer kind) const {
@@ -139,17 +137,11 @@ bool EditorMachine::isPaintEdited() const {
   return s_.note.drawingController && s_.note.drawingController->editCount() > 0;
 }
 
-bool EditorMachine::mayStoreFlow(const QString &json) {
-  if (!flowSubstitute_) return true;
-  if (json == *flowSubstitute_) return false;
-  flowSubstitute_.reset();
-  return true;
-}
-
-bool EditorMachine::mayStoreMind(const QString &json) {
-  if (!mindSubstitute_) return true;
-  if (json == *mindSubstitute_) return false;
-  mindSubstitute_.reset();
+bool EditorMachine::mayStoreDiagram(EditorLayer layer, const QString &json) {
+  std::optional<QString> &substitute = layer == kMind ? mindSubstitute_ : flowSubstitute_;
+  if (!substitute) return true;
+  if (json == *substitute) return false;
+  substitute.reset();
   return true;
 }
 
@@ -161,28 +153,19 @@ QList<EditorLayer> EditorMachine::damagedLayers() const {
   return out;
 }
 
-bool EditorMachine::saveFlowData(const EntityPtr &note) {
-  if (!note || !isDiagramEdited(EditorLayer::flow)) return false;
-  const std::optional<QString> raw = layerData(EditorLayer::flow);
-  if (!raw || !mayStoreFlow(*raw)) return false;
-  note->update({.flowChartContent = *raw == emptyDiagramData_ ? QString() : *raw});
+bool EditorMachine::saveDiagram(EditorLayer layer, const EntityPtr &note) {
+  if (!note || (layer != kFlow && layer != kMind) || !isDiagramEdited(layer)) return false;
+  const std::optional<QString> raw = layerData(layer);
+  if (!raw || !mayStoreDiagram(layer, *raw)) return false;
+  const QString text = *raw == defaultDiagramData(layer) ? QString() : *raw;
+  if (layer == kFlow) note->update({.flowChartContent = text});
+  else note->update({.mindMapContent = text});
   return saveEntity(note);
 }
 
-bool EditorMachine::saveMindData(const EntityPtr &note) {
-  if (!note || !isDiagramEdited(EditorLayer::mind)) return false;
-  const std::optional<QString> raw = layerData(EditorLayer::mind);
-  if (!raw || !mayStoreMind(*raw)) return false;
-  note->update({.mindMapContent = *raw == defaultMindData_ ? QString() : *raw});
-  return saveEntity(note);
-}
-
-bool EditorMachine::isFlowDataDefault(const QString &text) {
-  return text.isEmpty() || text == diagram_texts::emptyDiagramData;
-}
-
-bool EditorMachine::isMindDataDefault(const QString &text) {
+bool EditorMachine::isDiagramDefault(EditorLayer layer, const QString &text) {
   if (text.isEmpty()) return true;
+  if (layer != kMind) return text == diagram_texts::emptyDiagramData;
   // ECMAScript /\"text\"\:\"\S+?\"/g
   static const QRegularExpression topic(QStringLiteral("\"text\":\"" ECMA_NS "+?\""));
   static const QString centre = QStringLiteral("\"text\":\"中心主题\"");

@@ -67,9 +67,9 @@ void EditorMachine::startSharedTimer(int ms, std::function<void()> fn) {
   timer_->start(ms);
 }
 
-DrawConfig *EditorMachine::drawConfig() const { return s_.note.drawConfig.data(); }
-FocusNode *EditorMachine::searchFocusNode() const { return s_.note.searchFocusNode.data(); }
-NotePageInterface *EditorMachine::page() const { return dynamic_cast<NotePageInterface *>(pageObject()); }
+NotePageInterface *EditorMachine::page() const {
+  return dynamic_cast<NotePageInterface *>(s_.note.pageObject.data());
+}
 
 void EditorMachine::setStore(NoteMachine *store) {
   disconnect(exchangeWatch_);
@@ -165,7 +165,8 @@ void EditorMachine::buildTextLayer(const MutableDocumentPtr &document) {
   auto newComposer = std::make_shared<DocumentComposer>();
   auto editor = std::make_shared<DocumentEditor>(document);
   document->setChangeCallback([self = QPointer<EditorMachine>(this), doc = document.get()] {
-    if (self && self->documentEditor() && &self->documentEditor()->document() == doc) emit self->textChanged();
+    if (self && self->s_.note.documentEditor && &self->s_.note.documentEditor->document() == doc)
+      emit self->textChanged();
   });
   // The layout is looked up through this note's key on every use.
   DocumentLayoutResolver resolver = [key = s_.note.editorGlobalKey]() -> DocumentLayout * {
@@ -186,16 +187,15 @@ FlowPolicySet *EditorMachine::flowPolicySet() const {
   return s_.note.flowLayer ? static_cast<FlowPolicySet *>(&s_.note.flowLayer->policySet()) : nullptr;
 }
 
-DiagramEditorContext *EditorMachine::flowContext() const {
-  return s_.note.flowLayer ? &s_.note.flowLayer->context() : nullptr;
-}
-
 MindPolicySet *EditorMachine::mindPolicySet() const {
   return s_.note.mindLayer ? static_cast<MindPolicySet *>(&s_.note.mindLayer->policySet()) : nullptr;
 }
 
-DiagramEditorContext *EditorMachine::mindContext() const {
-  return s_.note.mindLayer ? &s_.note.mindLayer->context() : nullptr;
+DiagramEditorContext *EditorMachine::diagramContext(EditorLayer layer) const {
+  const std::shared_ptr<DiagramLayerObjects> *objects = layer == EditorLayer::flow   ? &s_.note.flowLayer
+                                                        : layer == EditorLayer::mind ? &s_.note.mindLayer
+                                                                                     : nullptr;
+  return objects && *objects ? &(*objects)->context() : nullptr;
 }
 
 void EditorMachine::setFocusNodes(QObject *editorNode, QObject *pageNode) {

@@ -171,11 +171,6 @@ public:
   // Rebuilds only the text layer's objects over a new document (noteLoaded:
   // the page is built again).
   void reInitEditor(const EntityPtr &note, MutableDocumentPtr document, bool needAddSelection = false);
-  // Gives the text layer the content of a document read from a snapshot:
-  // nodes equal in content at both ends of the live document stay, the rest
-  // is replaced in one change; no caret and no typing styles are left, as
-  // with a new text layer. Without a text layer, reInitEditor.
-  void applyTextSnapshot(const EntityPtr &note, const MutableDocumentPtr &snapshot);
   // The stored text as the text layer reads it: no placeholder marker, at
   // most two line feeds at its end.
   static QString textToOpen(const QString &content);
@@ -205,19 +200,19 @@ public:
 
   // ---- layers, diagram data, tips, pickers (editor_layers.cpp) -------------
   void switchMode(EditorLayer layer, const SwitchModeArgs &args = {});
-  void controlBg();
   void switchBg();
-  // The layer as stored text: "" for no diagram, none when it cannot be
-  // written (nothing is saved then; the failure is logged).
-  std::optional<QString> getFlowChartData();
-  std::optional<QString> getMindData();
-  // Store the layer text in the note and write its file; false when nothing
-  // was written (no text, a damaged layer still shown as its substitute, or a
-  // failed write, which is reported).
-  bool saveFlowData(const EntityPtr &note);
-  bool saveMindData(const EntityPtr &note);
-  static bool isFlowDataDefault(const QString &text);
-  static bool isMindDataDefault(const QString &text);
+  // The diagram layer (flow or mind) as stored text: "" for no diagram, none
+  // when it cannot be written (nothing is saved then; the failure is logged).
+  std::optional<QString> diagramData(EditorLayer layer);
+  // Store the diagram layer's text in the note and write its file; false when
+  // nothing was written (no text, a damaged layer still shown as its
+  // substitute, or a failed write, which is reported).
+  bool saveDiagram(EditorLayer layer, const EntityPtr &note);
+  // Whether a stored text is the layer's untouched default (flow or mind).
+  static bool isDiagramDefault(EditorLayer layer, const QString &text);
+  // What a diagram layer holds with nothing drawn: the empty flowchart, the
+  // default map.
+  const QString &defaultDiagramData(EditorLayer layer) const;
   QString getPlaceholderText();
   void setIsShowTip();
   void pickPen();
@@ -238,31 +233,27 @@ public:
   // Whether writing `json` as that layer's stored text is allowed: not while
   // the layer is damaged and json equals its substitute. A different text
   // ends the damaged state.
-  bool mayStoreFlow(const QString &json);
-  bool mayStoreMind(const QString &json);
+  bool mayStoreDiagram(EditorLayer layer, const QString &json);
 
   // ---- undo histories (editor_undo.cpp) -------------------------------------
+  // The text history takes the whole text and the caret.
   void historyAdd(const QString &cont, const QString &posi);
   // Ends the text history's current step: the pending text save is pushed
   // first (textStepEnding), then the next push opens a new entry whatever the
   // merge window. A paste is its own step this way.
   void endTextStep();
-  void historyUndo();
-  void historyRedo();
-  void historyChange(const EntityPtr &note);
-  void flowHistoryAdd(const QString &json);
-  void mindHistoryAdd(const QString &json);
-  void flowHistoryUndo();
-  void flowHistoryRedo();
-  void mindHistoryUndo();
-  void mindHistoryRedo();
-  void flowHistoryChange(const EntityPtr &note);
-  void mindHistoryChange(const EntityPtr &note);
+  // A diagram layer's history (flow or mind) takes its stored text.
+  void diagramHistoryAdd(EditorLayer layer, const QString &json);
+  // A step back or forth in the history of the text, flow or mind layer (the
+  // drawing keeps its own).
+  void historyUndo(EditorLayer layer);
+  void historyRedo(EditorLayer layer);
+  // Applies the history's current entry of that layer to the note.
+  void historyChange(EditorLayer layer, const EntityPtr &note);
   // Reload a diagram layer from a text (none: the empty flowchart / default
   // map) and store it in the note. False when the text is not a diagram
   // (the layer is unchanged) or the note file could not be written.
-  bool reSetFlowChart(const EntityPtr &note, const std::optional<QString> &flowData = std::nullopt);
-  bool reSetMindMap(const EntityPtr &note, const std::optional<QString> &mindData = std::nullopt);
+  bool resetDiagram(EditorLayer layer, const EntityPtr &note, const std::optional<QString> &data = std::nullopt);
 
   // ---- canvas geometry (editor_geometry.cpp) --------------------------------
   double getMaxWidth() const;
@@ -278,8 +269,6 @@ public:
   // are ignored.
   void setPositionY(double y, bool needRefresh = false);
   void setPositionX(double x, bool needRefresh);
-  bool positionToPageNum();
-  bool positionToXNum();
   // Zoom, clamped to 0.4 .. 2.5.
   void setScale(double s, bool needRefresh = false);
   // A finished two-finger gesture on a diagram layer: changes matrix only.
@@ -287,9 +276,6 @@ public:
   // A transform outside the zoom 0.2 .. 4 is ignored; a new one is pulled
   // back to the canvas origin 100 ms later (autoFit).
   void setMatrix(const QTransform &m);
-  void autoFit();
-  // Restarts the snap-back timer (offsets within 50 px of the origin return to it).
-  void autoMove();
   // Grow the note's stored height or width 1600 ms after the last request
   // (shares `timer` with the layer tip); the grown note is written
   // (geometry), then cb gets the new size.
@@ -299,12 +285,11 @@ public:
   // The canvas shows at least this size for the open note until another
   // opens; notifies the geometry when that changed what is shown.
   void setFittedSize(QSize size);
-  QSize fittedSize() const { return s_.geometry.fitted; }
   void reLocate();
-  void setContentWidth(double w);
-  void setContentHeight(double h);
-  void setScrollX(double x);
-  void setScrollY(double y);
+  // The note area's size; a new width tells the views 100 ms later.
+  void setContentSize(QSizeF size);
+  // Where the scroll thumb of that direction was taken.
+  void setScrollOffset(Qt::Orientation orientation, double offset);
   // The window's height, at least 200.
   static double getWindowHeight(const QWindow *window);
 
@@ -327,9 +312,9 @@ public:
   DocumentLayout *documentLayout() const;
 
   // ---- state ----------------------------------------------------------------
-  // What the controller holds, by concern. Views read it through the const
-  // accessors below and follow the narrow signal of the group they show;
-  // every change goes through an operation or a setter of this class.
+  // What the controller holds, by concern. Views read a group through its
+  // const accessor below and follow the narrow signal of the group they
+  // show; every change goes through an operation of this class.
 
   // The open note and the editing objects of its layers (noteLoaded).
   struct Note {
@@ -429,102 +414,34 @@ public:
     Export exported;
   };
 
-  const QString &defaultMindData() const { return defaultMindData_; }
-  const QString &emptyDiagramData() const { return emptyDiagramData_; }
   const ValueNotifier<double> &penWidth() const { return penWidth_; }
   const QTransform &baseMatrix() const { return baseMatrix_; }
 
-  // Note.
-  bool isInit() const { return s_.note.isInit; }
-  const EntityPtr &entity() const { return s_.note.entity; }
-  const std::shared_ptr<TitleController> &titleController() const { return s_.note.titleController; }
-  const std::shared_ptr<DocumentEditor> &documentEditor() const { return s_.note.documentEditor; }
-  const std::shared_ptr<DocumentComposer> &composer() const { return s_.note.composer; }
-  const std::shared_ptr<EditContext> &editContext() const { return s_.note.editContext; }
-  const std::shared_ptr<DrawingController> &drawingController() const { return s_.note.drawingController; }
-  DrawConfig *drawConfig() const;
-  // The diagram layers (none without a note): what a view holds to keep them.
-  const std::shared_ptr<DiagramLayerObjects> &flowLayer() const { return s_.note.flowLayer; }
-  const std::shared_ptr<DiagramLayerObjects> &mindLayer() const { return s_.note.mindLayer; }
+  // The state by group, each read whole: note().entity, layers().mode,
+  // geometry().position, requests().lastSelection, exported().pdfImages.
+  const Note &note() const { return s_.note; }
+  const Layers &layers() const { return s_.layers; }
+  const Geometry &geometry() const { return s_.geometry; }
+  const Histories &histories() const { return s_.histories; }
+  const Requests &requests() const { return s_.requests; }
+  const Export &exported() const { return s_.exported; }
+
+  // The diagram layers' policy sets and contexts (none without a note).
   FlowPolicySet *flowPolicySet() const;
-  DiagramEditorContext *flowContext() const;
   MindPolicySet *mindPolicySet() const;
-  DiagramEditorContext *mindContext() const;
-  const std::shared_ptr<GlobalKey> &editorGlobalKey() const { return s_.note.editorGlobalKey; }
-  const std::shared_ptr<GlobalKey> &boardGlobalKey() const { return s_.note.boardGlobalKey; }
-  const std::shared_ptr<GlobalKey> &globalKey() const { return s_.note.globalKey; }
-  QObject *pageObject() const { return s_.note.pageObject.data(); }
+  DiagramEditorContext *diagramContext(EditorLayer layer) const;
   // The attached page as the key dispatch and the autosave use it (none when
   // no page is attached or it is not a note page).
   NotePageInterface *page() const;
-  QObject *editorFocusNode() const { return s_.note.editorFocusNode.data(); }
-  QObject *pageFocusNode() const { return s_.note.pageFocusNode.data(); }
-  FocusNode *searchFocusNode() const;
   // The page that shows the open note; the focus nodes of its text and of itself.
   void setPageObject(QObject *page) { s_.note.pageObject = page; }
   // The page's node is also the diagram layers' focus node.
   void setFocusNodes(QObject *editorNode, QObject *pageNode);
 
-  // Layers.
-  EditorLayer mode() const { return s_.layers.mode; }
-  bool isShowBg() const { return s_.layers.isShowBg; }
-  bool isShowTip() const { return s_.layers.isShowTip; }
-  const QString &placeholderText() const { return s_.layers.placeholderText; }
-  bool isFlowMenuVisible() const { return s_.layers.isFlowMenuVisible; }
-  bool isPickPen() const { return s_.layers.isPickPen; }
-  bool isPickWeight() const { return s_.layers.isPickWeight; }
-  const std::optional<EditorLayer> &needReset() const { return s_.layers.needReset; }
-
-  // Geometry.
-  double pageWidth() const { return s_.geometry.pageWidth; }
-  double pageHeight() const { return s_.geometry.pageHeight; }
-  double contentWidth() const { return s_.geometry.contentWidth; }
-  double contentHeight() const { return s_.geometry.contentHeight; }
-  int pageColumns() const { return s_.geometry.pageColumns; }
-  int pageRows() const { return s_.geometry.pageRows; }
-  double paintWidth() const { return s_.geometry.paintWidth; }
-  double paintHeight() const { return s_.geometry.paintHeight; }
-  double position() const { return s_.geometry.position; }
-  double positionX() const { return s_.geometry.positionX; }
-  double scale() const { return s_.geometry.scale; }
-  double scrollX() const { return s_.geometry.scrollX; }
-  double scrollY() const { return s_.geometry.scrollY; }
-  int currentPage() const { return s_.geometry.currentPage; }
-  int currentPageX() const { return s_.geometry.currentPageX; }
-  const QStringList &rendPageList() const { return s_.geometry.rendPageList; }
-  QPointF renderOffset() const { return s_.geometry.renderOffset; }
-  double renderWidth() const { return s_.geometry.renderWidth; }
-  double renderHeight() const { return s_.geometry.renderHeight; }
-  const std::optional<double> &maxWidth() const { return s_.geometry.maxWidth; }
-  const std::optional<double> &maxHeight() const { return s_.geometry.maxHeight; }
-  const QTransform &matrix() const { return s_.geometry.matrix; }
-
-  // The three undo histories.
-  const Histories &histories() const { return s_.histories; }
-
-  // Requests.
-  bool titleFocusNeeded() const { return s_.requests.titleFocusNeeded; }
-  bool initSelectionNeed() const { return s_.requests.initSelectionNeed; }
-  bool isSearchBarShow() const { return s_.requests.isSearchBarShow; }
-  const QList<QVariantMap> &outlineList() const { return s_.requests.outlineList; }
-  bool isCurEntityEmpty() const { return s_.requests.isCurEntityEmpty; }
-  const std::optional<DocumentSelection> &lastSelection() const { return s_.requests.lastSelection; }
-  const std::optional<int> &lastSelectionIndex() const { return s_.requests.lastSelectionIndex; }
-  const std::optional<DocumentSelection> &historySelection() const { return s_.requests.historySelection; }
-  bool isTableInputFocus() const { return s_.requests.isTableInputFocus; }
-  bool isEditorFocused() const { return s_.requests.isEditorFocused; }
-  bool isSecreting() const { return s_.requests.isSecreting; }
-
-  // Export.
-  const std::optional<QColor> &bgColor() const { return s_.exported.bgColor; }
-  double pdfPageHeight() const { return s_.exported.pdfPageHeight; }
-  const std::shared_ptr<PdfPages> &pdfImages() const { return s_.exported.pdfImages; }
   // The background PDF's page height (0: none): the page tiles take it; the
   // canvas is measured again. Not notified.
   void setPdfPageHeight(double height);
   void setPdfImages(std::shared_ptr<PdfPages> pages) { s_.exported.pdfImages = std::move(pages); }
-  const QList<QList<DocumentNodePtr>> &pdfExport() const { return s_.exported.pdfExport; }
-  const QString &pdfExportTitle() const { return s_.exported.pdfExportTitle; }
   // The canvas colour of an export (read with maxWidth); nothing is notified.
   void setBgColor(const std::optional<QColor> &color) { s_.exported.bgColor = color; }
 
@@ -578,6 +495,20 @@ signals:
 
 private:
   friend struct EditorMachineTesting;
+  // The diagram layers show the grid when it is on and their layer is on top.
+  void controlBg();
+  // Gives the text layer the content of a document read from a snapshot:
+  // nodes equal in content at both ends of the live document stay, the rest
+  // is replaced in one change; no caret and no typing styles are left, as
+  // with a new text layer. Without a text layer, reInitEditor.
+  void applyTextSnapshot(const EntityPtr &note, const MutableDocumentPtr &snapshot);
+  // The page row and column of the scroll position; true when one changed.
+  bool positionToPageNum();
+  bool positionToXNum();
+  // Pulls a new transform back to the canvas origin after a while.
+  void autoFit();
+  // Restarts the snap-back timer (offsets within 50 px of the origin return to it).
+  void autoMove();
   // Emits the narrow signals of `what`.
   void notify(EditorChanges what);
   // Writes the note through the store; a failure is reported there, never thrown.
@@ -591,7 +522,8 @@ private:
   void initTipTimer();
   // Starts `timer` for the tip or the growth, cancelling the other.
   void startSharedTimer(int ms, std::function<void()> fn);
-  bool reSetDiagram(EditorLayer layer, const EntityPtr &note, const QString &json);
+  // historyUndo (by -1) and historyRedo (+1).
+  void historyStep(EditorLayer layer, int by);
   std::optional<QString> layerData(EditorLayer layer);
   void textHistoryPush(const TextHistoryEntry &entry);
   // How many nodes at the front and at the back of two node lists are equal in

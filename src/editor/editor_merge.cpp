@@ -330,6 +330,5 @@ void EditorMachine::mergeDiagram(EditorLayer kind, const QString &text) {
   writer.deserializeDiagram(std::move(data));
   layer->watch().loaded(layer->context().sharedModel());
   (flow ? flowSubstitute_ : mindSubstitute_).reset();
-  if (flow) flowHistoryAdd(shown);
-  else mindHistoryAdd(shown);
+  diagramHistoryAdd(kind, shown);
 }

@@ -49,6 +49,23 @@ bool sameContent(const DocumentNode &a, const DocumentNode &b) {
   const auto &q = static_cast<const ListItemNode &>(b);
   return p.type() == q.type() && p.indent() == q.indent() && p.index() == q.index() && p.isCheck() == q.isCheck();
 }
+// A diagram layer's history: its snapshots, the current one and the last stamp.
+struct DiagramHistory {
+  QStringList &list;
+  int &index;
+  qint64 &stamp;
+};
+DiagramHistory diagramHistory(EditorMachine::Histories &h, EditorLayer layer) {
+  if (layer == EditorLayer::flow) return {h.flowHistoryList, h.flowHistoryIndex, h.flowHistoryTime};
+  return {h.mindHistoryList, h.mindHistoryIndex, h.mindHistoryTime};
+}
+bool isDiagram(EditorLayer layer) { return layer == EditorLayer::flow || layer == EditorLayer::mind; }
+// One step back (by -1) or forth (+1); false at either end.
+bool stepIndex(int &index, qsizetype size, int by) {
+  if (by < 0 ? index <= 0 : index >= size - 1) return false;
+  index += by;
+  return true;
+}
 }  // namespace
 
 void EditorMachine::textHistoryPush(const TextHistoryEntry &entry) {
@@ -65,21 +82,37 @@ void EditorMachine::endTextStep() {
   s_.histories.historyTime = std::min(s_.histories.historyTime, now() - delays().mergeWindow);
 }
 
-void EditorMachine::historyUndo() {
-  if (s_.histories.historyIndex <= 0) return;
-  --s_.histories.historyIndex;
-  s_.histories.historyTime = now();
-  historyChange(s_.note.entity);
+void EditorMachine::historyUndo(EditorLayer layer) { historyStep(layer, -1); }
+void EditorMachine::historyRedo(EditorLayer layer) { historyStep(layer, 1); }
+
+void EditorMachine::historyStep(EditorLayer layer, int by) {
+  if (layer == EditorLayer::text) {
+    Histories &h = s_.histories;
+    if (!stepIndex(h.historyIndex, h.historyList.size(), by)) return;
+    h.historyTime = now();
+  } else if (isDiagram(layer)) {
+    DiagramHistory h = diagramHistory(s_.histories, layer);
+    if (!stepIndex(h.index, h.list.size(), by)) return;
+    h.stamp = now();
+    if (layer == EditorLayer::flow) {
+      if (FlowPolicySet *flow = flowPolicySet()) flow->hideComponentOption();
+    } else if (MindPolicySet *mind = mindPolicySet()) {
+      mind->hideComponentOption();
+    }
+  } else {
+    return;
+  }
+  historyChange(layer, s_.note.entity);
 }
 
-void EditorMachine::historyRedo() {
-  if (s_.histories.historyIndex >= s_.histories.historyList.size() - 1) return;
-  ++s_.histories.historyIndex;
-  s_.histories.historyTime = now();
-  historyChange(s_.note.entity);
-}
-
-void EditorMachine::historyChange(const EntityPtr &note) {
+void EditorMachine::historyChange(EditorLayer layer, const EntityPtr &note) {
+  if (isDiagram(layer)) {
+    DiagramHistory h = diagramHistory(s_.histories, layer);
+    if (h.index < 0 || h.index >= h.list.size()) return;
+    resetDiagram(layer, note, h.list[h.index]);
+    return;
+  }
+  if (layer != EditorLayer::text) return;
   if (!note || s_.histories.historyIndex < 0 || s_.histories.historyIndex >= s_.histories.historyList.size()) return;
   const TextHistoryEntry entry = s_.histories.historyList[s_.histories.historyIndex];
   applyTextSnapshot(note, markdown::deserializeMarkdownToDocument(entry.cont));
@@ -124,78 +157,17 @@ void EditorMachine::applyTextSnapshot(const EntityPtr &note, const MutableDocume
   live.replaceNodesAt(int(front), int(was.size() - front - back), is.mid(front, is.size() - front - back));
 }
 
-void EditorMachine::flowHistoryAdd(const QString &json) {
-  if (json.isEmpty()) return;
-  Histories &h = s_.histories;
-  if (h.flowHistoryIndex >= 0 && h.flowHistoryIndex < h.flowHistoryList.size() &&
-      h.flowHistoryList[h.flowHistoryIndex] == json)
-    return;
-  push(h.flowHistoryList, h.flowHistoryIndex, h.flowHistoryTime, json, kDiagramCapacity, now(), delays().mergeWindow,
+void EditorMachine::diagramHistoryAdd(EditorLayer layer, const QString &json) {
+  if (json.isEmpty() || !isDiagram(layer)) return;
+  DiagramHistory h = diagramHistory(s_.histories, layer);
+  if (h.index >= 0 && h.index < h.list.size() && h.list[h.index] == json) return;
+  push(h.list, h.index, h.stamp, json, kDiagramCapacity, now(), delays().mergeWindow,
        [](const QString &a, const QString &b) { return a == b; });
 }
 
-void EditorMachine::mindHistoryAdd(const QString &json) {
-  if (json.isEmpty()) return;
-  Histories &h = s_.histories;
-  if (h.mindHistoryIndex >= 0 && h.mindHistoryIndex < h.mindHistoryList.size() &&
-      h.mindHistoryList[h.mindHistoryIndex] == json)
-    return;
-  push(h.mindHistoryList, h.mindHistoryIndex, h.mindHistoryTime, json, kDiagramCapacity, now(), delays().mergeWindow,
-       [](const QString &a, const QString &b) { return a == b; });
-}
-
-void EditorMachine::flowHistoryUndo() {
-  if (s_.histories.flowHistoryIndex <= 0) return;
-  --s_.histories.flowHistoryIndex;
-  s_.histories.flowHistoryTime = now();
-  if (FlowPolicySet *flow = flowPolicySet()) flow->hideComponentOption();
-  flowHistoryChange(s_.note.entity);
-}
-
-void EditorMachine::flowHistoryRedo() {
-  if (s_.histories.flowHistoryIndex >= s_.histories.flowHistoryList.size() - 1) return;
-  ++s_.histories.flowHistoryIndex;
-  s_.histories.flowHistoryTime = now();
-  if (FlowPolicySet *flow = flowPolicySet()) flow->hideComponentOption();
-  flowHistoryChange(s_.note.entity);
-}
-
-void EditorMachine::mindHistoryUndo() {
-  if (s_.histories.mindHistoryIndex <= 0) return;
-  --s_.histories.mindHistoryIndex;
-  s_.histories.mindHistoryTime = now();
-  if (MindPolicySet *mind = mindPolicySet()) mind->hideComponentOption();
-  mindHistoryChange(s_.note.entity);
-}
-
-void EditorMachine::mindHistoryRedo() {
-  if (s_.histories.mindHistoryIndex >= s_.histories.mindHistoryList.size() - 1) return;
-  ++s_.histories.mindHistoryIndex;
-  s_.histories.mindHistoryTime = now();
-  if (MindPolicySet *mind = mindPolicySet()) mind->hideComponentOption();
-  mindHistoryChange(s_.note.entity);
-}
-
-void EditorMachine::flowHistoryChange(const EntityPtr &note) {
-  const Histories &h = s_.histories;
-  if (h.flowHistoryIndex < 0 || h.flowHistoryIndex >= h.flowHistoryList.size()) return;
-  reSetFlowChart(note, h.flowHistoryList[h.flowHistoryIndex]);
-}
-
-void EditorMachine::mindHistoryChange(const EntityPtr &note) {
-  if (s_.histories.mindHistoryIndex < 0 || s_.histories.mindHistoryIndex >= s_.histories.mindHistoryList.size()) return;
-  reSetMindMap(note, s_.histories.mindHistoryList[s_.histories.mindHistoryIndex]);
-}
-
-bool EditorMachine::reSetFlowChart(const EntityPtr &note, const std::optional<QString> &flowData) {
-  return reSetDiagram(EditorLayer::flow, note, flowData.value_or(emptyDiagramData_));
-}
-
-bool EditorMachine::reSetMindMap(const EntityPtr &note, const std::optional<QString> &mindData) {
-  return reSetDiagram(EditorLayer::mind, note, mindData.value_or(defaultMindData_));
-}
-
-bool EditorMachine::reSetDiagram(EditorLayer kind, const EntityPtr &note, const QString &json) {
+bool EditorMachine::resetDiagram(EditorLayer kind, const EntityPtr &note, const std::optional<QString> &data) {
+  if (!isDiagram(kind)) return false;
+  const QString json = data.value_or(defaultDiagramData(kind));
   const bool flow = kind == EditorLayer::flow;
   if (const auto &layer = flow ? s_.note.flowLayer : s_.note.mindLayer) {
     // The same model is emptied and loaded again: the view follows it.
@@ -213,7 +185,7 @@ bool EditorMachine::reSetDiagram(EditorLayer kind, const EntityPtr &note, const 
     layer->watch().markChanged();
   }
   bool written = false;
-  if (note && (flow ? mayStoreFlow(json) : mayStoreMind(json))) {
+  if (note && mayStoreDiagram(kind, json)) {
     if (flow) note->update({.flowChartContent = json});
     else note->update({.mindMapContent = json});
     written = saveEntity(note);

@@ -61,8 +61,9 @@ double zBeside(const QList<PageLayer> &stack, PageLayer layer, double side) {
   return (i < 0 ? double(stack.size()) : double(i)) + side;
 }
 
-bool present(const QString &stored, bool (*isDefault)(const QString &)) {
-  return !stored.isEmpty() && !isDefault(stored);
+// A diagram layer holds more than its default.
+bool present(const QString &stored, EditorLayer layer) {
+  return !stored.isEmpty() && !EditorMachine::isDiagramDefault(layer, stored);
 }
 }  // namespace
 
@@ -153,8 +154,8 @@ void PagePanels::refresh(const Frame &frame, const apptheme::AppTheme &theme) {
   // Text layer on top: the placeholder and, for a note with nothing else, the hint.
   setProxyShown(placeholderProxy_, text && tipShown);
   const bool bare = note && note->bgFilePath.isEmpty() && note->paint.isEmpty() &&
-                    !present(note->mindMapContent, &EditorMachine::isMindDataDefault) &&
-                    !present(note->flowChartContent, &EditorMachine::isFlowDataDefault);
+                    !present(note->mindMapContent, EditorLayer::mind) &&
+                    !present(note->flowChartContent, EditorLayer::flow);
   const bool hintShown = text && tipShown && bare;
   if (hintShown) {
     const bool dark = theme.brightness == apptheme::Brightness::dark;
