@@ -31,7 +31,7 @@ void BM_AiAnswerInsert200Lines(benchmark::State &state) {
   EditorMachine em;
   em.setIsInit(true);
   em.reInit(paragraphsNote(10000));
-  DocumentEditor &editor = *em.documentEditor();
+  DocumentEditor &editor = *em.note().documentEditor;
   const QStringList lines = answerOf(200);
   const QString after = editor.document().getNodeAt(4999)->id();
   for (auto _ : state) {

@@ -21,7 +21,7 @@ namespace {
 // A paragraph typed at the end of the open note and saved: the text history
 // gets the new entry, so one undo takes it away again.
 void typeAndSave(EditorMachine &em, const QString &original) {
-  MutableDocument &doc = em.documentEditor()->document();
+  MutableDocument &doc = em.note().documentEditor->document();
   doc.insertNodeAt(doc.nodeCount(), ParagraphNode::create(DocumentEditor::createNodeId(),
                                                           AttributedText::create(QStringLiteral("one more"))));
   em.historyAdd(original + QStringLiteral("one more\n\n"), QStringLiteral("10000-3"));
@@ -55,7 +55,7 @@ void BM_OpenNote(benchmark::State &state) {
   for (auto _ : state) {
     em.setIsInit(true);
     em.reInit(note);
-    benchmark::DoNotOptimize(em.documentEditor().get());
+    benchmark::DoNotOptimize(em.note().documentEditor.get());
   }
   state.counters["strokes"] = double(note->paint.size());
 }
@@ -79,7 +79,7 @@ void BM_TextUndo(benchmark::State &state) {
     clock += 10000;
     typeAndSave(em, original);
     state.ResumeTiming();
-    em.historyUndo();
+    em.historyUndo(EditorLayer::text);
   }
   state.counters["fileMB"] = double(note->fileText().size()) / 1e6;
 }
@@ -103,7 +103,7 @@ void BM_FirstTextUndo(benchmark::State &state) {
     clock += 10000;
     typeAndSave(em, original);
     state.ResumeTiming();
-    em.historyUndo();
+    em.historyUndo(EditorLayer::text);
   }
 }
 BENCHMARK(BM_FirstTextUndo)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -155,7 +155,7 @@ BENCHMARK(BM_IdleTickTextWithSync)->Unit(benchmark::kMicrosecond);
 void BM_TickSavingOneStroke(benchmark::State &state) {
   LoopBench b;
   b.em.switchMode(EditorLayer::paint);
-  auto &d = *b.em.drawingController();
+  auto &d = *b.em.note().drawingController;
   double x = 10;
   for (auto _ : state) {
     state.PauseTiming();

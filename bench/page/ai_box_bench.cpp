@@ -56,7 +56,7 @@ void BM_AiAnswerInsertToPaint(benchmark::State &state) {
   QStringList lines;
   for (int i = 0; i < 200; ++i) lines << QStringLiteral("回答的第 %1 行，带一些文字。").arg(i);
   for (auto _ : state) {
-    DocumentEditor &editor = *p.em->documentEditor();
+    DocumentEditor &editor = *p.em->note().documentEditor;
     const QString after = editor.document().getNodeAt(2)->id();
     AiAssistant::insertAnswer(editor, after, lines);
     p.settleAndPaint();

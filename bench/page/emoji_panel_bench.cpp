@@ -51,9 +51,9 @@ struct Page : PageWindow {
     storeRecents();
     open();
     page()->editorFocus();
-    MutableDocument &doc = em->documentEditor()->document();
+    MutableDocument &doc = em->note().documentEditor->document();
     const QString id = doc.getNodeAt(0)->id();
-    em->composer()->setSelection(DocumentSelection{{id, TextNodePosition(1)}, {id, TextNodePosition(1)}});
+    em->note().composer->setSelection(DocumentSelection{{id, TextNodePosition(1)}, {id, TextNodePosition(1)}});
   }
   NotePage *page() const { return window->page(); }
   EmojiToolPanel *panel() const { return page()->textPanels()->emojiPanel(); }

@@ -56,7 +56,7 @@ EntityPtr textNote() {
 // The image blocks' sources in document order.
 QStringList imageSources(const PageWindow &p) {
   QStringList out;
-  for (const DocumentNodePtr &node : p.em->documentEditor()->document().nodes())
+  for (const DocumentNodePtr &node : p.em->note().documentEditor->document().nodes())
     if (const auto *image = dynamic_cast<const ImageNode *>(node.get())) out << image->imageUrl();
   return out;
 }

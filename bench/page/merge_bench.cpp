@@ -28,8 +28,8 @@ QString paragraphs(int changed, int round) {
 
 // Whether the open document shows `text` in node `index`.
 bool shows(const EditorMachine &em, int index, const QString &text) {
-  if (!em.documentEditor() || em.isInit()) return false;
-  const auto node = std::dynamic_pointer_cast<const TextNode>(em.documentEditor()->document().getNodeAt(index));
+  if (!em.note().documentEditor || em.note().isInit) return false;
+  const auto node = std::dynamic_pointer_cast<const TextNode>(em.note().documentEditor->document().getNodeAt(index));
   return node && node->text()->text().contains(text);
 }
 

@@ -152,14 +152,14 @@ void BM_TextUndoToPaint(benchmark::State &state) {
   for (auto _ : state) {
     state.PauseTiming();
     clock += 10000;
-    MutableDocument &doc = p.em->documentEditor()->document();
+    MutableDocument &doc = p.em->note().documentEditor->document();
     doc.insertNodeAt(doc.nodeCount(), ParagraphNode::create(DocumentEditor::createNodeId(),
                                                             AttributedText::create(QStringLiteral("one more"))));
     p.em->historyAdd(original + QStringLiteral("one more\n\n"), QStringLiteral("10000-3"));
     QCoreApplication::processEvents();
     p.window->page()->view()->viewport()->repaint();
     state.ResumeTiming();
-    p.em->historyUndo();
+    p.em->historyUndo(EditorLayer::text);
     QCoreApplication::processEvents();  // the page's queued refresh
     QCoreApplication::processEvents();
     p.window->page()->view()->viewport()->repaint();
@@ -170,7 +170,7 @@ BENCHMARK(BM_TextUndoToPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_PaintPointerMove(benchmark::State &state) {
   Page p;
   p.open();
-  p.em->switchMode(EditorLayer::paint, {.entity = p.em->entity()});
+  p.em->switchMode(EditorLayer::paint, {.entity = p.em->note().entity});
   QCoreApplication::processEvents();
   QWidget *vp = p.window->page()->view()->viewport();
   vp->repaint();
@@ -195,7 +195,7 @@ void BM_PaintPointerMove(benchmark::State &state) {
     QCoreApplication::processEvents();  // the posted repaint of the moved rectangle
   }
   send(QEvent::MouseButtonRelease, at, Qt::NoButton);
-  state.counters["strokes"] = double(p.em->drawingController()->getHistoryData().size());
+  state.counters["strokes"] = double(p.em->note().drawingController->getHistoryData().size());
 }
 BENCHMARK(BM_PaintPointerMove)->Unit(benchmark::kMillisecond);
 
@@ -206,7 +206,7 @@ struct PenPage {
     p.context.dialogs = &dialogs;
     p.context.theme = &theme;
     p.open();
-    p.em->switchMode(EditorLayer::paint, {.entity = p.em->entity()});
+    p.em->switchMode(EditorLayer::paint, {.entity = p.em->note().entity});
     QCoreApplication::processEvents();
     tool = std::make_unique<DrawTool>(p.context);
     tool->show();
@@ -214,7 +214,7 @@ struct PenPage {
   }
   // 500 finished strokes wait in the center layer.
   void fillCenter() {
-    DrawingController &d = *p.em->drawingController();
+    DrawingController &d = *p.em->note().drawingController;
     for (int i = 0; i < 500; ++i) {
       const double x = 40 + (i % 25) * 40, y = 40 + (i / 25) * 30;
       d.startDraw(QPointF(x, y));
@@ -250,7 +250,7 @@ void BM_PenButtonPress(benchmark::State &state) {
     QCoreApplication::processEvents();  // the page's queued refresh
     pp.p.window->page()->view()->viewport()->repaint();
   }
-  state.counters["waitingAfter"] = double(pp.p.em->drawingController()->historyCenter().size());
+  state.counters["waitingAfter"] = double(pp.p.em->note().drawingController->historyCenter().size());
 }
 BENCHMARK(BM_PenButtonPress)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -328,7 +328,7 @@ void BM_WheelStepToPaint(benchmark::State &state) {
     QApplication::sendEvent(vp, &e);
     paintPage(p);
   }
-  state.counters["position"] = p.em->position();
+  state.counters["position"] = p.em->geometry().position;
 }
 BENCHMARK(BM_WheelStepToPaint)->Unit(benchmark::kMillisecond);
 
@@ -434,11 +434,11 @@ void keyToPaint(benchmark::State &state, const Key &key, const std::function<QSt
   int run = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    MutableDocument &doc = p.em->documentEditor()->document();
+    MutableDocument &doc = p.em->note().documentEditor->document();
     const QString content = text(run++);
     const auto node = ParagraphNode::create(DocumentEditor::createNodeId(), AttributedText::create(content));
     doc.replaceNode(*doc.getNodeAt(1), node);
-    p.em->composer()->setSelection(DocumentSelection::collapsed({node->id(), TextNodePosition(caretAt(content))}));
+    p.em->note().composer->setSelection(DocumentSelection::collapsed({node->id(), TextNodePosition(caretAt(content))}));
     QCoreApplication::processEvents();
     vp->repaint();
     state.ResumeTiming();
@@ -554,7 +554,7 @@ void BM_PrintPagination(benchmark::State &state) {
   for (auto _ : state) {
     p.window->page()->exporter()->showPrintDialog();
   }
-  state.counters["pages"] = double(p.em->pdfExport().size());
+  state.counters["pages"] = double(p.em->exported().pdfExport.size());
 }
 BENCHMARK(BM_PrintPagination)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -562,7 +562,7 @@ void BM_WordCount(benchmark::State &state) {
   Page &p = exportPage();
   if (!p.window->page()) return state.SkipWithError("the note did not open");
   qint64 words = 0;
-  for (auto _ : state) words = page_export::documentWordCount(p.em->documentEditor()->document());
+  for (auto _ : state) words = page_export::documentWordCount(p.em->note().documentEditor->document());
   state.counters["words"] = double(words);
 }
 BENCHMARK(BM_WordCount)->Unit(benchmark::kMillisecond);
@@ -594,8 +594,8 @@ QString megabyteOfMarkdown() {
 }
 
 void caretAtEndOfFirst(EditorMachine &em) {
-  const DocumentNodePtr first = em.documentEditor()->document().getNodeAt(0);
-  em.composer()->setSelection(DocumentSelection::collapsed({first->id(), first->endPosition()}));
+  const DocumentNodePtr first = em.note().documentEditor->document().getNodeAt(0);
+  em.note().composer->setSelection(DocumentSelection::collapsed({first->id(), first->endPosition()}));
 }
 
 // The posted work of the change (layout, updates), then the paint; the
@@ -635,9 +635,9 @@ void BM_PasteFollowUpToPaint(benchmark::State &state) {
     p.restore();
     p.open();
     caretAtEndOfFirst(*p.em);
-    const auto begin = p.em->composer()->selection();
+    const auto begin = p.em->note().composer->selection();
     QTest::keyClick(p.window->page()->textEditor(), Qt::Key_V, Qt::ControlModifier);
-    const auto end = p.em->composer()->selection();
+    const auto end = p.em->note().composer->selection();
     paintPage(*p.window);
     autosave.flush();
     state.ResumeTiming();
@@ -647,7 +647,7 @@ void BM_PasteFollowUpToPaint(benchmark::State &state) {
     autosave.flush();  // the save of the follow-up, outside the figure
     state.ResumeTiming();
   }
-  state.counters["nodes"] = double(p.em->documentEditor()->document().nodeCount());
+  state.counters["nodes"] = double(p.em->note().documentEditor->document().nodeCount());
 }
 BENCHMARK(BM_PasteFollowUpToPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
 

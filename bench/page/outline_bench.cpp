@@ -59,7 +59,7 @@ void BM_OutlineOpenToPaint(benchmark::State &state) {
   Page p;
   for (auto _ : state) {
     state.PauseTiming();
-    if (p.em->isSearchBarShow()) p.toggle();
+    if (p.em->requests().isSearchBarShow) p.toggle();
     p.runUntil([&] { return !p.page()->sideColumn()->isVisible(); });
     p.window->repaint();
     state.ResumeTiming();
@@ -76,7 +76,7 @@ void BM_OutlineRowsToPaint(benchmark::State &state) {
   OutlineViewNote *outline = p.openOutline();
   for (auto _ : state) {
     // A list that is not the shown one: every row is replaced.
-    p.em->setIsSearchBarShow(true, outline::entries(p.em->documentEditor()->document()));
+    p.em->setIsSearchBarShow(true, outline::entries(p.em->note().documentEditor->document()));
     outline->refresh();
     outline->repaint();
     outline->list()->viewport()->repaint();
@@ -105,7 +105,7 @@ void BM_OutlineTapToPaint(benchmark::State &state) {
     QCoreApplication::processEvents();
     p.window->repaint();
   }
-  if (p.em->position() <= 0) state.SkipWithError("the tap did not scroll");
+  if (p.em->geometry().position <= 0) state.SkipWithError("the tap did not scroll");
 }
 BENCHMARK(BM_OutlineTapToPaint)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -40,8 +40,8 @@ struct Page {
     store.updateEntity(note->id, {.content = content});
     editor.setIsInit(true);
     editor.reInit(note);
-    const DocumentNodePtr middle = editor.documentEditor()->document().getNodeAt(5000);
-    editor.composer()->setSelection(DocumentSelection::collapsed({middle->id(), TextNodePosition(3)}));
+    const DocumentNodePtr middle = editor.note().documentEditor->document().getNodeAt(5000);
+    editor.note().composer->setSelection(DocumentSelection::collapsed({middle->id(), TextNodePosition(3)}));
   }
 };
 
@@ -55,8 +55,8 @@ void BM_TypedKey(benchmark::State &state) {
   Page &p = page();
   const QKeyEvent event(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
   for (auto _ : state) {
-    if (p.keys.keyHandler(*p.editor.editContext(), event) == ExecutionInstruction::continueExecution)
-      p.editor.editContext()->operations().insertCharacter(event.text());  // the platform text input
+    if (p.keys.keyHandler(*p.editor.note().editContext, event) == ExecutionInstruction::continueExecution)
+      p.editor.note().editContext->operations().insertCharacter(event.text());  // the platform text input
     // The change reaches the autosave through the controller (textChanged).
   }
   p.autosave.flush();
@@ -68,7 +68,7 @@ BENCHMARK(BM_TypedKey)->Unit(benchmark::kMillisecond);
 // without a view.
 void BM_SpaceAfterMarkers(benchmark::State &state) {
   Page &p = page();
-  MutableDocument &doc = p.editor.documentEditor()->document();
+  MutableDocument &doc = p.editor.note().documentEditor->document();
   const QKeyEvent event(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
   const QString markers = QStringLiteral("*_~`");
   int run = 0;
@@ -80,9 +80,9 @@ void BM_SpaceAfterMarkers(benchmark::State &state) {
     ++run;
     const auto node = ParagraphNode::create(DocumentEditor::createNodeId(), AttributedText::create(text));
     doc.replaceNode(*doc.getNodeAt(5001), node);
-    p.editor.composer()->setSelection(DocumentSelection::collapsed({node->id(), TextNodePosition(int(text.size()))}));
+    p.editor.note().composer->setSelection(DocumentSelection::collapsed({node->id(), TextNodePosition(int(text.size()))}));
     state.ResumeTiming();
-    p.keys.keyHandler(*p.editor.editContext(), event);
+    p.keys.keyHandler(*p.editor.note().editContext, event);
   }
   p.autosave.flush();
 }
@@ -92,7 +92,7 @@ void BM_AutosaveAfterOneCharacter(benchmark::State &state) {
   Page &p = page();
   for (auto _ : state) {
     state.PauseTiming();
-    p.editor.editContext()->operations().insertCharacter(QStringLiteral("b"));  // schedules the save
+    p.editor.note().editContext->operations().insertCharacter(QStringLiteral("b"));  // schedules the save
     state.ResumeTiming();
     p.autosave.flush();
   }

@@ -43,8 +43,7 @@ struct PageWindow {
     Device::setInfo({{"dpr", 1.0}, {"width", 1200.0}, {"height", 800.0}, {"type", "Pc"}});
     em = std::make_unique<EditorMachine>();
     em->setStore(machine.get());
-    em->setContentWidth(1200);
-    em->setContentHeight(800);
+    em->setContentSize(QSizeF(1200, 800));
     context.noteMachine = machine.get();
     context.editorMachine = em.get();
     HomeActions::delays().step = 0;
@@ -58,7 +57,7 @@ struct PageWindow {
   void open() {
     actions->openFromList(note->id);
     QDeadlineTimer t(10000);
-    while (!(window->page() && window->page()->isVisible() && em->entity() == note) && !t.hasExpired())
+    while (!(window->page() && window->page()->isVisible() && em->note().entity == note) && !t.hasExpired())
       QCoreApplication::processEvents();
     window->page()->view()->viewport()->repaint();
   }

@@ -42,7 +42,7 @@ EntityPtr noteOver(const QString &folder, bool withPdf) {
 struct PdfPage : PageWindow {
   explicit PdfPage(bool withPdf = true) : PageWindow([withPdf](const QString &f) { return noteOver(f, withPdf); }) {}
   PdfBackground *pdf() const { return window->page()->pdfBackground(); }
-  PdfPages *pages() const { return em->pdfImages().get(); }
+  PdfPages *pages() const { return em->exported().pdfImages.get(); }
   void paint() {
     QCoreApplication::processEvents();
     window->page()->view()->viewport()->repaint();
@@ -54,7 +54,7 @@ struct PdfPage : PageWindow {
     paint();
   }
   // The lowest page row in view.
-  int bottomPage() const { return int((em->position() + em->contentHeight()) / em->pageTileHeight()) + 1; }
+  int bottomPage() const { return int((em->geometry().position + em->geometry().contentHeight) / em->pageTileHeight()) + 1; }
   bool shows(int page) const { return pages() && !pages()->image(page).isNull(); }
   // Runs the loop until the page has an image, painted; ms taken (-1: not within 10 s).
   double waitShown(int page) {

@@ -85,9 +85,9 @@ void settle(TextAutosave *autosave) {
 
 void BM_TypedKeyViewWakes(benchmark::State &state) {
   EditorMachine *em = app->shell()->context().editorMachine;
-  auto *page = qobject_cast<NotePage *>(em->pageObject());
+  auto *page = qobject_cast<NotePage *>(em->note().pageObject.data());
   auto *autosave = em->findChild<TextAutosave *>();
-  if (!page || !autosave || !em->documentEditor()) return state.SkipWithError("the note page is not open");
+  if (!page || !autosave || !em->note().documentEditor) return state.SkipWithError("the note page is not open");
   WakeCounter counter;
   counter.watch("deditor", app->findChild<NoteArea *>());
   counter.watch("notePage", page);
@@ -96,8 +96,8 @@ void BM_TypedKeyViewWakes(benchmark::State &state) {
   counter.watch("flowView", page->layerWidget(note_page::PageLayer::flow));
   counter.watch("mindView", page->layerWidget(note_page::PageLayer::mind));
   // A caret in the 21st paragraph, on screen.
-  const DocumentNodePtr node = em->documentEditor()->document().getNodeAt(20);
-  em->composer()->setSelection(DocumentSelection::collapsed({node->id(), TextNodePosition(3)}));
+  const DocumentNodePtr node = em->note().documentEditor->document().getNodeAt(20);
+  em->note().composer->setSelection(DocumentSelection::collapsed({node->id(), TextNodePosition(3)}));
   settle(autosave);
   qApp->installEventFilter(&counter);
   counter.reset();
@@ -107,7 +107,7 @@ void BM_TypedKeyViewWakes(benchmark::State &state) {
     if (scrolledAway) {
       state.PauseTiming();
       qApp->removeEventFilter(&counter);
-      em->setPositionY(em->position() + 1500, true);
+      em->setPositionY(em->geometry().position + 1500, true);
       settle(autosave);
       qApp->installEventFilter(&counter);
       state.ResumeTiming();
@@ -143,8 +143,8 @@ int main(int argc, char **argv) {
   shellApp.noteMachine()->init();
   EditorMachine *em = shellApp.shell()->context().editorMachine;
   QDeadlineTimer opened(30000);
-  while (!(qobject_cast<NotePage *>(em->pageObject()) && em->documentEditor() &&
-           em->documentEditor()->document().nodeCount() >= 10000) &&
+  while (!(qobject_cast<NotePage *>(em->note().pageObject.data()) && em->note().documentEditor &&
+           em->note().documentEditor->document().nodeCount() >= 10000) &&
          !opened.hasExpired())
     QCoreApplication::processEvents();
   benchmark::Initialize(&argc, argv);

@@ -47,7 +47,7 @@ AiAssistant::AiAssistant(NoteMachine *store, EditorMachine *editor, TextAutosave
     : QObject(parent), store_(store), editor_(editor), autosave_(autosave), focusNode_(new FocusNode(this)) {
   if (editor_) {
     connect(editor_, &EditorMachine::noteLoaded, this, [this] { guarded(lcEditor, "ai note loaded", [this] { onNoteLoaded(); }); });
-    noteId_ = editor_->entity() ? editor_->entity()->id : QString();
+    noteId_ = editor_->note().entity ? editor_->note().entity->id : QString();
   }
 }
 
@@ -56,7 +56,7 @@ AiAssistant::~AiAssistant() = default;
 void AiAssistant::onNoteLoaded() {
   // Another note: its page starts with the box closed (a re-read of the same
   // note keeps it).
-  const QString id = editor_->entity() ? editor_->entity()->id : QString();
+  const QString id = editor_->note().entity ? editor_->note().entity->id : QString();
   if (id == noteId_) return;
   noteId_ = id;
   if (!isOpen_ && !busy_ && field_.text().isEmpty()) return;
@@ -156,18 +156,18 @@ void AiAssistant::openAi(bool open) {
 
 void AiAssistant::submit() {
   // While an answer is awaited the field holds the busy text: nothing is sent.
-  if (busy_ || !editor_ || !editor_->editContext() || !editor_->entity()) return;
+  if (busy_ || !editor_ || !editor_->note().editContext || !editor_->note().entity) return;
   const QString question =
       cleanQuestion(field_.text(), store_ ? store_->deployment().blockedPhrases() : QStringList());
   if (question.isEmpty()) return;
-  const QString paragraphId = placeQuestion(*editor_->editContext(), question);
+  const QString paragraphId = placeQuestion(*editor_->note().editContext, question);
   if (paragraphId.isEmpty()) return;
   field_.setText(busyText());
   busy_ = true;
   emit stateChanged();
   editor_->refresh({.what = EditorChange::requests});
   if (autosave_) autosave_->autoSave();
-  askAiHandle(editor_->entity(), question, paragraphId);
+  askAiHandle(editor_->note().entity, question, paragraphId);
 }
 
 void AiAssistant::askAiHandle(const EntityPtr &note, const QString &question, const QString &paragraphId) {
@@ -197,7 +197,7 @@ void AiAssistant::answered(const EntityPtr &note, const QString &paragraphId, co
   // The note's text as shown now (a re-read made a new document: the
   // paragraph is looked for there, else the lines go to the end).
   const std::shared_ptr<DocumentEditor> shown =
-      editor_ && editor_->entity() == note ? editor_->documentEditor() : nullptr;
+      editor_ && editor_->note().entity == note ? editor_->note().documentEditor : nullptr;
   if (!shown) {
     appendToStored(note, lines);
     if (noteId_ == note->id) {
@@ -208,7 +208,7 @@ void AiAssistant::answered(const EntityPtr &note, const QString &paragraphId, co
   }
   const QString lastId = insertAnswer(*shown, paragraphId, lines);
   std::optional<DocumentSelection> caret;
-  if (const auto &composer = editor_->composer(); composer && !lastId.isEmpty()) {
+  if (const auto &composer = editor_->note().composer; composer && !lastId.isEmpty()) {
     const DocumentNodePtr last = shown->document().getNodeById(lastId);
     caret = DocumentSelection::collapsed({lastId, last->endPosition()});
     composer->setSelection(caret);
@@ -227,10 +227,10 @@ void AiAssistant::answered(const EntityPtr &note, const QString &paragraphId, co
   QTimer::singleShot(delays().reInit, this, [this, weak = std::weak_ptr<Entity>(note), caret, lastIndex] {
     guarded(lcEditor, "ai read back", [&] {
       const EntityPtr n = weak.lock();
-      if (!n || !editor_ || editor_->entity() != n) return;
+      if (!n || !editor_ || editor_->note().entity != n) return;
       if (autosave_) autosave_->flush();
       // The text read back puts its caret at the end of the answer (the page shows it there).
-      if (caret && lastIndex >= 0) editor_->setLastSelection(caret, lastIndex);
+      if (caret && lastIndex >= 0) editor_->rememberCaret(caret, lastIndex);
       editor_->reInitContent(n);
       editor_->refresh();
       // The page read back is a new one: its field asks for the focus.

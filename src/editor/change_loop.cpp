@@ -37,7 +37,7 @@ ChangeLoop::ChangeLoop(NoteMachine *noteMachine, EditorMachine *editorMachine, S
   // A merge in place: the service holds the merged note, so only later changes go up.
   if (editorMachine_)
     connect(editorMachine_, &EditorMachine::noteMerged, this, [this] {
-      if (const EntityPtr note = editorMachine_->entity(); note && note->isContentLoaded()) takeSnapshot(*note);
+      if (const EntityPtr note = editorMachine_->note().entity; note && note->isContentLoaded()) takeSnapshot(*note);
     });
 }
 
@@ -74,14 +74,14 @@ void ChangeLoop::tick() {
       return;
     }
     // The layers compared are the controller's: only while it holds this note.
-    if (editorMachine_->isInit() || !editorMachine_->entity() || editorMachine_->entity()->id != note->id) return;
-    compare(editorMachine_->entity());
+    if (editorMachine_->note().isInit || !editorMachine_->note().entity || editorMachine_->note().entity->id != note->id) return;
+    compare(editorMachine_->note().entity);
   });
 }
 
 EntityPtr ChangeLoop::heldNote() {
   if (!editorMachine_) return nullptr;
-  const EntityPtr note = editorMachine_->entity();
+  const EntityPtr note = editorMachine_->note().entity;
   if (!note || !note->isContentLoaded()) return nullptr;
   if (noteMachine_ &&
       (noteMachine_->deletedList().contains(note->id) || noteMachine_->recycleList().contains(note->id)))
@@ -117,7 +117,7 @@ void ChangeLoop::compare(const EntityPtr &note) {
       });
     }
   }
-  switch (editorMachine_->mode()) {
+  switch (editorMachine_->layers().mode) {
   case EditorLayer::paint: comparePaint(note, canSync); break;
   case EditorLayer::text: compareText(note, canSync); break;
   case EditorLayer::flow: compareFlow(note, canSync); break;
@@ -128,7 +128,7 @@ void ChangeLoop::compare(const EntityPtr &note) {
 }
 
 void ChangeLoop::comparePaint(const EntityPtr &note, bool canSync) {
-  const auto drawing = editorMachine_->drawingController();
+  const auto drawing = editorMachine_->note().drawingController;
   // Strokes as loaded stay as stored (empty items and all) until the user draws.
   if (!drawing || !editorMachine_->isPaintEdited()) return;
   // Finished strokes move into the deep layer once drawing has paused three
@@ -167,18 +167,18 @@ void ChangeLoop::compareText(const EntityPtr &note, bool canSync) {
 void ChangeLoop::compareFlow(const EntityPtr &note, bool canSync) {
   // A layer as loaded keeps its stored text.
   if (!editorMachine_->isDiagramEdited(EditorLayer::flow)) return;
-  const std::optional<QString> read = editorMachine_->getFlowChartData();
+  const std::optional<QString> read = editorMachine_->diagramData(EditorLayer::flow);
   if (!read) return;  // the layer cannot be written: nothing to save
   const QString &data = *read;
   if (entityFlow.isEmpty() || !data.isEmpty()) {
-    if (data.isEmpty() || EditorMachine::isFlowDataDefault(data)) return;
+    if (data.isEmpty() || EditorMachine::isDiagramDefault(EditorLayer::flow, data)) return;
     if (data.size() == entityFlow.size() && data == entityFlow) return;
   }
-  if (!editorMachine_->mayStoreFlow(data.isEmpty() ? editorMachine_->emptyDiagramData() : data)) return;
+  if (!editorMachine_->mayStoreDiagram(EditorLayer::flow, data.isEmpty() ? editorMachine_->defaultDiagramData(EditorLayer::flow) : data)) return;
   note->update({.flowChartContent = data});
   if (!save(note)) return;
   entityFlow = data;
-  editorMachine_->flowHistoryAdd(data);
+  editorMachine_->diagramHistoryAdd(EditorLayer::flow, data);
   if (canSync && !sync_->isSyncing()) {
     const QString id = note->id;
     enqueue([this, id, data](SyncClient::Done done) {
@@ -189,16 +189,16 @@ void ChangeLoop::compareFlow(const EntityPtr &note, bool canSync) {
 
 void ChangeLoop::compareMind(const EntityPtr &note, bool canSync) {
   if (!editorMachine_->isDiagramEdited(EditorLayer::mind)) return;
-  const std::optional<QString> read = editorMachine_->getMindData();
+  const std::optional<QString> read = editorMachine_->diagramData(EditorLayer::mind);
   if (!read) return;
   const QString &data = *read;  // "" is exactly the default map
   if (data.size() == entityMind.size() && data == entityMind) return;
-  if (data.isEmpty() && (entityMind.isEmpty() || EditorMachine::isMindDataDefault(entityMind))) return;
-  if (!editorMachine_->mayStoreMind(data.isEmpty() ? editorMachine_->defaultMindData() : data)) return;
+  if (data.isEmpty() && (entityMind.isEmpty() || EditorMachine::isDiagramDefault(EditorLayer::mind, entityMind))) return;
+  if (!editorMachine_->mayStoreDiagram(EditorLayer::mind, data.isEmpty() ? editorMachine_->defaultDiagramData(EditorLayer::mind) : data)) return;
   note->update({.mindMapContent = data});
   if (!save(note)) return;
   entityMind = data;
-  editorMachine_->mindHistoryAdd(data);
+  editorMachine_->diagramHistoryAdd(EditorLayer::mind, data);
   if (canSync && !sync_->isSyncing()) {
     const QString id = note->id;
     enqueue([this, id, data](SyncClient::Done done) {

@@ -75,34 +75,34 @@ double zoomInStep(double s) { return std::round((s >= 1 ? s + 0.5 : s + 0.2) * 1
 double zoomOutStep(double s) { return std::round((s > 1 ? s - 0.5 : s - 0.2) * 10) / 10; }
 
 void zoomIn(EditorMachine &em) {
-  em.setScale(zoomInStep(em.scale()));
+  em.setScale(zoomInStep(em.geometry().scale));
   em.refresh({.what = EditorChange::geometry});
 }
 
 void zoomOut(EditorMachine &em) {
-  em.setScale(zoomOutStep(em.scale()));
+  em.setScale(zoomOutStep(em.geometry().scale));
   em.refresh({.what = EditorChange::geometry});
 }
 
 void undo(EditorMachine &em) {
-  switch (em.mode()) {
+  switch (em.layers().mode) {
   case EditorLayer::paint:
-    if (em.drawingController()) em.drawingController()->undo();
+    if (em.note().drawingController) em.note().drawingController->undo();
     break;
-  case EditorLayer::flow: em.flowHistoryUndo(); break;
-  case EditorLayer::mind: em.mindHistoryUndo(); break;
-  case EditorLayer::text: em.historyUndo(); break;
+  case EditorLayer::flow: em.historyUndo(EditorLayer::flow); break;
+  case EditorLayer::mind: em.historyUndo(EditorLayer::mind); break;
+  case EditorLayer::text: em.historyUndo(EditorLayer::text); break;
   }
 }
 
 void redo(EditorMachine &em) {
-  switch (em.mode()) {
+  switch (em.layers().mode) {
   case EditorLayer::paint:
-    if (em.drawingController()) em.drawingController()->redo();
+    if (em.note().drawingController) em.note().drawingController->redo();
     break;
-  case EditorLayer::flow: em.flowHistoryRedo(); break;
-  case EditorLayer::mind: em.mindHistoryRedo(); break;
-  case EditorLayer::text: em.historyRedo(); break;
+  case EditorLayer::flow: em.historyRedo(EditorLayer::flow); break;
+  case EditorLayer::mind: em.historyRedo(EditorLayer::mind); break;
+  case EditorLayer::text: em.historyRedo(EditorLayer::text); break;
   }
 }
 
@@ -123,15 +123,15 @@ QString clearText(EditorLayer layer) {
 }
 
 bool clearLayer(EditorMachine &em) {
-  const EntityPtr note = em.entity();
+  const EntityPtr note = em.note().entity;
   if (!note) return false;
-  switch (em.mode()) {
+  switch (em.layers().mode) {
   case EditorLayer::paint:
-    if (!em.drawingController()) return false;
-    em.drawingController()->clear();
+    if (!em.note().drawingController) return false;
+    em.note().drawingController->clear();
     return true;
-  case EditorLayer::flow: return em.reSetFlowChart(note);
-  case EditorLayer::mind: return em.reSetMindMap(note);
+  case EditorLayer::flow: return em.resetDiagram(EditorLayer::flow, note);
+  case EditorLayer::mind: return em.resetDiagram(EditorLayer::mind, note);
   case EditorLayer::text: break;
   }
   return false;

@@ -91,7 +91,7 @@ TextPanelState *KeyDispatch::panels() const {
 }
 
 bool KeyDispatch::isCovered() const {
-  return editor_ && editor_->entity() && editor_->entity()->isSecret && editor_->isSecreting();
+  return editor_ && editor_->note().entity && editor_->note().entity->isSecret && editor_->requests().isSecreting;
 }
 
 void KeyDispatch::onChange(bool textChanged) {
@@ -126,7 +126,7 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
   if (!selection) return EI::blocked;
   MutableDocument &document = context.editor().document();
   const DocumentNodePtr node = document.getNodeById(selection->base.nodeId);
-  if (dynamic_cast<const TableNode *>(node.get()) && editor_->isTableInputFocus()) return EI::continueExecution;
+  if (dynamic_cast<const TableNode *>(node.get()) && editor_->requests().isTableInputFocus) return EI::continueExecution;
 
   if (NotePageInterface *p = page()) {
     if (name == QLatin1String("Ctrl + M")) p->insertImg();
@@ -162,7 +162,7 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
         editor_->setIsCurEntityEmpty(true);
       } else if (dynamic_cast<const ParagraphNode *>(first.get()) && plainText(first.get()).isEmpty()) {
         if (document.nodeCount() > 1) context.operations().deleteNode(first->id());
-        editor_->setTitleFocusNeeded(true);
+        editor_->askTitleFocus();
         editor_->refresh({.what = EditorChange::requests});
         return EI::blocked;
       } else if (blockIsRight(first.get()) && document.nodeCount() == 1) {
@@ -175,14 +175,14 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
   }
 
   if (name == QLatin1String("UP") && node && document.getNodeIndexById(node->id()) == 0) {
-    editor_->setTitleFocusNeeded(true);
+    editor_->askTitleFocus();
     composer.clearSelection();
     editor_->refresh({.what = EditorChange::requests});
     return EI::blocked;
   }
 
   if (name.startsWith(QLatin1String("Shift + KEY + ")) || name.startsWith(QLatin1String("Ctrl + Shift + KEY + "))) {
-    const double page = editor_->contentHeight() / std::max(0.01, editor_->scale());
+    const double page = editor_->geometry().contentHeight / std::max(0.01, editor_->geometry().scale);
     if (const auto to = shiftTarget(context, name, selection->extent, page)) {
       context.operations().selectRegion(selection->base, *to);
       return EI::blocked;
@@ -234,9 +234,9 @@ bool KeyDispatch::panelKeys(const QString &name, TextPanelState &panels) {
   if (name == QLatin1String("Ctrl + /") || name == QLatin1String("ESC")) {
     panels.setToolPanelOffset(0.0);
     panels.hide();
-    QTimer::singleShot(panelDelay, &e, [editor = &e, composer = std::weak_ptr<DocumentComposer>(e.composer())] {
-      if (const auto c = composer.lock(); c && editor->lastSelection()) c->setSelection(editor->lastSelection());
-      editor->removeLastSelection();
+    QTimer::singleShot(panelDelay, &e, [editor = &e, composer = std::weak_ptr<DocumentComposer>(e.note().composer)] {
+      if (const auto c = composer.lock(); c && editor->requests().lastSelection) c->setSelection(editor->requests().lastSelection);
+      editor->forgetCaret();
     });
     return true;
   }
@@ -266,7 +266,7 @@ void KeyDispatch::noPanelKeys(const QString &name, EditContext &context, TextPan
     DocumentLayout *layout = e.documentLayout();
     const std::optional<QRectF> rect = layout ? layout->getRectForPosition(selection.base) : std::nullopt;
     if (!rect) return;  // nothing to place a panel at
-    e.setLastSelection(selection);
+    e.rememberCaret(selection);
     panels->show(*rect);
     QTimer::singleShot(panelDelay, panels, [panels, editor = &e] {
       panels->setToolPanelOffset(0.0);
@@ -293,7 +293,7 @@ bool KeyDispatch::tagInput(EditContext &context, const DocumentSelection &select
                                                             : selection.base.nodePosition.offset();
   context.operations().addSelection(node->id(), int(m.capturedStart(0)), extent);
   context.operations().deleteSelection();
-  addTag(store_, editor_->entity(), tag);
+  addTag(store_, editor_->note().entity, tag);
   return true;
 }
 
@@ -305,7 +305,7 @@ void KeyDispatch::showEmojiPanel(EditorMachine &e, EditContext &context) {
   DocumentLayout *layout = e.documentLayout();
   const std::optional<QRectF> rect = layout ? layout->getRectForPosition(selection.base) : std::nullopt;
   if (!rect) return;  // nothing to place a panel at
-  e.setLastSelection(selection);
+  e.rememberCaret(selection);
   if (panels->isShowEmoji()) {
     panels->hideEmoji();
   } else {
@@ -340,13 +340,13 @@ KeyResult KeyDispatch::allHandleKeyWrapper(const QKeyEvent &event) {
   EditorMachine &e = *editor_;
   const QString label = labelOf(event);
   const Qt::KeyboardModifiers m = event.modifiers();
-  DrawingController *drawing = e.drawingController().get();
+  DrawingController *drawing = e.note().drawingController.get();
   const bool isE = label == QLatin1String("E");
 
   if (event.type() == QEvent::KeyPress) {
     const bool ctrl = m & Qt::ControlModifier, shift = (m & Qt::ShiftModifier) || event.key() == Qt::Key_Backtab;
     const bool z = label == QLatin1String("Z");
-    if (e.mode() == EditorLayer::paint && drawing) {
+    if (e.layers().mode == EditorLayer::paint && drawing) {
       if (isE && drawing->paintType() != PaintType::eraser) {
         drawing->setLastPen();
         drawing->setPaintType(PaintType::eraser);
@@ -354,16 +354,16 @@ KeyResult KeyDispatch::allHandleKeyWrapper(const QKeyEvent &event) {
         e.refresh({.isDrawToolChange = true, .what = EditorChange::layer});
       } else if (ctrl && shift && z) drawing->redo();
       else if (ctrl && z) drawing->undo();
-    } else if (e.mode() == EditorLayer::mind) {
-      if (ctrl && shift && z) e.mindHistoryRedo();
-      else if (ctrl && z) e.mindHistoryUndo();
-    } else if (e.mode() == EditorLayer::flow) {
-      if (ctrl && shift && z) e.flowHistoryRedo();
-      else if (ctrl && z) e.flowHistoryUndo();
+    } else if (e.layers().mode == EditorLayer::mind) {
+      if (ctrl && shift && z) e.historyRedo(EditorLayer::mind);
+      else if (ctrl && z) e.historyUndo(EditorLayer::mind);
+    } else if (e.layers().mode == EditorLayer::flow) {
+      if (ctrl && shift && z) e.historyRedo(EditorLayer::flow);
+      else if (ctrl && z) e.historyUndo(EditorLayer::flow);
       if (FlowPolicySet *flow = e.flowPolicySet(); flow && flow->isInitialized()) flow->handleKeyDown(label, ctrl);
       if (NotePageInterface *p = page(); ctrl && p) p->flowCtrl();
     }
-    if (ctrl && label == QLatin1String("F")) outline::openOutlineView(e, !e.isSearchBarShow(), focusSearch());
+    if (ctrl && label == QLatin1String("F")) outline::openOutlineView(e, !e.requests().isSearchBarShow, focusSearch());
     if (ctrl && label == QLatin1String("Q") && store_) store_->settings().switchBar();
     if (ctrl && label == QLatin1String("Tab") && store_) store_->settings().switchMenu();
   } else if (event.type() == QEvent::KeyRelease) {
@@ -371,7 +371,7 @@ KeyResult KeyDispatch::allHandleKeyWrapper(const QKeyEvent &event) {
     const bool shift = (m & Qt::ShiftModifier) && event.key() != Qt::Key_Shift;
     const bool ctrl = (m & Qt::ControlModifier) && event.key() != Qt::Key_Control;
     if (!shift) {
-      if (e.mode() == EditorLayer::paint && drawing && isE && drawing->paintType() == PaintType::eraser &&
+      if (e.layers().mode == EditorLayer::paint && drawing && isE && drawing->paintType() == PaintType::eraser &&
           drawing->restoreLastPen())
         e.refresh({.isDrawToolChange = true, .what = EditorChange::layer});
     }

@@ -34,7 +34,7 @@ QList<QVariantMap> entries(const MutableDocument &document) {
 void openOutlineView(EditorMachine &editor, bool open, std::function<void()> focusSearch) {
   if (open) {
     const QList<QVariantMap> list =
-        editor.documentEditor() ? entries(editor.documentEditor()->document()) : QList<QVariantMap>{};
+        editor.note().documentEditor ? entries(editor.note().documentEditor->document()) : QList<QVariantMap>{};
     editor.setIsSearchBarShow(true, list);
     if (focusSearch)
       QTimer::singleShot(searchFocusDelay, &editor, [fn = std::move(focusSearch)] {
@@ -46,7 +46,7 @@ void openOutlineView(EditorMachine &editor, bool open, std::function<void()> foc
 }
 
 bool selectTitle(EditorMachine &editor, const QString &id) {
-  const std::shared_ptr<EditContext> context = editor.editContext();
+  const std::shared_ptr<EditContext> context = editor.note().editContext;
   if (!context || id.isEmpty()) return false;
   if (!std::dynamic_pointer_cast<TextNode>(context->editor().document().getNodeById(id))) return false;
   context->operations().addSelection(id, 0, 0);
@@ -55,7 +55,7 @@ bool selectTitle(EditorMachine &editor, const QString &id) {
   const std::optional<QRectF> rect = layout && selection ? layout->getRectForPosition(selection->base) : std::nullopt;
   if (!rect) return true;
   const double y = std::max(0.0, rect->top() - kScrollAbove);
-  if (y != editor.position()) editor.setPositionY(y, true);
+  if (y != editor.geometry().position) editor.setPositionY(y, true);
   return true;
 }
 }  // namespace outline

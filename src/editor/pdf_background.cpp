@@ -35,7 +35,7 @@ PdfBackground::PdfBackground(NoteMachine *store, EditorMachine *em, block_source
     : QObject(parent), store_(store), em_(em), fetcher_(fetcher) {
   shown_.start();
   if (em_) {
-    note_ = em_->entity();
+    note_ = em_->note().entity;
     connectGuarded(em_.data(), &EditorMachine::layerChanged, this, lcPdfBackground, "pdf note", [this] { followNote(); });
   }
 }
@@ -64,13 +64,13 @@ QString PdfBackground::notice() const {
   return {};
 }
 
-bool PdfBackground::isOwnNote() const { return em_ && note_ && em_->entity() == note_; }
+bool PdfBackground::isOwnNote() const { return em_ && note_ && em_->note().entity == note_; }
 
 void PdfBackground::start() {
   if (!isOwnNote()) return;
   started_ = true;
   source_ = note_->bgFilePath;
-  if (!source_.isEmpty() && !em_->pdfImages()) {
+  if (!source_.isEmpty() && !em_->exported().pdfImages) {
     setState(State::waiting);
     startTimer();
     isPdfReady();
@@ -172,12 +172,12 @@ void PdfBackground::onOpened(const PdfOpenResult &result) {
 void PdfBackground::renderPages() {
   closeTimer();
   if (!controller_ || !document_) return;
-  double h = em_->pdfPageHeight();
+  double h = em_->exported().pdfPageHeight;
   pdfPageCount_ = document_->pageCount;
   if (h == 0) {
     const QSizeF size = document_->firstPageSize;
     h = std::clamp(std::trunc(900 * size.height() / size.width()), 1.0, 1e9);
-    if (em_->pdfPageHeight() != h) {
+    if (em_->exported().pdfPageHeight != h) {
       em_->setPdfPageHeight(h);
       em_->refresh();
     }
@@ -206,7 +206,7 @@ void PdfBackground::followNote() {
   loadedHere_ = false;
   firstPageMs_.reset();
   source_ = note_->bgFilePath;
-  if (em_->pdfImages() || em_->pdfPageHeight() != 0) {
+  if (em_->exported().pdfImages || em_->exported().pdfPageHeight != 0) {
     em_->setPdfImages(nullptr);
     em_->setPdfPageHeight(0);
     em_->refresh({.what = EditorChange::geometry});

@@ -76,7 +76,7 @@ bool PdfPages::keeps(int page, const QList<int> &rows) {
 
 void PdfPages::follow() {
   if (!em_) return;
-  const QList<int> rows = shownRows(em_->rendPageList());
+  const QList<int> rows = shownRows(em_->geometry().rendPageList);
   // Scrolled sideways past the first column: nothing to show, nothing to drop.
   if (rows.isEmpty() || rows == rows_) return;
   rows_ = rows;

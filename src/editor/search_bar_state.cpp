@@ -90,7 +90,7 @@ void SearchBarNoteState::searchOnchange(const QString &text, bool isNeedUpdate) 
     emit matchesChanged();
     return;
   }
-  const std::shared_ptr<DocumentEditor> editor = em_ ? em_->documentEditor() : nullptr;
+  const std::shared_ptr<DocumentEditor> editor = em_ ? em_->note().documentEditor : nullptr;
   matches_ = editor ? find_in_note::search(editor->document(), text) : QList<Match>{};
   current_ = 0;
   emit matchesChanged();
@@ -103,7 +103,7 @@ void SearchBarNoteState::selectSearch(int index) { selectAt(index, true); }
 
 void SearchBarNoteState::selectAt(int index, bool mayResearch) {
   if (matches_.isEmpty() || !em_ || index < 0 || index >= matches_.size()) return;
-  const std::shared_ptr<EditContext> context = em_->editContext();
+  const std::shared_ptr<EditContext> context = em_->note().editContext;
   if (!context) return;
   const Match m = matches_[index];
   if (!find_in_note::stillMatches(context->editor().document(), m, query_)) {
@@ -122,7 +122,7 @@ void SearchBarNoteState::selectAt(int index, bool mayResearch) {
   const std::optional<QRectF> rect = layout && selection ? layout->getRectForPosition(selection->base) : std::nullopt;
   if (!rect) return;
   const double y = std::max(0.0, rect->top() - kScrollAbove);
-  if (y != em_->position()) em_->setPositionY(y, true);
+  if (y != em_->geometry().position) em_->setPositionY(y, true);
 }
 
 void SearchBarNoteState::next() {
@@ -142,7 +142,7 @@ void SearchBarNoteState::previous() {
 }
 
 void SearchBarNoteState::replaceSearch() {
-  const std::shared_ptr<EditContext> context = em_ ? em_->editContext() : nullptr;
+  const std::shared_ptr<EditContext> context = em_ ? em_->note().editContext : nullptr;
   if (context && current_ >= 0 && current_ < matches_.size()) {
     const Match m = matches_[current_];
     const std::optional<DocumentSelection> s = context->composer().selection();

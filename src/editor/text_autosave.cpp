@@ -39,8 +39,8 @@ void TextAutosave::onChange(bool textChanged) {
 }
 
 void TextAutosave::autoSave(const std::optional<QString> &newTitle) {
-  if (!editor_ || !editor_->entity()) return;
-  const EntityPtr note = editor_->entity();
+  if (!editor_ || !editor_->note().entity) return;
+  const EntityPtr note = editor_->note().entity;
   const QString id = note->id;
   auto it = pending_.find(id);
   const bool scheduled = it != pending_.end();
@@ -51,8 +51,8 @@ void TextAutosave::autoSave(const std::optional<QString> &newTitle) {
   } else {
     // The newest document of the note wins.
     p.text = true;
-    p.editor = editor_->documentEditor();
-    p.composer = editor_->composer();
+    p.editor = editor_->note().documentEditor;
+    p.composer = editor_->note().composer;
   }
   if (scheduled) return;
   QTimer::singleShot(delays().save, this, [this, id] { guarded(lcEditor, "autosave", [&] { fire(id); }); });
@@ -73,14 +73,14 @@ void TextAutosave::fire(const QString &noteId) {
 void TextAutosave::write(const Pending &p) {
   if (!store_ || !p.note) return;
   Entity::Update update;
-  bool open = editor_ && editor_->entity() == p.note;
+  bool open = editor_ && editor_->note().entity == p.note;
   QString markdown;
   if (p.text && p.editor) {
     // The writer keeps a style open across runs that share it, so two adjacent
     // runs of one style are written as one.
     markdown = markdown::serializeDocumentToMarkdown(p.editor->document(), &blocks_);
     update.content = markdown;
-    open = open && editor_->documentEditor() == p.editor;
+    open = open && editor_->note().documentEditor == p.editor;
   }
   if (p.title) update.title = *p.title;
   const bool ok = store_->saveEditedEntity(p.note, update);
@@ -91,7 +91,7 @@ void TextAutosave::write(const Pending &p) {
       editor_->historyAdd(markdown, caretText(p.editor->document(), *p.composer->selection()));
     QTimer::singleShot(delays().heightCheck, this, [this, note = std::weak_ptr<Entity>(p.note)] {
       guarded(lcEditor, "height check", [&] {
-        if (editor_ && editor_->entity() && editor_->entity() == note.lock()) checkHeightNeedUpdate();
+        if (editor_ && editor_->note().entity && editor_->note().entity == note.lock()) checkHeightNeedUpdate();
       });
     });
   }
@@ -99,17 +99,17 @@ void TextAutosave::write(const Pending &p) {
 }
 
 void TextAutosave::checkCurEntityEmpty() {
-  if (!editor_ || !editor_->documentEditor()) return;
-  editor_->setIsCurEntityEmpty(isDocumentEmpty(editor_->documentEditor()->document()));
+  if (!editor_ || !editor_->note().documentEditor) return;
+  editor_->setIsCurEntityEmpty(isDocumentEmpty(editor_->note().documentEditor->document()));
 }
 
 void TextAutosave::checkHeightNeedUpdate() {
-  if (!editor_ || !editor_->entity()) return;
+  if (!editor_ || !editor_->note().entity) return;
   const NotePageInterface *page = editor_->page();
   const std::optional<int> height = page ? page->boardHeight() : std::nullopt;
   if (!height) return;
   // The controller writes the grown note; the new height is sent.
-  editor_->updatePageY(*height, [this, note = editor_->entity()](int h) {
+  editor_->updatePageY(*height, [this, note = editor_->note().entity](int h) {
     guarded(lcEditor, "height send", [&] {
       if (store_) store_->sync().updateExtraApi(note->id, QStringLiteral("height"), h);
     });
@@ -119,13 +119,13 @@ void TextAutosave::checkHeightNeedUpdate() {
 void TextAutosave::caretFollow() {
   // Nothing here may stop the change from being saved.
   try {
-    if (!editor_ || !editor_->composer() || !editor_->composer()->selection()) return;
+    if (!editor_ || !editor_->note().composer || !editor_->note().composer->selection()) return;
     DocumentLayout *layout = editor_->documentLayout();
     if (!layout) return;
-    const std::optional<QRectF> rect = layout->getRectForPosition(editor_->composer()->selection()->base);
+    const std::optional<QRectF> rect = layout->getRectForPosition(editor_->note().composer->selection()->base);
     if (!rect) return;
-    const int step = caretScrollStep(rect->top(), editor_->position(), editor_->contentHeight());
-    if (step != 0) editor_->setPositionY(editor_->position() + step, true);
+    const int step = caretScrollStep(rect->top(), editor_->geometry().position, editor_->geometry().contentHeight);
+    if (step != 0) editor_->setPositionY(editor_->geometry().position + step, true);
   } catch (...) {
   }
 }

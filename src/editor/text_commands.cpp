@@ -140,12 +140,12 @@ KeyResult handleUnOrderList(EditorKeyEventTarget &t) { return listItem(t, ListIt
 KeyResult handleCtrlT(EditorKeyEventTarget &t) { return listItem(t, ListItemType::checkbox); }
 
 KeyResult handleCtrlZ(EditorKeyEventTarget &t) {
-  t.editorMachine.historyUndo();
+  t.editorMachine.historyUndo(EditorLayer::text);
   return KeyResult::skipRemainingHandlers;
 }
 
 KeyResult handleCtrlShiftZ(EditorKeyEventTarget &t) {
-  t.editorMachine.historyRedo();
+  t.editorMachine.historyRedo(EditorLayer::text);
   return KeyResult::skipRemainingHandlers;
 }
 

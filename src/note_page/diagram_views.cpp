@@ -62,7 +62,7 @@ protected:
 private:
   std::shared_ptr<DiagramLayerObjects> current() const {
     if (!em_) return nullptr;
-    return kind_ == EditorLayer::flow ? em_->flowLayer() : em_->mindLayer();
+    return kind_ == EditorLayer::flow ? em_->note().flowLayer : em_->note().mindLayer;
   }
 
   void schedule() {

@@ -22,7 +22,7 @@ class FileDragTarget::Sink : public FileDropSink {
 public:
   Sink(EditorMachine *editor, InsertCommands *inserts) : em_(editor), inserts_(inserts) {}
   void showTextLayer() override {
-    if (em_ && em_->mode() != EditorLayer::text) em_->switchMode(EditorLayer::text);
+    if (em_ && em_->layers().mode != EditorLayer::text) em_->switchMode(EditorLayer::text);
   }
   void saveNewImage(const QString &path, std::function<void(const QString &)> done) override {
     if (inserts_) inserts_->saveNewImage(path, std::move(done));
@@ -74,7 +74,7 @@ void FileDragTarget::setToasts(ToastService *toasts) { sink_->toasts = toasts; }
 
 QRect FileDragTarget::boxRect() const {
   if (!em_) return {};
-  return QRect(0, 0, int(em_->contentWidth()) + 60, int(em_->contentHeight()));
+  return QRect(0, 0, int(em_->geometry().contentWidth) + 60, int(em_->geometry().contentHeight));
 }
 
 void FileDragTarget::watchWindow() {
@@ -147,7 +147,7 @@ bool FileDragTarget::windowDragEvent(QEvent *event) {
     queue_->drop(urls);
     // The files came from another program: the window and the text take the keyboard.
     area_->window()->activateWindow();
-    if (auto *node = qobject_cast<FocusNode *>(em_ ? em_->editorFocusNode() : nullptr)) node->requestFocus();
+    if (auto *node = qobject_cast<FocusNode *>(em_ ? em_->note().editorFocusNode.data() : nullptr)) node->requestFocus();
     return true;
   }
   default:

@@ -69,7 +69,7 @@ bool InsertCommands::isImageExtension(const QString &extension) {
 InsertCommands::InsertCommands(NoteMachine *store, EditorMachine *editor, TextPanelState *panels, QObject *parent)
     : QObject(parent), store_(store), em_(editor), panels_(panels) {}
 
-EditContext *InsertCommands::pageContext() const { return em_ ? em_->editContext().get() : nullptr; }
+EditContext *InsertCommands::pageContext() const { return em_ ? em_->note().editContext.get() : nullptr; }
 
 void InsertCommands::reportChange(EditContext &context) { context.editor().document().reportChange(); }
 
@@ -123,7 +123,7 @@ void InsertCommands::insertTable() {
 void InsertCommands::insertFile() {
   EditContext *context = pageContext();
   if (!context || !context->composer().selection()) return;
-  em_->setLastSelection(context->composer().selection());
+  em_->rememberCaret(context->composer().selection());
   file::askOpenFileName(QStringLiteral("选择文件"), {}, this, [this](std::optional<QString> path) {
     guarded(lcInsert, "file chosen", [&] {
       if (!path || path->isEmpty()) return;
@@ -142,7 +142,7 @@ void InsertCommands::saveInsertFile(const QString &path, qint64 size, const QStr
                                     bool isEndInsert) {
   if (!pageContext() || !store_) return;
   // The block goes into the page the file was given to, once its copy is whole.
-  const std::weak_ptr<EditContext> asked = em_->editContext();
+  const std::weak_ptr<EditContext> asked = em_->note().editContext;
   store_->saveFileAsync(
       path, size, this,
       [this, asked, size, name, extension, isEndInsert](const QString &stored, const QString &error) {
@@ -158,8 +158,8 @@ void InsertCommands::insertCopiedFile(const std::weak_ptr<EditContext> &asked, c
   // Another note was opened meanwhile: its page gets no block.
   if (!context || context != asked.lock().get()) return;
   if (!isEndInsert) {
-    if (em_->lastSelection()) context->composer().setSelection(em_->lastSelection());
-    em_->removeLastSelection();
+    if (em_->requests().lastSelection) context->composer().setSelection(em_->requests().lastSelection);
+    em_->forgetCaret();
   }
   // No block without its file: "{FILE}/" alone would name nothing.
   if (stored.isEmpty()) {
@@ -188,7 +188,7 @@ void InsertCommands::saveNewImage(const QString &path, std::function<void(const 
   if (!store_) return done({});
   const QString fileName = path.section(u'/', -1);
   const QString extension = extensionOf(fileName);
-  const std::weak_ptr<EditContext> asked = em_ ? em_->editContext() : nullptr;
+  const std::weak_ptr<EditContext> asked = em_ ? em_->note().editContext : nullptr;
   auto copied = [this, asked, extension, done = std::move(done)](const QString &stored, const QString &error) {
     // Another note was opened meanwhile: its page gets no block.
     if (!pageContext() || pageContext() != asked.lock().get()) return done({});
@@ -224,7 +224,7 @@ void InsertCommands::handleTool(const QString &type, EditContext *given) {
   EditContext *context = given ? given : pageContext();
   if (!context || !em_) return;
   DocumentComposer &composer = context->composer();
-  if (!composer.selection() && em_->lastSelection()) composer.setSelection(em_->lastSelection());
+  if (!composer.selection() && em_->requests().lastSelection) composer.setSelection(em_->requests().lastSelection);
   const std::optional<DocumentSelection> selection = composer.selection();
   if (!selection) {
     if (toasts_) toasts_->warning(QStringLiteral("请先选中您要编辑的位置"));
@@ -275,7 +275,7 @@ void InsertCommands::showLinkDialog(EditContext &context, const QString &type, c
 
 void InsertCommands::showTagDialog() {
   if (!dialogs_ || !em_) return;
-  TagDialog::open(*dialogs_, toasts_, store_, em_->entity(), this);
+  TagDialog::open(*dialogs_, toasts_, store_, em_->note().entity, this);
 }
 
 void InsertCommands::showEmojiPanel(EditContext &context) {

@@ -60,8 +60,8 @@ void LinePicker::moved(int position) {
 }
 
 void LinePicker::dragEnded() {
-  if (!isVisible() || !em_->drawingController()) return;
-  drawing_tools::chooseWidth(*em_, *em_->drawingController(), em_->penWidth().value());
+  if (!isVisible() || !em_->note().drawingController) return;
+  drawing_tools::chooseWidth(*em_, *em_->note().drawingController, em_->penWidth().value());
 }
 
 QPoint LinePicker::handleCentre(double value) const {
@@ -80,7 +80,7 @@ QPoint LinePicker::handleCentre(double value) const {
 }
 
 void LinePicker::refresh(bool paintOnTop, const Colors &colors, int areaWidth) {
-  const bool shown = paintOnTop && em_->isPickWeight() && em_->drawingController();
+  const bool shown = paintOnTop && em_->layers().isPickWeight && em_->note().drawingController;
   setVisible(shown);
   if (!shown) return;
   setBackground(colors.background);

@@ -89,7 +89,7 @@ void LinkDialog::open(DialogService &dialogs, EditorMachine &editor, TextPanelSt
       QStringLiteral("请选择链接类型"), {QStringLiteral("超链接(URL)"), QStringLiteral("笔记链接(Korvane)")}, type, owner,
       [form, em, bars, opened, saved](std::optional<int> marked) {
         // None: the dialog was closed without "提交".
-        if (!marked || !form || !em || !bars || em->editContext().get() != opened) return;
+        if (!marked || !form || !em || !bars || em->note().editContext.get() != opened) return;
         Answer answer = saved;
         answer.type = form->type();
         answer.text = form->text();

@@ -52,7 +52,7 @@ void LockPanel::resizeEvent(QResizeEvent *event) {
 
 void LockPanel::check() {
   if (nm_ && nm_->sync().verifyMd5key(field_->text())) {
-    if (em_->isSecreting()) em_->switchSecreting();
+    if (em_->requests().isSecreting) em_->switchSecreting();
     return;
   }
   if (toasts_) toasts_->error(QStringLiteral("密码错误, 请重试"));

@@ -139,7 +139,7 @@ NoteArea::Shown NoteArea::shownNow() const {
 void NoteArea::refreshNow() {
   shown_ = shownNow();
   EntityPtr open = noteMachine_ ? noteMachine_->currentEntity() : nullptr;
-  const bool ready = editorMachine_ && !editorMachine_->isInit() && open && open->isContentLoaded();
+  const bool ready = editorMachine_ && !editorMachine_->note().isInit && open && open->isContentLoaded();
   if (!ready) {
     failed_.reset();
     showLoading(noteMachine_ ? noteMachine_->errorTxt() : QString());
@@ -151,7 +151,7 @@ void NoteArea::refreshNow() {
     inRefresh_ = true;
     editorMachine_->entityToEditor(open);
     inRefresh_ = false;
-    if (!page_ || editorMachine_->pageObject() != page_.data()) {
+    if (!page_ || editorMachine_->note().pageObject.data() != page_.data()) {
       if (page_) page_->deleteLater();
       page_ = new NotePage(noteMachine_, editorMachine_, theme_, this);
       page_->setToastService(toasts_);

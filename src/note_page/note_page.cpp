@@ -126,7 +126,7 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   titleFocusNode_ = new FocusNode(this);
   em_->setFocusNodes(editorFocusNode_, pageFocusNode_);
   connectGuarded(editorFocusNode_, &FocusNode::focusChanged, this, lcNotePage, "editor focus",
-                 [this](bool has) { em_->setIsEditorFocused(has); });
+                 [this](bool has) { em_->reportTextFocus(has); });
   connectGuarded(editorFocusNode_, &FocusNode::focusRequested, this, [this] {
     if (editor_) focusInLayer(PageLayer::textBoard, editor_);
   });
@@ -216,8 +216,8 @@ NotePage::~NotePage() {
   if (board_) board_->titleField()->removeEventFilter(this);
   if (panels_) panels_->canvasTitle()->removeEventFilter(this);
   while (QWidget *child = findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) delete child;
-  if (em_ && em_->editorGlobalKey() && em_->editorGlobalKey()->target == layoutKey_.get())
-    em_->editorGlobalKey()->target.clear();
+  if (em_ && em_->note().editorGlobalKey && em_->note().editorGlobalKey->target == layoutKey_.get())
+    em_->note().editorGlobalKey->target.clear();
 }
 
 void NotePage::setDialogs(DialogService *dialogs) {
@@ -265,7 +265,7 @@ QWidget *NotePage::layerWidget(PageLayer layer) const {
   return p ? p->widget() : nullptr;
 }
 
-bool NotePage::isLocked() const { return em_->entity() && em_->entity()->isSecret && em_->isSecreting(); }
+bool NotePage::isLocked() const { return em_->note().entity && em_->note().entity->isSecret && em_->requests().isSecreting; }
 
 void NotePage::buildLayers() {
   QGraphicsScene *scene = view_->scene();
@@ -282,19 +282,19 @@ void NotePage::buildLayers() {
   embed(PageLayer::flow, flow_);
   mind_ = note_page::createMindMapView(*em_, nullptr);
   embed(PageLayer::mind, mind_);
-  paintBg_ = new PaintBoardBg(em_->drawingController());
+  paintBg_ = new PaintBoardBg(em_->note().drawingController);
   embed(PageLayer::paintBg, paintBg_);
   // A background picture may arrive later (read or downloaded).
-  if (em_->drawConfig()) connect(em_->drawConfig(), &DrawConfig::changed, paintBg_, &PaintBoardBg::refresh);
-  paintBoard_ = new PaintBoard(em_, em_->drawingController());
+  if (em_->note().drawConfig.data()) connect(em_->note().drawConfig.data(), &DrawConfig::changed, paintBg_, &PaintBoardBg::refresh);
+  paintBoard_ = new PaintBoard(em_, em_->note().drawingController);
   embed(PageLayer::paintBoard, paintBoard_);
 
   // The text layer: one editor view for the page, over the controller's
   // editor and composer.
-  if (em_->documentEditor()) {
+  if (em_->note().documentEditor) {
     keepAlive_ = std::make_shared<std::pair<std::shared_ptr<DocumentEditor>, std::shared_ptr<DocumentComposer>>>(
-        em_->documentEditor(), em_->composer());
-    editor_ = new RichEditor(em_->documentEditor().get(), em_->composer().get());
+        em_->note().documentEditor, em_->note().composer);
+    editor_ = new RichEditor(em_->note().documentEditor.get(), em_->note().composer.get());
   } else {
     // No note: an empty editor keeps the page's shape.
     auto doc = std::make_shared<MutableDocument>();
@@ -309,18 +309,18 @@ void NotePage::buildLayers() {
   editor_->setComponentBuilders(media_->withBuilders(tables_->builders()));
   editor_->installEventFilter(this);
   layoutKey_ = std::make_unique<TextLayoutKey>(editor_);
-  if (em_->editorGlobalKey()) em_->editorGlobalKey()->target = layoutKey_.get();
+  if (em_->note().editorGlobalKey) em_->note().editorGlobalKey->target = layoutKey_.get();
   inserts_ = new InsertCommands(nm_, em_, panelState_, this);
   inserts_->setEditorView(editor_);
   taps_ = new PageTaps(this, nm_, em_);
   taps_->attach(editor_);
-  board_ = new note_page::EditorBoard(editor_, em_->titleController(), [this](const QString &t) {
+  board_ = new note_page::EditorBoard(editor_, em_->note().titleController, [this](const QString &t) {
     guarded(lcNotePage, "title change", [&] { titleEdited(t); });
   });
   board_->setEmojiHandler([this] { toggleTitleEmoji(); });
   board_->titleField()->installEventFilter(this);
-  if (em_->boardGlobalKey()) em_->boardGlobalKey()->target = board_;
-  if (em_->globalKey()) em_->globalKey()->target = view_;
+  if (em_->note().boardGlobalKey) em_->note().boardGlobalKey->target = board_;
+  if (em_->note().globalKey) em_->note().globalKey->target = view_;
   embed(PageLayer::textBoard, board_);
 
   // The editor's scroll host: the canvas under the view.
@@ -334,9 +334,9 @@ void NotePage::buildLayers() {
                                        },
                                    .scrollBy =
                                        [this](qreal dy) -> qreal {
-                                         const double before = em_->position();
+                                         const double before = em_->geometry().position;
                                          em_->setPositionY(before + dy, true);
-                                         return em_->position() - before;
+                                         return em_->geometry().position - before;
                                        },
                                });
   connectGuarded(editor_, &EditorView::caretRectChanged, this, lcNotePage, "caret",
@@ -383,23 +383,23 @@ void NotePage::scheduleGeometryRefresh() {
   });
 }
 
-bool NotePage::isCurrent() const { return !em_->pageObject() || em_->pageObject() == this; }
+bool NotePage::isCurrent() const { return !em_->note().pageObject.data() || em_->note().pageObject.data() == this; }
 
 void NotePage::measure() {
-  const EntityPtr &note = em_->entity();
-  visibleWidth_ = int(em_->contentWidth()) - (em_->isSearchBarShow() ? 235 : 0);
+  const EntityPtr &note = em_->note().entity;
+  visibleWidth_ = int(em_->geometry().contentWidth) - (em_->requests().isSearchBarShow ? 235 : 0);
   tables_->refresh();
-  visibleHeight_ = int(em_->contentHeight());
+  visibleHeight_ = int(em_->geometry().contentHeight);
   textWidth_ = std::max(0, std::min(visibleWidth_, 900));
   offsetP_ = note ? note_page::oldNoteOffset(note->version, !note->paint.isEmpty()) : 0;
 }
 
 void NotePage::placeCanvas(const apptheme::AppTheme &theme, bool textOnTop) {
-  tiles_->refresh(theme.colorScheme.secondary, em_->maxWidth().has_value(), theme.colorScheme.primary,
+  tiles_->refresh(theme.colorScheme.secondary, em_->geometry().maxWidth.has_value(), theme.colorScheme.primary,
                   theme.colorScheme.surface);
   paintBg_->refresh();
   paintBoard_->refresh();
-  const EntityPtr &note = em_->entity();
+  const EntityPtr &note = em_->note().entity;
   board_->refresh({.textWidth = textWidth_,
                    .onTop = textOnTop,
                    .titleFocused = isTitleFocused_,
@@ -414,8 +414,8 @@ void NotePage::refreshGeometry() {
   // Scrolling, zoom and sizes: no colours, layer order, focus or caret steps.
   if (inRefresh_ || !isCurrent()) return;
   measure();
-  placeCanvas(themeOf(theme_), em_->mode() == EditorLayer::text);
-  view_->setCanvasTransform(em_->matrix());
+  placeCanvas(themeOf(theme_), em_->layers().mode == EditorLayer::text);
+  view_->setCanvasTransform(em_->geometry().matrix);
   panels_->refreshGeometry(std::max(0, visibleWidth_), std::max(0, visibleHeight_));
   layoutPage();
   refreshTools(themeOf(theme_));
@@ -424,14 +424,14 @@ void NotePage::refreshGeometry() {
 
 void NotePage::refreshTools(const apptheme::AppTheme &theme) {
   const apptheme::ColorScheme &c = theme.colorScheme;
-  const bool paintOnTop = em_->mode() == EditorLayer::paint;
+  const bool paintOnTop = em_->layers().mode == EditorLayer::paint;
   shapeTool_->refresh(paintOnTop, {c.secondary, c.primary, c.surface}, area_->width());
   linePicker_->refresh(paintOnTop, {c.secondary, c.surface}, area_->width());
   paintPanel_->refresh({c.onSecondary, c.surface, isDarkTheme(theme)}, area_->height());
   if (palettes_) {
     // The column of the flowchart's shape menu: from 16 below the top to 62
     // above the bottom at the left edge.
-    const bool shown = em_->mode() == EditorLayer::flow && em_->isFlowMenuVisible();
+    const bool shown = em_->layers().mode == EditorLayer::flow && em_->layers().isFlowMenuVisible;
     if (shown) {
       palettes_->setTheme({c.secondary.rgba(), c.surface.rgba()});
       palettes_->setShadowColor(c.shadow);
@@ -442,7 +442,7 @@ void NotePage::refreshTools(const apptheme::AppTheme &theme) {
   // The style bars across the top while their layer is on top.
   const bool desktop = Device::info().value(QStringLiteral("type")).toString() == QLatin1String("Pc");
   const StyleBarColors colors{c.surface, c.onSurface, c.onSecondary, c.shadow, c.onError};
-  const bool flowOnTop = em_->mode() == EditorLayer::flow;
+  const bool flowOnTop = em_->layers().mode == EditorLayer::flow;
   int paletteTop = 16;
   for (StyleBarTool *tool : {static_cast<StyleBarTool *>(componentTool_), static_cast<StyleBarTool *>(linkTool_)}) {
     if (!tool) continue;
@@ -452,17 +452,17 @@ void NotePage::refreshTools(const apptheme::AppTheme &theme) {
   // A style bar shown across the top pushes the palettes below it.
   if (palettes_ && palettes_->isVisible() && palettes_->y() != paletteTop)
     palettes_->setGeometry(0, paletteTop, PaletteColumn::kWidth, std::max(0, area_->height() - paletteTop - 62));
-  if (mindTool_) mindTool_->refresh(em_->mode() == EditorLayer::mind, colors, area_->width(), desktop);
+  if (mindTool_) mindTool_->refresh(em_->layers().mode == EditorLayer::mind, colors, area_->width(), desktop);
 }
 
 void NotePage::refresh() {
   // A page replaced by a newer one for the same controller stays as it is.
   if (inRefresh_ || !isCurrent()) return;
   inRefresh_ = true;
-  const EditorLayer mode = em_->mode();
+  const EditorLayer mode = em_->layers().mode;
   const bool textOnTop = mode == EditorLayer::text;
   // A pre-edit never follows the user into another layer or note.
-  if (std::pair shown{int(mode), em_->entity() ? em_->entity()->id : QString()}; shown != shown_) {
+  if (std::pair shown{int(mode), em_->note().entity ? em_->note().entity->id : QString()}; shown != shown_) {
     view_->endComposition();
     shown_ = std::move(shown);
   }
@@ -484,11 +484,11 @@ void NotePage::refresh() {
     }
     editor_->setInputSource(DocumentInputSource::keyboard);
     editor_->setActive(false);
-    if (em_->drawingController()) em_->drawingController()->setIsDark(dark);
+    if (em_->note().drawingController) em_->note().drawingController->setIsDark(dark);
   }
-  if (mode == EditorLayer::paint && em_->drawConfig()) {
+  if (mode == EditorLayer::paint && em_->note().drawConfig.data()) {
     const QColor pen = dark ? QColor(Qt::white) : QColor(Qt::black);
-    if (em_->drawConfig()->normalColor() != pen) em_->drawConfig()->set({.normalColor = pen});
+    if (em_->note().drawConfig.data()->normalColor() != pen) em_->note().drawConfig.data()->set({.normalColor = pen});
   }
 
   // Colours.
@@ -496,7 +496,7 @@ void NotePage::refresh() {
   ap.setColor(QPalette::Window, theme.colorScheme.tertiaryContainer);
   area_->setPalette(ap);
   // The same brush again would repaint the whole view.
-  const QBrush background(em_->maxWidth() && em_->bgColor() ? *em_->bgColor() : theme.colorScheme.tertiaryContainer);
+  const QBrush background(em_->geometry().maxWidth && em_->exported().bgColor ? *em_->exported().bgColor : theme.colorScheme.tertiaryContainer);
   if (view_->backgroundBrush() != background) view_->setBackgroundBrush(background);
   lockCover_->setColors(theme.colorScheme.secondary, theme.colorScheme.surface, theme.colorScheme.onSurfaceVariant);
   for (ScrollThumb *thumb : {vThumb_, hThumb_}) thumb->setColors(theme.colorScheme.onTertiary, theme.colorScheme.onSecondary);
@@ -525,12 +525,12 @@ void NotePage::refresh() {
   // Layers.
   placeCanvas(theme, textOnTop);
   applyStack();
-  view_->setCanvasTransform(em_->matrix());
+  view_->setCanvasTransform(em_->geometry().matrix);
   view_->setDrawingTarget(mode == EditorLayer::paint ? painter() : nullptr,
                           mode == EditorLayer::paint ? proxies_.value(PageLayer::paintBoard) : nullptr);
 
   // The side column, the panels, the password panel of a locked note.
-  side_->setVisible(em_->isSearchBarShow());
+  side_->setVisible(em_->requests().isSearchBarShow);
   refreshFindBar(theme);
   refreshSideColumn(theme);
   const bool locked = isLocked();
@@ -560,21 +560,21 @@ void NotePage::placeLayers(bool) {
   using note_page::kMaxLayerSide;
   auto clampSide = [](double v) { return int(std::clamp(std::ceil(v), 0.0, double(kMaxLayerSide))); };
   proxies_[PageLayer::tiles]->setPos(QPointF(tiles_->origin()) + QPointF(0, P));
-  const QSize canvas(clampSide(em_->paintWidth() - 20), clampSide(em_->paintHeight() - P));
+  const QSize canvas(clampSide(em_->geometry().paintWidth - 20), clampSide(em_->geometry().paintHeight - P));
   for (QWidget *w : {flow_, mind_})
     if (w->size() != canvas) w->resize(canvas);
   proxies_[PageLayer::flow]->setPos(0, P);
   proxies_[PageLayer::mind]->setPos(0, P);
   proxies_[PageLayer::paintBg]->setPos(0, P);
-  const QPointF origin = em_->drawingController() ? em_->drawingController()->renderOffset() : QPointF();
+  const QPointF origin = em_->note().drawingController ? em_->note().drawingController->renderOffset() : QPointF();
   proxies_[PageLayer::paintBoard]->setPos(origin + QPointF(0, P));
   proxies_[PageLayer::textBoard]->setPos(0, 0);
 }
 
 void NotePage::applyStack() {
-  const EntityPtr &note = em_->entity();
-  const bool mindPresent = note && !note->mindMapContent.isEmpty() && !EditorMachine::isMindDataDefault(note->mindMapContent);
-  const QList<PageLayer> stack = note_page::layerStack(em_->mode(), mindPresent);
+  const EntityPtr &note = em_->note().entity;
+  const bool mindPresent = note && !note->mindMapContent.isEmpty() && !EditorMachine::isDiagramDefault(EditorLayer::mind, note->mindMapContent);
+  const QList<PageLayer> stack = note_page::layerStack(em_->layers().mode, mindPresent);
   const bool changed = stack != stack_;
   stack_ = stack;
   for (auto it = proxies_.begin(); it != proxies_.end(); ++it) {
@@ -613,7 +613,7 @@ void NotePage::resizeEvent(QResizeEvent *event) {
 
 bool NotePage::routeAllowsRequests() const {
   // A page replaced by another (the note was loaded again) does nothing more.
-  if (em_->pageObject() != this) return false;
+  if (em_->note().pageObject.data() != this) return false;
   if (!nm_) return true;
   return nm_->mainPage() == QLatin1String("/") || nm_->mainPage() == QLatin1String("/note");
 }
@@ -628,37 +628,37 @@ void NotePage::startRequestSteps(bool textOnTop) {
 }
 
 void NotePage::textRequestStep() {
-  if (!routeAllowsRequests() || !em_->entity() || isLocked()) return;
-  DocumentComposer *composer = em_->composer().get();
+  if (!routeAllowsRequests() || !em_->note().entity || isLocked()) return;
+  DocumentComposer *composer = em_->note().composer.get();
   const bool mayFocus = mayTakeFocus();
-  if (em_->titleFocusNeeded()) {
+  if (em_->requests().titleFocusNeeded) {
     if (!titleFocusNode_->hasFocus() && mayFocus) focusTitle();
     em_->setTitleFocusNeeded(false);
     em_->setInitSelectionNeed(false);
-  } else if (composer && !composer->selection() && em_->initSelectionNeed()) {
+  } else if (composer && !composer->selection() && em_->requests().initSelectionNeed) {
     em_->setInitSelectionNeed(false);
-    if (em_->lastSelection() && !em_->lastSelectionIndex()) {
-      composer->setSelection(em_->lastSelection());
-      em_->removeLastSelection();
-    } else if (em_->lastSelection()) {
-      restoreSelectionAt(*em_->lastSelectionIndex());
-      em_->removeLastSelection();
-    } else if (em_->editContext()) {
-      em_->editContext()->operations().selectStart();
+    if (em_->requests().lastSelection && !em_->requests().lastSelectionIndex) {
+      composer->setSelection(em_->requests().lastSelection);
+      em_->forgetCaret();
+    } else if (em_->requests().lastSelection) {
+      restoreSelectionAt(*em_->requests().lastSelectionIndex);
+      em_->forgetCaret();
+    } else if (em_->note().editContext) {
+      em_->note().editContext->operations().selectStart();
     }
     // The caret is where typing goes: the text takes the focus.
     if (!board_->titleField()->hasFocus() && mayFocus) focusInLayer(PageLayer::textBoard, editor_);
-  } else if (composer && em_->historySelection()) {
-    composer->setSelection(em_->historySelection());
-    em_->removeHistorySelection();
+  } else if (composer && em_->requests().historySelection) {
+    composer->setSelection(em_->requests().historySelection);
+    em_->takeHistoryCaret();
   }
-  if (composer && !composer->selection() && em_->isEditorFocused()) em_->setIsEditorFocused(false);
+  if (composer && !composer->selection() && em_->requests().isEditorFocused) em_->reportTextFocus(false);
 }
 
 void NotePage::generalRequestStep() {
   if (!routeAllowsRequests()) return;
   // The outline request is the key dispatch's (requestsDone).
-  const bool searchFocused = em_->searchFocusNode() && em_->searchFocusNode()->hasFocus();
+  const bool searchFocused = em_->note().searchFocusNode.data() && em_->note().searchFocusNode.data()->hasFocus();
   QWidget *focus = QApplication::focusWidget();
   if (!searchFocused && (!focus || (focus != this && !isAncestorOf(focus))) && mayTakeFocus())
     setFocus(Qt::OtherFocusReason);
@@ -668,7 +668,7 @@ void NotePage::afterFrame(const char *what, bool textOnTop, std::function<void()
   QTimer::singleShot(requestDelayMs(), this, [this, what, textOnTop, command = std::move(command)] {
     guarded(lcNotePage, what, [&] {
       if (!routeAllowsRequests()) return;
-      if (textOnTop && (!em_->entity() || isLocked() || em_->mode() != EditorLayer::text)) return;
+      if (textOnTop && (!em_->note().entity || isLocked() || em_->layers().mode != EditorLayer::text)) return;
       command();
     });
   });
@@ -676,7 +676,7 @@ void NotePage::afterFrame(const char *what, bool textOnTop, std::function<void()
 
 void NotePage::insertRecord() {
   afterFrame("record", true, [this] {
-    if (em_->editContext()) inserts_->insertRecord(*em_->editContext());
+    if (em_->note().editContext) inserts_->insertRecord(*em_->note().editContext);
   });
 }
 
@@ -703,7 +703,7 @@ void NotePage::exportFile(bool print) {
 
 void NotePage::toggleOutline() {
   afterFrame("outline", false, [this] {
-    outline::openOutlineView(*em_, !em_->isSearchBarShow(), [page = QPointer<NotePage>(this)] {
+    outline::openOutlineView(*em_, !em_->requests().isSearchBarShow, [page = QPointer<NotePage>(this)] {
       if (page) page->focusSearch();
     });
   });
@@ -741,10 +741,10 @@ void NotePage::focusTitle() {
 
 void NotePage::editorFocus() {
   // Under a canvas layer the text takes no focus.
-  if (editorFocusNode_->hasFocus() || em_->mode() != EditorLayer::text) return;
+  if (editorFocusNode_->hasFocus() || em_->layers().mode != EditorLayer::text) return;
   focusInLayer(PageLayer::textBoard, editor_);
-  if (em_->editContext() && em_->documentEditor() && em_->documentEditor()->document().nodeCount() > 0)
-    em_->editContext()->operations().selectStart();
+  if (em_->note().editContext && em_->note().documentEditor && em_->note().documentEditor->document().nodeCount() > 0)
+    em_->note().editContext->operations().selectStart();
 }
 
 void NotePage::handleTool(const QString &type) { inserts_->handleTool(type); }
@@ -755,7 +755,7 @@ void NotePage::handlePaste(const std::optional<DocumentSelection> &selection) { 
 void NotePage::setTitleEmoji(bool forTitle) { taps_->setIsTitleEmoji(forTitle); }
 
 void NotePage::showLinkDialog() {
-  if (em_->editContext()) inserts_->showLinkDialog(*em_->editContext());
+  if (em_->note().editContext) inserts_->showLinkDialog(*em_->note().editContext);
 }
 
 void NotePage::showTagDialog() { inserts_->showTagDialog(); }
@@ -766,13 +766,13 @@ void NotePage::titleEdited(const QString &text) {
 
 void NotePage::restoreSelectionAt(int index) {
   // The remembered caret in the node now at that index, within its text.
-  const DocumentSelection &s = *em_->lastSelection();
-  const DocumentNodePtr node = em_->documentEditor() ? em_->documentEditor()->document().getNodeAt(index) : nullptr;
+  const DocumentSelection &s = *em_->requests().lastSelection;
+  const DocumentNodePtr node = em_->note().documentEditor ? em_->note().documentEditor->document().getNodeAt(index) : nullptr;
   const auto *text = dynamic_cast<const TextNode *>(node.get());
-  if (!text || !em_->composer()) return;
+  if (!text || !em_->note().composer) return;
   const int offset = s.base.nodePosition.isText() ? s.base.nodePosition.offset() : 0;
   const int at = std::clamp(offset, 0, int(text->text()->text().size()));
-  em_->composer()->setSelection(DocumentSelection::collapsed({node->id(), TextNodePosition(at)}));
+  em_->note().composer->setSelection(DocumentSelection::collapsed({node->id(), TextNodePosition(at)}));
 }
 
 void NotePage::focusSearch() {
@@ -796,13 +796,13 @@ void NotePage::toggleTitleEmoji() {
 
 void NotePage::refreshFindBar(const apptheme::AppTheme &theme) {
   // Each opening starts an empty bar; closing drops it.
-  if (!em_->isSearchBarShow()) {
+  if (!em_->requests().isSearchBarShow) {
     delete findBar_;
     findBar_ = nullptr;
     return;
   }
   if (!findBar_) {
-    findBar_ = new SearchBarNote(em_, em_->searchFocusNode(), side_);
+    findBar_ = new SearchBarNote(em_, em_->note().searchFocusNode.data(), side_);
     sideColumn_->insertWidget(0, findBar_);
   }
   const apptheme::ColorScheme &c = theme.colorScheme;
@@ -816,7 +816,7 @@ std::optional<int> NotePage::boardHeight() const {
 
 void NotePage::onTitleFocusChange(bool focused) {
   if (focused == isTitleFocused_) return;
-  if (editorFocusNode_->hasFocus() != em_->isEditorFocused()) em_->setIsEditorFocused(false);
+  if (editorFocusNode_->hasFocus() != em_->requests().isEditorFocused) em_->reportTextFocus(false);
   isTitleFocused_ = focused;
   scheduleRefresh();
 }
@@ -849,13 +849,13 @@ void NotePage::keyReleaseEvent(QKeyEvent *event) {
 }
 
 void NotePage::keepCaretVisible(const QRectF &editorRect) {
-  if (em_->mode() != EditorLayer::text) return;
+  if (em_->layers().mode != EditorLayer::text) return;
   // Canvas coordinates of the caret: the board sits at (0, 0).
   const QRectF r = editorRect.translated(editor_->pos());
-  const double scale = em_->scale() > 0 ? em_->scale() : 1;
+  const double scale = em_->geometry().scale > 0 ? em_->geometry().scale : 1;
   // The AI box covers the bottom of the page.
   const double covered = aiPanel_ && aiPanel_->isVisible() ? AiPanel::kHeight : 0;
-  const double top = em_->position(), height = (em_->contentHeight() - covered) / scale;
+  const double top = em_->geometry().position, height = (em_->geometry().contentHeight - covered) / scale;
   const double margin = 40;
   if (r.bottom() + margin > top + height) em_->setPositionY(r.bottom() + margin - height, true);
   else if (r.top() - margin < top) em_->setPositionY(std::max(0.0, r.top() - margin), true);

@@ -63,7 +63,7 @@ void NotePage::openAi() {
 
 void NotePage::refreshAi(const apptheme::AppTheme &theme) {
   if (!aiPanel_) return;
-  const bool shown = ai_ && ai_->isOpen() && em_->mode() == EditorLayer::text && !isLocked();
+  const bool shown = ai_ && ai_->isOpen() && em_->layers().mode == EditorLayer::text && !isLocked();
   if (!shown) {
     aiPanel_->hide();
     return;

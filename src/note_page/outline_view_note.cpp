@@ -140,7 +140,7 @@ OutlineViewNote::~OutlineViewNote() {
 
 void OutlineViewNote::refresh() {
   if (!em_) return;
-  model_->setEntries(em_->outlineList());
+  model_->setEntries(em_->requests().outlineList);
   const bool rows = model_->rowCount() > 0;
   if (list_->isVisibleTo(this) != rows) {
     list_->setVisible(rows);

@@ -104,8 +104,8 @@ QColor PageExport::pageBackground() const { return themeOf(theme_).colorScheme.s
 
 void PageExport::showExportDialog(bool textOnly) {
   em_->setPictureExport(false, textOnly);
-  if (textOnly && em_->composer()) em_->composer()->clearSelection();
-  if (!dialogs_ || !em_->entity()) {
+  if (textOnly && em_->note().composer) em_->note().composer->clearSelection();
+  if (!dialogs_ || !em_->note().entity) {
     restorePage(false);
     return;
   }
@@ -160,10 +160,10 @@ void PageExport::exportSimple(bool textOnly, const QString &fileName) {
                                   }));
                             }));
   });
-  if (textOnly) page_capture::captureWidgetInSlices(page_->board(), em_->bgColor(), dpr, this, captured);
-  else if (em_->maxWidth() && em_->maxHeight())
-    captured(page_capture::captureCanvas(page_->view()->root(), QSizeF(*em_->maxWidth(), *em_->maxHeight()),
-                                         em_->bgColor(), dpr));
+  if (textOnly) page_capture::captureWidgetInSlices(page_->board(), em_->exported().bgColor, dpr, this, captured);
+  else if (em_->geometry().maxWidth && em_->geometry().maxHeight)
+    captured(page_capture::captureCanvas(page_->view()->root(), QSizeF(*em_->geometry().maxWidth, *em_->geometry().maxHeight),
+                                         em_->exported().bgColor, dpr));
   else failed();
 }
 
@@ -174,9 +174,9 @@ void PageExport::finishPicture() {
 }
 
 void PageExport::restorePage(bool resetBackground) {
-  if (const auto layer = em_->needReset()) {
+  if (const auto layer = em_->layers().needReset) {
     em_->setNeedReset(std::nullopt);
-    em_->switchMode(*layer, {.entity = em_->entity()});
+    em_->switchMode(*layer, {.entity = em_->note().entity});
   }
   if (resetBackground) em_->setBgColor(pageBackground());
   em_->setExportSquare(false);
@@ -187,7 +187,7 @@ void PageExport::restorePage(bool resetBackground) {
 // ---- file ---------------------------------------------------------------------
 
 void PageExport::showExportFileDialog() {
-  const EntityPtr note = em_->entity();
+  const EntityPtr note = em_->note().entity;
   if (!dialogs_ || !note) return;
   const QString fileName = note->title + QLatin1Char('-') + note->id;
   static const QStringList formats{QStringLiteral("markdown"), QStringLiteral("txt")};
@@ -212,26 +212,26 @@ void PageExport::showExportFileDialog() {
 void PageExport::showPrintDialog() {
   QList<std::pair<DocumentNodePtr, std::optional<double>>> nodes;
   RichEditor *editor = page_->textEditor();
-  if (editor && em_->documentEditor()) {
+  if (editor && em_->note().documentEditor) {
     const DefaultDocumentLayout &layout = editor->documentLayout();
     // Rows not laid out yet only have estimated heights.
     layout.ensureLaidOut(0, std::numeric_limits<qreal>::max());
-    for (const DocumentNodePtr &node : em_->documentEditor()->document().nodes()) {
+    for (const DocumentNodePtr &node : em_->note().documentEditor->document().nodes()) {
       std::optional<double> bottom;
       if (const auto rect = layout.getRectForPosition({node->id(), node->beginningPosition()})) bottom = rect->bottom();
       nodes.append({node, bottom});
     }
   }
-  em_->setPdfExport(page_export::paginate(nodes), em_->entity() ? em_->entity()->title : QString());
+  em_->setPdfExport(page_export::paginate(nodes), em_->note().entity ? em_->note().entity->title : QString());
   if (router_) router_->pushNamed(QStringLiteral("/pdf"));
 }
 
 // ---- information --------------------------------------------------------------
 
 void PageExport::showInfoDialog() {
-  const EntityPtr note = em_->entity();
+  const EntityPtr note = em_->note().entity;
   if (!dialogs_ || !note) return;
-  const qint64 words = em_->documentEditor() ? page_export::documentWordCount(em_->documentEditor()->document()) : 0;
+  const qint64 words = em_->note().documentEditor ? page_export::documentWordCount(em_->note().documentEditor->document()) : 0;
   dialogs_->choose(QStringLiteral("详细信息"), {}, -1, this, [](std::optional<int>) {},
                    {.confirmCaption = QStringLiteral("确定"),
                     .content = noteLabel(page_export::infoMessage(note->createTime, note->updateTime, words))});

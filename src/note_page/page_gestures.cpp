@@ -47,15 +47,15 @@ PageGestures::~PageGestures() {
 
 bool PageGestures::isFlinging() const { return flingTimer_->isActive(); }
 
-bool PageGestures::locked() const { return em_->entity() && em_->entity()->isSecret && em_->isSecreting(); }
+bool PageGestures::locked() const { return em_->note().entity && em_->note().entity->isSecret && em_->requests().isSecreting; }
 
 bool PageGestures::dragsCanvas(Kind kind) const {
-  switch (em_->mode()) {
+  switch (em_->layers().mode) {
   case EditorLayer::text: return kind != Kind::mouse;
   case EditorLayer::paint:
     // Only a stylus draws in pointer mode "PEN": a finger moves the canvas.
-    return kind == Kind::touch && em_->drawingController() &&
-           em_->drawingController()->modeType() == QLatin1String("PEN");
+    return kind == Kind::touch && em_->note().drawingController &&
+           em_->note().drawingController->modeType() == QLatin1String("PEN");
   default: return false;
   }
 }
@@ -147,7 +147,7 @@ void PageGestures::pointerDown(int id, QPointF position, quint64 time) {
       // Two pointers at one spot: the zoom starts once they are apart.
       if (d > 0) pinchDistance_ = d;
       else pinchDistance_.reset();
-      pinchScale_ = em_->scale();
+      pinchScale_ = em_->geometry().scale;
       for (auto &p : pointers_) p.reset();
     }
   }
@@ -164,12 +164,12 @@ void PageGestures::dragStep(QPointF position) {
   const QPointF d = position - *lastPointerOffset_;
   bool moved = false;
   if (d.y() != 0) {
-    em_->setPositionY(em_->position() - d.y() * kDragFactor, false);
+    em_->setPositionY(em_->geometry().position - d.y() * kDragFactor, false);
     growDown();
     moved = true;
   }
   if (std::abs(d.x()) > std::abs(d.y())) {
-    em_->setPositionX(em_->positionX() + d.x() * kDragFactor, false);
+    em_->setPositionX(em_->geometry().positionX + d.x() * kDragFactor, false);
     growRight();
     moved = true;
   }
@@ -204,7 +204,7 @@ void PageGestures::pointerUp(int id, quint64 time) {
   pointers_.remove(id);
   if (pointers_.size() <= 1) {
     pinchDistance_.reset();
-    pinchScale_ = em_->scale();
+    pinchScale_ = em_->geometry().scale;
   }
   // A release was missed: the count starts again a second after this one.
   if (pointerCount_ != 0) pointerResetTimer_->start();
@@ -224,7 +224,7 @@ void PageGestures::autoMove(quint64 now) {
 void PageGestures::applyInertia() {
   if (!std::isfinite(velocity_)) return;
   const double sign = dragDistance_ > 0 ? -1 : 1;
-  em_->setPositionY(em_->position() + velocity_ * 100 * sign, false);
+  em_->setPositionY(em_->geometry().position + velocity_ * 100 * sign, false);
   growDown();
   refreshGeometry(em_);
   velocity_ *= kFriction;
@@ -268,14 +268,14 @@ void PageGestures::scrollBy(double delta, Qt::KeyboardModifiers held) {
   const bool shift = held & Qt::ShiftModifier;
   const bool ctrl = held & Qt::ControlModifier;
   if (shift) {
-    em_->setPositionX(em_->positionX() - delta, true);
+    em_->setPositionX(em_->geometry().positionX - delta, true);
     if (delta > 0) growRight();
   } else {
-    em_->setPositionY(em_->position() + delta, true);
+    em_->setPositionY(em_->geometry().position + delta, true);
     if (delta > 0) growDown();
   }
   if (ctrl) {
-    const double s = em_->scale();
+    const double s = em_->geometry().scale;
     const double next = delta > 0 ? (s > 1 ? s - 0.5 : s - 0.2) : (s >= 1 ? s + 0.5 : s + 0.2);
     // Steps of tenths: no drift after many steps.
     em_->setScale(std::round(next * 10) / 10);
@@ -289,7 +289,7 @@ void PageGestures::growDown() { grow(Qt::Vertical); }
 void PageGestures::growRight() { grow(Qt::Horizontal); }
 
 void PageGestures::grow(Qt::Orientation direction) {
-  const EntityPtr note = em_->entity();
+  const EntityPtr note = em_->note().entity;
   if (!note) return;
   const QString attribute = direction == Qt::Vertical ? QStringLiteral("height") : QStringLiteral("width");
   auto send = [this, id = note->id, attribute](int size) {

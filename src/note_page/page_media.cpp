@@ -29,8 +29,8 @@ void PageMedia::toast(ToastKind kind, const QString &text) {
 }
 
 void PageMedia::selectMediaBlock(const QString &nodeId) {
-  if (!em_ || !em_->editContext()) return;
-  em_->editContext()->composer().setSelection(DocumentSelection::collapsed({nodeId, BinaryNodePosition()}));
+  if (!em_ || !em_->note().editContext) return;
+  em_->note().editContext->composer().setSelection(DocumentSelection::collapsed({nodeId, BinaryNodePosition()}));
 }
 
 void PageMedia::pickFile(const QObject *context, std::function<void(const QString &)> done) {

@@ -88,7 +88,7 @@ PagePanels::PagePanels(NoteMachine *store, EditorMachine *editorMachine, TextPan
   tipProxy_ = embed(tip_, false);
   title_ = note_page::makeTitleField(QStringLiteral("canvasTitle"), nullptr);
   title_->setAttribute(Qt::WA_TranslucentBackground);
-  note_page::bindTitle(*title_, em_->titleController(), std::move(onTitle));
+  note_page::bindTitle(*title_, em_->note().titleController, std::move(onTitle));
   titleProxy_ = embed(title_, true);
   titleProxy_->setFlag(QGraphicsItem::ItemIsFocusable, true);
   titleProxy_->setFocusPolicy(Qt::StrongFocus);
@@ -98,16 +98,16 @@ PagePanels::PagePanels(NoteMachine *store, EditorMachine *editorMachine, TextPan
   pdf_ = new PdfPageButtons(area_);
   pdf_->hide();
   connectGuarded(pdf_, &PdfPageButtons::previousPage, this, lcPanels, "previous page",
-                 [this] { em_->setPositionY(em_->position() - frame_.H, true); });
+                 [this] { em_->setPositionY(em_->geometry().position - frame_.H, true); });
   connectGuarded(pdf_, &PdfPageButtons::nextPage, this, lcPanels, "next page", [this] {
-    em_->setPositionY(em_->position() + frame_.H, true);
+    em_->setPositionY(em_->geometry().position + frame_.H, true);
     if (gestures_) gestures_->growDown();
   });
   tags_ = new TagsRow(area_);
   tags_->hide();
   connectGuarded(tags_, &TagsRow::removeRequested, this, lcPanels, "tag removal", [this](const QString &tag) {
-    if (nm_) removeNoteTag(*nm_, em_->entity(), tag);
-    tags_->setTags(em_->entity() ? em_->entity()->tags : QStringList());
+    if (nm_) removeNoteTag(*nm_, em_->note().entity, tag);
+    tags_->setTags(em_->note().entity ? em_->note().entity->tags : QStringList());
     layout(frame_.G, frame_.H, leftBound_);
   });
   flowToggle_ = new QToolButton(area_);
@@ -118,14 +118,14 @@ PagePanels::PagePanels(NoteMachine *store, EditorMachine *editorMachine, TextPan
   flowToggle_->setCursor(Qt::PointingHandCursor);
   flowToggle_->hide();
   connectGuarded(flowToggle_, &QToolButton::clicked, this, lcPanels, "flow menu toggle", [this] {
-    em_->setFlowMenuVisible(!em_->isFlowMenuVisible());
+    em_->showFlowMenu(!em_->layers().isFlowMenuVisible);
     em_->refresh();
   });
 }
 
 PagePanels::~PagePanels() = default;
 
-void PagePanels::submitTitle() { em_->setInitSelectionNeed(true); }
+void PagePanels::submitTitle() { em_->askCaret(); }
 
 QGraphicsProxyWidget *PagePanels::embed(QWidget *w, bool takesPointer) {
   auto *proxy = new QGraphicsProxyWidget(view_->root());
@@ -145,7 +145,7 @@ void PagePanels::stack(QWidget *fixedBottom) {
 
 void PagePanels::refresh(const Frame &frame, const apptheme::AppTheme &theme) {
   frame_ = frame;
-  const EntityPtr &note = em_->entity();
+  const EntityPtr &note = em_->note().entity;
   const bool text = frame.mode == EditorLayer::text;
   const QString tipText = em_->getPlaceholderText();
   const bool tipShown = !tipText.isEmpty();
@@ -179,8 +179,8 @@ void PagePanels::refresh(const Frame &frame, const apptheme::AppTheme &theme) {
   setVisibleIfChanged(tags_, text && !frame.locked && !tags_->tags().isEmpty());
   const bool flow = frame.mode == EditorLayer::flow;
   setVisibleIfChanged(flowToggle_, flow);
-  if (flow && (flowToggle_->icon().isNull() || menuShown_ != em_->isFlowMenuVisible())) {
-    menuShown_ = em_->isFlowMenuVisible();
+  if (flow && (flowToggle_->icon().isNull() || menuShown_ != em_->layers().isFlowMenuVisible)) {
+    menuShown_ = em_->layers().isFlowMenuVisible;
     flowToggle_->setToolTip(menuShown_ ? QStringLiteral("收起组件栏") : QStringLiteral("展开组件栏"));
     flowToggle_->setIcon(tintedPicture(menuShown_ ? QStringLiteral(":/assets/images/open.png")
                                                   : QStringLiteral(":/assets/images/close.png"),
@@ -217,10 +217,10 @@ void PagePanels::placeOnCanvas(const Frame &frame) {
   hintProxy_->setZValue(zBeside(s, PageLayer::textBoard, 0.5));
   hintProxy_->setPos(kTextLeft, kHintTop);
   tipProxy_->setZValue(zBeside(s, top, -0.5));
-  const bool menuOpen = frame.mode == EditorLayer::flow && em_->isFlowMenuVisible();
+  const bool menuOpen = frame.mode == EditorLayer::flow && em_->layers().isFlowMenuVisible;
   tipProxy_->setPos(kTipLeft + (menuOpen ? kTipMenuShift : 0), kTipTop);
   titleProxy_->setZValue(double(s.size()) + 1);
-  const EntityPtr &note = em_->entity();
+  const EntityPtr &note = em_->note().entity;
   const bool middle = note && note_page::versionClass(note->version).middle;
   // Where the text layer shows its title: switching layers never moves it.
   const int height = note_page::EditorBoard::titleFieldHeight(*title_);
@@ -233,8 +233,8 @@ void PagePanels::placeOnCanvas(const Frame &frame) {
 void PagePanels::refreshGeometry(int G, int H) {
   frame_.G = G;
   frame_.H = H;
-  const bool pdfShown = em_->pdfPageHeight() > 0;
-  if (pdfShown) pdf_->setPage(em_->currentPage());
+  const bool pdfShown = em_->exported().pdfPageHeight > 0;
+  if (pdfShown) pdf_->setPage(em_->geometry().currentPage);
   setVisibleIfChanged(pdf_, pdfShown);
   layout(G, H, leftBound_);
 }
@@ -248,7 +248,7 @@ void PagePanels::layout(int G, int H, int leftBound) {
     const QRect r(G - 16 - w, H - 20 - TagsRow::kHeight, w, TagsRow::kHeight);
     if (tags_->geometry() != r) tags_->setGeometry(r);
   }
-  if (!flowToggle_->isHidden()) flowToggle_->move(em_->isFlowMenuVisible() ? 152 : 10, H / 2 - 46);
+  if (!flowToggle_->isHidden()) flowToggle_->move(em_->layers().isFlowMenuVisible ? 152 : 10, H / 2 - 46);
 }
 
 QStringList PagePanels::canvasShown() const {
@@ -278,7 +278,7 @@ QStringList PagePanels::topShown() const {
 
 void PagePanels::onLink(EmptyNoteHint::Link link) {
   using L = EmptyNoteHint::Link;
-  const EntityPtr note = em_->entity();
+  const EntityPtr note = em_->note().entity;
   if (!note) return;
   auto switchTo = [&](EditorLayer layer) {
     em_->switchMode(layer, {.entity = layer == EditorLayer::paint ? note : EntityPtr()});
@@ -289,7 +289,7 @@ void PagePanels::onLink(EmptyNoteHint::Link link) {
   };
   switch (link) {
   case L::insertPanel: {
-    DocumentEditor *editor = em_->documentEditor().get();
+    DocumentEditor *editor = em_->note().documentEditor.get();
     DocumentLayout *layout = em_->documentLayout();
     if (!editor || !layout || editor->document().nodeCount() == 0 || textPanels_->isShowToolPanel()) return;
     const DocumentNodePtr last = editor->document().nodes().last();

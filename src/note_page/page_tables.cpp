@@ -14,11 +14,11 @@ QList<NodeComponentBuilder> PageTables::builders() {
   return list;
 }
 
-void PageTables::refresh() { blocks_->setWidth(TableBlocks::widthFor(em_->contentWidth(), em_->isSearchBarShow())); }
+void PageTables::refresh() { blocks_->setWidth(TableBlocks::widthFor(em_->geometry().contentWidth, em_->requests().isSearchBarShow)); }
 
-void PageTables::setTableInputFocus(bool focused) { em_->setTableInputFocus(focused); }
+void PageTables::setTableInputFocus(bool focused) { em_->reportTableFocus(focused); }
 
 void PageTables::selectTableBlock(const QString &nodeId) {
-  if (!em_->editContext()) return;
-  em_->editContext()->composer().setSelection(DocumentSelection::collapsed({nodeId, BinaryNodePosition()}));
+  if (!em_->note().editContext) return;
+  em_->note().editContext->composer().setSelection(DocumentSelection::collapsed({nodeId, BinaryNodePosition()}));
 }

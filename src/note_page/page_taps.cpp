@@ -105,7 +105,7 @@ void PageTaps::onTap(QPointF local, Qt::KeyboardModifiers held) {
   if (x > 20 && x < 40 && selection) {
     DocumentLayout *layout = e.documentLayout();
     if (const std::optional<QRectF> rect = layout ? layout->getRectForPosition(selection->base) : std::nullopt) {
-      e.setLastSelection(selection);
+      e.rememberCaret(selection);
       panels.show(*rect);
       QTimer::singleShot(delays().panel, this, [this] {
         if (!page_) return;
@@ -114,7 +114,7 @@ void PageTaps::onTap(QPointF local, Qt::KeyboardModifiers held) {
       });
     }
   }
-  e.setIsEditorFocused(view_->hasFocus());
+  e.reportTextFocus(view_->hasFocus());
 }
 
 void PageTaps::onPenEnd() {
@@ -148,7 +148,7 @@ void PageTaps::linkGo(const QString &address) {
   // A note link: only the id of a note in the store is followed.
   const QString id = QString(address).remove(address.indexOf(kNoteScheme), kNoteScheme.size());
   if (!store_ || !file::isSafeId(id) || !store_->getEntityById(id)) return refuse();
-  const QString previous = em_->entity() ? em_->entity()->id : QString();
+  const QString previous = em_->note().entity ? em_->note().entity->id : QString();
   em_->setIsInit(true);
   // The page goes with the loading view: the controller carries the step.
   QTimer::singleShot(delays().noteLink, em_.data(), [store = store_, em = em_, id, previous, refuse, toasts] {
@@ -192,7 +192,7 @@ void PageTaps::selectCallBack(const QString &emoji) {
   if (!em_) return;
   EditorMachine &e = *em_;
   if (titleEmoji_) {
-    if (const auto title = e.titleController()) {
+    if (const auto title = e.note().titleController) {
       const QString text = emoji + title->text();
       title->setText(text);
       if (page_) page_->titleEdited(text);

@@ -51,14 +51,14 @@ void RenderListPanel::repaintAll() {
 }
 
 QString RenderListPanel::shownNotice() const {
-  const EntityPtr &note = em_->entity();
+  const EntityPtr &note = em_->note().entity;
   if (!background_ || !note || note->bgFilePath.isEmpty()) return {};
   if (pages_ && !pages_->image(1).isNull()) return {};
   return background_->notice();
 }
 
 void RenderListPanel::followPages() {
-  PdfPages *pages = em_->pdfImages().get();
+  PdfPages *pages = em_->exported().pdfImages.get();
   if (pages == pages_) return;
   if (pages_) disconnect(pages_, nullptr, this, nullptr);
   pages_ = pages;
@@ -71,7 +71,7 @@ void RenderListPanel::followPages() {
 }
 
 QRectF RenderListPanel::tileRect(int row, int column) const {
-  return QRectF((column - firstColumn_) * em_->pageWidth(), (row - firstRow_) * tileHeight_, em_->pageWidth(),
+  return QRectF((column - firstColumn_) * em_->geometry().pageWidth, (row - firstRow_) * tileHeight_, em_->geometry().pageWidth,
                 tileHeight_);
 }
 
@@ -83,7 +83,7 @@ void RenderListPanel::refresh(const QColor &tileColor, bool transparent, const Q
   followPages();
   const QString notice = shownNotice();
   // The loading notice turns while it is in view.
-  const bool spinning = notice == QStringLiteral("PDF文件加载中...") && em_->rendPageList().contains(QStringLiteral("1-1"));
+  const bool spinning = notice == QStringLiteral("PDF文件加载中...") && em_->geometry().rendPageList.contains(QStringLiteral("1-1"));
   if (spinning && !spin_) {
     spin_ = new QTimer(this);
     spin_->setInterval(kSpinMs);
@@ -94,18 +94,18 @@ void RenderListPanel::refresh(const QColor &tileColor, bool transparent, const Q
   }
   if (spin_ && spinning != spin_->isActive()) spinning ? spin_->start() : spin_->stop();
   // The same tiles in the same colour: nothing to paint again.
-  const Shown shown{color, em_->pageTileHeight(), em_->pageWidth(), em_->paintWidth(), em_->pageRows(),
-                    em_->pageColumns(), em_->rendPageList(), pages_.data(), notice, spinnerColor, textColor};
+  const Shown shown{color, em_->pageTileHeight(), em_->geometry().pageWidth, em_->geometry().paintWidth, em_->geometry().pageRows,
+                    em_->geometry().pageColumns, em_->geometry().rendPageList, pages_.data(), notice, spinnerColor, textColor};
   if (shown_ && *shown_ == shown) return;
   shown_ = shown;
   color_ = color;
   tileHeight_ = em_->pageTileHeight();
-  tiles_ = em_->rendPageList();
+  tiles_ = em_->geometry().rendPageList;
   int minRow = 0, maxRow = 0, minColumn = 0, maxColumn = 0;
   for (const QString &key : std::as_const(tiles_)) {
     const int dash = key.indexOf(u'-');
     const int r = key.left(dash).toInt(), c = key.mid(dash + 1).toInt();
-    if (r < 1 || c < 1 || r > em_->pageRows() || c > em_->pageColumns()) continue;
+    if (r < 1 || c < 1 || r > em_->geometry().pageRows || c > em_->geometry().pageColumns) continue;
     minRow = minRow ? std::min(minRow, r) : r;
     maxRow = std::max(maxRow, r);
     minColumn = minColumn ? std::min(minColumn, c) : c;
@@ -118,10 +118,10 @@ void RenderListPanel::refresh(const QColor &tileColor, bool transparent, const Q
   } else {
     firstRow_ = minRow;
     firstColumn_ = minColumn;
-    const double x = (minColumn - 1) * em_->pageWidth(), y = (minRow - 1) * tileHeight_;
+    const double x = (minColumn - 1) * em_->geometry().pageWidth, y = (minRow - 1) * tileHeight_;
     origin_ = QPoint(side(x), side(y));
     // The canvas box is 20 narrower than the canvas.
-    const double right = std::min(maxColumn * em_->pageWidth(), em_->paintWidth() - 20);
+    const double right = std::min(maxColumn * em_->geometry().pageWidth, em_->geometry().paintWidth - 20);
     area_ = QSize(side(right - x), side((maxRow - minRow + 1) * tileHeight_));
   }
   if (size() != area_) resize(area_);
@@ -191,7 +191,7 @@ QImage RenderListPanel::pageImage(const QPainter &p, int row) const {
   const QTransform &t = p.worldTransform();
   const double scale = std::hypot(t.m11(), t.m12()) * devicePixelRatioF();
   const QImage half = pages_->halfImage(row);
-  if (!half.isNull() && em_->pageWidth() * scale <= half.width() * 1.01) return half;
+  if (!half.isNull() && em_->geometry().pageWidth * scale <= half.width() * 1.01) return half;
   return pages_->image(row);
 }
 
@@ -265,7 +265,7 @@ PaintBoard::PaintBoard(EditorMachine *editorMachine, std::shared_ptr<DrawingCont
       [em](bool changed, bool needRefresh) {
         if (!em) return;
         if (needRefresh) em->refresh({.isDrawToolChange = true, .what = EditorChange::layer});
-        if (changed) em->setIsShowTip();
+        if (changed) em->hideLayerTip();
       },
       this);
   refresh();

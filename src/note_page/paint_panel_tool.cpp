@@ -57,7 +57,7 @@ void PaintPanelTool::refresh(const Colors &colors, int areaHeight) {
 void PaintPanelTool::place() {
   // A store that is gone or a damaged setting shows the row.
   const bool row = !nm_ || nm_->settings().toolMenu();
-  const QString clearTip = drawing_tools::clearTip(em_->mode());
+  const QString clearTip = drawing_tools::clearTip(em_->layers().mode);
   const QString tips[count] = {row ? QStringLiteral("隐藏操作栏") : QStringLiteral("显示操作栏"),
                                clearTip,
                                QStringLiteral("回到原始位置"),
@@ -65,7 +65,7 @@ void PaintPanelTool::place() {
                                QStringLiteral("缩小(Ctrl+滚轮)"),
                                QStringLiteral("撤回(Ctrl+Z)"),
                                QStringLiteral("重做(Ctrl+Shift+Z)")};
-  const bool mind = mindPanel_ && row && em_->mode() == EditorLayer::mind;
+  const bool mind = mindPanel_ && row && em_->layers().mode == EditorLayer::mind;
   const int h = buttons_[0]->height();
   if (mind) mindPanel_->setColors({colors_.background.rgba(), colors_.icon.rgba(), colors_.dark});
   // The row sits at the bottom; the mind map's columns rise above it.
@@ -117,7 +117,7 @@ void PaintPanelTool::press(int index) {
 }
 
 void PaintPanelTool::askClear() {
-  const QString text = drawing_tools::clearText(em_->mode());
+  const QString text = drawing_tools::clearText(em_->layers().mode);
   if (text.isEmpty() || !dialogs_) return;
   QPointer<EditorMachine> em = em_;
   dialogs_->confirm(QStringLiteral("清空确认"), text, this, [em](bool ok) {

@@ -40,16 +40,16 @@ void ScrollThumb::place(int G, int H) {
   G_ = G;
   H_ = H;
   if (orientation_ == Qt::Vertical) {
-    const double paint = em_->paintHeight();
+    const double paint = em_->geometry().paintHeight;
     const int L = std::max(kMinLength, int(safeRatio(H, paint) * H));
     const double room = std::max(0, H - L - 10);
-    const double top = std::clamp(safeRatio(em_->position(), paint) * room, 0.0, room);
+    const double top = std::clamp(safeRatio(em_->geometry().position, paint) * room, 0.0, room);
     setGeometry(G - 1 - kThickness, int(top), kThickness, L);
   } else {
-    const double paint = em_->paintWidth();
+    const double paint = em_->geometry().paintWidth;
     const int M = std::max(kMinLength, int(safeRatio(G, paint) * G));
     const double room = std::max(0, G - M - 4);
-    const double left = std::clamp(safeRatio(-em_->positionX(), paint) * room, 0.0, room);
+    const double left = std::clamp(safeRatio(-em_->geometry().positionX, paint) * room, 0.0, room);
     setGeometry(int(left), H - 1 - kThickness, M, kThickness);
   }
 }
@@ -68,8 +68,8 @@ void ScrollThumb::mousePressEvent(QMouseEvent *event) {
   if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
   guarded(lcThumb, "thumb press", [&] {
     dragging_ = true;
-    if (orientation_ == Qt::Vertical) em_->setScrollY(event->position().y());
-    else em_->setScrollX(event->position().x());
+    if (orientation_ == Qt::Vertical) em_->setScrollOffset(Qt::Vertical, event->position().y());
+    else em_->setScrollOffset(Qt::Horizontal, event->position().x());
   });
   event->accept();
 }
@@ -88,20 +88,20 @@ void ScrollThumb::mouseReleaseEvent(QMouseEvent *event) {
 
 void ScrollThumb::dragTo(double local) {
   if (orientation_ == Qt::Vertical) {
-    const double d = local - em_->scrollY();
+    const double d = local - em_->geometry().scrollY;
     if (d == 0 || !std::isfinite(d)) return;
-    const double H = em_->contentHeight(), paint = em_->paintHeight();
-    const double next = std::clamp(em_->position() + 1.1 * d * safeRatio(paint - H, H), 0.0,
+    const double H = em_->geometry().contentHeight, paint = em_->geometry().paintHeight;
+    const double next = std::clamp(em_->geometry().position + 1.1 * d * safeRatio(paint - H, H), 0.0,
                                    std::max(0.0, paint - H + 120));
     em_->setPositionY(next, true);
-    em_->setScrollY(local);
+    em_->setScrollOffset(Qt::Vertical, local);
     if (gestures_) gestures_->growDown();
   } else {
-    const double d = local - em_->scrollX();
+    const double d = local - em_->geometry().scrollX;
     if (d == 0 || !std::isfinite(d)) return;
-    const double W = em_->contentWidth(), paint = em_->paintWidth();
-    em_->setPositionX(em_->positionX() - 1.2 * d * safeRatio(paint - W, W), true);
-    em_->setScrollX(local);
+    const double W = em_->geometry().contentWidth, paint = em_->geometry().paintWidth;
+    em_->setPositionX(em_->geometry().positionX - 1.2 * d * safeRatio(paint - W, W), true);
+    em_->setScrollOffset(Qt::Horizontal, local);
     if (gestures_) gestures_->growRight();
   }
 }

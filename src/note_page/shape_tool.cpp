@@ -23,7 +23,7 @@ ShapeTool::ShapeTool(EditorMachine *em, QWidget *parent) : PickerPanel(parent), 
     b->setGeometry(kPadding + i * kButton, kPadding, kButton, kButton);
     const PaintType type = shapes[i].type;
     connectGuarded(b, &QToolButton::clicked, this, lcShapeTool, "shape", [this, type] {
-      if (em_->drawingController()) drawing_tools::chooseShape(*em_, *em_->drawingController(), type);
+      if (em_->note().drawingController) drawing_tools::chooseShape(*em_, *em_->note().drawingController, type);
     });
     buttons_ << b;
   }
@@ -33,18 +33,18 @@ ShapeTool::ShapeTool(EditorMachine *em, QWidget *parent) : PickerPanel(parent), 
 
 QStringList ShapeTool::current() const {
   QStringList out;
-  const DrawingController *d = em_->drawingController().get();
+  const DrawingController *d = em_->note().drawingController.get();
   for (int i = 0; i < buttons_.size(); ++i)
     if (d && d->paintType() == drawing_tools::shapes()[i].type) out << buttons_[i]->toolTip();
   return out;
 }
 
 void ShapeTool::refresh(bool paintOnTop, const Colors &colors, int areaWidth) {
-  const bool shown = paintOnTop && em_->isPickPen() && em_->drawingController();
+  const bool shown = paintOnTop && em_->layers().isPickPen && em_->note().drawingController;
   setVisible(shown);
   if (!shown) return;
   setBackground(colors.background);
-  const PaintType t = em_->drawingController()->paintType();
+  const PaintType t = em_->note().drawingController->paintType();
   for (int i = 0; i < buttons_.size(); ++i)
     buttons_[i]->setLook(drawing_tools::shapes()[i].type == t ? colors.primary : colors.surface, 22);
   placeIn(areaWidth);

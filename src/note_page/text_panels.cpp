@@ -36,8 +36,8 @@ TextPanels::TextPanels(EditorMachine *editor, TextPanelState *panels, InsertComm
            },
        .edit =
            [this, in](const QString &kind, const LinkToolPanel::Link &link) {
-             if (in && em_ && em_->editContext())
-               in->showLinkDialog(*em_->editContext(), kind, link.url, link.start, link.end);
+             if (in && em_ && em_->note().editContext)
+               in->showLinkDialog(*em_->note().editContext, kind, link.url, link.start, link.end);
              if (state_) state_->hideLink();
            }},
       area);
@@ -100,7 +100,7 @@ QRectF TextPanels::textRectInArea(const QRectF &r) const {
   // canvas, the canvas as the controller moves it now (the view follows it later).
   const QPointF origin = -layout->getDocumentOffsetFromAncestorOffset(QPointF(), editor_);
   const QRectF onBoard = r.translated(origin + editor_->mapTo(board_->widget(), QPoint()));
-  const QRectF onCanvas = em_->matrix().mapRect(board_->mapRectToParent(onBoard));
+  const QRectF onCanvas = em_->geometry().matrix.mapRect(board_->mapRectToParent(onBoard));
   const QRectF inView = view_->viewportTransform().mapRect(onCanvas);
   return inView.translated(view_->viewport()->mapTo(area_, QPoint()));
 }
@@ -108,7 +108,7 @@ QRectF TextPanels::textRectInArea(const QRectF &r) const {
 void TextPanels::refresh() {
   if (!em_ || !state_ || !insert_ || !select_ || !link_ || !area_) return;
   const TextPanelState &e = *state_;
-  const bool text = em_->mode() == EditorLayer::text;
+  const bool text = em_->layers().mode == EditorLayer::text;
   const QSize area = area_->size();
 
   // Each panel: inputs as they were → nothing to do; a hidden panel's other

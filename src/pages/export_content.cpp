@@ -186,8 +186,8 @@ void ExportContent::showEvent(QShowEvent *event) {
       QList<QList<DocumentNodePtr>> groups;
       QString title;
       if (editorMachine_) {
-        groups = editorMachine_->pdfExport();
-        title = editorMachine_->pdfExportTitle();
+        groups = editorMachine_->exported().pdfExport;
+        title = editorMachine_->exported().pdfExportTitle;
       }
       state_->open(groups, title);
     });

@@ -54,9 +54,8 @@ void HomePage::rebuild() {
   const int ew = editorWidth(w, store ? store->settings().showMenu() : true, store ? store->settings().bar() : 2);
   const int eh = h - 44;
   if (editorMachine_) {
-    editorMachine_->setContentWidth(ew);
-    editorMachine_->setContentHeight(eh);
-    if (!editorMachine_->bgColor() && context().theme)
+    editorMachine_->setContentSize(QSizeF(ew, eh));
+    if (!editorMachine_->exported().bgColor && context().theme)
       editorMachine_->setBgColor(context().theme->current().colorScheme.secondary);
   }
   view_->right()->setEditorSize(ew, eh);

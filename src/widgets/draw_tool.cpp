@@ -69,7 +69,7 @@ int DrawTool::buttonWidth(bool isNarrow, bool isMedium) { return isNarrow ? 28 :
 
 DrawingController *DrawTool::drawingController() const {
   EditorMachine *em = context_.editorMachine;
-  return em && em->drawingController() ? em->drawingController().get() : standIn_.get();
+  return em && em->note().drawingController ? em->note().drawingController.get() : standIn_.get();
 }
 
 bool DrawTool::inForce(int index) const {
@@ -90,7 +90,7 @@ QStringList DrawTool::current() const {
 void DrawTool::closeStaleDialog() {
   if (!colorContext_) return;
   EditorMachine *em = context_.editorMachine;
-  const std::shared_ptr<DrawingController> open = em ? em->drawingController() : nullptr;
+  const std::shared_ptr<DrawingController> open = em ? em->note().drawingController : nullptr;
   const bool same = colorForStandIn_ ? !open : (open && colorFor_.lock() == open);
   if (!same) delete colorContext_.data();
 }
@@ -141,8 +141,8 @@ void DrawTool::pickColor() {
   if (colorContext_) delete colorContext_.data();
   auto *ctx = new QObject(this);
   colorContext_ = ctx;
-  colorForStandIn_ = !em->drawingController();
-  colorFor_ = em->drawingController();
+  colorForStandIn_ = !em->note().drawingController;
+  colorFor_ = em->note().drawingController;
   const QColor start = drawing_tools::dialogStart(*drawingController());
   context_.dialogs->color(start, ctx, [this, ctx, start](std::optional<QColor> picked) {
     guarded(lcDrawTool, "colour answer", [&] {

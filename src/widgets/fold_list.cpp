@@ -476,7 +476,7 @@ void FoldList::runRowMenu(const QString &id, const QString &value) {
       return;
     }
     if (e->isSecret) {
-      if (context_.editorMachine && context_.editorMachine->isSecreting()) {
+      if (context_.editorMachine && context_.editorMachine->requests().isSecreting) {
         if (context_.toast) context_.toast->warning(QStringLiteral("请先输入访问密码"));
         return;
       }

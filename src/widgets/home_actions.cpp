@@ -96,7 +96,7 @@ void HomeActions::recover() {
   guarded(lcHome, "reload after a failed action", [&] {
     NoteMachine *store = context_.noteMachine;
     EditorMachine *em = context_.editorMachine;
-    if (em && em->isInit() && store && store->currentEntity()) em->reInit(store->currentEntity());
+    if (em && em->note().isInit && store && store->currentEntity()) em->reInit(store->currentEntity());
     if (store) store->refresh();
   });
 }
@@ -298,7 +298,7 @@ void HomeActions::emptyBin() {
     store->setCurFoldType(QStringLiteral("ALL"));
     EditorMachine *em = context_.editorMachine;
     // The removed note is never shown again nor written back.
-    if (em && em->entity() && em->entity() != store->currentEntity()) {
+    if (em && em->note().entity && em->note().entity != store->currentEntity()) {
       em->setIsInit(true);
       if (store->currentEntity()) em->reInit(store->currentEntity());
     }

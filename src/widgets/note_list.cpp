@@ -428,7 +428,7 @@ void ListDrawer::refresh() {
 void ListDrawer::applyPending() {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
-  const bool masked = context_.editorMachine ? context_.editorMachine->isSecreting() : true;
+  const bool masked = context_.editorMachine ? context_.editorMachine->requests().isSecreting : true;
   const QString open = store->currentEntity() ? store->curEntityId() : QString();
   const QSet<QString> ids = std::exchange(pendingIds_, {});
   // Rows placed again for named notes keep the list's revision; a filter, a
@@ -538,7 +538,7 @@ SearchBarController::SearchBarController(const AppContext &context, std::functio
   row->setSpacing(0);
   row->addSpacing(20);
   NoteMachine *store = context_.noteMachine;
-  FocusNode *focus = context_.editorMachine ? context_.editorMachine->searchFocusNode() : nullptr;
+  FocusNode *focus = context_.editorMachine ? context_.editorMachine->note().searchFocusNode.data() : nullptr;
   field_ = new AppBarSearch(store->searchController(), focus, hintFor(store->curFoldText()), std::move(onChange),
                              AppBarSearch::Options{.height = 40}, this);
   field_->setFixedWidth(210);

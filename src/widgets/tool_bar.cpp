@@ -151,7 +151,7 @@ void ToolBar::refresh(bool narrow, bool portrait) {
     more_->setFixedSize(27, kHeight);
     more_->setLook(barImage("more.png"), surface, 16, QStringLiteral("更多操作"));
   }
-  const EditorLayer mode = context_.editorMachine ? context_.editorMachine->mode() : kText;
+  const EditorLayer mode = context_.editorMachine ? context_.editorMachine->layers().mode : kText;
   const std::pair<BarToolButton *, EditorLayer> layers[] = {{text_, kText}, {paint_, kPaint}, {mind_, kMind}, {flow_, kFlow}};
   for (const auto &[button, layer] : layers) button->setUnderline(layer == mode ? surface : secondary);
   setFixedWidth(barWidth());
@@ -179,7 +179,7 @@ QList<QToolButton *> ToolBar::buttons() const {
 
 QToolButton *ToolBar::currentLayerButton() const {
   if (recycle_) return nullptr;
-  const EditorLayer mode = context_.editorMachine ? context_.editorMachine->mode() : kText;
+  const EditorLayer mode = context_.editorMachine ? context_.editorMachine->layers().mode : kText;
   if (mode == kPaint) return paint_;
   if (mode == kMind) return mind_;
   if (mode == kFlow) return flow_;
@@ -227,11 +227,11 @@ void ToolBar::switchToDiagram(EditorLayer layer) {
 void ToolBar::toText(bool rememberLayer) {
   EditorMachine *em = context_.editorMachine;
   if (!em) return;
-  if (em->mode() == kText) {
+  if (em->layers().mode == kText) {
     em->refresh({.what = EditorChange::requests});
     return;
   }
-  if (rememberLayer) em->setNeedReset(em->mode());
+  if (rememberLayer) em->setNeedReset(em->layers().mode);
   em->switchMode(kText, {.entity = note()});
 }
 
@@ -263,7 +263,7 @@ QList<ToolMenuItem> ToolBar::menuItems() const {
   if (n->status == 1)
     return {{QStringLiteral("recycle"), QStringLiteral(" 还原笔记"), QString()},
             {QStringLiteral("delete"), QStringLiteral(" 永久删除"), QString()}};
-  const bool grid = context_.editorMachine && context_.editorMachine->isShowBg();
+  const bool grid = context_.editorMachine && context_.editorMachine->layers().isShowBg;
   const bool fav = context_.noteMachine->favList().contains(n->id);
   QList<ToolMenuItem> items;
   if (compact_) {
@@ -316,7 +316,7 @@ void ToolBar::handle(const QString &value) {
   } else if (value == QLatin1String("new")) {
     if (actions_) actions_->addChild(id);
   } else if (value == QLatin1String("bg")) {
-    store->updateEntity(id, {.isShowBg = !em->isShowBg()});
+    store->updateEntity(id, {.isShowBg = !em->layers().isShowBg});
     em->switchBg();
   } else if (value == QLatin1String("fav")) {
     store->toggleFav(id);
@@ -340,10 +340,10 @@ void ToolBar::handle(const QString &value) {
     exportRequest(false, QStringLiteral("TEXT"));
   } else if (value == QLatin1String("image")) {
     if (NotePageInterface *page = em->page()) page->exportPicture(false);
-    if (em->mode() == kPaint) {
+    if (em->layers().mode == kPaint) {
       em->refresh({.what = EditorChange::requests});
     } else {
-      em->setNeedReset(em->mode());
+      em->setNeedReset(em->layers().mode);
       em->switchMode(kPaint, {.entity = n});
     }
   } else if (value == QLatin1String("delete")) {

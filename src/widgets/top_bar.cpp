@@ -60,7 +60,7 @@ void CreateController::press() {
 }
 
 void RightBar::refresh() {
-  const bool shown = context_.editorMachine && context_.editorMachine->isSearchBarShow();
+  const bool shown = context_.editorMachine && context_.editorMachine->requests().isSearchBarShow;
   setLook(barImage(shown ? "lan3.png" : "lan4.png"), surface(), 24,
           (shown ? QStringLiteral("隐藏大纲/搜索") : QStringLiteral("显示大纲/搜索")) + QStringLiteral("(Ctrl+F)"));
 }
@@ -224,7 +224,7 @@ void TopBar::refresh() {
   path_->setVisible(open);
   toolBar_->setVisible(open);
   if (open) toolBar_->refresh(narrow_, portrait_);
-  const bool paint = open && context_.editorMachine && context_.editorMachine->mode() == EditorLayer::paint;
+  const bool paint = open && context_.editorMachine && context_.editorMachine->layers().mode == EditorLayer::paint;
   penBar_->setVisible(paint);
   // Also while hidden: a colour dialog of a note no longer open closes.
   drawTool_->refresh(veryNarrow_, portrait_);

@@ -213,8 +213,8 @@ TEST_F(Shell, DialogsOverTheOpenNoteKeepTheKeyboard) {
   app->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
   EditorMachine *em = shell().context().editorMachine;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<NotePage *>(em->pageObject()) && !em->isInit(); }, 10000));
-  auto *page = qobject_cast<NotePage *>(em->pageObject());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<NotePage *>(em->note().pageObject.data()) && !em->note().isInit; }, 10000));
+  auto *page = qobject_cast<NotePage *>(em->note().pageObject.data());
   int steps = 0;
   QObject::connect(page, &NotePage::requestsDone, page, [&] { ++steps; });
   // The page runs its focus step while the dialog is open.

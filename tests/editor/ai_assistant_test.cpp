@@ -111,7 +111,7 @@ TEST_F(AiTest, QuestionParagraphFollowsTheEndOfTheDocument) {
     QList<DocumentNodePtr> nodes;
     for (int i = 0; i < c.doc.size(); ++i) nodes << nodeOf(c.doc[i], i);
     useDocument(nodes);
-    const QString id = AiAssistant::placeQuestion(*em->editContext(), QStringLiteral("问"));
+    const QString id = AiAssistant::placeQuestion(*em->note().editContext, QStringLiteral("问"));
     const std::string where = c.doc.join('|').toStdString();
     EXPECT_EQ(texts(), c.after) << where;
     EXPECT_EQ(id.isEmpty() ? -1 : doc().getNodeIndexById(id), c.question) << where;
@@ -257,8 +257,8 @@ TEST_F(AiTest, DeletedQuestionParagraphSendsTheAnswerToTheEnd) {
   ai->field().setText("问");
   ai->submit();
   ASSERT_EQ(text(2), "你: 问");
-  em->editContext()->operations().insertNewline(*doc().getNodeAt(2), "尾");
-  em->editContext()->operations().deleteNode(doc().getNodeAt(2)->id());
+  em->note().editContext->operations().insertNewline(*doc().getNodeAt(2), "尾");
+  em->note().editContext->operations().deleteNode(doc().getNodeAt(2)->id());
   ASSERT_TRUE(waitFor([&] { return !ai->isBusy(); }, 30000));
   EXPECT_EQ(texts(), (QStringList{"a", "b", "尾", "Ai: 答"}));
 }

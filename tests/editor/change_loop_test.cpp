@@ -55,8 +55,8 @@ protected:
     em->reInit(machine->currentEntity());
     loop = std::make_unique<ChangeLoop>(machine.get(), em.get(), &sync);
     loop->setClock([this] { return clock; });
-    em->drawingController()->setClock([this] { return clock; });
-    em->drawingController()->setPaintType(PaintType::simpleLine);
+    em->note().drawingController->setClock([this] { return clock; });
+    em->note().drawingController->setPaintType(PaintType::simpleLine);
     loop->tick();  // the first tick takes the snapshot
   }
   void TearDown() override {
@@ -64,12 +64,12 @@ protected:
     EditorTest::TearDown();
   }
   void stroke(double x) {
-    auto &d = *em->drawingController();
+    auto &d = *em->note().drawingController;
     d.startDraw(QPointF(x, 10));
     d.drawing(QPointF(x + 5, 20));
     d.endDraw(QPointF(x + 10, 30));
   }
-  EntityPtr opened() const { return em->entity(); }
+  EntityPtr opened() const { return em->note().entity; }
   // A note file with the text "text" and the given stored layers.
   void writeNote(const QString &id, const QString &mode, const OJson &paint, const QString &flow,
                  const QString &mind) {
@@ -87,8 +87,8 @@ protected:
     machine->switchEntity(id);
     if (!machine->currentEntity()) return false;
     em->reInit(machine->currentEntity());
-    em->drawingController()->setClock([this] { return clock; });
-    em->drawingController()->setPaintType(PaintType::simpleLine);
+    em->note().drawingController->setClock([this] { return clock; });
+    em->note().drawingController->setPaintType(PaintType::simpleLine);
     return true;
   }
 
@@ -113,7 +113,7 @@ TEST_F(LoopTest, StrokesSavedAndSentByIndex) {
   ASSERT_EQ(sync.calls.size(), 1);
   EXPECT_TRUE(sync.calls[0].startsWith("lines n1 paints 0:"));
   // Undo of the last stroke sends it as null.
-  em->drawingController()->undo();
+  em->note().drawingController->undo();
   loop->tick();
   EXPECT_EQ(sync.calls.last(), "lines n1 paints 4:null");
   // Undo then a new stroke: the count stays, the last record differs.
@@ -138,18 +138,18 @@ TEST_F(LoopTest, StrokesSavedWithoutSync) {
 TEST_F(LoopTest, WaitingStrokesMergeAndStillSave) {
   em->switchMode(EditorLayer::paint);
   for (int i = 0; i < 6; ++i) stroke(i * 40);
-  ASSERT_EQ(em->drawingController()->historyCenter().size(), 6u);
+  ASSERT_EQ(em->note().drawingController->historyCenter().size(), 6u);
   clock += 3000;
   loop->tick();
-  EXPECT_TRUE(em->drawingController()->historyCenter().empty());
+  EXPECT_TRUE(em->note().drawingController->historyCenter().empty());
   EXPECT_EQ(opened()->paint.size(), 6);  // saved by the same tick
 }
 
 TEST_F(LoopTest, StrokeInProgressDoesNotHoldBackFinishedOnes) {
   em->switchMode(EditorLayer::paint);
   stroke(10);
-  em->drawingController()->startDraw(QPointF(100, 100));
-  em->drawingController()->drawing(QPointF(120, 120));
+  em->note().drawingController->startDraw(QPointF(100, 100));
+  em->note().drawingController->drawing(QPointF(120, 120));
   loop->tick();
   EXPECT_EQ(opened()->paint.size(), 1);
 }
@@ -176,14 +176,14 @@ TEST_F(LoopTest, FlowchartSavedPushedAndSent) {
   em->switchMode(EditorLayer::flow);
   const QString box = QStringLiteral(
       R"({"components":[{"id":"a","position":[1.0,2.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}}],"links":[]})");
-  editLayer(em->flowContext(), EditorLayer::flow, box);
+  editLayer(em->diagramContext(EditorLayer::flow), EditorLayer::flow, box);
   loop->tick();
-  const QString written = *em->getFlowChartData();
+  const QString written = *em->diagramData(EditorLayer::flow);
   EXPECT_EQ(opened()->flowChartContent, written);
   EXPECT_EQ(em->histories().flowHistoryList.last(), written);
   EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=" + written);
   // Deleting the last component stores "" and sends it.
-  em->flowContext()->canvasModel().removeAllComponents();
+  em->diagramContext(EditorLayer::flow)->canvasModel().removeAllComponents();
   loop->tick();
   EXPECT_EQ(opened()->flowChartContent, "");
   EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=");
@@ -191,24 +191,24 @@ TEST_F(LoopTest, FlowchartSavedPushedAndSent) {
 
 TEST_F(LoopTest, MindMapsKeepingDefaultTextsAreSaved) {
   em->switchMode(EditorLayer::mind);
-  QString moved = em->defaultMindData();
+  QString moved = em->defaultDiagramData(EditorLayer::mind);
   moved.replace(QStringLiteral("[521.5,363.0]"), QStringLiteral("[600.5,363.0]"));
-  editLayer(em->mindContext(), EditorLayer::mind, moved);
+  editLayer(em->diagramContext(EditorLayer::mind), EditorLayer::mind, moved);
   loop->tick();
   // A map whose topics keep the default texts is still the user's.
   EXPECT_EQ(opened()->mindMapContent, moved);
   EXPECT_EQ(sync.calls.last(), "extra n1 mindMapContent=" + moved);
   // Back to the exact default from a default-looking map: nothing to store.
-  editLayer(em->mindContext(), EditorLayer::mind, em->defaultMindData());
+  editLayer(em->diagramContext(EditorLayer::mind), EditorLayer::mind, em->defaultDiagramData(EditorLayer::mind));
   loop->tick();
   EXPECT_EQ(opened()->mindMapContent, moved);
   // From a map of the user's own texts back to the exact default: stored as "".
-  QString own = em->defaultMindData();
+  QString own = em->defaultDiagramData(EditorLayer::mind);
   own.replace(QStringLiteral("分支主题"), QStringLiteral("X"));
-  editLayer(em->mindContext(), EditorLayer::mind, own);
+  editLayer(em->diagramContext(EditorLayer::mind), EditorLayer::mind, own);
   loop->tick();
   EXPECT_EQ(opened()->mindMapContent, own);
-  editLayer(em->mindContext(), EditorLayer::mind, em->defaultMindData());
+  editLayer(em->diagramContext(EditorLayer::mind), EditorLayer::mind, em->defaultDiagramData(EditorLayer::mind));
   loop->tick();
   EXPECT_EQ(opened()->mindMapContent, "");
   const int sent = int(sync.calls.size());
@@ -322,14 +322,14 @@ TEST_F(LoopTest, UnchangedLayersAreNotWrittenBack) {
       R"("borderColor":"4278190080","textColor":"4278190080","text":"%1"}})");
   const QString flow = QStringLiteral(R"({"components":[%1,%2],"links":[],"zoom":2})")
                            .arg(component.arg("first"), component.arg("second"));
-  QString mind = em->defaultMindData();
+  QString mind = em->defaultDiagramData(EditorLayer::mind);
   mind.replace(QStringLiteral("分支主题"), QStringLiteral("Branch"));
   mind.insert(mind.size() - 1, QStringLiteral(",\"zoom\":2"));
   const OJson paint = OJson::array({"", kStroke.toStdString(), 5, OJson{{"paintType", "text"}}}).dump();
   writeNote(QStringLiteral("n2"), QStringLiteral("FLOW"), paint, flow, mind);
   ASSERT_TRUE(open(QStringLiteral("n2")));
   ASSERT_TRUE(em->damagedLayers().isEmpty());
-  EXPECT_EQ(componentCount(em->flowContext()), 1);  // the model keeps one of the two
+  EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::flow)), 1);  // the model keeps one of the two
   loop->tick();  // the snapshot
   loop->tick();
   for (const QString layer : {"MIND", "PAINT", "FLOW", "TEXT"}) {
@@ -370,7 +370,7 @@ TEST_F(LoopTest, UnreadableStrokesOpenEmptyAndStayUntilTheUserDraws) {
     EXPECT_EQ(opened()->content, QStringLiteral("text"));
     EXPECT_EQ(told.count(), 1);
     EXPECT_EQ(em->damagedLayers(), (QList<EditorLayer>{EditorLayer::paint}));
-    EXPECT_TRUE(em->drawingController()->getHistoryData().isEmpty());
+    EXPECT_TRUE(em->note().drawingController->getHistoryData().isEmpty());
     loop->tick();
     loop->tick();
     em->switchMode(EditorLayer::text, {.entity = opened()});

@@ -26,7 +26,7 @@ TEST_F(EditorTest, EachNoteGetsDiagramLayersOfItsOwn) {
   FlowPolicySet *flow = em->flowPolicySet();
   MindPolicySet *mind = em->mindPolicySet();
   ASSERT_TRUE(flow && mind);
-  EXPECT_EQ(&flow->canvasReader().model->getComponent("a"), &em->flowContext()->canvasModel().getComponent("a"));
+  EXPECT_EQ(&flow->canvasReader().model->getComponent("a"), &em->diagramContext(EditorLayer::flow)->canvasModel().getComponent("a"));
   EXPECT_TRUE(flow->isGridShown());
   EXPECT_FALSE(mind->isGridShown());
   EXPECT_EQ(flow->canvasFocusNode(), &pageNode);
@@ -35,24 +35,24 @@ TEST_F(EditorTest, EachNoteGetsDiagramLayersOfItsOwn) {
   QSignalSpy layerChanged(em.get(), &EditorMachine::layerChanged);
   flow->refreshCallback()();
   EXPECT_EQ(layerChanged.count(), 1);
-  const QTransform before = em->matrix();
+  const QTransform before = em->geometry().matrix;
   mind->scaleAndPositionCallback()(2.0, QPointF());
-  EXPECT_EQ(em->matrix().m11(), before.m11() * 2);
+  EXPECT_EQ(em->geometry().matrix.m11(), before.m11() * 2);
 
   flow->setSelectedComponentId(QStringLiteral("a"));
   em->reInit(makeNote(QStringLiteral("g2")));
   ASSERT_TRUE(em->flowPolicySet());
   EXPECT_FALSE(em->flowPolicySet()->selectedComponentId());
-  EXPECT_EQ(componentCount(em->flowContext()), 0);
+  EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::flow)), 0);
   em->cleanData();
-  EXPECT_FALSE(em->flowPolicySet() || em->flowContext() || em->mindPolicySet() || em->mindContext());
+  EXPECT_FALSE(em->flowPolicySet() || em->diagramContext(EditorLayer::flow) || em->mindPolicySet() || em->diagramContext(EditorLayer::mind));
 }
 
 TEST_F(EditorTest, LeavingADiagramLayerHidesItsHighlightsAndChangesNothing) {
   auto note = makeNote(QStringLiteral("h1"), {.mode = QStringLiteral("FLOW"), .flowChartContent = layerWith("rect", "")});
   em->reInit(note);
   // Shown as a tap leaves it (the tap's own notification aside).
-  StyleRecord &record = em->flowContext()->canvasModel().getComponent("a").dynamicData();
+  StyleRecord &record = em->diagramContext(EditorLayer::flow)->canvasModel().getComponent("a").dynamicData();
   record.showHighlight();
   em->switchMode(EditorLayer::text, {.entity = note});
   EXPECT_FALSE(record.isHighlightVisible());
@@ -63,19 +63,19 @@ TEST_F(EditorTest, LeavingADiagramLayerHidesItsHighlightsAndChangesNothing) {
 TEST_F(EditorTest, DiagramUndoReloadsTheSameModel) {
   auto note = makeNote(QStringLiteral("u1"));
   em->reInit(note);
-  DiagramEditorContext *context = em->flowContext();
-  em->flowHistoryAdd(layerWith("oval", ""));
-  em->flowHistoryRedo();  // at the last entry: nothing
+  DiagramEditorContext *context = em->diagramContext(EditorLayer::flow);
+  em->diagramHistoryAdd(EditorLayer::flow, layerWith("oval", ""));
+  em->historyRedo(EditorLayer::flow);  // at the last entry: nothing
   em->flowPolicySet()->setSelectedComponentId(QStringLiteral("a"));
   em->flowPolicySet()->multipleSelectedComponentIds = {QStringLiteral("a")};
-  em->flowHistoryUndo();
-  EXPECT_EQ(em->flowContext(), context);
+  em->historyUndo(EditorLayer::flow);
+  EXPECT_EQ(em->diagramContext(EditorLayer::flow), context);
   EXPECT_EQ(componentCount(context), 0);
   EXPECT_FALSE(em->flowPolicySet()->selectedComponentId());
   // The selection lists stay.
   EXPECT_EQ(em->flowPolicySet()->multipleSelectedComponentIds, QStringList{"a"});
-  em->flowHistoryRedo();
-  EXPECT_EQ(em->flowContext(), context);
+  em->historyRedo(EditorLayer::flow);
+  EXPECT_EQ(em->diagramContext(EditorLayer::flow), context);
   EXPECT_EQ(context->canvasModel().getComponent("a").type, QStringLiteral("oval"));
   EXPECT_EQ(editorType(context), "FlowChat");
 }
@@ -84,12 +84,12 @@ TEST_F(EditorTest, ALineDroppingItsLabelOnTheCanvasChangesTheLayer) {
   auto note = makeNote(QStringLiteral("l1"), {.flowChartContent = layerWith("horizontal", "横线")});
   em->reInit(note);
   EXPECT_FALSE(em->isDiagramEdited(EditorLayer::flow));
-  ComponentData &line = em->flowContext()->canvasModel().getComponent("a");
+  ComponentData &line = em->diagramContext(EditorLayer::flow)->canvasModel().getComponent("a");
   ASSERT_TRUE(em->flowPolicySet()->showComponentBody(line));
   EXPECT_TRUE(em->isDiagramEdited(EditorLayer::flow));
-  EXPECT_TRUE(em->saveFlowData(note));
+  EXPECT_TRUE(em->saveDiagram(EditorLayer::flow, note));
   const QString written = QString::fromStdString(stored("l1")["flowChartContent"].get<std::string>());
-  EXPECT_EQ(written, em->getFlowChartData());
+  EXPECT_EQ(written, em->diagramData(EditorLayer::flow));
   EXPECT_TRUE(written.contains(QStringLiteral(R"("type":"horizontal")")));
   EXPECT_FALSE(written.contains(QStringLiteral("横线")));
 }
@@ -100,13 +100,13 @@ TEST_F(EditorTest, ALayerThatCannotBeWrittenIsKept) {
   const QString text = layerWith("rect", "x");
   auto note = makeNote(QStringLiteral("w1"), {.flowChartContent = text});
   em->reInit(note);
-  DiagramEditorContext *context = em->flowContext();
+  DiagramEditorContext *context = em->diagramContext(EditorLayer::flow);
   ComponentData &box = context->canvasModel().getComponent("a");
   box.position = QPointF(std::numeric_limits<double>::quiet_NaN(), 2);
   box.notifyListeners();
-  EXPECT_FALSE(em->getFlowChartData());
-  EXPECT_FALSE(em->saveFlowData(note));
-  EXPECT_EQ(em->flowContext(), context);
+  EXPECT_FALSE(em->diagramData(EditorLayer::flow));
+  EXPECT_FALSE(em->saveDiagram(EditorLayer::flow, note));
+  EXPECT_EQ(em->diagramContext(EditorLayer::flow), context);
   EXPECT_EQ(&context->canvasModel().getComponent("a"), &box);
   EXPECT_TRUE(std::isnan(box.position.x()));
   EXPECT_EQ(note->flowChartContent, text);

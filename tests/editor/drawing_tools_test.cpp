@@ -17,7 +17,7 @@ protected:
     note = makeNote(QStringLiteral("d1"), {.paint = QStringList{kStroke}});
     em->reInit(note);
     em->switchMode(EditorLayer::paint);
-    drawing = em->drawingController().get();
+    drawing = em->note().drawingController.get();
   }
   DrawConfig &config() const { return *drawing->drawConfig(); }
   // A finished stroke that waits in the center layer.
@@ -90,7 +90,7 @@ TEST_F(DrawingToolsTest, ColourAnswer) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     em->reInit(note);
-    drawing = em->drawingController().get();
+    drawing = em->note().drawingController.get();
     config().set({.paintType = c.tool, .color = kRed});
     drawStroke();
     const QColor start = drawing_tools::dialogStart(*drawing);
@@ -106,7 +106,7 @@ TEST_F(DrawingToolsTest, ColourAnswer) {
   }
   // Without a chosen colour the dialog opens at normalColor.
   em->reInit(note);
-  EXPECT_EQ(drawing_tools::dialogStart(*em->drawingController()).rgba(), em->drawConfig()->normalColor().rgba());
+  EXPECT_EQ(drawing_tools::dialogStart(*em->note().drawingController).rgba(), em->note().drawConfig.data()->normalColor().rgba());
 }
 
 TEST_F(DrawingToolsTest, PickersSetShapeAndWidth) {
@@ -114,7 +114,7 @@ TEST_F(DrawingToolsTest, PickersSetShapeAndWidth) {
   drawing_tools::chooseShape(*em, *drawing, PaintType::ellipse);
   EXPECT_EQ(config().paintType(), PaintType::ellipse);
   EXPECT_EQ(config().thickness(), 4.0);
-  EXPECT_FALSE(em->isPickPen());
+  EXPECT_FALSE(em->layers().isPickPen);
 
   em->pickWeight();
   // The slider's value tells only its own listeners, once per change.
@@ -127,7 +127,7 @@ TEST_F(DrawingToolsTest, PickersSetShapeAndWidth) {
   EXPECT_EQ(changed.count(), 0);
   drawing_tools::chooseWidth(*em, *drawing, em->penWidth().value());
   EXPECT_EQ(config().thickness(), 7.0);
-  EXPECT_FALSE(em->isPickWeight());
+  EXPECT_FALSE(em->layers().isPickWeight);
 
   // The slider keeps its value when a pen button sets the width.
   em->setPenWidth(20);
@@ -163,7 +163,7 @@ TEST_F(DrawingToolsTest, ZoomSteps) {
   for (const Case &c : cases) {
     em->setScale(c.from);
     c.in ? drawing_tools::zoomIn(*em) : drawing_tools::zoomOut(*em);
-    EXPECT_DOUBLE_EQ(em->scale(), c.to) << c.from << (c.in ? " in" : " out");
+    EXPECT_DOUBLE_EQ(em->geometry().scale, c.to) << c.from << (c.in ? " in" : " out");
   }
 }
 
@@ -181,7 +181,7 @@ TEST_F(DrawingToolsTest, UndoRedoAndClearOfTheLayerOnTop) {
   EXPECT_TRUE(drawing->getHistoryData().isEmpty());
 
   em->switchMode(EditorLayer::flow);
-  em->flowHistoryAdd(QStringLiteral("x"));
+  em->diagramHistoryAdd(EditorLayer::flow, QStringLiteral("x"));
   drawing_tools::undo(*em);
   EXPECT_EQ(em->histories().flowHistoryIndex, 0);
   ASSERT_TRUE(drawing_tools::clearLayer(*em));
@@ -189,7 +189,7 @@ TEST_F(DrawingToolsTest, UndoRedoAndClearOfTheLayerOnTop) {
 
   em->switchMode(EditorLayer::mind);
   ASSERT_TRUE(drawing_tools::clearLayer(*em));
-  EXPECT_EQ(componentCount(em->mindContext()), 2);
+  EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::mind)), 2);
   EXPECT_EQ(stored(note->id)["mindMapContent"], defaultMindData.toStdString());
 
   // The text layer: its own history; nothing to clear.

@@ -30,23 +30,23 @@ TEST_F(GeometryTest, VerticalScrollClampsAndMovesTheWindow) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.y);
     em->setPositionY(c.y);
-    EXPECT_EQ(em->position(), c.position);
-    EXPECT_EQ(em->currentPage(), c.page);
-    EXPECT_EQ(em->renderOffset(), c.offset);
+    EXPECT_EQ(em->geometry().position, c.position);
+    EXPECT_EQ(em->geometry().currentPage, c.page);
+    EXPECT_EQ(em->geometry().renderOffset, c.offset);
   }
 }
 
 TEST_F(GeometryTest, HorizontalScroll) {
   em->setPositionX(-950, true);
-  EXPECT_EQ(em->positionX(), -950);
-  EXPECT_EQ(em->currentPageX(), 3);
-  EXPECT_EQ(em->renderOffset(), QPointF(900, 0));
-  EXPECT_EQ(em->rendPageList().first(), "1-2");
+  EXPECT_EQ(em->geometry().positionX, -950);
+  EXPECT_EQ(em->geometry().currentPageX, 3);
+  EXPECT_EQ(em->geometry().renderOffset, QPointF(900, 0));
+  EXPECT_EQ(em->geometry().rendPageList.first(), "1-2");
   em->setPositionX(25, true);
-  EXPECT_EQ(em->positionX(), 0);
-  EXPECT_FALSE(std::signbit(em->positionX()));
+  EXPECT_EQ(em->geometry().positionX, 0);
+  EXPECT_FALSE(std::signbit(em->geometry().positionX));
   em->setPositionX(-1e9, true);
-  EXPECT_EQ(em->positionX(), -(3600 - 1160 + 120));
+  EXPECT_EQ(em->geometry().positionX, -(3600 - 1160 + 120));
 }
 
 TEST_F(GeometryTest, ScrollNotifiesOnlyOnPageChangeOrRequest) {
@@ -63,26 +63,26 @@ TEST_F(GeometryTest, MatrixFollowsOffsetsAndScale) {
   em->setPositionY(300);
   em->setPositionX(-200, false);
   em->setScale(2);
-  EXPECT_EQ(em->matrix().map(QPointF(0, 0)), QPointF(-400, -600));
-  EXPECT_EQ(em->matrix().map(QPointF(10, 10)), QPointF(-380, -580));
+  EXPECT_EQ(em->geometry().matrix.map(QPointF(0, 0)), QPointF(-400, -600));
+  EXPECT_EQ(em->geometry().matrix.map(QPointF(10, 10)), QPointF(-380, -580));
   em->setScale(9);
-  EXPECT_EQ(em->scale(), 2.5);
+  EXPECT_EQ(em->geometry().scale, 2.5);
   em->setScale(0.1);
-  EXPECT_EQ(em->scale(), 0.4);
-  const QTransform before = em->matrix();
+  EXPECT_EQ(em->geometry().scale, 0.4);
+  const QTransform before = em->geometry().matrix;
   em->setScale(std::nan(""));
   em->setPositionY(std::numeric_limits<double>::infinity());
-  EXPECT_EQ(em->matrix(), before);
+  EXPECT_EQ(em->geometry().matrix, before);
 }
 
 TEST_F(GeometryTest, SnapBackNearTheOrigin) {
   em->setPositionY(40);
   em->setPositionX(-30, false);
-  EXPECT_TRUE(waitFor([&] { return em->position() == 0 && em->positionX() == 0; }));
-  EXPECT_TRUE(em->matrix().isIdentity());
+  EXPECT_TRUE(waitFor([&] { return em->geometry().position == 0 && em->geometry().positionX == 0; }));
+  EXPECT_TRUE(em->geometry().matrix.isIdentity());
   em->setPositionY(60);
   EXPECT_TRUE(waitFor([&] { return !EditorMachineTesting::autoMoveTimer(*em)->isActive(); }));
-  EXPECT_EQ(em->position(), 60);
+  EXPECT_EQ(em->geometry().position, 60);
 }
 
 TEST_F(GeometryTest, GrowthAfterTheLastRequest) {
@@ -99,7 +99,7 @@ TEST_F(GeometryTest, GrowthAfterTheLastRequest) {
   EXPECT_TRUE(waitFor([&] { return note->height == 3958; }));
   EXPECT_GE(sinceLast.elapsed(), delay - delay / 20 - 1);  // a coarse timer may fire 5 % early
   EXPECT_EQ(grown, QList<int>{3958});
-  EXPECT_EQ(em->pageRows(), 4);
+  EXPECT_EQ(em->geometry().pageRows, 4);
   // Already tall enough: nothing.
   em->updatePageY(3000, [&](int h) { grown << h; });
   EXPECT_TRUE(waitFor([&] { return !EditorMachineTesting::timer(*em)->isActive(); }));
@@ -122,19 +122,19 @@ TEST_F(GeometryTest, TipAndGrowthShareOneTimer) {
   EditorMachineTesting::state(*em).layers.mode = EditorLayer::mind;
   EditorMachineTesting::state(*em).layers.isShowTip = true;
   em->getPlaceholderText();  // the tip timer cancels the growth
-  EXPECT_TRUE(waitFor([&] { return !em->isShowTip() && !EditorMachineTesting::timer(*em)->isActive(); }));
+  EXPECT_TRUE(waitFor([&] { return !em->layers().isShowTip && !EditorMachineTesting::timer(*em)->isActive(); }));
   EXPECT_EQ(note->height, 1286);
 }
 
 TEST_F(GeometryTest, ScaleAndPositionGesture) {
   EditorNotifications changed(em.get());
   em->setScaleAndPosition(1.05, QPointF(0, 0));
-  EXPECT_TRUE(em->matrix().isIdentity());
+  EXPECT_TRUE(em->geometry().matrix.isIdentity());
   EXPECT_EQ(changed.count(), 1);
   em->setScaleAndPosition(1.5, QPointF(-10, -4));
-  EXPECT_EQ(em->matrix().m11(), 1.5);
-  EXPECT_EQ(em->matrix().map(QPointF(0, 0)), QPointF(-22.5, -9));
-  EXPECT_EQ(em->scale(), 1);  // only the transform changes
+  EXPECT_EQ(em->geometry().matrix.m11(), 1.5);
+  EXPECT_EQ(em->geometry().matrix.map(QPointF(0, 0)), QPointF(-22.5, -9));
+  EXPECT_EQ(em->geometry().scale, 1);  // only the transform changes
   em->setScaleAndPosition(1, QPointF(0, 0));
   EXPECT_EQ(changed.count(), 2);
 }
@@ -143,34 +143,33 @@ TEST_F(GeometryTest, AutoFitPullsTheOriginBack) {
   QTransform m;
   m.translate(30, -20);
   em->setMatrix(m);
-  EXPECT_TRUE(waitFor([&] { return em->matrix().dx() == 0; }));
-  EXPECT_EQ(em->matrix().dy(), -20);
+  EXPECT_TRUE(waitFor([&] { return em->geometry().matrix.dx() == 0; }));
+  EXPECT_EQ(em->geometry().matrix.dy(), -20);
   QTransform huge;
   huge.scale(5, 5);
   em->setMatrix(huge);
-  EXPECT_EQ(em->matrix().m11(), 1);
+  EXPECT_EQ(em->geometry().matrix.m11(), 1);
 }
 
 TEST_F(GeometryTest, ReLocate) {
   em->setPositionY(2000);
   em->setScale(2);
-  em->setScrollY(5);
+  em->setScrollOffset(Qt::Vertical, 5);
   em->reLocate();
-  EXPECT_EQ(em->position(), 0);
-  EXPECT_EQ(em->scale(), 1);
-  EXPECT_EQ(em->scrollY(), 0);
-  EXPECT_EQ(em->currentPage(), 1);
-  EXPECT_TRUE(em->matrix().isIdentity());
-  EXPECT_EQ(em->rendPageList().first(), "1-1");
+  EXPECT_EQ(em->geometry().position, 0);
+  EXPECT_EQ(em->geometry().scale, 1);
+  EXPECT_EQ(em->geometry().scrollY, 0);
+  EXPECT_EQ(em->geometry().currentPage, 1);
+  EXPECT_TRUE(em->geometry().matrix.isIdentity());
+  EXPECT_EQ(em->geometry().rendPageList.first(), "1-1");
 }
 
 TEST_F(GeometryTest, ContentSize) {
   EditorNotifications changed(em.get());
-  em->setContentWidth(1000);
-  em->setContentHeight(500);
+  em->setContentSize(QSizeF(1000, 500));
   EXPECT_EQ(changed.count(), 0);
   EXPECT_TRUE(waitFor([&] { return changed.count() >= 1; }));
   EXPECT_EQ(changed.count(), 1);
-  EXPECT_EQ(em->contentHeight(), 500);
+  EXPECT_EQ(em->geometry().contentHeight, 500);
   EXPECT_EQ(EditorMachine::getWindowHeight(nullptr), 200);
 }

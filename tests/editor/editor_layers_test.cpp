@@ -33,26 +33,26 @@ TEST_F(EditorTest, MindDataDefault) {
   };
   for (const auto &[text, expected] : cases) {
     SCOPED_TRACE(qPrintable(text.left(60)));
-    EXPECT_EQ(EditorMachine::isMindDataDefault(text), expected);
+    EXPECT_EQ(EditorMachine::isDiagramDefault(EditorLayer::mind, text), expected);
   }
 }
 
 TEST_F(EditorTest, FlowDataDefault) {
-  EXPECT_TRUE(EditorMachine::isFlowDataDefault(QString()));
-  EXPECT_TRUE(EditorMachine::isFlowDataDefault(emptyDiagramData));
-  EXPECT_FALSE(EditorMachine::isFlowDataDefault(QStringLiteral(R"({"components":[{}],"links":[]})")));
+  EXPECT_TRUE(EditorMachine::isDiagramDefault(EditorLayer::flow, QString()));
+  EXPECT_TRUE(EditorMachine::isDiagramDefault(EditorLayer::flow, emptyDiagramData));
+  EXPECT_FALSE(EditorMachine::isDiagramDefault(EditorLayer::flow, QStringLiteral(R"({"components":[{}],"links":[]})")));
 }
 
 TEST_F(EditorTest, DiagramDataOfLayers) {
-  EXPECT_EQ(em->getFlowChartData(), QString());  // no note
+  EXPECT_EQ(em->diagramData(EditorLayer::flow), QString());  // no note
   auto note = makeNote(QStringLiteral("g1"));
   em->reInit(note);
-  EXPECT_EQ(em->getFlowChartData(), QString());
-  EXPECT_EQ(em->getMindData(), QString());
+  EXPECT_EQ(em->diagramData(EditorLayer::flow), QString());
+  EXPECT_EQ(em->diagramData(EditorLayer::mind), QString());
   QString moved = defaultMindData;
   moved.replace(QStringLiteral("[521.5,363.0]"), QStringLiteral("[1.5,363.0]"));
-  ASSERT_TRUE(em->reSetMindMap(note, moved));
-  EXPECT_EQ(em->getMindData(), moved);
+  ASSERT_TRUE(em->resetDiagram(EditorLayer::mind, note, moved));
+  EXPECT_EQ(em->diagramData(EditorLayer::mind), moved);
 }
 
 TEST_F(EditorTest, SwitchModeSavesTheLayerLeft) {
@@ -75,11 +75,11 @@ TEST_F(EditorTest, SwitchModeSavesTheLayerLeft) {
     SCOPED_TRACE(c.name);
     auto note = makeNote(QStringLiteral("s1"), {.mode = c.from});
     em->reInit(note);
-    em->reSetMindMap(note, mind);
-    if (c.flowEdited) em->flowContext()->canvasModel().removeAllComponents();
+    em->resetDiagram(EditorLayer::mind, note, mind);
+    if (c.flowEdited) em->diagramContext(EditorLayer::flow)->canvasModel().removeAllComponents();
     note->update({.mindMapContent = QStringLiteral("orig"), .flowChartContent = QStringLiteral("orig")});
     em->switchMode(EditorLayer::text, {.entity = c.giveNote ? note : nullptr});
-    EXPECT_EQ(em->mode(), EditorLayer::text);
+    EXPECT_EQ(em->layers().mode, EditorLayer::text);
     EXPECT_EQ(note->flowChartContent, c.flowStored);
     EXPECT_EQ(note->mindMapContent, c.mindStored);
     const OJson file = stored("s1");
@@ -106,10 +106,10 @@ TEST_F(EditorTest, SwitchModeFlagsPerLayer) {
     SCOPED_TRACE(qPrintable(s.layer));
     EditorMachineTesting::state(*em).layers.isShowTip = false;
     em->switchMode(layerFromName(s.layer));
-    EXPECT_EQ(layerName(em->mode()), s.layer);
-    EXPECT_EQ(em->drawConfig()->active(), s.drawing);
-    EXPECT_EQ(em->isFlowMenuVisible(), s.flowMenu);
-    EXPECT_EQ(em->isShowTip(), s.tip);
+    EXPECT_EQ(layerName(em->layers().mode), s.layer);
+    EXPECT_EQ(em->note().drawConfig.data()->active(), s.drawing);
+    EXPECT_EQ(em->layers().isFlowMenuVisible, s.flowMenu);
+    EXPECT_EQ(em->layers().isShowTip, s.tip);
     EXPECT_EQ(QString::fromStdString(stored("s2")["mode"].get<std::string>()), s.layer);
   }
   // One notify per switch: hiding a diagram layer's highlights as it leaves
@@ -119,19 +119,19 @@ TEST_F(EditorTest, SwitchModeFlagsPerLayer) {
   EditorMachineTesting::state(*em).requests.initSelectionNeed = false;
   EditorMachineTesting::state(*em).requests.isCurEntityEmpty = true;
   em->switchMode(EditorLayer::text);
-  EXPECT_TRUE(em->initSelectionNeed());
-  EXPECT_TRUE(em->isShowTip());
+  EXPECT_TRUE(em->requests().initSelectionNeed);
+  EXPECT_TRUE(em->layers().isShowTip);
   EXPECT_EQ(changed.count(), 4);
   // Drawing with an export pending shows no tip.
   em->setPictureExport(true, false);
   em->switchMode(EditorLayer::paint);
-  EXPECT_FALSE(em->isShowTip());
+  EXPECT_FALSE(em->layers().isShowTip);
 }
 
 TEST_F(EditorTest, GridFollowsModeAndSwitch) {
   auto note = makeNote(QStringLiteral("b1"), {.isShowBg = true});
   em->reInit(note);
-  EXPECT_TRUE(em->isShowBg());
+  EXPECT_TRUE(em->layers().isShowBg);
   struct Case {
     QString mode;
     bool mind, flow;
@@ -143,7 +143,7 @@ TEST_F(EditorTest, GridFollowsModeAndSwitch) {
     EXPECT_EQ(em->flowPolicySet()->isGridShown(), c.flow);
   }
   em->switchBg();
-  EXPECT_FALSE(em->isShowBg());
+  EXPECT_FALSE(em->layers().isShowBg);
   EXPECT_FALSE(em->flowPolicySet()->isGridShown());
   EXPECT_FALSE(em->mindPolicySet()->isGridShown());
 }
@@ -174,7 +174,7 @@ TEST_F(EditorTest, PlaceholderTexts) {
     note->paint = c.hasStrokes ? QStringList{QStringLiteral("{}")} : QStringList();
     const QString text = em->getPlaceholderText();
     EXPECT_TRUE(c.startsWith.isEmpty() ? text.isEmpty() : text.startsWith(c.startsWith)) << qPrintable(text);
-    EXPECT_EQ(em->placeholderText(), text);
+    EXPECT_EQ(em->layers().placeholderText, text);
     if (!text.isEmpty()) {
       EXPECT_EQ(text.count(QStringLiteral("\n\n")), 2);
     }
@@ -193,23 +193,23 @@ TEST_F(EditorTest, TipHidesAfterItsTimer) {
   EditorMachineTesting::state(*em).layers.isShowTip = true;
   ASSERT_FALSE(em->getPlaceholderText().isEmpty());
   EditorNotifications changed(em.get());
-  EXPECT_TRUE(waitFor([&] { return !em->isShowTip(); }));
-  EXPECT_TRUE(em->placeholderText().isEmpty());
+  EXPECT_TRUE(waitFor([&] { return !em->layers().isShowTip; }));
+  EXPECT_TRUE(em->layers().placeholderText.isEmpty());
   EXPECT_EQ(changed.count(), 1);
 }
 
 TEST_F(EditorTest, Pickers) {
   em->pickPen();
-  EXPECT_TRUE(em->isPickPen());
+  EXPECT_TRUE(em->layers().isPickPen);
   em->pickPen();
-  EXPECT_FALSE(em->isPickPen());
+  EXPECT_FALSE(em->layers().isPickPen);
   em->pickPen();
   em->pickWeight();
-  EXPECT_FALSE(em->isPickPen());
-  EXPECT_TRUE(em->isPickWeight());
+  EXPECT_FALSE(em->layers().isPickPen);
+  EXPECT_TRUE(em->layers().isPickWeight);
   EditorNotifications changed(em.get());
   em->paintInit();
-  EXPECT_FALSE(em->isPickWeight());
+  EXPECT_FALSE(em->layers().isPickWeight);
   EXPECT_EQ(changed.count(), 0);
   EXPECT_TRUE(waitFor([&] { return changed.count() >= 1; }));
   EXPECT_EQ(changed.count(), 1);
@@ -228,9 +228,9 @@ TEST_F(EditorTest, FailedWriteIsReported) {
   ASSERT_TRUE(QFile::remove(path));
   ASSERT_TRUE(QDir().mkpath(path));
   EXPECT_NO_THROW(em->switchMode(EditorLayer::paint));
-  EXPECT_NO_THROW(em->reSetFlowChart(note));
+  EXPECT_NO_THROW(em->resetDiagram(EditorLayer::flow, note));
   EXPECT_EQ(failed.count(), 1);  // once per note
   EXPECT_EQ(note->mode, "PAINT");
   EXPECT_EQ(note->flowChartContent, emptyDiagramData);
-  EXPECT_EQ(em->mode(), EditorLayer::paint);
+  EXPECT_EQ(em->layers().mode, EditorLayer::paint);
 }

@@ -15,22 +15,22 @@ TEST_F(EditorTest, ConstructorDefaults) {
   Device::info().set(QStringLiteral("width"), 1234.0);
   Device::info().set(QStringLiteral("height"), 567.0);
   EditorMachine fresh;
-  EXPECT_EQ(fresh.contentWidth(), 1234.0);
-  EXPECT_EQ(fresh.contentHeight(), 567.0);
-  EXPECT_EQ(fresh.mode(), EditorLayer::text);
-  EXPECT_TRUE(fresh.isSecreting());
+  EXPECT_EQ(fresh.geometry().contentWidth, 1234.0);
+  EXPECT_EQ(fresh.geometry().contentHeight, 567.0);
+  EXPECT_EQ(fresh.layers().mode, EditorLayer::text);
+  EXPECT_TRUE(fresh.requests().isSecreting);
   // The page's panels start over the whole tool list, the first highlighted.
   const TextPanelState panels;
   EXPECT_EQ(panels.toolPanelType(), "image");
   EXPECT_EQ(panels.toolList().size(), 30);
   EXPECT_EQ(panels.toolList(), tools::toolList());
-  EXPECT_TRUE(fresh.matrix().isIdentity());
+  EXPECT_TRUE(fresh.geometry().matrix.isIdentity());
   EXPECT_EQ(fresh.penWidth().value(), 2.0);
-  EXPECT_EQ(fresh.pageColumns(), 2);
-  EXPECT_EQ(fresh.currentPage(), 1);
-  EXPECT_EQ(fresh.defaultMindData(), defaultMindData);
-  EXPECT_EQ(fresh.emptyDiagramData(), emptyDiagramData);
-  EXPECT_FALSE(fresh.entity());
+  EXPECT_EQ(fresh.geometry().pageColumns, 2);
+  EXPECT_EQ(fresh.geometry().currentPage, 1);
+  EXPECT_EQ(fresh.defaultDiagramData(EditorLayer::mind), defaultMindData);
+  EXPECT_EQ(fresh.defaultDiagramData(EditorLayer::flow), emptyDiagramData);
+  EXPECT_FALSE(fresh.note().entity);
 }
 
 // How the stored content becomes the document, the first undo entry and the flags.
@@ -63,17 +63,17 @@ TEST_F(EditorTest, ReInitReadsContent) {
     auto note = makeNote(QStringLiteral("n1"), {}, c.title);
     note->content = c.content;
     em->reInit(note);
-    ASSERT_TRUE(em->documentEditor());
-    EXPECT_EQ(markdown::serializeDocumentToMarkdown(em->documentEditor()->document()), c.docMarkdown);
+    ASSERT_TRUE(em->note().documentEditor);
+    EXPECT_EQ(markdown::serializeDocumentToMarkdown(em->note().documentEditor->document()), c.docMarkdown);
     ASSERT_EQ(em->histories().historyList.size(), 1);
     EXPECT_EQ(em->histories().historyList[0], (TextHistoryEntry{c.entry0, "0-0"}));
     EXPECT_EQ(em->histories().historyTime, clock);
-    EXPECT_EQ(em->isCurEntityEmpty(), c.empty);
+    EXPECT_EQ(em->requests().isCurEntityEmpty, c.empty);
     // An untitled note asks for the title field; opening in the text layer
     // asks for the caret either way.
-    EXPECT_EQ(em->titleFocusNeeded(), c.title.isEmpty());
-    EXPECT_TRUE(em->initSelectionNeed());
-    EXPECT_EQ(em->titleController()->text(), c.title);
+    EXPECT_EQ(em->requests().titleFocusNeeded, c.title.isEmpty());
+    EXPECT_TRUE(em->requests().initSelectionNeed);
+    EXPECT_EQ(em->note().titleController->text(), c.title);
     EXPECT_EQ(note->content, c.content);
   }
 }
@@ -81,29 +81,29 @@ TEST_F(EditorTest, ReInitReadsContent) {
 TEST_F(EditorTest, ReInitBuildsEveryLayer) {
   auto note = makeNote(QStringLiteral("n1"), {.content = QStringLiteral("hello"), .paint = QStringList{kStroke}});
   em->setIsInit(true);
-  EXPECT_TRUE(em->isInit());
+  EXPECT_TRUE(em->note().isInit);
   em->reInit(note);
-  EXPECT_FALSE(em->isInit());
-  EXPECT_EQ(em->entity(), note);  // the store's own record
-  ASSERT_TRUE(em->editContext());
-  EXPECT_EQ(&em->editContext()->editor(), em->documentEditor().get());
-  EXPECT_EQ(&em->editContext()->composer(), em->composer().get());
-  EXPECT_FALSE(em->composer()->selection());
-  ASSERT_TRUE(em->drawingController());
-  EXPECT_EQ(em->drawConfig(), em->drawingController()->drawConfig());
-  EXPECT_EQ(em->drawingController()->getHistoryData(), QStringList{kStroke});
-  ASSERT_TRUE(em->flowContext() && em->mindContext());
-  EXPECT_EQ(editorType(em->flowContext()), "FlowChat");
-  EXPECT_EQ(editorType(em->mindContext()), "MindMap");
-  EXPECT_EQ(componentCount(em->mindContext()), 2);
-  EXPECT_TRUE(em->editorGlobalKey() && em->boardGlobalKey() && em->globalKey());
+  EXPECT_FALSE(em->note().isInit);
+  EXPECT_EQ(em->note().entity, note);  // the store's own record
+  ASSERT_TRUE(em->note().editContext);
+  EXPECT_EQ(&em->note().editContext->editor(), em->note().documentEditor.get());
+  EXPECT_EQ(&em->note().editContext->composer(), em->note().composer.get());
+  EXPECT_FALSE(em->note().composer->selection());
+  ASSERT_TRUE(em->note().drawingController);
+  EXPECT_EQ(em->note().drawConfig.data(), em->note().drawingController->drawConfig());
+  EXPECT_EQ(em->note().drawingController->getHistoryData(), QStringList{kStroke});
+  ASSERT_TRUE(em->diagramContext(EditorLayer::flow) && em->diagramContext(EditorLayer::mind));
+  EXPECT_EQ(editorType(em->diagramContext(EditorLayer::flow)), "FlowChat");
+  EXPECT_EQ(editorType(em->diagramContext(EditorLayer::mind)), "MindMap");
+  EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::mind)), 2);
+  EXPECT_TRUE(em->note().editorGlobalKey && em->note().boardGlobalKey && em->note().globalKey);
   // A new note in a 1160 x 676 area: 4 x 3 pages.
-  EXPECT_EQ(em->pageColumns(), 4);
-  EXPECT_EQ(em->pageRows(), 3);
-  EXPECT_EQ(em->paintWidth(), 3600);
-  EXPECT_EQ(em->paintHeight(), 3858);
-  EXPECT_EQ(em->rendPageList().first(), "1-1");
-  EXPECT_EQ(em->rendPageList().size(), 12);
+  EXPECT_EQ(em->geometry().pageColumns, 4);
+  EXPECT_EQ(em->geometry().pageRows, 3);
+  EXPECT_EQ(em->geometry().paintWidth, 3600);
+  EXPECT_EQ(em->geometry().paintHeight, 3858);
+  EXPECT_EQ(em->geometry().rendPageList.first(), "1-1");
+  EXPECT_EQ(em->geometry().rendPageList.size(), 12);
 }
 
 TEST_F(EditorTest, DiagramLayersLoadStoredTexts) {
@@ -127,8 +127,8 @@ TEST_F(EditorTest, DiagramLayersLoadStoredTexts) {
     EXPECT_EQ(em->histories().flowHistoryList, QStringList{c.flowEntry});
     EXPECT_EQ(em->histories().mindHistoryList, QStringList{c.mindEntry});
     EXPECT_EQ(em->histories().flowHistoryTime, 0);
-    EXPECT_EQ(componentCount(em->flowContext()), c.flowCount);
-    EXPECT_EQ(componentCount(em->mindContext()), c.mindCount);
+    EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::flow)), c.flowCount);
+    EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::mind)), c.mindCount);
     EXPECT_TRUE(em->damagedLayers().isEmpty());
   }
 }
@@ -144,17 +144,17 @@ TEST_F(EditorTest, DamagedDiagramOpensAndIsNotOverwritten) {
   EXPECT_EQ(em->damagedLayers(), (QList<EditorLayer>{EditorLayer::flow, EditorLayer::mind}));
   EXPECT_EQ(em->histories().flowHistoryList, QStringList{emptyDiagramData});
   EXPECT_EQ(em->histories().mindHistoryList, QStringList{defaultMindData});
-  EXPECT_EQ(componentCount(em->flowContext()), 0);
-  EXPECT_EQ(componentCount(em->mindContext()), 2);
+  EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::flow)), 0);
+  EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::mind)), 2);
 
   // Leaving both layers with the note given, undo and redo at the ends, and a
   // reset to the substitute write nothing into those keys.
   em->switchMode(EditorLayer::mind, {.entity = note});
   em->switchMode(EditorLayer::text, {.entity = note});
-  em->flowHistoryUndo();
-  em->mindHistoryRedo();
-  em->reSetFlowChart(note);
-  em->reSetMindMap(note);
+  em->historyUndo(EditorLayer::flow);
+  em->historyRedo(EditorLayer::mind);
+  em->resetDiagram(EditorLayer::flow, note);
+  em->resetDiagram(EditorLayer::mind, note);
   EXPECT_EQ(note->flowChartContent, badFlow);
   EXPECT_EQ(note->mindMapContent, badMind);
   const OJson file = stored(QStringLiteral("bad"));
@@ -163,10 +163,10 @@ TEST_F(EditorTest, DamagedDiagramOpensAndIsNotOverwritten) {
   EXPECT_EQ(file["mode"], "TEXT");
 
   // A changed layer is the user's: it is saved from then on.
-  em->mindHistoryAdd(em->emptyDiagramData());
-  em->mindHistoryUndo();  // back to the substitute: still not written
+  em->diagramHistoryAdd(EditorLayer::mind, em->defaultDiagramData(EditorLayer::flow));
+  em->historyUndo(EditorLayer::mind);  // back to the substitute: still not written
   EXPECT_EQ(note->mindMapContent, badMind);
-  em->mindHistoryRedo();
+  em->historyRedo(EditorLayer::mind);
   EXPECT_EQ(note->mindMapContent, emptyDiagramData);
   EXPECT_EQ(em->damagedLayers(), (QList<EditorLayer>{EditorLayer::flow}));
 }
@@ -175,7 +175,7 @@ TEST_F(EditorTest, StoredModeOutsideTheFourOpensText) {
   auto note = makeNote(QStringLiteral("m1"), {.mode = QStringLiteral("SKETCH")});
   const QByteArray before = storedBytes("m1");
   em->reInit(note);
-  EXPECT_EQ(em->mode(), EditorLayer::text);
+  EXPECT_EQ(em->layers().mode, EditorLayer::text);
   EXPECT_EQ(note->mode, "SKETCH");
   EXPECT_EQ(storedBytes("m1"), before);
 }
@@ -186,9 +186,9 @@ TEST_F(EditorTest, StoredModeOpensThatLayerWithoutSaving) {
     auto note = makeNote(QStringLiteral("m2"), {.mode = mode});
     const QByteArray before = storedBytes("m2");
     em->reInit(note);
-    EXPECT_EQ(layerName(em->mode()), mode);
-    EXPECT_EQ(em->drawConfig()->active(), mode == "PAINT");
-    EXPECT_EQ(em->isFlowMenuVisible(), mode == "FLOW");
+    EXPECT_EQ(layerName(em->layers().mode), mode);
+    EXPECT_EQ(em->note().drawConfig.data()->active(), mode == "PAINT");
+    EXPECT_EQ(em->layers().isFlowMenuVisible, mode == "FLOW");
     EXPECT_EQ(storedBytes("m2"), before);
   }
 }
@@ -202,25 +202,25 @@ TEST_F(EditorTest, CleanDataDropsTheNoteAndKeepsTheLock) {
   EditorNotifications changed(em.get());
   em->setIsInit(true);
   EXPECT_EQ(changed.count(), 1);
-  EXPECT_TRUE(em->isInit());
-  EXPECT_FALSE(em->entity());
-  EXPECT_FALSE(em->documentEditor() || em->editContext() || em->composer() || em->drawingController() || em->flowContext() ||
-               em->mindContext() || em->titleController() || em->editorGlobalKey());
+  EXPECT_TRUE(em->note().isInit);
+  EXPECT_FALSE(em->note().entity);
+  EXPECT_FALSE(em->note().documentEditor || em->note().editContext || em->note().composer || em->note().drawingController || em->diagramContext(EditorLayer::flow) ||
+               em->diagramContext(EditorLayer::mind) || em->note().titleController || em->note().editorGlobalKey);
   EXPECT_TRUE(em->histories().historyList.isEmpty());
-  EXPECT_TRUE(em->titleFocusNeeded());
+  EXPECT_TRUE(em->requests().titleFocusNeeded);
   EXPECT_FALSE(EditorMachineTesting::state(*em).exported.pictureAsked);
   EXPECT_FALSE(EditorMachineTesting::state(*em).exported.pictureTextOnly);
-  EXPECT_EQ(em->position(), 0);
-  EXPECT_TRUE(em->rendPageList().isEmpty());
+  EXPECT_EQ(em->geometry().position, 0);
+  EXPECT_TRUE(em->geometry().rendPageList.isEmpty());
   // Carried across notes.
-  EXPECT_FALSE(em->isSecreting());
+  EXPECT_FALSE(em->requests().isSecreting);
 }
 
 // Work still pending for a closed note keeps its objects alive.
 TEST_F(EditorTest, ObjectsOfAClosedNoteStayUsable) {
   auto note = makeNote(QStringLiteral("k1"), {.content = QStringLiteral("kept")});
   em->reInit(note);
-  std::shared_ptr<EditContext> context = em->editContext();
+  std::shared_ptr<EditContext> context = em->note().editContext;
   em->setIsInit(true);
   EXPECT_EQ(markdown::serializeDocumentToMarkdown(context->editor().document()),
             markdown::serializeDocumentToMarkdown(*markdown::deserializeMarkdownToDocument("kept")));
@@ -239,14 +239,14 @@ TEST_F(EditorTest, EntityToEditorLoadsOnce) {
 TEST_F(EditorTest, ReInitContentReplacesOnlyTheText) {
   auto note = makeNote(QStringLiteral("r1"), {.content = QStringLiteral("one")});
   em->reInit(note);
-  const auto drawing = em->drawingController();
+  const auto drawing = em->note().drawingController;
   note->update({.content = QStringLiteral("two![placeholder::::l]()\n\n\n")});
   EditorMachineTesting::state(*em).requests.initSelectionNeed = false;
   em->reInitContent(note);
-  EXPECT_EQ(markdown::serializeDocumentToMarkdown(em->documentEditor()->document()),
+  EXPECT_EQ(markdown::serializeDocumentToMarkdown(em->note().documentEditor->document()),
             markdown::serializeDocumentToMarkdown(*markdown::deserializeMarkdownToDocument("two\n\n\n")));
-  EXPECT_TRUE(em->initSelectionNeed());
-  EXPECT_EQ(em->drawingController(), drawing);
+  EXPECT_TRUE(em->requests().initSelectionNeed);
+  EXPECT_EQ(em->note().drawingController, drawing);
   EXPECT_EQ(em->histories().historyList.size(), 1);
 }
 
@@ -262,21 +262,21 @@ TEST_F(EditorTest, RefreshFlags) {
   EditorMachineTesting::state(*em).requests.initSelectionNeed = false;
   EditorMachineTesting::state(*em).layers.isShowTip = false;
   em->refresh({.isSwitchMode = true});
-  EXPECT_TRUE(em->initSelectionNeed());
-  EXPECT_FALSE(em->lastSelection());
-  EXPECT_EQ(em->lastSelectionIndex(), 3);
-  EXPECT_FALSE(em->isShowTip());
+  EXPECT_TRUE(em->requests().initSelectionNeed);
+  EXPECT_FALSE(em->requests().lastSelection);
+  EXPECT_EQ(em->requests().lastSelectionIndex, 3);
+  EXPECT_FALSE(em->layers().isShowTip);
 
   EditorMachineTesting::state(*em).requests.lastSelection = sel;
   em->refresh({.isEmptyChange = true});
-  EXPECT_FALSE(em->lastSelection());
-  EXPECT_TRUE(em->isShowTip());
+  EXPECT_FALSE(em->requests().lastSelection);
+  EXPECT_TRUE(em->layers().isShowTip);
 
   EditorMachineTesting::state(*em).layers.mode = EditorLayer::paint;
   EditorMachineTesting::state(*em).requests.initSelectionNeed = false;
   EditorMachineTesting::state(*em).requests.lastSelection = sel;
   em->refresh({.isSwitchMode = true});
-  EXPECT_FALSE(em->initSelectionNeed());
-  EXPECT_TRUE(em->lastSelection());
+  EXPECT_FALSE(em->requests().initSelectionNeed);
+  EXPECT_TRUE(em->requests().lastSelection);
   EXPECT_EQ(changed.count(), 3);
 }

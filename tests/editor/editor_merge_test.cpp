@@ -31,7 +31,7 @@ protected:
   }
   void type(int node, int offset, const QString &s) {
     caret(doc().getNodeAt(node)->id(), offset);
-    em->editContext()->operations().insertCharacter(s);
+    em->note().editContext->operations().insertCharacter(s);
   }
 };
 }  // namespace
@@ -52,19 +52,19 @@ TEST_F(MergeTest, TheDocumentCaretAndTheUserStepStay) {
   EXPECT_EQ(&doc(), document);
   EXPECT_EQ(texts(), QStringList({"p0", "pX1", "p2", "p3 from the service", "p4"}));
   EXPECT_EQ(doc().getNodeAt(1), edited);
-  ASSERT_TRUE(em->composer()->selection());
-  EXPECT_EQ(*em->composer()->selection(), DocumentSelection::collapsed({edited->id(), TextNodePosition(2)}));
+  ASSERT_TRUE(em->note().composer->selection());
+  EXPECT_EQ(*em->note().composer->selection(), DocumentSelection::collapsed({edited->id(), TextNodePosition(2)}));
   // Nothing of the user's is unsaved: no save follows the merge.
   EXPECT_EQ(autosave->pendingCount(), 0);
 
   // The user's step is the one before the merged text, with the service's
   // paragraphs in it: an undo takes back the user's change alone.
   EXPECT_EQ(em->histories().historyList.size(), 2);
-  em->historyUndo();
+  em->historyUndo(EditorLayer::text);
   EXPECT_EQ(texts(), QStringList({"p0", "p1", "p2", "p3 from the service", "p4"}));
-  em->historyUndo();  // nothing before the opened text
+  em->historyUndo(EditorLayer::text);  // nothing before the opened text
   EXPECT_EQ(texts(), QStringList({"p0", "p1", "p2", "p3 from the service", "p4"}));
-  em->historyRedo();
+  em->historyRedo(EditorLayer::text);
   EXPECT_EQ(texts(), QStringList({"p0", "pX1", "p2", "p3 from the service", "p4"}));
 }
 
@@ -91,11 +91,11 @@ TEST_F(MergeTest, AnUndoKeepsTheServicesChange) {
     ASSERT_TRUE(waitFor([&] { return autosave->pendingCount() == 0; }));
     ASSERT_TRUE(merge(c.service));
     ASSERT_EQ(texts(), c.service);
-    em->historyUndo();
+    em->historyUndo(EditorLayer::text);
     EXPECT_EQ(texts(), c.undone);
-    em->historyUndo();
+    em->historyUndo(EditorLayer::text);
     EXPECT_EQ(texts(), c.undone);
-    em->historyRedo();
+    em->historyRedo(EditorLayer::text);
     EXPECT_EQ(texts(), c.service);
   }
 }
@@ -108,16 +108,16 @@ TEST_F(MergeTest, TheBackgroundAndTheGridFollowTheNote) {
   QSignalSpy layer(em.get(), &EditorMachine::layerChanged);
   first->update({.bgFilePath = QStringLiteral("file/merged.pdf"), .isShowBg = true});
   ASSERT_TRUE(em->mergeOpenNote(first));
-  EXPECT_TRUE(em->isShowBg());
+  EXPECT_TRUE(em->layers().isShowBg);
   EXPECT_EQ(layer.count(), 1);
   EXPECT_EQ(&doc(), document);
-  EXPECT_EQ(em->entity()->bgFilePath, QStringLiteral("file/merged.pdf"));
+  EXPECT_EQ(em->note().entity->bgFilePath, QStringLiteral("file/merged.pdf"));
   // Nothing new: no layer signal.
   ASSERT_TRUE(em->mergeOpenNote(first));
   EXPECT_EQ(layer.count(), 1);
   first->update({.isShowBg = false});
   ASSERT_TRUE(em->mergeOpenNote(first));
-  EXPECT_FALSE(em->isShowBg());
+  EXPECT_FALSE(em->layers().isShowBg);
   EXPECT_EQ(layer.count(), 2);
 }
 
@@ -126,7 +126,7 @@ TEST_F(MergeTest, TheCaretGoesWithItsParagraph) {
   caret(doc().getNodeAt(1)->id(), 1);
   ASSERT_TRUE(merge({"a", "b changed", "c"}));
   EXPECT_EQ(texts(), QStringList({"a", "b changed", "c"}));
-  EXPECT_FALSE(em->composer()->selection());
+  EXPECT_FALSE(em->note().composer->selection());
 }
 
 // Typing not saved yet wins over the service's version of that paragraph
@@ -153,7 +153,7 @@ TEST_F(MergeTest, AParagraphBeingEditedKeepsTheUsersText) {
     ASSERT_TRUE(merge(c.service));
     EXPECT_EQ(texts(), c.shown);
     // The caret stays in the kept paragraph.
-    EXPECT_EQ(em->composer()->selection()->base.nodeId, doc().getNodeAt(c.shown.indexOf("b!"))->id());
+    EXPECT_EQ(em->note().composer->selection()->base.nodeId, doc().getNodeAt(c.shown.indexOf("b!"))->id());
     ASSERT_TRUE(waitFor([&] { return autosave->pendingCount() == 0; }));
     // As the autosave writes it: every paragraph closed by a blank line.
     EXPECT_EQ(*first->content, joined(c.shown) + "\n\n");
@@ -198,19 +198,19 @@ TEST_F(MergeTest, TheTitleTakesTheMergedOneUnlessBeingTyped) {
   open({"a"});
   first->update({.title = QStringLiteral("云端标题")});
   ASSERT_TRUE(em->mergeOpenNote(first));
-  EXPECT_EQ(em->titleController()->text(), "云端标题");
-  em->titleController()->setText(QStringLiteral("正在输入"));
+  EXPECT_EQ(em->note().titleController->text(), "云端标题");
+  em->note().titleController->setText(QStringLiteral("正在输入"));
   first->update({.title = QStringLiteral("又一个")});
   ASSERT_TRUE(em->mergeOpenNote(first));
-  EXPECT_EQ(em->titleController()->text(), "正在输入");
+  EXPECT_EQ(em->note().titleController->text(), "正在输入");
 }
 
 TEST_F(MergeTest, AStrokeAddedRemotelyReachesTheDrawingModel) {
   open({"a"});
-  const std::shared_ptr<DrawingController> drawing = em->drawingController();
+  const std::shared_ptr<DrawingController> drawing = em->note().drawingController;
   first->update({.paint = QStringList{kStroke}});
   ASSERT_TRUE(em->mergeOpenNote(first));
-  EXPECT_EQ(em->drawingController(), drawing);
+  EXPECT_EQ(em->note().drawingController, drawing);
   EXPECT_EQ(drawing->getHistoryData(), QStringList{kStroke});
   EXPECT_EQ(drawing->historyRender().size(), 1u);
 
@@ -230,22 +230,22 @@ TEST_F(MergeTest, ADiagramChangedRemotelyLoadsIntoTheSameModel) {
   const QString box = QStringLiteral(
       R"({"components":[{"id":"a","position":[1.0,2.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}}],"links":[]})");
   open({"a"});
-  DiagramEditorContext *flow = em->flowContext();
+  DiagramEditorContext *flow = em->diagramContext(EditorLayer::flow);
   ASSERT_EQ(componentCount(flow), 0);
   first->update({.flowChartContent = box});
   ASSERT_TRUE(em->mergeOpenNote(first));
-  EXPECT_EQ(em->flowContext(), flow);
+  EXPECT_EQ(em->diagramContext(EditorLayer::flow), flow);
   EXPECT_EQ(componentCount(flow), 1);
   EXPECT_FALSE(em->isDiagramEdited(EditorLayer::flow));
   EXPECT_EQ(em->histories().flowHistoryList.last(), box);
 
   // A chart edited and not stored yet stays.
-  editLayer(flow, EditorLayer::flow, em->emptyDiagramData());
+  editLayer(flow, EditorLayer::flow, em->defaultDiagramData(EditorLayer::flow));
   first->update({.flowChartContent = QString()});
   ASSERT_TRUE(em->mergeOpenNote(first));
   EXPECT_EQ(componentCount(flow), 0);
   editLayer(flow, EditorLayer::flow, box);
-  first->update({.flowChartContent = em->emptyDiagramData()});
+  first->update({.flowChartContent = em->defaultDiagramData(EditorLayer::flow)});
   ASSERT_TRUE(em->mergeOpenNote(first));
   EXPECT_EQ(componentCount(flow), 1);
 }

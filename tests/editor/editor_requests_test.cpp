@@ -18,12 +18,12 @@ TEST_F(EditorTest, SettersNotifyAsDocumented) {
     int notifies;
   };
   const QList<Case> cases{
-      {"title focus", [](EditorMachine &m) { m.setTitleFocusNeeded(true); }, 0},
-      {"caret", [](EditorMachine &m) { m.setInitSelectionNeed(true); }, 0},
+      {"title focus", [](EditorMachine &m) { m.askTitleFocus(); }, 0},
+      {"caret", [](EditorMachine &m) { m.askCaret(); }, 0},
       {"outline bar", [](EditorMachine &m) { m.setIsSearchBarShow(false); }, 1},
-      {"table focus", [](EditorMachine &m) { m.setTableInputFocus(true); }, 0},
-      {"editor focus", [](EditorMachine &m) { m.setIsEditorFocused(false); }, 1},
-      {"flow menu", [](EditorMachine &m) { m.setFlowMenuVisible(true); }, 0},
+      {"table focus", [](EditorMachine &m) { m.reportTableFocus(true); }, 0},
+      {"editor focus", [](EditorMachine &m) { m.reportTextFocus(false); }, 1},
+      {"flow menu", [](EditorMachine &m) { m.showFlowMenu(true); }, 0},
       {"lock lifted", [](EditorMachine &m) { m.switchSecreting(); }, 1},
       {"lock already lifted", [](EditorMachine &m) { m.switchSecreting(); }, 0},
   };
@@ -40,7 +40,7 @@ TEST_F(EditorTest, SettersNotifyAsDocumented) {
   panels.showSelect(QRectF(0, 0, 1, 1));
   panels.hideEmoji();
   EXPECT_EQ(panelChanges.count(), 3);
-  EXPECT_TRUE(em->titleFocusNeeded() && em->initSelectionNeed() && em->isTableInputFocus() && em->isFlowMenuVisible());
+  EXPECT_TRUE(em->requests().titleFocusNeeded && em->requests().initSelectionNeed && em->requests().isTableInputFocus && em->layers().isFlowMenuVisible);
 }
 
 TEST_F(EditorTest, EmptyFlagRefreshesLater) {
@@ -49,7 +49,7 @@ TEST_F(EditorTest, EmptyFlagRefreshesLater) {
   em->setIsCurEntityEmpty(true);
   EXPECT_TRUE(waitFor([&] { return changed.count() >= 1; }));
   EXPECT_EQ(changed.count(), 1);
-  EXPECT_TRUE(em->isShowTip());
+  EXPECT_TRUE(em->layers().isShowTip);
   em->setIsCurEntityEmpty(false);
   em->setIsCurEntityEmpty(true);
   EXPECT_EQ(changed.count(), 1);
@@ -120,19 +120,19 @@ TEST_F(EditorTest, LinkPanelOffsets) {
 TEST_F(EditorTest, OutlineListFollowsTheBar) {
   const QList<QVariantMap> outline{{{"indent", 0}, {"text", "h"}, {"id", "x"}}};
   em->setIsSearchBarShow(true, outline);
-  EXPECT_EQ(em->outlineList(), outline);
+  EXPECT_EQ(em->requests().outlineList, outline);
   em->setIsSearchBarShow(false, outline);
-  EXPECT_TRUE(em->outlineList().isEmpty());
-  EXPECT_FALSE(em->isSearchBarShow());
+  EXPECT_TRUE(em->requests().outlineList.isEmpty());
+  EXPECT_FALSE(em->requests().isSearchBarShow);
 }
 
 TEST_F(EditorTest, RememberedSelections) {
   const DocumentSelection sel = DocumentSelection::collapsed({QStringLiteral("n"), TextNodePosition(1)});
-  em->setLastSelection(sel, 2);
-  em->setLastSelection(sel);
-  EXPECT_EQ(em->lastSelectionIndex(), 2);
-  em->removeLastSelection();
-  EXPECT_FALSE(em->lastSelection() || em->lastSelectionIndex());
+  em->rememberCaret(sel, 2);
+  em->rememberCaret(sel);
+  EXPECT_EQ(em->requests().lastSelectionIndex, 2);
+  em->forgetCaret();
+  EXPECT_FALSE(em->requests().lastSelection || em->requests().lastSelectionIndex);
 }
 
 TEST_F(EditorTest, CanvasSizeOnLoad) {
@@ -154,26 +154,26 @@ TEST_F(EditorTest, CanvasSizeOnLoad) {
     em->reInit(note);
     EditorMachineTesting::state(*em).exported.pdfPageHeight = c.pdf;
     em->culPaintSize();
-    EXPECT_EQ(em->pageColumns(), c.columns);
-    EXPECT_EQ(em->pageRows(), c.rows);
-    EXPECT_EQ(em->paintWidth(), c.columns * 900);
-    EXPECT_EQ(em->paintHeight(), c.rows * em->pageTileHeight());
-    EXPECT_EQ(em->renderHeight(), 3 * em->pageTileHeight());
+    EXPECT_EQ(em->geometry().pageColumns, c.columns);
+    EXPECT_EQ(em->geometry().pageRows, c.rows);
+    EXPECT_EQ(em->geometry().paintWidth, c.columns * 900);
+    EXPECT_EQ(em->geometry().paintHeight, c.rows * em->pageTileHeight());
+    EXPECT_EQ(em->geometry().renderHeight, 3 * em->pageTileHeight());
   }
 }
 
 TEST_F(EditorTest, RenderWindowFollowsPage) {
   auto note = makeNote(QStringLiteral("rw"));
   em->reInit(note);
-  EXPECT_EQ(em->rendPageList(), (QStringList{"1-1", "1-2", "1-3", "1-4", "2-1", "2-2", "2-3", "2-4", "3-1", "3-2",
+  EXPECT_EQ(em->geometry().rendPageList, (QStringList{"1-1", "1-2", "1-3", "1-4", "2-1", "2-2", "2-3", "2-4", "3-1", "3-2",
                                            "3-3", "3-4"}));
   EditorMachineTesting::state(*em).geometry.currentPage = 3;
   EditorMachineTesting::state(*em).geometry.currentPageX = 3;
   em->updateRenderList();
-  EXPECT_EQ(em->renderOffset(), QPointF(900, 1286));
-  EXPECT_EQ(em->rendPageList().first(), "2-2");
-  EXPECT_EQ(em->rendPageList().last(), "4-5");
-  EXPECT_EQ(em->drawingController() ? em->renderWidth() : 0, 3600);
+  EXPECT_EQ(em->geometry().renderOffset, QPointF(900, 1286));
+  EXPECT_EQ(em->geometry().rendPageList.first(), "2-2");
+  EXPECT_EQ(em->geometry().rendPageList.last(), "4-5");
+  EXPECT_EQ(em->note().drawingController ? em->geometry().renderWidth : 0, 3600);
 }
 
 // An export counts partly covered pages, so a last page row is not left out.
@@ -184,10 +184,10 @@ TEST_F(EditorTest, ExportAreaCountsPagesByCeiling) {
   EditorMachineTesting::state(*em).geometry.maxHeight = 3000;
   em->culPaintSize(false);
   em->updateRenderList(false);
-  EXPECT_EQ(em->pageColumns(), 3);
-  EXPECT_EQ(em->pageRows(), 3);
-  EXPECT_EQ(em->rendPageList(), (QStringList{"1-1", "2-1", "3-1"}));
+  EXPECT_EQ(em->geometry().pageColumns, 3);
+  EXPECT_EQ(em->geometry().pageRows, 3);
+  EXPECT_EQ(em->geometry().rendPageList, (QStringList{"1-1", "2-1", "3-1"}));
   EditorMachineTesting::state(*em).geometry.maxHeight = 2572;  // exactly two rows
   em->culPaintSize(false);
-  EXPECT_EQ(em->pageRows(), 2);
+  EXPECT_EQ(em->geometry().pageRows, 2);
 }

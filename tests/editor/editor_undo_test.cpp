@@ -36,11 +36,11 @@ TEST_F(UndoTest, TextPushesUndoAndDiscardedRedo) {
   pushAfter(3001, "B");
   pushAfter(3001, "C");
   EXPECT_EQ(conts(em->histories().historyList), (QStringList{"A", "B", "C"}));
-  em->historyUndo();
-  em->historyUndo();
+  em->historyUndo(EditorLayer::text);
+  em->historyUndo(EditorLayer::text);
   EXPECT_EQ(em->histories().historyIndex, 0);
   EXPECT_EQ(note->content, "A");
-  em->historyUndo();  // at the first entry: nothing
+  em->historyUndo(EditorLayer::text);  // at the first entry: nothing
   EXPECT_EQ(em->histories().historyIndex, 0);
   pushAfter(3001, "D");
   EXPECT_EQ(conts(em->histories().historyList), (QStringList{"A", "D"}));
@@ -83,7 +83,7 @@ TEST_F(UndoTest, SameTextLaterKeepsListAndStamp) {
 TEST_F(UndoTest, UndoThenQuickChangeKeepsRedo) {
   pushAfter(3001, "B");
   pushAfter(3001, "C");
-  em->historyUndo();
+  em->historyUndo(EditorLayer::text);
   pushAfter(1000, "B2");
   EXPECT_EQ(conts(em->histories().historyList), (QStringList{"A", "B2", "C"}));
   EXPECT_EQ(em->histories().historyIndex, 1);
@@ -95,7 +95,7 @@ TEST_F(UndoTest, Capacity) {
   EXPECT_EQ(em->histories().historyList.first().cont, "1");
   for (int i = 1; i <= 20; ++i) {
     clock += 3001;
-    em->flowHistoryAdd(QStringLiteral("f%1").arg(i));
+    em->diagramHistoryAdd(EditorLayer::flow, QStringLiteral("f%1").arg(i));
   }
   EXPECT_EQ(em->histories().flowHistoryList.size(), 20);
   EXPECT_EQ(em->histories().flowHistoryList.first(), "f1");
@@ -104,12 +104,12 @@ TEST_F(UndoTest, Capacity) {
 
 TEST_F(UndoTest, DiagramPushesIgnoreEmptyAndCurrent) {
   // Entry 0 is not stamped: the first push opens a new entry at once.
-  em->mindHistoryAdd(QStringLiteral("m1"));
+  em->diagramHistoryAdd(EditorLayer::mind, QStringLiteral("m1"));
   EXPECT_EQ(em->histories().mindHistoryList, (QStringList{defaultMindData, "m1"}));
   const qint64 stamp = em->histories().mindHistoryTime;
   clock += 5000;
-  em->mindHistoryAdd(QString());
-  em->mindHistoryAdd(QStringLiteral("m1"));
+  em->diagramHistoryAdd(EditorLayer::mind, QString());
+  em->diagramHistoryAdd(EditorLayer::mind, QStringLiteral("m1"));
   EXPECT_EQ(em->histories().mindHistoryList, (QStringList{defaultMindData, "m1"}));
   EXPECT_EQ(em->histories().mindHistoryTime, stamp);
 }
@@ -131,18 +131,18 @@ TEST_F(UndoTest, TextUndoRestoresCaret) {
     em->reInit(note);
     EditorMachineTesting::state(*em).histories.historyList[0] = {QStringLiteral("one\n\ntwo"), c.posi};
     pushAfter(3001, "later");
-    em->historyUndo();
-    const MutableDocument &doc = em->documentEditor()->document();
+    em->historyUndo(EditorLayer::text);
+    const MutableDocument &doc = em->note().documentEditor->document();
     EXPECT_EQ(doc.nodeCount(), 2);
     EXPECT_EQ(note->content, "one\n\ntwo");
-    ASSERT_EQ(em->historySelection().has_value(), c.node.has_value());
+    ASSERT_EQ(em->requests().historySelection.has_value(), c.node.has_value());
     if (c.node) {
-      EXPECT_EQ(em->historySelection()->extent.nodeId, doc.getNodeAt(*c.node)->id());
-      EXPECT_EQ(em->historySelection()->extent.nodePosition, TextNodePosition(*c.offset));
-      EXPECT_TRUE(em->historySelection()->isCollapsed());
+      EXPECT_EQ(em->requests().historySelection->extent.nodeId, doc.getNodeAt(*c.node)->id());
+      EXPECT_EQ(em->requests().historySelection->extent.nodePosition, TextNodePosition(*c.offset));
+      EXPECT_TRUE(em->requests().historySelection->isCollapsed());
     }
     EXPECT_EQ(QString::fromStdString(stored("u1")["content"].get<std::string>()), "one\n\ntwo");
-    em->removeHistorySelection();
+    em->takeHistoryCaret();
   }
 }
 
@@ -172,22 +172,22 @@ TEST_F(UndoTest, TextUndoReplacesOnlyWhatDiffers) {
     em->reInit(note);
     EditorMachineTesting::state(*em).histories.historyList[0] = {c.before, QStringLiteral("0-0")};
     pushAfter(3001, c.after);
-    const QList<DocumentNodePtr> was = em->documentEditor()->document().nodes();
-    const auto editor = em->documentEditor();
-    em->composer()->setSelection(DocumentSelection::collapsed({was.last()->id(), TextNodePosition(0)}));
-    em->composer()->composerPreferences().addStyles({boldAttribution});
-    em->historyUndo();
-    ASSERT_EQ(em->documentEditor(), editor);
-    const QList<DocumentNodePtr> &is = em->documentEditor()->document().nodes();
-    EXPECT_EQ(markdown::dumpDocument(em->documentEditor()->document()),
+    const QList<DocumentNodePtr> was = em->note().documentEditor->document().nodes();
+    const auto editor = em->note().documentEditor;
+    em->note().composer->setSelection(DocumentSelection::collapsed({was.last()->id(), TextNodePosition(0)}));
+    em->note().composer->composerPreferences().addStyles({boldAttribution});
+    em->historyUndo(EditorLayer::text);
+    ASSERT_EQ(em->note().documentEditor, editor);
+    const QList<DocumentNodePtr> &is = em->note().documentEditor->document().nodes();
+    EXPECT_EQ(markdown::dumpDocument(em->note().documentEditor->document()),
               markdown::dumpDocument(*markdown::deserializeMarkdownToDocument(c.before)));
     for (int i = 0; i < c.keptFront; ++i) EXPECT_EQ(is[i], was[i]) << "front " << i;
     for (int i = 1; i <= c.keptBack; ++i) EXPECT_EQ(is[is.size() - i], was[was.size() - i]) << "back " << i;
     if (c.keptFront < is.size() - c.keptBack) {
       EXPECT_FALSE(was.contains(is[c.keptFront]));
     }
-    EXPECT_FALSE(em->composer()->selection().has_value());
-    EXPECT_TRUE(em->composer()->composerPreferences().styles().isEmpty());
+    EXPECT_FALSE(em->note().composer->selection().has_value());
+    EXPECT_TRUE(em->note().composer->composerPreferences().styles().isEmpty());
     EXPECT_EQ(note->content, c.before);
   }
 }
@@ -195,28 +195,28 @@ TEST_F(UndoTest, TextUndoReplacesOnlyWhatDiffers) {
 TEST_F(UndoTest, DiagramUndoWritesTheNote) {
   QString changed = defaultMindData;
   changed.replace(QStringLiteral("分支主题"), QStringLiteral("x"));
-  em->mindHistoryAdd(changed);
-  em->mindHistoryUndo();
+  em->diagramHistoryAdd(EditorLayer::mind, changed);
+  em->historyUndo(EditorLayer::mind);
   EXPECT_EQ(em->histories().mindHistoryIndex, 0);
   EXPECT_EQ(QString::fromStdString(stored("u1")["mindMapContent"].get<std::string>()), defaultMindData);
-  em->mindHistoryRedo();
+  em->historyRedo(EditorLayer::mind);
   EXPECT_EQ(note->mindMapContent, changed);
-  EXPECT_EQ(em->getMindData(), changed);
-  em->mindHistoryRedo();  // at the last entry: nothing
+  EXPECT_EQ(em->diagramData(EditorLayer::mind), changed);
+  em->historyRedo(EditorLayer::mind);  // at the last entry: nothing
   EXPECT_EQ(em->histories().mindHistoryIndex, 1);
 }
 
 TEST_F(UndoTest, ResetWithoutData) {
-  em->reSetFlowChart(note);
+  em->resetDiagram(EditorLayer::flow, note);
   EXPECT_EQ(note->flowChartContent, emptyDiagramData);
-  EXPECT_EQ(componentCount(em->flowContext()), 0);
-  em->reSetMindMap(note);
+  EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::flow)), 0);
+  em->resetDiagram(EditorLayer::mind, note);
   EXPECT_EQ(note->mindMapContent, defaultMindData);
-  EXPECT_EQ(componentCount(em->mindContext()), 2);
+  EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::mind)), 2);
 }
 
 TEST_F(UndoTest, ResetWithBadTextKeepsLayer) {
-  EXPECT_FALSE(em->reSetMindMap(note, QStringLiteral("{]")));
-  EXPECT_EQ(componentCount(em->mindContext()), 2);
+  EXPECT_FALSE(em->resetDiagram(EditorLayer::mind, note, QStringLiteral("{]")));
+  EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::mind)), 2);
   EXPECT_EQ(note->mindMapContent, "");
 }

@@ -44,7 +44,7 @@ TEST_F(FlowKeys, CommandsActAndTheCtrlFlagFollowsTheKeys) {
   up(Qt::Key_Control, Qt::ControlModifier);  // the modifier as it was before the release
   EXPECT_FALSE(flow->canvasReader().state->isCtrlPress());
   down(Qt::Key_Delete);
-  EXPECT_EQ(componentCount(em->flowContext()), 0);
+  EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::flow)), 0);
   EXPECT_FALSE(flow->isMultipleSelectionOn);
   EXPECT_TRUE(em->isDiagramEdited(EditorLayer::flow));
 }
@@ -55,7 +55,7 @@ TEST_F(FlowKeys, ASelectionOfGoneComponentsIsSkipped) {
   flow->setSelectedComponentId(QStringLiteral("a"));
   flow->canvasWriter().model->removeAllComponents();
   down(Qt::Key_D, Qt::ControlModifier);
-  EXPECT_EQ(componentCount(em->flowContext()), 0);
+  EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::flow)), 0);
   flow->multipleSelectedComponentIds = {"a"};
   down(Qt::Key_Backspace);
   EXPECT_FALSE(flow->isMultipleSelectionOn);

@@ -19,11 +19,11 @@ QKeyEvent release(int key, Qt::KeyboardModifiers m = Qt::NoModifier, bool repeat
 class DispatchTest : public PageTest {
 protected:
   ExecutionInstruction key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, const QString &text = {}) {
-    return keys->keyHandler(*em->editContext(), press(k, m, text));
+    return keys->keyHandler(*em->note().editContext, press(k, m, text));
   }
   // Types text as the platform text input would after the key went on.
   void type(const QString &s) {
-    for (const QChar c : s) em->editContext()->operations().insertCharacter(QString(c));
+    for (const QChar c : s) em->note().editContext->operations().insertCharacter(QString(c));
   }
 };
 
@@ -51,11 +51,11 @@ TEST_F(DispatchTest, UpInTheFirstNodeGoesToTheTitle) {
   em->setTitleFocusNeeded(false);
   caret("b", 1);
   EXPECT_EQ(key(Qt::Key_Up), EI::continueExecution);
-  EXPECT_FALSE(em->titleFocusNeeded());
+  EXPECT_FALSE(em->requests().titleFocusNeeded);
   caret("a", 2);
   EXPECT_EQ(key(Qt::Key_Up), EI::blocked);
-  EXPECT_TRUE(em->titleFocusNeeded());
-  EXPECT_FALSE(em->composer()->selection());
+  EXPECT_TRUE(em->requests().titleFocusNeeded);
+  EXPECT_FALSE(em->note().composer->selection());
   EXPECT_EQ(key(Qt::Key_A, Qt::NoModifier, "a"), EI::blocked);  // no selection
 }
 
@@ -66,14 +66,14 @@ TEST_F(DispatchTest, BackspaceInAnEmptyFirstParagraph) {
   EXPECT_EQ(key(Qt::Key_Backspace), EI::blocked);
   EXPECT_EQ(doc().nodeCount(), 1);
   EXPECT_EQ(text(0), "two");
-  EXPECT_TRUE(em->titleFocusNeeded());
+  EXPECT_TRUE(em->requests().titleFocusNeeded);
 
   useDocument({para("only", "")});
   em->setTitleFocusNeeded(false);
   caret("only", 0);
   EXPECT_EQ(key(Qt::Key_Backspace), EI::blocked);
   EXPECT_EQ(doc().nodeCount(), 1);
-  EXPECT_TRUE(em->titleFocusNeeded());
+  EXPECT_TRUE(em->requests().titleFocusNeeded);
 }
 
 TEST_F(DispatchTest, BlockCaretSideEnterAndBackspace) {
@@ -98,7 +98,7 @@ TEST_F(DispatchTest, BlockCaretSideEnterAndBackspace) {
   // Home, End and space on a block go on without acting.
   for (int k : {Qt::Key_Home, Qt::Key_End}) EXPECT_EQ(key(k), EI::continueExecution);
   EXPECT_EQ(key(Qt::Key_Space, Qt::NoModifier, " "), EI::continueExecution);
-  EXPECT_EQ(em->composer()->selection(), DocumentSelection::collapsed({"img", BinaryNodePosition()}));
+  EXPECT_EQ(em->note().composer->selection(), DocumentSelection::collapsed({"img", BinaryNodePosition()}));
 }
 
 TEST_F(DispatchTest, OnlyBlockDeletedByBackspaceLeavesAnEmptyParagraph) {
@@ -113,16 +113,16 @@ TEST_F(DispatchTest, HomeAndEndInText) {
   useDocument({para("a", "hello")});
   caret("a", 2);
   EXPECT_EQ(key(Qt::Key_End), EI::continueExecution);
-  EXPECT_EQ(em->composer()->selection(), DocumentSelection::collapsed({"a", TextNodePosition(5)}));
+  EXPECT_EQ(em->note().composer->selection(), DocumentSelection::collapsed({"a", TextNodePosition(5)}));
   EXPECT_EQ(key(Qt::Key_Home), EI::continueExecution);
-  EXPECT_EQ(em->composer()->selection(), DocumentSelection::collapsed({"a", TextNodePosition(0)}));
+  EXPECT_EQ(em->note().composer->selection(), DocumentSelection::collapsed({"a", TextNodePosition(0)}));
 }
 
 TEST_F(DispatchTest, InsertPanelKeys) {
   useDocument({para("a", "x")});
   caret("a", 1);
-  const DocumentSelection remembered = *em->composer()->selection();
-  em->setLastSelection(remembered);
+  const DocumentSelection remembered = *em->note().composer->selection();
+  em->rememberCaret(remembered);
   FakePage &fake = attachPage();
   TextPanelState &panels = fake.panels;
   panels.show(QRectF(0, 0, 10, 10));
@@ -138,13 +138,13 @@ TEST_F(DispatchTest, InsertPanelKeys) {
   EXPECT_EQ(animated, QList<double>{40.0});
   EXPECT_EQ(key(Qt::Key_Return, Qt::NoModifier, "\r"), EI::blocked);
   EXPECT_EQ(fake.tools, QStringList{panels.toolPanelType()});
-  em->composer()->clearSelection();
+  em->note().composer->clearSelection();
   EXPECT_EQ(key(Qt::Key_Escape), EI::blocked);
   EXPECT_FALSE(panels.isShowToolPanel());
   EXPECT_FALSE(panels.isShowLink());
   EXPECT_EQ(panels.toolPanelOffset(), 0.0);
-  EXPECT_TRUE(waitFor([&] { return !em->lastSelection(); }));
-  EXPECT_EQ(em->composer()->selection(), remembered);
+  EXPECT_TRUE(waitFor([&] { return !em->requests().lastSelection; }));
+  EXPECT_EQ(em->note().composer->selection(), remembered);
 }
 
 TEST_F(DispatchTest, ShortcutTableResults) {
@@ -177,7 +177,7 @@ TEST_F(DispatchTest, ShortcutTableResults) {
 TEST_F(DispatchTest, TableCellWithFocusTakesTheKey) {
   useDocument({TableNode::create("t", {{"a"}})});
   caretOnBlock("t");
-  em->setTableInputFocus(true);
+  em->reportTableFocus(true);
   EXPECT_EQ(key(Qt::Key_Backspace), EI::continueExecution);
   EXPECT_EQ(doc().nodeCount(), 1);
 }
@@ -188,7 +188,7 @@ TEST_F(DispatchTest, CoveredNoteTakesNoKeys) {
   useDocument({para("a", "x")});
   caret("a", 0);
   EXPECT_EQ(key(Qt::Key_Up), EI::blocked);
-  EXPECT_TRUE(em->composer()->selection());
+  EXPECT_TRUE(em->note().composer->selection());
   const int &focused = attachPage().focused;
   EXPECT_EQ(keys->titleHandleKey(press(Qt::Key_Return)), KeyResult::handled);
   EXPECT_EQ(focused, 0);
@@ -211,7 +211,7 @@ TEST_F(DispatchTest, TitleKeys) {
 
 TEST_F(DispatchTest, TemporaryEraserWhileEIsHeld) {
   em->switchMode(EditorLayer::paint);
-  DrawingController &d = *em->drawingController();
+  DrawingController &d = *em->note().drawingController;
   d.setPaintType(PaintType::simpleLine);
   d.setThickness(4.0);
   d.setColor(QColor(0xFF00FF00u));
@@ -247,11 +247,11 @@ TEST_F(DispatchTest, WindowKeysAndTheOutline) {
 
   useDocument({header("h", "Title", header1Attribution), para("p", "x")});
   keys->allHandleKeyWrapper(press(Qt::Key_F, Qt::ControlModifier));
-  EXPECT_TRUE(em->isSearchBarShow());
-  EXPECT_EQ(em->outlineList().size(), 1);
+  EXPECT_TRUE(em->requests().isSearchBarShow);
+  EXPECT_EQ(em->requests().outlineList.size(), 1);
   keys->allHandleKeyWrapper(press(Qt::Key_F, Qt::ControlModifier));
-  EXPECT_FALSE(em->isSearchBarShow());
-  EXPECT_TRUE(em->outlineList().isEmpty());
+  EXPECT_FALSE(em->requests().isSearchBarShow);
+  EXPECT_TRUE(em->requests().outlineList.isEmpty());
 }
 
 TEST_F(DispatchTest, OutlineEntries) {

@@ -124,11 +124,11 @@ class MarkdownInputTest : public PageTest {
 protected:
   ExecutionInstruction space() {
     QKeyEvent e(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
-    return keys->keyHandler(*em->editContext(), e);
+    return keys->keyHandler(*em->note().editContext, e);
   }
   ExecutionInstruction enter() {
     QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
-    return keys->keyHandler(*em->editContext(), e);
+    return keys->keyHandler(*em->note().editContext, e);
   }
   // A paragraph holding `text` with the caret at `offset` (its end by default).
   void typed(const QString &text, int offset = -1) {
@@ -157,7 +157,7 @@ TEST_F(MarkdownInputTest, SpaceAfterALineStart) {
   EXPECT_EQ(space(), EI::blocked);
   EXPECT_EQ(blockType(0), header2Attribution);
   EXPECT_EQ(text(0), "title");
-  EXPECT_EQ(em->composer()->selection(), caretAt(0, 5));
+  EXPECT_EQ(em->note().composer->selection(), caretAt(0, 5));
 
   const struct {
     const char *text;
@@ -178,14 +178,14 @@ TEST_F(MarkdownInputTest, SpaceAfterALineStart) {
     EXPECT_EQ(item(0)->index(), l.index) << l.text;
     EXPECT_EQ(item(0)->isCheck(), l.check) << l.text;
     EXPECT_EQ(text(0), "rest") << l.text;
-    EXPECT_EQ(em->composer()->selection(), caretAt(0, 0)) << l.text;
+    EXPECT_EQ(em->note().composer->selection(), caretAt(0, 0)) << l.text;
   }
 
   typed("```");
   EXPECT_EQ(space(), EI::blocked);
   ASSERT_EQ(doc().nodeCount(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(item(i)->type(), ListItemType::code);
-  EXPECT_TRUE(waitFor([&] { return em->composer()->selection() == caretAt(1, 0); }));
+  EXPECT_TRUE(waitFor([&] { return em->note().composer->selection() == caretAt(1, 0); }));
 }
 
 TEST_F(MarkdownInputTest, SpaceTypedWhenNothingConverts) {
@@ -225,7 +225,7 @@ TEST_F(MarkdownInputTest, SpaceMakesTablesRulesAndImages) {
   EXPECT_EQ(image->imageUrl(), "a.png");
   EXPECT_EQ(image->altText(), "cat");
   EXPECT_EQ(text(1), "tail");
-  EXPECT_EQ(em->composer()->selection(), caretAt(1, 0));
+  EXPECT_EQ(em->note().composer->selection(), caretAt(1, 0));
 }
 
 TEST_F(MarkdownInputTest, SpaceStylesTheTextBetweenMarkers) {
@@ -243,7 +243,7 @@ TEST_F(MarkdownInputTest, SpaceStylesTheTextBetweenMarkers) {
     EXPECT_EQ(at(0, 4), AttributionSet{c.attribution}) << c.markup;
     EXPECT_EQ(at(0, 7), AttributionSet{c.attribution}) << c.markup;
     EXPECT_TRUE(at(0, 3).isEmpty()) << c.markup;
-    EXPECT_EQ(em->composer()->selection(), caretAt(0, 8)) << c.markup;
+    EXPECT_EQ(em->note().composer->selection(), caretAt(0, 8)) << c.markup;
   }
   // An emoji between the markers is styled whole.
   typed("*😀*");
@@ -281,7 +281,7 @@ TEST_F(MarkdownInputTest, WebAddressesAndLinks) {
   EXPECT_EQ(space(), EI::blocked);
   EXPECT_EQ(text(0), "go there");
   EXPECT_EQ(at(0, 3), AttributionSet{LinkAttribution(QUrl("http://b.org/"))});
-  EXPECT_EQ(em->composer()->selection(), caretAt(0, 8));
+  EXPECT_EQ(em->note().composer->selection(), caretAt(0, 8));
 }
 
 TEST_F(MarkdownInputTest, EnterConvertsPrefixesThenBreaksTheLine) {
@@ -292,7 +292,7 @@ TEST_F(MarkdownInputTest, EnterConvertsPrefixesThenBreaksTheLine) {
   EXPECT_EQ(text(0), " word");
   EXPECT_EQ(item(1)->type(), ListItemType::unordered);
   EXPECT_EQ(text(1), "");
-  EXPECT_EQ(em->composer()->selection(), caretAt(1, 0));
+  EXPECT_EQ(em->note().composer->selection(), caretAt(1, 0));
 
   typed("1. one");
   EXPECT_EQ(enter(), EI::blocked);
@@ -321,7 +321,7 @@ TEST_F(MarkdownInputTest, EnterConvertsPrefixesThenBreaksTheLine) {
   EXPECT_EQ(enter(), EI::blocked);
   ASSERT_EQ(doc().nodeCount(), 3);
   EXPECT_EQ(text(1), "js");
-  EXPECT_TRUE(waitFor([&] { return em->composer()->selection() == caretAt(1, 2); }));
+  EXPECT_TRUE(waitFor([&] { return em->note().composer->selection() == caretAt(1, 2); }));
 
   // No prefix: the line breaks at the caret.
   typed("plain", 2);
@@ -337,7 +337,7 @@ TEST_F(MarkdownInputTest, EnterInAListItemSplitsIt) {
   ASSERT_EQ(doc().nodeCount(), 2);
   EXPECT_EQ(text(0), "##");
   EXPECT_EQ(text(1), " x");
-  em->composer()->clearSelection();
+  em->note().composer->clearSelection();
   EXPECT_EQ(enter(), EI::blocked);  // without a selection the dispatch stops first
   EXPECT_EQ(doc().nodeCount(), 2);
 }

@@ -22,18 +22,18 @@ TEST_F(EditorTest, LayersReadAheadServeOnlyTheTextsTheNoteHolds) {
   ASSERT_EQ(read.layers.strokes.records.size(), 1u);
   EntityPtr note = read.file.entity;
   em->reInit(note, std::move(read.layers));
-  EXPECT_EQ(componentCount(em->flowContext()), 2);
-  ASSERT_EQ(em->drawingController()->historyData().size(), 1u);
-  EXPECT_TRUE(em->drawingController()->historyData()[0].valid);
-  EXPECT_EQ(em->drawingController()->getHistoryData(), QStringList{kAheadStroke});
+  EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::flow)), 2);
+  ASSERT_EQ(em->note().drawingController->historyData().size(), 1u);
+  EXPECT_TRUE(em->note().drawingController->historyData()[0].valid);
+  EXPECT_EQ(em->note().drawingController->getHistoryData(), QStringList{kAheadStroke});
 
   // The note changed after the read: its own texts are read instead.
   read = readAhead(QStringLiteral("r1"));
   note = read.file.entity;
   note->update({.flowChartContent = diagram_texts::emptyDiagramData, .paint = QStringList{kAheadStroke, kAheadStroke}});
   em->reInit(note, std::move(read.layers));
-  EXPECT_EQ(componentCount(em->flowContext()), 0);
-  EXPECT_EQ(em->drawingController()->historyData().size(), 2u);
+  EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::flow)), 0);
+  EXPECT_EQ(em->note().drawingController->historyData().size(), 2u);
 
   // A layer that could not be read ahead opens as the substitute, as one
   // read on the spot does.
@@ -42,7 +42,7 @@ TEST_F(EditorTest, LayersReadAheadServeOnlyTheTextsTheNoteHolds) {
   ASSERT_TRUE(read.layers.flow.error);
   em->reInit(read.file.entity, std::move(read.layers));
   EXPECT_EQ(em->damagedLayers(), (QList<EditorLayer>{EditorLayer::flow}));
-  EXPECT_EQ(componentCount(em->flowContext()), 0);
+  EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::flow)), 0);
 }
 
 }  // namespace

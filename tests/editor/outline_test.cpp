@@ -79,15 +79,15 @@ protected:
   void SetUp() override {
     PageTest::SetUp();
     useDocument({header("h1", "One", header1Attribution), para("p", "text"), header("h2", "Two", header2Attribution)});
-    em->editorGlobalKey()->target = &layout;
+    em->note().editorGlobalKey->target = &layout;
     outline::openOutlineView(*em, true);
   }
   void TearDown() override {
-    em->editorGlobalKey()->target.clear();
+    em->note().editorGlobalKey->target.clear();
     PageTest::TearDown();
   }
   QString selected() const {
-    const std::optional<DocumentSelection> s = em->composer()->selection();
+    const std::optional<DocumentSelection> s = em->note().composer->selection();
     if (!s) return {};
     return QStringLiteral("%1:%2-%3")
         .arg(s->base.nodeId)
@@ -103,30 +103,30 @@ TEST_F(OutlineTapTest, TheCaretGoesToTheHeadingAndThePageTo300AboveIt) {
   };
   for (const Case c : {Case{1000, 700}, Case{120, 0}, Case{300, 0}, Case{1500.5, 1200.5}}) {
     SCOPED_TRACE(c.top);
-    em->composer()->clearSelection();
+    em->note().composer->clearSelection();
     layout.tops["h2"] = c.top;
     EXPECT_TRUE(outline::selectTitle(*em, "h2"));
     EXPECT_EQ(selected(), "h2:0-0");
-    EXPECT_EQ(em->position(), c.position);
+    EXPECT_EQ(em->geometry().position, c.position);
   }
   // Without a laid-out heading the caret still moves; the page stays.
   layout.tops.remove("h1");
   EXPECT_TRUE(outline::selectTitle(*em, "h1"));
   EXPECT_EQ(selected(), "h1:0-0");
-  EXPECT_EQ(em->position(), 1200.5);
+  EXPECT_EQ(em->geometry().position, 1200.5);
 }
 
 TEST_F(OutlineTapTest, AHeadingDeletedAfterOpeningIsNeitherSelectedNorScrolledTo) {
-  const QList<QVariantMap> listed = em->outlineList();
+  const QList<QVariantMap> listed = em->requests().outlineList;
   ASSERT_EQ(listed.size(), 2);
   layout.tops["h2"] = 1000;
   caret("p", 2);
   // The heading goes; the list taken at opening still names it.
   doc().deleteNode(*doc().getNodeById("h2"));
-  EXPECT_EQ(em->outlineList(), listed);
+  EXPECT_EQ(em->requests().outlineList, listed);
   EXPECT_FALSE(outline::selectTitle(*em, "h2"));
   EXPECT_EQ(selected(), "p:2-2");
-  EXPECT_EQ(em->position(), 0);
+  EXPECT_EQ(em->geometry().position, 0);
   // An id that names no text node is refused the same way.
   EXPECT_FALSE(outline::selectTitle(*em, ""));
   EXPECT_FALSE(outline::selectTitle(*em, "nothing"));

@@ -91,7 +91,7 @@ protected:
   }
   // Puts a document of these nodes into the controller's text layer.
   void useDocument(QList<DocumentNodePtr> nodes) {
-    em->reInitEditor(em->entity(), std::make_shared<MutableDocument>(std::move(nodes)));
+    em->reInitEditor(em->note().entity, std::make_shared<MutableDocument>(std::move(nodes)));
   }
   // The fake page as the controller's attached page.
   FakePage &attachPage() {
@@ -100,12 +100,12 @@ protected:
     return fakePage;
   }
   void caret(const QString &nodeId, int offset) {
-    em->composer()->setSelection(DocumentSelection::collapsed({nodeId, TextNodePosition(offset)}));
+    em->note().composer->setSelection(DocumentSelection::collapsed({nodeId, TextNodePosition(offset)}));
   }
   void caretOnBlock(const QString &nodeId) {
-    em->composer()->setSelection(DocumentSelection::collapsed({nodeId, BinaryNodePosition()}));
+    em->note().composer->setSelection(DocumentSelection::collapsed({nodeId, BinaryNodePosition()}));
   }
-  MutableDocument &doc() { return em->documentEditor()->document(); }
+  MutableDocument &doc() { return em->note().documentEditor->document(); }
   QString text(int index) {
     auto *t = dynamic_cast<TextNode *>(doc().getNodeAt(index).get());
     return t ? t->text()->text() : QStringLiteral("<block>");

@@ -226,7 +226,7 @@ protected:
     return QTest::qWaitFor([&] { return background->state() == state; }, 10000);
   }
   bool waitRendered(int page) {
-    return QTest::qWaitFor([&] { return em->pdfImages() && !em->pdfImages()->image(page).isNull(); }, 20000);
+    return QTest::qWaitFor([&] { return em->exported().pdfImages && !em->exported().pdfImages->image(page).isNull(); }, 20000);
   }
 
   block_source::CloudFetcher fetcher;
@@ -239,11 +239,11 @@ TEST_F(PdfBackgroundTest, OpensThePdfAndRendersThePagesAroundTheView) {
   open(QStringLiteral("{FILE}/a.pdf"));
   ASSERT_TRUE(waitFor(PdfBackground::State::open));
   EXPECT_FALSE(background->isPolling());
-  EXPECT_EQ(em->pdfPageHeight(), 1273);
+  EXPECT_EQ(em->exported().pdfPageHeight, 1273);
   EXPECT_EQ(em->pageTileHeight(), 1273);
   EXPECT_EQ(background->pdfHeight(), 3819);
-  ASSERT_TRUE(em->pdfImages());
-  const PdfPages &pages = *em->pdfImages();
+  ASSERT_TRUE(em->exported().pdfImages);
+  const PdfPages &pages = *em->exported().pdfImages;
   EXPECT_EQ(pages.entries().size(), 3);
   for (const PdfPageEntry &e : pages.entries()) EXPECT_EQ(e.id, pages.documentId());
   ASSERT_TRUE(QTest::qWaitFor([&] { return pages.rendered() == QList<int>{1, 2, 3}; }, 30000));
@@ -255,8 +255,8 @@ TEST_F(PdfBackgroundTest, OpensThePdfAndRendersThePagesAroundTheView) {
   EXPECT_EQ(storedBytes("pdf"), before);
   // Another note: the controller forgets the pages.
   em->cleanData();
-  EXPECT_FALSE(em->pdfImages());
-  EXPECT_EQ(em->pdfPageHeight(), 0);
+  EXPECT_FALSE(em->exported().pdfImages);
+  EXPECT_EQ(em->exported().pdfPageHeight, 0);
 }
 
 TEST_F(PdfBackgroundTest, OnlyPagesNearTheViewHoldImages) {
@@ -265,15 +265,15 @@ TEST_F(PdfBackgroundTest, OnlyPagesNearTheViewHoldImages) {
   open(QStringLiteral("{FILE}/long.pdf"));
   ASSERT_TRUE(waitFor(PdfBackground::State::open));
   ASSERT_TRUE(waitRendered(1));
-  EXPECT_EQ(em->pdfImages()->entries().size(), 10'000);
+  EXPECT_EQ(em->exported().pdfImages->entries().size(), 10'000);
   // The canvas reaches the last page once it is fitted.
   ASSERT_TRUE(QTest::qWaitFor([&] { return em->getMaxHeight() == 10'000 * 1273; }, 5000));
   em->setPositionY(1273.0 * 5000, true);
   ASSERT_TRUE(waitRendered(5001));
-  const QList<int> held = em->pdfImages()->rendered();
+  const QList<int> held = em->exported().pdfImages->rendered();
   EXPECT_FALSE(held.contains(1));
   EXPECT_LE(held.size(), 3 + 2 * PdfPages::kNear);
-  for (int page : held) EXPECT_TRUE(PdfPages::keeps(page, PdfPages::shownRows(em->rendPageList())));
+  for (int page : held) EXPECT_TRUE(PdfPages::keeps(page, PdfPages::shownRows(em->geometry().rendPageList)));
 }
 
 TEST_F(PdfBackgroundTest, AFileThatCannotBeOpenedStopsThePoll) {
@@ -283,8 +283,8 @@ TEST_F(PdfBackgroundTest, AFileThatCannotBeOpenedStopsThePoll) {
   ASSERT_TRUE(waitFor(PdfBackground::State::failed));
   EXPECT_FALSE(background->isPolling());
   EXPECT_EQ(background->notice(), QStringLiteral("PDF文件无法打开"));
-  EXPECT_FALSE(em->pdfImages());
-  EXPECT_EQ(em->pdfPageHeight(), 0);
+  EXPECT_FALSE(em->exported().pdfImages);
+  EXPECT_EQ(em->exported().pdfPageHeight, 0);
   // Neither the note's background nor the file is touched.
   EXPECT_EQ(note->bgFilePath, QStringLiteral("{FILE}/bad.pdf"));
   EXPECT_EQ(stored("pdf")["bgFilePath"], "{FILE}/bad.pdf");
@@ -309,7 +309,7 @@ TEST_F(PdfBackgroundTest, SourcesThatNameNoReadableFileAreMissing) {
     background.reset();
     open(bg);
     ASSERT_TRUE(waitFor(PdfBackground::State::missing));
-    EXPECT_FALSE(em->pdfImages());
+    EXPECT_FALSE(em->exported().pdfImages);
   }
 }
 
@@ -337,7 +337,7 @@ TEST_F(PdfBackgroundTest, RemovingTheBackgroundBringsBackPlainTiles) {
   note->update({.bgFilePath = QString()});
   em->refresh({.what = EditorChange::layer});
   EXPECT_EQ(background->state(), PdfBackground::State::none);
-  EXPECT_FALSE(em->pdfImages());
+  EXPECT_FALSE(em->exported().pdfImages);
   EXPECT_EQ(em->pageTileHeight(), 1286);
 }
 
@@ -350,11 +350,11 @@ TEST_F(PdfBackgroundTest, AFileDeletedOrReplacedAfterOpeningKeepsItsPages) {
     SCOPED_TRACE(change);
     if (QByteArray(change) == "deleted") QFile::remove(filePath("a.pdf"));
     else ASSERT_TRUE(pdf_files::writeBytes(filePath("a.pdf"), "garbage"));
-    EXPECT_FALSE(em->pdfImages()->image(1).isNull());
+    EXPECT_FALSE(em->exported().pdfImages->image(1).isNull());
   }
   // Pages asked for afterwards render from what was opened.
   em->setPositionY(1273.0 * 8, true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return em->pdfImages()->rendered() == QList<int>{7, 8, 9, 10, 11}; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return em->exported().pdfImages->rendered() == QList<int>{7, 8, 9, 10, 11}; }, 20000));
 }
 
 TEST_F(PdfBackgroundTest, OpeningANoteShowsTheFittedCanvasAndWritesNothing) {
@@ -376,10 +376,10 @@ TEST_F(PdfBackgroundTest, OpeningANoteShowsTheFittedCanvasAndWritesNothing) {
     background->start();
     EXPECT_EQ(background->state(), PdfBackground::State::none);
     EXPECT_FALSE(background->isPolling());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return em->fittedSize() == QSize(2700, 3858); }, 5000));
-    EXPECT_EQ(em->getMaxWidth(), std::max(c.shownW, em->contentWidth()));
-    EXPECT_EQ(em->getMaxHeight(), std::max(c.shownH, em->contentHeight()));
-    EXPECT_GE(em->paintHeight(), c.shownH);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return em->geometry().fitted == QSize(2700, 3858); }, 5000));
+    EXPECT_EQ(em->getMaxWidth(), std::max(c.shownW, em->geometry().contentWidth));
+    EXPECT_EQ(em->getMaxHeight(), std::max(c.shownH, em->geometry().contentHeight));
+    EXPECT_GE(em->geometry().paintHeight, c.shownH);
     EXPECT_EQ(em->pageTileHeight(), 1286);
     // The note keeps its size and time, in memory and on disk.
     EXPECT_EQ(note->width, c.W);
@@ -389,5 +389,5 @@ TEST_F(PdfBackgroundTest, OpeningANoteShowsTheFittedCanvasAndWritesNothing) {
   }
   // Another note: the fit goes with the old one.
   em->cleanData();
-  EXPECT_EQ(em->fittedSize(), QSize());
+  EXPECT_EQ(em->geometry().fitted, QSize());
 }

@@ -36,7 +36,7 @@ TEST_F(ReadOnlyFolderTest, WritersKeepTheirChangesReportOnceAndStoreThemLater) {
   // An edit saved while the folder can be written: the undo below returns to it.
   clock += 10'000;
   caret(doc().getNodeAt(0)->id(), 0);
-  em->editContext()->operations().insertCharacter(QStringLiteral("u"));
+  em->note().editContext->operations().insertCharacter(QStringLiteral("u"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return storedContent(id) == "ua\n\nb\n\n"; }, 5000));
   clock += 10'000;
 
@@ -50,13 +50,13 @@ TEST_F(ReadOnlyFolderTest, WritersKeepTheirChangesReportOnceAndStoreThemLater) {
     std::function<bool()> done;
   };
   const Step steps[] = {
-      {"autosave", [&] { em->editContext()->operations().insertCharacter(QStringLiteral("w")); },
+      {"autosave", [&] { em->note().editContext->operations().insertCharacter(QStringLiteral("w")); },
        [&] { return autosave->pendingCount() == 0 && first->content == "uwa\n\nb\n\n"; }},
-      {"undo", [&] { em->historyUndo(); }, [&] { return first->content == "ua\n\nb\n\n"; }},
+      {"undo", [&] { em->historyUndo(EditorLayer::text); }, [&] { return first->content == "ua\n\nb\n\n"; }},
       {"change loop",
        [&] {
          em->switchMode(EditorLayer::paint);
-         auto &d = *em->drawingController();
+         auto &d = *em->note().drawingController;
          d.setPaintType(PaintType::simpleLine);
          d.startDraw(QPointF(10, 10));
          d.drawing(QPointF(15, 20));

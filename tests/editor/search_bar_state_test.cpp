@@ -20,7 +20,7 @@ protected:
     SearchBarNoteState::delays() = {};
     PageTest::TearDown();
   }
-  std::optional<DocumentSelection> selection() const { return em->composer()->selection(); }
+  std::optional<DocumentSelection> selection() const { return em->note().composer->selection(); }
   // The selection as "node:base-extent", "" for none.
   QString selected() const {
     const std::optional<DocumentSelection> s = selection();
@@ -31,7 +31,7 @@ protected:
         .arg(s->extent.nodePosition.offset());
   }
   void select(const QString &id, int base, int extent) {
-    em->composer()->setSelection(DocumentSelection{{id, TextNodePosition(base)}, {id, TextNodePosition(extent)}});
+    em->note().composer->setSelection(DocumentSelection{{id, TextNodePosition(base)}, {id, TextNodePosition(extent)}});
   }
   // Presses "替换" and waits for the search that follows it.
   void replace() {
@@ -174,7 +174,7 @@ TEST_F(SearchBarStateTest, ReplaceKeepsTheStylesOfTheReplacedText) {
     const auto *node = dynamic_cast<TextNode *>(doc().getNodeById("p").get());
     for (int o = 0; o < 5; ++o) EXPECT_EQ(node->text()->getAllAttributionsAt(o).contains(boldAttribution), c.newTextBold) << o;
     EXPECT_FALSE(node->text()->getAllAttributionsAt(5).contains(boldAttribution));
-    EXPECT_TRUE(em->composer()->composerPreferences().styles().isEmpty());
+    EXPECT_TRUE(em->note().composer->composerPreferences().styles().isEmpty());
   }
 }
 
@@ -188,8 +188,8 @@ TEST_F(SearchBarStateTest, ReplaceActsOnlyOnTheMatchTheBarSelected) {
       {"caret only", [this] { select("p", 4, 4); }},
       {"match edited since", [this] {
          select("p", 4, 5);
-         em->editContext()->operations().deleteSelection();
-         em->editContext()->operations().insertPlainText("b");
+         em->note().editContext->operations().deleteSelection();
+         em->note().editContext->operations().insertPlainText("b");
          select("p", 4, 7);
        }},
   };
@@ -214,13 +214,13 @@ TEST_F(SearchBarStateTest, AStaleMatchIsNeverSelectedTheNoteIsSearchedAgain) {
   ASSERT_EQ(bar->matches().size(), 2);
   // The second match's range no longer fits its node.
   select("q", 4, 9);
-  em->editContext()->operations().deleteSelection();
+  em->note().editContext->operations().deleteSelection();
   ASSERT_EQ(text(1), "find");
   bar->next();
   EXPECT_EQ(bar->matches().size(), 1);
   EXPECT_EQ(selected(), "q:0-4");
   // A node that is gone.
-  em->editContext()->operations().deleteNode("q");
+  em->note().editContext->operations().deleteNode("q");
   select("p", 0, 1);
   bar->next();
   EXPECT_TRUE(bar->matches().isEmpty());

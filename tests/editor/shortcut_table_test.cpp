@@ -57,7 +57,7 @@ class CommandTest : public PageTest {
 protected:
   ExecutionInstruction key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, const QString &text = {}) {
     QKeyEvent e(QEvent::KeyPress, k, m, text);
-    return keys->keyHandler(*em->editContext(), e);
+    return keys->keyHandler(*em->note().editContext, e);
   }
   static DocumentNodePtr styled(const QString &id, const QString &text, const QList<AttributionSpan> &spans) {
     auto t = AttributedText::create(text);
@@ -68,7 +68,7 @@ protected:
   AttributionSet at(int index, int offset) { return textNode(index)->text()->getAllAttributionsAt(offset); }
   ListItemNode *item(int index) { return dynamic_cast<ListItemNode *>(doc().getNodeAt(index).get()); }
   void select(const QString &id, int base, int extent) {
-    em->composer()->setSelection(DocumentSelection{{id, TextNodePosition(base)}, {id, TextNodePosition(extent)}});
+    em->note().composer->setSelection(DocumentSelection{{id, TextNodePosition(base)}, {id, TextNodePosition(extent)}});
   }
   DocumentSelection caretAt(const QString &id, int offset) {
     return DocumentSelection::collapsed({id, TextNodePosition(offset)});
@@ -87,7 +87,7 @@ TEST_F(CommandTest, HeadingReplacesTheNodeWithPlainText) {
   EXPECT_NE(heading->id(), "li");
   EXPECT_EQ(text(0), "bold");
   EXPECT_TRUE(at(0, 1).isEmpty());
-  EXPECT_EQ(em->composer()->selection(), caretAt(heading->id(), 4));
+  EXPECT_EQ(em->note().composer->selection(), caretAt(heading->id(), 4));
   // A heading becomes a heading of the asked level; the text is saved.
   EXPECT_EQ(key(Qt::Key_5, Qt::ControlModifier), EI::blocked);
   EXPECT_EQ(*dynamic_cast<ParagraphNode *>(doc().getNodeAt(0).get())->blockType(), header5Attribution);
@@ -113,9 +113,9 @@ TEST_F(CommandTest, InlineStylesLeaveExactlyOneStyle) {
                {Qt::Key_E, labelAttribution},       {Qt::Key_W, ttAttribution}};
   for (const auto &c : cases) {
     EXPECT_EQ(key(c.key, Qt::ControlModifier), EI::blocked);
-    EXPECT_EQ(em->composer()->composerPreferences().styles(), AttributionSet{c.attribution}) << c.attribution.id().toStdString();
+    EXPECT_EQ(em->note().composer->composerPreferences().styles(), AttributionSet{c.attribution}) << c.attribution.id().toStdString();
     key(c.key, Qt::ControlModifier);
-    EXPECT_TRUE(em->composer()->composerPreferences().styles().isEmpty());
+    EXPECT_TRUE(em->note().composer->composerPreferences().styles().isEmpty());
   }
   // Only the style of the next characters changed: nothing to save.
   EXPECT_EQ(autosave->pendingCount(), 0);
@@ -156,7 +156,7 @@ TEST_F(CommandTest, ListKindsKeepTheTextAndItsStyles) {
     EXPECT_EQ(text(0), "some text");
     EXPECT_EQ(at(0, 6), AttributionSet{boldAttribution});
     EXPECT_TRUE(at(0, 2).isEmpty());
-    EXPECT_EQ(em->composer()->selection(), caretAt("p", 0));
+    EXPECT_EQ(em->note().composer->selection(), caretAt("p", 0));
   }
 }
 
@@ -174,7 +174,7 @@ TEST_F(CommandTest, CodeRunOfThreeItemsThenTheCaretAtTheTextsEnd) {
   EXPECT_EQ(text(2), "");
   EXPECT_EQ(text(3), "after");
   const QString middle = item(1)->id();
-  EXPECT_TRUE(waitFor([&] { return em->composer()->selection() == caretAt(middle, 5); }));
+  EXPECT_TRUE(waitFor([&] { return em->note().composer->selection() == caretAt(middle, 5); }));
   // With an expanded selection the key styles it as code instead.
   select(middle, 0, 3);
   EXPECT_EQ(key(Qt::Key_P, Qt::ControlModifier), EI::blocked);
@@ -194,7 +194,7 @@ TEST_F(CommandTest, ConvertingKeepsOnlyStylesFromTheStartOnAndNeverSpansTwoNodes
 
   // A selection over two nodes converts nothing and keeps the styles.
   useDocument({styled("a", "one", {{boldAttribution, 0, 2}}), para("b", "two")});
-  em->composer()->setSelection(DocumentSelection{{"a", TextNodePosition(1)}, {"b", TextNodePosition(1)}});
+  em->note().composer->setSelection(DocumentSelection{{"a", TextNodePosition(1)}, {"b", TextNodePosition(1)}});
   EXPECT_EQ(key(Qt::Key_T, Qt::ControlModifier), EI::blocked);
   EXPECT_TRUE(dynamic_cast<ParagraphNode *>(doc().getNodeAt(0).get()));
   EXPECT_EQ(at(0, 0), AttributionSet{boldAttribution});
@@ -206,11 +206,11 @@ TEST_F(CommandTest, TabAndShiftTab) {
   caret("p", 2);
   EXPECT_EQ(key(Qt::Key_Tab), EI::blocked);
   EXPECT_EQ(text(0), "    text");
-  EXPECT_EQ(em->composer()->selection(), caretAt("p", 6));
+  EXPECT_EQ(em->note().composer->selection(), caretAt("p", 6));
   EXPECT_EQ(key(Qt::Key_Tab, Qt::ControlModifier), EI::continueExecution);
   EXPECT_EQ(key(Qt::Key_Backtab, Qt::ShiftModifier), EI::blocked);
   EXPECT_EQ(text(0), "text");
-  EXPECT_EQ(em->composer()->selection(), caretAt("p", 2));
+  EXPECT_EQ(em->note().composer->selection(), caretAt("p", 2));
   EXPECT_EQ(key(Qt::Key_Backtab, Qt::ShiftModifier), EI::blocked);  // no four spaces: nothing
   EXPECT_EQ(text(0), "text");
   caret("li", 1);
@@ -227,13 +227,13 @@ TEST_F(CommandTest, DuplicateLineRuleAndLineBreak) {
   ASSERT_EQ(doc().nodeCount(), 2);
   EXPECT_EQ(text(1), "line");
   EXPECT_TRUE(at(1, 0).isEmpty());
-  EXPECT_EQ(em->composer()->selection(), caretAt(doc().getNodeAt(1)->id(), 4));
+  EXPECT_EQ(em->note().composer->selection(), caretAt(doc().getNodeAt(1)->id(), 4));
   EXPECT_EQ(key(Qt::Key_Return, Qt::ShiftModifier, "\r"), EI::blocked);
   EXPECT_EQ(text(1), "line\n");
   EXPECT_EQ(key(Qt::Key_H, Qt::ControlModifier), EI::blocked);
   ASSERT_EQ(doc().nodeCount(), 4);
   EXPECT_TRUE(dynamic_cast<HorizontalRuleNode *>(doc().getNodeAt(2).get()));
-  EXPECT_EQ(em->composer()->selection(), caretAt(doc().getNodeAt(3)->id(), 0));
+  EXPECT_EQ(em->note().composer->selection(), caretAt(doc().getNodeAt(3)->id(), 0));
 }
 
 TEST_F(CommandTest, UndoWithNothingToUndoChangesNothing) {
@@ -252,7 +252,7 @@ TEST_F(CommandTest, BackspaceAtAHeadingsStartJoinsAsPlainText) {
   ASSERT_EQ(doc().nodeCount(), 1);
   EXPECT_EQ(text(0), "onetwo");
   EXPECT_FALSE(dynamic_cast<ParagraphNode *>(doc().getNodeAt(0).get())->blockType());
-  EXPECT_EQ(em->composer()->selection(), caretAt("a", 3));
+  EXPECT_EQ(em->note().composer->selection(), caretAt("a", 3));
   EXPECT_EQ(key(Qt::Key_Delete), EI::blocked);
   EXPECT_EQ(text(0), "onewo");
 }

@@ -12,7 +12,7 @@ TEST_F(PageTest, TypingIsSavedOnceWithTheNewestText) {
   const qint64 indexTimeBefore = machine->lastUpdateTime();
   caret(doc().getNodeAt(0)->id(), 1);
   for (const char *c : {"x", "y", "z"}) {
-    em->editContext()->operations().insertCharacter(QString::fromLatin1(c));
+    em->note().editContext->operations().insertCharacter(QString::fromLatin1(c));
     autosave->onChange();
   }
   EXPECT_EQ(autosave->pendingCount(), 1);
@@ -41,7 +41,7 @@ TEST_F(PageTest, EditedNoteMovesToTheTopOfTheSearchList) {
   ASSERT_NE(machine->searchList().first().id, other);
   ASSERT_TRUE(waitFor([&] { return Entity::nowMs() > first->updateTime; }));
   caret(doc().getNodeAt(0)->id(), 0);
-  em->editContext()->operations().insertCharacter(QStringLiteral("q"));
+  em->note().editContext->operations().insertCharacter(QStringLiteral("q"));
   autosave->onChange();
   EXPECT_TRUE(waitFor([&] { return machine->searchList().first().id == other; }));
 }
@@ -62,7 +62,7 @@ TEST_F(PageTest, PendingSaveWritesItsOwnNoteWhenAnotherOpens) {
   const QString id = first->id;
   const QString other = id == "n1" ? QStringLiteral("n2") : QStringLiteral("n1");
   caret(doc().getNodeAt(0)->id(), 0);
-  em->editContext()->operations().insertCharacter(QStringLiteral("k"));
+  em->note().editContext->operations().insertCharacter(QStringLiteral("k"));
   autosave->onChange();
   autosave->autoSave(QStringLiteral("T1"));
   const QByteArray otherBefore = storedBytes(other);
@@ -85,7 +85,7 @@ TEST_F(PageTest, FailedSaveKeepsFilesReportsOnceAndRetries) {
   caret(doc().getNodeAt(0)->id(), 0);
   file::testing::setWritesFail(true);
   for (int i = 0; i < 2; ++i) {
-    em->editContext()->operations().insertCharacter(QStringLiteral("w"));
+    em->note().editContext->operations().insertCharacter(QStringLiteral("w"));
     autosave->onChange();
     ASSERT_TRUE(waitFor([&] { return saved.count() == i + 1; }));
   }
@@ -95,7 +95,7 @@ TEST_F(PageTest, FailedSaveKeepsFilesReportsOnceAndRetries) {
   EXPECT_EQ(storedBytes(id), before);
   EXPECT_EQ(read("db.json"), indexBefore);
   file::testing::setWritesFail(false);
-  em->editContext()->operations().insertCharacter(QStringLiteral("v"));
+  em->note().editContext->operations().insertCharacter(QStringLiteral("v"));
   autosave->onChange();
   EXPECT_TRUE(waitFor([&] { return storedContent(id) == "wwva\n\nb\n\n"; }));
   EXPECT_EQ(failed.count(), 1);
@@ -146,11 +146,11 @@ TEST_F(PageTest, EmptyCheck) {
   }
   useDocument({para("a", "")});
   autosave->checkCurEntityEmpty();
-  EXPECT_TRUE(em->isCurEntityEmpty());
+  EXPECT_TRUE(em->requests().isCurEntityEmpty);
   caret("a", 0);
-  em->editContext()->operations().insertCharacter(QStringLiteral("z"));
+  em->note().editContext->operations().insertCharacter(QStringLiteral("z"));
   autosave->onChange();
-  EXPECT_FALSE(em->isCurEntityEmpty());
+  EXPECT_FALSE(em->requests().isCurEntityEmpty);
 }
 
 TEST_F(PageTest, CaretText) {
@@ -201,13 +201,13 @@ TEST_F(PageTest, EditsAreSavedWithoutThePageAndAnUndoUpdatesTheIndexRow) {
   };
   clock += 10'000;  // a new undo entry, not the opening one overwritten
   caret(doc().getNodeAt(0)->id(), 0);
-  em->editContext()->operations().insertCharacter(QStringLiteral("k"));
+  em->note().editContext->operations().insertCharacter(QStringLiteral("k"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return storedContent(id) == "ka\n\nb\n\n"; }, 5000));
   EXPECT_EQ(indexSummary(), "kab");
   EXPECT_EQ(rowSummary(), "kab");
   ASSERT_EQ(em->histories().historyList.size(), 2);
 
-  em->historyUndo();
+  em->historyUndo(EditorLayer::text);
   EXPECT_EQ(autosave->pendingCount(), 0);  // an undo is no edit to save again
   EXPECT_EQ(storedContent(id), "a\n\nb");
   EXPECT_EQ(indexSummary(), "ab");

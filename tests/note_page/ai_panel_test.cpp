@@ -55,7 +55,7 @@ protected:
   }
   QStringList texts() const {
     QStringList out;
-    const MutableDocument &doc = em->documentEditor()->document();
+    const MutableDocument &doc = em->note().documentEditor->document();
     for (int i = 0; i < doc.nodeCount(); ++i) {
       auto *t = dynamic_cast<TextNode *>(doc.getNodeAt(i).get());
       out << (t ? t->text()->text() : QStringLiteral("<block>"));
@@ -120,7 +120,7 @@ TEST_F(AiPanelTest, TheAnswerShowsAboveTheBoxWithTheCaretAtItsEnd) {
   for (int i = 0; i < 60; ++i) paragraphs << QStringLiteral("第 %1 段").arg(i);
   openSigned(true, paragraphs.join("\n\n"));
   fake.setAiAnswer(QStringLiteral("甲\n乙"));
-  ASSERT_EQ(em->position(), 0);
+  ASSERT_EQ(em->geometry().position, 0);
   ctrlY();
   ASSERT_TRUE(waitFor([&] { return panelShown() && panel()->field()->hasFocus(); }));
   QTest::keyClicks(panel()->field(), "hello");
@@ -129,9 +129,9 @@ TEST_F(AiPanelTest, TheAnswerShowsAboveTheBoxWithTheCaretAtItsEnd) {
   const QStringList shown = texts();
   EXPECT_EQ(shown.mid(shown.size() - 3), (QStringList{"你: hello", "Ai: 甲", "乙"}));
   auto caretShown = [&] {
-    const std::optional<DocumentSelection> s = em->composer() ? em->composer()->selection() : std::nullopt;
+    const std::optional<DocumentSelection> s = em->note().composer ? em->note().composer->selection() : std::nullopt;
     if (!s || !em->documentLayout()) return false;
-    const auto *node = dynamic_cast<TextNode *>(em->documentEditor()->document().getNodeById(s->extent.nodeId).get());
+    const auto *node = dynamic_cast<TextNode *>(em->note().documentEditor->document().getNodeById(s->extent.nodeId).get());
     if (!node || node->text()->text() != "乙" || s->extent.nodePosition.offset() != 1) return false;
     const std::optional<QRectF> r = em->documentLayout()->getRectForPosition(s->extent);
     if (!r) return false;

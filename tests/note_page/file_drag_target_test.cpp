@@ -76,7 +76,7 @@ protected:
     f.write(QByteArray(bytes, 'x'));
     return path;
   }
-  MutableDocument &doc() const { return em->documentEditor()->document(); }
+  MutableDocument &doc() const { return em->note().documentEditor->document(); }
   // The node kinds in order: P:text, Image:url, File:name.
   QStringList kinds() const {
     QStringList out;
@@ -146,7 +146,7 @@ TEST_F(FileDragTargetTest, DroppedFilesGoToTheEndOfTheTextInDropOrder) {
   ASSERT_TRUE(dropAtCentre({QUrl::fromLocalFile(photo), QUrl::fromLocalFile(report), QUrl::fromLocalFile(scan),
                             QUrl::fromLocalFile(readme), QUrl::fromLocalFile(inFolder)}));
   // The note shows its text layer at once, without the box.
-  EXPECT_EQ(em->mode(), EditorLayer::text);
+  EXPECT_EQ(em->layers().mode, EditorLayer::text);
   EXPECT_FALSE(target()->isHovering());
   ASSERT_TRUE(QTest::qWaitFor([&] { return target()->queue().pending() == 0 && doc().nodeCount() >= 6; }, 5000));
   const QStringList shown = kinds();
@@ -180,7 +180,7 @@ TEST_F(FileDragTargetTest, AfterADropTheTextKeepsItsCaretAndTheKeyboard) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
   ASSERT_TRUE(dropAtCentre({QUrl::fromLocalFile(writeFile("report.pdf", 10))}));
   ASSERT_TRUE(waitFor([&] { return target()->queue().pending() == 0 && doc().nodeCount() == 3; }));
-  ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr && em->isEditorFocused(); }));
+  ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr && em->requests().isEditorFocused; }));
   QTest::keyClicks(QApplication::focusWidget(), "ab");
   EXPECT_EQ(kinds(), (QStringList{"P:正文ab", "P:尾", "File:report"}));
 }

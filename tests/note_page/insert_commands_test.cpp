@@ -57,7 +57,7 @@ protected:
     page()->setToastService(&toasts);
     page()->setDialogs(&dialogs);
   }
-  MutableDocument &doc() const { return em->documentEditor()->document(); }
+  MutableDocument &doc() const { return em->note().documentEditor->document(); }
   // The node kinds in order: P (paragraph, with its text), Table, Image, File.
   QStringList kinds() const {
     QStringList out;
@@ -71,9 +71,9 @@ protected:
     return out;
   }
   void caretIn(int node, int offset) {
-    em->composer()->setSelection(DocumentSelection::collapsed({doc().getNodeAt(node)->id(), TextNodePosition(offset)}));
+    em->note().composer->setSelection(DocumentSelection::collapsed({doc().getNodeAt(node)->id(), TextNodePosition(offset)}));
   }
-  QString storedContent() const { return *em->entity()->content; }
+  QString storedContent() const { return *em->note().entity->content; }
   // kinds() less the empty paragraphs at the end (a text read again from
   // markdown may end with one).
   QStringList shown() const {
@@ -98,7 +98,7 @@ TEST_F(InsertCommandsTest, BlocksGoAfterATextOrInPlaceOfABlankNode) {
   ASSERT_TRUE(table);
   EXPECT_EQ(table->rows(), QList<QStringList>(3, QStringList(3, QString())));
   // The caret sits on the new block.
-  EXPECT_EQ(em->composer()->selection()->base.nodeId, table->id());
+  EXPECT_EQ(em->note().composer->selection()->base.nodeId, table->id());
   // A paragraph of spaces counts as blank: Ctrl+M's empty image takes its place.
   caretIn(2, 0);
   QTest::keyClick(text, Qt::Key_M, Qt::ControlModifier);
@@ -119,7 +119,7 @@ TEST_F(InsertCommandsTest, EndInsertionsGoAfterTheLastNodeThatIsNotBlank) {
   EXPECT_EQ(kinds().mid(0, 3), (QStringList{"P:a", "P:b", "Image"}));
   EXPECT_EQ(int(doc().nodeCount()), before + 1);
   // A document without nodes takes no end insertion.
-  em->documentEditor()->executeFunction([](MutableDocument &d, DocumentEditorTransaction &) {
+  em->note().documentEditor->executeFunction([](MutableDocument &d, DocumentEditorTransaction &) {
     while (d.nodeCount() > 0) d.deleteNodeAt(0);
   });
   EXPECT_EQ(commands->getLastUnEmptyNode(), nullptr);
@@ -198,15 +198,15 @@ TEST_F(InsertCommandsTest, TheFileCommandRefusesPicturesAndInsertsNothingForAFil
   ASSERT_EQ(parts.size(), 2);  // stored name and size; no cloud address without sync
   EXPECT_EQ(parts[1], QString::number(6 << 20));
   EXPECT_EQ(QFileInfo(data + "/file/" + parts[0]).size(), 6 << 20);
-  EXPECT_FALSE(em->lastSelection());
+  EXPECT_FALSE(em->requests().lastSelection);
   EXPECT_EQ(chooser.asked, 3);
 }
 
 TEST_F(InsertCommandsTest, ToolRequestsRunTheirCommandsAndNeedASelection) {
   openNote(QStringLiteral("正文\n\n![placeholder::::l]({FILE}/a.png)"));
   // No caret and nothing remembered: the warning, nothing else.
-  em->composer()->clearSelection();
-  em->removeLastSelection();
+  em->note().composer->clearSelection();
+  em->forgetCaret();
   page()->inserts()->handleTool("H1");
   ASSERT_EQ(toasts.shown.size(), 1);
   EXPECT_EQ(toasts.shown[0].text, "请先选中您要编辑的位置");
@@ -217,7 +217,7 @@ TEST_F(InsertCommandsTest, ToolRequestsRunTheirCommandsAndNeedASelection) {
   EXPECT_EQ(first->blockType().value_or(Attribution()).id(), "header1");
   // On an image block a tool does nothing.
   const int count = int(doc().nodeCount());
-  em->composer()->setSelection(DocumentSelection::collapsed({doc().getNodeAt(count - 1)->id(), BinaryNodePosition()}));
+  em->note().composer->setSelection(DocumentSelection::collapsed({doc().getNodeAt(count - 1)->id(), BinaryNodePosition()}));
   page()->inserts()->handleTool("table");
   EXPECT_EQ(int(doc().nodeCount()), count);
   EXPECT_EQ(toasts.shown.size(), 1);
@@ -247,7 +247,7 @@ TEST_F(InsertCommandsTest, PastedMarkdownBecomesBlocksAndProseStaysAsPasted) {
   EXPECT_EQ(header->text()->text(), "大标题");
   EXPECT_EQ(header->blockType().value_or(Attribution()).id(), "header1");
   EXPECT_EQ(doc().getNodeAt(2)->typeName(), "ListItemNode");
-  EXPECT_EQ(em->composer()->selection()->base.nodeId, doc().getNodeAt(0)->id());
+  EXPECT_EQ(em->note().composer->selection()->base.nodeId, doc().getNodeAt(0)->id());
   EXPECT_TRUE(waitFor([&] { return storedContent().startsWith("开头普通的一句话\n\n# 大标题\n\n"); })) << storedContent().toStdString();
 }
 
@@ -263,7 +263,7 @@ TEST_F(InsertCommandsTest, TextThatIsNotWellFormedPastesWithoutHarm) {
   QGuiApplication::clipboard()->setText(odd);
   QTest::keyClick(page()->textEditor(), Qt::Key_V, Qt::ControlModifier);
   ASSERT_TRUE(waitFor([&] { return done.count() == 1; }));
-  ASSERT_TRUE(waitFor([&] { return page() && em->documentEditor() && doc().nodeCount() >= 2; }));
+  ASSERT_TRUE(waitFor([&] { return page() && em->note().documentEditor && doc().nodeCount() >= 2; }));
   EXPECT_TRUE(waitFor([&] { return storedContent().contains(QStringLiteral("开头")); }));
 }
 
@@ -332,7 +332,7 @@ TEST_F(InsertCommandsTest, EveryPasteIsOneUndoStepThatRedoBringsBack) {
       EXPECT_TRUE(waitFor([&] { return shown() == before; })) << c.what << typedFirst << kinds().join('|').toStdString();
       EXPECT_TRUE(waitFor([&] { return storedContent() != pastedContent; })) << c.what;
       // The page puts the caret back after the undo.
-      ASSERT_TRUE(waitFor([&] { return em->composer()->selection().has_value(); })) << c.what;
+      ASSERT_TRUE(waitFor([&] { return em->note().composer->selection().has_value(); })) << c.what;
       QTest::keyClick(page()->textEditor(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
       EXPECT_TRUE(waitFor([&] { return shown() == pasted; })) << c.what << typedFirst;
       EXPECT_TRUE(waitFor([&] { return storedContent().startsWith(pastedContent.trimmed()); })) << c.what;

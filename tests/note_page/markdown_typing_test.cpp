@@ -19,9 +19,9 @@ protected:
   void openEmpty() {
     open({entity("n1", "标题", QStringLiteral("\n\n"))}, "n1");
     page()->editorFocus();
-    ASSERT_TRUE(waitFor([&] { return em->composer()->selection().has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return em->note().composer->selection().has_value(); }));
   }
-  MutableDocument &doc() const { return em->documentEditor()->document(); }
+  MutableDocument &doc() const { return em->note().documentEditor->document(); }
   QWidget *editor() const { return page()->textEditor(); }
   // One key per character as a keyboard sends it, "\n" as Enter; others
   // than ASCII as an input method commits them. No event loop in between:
@@ -52,7 +52,7 @@ protected:
     return out;
   }
   const TableNode *table() const { return dynamic_cast<const TableNode *>(doc().getNodeAt(0).get()); }
-  QString stored() const { return em->entity()->content.value_or(QString()); }
+  QString stored() const { return em->note().entity->content.value_or(QString()); }
 };
 
 TEST_F(MarkdownTypingTest, KeysTypedRightAfterAFenceGoInOrderToTheEndOfItsText) {

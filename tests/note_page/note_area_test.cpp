@@ -47,19 +47,19 @@ TEST_F(NoteAreaTest, LoadingViewThenTheOpenNote) {
   view.refreshNow();
   ASSERT_FALSE(view.isLoadingShown());
   EXPECT_TRUE(machine->errorTxt().isEmpty());
-  EXPECT_EQ(em->entity(), machine->currentEntity());
+  EXPECT_EQ(em->note().entity, machine->currentEntity());
   NotePage *page = view.page();
   ASSERT_TRUE(page);
-  EXPECT_EQ(em->pageObject(), page);
+  EXPECT_EQ(em->note().pageObject.data(), page);
   EXPECT_EQ(page->board()->titleField()->text(), machine->currentEntity()->title);
   EXPECT_EQ(page->stack().last(), note_page::PageLayer::textBoard);
-  EXPECT_EQ(&page->textEditor()->documentEditor(), em->documentEditor().get());
+  EXPECT_EQ(&page->textEditor()->documentEditor(), em->note().documentEditor.get());
 }
 
 TEST_F(NoteAreaTest, AnotherNoteReplacesThePage) {
   NoteArea view(machine.get(), em.get());
   view.refreshNow();
-  const QString first = em->entity()->id;
+  const QString first = em->note().entity->id;
   const QString other = first == "a1" ? QStringLiteral("b2") : QStringLiteral("a1");
   em->setIsInit(true);
   view.refreshNow();
@@ -70,7 +70,7 @@ TEST_F(NoteAreaTest, AnotherNoteReplacesThePage) {
   NotePage *page = view.page();
   ASSERT_TRUE(page);
   EXPECT_EQ(page->board()->titleField()->text(), machine->currentEntity()->title);
-  EXPECT_EQ(em->entity()->id, other);
+  EXPECT_EQ(em->note().entity->id, other);
 
   // A layer switch updates the same page.
   em->switchMode(EditorLayer::mind);
@@ -103,9 +103,9 @@ TEST_F(NoteAreaTest, NoteFileWithoutTextOpens) {
   view.refreshNow();
   ASSERT_FALSE(view.isLoadingShown());
   EXPECT_EQ(view.page()->board()->titleField()->text(), "乙");
-  EXPECT_EQ(em->documentEditor()->document().nodeCount(), 2);
+  EXPECT_EQ(em->note().documentEditor->document().nodeCount(), 2);
   EXPECT_EQ(em->histories().historyList.first().cont, "\n\n");
-  EXPECT_TRUE(em->isCurEntityEmpty());
+  EXPECT_TRUE(em->requests().isCurEntityEmpty);
   EXPECT_EQ(read(Entity::filePathFor(QStringLiteral("b2"))), before);
 }
 

@@ -35,8 +35,7 @@ protected:
     machine = load();
     em = std::make_unique<EditorMachine>();
     em->setStore(machine.get());
-    em->setContentWidth(1000);
-    em->setContentHeight(700);
+    em->setContentSize(QSizeF(1000, 700));
     autosave = std::make_unique<TextAutosave>(machine.get(), em.get());
     window = std::make_unique<NoteArea>(machine.get(), em.get(), autosave.get());
     window->resize(1000, 700);
@@ -90,7 +89,7 @@ protected:
   }
   QWidget *viewport() const { return page()->view()->viewport(); }
   // The viewport point of a canvas point.
-  QPoint at(QPointF canvas) const { return em->matrix().map(canvas).toPoint(); }
+  QPoint at(QPointF canvas) const { return em->geometry().matrix.map(canvas).toPoint(); }
 
   std::unique_ptr<NoteMachine> machine;
   std::unique_ptr<EditorMachine> em;

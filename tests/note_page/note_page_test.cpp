@@ -76,9 +76,9 @@ TEST_F(NotePageTest, TextOnTopTakesPointersAndFocusAlone) {
   EXPECT_EQ(page()->board()->width(), 900);
   EXPECT_GE(page()->board()->height(), 49 + 600);
   // The caret request of a note with a title: the caret at the end of the first node, focused.
-  ASSERT_TRUE(em->composer()->selection());
+  ASSERT_TRUE(em->note().composer->selection());
   EXPECT_TRUE(page()->textEditor()->hasFocus());
-  EXPECT_TRUE(em->isEditorFocused());
+  EXPECT_TRUE(em->requests().isEditorFocused);
   EXPECT_EQ(em->documentLayout() != nullptr, true);
 }
 
@@ -87,7 +87,7 @@ TEST_F(NotePageTest, AnotherLayerOnTopTakesTheFocusFromTheText) {
   NotePage *p = page();
   RichEditor *editor = p->textEditor();
   ASSERT_TRUE(editor->hasFocus());
-  em->switchMode(EditorLayer::flow, {.entity = em->entity()});
+  em->switchMode(EditorLayer::flow, {.entity = em->note().entity});
   EXPECT_TRUE(waitFor([&] { return p->stack().last() == PageLayer::flow; }));
   ASSERT_EQ(page(), p);  // updated in place
   EXPECT_EQ(p->textEditor(), editor);
@@ -95,7 +95,7 @@ TEST_F(NotePageTest, AnotherLayerOnTopTakesTheFocusFromTheText) {
   EXPECT_EQ(p->stack()[1], PageLayer::textBoard);
   EXPECT_EQ(p->stack().last(), PageLayer::flow);
   EXPECT_FALSE(editor->hasFocus());
-  EXPECT_FALSE(em->isEditorFocused());
+  EXPECT_FALSE(em->requests().isEditorFocused);
   EXPECT_EQ(p->proxy(PageLayer::textBoard)->acceptedMouseButtons(), Qt::NoButton);
   EXPECT_NE(p->proxy(PageLayer::flow)->acceptedMouseButtons(), Qt::NoButton);
   EXPECT_FALSE(p->board()->titleRowShown());
@@ -103,10 +103,10 @@ TEST_F(NotePageTest, AnotherLayerOnTopTakesTheFocusFromTheText) {
   QTest::mouseClick(viewport(), Qt::LeftButton, {}, at({100, 80}));
   EXPECT_FALSE(editor->hasFocus());
 
-  em->switchMode(EditorLayer::paint, {.entity = em->entity()});
+  em->switchMode(EditorLayer::paint, {.entity = em->note().entity});
   EXPECT_TRUE(waitFor([&] { return p->stack().last() == PageLayer::paintBoard; }));
-  EXPECT_TRUE(em->drawingController()->active());
-  EXPECT_EQ(em->drawConfig()->normalColor(), QColor(Qt::black));
+  EXPECT_TRUE(em->note().drawingController->active());
+  EXPECT_EQ(em->note().drawConfig.data()->normalColor(), QColor(Qt::black));
 }
 
 TEST_F(NotePageTest, TypingAndTitleEditsAreWrittenShortlyAfter) {
@@ -120,7 +120,7 @@ TEST_F(NotePageTest, TypingAndTitleEditsAreWrittenShortlyAfter) {
   EXPECT_TRUE(waitFor([&] { return content().contains("第一段xyz") && summary().startsWith("第一段xyz"); }));
   const OJson file = readJson(Entity::filePathFor("a1"));
   EXPECT_NE(QString::fromStdString(file["content"].get<std::string>()).indexOf("第一段xyz"), -1);
-  EXPECT_EQ(em->entity()->content->indexOf("第一段xyz"), 0);
+  EXPECT_EQ(em->note().entity->content->indexOf("第一段xyz"), 0);
   EXPECT_EQ(QString::fromStdString(readJson("db.json")["entityVos"]["a1"]["summary"].get<std::string>()).left(6),
             "第一段xyz");
 
@@ -129,7 +129,7 @@ TEST_F(NotePageTest, TypingAndTitleEditsAreWrittenShortlyAfter) {
   QTest::keyClicks(title, "2");
   EXPECT_TRUE(waitFor([&] { return readJson(Entity::filePathFor("a1"))["title"] == "标题2"; }));
   EXPECT_EQ(readJson(Entity::filePathFor("a1"))["title"], "标题2");
-  EXPECT_EQ(em->titleController()->text(), "标题2");
+  EXPECT_EQ(em->note().titleController->text(), "标题2");
 }
 
 TEST_F(NotePageTest, TheTitleIsBoldInEveryScript) {
@@ -167,9 +167,9 @@ TEST_F(NotePageTest, DraggedBlockIsWrittenToTheNoteFile) {
     open({entity("d1", "标题", QStringLiteral("一\n\n二\n\n三"))}, "d1");
     RichEditor *editor = page()->textEditor();
     DefaultDocumentLayout &layout = editor->documentLayout();
-    const MutableDocument &doc = em->documentEditor()->document();
+    const MutableDocument &doc = em->note().documentEditor->document();
     ASSERT_EQ(doc.nodeCount(), 3) << c.name;
-    em->composer()->setSelection(DocumentSelection::collapsed({doc.getNodeAt(c.dragged)->id(), TextNodePosition(0)}));
+    em->note().composer->setSelection(DocumentSelection::collapsed({doc.getNodeAt(c.dragged)->id(), TextNodePosition(0)}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return layout.dragHandleRect().has_value(); }, 5000)) << c.name;
     const QPoint handle = editor->fromLayout(layout.dragHandleRect()->center()).toPoint();
     const QRectF row = *layout.rowRect(doc.getNodeAt(c.firstTop ? 0 : 2)->id());
@@ -200,26 +200,26 @@ TEST_F(NotePageTest, DraggedBlockIsWrittenToTheNoteFile) {
 TEST_F(NotePageTest, ANoteWithoutTitleFocusesTheTitle) {
   open({entity("a1", "")}, "a1");
   EXPECT_TRUE(page()->board()->titleField()->hasFocus());
-  EXPECT_FALSE(em->titleFocusNeeded());
-  EXPECT_FALSE(em->initSelectionNeed());
+  EXPECT_FALSE(em->requests().titleFocusNeeded);
+  EXPECT_FALSE(em->requests().initSelectionNeed);
   // Not on another route: the request waits.
   machine->setMainPage(QStringLiteral("/settings"));
-  em->setTitleFocusNeeded(true);
+  em->askTitleFocus();
   QSignalSpy done(page(), &NotePage::requestsDone);
   page()->refresh();
   EXPECT_TRUE(waitFor([&] { return done.count() >= 1; }));
-  EXPECT_TRUE(em->titleFocusNeeded());
+  EXPECT_TRUE(em->requests().titleFocusNeeded);
 }
 
 TEST_F(NotePageTest, MouseStrokeInTheDrawingLayerAndSynthesisedEventsIgnored) {
   open({entity("a1", "标题")}, "a1");
-  em->switchMode(EditorLayer::paint, {.entity = em->entity()});
+  em->switchMode(EditorLayer::paint, {.entity = em->note().entity});
   ASSERT_TRUE(waitFor([&] { return page()->stack().last() == PageLayer::paintBoard; }));
   QWidget *vp = viewport();
   QTest::mousePress(vp, Qt::LeftButton, {}, at({100, 300}));
   for (int x = 104; x <= 300; x += 4) QTest::mouseMove(vp, at({double(x), 300 + (x - 100) / 4.0}));
   QTest::mouseRelease(vp, Qt::LeftButton, {}, at({300, 350}));
-  ASSERT_EQ(em->drawingController()->getHistoryData().size(), 1);
+  ASSERT_EQ(em->note().drawingController->getHistoryData().size(), 1);
   // A move repaints a small rectangle, not the whole surface.
   EXPECT_LT(page()->painter()->lastMoveUpdate().width(), 40);
 
@@ -233,7 +233,7 @@ TEST_F(NotePageTest, MouseStrokeInTheDrawingLayerAndSynthesisedEventsIgnored) {
   send(QEvent::MouseButtonPress, at({100, 500}), Qt::LeftButton);
   send(QEvent::MouseMove, at({200, 520}), Qt::LeftButton);
   send(QEvent::MouseButtonRelease, at({300, 540}), Qt::NoButton);
-  EXPECT_EQ(em->drawingController()->getHistoryData().size(), 1);
+  EXPECT_EQ(em->note().drawingController->getHistoryData().size(), 1);
 }
 
 TEST_F(NotePageTest, OldNotesWithStrokesSit26Lower) {
@@ -262,7 +262,7 @@ TEST_F(NotePageTest, AHugeCanvasBuildsNoHugeWidget) {
   Entity tall = entity("t1", "长");
   tall.height = 2000000000;
   open({tall}, "t1");
-  EXPECT_GT(em->paintHeight(), 1e9);
+  EXPECT_GT(em->geometry().paintHeight, 1e9);
   for (PageLayer l : {PageLayer::tiles, PageLayer::flow, PageLayer::mind, PageLayer::paintBg, PageLayer::paintBoard,
                       PageLayer::textBoard}) {
     QWidget *w = page()->layerWidget(l);
@@ -306,10 +306,10 @@ TEST_F(NotePageTest, TheDiagramLayersShowTheNotesFlowchartAndMindMap) {
   auto redAt = [&](int x, int y) {
     return QColor(flowLayer->grab(QRect(5 + x, 5 + y, 1, 1)).toImage().pixel(0, 0)) == QColor(Qt::red);
   };
-  em->flowContext()->canvasModel().getComponent("s1").move(QPointF(200, 0));
+  em->diagramContext(EditorLayer::flow)->canvasModel().getComponent("s1").move(QPointF(200, 0));
   EXPECT_TRUE(waitFor([&] { return redAt(260, 40) && !redAt(60, 40); }));
-  em->flowHistoryAdd(em->getFlowChartData().value());
-  em->flowHistoryUndo();
+  em->diagramHistoryAdd(EditorLayer::flow, em->diagramData(EditorLayer::flow).value());
+  em->historyUndo(EditorLayer::flow);
   EXPECT_TRUE(waitFor([&] { return redAt(60, 40) && !redAt(260, 40); }));
   EXPECT_EQ(flowLayer->findChild<FlowLayerView *>(), chat);
 }
@@ -319,31 +319,31 @@ TEST_F(NotePageTest, TheWheelScrollsTheCanvas) {
   QWheelEvent down(QPointF(200, 200), viewport()->mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, -120),
                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(viewport(), &down);
-  EXPECT_EQ(em->position(), 120);
-  EXPECT_TRUE(waitFor([&] { return page()->view()->root()->transform() == em->matrix(); }));
+  EXPECT_EQ(em->geometry().position, 120);
+  EXPECT_TRUE(waitFor([&] { return page()->view()->root()->transform() == em->geometry().matrix; }));
   QWheelEvent up(QPointF(200, 200), viewport()->mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, 480),
                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(viewport(), &up);
-  EXPECT_EQ(em->position(), 0);
+  EXPECT_EQ(em->geometry().position, 0);
 }
 
 TEST_F(NotePageTest, ALockedNoteShowsACoverAndTakesNoKeys) {
   Entity secret = entity("s1", "机密");
   secret.isSecret = true;
   open({secret}, "s1");
-  ASSERT_TRUE(em->isSecreting());
+  ASSERT_TRUE(em->requests().isSecreting);
   EXPECT_TRUE(page()->lockCover()->isVisible());
   EXPECT_FALSE(page()->view()->isEnabled());
   bool reached = false;
   page()->setKeyHandler([&](QKeyEvent *) { return reached = true; });
   QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page(), Qt::Key_A);
   EXPECT_FALSE(reached);
-  const QString before = *em->entity()->content;
+  const QString before = *em->note().entity->content;
   QTest::keyClicks(page()->textEditor(), "abc");
   // No save pending and nothing queued: no late change either.
   ASSERT_TRUE(testenv::runQueued());
   EXPECT_EQ(autosave->pendingCount(), 0);
-  EXPECT_EQ(*em->entity()->content, before);
+  EXPECT_EQ(*em->note().entity->content, before);
 }
 
 // ---- the drawing surface's pointer rules --------------------------------------------
@@ -480,10 +480,10 @@ TEST_F(NotePageTest, KeysGoThroughTheDispatchAndTheTextAutosave) {
   page()->editorFocus();
   QTest::keyClicks(page()->textEditor(), "ab #t#");
   QTest::keyClick(page()->textEditor(), Qt::Key_Space);
-  EXPECT_TRUE(waitFor([&] { return saved.count() >= 1 && em->entity()->content->startsWith("第一段ab&#32;"); }));
+  EXPECT_TRUE(waitFor([&] { return saved.count() >= 1 && em->note().entity->content->startsWith("第一段ab&#32;"); }));
   // The space typed last is kept: trailing white space is stored as a character reference.
-  EXPECT_EQ(em->entity()->content->indexOf("第一段ab&#32;"), 0);
-  EXPECT_EQ(em->entity()->tags, QStringList{"t"});
+  EXPECT_EQ(em->note().entity->content->indexOf("第一段ab&#32;"), 0);
+  EXPECT_EQ(em->note().entity->tags, QStringList{"t"});
   EXPECT_NE(QString::fromStdString(readJson(Entity::filePathFor("a1"))["content"].get<std::string>()).indexOf("第一段ab"), -1);
   // Keys the text does not take reach the page's listener.
   const int bar = machine->settings().bar();
@@ -515,13 +515,13 @@ TEST_F(NotePageTest, ATableIsShownAndACellEditedIsWrittenShortlyAfter) {
   const QRect cell = ContextualMenu::rectInWindow(grid, grid->cellRect(1, 1).toAlignedRect());
   QTest::mouseClick(viewport(), Qt::LeftButton, {}, viewport()->mapFrom(window.get(), cell.center()));
   ASSERT_TRUE(waitFor([&] { return grid->field() && grid->field()->hasFocus(); }));
-  EXPECT_TRUE(em->isTableInputFocus());
+  EXPECT_TRUE(em->requests().isTableInputFocus);
   EXPECT_TRUE(waitFor([&] { return table->inputs().selected; }));
   QTest::keyClicks(grid->field(), "x");
   auto stored = [&] { return QString::fromStdString(readJson(Entity::filePathFor("a1")).value("content", std::string())); };
   EXPECT_TRUE(waitFor([&] { return stored().contains("| c | dx |"); })) << stored().toStdString();
   page()->editorFocus();
-  EXPECT_TRUE(waitFor([&] { return !em->isTableInputFocus(); }));
+  EXPECT_TRUE(waitFor([&] { return !em->requests().isTableInputFocus; }));
   // With the outline column open the table has less room.
   em->setIsSearchBarShow(true);
   EXPECT_TRUE(waitFor([&] { return table->sizes().available == 1000 - 235 - 40 - 146; }));

@@ -29,16 +29,16 @@ protected:
     outline::searchFocusDelay = 600;
     NotePageTest::TearDown();
   }
-  MutableDocument &doc() const { return em->documentEditor()->document(); }
+  MutableDocument &doc() const { return em->note().documentEditor->document(); }
   OutlineViewNote *outline() const { return page()->outlineView(); }
   // Ctrl+F as the platform delivers it, to the view.
   void toggle(bool open) {
     page()->editorFocus();
     QTest::keyClick(page()->view(), Qt::Key_F, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return outline()->isVisible() == open && em->isSearchBarShow() == open; }));
+    ASSERT_TRUE(waitFor([&] { return outline()->isVisible() == open && em->requests().isSearchBarShow == open; }));
   }
   QString caretNode() const {
-    const std::optional<DocumentSelection> s = em->composer()->selection();
+    const std::optional<DocumentSelection> s = em->note().composer->selection();
     if (!s || !s->isCollapsed() || s->base.nodePosition.offset() != 0) return {};
     return s->base.nodeId;
   }
@@ -122,18 +122,18 @@ TEST_F(OutlineViewNoteTest, ATapSelectsTheHeadingAndScrollsToIt) {
   // Right of the row's 207-pixel box is not the row.
   tapRow(1, OutlineViewNote::kRowWidth + 5);
   EXPECT_NE(caretNode(), far);
-  EXPECT_EQ(em->position(), 0);
+  EXPECT_EQ(em->geometry().position, 0);
   tapRow(1);
   EXPECT_EQ(caretNode(), far);
   EXPECT_TRUE(page()->textEditor()->hasFocus());  // typing goes to the heading
-  EXPECT_TRUE(waitFor([&] { return em->position() > 0; }));
-  const QRectF rect = *page()->textEditor()->documentLayout().getRectForPosition(em->composer()->selection()->base);
-  EXPECT_LE(em->position(), rect.top() - outline::kScrollAbove);
-  EXPECT_GE(rect.top(), em->position());
+  EXPECT_TRUE(waitFor([&] { return em->geometry().position > 0; }));
+  const QRectF rect = *page()->textEditor()->documentLayout().getRectForPosition(em->note().composer->selection()->base);
+  EXPECT_LE(em->geometry().position, rect.top() - outline::kScrollAbove);
+  EXPECT_GE(rect.top(), em->geometry().position);
   // Back to the first heading: the page returns to the top.
   tapRow(0);
   EXPECT_EQ(caretNode(), idOf(0));
-  EXPECT_TRUE(waitFor([&] { return em->position() == 0; }));
+  EXPECT_TRUE(waitFor([&] { return em->geometry().position == 0; }));
 }
 
 TEST_F(OutlineViewNoteTest, TheListStaysAsOpenedADeletedHeadingsTapDoesNothing) {
@@ -142,21 +142,21 @@ TEST_F(OutlineViewNoteTest, TheListStaysAsOpenedADeletedHeadingsTapDoesNothing) 
   ASSERT_EQ(outline()->model()->rowCount(), 2);
   // "Two" merges into the paragraph before it: the heading is gone.
   const QString two = idOf(2), plain = idOf(1);
-  em->composer()->setSelection(DocumentSelection{{plain, TextNodePosition(5)}, {two, TextNodePosition(0)}});
-  em->editContext()->operations().deleteSelection();
+  em->note().composer->setSelection(DocumentSelection{{plain, TextNodePosition(5)}, {two, TextNodePosition(0)}});
+  em->note().editContext->operations().deleteSelection();
   ASSERT_FALSE(doc().getNodeById(two));
   // A heading added now is not listed until the panel opens again.
   auto added = ParagraphNode::create("added", AttributedText::create("Three"),
                                      {{ParagraphNode::blockTypeKey, QVariant::fromValue<Attribution>(header3Attribution)}});
-  em->documentEditor()->executeCommand(EditorCommandFunction(
+  em->note().documentEditor->executeCommand(EditorCommandFunction(
       [&](MutableDocument &, DocumentEditorTransaction &t) { t.insertNodeAt(0, added); }));
   page()->refresh();
   ASSERT_EQ(outline()->model()->rowCount(), 2);
   EXPECT_EQ(outline()->shownText(1), "Two");
-  const std::optional<DocumentSelection> before = em->composer()->selection();
+  const std::optional<DocumentSelection> before = em->note().composer->selection();
   ASSERT_TRUE(before);
   tapRow(1);
-  EXPECT_EQ(em->composer()->selection(), before);
+  EXPECT_EQ(em->note().composer->selection(), before);
   // Closing and opening again lists the headings of now.
   toggle(false);
   toggle(true);

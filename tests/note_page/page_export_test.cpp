@@ -110,11 +110,11 @@ protected:
   // The top bar's command with the layer the user is on.
   void requestPicture(const QString &kind, EditorLayer target) {
     page()->exportPicture(kind == QLatin1String("TEXT"));
-    if (em->mode() == target) {
+    if (em->layers().mode == target) {
       em->refresh({.what = EditorChange::requests});
     } else {
-      em->setNeedReset(em->mode());
-      em->switchMode(target, {.entity = em->entity()});
+      em->setNeedReset(em->layers().mode);
+      em->switchMode(target, {.entity = em->note().entity});
     }
   }
   // The picture export's state on the controller.
@@ -145,17 +145,17 @@ TEST_F(PageExportTest, TextOnlyNoteCoversOnePageAndKindTextIgnoresStrokes) {
   em->setPictureExport(false, true);
   EXPECT_EQ(em->getTrueSquare().width(), 900);
   em->setExportSquare(true);
-  ASSERT_TRUE(em->maxWidth());
-  EXPECT_EQ(*em->maxWidth(), 900);
-  EXPECT_EQ(em->renderWidth(), 900);
-  EXPECT_EQ(em->position(), 0);
+  ASSERT_TRUE(em->geometry().maxWidth);
+  EXPECT_EQ(*em->geometry().maxWidth, 900);
+  EXPECT_EQ(em->geometry().renderWidth, 900);
+  EXPECT_EQ(em->geometry().position, 0);
   em->setExportSquare(false);
-  EXPECT_FALSE(em->maxWidth());
+  EXPECT_FALSE(em->geometry().maxWidth);
 }
 
 TEST_F(PageExportTest, PictureOfTheCanvasFromTheFlowchartComesBackToIt) {
   openNote();
-  em->switchMode(EditorLayer::flow, {.entity = em->entity()});
+  em->switchMode(EditorLayer::flow, {.entity = em->note().entity});
   saver.answer = testenv::freshDir("pictures") + "/page";
   requestPicture(QStringLiteral("ALL"), EditorLayer::paint);
   RecordingDialogs::Request r = waitDialog();
@@ -168,8 +168,8 @@ TEST_F(PageExportTest, PictureOfTheCanvasFromTheFlowchartComesBackToIt) {
   EXPECT_FALSE(exported().pictureAsked);
   delete r.content;
   r.onChoose(0);
-  EXPECT_EQ(em->bgColor(), QColor(Qt::transparent));
-  EXPECT_TRUE(em->maxWidth());
+  EXPECT_EQ(em->exported().bgColor, QColor(Qt::transparent));
+  EXPECT_TRUE(em->geometry().maxWidth);
   ASSERT_TRUE(waitPictureDone());
   EXPECT_EQ(toastTexts(), QStringList({"正在导出，请稍等", "保存成功"}));
   EXPECT_EQ(toasts.shown[0].kind, ToastKind::info);
@@ -180,9 +180,9 @@ TEST_F(PageExportTest, PictureOfTheCanvasFromTheFlowchartComesBackToIt) {
   EXPECT_EQ(saved.width(), 900 * 4);
   EXPECT_TRUE(saved.hasAlphaChannel());
   // Restored: the layer, the canvas, the kind; the choice is kept.
-  EXPECT_EQ(em->mode(), EditorLayer::flow);
-  EXPECT_FALSE(em->needReset());
-  EXPECT_FALSE(em->maxWidth());
+  EXPECT_EQ(em->layers().mode, EditorLayer::flow);
+  EXPECT_FALSE(em->layers().needReset);
+  EXPECT_FALSE(em->geometry().maxWidth);
   EXPECT_FALSE(exported().pictureTextOnly);
   EXPECT_EQ(page()->exporter()->backgroundChoice(), 0);
   requestPicture(QStringLiteral("ALL"), EditorLayer::paint);
@@ -190,7 +190,7 @@ TEST_F(PageExportTest, PictureOfTheCanvasFromTheFlowchartComesBackToIt) {
   EXPECT_EQ(r.current, 0);
   delete r.content;
   r.onChoose(std::nullopt);  // closed
-  EXPECT_EQ(em->mode(), EditorLayer::flow);
+  EXPECT_EQ(em->layers().mode, EditorLayer::flow);
   EXPECT_FALSE(exported().pictureTextOnly);
 }
 
@@ -231,8 +231,8 @@ TEST_F(PageExportTest, PictureOfTheTextCancelledOrUnwritable) {
   delete r.content;
   r.onChoose(1);
   // The page's own background.
-  ASSERT_TRUE(em->bgColor());
-  EXPECT_EQ(em->bgColor()->alpha(), 255);
+  ASSERT_TRUE(em->exported().bgColor);
+  EXPECT_EQ(em->exported().bgColor->alpha(), 255);
   ASSERT_TRUE(waitPictureDone());
   EXPECT_EQ(toastTexts().last(), "已取消或未保存");
   EXPECT_EQ(toasts.shown.last().kind, ToastKind::warning);
@@ -245,16 +245,16 @@ TEST_F(PageExportTest, PictureOfTheTextCancelledOrUnwritable) {
   ASSERT_TRUE(waitPictureDone());
   EXPECT_TRUE(toastTexts().last().startsWith("保存失败，")) << toastTexts().last().toStdString();
   EXPECT_EQ(toasts.shown.last().kind, ToastKind::error);
-  EXPECT_FALSE(em->maxWidth());
+  EXPECT_FALSE(em->geometry().maxWidth);
   EXPECT_FALSE(exported().pictureTextOnly);
 }
 
 TEST_F(PageExportTest, FileExportAsTextOrFailing) {
   openNote();
-  em->switchMode(EditorLayer::mind, {.entity = em->entity()});
+  em->switchMode(EditorLayer::mind, {.entity = em->note().entity});
   page()->exportFile(false);
   em->setNeedReset(EditorLayer::mind);
-  em->switchMode(EditorLayer::text, {.entity = em->entity()});
+  em->switchMode(EditorLayer::text, {.entity = em->note().entity});
   RecordingDialogs::Request r = waitDialog();
   EXPECT_EQ(r.title, "请选择导出格式");
   EXPECT_EQ(r.options, QStringList({"markdown", "txt"}));
@@ -269,7 +269,7 @@ TEST_F(PageExportTest, FileExportAsTextOrFailing) {
   EXPECT_TRUE(f.readAll().startsWith("# 标题/斜线\n\n"));
   EXPECT_EQ(toastTexts(), QStringList({"导出成功"}));
   // The file export stays on the text layer.
-  EXPECT_EQ(em->mode(), EditorLayer::text);
+  EXPECT_EQ(em->layers().mode, EditorLayer::text);
 
   saver.answer.reset();
   page()->exportFile(false);
@@ -284,15 +284,15 @@ TEST_F(PageExportTest, PrintHandsEveryNodeOverInPages) {
   QString content;
   for (int i = 0; i < 200; ++i) content += QStringLiteral("段落 %1\n\n").arg(i);
   openNote(content);
-  const int nodes = em->documentEditor()->document().nodeCount();
+  const int nodes = em->note().documentEditor->document().nodeCount();
   page()->exportFile(true);
   em->refresh({.what = EditorChange::requests});
-  ASSERT_TRUE(waitFor([&] { return !em->pdfExport().isEmpty(); }));
-  EXPECT_EQ(em->pdfExportTitle(), "标题/斜线");
+  ASSERT_TRUE(waitFor([&] { return !em->exported().pdfExport.isEmpty(); }));
+  EXPECT_EQ(em->exported().pdfExportTitle, "标题/斜线");
   int handed = 0;
-  for (const auto &p : em->pdfExport()) handed += p.size();
+  for (const auto &p : em->exported().pdfExport) handed += p.size();
   EXPECT_EQ(handed, nodes);
-  EXPECT_GT(em->pdfExport().size(), 1);
+  EXPECT_GT(em->exported().pdfExport.size(), 1);
   EXPECT_TRUE(dialogs.requests.isEmpty());
 }
 

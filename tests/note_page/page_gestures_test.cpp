@@ -68,7 +68,7 @@ TEST_F(PageGesturesTest, WheelStepsScrollSidewaysAndZoom) {
       {"with Shift sideways", 1, {0, -120}, Qt::ShiftModifier, 0, -120, 1},
       {"with Ctrl down it zooms out by 0.2 below 1", 1, {0, -120}, Qt::ControlModifier, 120, 0, 0.8},
       {"with Ctrl up from 2.5 it stays there", 2.5, {0, 120}, Qt::ControlModifier, 0, 0, 2.5},
-      {"a huge delta is clamped", 1, {0, -2000000000}, Qt::NoModifier, em->paintHeight() - em->contentHeight() + 120,
+      {"a huge delta is clamped", 1, {0, -2000000000}, Qt::NoModifier, em->geometry().paintHeight - em->geometry().contentHeight + 120,
        0, 1},
       {"up at the top stays at 0", 1, {0, 120}, Qt::NoModifier, 0, 0, 1},
   };
@@ -78,18 +78,18 @@ TEST_F(PageGesturesTest, WheelStepsScrollSidewaysAndZoom) {
     em->setPositionX(0, true);
     em->setScale(c.scaleBefore, true);
     sendWheel(c.angle, c.modifiers);
-    EXPECT_DOUBLE_EQ(em->position(), c.position);
-    EXPECT_DOUBLE_EQ(em->positionX(), c.positionX);
-    EXPECT_DOUBLE_EQ(em->scale(), c.scale);
+    EXPECT_DOUBLE_EQ(em->geometry().position, c.position);
+    EXPECT_DOUBLE_EQ(em->geometry().positionX, c.positionX);
+    EXPECT_DOUBLE_EQ(em->geometry().scale, c.scale);
   }
 }
 
 TEST_F(PageGesturesTest, ScrollingPastTheBottomGrowsTheNote) {
   openTall();
   EditorMachine::delays().growth = 20;
-  const int before = em->entity()->height;
+  const int before = em->note().entity->height;
   sendWheel({0, -2000000000});
-  EXPECT_TRUE(waitFor([&] { return em->entity()->height > before; }));
+  EXPECT_TRUE(waitFor([&] { return em->note().entity->height > before; }));
   EditorMachine::delays() = {};
 }
 
@@ -97,13 +97,13 @@ TEST_F(PageGesturesTest, TrackpadPixelsScrollAndAFastPanFlings) {
   openTall();
   em->setPositionY(4000, true);
   sendPixels({0, -10}, Qt::ScrollUpdate, 1000);
-  EXPECT_DOUBLE_EQ(em->position(), 4020);
+  EXPECT_DOUBLE_EQ(em->geometry().position, 4020);
   sendPixels({0, -60}, Qt::ScrollUpdate, 1010);
-  EXPECT_DOUBLE_EQ(em->position(), 4140);
+  EXPECT_DOUBLE_EQ(em->geometry().position, 4140);
   // Last minus first pan delta over 20 ms: 2.5 px/ms; the view flings on down.
   sendPixels({0, 0}, Qt::ScrollEnd, 1020);
   EXPECT_TRUE(page()->gestures()->isFlinging());
-  EXPECT_GT(em->position(), 4140);
+  EXPECT_GT(em->geometry().position, 4140);
   EXPECT_TRUE(waitFor([&] { return !page()->gestures()->isFlinging(); }));
 }
 
@@ -114,21 +114,21 @@ TEST_F(PageGesturesTest, AFingerDragsTheTextLayerFourTimesAndAMouseDoesNot) {
   touch.press(0, {400, 400}, viewport()).commit();
   touch.move(0, {400, 390}, viewport()).commit();
   touch.move(0, {400, 380}, viewport()).commit();
-  EXPECT_DOUBLE_EQ(em->position(), 2080);
+  EXPECT_DOUBLE_EQ(em->geometry().position, 2080);
   // Sideways more than down: both ways.
   touch.move(0, {420, 379}, viewport()).commit();
-  EXPECT_DOUBLE_EQ(em->position(), 2084);
-  EXPECT_DOUBLE_EQ(em->positionX(), 0);  // at the left edge already
+  EXPECT_DOUBLE_EQ(em->geometry().position, 2084);
+  EXPECT_DOUBLE_EQ(em->geometry().positionX, 0);  // at the left edge already
   touch.move(0, {380, 379}, viewport()).commit();
-  EXPECT_DOUBLE_EQ(em->positionX(), -160);
+  EXPECT_DOUBLE_EQ(em->geometry().positionX, -160);
   touch.release(0, {380, 379}, viewport()).commit();
   EXPECT_TRUE(waitFor([&] { return !page()->gestures()->isFlinging(); }));
-  const double settled = em->position();
+  const double settled = em->geometry().position;
   // A mouse drag selects text; the canvas stays.
   QTest::mousePress(viewport(), Qt::LeftButton, {}, QPoint(400, 300));
   QTest::mouseMove(viewport(), QPoint(400, 200));
   QTest::mouseRelease(viewport(), Qt::LeftButton, {}, QPoint(400, 200));
-  EXPECT_DOUBLE_EQ(em->position(), settled);
+  EXPECT_DOUBLE_EQ(em->geometry().position, settled);
   EXPECT_EQ(page()->gestures()->pointerCount(), 0);
 }
 
@@ -139,9 +139,9 @@ TEST_F(PageGesturesTest, AFastFlingGoesOnAndDiesWithItsPage) {
   QList<QPoint> path;
   for (int y = 50; y <= 650; y += 10) path << QPoint(400, y);
   fingerDrag(path);
-  const double atRelease = em->position();
+  const double atRelease = em->geometry().position;
   ASSERT_TRUE(page()->gestures()->isFlinging());
-  EXPECT_TRUE(waitFor([&] { return em->position() < atRelease; }));
+  EXPECT_TRUE(waitFor([&] { return em->geometry().position < atRelease; }));
   // The page goes while the fling runs: nothing more happens.
   close();
   ASSERT_TRUE(testenv::runQueued());
@@ -157,24 +157,24 @@ TEST_F(PageGesturesTest, TwoFingersZoomAndPointsAtOneSpotWait) {
   auto lift = [&](QPoint a, QPoint b) { touch.release(0, a, viewport()).release(1, b, viewport()).commit(); };
   // 1 % apart at zoom 1: no step; 3 %: a step.
   pinch({300, 300}, {400, 300}, {300, 300}, {401, 300});
-  EXPECT_DOUBLE_EQ(em->scale(), 1);
+  EXPECT_DOUBLE_EQ(em->geometry().scale, 1);
   lift({300, 300}, {401, 300});
   pinch({300, 300}, {400, 300}, {300, 300}, {403, 300});
-  EXPECT_NEAR(em->scale(), 1.03, 1e-9);
+  EXPECT_NEAR(em->geometry().scale, 1.03, 1e-9);
   lift({300, 300}, {403, 300});
   // Two fingers at one spot: the first move apart only measures.
   em->setScale(1, true);
   pinch({300, 300}, {300, 300}, {300, 300}, {350, 300});
-  EXPECT_DOUBLE_EQ(em->scale(), 1);
+  EXPECT_DOUBLE_EQ(em->geometry().scale, 1);
   touch.move(0, {300, 300}, viewport()).move(1, {400, 300}, viewport()).commit();
-  EXPECT_DOUBLE_EQ(em->scale(), 2);
+  EXPECT_DOUBLE_EQ(em->geometry().scale, 2);
   lift({300, 300}, {400, 300});
   // A third finger starts neither scroll nor zoom.
-  const double position = em->position(), scale = em->scale();
+  const double position = em->geometry().position, scale = em->geometry().scale;
   touch.press(0, {100, 100}, viewport()).press(1, {200, 100}, viewport()).press(2, {300, 100}, viewport()).commit();
   touch.move(0, {100, 300}, viewport()).move(1, {250, 300}, viewport()).move(2, {400, 300}, viewport()).commit();
-  EXPECT_DOUBLE_EQ(em->position(), position);
-  EXPECT_DOUBLE_EQ(em->scale(), scale);
+  EXPECT_DOUBLE_EQ(em->geometry().position, position);
+  EXPECT_DOUBLE_EQ(em->geometry().scale, scale);
 }
 
 TEST_F(PageGesturesTest, ThumbsShowTheViewAndDragIt) {
@@ -182,20 +182,20 @@ TEST_F(PageGesturesTest, ThumbsShowTheViewAndDragIt) {
   ScrollThumb *v = page()->thumb(Qt::Vertical);
   ScrollThumb *h = page()->thumb(Qt::Horizontal);
   ASSERT_TRUE(v->isVisible() && h->isVisible());
-  const double H = em->contentHeight(), paint = em->paintHeight();
+  const double H = em->geometry().contentHeight, paint = em->geometry().paintHeight;
   EXPECT_EQ(v->width(), 12);
   EXPECT_EQ(v->height(), std::max(90, int(H / paint * H)));
   EXPECT_EQ(v->x(), page()->pageArea()->width() - 13);
   QTest::mousePress(v, Qt::LeftButton, {}, QPoint(6, 10));
   QTest::mouseMove(v, QPoint(6, 60));
-  EXPECT_NEAR(em->position(), 1.1 * 50 * (paint - H) / H, 1e-6);
+  EXPECT_NEAR(em->geometry().position, 1.1 * 50 * (paint - H) / H, 1e-6);
   QTest::mouseRelease(v, Qt::LeftButton, {}, QPoint(6, 60));
   // The thumb follows the view.
   EXPECT_TRUE(waitFor([&] { return v->y() > 0; }));
-  const double W = em->contentWidth(), paintW = em->paintWidth();
+  const double W = em->geometry().contentWidth, paintW = em->geometry().paintWidth;
   QTest::mousePress(h, Qt::LeftButton, {}, QPoint(10, 6));
   QTest::mouseMove(h, QPoint(30, 6));
-  EXPECT_NEAR(em->positionX(), -1.2 * 20 * (paintW - W) / W, 1e-6);
+  EXPECT_NEAR(em->geometry().positionX, -1.2 * 20 * (paintW - W) / W, 1e-6);
   QTest::mouseRelease(h, Qt::LeftButton, {}, QPoint(30, 6));
 }
 
@@ -211,9 +211,9 @@ TEST_F(PageGesturesTest, ThePasswordPanelLiftsTheLockOnlyForTheSyncPassword) {
   EXPECT_TRUE(page()->shownOverlays().endsWith("lock"));
   EXPECT_TRUE(waitFor([&] { return panel->field()->hasFocus(); }));
   // Keys reach neither the text nor the title meanwhile.
-  const QString content = *em->entity()->content;
+  const QString content = *em->note().entity->content;
   QTest::keyClicks(page()->textEditor(), "abc");
-  EXPECT_EQ(*em->entity()->content, content);
+  EXPECT_EQ(*em->note().entity->content, content);
 
   QTest::keyClicks(panel->field(), "wrong");
   QTest::keyClick(panel->field(), Qt::Key_Return);
@@ -221,12 +221,12 @@ TEST_F(PageGesturesTest, ThePasswordPanelLiftsTheLockOnlyForTheSyncPassword) {
   EXPECT_EQ(toasts.shown[0].kind, ToastKind::error);
   EXPECT_EQ(toasts.shown[0].text, "密码错误, 请重试");
   EXPECT_EQ(panel->field()->text(), "wrong");
-  EXPECT_TRUE(em->isSecreting());
+  EXPECT_TRUE(em->requests().isSecreting);
 
   panel->field()->clear();
   QTest::keyClicks(panel->field(), "secret1");
   QTest::mouseClick(panel->confirmButton(), Qt::LeftButton);
-  EXPECT_FALSE(em->isSecreting());
+  EXPECT_FALSE(em->requests().isSecreting);
   EXPECT_TRUE(waitFor([&] { return !panel->isVisible() && page()->view()->isEnabled(); }));
   EXPECT_FALSE(page()->shownOverlays().contains("lock"));
 }

@@ -44,7 +44,7 @@ protected:
     QCoreApplication::sendEvent(QGuiApplication::focusObject(), &e);
   }
   RichEditor *text() const { return page()->textEditor(); }
-  MutableDocument *doc() const { return &em->documentEditor()->document(); }
+  MutableDocument *doc() const { return &em->note().documentEditor->document(); }
   QLineEdit *title() const { return page()->board()->titleField(); }
   void focusText() {
     page()->editorFocus();
@@ -104,13 +104,13 @@ TEST_F(PageIme, SwitchingLayerOrNoteDropsTheComposition) {
   focusText();
   preedit(QStringLiteral("ce shi"));
   QObject *view = QGuiApplication::focusObject();
-  em->switchMode(EditorLayer::paint, {.entity = em->entity()});
+  em->switchMode(EditorLayer::paint, {.entity = em->note().entity});
   ASSERT_TRUE(waitFor([&] { return page()->stack().last() == PageLayer::paintBoard; }));
   EXPECT_FALSE(text()->documentLayout().hasPreedit());
   QInputMethodEvent late;
   late.setCommitString(QStringLiteral("ce shi"));
   QCoreApplication::sendEvent(view, &late);
-  em->switchMode(EditorLayer::text, {.entity = em->entity()});
+  em->switchMode(EditorLayer::text, {.entity = em->note().entity});
   ASSERT_TRUE(waitFor([&] { return page()->stack().last() == PageLayer::textBoard; }));
   focusText();
   preedit(QStringLiteral("qie huan"));
@@ -142,10 +142,10 @@ TEST_F(PageIme, APreeditReplacesTheSelection) {
   open({entity("n1", "一")}, "n1");
   focusText();
   const QString id = doc()->getNodeAt(0)->id();
-  em->composer()->setSelection(DocumentSelection{{id, TextNodePosition(0)}, {id, TextNodePosition(2)}});
+  em->note().composer->setSelection(DocumentSelection{{id, TextNodePosition(0)}, {id, TextNodePosition(2)}});
   preedit(QStringLiteral("ce"));
-  ASSERT_TRUE(em->composer()->selection());
-  EXPECT_TRUE(em->composer()->selection()->isCollapsed());
+  ASSERT_TRUE(em->note().composer->selection());
+  EXPECT_TRUE(em->note().composer->selection()->isCollapsed());
   EXPECT_TRUE(text()->documentLayout().hasPreedit());
   commit(QStringLiteral("测"));
   EXPECT_EQ(static_cast<TextNode *>(doc()->getNodeAt(0).get())->text()->text(), QStringLiteral("测段"));
@@ -179,12 +179,12 @@ TEST_F(PageIme, EveryFieldTellsTheInputMethodItsCaretAtEveryZoom) {
 TEST_F(PageIme, TheMindNodesFieldPlacesAndShowsItsPreedit) {
   MindComponentText::focusDelay = 0;
   open({entity("n1", "一")}, "n1");
-  em->switchMode(EditorLayer::mind, {.entity = em->entity()});
+  em->switchMode(EditorLayer::mind, {.entity = em->note().entity});
   ASSERT_TRUE(waitFor([&] { return page()->stack().last() == PageLayer::mind; }));
   em->setScale(1.5, true);
   settleRequests();
   const QString branch = QStringLiteral("222222");
-  const ComponentData &n = em->mindContext()->canvasModel().getComponent(branch);
+  const ComponentData &n = em->diagramContext(EditorLayer::mind)->canvasModel().getComponent(branch);
   const QPointF centre = n.position + QPointF(n.size.width() / 2, n.size.height() / 2);
   QTest::mouseClick(viewport(), Qt::LeftButton, {}, at(centre + QPointF(5, 5 + page()->oldNoteOffset())));
   QTextEdit *field = nullptr;
@@ -227,9 +227,9 @@ TEST_F(PageIme, ShiftWithHomeEndAndPageKeysSelects) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    em->composer()->setSelection(DocumentSelection::collapsed({id(1), TextNodePosition(1)}));
+    em->note().composer->setSelection(DocumentSelection::collapsed({id(1), TextNodePosition(1)}));
     QTest::keyClick(text(), c.key, c.mods);
-    const auto s = em->composer()->selection();
+    const auto s = em->note().composer->selection();
     ASSERT_TRUE(s);
     EXPECT_TRUE(s->base == (DocumentPosition{id(1), TextNodePosition(1)}));
     EXPECT_EQ(s->extent.nodeId, id(c.node));

@@ -33,14 +33,14 @@ protected:
     open({entity("n1", "一")}, "n1");
     window->setDialogs(&dialogs);
     window->setToastService(&toasts);
-    em->switchMode(EditorLayer::mind, {.entity = em->entity()});
+    em->switchMode(EditorLayer::mind, {.entity = em->note().entity});
     EXPECT_TRUE(waitFor([&] { return page()->paintPanel()->mindPanel()->isVisible(); }));
   }
   void TearDown() override {
     Device::info().set(QStringLiteral("type"), type_);
     NotePageTest::TearDown();
   }
-  ComponentData &node(const QString &id) { return em->mindContext()->canvasModel().getComponent(id); }
+  ComponentData &node(const QString &id) { return em->diagramContext(EditorLayer::mind)->canvasModel().getComponent(id); }
   const StyleRecord &record(const QString &id) { return node(id).dynamicData(); }
   // A click at the middle of the node (the map's canvas lies 5 in from the board).
   void clickNode(const QString &id) {
@@ -84,9 +84,9 @@ TEST_F(PageMindBars, AClickOnANodeShowsItsBarWhoseControlsRestyleIt) {
   EXPECT_EQ(record(kBranch).color(), 0xFF4CAF50u);
 
   // Another layer hides the bar; the empty canvas clears the selection.
-  em->switchMode(EditorLayer::text, {.entity = em->entity()});
+  em->switchMode(EditorLayer::text, {.entity = em->note().entity});
   EXPECT_TRUE(waitFor([&] { return !tool->isVisible(); }));
-  em->switchMode(EditorLayer::mind, {.entity = em->entity()});
+  em->switchMode(EditorLayer::mind, {.entity = em->note().entity});
   // The node stays selected: its bar is back.
   ASSERT_TRUE(waitFor([&] { return tool->isVisible(); }));
   clickNode(kRoot);

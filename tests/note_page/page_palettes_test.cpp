@@ -22,16 +22,16 @@ TEST_F(PagePalettes, ShownWhileTheFlowchartIsOnTopWithItsMenuOn) {
   PaletteColumn *column = page()->paletteColumn();
   ASSERT_TRUE(column);
   EXPECT_FALSE(column->isVisible());
-  em->switchMode(EditorLayer::flow, {.entity = em->entity()});
+  em->switchMode(EditorLayer::flow, {.entity = em->note().entity});
   ASSERT_TRUE(waitFor([&] { return column->isVisible(); }));
   EXPECT_EQ(column->geometry(), QRect(0, 16, PaletteColumn::kWidth, page()->pageArea()->height() - 16 - 62));
-  em->setFlowMenuVisible(false);
+  em->showFlowMenu(false);
   em->refresh();
   EXPECT_TRUE(waitFor([&] { return !column->isVisible(); }));
-  em->setFlowMenuVisible(true);
+  em->showFlowMenu(true);
   em->refresh();
   ASSERT_TRUE(waitFor([&] { return column->isVisible(); }));
-  em->switchMode(EditorLayer::mind, {.entity = em->entity()});
+  em->switchMode(EditorLayer::mind, {.entity = em->note().entity});
   EXPECT_TRUE(waitFor([&] { return !column->isVisible(); }));
 }
 
@@ -40,12 +40,12 @@ TEST_F(PagePalettes, EntriesTakeThePagesThemeAndADropLandsUnderTheFeedbackAtZoom
   open({entity("n1", "一")}, "n1");
   window->setThemeHolder(&theme);
   ASSERT_TRUE(waitFor([&] { return page() != nullptr; }));
-  em->switchMode(EditorLayer::flow, {.entity = em->entity()});
+  em->switchMode(EditorLayer::flow, {.entity = em->note().entity});
   PaletteColumn *column = page()->paletteColumn();
   ASSERT_TRUE(waitFor([&] { return column->isVisible(); }));
   ASSERT_TRUE(waitFor([&] { return column->basic()->theme().fill == 0xFF1E1E1Eu; }));
   em->setScale(2, true);
-  ASSERT_TRUE(waitFor([&] { return em->matrix().m11() == 2; }));
+  ASSERT_TRUE(waitFor([&] { return em->geometry().matrix.m11() == 2; }));
 
   DraggableComponent *rect = column->basic()->component("rect");
   EXPECT_EQ(rect->entry().dynamicData().color(), 0xFF1E1E1Eu);
@@ -55,7 +55,7 @@ TEST_F(PagePalettes, EntriesTakeThePagesThemeAndADropLandsUnderTheFeedbackAtZoom
   // Diagram point (200, 150) is board point (205, 155).
   const QPoint topLeft = viewport()->mapTo(&host, at(QPointF(205, 155 + page()->oldNoteOffset())));
   ASSERT_TRUE(palette_drag::letGo(host, topLeft + started->hotSpot.toPoint(), started->data()));
-  const auto &components = em->flowContext()->canvasModel().components();
+  const auto &components = em->diagramContext(EditorLayer::flow)->canvasModel().components();
   ASSERT_EQ(components.size(), 1);
   const ComponentData &added = *components.begin().value();
   EXPECT_EQ(added.position, QPointF(200, 150));

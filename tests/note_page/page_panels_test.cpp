@@ -112,7 +112,7 @@ TEST_F(PagePanelsTest, TheHintLinksSwitchLayersAskTheShellOrWarnWithoutAnAccount
                         Case{EmptyNoteHint::Link::flow, EditorLayer::flow}}) {
     open({entity("e1", "", "\n\n")}, "e1");
     emitLink(c.link);
-    EXPECT_EQ(em->mode(), c.mode);
+    EXPECT_EQ(em->layers().mode, c.mode);
     EXPECT_EQ(machine->settings().bar(), 1);
     EXPECT_FALSE(machine->settings().showMenu());
     close();
@@ -140,7 +140,7 @@ TEST_F(PagePanelsTest, TheHintLinksSwitchLayersAskTheShellOrWarnWithoutAnAccount
 TEST_F(PagePanelsTest, ACanvasLayerShowsTheTipUnderItAndTheTitleOnTopOfTheCanvas) {
   Entity e = entity("e1", "旧标题", "\n\n", "2.3.0");
   open({e}, "e1");
-  em->switchMode(EditorLayer::paint, {.entity = em->entity()});
+  em->switchMode(EditorLayer::paint, {.entity = em->note().entity});
   ASSERT_TRUE(settled([&] { return page()->shownOverlays().contains("canvasTitle"); }));
   EXPECT_EQ(page()->shownOverlays(), (QStringList{"tip", "canvasTitle", "vThumb", "hThumb"}));
   QGraphicsProxyWidget *top = page()->proxy(note_page::PageLayer::paintBoard);
@@ -148,7 +148,7 @@ TEST_F(PagePanelsTest, ACanvasLayerShowsTheTipUnderItAndTheTitleOnTopOfTheCanvas
   EXPECT_GT(proxyOf(panels()->tipBox())->zValue(), page()->proxy(note_page::PageLayer::paintBg)->zValue());
   EXPECT_GT(panels()->canvasTitleProxy()->zValue(), top->zValue());
   EXPECT_EQ(proxyOf(panels()->tipBox())->pos(), QPointF(74, 91));
-  EXPECT_EQ(panels()->tipBox()->tip(), em->placeholderText());
+  EXPECT_EQ(panels()->tipBox()->tip(), em->layers().placeholderText);
   // A note of the middle version class: 16 further left, where the text layer shows the title.
   EXPECT_EQ(panels()->canvasTitleProxy()->pos(), QPointF(68, page()->board()->titleField()->y()));
   EXPECT_EQ(panels()->canvasTitle()->width(), std::max(page()->textWidth() - 168, 138));
@@ -163,7 +163,7 @@ TEST_F(PagePanelsTest, ACanvasLayerShowsTheTipUnderItAndTheTitleOnTopOfTheCanvas
   EXPECT_EQ(page()->board()->titleField()->text(), "Plan B");
   EXPECT_TRUE(waitFor([&] { return machine->getEntityById("e1")->title == "Plan B"; }));
   QTest::keyClick(title, Qt::Key_Return);
-  EXPECT_TRUE(em->initSelectionNeed());
+  EXPECT_TRUE(em->requests().initSelectionNeed);
 
   em->switchMode(EditorLayer::text);
   ASSERT_TRUE(settled([&] { return !page()->shownOverlays().contains("canvasTitle"); }));
@@ -177,7 +177,7 @@ TEST_F(PagePanelsTest, EveryCanvasLayerShowsTheTitleWhereTheTextLayerDoesAboveTh
     const QRect text = page()->board()->titleField()->geometry();
     ASSERT_TRUE(page()->board()->titleRowShown());
     for (EditorLayer layer : {EditorLayer::paint, EditorLayer::mind, EditorLayer::flow}) {
-      em->switchMode(layer, {.entity = layer == EditorLayer::paint ? em->entity() : EntityPtr()});
+      em->switchMode(layer, {.entity = layer == EditorLayer::paint ? em->note().entity : EntityPtr()});
       ASSERT_TRUE(settled([&] { return page()->shownOverlays().contains("canvasTitle"); }));
       const QRectF shown(panels()->canvasTitleProxy()->pos(), panels()->canvasTitle()->size());
       EXPECT_EQ(shown.topLeft(), QPointF(text.topLeft())) << version << " " << int(layer);
@@ -210,7 +210,7 @@ TEST_F(PagePanelsTest, TheFlowchartToggleHidesAndShowsTheShapeMenuAndMovesTheTip
 
   QTest::mouseClick(toggle, Qt::LeftButton);
   ASSERT_TRUE(settled([&] { return !page()->shownOverlays().contains("shapeMenu"); }));
-  EXPECT_FALSE(em->isFlowMenuVisible());
+  EXPECT_FALSE(em->layers().isFlowMenuVisible);
   EXPECT_EQ(toggle->pos(), QPoint(10, H / 2 - 46));
   EXPECT_EQ(toggle->toolTip(), "展开组件栏");
   EXPECT_EQ(proxyOf(panels()->tipBox())->pos(), QPointF(74, 91));
@@ -238,12 +238,12 @@ TEST_F(PagePanelsTest, ThePdfButtonsMoveTheCanvasByOneVisibleHeight) {
   EXPECT_EQ(buttons->pageText(), "1");
 
   QTest::mouseClick(buttons->nextButton(), Qt::LeftButton);
-  EXPECT_DOUBLE_EQ(em->position(), H);
+  EXPECT_DOUBLE_EQ(em->geometry().position, H);
   QTest::mouseClick(buttons->nextButton(), Qt::LeftButton);
-  EXPECT_DOUBLE_EQ(em->position(), 2 * H);
-  EXPECT_TRUE(settled([&] { return buttons->pageText() == QString::number(em->currentPage()); }));
+  EXPECT_DOUBLE_EQ(em->geometry().position, 2 * H);
+  EXPECT_TRUE(settled([&] { return buttons->pageText() == QString::number(em->geometry().currentPage); }));
   QTest::mouseClick(buttons->previousButton(), Qt::LeftButton);
-  EXPECT_DOUBLE_EQ(em->position(), H);
+  EXPECT_DOUBLE_EQ(em->geometry().position, H);
 }
 
 TEST_F(PagePanelsTest, TagChipsShowMarkupLiterallyAndTheirClearButtonRemovesTheTag) {
@@ -287,7 +287,7 @@ TEST_F(PagePanelsTest, FiveHundredTagsStayInsideThePageArea) {
   EXPECT_TRUE(page()->pageArea()->rect().contains(row->geometry()));
   EXPECT_GE(row->geometry().left(), 16);
   // Narrower page areas keep it inside too.
-  em->setContentWidth(500);
+  em->setContentSize(QSizeF(500, em->geometry().contentHeight));
   ASSERT_TRUE(settled([&] { return page()->pageArea()->width() == 500; }));
   EXPECT_TRUE(page()->pageArea()->rect().contains(row->geometry()));
 }
@@ -298,7 +298,7 @@ TEST_F(PagePanelsTest, ALockedNoteHidesTheTagsAndKeepsTheFocusFromTheCanvasTitle
   secret.update({.tags = QStringList{"私密"}});
   open({secret}, "s1");
   EXPECT_EQ(page()->shownOverlays(), (QStringList{"vThumb", "hThumb", "lock"}));
-  em->switchMode(EditorLayer::paint, {.entity = em->entity()});
+  em->switchMode(EditorLayer::paint, {.entity = em->note().entity});
   ASSERT_TRUE(settled([&] { return page()->shownOverlays().contains("canvasTitle"); }));
   EXPECT_TRUE(page()->shownOverlays().endsWith("lock"));
   page()->titleFocusNode()->requestFocus();

@@ -45,9 +45,9 @@ private:
 TEST_F(PageStyleBars, AClickShowsTheBarOfTheShapeOrLinkWhileTheFlowchartIsOnTop) {
   open({entity("n1", "一")}, "n1");
   window->setDialogs(&dialogs);
-  em->switchMode(EditorLayer::flow, {.entity = em->entity()});
+  em->switchMode(EditorLayer::flow, {.entity = em->note().entity});
   ASSERT_TRUE(waitFor([&] { return page()->paletteColumn()->isVisible(); }));
-  CanvasModel &model = em->flowContext()->canvasModel();
+  CanvasModel &model = em->diagramContext(EditorLayer::flow)->canvasModel();
   auto rect = menu::getComponentData("rect", menu::Theme::light());
   rect->position = QPointF(300, 200);
   model.addComponent(rect);
@@ -79,10 +79,10 @@ TEST_F(PageStyleBars, AClickShowsTheBarOfTheShapeOrLinkWhileTheFlowchartIsOnTop)
   // The link's bar lies over the component's.
   EXPECT_GT(page()->pageArea()->children().indexOf(links), page()->pageArea()->children().indexOf(components));
 
-  em->switchMode(EditorLayer::text, {.entity = em->entity()});
+  em->switchMode(EditorLayer::text, {.entity = em->note().entity});
   EXPECT_TRUE(waitFor([&] { return !components->isVisible() && !links->isVisible(); }));
   // Leaving the layer closes the link's option; the component stays selected.
-  em->switchMode(EditorLayer::flow, {.entity = em->entity()});
+  em->switchMode(EditorLayer::flow, {.entity = em->note().entity});
   EXPECT_TRUE(waitFor([&] { return components->isVisible(); }));
   EXPECT_FALSE(links->isVisible());
   // A click on the empty canvas clears the selection and the bars.
@@ -96,11 +96,11 @@ TEST_F(PageStyleBars, TheShapesFieldHasTheKeyboardAgainAfterEveryColourDialog) {
   open({entity("n1", "一")}, "n1");
   DialogOverlay overlay(window.get());
   window->setDialogs(&overlay);
-  em->switchMode(EditorLayer::flow, {.entity = em->entity()});
+  em->switchMode(EditorLayer::flow, {.entity = em->note().entity});
   ASSERT_TRUE(waitFor([&] { return page()->paletteColumn()->isVisible(); }));
   auto rect = menu::getComponentData("rect", menu::Theme::light());
   rect->position = QPointF(300, 200);
-  em->flowContext()->canvasModel().addComponent(rect);
+  em->diagramContext(EditorLayer::flow)->canvasModel().addComponent(rect);
   FlowComponentTool *components = page()->flowComponentTool();
   clickDiagram(QPointF(350, 230));
   ASSERT_TRUE(waitFor([&] { return components->isVisible() && components->menu(); }));

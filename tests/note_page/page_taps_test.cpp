@@ -39,21 +39,21 @@ protected:
     page()->setToastService(&toasts);
     page()->setDialogs(&dialogs);
   }
-  MutableDocument &doc() const { return em->documentEditor()->document(); }
+  MutableDocument &doc() const { return em->note().documentEditor->document(); }
   QString textOf(int node) const {
     const auto *p = dynamic_cast<const TextNode *>(doc().getNodeAt(node).get());
     return p ? p->text()->text() : QString();
   }
   void select(int node, int base, int extent) {
     const QString id = doc().getNodeAt(node)->id();
-    em->composer()->setSelection(DocumentSelection{{id, TextNodePosition(base)}, {id, TextNodePosition(extent)}});
+    em->note().composer->setSelection(DocumentSelection{{id, TextNodePosition(base)}, {id, TextNodePosition(extent)}});
   }
   // A tap as the text view reports it: the caret placed, then the callback.
   void tapAt(int node, int offset, double x = 200, Qt::KeyboardModifiers held = {}) {
     select(node, offset, offset);
     page()->taps()->onTap(QPointF(x, 10), held);
   }
-  EditContext &context() const { return *em->editContext(); }
+  EditContext &context() const { return *em->note().editContext; }
   // The address of the link at `offset` of a node, "" for none.
   QString linkAt(int node, int offset) const {
     const auto *p = dynamic_cast<const TextNode *>(doc().getNodeAt(node).get());
@@ -104,15 +104,15 @@ TEST_F(PageTapsTest, NoteLinksOpenANoteOfTheStoreAndNothingElse) {
     toasts.shown.clear();
     page()->taps()->linkGo(c.address);
     if (c.follows) {
-      EXPECT_TRUE(waitFor([&] { return em->entity() && em->entity()->id == "n2" && page(); }));
+      EXPECT_TRUE(waitFor([&] { return em->note().entity && em->note().entity->id == "n2" && page(); }));
       EXPECT_EQ(machine->currentEntity()->id, "n2");
       EXPECT_TRUE(toasts.shown.isEmpty());
     } else {
       ASSERT_EQ(toasts.shown.size(), 1) << c.address.toStdString();
       EXPECT_EQ(toasts.shown[0].kind, ToastKind::error);
       EXPECT_EQ(toasts.shown[0].text, "URL不合规，无法跳转");
-      EXPECT_EQ(em->entity()->id, "n1");
-      EXPECT_FALSE(em->isInit());
+      EXPECT_EQ(em->note().entity->id, "n1");
+      EXPECT_FALSE(em->note().isInit);
     }
   }
 }
@@ -120,7 +120,7 @@ TEST_F(PageTapsTest, NoteLinksOpenANoteOfTheStoreAndNothingElse) {
 TEST_F(PageTapsTest, ACtrlClickOnANoteLinkOpensItInPlace) {
   openNotes(QStringLiteral("见[计划](korvane://n2)"));
   tapAt(0, 2, 200, Qt::ControlModifier);
-  EXPECT_TRUE(waitFor([&] { return em->entity() && em->entity()->id == "n2" && page() && page()->isVisible(); }));
+  EXPECT_TRUE(waitFor([&] { return em->note().entity && em->note().entity->id == "n2" && page() && page()->isVisible(); }));
 }
 
 TEST_F(PageTapsTest, TheGutterOpensTheInsertPanelAndASelectionTheSelectionPanel) {
@@ -130,7 +130,7 @@ TEST_F(PageTapsTest, TheGutterOpensTheInsertPanelAndASelectionTheSelectionPanel)
     tapAt(0, 1, x);
     EXPECT_EQ(panelState()->isShowToolPanel(), shows) << x;
   }
-  EXPECT_TRUE(em->lastSelection());
+  EXPECT_TRUE(em->requests().lastSelection);
   // A real click in the gutter, through the page's view.
   panelState()->hide();
   RichEditor *text = page()->textEditor();
@@ -218,12 +218,12 @@ TEST_F(PageTapsTest, TheTagDialogAddsATagOnceAndCancelSaysSo) {
   EXPECT_EQ(dialogs.requests[0].text, "请输入标签文本");
   EXPECT_EQ(dialogs.requests[0].maxLength, 20);
   dialogs.requests[0].onInput(QStringLiteral("读书"));
-  EXPECT_EQ(em->entity()->tags, QStringList{"读书"});
+  EXPECT_EQ(em->note().entity->tags, QStringList{"读书"});
   EXPECT_TRUE(machine->tagList().contains("读书"));
   // The same tag again changes nothing on the note; an empty one does nothing.
-  TagDialog::submit(machine.get(), em->entity(), QStringLiteral("读书"));
-  TagDialog::submit(machine.get(), em->entity(), QString());
-  EXPECT_EQ(em->entity()->tags, QStringList{"读书"});
+  TagDialog::submit(machine.get(), em->note().entity, QStringLiteral("读书"));
+  TagDialog::submit(machine.get(), em->note().entity, QString());
+  EXPECT_EQ(em->note().entity->tags, QStringList{"读书"});
   page()->showTagDialog();
   ASSERT_EQ(dialogs.requests.size(), 2);
   dialogs.requests[1].onInput(std::nullopt);
@@ -244,13 +244,13 @@ TEST_F(PageTapsTest, APickedEmojiGoesIntoTheTitleOrReplacesTheSelection) {
   select(0, 1, 3);
   page()->taps()->selectCallBack(QStringLiteral("😀"));
   EXPECT_EQ(textOf(0), "h😀lo");
-  EXPECT_EQ(em->composer()->selection()->extent.nodePosition.offset(), 3);
+  EXPECT_EQ(em->note().composer->selection()->extent.nodePosition.offset(), 3);
   EXPECT_FALSE(panelState()->isShowEmoji());
   // For the title: in front of it, and saved.
   page()->setTitleEmoji(true);
   page()->taps()->selectCallBack(QStringLiteral("🌟"));
   EXPECT_EQ(page()->board()->titleField()->text(), "🌟第一篇");
-  EXPECT_TRUE(waitFor([&] { return em->entity()->title == "🌟第一篇"; }));
+  EXPECT_TRUE(waitFor([&] { return em->note().entity->title == "🌟第一篇"; }));
 }
 
 TEST(PageTapsLinkAddress, TheAddressIsFoundInTheAttributionsTextForm) {

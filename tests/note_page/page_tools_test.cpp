@@ -32,8 +32,7 @@ protected:
     machine = load();
     em = std::make_unique<EditorMachine>();
     em->setStore(machine.get());
-    em->setContentWidth(1000);
-    em->setContentHeight(700);
+    em->setContentSize(QSizeF(1000, 700));
     window = std::make_unique<NoteArea>(machine.get(), em.get());
     window->setDialogs(&dialogs);
     window->resize(1000, 700);
@@ -57,7 +56,7 @@ protected:
     window->refreshNow();
   }
   void toLayer(const char *layer) {
-    em->switchMode(layerFromName(QString::fromLatin1(layer)), {.entity = em->entity()});
+    em->switchMode(layerFromName(QString::fromLatin1(layer)), {.entity = em->note().entity});
     settle();
   }
   OptionIcon *panelButton(const QString &tip) const {
@@ -85,9 +84,9 @@ TEST_F(PageToolsTest, ShapePickerOpensInTheDrawingLayerAndSetsAShape) {
   for (GlyphButton *b : shapes->buttons()) tips << b->toolTip();
   EXPECT_EQ(tips, QStringList({"直线", "正方形", "矩形", "圆形", "椭圆"}));
   QTest::mouseClick(shapes->buttons()[4], Qt::LeftButton);
-  EXPECT_EQ(em->drawingController()->paintType(), PaintType::ellipse);
-  EXPECT_EQ(em->drawConfig()->thickness(), 4.0);
-  EXPECT_FALSE(em->isPickPen());
+  EXPECT_EQ(em->note().drawingController->paintType(), PaintType::ellipse);
+  EXPECT_EQ(em->note().drawConfig.data()->thickness(), 4.0);
+  EXPECT_FALSE(em->layers().isPickPen);
   settle();
   EXPECT_FALSE(shapes->isVisible());
   EXPECT_EQ(shapes->current(), QStringList{"椭圆"});
@@ -105,18 +104,18 @@ TEST_F(PageToolsTest, WidthSliderRepaintsOnlyItselfUntilTheDragEnds) {
   QSlider *slider = picker->slider();
   EXPECT_EQ(slider->minimum(), 100);
   EXPECT_EQ(slider->maximum(), 5000);
-  const double thickness = em->drawConfig()->thickness();
+  const double thickness = em->note().drawConfig.data()->thickness();
   EditorNotifications notified(em.get());
   QTest::mousePress(slider, Qt::LeftButton, {}, picker->handleCentre(2.0));
   QTest::mouseMove(slider, picker->handleCentre(5.0));
   QTest::mouseMove(slider, picker->handleCentre(7.8));
   EXPECT_NEAR(em->penWidth().value(), 7.8, 0.3);
   EXPECT_EQ(picker->valueLabel()->text(), QString::number(int(em->penWidth().value())));
-  EXPECT_EQ(em->drawConfig()->thickness(), thickness);
+  EXPECT_EQ(em->note().drawConfig.data()->thickness(), thickness);
   EXPECT_EQ(notified.count(), 0);
   QTest::mouseRelease(slider, Qt::LeftButton, {}, picker->handleCentre(7.8));
-  EXPECT_EQ(em->drawConfig()->thickness(), std::trunc(em->penWidth().value()));
-  EXPECT_FALSE(em->isPickWeight());
+  EXPECT_EQ(em->note().drawConfig.data()->thickness(), std::trunc(em->penWidth().value()));
+  EXPECT_FALSE(em->layers().isPickWeight);
   settle();
   EXPECT_FALSE(picker->isVisible());
 }
@@ -154,7 +153,7 @@ TEST_F(PageToolsTest, CanvasPanelButtonsFollowTheLayerAndTheStoredSwitch) {
 
 TEST_F(PageToolsTest, CanvasPanelZoomsAndClearsAfterConfirmation) {
   toLayer("PAINT");
-  DrawingController *drawing = em->drawingController().get();
+  DrawingController *drawing = em->note().drawingController.get();
   drawing->drawConfig()->set({.paintType = PaintType::simpleLine});
   drawing->startDraw(QPointF(10, 10));
   for (int i = 1; i < 10; ++i) drawing->drawing(QPointF(10 + 6 * i, 10 + 3 * i));
@@ -162,15 +161,15 @@ TEST_F(PageToolsTest, CanvasPanelZoomsAndClearsAfterConfirmation) {
   ASSERT_EQ(drawing->getHistoryData().size(), 1);
 
   QTest::mouseClick(panelButton("放大(Ctrl+滚轮)"), Qt::LeftButton);
-  EXPECT_DOUBLE_EQ(em->scale(), 1.5);
+  EXPECT_DOUBLE_EQ(em->geometry().scale, 1.5);
   settle();
   QTest::mouseClick(panelButton("缩小(Ctrl+滚轮)"), Qt::LeftButton);
   settle();
   QTest::mouseClick(panelButton("缩小(Ctrl+滚轮)"), Qt::LeftButton);
-  EXPECT_DOUBLE_EQ(em->scale(), 0.8);
+  EXPECT_DOUBLE_EQ(em->geometry().scale, 0.8);
   settle();
   QTest::mouseClick(panelButton("回到原始位置"), Qt::LeftButton);
-  EXPECT_DOUBLE_EQ(em->scale(), 1.0);
+  EXPECT_DOUBLE_EQ(em->geometry().scale, 1.0);
   settle();
 
   QTest::mouseClick(panelButton("撤回(Ctrl+Z)"), Qt::LeftButton);
@@ -201,13 +200,13 @@ TEST_F(PageToolsTest, TheCoverOfALockedNoteLiesOverTheCanvasPanel) {
 // "单次橡皮（E）": one eraser stroke of width 30, then the pen before it again.
 TEST_F(PageToolsTest, TheOneStrokeEraserPutsThePenBackAfterItsStroke) {
   toLayer("PAINT");
-  DrawingController *drawing = em->drawingController().get();
+  DrawingController *drawing = em->note().drawingController.get();
   const QColor dashed = QColor::fromRgba(0x823F6BFA);
   drawing->drawConfig()->set({.paintType = PaintType::selectPen, .color = dashed, .thickness = 2.0});
   drawing_tools::chooseEraser(*em, *drawing, true);
   settle();
   QWidget *vp = page()->view()->viewport();
-  auto at = [&](QPointF canvas) { return em->matrix().map(canvas).toPoint(); };
+  auto at = [&](QPointF canvas) { return em->geometry().matrix.map(canvas).toPoint(); };
   QTest::mousePress(vp, Qt::LeftButton, {}, at({100, 300}));
   for (int x = 104; x <= 200; x += 4) QTest::mouseMove(vp, at({double(x), 300}));
   QTest::mouseRelease(vp, Qt::LeftButton, {}, at({200, 300}));
@@ -215,6 +214,6 @@ TEST_F(PageToolsTest, TheOneStrokeEraserPutsThePenBackAfterItsStroke) {
   EXPECT_TRUE(drawing->getHistoryData()[0].contains(QStringLiteral("\"eraser\"")));
   EXPECT_TRUE(drawing->getHistoryData()[0].contains(QStringLiteral("\"thickness\":30.0")));
   EXPECT_EQ(drawing->paintType(), PaintType::selectPen);
-  EXPECT_EQ(em->drawConfig()->thickness(), 2.0);
-  EXPECT_EQ(em->drawConfig()->color(), dashed);
+  EXPECT_EQ(em->note().drawConfig.data()->thickness(), 2.0);
+  EXPECT_EQ(em->note().drawConfig.data()->color(), dashed);
 }

@@ -28,7 +28,7 @@ protected:
   }
   PdfBackground *background() const { return page()->pdfBackground(); }
   bool waitPageOne() {
-    return waitFor([&] { return em->pdfImages() && !em->pdfImages()->image(1).isNull(); }, 20000);
+    return waitFor([&] { return em->exported().pdfImages && !em->exported().pdfImages->image(1).isNull(); }, 20000);
   }
   QImage tilesPicture() const { return page()->tiles()->grab().toImage(); }
 };
@@ -100,7 +100,7 @@ TEST_F(PdfTilesTest, RemovingThePdfOrOpeningAnotherNoteBringsBackPlainTiles) {
   em->refresh({.what = EditorChange::layer});
   ASSERT_TRUE(waitFor([&] { return page()->tiles()->areaSize().height() == 3 * 1286; }));
   EXPECT_TRUE(page()->tiles()->shownNotice().isEmpty());
-  EXPECT_FALSE(em->pdfImages());
+  EXPECT_FALSE(em->exported().pdfImages);
 
   machine->updateEntity("p1", {.bgFilePath = QStringLiteral("{FILE}/a.pdf")});
   em->refresh({.what = EditorChange::layer});

@@ -32,14 +32,14 @@ protected:
     SearchBarNoteState::delays() = {};
     NotePageTest::TearDown();
   }
-  MutableDocument &doc() const { return em->documentEditor()->document(); }
+  MutableDocument &doc() const { return em->note().documentEditor->document(); }
   QString textOf(int node) const {
     const auto *p = dynamic_cast<const TextNode *>(doc().getNodeAt(node).get());
     return p ? p->text()->text() : QString();
   }
   // "node index:base-extent" of the note's selection.
   QString selected() const {
-    const std::optional<DocumentSelection> s = em->composer()->selection();
+    const std::optional<DocumentSelection> s = em->note().composer->selection();
     if (!s) return {};
     return QStringLiteral("%1:%2-%3")
         .arg(doc().getNodeIndexById(s->base.nodeId))
@@ -104,11 +104,11 @@ TEST_F(SearchBarNoteTest, AFarMatchIsScrolledInto) {
   openBar();
   QTest::keyClicks(field(), "TARGET");
   ASSERT_TRUE(waitFor([&] { return bar()->countText() == "共 1 处"; }));
-  const QRectF rect = *page()->textEditor()->documentLayout().getRectForPosition(em->composer()->selection()->base);
+  const QRectF rect = *page()->textEditor()->documentLayout().getRectForPosition(em->note().composer->selection()->base);
   // 300 above the match, as far as the canvas scrolls: the match is in view.
   const double wanted = rect.top() - SearchBarNoteState::kScrollAbove;
-  EXPECT_TRUE(waitFor([&] { return em->position() > 0; }));
-  EXPECT_LE(em->position(), wanted);
-  EXPECT_GE(rect.top(), em->position());
-  EXPECT_LE(rect.bottom() + page()->textEditor()->y(), em->position() + 700);
+  EXPECT_TRUE(waitFor([&] { return em->geometry().position > 0; }));
+  EXPECT_LE(em->geometry().position, wanted);
+  EXPECT_GE(rect.top(), em->geometry().position);
+  EXPECT_LE(rect.bottom() + page()->textEditor()->y(), em->geometry().position + 700);
 }

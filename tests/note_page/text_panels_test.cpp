@@ -49,10 +49,10 @@ protected:
     page()->setToastService(&toasts);
     page()->setDialogs(&dialogs);
   }
-  MutableDocument &doc() const { return em->documentEditor()->document(); }
+  MutableDocument &doc() const { return em->note().documentEditor->document(); }
   void select(int node, int base, int extent) {
     const QString id = doc().getNodeAt(node)->id();
-    em->composer()->setSelection(DocumentSelection{{id, TextNodePosition(base)}, {id, TextNodePosition(extent)}});
+    em->note().composer->setSelection(DocumentSelection{{id, TextNodePosition(base)}, {id, TextNodePosition(extent)}});
   }
   TextPanels *panels() const { return page()->textPanels(); }
   InsertPanel *popup() const { return panels()->insertPanel(); }
@@ -176,7 +176,7 @@ TEST_F(TextPanelsTest, PopupsNearTheBottomFlipAboveTheCaretInsideTheArea) {
   openNote(paragraphs.join("\n\n"));
   page()->editorFocus();
   const QString id = doc().getNodeAt(12)->id();
-  em->composer()->setSelection(DocumentSelection::collapsed({id, TextNodePosition(1)}));
+  em->note().composer->setSelection(DocumentSelection::collapsed({id, TextNodePosition(1)}));
   ASSERT_TRUE(testenv::runQueued());
   const std::optional<QRectF> caret = em->documentLayout()->getRectForPosition({id, TextNodePosition(1)});
   ASSERT_TRUE(caret);
@@ -255,12 +255,12 @@ TEST_F(TextPanelsTest, NotificationsThatChangeNoInputLeaveThePanelsAlone) {
   ASSERT_TRUE(waitFor([&] { return popup()->isVisible() && panels()->selectPanel()->isVisible(); }));
   settleRequests();
   const int before = panels()->panelUpdates();
-  em->setIsEditorFocused(false);
-  em->setIsEditorFocused(true);
+  em->reportTextFocus(false);
+  em->reportTextFocus(true);
   panelState()->switchItem(-1);  // the first entry stays highlighted
   EXPECT_EQ(panels()->panelUpdates(), before);
   // A scroll step moves the shown panels to their lines.
-  em->setPositionY(em->position() + 40, true);
+  em->setPositionY(em->geometry().position + 40, true);
   EXPECT_TRUE(waitFor([&] { return panels()->panelUpdates() >= before + 2; }));
   EXPECT_EQ(popup()->boxPos(), panel_places::insertPanel(anchorOf(*panelState()->toolPanelRect()), popup()->boxSize()));
   SelectToolPanel *bar = panels()->selectPanel();
@@ -294,9 +294,9 @@ TEST_F(TextPanelsTest, TheTitleRowFollowsTheNotesVersionAndItsButtons) {
   EXPECT_FALSE(panelState()->isShowEmoji());
   EXPECT_FALSE(page()->taps()->isTitleEmoji());
   // Enter in the title puts the caret back into the text.
-  em->composer()->clearSelection();
+  em->note().composer->clearSelection();
   QTest::keyClick(board->titleField(), Qt::Key_Return);
-  EXPECT_TRUE(waitFor([&] { return em->composer()->selection().has_value(); }));
+  EXPECT_TRUE(waitFor([&] { return em->note().composer->selection().has_value(); }));
   EXPECT_TRUE(waitFor([&] { return page()->textEditor()->hasFocus(); }));
 }
 
@@ -311,7 +311,7 @@ TEST_F(TextPanelsTest, TheEmojiPanelIsSeededPlacedUnderTheTitleAndPicksIntoIt) {
   ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
   // Under the title row, clear of it.
   QWidget *title = page()->board()->titleField();
-  const QPointF titleBottom = em->matrix().map(QPointF(title->mapTo(page()->board(), QPoint(0, title->height()))));
+  const QPointF titleBottom = em->geometry().matrix.map(QPointF(title->mapTo(page()->board(), QPoint(0, title->height()))));
   EXPECT_EQ(panel->x(), 86);
   EXPECT_GE(panel->y(), viewport()->mapTo(area(), titleBottom.toPoint()).y());
   EXPECT_LT(panel->y(), 150);
@@ -321,7 +321,7 @@ TEST_F(TextPanelsTest, TheEmojiPanelIsSeededPlacedUnderTheTitleAndPicksIntoIt) {
     shown.removeIf([](const QString &t) { return !EmojiPicker::drawable(t); });
     EXPECT_EQ(panel->picker()->cells(), shown);
     ASSERT_TRUE(panel->picker()->pick(QStringLiteral("🔔")));
-    EXPECT_EQ(em->titleController()->text(), QStringLiteral("🔔标题"));
+    EXPECT_EQ(em->note().titleController->text(), QStringLiteral("🔔标题"));
     EXPECT_EQ(emoji::recents().first(), QStringLiteral("🔔"));
     EXPECT_TRUE(waitFor([&] { return !panel->isVisible(); }));
   }

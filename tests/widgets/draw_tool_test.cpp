@@ -51,8 +51,8 @@ TEST_F(DrawToolTest, NineButtonsShowTheToolInForce) {
   EXPECT_EQ(button("绘画")->color(), surface());
 
   QTest::mouseClick(button("荧光"), Qt::LeftButton);
-  EXPECT_EQ(editor->drawConfig()->paintType(), PaintType::lightPen);
-  EXPECT_EQ(editor->drawConfig()->thickness(), 12.0);
+  EXPECT_EQ(editor->note().drawConfig.data()->paintType(), PaintType::lightPen);
+  EXPECT_EQ(editor->note().drawConfig.data()->thickness(), 12.0);
   refresh();
   EXPECT_EQ(pen()->current(), QStringList{"荧光"});
   EXPECT_EQ(button("荧光")->color(), primary());
@@ -64,11 +64,11 @@ TEST_F(DrawToolTest, NineButtonsShowTheToolInForce) {
 
   // The pickers: one closes the other.
   QTest::mouseClick(button("形状"), Qt::LeftButton);
-  EXPECT_TRUE(editor->isPickPen());
+  EXPECT_TRUE(editor->layers().isPickPen);
   QTest::mouseClick(button("线条粗细"), Qt::LeftButton);
-  EXPECT_TRUE(editor->isPickWeight());
-  EXPECT_FALSE(editor->isPickPen());
-  editor->drawConfig()->set({.paintType = PaintType::circle});
+  EXPECT_TRUE(editor->layers().isPickWeight);
+  EXPECT_FALSE(editor->layers().isPickPen);
+  editor->note().drawConfig.data()->set({.paintType = PaintType::circle});
   refresh();
   EXPECT_EQ(pen()->current(), QStringList{"形状"});
 }
@@ -90,16 +90,16 @@ TEST_F(DrawToolTest, ColourDialogAnswerSetsThePenColour) {
   openPainting();
   editor->pickPen();
   QTest::mouseClick(button("颜色"), Qt::LeftButton);
-  EXPECT_FALSE(editor->isPickPen());  // the pickers close
+  EXPECT_FALSE(editor->layers().isPickPen);  // the pickers close
   ASSERT_EQ(dialogs.requests.size(), 1);
   RecordingDialogs::Request r = dialogs.requests.takeFirst();
   ASSERT_EQ(r.kind, RecordingDialogs::Kind::color);
-  EXPECT_EQ(r.startColor, editor->drawConfig()->normalColor());
+  EXPECT_EQ(r.startColor, editor->note().drawConfig.data()->normalColor());
   const QColor blue = QColor::fromRgba(0xFF2196F3);
   ASSERT_TRUE(r.contextAlive());
   r.onColor(blue);
-  EXPECT_EQ(editor->drawConfig()->color(), blue);
-  EXPECT_EQ(editor->drawConfig()->lastColor(), blue);
+  EXPECT_EQ(editor->note().drawConfig.data()->color(), blue);
+  EXPECT_EQ(editor->note().drawConfig.data()->lastColor(), blue);
   refresh();
   EXPECT_EQ(button("颜色")->strip(), blue);
   EXPECT_FALSE(pen()->isColorDialogOpen());
@@ -118,7 +118,7 @@ TEST_F(DrawToolTest, ColourDialogAnswerSetsThePenColour) {
 TEST_F(DrawToolTest, WithoutANoteTheButtonsChangeOnlyTheStandIn) {
   open();
   editor->setIsInit(true);
-  ASSERT_FALSE(editor->drawingController());
+  ASSERT_FALSE(editor->note().drawingController);
   DrawTool tool(context);
   DrawingController *standIn = tool.drawingController();
   ASSERT_TRUE(standIn);
@@ -129,5 +129,5 @@ TEST_F(DrawToolTest, WithoutANoteTheButtonsChangeOnlyTheStandIn) {
   // Nothing is left queued after the last press.
   ASSERT_TRUE(testenv::runQueued());
   EXPECT_EQ(changed.count(), 100);
-  EXPECT_FALSE(editor->drawingController());
+  EXPECT_FALSE(editor->note().drawingController);
 }

@@ -18,7 +18,7 @@ struct HomeIme : Home {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     clickRow(0);
-    page = qobject_cast<NotePage *>(editor->pageObject());
+    page = qobject_cast<NotePage *>(editor->note().pageObject.data());
     ASSERT_TRUE(page);
     ASSERT_GT(page->mapTo(&window, QPoint(0, 0)).x(), 200);  // the side columns are shown
   }

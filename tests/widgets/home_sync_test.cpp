@@ -61,15 +61,15 @@ protected:
   // The open note's paragraph texts.
   QStringList shown() const {
     QStringList out;
-    if (!editor->documentEditor() || editor->isInit()) return out;
-    for (const DocumentNodePtr &n : editor->documentEditor()->document().nodes())
+    if (!editor->note().documentEditor || editor->note().isInit) return out;
+    for (const DocumentNodePtr &n : editor->note().documentEditor->document().nodes())
       if (const auto *t = dynamic_cast<const TextNode *>(n.get())) out << t->text()->text();
     return out;
   }
   void type(int node, int offset, const QString &text) {
-    const QString nodeId = editor->documentEditor()->document().getNodeAt(node)->id();
-    editor->composer()->setSelection(DocumentSelection::collapsed({nodeId, TextNodePosition(offset)}));
-    editor->editContext()->operations().insertCharacter(text);
+    const QString nodeId = editor->note().documentEditor->document().getNodeAt(node)->id();
+    editor->note().composer->setSelection(DocumentSelection::collapsed({nodeId, TextNodePosition(offset)}));
+    editor->note().editContext->operations().insertCharacter(text);
   }
   FakeService fake;
 };
@@ -102,11 +102,11 @@ TEST_F(HomeSync, ANoteOpenedFromTheListIsExchangedAndLoadedAgain) {
   fake.notes().put(kPhone, Json{{"docId", id.toStdString()}, {"status", 0}, {"parentId", "0"},
                                 {"title", "云端标题"}, {"contents", contents("云端正文")}});
   clickRow(rowOf(id));
-  ASSERT_TRUE(waitFor([&] { return editor->entity() && editor->entity()->title == "云端标题"; }));
+  ASSERT_TRUE(waitFor([&] { return editor->note().entity && editor->note().entity->title == "云端标题"; }));
   settle();
   EXPECT_EQ(store->curEntityId(), id);
-  EXPECT_EQ(editor->entity()->content, QString("云端正文"));
-  EXPECT_FALSE(editor->isInit());
+  EXPECT_EQ(editor->note().entity->content, QString("云端正文"));
+  EXPECT_FALSE(editor->note().isInit);
 
   // A failed fetch: "同步数据失败", the local note stays.
   const QString other = store->allNoteList().at(2);
@@ -153,7 +153,7 @@ TEST_F(HomeSync, AMergeOfTheOpenNoteUpdatesItsPageInPlace) {
   ASSERT_TRUE(waitFor([&] { return autosave.pendingCount() == 0; }));
   TextAutosave::delays().save = 600000;
   type(0, 1, "甲");
-  const QString typedIn = editor->documentEditor()->document().getNodeAt(0)->id();
+  const QString typedIn = editor->note().documentEditor->document().getNodeAt(0)->id();
 
   // The service's edit comes after the user's saved step (a later millisecond).
   const qint64 saved = store->getEntityById(id)->updateTime;
@@ -165,15 +165,15 @@ TEST_F(HomeSync, AMergeOfTheOpenNoteUpdatesItsPageInPlace) {
   settle();
   EXPECT_EQ(home->view()->right()->editor()->page(), page);
   EXPECT_EQ(shown().mid(0, 3), QStringList({"一甲", "二（云端）", "三乙"}));
-  ASSERT_TRUE(editor->composer()->selection());
-  EXPECT_EQ(*editor->composer()->selection(), DocumentSelection::collapsed({typedIn, TextNodePosition(2)}));
-  editor->historyUndo();
+  ASSERT_TRUE(editor->note().composer->selection());
+  EXPECT_EQ(*editor->note().composer->selection(), DocumentSelection::collapsed({typedIn, TextNodePosition(2)}));
+  editor->historyUndo(EditorLayer::text);
   EXPECT_EQ(shown().value(2), "三");
 
   // Removed on the service: another note opens on a page of its own.
   fake.notes().put(kPhone, Json{{"docId", id.toStdString()}, {"status", 2}, {"parentId", "0"}});
   store->sync().getDockNewApi(id, [](const QVariantMap &) {});
-  ASSERT_TRUE(waitFor([&] { return editor->entity() && editor->entity()->id != id && !editor->isInit(); }));
+  ASSERT_TRUE(waitFor([&] { return editor->note().entity && editor->note().entity->id != id && !editor->note().isInit; }));
   settle();
   EXPECT_NE(home->view()->right()->editor()->page(), page);
   TextAutosave::delays() = {};

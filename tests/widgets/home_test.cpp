@@ -202,14 +202,14 @@ TEST_F(Home, ThreeColumnsAndTheEditorMeasures) {
   EXPECT_EQ(v->left()->width(), 200);
   EXPECT_EQ(v->centre()->width(), 233);
   EXPECT_EQ(v->right()->width(), 727);
-  EXPECT_EQ(editor->contentWidth(), 727);
-  EXPECT_EQ(editor->contentHeight(), 676);
+  EXPECT_EQ(editor->geometry().contentWidth, 727);
+  EXPECT_EQ(editor->geometry().contentHeight, 676);
   EXPECT_EQ(v->resizeStrips().size(), 4);
   EXPECT_EQ(v->right()->topBar()->height(), 42);
   // Hiding the list animates its column away and stores the switch.
   store->settings().switchBar(1);
   settle();
-  EXPECT_EQ(editor->contentWidth(), 959);
+  EXPECT_EQ(editor->geometry().contentWidth, 959);
   EXPECT_TRUE(v->centre()->isAnimating() || v->centre()->currentWidth() == 0);
   QTRY_COMPARE_WITH_TIMEOUT(v->centre()->currentWidth(), 0, 2000);
   EXPECT_EQ(v->centre()->list(), nullptr);
@@ -225,8 +225,8 @@ TEST_F(Home, ClickingARowOpensItsNote) {
                                                                                : list()->listModel()->row(1).id;
   clickRow(rowOf(other));
   EXPECT_EQ(store->curEntityId(), other);
-  EXPECT_FALSE(editor->isInit());
-  EXPECT_EQ(editor->entity(), store->currentEntity());
+  EXPECT_FALSE(editor->note().isInit);
+  EXPECT_EQ(editor->note().entity, store->currentEntity());
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::editor);
   EXPECT_FALSE(home->view()->right()->editor()->isLoadingShown());
   EXPECT_TRUE(list()->listModel()->data(list()->listModel()->index(rowOf(other)), NoteListModel::OpenRole).toBool());
@@ -241,12 +241,12 @@ TEST_F(Home, ALaterChoiceWinsOverANoteStillBeingRead) {
   ASSERT_GE(unread.size(), 2);
   const QString first = unread[0], second = unread[1];
   home->actions()->openFromList(first);
-  EXPECT_TRUE(editor->isInit());  // the loading view
+  EXPECT_TRUE(editor->note().isInit);  // the loading view
   home->actions()->openFromList(second);
   settle();
   QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0, 5000);
   EXPECT_EQ(store->curEntityId(), second);
-  EXPECT_EQ(editor->entity(), store->currentEntity());
+  EXPECT_EQ(editor->note().entity, store->currentEntity());
   EXPECT_FALSE(home->view()->right()->editor()->isLoadingShown());
   // The first read was dropped, not filed.
   EXPECT_FALSE(store->getEntityById(first)->isContentLoaded());
@@ -255,7 +255,7 @@ TEST_F(Home, ALaterChoiceWinsOverANoteStillBeingRead) {
   home->actions()->openFromList(first);
   settle();
   QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0, 5000);
-  EXPECT_EQ(editor->entity(), store->getEntityById(first));
+  EXPECT_EQ(editor->note().entity, store->getEntityById(first));
   EXPECT_FALSE(home->view()->right()->editor()->isLoadingShown());
 }
 
@@ -324,7 +324,7 @@ TEST_F(Home, DeletingTheLastLiveNoteLeavesTheNewNoteView) {
   QTest::mouseClick(home->view()->right()->newNoteButton(), Qt::LeftButton);
   settle();
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::editor);
-  EXPECT_FALSE(editor->isInit());
+  EXPECT_FALSE(editor->note().isInit);
 }
 
 TEST_F(Home, RowMenuDependsOnTheBinAndCopiesTheLink) {
@@ -401,7 +401,7 @@ TEST_F(Home, TheSearchBoxKeepsEveryTypedCharacterWithANoteOpen) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   // A note opened afresh: the page runs its focus step after every refresh.
   clickRow(0);
-  auto *page = qobject_cast<NotePage *>(editor->pageObject());
+  auto *page = qobject_cast<NotePage *>(editor->note().pageObject.data());
   ASSERT_TRUE(page);
   QLineEdit *field = home->view()->centre()->searchBar()->field()->lineEdit();
   QTest::mouseClick(field, Qt::LeftButton);
@@ -450,5 +450,5 @@ TEST_F(Home, ReloadRequestsStartOnePendingReload) {
   settle();
   QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0, 2000);
   EXPECT_FALSE(store->changeCurRefresh());
-  EXPECT_FALSE(editor->isInit());
+  EXPECT_FALSE(editor->note().isInit);
 }

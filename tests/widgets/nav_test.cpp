@@ -239,7 +239,7 @@ TEST_F(Nav, RowsOpenExpandAndHoverRepaintsOneRow) {
   click(child, FoldList::Part::body);
   EXPECT_EQ(store->curEntityId(), guide(2));
   EXPECT_EQ(store->curFoldType(), "ALL");
-  EXPECT_EQ(editor->entity(), store->currentEntity());
+  EXPECT_EQ(editor->note().entity, store->currentEntity());
   EXPECT_TRUE(l->rows()[size_t(l->rowOfNote(guide(2)))].selected);
 
   // The add button makes a child of the row's note (the parent stays as it is).
@@ -347,7 +347,7 @@ TEST_F(Nav, FiltersTagsAndTheBin) {
   dialogs.requests.last().onConfirm(true);
   settle();
   EXPECT_FALSE(store->recycleList().contains(store->curEntityId()));
-  EXPECT_EQ(editor->entity(), store->currentEntity());
+  EXPECT_EQ(editor->note().entity, store->currentEntity());
 }
 
 TEST_F(Nav, RowMenuLocksOnlyWithAnAccessPassword) {

@@ -127,7 +127,7 @@ TEST_F(TopBarTest, LeftGroupFollowsTheSwitchesAndTogglesThem) {
   // The outline button only asks the page (which opens the panel after its
   // next update); the button's look follows the panel.
   RecordingPage page;
-  QObject *shown = editor->pageObject();
+  QObject *shown = editor->note().pageObject.data();
   editor->setPageObject(&page);
   QTest::mouseClick(group[4], Qt::LeftButton);
   EXPECT_EQ(page.commands, QStringList{"outline"});
@@ -147,15 +147,15 @@ TEST_F(TopBarTest, NewNoteButtonsMakeNotesAndLeaveTheRecycleBin) {
   store->setCurFoldType("RECYCLE");
   QTest::mouseClick(bar()->leftGroup()[2], Qt::LeftButton);
   EXPECT_EQ(store->curFoldType(), "ALL");
-  EXPECT_TRUE(editor->isInit());  // busy at once, the note 100 ms later
+  EXPECT_TRUE(editor->note().isInit);  // busy at once, the note 100 ms later
   settle();
   EntityPtr quick = store->currentEntity();
   ASSERT_TRUE(quick);
   EXPECT_EQ(quick->title, CreateTodayController::titleFor(QDate::currentDate()));
   EXPECT_EQ(quick->tags, QStringList{"速记"});
   EXPECT_TRUE(store->tagList().contains("速记"));
-  EXPECT_EQ(editor->entity(), quick);
-  EXPECT_FALSE(editor->isInit());
+  EXPECT_EQ(editor->note().entity, quick);
+  EXPECT_FALSE(editor->note().isInit);
   // A second press makes a second note of the same title.
   QTest::mouseClick(bar()->leftGroup()[2], Qt::LeftButton);
   QTest::mouseClick(bar()->leftGroup()[3], Qt::LeftButton);
@@ -191,7 +191,7 @@ TEST_F(TopBarTest, PathListsTheAncestorsAndOpensOne) {
   QTest::mouseClick(items[0], Qt::LeftButton);
   settle();
   EXPECT_EQ(store->curEntityId(), root->id);
-  EXPECT_EQ(editor->entity(), store->currentEntity());
+  EXPECT_EQ(editor->note().entity, store->currentEntity());
   EXPECT_EQ(store->curFoldType(), "FAVOURITE");  // the filter stays
   refresh();
   EXPECT_TRUE(bar()->path()->texts().isEmpty());  // a top-level note has no path
@@ -255,7 +255,7 @@ TEST_F(TopBarTest, EveryControlStaysReachableInTheSmallestWindow) {
     }
   }
   tools()->handle("layerMind");
-  EXPECT_EQ(editor->mode(), EditorLayer::mind);
+  EXPECT_EQ(editor->layers().mode, EditorLayer::mind);
 }
 
 // A portrait editor keeps the portrait form (180 wide, AI and recording in the
@@ -310,7 +310,7 @@ TEST_F(TopBarTest, LayerButtonsSwitchTheModeAndHideTheColumns) {
   EXPECT_EQ(tools()->currentLayerButton()->toolTip(), "文本编辑");
   QTest::mouseClick(tools()->buttons()[2], Qt::LeftButton);
   refresh();
-  EXPECT_EQ(editor->mode(), EditorLayer::mind);
+  EXPECT_EQ(editor->layers().mode, EditorLayer::mind);
   EXPECT_EQ(noteFile(n->id)["mode"], "MIND");
   EXPECT_EQ(store->settings().bar(), 1);
   EXPECT_FALSE(store->settings().showMenu());
@@ -320,11 +320,11 @@ TEST_F(TopBarTest, LayerButtonsSwitchTheModeAndHideTheColumns) {
   store->settings().switchBar(2);
   QTest::mouseClick(tools()->buttons()[0], Qt::LeftButton);
   refresh();
-  EXPECT_EQ(editor->mode(), EditorLayer::text);
+  EXPECT_EQ(editor->layers().mode, EditorLayer::text);
   EXPECT_EQ(store->settings().bar(), 2);
   QTest::mouseClick(tools()->buttons()[1], Qt::LeftButton);
   refresh();
-  EXPECT_EQ(editor->mode(), EditorLayer::paint);
+  EXPECT_EQ(editor->layers().mode, EditorLayer::paint);
   EXPECT_TRUE(bar()->penBarPlace()->isVisibleTo(bar()));
   EXPECT_EQ(store->settings().bar(), 1);
 }
@@ -372,7 +372,7 @@ TEST_F(TopBarTest, ToolMenuFollowsTheNoteAndTheLayout) {
   EXPECT_EQ(tools()->menuItems()[2].caption, " 取消收藏");
   EXPECT_TRUE(menuValues().contains("pdfRemove"));
   EXPECT_EQ(noteFile(n->id)["isShowBg"], true);
-  EXPECT_TRUE(editor->isShowBg());
+  EXPECT_TRUE(editor->layers().isShowBg);
   EXPECT_EQ(store->favList().first(), n->id);
   tools()->handle("pdfRemove");
   refresh();
@@ -400,35 +400,35 @@ TEST_F(TopBarTest, MenuRequestsReachThePageController) {
   EXPECT_EQ(toasts.shown.last().text, "链接已复制到粘贴板");
   // Text requests from another layer remember it and switch to the text layer.
   RecordingPage page;
-  QObject *shown = editor->pageObject();
+  QObject *shown = editor->note().pageObject.data();
   editor->setPageObject(&page);
   editor->switchMode(EditorLayer::flow);
   tools()->handle("export");
   EXPECT_EQ(page.commands.last(), "file");
-  EXPECT_EQ(editor->needReset(), EditorLayer::flow);
-  EXPECT_EQ(editor->mode(), EditorLayer::text);
+  EXPECT_EQ(editor->layers().needReset, EditorLayer::flow);
+  EXPECT_EQ(editor->layers().mode, EditorLayer::text);
   tools()->handle("print");
   EXPECT_EQ(page.commands.last(), "print");
   // The whole-page image goes to the drawing layer.
   tools()->handle("image");
   EXPECT_EQ(page.commands.last(), "picture");
-  EXPECT_EQ(editor->needReset(), EditorLayer::text);
-  EXPECT_EQ(editor->mode(), EditorLayer::paint);
+  EXPECT_EQ(editor->layers().needReset, EditorLayer::text);
+  EXPECT_EQ(editor->layers().mode, EditorLayer::paint);
   editor->setNeedReset(std::nullopt);
   tools()->handle("info");
   EXPECT_EQ(page.commands.last(), "info");
-  EXPECT_EQ(editor->mode(), EditorLayer::text);
-  EXPECT_EQ(editor->needReset(), std::nullopt);  // info does not come back
+  EXPECT_EQ(editor->layers().mode, EditorLayer::text);
+  EXPECT_EQ(editor->layers().needReset, std::nullopt);  // info does not come back
   tools()->requestAi();
   tools()->requestRecord();
   EXPECT_EQ(page.commands.mid(page.commands.size() - 2), QStringList({"ai", "record"}));
   editor->setPageObject(shown);
   // A child note: busy at once, made and opened 100 ms later.
   tools()->handle("new");
-  EXPECT_TRUE(editor->isInit());
+  EXPECT_TRUE(editor->note().isInit);
   settle();
   EXPECT_EQ(store->currentEntity()->parent, n->id);
-  EXPECT_EQ(editor->entity(), store->currentEntity());
+  EXPECT_EQ(editor->note().entity, store->currentEntity());
 }
 
 TEST_F(TopBarTest, DeleteAsksOnlyForASubtree) {
@@ -454,7 +454,7 @@ TEST_F(TopBarTest, DeleteAsksOnlyForASubtree) {
   // The store opened the newest live note.
   ASSERT_TRUE(store->currentEntity());
   EXPECT_EQ(store->curEntityId(), store->searchList().first().id);
-  EXPECT_EQ(editor->entity(), store->currentEntity());
+  EXPECT_EQ(editor->note().entity, store->currentEntity());
 }
 
 TEST_F(TopBarTest, RecycleBinFormRestoresOrDeletesForEver) {
@@ -484,7 +484,7 @@ TEST_F(TopBarTest, RecycleBinFormRestoresOrDeletesForEver) {
   EXPECT_FALSE(QFile::exists(data + "/entity/" + b->id + ".json"));
   ASSERT_TRUE(store->currentEntity());
   EXPECT_EQ(store->curEntityId(), a->id);
-  EXPECT_EQ(editor->entity(), store->currentEntity());
+  EXPECT_EQ(editor->note().entity, store->currentEntity());
   store->switchEntityOnly(a->id);  // opening again writes nothing back
   EXPECT_EQ(store->getEntityById(b->id), nullptr);
   store->waitForWrites();
@@ -496,7 +496,7 @@ TEST_F(TopBarTest, RecycleBinFormRestoresOrDeletesForEver) {
   EXPECT_FALSE(store->recycleList().contains(a->id));
   EXPECT_TRUE(store->foldList().contains(a->id));
   EXPECT_EQ(store->curFoldType(), "ALL");
-  EXPECT_EQ(editor->entity(), store->currentEntity());
+  EXPECT_EQ(editor->note().entity, store->currentEntity());
 }
 
 TEST_F(TopBarTest, ForeverDeletingTheOnlyBinNoteLeavesNoOpenNote) {
@@ -531,7 +531,7 @@ TEST_F(TopBarTest, BackgroundPdfIsCopiedLinkedAndReloaded) {
   openDialog.answer = source;
   // The loading state may end before the wait looks: remember it began.
   bool reloaded = false;
-  QObject::connect(&*editor, &EditorMachine::noteLoaded, &*editor, [&] { reloaded = reloaded || editor->isInit(); });
+  QObject::connect(&*editor, &EditorMachine::noteLoaded, &*editor, [&] { reloaded = reloaded || editor->note().isInit; });
   tools()->handle("pdf");
   // The copy runs off the window's thread; the note is reloaded when it is whole.
   ASSERT_TRUE(waitFor([&] { return !n->bgFilePath.isEmpty(); }, 30000));
@@ -544,8 +544,8 @@ TEST_F(TopBarTest, BackgroundPdfIsCopiedLinkedAndReloaded) {
   EXPECT_TRUE(parts[0].endsWith(".pdf"));
   EXPECT_EQ(parts[1], "3000");
   EXPECT_EQ(QFileInfo(data + "/file/" + parts[0]).size(), 3000);
-  EXPECT_FALSE(editor->isInit());
-  EXPECT_EQ(editor->entity(), store->currentEntity());
+  EXPECT_FALSE(editor->note().isInit);
+  EXPECT_EQ(editor->note().entity, store->currentEntity());
   EXPECT_TRUE(menuValues().contains("pdfRemove"));
   // A vanished file and a data folder that takes no writes: an error toast,
   // the background as it was, no link without a file.
@@ -561,7 +561,7 @@ TEST_F(TopBarTest, BackgroundPdfIsCopiedLinkedAndReloaded) {
     EXPECT_EQ(toasts.shown[0].kind, ToastKind::error);
     EXPECT_TRUE(toasts.shown[0].text.startsWith("插入PDF失败")) << toasts.shown[0].text.toStdString();
     EXPECT_EQ(QString::fromStdString(noteFile(n->id)["bgFilePath"].get<std::string>()), bg);
-    EXPECT_FALSE(editor->isInit());
+    EXPECT_FALSE(editor->note().isInit);
     openDialog.answer = source;
   }
   QStringList stored = QDir(data + "/file").entryList(QDir::Files);  // besides the guide's pictures
@@ -579,14 +579,14 @@ TEST_F(TopBarTest, AStepThatThrowsShowsAnErrorAndEndsTheLoadingState) {
     throw std::runtime_error("listener failed");
   });
   QTest::mouseClick(bar()->leftGroup()[2], Qt::LeftButton);
-  EXPECT_TRUE(editor->isInit());
+  EXPECT_TRUE(editor->note().isInit);
   settle();
   EXPECT_TRUE(thrown);
   ASSERT_EQ(toasts.shown.size(), 1);
   EXPECT_EQ(toasts.shown[0].kind, ToastKind::error);
-  EXPECT_FALSE(editor->isInit());
+  EXPECT_FALSE(editor->note().isInit);
   ASSERT_TRUE(store->currentEntity());
-  EXPECT_EQ(editor->entity(), store->currentEntity());
+  EXPECT_EQ(editor->note().entity, store->currentEntity());
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::editor);
 }
 

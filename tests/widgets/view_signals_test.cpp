@@ -198,16 +198,16 @@ TEST_F(Home, TheSwitchesReachTheColumnsTheTopBarAndTheEditorWidth) {
   HomeView *v = home->view();
   QAbstractButton *menuButton = v->right()->bar()->leftGroup().first();
   EXPECT_TRUE(menuButton->toolTip().startsWith("隐藏菜单"));
-  const double before = editor->contentWidth();
+  const double before = editor->geometry().contentWidth;
   store->settings().switchMenu(false);
   settle();
   EXPECT_EQ(v->left()->targetWidth(), 0);
   EXPECT_TRUE(menuButton->toolTip().startsWith("显示菜单"));
-  EXPECT_EQ(editor->contentWidth(), before + 200);
+  EXPECT_EQ(editor->geometry().contentWidth, before + 200);
   store->settings().switchMenu(true);
   settle();
   EXPECT_EQ(v->left()->targetWidth(), LeftSide::kWidth);
-  EXPECT_EQ(editor->contentWidth(), before);
+  EXPECT_EQ(editor->geometry().contentWidth, before);
 }
 
 TEST_F(Home, TheAccountAndTheSyncStatusReachTheUserLabel) {

@@ -80,31 +80,31 @@ template <typename T> OJson opt(const std::optional<T> &v) {
 
 OJson state(const EditorMachine &em) {
   OJson j = OJson::object();
-  j["id"] = text(em.entity() ? em.entity()->id : QString());
-  j["isInit"] = em.isInit();
-  j["mode"] = text(layerName(em.mode()));
-  j["isShowBg"] = em.isShowBg();
-  j["isSecreting"] = em.isSecreting();
-  j["pageWidth"] = em.pageWidth();
-  j["pageHeight"] = em.pageHeight();
-  j["contentWidth"] = em.contentWidth();
-  j["contentHeight"] = em.contentHeight();
-  j["pageColumns"] = em.pageColumns();
-  j["pageRows"] = em.pageRows();
-  j["paintWidth"] = em.paintWidth();
-  j["paintHeight"] = em.paintHeight();
-  j["position"] = em.position();
-  j["positionX"] = em.positionX();
-  j["scale"] = em.scale();
-  j["scrollY"] = em.scrollY();
-  j["scrollX"] = em.scrollX();
-  j["currentPage"] = em.currentPage();
-  j["currentPageX"] = em.currentPageX();
-  j["rendPageList"] = texts(em.rendPageList());
-  j["renderOffset"] = OJson::array({em.renderOffset().x(), em.renderOffset().y()});
-  j["renderWidth"] = em.renderWidth();
-  j["renderHeight"] = em.renderHeight();
-  j["pdfPageHeight"] = em.pdfPageHeight();
+  j["id"] = text(em.note().entity ? em.note().entity->id : QString());
+  j["isInit"] = em.note().isInit;
+  j["mode"] = text(layerName(em.layers().mode));
+  j["isShowBg"] = em.layers().isShowBg;
+  j["isSecreting"] = em.requests().isSecreting;
+  j["pageWidth"] = em.geometry().pageWidth;
+  j["pageHeight"] = em.geometry().pageHeight;
+  j["contentWidth"] = em.geometry().contentWidth;
+  j["contentHeight"] = em.geometry().contentHeight;
+  j["pageColumns"] = em.geometry().pageColumns;
+  j["pageRows"] = em.geometry().pageRows;
+  j["paintWidth"] = em.geometry().paintWidth;
+  j["paintHeight"] = em.geometry().paintHeight;
+  j["position"] = em.geometry().position;
+  j["positionX"] = em.geometry().positionX;
+  j["scale"] = em.geometry().scale;
+  j["scrollY"] = em.geometry().scrollY;
+  j["scrollX"] = em.geometry().scrollX;
+  j["currentPage"] = em.geometry().currentPage;
+  j["currentPageX"] = em.geometry().currentPageX;
+  j["rendPageList"] = texts(em.geometry().rendPageList);
+  j["renderOffset"] = OJson::array({em.geometry().renderOffset.x(), em.geometry().renderOffset.y()});
+  j["renderWidth"] = em.geometry().renderWidth;
+  j["renderHeight"] = em.geometry().renderHeight;
+  j["pdfPageHeight"] = em.exported().pdfPageHeight;
   OJson history = OJson::array();
   for (const TextHistoryEntry &e : em.histories().historyList) history.push_back({{"cont", text(e.cont)}, {"posi", text(e.posi)}});
   j["historyList"] = history;
@@ -116,26 +116,26 @@ OJson state(const EditorMachine &em) {
   j["flowHistoryList"] = texts(em.histories().flowHistoryList);
   j["flowHistoryIndex"] = em.histories().flowHistoryIndex;
   j["flowHistoryTime"] = em.histories().flowHistoryTime;
-  j["titleFocusNeeded"] = em.titleFocusNeeded();
-  j["initSelectionNeed"] = em.initSelectionNeed();
-  j["placeholderText"] = text(em.placeholderText());
-  j["isShowTip"] = em.isShowTip();
-  j["isSearchBarShow"] = em.isSearchBarShow();
-  j["isCurEntityEmpty"] = em.isCurEntityEmpty();
-  j["lastSelectionIndex"] = opt(em.lastSelectionIndex());
-  j["maxWidth"] = opt(em.maxWidth());
-  j["maxHeight"] = opt(em.maxHeight());
-  j["isTableInputFocus"] = em.isTableInputFocus();
-  j["needReset"] = em.needReset() ? text(layerName(*em.needReset())) : OJson(nullptr);
-  j["isEditorFocused"] = em.isEditorFocused();
-  j["isFlowMenuVisible"] = em.isFlowMenuVisible();
-  j["isPickPen"] = em.isPickPen();
-  j["isPickWeight"] = em.isPickWeight();
-  const QTransform &m = em.matrix();
+  j["titleFocusNeeded"] = em.requests().titleFocusNeeded;
+  j["initSelectionNeed"] = em.requests().initSelectionNeed;
+  j["placeholderText"] = text(em.layers().placeholderText);
+  j["isShowTip"] = em.layers().isShowTip;
+  j["isSearchBarShow"] = em.requests().isSearchBarShow;
+  j["isCurEntityEmpty"] = em.requests().isCurEntityEmpty;
+  j["lastSelectionIndex"] = opt(em.requests().lastSelectionIndex);
+  j["maxWidth"] = opt(em.geometry().maxWidth);
+  j["maxHeight"] = opt(em.geometry().maxHeight);
+  j["isTableInputFocus"] = em.requests().isTableInputFocus;
+  j["needReset"] = em.layers().needReset ? text(layerName(*em.layers().needReset)) : OJson(nullptr);
+  j["isEditorFocused"] = em.requests().isEditorFocused;
+  j["isFlowMenuVisible"] = em.layers().isFlowMenuVisible;
+  j["isPickPen"] = em.layers().isPickPen;
+  j["isPickWeight"] = em.layers().isPickWeight;
+  const QTransform &m = em.geometry().matrix;
   j["matrix"] = OJson::array({m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()});
   j["penWidth"] = em.penWidth().value();
-  j["nodes"] = em.documentEditor() ? em.documentEditor()->document().nodeCount() : 0;
-  j["strokes"] = em.drawingController() ? em.drawingController()->getHistoryData().size() : 0;
+  j["nodes"] = em.note().documentEditor ? em.note().documentEditor->document().nodeCount() : 0;
+  j["strokes"] = em.note().drawingController ? em.note().drawingController->getHistoryData().size() : 0;
   QStringList damaged;
   for (EditorLayer layer : em.damagedLayers()) damaged << layerName(layer);
   j["damaged"] = texts(damaged);
@@ -222,17 +222,17 @@ int runStep(Tool &tool, const QStringList &args, qsizetype &i) {
   if (step == QLatin1String("mode")) {
     const auto layer = layerArg();
     if (!layer) return usage("mode takes TEXT, PAINT, MIND or FLOW");
-    em.switchMode(*layer, {.entity = em.entity()});
+    em.switchMode(*layer, {.entity = em.note().entity});
     return 0;
   }
   if (step == QLatin1String("undo") || step == QLatin1String("redo")) {
     const auto layer = layerArg();
     if (!layer) return usage(step + " takes TEXT, PAINT, MIND or FLOW");
     const bool undo = step == QLatin1String("undo");
-    if (*layer == EditorLayer::text) undo ? em.historyUndo() : em.historyRedo();
-    else if (*layer == EditorLayer::mind) undo ? em.mindHistoryUndo() : em.mindHistoryRedo();
-    else if (*layer == EditorLayer::flow) undo ? em.flowHistoryUndo() : em.flowHistoryRedo();
-    else if (em.drawingController()) undo ? em.drawingController()->undo() : em.drawingController()->redo();
+    if (*layer == EditorLayer::text) undo ? em.historyUndo(EditorLayer::text) : em.historyRedo(EditorLayer::text);
+    else if (*layer == EditorLayer::mind) undo ? em.historyUndo(EditorLayer::mind) : em.historyRedo(EditorLayer::mind);
+    else if (*layer == EditorLayer::flow) undo ? em.historyUndo(EditorLayer::flow) : em.historyRedo(EditorLayer::flow);
+    else if (em.note().drawingController) undo ? em.note().drawingController->undo() : em.note().drawingController->redo();
     return 0;
   }
   if (step == QLatin1String("stroke")) {
@@ -248,11 +248,11 @@ int runStep(Tool &tool, const QStringList &args, qsizetype &i) {
       ++i;
     }
     if (points.empty()) return usage("stroke needs at least one point X,Y");
-    if (!em.drawingController()) return 0;
-    em.drawingController()->setPaintType(*tool);
-    em.drawingController()->startDraw(points.front());
-    for (size_t k = 1; k < points.size(); ++k) em.drawingController()->drawing(points[k]);
-    em.drawingController()->endDraw(points.back());
+    if (!em.note().drawingController) return 0;
+    em.note().drawingController->setPaintType(*tool);
+    em.note().drawingController->startDraw(points.front());
+    for (size_t k = 1; k < points.size(); ++k) em.note().drawingController->drawing(points[k]);
+    em.note().drawingController->endDraw(points.back());
     return 0;
   }
   if (step == QLatin1String("wait")) {
@@ -290,9 +290,9 @@ int runStep(Tool &tool, const QStringList &args, qsizetype &i) {
   if (step == QLatin1String("title")) {
     if (i >= args.size()) return usage("title takes a text");
     const QString title = args[i++];
-    if (em.entity()) {
-      if (em.titleController()) em.titleController()->setText(title);
-      tool.machine.saveEditedEntity(em.entity(), {.title = title});
+    if (em.note().entity) {
+      if (em.note().titleController) em.note().titleController->setText(title);
+      tool.machine.saveEditedEntity(em.note().entity, {.title = title});
     }
     return 0;
   }

@@ -179,7 +179,7 @@ QPoint boardToWindow(const NotePage &page, QPointF board) {
   EditorMachine *em = page.editorMachine();
   const QPoint viewOrigin = page.view()->viewport()->mapTo(page.window(), QPoint(0, 0));
   const QPointF canvas = board + QPointF(0, page.oldNoteOffset());
-  return (em->matrix().map(canvas) + QPointF(viewOrigin)).toPoint();
+  return (em->geometry().matrix.map(canvas) + QPointF(viewOrigin)).toPoint();
 }
 
 void drag(QWindow *window, const NotePage &page, const std::vector<QPointF> &board) {
@@ -206,7 +206,7 @@ NotePage *shownPage(const NoteArea &window, const HomeActions &list, const Edito
   NotePage *page = nullptr;
   waitFor(
       [&] {
-        page = list.pending() == 0 && !em.isInit() ? window.page() : nullptr;
+        page = list.pending() == 0 && !em.note().isInit ? window.page() : nullptr;
         return page && page->isVisible();
       },
       30000);
@@ -325,8 +325,7 @@ int main(int argc, char **argv) {
 
   Device::setInfo({{"dpr", 1.0}, {"width", double(size.width())}, {"height", double(size.height())}, {"type", "Pc"}});
   EditorMachine em;
-  em.setContentWidth(size.width());
-  em.setContentHeight(size.height());
+  em.setContentSize(QSizeF(size.width(), size.height()));
   // Notes are written through the store, which reports failed writes.
   em.setStore(&m);
   QObject::connect(&m, &NoteMachine::writeFailed,
@@ -371,7 +370,7 @@ int main(int argc, char **argv) {
   const bool paged = waitFor(
       [&] {
         NotePage *page = window.page();
-        if (!page || !page->isVisible() || !em.entity() || em.entity()->id != id) return false;
+        if (!page || !page->isVisible() || !em.note().entity || em.note().entity->id != id) return false;
         page->view()->viewport()->repaint();
         openMs = clock.elapsed();
         return true;
@@ -463,7 +462,7 @@ int main(int argc, char **argv) {
   since.start();
   bool comparedAfter = false;
   // A followed note link leaves another note open.
-  const QString shownId = em.entity() ? em.entity()->id : id;
+  const QString shownId = em.note().entity ? em.note().entity->id : id;
   QObject::connect(&loop, &ChangeLoop::compared, &loop, [&](const QString &c) {
     if (c == shownId) comparedAfter = true;
   });
@@ -481,19 +480,19 @@ int main(int argc, char **argv) {
   }
   OJson out = OJson::object();
   out["note"] = shownId.toStdString();
-  out["mode"] = layerName(em.mode()).toStdString();
-  out["strokes"] = em.drawingController() ? em.drawingController()->getHistoryData().size() : 0;
-  out["paragraphs"] = em.documentEditor() ? em.documentEditor()->document().nodeCount() : 0;
+  out["mode"] = layerName(em.layers().mode).toStdString();
+  out["strokes"] = em.note().drawingController ? em.note().drawingController->getHistoryData().size() : 0;
+  out["paragraphs"] = em.note().documentEditor ? em.note().documentEditor->document().nodeCount() : 0;
   out["openMs"] = openMs;
   out["flow"] = diagram_state::flow(em.flowPolicySet());
   out["mind"] = diagram_state::mind(em.mindPolicySet());
   page = shownPage(window, actionsOfList, em);
   out["blocks"] = page ? table_actions::blocks(*page->textEditor()) : OJson::array();
-  out["position"] = em.position();
-  out["positionX"] = em.positionX();
-  out["scale"] = em.scale();
-  out["noteWidth"] = em.entity() ? em.entity()->width : 0;
-  out["noteHeight"] = em.entity() ? em.entity()->height : 0;
+  out["position"] = em.geometry().position;
+  out["positionX"] = em.geometry().positionX;
+  out["scale"] = em.geometry().scale;
+  out["noteWidth"] = em.note().entity ? em.note().entity->width : 0;
+  out["noteHeight"] = em.note().entity ? em.note().entity->height : 0;
   out["locked"] = page && page->isLocked();
   OJson overlays = OJson::array();
   if (page)
@@ -503,7 +502,7 @@ int main(int argc, char **argv) {
   out["panels"] = panel_actions::panels(page);
   out["panels"]["dropHover"] = drop_actions::hover(page);
   out["selection"] = panel_actions::selection(em);
-  out["title"] = em.entity() ? em.entity()->title.toStdString() : "";
+  out["title"] = em.note().entity ? em.note().entity->title.toStdString() : "";
   out["ai"] = ai_actions::state(window.ai(), page);
   out["pdf"] = pdf_state::json(page);
   out["ime"] = ime_actions::state(page);

@@ -183,10 +183,10 @@ OJson panels(NotePage *page) {
 }
 
 OJson selection(const EditorMachine &em) {
-  const std::optional<DocumentSelection> s = em.composer() ? em.composer()->selection() : std::nullopt;
-  if (!s || !em.documentEditor()) return nullptr;
+  const std::optional<DocumentSelection> s = em.note().composer ? em.note().composer->selection() : std::nullopt;
+  if (!s || !em.note().documentEditor) return nullptr;
   OJson o = OJson::object();
-  o["node"] = em.documentEditor()->document().getNodeIndexById(s->base.nodeId);
+  o["node"] = em.note().documentEditor->document().getNodeIndexById(s->base.nodeId);
   auto offset = [](const DocumentPosition &p) -> OJson {
     if (!p.nodePosition.isText()) return nullptr;
     return p.nodePosition.offset();

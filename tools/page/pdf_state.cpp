@@ -12,14 +12,14 @@ namespace pdf_state {
 void wait(NotePage &page, int ms) {
   PdfBackground *pdf = page.pdfBackground();
   EditorMachine *em = page.editorMachine();
-  if (!pdf || !em->entity() || em->entity()->bgFilePath.isEmpty()) return;
+  if (!pdf || !em->note().entity || em->note().entity->bgFilePath.isEmpty()) return;
   page_actions::waitFor(
       [&] {
         switch (pdf->state()) {
         case PdfBackground::State::missing:
         case PdfBackground::State::failed: return true;
         case PdfBackground::State::open:
-          if (!em->pdfImages() || em->pdfImages()->image(1).isNull()) return false;
+          if (!em->exported().pdfImages || em->exported().pdfImages->image(1).isNull()) return false;
           page.view()->viewport()->repaint();
           return true;
         default: return false;
@@ -31,15 +31,15 @@ void wait(NotePage &page, int ms) {
 OJson json(const NotePage *page) {
   if (!page || !page->pdfBackground()) return nullptr;
   const EditorMachine *em = page->editorMachine();
-  if (!em->entity() || em->entity()->bgFilePath.isEmpty()) return nullptr;
+  if (!em->note().entity || em->note().entity->bgFilePath.isEmpty()) return nullptr;
   const PdfBackground &pdf = *page->pdfBackground();
   OJson out = OJson::object();
   // Before the first step the loading counts as waiting.
   const PdfBackground::State state =
       pdf.state() == PdfBackground::State::none ? PdfBackground::State::waiting : pdf.state();
   out["state"] = PdfBackground::stateName(state).toStdString();
-  out["pageHeight"] = em->pdfPageHeight();
-  const PdfPages *pages = em->pdfImages().get();
+  out["pageHeight"] = em->exported().pdfPageHeight;
+  const PdfPages *pages = em->exported().pdfImages.get();
   out["pages"] = pages ? pages->pageCount() : 0;
   OJson rendered = OJson::array();
   if (pages)

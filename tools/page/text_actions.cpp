@@ -30,12 +30,12 @@ using page_actions::waitFor;
 // The caret where the last action left it, else at the end of the first
 // node; the text takes the focus.
 std::optional<QString> focusText(NotePage &page, EditorMachine &em) {
-  if (!em.composer() || !em.documentEditor() || em.documentEditor()->document().nodeCount() == 0)
+  if (!em.note().composer || !em.note().documentEditor || em.note().documentEditor->document().nodeCount() == 0)
     return QStringLiteral("no text to paste into");
   page.editorFocus();
-  if (!em.composer()->selection()) {
-    const DocumentNodePtr first = em.documentEditor()->document().getNodeAt(0);
-    em.composer()->setSelection(DocumentSelection::collapsed({first->id(), first->endPosition()}));
+  if (!em.note().composer->selection()) {
+    const DocumentNodePtr first = em.note().documentEditor->document().getNodeAt(0);
+    em.note().composer->setSelection(DocumentSelection::collapsed({first->id(), first->endPosition()}));
   }
   QCoreApplication::processEvents();
   return std::nullopt;
@@ -63,8 +63,8 @@ std::optional<QString> paste(const Context &c, QMimeData *mime) {
 // The canvas point in the middle of the first link whose text is `text`.
 std::optional<QPointF> linkPoint(NotePage &page, EditorMachine &em, const QString &text) {
   RichEditor *view = page.textEditor();
-  if (!view || !em.documentEditor()) return std::nullopt;
-  for (const DocumentNodePtr &node : em.documentEditor()->document().nodes()) {
+  if (!view || !em.note().documentEditor) return std::nullopt;
+  for (const DocumentNodePtr &node : em.note().documentEditor->document().nodes()) {
     const auto *t = dynamic_cast<const TextNode *>(node.get());
     if (!t) continue;
     const QString all = t->text()->text();
@@ -123,7 +123,7 @@ std::optional<QString> run(const Action &a, const Context &c, bool &handled) {
     if (!page) return QStringLiteral("no page");
     const auto canvas = linkPoint(*page, *c.editor, a.value);
     if (!canvas) return QStringLiteral("no link whose text is %1").arg(a.value);
-    const QString opened = c.editor->entity() ? c.editor->entity()->id : QString();
+    const QString opened = c.editor->note().entity ? c.editor->note().entity->id : QString();
     // The board point of the shared click: the text board is not moved by the old-note offset.
     const QPointF board = *canvas - QPointF(0, page->oldNoteOffset());
     const Action click{a.kind == "click-link" ? QStringLiteral("click") : QStringLiteral("ctrl-click"), {}, {board}};
@@ -131,8 +131,8 @@ std::optional<QString> run(const Action &a, const Context &c, bool &handled) {
     // A note link shows the loading view at once and the note 100 ms later.
     waitFor([&] {
       NotePage *now = c.window->page();
-      const bool other = c.editor->entity() && c.editor->entity()->id != opened;
-      return !c.editor->isInit() && (!other || (now && now->isVisible()));
+      const bool other = c.editor->note().entity && c.editor->note().entity->id != opened;
+      return !c.editor->note().isInit && (!other || (now && now->isVisible()));
     }, 10000);
     return std::nullopt;
   }

@@ -90,10 +90,10 @@ bool busy(HomePage *home) {
 }
 
 QJsonValue pdfJson(EditorMachine *em) {
-  if (!em || em->pdfExport().isEmpty()) return QJsonValue::Null;
+  if (!em || em->exported().pdfExport.isEmpty()) return QJsonValue::Null;
   QJsonArray pages;
-  for (const auto &page : em->pdfExport()) pages.append(int(page.size()));
-  return QJsonObject{{"title", em->pdfExportTitle()}, {"pages", pages}};
+  for (const auto &page : em->exported().pdfExport) pages.append(int(page.size()));
+  return QJsonObject{{"title", em->exported().pdfExportTitle}, {"pages", pages}};
 }
 
 bool pdfBusy(QWidget *currentPage) {

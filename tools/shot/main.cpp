@@ -335,13 +335,13 @@ QJsonValue homeJson(Router &router) {
   out["columns"] = QJsonObject{{"left", v->left()->isVisible() ? v->left()->width() : 0},
                                {"centre", v->centre()->isVisible() ? v->centre()->width() : 0},
                                {"right", v->right()->width()}};
-  const EntityPtr open = em ? em->entity() : nullptr;
-  out["editor"] = QJsonObject{{"width", em ? em->contentWidth() : 0},
-                              {"height", em ? em->contentHeight() : 0},
-                              {"busy", em && em->isInit()},
-                              {"scale", em ? em->scale() : 1.0},
+  const EntityPtr open = em ? em->note().entity : nullptr;
+  out["editor"] = QJsonObject{{"width", em ? em->geometry().contentWidth : 0},
+                              {"height", em ? em->geometry().contentHeight : 0},
+                              {"busy", em && em->note().isInit},
+                              {"scale", em ? em->geometry().scale : 1.0},
                               {"open", store && store->currentEntity() ? QJsonValue(store->curEntityId()) : QJsonValue()},
-                              {"title", v->right()->body() == RightSide::Body::editor ? QJsonValue((v->right()->editor()->isLoadingShown() ? v->right()->editor()->loadingText() : (em && em->entity() ? em->entity()->title : QString())))
+                              {"title", v->right()->body() == RightSide::Body::editor ? QJsonValue((v->right()->editor()->isLoadingShown() ? v->right()->editor()->loadingText() : (em && em->note().entity ? em->note().entity->title : QString())))
                                                                                        : QJsonValue()}};
   if (SearchBarController *band = v->centre()->searchBar())
     out["search"] = QJsonObject{{"hint", band->field()->lineEdit()->placeholderText()}, {"text", band->field()->lineEdit()->text()}};
@@ -460,7 +460,7 @@ int main(int argc, char **argv) {
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(vp, &release);
     EditorMachine *em = home->editorMachine();
-    idle([home, em] { return home->actions()->pending() == 0 && !(em && em->isInit() && home->context().noteMachine->currentEntity()); });
+    idle([home, em] { return home->actions()->pending() == 0 && !(em && em->note().isInit && home->context().noteMachine->currentEntity()); });
   }
 
   QList<BarActionRecord> barActions;
@@ -541,7 +541,7 @@ int main(int argc, char **argv) {
     EditorMachine *em = home->editorMachine();
     idle([home, em] {
       return home->actions()->pending() == 0 && !exportshot::busy(home) &&
-             !(em && em->isInit() && home->context().noteMachine->currentEntity());
+             !(em && em->note().isInit && home->context().noteMachine->currentEntity());
     });
     barActions << record;
   }

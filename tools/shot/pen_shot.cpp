@@ -94,7 +94,7 @@ QString run(HomePage *home, DialogOverlay *overlay, const QString &key, const QS
 QJsonValue penJson(HomePage *home) {
   EditorMachine *em = home ? home->editorMachine() : nullptr;
   NotePage *page = pageOf(home);
-  if (!em || !em->entity() || !page) return QJsonValue::Null;
+  if (!em || !em->note().entity || !page) return QJsonValue::Null;
   TopBar *bar = home->view()->right()->bar();
   DrawTool *tool = bar->drawTool();
   const DrawConfig &config = *tool->drawingController()->drawConfig();
