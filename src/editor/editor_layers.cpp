@@ -213,7 +213,7 @@ void EditorMachine::initTipTimer() {
   });
 }
 
-void EditorMachine::setIsShowTip() {
+void EditorMachine::hideLayerTip() {
   if (!s_.layers.isShowTip) return;
   s_.layers.isShowTip = false;
   notify(EditorChange::layer);

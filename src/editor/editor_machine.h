@@ -214,7 +214,8 @@ public:
   // default map.
   const QString &defaultDiagramData(EditorLayer layer) const;
   QString getPlaceholderText();
-  void setIsShowTip();
+  // The layer tip goes (a stroke was drawn).
+  void hideLayerTip();
   void pickPen();
   void pickWeight();
   void paintInit();
@@ -294,17 +295,30 @@ public:
   static double getWindowHeight(const QWindow *window);
 
   // ---- page requests (editor_requests.cpp) ------------------------------------
-  // Request flags the page reads in its next request steps: stored, not notified.
-  void setTitleFocusNeeded(bool flag);
-  void setInitSelectionNeed(bool flag);
-  void setLastSelection(const std::optional<DocumentSelection> &selection, std::optional<int> index = std::nullopt);
-  void removeLastSelection();
-  void removeHistorySelection();
+  // What the page's next request step does with the focus and the caret:
+  // asked for by key handlers and views, taken by the page. Stored, not
+  // notified.
+  void askTitleFocus();
+  void askCaret();
+  // The caret to put back, with its node's index when the node may be built
+  // again by then.
+  void rememberCaret(const std::optional<DocumentSelection> &selection, std::optional<int> index = std::nullopt);
+  void forgetCaret();
+  // The page's request step: whether the title was asked for the focus (an
+  // ask for the caret goes with it), whether the caret was asked for; the
+  // ask is dropped.
+  bool takeTitleFocus();
+  bool takeCaretAsk();
+  // The caret an undo or redo of the text left (none: none), dropped.
+  std::optional<DocumentSelection> takeHistoryCaret();
   void setIsSearchBarShow(bool flag, const std::optional<QList<QVariantMap>> &outlineView = std::nullopt);
   void setIsCurEntityEmpty(bool flag);
-  void setTableInputFocus(bool flag);
-  void setIsEditorFocused(bool flag);
-  void setFlowMenuVisible(bool flag);
+  // Where the page says the focus is: in a table cell's input (not
+  // notified), in the text (notified).
+  void reportTableFocus(bool focused);
+  void reportTextFocus(bool focused);
+  // The flowchart's menu shows or hides (not notified).
+  void showFlowMenu(bool shown);
   void switchSecreting();
 
   // The page's document layout, found through editorGlobalKey (null while

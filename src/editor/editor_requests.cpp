@@ -1,7 +1,9 @@
 // Requests that key handlers and the controller leave for the note page's
-// next build (title focus, caret), the outline column and the lock. Setters
-// store only a different value; those that say so notify (requestsChanged).
+// next build (title focus, caret), the focus the page reports, the outline
+// column and the lock. Those that say so notify (requestsChanged).
 #include "editor/editor_machine.h"
+
+#include <utility>
 
 namespace {
 template <typename T> bool assign(T &field, const T &value) {
@@ -11,20 +13,30 @@ template <typename T> bool assign(T &field, const T &value) {
 }
 }  // namespace
 
-void EditorMachine::setTitleFocusNeeded(bool flag) { assign(s_.requests.titleFocusNeeded, flag); }
-void EditorMachine::setInitSelectionNeed(bool flag) { assign(s_.requests.initSelectionNeed, flag); }
+void EditorMachine::askTitleFocus() { s_.requests.titleFocusNeeded = true; }
+void EditorMachine::askCaret() { s_.requests.initSelectionNeed = true; }
 
-void EditorMachine::setLastSelection(const std::optional<DocumentSelection> &selection, std::optional<int> index) {
+void EditorMachine::rememberCaret(const std::optional<DocumentSelection> &selection, std::optional<int> index) {
   s_.requests.lastSelection = selection;
   if (index) s_.requests.lastSelectionIndex = index;
 }
 
-void EditorMachine::removeLastSelection() {
+void EditorMachine::forgetCaret() {
   s_.requests.lastSelection.reset();
   s_.requests.lastSelectionIndex.reset();
 }
 
-void EditorMachine::removeHistorySelection() { s_.requests.historySelection.reset(); }
+bool EditorMachine::takeTitleFocus() {
+  if (!s_.requests.titleFocusNeeded) return false;
+  s_.requests.titleFocusNeeded = s_.requests.initSelectionNeed = false;
+  return true;
+}
+
+bool EditorMachine::takeCaretAsk() { return std::exchange(s_.requests.initSelectionNeed, false); }
+
+std::optional<DocumentSelection> EditorMachine::takeHistoryCaret() {
+  return std::exchange(s_.requests.historySelection, std::nullopt);
+}
 
 void EditorMachine::setIsSearchBarShow(bool flag, const std::optional<QList<QVariantMap>> &outlineView) {
   if (outlineView) s_.requests.outlineList = *outlineView;
@@ -41,14 +53,14 @@ void EditorMachine::setIsCurEntityEmpty(bool flag) {
   });
 }
 
-void EditorMachine::setTableInputFocus(bool flag) { assign(s_.requests.isTableInputFocus, flag); }
+void EditorMachine::reportTableFocus(bool focused) { s_.requests.isTableInputFocus = focused; }
 
-void EditorMachine::setIsEditorFocused(bool flag) {
-  s_.requests.isEditorFocused = flag;
+void EditorMachine::reportTextFocus(bool focused) {
+  s_.requests.isEditorFocused = focused;
   notify(EditorChange::requests);
 }
 
-void EditorMachine::setFlowMenuVisible(bool flag) { assign(s_.layers.isFlowMenuVisible, flag); }
+void EditorMachine::showFlowMenu(bool shown) { s_.layers.isFlowMenuVisible = shown; }
 
 void EditorMachine::switchSecreting() {
   if (!s_.requests.isSecreting) return;

@@ -631,12 +631,9 @@ void NotePage::textRequestStep() {
   if (!routeAllowsRequests() || !em_->note().entity || isLocked()) return;
   DocumentComposer *composer = em_->note().composer.get();
   const bool mayFocus = mayTakeFocus();
-  if (em_->requests().titleFocusNeeded) {
+  if (em_->takeTitleFocus()) {
     if (!titleFocusNode_->hasFocus() && mayFocus) focusTitle();
-    em_->setTitleFocusNeeded(false);
-    em_->setInitSelectionNeed(false);
-  } else if (composer && !composer->selection() && em_->requests().initSelectionNeed) {
-    em_->setInitSelectionNeed(false);
+  } else if (composer && !composer->selection() && em_->takeCaretAsk()) {
     if (em_->requests().lastSelection && !em_->requests().lastSelectionIndex) {
       composer->setSelection(em_->requests().lastSelection);
       em_->forgetCaret();
@@ -649,8 +646,7 @@ void NotePage::textRequestStep() {
     // The caret is where typing goes: the text takes the focus.
     if (!board_->titleField()->hasFocus() && mayFocus) focusInLayer(PageLayer::textBoard, editor_);
   } else if (composer && em_->requests().historySelection) {
-    composer->setSelection(em_->requests().historySelection);
-    em_->takeHistoryCaret();
+    composer->setSelection(em_->takeHistoryCaret());
   }
   if (composer && !composer->selection() && em_->requests().isEditorFocused) em_->reportTextFocus(false);
 }

@@ -48,7 +48,7 @@ TEST_F(DispatchTest, TagInputRemovesTheMarkupAndAddsTheTagOnce) {
 TEST_F(DispatchTest, UpInTheFirstNodeGoesToTheTitle) {
   keys->keyCommandTable.clear();  // the steps before the shortcut table
   useDocument({para("a", "one"), para("b", "two")});
-  em->setTitleFocusNeeded(false);
+  em->takeTitleFocus();
   caret("b", 1);
   EXPECT_EQ(key(Qt::Key_Up), EI::continueExecution);
   EXPECT_FALSE(em->requests().titleFocusNeeded);
@@ -61,7 +61,7 @@ TEST_F(DispatchTest, UpInTheFirstNodeGoesToTheTitle) {
 
 TEST_F(DispatchTest, BackspaceInAnEmptyFirstParagraph) {
   useDocument({para("a", ""), para("b", "two")});
-  em->setTitleFocusNeeded(false);
+  em->takeTitleFocus();
   caret("a", 0);
   EXPECT_EQ(key(Qt::Key_Backspace), EI::blocked);
   EXPECT_EQ(doc().nodeCount(), 1);
@@ -69,7 +69,7 @@ TEST_F(DispatchTest, BackspaceInAnEmptyFirstParagraph) {
   EXPECT_TRUE(em->requests().titleFocusNeeded);
 
   useDocument({para("only", "")});
-  em->setTitleFocusNeeded(false);
+  em->takeTitleFocus();
   caret("only", 0);
   EXPECT_EQ(key(Qt::Key_Backspace), EI::blocked);
   EXPECT_EQ(doc().nodeCount(), 1);
