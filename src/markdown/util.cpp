@@ -1,5 +1,7 @@
 #include "markdown/util.h"
 
+#include <cstring>
+
 #include <QtCore/QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcMarkdownRegex, "korvane.markdown.regex")
@@ -120,10 +122,19 @@ char16_t whiteSpaceReference(QStringView reference) {
 }
 
 bool isValidUtf16(QStringView text) {
-  // Most text holds no surrogate at all, which one branch-free pass tells.
+  // Most text holds no surrogate at all, which one pass over four code units at a time tells:
+  // a surrogate's top five bits read 11011, so masked and flipped its lane is zero.
   const char16_t *units = text.utf16();
+  const qsizetype n = text.size();
   bool surrogates = false;
-  for (qsizetype i = 0; i < text.size(); ++i) surrogates |= char16_t(units[i] - 0xD800) < 0x800;
+  qsizetype at = 0;
+  for (; at + 4 <= n && !surrogates; at += 4) {
+    quint64 word;
+    std::memcpy(&word, units + at, sizeof word);
+    const quint64 lanes = (word & 0xF800F800F800F800ull) ^ 0xD800D800D800D800ull;
+    surrogates = ((lanes - 0x0001000100010001ull) & ~lanes & 0x8000800080008000ull) != 0;
+  }
+  for (; at < n && !surrogates; ++at) surrogates = (units[at] & 0xF800) == 0xD800;
   if (!surrogates) return true;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text.at(i);
