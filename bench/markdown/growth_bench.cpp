@@ -58,11 +58,13 @@ void timeWrite(benchmark::State &state, const pathological::Shape &shape) {
   for (auto _ : state) benchmark::DoNotOptimize(serializeDocumentToMarkdown(*doc).size());
 }
 
-// The text is built outside the timed part; the operation may change it, so each run has its own.
+// The text is built, and the one before it dropped, outside the timed part; the operation may
+// change it, so each run has its own.
 void timeOperation(benchmark::State &state, const TextOperation &op) {
+  AttributedTextPtr text;
   for (auto _ : state) {
     state.PauseTiming();
-    const AttributedTextPtr text = manyFormattedWords(int(state.range(0)));
+    text = manyFormattedWords(int(state.range(0)));
     state.ResumeTiming();
     op.run(*text);
   }
