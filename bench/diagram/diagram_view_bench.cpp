@@ -15,7 +15,8 @@
 // coalesced rebuild, the repaint), a layout-mode switch, and a style change
 // with the same-level switch on over the 100 sub-topics.
 // The flowchart's editing through its policy set: one drag step of a single
-// shape and of a 100-member multiple selection, one rubber-band update, and
+// shape and of a 100-member multiple selection (with the pixels the view
+// keeps of shapes and links as a counter), one rubber-band update, and
 // Ctrl+A then Ctrl+D over the whole chart.
 // The shape palettes: both made with their 30 entries and bodies (and
 // painted once); a shape or a lane dropped onto the chart above.
@@ -23,6 +24,7 @@
 // one control of the bar (write, notify, the shape repainted).
 #include "flow_chart_fixture.h"
 
+#include "diagram_editor/utils/operation_pixels.h"
 #include "diagram_editor/widget/diagram_editor.h"
 #include "flow_editor/data/flow_component_data.h"
 #include "flow_editor/policy/flow_policy_set.h"
@@ -138,6 +140,7 @@ void policyDrag(benchmark::State &state, Flowchart &f, const QString &grabbed) {
     area = view.paint();
   }
   state.counters["repainted_px"] = double(area);
+  state.counters["kept_mb"] = double(OperationPixels::keptBytes()) / (1 << 20);
 }
 
 void BM_PolicyDragStep(benchmark::State &state) {

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QTest>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,13 +99,14 @@ TEST(FlowCanvas, ADraggedSelectionRepaintedStepByStepShowsWhatAFreshViewShows) {
       [](ComponentData &c) { c.dynamicData().setTextColor(0xFFFF0000); },
       [](ComponentData &c) { c.dynamicData().setColor(0xFF00FF00); }};
   SmallChart dragged;
-  DiagramEditor editor(dragged.context);
-  editor.resize(size);
-  DiagramEditorCanvas &canvas = *editor.canvas();
+  const qint64 keptBefore = OperationPixels::keptBytes();
+  auto editor = std::make_unique<DiagramEditor>(dragged.context);
+  editor->resize(size);
+  DiagramEditorCanvas &canvas = *editor->canvas();
   canvas.resize(size);
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
-  editor.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  editor->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
   canvas.takeRepaintRegion();
   auto repaint = [&] {
     const QRegion region = canvas.takeRepaintRegion();
@@ -129,6 +131,9 @@ TEST(FlowCanvas, ADraggedSelectionRepaintedStepByStepShowsWhatAFreshViewShows) {
 
   SmallChart fresh(dragged);
   EXPECT_EQ(image, fullPaint(fresh.context, size));
+  // The pixels go with the view (the policy set keeps no body alive).
+  editor.reset();
+  EXPECT_EQ(OperationPixels::keptBytes(), keptBefore);
 }
 
 TEST(FlowCanvas, TheRubberBandRepaintsItsAreaAndSelectsWhatItCaught) {

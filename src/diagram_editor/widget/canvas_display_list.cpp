@@ -166,7 +166,8 @@ void DiagramEditorCanvas::rebuildComponent(ComponentEntry &e) {
   e.canvasPosition = canvasPos;
   e.box = QRectF(c.position + canvasPos, c.size);
   e.visible = c.isShow != 0 && finiteRect(e.box);
-  e.body.reset();
+  // Held while the new body is made, which may draw with the same parts.
+  const std::optional<DisplayItem> previous = std::exchange(e.body, std::nullopt);
   e.marker = false;
   e.componentBounds = QRectF();
   if (e.deferred) --deferred_;

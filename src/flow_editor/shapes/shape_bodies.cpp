@@ -34,8 +34,9 @@ BaseComponentBody::BaseComponentBody(const ComponentData &componentData, std::sh
   painter_->setComponentSize(componentData.size);
 }
 
-BaseComponentBody::BaseComponentBody(QRectF box, const BaseComponentBody &drawing)
-    : box_(box), painter_(drawing.painter_), text_(drawing.text_), textPixels_(drawing.textPixels_) {}
+BaseComponentBody::BaseComponentBody(QRectF box, std::shared_ptr<ShapePainter> painter, std::shared_ptr<ShapeText> text,
+                                     std::shared_ptr<OperationPixels> textPixels)
+    : box_(box), painter_(std::move(painter)), text_(std::move(text)), textPixels_(std::move(textPixels)) {}
 
 bool BaseComponentBody::drawsAs(const BaseComponentBody &other) const {
   return box_.size() == other.box_.size() && painter_->drawsAs(*other.painter_) && text_->style() == other.text_->style();
@@ -138,17 +139,22 @@ std::optional<DisplayItem> showComponentBody(ComponentData &component, bool isMe
 std::optional<DisplayItem> BodyMemo::show(ComponentData &component) {
   const auto body = bodyFor(component);
   if (!body) {
-    kept_.remove(&component);
+    shown_.remove(&component);
     return std::nullopt;
   }
   BaseComponentBody fresh = body->build();
-  // Bodies of components long gone are dropped now and then.
-  constexpr qsizetype kMaxKept = 1 << 16;
-  if (kept_.size() >= kMaxKept) kept_.clear();
-  const auto it = kept_.constFind(&component);
-  if (it != kept_.cend() && it->drawsAs(fresh))
-    return BaseComponentBody(fresh.box_, *it).build();
-  kept_.insert(&component, fresh);
+  // What the view no longer holds (components gone) is dropped now and then.
+  if (shown_.size() >= pruneAt_) {
+    shown_.removeIf([](const auto &it) { return it.value().painter.expired(); });
+    pruneAt_ = std::max<qsizetype>(1024, 2 * shown_.size());
+  }
+  const auto it = shown_.constFind(&component);
+  if (it != shown_.cend()) {
+    BaseComponentBody last(QRectF(fresh.box_.topLeft(), it->size), it->painter.lock(), it->text.lock(),
+                           it->textPixels.lock());
+    if (last.painter_ && last.text_ && last.textPixels_ && last.drawsAs(fresh)) return last.build();
+  }
+  shown_.insert(&component, {fresh.box_.size(), fresh.painter_, fresh.text_, fresh.textPixels_});
   return fresh.build();
 }
 

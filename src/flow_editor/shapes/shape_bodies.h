@@ -26,7 +26,8 @@ ShapeText::Style textStyle(const ComponentData &component);
 class BaseComponentBody {
 public:
   BaseComponentBody(const ComponentData &componentData, std::shared_ptr<ShapePainter> painter, ShapeText::Style text);
-  BaseComponentBody(QRectF box, const BaseComponentBody &drawing);
+  BaseComponentBody(QRectF box, std::shared_ptr<ShapePainter> painter, std::shared_ptr<ShapeText> text,
+                    std::shared_ptr<OperationPixels> textPixels);
 
   const ShapePainter &painter() const { return *painter_; }
   // Whether both draw the same: the same outline, colours, size and text.
@@ -159,14 +160,22 @@ std::unique_ptr<ShapeBody> bodyFor(ComponentData &component, bool isMenu = false
 std::optional<DisplayItem> showComponentBody(ComponentData &component, bool isMenu = false);
 
 // The canvas bodies last shown, by component: a body that draws as the one
-// kept (a move, a change elsewhere in the record) is the kept one again, with
-// the outline, the laid-out lines and the drawn pixels it holds.
+// shown (a move, a change elsewhere in the record) is that one again, with
+// the outline, the laid-out lines and the drawn pixels it holds, while the
+// view still holds it.
 class BodyMemo {
 public:
   std::optional<DisplayItem> show(ComponentData &component);
 
 private:
-  QHash<const ComponentData *, BaseComponentBody> kept_;
+  struct Shown {
+    QSizeF size;
+    std::weak_ptr<ShapePainter> painter;
+    std::weak_ptr<ShapeText> text;
+    std::weak_ptr<OperationPixels> textPixels;
+  };
+  QHash<const ComponentData *, Shown> shown_;
+  qsizetype pruneAt_ = 1024;
 };
 
 }  // namespace flow_shapes
