@@ -167,7 +167,7 @@ void DiagramEditorCanvas::rebuildComponent(ComponentEntry &e) {
   e.box = QRectF(c.position + canvasPos, c.size);
   e.visible = c.isShow != 0 && finiteRect(e.box);
   // Held while the new body is made, which may draw with the same parts.
-  const std::optional<DisplayItem> previous = std::exchange(e.body, std::nullopt);
+  const std::unique_ptr<DisplayItem> previous = std::exchange(e.body, nullptr);
   e.marker = false;
   e.componentBounds = QRectF();
   if (e.deferred) --deferred_;
