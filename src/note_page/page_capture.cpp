@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QGraphicsItem>
+#include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QImageWriter>
 #include <QElapsedTimer>
@@ -13,6 +14,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cmath>
 
 namespace page_capture {
@@ -36,6 +39,28 @@ QImage blank(QSizeF logical, const std::optional<QColor> &background, double dpr
   image.setDevicePixelRatio(r);
   image.fill(background.value_or(Qt::transparent));
   return image;
+}
+
+// The root's layers that meet `area` (the root's coordinates), in stacking
+// order, each drawn as its proxy draws it in the scene but with the root's
+// own transform left out; a layer's widget paints only what meets the area.
+void drawLayers(QPainter &painter, QGraphicsItem *root, const QRectF &area) {
+  for (QGraphicsItem *item : root->childItems()) {
+    auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
+    if (!proxy || !proxy->isVisible() || !proxy->widget()) continue;
+    bool invertible = false;
+    const QTransform toRoot = proxy->itemTransform(root);
+    const QTransform fromRoot = toRoot.inverted(&invertible);
+    if (!invertible) continue;
+    const QRect exposed = fromRoot.mapRect(area).toAlignedRect() & proxy->rect().toAlignedRect();
+    if (exposed.isEmpty()) continue;
+    painter.save();
+    painter.setTransform(toRoot, true);
+    painter.setOpacity(proxy->effectiveOpacity());
+    painter.setClipRect(exposed, Qt::IntersectClip);
+    proxy->widget()->render(&painter, exposed.topLeft(), QRegion(exposed));
+    painter.restore();
+  }
 }
 
 }  // namespace
@@ -74,51 +99,118 @@ QImage captureWidget(QWidget *widget, const std::optional<QColor> &background, d
 
 namespace {
 
+// The pixels of a sliced picture. A job takes and writes them first, the
+// background row by row from the top, because taking and first touching a
+// large picture's memory is slow; the bands draw only over rows it has
+// written.
+struct Pixels {
+  Pixels() = default;
+  ~Pixels() { std::free(data.load()); }
+  Pixels(const Pixels &) = delete;
+  Pixels &operator=(const Pixels &) = delete;
+  std::atomic<uchar *> data{nullptr};
+  std::atomic_int filledRows{0};  // -1: the memory could not be had
+};
+
 // A picture drawn band by band from the top, one slice of bands per turn of
-// the event loop.
+// the event loop. A band is whole rows of device pixels, drawn through an
+// image over just those rows: each pixel is drawn once, by one band, as the
+// picture drawn at once draws it, whatever the ratio.
 struct Bands {
-  QImage image;
+  std::shared_ptr<Pixels> pixels;  // none: no picture
+  QSize pixelSize;
+  double ratio = 1;
   QSizeF size;  // logical
-  // In logical rows, so that bands meet where a widget's regions meet.
-  int y = 0;
-  int band = 4;  // the next band's rows
-  // Draws one band (logical coordinates, clipped to it); false when what it
-  // draws is gone.
+  int y = 0;     // the next band's first device row
+  int band = 4;  // the next band's device rows
+  // Draws one band (logical coordinates; the painter's device holds only its
+  // rows); false when what it draws is gone.
   std::function<bool(QPainter &, const QRectF &)> draw;
   std::function<void(QImage)> done;
+  qsizetype line() const { return qsizetype(pixelSize.width()) * 4; }
 };
+
+// Starts the job that takes and fills the picture of `logical` size; false
+// when the size is past the limits.
+bool allocate(Bands &b, QSizeF logical, const std::optional<QColor> &background, double dpr, const QObject *context) {
+  b.size = logical;
+  if (logical.isEmpty()) return false;
+  b.ratio = captureRatio(logical, dpr);
+  const int width = int(std::ceil(logical.width() * b.ratio)), height = int(std::ceil(logical.height() * b.ratio));
+  if (width > kMaxSide || height > kMaxSide) return false;
+  b.pixelSize = QSize(width, height);
+  b.pixels = std::make_shared<Pixels>();
+  const QRgb fill = qPremultiply(background.value_or(Qt::transparent).rgba());
+  jobs::start({.pool = jobs::Pool::capture, .context = context},
+              [pixels = b.pixels, fill, width, height, line = b.line()](jobs::Job &job) {
+                auto *data = static_cast<uchar *>(std::malloc(size_t(line) * size_t(height)));
+                if (!data) return pixels->filledRows.store(-1, std::memory_order_release);
+                pixels->data.store(data, std::memory_order_release);
+                for (int row = 0; row < height && !job.isCancelled();) {
+                  for (const int end = std::min(height, row + 32); row < end; ++row) {
+                    auto *pixel = reinterpret_cast<QRgb *>(data + row * line);
+                    std::fill(pixel, pixel + width, fill);
+                  }
+                  pixels->filledRows.store(row, std::memory_order_release);
+                }
+              });
+  return true;
+}
+
+// Draws device rows [y, y + rows).
+bool drawBand(Bands &b, int rows) {
+  QImage view(b.pixels->data.load(std::memory_order_acquire) + b.y * b.line(), b.pixelSize.width(), rows, b.line(),
+              QImage::Format_ARGB32_Premultiplied);
+  view.setDevicePixelRatio(b.ratio);
+  QPainter painter(&view);
+  painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+  painter.translate(0, -b.y / b.ratio);
+  // The last row of pixels may reach past the picture's logical size.
+  painter.setClipRect(QRectF(QPointF(0, 0), b.size));
+  return b.draw(painter, QRectF(0, b.y / b.ratio, b.size.width(), rows / b.ratio));
+}
+
+// The whole picture over the pixels, which live as long as it or a copy of it does.
+QImage wholeImage(const Bands &b) {
+  QImage image(
+      b.pixels->data.load(std::memory_order_acquire), b.pixelSize.width(), b.pixelSize.height(), b.line(),
+      QImage::Format_ARGB32_Premultiplied, [](void *kept) { delete static_cast<std::shared_ptr<Pixels> *>(kept); },
+      new std::shared_ptr<Pixels>(b.pixels));
+  image.setDevicePixelRatio(b.ratio);
+  return image;
+}
 
 void drawSlice(const std::shared_ptr<Bands> &b, QPointer<const QObject> context) {
   if (!context) return;
   QElapsedTimer slice;
   slice.start();
-  bool alive = !b->image.isNull();
-  const int rows = int(std::ceil(b->size.height()));
-  // A band is sized to take a third of a slice; none starts after two thirds.
-  if (alive) {
-    QPainter painter(&b->image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
-    while (alive && b->y < rows && slice.elapsed() < kSliceMs * 2 / 3) {
-      const int h = std::min(b->band, rows - b->y);
-      const QRectF band(0, b->y, b->size.width(), std::min<qreal>(h, b->size.height() - b->y));
-      QElapsedTimer cost;
-      cost.start();
-      painter.save();
-      painter.setClipRect(band);
-      alive = b->draw(painter, band);
-      painter.restore();
-      b->y += h;
-      const double ms = std::max(0.25, cost.nsecsElapsed() / 1e6);
-      // At most about 64 bands: what each band costs whatever its height stays bounded.
-      b->band = std::max(int(std::clamp(h * (kSliceMs / 3.0) / ms, 1.0, 8000.0)), rows / 64);
-    }
+  bool alive = b->pixels != nullptr;
+  const int rows = b->pixelSize.height();
+  // A band is sized to take a quarter of a slice; none starts after two
+  // thirds, so that one costlier than the last still ends within the slice.
+  while (alive && b->y < rows && slice.elapsed() < kSliceMs * 2 / 3) {
+    const int h = std::min(b->band, rows - b->y);
+    const int filled = b->pixels->filledRows.load(std::memory_order_acquire);
+    alive = filled >= 0;
+    if (filled < b->y + h) break;
+    QElapsedTimer cost;
+    cost.start();
+    alive = drawBand(*b, h);
+    b->y += h;
+    const double ms = std::max(0.25, cost.nsecsElapsed() / 1e6);
+    // At most twice the last band's rows, so that a band past a bare part does
+    // not overrun its slice where the page is full; at most about 1024 bands.
+    b->band = std::max(int(std::clamp(h * (kSliceMs / 4.0) / ms, 1.0, 2.0 * h)), rows / 1024);
   }
   if (alive && b->y < rows) {
-    QTimer::singleShot(0, context, [b, context] { drawSlice(b, context); });
+    // A timer, not a queued call: the window's own timers run between the
+    // slices too. It also waits for the fill.
+    QTimer::singleShot(1, context, [b, context] { drawSlice(b, context); });
     return;
   }
-  QImage image = alive ? std::move(b->image) : QImage();
-  b->image = QImage();
+  // The picture's memory goes with its last user (the encoding job), not here.
+  QImage image = alive ? wholeImage(*b) : QImage();
+  b->pixels.reset();
   if (b->done) b->done(std::move(image));
 }
 
@@ -130,17 +222,30 @@ void startBands(const std::shared_ptr<Bands> &b, const QObject *context) {
 
 }  // namespace
 
+void captureCanvasInSlices(QGraphicsItem *root, QSizeF size, const std::optional<QColor> &background, double dpr,
+                           const QObject *context, std::function<void(QImage)> done) {
+  auto b = std::make_shared<Bands>();
+  b->done = std::move(done);
+  QGraphicsScene *scene = root ? root->scene() : nullptr;
+  if (!scene || !allocate(*b, size, background, dpr, context)) return startBands(b, context);
+  b->draw = [guard = QPointer<QGraphicsScene>(scene), root](QPainter &painter, const QRectF &band) {
+    // The root lives as long as its scene holds it.
+    if (!guard || !guard->items().contains(root)) return false;
+    // Shapes and nodes are culled to the band, not to what the screen shows.
+    const diagram_paint::WholePicture whole;
+    drawLayers(painter, root, band);
+    return true;
+  };
+  startBands(b, context);
+}
+
 void captureWidgetInSlices(QWidget *widget, const std::optional<QColor> &background, double dpr,
                            const QObject *context, std::function<void(QImage)> done) {
   auto b = std::make_shared<Bands>();
   b->done = std::move(done);
-  QSize size;
-  if (widget) {
-    size = QSize(widget->width(), std::min(widget->height(), kMaxTextHeight));
-    b->image = blank(QSizeF(size), background, dpr);
-    b->size = QSizeF(size);
-  }
-  if (b->image.isNull()) return startBands(b, context);
+  if (!widget || !allocate(*b, QSizeF(widget->width(), std::min(widget->height(), kMaxTextHeight)), background, dpr,
+                           context))
+    return startBands(b, context);
   b->draw = [guard = QPointer<QWidget>(widget)](QPainter &painter, const QRectF &band) {
     if (!guard) return false;
     const QRect rows = band.toAlignedRect();

@@ -3,8 +3,8 @@
 // title-and-text board. The picture is drawn on the UI thread at a ratio of
 // max(device pixel ratio x 2, 4), lowered (never below 1) so that each side
 // stays within 16384 device pixels and the picture within 64 Mpx; the page's
-// export draws the board in bands, a slice of the event loop's time each, so
-// the window stays live. The PNG is encoded by a job and handed back on the UI
+// export draws it in bands, a slice of the event loop's time each, so the
+// window stays live. The PNG is encoded by a job and handed back on the UI
 // thread.
 #pragma once
 #include <QByteArray>
@@ -34,11 +34,18 @@ QImage captureCanvas(QGraphicsItem *root, QSizeF size, const std::optional<QColo
 QImage captureWidget(QWidget *widget, const std::optional<QColor> &background, double dpr);
 // What one turn of the event loop spends drawing bands of a sliced capture.
 inline constexpr int kSliceMs = 12;
-// The board drawn band by band, each turn of the event loop drawing for at
-// most about kSliceMs (a band's height follows what the last one cost, and a
-// picture takes at most about 64 bands); `done` gets the image (null as
-// above, or when the widget went) on the UI thread, and not at all once
-// `context` is gone.
+// The same pictures drawn band by band, each turn of the event loop drawing
+// for at most about kSliceMs (a band is whole rows of device pixels, its
+// height follows what the last one cost, at most twice it, and a picture
+// takes at most about 1024 bands). A job takes the picture's memory and
+// fills it with the background ahead of the bands. `done` gets the image
+// (null as above, or when the page or widget went) on the UI thread, and not
+// at all once `context` is gone. The canvas's layers are drawn each as its
+// widget paints the band (a diagram draws only the shapes and links that
+// meet it), without the root's transform: the page on screen is left alone
+// meanwhile.
+void captureCanvasInSlices(QGraphicsItem *root, QSizeF size, const std::optional<QColor> &background, double dpr,
+                           const QObject *context, std::function<void(QImage)> done);
 void captureWidgetInSlices(QWidget *widget, const std::optional<QColor> &background, double dpr,
                            const QObject *context, std::function<void(QImage)> done);
 // Encodes the picture as PNG on a worker; `done` gets the bytes (empty on

@@ -141,7 +141,7 @@ void PageExport::exportSimple(bool textOnly, const QString &fileName) {
     if (toasts_) toasts_->error(QStringLiteral("获取图片数据失败, 请重试"));
     finishPicture();
   };
-  // The board is drawn in slices of the event loop: the window stays live meanwhile.
+  // Drawn in slices of the event loop: the window stays live meanwhile.
   auto captured = guard(lcPageExport, "picture drawn", [this, fileName, failed](QImage image) {
     if (image.isNull()) return failed();
     page_capture::encodePng(std::move(image), this,
@@ -162,8 +162,8 @@ void PageExport::exportSimple(bool textOnly, const QString &fileName) {
   });
   if (textOnly) page_capture::captureWidgetInSlices(page_->board(), em_->exported().bgColor, dpr, this, captured);
   else if (em_->geometry().maxWidth && em_->geometry().maxHeight)
-    captured(page_capture::captureCanvas(page_->view()->root(), QSizeF(*em_->geometry().maxWidth, *em_->geometry().maxHeight),
-                                         em_->exported().bgColor, dpr));
+    page_capture::captureCanvasInSlices(page_->view()->root(), QSizeF(*em_->geometry().maxWidth, *em_->geometry().maxHeight),
+                                        em_->exported().bgColor, dpr, this, captured);
   else failed();
 }
 

@@ -1,10 +1,15 @@
-// The board's picture drawn in slices of the event loop: the same pixels as
-// the picture drawn at once, the window's thread running between the slices, and
-// no answer once the asker is gone.
+// The page's pictures drawn in slices of the event loop: the same pixels as
+// the pictures drawn at once, each layer painting only its band's rows, the
+// window's thread running between the slices, and no answer once the asker
+// is gone.
 #include "note_page/page_capture.h"
 #include "support/test_env.h"
 
+#include <QGraphicsProxyWidget>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -46,6 +51,8 @@ struct Sliced {
 // A painted widget with child widgets, taller than one band.
 class Board : public QWidget {
 public:
+  qint64 paintedArea = 0;  // the sum of the areas each paint was asked for
+
   explicit Board(int height = 1500) {
     resize(600, height);
     for (int i = 0; i < 12; ++i) {
@@ -55,7 +62,9 @@ public:
   }
 
 protected:
-  void paintEvent(QPaintEvent *) override {
+  void paintEvent(QPaintEvent *event) override {
+    const QRect asked = event->region().boundingRect();
+    paintedArea += qint64(asked.width()) * asked.height();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::darkBlue, 3));
@@ -63,6 +72,67 @@ protected:
   }
 };
 }  // namespace
+
+// A page's canvas: layers as proxies under a root that zooms and scrolls.
+struct Canvas {
+  QGraphicsScene scene;
+  QGraphicsRectItem *root = new QGraphicsRectItem;
+  Board *board = new Board(1200);
+  Canvas() {
+    root->setFlag(QGraphicsItem::ItemHasNoContents);
+    scene.addItem(root);
+    auto add = [&](QWidget *w, QPointF at, double opacity = 1) {
+      auto *proxy = new QGraphicsProxyWidget(root);
+      proxy->setWidget(w);
+      proxy->setPos(at);
+      proxy->setOpacity(opacity);
+      return proxy;
+    };
+    add(board, QPointF(0, 40));
+    auto *label = new QLabel(QStringLiteral("浮在上面的层 a layer above"));
+    label->setStyleSheet(QStringLiteral("background: #80ff8000"));
+    add(label, QPointF(150, 620), 0.5)->setZValue(2);
+    add(new QLabel(QStringLiteral("hidden")), QPointF(30, 30))->hide();
+    root->setTransform(QTransform::fromTranslate(-120, -340).scale(1.5, 1.5));
+  }
+};
+
+TEST(PageCaptureSlices, TheCanvasMatchesThePictureDrawnAtOnce) {
+  // A ratio of 4 and a fractional one (the width held to 16384 pixels); the
+  // zoom and scroll of the root stay out of the picture and as they were.
+  for (const QSizeF size : {QSizeF(700, 1300), QSizeF(4500, 200)}) {
+    Canvas canvas;
+    const QTransform kept = canvas.root->transform();
+    const QImage once = page_capture::captureCanvas(canvas.root, size, QColor(Qt::white), 1.0);
+    ASSERT_FALSE(once.isNull());
+    canvas.board->paintedArea = 0;
+    Sliced sliced;
+    QObject asker;
+    page_capture::captureCanvasInSlices(canvas.root, size, QColor(Qt::white), 1.0, &asker, sliced.answer());
+    EXPECT_FALSE(sliced.image.has_value());  // never within the call
+    ASSERT_TRUE(sliced.wait());
+    ASSERT_EQ(sliced.image->size(), once.size());
+    EXPECT_EQ(sliced.image->devicePixelRatio(), once.devicePixelRatio());
+    // At a fractional ratio a band starts a fraction of a logical pixel into
+    // the page: the edges of curves may differ by a few levels, no more.
+    EXPECT_LE(largestDifference(*sliced.image, once), 4) << size.width() << " at ratio " << once.devicePixelRatio();
+    EXPECT_EQ(canvas.root->transform(), kept);
+    // Each band asks the layer for its own rows only, not for the whole layer.
+    const QSizeF shown = QRectF(QPointF(0, -40), size).intersected(canvas.board->rect()).size();
+    EXPECT_LE(canvas.board->paintedArea, qint64(shown.width() * (shown.height() + 64)) * 11 / 10) << size.width();
+  }
+}
+
+TEST(PageCaptureSlices, ACanvasThatGoesGetsNoPicture) {
+  auto canvas = std::make_unique<Canvas>();
+  Sliced sliced;
+  QObject asker;
+  page_capture::captureCanvasInSlices(canvas->root, QSizeF(700, 1300), QColor(Qt::white), 1.0, &asker,
+                                      sliced.answer());
+  QTimer::singleShot(0, &asker, [&] { canvas.reset(); });
+  ASSERT_TRUE(sliced.wait());
+  EXPECT_TRUE(sliced.image->isNull());
+}
 
 TEST(PageCaptureSlices, TheBoardMatchesThePictureDrawnAtOnce) {
   Board board;
