@@ -35,6 +35,7 @@ constexpr std::array kPools{
     PoolSpec{Pool::pictures, "pictures", 2, QThread::NormalPriority},
     PoolSpec{Pool::capture, "capture", 1, QThread::NormalPriority},
     PoolSpec{Pool::noteRead, "note read", 2, QThread::NormalPriority},
+    PoolSpec{Pool::cloudScan, "cloud scan", 1, QThread::LowPriority},
 };
 
 const PoolSpec &spec(Pool pool) { return kPools[size_t(pool)]; }

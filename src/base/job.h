@@ -24,6 +24,7 @@ enum class Pool {
   pictures,   // pictures decoded for picture blocks
   capture,    // page pictures encoded
   noteRead,   // note files read and decoded before a note opens
+  cloudScan,  // note files scanned for stored files without a cloud copy
 };
 const char *poolName(Pool pool);
 

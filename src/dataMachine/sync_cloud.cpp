@@ -3,17 +3,16 @@
 // of a block source. The transfers themselves are CloudFiles'.
 #include "base/file.h"
 #include "base/guarded.h"
+#include "base/job.h"
 #include "dataMachine/cloud_files.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/sync_service.h"
 #include "web/web_client.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageAuthenticationCode>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcMachineCloud, "dataMachine.cloud", QtWarningMsg)
@@ -262,19 +261,22 @@ void SyncService::allFileSync(SyncDone done) {
       toRead.append(store_.noteFileSource(id));
     }
   }
-  QPointer<SyncService> self(this);
-  QThreadPool::globalInstance()->start([self, hostName, fileFolder, candidates, toRead] {
-    QSet<QString> found(candidates.cbegin(), candidates.cend());
-    for (const NoteFileSource &source : toRead) {
-      const NoteFileRead read = NoteMachine::readNoteSource(source);
-      if (read.entity &&
-          hasLocalOnlyFile(read.entity->content.value_or(QString()), read.entity->bgFilePath, hostName, fileFolder))
-        found.insert(source.id);
-    }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, found] {
-      if (self) guarded(lcMachineCloud, "picture upload", [&] { self->uploadLocalFiles(found); });
-    }, Qt::QueuedConnection);
-  });
+  // A job of its own pool: it stops where it is when the service goes or the
+  // program quits, and answers only while the service lives.
+  jobs::start<QSet<QString>>(
+      {.pool = jobs::Pool::cloudScan, .context = this},
+      [hostName, fileFolder, candidates, toRead](jobs::Job &job) {
+        QSet<QString> found(candidates.cbegin(), candidates.cend());
+        for (const NoteFileSource &source : toRead) {
+          if (job.isCancelled()) break;
+          const NoteFileRead read = NoteMachine::readNoteSource(source);
+          if (read.entity &&
+              hasLocalOnlyFile(read.entity->content.value_or(QString()), read.entity->bgFilePath, hostName, fileFolder))
+            found.insert(source.id);
+        }
+        return found;
+      },
+      [this](QSet<QString> found) { guarded(lcMachineCloud, "picture upload", [&] { uploadLocalFiles(found); }); });
 }
 
 void SyncService::uploadLocalFiles(const QSet<QString> &found) {

@@ -1,5 +1,6 @@
 #include "cloud_fixture.h"
 
+#include "base/job.h"
 #include "dataMachine/cloud_files.h"
 #include "dataMachine/sync_run.h"
 
@@ -288,6 +289,27 @@ TEST_F(CloudFilesTest, TheScanReadsTheNotesAsTheStoreHoldsThem) {
   ASSERT_TRUE(waitFor([&] { return changed.has_value(); }, 15000));
   EXPECT_EQ(*changed, 1);
   EXPECT_EQ(fake.requestsTo("/upload").size(), 1);
+}
+
+// The scan is a job of the store's: the store's end cancels it, nothing
+// answers, and the scan's pool is idle again soon after.
+TEST_F(CloudFilesTest, AScanWhoseStoreGoesAnswersNothing) {
+  const QString a = stored("A").section("||", 0, 0);
+  for (int i = 0; i < 300; ++i) {
+    EntityPtr note = m->addEntity(-1, {.title = QString("图 %1").arg(i)});
+    m->saveEditedEntity(note, {.content = QString(2000, u'字') + "\n\n![一]({FILE}/" + a + ")\n\n"});
+  }
+  ASSERT_TRUE(m->waitForWrites());
+  for (const QString &id : m->allNoteList())
+    if (id != m->curEntityId()) m->getEntityById(id)->clearContent();
+  bool answered = false;
+  m->sync().allFileSync([&](int) { answered = true; });
+  EXPECT_EQ(jobs::activeCount(jobs::Pool::cloudScan), 1);  // 300 notes take a while to read
+  m.reset();
+  EXPECT_EQ(jobs::wantedCount(jobs::Pool::cloudScan), 0);
+  EXPECT_TRUE(waitFor([] { return jobs::activeCount(jobs::Pool::cloudScan) == 0; }, 15000));
+  ASSERT_TRUE(testenv::runQueued());
+  EXPECT_FALSE(answered);
 }
 
 // Pictures and a background PDF stored while sync was not possible (signed
