@@ -1,6 +1,6 @@
 // The note's picture export on a large note: 10,000 paragraphs, 5,000 pen
 // strokes over 3600 x 3858, the 500-shape, 600-link flowchart of the diagram
-// benchmarks and a mind map of 1,111 nodes, in a 1200 x 800 window offscreen.
+// benchmarks and a mind map of 1,011 nodes, in a 1200 x 800 window offscreen.
 // Arg 0 is the text picture ("TEXT": the board, at most 8000 high), arg 1
 // the whole canvas ("ALL": text, drawing and both diagrams). Each run goes as
 // the export does, from the capture's start to the PNG bytes, while the
@@ -16,7 +16,7 @@
 #include "diagram_editor/canvas_context/diagram_data.h"
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "drawing_board/drawing_controller.h"
-#include "mind_editor/data/mind_component_data.h"
+#include "mind_editor/data/default_mind_map.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "note_page/editor_board.h"
 #include "note_page/page_capture.h"
@@ -32,41 +32,26 @@
 
 namespace {
 
-// Ten branches of ten topics of nine points around one centre, laid out.
+// The default map grown through the map's own "add a child": ten branches of
+// ten topics of nine points, laid out.
 QString mindMap() {
   MindPolicySet policy;
   DiagramEditorContext context{policy};
   policy.canvasWriter().state->setEditorType(QStringLiteral("MindMap"));
   CanvasModelWriter &w = *policy.canvasWriter().model;
-  LinkStyle style;
-  style.lineWidth = 2;
-  style.color = 0xFFFC312A;
-  auto add = [&](const QString &id, const QString &parent, qint64 level, QSizeF size) {
-    auto record = std::make_unique<MindComponentData>(0xFFFC312A, 0xFFFC312A, 0xFFFFFFFF);
-    record->setText(QStringLiteral("主题 ") + id);
-    auto c = std::make_shared<ComponentData>(std::move(record), size, size, QStringLiteral("round_rect"), level);
-    c->id = id;
-    if (!parent.isEmpty()) c->parentId = parent;
-    w.addComponent(c);
-    if (parent.isEmpty()) return;
-    w.connectMindComponents(style, parent, id);
-    context.canvasModel().getComponent(parent).childrenIds << id;
-  };
+  w.deserializeDiagram(default_mind_map::build());
+  CanvasModel &model = context.canvasModel();
   const QString centre = QStringLiteral("111111");
-  add(centre, {}, 1, {165, 70});
-  context.canvasModel().getComponent(centre).direction = QStringLiteral("leftRight");
-  context.canvasModel().getComponent(centre).position = QPointF(1800, 1900);
-  for (int b = 0; b < 10; ++b) {
-    const QString branch = QStringLiteral("b%1").arg(b);
-    add(branch, centre, 2, {110, 45});
-    for (int s = 0; s < 10; ++s) {
-      const QString topic = branch + QStringLiteral("s%1").arg(s);
-      add(topic, branch, 3, {96, 30});
-      for (int l = 0; l < 9; ++l) add(topic + QStringLiteral("l%1").arg(l), topic, 4, {80, 26});
+  model.getComponent(centre).position = QPointF(1800, 1900);
+  while (model.getComponent(centre).childrenIds.size() < 10) policy.addChildComponent(model.getComponent(centre));
+  for (const QString &branch : QStringList(model.getComponent(centre).childrenIds)) {
+    for (int t = 0; t < 10; ++t) {
+      const QString topic = policy.addChildComponent(model.getComponent(branch));
+      for (int p = 0; p < 9; ++p) policy.addChildComponent(model.getComponent(topic));
     }
   }
   w.layOutMindMap();
-  return diagram_text::write(context.canvasModel().getDiagram());
+  return diagram_text::write(model.getDiagram());
 }
 
 EntityPtr exportedNote() {
