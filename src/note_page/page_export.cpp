@@ -2,6 +2,7 @@
 
 #include "base/guarded.h"
 #include "base/storage.h"
+#include "drawing_board/drawing_controller.h"
 #include "editor/editor_machine.h"
 #include "note_page/editor_board.h"
 #include "note_page/note_page.h"
@@ -133,6 +134,16 @@ void PageExport::showExportDialog(bool textOnly) {
 }
 
 void PageExport::exportSimple(bool textOnly, const QString &fileName) {
+  // A long stroke list is still being read: the picture waits for it.
+  if (const auto &drawing = em_->note().drawingController; !textOnly && drawing && drawing->isLoading()) {
+    strokesWait_ = connect(drawing.get(), &DrawingController::recordsLoaded, this,
+                           guard(lcPageExport, "capture", [this, fileName] {
+                             strokesWait_ = {};
+                             exportSimple(false, fileName);
+                           }),
+                           Qt::SingleShotConnection);
+    return;
+  }
   if (toasts_) toasts_->info(QStringLiteral("正在导出，请稍等"));
   const double dpr = page_->window() && page_->window()->windowHandle()
                          ? page_->window()->windowHandle()->devicePixelRatio()

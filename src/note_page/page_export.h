@@ -66,6 +66,8 @@ public:
   int backgroundChoice() const { return choice_; }
   // Whether a picture export is between its submit and its end.
   bool isBusy() const { return busy_; }
+  // The picture waits for a long stroke list still being read.
+  bool isWaitingForStrokes() const { return bool(strokesWait_); }
 
 signals:
   // A picture export ended (saved, cancelled or failed) and the page is restored.
@@ -87,4 +89,5 @@ private:
   QTimer *captureTimer_;
   int choice_ = 1;
   bool busy_ = false;
+  QMetaObject::Connection strokesWait_;
 };

@@ -1,8 +1,10 @@
 // The page's picture, file, print and information requests: dialogs, the
 // capture, the save and what the page is left in; the word count, the print
 // pages and the capture ratio as plain calls.
+#include "base/job.h"
 #include "base/storage.h"
 #include "dataMachine/entity.h"
+#include "drawing_board/drawing_controller.h"
 #include "editor/editor_machine_testing.h"
 #include "note_page/note_page_fixture.h"
 #include "note_page/page_capture.h"
@@ -221,6 +223,53 @@ TEST_F(PageExportTest, PictureOfAllLayersHoldsTheFlowchartShapes) {
     for (int x = 0; x < saved.width(); x += 2)
       if (QColor(saved.pixel(x, y)) == QColor(Qt::red)) ++red;
   EXPECT_GT(red, 100 * 50 * 16 / 4 / 2);
+}
+
+// A picture of every layer asked for while a long stroke list is still read
+// waits for the strokes instead of leaving them out.
+TEST_F(PageExportTest, PictureOfAllLayersWaitsForALongStrokeList) {
+  QString path = QStringLiteral("[");
+  for (int i = 0; i < 60000; ++i)
+    path += QStringLiteral("%1{\\\"x\\\":%2.25,\\\"y\\\":%3.5}").arg(i ? QStringLiteral(",") : QString()).arg(i % 600).arg(20 + i / 600);
+  const QString stroke = QStringLiteral(R"({"paintType":"simpleLine","startPoint":{"x":0.0,"y":20.0},"endPoint":{"x":0.0,"y":20.0},"path":")") +
+                         path + QStringLiteral(R"(]","color":"4278190080","thickness":4.0,"xLeft":0.0,"xRight":600.0,"yTop":20.0,"yBottom":120.0})");
+  Entity e = entity(QStringLiteral("n1"), QStringLiteral("笔迹"), QStringLiteral("text\n\n"));
+  e.update({.paint = QStringList{stroke}});
+  open({e}, e.id);
+  window->setDialogs(&dialogs);
+  page()->setToastService(&toasts);
+  DrawingController *drawing = em->note().drawingController.get();
+  ASSERT_TRUE(drawing);
+  ASSERT_TRUE(waitFor([&] { return !drawing->isLoading(); }, 30000));
+
+  // The note-read threads held busy, so the list is read again only when let go.
+  std::atomic<int> running = 0;
+  std::atomic<bool> release = false;
+  for (int i = 0; i < 2; ++i)
+    jobs::start({.pool = jobs::Pool::noteRead}, [&](jobs::Job &) {
+      ++running;
+      while (!release) QThread::msleep(1);
+    });
+  ASSERT_TRUE(waitFor([&] { return running == 2; }));
+  drawing->loadRenderHistory(QPointF(0, 0), 3600, 3858, {stroke});
+  ASSERT_TRUE(drawing->isLoading());
+
+  saver.answer = testenv::freshDir("pictures") + "/strokes";
+  requestPicture(QStringLiteral("ALL"), EditorLayer::paint);
+  RecordingDialogs::Request r = waitDialog();
+  delete r.content;
+  r.onChoose(0);
+  const bool waited = waitFor([&] { return page()->exporter()->isWaitingForStrokes(); });
+  release = true;
+  ASSERT_TRUE(waited);
+  ASSERT_TRUE(waitPictureDone());
+  const QImage saved(*saver.answer + ".png");
+  ASSERT_FALSE(saved.isNull());
+  qint64 dark = 0;
+  for (int y = 0; y < saved.height() / 4; y += 2)
+    for (int x = 0; x < saved.width(); x += 2)
+      if (qAlpha(saved.pixel(x, y)) > 128 && qGray(saved.pixel(x, y)) < 64) ++dark;
+  EXPECT_GT(dark, 1000);
 }
 
 TEST_F(PageExportTest, PictureOfTheTextCancelledOrUnwritable) {
