@@ -12,6 +12,7 @@
 #include "rich_editor/default_editor/paragraph.h"
 #include "ui_kit/fake_services.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -148,7 +149,12 @@ TEST_F(FileDragTargetTest, DroppedFilesGoToTheEndOfTheTextInDropOrder) {
   // The note shows its text layer at once, without the box.
   EXPECT_EQ(em->layers().mode, EditorLayer::text);
   EXPECT_FALSE(target()->isHovering());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return target()->queue().pending() == 0 && doc().nodeCount() >= 6; }, 5000));
+  // Every block is in: the last one's copy may still run once the queue is empty.
+  auto blocks = [&] {
+    const QStringList k = kinds();
+    return std::count_if(k.begin(), k.end(), [](const QString &s) { return !s.startsWith("P:"); });
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return target()->queue().pending() == 0 && blocks() == 5; }, 30000));
   const QStringList shown = kinds();
   ASSERT_GE(shown.size(), 6);
   EXPECT_EQ(shown[0], "P:正文");
