@@ -3,6 +3,7 @@
 // Linear work costs about 8 times as much at the larger size, quadratic work 64 times.
 #include <benchmark/benchmark.h>
 
+#include "base/allocator.h"
 #include "markdown/document.h"
 #include "rich_editor/default_editor/attributions.h"
 #include "rich_editor/serialization/markdown_serialization.h"
@@ -84,6 +85,7 @@ void registerFamily(const char *prefix, const QList<Item> &items, Fn fn, int n) 
 }  // namespace
 
 int main(int argc, char **argv) {
+  allocator::keepFreedMemory();
   registerFamily("Parse", pathological::parserShapes(), timeParse, 16000);
   registerFamily("Read", pathological::noteShapes(), timeRead, 16000);
   registerFamily("Write", pathological::noteShapes(), timeWrite, 16000);

@@ -1,6 +1,7 @@
 #include "media_blocks/qt_media.h"
 #include "app/app_root.h"
 #include "app/startup.h"
+#include "base/allocator.h"
 #include "base/guarded.h"
 #include "base/job.h"
 #include "base/storage.h"
@@ -16,6 +17,7 @@
 Q_LOGGING_CATEGORY(lcMain, "app.main", QtWarningMsg)
 
 int main(int argc, char **argv) {
+  allocator::keepFreedMemory();
   // The media backend is fixed before any media object exists.
   QtMediaFactory::chooseBackend();
   QApplication app(argc, argv);

@@ -1,6 +1,7 @@
 // Developer tool: edits a markdown file in the text layer's editor and writes
 // it back on exit when it changed, or renders it offscreen to a PNG.
 //   korvane-editor FILE.md [--shot OUT.png] [--width W] [--height H]
+#include "base/allocator.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/default_editor/common_editor_operations.h"
 #include "rich_editor/serialization/markdown_serialization.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 
 int main(int argc, char **argv) {
+  allocator::keepFreedMemory();
   bool shot = false;
   for (int i = 1; i < argc; ++i) shot = shot || QByteArray(argv[i]) == "--shot";
   if (shot && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

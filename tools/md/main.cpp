@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "base/allocator.h"
 #include "markdown/document.h"
 #include "markdown/tree_dump.h"
 #include "rich_editor/serialization/markdown_serialization.h"
@@ -46,6 +47,7 @@ int tree() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  allocator::keepFreedMemory();
   if (argc != 2) return usage();
   const QByteArray command = argv[1];
   if (command == "tree") return tree();

@@ -68,6 +68,7 @@
 // argument or an action that could not be carried out; 3 when an action did
 // not settle.
 #include "ai_actions.h"
+#include "base/allocator.h"
 #include "base/device.h"
 #include "base/file.h"
 #include "base/focus_node.h"
@@ -216,6 +217,7 @@ NotePage *shownPage(const NoteArea &window, const HomeActions &list, const Edito
 }  // namespace
 
 int main(int argc, char **argv) {
+  allocator::keepFreedMemory();
   QtMediaFactory::chooseBackend();
   QApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
