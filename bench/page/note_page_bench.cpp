@@ -490,8 +490,8 @@ BENCHMARK(BM_TrueSquare)->Unit(benchmark::kMillisecond);
 void BM_TextPictureCaptureAndEncode(benchmark::State &state) {
   Page &p = exportPage();
   if (!p.window->page()) return state.SkipWithError("the note did not open");
-  p.em->setPictureExport(false, true);
-  p.em->setExportSquare(true);
+  p.em->beginPictureExport(true);
+  p.em->beginPictureCapture(QColor(Qt::white));
   QCoreApplication::processEvents();
   double uiMs = 0, bytes = 0, peakMb = 0;
   for (auto _ : state) {
@@ -512,8 +512,7 @@ void BM_TextPictureCaptureAndEncode(benchmark::State &state) {
   state.counters["pngBytes"] = bytes;
   state.counters["peakRssMb"] = peakMb;
   state.counters["boardHeight"] = p.window->page()->board()->height();
-  p.em->setExportSquare(false);
-  p.em->setPictureExport(false, false);
+  p.em->endPictureExport();
 }
 BENCHMARK(BM_TextPictureCaptureAndEncode)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -523,8 +522,8 @@ BENCHMARK(BM_TextPictureCaptureAndEncode)->Unit(benchmark::kMillisecond)->Iterat
 void BM_PictureDrawnInSlices(benchmark::State &state) {
   Page &p = exportPage();
   if (!p.window->page()) return state.SkipWithError("the note did not open");
-  p.em->setPictureExport(false, true);
-  p.em->setExportSquare(true);
+  p.em->beginPictureExport(true);
+  p.em->beginPictureCapture(QColor(Qt::white));
   QCoreApplication::processEvents();
   double longestMs = 0, pixels = 0;
   for (auto _ : state) {
@@ -543,8 +542,7 @@ void BM_PictureDrawnInSlices(benchmark::State &state) {
   }
   state.counters["longestSliceMs"] = longestMs;
   state.counters["pixels"] = pixels;
-  p.em->setExportSquare(false);
-  p.em->setPictureExport(false, false);
+  p.em->endPictureExport();
 }
 BENCHMARK(BM_PictureDrawnInSlices)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -43,7 +43,7 @@ struct PageWindow {
     Device::setInfo({{"dpr", 1.0}, {"width", 1200.0}, {"height", 800.0}, {"type", "Pc"}});
     em = std::make_unique<EditorMachine>();
     em->setStore(machine.get());
-    em->setContentSize(QSizeF(1200, 800));
+    em->reportContentSize(QSizeF(1200, 800));
     context.noteMachine = machine.get();
     context.editorMachine = em.get();
     HomeActions::delays().step = 0;

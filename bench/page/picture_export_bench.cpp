@@ -94,8 +94,7 @@ void runLoop(int ms) {
 // then the export's 600 ms for the page to settle (its longest stretch is
 // "areaMs").
 void finish(PageWindow &p) {
-  p.em->setExportSquare(false);
-  p.em->setPictureExport(false, false);
+  p.em->endPictureExport();
 }
 
 // The gaps between the ticks of a 1 ms timer on the window's event loop, in
@@ -151,8 +150,8 @@ bool prepare(PageWindow &p, bool text, benchmark::State &state) {
   if (!p.window->page()) return false;
   Stretches settle;
   settle.start();
-  p.em->setPictureExport(false, text);
-  p.em->setExportSquare(true);
+  p.em->beginPictureExport(text);
+  p.em->beginPictureCapture(QColor(Qt::white));
   runLoop(PageExport::captureDelayMs());
   settle.stop();
   state.counters["areaMs"] = settle.longest;

@@ -1,5 +1,5 @@
-// The export area of a picture, the export mode of the canvas and the pages
-// handed to the PDF page.
+// The export area of a picture, the steps of a picture export (the canvas in
+// export mode) and the pages handed to the PDF page.
 #include "diagram_editor/canvas_context/canvas_model.h"
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "drawing_board/drawing_controller.h"
@@ -60,19 +60,19 @@ QSizeF EditorMachine::getTrueSquare() const {
   return QSizeF(std::max(w, 900.0), std::max(h, pageTileHeight()));
 }
 
-void EditorMachine::setPictureExport(bool asked, bool textOnly) {
-  s_.exported.pictureAsked = asked;
+void EditorMachine::askPictureExport(bool textOnly) {
+  s_.exported.pictureAsked = true;
   s_.exported.pictureTextOnly = textOnly;
 }
 
-void EditorMachine::setExportSquare(bool flag) {
+void EditorMachine::beginPictureExport(bool textOnly) {
+  s_.exported.pictureAsked = false;
+  s_.exported.pictureTextOnly = textOnly;
+}
+
+void EditorMachine::beginPictureCapture(const QColor &background) {
+  s_.exported.bgColor = background;
   Geometry &g = s_.geometry;
-  if (!flag) {
-    g.maxWidth.reset();
-    g.maxHeight.reset();
-    culPaintSize();
-    return;
-  }
   const QSizeF area = getTrueSquare();
   g.maxWidth = std::min(area.width(), kExportLimit);
   g.maxHeight = std::min(area.height(), kExportLimit);
@@ -90,7 +90,24 @@ void EditorMachine::setExportSquare(bool flag) {
   notify(EditorChange::geometry);
 }
 
-void EditorMachine::setPdfExport(const QList<QList<DocumentNodePtr>> &pages, const QString &title) {
+void EditorMachine::endPictureExport(const std::optional<QColor> &background) {
+  if (const auto layer = s_.layers.needReset) {
+    s_.layers.needReset.reset();
+    switchMode(*layer, {.entity = s_.note.entity});
+  }
+  if (background) s_.exported.bgColor = background;
+  s_.geometry.maxWidth.reset();
+  s_.geometry.maxHeight.reset();
+  culPaintSize();
+  s_.exported.pictureAsked = s_.exported.pictureTextOnly = false;
+  refresh();
+}
+
+void EditorMachine::usePageBackground(const QColor &color) {
+  if (!s_.exported.bgColor) s_.exported.bgColor = color;
+}
+
+void EditorMachine::startPdfExport(const QList<QList<DocumentNodePtr>> &pages, const QString &title) {
   s_.exported.pdfExport.clear();
   s_.exported.pdfExportTitle = title;
   for (const auto &page : pages) s_.exported.pdfExport.append(page);

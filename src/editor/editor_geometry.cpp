@@ -241,7 +241,7 @@ void EditorMachine::reLocate() {
   notify(EditorChange::geometry);
 }
 
-void EditorMachine::setContentSize(QSizeF size) {
+void EditorMachine::reportContentSize(QSizeF size) {
   const double w = size.width(), h = size.height();
   if (std::isfinite(h)) s_.geometry.contentHeight = h;
   if (!std::isfinite(w) || w == s_.geometry.contentWidth) return;

@@ -244,4 +244,4 @@ void EditorMachine::setPenWidth(double width) {
   emit penWidthChanged(width);
 }
 
-void EditorMachine::setNeedReset(const std::optional<EditorLayer> &layer) { s_.layers.needReset = layer; }
+void EditorMachine::comeBackAfterExport(EditorLayer layer) { s_.layers.needReset = layer; }

@@ -222,7 +222,9 @@ public:
   // The width slider's value, kept for the whole run apart from the pen's
   // width: penWidthChanged alone tells of a change (only the slider shows it).
   void setPenWidth(double width);
-  void setNeedReset(const std::optional<EditorLayer> &layer);
+  // The layer on top before an export switched to another: the end of a
+  // picture export comes back to it (endPictureExport). Not notified.
+  void comeBackAfterExport(EditorLayer layer);
   // Layers shown as a substitute for a stored text that could not be read:
   // paint (no strokes), flow and/or mind.
   QList<EditorLayer> damagedLayers() const;
@@ -288,7 +290,7 @@ public:
   void setFittedSize(QSize size);
   void reLocate();
   // The note area's size; a new width tells the views 100 ms later.
-  void setContentSize(QSizeF size);
+  void reportContentSize(QSizeF size);
   // Where the scroll thumb of that direction was taken.
   void setScrollOffset(Qt::Orientation orientation, double offset);
   // The window's height, at least 200.
@@ -456,22 +458,30 @@ public:
   // canvas is measured again. Not notified.
   void setPdfPageHeight(double height);
   void setPdfImages(std::shared_ptr<PdfPages> pages) { s_.exported.pdfImages = std::move(pages); }
-  // The canvas colour of an export (read with maxWidth); nothing is notified.
-  void setBgColor(const std::optional<QColor> &color) { s_.exported.bgColor = color; }
 
-  // ---- export area (editor_export.cpp) ---------------------------------------
+  // ---- exports (editor_export.cpp) -------------------------------------------
   // The area a picture must cover: the board, and for "ALL" also the diagram
   // components, free link points and strokes; at least 900 x the page height.
   QSizeF getTrueSquare() const;
-  // A picture export: asked for (until its dialog opens), of the text alone
-  // (until it ends). Not notified.
-  void setPictureExport(bool asked, bool textOnly);
-  // Enter (true: the canvas and the render window span the area, each side at
-  // most 8000; notifies) or leave (false: the normal canvas; no notify) the
-  // export mode.
-  void setExportSquare(bool flag);
-  // Hands the text layer's pages and the title to the PDF page (a copy).
-  void setPdfExport(const QList<QList<DocumentNodePtr>> &pages, const QString &title);
+  // A picture export of the text alone or of every layer was asked for: no
+  // layer tip shows until its dialog opens. Not notified.
+  void askPictureExport(bool textOnly);
+  // Its dialog opens: tips may show again; the area is the text alone
+  // (textOnly) until the export ends. Not notified.
+  void beginPictureExport(bool textOnly);
+  // The background was chosen and the capture begins: the canvas takes that
+  // colour, and the canvas and the render window span the area from the
+  // origin, each side at most 8000; notifies.
+  void beginPictureCapture(const QColor &background);
+  // The picture export ended (saved, failed or its dialog closed): back to
+  // the layer of comeBackAfterExport, the normal canvas, nothing asked; the
+  // canvas colour becomes `background` when given. Then refresh.
+  void endPictureExport(const std::optional<QColor> &background = std::nullopt);
+  // The theme's page colour: an export's canvas colour while none is set.
+  void usePageBackground(const QColor &color);
+  // A PDF export of the text layer starts: its pages and the note's title,
+  // which the PDF page reads (a copy).
+  void startPdfExport(const QList<QList<DocumentNodePtr>> &pages, const QString &title);
 
 signals:
   // A note was loaded or dropped, or the loading state changed (isInit).

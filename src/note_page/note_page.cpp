@@ -686,7 +686,7 @@ void NotePage::showInfo() {
 
 void NotePage::exportPicture(bool textOnly) {
   // Until its dialog opens no layer tip shows (the bar switches the layer next).
-  em_->setPictureExport(true, textOnly);
+  em_->askPictureExport(textOnly);
   afterFrame("picture", false, [this, textOnly] { export_->showExportDialog(textOnly); });
 }
 

@@ -104,10 +104,10 @@ QColor PageExport::pageBackground() const { return themeOf(theme_).colorScheme.s
 // ---- picture ------------------------------------------------------------------
 
 void PageExport::showExportDialog(bool textOnly) {
-  em_->setPictureExport(false, textOnly);
+  em_->beginPictureExport(textOnly);
   if (textOnly && em_->note().composer) em_->note().composer->clearSelection();
   if (!dialogs_ || !em_->note().entity) {
-    restorePage(false);
+    em_->endPictureExport();
     return;
   }
   const QString note = textOnly ? QStringLiteral("最大导出尺寸: 1200x8000；超出部分建议使用截屏拼接")
@@ -118,13 +118,12 @@ void PageExport::showExportDialog(bool textOnly) {
       QStringLiteral("请选择背景颜色"), backgroundChoices(), choice_, this,
       guard(lcPageExport, "picture dialog", [this, textOnly, fileName](std::optional<int> chosen) {
         if (!chosen) {
-          restorePage(false);
+          em_->endPictureExport();
           return;
         }
         if (*chosen >= 0 && *chosen < backgroundChoices().size()) choice_ = *chosen;
-        em_->setBgColor(choice_ == 1 ? pageBackground() : QColor(Qt::transparent));
         busy_ = true;
-        em_->setExportSquare(true);
+        em_->beginPictureCapture(choice_ == 1 ? pageBackground() : QColor(Qt::transparent));
         captureTimer_->disconnect();
         connect(captureTimer_, &QTimer::timeout, this,
                 guard(lcPageExport, "capture", [this, textOnly, fileName] { exportSimple(textOnly, fileName); }));
@@ -179,20 +178,9 @@ void PageExport::exportSimple(bool textOnly, const QString &fileName) {
 }
 
 void PageExport::finishPicture() {
-  restorePage(true);
+  em_->endPictureExport(pageBackground());
   busy_ = false;
   emit pictureDone();
-}
-
-void PageExport::restorePage(bool resetBackground) {
-  if (const auto layer = em_->layers().needReset) {
-    em_->setNeedReset(std::nullopt);
-    em_->switchMode(*layer, {.entity = em_->note().entity});
-  }
-  if (resetBackground) em_->setBgColor(pageBackground());
-  em_->setExportSquare(false);
-  em_->setPictureExport(false, false);
-  em_->refresh();
 }
 
 // ---- file ---------------------------------------------------------------------
@@ -233,7 +221,7 @@ void PageExport::showPrintDialog() {
       nodes.append({node, bottom});
     }
   }
-  em_->setPdfExport(page_export::paginate(nodes), em_->note().entity ? em_->note().entity->title : QString());
+  em_->startPdfExport(page_export::paginate(nodes), em_->note().entity ? em_->note().entity->title : QString());
   if (router_) router_->pushNamed(QStringLiteral("/pdf"));
 }
 

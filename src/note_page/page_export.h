@@ -76,7 +76,6 @@ signals:
 private:
   void exportSimple(bool textOnly, const QString &fileName);
   void finishPicture();
-  void restorePage(bool resetBackground);
   QColor pageBackground() const;
 
   NotePage *page_;

@@ -54,9 +54,8 @@ void HomePage::rebuild() {
   const int ew = editorWidth(w, store ? store->settings().showMenu() : true, store ? store->settings().bar() : 2);
   const int eh = h - 44;
   if (editorMachine_) {
-    editorMachine_->setContentSize(QSizeF(ew, eh));
-    if (!editorMachine_->exported().bgColor && context().theme)
-      editorMachine_->setBgColor(context().theme->current().colorScheme.secondary);
+    editorMachine_->reportContentSize(QSizeF(ew, eh));
+    if (context().theme) editorMachine_->usePageBackground(context().theme->current().colorScheme.secondary);
   }
   view_->right()->setEditorSize(ew, eh);
   view_->refresh();

@@ -231,7 +231,7 @@ void ToolBar::toText(bool rememberLayer) {
     em->refresh({.what = EditorChange::requests});
     return;
   }
-  if (rememberLayer) em->setNeedReset(em->layers().mode);
+  if (rememberLayer) em->comeBackAfterExport(em->layers().mode);
   em->switchMode(kText, {.entity = note()});
 }
 
@@ -343,7 +343,7 @@ void ToolBar::handle(const QString &value) {
     if (em->layers().mode == kPaint) {
       em->refresh({.what = EditorChange::requests});
     } else {
-      em->setNeedReset(em->layers().mode);
+      em->comeBackAfterExport(em->layers().mode);
       em->switchMode(kPaint, {.entity = n});
     }
   } else if (value == QLatin1String("delete")) {

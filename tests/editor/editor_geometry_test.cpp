@@ -166,7 +166,7 @@ TEST_F(GeometryTest, ReLocate) {
 
 TEST_F(GeometryTest, ContentSize) {
   EditorNotifications changed(em.get());
-  em->setContentSize(QSizeF(1000, 500));
+  em->reportContentSize(QSizeF(1000, 500));
   EXPECT_EQ(changed.count(), 0);
   EXPECT_TRUE(waitFor([&] { return changed.count() >= 1; }));
   EXPECT_EQ(changed.count(), 1);

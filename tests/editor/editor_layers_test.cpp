@@ -123,7 +123,7 @@ TEST_F(EditorTest, SwitchModeFlagsPerLayer) {
   EXPECT_TRUE(em->layers().isShowTip);
   EXPECT_EQ(changed.count(), 4);
   // Drawing with an export pending shows no tip.
-  em->setPictureExport(true, false);
+  em->askPictureExport(false);
   em->switchMode(EditorLayer::paint);
   EXPECT_FALSE(em->layers().isShowTip);
 }
@@ -169,7 +169,7 @@ TEST_F(EditorTest, PlaceholderTexts) {
     SCOPED_TRACE(qPrintable(c.mode));
     EditorMachineTesting::state(*em).layers.mode = layerFromName(c.mode);
     EditorMachineTesting::state(*em).layers.isShowTip = c.showTip;
-    em->setPictureExport(c.pictureAsked, false);
+    EditorMachineTesting::state(*em).exported.pictureAsked = c.pictureAsked;
     EditorMachineTesting::state(*em).requests.isCurEntityEmpty = false;
     note->paint = c.hasStrokes ? QStringList{QStringLiteral("{}")} : QStringList();
     const QString text = em->getPlaceholderText();
@@ -182,7 +182,7 @@ TEST_F(EditorTest, PlaceholderTexts) {
   EditorMachineTesting::state(*em).layers.mode = EditorLayer::text;
   EditorMachineTesting::state(*em).layers.isShowTip = true;
   EditorMachineTesting::state(*em).requests.isCurEntityEmpty = true;
-  em->setPictureExport(false, false);
+  EditorMachineTesting::state(*em).exported.pictureAsked = false;
   EXPECT_EQ(em->getPlaceholderText(), "Ctrl");
 }
 

@@ -196,7 +196,7 @@ TEST_F(EditorTest, StoredModeOpensThatLayerWithoutSaving) {
 TEST_F(EditorTest, CleanDataDropsTheNoteAndKeepsTheLock) {
   auto note = makeNote(QStringLiteral("c1"));
   em->reInit(note);
-  em->setPictureExport(true, true);
+  em->askPictureExport(true);
   EditorMachineTesting::state(*em).geometry.position = 500;
   em->switchSecreting();
   EditorNotifications changed(em.get());

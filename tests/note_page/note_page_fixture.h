@@ -35,7 +35,7 @@ protected:
     machine = load();
     em = std::make_unique<EditorMachine>();
     em->setStore(machine.get());
-    em->setContentSize(QSizeF(1000, 700));
+    em->reportContentSize(QSizeF(1000, 700));
     autosave = std::make_unique<TextAutosave>(machine.get(), em.get());
     window = std::make_unique<NoteArea>(machine.get(), em.get(), autosave.get());
     window->resize(1000, 700);

@@ -115,7 +115,7 @@ protected:
     if (em->layers().mode == target) {
       em->refresh({.what = EditorChange::requests});
     } else {
-      em->setNeedReset(em->layers().mode);
+      em->comeBackAfterExport(em->layers().mode);
       em->switchMode(target, {.entity = em->note().entity});
     }
   }
@@ -144,14 +144,14 @@ TEST_F(PageExportTest, TextOnlyNoteCoversOnePageAndKindTextIgnoresStrokes) {
   openNote();
   const QSizeF area = em->getTrueSquare();
   EXPECT_EQ(area, QSizeF(900, em->pageTileHeight()));
-  em->setPictureExport(false, true);
+  em->beginPictureExport(true);
   EXPECT_EQ(em->getTrueSquare().width(), 900);
-  em->setExportSquare(true);
+  em->beginPictureCapture(QColor(Qt::transparent));
   ASSERT_TRUE(em->geometry().maxWidth);
   EXPECT_EQ(*em->geometry().maxWidth, 900);
   EXPECT_EQ(em->geometry().renderWidth, 900);
   EXPECT_EQ(em->geometry().position, 0);
-  em->setExportSquare(false);
+  em->endPictureExport();
   EXPECT_FALSE(em->geometry().maxWidth);
 }
 
@@ -302,7 +302,7 @@ TEST_F(PageExportTest, FileExportAsTextOrFailing) {
   openNote();
   em->switchMode(EditorLayer::mind, {.entity = em->note().entity});
   page()->exportFile(false);
-  em->setNeedReset(EditorLayer::mind);
+  em->comeBackAfterExport(EditorLayer::mind);
   em->switchMode(EditorLayer::text, {.entity = em->note().entity});
   RecordingDialogs::Request r = waitDialog();
   EXPECT_EQ(r.title, "请选择导出格式");

@@ -287,7 +287,7 @@ TEST_F(PagePanelsTest, FiveHundredTagsStayInsideThePageArea) {
   EXPECT_TRUE(page()->pageArea()->rect().contains(row->geometry()));
   EXPECT_GE(row->geometry().left(), 16);
   // Narrower page areas keep it inside too.
-  em->setContentSize(QSizeF(500, em->geometry().contentHeight));
+  em->reportContentSize(QSizeF(500, em->geometry().contentHeight));
   ASSERT_TRUE(settled([&] { return page()->pageArea()->width() == 500; }));
   EXPECT_TRUE(page()->pageArea()->rect().contains(row->geometry()));
 }

@@ -32,7 +32,7 @@ protected:
     machine = load();
     em = std::make_unique<EditorMachine>();
     em->setStore(machine.get());
-    em->setContentSize(QSizeF(1000, 700));
+    em->reportContentSize(QSizeF(1000, 700));
     window = std::make_unique<NoteArea>(machine.get(), em.get());
     window->setDialogs(&dialogs);
     window->resize(1000, 700);

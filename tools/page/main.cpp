@@ -327,7 +327,7 @@ int main(int argc, char **argv) {
 
   Device::setInfo({{"dpr", 1.0}, {"width", double(size.width())}, {"height", double(size.height())}, {"type", "Pc"}});
   EditorMachine em;
-  em.setContentSize(QSizeF(size.width(), size.height()));
+  em.reportContentSize(QSizeF(size.width(), size.height()));
   // Notes are written through the store, which reports failed writes.
   em.setStore(&m);
   QObject::connect(&m, &NoteMachine::writeFailed,
