@@ -9,46 +9,40 @@ namespace markdown {
 InlineParser::InlineParser(QString source_, Document &document_)
     : source(std::move(source_)), document(document_), sourceValid(isValidUtf16(source)) {
   linkScanBudget = 4 * qint64(source.size()) + 100000;
-  syntaxes_.reserve(document.inlineSyntaxes.size() + defaultInlineSyntaxes().size() + 4);
-  for (const auto &s : document.inlineSyntaxes) syntaxes_.push_back(s.get());
-  static const WordTextSyntax word;
-  static const LinkSyntax link;
-  static const ImageSyntax image;
-  syntaxes_.push_back(&word);
-  syntaxes_.push_back(&link);
-  syntaxes_.push_back(&image);
-  for (const auto &s : defaultInlineSyntaxes()) syntaxes_.push_back(s.get());
-  // _htmlSyntaxes: character references stay text.
-  static const EntityTextSyntax entity;
-  syntaxes_.push_back(&entity);
-
-  // Which syntaxes can match at a given ASCII code unit; at most 32 syntaxes take part. The
-  // table depends only on the syntax list, so the last few lists keep theirs.
-  struct Table {
-    std::vector<const InlineSyntax *> syntaxes;
-    std::array<quint32, 128> dispatch{};
-    quint32 any = 0;
-  };
-  static std::vector<Table> tables;
-  for (const Table &t : tables) {
-    if (t.syntaxes == syntaxes_) {
-      dispatch_ = t.dispatch;
-      anyDispatch_ = t.any;
+  // The syntax list and which syntaxes can match at a given ASCII code unit (at most 32 take
+  // part) depend only on the document's own syntaxes, so each thread keeps the last few tables.
+  thread_local std::vector<std::shared_ptr<const SyntaxTable>> tables;
+  for (const auto &t : tables) {
+    if (t->documentSyntaxes == document.inlineSyntaxes) {
+      table_ = t;
       return;
     }
   }
-  Table table{syntaxes_, {}, 0};
-  for (size_t i = 0; i < syntaxes_.size() && i < 32; ++i) {
-    const InlineSyntax *s = syntaxes_[i];
+  auto table = std::make_shared<SyntaxTable>();
+  table->documentSyntaxes = document.inlineSyntaxes;
+  auto &list = table->syntaxes;
+  list.reserve(document.inlineSyntaxes.size() + defaultInlineSyntaxes().size() + 4);
+  for (const auto &s : document.inlineSyntaxes) list.push_back(s.get());
+  static const WordTextSyntax word;
+  static const LinkSyntax link;
+  static const ImageSyntax image;
+  list.push_back(&word);
+  list.push_back(&link);
+  list.push_back(&image);
+  for (const auto &s : defaultInlineSyntaxes()) list.push_back(s.get());
+  // _htmlSyntaxes: character references stay text.
+  static const EntityTextSyntax entity;
+  list.push_back(&entity);
+  for (size_t i = 0; i < list.size() && i < 32; ++i) {
+    const InlineSyntax *s = list[i];
     const quint32 bit = quint32(1) << i;
-    if (s->anyStart()) table.any |= bit;
+    if (s->anyStart()) table->any |= bit;
     for (char16_t c = 0; c < 128; ++c)
-      if (s->mayStartWith(c)) table.dispatch[c] |= bit;
+      if (s->mayStartWith(c)) table->dispatch[c] |= bit;
   }
-  dispatch_ = table.dispatch;
-  anyDispatch_ = table.any;
   if (tables.size() >= 8) tables.erase(tables.begin());
-  tables.push_back(std::move(table));
+  tables.push_back(table);
+  table_ = std::move(table);
 }
 
 NodeList InlineParser::parse() {
@@ -60,12 +54,12 @@ NodeList InlineParser::parse() {
       linkOrImage();
       continue;
     }
-    quint32 mask = c < 128 ? dispatch_[c] : anyDispatch_;
+    quint32 mask = c < 128 ? table_->dispatch[c] : table_->any;
     bool matched = false;
     while (mask) {
       const int i = std::countr_zero(mask);
       mask &= mask - 1;
-      if (syntaxes_[size_t(i)]->tryMatch(*this)) {
+      if (table_->syntaxes[size_t(i)]->tryMatch(*this)) {
         matched = true;
         break;
       }

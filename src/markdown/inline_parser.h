@@ -318,7 +318,7 @@ class InlineParser {
 
  private:
   // The list nodes of the tree and the stack, freed together with the parser.
-  std::array<std::byte, 2048> firstBlock_;
+  std::array<std::byte, 16384> firstBlock_;
   std::pmr::monotonic_buffer_resource arena_{firstBlock_.data(), firstBlock_.size()};
 
  public:
@@ -350,9 +350,15 @@ class InlineParser {
   StackIt removeDelimiter(StackIt it);
   static void combineAdjacentText(NodeList &nodes);
 
-  std::vector<const InlineSyntax *> syntaxes_;
-  std::array<quint32, 128> dispatch_{};
-  quint32 anyDispatch_ = 0;
+  // The syntaxes in the order they are tried, and per ASCII code unit the bits of those that
+  // can match there.
+  struct SyntaxTable {
+    std::vector<std::shared_ptr<const InlineSyntax>> documentSyntaxes;
+    std::vector<const InlineSyntax *> syntaxes;
+    std::array<quint32, 128> dispatch{};
+    quint32 any = 0;
+  };
+  std::shared_ptr<const SyntaxTable> table_;
   Stack stack_{&arena_};
   std::vector<StackIt> brackets_;
   qint64 nextSeq_ = 0;

@@ -18,6 +18,9 @@ public:
   const QString &id() const { return d_ ? d_->id : noId(); }
   bool isLink() const { return kind() == Kind::link; }
   const QUrl &url() const { return d_ ? d_->url : noUrl(); }
+  // The value object this attribution shares with its copies: a key for caches that keep a
+  // copy (so the key is not reused while they hold it).
+  const void *identity() const { return d_.data(); }
   // Whether this attribution and another of the same id may share one span.
   bool canMergeWith(const Attribution &other) const { return *this == other; }
   QString toString() const;

@@ -97,12 +97,20 @@ AttributedTextPtr InlineMarkdownToDocument::attributedText() const {
   return AttributedText::create(text_, AttributedSpans::fromAddedSpans(spans_));
 }
 
+Document &noteInlineDocument() {
+  thread_local Document document = [] {
+    Document d;
+    d.encodeHtml = false;  // the note holds characters, not HTML entities
+    d.keepBreakText = true;
+    d.decodeSpaceReferences = true;
+    d.joinKeptText = true;
+    return d;
+  }();
+  return document;
+}
+
 AttributedTextPtr parseInlineText(const Element &element) {
-  Document document;
-  document.encodeHtml = false;  // the note holds characters, not HTML entities
-  document.keepBreakText = true;
-  document.decodeSpaceReferences = true;
-  document.joinKeptText = true;
+  Document &document = noteInlineDocument();
   // White space at the end of nested content (a fence's text) is trimmed like a paragraph's.
   const QString text = ecma::trimRight(element.textContent());
   InlineMarkdownToDocument visitor(text.size());

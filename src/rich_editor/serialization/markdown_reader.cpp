@@ -40,11 +40,7 @@ ParagraphNodePtr plainParagraph(const QString &text, QVariantMap metadata = {}) 
 }  // namespace
 
 DocumentNodePtr paragraphNode(const QString &text) {
-  Document document;
-  document.encodeHtml = false;
-  document.keepBreakText = true;
-  document.decodeSpaceReferences = true;
-  document.joinKeptText = true;
+  Document &document = noteInlineDocument();
   InlineMarkdownToDocument visitor(text.size());
   for (const NodePtr &node : document.parseInline(text)) node->accept(visitor);
   if (visitor.isImage())

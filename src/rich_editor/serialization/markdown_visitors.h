@@ -44,6 +44,9 @@ class InlineMarkdownToDocument : public NodeVisitor {
   QString alt_;
 };
 
+// The inline context of the note reader (characters, not HTML entities; break texts kept; space
+// references decoded; kept text joined), one per thread: inline parsing only reads it.
+Document &noteInlineDocument();
 // The inline text of an element's text content.
 AttributedTextPtr parseInlineText(const Element &element);
 // The node of a paragraph's text: a picture, a file or a text paragraph.

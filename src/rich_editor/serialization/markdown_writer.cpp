@@ -62,11 +62,6 @@ const QList<QPair<const NamedAttribution *, QString>> &styleMarkers() {
   return list;
 }
 
-bool hasId(const AttributionSet &set, const QString &id) {
-  return std::any_of(set.begin(), set.end(),
-                     [&](const Attribution &a) { return !a.isLink() && a.id() == id; });
-}
-
 // White space the reader would not give back as written: at a style's inner edge (its marker
 // would neither open nor close there) and, as the block asks, at the text's ends (the reader
 // trims them). Such characters are written as numeric character references.
@@ -507,15 +502,24 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
   };
   const QList<MultiAttributionSpan> runs = text.spans().collapseSpans(int(chars.size()));
   const auto &markers = styleMarkers();
-  // A link's closing is written once for the runs of the link side by side, not once per run.
-  Attribution lastLink;
-  QString lastClosing;
-  auto closingOf = [&](const Attribution &link) -> const QString & {
-    if (lastClosing.isEmpty() || !(lastLink == link)) {
-      lastLink = link;
-      lastClosing = QStringLiteral("](") + linkDestination(link.url()) + QLatin1Char(')');
-    }
-    return lastClosing;
+  // The marker of a style: its shared value, or one of the same id.
+  auto markerOf = [&markers](const Attribution &a) {
+    if (a.isLink()) return -1;
+    for (int m = 0; m < markers.size(); ++m)
+      if (a.identity() == markers[m].first->identity()) return m;
+    for (int m = 0; m < markers.size(); ++m)
+      if (a.id() == markers[m].first->id()) return m;
+    return -1;
+  };
+  // A link's closing is made once per link value: a note links to few addresses many times over
+  // (the reader shares one value per address). The cache keeps each link it names alive.
+  auto closingOf = [](const Attribution &link) {
+    thread_local QHash<const void *, std::pair<Attribution, QString>> closings;
+    if (const auto it = closings.constFind(link.identity()); it != closings.constEnd()) return it->second;
+    if (closings.size() >= 4096) closings.clear();
+    const QString closing = QStringLiteral("](") + linkDestination(link.url()) + QLatin1Char(')');
+    closings.insert(link.identity(), {link, closing});
+    return closing;
   };
   // What each run wants open, in one list: run r's entries are wantedFrom[r] .. wantedFrom[r] +
   // wantedCount[r], written from the last run to the first.
@@ -537,8 +541,11 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
         wantedAll.push_back({a, closingOf(a), lastRunOf(a), 0});
         break;
       }
+    quint32 styles = 0;  // bit m: the run has markers[m]'s style
+    for (const Attribution &a : set)
+      if (const int m = markerOf(a); m >= 0) styles |= quint32(1) << m;
     for (int m = 0; m < markers.size(); ++m)
-      if (hasId(set, markers[m].first->id()))
+      if (styles & (quint32(1) << m))
         wantedAll.push_back({*markers[m].first, markers[m].second, lastRunOf(*markers[m].first), m + 1});
     // A few entries: an insertion sort, stable as the order of markers must stay.
     for (size_t i = size_t(from) + 1; i < wantedAll.size(); ++i)
