@@ -1,5 +1,7 @@
 #include "markdown/ast.h"
 
+#include <QtCore/QVarLengthArray>
+
 namespace markdown {
 
 void Attributes::set(const QString &key, const QString &value) {
@@ -54,7 +56,7 @@ void Element::accept(NodeVisitor &visitor) {
     size_t next;
   };
   if (!visitor.visitElementBefore(*this)) return;
-  std::vector<Frame> stack{{this, 0}};
+  QVarLengthArray<Frame, 16> stack{{this, 0}};
   while (!stack.empty()) {
     Frame &top = stack.back();
     Element *e = top.element;

@@ -1,5 +1,7 @@
 #include "markdown/inline_parser.h"
 
+#include <QtCore/QVarLengthArray>
+
 #include <bit>
 
 #include "markdown/util.h"
@@ -115,7 +117,7 @@ void InlineParser::processDelimiterRun(std::optional<StackIt> bottom) {
   const qint64 bottomSeq = bottom ? (**bottom)->seq : -1;
   auto firstAbove = [&] { return bottom ? std::next(*bottom) : stack_.begin(); };
   // openers bottom, per delimiter character and length mod 3, as push sequence numbers.
-  std::vector<std::pair<char16_t, std::array<qint64, 3>>> openersBottom;
+  QVarLengthArray<std::pair<char16_t, std::array<qint64, 3>>, 4> openersBottom;
   auto bottomsFor = [&](char16_t c) -> std::array<qint64, 3> & {
     for (auto &e : openersBottom)
       if (e.first == c) return e.second;

@@ -222,6 +222,28 @@ TEST(AttributedSpans, EqualityIgnoresOrderAndValuesCompareByContent) {
             "[SpanMarker] - attribution: [NamedAttribution]: bold, offset: 3, type: SpanMarkerType.end");
 }
 
+TEST(AttributedSpans, LinksCompareAsTheirUrlsWhateverTextTheyWereMadeFrom) {
+  const std::pair<QUrl, QUrl> cases[] = {
+      {QUrl("https://a.example/x"), QUrl("https://a.example/x")},
+      {QUrl("HTTP://a.example/x"), QUrl("http://a.example/x")},
+      {QUrl("https://a.example/%7Euser"), QUrl("https://a.example/~user")},
+      {QUrl("https://A.example/x"), QUrl("https://a.example/x")},
+      {QUrl(), QUrl("")},
+      {QUrl("file://host/p"), QUrl("file:///p")},
+      {QUrl("https://a.example/x?"), QUrl("https://a.example/x")},
+      {QUrl("https://a.example/x#f"), QUrl("https://a.example/x#g")},
+      {QUrl("https://a.example/x"), QUrl("https://a.example/y")},
+      {QUrl("https://u@a.example/x"), QUrl("https://a.example/x")},
+  };
+  for (const auto &[a, b] : cases) {
+    SCOPED_TRACE((a.toString() + QStringLiteral(" | ") + b.toString()).toStdString());
+    EXPECT_EQ(LinkAttribution(a) == LinkAttribution(b), a == b);
+    if (a == b) {
+      EXPECT_EQ(qHash(LinkAttribution(a)), qHash(LinkAttribution(b)));
+    }
+  }
+}
+
 namespace {
 
 // The definitions of the range queries, offset by offset over hasAttributionAt.

@@ -101,21 +101,32 @@ QList<AttributedSpans::Pair> AttributedSpans::pairs() const {
   if (n <= kScanned) {
     std::array<int, kScanned> group, firstOfGroup;
     int groups = 0;
+    bool sorted = true;
     for (size_t i = 0; i < n; ++i) {
+      const Attribution &a = markers_[qsizetype(i)].attribution;
       int g = 0;
-      while (g < groups && markers_[firstOfGroup[size_t(g)]].attribution != markers_[qsizetype(i)].attribution) ++g;
+      while (g < groups && markers_[firstOfGroup[size_t(g)]].attribution.identity() != a.identity()) ++g;
+      if (g == groups)
+        for (g = 0; g < groups && markers_[firstOfGroup[size_t(g)]].attribution != a;) ++g;
       if (g == groups) firstOfGroup[size_t(groups++)] = int(i);
       group[i] = g;
+      if (i > 0 && markers_[qsizetype(i)].offset < markers_[qsizetype(i) - 1].offset) sorted = false;
     }
+    // In a list sorted by offset, a group's starts come in offset order, so the first end at or
+    // after each is found by a cursor that only moves ahead.
+    std::array<int, kScanned> cursor;
+    cursor.fill(0);
     QList<Pair> result;
     result.reserve(qsizetype(n / 2 + 1));
     for (size_t i = 0; i < n; ++i) {
       const SpanMarker &m = markers_[qsizetype(i)];
       if (!m.isStart()) continue;
       int endIndex = -1;
-      for (size_t j = 0; j < n && endIndex < 0; ++j)
+      size_t j = sorted ? size_t(cursor[size_t(group[i])]) : 0;
+      for (; j < n && endIndex < 0; ++j)
         if (group[j] == group[i] && markers_[qsizetype(j)].isEnd() && markers_[qsizetype(j)].offset >= m.offset)
           endIndex = int(j);
+      if (sorted && endIndex >= 0) cursor[size_t(group[i])] = endIndex;
       result.append({int(i), endIndex, m.offset, endIndex < 0 ? -1 : markers_[endIndex].offset, group[i]});
     }
     return result;

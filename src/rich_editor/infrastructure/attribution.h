@@ -28,7 +28,7 @@ public:
   friend bool operator==(const Attribution &a, const Attribution &b) {
     if (a.d_ == b.d_) return true;
     if (a.kind() != b.kind()) return false;
-    return a.kind() == Kind::link ? a.url() == b.url() : a.id() == b.id();
+    return a.kind() == Kind::link ? a.d_->urlHash == b.d_->urlHash && a.url() == b.url() : a.id() == b.id();
   }
   friend bool operator!=(const Attribution &a, const Attribution &b) { return !(a == b); }
   friend size_t qHash(const Attribution &a, size_t seed = 0) {
@@ -41,6 +41,7 @@ protected:
     Kind kind = Kind::named;
     QString id;
     QUrl url;
+    size_t urlHash = 0;  // of a link's url: links of different hashes differ
   };
   Attribution(Kind kind, const QString &id, const QUrl &url);
 

@@ -16,7 +16,10 @@ namespace markdown {
 class InlineMarkdownToDocument : public NodeVisitor {
  public:
   // sizeHint: the length of the markdown read, which the text rarely exceeds.
-  explicit InlineMarkdownToDocument(qsizetype sizeHint = 0) { text_.reserve(sizeHint); }
+  explicit InlineMarkdownToDocument(qsizetype sizeHint = 0) {
+    text_.reserve(sizeHint);
+    spans_.reserve(8);
+  }
   void visitText(Text &text) override;
   bool visitElementBefore(Element &element) override;
   void visitElementAfter(Element &element) override;

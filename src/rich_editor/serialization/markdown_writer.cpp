@@ -337,7 +337,8 @@ bool holdsEscapable(QStringView text) {
 // take for markup. Markers stay as they are.
 QString escapeText(const QString &line, const std::vector<Origin> &origin) {
   const qsizetype n = line.size();
-  std::vector<char> escape(size_t(n), false);
+  thread_local std::vector<char> escape;
+  escape.assign(size_t(n), false);
   auto fromText = [&](qsizetype i) { return origin[size_t(i)] != Origin::marker; };
   // The ASCII characters the line holds, found in one pass.
   std::array<bool, 128> holds{};
@@ -473,16 +474,26 @@ QString linkDestination(const QUrl &url) {
   return out;
 }
 
+// Working lists of encodeInline, kept per thread: a note's many texts reuse their memory.
+struct EncodeLists {
+  std::vector<Origin> origin;
+  std::vector<qsizetype> asReference, runAt, wantedFrom, wantedCount;
+};
+
 QString encodeInline(const AttributedText &text, KeptEnds ends) {
   const QString &chars = text.text();
+  thread_local EncodeLists lists;
   QString line;
-  std::vector<Origin> origin;
+  std::vector<Origin> &origin = lists.origin;
+  origin.clear();
   const qsizetype expected = chars.size() + chars.size() / 4 + 16;
   line.reserve(expected);
   origin.reserve(size_t(expected));
   bool needsEscapes = false;
-  std::vector<qsizetype> asReference;  // line positions of text characters written as references
-  std::vector<qsizetype> runAt;        // line position of each run's text
+  std::vector<qsizetype> &asReference = lists.asReference;  // line positions of text characters written as references
+  std::vector<qsizetype> &runAt = lists.runAt;              // line position of each run's text
+  asReference.clear();
+  runAt.clear();
   auto addMarker = [&](const QString &marker, bool delimiter) {
     // A delimiter closing right after white space could not close.
     if (delimiter && !line.isEmpty() && origin.back() != Origin::marker && flanksMarker(line.back()))
@@ -525,7 +536,9 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
   // wantedCount[r], written from the last run to the first.
   std::vector<Open> wantedAll;
   wantedAll.reserve(size_t(runs.size()) * 2);
-  std::vector<qsizetype> wantedFrom(size_t(runs.size())), wantedCount(size_t(runs.size()));
+  std::vector<qsizetype> &wantedFrom = lists.wantedFrom, &wantedCount = lists.wantedCount;
+  wantedFrom.assign(size_t(runs.size()), 0);
+  wantedCount.assign(size_t(runs.size()), 0);
   for (qsizetype r = runs.size() - 1; r >= 0; --r) {
     const AttributionSet &set = runs[r].attributions;
     const qsizetype from = qsizetype(wantedAll.size());
@@ -557,14 +570,14 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
     wantedFrom[size_t(r)] = from;
     wantedCount[size_t(r)] = qsizetype(wantedAll.size()) - from;
   }
-  std::vector<Open> open;
+  QVarLengthArray<Open, 8> open;
   for (qsizetype r = 0; r < runs.size(); ++r) {
     const MultiAttributionSpan &run = runs[r];
     const std::span<const Open> wanted(wantedAll.data() + wantedFrom[size_t(r)], size_t(wantedCount[size_t(r)]));
     auto isWanted = [&](const Open &o) {
       return std::any_of(wanted.begin(), wanted.end(), [&](const Open &w) { return w.attribution == o.attribution; });
     };
-    size_t keep = 0;
+    qsizetype keep = 0;
     while (keep < open.size() && isWanted(open[keep])) ++keep;
     while (open.size() > keep) {
       addMarker(open.back().closing, !open.back().attribution.isLink());
