@@ -218,13 +218,23 @@ std::optional<QString> withNumberEscaped(const QString &line) {
 }
 
 // Whether the block parser reads the chunk as one paragraph with no reference definition at
-// its front: its first character can start no other block ("[" may start a definition).
+// its front: its first character can start no other block. A "*" starts an item when white
+// space or nothing follows it, "*" and "_" a rule when the chunk holds nothing but them and
+// spaces or tabs, and "[" a definition only with a "]:" further on.
 bool isPlainParagraph(const QString &chunk) {
   if (chunk.isEmpty()) return false;
   const char16_t c = chunk.front().unicode();
   if (ecma::isSpace(c) || isDigit(c)) return false;
+  auto onlyRuleCharacters = [&] {
+    return std::all_of(chunk.begin(), chunk.end(), [c](QChar u) { return u == c || u == u' ' || u == u'\t'; });
+  };
   switch (c) {
-    case '`': case '<': case '#': case '-': case '>': case '*': case '+': case '_': case '[': return false;
+    case '*':
+      if (chunk.size() == 1 || chunk.at(1) == u' ' || chunk.at(1) == u'\t') return false;
+      return !onlyRuleCharacters();
+    case '_': return !onlyRuleCharacters();
+    case '[': return !chunk.contains(QLatin1String("]:"));
+    case '`': case '<': case '#': case '-': case '>': case '+': return false;
     default: return true;
   }
 }

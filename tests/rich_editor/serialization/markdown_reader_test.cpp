@@ -29,6 +29,43 @@ TEST(MarkdownReader, BlockForms) {
             line(R"({"kind":"ListItemNode","type":"checkbox","indent":0,"isCheck":false,"text":"a [x] b","spans":[]})"));
 }
 
+// A chunk opening with "*", "_" or "[" is a paragraph unless it is an item, a rule or a
+// definition; the dumps are what the reading gave before paragraphs skipped the block parser.
+TEST(MarkdownReader, ChunksOpeningWithAStarAnUnderscoreOrABracket) {
+  const QString item = R"({"kind":"ListItemNode","type":"unordered","indent":0,"text":"%1","spans":[]})";
+  const QString rule = R"({"kind":"HorizontalRuleNode"})";
+  const QString plain = R"({"kind":"ParagraphNode","text":"%1","spans":[]})";
+  const QString styled = R"({"kind":"ParagraphNode","text":"%1","spans":[{"start":0,"end":%2,"attributions":["%3"]}]})";
+  const struct {
+    QString input, dump;
+  } cases[] = {
+      {"*a* b", styled.arg("a b", "0", "italics")},
+      {"*", item.arg("")},
+      {"* a", item.arg("a")},
+      {"*\ta", item.arg("a")},
+      {"***", rule},
+      {"*\t*\t*", item.arg("")},
+      {"* * *", item.arg("")},
+      {"**", plain.arg("**")},
+      {"*\nb", plain.arg("*\\nb")},
+      {"*a\n* b", plain.arg("*a\\n* b")},
+      {"*a*\n***", styled.arg("a\\n***", "0", "italics")},
+      {"*a \\* b*", styled.arg("a * b", "4", "italics")},
+      {"_a_ b", styled.arg("a b", "0", "tt")},
+      {"__a__", styled.arg("a", "0", "label")},
+      {"___", rule},
+      {"_ _ _", rule},
+      {"_\n_", plain.arg("_\\n_")},
+      {"[a](https://e.example/1) b", styled.arg("a b", "0", "link:https://e.example/1")},
+      {"[x]", plain.arg("[x]")},
+      {"[a]: https://e.example/1", plain.arg("[a]: https://e.example/1")},
+      {"[a]: https://e.example/1\n[a] b", plain.arg("[a]: https://e.example/1\\n[a] b")},
+      {"[a] b ]: c", plain.arg("[a] b ]: c")},
+      {"[a]\n[b]: https://e.example/2", plain.arg("[a]\\n[b]: https://e.example/2")},
+  };
+  for (const auto &c : cases) EXPECT_EQ(readDump(c.input), line(c.dump)) << c.input.toStdString();
+}
+
 TEST(MarkdownReader, IndentsDropWhenEveryItemIsIndented) {
   EXPECT_EQ(readDump("  * a\n\n    * b"),
             line(R"({"kind":"ListItemNode","type":"unordered","indent":0,"text":"a","spans":[]})") +
