@@ -7,6 +7,7 @@
 #include <QtCore/QStringList>
 
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,9 @@ class Document {
   // the text around them instead of a node of their own: fewer nodes, the same characters, for
   // readers that only join the texts.
   bool joinKeptText = false;
+  // When set, the nodes of inline parsing come from this memory; whoever sets it keeps it until
+  // the nodes are gone.
+  std::pmr::memory_resource *nodeMemory = nullptr;
 };
 
 // Replaces every UnparsedContent in the tree by the inline nodes of its text, each parsed with

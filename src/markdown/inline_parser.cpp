@@ -80,7 +80,7 @@ NodeList InlineParser::parse() {
 
 void InlineParser::writeText() {
   if (start == pos) return;
-  addNode(std::make_shared<Text>(source.mid(start, pos - start)));
+  addNode(makeNode<Text>(source.mid(start, pos - start)));
   start = pos;
 }
 
@@ -192,7 +192,7 @@ void InlineParser::processDelimiterRun(std::optional<StackIt> bottom) {
 
 void InlineParser::linkOrImage() {
   auto plainBracket = [this] {
-    addNode(std::make_shared<Text>(QStringLiteral("]")));
+    addNode(makeNode<Text>(QStringLiteral("]")));
     ++pos;
     start = pos;
   };
@@ -263,7 +263,7 @@ void InlineParser::combineAdjacentText(NodeList &nodes) {
       } else if (auto *t = asText(node); t && !last && asText(list[i + 1])) {
         QString joined = t->text;
         while (i + 1 < list.size() && asText(list[i + 1])) joined += asText(list[++i])->text;
-        out.push_back(std::make_shared<Text>(joined));
+        out.push_back(makeNode<Text>(joined));
         continue;
       }
       out.push_back(std::move(node));

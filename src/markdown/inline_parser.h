@@ -264,7 +264,7 @@ class LinkSyntax : public DelimiterSyntax {
                     const ChildrenFunction &getChildren) const;
 
  protected:
-  virtual NodePtr createNode(const QString &destination, const std::optional<QString> &title,
+  virtual NodePtr createNode(InlineParser &parser, const QString &destination, const std::optional<QString> &title,
                              const ChildrenFunction &getChildren) const;
 
  private:
@@ -277,7 +277,7 @@ class ImageSyntax final : public LinkSyntax {
   ImageSyntax();
 
  protected:
-  NodePtr createNode(const QString &destination, const std::optional<QString> &title,
+  NodePtr createNode(InlineParser &parser, const QString &destination, const std::optional<QString> &title,
                      const ChildrenFunction &getChildren) const override;
 };
 
@@ -306,6 +306,14 @@ class InlineParser {
   std::unique_ptr<D, DestroyDelimiter> makeDelimiter(Args &&...args) {
     return std::unique_ptr<D, DestroyDelimiter>(
         std::pmr::polymorphic_allocator<D>(&arena_).template new_object<D>(std::forward<Args>(args)...));
+  }
+  // A node of the tree, from the document's node memory when it has one.
+  template <typename N, typename... Args>
+  std::shared_ptr<N> makeNode(Args &&...args) {
+    if (document.nodeMemory)
+      return std::allocate_shared<N>(std::pmr::polymorphic_allocator<N>(document.nodeMemory),
+                                     std::forward<Args>(args)...);
+    return std::make_shared<N>(std::forward<Args>(args)...);
   }
   // Pushes a delimiter and appends its node to the tree.
   Delimiter &pushDelimiter(DelimiterPtr delimiter);
@@ -348,7 +356,7 @@ class InlineParser {
   // Pairs the delimiter runs above the bottom entry (all of them without one).
   void processDelimiterRun(std::optional<StackIt> bottom);
   StackIt removeDelimiter(StackIt it);
-  static void combineAdjacentText(NodeList &nodes);
+  void combineAdjacentText(NodeList &nodes);
 
   // The syntaxes in the order they are tried, and per ASCII code unit the bits of those that
   // can match there.

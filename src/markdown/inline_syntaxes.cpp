@@ -79,7 +79,7 @@ bool EntityTextSyntax::onMatch(InlineParser &parser, const QRegularExpressionMat
                                qsizetype length) const {
   if (parser.document.decodeSpaceReferences) {
     if (const char16_t c = whiteSpaceReference(QStringView(parser.source).mid(parser.pos, length))) {
-      parser.addNode(std::make_shared<Text>(QString(QChar(c))));
+      parser.addNode(parser.makeNode<Text>(QString(QChar(c))));
       return true;
     }
   }
@@ -199,8 +199,9 @@ qsizetype EmailAutolinkSyntax::matchAt(InlineParser &parser, qsizetype pos,
 bool EmailAutolinkSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatch *,
                                   qsizetype length) const {
   const QString address = parser.source.mid(parser.pos + 1, length - 2);
-  auto a = Element::text(QStringLiteral("a"),
-                         parser.document.encodeHtml ? escapeHtml(address) : address);
+  auto a = parser.makeNode<Element>(
+      QStringLiteral("a"),
+      NodeList{parser.makeNode<Text>(parser.document.encodeHtml ? escapeHtml(address) : address)});
   a->attributes.set(QStringLiteral("href"), encodeFullUri(QStringLiteral("mailto:") + address));
   parser.addNode(a);
   return true;
@@ -232,7 +233,8 @@ qsizetype AutolinkSyntax::matchAt(InlineParser &parser, qsizetype pos,
 bool AutolinkSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatch *,
                              qsizetype length) const {
   const QString uri = parser.source.mid(parser.pos + 1, length - 2);
-  auto a = Element::text(QStringLiteral("a"), parser.document.encodeHtml ? escapeHtml(uri) : uri);
+  auto a = parser.makeNode<Element>(
+      QStringLiteral("a"), NodeList{parser.makeNode<Text>(parser.document.encodeHtml ? escapeHtml(uri) : uri)});
   a->attributes.set(QStringLiteral("href"), encodeFullUri(uri));
   parser.addNode(a);
   return true;
@@ -258,7 +260,7 @@ qsizetype LineBreakSyntax::matchAt(InlineParser &parser, qsizetype pos,
 
 bool LineBreakSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatch *,
                               qsizetype length) const {
-  auto br = std::make_shared<Element>(QStringLiteral("br"));
+  auto br = parser.makeNode<Element>(QStringLiteral("br"));
   if (parser.document.keepBreakText) {
     const bool backslash = parser.charAt(parser.pos) == u'\\';
     br->attributes.set(QStringLiteral("text"),
@@ -292,7 +294,7 @@ bool EscapeSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatch *
     else if (c == '>')
       text = QStringLiteral("&gt;");
   }
-  parser.addNode(std::make_shared<Text>(text));
+  parser.addNode(parser.makeNode<Text>(text));
   return true;
 }
 
@@ -343,7 +345,7 @@ bool DelimiterSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatc
                               qsizetype length) const {
   const qsizetype pos = parser.pos;
   const char16_t character = parser.charAt(pos);
-  auto node = std::make_shared<Text>(markupRun(QStringView(parser.source).mid(pos, length)));
+  auto node = parser.makeNode<Text>(markupRun(QStringView(parser.source).mid(pos, length)));
   if (!requiresDelimiterRun_) {
     auto bracket = parser.makeDelimiter<SimpleDelimiter>(int(length), pos + length);
     bracket->character = character;
@@ -369,9 +371,9 @@ bool DelimiterSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatc
   return true;
 }
 
-NodePtr DelimiterSyntax::close(InlineParser &, Delimiter &, Delimiter *, const QString &tag,
+NodePtr DelimiterSyntax::close(InlineParser &parser, Delimiter &, Delimiter *, const QString &tag,
                                const ChildrenFunction &getChildren) const {
-  return std::make_shared<Element>(tag, getChildren());
+  return parser.makeNode<Element>(tag, getChildren());
 }
 
 void DelimiterRun::sync() const {

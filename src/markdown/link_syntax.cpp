@@ -203,7 +203,7 @@ NodePtr LinkSyntax::closeLink(InlineParser &parser, SimpleDelimiter &opener,
   if (next == '(') {
     parser.pos = closePos + 1;
     if (const auto link = parseInlineLink(parser))
-      return createNode(link->destination, link->title, getChildren);
+      return createNode(parser, link->destination, link->title, getChildren);
     parser.pos = closePos;
     return resolveReference(parser, text, getChildren);
   }
@@ -228,23 +228,23 @@ NodePtr LinkSyntax::resolveReference(InlineParser &parser,
   if (parser.document.linkReferences.isEmpty()) return nullptr;
   const auto it = parser.document.linkReferences.constFind(normalizeLinkLabel(label()));
   if (it == parser.document.linkReferences.constEnd()) return nullptr;
-  return createNode(it->destination, it->title, getChildren);
+  return createNode(parser, it->destination, it->title, getChildren);
 }
 
-NodePtr LinkSyntax::createNode(const QString &destination, const std::optional<QString> &title,
+NodePtr LinkSyntax::createNode(InlineParser &parser, const QString &destination, const std::optional<QString> &title,
                                const ChildrenFunction &getChildren) const {
-  auto a = std::make_shared<Element>(QStringLiteral("a"), getChildren());
+  auto a = parser.makeNode<Element>(QStringLiteral("a"), getChildren());
   a->attributes.set(QStringLiteral("href"), escapeAttribute(destination));
   if (title && !title->isEmpty())
     a->attributes.set(QStringLiteral("title"), escapeAttribute(*title));
   return a;
 }
 
-NodePtr ImageSyntax::createNode(const QString &destination, const std::optional<QString> &title,
+NodePtr ImageSyntax::createNode(InlineParser &parser, const QString &destination, const std::optional<QString> &title,
                                 const ChildrenFunction &getChildren) const {
   QString alt;
   for (const NodePtr &child : getChildren()) alt += child->textContent();
-  auto img = std::make_shared<Element>(QStringLiteral("img"));
+  auto img = parser.makeNode<Element>(QStringLiteral("img"));
   img->attributes.set(QStringLiteral("src"), destination);
   img->attributes.set(QStringLiteral("alt"), alt);
   if (title && !title->isEmpty())

@@ -97,9 +97,17 @@ AttributedTextPtr InlineMarkdownToDocument::attributedText() const {
   return AttributedText::create(text_, AttributedSpans::fromAddedSpans(spans_));
 }
 
+std::pmr::monotonic_buffer_resource &InlineNodeMemory::memory() {
+  constexpr size_t kBlock = 64 * 1024;
+  thread_local const std::unique_ptr<std::byte[]> block(new std::byte[kBlock]);
+  thread_local std::pmr::monotonic_buffer_resource resource(block.get(), kBlock);
+  return resource;
+}
+
 Document &noteInlineDocument() {
   thread_local Document document = [] {
     Document d;
+    d.nodeMemory = &InlineNodeMemory::memory();
     d.encodeHtml = false;  // the note holds characters, not HTML entities
     d.keepBreakText = true;
     d.decodeSpaceReferences = true;
@@ -110,6 +118,7 @@ Document &noteInlineDocument() {
 }
 
 AttributedTextPtr parseInlineText(const Element &element) {
+  const InlineNodeMemory memory;
   Document &document = noteInlineDocument();
   // White space at the end of nested content (a fence's text) is trimmed like a paragraph's.
   const QString text = ecma::trimRight(element.textContent());

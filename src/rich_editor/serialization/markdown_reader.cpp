@@ -40,6 +40,7 @@ ParagraphNodePtr plainParagraph(const QString &text, QVariantMap metadata = {}) 
 }  // namespace
 
 DocumentNodePtr paragraphNode(const QString &text) {
+  const InlineNodeMemory memory;
   Document &document = noteInlineDocument();
   InlineMarkdownToDocument visitor(text.size());
   for (const NodePtr &node : document.parseInline(text)) node->accept(visitor);

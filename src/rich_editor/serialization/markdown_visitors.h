@@ -4,6 +4,8 @@
 
 #include <QtCore/QStack>
 
+#include <memory_resource>
+
 #include "markdown/ast.h"
 #include "rich_editor/core/document_node.h"
 #include "rich_editor/default_editor/list_items.h"
@@ -48,8 +50,20 @@ class InlineMarkdownToDocument : public NodeVisitor {
 };
 
 // The inline context of the note reader (characters, not HTML entities; break texts kept; space
-// references decoded; kept text joined), one per thread: inline parsing only reads it.
+// references decoded; kept text joined), one per thread: inline parsing only reads it. Its
+// nodes come from the thread's InlineNodeMemory: parse with it only while one is in scope.
 Document &noteInlineDocument();
+
+// The memory of the note reader's inline nodes: one block per thread, all of it free again when
+// the scope ends (after the nodes it holds are gone).
+class InlineNodeMemory {
+ public:
+  InlineNodeMemory() = default;
+  InlineNodeMemory(const InlineNodeMemory &) = delete;
+  InlineNodeMemory &operator=(const InlineNodeMemory &) = delete;
+  ~InlineNodeMemory() { memory().release(); }
+  static std::pmr::monotonic_buffer_resource &memory();
+};
 // The inline text of an element's text content.
 AttributedTextPtr parseInlineText(const Element &element);
 // The node of a paragraph's text: a picture, a file or a text paragraph.
