@@ -631,9 +631,25 @@ void AttributedSpans::contractAttributions(int startOffset, int count) {
 }
 
 QList<MultiAttributionSpan> AttributedSpans::collapseSpans(int contentLength) const {
+  CollapsedRuns flat;
+  collapseSpansInto(contentLength, flat);
+  QList<MultiAttributionSpan> runs;
+  runs.reserve(qsizetype(flat.runs.size()));
+  for (const CollapsedRuns::Run &run : flat.runs) {
+    AttributionSet here;
+    if (run.count > 0) here.reserve(run.count);
+    for (int k = run.first; k < run.first + run.count; ++k) here.insert(flat.attributions[size_t(k)]);
+    runs.append({here, run.start, run.end});
+  }
+  return runs;
+}
+
+void AttributedSpans::collapseSpansInto(int contentLength, CollapsedRuns &out) const {
+  out.runs.clear();
+  out.attributions.clear();
   if (contentLength == 0) {
     qCDebug(lcAttributions) << "content is empty. Returning empty span list.";
-    return {};
+    return;
   }
   // Few markers a text: the working lists stay on the stack.
   QVarLengthArray<int, 64> startPoints{0}, endPoints;
@@ -686,8 +702,7 @@ QList<MultiAttributionSpan> AttributedSpans::collapseSpans(int contentLength) co
   QVarLengthArray<Ending, 32> endings;  // a heap, soonest end on top
   const auto later = std::greater<Ending>();
   qsizetype next = 0;
-  QList<MultiAttributionSpan> runs;
-  runs.reserve(qsizetype(startPoints.size()));
+  out.runs.reserve(size_t(startPoints.size()));
   for (qsizetype i = 0; i < startPoints.size(); ++i) {
     const int point = startPoints[i];
     for (; next < all.size() && all[next].start <= point; ++next) {
@@ -706,12 +721,9 @@ QList<MultiAttributionSpan> AttributedSpans::collapseSpans(int contentLength) co
       std::pop_heap(endings.begin(), endings.end(), later);
       endings.removeLast();
     }
-    AttributionSet here;
-    if (!active.empty()) here.reserve(int(active.size()));
-    for (const Active &a : active) here.insert(a.attribution);
-    runs.append({here, point, endPoints[i]});
+    out.runs.push_back({point, endPoints[i], int(out.attributions.size()), int(active.size())});
+    for (const Active &a : active) out.attributions.push_back(a.attribution);
   }
-  return runs;
 }
 
 QString AttributedSpans::markersToString() const {

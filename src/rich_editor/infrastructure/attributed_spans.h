@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 enum class SpanMarkerType { start, end };
 QString spanMarkerTypeToString(SpanMarkerType t);
@@ -61,6 +62,19 @@ public:
   int conflictStart;
 };
 
+// The runs of AttributedSpans::collapseSpans with their attributions side by side in one list:
+// a caller that walks many texts keeps the lists and reuses their memory.
+struct CollapsedRuns {
+  struct Run {
+    int start = 0;
+    int end = 0;    // included
+    int first = 0;  // the run's attributions are attributions[first .. first + count)
+    int count = 0;
+  };
+  std::vector<Run> runs;
+  std::vector<Attribution> attributions;
+};
+
 class AttributedSpans {
 public:
   explicit AttributedSpans(QList<SpanMarker> attributions = {});
@@ -89,6 +103,8 @@ public:
   void addAt(const AttributedSpans &other, int index);
   void contractAttributions(int startOffset, int count);
   QList<MultiAttributionSpan> collapseSpans(int contentLength) const;
+  // The same runs, written into `out` (cleared first).
+  void collapseSpansInto(int contentLength, CollapsedRuns &out) const;
 
   // The spans that adding each of `spans` in turn to empty spans gives, built in
   // n log n; the same exception when two links of different addresses overlap.

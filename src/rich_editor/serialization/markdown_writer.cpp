@@ -478,6 +478,7 @@ QString linkDestination(const QUrl &url) {
 struct EncodeLists {
   std::vector<Origin> origin;
   std::vector<qsizetype> asReference, runAt, wantedFrom, wantedCount;
+  CollapsedRuns collapsed;
 };
 
 QString encodeInline(const AttributedText &text, KeptEnds ends) {
@@ -511,7 +512,11 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
     int lastRun = 0;  // the last run of the stretch of runs it covers
     int order = 0;    // the fixed order of markers: link, code, bold, underline, italics, …
   };
-  const QList<MultiAttributionSpan> runs = text.spans().collapseSpans(int(chars.size()));
+  text.spans().collapseSpansInto(int(chars.size()), lists.collapsed);
+  const std::vector<CollapsedRuns::Run> &runs = lists.collapsed.runs;
+  auto attributionsOf = [&](const CollapsedRuns::Run &run) {
+    return std::span<const Attribution>(lists.collapsed.attributions.data() + run.first, size_t(run.count));
+  };
   const auto &markers = styleMarkers();
   // The marker of a style: its shared value, or one of the same id.
   auto markerOf = [&markers](const Attribution &a) {
@@ -539,11 +544,11 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
   std::vector<qsizetype> &wantedFrom = lists.wantedFrom, &wantedCount = lists.wantedCount;
   wantedFrom.assign(size_t(runs.size()), 0);
   wantedCount.assign(size_t(runs.size()), 0);
-  for (qsizetype r = runs.size() - 1; r >= 0; --r) {
-    const AttributionSet &set = runs[r].attributions;
+  for (qsizetype r = qsizetype(runs.size()) - 1; r >= 0; --r) {
+    const std::span<const Attribution> set = attributionsOf(runs[size_t(r)]);
     const qsizetype from = qsizetype(wantedAll.size());
-    const size_t next = r + 1 < runs.size() ? size_t(wantedFrom[size_t(r + 1)]) : 0;
-    const size_t nextEnd = r + 1 < runs.size() ? next + size_t(wantedCount[size_t(r + 1)]) : 0;
+    const size_t next = r + 1 < qsizetype(runs.size()) ? size_t(wantedFrom[size_t(r + 1)]) : 0;
+    const size_t nextEnd = r + 1 < qsizetype(runs.size()) ? next + size_t(wantedCount[size_t(r + 1)]) : 0;
     auto lastRunOf = [&](const Attribution &a) {
       for (size_t k = next; k < nextEnd; ++k)
         if (wantedAll[k].attribution == a) return wantedAll[k].lastRun;
@@ -571,8 +576,8 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
     wantedCount[size_t(r)] = qsizetype(wantedAll.size()) - from;
   }
   QVarLengthArray<Open, 8> open;
-  for (qsizetype r = 0; r < runs.size(); ++r) {
-    const MultiAttributionSpan &run = runs[r];
+  for (qsizetype r = 0; r < qsizetype(runs.size()); ++r) {
+    const CollapsedRuns::Run &run = runs[size_t(r)];
     const std::span<const Open> wanted(wantedAll.data() + wantedFrom[size_t(r)], size_t(wantedCount[size_t(r)]));
     auto isWanted = [&](const Open &o) {
       return std::any_of(wanted.begin(), wanted.end(), [&](const Open &w) { return w.attribution == o.attribution; });
@@ -608,9 +613,9 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
   // The ends of the text, in line positions: the runs cover every character, in order.
   auto lineAt = [&](qsizetype k) {
     qsizetype r = std::upper_bound(runs.begin(), runs.end(), k,
-                                   [](qsizetype c, const MultiAttributionSpan &run) { return c < run.start; }) -
+                                   [](qsizetype c, const CollapsedRuns::Run &run) { return c < run.start; }) -
                   runs.begin() - 1;
-    return runAt[size_t(r)] + (k - runs[r].start);
+    return runAt[size_t(r)] + (k - runs[size_t(r)].start);
   };
   auto isSpace = [&](qsizetype k) { return ecma::isSpace(chars.at(k).unicode()); };
   qsizetype lead = 0;
