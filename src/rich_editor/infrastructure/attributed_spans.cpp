@@ -43,8 +43,10 @@ IncompatibleOverlappingAttributionsException::IncompatibleOverlappingAttribution
       conflictStart(start) {}
 
 AttributedSpans::AttributedSpans(QList<SpanMarker> attributions) : markers_(std::move(attributions)) {
-  std::stable_sort(markers_.begin(), markers_.end(),
-                   [](const SpanMarker &a, const SpanMarker &b) { return a.offset < b.offset; });
+  const auto byOffset = [](const SpanMarker &a, const SpanMarker &b) { return a.offset < b.offset; };
+  // Most lists come in order already; sorting them would take a buffer for nothing.
+  if (!std::is_sorted(markers_.cbegin(), markers_.cend(), byOffset))
+    std::stable_sort(markers_.begin(), markers_.end(), byOffset);
 }
 
 void AttributedSpans::insertMarker(const SpanMarker &marker) {

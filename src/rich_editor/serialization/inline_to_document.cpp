@@ -3,6 +3,8 @@
 #include "rich_editor/serialization/markdown_visitors.h"
 #include "utils/ecma_regex.h"
 
+#include <string_view>
+
 namespace markdown {
 
 namespace {
@@ -21,15 +23,34 @@ bool isPictureOrVideo(const QString &source) {
   return source.contains(QLatin1String("{Link}/"));
 }
 
-std::optional<Attribution> attributionOf(const QString &tag, const QString &target) {
-  if (tag == QLatin1String("strong")) return boldAttribution;
-  if (tag == QLatin1String("em")) return italicsAttribution;
-  if (tag == QLatin1String("del")) return strikethroughAttribution;
-  if (tag == QLatin1String("u")) return underlineAttribution;
-  if (tag == QLatin1String("label")) return labelAttribution;
-  if (tag == QLatin1String("tt")) return ttAttribution;
-  if (tag == QLatin1String("code")) return codeAttribution;
-  if (tag == QLatin1String("a")) {
+// The inline elements the reader knows, told apart by a few code-unit tests.
+enum class Tag { other, strong, em, del, u, label, tt, code, a, img, br };
+
+Tag tagOf(const QString &tag) {
+  static constexpr std::pair<std::string_view, Tag> tags[] = {
+      {"strong", Tag::strong}, {"em", Tag::em}, {"del", Tag::del}, {"u", Tag::u},     {"label", Tag::label},
+      {"tt", Tag::tt},         {"code", Tag::code}, {"a", Tag::a}, {"img", Tag::img}, {"br", Tag::br}};
+  for (const auto &[name, kind] : tags) {
+    if (tag.size() != qsizetype(name.size())) continue;
+    qsizetype i = 0;
+    while (i < tag.size() && tag.at(i).unicode() == char16_t(name[size_t(i)])) ++i;
+    if (i == tag.size()) return kind;
+  }
+  return Tag::other;
+}
+
+std::optional<Attribution> attributionOf(Tag tag, const QString &target) {
+  switch (tag) {
+    case Tag::strong: return boldAttribution;
+    case Tag::em: return italicsAttribution;
+    case Tag::del: return strikethroughAttribution;
+    case Tag::u: return underlineAttribution;
+    case Tag::label: return labelAttribution;
+    case Tag::tt: return ttAttribution;
+    case Tag::code: return codeAttribution;
+    default: break;
+  }
+  if (tag == Tag::a) {
     // A note links to few addresses many times over: each is parsed once, and the links to it
     // share one attribution.
     thread_local QHash<QString, Attribution> links;
@@ -50,7 +71,8 @@ void InlineMarkdownToDocument::visitText(Text &text) {
 }
 
 bool InlineMarkdownToDocument::visitElementBefore(Element &element) {
-  if (element.tag == QLatin1String("img")) {
+  const Tag tag = tagOf(element.tag);
+  if (tag == Tag::img) {
     const QString source = element.attributes.value(QStringLiteral("src"));
     if (isPictureOrVideo(source))
       imageSource_ = source;
@@ -61,23 +83,23 @@ bool InlineMarkdownToDocument::visitElementBefore(Element &element) {
     text_ += QStringLiteral("![") + alt_ + QStringLiteral("](") + source + QLatin1Char(')');
     return true;
   }
-  if (element.tag == QLatin1String("br")) {
+  if (tag == Tag::br) {
     // A hard line break keeps the characters it was written as.
     const QString text = element.attributes.value(QStringLiteral("text"));
     text_ += text.isEmpty() ? QStringLiteral("\n") : text;
     plainCharacters_ += int(text.size());
     return false;
   }
-  if (element.tag == QLatin1String("a")) targets_.push(element.attributes.value(QStringLiteral("href")));
+  if (tag == Tag::a) targets_.push(element.attributes.value(QStringLiteral("href")));
   frames_.push(int(text_.size()));
   return true;
 }
 
 void InlineMarkdownToDocument::visitElementAfter(Element &element) {
-  if (element.tag == QLatin1String("img") || element.tag == QLatin1String("br"))
-    return;  // nothing was opened for it
+  const Tag tag = tagOf(element.tag);
+  if (tag == Tag::img || tag == Tag::br) return;  // nothing was opened for it
   const int start = frames_.pop();
-  const bool link = element.tag == QLatin1String("a");
+  const bool link = tag == Tag::a;
   const QString target = link && !targets_.isEmpty() ? targets_.pop() : QString();
   if (link && start == int(text_.size()) && !target.isEmpty()) {
     // A link without text shows its address, so the address is kept.
@@ -89,7 +111,7 @@ void InlineMarkdownToDocument::visitElementAfter(Element &element) {
   // Links do not nest: one inside another's text (an autolink there) is text
   // of the outer link, which keeps its own target.
   if (link && !targets_.isEmpty()) return;
-  if (const auto attribution = attributionOf(element.tag, target))
+  if (const auto attribution = attributionOf(tag, target))
     spans_.append({*attribution, start, end});
 }
 

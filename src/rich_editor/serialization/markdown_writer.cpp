@@ -1,6 +1,7 @@
 #include <QtCore/QLoggingCategory>
 
 #include <array>
+#include <bit>
 #include <span>
 
 #include "rich_editor/default_editor/attributions.h"
@@ -562,9 +563,10 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
     quint32 styles = 0;  // bit m: the run has markers[m]'s style
     for (const Attribution &a : set)
       if (const int m = markerOf(a); m >= 0) styles |= quint32(1) << m;
-    for (int m = 0; m < markers.size(); ++m)
-      if (styles & (quint32(1) << m))
-        wantedAll.push_back({*markers[m].first, markers[m].second, lastRunOf(*markers[m].first), m + 1});
+    for (quint32 bits = styles; bits; bits &= bits - 1) {
+      const int m = std::countr_zero(bits);
+      wantedAll.push_back({*markers[m].first, markers[m].second, lastRunOf(*markers[m].first), m + 1});
+    }
     // A few entries: an insertion sort, stable as the order of markers must stay.
     for (size_t i = size_t(from) + 1; i < wantedAll.size(); ++i)
       for (size_t j = i; j > size_t(from); --j) {
