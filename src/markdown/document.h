@@ -57,8 +57,8 @@ class Document {
   // reads as that character; other references stay text.
   bool decodeSpaceReferences = false;
   // When true, characters a syntax keeps as text (words, HTML tags) stay in one text node with
-  // the text around them instead of a node of their own: fewer nodes, the same characters, for
-  // readers that only join the texts.
+  // the text around them instead of a node of their own, and text nodes side by side are left
+  // apart: fewer nodes and steps, the same characters, for readers that only join the texts.
   bool joinKeptText = false;
   // When set, the nodes of inline parsing come from this memory; whoever sets it keeps it until
   // the nodes are gone.

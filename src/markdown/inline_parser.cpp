@@ -74,7 +74,7 @@ NodeList InlineParser::parse() {
 
   NodeList nodes(std::make_move_iterator(tree.begin()), std::make_move_iterator(tree.end()));
   tree.clear();
-  combineAdjacentText(nodes);
+  if (!document.joinKeptText) combineAdjacentText(nodes);
   return nodes;
 }
 

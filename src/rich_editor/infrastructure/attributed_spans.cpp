@@ -305,8 +305,59 @@ void AttributedSpans::addAttribution(const Attribution &attribution, int start, 
 }
 
 AttributedSpans AttributedSpans::fromAddedSpans(const QList<AttributionSpan> &spans) {
-  // Each attribution's spans by start offset, with the time each marker was
-  // inserted: at one offset a later marker stands in front of an earlier one.
+  // The markers with the time each was inserted: at one offset a later marker stands in front
+  // of an earlier one.
+  struct Timed {
+    SpanMarker marker;
+    qint64 time;
+  };
+  auto markersOf = [](auto &timed) {
+    std::sort(timed.begin(), timed.end(), [](const Timed &a, const Timed &b) {
+      return a.marker.offset != b.marker.offset ? a.marker.offset < b.marker.offset : a.time > b.time;
+    });
+    AttributedSpans result;
+    result.markers_.reserve(qsizetype(timed.size()));
+    for (auto &t : timed) result.markers_.append(std::move(t.marker));
+    return result;
+  };
+  auto valid = [](const AttributionSpan &s) { return s.start >= 0 && s.start <= s.end; };
+  // When no span overlaps one of an equal attribution, nor a link another link, nothing merges
+  // and nothing conflicts: each span gives its two markers as it is (a paragraph's spans mostly
+  // do). The markers take the value of the first equal attribution, as the maps below keep it.
+  constexpr qsizetype kPairwise = 64;
+  if (spans.size() <= kPairwise) {
+    QVarLengthArray<qsizetype, kPairwise> first;
+    bool apart = true;
+    for (qsizetype i = 0; i < spans.size() && apart; ++i) {
+      const AttributionSpan &s = spans[i];
+      first.append(i);
+      if (!valid(s)) continue;
+      for (qsizetype j = 0; j < i; ++j) {
+        const AttributionSpan &o = spans[j];
+        if (!valid(o)) continue;
+        const bool equal = s.attribution == o.attribution;
+        if (equal && first[i] == i) first[i] = first[j];
+        if (o.start <= s.end && s.start <= o.end && (equal || (s.attribution.isLink() && o.attribution.isLink()))) {
+          apart = false;
+          break;
+        }
+      }
+    }
+    if (apart) {
+      QVarLengthArray<Timed, 2 * kPairwise> timed;
+      qint64 time = 0;
+      for (qsizetype i = 0; i < spans.size(); ++i) {
+        const AttributionSpan &s = spans[i];
+        if (!valid(s)) continue;
+        ++time;
+        const Attribution &a = spans[first[i]].attribution;
+        timed.append({{a, s.start, SpanMarkerType::start}, 2 * time});
+        timed.append({{a, s.end, SpanMarkerType::end}, 2 * time + 1});
+      }
+      return markersOf(timed);
+    }
+  }
+  // Each attribution's spans by start offset, with the times of their markers.
   struct Live {
     int end;
     qint64 startTime, endTime;
@@ -338,7 +389,7 @@ AttributedSpans AttributedSpans::fromAddedSpans(const QList<AttributionSpan> &sp
   std::pmr::map<int, std::pair<int, Attribution>> links(&arena);  // every link span: start -> (end, link)
   qint64 time = 0;
   for (const AttributionSpan &added : spans) {
-    if (added.start < 0 || added.start > added.end) continue;
+    if (!valid(added)) continue;
     ++time;
     if (added.attribution.isLink()) {
       auto it = links.upper_bound(added.start);
@@ -368,10 +419,6 @@ AttributedSpans AttributedSpans::fromAddedSpans(const QList<AttributionSpan> &sp
     live[newStart] = {newEnd, startTime, endTime};
     if (added.attribution.isLink()) links[newStart] = {newEnd, added.attribution};
   }
-  struct Timed {
-    SpanMarker marker;
-    qint64 time;
-  };
   std::vector<Timed> timed;
   timed.reserve(2 * size_t(spans.size()));
   for (const auto &[a, live] : byAttribution)
@@ -379,13 +426,7 @@ AttributedSpans AttributedSpans::fromAddedSpans(const QList<AttributionSpan> &sp
       timed.push_back({{a, s, SpanMarkerType::start}, l.startTime});
       timed.push_back({{a, l.end, SpanMarkerType::end}, l.endTime});
     }
-  std::sort(timed.begin(), timed.end(), [](const Timed &a, const Timed &b) {
-    return a.marker.offset != b.marker.offset ? a.marker.offset < b.marker.offset : a.time > b.time;
-  });
-  AttributedSpans result;
-  result.markers_.reserve(qsizetype(timed.size()));
-  for (auto &t : timed) result.markers_.append(std::move(t.marker));
-  return result;
+  return markersOf(timed);
 }
 
 void AttributedSpans::removeAttribution(const Attribution &attribution, int start, int end) {
