@@ -62,6 +62,9 @@ EditorBoard::EditorBoard(RichEditor *editor, std::shared_ptr<TitleController> ti
   editor_->setParent(this);
   editor_->setAutoFillBackground(false);
   editor_->move(0, kTitleHeight);
+  // fit() sizes the text; showing the board must not size it by its hint,
+  // which would lay the note out at a width it is never shown at.
+  editor_->resize(editor_->size());
   connectGuarded(editor_, &EditorView::contentHeightChanged, this, [this] { fit(); });
 }
 
@@ -76,7 +79,12 @@ void EditorBoard::refresh(const Look &look) {
   look_ = look;
   row_->setVisible(look.onTop);
   styleTitle(*title_, look.textColor, hintColor(look.dark), look.family);
-  if (look.textWidth != before.textWidth) editor_->setMaxWidth(look.textWidth);
+  if (look.textWidth != before.textWidth) {
+    // The view takes its width first, so that the text is laid out once, at
+    // the width it is shown at, not first at the view's initial width.
+    if (editor_->width() != look.textWidth) editor_->resize(look.textWidth, editor_->height());
+    editor_->setMaxWidth(look.textWidth);
+  }
   const QColor icon = look.titleFocused ? look.textColor : QColor(Qt::transparent);
   if (!iconFor_ || icon != iconColor_) {
     iconFor_ = true;

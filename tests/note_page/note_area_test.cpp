@@ -8,6 +8,7 @@
 #include "note_page/note_page.h"
 #include "note_page/tags_row.h"
 #include "rich_editor/core/document_editor.h"
+#include "rich_editor/view/default_document_layout.h"
 #include "rich_editor/view/rich_editor.h"
 
 #include <QLineEdit>
@@ -77,6 +78,23 @@ TEST_F(NoteAreaTest, AnotherNoteReplacesThePage) {
   view.refreshNow();
   EXPECT_EQ(page->stack().last(), note_page::PageLayer::mind);
   EXPECT_EQ(view.page(), page);
+}
+
+// A new page lays its text out once, at the width it is shown at (not first
+// at the view's initial width and again at the page's).
+TEST_F(NoteAreaTest, ANewPageLaysItsTextOutOnceAtItsWidth) {
+  for (const int width : {400, 1000}) {
+    NoteArea view(machine.get(), em.get());
+    view.resize(width + 200, 700);
+    em->reportContentSize(QSizeF(width, 700));
+    view.refreshNow();
+    NotePage *page = view.page();
+    ASSERT_TRUE(page);
+    const DefaultDocumentLayout &layout = page->textEditor()->documentLayout();
+    ASSERT_GT(layout.laidOutRowCount(), 0);
+    EXPECT_EQ(layout.layoutCount(), layout.laidOutRowCount()) << width;
+    EXPECT_EQ(page->textEditor()->width(), page->board()->width()) << width;
+  }
 }
 
 TEST_F(NoteAreaTest, RefreshesAfterChanges) {
