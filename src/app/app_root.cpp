@@ -3,11 +3,15 @@
 #include "app/app_shell.h"
 #include "app/startup.h"
 #include "base/guarded.h"
+#include "dataMachine/account.h"
 #include "dataMachine/machine.h"
+#include "web/token_store.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QTimer>
+#include <QWindow>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcWindow, "app.window", QtWarningMsg)
@@ -18,11 +22,19 @@ AppRoot::AppRoot(const Options &options, QWidget *parent) : QWidget(parent) {
   setWindowTitle("Korvane");
   NoteMachine::Options storeOptions;
   storeOptions.startInit = options.startStore;
+  storeOptions.keyring = options.keyring;
+  storeOptions.loadToken = false;
   store_ = new NoteMachine(storeOptions, this);
+  QTimer::singleShot(tokenReadDeadlineMs(), this, guard(lcWindow, "token read", [this] { readToken(); }));
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   shell_ = new AppLifecycleReactor(store_, this);
   layout->addWidget(shell_);
+}
+
+int &AppRoot::tokenReadDeadlineMs() {
+  static int ms = 1000;
+  return ms;
 }
 
 AppRoot::~AppRoot() {
@@ -40,6 +52,23 @@ void AppRoot::changeEvent(QEvent *event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange) startup::storeMaximized(isMaximized() || isFullScreen());
 }
+
+void AppRoot::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  if (!exposedOnce_ && windowHandle()) windowHandle()->installEventFilter(this);
+}
+
+bool AppRoot::eventFilter(QObject *watched, QEvent *event) {
+  if (!exposedOnce_ && watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+    exposedOnce_ = true;
+    windowHandle()->removeEventFilter(this);
+    // The window paints and sends its first frame on this expose; the read follows.
+    QTimer::singleShot(0, this, guard(lcWindow, "token read", [this] { readToken(); }));
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void AppRoot::readToken() { store_->account().tokenStore().load(); }
 
 void AppRoot::onWindowResize() {
   if (!isMaximized() && !isFullScreen()) startup::storeWindowSize(width(), height());

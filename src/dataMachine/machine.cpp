@@ -32,7 +32,7 @@ NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(pare
   account_ = new Account(*this);
   assistant_ = new Assistant(*this);
   sync_ = new SyncService(*this);
-  tokens_->load();
+  if (options.loadToken) tokens_->load();
   heard_ = heardNow();
   // Qt's locale data needs no loading, so the date-format timer has no work here.
   if (options.startInit) QTimer::singleShot(0, this, [this] { initGuarded(); });

@@ -148,6 +148,9 @@ struct NoteMachineOptions {
   // (SecretKeyring::platform()). A factory that answers null keeps the token
   // in the preferences file.
   std::function<std::unique_ptr<SecretKeyring>()> keyring;
+  // Read the login token at construction; else the owner starts the read
+  // (account().tokenStore().load()) when it suits it.
+  bool loadToken = true;
 };
 
 

@@ -1,7 +1,12 @@
 #include "app/app_root.h"
 #include "app/startup.h"
 #include "base/preferences.h"
+#include "dataMachine/account.h"
+#include "dataMachine/machine.h"
+#include "support/memory_keyring.h"
+#include "web/token_store.h"
 
+#include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -63,4 +68,45 @@ TEST(Startup, MaximisedWindowComesBackMaximisedOverItsNormalSize) {
   next.showNormal();
   ASSERT_TRUE(QTest::qWaitFor([&] { return next.size() == QSize(1000, 640); }, 5000)) << next.size().width();
   EXPECT_EQ(preferences::getBool("window_maximized"), false);
+}
+
+// The login token is read from the keyring after the window's first frame is
+// painted, and by a deadline when the window is not painted at all.
+TEST(Startup, TheTokenIsReadFromTheKeyringAfterTheFirstFrame) {
+  const int deadline = AppRoot::tokenReadDeadlineMs();
+  for (const bool shown : {true, false}) {
+    // The shown window's read cannot come from the deadline.
+    AppRoot::tokenReadDeadlineMs() = shown ? 600000 : 50;
+    auto keyring = std::make_shared<MemoryKeyring::Shared>();
+    keyring->values.insert(TokenStore::preferenceKey(), QStringLiteral("t-1"));
+    AppRoot::Options options{.startStore = false};
+    options.keyring = [keyring] { return std::make_unique<MemoryKeyring>(keyring); };
+    AppRoot window(options);
+    TokenStore &tokens = window.noteMachine()->account().tokenStore();
+    int paints = 0, paintsAtRead = -1;
+    struct PaintCounter : QObject {
+      QWidget *window;
+      int *count;
+      PaintCounter(QWidget *w, int *c) : window(w), count(c) {}
+      bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() == QEvent::Paint && o->isWidgetType() && static_cast<QWidget *>(o)->window() == window) ++*count;
+        return false;
+      }
+    } counter(&window, &paints);
+    qApp->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(keyring->calls, 0) << shown;
+    if (shown) {
+      QObject::connect(&tokens, &TokenStore::loaded, &window, [&] { paintsAtRead = paints; });
+      startup::applyWindowOptions(&window, QSize(1160, 720));
+      window.show();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tokens.isLoaded(); }, 10000)) << shown;
+    EXPECT_EQ(tokens.token(), QStringLiteral("t-1"));
+    EXPECT_EQ(keyring->calls, 1);
+    if (shown) {
+      EXPECT_GE(paintsAtRead, 1);
+    }
+  }
+  AppRoot::tokenReadDeadlineMs() = deadline;
 }
