@@ -85,6 +85,20 @@ function(korvane_add_library)
   korvane_automoc_if_needed(${A_NAME})
 endfunction()
 
+# korvane_add_module(NAME <name> SOURCES ... QT ...)
+# A module loaded at its first use (base/lazy_module.h): a shared object in the build's module
+# folder that exports only its entry point and links only Qt.
+function(korvane_add_module)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;QT" ${ARGN})
+  add_library(${A_NAME} MODULE ${A_SOURCES})
+  target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  foreach(q ${A_QT})
+    target_link_libraries(${A_NAME} PRIVATE Qt6::${q})
+  endforeach()
+  set_target_properties(${A_NAME} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${KORVANE_MODULE_DIR}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON UNITY_BUILD OFF)
+endfunction()
+
 # Test code: no debug information and light optimisation (the libraries under test keep the
 # build type's flags). The test precompiled header is built with the same flags. Test files
 # compile in unity batches, where GCC takes their anonymous fixtures for a header's.

@@ -1,7 +1,8 @@
-// The player and the recorder over Qt Multimedia. The backend (FFmpeg) is
-// chosen in main before any media object exists. Without an audio output a
-// sound file fails with "no output device" instead of playing silently with a
-// frozen position; a video then plays without sound.
+// The player and the recorder over Qt Multimedia, whose work is done by the
+// module korvane_qt_media (media_engine.h), loaded at the first player or
+// recorder. The backend (FFmpeg) is chosen in main before any media object
+// exists. Without the module a file cannot be played ("无法播放此文件") and
+// recording has no encoder.
 #pragma once
 #include "media_blocks/media_player.h"
 

@@ -4,6 +4,7 @@
 #include "media_blocks/image_component.h"
 #include "media_blocks/media_blocks.h"
 #include "media_blocks/media_fakes.h"
+#include "media_blocks/qt_media.h"
 #include "media_blocks/resize_frame.h"
 #include "media_blocks/video_controls.h"
 
@@ -21,6 +22,9 @@
 #include <QLabel>
 #include <QSlider>
 #include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <condition_variable>
@@ -125,6 +129,33 @@ TEST(ResizeFrame, AlignmentReportsTheAlignmentThenTheSizeAndPicturesFixTheRatioO
   video.video = true;
   ResizeImageFrame videoFrame(video, &client, nullptr);
   EXPECT_TRUE(videoFrame.button("zoomButton")->isHidden());
+}
+
+// Qt Multimedia is loaded with the first real player, not at start (the other
+// tests here use the fakes); a file that is not media then fails as before.
+TEST(QtMedia, TheLibraryComesWithTheFirstPlayerAndAFileThatIsNotMediaFails) {
+  auto mapped = [] {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Multimedia");
+  };
+  EXPECT_FALSE(mapped());
+  QtMediaFactory::chooseBackend();
+  QtMediaFactory media;
+  std::unique_ptr<MediaPlayer> player = media.makePlayer();
+  EXPECT_TRUE(mapped());
+  QTemporaryDir dir;
+  QFile text(dir.filePath(QStringLiteral("a.mp3")));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("not a sound at all\n");
+  text.close();
+  QSignalSpy failed(player.get(), &MediaPlayer::failed);
+  player->open(text.fileName());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() > 0; }, 20000));
+  EXPECT_EQ(failed.first().first().toString(), media_text::kNotMedia);
+  EXPECT_FALSE(player->isPlaying());
+  std::unique_ptr<AudioRecorder> recorder = media.makeRecorder();
+  EXPECT_FALSE(recorder->isRecording());
+  EXPECT_EQ(recorder->stop(), QString());
 }
 
 TEST(ImageDecode, BrokenAndBombPicturesGiveNothingGoodOnesDecodeAtTheShownSize) {
