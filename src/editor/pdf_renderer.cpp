@@ -1,12 +1,12 @@
 #include "editor/pdf_renderer.h"
 
 #include "base/job.h"
+#include "base/lazy_module.h"
+#include "editor/pdf_engine.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QMutex>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QUuid>
 #include <cmath>
 
@@ -28,43 +28,37 @@ bool isUsableSize(QSizeF s) {
   return std::isfinite(s.width()) && std::isfinite(s.height()) && s.width() > 0 && s.height() > 0;
 }
 
-QString errorText(QPdfDocument::Error e) {
-  switch (e) {
-  case QPdfDocument::Error::FileNotFound: return QStringLiteral("file not found");
-  case QPdfDocument::Error::InvalidFileFormat: return QStringLiteral("not a PDF file");
-  case QPdfDocument::Error::IncorrectPassword: return QStringLiteral("password protected");
-  case QPdfDocument::Error::UnsupportedSecurityScheme: return QStringLiteral("unsupported security");
-  default: return QStringLiteral("cannot be read");
+// Opens the bytes as a document of this job; null when they cannot be read
+// (or the library is missing), with why not in *error.
+std::unique_ptr<pdf_engine::Document> openBytes(const QByteArray &bytes, QString *error = nullptr) {
+  auto entry = reinterpret_cast<pdf_engine::Entry>(lazy_module::resolve(pdf_engine::kModule, pdf_engine::kEntry));
+  const pdf_engine::Engine *engine = entry ? entry() : nullptr;
+  if (!engine) {
+    if (error) *error = QStringLiteral("cannot be read");
+    return nullptr;
   }
+  return engine->open(bytes, error);
 }
 
 // The file is read whole: a file changed in place after opening would leave
 // the library waiting for data that never comes.
-PdfOpenResult openDocument(QPdfDocument &doc, QBuffer &bytes, const QString &path) {
+PdfOpenResult openDocument(std::unique_ptr<pdf_engine::Document> &doc, QByteArray &bytes, const QString &path) {
   PdfOpenResult r;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    r.error = errorText(QPdfDocument::Error::FileNotFound);
+    r.error = QStringLiteral("file not found");
     return r;
   }
-  bytes.setData(file.readAll());
+  bytes = file.readAll();
   file.close();
-  if (!bytes.open(QIODevice::ReadOnly)) {
-    r.error = errorText(QPdfDocument::Error::Unknown);
-    return r;
-  }
-  doc.load(&bytes);
-  const QPdfDocument::Error e = doc.error();
-  if (e != QPdfDocument::Error::None || doc.status() != QPdfDocument::Status::Ready) {
-    r.error = errorText(e == QPdfDocument::Error::None ? QPdfDocument::Error::Unknown : e);
-    return r;
-  }
-  r.pageCount = doc.pageCount();
+  doc = openBytes(bytes, &r.error);
+  if (!doc) return r;
+  r.pageCount = doc->pageCount();
   if (r.pageCount <= 0) {
     r.error = QStringLiteral("no pages");
     return r;
   }
-  r.firstPageSize = doc.pagePointSize(0);
+  r.firstPageSize = doc->pagePointSize(0);
   if (!isUsableSize(r.firstPageSize)) {
     r.error = QStringLiteral("first page has no size");
     return r;
@@ -74,9 +68,9 @@ PdfOpenResult openDocument(QPdfDocument &doc, QBuffer &bytes, const QString &pat
 }
 
 // The page on white (the library leaves the paper transparent).
-QImage renderPage(QPdfDocument &doc, int page, QSize size) {
-  if (page < 1 || page > doc.pageCount() || size.isEmpty()) return {};
-  const QImage ink = doc.render(page - 1, size);
+QImage renderPage(pdf_engine::Document *doc, int page, QSize size) {
+  if (!doc || page < 1 || page > doc->pageCount() || size.isEmpty()) return {};
+  const QImage ink = doc->render(page - 1, size);
   if (ink.isNull()) return {};
   QImage out(size, QImage::Format_RGB32);
   out.fill(Qt::white);
@@ -85,17 +79,11 @@ QImage renderPage(QPdfDocument &doc, int page, QSize size) {
   return out;
 }
 
-// Opens the file's bytes as a document of this job (the bytes are read whole).
-void loadBytes(QPdfDocument &doc, QBuffer &buffer, const QByteArray &bytes) {
-  buffer.setData(bytes);
-  if (buffer.open(QIODevice::ReadOnly)) doc.load(&buffer);
-}
-
 }  // namespace
 
 // Renders the wanted pages one by one until none is left or the renderer is
 // gone; each job holds its own document.
-void PdfRenderer::drain(const std::shared_ptr<Shared> &s, QPdfDocument &doc, jobs::Job &job) {
+void PdfRenderer::drain(const std::shared_ptr<Shared> &s, pdf_engine::Document *doc, jobs::Job &job) {
   QMutexLocker lock(&s->mutex);
   while (!job.isCancelled() && !s->wanted.isEmpty()) {
     const int page = s->wanted.takeFirst();
@@ -130,18 +118,18 @@ void PdfRenderer::open(const QString &path) {
     shared_->draining = true;  // the open job renders what is wanted meanwhile
   }
   jobs::start({.pool = jobs::Pool::pdf, .context = this}, [this, s = shared_, path](jobs::Job &job) {
-    QBuffer bytes;
-    QPdfDocument doc;
+    QByteArray bytes;
+    std::unique_ptr<pdf_engine::Document> doc;
     const PdfOpenResult r = openDocument(doc, bytes, path);
     {
       QMutexLocker lock(&s->mutex);
       s->ready = r.ok;
-      if (r.ok) s->bytes = bytes.data();
+      if (r.ok) s->bytes = bytes;
       else s->wanted.clear();
     }
     job.post([self = this, r] { emit self->opened(r); });
     if (r.ok) {
-      drain(s, doc, job);
+      drain(s, doc.get(), job);
     } else {
       QMutexLocker lock(&s->mutex);
       s->draining = false;
@@ -156,13 +144,13 @@ void PdfRenderer::setWanted(const QList<int> &pages, QSize pixelSize) {
   if (shared_->draining || !shared_->ready || pages.isEmpty()) return;
   shared_->draining = true;
   jobs::start({.pool = jobs::Pool::pdf, .context = this}, [this, s = shared_](jobs::Job &job) {
-    QBuffer buffer;
-    QPdfDocument doc;
+    QByteArray bytes;
     {
       QMutexLocker lock(&s->mutex);
-      loadBytes(doc, buffer, s->bytes);
+      bytes = s->bytes;
     }
-    drain(s, doc, job);
+    const std::unique_ptr<pdf_engine::Document> doc = openBytes(bytes);
+    drain(s, doc.get(), job);
   });
 }
 

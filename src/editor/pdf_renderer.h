@@ -1,6 +1,7 @@
 // PdfRenderer: one opened PDF document, read and rendered by jobs of the
 // "pdf" pool, so the UI thread never waits for the PDF library (a page takes
-// a few hundred ms), neither while rendering nor when the renderer goes.
+// a few hundred ms), neither while rendering nor when the renderer goes. The
+// library is loaded with the first document (pdf_engine.h).
 // open() answers opened() once; render requests are served in the order last
 // asked for, and a page no longer asked for is skipped before it starts. Each
 // opened document gets a new id.
@@ -13,7 +14,9 @@
 #include <QString>
 #include <memory>
 
-class QPdfDocument;
+namespace pdf_engine {
+class Document;
+}
 namespace jobs {
 class Job;
 }
@@ -51,7 +54,7 @@ signals:
 
 private:
   struct Shared;
-  void drain(const std::shared_ptr<Shared> &s, QPdfDocument &doc, jobs::Job &job);
+  void drain(const std::shared_ptr<Shared> &s, pdf_engine::Document *doc, jobs::Job &job);
   std::shared_ptr<Shared> shared_;
   QString documentId_;
   bool openAsked_ = false;
