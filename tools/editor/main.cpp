@@ -2,6 +2,7 @@
 // it back on exit when it changed, or renders it offscreen to a PNG.
 //   korvane-editor FILE.md [--shot OUT.png] [--width W] [--height H]
 #include "base/allocator.h"
+#include "png_file.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/default_editor/common_editor_operations.h"
 #include "rich_editor/serialization/markdown_serialization.h"
@@ -60,9 +61,7 @@ int main(int argc, char **argv) {
   if (parser.isSet(QStringLiteral("shot"))) {
     board.show();
     QCoreApplication::processEvents();
-    // Quality 80 is zlib's fastest level: the same pixels, a file of about the
-    // same size, written in half the time of the default level.
-    if (!board.grab().save(parser.value(QStringLiteral("shot")), "PNG", 80)) {
+    if (!png_file::write(board.grab().toImage(), parser.value(QStringLiteral("shot")))) {
       std::fprintf(stderr, "korvane-editor: cannot write %s\n", qPrintable(parser.value(QStringLiteral("shot"))));
       return 1;
     }

@@ -1,0 +1,11 @@
+// Writes a picture as a PNG file quickly: rows unfiltered and deflated at
+// zlib's fastest level (Qt's writer tries every row filter, which takes most
+// of the time of a large screenshot). It reads back as the same pixels.
+#pragma once
+#include <QImage>
+#include <QString>
+
+namespace png_file {
+// Opaque pictures are written as RGB, others as RGBA (not premultiplied).
+bool write(const QImage &image, const QString &path);
+}  // namespace png_file
