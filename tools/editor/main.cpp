@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFont>
 #include <QSaveFile>
+#include <QScreen>
 #include <cstdio>
 #include <cstdlib>
 
@@ -61,7 +62,11 @@ int main(int argc, char **argv) {
   if (parser.isSet(QStringLiteral("shot"))) {
     board.show();
     QCoreApplication::processEvents();
-    if (!png_file::write(board.grab().toImage(), parser.value(QStringLiteral("shot")))) {
+    // The first frame as it was flushed, not painted once more by a grab.
+    QImage frame;
+    if (QScreen *screen = board.screen()) frame = screen->grabWindow(board.winId()).toImage();
+    if (frame.size() != board.size() * board.devicePixelRatioF()) frame = board.grab().toImage();
+    if (!png_file::write(frame, parser.value(QStringLiteral("shot")))) {
       std::fprintf(stderr, "korvane-editor: cannot write %s\n", qPrintable(parser.value(QStringLiteral("shot"))));
       return 1;
     }
