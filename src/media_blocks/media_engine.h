@@ -21,7 +21,7 @@ struct PlayerEvents {
   std::function<void(const QString &)> failed;
 };
 
-// MediaPlayer's calls (media_player.h).
+// A player's calls (MediaPlayer, media_player.h, adds their signals).
 class Player {
 public:
   virtual ~Player() = default;
@@ -41,7 +41,7 @@ struct RecorderEvents {
   std::function<void(const QString &)> failed;
 };
 
-// AudioRecorder's calls (media_player.h).
+// A recorder's calls (AudioRecorder, media_player.h, adds their signals).
 class Recorder {
 public:
   virtual ~Recorder() = default;

@@ -4,28 +4,17 @@
 // AudioRecorder records one mono AAC file. MediaFactory makes them at first
 // use; the Qt implementations live in qt_media.*, the fakes in media_fakes.*.
 #pragma once
-#include <QImage>
-#include <QObject>
-#include <QSize>
-#include <QString>
-#include <memory>
+#include "media_blocks/media_engine.h"
 
-class MediaPlayer : public QObject {
+#include <QObject>
+
+class MediaPlayer : public QObject, public media_engine::Player {
   Q_OBJECT
 public:
   using QObject::QObject;
-  // Opens a local path or an address; opening starts playback.
-  virtual void open(const QString &url) = 0;
-  virtual void play() = 0;
-  virtual void pause() = 0;
-  virtual void seek(qint64 ms) = 0;
-  virtual bool isPlaying() const = 0;
-  virtual qint64 position() const = 0;
-  virtual qint64 duration() const = 0;
-  // The video's frame size, empty until known (and for sound).
-  virtual QSize frameSize() const = 0;
-  // The last video frame, null before the first.
-  virtual QImage frame() const = 0;
+  // Opens a local path or an address; opening starts playback. frameSize() is
+  // the video's frame size, empty until known (and for sound); frame() the last
+  // video frame, null before the first.
 
 signals:
   void playingChanged(bool playing);
@@ -37,21 +26,14 @@ signals:
   void failed(const QString &reason);
 };
 
-class AudioRecorder : public QObject {
+class AudioRecorder : public QObject, public media_engine::Recorder {
   Q_OBJECT
 public:
   using QObject::QObject;
   virtual bool hasPermission() const = 0;
-  virtual bool isEncoderSupported() const = 0;
-  // Starts recording into path (AAC-LC, 128000 bit/s, 44100 Hz, one channel);
-  // "" when started, else why not.
-  virtual QString start(const QString &path) = 0;
-  virtual void pause() = 0;
-  virtual void resume() = 0;
-  // Stops and finalises the file; its path, "" when nothing was recorded.
-  virtual QString stop() = 0;
-  virtual bool isRecording() const = 0;
-  virtual bool isPaused() const = 0;
+  // start() records into path (AAC-LC, 128000 bit/s, 44100 Hz, one channel)
+  // and answers "" when started, else why not; stop() finalises the file and
+  // answers its path, "" when nothing was recorded.
 
 signals:
   void stateChanged();
