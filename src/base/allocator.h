@@ -5,10 +5,17 @@
 // its pages in again; on a virtual machine that costs more than the parsing.
 // Programs call keepFreedMemory() first thing in main(): blocks up to 32 MB
 // come from the heap and are reused, and the heap shrinks only past 128 MB free.
+// A large picture's pixels come from takeLarge(): huge pages where the
+// system allows them, so that first touching them faults 2 MB at a time.
 #pragma once
+#include <cstddef>
+#include <cstdlib>
 
 #ifdef __GLIBC__
 #include <malloc.h>
+#endif
+#ifdef __linux__
+#include <sys/mman.h>
 #endif
 
 namespace allocator {
@@ -18,6 +25,18 @@ inline void keepFreedMemory() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
 #endif
+}
+
+// Uninitialised memory of at least `bytes`, or null; std::free() frees it.
+inline void *takeLarge(std::size_t bytes) {
+  constexpr std::size_t kHuge = std::size_t(2) << 20;
+  if (bytes < kHuge) return std::malloc(bytes);
+  const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+  void *memory = std::aligned_alloc(kHuge, rounded);
+#ifdef MADV_HUGEPAGE
+  if (memory) madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+  return memory;
 }
 
 }  // namespace allocator

@@ -2,10 +2,13 @@
 
 #include "drawing_board/painter_tool.h"
 
+#include "base/allocator.h"
+
 #include <QRegion>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -21,6 +24,10 @@ QRectF layerRect(const QRect &pixels, qreal scale) {
   return QRectF(pixels.x() / scale, pixels.y() / scale, pixels.width() / scale, pixels.height() / scale);
 }
 
+// Scales that differ by rounding only (a painter's transform built in another
+// order) cover the same grid.
+bool sameScale(qreal a, qreal b) { return std::abs(a - b) <= 1e-9 * std::max(a, b); }
+
 // A painter on `image`, whose top-left is grid pixel `origin`, in layer coordinates.
 void toLayer(QPainter &p, QPoint origin, qreal scale) {
   p.setRenderHint(QPainter::Antialiasing);
@@ -32,6 +39,7 @@ void toLayer(QPainter &p, QPoint origin, qreal scale) {
 void LayerImage::paint(QPainter &target, const ContentList &contents, quint64 generation, const QRectF &visible,
                        qreal pixelScale, bool darkPage) {
   if (visible.isEmpty() || !(pixelScale > 0)) return;
+  if (sameScale(pixelScale, scale_)) pixelScale = scale_;
   QRect pixels = gridRect(visible, pixelScale);
   const bool same = !image_.isNull() && pixelScale == scale_ && generation == generation_ &&
                     contents.size() >= painted_ && darkPage == darkPage_;
@@ -75,30 +83,96 @@ void LayerImage::moveTo(const QRect &pixels, const ContentList &contents) {
   for (const QRect &strip : uncovered) drawContents(strip, contents, 0, painted_);
 }
 
-void LayerImage::drawContents(const QRect &grid, const ContentList &contents, size_t from, size_t to) {
+bool LayerImage::prepare(const ContentList &contents, quint64 generation, const QRectF &rows, const QRectF &ahead,
+                         qreal pixelScale, bool darkPage, const QDeadlineTimer &deadline) {
+  if (rows.isEmpty() || !(pixelScale > 0) || contents.empty()) return true;  // the paint draws nothing
+  if (sameScale(pixelScale, scale_)) pixelScale = scale_;
+  const bool same = !image_.isNull() && pixelScale == scale_ && generation == generation_ &&
+                    contents.size() >= painted_ && darkPage == darkPage_;
+  if (!same || !pixels_.contains(gridRect(rows, pixelScale))) {
+    pixels_ = gridRect(ahead.united(rows), pixelScale);
+    // The image taken for the first rows serves the next ones (rounding makes
+    // them differ by a row or two): fresh memory is slow to touch.
+    constexpr int kRoom = 4;
+    if (image_.width() == pixels_.width() && image_.height() >= pixels_.height())
+      pixels_.setHeight(image_.height());
+    else
+      pixels_.setHeight(pixels_.height() + kRoom);
+    scale_ = pixelScale;
+    generation_ = generation;
+    darkPage_ = darkPage;
+    painted_ = 0;
+    if (image_.size() != pixels_.size()) {
+      image_ = QImage();
+      const qsizetype line = qsizetype(pixels_.width()) * 4;
+      if (void *memory = allocator::takeLarge(size_t(line) * size_t(pixels_.height())))
+        image_ = QImage(static_cast<uchar *>(memory), pixels_.width(), pixels_.height(), line,
+                        QImage::Format_ARGB32_Premultiplied, std::free, memory);
+    }
+    if (image_.isNull()) return true;  // no memory: the paint draws at once
+    image_.fill(Qt::transparent);
+    needsClear_ = false;
+  }
+  if (painted_ < contents.size()) painted_ = drawContents(pixels_, contents, painted_, contents.size(), &deadline);
+  return painted_ == contents.size();
+}
+
+namespace {
+// One tile per thread step; a few large strokes are cut and stroked in
+// pieces on all cores, each tile on an image of its own.
+constexpr int kTile = 256;
+constexpr qsizetype kManyElements = 20000;
+}  // namespace
+
+size_t LayerImage::drawContents(const QRect &grid, const ContentList &contents, size_t from, size_t to,
+                                const QDeadlineTimer *deadline) {
   const QRectF area = layerRect(grid, scale_);
-  std::vector<const PaintContent *> shown;
+  std::vector<size_t> shown;
   qsizetype elements = 0;
   for (size_t i = from; i < to; ++i) {
     const PaintContent &c = *contents[i];
     if (!c.paintedBounds().intersects(area)) continue;
-    shown.push_back(&c);
+    shown.push_back(i);
     elements += c.strokePath().elementCount();  // built here, read-only below
   }
-  if (shown.empty()) return;
-  // One tile per thread step; a few large strokes are cut and stroked in
-  // pieces on all cores, each tile on an image of its own.
-  constexpr int kTile = 256;
-  constexpr qsizetype kManyElements = 20000;
+  if (shown.empty()) return to;
   const int columns = (grid.width() + kTile - 1) / kTile, rows = (grid.height() + kTile - 1) / kTile;
   const int threads = int(std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u));
-  if (elements < kManyElements || columns * rows < 2 || threads < 2) {
-    QPainter p(&image_);
-    p.setClipRect(grid.translated(-pixels_.topLeft()));
-    toLayer(p, pixels_.topLeft(), scale_);
-    for (const PaintContent *c : shown) painter_tool::paintContent(p, *c, true, area, darkPage_);
-    return;
+  const bool tiles = columns * rows >= 2 && threads >= 2;
+  if (!deadline) {
+    if (elements >= kManyElements && tiles) {
+      drawInTiles(grid, contents, shown);
+    } else {
+      QPainter p(&image_);
+      toGrid(p, grid);
+      for (const size_t i : shown) painter_tool::paintContent(p, *contents[i], true, area, darkPage_);
+    }
+    return to;
   }
+  // Against a deadline a content at a time: one much to stroke in tiles on
+  // its own, the others in order on this thread.
+  std::optional<QPainter> p;
+  for (const size_t i : shown) {
+    if (tiles && contents[i]->strokePath().elementCount() >= kManyElements) {
+      p.reset();
+      drawInTiles(grid, contents, {i});
+    } else {
+      if (!p) toGrid(p.emplace(&image_), grid);
+      painter_tool::paintContent(*p, *contents[i], true, area, darkPage_);
+    }
+    if (deadline->hasExpired()) return i + 1;
+  }
+  return to;
+}
+
+void LayerImage::toGrid(QPainter &p, const QRect &grid) const {
+  p.setClipRect(grid.translated(-pixels_.topLeft()));
+  toLayer(p, pixels_.topLeft(), scale_);
+}
+
+void LayerImage::drawInTiles(const QRect &grid, const ContentList &contents, const std::vector<size_t> &shown) {
+  const int columns = (grid.width() + kTile - 1) / kTile, rows = (grid.height() + kTile - 1) / kTile;
+  const int threads = int(std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u));
   std::vector<QImage> tiles(size_t(columns * rows));
   auto tileRect = [&](int k) {
     const QRect r(grid.x() + (k % columns) * kTile, grid.y() + (k / columns) * kTile, kTile, kTile);
@@ -113,9 +187,9 @@ void LayerImage::drawContents(const QRect &grid, const ContentList &contents, si
         QPainter p(&tile);
         toLayer(p, r.topLeft(), scale_);
         const QRectF tileArea = layerRect(r, scale_);
-        for (const PaintContent *c : shown)
-          if (c->paintedBounds().intersects(tileArea))
-            painter_tool::paintContent(p, *c, true, tileArea, darkPage_, true);
+        for (const size_t i : shown)
+          if (contents[i]->paintedBounds().intersects(tileArea))
+            painter_tool::paintContent(p, *contents[i], true, tileArea, darkPage_, true);
       }
       tiles[size_t(k)] = std::move(tile);
     }
@@ -134,9 +208,20 @@ void DeepPainter::paint(QPainter &painter, const QRectF &visible, qreal pixelSca
                controller_->drawConfig()->isDark());
 }
 
+bool DeepPainter::prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale, const QDeadlineTimer &deadline) {
+  return cache_.prepare(controller_->historyRender(), controller_->renderGeneration(), rows, ahead, pixelScale,
+                        controller_->drawConfig()->isDark(), deadline);
+}
+
 void CenterPainter::paint(QPainter &painter, const QRectF &visible, qreal pixelScale) {
   cache_.paint(painter, controller_->historyCenter(), controller_->centerGeneration(), visible, pixelScale,
                controller_->drawConfig()->isDark());
+}
+
+bool CenterPainter::prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale,
+                            const QDeadlineTimer &deadline) {
+  return cache_.prepare(controller_->historyCenter(), controller_->centerGeneration(), rows, ahead, pixelScale,
+                        controller_->drawConfig()->isDark(), deadline);
 }
 
 void UpPainter::paint(QPainter &painter) const {
@@ -152,4 +237,9 @@ void DrawingLayers::paint(QPainter &painter, const QRectF &visible, qreal pixelS
   deep.paint(painter, visible, pixelScale);
   center.paint(painter, visible, pixelScale);
   up.paint(painter);
+}
+
+bool DrawingLayers::prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale,
+                            const QDeadlineTimer &deadline) {
+  return deep.prepare(rows, ahead, pixelScale, deadline) && center.prepare(rows, ahead, pixelScale, deadline);
 }

@@ -7,7 +7,9 @@
 // visible part moves (scrolling), what stays
 // visible is moved over and only the uncovered strips are painted. Contents
 // appended since the last paint (a finished stroke, a merge) are painted onto
-// it. Erasers clear only inside
+// it. A picture's bands can have the image painted ahead over rows of their
+// own (prepare), a few contents at a time, so that no step takes long; the
+// paint then draws from it. Erasers clear only inside
 // their own layer image. Strokes of many points are painted in tiles on
 // several threads. The up layer paints the stroke in progress directly,
 // an eraser as a preview in its background colour.
@@ -18,9 +20,11 @@
 #pragma once
 #include "drawing_board/drawing_controller.h"
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
+#include <vector>
 
 // A cached transparent image of one layer list.
 class LayerImage {
@@ -28,6 +32,12 @@ public:
   // darkPage: the inks as shown on the dark page (painter_tool::paintContent).
   void paint(QPainter &target, const ContentList &contents, quint64 generation, const QRectF &visible,
              qreal pixelScale, bool darkPage = false);
+  // Paints the image ahead over at least `rows` (at most `ahead`, the rows
+  // the next paints will ask for), contents in order until `deadline`; true
+  // once a paint of `rows` draws from the image alone. Each call goes on
+  // where the last one stopped.
+  bool prepare(const ContentList &contents, quint64 generation, const QRectF &rows, const QRectF &ahead,
+               qreal pixelScale, bool darkPage, const QDeadlineTimer &deadline);
   // Forgets the image (the next paint redraws it).
   void reset() { image_ = QImage(); }
   const QImage &image() const { return image_; }
@@ -36,8 +46,13 @@ private:
   // Moves the image over to the grid rect `pixels` and paints the uncovered part.
   void moveTo(const QRect &pixels, const ContentList &contents);
   // Paints contents [from, to) onto the grid rect `grid` of the image; much
-  // to stroke is painted in tiles on several threads.
-  void drawContents(const QRect &grid, const ContentList &contents, size_t from, size_t to);
+  // to stroke is painted in tiles on several threads. With a deadline it may
+  // stop early, between contents: it returns where it stopped (`to` when done).
+  size_t drawContents(const QRect &grid, const ContentList &contents, size_t from, size_t to,
+                      const QDeadlineTimer *deadline = nullptr);
+  // The painter on the image clipped to the grid rect, in layer coordinates.
+  void toGrid(QPainter &p, const QRect &grid) const;
+  void drawInTiles(const QRect &grid, const ContentList &contents, const std::vector<size_t> &shown);
 
   QImage image_;
   QRect pixels_;  // device pixels of the grid that the image covers
@@ -52,6 +67,7 @@ class DeepPainter {
 public:
   explicit DeepPainter(const DrawingController *controller) : controller_(controller) {}
   void paint(QPainter &painter, const QRectF &visible, qreal pixelScale);
+  bool prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale, const QDeadlineTimer &deadline);
   const DrawingController *controller() const { return controller_; }
 
 private:
@@ -63,6 +79,7 @@ class CenterPainter {
 public:
   explicit CenterPainter(const DrawingController *controller) : controller_(controller) {}
   void paint(QPainter &painter, const QRectF &visible, qreal pixelScale);
+  bool prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale, const QDeadlineTimer &deadline);
   const DrawingController *controller() const { return controller_; }
 
 private:
@@ -89,6 +106,8 @@ public:
   // visible: the part of the window to paint, in layer coordinates (the
   // painter maps them to its device); pixelScale: device pixels per unit.
   void paint(QPainter &painter, const QRectF &visible, qreal pixelScale);
+  // Both cached layers painted ahead (LayerImage::prepare); true when done.
+  bool prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale, const QDeadlineTimer &deadline);
 
   DeepPainter deep;
   CenterPainter center;

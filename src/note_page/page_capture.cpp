@@ -1,5 +1,6 @@
 #include "note_page/page_capture.h"
 
+#include "base/allocator.h"
 #include "base/job.h"
 #include "diagram_editor/utils/painters.h"
 
@@ -7,8 +8,9 @@
 #include <QGraphicsItem>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
-#include <QImageWriter>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -16,6 +18,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 #include <cmath>
 
 namespace page_capture {
@@ -41,10 +45,17 @@ QImage blank(QSizeF logical, const std::optional<QColor> &background, double dpr
   return image;
 }
 
+// A layer of the root as a band meets it.
+struct Layer {
+  QGraphicsProxyWidget *proxy;
+  QTransform toRoot;
+  QRect exposed;  // the proxy's (and its widget's) coordinates
+};
+
 // The root's layers that meet `area` (the root's coordinates), in stacking
-// order, each drawn as its proxy draws it in the scene but with the root's
-// own transform left out; a layer's widget paints only what meets the area.
-void drawLayers(QPainter &painter, QGraphicsItem *root, const QRectF &area) {
+// order.
+std::vector<Layer> layersOver(QGraphicsItem *root, const QRectF &area) {
+  std::vector<Layer> layers;
   for (QGraphicsItem *item : root->childItems()) {
     auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
     if (!proxy || !proxy->isVisible() || !proxy->widget()) continue;
@@ -53,12 +64,23 @@ void drawLayers(QPainter &painter, QGraphicsItem *root, const QRectF &area) {
     const QTransform fromRoot = toRoot.inverted(&invertible);
     if (!invertible) continue;
     const QRect exposed = fromRoot.mapRect(area).toAlignedRect() & proxy->rect().toAlignedRect();
-    if (exposed.isEmpty()) continue;
+    if (!exposed.isEmpty()) layers.push_back({proxy, toRoot, exposed});
+  }
+  return layers;
+}
+
+// Each layer drawn as its proxy draws it in the scene but with the root's own
+// transform left out; a layer's widget paints only what meets the area.
+void drawLayers(QPainter &painter, QGraphicsItem *root, const QRectF &area) {
+  for (const Layer &layer : layersOver(root, area)) {
     painter.save();
-    painter.setTransform(toRoot, true);
-    painter.setOpacity(proxy->effectiveOpacity());
-    painter.setClipRect(exposed, Qt::IntersectClip);
-    proxy->widget()->render(&painter, exposed.topLeft(), QRegion(exposed));
+    painter.setTransform(layer.toRoot, true);
+    painter.setOpacity(layer.proxy->effectiveOpacity());
+    painter.setClipRect(layer.exposed, Qt::IntersectClip);
+    if (auto *stepped = dynamic_cast<SteppedLayer *>(layer.proxy->widget()))
+      stepped->renderRows(painter, layer.exposed);
+    else
+      layer.proxy->widget()->render(&painter, layer.exposed.topLeft(), QRegion(layer.exposed));
     painter.restore();
   }
 }
@@ -120,12 +142,22 @@ struct Bands {
   std::shared_ptr<Pixels> pixels;  // none: no picture
   QSize pixelSize;
   double ratio = 1;
+  double painterRatio = 1;  // the ratio as a painter on the picture applies it
   QSizeF size;  // logical
   int y = 0;     // the next band's first device row
   int band = 4;  // the next band's device rows
   // Draws one band (logical coordinates; the painter's device holds only its
   // rows); false when what it draws is gone.
   std::function<bool(QPainter &, const QRectF &)> draw;
+  // Has the stepped layers prepare a band (logical coordinates, and the rows
+  // after it to prepare ahead) until the deadline; true when all are ready.
+  std::function<bool(const QRectF &, const QRectF &, const QDeadlineTimer &)> prepare;
+  std::vector<QPointer<QWidget>> stepped;  // the stepped layers asked to prepare
+  ~Bands() { endStepped(); }
+  void endStepped() {
+    for (const QPointer<QWidget> &w : std::exchange(stepped, {}))
+      if (w) dynamic_cast<SteppedLayer *>(w.data())->endRows();
+  }
   std::function<void(QImage)> done;
   qsizetype line() const { return qsizetype(pixelSize.width()) * 4; }
 };
@@ -136,6 +168,14 @@ bool allocate(Bands &b, QSizeF logical, const std::optional<QColor> &background,
   b.size = logical;
   if (logical.isEmpty()) return false;
   b.ratio = captureRatio(logical, dpr);
+  {
+    // A painter rounds the device's pixel ratio to 1/65536; a stepped layer
+    // prepares at the scale its paint will see.
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    probe.setDevicePixelRatio(b.ratio);
+    const QTransform t = QPainter(&probe).deviceTransform();
+    b.painterRatio = std::hypot(t.m11(), t.m12());
+  }
   const int width = int(std::ceil(logical.width() * b.ratio)), height = int(std::ceil(logical.height() * b.ratio));
   if (width > kMaxSide || height > kMaxSide) return false;
   b.pixelSize = QSize(width, height);
@@ -143,7 +183,7 @@ bool allocate(Bands &b, QSizeF logical, const std::optional<QColor> &background,
   const QRgb fill = qPremultiply(background.value_or(Qt::transparent).rgba());
   jobs::start({.pool = jobs::Pool::capture, .context = context},
               [pixels = b.pixels, fill, width, height, line = b.line()](jobs::Job &job) {
-                auto *data = static_cast<uchar *>(std::malloc(size_t(line) * size_t(height)));
+                auto *data = static_cast<uchar *>(allocator::takeLarge(size_t(line) * size_t(height)));
                 if (!data) return pixels->filledRows.store(-1, std::memory_order_release);
                 pixels->data.store(data, std::memory_order_release);
                 for (int row = 0; row < height && !job.isCancelled();) {
@@ -180,6 +220,10 @@ QImage wholeImage(const Bands &b) {
   return image;
 }
 
+// The device rows a stepped layer prepares at once: fewer bands stroke an
+// item that crosses them again.
+constexpr int kAheadRows = 256;
+
 void drawSlice(const std::shared_ptr<Bands> &b, QPointer<const QObject> context) {
   if (!context) return;
   QElapsedTimer slice;
@@ -188,11 +232,22 @@ void drawSlice(const std::shared_ptr<Bands> &b, QPointer<const QObject> context)
   const int rows = b->pixelSize.height();
   // A band is sized to take a quarter of a slice; none starts after two
   // thirds, so that one costlier than the last still ends within the slice.
+  // Stepped layers prepare within the first half; a band whose preparing
+  // ended later is drawn in the next slice.
   while (alive && b->y < rows && slice.elapsed() < kSliceMs * 2 / 3) {
-    const int h = std::min(b->band, rows - b->y);
+    // With stepped layers a band stays within the rows they prepare at once.
+    const int h = std::min({b->band, rows - b->y, b->prepare ? kAheadRows : rows});
     const int filled = b->pixels->filledRows.load(std::memory_order_acquire);
     alive = filled >= 0;
     if (filled < b->y + h) break;
+    if (b->prepare) {
+      const auto band = [&](int rowCount) {
+        return QRectF(0, b->y / b->ratio, b->size.width(), rowCount / b->ratio);
+      };
+      const QDeadlineTimer deadline(std::max<qint64>(0, kSliceMs / 2 - slice.elapsed()), Qt::PreciseTimer);
+      if (!b->prepare(band(h), band(std::min(kAheadRows, rows - b->y)), deadline)) break;
+      if (slice.elapsed() >= kSliceMs / 2) break;
+    }
     QElapsedTimer cost;
     cost.start();
     alive = drawBand(*b, h);
@@ -208,6 +263,7 @@ void drawSlice(const std::shared_ptr<Bands> &b, QPointer<const QObject> context)
     QTimer::singleShot(1, context, [b, context] { drawSlice(b, context); });
     return;
   }
+  b->endStepped();
   // The picture's memory goes with its last user (the encoding job), not here.
   QImage image = alive ? wholeImage(*b) : QImage();
   b->pixels.reset();
@@ -234,6 +290,20 @@ void captureCanvasInSlices(QGraphicsItem *root, QSizeF size, const std::optional
     // Shapes and nodes are culled to the band, not to what the screen shows.
     const diagram_paint::WholePicture whole;
     drawLayers(painter, root, band);
+    return true;
+  };
+  b->prepare = [guard = QPointer<QGraphicsScene>(scene), root, bands = b.get()](
+                   const QRectF &band, const QRectF &ahead, const QDeadlineTimer &deadline) {
+    if (!guard || !guard->items().contains(root)) return true;  // the band's draw tells
+    for (const Layer &layer : layersOver(root, band)) {
+      auto *stepped = dynamic_cast<SteppedLayer *>(layer.proxy->widget());
+      if (!stepped) continue;
+      if (std::find(bands->stepped.begin(), bands->stepped.end(), layer.proxy->widget()) == bands->stepped.end())
+        bands->stepped.emplace_back(layer.proxy->widget());
+      const QRect rows = layer.toRoot.inverted().mapRect(ahead).toAlignedRect() & layer.proxy->rect().toAlignedRect();
+      const double scale = bands->painterRatio * std::hypot(layer.toRoot.m11(), layer.toRoot.m12());
+      if (!stepped->prepareRows(layer.exposed, rows, scale, deadline)) return false;
+    }
     return true;
   };
   startBands(b, context);

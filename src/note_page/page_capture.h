@@ -10,12 +10,15 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QSizeF>
 #include <functional>
 #include <optional>
 
+class QDeadlineTimer;
 class QGraphicsItem;
 class QObject;
+class QPainter;
 class QWidget;
 
 namespace page_capture {
@@ -32,6 +35,22 @@ double captureRatio(QSizeF logical, double dpr);
 QImage captureCanvas(QGraphicsItem *root, QSizeF size, const std::optional<QColor> &background, double dpr);
 // The widget (at most kMaxTextHeight high); a null image when it cannot be allocated.
 QImage captureWidget(QWidget *widget, const std::optional<QColor> &background, double dpr);
+// A canvas layer whose rows are slow to draw (the drawing layer): a sliced
+// capture has it prepare a band's rows in steps that end by a deadline, then
+// renders the band through it.
+class SteppedLayer {
+public:
+  virtual ~SteppedLayer() = default;
+  // Prepares what a render of `rows` (the widget's coordinates) needs at
+  // `scale` picture pixels per unit, and up to `ahead` (the rows the next
+  // bands ask for), working until `deadline`; true when ready.
+  virtual bool prepareRows(const QRect &rows, const QRect &ahead, double scale, const QDeadlineTimer &deadline) = 0;
+  // Renders `rows` as QWidget::render does, from what was prepared.
+  virtual void renderRows(QPainter &painter, const QRect &rows) = 0;
+  // The picture is done or dropped: what was prepared goes.
+  virtual void endRows() = 0;
+};
+
 // What one turn of the event loop spends drawing bands of a sliced capture.
 inline constexpr int kSliceMs = 12;
 // The same pictures drawn band by band, each turn of the event loop drawing

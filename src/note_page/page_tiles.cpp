@@ -276,6 +276,19 @@ void PaintBoard::refresh() {
   if (size() != s) resize(s);
 }
 
+// The Painter covers the board: the rows are its own coordinates too.
+bool PaintBoard::prepareRows(const QRect &rows, const QRect &ahead, double scale, const QDeadlineTimer &deadline) {
+  return painter_->preparePicture(QRectF(rows), QRectF(ahead), scale, deadline);
+}
+
+void PaintBoard::renderRows(QPainter &painter, const QRect &rows) {
+  painter_->setPaintingPicture(true);
+  render(&painter, rows.topLeft(), QRegion(rows));
+  painter_->setPaintingPicture(false);
+}
+
+void PaintBoard::endRows() { painter_->endPicture(); }
+
 void PaintBoard::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
   painter_->setGeometry(rect());

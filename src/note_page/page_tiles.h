@@ -2,6 +2,8 @@
 // layer: the page tiles (RenderListPanel), the drawing layer's background
 // picture (PaintBoardBg) and the drawing surface's box (PaintBoard).
 #pragma once
+#include "note_page/page_capture.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPointer>
@@ -115,14 +117,19 @@ private:
 
 // The drawing surface's box: the controller's window size, holding the
 // Painter. Its callback hides the layer tip on a change and refreshes the
-// controller after a pen switch.
-class PaintBoard : public QWidget {
+// controller after a pen switch. A picture's bands are prepared in steps
+// (the Painter's picture caches).
+class PaintBoard : public QWidget, public page_capture::SteppedLayer {
   Q_OBJECT
 public:
   PaintBoard(EditorMachine *editorMachine, std::shared_ptr<DrawingController> controller, QWidget *parent = nullptr);
   Painter *painter() const { return painter_; }
   // The controller's window size, within the largest widget size.
   void refresh();
+
+  bool prepareRows(const QRect &rows, const QRect &ahead, double scale, const QDeadlineTimer &deadline) override;
+  void renderRows(QPainter &painter, const QRect &rows) override;
+  void endRows() override;
 
 protected:
   void resizeEvent(QResizeEvent *event) override;

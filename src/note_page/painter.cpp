@@ -147,9 +147,17 @@ void Painter::paintEvent(QPaintEvent *event) {
     QPainter p(this);
     const QTransform t = p.deviceTransform();
     const qreal zoom = std::hypot(t.m11(), t.m12());
-    lastPixelScale_ = (zoom > 0 ? zoom : 1) * devicePixelRatioF();
+    const qreal scale = (zoom > 0 ? zoom : 1) * devicePixelRatioF();
+    if (paintingPicture_ && picture_) return picture_->paint(p, QRectF(event->rect()), scale);
+    lastPixelScale_ = scale;
     layers_.paint(p, QRectF(event->rect()), lastPixelScale_);
   });
+}
+
+bool Painter::preparePicture(const QRectF &rows, const QRectF &ahead, qreal scale, const QDeadlineTimer &deadline) {
+  if (!controller_) return true;
+  if (!picture_) picture_ = std::make_unique<DrawingLayers>(controller_.get());
+  return picture_->prepare(rows, ahead, scale * devicePixelRatioF(), deadline);
 }
 
 void Painter::mousePressEvent(QMouseEvent *event) {

@@ -47,6 +47,16 @@ public:
   // Device pixels per layer unit used by the last paint.
   qreal lastPixelScale() const { return lastPixelScale_; }
 
+  // A picture's bands paint from layer caches of their own, the screen's left
+  // alone: preparePicture paints them ahead over `ahead` (which holds `rows`)
+  // at `scale` device pixels per unit before the screen's pixel ratio, until
+  // `deadline`; true when a paint of `rows` draws from them alone. Paints
+  // between setPaintingPicture(true) and (false) use them; endPicture lets
+  // them go.
+  bool preparePicture(const QRectF &rows, const QRectF &ahead, qreal scale, const QDeadlineTimer &deadline);
+  void setPaintingPicture(bool on) { paintingPicture_ = on; }
+  void endPicture() { picture_.reset(); }
+
 protected:
   void paintEvent(QPaintEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
@@ -61,6 +71,8 @@ private:
   std::shared_ptr<DrawingController> controller_;
   Callback callback_;
   DrawingLayers layers_;
+  std::unique_ptr<DrawingLayers> picture_;
+  bool paintingPicture_ = false;
   int pointerCount_ = 0;
   QTimer resetTimer_;
   bool inMove_ = false;

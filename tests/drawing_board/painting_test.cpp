@@ -322,3 +322,53 @@ TEST(Painting, APaintOfPartOfTheCachedAreaKeepsTheCacheWhole) {
   EXPECT_EQ(cache.image().size(), QSize(160, 100));
   EXPECT_EQ(cache.image(), whole);
 }
+
+TEST(Painting, LayersPaintedAheadInStepsPaintAsLayersPaintedAtOnce) {
+  // Small strokes, one of many points (painted in tiles), an eraser and a
+  // translucent pen; the steps end at once (an expired deadline), so the
+  // rows take many of them (none when the rows before prepared them ahead),
+  // and the paint then draws what they left.
+  Board stepped;
+  std::vector<QPointF> spiral;
+  for (int i = 0; i < 25000; ++i)
+    spiral.emplace_back(100 + (20 + i * 0.003) * std::cos(i * 0.013), 100 + (15 + i * 0.003) * std::sin(i * 0.011));
+  auto fill = [&](Board &b) {
+    for (int i = 0; i < 12; ++i)
+      b.stroke(PaintType::straightLine, 3 + i % 4, {{5.0 + i * 3, 8.0 + i * 15}, {195.0 - i * 7, 20.0 + i * 14}});
+    b.c.drawConfig()->set({.paintType = PaintType::simpleLine, .thickness = 1.6});
+    b.c.startDraw(spiral.front());
+    for (size_t i = 1; i < spiral.size(); ++i) b.c.drawing(spiral[i]);
+    b.c.endDraw(spiral.back());
+    b.stroke(PaintType::eraser, 9, {{10, 60}, {190, 140}});
+    b.stroke(PaintType::lightPen, 9, {{30, 180}, {100, 20}, {190, 120}});
+  };
+  fill(stepped);
+  const qreal scale = 2.5;
+  auto paintRows = [&](DrawingLayers &layers, const QRectF &rows) {
+    QImage img((rows.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.scale(scale, scale);
+    p.translate(-rows.topLeft());
+    layers.paint(p, rows, scale);
+    return img;
+  };
+  const struct {
+    QRectF rows;
+    bool ahead;  // within the rows prepared before
+  } cases[] = {{QRectF(0, 0, 200, 40), false}, {QRectF(0, 40, 200, 60), true}, {QRectF(0, 120, 200, 80), false}};
+  for (const auto &[rows, ahead] : cases) {
+    SCOPED_TRACE(rows.top());
+    int steps = 1;
+    while (!stepped.layers.prepare(rows, rows.adjusted(0, 0, 0, 60), scale, QDeadlineTimer(0))) ++steps;
+    if (ahead)
+      EXPECT_EQ(steps, 1);
+    else
+      EXPECT_GT(steps, 3);
+    Board fresh;
+    fill(fresh);
+    const QImage prepared = paintRows(stepped.layers, rows);
+    EXPECT_FALSE(blank(prepared));
+    EXPECT_EQ(prepared, paintRows(fresh.layers, rows));
+  }
+}

@@ -2,7 +2,10 @@
 // the pictures drawn at once, each layer painting only its band's rows, the
 // window's thread running between the slices, and no answer once the asker
 // is gone.
+#include "drawing_board/drawing_controller.h"
 #include "note_page/page_capture.h"
+#include "note_page/page_tiles.h"
+#include "note_page/painter.h"
 #include "support/test_env.h"
 
 #include <QGraphicsProxyWidget>
@@ -14,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,6 +77,35 @@ protected:
 };
 }  // namespace
 
+// A layer prepared in steps: each new stretch of rows takes two calls; a
+// band's render checks that its rows were prepared, at its own scale.
+class SteppedBoard : public Board, public page_capture::SteppedLayer {
+public:
+  QRect prepared;
+  double preparedScale = 0;
+  int unprepared = 0, ended = 0, rendered = 0;
+  bool prepareRows(const QRect &rows, const QRect &ahead, double scale, const QDeadlineTimer &) override {
+    if (prepared.contains(rows) && scale == preparedScale) return true;
+    if (ahead != pending_) {
+      pending_ = ahead;
+      return false;
+    }
+    prepared = ahead;
+    preparedScale = scale;
+    return true;
+  }
+  void renderRows(QPainter &painter, const QRect &rows) override {
+    const QTransform t = painter.deviceTransform();
+    if (!prepared.contains(rows) || std::hypot(t.m11(), t.m12()) != preparedScale) ++unprepared;
+    ++rendered;
+    render(&painter, rows.topLeft(), QRegion(rows));
+  }
+  void endRows() override { ++ended; }
+
+private:
+  QRect pending_;
+};
+
 // A page's canvas: layers as proxies under a root that zooms and scrolls.
 struct Canvas {
   QGraphicsScene scene;
@@ -120,6 +153,57 @@ TEST(PageCaptureSlices, TheCanvasMatchesThePictureDrawnAtOnce) {
     // Each band asks the layer for its own rows only, not for the whole layer.
     const QSizeF shown = QRectF(QPointF(0, -40), size).intersected(canvas.board->rect()).size();
     EXPECT_LE(canvas.board->paintedArea, qint64(shown.width() * (shown.height() + 64)) * 11 / 10) << size.width();
+  }
+}
+
+TEST(PageCaptureSlices, TheDrawingLayerIsPreparedInStepsAndMatchesThePictureDrawnAtOnce) {
+  // Rows of strokes under a translucent label, a flowchart-like layer above
+  // them; the screen's own layer cache is left as it was.
+  Canvas canvas;
+  auto controller = std::make_shared<DrawingController>();
+  controller->setRenderHistory(QPointF(0, 0), 650, 1200, QStringList());
+  for (int i = 0; i < 400; ++i) {
+    const QPointF at((i % 20) * 31.0 + 5, (i / 20) * 58.0 + 5);
+    controller->drawConfig()->set({.paintType = i % 7 ? PaintType::smoothLine : PaintType::eraser, .thickness = 4});
+    controller->startDraw(at);
+    for (int k = 1; k < 12; ++k) controller->drawing(at + QPointF(k * 2.5, (k % 4) * 12));
+    controller->endDraw(at + QPointF(30, 40));
+  }
+  auto *board = new PaintBoard(nullptr, controller);
+  auto *proxy = new QGraphicsProxyWidget(canvas.root);
+  proxy->setWidget(board);
+  proxy->setPos(10, 30);
+  proxy->setZValue(1);
+  board->painter()->repaint();  // the screen's cache
+  const QImage screen = board->painter()->grab().toImage();
+  const QSizeF size(700, 1300);
+  const QImage once = page_capture::captureCanvas(canvas.root, size, QColor(Qt::white), 1.0);
+  board->painter()->repaint();
+  Sliced sliced;
+  QObject asker;
+  page_capture::captureCanvasInSlices(canvas.root, size, QColor(Qt::white), 1.0, &asker, sliced.answer());
+  ASSERT_TRUE(sliced.wait());
+  ASSERT_EQ(sliced.image->size(), once.size());
+  EXPECT_LE(largestDifference(*sliced.image, once), 4);
+  EXPECT_EQ(board->painter()->grab().toImage(), screen);
+}
+
+TEST(PageCaptureSlices, SteppedLayersPrepareEachBandAtItsScaleFirst) {
+  for (const QSizeF size : {QSizeF(700, 1300), QSizeF(4500, 200)}) {
+    Canvas canvas;
+    auto *board = new SteppedBoard;
+    auto *proxy = new QGraphicsProxyWidget(canvas.root);
+    proxy->setWidget(board);
+    proxy->setPos(40, 10);
+    const QImage once = page_capture::captureCanvas(canvas.root, size, QColor(Qt::white), 1.0);
+    Sliced sliced;
+    QObject asker;
+    page_capture::captureCanvasInSlices(canvas.root, size, QColor(Qt::white), 1.0, &asker, sliced.answer());
+    ASSERT_TRUE(sliced.wait());
+    EXPECT_LE(largestDifference(*sliced.image, once), 4) << size.width();
+    EXPECT_GT(board->rendered, 0);
+    EXPECT_EQ(board->unprepared, 0) << size.width();
+    EXPECT_EQ(board->ended, 1);
   }
 }
 
