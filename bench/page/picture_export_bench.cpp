@@ -22,6 +22,7 @@
 #include "note_page/page_capture.h"
 #include "note_page/page_export.h"
 #include "page_window.h"
+#include "ui_kit/emoji_table.h"
 #include "../widgets_bench_main.h"
 
 #include <QElapsedTimer>
@@ -77,17 +78,23 @@ EntityPtr exportedNote() {
   return e;
 }
 
-PageWindow &page() {
-  static PageWindow p([](const QString &) { return exportedNote(); });
-  if (!p.window->page()) p.open();
-  return p;
-}
-
 // Runs the window's event loop for `ms`.
 void runLoop(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
+}
+
+PageWindow &page() {
+  static PageWindow p([](const QString &) {
+    // As for a user who has used the program before: the emoji panel seeds
+    // its recent list once, a second after it is first made, which would
+    // otherwise land in a measure (a stretch of its own, not the export's).
+    emoji::seedRecents();
+    return exportedNote();
+  });
+  if (!p.window->page()) p.open();
+  return p;
 }
 
 // The page as the export leaves it before the capture: the export area set,
