@@ -2,8 +2,6 @@
 
 #include "drawing_board/painter_tool.h"
 
-#include "base/allocator.h"
-
 #include <QRegion>
 #include <algorithm>
 #include <atomic>
@@ -84,7 +82,7 @@ void LayerImage::moveTo(const QRect &pixels, const ContentList &contents) {
 }
 
 bool LayerImage::prepare(const ContentList &contents, quint64 generation, const QRectF &rows, const QRectF &ahead,
-                         qreal pixelScale, bool darkPage, const QDeadlineTimer &deadline) {
+                         qreal pixelScale, bool darkPage, const QDeadlineTimer &deadline, const QImage &memory) {
   if (rows.isEmpty() || !(pixelScale > 0) || contents.empty()) return true;  // the paint draws nothing
   if (sameScale(pixelScale, scale_)) pixelScale = scale_;
   const bool same = !image_.isNull() && pixelScale == scale_ && generation == generation_ &&
@@ -92,7 +90,7 @@ bool LayerImage::prepare(const ContentList &contents, quint64 generation, const 
   if (!same || !pixels_.contains(gridRect(rows, pixelScale))) {
     pixels_ = gridRect(ahead.united(rows), pixelScale);
     // The image taken for the first rows serves the next ones (rounding makes
-    // them differ by a row or two): fresh memory is slow to touch.
+    // them differ by a row or two).
     constexpr int kRoom = 4;
     if (image_.width() == pixels_.width() && image_.height() >= pixels_.height())
       pixels_.setHeight(image_.height());
@@ -105,9 +103,10 @@ bool LayerImage::prepare(const ContentList &contents, quint64 generation, const 
     if (image_.size() != pixels_.size()) {
       image_ = QImage();
       const qsizetype line = qsizetype(pixels_.width()) * 4;
-      if (void *memory = allocator::takeLarge(size_t(line) * size_t(pixels_.height())))
-        image_ = QImage(static_cast<uchar *>(memory), pixels_.width(), pixels_.height(), line,
-                        QImage::Format_ARGB32_Premultiplied, std::free, memory);
+      memory_ = memory.sizeInBytes() >= line * pixels_.height() ? memory : QImage();
+      image_ = memory_.isNull() ? QImage(pixels_.size(), QImage::Format_ARGB32_Premultiplied)
+                                : QImage(const_cast<uchar *>(memory_.constBits()), pixels_.width(), pixels_.height(),
+                                         line, QImage::Format_ARGB32_Premultiplied);
     }
     if (image_.isNull()) return true;  // no memory: the paint draws at once
     image_.fill(Qt::transparent);
@@ -208,9 +207,10 @@ void DeepPainter::paint(QPainter &painter, const QRectF &visible, qreal pixelSca
                controller_->drawConfig()->isDark());
 }
 
-bool DeepPainter::prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale, const QDeadlineTimer &deadline) {
+bool DeepPainter::prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale, const QDeadlineTimer &deadline,
+                          const QImage &memory) {
   return cache_.prepare(controller_->historyRender(), controller_->renderGeneration(), rows, ahead, pixelScale,
-                        controller_->drawConfig()->isDark(), deadline);
+                        controller_->drawConfig()->isDark(), deadline, memory);
 }
 
 void CenterPainter::paint(QPainter &painter, const QRectF &visible, qreal pixelScale) {
@@ -240,6 +240,6 @@ void DrawingLayers::paint(QPainter &painter, const QRectF &visible, qreal pixelS
 }
 
 bool DrawingLayers::prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale,
-                            const QDeadlineTimer &deadline) {
-  return deep.prepare(rows, ahead, pixelScale, deadline) && center.prepare(rows, ahead, pixelScale, deadline);
+                            const QDeadlineTimer &deadline, const QImage &memory) {
+  return deep.prepare(rows, ahead, pixelScale, deadline, memory) && center.prepare(rows, ahead, pixelScale, deadline);
 }

@@ -35,9 +35,11 @@ public:
   // Paints the image ahead over at least `rows` (at most `ahead`, the rows
   // the next paints will ask for), contents in order until `deadline`; true
   // once a paint of `rows` draws from the image alone. Each call goes on
-  // where the last one stopped.
+  // where the last one stopped. A new image takes the pixels of `memory`
+  // when they are enough (held while it uses them): fresh memory is slow to
+  // touch on the window's thread.
   bool prepare(const ContentList &contents, quint64 generation, const QRectF &rows, const QRectF &ahead,
-               qreal pixelScale, bool darkPage, const QDeadlineTimer &deadline);
+               qreal pixelScale, bool darkPage, const QDeadlineTimer &deadline, const QImage &memory = QImage());
   // Forgets the image (the next paint redraws it).
   void reset() { image_ = QImage(); }
   const QImage &image() const { return image_; }
@@ -54,6 +56,7 @@ private:
   void toGrid(QPainter &p, const QRect &grid) const;
   void drawInTiles(const QRect &grid, const ContentList &contents, const std::vector<size_t> &shown);
 
+  QImage memory_;  // lent pixels under image_
   QImage image_;
   QRect pixels_;  // device pixels of the grid that the image covers
   qreal scale_ = 0;
@@ -67,7 +70,8 @@ class DeepPainter {
 public:
   explicit DeepPainter(const DrawingController *controller) : controller_(controller) {}
   void paint(QPainter &painter, const QRectF &visible, qreal pixelScale);
-  bool prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale, const QDeadlineTimer &deadline);
+  bool prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale, const QDeadlineTimer &deadline,
+               const QImage &memory);
   const DrawingController *controller() const { return controller_; }
 
 private:
@@ -106,8 +110,10 @@ public:
   // visible: the part of the window to paint, in layer coordinates (the
   // painter maps them to its device); pixelScale: device pixels per unit.
   void paint(QPainter &painter, const QRectF &visible, qreal pixelScale);
-  // Both cached layers painted ahead (LayerImage::prepare); true when done.
-  bool prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale, const QDeadlineTimer &deadline);
+  // Both cached layers painted ahead (LayerImage::prepare, the deep one on
+  // `memory`); true when done.
+  bool prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale, const QDeadlineTimer &deadline,
+               const QImage &memory = QImage());
 
   DeepPainter deep;
   CenterPainter center;

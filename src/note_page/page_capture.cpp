@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 #include <cmath>
@@ -121,10 +122,18 @@ QImage captureWidget(QWidget *widget, const std::optional<QColor> &background, d
 
 namespace {
 
+// The device rows a stepped layer prepares at once: fewer bands stroke an
+// item that crosses them again.
+constexpr int kAheadRows = 256;
+// The rows and columns the lent pixels have beyond the picture's width and
+// kAheadRows (a layer's rows are rounded out to whole pixels).
+constexpr int kLentMargin = 16;
+
 // The pixels of a sliced picture. A job takes and writes them first, the
 // background row by row from the top, because taking and first touching a
 // large picture's memory is slow; the bands draw only over rows it has
-// written.
+// written. After the picture's rows, a canvas's lends transparent pixels to
+// its stepped layers, written first.
 struct Pixels {
   Pixels() = default;
   ~Pixels() { std::free(data.load()); }
@@ -132,6 +141,7 @@ struct Pixels {
   Pixels &operator=(const Pixels &) = delete;
   std::atomic<uchar *> data{nullptr};
   std::atomic_int filledRows{0};  // -1: the memory could not be had
+  std::atomic_bool lentReady{false};
 };
 
 // A picture drawn band by band from the top, one slice of bands per turn of
@@ -150,9 +160,12 @@ struct Bands {
   // rows); false when what it draws is gone.
   std::function<bool(QPainter &, const QRectF &)> draw;
   // Has the stepped layers prepare a band (logical coordinates, and the rows
-  // after it to prepare ahead) until the deadline; true when all are ready.
-  std::function<bool(const QRectF &, const QRectF &, const QDeadlineTimer &)> prepare;
+  // after it to prepare ahead) until the deadline, on the lent pixels; true
+  // when all are ready.
+  std::function<bool(const QRectF &, const QRectF &, const QDeadlineTimer &, const QImage &)> prepare;
   std::vector<QPointer<QWidget>> stepped;  // the stepped layers asked to prepare
+  QSize lentSize;  // of the pixels lent to stepped layers; empty: none
+  QImage lent;
   ~Bands() { endStepped(); }
   void endStepped() {
     for (const QPointer<QWidget> &w : std::exchange(stepped, {}))
@@ -162,9 +175,10 @@ struct Bands {
   qsizetype line() const { return qsizetype(pixelSize.width()) * 4; }
 };
 
-// Starts the job that takes and fills the picture of `logical` size; false
-// when the size is past the limits.
-bool allocate(Bands &b, QSizeF logical, const std::optional<QColor> &background, double dpr, const QObject *context) {
+// Starts the job that takes and fills the picture of `logical` size (and the
+// pixels to lend to stepped layers); false when the size is past the limits.
+bool allocate(Bands &b, QSizeF logical, const std::optional<QColor> &background, double dpr, const QObject *context,
+              bool lend) {
   b.size = logical;
   if (logical.isEmpty()) return false;
   b.ratio = captureRatio(logical, dpr);
@@ -179,13 +193,17 @@ bool allocate(Bands &b, QSizeF logical, const std::optional<QColor> &background,
   const int width = int(std::ceil(logical.width() * b.ratio)), height = int(std::ceil(logical.height() * b.ratio));
   if (width > kMaxSide || height > kMaxSide) return false;
   b.pixelSize = QSize(width, height);
+  if (lend) b.lentSize = QSize(width + kLentMargin, std::min(height, kAheadRows) + kLentMargin);
   b.pixels = std::make_shared<Pixels>();
   const QRgb fill = qPremultiply(background.value_or(Qt::transparent).rgba());
+  const size_t bytes = size_t(b.line()) * size_t(height), lent = size_t(b.lentSize.width()) * b.lentSize.height() * 4;
   jobs::start({.pool = jobs::Pool::capture, .context = context},
-              [pixels = b.pixels, fill, width, height, line = b.line()](jobs::Job &job) {
-                auto *data = static_cast<uchar *>(allocator::takeLarge(size_t(line) * size_t(height)));
+              [pixels = b.pixels, fill, width, height, line = b.line(), bytes, lent](jobs::Job &job) {
+                auto *data = static_cast<uchar *>(allocator::takeLarge(bytes + lent));
                 if (!data) return pixels->filledRows.store(-1, std::memory_order_release);
+                std::memset(data + bytes, 0, lent);
                 pixels->data.store(data, std::memory_order_release);
+                pixels->lentReady.store(true, std::memory_order_release);
                 for (int row = 0; row < height && !job.isCancelled();) {
                   for (const int end = std::min(height, row + 32); row < end; ++row) {
                     auto *pixel = reinterpret_cast<QRgb *>(data + row * line);
@@ -220,9 +238,18 @@ QImage wholeImage(const Bands &b) {
   return image;
 }
 
-// The device rows a stepped layer prepares at once: fewer bands stroke an
-// item that crosses them again.
-constexpr int kAheadRows = 256;
+// The pixels lent to stepped layers, once the job has written them (null
+// until then); they keep the picture's memory while a layer holds them.
+QImage lentPixels(Bands &b) {
+  if (b.lent.isNull() && b.pixels->lentReady.load(std::memory_order_acquire)) {
+    uchar *data = b.pixels->data.load(std::memory_order_acquire) + b.line() * b.pixelSize.height();
+    b.lent = QImage(
+        data, b.lentSize.width(), b.lentSize.height(), qsizetype(b.lentSize.width()) * 4,
+        QImage::Format_ARGB32_Premultiplied, [](void *kept) { delete static_cast<std::shared_ptr<Pixels> *>(kept); },
+        new std::shared_ptr<Pixels>(b.pixels));
+  }
+  return b.lent;
+}
 
 void drawSlice(const std::shared_ptr<Bands> &b, QPointer<const QObject> context) {
   if (!context) return;
@@ -230,11 +257,11 @@ void drawSlice(const std::shared_ptr<Bands> &b, QPointer<const QObject> context)
   slice.start();
   bool alive = b->pixels != nullptr;
   const int rows = b->pixelSize.height();
-  // A band is sized to take a quarter of a slice; none starts after two
-  // thirds, so that one costlier than the last still ends within the slice.
-  // Stepped layers prepare within the first half; a band whose preparing
+  // A band is sized to take a quarter of a slice; none starts after half of
+  // it, so that one twice as costly as the last still ends within the slice.
+  // Stepped layers prepare within that half too; a band whose preparing
   // ended later is drawn in the next slice.
-  while (alive && b->y < rows && slice.elapsed() < kSliceMs * 2 / 3) {
+  while (alive && b->y < rows && slice.elapsed() < kSliceMs / 2) {
     // With stepped layers a band stays within the rows they prepare at once.
     const int h = std::min({b->band, rows - b->y, b->prepare ? kAheadRows : rows});
     const int filled = b->pixels->filledRows.load(std::memory_order_acquire);
@@ -245,7 +272,8 @@ void drawSlice(const std::shared_ptr<Bands> &b, QPointer<const QObject> context)
         return QRectF(0, b->y / b->ratio, b->size.width(), rowCount / b->ratio);
       };
       const QDeadlineTimer deadline(std::max<qint64>(0, kSliceMs / 2 - slice.elapsed()), Qt::PreciseTimer);
-      if (!b->prepare(band(h), band(std::min(kAheadRows, rows - b->y)), deadline)) break;
+      const QImage lent = lentPixels(*b);
+      if (lent.isNull() || !b->prepare(band(h), band(std::min(kAheadRows, rows - b->y)), deadline, lent)) break;
       if (slice.elapsed() >= kSliceMs / 2) break;
     }
     QElapsedTimer cost;
@@ -264,6 +292,7 @@ void drawSlice(const std::shared_ptr<Bands> &b, QPointer<const QObject> context)
     return;
   }
   b->endStepped();
+  b->lent = QImage();
   // The picture's memory goes with its last user (the encoding job), not here.
   QImage image = alive ? wholeImage(*b) : QImage();
   b->pixels.reset();
@@ -283,7 +312,7 @@ void captureCanvasInSlices(QGraphicsItem *root, QSizeF size, const std::optional
   auto b = std::make_shared<Bands>();
   b->done = std::move(done);
   QGraphicsScene *scene = root ? root->scene() : nullptr;
-  if (!scene || !allocate(*b, size, background, dpr, context)) return startBands(b, context);
+  if (!scene || !allocate(*b, size, background, dpr, context, true)) return startBands(b, context);
   b->draw = [guard = QPointer<QGraphicsScene>(scene), root](QPainter &painter, const QRectF &band) {
     // The root lives as long as its scene holds it.
     if (!guard || !guard->items().contains(root)) return false;
@@ -293,7 +322,7 @@ void captureCanvasInSlices(QGraphicsItem *root, QSizeF size, const std::optional
     return true;
   };
   b->prepare = [guard = QPointer<QGraphicsScene>(scene), root, bands = b.get()](
-                   const QRectF &band, const QRectF &ahead, const QDeadlineTimer &deadline) {
+                   const QRectF &band, const QRectF &ahead, const QDeadlineTimer &deadline, const QImage &lent) {
     if (!guard || !guard->items().contains(root)) return true;  // the band's draw tells
     for (const Layer &layer : layersOver(root, band)) {
       auto *stepped = dynamic_cast<SteppedLayer *>(layer.proxy->widget());
@@ -302,7 +331,7 @@ void captureCanvasInSlices(QGraphicsItem *root, QSizeF size, const std::optional
         bands->stepped.emplace_back(layer.proxy->widget());
       const QRect rows = layer.toRoot.inverted().mapRect(ahead).toAlignedRect() & layer.proxy->rect().toAlignedRect();
       const double scale = bands->painterRatio * std::hypot(layer.toRoot.m11(), layer.toRoot.m12());
-      if (!stepped->prepareRows(layer.exposed, rows, scale, deadline)) return false;
+      if (!stepped->prepareRows(layer.exposed, rows, scale, deadline, lent)) return false;
     }
     return true;
   };
@@ -314,7 +343,7 @@ void captureWidgetInSlices(QWidget *widget, const std::optional<QColor> &backgro
   auto b = std::make_shared<Bands>();
   b->done = std::move(done);
   if (!widget || !allocate(*b, QSizeF(widget->width(), std::min(widget->height(), kMaxTextHeight)), background, dpr,
-                           context))
+                           context, false))
     return startBands(b, context);
   b->draw = [guard = QPointer<QWidget>(widget)](QPainter &painter, const QRectF &band) {
     if (!guard) return false;

@@ -43,8 +43,11 @@ public:
   virtual ~SteppedLayer() = default;
   // Prepares what a render of `rows` (the widget's coordinates) needs at
   // `scale` picture pixels per unit, and up to `ahead` (the rows the next
-  // bands ask for), working until `deadline`; true when ready.
-  virtual bool prepareRows(const QRect &rows, const QRect &ahead, double scale, const QDeadlineTimer &deadline) = 0;
+  // bands ask for), working until `deadline`; true when ready. `memory`
+  // lends transparent pixels, already touched, for what it prepares: at
+  // least the picture's width and as many rows as `ahead` plus a few.
+  virtual bool prepareRows(const QRect &rows, const QRect &ahead, double scale, const QDeadlineTimer &deadline,
+                           const QImage &memory) = 0;
   // Renders `rows` as QWidget::render does, from what was prepared.
   virtual void renderRows(QPainter &painter, const QRect &rows) = 0;
   // The picture is done or dropped: what was prepared goes.
@@ -52,7 +55,7 @@ public:
 };
 
 // What one turn of the event loop spends drawing bands of a sliced capture.
-inline constexpr int kSliceMs = 12;
+inline constexpr int kSliceMs = 10;
 // The same pictures drawn band by band, each turn of the event loop drawing
 // for at most about kSliceMs (a band is whole rows of device pixels, its
 // height follows what the last one cost, at most twice it, and a picture

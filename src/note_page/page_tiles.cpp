@@ -277,8 +277,9 @@ void PaintBoard::refresh() {
 }
 
 // The Painter covers the board: the rows are its own coordinates too.
-bool PaintBoard::prepareRows(const QRect &rows, const QRect &ahead, double scale, const QDeadlineTimer &deadline) {
-  return painter_->preparePicture(QRectF(rows), QRectF(ahead), scale, deadline);
+bool PaintBoard::prepareRows(const QRect &rows, const QRect &ahead, double scale, const QDeadlineTimer &deadline,
+                             const QImage &memory) {
+  return painter_->preparePicture(QRectF(rows), QRectF(ahead), scale, deadline, memory);
 }
 
 void PaintBoard::renderRows(QPainter &painter, const QRect &rows) {

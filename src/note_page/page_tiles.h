@@ -127,7 +127,8 @@ public:
   // The controller's window size, within the largest widget size.
   void refresh();
 
-  bool prepareRows(const QRect &rows, const QRect &ahead, double scale, const QDeadlineTimer &deadline) override;
+  bool prepareRows(const QRect &rows, const QRect &ahead, double scale, const QDeadlineTimer &deadline,
+                   const QImage &memory) override;
   void renderRows(QPainter &painter, const QRect &rows) override;
   void endRows() override;
 

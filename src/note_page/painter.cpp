@@ -154,10 +154,11 @@ void Painter::paintEvent(QPaintEvent *event) {
   });
 }
 
-bool Painter::preparePicture(const QRectF &rows, const QRectF &ahead, qreal scale, const QDeadlineTimer &deadline) {
+bool Painter::preparePicture(const QRectF &rows, const QRectF &ahead, qreal scale, const QDeadlineTimer &deadline,
+                             const QImage &memory) {
   if (!controller_) return true;
   if (!picture_) picture_ = std::make_unique<DrawingLayers>(controller_.get());
-  return picture_->prepare(rows, ahead, scale * devicePixelRatioF(), deadline);
+  return picture_->prepare(rows, ahead, scale * devicePixelRatioF(), deadline, memory);
 }
 
 void Painter::mousePressEvent(QMouseEvent *event) {

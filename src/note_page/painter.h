@@ -50,10 +50,12 @@ public:
   // A picture's bands paint from layer caches of their own, the screen's left
   // alone: preparePicture paints them ahead over `ahead` (which holds `rows`)
   // at `scale` device pixels per unit before the screen's pixel ratio, until
-  // `deadline`; true when a paint of `rows` draws from them alone. Paints
+  // `deadline`, on the lent pixels of `memory` where they are enough; true
+  // when a paint of `rows` draws from them alone. Paints
   // between setPaintingPicture(true) and (false) use them; endPicture lets
   // them go.
-  bool preparePicture(const QRectF &rows, const QRectF &ahead, qreal scale, const QDeadlineTimer &deadline);
+  bool preparePicture(const QRectF &rows, const QRectF &ahead, qreal scale, const QDeadlineTimer &deadline,
+                      const QImage &memory);
   void setPaintingPicture(bool on) { paintingPicture_ = on; }
   void endPicture() { picture_.reset(); }
 

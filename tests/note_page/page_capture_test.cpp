@@ -83,8 +83,13 @@ class SteppedBoard : public Board, public page_capture::SteppedLayer {
 public:
   QRect prepared;
   double preparedScale = 0;
-  int unprepared = 0, ended = 0, rendered = 0;
-  bool prepareRows(const QRect &rows, const QRect &ahead, double scale, const QDeadlineTimer &) override {
+  int unprepared = 0, ended = 0, rendered = 0, badMemory = 0;
+  bool prepareRows(const QRect &rows, const QRect &ahead, double scale, const QDeadlineTimer &,
+                   const QImage &memory) override {
+    // Transparent pixels for the rows prepared, as wide as the picture at least.
+    if (memory.isNull() || memory.pixel(memory.width() - 1, memory.height() - 1) != 0 ||
+        memory.height() < ahead.height() * scale)
+      ++badMemory;
     if (prepared.contains(rows) && scale == preparedScale) return true;
     if (ahead != pending_) {
       pending_ = ahead;
@@ -203,6 +208,7 @@ TEST(PageCaptureSlices, SteppedLayersPrepareEachBandAtItsScaleFirst) {
     EXPECT_LE(largestDifference(*sliced.image, once), 4) << size.width();
     EXPECT_GT(board->rendered, 0);
     EXPECT_EQ(board->unprepared, 0) << size.width();
+    EXPECT_EQ(board->badMemory, 0) << size.width();
     EXPECT_EQ(board->ended, 1);
   }
 }
