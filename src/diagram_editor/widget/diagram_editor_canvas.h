@@ -76,6 +76,8 @@ public:
   // The areas asked to repaint since the last call (widget coordinates).
   QRegion takeRepaintRegion();
   QString hoveredComponentId() const { return hovered_; }
+  // Whether a rebuild is still pending or under way.
+  bool isBuilding() const { return scheduled_ || rebuilding_; }
   PointerTracker &pointerTracker() { return tracker_; }
   // The tooltip of the topmost item at `point`; empty when none.
   QString toolTipAt(QPointF point);

@@ -1,0 +1,140 @@
+// Huge layers opened on the note page (a 1200 x 800 window offscreen): a note
+// of one 1,000,000-point stroke (about 50 MB) and a note whose flowchart has
+// 200,000 shapes (about 100 MB), each opened from the note list on its own
+// layer. Timed from the open request to the page shown and to the layer
+// settled (its records in, painted, nothing of it still being built); a 5 ms
+// ticker on the event loop gives the window thread's longest stretch over
+// the whole open, and the peak of resident memory is reported as a multiple
+// of the note file's size.
+#include "../diagram/generated_flowchart.h"
+#include "../drawing_board/long_stroke.h"
+#include "../large_note.h"
+#include "../sync/loop_watch.h"
+#include "../widgets_bench_main.h"
+#include "diagram_editor/widget/diagram_editor_canvas.h"
+#include "drawing_board/drawing_controller.h"
+#include "editor/diagram_layers.h"
+#include "note_page/painter.h"
+#include "page_window.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+
+namespace {
+
+// Whether a paint reached the view once its layer was in: an application
+// filter, as the view is made while the page opens.
+class PaintAfterLoad : public QObject {
+public:
+  explicit PaintAfterLoad(std::function<bool(QObject *)> isLoadedView) : isLoadedView_(std::move(isLoadedView)) {
+    qApp->installEventFilter(this);
+  }
+  ~PaintAfterLoad() override { qApp->removeEventFilter(this); }
+  bool painted() const { return painted_; }
+
+protected:
+  bool eventFilter(QObject *o, QEvent *e) override {
+    if (e->type() == QEvent::Paint && !painted_ && isLoadedView_(o)) painted_ = true;
+    return false;
+  }
+
+private:
+  std::function<bool(QObject *)> isLoadedView_;
+  bool painted_ = false;
+};
+
+// The canvas on top: the flowchart's when the page shows that layer.
+DiagramEditorCanvas *shownCanvas(PageWindow &pw) {
+  NotePage *page = pw.window->page();
+  if (!page || !page->view()->scene()) return nullptr;
+  for (QGraphicsItem *item : page->view()->scene()->items())
+    if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item); proxy && proxy->widget())
+      for (DiagramEditorCanvas *c : proxy->widget()->findChildren<DiagramEditorCanvas *>())
+        if (c->isVisible()) return c;
+  return nullptr;
+}
+
+// Opens the note of `makeNote` once per iteration; `loaded(pw)` says when
+// the layer's data is in, `idle(pw)` whether nothing of it is still being
+// built; `view(pw)` is the widget that shows it.
+template <typename Loaded, typename Idle, typename View>
+void openHugeNote(benchmark::State &state, const std::function<void(Entity &)> &fill, Loaded loaded, Idle idle,
+                  View view) {
+  double shownMs = 0, settledMs = 0, longest = 0, peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    qint64 fileBytes = 0;
+    PageWindow pw([&](const QString &) {
+      auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.title = QStringLiteral("large")});
+      fill(*e);
+      fileBytes = qint64(e->fileSize());
+      return e;
+    });
+    // The store opens its current note at start; the huge one is opened
+    // from the list as another note.
+    pw.machine->switchEntityOnly(pw.machine->addEntity(-1)->id);
+    large_note::PeakMemory memory;
+    memory.start();
+    state.ResumeTiming();
+    QElapsedTimer clock;
+    clock.start();
+    LoopWatch watch(NoteMachine::noteFileLocation(pw.note->id));
+    PaintAfterLoad paint([&](QObject *o) { return pw.window->page() && loaded(pw) && o == view(pw); });
+    pw.actions->openFromList(pw.note->id);
+    waitFor([&] { return pw.window->page() && pw.window->page()->isVisible() && pw.em->note().entity == pw.note; });
+    shownMs = double(clock.elapsed());
+    waitFor([&] { return paint.painted() && idle(pw); });
+    settledMs = double(clock.elapsed());
+    watch.stop();
+    longest = double(watch.longestMs());
+    peak = memory.ratio(fileBytes);
+    state.PauseTiming();
+    pw.actions.reset();
+    pw.window.reset();
+    pw.em.reset();
+    state.ResumeTiming();
+  }
+  state.counters["shownMs"] = shownMs;
+  state.counters["settledMs"] = settledMs;
+  state.counters["longestStretchMs"] = longest;
+  state.counters["peakRSS/file"] = peak;
+}
+
+void BM_OpenLongStrokeNote(benchmark::State &state) {
+  openHugeNote(
+      state,
+      [](Entity &e) {
+        e.paint = QStringList{longStroke(1000000)};
+        e.mode = QStringLiteral("PAINT");
+      },
+      [](PageWindow &pw) {
+        const auto &c = pw.em->note().drawingController;
+        return c && !c->isLoading() && !c->historyRender().empty();
+      },
+      [](PageWindow &pw) { return !pw.window->page()->painter()->isPainting(); },
+      [](PageWindow &pw) { return static_cast<QWidget *>(pw.window->page()->painter()); });
+}
+BENCHMARK(BM_OpenLongStrokeNote)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_OpenLargeFlowchart(benchmark::State &state) {
+  openHugeNote(
+      state,
+      [](Entity &e) {
+        e.flowChartContent = diagram_text::write(makeFlowchart(200000, 0));
+        e.mode = QStringLiteral("FLOW");
+      },
+      [](PageWindow &pw) {
+        const auto &layer = pw.em->note().flowLayer;
+        return layer && layer->context().canvasModel().components().size() == 200000 && shownCanvas(pw);
+      },
+      [](PageWindow &pw) { return !shownCanvas(pw)->isBuilding(); },
+      [](PageWindow &pw) { return static_cast<QWidget *>(shownCanvas(pw)); });
+}
+BENCHMARK(BM_OpenLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char **argv) { return runWidgetBenchmarks(argc, argv); }
