@@ -29,8 +29,11 @@ void NoteMachine::refreshSearchEntry(const Entity &e) {
 void NoteMachine::openEntity(const QString &id) {
   if (!s_.curEntityId.isEmpty()) {
     EntityPtr open = s_.currentEntity ? s_.currentEntity : s_.entityMap.value(s_.curEntityId);
-    // A note whose file could not be written keeps its layers in memory.
-    if (open && !unsaved_.contains(open->id)) {
+    // A note whose file could not be written keeps its layers in memory; so
+    // does the open note opened again (every write goes through it), rather
+    // than its file being read once more on this thread.
+    const bool again = open && open->id == id && open->isContentLoaded();
+    if (open && !again && !unsaved_.contains(open->id)) {
       open->clearContent();
       s_.entityMap.insert(s_.curEntityId, open);
     }

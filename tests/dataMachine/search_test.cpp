@@ -150,6 +150,22 @@ TEST_F(SearchTest, SwitchEntityUnloadsTheOldAndOpensTheNew) {
   EXPECT_FALSE(m->errorTxt().isEmpty());
 }
 
+TEST_F(SearchTest, OpeningTheOpenNoteAgainKeepsItsLoadedRecord) {
+  EntityPtr open = m->currentEntity();
+  ASSERT_TRUE(open && open->isContentLoaded());
+  const QString content = *open->content;
+  m->switchEntityOnly(m->curEntityId());
+  ASSERT_EQ(m->currentEntity(), open);
+  ASSERT_TRUE(open->isContentLoaded());
+  // The same text, not one read from the file again.
+  EXPECT_TRUE(open->content->isSharedWith(content));
+  EXPECT_TRUE(open->isOpen);
+  // Another note still takes the place of the open one, which is unloaded.
+  m->switchEntityOnly("n-todo");
+  EXPECT_FALSE(open->isContentLoaded());
+  EXPECT_TRUE(m->currentEntity()->isContentLoaded());
+}
+
 TEST_F(SearchTest, SearchControllerIsMadeOnce) {
   TextController &c = m->searchController();
   c.setText("abc");
