@@ -519,4 +519,39 @@ TEST_F(CanvasView, OnALayerOfManyShapesOnlyWhatAPaintShowsIsBuilt) {
   EXPECT_EQ(canvas.paintOrder().filter(QStringLiteral("component:")).size(), kShapes);
 }
 
+TEST_F(CanvasView, ALargeLayerIsEnteredInSlicesWhatAPaintMeetsFirst) {
+  make(QStringLiteral("FlowChat"));
+  constexpr int kShapes = 12000;
+  for (int i = 0; i < kShapes; ++i) add(QStringLiteral("s%1").arg(i), {(i % 60) * 60.0, (i / 60) * 40.0, 50, 30});
+  editor = std::make_unique<DiagramEditor>(*context);
+  editor->resize(400, 8000);
+  editor->show();
+  DiagramEditorCanvas &canvas = *editor->canvas();
+  // The first turns of the event loop: the build has begun, not ended.
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(canvas.isBuilding());
+  // A paint shows what it meets at once, far away as it may be.
+  QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  editor->render(&image, QPoint(), QRegion(0, 7000, 400, 300), QWidget::DrawChildren);
+  EXPECT_LT(qGray(image.pixel(60, 15)), 100);  // the left border of a shape of row 175
+  EXPECT_GE(qGray(image.pixel(80, 15)), 100);  // inside it
+  EXPECT_TRUE(canvas.isBuilding());
+  // The rest comes in turns of the loop, a little at a time.
+  int turns = 0;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        ++turns;
+        return !canvas.isBuilding();
+      },
+      60000));
+  EXPECT_GT(turns, 1);
+  EXPECT_EQ(canvas.paintOrder().filter(QStringLiteral("component:")).size(), kShapes);
+  // A query does not wait for the turns: it sees every component.
+  canvas.refresh();
+  EXPECT_EQ(canvas.paintOrder().filter(QStringLiteral("component:")).size(), kShapes);
+  EXPECT_FALSE(canvas.isBuilding());
+  EXPECT_EQ(canvas.hitTest({60 * 5 + 10, 40 * 100 + 10}).id, QStringLiteral("s6005"));
+}
+
 }  // namespace

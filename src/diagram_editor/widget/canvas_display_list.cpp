@@ -2,7 +2,9 @@
 // the policy set answers for them, the stack order and the child widgets.
 #include "diagram_editor/widget/canvas_entries.h"
 
+#include <QElapsedTimer>
 #include <QSet>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -15,6 +17,10 @@ void DiagramEditorCanvas::rebuild() {
   fullDirty_ = stateDirty_ = canvasItemsDirty_ = false;
   if (!policy_) {
     components_.clear();
+    sortedComponents_.clear();
+    sortedLinks_.clear();
+    pendingAdds_.clear();
+    pendingAt_ = 0;
     deferred_ = 0;
     links_.clear();
     background_.clear();
@@ -87,17 +93,26 @@ void DiagramEditorCanvas::syncEntries() {
     }
   }
   components_.reserve(modelComponents.size());
-  for (auto it = modelComponents.cbegin(); it != modelComponents.cend(); ++it) {
-    if (components_.contains(it.key())) continue;
-    auto e = std::make_shared<ComponentEntry>();
-    e->data = it.value();
-    ComponentEntry *raw = e.get();
-    e->handle = e->data->addListener([this, raw] {
-      raw->dirty = true;
-      anyEntryDirty_ = true;
-      schedule();
-    });
-    components_.insert(it.key(), std::move(e));
+  pendingAdds_.clear();
+  pendingAt_ = 0;
+  enteredArea_ = QRect();
+  for (auto it = modelComponents.cbegin(); it != modelComponents.cend(); ++it)
+    if (!components_.contains(it.key())) pendingAdds_.push_back(it.value());
+  // Many at once (a large layer loaded): only those near what the last paint
+  // showed come in now; a paint enters those it meets, the rest come in
+  // slices of the event loop.
+  constexpr size_t kManyAdds = 5000;
+  if (pendingAdds_.size() < kManyAdds) {
+    for (const auto &data : pendingAdds_) addEntry(data);
+    pendingAdds_.clear();
+  } else {
+    const QPointF canvasPos = state_->position;
+    for (auto &data : pendingAdds_)
+      if (!deferBuild(QRectF(data->position + canvasPos, data->size))) addEntry(std::exchange(data, nullptr));
+    if (!sliceQueued_) {
+      sliceQueued_ = true;
+      QTimer::singleShot(0, this, [this] { enterSlice(); });
+    }
   }
   const auto &modelLinks = model_->links();
   for (auto it = links_.begin(); it != links_.end();) {
@@ -121,6 +136,80 @@ void DiagramEditorCanvas::syncEntries() {
       schedule();
     });
     links_.insert(it.key(), std::move(e));
+  }
+}
+
+void DiagramEditorCanvas::addEntry(const std::shared_ptr<ComponentData> &data) {
+  auto e = std::make_shared<ComponentEntry>();
+  e->data = data;
+  ComponentEntry *raw = e.get();
+  e->handle = e->data->addListener([this, raw] {
+    raw->dirty = true;
+    anyEntryDirty_ = true;
+    schedule();
+  });
+  components_.insert(data->id, std::move(e));
+}
+
+bool DiagramEditorCanvas::enterPending(const QRegion *region, int budgetMs) {
+  if (!policy_ || pendingAt_ >= pendingAdds_.size()) return false;
+  const QPointF canvasPos = state_->position;
+  const QPointF shift = policy_->transformPosition();
+  // A paint enters what waits near its area (a view's size around it), once.
+  QRectF near;
+  if (region) {
+    const QRect r = region->boundingRect();
+    if (enteredShift_ == shift && enteredArea_.contains(r)) return false;
+    enteredArea_ = r.adjusted(-r.width(), -r.height(), r.width(), r.height());
+    enteredShift_ = shift;
+    near = QRectF(enteredArea_).translated(-shift);
+  }
+  const auto &modelComponents = model_->components();
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<ComponentEntry *> entered;
+  const bool wasRebuilding = std::exchange(rebuilding_, true);
+  for (size_t i = pendingAt_; i < pendingAdds_.size(); ++i) {
+    std::shared_ptr<ComponentData> &data = pendingAdds_[i];
+    if (!data) continue;
+    if (region && !near.intersects(QRectF(data->position + canvasPos, data->size).adjusted(-kItemMargin, -kItemMargin, kItemMargin, kItemMargin)))
+      continue;
+    // Gone from the model, or entered since: its full rebuild is queued.
+    if (modelComponents.value(data->id) == data && !components_.contains(data->id)) {
+      addEntry(data);
+      ComponentEntry &e = *components_.value(data->id);
+      rebuildComponent(e);
+      entered.push_back(&e);
+    }
+    data.reset();
+    if (i == pendingAt_) ++pendingAt_;
+    if (budgetMs >= 0 && clock.elapsed() >= budgetMs) break;
+  }
+  while (pendingAt_ < pendingAdds_.size() && !pendingAdds_[pendingAt_]) ++pendingAt_;
+  if (pendingAt_ >= pendingAdds_.size()) {
+    pendingAdds_.clear();
+    pendingAt_ = 0;
+  }
+  if (!entered.empty()) {
+    // Far ones (most) ask for no views.
+    const bool views = std::any_of(entered.begin(), entered.end(), [](const ComponentEntry *e) { return !e->over.widgets.empty(); });
+    mergeIntoOrder(std::move(entered));
+    if (views) syncWidgets();
+  }
+  rebuilding_ = wasRebuilding;
+  if (!rebuilding_) handOnRepaints();
+  return true;
+}
+
+void DiagramEditorCanvas::enterSlice() {
+  sliceQueued_ = false;
+  // A queued rebuild comes first (it collects what is missing again).
+  if (scheduled_ || rebuilding_ || pendingAt_ >= pendingAdds_.size()) return;
+  constexpr int kSliceMs = 6;
+  guarded(lcDiagramCanvas, "enter components", [this] { enterPending(nullptr, kSliceMs); });
+  if (pendingAt_ < pendingAdds_.size() && !sliceQueued_) {
+    sliceQueued_ = true;
+    QTimer::singleShot(0, this, [this] { enterSlice(); });
   }
 }
 
@@ -209,7 +298,7 @@ void DiagramEditorCanvas::rebuildComponent(ComponentEntry &e) {
 
 bool DiagramEditorCanvas::deferBuild(const QRectF &box) const {
   constexpr qsizetype kManyComponents = 5000;
-  if (buildingDeferred_ || components_.size() < kManyComponents || !policy_) return false;
+  if (buildingDeferred_ || model_->components().size() < kManyComponents || !policy_) return false;
   // Near the area the last paint showed (the canvas may be far larger than
   // what a scene or scroll area shows of it); before any paint, none.
   const QRectF view(shownArea_);
@@ -226,8 +315,10 @@ void DiagramEditorCanvas::buildDeferred(const QRegion &region) {
   const bool wasRebuilding = std::exchange(rebuilding_, true);
   const size_t kept = rebuildRepaints_.size();
   buildingDeferred_ = true;
+  const QRectF box = QRectF(region.boundingRect()).adjusted(-1, -1, 1, 1).translated(-shift);
   for (const auto &e : std::as_const(components_))
-    if (e->deferred && region.intersects(pixelRect(e->componentBounds.translated(shift)))) rebuildComponent(*e);
+    if (e->deferred && e->componentBounds.intersects(box) && region.intersects(pixelRect(e->componentBounds.translated(shift))))
+      rebuildComponent(*e);
   buildingDeferred_ = false;
   rebuildRepaints_.resize(kept);
   rebuilding_ = wasRebuilding;
@@ -315,19 +406,36 @@ void DiagramEditorCanvas::repaintLink(const LinkEntry &e) {
   for (const auto &item : e.widgets.items) repaint(itemBounds(item));
 }
 
+bool DiagramEditorCanvas::stackedBelow(const ComponentEntry *a, const ComponentEntry *b) {
+  if (a->zOrder != b->zOrder) return a->zOrder < b->zOrder;
+  return a->data->id < b->data->id;
+}
+
 void DiagramEditorCanvas::rebuildOrder() {
-  std::vector<ComponentEntry *> sorted;
+  std::vector<ComponentEntry *> &sorted = sortedComponents_;
+  sorted.clear();
   sorted.reserve(size_t(components_.size()));
   for (const auto &e : std::as_const(components_)) sorted.push_back(e.get());
-  std::sort(sorted.begin(), sorted.end(), [](const ComponentEntry *a, const ComponentEntry *b) {
-    if (a->zOrder != b->zOrder) return a->zOrder < b->zOrder;
-    return a->data->id < b->data->id;
-  });
-  std::vector<LinkEntry *> links;
+  std::sort(sorted.begin(), sorted.end(), stackedBelow);
+  std::vector<LinkEntry *> &links = sortedLinks_;
+  links.clear();
   links.reserve(size_t(links_.size()));
   for (const auto &e : std::as_const(links_)) links.push_back(e.get());
   std::sort(links.begin(), links.end(), [](const LinkEntry *a, const LinkEntry *b) { return a->data->id < b->data->id; });
+  layOutOrder();
+}
 
+void DiagramEditorCanvas::mergeIntoOrder(std::vector<ComponentEntry *> entered) {
+  std::sort(entered.begin(), entered.end(), stackedBelow);
+  std::vector<ComponentEntry *> &sorted = sortedComponents_;
+  const auto middle = sorted.insert(sorted.end(), entered.begin(), entered.end());
+  std::inplace_merge(sorted.begin(), middle, sorted.end(), stackedBelow);
+  layOutOrder();
+}
+
+void DiagramEditorCanvas::layOutOrder() {
+  const std::vector<ComponentEntry *> &sorted = sortedComponents_;
+  const std::vector<LinkEntry *> &links = sortedLinks_;
   order_.clear();
   order_.reserve(sorted.size() * 3 + links.size() + background_.size() + foreground_.size() + select_.size());
   for (size_t i = 0; i < background_.size(); ++i) order_.push_back({Slot::Kind::background, nullptr, int(i)});

@@ -74,7 +74,8 @@ void DiagramEditorCanvas::paintComponent(QPainter &p, const ComponentEntry &e) c
 }
 
 void DiagramEditorCanvas::paintEvent(QPaintEvent *event) {
-  flush();
+  flushRebuild();
+  enterPending(&event->region());
   buildDeferred(event->region());
   if (!policy_) return;
   QPainter p(this);
@@ -82,7 +83,11 @@ void DiagramEditorCanvas::paintEvent(QPaintEvent *event) {
   const QPointF shift = policy_->transformPosition();
   p.translate(shift);
   const QRegion region = event->region().translated(-shift.toPoint());
-  auto visible = [&](const QRectF &bounds) { return !bounds.isNull() && region.intersects(pixelRect(bounds)); };
+  // The region's box first: on a large layer most entries lie far from it.
+  const QRectF box = QRectF(region.boundingRect()).adjusted(-1, -1, 1, 1);
+  auto visible = [&](const QRectF &bounds) {
+    return !bounds.isNull() && bounds.intersects(box) && region.intersects(pixelRect(bounds));
+  };
   for (const Slot &slot : order_) {
     switch (slot.kind) {
     case Slot::Kind::background:

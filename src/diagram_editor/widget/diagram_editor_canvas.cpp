@@ -55,7 +55,7 @@ void DiagramEditorCanvas::trace(const QString &line) const {
 void DiagramEditorCanvas::schedule() {
   if (scheduled_) return;
   scheduled_ = true;
-  QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this] { flushRebuild(); }, Qt::QueuedConnection);
 }
 
 // A state change that only moved the rubber band rebuilds the canvas items
@@ -78,11 +78,20 @@ void DiagramEditorCanvas::refresh() {
 }
 
 void DiagramEditorCanvas::flush() {
+  flushRebuild();
+  if (!rebuilding_) enterPending(nullptr);
+}
+
+void DiagramEditorCanvas::flushRebuild() {
   if (!scheduled_ || rebuilding_) return;
   scheduled_ = false;
   rebuilding_ = true;
   if (!guarded(lcDiagramCanvas, "rebuild", [this] { rebuild(); })) update();
   rebuilding_ = false;
+  handOnRepaints();
+}
+
+void DiagramEditorCanvas::handOnRepaints() {
   // A rebuild of many entries (a large layer loaded) repaints the box around
   // them once: each update() of the window system is costly.
   constexpr size_t kManyAreas = 256;

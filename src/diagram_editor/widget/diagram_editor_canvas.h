@@ -76,8 +76,9 @@ public:
   // The areas asked to repaint since the last call (widget coordinates).
   QRegion takeRepaintRegion();
   QString hoveredComponentId() const { return hovered_; }
-  // Whether a rebuild is still pending or under way.
-  bool isBuilding() const { return scheduled_ || rebuilding_; }
+  // Whether a rebuild is still pending or under way, or components of a
+  // large layer are still being entered.
+  bool isBuilding() const { return scheduled_ || rebuilding_ || pendingAt_ < pendingAdds_.size(); }
   PointerTracker &pointerTracker() { return tracker_; }
   // The tooltip of the topmost item at `point`; empty when none.
   QString toolTipAt(QPointF point);
@@ -116,11 +117,27 @@ private:
   void finished() override;
 
   void schedule();
+  // The queued rebuild alone: components of a large layer may still be
+  // waiting to be entered afterwards.
+  void flushRebuild();
+  // Hands the areas the rebuild asked to repaint to the window system.
+  void handOnRepaints();
   void onStateChanged();
   void rebuild();
   void syncEntries();
+  void addEntry(const std::shared_ptr<ComponentData> &data);
+  // Enters waiting components of a large layer: those near `region` (widget
+  // pixels), else the next ones for up to `budgetMs`, else all; the stack
+  // order takes them. Whether anything was done.
+  bool enterPending(const QRegion *region, int budgetMs = -1);
+  void enterSlice();
   void rebuildCanvasItems();
   void rebuildOrder();
+  // Stack order: by z-order, equal ones by id.
+  static bool stackedBelow(const ComponentEntry *a, const ComponentEntry *b);
+  // Puts newly entered components into the stack order.
+  void mergeIntoOrder(std::vector<ComponentEntry *> entered);
+  void layOutOrder();
   void rebuildComponent(ComponentEntry &e);
   // Whether a component of that box waits to be built: on a layer of many
   // components, one beyond a view's size around what the last paint showed.
@@ -163,6 +180,9 @@ private:
   std::vector<DisplayItem> background_, foreground_, select_;
   std::vector<WidgetRequest> backgroundRequests_, foregroundRequests_, selectRequests_;
   std::vector<Slot> order_;
+  // What order_ was laid out from.
+  std::vector<ComponentEntry *> sortedComponents_;
+  std::vector<LinkEntry *> sortedLinks_;
   QHash<QString, QPointer<QWidget>> widgets_;  // by kind + "\n" + id
 
   // What of the state the canvas last saw: the fields that need a full
@@ -183,6 +203,15 @@ private:
   bool anyEntryDirty_ = false;
   bool rebuilding_ = false;
   size_t deferred_ = 0;  // components waiting to be built
+  // On a large layer the model's components missing from the entries, entered
+  // a slice per turn of the event loop (null: entered already).
+  std::vector<std::shared_ptr<ComponentData>> pendingAdds_;
+  size_t pendingAt_ = 0;
+  bool sliceQueued_ = false;
+  // Widget pixels around the paints whose waiting components were entered,
+  // at that shift of the canvas.
+  QRect enteredArea_;
+  QPointF enteredShift_;
   bool buildingDeferred_ = false;
   QRect shownArea_;  // the last paint's area, widget pixels
   QRegion repaintRegion_;
