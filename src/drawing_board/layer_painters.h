@@ -114,7 +114,6 @@ public:
   // `memory`); true when done.
   bool prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale, const QDeadlineTimer &deadline,
                const QImage &memory = QImage());
-  bool isPainting() const { return false; }
 
   DeepPainter deep;
   CenterPainter center;

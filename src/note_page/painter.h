@@ -46,8 +46,6 @@ public:
   QRect lastMoveUpdate() const { return lastMoveUpdate_; }
   // Device pixels per layer unit used by the last paint.
   qreal lastPixelScale() const { return lastPixelScale_; }
-  // Whether a layer image is still being painted off the window's thread.
-  bool isPainting() const { return layers_.isPainting(); }
 
   // A picture's bands paint from layer caches of their own, the screen's left
   // alone: preparePicture paints them ahead over `ahead` (which holds `rows`)
