@@ -169,6 +169,7 @@ bool DiagramEditorCanvas::enterPending(const QRegion *region, int budgetMs) {
   clock.start();
   std::vector<ComponentEntry *> entered;
   const bool wasRebuilding = std::exchange(rebuilding_, true);
+  const size_t kept = rebuildRepaints_.size();
   for (size_t i = pendingAt_; i < pendingAdds_.size(); ++i) {
     std::shared_ptr<ComponentData> &data = pendingAdds_[i];
     if (!data) continue;
@@ -196,6 +197,9 @@ bool DiagramEditorCanvas::enterPending(const QRegion *region, int budgetMs) {
     mergeIntoOrder(std::move(entered));
     if (views) syncWidgets();
   }
+  // A paint draws what it entered; what it entered beyond its region had not
+  // been shown (asking for those areas would spread the entering outwards).
+  if (region) rebuildRepaints_.resize(kept);
   rebuilding_ = wasRebuilding;
   if (!rebuilding_) handOnRepaints();
   return true;
