@@ -85,8 +85,10 @@ void runLoop(int ms) {
   loop.exec();
 }
 
+// Made once and never destroyed: its widgets must not outlive the application,
+// which main destroys before the statics.
 PageWindow &page() {
-  static PageWindow p([](const QString &) {
+  static PageWindow &p = *new PageWindow([](const QString &) {
     // As for a user who has used the program before: the emoji panel seeds
     // its recent list once, a second after it is first made, which would
     // otherwise land in a measure (a stretch of its own, not the export's).
