@@ -478,6 +478,7 @@ QString linkDestination(const QUrl &url) {
 // Working lists of encodeInline, kept per thread: a note's many texts reuse their memory.
 struct EncodeLists {
   std::vector<Origin> origin;
+  std::vector<std::pair<qsizetype, Origin>> originFrom;  // where each stretch of one origin starts
   std::vector<qsizetype> asReference, runAt, wantedFrom, wantedCount;
   CollapsedRuns collapsed;
 };
@@ -486,11 +487,23 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
   const QString &chars = text.text();
   thread_local EncodeLists lists;
   QString line;
+  // The origin of the line's characters is kept by stretches and spelt out per character only
+  // for a line that needs escapes or references.
+  std::vector<std::pair<qsizetype, Origin>> &originFrom = lists.originFrom;
+  originFrom.clear();
+  auto addOrigin = [&](Origin o) {
+    if (originFrom.empty() || originFrom.back().second != o) originFrom.emplace_back(line.size(), o);
+  };
   std::vector<Origin> &origin = lists.origin;
-  origin.clear();
+  auto spellOrigin = [&] {
+    origin.resize(size_t(line.size()));
+    for (size_t k = 0; k < originFrom.size(); ++k) {
+      const qsizetype end = k + 1 < originFrom.size() ? originFrom[k + 1].first : line.size();
+      std::fill(origin.begin() + originFrom[k].first, origin.begin() + end, originFrom[k].second);
+    }
+  };
   const qsizetype expected = chars.size() + chars.size() / 4 + 16;
   line.reserve(expected);
-  origin.reserve(size_t(expected));
   bool needsEscapes = false;
   std::vector<qsizetype> &asReference = lists.asReference;  // line positions of text characters written as references
   std::vector<qsizetype> &runAt = lists.runAt;              // line position of each run's text
@@ -498,10 +511,10 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
   runAt.clear();
   auto addMarker = [&](const QString &marker, bool delimiter) {
     // A delimiter closing right after white space could not close.
-    if (delimiter && !line.isEmpty() && origin.back() != Origin::marker && flanksMarker(line.back()))
+    if (delimiter && !line.isEmpty() && originFrom.back().second != Origin::marker && flanksMarker(line.back()))
       if (asReference.empty() || asReference.back() != line.size() - 1) asReference.push_back(line.size() - 1);
+    addOrigin(Origin::marker);
     line += marker;
-    origin.insert(origin.end(), size_t(marker.size()), Origin::marker);
   };
 
   // What is open, outermost first: a style that goes on into the next run stays open, so its
@@ -603,8 +616,8 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
     // A delimiter opening right before white space could not open.
     if (delimiterOpened && flanksMarker(runText.front())) asReference.push_back(line.size());
     runAt.push_back(line.size());
+    if (!runText.isEmpty()) addOrigin(inLink ? Origin::linkText : Origin::text);
     line += runText;
-    origin.insert(origin.end(), size_t(runText.size()), inLink ? Origin::linkText : Origin::text);
     if (!needsEscapes) needsEscapes = holdsEscapable(runText);
   }
   while (!open.empty()) {
@@ -627,6 +640,7 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
     for (qsizetype k = chars.size() - 1; k >= lead && isSpace(k); --k) asReference.push_back(lineAt(k));
   // A carriage return or a line or paragraph separator would end the line for the block reader.
   const bool lineEnds = chars.contains(u'\r') || chars.contains(QChar(0x2028)) || chars.contains(QChar(0x2029));
+  if (lineEnds || needsEscapes || !asReference.empty()) spellOrigin();
   for (qsizetype at = lineEnds ? 0 : line.size(); at < line.size(); ++at)
     if (origin[size_t(at)] != Origin::marker &&
         (line.at(at) == u'\r' || line.at(at) == u'\u2028' || line.at(at) == u'\u2029'))
