@@ -87,7 +87,7 @@ QString Element::textContent() const {
     if (auto *ce = asElement(child))
       stack.push_back({ce, 0});
     else
-      out += child->textContent();
+      out += QStringView(child->textContent());  // copied: a text may view its source
   }
   return out;
 }

@@ -60,6 +60,9 @@ class Document {
   // the text around them instead of a node of their own, and text nodes side by side are left
   // apart: fewer nodes and steps, the same characters, for readers that only join the texts.
   bool joinKeptText = false;
+  // When true, the texts between markup are views into the parsed text, not copies of it:
+  // whoever parses keeps that text until the nodes are gone and copies what it keeps of them.
+  bool textViews = false;
   // When set, the nodes of inline parsing come from this memory; whoever sets it keeps it until
   // the nodes are gone.
   std::pmr::memory_resource *nodeMemory = nullptr;

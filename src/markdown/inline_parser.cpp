@@ -80,7 +80,8 @@ NodeList InlineParser::parse() {
 
 void InlineParser::writeText() {
   if (start == pos) return;
-  addNode(makeNode<Text>(source.mid(start, pos - start)));
+  addNode(makeNode<Text>(document.textViews ? QString::fromRawData(source.constData() + start, pos - start)
+                                             : source.mid(start, pos - start)));
   start = pos;
 }
 

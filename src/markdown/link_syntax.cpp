@@ -243,7 +243,7 @@ NodePtr LinkSyntax::createNode(InlineParser &parser, const QString &destination,
 NodePtr ImageSyntax::createNode(InlineParser &parser, const QString &destination, const std::optional<QString> &title,
                                 const ChildrenFunction &getChildren) const {
   QString alt;
-  for (const NodePtr &child : getChildren()) alt += child->textContent();
+  for (const NodePtr &child : getChildren()) alt += QStringView(child->textContent());  // copied: texts may be views
   auto img = parser.makeNode<Element>(QStringLiteral("img"));
   img->attributes.set(QStringLiteral("src"), destination);
   img->attributes.set(QStringLiteral("alt"), alt);

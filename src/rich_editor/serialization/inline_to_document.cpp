@@ -66,7 +66,7 @@ std::optional<Attribution> attributionOf(Tag tag, const QString &target) {
 }  // namespace
 
 void InlineMarkdownToDocument::visitText(Text &text) {
-  text_ += text.text;
+  text_ += QStringView(text.text);  // a copy of the characters: the node may view the source
   plainCharacters_ += int(text.text.size());
 }
 
@@ -134,6 +134,7 @@ Document &noteInlineDocument() {
     d.keepBreakText = true;
     d.decodeSpaceReferences = true;
     d.joinKeptText = true;
+    d.textViews = true;
     return d;
   }();
   return document;

@@ -51,7 +51,8 @@ class InlineMarkdownToDocument : public NodeVisitor {
 
 // The inline context of the note reader (characters, not HTML entities; break texts kept; space
 // references decoded; kept text joined), one per thread: inline parsing only reads it. Its
-// nodes come from the thread's InlineNodeMemory: parse with it only while one is in scope.
+// nodes come from the thread's InlineNodeMemory: parse with it only while one is in scope; its
+// texts view the parsed text: keep that text until the nodes are gone.
 Document &noteInlineDocument();
 
 // The memory of the note reader's inline nodes: one block per thread, all of it free again when
