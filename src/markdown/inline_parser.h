@@ -20,6 +20,7 @@
 
 #include "markdown/ast.h"
 #include "markdown/document.h"
+#include "markdown/node_arena.h"
 
 namespace markdown {
 
@@ -327,7 +328,7 @@ class InlineParser {
  private:
   // The list nodes of the tree and the stack, freed together with the parser.
   std::array<std::byte, 16384> firstBlock_;
-  std::pmr::monotonic_buffer_resource arena_{firstBlock_.data(), firstBlock_.size()};
+  NodeArena arena_{firstBlock_.data(), firstBlock_.size()};
 
  public:
   InlineTree tree{&arena_};

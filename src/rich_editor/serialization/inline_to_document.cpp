@@ -119,10 +119,10 @@ AttributedTextPtr InlineMarkdownToDocument::attributedText() const {
   return AttributedText::create(text_, AttributedSpans::fromAddedSpans(spans_));
 }
 
-std::pmr::monotonic_buffer_resource &InlineNodeMemory::memory() {
+NodeArena &InlineNodeMemory::memory() {
   constexpr size_t kBlock = 64 * 1024;
   thread_local const std::unique_ptr<std::byte[]> block(new std::byte[kBlock]);
-  thread_local std::pmr::monotonic_buffer_resource resource(block.get(), kBlock);
+  thread_local NodeArena resource(block.get(), kBlock);
   return resource;
 }
 

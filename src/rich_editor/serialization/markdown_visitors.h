@@ -7,6 +7,7 @@
 #include <memory_resource>
 
 #include "markdown/ast.h"
+#include "markdown/node_arena.h"
 #include "rich_editor/core/document_node.h"
 #include "rich_editor/default_editor/list_items.h"
 #include "rich_editor/infrastructure/attributed_text.h"
@@ -63,7 +64,7 @@ class InlineNodeMemory {
   InlineNodeMemory(const InlineNodeMemory &) = delete;
   InlineNodeMemory &operator=(const InlineNodeMemory &) = delete;
   ~InlineNodeMemory() { memory().release(); }
-  static std::pmr::monotonic_buffer_resource &memory();
+  static NodeArena &memory();
 };
 // The inline text of an element's text content.
 AttributedTextPtr parseInlineText(const Element &element);
