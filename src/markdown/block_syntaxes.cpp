@@ -2,6 +2,8 @@
 
 #include <QtCore/QLoggingCategory>
 
+#include <algorithm>
+
 #include "markdown/util.h"
 
 Q_LOGGING_CATEGORY(lcFenceCheck, "korvane.markdown.fence", QtWarningMsg)
@@ -13,6 +15,10 @@ namespace block_patterns {
 const QRegularExpression &empty() {
   static const auto re = pattern(R"(^[ \t]*\z)");
   return re;
+}
+
+bool isEmptyLine(QStringView line) {
+  return std::all_of(line.begin(), line.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
 }
 // ECMAScript: ^[ ]{0,3}(=+|-+)\s*$
 const QRegularExpression &setext() {
@@ -119,7 +125,7 @@ bool interpretableAsParagraph(const QString &line) {
   const LineStart ls(line);
   if (line.isEmpty()) return false;  // _emptyPattern
   if (ls.first == 0 || ls.first == '\t' || ls.spaces >= 4) {
-    if (matches(indent(), line) || matches(empty(), line)) return false;
+    if (matches(indent(), line) || isEmptyLine(line)) return false;
   }
   if (ls.spaces > 24) return true;
   switch (ls.first) {
@@ -195,10 +201,7 @@ bool BlockSyntax::canParse(BlockParser &parser) const {
 }
 
 bool EmptyBlockSyntax::canParse(BlockParser &parser) const {
-  const QString &line = parser.current();
-  if (!line.isEmpty() && line.at(0) != QLatin1Char(' ') && line.at(0) != QLatin1Char('\t'))
-    return false;
-  return BlockSyntax::canParse(parser);
+  return block_patterns::isEmptyLine(parser.current());
 }
 
 NodePtr EmptyBlockSyntax::parse(BlockParser &parser) const {
@@ -234,7 +237,7 @@ bool BlockTagBlockHtmlSyntax::canParse(BlockParser &parser) const {
 
 NodePtr BlockTagBlockHtmlSyntax::parse(BlockParser &parser) const {
   QStringList lines;
-  while (!parser.isDone() && !matches(block_patterns::empty(), parser.current())) {
+  while (!parser.isDone() && !block_patterns::isEmptyLine(parser.current())) {
     lines.append(parser.current());
     parser.advance();
   }

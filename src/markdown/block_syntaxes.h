@@ -8,6 +8,9 @@ namespace markdown {
 
 namespace block_patterns {
 const QRegularExpression &empty();
+// Whether a line matches empty(): nothing but spaces and tabs, tested without the engine (which
+// would first check the whole line's encoding).
+bool isEmptyLine(QStringView line);
 const QRegularExpression &setext();
 const QRegularExpression &header();
 const QRegularExpression &checkbox();

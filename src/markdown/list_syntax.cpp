@@ -5,7 +5,7 @@ namespace markdown {
 
 namespace {
 
-bool isBlank(const QString &line) { return block_patterns::empty().match(line).hasMatch(); }
+bool isBlank(const QString &line) { return block_patterns::isEmptyLine(line); }
 
 // Index number of an ordered item: digits followed by a full stop after the leading space.
 int indexNumber(const QString &firstLine) {
