@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "markdown/block_syntaxes.h"
+#include "markdown/util.h"
+#include "utils/ecma_regex.h"
 
 namespace markdown {
 
@@ -43,8 +45,12 @@ bool BlockParser::blockEnd() {
 
 QString BlockParser::indentNumber() const {
   if (lines_.isEmpty()) return QStringLiteral("0");
-  const auto m = block_patterns::indentSpace().match(lines_.first());
-  return QString::number(m.hasMatch() ? m.capturedLength(0) / 2 : 0);
+  // What indentSpace() matches, counted in place: two or more leading white-space characters
+  // of a line that is valid UTF-16 (the engine refuses any other).
+  const QString &line = lines_.first();
+  qsizetype spaces = 0;
+  while (spaces < line.size() && ecma::isSpace(line.at(spaces).unicode())) ++spaces;
+  return QString::number(spaces >= 2 && isValidUtf16(line) ? spaces / 2 : 0);
 }
 
 bool BlockParser::setextLookahead() {
