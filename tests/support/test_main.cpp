@@ -1,5 +1,6 @@
 // Shared main of every test executable: the offscreen platform and a temporary
 // HOME with its own XDG folders, so no test sees the user's files or settings.
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -12,11 +13,20 @@ using TestApp = QApplication;
 using TestApp = QGuiApplication;
 #endif
 
+namespace {
+QByteArray homePath;
+}
+
 int main(int argc, char **argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir home(QDir::tempPath() + "/korvane-test-XXXXXX");
   if (!home.isValid()) return 2;
-  const QByteArray h = home.path().toUtf8();
+  // Removed at exit, after the statics the tests made: the preferences write
+  // their file when they go.
+  home.setAutoRemove(false);
+  homePath = home.path().toUtf8();
+  std::atexit([] { QDir(QString::fromUtf8(homePath)).removeRecursively(); });
+  const QByteArray &h = homePath;
   qputenv("HOME", h);
   qputenv("XDG_CONFIG_HOME", h + "/.config");
   qputenv("XDG_DATA_HOME", h + "/.local/share");
