@@ -45,6 +45,8 @@ int main(int argc, char **argv) {
     window.setFocus();
   }));
   const int code = app.exec();
+  // The window goes first: what follows may wait for a job's last step.
+  window.hide();
   // Quitting mid-move: the partial copy goes, the old folder stays in use.
   file::stopStorageMove();
   // Every other background job is cancelled and joined before the window goes.
