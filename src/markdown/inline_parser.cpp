@@ -28,6 +28,7 @@ InlineParser::InlineParser(QString source_, Document &document_)
   static const WordTextSyntax word;
   static const LinkSyntax link;
   static const ImageSyntax image;
+  if (list.size() < 32) table->wordBit = quint32(1) << list.size();
   list.push_back(&word);
   list.push_back(&link);
   list.push_back(&image);
@@ -66,7 +67,10 @@ NodeList InlineParser::parse() {
         break;
       }
     }
-    if (!matched) ++pos;
+    if (!matched) {
+      ++pos;
+      skipPlainText();
+    }
   }
   writeText();
   brackets_.clear();
@@ -76,6 +80,26 @@ NodeList InlineParser::parse() {
   tree.clear();
   if (!document.joinKeptText) combineAdjacentText(nodes);
   return nodes;
+}
+
+void InlineParser::skipPlainText() {
+  // Steps over code units where nothing can match: those no syntax may start with, and letters
+  // and digits that only the word syntax may start with, inside a run where it has no match.
+  const SyntaxTable &t = *table_;
+  const qsizetype n = source.size();
+  const RunCache &w = wordRun;
+  const QChar *s = source.constData();
+  while (pos < n) {
+    const char16_t c = s[pos].unicode();
+    if (c >= 128) {
+      if (t.any) return;
+    } else if (c == ']') {
+      return;
+    } else if (const quint32 m = t.dispatch[c]; m != 0) {
+      if (m != t.wordBit || !(w.from >= 0 && pos >= w.from && pos < w.end && w.extra <= pos)) return;
+    }
+    ++pos;
+  }
 }
 
 void InlineParser::writeText() {

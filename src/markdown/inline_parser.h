@@ -354,6 +354,7 @@ class InlineParser {
   using Stack = std::pmr::list<DelimiterPtr>;
   using StackIt = Stack::iterator;
   void linkOrImage();
+  void skipPlainText();
   // Pairs the delimiter runs above the bottom entry (all of them without one).
   void processDelimiterRun(std::optional<StackIt> bottom);
   StackIt removeDelimiter(StackIt it);
@@ -366,6 +367,7 @@ class InlineParser {
     std::vector<const InlineSyntax *> syntaxes;
     std::array<quint32, 128> dispatch{};
     quint32 any = 0;
+    quint32 wordBit = 0;  // the word syntax's bit
   };
   std::shared_ptr<const SyntaxTable> table_;
   Stack stack_{&arena_};
