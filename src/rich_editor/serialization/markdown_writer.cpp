@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <span>
+#include <string>
 
 #include "rich_editor/default_editor/attributions.h"
 #include "rich_editor/default_editor/file_node.h"
@@ -481,29 +482,33 @@ struct EncodeLists {
   std::vector<std::pair<qsizetype, Origin>> originFrom;  // where each stretch of one origin starts
   std::vector<qsizetype> asReference, runAt, wantedFrom, wantedCount;
   CollapsedRuns collapsed;
+  std::u16string line;  // the line while its pieces are put together
 };
 
 QString encodeInline(const AttributedText &text, KeptEnds ends) {
   const QString &chars = text.text();
   thread_local EncodeLists lists;
-  QString line;
+  // The pieces go into a buffer kept per thread; the line is made from it once.
+  std::u16string &buffer = lists.line;
+  buffer.clear();
+  auto put = [&buffer](QStringView piece) { buffer.append(piece.utf16(), size_t(piece.size())); };
   // The origin of the line's characters is kept by stretches and spelt out per character only
   // for a line that needs escapes or references.
   std::vector<std::pair<qsizetype, Origin>> &originFrom = lists.originFrom;
   originFrom.clear();
   auto addOrigin = [&](Origin o) {
-    if (originFrom.empty() || originFrom.back().second != o) originFrom.emplace_back(line.size(), o);
+    if (originFrom.empty() || originFrom.back().second != o) originFrom.emplace_back(qsizetype(buffer.size()), o);
   };
   std::vector<Origin> &origin = lists.origin;
   auto spellOrigin = [&] {
-    origin.resize(size_t(line.size()));
+    origin.resize(buffer.size());
     for (size_t k = 0; k < originFrom.size(); ++k) {
-      const qsizetype end = k + 1 < originFrom.size() ? originFrom[k + 1].first : line.size();
+      const qsizetype end = k + 1 < originFrom.size() ? originFrom[k + 1].first : qsizetype(buffer.size());
       std::fill(origin.begin() + originFrom[k].first, origin.begin() + end, originFrom[k].second);
     }
   };
   const qsizetype expected = chars.size() + chars.size() / 4 + 16;
-  line.reserve(expected);
+  buffer.reserve(size_t(expected));
   bool needsEscapes = false;
   std::vector<qsizetype> &asReference = lists.asReference;  // line positions of text characters written as references
   std::vector<qsizetype> &runAt = lists.runAt;              // line position of each run's text
@@ -511,10 +516,11 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
   runAt.clear();
   auto addMarker = [&](const QString &marker, bool delimiter) {
     // A delimiter closing right after white space could not close.
-    if (delimiter && !line.isEmpty() && originFrom.back().second != Origin::marker && flanksMarker(line.back()))
-      if (asReference.empty() || asReference.back() != line.size() - 1) asReference.push_back(line.size() - 1);
+    const qsizetype size = qsizetype(buffer.size());
+    if (delimiter && size > 0 && originFrom.back().second != Origin::marker && flanksMarker(QChar(buffer.back())))
+      if (asReference.empty() || asReference.back() != size - 1) asReference.push_back(size - 1);
     addOrigin(Origin::marker);
-    line += marker;
+    put(marker);
   };
 
   // What is open, outermost first: a style that goes on into the next run stays open, so its
@@ -614,16 +620,17 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
     const QStringView runText = QStringView(chars).mid(run.start, run.end - run.start + 1);
     const bool inLink = std::any_of(open.begin(), open.end(), [](const Open &o) { return o.attribution.isLink(); });
     // A delimiter opening right before white space could not open.
-    if (delimiterOpened && flanksMarker(runText.front())) asReference.push_back(line.size());
-    runAt.push_back(line.size());
+    if (delimiterOpened && flanksMarker(runText.front())) asReference.push_back(qsizetype(buffer.size()));
+    runAt.push_back(qsizetype(buffer.size()));
     if (!runText.isEmpty()) addOrigin(inLink ? Origin::linkText : Origin::text);
-    line += runText;
+    put(runText);
     if (!needsEscapes) needsEscapes = holdsEscapable(runText);
   }
   while (!open.empty()) {
     addMarker(open.back().closing, !open.back().attribution.isLink());
     open.pop_back();
   }
+  const QString line(reinterpret_cast<const QChar *>(buffer.data()), qsizetype(buffer.size()));
 
   // The ends of the text, in line positions: the runs cover every character, in order.
   auto lineAt = [&](qsizetype k) {
