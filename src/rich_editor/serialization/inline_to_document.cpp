@@ -27,16 +27,27 @@ bool isPictureOrVideo(const QString &source) {
 enum class Tag { other, strong, em, del, u, label, tt, code, a, img, br };
 
 Tag tagOf(const QString &tag) {
-  static constexpr std::pair<std::string_view, Tag> tags[] = {
-      {"strong", Tag::strong}, {"em", Tag::em}, {"del", Tag::del}, {"u", Tag::u},     {"label", Tag::label},
-      {"tt", Tag::tt},         {"code", Tag::code}, {"a", Tag::a}, {"img", Tag::img}, {"br", Tag::br}};
-  for (const auto &[name, kind] : tags) {
-    if (tag.size() != qsizetype(name.size())) continue;
-    qsizetype i = 0;
-    while (i < tag.size() && tag.at(i).unicode() == char16_t(name[size_t(i)])) ++i;
-    if (i == tag.size()) return kind;
+  // The first code unit tells which tag it can be; the whole name is then compared.
+  auto is = [&tag](std::string_view name, Tag kind) {
+    if (tag.size() != qsizetype(name.size())) return Tag::other;
+    for (qsizetype i = 1; i < tag.size(); ++i)
+      if (tag.at(i).unicode() != char16_t(name[size_t(i)])) return Tag::other;
+    return kind;
+  };
+  if (tag.isEmpty()) return Tag::other;
+  switch (tag.front().unicode()) {
+    case 's': return is("strong", Tag::strong);
+    case 'e': return is("em", Tag::em);
+    case 'd': return is("del", Tag::del);
+    case 'u': return is("u", Tag::u);
+    case 'l': return is("label", Tag::label);
+    case 't': return is("tt", Tag::tt);
+    case 'c': return is("code", Tag::code);
+    case 'a': return is("a", Tag::a);
+    case 'i': return is("img", Tag::img);
+    case 'b': return is("br", Tag::br);
+    default: return Tag::other;
   }
-  return Tag::other;
 }
 
 std::optional<Attribution> attributionOf(Tag tag, const QString &target) {
