@@ -476,8 +476,17 @@ QString linkDestination(const QUrl &url) {
   return out;
 }
 
+// A style or link a run of encodeInline's line wants open.
+struct OpenMarkup {
+  Attribution attribution;
+  QString closing;
+  int lastRun = 0;  // the last run of the stretch of runs it covers
+  int order = 0;    // the fixed order of markers: link, code, bold, underline, italics, …
+};
+
 // Working lists of encodeInline, kept per thread: a note's many texts reuse their memory.
 struct EncodeLists {
+  std::vector<OpenMarkup> wantedAll;
   std::vector<Origin> origin;
   std::vector<std::pair<qsizetype, Origin>> originFrom;  // where each stretch of one origin starts
   std::vector<qsizetype> asReference, runAt, wantedFrom, wantedCount;
@@ -526,12 +535,7 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
   // What is open, outermost first: a style that goes on into the next run stays open, so its
   // markers never meet a marker of the same kind in the middle of a word. Of the styles that
   // open together, the one that lasts longest opens first, so the others close inside it.
-  struct Open {
-    Attribution attribution;
-    QString closing;
-    int lastRun = 0;  // the last run of the stretch of runs it covers
-    int order = 0;    // the fixed order of markers: link, code, bold, underline, italics, …
-  };
+  using Open = OpenMarkup;
   text.spans().collapseSpansInto(int(chars.size()), lists.collapsed);
   const std::vector<CollapsedRuns::Run> &runs = lists.collapsed.runs;
   auto attributionsOf = [&](const CollapsedRuns::Run &run) {
@@ -559,7 +563,8 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
   };
   // What each run wants open, in one list: run r's entries are wantedFrom[r] .. wantedFrom[r] +
   // wantedCount[r], written from the last run to the first.
-  std::vector<Open> wantedAll;
+  std::vector<Open> &wantedAll = lists.wantedAll;
+  wantedAll.clear();
   wantedAll.reserve(size_t(runs.size()) * 2);
   std::vector<qsizetype> &wantedFrom = lists.wantedFrom, &wantedCount = lists.wantedCount;
   wantedFrom.assign(size_t(runs.size()), 0);
