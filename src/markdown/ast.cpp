@@ -11,6 +11,8 @@ void Attributes::set(const QString &key, const QString &value) {
       return;
     }
   }
+  // Elements mostly carry one to three attributes: room for them at the first.
+  if (entries_.isEmpty()) entries_.reserve(3);
   entries_.append({key, value});
 }
 
