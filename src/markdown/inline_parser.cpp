@@ -234,11 +234,18 @@ void InlineParser::linkOrImage() {
     return;
   }
   const auto nodeIt = opener.treeIt;
-  const ChildrenFunction getChildren = [this, it, nodeIt] {
-    processDelimiterRun(it);
-    NodeList children(std::make_move_iterator(std::next(nodeIt)),
-                      std::make_move_iterator(tree.end()));
-    tree.erase(std::next(nodeIt), tree.end());
+  // The function holds one pointer, small enough to be kept without an allocation.
+  struct Bracket {
+    InlineParser *parser;
+    StackIt it;
+    InlineTree::iterator nodeIt;
+  } const bracket{this, it, nodeIt};
+  const ChildrenFunction getChildren = [&bracket] {
+    InlineParser &p = *bracket.parser;
+    p.processDelimiterRun(bracket.it);
+    NodeList children(std::make_move_iterator(std::next(bracket.nodeIt)),
+                      std::make_move_iterator(p.tree.end()));
+    p.tree.erase(std::next(bracket.nodeIt), p.tree.end());
     return children;
   };
   const auto *syntax = static_cast<const LinkSyntax *>(opener.syntax);
