@@ -4,6 +4,7 @@
 #include <bit>
 #include <span>
 #include <string>
+#include <typeinfo>
 
 #include "rich_editor/default_editor/attributions.h"
 #include "rich_editor/default_editor/file_node.h"
@@ -23,8 +24,16 @@ namespace markdown {
 
 namespace {
 
+// The node as a table or a list item, or null. A note is mostly paragraphs: one type compare
+// tells them apart, where a failed cast would walk the class hierarchy.
+template <typename T>
+const T *asBlock(const DocumentNode *node) {
+  if (node && typeid(*node) == typeid(ParagraphNode)) return nullptr;
+  return dynamic_cast<const T *>(node);
+}
+
 bool isCodeItem(const DocumentNodePtr &node) {
-  const auto *item = dynamic_cast<const ListItemNode *>(node.get());
+  const auto *item = asBlock<ListItemNode>(node.get());
   return item && item->type() == ListItemType::code;
 }
 
@@ -757,7 +766,7 @@ QString serializeDocumentToMarkdown(const MutableDocument &doc, MarkdownBlockCac
 
   for (int i = 0; i < nodes.size(); ++i) {
     const DocumentNode *node = nodes[i].get();
-    if (const auto *table = dynamic_cast<const TableNode *>(node)) {
+    if (const auto *table = asBlock<TableNode>(node)) {
       const QStringList lines = tableLines(*table);
       // Rows in a row are one table to the reader: a comment parts two tables.
       if (!lines.isEmpty() && lastTableEnd == out.size() && !out.isEmpty()) block(kTableBreak);
@@ -772,7 +781,7 @@ QString serializeDocumentToMarkdown(const MutableDocument &doc, MarkdownBlockCac
     }
     // Apart from tables, a node's blocks depend on the node and, for a list
     // item, on its place in a run of code lines; both are part of the entry.
-    const int context = dynamic_cast<const ListItemNode *>(node) ? (lone ? 1 : 2 + int(inRange[size_t(i)])) : 0;
+    const int context = asBlock<ListItemNode>(node) ? (lone ? 1 : 2 + int(inRange[size_t(i)])) : 0;
     const quint64 stamp = doc.nodeStamp(*node);
     const auto it = blocks->constFind(node);
     if (stamp != 0 && it != blocks->constEnd() && it->stamp == stamp && it->context == context) {
@@ -855,11 +864,11 @@ QString serializeDocumentForExport(const MutableDocument &doc) {
   };
   for (int i = 0; i < nodes.size(); ++i) {
     const DocumentNode *node = nodes[i].get();
-    if (const auto *table = dynamic_cast<const TableNode *>(node)) {
+    if (const auto *table = asBlock<TableNode>(node)) {
       block(exportTable(*table));
       continue;
     }
-    const auto *item = dynamic_cast<const ListItemNode *>(node);
+    const auto *item = asBlock<ListItemNode>(node);
     if (!item || item->type() != ListItemType::code) {
       out += nodeBlocks(node, false, InRange::none);
       continue;
