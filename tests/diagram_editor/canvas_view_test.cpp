@@ -555,3 +555,20 @@ TEST_F(CanvasView, ALargeLayerIsEnteredInSlicesWhatAPaintMeetsFirst) {
 }
 
 }  // namespace
+
+TEST_F(CanvasView, ANewWidgetFactoryMakesTheAskedWidgetsWithoutRebuildingTheDiagram) {
+  make("FlowChat");
+  add("box", {50, 50, 100, 60});
+  policy.foreground.widgets.push_back({QStringLiteral("field"), QStringLiteral("box"), QRectF(10, 20, 80, 30), {}});
+  DiagramEditorCanvas &canvas = show();
+  const int builds = policy.backgroundBuilds, bodies = policy.bodies;
+  QStringList made;
+  canvas.setWidgetFactory([&](const WidgetRequest &r, QWidget *parent) {
+    made << r.kind + ' ' + r.id;
+    return new QWidget(parent);
+  });
+  canvas.flush();
+  EXPECT_EQ(made, QStringList{"field box"});
+  EXPECT_EQ(policy.backgroundBuilds, builds);
+  EXPECT_EQ(policy.bodies, bodies);
+}

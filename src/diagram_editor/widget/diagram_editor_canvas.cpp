@@ -43,8 +43,8 @@ void DiagramEditorCanvas::setTheme(const CanvasTheme &theme) {
 }
 
 void DiagramEditorCanvas::setWidgetFactory(WidgetFactory factory) {
+  // The widgets come from the requests already built: no entry changes.
   widgetFactory_ = std::move(factory);
-  fullDirty_ = true;
   schedule();
 }
 
