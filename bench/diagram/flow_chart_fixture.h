@@ -5,6 +5,7 @@
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "flow_editor/data/flow_component_data.h"
 #include "flow_editor/policy/flow_policy_set.h"
+#include "generated_flowchart.h"
 
 #include <QSize>
 #include <random>
@@ -43,12 +44,7 @@ struct Flowchart {
       c->zOrder = i;
       ids.push_back(model.addComponent(c));
     }
-    LinkStyle style;
-    style.arrowType = ArrowType::arrow;
-    style.arrowSize = 5.0;
-    style.backArrowSize = 5.0;
-    style.lineWidth = 1.5;
-    style.color = 0xFF000000;
+    const LinkStyle style = arrowLinkStyle();
     // The dragged shape in the middle has exactly 4 links; the other 596 join random pairs.
     dragged = ids[10 * kColumns + 12];
     for (int k : {-1, 1, -kColumns, kColumns})

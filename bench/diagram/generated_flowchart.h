@@ -8,6 +8,17 @@
 #include <QUuid>
 #include <random>
 
+// The benchmarks' links: a black line 1.5 wide with arrows of size 5.
+inline LinkStyle arrowLinkStyle() {
+  LinkStyle style;
+  style.arrowType = ArrowType::arrow;
+  style.arrowSize = 5.0;
+  style.backArrowSize = 5.0;
+  style.lineWidth = 1.5;
+  style.color = 0xFF000000;
+  return style;
+}
+
 inline DiagramData makeFlowchart(int componentCount, int linkCount) {
   std::mt19937 rng(7);
   DiagramData d;
@@ -22,12 +33,7 @@ inline DiagramData makeFlowchart(int componentCount, int linkCount) {
   for (int i = 0; i < linkCount; ++i) {
     auto &s = d.components[rng() % componentCount];
     auto &t = d.components[rng() % componentCount];
-    LinkStyle style;
-    style.arrowType = ArrowType::arrow;
-    style.arrowSize = 5.0;
-    style.backArrowSize = 5.0;
-    style.lineWidth = 1.5;
-    style.color = 0xFF000000;
+    const LinkStyle style = arrowLinkStyle();
     const QPointF p = s->position + QPointF(120, 30), q = t->position + QPointF(0, 30);
     const double mx = (p.x() + q.x()) / 2;
     auto l = std::make_shared<LinkData>(QUuid::createUuid().toString(QUuid::WithoutBraces),
