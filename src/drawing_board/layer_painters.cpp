@@ -39,8 +39,7 @@ void LayerImage::paint(QPainter &target, const ContentList &contents, quint64 ge
   if (visible.isEmpty() || !(pixelScale > 0)) return;
   if (sameScale(pixelScale, scale_)) pixelScale = scale_;
   QRect pixels = gridRect(visible, pixelScale);
-  const bool same = !image_.isNull() && pixelScale == scale_ && generation == generation_ &&
-                    contents.size() >= painted_ && darkPage == darkPage_;
+  const bool same = holds(contents, generation, pixelScale, darkPage);
   darkPage_ = darkPage;
   // A part of the cached area (a caret's or a control's update) keeps the
   // image whole.
@@ -81,12 +80,16 @@ void LayerImage::moveTo(const QRect &pixels, const ContentList &contents) {
   for (const QRect &strip : uncovered) drawContents(strip, contents, 0, painted_);
 }
 
+bool LayerImage::holds(const ContentList &contents, quint64 generation, qreal pixelScale, bool darkPage) const {
+  return !image_.isNull() && pixelScale == scale_ && generation == generation_ && contents.size() >= painted_ &&
+         darkPage == darkPage_;
+}
+
 bool LayerImage::prepare(const ContentList &contents, quint64 generation, const QRectF &rows, const QRectF &ahead,
                          qreal pixelScale, bool darkPage, const QDeadlineTimer &deadline, const QImage &memory) {
   if (rows.isEmpty() || !(pixelScale > 0) || contents.empty()) return true;  // the paint draws nothing
   if (sameScale(pixelScale, scale_)) pixelScale = scale_;
-  const bool same = !image_.isNull() && pixelScale == scale_ && generation == generation_ &&
-                    contents.size() >= painted_ && darkPage == darkPage_;
+  const bool same = holds(contents, generation, pixelScale, darkPage);
   if (!same || !pixels_.contains(gridRect(rows, pixelScale))) {
     pixels_ = gridRect(ahead.united(rows), pixelScale);
     // The image taken for the first rows serves the next ones (rounding makes

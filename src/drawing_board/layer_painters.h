@@ -54,6 +54,8 @@ private:
                       const QDeadlineTimer *deadline = nullptr);
   // The painter on the image clipped to the grid rect, in layer coordinates.
   void toGrid(QPainter &p, const QRect &grid) const;
+  // The image holds these contents' pixels at this scale (perhaps only the first of them).
+  bool holds(const ContentList &contents, quint64 generation, qreal pixelScale, bool darkPage) const;
   void drawInTiles(const QRect &grid, const ContentList &contents, const std::vector<size_t> &shown);
 
   QImage memory_;  // lent pixels under image_
