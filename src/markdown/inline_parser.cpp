@@ -40,8 +40,11 @@ InlineParser::InlineParser(QString source_, Document &document_)
     const InlineSyntax *s = list[i];
     const quint32 bit = quint32(1) << i;
     if (s->anyStart()) table->any |= bit;
-    for (char16_t c = 0; c < 128; ++c)
+    if (s->anySecond()) table->anySecond |= bit;
+    for (char16_t c = 0; c < 128; ++c) {
       if (s->mayStartWith(c)) table->dispatch[c] |= bit;
+      if (s->maySecond(c)) table->second[c] |= bit;
+    }
   }
   if (tables.size() >= 8) tables.erase(tables.begin());
   tables.push_back(table);
@@ -57,7 +60,7 @@ NodeList InlineParser::parse() {
       linkOrImage();
       continue;
     }
-    quint32 mask = c < 128 ? table_->dispatch[c] : table_->any;
+    quint32 mask = candidatesAt(pos);
     bool matched = false;
     while (mask) {
       const int i = std::countr_zero(mask);
@@ -88,18 +91,22 @@ void InlineParser::skipPlainText() {
   const SyntaxTable &t = *table_;
   const qsizetype n = source.size();
   const RunCache &w = wordRun;
-  const QChar *s = source.constData();
   while (pos < n) {
-    const char16_t c = s[pos].unicode();
-    if (c >= 128) {
-      if (t.any) return;
-    } else if (c == ']') {
-      return;
-    } else if (const quint32 m = t.dispatch[c]; m != 0) {
+    if (charAt(pos) == ']') return;
+    if (const quint32 m = candidatesAt(pos); m != 0) {
       if (m != t.wordBit || !(w.from >= 0 && pos >= w.from && pos < w.end && w.extra <= pos)) return;
     }
     ++pos;
   }
+}
+
+quint32 InlineParser::candidatesAt(qsizetype i) const {
+  const SyntaxTable &t = *table_;
+  const char16_t c = charAt(i);
+  const quint32 m = c < 128 ? t.dispatch[c] : t.any;
+  if (!m) return 0;
+  const char16_t next = i + 1 < source.size() ? charAt(i + 1) : char16_t(0xffff);
+  return m & (next < 128 ? t.second[next] : t.anySecond);
 }
 
 void InlineParser::writeText() {

@@ -38,6 +38,9 @@ class InlineSyntax {
   std::optional<char16_t> startCharacter() const { return startCharacter_; }
   bool mayStartWith(char16_t c) const;
   bool anyStart() const { return firstChars_.none(); }
+  // Whether a match may have c as its second code unit (any code unit, or none, when unset).
+  bool maySecond(char16_t c) const { return secondChars_.none() || (c < 128 && secondChars_.test(c)); }
+  bool anySecond() const { return secondChars_.none(); }
 
   bool tryMatch(InlineParser &parser) const;
   // Length of the match anchored at pos, or -1. The default runs pattern(), or for the
@@ -57,6 +60,8 @@ class InlineSyntax {
   // The pattern is this literal text / one or more of this character.
   void setLiteral(const QString &literal) { literal_ = literal; }
   void setRunCharacter(char16_t c) { runCharacter_ = c; }
+  // Every match is at least two code units long and its second is one of these.
+  void setSecondChars(const char *chars);
 
  private:
   QString literal_;
@@ -64,6 +69,7 @@ class InlineSyntax {
   QRegularExpression pattern_;
   std::optional<char16_t> startCharacter_;
   std::bitset<128> firstChars_;
+  std::bitset<128> secondChars_;
 };
 
 // Matched characters stay plain text.
@@ -355,18 +361,22 @@ class InlineParser {
   using StackIt = Stack::iterator;
   void linkOrImage();
   void skipPlainText();
+  // The bits of the syntaxes that may match at i, by its code unit and the next.
+  quint32 candidatesAt(qsizetype i) const;
   // Pairs the delimiter runs above the bottom entry (all of them without one).
   void processDelimiterRun(std::optional<StackIt> bottom);
   StackIt removeDelimiter(StackIt it);
   void combineAdjacentText(NodeList &nodes);
 
-  // The syntaxes in the order they are tried, and per ASCII code unit the bits of those that
-  // can match there.
+  // The syntaxes in the order they are tried, per ASCII code unit the bits of those that can
+  // start there, and per ASCII code unit the bits of those that may have it second.
   struct SyntaxTable {
     std::vector<std::shared_ptr<const InlineSyntax>> documentSyntaxes;
     std::vector<const InlineSyntax *> syntaxes;
     std::array<quint32, 128> dispatch{};
+    std::array<quint32, 128> second{};
     quint32 any = 0;
+    quint32 anySecond = 0;  // after a code unit past ASCII, or at the end
     quint32 wordBit = 0;  // the word syntax's bit
   };
   std::shared_ptr<const SyntaxTable> table_;

@@ -16,6 +16,10 @@ InlineSyntax::InlineSyntax(const char *source, std::optional<char16_t> startChar
   for (const char *c = firstChars; *c; ++c) firstChars_.set(size_t(static_cast<unsigned char>(*c)));
 }
 
+void InlineSyntax::setSecondChars(const char *chars) {
+  for (const char *c = chars; *c; ++c) secondChars_.set(size_t(static_cast<unsigned char>(*c)));
+}
+
 bool InlineSyntax::mayStartWith(char16_t c) const {
   return anyStart() || (c < 128 && firstChars_.test(c));
 }
@@ -59,6 +63,10 @@ TextSyntax::TextSyntax(const char *pattern, std::optional<char16_t> startCharact
                        const char *firstChars, const QString &literal)
     : InlineSyntax(pattern, startCharacter, firstChars) {
   if (!literal.isEmpty()) setLiteral(literal);
+  if (literal.size() >= 2 && literal.at(1).unicode() < 128) {
+    const char second[] = {char(literal.at(1).unicode()), 0};
+    setSecondChars(second);
+  }
 }
 
 bool TextSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatch *,
@@ -241,7 +249,9 @@ bool AutolinkSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatch
 }
 
 // ECMAScript: (?:\\|  +)\n
-LineBreakSyntax::LineBreakSyntax() : InlineSyntax(R"((?:\\|  +)\n)", std::nullopt, "\\ ") {}
+LineBreakSyntax::LineBreakSyntax() : InlineSyntax(R"((?:\\|  +)\n)", std::nullopt, "\\ ") {
+  setSecondChars(" \n");
+}
 
 qsizetype LineBreakSyntax::matchAt(InlineParser &parser, qsizetype pos,
                                    std::optional<QRegularExpressionMatch> &) const {
@@ -272,7 +282,9 @@ bool LineBreakSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatc
 
 // ECMAScript: \\[!"#$%&'()*+,\-./:;<=>?@\[\\\]^_`{|}~]
 EscapeSyntax::EscapeSyntax()
-    : InlineSyntax(R"(\\[!"#$%&'()*+,\-./:;<=>?@\[\\\]^_`{|}~])", std::nullopt, "\\") {}
+    : InlineSyntax(R"(\\[!"#$%&'()*+,\-./:;<=>?@\[\\\]^_`{|}~])", std::nullopt, "\\") {
+  setSecondChars("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
+}
 
 qsizetype EscapeSyntax::matchAt(InlineParser &parser, qsizetype pos,
                                 std::optional<QRegularExpressionMatch> &) const {
@@ -307,10 +319,14 @@ DelimiterSyntax::DelimiterSyntax(const char *source, std::optional<char16_t> sta
       requiresDelimiterRun_(requiresDelimiterRun),
       allowIntraWord_(allowIntraWord),
       tags_(std::move(tags)) {
-  if (requiresDelimiterRun_)
+  if (requiresDelimiterRun_) {
     setRunCharacter(char16_t(firstChars[0]));
-  else
-    setLiteral(QString::fromLatin1(firstChars[0] == '!' ? "![" : "["));
+  } else if (firstChars[0] == '!') {
+    setLiteral(QStringLiteral("!["));
+    setSecondChars("[");
+  } else {
+    setLiteral(QStringLiteral("["));
+  }
   std::stable_sort(tags_.begin(), tags_.end(), [](const DelimiterTag &a, const DelimiterTag &b) {
     return a.indicatorLength < b.indicatorLength;
   });
