@@ -67,7 +67,8 @@ void Element::accept(NodeVisitor &visitor) {
       visitor.visitElementAfter(*e);
       continue;
     }
-    NodePtr child = (*e->children)[top.next++];
+    // Visitors leave the tree as it is: the child stays owned by its list.
+    const NodePtr &child = (*e->children)[top.next++];
     if (auto *ce = asElement(child)) {
       if (visitor.visitElementBefore(*ce)) stack.push_back({ce, 0});
     } else {

@@ -91,8 +91,19 @@ void InlineParser::skipPlainText() {
   const SyntaxTable &t = *table_;
   const qsizetype n = source.size();
   const RunCache &w = wordRun;
+  const QChar *s = source.constData();
   while (pos < n) {
-    if (charAt(pos) == ']') return;
+    const char16_t c = s[pos].unicode();
+    if (c < 128) {
+      if (c == ']') return;
+      if (!t.dispatch[c]) {
+        ++pos;
+        continue;
+      }
+    } else if (!t.any) {
+      ++pos;
+      continue;
+    }
     if (const quint32 m = candidatesAt(pos); m != 0) {
       if (m != t.wordBit || !(w.from >= 0 && pos >= w.from && pos < w.end && w.extra <= pos)) return;
     }

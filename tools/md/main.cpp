@@ -11,6 +11,7 @@
 #include "base/allocator.h"
 #include "markdown/document.h"
 #include "markdown/tree_dump.h"
+#include "markdown/utf8.h"
 #include "rich_editor/serialization/markdown_serialization.h"
 #include "utils/is_markdown.h"
 
@@ -19,11 +20,11 @@ namespace {
 QString readStdin() {
   QFile in;
   if (!in.open(stdin, QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(in.readAll());
+  return markdown::fromUtf8(in.readAll());
 }
 
 void write(const QString &text) {
-  const QByteArray bytes = text.toUtf8();
+  const QByteArray bytes = markdown::toUtf8(text);
   std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
