@@ -8,6 +8,7 @@
 #include <QtCore/QString>
 
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <vector>
 
@@ -16,7 +17,9 @@ namespace markdown {
 class NodeVisitor;
 class Node;
 using NodePtr = std::shared_ptr<Node>;
-using NodeList = std::vector<NodePtr>;
+// A list lives where its memory resource says: the heap by default, a parse's arena for the
+// lists the inline parser makes there.
+using NodeList = std::pmr::vector<NodePtr>;
 
 class Node {
  public:

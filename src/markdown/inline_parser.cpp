@@ -79,7 +79,7 @@ NodeList InlineParser::parse() {
   brackets_.clear();
   processDelimiterRun(std::nullopt);
 
-  NodeList nodes(std::make_move_iterator(tree.begin()), std::make_move_iterator(tree.end()));
+  NodeList nodes = takeNodes(tree.begin(), tree.end());
   tree.clear();
   if (!document.joinKeptText) combineAdjacentText(nodes);
   return nodes;
@@ -210,7 +210,7 @@ void InlineParser::processDelimiterRun(std::optional<StackIt> bottom) {
 
     const auto first = std::next(opener.treeIt);
     const auto last = closer.treeIt;
-    NodeList children(std::make_move_iterator(first), std::make_move_iterator(last));
+    NodeList children = takeNodes(first, last);
     tree.erase(first, last);
     NodePtr element = opener.syntax->close(*this, opener, &closer, tag->tag,
                                            [&children] { return std::move(children); });
@@ -261,8 +261,7 @@ void InlineParser::linkOrImage() {
   const ChildrenFunction getChildren = [&bracket] {
     InlineParser &p = *bracket.parser;
     p.processDelimiterRun(bracket.it);
-    NodeList children(std::make_move_iterator(std::next(bracket.nodeIt)),
-                      std::make_move_iterator(p.tree.end()));
+    NodeList children = p.takeNodes(std::next(bracket.nodeIt), p.tree.end());
     p.tree.erase(std::next(bracket.nodeIt), p.tree.end());
     return children;
   };

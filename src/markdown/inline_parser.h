@@ -322,6 +322,22 @@ class InlineParser {
                                      std::forward<Args>(args)...);
     return std::make_shared<N>(std::forward<Args>(args)...);
   }
+  // An empty child list, in the document's node memory when it has one.
+  NodeList makeList() const {
+    return NodeList(document.nodeMemory ? document.nodeMemory : std::pmr::get_default_resource());
+  }
+  NodeList oneNodeList(NodePtr node) const {
+    NodeList list = makeList();
+    list.push_back(std::move(node));
+    return list;
+  }
+  // Moves the tree's nodes in [first, last) into a new list.
+  NodeList takeNodes(InlineTree::iterator first, InlineTree::iterator last) const {
+    NodeList list = makeList();
+    list.reserve(size_t(std::distance(first, last)));
+    list.insert(list.end(), std::make_move_iterator(first), std::make_move_iterator(last));
+    return list;
+  }
   // Pushes a delimiter and appends its node to the tree.
   Delimiter &pushDelimiter(DelimiterPtr delimiter);
 

@@ -208,8 +208,7 @@ bool EmailAutolinkSyntax::onMatch(InlineParser &parser, const QRegularExpression
                                   qsizetype length) const {
   const QString address = parser.source.mid(parser.pos + 1, length - 2);
   auto a = parser.makeNode<Element>(
-      QStringLiteral("a"),
-      NodeList{parser.makeNode<Text>(parser.document.encodeHtml ? escapeHtml(address) : address)});
+      QStringLiteral("a"), parser.oneNodeList(parser.makeNode<Text>(parser.document.encodeHtml ? escapeHtml(address) : address)));
   a->attributes.set(QStringLiteral("href"), encodeFullUri(QStringLiteral("mailto:") + address));
   parser.addNode(a);
   return true;
@@ -242,7 +241,7 @@ bool AutolinkSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatch
                              qsizetype length) const {
   const QString uri = parser.source.mid(parser.pos + 1, length - 2);
   auto a = parser.makeNode<Element>(
-      QStringLiteral("a"), NodeList{parser.makeNode<Text>(parser.document.encodeHtml ? escapeHtml(uri) : uri)});
+      QStringLiteral("a"), parser.oneNodeList(parser.makeNode<Text>(parser.document.encodeHtml ? escapeHtml(uri) : uri)));
   a->attributes.set(QStringLiteral("href"), encodeFullUri(uri));
   parser.addNode(a);
   return true;
