@@ -77,6 +77,49 @@ const QRegularExpression &ul() {
       pattern(R"(^([ ]{0,24})()([*+-])(([ \t])([ \t]*)()" ECMA_DOT_OR_LF R"(*))?\z)");
   return re;
 }
+std::optional<ListItemStart> listItemStart(QStringView line, bool ordered) {
+  const qsizetype n = line.size();
+  qsizetype i = 0;
+  while (i < n && line[i] == u' ') ++i;
+  if (i > 24) return std::nullopt;
+  ListItemStart m{};
+  m.preceding = {0, i};
+  if (ordered) {
+    qsizetype e = i;
+    while (e < n && isDigit(line[e].unicode())) ++e;
+    if (e == i || e - i > 9) return std::nullopt;
+    m.digits = {i, e};
+    i = e;
+    if (i >= n || (line[i] != u'.' && line[i] != u')')) return std::nullopt;
+  } else {
+    m.digits = {i, i};
+    if (i >= n || (line[i] != u'*' && line[i] != u'+' && line[i] != u'-')) return std::nullopt;
+  }
+  m.marker = {i, i + 1};
+  ++i;
+  m.whole = m.first = m.rest = m.content = {-1, -1};
+  if (i == n) return m;
+  if (line[i] != u' ' && line[i] != u'\t') return std::nullopt;
+  qsizetype j = i + 1;
+  while (j < n && (line[j] == u' ' || line[j] == u'\t')) ++j;
+  // The content runs to the end: a carriage return or a line or paragraph separator stops it.
+  for (qsizetype k = j; k < n; ++k) {
+    const char16_t c = line[k].unicode();
+    if (c == u'\r' || c == 0x2028 || c == 0x2029) return std::nullopt;
+  }
+  m.whole = {i, n};
+  m.first = {i, i + 1};
+  m.rest = {i + 1, j};
+  m.content = {j, n};
+  return m;
+}
+
+QString ListItemStart::captured(const QString &line, int n) const {
+  const std::array<qsizetype, 2> groups[] = {preceding, digits, marker, whole, first, rest, content};
+  const auto [start, end] = groups[n - 1];
+  return start < 0 ? QString() : line.mid(start, end - start);
+}
+
 // ECMAScript: ^\s{2,}
 const QRegularExpression &indentSpace() {
   static const auto re = pattern("^" ECMA_S "{2,}");
@@ -133,11 +176,11 @@ bool interpretableAsParagraph(const QString &line) {
     case '>': return !matches(blockquote(), line);
     case '`': return !matches(code(), line);
     case '-':
-      return !(matches(checkbox(), line) || matches(hr(), line) || matches(ul(), line));
+      return !(matches(checkbox(), line) || matches(hr(), line) || listItemStart(line, false));
     case '*':
     case '_':
-    case '+': return !(matches(hr(), line) || matches(ul(), line));
-    default: return !(isDigit(ls.first) && matches(ol(), line));
+    case '+': return !(matches(hr(), line) || listItemStart(line, false));
+    default: return !(isDigit(ls.first) && listItemStart(line, true));
   }
 }
 

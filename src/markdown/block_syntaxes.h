@@ -2,6 +2,9 @@
 // ECMAScript pattern (non-Unicode, single-line mode); the original stands beside it.
 #pragma once
 
+#include <array>
+#include <optional>
+
 #include "markdown/block_parser.h"
 
 namespace markdown {
@@ -21,6 +24,14 @@ const QRegularExpression &codeFence();
 const QRegularExpression &hr();
 const QRegularExpression &ol();
 const QRegularExpression &ul();
+// A match of ol() (ordered) or ul() by character tests: the offsets of its groups, each a
+// start and an end; the last four are -1 when the marker ends the line.
+struct ListItemStart {
+  std::array<qsizetype, 2> preceding, digits, marker, whole, first, rest, content;
+  // Group n (1 to 7) as the pattern's match captures it.
+  QString captured(const QString &line, int n) const;
+};
+std::optional<ListItemStart> listItemStart(QStringView line, bool ordered);
 const QRegularExpression &indentSpace();
 const QRegularExpression &htmlStart();
 const QRegularExpression &blockTag();

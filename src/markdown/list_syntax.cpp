@@ -10,12 +10,15 @@ bool isBlank(const QString &line) { return block_patterns::isEmptyLine(line); }
 // Index number of an ordered item: digits followed by a full stop after the leading space.
 int indexNumber(const QString &firstLine) {
   // ECMAScript: ^\s+ (removed), then ^(\d{1,9})(?=\.)
-  static const auto leading = pattern("^" ECMA_S "+");
-  static const auto digits = pattern(R"(^(\d{1,9})(?=\.))");
-  const QString rest = QString(firstLine).remove(leading);
-  const auto m = digits.match(rest);
-  return m.hasMatch() ? m.captured(1).toInt() : 0;
+  qsizetype i = 0;
+  while (i < firstLine.size() && ecma::isSpace(firstLine.at(i).unicode())) ++i;
+  qsizetype e = i;
+  while (e < firstLine.size() && isDigit(firstLine.at(e).unicode())) ++e;
+  if (e == i || e - i > 9 || e >= firstLine.size() || firstLine.at(e) != u'.') return 0;
+  return QStringView(firstLine).mid(i, e - i).toInt();
 }
+
+bool isOrdered(const BlockSyntax &syntax) { return syntax.pattern() == &block_patterns::ol(); }
 
 }  // namespace
 
@@ -23,16 +26,16 @@ bool ListSyntax::canParse(BlockParser &parser) const {
   if (parser.depth() >= BlockParser::kMaxNesting) return false;
   const LineStart ls(parser.current());
   if (ls.spaces > 24) return false;
-  const bool ordered = pattern() == &block_patterns::ol();
+  const bool ordered = isOrdered(*this);
   if (ordered ? !isDigit(ls.first)
               : !(ls.first == '*' || ls.first == '+' || ls.first == '-'))
     return false;
-  return BlockSyntax::canParse(parser);
+  return block_patterns::listItemStart(parser.current(), ordered).has_value();
 }
 
 bool ListSyntax::canEndBlock(BlockParser &parser) const {
-  const auto m = pattern()->match(parser.current());
-  return m.hasMatch() && !m.captured(7).isEmpty();
+  const auto m = block_patterns::listItemStart(parser.current(), isOrdered(*this));
+  return m && m->content[1] > m->content[0];
 }
 
 NodePtr ListSyntax::parse(BlockParser &parser) const {
@@ -78,15 +81,15 @@ NodePtr ListSyntax::parse(BlockParser &parser) const {
     }
     if (block_patterns::hr().match(line).hasMatch()) break;
 
-    auto m = block_patterns::ul().match(line);
-    if (!m.hasMatch()) m = block_patterns::ol().match(line);
-    if (m.hasMatch()) {
-      const QString preceding = m.captured(1);
-      const QString digits = m.captured(2);
-      const QString marker = m.captured(3);
-      const QString first = m.captured(5);
-      const QString rest = m.captured(6);
-      const QString content = m.captured(7);
+    auto m = block_patterns::listItemStart(line, false);
+    if (!m) m = block_patterns::listItemStart(line, true);
+    if (m) {
+      const QString preceding = m->captured(line, 1);
+      const QString digits = m->captured(line, 2);
+      const QString marker = m->captured(line, 3);
+      const QString first = m->captured(line, 5);
+      const QString rest = m->captured(line, 6);
+      const QString content = m->captured(line, 7);
       if (!startNumber && !digits.isEmpty()) startNumber = digits.toInt();
       if (listMarker && *listMarker != marker) break;
       const QString markerWidth(digits.size() + marker.size(), QLatin1Char(' '));

@@ -190,3 +190,30 @@ TEST(MarkdownPatterns, ScansAgreeWithTheirPatterns) {
     }
   }
 }
+
+namespace {
+
+// The list item scan answers as the patterns do, group by group, null groups included.
+TEST(MarkdownPatterns, ListItemStartsScanAsThePatternsMatch) {
+  const QStringList lines = {
+      "", " ", "-", "- ", "- a", "-a", "-\t x", "  * item", "+x", "+ \t  content  ", "*",
+      "1.", "1)", "1.a", "1. a", "01. x", "123456789. a", "1234567890. a", "1 . a", "a. b",
+      QString(24, ' ') + "- a", QString(25, ' ') + "- a", QString(24, ' ') + "9) a",
+      "- a\rb", "- a\nb", "- \r", QStringLiteral("- a\u2028b"), QStringLiteral("- a\u2029"),
+      QStringLiteral("- \u3000a"), QStringLiteral("\u0661. a"), "- [x] a", "\t- a", "-\n"};
+  for (const QString &line : lines) {
+    for (const bool ordered : {false, true}) {
+      const auto m = (ordered ? block_patterns::ol() : block_patterns::ul()).match(line);
+      const auto scanned = block_patterns::listItemStart(line, ordered);
+      ASSERT_EQ(scanned.has_value(), m.hasMatch()) << ordered << " " << line.toStdString();
+      if (!scanned) continue;
+      for (int group = 1; group <= 7; ++group) {
+        const QString captured = scanned->captured(line, group);
+        EXPECT_EQ(captured, m.captured(group)) << group << " " << line.toStdString();
+        EXPECT_EQ(captured.isNull(), m.captured(group).isNull()) << group << " " << line.toStdString();
+      }
+    }
+  }
+}
+
+}  // namespace
