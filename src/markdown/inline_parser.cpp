@@ -15,20 +15,21 @@ InlineParser::InlineParser(QString source_, Document &document_)
   // part) depend only on the document's own syntaxes, so each thread keeps the last few tables.
   thread_local std::vector<std::shared_ptr<const SyntaxTable>> tables;
   for (const auto &t : tables) {
-    if (t->documentSyntaxes == document.inlineSyntaxes) {
+    if (t->documentSyntaxes == document.inlineSyntaxes && t->joinKeptText == document.joinKeptText) {
       table_ = t;
       return;
     }
   }
   auto table = std::make_shared<SyntaxTable>();
   table->documentSyntaxes = document.inlineSyntaxes;
+  table->joinKeptText = document.joinKeptText;
   auto &list = table->syntaxes;
   list.reserve(document.inlineSyntaxes.size() + defaultInlineSyntaxes().size() + 4);
   for (const auto &s : document.inlineSyntaxes) list.push_back(s.get());
   static const WordTextSyntax word;
   static const LinkSyntax link;
   static const ImageSyntax image;
-  if (list.size() < 32) table->wordBit = quint32(1) << list.size();
+  const size_t wordIndex = list.size();
   list.push_back(&word);
   list.push_back(&link);
   list.push_back(&image);
@@ -36,8 +37,15 @@ InlineParser::InlineParser(QString source_, Document &document_)
   // _htmlSyntaxes: character references stay text.
   static const EntityTextSyntax entity;
   list.push_back(&entity);
+  // The word syntax only steps over text where nothing else matches. Where kept text joins the
+  // text around it, it changes nothing unless another syntax may match inside its runs.
+  const bool wordNeeded = !document.joinKeptText || std::any_of(list.begin(), list.end(), [](const InlineSyntax *s) {
+    return s != &word && s->mayMatchInWordRun();
+  });
+  if (wordNeeded && wordIndex < 32) table->wordBit = quint32(1) << wordIndex;
   for (size_t i = 0; i < list.size() && i < 32; ++i) {
     const InlineSyntax *s = list[i];
+    if (i == wordIndex && !wordNeeded) continue;
     const quint32 bit = quint32(1) << i;
     if (s->anyStart()) table->any |= bit;
     if (s->anySecond()) table->anySecond |= bit;

@@ -55,6 +55,9 @@ class InlineSyntax {
                        qsizetype length) const = 0;
   // Whether a match always stays plain text and adds no node.
   virtual bool keepsText() const { return false; }
+  // Whether it may match inside a run the word syntax matches: it may start at a letter or a
+  // digit, or at a space or tab with a letter, digit, space or tab next.
+  virtual bool mayMatchInWordRun() const;
 
  protected:
   // The pattern is this literal text / one or more of this character.
@@ -135,6 +138,8 @@ class LineBreakSyntax final : public InlineSyntax {
                     std::optional<QRegularExpressionMatch> &match) const override;
   bool onMatch(InlineParser &parser, const QRegularExpressionMatch *match,
                qsizetype length) const override;
+  // Its spaces end at a line feed; a word run's spaces end at a letter or digit.
+  bool mayMatchInWordRun() const override { return false; }
 };
 
 class EscapeSyntax final : public InlineSyntax {
@@ -333,10 +338,7 @@ class InlineParser {
   }
   // Moves the tree's nodes in [first, last) into a new list.
   NodeList takeNodes(InlineTree::iterator first, InlineTree::iterator last) const {
-    NodeList list = makeList();
-    list.reserve(size_t(std::distance(first, last)));
-    list.insert(list.end(), std::make_move_iterator(first), std::make_move_iterator(last));
-    return list;
+    return NodeList(std::make_move_iterator(first), std::make_move_iterator(last), makeList().get_allocator());
   }
   // Pushes a delimiter and appends its node to the tree.
   Delimiter &pushDelimiter(DelimiterPtr delimiter);
@@ -388,6 +390,7 @@ class InlineParser {
   // start there, and per ASCII code unit the bits of those that may have it second.
   struct SyntaxTable {
     std::vector<std::shared_ptr<const InlineSyntax>> documentSyntaxes;
+    bool joinKeptText = false;
     std::vector<const InlineSyntax *> syntaxes;
     std::array<quint32, 128> dispatch{};
     std::array<quint32, 128> second{};

@@ -24,6 +24,17 @@ bool InlineSyntax::mayStartWith(char16_t c) const {
   return anyStart() || (c < 128 && firstChars_.test(c));
 }
 
+bool InlineSyntax::mayMatchInWordRun() const {
+  auto wordRunChar = [](char16_t c) { return c == ' ' || c == '\t' || isAlnum(c); };
+  for (char16_t c = 0; c < 128; ++c) {
+    if (!wordRunChar(c) || !mayStartWith(c)) continue;
+    if (isAlnum(c)) return true;
+    for (char16_t next = 0; next < 128; ++next)
+      if (wordRunChar(next) && maySecond(next)) return true;
+  }
+  return false;
+}
+
 bool InlineSyntax::tryMatch(InlineParser &parser) const {
   if (startCharacter_ && parser.charAt(parser.pos) != *startCharacter_) return false;
   std::optional<QRegularExpressionMatch> match;
