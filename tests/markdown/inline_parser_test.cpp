@@ -65,3 +65,36 @@ TEST(MarkdownInline, DelimiterRunDescription) {
   run.character = '*';
   EXPECT_EQ(run.toString(), "<char: 42, length: 2, canOpen: true, canClose: false>");
 }
+
+namespace {
+// Kept text that joins the text around it: the word syntax matters only where another syntax
+// could match inside a word, as this one can at a "b".
+class LetterBSyntax final : public InlineSyntax {
+ public:
+  LetterBSyntax() : InlineSyntax("b", std::nullopt, "b") { setLiteral(QStringLiteral("b")); }
+  bool onMatch(InlineParser &parser, const QRegularExpressionMatch *, qsizetype) const override {
+    parser.addNode(parser.makeNode<Element>(QStringLiteral("B")));
+    return true;
+  }
+};
+}  // namespace
+
+TEST(MarkdownInline, JoinedKeptTextReadsTheSameWhicheverSyntaxMayMatchInsideWords) {
+  const struct {
+    QString text;
+    QString plain;     // the default syntaxes
+    QString withB;     // and one that can start inside a word
+  } cases[] = {
+      {"ab cd", "\"ab cd\"\n", "\"ab cd\"\n"},  // the word "ab" is stepped over as a whole
+      {"b", "\"b\"\n", "B\n"},                  // no white space after it: not a word match
+      {"ab  \ncd *x*", "\"ab\"\nbr\n\"cd \"\nem\n  \"x\"\n", "\"ab\"\nbr\n\"cd \"\nem\n  \"x\"\n"},
+      {"a * b _ c", "\"a * b _ c\"\n", "\"a * \"\nB\n\" _ c\"\n"},  // " * " ends on the "b"
+  };
+  for (const bool withB : {false, true}) {
+    Document document;
+    document.joinKeptText = true;
+    if (withB) document.inlineSyntaxes.push_back(std::make_shared<LetterBSyntax>());
+    for (const auto &c : cases)
+      EXPECT_EQ(dumpTree(document.parseInline(c.text)), withB ? c.withB : c.plain) << c.text.toStdString();
+  }
+}
