@@ -100,22 +100,17 @@ void InlineParser::skipPlainText() {
   const qsizetype n = source.size();
   const RunCache &w = wordRun;
   const QChar *s = source.constData();
-  while (pos < n) {
+  for (; pos < n; ++pos) {
     const char16_t c = s[pos].unicode();
+    quint32 m = t.any;
     if (c < 128) {
       if (c == ']') return;
-      if (!t.dispatch[c]) {
-        ++pos;
-        continue;
-      }
-    } else if (!t.any) {
-      ++pos;
-      continue;
+      m = t.dispatch[c];
     }
-    if (const quint32 m = candidatesAt(pos); m != 0) {
-      if (m != t.wordBit || !(w.from >= 0 && pos >= w.from && pos < w.end && w.extra <= pos)) return;
-    }
-    ++pos;
+    if (!m) continue;
+    const char16_t next = pos + 1 < n ? s[pos + 1].unicode() : char16_t(0xffff);
+    m &= next < 128 ? t.second[next] : t.anySecond;
+    if (m && (m != t.wordBit || !(w.from >= 0 && pos >= w.from && pos < w.end && w.extra <= pos))) return;
   }
 }
 

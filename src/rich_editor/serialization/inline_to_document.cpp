@@ -92,6 +92,7 @@ bool InlineMarkdownToDocument::visitElementBefore(Element &element) {
     alt_ = element.attributes.value(QStringLiteral("alt"));
     ++images_;
     text_ += QStringLiteral("![") + alt_ + QStringLiteral("](") + source + QLatin1Char(')');
+    frames_.append({int(text_.size()), int(tag)});
     return true;
   }
   if (tag == Tag::br) {
@@ -102,14 +103,15 @@ bool InlineMarkdownToDocument::visitElementBefore(Element &element) {
     return false;
   }
   if (tag == Tag::a) targets_.push(element.attributes.value(QStringLiteral("href")));
-  frames_.push(int(text_.size()));
+  frames_.append({int(text_.size()), int(tag)});
   return true;
 }
 
-void InlineMarkdownToDocument::visitElementAfter(Element &element) {
-  const Tag tag = tagOf(element.tag);
-  if (tag == Tag::img || tag == Tag::br) return;  // nothing was opened for it
-  const int start = frames_.pop();
+void InlineMarkdownToDocument::visitElementAfter(Element &) {
+  const auto [start, tagValue] = frames_.back();
+  frames_.removeLast();
+  const Tag tag = Tag(tagValue);
+  if (tag == Tag::img) return;  // it adds its markdown, no span
   const bool link = tag == Tag::a;
   const QString target = link && !targets_.isEmpty() ? targets_.pop() : QString();
   if (link && start == int(text_.size()) && !target.isEmpty()) {

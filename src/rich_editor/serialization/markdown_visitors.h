@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QtCore/QStack>
+#include <QtCore/QVarLengthArray>
 
 #include <memory_resource>
 
@@ -39,10 +40,16 @@ class InlineMarkdownToDocument : public NodeVisitor {
   // An image written with other text stays in the text as its markdown, so nothing is lost.
   bool aloneImage() const { return images_ == 1 && plainCharacters_ == 0; }
 
+  // An open element: where its characters start and its tag's kind.
+  struct Frame {
+    int start;
+    int tag;
+  };
+
   QString text_;
   int plainCharacters_ = 0;
   int images_ = 0;
-  QStack<int> frames_;
+  QVarLengthArray<Frame, 16> frames_;
   QList<AttributionSpan> spans_;  // in the order the elements closed
   QStack<QString> targets_;       // of the links open around the text
   std::optional<QString> imageSource_;
