@@ -31,6 +31,22 @@ const QRegularExpression &header() {
   static const auto re = pattern(R"(^ {0,3}(#{1,6})[ \t\x0B\f]()" ECMA_DOT_OR_LF R"(*)\z)");
   return re;
 }
+std::optional<std::pair<qsizetype, qsizetype>> headerStart(QStringView line) {
+  const qsizetype n = line.size();
+  qsizetype i = 0;
+  while (i < n && line[i] == u' ') ++i;
+  if (i > 3) return std::nullopt;
+  qsizetype j = i;
+  while (j < n && line[j] == u'#') ++j;
+  if (j == i || j - i > 6 || j == n) return std::nullopt;
+  const char16_t c = line[j].unicode();
+  if (c != u' ' && c != u'\t' && c != 0x0B && c != u'\f') return std::nullopt;
+  for (qsizetype k = j + 1; k < n; ++k) {
+    const char16_t u = line[k].unicode();
+    if (u == u'\r' || u == 0x2028 || u == 0x2029) return std::nullopt;
+  }
+  return std::pair{i, j};
+}
 // ECMAScript: ^[ ]{0,24}\-\s?\[x?\][ ]?((?:.|\n)*)$
 const QRegularExpression &checkbox() {
   static const auto re =
@@ -172,7 +188,7 @@ bool interpretableAsParagraph(const QString &line) {
   }
   if (ls.spaces > 24) return true;
   switch (ls.first) {
-    case '#': return !matches(header(), line);
+    case '#': return !headerStart(line);
     case '>': return !matches(blockquote(), line);
     case '`': return !matches(code(), line);
     case '-':
@@ -187,9 +203,9 @@ bool interpretableAsParagraph(const QString &line) {
 // --- headings ---------------------------------------------------------------------------
 
 QString headerText(const QString &line, int *level) {
-  const auto m = block_patterns::header().match(line);
-  if (level) *level = int(m.capturedLength(1));
-  QString text = m.captured(2);
+  const auto hashes = block_patterns::headerStart(line);
+  if (level) *level = hashes ? int(hashes->second - hashes->first) : 0;
+  QString text = hashes ? line.mid(hashes->second + 1) : QString();
   // A closing run of '#' counts only after white space or when it is all the text holds, so
   // a heading that ends in "C#" keeps its last characters.
   qsizetype end = text.size();
@@ -201,7 +217,7 @@ QString headerText(const QString &line, int *level) {
 
 bool HeaderSyntax::canParse(BlockParser &parser) const {
   const LineStart ls(parser.current());
-  return ls.spaces <= 3 && ls.first == '#' && BlockSyntax::canParse(parser);
+  return ls.spaces <= 3 && ls.first == '#' && block_patterns::headerStart(parser.current());
 }
 
 NodePtr HeaderSyntax::parse(BlockParser &parser) const {

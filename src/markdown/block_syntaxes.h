@@ -16,6 +16,9 @@ const QRegularExpression &empty();
 bool isEmptyLine(QStringView line);
 const QRegularExpression &setext();
 const QRegularExpression &header();
+// A match of header() by character tests: where the run of "#" starts and ends (group 1); the
+// text (group 2) runs from one past its end to the end of the line.
+std::optional<std::pair<qsizetype, qsizetype>> headerStart(QStringView line);
 const QRegularExpression &checkbox();
 const QRegularExpression &blockquote();
 const QRegularExpression &indent();

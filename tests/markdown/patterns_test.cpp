@@ -58,6 +58,19 @@ TEST(MarkdownPatterns, HeaderAndItsText) {
                    {"####### a", false}, {"#a", false}, {"   # a", true}, {"    # a", false},
                    {"#\ta", true}, {"#\x0b" "a", true}, {"# a\nb", true}, {"# a\rb", false},
                    {"# a" + lineSeparator, false}, {"# ", true}}, "header");
+  // The scan answers as the pattern does, groups included.
+  for (const QString &line : {QString("# a"), QString("###### a"), QString("####### a"), QString("#a"),
+                              QString("   # a"), QString("    # a"), QString("#\ta"), QString("#\x0b" "a"),
+                              QString("#\fa"), QString("# a\nb"), QString("# a\rb"), "# a" + lineSeparator,
+                              QString("# "), QString("#"), QString(""), QString("## C#"), QString("\t# a")}) {
+    const auto m = header().match(line);
+    const auto scanned = headerStart(line);
+    ASSERT_EQ(scanned.has_value(), m.hasMatch()) << line.toStdString();
+    if (!scanned) continue;
+    EXPECT_EQ(line.mid(scanned->first, scanned->second - scanned->first), m.captured(1));
+    EXPECT_EQ(line.mid(scanned->second + 1), m.captured(2));
+    EXPECT_EQ(line.mid(scanned->second + 1).isNull(), m.captured(2).isNull());
+  }
   struct T { QString line, text; int level; };
   const QList<T> texts = {{"# Title #", "Title", 1},   {"## C#", "C#", 2},
                           {"# a ##  ", "a ##", 1},        {"# #", "", 1},
