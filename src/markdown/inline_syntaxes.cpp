@@ -375,7 +375,7 @@ bool DelimiterSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatc
   if (!requiresDelimiterRun_) {
     auto bracket = parser.makeDelimiter<SimpleDelimiter>(int(length), pos + length);
     bracket->character = character;
-    bracket->node = node;
+    bracket->node = std::move(node);
     bracket->syntax = this;
     parser.pushDelimiter(std::move(bracket));
     return true;
@@ -391,7 +391,7 @@ bool DelimiterSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatc
   }
   auto run = parser.makeDelimiter<DelimiterRun>(int(length), canOpen, canClose);
   run->character = character;
-  run->node = node;
+  run->node = std::move(node);
   run->syntax = this;
   parser.pushDelimiter(std::move(run));
   return true;
