@@ -31,6 +31,26 @@ const QRegularExpression &header() {
   static const auto re = pattern(R"(^ {0,3}(#{1,6})[ \t\x0B\f]()" ECMA_DOT_OR_LF R"(*)\z)");
   return re;
 }
+std::optional<qsizetype> checkboxTextStart(QStringView line) {
+  const qsizetype n = line.size();
+  qsizetype i = 0;
+  while (i < n && line[i] == u' ') ++i;
+  if (i > 24 || i == n || line[i] != u'-') return std::nullopt;
+  ++i;
+  if (i < n && ecma::isSpace(line[i].unicode())) ++i;
+  if (i == n || line[i] != u'[') return std::nullopt;
+  ++i;
+  if (i < n && line[i] == u'x') ++i;
+  if (i == n || line[i] != u']') return std::nullopt;
+  ++i;
+  if (i < n && line[i] == u' ') ++i;
+  for (qsizetype k = i; k < n; ++k) {
+    const char16_t u = line[k].unicode();
+    if (u == u'\r' || u == 0x2028 || u == 0x2029) return std::nullopt;
+  }
+  return i;
+}
+
 std::optional<std::pair<qsizetype, qsizetype>> headerStart(QStringView line) {
   const qsizetype n = line.size();
   qsizetype i = 0;
@@ -192,7 +212,7 @@ bool interpretableAsParagraph(const QString &line) {
     case '>': return !matches(blockquote(), line);
     case '`': return !matches(code(), line);
     case '-':
-      return !(matches(checkbox(), line) || matches(hr(), line) || listItemStart(line, false));
+      return !(checkboxTextStart(line) || matches(hr(), line) || listItemStart(line, false));
     case '*':
     case '_':
     case '+': return !(matches(hr(), line) || listItemStart(line, false));
@@ -332,15 +352,19 @@ NodePtr LongBlockHtmlSyntax::parse(BlockParser &parser) const {
 bool ContainerSyntax::canParse(BlockParser &parser) const {
   if (parser.depth() >= BlockParser::kMaxNesting) return false;
   const LineStart ls(parser.current());
-  return ls.spaces <= 24 && ls.first == marker() && BlockSyntax::canParse(parser);
+  return ls.spaces <= 24 && ls.first == marker() && textStart(parser.current());
+}
+
+std::optional<qsizetype> ContainerSyntax::textStart(const QString &line) const {
+  const auto m = pattern()->match(line);
+  return m.hasMatch() ? std::optional(m.capturedStart(1)) : std::nullopt;
 }
 
 QStringList ContainerSyntax::parseChildLines(BlockParser &parser) const {
   QStringList childLines;
   while (!parser.isDone()) {
-    const auto m = pattern()->match(parser.current());
-    if (m.hasMatch()) {
-      childLines.append(m.captured(1));
+    if (const auto start = textStart(parser.current())) {
+      childLines.append(parser.current().mid(*start));
       parser.advance();
       continue;
     }

@@ -16,6 +16,8 @@ const QRegularExpression &empty();
 bool isEmptyLine(QStringView line);
 const QRegularExpression &setext();
 const QRegularExpression &header();
+// A match of checkbox() by character tests: where its text (group 1) starts.
+std::optional<qsizetype> checkboxTextStart(QStringView line);
 // A match of header() by character tests: where the run of "#" starts and ends (group 1); the
 // text (group 2) runs from one past its end to the end of the line.
 std::optional<std::pair<qsizetype, qsizetype>> headerStart(QStringView line);
@@ -103,12 +105,19 @@ class ContainerSyntax : public BlockSyntax {
 
  protected:
   virtual char16_t marker() const = 0;
+  // Where the text after the line's marker starts (the pattern's group 1), or none.
+  virtual std::optional<qsizetype> textStart(const QString &line) const;
 };
 
 class CheckboxSyntax final : public ContainerSyntax {
  public:
   const QRegularExpression *pattern() const override { return &block_patterns::checkbox(); }
   NodePtr parse(BlockParser &parser) const override;
+
+ protected:
+  std::optional<qsizetype> textStart(const QString &line) const override {
+    return block_patterns::checkboxTextStart(line);
+  }
 
  protected:
   char16_t marker() const override { return '-'; }

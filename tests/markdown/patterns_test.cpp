@@ -230,3 +230,22 @@ TEST(MarkdownPatterns, ListItemStartsScanAsThePatternsMatch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MarkdownPatterns, CheckboxTextScansAsThePatternMatches) {
+  const QStringList lines = {"- [x] a", "- [ ] a", "-[x]a", "- [] a", "-\t[x]  a", "- [x]", "- [x] ",
+                             QString(24, ' ') + "- [x] a", QString(25, ' ') + "- [x] a", "- [X] a",
+                             "- [x] a\rb", "- [x] a\nb", "-\n[x] a", "-\r[x]", QStringLiteral("-\u3000[x] a"),
+                             QStringLiteral("- [x]\u2028"), "-  [x] a", "* [x] a", "- [xx] a", ""};
+  for (const QString &line : lines) {
+    const auto m = block_patterns::checkbox().match(line);
+    const auto start = block_patterns::checkboxTextStart(line);
+    ASSERT_EQ(start.has_value(), m.hasMatch()) << line.toStdString();
+    if (!start) continue;
+    EXPECT_EQ(line.mid(*start), m.captured(1)) << line.toStdString();
+    EXPECT_EQ(line.mid(*start).isNull(), m.captured(1).isNull()) << line.toStdString();
+  }
+}
+
+}  // namespace
