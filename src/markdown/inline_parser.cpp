@@ -9,7 +9,7 @@
 namespace markdown {
 
 InlineParser::InlineParser(QString source_, Document &document_)
-    : source(std::move(source_)), document(document_), sourceValid(isValidUtf16(source)) {
+    : source(std::move(source_)), document(document_) {
   linkScanBudget = 4 * qint64(source.size()) + 100000;
   // The syntax list and which syntaxes can match at a given ASCII code unit (at most 32 take
   // part) depend only on the document's own syntaxes, so each thread keeps the last few tables.

@@ -21,6 +21,7 @@
 #include "markdown/ast.h"
 #include "markdown/document.h"
 #include "markdown/node_arena.h"
+#include "markdown/util.h"
 
 namespace markdown {
 
@@ -345,7 +346,12 @@ class InlineParser {
 
   const QString source;
   Document &document;
-  const bool sourceValid;  // no lone surrogates: matches may skip the engine's own check
+  // No lone surrogates: matches may skip the engine's own check. Found at the first match
+  // that asks (most texts never do).
+  bool sourceValid() {
+    if (sourceValid_ < 0) sourceValid_ = isValidUtf16(source) ? 1 : 0;
+    return sourceValid_ == 1;
+  }
   qsizetype pos = 0;
   qsizetype start = 0;
 
@@ -375,6 +381,7 @@ class InlineParser {
   qint64 linkScanBudget = 0;
 
  private:
+  int sourceValid_ = -1;
   using Stack = std::pmr::list<DelimiterPtr>;
   using StackIt = Stack::iterator;
   void linkOrImage();

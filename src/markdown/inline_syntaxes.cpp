@@ -61,7 +61,7 @@ qsizetype InlineSyntax::matchAt(InlineParser &parser, qsizetype pos,
     while (e < s.size() && s.at(e) == QChar(runCharacter_)) ++e;
     return e > pos ? e - pos : -1;
   }
-  match = markdown::matchAt(pattern_, s, pos, parser.sourceValid);
+  match = markdown::matchAt(pattern_, s, pos, parser.sourceValid());
   return match->hasMatch() ? match->capturedLength(0) : -1;
 }
 
@@ -115,7 +115,7 @@ qsizetype InlineHtmlSyntax::matchAt(InlineParser &parser, qsizetype pos,
   // Without a ">" further on, "[^>]*" would scan to the end at every "<".
   if (parser.lastGreaterThan == -2) parser.lastGreaterThan = parser.source.lastIndexOf(u'>');
   if (parser.lastGreaterThan < pos) return -1;
-  if (!parser.sourceValid) return InlineSyntax::matchAt(parser, pos, match);
+  if (!parser.sourceValid()) return InlineSyntax::matchAt(parser, pos, match);
   // The pattern by character tests: an optional "/", "!" or "?", a letter, letters, digits
   // and "-", then the ">" at once or after white space and anything but ">".
   const QString &s = parser.source;
@@ -196,7 +196,7 @@ qsizetype EmailAutolinkSyntax::matchAt(InlineParser &parser, qsizetype pos,
                                        std::optional<QRegularExpressionMatch> &match) const {
   if (!autolinkCandidate(parser, pos)) return -1;
   // A subject with broken surrogate pairs keeps the engine's own answer.
-  if (!parser.sourceValid) return InlineSyntax::matchAt(parser, pos, match);
+  if (!parser.sourceValid()) return InlineSyntax::matchAt(parser, pos, match);
   const QString &s = parser.source;
   const qsizetype close = parser.linkStop.end;  // the ">"
   static constexpr QLatin1StringView localChars(".!#$%&'*+/=?^_`{|}~-");
@@ -235,7 +235,7 @@ AutolinkSyntax::AutolinkSyntax()
 qsizetype AutolinkSyntax::matchAt(InlineParser &parser, qsizetype pos,
                                   std::optional<QRegularExpressionMatch> &match) const {
   if (!autolinkCandidate(parser, pos)) return -1;
-  if (!parser.sourceValid) return InlineSyntax::matchAt(parser, pos, match);
+  if (!parser.sourceValid()) return InlineSyntax::matchAt(parser, pos, match);
   const QString &s = parser.source;
   const qsizetype close = parser.linkStop.end;
   auto isLetter = [](char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
