@@ -54,6 +54,7 @@ InlineParser::InlineParser(QString source_, Document &document_)
       if (s->maySecond(c)) table->second[c] |= bit;
     }
   }
+  for (char16_t c = 0; c < 128; ++c) table->stops[c] = c == ']' || table->dispatch[c];
   if (tables.size() >= 8) tables.erase(tables.begin());
   tables.push_back(table);
   table_ = std::move(table);
@@ -104,6 +105,7 @@ void InlineParser::skipPlainText() {
     const char16_t c = s[pos].unicode();
     quint32 m = t.any;
     if (c < 128) {
+      if (!t.stops[c]) continue;
       if (c == ']') return;
       m = t.dispatch[c];
     }

@@ -160,19 +160,20 @@ struct DelimiterTag {
 // The parser's tree: a list whose nodes come from the parser's arena.
 using InlineTree = std::pmr::list<NodePtr>;
 
-// One entry of the delimiter stack.
+// One entry of the delimiter stack: a run of "*", "_", "~" or "`", or the opening bracket of a
+// link or an image. Its state is plain fields, read at every step of the pairing.
 class Delimiter {
  public:
   virtual ~Delimiter() = default;
-  virtual int length() const = 0;
-  virtual bool isActive() const = 0;
-  virtual void setActive(bool active) = 0;
-  virtual bool canOpen() const = 0;
-  virtual bool canClose() const = 0;
+  int length() const { return length_; }
+  bool isActive() const { return active_; }
+  void setActive(bool active) { active_ = active; }
+  bool canOpen() const { return canOpen_; }
+  bool canClose() const { return canClose_; }
   // The opening bracket of a link or an image, not a run.
-  virtual bool isBracket() const { return false; }
+  bool isBracket() const { return bracket_; }
   // Brings the node's text to the delimiter's length.
-  virtual void sync() const {}
+  void sync() const;
 
   char16_t character = 0;
   // The Text in the tree that holds the characters, and where it sits there.
@@ -181,43 +182,33 @@ class Delimiter {
   const DelimiterSyntax *syntax = nullptr;
   // Push order; the stack is always sorted by it.
   qint64 seq = 0;
+
+ protected:
+  Delimiter(int length, bool canOpen, bool canClose, bool bracket)
+      : length_(length), canOpen_(canOpen), canClose_(canClose), bracket_(bracket) {}
+  int length_;
+
+ private:
+  bool canOpen_;
+  bool canClose_;
+  bool bracket_;
+  bool active_ = true;
 };
 
 class DelimiterRun final : public Delimiter {
  public:
-  DelimiterRun(int length, bool canOpen, bool canClose)
-      : length_(length), canOpen_(canOpen), canClose_(canClose) {}
-  int length() const override { return length_; }
-  bool isActive() const override { return true; }
-  void setActive(bool) override {}
-  bool canOpen() const override { return canOpen_; }
-  bool canClose() const override { return canClose_; }
+  DelimiterRun(int length, bool canOpen, bool canClose) : Delimiter(length, canOpen, canClose, false) {}
   // Drops k characters; the node's text follows at sync() (a run is one repeated character).
   void shorten(int k) { length_ -= k; }
-  void sync() const override;
   QString toString() const;
-
- private:
-  int length_;
-  bool canOpen_;
-  bool canClose_;
 };
 
 // The opening bracket of a link or an image.
 class SimpleDelimiter final : public Delimiter {
  public:
-  SimpleDelimiter(int length, qsizetype endPosition) : endPosition(endPosition), length_(length) {}
-  int length() const override { return length_; }
-  bool isActive() const override { return active_; }
-  void setActive(bool active) override { active_ = active; }
-  bool canOpen() const override { return true; }
-  bool canClose() const override { return false; }
-  bool isBracket() const override { return true; }
+  SimpleDelimiter(int length, qsizetype endPosition)
+      : Delimiter(length, true, false, true), endPosition(endPosition) {}
   const qsizetype endPosition;
-
- private:
-  int length_;
-  bool active_ = true;
 };
 
 // Delimiters live in their parser's arena: dropping one runs its destructor only.
@@ -404,6 +395,7 @@ class InlineParser {
     quint32 any = 0;
     quint32 anySecond = 0;  // after a code unit past ASCII, or at the end
     quint32 wordBit = 0;  // the word syntax's bit
+    std::array<bool, 128> stops{};  // where a plain-text skip looks closer: "]" or a syntax may start
   };
   std::shared_ptr<const SyntaxTable> table_;
   Stack stack_{&arena_};

@@ -402,8 +402,9 @@ NodePtr DelimiterSyntax::close(InlineParser &parser, Delimiter &, Delimiter *, c
   return parser.makeNode<Element>(tag, getChildren());
 }
 
-void DelimiterRun::sync() const {
-  if (!node || node->text.size() == length_) return;
+void Delimiter::sync() const {
+  // A bracket's text never changes; a run's follows its length.
+  if (bracket_ || !node || node->text.size() == length_) return;
   const char16_t run[] = {character, character, character};
   node->text = length_ >= 1 && length_ <= 3 ? markupRun(QStringView(run, length_)) : QString(length_, QChar(character));
 }
@@ -413,7 +414,7 @@ QString DelimiterRun::toString() const {
   return QStringLiteral("<char: %1, length: %2, canOpen: %3, canClose: %4>")
       .arg(int(character))
       .arg(length_)
-      .arg(flag(canOpen_), flag(canClose_));
+      .arg(flag(canOpen()), flag(canClose()));
 }
 
 LabelSyntax::LabelSyntax()
