@@ -31,6 +31,16 @@ const QRegularExpression &header() {
   static const auto re = pattern(R"(^ {0,3}(#{1,6})[ \t\x0B\f]()" ECMA_DOT_OR_LF R"(*)\z)");
   return re;
 }
+namespace {
+// Whether ECMA_DOT_OR_LF "*" takes the whole text: it holds no carriage return and no line or
+// paragraph separator.
+bool dotOrLineFeedToEnd(QStringView text) {
+  return std::none_of(text.begin(), text.end(), [](QChar c) {
+    return c == u'\r' || c.unicode() == 0x2028 || c.unicode() == 0x2029;
+  });
+}
+}  // namespace
+
 std::optional<qsizetype> checkboxTextStart(QStringView line) {
   const qsizetype n = line.size();
   qsizetype i = 0;
@@ -44,10 +54,7 @@ std::optional<qsizetype> checkboxTextStart(QStringView line) {
   if (i == n || line[i] != u']') return std::nullopt;
   ++i;
   if (i < n && line[i] == u' ') ++i;
-  for (qsizetype k = i; k < n; ++k) {
-    const char16_t u = line[k].unicode();
-    if (u == u'\r' || u == 0x2028 || u == 0x2029) return std::nullopt;
-  }
+  if (!dotOrLineFeedToEnd(line.mid(i))) return std::nullopt;
   return i;
 }
 
@@ -61,10 +68,7 @@ std::optional<std::pair<qsizetype, qsizetype>> headerStart(QStringView line) {
   if (j == i || j - i > 6 || j == n) return std::nullopt;
   const char16_t c = line[j].unicode();
   if (c != u' ' && c != u'\t' && c != 0x0B && c != u'\f') return std::nullopt;
-  for (qsizetype k = j + 1; k < n; ++k) {
-    const char16_t u = line[k].unicode();
-    if (u == u'\r' || u == 0x2028 || u == 0x2029) return std::nullopt;
-  }
+  if (!dotOrLineFeedToEnd(line.mid(j + 1))) return std::nullopt;
   return std::pair{i, j};
 }
 // ECMAScript: ^[ ]{0,24}\-\s?\[x?\][ ]?((?:.|\n)*)$
@@ -138,11 +142,7 @@ std::optional<ListItemStart> listItemStart(QStringView line, bool ordered) {
   if (line[i] != u' ' && line[i] != u'\t') return std::nullopt;
   qsizetype j = i + 1;
   while (j < n && (line[j] == u' ' || line[j] == u'\t')) ++j;
-  // The content runs to the end: a carriage return or a line or paragraph separator stops it.
-  for (qsizetype k = j; k < n; ++k) {
-    const char16_t c = line[k].unicode();
-    if (c == u'\r' || c == 0x2028 || c == 0x2029) return std::nullopt;
-  }
+  if (!dotOrLineFeedToEnd(line.mid(j))) return std::nullopt;
   m.whole = {i, n};
   m.first = {i, i + 1};
   m.rest = {i + 1, j};
