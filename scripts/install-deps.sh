@@ -7,7 +7,7 @@ PACKAGES=(
   # qt6-multimedia-dev brings libqt6multimedia6 with the FFmpeg backend the program selects.
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-pdf-dev qt6-multimedia-dev
   libqt6svg6 libqt6pdf6 qt6-qpa-plugins
-  libmpv-dev libzip-dev uuid-dev libssl-dev nlohmann-json3-dev qtkeychain-qt6-dev
+  libmpv-dev libzip-dev libfontconfig-dev uuid-dev libssl-dev nlohmann-json3-dev qtkeychain-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils cmark
   fonts-noto-cjk fonts-wqy-microhei fonts-noto-color-emoji unicode-data

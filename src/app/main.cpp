@@ -18,9 +18,11 @@ Q_LOGGING_CATEGORY(lcMain, "app.main", QtWarningMsg)
 
 int main(int argc, char **argv) {
   allocator::keepFreedMemory();
+  startup::Warmup warmup;
   // The media backend is fixed before any media object exists.
   QtMediaFactory::chooseBackend();
   QApplication app(argc, argv);
+  warmup.connectBus();
   QApplication::setApplicationName("Korvane");
   QApplication::setApplicationDisplayName("Korvane");
   // One style on every desktop, so the themes' palettes look the same everywhere.
@@ -29,6 +31,7 @@ int main(int argc, char **argv) {
   std::setlocale(LC_NUMERIC, "C");
 
   startup::initLocalPath();
+  warmup.waitFonts();
   AppRoot window;
   FileSaveDialog saveDialog(&window);
   file::setSaveDialog(&saveDialog);
@@ -51,5 +54,6 @@ int main(int argc, char **argv) {
   file::stopStorageMove();
   // Every other background job is cancelled and joined before the window goes.
   jobs::stopAll();
+  warmup.join();
   return code;
 }

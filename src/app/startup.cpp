@@ -4,10 +4,12 @@
 #include "base/file.h"
 #include "base/preferences.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
+#include <fontconfig/fontconfig.h>
 
 namespace startup {
 
@@ -53,4 +55,19 @@ void applyWindowOptions(QWidget *window, QSize size) {
     window->move(avail.center() - QPoint(size.width() / 2, size.height() / 2));
   }
 }
+Warmup::Warmup() : fonts_([] { FcInit(); }) {}
+
+void Warmup::join() {
+  waitFonts();
+  if (bus_.joinable()) bus_.join();
+}
+
+void Warmup::waitFonts() {
+  if (fonts_.joinable()) fonts_.join();
+}
+
+void Warmup::connectBus() {
+  if (!bus_.joinable()) bus_ = std::thread([] { QDBusConnection::sessionBus(); });
+}
+
 }  // namespace startup

@@ -2,6 +2,7 @@
 #pragma once
 #include <QSize>
 #include <QString>
+#include <thread>
 
 class QWidget;
 
@@ -26,4 +27,29 @@ void showWindow(QWidget *window);
 void recordDevice(QWidget *window);
 // Frameless, white, minimum 800 x 500, centred on its screen at the given size.
 void applyWindowOptions(QWidget *window, QSize size);
+
+// Start-up work that needs no window, each part on a thread of its own while
+// the window's thread connects to the display and builds the window:
+// fontconfig's configuration and font list (otherwise read when the first
+// text is measured) and the session bus (otherwise connected when the first
+// widget tells the accessibility bridge of a change, and without a bus only
+// after the bus launcher has failed).
+class Warmup {
+public:
+  // Starts reading the font configuration: made before the application object.
+  Warmup();
+  ~Warmup() { join(); }
+  Warmup(const Warmup &) = delete;
+  Warmup &operator=(const Warmup &) = delete;
+  // Waits for the font configuration: before the first widget.
+  void waitFonts();
+  // Starts the session bus's connection: after the application object.
+  void connectBus();
+  // Waits for both: before the application object goes.
+  void join();
+
+private:
+  std::thread fonts_;
+  std::thread bus_;
+};
 }

@@ -7,6 +7,7 @@
 #include "web/token_store.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -109,4 +110,18 @@ TEST(Startup, TheTokenIsReadFromTheKeyringAfterTheFirstFrame) {
     }
   }
   AppRoot::tokenReadDeadlineMs() = deadline;
+}
+
+TEST(Startup, WarmupJoinsWhatItStartedInAnyOrderOfCalls) {
+  { startup::Warmup unused; }
+  {
+    startup::Warmup warmup;
+    warmup.connectBus();
+    warmup.connectBus();
+    warmup.waitFonts();
+    warmup.waitFonts();
+    warmup.join();
+    warmup.connectBus();
+  }
+  EXPECT_FALSE(QFontDatabase::families().isEmpty());
 }
