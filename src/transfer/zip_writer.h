@@ -1,4 +1,4 @@
-// A zip archive written through libzip: entries are listed first (texts from
+// A zip archive written through libzip (the module zip_engine.h): entries are listed first (texts from
 // memory, files by path: no working copies) and written by close(), which
 // streams them into a temporary file beside the archive and renames it.
 // Entry names are UTF-8 and flagged so. Any thread; one writer per thread.
@@ -6,8 +6,11 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 
-struct zip;
+namespace zip_engine {
+class Archive;
+}
 
 namespace transfer {
 
@@ -35,8 +38,11 @@ public:
   qint64 entries() const { return entries_; }
 
 private:
-  bool failed(const QString &what);
-  zip *archive_ = nullptr;
+  // Counts an added entry, or takes the archive's error.
+  bool counted(bool added);
+  // A call with no archive open (never opened, failed or closed): false.
+  bool closedArchive();
+  std::unique_ptr<zip_engine::Archive> archive_;
   QString error_;
   qint64 entries_ = 0;
 };

@@ -1,32 +1,24 @@
 #include "web/encrypt_data.h"
 
+#include "base/lazy_module.h"
+#include "web/crypto_engine.h"
+
 #include <QStringDecoder>
-#include <openssl/evp.h>
 
 #include <array>
-#include <memory>
 
 namespace {
 constexpr int kBlock = 16;
 constexpr int kKeyBytes = 32;
 
-// Fetched once and kept for the life of the process (freeing it at exit could
-// run after the library's own clean-up).
-const EVP_CIPHER *aes256Ctr() {
-  static EVP_CIPHER *const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CTR", nullptr);
-  if (!cipher) throw CryptoError("AES-256-CTR is not available");
-  return cipher;
+const crypto_engine::Engine &engine() {
+  static const crypto_engine::Engine *const e = [] {
+    auto entry = reinterpret_cast<crypto_engine::Entry>(lazy_module::resolve(crypto_engine::kModule, crypto_engine::kEntry));
+    return entry ? entry() : nullptr;
+  }();
+  if (!e) throw CryptoError("the cipher library is missing");
+  return *e;
 }
-
-const EVP_MD *md5() {
-  static EVP_MD *const md = EVP_MD_fetch(nullptr, "MD5", nullptr);
-  if (!md) throw CryptoError("MD5 is not available");
-  return md;
-}
-
-struct CtxFree {
-  void operator()(EVP_CIPHER_CTX *c) const { EVP_CIPHER_CTX_free(c); }
-};
 
 QByteArray keyBytes(const QString &key) {
   QByteArray k = key.toUtf8();
@@ -37,21 +29,11 @@ QByteArray keyBytes(const QString &key) {
 // AES-256-CTR over bytes, in place. Counter mode encrypts and decrypts alike.
 void runCtr(QByteArray &bytes, const QByteArray &key, const QByteArray &counterBlock) {
   if (counterBlock.size() != kBlock) throw CryptoError("the counter block is not 16 bytes");
-  std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
-  if (!ctx) throw CryptoError("no cipher context");
-  const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
-  const auto *iv = reinterpret_cast<const unsigned char *>(counterBlock.constData());
-  if (EVP_EncryptInit_ex2(ctx.get(), aes256Ctr(), k, iv, nullptr) != 1) throw CryptoError("cipher set-up failed");
-  auto *data = reinterpret_cast<unsigned char *>(bytes.data());
-  // EVP lengths are int: large inputs go in steps.
-  constexpr qsizetype kStep = 1 << 30;
-  for (qsizetype done = 0; done < bytes.size();) {
-    const int n = int(std::min(kStep, bytes.size() - done));
-    int out = 0;
-    if (EVP_EncryptUpdate(ctx.get(), data + done, &out, data + done, n) != 1 || out != n)
-      throw CryptoError("cipher step failed");
-    done += n;
-  }
+  const crypto_engine::Engine &e = engine();
+  if (const char *failed = e.ctr(reinterpret_cast<const unsigned char *>(key.constData()),
+                                 reinterpret_cast<const unsigned char *>(counterBlock.constData()),
+                                 reinterpret_cast<unsigned char *>(bytes.data()), size_t(bytes.size())))
+    throw CryptoError(failed);
 }
 
 // Standard Base64 with "=" filling and nothing else: whole groups of four,
@@ -100,11 +82,9 @@ QByteArray strictBase64(const QString &text) {
 
 QString EncryptData::generateMD5(const QString &text) {
   const QByteArray bytes = text.toUtf8();
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &size, md5(), nullptr) != 1)
-    throw CryptoError("MD5 failed");
-  return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(size)).toHex());
+  unsigned char digest[16];
+  if (const char *failed = engine().md5(bytes.constData(), size_t(bytes.size()), digest)) throw CryptoError(failed);
+  return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), 16).toHex());
 }
 
 bool EncryptData::isMd5Hex(const QString &text) {

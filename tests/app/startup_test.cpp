@@ -4,10 +4,14 @@
 #include "dataMachine/account.h"
 #include "dataMachine/machine.h"
 #include "support/memory_keyring.h"
+#include "transfer/zip_writer.h"
+#include "web/encrypt_data.h"
 #include "web/token_store.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFontDatabase>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -124,4 +128,27 @@ TEST(Startup, WarmupJoinsWhatItStartedInAnyOrderOfCalls) {
     warmup.connectBus();
   }
   EXPECT_FALSE(QFontDatabase::families().isEmpty());
+}
+
+// The cipher's and the archives' libraries come with their first use, not at start.
+TEST(Startup, CipherAndZipLibrariesComeWithTheirFirstUse) {
+  auto mapped = [](const char *library) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+  };
+  { AppRoot window(AppRoot::Options{.startStore = false}); }
+  EXPECT_FALSE(mapped("/libcrypto.so"));
+  EXPECT_FALSE(mapped("/libzip.so"));
+  EXPECT_EQ(EncryptData::generateMD5(QStringLiteral("secret1")), QStringLiteral("e52d98c459819a11775936d8dfbb7929"));
+  EXPECT_TRUE(mapped("/libcrypto.so"));
+  QTemporaryDir dir;
+  QFile notZip(dir.filePath(QStringLiteral("a.zip")));
+  ASSERT_TRUE(notZip.open(QIODevice::WriteOnly));
+  notZip.write("not an archive");
+  notZip.close();
+  QStringList names;
+  QString why;
+  EXPECT_FALSE(transfer::readEntryNames(notZip.fileName(), &names, &why));
+  EXPECT_FALSE(why.isEmpty());
+  EXPECT_TRUE(mapped("/libzip.so"));
 }
