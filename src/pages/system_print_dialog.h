@@ -1,6 +1,6 @@
 // The system print dialog behind the injectable print interface: a printer
-// and QPrintDialog opened window-modal with open(); the answer comes through
-// the callback, no nested event loop.
+// and QPrintDialog opened window-modal with open() (the module print_engine.h);
+// the answer comes through the callback, no nested event loop.
 #pragma once
 #include "pdf_export/pdf_print_dialog.h"
 

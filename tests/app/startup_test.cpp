@@ -1,6 +1,7 @@
 #include "app/app_root.h"
 #include "app/startup.h"
 #include "base/preferences.h"
+#include "pages/system_print_dialog.h"
 #include "dataMachine/account.h"
 #include "dataMachine/machine.h"
 #include "support/memory_keyring.h"
@@ -9,6 +10,7 @@
 #include "web/token_store.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFontDatabase>
 #include <QTemporaryDir>
@@ -130,12 +132,15 @@ TEST(Startup, WarmupJoinsWhatItStartedInAnyOrderOfCalls) {
   EXPECT_FALSE(QFontDatabase::families().isEmpty());
 }
 
+namespace {
+bool mapped(const char *library) {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+}  // namespace
+
 // The cipher's and the archives' libraries come with their first use, not at start.
 TEST(Startup, CipherAndZipLibrariesComeWithTheirFirstUse) {
-  auto mapped = [](const char *library) {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
-  };
   { AppRoot window(AppRoot::Options{.startStore = false}); }
   EXPECT_FALSE(mapped("/libcrypto.so"));
   EXPECT_FALSE(mapped("/libzip.so"));
@@ -151,4 +156,28 @@ TEST(Startup, CipherAndZipLibrariesComeWithTheirFirstUse) {
   EXPECT_FALSE(transfer::readEntryNames(notZip.fileName(), &names, &why));
   EXPECT_FALSE(why.isEmpty());
   EXPECT_TRUE(mapped("/libzip.so"));
+}
+
+// Qt Print Support comes with the first print; a dialog closed without printing answers null.
+TEST(Startup, PrintSupportComesWithTheFirstPrintAndACancelledDialogAnswersNull) {
+  QWidget window;
+  EXPECT_FALSE(mapped("libQt6PrintSupport"));
+  SystemPrintDialog print(&window);
+  int answers = 0;
+  QPagedPaintDevice *device = reinterpret_cast<QPagedPaintDevice *>(1);
+  print.askPrint(QStringLiteral("note"), &window, [&](QPagedPaintDevice *d) {
+    ++answers;
+    device = d;
+  });
+  EXPECT_TRUE(mapped("libQt6PrintSupport"));
+  QDialog *dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible()) dialog = d;
+    return dialog != nullptr;
+  }, 10000));
+  dialog->reject();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answers > 0; }, 10000));
+  EXPECT_EQ(answers, 1);
+  EXPECT_EQ(device, nullptr);
 }
