@@ -93,10 +93,17 @@ const QList<Entry> &table() {
 }
 
 bool isKnown(const QString &text) {
-  static const QSet<QString> known = [] {
+  // The seeds first: the stored recent list is mostly seeds, and the table is
+  // read only for what they do not answer.
+  static const QSet<QString> seeds = [] {
     QSet<QString> s;
-    for (const Entry &e : table()) s.insert(e.text);
     for (const Seed &e : seedList()) s.insert(QString::fromUtf8(e.text));
+    return s;
+  }();
+  if (seeds.contains(text)) return true;
+  static const QSet<QString> known = [] {
+    QSet<QString> s(seeds);
+    for (const Entry &e : table()) s.insert(e.text);
     return s;
   }();
   if (known.contains(text)) return true;
