@@ -94,6 +94,8 @@ void BatchExport::built(const transfer::ExportOutcome &outcome) {
                       [this, job, r](std::optional<QString> chosen) {
                         if (job_ != job) return;
                         if (!chosen) {
+                          // Gone before the run says it ended, not when the worker lets go of the job.
+                          QFile::remove(job->archive);
                           Result cancelled = r;
                           cancelled.kind = Result::Kind::failed;
                           cancelled.error = QStringLiteral("您没有选择文件夹");
