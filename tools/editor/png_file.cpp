@@ -2,6 +2,9 @@
 
 #include <QSaveFile>
 #include <QtEndian>
+#include <algorithm>
+#include <array>
+#include <vector>
 #include <zlib.h>
 
 namespace png_file {
@@ -18,19 +21,128 @@ QByteArray chunk(const char type[4], const QByteArray &data) {
   return out;
 }
 
-// One row of an RGB32 or ARGB32 picture as PNG bytes after its filter byte 0.
-void packRow(const QImage &image, int y, bool alpha, QByteArray &row) {
-  const auto *in = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-  auto *out = reinterpret_cast<uchar *>(row.data());
-  *out++ = 0;
-  for (int x = 0; x < image.width(); ++x) {
-    const QRgb c = in[x];
-    *out++ = uchar(qRed(c));
-    *out++ = uchar(qGreen(c));
-    *out++ = uchar(qBlue(c));
-    if (alpha) *out++ = uchar(qAlpha(c));
+// Fixed deflate codes, bit-reversed as deflate sends a code's first bit first.
+struct Code {
+  quint16 bits = 0;
+  quint8 size = 0;
+};
+constexpr std::array<Code, 286> kCodes = [] {
+  std::array<Code, 286> t{};
+  for (int s = 0; s < 286; ++s) {
+    const auto [first, base, size] = s < 144   ? std::array{0, 0x30, 8}
+                                     : s < 256 ? std::array{144, 0x190, 9}
+                                     : s < 280 ? std::array{256, 0, 7}
+                                               : std::array{280, 0xC0, 8};
+    const int code = base + s - first;
+    quint16 r = 0;
+    for (int i = 0; i < size; ++i) r = quint16(r << 1 | (code >> i & 1));
+    t[s] = {r, quint8(size)};
   }
-}
+  return t;
+}();
+constexpr std::array<quint16, 29> kLengthBase{3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                              31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr quint32 kAdlerBase = 65521;
+
+// The picture's rows with the "sub" filter (each byte less the same channel of
+// the pixel before) as a zlib stream of one deflate block with the fixed
+// codes: literals, and the zeros of an even stretch as repeats of the byte
+// before.
+class RowDeflater {
+public:
+  explicit RowDeflater(int rowBytes) : rowBytes_(rowBytes) {
+    out_.resize(2);
+    out_[0] = 0x78;
+    out_[1] = 0x01;
+    put(0b011, 3);  // the last block, fixed codes
+  }
+
+  void addRow(const QRgb *in, int width, bool alpha) {
+    // Room for every byte as a nine-bit literal.
+    if (out_.size() - size_ < size_t(rowBytes_) * 2 + 16) out_.resize(out_.size() * 2 + size_t(rowBytes_) * 2 + 16);
+    literal(1);
+    QRgb before = 0;
+    for (int x = 0; x < width;) {
+      const QRgb c = in[x];
+      if (c == before && x > 0) {
+        int same = 1;
+        while (x + same < width && in[x + same] == c) ++same;
+        zeros(same * (alpha ? 4 : 3));
+        x += same;
+        continue;
+      }
+      literal(uchar(qRed(c) - qRed(before)));
+      literal(uchar(qGreen(c) - qGreen(before)));
+      literal(uchar(qBlue(c) - qBlue(before)));
+      if (alpha) literal(uchar(qAlpha(c) - qAlpha(before)));
+      before = c;
+      ++x;
+    }
+  }
+
+  QByteArray finish() {
+    out_.resize(size_ + 8);
+    symbol(256);
+    put(0, 7);  // the last bits out
+    out_.resize(size_);
+    out_.push_back(uchar(b_ >> 8));
+    out_.push_back(uchar(b_));
+    out_.push_back(uchar(a_ >> 8));
+    out_.push_back(uchar(a_));
+    return QByteArray(reinterpret_cast<const char *>(out_.data()), qsizetype(out_.size()));
+  }
+
+private:
+  void put(quint32 value, int size) {
+    bits_ |= quint64(value) << count_;
+    count_ += size;
+    while (count_ >= 8) {
+      out_[size_++] = uchar(bits_);
+      bits_ >>= 8;
+      count_ -= 8;
+    }
+  }
+  void symbol(int s) { put(kCodes[s].bits, kCodes[s].size); }
+  void literal(uchar v) {
+    a_ += v;
+    if (a_ >= kAdlerBase) a_ -= kAdlerBase;
+    b_ += a_;
+    if (b_ >= kAdlerBase) b_ -= kAdlerBase;
+    symbol(v);
+    last_ = v;
+  }
+  void zeros(int n) {
+    b_ = quint32((b_ + quint64(n) * a_) % kAdlerBase);
+    if (last_ != 0) {
+      symbol(0);
+      last_ = 0;
+      --n;
+    }
+    while (n >= 3) {
+      const int length = n <= 258 ? n : std::min(258, n - 3);
+      repeat(length);
+      n -= length;
+    }
+    for (; n > 0; --n) symbol(0);
+  }
+  // A copy of `length` (3 to 258) bytes from one byte back.
+  void repeat(int length) {
+    int s = 28;
+    while (kLengthBase[s] > length) --s;
+    symbol(257 + s);
+    const int extra = s < 8 || s == 28 ? 0 : (s - 4) / 4;
+    if (extra > 0) put(quint32(length - kLengthBase[s]), extra);
+    put(0, 5);  // distance code 0: one byte back
+  }
+
+  int rowBytes_;
+  std::vector<uchar> out_;
+  size_t size_ = 2;
+  quint64 bits_ = 0;
+  int count_ = 0;
+  uchar last_ = 0xFF;
+  quint32 a_ = 1, b_ = 0;  // the Adler-32 sums of the stream's bytes
+};
 }  // namespace
 
 bool write(const QImage &picture, const QString &path) {
@@ -47,31 +159,11 @@ bool write(const QImage &picture, const QString &path) {
   qToBigEndian<quint32>(quint32(image.height()), header.data() + 4);
   header[8] = 8;              // bits per channel
   header[9] = alpha ? 6 : 2;  // RGBA or RGB
-  bool ok = file.write("\x89PNG\r\n\x1a\n", 8) == 8 && file.write(chunk("IHDR", header)) > 0;
+  if (file.write("\x89PNG\r\n\x1a\n", 8) != 8 || file.write(chunk("IHDR", header)) <= 0) return false;
 
-  // The rows go out in IDAT chunks as zlib fills its buffer.
-  z_stream z{};
-  if (!ok || deflateInit(&z, Z_BEST_SPEED) != Z_OK) return false;
-  QByteArray row(1 + image.width() * (alpha ? 4 : 3), '\0'), out(1 << 16, '\0');
-  auto pump = [&](int flush) {
-    int status = Z_OK;
-    do {
-      z.next_out = reinterpret_cast<Bytef *>(out.data());
-      z.avail_out = uInt(out.size());
-      status = deflate(&z, flush);
-      const qsizetype filled = out.size() - qsizetype(z.avail_out);
-      if (status == Z_STREAM_ERROR || (filled > 0 && file.write(chunk("IDAT", out.left(filled))) <= 0)) return false;
-    } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
-    return true;
-  };
-  for (int y = 0; y < image.height() && ok; ++y) {
-    packRow(image, y, alpha, row);
-    z.next_in = reinterpret_cast<Bytef *>(row.data());
-    z.avail_in = uInt(row.size());
-    ok = pump(Z_NO_FLUSH);
-  }
-  ok = ok && pump(Z_FINISH);
-  deflateEnd(&z);
-  return ok && file.write(chunk("IEND", {})) > 0 && file.commit();
+  RowDeflater deflater(1 + image.width() * (alpha ? 4 : 3));
+  for (int y = 0; y < image.height(); ++y)
+    deflater.addRow(reinterpret_cast<const QRgb *>(image.constScanLine(y)), image.width(), alpha);
+  return file.write(chunk("IDAT", deflater.finish())) > 0 && file.write(chunk("IEND", {})) > 0 && file.commit();
 }
 }  // namespace png_file

@@ -30,6 +30,17 @@ QImage picture(QSize size, QImage::Format format, bool noise) {
   }
   return image;
 }
+
+// Stretches of one colour 1 to 100 pixels long, each row shifted: runs of
+// every length the compressor splits and codes.
+QImage stretches(QImage::Format format) {
+  QImage image(5050, 3, format);
+  for (int y = 0; y < image.height(); ++y)
+    for (int length = 1, x = 0; length <= 100; x += length++)
+      for (int i = 0; i < length; ++i)
+        image.setPixel((x + i + y * 7) % image.width(), y, qRgba(length * 2, 255 - length, y * 90, 128 + length));
+  return image;
+}
 }  // namespace
 
 TEST(PngFile, ReadsBackAsTheSamePixelsAsQtsWriterGives) {
@@ -44,6 +55,8 @@ TEST(PngFile, ReadsBackAsTheSamePixelsAsQtsWriterGives) {
       {"premultiplied alpha", picture({17, 203}, QImage::Format_ARGB32_Premultiplied, false)},
       {"alpha", picture({64, 64}, QImage::Format_ARGB32, true)},
       {"one pixel", picture({1, 1}, QImage::Format_RGB32, false)},
+      {"stretches of every length", stretches(QImage::Format_RGB32)},
+      {"stretches of every length with alpha", stretches(QImage::Format_ARGB32)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
