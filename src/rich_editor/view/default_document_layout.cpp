@@ -1,18 +1,33 @@
 #include "rich_editor/view/default_document_layout.h"
 
 #include "rich_editor/default_editor/list_items.h"
+#include "rich_editor/default_editor/paragraph.h"
 #include "rich_editor/infrastructure/logging.h"
 #include "rich_editor/view/caret.h"
 #include "rich_editor/view/default_document_layout_row.h"
 
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace {
 bool isOrderedItem(const DocumentNode *node) {
   auto *item = dynamic_cast<const ListItemNode *>(node);
   return item && item->type() == ListItemType::ordered;
+}
+
+// The text's width in font sizes (a wide character 1, others 0.52) and its line breaks.
+void measureText(const QString &text, float &advance, int &breaks) {
+  qsizetype wide = 0, lines = 0;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    wide += u >= 0x2E80;
+    lines += u == u'\n';
+  }
+  breaks = int(lines);
+  advance = float(wide) + float(text.size() - wide - lines) * 0.52f;
 }
 }  // namespace
 
@@ -118,6 +133,7 @@ void DefaultDocumentLayout::setShowCaret(bool show) {
 
 void DefaultDocumentLayout::setComponentBuilders(QList<NodeComponentBuilder> builders) {
   builders_ = std::move(builders);
+  sketches_.clear();
   rebuildAll_ = true;
   markAllForRepaint();
   markDirty();
@@ -125,6 +141,7 @@ void DefaultDocumentLayout::setComponentBuilders(QList<NodeComponentBuilder> bui
 
 void DefaultDocumentLayout::setExtensions(LayoutExtensions extensions) {
   extensions_ = std::move(extensions);
+  sketches_.clear();
   rebuildAll_ = true;
   markAllForRepaint();
   markDirty();
@@ -252,18 +269,36 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
 
   const bool contentChanged = row.dirty || rebuildAll_ || !row.built;
   row.estimate.reset();
-  ComponentContext context{host_, document_.get(), row.node, showCaret_, sel, &extensions_};
+  // A row not on show of a sort met before is estimated from its text alone.
+  Sketch *sketch = row.state ? nullptr : sketchFor(*row.node);
+  const bool sketched = sketch && sketch->kind != ComponentKind::unknown;
   std::optional<ComponentView> view;
-  for (const auto &builder : builders_) {
-    view = builder(context);
-    if (view) break;
+  if (!sketched) {
+    ComponentContext context{host_, document_.get(), row.node, showCaret_, sel, &extensions_};
+    for (const auto &builder : builders_) {
+      view = builder(context);
+      if (view) break;
+    }
   }
   const qreal oldTop = row.top, oldHeight = row.height;
   qreal kept = 0;
   const bool wasShown = row.shown;
   const ComponentKind oldKind = row.kind;
   bool estimated = false;
-  if (!view) {
+  if (sketched) {
+    row.shown = true;
+    row.kind = sketch->kind;
+    row.view.reset();
+    if (contentChanged || row.kind != oldKind) {
+      Row::Estimate e = sketch->estimate;
+      measureText(static_cast<const TextNode &>(*row.node).text()->text(), e.advance, e.breaks);
+      row.estimate = e;
+      row.height = estimateHeight(row);
+      row.heightWidth = componentWidth();
+      row.measured = false;
+      estimated = true;
+    }
+  } else if (!view) {
     qCInfo(lcEditorLayout) << "Failed to build component for node:" << row.node->describe();
     if (row.state) {
       --realizedCount_;
@@ -314,7 +349,13 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
         row.heightWidth = componentWidth();
         row.measured = false;
         estimated = true;
-        if (row.view->isText()) row.view.reset();
+        if (row.view->isText()) {
+          if (sketch && row.estimate) {
+            sketch->kind = row.kind;
+            sketch->estimate = *row.estimate;
+          }
+          row.view.reset();
+        }
       }
     }
   }
@@ -412,6 +453,27 @@ std::unique_ptr<ComponentView> DefaultDocumentLayout::buildView(const Row &row) 
   return nullptr;
 }
 
+DefaultDocumentLayout::Sketch *DefaultDocumentLayout::sketchFor(const DocumentNode &node) const {
+  Sketch key;
+  key.type = &typeid(node);
+  if (*key.type == typeid(ListItemNode)) {
+    const auto &item = static_cast<const ListItemNode &>(node);
+    // An ordered item's number depends on its neighbours; its builder sets it.
+    if (item.type() == ListItemType::ordered) return nullptr;
+    key.listType = int(item.type());
+    key.indent = item.indent();
+  } else if (*key.type == typeid(ParagraphNode)) {
+    if (const auto type = static_cast<const ParagraphNode &>(node).blockType()) key.blockType = type->id();
+  } else {
+    return nullptr;
+  }
+  for (Sketch &sketch : sketches_)
+    if (sketch.type == key.type && sketch.listType == key.listType && sketch.indent == key.indent &&
+        sketch.blockType == key.blockType)
+      return &sketch;
+  return &sketches_.emplace_back(std::move(key));
+}
+
 // The height a row's text will take, from its length and font, until it is
 // laid out. What a text row's estimate is made from is kept with the row, so
 // that another width needs no view built again.
@@ -430,40 +492,24 @@ qreal DefaultDocumentLayout::estimateHeight(Row &row) const {
     const QTextCharFormat base = style ? style(AttributionSet()) : text_style::Style().format();
     const qreal size = text_style::fontSize(base);
     const bool boxed = view->kind == ComponentKind::blockquote || view->kind == ComponentKind::code;
-    row.estimate = Row::Estimate{view->text, size, size * text_style::lineHeightFactor(base).value_or(1.35),
-                                 TextComponent::gutterWidth(*view) + (boxed ? 20 : 4), boxed ? qreal(12) : 0};
+    Row::Estimate e{float(size), float(size * text_style::lineHeightFactor(base).value_or(1.35)),
+                    float(TextComponent::gutterWidth(*view) + (boxed ? 20 : 4)), boxed ? 12.f : 0.f};
+    measureText(view->text->text(), e.advance, e.breaks);
+    row.estimate = e;
   }
   const Row::Estimate &e = *row.estimate;
   const qreal textWidth = std::max<qreal>(e.size, componentWidth() - e.inset);
-  int lines = 1;
-  qreal x = 0;
-  for (const QChar c : e.text->text()) {
-    if (c == QLatin1Char('\n')) {
-      ++lines;
-      x = 0;
-      continue;
-    }
-    const qreal advance = c.unicode() >= 0x2E80 ? e.size : e.size * 0.52;
-    if (x + advance > textWidth) {
-      ++lines;
-      x = 0;
-    }
-    x += advance;
-  }
-  return std::max(kMinRowHeight, lines * e.lineHeight + e.padding);
+  const int lines = e.breaks + std::max(1, int(std::ceil(e.advance * e.size / textWidth)));
+  // Whole pixels, as laid-out rows take: a row taking its real height moves what is below by whole pixels.
+  return std::max(kMinRowHeight, std::round(lines * qreal(e.lineHeight) + e.padding));
 }
 
 // Tops of the rows from the first invalid one on; estimates replace heights
 // made for another width. Moved rows are repainted.
 void DefaultDocumentLayout::ensureTops() const {
+  // The end of the last row counts as one more top: the content height.
   const int n = int(rows_.size());
-  if (topsValidTo_ >= n) {
-    if (n == 0 && contentHeight_ != kTopSpace + kBottomSpace) {
-      contentHeight_ = kTopSpace + kBottomSpace;
-      notifyHeight();
-    }
-    return;
-  }
+  if (topsValidTo_ > n) return;
   const qreal width = componentWidth();
   int i = topsValidTo_;
   qreal y = i == 0 ? kTopSpace : rows_[i - 1]->top + rows_[i - 1]->height + rows_[i - 1]->gap;
@@ -485,7 +531,7 @@ void DefaultDocumentLayout::ensureTops() const {
     row.gap = gapAfter(i);
     y += row.height + row.gap;
   }
-  topsValidTo_ = n;
+  topsValidTo_ = n + 1;
   const qreal height = y + kBottomSpace;
   if (movedFrom >= 0) requestRepaint(QRectF(0, movedFrom, width_, std::max(height, contentHeight_) - movedFrom));
   for (Row *row : widgetRows_)

@@ -5,7 +5,10 @@
 // Laziness: bringing the layout up to date rebuilds only the component views
 // of rows whose node, selection share or neighbour changed (the node list is
 // walked only when it changed). A row's text is laid out only when it is
-// painted or asked about; until then its height is an estimate. Every query
+// painted or asked about; until then its height is an estimate, made from its
+// text's length and, for a sort of node met before, without building its
+// view (the builders of text nodes answer by class, block type, list type and
+// indent). Every query
 // lays out the rows it answers about first. When a row above the visible part
 // replaces its estimate, the anchor callback asks the host to scroll by the
 // difference so that what is on screen stays put. Rows far from the painted
@@ -131,6 +134,7 @@ public:
 
 private:
   struct Row;
+  struct Sketch;
   void sync() const;
   void syncStructure() const;
   bool rebuildRow(int index, int first, int last, int baseIndex, int extentIndex) const;
@@ -147,6 +151,9 @@ private:
   qreal componentWidth() const;
   qreal estimateHeight(Row &row) const;
   std::unique_ptr<ComponentView> buildView(const Row &row) const;
+  // The sketch of the node's sort (a new one, kind unknown, when the sort has
+  // none yet), or null for nodes estimated from their views.
+  Sketch *sketchFor(const DocumentNode &node) const;
   // Gives the row its component state and lays it out at the current width.
   void realize(Row &row) const;
   bool isFresh(const Row &row) const;
@@ -182,6 +189,7 @@ private:
   bool dragging_ = false;
 
   mutable std::vector<std::unique_ptr<Row>> rows_;  // document order
+  mutable std::vector<Sketch> sketches_;
   mutable QHash<QString, Row *> rowsById_;          // the key map
   mutable bool needsSync_ = true;
   mutable bool rebuildAll_ = true;
@@ -190,7 +198,7 @@ private:
   mutable QStringList changedIds_;             // nodes that notified since the last sync
   mutable std::vector<Row *> selectedRows_;    // rows holding a share of the selection
   mutable std::vector<Row *> widgetRows_;      // realized rows hosting a child widget
-  mutable int topsValidTo_ = 0;                // rows before this index have a valid top
+  mutable int topsValidTo_ = 0;                // rows before this index have a valid top (and the end, past the last)
   mutable bool inSync_ = false;
   mutable bool painting_ = false;
   mutable bool syncQueued_ = false;

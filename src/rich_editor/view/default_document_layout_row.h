@@ -29,13 +29,26 @@ struct DefaultDocumentLayout::Row {
   qreal gap = 0;
   qreal heightWidth = -1;  // the width `height` belongs to
   bool measured = false;   // `height` comes from a layout at heightWidth, not an estimate
-  // What a text row's height estimate is made from: its text, font size, line
-  // height, the width its gutter and box take, the box's own height.
+  // What a text row's height estimate is made from: its font size, line
+  // height, the width its gutter and box take, the box's own height, and its
+  // text's width in font sizes (a wide character 1, others 0.52) and line breaks.
   struct Estimate {
-    AttributedTextPtr text;
-    qreal size = 0, lineHeight = 0, inset = 0, padding = 0;
+    float size = 0, lineHeight = 0, inset = 0, padding = 0;
+    float advance = 0;
+    int breaks = 0;
   };
   std::optional<Estimate> estimate;
 
   const ComponentView *currentView() const { return state ? &state->view() : view.get(); }
+};
+
+// What the builders answered for the first text node of a sort (its class,
+// a paragraph's block type, a list item's type and indent): rows of that sort
+// not on show take their kind and estimate from it without a view built.
+struct DefaultDocumentLayout::Sketch {
+  const std::type_info *type = nullptr;
+  QString blockType;
+  int listType = -1, indent = 0;
+  ComponentKind kind = ComponentKind::unknown;
+  Row::Estimate estimate;
 };

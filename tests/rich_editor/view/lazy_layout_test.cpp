@@ -139,7 +139,9 @@ TEST(LazyLayout, TheViewStaysPutWhenRowsAboveItAreLaidOut) {
   QCoreApplication::processEvents();
   view->repaint();
   const qreal top = view->toLayout(view->mapFrom(board.viewport(), QPoint(0, 0))).y();
-  const auto firstOnScreen = view->documentLayout().nodeIdAtOffset(QPointF(100, top + 30));
+  // The first row a little below the top (gaps between rows belong to none).
+  std::optional<QString> firstOnScreen;
+  for (qreal y = top + 30; !firstOnScreen && y < top + 90; y += 4) firstOnScreen = view->documentLayout().nodeIdAtOffset(QPointF(100, y));
   ASSERT_TRUE(firstOnScreen);
   auto screenY = [&] {
     return view->mapTo(board.viewport(), view->fromLayout(view->documentLayout().rowRect(*firstOnScreen)->topLeft()).toPoint()).y();
