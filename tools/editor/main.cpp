@@ -12,6 +12,7 @@
 #include "ui_kit/fonts.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFont>
@@ -43,8 +44,11 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "korvane-editor: cannot read %s\n", qPrintable(path));
     return 1;
   }
-  auto document = markdown::deserializeMarkdownToDocument(QString::fromUtf8(file.readAll()));
+  // The file's bytes go before the parse, the text right after it.
+  QString text = QString::fromUtf8(file.readAll());
   file.close();
+  auto document = markdown::deserializeMarkdownToDocument(text);
+  text = QString();
   DocumentEditor editor(document);
   DocumentComposer composer;
 
@@ -62,9 +66,12 @@ int main(int argc, char **argv) {
   if (parser.isSet(QStringLiteral("shot"))) {
     board.show();
     QCoreApplication::processEvents();
-    // The first frame as it was flushed, not painted once more by a grab.
+    // The first frame as it was flushed: the window's own pixels where they
+    // are an image, else a copy from the screen.
     QImage frame;
-    if (QScreen *screen = board.screen()) frame = screen->grabWindow(board.winId()).toImage();
+    QPaintDevice *device = board.backingStore() ? board.backingStore()->paintDevice() : nullptr;
+    if (device && device->devType() == QInternal::Image) frame = *static_cast<QImage *>(device);
+    else if (QScreen *screen = board.screen()) frame = screen->grabWindow(board.winId()).toImage();
     if (frame.size() != board.size() * board.devicePixelRatioF()) frame = board.grab().toImage();
     if (!png_file::write(frame, parser.value(QStringLiteral("shot")))) {
       std::fprintf(stderr, "korvane-editor: cannot write %s\n", qPrintable(parser.value(QStringLiteral("shot"))));

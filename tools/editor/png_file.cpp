@@ -9,16 +9,14 @@
 
 namespace png_file {
 namespace {
-QByteArray chunk(const char type[4], const QByteArray &data) {
-  QByteArray out(4, '\0');
-  qToBigEndian<quint32>(quint32(data.size()), out.data());
-  out.append(type, 4);
-  out.append(data);
-  char crc[4];
-  qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(out.constData() + 4), uInt(out.size() - 4))),
-                        crc);
-  out.append(crc, 4);
-  return out;
+bool writeChunk(QIODevice &file, const char type[4], const char *data, qsizetype size) {
+  char length[4], crc[4];
+  qToBigEndian<quint32>(quint32(size), length);
+  uLong sum = crc32(0, reinterpret_cast<const Bytef *>(type), 4);
+  if (size > 0) sum = crc32_z(sum, reinterpret_cast<const Bytef *>(data), z_size_t(size));
+  qToBigEndian<quint32>(quint32(sum), crc);
+  return file.write(length, 4) == 4 && file.write(type, 4) == 4 && file.write(data, size) == size &&
+         file.write(crc, 4) == 4;
 }
 
 // Fixed deflate codes, bit-reversed as deflate sends a code's first bit first.
@@ -80,7 +78,8 @@ public:
     }
   }
 
-  QByteArray finish() {
+  // The stream's bytes, valid until the deflater goes.
+  std::pair<const char *, qsizetype> finish() {
     out_.resize(size_ + 8);
     symbol(256);
     put(0, 7);  // the last bits out
@@ -89,7 +88,7 @@ public:
     out_.push_back(uchar(b_));
     out_.push_back(uchar(a_ >> 8));
     out_.push_back(uchar(a_));
-    return QByteArray(reinterpret_cast<const char *>(out_.data()), qsizetype(out_.size()));
+    return {reinterpret_cast<const char *>(out_.data()), qsizetype(out_.size())};
   }
 
 private:
@@ -159,11 +158,13 @@ bool write(const QImage &picture, const QString &path) {
   qToBigEndian<quint32>(quint32(image.height()), header.data() + 4);
   header[8] = 8;              // bits per channel
   header[9] = alpha ? 6 : 2;  // RGBA or RGB
-  if (file.write("\x89PNG\r\n\x1a\n", 8) != 8 || file.write(chunk("IHDR", header)) <= 0) return false;
+  if (file.write("\x89PNG\r\n\x1a\n", 8) != 8 || !writeChunk(file, "IHDR", header.constData(), header.size()))
+    return false;
 
   RowDeflater deflater(1 + image.width() * (alpha ? 4 : 3));
   for (int y = 0; y < image.height(); ++y)
     deflater.addRow(reinterpret_cast<const QRgb *>(image.constScanLine(y)), image.width(), alpha);
-  return file.write(chunk("IDAT", deflater.finish())) > 0 && file.write(chunk("IEND", {})) > 0 && file.commit();
+  const auto [data, size] = deflater.finish();
+  return writeChunk(file, "IDAT", data, size) && writeChunk(file, "IEND", nullptr, 0) && file.commit();
 }
 }  // namespace png_file
