@@ -37,6 +37,31 @@ TEST(MutableDocument, NotificationChain) {
   EXPECT_EQ(c.listeners, 2);
 }
 
+// Listeners learn which node changed (none for a change of the node list),
+// also for a change made while they hear another.
+TEST(MutableDocument, ListenersHearWhichNodeChanged) {
+  auto doc = threeParagraphs();
+  auto setText = [&](int index, const char *text) {
+    std::static_pointer_cast<TextNode>(doc.nodes()[index])->setText(AttributedText::create(QString::fromUtf8(text)));
+  };
+  QStringList heard;
+  auto changing = [&] { return doc.changingNode() ? doc.changingNode()->id() : QStringLiteral("-"); };
+  bool nest = true;
+  doc.addListener([&] {
+    heard << changing();
+    if (std::exchange(nest, false) && changing() == QLatin1String("B")) {
+      setText(2, "c");
+      heard << changing();
+    }
+  });
+  setText(1, "b");
+  doc.insertNodeAt(0, paragraph("D", ""));
+  setText(0, "d");
+  doc.deleteNodeAt(0);
+  EXPECT_EQ(heard, QStringList({"B", "C", "B", "-", "D", "-"}));
+  EXPECT_EQ(doc.changingNode(), nullptr);
+}
+
 TEST(MutableDocument, InsertDeleteReplace) {
   auto doc = threeParagraphs();
   Counter c;

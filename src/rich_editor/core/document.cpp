@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 std::runtime_error documentError(const QString &m) { return std::runtime_error(m.toStdString()); }
@@ -52,7 +53,13 @@ void MutableDocument::forwardNodeChange(const DocumentNode *node) {
   if (const auto it = listeners_.find(node); it != listeners_.end()) it.value().stamp = nextStamp();
   ++revision_;
   if (changeCallback_) changeCallback_();
+  notifyOf(node);
+}
+
+void MutableDocument::notifyOf(const DocumentNode *node) {
+  const DocumentNode *outer = std::exchange(changingNode_, node);
   notifyListeners();
+  changingNode_ = outer;
 }
 
 int MutableDocument::getNodeIndexById(const QString &id) const {
@@ -145,7 +152,7 @@ bool MutableDocument::deleteNode(const DocumentNode &node) {
     reindexFrom(i);
     structureChanged();
   } else {
-    notifyListeners();
+    notifyOf(nullptr);
   }
   return i >= 0;
 }
@@ -183,7 +190,7 @@ void MutableDocument::replaceNodesAt(int index, int count, const QList<DocumentN
 void MutableDocument::structureChanged() {
   ++revision_;
   ++structureRevision_;
-  notifyListeners();
+  notifyOf(nullptr);
 }
 
 DocumentPosition MutableDocument::selectUpstreamPosition(const DocumentPosition &position1,

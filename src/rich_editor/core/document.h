@@ -59,6 +59,9 @@ public:
   QList<DocumentNodePtr> getNodesInContentOrder(const DocumentSelection &selection) const;
   bool doesSelectionContainPosition(const DocumentSelection &selection, const DocumentPosition &position) const;
 
+  // The node whose change the listeners hear now; null while they hear a change of the node list.
+  const DocumentNode *changingNode() const { return changingNode_; }
+
   // Called when a node notifies, before the listeners, and by reportChange().
   void setChangeCallback(std::function<void()> callback) { changeCallback_ = std::move(callback); }
   // Runs the change callback for an edit of the node list made by the user
@@ -76,6 +79,7 @@ private:
   void reindexFrom(int index);
   void forwardNodeChange(const DocumentNode *node);
   void structureChanged();
+  void notifyOf(const DocumentNode *node);
 
   QList<DocumentNodePtr> nodes_;
   QHash<QString, int> indexById_;
@@ -85,6 +89,7 @@ private:
   };
   QHash<const DocumentNode *, Attached> listeners_;
   std::function<void()> changeCallback_;
+  const DocumentNode *changingNode_ = nullptr;
   quint64 revision_ = 0;
   quint64 structureRevision_ = 0;
 };

@@ -14,8 +14,8 @@
 
 namespace {
 bool isOrderedItem(const DocumentNode *node) {
-  auto *item = dynamic_cast<const ListItemNode *>(node);
-  return item && item->type() == ListItemType::ordered;
+  return node && typeid(*node) == typeid(ListItemNode) &&
+         static_cast<const ListItemNode *>(node)->type() == ListItemType::ordered;
 }
 
 // The text's width in font sizes (a wide character 1, others 0.52) and its line breaks.
@@ -50,7 +50,6 @@ DefaultDocumentLayout::~DefaultDocumentLayout() {
 }
 
 void DefaultDocumentLayout::detachRow(Row &row) const {
-  if (row.node) row.node->removeListener(row.listener);
   row.node.reset();
   if (row.state) --realizedCount_;
   if (row.state && row.state->widget()) std::erase(widgetRows_, &row);
@@ -108,8 +107,14 @@ void DefaultDocumentLayout::setDocument(MutableDocumentPtr document) {
   changedIds_.clear();
   if (document_) document_->removeListener(documentListener_);
   document_ = std::move(document);
+  // A node's change comes through the document: its row is built again.
   if (document_) documentListener_ = document_->addListener([this] {
     if (document_->structureRevision() != seenStructure_) structureChanged_ = true;
+    if (const DocumentNode *node = document_->changingNode())
+      if (Row *row = rowsById_.value(node->id()); row && row->node.get() == node && !row->dirty) {
+        changedIds_.append(row->id);
+        row->dirty = true;
+      }
     markDirty();
   });
   rebuildAll_ = true;
@@ -226,14 +231,7 @@ void DefaultDocumentLayout::syncStructure() const {
       row->id = node->id();
     }
     if (row->node != node) {
-      if (row->node) row->node->removeListener(row->listener);
       row->node = node;
-      Row *raw = row.get();
-      row->listener = node->addListener([this, raw] {
-        if (!raw->dirty) changedIds_.append(raw->id);
-        raw->dirty = true;
-        const_cast<DefaultDocumentLayout *>(this)->markDirty();
-      });
       row->dirty = true;
     }
     rowsById_.insert(row->id, row.get());

@@ -10,7 +10,6 @@
 struct DefaultDocumentLayout::Row {
   QString id;
   DocumentNodePtr node;
-  Notifier::Handle listener = 0;
   int index = 0;
   std::unique_ptr<ComponentState> state;  // the realized component: its text is laid out
   // The newest view while not realized. A text row gives it up once its height is
