@@ -40,6 +40,15 @@ constexpr std::array<Code, 286> kCodes = [] {
 }();
 constexpr std::array<quint16, 29> kLengthBase{3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                               31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+// The length code of each repeat length (3 to 258), less 257.
+constexpr std::array<quint8, 259> kLengthCode = [] {
+  std::array<quint8, 259> t{};
+  for (int length = 3, s = 0; length <= 258; ++length) {
+    while (s < 28 && kLengthBase[s + 1] <= length) ++s;
+    t[length] = quint8(s);
+  }
+  return t;
+}();
 constexpr quint32 kAdlerBase = 65521;
 
 // The picture's rows with the "sub" filter (each byte less the same channel of
@@ -80,9 +89,9 @@ public:
 
   // The stream's bytes, valid until the deflater goes.
   std::pair<const char *, qsizetype> finish() {
-    out_.resize(size_ + 8);
+    out_.resize(size_ + 16);
     symbol(256);
-    put(0, 7);  // the last bits out
+    for (; count_ > 0; count_ -= 8, bits_ >>= 8) out_[size_++] = uchar(bits_);  // the last bits out
     out_.resize(size_);
     out_.push_back(uchar(b_ >> 8));
     out_.push_back(uchar(b_));
@@ -95,10 +104,11 @@ private:
   void put(quint32 value, int size) {
     bits_ |= quint64(value) << count_;
     count_ += size;
-    while (count_ >= 8) {
-      out_[size_++] = uchar(bits_);
-      bits_ >>= 8;
-      count_ -= 8;
+    if (count_ >= 32) {  // a code is at most 13 bits: the 64 never overflow
+      qToLittleEndian<quint32>(quint32(bits_), out_.data() + size_);
+      size_ += 4;
+      bits_ >>= 32;
+      count_ -= 32;
     }
   }
   void symbol(int s) { put(kCodes[s].bits, kCodes[s].size); }
@@ -126,8 +136,7 @@ private:
   }
   // A copy of `length` (3 to 258) bytes from one byte back.
   void repeat(int length) {
-    int s = 28;
-    while (kLengthBase[s] > length) --s;
+    const int s = kLengthCode[length];
     symbol(257 + s);
     const int extra = s < 8 || s == 28 ? 0 : (s - 4) / 4;
     if (extra > 0) put(quint32(length - kLengthBase[s]), extra);

@@ -20,14 +20,15 @@ bool isOrderedItem(const DocumentNode *node) {
 
 // The text's width in font sizes (a wide character 1, others 0.52) and its line breaks.
 void measureText(const QString &text, float &advance, int &breaks) {
-  qsizetype wide = 0, lines = 0;
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    wide += u >= 0x2E80;
-    lines += u == u'\n';
+  const auto *u = reinterpret_cast<const char16_t *>(text.constData());
+  const int n = int(text.size());
+  int wide = 0, lines = 0;
+  for (int i = 0; i < n; ++i) {
+    wide += u[i] >= 0x2E80;
+    lines += u[i] == u'\n';
   }
-  breaks = int(lines);
-  advance = float(wide) + float(text.size() - wide - lines) * 0.52f;
+  breaks = lines;
+  advance = float(wide) + float(n - wide - lines) * 0.52f;
 }
 }  // namespace
 

@@ -42,6 +42,30 @@ TEST(LazyLayout, OnlyWhatIsPaintedIsLaidOut) {
     EXPECT_LE(f.row(QStringLiteral("n%1").arg(i)).bottom(), f.row(QStringLiteral("n%1").arg(i + 1)).top()) << i;
 }
 
+// Rows of several sorts, some of them long, estimated before any is laid out:
+// each estimate follows the row's own text and sort, so the whole comes close
+// to the real height.
+TEST(LazyLayout, EstimatesFollowEachRowsTextAndSort) {
+  QList<DocumentNodePtr> nodes;
+  for (int i = 0; i < 400; ++i) {
+    const QString id = QStringLiteral("n%1").arg(i);
+    const QString text = QStringLiteral("行 %1 ").arg(i) + QStringLiteral("一些中文 and some words ").repeated(i % 7 == 3 ? 40 : 1);
+    switch (i % 5) {
+    case 0: nodes << para(id, text); break;
+    case 1: nodes << para(id, text, blockType(header1Attribution)); break;
+    case 2: nodes << item(ListItemType::blockquote, id, 0, text); break;
+    case 3: nodes << item(ListItemType::unordered, id, i % 2, text); break;
+    default: nodes << item(ListItemType::code, id, 0, text); break;
+    }
+  }
+  ViewFixture f(nodes);
+  const qreal estimated = f.layout().contentHeight();
+  EXPECT_EQ(f.layout().laidOutRowCount(), 0);
+  for (int i = 0; i < 400; ++i) f.layout().rowRect(QStringLiteral("n%1").arg(i));
+  const qreal real = f.layout().contentHeight();
+  EXPECT_NEAR(estimated, real, real * 0.2);
+}
+
 TEST(LazyLayout, QueriesLayOutTheRowTheyAskAbout) {
   ViewFixture f(longNote(2000));
   const QString id = QStringLiteral("n1503");
