@@ -14,10 +14,10 @@
 // text field; a theme switch (every record and link restyled, the one
 // coalesced rebuild, the repaint), a layout-mode switch, and a style change
 // with the same-level switch on over the 100 sub-topics.
-// The flowchart's editing through its policy set: one drag step of a single
-// shape and of a 100-member multiple selection (with the pixels the view
-// keeps of shapes and links as a counter), one rubber-band update, and
-// Ctrl+A then Ctrl+D over the whole chart.
+// The flowchart's editing: one drag step of a single shape through its
+// policy set, and of a 100-member multiple selection through the canvas's
+// pointer (with the pixels the view keeps of shapes and links as a counter),
+// one rubber-band update, and Ctrl+A then Ctrl+D over the whole chart.
 // The shape palettes: both made with their 30 entries and bodies (and
 // painted once); a shape or a lane dropped onto the chart above.
 // The style bars: a click on a shape of the chart until its bar is painted;
@@ -42,6 +42,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <benchmark/benchmark.h>
 
@@ -149,6 +150,36 @@ void BM_PolicyDragStep(benchmark::State &state) {
 }
 BENCHMARK(BM_PolicyDragStep)->Unit(benchmark::kMicrosecond);
 
+// A drag step as the pointer gives it to the canvas: pressed on `grabbed`,
+// moved past the slop (the drag starts and is painted once), then one unit
+// to the right and back per step; released after the last.
+void pointerDrag(benchmark::State &state, Flowchart &f, const QString &grabbed) {
+  PaintedView view(f);
+  DiagramEditorCanvas &canvas = *view.editor.canvas();
+  const ComponentData &c = f.context.canvasModel().getComponent(grabbed);
+  const QPointF at = c.position + QPointF(c.size.width(), c.size.height()) / 2;
+  auto send = [&](QEvent::Type type, double dx) {
+    const QPointF pos = at + QPointF(dx, 0);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, pos, canvas.mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      held, Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &event);
+  };
+  send(QEvent::MouseButtonPress, 0);
+  send(QEvent::MouseMove, 8);
+  view.paint();
+  double dx = 8;
+  qint64 area = 0;
+  for (auto _ : state) {
+    dx = dx == 8 ? 9 : 8;
+    send(QEvent::MouseMove, dx);
+    area = view.paint();
+  }
+  send(QEvent::MouseButtonRelease, dx);
+  state.counters["repainted_px"] = double(area);
+  state.counters["kept_mb"] = double(OperationPixels::keptBytes()) / (1 << 20);
+}
+
 void BM_SelectionDragStep(benchmark::State &state) {
   Flowchart f;
   // A 10 x 10 block of shapes around the middle.
@@ -163,7 +194,7 @@ void BM_SelectionDragStep(benchmark::State &state) {
     f.policy.highlightComponent(id);
   }
   state.counters["members"] = double(block.size());
-  policyDrag(state, f, f.dragged);
+  pointerDrag(state, f, f.dragged);
 }
 BENCHMARK(BM_SelectionDragStep)->Unit(benchmark::kMicrosecond);
 
