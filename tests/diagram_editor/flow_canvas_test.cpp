@@ -2,7 +2,7 @@
 // canvas draws the rubber band, repaints only the band's area while it moves,
 // and selects what it caught; a selection dragged and repainted step by step
 // (kept pixels of the moved shapes, areas that changed) shows what a fresh
-// view of the result shows.
+// view of the result shows, and while the pointer drags it, above the rest.
 #include "diagram_editor/widget/diagram_editor.h"
 #include "flow_editor/data/flow_component_data.h"
 #include "flow_editor/policy/flow_policy_set.h"
@@ -134,6 +134,107 @@ TEST(FlowCanvas, ADraggedSelectionRepaintedStepByStepShowsWhatAFreshViewShows) {
   // The pixels go with the view (the policy set keeps no body alive).
   editor.reset();
   EXPECT_EQ(OperationPixels::keptBytes(), keptBefore);
+}
+
+// The canvas alone over a page of that colour.
+QImage canvasPaint(DiagramEditorContext &context, QSize size, QColor page) {
+  DiagramEditor editor(context);
+  editor.resize(size);
+  editor.canvas()->resize(size);
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(page);
+  editor.canvas()->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
+}
+
+// The largest difference of one colour channel between two images of one size.
+int channelDifference(const QImage &a, const QImage &b) {
+  int most = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      for (int shift : {0, 8, 16, 24}) most = std::max(most, std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
+    }
+  return most;
+}
+
+// The pointer drags the selection over shapes stacked above it. Each step's
+// repaint over a grey page shows what a whole paint shows at that moment, the
+// moved shapes above the others (a half-transparent member over a white shape
+// stacked above it); after the drop the stack order is back and the view
+// shows what a fresh view of the result shows. The still shapes of a drag are
+// blended as one picture: their smoothed edges may differ by one level from a
+// direct paint until the drop. Cases: steps of one pixel, long ones, the drop
+// after one paint, and a still shape restyled in the middle of the drag.
+TEST(FlowCanvas, ADraggedSelectionIsPaintedAboveTheRestUntilTheDrop) {
+  const QSize size(640, 320);
+  const QColor page(0x80, 0x80, 0x80);
+  struct Case {
+    const char *name;
+    std::vector<int> steps;  // pointer x offsets after the slop
+    bool over;               // member c3 ends over c5, stacked above it
+    int restyleAt = -1;      // the step after which c5 turns green
+  };
+  const std::vector<Case> cases{{"one pixel at a time", {1, 2, 3, 2, 3, 4}, false},
+                                {"over a shape above", {40, 90, 150, 181, 180}, true},
+                                {"dropped at once", {181}, true},
+                                {"a still shape restyled", {40, 90, 150, 181, 180}, false, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallChart dragged;
+    DiagramEditor editor(dragged.context);
+    editor.resize(size);
+    DiagramEditorCanvas &canvas = *editor.canvas();
+    canvas.resize(size);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(page);
+    canvas.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    canvas.takeRepaintRegion();
+    auto repaint = [&] {
+      const QRegion region = canvas.takeRepaintRegion();
+      {
+        QPainter p(&image);
+        p.setClipRegion(region);
+        p.fillRect(image.rect(), page);
+      }
+      canvas.render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+    };
+    auto whole = [&] {
+      QImage all(size, QImage::Format_ARGB32_Premultiplied);
+      all.fill(page);
+      canvas.render(&all, QPoint(), QRegion(), QWidget::DrawChildren);
+      return all;
+    };
+    // Inside member c3 (orange, half transparent), left of its text.
+    const QPoint grab(300, 36);
+    ASSERT_EQ(canvas.hitTest(grab).kind, DiagramEditorCanvas::Hit::Kind::component);
+    QTest::mousePress(&canvas, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(&canvas, grab + QPoint(0, 4));  // past the slop
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      QTest::mouseMove(&canvas, grab + QPoint(c.steps[i], 4));
+      if (int(i) == c.restyleAt) {
+        ComponentData &still = dragged.context.canvasModel().getComponent(QStringLiteral("c5"));
+        still.dynamicData().setColor(0xFF00FF00);
+        still.notifyListeners();
+      }
+      repaint();
+      EXPECT_LE(channelDifference(image, whole()), 1);
+      // Right of c3, inside c5, below its text.
+      if (int(i) == c.restyleAt) EXPECT_EQ(image.pixel(520, 58), qRgb(0, 0xFF, 0));
+    }
+    // Where c3 lies over c5 (white, stacked above it).
+    const QPoint overlap(510, 39);
+    const QRgb during = image.pixel(overlap);
+    QTest::mouseRelease(&canvas, Qt::LeftButton, {}, grab + QPoint(c.steps.back(), 4));
+    repaint();
+    SmallChart fresh(dragged);
+    const QImage result = canvasPaint(fresh.context, size, page);
+    EXPECT_LE(channelDifference(image, result), 1);
+    if (c.over) {
+      EXPECT_EQ(image.pixel(overlap), qRgb(0xFF, 0xFF, 0xFF));
+      EXPECT_NE(during, image.pixel(overlap));
+    }
+  }
 }
 
 TEST(FlowCanvas, TheRubberBandRepaintsItsAreaAndSelectsWhatItCaught) {

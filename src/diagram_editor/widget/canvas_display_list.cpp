@@ -3,6 +3,7 @@
 #include "diagram_editor/widget/canvas_entries.h"
 
 #include <QElapsedTimer>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QTimer>
 #include <algorithm>
@@ -243,6 +244,7 @@ void DiagramEditorCanvas::rebuildCanvasItems() {
 
 void DiagramEditorCanvas::rebuildComponent(ComponentEntry &e) {
   e.dirty = false;
+  const QRectF oldBox = e.box;
   const QRectF oldBounds = unite(e.componentBounds, e.overBounds);
   const QRectF oldUnder = itemBounds(e.under);
   const ComponentData &c = *e.data;
@@ -259,6 +261,8 @@ void DiagramEditorCanvas::rebuildComponent(ComponentEntry &e) {
   e.canvasPosition = canvasPos;
   e.box = QRectF(c.position + canvasPos, c.size);
   e.visible = c.isShow != 0 && finiteRect(e.box);
+  if (dragging_ && !e.lifted && !oldBox.isNull() && e.box != oldBox) lift(e.lifted);
+  const QScopedValueRollback<bool> liftedRepaints(liftedChange_, e.lifted);
   // Held while the new body is made, which may draw with the same parts.
   const std::unique_ptr<DisplayItem> previous = std::exchange(e.body, nullptr);
   e.marker = false;
@@ -329,6 +333,7 @@ void DiagramEditorCanvas::buildDeferred(const QRegion &region) {
 }
 
 void DiagramEditorCanvas::rebuildLink(LinkEntry &e) {
+  QScopedValueRollback<bool> liftedRepaints(liftedChange_, e.lifted);
   const LinkData &l = *e.data;
   const QPointF canvasPos = state_->position;
   bool visible = l.linkPoints.size() >= 2;
@@ -369,6 +374,8 @@ void DiagramEditorCanvas::rebuildLink(LinkEntry &e) {
     return;
   }
   e.dirty = false;
+  if (dragging_ && !e.lifted) lift(e.lifted);
+  liftedChange_ = e.lifted;
   repaintLink(e);
   e.visible = visible;
   e.smooth = smooth;

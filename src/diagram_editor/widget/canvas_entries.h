@@ -9,6 +9,7 @@
 #include "diagram_editor/utils/painters.h"
 
 #include <QLoggingCategory>
+#include <QPainter>
 #include <cmath>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDiagramCanvas)
@@ -84,6 +85,7 @@ struct DiagramEditorCanvas::ComponentEntry {
   QPointF canvasPosition;
 
   bool visible = false;
+  bool lifted = false;  // moved by the drag under way
   // Shown but far from the view on a large layer: body and views not built
   // until it comes near (deferBuild).
   bool deferred = false;
@@ -108,6 +110,7 @@ struct DiagramEditorCanvas::LinkEntry {
   bool dirty = true;
   // What the paths were built from.
   bool visible = false;
+  bool lifted = false;  // re-routed by the drag under way
   bool smooth = false;
   QList<QPointF> points;
   LinkStyle style;
@@ -128,6 +131,15 @@ struct DiagramEditorCanvas::LinkEntry {
     }
     return *band;
   }
+};
+
+// The still slots of a drag painted once over a clear image of `area`
+// (widget pixels), at that shift of the canvas and with those hints.
+struct DiagramEditorCanvas::DragLayer {
+  QRect area;
+  QPointF shift;
+  QPainter::RenderHints hints;
+  QImage image;
 };
 
 struct DiagramEditorCanvas::Target {

@@ -161,6 +161,7 @@ void DiagramEditorCanvas::scaleStarted(const ScaleStartDetails &details) {
   const QString args = QStringLiteral(" pointers=%1 local=%2").arg(d.pointerCount).arg(pointText(d.localFocalPoint));
   switch (t.kind) {
   case Hit::Kind::component:
+    beginDrag();
     call("onComponentScaleStart", t.id + args, [&](PolicySet &p) { p.onComponentScaleStart(t.id, d); });
     break;
   case Hit::Kind::link:
@@ -207,6 +208,7 @@ void DiagramEditorCanvas::scaleEnded(const ScaleEndDetails &details) {
   switch (t.kind) {
   case Hit::Kind::component:
     call("onComponentScaleEnd", t.id + args, [&](PolicySet &p) { p.onComponentScaleEnd(t.id); });
+    endDrag();
     break;
   case Hit::Kind::link:
     call("onLinkScaleEnd", t.id + args, [&](PolicySet &p) { p.onLinkScaleEnd(); });
@@ -232,4 +234,7 @@ void DiagramEditorCanvas::longPressMoved(const LongPressMoveUpdateDetails &detai
   call("onLinkLongPressMoveUpdate", id, [&](PolicySet &p) { p.onLinkLongPressMoveUpdate(id, details); });
 }
 
-void DiagramEditorCanvas::finished() { target_.reset(); }
+void DiagramEditorCanvas::finished() {
+  target_.reset();
+  endDrag();
+}

@@ -2,7 +2,9 @@
 #include "diagram_editor/widget/canvas_entries.h"
 
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
+#include <cmath>
 
 using namespace canvas_items;
 
@@ -80,38 +82,94 @@ void DiagramEditorCanvas::paintEvent(QPaintEvent *event) {
   if (!policy_) return;
   QPainter p(this);
   const diagram_paint::DarkPage page(theme_.dark);
+  const QRegion &region = event->region();
+  if (!dragging_ || lifted_ == 0) return paintSlots(p, region, Pass::all);
+  dragPainted_ |= region.boundingRect();
+  if (!paintFromLayer(p, region)) paintSlots(p, region, Pass::still);
+  paintSlots(p, region, Pass::lifted);
+}
+
+bool DiagramEditorCanvas::paintFromLayer(QPainter &p, const QRegion &region) {
+  // Whole pixels of a raster image: the layer's pixels land as drawn.
+  const QTransform device = p.deviceTransform();
+  if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Raster || device.type() > QTransform::TxTranslate ||
+      device.dx() != std::floor(device.dx()) || device.dy() != std::floor(device.dy()))
+    return false;
+  const QRect need = region.boundingRect().intersected(rect());
+  if (need.isEmpty()) return true;
   const QPointF shift = policy_->transformPosition();
+  if (dragLayer_ && (dragLayer_->shift != shift || dragLayer_->hints != p.renderHints())) dragLayer_.reset();
+  if (!dragLayer_ || !dragLayer_->area.contains(need)) {
+    const QRect area = dragLayer_ ? dragLayer_->area | need : need;
+    // Beyond a large screen's pixels the still slots are drawn directly.
+    constexpr qint64 kMaxLayerPixels = 4096ll * 2160;
+    if (qint64(area.width()) * area.height() > kMaxLayerPixels) return false;
+    auto layer = std::make_unique<DragLayer>(DragLayer{area, shift, p.renderHints(), {}});
+    layer->image = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    layer->image.fill(Qt::transparent);
+    QPainter q(&layer->image);
+    q.setRenderHints(p.renderHints());
+    q.setPen(p.pen());
+    q.setBrush(p.brush());
+    q.setFont(p.font());
+    q.setBackground(p.background());
+    q.translate(-area.topLeft());
+    paintSlots(q, QRegion(area), Pass::still);
+    dragLayer_ = std::move(layer);
+  }
+  const DragLayer &l = *dragLayer_;
+  const bool clip = region.rectCount() > 1;
+  for (const QRect &r : region) {
+    const QRect part = r.intersected(l.area);
+    if (part.isEmpty()) continue;
+    // One rectangle clipped at a time: fills under a clip of many are slow.
+    if (clip) {
+      p.save();
+      p.setClipRect(part);
+    }
+    p.drawImage(part.topLeft(), l.image, part.translated(-l.area.topLeft()));
+    if (clip) p.restore();
+  }
+  return true;
+}
+
+void DiagramEditorCanvas::paintSlots(QPainter &p, const QRegion &widgetRegion, Pass pass) {
+  const QPointF shift = policy_->transformPosition();
+  p.save();
   p.translate(shift);
-  const QRegion region = event->region().translated(-shift.toPoint());
+  const QRegion region = widgetRegion.translated(-shift.toPoint());
   // The region's box first: on a large layer most entries lie far from it.
   const QRectF box = QRectF(region.boundingRect()).adjusted(-1, -1, 1, 1);
   auto visible = [&](const QRectF &bounds) {
     return !bounds.isNull() && bounds.intersects(box) && region.intersects(pixelRect(bounds));
   };
+  // Whether the pass draws an entry's slots, or the canvas's own layers.
+  auto drawn = [pass](bool lifted) { return pass == Pass::all || lifted == (pass == Pass::lifted); };
+  const bool below = pass != Pass::lifted, above = pass != Pass::still;
   for (const Slot &slot : order_) {
     switch (slot.kind) {
     case Slot::Kind::background:
-      if (visible(itemBounds(background_[size_t(slot.index)]))) paintItem(p, background_[size_t(slot.index)], {});
+      if (below && visible(itemBounds(background_[size_t(slot.index)]))) paintItem(p, background_[size_t(slot.index)], {});
       break;
     case Slot::Kind::foreground:
-      if (visible(itemBounds(foreground_[size_t(slot.index)]))) paintItem(p, foreground_[size_t(slot.index)], {});
+      if (above && visible(itemBounds(foreground_[size_t(slot.index)]))) paintItem(p, foreground_[size_t(slot.index)], {});
       break;
     case Slot::Kind::select:
-      if (visible(itemBounds(select_[size_t(slot.index)]))) paintItem(p, select_[size_t(slot.index)], {});
+      if (above && visible(itemBounds(select_[size_t(slot.index)]))) paintItem(p, select_[size_t(slot.index)], {});
       break;
     case Slot::Kind::under: {
       const auto &e = *static_cast<ComponentEntry *>(slot.entry);
-      if (e.under.paint && visible(itemBounds(e.under))) paintItem(p, e.under, e.data->id);
+      if (drawn(e.lifted) && e.under.paint && visible(itemBounds(e.under))) paintItem(p, e.under, e.data->id);
       break;
     }
     case Slot::Kind::component: {
       const auto &e = *static_cast<ComponentEntry *>(slot.entry);
-      if (e.visible && visible(e.componentBounds)) paintComponent(p, e);
+      if (drawn(e.lifted) && e.visible && visible(e.componentBounds)) paintComponent(p, e);
       break;
     }
     case Slot::Kind::link: {
       auto &e = *static_cast<LinkEntry *>(slot.entry);
-      if (!e.visible || !visible(e.bounds)) break;
+      if (!drawn(e.lifted) || !e.visible || !visible(e.bounds)) break;
       const QColor color = diagram_paint::shown(e.style.color, 3);
       p.setRenderHint(QPainter::Antialiasing);
       if (!e.geometry.stroke.isEmpty()) {
@@ -146,10 +204,11 @@ void DiagramEditorCanvas::paintEvent(QPaintEvent *event) {
     }
     case Slot::Kind::over: {
       const auto &e = *static_cast<ComponentEntry *>(slot.entry);
-      if (!visible(e.overBounds)) break;
+      if (!drawn(e.lifted) || !visible(e.overBounds)) break;
       for (const auto &item : e.over.items) paintItem(p, item, e.data->id);
       break;
     }
     }
   }
+  p.restore();
 }

@@ -36,6 +36,7 @@ DiagramEditorCanvas::~DiagramEditorCanvas() {
 void DiagramEditorCanvas::setTheme(const CanvasTheme &theme) {
   if (theme == theme_) return;
   theme_ = theme;
+  dragLayer_.reset();
   fullDirty_ = stateDirty_ = true;
   for (const auto &e : std::as_const(components_)) e->dirty = true;
   schedule();
@@ -124,12 +125,38 @@ void DiagramEditorCanvas::repaint(const QRectF &rect) {
   const QPointF shift = policy_ ? policy_->transformPosition() : QPointF();
   const QRect r = canvas_items::pixelRect(rect.translated(shift)).intersected(this->rect());
   if (r.isEmpty()) return;
+  if (dragLayer_ && !liftedChange_ && dragLayer_->area.intersects(r)) dragLayer_.reset();
   if (rebuilding_) {
     rebuildRepaints_.push_back(r);
     return;
   }
   repaintRegion_ += r;
   update(r);
+}
+
+void DiagramEditorCanvas::beginDrag() {
+  endDrag();
+  dragging_ = true;
+}
+
+void DiagramEditorCanvas::lift(bool &lifted) {
+  lifted = true;
+  ++lifted_;
+  dragLayer_.reset();
+}
+
+void DiagramEditorCanvas::endDrag() {
+  if (!dragging_) return;
+  dragging_ = false;
+  dragLayer_.reset();
+  if (std::exchange(lifted_, 0) > 0) {
+    for (const auto &e : std::as_const(components_)) e->lifted = false;
+    for (const auto &e : std::as_const(links_)) e->lifted = false;
+  }
+  const QRect painted = std::exchange(dragPainted_, QRect()).intersected(rect());
+  if (painted.isEmpty()) return;
+  repaintRegion_ += painted;
+  update(painted);
 }
 
 QRegion DiagramEditorCanvas::takeRepaintRegion() {
@@ -140,6 +167,7 @@ QRegion DiagramEditorCanvas::takeRepaintRegion() {
 }
 
 void DiagramEditorCanvas::resizeEvent(QResizeEvent *) {
+  dragLayer_.reset();
   fullDirty_ = true;
   for (const auto &e : std::as_const(links_)) e->dirty = true;
   schedule();

@@ -9,7 +9,10 @@
 // Rebuilds are queued: a burst of model, state, component or link
 // notifications costs one rebuild. Items of a component or link are kept
 // while it does not change (its text layout, its paths), and only the area
-// of what changed is repainted. Gestures go through one PointerTracker to the
+// of what changed is repainted. While a component is dragged, what the drag
+// moves (components and links) is lifted: painted above all else in its own
+// stack order, over the rest painted once into a drag layer; the frame after
+// the drop is the stacked paint again. Gestures go through one PointerTracker to the
 // item, component or link under the press, else to the canvas. Coordinates
 // of the widget are canvas coordinates (no zoom: the page zooms around it).
 #pragma once
@@ -99,6 +102,7 @@ private:
   struct ComponentEntry;
   struct LinkEntry;
   struct Target;
+  struct DragLayer;
   struct Slot {
     enum class Kind { background, under, component, link, over, foreground, select };
     Kind kind;
@@ -164,6 +168,20 @@ private:
   // Runs a policy call; a failure is logged with ids only and ends the gesture.
   template <typename Fn> void call(const char *what, const QString &id, Fn &&fn);
   void paintComponent(QPainter &p, const ComponentEntry &e) const;
+  // What a paint draws: every slot in stack order; during a drag, the slots
+  // that stay (still) or the lifted ones with the foreground and selection.
+  enum class Pass { all, still, lifted };
+  // Paints the slots of the pass meeting `region` (widget pixels).
+  void paintSlots(QPainter &p, const QRegion &region, Pass pass);
+  // The still slots of a drag copied from the drag layer (made or widened
+  // when it lacks the region); false where the painter cannot take a copy.
+  bool paintFromLayer(QPainter &p, const QRegion &region);
+  void beginDrag();
+  // The lifted entries go back to the stack order: what the drag painted is
+  // repainted.
+  void endDrag();
+  // Marks an entry lifted; the layer held it and is dropped.
+  void lift(bool &lifted);
   void paintItem(QPainter &p, const DisplayItem &item, const QString &owner) const;
 
   QPointer<PolicySet> policy_;
@@ -217,6 +235,14 @@ private:
   QRegion repaintRegion_;
   // The areas a rebuild asks to repaint, handed on when it ends.
   std::vector<QRect> rebuildRepaints_;
+
+  // A component drag under way; how many entries it lifted; whether the
+  // repaints asked now are a lifted entry's (the drag layer holds none).
+  bool dragging_ = false;
+  size_t lifted_ = 0;
+  bool liftedChange_ = false;
+  std::unique_ptr<DragLayer> dragLayer_;
+  QRect dragPainted_;  // widget pixels
 
   PointerTracker tracker_;
   std::unique_ptr<Target> target_;
