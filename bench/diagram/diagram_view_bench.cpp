@@ -156,8 +156,11 @@ BENCHMARK(BM_PolicyDragStep)->Unit(benchmark::kMicrosecond);
 void pointerDrag(benchmark::State &state, Flowchart &f, const QString &grabbed) {
   PaintedView view(f);
   DiagramEditorCanvas &canvas = *view.editor.canvas();
+  // A point of the shape that no link over it takes.
   const ComponentData &c = f.context.canvasModel().getComponent(grabbed);
-  const QPointF at = c.position + QPointF(c.size.width(), c.size.height()) / 2;
+  QPointF at = c.position + QPointF(c.size.width(), c.size.height()) / 2;
+  for (double x = 0.1; x < 1 && canvas.hitTest(at).kind != DiagramEditorCanvas::Hit::Kind::component; x += 0.1)
+    at = c.position + QPointF(c.size.width() * x, c.size.height() * 0.3);
   auto send = [&](QEvent::Type type, double dx) {
     const QPointF pos = at + QPointF(dx, 0);
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
