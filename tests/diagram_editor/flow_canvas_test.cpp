@@ -165,7 +165,7 @@ int channelDifference(const QImage &a, const QImage &b) {
 // shows what a fresh view of the result shows. The still shapes of a drag are
 // blended as one picture: their smoothed edges may differ by one level from a
 // direct paint until the drop. Cases: steps of one pixel, long ones, the drop
-// after one paint, and a still shape restyled in the middle of the drag.
+// after one paint, a still shape and a moved one restyled during the drag.
 TEST(FlowCanvas, ADraggedSelectionIsPaintedAboveTheRestUntilTheDrop) {
   const QSize size(640, 320);
   const QColor page(0x80, 0x80, 0x80);
@@ -173,12 +173,14 @@ TEST(FlowCanvas, ADraggedSelectionIsPaintedAboveTheRestUntilTheDrop) {
     const char *name;
     std::vector<int> steps;  // pointer x offsets after the slop
     bool over;               // member c3 ends over c5, stacked above it
-    int restyleAt = -1;      // the step after which c5 turns green
+    int restyleAt = -1;      // the step after which a shape turns green
+    QString restyled = QStringLiteral("c5");
   };
   const std::vector<Case> cases{{"one pixel at a time", {1, 2, 3, 2, 3, 4}, false},
                                 {"over a shape above", {40, 90, 150, 181, 180}, true},
                                 {"dropped at once", {181}, true},
-                                {"a still shape restyled", {40, 90, 150, 181, 180}, false, 2}};
+                                {"a still shape restyled", {40, 90, 150, 181, 180}, false, 2},
+                                {"a moved shape restyled", {1, 2, 3, 4}, false, 2, QStringLiteral("c3")}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     SmallChart dragged;
@@ -213,14 +215,17 @@ TEST(FlowCanvas, ADraggedSelectionIsPaintedAboveTheRestUntilTheDrop) {
     for (size_t i = 0; i < c.steps.size(); ++i) {
       QTest::mouseMove(&canvas, grab + QPoint(c.steps[i], 4));
       if (int(i) == c.restyleAt) {
-        ComponentData &still = dragged.context.canvasModel().getComponent(QStringLiteral("c5"));
-        still.dynamicData().setColor(0xFF00FF00);
-        still.notifyListeners();
+        ComponentData &shape = dragged.context.canvasModel().getComponent(c.restyled);
+        shape.dynamicData().setColor(0xFF00FF00);
+        shape.notifyListeners();
       }
       repaint();
       EXPECT_LE(channelDifference(image, whole()), 1);
-      // Right of c3, inside c5, below its text.
-      if (int(i) == c.restyleAt) EXPECT_EQ(image.pixel(520, 58), qRgb(0, 0xFF, 0));
+      // Right of c3, inside c5, below its text; or under the pointer, in c3.
+      if (int(i) == c.restyleAt) {
+        const QPoint inside = c.restyled == QLatin1String("c5") ? QPoint(520, 58) : grab + QPoint(c.steps[i], 4);
+        EXPECT_EQ(image.pixel(inside), qRgb(0, 0xFF, 0));
+      }
     }
     // Where c3 lies over c5 (white, stacked above it).
     const QPoint overlap(510, 39);

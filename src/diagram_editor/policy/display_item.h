@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct DisplayItem {
   // Above 0: the item paints only within this distance of its box's edges
   // (a frame), so a change of its box repaints the edges, not the inside.
   double frame = 0;
+  // Items of the same non-null look paint the same at the same size (a body
+  // built again for a component whose look did not change keeps it).
+  std::shared_ptr<const void> look;
   // Gestures on the item; unset ones pass the pointer on.
   std::function<void()> onTap;
   std::function<void(const TapUpDetails &)> onTapUp;

@@ -15,6 +15,7 @@ constexpr qint64 kBudgetBytes = 48ll << 20;
 constexpr qint64 kMaxPixels = 256 * 256;
 // Images are made on the window's thread; their painters may go on another.
 std::atomic<qint64> kept = 0;
+thread_local int direct = 0;
 
 bool onWindowThread() {
   const QCoreApplication *app = QCoreApplication::instance();
@@ -40,6 +41,9 @@ OperationPixels::~OperationPixels() { clear(); }
 
 qint64 OperationPixels::keptBytes() { return kept; }
 
+OperationPixels::Direct::Direct() { ++direct; }
+OperationPixels::Direct::~Direct() { --direct; }
+
 void OperationPixels::clear() {
   keep({});
   seen_.reset();
@@ -63,6 +67,7 @@ std::optional<QRect> OperationPixels::area(const QPainter &painter, const QRectF
   const QRect area = bounds.translated(fraction).toAlignedRect().adjusted(-1, -1, 1, 1);
   const Place place{fraction, key, area.size()};
   if (seen_ == place) return area;
+  if (direct > 0) return std::nullopt;
   keep({});
   seen_ = place;
   refused_ = false;
@@ -121,7 +126,7 @@ void OperationPixels::draw(QPainter &painter, const QRectF &bounds, Key key, con
   const std::optional<QRect> at = area(painter, bounds, key);
   if (!at) return op(painter);
   if (images_.empty()) {
-    if (!affordable(*at)) return op(painter);
+    if (direct > 0 || !affordable(*at)) return op(painter);
     keep({trimmed({at->topLeft(), picture(painter, *at, 0, {&op})})});
   }
   if (!copy(painter)) op(painter);
@@ -133,6 +138,7 @@ void OperationPixels::draw(QPainter &painter, const QList<QRectF> &pieces, Key k
   const std::optional<QRect> at = area(painter, bounds, key);
   if (!at) return op(painter);
   if (images_.empty()) {
+    if (direct > 0) return op(painter);
     QRegion region;
     for (const QRectF &r : pieces) region += r.translated(seen_->fraction).toAlignedRect().adjusted(-1, -1, 1, 1);
     qint64 pixels = 0;
@@ -149,7 +155,7 @@ void OperationPixels::drawOver(QPainter &painter, const QRectF &reach, Key key, 
   const std::optional<QRect> at = area(painter, reach, key);
   if (!at || refused_) return top(painter);
   if (images_.empty()) {
-    if (!affordable(*at)) return top(painter);
+    if (direct > 0 || !affordable(*at)) return top(painter);
     // Where `top` changes a clear, a black or a white page...
     const QRgb pages[] = {0, 0xFF000000, 0xFFFFFFFF};
     QImage over[3], alone[3];

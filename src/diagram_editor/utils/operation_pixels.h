@@ -50,6 +50,16 @@ public:
   void clear();
   // The bytes all kept images take.
   static qint64 keptBytes();
+  // While one lives, operations on this thread copy the pixels kept at
+  // their place and else draw: none are made or forgotten (for a picture
+  // painted once).
+  class Direct {
+  public:
+    Direct();
+    ~Direct();
+    Direct(const Direct &) = delete;
+    Direct &operator=(const Direct &) = delete;
+  };
 
 private:
   struct Place {

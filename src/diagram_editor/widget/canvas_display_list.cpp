@@ -52,6 +52,7 @@ void DiagramEditorCanvas::rebuild() {
       if (!deferBuild(e->box)) rebuildComponent(*e);
     } else if (full) {
       // The views around an unchanged component: repaint only when they moved.
+      if (e->lifted) ++liftedLooks_;
       const QString &id = e->data->id;
       DisplayItem under;
       Descriptors over;
@@ -262,6 +263,8 @@ void DiagramEditorCanvas::rebuildComponent(ComponentEntry &e) {
   e.box = QRectF(c.position + canvasPos, c.size);
   e.visible = c.isShow != 0 && finiteRect(e.box);
   if (dragging_ && !e.lifted && !oldBox.isNull() && e.box != oldBox) lift(e.lifted);
+  // What else than its place changed (or may have) is painted anew.
+  else if (e.lifted && e.box == oldBox) ++liftedLooks_;
   const QScopedValueRollback<bool> liftedRepaints(liftedChange_, e.lifted);
   // Held while the new body is made, which may draw with the same parts.
   const std::unique_ptr<DisplayItem> previous = std::exchange(e.body, nullptr);

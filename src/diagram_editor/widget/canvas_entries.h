@@ -142,6 +142,26 @@ struct DiagramEditorCanvas::DragLayer {
   QImage image;
 };
 
+// The lifted members of a run of component slots (under, component, over)
+// between links, painted once over a clear image of `area` (widget pixels)
+// and moved as one while they move together by whole pixels.
+struct DiagramEditorCanvas::LiftedRun {
+  // What a member's pixels depend on: its box, body look and views.
+  struct Member {
+    const ComponentEntry *entry = nullptr;
+    QRectF box, views;
+    const void *look = nullptr;
+    size_t items = 0;
+  };
+  size_t first = 0;  // its first slot in the stack order
+  std::vector<Member> members;
+  quint64 looks = 0;
+  QString hovered;
+  bool readyToConnect = false;
+  QRect area;
+  QImage image;
+};
+
 struct DiagramEditorCanvas::Target {
   Hit::Kind kind = Hit::Kind::canvas;
   QString id;

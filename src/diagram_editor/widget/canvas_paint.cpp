@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPaintEngine>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 using namespace canvas_items;
@@ -86,54 +87,148 @@ void DiagramEditorCanvas::paintEvent(QPaintEvent *event) {
   if (!dragging_ || lifted_ == 0) return paintSlots(p, region, Pass::all);
   dragPainted_ |= region.boundingRect();
   if (!paintFromLayer(p, region)) paintSlots(p, region, Pass::still);
-  paintSlots(p, region, Pass::lifted);
+  paintSlots(p, region, Pass::lifted, takesCopies(p));
 }
 
-bool DiagramEditorCanvas::paintFromLayer(QPainter &p, const QRegion &region) {
-  // Whole pixels of a raster image: the layer's pixels land as drawn.
+bool DiagramEditorCanvas::takesCopies(const QPainter &p) {
   const QTransform device = p.deviceTransform();
-  if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Raster || device.type() > QTransform::TxTranslate ||
-      device.dx() != std::floor(device.dx()) || device.dy() != std::floor(device.dy()))
-    return false;
-  const QRect need = region.boundingRect().intersected(rect());
-  if (need.isEmpty()) return true;
-  const QPointF shift = policy_->transformPosition();
-  if (dragLayer_ && (dragLayer_->shift != shift || dragLayer_->hints != p.renderHints())) dragLayer_.reset();
-  if (!dragLayer_ || !dragLayer_->area.contains(need)) {
-    const QRect area = dragLayer_ ? dragLayer_->area | need : need;
-    // Beyond a large screen's pixels the still slots are drawn directly.
-    constexpr qint64 kMaxLayerPixels = 4096ll * 2160;
-    if (qint64(area.width()) * area.height() > kMaxLayerPixels) return false;
-    auto layer = std::make_unique<DragLayer>(DragLayer{area, shift, p.renderHints(), {}});
-    layer->image = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-    layer->image.fill(Qt::transparent);
-    QPainter q(&layer->image);
-    q.setRenderHints(p.renderHints());
-    q.setPen(p.pen());
-    q.setBrush(p.brush());
-    q.setFont(p.font());
-    q.setBackground(p.background());
-    q.translate(-area.topLeft());
-    paintSlots(q, QRegion(area), Pass::still);
-    dragLayer_ = std::move(layer);
+  return p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster &&
+         device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx()) &&
+         device.dy() == std::floor(device.dy());
+}
+
+namespace {
+
+// Beyond a large screen's pixels a drag's parts are drawn directly.
+constexpr qint64 kMaxLayerPixels = 4096ll * 2160;
+
+// A clear image of `area` (widget pixels) and a painter on it set up as `like`.
+struct Layer {
+  QImage image;
+  QPainter painter;
+  // Painted once: operations draw rather than keep pixels.
+  OperationPixels::Direct direct;
+  Layer(QRect area, const QPainter &like) : image(area.size(), QImage::Format_ARGB32_Premultiplied) {
+    image.fill(Qt::transparent);
+    painter.begin(&image);
+    painter.setRenderHints(like.renderHints());
+    painter.setPen(like.pen());
+    painter.setBrush(like.brush());
+    painter.setFont(like.font());
+    painter.setBackground(like.background());
+    painter.translate(-area.topLeft());
   }
-  const DragLayer &l = *dragLayer_;
+};
+
+// Copies the image of `area` moved by `offset` (widget pixels) where the
+// region asks; the painter in widget coordinates.
+void copyLayer(QPainter &p, const QRegion &region, const QImage &image, QRect area, QPoint offset = {}) {
+  const QRect at = area.translated(offset);
   const bool clip = region.rectCount() > 1;
   for (const QRect &r : region) {
-    const QRect part = r.intersected(l.area);
+    const QRect part = r.intersected(at);
     if (part.isEmpty()) continue;
     // One rectangle clipped at a time: fills under a clip of many are slow.
     if (clip) {
       p.save();
       p.setClipRect(part);
     }
-    p.drawImage(part.topLeft(), l.image, part.translated(-l.area.topLeft()));
+    p.drawImage(part.topLeft(), image, part.translated(-at.topLeft()));
     if (clip) p.restore();
   }
+}
+
+bool nearWhole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+
+}  // namespace
+
+bool DiagramEditorCanvas::paintFromLayer(QPainter &p, const QRegion &region) {
+  if (!takesCopies(p)) return false;
+  const QRect need = region.boundingRect().intersected(rect());
+  if (need.isEmpty()) return true;
+  const QPointF shift = policy_->transformPosition();
+  if (dragLayer_ && (dragLayer_->shift != shift || dragLayer_->hints != p.renderHints())) dragLayer_.reset();
+  if (!dragLayer_ || !dragLayer_->area.contains(need)) {
+    // The whole view at once where it is not too large.
+    auto small = [](QRect r) { return qint64(r.width()) * r.height() <= kMaxLayerPixels; };
+    QRect area = dragLayer_ ? dragLayer_->area | need : need;
+    if (const QRect shown = visibleRegion().boundingRect() | area; small(rect())) area = rect();
+    else if (small(shown)) area = shown;
+    if (!small(area)) return false;
+    Layer layer(area, p);
+    paintSlots(layer.painter, QRegion(area), Pass::still);
+    layer.painter.end();
+    dragLayer_ = std::make_unique<DragLayer>(DragLayer{area, shift, p.renderHints(), std::move(layer.image)});
+  }
+  copyLayer(p, region, dragLayer_->image, dragLayer_->area);
   return true;
 }
 
-void DiagramEditorCanvas::paintSlots(QPainter &p, const QRegion &widgetRegion, Pass pass) {
+size_t DiagramEditorCanvas::paintRun(QPainter &p, const QRegion &region, size_t first) {
+  auto inRun = [](const Slot &s) {
+    return s.kind == Slot::Kind::under || s.kind == Slot::Kind::component || s.kind == Slot::Kind::over;
+  };
+  size_t end = first;
+  std::vector<LiftedRun::Member> members;
+  // A body that cannot tell whether it changed is drawn each time.
+  bool keepable = true;
+  for (; end < order_.size() && inRun(order_[end]); ++end) {
+    const auto *e = static_cast<const ComponentEntry *>(order_[end].entry);
+    if (!e->lifted || (!members.empty() && members.back().entry == e)) continue;
+    const QRectF views = unite(e->overBounds, itemBounds(e->under)).translated(-e->box.topLeft());
+    members.push_back({e, e->box, views, e->body ? e->body->look.get() : nullptr, e->over.items.size()});
+    keepable = keepable && (!e->body || e->body->look);
+  }
+  if (members.empty()) return end;
+  auto run = std::find_if(runs_.begin(), runs_.end(), [first](const LiftedRun &r) { return r.first == first; });
+  // Whether the members moved together by whole pixels, and nothing else.
+  QPointF moved;
+  bool kept = run != runs_.end() && run->looks == liftedLooks_ && run->members.size() == members.size() &&
+              run->hovered == hovered_ && run->readyToConnect == policy_->isReadyToConnect;
+  if (kept) moved = members.front().box.topLeft() - run->members.front().box.topLeft();
+  kept = kept && nearWhole(moved.x()) && nearWhole(moved.y());
+  auto near = [](const QRectF &a, const QRectF &b) {
+    return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6 && std::abs(a.width() - b.width()) < 1e-6 &&
+           std::abs(a.height() - b.height()) < 1e-6;
+  };
+  for (size_t i = 0; kept && i < members.size(); ++i) {
+    const LiftedRun::Member &now = members[i], &then = run->members[i];
+    kept = now.entry == then.entry && now.look == then.look && now.items == then.items && near(now.views, then.views) &&
+           near(now.box, then.box.translated(moved));
+  }
+  const QPointF shift = policy_->transformPosition();
+  if (!kept) {
+    if (run != runs_.end()) runs_.erase(run);
+    run = runs_.end();
+    QRectF bounds;
+    for (const LiftedRun::Member &m : members) bounds = unite(bounds, unite(m.entry->componentBounds, m.views.translated(m.box.topLeft())));
+    const QRect area = pixelRect(bounds.translated(shift));
+    if (keepable && !area.isEmpty() && qint64(area.width()) * area.height() <= kMaxLayerPixels) {
+      Layer layer(area, p);
+      layer.painter.translate(shift);
+      for (size_t i = first; i < end; ++i)
+        if (static_cast<const ComponentEntry *>(order_[i].entry)->lifted) paintSlot(layer.painter, order_[i]);
+      layer.painter.end();
+      runs_.push_back({first, std::move(members), liftedLooks_, hovered_, policy_->isReadyToConnect, area,
+                       std::move(layer.image)});
+      run = runs_.end() - 1;
+      moved = QPointF();
+    }
+  }
+  if (run == runs_.end()) {
+    // Too large to keep: drawn directly.
+    for (size_t i = first; i < end; ++i)
+      if (static_cast<const ComponentEntry *>(order_[i].entry)->lifted) paintSlot(p, order_[i]);
+    return end;
+  }
+  p.save();
+  p.translate(-shift);
+  copyLayer(p, region, run->image, run->area, moved.toPoint());
+  p.restore();
+  return end;
+}
+
+void DiagramEditorCanvas::paintSlots(QPainter &p, const QRegion &widgetRegion, Pass pass, bool runs) {
   const QPointF shift = policy_->transformPosition();
   p.save();
   p.translate(shift);
@@ -146,69 +241,103 @@ void DiagramEditorCanvas::paintSlots(QPainter &p, const QRegion &widgetRegion, P
   // Whether the pass draws an entry's slots, or the canvas's own layers.
   auto drawn = [pass](bool lifted) { return pass == Pass::all || lifted == (pass == Pass::lifted); };
   const bool below = pass != Pass::lifted, above = pass != Pass::still;
-  for (const Slot &slot : order_) {
+  for (size_t i = 0; i < order_.size(); ++i) {
+    const Slot &slot = order_[i];
+    bool shown = false;
     switch (slot.kind) {
     case Slot::Kind::background:
-      if (below && visible(itemBounds(background_[size_t(slot.index)]))) paintItem(p, background_[size_t(slot.index)], {});
+      shown = below && visible(itemBounds(background_[size_t(slot.index)]));
       break;
     case Slot::Kind::foreground:
-      if (above && visible(itemBounds(foreground_[size_t(slot.index)]))) paintItem(p, foreground_[size_t(slot.index)], {});
+      shown = above && visible(itemBounds(foreground_[size_t(slot.index)]));
       break;
     case Slot::Kind::select:
-      if (above && visible(itemBounds(select_[size_t(slot.index)]))) paintItem(p, select_[size_t(slot.index)], {});
+      shown = above && visible(itemBounds(select_[size_t(slot.index)]));
       break;
-    case Slot::Kind::under: {
+    case Slot::Kind::under:
+    case Slot::Kind::component:
+    case Slot::Kind::over: {
+      if (runs) {
+        i = paintRun(p, widgetRegion, i) - 1;
+        continue;
+      }
       const auto &e = *static_cast<ComponentEntry *>(slot.entry);
-      if (drawn(e.lifted) && e.under.paint && visible(itemBounds(e.under))) paintItem(p, e.under, e.data->id);
-      break;
-    }
-    case Slot::Kind::component: {
-      const auto &e = *static_cast<ComponentEntry *>(slot.entry);
-      if (drawn(e.lifted) && e.visible && visible(e.componentBounds)) paintComponent(p, e);
+      shown = drawn(e.lifted) && visible(slot.kind == Slot::Kind::under     ? itemBounds(e.under)
+                                         : slot.kind == Slot::Kind::over ? e.overBounds
+                                                                         : e.componentBounds);
       break;
     }
     case Slot::Kind::link: {
-      auto &e = *static_cast<LinkEntry *>(slot.entry);
-      if (!drawn(e.lifted) || !e.visible || !visible(e.bounds)) break;
-      const QColor color = diagram_paint::shown(e.style.color, 3);
-      p.setRenderHint(QPainter::Antialiasing);
-      if (!e.geometry.stroke.isEmpty()) {
-        const QPen pen = diagram_paint::pen(color, e.geometry.lineWidth);
-        auto stroke = [&](QPainter &q) {
-          q.setPen(pen);
-          q.setBrush(Qt::NoBrush);
-          q.drawPath(e.geometry.stroke);
-        };
-        // Pens of one pixel or less draw line by line, a pixel possibly
-        // twice: never kept. A join reaches out at most the miter limit
-        // times the width beyond the legs' pieces.
-        if (e.geometry.lineWidth > 1) {
-          const double reach = pen.miterLimit() * e.geometry.lineWidth + 1;
-          QList<QRectF> pieces = e.pieces;
-          for (QRectF &r : pieces) r.adjust(-reach, -reach, reach, reach);
-          e.strokePixels.draw(p, pieces, {color.rgba()}, stroke);
-        } else {
-          stroke(p);
-        }
-      }
-      if (!e.geometry.fill.isEmpty()) {
-        auto heads = [&](QPainter &q) {
-          q.setPen(Qt::NoPen);
-          q.setBrush(color);
-          q.drawPath(e.geometry.fill);
-        };
-        e.headPixels.draw(p, e.geometry.fill.controlPointRect(), {color.rgba()}, heads);
-      }
-      for (const auto &item : e.widgets.items) paintItem(p, item, e.data->id);
-      break;
-    }
-    case Slot::Kind::over: {
-      const auto &e = *static_cast<ComponentEntry *>(slot.entry);
-      if (!drawn(e.lifted) || !visible(e.overBounds)) break;
-      for (const auto &item : e.over.items) paintItem(p, item, e.data->id);
+      const auto &e = *static_cast<LinkEntry *>(slot.entry);
+      shown = drawn(e.lifted) && e.visible && visible(e.bounds);
       break;
     }
     }
+    if (shown) paintSlot(p, slot);
   }
   p.restore();
+}
+
+void DiagramEditorCanvas::paintSlot(QPainter &p, const Slot &slot) {
+  switch (slot.kind) {
+  case Slot::Kind::background:
+    paintItem(p, background_[size_t(slot.index)], {});
+    break;
+  case Slot::Kind::foreground:
+    paintItem(p, foreground_[size_t(slot.index)], {});
+    break;
+  case Slot::Kind::select:
+    paintItem(p, select_[size_t(slot.index)], {});
+    break;
+  case Slot::Kind::under: {
+    const auto &e = *static_cast<ComponentEntry *>(slot.entry);
+    if (e.under.paint) paintItem(p, e.under, e.data->id);
+    break;
+  }
+  case Slot::Kind::component: {
+    const auto &e = *static_cast<ComponentEntry *>(slot.entry);
+    if (e.visible) paintComponent(p, e);
+    break;
+  }
+  case Slot::Kind::link: {
+    auto &e = *static_cast<LinkEntry *>(slot.entry);
+    if (!e.visible) break;
+    const QColor color = diagram_paint::shown(e.style.color, 3);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!e.geometry.stroke.isEmpty()) {
+      const QPen pen = diagram_paint::pen(color, e.geometry.lineWidth);
+      auto stroke = [&](QPainter &q) {
+        q.setPen(pen);
+        q.setBrush(Qt::NoBrush);
+        q.drawPath(e.geometry.stroke);
+      };
+      // Pens of one pixel or less draw line by line, a pixel possibly
+      // twice: never kept. A join reaches out at most the miter limit
+      // times the width beyond the legs' pieces.
+      if (e.geometry.lineWidth > 1) {
+        const double reach = pen.miterLimit() * e.geometry.lineWidth + 1;
+        QList<QRectF> pieces = e.pieces;
+        for (QRectF &r : pieces) r.adjust(-reach, -reach, reach, reach);
+        e.strokePixels.draw(p, pieces, {color.rgba()}, stroke);
+      } else {
+        stroke(p);
+      }
+    }
+    if (!e.geometry.fill.isEmpty()) {
+      auto heads = [&](QPainter &q) {
+        q.setPen(Qt::NoPen);
+        q.setBrush(color);
+        q.drawPath(e.geometry.fill);
+      };
+      e.headPixels.draw(p, e.geometry.fill.controlPointRect(), {color.rgba()}, heads);
+    }
+    for (const auto &item : e.widgets.items) paintItem(p, item, e.data->id);
+    break;
+  }
+  case Slot::Kind::over: {
+    const auto &e = *static_cast<ComponentEntry *>(slot.entry);
+    for (const auto &item : e.over.items) paintItem(p, item, e.data->id);
+    break;
+  }
+  }
 }

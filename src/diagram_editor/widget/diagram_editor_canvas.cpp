@@ -37,6 +37,7 @@ void DiagramEditorCanvas::setTheme(const CanvasTheme &theme) {
   if (theme == theme_) return;
   theme_ = theme;
   dragLayer_.reset();
+  runs_.clear();
   fullDirty_ = stateDirty_ = true;
   for (const auto &e : std::as_const(components_)) e->dirty = true;
   schedule();
@@ -142,6 +143,7 @@ void DiagramEditorCanvas::beginDrag() {
 void DiagramEditorCanvas::lift(bool &lifted) {
   lifted = true;
   ++lifted_;
+  ++liftedLooks_;
   dragLayer_.reset();
 }
 
@@ -149,6 +151,7 @@ void DiagramEditorCanvas::endDrag() {
   if (!dragging_) return;
   dragging_ = false;
   dragLayer_.reset();
+  runs_.clear();
   if (std::exchange(lifted_, 0) > 0) {
     for (const auto &e : std::as_const(components_)) e->lifted = false;
     for (const auto &e : std::as_const(links_)) e->lifted = false;
@@ -168,6 +171,7 @@ QRegion DiagramEditorCanvas::takeRepaintRegion() {
 
 void DiagramEditorCanvas::resizeEvent(QResizeEvent *) {
   dragLayer_.reset();
+  runs_.clear();
   fullDirty_ = true;
   for (const auto &e : std::as_const(links_)) e->dirty = true;
   schedule();

@@ -103,6 +103,7 @@ private:
   struct LinkEntry;
   struct Target;
   struct DragLayer;
+  struct LiftedRun;
   struct Slot {
     enum class Kind { background, under, component, link, over, foreground, select };
     Kind kind;
@@ -171,8 +172,16 @@ private:
   // What a paint draws: every slot in stack order; during a drag, the slots
   // that stay (still) or the lifted ones with the foreground and selection.
   enum class Pass { all, still, lifted };
-  // Paints the slots of the pass meeting `region` (widget pixels).
-  void paintSlots(QPainter &p, const QRegion &region, Pass pass);
+  // Paints the slots of the pass meeting `region` (widget pixels); lifted
+  // components from their runs' images when `runs`.
+  void paintSlots(QPainter &p, const QRegion &region, Pass pass, bool runs = false);
+  void paintSlot(QPainter &p, const Slot &slot);
+  // Paints the lifted members of the run of component slots from `first`
+  // (the painter in canvas coordinates); the slot after the run.
+  size_t paintRun(QPainter &p, const QRegion &region, size_t first);
+  // Whether the painter draws whole pixels of a raster image, which take
+  // the copies of the drag's images.
+  static bool takesCopies(const QPainter &p);
   // The still slots of a drag copied from the drag layer (made or widened
   // when it lacks the region); false where the painter cannot take a copy.
   bool paintFromLayer(QPainter &p, const QRegion &region);
@@ -242,6 +251,8 @@ private:
   size_t lifted_ = 0;
   bool liftedChange_ = false;
   std::unique_ptr<DragLayer> dragLayer_;
+  std::vector<LiftedRun> runs_;
+  quint64 liftedLooks_ = 0;  // changes of a lifted entry other than its place
   QRect dragPainted_;  // widget pixels
 
   PointerTracker tracker_;

@@ -45,6 +45,7 @@ bool BaseComponentBody::drawsAs(const BaseComponentBody &other) const {
 DisplayItem BaseComponentBody::build() const {
   DisplayItem item;
   item.box = box_;
+  item.look = painter_;
   item.paint = [painter = painter_, text = text_, pixels = textPixels_](QPainter &p, QSizeF size) {
     painter->paint(p, size);
     const std::optional<QRgb> under = painter->opaqueFill();
