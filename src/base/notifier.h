@@ -39,7 +39,12 @@ public:
       if (!stillListed(e.handle)) continue;
       e.fn();
     }
+    notified();
   }
+
+protected:
+  // After each round: for a notifier that also tells its owner.
+  virtual void notified() const {}
 
 private:
   struct Entry {

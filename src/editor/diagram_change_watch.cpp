@@ -5,10 +5,10 @@
 DiagramChangeWatch::~DiagramChangeWatch() { clear(); }
 
 void DiagramChangeWatch::clear() {
-  for (const Watched &w : records_)
-    if (auto r = w.record.lock()) r->removeListener(w.handle);
-  records_.clear();
-  if (auto m = model_.lock()) m->removeListener(modelHandle_);
+  if (auto m = model_.lock()) {
+    m->removeListener(modelHandle_);
+    m->removeRecordListener(recordsHandle_);
+  }
   model_.reset();
   changed_ = false;
 }
@@ -21,7 +21,5 @@ void DiagramChangeWatch::loaded(const std::shared_ptr<CanvasModel> &model) {
     if (!quiet_) changed_ = true;
   };
   modelHandle_ = model->addListener(changed);
-  records_.reserve(size_t(model->components().size() + model->links().size()));
-  for (const auto &c : model->components()) records_.push_back({c, c->addListener(changed)});
-  for (const auto &l : model->links()) records_.push_back({l, l->addListener(changed)});
+  recordsHandle_ = model->addRecordListener([changed](const ComponentData *, const LinkData *) { changed(); });
 }

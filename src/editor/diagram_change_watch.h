@@ -1,5 +1,5 @@
 // Whether a diagram layer changed since it was loaded: the model, any
-// component or link that was in it at the load notified, or the policy set
+// component or link put in it notified, or the policy set
 // reported a change it made without a notification (a body clearing a line's
 // palette label). Once changed, a layer stays changed until the next load;
 // the change loop compares the written text from then on.
@@ -7,7 +7,6 @@
 #include "base/notifier.h"
 
 #include <memory>
-#include <vector>
 
 class CanvasModel;
 
@@ -40,13 +39,8 @@ public:
   };
 
 private:
-  struct Watched {
-    std::weak_ptr<Notifier> record;
-    Notifier::Handle handle;
-  };
   std::weak_ptr<CanvasModel> model_;
-  Notifier::Handle modelHandle_ = 0;
-  std::vector<Watched> records_;
+  Notifier::Handle modelHandle_ = 0, recordsHandle_ = 0;
   bool changed_ = false;
   bool quiet_ = false;
 };

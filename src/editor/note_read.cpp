@@ -10,7 +10,7 @@ LayerRead readLayer(EditorLayer kind, const QString &text) {
   out.source = text;
   if (text.isEmpty()) return out;
   try {
-    out.data = diagram_layers::read(kind, text);
+    out.data = CanvasModel::key(diagram_layers::read(kind, text));
   } catch (const DiagramFormatError &e) {
     out.error = e;
   }

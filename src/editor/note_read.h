@@ -7,16 +7,17 @@
 // each only while it still matches what they hold.
 #pragma once
 #include "dataMachine/machine.h"
-#include "diagram_editor/canvas_context/diagram_data.h"
+#include "diagram_editor/canvas_context/canvas_model.h"
 #include "drawing_board/stroke_record.h"
 
 #include <QString>
 #include <optional>
 
-// One diagram layer's stored text and what it decoded to.
+// One diagram layer's stored text and what it decoded to, keyed for the
+// layer's model.
 struct LayerRead {
   QString source;
-  std::optional<DiagramData> data;         // none: the text is not a diagram
+  std::optional<CanvasModel::Keyed> data;  // none: the text is not a diagram
   std::optional<DiagramFormatError> error;  // why, then
 };
 

@@ -169,4 +169,46 @@ TEST_F(Model, GetDiagramSortsByIdWhateverTheInsertionOrder) {
   EXPECT_EQ(ids, (QStringList{"111111", "222222", "B", "a", "b2"}));
 }
 
+// One listener on the model hears a record of any origin notify: read and
+// keyed elsewhere, loaded, added, or a link the model made; none once removed,
+// and a record outliving its model notifies without it.
+TEST_F(Model, OneRecordListenerHearsEveryRecordPutInTheModel) {
+  auto record = [](const QString &id) {
+    auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(1, 2, 3), QSizeF(1, 1), QSizeF(10, 10),
+                                             std::nullopt);
+    c->id = id;
+    return c;
+  };
+  DiagramData keyed, loaded;
+  keyed.components.push_back(record("keyed"));
+  loaded.components.push_back(record("loaded"));
+  model().putLoaded(CanvasModel::key(std::move(keyed)));
+  model().putLoaded(std::move(loaded));
+  add("added", {0, 0});
+  const QString free = mw().addFreeLink({{0, 0}, {50, 0}}, style());
+  QStringList heard;
+  const auto h = model().addRecordListener([&](const ComponentData *c, const LinkData *l) {
+    heard << (c ? c->id : QStringLiteral("link ") + (l->id == free ? QStringLiteral("free") : l->id));
+  });
+  for (const char *id : {"keyed", "loaded", "added"}) model().getComponent(id).move({1, 0});
+  model().getLink(free).updateLinkStyle(style());
+  EXPECT_EQ(heard, (QStringList{"keyed", "loaded", "added", "link free"}));
+  model().removeRecordListener(h);
+  model().getComponent("added").notifyListeners();
+  EXPECT_EQ(heard.size(), 4);
+
+  std::shared_ptr<ComponentData> kept;
+  {
+    FlowPolicySet otherPolicy;
+    DiagramEditorContext other(otherPolicy);
+    DiagramData d;
+    d.components.push_back(record("gone with its model"));
+    other.canvasModel().putLoaded(CanvasModel::key(std::move(d)));
+    kept = other.canvasModel().components().value("gone with its model");
+    other.canvasModel().addRecordListener([&](const ComponentData *, const LinkData *) { heard << "other"; });
+  }
+  kept->move({1, 1});
+  EXPECT_EQ(heard.size(), 4);
+}
+
 }  // namespace

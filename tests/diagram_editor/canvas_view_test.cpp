@@ -554,6 +554,39 @@ TEST_F(CanvasView, ALargeLayerIsEnteredInSlicesWhatAPaintMeetsFirst) {
   EXPECT_EQ(canvas.hitTest({60 * 5 + 10, 40 * 100 + 10}).id, QStringLiteral("s6005"));
 }
 
+// Entering far components of a large layer asks for no repaint, and a resize
+// (as a page grows the canvas to its layer) or a changed record meanwhile
+// leaves the turns going to the end.
+TEST_F(CanvasView, ALargeLayerIsEnteredThroughResizesAndChangesWithoutRepaints) {
+  make(QStringLiteral("FlowChat"));
+  constexpr int kShapes = 12000;
+  for (int i = 0; i < kShapes; ++i) add(QStringLiteral("s%1").arg(i), {(i % 60) * 60.0, (i / 60) * 40.0, 50, 30});
+  editor = std::make_unique<DiagramEditor>(*context);
+  editor->resize(400, 300);
+  DiagramEditorCanvas &canvas = *editor->canvas();
+  int paints = 0;
+  struct Counter : QObject {
+    int *paints;
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::Paint) ++*paints;
+      return false;
+    }
+  } counter;
+  counter.paints = &paints;
+  canvas.installEventFilter(&counter);
+  editor->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 10000));
+  ASSERT_TRUE(canvas.isBuilding());
+  paints = 0;
+  editor->resize(400, 8000);
+  model().getComponent(QStringLiteral("s61")).move({5, 0});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas.isBuilding(); }, 60000));
+  EXPECT_LE(paints, 3);  // the resize's and the moved shape's
+  EXPECT_EQ(canvas.paintOrder().filter(QStringLiteral("component:")).size(), kShapes);
+  EXPECT_EQ(canvas.hitTest({60 + 7, 40 + 10}).id, QStringLiteral("s61"));
+  EXPECT_EQ(canvas.hitTest({60 * 5 + 10, 40 * 190 + 10}).id, QStringLiteral("s11405"));
+}
+
 }  // namespace
 
 TEST_F(CanvasView, ANewWidgetFactoryMakesTheAskedWidgetsWithoutRebuildingTheDiagram) {

@@ -3,6 +3,10 @@
 #include "diagram_editor/canvas_context/mind_layout.h"
 #include "diagram_editor/policy/policy_set.h"
 
+#include "base/job.h"
+
+#include <QCoreApplication>
+#include <QThread>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
@@ -59,7 +63,52 @@ QList<QPointF> flowLinkPoints(const ComponentData &source, const ComponentData &
 }
 }  // namespace routing
 
-CanvasModel::CanvasModel(PolicySet *policySet) : policySet_(policySet) {}
+CanvasModel::CanvasModel(PolicySet *policySet) : policySet_(policySet), relay_(std::make_shared<RecordRelay>()) {
+  relay_->model = this;
+}
+
+CanvasModel::~CanvasModel() {
+  relay_->model = nullptr;
+  for (const auto &r : loadedRelays_) r->model = nullptr;
+  // A large layer's records are freed on a worker: one by one they would
+  // hold the window's thread. Those still shared or listened to go back.
+  constexpr qsizetype kManyRecords = 5000;
+  QCoreApplication *app = QCoreApplication::instance();
+  if (components_.size() + links_.size() < kManyRecords || !app || QThread::currentThread() != app->thread()) return;
+  jobs::start({.pool = jobs::Pool::noteRead, .runWhenCancelled = true},
+              [components = std::move(components_), links = std::move(links_)](jobs::Job &job) mutable {
+                auto kept = std::make_shared<std::vector<std::shared_ptr<Notifier>>>();
+                auto release = [&](auto &map) {
+                  for (auto it = map.begin(); it != map.end(); ++it)
+                    if (it->use_count() > 1 || (*it)->hasListeners()) kept->push_back(std::move(*it));
+                  map = {};
+                };
+                release(components);
+                release(links);
+                if (!kept->empty()) job.post([kept] {});
+              });
+}
+
+CanvasModel::Handle CanvasModel::addRecordListener(RecordListener fn) {
+  const Handle h = ++nextRecordHandle_;
+  recordListeners_.emplace_back(h, std::move(fn));
+  return h;
+}
+
+void CanvasModel::removeRecordListener(Handle h) {
+  std::erase_if(recordListeners_, [h](const auto &e) { return e.first == h; });
+}
+
+void CanvasModel::recordNotified(const ComponentData *component, const LinkData *link) {
+  if (recordListeners_.empty()) return;
+  // As a notifier does: a snapshot, and a listener removed meanwhile is skipped.
+  const auto snapshot = recordListeners_;
+  for (const auto &[h, fn] : snapshot) {
+    const bool listed = std::any_of(recordListeners_.cbegin(), recordListeners_.cend(),
+                                    [h = h](const auto &e) { return e.first == h; });
+    if (listed) fn(component, link);
+  }
+}
 
 PolicySet *CanvasModel::policySet() const { return policySet_.data(); }
 
@@ -85,6 +134,7 @@ LinkData &CanvasModel::getLink(const QString &id) const {
 
 QString CanvasModel::addComponent(std::shared_ptr<ComponentData> component) {
   const QString id = component->id;
+  adopt(*component);
   components_.insert(id, std::move(component));
   notifyListeners();
   return id;
@@ -150,8 +200,8 @@ QString CanvasModel::connectTwoComponents(const QString &sourceId, const QString
   QList<QPointF> points = routing::flowLinkPoints(source, target, endPoint, startPoint);
   source.connections.push_back(ConnectionOut(id, targetId));
   target.connections.push_back(ConnectionIn(id, sourceId));
-  links_.insert(id, std::make_shared<LinkData>(id, std::move(points), style, endPoint, sourceId, startPoint, targetId,
-                                               QStringLiteral("normal")));
+  links_.insert(id, adopted(std::make_shared<LinkData>(id, std::move(points), style, endPoint, sourceId, startPoint, targetId,
+                                                       QStringLiteral("normal"))));
   notifyListeners();
   return id;
 }
@@ -159,8 +209,8 @@ QString CanvasModel::connectTwoComponents(const QString &sourceId, const QString
 QString CanvasModel::addFreeLink(QList<QPointF> points, const LinkStyle &style) {
   QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
   while (links_.contains(id)) id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  links_.insert(id, std::make_shared<LinkData>(id, std::move(points), style, std::nullopt, QString(), std::nullopt,
-                                               QString(), QStringLiteral("free")));
+  links_.insert(id, adopted(std::make_shared<LinkData>(id, std::move(points), style, std::nullopt, QString(), std::nullopt,
+                                                       QString(), QStringLiteral("free"))));
   notifyListeners();
   return id;
 }
@@ -244,8 +294,8 @@ QString CanvasModel::connectMindComponents(const QString &firstId, const QString
   const ComponentData &target = firstIsParent ? second : first;
   QList<QPointF> points = updateMindLink(source, target);
   if (!allFinite(points)) points.clear();  // the layer stays writable
-  links_.insert(id, std::make_shared<LinkData>(id, std::move(points), style, std::nullopt, source.id, std::nullopt,
-                                               target.id, QStringLiteral("normal")));
+  links_.insert(id, adopted(std::make_shared<LinkData>(id, std::move(points), style, std::nullopt, source.id, std::nullopt,
+                                                       target.id, QStringLiteral("normal"))));
   notifyListeners();
   return id;
 }
@@ -260,16 +310,38 @@ DiagramData CanvasModel::getDiagram() const {
   return d;
 }
 
-void CanvasModel::putLoaded(DiagramData data) {
+CanvasModel::Keyed CanvasModel::key(DiagramData data) {
+  Keyed k;
+  k.relay = std::make_shared<RecordRelay>();
+  k.components.reserve(qsizetype(data.components.size()));
   for (auto &c : data.components) {
+    c->relay_ = k.relay;
     const QString id = c->id;
-    components_.insert(id, std::move(c));
+    k.components.insert(id, std::move(c));
   }
+  k.links.reserve(qsizetype(data.links.size()));
   for (auto &l : data.links) {
+    l->relay_ = k.relay;
+    if (l->hasListeners()) k.listened.push_back(l);
     const QString id = l->id;
-    std::shared_ptr<LinkData> keep = l;
-    links_.insert(id, std::move(l));
-    keep->notifyListeners();
+    k.links.insert(id, std::move(l));
   }
+  return k;
+}
+
+void CanvasModel::putLoaded(DiagramData data) { putLoaded(key(std::move(data))); }
+
+void CanvasModel::putLoaded(Keyed keyed) {
+  if (components_.isEmpty()) components_ = std::move(keyed.components);
+  else
+    for (auto it = keyed.components.cbegin(); it != keyed.components.cend(); ++it) components_.insert(it.key(), it.value());
+  if (links_.isEmpty()) links_ = std::move(keyed.links);
+  else
+    for (auto it = keyed.links.cbegin(); it != keyed.links.cend(); ++it) links_.insert(it.key(), it.value());
+  // Relays whose records are all gone are dropped.
+  std::erase_if(loadedRelays_, [](const auto &r) { return r.use_count() == 1; });
+  for (const auto &l : keyed.listened) l->notifyListeners();
+  keyed.relay->model = this;
+  loadedRelays_.push_back(std::move(keyed.relay));
   notifyListeners();
 }

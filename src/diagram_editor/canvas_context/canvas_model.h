@@ -82,12 +82,44 @@ public:
   // Both lists sorted by id (UTF-16 code units).
   DiagramData getDiagram() const;
 
-  // Puts loaded records in: components silently, each link with its own
-  // notification, then the model once. Replaces records of the same id.
+  // Records read for a model, put under their ids where they were read (any
+  // thread): a model that holds nothing takes them in one step.
+  struct Keyed {
+    ComponentMap components;
+    LinkMap links;
+    std::vector<std::shared_ptr<LinkData>> listened;  // links with listeners
+    std::shared_ptr<RecordRelay> relay;
+  };
+  static Keyed key(DiagramData data);
+  // Puts loaded records in: components silently, each link with listeners
+  // with its own notification, then the model once. Replaces records of the
+  // same id.
   void putLoaded(DiagramData data);
+  void putLoaded(Keyed keyed);
+
+  // Told when a component or a link put in this model notifies, after its
+  // own listeners (one of the two is set): one listener for every record.
+  using RecordListener = std::function<void(const ComponentData *component, const LinkData *link)>;
+  Handle addRecordListener(RecordListener fn);
+  void removeRecordListener(Handle h);
+  // From the records (their relay).
+  void recordNotified(const ComponentData *component, const LinkData *link);
+
+  ~CanvasModel() override;
 
 private:
+  void adopt(ComponentData &c) const { c.relay_ = relay_; }
+  std::shared_ptr<LinkData> adopted(std::shared_ptr<LinkData> l) const {
+    l->relay_ = relay_;
+    return l;
+  }
+
   QPointer<PolicySet> policySet_;
   ComponentMap components_;
   LinkMap links_;
+  std::shared_ptr<RecordRelay> relay_;
+  // Relays of records put in by putLoaded(Keyed), told when the model goes.
+  std::vector<std::shared_ptr<RecordRelay>> loadedRelays_;
+  std::vector<std::pair<Handle, RecordListener>> recordListeners_;
+  Handle nextRecordHandle_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "diagram_editor/canvas_context/component_data.h"
 
+#include "diagram_editor/canvas_context/canvas_model.h"
+
 #include <QUuid>
 
 using layer_json::Value;
@@ -34,6 +36,10 @@ ComponentData::ComponentData(std::unique_ptr<StyleRecord> dynamicData, QSizeF mi
 
 ComponentData::ComponentData(Fields f, std::unique_ptr<StyleRecord> dynamicData)
     : ComponentFields(std::move(f)), dynamicData_(std::move(dynamicData)) {}
+
+void ComponentData::notified() const {
+  if (relay_ && relay_->model) relay_->model->recordNotified(this, nullptr);
+}
 
 void ComponentData::move(QPointF offset) {
   position += offset;

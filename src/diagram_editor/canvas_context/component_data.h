@@ -45,6 +45,15 @@ public:
       : Connection(Kind::in, std::move(connectionId), std::move(otherComponentId)) {}
 };
 
+class CanvasModel;
+
+// A model's link back from the records put in it: a record tells the model
+// it notified, so one listener on the model hears every record of a layer.
+// Records outliving their model find it null.
+struct RecordRelay {
+  CanvasModel *model = nullptr;
+};
+
 // The stored fields of a component, apart from its style record.
 struct ComponentFields {
   QString id;
@@ -105,6 +114,11 @@ public:
   // "Component data (<id>), position: QPointF(x, y)" for diagnostics.
   QString toString() const;
 
+protected:
+  void notified() const override;
+
 private:
+  friend class CanvasModel;
   std::unique_ptr<StyleRecord> dynamicData_;
+  std::shared_ptr<RecordRelay> relay_;
 };

@@ -1,5 +1,7 @@
 #include "diagram_editor/canvas_context/link_data.h"
 
+#include "diagram_editor/canvas_context/canvas_model.h"
+
 #include "utils/color_convert.h"
 
 #include <QPolygonF>
@@ -24,6 +26,10 @@ LinkData::LinkData(QString id, QList<QPointF> linkPoints, LinkStyle linkStyle, s
     : id(std::move(id)), type(std::move(type)), sourceComponentId(std::move(sourceComponentId)),
       targetComponentId(std::move(targetComponentId)), startPoint(std::move(startPoint)),
       endPoint(std::move(endPoint)), linkStyle(std::move(linkStyle)), linkPoints(std::move(linkPoints)) {}
+
+void LinkData::notified() const {
+  if (relay_ && relay_->model) relay_->model->recordNotified(nullptr, this);
+}
 
 void LinkData::updateLinkPoints(const QList<QPointF> &points) {
   if (&points == &linkPoints) return;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+struct RecordRelay;  // component_data.h
+
 class LinkData : public Notifier {
 public:
   LinkData(QString id, QList<QPointF> linkPoints, LinkStyle linkStyle, std::optional<QString> endPoint = std::nullopt,
@@ -45,4 +47,11 @@ public:
 
   layer_json::Value toJson() const;
   static std::shared_ptr<LinkData> fromJson(const layer_json::Value &object, const layer_json::Place &where);
+
+protected:
+  void notified() const override;
+
+private:
+  friend class CanvasModel;
+  std::shared_ptr<RecordRelay> relay_;
 };

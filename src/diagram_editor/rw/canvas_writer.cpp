@@ -59,6 +59,8 @@ void CanvasModelWriter::deserializeDiagram(QStringView text, const StyleDecoder 
 
 void CanvasModelWriter::deserializeDiagram(DiagramData data) { model_->putLoaded(std::move(data)); }
 
+void CanvasModelWriter::deserializeDiagram(CanvasModel::Keyed keyed) { model_->putLoaded(std::move(keyed)); }
+
 namespace {
 QPointF centre(const ComponentData &c) { return c.position + QPointF(c.size.width() / 2, c.size.height() / 2); }
 }  // namespace

@@ -50,6 +50,7 @@ public:
   void deserializeDiagram(QStringView text, const StyleDecoder &decoder);
   // The same with the records read already.
   void deserializeDiagram(DiagramData data);
+  void deserializeDiagram(CanvasModel::Keyed keyed);
 
   // Component operations.
   void updateComponent(const QString &id) { model_->getComponent(id).notifyListeners(); }

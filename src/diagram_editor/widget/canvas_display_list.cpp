@@ -20,8 +20,9 @@ void DiagramEditorCanvas::rebuild() {
     components_.clear();
     sortedComponents_.clear();
     sortedLinks_.clear();
-    pendingAdds_.clear();
-    pendingAt_ = 0;
+    built_.clear();
+    dirtyEntries_.clear();
+    pending_ = {};
     deferred_ = 0;
     links_.clear();
     background_.clear();
@@ -44,34 +45,41 @@ void DiagramEditorCanvas::rebuild() {
   }
   const QPointF canvasPos = state_->position;
   const BuildContext ctx = buildContext();
-  for (const auto &e : std::as_const(components_)) {
-    if (e->dirty || (full && e->changed(*e->data, canvasPos))) {
-      rebuildComponent(*e);
-    } else if (full && e->deferred) {
-      // Still far from the view (a resize may have brought it near).
-      if (!deferBuild(e->box)) rebuildComponent(*e);
-    } else if (full) {
-      // The views around an unchanged component: repaint only when they moved.
-      if (e->lifted) ++liftedLooks_;
-      const QString &id = e->data->id;
-      DisplayItem under;
-      Descriptors over;
-      call("showCustomWidgetWithComponentDataUnder", id,
-           [&](PolicySet &p) { under = p.showCustomWidgetWithComponentDataUnder(ctx, *e->data); });
-      call("showCustomWidgetWithComponentDataOver", id,
-           [&](PolicySet &p) { over = p.showCustomWidgetWithComponentDataOver(ctx, *e->data); });
-      if (under.box != e->under.box || !sameBoxes(over.items, e->over.items) || stateChanged) {
-        repaint(e->overBounds);
-        repaint(itemBounds(e->under));
-        QRectF ob;
-        for (const auto &item : over.items) ob = unite(ob, itemBounds(item));
-        e->overBounds = ob;
-        repaint(ob);
-        repaint(itemBounds(under));
+  if (full) {
+    // Every entry is looked at: the marks go with it.
+    dirtyEntries_.clear();
+    for (const auto &e : std::as_const(components_)) {
+      if (e->dirty || e->changed(*e->data, canvasPos)) {
+        rebuildComponent(*e);
+      } else if (e->deferred) {
+        // Still far from the view (a resize may have brought it near).
+        if (!deferBuild(e->box)) rebuildComponent(*e);
+      } else {
+        // The views around an unchanged component: repaint only when they moved.
+        if (e->lifted) ++liftedLooks_;
+        const QString &id = e->data->id;
+        DisplayItem under;
+        Descriptors over;
+        call("showCustomWidgetWithComponentDataUnder", id,
+             [&](PolicySet &p) { under = p.showCustomWidgetWithComponentDataUnder(ctx, *e->data); });
+        call("showCustomWidgetWithComponentDataOver", id,
+             [&](PolicySet &p) { over = p.showCustomWidgetWithComponentDataOver(ctx, *e->data); });
+        if (under.box != e->under.box || !sameBoxes(over.items, e->over.items) || stateChanged) {
+          repaint(e->overBounds);
+          repaint(paintedBounds(e->under));
+          QRectF ob;
+          for (const auto &item : over.items) ob = unite(ob, itemBounds(item));
+          e->overBounds = ob;
+          repaint(ob);
+          repaint(paintedBounds(under));
+        }
+        e->under = std::move(under);
+        e->over = std::move(over);
       }
-      e->under = std::move(under);
-      e->over = std::move(over);
     }
+  } else {
+    for (ComponentEntry *e : std::exchange(dirtyEntries_, {}))
+      if (e->dirty) rebuildComponent(*e);
   }
   for (const auto &e : std::as_const(links_))
     if (e->dirty || full) rebuildLink(*e);
@@ -85,42 +93,44 @@ void DiagramEditorCanvas::syncEntries() {
   for (auto it = components_.begin(); it != components_.end();) {
     auto found = modelComponents.constFind(it.key());
     if (found == modelComponents.cend() || found.value() != (*it)->data) {
-      (*it)->data->removeListener((*it)->handle);
+      built_.remove(it->get());
       if ((*it)->deferred) --deferred_;
       repaint(unite((*it)->componentBounds, (*it)->overBounds));
-      repaint(itemBounds((*it)->under));
+      repaint(paintedBounds((*it)->under));
       it = components_.erase(it);
     } else {
       ++it;
     }
   }
-  components_.reserve(modelComponents.size());
-  pendingAdds_.clear();
-  pendingAt_ = 0;
+  // Every entry left is in the model: the rest are missing.
+  const qsizetype missing = modelComponents.size() - components_.size();
+  pending_ = {};
   enteredArea_ = QRect();
-  for (auto it = modelComponents.cbegin(); it != modelComponents.cend(); ++it)
-    if (!components_.contains(it.key())) pendingAdds_.push_back(it.value());
-  // Many at once (a large layer loaded): only those near what the last paint
-  // showed come in now; a paint enters those it meets, the rest come in
-  // slices of the event loop.
-  constexpr size_t kManyAdds = 5000;
-  if (pendingAdds_.size() < kManyAdds) {
-    for (const auto &data : pendingAdds_) addEntry(data);
-    pendingAdds_.clear();
-  } else {
-    const QPointF canvasPos = state_->position;
-    for (auto &data : pendingAdds_)
-      if (!deferBuild(QRectF(data->position + canvasPos, data->size))) addEntry(std::exchange(data, nullptr));
+  // Many at once (a large layer loaded): a paint enters those it meets, the
+  // rest come in slices of the event loop, walked from the model's map as it
+  // is now (a copy sharing its data).
+  constexpr qsizetype kManyAdds = 5000;
+  if (missing >= kManyAdds) {
+    pending_ = modelComponents;
+    pendingAt_ = pending_.cbegin();
+    // The stack order's room for all of them at once, not a reallocation per slice.
+    const size_t all = size_t(modelComponents.size());
+    if (all > sortedComponents_.capacity()) sortedComponents_.reserve(all);
+    if (all * 3 + size_t(model_->links().size()) + 16 > order_.capacity())
+      order_.reserve(all * 3 + size_t(model_->links().size()) + 16);
     if (!sliceQueued_) {
       sliceQueued_ = true;
       QTimer::singleShot(0, this, [this] { enterSlice(); });
     }
+  } else if (missing > 0) {
+    components_.reserve(modelComponents.size());
+    for (auto it = modelComponents.cbegin(); it != modelComponents.cend(); ++it)
+      if (!components_.contains(it.key())) addEntry(it.value());
   }
   const auto &modelLinks = model_->links();
   for (auto it = links_.begin(); it != links_.end();) {
     auto found = modelLinks.constFind(it.key());
     if (found == modelLinks.cend() || found.value() != (*it)->data) {
-      (*it)->data->removeListener((*it)->handle);
       repaintLink(**it);
       it = links_.erase(it);
     } else {
@@ -131,12 +141,6 @@ void DiagramEditorCanvas::syncEntries() {
     if (links_.contains(it.key())) continue;
     auto e = std::make_shared<LinkEntry>();
     e->data = it.value();
-    LinkEntry *raw = e.get();
-    e->handle = e->data->addListener([this, raw] {
-      raw->dirty = true;
-      anyEntryDirty_ = true;
-      schedule();
-    });
     links_.insert(it.key(), std::move(e));
   }
 }
@@ -144,17 +148,31 @@ void DiagramEditorCanvas::syncEntries() {
 void DiagramEditorCanvas::addEntry(const std::shared_ptr<ComponentData> &data) {
   auto e = std::make_shared<ComponentEntry>();
   e->data = data;
-  ComponentEntry *raw = e.get();
-  e->handle = e->data->addListener([this, raw] {
-    raw->dirty = true;
-    anyEntryDirty_ = true;
-    schedule();
-  });
   components_.insert(data->id, std::move(e));
 }
 
+void DiagramEditorCanvas::recordChanged(const ComponentData *component, const LinkData *link) {
+  if (component) {
+    if (auto it = components_.constFind(component->id); it != components_.cend() && (*it)->data.get() == component)
+      markDirty(**it);
+  } else if (link) {
+    if (auto it = links_.constFind(link->id); it != links_.cend() && (*it)->data.get() == link) {
+      (*it)->dirty = true;
+      anyEntryDirty_ = true;
+      schedule();
+    }
+  }
+}
+
+void DiagramEditorCanvas::markDirty(ComponentEntry &e) {
+  if (!e.dirty) dirtyEntries_.push_back(&e);
+  e.dirty = true;
+  anyEntryDirty_ = true;
+  schedule();
+}
+
 bool DiagramEditorCanvas::enterPending(const QRegion *region, int budgetMs) {
-  if (!policy_ || pendingAt_ >= pendingAdds_.size()) return false;
+  if (!policy_ || pending_.isEmpty()) return false;
   const QPointF canvasPos = state_->position;
   const QPointF shift = policy_->transformPosition();
   // A paint enters what waits near its area (a view's size around it), once.
@@ -172,26 +190,29 @@ bool DiagramEditorCanvas::enterPending(const QRegion *region, int budgetMs) {
   std::vector<ComponentEntry *> entered;
   const bool wasRebuilding = std::exchange(rebuilding_, true);
   const size_t kept = rebuildRepaints_.size();
-  for (size_t i = pendingAt_; i < pendingAdds_.size(); ++i) {
-    std::shared_ptr<ComponentData> &data = pendingAdds_[i];
-    if (!data) continue;
-    if (region && !near.intersects(QRectF(data->position + canvasPos, data->size).adjusted(-kItemMargin, -kItemMargin, kItemMargin, kItemMargin)))
-      continue;
+  components_.reserve(modelComponents.size());
+  const auto enter = [&](const std::shared_ptr<ComponentData> &data) {
     // Gone from the model, or entered since: its full rebuild is queued.
-    if (modelComponents.value(data->id) == data && !components_.contains(data->id)) {
-      addEntry(data);
-      ComponentEntry &e = *components_.value(data->id);
-      rebuildComponent(e);
-      entered.push_back(&e);
+    if (components_.contains(data->id) || modelComponents.value(data->id) != data) return;
+    addEntry(data);
+    ComponentEntry &e = *components_.value(data->id);
+    rebuildComponent(e);
+    entered.push_back(&e);
+  };
+  if (region) {
+    // Those the walk has not reached; it skips them once entered.
+    for (auto it = pendingAt_; it != pending_.cend(); ++it) {
+      const ComponentData &c = **it;
+      if (near.intersects(QRectF(c.position + canvasPos, c.size).adjusted(-kItemMargin, -kItemMargin, kItemMargin, kItemMargin)))
+        enter(*it);
     }
-    data.reset();
-    if (i == pendingAt_) ++pendingAt_;
-    if (budgetMs >= 0 && clock.elapsed() >= budgetMs) break;
-  }
-  while (pendingAt_ < pendingAdds_.size() && !pendingAdds_[pendingAt_]) ++pendingAt_;
-  if (pendingAt_ >= pendingAdds_.size()) {
-    pendingAdds_.clear();
-    pendingAt_ = 0;
+  } else {
+    while (pendingAt_ != pending_.cend()) {
+      enter(*pendingAt_);
+      ++pendingAt_;
+      if (budgetMs >= 0 && clock.elapsed() >= budgetMs) break;
+    }
+    if (pendingAt_ == pending_.cend()) pending_ = {};
   }
   if (!entered.empty()) {
     // Far ones (most) ask for no views.
@@ -209,11 +230,11 @@ bool DiagramEditorCanvas::enterPending(const QRegion *region, int budgetMs) {
 
 void DiagramEditorCanvas::enterSlice() {
   sliceQueued_ = false;
-  // A queued rebuild comes first (it collects what is missing again).
-  if (scheduled_ || rebuilding_ || pendingAt_ >= pendingAdds_.size()) return;
+  if (pending_.isEmpty()) return;
+  // A queued rebuild comes first (a full one collects what is missing again).
   constexpr int kSliceMs = 6;
-  guarded(lcDiagramCanvas, "enter components", [this] { enterPending(nullptr, kSliceMs); });
-  if (pendingAt_ < pendingAdds_.size() && !sliceQueued_) {
+  if (!scheduled_ && !rebuilding_) guarded(lcDiagramCanvas, "enter components", [this] { enterPending(nullptr, kSliceMs); });
+  if (!pending_.isEmpty() && !sliceQueued_) {
     sliceQueued_ = true;
     QTimer::singleShot(0, this, [this] { enterSlice(); });
   }
@@ -247,7 +268,7 @@ void DiagramEditorCanvas::rebuildComponent(ComponentEntry &e) {
   e.dirty = false;
   const QRectF oldBox = e.box;
   const QRectF oldBounds = unite(e.componentBounds, e.overBounds);
-  const QRectF oldUnder = itemBounds(e.under);
+  const QRectF oldUnder = paintedBounds(e.under);
   const ComponentData &c = *e.data;
   const QString &id = c.id;
   const QPointF canvasPos = state_->position;
@@ -275,6 +296,7 @@ void DiagramEditorCanvas::rebuildComponent(ComponentEntry &e) {
   if (e.deferred) {
     // Bounds for the paint's culling; the body and views come when it nears.
     ++deferred_;
+    built_.remove(&e);
     e.componentBounds = e.box.adjusted(-kItemMargin, -kItemMargin, kItemMargin, kItemMargin);
     e.under = DisplayItem();
     e.over = Descriptors();
@@ -283,6 +305,7 @@ void DiagramEditorCanvas::rebuildComponent(ComponentEntry &e) {
     repaint(oldUnder);
     return;
   }
+  built_.insert(&e);
   if (e.visible) {
     if (c.hasDynamicData())
       call("showComponentBody", id, [&](PolicySet &p) {
@@ -304,12 +327,16 @@ void DiagramEditorCanvas::rebuildComponent(ComponentEntry &e) {
   repaint(oldBounds);
   repaint(oldUnder);
   repaint(unite(e.componentBounds, e.overBounds));
-  repaint(itemBounds(e.under));
+  repaint(paintedBounds(e.under));
+}
+
+bool DiagramEditorCanvas::isLargeLayer() const {
+  constexpr qsizetype kManyComponents = 5000;
+  return model_->components().size() >= kManyComponents;
 }
 
 bool DiagramEditorCanvas::deferBuild(const QRectF &box) const {
-  constexpr qsizetype kManyComponents = 5000;
-  if (buildingDeferred_ || model_->components().size() < kManyComponents || !policy_) return false;
+  if (buildingDeferred_ || !isLargeLayer() || !policy_) return false;
   // Near the area the last paint showed (the canvas may be far larger than
   // what a scene or scroll area shows of it); before any paint, none.
   const QRectF view(shownArea_);
@@ -441,9 +468,20 @@ void DiagramEditorCanvas::rebuildOrder() {
 
 void DiagramEditorCanvas::mergeIntoOrder(std::vector<ComponentEntry *> entered) {
   std::sort(entered.begin(), entered.end(), stackedBelow);
+  // Each finds its place by a binary search; the rest moves in blocks from
+  // the back, without comparing the entries already in order.
   std::vector<ComponentEntry *> &sorted = sortedComponents_;
-  const auto middle = sorted.insert(sorted.end(), entered.begin(), entered.end());
-  std::inplace_merge(sorted.begin(), middle, sorted.end(), stackedBelow);
+  std::vector<size_t> places(entered.size());
+  for (size_t i = 0; i < entered.size(); ++i)
+    places[i] = size_t(std::upper_bound(sorted.begin(), sorted.end(), entered[i], stackedBelow) - sorted.begin());
+  size_t from = sorted.size();
+  sorted.resize(sorted.size() + entered.size());
+  auto to = sorted.end();
+  for (size_t i = entered.size(); i-- > 0;) {
+    to = std::move_backward(sorted.begin() + ptrdiff_t(places[i]), sorted.begin() + ptrdiff_t(from), to);
+    *--to = entered[i];
+    from = places[i];
+  }
   layOutOrder();
 }
 

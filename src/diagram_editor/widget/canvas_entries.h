@@ -54,6 +54,9 @@ inline QRectF itemBounds(const DisplayItem &item) {
   return item.box.adjusted(-kItemMargin, -kItemMargin, kItemMargin, kItemMargin);
 }
 
+// What an item may draw on: nothing for an item without a painter.
+inline QRectF paintedBounds(const DisplayItem &item) { return item.paint ? itemBounds(item) : QRectF(); }
+
 inline QRectF unite(const QRectF &a, const QRectF &b) {
   if (a.isNull()) return b;
   if (b.isNull()) return a;
@@ -71,7 +74,6 @@ inline bool sameBoxes(const std::vector<DisplayItem> &a, const std::vector<Displ
 
 struct DiagramEditorCanvas::ComponentEntry {
   std::shared_ptr<ComponentData> data;
-  Notifier::Handle handle = 0;
   bool dirty = true;
   // What the items were built from.
   QPointF position;
@@ -106,7 +108,6 @@ struct DiagramEditorCanvas::ComponentEntry {
 
 struct DiagramEditorCanvas::LinkEntry {
   std::shared_ptr<LinkData> data;
-  Notifier::Handle handle = 0;
   bool dirty = true;
   // What the paths were built from.
   bool visible = false;

@@ -1,5 +1,7 @@
 #include "diagram_editor/widget/canvas_entries.h"
 
+#include <QResizeEvent>
+
 Q_LOGGING_CATEGORY(lcDiagramCanvas, "diagram.canvas", QtWarningMsg)
 
 using namespace canvas_items;
@@ -15,6 +17,7 @@ DiagramEditorCanvas::DiagramEditorCanvas(PolicySet &policy, std::shared_ptr<Canv
     fullDirty_ = true;
     schedule();
   });
+  recordsHandle_ = model_->addRecordListener([this](const ComponentData *c, const LinkData *l) { recordChanged(c, l); });
   stateHandle_ = state_->addListener([this] { onStateChanged(); });
   animation_ = std::make_shared<AnimationController>();
   this->trace(QStringLiteral("setAnimationController"));
@@ -24,9 +27,8 @@ DiagramEditorCanvas::DiagramEditorCanvas(PolicySet &policy, std::shared_ptr<Canv
 
 DiagramEditorCanvas::~DiagramEditorCanvas() {
   model_->removeListener(modelHandle_);
+  model_->removeRecordListener(recordsHandle_);
   state_->removeListener(stateHandle_);
-  for (const auto &e : std::as_const(components_)) e->data->removeListener(e->handle);
-  for (const auto &e : std::as_const(links_)) e->data->removeListener(e->handle);
   if (policy_) {
     trace(QStringLiteral("disposeAnimationController"));
     policy_->disposeAnimationController();
@@ -169,10 +171,26 @@ QRegion DiagramEditorCanvas::takeRepaintRegion() {
   return r;
 }
 
-void DiagramEditorCanvas::resizeEvent(QResizeEvent *) {
+// On a large layer a resize rebuilds what the size can change: the built
+// entries whose views come near an edge of either size (the policy set cuts
+// views to the canvas), the links and the canvas items. Entries waiting to be
+// built have no views yet.
+void DiagramEditorCanvas::resizeEvent(QResizeEvent *event) {
   dragLayer_.reset();
   runs_.clear();
-  fullDirty_ = true;
+  const QSize kept = event->oldSize().boundedTo(event->size());
+  if (kept.isEmpty() || !isLargeLayer()) {
+    fullDirty_ = true;
+  } else {
+    constexpr double kReach = 256;  // what a view may add beyond the entry's bounds
+    const QRectF area = QRectF(QPointF(0, 0), QSizeF(kept)).adjusted(kReach, kReach, -kReach, -kReach);
+    for (ComponentEntry *e : std::as_const(built_)) {
+      QRectF reach = unite(unite(e->box, e->componentBounds), unite(e->overBounds, paintedBounds(e->under)));
+      for (const auto &r : e->over.widgets) reach = unite(reach, r.box);
+      if (!area.contains(reach)) markDirty(*e);
+    }
+    canvasItemsDirty_ = true;
+  }
   for (const auto &e : std::as_const(links_)) e->dirty = true;
   schedule();
   update();

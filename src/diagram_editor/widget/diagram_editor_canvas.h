@@ -25,6 +25,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QRegion>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -81,7 +82,7 @@ public:
   QString hoveredComponentId() const { return hovered_; }
   // Whether a rebuild is still pending or under way, or components of a
   // large layer are still being entered.
-  bool isBuilding() const { return scheduled_ || rebuilding_ || pendingAt_ < pendingAdds_.size(); }
+  bool isBuilding() const { return scheduled_ || rebuilding_ || !pending_.isEmpty(); }
   PointerTracker &pointerTracker() { return tracker_; }
   // The tooltip of the topmost item at `point`; empty when none.
   QString toolTipAt(QPointF point);
@@ -128,6 +129,11 @@ private:
   // Hands the areas the rebuild asked to repaint to the window system.
   void handOnRepaints();
   void onStateChanged();
+  // A component or link of the model notified: its entry, if it has one, is built again.
+  void recordChanged(const ComponentData *component, const LinkData *link);
+  void markDirty(ComponentEntry &e);
+  // Whether the layer has so many components that far ones wait to be built.
+  bool isLargeLayer() const;
   void rebuild();
   void syncEntries();
   void addEntry(const std::shared_ptr<ComponentData> &data);
@@ -196,7 +202,7 @@ private:
   QPointer<PolicySet> policy_;
   std::shared_ptr<CanvasModel> model_;
   std::shared_ptr<CanvasState> state_;
-  Notifier::Handle modelHandle_ = 0, stateHandle_ = 0;
+  Notifier::Handle modelHandle_ = 0, recordsHandle_ = 0, stateHandle_ = 0;
   std::shared_ptr<AnimationController> animation_;
   CanvasTheme theme_;
   Trace trace_;
@@ -209,6 +215,10 @@ private:
   std::vector<Slot> order_;
   // What order_ was laid out from.
   std::vector<ComponentEntry *> sortedComponents_;
+  // Entries built with their views (not waiting, not far): few on a large layer.
+  QSet<ComponentEntry *> built_;
+  // Marked since the last rebuild (a full one goes through every entry).
+  std::vector<ComponentEntry *> dirtyEntries_;
   std::vector<LinkEntry *> sortedLinks_;
   QHash<QString, QPointer<QWidget>> widgets_;  // by kind + "\n" + id
 
@@ -230,10 +240,11 @@ private:
   bool anyEntryDirty_ = false;
   bool rebuilding_ = false;
   size_t deferred_ = 0;  // components waiting to be built
-  // On a large layer the model's components missing from the entries, entered
-  // a slice per turn of the event loop (null: entered already).
-  std::vector<std::shared_ptr<ComponentData>> pendingAdds_;
-  size_t pendingAt_ = 0;
+  // On a large layer the model's components when many were missing from the
+  // entries, walked a slice per turn of the event loop from pendingAt_ (those
+  // entered meanwhile skipped).
+  CanvasModel::ComponentMap pending_;
+  CanvasModel::ComponentMap::const_iterator pendingAt_;
   bool sliceQueued_ = false;
   // Widget pixels around the paints whose waiting components were entered,
   // at that shift of the canvas.
