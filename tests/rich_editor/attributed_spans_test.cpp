@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -265,6 +268,23 @@ QList<AttributionSpan> spansInRangeByDefinition(const AttributedSpans &s, int st
   return result;
 }
 
+// The runs cover the text in order, split where a marker starts a span or one ends before,
+// and hold what each of their offsets holds.
+void expectRunsByDefinition(const AttributedSpans &s, int length) {
+  QSet<int> splits{0};
+  for (const auto &m : s.markers()) splits.insert(m.isStart() ? m.offset : m.offset + 1);
+  int next = 0;
+  for (const auto &run : s.collapseSpans(length)) {
+    ASSERT_EQ(run.start, next) << s.markersToString().toStdString();
+    next = run.end + 1;
+    for (int i = run.start; i <= run.end; ++i) {
+      EXPECT_EQ(splits.contains(i), i == run.start) << i << s.markersToString().toStdString();
+      EXPECT_EQ(run.attributions.values(), allAtByDefinition(s, i).values()) << i << s.markersToString().toStdString();
+    }
+  }
+  EXPECT_EQ(next, length);
+}
+
 const Attribution linkA = LinkAttribution(QUrl("https://a.example/"));
 const Attribution linkB = LinkAttribution(QUrl("https://b.example/"));
 
@@ -337,12 +357,33 @@ TEST(AttributedSpans, RangeQueriesAgreeWithTheirOffsetByOffsetDefinitions) {
       for (int i = start; i <= end; ++i) within = within || s.hasAttributionAt(i, a);
       EXPECT_EQ(s.hasAttributionsWithin({a}, start, end), within);
     }
-    QList<MultiAttributionSpan> runs;
     try {
-      runs = s.collapseSpans(length);
+      expectRunsByDefinition(s, length);
     } catch (const std::runtime_error &) {
-      continue;
     }
-    for (const auto &run : runs) EXPECT_EQ(run.attributions.values(), allAtByDefinition(s, run.start).values());
+  }
+}
+
+// Marker lists as stored texts and older edits left them: in offset order, but at one offset
+// in any order, with spans of one attribution apart, adjoining, of one character, touching at
+// an offset, or without an end; equal links as values of their own.
+TEST(AttributedSpans, CollapsedRunsOfAnyMarkerOrderAtOneOffset) {
+  std::mt19937 random(5);
+  const int length = 16;
+  const QList<Attribution> pool{bold, italics, linkA, LinkAttribution(QUrl("https://a.example/")), linkB};
+  for (int round = 0; round < 3000; ++round) {
+    QList<SpanMarker> markers;
+    for (int k = 0; k < 1 + round % 5; ++k) {
+      const Attribution &a = pool[int(random() % pool.size())];
+      for (int at = int(random() % 4); at < length + 2; at += int(random() % 5)) {
+        const int end = at + int(random() % 3);
+        markers.append({a, at, SpanMarkerType::start});
+        if (random() % 16 != 0) markers.append({a, end, SpanMarkerType::end});
+        at = end + int(random() % 3);
+      }
+    }
+    std::shuffle(markers.begin(), markers.end(), random);
+    const AttributedSpans s(markers);  // sorted by offset, the shuffled order kept at one offset
+    expectRunsByDefinition(s, length);
   }
 }

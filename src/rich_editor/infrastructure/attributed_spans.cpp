@@ -15,6 +15,44 @@
 namespace {
 QString q(int v) { return QString::number(v); }
 std::runtime_error error(const QString &message) { return std::runtime_error(message.toStdString()); }
+
+// Numbers attributions in the order they first come, equal ones alike. A text holds few: they
+// are looked up in a list, by shared value first. Many go in tables, again by shared value
+// first: that costs a pointer's hash, where an equal value costs its address's.
+class AttributionNumbers {
+public:
+  int of(const Attribution &a) {
+    if (values_.size() <= kListed) {
+      for (qsizetype g = 0; g < values_.size(); ++g)
+        if (values_[g]->identity() == a.identity()) return int(g);
+      for (qsizetype g = 0; g < values_.size(); ++g)
+        if (*values_[g] == a) return int(g);
+    } else if (const auto it = byIdentity_.constFind(a.identity()); it != byIdentity_.constEnd()) {
+      return *it;
+    } else if (const auto equal = byValue_.constFind(a); equal != byValue_.constEnd()) {
+      byIdentity_.insert(a.identity(), *equal);
+      return *equal;
+    }
+    const int g = int(values_.size());
+    values_.append(&a);
+    if (values_.size() == kListed + 1)
+      for (qsizetype k = 0; k < values_.size(); ++k) remember(*values_[k], int(k));
+    else if (values_.size() > kListed + 1)
+      remember(a, g);
+    return g;
+  }
+  int count() const { return int(values_.size()); }
+
+private:
+  static constexpr qsizetype kListed = 16;
+  void remember(const Attribution &a, int g) {
+    byValue_.insert(a, g);
+    byIdentity_.insert(a.identity(), g);
+  }
+  QVarLengthArray<const Attribution *, kListed + 1> values_;
+  QHash<const void *, int> byIdentity_;
+  QHash<Attribution, int> byValue_;
+};
 }  // namespace
 
 QString spanMarkerTypeToString(SpanMarkerType t) {
@@ -101,17 +139,11 @@ QList<AttributedSpans::Pair> AttributedSpans::pairs() const {
   // allocated but the result.
   constexpr size_t kScanned = 48;
   if (n <= kScanned) {
-    std::array<int, kScanned> group, firstOfGroup;
-    int groups = 0;
+    std::array<int, kScanned> group;
+    AttributionNumbers numbers;
     bool sorted = true;
     for (size_t i = 0; i < n; ++i) {
-      const Attribution &a = markers_[qsizetype(i)].attribution;
-      int g = 0;
-      while (g < groups && markers_[firstOfGroup[size_t(g)]].attribution.identity() != a.identity()) ++g;
-      if (g == groups)
-        for (g = 0; g < groups && markers_[firstOfGroup[size_t(g)]].attribution != a;) ++g;
-      if (g == groups) firstOfGroup[size_t(groups++)] = int(i);
-      group[i] = g;
+      group[i] = numbers.of(markers_[qsizetype(i)].attribution);
       if (i > 0 && markers_[qsizetype(i)].offset < markers_[qsizetype(i) - 1].offset) sorted = false;
     }
     // In a list sorted by offset, a group's starts come in offset order, so the first end at or
@@ -136,31 +168,12 @@ QList<AttributedSpans::Pair> AttributedSpans::pairs() const {
   // Per attribution, its end markers in list order with the running maximum of
   // their offsets: the first end at or after an offset is then a binary search.
   // The groups lie side by side in two arrays.
-  // A text holds few attributions: they are looked up in the list (hashing a link's address
-  // costs more than comparing it) until there are many.
-  constexpr size_t kListed = 16;
-  QHash<Attribution, int> groupOf;
-  QList<Attribution> groupAttribution;
+  AttributionNumbers numbers;
   std::vector<int> endCount;  // per group
   std::vector<int> markerGroup(n);
-  auto groupFor = [&](const Attribution &a) {
-    if (endCount.size() <= kListed) {
-      for (int g = 0; g < int(endCount.size()); ++g)
-        if (groupAttribution[g] == a) return g;
-    } else if (const auto it = groupOf.constFind(a); it != groupOf.constEnd()) {
-      return *it;
-    }
-    const int g = int(endCount.size());
-    endCount.push_back(0);
-    groupAttribution.append(a);
-    if (endCount.size() == kListed + 1)
-      for (int k = 0; k < int(endCount.size()); ++k) groupOf.insert(groupAttribution[k], k);
-    else if (endCount.size() > kListed + 1)
-      groupOf.insert(a, g);
-    return g;
-  };
   for (size_t i = 0; i < n; ++i) {
-    const int group = groupFor(markers_[qsizetype(i)].attribution);
+    const int group = numbers.of(markers_[qsizetype(i)].attribution);
+    if (group == int(endCount.size())) endCount.push_back(0);
     markerGroup[i] = group;
     if (markers_[qsizetype(i)].isEnd()) ++endCount[size_t(group)];
   }
@@ -681,7 +694,7 @@ QList<MultiAttributionSpan> AttributedSpans::collapseSpans(int contentLength) co
   for (const CollapsedRuns::Run &run : flat.runs) {
     AttributionSet here;
     if (run.count > 0) here.reserve(run.count);
-    for (int k = run.first; k < run.first + run.count; ++k) here.insert(flat.attributions[size_t(k)]);
+    for (int k = run.first; k < run.first + run.count; ++k) here.insert(*flat.attributions[size_t(k)]);
     runs.append({here, run.start, run.end});
   }
   return runs;
@@ -694,6 +707,9 @@ void AttributedSpans::collapseSpansInto(int contentLength, CollapsedRuns &out) c
     qCDebug(lcAttributions) << "content is empty. Returning empty span list.";
     return;
   }
+  if (collapseOrderedInto(contentLength, out)) return;
+  out.runs.clear();
+  out.attributions.clear();
   // Few markers a text: the working lists stay on the stack.
   QVarLengthArray<int, 64> startPoints{0}, endPoints;
   for (const auto &m : markers_) {
@@ -735,7 +751,7 @@ void AttributedSpans::collapseSpansInto(int contentLength, CollapsedRuns &out) c
   // The spans holding at the point, by rank: few at a time, so a sorted list.
   struct Active {
     int rank, count;
-    Attribution attribution;
+    const Attribution *attribution;
   };
   QVarLengthArray<Active, 16> active;
   auto activeAt = [&active](int rank) {
@@ -754,7 +770,7 @@ void AttributedSpans::collapseSpansInto(int contentLength, CollapsedRuns &out) c
       if (it != active.end() && it->rank == p.rank)
         ++it->count;
       else
-        active.insert(it, {p.rank, 1, markers_[p.startIndex].attribution});
+        active.insert(it, {p.rank, 1, &markers_[p.startIndex].attribution});
       endings.append({p.end, p.rank});
       std::push_heap(endings.begin(), endings.end(), later);
     }
@@ -767,6 +783,58 @@ void AttributedSpans::collapseSpansInto(int contentLength, CollapsedRuns &out) c
     out.runs.push_back({point, endPoints[i], int(out.attributions.size()), int(active.size())});
     for (const Active &a : active) out.attributions.push_back(a.attribution);
   }
+}
+
+bool AttributedSpans::collapseOrderedInto(int contentLength, CollapsedRuns &out) const {
+  // The spans open at the point, by the order their attributions first come in the list: at
+  // most one of each.
+  struct Open {
+    int rank;
+    const Attribution *attribution;
+  };
+  QVarLengthArray<Open, 16> open;
+  auto openAt = [&open](int rank) {
+    return std::lower_bound(open.begin(), open.end(), rank, [](const Open &o, int r) { return o.rank < r; });
+  };
+  int from = 0;  // where the next run starts
+  auto endRun = [&](int end) {
+    out.runs.push_back({from, end, int(out.attributions.size()), int(open.size())});
+    for (const Open &o : open) out.attributions.push_back(o.attribution);
+    from = end + 1;
+  };
+  AttributionNumbers numbers;
+  QVarLengthArray<int, 64> rank;
+  const qsizetype n = markers_.size();
+  out.runs.reserve(size_t(n) + 1);
+  for (qsizetype i = 0, j = 0; i < n; i = j) {
+    // The markers at one offset: those that start spans, then those that end them.
+    const int offset = markers_[i].offset;
+    if (offset < from || offset > contentLength - 1) return false;
+    rank.clear();
+    bool starts = false, ends = false;
+    for (j = i; j < n && markers_[j].offset == offset; ++j) {
+      rank.append(numbers.of(markers_[j].attribution));
+      (markers_[j].isStart() ? starts : ends) = true;
+    }
+    if (starts && offset > from) endRun(offset - 1);
+    for (qsizetype k = i; k < j && starts; ++k) {
+      if (!markers_[k].isStart()) continue;
+      const auto it = openAt(rank[k - i]);
+      if (it != open.end() && it->rank == rank[k - i]) return false;
+      open.insert(it, {rank[k - i], &markers_[k].attribution});
+    }
+    if (!ends) continue;
+    endRun(offset);
+    for (qsizetype k = i; k < j; ++k) {
+      if (!markers_[k].isEnd()) continue;
+      const auto it = openAt(rank[k - i]);
+      if (it == open.end() || it->rank != rank[k - i]) return false;
+      open.erase(it);
+    }
+  }
+  if (!open.empty()) return false;
+  if (from <= contentLength - 1) endRun(contentLength - 1);
+  return true;
 }
 
 QString AttributedSpans::markersToString() const {

@@ -63,7 +63,8 @@ public:
 };
 
 // The runs of AttributedSpans::collapseSpans with their attributions side by side in one list:
-// a caller that walks many texts keeps the lists and reuses their memory.
+// a caller that walks many texts keeps the lists and reuses their memory. The attributions are
+// those of the spans' markers, valid while the spans stay unchanged.
 struct CollapsedRuns {
   struct Run {
     int start = 0;
@@ -72,7 +73,7 @@ struct CollapsedRuns {
     int count = 0;
   };
   std::vector<Run> runs;
-  std::vector<Attribution> attributions;
+  std::vector<const Attribution *> attributions;
 };
 
 class AttributedSpans {
@@ -134,6 +135,10 @@ private:
     int firstOffset;
   };
   QList<Hit> hitsWithin(const QList<Pair> &pairs, int start, int end) const;
+
+  // collapseSpansInto for a list in offset order where each attribution's spans follow one
+  // another apart, all inside the text: one pass. False for any other list.
+  bool collapseOrderedInto(int contentLength, CollapsedRuns &out) const;
 
   void insertMarker(const SpanMarker &marker);
   // Index of the marker found, or -1.

@@ -7,8 +7,10 @@ Attribution::Attribution(Kind kind, const QString &id, const QUrl &url) {
   d->url = url;
   // Equal urls have equal parts, so equal hashes of these parts (the host is left out: local
   // files of different hosts are equal).
-  if (kind == Kind::link)
+  if (kind == Kind::link) {
     d->urlHash = qHashMulti(0, url.scheme(), url.path(), url.query(), url.fragment());
+    d->urlText = url.toString(QUrl::EncodeSpaces);
+  }
   d_.reset(d);
 }
 

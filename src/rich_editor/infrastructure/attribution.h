@@ -18,6 +18,8 @@ public:
   const QString &id() const { return d_ ? d_->id : noId(); }
   bool isLink() const { return kind() == Kind::link; }
   const QUrl &url() const { return d_ ? d_->url : noUrl(); }
+  // A link's url as text with its spaces encoded, made once with the value; empty for others.
+  const QString &urlText() const { return d_ ? d_->urlText : noId(); }
   // The value object this attribution shares with its copies: a key for caches that keep a
   // copy (so the key is not reused while they hold it).
   const void *identity() const { return d_.data(); }
@@ -32,7 +34,7 @@ public:
   }
   friend bool operator!=(const Attribution &a, const Attribution &b) { return !(a == b); }
   friend size_t qHash(const Attribution &a, size_t seed = 0) {
-    return a.kind() == Kind::link ? qHash(a.url(), seed) : qHash(a.id(), seed);
+    return a.kind() == Kind::link ? qHash(a.d_->urlHash, seed) : qHash(a.id(), seed);
   }
 
 protected:
@@ -41,6 +43,7 @@ protected:
     Kind kind = Kind::named;
     QString id;
     QUrl url;
+    QString urlText;
     size_t urlHash = 0;  // of a link's url: links of different hashes differ
   };
   Attribution(Kind kind, const QString &id, const QUrl &url);

@@ -466,31 +466,28 @@ namespace {
 
 bool flanksMarker(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
-// A link's address as its destination: spaces would end it, and parentheses that do not pair
-// would end it early or never.
-QString linkDestination(const QUrl &url) {
-  const QString address = url.toString(QUrl::EncodeSpaces);
+// Whether a link's address needs its parentheses escaped as a destination: those that do not
+// pair would end it early or never.
+bool unpairedParentheses(QStringView address) {
   int depth = 0;
-  bool paired = true;
   for (const QChar c : address) {
     if (c == u'(') ++depth;
-    if (c == u')' && --depth < 0) paired = false;
+    if (c == u')' && --depth < 0) return true;
   }
-  if (paired && depth == 0) return address;
-  QString out;
-  for (const QChar c : address) {
-    if (c == u'(' || c == u')') out += u'\\';
-    out += c;
-  }
-  return out;
+  return depth != 0;
 }
 
 // A style or link a run of encodeInline's line wants open.
 struct OpenMarkup {
-  Attribution attribution;
-  QString closing;
-  int lastRun = 0;  // the last run of the stretch of runs it covers
+  const Attribution *link = nullptr;  // null for a style
   int order = 0;    // the fixed order of markers: link, code, bold, underline, italics, …
+  int lastRun = 0;  // the last run of the stretch of runs it covers
+  bool isLink() const { return order == 0; }
+  // Styles are the same when their markers are; links when their values are equal.
+  bool sameAs(const OpenMarkup &other) const {
+    return order == other.order &&
+           (order != 0 || link->identity() == other.link->identity() || *link == *other.link);
+  }
 };
 
 // Working lists of encodeInline, kept per thread: a note's many texts reuse their memory.
@@ -532,7 +529,7 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
   std::vector<qsizetype> &runAt = lists.runAt;              // line position of each run's text
   asReference.clear();
   runAt.clear();
-  auto addMarker = [&](const QString &marker, bool delimiter) {
+  auto addMarker = [&](QStringView marker, bool delimiter) {
     // A delimiter closing right after white space could not close.
     const qsizetype size = qsizetype(buffer.size());
     if (delimiter && size > 0 && originFrom.back().second != Origin::marker && flanksMarker(QChar(buffer.back())))
@@ -548,7 +545,7 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
   text.spans().collapseSpansInto(int(chars.size()), lists.collapsed);
   const std::vector<CollapsedRuns::Run> &runs = lists.collapsed.runs;
   auto attributionsOf = [&](const CollapsedRuns::Run &run) {
-    return std::span<const Attribution>(lists.collapsed.attributions.data() + run.first, size_t(run.count));
+    return std::span<const Attribution *const>(lists.collapsed.attributions.data() + run.first, size_t(run.count));
   };
   const auto &markers = styleMarkers();
   // The marker of a style: its shared value, or one of the same id.
@@ -560,16 +557,6 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
       if (a.id() == markers[m].first->id()) return m;
     return -1;
   };
-  // A link's closing is made once per link value: a note links to few addresses many times over
-  // (the reader shares one value per address). The cache keeps each link it names alive.
-  auto closingOf = [](const Attribution &link) {
-    thread_local QHash<const void *, std::pair<Attribution, QString>> closings;
-    if (const auto it = closings.constFind(link.identity()); it != closings.constEnd()) return it->second;
-    if (closings.size() >= 4096) closings.clear();
-    const QString closing = QStringLiteral("](") + linkDestination(link.url()) + QLatin1Char(')');
-    closings.insert(link.identity(), {link, closing});
-    return closing;
-  };
   // What each run wants open, in one list: run r's entries are wantedFrom[r] .. wantedFrom[r] +
   // wantedCount[r], written from the last run to the first.
   std::vector<Open> &wantedAll = lists.wantedAll;
@@ -579,27 +566,28 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
   wantedFrom.assign(size_t(runs.size()), 0);
   wantedCount.assign(size_t(runs.size()), 0);
   for (qsizetype r = qsizetype(runs.size()) - 1; r >= 0; --r) {
-    const std::span<const Attribution> set = attributionsOf(runs[size_t(r)]);
+    const std::span<const Attribution *const> set = attributionsOf(runs[size_t(r)]);
     const qsizetype from = qsizetype(wantedAll.size());
     const size_t next = r + 1 < qsizetype(runs.size()) ? size_t(wantedFrom[size_t(r + 1)]) : 0;
     const size_t nextEnd = r + 1 < qsizetype(runs.size()) ? next + size_t(wantedCount[size_t(r + 1)]) : 0;
-    auto lastRunOf = [&](const Attribution &a) {
+    auto add = [&](const Attribution *link, int order) {
+      Open o{link, order, int(r)};
       for (size_t k = next; k < nextEnd; ++k)
-        if (wantedAll[k].attribution == a) return wantedAll[k].lastRun;
-      return int(r);
+        if (wantedAll[k].sameAs(o)) {
+          o.lastRun = wantedAll[k].lastRun;
+          break;
+        }
+      wantedAll.push_back(o);
     };
-    for (const Attribution &a : set)
-      if (a.isLink()) {
-        wantedAll.push_back({a, closingOf(a), lastRunOf(a), 0});
+    for (const Attribution *a : set)
+      if (a->isLink()) {
+        add(a, 0);
         break;
       }
     quint32 styles = 0;  // bit m: the run has markers[m]'s style
-    for (const Attribution &a : set)
-      if (const int m = markerOf(a); m >= 0) styles |= quint32(1) << m;
-    for (quint32 bits = styles; bits; bits &= bits - 1) {
-      const int m = std::countr_zero(bits);
-      wantedAll.push_back({*markers[m].first, markers[m].second, lastRunOf(*markers[m].first), m + 1});
-    }
+    for (const Attribution *a : set)
+      if (const int m = markerOf(*a); m >= 0) styles |= quint32(1) << m;
+    for (quint32 bits = styles; bits; bits &= bits - 1) add(nullptr, std::countr_zero(bits) + 1);
     // A few entries: an insertion sort, stable as the order of markers must stay.
     for (size_t i = size_t(from) + 1; i < wantedAll.size(); ++i)
       for (size_t j = i; j > size_t(from); --j) {
@@ -610,29 +598,43 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
     wantedFrom[size_t(r)] = from;
     wantedCount[size_t(r)] = qsizetype(wantedAll.size()) - from;
   }
+  auto close = [&](const Open &o) {
+    if (!o.isLink()) return addMarker(markers[o.order - 1].second, true);
+    addMarker(u"](", false);
+    const QString &address = o.link->urlText();
+    if (!unpairedParentheses(address)) {
+      put(address);
+    } else {
+      for (const QChar c : address) {
+        if (c == u'(' || c == u')') buffer.push_back(u'\\');
+        buffer.push_back(c.unicode());
+      }
+    }
+    buffer.push_back(u')');
+  };
   QVarLengthArray<Open, 8> open;
   for (qsizetype r = 0; r < qsizetype(runs.size()); ++r) {
     const CollapsedRuns::Run &run = runs[size_t(r)];
     const std::span<const Open> wanted(wantedAll.data() + wantedFrom[size_t(r)], size_t(wantedCount[size_t(r)]));
     auto isWanted = [&](const Open &o) {
-      return std::any_of(wanted.begin(), wanted.end(), [&](const Open &w) { return w.attribution == o.attribution; });
+      return std::any_of(wanted.begin(), wanted.end(), [&](const Open &w) { return w.sameAs(o); });
     };
     qsizetype keep = 0;
     while (keep < open.size() && isWanted(open[keep])) ++keep;
     while (open.size() > keep) {
-      addMarker(open.back().closing, !open.back().attribution.isLink());
+      close(open.back());
       open.pop_back();
     }
     bool delimiterOpened = false;
     for (const Open &w : wanted) {
-      const bool already = std::any_of(open.begin(), open.end(), [&](const Open &o) { return o.attribution == w.attribution; });
+      const bool already = std::any_of(open.begin(), open.end(), [&](const Open &o) { return o.sameAs(w); });
       if (already) continue;
-      addMarker(w.attribution.isLink() ? QStringLiteral("[") : w.closing, false);
-      delimiterOpened = delimiterOpened || !w.attribution.isLink();
+      addMarker(w.isLink() ? QStringView(u"[") : QStringView(markers[w.order - 1].second), false);
+      delimiterOpened = delimiterOpened || !w.isLink();
       open.push_back(w);
     }
     const QStringView runText = QStringView(chars).mid(run.start, run.end - run.start + 1);
-    const bool inLink = std::any_of(open.begin(), open.end(), [](const Open &o) { return o.attribution.isLink(); });
+    const bool inLink = std::any_of(open.begin(), open.end(), [](const Open &o) { return o.isLink(); });
     // A delimiter opening right before white space could not open.
     if (delimiterOpened && flanksMarker(runText.front())) asReference.push_back(qsizetype(buffer.size()));
     runAt.push_back(qsizetype(buffer.size()));
@@ -641,7 +643,7 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
     if (!needsEscapes) needsEscapes = holdsEscapable(runText);
   }
   while (!open.empty()) {
-    addMarker(open.back().closing, !open.back().attribution.isLink());
+    close(open.back());
     open.pop_back();
   }
   const QString line(reinterpret_cast<const QChar *>(buffer.data()), qsizetype(buffer.size()));
