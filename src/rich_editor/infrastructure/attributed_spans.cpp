@@ -22,9 +22,18 @@ std::runtime_error error(const QString &message) { return std::runtime_error(mes
 class AttributionNumbers {
 public:
   int of(const Attribution &a) {
+    for (int g = 0; g < listed_; ++g)
+      if (identities_[size_t(g)] == a.identity()) return g;
+    return slowOf(a);
+  }
+  int count() const { return int(values_.size()); }
+  // The attribution that was given number g first.
+  const Attribution &value(int g) const { return *values_[g]; }
+
+private:
+  static constexpr int kListed = 16;
+  int slowOf(const Attribution &a) {
     if (values_.size() <= kListed) {
-      for (qsizetype g = 0; g < values_.size(); ++g)
-        if (values_[g]->identity() == a.identity()) return int(g);
       for (qsizetype g = 0; g < values_.size(); ++g)
         if (*values_[g] == a) return int(g);
     } else if (const auto it = byIdentity_.constFind(a.identity()); it != byIdentity_.constEnd()) {
@@ -35,20 +44,23 @@ public:
     }
     const int g = int(values_.size());
     values_.append(&a);
-    if (values_.size() == kListed + 1)
-      for (qsizetype k = 0; k < values_.size(); ++k) remember(*values_[k], int(k));
-    else if (values_.size() > kListed + 1)
+    if (g < kListed) {
+      identities_[size_t(g)] = a.identity();
+      listed_ = g + 1;
+    } else if (g == kListed) {
+      for (int k = 0; k <= g; ++k) remember(*values_[k], k);
+    } else {
       remember(a, g);
+    }
     return g;
   }
-  int count() const { return int(values_.size()); }
-
-private:
-  static constexpr qsizetype kListed = 16;
   void remember(const Attribution &a, int g) {
     byValue_.insert(a, g);
     byIdentity_.insert(a.identity(), g);
   }
+  // The first kListed numbers' shared values, looked up in a list.
+  std::array<const void *, kListed> identities_;
+  int listed_ = 0;
   QVarLengthArray<const Attribution *, kListed + 1> values_;
   QHash<const void *, int> byIdentity_;
   QHash<Attribution, int> byValue_;
@@ -324,50 +336,52 @@ AttributedSpans AttributedSpans::fromAddedSpans(const QList<AttributionSpan> &sp
     SpanMarker marker;
     qint64 time;
   };
-  auto markersOf = [](auto &timed) {
-    std::sort(timed.begin(), timed.end(), [](const Timed &a, const Timed &b) {
-      return a.marker.offset != b.marker.offset ? a.marker.offset < b.marker.offset : a.time > b.time;
-    });
-    AttributedSpans result;
-    result.markers_.reserve(qsizetype(timed.size()));
-    for (auto &t : timed) result.markers_.append(std::move(t.marker));
-    return result;
-  };
   auto valid = [](const AttributionSpan &s) { return s.start >= 0 && s.start <= s.end; };
   // When no span overlaps one of an equal attribution, nor a link another link, nothing merges
   // and nothing conflicts: each span gives its two markers as it is (a paragraph's spans mostly
   // do). The markers take the value of the first equal attribution, as the maps below keep it.
   constexpr qsizetype kPairwise = 64;
   if (spans.size() <= kPairwise) {
-    QVarLengthArray<qsizetype, kPairwise> first;
+    AttributionNumbers numbers;
+    std::array<int, kPairwise> group;  // -1: a span that adds nothing
+    std::array<bool, kPairwise> link;
     bool apart = true;
     for (qsizetype i = 0; i < spans.size() && apart; ++i) {
       const AttributionSpan &s = spans[i];
-      first.append(i);
-      if (!valid(s)) continue;
-      for (qsizetype j = 0; j < i; ++j) {
+      group[size_t(i)] = valid(s) ? numbers.of(s.attribution) : -1;
+      link[size_t(i)] = s.attribution.isLink();
+      for (qsizetype j = 0; j < i && group[size_t(i)] >= 0; ++j) {
         const AttributionSpan &o = spans[j];
-        if (!valid(o)) continue;
-        const bool equal = s.attribution == o.attribution;
-        if (equal && first[i] == i) first[i] = first[j];
-        if (o.start <= s.end && s.start <= o.end && (equal || (s.attribution.isLink() && o.attribution.isLink()))) {
+        if (group[size_t(j)] >= 0 && o.start <= s.end && s.start <= o.end &&
+            (group[size_t(j)] == group[size_t(i)] || (link[size_t(i)] && link[size_t(j)]))) {
           apart = false;
           break;
         }
       }
     }
     if (apart) {
-      QVarLengthArray<Timed, 2 * kPairwise> timed;
-      qint64 time = 0;
+      struct Key {
+        int offset, time, span;  // an odd time: the span's end
+      };
+      std::array<Key, 2 * kPairwise> keys;
+      size_t count = 0;
+      int time = 0;
       for (qsizetype i = 0; i < spans.size(); ++i) {
-        const AttributionSpan &s = spans[i];
-        if (!valid(s)) continue;
+        if (group[size_t(i)] < 0) continue;
         ++time;
-        const Attribution &a = spans[first[i]].attribution;
-        timed.append({{a, s.start, SpanMarkerType::start}, 2 * time});
-        timed.append({{a, s.end, SpanMarkerType::end}, 2 * time + 1});
+        keys[count++] = {spans[i].start, 2 * time, int(i)};
+        keys[count++] = {spans[i].end, 2 * time + 1, int(i)};
       }
-      return markersOf(timed);
+      std::sort(keys.begin(), keys.begin() + count, [](const Key &a, const Key &b) {
+        return a.offset != b.offset ? a.offset < b.offset : a.time > b.time;
+      });
+      AttributedSpans result;
+      result.markers_.resize(qsizetype(count));
+      SpanMarker *out = result.markers_.data();
+      for (size_t k = 0; k < count; ++k)
+        out[k] = {numbers.value(group[size_t(keys[k].span)]), keys[k].offset,
+                  keys[k].time % 2 ? SpanMarkerType::end : SpanMarkerType::start};
+      return result;
     }
   }
   // Each attribution's spans by start offset, with the times of their markers.
@@ -439,7 +453,13 @@ AttributedSpans AttributedSpans::fromAddedSpans(const QList<AttributionSpan> &sp
       timed.push_back({{a, s, SpanMarkerType::start}, l.startTime});
       timed.push_back({{a, l.end, SpanMarkerType::end}, l.endTime});
     }
-  return markersOf(timed);
+  std::sort(timed.begin(), timed.end(), [](const Timed &a, const Timed &b) {
+    return a.marker.offset != b.marker.offset ? a.marker.offset < b.marker.offset : a.time > b.time;
+  });
+  AttributedSpans result;
+  result.markers_.reserve(qsizetype(timed.size()));
+  for (auto &t : timed) result.markers_.append(std::move(t.marker));
+  return result;
 }
 
 void AttributedSpans::removeAttribution(const Attribution &attribution, int start, int end) {

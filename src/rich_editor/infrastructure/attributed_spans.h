@@ -32,6 +32,8 @@ struct SpanMarker {
   friend bool operator!=(const SpanMarker &a, const SpanMarker &b) { return !(a == b); }
 };
 
+Q_DECLARE_TYPEINFO(SpanMarker, Q_RELOCATABLE_TYPE);
+
 struct AttributionSpan {
   Attribution attribution;
   int start = 0;
@@ -41,6 +43,8 @@ struct AttributionSpan {
     return a.attribution == b.attribution && a.start == b.start && a.end == b.end;
   }
 };
+
+Q_DECLARE_TYPEINFO(AttributionSpan, Q_RELOCATABLE_TYPE);
 
 // One run of text over which the set of attributions does not change.
 struct MultiAttributionSpan {

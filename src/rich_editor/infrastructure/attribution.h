@@ -68,6 +68,8 @@ public:
 };
 
 Q_DECLARE_METATYPE(Attribution)
+// One pointer: lists move it as bytes.
+Q_DECLARE_TYPEINFO(Attribution, Q_RELOCATABLE_TYPE);
 
 // An insertion-ordered set of attributions without duplicates.
 class AttributionSet {

@@ -331,19 +331,6 @@ class AngleScan {
   std::vector<qsizetype> stop_, greater_, colonsOrAts_;
 };
 
-// Whether the text holds a character that escapeText may escape; without one it keeps a line
-// as it is.
-bool holdsEscapable(QStringView text) {
-  static constexpr auto table = [] {
-    std::array<bool, 128> t{};
-    for (const char c : {'*', '_', '~', '`', '[', ']', '<', '\\', '!', '&', '\n'}) t[size_t(c)] = true;
-    return t;
-  }();
-  for (const QChar c : text)
-    if (c.unicode() < 128 && table[c.unicode()]) return true;
-  return false;
-}
-
 // The line with a backslash in front of every text character that the reader would otherwise
 // take for markup. Markers stay as they are.
 QString escapeText(const QString &line, const std::vector<Origin> &origin) {
@@ -477,28 +464,54 @@ bool unpairedParentheses(QStringView address) {
   return depth != 0;
 }
 
-// A style or link a run of encodeInline's line wants open.
-struct OpenMarkup {
-  const Attribution *link = nullptr;  // null for a style
-  int order = 0;    // the fixed order of markers: link, code, bold, underline, italics, …
-  int lastRun = 0;  // the last run of the stretch of runs it covers
-  bool isLink() const { return order == 0; }
-  // Styles are the same when their markers are; links when their values are equal.
-  bool sameAs(const OpenMarkup &other) const {
-    return order == other.order &&
-           (order != 0 || link->identity() == other.link->identity() || *link == *other.link);
-  }
+// Links are the same markup when their values are equal.
+bool sameLink(const Attribution *a, const Attribution *b) {
+  return a->identity() == b->identity() || *a == *b;
+}
+
+// The markup a run of encodeInline's line wants open, in the order it opens: a link (order 0)
+// and the styles (order m + 1 for styleMarkers()[m]).
+struct WantedMarkup {
+  const Attribution *link = nullptr;
+  quint32 styles = 0;  // bit m: styleMarkers()[m]
+  int count = 0;
+  std::array<quint8, 8> order{};
 };
 
 // Working lists of encodeInline, kept per thread: a note's many texts reuse their memory.
 struct EncodeLists {
-  std::vector<OpenMarkup> wantedAll;
+  std::vector<WantedMarkup> wanted;
   std::vector<Origin> origin;
   std::vector<std::pair<qsizetype, Origin>> originFrom;  // where each stretch of one origin starts
-  std::vector<qsizetype> asReference, runAt, wantedFrom, wantedCount;
+  std::vector<qsizetype> asReference, runAt;
   CollapsedRuns collapsed;
   std::u16string line;  // the line while its pieces are put together
 };
+
+// What a text holds that its line may need: characters escapeText may escape, and characters
+// that would end the line for the block reader.
+struct Holds {
+  bool escapable = false;
+  bool lineEnds = false;
+};
+
+Holds holdsOf(QStringView text) {
+  static constexpr auto table = [] {
+    std::array<quint8, 128> t{};
+    for (const char c : {'*', '_', '~', '`', '[', ']', '<', '\\', '!', '&', '\n'}) t[size_t(c)] = 1;
+    t['\r'] = 2;
+    return t;
+  }();
+  quint8 found = 0;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u < 128)
+      found |= table[u];
+    else if (u == 0x2028 || u == 0x2029)
+      found |= 2;
+  }
+  return {(found & 1) != 0, (found & 2) != 0};
+}
 
 QString encodeInline(const AttributedText &text, KeptEnds ends) {
   const QString &chars = text.text();
@@ -511,8 +524,9 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
   // for a line that needs escapes or references.
   std::vector<std::pair<qsizetype, Origin>> &originFrom = lists.originFrom;
   originFrom.clear();
+  Origin last = Origin::marker;
   auto addOrigin = [&](Origin o) {
-    if (originFrom.empty() || originFrom.back().second != o) originFrom.emplace_back(qsizetype(buffer.size()), o);
+    if (originFrom.empty() || last != o) originFrom.emplace_back(qsizetype(buffer.size()), last = o);
   };
   std::vector<Origin> &origin = lists.origin;
   auto spellOrigin = [&] {
@@ -522,17 +536,19 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
       std::fill(origin.begin() + originFrom[k].first, origin.begin() + end, originFrom[k].second);
     }
   };
-  const qsizetype expected = chars.size() + chars.size() / 4 + 16;
-  buffer.reserve(size_t(expected));
-  bool needsEscapes = false;
+  buffer.reserve(size_t(chars.size() + chars.size() / 4 + 16));
+  const Holds holds = holdsOf(chars);
   std::vector<qsizetype> &asReference = lists.asReference;  // line positions of text characters written as references
   std::vector<qsizetype> &runAt = lists.runAt;              // line position of each run's text
   asReference.clear();
   runAt.clear();
+  auto isSpace = [&](qsizetype k) { return ecma::isSpace(chars.at(k).unicode()); };
+  // White space at the ends is written as references, found through where the runs went.
+  const bool spaceAtEnds = !chars.isEmpty() && ((ends.leading && isSpace(0)) || (ends.trailing && isSpace(chars.size() - 1)));
   auto addMarker = [&](QStringView marker, bool delimiter) {
     // A delimiter closing right after white space could not close.
     const qsizetype size = qsizetype(buffer.size());
-    if (delimiter && size > 0 && originFrom.back().second != Origin::marker && flanksMarker(QChar(buffer.back())))
+    if (delimiter && size > 0 && last != Origin::marker && flanksMarker(QChar(buffer.back())))
       if (asReference.empty() || asReference.back() != size - 1) asReference.push_back(size - 1);
     addOrigin(Origin::marker);
     put(marker);
@@ -541,65 +557,66 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
   // What is open, outermost first: a style that goes on into the next run stays open, so its
   // markers never meet a marker of the same kind in the middle of a word. Of the styles that
   // open together, the one that lasts longest opens first, so the others close inside it.
-  using Open = OpenMarkup;
   text.spans().collapseSpansInto(int(chars.size()), lists.collapsed);
   const std::vector<CollapsedRuns::Run> &runs = lists.collapsed.runs;
-  auto attributionsOf = [&](const CollapsedRuns::Run &run) {
-    return std::span<const Attribution *const>(lists.collapsed.attributions.data() + run.first, size_t(run.count));
-  };
   const auto &markers = styleMarkers();
   // The marker of a style: its shared value, or one of the same id.
   auto markerOf = [&markers](const Attribution &a) {
-    if (a.isLink()) return -1;
     for (int m = 0; m < markers.size(); ++m)
       if (a.identity() == markers[m].first->identity()) return m;
     for (int m = 0; m < markers.size(); ++m)
       if (a.id() == markers[m].first->id()) return m;
     return -1;
   };
-  // What each run wants open, in one list: run r's entries are wantedFrom[r] .. wantedFrom[r] +
-  // wantedCount[r], written from the last run to the first.
-  std::vector<Open> &wantedAll = lists.wantedAll;
-  wantedAll.clear();
-  wantedAll.reserve(size_t(runs.size()) * 2);
-  std::vector<qsizetype> &wantedFrom = lists.wantedFrom, &wantedCount = lists.wantedCount;
-  wantedFrom.assign(size_t(runs.size()), 0);
-  wantedCount.assign(size_t(runs.size()), 0);
+  // What each run wants, from the last run to the first: the run where each markup's stretch of
+  // runs ends decides the order.
+  std::vector<WantedMarkup> &wanted = lists.wanted;
+  wanted.resize(runs.size());
+  std::array<int, 8> lastRun{};  // per order: the last run of the stretch run r + 1 is in
+  const WantedMarkup none{};
   for (qsizetype r = qsizetype(runs.size()) - 1; r >= 0; --r) {
-    const std::span<const Attribution *const> set = attributionsOf(runs[size_t(r)]);
-    const qsizetype from = qsizetype(wantedAll.size());
-    const size_t next = r + 1 < qsizetype(runs.size()) ? size_t(wantedFrom[size_t(r + 1)]) : 0;
-    const size_t nextEnd = r + 1 < qsizetype(runs.size()) ? next + size_t(wantedCount[size_t(r + 1)]) : 0;
-    auto add = [&](const Attribution *link, int order) {
-      Open o{link, order, int(r)};
-      for (size_t k = next; k < nextEnd; ++k)
-        if (wantedAll[k].sameAs(o)) {
-          o.lastRun = wantedAll[k].lastRun;
-          break;
-        }
-      wantedAll.push_back(o);
-    };
-    for (const Attribution *a : set)
+    const CollapsedRuns::Run &run = runs[size_t(r)];
+    const WantedMarkup &next = r + 1 < qsizetype(runs.size()) ? wanted[size_t(r) + 1] : none;
+    WantedMarkup &w = wanted[size_t(r)];
+    w = {};
+    for (int k = run.first; k < run.first + run.count; ++k) {
+      const Attribution *a = lists.collapsed.attributions[size_t(k)];
       if (a->isLink()) {
-        add(a, 0);
-        break;
+        if (!w.link) w.link = a;
+      } else if (const int m = markerOf(*a); m >= 0) {
+        w.styles |= quint32(1) << m;
       }
-    quint32 styles = 0;  // bit m: the run has markers[m]'s style
-    for (const Attribution *a : set)
-      if (const int m = markerOf(*a); m >= 0) styles |= quint32(1) << m;
-    for (quint32 bits = styles; bits; bits &= bits - 1) add(nullptr, std::countr_zero(bits) + 1);
+    }
+    if (w.link) {
+      if (!next.link || !sameLink(w.link, next.link)) lastRun[0] = int(r);
+      w.order[size_t(w.count++)] = 0;
+    }
+    for (quint32 bits = w.styles; bits; bits &= bits - 1) {
+      const int m = std::countr_zero(bits);
+      if (!(next.styles >> m & 1)) lastRun[size_t(m) + 1] = int(r);
+      w.order[size_t(w.count++)] = quint8(m + 1);
+    }
     // A few entries: an insertion sort, stable as the order of markers must stay.
-    for (size_t i = size_t(from) + 1; i < wantedAll.size(); ++i)
-      for (size_t j = i; j > size_t(from); --j) {
-        const Open &a = wantedAll[j], &b = wantedAll[j - 1];
-        if (!(a.lastRun != b.lastRun ? a.lastRun > b.lastRun : a.order < b.order)) break;
-        std::swap(wantedAll[j], wantedAll[j - 1]);
-      }
-    wantedFrom[size_t(r)] = from;
-    wantedCount[size_t(r)] = qsizetype(wantedAll.size()) - from;
+    for (int i = 1; i < w.count; ++i)
+      for (int j = i; j > 0 && lastRun[w.order[size_t(j)]] > lastRun[w.order[size_t(j) - 1]]; --j)
+        std::swap(w.order[size_t(j)], w.order[size_t(j) - 1]);
   }
-  auto close = [&](const Open &o) {
-    if (!o.isLink()) return addMarker(markers[o.order - 1].second, true);
+
+  struct Open {
+    int order;
+    const Attribution *link;
+  };
+  QVarLengthArray<Open, 8> open;
+  const Attribution *openLink = nullptr;
+  quint32 openStyles = 0;
+  auto closeLast = [&] {
+    const Open o = open.back();
+    open.pop_back();
+    if (o.order != 0) {
+      openStyles &= ~(quint32(1) << (o.order - 1));
+      return addMarker(markers[o.order - 1].second, true);
+    }
+    openLink = nullptr;
     addMarker(u"](", false);
     const QString &address = o.link->urlText();
     if (!unpairedParentheses(address)) {
@@ -612,40 +629,40 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
     }
     buffer.push_back(u')');
   };
-  QVarLengthArray<Open, 8> open;
   for (qsizetype r = 0; r < qsizetype(runs.size()); ++r) {
     const CollapsedRuns::Run &run = runs[size_t(r)];
-    const std::span<const Open> wanted(wantedAll.data() + wantedFrom[size_t(r)], size_t(wantedCount[size_t(r)]));
+    const WantedMarkup &w = wanted[size_t(r)];
     auto isWanted = [&](const Open &o) {
-      return std::any_of(wanted.begin(), wanted.end(), [&](const Open &w) { return w.sameAs(o); });
+      return o.order == 0 ? w.link && sameLink(o.link, w.link) : (w.styles >> (o.order - 1) & 1) != 0;
     };
     qsizetype keep = 0;
     while (keep < open.size() && isWanted(open[keep])) ++keep;
-    while (open.size() > keep) {
-      close(open.back());
-      open.pop_back();
-    }
+    while (open.size() > keep) closeLast();
+    // What stays open is wanted: a link open is this run's.
     bool delimiterOpened = false;
-    for (const Open &w : wanted) {
-      const bool already = std::any_of(open.begin(), open.end(), [&](const Open &o) { return o.sameAs(w); });
-      if (already) continue;
-      addMarker(w.isLink() ? QStringView(u"[") : QStringView(markers[w.order - 1].second), false);
-      delimiterOpened = delimiterOpened || !w.isLink();
-      open.push_back(w);
+    for (int i = 0; i < w.count; ++i) {
+      const int order = w.order[size_t(i)];
+      if (order == 0) {
+        if (openLink) continue;
+        addMarker(u"[", false);
+        open.push_back({0, openLink = w.link});
+        continue;
+      }
+      const quint32 bit = quint32(1) << (order - 1);
+      if (openStyles & bit) continue;
+      addMarker(markers[order - 1].second, false);
+      delimiterOpened = true;
+      openStyles |= bit;
+      open.push_back({order, nullptr});
     }
     const QStringView runText = QStringView(chars).mid(run.start, run.end - run.start + 1);
-    const bool inLink = std::any_of(open.begin(), open.end(), [](const Open &o) { return o.isLink(); });
     // A delimiter opening right before white space could not open.
     if (delimiterOpened && flanksMarker(runText.front())) asReference.push_back(qsizetype(buffer.size()));
-    runAt.push_back(qsizetype(buffer.size()));
-    if (!runText.isEmpty()) addOrigin(inLink ? Origin::linkText : Origin::text);
+    if (spaceAtEnds) runAt.push_back(qsizetype(buffer.size()));
+    addOrigin(openLink ? Origin::linkText : Origin::text);
     put(runText);
-    if (!needsEscapes) needsEscapes = holdsEscapable(runText);
   }
-  while (!open.empty()) {
-    close(open.back());
-    open.pop_back();
-  }
+  while (!open.empty()) closeLast();
   const QString line(reinterpret_cast<const QChar *>(buffer.data()), qsizetype(buffer.size()));
 
   // The ends of the text, in line positions: the runs cover every character, in order.
@@ -655,14 +672,14 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
                   runs.begin() - 1;
     return runAt[size_t(r)] + (k - runs[size_t(r)].start);
   };
-  auto isSpace = [&](qsizetype k) { return ecma::isSpace(chars.at(k).unicode()); };
   qsizetype lead = 0;
-  if (ends.leading)
+  if (ends.leading && spaceAtEnds)
     for (; lead < chars.size() && isSpace(lead); ++lead) asReference.push_back(lineAt(lead));
-  if (ends.trailing)
+  if (ends.trailing && spaceAtEnds)
     for (qsizetype k = chars.size() - 1; k >= lead && isSpace(k); --k) asReference.push_back(lineAt(k));
   // A carriage return or a line or paragraph separator would end the line for the block reader.
-  const bool lineEnds = chars.contains(u'\r') || chars.contains(QChar(0x2028)) || chars.contains(QChar(0x2029));
+  const bool lineEnds = holds.lineEnds;
+  const bool needsEscapes = holds.escapable;
   if (lineEnds || needsEscapes || !asReference.empty()) spellOrigin();
   for (qsizetype at = lineEnds ? 0 : line.size(); at < line.size(); ++at)
     if (origin[size_t(at)] != Origin::marker &&
