@@ -807,52 +807,62 @@ void AttributedSpans::collapseSpansInto(int contentLength, CollapsedRuns &out) c
 
 bool AttributedSpans::collapseOrderedInto(int contentLength, CollapsedRuns &out) const {
   // The spans open at the point, by the order their attributions first come in the list: at
-  // most one of each.
+  // most one of each, and few (more take the general way).
   struct Open {
     int rank;
     const Attribution *attribution;
   };
-  QVarLengthArray<Open, 16> open;
-  auto openAt = [&open](int rank) {
-    return std::lower_bound(open.begin(), open.end(), rank, [](const Open &o, int r) { return o.rank < r; });
+  constexpr int kMost = 16;
+  std::array<Open, kMost> open;
+  int opened = 0;
+  auto openAt = [&](int rank) {
+    int k = 0;
+    while (k < opened && open[size_t(k)].rank < rank) ++k;
+    return k;
   };
   int from = 0;  // where the next run starts
   auto endRun = [&](int end) {
-    out.runs.push_back({from, end, int(out.attributions.size()), int(open.size())});
-    for (const Open &o : open) out.attributions.push_back(o.attribution);
+    out.runs.push_back({from, end, int(out.attributions.size()), opened});
+    for (int k = 0; k < opened; ++k) out.attributions.push_back(open[size_t(k)].attribution);
     from = end + 1;
   };
   AttributionNumbers numbers;
-  QVarLengthArray<int, 64> rank;
+  std::array<int, kMost> rank;
   const qsizetype n = markers_.size();
+  const SpanMarker *m = markers_.constData();
   out.runs.reserve(size_t(n) + 1);
   for (qsizetype i = 0, j = 0; i < n; i = j) {
     // The markers at one offset: those that start spans, then those that end them.
-    const int offset = markers_[i].offset;
+    const int offset = m[i].offset;
     if (offset < from || offset > contentLength - 1) return false;
-    rank.clear();
     bool starts = false, ends = false;
-    for (j = i; j < n && markers_[j].offset == offset; ++j) {
-      rank.append(numbers.of(markers_[j].attribution));
-      (markers_[j].isStart() ? starts : ends) = true;
+    for (j = i; j < n && m[j].offset == offset; ++j) {
+      if (j - i == kMost) return false;
+      rank[size_t(j - i)] = numbers.of(m[j].attribution);
+      (m[j].isStart() ? starts : ends) = true;
     }
     if (starts && offset > from) endRun(offset - 1);
     for (qsizetype k = i; k < j && starts; ++k) {
-      if (!markers_[k].isStart()) continue;
-      const auto it = openAt(rank[k - i]);
-      if (it != open.end() && it->rank == rank[k - i]) return false;
-      open.insert(it, {rank[k - i], &markers_[k].attribution});
+      if (!m[k].isStart()) continue;
+      const int r = rank[size_t(k - i)];
+      const int at = openAt(r);
+      if ((at < opened && open[size_t(at)].rank == r) || opened == kMost) return false;
+      std::move_backward(open.begin() + at, open.begin() + opened, open.begin() + opened + 1);
+      open[size_t(at)] = {r, &m[k].attribution};
+      ++opened;
     }
     if (!ends) continue;
     endRun(offset);
     for (qsizetype k = i; k < j; ++k) {
-      if (!markers_[k].isEnd()) continue;
-      const auto it = openAt(rank[k - i]);
-      if (it == open.end() || it->rank != rank[k - i]) return false;
-      open.erase(it);
+      if (!m[k].isEnd()) continue;
+      const int r = rank[size_t(k - i)];
+      const int at = openAt(r);
+      if (at == opened || open[size_t(at)].rank != r) return false;
+      std::move(open.begin() + at + 1, open.begin() + opened, open.begin() + at);
+      --opened;
     }
   }
-  if (!open.empty()) return false;
+  if (opened > 0) return false;
   if (from <= contentLength - 1) endRun(contentLength - 1);
   return true;
 }
