@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 #include <span>
 #include <string>
 #include <typeinfo>
@@ -469,23 +470,164 @@ bool sameLink(const Attribution *a, const Attribution *b) {
   return a->identity() == b->identity() || *a == *b;
 }
 
-// The markup a run of encodeInline's line wants open, in the order it opens: a link (order 0)
-// and the styles (order m + 1 for styleMarkers()[m]).
-struct WantedMarkup {
+// A run of text with one formatting and the markup it wants open, in the order it opens: a link
+// (order 0) and the styles (order m + 1 for styleMarkers()[m]).
+struct WantedRun {
+  int start = 0, end = 0;  // end included
   const Attribution *link = nullptr;
   quint32 styles = 0;  // bit m: styleMarkers()[m]
   int count = 0;
   std::array<quint8, 8> order{};
 };
 
+// The marker of a style: its shared value, or one of the same id; -1 for other attributions.
+int styleMarkerOf(const Attribution &a) {
+  const auto &markers = styleMarkers();
+  for (int m = 0; m < markers.size(); ++m)
+    if (a.identity() == markers[m].first->identity()) return m;
+  for (int m = 0; m < markers.size(); ++m)
+    if (a.id() == markers[m].first->id()) return m;
+  return -1;
+}
+
+// The runs of spans in offset order, inside the text, where the spans of each style and the
+// links follow one another apart: one pass over the markers, splitting where any marker does.
+// False for other spans.
+bool wantedRunsOf(const AttributedSpans &spans, int length, std::vector<WantedRun> &out) {
+  const QList<SpanMarker> &markers = spans.markers();
+  const SpanMarker *m = markers.constData();
+  const qsizetype n = markers.size();
+  int from = 0;
+  const Attribution *link = nullptr;
+  quint32 styles = 0;
+  auto endRun = [&](int end) {
+    out.push_back({from, end, link, styles});
+    from = end + 1;
+  };
+  constexpr int kLink = -1, kOther = -2;
+  std::array<int, 16> kind;  // of a block's markers: a style's marker, kLink or kOther
+  for (qsizetype i = 0, j = 0; i < n; i = j) {
+    // The markers at one offset: those that start spans, then those that end them.
+    const int offset = m[i].offset;
+    if (offset < from || offset > length - 1) return false;
+    bool starts = false, ends = false;
+    for (j = i; j < n && m[j].offset == offset; ++j) {
+      if (j - i == qsizetype(kind.size())) return false;
+      const Attribution &a = m[j].attribution;
+      const int style = a.isLink() ? kLink : styleMarkerOf(a);
+      kind[size_t(j - i)] = style < 0 && !a.isLink() ? kOther : style;
+      (m[j].isStart() ? starts : ends) = true;
+    }
+    if (starts && offset > from) endRun(offset - 1);
+    for (qsizetype k = i; k < j && starts; ++k) {
+      const int style = kind[size_t(k - i)];
+      if (!m[k].isStart() || style == kOther) continue;
+      if (style == kLink) {
+        if (link) return false;
+        link = &m[k].attribution;
+      } else {
+        if (styles >> style & 1) return false;
+        styles |= quint32(1) << style;
+      }
+    }
+    if (!ends) continue;
+    endRun(offset);
+    for (qsizetype k = i; k < j; ++k) {
+      const int style = kind[size_t(k - i)];
+      if (!m[k].isEnd() || style == kOther) continue;
+      if (style == kLink) {
+        if (!link || !sameLink(link, &m[k].attribution)) return false;
+        link = nullptr;
+      } else {
+        if (!(styles >> style & 1)) return false;
+        styles &= ~(quint32(1) << style);
+      }
+    }
+  }
+  if (link || styles) return false;
+  if (from <= length - 1) endRun(length - 1);
+  return true;
+}
+
+// The same runs from the spans collapsed: a run's link is the first it holds.
+void wantedRunsOf(const CollapsedRuns &collapsed, std::vector<WantedRun> &out) {
+  for (const CollapsedRuns::Run &run : collapsed.runs) {
+    WantedRun &w = out.emplace_back(WantedRun{run.start, run.end});
+    for (int k = run.first; k < run.first + run.count; ++k) {
+      const Attribution *a = collapsed.attributions[size_t(k)];
+      if (a->isLink()) {
+        if (!w.link) w.link = a;
+      } else if (const int m = styleMarkerOf(*a); m >= 0) {
+        w.styles |= quint32(1) << m;
+      }
+    }
+  }
+}
+
+// The order each run opens its markup in: of what opens together, what lasts longest opens
+// first, so the rest close inside it; then links before styles, styles in their fixed order.
+void orderMarkup(std::vector<WantedRun> &runs) {
+  std::array<int, 8> lastRun{};  // per order: the last run of the stretch run r + 1 is in
+  const WantedRun none{};
+  for (qsizetype r = qsizetype(runs.size()) - 1; r >= 0; --r) {
+    const WantedRun &next = r + 1 < qsizetype(runs.size()) ? runs[size_t(r) + 1] : none;
+    WantedRun &w = runs[size_t(r)];
+    if (w.link) {
+      if (!next.link || !sameLink(w.link, next.link)) lastRun[0] = int(r);
+      w.order[size_t(w.count++)] = 0;
+    }
+    for (quint32 bits = w.styles; bits; bits &= bits - 1) {
+      const int m = std::countr_zero(bits);
+      if (!(next.styles >> m & 1)) lastRun[size_t(m) + 1] = int(r);
+      w.order[size_t(w.count++)] = quint8(m + 1);
+    }
+    // A few entries: an insertion sort, stable as the order of markers must stay.
+    for (int i = 1; i < w.count; ++i)
+      for (int j = i; j > 0 && lastRun[w.order[size_t(j)]] > lastRun[w.order[size_t(j) - 1]]; --j)
+        std::swap(w.order[size_t(j)], w.order[size_t(j) - 1]);
+  }
+}
+
+// The line while its pieces are put together, kept per thread.
+class LineBuffer {
+public:
+  void clear(qsizetype expected) {
+    size_ = 0;
+    room(expected);
+  }
+  void put(QStringView piece) {
+    const qsizetype n = piece.size();
+    room(n);
+    char16_t *to = data_.data() + size_;
+    if (n <= 4)
+      for (qsizetype k = 0; k < n; ++k) to[k] = piece.utf16()[k];
+    else
+      std::memcpy(to, piece.utf16(), size_t(n) * sizeof(char16_t));
+    size_ += n;
+  }
+  void put(char16_t c) {
+    room(1);
+    data_[size_t(size_++)] = c;
+  }
+  qsizetype size() const { return size_; }
+  char16_t back() const { return data_[size_t(size_) - 1]; }
+  QString text() const { return QString(reinterpret_cast<const QChar *>(data_.data()), size_); }
+
+private:
+  void room(qsizetype n) {
+    if (size_ + n > qsizetype(data_.size())) data_.resize(std::max(2 * data_.size(), size_t(size_ + n)));
+  }
+  std::vector<char16_t> data_;
+  qsizetype size_ = 0;
+};
+
 // Working lists of encodeInline, kept per thread: a note's many texts reuse their memory.
 struct EncodeLists {
-  std::vector<WantedMarkup> wanted;
+  std::vector<WantedRun> runs;
   std::vector<Origin> origin;
-  std::vector<std::pair<qsizetype, Origin>> originFrom;  // where each stretch of one origin starts
   std::vector<qsizetype> asReference, runAt;
   CollapsedRuns collapsed;
-  std::u16string line;  // the line while its pieces are put together
+  LineBuffer line;
 };
 
 // What a text holds that its line may need: characters escapeText may escape, and characters
@@ -516,159 +658,112 @@ Holds holdsOf(QStringView text) {
 QString encodeInline(const AttributedText &text, KeptEnds ends) {
   const QString &chars = text.text();
   thread_local EncodeLists lists;
-  // The pieces go into a buffer kept per thread; the line is made from it once.
-  std::u16string &buffer = lists.line;
-  buffer.clear();
-  auto put = [&buffer](QStringView piece) { buffer.append(piece.utf16(), size_t(piece.size())); };
-  // The origin of the line's characters is kept by stretches and spelt out per character only
-  // for a line that needs escapes or references.
-  std::vector<std::pair<qsizetype, Origin>> &originFrom = lists.originFrom;
-  originFrom.clear();
-  Origin last = Origin::marker;
-  auto addOrigin = [&](Origin o) {
-    if (originFrom.empty() || last != o) originFrom.emplace_back(qsizetype(buffer.size()), last = o);
-  };
-  std::vector<Origin> &origin = lists.origin;
-  auto spellOrigin = [&] {
-    origin.resize(buffer.size());
-    for (size_t k = 0; k < originFrom.size(); ++k) {
-      const qsizetype end = k + 1 < originFrom.size() ? originFrom[k + 1].first : qsizetype(buffer.size());
-      std::fill(origin.begin() + originFrom[k].first, origin.begin() + end, originFrom[k].second);
-    }
-  };
-  buffer.reserve(size_t(chars.size() + chars.size() / 4 + 16));
+  std::vector<WantedRun> &runs = lists.runs;
+  runs.clear();
+  if (!wantedRunsOf(text.spans(), int(chars.size()), runs)) {
+    runs.clear();
+    text.spans().collapseSpansInto(int(chars.size()), lists.collapsed);
+    wantedRunsOf(lists.collapsed, runs);
+  }
+  orderMarkup(runs);
+
   const Holds holds = holdsOf(chars);
-  std::vector<qsizetype> &asReference = lists.asReference;  // line positions of text characters written as references
-  std::vector<qsizetype> &runAt = lists.runAt;              // line position of each run's text
-  asReference.clear();
-  runAt.clear();
   auto isSpace = [&](qsizetype k) { return ecma::isSpace(chars.at(k).unicode()); };
   // White space at the ends is written as references, found through where the runs went.
-  const bool spaceAtEnds = !chars.isEmpty() && ((ends.leading && isSpace(0)) || (ends.trailing && isSpace(chars.size() - 1)));
-  auto addMarker = [&](QStringView marker, bool delimiter) {
-    // A delimiter closing right after white space could not close.
-    const qsizetype size = qsizetype(buffer.size());
-    if (delimiter && size > 0 && last != Origin::marker && flanksMarker(QChar(buffer.back())))
-      if (asReference.empty() || asReference.back() != size - 1) asReference.push_back(size - 1);
-    addOrigin(Origin::marker);
-    put(marker);
-  };
-
-  // What is open, outermost first: a style that goes on into the next run stays open, so its
-  // markers never meet a marker of the same kind in the middle of a word. Of the styles that
-  // open together, the one that lasts longest opens first, so the others close inside it.
-  text.spans().collapseSpansInto(int(chars.size()), lists.collapsed);
-  const std::vector<CollapsedRuns::Run> &runs = lists.collapsed.runs;
+  const bool spaceAtEnds =
+      !chars.isEmpty() && ((ends.leading && isSpace(0)) || (ends.trailing && isSpace(chars.size() - 1)));
+  LineBuffer &buffer = lists.line;
+  std::vector<Origin> &origin = lists.origin;                // of each character, when kept
+  std::vector<qsizetype> &asReference = lists.asReference;  // line positions of text characters written as references
+  std::vector<qsizetype> &runAt = lists.runAt;              // line position of each run's text
   const auto &markers = styleMarkers();
-  // The marker of a style: its shared value, or one of the same id.
-  auto markerOf = [&markers](const Attribution &a) {
-    for (int m = 0; m < markers.size(); ++m)
-      if (a.identity() == markers[m].first->identity()) return m;
-    for (int m = 0; m < markers.size(); ++m)
-      if (a.id() == markers[m].first->id()) return m;
-    return -1;
-  };
-  // What each run wants, from the last run to the first: the run where each markup's stretch of
-  // runs ends decides the order.
-  std::vector<WantedMarkup> &wanted = lists.wanted;
-  wanted.resize(runs.size());
-  std::array<int, 8> lastRun{};  // per order: the last run of the stretch run r + 1 is in
-  const WantedMarkup none{};
-  for (qsizetype r = qsizetype(runs.size()) - 1; r >= 0; --r) {
-    const CollapsedRuns::Run &run = runs[size_t(r)];
-    const WantedMarkup &next = r + 1 < qsizetype(runs.size()) ? wanted[size_t(r) + 1] : none;
-    WantedMarkup &w = wanted[size_t(r)];
-    w = {};
-    for (int k = run.first; k < run.first + run.count; ++k) {
-      const Attribution *a = lists.collapsed.attributions[size_t(k)];
-      if (a->isLink()) {
-        if (!w.link) w.link = a;
-      } else if (const int m = markerOf(*a); m >= 0) {
-        w.styles |= quint32(1) << m;
-      }
-    }
-    if (w.link) {
-      if (!next.link || !sameLink(w.link, next.link)) lastRun[0] = int(r);
-      w.order[size_t(w.count++)] = 0;
-    }
-    for (quint32 bits = w.styles; bits; bits &= bits - 1) {
-      const int m = std::countr_zero(bits);
-      if (!(next.styles >> m & 1)) lastRun[size_t(m) + 1] = int(r);
-      w.order[size_t(w.count++)] = quint8(m + 1);
-    }
-    // A few entries: an insertion sort, stable as the order of markers must stay.
-    for (int i = 1; i < w.count; ++i)
-      for (int j = i; j > 0 && lastRun[w.order[size_t(j)]] > lastRun[w.order[size_t(j) - 1]]; --j)
-        std::swap(w.order[size_t(j)], w.order[size_t(j) - 1]);
-  }
-
-  struct Open {
-    int order;
-    const Attribution *link;
-  };
-  QVarLengthArray<Open, 8> open;
-  const Attribution *openLink = nullptr;
-  quint32 openStyles = 0;
-  auto closeLast = [&] {
-    const Open o = open.back();
-    open.pop_back();
-    if (o.order != 0) {
-      openStyles &= ~(quint32(1) << (o.order - 1));
-      return addMarker(markers[o.order - 1].second, true);
-    }
-    openLink = nullptr;
-    addMarker(u"](", false);
-    const QString &address = o.link->urlText();
-    if (!unpairedParentheses(address)) {
-      put(address);
-    } else {
-      for (const QChar c : address) {
-        if (c == u'(' || c == u')') buffer.push_back(u'\\');
-        buffer.push_back(c.unicode());
-      }
-    }
-    buffer.push_back(u')');
-  };
-  for (qsizetype r = 0; r < qsizetype(runs.size()); ++r) {
-    const CollapsedRuns::Run &run = runs[size_t(r)];
-    const WantedMarkup &w = wanted[size_t(r)];
-    auto isWanted = [&](const Open &o) {
-      return o.order == 0 ? w.link && sameLink(o.link, w.link) : (w.styles >> (o.order - 1) & 1) != 0;
+  // What is open, outermost first: a style that goes on into the next run stays open, so its
+  // markers never meet a marker of the same kind in the middle of a word.
+  auto write = [&](bool keepOrigin) {
+    buffer.clear(chars.size() + chars.size() / 4 + 16);
+    origin.clear();
+    asReference.clear();
+    runAt.clear();
+    Origin last = Origin::marker;  // of the last piece
+    auto put = [&](QStringView piece, Origin o) {
+      buffer.put(piece);
+      if (keepOrigin) origin.insert(origin.end(), size_t(piece.size()), o);
+      last = o;
     };
-    qsizetype keep = 0;
-    while (keep < open.size() && isWanted(open[keep])) ++keep;
-    while (open.size() > keep) closeLast();
-    // What stays open is wanted: a link open is this run's.
-    bool delimiterOpened = false;
-    for (int i = 0; i < w.count; ++i) {
-      const int order = w.order[size_t(i)];
-      if (order == 0) {
-        if (openLink) continue;
-        addMarker(u"[", false);
-        open.push_back({0, openLink = w.link});
-        continue;
+    auto addMarker = [&](QStringView marker, bool delimiter) {
+      // A delimiter closing right after white space could not close.
+      const qsizetype size = buffer.size();
+      if (delimiter && size > 0 && last != Origin::marker && flanksMarker(QChar(buffer.back())))
+        if (asReference.empty() || asReference.back() != size - 1) asReference.push_back(size - 1);
+      put(marker, Origin::marker);
+    };
+    struct Open {
+      int order;
+      const Attribution *link;
+    };
+    QVarLengthArray<Open, 8> open;
+    const Attribution *openLink = nullptr;
+    quint32 openStyles = 0;
+    auto closeLast = [&] {
+      const Open o = open.back();
+      open.pop_back();
+      if (o.order != 0) {
+        openStyles &= ~(quint32(1) << (o.order - 1));
+        return addMarker(markers[o.order - 1].second, true);
       }
-      const quint32 bit = quint32(1) << (order - 1);
-      if (openStyles & bit) continue;
-      addMarker(markers[order - 1].second, false);
-      delimiterOpened = true;
-      openStyles |= bit;
-      open.push_back({order, nullptr});
+      openLink = nullptr;
+      addMarker(u"](", false);
+      const QString &address = o.link->urlText();
+      if (!unpairedParentheses(address)) {
+        put(address, Origin::marker);
+      } else {
+        for (const QChar c : address) {
+          if (c == u'(' || c == u')') put(u"\\", Origin::marker);
+          put(QStringView(&c, 1), Origin::marker);
+        }
+      }
+      put(u")", Origin::marker);
+    };
+    for (const WantedRun &w : runs) {
+      auto isWanted = [&](const Open &o) {
+        return o.order == 0 ? w.link && sameLink(o.link, w.link) : (w.styles >> (o.order - 1) & 1) != 0;
+      };
+      qsizetype keep = 0;
+      while (keep < open.size() && isWanted(open[keep])) ++keep;
+      while (open.size() > keep) closeLast();
+      // What stays open is wanted: a link open is this run's.
+      bool delimiterOpened = false;
+      for (int i = 0; i < w.count; ++i) {
+        const int order = w.order[size_t(i)];
+        if (order == 0) {
+          if (openLink) continue;
+          addMarker(u"[", false);
+          open.push_back({0, openLink = w.link});
+          continue;
+        }
+        const quint32 bit = quint32(1) << (order - 1);
+        if (openStyles & bit) continue;
+        addMarker(markers[order - 1].second, false);
+        delimiterOpened = true;
+        openStyles |= bit;
+        open.push_back({order, nullptr});
+      }
+      const QStringView runText = QStringView(chars).mid(w.start, w.end - w.start + 1);
+      // A delimiter opening right before white space could not open.
+      if (delimiterOpened && flanksMarker(runText.front())) asReference.push_back(buffer.size());
+      if (spaceAtEnds) runAt.push_back(buffer.size());
+      put(runText, openLink ? Origin::linkText : Origin::text);
     }
-    const QStringView runText = QStringView(chars).mid(run.start, run.end - run.start + 1);
-    // A delimiter opening right before white space could not open.
-    if (delimiterOpened && flanksMarker(runText.front())) asReference.push_back(qsizetype(buffer.size()));
-    if (spaceAtEnds) runAt.push_back(qsizetype(buffer.size()));
-    addOrigin(openLink ? Origin::linkText : Origin::text);
-    put(runText);
-  }
-  while (!open.empty()) closeLast();
-  const QString line(reinterpret_cast<const QChar *>(buffer.data()), qsizetype(buffer.size()));
+    while (!open.empty()) closeLast();
+  };
+  write(false);
+  if (holds.lineEnds || holds.escapable || spaceAtEnds || !asReference.empty()) write(true);
+  const QString line = buffer.text();
 
   // The ends of the text, in line positions: the runs cover every character, in order.
   auto lineAt = [&](qsizetype k) {
     qsizetype r = std::upper_bound(runs.begin(), runs.end(), k,
-                                   [](qsizetype c, const CollapsedRuns::Run &run) { return c < run.start; }) -
+                                   [](qsizetype c, const WantedRun &run) { return c < run.start; }) -
                   runs.begin() - 1;
     return runAt[size_t(r)] + (k - runs[size_t(r)].start);
   };
@@ -680,7 +775,6 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
   // A carriage return or a line or paragraph separator would end the line for the block reader.
   const bool lineEnds = holds.lineEnds;
   const bool needsEscapes = holds.escapable;
-  if (lineEnds || needsEscapes || !asReference.empty()) spellOrigin();
   for (qsizetype at = lineEnds ? 0 : line.size(); at < line.size(); ++at)
     if (origin[size_t(at)] != Origin::marker &&
         (line.at(at) == u'\r' || line.at(at) == u'\u2028' || line.at(at) == u'\u2029'))
