@@ -352,35 +352,37 @@ AttributedSpans AttributedSpans::fromAddedSpans(const QList<AttributionSpan> &sp
       link[size_t(i)] = s.attribution.isLink();
       for (qsizetype j = 0; j < i && group[size_t(i)] >= 0; ++j) {
         const AttributionSpan &o = spans[j];
-        if (group[size_t(j)] >= 0 && o.start <= s.end && s.start <= o.end &&
-            (group[size_t(j)] == group[size_t(i)] || (link[size_t(i)] && link[size_t(j)]))) {
+        if ((group[size_t(j)] == group[size_t(i)] || (link[size_t(i)] && link[size_t(j)] && group[size_t(j)] >= 0)) &&
+            o.start <= s.end && s.start <= o.end) {
           apart = false;
           break;
         }
       }
     }
     if (apart) {
-      struct Key {
-        int offset, time, span;  // an odd time: the span's end
-      };
-      std::array<Key, 2 * kPairwise> keys;
+      // A marker's key: its offset, then the later time first. Time 2t is the start of the t-th
+      // span that adds something, 2t + 1 its end.
+      std::array<quint64, 2 * kPairwise> keys;
+      std::array<int, kPairwise> spanOf;  // the t-th span that adds something
       size_t count = 0;
       int time = 0;
+      auto key = [](int offset, int time) { return quint64(offset) << 32 | quint32(-1 - time); };
       for (qsizetype i = 0; i < spans.size(); ++i) {
         if (group[size_t(i)] < 0) continue;
+        spanOf[size_t(time)] = int(i);
+        keys[count++] = key(spans[i].start, 2 * time);
+        keys[count++] = key(spans[i].end, 2 * time + 1);
         ++time;
-        keys[count++] = {spans[i].start, 2 * time, int(i)};
-        keys[count++] = {spans[i].end, 2 * time + 1, int(i)};
       }
-      std::sort(keys.begin(), keys.begin() + count, [](const Key &a, const Key &b) {
-        return a.offset != b.offset ? a.offset < b.offset : a.time > b.time;
-      });
+      std::sort(keys.begin(), keys.begin() + count);
       AttributedSpans result;
       result.markers_.resize(qsizetype(count));
       SpanMarker *out = result.markers_.data();
-      for (size_t k = 0; k < count; ++k)
-        out[k] = {numbers.value(group[size_t(keys[k].span)]), keys[k].offset,
-                  keys[k].time % 2 ? SpanMarkerType::end : SpanMarkerType::start};
+      for (size_t k = 0; k < count; ++k) {
+        const int t = int(quint32(-1) - quint32(keys[k]));
+        out[k] = {numbers.value(group[size_t(spanOf[size_t(t / 2)])]), int(keys[k] >> 32),
+                  t % 2 ? SpanMarkerType::end : SpanMarkerType::start};
+      }
       return result;
     }
   }

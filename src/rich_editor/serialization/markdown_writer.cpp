@@ -482,9 +482,14 @@ struct WantedRun {
 
 // The marker of a style: its shared value, or one of the same id; -1 for other attributions.
 int styleMarkerOf(const Attribution &a) {
+  static const auto shared = [] {
+    std::array<const void *, 7> values;
+    for (size_t m = 0; m < values.size(); ++m) values[m] = styleMarkers()[qsizetype(m)].first->identity();
+    return values;
+  }();
+  for (size_t m = 0; m < shared.size(); ++m)
+    if (a.identity() == shared[m]) return int(m);
   const auto &markers = styleMarkers();
-  for (int m = 0; m < markers.size(); ++m)
-    if (a.identity() == markers[m].first->identity()) return m;
   for (int m = 0; m < markers.size(); ++m)
     if (a.id() == markers[m].first->id()) return m;
   return -1;
@@ -805,9 +810,8 @@ QString toMarkdown(const AttributedText &text) { return encodeInline(text, {}); 
 
 namespace {
 
-// The blocks of a node other than a table, each followed by an empty line.
-QString nodeBlocks(const DocumentNode *node, bool lone, InRange inRangeOfNode) {
-  QString out;
+// The blocks of a node other than a table, each followed by an empty line, added to `out`.
+void addNodeBlocks(const DocumentNode *node, bool lone, InRange inRangeOfNode, QString &out) {
   auto block = [&out](const QString &text) {
     out += text;
     out += QLatin1String("\n\n");
@@ -856,7 +860,6 @@ QString nodeBlocks(const DocumentNode *node, bool lone, InRange inRangeOfNode) {
   } else if (dynamic_cast<const HorizontalRuleNode *>(node)) {
     block(QStringLiteral("---"));
   }
-  return out;
 }
 
 }  // namespace
@@ -889,7 +892,7 @@ QString serializeDocumentToMarkdown(const MutableDocument &doc, MarkdownBlockCac
     }
     const bool lone = loneCodeItems.contains(i);
     if (!blocks) {
-      out += nodeBlocks(node, lone, inRange[size_t(i)]);
+      addNodeBlocks(node, lone, inRange[size_t(i)], out);
       continue;
     }
     // Apart from tables, a node's blocks depend on the node and, for a list
@@ -901,9 +904,9 @@ QString serializeDocumentToMarkdown(const MutableDocument &doc, MarkdownBlockCac
       out += it->text;
       continue;
     }
-    QString text = nodeBlocks(node, lone, inRange[size_t(i)]);
-    out += text;
-    if (stamp != 0) blocks->insert(node, {stamp, context, std::move(text)});
+    const qsizetype from = out.size();
+    addNodeBlocks(node, lone, inRange[size_t(i)], out);
+    if (stamp != 0) blocks->insert(node, {stamp, context, out.mid(from)});
   }
   if (blocks) {
     // Entries of nodes that left the document go once they outnumber the rest.
@@ -983,7 +986,7 @@ QString serializeDocumentForExport(const MutableDocument &doc) {
     }
     const auto *item = asBlock<ListItemNode>(node);
     if (!item || item->type() != ListItemType::code) {
-      out += nodeBlocks(node, false, InRange::none);
+      addNodeBlocks(node, false, InRange::none, out);
       continue;
     }
     const InRange range = inRange[size_t(i)];
