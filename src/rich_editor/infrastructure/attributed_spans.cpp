@@ -17,8 +17,7 @@ QString q(int v) { return QString::number(v); }
 std::runtime_error error(const QString &message) { return std::runtime_error(message.toStdString()); }
 
 // Numbers attributions in the order they first come, equal ones alike. A text holds few: they
-// are looked up in a list, by shared value first. Many go in tables, again by shared value
-// first: that costs a pointer's hash, where an equal value costs its address's.
+// are looked up in a list, by shared value first. Many go in a table.
 class AttributionNumbers {
 public:
   int of(const Attribution &a) {
@@ -36,11 +35,8 @@ private:
     if (values_.size() <= kListed) {
       for (qsizetype g = 0; g < values_.size(); ++g)
         if (*values_[g] == a) return int(g);
-    } else if (const auto it = byIdentity_.constFind(a.identity()); it != byIdentity_.constEnd()) {
+    } else if (const auto it = byValue_.constFind(a); it != byValue_.constEnd()) {
       return *it;
-    } else if (const auto equal = byValue_.constFind(a); equal != byValue_.constEnd()) {
-      byIdentity_.insert(a.identity(), *equal);
-      return *equal;
     }
     const int g = int(values_.size());
     values_.append(&a);
@@ -48,21 +44,16 @@ private:
       identities_[size_t(g)] = a.identity();
       listed_ = g + 1;
     } else if (g == kListed) {
-      for (int k = 0; k <= g; ++k) remember(*values_[k], k);
+      for (int k = 0; k <= g; ++k) byValue_.insert(*values_[k], k);
     } else {
-      remember(a, g);
+      byValue_.insert(a, g);
     }
     return g;
-  }
-  void remember(const Attribution &a, int g) {
-    byValue_.insert(a, g);
-    byIdentity_.insert(a.identity(), g);
   }
   // The first kListed numbers' shared values, looked up in a list.
   std::array<const void *, kListed> identities_;
   int listed_ = 0;
   QVarLengthArray<const Attribution *, kListed + 1> values_;
-  QHash<const void *, int> byIdentity_;
   QHash<Attribution, int> byValue_;
 };
 }  // namespace
@@ -145,8 +136,14 @@ bool AttributedSpans::hasAttributionAt(int offset, const Attribution &attributio
   return e >= 0 && markers_[s].offset <= offset && offset <= markers_[e].offset;
 }
 
-QList<AttributedSpans::Pair> AttributedSpans::pairs() const {
-  const size_t n = size_t(markers_.size());
+QList<AttributedSpans::Pair> AttributedSpans::pairs(const std::vector<int> *only) const {
+  const size_t n = only ? only->size() : size_t(markers_.size());
+  auto indexOf = [only](size_t i) { return only ? (*only)[i] : int(i); };
+  auto marker = [&](size_t i) -> const SpanMarker & { return markers_[indexOf(i)]; };
+  auto pair = [&](size_t i, int j, int group) {
+    const int endIndex = j < 0 ? -1 : indexOf(size_t(j));
+    return Pair{indexOf(i), endIndex, marker(i).offset, j < 0 ? -1 : marker(size_t(j)).offset, group};
+  };
   // A paragraph holds a few markers: its groups and ends are found by scanning, with nothing
   // allocated but the result.
   constexpr size_t kScanned = 48;
@@ -155,8 +152,8 @@ QList<AttributedSpans::Pair> AttributedSpans::pairs() const {
     AttributionNumbers numbers;
     bool sorted = true;
     for (size_t i = 0; i < n; ++i) {
-      group[i] = numbers.of(markers_[qsizetype(i)].attribution);
-      if (i > 0 && markers_[qsizetype(i)].offset < markers_[qsizetype(i) - 1].offset) sorted = false;
+      group[i] = numbers.of(marker(i).attribution);
+      if (i > 0 && marker(i).offset < marker(i - 1).offset) sorted = false;
     }
     // In a list sorted by offset, a group's starts come in offset order, so the first end at or
     // after each is found by a cursor that only moves ahead.
@@ -165,15 +162,14 @@ QList<AttributedSpans::Pair> AttributedSpans::pairs() const {
     QList<Pair> result;
     result.reserve(qsizetype(n / 2 + 1));
     for (size_t i = 0; i < n; ++i) {
-      const SpanMarker &m = markers_[qsizetype(i)];
+      const SpanMarker &m = marker(i);
       if (!m.isStart()) continue;
-      int endIndex = -1;
+      int end = -1;
       size_t j = sorted ? size_t(cursor[size_t(group[i])]) : 0;
-      for (; j < n && endIndex < 0; ++j)
-        if (group[j] == group[i] && markers_[qsizetype(j)].isEnd() && markers_[qsizetype(j)].offset >= m.offset)
-          endIndex = int(j);
-      if (sorted && endIndex >= 0) cursor[size_t(group[i])] = endIndex;
-      result.append({int(i), endIndex, m.offset, endIndex < 0 ? -1 : markers_[endIndex].offset, group[i]});
+      for (; j < n && end < 0; ++j)
+        if (group[j] == group[i] && marker(j).isEnd() && marker(j).offset >= m.offset) end = int(j);
+      if (sorted && end >= 0) cursor[size_t(group[i])] = end;
+      result.append(pair(i, end, group[i]));
     }
     return result;
   }
@@ -184,17 +180,17 @@ QList<AttributedSpans::Pair> AttributedSpans::pairs() const {
   std::vector<int> endCount;  // per group
   std::vector<int> markerGroup(n);
   for (size_t i = 0; i < n; ++i) {
-    const int group = numbers.of(markers_[qsizetype(i)].attribution);
+    const int group = numbers.of(marker(i).attribution);
     if (group == int(endCount.size())) endCount.push_back(0);
     markerGroup[i] = group;
-    if (markers_[qsizetype(i)].isEnd()) ++endCount[size_t(group)];
+    if (marker(i).isEnd()) ++endCount[size_t(group)];
   }
   std::vector<int> firstEnd(endCount.size() + 1, 0);
   for (size_t g = 0; g < endCount.size(); ++g) firstEnd[g + 1] = firstEnd[g] + endCount[g];
   std::vector<int> ends(size_t(firstEnd.back())), runningMax(size_t(firstEnd.back()));
   std::vector<int> cursor(firstEnd.begin(), firstEnd.end() - 1);
   for (size_t i = 0; i < n; ++i) {
-    const SpanMarker &m = markers_[qsizetype(i)];
+    const SpanMarker &m = marker(i);
     if (!m.isEnd()) continue;
     const size_t g = size_t(markerGroup[i]);
     const size_t k = size_t(cursor[g]++);
@@ -202,15 +198,14 @@ QList<AttributedSpans::Pair> AttributedSpans::pairs() const {
     ends[k] = int(i);
   }
   QList<Pair> result;
-  result.reserve(markers_.size() / 2 + 1);
+  result.reserve(qsizetype(n / 2 + 1));
   for (size_t i = 0; i < n; ++i) {
-    const SpanMarker &m = markers_[qsizetype(i)];
+    const SpanMarker &m = marker(i);
     if (!m.isStart()) continue;
     const size_t g = size_t(markerGroup[i]);
     const auto from = runningMax.begin() + firstEnd[g], to = runningMax.begin() + firstEnd[g + 1];
     const auto at = std::lower_bound(from, to, m.offset);
-    const int endIndex = at == to ? -1 : ends[size_t(at - runningMax.begin())];
-    result.append({int(i), endIndex, m.offset, endIndex < 0 ? -1 : markers_[endIndex].offset, markerGroup[i]});
+    result.append(pair(i, at == to ? -1 : ends[size_t(at - runningMax.begin())], markerGroup[i]));
   }
   return result;
 }
@@ -286,7 +281,19 @@ QList<SpanMarker> AttributedSpans::getAttributionMarkersAt(int offset, const Att
 void AttributedSpans::addAttribution(const Attribution &attribution, int start, int end) {
   if (start < 0 || start > end) return;
 
-  const QList<Pair> all = pairs();
+  // Only spans of the same id may conflict with or merge into the new one: the pairs of the
+  // others are not needed. The same pass finds where the new markers would go.
+  std::vector<int> sameId;
+  const int n = int(markers_.size());
+  int startAt = n, endAt = n;  // the first markers at or after start and end
+  for (int i = 0; i < n; ++i) {
+    const SpanMarker &m = markers_[i];
+    if (m.attribution.identity() == attribution.identity() || m.attribution.id() == attribution.id())
+      sameId.push_back(i);
+    if (m.offset >= start && startAt == n) startAt = i;
+    if (m.offset >= end && endAt == n) endAt = i;
+  }
+  const QList<Pair> all = pairs(&sameId);
   for (const Hit &h : hitsWithin(all, start, end)) {
     const Attribution &existing = markers_[h.pair->startIndex].attribution;
     if (existing.id() == attribution.id() && !attribution.canMergeWith(existing))
@@ -324,6 +331,13 @@ void AttributedSpans::addAttribution(const Attribution &attribution, int start, 
       kept.append(markers_[i]);
     }
     markers_ = std::move(kept);
+  }
+  if (toRemove.isEmpty() && keepStart < 0 && keepEnd < 0) {
+    // Both markers go where insertMarker would put them in turn: the end in front of the first
+    // marker at or after it, which is the new start when the span is one offset long.
+    markers_.insert(startAt, {attribution, start, SpanMarkerType::start});
+    markers_.insert(start == end ? startAt : endAt + 1, {attribution, end, SpanMarkerType::end});
+    return;
   }
   if (keepStart < 0) insertMarker({attribution, start, SpanMarkerType::start});
   if (keepEnd < 0) insertMarker({attribution, end, SpanMarkerType::end});
