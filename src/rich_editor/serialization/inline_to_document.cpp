@@ -129,7 +129,10 @@ void InlineMarkdownToDocument::visitElementAfter(Element &) {
 }
 
 AttributedTextPtr InlineMarkdownToDocument::attributedText() const {
-  return AttributedText::create(text_, AttributedSpans::fromAddedSpans(spans_));
+  // The text keeps no room reserved for the markdown it was read from.
+  QString text = text_;
+  text.squeeze();
+  return AttributedText::create(std::move(text), AttributedSpans::fromAddedSpans(spans_));
 }
 
 NodeArena &InlineNodeMemory::memory() {

@@ -3,6 +3,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <limits>
+#include <thread>
 
 #include "markdown/block_parser.h"
 #include "markdown/util.h"
@@ -222,7 +223,7 @@ std::optional<QString> withNumberEscaped(const QString &line) {
 // its front: its first character can start no other block. A "*" starts an item when white
 // space or nothing follows it, "*" and "_" a rule when the chunk holds nothing but them and
 // spaces or tabs, and "[" a definition only with a "]:" further on.
-bool isPlainParagraph(const QString &chunk) {
+bool isPlainParagraph(QStringView chunk) {
   if (chunk.isEmpty()) return false;
   const char16_t c = chunk.front().unicode();
   if (ecma::isSpace(c) || isDigit(c)) return false;
@@ -241,13 +242,12 @@ bool isPlainParagraph(const QString &chunk) {
 }
 
 // The text cut at every "\n\n" from the left, as QString::split cuts it, by a scan for line
-// feeds.
-QStringList splitAtBlankLines(const QString &text) {
-  QStringList out;
-  const QStringView view(text);
+// feeds. The pieces view the text.
+QList<QStringView> splitAtBlankLines(QStringView text) {
+  QList<QStringView> out;
   qsizetype from = 0;
-  for (qsizetype at = view.indexOf(u'\n'); at >= 0; at = view.indexOf(u'\n', at + 1)) {
-    if (at + 1 < view.size() && view[at + 1] == u'\n') {
+  for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1)) {
+    if (at + 1 < text.size() && text[at + 1] == u'\n') {
       out.append(text.mid(from, at - from));
       from = at + 2;
       ++at;
@@ -257,107 +257,78 @@ QStringList splitAtBlankLines(const QString &text) {
   return out;
 }
 
-}  // namespace
+bool isLineEnd(QChar c) { return c == u'\n' || c == u'\r' || c == u'\u2028' || c == u'\u2029'; }
 
-MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
-  auto isLineEnd = [](QChar c) { return c == u'\n' || c == u'\r' || c == u'\u2028' || c == u'\u2029'; };
-  // ^\|.+\|$ : "|", at least one character, "|", all on one line.
-  auto isTableRow = [&](const QString &chunk) {
-    if (chunk.size() < 3 || chunk.front() != u'|' || chunk.back() != u'|') return false;
-    return std::none_of(chunk.begin(), chunk.end(), isLineEnd);
-  };
-  // Up to 24 spaces and three backticks. The text after them is the fence line's text, read as
-  // written, so a carriage return in it (pasted) does not stop the line from being a fence.
-  auto isFence = [](const QString &chunk) {
-    qsizetype p = 0;
-    while (p < chunk.size() && p <= 24 && chunk.at(p) == u' ') ++p;
-    return p <= 24 && QStringView(chunk).mid(p).startsWith(QLatin1String("```"));
-  };
-  // The closing form written since the closing fence stands on a line of its own: the run's
-  // last line, a line feed and the fence. Notes written before carry "```" and the last line.
-  auto isClosingLine = [&](const QString &chunk) {
-    return chunk.size() > 4 && chunk.endsWith(QLatin1String("\n```")) && !isFence(chunk);
-  };
+// ^\|.+\|$ : "|", at least one character, "|", all on one line.
+bool isTableRow(QStringView chunk) {
+  if (chunk.size() < 3 || chunk.front() != u'|' || chunk.back() != u'|') return false;
+  return std::none_of(chunk.begin(), chunk.end(), isLineEnd);
+}
 
-  // Chunks, with the tables grouped. Which chunks stand for tables is kept beside the text, so
-  // note text that happens to read "{{TABLE 0}}" is never taken for one.
-  QStringList chunks;
-  QList<int> tableOfChunk;
+// Up to 24 spaces and three backticks. The text after them is the fence line's text, read as
+// written, so a carriage return in it (pasted) does not stop the line from being a fence.
+bool isFence(QStringView chunk) {
+  qsizetype p = 0;
+  while (p < chunk.size() && p <= 24 && chunk.at(p) == u' ') ++p;
+  return p <= 24 && chunk.mid(p).startsWith(QLatin1String("```"));
+}
+
+// The closing form written since the closing fence stands on a line of its own: the run's
+// last line, a line feed and the fence. Notes written before carry "```" and the last line.
+bool isClosingLine(QStringView chunk) {
+  return chunk.size() > 4 && chunk.endsWith(QLatin1String("\n```")) && !isFence(chunk);
+}
+
+// The chunks of a note in document order, tables grouped, and where each stands in a code run.
+struct Chunks {
+  QList<QStringView> text;  // a table's is empty
+  QList<int> tableOfChunk;  // -1: not a table
   QList<QStringList> tables;
-  QStringList rows;
-  const QStringList raw = splitAtBlankLines(markdown);
-  auto flushRows = [&](bool atEnd) {
-    if (rows.isEmpty()) return;
-    const int n = int(tables.size());
-    tables.append(rows);
-    rows.clear();
-    chunks.append(atEnd ? QStringLiteral("{{TABLE%1}}").arg(n) : QStringLiteral("{{TABLE %1}}").arg(n));
-    tableOfChunk.append(n);
-  };
-  // Lines between two fences are code, whatever they look like.
-  std::vector<bool> code(size_t(raw.size()), false);
-  for (qsizetype k = 0, open = -1; k < raw.size(); ++k) {
-    if (!isFence(raw[k]) && (open < 0 || !isClosingLine(raw[k]))) continue;
-    if (open < 0) {
-      open = k;
-      continue;
-    }
-    for (qsizetype j = open + 1; j < k; ++j) code[size_t(j)] = true;
-    open = -1;
-  }
-  for (qsizetype k = 0; k < raw.size(); ++k) {
-    const QString &chunk = raw[k];
-    if (!code[size_t(k)] && isTableRow(chunk)) {
-      rows.append(chunk);
-      continue;
-    }
-    if (chunk == kTableBreak && !rows.isEmpty() && k + 1 < raw.size() && isTableRow(raw[k + 1])) {
-      flushRows(false);
-      continue;
-    }
-    flushRows(false);
-    // A code line is kept as written: one reading "{{SPACE}}" was typed so.
-    chunks.append(chunk.isEmpty() && !code[size_t(k)] ? kSpace : chunk);
-    tableOfChunk.append(-1);
-  }
-  flushRows(true);
+  std::vector<InRange> inRange;
+};
 
-  QList<FenceRange> ranges;
-  int open = -1;
-  for (int i = 0; i < chunks.size(); ++i) {
-    if (tableOfChunk[i] >= 0 || (!isFence(chunks[i]) && (open < 0 || !isClosingLine(chunks[i])))) continue;
-    if (open < 0) {
-      open = i;
-    } else {
-      ranges.append({open, i});
-      open = -1;
-    }
-  }
-
-  const std::vector<InRange> inRange = lineRanges(ranges, int(chunks.size()));
-  Document blockDocument;
-  blockDocument.encodeHtml = false;
+// What reading some chunks gave: their nodes, and the list levels their items use.
+struct ChunkNodes {
+  QList<DocumentNodePtr> nodes;
   bool allIndented = true;
   int minIndent = std::numeric_limits<int>::max();
-  QList<DocumentNodePtr> result;
-  for (int i = 0; i < chunks.size(); ++i) {
-    const QString &chunk = chunks[i];
+};
+
+// The nodes of chunks [from, to). Each chunk is read on its own, so stretches of a note can
+// be read on different threads.
+void readChunks(const Chunks &chunks, int from, int to, ChunkNodes &out) {
+  Document blockDocument;
+  blockDocument.encodeHtml = false;
+  bool &allIndented = out.allIndented;
+  int &minIndent = out.minIndent;
+  QList<DocumentNodePtr> &result = out.nodes;
+  for (int i = from; i < to; ++i) {
+    const int table = chunks.tableOfChunk[i];
     try {
-      if (tableOfChunk[i] >= 0) {
-        result.append(readTable(tables[tableOfChunk[i]]));
+      if (table >= 0) {
+        result.append(readTable(chunks.tables[table]));
         continue;
       }
-      const InRange range = inRange[size_t(i)];
-      if (chunk == kSpace && range != InRange::inner) {
+      const QStringView view = chunks.text[i];
+      const InRange range = chunks.inRange[size_t(i)];
+      if (view == kSpace && range != InRange::inner) {
         result.append(plainParagraph({}));
         continue;
       }
-      if (chunk.isEmpty()) {
+      if (view.isEmpty()) {
         // An empty line inside a code run is an empty code line, so the run stays one block.
         result.append(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(),
                                                      ListItemType::code, AttributedText::create()));
         continue;
       }
+      if (range == InRange::none && isPlainParagraph(view)) {
+        // What the block parser makes of it: one paragraph of the chunk's text.
+        qsizetype end = view.size();
+        while (end > 0 && ecma::isSpace(view.at(end - 1).unicode())) --end;
+        result.append(paragraphNode(view.left(end).toString()));
+        continue;
+      }
+      const QString chunk = view.toString();
       QString line = chunk;
       if (range == InRange::end && isClosingLine(chunk)) {
         allIndented = false;
@@ -389,11 +360,6 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
                                                      AttributedText::create(text), indent));
         continue;
       }
-      if (isPlainParagraph(line)) {
-        // What the block parser makes of it: one paragraph of the chunk's text.
-        result.append(paragraphNode(ecma::trimRight(line)));
-        continue;
-      }
       NodeList blocks = BlockParser({line}, blockDocument).parseLines();
       if (!blocks.empty() && opensWithNestedNumber(blocks.front())) {
         if (const std::optional<QString> escaped = withNumberEscaped(line))
@@ -416,19 +382,122 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
       // A chunk that cannot be read keeps its text as a plain paragraph.
       qCWarning(lcMarkdownReader) << "chunk" << i << "kept as plain text:" << e.what();
       // Trimmed like a paragraph, so the next reading gives the same text.
-      const QString text = tableOfChunk[i] >= 0 ? tables[tableOfChunk[i]].join(QStringLiteral("\n"))
-                                                : ecma::trimRight(chunk);
+      const QString text = table >= 0 ? chunks.tables[table].join(QStringLiteral("\n"))
+                                      : ecma::trimRight(chunks.text[i].toString());
       result.append(plainParagraph(text));
     }
   }
+}
+
+// The note's chunks read on as many threads as its length is worth (a stretch of about
+// kStretch characters each, at most kThreads), joined in order.
+ChunkNodes readAllChunks(const Chunks &chunks, qsizetype length) {
+  constexpr qsizetype kStretch = 256 * 1024;
+  constexpr qsizetype kThreads = 8;
+  const int n = int(chunks.text.size());
+  const int pieces = int(std::min({length / kStretch, kThreads, qsizetype(std::max(1u, std::thread::hardware_concurrency())),
+                                   qsizetype(n)}));
+  if (pieces <= 1) {
+    ChunkNodes out;
+    readChunks(chunks, 0, n, out);
+    return out;
+  }
+  // Cuts between chunks, about as many characters apart.
+  std::vector<int> cuts{0};
+  qsizetype seen = 0;
+  for (int i = 0; i < n && int(cuts.size()) < pieces; ++i) {
+    seen += chunks.text[i].size() + 2;
+    if (seen >= length * qsizetype(cuts.size()) / pieces) cuts.push_back(i + 1);
+  }
+  cuts.push_back(n);
+  std::vector<ChunkNodes> parts(cuts.size() - 1);
+  std::vector<std::thread> threads;
+  for (size_t k = 1; k < parts.size(); ++k)
+    threads.emplace_back([&, k] { readChunks(chunks, cuts[k], cuts[k + 1], parts[k]); });
+  readChunks(chunks, cuts[0], cuts[1], parts[0]);
+  for (std::thread &t : threads) t.join();
+  ChunkNodes out = std::move(parts[0]);
+  qsizetype total = 0;
+  for (const ChunkNodes &part : parts) total += part.nodes.size();
+  out.nodes.reserve(total);
+  for (size_t k = 1; k < parts.size(); ++k) {
+    out.nodes.append(parts[k].nodes);
+    out.allIndented = out.allIndented && parts[k].allIndented;
+    out.minIndent = std::min(out.minIndent, parts[k].minIndent);
+  }
+  return out;
+}
+
+}  // namespace
+
+MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
+  // Chunks, with the tables grouped. Which chunks stand for tables is kept beside the text, so
+  // note text that happens to read "{{TABLE 0}}" is never taken for one.
+  Chunks chunks;
+  QStringList rows;
+  const QList<QStringView> raw = splitAtBlankLines(markdown);
+  chunks.text.reserve(raw.size());
+  chunks.tableOfChunk.reserve(raw.size());
+  auto flushRows = [&] {
+    if (rows.isEmpty()) return;
+    const int n = int(chunks.tables.size());
+    chunks.tables.append(rows);
+    rows.clear();
+    chunks.text.append(QStringView());
+    chunks.tableOfChunk.append(n);
+  };
+  // Lines between two fences are code, whatever they look like.
+  std::vector<bool> code(size_t(raw.size()), false);
+  for (qsizetype k = 0, open = -1; k < raw.size(); ++k) {
+    if (!isFence(raw[k]) && (open < 0 || !isClosingLine(raw[k]))) continue;
+    if (open < 0) {
+      open = k;
+      continue;
+    }
+    for (qsizetype j = open + 1; j < k; ++j) code[size_t(j)] = true;
+    open = -1;
+  }
+  for (qsizetype k = 0; k < raw.size(); ++k) {
+    const QStringView chunk = raw[k];
+    if (!code[size_t(k)] && isTableRow(chunk)) {
+      rows.append(chunk.toString());
+      continue;
+    }
+    if (chunk == kTableBreak && !rows.isEmpty() && k + 1 < raw.size() && isTableRow(raw[k + 1])) {
+      flushRows();
+      continue;
+    }
+    flushRows();
+    // A code line is kept as written: one reading "{{SPACE}}" was typed so.
+    chunks.text.append(chunk.isEmpty() && !code[size_t(k)] ? QStringView(kSpace) : chunk);
+    chunks.tableOfChunk.append(-1);
+  }
+  flushRows();
+
+  QList<FenceRange> ranges;
+  int open = -1;
+  for (int i = 0; i < chunks.text.size(); ++i) {
+    if (chunks.tableOfChunk[i] >= 0 ||
+        (!isFence(chunks.text[i]) && (open < 0 || !isClosingLine(chunks.text[i]))))
+      continue;
+    if (open < 0) {
+      open = i;
+    } else {
+      ranges.append({open, i});
+      open = -1;
+    }
+  }
+  chunks.inRange = lineRanges(ranges, int(chunks.text.size()));
+
+  ChunkNodes read = readAllChunks(chunks, markdown.size());
   // Notes once stored every item one level deeper. The list's first level is level 0, so the
   // levels that no item uses are taken off (once: the next reading finds an item at level 0).
-  if (allIndented && minIndent != std::numeric_limits<int>::max()) {
-    for (const DocumentNodePtr &node : result)
+  if (read.allIndented && read.minIndent != std::numeric_limits<int>::max()) {
+    for (const DocumentNodePtr &node : std::as_const(read.nodes))
       if (auto *item = dynamic_cast<ListItemNode *>(node.get()); item && item->indent() > 0)
-        item->setIndent(item->indent() - minIndent);
+        item->setIndent(item->indent() - read.minIndent);
   }
-  return std::make_shared<MutableDocument>(result);
+  return std::make_shared<MutableDocument>(std::move(read.nodes));
 }
 
 }  // namespace markdown

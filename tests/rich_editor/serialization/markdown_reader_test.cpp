@@ -170,3 +170,20 @@ TEST(MarkdownReader, DocumentListensToItsNodes) {
   std::static_pointer_cast<TextNode>(doc->getNodeAt(0))->setText(AttributedText::create("c"));
   EXPECT_GE(calls, 1);
 }
+
+// A long note is read in stretches on several threads: a note made of one piece many times
+// over reads as that piece's nodes as many times, whatever chunk a stretch starts at (code
+// runs, tables, unreadable chunks and the list levels taken off span the whole note).
+TEST(MarkdownReader, ALongNoteReadsAsItsPiecesDo) {
+  const QString piece = QStringLiteral(
+      "  - item\n\n    - deeper **b**\n\n```js\n\n  code\n\n\n\n    more\n```\n\n|a|b|\n\n|:---|---:|\n\n"
+      "|c|d|\n\n<!-- -->\n\n|e|\n\n[t](http://[bad)\n\n中文 *段落* [link](https://e.example/1)\n\n"
+      "{{SPACE}}\n\n# Title\n\n> quote\n\n- [x] done\n\n3. three\n\n***\n\n<div>raw</div>");
+  const QString pieceDump = readDump(piece);
+  for (const int times : {1, 7, 3000}) {
+    QStringList pieces;
+    for (int i = 0; i < times; ++i) pieces.append(piece);
+    const QString note = pieces.join(QStringLiteral("\n\n"));
+    EXPECT_EQ(readDump(note), pieceDump.repeated(times)) << times << " pieces, " << note.size() << " characters";
+  }
+}
