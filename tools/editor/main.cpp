@@ -18,8 +18,12 @@
 #include <QFont>
 #include <QSaveFile>
 #include <QScreen>
+#include <QStringDecoder>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <thread>
 
 int main(int argc, char **argv) {
   allocator::keepFreedMemory();
@@ -44,15 +48,34 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "korvane-editor: cannot read %s\n", qPrintable(path));
     return 1;
   }
-  // The file's bytes go before the parse, the text right after it.
-  QString text = QString::fromUtf8(file.readAll());
+  // The window shows an empty page at once; the note is read on a worker and
+  // its text shows when ready. The text's buffer (UTF-8 never takes more code
+  // units than bytes) comes from this thread's heap, which takes its memory
+  // back for the view once the document is read.
+  QString text(qsizetype(file.size()), Qt::Uninitialized);
   file.close();
-  auto document = markdown::deserializeMarkdownToDocument(text);
-  text = QString();
-  DocumentEditor editor(document);
+  std::function<void(MutableDocumentPtr)> loaded;
+  std::thread reader([path, text = std::move(text), &app, &loaded]() mutable {
+    QFile file(path);
+    const uchar *bytes = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
+    if (bytes && file.size() <= text.size()) {
+      QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);  // as QString::fromUtf8 reads
+      const QChar *end = utf8.appendToBuffer(text.data(), QByteArrayView(bytes, file.size()));
+      text.truncate(end - text.constData());
+    } else {
+      text = file.isOpen() ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    file.close();  // the bytes go before the parse
+    text.squeeze();
+    MutableDocumentPtr document = markdown::deserializeMarkdownToDocument(text);
+    text = QString();
+    QMetaObject::invokeMethod(&app, [document, &loaded] { loaded(document); }, Qt::QueuedConnection);
+  });
+  DocumentEditor empty(markdown::deserializeMarkdownToDocument(QString()));
+  std::unique_ptr<DocumentEditor> editor;
   DocumentComposer composer;
 
-  auto *view = new RichEditor(&editor, &composer);
+  auto *view = new RichEditor(&empty, &composer);
   view->editContext().operations().selectStart();
   EditorBoard board(view);  // follows the caret
   board.setWindowTitle(QStringLiteral("korvane-editor — ") + path);
@@ -63,11 +86,19 @@ int main(int argc, char **argv) {
   board.viewport()->setPalette(palette);
   board.resize(parser.value(QStringLiteral("width")).toInt(), parser.value(QStringLiteral("height")).toInt());
 
-  if (parser.isSet(QStringLiteral("shot"))) {
-    board.show();
+  const bool takeShot = parser.isSet(QStringLiteral("shot"));
+  bool changed = false;
+  loaded = [&](MutableDocumentPtr document) {
+    reader.join();
+    editor = std::make_unique<DocumentEditor>(std::move(document));
+    view->setDocumentEditor(editor.get());
+    view->editContext().operations().selectStart();
+    editor->document().addListener([&] { changed = true; });
+    if (!takeShot) return;
+    // The first frame that shows the note's text, as it was flushed: the
+    // window's own pixels where they are an image, else a copy from the screen.
+    view->contentHeight();  // the board fits the editor to the note's height now
     QCoreApplication::processEvents();
-    // The first frame as it was flushed: the window's own pixels where they
-    // are an image, else a copy from the screen.
     QImage frame;
     QPaintDevice *device = board.backingStore() ? board.backingStore()->paintDevice() : nullptr;
     if (device && device->devType() == QInternal::Image) frame = *static_cast<QImage *>(device);
@@ -75,21 +106,26 @@ int main(int argc, char **argv) {
     if (frame.size() != board.size() * board.devicePixelRatioF()) frame = board.grab().toImage();
     if (!png_file::write(frame, parser.value(QStringLiteral("shot")))) {
       std::fprintf(stderr, "korvane-editor: cannot write %s\n", qPrintable(parser.value(QStringLiteral("shot"))));
-      return 1;
+      std::fflush(nullptr);
+      std::_Exit(1);
     }
     // The picture is written: leave without tearing down a large document
     // node by node (the system takes the memory back at once).
     std::fflush(nullptr);
     std::_Exit(0);
+  };
+
+  if (takeShot) {
+    board.show();
+    return app.exec();
   }
   board.show();
   view->setFocus();
-  bool changed = false;
-  document->addListener([&] { changed = true; });
   const int code = app.exec();
-  if (!changed) return code;
+  if (reader.joinable()) reader.join();
+  if (!changed || !editor) return code;
   QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly) || out.write(markdown::serializeDocumentToMarkdown(*document).toUtf8()) < 0 ||
+  if (!out.open(QIODevice::WriteOnly) || out.write(markdown::serializeDocumentToMarkdown(editor->document()).toUtf8()) < 0 ||
       !out.commit()) {
     std::fprintf(stderr, "korvane-editor: cannot write %s: %s\n", qPrintable(path), qPrintable(out.errorString()));
     return 1;
