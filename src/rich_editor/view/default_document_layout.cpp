@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -22,8 +24,28 @@ bool isOrderedItem(const DocumentNode *node) {
 void measureText(const QString &text, float &advance, int &breaks) {
   const auto *u = reinterpret_cast<const char16_t *>(text.constData());
   const int n = int(text.size());
-  int wide = 0, lines = 0;
-  for (int i = 0; i < n; ++i) {
+  int wide = 0, lines = 0, i = 0;
+#if defined(__GNUC__)
+  // Eight code units at a time (a long note's rows are all measured when it opens), counted
+  // in lanes that are added up before they can overflow.
+  typedef std::uint16_t Units __attribute__((vector_size(16)));
+  typedef std::int16_t Counts __attribute__((vector_size(16)));
+  while (n - i >= 8) {
+    Counts w = {}, l = {};
+    const int stop = i + std::min((n - i) / 8, 32767) * 8;
+    for (; i < stop; i += 8) {
+      Units c;
+      std::memcpy(&c, u + i, sizeof c);
+      w += c >= 0x2E80;  // -1 in each lane where it holds
+      l += c == u'\n';
+    }
+    for (int k = 0; k < 8; ++k) {
+      wide -= w[k];
+      lines -= l[k];
+    }
+  }
+#endif
+  for (; i < n; ++i) {
     wide += u[i] >= 0x2E80;
     lines += u[i] == u'\n';
   }
