@@ -271,7 +271,9 @@ void EditorMachine::reInit(const EntityPtr &note, ReadLayers &&ready) {
   if (!note) return;
   s_.note.searchFocusNode = new FocusNode(this);
   const std::optional<QString> &stored = note->content;
-  s_.requests.isCurEntityEmpty = !stored || QString(*stored).remove(QStringLiteral("\n\n")).isEmpty();
+  // Nothing but pairs of line feeds (the scan stops at the first other character).
+  s_.requests.isCurEntityEmpty = !stored || (stored->size() % 2 == 0 &&
+                                             std::all_of(stored->begin(), stored->end(), [](QChar c) { return c == u'\n'; }));
   if (!note->title.isEmpty()) {
     s_.requests.titleFocusNeeded = false;
     s_.requests.initSelectionNeed = true;
@@ -281,7 +283,9 @@ void EditorMachine::reInit(const EntityPtr &note, ReadLayers &&ready) {
   const QString content = stored.value_or(QStringLiteral("\n\n"));
   historyAdd(content, QStringLiteral("0-0"));
 
-  MutableDocumentPtr document = markdown::deserializeMarkdownToDocument(textToOpen(content));
+  MutableDocumentPtr document = stored && ready.text.document && ready.text.source.isSharedWith(*stored)
+                                    ? std::move(ready.text.document)
+                                    : markdown::deserializeMarkdownToDocument(textToOpen(content));
 
   s_.note.editorGlobalKey = std::make_shared<GlobalKey>();
   s_.note.boardGlobalKey = std::make_shared<GlobalKey>();

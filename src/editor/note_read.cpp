@@ -2,6 +2,8 @@
 
 #include "drawing_board/drawing_controller.h"
 #include "editor/diagram_layers.h"
+#include "editor/editor_machine.h"
+#include "rich_editor/serialization/markdown_serialization.h"
 
 namespace note_read {
 namespace {
@@ -24,6 +26,10 @@ NoteRead read(const QString &id, const QString &location) {
     out.file = NoteMachine::readNoteFileAt(id, location);
     if (!out.file.entity) return out;
     const Entity &e = *out.file.entity;
+    if (e.content) {
+      out.layers.text.source = *e.content;
+      out.layers.text.document = markdown::deserializeMarkdownToDocument(EditorMachine::textToOpen(*e.content));
+    }
     // A long stroke list is read once the page shows (loadRenderHistory).
     if (!DrawingController::isLongList(e.paint)) out.layers.strokes = DrawingController::readRecords(e.paint, true);
     out.layers.flow = readLayer(EditorLayer::flow, e.flowChartContent);

@@ -1,5 +1,6 @@
 // Reading a note off the UI thread, so that opening a large note keeps the
-// window responsive: its file, then its drawing and diagram layers decoded
+// window responsive: its file, then its text read into a document and its
+// drawing and diagram layers decoded
 // (a long stroke list is left to the drawing layer, which reads it after the
 // page shows).
 // read() touches neither the store nor the page. The store takes the file
@@ -9,6 +10,7 @@
 #include "dataMachine/machine.h"
 #include "diagram_editor/canvas_context/canvas_model.h"
 #include "drawing_board/stroke_record.h"
+#include "rich_editor/core/document.h"
 
 #include <QString>
 #include <optional>
@@ -21,9 +23,16 @@ struct LayerRead {
   std::optional<DiagramFormatError> error;  // why, then
 };
 
+// The text layer's stored text and the document it reads as.
+struct TextRead {
+  QString source;
+  MutableDocumentPtr document;
+};
+
 struct ReadLayers {
   StrokeRecords strokes;
   LayerRead flow, mind;
+  TextRead text;
 };
 
 struct NoteRead {

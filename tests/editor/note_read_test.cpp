@@ -2,6 +2,8 @@
 // only the texts the note still holds.
 #include "drawing_board/drawing_controller.h"
 #include "editor/note_read.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/serialization/markdown_serialization.h"
 #include "editor_fixture.h"
 
 namespace {
@@ -43,6 +45,27 @@ TEST_F(EditorTest, LayersReadAheadServeOnlyTheTextsTheNoteHolds) {
   em->reInit(read.file.entity, std::move(read.layers));
   EXPECT_EQ(em->damagedLayers(), (QList<EditorLayer>{EditorLayer::flow}));
   EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::flow)), 0);
+}
+
+// The text is read into its document ahead too; the page takes that document
+// only while the note holds the text it was read from.
+TEST_F(EditorTest, TextReadAheadServesOnlyTheTextTheNoteHolds) {
+  makeNote(QStringLiteral("r3"), {.content = QStringLiteral("a\n\n**b**\n\n\n\n")});
+  NoteRead read = readAhead(QStringLiteral("r3"));
+  ASSERT_TRUE(read.layers.text.document);
+  const MutableDocumentPtr ahead = read.layers.text.document;
+  em->reInit(read.file.entity, std::move(read.layers));
+  EXPECT_EQ(em->note().documentEditor->documentPtr(), ahead);
+  EXPECT_EQ(markdown::dumpDocument(*ahead),
+            markdown::dumpDocument(*markdown::deserializeMarkdownToDocument(QStringLiteral("a\n\n**b**\n\n"))));
+
+  read = readAhead(QStringLiteral("r3"));
+  EntityPtr note = read.file.entity;
+  note->update({.content = QStringLiteral("c")});
+  em->reInit(note, std::move(read.layers));
+  ASSERT_EQ(em->note().documentEditor->document().nodes().size(), 1);
+  EXPECT_EQ(markdown::dumpDocument(em->note().documentEditor->document()),
+            markdown::dumpDocument(*markdown::deserializeMarkdownToDocument(QStringLiteral("c"))));
 }
 
 }  // namespace
