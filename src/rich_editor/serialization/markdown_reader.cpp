@@ -393,7 +393,7 @@ void readChunks(const Chunks &chunks, int from, int to, ChunkNodes &out) {
 // kStretch characters each, at most kThreads), joined in order.
 ChunkNodes readAllChunks(const Chunks &chunks, qsizetype length) {
   constexpr qsizetype kStretch = 256 * 1024;
-  constexpr qsizetype kThreads = 8;
+  constexpr qsizetype kThreads = 4;
   const int n = int(chunks.text.size());
   const int pieces = int(std::min({length / kStretch, kThreads, qsizetype(std::max(1u, std::thread::hardware_concurrency())),
                                    qsizetype(n)}));
