@@ -95,24 +95,28 @@ int main(int argc, char **argv) {
     view->editContext().operations().selectStart();
     editor->document().addListener([&] { changed = true; });
     if (!takeShot) return;
-    // The first frame that shows the note's text, as it was flushed: the
-    // window's own pixels where they are an image, else a copy from the screen.
     view->contentHeight();  // the board fits the editor to the note's height now
-    QCoreApplication::processEvents();
-    QImage frame;
-    QPaintDevice *device = board.backingStore() ? board.backingStore()->paintDevice() : nullptr;
-    if (device && device->devType() == QInternal::Image) frame = *static_cast<QImage *>(device);
-    else if (QScreen *screen = board.screen()) frame = screen->grabWindow(board.winId()).toImage();
-    if (frame.size() != board.size() * board.devicePixelRatioF()) frame = board.grab().toImage();
-    if (!png_file::write(frame, parser.value(QStringLiteral("shot")))) {
-      std::fprintf(stderr, "korvane-editor: cannot write %s\n", qPrintable(parser.value(QStringLiteral("shot"))));
-      std::fflush(nullptr);
-      std::_Exit(1);
-    }
-    // The picture is written: leave without tearing down a large document
-    // node by node (the system takes the memory back at once).
-    std::fflush(nullptr);
-    std::_Exit(0);
+    // The first frame that shows the note's text, painted in an event of its
+    // own, as it was flushed: the window's own pixels where they are an image,
+    // else a copy from the screen.
+    QMetaObject::invokeMethod(
+        &app,
+        [&] {
+          QCoreApplication::processEvents();
+          QImage frame;
+          QPaintDevice *device = board.backingStore() ? board.backingStore()->paintDevice() : nullptr;
+          if (device && device->devType() == QInternal::Image) frame = *static_cast<QImage *>(device);
+          else if (QScreen *screen = board.screen()) frame = screen->grabWindow(board.winId()).toImage();
+          if (frame.size() != board.size() * board.devicePixelRatioF()) frame = board.grab().toImage();
+          const bool written = png_file::write(frame, parser.value(QStringLiteral("shot")));
+          if (!written)
+            std::fprintf(stderr, "korvane-editor: cannot write %s\n", qPrintable(parser.value(QStringLiteral("shot"))));
+          // The picture is written: leave without tearing down a large document
+          // node by node (the system takes the memory back at once).
+          std::fflush(nullptr);
+          std::_Exit(written ? 0 : 1);
+        },
+        Qt::QueuedConnection);
   };
 
   if (takeShot) {
