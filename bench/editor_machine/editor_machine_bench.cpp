@@ -8,8 +8,10 @@
 #include "editor/change_loop.h"
 #include "editor/editor_machine.h"
 #include "editor/editor_machine_testing.h"
+#include "editor/note_read.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/default_editor/paragraph.h"
+#include "rich_editor/serialization/markdown_serialization.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -60,6 +62,23 @@ void BM_OpenNote(benchmark::State &state) {
   state.counters["strokes"] = double(note->paint.size());
 }
 BENCHMARK(BM_OpenNote)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same with the text read ahead on a worker, as the note list opens a
+// note: what is left for the window's thread.
+void BM_OpenNoteReadAhead(benchmark::State &state) {
+  EditorMachine em;
+  const EntityPtr note = bigNote();
+  for (auto _ : state) {
+    state.PauseTiming();
+    ReadLayers ready;
+    ready.text = {*note->content, markdown::deserializeMarkdownToDocument(EditorMachine::textToOpen(*note->content))};
+    state.ResumeTiming();
+    em.setIsInit(true);
+    em.reInit(note, std::move(ready));
+    benchmark::DoNotOptimize(em.note().documentEditor.get());
+  }
+}
+BENCHMARK(BM_OpenNoteReadAhead)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Undo of a paragraph typed and saved more than the merge window after the
 // last entry; the note file is written each time (its size in MB as a counter),
