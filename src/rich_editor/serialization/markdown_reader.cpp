@@ -2,6 +2,7 @@
 
 #include <QtCore/QRegularExpression>
 
+#include <exception>
 #include <limits>
 #include <thread>
 
@@ -411,11 +412,21 @@ ChunkNodes readAllChunks(const Chunks &chunks, qsizetype length) {
   }
   cuts.push_back(n);
   std::vector<ChunkNodes> parts(cuts.size() - 1);
+  // What a chunk's reading cannot keep (memory running out) reaches the caller as it would on one thread.
+  std::vector<std::exception_ptr> failed(parts.size());
+  auto read = [&](size_t k) {
+    try {
+      readChunks(chunks, cuts[k], cuts[k + 1], parts[k]);
+    } catch (...) {
+      failed[k] = std::current_exception();
+    }
+  };
   std::vector<std::thread> threads;
-  for (size_t k = 1; k < parts.size(); ++k)
-    threads.emplace_back([&, k] { readChunks(chunks, cuts[k], cuts[k + 1], parts[k]); });
-  readChunks(chunks, cuts[0], cuts[1], parts[0]);
+  for (size_t k = 1; k < parts.size(); ++k) threads.emplace_back(read, k);
+  read(0);
   for (std::thread &t : threads) t.join();
+  for (const std::exception_ptr &e : failed)
+    if (e) std::rethrow_exception(e);
   ChunkNodes out = std::move(parts[0]);
   qsizetype total = 0;
   for (const ChunkNodes &part : parts) total += part.nodes.size();
