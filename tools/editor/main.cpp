@@ -121,7 +121,9 @@ int main(int argc, char **argv) {
 
   if (takeShot) {
     board.show();
-    return app.exec();
+    const int code = app.exec();
+    if (reader.joinable()) reader.join();
+    return code;
   }
   board.show();
   view->setFocus();
