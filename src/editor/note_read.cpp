@@ -18,6 +18,20 @@ LayerRead readLayer(EditorLayer kind, const QString &text) {
   }
   return out;
 }
+
+// Throws what reading throws (out of memory, say).
+ReadLayers readLayers(const LayerTexts &texts) {
+  ReadLayers out;
+  if (texts.content) {
+    out.text.source = *texts.content;
+    out.text.document = markdown::deserializeMarkdownToDocument(EditorMachine::textToOpen(*texts.content));
+  }
+  // A long stroke list is read once the page shows (loadRenderHistory).
+  if (!DrawingController::isLongList(texts.paint)) out.strokes = DrawingController::readRecords(texts.paint, true);
+  out.flow = readLayer(EditorLayer::flow, texts.flow);
+  out.mind = readLayer(EditorLayer::mind, texts.mind);
+  return out;
+}
 }  // namespace
 
 NoteRead read(const QString &id, const QString &location) {
@@ -25,15 +39,7 @@ NoteRead read(const QString &id, const QString &location) {
   try {
     out.file = NoteMachine::readNoteFileAt(id, location);
     if (!out.file.entity) return out;
-    const Entity &e = *out.file.entity;
-    if (e.content) {
-      out.layers.text.source = *e.content;
-      out.layers.text.document = markdown::deserializeMarkdownToDocument(EditorMachine::textToOpen(*e.content));
-    }
-    // A long stroke list is read once the page shows (loadRenderHistory).
-    if (!DrawingController::isLongList(e.paint)) out.layers.strokes = DrawingController::readRecords(e.paint, true);
-    out.layers.flow = readLayer(EditorLayer::flow, e.flowChartContent);
-    out.layers.mind = readLayer(EditorLayer::mind, e.mindMapContent);
+    out.layers = readLayers(LayerTexts::of(*out.file.entity));
   } catch (const std::exception &) {
     // Out of memory, say: nothing read ahead; opening reads the note itself.
     return NoteRead();
@@ -41,4 +47,16 @@ NoteRead read(const QString &id, const QString &location) {
   return out;
 }
 
+ReadLayers read(const LayerTexts &texts) {
+  try {
+    return readLayers(texts);
+  } catch (const std::exception &) {
+    return ReadLayers();
+  }
+}
+
 }  // namespace note_read
+
+LayerTexts LayerTexts::of(const Entity &note) {
+  return {.content = note.content, .paint = note.paint, .flow = note.flowChartContent, .mind = note.mindMapContent};
+}

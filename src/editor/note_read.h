@@ -40,8 +40,19 @@ struct NoteRead {
   ReadLayers layers;
 };
 
+// What a loaded note's layers are stored as, copied on the UI thread (the
+// texts are shared, not duplicated) so a worker can read them.
+struct LayerTexts {
+  std::optional<QString> content;
+  QStringList paint;
+  QString flow, mind;
+  static LayerTexts of(const Entity &note);
+};
+
 namespace note_read {
 // location: NoteMachine::noteFileLocation(id), found on the UI thread.
 // Never throws.
 NoteRead read(const QString &id, const QString &location);
+// The layers of a note already in memory, as read() gives them. Never throws.
+ReadLayers read(const LayerTexts &texts);
 }  // namespace note_read

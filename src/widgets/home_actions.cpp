@@ -69,26 +69,40 @@ void HomeActions::runStep(const std::function<void()> &step) {
 void HomeActions::afterRead(const QString &id, std::function<void(ReadLayers &&)> step) {
   NoteMachine *store = context_.noteMachine;
   const EntityPtr known = store->getEntityById(id);
-  if (!known || known->isContentLoaded()) {
+  if (!known) {
     later(delays().step, [step = std::move(step)] { step(ReadLayers()); });
     return;
   }
-  // The file is read and its layers decoded on a worker; the loading view
-  // stays live meanwhile. A later choice drops this one's result.
+  // The file is read (unless the note is in memory already) and its layers
+  // decoded on a worker; the loading view stays live meanwhile. A later
+  // choice drops this one's result.
   ++pending_;
   const quint64 choice = choice_;
+  auto done = [this, choice, step = std::move(step)](const std::shared_ptr<NoteRead> &read) {
+    if (choice != choice_) {
+      if (--pending_ == 0) emit settled();
+      return;
+    }
+    context_.noteMachine->offerNoteFile(std::move(read->file));
+    runStep([&] { step(std::move(read->layers)); });
+  };
+  const jobs::Options options{.pool = jobs::Pool::noteRead, .context = this};
+  if (known->isContentLoaded()) {
+    jobs::start<std::shared_ptr<NoteRead>>(
+        options,
+        [texts = LayerTexts::of(*known)](jobs::Job &) {
+          auto out = std::make_shared<NoteRead>();
+          out->layers = note_read::read(texts);
+          return out;
+        },
+        std::move(done));
+    return;
+  }
   const QString location = NoteMachine::noteFileLocation(id);
   jobs::start<std::shared_ptr<NoteRead>>(
-      {.pool = jobs::Pool::noteRead, .context = this},
+      options,
       [id, location](jobs::Job &) { return std::make_shared<NoteRead>(note_read::read(id, location)); },
-      [this, choice, step = std::move(step)](const std::shared_ptr<NoteRead> &read) {
-        if (choice != choice_) {
-          if (--pending_ == 0) emit settled();
-          return;
-        }
-        context_.noteMachine->offerNoteFile(std::move(read->file));
-        runStep([&] { step(std::move(read->layers)); });
-      });
+      std::move(done));
 }
 
 void HomeActions::recover() {

@@ -68,4 +68,30 @@ TEST_F(EditorTest, TextReadAheadServesOnlyTheTextTheNoteHolds) {
             markdown::dumpDocument(*markdown::deserializeMarkdownToDocument(QStringLiteral("c"))));
 }
 
+// A note already in memory is read ahead from its own texts, with the same
+// check: what it holds when the page takes them.
+TEST_F(EditorTest, ANoteInMemoryIsReadAheadFromTheTextsItHolds) {
+  makeNote(QStringLiteral("r4"), {.content = QStringLiteral("x\n\n"),
+                                  .flowChartContent = diagram_texts::defaultMindData,
+                                  .paint = QStringList{kAheadStroke}});
+  const EntityPtr note = readAhead(QStringLiteral("r4")).file.entity;
+  ASSERT_TRUE(note && note->isContentLoaded());
+  ReadLayers layers = note_read::read(LayerTexts::of(*note));
+  const MutableDocumentPtr ahead = layers.text.document;
+  ASSERT_TRUE(ahead);
+  ASSERT_EQ(layers.strokes.records.size(), 1u);
+  em->reInit(note, std::move(layers));
+  EXPECT_EQ(em->note().documentEditor->documentPtr(), ahead);
+  EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::flow)), 2);
+  EXPECT_EQ(em->note().drawingController->historyData().size(), 1u);
+
+  layers = note_read::read(LayerTexts::of(*note));
+  note->update({.content = QStringLiteral("y"), .flowChartContent = diagram_texts::emptyDiagramData});
+  em->reInit(note, std::move(layers));
+  EXPECT_EQ(markdown::dumpDocument(em->note().documentEditor->document()),
+            markdown::dumpDocument(*markdown::deserializeMarkdownToDocument(QStringLiteral("y"))));
+  EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::flow)), 0);
+  EXPECT_EQ(em->note().drawingController->historyData().size(), 1u);
+}
+
 }  // namespace
