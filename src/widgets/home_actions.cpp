@@ -289,9 +289,12 @@ void HomeActions::openFromTree(const QString &id) {
 void HomeActions::openFromBin(const QString &id) {
   if (!context_.noteMachine) return;
   busy();
-  later(delays().step, [this, id] {
-    context_.noteMachine->switchEntityOnly(id);
-    loadOpen();
+  afterRead(id, [this, id](ReadLayers &&layers) {
+    NoteMachine *store = context_.noteMachine;
+    store->switchEntityOnly(id);
+    if (store->currentEntity() && context_.editorMachine)
+      context_.editorMachine->reInit(store->currentEntity(), std::move(layers));
+    store->refresh();
   });
 }
 
