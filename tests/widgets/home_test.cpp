@@ -346,6 +346,20 @@ TEST_F(Home, RowMenuDependsOnTheBinAndCopiesTheLink) {
   EXPECT_EQ(bin[1].second, " 永久删除");
 }
 
+TEST_F(Home, TheBinOpensItsFirstNoteOnItsPage) {
+  open();
+  const QString id = store->curEntityId();
+  store->deleteEntity(store->getEntityById(id), false);  // into the bin
+  settle();
+  ASSERT_EQ(store->recycleList().value(0), id);
+  home->actions()->openFromBin(id);
+  EXPECT_TRUE(editor->note().isInit);  // the loading view
+  settle();
+  EXPECT_EQ(store->curEntityId(), id);
+  EXPECT_EQ(editor->note().entity, store->getEntityById(id));
+  EXPECT_FALSE(editor->note().isInit);
+}
+
 TEST_F(Home, ARecordChangeRepaintsItsRowsAlone) {
   open();
   NoteListModel *model = list()->listModel();
