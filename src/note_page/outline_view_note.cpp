@@ -4,6 +4,7 @@
 #include "editor/editor_machine.h"
 #include "editor/outline.h"
 #include "editor/outline_model.h"
+#include "ui_kit/shipped_picture.h"
 
 #include <QEvent>
 #include <QListView>
@@ -54,7 +55,7 @@ QPixmap outlinePicture(const QColor &color, qreal dpr) {
   {
     QPainter p(&image);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(image.rect(), QImage(QStringLiteral(":/assets/images/outline.png")));
+    p.drawImage(image.rect(), shippedPicture(QStringLiteral(":/assets/images/outline.png")));
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(image.rect(), color);
   }

@@ -1,5 +1,6 @@
 #include "ui_kit/tool_entry_look.h"
 
+#include "ui_kit/shipped_picture.h"
 #include "ui_kit/tool_glyphs.h"
 
 #include <QFont>
@@ -27,7 +28,7 @@ QPixmap icon(const QString &type, const QString &iconPath, const QColor &color, 
   const QString key = type + QLatin1Char('|') + iconPath + QLatin1Char('|') + QString::number(color.rgba()) +
                       QLatin1Char('|') + QString::number(size) + QLatin1Char('|') + QString::number(dpr);
   if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
-  const QPixmap picture(QStringLiteral(":/") + iconPath);
+  const QPixmap picture = QPixmap::fromImage(shippedPicture(QStringLiteral(":/") + iconPath));
   QPixmap out;
   if (picture.isNull() && type == QLatin1String("undo")) {
     out = toolGlyph(ToolGlyph::undo, color, size, dpr);

@@ -25,8 +25,14 @@ std::optional<qint64> integerCode(const OJson &v) {
 }
 }  // namespace
 
-WebClient::WebClient(QObject *parent) : QObject(parent), manager_(new QNetworkAccessManager(this)) {
-  manager_->setAutoDeleteReplies(false);
+WebClient::WebClient(QObject *parent) : QObject(parent) {}
+
+QNetworkAccessManager *WebClient::manager() const {
+  if (!manager_) {
+    manager_ = new QNetworkAccessManager(const_cast<WebClient *>(this));
+    manager_->setAutoDeleteReplies(false);
+  }
+  return manager_;
 }
 
 WebClient::~WebClient() = default;
@@ -65,7 +71,7 @@ void WebClient::post(const QString &path, const OJson &body, QObject *context, D
   qCDebug(lcWeb) << "POST" << path;
   // Qt's HTTP layer itself sends a request again (at most twice) when its
   // connection closes before any byte of the answer; nothing else repeats it.
-  QNetworkReply *reply = manager_->post(request, payload);
+  QNetworkReply *reply = manager()->post(request, payload);
   ++pending_;
   // The connect time-out: the request must be on its way in time.
   auto *connectTimer = new QTimer(reply);
@@ -132,7 +138,7 @@ void WebClient::sendAndForget(const QUrl &url) {
   QNetworkRequest request(url);
   request.setTransferTimeout(settings_.receiveTimeoutMs);
   qCDebug(lcWeb) << "GET" << url.path();
-  QNetworkReply *reply = manager_->get(request);
+  QNetworkReply *reply = manager()->get(request);
   connect(reply, &QNetworkReply::finished, reply, [reply] {
     qCDebug(lcWeb) << "GET" << reply->url().path() << "status"
                    << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -70,8 +70,9 @@ public:
   // A GET without the service's headers whose answer nobody reads (the usage
   // report); an address that is not allowed sends nothing.
   void sendAndForget(const QUrl &url);
-  // The manager, for plain downloads (fonts) that share its connections.
-  QNetworkAccessManager *manager() const { return manager_; }
+  // The manager, for plain downloads (fonts) that share its connections. It is
+  // made with the first request: starting the program sends none.
+  QNetworkAccessManager *manager() const;
   // Requests started and not yet answered.
   int pending() const { return pending_; }
 
@@ -87,7 +88,7 @@ private:
   void finish(QNetworkReply *reply, const QString &path, QPointer<QObject> context, const Done &done);
   static void answerLater(QObject *context, Done done, WebResult result);
 
-  QNetworkAccessManager *manager_;
+  mutable QNetworkAccessManager *manager_ = nullptr;
   Settings settings_;
   TokenSource token_;
   int pending_ = 0;

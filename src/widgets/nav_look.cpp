@@ -1,6 +1,7 @@
 #include "widgets/nav_look.h"
 
 #include "ui_kit/theme.h"
+#include "ui_kit/shipped_picture.h"
 
 #include <QFontMetrics>
 #include <QHash>
@@ -57,7 +58,7 @@ QPixmap navPicture(const QString &name, const QColor &tint, int size, qreal dpr)
   {
     QPainter p(&image);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRect(0, 0, px, px), QImage(QStringLiteral(":/assets/images/") + name));
+    p.drawImage(QRect(0, 0, px, px), shippedPicture(QStringLiteral(":/assets/images/") + name));
     if (tint.isValid()) {
       p.setCompositionMode(QPainter::CompositionMode_SourceIn);
       p.fillRect(image.rect(), tint);

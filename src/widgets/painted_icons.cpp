@@ -1,5 +1,7 @@
 #include "widgets/painted_icons.h"
 
+#include "ui_kit/shipped_picture.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -74,7 +76,7 @@ QIcon tintedIcon(const QString &resource, const QColor &color, int size) {
   {
     QPainter p(&pm);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawPixmap(QRect(0, 0, size, size), QPixmap(resource));
+    p.drawPixmap(QRect(0, 0, size, size), QPixmap::fromImage(shippedPicture(resource)));
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(QRect(0, 0, size, size), color);
   }

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFontDatabase>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -156,6 +157,17 @@ TEST(Startup, CipherAndZipLibrariesComeWithTheirFirstUse) {
   EXPECT_FALSE(transfer::readEntryNames(notZip.fileName(), &names, &why));
   EXPECT_FALSE(why.isEmpty());
   EXPECT_TRUE(mapped("/libzip.so"));
+}
+
+// Building and painting the window loads no image format plugin and makes no network manager.
+TEST(Startup, TheFirstFrameLoadsNoImagePluginAndNoNetworkManager) {
+  AppRoot window(AppRoot::Options{.startStore = false});
+  startup::applyWindowOptions(&window, QSize(1160, 720));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+  EXPECT_FALSE(window.grab().isNull());
+  EXPECT_FALSE(mapped("/imageformats/"));
+  EXPECT_TRUE(window.findChildren<QNetworkAccessManager *>().isEmpty());
 }
 
 // Qt Print Support comes with the first print; a dialog closed without printing answers null.

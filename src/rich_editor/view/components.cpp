@@ -5,6 +5,7 @@
 #include "rich_editor/default_editor/text_tools.h"
 #include "rich_editor/infrastructure/logging.h"
 #include "rich_editor/view/caret.h"
+#include "ui_kit/shipped_picture.h"
 
 #include <QHash>
 #include <QPainter>
@@ -40,7 +41,7 @@ QPixmap tintedPicture(const QString &resource, const QColor &color, int size) {
   {
     QPainter p(&image);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRect(0, 0, size, size), QImage(resource));
+    p.drawImage(QRect(0, 0, size, size), shippedPicture(resource));
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(image.rect(), color);
   }
