@@ -8,9 +8,22 @@
 
 namespace note_page {
 
+namespace {
+// The theme's family, bold: the page's scene does not pass the window's font on.
+QFont titleFont(const QString &family) {
+  QFont f(family.isEmpty() ? fonts::kDefaultFamily : family);
+  f.setPixelSize(22);
+  f.setWeight(QFont::Bold);
+  f.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+  return f;
+}
+}  // namespace
+
 QLineEdit *makeTitleField(const QString &objectName, QWidget *parent) {
   auto *field = new QLineEdit(parent);
   field->setObjectName(objectName);
+  // The title is laid out in its own font from the first text on, not first in the application's.
+  field->setFont(titleFont({}));
   field->setPlaceholderText(QStringLiteral("请输入标题"));
   field->setFrame(false);
   field->setAttribute(Qt::WA_TranslucentBackground);
@@ -48,11 +61,7 @@ void bindTitle(QLineEdit &field, const std::shared_ptr<TitleController> &title,
 }
 
 void styleTitle(QLineEdit &field, const QColor &textColor, const QColor &hintColor, const QString &family) {
-  // The theme's family, bold: the page's scene does not pass the window's font on.
-  QFont f(family.isEmpty() ? fonts::kDefaultFamily : family);
-  f.setPixelSize(22);
-  f.setWeight(QFont::Bold);
-  f.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+  const QFont f = titleFont(family);
   if (field.font() != f) field.setFont(f);
   QPalette p = field.palette();
   p.setColor(QPalette::Text, textColor);
