@@ -1,57 +1,54 @@
-// The session's Secret Service through qtkeychain, when the build has it.
+// The session's Secret Service through qtkeychain, when the build has it: the
+// module korvane_keychain, loaded with the first keyring job.
 #include "web/token_store.h"
 
-#include <QByteArray>
-
 #ifdef KORVANE_HAVE_QTKEYCHAIN
-#include <qt6keychain/keychain.h>
+#include "base/lazy_module.h"
+#include "web/keychain_engine.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 namespace {
-const QString kService = QStringLiteral("korvane");
-
-class KeychainKeyring : public SecretKeyring {
+// Hands each job to the module's keyring, made with the first job. Without
+// the module every job answers that no keyring is at hand.
+class ModuleKeyring : public SecretKeyring {
 public:
   void read(const QString &key, std::function<void(Status, const QString &)> done) override {
-    auto *job = new QKeychain::ReadPasswordJob(kService);
-    job->setAutoDelete(true);
-    job->setKey(key);
-    QObject::connect(job, &QKeychain::Job::finished, job, [done = std::move(done)](QKeychain::Job *j) {
-      auto *r = static_cast<QKeychain::ReadPasswordJob *>(j);
-      switch (r->error()) {
-        case QKeychain::NoError: return done(Status::ok, r->textData());
-        case QKeychain::EntryNotFound: return done(Status::notFound, QString());
-        // A locked keyring whose unlock prompt was refused.
-        case QKeychain::AccessDenied:
-        case QKeychain::AccessDeniedByUser: return done(Status::locked, QString());
-        default: return done(Status::unavailable, QString());
-      }
-    });
-    job->start();
+    if (SecretKeyring *k = keyring()) return k->read(key, std::move(done));
+    later([done = std::move(done)] { done(Status::unavailable, QString()); });
   }
   void write(const QString &key, const QString &value, std::function<void(bool)> done) override {
-    auto *job = new QKeychain::WritePasswordJob(kService);
-    job->setAutoDelete(true);
-    job->setKey(key);
-    job->setTextData(value);
-    QObject::connect(job, &QKeychain::Job::finished, job,
-                     [done = std::move(done)](QKeychain::Job *j) { done(j->error() == QKeychain::NoError); });
-    job->start();
+    if (SecretKeyring *k = keyring()) return k->write(key, value, std::move(done));
+    later([done = std::move(done)] { done(false); });
   }
   void remove(const QString &key, std::function<void(bool)> done) override {
-    auto *job = new QKeychain::DeletePasswordJob(kService);
-    job->setAutoDelete(true);
-    job->setKey(key);
-    QObject::connect(job, &QKeychain::Job::finished, job, [done = std::move(done)](QKeychain::Job *j) {
-      done(j->error() == QKeychain::NoError || j->error() == QKeychain::EntryNotFound);
-    });
-    job->start();
+    if (SecretKeyring *k = keyring()) return k->remove(key, std::move(done));
+    later([done = std::move(done)] { done(false); });
   }
+
+private:
+  SecretKeyring *keyring() {
+    if (!looked_) {
+      looked_ = true;
+      auto entry = reinterpret_cast<keychain_engine::Entry>(
+          lazy_module::resolve(keychain_engine::kModule, keychain_engine::kEntry));
+      if (entry) keyring_.reset(entry());
+    }
+    return keyring_.get();
+  }
+  static void later(std::function<void()> answer) {
+    QTimer::singleShot(0, QCoreApplication::instance(), std::move(answer));
+  }
+
+  bool looked_ = false;
+  std::unique_ptr<SecretKeyring> keyring_;
 };
 }  // namespace
 
 std::unique_ptr<SecretKeyring> SecretKeyring::platform() {
   if (qgetenv("KORVANE_KEYRING") == "off") return nullptr;
-  return std::make_unique<KeychainKeyring>();
+  return std::make_unique<ModuleKeyring>();
 }
 #else
 std::unique_ptr<SecretKeyring> SecretKeyring::platform() { return nullptr; }

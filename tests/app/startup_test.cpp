@@ -1,5 +1,6 @@
 #include "app/app_root.h"
 #include "app/startup.h"
+#include "base/lazy_module.h"
 #include "base/preferences.h"
 #include "pages/system_print_dialog.h"
 #include "dataMachine/account.h"
@@ -7,6 +8,7 @@
 #include "support/memory_keyring.h"
 #include "transfer/zip_writer.h"
 #include "web/encrypt_data.h"
+#include "web/keychain_engine.h"
 #include "web/token_store.h"
 
 #include <QApplication>
@@ -157,6 +159,19 @@ TEST(Startup, CipherAndZipLibrariesComeWithTheirFirstUse) {
   EXPECT_FALSE(transfer::readEntryNames(notZip.fileName(), &names, &why));
   EXPECT_FALSE(why.isEmpty());
   EXPECT_TRUE(mapped("/libzip.so"));
+}
+
+// The keychain library comes with the module of the first keyring job, not with the keyring.
+TEST(Startup, TheKeychainLibraryComesWithItsModule) {
+  const QByteArray setting = qgetenv("KORVANE_KEYRING");
+  qunsetenv("KORVANE_KEYRING");
+  const std::unique_ptr<SecretKeyring> keyring = SecretKeyring::platform();
+  qputenv("KORVANE_KEYRING", setting);
+  if (!keyring) GTEST_SKIP() << "built without qtkeychain";
+  EXPECT_FALSE(mapped("libqt6keychain"));
+  // No job here: a job would ask the session's own keyring.
+  EXPECT_NE(lazy_module::resolve(keychain_engine::kModule, keychain_engine::kEntry), nullptr);
+  EXPECT_TRUE(mapped("libqt6keychain"));
 }
 
 // Building and painting the window loads no image format plugin and makes no network manager.
