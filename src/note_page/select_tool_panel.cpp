@@ -36,9 +36,21 @@ void SelectToolPanel::setColors(const Colors &colors) {
   if (colors == colors_) return;
   colors_ = colors;
   setLook({.fill = colors.secondary, .border = colors.line, .shadow = colors.shadow, .radius = 6, .shadowDy = 2});
+  // The bar is hidden until a selection is made: its pictures wait for it to show.
+  iconsDrawn_ = false;
+  if (isVisible()) drawIcons();
+}
+
+void SelectToolPanel::showEvent(QShowEvent *event) {
+  if (!iconsDrawn_) drawIcons();
+  PanelFrame::showEvent(event);
+}
+
+void SelectToolPanel::drawIcons() {
+  iconsDrawn_ = true;
   for (int i = 0; i < buttons_.size(); ++i) {
     const tools::ToolEntry &e = entries_[i];
-    const QColor own = tool_entry_look::fixedColor(e.type).value_or(colors.surface);
+    const QColor own = tool_entry_look::fixedColor(e.type).value_or(colors_.surface);
     buttons_[i]->setIcon(QIcon(tool_entry_look::icon(e.type, e.icon, own, 20, devicePixelRatioF())));
   }
 }

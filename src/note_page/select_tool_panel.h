@@ -30,9 +30,16 @@ public:
   // The button of that type; none when the bar has no such entry.
   QToolButton *button(const QString &type) const;
 
+protected:
+  void showEvent(QShowEvent *event) override;
+
 private:
+  // The buttons' pictures in the current colours: drawn when the bar shows.
+  void drawIcons();
+
   QList<tools::ToolEntry> entries_;
   QList<QToolButton *> buttons_;
   ToolCallback onTool_;
   Colors colors_;
+  bool iconsDrawn_ = true;  // none before the first colours
 };

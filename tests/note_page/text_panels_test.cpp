@@ -22,6 +22,7 @@
 #include "ui_kit/emoji_picker.h"
 #include "ui_kit/emoji_table.h"
 #include "ui_kit/fake_services.h"
+#include "ui_kit/tool_entry_look.h"
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -139,6 +140,28 @@ TEST_F(TextPanelsTest, TheSelectionBarShowsTheInlineEntriesAndRunsThem) {
     return p && !p->text()->getAllAttributionsAt(0).isEmpty();
   }));
   EXPECT_TRUE(waitFor([&] { return !bar->isVisible(); }));
+}
+
+// The bar's pictures follow its last colours, whether they came while it was hidden or shown.
+TEST(SelectToolPanelLook, PicturesFollowTheLastColoursHiddenOrShown) {
+  SelectToolPanel bar(tools::toolList(), {});
+  auto expectPictures = [&](const SelectToolPanel::Colors &c) {
+    const QList<tools::ToolEntry> entries = tools::toolList().mid(panel_places::kSelectFirst);
+    ASSERT_EQ(entries.size(), bar.buttons().size());
+    for (int i = 0; i < entries.size(); ++i) {
+      const QColor own = tool_entry_look::fixedColor(entries[i].type).value_or(c.surface);
+      const QImage wanted = tool_entry_look::icon(entries[i].type, entries[i].icon, own, 20, bar.devicePixelRatioF()).toImage();
+      EXPECT_EQ(bar.buttons()[i]->icon().pixmap(QSize(20, 20)).toImage(), wanted) << entries[i].type.toStdString();
+    }
+  };
+  const SelectToolPanel::Colors first{Qt::yellow, Qt::gray, Qt::darkBlue, Qt::black};
+  const SelectToolPanel::Colors second{Qt::white, Qt::gray, Qt::darkRed, Qt::black};
+  bar.setColors(first);
+  bar.setColors(second);
+  bar.show();
+  expectPictures(second);
+  bar.setColors(first);
+  expectPictures(first);
 }
 
 // A selection made with the mouse shows its bar below the line; a click
