@@ -150,6 +150,13 @@ void BM_PolicyDragStep(benchmark::State &state) {
 }
 BENCHMARK(BM_PolicyDragStep)->Unit(benchmark::kMicrosecond);
 
+// One step: the move, then its repaint. Not inlined, so that a profiler can
+// take the steps apart from the set-up (--toggle-collect='*dragStep*').
+[[gnu::noinline]] qint64 dragStep(const std::function<void()> &move, PaintedView &view) {
+  move();
+  return view.paint();
+}
+
 // A drag step as the pointer gives it to the canvas: pressed on `grabbed`,
 // moved past the slop (the drag starts and is painted once), then one unit
 // to the right and back per step; released after the last.
@@ -175,8 +182,7 @@ void pointerDrag(benchmark::State &state, Flowchart &f, const QString &grabbed) 
   qint64 area = 0;
   for (auto _ : state) {
     dx = dx == 8 ? 9 : 8;
-    send(QEvent::MouseMove, dx);
-    area = view.paint();
+    area = dragStep([&] { send(QEvent::MouseMove, dx); }, view);
   }
   send(QEvent::MouseButtonRelease, dx);
   state.counters["repainted_px"] = double(area);
