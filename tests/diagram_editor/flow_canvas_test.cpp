@@ -235,11 +235,41 @@ TEST(FlowCanvas, ADraggedSelectionIsPaintedAboveTheRestUntilTheDrop) {
     SmallChart fresh(dragged);
     const QImage result = canvasPaint(fresh.context, size, page);
     EXPECT_LE(channelDifference(image, result), 1);
+    EXPECT_EQ(image, result);
     if (c.over) {
       EXPECT_EQ(image.pixel(overlap), qRgb(0xFF, 0xFF, 0xFF));
       EXPECT_NE(during, image.pixel(overlap));
     }
   }
+}
+
+// The chart's links (every width, solid and dashed) over a grey page: the
+// view painted again in parts, each part twice so that whatever the canvas
+// keeps of a paint is used, shows what one whole paint shows, level for
+// level, also at the elbows and dash ends where a link's lines overlap.
+TEST(FlowCanvas, LinksPaintedAgainInPartsOverAGreyPageShowWhatAWholePaintShows) {
+  const QSize size(640, 320);
+  const QColor page(0x80, 0x80, 0x80);
+  SmallChart chart;
+  const QImage whole = canvasPaint(chart.context, size, page);
+  DiagramEditor editor(chart.context);
+  editor.resize(size);
+  DiagramEditorCanvas &canvas = *editor.canvas();
+  canvas.resize(size);
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(page);
+  canvas.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  for (int pass = 0; pass < 3; ++pass)
+    for (int y = 0; y < size.height(); y += 80)
+      for (int x = 0; x < size.width(); x += 160) {
+        const QRect part(x, y, 160, 80);
+        {
+          QPainter p(&image);
+          p.fillRect(part, page);
+        }
+        canvas.render(&image, part.topLeft(), QRegion(part), QWidget::DrawChildren);
+      }
+  EXPECT_EQ(image, whole);
 }
 
 TEST(FlowCanvas, TheRubberBandRepaintsItsAreaAndSelectsWhatItCaught) {

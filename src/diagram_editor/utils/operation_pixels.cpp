@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QRegion>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -128,25 +127,6 @@ void OperationPixels::draw(QPainter &painter, const QRectF &bounds, Key key, con
   if (images_.empty()) {
     if (direct > 0 || !affordable(*at)) return op(painter);
     keep({trimmed({at->topLeft(), picture(painter, *at, 0, {&op})})});
-  }
-  if (!copy(painter)) op(painter);
-}
-
-void OperationPixels::draw(QPainter &painter, const QList<QRectF> &pieces, Key key, const Op &op) {
-  QRectF bounds;
-  for (const QRectF &r : pieces) bounds |= r;
-  const std::optional<QRect> at = area(painter, bounds, key);
-  if (!at) return op(painter);
-  if (images_.empty()) {
-    if (direct > 0) return op(painter);
-    QRegion region;
-    for (const QRectF &r : pieces) region += r.translated(seen_->fraction).toAlignedRect().adjusted(-1, -1, 1, 1);
-    qint64 pixels = 0;
-    for (const QRect &r : region) pixels += qint64(r.width()) * r.height();
-    if (kept + pixels * 4 > kBudgetBytes) return op(painter);
-    std::vector<Image> images;
-    for (const QRect &r : region) images.push_back(trimmed({r.topLeft(), picture(painter, r, 0, {&op})}));
-    keep(std::move(images));
   }
   if (!copy(painter)) op(painter);
 }

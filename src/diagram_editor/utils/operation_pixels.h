@@ -20,7 +20,6 @@
 #include <QPointF>
 #include <QRectF>
 #include <array>
-#include <QList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -40,9 +39,6 @@ public:
   using Key = std::array<quint64, 4>;
   using Op = std::function<void(QPainter &)>;
   void draw(QPainter &painter, const QRectF &bounds, Key key, const Op &op);
-  // The same for an operation that draws only within these pieces (a link's
-  // legs): one image per piece of their union.
-  void draw(QPainter &painter, const QList<QRectF> &pieces, Key key, const Op &op);
   // Draws `top` over what `under` has just drawn, or copies the kept pixels of
   // both where `top` draws. `reach` holds all that `top` can draw.
   void drawOver(QPainter &painter, const QRectF &reach, Key key, const Op &under, const Op &top);

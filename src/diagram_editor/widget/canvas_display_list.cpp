@@ -413,7 +413,6 @@ void DiagramEditorCanvas::rebuildLink(LinkEntry &e) {
   e.style = l.linkStyle;
   e.window = window;
   e.band.reset();
-  e.strokePixels.clear();
   e.headPixels.clear();
   e.geometry = LinkGeometry();
   e.widgets = Descriptors();

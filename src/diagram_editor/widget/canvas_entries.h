@@ -122,8 +122,8 @@ struct DiagramEditorCanvas::LinkEntry {
   QList<QRectF> pieces;  // geometry.pieces(): what a repaint of the paths covers
   Descriptors widgets;
   mutable std::optional<QPainterPath> band;
-  // The stroke and the heads as last drawn (while the paths stay).
-  OperationPixels strokePixels, headPixels;
+  // The heads as last drawn (while the paths stay).
+  OperationPixels headPixels;
 
   const QPainterPath &hitBand() const {
     if (!band) {

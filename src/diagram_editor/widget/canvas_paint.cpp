@@ -305,23 +305,12 @@ void DiagramEditorCanvas::paintSlot(QPainter &p, const Slot &slot) {
     const QColor color = diagram_paint::shown(e.style.color, 3);
     p.setRenderHint(QPainter::Antialiasing);
     if (!e.geometry.stroke.isEmpty()) {
-      const QPen pen = diagram_paint::pen(color, e.geometry.lineWidth);
-      auto stroke = [&](QPainter &q) {
-        q.setPen(pen);
-        q.setBrush(Qt::NoBrush);
-        q.drawPath(e.geometry.stroke);
-      };
-      // Pens of one pixel or less draw line by line, a pixel possibly
-      // twice: never kept. A join reaches out at most the miter limit
-      // times the width beyond the legs' pieces.
-      if (e.geometry.lineWidth > 1) {
-        const double reach = pen.miterLimit() * e.geometry.lineWidth + 1;
-        QList<QRectF> pieces = e.pieces;
-        for (QRectF &r : pieces) r.adjust(-reach, -reach, reach, reach);
-        e.strokePixels.draw(p, pieces, {color.rgba()}, stroke);
-      } else {
-        stroke(p);
-      }
+      // The stroke's pieces are separate lines, blended one by one where
+      // they overlap (elbows, dashes): its pixels are never kept, as one
+      // picture of them would blend differently over a mid-tone page.
+      p.setPen(diagram_paint::pen(color, e.geometry.lineWidth));
+      p.setBrush(Qt::NoBrush);
+      p.drawPath(e.geometry.stroke);
     }
     if (!e.geometry.fill.isEmpty()) {
       auto heads = [&](QPainter &q) {
