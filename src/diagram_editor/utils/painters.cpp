@@ -158,6 +158,9 @@ LinkGeometry LinkPainter::geometry(const QRectF *window) const {
     if (type == ArrowType::none) return;
     if (window && !window->adjusted(-3 * size, -3 * size, 3 * size, 3 * size).contains(tip)) return;
     g.fill.addPath(link_style::getArrowTipPath(type, from, tip, size));
+    const bool placeable = std::abs(tip.x()) < 1e9 && std::abs(tip.y()) < 1e9;
+    const QPoint at = placeable ? QPoint(int(std::floor(tip.x())), int(std::floor(tip.y()))) : QPoint();
+    g.heads.push_back({link_style::getArrowTipPath(type, from - at, tip - at, size), at});
   };
   head(style.arrowType, points[m - 2], points[m - 1], style.arrowSize);
   head(style.backArrowType, points[1], points[0], style.backArrowSize);

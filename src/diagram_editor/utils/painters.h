@@ -11,6 +11,7 @@
 #include <QPen>
 #include <optional>
 #include <QRectF>
+#include <vector>
 
 class QPainter;
 
@@ -60,6 +61,13 @@ QColor shownFill(QRgb fill);
 struct LinkGeometry {
   QPainterPath stroke;
   QPainterPath fill;
+  // Each head of `fill` alone, placed from the whole pixel at or before its
+  // tip: a head moved by whole pixels keeps its path.
+  struct Head {
+    QPainterPath path;
+    QPoint at;
+  };
+  std::vector<Head> heads;
   // What the two paths cover, the stroke's width included.
   QRectF bounds() const;
   // The same as a few rectangles along the drawn pieces (an elbow is one per

@@ -362,6 +362,20 @@ void DiagramEditorCanvas::buildDeferred(const QRegion &region) {
   rebuilding_ = wasRebuilding;
 }
 
+namespace {
+
+// The same elements, exactly.
+bool samePath(const QPainterPath &a, const QPainterPath &b) {
+  if (a.elementCount() != b.elementCount()) return false;
+  for (int i = 0; i < a.elementCount(); ++i) {
+    const QPainterPath::Element x = a.elementAt(i), y = b.elementAt(i);
+    if (x.type != y.type || x.x != y.x || x.y != y.y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void DiagramEditorCanvas::rebuildLink(LinkEntry &e) {
   QScopedValueRollback<bool> liftedRepaints(liftedChange_, e.lifted);
   const LinkData &l = *e.data;
@@ -375,15 +389,18 @@ void DiagramEditorCanvas::rebuildLink(LinkEntry &e) {
     if (!source || !target || source->isShow == 0 || target->isShow == 0) visible = false;
     else smooth = source->leve == 1 && source->direction == QLatin1StringView("leftRight") && l.linkPoints.size() == 3;
   }
-  QList<QPointF> points;
-  if (visible) {
-    points.reserve(l.linkPoints.size());
-    for (const auto &p : l.linkPoints) points.append(p + canvasPos);
-  }
   const double m = 64 + std::abs(l.linkStyle.lineWidth);
   const QRectF window = QRectF(rect()).adjusted(-m, -m, m, m);
-  const bool sameGeometry = visible == e.visible && smooth == e.smooth && points == e.points &&
-                            l.linkStyle == e.style && window == e.window;
+  // Compared in place: most links of a rebuild are unchanged.
+  auto samePoints = [&] {
+    if (!visible) return e.points.isEmpty();
+    if (l.linkPoints.size() != e.points.size()) return false;
+    for (qsizetype i = 0; i < e.points.size(); ++i)
+      if (l.linkPoints[i] + canvasPos != e.points[i]) return false;
+    return true;
+  };
+  const bool sameGeometry = visible == e.visible && smooth == e.smooth && window == e.window &&
+                            l.linkStyle == e.style && samePoints();
   if (sameGeometry && !e.dirty) return;
   if (sameGeometry && visible) {
     // A notification that moved nothing (the joints, the selection): the
@@ -409,11 +426,15 @@ void DiagramEditorCanvas::rebuildLink(LinkEntry &e) {
   repaintLink(e);
   e.visible = visible;
   e.smooth = smooth;
-  e.points = std::move(points);
+  e.points.clear();
+  if (visible) {
+    e.points.reserve(l.linkPoints.size());
+    for (const auto &p : l.linkPoints) e.points.append(p + canvasPos);
+  }
   e.style = l.linkStyle;
   e.window = window;
   e.band.reset();
-  e.headPixels.clear();
+  const std::vector<LinkGeometry::Head> heads = std::move(e.geometry.heads);
   e.geometry = LinkGeometry();
   e.widgets = Descriptors();
   e.bounds = QRectF();
@@ -423,6 +444,12 @@ void DiagramEditorCanvas::rebuildLink(LinkEntry &e) {
                         : LinkPainter{e.points, 1.0, e.style}.geometry(&window);
     e.bounds = e.geometry.bounds();
     e.pieces = e.geometry.pieces();
+  }
+  // A head's kept pixels go where its path changed, not where it only moved.
+  for (size_t i = 0; i < e.headPixels.size(); ++i)
+    if (i >= heads.size() || i >= e.geometry.heads.size() || !samePath(heads[i].path, e.geometry.heads[i].path))
+      e.headPixels[i].clear();
+  if (visible) {
     const BuildContext ctx = buildContext();
     call("showWidgetsWithLinkData", l.id, [&](PolicySet &p) { e.widgets = p.showWidgetsWithLinkData(ctx, l); });
     for (const auto &item : e.widgets.items) e.bounds = unite(e.bounds, itemBounds(item));

@@ -10,6 +10,7 @@
 
 #include <QLoggingCategory>
 #include <QPainter>
+#include <array>
 #include <cmath>
 
 Q_DECLARE_LOGGING_CATEGORY(lcDiagramCanvas)
@@ -122,8 +123,9 @@ struct DiagramEditorCanvas::LinkEntry {
   QList<QRectF> pieces;  // geometry.pieces(): what a repaint of the paths covers
   Descriptors widgets;
   mutable std::optional<QPainterPath> band;
-  // The heads as last drawn (while the paths stay).
-  OperationPixels headPixels;
+  // Each head as last drawn (while its path stays, wherever it moved by
+  // whole pixels).
+  std::array<OperationPixels, 2> headPixels;
 
   const QPainterPath &hitBand() const {
     if (!band) {

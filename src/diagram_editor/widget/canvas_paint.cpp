@@ -312,13 +312,17 @@ void DiagramEditorCanvas::paintSlot(QPainter &p, const Slot &slot) {
       p.setBrush(Qt::NoBrush);
       p.drawPath(e.geometry.stroke);
     }
-    if (!e.geometry.fill.isEmpty()) {
-      auto heads = [&](QPainter &q) {
+    const size_t heads = std::min(e.geometry.heads.size(), e.headPixels.size());
+    for (size_t i = 0; i < heads; ++i) {
+      const LinkGeometry::Head &h = e.geometry.heads[i];
+      auto fill = [&](QPainter &q) {
         q.setPen(Qt::NoPen);
         q.setBrush(color);
-        q.drawPath(e.geometry.fill);
+        q.drawPath(h.path);
       };
-      e.headPixels.draw(p, e.geometry.fill.controlPointRect(), {color.rgba()}, heads);
+      p.translate(h.at);
+      e.headPixels[i].draw(p, h.path.controlPointRect(), {color.rgba()}, fill);
+      p.translate(-h.at);
     }
     for (const auto &item : e.widgets.items) paintItem(p, item, e.data->id);
     break;
