@@ -1,6 +1,8 @@
 // Painting the canvas's display list bottom-up, limited to the asked region.
 #include "diagram_editor/widget/canvas_entries.h"
 
+#include "diagram_editor/utils/column_strokes.h"
+
 #include <QPaintEvent>
 #include <QPaintEngine>
 #include <QPainter>
@@ -308,9 +310,10 @@ void DiagramEditorCanvas::paintSlot(QPainter &p, const Slot &slot) {
       // The stroke's pieces are separate lines, blended one by one where
       // they overlap (elbows, dashes): its pixels are never kept, as one
       // picture of them would blend differently over a mid-tone page.
-      p.setPen(diagram_paint::pen(color, e.geometry.lineWidth));
+      const QPen pen = diagram_paint::pen(color, e.geometry.lineWidth);
+      p.setPen(pen);
       p.setBrush(Qt::NoBrush);
-      p.drawPath(e.geometry.stroke);
+      ColumnStrokes(p, pen).drawPath(e.geometry.stroke);
     }
     const size_t heads = std::min(e.geometry.heads.size(), e.headPixels.size());
     for (size_t i = 0; i < heads; ++i) {
