@@ -151,7 +151,8 @@ void BM_PolicyDragStep(benchmark::State &state) {
 BENCHMARK(BM_PolicyDragStep)->Unit(benchmark::kMicrosecond);
 
 // One step: the move, then its repaint. Not inlined, so that a profiler can
-// take the steps apart from the set-up (--toggle-collect='*dragStep*').
+// take the steps apart from the set-up (--toggle-collect='*dragStep*'); the
+// rubber band's steps and the style bar's taps over the chart too.
 [[gnu::noinline]] qint64 dragStep(const std::function<void()> &move, PaintedView &view) {
   move();
   return view.paint();
@@ -219,8 +220,7 @@ void BM_RubberBandUpdate(benchmark::State &state) {
   for (auto _ : state) {
     x = x == 700 ? 701 : 700;
     update.localFocalPoint = QPointF(x, 500);
-    f.policy.onCanvasScaleUpdate(update);
-    area = view.paint();
+    area = dragStep([&] { f.policy.onCanvasScaleUpdate(update); }, view);
   }
   state.counters["repainted_px"] = double(area);
 }
@@ -358,10 +358,13 @@ struct ChartWithBar {
 void BM_ClickShowsStyleBar(benchmark::State &state) {
   ChartWithBar c;
   TapUpDetails tap;
-  for (auto _ : state) {
+  auto show = [&] {
     c.f.policy.onComponentTapUp(c.f.dragged, tap, 0xFF000000);
     c.paintBar();
-    if (state.range(0)) state.counters["repainted_px"] = double(c.view.paint());
+  };
+  for (auto _ : state) {
+    if (state.range(0)) state.counters["repainted_px"] = double(dragStep(show, c.view));
+    else show();
     benchmark::DoNotOptimize(c.tool->menu());
     state.PauseTiming();
     c.f.policy.onCanvasTap();
