@@ -137,17 +137,27 @@ bool ColumnStrokes::draw(const QLineF &line) {
   if (area.isEmpty()) return true;
   uchar *bits = target_->bits();
   const qsizetype stride = target_->bytesPerLine();
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    // The short line's row that this row draws as.
-    const int row = y < first + kEnd ? y - first + kMargin : y > last - kEnd ? y - last + kMargin + kGap : kMargin + kEnd + 1;
-    const QRgb *from = s.pixels.data() + size_t(row) * size_t(s.columns) + (area.left() - left);
-    auto *to = reinterpret_cast<QRgb *>(bits + y * stride) + area.left();
-    for (int i = 0; i < area.width(); ++i) {
-      const QRgb p = from[i];
-      if (p == 0) continue;
-      to[i] = qAlpha(p) == 255 ? p : p + byteMul(to[i], 255 - qAlpha(p));
+  const int count = area.width();
+  // Rows [from, to] drawn as the short line's rows from `row` on (or all as
+  // `row` when `same`).
+  auto blend = [&](int from, int to, int row, bool same) {
+    from = std::max(from, area.top());
+    to = std::min(to, area.bottom());
+    for (int y = from; y <= to; ++y) {
+      const QRgb *src = s.pixels.data() + size_t(same ? row : row + (y - from)) * size_t(s.columns) + (area.left() - left);
+      auto *dst = reinterpret_cast<QRgb *>(bits + y * stride) + area.left();
+      for (int i = 0; i < count; ++i) {
+        const QRgb p = src[i];
+        if (p == 0) continue;
+        dst[i] = qAlpha(p) == 255 ? p : p + byteMul(dst[i], 255 - qAlpha(p));
+      }
     }
-  }
+  };
+  // The ends as the short line's, every row between as its middle row.
+  const int topEnd = first + kEnd - 1, bottomEnd = last - kEnd + 1;
+  blend(first - kMargin, topEnd, std::max(first - kMargin, area.top()) - first + kMargin, false);
+  blend(topEnd + 1, bottomEnd - 1, kMargin + kEnd + 1, true);
+  blend(bottomEnd, last + kMargin, std::max(bottomEnd, area.top()) - last + kMargin + kGap, false);
   return true;
 }
 
