@@ -2,7 +2,7 @@
 // what the painter's own line drawing gives, line after line (overlaps
 // blended twice), over any page, at any place within a pixel, in any
 // direction, for any pen colour and width it takes, under a clip of the
-// paint; what it cannot draw it leaves to the painter.
+// paint of one or more rectangles; what it cannot draw it leaves to the painter.
 #include "diagram_editor/utils/column_strokes.h"
 #include "diagram_editor/utils/painters.h"
 
@@ -38,10 +38,12 @@ TEST(ColumnStrokes, DrawWhatThePainterDraws) {
       if (i == 3) lines.emplace_back(lines[0].p1() + QPointF(0.25, 3), lines[0].p2());
     }
     const QPointF shift(trial % 5 == 0 ? 0.5 : 0, trial % 6 == 0 ? 0.25 : 0);
-    const QRect clip = trial % 3 == 0 ? QRect(7, 31, 90, 300) : QRect();
+    const QRegion clip = trial % 3 == 0   ? QRegion(7, 31, 90, 300)
+                         : trial % 3 == 1 ? QRegion(0, 0, 60, 120) + QRegion(50, 200, 70, 150)
+                                          : QRegion();
     for (QImage *image : {&direct, &columns}) {
       // The clip of a paint of part of a window.
-      image->paintEngine()->setSystemClip(clip.isNull() ? QRegion() : QRegion(clip));
+      image->paintEngine()->setSystemClip(clip);
       QPainter p(image);
       p.setRenderHint(QPainter::Antialiasing);
       p.translate(shift);

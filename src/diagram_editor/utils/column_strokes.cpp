@@ -35,7 +35,7 @@ inline QRgb byteMul(QRgb x, uint a) {
 // What a short line's pixels depend on: the pen, and where the line lies
 // within a pixel (x, the top and bottom ends' y) and which way it runs.
 struct Key {
-  QRgb colour;
+  quint64 colour;  // QRgba64
   double width, fx, fy0, fy1;
   bool down;
   bool operator==(const Key &) const = default;
@@ -47,20 +47,12 @@ struct KeyHash {
   }
 };
 
-// A short line drawn alone over a clear image: its top end at row kMargin,
-// its bottom end kGap rows lower; only the columns it drew, from `left`
-// columns off the whole pixel at its x.
-struct ShortLine {
-  int left = 0;
-  int columns = 0;
-  std::vector<QRgb> pixels;  // columns x kRows
-};
 constexpr int kRows = kMargin + kGap + 1 + kMargin;
 // Short lines kept on this thread; all forgotten past this many.
 constexpr size_t kKept = 1024;
 
-const ShortLine &shortLine(const Key &key) {
-  thread_local std::unordered_map<Key, ShortLine, KeyHash> kept;
+const ColumnStrokes::ShortLine &shortLine(const Key &key) {
+  thread_local std::unordered_map<Key, ColumnStrokes::ShortLine, KeyHash> kept;
   if (auto it = kept.find(key); it != kept.end()) return it->second;
   if (kept.size() >= kKept) kept.clear();
   const int half = int(std::ceil(key.width / 2)) + 2, width = 2 * half + 1;
@@ -69,7 +61,7 @@ const ShortLine &shortLine(const Key &key) {
   {
     QPainter q(&image);
     q.setRenderHint(QPainter::Antialiasing);
-    q.setPen(diagram_paint::pen(QColor::fromRgba(key.colour), key.width));
+    q.setPen(diagram_paint::pen(QColor::fromRgba64(QRgba64::fromRgba64(key.colour)), key.width));
     const QPointF top(half + key.fx, kMargin + key.fy0), bottom(half + key.fx, kMargin + kGap + key.fy1);
     q.drawLine(key.down ? QLineF(top, bottom) : QLineF(bottom, top));
   }
@@ -79,7 +71,7 @@ const ShortLine &shortLine(const Key &key) {
     for (int x = 0; x < width; ++x)
       if (row[x]) from = std::min(from, x), to = std::max(to, x);
   }
-  ShortLine s;
+  ColumnStrokes::ShortLine s;
   if (to >= from) {
     s.left = from - half;
     s.columns = to - from + 1;
@@ -110,14 +102,14 @@ ColumnStrokes::ColumnStrokes(QPainter &painter, const QPen &pen) : painter_(pain
   if ((image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32) ||
       !image->isDetached())
     return;
-  QRect clip = image->rect();
   const QRegion system = engine->systemClip();
-  if (!system.isEmpty()) {
-    if (system.rectCount() != 1) return;
-    clip &= system.boundingRect();
+  if (system.isEmpty()) {
+    clips_.push_back(image->rect());
+  } else {
+    for (const QRect &r : system)
+      if (const QRect in = r & image->rect(); !in.isEmpty()) clips_.push_back(in);
   }
   target_ = image;
-  clip_ = clip;
 }
 
 bool ColumnStrokes::draw(const QLineF &line) {
@@ -129,18 +121,22 @@ bool ColumnStrokes::draw(const QLineF &line) {
   if (!(std::abs(x) < 1e6 && std::abs(top) < 1e6 && std::abs(bottom) < 1e6)) return false;
   const double ix = std::floor(x), iy0 = std::floor(top), iy1 = std::floor(bottom);
   if (iy1 - iy0 < kMinRows) return false;
-  const ShortLine &s = shortLine({pen_.color().rgba(), pen_.widthF(), x - ix, top - iy0, bottom - iy1, down});
+  const ShortLine &s = shortLine({quint64(pen_.color().rgba64()), pen_.widthF(), x - ix, top - iy0, bottom - iy1, down});
   if (s.columns == 0) return true;
   const int left = int(ix) + s.left, first = int(iy0), last = int(iy1);
-  const QRect area =
-      QRect(QPoint(left, first - kMargin), QPoint(left + s.columns - 1, last + kMargin)) & clip_;
-  if (area.isEmpty()) return true;
+  const QRect reach(QPoint(left, first - kMargin), QPoint(left + s.columns - 1, last + kMargin));
+  for (const QRect &clip : clips_)
+    if (const QRect area = reach & clip; !area.isEmpty()) blend(s, area, left, first, last);
+  return true;
+}
+
+void ColumnStrokes::blend(const ShortLine &s, const QRect &area, int left, int first, int last) {
   uchar *bits = target_->bits();
   const qsizetype stride = target_->bytesPerLine();
   const int count = area.width();
   // Rows [from, to] drawn as the short line's rows from `row` on (or all as
   // `row` when `same`).
-  auto blend = [&](int from, int to, int row, bool same) {
+  auto rows = [&](int from, int to, int row, bool same) {
     from = std::max(from, area.top());
     to = std::min(to, area.bottom());
     for (int y = from; y <= to; ++y) {
@@ -155,10 +151,9 @@ bool ColumnStrokes::draw(const QLineF &line) {
   };
   // The ends as the short line's, every row between as its middle row.
   const int topEnd = first + kEnd - 1, bottomEnd = last - kEnd + 1;
-  blend(first - kMargin, topEnd, std::max(first - kMargin, area.top()) - first + kMargin, false);
-  blend(topEnd + 1, bottomEnd - 1, kMargin + kEnd + 1, true);
-  blend(bottomEnd, last + kMargin, std::max(bottomEnd, area.top()) - last + kMargin + kGap, false);
-  return true;
+  rows(first - kMargin, topEnd, std::max(first - kMargin, area.top()) - first + kMargin, false);
+  rows(topEnd + 1, bottomEnd - 1, kMargin + kEnd + 1, true);
+  rows(bottomEnd, last + kMargin, std::max(bottomEnd, area.top()) - last + kMargin + kGap, false);
 }
 
 void ColumnStrokes::drawPath(const QPainterPath &path) {

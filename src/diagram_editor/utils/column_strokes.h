@@ -12,6 +12,9 @@
 #include <QLineF>
 #include <QPainterPath>
 #include <QPen>
+#include <QRect>
+#include <QRgb>
+#include <vector>
 
 class QImage;
 class QPainter;
@@ -28,9 +31,21 @@ public:
   // here; any other path by the painter.
   void drawPath(const QPainterPath &path);
 
+  // A short line drawn alone over a clear image: its top end a few rows
+  // into it, its bottom end a few rows lower; only the columns it drew, from
+  // `left` columns off the whole pixel at its x.
+  struct ShortLine {
+    int left = 0;
+    int columns = 0;
+    std::vector<QRgb> pixels;  // columns x rows
+  };
+
 private:
+  // Blends the line's pixels within `area` (device pixels).
+  void blend(const ShortLine &s, const QRect &area, int left, int first, int last);
+
   QPainter &painter_;
   QPen pen_;
   QImage *target_ = nullptr;
-  QRect clip_;  // device pixels where pixels may change
+  std::vector<QRect> clips_;  // device pixels where pixels may change
 };
