@@ -20,6 +20,7 @@ AppRoot::AppRoot(QWidget *parent) : AppRoot(Options{}, parent) {}
 
 AppRoot::AppRoot(const Options &options, QWidget *parent) : QWidget(parent) {
   setWindowTitle("Korvane");
+  if (options.size.isValid()) resize(options.size);
   NoteMachine::Options storeOptions;
   storeOptions.startInit = options.startStore;
   storeOptions.keyring = options.keyring;

@@ -19,6 +19,9 @@ public:
     bool startStore = true;  // load the store on the event loop (tests may not)
     // The keyring of the login token; none given: the session's.
     std::function<std::unique_ptr<SecretKeyring>()> keyring;
+    // The window's size before its pages are built, so they are first laid out
+    // at the size they show at; none: Qt's default.
+    QSize size;
   };
   // A window not painted by then reads the token all the same (1000 ms).
   static int &tokenReadDeadlineMs();

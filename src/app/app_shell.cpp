@@ -203,7 +203,8 @@ void AppLifecycleReactor::buildRoutes() {
   Router &r = *router_;
   const AppContext &c = context_;
   EditorMachine *em = editorMachine_;
-  r.addRoute(QStringLiteral("/"), [&c, em] { return new HomePage(c, em); });
+  // Made inside the window, so its first measure of the note area is the window's.
+  r.addRoute(QStringLiteral("/"), [&c, em, this] { return new HomePage(c, em, window()); });
   r.addRoute(QStringLiteral("/keymap"), [&c] { return new KeyMapPage(c, false); });
   r.addRoute(QStringLiteral("/login"), [&c] { return new LoginPage(c); });
   r.addRoute(QStringLiteral("/import"), [&c] { return new ImportPage(c); });

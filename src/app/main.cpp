@@ -32,14 +32,15 @@ int main(int argc, char **argv) {
 
   startup::initLocalPath();
   warmup.waitFonts();
-  AppRoot window;
+  const QSize size = startup::storedWindowSize();
+  AppRoot window({.size = size});
   FileSaveDialog saveDialog(&window);
   file::setSaveDialog(&saveDialog);
   FileOpenDialog openDialog(&window);
   file::setOpenDialog(&openDialog);
   SystemPrintDialog printDialog(&window);
   pdf_print::setPrintDialog(&printDialog);
-  startup::applyWindowOptions(&window, startup::storedWindowSize());
+  startup::applyWindowOptions(&window, size);
   startup::recordDevice(&window);
   QTimer::singleShot(0, &window, guard(lcMain, "show window", [&window] {
     startup::showWindow(&window);

@@ -70,6 +70,22 @@ TEST_F(Shell, StartsAtHomeWithTheRouteTableAndOneEditorMachine) {
   EXPECT_EQ(shell().context().noteMachine, &store());
 }
 
+// The home page is built inside the window at its size: the note area's first
+// measure is the one it shows at, not a stray page's default size.
+TEST(ShellStart, TheNoteAreaIsFirstMeasuredAtTheWindowsSize) {
+  file::useDataFolder(testenv::freshDir("shell-start"));
+  for (const QSize size : {QSize(1000, 700), QSize(1400, 900)}) {
+    AppRoot app({.startStore = false, .size = size});
+    EditorMachine *em = app.shell()->context().editorMachine;
+    ASSERT_TRUE(em);
+    const NoteMachine &store = *app.noteMachine();
+    EXPECT_EQ(em->geometry().contentWidth,
+              HomePage::editorWidth(size.width(), store.settings().showMenu(), store.settings().bar()))
+        << size.width();
+    EXPECT_EQ(em->geometry().contentHeight, size.height() - 44) << size.width();
+  }
+}
+
 TEST_F(Shell, EveryRouteBuildsItsPage) {
   for (const QString &name : router().routeNames()) {
     if (name == "/") continue;
