@@ -18,6 +18,8 @@ void DiagramEditorCanvas::rebuild() {
   fullDirty_ = stateDirty_ = canvasItemsDirty_ = false;
   if (!policy_) {
     components_.clear();
+    componentAreas_.clear();
+    linkAreas_.clear();
     sortedComponents_.clear();
     sortedLinks_.clear();
     built_.clear();
@@ -75,6 +77,7 @@ void DiagramEditorCanvas::rebuild() {
         }
         e->under = std::move(under);
         e->over = std::move(over);
+        placeInGrid(*e);
       }
     }
   } else {
@@ -97,6 +100,7 @@ void DiagramEditorCanvas::syncEntries() {
       if ((*it)->deferred) --deferred_;
       repaint(unite((*it)->componentBounds, (*it)->overBounds));
       repaint(paintedBounds((*it)->under));
+      componentAreas_.remove(it->get(), (*it)->gridArea);
       it = components_.erase(it);
     } else {
       ++it;
@@ -132,6 +136,7 @@ void DiagramEditorCanvas::syncEntries() {
     auto found = modelLinks.constFind(it.key());
     if (found == modelLinks.cend() || found.value() != (*it)->data) {
       repaintLink(**it);
+      linkAreas_.remove(it->get(), (*it)->gridArea);
       it = links_.erase(it);
     } else {
       ++it;
@@ -301,6 +306,7 @@ void DiagramEditorCanvas::rebuildComponent(ComponentEntry &e) {
     e.under = DisplayItem();
     e.over = Descriptors();
     e.overBounds = QRectF();
+    placeInGrid(e);
     repaint(oldBounds);
     repaint(oldUnder);
     return;
@@ -324,6 +330,7 @@ void DiagramEditorCanvas::rebuildComponent(ComponentEntry &e) {
        [&](PolicySet &p) { e.over = p.showCustomWidgetWithComponentDataOver(ctx, c); });
   e.overBounds = QRectF();
   for (const auto &item : e.over.items) e.overBounds = unite(e.overBounds, itemBounds(item));
+  placeInGrid(e);
   repaint(oldBounds);
   repaint(oldUnder);
   repaint(unite(e.componentBounds, e.overBounds));
@@ -354,9 +361,13 @@ void DiagramEditorCanvas::buildDeferred(const QRegion &region) {
   const size_t kept = rebuildRepaints_.size();
   buildingDeferred_ = true;
   const QRectF box = QRectF(region.boundingRect()).adjusted(-1, -1, 1, 1).translated(-shift);
-  for (const auto &e : std::as_const(components_))
-    if (e->deferred && e->componentBounds.intersects(box) && region.intersects(pixelRect(e->componentBounds.translated(shift))))
-      rebuildComponent(*e);
+  // Gathered first: a build moves the entry in the grid.
+  std::vector<ComponentEntry *> near = componentAreas_.query(box);
+  std::erase_if(near, [&](const ComponentEntry *e) {
+    return !e->deferred || !e->componentBounds.intersects(box) ||
+           !region.intersects(pixelRect(e->componentBounds.translated(shift)));
+  });
+  for (ComponentEntry *e : near) rebuildComponent(*e);
   buildingDeferred_ = false;
   rebuildRepaints_.resize(kept);
   rebuilding_ = wasRebuilding;
@@ -418,6 +429,7 @@ void DiagramEditorCanvas::rebuildLink(LinkEntry &e) {
       }
     }
     e.widgets = std::move(widgets);
+    placeInGrid(e);
     return;
   }
   e.dirty = false;
@@ -454,6 +466,7 @@ void DiagramEditorCanvas::rebuildLink(LinkEntry &e) {
     call("showWidgetsWithLinkData", l.id, [&](PolicySet &p) { e.widgets = p.showWidgetsWithLinkData(ctx, l); });
     for (const auto &item : e.widgets.items) e.bounds = unite(e.bounds, itemBounds(item));
   }
+  placeInGrid(e);
   repaintLink(e);
 }
 
@@ -508,21 +521,25 @@ void DiagramEditorCanvas::mergeIntoOrder(std::vector<ComponentEntry *> entered) 
     *--to = entered[i];
     from = places[i];
   }
-  layOutOrder();
+  orderStale_ = true;
 }
 
 void DiagramEditorCanvas::layOutOrder() {
-  const std::vector<ComponentEntry *> &sorted = sortedComponents_;
-  const std::vector<LinkEntry *> &links = sortedLinks_;
-  order_.clear();
-  order_.reserve(sorted.size() * 3 + links.size() + background_.size() + foreground_.size() + select_.size());
-  for (size_t i = 0; i < background_.size(); ++i) order_.push_back({Slot::Kind::background, nullptr, int(i)});
-  for (auto *e : sorted) order_.push_back({Slot::Kind::under, e, 0});
+  layOutOrder(order_, sortedComponents_, sortedLinks_);
+  orderStale_ = false;
+}
+
+void DiagramEditorCanvas::layOutOrder(std::vector<Slot> &out, const std::vector<ComponentEntry *> &sorted,
+                                      const std::vector<LinkEntry *> &links) const {
+  out.clear();
+  out.reserve(sorted.size() * 3 + links.size() + background_.size() + foreground_.size() + select_.size());
+  for (size_t i = 0; i < background_.size(); ++i) out.push_back({Slot::Kind::background, nullptr, int(i)});
+  for (auto *e : sorted) out.push_back({Slot::Kind::under, e, 0});
   auto pushComponents = [&] {
-    for (auto *e : sorted) order_.push_back({Slot::Kind::component, e, 0});
+    for (auto *e : sorted) out.push_back({Slot::Kind::component, e, 0});
   };
   auto pushLinks = [&] {
-    for (auto *e : links) order_.push_back({Slot::Kind::link, e, 0});
+    for (auto *e : links) out.push_back({Slot::Kind::link, e, 0});
   };
   if (isFlowChart()) {
     pushComponents();
@@ -531,10 +548,36 @@ void DiagramEditorCanvas::layOutOrder() {
     pushLinks();
     pushComponents();
   }
-  for (auto *e : sorted) order_.push_back({Slot::Kind::over, e, 0});
-  for (size_t i = 0; i < foreground_.size(); ++i) order_.push_back({Slot::Kind::foreground, nullptr, int(i)});
+  for (auto *e : sorted) out.push_back({Slot::Kind::over, e, 0});
+  for (size_t i = 0; i < foreground_.size(); ++i) out.push_back({Slot::Kind::foreground, nullptr, int(i)});
   if (isFlowChart())
-    for (size_t i = 0; i < select_.size(); ++i) order_.push_back({Slot::Kind::select, nullptr, int(i)});
+    for (size_t i = 0; i < select_.size(); ++i) out.push_back({Slot::Kind::select, nullptr, int(i)});
+}
+
+std::vector<DiagramEditorCanvas::Slot> DiagramEditorCanvas::slotsNear(const QRectF &box) const {
+  std::vector<ComponentEntry *> components = componentAreas_.query(box);
+  std::sort(components.begin(), components.end(), stackedBelow);
+  std::vector<LinkEntry *> links = linkAreas_.query(box);
+  std::sort(links.begin(), links.end(), [](const LinkEntry *a, const LinkEntry *b) { return a->data->id < b->data->id; });
+  std::vector<Slot> out;
+  layOutOrder(out, components, links);
+  return out;
+}
+
+void DiagramEditorCanvas::placeInGrid(ComponentEntry &e) {
+  const QRectF area = unite(unite(e.componentBounds, e.overBounds), paintedBounds(e.under));
+  if (sameRect(area, e.gridArea)) return;
+  componentAreas_.remove(&e, e.gridArea);
+  componentAreas_.insert(&e, area);
+  e.gridArea = area;
+}
+
+void DiagramEditorCanvas::placeInGrid(LinkEntry &e) {
+  const QRectF area = e.visible ? e.bounds : QRectF();
+  if (sameRect(area, e.gridArea)) return;
+  linkAreas_.remove(&e, e.gridArea);
+  linkAreas_.insert(&e, area);
+  e.gridArea = area;
 }
 
 void DiagramEditorCanvas::syncWidgets() {

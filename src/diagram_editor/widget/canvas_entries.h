@@ -64,6 +64,11 @@ inline QRectF unite(const QRectF &a, const QRectF &b) {
   return a.united(b);
 }
 
+// Equal to the last bit (QRectF's == is fuzzy).
+inline bool sameRect(const QRectF &a, const QRectF &b) {
+  return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+}
+
 inline bool sameBoxes(const std::vector<DisplayItem> &a, const std::vector<DisplayItem> &b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -99,6 +104,7 @@ struct DiagramEditorCanvas::ComponentEntry {
   DisplayItem under;
   Descriptors over;
   QRectF overBounds;
+  QRectF gridArea;  // its place in the area grid
 
   bool changed(const ComponentData &c, QPointF canvasPos) const {
     return c.position != position || c.size != size || c.isShow != isShow || c.type != type || c.zOrder != zOrder ||
@@ -120,6 +126,7 @@ struct DiagramEditorCanvas::LinkEntry {
 
   LinkGeometry geometry;
   QRectF bounds;
+  QRectF gridArea;  // its place in the area grid
   QList<QRectF> pieces;  // geometry.pieces(): what a repaint of the paths covers
   Descriptors widgets;
   mutable std::optional<QPainterPath> band;

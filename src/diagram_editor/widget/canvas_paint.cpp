@@ -243,8 +243,13 @@ void DiagramEditorCanvas::paintSlots(QPainter &p, const QRegion &widgetRegion, P
   // Whether the pass draws an entry's slots, or the canvas's own layers.
   auto drawn = [pass](bool lifted) { return pass == Pass::all || lifted == (pass == Pass::lifted); };
   const bool below = pass != Pass::lifted, above = pass != Pass::still;
-  for (size_t i = 0; i < order_.size(); ++i) {
-    const Slot &slot = order_[i];
+  // Runs of lifted entries are found in the whole stack order; otherwise
+  // only the entries near the region are looked at.
+  if (runs && orderStale_) layOutOrder();
+  const std::vector<Slot> near = runs ? std::vector<Slot>() : slotsNear(box);
+  const std::vector<Slot> &walked = runs ? order_ : near;
+  for (size_t i = 0; i < walked.size(); ++i) {
+    const Slot &slot = walked[i];
     bool shown = false;
     switch (slot.kind) {
     case Slot::Kind::background:

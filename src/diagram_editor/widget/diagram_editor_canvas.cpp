@@ -83,7 +83,9 @@ void DiagramEditorCanvas::refresh() {
 
 void DiagramEditorCanvas::flush() {
   flushRebuild();
-  if (!rebuilding_) enterPending(nullptr);
+  if (rebuilding_) return;
+  enterPending(nullptr);
+  if (orderStale_) layOutOrder();
 }
 
 void DiagramEditorCanvas::flushRebuild() {

@@ -19,6 +19,7 @@
 #include "diagram_editor/canvas_context/canvas_model.h"
 #include "diagram_editor/canvas_context/canvas_state.h"
 #include "diagram_editor/policy/policy_set.h"
+#include "diagram_editor/utils/area_grid.h"
 #include "diagram_editor/widget/canvas_theme.h"
 #include "diagram_editor/widget/pointer_tracker.h"
 
@@ -144,11 +145,20 @@ private:
   void enterSlice();
   void rebuildCanvasItems();
   void rebuildOrder();
+  // Keeps an entry's place in the area grid in step with what it paints.
+  void placeInGrid(ComponentEntry &e);
+  void placeInGrid(LinkEntry &e);
+  // The stack order of the canvas items and of the entries that may paint
+  // on `box` (canvas coordinates).
+  std::vector<Slot> slotsNear(const QRectF &box) const;
   // Stack order: by z-order, equal ones by id.
   static bool stackedBelow(const ComponentEntry *a, const ComponentEntry *b);
-  // Puts newly entered components into the stack order.
+  // Puts newly entered components into the stack order (laid out when next
+  // walked in full).
   void mergeIntoOrder(std::vector<ComponentEntry *> entered);
   void layOutOrder();
+  void layOutOrder(std::vector<Slot> &out, const std::vector<ComponentEntry *> &components,
+                   const std::vector<LinkEntry *> &links) const;
   void rebuildComponent(ComponentEntry &e);
   // Whether a component of that box waits to be built: on a layer of many
   // components, one beyond a view's size around what the last paint showed.
@@ -213,8 +223,13 @@ private:
   std::vector<DisplayItem> background_, foreground_, select_;
   std::vector<WidgetRequest> backgroundRequests_, foregroundRequests_, selectRequests_;
   std::vector<Slot> order_;
-  // What order_ was laid out from.
+  // What order_ is laid out from; entered components it lacks while stale.
   std::vector<ComponentEntry *> sortedComponents_;
+  bool orderStale_ = false;
+  // The entries by the area they paint on (canvas coordinates): a paint and
+  // the deferred builds look at those near their area.
+  AreaGrid<ComponentEntry> componentAreas_;
+  AreaGrid<LinkEntry> linkAreas_;
   // Entries built with their views (not waiting, not far): few on a large layer.
   QSet<ComponentEntry *> built_;
   // Marked since the last rebuild (a full one goes through every entry).
