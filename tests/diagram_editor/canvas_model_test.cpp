@@ -4,6 +4,8 @@
 
 #include "canvas_fixture.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QUuid>
 
 namespace {
@@ -209,6 +211,33 @@ TEST_F(Model, OneRecordListenerHearsEveryRecordPutInTheModel) {
   }
   kept->move({1, 1});
   EXPECT_EQ(heard.size(), 4);
+}
+
+// A large model's records go on a worker; one still held elsewhere, and one
+// still listened to (handed back to this thread), outlive it.
+TEST(LargeModel, FreesItsRecordsOnAWorkerAndKeepsThoseStillHeld) {
+  std::vector<std::weak_ptr<ComponentData>> records;
+  std::shared_ptr<ComponentData> held;
+  {
+    CanvasModel model;
+    DiagramData d;
+    for (int i = 0; i < 6000; ++i) {
+      auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(1, 2, 3), QSizeF(1, 1),
+                                               QSizeF(10, 10), std::nullopt);
+      records.push_back(c);
+      d.components.push_back(std::move(c));
+    }
+    held = d.components[17];
+    d.components[4000]->addListener([] {});
+    model.putLoaded(CanvasModel::key(std::move(d)));
+  }
+  const QString id = held->id;
+  QDeadlineTimer deadline(30000);
+  auto alive = [&] { return std::count_if(records.begin(), records.end(), [](const auto &w) { return !w.expired(); }); };
+  while (alive() > 1 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(alive(), 1);
+  EXPECT_FALSE(records[17].expired());
+  EXPECT_EQ(held->id, id);
 }
 
 }  // namespace
