@@ -13,6 +13,7 @@ LayerRead readLayer(EditorLayer kind, const QString &text) {
   if (text.isEmpty()) return out;
   try {
     out.data = CanvasModel::key(diagram_layers::read(kind, text));
+    CanvasModel::place(*out.data);
   } catch (const DiagramFormatError &e) {
     out.error = e;
   }

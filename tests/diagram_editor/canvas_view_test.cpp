@@ -587,6 +587,43 @@ TEST_F(CanvasView, ALargeLayerIsEnteredThroughResizesAndChangesWithoutRepaints) 
   EXPECT_EQ(canvas.hitTest({60 * 5 + 10, 40 * 190 + 10}).id, QStringLiteral("s11405"));
 }
 
+// A large layer read in one piece comes with the places of its components:
+// a paint enters what it meets from them. A record that changed since (here
+// moved into the painted area) leaves them behind: it shows where it is now.
+TEST_F(CanvasView, ALargeLayerReadInOnePieceIsEnteredFromItsPlacesUntilARecordChanges) {
+  for (const bool moved : {false, true}) {
+    SCOPED_TRACE(moved);
+    make(QStringLiteral("FlowChat"));
+    DiagramData d;
+    for (int i = 0; i < 12000; ++i) {
+      auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
+                                               QSizeF(1, 1), QSizeF(50, 30), QStringLiteral("rect"));
+      c->id = QStringLiteral("s%1").arg(i);
+      c->position = QPointF((i % 60) * 60.0, (i / 60) * 40.0);
+      d.components.push_back(std::move(c));
+    }
+    CanvasModel::Keyed keyed = CanvasModel::key(std::move(d));
+    CanvasModel::place(keyed);
+    model().putLoaded(std::move(keyed));
+    if (moved) model().getComponent(QStringLiteral("s0")).move({3750, 7100});
+    EXPECT_EQ(model().loadedPlaces() == nullptr, moved);
+    editor = std::make_unique<DiagramEditor>(*context);
+    editor->resize(4000, 8000);
+    editor->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(editor->canvas()->isBuilding());
+    QImage image(600, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    editor->render(&image, QPoint(), QRegion(3400, 7000, 600, 300), QWidget::DrawChildren);
+    EXPECT_LT(qGray(image.pixel(20, 15)), 100);   // the left border of a shape of row 175
+    EXPECT_GE(qGray(image.pixel(40, 15)), 100);   // inside it
+    EXPECT_EQ(qGray(image.pixel(350, 115)) < 100, moved);  // the moved one's left border
+    EXPECT_TRUE(editor->canvas()->isBuilding());
+    editor.reset();
+    context.reset();
+  }
+}
+
 }  // namespace
 
 TEST_F(CanvasView, ANewWidgetFactoryMakesTheAskedWidgetsWithoutRebuildingTheDiagram) {

@@ -108,6 +108,7 @@ void CanvasModel::removeRecordListener(Handle h) {
 }
 
 void CanvasModel::recordNotified(const ComponentData *component, const LinkData *link) {
+  places_.reset();
   if (recordListeners_.empty()) return;
   // As a notifier does: a snapshot, and a listener removed meanwhile is skipped.
   const auto snapshot = recordListeners_;
@@ -337,10 +338,19 @@ CanvasModel::Keyed CanvasModel::key(DiagramData data) {
   return k;
 }
 
+void CanvasModel::place(Keyed &keyed) {
+  auto places = std::make_shared<Places>();
+  constexpr double m = kPlaceMargin;
+  for (const auto &c : std::as_const(keyed.components))
+    places->insert(c.get(), QRectF(c->position, c->size).adjusted(-m, -m, m, m));
+  keyed.places = std::move(places);
+}
+
 void CanvasModel::putLoaded(DiagramData data) { putLoaded(key(std::move(data))); }
 
 void CanvasModel::putLoaded(Keyed keyed) {
-  if (components_.isEmpty()) components_ = std::move(keyed.components);
+  const bool whole = components_.isEmpty();
+  if (whole) components_ = std::move(keyed.components);
   else
     for (auto it = keyed.components.cbegin(); it != keyed.components.cend(); ++it) components_.insert(it.key(), it.value());
   if (links_.isEmpty()) links_ = std::move(keyed.links);
@@ -352,4 +362,5 @@ void CanvasModel::putLoaded(Keyed keyed) {
   keyed.relay->model = this;
   loadedRelays_.push_back(std::move(keyed.relay));
   notifyListeners();
+  if (whole) places_ = std::move(keyed.places);
 }

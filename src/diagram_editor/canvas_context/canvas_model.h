@@ -11,6 +11,7 @@
 #include "base/notifier.h"
 #include "diagram_editor/canvas_context/diagram_data.h"
 #include "diagram_editor/canvas_context/diagram_model_error.h"
+#include "diagram_editor/utils/area_grid.h"
 
 #include <QHash>
 #include <QPointer>
@@ -82,6 +83,12 @@ public:
   // Both lists sorted by id (UTF-16 code units).
   DiagramData getDiagram() const;
 
+  // Where the components of a layer read in one piece lie, by their boxes
+  // widened by `kPlaceMargin` (layer coordinates): a view entering a large
+  // layer finds those near what it shows without reading every record.
+  using Places = AreaGrid<ComponentData>;
+  static constexpr double kPlaceMargin = 32;
+
   // Records read for a model, put under their ids where they were read (any
   // thread): a model that holds nothing takes them in one step.
   struct Keyed {
@@ -89,8 +96,14 @@ public:
     LinkMap links;
     std::vector<std::shared_ptr<LinkData>> listened;  // links with listeners
     std::shared_ptr<RecordRelay> relay;
+    std::shared_ptr<const Places> places;  // when placed
   };
   static Keyed key(DiagramData data);
+  // Gives the keyed components their places (any thread).
+  static void place(Keyed &keyed);
+  // The places of the components taken in one step, while neither the model
+  // nor a record of it has notified since; null otherwise.
+  std::shared_ptr<const Places> loadedPlaces() const { return places_; }
   // Puts loaded records in: components silently, each link with listeners
   // with its own notification, then the model once. Replaces records of the
   // same id.
@@ -107,6 +120,10 @@ public:
 
   ~CanvasModel() override;
 
+protected:
+  // A change after the load leaves the places behind.
+  void notified() const override { places_.reset(); }
+
 private:
   void adopt(ComponentData &c) const { c.relay_ = relay_; }
   std::shared_ptr<LinkData> adopted(std::shared_ptr<LinkData> l) const {
@@ -120,6 +137,7 @@ private:
   std::shared_ptr<RecordRelay> relay_;
   // Relays of records put in by putLoaded(Keyed), told when the model goes.
   std::vector<std::shared_ptr<RecordRelay>> loadedRelays_;
+  mutable std::shared_ptr<const Places> places_;
   std::vector<std::pair<Handle, RecordListener>> recordListeners_;
   Handle nextRecordHandle_ = 0;
 };

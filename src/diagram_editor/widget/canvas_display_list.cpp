@@ -204,13 +204,22 @@ bool DiagramEditorCanvas::enterPending(const QRegion *region, int budgetMs) {
     rebuildComponent(e);
     entered.push_back(&e);
   };
-  if (region) {
+  const auto isNear = [&](const ComponentData &c) {
+    return near.intersects(QRectF(c.position + canvasPos, c.size).adjusted(-kItemMargin, -kItemMargin, kItemMargin, kItemMargin));
+  };
+  if (const auto places = model_->loadedPlaces(); region && places) {
+    // Untouched since the load: the places say which are near (all held
+    // before any is entered).
+    static_assert(CanvasModel::kPlaceMargin >= kItemMargin);
+    std::vector<std::shared_ptr<ComponentData>> found;
+    for (ComponentData *c : places->query(near.translated(-canvasPos)))
+      if (isNear(*c))
+        if (auto data = modelComponents.value(c->id); data.get() == c) found.push_back(std::move(data));
+    for (const auto &data : found) enter(data);
+  } else if (region) {
     // Those the walk has not reached; it skips them once entered.
-    for (auto it = pendingAt_; it != pending_.cend(); ++it) {
-      const ComponentData &c = **it;
-      if (near.intersects(QRectF(c.position + canvasPos, c.size).adjusted(-kItemMargin, -kItemMargin, kItemMargin, kItemMargin)))
-        enter(*it);
-    }
+    for (auto it = pendingAt_; it != pending_.cend(); ++it)
+      if (isNear(**it)) enter(*it);
   } else {
     while (pendingAt_ != pending_.cend()) {
       enter(*pendingAt_);
