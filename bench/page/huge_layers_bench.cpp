@@ -4,8 +4,10 @@
 // layer. Timed from the open request to the page shown and to the layer
 // settled (its records in, painted, nothing of it still being built); a 5 ms
 // ticker on the event loop gives the window thread's longest stretch over
-// the whole open, and the peak of resident memory is reported as a multiple
-// of the note file's size.
+// the whole open (the last open's, the worst of all opens, and the worst in
+// the thread's own processor time, which a loaded machine does not stretch),
+// and the peak of resident memory is reported as a multiple of the note
+// file's size.
 #include "../diagram/generated_flowchart.h"
 #include "../drawing_board/long_stroke.h"
 #include "../large_note.h"
@@ -21,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <ctime>
 
 namespace {
 
@@ -45,6 +48,32 @@ private:
   bool painted_ = false;
 };
 
+// The longest processor time the window's thread spent between two ticks of
+// a 5 ms ticker.
+class CpuStretch {
+public:
+  CpuStretch() {
+    ticker_.setInterval(5);
+    QObject::connect(&ticker_, &QTimer::timeout, [this] {
+      const double now = threadMs();
+      longestMs_ = std::max(longestMs_, now - last_);
+      last_ = now;
+    });
+    last_ = threadMs();
+    ticker_.start();
+  }
+  double longestMs() const { return longestMs_; }
+
+private:
+  static double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  }
+  QTimer ticker_;
+  double last_ = 0, longestMs_ = 0;
+};
+
 // The canvas on top: the flowchart's when the page shows that layer.
 DiagramEditorCanvas *shownCanvas(PageWindow &pw) {
   NotePage *page = pw.window->page();
@@ -62,7 +91,7 @@ DiagramEditorCanvas *shownCanvas(PageWindow &pw) {
 template <typename Loaded, typename Idle, typename View>
 void openHugeNote(benchmark::State &state, const std::function<void(Entity &)> &fill, Loaded loaded, Idle idle,
                   View view) {
-  double shownMs = 0, settledMs = 0, longest = 0, peak = 0;
+  double shownMs = 0, settledMs = 0, longest = 0, worst = 0, worstCpu = 0, peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
     qint64 fileBytes = 0;
@@ -81,6 +110,7 @@ void openHugeNote(benchmark::State &state, const std::function<void(Entity &)> &
     QElapsedTimer clock;
     clock.start();
     LoopWatch watch(NoteMachine::noteFileLocation(pw.note->id));
+    CpuStretch cpu;
     PaintAfterLoad paint([&](QObject *o) { return pw.window->page() && loaded(pw) && o == view(pw); });
     pw.actions->openFromList(pw.note->id);
     waitFor([&] { return pw.window->page() && pw.window->page()->isVisible() && pw.em->note().entity == pw.note; });
@@ -89,6 +119,8 @@ void openHugeNote(benchmark::State &state, const std::function<void(Entity &)> &
     settledMs = double(clock.elapsed());
     watch.stop();
     longest = double(watch.longestMs());
+    worst = std::max(worst, longest);
+    worstCpu = std::max(worstCpu, cpu.longestMs());
     peak = memory.ratio(fileBytes);
     state.PauseTiming();
     pw.actions.reset();
@@ -99,6 +131,8 @@ void openHugeNote(benchmark::State &state, const std::function<void(Entity &)> &
   state.counters["shownMs"] = shownMs;
   state.counters["settledMs"] = settledMs;
   state.counters["longestStretchMs"] = longest;
+  state.counters["worstStretchMs"] = worst;
+  state.counters["worstCpuStretchMs"] = worstCpu;
   state.counters["peakRSS/file"] = peak;
 }
 
