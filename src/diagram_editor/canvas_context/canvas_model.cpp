@@ -78,16 +78,16 @@ CanvasModel::~CanvasModel() {
   jobs::start({.pool = jobs::Pool::noteRead, .runWhenCancelled = true},
               [components = std::move(components_), links = std::move(links_)](jobs::Job &job) mutable {
                 auto kept = std::make_shared<std::vector<std::shared_ptr<Notifier>>>();
-                // A few hundred at a time: each free takes the heap's lock,
-                // and an unbroken run of them kept the window's thread from
-                // allocating for a quarter of a second.
-                constexpr int kBatch = 256;
+                // A millisecond's worth at a time: each free takes the heap's
+                // lock, and an unbroken run of them kept the window's thread
+                // from allocating for a quarter of a second.
+                constexpr int kBatch = 2048;
                 int freed = 0;
                 auto release = [&](auto &map) {
                   for (auto it = map.begin(); it != map.end();) {
                     if (it->use_count() > 1 || (*it)->hasListeners()) kept->push_back(std::move(*it));
                     it = map.erase(it);
-                    if (++freed % kBatch == 0) QThread::usleep(100);
+                    if (++freed % kBatch == 0) QThread::usleep(200);
                   }
                   map = {};
                 };
