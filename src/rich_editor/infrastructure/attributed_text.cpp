@@ -69,31 +69,6 @@ void AttributedText::visitAttributions(const Visitor &visitor) const {
   }
 }
 
-StyledText AttributedText::computeTextSpan(const StyleBuilder &styleBuilder) const {
-  StyledText result;
-  result.baseFormat = styleBuilder(AttributionSet());
-  if (text_.isEmpty()) {
-    qCDebug(lcAttributions) << "text is empty. Returning empty TextSpan.";
-    return result;
-  }
-  try {
-    QList<QTextLayout::FormatRange> formats;
-    for (const auto &run : spans_.collapseSpans(int(text_.size()))) {
-      QTextLayout::FormatRange r;
-      r.start = run.start;
-      r.length = run.end - run.start + 1;
-      r.format = styleBuilder(run.attributions);
-      formats.append(r);
-    }
-    result.text = text_;
-    result.formats = formats;
-  } catch (const std::exception &e) {
-    Q_UNUSED(e);
-    qCWarning(lcAttributions) << "Could not compute the styled runs; the block shows no text";
-  }
-  return result;
-}
-
 QString AttributedText::toString() const {
   return QStringLiteral("[AttributedText] - \"") + text_ + QStringLiteral("\"\n") + spans_.toString();
 }
