@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-#include <QtCore/QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcMarkdownRegex, "korvane.markdown.regex")
-
 namespace markdown {
 
 namespace {
@@ -149,11 +145,7 @@ bool isValidUtf16(QStringView text) {
 }
 
 QRegularExpression pattern(const char *source, QRegularExpression::PatternOptions options) {
-  QRegularExpression re(QString::fromUtf8(source), options);
-  if (!re.isValid())
-    qCCritical(lcMarkdownRegex) << "invalid pattern" << source << re.errorString();
-  re.optimize();
-  return re;
+  return QRegularExpression(QString::fromUtf8(source), options);
 }
 
 }  // namespace markdown

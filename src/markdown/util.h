@@ -45,7 +45,8 @@ inline QRegularExpressionMatch matchAt(const QRegularExpression &re, const QStri
   return re.match(s, pos, QRegularExpression::NormalMatch, options);
 }
 
-// A pattern compiled once per process.
+// A pattern, compiled at its first match: most notes need few of the parser's patterns, and
+// compiling all of them would cost more than reading a short note.
 QRegularExpression pattern(const char *source,
                            QRegularExpression::PatternOptions options = {});
 

@@ -170,6 +170,25 @@ TEST(MarkdownPatterns, InlineSyntaxes) {
   }
 }
 
+// Patterns compile at their first match, so a broken one would pass unnoticed until a note
+// needs it: every syntax's pattern compiles.
+TEST(MarkdownPatterns, EverySyntaxPatternCompiles) {
+  for (const BlockSyntax *syntax : standardBlockSyntaxes()) {
+    if (const QRegularExpression *re = syntax->pattern()) {
+      EXPECT_TRUE(re->isValid()) << re->pattern().toStdString() << ": " << re->errorString().toStdString();
+    }
+  }
+  std::vector<std::shared_ptr<const InlineSyntax>> inlines = defaultInlineSyntaxes();
+  inlines.insert(inlines.end(), {std::make_shared<WordTextSyntax>(), std::make_shared<LinkSyntax>(),
+                                 std::make_shared<ImageSyntax>(), std::make_shared<EntityTextSyntax>(),
+                                 std::make_shared<CodeSyntax>(), std::make_shared<EmphasisSyntax>(),
+                                 inlineHtmlSyntax()});
+  for (const auto &syntax : inlines) {
+    EXPECT_TRUE(syntax->pattern().isValid())
+        << syntax->pattern().pattern().toStdString() << ": " << syntax->pattern().errorString().toStdString();
+  }
+}
+
 // Simple patterns are matched by scans; on every sample and offset they agree with the pattern.
 TEST(MarkdownPatterns, ScansAgreeWithTheirPatterns) {
   std::vector<const InlineSyntax *> syntaxes;
