@@ -343,7 +343,7 @@ void AttributedSpans::addAttribution(const Attribution &attribution, int start, 
   if (keepEnd < 0) insertMarker({attribution, end, SpanMarkerType::end});
 }
 
-AttributedSpans AttributedSpans::fromAddedSpans(const QList<AttributionSpan> &spans) {
+AttributedSpans AttributedSpans::fromAddedSpans(std::span<const AttributionSpan> spans) {
   // The markers with the time each was inserted: at one offset a later marker stands in front
   // of an earlier one.
   struct Timed {
@@ -355,12 +355,13 @@ AttributedSpans AttributedSpans::fromAddedSpans(const QList<AttributionSpan> &sp
   // and nothing conflicts: each span gives its two markers as it is (a paragraph's spans mostly
   // do). The markers take the value of the first equal attribution, as the maps below keep it.
   constexpr qsizetype kPairwise = 64;
-  if (spans.size() <= kPairwise) {
+  const qsizetype n = qsizetype(spans.size());
+  if (n <= kPairwise) {
     AttributionNumbers numbers;
     std::array<int, kPairwise> group;  // -1: a span that adds nothing
     std::array<bool, kPairwise> link;
     bool apart = true;
-    for (qsizetype i = 0; i < spans.size() && apart; ++i) {
+    for (qsizetype i = 0; i < n && apart; ++i) {
       const AttributionSpan &s = spans[i];
       group[size_t(i)] = valid(s) ? numbers.of(s.attribution) : -1;
       link[size_t(i)] = s.attribution.isLink();
@@ -381,7 +382,7 @@ AttributedSpans AttributedSpans::fromAddedSpans(const QList<AttributionSpan> &sp
       size_t count = 0;
       int time = 0;
       auto key = [](int offset, int time) { return quint64(offset) << 32 | quint32(-1 - time); };
-      for (qsizetype i = 0; i < spans.size(); ++i) {
+      for (qsizetype i = 0; i < n; ++i) {
         if (group[size_t(i)] < 0) continue;
         spanOf[size_t(time)] = int(i);
         keys[count++] = key(spans[i].start, 2 * time);
@@ -463,7 +464,7 @@ AttributedSpans AttributedSpans::fromAddedSpans(const QList<AttributionSpan> &sp
     if (added.attribution.isLink()) links[newStart] = {newEnd, added.attribution};
   }
   std::vector<Timed> timed;
-  timed.reserve(2 * size_t(spans.size()));
+  timed.reserve(2 * spans.size());
   for (const auto &[a, live] : byAttribution)
     for (const auto &[s, l] : live) {
       timed.push_back({{a, s, SpanMarkerType::start}, l.startTime});

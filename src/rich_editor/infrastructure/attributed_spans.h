@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -113,7 +114,7 @@ public:
 
   // The spans that adding each of `spans` in turn to empty spans gives, built in
   // n log n; the same exception when two links of different addresses overlap.
-  static AttributedSpans fromAddedSpans(const QList<AttributionSpan> &spans);
+  static AttributedSpans fromAddedSpans(std::span<const AttributionSpan> spans);
 
   QString toString() const;
   // "[m1, m2, …]": the marker list as used in error messages.

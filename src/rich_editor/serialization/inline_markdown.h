@@ -17,5 +17,7 @@ struct KeptEnds {
 };
 
 QString encodeInline(const AttributedText &text, KeptEnds ends);
+// The same line added to `out`.
+void appendInline(const AttributedText &text, KeptEnds ends, QString &out);
 
 }  // namespace markdown

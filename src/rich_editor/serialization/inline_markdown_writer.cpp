@@ -81,8 +81,8 @@ class AngleScan {
 };
 
 // The line with a backslash in front of every text character that the reader would otherwise
-// take for markup. Markers stay as they are.
-QString escapeText(const QString &line, const std::vector<Origin> &origin) {
+// take for markup, added to `out`. Markers stay as they are.
+void escapeText(const QString &line, const std::vector<Origin> &origin, QString &out) {
   const qsizetype n = line.size();
   thread_local std::vector<char> escape;
   escape.assign(size_t(n), false);
@@ -183,8 +183,6 @@ QString escapeText(const QString &line, const std::vector<Origin> &origin) {
   }
 
   // The stretches between escapes are copied whole.
-  QString out;
-  out.reserve(n + 8);
   qsizetype from = 0;
   for (qsizetype i = 0; i < n; ++i) {
     if (!escape[size_t(i)]) continue;
@@ -193,7 +191,6 @@ QString escapeText(const QString &line, const std::vector<Origin> &origin) {
     from = i;
   }
   out += QStringView(line).mid(from);
-  return out;
 }
 
 }  // namespace
@@ -364,7 +361,7 @@ public:
   }
   qsizetype size() const { return size_; }
   char16_t back() const { return data_[size_t(size_) - 1]; }
-  QString text() const { return QString(reinterpret_cast<const QChar *>(data_.data()), size_); }
+  QStringView view() const { return QStringView(data_.data(), size_); }
 
 private:
   void room(qsizetype n) {
@@ -410,7 +407,7 @@ Holds holdsOf(QStringView text) {
 
 }  // namespace
 
-QString encodeInline(const AttributedText &text, KeptEnds ends) {
+void appendInline(const AttributedText &text, KeptEnds ends, QString &out) {
   const QString &chars = text.text();
   thread_local EncodeLists lists;
   std::vector<WantedRun> &runs = lists.runs;
@@ -513,7 +510,7 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
   };
   write(false);
   if (holds.lineEnds || holds.escapable || spaceAtEnds || !asReference.empty()) write(true);
-  const QString line = buffer.text();
+  const QStringView line = buffer.view();
 
   // The ends of the text, in line positions: the runs cover every character, in order.
   auto lineAt = [&](qsizetype k) {
@@ -534,7 +531,13 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
     if (origin[size_t(at)] != Origin::marker &&
         (line.at(at) == u'\r' || line.at(at) == u'\u2028' || line.at(at) == u'\u2029'))
       asReference.push_back(at);
-  if (asReference.empty()) return needsEscapes ? escapeText(line, origin) : line;
+  if (asReference.empty()) {
+    if (needsEscapes)
+      escapeText(line.toString(), origin, out);
+    else
+      out += line;
+    return;
+  }
   std::sort(asReference.begin(), asReference.end());
   asReference.erase(std::unique(asReference.begin(), asReference.end()), asReference.end());
   QString withReferences;
@@ -550,7 +553,13 @@ QString encodeInline(const AttributedText &text, KeptEnds ends) {
   }
   withReferences += QStringView(line).mid(from);
   referenceOrigin.insert(referenceOrigin.end(), origin.begin() + from, origin.end());
-  return escapeText(withReferences, referenceOrigin);
+  escapeText(withReferences, referenceOrigin, out);
+}
+
+QString encodeInline(const AttributedText &text, KeptEnds ends) {
+  QString out;
+  appendInline(text, ends, out);
+  return out;
 }
 
 QString toMarkdown(const AttributedText &text) { return encodeInline(text, {}); }

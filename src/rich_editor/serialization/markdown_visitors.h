@@ -22,7 +22,6 @@ class InlineMarkdownToDocument : public NodeVisitor {
   // sizeHint: the length of the markdown read, which the text rarely exceeds.
   explicit InlineMarkdownToDocument(qsizetype sizeHint = 0) {
     text_.reserve(sizeHint);
-    spans_.reserve(8);
   }
   void visitText(Text &text) override;
   bool visitElementBefore(Element &element) override;
@@ -50,7 +49,7 @@ class InlineMarkdownToDocument : public NodeVisitor {
   int plainCharacters_ = 0;
   int images_ = 0;
   QVarLengthArray<Frame, 16> frames_;
-  QList<AttributionSpan> spans_;  // in the order the elements closed
+  QVarLengthArray<AttributionSpan, 8> spans_;  // in the order the elements closed
   QStack<QString> targets_;       // of the links open around the text
   std::optional<QString> imageSource_;
   std::optional<QString> fileSource_;

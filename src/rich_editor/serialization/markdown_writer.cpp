@@ -64,14 +64,22 @@ QList<FenceRange> fenceRanges(const QList<DocumentNodePtr> &nodes, QSet<int> *lo
   return ranges;
 }
 
-// Inline markdown of a text node; its plain text when the spans are inconsistent.
-QString encodedText(const TextNode &node, KeptEnds ends) {
+// Inline markdown of a text node added to `out`; its plain text when the spans are inconsistent.
+void appendEncodedText(const TextNode &node, KeptEnds ends, QString &out) {
+  const qsizetype from = out.size();
   try {
-    return encodeInline(*node.text(), ends);
+    appendInline(*node.text(), ends, out);
   } catch (const std::exception &e) {
     qCWarning(lcMarkdownWriter) << "inline styles not written for" << node.describe() << e.what();
-    return node.text()->text();
+    out.truncate(from);
+    out += node.text()->text();
   }
+}
+
+QString encodedText(const TextNode &node, KeptEnds ends) {
+  QString out;
+  appendEncodedText(node, ends, out);
+  return out;
 }
 
 QString listMarker(const ListItemNode &item, InRange range) {
@@ -154,16 +162,19 @@ enum class BlockContext {
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
-// The encoded text with a backslash before the first character that would start a block.
-QString escapeBlockStart(const QString &text, BlockContext context) {
-  if (text.isEmpty()) return text;
+// A backslash put before the first character of the encoded text (from `from` to the end of
+// `out`) that would start a block.
+void escapeBlockStart(QString &out, qsizetype from, BlockContext context) {
+  const QStringView text = QStringView(out).mid(from);
+  // Each change to `out` ends the function: `text` views it.
+  auto escapedAt = [&](qsizetype at) { out.insert(from + at, u'\\'); };
+  if (text.isEmpty()) return;
   if (context == BlockContext::heading) {
     // "# a #" reads as "a": escape the closing run's first '#'.
     qsizetype end = text.size();
     while (end > 0 && text.at(end - 1) == u'#') --end;
-    if (end < text.size() && (end == 0 || ecma::isSpace(text.at(end - 1).unicode())))
-      return text.left(end) + u'\\' + text.mid(end);
-    return text;
+    if (end < text.size() && (end == 0 || ecma::isSpace(text.at(end - 1).unicode()))) escapedAt(end);
+    return;
   }
   qsizetype p = 0;
   // Up to three spaces may stand before a block's marker; other white space is taken as
@@ -172,10 +183,9 @@ QString escapeBlockStart(const QString &text, BlockContext context) {
   for (; p < text.size() && ecma::isSpace(text.at(p).unicode()); ++p)
     if (text.at(p) != u' ') spacesOnly = false;
   const bool markerMayFollow = p <= 3 || !spacesOnly;
-  if (p >= text.size()) return text;
+  if (p >= text.size()) return;
   const QChar first = text.at(p);
   const QChar second = p + 1 < text.size() ? text.at(p + 1) : QChar();
-  auto escapedAt = [&](qsizetype at) { return text.left(at) + u'\\' + text.mid(at); };
   auto isBlank = [](QChar c) { return c.isNull() || c == u' ' || c == u'\t'; };
 
   if (context == BlockContext::paragraph) {
@@ -191,7 +201,7 @@ QString escapeBlockStart(const QString &text, BlockContext context) {
       const QChar after = q < text.size() ? text.at(q) : QChar();
       if (markerMayFollow && q - p <= 6 && (after == u' ' || after == u'\t' || after == u'\v' || after == u'\f'))
         return escapedAt(p);
-      return text;
+      return;
     }
     case u'-':
     case u'*':
@@ -217,25 +227,27 @@ QString escapeBlockStart(const QString &text, BlockContext context) {
         }
         if (rule && count >= 3) return escapedAt(p);
       }
-      return text;
+      return;
     }
     case u'`':
       if (text.mid(p).startsWith(QLatin1String("```"))) return escapedAt(p);
-      return text;
+      return;
     case u'[': {
       // A link reference definition disappears from the text: any "]:" may end its label, so
       // each colon after a bracket is escaped (the bracket may be a link's own).
-      if (!markerMayFollow || !text.contains(QLatin1String("]:"))) return text;
-      QString out = text;
-      out.replace(QLatin1String("]:"), QLatin1String("]\\:"));
-      return out;
+      if (!markerMayFollow || !text.contains(QLatin1String("]:"))) return;
+      QString escaped = text.toString();
+      escaped.replace(QLatin1String("]:"), QLatin1String("]\\:"));
+      out.truncate(from);
+      out += escaped;
+      return;
     }
     case u'<':
       // A block of HTML is kept as written, escapes included.
       if (markerMayFollow && (second.isLetter() || second == u'/' || second == u'!' || second == u'?')) return escapedAt(p);
       // A tag name may also start with a digit or "_" when the block is the tag alone.
       if (markerMayFollow && (isDigit(second) || second == u'_') && text.contains(u'>')) return escapedAt(p);
-      return text;
+      return;
     default: break;
   }
   if (isDigit(first)) {
@@ -246,6 +258,10 @@ QString escapeBlockStart(const QString &text, BlockContext context) {
         (q + 1 == text.size() || text.at(q + 1) == u' ' || text.at(q + 1) == u'\t'))
       return escapedAt(q);
   }
+}
+
+QString escapeBlockStart(QString text, BlockContext context) {
+  escapeBlockStart(text, 0, context);
   return text;
 }
 
@@ -270,18 +286,18 @@ void addNodeBlocks(const DocumentNode *node, bool lone, InRange inRangeOfNode, Q
   };
   if (const auto *p = dynamic_cast<const ParagraphNode *>(node)) {
     const QString blockType = p->blockType() ? p->blockType()->id() : QString();
+    if (blockType == QLatin1String("code"))
+      return block(kFence + QLatin1Char('\n') + p->text()->text() + QLatin1Char('\n') + kFence);
     const QString heading = headerPrefix(blockType);
+    const bool quote = blockType == QLatin1String("blockquote");
+    out += quote ? QStringLiteral("> ") : heading;
+    // The text is encoded in place, after its marker.
+    const qsizetype from = out.size();
     // A paragraph keeps its leading white space; after a marker the reader drops it.
-    const QString text = encodedText(*p, {.leading = blockType == QLatin1String("blockquote") || !heading.isEmpty(),
-                                          .trailing = true});
-    if (blockType == QLatin1String("blockquote"))
-      block(QStringLiteral("> ") + escapeBlockStart(text, BlockContext::nested));
-    else if (blockType == QLatin1String("code"))
-      block(kFence + QLatin1Char('\n') + p->text()->text() + QLatin1Char('\n') + kFence);
-    else if (!heading.isEmpty())
-      block(heading + escapeBlockStart(text, BlockContext::heading));
-    else
-      block(escapeBlockStart(text, BlockContext::paragraph));
+    appendEncodedText(*p, {.leading = quote || !heading.isEmpty(), .trailing = true}, out);
+    escapeBlockStart(out, from,
+                     quote ? BlockContext::nested : !heading.isEmpty() ? BlockContext::heading : BlockContext::paragraph);
+    out += QLatin1String("\n\n");
   } else if (const auto *item = dynamic_cast<const ListItemNode *>(node)) {
     const InRange range = lone ? InRange::start : inRangeOfNode;
     // A fence line's indentation would not be read back (the line marks the run's edge).

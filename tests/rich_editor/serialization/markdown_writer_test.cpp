@@ -18,6 +18,19 @@ TEST(MarkdownWriter, EmptyDocumentsAndParagraphs) {
   EXPECT_EQ(write({para("1999 a*b #1 [x] C# a_b 2.5")}), "1999 a*b #1 [x] C# a_b 2.5\n\n");
 }
 
+// Spans that do not pair (a start with no end) cannot be written as markers: the text is
+// written plain, after its block's marker, and the blocks around it as always.
+TEST(MarkdownWriter, TextWithUnpairedSpansIsWrittenPlain) {
+  auto broken = [](const QString &blockType) {
+    auto node = std::dynamic_pointer_cast<TextNode>(para("", blockType));
+    node->setText(AttributedText::create(QStringLiteral("a*b"),
+                                         AttributedSpans({{boldAttribution, 0, SpanMarkerType::start}})));
+    return node;
+  };
+  EXPECT_EQ(write({para("x", "header1"), broken({}), broken("header2"), broken("blockquote"), para("*y*")}),
+            "# x\n\na*b\n\n## a*b\n\n> a*b\n\n\\*y\\*\n\n");
+}
+
 TEST(MarkdownWriter, ListItems) {
   using T = ListItemType;
   EXPECT_EQ(write({item(T::ordered, "a", 0, 1), item(T::ordered, "b", 0, 1),
