@@ -62,14 +62,15 @@ std::optional<Attribution> attributionOf(Tag tag, const QString &target) {
     default: break;
   }
   if (tag == Tag::a) {
-    // A note links to few addresses many times over: each is parsed once, and the links to it
-    // share one attribution.
-    thread_local QHash<QString, Attribution> links;
-    if (const auto it = links.constFind(target); it != links.constEnd()) return *it;
+    // The links of a reading to one address share one attribution.
+    QHash<QString, Attribution> *links = NoteLinks::current();
+    if (links)
+      if (const auto it = links->constFind(target); it != links->constEnd()) return *it;
     const QUrl url(target, QUrl::StrictMode);
     if (!url.isValid()) throw std::invalid_argument("link target is no valid address");
-    if (links.size() >= 4096) links.clear();
-    return *links.insert(target, LinkAttribution(url));
+    const Attribution link = LinkAttribution(url);
+    if (links) links->insert(target, link);
+    return link;
   }
   return std::nullopt;
 }
@@ -134,6 +135,8 @@ AttributedTextPtr InlineMarkdownToDocument::attributedText() const {
   text.squeeze();
   return AttributedText::create(std::move(text), AttributedSpans::fromAddedSpans(spans_));
 }
+
+thread_local QHash<QString, Attribution> *NoteLinks::current_ = nullptr;
 
 NodeArena &InlineNodeMemory::memory() {
   constexpr size_t kBlock = 64 * 1024;

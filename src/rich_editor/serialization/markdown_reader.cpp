@@ -298,6 +298,8 @@ struct ChunkNodes {
 // The nodes of chunks [from, to). Each chunk is read on its own, so stretches of a note can
 // be read on different threads.
 void readChunks(const Chunks &chunks, int from, int to, ChunkNodes &out) {
+  // Each stretch, on whichever thread reads it, parses its links once.
+  const NoteLinks links;
   Document blockDocument;
   blockDocument.encodeHtml = false;
   bool &allIndented = out.allIndented;

@@ -2,6 +2,7 @@
 // other turns inline nodes into attributed text (or an image or file reference).
 #pragma once
 
+#include <QtCore/QHash>
 #include <QtCore/QStack>
 #include <QtCore/QVarLengthArray>
 
@@ -72,6 +73,24 @@ class InlineNodeMemory {
   ~InlineNodeMemory() { memory().release(); }
   static NodeArena &memory();
 };
+// The links of one reading of a note, while it runs on this thread: a note links to few
+// addresses many times over, and each is parsed once a reading. Nothing is kept from one
+// reading to the next, so a reading costs what its own links cost.
+class NoteLinks {
+ public:
+  NoteLinks() : outer_(current_) { current_ = &links_; }
+  ~NoteLinks() { current_ = outer_; }
+  NoteLinks(const NoteLinks &) = delete;
+  NoteLinks &operator=(const NoteLinks &) = delete;
+  // Those of the reading under way, or null.
+  static QHash<QString, Attribution> *current() { return current_; }
+
+ private:
+  QHash<QString, Attribution> links_;
+  QHash<QString, Attribution> *outer_;
+  static thread_local QHash<QString, Attribution> *current_;
+};
+
 // The inline text of an element's text content.
 AttributedTextPtr parseInlineText(const Element &element);
 // The node of a paragraph's text: a picture, a file or a text paragraph.
