@@ -105,6 +105,16 @@ void HomeActions::afterRead(const QString &id, std::function<void(ReadLayers &&)
       std::move(done));
 }
 
+void HomeActions::openRead(const QString &id, ReadLayers &&layers) {
+  NoteMachine *store = context_.noteMachine;
+  store->switchEntityOnly(id);
+  // A note whose file could not be read leaves no open note: nothing loads,
+  // the page shows "新建笔记" with the store's error text.
+  if (store->currentEntity() && context_.editorMachine)
+    context_.editorMachine->reInit(store->currentEntity(), std::move(layers));
+  store->refresh();
+}
+
 void HomeActions::recover() {
   if (context_.toast) context_.toast->error(QStringLiteral("操作失败，请重试"));
   guarded(lcHome, "reload after a failed action", [&] {
@@ -166,13 +176,7 @@ void HomeActions::openFromList(const QString &id) {
   if (!context_.noteMachine) return;
   busy();
   afterRead(id, [this, id](ReadLayers &&layers) {
-    NoteMachine *store = context_.noteMachine;
-    store->switchEntityOnly(id);
-    // A note whose file could not be read leaves no open note: nothing loads,
-    // the page shows "新建笔记" with the store's error text.
-    if (store->currentEntity() && context_.editorMachine)
-      context_.editorMachine->reInit(store->currentEntity(), std::move(layers));
-    store->refresh();
+    openRead(id, std::move(layers));
     exchange(id, true);
   });
 }
@@ -289,13 +293,7 @@ void HomeActions::openFromTree(const QString &id) {
 void HomeActions::openFromBin(const QString &id) {
   if (!context_.noteMachine) return;
   busy();
-  afterRead(id, [this, id](ReadLayers &&layers) {
-    NoteMachine *store = context_.noteMachine;
-    store->switchEntityOnly(id);
-    if (store->currentEntity() && context_.editorMachine)
-      context_.editorMachine->reInit(store->currentEntity(), std::move(layers));
-    store->refresh();
-  });
+  afterRead(id, [this, id](ReadLayers &&layers) { openRead(id, std::move(layers)); });
 }
 
 void HomeActions::addNote(const QString &tag) {

@@ -81,6 +81,8 @@ private:
   // unknown), else once a worker has read it and its layers, unless another
   // action came meanwhile.
   void afterRead(const QString &id, std::function<void(ReadLayers &&)> step);
+  // Opens the note id with what was read ahead (switching only the open note).
+  void openRead(const QString &id, ReadLayers &&layers);
   // After a step that failed: an error toast, and the page leaves its
   // loading state with the store's open note (or none).
   void recover();
