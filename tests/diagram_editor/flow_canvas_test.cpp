@@ -136,15 +136,24 @@ TEST(FlowCanvas, ADraggedSelectionRepaintedStepByStepShowsWhatAFreshViewShows) {
   EXPECT_EQ(OperationPixels::keptBytes(), keptBefore);
 }
 
+// A view of the chart whose canvas was painted whole over a page of that
+// colour; later paints go over the same image.
+struct PaintedCanvas {
+  PaintedCanvas(DiagramEditorContext &context, QSize size, QColor page)
+      : editor(context), canvas(*editor.canvas()), image(size, QImage::Format_ARGB32_Premultiplied) {
+    editor.resize(size);
+    canvas.resize(size);
+    image.fill(page);
+    canvas.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  }
+  DiagramEditor editor;
+  DiagramEditorCanvas &canvas;
+  QImage image;
+};
+
 // The canvas alone over a page of that colour.
 QImage canvasPaint(DiagramEditorContext &context, QSize size, QColor page) {
-  DiagramEditor editor(context);
-  editor.resize(size);
-  editor.canvas()->resize(size);
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(page);
-  editor.canvas()->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  return image;
+  return PaintedCanvas(context, size, page).image;
 }
 
 // The largest difference of one colour channel between two images of one size.
@@ -184,13 +193,9 @@ TEST(FlowCanvas, ADraggedSelectionIsPaintedAboveTheRestUntilTheDrop) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     SmallChart dragged;
-    DiagramEditor editor(dragged.context);
-    editor.resize(size);
-    DiagramEditorCanvas &canvas = *editor.canvas();
-    canvas.resize(size);
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(page);
-    canvas.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    PaintedCanvas view(dragged.context, size, page);
+    DiagramEditorCanvas &canvas = view.canvas;
+    QImage &image = view.image;
     canvas.takeRepaintRegion();
     auto repaint = [&] {
       const QRegion region = canvas.takeRepaintRegion();
@@ -252,13 +257,9 @@ TEST(FlowCanvas, LinksPaintedAgainInPartsOverAGreyPageShowWhatAWholePaintShows) 
   const QColor page(0x80, 0x80, 0x80);
   SmallChart chart;
   const QImage whole = canvasPaint(chart.context, size, page);
-  DiagramEditor editor(chart.context);
-  editor.resize(size);
-  DiagramEditorCanvas &canvas = *editor.canvas();
-  canvas.resize(size);
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(page);
-  canvas.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  PaintedCanvas view(chart.context, size, page);
+  DiagramEditorCanvas &canvas = view.canvas;
+  QImage &image = view.image;
   for (int pass = 0; pass < 3; ++pass)
     for (int y = 0; y < size.height(); y += 80)
       for (int x = 0; x < size.width(); x += 160) {
