@@ -79,13 +79,10 @@ PagePanels::PagePanels(NoteMachine *store, EditorMachine *editorMachine, TextPan
   placeholder_->setTextFormat(Qt::PlainText);
   placeholder_->setAttribute(Qt::WA_TranslucentBackground);
   placeholder_->setFixedWidth(kPlaceholderWidth);
-  placeholderProxy_ = embed(placeholder_, false);
   hint_ = new EmptyNoteHint;
-  hintProxy_ = embed(hint_, true);
   connectGuarded(hint_, &EmptyNoteHint::linkActivated, this, lcPanels, "hint link",
                  [this](EmptyNoteHint::Link link) { onLink(link); });
   tip_ = new PlaceHolder;
-  tipProxy_ = embed(tip_, false);
   title_ = note_page::makeTitleField(QStringLiteral("canvasTitle"), nullptr);
   title_->setAttribute(Qt::WA_TranslucentBackground);
   note_page::bindTitle(*title_, em_->note().titleController, std::move(onTitle));
@@ -123,7 +120,12 @@ PagePanels::PagePanels(NoteMachine *store, EditorMachine *editorMachine, TextPan
   });
 }
 
-PagePanels::~PagePanels() = default;
+PagePanels::~PagePanels() {
+  // An embedded panel goes with its proxy.
+  if (!placeholderProxy_) delete placeholder_;
+  if (!hintProxy_) delete hint_;
+  if (!tipProxy_) delete tip_;
+}
 
 void PagePanels::submitTitle() { em_->askCaret(); }
 
@@ -134,6 +136,15 @@ QGraphicsProxyWidget *PagePanels::embed(QWidget *w, bool takesPointer) {
   if (takesPointer) proxy->setAcceptedMouseButtons(Qt::LeftButton);
   proxy->setVisible(false);
   return proxy;
+}
+
+void PagePanels::showOnCanvas(QGraphicsProxyWidget *&proxy, QWidget *w, bool takesPointer, bool on) {
+  // A proxy measures its panel as it is made: a panel is embedded when first shown.
+  if (!proxy) {
+    if (!on) return;
+    proxy = embed(w, takesPointer);
+  }
+  setProxyShown(proxy, on);
 }
 
 void PagePanels::stack(QWidget *fixedBottom) {
@@ -152,7 +163,7 @@ void PagePanels::refresh(const Frame &frame, const apptheme::AppTheme &theme) {
   applyColors(theme);
 
   // Text layer on top: the placeholder and, for a note with nothing else, the hint.
-  setProxyShown(placeholderProxy_, text && tipShown);
+  showOnCanvas(placeholderProxy_, placeholder_, false, text && tipShown);
   const bool bare = note && note->bgFilePath.isEmpty() && note->paint.isEmpty() &&
                     !present(note->mindMapContent, EditorLayer::mind) &&
                     !present(note->flowChartContent, EditorLayer::flow);
@@ -165,11 +176,11 @@ void PagePanels::refresh(const Frame &frame, const apptheme::AppTheme &theme) {
     hint_->refresh(tipText, frame.G, dark ? QColor(255, 255, 255, 179) : QColor(0, 0, 0, 138), kLinkColor, body);
     if (placeholder_->font() != body) placeholder_->setFont(body);
   }
-  setProxyShown(hintProxy_, hintShown);
+  showOnCanvas(hintProxy_, hint_, true, hintShown);
 
   // A canvas layer on top: the tip box and the title on the canvas.
   if (!text && tipShown) tip_->setTip(tipText);
-  setProxyShown(tipProxy_, !text && tipShown);
+  showOnCanvas(tipProxy_, tip_, false, !text && tipShown);
   setProxyShown(titleProxy_, !text);
   if (text && title_->hasFocus()) title_->clearFocus();
   placeOnCanvas(frame);
@@ -212,13 +223,19 @@ void PagePanels::applyColors(const apptheme::AppTheme &theme) {
 void PagePanels::placeOnCanvas(const Frame &frame) {
   const QList<PageLayer> &s = frame.stack;
   const PageLayer top = s.isEmpty() ? PageLayer::textBoard : s.last();
-  placeholderProxy_->setZValue(zBeside(s, PageLayer::textBoard, -0.5));
-  placeholderProxy_->setPos(kTextLeft, kPlaceholderTop);
-  hintProxy_->setZValue(zBeside(s, PageLayer::textBoard, 0.5));
-  hintProxy_->setPos(kTextLeft, kHintTop);
-  tipProxy_->setZValue(zBeside(s, top, -0.5));
-  const bool menuOpen = frame.mode == EditorLayer::flow && em_->layers().isFlowMenuVisible;
-  tipProxy_->setPos(kTipLeft + (menuOpen ? kTipMenuShift : 0), kTipTop);
+  if (placeholderProxy_) {
+    placeholderProxy_->setZValue(zBeside(s, PageLayer::textBoard, -0.5));
+    placeholderProxy_->setPos(kTextLeft, kPlaceholderTop);
+  }
+  if (hintProxy_) {
+    hintProxy_->setZValue(zBeside(s, PageLayer::textBoard, 0.5));
+    hintProxy_->setPos(kTextLeft, kHintTop);
+  }
+  if (tipProxy_) {
+    tipProxy_->setZValue(zBeside(s, top, -0.5));
+    const bool menuOpen = frame.mode == EditorLayer::flow && em_->layers().isFlowMenuVisible;
+    tipProxy_->setPos(kTipLeft + (menuOpen ? kTipMenuShift : 0), kTipTop);
+  }
   titleProxy_->setZValue(double(s.size()) + 1);
   const EntityPtr &note = em_->note().entity;
   const bool middle = note && note_page::versionClass(note->version).middle;
@@ -257,7 +274,7 @@ QStringList PagePanels::canvasShown() const {
   const std::pair<QGraphicsProxyWidget *, const char *> entries[] = {
       {placeholderProxy_, "placeholder"}, {hintProxy_, "hint"}, {tipProxy_, "tip"}, {titleProxy_, "canvasTitle"}};
   for (const auto &[p, name] : entries)
-    if (p->isVisible()) shown.append({p->zValue(), QLatin1String(name)});
+    if (p && p->isVisible()) shown.append({p->zValue(), QLatin1String(name)});
   std::stable_sort(shown.begin(), shown.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
   QStringList out;
   for (const auto &e : shown) out << e.second;

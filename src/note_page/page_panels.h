@@ -98,6 +98,7 @@ private:
   void placeOnCanvas(const Frame &frame);
   void applyColors(const apptheme::AppTheme &theme);
   QGraphicsProxyWidget *embed(QWidget *w, bool takesPointer);
+  void showOnCanvas(QGraphicsProxyWidget *&proxy, QWidget *w, bool takesPointer, bool on);
 
   QPointer<NoteMachine> nm_;
   EditorMachine *em_;
