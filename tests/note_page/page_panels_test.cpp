@@ -137,6 +137,23 @@ TEST_F(PagePanelsTest, TheHintLinksSwitchLayersAskTheShellOrWarnWithoutAnAccount
   EXPECT_EQ(panelState()->toolPanelType(), "image");
 }
 
+// A page is built without measuring the canvas panels it does not show: each
+// is embedded in the canvas when it first shows.
+TEST_F(PagePanelsTest, TheCanvasPanelsAreEmbeddedWhenTheyFirstShow) {
+  open({entity("e1", "标题")}, "e1");
+  EXPECT_EQ(proxyOf(panels()->placeholder()), nullptr);
+  EXPECT_EQ(proxyOf(panels()->hint()), nullptr);
+  EXPECT_EQ(proxyOf(panels()->tipBox()), nullptr);
+  em->switchMode(EditorLayer::paint, {.entity = em->note().entity});
+  ASSERT_TRUE(settled([&] { return page()->shownOverlays().contains("tip"); }));
+  ASSERT_NE(proxyOf(panels()->tipBox()), nullptr);
+  EXPECT_TRUE(proxyOf(panels()->tipBox())->isVisible());
+  EXPECT_EQ(proxyOf(panels()->placeholder()), nullptr);
+  em->switchMode(EditorLayer::text, {.entity = em->note().entity});
+  ASSERT_TRUE(settled([&] { return !page()->shownOverlays().contains("tip"); }));
+  EXPECT_FALSE(proxyOf(panels()->tipBox())->isVisible());
+}
+
 TEST_F(PagePanelsTest, ACanvasLayerShowsTheTipUnderItAndTheTitleOnTopOfTheCanvas) {
   Entity e = entity("e1", "旧标题", "\n\n", "2.3.0");
   open({e}, "e1");
