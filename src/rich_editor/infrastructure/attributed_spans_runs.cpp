@@ -62,6 +62,7 @@ AttributedSpans AttributedSpans::fromAddedSpans(std::span<const AttributionSpan>
       }
       std::sort(keys.begin(), keys.begin() + count);
       AttributedSpans result;
+      result.markers_.reserve(qsizetype(count));  // exactly: resize alone would round the block up
       result.markers_.resize(qsizetype(count));
       SpanMarker *out = result.markers_.data();
       for (size_t k = 0; k < count; ++k) {
