@@ -2,6 +2,7 @@
 #include "test_helpers.h"
 
 #include <QSet>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace {
@@ -121,6 +122,44 @@ TEST(MutableDocument, Lookups) {
   EXPECT_EQ(threeParagraphs(), threeParagraphs());
   MutableDocument reordered({paragraph("B", "bbbbbb"), paragraph("A", "aaaaaa"), paragraph("C", "cccccc")});
   EXPECT_NE(threeParagraphs(), reordered);
+}
+
+// A new node's id is spelled out only when asked; lookups by text find it, and
+// ids that differ only in case or braces stay different ids.
+TEST(MutableDocument, NodesAreFoundByTheTextOfTheirIds) {
+  const ParagraphNodePtr fresh = ParagraphNode::create(NodeId::fresh(), AttributedText::create("x"));
+  const QString spelled = fresh->id();
+  EXPECT_EQ(spelled.size(), 36);
+  EXPECT_EQ(spelled, spelled.toLower());
+  EXPECT_EQ(QUuid::fromString(spelled).version(), QUuid::Random);
+  EXPECT_EQ(&fresh->id(), &fresh->id());  // spelled once
+  const QString upper = spelled.toUpper() == spelled ? QStringLiteral("0") + spelled.mid(1).toUpper() : spelled.toUpper();
+  const struct {
+    QString id;
+    int index;
+  } cases[] = {
+      {spelled, 0},
+      {QStringLiteral("1"), 1},
+      {QString(), 2},
+      {QStringLiteral("{") + spelled + QStringLiteral("}"), 3},
+      {upper, 4},
+  };
+  MutableDocument doc({fresh});
+  for (const auto &c : cases)
+    if (c.index > 0) doc.insertNodeAt(c.index, paragraph(c.id, "y"));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.id.toStdString());
+    EXPECT_EQ(doc.getNodeIndexById(c.id), c.index);
+    EXPECT_EQ(doc.nodes()[c.index]->id(), c.id);
+    EXPECT_EQ(doc.getNodeIndex(*doc.nodes()[c.index]), c.index);
+  }
+  EXPECT_EQ(doc.getNodeIndexById(spelled.left(35)), -1);
+  // A node made from the spelled id is the same node by content.
+  EXPECT_EQ(*ParagraphNode::create(spelled, AttributedText::create("x")), *fresh);
+  EXPECT_NE(*ParagraphNode::create(upper, AttributedText::create("x")), *fresh);
+  doc.deleteNodeAt(0);
+  EXPECT_EQ(doc.getNodeIndexById(spelled), -1);
+  EXPECT_EQ(doc.getNodeIndexById(upper), 3);
 }
 
 TEST(MutableDocument, DocumentOrder) {

@@ -18,7 +18,7 @@ quint64 MutableDocument::latestStamp() { return lastStamp.load(); }
 
 MutableDocument::MutableDocument(QList<DocumentNodePtr> nodes) : nodes_(std::move(nodes)) {
   listeners_.reserve(nodes_.size());
-  indexById_.reserve(nodes_.size());
+  indexByKey_.reserve(nodes_.size());
   for (const auto &n : nodes_) attach(n);
   reindexFrom(0);
 }
@@ -46,7 +46,7 @@ quint64 MutableDocument::nodeStamp(const DocumentNode &node) const {
 }
 
 void MutableDocument::reindexFrom(int index) {
-  for (int i = index; i < nodes_.size(); ++i) indexById_.insert(nodes_[i]->id(), i);
+  for (int i = index; i < nodes_.size(); ++i) indexByKey_.insert(nodes_[i]->key(), i);
 }
 
 void MutableDocument::forwardNodeChange(const DocumentNode *node) {
@@ -62,12 +62,14 @@ void MutableDocument::notifyOf(const DocumentNode *node) {
   changingNode_ = outer;
 }
 
-int MutableDocument::getNodeIndexById(const QString &id) const {
-  const auto it = indexById_.constFind(id);
-  if (it == indexById_.constEnd()) return -1;
+int MutableDocument::indexOfKey(const QUuid &key) const {
+  const auto it = indexByKey_.constFind(key);
+  if (it == indexByKey_.constEnd()) return -1;
   const int i = it.value();
-  return i < nodes_.size() && nodes_[i]->id() == id ? i : -1;
+  return i < nodes_.size() && nodes_[i]->key() == key ? i : -1;
 }
+
+int MutableDocument::getNodeIndexById(const QString &id) const { return indexOfKey(nodeKeyOf(id)); }
 
 DocumentNodePtr MutableDocument::getNodeById(const QString &id) const {
   const int i = getNodeIndexById(id);
@@ -75,7 +77,7 @@ DocumentNodePtr MutableDocument::getNodeById(const QString &id) const {
 }
 
 int MutableDocument::getNodeIndex(const DocumentNode &node) const {
-  const int i = getNodeIndexById(node.id());
+  const int i = indexOfKey(node.key());
   if (i < 0) return -1;
   return (nodes_[i].get() == &node || *nodes_[i] == node) ? i : -1;
 }
@@ -137,7 +139,7 @@ void MutableDocument::deleteNodeAt(int index) {
   }
   const DocumentNodePtr removed = nodes_.takeAt(index);
   detach(removed.get());
-  indexById_.remove(removed->id());
+  indexByKey_.remove(removed->key());
   reindexFrom(index);
   structureChanged();
 }
@@ -148,7 +150,7 @@ bool MutableDocument::deleteNode(const DocumentNode &node) {
   if (i >= 0) {
     removed = nodes_.takeAt(i);  // keeps `node` alive until the end
     detach(removed.get());
-    indexById_.remove(removed->id());
+    indexByKey_.remove(removed->key());
     reindexFrom(i);
     structureChanged();
   } else {
@@ -162,10 +164,10 @@ void MutableDocument::replaceNode(const DocumentNode &oldNode, DocumentNodePtr n
   if (i < 0) throw documentError(QStringLiteral("Could not find oldNode: ") + oldNode.id());
   const DocumentNodePtr removed = nodes_[i];
   detach(removed.get());
-  indexById_.remove(removed->id());
+  indexByKey_.remove(removed->key());
   nodes_[i] = newNode;
   attach(newNode);
-  indexById_.insert(newNode->id(), i);
+  indexByKey_.insert(newNode->key(), i);
   structureChanged();
 }
 
@@ -179,7 +181,7 @@ void MutableDocument::replaceNodesAt(int index, int count, const QList<DocumentN
   const QList<DocumentNodePtr> removed = nodes_.mid(index, count);  // alive until the end
   for (const DocumentNodePtr &n : removed) {
     detach(n.get());
-    indexById_.remove(n->id());
+    indexByKey_.remove(n->key());
   }
   nodes_ = std::move(next);
   for (const DocumentNodePtr &n : nodes) attach(n);

@@ -74,6 +74,7 @@ public:
 
 private:
   int requireIndex(const DocumentPosition &position) const;
+  int indexOfKey(const QUuid &key) const;
   void attach(const DocumentNodePtr &node);
   void detach(const DocumentNode *node);
   void reindexFrom(int index);
@@ -82,7 +83,7 @@ private:
   void notifyOf(const DocumentNode *node);
 
   QList<DocumentNodePtr> nodes_;
-  QHash<QString, int> indexById_;
+  QHash<QUuid, int> indexByKey_;  // by the nodes' keys
   struct Attached {
     Notifier::Handle handle = 0;
     quint64 stamp = 0;

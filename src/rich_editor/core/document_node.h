@@ -6,14 +6,40 @@
 #include "rich_editor/core/document_selection.h"
 
 #include <QString>
+#include <QUuid>
 #include <memory>
+#include <mutex>
 #include <optional>
+
+// The key a node id is looked up by: the uuid an id in the form
+// DocumentEditor::createNodeId() gives spells (36 characters, lower case),
+// or a digest (a version 5 uuid) of any other id. Equal keys, equal ids.
+QUuid nodeKeyOf(QStringView id);
+
+// What a node is made with: its id as text, or a new uuid whose text is made
+// only when the id is first asked for (a long note's nodes mostly never are).
+class NodeId {
+public:
+  NodeId(QString text) : text_(std::move(text)), key_(nodeKeyOf(text_)) {}
+  NodeId(const char *text) : NodeId(QString::fromUtf8(text)) {}
+  // A random version 4 uuid.
+  static NodeId fresh();
+
+private:
+  NodeId() = default;
+  friend class DocumentNode;
+  QString text_;
+  QUuid key_;
+  bool spelled_ = true;  // text_ holds the id
+};
 
 class DocumentNode : public Notifier {
 public:
-  explicit DocumentNode(QString id) : id_(std::move(id)) {}
+  explicit DocumentNode(NodeId id) : key_(id.key_), id_(std::move(id.text_)), spelled_(id.spelled_) {}
 
-  const QString &id() const { return id_; }
+  // The id as text.
+  const QString &id() const;
+  const QUuid &key() const { return key_; }
 
   virtual NodePosition beginningPosition() const = 0;
   virtual NodePosition endPosition() const = 0;
@@ -28,13 +54,16 @@ public:
   // The node kind's name, such as "ParagraphNode".
   virtual QString typeName() const = 0;
   // Kind, id and sizes only: safe for diagnostics, never holds note text.
-  virtual QString describe() const { return typeName() + QLatin1Char('(') + id_ + QLatin1Char(')'); }
+  virtual QString describe() const { return typeName() + QLatin1Char('(') + id() + QLatin1Char(')'); }
 
   friend bool operator==(const DocumentNode &a, const DocumentNode &b) { return a.equals(b); }
   friend bool operator!=(const DocumentNode &a, const DocumentNode &b) { return !a.equals(b); }
 
 private:
-  QString id_;
+  QUuid key_;
+  mutable QString id_;
+  mutable std::once_flag spell_;
+  bool spelled_;
 };
 
 using DocumentNodePtr = std::shared_ptr<DocumentNode>;

@@ -4,9 +4,9 @@
 
 class FileNode : public BlockNode {
 public:
-  FileNode(QString id, QString src, QString name, bool isRecord = false)
+  FileNode(NodeId id, QString src, QString name, bool isRecord = false)
       : BlockNode(std::move(id)), src_(std::move(src)), name_(std::move(name)), isRecord_(isRecord) {}
-  static std::shared_ptr<FileNode> create(QString id, QString src, QString name, bool isRecord = false) {
+  static std::shared_ptr<FileNode> create(NodeId id, QString src, QString name, bool isRecord = false) {
     return std::make_shared<FileNode>(std::move(id), std::move(src), std::move(name), isRecord);
   }
 

@@ -5,7 +5,7 @@
 class HorizontalRuleNode : public BlockNode {
 public:
   using BlockNode::BlockNode;
-  static std::shared_ptr<HorizontalRuleNode> create(QString id) { return std::make_shared<HorizontalRuleNode>(std::move(id)); }
+  static std::shared_ptr<HorizontalRuleNode> create(NodeId id) { return std::make_shared<HorizontalRuleNode>(std::move(id)); }
 
   std::optional<QString> copyContent(const NodeSelection &selection) const override {
     requireBinarySelection(selection, "HorizontalRuleNode");

@@ -5,9 +5,9 @@
 
 class ImageNode : public BlockNode {
 public:
-  ImageNode(QString id, QString imageUrl, QString altText = {})
+  ImageNode(NodeId id, QString imageUrl, QString altText = {})
       : BlockNode(std::move(id)), imageUrl_(std::move(imageUrl)), altText_(std::move(altText)) {}
-  static std::shared_ptr<ImageNode> create(QString id, QString imageUrl, QString altText = {}) {
+  static std::shared_ptr<ImageNode> create(NodeId id, QString imageUrl, QString altText = {}) {
     return std::make_shared<ImageNode>(std::move(id), std::move(imageUrl), std::move(altText));
   }
 

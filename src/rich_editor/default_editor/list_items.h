@@ -8,13 +8,13 @@ enum class ListItemType { ordered = 0, unordered = 1, checkbox = 2, blockquote =
 
 class ListItemNode : public TextNode {
 public:
-  ListItemNode(QString id, ListItemType type, AttributedTextPtr text, int indent = 0, int index = 0, bool isCheck = false);
+  ListItemNode(NodeId id, ListItemType type, AttributedTextPtr text, int indent = 0, int index = 0, bool isCheck = false);
 
-  static std::shared_ptr<ListItemNode> ordered(QString id, int indent, int index, AttributedTextPtr text);
-  static std::shared_ptr<ListItemNode> unordered(QString id, int indent, AttributedTextPtr text);
-  static std::shared_ptr<ListItemNode> checkbox(QString id, int indent, AttributedTextPtr text);
-  static std::shared_ptr<ListItemNode> blockquote(QString id, int indent, AttributedTextPtr text);
-  static std::shared_ptr<ListItemNode> code(QString id, int indent, AttributedTextPtr text);
+  static std::shared_ptr<ListItemNode> ordered(NodeId id, int indent, int index, AttributedTextPtr text);
+  static std::shared_ptr<ListItemNode> unordered(NodeId id, int indent, AttributedTextPtr text);
+  static std::shared_ptr<ListItemNode> checkbox(NodeId id, int indent, AttributedTextPtr text);
+  static std::shared_ptr<ListItemNode> blockquote(NodeId id, int indent, AttributedTextPtr text);
+  static std::shared_ptr<ListItemNode> code(NodeId id, int indent, AttributedTextPtr text);
 
   ListItemType type() const { return type_; }
   int indent() const { return indent_; }

@@ -8,7 +8,7 @@ public:
   static inline const QString blockTypeKey = QStringLiteral("blockType");
 
   using TextNode::TextNode;
-  static std::shared_ptr<ParagraphNode> create(QString id, AttributedTextPtr text = nullptr, QVariantMap metadata = {}) {
+  static std::shared_ptr<ParagraphNode> create(NodeId id, AttributedTextPtr text = nullptr, QVariantMap metadata = {}) {
     return std::make_shared<ParagraphNode>(std::move(id), std::move(text), std::move(metadata));
   }
 

@@ -13,10 +13,10 @@
 
 class TableNode : public BlockNode {
 public:
-  TableNode(QString id, QList<QStringList> rows, std::optional<QStringList> colAlign = std::nullopt,
+  TableNode(NodeId id, QList<QStringList> rows, std::optional<QStringList> colAlign = std::nullopt,
             bool hasHeader = false)
       : BlockNode(std::move(id)), rows_(std::move(rows)), colAlign_(std::move(colAlign)), hasHeader_(hasHeader) {}
-  static std::shared_ptr<TableNode> create(QString id, QList<QStringList> rows,
+  static std::shared_ptr<TableNode> create(NodeId id, QList<QStringList> rows,
                                            std::optional<QStringList> colAlign = std::nullopt, bool hasHeader = false) {
     return std::make_shared<TableNode>(std::move(id), std::move(rows), std::move(colAlign), hasHeader);
   }

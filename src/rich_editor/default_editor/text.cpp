@@ -11,7 +11,7 @@ void requireText(const NodePosition &p, const char *which) {
 }
 }  // namespace
 
-TextNode::TextNode(QString id, AttributedTextPtr text, QVariantMap metadata)
+TextNode::TextNode(NodeId id, AttributedTextPtr text, QVariantMap metadata)
     : DocumentNode(std::move(id)), text_(text ? std::move(text) : AttributedText::create()), metadata_(std::move(metadata)) {
   listen();
 }
@@ -57,7 +57,7 @@ std::optional<QString> TextNode::copyContent(const NodeSelection &selection) con
 bool TextNode::equals(const DocumentNode &other) const {
   if (typeid(other) != typeid(*this)) return false;
   const auto &o = static_cast<const TextNode &>(other);
-  return id() == o.id() && *text_ == *o.text_ && metadata_ == o.metadata_;
+  return key() == o.key() && *text_ == *o.text_ && metadata_ == o.metadata_;
 }
 
 QString TextNode::describe() const {

@@ -8,7 +8,7 @@
 
 class TextNode : public DocumentNode {
 public:
-  TextNode(QString id, AttributedTextPtr text, QVariantMap metadata = {});
+  TextNode(NodeId id, AttributedTextPtr text, QVariantMap metadata = {});
   ~TextNode() override;
 
   const AttributedTextPtr &text() const { return text_; }

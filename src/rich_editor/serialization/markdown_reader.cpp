@@ -35,7 +35,7 @@ int intAttribute(const Element &e, const QString &key, int fallback = 0) {
 }
 
 ParagraphNodePtr plainParagraph(const QString &text, QVariantMap metadata = {}) {
-  return ParagraphNode::create(DocumentEditor::createNodeId(), AttributedText::create(text),
+  return ParagraphNode::create(NodeId::fresh(), AttributedText::create(text),
                                std::move(metadata));
 }
 
@@ -47,10 +47,10 @@ DocumentNodePtr paragraphNode(const QString &text) {
   InlineMarkdownToDocument visitor(text.size());
   for (const NodePtr &node : document.parseInline(text)) node->accept(visitor);
   if (visitor.isImage())
-    return ImageNode::create(DocumentEditor::createNodeId(), visitor.imageSource(), visitor.alt());
-  if (visitor.isFile()) return FileNode::create(DocumentEditor::createNodeId(), visitor.fileSource(), visitor.alt());
+    return ImageNode::create(NodeId::fresh(), visitor.imageSource(), visitor.alt());
+  if (visitor.isFile()) return FileNode::create(NodeId::fresh(), visitor.fileSource(), visitor.alt());
   // The empty chunk was read before parsing; "{{SPACE}}" that reaches here was typed.
-  return ParagraphNode::create(DocumentEditor::createNodeId(), visitor.attributedText());
+  return ParagraphNode::create(NodeId::fresh(), visitor.attributedText());
 }
 
 bool MarkdownToDocument::visitElementBefore(Element &element) {
@@ -63,7 +63,7 @@ bool MarkdownToDocument::visitElementBefore(Element &element) {
     QVariantMap metadata{{ParagraphNode::blockTypeKey,
                           QVariant::fromValue<Attribution>(
                               NamedAttribution(QStringLiteral("header") + tag.at(1)))}};
-    add(ParagraphNode::create(DocumentEditor::createNodeId(), parseInlineText(element), metadata));
+    add(ParagraphNode::create(NodeId::fresh(), parseInlineText(element), metadata));
     return true;
   }
   if (tag == QLatin1String("p")) {
@@ -71,14 +71,14 @@ bool MarkdownToDocument::visitElementBefore(Element &element) {
     return true;
   }
   if (tag == QLatin1String("blockquote")) {
-    add(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::blockquote,
+    add(std::make_shared<ListItemNode>(NodeId::fresh(), ListItemType::blockquote,
                                        parseInlineText(element),
                                        intAttribute(element, QStringLiteral("indentNum"))));
     return false;
   }
   if (tag == QLatin1String("checkbox")) {
     add(std::make_shared<ListItemNode>(
-        DocumentEditor::createNodeId(), ListItemType::checkbox, parseInlineText(element),
+        NodeId::fresh(), ListItemType::checkbox, parseInlineText(element),
         intAttribute(element, QStringLiteral("indentNum")), 0,
         element.attributes.value(QStringLiteral("isCheck")) == QLatin1String("true")));
     return false;
@@ -89,7 +89,7 @@ bool MarkdownToDocument::visitElementBefore(Element &element) {
     // A line feed at the end of a fence's text cannot be written back (it would end the chunk).
     QString code = element.textContent();
     while (code.endsWith(u'\n')) code.chop(1);
-    add(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::code,
+    add(std::make_shared<ListItemNode>(NodeId::fresh(), ListItemType::code,
                                        AttributedText::create(code),
                                        intAttribute(element, QStringLiteral("indentNum"))));
     return true;
@@ -98,7 +98,7 @@ bool MarkdownToDocument::visitElementBefore(Element &element) {
     const bool ordered = tag == QLatin1String("ol");
     listTypes_.push(ordered ? ListItemType::ordered : ListItemType::unordered);
     add(std::make_shared<ListItemNode>(
-        DocumentEditor::createNodeId(), listTypes_.top(), parseInlineText(element),
+        NodeId::fresh(), listTypes_.top(), parseInlineText(element),
         intAttribute(element, QStringLiteral("indentNum")),
         ordered ? intAttribute(element, QStringLiteral("indexNum")) : 0));
     return true;
@@ -106,13 +106,13 @@ bool MarkdownToDocument::visitElementBefore(Element &element) {
   if (tag == QLatin1String("li")) {
     if (listTypes_.isEmpty())
       throw std::runtime_error("Tried to parse a markdown list item but the list item type was null");
-    add(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), listTypes_.top(),
+    add(std::make_shared<ListItemNode>(NodeId::fresh(), listTypes_.top(),
                                        parseInlineText(element), int(listTypes_.size()) - 1,
                                        intAttribute(element, QStringLiteral("indexNum"))));
     return true;
   }
   if (tag == QLatin1String("hr")) {
-    add(std::make_shared<HorizontalRuleNode>(DocumentEditor::createNodeId()));
+    add(std::make_shared<HorizontalRuleNode>(NodeId::fresh()));
     return true;
   }
   return true;
@@ -192,7 +192,7 @@ QList<DocumentNodePtr> readTable(const QStringList &rowTexts) {
     }
   }
   QList<DocumentNodePtr> nodes{
-      TableNode::create(DocumentEditor::createNodeId(), rows, colAlign, hasHeader)};
+      TableNode::create(NodeId::fresh(), rows, colAlign, hasHeader)};
   for (const QString &row : setAside) nodes.append(plainParagraph(row));
   return nodes;
 }
@@ -320,7 +320,7 @@ void readChunks(const Chunks &chunks, int from, int to, ChunkNodes &out) {
       }
       if (view.isEmpty()) {
         // An empty line inside a code run is an empty code line, so the run stays one block.
-        result.append(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(),
+        result.append(std::make_shared<ListItemNode>(NodeId::fresh(),
                                                      ListItemType::code, AttributedText::create()));
         continue;
       }
@@ -336,7 +336,7 @@ void readChunks(const Chunks &chunks, int from, int to, ChunkNodes &out) {
       if (range == InRange::end && isClosingLine(chunk)) {
         allIndented = false;
         minIndent = 0;
-        result.append(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::code,
+        result.append(std::make_shared<ListItemNode>(NodeId::fresh(), ListItemType::code,
                                                      AttributedText::create(readCodeLine(chunk.chopped(4))), -2));
         continue;
       }
@@ -346,7 +346,7 @@ void readChunks(const Chunks &chunks, int from, int to, ChunkNodes &out) {
         while (spaces < line.size() && line.at(spaces) == u' ') ++spaces;
         if (spaces < 2) allIndented = false;
         minIndent = std::min(minIndent, int(spaces / 2));
-        result.append(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::code,
+        result.append(std::make_shared<ListItemNode>(NodeId::fresh(), ListItemType::code,
                                                      AttributedText::create(readCodeLine(line.mid(spaces + 3))),
                                                      range == InRange::start ? -1 : -2));
         continue;
@@ -359,7 +359,7 @@ void readChunks(const Chunks &chunks, int from, int to, ChunkNodes &out) {
         const QString text = readCodeLine(line.mid(indent * 2));
         if (indent < 1) allIndented = false;
         minIndent = std::min(minIndent, indent);
-        result.append(std::make_shared<ListItemNode>(DocumentEditor::createNodeId(), ListItemType::code,
+        result.append(std::make_shared<ListItemNode>(NodeId::fresh(), ListItemType::code,
                                                      AttributedText::create(text), indent));
         continue;
       }

@@ -84,7 +84,7 @@ void DefaultDocumentLayout::detachRow(Row &row) const {
 // it soon, so that the repaint it asks for covers only what changed.
 void DefaultDocumentLayout::remeasureWidgetRows() {
   for (Row *row : widgetRows_) {
-    if (!row->dirty) changedIds_.append(row->id);
+    if (!row->dirty) changedKeys_.append(row->node->key());
     row->dirty = true;
   }
   markDirty();
@@ -126,16 +126,16 @@ void DefaultDocumentLayout::setDocument(MutableDocumentPtr document) {
   if (document == document_) return;
   for (auto &row : rows_) detachRow(*row);
   rows_.clear();
-  rowsById_.clear();
-  changedIds_.clear();
+  rowsByKey_.clear();
+  changedKeys_.clear();
   if (document_) document_->removeListener(documentListener_);
   document_ = std::move(document);
   // A node's change comes through the document: its row is built again.
   if (document_) documentListener_ = document_->addListener([this] {
     if (document_->structureRevision() != seenStructure_) structureChanged_ = true;
     if (const DocumentNode *node = document_->changingNode())
-      if (Row *row = rowsById_.value(node->id()); row && row->node.get() == node && !row->dirty) {
-        changedIds_.append(row->id);
+      if (Row *row = rowsByKey_.value(node->key()); row && row->node.get() == node && !row->dirty) {
+        changedKeys_.append(node->key());
         row->dirty = true;
       }
     markDirty();
@@ -236,32 +236,34 @@ void DefaultDocumentLayout::syncStructure() const {
   while (tail < std::min(n, m) - head && rows_[m - 1 - tail]->node == nodes[n - 1 - tail]) ++tail;
   if (head == n && head == m) return;
 
-  if (m == 0) rowsById_.reserve(n);
-  std::unordered_map<QString, std::unique_ptr<Row>> old;
+  if (m == 0) rowsByKey_.reserve(n);
+  struct KeyHash {
+    size_t operator()(const QUuid &key) const { return qHash(key); }
+  };
+  std::unordered_map<QUuid, std::unique_ptr<Row>, KeyHash> old;
   old.reserve(m - head - tail);
-  for (int i = head; i < m - tail; ++i) old.emplace(rows_[i]->id, std::move(rows_[i]));
+  for (int i = head; i < m - tail; ++i) old.emplace(rows_[i]->node->key(), std::move(rows_[i]));
   std::vector<std::unique_ptr<Row>> middle;
   middle.reserve(n - head - tail);
   for (int i = head; i < n - tail; ++i) {
     const DocumentNodePtr &node = nodes[i];
     std::unique_ptr<Row> row;
-    auto it = old.find(node->id());
+    auto it = old.find(node->key());
     if (it != old.end()) {
       row = std::move(it->second);
       old.erase(it);
     } else {
       row = std::make_unique<Row>();
-      row->id = node->id();
     }
     if (row->node != node) {
       row->node = node;
       row->dirty = true;
     }
-    rowsById_.insert(row->id, row.get());
+    rowsByKey_.insert(node->key(), row.get());
     middle.push_back(std::move(row));
   }
   for (auto &entry : old) {
-    if (rowsById_.value(entry.first) == entry.second.get()) rowsById_.remove(entry.first);
+    if (rowsByKey_.value(entry.first) == entry.second.get()) rowsByKey_.remove(entry.first);
     detachRow(*entry.second);
   }
   rows_.erase(rows_.begin() + head, rows_.begin() + (m - tail));
@@ -419,8 +421,8 @@ void DefaultDocumentLayout::sync() const {
     look.resize(n);
     for (int i = 0; i < n; ++i) look[i] = i;
   } else {
-    for (const QString &id : std::as_const(changedIds_))
-      if (Row *row = rowsById_.value(id)) look.push_back(row->index);
+    for (const QUuid &key : std::as_const(changedKeys_))
+      if (Row *row = rowsByKey_.value(key)) look.push_back(row->index);
     for (Row *row : selectedRows_) look.push_back(row->index);
     if (first >= 0)
       for (int i = first; i <= last; ++i) look.push_back(i);
@@ -429,7 +431,7 @@ void DefaultDocumentLayout::sync() const {
     std::sort(look.begin(), look.end());
     look.erase(std::unique(look.begin(), look.end()), look.end());
   }
-  changedIds_.clear();
+  changedKeys_.clear();
   restyleFrom_ = restyleTo_ = -1;
   int done = -1;
   for (int i : look) {
@@ -651,7 +653,7 @@ bool DefaultDocumentLayout::isFresh(const Row &row) const {
 
 DefaultDocumentLayout::Row *DefaultDocumentLayout::realizedRow(const QString &nodeId) const {
   prepare();
-  Row *row = rowsById_.value(nodeId);
+  Row *row = rowsByKey_.value(nodeKeyOf(nodeId));
   if (!row) return nullptr;
   if (!isFresh(*row)) {
     realize(*row);
@@ -688,7 +690,7 @@ void DefaultDocumentLayout::dropFarLayouts(int firstPainted, int lastPainted) co
     Row &row = *r;
     if (!row.state || row.state->widget() || !row.state->view().isText()) continue;
     if (row.index >= firstPainted - margin && row.index <= lastPainted + margin) continue;
-    if (keep(row.id)) continue;
+    if (keep(row.node->id())) continue;
     row.view.reset();
     row.state.reset();
     --realizedCount_;

@@ -190,12 +190,12 @@ private:
 
   mutable std::vector<std::unique_ptr<Row>> rows_;  // document order
   mutable std::vector<Sketch> sketches_;
-  mutable QHash<QString, Row *> rowsById_;          // the key map
+  mutable QHash<QUuid, Row *> rowsByKey_;           // by the keys of the rows' nodes
   mutable bool needsSync_ = true;
   mutable bool rebuildAll_ = true;
   mutable bool structureChanged_ = true;
   mutable quint64 seenStructure_ = 0;
-  mutable QStringList changedIds_;             // nodes that notified since the last sync
+  mutable QList<QUuid> changedKeys_;           // nodes that notified since the last sync
   mutable std::vector<Row *> selectedRows_;    // rows holding a share of the selection
   mutable std::vector<Row *> widgetRows_;      // realized rows hosting a child widget
   mutable int topsValidTo_ = 0;                // rows before this index have a valid top (and the end, past the last)

@@ -25,7 +25,7 @@ ComponentState *DefaultDocumentLayout::componentState(const QString &nodeId) con
 std::optional<QString> DefaultDocumentLayout::nodeIdAtOffset(QPointF p) const {
   Row *row = rowAtY(p.y());
   if (!row) return std::nullopt;
-  return row->id;
+  return row->node->id();
 }
 
 std::optional<DocumentPosition> DefaultDocumentLayout::getDocumentPositionAtOffset(QPointF p) const {
@@ -37,7 +37,7 @@ std::optional<DocumentPosition> DefaultDocumentLayout::getDocumentPositionAtOffs
   if (!(p.x() >= 0 && p.x() < box.right() && p.y() >= box.top() && p.y() < box.bottom())) return std::nullopt;
   auto position = component->getPositionAtOffset(p - box.topLeft());
   if (!position) return std::nullopt;
-  return DocumentPosition{row->id, *position};
+  return DocumentPosition{row->node->id(), *position};
 }
 
 std::optional<DocumentPosition> DefaultDocumentLayout::getDocumentPositionNearestToOffset(QPointF p) const {
@@ -63,7 +63,7 @@ std::optional<DocumentSelection> DefaultDocumentLayout::getDocumentSelectionInRe
     auto b = component->getPositionAtOffset(base - box.topLeft());
     auto e = component->getPositionAtOffset(extent - box.topLeft());
     if (!b || !e) continue;
-    auto entry = std::make_pair(row.id, std::make_pair(*b, *e));
+    auto entry = std::make_pair(row.node->id(), std::make_pair(*b, *e));
     if (!top) top = entry;
     bottom = entry;
   }

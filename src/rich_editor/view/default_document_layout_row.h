@@ -8,8 +8,7 @@
 #include "rich_editor/view/default_document_layout.h"
 
 struct DefaultDocumentLayout::Row {
-  QString id;
-  DocumentNodePtr node;
+  DocumentNodePtr node;  // the row stands for the node of this id (the node may be replaced)
   int index = 0;
   std::unique_ptr<ComponentState> state;  // the realized component: its text is laid out
   // The newest view while not realized. A text row gives it up once its height is
