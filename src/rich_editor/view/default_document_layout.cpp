@@ -284,7 +284,7 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
   const DocumentNode *prev = i > 0 ? rows_[i - 1]->node.get() : nullptr;
   auto sel = computeNodeSelection(i, first, last, baseIndex, extentIndex);
   const bool hasExtent = sel && sel->hasExtent;
-  bool need = rebuildAll_ || row.dirty || !row.built || sel != row.selection || hasExtent != row.hasExtent ||
+  bool need = rebuildAll_ || row.dirty || !row.built || sel != row.selection() || hasExtent != row.hasExtent ||
               (hasExtent && showCaret_ != row.showCaret);
   if (!need && prev != row.prevNode) need = isOrderedItem(row.node.get());
   row.prevNode = prev;
@@ -352,7 +352,7 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
         auto caretOnly = [](const std::optional<DocumentNodeSelection> &s) {
           return !s || (s->selection.isText() && s->selection.isCollapsed());
         };
-        if (caretOnly(row.selection) && caretOnly(sel)) kept = row.state->keptHeight();
+        if (caretOnly(row.selection()) && caretOnly(sel)) kept = row.state->keptHeight();
       }
       row.height = std::max(kMinRowHeight, row.state->height());
       row.heightWidth = w;
@@ -384,7 +384,7 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
   }
   row.dirty = false;
   row.built = true;
-  row.selection = sel;
+  row.setSelection(sel);
   row.hasExtent = hasExtent;
   row.showCaret = showCaret_;
   ++buildCount_;
@@ -447,7 +447,7 @@ void DefaultDocumentLayout::sync() const {
   }
   selectedRows_.clear();
   for (int i = std::max(0, first); first >= 0 && i <= last && i < n; ++i)
-    if (rows_[i]->selection) selectedRows_.push_back(rows_[i].get());
+    if (rows_[i]->share) selectedRows_.push_back(rows_[i].get());
   rebuildAll_ = false;
   inSync_ = false;
   updateCaret();
@@ -470,7 +470,7 @@ void DefaultDocumentLayout::invalidateTops(int from) const { topsValidTo_ = std:
 
 // The row's view as it was last built: the same node, selection share and caret.
 std::unique_ptr<ComponentView> DefaultDocumentLayout::buildView(const Row &row) const {
-  ComponentContext context{host_, document_.get(), row.node, row.showCaret, row.selection, &extensions_};
+  ComponentContext context{host_, document_.get(), row.node, row.showCaret, row.selection(), &extensions_};
   for (const auto &builder : builders_)
     if (auto view = builder(context)) return std::make_unique<ComponentView>(std::move(*view));
   return nullptr;

@@ -9,24 +9,17 @@
 
 struct DefaultDocumentLayout::Row {
   DocumentNodePtr node;  // the row stands for the node of this id (the node may be replaced)
-  int index = 0;
   std::unique_ptr<ComponentState> state;  // the realized component: its text is laid out
   // The newest view while not realized. A text row gives it up once its height is
   // estimated and builds it again when it is laid out.
   std::unique_ptr<ComponentView> view;
-  bool shown = false;                     // a builder answered
-  ComponentKind kind = ComponentKind::unknown;
-  bool dirty = true;
-  bool built = false;
-  std::optional<DocumentNodeSelection> selection;
-  bool hasExtent = false;
-  bool showCaret = false;
+  // The node's share of the selection; few rows hold one, so it is kept apart.
+  std::unique_ptr<const DocumentNodeSelection> share;
   const DocumentNode *prevNode = nullptr;
   qreal top = 0;
   qreal height = 0;
   qreal gap = 0;
   qreal heightWidth = -1;  // the width `height` belongs to
-  bool measured = false;   // `height` comes from a layout at heightWidth, not an estimate
   // What a text row's height estimate is made from: its font size, line
   // height, the width its gutter and box take, the box's own height, and its
   // text's width in font sizes (a wide character 1, others 0.52) and line breaks.
@@ -36,7 +29,21 @@ struct DefaultDocumentLayout::Row {
     int breaks = 0;
   };
   std::optional<Estimate> estimate;
+  int index = 0;
+  ComponentKind kind = ComponentKind::unknown;
+  bool shown = false;  // a builder answered
+  bool dirty = true;
+  bool built = false;
+  bool hasExtent = false;
+  bool showCaret = false;
+  bool measured = false;  // `height` comes from a layout at heightWidth, not an estimate
 
+  std::optional<DocumentNodeSelection> selection() const {
+    return share ? std::optional<DocumentNodeSelection>(*share) : std::nullopt;
+  }
+  void setSelection(const std::optional<DocumentNodeSelection> &selection) {
+    if (selection != this->selection()) share = selection ? std::make_unique<const DocumentNodeSelection>(*selection) : nullptr;
+  }
   const ComponentView *currentView() const { return state ? &state->view() : view.get(); }
 };
 
