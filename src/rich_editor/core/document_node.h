@@ -7,8 +7,8 @@
 
 #include <QString>
 #include <QUuid>
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 // The key a node id is looked up by: the uuid an id in the form
@@ -16,11 +16,12 @@
 // or a digest (a version 5 uuid) of any other id. Equal keys, equal ids.
 QUuid nodeKeyOf(QStringView id);
 
-// What a node is made with: its id as text, or a new uuid whose text is made
-// only when the id is first asked for (a long note's nodes mostly never are).
+// What a node is made with: its id as text, or a new uuid. An id in the
+// uuid's form is kept as its key alone and its text made again when asked
+// (a long note's nodes mostly never are).
 class NodeId {
 public:
-  NodeId(QString text) : text_(std::move(text)), key_(nodeKeyOf(text_)) {}
+  NodeId(QString text);
   NodeId(const char *text) : NodeId(QString::fromUtf8(text)) {}
   // A random version 4 uuid.
   static NodeId fresh();
@@ -28,14 +29,15 @@ public:
 private:
   NodeId() = default;
   friend class DocumentNode;
-  QString text_;
+  QString text_;  // null for an id in the uuid's form
   QUuid key_;
-  bool spelled_ = true;  // text_ holds the id
 };
 
 class DocumentNode : public Notifier {
 public:
-  explicit DocumentNode(NodeId id) : key_(id.key_), id_(std::move(id.text_)), spelled_(id.spelled_) {}
+  explicit DocumentNode(NodeId id)
+      : key_(id.key_), id_(id.text_.isNull() ? nullptr : new QString(std::move(id.text_))) {}
+  ~DocumentNode() override { delete id_.load(std::memory_order_relaxed); }
 
   // The id as text.
   const QString &id() const;
@@ -61,9 +63,7 @@ public:
 
 private:
   QUuid key_;
-  mutable QString id_;
-  mutable std::once_flag spell_;
-  bool spelled_;
+  mutable std::atomic<const QString *> id_;  // made at the first id() of an id in the uuid's form
 };
 
 using DocumentNodePtr = std::shared_ptr<DocumentNode>;
