@@ -87,7 +87,16 @@ public:
     }
   }
 
-  // The stream's bytes, valid until the deflater goes.
+  qsizetype pending() const { return qsizetype(size_); }
+  // The stream's whole bytes made since the last take(), valid until the next
+  // row: the caller writes them out, and the deflater makes room again.
+  std::pair<const char *, qsizetype> take() {
+    const qsizetype size = qsizetype(size_);
+    size_ = 0;
+    return {reinterpret_cast<const char *>(out_.data()), size};
+  }
+
+  // The stream's last bytes, valid until the deflater goes.
   std::pair<const char *, qsizetype> finish() {
     out_.resize(size_ + 16);
     symbol(256);
@@ -170,9 +179,16 @@ bool write(const QImage &picture, const QString &path) {
   if (file.write("\x89PNG\r\n\x1a\n", 8) != 8 || !writeChunk(file, "IHDR", header.constData(), header.size()))
     return false;
 
+  // The stream goes out in IDAT chunks of about kChunk bytes as it is made.
+  constexpr qsizetype kChunk = 64 * 1024;
   RowDeflater deflater(1 + image.width() * (alpha ? 4 : 3));
-  for (int y = 0; y < image.height(); ++y)
+  for (int y = 0; y < image.height(); ++y) {
     deflater.addRow(reinterpret_cast<const QRgb *>(image.constScanLine(y)), image.width(), alpha);
+    if (deflater.pending() >= kChunk) {
+      const auto [data, size] = deflater.take();
+      if (!writeChunk(file, "IDAT", data, size)) return false;
+    }
+  }
   const auto [data, size] = deflater.finish();
   return writeChunk(file, "IDAT", data, size) && writeChunk(file, "IEND", nullptr, 0) && file.commit();
 }
