@@ -88,8 +88,7 @@ NodeList InlineParser::parse() {
   brackets_.clear();
   processDelimiterRun(std::nullopt);
 
-  NodeList nodes = takeNodes(tree.begin(), tree.end());
-  tree.clear();
+  NodeList nodes = takeNodes(tree.begin(), tree.end(), tree.size());
   if (!document.joinKeptText) combineAdjacentText(nodes);
   return nodes;
 }
@@ -216,7 +215,6 @@ void InlineParser::processDelimiterRun(std::optional<StackIt> bottom) {
     const auto first = std::next(opener.treeIt);
     const auto last = closer.treeIt;
     NodeList children = takeNodes(first, last);
-    tree.erase(first, last);
     NodePtr element = opener.syntax->close(*this, opener, &closer, tag->tag,
                                            [&children] { return std::move(children); });
     tree.insert(closer.treeIt, element);
@@ -266,9 +264,7 @@ void InlineParser::linkOrImage() {
   const ChildrenFunction getChildren = [&bracket] {
     InlineParser &p = *bracket.parser;
     p.processDelimiterRun(bracket.it);
-    NodeList children = p.takeNodes(std::next(bracket.nodeIt), p.tree.end());
-    p.tree.erase(std::next(bracket.nodeIt), p.tree.end());
-    return children;
+    return p.takeNodes(std::next(bracket.nodeIt), p.tree.end());
   };
   const auto *syntax = static_cast<const LinkSyntax *>(opener.syntax);
   NodePtr element = syntax->closeLink(*this, opener, getChildren);

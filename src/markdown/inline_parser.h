@@ -328,9 +328,17 @@ class InlineParser {
     list.push_back(std::move(node));
     return list;
   }
-  // Moves the tree's nodes in [first, last) into a new list.
-  NodeList takeNodes(InlineTree::iterator first, InlineTree::iterator last) const {
-    return NodeList(std::make_move_iterator(first), std::make_move_iterator(last), makeList().get_allocator());
+  // Moves the tree's nodes in [first, last) into a new list of room `count` and drops them from
+  // the tree, in one walk: a long tree is out of the caches, and each step of a walk waits on
+  // the memory.
+  NodeList takeNodes(InlineTree::iterator first, InlineTree::iterator last, size_t count = 0) {
+    NodeList list = makeList();
+    list.reserve(count);
+    while (first != last) {
+      list.push_back(std::move(*first));
+      first = tree.erase(first);
+    }
+    return list;
   }
   // Pushes a delimiter and appends its node to the tree.
   Delimiter &pushDelimiter(DelimiterPtr delimiter);
@@ -347,12 +355,16 @@ class InlineParser {
   qsizetype start = 0;
 
  private:
-  // The list nodes of the tree and the stack, freed together with the parser.
-  std::array<std::byte, 16384> firstBlock_;
+  // The list nodes of the tree, and the delimiters with the stack's list nodes, freed together
+  // with the parser. The tree's nodes have an arena of their own so that a walk along the tree
+  // reads memory in order.
+  std::array<std::byte, 8192> treeBlock_;
+  NodeArena treeArena_{treeBlock_.data(), treeBlock_.size()};
+  std::array<std::byte, 8192> firstBlock_;
   NodeArena arena_{firstBlock_.data(), firstBlock_.size()};
 
  public:
-  InlineTree tree{&arena_};
+  InlineTree tree{&treeArena_};
 
   // Scan caches of the hand-written matchers: the end of a run of code units of one class,
   // remembered for every later position inside the same run.
