@@ -311,10 +311,15 @@ void InlineParser::combineAdjacentText(NodeList &nodes) {
       if (auto *e = asElement(node); e && e->children && !last) {
         work.push_back(&*e->children);
       } else if (auto *t = asText(node); t && !last && asText(list[i + 1])) {
-        QString joined = t->text;
-        while (i + 1 < list.size() && asText(list[i + 1])) joined += asText(list[++i])->text;
-        out.push_back(makeNode<Text>(joined));
-        continue;
+        // The first text takes the run's characters; only the parse holds it.
+        size_t end = i + 1;
+        qsizetype size = t->text.size();
+        for (; end < list.size() && asText(list[end]); ++end) size += asText(list[end])->text.size();
+        QString joined;
+        joined.reserve(size);
+        for (size_t j = i; j < end; ++j) joined += asText(list[j])->text;
+        t->text = std::move(joined);
+        i = end - 1;
       }
       out.push_back(std::move(node));
     }

@@ -292,6 +292,11 @@ std::optional<QString> parseReferenceLinkLabel(InlineParser &parser);
 class InlineParser {
  public:
   InlineParser(QString source, Document &document);
+  InlineParser(const InlineParser &) = delete;
+  InlineParser &operator=(const InlineParser &) = delete;
+  ~InlineParser() {
+    if (sharedNodes_) sharedNodes_->release();
+  }
   NodeList parse();
 
   void writeText();
@@ -311,13 +316,15 @@ class InlineParser {
     return std::unique_ptr<D, DestroyDelimiter>(
         std::pmr::polymorphic_allocator<D>(&arena_).template new_object<D>(std::forward<Args>(args)...));
   }
-  // A node of the tree, from the document's node memory when it has one.
+  // A node of the tree, from the document's node memory when it has one, else from memory
+  // the parse's nodes share.
   template <typename N, typename... Args>
   std::shared_ptr<N> makeNode(Args &&...args) {
     if (document.nodeMemory)
       return std::allocate_shared<N>(std::pmr::polymorphic_allocator<N>(document.nodeMemory),
                                      std::forward<Args>(args)...);
-    return std::make_shared<N>(std::forward<Args>(args)...);
+    if (!sharedNodes_) sharedNodes_ = SharedNodeMemory::create();
+    return std::allocate_shared<N>(SharedNodeAllocator<N>(sharedNodes_), std::forward<Args>(args)...);
   }
   // An empty child list, in the document's node memory when it has one.
   NodeList makeList() const {
@@ -385,6 +392,7 @@ class InlineParser {
 
  private:
   int sourceValid_ = -1;
+  SharedNodeMemory *sharedNodes_ = nullptr;
   using Stack = std::pmr::list<DelimiterPtr>;
   using StackIt = Stack::iterator;
   void linkOrImage();

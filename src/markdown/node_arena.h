@@ -4,6 +4,8 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory_resource>
@@ -58,6 +60,55 @@ class NodeArena final : public std::pmr::memory_resource {
   std::uintptr_t at_ = 0, end_ = 0;
   size_t next_ = 0;
   std::vector<std::pair<std::byte *, size_t>> blocks_;
+};
+
+// An arena that the nodes made in it keep: it goes with the last of them and its maker's
+// reference, so nodes may outlive the parse that made them and be dropped on any thread.
+// Memory is not reused before then: a node dropped early keeps its room.
+class SharedNodeMemory {
+ public:
+  // Made with one reference, the maker's.
+  static SharedNodeMemory *create() { return new SharedNodeMemory; }
+  SharedNodeMemory(const SharedNodeMemory &) = delete;
+  SharedNodeMemory &operator=(const SharedNodeMemory &) = delete;
+
+  // Each allocation holds a reference until it is given back. Allocation is for the maker's
+  // thread while no node has left it: the count then needs no locked step.
+  void *allocate(size_t bytes, size_t alignment) {
+    refs_.store(refs_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return arena_.allocate(bytes, alignment);
+  }
+  void release() {
+    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  }
+
+ private:
+  SharedNodeMemory() = default;
+  std::atomic<long> refs_{1};
+  // Room for the nodes of a short text; small enough that the object is a small heap block.
+  std::array<std::byte, 768> first_;
+  NodeArena arena_{first_.data(), first_.size()};
+};
+
+// The allocator of shared nodes (for std::allocate_shared).
+template <typename T>
+class SharedNodeAllocator {
+ public:
+  using value_type = T;
+  explicit SharedNodeAllocator(SharedNodeMemory *memory) : memory_(memory) {}
+  template <typename U>
+  SharedNodeAllocator(const SharedNodeAllocator<U> &other) : memory_(other.memory()) {}
+
+  T *allocate(size_t n) { return static_cast<T *>(memory_->allocate(n * sizeof(T), alignof(T))); }
+  void deallocate(T *, size_t) { memory_->release(); }
+  SharedNodeMemory *memory() const { return memory_; }
+  template <typename U>
+  bool operator==(const SharedNodeAllocator<U> &other) const {
+    return memory_ == other.memory();
+  }
+
+ private:
+  SharedNodeMemory *memory_;
 };
 
 }  // namespace markdown

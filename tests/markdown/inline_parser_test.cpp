@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace markdown;
 
 namespace {
@@ -97,4 +99,22 @@ TEST(MarkdownInline, JoinedKeptTextReadsTheSameWhicheverSyntaxMayMatchInsideWord
     for (const auto &c : cases)
       EXPECT_EQ(dumpTree(document.parseInline(c.text)), withB ? c.withB : c.plain) << c.text.toStdString();
   }
+}
+
+// The nodes of a parse share its memory: any of them may outlive the parse, the document, the
+// text and the other nodes, here and on another thread.
+TEST(MarkdownInline, NodesOutliveTheirParseAndOneAnother) {
+  NodePtr link, emphasis;
+  {
+    Document document;
+    NodeList nodes = document.parseInline(QStringLiteral("x *a **b*** [c](u) y"));
+    ASSERT_EQ(nodes.size(), 5u);
+    emphasis = nodes[1];
+    link = nodes[3];
+  }
+  EXPECT_EQ(emphasis->textContent(), "a b");
+  std::thread other([node = std::move(emphasis)]() mutable { node.reset(); });
+  EXPECT_EQ(dumpTree({link}), "a href=u\n  \"c\"\n");
+  link.reset();
+  other.join();
 }
