@@ -88,7 +88,7 @@ NodeList InlineParser::parse() {
   brackets_.clear();
   processDelimiterRun(std::nullopt);
 
-  NodeList nodes = takeNodes(tree.begin(), tree.end(), tree.size());
+  NodeList nodes = takeNodes(tree.begin(), tree.size());
   if (!document.joinKeptText) combineAdjacentText(nodes);
   return nodes;
 }

@@ -158,7 +158,7 @@ struct DelimiterTag {
 };
 
 // The parser's tree: a list whose nodes come from the parser's arena.
-using InlineTree = std::pmr::list<NodePtr>;
+using InlineTree = std::list<NodePtr, ArenaAllocator<NodePtr>>;
 
 // One entry of the delimiter stack: a run of "*", "_", "~" or "`", or the opening bracket of a
 // link or an image. Its state is plain fields, read at every step of the pairing.
@@ -320,11 +320,12 @@ class InlineParser {
   // the parse's nodes share.
   template <typename N, typename... Args>
   std::shared_ptr<N> makeNode(Args &&...args) {
-    if (document.nodeMemory)
-      return std::allocate_shared<N>(std::pmr::polymorphic_allocator<N>(document.nodeMemory),
-                                     std::forward<Args>(args)...);
-    if (!sharedNodes_) sharedNodes_ = SharedNodeMemory::create();
-    return std::allocate_shared<N>(SharedNodeAllocator<N>(sharedNodes_), std::forward<Args>(args)...);
+    std::pmr::memory_resource *memory = document.nodeMemory;
+    if (!memory) [[unlikely]] {
+      if (!sharedNodes_) sharedNodes_ = SharedNodeMemory::create();
+      memory = sharedNodes_;
+    }
+    return std::allocate_shared<N>(std::pmr::polymorphic_allocator<N>(memory), std::forward<Args>(args)...);
   }
   // An empty child list, in the document's node memory when it has one.
   NodeList makeList() const {
@@ -335,14 +336,16 @@ class InlineParser {
     list.push_back(std::move(node));
     return list;
   }
-  // Moves the tree's nodes in [first, last) into a new list of room `count` and drops them from
-  // the tree, in one walk: a long tree is out of the caches, and each step of a walk waits on
-  // the memory.
-  NodeList takeNodes(InlineTree::iterator first, InlineTree::iterator last, size_t count = 0) {
-    NodeList list = makeList();
-    list.reserve(count);
-    while (first != last) {
-      list.push_back(std::move(*first));
+  // Moves the tree's nodes in [first, last) into a new list and drops them from the tree: the
+  // count, then one walk that moves and unlinks (a long tree is out of the caches, and each step
+  // of a walk waits on the memory).
+  NodeList takeNodes(InlineTree::iterator first, InlineTree::iterator last) {
+    return takeNodes(first, size_t(std::distance(first, last)));
+  }
+  NodeList takeNodes(InlineTree::iterator first, size_t count) {
+    NodeList list(count, makeList().get_allocator());
+    for (NodePtr &slot : list) {
+      slot = std::move(*first);
       first = tree.erase(first);
     }
     return list;
@@ -371,7 +374,7 @@ class InlineParser {
   NodeArena arena_{firstBlock_.data(), firstBlock_.size()};
 
  public:
-  InlineTree tree{&treeArena_};
+  InlineTree tree{ArenaAllocator<NodePtr>(&treeArena_)};
 
   // Scan caches of the hand-written matchers: the end of a run of code units of one class,
   // remembered for every later position inside the same run.
@@ -393,7 +396,7 @@ class InlineParser {
  private:
   int sourceValid_ = -1;
   SharedNodeMemory *sharedNodes_ = nullptr;
-  using Stack = std::pmr::list<DelimiterPtr>;
+  using Stack = std::list<DelimiterPtr, ArenaAllocator<DelimiterPtr>>;
   using StackIt = Stack::iterator;
   void linkOrImage();
   void skipPlainText();
@@ -418,7 +421,7 @@ class InlineParser {
     std::array<bool, 128> stops{};  // where a plain-text skip looks closer: "]" or a syntax may start
   };
   std::shared_ptr<const SyntaxTable> table_;
-  Stack stack_{&arena_};
+  Stack stack_{ArenaAllocator<DelimiterPtr>(&arena_)};
   std::vector<StackIt> brackets_;
   qint64 nextSeq_ = 0;
 };

@@ -22,6 +22,9 @@ class NodeArena final : public std::pmr::memory_resource {
   NodeArena &operator=(const NodeArena &) = delete;
   ~NodeArena() override { freeBlocks(); }
 
+  // allocate() without the virtual call, for ArenaAllocator.
+  void *take(size_t bytes, size_t alignment) { return do_allocate(bytes, alignment); }
+
   // Frees the heap blocks and starts again at the first block.
   void release() {
     freeBlocks();
@@ -62,53 +65,56 @@ class NodeArena final : public std::pmr::memory_resource {
   std::vector<std::pair<std::byte *, size_t>> blocks_;
 };
 
-// An arena that the nodes made in it keep: it goes with the last of them and its maker's
-// reference, so nodes may outlive the parse that made them and be dropped on any thread.
-// Memory is not reused before then: a node dropped early keeps its room.
-class SharedNodeMemory {
+// A standard allocator over an arena, for containers that live no longer than it: direct calls,
+// and giving back is nothing.
+template <typename T>
+class ArenaAllocator {
+ public:
+  using value_type = T;
+  explicit ArenaAllocator(NodeArena *arena) : arena_(arena) {}
+  template <typename U>
+  ArenaAllocator(const ArenaAllocator<U> &other) : arena_(other.arena()) {}
+  T *allocate(size_t n) { return static_cast<T *>(arena_->take(n * sizeof(T), alignof(T))); }
+  void deallocate(T *, size_t) {}
+  NodeArena *arena() const { return arena_; }
+  template <typename U>
+  bool operator==(const ArenaAllocator<U> &other) const {
+    return arena_ == other.arena();
+  }
+
+ private:
+  NodeArena *arena_;
+};
+
+// An arena that what is made in it keeps: each allocation holds a reference until it is given
+// back, and the maker holds one, so nodes may outlive the parse that made them and be dropped
+// on any thread. Memory is not reused before the last reference goes.
+class SharedNodeMemory final : public std::pmr::memory_resource {
  public:
   // Made with one reference, the maker's.
   static SharedNodeMemory *create() { return new SharedNodeMemory; }
   SharedNodeMemory(const SharedNodeMemory &) = delete;
   SharedNodeMemory &operator=(const SharedNodeMemory &) = delete;
 
-  // Each allocation holds a reference until it is given back. Allocation is for the maker's
-  // thread while no node has left it: the count then needs no locked step.
-  void *allocate(size_t bytes, size_t alignment) {
-    refs_.store(refs_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    return arena_.allocate(bytes, alignment);
-  }
   void release() {
     if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
 
  private:
   SharedNodeMemory() = default;
+  // Allocation is for the maker's thread while nothing made here has left it: the count then
+  // needs no locked step.
+  void *do_allocate(size_t bytes, size_t alignment) override {
+    refs_.store(refs_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return arena_.allocate(bytes, alignment);
+  }
+  void do_deallocate(void *, size_t, size_t) override { release(); }
+  bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override { return this == &other; }
+
   std::atomic<long> refs_{1};
   // Room for the nodes of a short text; small enough that the object is a small heap block.
   std::array<std::byte, 768> first_;
   NodeArena arena_{first_.data(), first_.size()};
-};
-
-// The allocator of shared nodes (for std::allocate_shared).
-template <typename T>
-class SharedNodeAllocator {
- public:
-  using value_type = T;
-  explicit SharedNodeAllocator(SharedNodeMemory *memory) : memory_(memory) {}
-  template <typename U>
-  SharedNodeAllocator(const SharedNodeAllocator<U> &other) : memory_(other.memory()) {}
-
-  T *allocate(size_t n) { return static_cast<T *>(memory_->allocate(n * sizeof(T), alignof(T))); }
-  void deallocate(T *, size_t) { memory_->release(); }
-  SharedNodeMemory *memory() const { return memory_; }
-  template <typename U>
-  bool operator==(const SharedNodeAllocator<U> &other) const {
-    return memory_ == other.memory();
-  }
-
- private:
-  SharedNodeMemory *memory_;
 };
 
 }  // namespace markdown
