@@ -133,9 +133,10 @@ void InlineParser::writeText() {
 
 void InlineParser::addNode(NodePtr node) { tree.push_back(std::move(node)); }
 
-Delimiter &InlineParser::pushDelimiter(DelimiterPtr delimiter) {
+Delimiter &InlineParser::pushDelimiter(DelimiterPtr delimiter, std::shared_ptr<Text> node) {
   delimiter->seq = nextSeq_++;
-  tree.push_back(delimiter->node);
+  delimiter->node = node.get();
+  tree.push_back(std::move(node));
   delimiter->treeIt = std::prev(tree.end());
   const bool bracket = delimiter->isBracket();
   stack_.push_back(std::move(delimiter));

@@ -176,8 +176,9 @@ class Delimiter {
   void sync() const;
 
   char16_t character = 0;
-  // The Text in the tree that holds the characters, and where it sits there.
-  std::shared_ptr<Text> node;
+  // The Text in the tree that holds the characters (the tree owns it while the delimiter is on
+  // the stack), and where it sits there.
+  Text *node = nullptr;
   InlineTree::iterator treeIt;
   const DelimiterSyntax *syntax = nullptr;
   // Push order; the stack is always sorted by it.
@@ -351,7 +352,7 @@ class InlineParser {
     return list;
   }
   // Pushes a delimiter and appends its node to the tree.
-  Delimiter &pushDelimiter(DelimiterPtr delimiter);
+  Delimiter &pushDelimiter(DelimiterPtr delimiter, std::shared_ptr<Text> node);
 
   const QString source;
   Document &document;

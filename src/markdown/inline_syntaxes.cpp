@@ -375,9 +375,8 @@ bool DelimiterSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatc
   if (!requiresDelimiterRun_) {
     auto bracket = parser.makeDelimiter<SimpleDelimiter>(int(length), pos + length);
     bracket->character = character;
-    bracket->node = std::move(node);
     bracket->syntax = this;
-    parser.pushDelimiter(std::move(bracket));
+    parser.pushDelimiter(std::move(bracket), std::move(node));
     return true;
   }
   auto isWhite = [](char16_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -391,9 +390,8 @@ bool DelimiterSyntax::onMatch(InlineParser &parser, const QRegularExpressionMatc
   }
   auto run = parser.makeDelimiter<DelimiterRun>(int(length), canOpen, canClose);
   run->character = character;
-  run->node = std::move(node);
   run->syntax = this;
-  parser.pushDelimiter(std::move(run));
+  parser.pushDelimiter(std::move(run), std::move(node));
   return true;
 }
 
