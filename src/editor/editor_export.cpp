@@ -23,8 +23,14 @@ void extendByLayer(const DiagramLayerObjects *layer, double &x, double &y, bool 
     x = std::max(x, std::trunc(p.x()) + 1);
     y = std::max(y, std::trunc(p.y()) + 1);
   };
-  for (const auto &component : model.components())
-    if (component) raise(component->position);
+  // A layer untouched since it was read: its places hold the farthest
+  // position (a walk of a large layer's records takes long).
+  if (const auto places = model.loadedPlaces()) {
+    if (places->farthest) raise(*places->farthest);
+  } else {
+    for (const auto &component : model.components())
+      if (component) raise(component->position);
+  }
   if (!freeLinks) return;
   for (const auto &link : model.links())
     if (link && link->isFree())

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QUuid>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -211,6 +213,38 @@ TEST_F(Model, OneRecordListenerHearsEveryRecordPutInTheModel) {
   }
   kept->move({1, 1});
   EXPECT_EQ(heard.size(), 4);
+}
+
+// The places of a layer read in one piece hold the largest x and y of the
+// positions both of whose coordinates are finite, each on its own.
+TEST(LoadedPlaces, HoldTheFarthestFinitePosition) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::nan("");
+  const struct {
+    const char *name;
+    QList<QPointF> positions;
+    std::optional<QPointF> farthest;
+  } cases[] = {
+      {"none", {}, std::nullopt},
+      {"one", {{-5.5, -7}}, QPointF(-5.5, -7)},
+      {"each coordinate its own", {{10, -3}, {-2, 40.25}, {3, 3}}, QPointF(10, 40.25)},
+      {"not finite left out", {{inf, 900}, {1, nan}, {4, 5}}, QPointF(4, 5)},
+      {"only not finite", {{-inf, 0}}, std::nullopt},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    DiagramData d;
+    for (const QPointF &p : c.positions) {
+      auto r = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(1, 2, 3), QSizeF(1, 1),
+                                               QSizeF(10, 10), std::nullopt);
+      r->position = p;
+      d.components.push_back(std::move(r));
+    }
+    CanvasModel::Keyed keyed = CanvasModel::key(std::move(d));
+    CanvasModel::place(keyed);
+    ASSERT_TRUE(keyed.places);
+    EXPECT_EQ(keyed.places->farthest, c.farthest);
+  }
 }
 
 // A large model's records go on a worker; one still held elsewhere, and one

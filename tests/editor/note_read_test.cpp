@@ -94,4 +94,30 @@ TEST_F(EditorTest, ANoteInMemoryIsReadAheadFromTheTextsItHolds) {
   EXPECT_EQ(em->note().drawingController->historyData().size(), 1u);
 }
 
+// The picture's area reaches one past the farthest shape of the flowchart
+// (beyond the margins), whether the layer is as it was read ahead or a shape
+// has moved since.
+TEST_F(EditorTest, TheExportAreaReachesTheFarthestShapeOfALayerReadAhead) {
+  auto shape = [](const char *id, double x, double y) {
+    return QStringLiteral(R"({"id":"%1","position":[%2,%3],"size":[100.0,50.0],"min_size":[10.0,10.0],"leve":0,)"
+                          R"("isShow":1,"direction":"right","theme":"color","type":"rect","z_order":0,"parent_id":null,)"
+                          R"("children_ids":[],"connections":[],"dynamic_data":{"color":"4294901760",)"
+                          R"("borderColor":"4278190080","textColor":"4278190080","text":""}})")
+        .arg(QLatin1String(id))
+        .arg(x, 0, 'f', 2)
+        .arg(y, 0, 'f', 2);
+  };
+  makeNote(QStringLiteral("r5"), {.flowChartContent = QStringLiteral(R"({"components":[%1,%2],"links":[]})")
+                                                          .arg(shape("a", 3000.75, -20), shape("b", 12.5, 2500.25))});
+  const EntityPtr note = readAhead(QStringLiteral("r5")).file.entity;
+  ASSERT_TRUE(note);
+  em->reInit(note, note_read::read(LayerTexts::of(*note)));
+  CanvasModel &model = em->diagramContext(EditorLayer::flow)->canvasModel();
+  ASSERT_TRUE(model.loadedPlaces());
+  EXPECT_EQ(em->getTrueSquare(), QSizeF(3001 + 460, std::max(2501.0 + 300, em->pageTileHeight())));
+  model.getComponent(QStringLiteral("b")).move({4000, 3000});
+  ASSERT_FALSE(model.loadedPlaces());
+  EXPECT_EQ(em->getTrueSquare(), QSizeF(4013 + 460, std::max(5501.0 + 300, em->pageTileHeight())));
+}
+
 }  // namespace

@@ -341,8 +341,13 @@ CanvasModel::Keyed CanvasModel::key(DiagramData data) {
 void CanvasModel::place(Keyed &keyed) {
   auto places = std::make_shared<Places>();
   constexpr double m = kPlaceMargin;
-  for (const auto &c : std::as_const(keyed.components))
+  for (const auto &c : std::as_const(keyed.components)) {
     places->insert(c.get(), QRectF(c->position, c->size).adjusted(-m, -m, m, m));
+    const QPointF p = c->position;
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
+    const QPointF far = places->farthest.value_or(p);
+    places->farthest = QPointF(std::max(far.x(), p.x()), std::max(far.y(), p.y()));
+  }
   keyed.places = std::move(places);
 }
 

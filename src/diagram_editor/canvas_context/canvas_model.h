@@ -86,7 +86,11 @@ public:
   // Where the components of a layer read in one piece lie, by their boxes
   // widened by `kPlaceMargin` (layer coordinates): a view entering a large
   // layer finds those near what it shows without reading every record.
-  using Places = AreaGrid<ComponentData>;
+  struct Places : AreaGrid<ComponentData> {
+    // The largest x and the largest y of the positions whose coordinates
+    // are both finite; none without one.
+    std::optional<QPointF> farthest;
+  };
   static constexpr double kPlaceMargin = 32;
 
   // Records read for a model, put under their ids where they were read (any
