@@ -16,6 +16,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -74,6 +75,13 @@ public:
     return {};
   }
   Descriptors showCustomWidgetsOnCanvasForeground(const BuildContext &) override { return foreground; }
+  // Components that ask for a field over their box.
+  QSet<QString> fieldsOver;
+  Descriptors showCustomWidgetWithComponentDataOver(const BuildContext &, const ComponentData &c) override {
+    Descriptors d;
+    if (fieldsOver.contains(c.id)) d.widgets.push_back({QStringLiteral("field"), c.id, QRectF(c.position, c.size), {}});
+    return d;
+  }
 };
 
 // A pointer move without buttons (hover).
@@ -517,6 +525,40 @@ TEST_F(CanvasView, OnALayerOfManyShapesOnlyWhatAPaintShowsIsBuilt) {
   EXPECT_GT(policy.bodies, built);
   EXPECT_LT(policy.bodies - built, kShapes / 4);
   EXPECT_EQ(canvas.paintOrder().filter(QStringLiteral("component:")).size(), kShapes);
+}
+
+// On a layer of many shapes a shape's views come once it is built near a
+// paint, stay while it is, and go with it.
+TEST_F(CanvasView, OnALayerOfManyShapesTheViewsOfBuiltShapesComeAndGo) {
+  make(QStringLiteral("FlowChat"));
+  constexpr int kShapes = 6000;
+  for (int i = 0; i < kShapes; ++i) add(QStringLiteral("s%1").arg(i), {(i % 60) * 60.0, (i / 60) * 40.0, 50, 30});
+  policy.fieldsOver = {QStringLiteral("s0"), QStringLiteral("s5999")};
+  DiagramEditorCanvas &canvas = show({4000, 4000});
+  canvas.setWidgetFactory([](const WidgetRequest &r, QWidget *parent) {
+    auto *w = new QWidget(parent);
+    w->setObjectName(r.id);
+    return w;
+  });
+  auto fields = [&] {
+    canvas.refresh();
+    canvas.flush();
+    QStringList out;
+    for (const QWidget *w : canvas.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+      if (!w->isHidden()) out << w->objectName();
+    out.sort();
+    return out;
+  };
+  auto paint = [&](QPoint at) {
+    QImage image(600, 300, QImage::Format_ARGB32_Premultiplied);
+    editor->render(&image, QPoint(), QRegion(QRect(at, image.size())), QWidget::DrawChildren);
+  };
+  paint({0, 0});
+  EXPECT_EQ(fields(), QStringList{"s0"});
+  paint({3400, 3700});  // the end of row 99
+  EXPECT_EQ(fields(), (QStringList{"s0", "s5999"}));
+  model().removeComponent(QStringLiteral("s0"));
+  EXPECT_EQ(fields(), QStringList{"s5999"});
 }
 
 TEST_F(CanvasView, ALargeLayerIsEnteredInSlicesWhatAPaintMeetsFirst) {

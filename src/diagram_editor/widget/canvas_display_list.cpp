@@ -618,7 +618,12 @@ void DiagramEditorCanvas::syncWidgets() {
     }
   };
   place(backgroundRequests_);
-  for (const auto &e : std::as_const(components_)) place(e->over.widgets);
+  // Only built entries ask for views: on a large layer those few are walked
+  // rather than every entry.
+  if (isLargeLayer())
+    for (const ComponentEntry *e : std::as_const(built_)) place(e->over.widgets);
+  else
+    for (const auto &e : std::as_const(components_)) place(e->over.widgets);
   for (const auto &e : std::as_const(links_)) place(e->widgets.widgets);
   place(foregroundRequests_);
   place(selectRequests_);
