@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QScopedValueRollback>
 #include <QSet>
-#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -122,10 +121,7 @@ void DiagramEditorCanvas::syncEntries() {
     if (all > sortedComponents_.capacity()) sortedComponents_.reserve(all);
     if (all * 3 + size_t(model_->links().size()) + 16 > order_.capacity())
       order_.reserve(all * 3 + size_t(model_->links().size()) + 16);
-    if (!sliceQueued_) {
-      sliceQueued_ = true;
-      QTimer::singleShot(0, this, [this] { enterSlice(); });
-    }
+    if (!sliceTimer_.isActive()) sliceTimer_.start();
   } else if (missing > 0) {
     components_.reserve(modelComponents.size());
     for (auto it = modelComponents.cbegin(); it != modelComponents.cend(); ++it)
@@ -243,15 +239,11 @@ bool DiagramEditorCanvas::enterPending(const QRegion *region, int budgetMs) {
 }
 
 void DiagramEditorCanvas::enterSlice() {
-  sliceQueued_ = false;
   if (pending_.isEmpty()) return;
   // A queued rebuild comes first (a full one collects what is missing again).
   constexpr int kSliceMs = 6;
   if (!scheduled_ && !rebuilding_) guarded(lcDiagramCanvas, "enter components", [this] { enterPending(nullptr, kSliceMs); });
-  if (!pending_.isEmpty() && !sliceQueued_) {
-    sliceQueued_ = true;
-    QTimer::singleShot(0, this, [this] { enterSlice(); });
-  }
+  if (!pending_.isEmpty() && !sliceTimer_.isActive()) sliceTimer_.start();
 }
 
 void DiagramEditorCanvas::rebuildCanvasItems() {

@@ -13,6 +13,9 @@ DiagramEditorCanvas::DiagramEditorCanvas(PolicySet &policy, std::shared_ptr<Canv
   setAttribute(Qt::WA_AcceptTouchEvents);
   setMouseTracking(true);
   setFocusPolicy(Qt::NoFocus);
+  sliceTimer_.setSingleShot(true);
+  sliceTimer_.setInterval(0);
+  connect(&sliceTimer_, &QTimer::timeout, this, [this] { enterSlice(); });
   modelHandle_ = model_->addListener([this] {
     fullDirty_ = true;
     schedule();

@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QSet>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -257,10 +258,12 @@ private:
   size_t deferred_ = 0;  // components waiting to be built
   // On a large layer the model's components when many were missing from the
   // entries, walked a slice per turn of the event loop from pendingAt_ (those
-  // entered meanwhile skipped).
+  // entered meanwhile skipped). Slices come from a timer, not posted calls:
+  // the loop's timers run between two timer slices, while a chain of posted
+  // calls and the repaints they post may hold them off for several slices.
   CanvasModel::ComponentMap pending_;
   CanvasModel::ComponentMap::const_iterator pendingAt_;
-  bool sliceQueued_ = false;
+  QTimer sliceTimer_;
   // Widget pixels around the paints whose waiting components were entered,
   // at that shift of the canvas.
   QRect enteredArea_;
