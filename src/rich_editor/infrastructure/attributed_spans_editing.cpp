@@ -21,7 +21,7 @@ void AttributedSpans::addAttribution(const Attribution &attribution, int start, 
   int startAt = n, endAt = n;  // the first markers at or after start and end
   for (int i = 0; i < n; ++i) {
     const SpanMarker &m = markers_[i];
-    if (m.attribution.identity() == attribution.identity() || m.attribution.id() == attribution.id())
+    if (m.attribution.identity() == attribution.identity() || m.attribution.hasId(attribution.id()))
       sameId.push_back(i);
     if (m.offset >= start && startAt == n) startAt = i;
     if (m.offset >= end && endAt == n) endAt = i;

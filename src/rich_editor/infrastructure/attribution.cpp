@@ -2,16 +2,26 @@
 
 Attribution::Attribution(Kind kind, const QString &id, const QUrl &url) {
   auto *d = new Data;
-  d->kind = kind;
-  d->id = id;
-  d->url = url;
-  // Equal urls have equal parts, so equal hashes of these parts (the host is left out: local
-  // files of different hosts are equal).
+  d->ref.storeRelaxed(1);
+  static_assert(alignof(Data) > kLinkBit);
+  bits_ = reinterpret_cast<quintptr>(d);
   if (kind == Kind::link) {
+    // Equal urls have equal parts, so equal hashes of these parts (the host is left out: local
+    // files of different hosts are equal).
     d->urlHash = qHashMulti(0, url.scheme(), url.path(), url.query(), url.fragment());
+    d->url = url;
     d->urlText = url.toString(QUrl::EncodeSpaces);
+    bits_ |= kLinkBit;
+  } else {
+    d->id = id;
   }
-  d_.reset(d);
+}
+
+void Attribution::destroy(const Data *d) { delete d; }
+
+const QString &Attribution::linkId() {
+  static const QString link = QStringLiteral("link");
+  return link;
 }
 
 const QString &Attribution::noId() {

@@ -1,58 +1,83 @@
 // Attributions name the inline formatting of a span of text (bold, a link…)
 // or the block type of a paragraph. They are immutable values: two named
 // attributions are equal when their ids are, two links when their urls are.
-// A value is one shared pointer, so the markers of a text copy it cheaply.
+// A value is one pointer to a shared block, so the markers of a text copy it
+// cheaply; the pointer's low bit tells a link, so walks over many markers tell
+// kinds apart, and most unequal values, without reading the blocks.
 #pragma once
-#include <QExplicitlySharedDataPointer>
+#include <QAtomicInt>
 #include <QList>
 #include <QMetaType>
-#include <QSharedData>
 #include <QString>
 #include <QUrl>
 #include <initializer_list>
+#include <utility>
 
 class Attribution {
 public:
   Attribution() = default;
+  Attribution(const Attribution &other) noexcept : bits_(other.bits_) {
+    if (const Data *d = data()) d->ref.ref();
+  }
+  Attribution(Attribution &&other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
+  Attribution &operator=(const Attribution &other) noexcept {
+    Attribution(other).swap(*this);
+    return *this;
+  }
+  Attribution &operator=(Attribution &&other) noexcept {
+    Attribution(std::move(other)).swap(*this);
+    return *this;
+  }
+  ~Attribution() {
+    if (const Data *d = data(); d && !d->ref.deref()) destroy(d);
+  }
+  void swap(Attribution &other) noexcept { std::swap(bits_, other.bits_); }
 
-  const QString &id() const { return d_ ? d_->id : noId(); }
+  const QString &id() const { return isLink() ? linkId() : bits_ ? data()->id : noId(); }
   bool isLink() const { return kind() == Kind::link; }
-  const QUrl &url() const { return d_ ? d_->url : noUrl(); }
+  const QUrl &url() const { return isLink() ? data()->url : noUrl(); }
   // A link's url as text with its spaces encoded, made once with the value; empty for others.
-  const QString &urlText() const { return d_ ? d_->urlText : noId(); }
+  const QString &urlText() const { return isLink() ? data()->urlText : noId(); }
   // The value object this attribution shares with its copies: a key for caches that keep a
   // copy (so the key is not reused while they hold it).
-  const void *identity() const { return d_.data(); }
+  const void *identity() const { return data(); }
   // Whether this attribution and another of the same id may share one span.
   bool canMergeWith(const Attribution &other) const { return *this == other; }
+  // Whether its id is `id`; a link's is known without reading its value.
+  bool hasId(const QString &id) const { return isLink() ? id == linkId() : this->id() == id; }
   QString toString() const;
 
   friend bool operator==(const Attribution &a, const Attribution &b) {
-    if (a.d_ == b.d_) return true;
-    if (a.kind() != b.kind()) return false;
-    return a.kind() == Kind::link ? a.d_->urlHash == b.d_->urlHash && a.url() == b.url() : a.id() == b.id();
+    if (a.bits_ == b.bits_) return true;
+    if ((a.bits_ ^ b.bits_) & kLinkBit) return false;
+    return a.isLink() ? a.data()->urlHash == b.data()->urlHash && a.data()->url == b.data()->url : a.id() == b.id();
   }
   friend bool operator!=(const Attribution &a, const Attribution &b) { return !(a == b); }
   friend size_t qHash(const Attribution &a, size_t seed = 0) {
-    return a.kind() == Kind::link ? qHash(a.d_->urlHash, seed) : qHash(a.id(), seed);
+    return a.isLink() ? qHash(a.data()->urlHash, seed) : qHash(a.id(), seed);
   }
 
 protected:
   enum class Kind { named, link };
-  struct Data : QSharedData {
-    Kind kind = Kind::named;
-    QString id;
-    QUrl url;
-    QString urlText;
-    size_t urlHash = 0;  // of a link's url: links of different hashes differ
-  };
   Attribution(Kind kind, const QString &id, const QUrl &url);
 
 private:
-  Kind kind() const { return d_ ? d_->kind : Kind::named; }
+  // A link's hash and the count of references lead, so that comparing and copying read one line.
+  struct Data {
+    mutable QAtomicInt ref;
+    size_t urlHash = 0;  // of a link's url: links of different hashes differ
+    QString id;          // of a named attribution
+    QUrl url;
+    QString urlText;
+  };
+  static constexpr quintptr kLinkBit = 1;
+  const Data *data() const { return reinterpret_cast<const Data *>(bits_ & ~kLinkBit); }
+  Kind kind() const { return bits_ & kLinkBit ? Kind::link : Kind::named; }
+  static void destroy(const Data *d);
   static const QString &noId();
+  static const QString &linkId();
   static const QUrl &noUrl();
-  QExplicitlySharedDataPointer<const Data> d_;  // null: the named attribution with no id
+  quintptr bits_ = 0;  // the shared value, its low bit set for a link; 0: the named attribution with no id
 };
 
 // An attribution that is nothing but its id ("bold", "header1"…).
