@@ -3,8 +3,6 @@
 
 #include "rich_editor/infrastructure/attributed_spans_detail.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <vector>
 
@@ -90,7 +88,7 @@ bool AttributedSpans::hasAttributionAt(int offset, const Attribution &attributio
   return e >= 0 && markers_[s].offset <= offset && offset <= markers_[e].offset;
 }
 
-QList<AttributedSpans::Pair> AttributedSpans::pairs(const std::vector<int> *only) const {
+QList<AttributedSpans::Pair> AttributedSpans::pairs(const std::vector<int> *only, std::vector<int> *groups) const {
   const size_t n = only ? only->size() : size_t(markers_.size());
   auto indexOf = [only](size_t i) { return only ? (*only)[i] : int(i); };
   auto marker = [&](size_t i) -> const SpanMarker & { return markers_[indexOf(i)]; };
@@ -125,6 +123,7 @@ QList<AttributedSpans::Pair> AttributedSpans::pairs(const std::vector<int> *only
       if (sorted && end >= 0) cursor[size_t(group[i])] = end;
       result.append(pair(i, end, group[i]));
     }
+    if (groups) groups->assign(group.begin(), group.begin() + n);
     return result;
   }
   // Per attribution, its end markers in list order with the running maximum of
@@ -161,6 +160,7 @@ QList<AttributedSpans::Pair> AttributedSpans::pairs(const std::vector<int> *only
     const auto at = std::lower_bound(from, to, m.offset);
     result.append(pair(i, at == to ? -1 : ends[size_t(at - runningMax.begin())], markerGroup[i]));
   }
+  if (groups) *groups = std::move(markerGroup);
   return result;
 }
 
@@ -168,9 +168,11 @@ QList<AttributedSpans::Hit> AttributedSpans::hitsWithin(const QList<Pair> &pairs
   QList<Hit> hits;
   for (const Pair &p : pairs)
     if (p.endIndex >= 0 && p.start <= end && p.end >= start) hits.append({&p, std::max(start, p.start)});
-  std::stable_sort(hits.begin(), hits.end(), [](const Hit &a, const Hit &b) {
+  const auto before = [](const Hit &a, const Hit &b) {
     return a.firstOffset != b.firstOffset ? a.firstOffset < b.firstOffset : a.pair->rank < b.pair->rank;
-  });
+  };
+  // Pairs come in marker order, which is mostly the order wanted already.
+  if (!std::is_sorted(hits.begin(), hits.end(), before)) std::stable_sort(hits.begin(), hits.end(), before);
   return hits;
 }
 
@@ -183,11 +185,16 @@ AttributionSet AttributedSpans::getAllAttributionsAt(int offset) const {
 
 bool AttributedSpans::hasAttributionsWithin(const AttributionSet &attributions, int start, int end) const {
   if (attributions.isEmpty() || start > end) return false;
-  const QList<Pair> all = pairs();
-  QSet<Attribution> found;
-  for (const Hit &h : hitsWithin(all, start, end)) found.insert(markers_[h.pair->startIndex].attribution);
+  // The spans of the given attributions pair among their own markers: only those are walked.
+  std::vector<int> given;
+  for (int i = 0; i < markers_.size(); ++i)
+    if (attributions.contains(markers_[i].attribution)) given.push_back(i);
+  const QList<Pair> found = pairs(&given);
   for (const auto &a : attributions)
-    if (!found.contains(a)) return false;
+    if (std::none_of(found.begin(), found.end(), [&](const Pair &p) {
+          return p.endIndex >= 0 && p.start <= end && p.end >= start && markers_[p.startIndex].attribution == a;
+        }))
+      return false;
   return true;
 }
 
@@ -214,9 +221,11 @@ AttributionSpan AttributedSpans::expandAttributionToSpan(const Attribution &attr
 
 QList<AttributionSpan> AttributedSpans::getAttributionSpansInRange(
     const std::function<bool(const Attribution &)> &filter, int start, int end) const {
-  QList<AttributionSpan> result;
   const QList<Pair> all = pairs();
-  for (const Hit &h : hitsWithin(all, start, end)) {
+  const QList<Hit> hits = hitsWithin(all, start, end);
+  QList<AttributionSpan> result;
+  result.reserve(hits.size());
+  for (const Hit &h : hits) {
     const Attribution &a = markers_[h.pair->startIndex].attribution;
     if (filter(a)) result.append({a, h.pair->start, h.pair->end});
   }

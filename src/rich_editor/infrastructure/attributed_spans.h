@@ -132,8 +132,9 @@ private:
     int start, end;
     int rank;  // order of the attribution's first marker in the list
   };
-  // Of all markers, or only of those at the given list positions.
-  QList<Pair> pairs(const std::vector<int> *only = nullptr) const;
+  // Of all markers, or only of those at the given list positions; `groups` receives the rank of
+  // each of these markers' attribution.
+  QList<Pair> pairs(const std::vector<int> *only = nullptr, std::vector<int> *groups = nullptr) const;
   // The pairs that hold at some offset of start..end, each with the first such
   // offset, ordered as a per-offset walk over the range would meet them.
   struct Hit {

@@ -5,7 +5,9 @@
 #include <QHash>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 #include <stdexcept>
 
 namespace attributed_spans_detail {
@@ -14,7 +16,9 @@ inline QString q(int v) { return QString::number(v); }
 inline std::runtime_error error(const QString &message) { return std::runtime_error(message.toStdString()); }
 
 // Numbers attributions in the order they first come, equal ones alike. A text holds few: they
-// are looked up in a list, by shared value first. Many go in a table.
+// are looked up in a list, by shared value first. Many go in a table of their hashes, and a
+// small cache of recent shared values answers the other markers of a span without reading its
+// value again.
 class AttributionNumbers {
 public:
   int of(const Attribution &a) {
@@ -28,30 +32,66 @@ public:
 
 private:
   static constexpr int kListed = 16;
+  static constexpr size_t kRecent = 64;
+  struct Recent {
+    const void *identity = nullptr;
+    int number = -1;
+  };
+
   int slowOf(const Attribution &a) {
     if (values_.size() <= kListed) {
       for (qsizetype g = 0; g < values_.size(); ++g)
         if (*values_[g] == a) return int(g);
-    } else if (const auto it = byValue_.constFind(a); it != byValue_.constEnd()) {
-      return *it;
+      return add(a, 0);
     }
+    Recent &recent = recent_[(quintptr(a.identity()) >> 4) % kRecent];
+    if (recent.identity == a.identity() && recent.identity) return recent.number;
+    const size_t hash = qHash(a);
+    const size_t mask = slots_.size() - 1;
+    int g = -1;
+    for (size_t i = hash & mask; slots_[i] >= 0 && g < 0; i = (i + 1) & mask)
+      if (hashes_[size_t(slots_[i])] == hash && *values_[slots_[i]] == a) g = slots_[i];
+    if (g < 0) g = add(a, hash);
+    recent = {a.identity(), g};
+    return g;
+  }
+  int add(const Attribution &a, size_t hash) {
     const int g = int(values_.size());
     values_.append(&a);
     if (g < kListed) {
       identities_[size_t(g)] = a.identity();
       listed_ = g + 1;
-    } else if (g == kListed) {
-      for (int k = 0; k <= g; ++k) byValue_.insert(*values_[k], k);
+      return g;
+    }
+    if (g == kListed) {
+      recent_.resize(kRecent);
+      for (int k = 0; k <= g; ++k) hashes_.push_back(qHash(*values_[k]));
     } else {
-      byValue_.insert(a, g);
+      hashes_.push_back(hash);
+    }
+    if (2 * hashes_.size() <= slots_.size()) {
+      place(g);
+    } else {
+      slots_.assign(std::max(size_t(64), 2 * slots_.size()), -1);
+      for (int k = 0; k <= g; ++k) place(k);
     }
     return g;
+  }
+  void place(int g) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = hashes_[size_t(g)] & mask;
+    while (slots_[i] >= 0) i = (i + 1) & mask;
+    slots_[i] = g;
   }
   // The first kListed numbers' shared values, looked up in a list.
   std::array<const void *, kListed> identities_;
   int listed_ = 0;
   QVarLengthArray<const Attribution *, kListed + 1> values_;
-  QHash<Attribution, int> byValue_;
+  // Once there are more: each number's hash, a table of numbers (a power of two, at most half
+  // full; -1 free) and the recent shared values.
+  std::vector<size_t> hashes_;
+  std::vector<int> slots_;
+  std::vector<Recent> recent_;
 };
 
 }  // namespace attributed_spans_detail

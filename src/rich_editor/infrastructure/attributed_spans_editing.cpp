@@ -98,37 +98,41 @@ void AttributedSpans::removeAttribution(const Attribution &attribution, int star
 
 void AttributedSpans::removeAllAttributions(int start, int end) {
   if (start < 0 || end < start) return;
-  const QList<Pair> all = pairs();
-  const QList<Hit> hits = hitsWithin(all, start, end);
-  if (hits.isEmpty()) return;
   // The caps each attribution needs where its spans reach out of the range.
   struct Caps {
     Attribution attribution;
     bool capEnd = false, capStart = false;
   };
   QList<Caps> caps;
-  QHash<Attribution, qsizetype> capsOf;
-  QSet<Attribution> present;
-  for (const Hit &h : hits) {
-    const Attribution &a = markers_[h.pair->startIndex].attribution;
-    auto it = capsOf.constFind(a);
-    if (it == capsOf.constEnd()) {
-      it = capsOf.insert(a, caps.size());
-      caps.append({a});
-      present.insert(a);
+  std::vector<int> group;    // of each marker
+  std::vector<int> capsOf;   // per group: its caps, or -1 when none of its spans is in the range
+  {
+    // The pairs and hits go before the markers do, so they are not freed among them.
+    const QList<Pair> all = pairs(nullptr, &group);
+    const QList<Hit> hits = hitsWithin(all, start, end);
+    if (hits.isEmpty()) return;
+    capsOf.assign(group.empty() ? 0 : size_t(*std::max_element(group.begin(), group.end())) + 1, -1);
+    for (const Hit &h : hits) {
+      int &c = capsOf[size_t(h.pair->rank)];
+      if (c < 0) {
+        c = int(caps.size());
+        caps.append({markers_[h.pair->startIndex].attribution});
+      }
+      if (h.pair->start < start && markers_[h.pair->endIndex].offset != start - 1) caps[c].capEnd = true;
+      if (h.pair->end > end && h.pair->start != end + 1) caps[c].capStart = true;
     }
-    Caps &c = caps[*it];
-    if (h.pair->start < start && markers_[h.pair->endIndex].offset != start - 1) c.capEnd = true;
-    if (h.pair->end > end && h.pair->start != end + 1) c.capStart = true;
   }
   for (const Caps &c : caps)
     qCInfo(lcAttributions).noquote() << "Removing attribution" << c.attribution.toString() << "from" << start << "to"
                                      << end;
-  markers_.erase(std::remove_if(markers_.begin(), markers_.end(),
-                                [&](const SpanMarker &m) {
-                                  return m.offset >= start && m.offset <= end && present.contains(m.attribution);
-                                }),
-                 markers_.end());
+  qsizetype kept = 0;
+  for (qsizetype i = 0; i < markers_.size(); ++i) {
+    const SpanMarker &m = markers_.at(i);
+    if (m.offset >= start && m.offset <= end && capsOf[size_t(group[size_t(i)])] >= 0) continue;
+    if (kept != i) markers_[kept] = std::move(markers_[i]);
+    ++kept;
+  }
+  markers_.resize(kept);
   for (const Caps &c : caps) {
     if (c.capEnd) insertMarker({c.attribution, start - 1, SpanMarkerType::end});
     if (c.capStart) insertMarker({c.attribution, end + 1, SpanMarkerType::start});
@@ -236,37 +240,40 @@ Counts unbalancedCounts(const Walk &walk) {
 }  // namespace
 
 AttributedSpans AttributedSpans::copyAttributionRegion(int start, int end) const {
-  QList<SpanMarker> copied;
-
   const Counts before = unbalancedCounts([&](const auto &f) {
     for (const auto &m : markers_)
       if (m.offset < start && !f(m.attribution, m.isStart() ? 1 : -1)) return;
   });
-  for (const auto &c : before) {
-    if (c.second == 1)
-      copied.append({c.first, 0, SpanMarkerType::start});
-    else
+  for (const auto &c : before)
+    if (c.second != 1)
       throw error(QStringLiteral("Found an unbalanced number of `start` and `end` markers before offset: ") + q(start) +
                   QStringLiteral(" - ") + markersToString());
-  }
-
-  for (const auto &m : markers_)
-    if (m.offset >= start && m.offset <= end) copied.append(m.copyWith(m.offset - start));
-
   const Counts after = unbalancedCounts([&](const auto &f) {
     for (int i = int(markers_.size()) - 1; i >= 0; --i) {
       const auto &m = markers_[i];
       if (m.offset > end && !f(m.attribution, m.isEnd() ? 1 : -1)) return;
     }
   });
-  for (const auto &c : after) {
-    if (c.second == 1)
-      copied.append({c.first, end - start, SpanMarkerType::end});
-    else
+  for (const auto &c : after)
+    if (c.second != 1)
       throw error(QStringLiteral("Found an unbalanced number of `start` and `end` markers after offset: ") + q(end) +
                   QStringLiteral(" - ") + markersToString());
+
+  qsizetype inside = 0;
+  for (const auto &m : markers_) inside += m.offset >= start && m.offset <= end;
+  AttributedSpans copied;
+  QList<SpanMarker> &out = copied.markers_;
+  out.reserve(before.size() + inside + after.size());
+  for (const auto &c : before) out.append({c.first, 0, SpanMarkerType::start});
+  bool sorted = true;
+  for (const auto &m : markers_) {
+    if (m.offset < start || m.offset > end) continue;
+    sorted = sorted && (out.isEmpty() || out.last().offset <= m.offset - start);
+    out.append(m.copyWith(m.offset - start));
   }
-  return AttributedSpans(copied);
+  for (const auto &c : after) out.append({c.first, end - start, SpanMarkerType::end});
+  // The list is in offset order unless this one was not.
+  return sorted ? copied : AttributedSpans(std::move(out));
 }
 
 void AttributedSpans::pushAttributionsBack(int offset) {
@@ -278,44 +285,58 @@ void AttributedSpans::addAt(const AttributedSpans &other, int index) {
     throw error(QStringLiteral("Another AttributedSpans can only be appended after the final marker in this "
                                "AttributedSpans. Final marker: ") +
                 markers_.last().toString());
-  AttributedSpans pushed = other.copy();
-  pushed.pushAttributionsBack(index);
-  QList<SpanMarker> combined = markers_ + pushed.markers_;
+  QList<SpanMarker> combined;
+  combined.reserve(markers_.size() + other.markers_.size());
+  combined.append(markers_);
+  for (const auto &m : other.markers_) combined.append(m.copyWith(m.offset + index));
 
-  // Equal spans that meet exactly at the seam become one span.
+  // Equal spans that meet exactly at the seam become one span. Markers are told apart by offset
+  // and type before their attributions are compared.
+  const auto at = [](const SpanMarker &m, int offset, SpanMarkerType type) {
+    return m.offset == offset && m.type == type;
+  };
   QList<SpanMarker> endsAtSeam, startsAtSeam;
   for (const auto &m : combined) {
-    if (m.isEnd() && m.offset == index - 1) endsAtSeam.append(m);
-    if (m.isStart() && m.offset == index) startsAtSeam.append(m);
+    if (at(m, index - 1, SpanMarkerType::end)) endsAtSeam.append(m);
+    if (at(m, index, SpanMarkerType::start)) startsAtSeam.append(m);
   }
+  const auto removeFirst = [&](const SpanMarker &x) {
+    const auto it = std::find_if(combined.cbegin(), combined.cend(), [&](const SpanMarker &m) {
+      return at(m, x.offset, x.type) && m.attribution == x.attribution;
+    });
+    if (it != combined.cend()) combined.erase(it);
+  };
   for (const auto &s : startsAtSeam) {
     const auto e = std::find_if(endsAtSeam.begin(), endsAtSeam.end(),
                                 [&](const SpanMarker &m) { return m.attribution == s.attribution; });
     if (e == endsAtSeam.end()) continue;
-    combined.removeOne(s);
-    combined.removeOne(*e);
+    removeFirst(s);
+    removeFirst(*e);
     endsAtSeam.erase(e);
   }
-  markers_ = combined;
+  markers_ = std::move(combined);
 }
 
 void AttributedSpans::contractAttributions(int startOffset, int count) {
-  QList<SpanMarker> result;
   AttributionSet needsStart, needsEnd;
   const int endOffset = startOffset + count;
-  for (const auto &m : markers_)
-    if (m.offset < startOffset) result.append(m);
+  qsizetype outside = 0;
   for (const auto &m : markers_) {
-    if (m.offset < startOffset || m.offset >= endOffset) continue;
-    if (m.isStart()) {
+    if (m.offset < startOffset || m.offset >= endOffset) {
+      ++outside;
+    } else if (m.isStart()) {
       if (!needsEnd.remove(m.attribution)) needsStart.insert(m.attribution);
     } else {
       if (!needsStart.remove(m.attribution)) needsEnd.insert(m.attribution);
     }
   }
+  QList<SpanMarker> result;
+  result.reserve(outside + needsStart.size() + needsEnd.size());
+  for (const auto &m : markers_)
+    if (m.offset < startOffset) result.append(m);
   for (const auto &a : needsStart) result.append({a, startOffset, SpanMarkerType::start});
   for (const auto &a : needsEnd) result.append({a, startOffset > 0 ? startOffset - 1 : 0, SpanMarkerType::end});
   for (const auto &m : markers_)
     if (m.offset >= endOffset) result.append(m.copyWith(m.offset - count));
-  markers_ = result;
+  markers_ = std::move(result);
 }

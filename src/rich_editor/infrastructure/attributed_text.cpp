@@ -63,9 +63,15 @@ void AttributedText::addAttribution(const Attribution &attribution, SpanRange ra
 void AttributedText::clearAttributions(SpanRange range) { spans_.removeAllAttributions(range.start, range.end); }
 
 void AttributedText::visitAttributions(const Visitor &visitor) const {
-  for (const auto &run : spans_.collapseSpans(int(text_.size()))) {
-    visitor(*this, run.start, run.attributions, AttributionVisitEvent::start);
-    visitor(*this, run.end, run.attributions, AttributionVisitEvent::end);
+  CollapsedRuns runs;
+  spans_.collapseSpansInto(int(text_.size()), runs);
+  // One set serves every run in turn.
+  AttributionSet here;
+  for (const CollapsedRuns::Run &run : runs.runs) {
+    here.clear();
+    for (int k = run.first; k < run.first + run.count; ++k) here.insert(*runs.attributions[size_t(k)]);
+    visitor(*this, run.start, here, AttributionVisitEvent::start);
+    visitor(*this, run.end, here, AttributionVisitEvent::end);
   }
 }
 
