@@ -171,8 +171,15 @@ QList<AttributedSpans::Hit> AttributedSpans::hitsWithin(const QList<Pair> &pairs
   const auto before = [](const Hit &a, const Hit &b) {
     return a.firstOffset != b.firstOffset ? a.firstOffset < b.firstOffset : a.pair->rank < b.pair->rank;
   };
-  // Pairs come in marker order, which is mostly the order wanted already.
-  if (!std::is_sorted(hits.begin(), hits.end(), before)) std::stable_sort(hits.begin(), hits.end(), before);
+  // Pairs come in marker order, which mostly has the offsets in order already: then only the
+  // few hits at one offset are put in order of rank.
+  if (!std::is_sorted(hits.begin(), hits.end(),
+                      [](const Hit &a, const Hit &b) { return a.firstOffset < b.firstOffset; })) {
+    std::stable_sort(hits.begin(), hits.end(), before);
+    return hits;
+  }
+  for (qsizetype i = 1; i < hits.size(); ++i)
+    for (qsizetype k = i; k > 0 && before(hits[k], hits[k - 1]); --k) std::swap(hits[k], hits[k - 1]);
   return hits;
 }
 

@@ -240,9 +240,20 @@ Counts unbalancedCounts(const Walk &walk) {
 }  // namespace
 
 AttributedSpans AttributedSpans::copyAttributionRegion(int start, int end) const {
+  // In a list in offset order the markers before and after the region are at its ends, and
+  // the walks over them stop at the region.
+  qsizetype inside = 0;
+  bool sorted = true;
+  for (qsizetype i = 0; i < markers_.size(); ++i) {
+    const int offset = markers_[i].offset;
+    inside += offset >= start && offset <= end;
+    sorted = sorted && (i == 0 || markers_[i - 1].offset <= offset);
+  }
   const Counts before = unbalancedCounts([&](const auto &f) {
-    for (const auto &m : markers_)
+    for (const auto &m : markers_) {
+      if (sorted && m.offset >= start) return;
       if (m.offset < start && !f(m.attribution, m.isStart() ? 1 : -1)) return;
+    }
   });
   for (const auto &c : before)
     if (c.second != 1)
@@ -251,6 +262,7 @@ AttributedSpans AttributedSpans::copyAttributionRegion(int start, int end) const
   const Counts after = unbalancedCounts([&](const auto &f) {
     for (int i = int(markers_.size()) - 1; i >= 0; --i) {
       const auto &m = markers_[i];
+      if (sorted && m.offset <= end) return;
       if (m.offset > end && !f(m.attribution, m.isEnd() ? 1 : -1)) return;
     }
   });
@@ -259,20 +271,14 @@ AttributedSpans AttributedSpans::copyAttributionRegion(int start, int end) const
       throw error(QStringLiteral("Found an unbalanced number of `start` and `end` markers after offset: ") + q(end) +
                   QStringLiteral(" - ") + markersToString());
 
-  qsizetype inside = 0;
-  for (const auto &m : markers_) inside += m.offset >= start && m.offset <= end;
   AttributedSpans copied;
   QList<SpanMarker> &out = copied.markers_;
   out.reserve(before.size() + inside + after.size());
   for (const auto &c : before) out.append({c.first, 0, SpanMarkerType::start});
-  bool sorted = true;
-  for (const auto &m : markers_) {
-    if (m.offset < start || m.offset > end) continue;
-    sorted = sorted && (out.isEmpty() || out.last().offset <= m.offset - start);
-    out.append(m.copyWith(m.offset - start));
-  }
+  for (const auto &m : markers_)
+    if (m.offset >= start && m.offset <= end) out.append(m.copyWith(m.offset - start));
   for (const auto &c : after) out.append({c.first, end - start, SpanMarkerType::end});
-  // The list is in offset order unless this one was not.
+  // The copy is in offset order when the list is.
   return sorted ? copied : AttributedSpans(std::move(out));
 }
 
@@ -285,10 +291,16 @@ void AttributedSpans::addAt(const AttributedSpans &other, int index) {
     throw error(QStringLiteral("Another AttributedSpans can only be appended after the final marker in this "
                                "AttributedSpans. Final marker: ") +
                 markers_.last().toString());
+  // These markers are moved into the joined list unless shared (the other's may be these).
+  const QList<SpanMarker> appended = other.markers_;
   QList<SpanMarker> combined;
-  combined.reserve(markers_.size() + other.markers_.size());
-  combined.append(markers_);
-  for (const auto &m : other.markers_) combined.append(m.copyWith(m.offset + index));
+  combined.reserve(markers_.size() + appended.size());
+  if (markers_.isDetached()) {
+    for (auto &m : markers_) combined.append(std::move(m));
+  } else {
+    combined.append(markers_);
+  }
+  for (const auto &m : appended) combined.append(m.copyWith(m.offset + index));
 
   // Equal spans that meet exactly at the seam become one span. Markers are told apart by offset
   // and type before their attributions are compared.

@@ -30,21 +30,33 @@ AttributedTextPtr AttributedText::copyText(int startOffset, std::optional<int> e
 }
 
 AttributedTextPtr AttributedText::copyAndAppend(const AttributedText &other) const {
-  if (other.text_.isEmpty()) return create(text_, spans_.copy());
-  if (text_.isEmpty()) return create(other.text_, other.spans_.copy());
-  AttributedSpans combined = spans_.copy();
-  combined.addAt(other.spans_, int(text_.size()));
-  return create(text_ + other.text_, combined);
+  auto joined = create(text_, spans_.copy());
+  joined->append(other);
+  return joined;
+}
+
+void AttributedText::append(const AttributedText &other) {
+  if (other.text_.isEmpty()) return;
+  if (text_.isEmpty()) {
+    text_ = other.text_;
+    spans_ = other.spans_.copy();
+    return;
+  }
+  spans_.addAt(other.spans_, int(text_.size()));
+  text_ += other.text_;
 }
 
 AttributedTextPtr AttributedText::insertString(const QString &textToInsert, int startOffset,
                                                const AttributionSet &applyAttributions) const {
-  const auto left = copyText(0, startOffset);
+  // The left part is a new text of its own: the rest is appended to it in place.
+  const auto joined = copyText(0, startOffset);
   const auto right = copyText(startOffset);
   AttributedText middle(textToInsert);
   if (!textToInsert.isEmpty())
     for (const auto &a : applyAttributions) middle.spans_.addAttribution(a, 0, int(textToInsert.size()) - 1);
-  return left->copyAndAppend(middle)->copyAndAppend(*right);
+  joined->append(middle);
+  joined->append(*right);
+  return joined;
 }
 
 AttributedTextPtr AttributedText::removeRegion(int startOffset, int endOffset) const {

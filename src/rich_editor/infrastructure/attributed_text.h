@@ -83,6 +83,9 @@ public:
   friend bool operator!=(const AttributedText &a, const AttributedText &b) { return !(a == b); }
 
 private:
+  // What copyAndAppend gives, made in this text.
+  void append(const AttributedText &other);
+
   QString text_;
   AttributedSpans spans_;
 };
