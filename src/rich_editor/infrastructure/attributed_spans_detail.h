@@ -22,6 +22,7 @@ inline std::runtime_error error(const QString &message) { return std::runtime_er
 class AttributionNumbers {
 public:
   int of(const Attribution &a) {
+    if (!recent_.empty()) return manyOf(a);
     for (int g = 0; g < listed_; ++g)
       if (identities_[size_t(g)] == a.identity()) return g;
     return slowOf(a);
@@ -39,21 +40,27 @@ private:
   };
 
   int slowOf(const Attribution &a) {
-    if (values_.size() <= kListed) {
-      for (qsizetype g = 0; g < values_.size(); ++g)
-        if (*values_[g] == a) return int(g);
-      return add(a, 0);
-    }
+    for (qsizetype g = 0; g < values_.size(); ++g)
+      if (*values_[g] == a) return int(g);
+    return add(a, 0);
+  }
+  int manyOf(const Attribution &a) {
     Recent &recent = recent_[(quintptr(a.identity()) >> 4) % kRecent];
     if (recent.identity == a.identity() && recent.identity) return recent.number;
+    int g = -1;
+    for (int k = 0; k < listed_ && g < 0; ++k)
+      if (identities_[size_t(k)] == a.identity()) g = k;
+    if (g < 0) g = hashedOf(a);
+    recent = {a.identity(), g};
+    return g;
+  }
+  int hashedOf(const Attribution &a) {
     const size_t hash = qHash(a);
     const size_t mask = slots_.size() - 1;
     int g = -1;
     for (size_t i = hash & mask; slots_[i] >= 0 && g < 0; i = (i + 1) & mask)
       if (hashes_[size_t(slots_[i])] == hash && *values_[slots_[i]] == a) g = slots_[i];
-    if (g < 0) g = add(a, hash);
-    recent = {a.identity(), g};
-    return g;
+    return g < 0 ? add(a, hash) : g;
   }
   int add(const Attribution &a, size_t hash) {
     const int g = int(values_.size());

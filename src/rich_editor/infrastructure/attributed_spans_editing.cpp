@@ -104,14 +104,15 @@ void AttributedSpans::removeAllAttributions(int start, int end) {
     bool capEnd = false, capStart = false;
   };
   QList<Caps> caps;
-  std::vector<int> group;    // of each marker
-  std::vector<int> capsOf;   // per group: its caps, or -1 when none of its spans is in the range
+  std::vector<bool> removed(size_t(markers_.size()));
   {
-    // The pairs and hits go before the markers do, so they are not freed among them.
+    // The working lists go before the markers do, so they are not freed among them.
+    std::vector<int> group;  // of each marker
     const QList<Pair> all = pairs(nullptr, &group);
     const QList<Hit> hits = hitsWithin(all, start, end);
     if (hits.isEmpty()) return;
-    capsOf.assign(group.empty() ? 0 : size_t(*std::max_element(group.begin(), group.end())) + 1, -1);
+    // Per group: its caps, or -1 when none of its spans is in the range.
+    std::vector<int> capsOf(size_t(*std::max_element(group.begin(), group.end())) + 1, -1);
     for (const Hit &h : hits) {
       int &c = capsOf[size_t(h.pair->rank)];
       if (c < 0) {
@@ -121,14 +122,17 @@ void AttributedSpans::removeAllAttributions(int start, int end) {
       if (h.pair->start < start && markers_[h.pair->endIndex].offset != start - 1) caps[c].capEnd = true;
       if (h.pair->end > end && h.pair->start != end + 1) caps[c].capStart = true;
     }
+    for (size_t i = 0; i < removed.size(); ++i) {
+      const int offset = markers_[qsizetype(i)].offset;
+      removed[i] = offset >= start && offset <= end && capsOf[size_t(group[i])] >= 0;
+    }
   }
   for (const Caps &c : caps)
     qCInfo(lcAttributions).noquote() << "Removing attribution" << c.attribution.toString() << "from" << start << "to"
                                      << end;
   qsizetype kept = 0;
   for (qsizetype i = 0; i < markers_.size(); ++i) {
-    const SpanMarker &m = markers_.at(i);
-    if (m.offset >= start && m.offset <= end && capsOf[size_t(group[size_t(i)])] >= 0) continue;
+    if (removed[size_t(i)]) continue;
     if (kept != i) markers_[kept] = std::move(markers_[i]);
     ++kept;
   }
