@@ -33,11 +33,11 @@ public:
   }
   void swap(Attribution &other) noexcept { std::swap(bits_, other.bits_); }
 
-  const QString &id() const { return isLink() ? linkId() : bits_ ? data()->id : noId(); }
+  const QString &id() const { return isLink() ? linkId() : bits_ ? data()->text : noId(); }
   bool isLink() const { return kind() == Kind::link; }
   const QUrl &url() const { return isLink() ? data()->url : noUrl(); }
   // A link's url as text with its spaces encoded, made once with the value; empty for others.
-  const QString &urlText() const { return isLink() ? data()->urlText : noId(); }
+  const QString &urlText() const { return isLink() ? data()->text : noId(); }
   // The value object this attribution shares with its copies: a key for caches that keep a
   // copy (so the key is not reused while they hold it).
   const void *identity() const { return data(); }
@@ -63,12 +63,14 @@ protected:
 
 private:
   // A link's hash and the count of references lead, so that comparing and copying read one line.
+  // The blocks come from a pool of their own: those of one text lie close together.
   struct Data {
     mutable QAtomicInt ref;
     size_t urlHash = 0;  // of a link's url: links of different hashes differ
-    QString id;          // of a named attribution
+    QString text;        // a named attribution's id, a link's url as text
     QUrl url;
-    QString urlText;
+    static void *operator new(size_t size);
+    static void operator delete(void *block, size_t size);
   };
   static constexpr quintptr kLinkBit = 1;
   const Data *data() const { return reinterpret_cast<const Data *>(bits_ & ~kLinkBit); }
