@@ -294,8 +294,8 @@ struct Added {
 };
 
 // A deterministic sequence of additions over a text of `length` characters.
-QList<Added> randomAdditions(std::mt19937 &random, int length, int count) {
-  const QList<Attribution> pool{bold, italics, linkA, linkB};
+QList<Added> randomAdditions(std::mt19937 &random, int length, int count,
+                             const QList<Attribution> &pool = {bold, italics, linkA, linkB}) {
   QList<Added> out;
   for (int i = 0; i < count; ++i) {
     const int start = int(random() % length);
@@ -333,33 +333,44 @@ TEST(AttributedSpans, BulkBuildEqualsAddingInTurn) {
 }
 
 TEST(AttributedSpans, RangeQueriesAgreeWithTheirOffsetByOffsetDefinitions) {
+  // A few attributions, and more than a text looks up in a list: thirty links, each as two
+  // values made apart.
+  QList<Attribution> many{bold, italics};
+  for (int k = 0; k < 60; ++k) many.append(LinkAttribution(QUrl(QStringLiteral("https://%1.example/").arg(k / 2))));
+  const struct {
+    QList<Attribution> pool;
+    int length, fewestAdded, mostAdded, rounds;
+  } texts[] = {{{bold, italics, linkA, linkB}, 14, 1, 7, 1500}, {many, 240, 120, 160, 30}};
   std::mt19937 random(11);
-  const int length = 14;
-  for (int round = 0; round < 1500; ++round) {
-    AttributedSpans s;
-    for (const Added &a : randomAdditions(random, length, 1 + round % 7)) {
-      try {
-        switch (random() % 4) {
-          case 0: s.removeAttribution(a.attribution, a.start, a.end); break;
-          case 1: s.toggleAttribution(a.attribution, a.start, a.end); break;
-          default: s.addAttribution(a.attribution, a.start, a.end);
+  for (const auto &t : texts) {
+    const int length = t.length;
+    for (int round = 0; round < t.rounds; ++round) {
+      AttributedSpans s;
+      for (const Added &a : randomAdditions(random, length, t.fewestAdded + round % (t.mostAdded - t.fewestAdded + 1), t.pool)) {
+        try {
+          switch (random() % 4) {
+            case 0: s.removeAttribution(a.attribution, a.start, a.end); break;
+            case 1: s.toggleAttribution(a.attribution, a.start, a.end); break;
+            default: s.addAttribution(a.attribution, a.start, a.end);
+          }
+        } catch (const IncompatibleOverlappingAttributionsException &) {
         }
-      } catch (const IncompatibleOverlappingAttributionsException &) {
       }
-    }
-    if (round % 3 == 0) s.contractAttributions(int(random() % length), 1 + int(random() % 3));
-    for (int i = -1; i <= length; ++i) ASSERT_EQ(s.getAllAttributionsAt(i).values(), allAtByDefinition(s, i).values());
-    const int start = int(random() % length), end = start + int(random() % 5);
-    EXPECT_EQ(s.getAttributionSpansInRange([](const Attribution &) { return true; }, start, end),
-              spansInRangeByDefinition(s, start, end));
-    for (const auto &a : {bold, linkA}) {
-      bool within = false;
-      for (int i = start; i <= end; ++i) within = within || s.hasAttributionAt(i, a);
-      EXPECT_EQ(s.hasAttributionsWithin({a}, start, end), within);
-    }
-    try {
-      expectRunsByDefinition(s, length);
-    } catch (const std::runtime_error &) {
+      if (round % 3 == 0) s.contractAttributions(int(random() % length), 1 + int(random() % 3));
+      for (int i = -1; i <= length; ++i)
+        ASSERT_EQ(s.getAllAttributionsAt(i).values(), allAtByDefinition(s, i).values());
+      const int start = int(random() % length), end = start + int(random() % 5);
+      EXPECT_EQ(s.getAttributionSpansInRange([](const Attribution &) { return true; }, start, end),
+                spansInRangeByDefinition(s, start, end));
+      for (const auto &a : {t.pool[0], t.pool[2]}) {
+        bool within = false;
+        for (int i = start; i <= end; ++i) within = within || s.hasAttributionAt(i, a);
+        EXPECT_EQ(s.hasAttributionsWithin({a}, start, end), within);
+      }
+      try {
+        expectRunsByDefinition(s, length);
+      } catch (const std::runtime_error &) {
+      }
     }
   }
 }
