@@ -4,13 +4,11 @@
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/sync_service.h"
+#include "web/http.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpMultiPart>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimer>
@@ -82,15 +80,18 @@ bool isDownloadAllowed(const QString &address, const QString &domain) {
 namespace {
 // Announced lengths and HTML pages are checked; an HTML page is never kept
 // as a stored file.
-bool replyIsHtml(QNetworkReply *reply) {
-  return reply->header(QNetworkRequest::ContentTypeHeader).toString().startsWith(QLatin1String("text/html"), Qt::CaseInsensitive);
+bool replyIsHtml(const QIODevice *reply) {
+  return http::contentType(reply).startsWith(QLatin1String("text/html"), Qt::CaseInsensitive);
 }
-int replyStatus(QNetworkReply *reply) { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
+int replyStatus(const QIODevice *reply) { return http::status(reply); }
 constexpr qint64 kDownloadBuffer = qint64(1) << 20;
 }  // namespace
 
-CloudFiles::CloudFiles(SyncService &sync) : QObject(&sync), sync_(sync), net_(new QNetworkAccessManager(this)) {
-  net_->setAutoDeleteReplies(false);
+CloudFiles::CloudFiles(SyncService &sync) : QObject(&sync), sync_(sync) {}
+
+QObject *CloudFiles::net() {
+  if (!net_) net_ = http::newManager(this);
+  return net_;
 }
 
 CloudFiles::~CloudFiles() = default;
@@ -142,12 +143,9 @@ void CloudFiles::upload(const QString &localPath, const QString &key, const QStr
   }
   const QByteArray policy = d.uploadPolicy().toUtf8().toBase64();
   const QString contentType = cloud_files::contentTypeFor(type);
-  auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-  auto field = [form](const char *name, const QByteArray &value) {
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader, QByteArray("form-data; name=\"") + name + '"');
-    part.setBody(value);
-    form->append(part);
+  QList<http::FormPart> form;
+  auto field = [&form](const char *name, const QByteArray &value) {
+    form.append({.disposition = QByteArray("form-data; name=\"") + name + '"', .body = value});
   };
   field("key", key.toUtf8());
   field("success_action_status", "200");
@@ -155,23 +153,16 @@ void CloudFiles::upload(const QString &localPath, const QString &key, const QStr
   field("policy", policy);
   field("Signature", SyncService::getSignature(QString::fromLatin1(policy), keySecret_).toUtf8());
   field("Content-Type", contentType.toUtf8());
-  QHttpPart filePart;
   QString fileName = QFileInfo(localPath).fileName();
   fileName.remove(u'"');
-  filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
-                     QByteArray("form-data; name=\"file\"; filename=\"") + fileName.toUtf8() + '"');
-  filePart.setBodyDevice(file.get());
-  file.release()->setParent(form);
-  form->append(filePart);
+  form.append({.disposition = QByteArray("form-data; name=\"file\"; filename=\"") + fileName.toUtf8() + '"',
+               .device = file.release()});
 
-  QNetworkRequest request(url);
-  request.setTransferTimeout(sync_.store().receiveTimeoutMs());
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  QNetworkReply *reply = net_->post(request, form);
-  form->setParent(reply);
+  QIODevice *reply = http::postForm(
+      net(), {.url = url, .transferTimeoutMs = sync_.store().receiveTimeoutMs(), .manualRedirects = true}, form);
   qCDebug(lcCloud) << "upload started";
   if (watch) {
-    connect(reply, &QNetworkReply::uploadProgress, this, [watch](qint64 sent, qint64 total) {
+    http::onUploadProgress(reply, this, [watch](qint64 sent, qint64 total) {
       guarded(lcCloud, "upload progress", [&] {
         const cloud_files::UploadStep step = cloud_files::uploadStep(watch->progress(), sent, total);
         if (step.complete) {
@@ -183,12 +174,12 @@ void CloudFiles::upload(const QString &localPath, const QString &key, const QStr
       });
     });
   }
-  connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done), idle] {
+  http::onFinished(reply, this, [reply, done = std::move(done), idle] {
     reply->deleteLater();
     guarded(lcCloud, "upload finished", [&] {
       // Only the status the form asked for counts (a page from something in
       // between is no answer of the store): anything else has no copy.
-      const bool ok = reply->error() == QNetworkReply::NoError && replyStatus(reply) == 200 && !replyIsHtml(reply);
+      const bool ok = http::error(reply) == http::kNoError && replyStatus(reply) == 200 && !replyIsHtml(reply);
       qCDebug(lcCloud) << "upload status" << replyStatus(reply);
       if (!ok) idle();
       if (done) done(ok);
@@ -217,47 +208,45 @@ void CloudFiles::download(const QString &address, const QString &targetPath, Dow
     QTimer::singleShot(0, this, [finish] { finish(false); });
     return;
   }
-  QNetworkRequest request{QUrl(address)};
-  request.setTransferTimeout(sync_.store().receiveTimeoutMs());
   // A redirect could lead off the service's hosts: it counts as a failure.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  QNetworkReply *reply = net_->get(request);
-  reply->setReadBufferSize(kDownloadBuffer);
+  QIODevice *reply = http::get(
+      net(), {.url = QUrl(address), .transferTimeoutMs = sync_.store().receiveTimeoutMs(), .manualRedirects = true});
+  http::setReadBufferSize(reply, kDownloadBuffer);
   out->setParent(reply);
   auto failed = std::make_shared<bool>(false);
   auto written = std::make_shared<qint64>(0);
-  connect(reply, &QNetworkReply::readyRead, this, [reply, out, failed, written] {
+  connect(reply, &QIODevice::readyRead, this, [reply, out, failed, written] {
     if (*failed) return;
     if (replyStatus(reply) != 200 || replyIsHtml(reply)) {
       *failed = true;
-      reply->abort();
+      http::abort(reply);
       return;
     }
     const QByteArray chunk = reply->readAll();
     if (out->write(chunk) != chunk.size()) {
       *failed = true;
-      reply->abort();
+      http::abort(reply);
       return;
     }
     *written += chunk.size();
   });
   if (watch) {
-    connect(reply, &QNetworkReply::downloadProgress, this, [watch](qint64 received, qint64 total) {
+    http::onDownloadProgress(reply, this, [watch](qint64 received, qint64 total) {
       guarded(lcCloud, "download progress", [&] {
         if (const auto p = cloud_files::downloadStep(watch->progress(), received, total)) watch->setProgress(*p);
       });
     });
   }
-  connect(reply, &QNetworkReply::finished, this, [reply, out, failed, written, finish] {
+  http::onFinished(reply, this, [reply, out, failed, written, finish] {
     reply->deleteLater();
     guarded(lcCloud, "download finished", [&] {
-      bool ok = !*failed && reply->error() == QNetworkReply::NoError && replyStatus(reply) == 200 && !replyIsHtml(reply);
+      bool ok = !*failed && http::error(reply) == http::kNoError && replyStatus(reply) == 200 && !replyIsHtml(reply);
       if (ok) {
         const QByteArray rest = reply->readAll();
         ok = out->write(rest) == rest.size();
         *written += rest.size();
       }
-      const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+      const QVariant announced = http::contentLength(reply);
       if (ok && announced.isValid() && announced.toLongLong() != *written) ok = false;
       qCDebug(lcCloud) << "download status" << replyStatus(reply) << (ok ? "kept" : "dropped");
       if (ok) ok = out->commit();

@@ -21,7 +21,6 @@
 #include <optional>
 
 class SyncService;
-class QNetworkAccessManager;
 
 namespace cloud_files {
 // A markdown picture or link in a text: `!?\[[^\]\n]*\]\([^)\n]*\)`, one
@@ -80,9 +79,11 @@ public:
 
 private:
   void answerUpload(UploadDone done, bool ok);
+  // The manager (web/http.h), made with the first transfer.
+  QObject *net();
 
   SyncService &sync_;
-  QNetworkAccessManager *net_;
+  QObject *net_ = nullptr;
   QString keyId_, keySecret_;
   QList<Ready> keyWaiters_;
   quint64 keyGeneration_ = 0;

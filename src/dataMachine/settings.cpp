@@ -4,13 +4,11 @@
 #include "base/file.h"
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
+#include "web/http.h"
 #include "web/web_client.h"
 
 #include <QDir>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRawFont>
 #include <QSaveFile>
 #include <QTimer>
@@ -74,15 +72,13 @@ void Settings::downloadFontFromUrl(const QString &name, std::function<void(bool,
   const QString host = store_.fileHostUrl();
   const QUrl url(host + QStringLiteral("/static/fonts/") + QString::fromUtf8(QUrl::toPercentEncoding(fileName)));
   if (host.isEmpty() || !Deployment::isAllowedAddress(url)) return answer(false, path);
-  QNetworkRequest request(url);
-  request.setTransferTimeout(store_.receiveTimeoutMs());
-  QNetworkReply *reply = store_.webClient().manager()->get(request);
-  connect(reply, &QNetworkReply::finished, this, [reply, path, answer] {
+  QIODevice *reply = http::get(store_.webClient().manager(), {.url = url, .transferTimeoutMs = store_.receiveTimeoutMs()});
+  http::onFinished(reply, this, [reply, path, answer] {
     reply->deleteLater();
     guarded(lcSettingsStore, "font download", [&] {
-      const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      const int status = http::status(reply);
       const QByteArray bytes = reply->readAll();
-      if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) return answer(false, path);
+      if (http::error(reply) != http::kNoError || status < 200 || status > 299) return answer(false, path);
       // Only a complete file that loads as a font is kept.
       if (bytes.isEmpty() || !QRawFont(bytes, 12).isValid()) return answer(false, path);
       QDir().mkpath(QFileInfo(path).absolutePath());

@@ -9,6 +9,7 @@
 #include "media_blocks/video_controls.h"
 #include "rich_editor/default_editor/image_node.h"
 #include "rich_editor/infrastructure/logging.h"
+#include "web/http.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -17,8 +18,6 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QTimer>
 
@@ -51,8 +50,9 @@ QImage decodeFrom(QImageReader &reader, const QByteArray &tail, QSizeF shown, qr
 
 constexpr qint64 kTail = 1024;
 
-QNetworkAccessManager &network() {
-  static QNetworkAccessManager manager;
+// Made with the first linked picture; it goes with the application.
+QObject *network() {
+  static QObject *const manager = http::newManager(QCoreApplication::instance());
   return manager;
 }
 }  // namespace
@@ -91,7 +91,7 @@ ImageComponent::ImageComponent(const ImageInputs &inputs, QWidget *parent) : QWi
 }
 
 ImageComponent::~ImageComponent() {
-  if (reply_) reply_->abort();
+  if (reply_) http::abort(reply_);
   decodeJob_.cancel();
 }
 
@@ -160,7 +160,7 @@ void ImageComponent::loadPicture() {
   loadedUrl_ = inputs_.url;
   ++decodeSerial_;  // a result for the old source is dropped
   decodeJob_.cancel();
-  if (reply_) reply_->abort();
+  if (reply_) http::abort(reply_);
   fetching_ = false;
   picture_ = QImage();
   decodedWidth_ = 0;
@@ -192,24 +192,20 @@ void ImageComponent::startPicture() {
   }
   const QUrl url(inputs_.url);
   if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) return;
-  QNetworkRequest request(url);
-  request.setTransferTimeout(kDownloadTimeoutMs);
-  reply_ = network().get(request);
+  reply_ = http::get(network(), {.url = url, .transferTimeoutMs = kDownloadTimeoutMs});
   fetching_ = true;
-  QPointer<QNetworkReply> reply = reply_;
-  connectGuarded(reply.data(), &QNetworkReply::downloadProgress, this, lcEditorLayout, "picture progress",
-                 [reply](qint64 received, qint64 total) {
-                   if (reply && (received > kMaxDownload || total > kMaxDownload)) reply->abort();
-                 });
-  connectGuarded(reply.data(), &QNetworkReply::finished, this, lcEditorLayout, "picture loaded",
-                 [this, reply, shown] {
-                   if (!reply) return;
-                   reply->deleteLater();
-                   if (reply != reply_) return;
-                   fetching_ = false;
-                   if (reply->error() != QNetworkReply::NoError) return;
-                   decodeLater({}, reply->readAll(), shown);
-                 });
+  QPointer<QIODevice> reply = reply_;
+  http::onDownloadProgress(reply, this, guard(lcEditorLayout, "picture progress", [reply](qint64 received, qint64 total) {
+                             if (reply && (received > kMaxDownload || total > kMaxDownload)) http::abort(reply);
+                           }));
+  http::onFinished(reply, this, guard(lcEditorLayout, "picture loaded", [this, reply, shown] {
+                     if (!reply) return;
+                     reply->deleteLater();
+                     if (reply != reply_) return;
+                     fetching_ = false;
+                     if (http::error(reply) != http::kNoError) return;
+                     decodeLater({}, reply->readAll(), shown);
+                   }));
 }
 
 void ImageComponent::decodeLater(const QString &path, const QByteArray &bytes, QSizeF shown) {

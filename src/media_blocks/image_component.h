@@ -25,7 +25,7 @@
 class ImageNode;
 class MediaBlocks;
 class VideoControls;
-class QNetworkReply;
+class QIODevice;
 class QTimer;
 
 struct ImageInputs {
@@ -110,7 +110,7 @@ private:
   VideoControls *controls_ = nullptr;
   bool failed_ = false;
   bool firstPaused_ = false;
-  QPointer<QNetworkReply> reply_;
+  QPointer<QIODevice> reply_;  // a linked picture's download (web/http.h)
   std::unique_ptr<MediaPlayer> player_;
   bool firstPlay_ = true;
   bool isPlaying_ = false;

@@ -3,11 +3,9 @@
 #include "base/deployment.h"
 #include "base/file.h"
 #include "base/guarded.h"
+#include "web/http.h"
 
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
@@ -64,7 +62,7 @@ bool isVideo(const QString &source) {
   return video.match(source.toLower()).hasMatch();
 }
 
-ImageFetcher::ImageFetcher(QObject *parent) : QObject(parent), manager_(new QNetworkAccessManager(this)) {}
+ImageFetcher::ImageFetcher(QObject *parent) : QObject(parent) {}
 
 ImageFetcher::~ImageFetcher() = default;
 
@@ -89,22 +87,20 @@ void ImageFetcher::fetch(const QStringList &addresses, std::function<void(Fetche
       finishOne();
       continue;
     }
-    QNetworkRequest request(url);
-    request.setTransferTimeout(kTimeoutMs);
-    request.setMaximumRedirectsAllowed(0);
-    QNetworkReply *reply = manager_->get(request);
+    if (!manager_) manager_ = http::newManager(this);
+    QIODevice *reply = http::get(manager_, {.url = url, .transferTimeoutMs = kTimeoutMs, .maxRedirects = 0});
     auto *timer = new QTimer(reply);
     timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, reply, [reply] { reply->abort(); });
+    connect(timer, &QTimer::timeout, reply, [reply] { http::abort(reply); });
     timer->start(kTimeoutMs);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-      if (received > kMaxBytes || total > kMaxBytes) reply->abort();
+    http::onDownloadProgress(reply, reply, [reply](qint64 received, qint64 total) {
+      if (received > kMaxBytes || total > kMaxBytes) http::abort(reply);
     });
-    connect(reply, &QNetworkReply::finished, this, [reply, address, result, finishOne] {
+    http::onFinished(reply, this, [reply, address, result, finishOne] {
       guarded(lcPdfImages, "image reply", [&] {
         reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() == QNetworkReply::NoError && status == 200) {
+        const int status = http::status(reply);
+        if (http::error(reply) == http::kNoError && status == 200) {
           const QByteArray bytes = reply->readAll();
           if (bytes.size() <= kMaxBytes) result->insert(address, bytes);
         } else {

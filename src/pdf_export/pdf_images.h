@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 
 namespace pdf_images {
 
@@ -49,7 +48,7 @@ public:
   void fetch(const QStringList &addresses, std::function<void(FetchedImages)> done);
 
 private:
-  QNetworkAccessManager *manager_;
+  QObject *manager_ = nullptr;  // web/http.h, made with the first fetch
 };
 
 }  // namespace pdf_images

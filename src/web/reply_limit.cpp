@@ -1,6 +1,7 @@
 #include "web/reply_limit.h"
 
-#include <QNetworkReply>
+#include "web/http.h"
+
 #include <QVariant>
 
 namespace reply_limit {
@@ -8,18 +9,18 @@ namespace {
 const char *kTooLarge = "korvaneTooLarge";
 }  // namespace
 
-void watch(QNetworkReply *reply, qint64 maxBytes) {
+void watch(QIODevice *reply, qint64 maxBytes) {
   auto check = [reply, maxBytes] {
     if (exceeded(reply)) return;
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    const QVariant length = http::contentLength(reply);
     if ((length.isValid() && length.toLongLong() > maxBytes) || reply->bytesAvailable() > maxBytes) {
       reply->setProperty(kTooLarge, true);
-      reply->abort();
+      http::abort(reply);
     }
   };
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, check);
+  http::onMetaDataChanged(reply, reply, check);
+  QObject::connect(reply, &QIODevice::readyRead, reply, check);
 }
 
-bool exceeded(const QNetworkReply *reply) { return reply->property(kTooLarge).toBool(); }
+bool exceeded(const QIODevice *reply) { return reply->property(kTooLarge).toBool(); }
 }  // namespace reply_limit

@@ -2,12 +2,10 @@
 
 #include "base/deployment.h"
 #include "base/guarded.h"
+#include "web/http.h"
 #include "web/reply_limit.h"
 
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -31,9 +29,7 @@ const OJson *member(const OJson &o, const char *key) {
 }
 }  // namespace
 
-TextGenClient::TextGenClient(QObject *parent) : QObject(parent), manager_(new QNetworkAccessManager(this)) {
-  manager_->setAutoDeleteReplies(false);
-}
+TextGenClient::TextGenClient(QObject *parent) : QObject(parent) {}
 
 OJson TextGenClient::body(const OJson &messages, int seed) {
   return OJson{{"model", "qwen-turbo"},
@@ -77,31 +73,29 @@ void TextGenClient::ask(const OJson &messages, QObject *context, Done done) {
     });
     return;
   }
-  QNetworkRequest request(url);
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-  request.setRawHeader("Authorization", "Bearer " + settings_.apiKey.toUtf8());
-  request.setTransferTimeout(settings_.receiveTimeoutMs);
+  http::Request request{.url = url, .transferTimeoutMs = settings_.receiveTimeoutMs};
+  request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + settings_.apiKey.toUtf8()}};
   const int seed = int(QRandomGenerator::global()->bounded(10000));
-  QNetworkReply *reply = manager_->post(request, QByteArray::fromStdString(body(messages, seed).dump()));
+  if (!manager_) manager_ = http::newManager(this);
+  QIODevice *reply = http::post(manager_, request, QByteArray::fromStdString(body(messages, seed).dump()));
   qCDebug(lcTextGen) << "POST text generation";
   auto *connectTimer = new QTimer(reply);
   connectTimer->setSingleShot(true);
   connect(connectTimer, &QTimer::timeout, reply, [reply] {
     reply->setProperty(kTimedOut, true);
-    reply->abort();
+    http::abort(reply);
   });
-  connect(reply, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
+  http::onRequestSent(reply, connectTimer, [connectTimer] { connectTimer->stop(); });
   connectTimer->start(settings_.connectTimeoutMs);
   reply_limit::watch(reply, kMaxReply);
-  connect(reply, &QNetworkReply::finished, this, [reply, context = QPointer<QObject>(context), done = std::move(done)] {
+  http::onFinished(reply, this, [reply, context = QPointer<QObject>(context), done = std::move(done)] {
     reply->deleteLater();
-    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+    const int status = http::status(reply);
     QString transport;
     if (reply_limit::exceeded(reply)) transport = QStringLiteral("reply too large");
     else if (reply->property(kTimedOut).toBool()) transport = QStringLiteral("connection timed out");
-    else if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied)
-      transport = reply->errorString();
+    else if (http::error(reply) != http::kNoError && http::error(reply) < http::kFirstContentError)
+      transport = http::errorText(reply);
     const QByteArray data = transport.isEmpty() && reply->isOpen() ? reply->readAll() : QByteArray();
     qCDebug(lcTextGen) << "text generation status" << status;
     if (!context) return;

@@ -11,8 +11,6 @@
 #include <QString>
 #include <functional>
 
-class QNetworkAccessManager;
-
 class TextGenClient : public QObject {
   Q_OBJECT
 public:
@@ -49,6 +47,6 @@ public:
   void ask(const OJson &messages, QObject *context, Done done);
 
 private:
-  QNetworkAccessManager *manager_;
+  QObject *manager_ = nullptr;  // web/http.h, made with the first question
   Settings settings_;
 };

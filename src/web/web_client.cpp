@@ -2,12 +2,10 @@
 
 #include "base/deployment.h"
 #include "base/guarded.h"
+#include "web/http.h"
 #include "web/reply_limit.h"
 
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
 
@@ -27,11 +25,8 @@ std::optional<qint64> integerCode(const OJson &v) {
 
 WebClient::WebClient(QObject *parent) : QObject(parent) {}
 
-QNetworkAccessManager *WebClient::manager() const {
-  if (!manager_) {
-    manager_ = new QNetworkAccessManager(const_cast<WebClient *>(this));
-    manager_->setAutoDeleteReplies(false);
-  }
+QObject *WebClient::manager() const {
+  if (!manager_) manager_ = http::newManager(const_cast<WebClient *>(this));
   return manager_;
 }
 
@@ -62,42 +57,38 @@ void WebClient::post(const QString &path, const OJson &body, QObject *context, D
     qCDebug(lcWeb) << "POST" << path << "refused: address not allowed";
     return answerLater(context, std::move(done), {failure(QStringLiteral("address"), requestError()), {}});
   }
-  QNetworkRequest request(url);
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-  request.setRawHeader("os", "6");
-  if (!token.isEmpty()) request.setRawHeader("token", token.toUtf8());
-  request.setTransferTimeout(settings_.receiveTimeoutMs);
+  http::Request request{.url = url, .transferTimeoutMs = settings_.receiveTimeoutMs};
+  request.headers = {{"Content-Type", "application/json"}, {"os", "6"}};
+  if (!token.isEmpty()) request.headers.append({"token", token.toUtf8()});
   const QByteArray payload = body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump());
   qCDebug(lcWeb) << "POST" << path;
   // Qt's HTTP layer itself sends a request again (at most twice) when its
   // connection closes before any byte of the answer; nothing else repeats it.
-  QNetworkReply *reply = manager()->post(request, payload);
+  QIODevice *reply = http::post(manager(), request, payload);
   ++pending_;
   // The connect time-out: the request must be on its way in time.
   auto *connectTimer = new QTimer(reply);
   connectTimer->setSingleShot(true);
   connect(connectTimer, &QTimer::timeout, reply, [reply] {
     reply->setProperty(kConnectTimedOut, true);
-    reply->abort();
+    http::abort(reply);
   });
-  connect(reply, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
+  http::onRequestSent(reply, connectTimer, [connectTimer] { connectTimer->stop(); });
   connectTimer->start(settings_.connectTimeoutMs);
   reply_limit::watch(reply, settings_.maxReplyBytes);
-  connect(reply, &QNetworkReply::finished, this,
-          [this, reply, path, context = QPointer<QObject>(context), done = std::move(done)] {
-            finish(reply, path, context, done);
-          });
+  http::onFinished(reply, this, [this, reply, path, context = QPointer<QObject>(context), done = std::move(done)] {
+    finish(reply, path, context, done);
+  });
 }
 
-void WebClient::finish(QNetworkReply *reply, const QString &path, QPointer<QObject> context, const Done &done) {
+void WebClient::finish(QIODevice *reply, const QString &path, QPointer<QObject> context, const Done &done) {
   --pending_;
   reply->deleteLater();
-  const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+  const int status = http::status(reply);
   QString transport;
   if (reply_limit::exceeded(reply)) transport = QStringLiteral("reply too large");
   else if (reply->property(kConnectTimedOut).toBool()) transport = QStringLiteral("connection timed out");
-  else if (reply->error() != QNetworkReply::NoError) transport = reply->errorString();
+  else if (http::error(reply) != http::kNoError) transport = http::errorText(reply);
   const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
   qCDebug(lcWeb) << "POST" << path << "status" << status;
   WebResult result = decode(status, body, transport);
@@ -135,13 +126,10 @@ WebResult WebClient::decode(int status, const QByteArray &body, const QString &t
 
 void WebClient::sendAndForget(const QUrl &url) {
   if (!Deployment::isAllowedAddress(url)) return;
-  QNetworkRequest request(url);
-  request.setTransferTimeout(settings_.receiveTimeoutMs);
   qCDebug(lcWeb) << "GET" << url.path();
-  QNetworkReply *reply = manager()->get(request);
-  connect(reply, &QNetworkReply::finished, reply, [reply] {
-    qCDebug(lcWeb) << "GET" << reply->url().path() << "status"
-                   << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  QIODevice *reply = http::get(manager(), {.url = url, .transferTimeoutMs = settings_.receiveTimeoutMs});
+  http::onFinished(reply, reply, [reply] {
+    qCDebug(lcWeb) << "GET" << http::url(reply).path() << "status" << http::status(reply);
     reply->deleteLater();
   });
 }

@@ -19,8 +19,7 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QIODevice;
 class QUrl;
 
 // What a request answers instead of a reply. detail is for diagnosis and
@@ -70,9 +69,9 @@ public:
   // A GET without the service's headers whose answer nobody reads (the usage
   // report); an address that is not allowed sends nothing.
   void sendAndForget(const QUrl &url);
-  // The manager, for plain downloads (fonts) that share its connections. It is
-  // made with the first request: starting the program sends none.
-  QNetworkAccessManager *manager() const;
+  // The manager (web/http.h), for plain downloads (fonts) that share its
+  // connections. It is made with the first request: starting the program sends none.
+  QObject *manager() const;
   // Requests started and not yet answered.
   int pending() const { return pending_; }
 
@@ -85,10 +84,10 @@ public:
   static QString requestError();  // "请求出错": no usable reply
 
 private:
-  void finish(QNetworkReply *reply, const QString &path, QPointer<QObject> context, const Done &done);
+  void finish(QIODevice *reply, const QString &path, QPointer<QObject> context, const Done &done);
   static void answerLater(QObject *context, Done done, WebResult result);
 
-  mutable QNetworkAccessManager *manager_ = nullptr;
+  mutable QObject *manager_ = nullptr;
   Settings settings_;
   TokenSource token_;
   int pending_ = 0;

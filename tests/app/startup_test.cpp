@@ -8,6 +8,7 @@
 #include "support/memory_keyring.h"
 #include "transfer/zip_writer.h"
 #include "web/encrypt_data.h"
+#include "web/http.h"
 #include "web/keychain_engine.h"
 #include "web/token_store.h"
 
@@ -161,6 +162,16 @@ TEST(Startup, CipherAndZipLibrariesComeWithTheirFirstUse) {
   EXPECT_TRUE(mapped("/libzip.so"));
 }
 
+// Qt Network comes with the module of the first request's manager, not with the window.
+TEST(Startup, QtNetworkComesWithTheFirstManager) {
+  { AppRoot window(AppRoot::Options{.startStore = false}); }
+  EXPECT_FALSE(mapped("libkorvane_qt_network"));
+  QObject owner;
+  QObject *manager = http::newManager(&owner);
+  EXPECT_TRUE(mapped("libkorvane_qt_network"));
+  EXPECT_NE(qobject_cast<QNetworkAccessManager *>(manager), nullptr);
+}
+
 // The keychain library comes with the module of the first keyring job, not with the keyring.
 TEST(Startup, TheKeychainLibraryComesWithItsModule) {
   const QByteArray setting = qgetenv("KORVANE_KEYRING");
@@ -183,6 +194,7 @@ TEST(Startup, TheFirstFrameLoadsNoImagePluginAndNoNetworkManager) {
   EXPECT_FALSE(window.grab().isNull());
   EXPECT_FALSE(mapped("/imageformats/"));
   EXPECT_TRUE(window.findChildren<QNetworkAccessManager *>().isEmpty());
+  EXPECT_FALSE(mapped("libkorvane_qt_network"));
 }
 
 // Qt Print Support comes with the first print; a dialog closed without printing answers null.
