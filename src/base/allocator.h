@@ -4,7 +4,8 @@
 // or the top of the heap is free, so the next large note or layer faults all
 // its pages in again; on a virtual machine that costs more than the parsing.
 // Programs call keepFreedMemory() first thing in main(): blocks up to 32 MB
-// come from the heap and are reused, and the heap shrinks only past 128 MB free.
+// come from the heap and are reused, and the heap shrinks only past 128 MB free
+// (or when returnFreedMemory() asks it to).
 // A large picture's pixels come from takeLarge(): huge pages where the
 // system allows them, so that first touching them faults 2 MB at a time.
 #pragma once
@@ -24,6 +25,15 @@ inline void keepFreedMemory() {
 #ifdef __GLIBC__
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
+}
+
+// Gives the free pages of every thread's heap back to the system: for a reading
+// whose temporaries (on worker threads that end with it) the process will not
+// reuse soon, so that they do not stay counted after it.
+inline void returnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
 #endif
 }
 

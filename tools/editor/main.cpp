@@ -18,7 +18,6 @@
 #include <QFont>
 #include <QSaveFile>
 #include <QScreen>
-#include <QStringDecoder>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -48,27 +47,19 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "korvane-editor: cannot read %s\n", qPrintable(path));
     return 1;
   }
-  // The window shows an empty page at once; the note is read on a worker and
-  // its text shows when ready. The text's buffer (UTF-8 never takes more code
-  // units than bytes) comes from this thread's heap, which takes its memory
-  // back for the view once the document is read.
-  QString text(qsizetype(file.size()), Qt::Uninitialized);
+  // The window shows an empty page at once; the note is read on a worker from
+  // its mapped bytes (each chunk decoded as it is read, so the whole note is
+  // never held as UTF-16 text) and its text shows when ready.
   file.close();
   std::function<void(MutableDocumentPtr)> loaded;
-  std::thread reader([path, text = std::move(text), &app, &loaded]() mutable {
+  std::thread reader([path, &app, &loaded] {
     QFile file(path);
     const uchar *bytes = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
-    if (bytes && file.size() <= text.size()) {
-      QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);  // as QString::fromUtf8 reads
-      const QChar *end = utf8.appendToBuffer(text.data(), QByteArrayView(bytes, file.size()));
-      text.truncate(end - text.constData());
-    } else {
-      text = file.isOpen() ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    file.close();  // the bytes go before the parse
-    text.squeeze();
-    MutableDocumentPtr document = markdown::deserializeMarkdownToDocument(text);
-    text = QString();
+    MutableDocumentPtr document =
+        bytes ? markdown::deserializeUtf8MarkdownToDocument(QByteArrayView(bytes, file.size()))
+              : markdown::deserializeUtf8MarkdownToDocument(file.isOpen() ? file.readAll() : QByteArray());
+    file.close();
+    allocator::returnFreedMemory();  // the reading's temporaries
     QMetaObject::invokeMethod(&app, [document, &loaded] { loaded(document); }, Qt::QueuedConnection);
   });
   DocumentEditor empty(markdown::deserializeMarkdownToDocument(QString()));

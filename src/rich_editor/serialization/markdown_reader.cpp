@@ -1,10 +1,12 @@
 #include <QtCore/QLoggingCategory>
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QStringDecoder>
 
 #include <exception>
 #include <limits>
 #include <thread>
+#include <type_traits>
 
 #include "markdown/block_parser.h"
 #include "markdown/util.h"
@@ -243,18 +245,20 @@ bool isPlainParagraph(QStringView chunk) {
 }
 
 // The text cut at every "\n\n" from the left, as QString::split cuts it, by a scan for line
-// feeds. The pieces view the text.
-QList<QStringView> splitAtBlankLines(QStringView text) {
-  QList<QStringView> out;
+// feeds. The pieces view the text (UTF-16, or UTF-8 bytes: a line feed is one byte there).
+template <typename View>
+QList<View> splitAtBlankLines(View text) {
+  using Unit = std::conditional_t<std::is_same_v<View, QStringView>, char16_t, char>;
+  QList<View> out;
   qsizetype from = 0;
-  for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1)) {
+  for (qsizetype at = text.indexOf(Unit('\n')); at >= 0; at = text.indexOf(Unit('\n'), at + 1)) {
     if (at + 1 < text.size() && text[at + 1] == u'\n') {
-      out.append(text.mid(from, at - from));
+      out.append(text.sliced(from, at - from));
       from = at + 2;
       ++at;
     }
   }
-  out.append(text.mid(from));
+  out.append(text.sliced(from));
   return out;
 }
 
@@ -266,26 +270,66 @@ bool isTableRow(QStringView chunk) {
   return std::none_of(chunk.begin(), chunk.end(), isLineEnd);
 }
 
+// The same test on UTF-8 bytes: U+2028 and U+2029 are E2 80 A8 and E2 80 A9; a byte below 0x80
+// is always the character it reads, so bytes and characters agree on the bars.
+bool isTableRow(QByteArrayView chunk) {
+  if (chunk.size() < 3 || chunk.front() != '|' || chunk.back() != '|') return false;
+  for (qsizetype i = 0; i < chunk.size(); ++i) {
+    const char c = chunk[i];
+    if (c == '\n' || c == '\r') return false;
+    if (c == '\xE2' && i + 2 < chunk.size() && chunk[i + 1] == '\x80' && (chunk[i + 2] == '\xA8' || chunk[i + 2] == '\xA9'))
+      return false;
+  }
+  return true;
+}
+
 // Up to 24 spaces and three backticks. The text after them is the fence line's text, read as
 // written, so a carriage return in it (pasted) does not stop the line from being a fence.
-bool isFence(QStringView chunk) {
+// ASCII text to compare a chunk of either form with.
+template <typename View>
+auto ascii(const char *text) {
+  if constexpr (std::is_same_v<View, QStringView>) return QLatin1StringView(text);
+  else return QByteArrayView(text);
+}
+
+template <typename View>
+bool isFence(View chunk) {
   qsizetype p = 0;
   while (p < chunk.size() && p <= 24 && chunk.at(p) == u' ') ++p;
-  return p <= 24 && chunk.mid(p).startsWith(QLatin1String("```"));
+  return p <= 24 && chunk.sliced(p).startsWith(ascii<View>("```"));
 }
 
 // The closing form written since the closing fence stands on a line of its own: the run's
 // last line, a line feed and the fence. Notes written before carry "```" and the last line.
-bool isClosingLine(QStringView chunk) {
-  return chunk.size() > 4 && chunk.endsWith(QLatin1String("\n```")) && !isFence(chunk);
+template <typename View>
+bool isClosingLine(View chunk) {
+  return chunk.size() > 4 && chunk.endsWith(ascii<View>("\n```")) && !isFence(chunk);
 }
 
 // The chunks of a note in document order, tables grouped, and where each stands in a code run.
+// A note read from UTF-8 keeps its chunks as bytes, each decoded when it is read.
 struct Chunks {
   QList<QStringView> text;  // a table's is empty
+  QList<QByteArrayView> bytes;  // instead of text, for a note read from UTF-8
   QList<int> tableOfChunk;  // -1: not a table
   QList<QStringList> tables;
   std::vector<InRange> inRange;
+
+  int size() const { return int(tableOfChunk.size()); }
+  qsizetype length(int i) const { return bytes.isEmpty() ? text[i].size() : bytes[i].size(); }
+  // The chunk's characters: a view of the note, or of `buffer` holding them decoded.
+  QStringView at(int i, QString &buffer) const {
+    if (bytes.isEmpty()) return text[i];
+    buffer.resize(bytes[i].size());
+    buffer.truncate(decodeUtf8(bytes[i], buffer.data()) - buffer.constData());
+    return buffer;
+  }
+  // As QString::fromUtf8 reads the bytes of a whole note after its byte order mark: a chunk
+  // follows a line feed, and a sequence cut at its end reads as one cut by that line feed.
+  static QChar *decodeUtf8(QByteArrayView utf8, QChar *out) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.appendToBuffer(out, utf8);
+  }
 };
 
 // What reading some chunks gave: their nodes, and the list levels their items use.
@@ -305,14 +349,15 @@ void readChunks(const Chunks &chunks, int from, int to, ChunkNodes &out) {
   bool &allIndented = out.allIndented;
   int &minIndent = out.minIndent;
   QList<DocumentNodePtr> &result = out.nodes;
+  QString decoded;
   for (int i = from; i < to; ++i) {
     const int table = chunks.tableOfChunk[i];
+    const QStringView view = table >= 0 ? QStringView() : chunks.at(i, decoded);
     try {
       if (table >= 0) {
         result.append(readTable(chunks.tables[table]));
         continue;
       }
-      const QStringView view = chunks.text[i];
       const InRange range = chunks.inRange[size_t(i)];
       if (view == kSpace && range != InRange::inner) {
         result.append(plainParagraph({}));
@@ -333,7 +378,7 @@ void readChunks(const Chunks &chunks, int from, int to, ChunkNodes &out) {
       }
       const QString chunk = view.toString();
       QString line = chunk;
-      if (range == InRange::end && isClosingLine(chunk)) {
+      if (range == InRange::end && isClosingLine(QStringView(chunk))) {
         allIndented = false;
         minIndent = 0;
         result.append(std::make_shared<ListItemNode>(NodeId::fresh(), ListItemType::code,
@@ -386,7 +431,7 @@ void readChunks(const Chunks &chunks, int from, int to, ChunkNodes &out) {
       qCWarning(lcMarkdownReader) << "chunk" << i << "kept as plain text:" << e.what();
       // Trimmed like a paragraph, so the next reading gives the same text.
       const QString text = table >= 0 ? chunks.tables[table].join(QStringLiteral("\n"))
-                                      : ecma::trimRight(chunks.text[i].toString());
+                                      : ecma::trimRight(view.toString());
       result.append(plainParagraph(text));
     }
   }
@@ -397,7 +442,7 @@ void readChunks(const Chunks &chunks, int from, int to, ChunkNodes &out) {
 ChunkNodes readAllChunks(const Chunks &chunks, qsizetype length) {
   constexpr qsizetype kStretch = 256 * 1024;
   constexpr qsizetype kThreads = 4;
-  const int n = int(chunks.text.size());
+  const int n = chunks.size();
   const int pieces = int(std::min({length / kStretch, kThreads, qsizetype(std::max(1u, std::thread::hardware_concurrency())),
                                    qsizetype(n)}));
   if (pieces <= 1) {
@@ -409,7 +454,7 @@ ChunkNodes readAllChunks(const Chunks &chunks, qsizetype length) {
   std::vector<int> cuts{0};
   qsizetype seen = 0;
   for (int i = 0; i < n && int(cuts.size()) < pieces; ++i) {
-    seen += chunks.text[i].size() + 2;
+    seen += chunks.length(i) + 2;
     if (seen >= length * qsizetype(cuts.size()) / pieces) cuts.push_back(i + 1);
   }
   cuts.push_back(n);
@@ -441,24 +486,37 @@ ChunkNodes readAllChunks(const Chunks &chunks, qsizetype length) {
   return out;
 }
 
-}  // namespace
-
-MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
+// The chunks of a whole note (UTF-16, or UTF-8 bytes) read into one document.
+template <typename View>
+MutableDocumentPtr readNote(View markdown, QList<View> &chunkTexts, Chunks &chunks) {
   // Chunks, with the tables grouped. Which chunks stand for tables is kept beside the text, so
   // note text that happens to read "{{TABLE 0}}" is never taken for one.
-  Chunks chunks;
   QStringList rows;
-  const QList<QStringView> raw = splitAtBlankLines(markdown);
-  chunks.text.reserve(raw.size());
+  const QList<View> raw = splitAtBlankLines(markdown);
+  chunkTexts.reserve(raw.size());
   chunks.tableOfChunk.reserve(raw.size());
   auto flushRows = [&] {
     if (rows.isEmpty()) return;
     const int n = int(chunks.tables.size());
     chunks.tables.append(rows);
     rows.clear();
-    chunks.text.append(QStringView());
+    chunkTexts.append(View());
     chunks.tableOfChunk.append(n);
   };
+  auto toString = [](View chunk) {
+    if constexpr (std::is_same_v<View, QStringView>) {
+      return chunk.toString();
+    } else {
+      QString text(chunk.size(), Qt::Uninitialized);
+      text.truncate(Chunks::decodeUtf8(chunk, text.data()) - text.constData());
+      return text;
+    }
+  };
+  const View space = [] {
+    if constexpr (std::is_same_v<View, QStringView>) return QStringView(kSpace);
+    else return QByteArrayView("{{SPACE}}");
+  }();
+  const auto tableBreak = ascii<View>("<!-- -->");
   // Lines between two fences are code, whatever they look like.
   std::vector<bool> code(size_t(raw.size()), false);
   for (qsizetype k = 0, open = -1; k < raw.size(); ++k) {
@@ -471,27 +529,27 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
     open = -1;
   }
   for (qsizetype k = 0; k < raw.size(); ++k) {
-    const QStringView chunk = raw[k];
+    const View chunk = raw[k];
     if (!code[size_t(k)] && isTableRow(chunk)) {
-      rows.append(chunk.toString());
+      rows.append(toString(chunk));
       continue;
     }
-    if (chunk == kTableBreak && !rows.isEmpty() && k + 1 < raw.size() && isTableRow(raw[k + 1])) {
+    if (chunk == tableBreak && !rows.isEmpty() && k + 1 < raw.size() && isTableRow(raw[k + 1])) {
       flushRows();
       continue;
     }
     flushRows();
     // A code line is kept as written: one reading "{{SPACE}}" was typed so.
-    chunks.text.append(chunk.isEmpty() && !code[size_t(k)] ? QStringView(kSpace) : chunk);
+    chunkTexts.append(chunk.isEmpty() && !code[size_t(k)] ? space : chunk);
     chunks.tableOfChunk.append(-1);
   }
   flushRows();
 
   QList<FenceRange> ranges;
   int open = -1;
-  for (int i = 0; i < chunks.text.size(); ++i) {
+  for (int i = 0; i < chunkTexts.size(); ++i) {
     if (chunks.tableOfChunk[i] >= 0 ||
-        (!isFence(chunks.text[i]) && (open < 0 || !isClosingLine(chunks.text[i]))))
+        (!isFence(chunkTexts[i]) && (open < 0 || !isClosingLine(chunkTexts[i]))))
       continue;
     if (open < 0) {
       open = i;
@@ -500,7 +558,7 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
       open = -1;
     }
   }
-  chunks.inRange = lineRanges(ranges, int(chunks.text.size()));
+  chunks.inRange = lineRanges(ranges, int(chunkTexts.size()));
 
   ChunkNodes read = readAllChunks(chunks, markdown.size());
   // Notes once stored every item one level deeper. The list's first level is level 0, so the
@@ -511,6 +569,20 @@ MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
         item->setIndent(item->indent() - read.minIndent);
   }
   return std::make_shared<MutableDocument>(std::move(read.nodes));
+}
+
+}  // namespace
+
+MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown) {
+  Chunks chunks;
+  return readNote(QStringView(markdown), chunks.text, chunks);
+}
+
+MutableDocumentPtr deserializeUtf8MarkdownToDocument(QByteArrayView utf8) {
+  // QString::fromUtf8 drops a byte order mark at the start.
+  if (utf8.startsWith("\xEF\xBB\xBF")) utf8 = utf8.sliced(3);
+  Chunks chunks;
+  return readNote(utf8, chunks.bytes, chunks);
 }
 
 }  // namespace markdown

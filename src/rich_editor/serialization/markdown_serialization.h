@@ -43,6 +43,9 @@ QString serializeDocumentForExport(const MutableDocument &doc);
 QString exportMarkdown(const QString &stored);
 // A new document of the markdown text's blocks (one empty paragraph for "").
 MutableDocumentPtr deserializeMarkdownToDocument(const QString &markdown);
+// The same document for a note's UTF-8 bytes as for QString::fromUtf8 of them, without the
+// whole note as UTF-16 text: each chunk is decoded when it is read.
+MutableDocumentPtr deserializeUtf8MarkdownToDocument(QByteArrayView utf8);
 
 // The text with its inline attributions as markers, one marker set per collapsed span.
 // Throws when the attribution spans are inconsistent.

@@ -187,3 +187,32 @@ TEST(MarkdownReader, ALongNoteReadsAsItsPiecesDo) {
     EXPECT_EQ(readDump(note), pieceDump.repeated(times)) << times << " pieces, " << note.size() << " characters";
   }
 }
+
+// A note read from its UTF-8 bytes, chunk by chunk, reads as the text QString::fromUtf8 makes
+// of the whole: broken and cut sequences before a blank line, byte order marks at the start and
+// after it, line separators in table rows, code runs, and a note long enough for several threads.
+TEST(MarkdownReader, UTF8BytesReadAsTheirText) {
+  const QByteArray piece = QStringLiteral(
+      "  - item\n\n    - deeper **b**\n\n```js\n\n  code\n\n\n\n    more\n```\n\n|a|b|\n\n|:---|---:|\n\n"
+      "|c|d|\n\n<!-- -->\n\n|e|\n\n中文 *段落* [link](https://e.example/1)\n\n{{SPACE}}\n\n# Title")
+                               .toUtf8();
+  const QByteArray cases[] = {
+      "",
+      "\n\n",
+      "a\n\n\n\nb",
+      "\xEF\xBB\xBF# Title\n\n\xEF\xBB\xBFtext",
+      "\xEF\xBB\xBF|a|b|\n\n|c|d|",
+      "cut \xE4\xB8\n\nnext \xF0\x9F\x98\n\n\xE4",
+      "bad \xFF\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80\n\n*\xE4\xB8\xAD*",
+      "|a\xE2\x80\xA8|\n\n|b\xE2\x80\xA9|\n\n|c\xE2\x80|\n\n|\xE2\x80\xA8|",
+      "```\n\n\xE4\xB8\n\n```",
+      "x\n\n```\n\n\xE4\xB8\n```",
+      piece,
+      (piece + "\n\n").repeated(3000),
+  };
+  for (const QByteArray &bytes : cases) {
+    const QString expected = readDump(QString::fromUtf8(bytes));
+    EXPECT_EQ(markdown::dumpDocument(*markdown::deserializeUtf8MarkdownToDocument(bytes)), expected)
+        << bytes.left(80).toStdString();
+  }
+}
