@@ -305,3 +305,63 @@ TEST(MutableDocument, ReplaceNodesAtIsOneChange) {
     EXPECT_EQ(counter.listeners, (changed ? 1 : 0) + (ids.contains("B") ? 1 : 0));
   }
 }
+
+// After any edit of the node list, each node's stamp and listener stay its own: a change of
+// one node restamps that node alone, and a node taken out no longer reaches the document.
+TEST(MutableDocument, StampsAndListenersFollowTheirNodesThroughEdits) {
+  // A node that had a listener before: the document's listener on it has another handle than
+  // on the others, so a handle taken from the wrong node shows.
+  auto paragraph = [](const QString &id, const QString &text) {
+    const DocumentNodePtr node = ::paragraph(id, text);
+    node->removeListener(node->addListener([] {}));
+    return node;
+  };
+  const struct {
+    const char *what;
+    std::function<void(MutableDocument &)> edit;
+  } cases[] = {
+      {"insert first", [&](MutableDocument &d) { d.insertNodeAt(0, paragraph("X", "x")); }},
+      {"insert inside", [&](MutableDocument &d) { d.insertNodeAt(2, paragraph("X", "x")); }},
+      {"delete first", [](MutableDocument &d) { d.deleteNodeAt(0); }},
+      {"delete node", [](MutableDocument &d) { d.deleteNode(*d.getNodeById("B")); }},
+      {"replace", [&](MutableDocument &d) { d.replaceNode(*d.getNodeById("B"), paragraph("X", "x")); }},
+      {"replace a stretch", [&](MutableDocument &d) { d.replaceNodesAt(0, 2, {paragraph("X", "x"), paragraph("Y", "y"), paragraph("Z", "z")}); }},
+      {"move to the end", [](MutableDocument &d) {
+         const DocumentNodePtr a = d.getNodeAt(0);
+         d.deleteNodeAt(0);
+         d.insertNodeAt(d.nodeCount(), a);
+       }},
+  };
+  auto change = [](const DocumentNodePtr &node) {
+    std::static_pointer_cast<TextNode>(node)->text()->addAttribution(boldAttribution, {0, 0});
+  };
+  for (const auto &c : cases) {
+    auto doc = threeParagraphs();
+    c.edit(doc);
+    const int count = doc.nodeCount();
+    for (int changed = 0; changed < count; ++changed) {
+      QList<quint64> before;
+      for (const auto &n : doc.nodes()) before << doc.nodeStamp(*n);
+      change(doc.getNodeAt(changed));
+      for (int i = 0; i < count; ++i) {
+        const quint64 now = doc.nodeStamp(*doc.getNodeAt(i));
+        if (i == changed) EXPECT_GT(now, before[i]) << c.what << " node " << i;
+        else EXPECT_EQ(now, before[i]) << c.what << " node " << i;
+      }
+    }
+    for (int gone = 0; gone < count; ++gone) {
+      auto fresh = threeParagraphs();
+      c.edit(fresh);
+      const DocumentNodePtr out = fresh.getNodeAt(gone);
+      fresh.deleteNodeAt(gone);
+      quint64 revision = fresh.revision();
+      change(out);
+      EXPECT_EQ(fresh.revision(), revision) << c.what << " without node " << gone;
+      for (const DocumentNodePtr &n : fresh.nodes()) {
+        change(n);
+        EXPECT_GT(fresh.revision(), revision) << c.what << " without node " << gone;
+        revision = fresh.revision();
+      }
+    }
+  }
+}

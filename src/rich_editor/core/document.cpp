@@ -17,32 +17,38 @@ quint64 nextStamp() { return ++lastStamp; }
 quint64 MutableDocument::latestStamp() { return lastStamp.load(); }
 
 MutableDocument::MutableDocument(QList<DocumentNodePtr> nodes) : nodes_(std::move(nodes)) {
-  listeners_.reserve(nodes_.size());
+  attached_.reserve(size_t(nodes_.size()));
   indexByKey_.reserve(nodes_.size());
-  for (const auto &n : nodes_) attach(n);
+  for (const auto &n : nodes_) attached_.push_back(attach(n));
   reindexFrom(0);
 }
 
 MutableDocument::~MutableDocument() {
-  for (auto it = listeners_.cbegin(); it != listeners_.cend(); ++it)
-    const_cast<DocumentNode *>(it.key())->removeListener(it.value().handle);
+  for (qsizetype i = 0; i < nodes_.size(); ++i) nodes_[i]->removeListener(attached_[size_t(i)].handle);
 }
 
-void MutableDocument::attach(const DocumentNodePtr &node) {
+MutableDocument::Attached MutableDocument::attach(const DocumentNodePtr &node) {
   const DocumentNode *n = node.get();
-  listeners_.insert(n, {node->addListener([this, n] { forwardNodeChange(n); }), nextStamp()});
+  return {node->addListener([this, n] { forwardNodeChange(n); }), nextStamp()};
 }
 
-void MutableDocument::detach(const DocumentNode *node) {
-  const auto it = listeners_.find(node);
-  if (it == listeners_.end()) return;
-  const_cast<DocumentNode *>(node)->removeListener(it.value().handle);
-  listeners_.erase(it);
+void MutableDocument::detachAt(int index) {
+  nodes_[index]->removeListener(attached_[size_t(index)].handle);
+  attached_.erase(attached_.begin() + index);
+}
+
+int MutableDocument::indexOfNode(const DocumentNode *node) const {
+  const int i = indexOfKey(node->key());
+  if (i >= 0 && nodes_[i].get() == node) return i;
+  // Another node holds the key in the index (ids are unique, so hardly ever).
+  for (qsizetype k = 0; k < nodes_.size(); ++k)
+    if (nodes_[k].get() == node) return int(k);
+  return -1;
 }
 
 quint64 MutableDocument::nodeStamp(const DocumentNode &node) const {
-  const auto it = listeners_.constFind(&node);
-  return it == listeners_.constEnd() ? 0 : it.value().stamp;
+  const int i = indexOfNode(&node);
+  return i < 0 ? 0 : attached_[size_t(i)].stamp;
 }
 
 void MutableDocument::reindexFrom(int index) {
@@ -50,7 +56,7 @@ void MutableDocument::reindexFrom(int index) {
 }
 
 void MutableDocument::forwardNodeChange(const DocumentNode *node) {
-  if (const auto it = listeners_.find(node); it != listeners_.end()) it.value().stamp = nextStamp();
+  if (const int i = indexOfNode(node); i >= 0) attached_[size_t(i)].stamp = nextStamp();
   ++revision_;
   if (changeCallback_) changeCallback_();
   notifyOf(node);
@@ -121,7 +127,7 @@ QList<DocumentNodePtr> MutableDocument::getNodesInside(const DocumentPosition &p
 void MutableDocument::insertNodeAt(int index, DocumentNodePtr node) {
   if (index < 0 || index > nodes_.size()) return;
   nodes_.insert(index, node);
-  attach(node);
+  attached_.insert(attached_.begin() + index, attach(node));
   reindexFrom(index);
   structureChanged();
 }
@@ -137,8 +143,8 @@ void MutableDocument::deleteNodeAt(int index) {
     qCWarning(lcEditorDocument) << "Could not delete node. Index out of range:" << index;
     return;
   }
+  detachAt(index);
   const DocumentNodePtr removed = nodes_.takeAt(index);
-  detach(removed.get());
   indexByKey_.remove(removed->key());
   reindexFrom(index);
   structureChanged();
@@ -148,8 +154,8 @@ bool MutableDocument::deleteNode(const DocumentNode &node) {
   const int i = getNodeIndex(node);
   DocumentNodePtr removed;
   if (i >= 0) {
+    detachAt(i);
     removed = nodes_.takeAt(i);  // keeps `node` alive until the end
-    detach(removed.get());
     indexByKey_.remove(removed->key());
     reindexFrom(i);
     structureChanged();
@@ -163,10 +169,10 @@ void MutableDocument::replaceNode(const DocumentNode &oldNode, DocumentNodePtr n
   const int i = getNodeIndex(oldNode);
   if (i < 0) throw documentError(QStringLiteral("Could not find oldNode: ") + oldNode.id());
   const DocumentNodePtr removed = nodes_[i];
-  detach(removed.get());
+  removed->removeListener(attached_[size_t(i)].handle);
   indexByKey_.remove(removed->key());
   nodes_[i] = newNode;
-  attach(newNode);
+  attached_[size_t(i)] = attach(newNode);
   indexByKey_.insert(newNode->key(), i);
   structureChanged();
 }
@@ -179,12 +185,16 @@ void MutableDocument::replaceNodesAt(int index, int count, const QList<DocumentN
   next.append(nodes);
   next.append(nodes_.mid(index + count));
   const QList<DocumentNodePtr> removed = nodes_.mid(index, count);  // alive until the end
-  for (const DocumentNodePtr &n : removed) {
-    detach(n.get());
-    indexByKey_.remove(n->key());
+  for (qsizetype k = 0; k < removed.size(); ++k) {
+    removed[k]->removeListener(attached_[size_t(index + k)].handle);
+    indexByKey_.remove(removed[k]->key());
   }
   nodes_ = std::move(next);
-  for (const DocumentNodePtr &n : nodes) attach(n);
+  std::vector<Attached> added;
+  added.reserve(size_t(nodes.size()));
+  for (const DocumentNodePtr &n : nodes) added.push_back(attach(n));
+  attached_.erase(attached_.begin() + index, attached_.begin() + index + count);
+  attached_.insert(attached_.begin() + index, added.begin(), added.end());
   reindexFrom(index);
   structureChanged();
 }

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <functional>
+#include <vector>
 
 class MutableDocument : public Notifier {
 public:
@@ -36,6 +37,8 @@ public:
   int getNodeIndex(const DocumentNode &node) const;
   // Index of the node with that id, or -1.
   int getNodeIndexById(const QString &id) const;
+  // Index of the node whose id has that key (nodeKeyOf), or -1.
+  int indexOfKey(const QUuid &key) const;
   DocumentNodePtr getNodeAt(int index) const;
   DocumentNodePtr getNodeBefore(const DocumentNode &node) const;
   DocumentNodePtr getNodeAfter(const DocumentNode &node) const;
@@ -73,10 +76,15 @@ public:
   friend bool operator==(const MutableDocument &a, const MutableDocument &b);
 
 private:
+  struct Attached {
+    Notifier::Handle handle = 0;
+    quint64 stamp = 0;
+  };
   int requireIndex(const DocumentPosition &position) const;
-  int indexOfKey(const QUuid &key) const;
-  void attach(const DocumentNodePtr &node);
-  void detach(const DocumentNode *node);
+  // The index of that very node (not of an equal one), or -1.
+  int indexOfNode(const DocumentNode *node) const;
+  Attached attach(const DocumentNodePtr &node);
+  void detachAt(int index);
   void reindexFrom(int index);
   void forwardNodeChange(const DocumentNode *node);
   void structureChanged();
@@ -84,11 +92,7 @@ private:
 
   QList<DocumentNodePtr> nodes_;
   QHash<QUuid, int> indexByKey_;  // by the nodes' keys
-  struct Attached {
-    Notifier::Handle handle = 0;
-    quint64 stamp = 0;
-  };
-  QHash<const DocumentNode *, Attached> listeners_;
+  std::vector<Attached> attached_;  // beside nodes_: the listener on each node and its stamp
   std::function<void()> changeCallback_;
   const DocumentNode *changingNode_ = nullptr;
   quint64 revision_ = 0;
