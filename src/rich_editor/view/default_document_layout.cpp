@@ -126,7 +126,6 @@ void DefaultDocumentLayout::setDocument(MutableDocumentPtr document) {
   if (document == document_) return;
   for (auto &row : rows_) detachRow(*row);
   rows_.clear();
-  rowsByKey_.clear();
   changedKeys_.clear();
   if (document_) document_->removeListener(documentListener_);
   document_ = std::move(document);
@@ -134,7 +133,7 @@ void DefaultDocumentLayout::setDocument(MutableDocumentPtr document) {
   if (document_) documentListener_ = document_->addListener([this] {
     if (document_->structureRevision() != seenStructure_) structureChanged_ = true;
     if (const DocumentNode *node = document_->changingNode())
-      if (Row *row = rowsByKey_.value(node->key()); row && row->node.get() == node && !row->dirty) {
+      if (Row *row = rowOfKey(node->key()); row && row->node.get() == node && !row->dirty) {
         changedKeys_.append(node->key());
         row->dirty = true;
       }
@@ -236,7 +235,6 @@ void DefaultDocumentLayout::syncStructure() const {
   while (tail < std::min(n, m) - head && rows_[m - 1 - tail]->node == nodes[n - 1 - tail]) ++tail;
   if (head == n && head == m) return;
 
-  if (m == 0) rowsByKey_.reserve(n);
   struct KeyHash {
     size_t operator()(const QUuid &key) const { return qHash(key); }
   };
@@ -259,13 +257,9 @@ void DefaultDocumentLayout::syncStructure() const {
       row->node = node;
       row->dirty = true;
     }
-    rowsByKey_.insert(node->key(), row.get());
     middle.push_back(std::move(row));
   }
-  for (auto &entry : old) {
-    if (rowsByKey_.value(entry.first) == entry.second.get()) rowsByKey_.remove(entry.first);
-    detachRow(*entry.second);
-  }
+  for (auto &entry : old) detachRow(*entry.second);
   rows_.erase(rows_.begin() + head, rows_.begin() + (m - tail));
   rows_.insert(rows_.begin() + head, std::make_move_iterator(middle.begin()), std::make_move_iterator(middle.end()));
   for (int i = head; i < n; ++i) rows_[i]->index = i;
@@ -422,7 +416,7 @@ void DefaultDocumentLayout::sync() const {
     for (int i = 0; i < n; ++i) look[i] = i;
   } else {
     for (const QUuid &key : std::as_const(changedKeys_))
-      if (Row *row = rowsByKey_.value(key)) look.push_back(row->index);
+      if (Row *row = rowOfKey(key)) look.push_back(row->index);
     for (Row *row : selectedRows_) look.push_back(row->index);
     if (first >= 0)
       for (int i = first; i <= last; ++i) look.push_back(i);
@@ -651,9 +645,22 @@ bool DefaultDocumentLayout::isFresh(const Row &row) const {
                         !row.state->needsLayout(componentWidth()));
 }
 
+DefaultDocumentLayout::Row *DefaultDocumentLayout::rowOfKey(const QUuid &key) const {
+  if (document_) {
+    const int i = document_->indexOfKey(key);
+    if (i >= 0 && size_t(i) < rows_.size()) {
+      Row *row = rows_[size_t(i)].get();
+      if (row && row->node && row->node->key() == key) return row;
+    }
+  }
+  for (const std::unique_ptr<Row> &row : rows_)
+    if (row && row->node && row->node->key() == key) return row.get();
+  return nullptr;
+}
+
 DefaultDocumentLayout::Row *DefaultDocumentLayout::realizedRow(const QString &nodeId) const {
   prepare();
-  Row *row = rowsByKey_.value(nodeKeyOf(nodeId));
+  Row *row = rowOfKey(nodeKeyOf(nodeId));
   if (!row) return nullptr;
   if (!isFresh(*row)) {
     realize(*row);

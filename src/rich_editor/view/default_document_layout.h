@@ -158,6 +158,9 @@ private:
   void realize(Row &row) const;
   bool isFresh(const Row &row) const;
   Row *realizedRow(const QString &nodeId) const;
+  // The row of the node with that key: found through the document's index while the rows
+  // follow its node list, by a scan of the rows otherwise; null when no row has it.
+  Row *rowOfKey(const QUuid &key) const;
   void dropFarLayouts(int firstPainted, int lastPainted) const;
   void notifyHeight() const;
   Row *rowAtY(qreal y) const;
@@ -190,7 +193,6 @@ private:
 
   mutable std::vector<std::unique_ptr<Row>> rows_;  // document order
   mutable std::vector<Sketch> sketches_;
-  mutable QHash<QUuid, Row *> rowsByKey_;           // by the keys of the rows' nodes
   mutable bool needsSync_ = true;
   mutable bool rebuildAll_ = true;
   mutable bool structureChanged_ = true;

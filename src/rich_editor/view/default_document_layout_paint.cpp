@@ -12,7 +12,7 @@ const QColor kLandingBar = QColor::fromRgba(0xFF52FF46);
 void DefaultDocumentLayout::updateCaret() const {
   std::optional<QRectF> rect;
   if (showCaret_ && selection_ && !dragging_) {
-    if (Row *row = rowsByKey_.value(nodeKeyOf(selection_->extent.nodeId)); row && row->shown) {
+    if (Row *row = rowOfKey(nodeKeyOf(selection_->extent.nodeId)); row && row->shown) {
       ensureTops();
       realize(*row);
       if (row->state)
@@ -98,7 +98,7 @@ void DefaultDocumentLayout::setPreedit(const QString &nodeId, int offset, const 
   auto touch = [this](const QString &id, int at, const QString &t, int c) {
     if (auto *component = dynamic_cast<TextComponent *>(componentState(id))) {
       component->setPreedit(at, t, c);
-      Row *row = rowsByKey_.value(nodeKeyOf(id));
+      Row *row = rowOfKey(nodeKeyOf(id));
       row->measured = false;
       realize(*row);
       requestRepaint(QRectF(0, row->top, width_, row->height + row->gap));
