@@ -37,6 +37,16 @@ inline void returnFreedMemory() {
 #endif
 }
 
+// Makes room for about `bytes` in this thread's heap at once. A thread's own heap
+// (every thread but the first has one) otherwise grows a page at a time, a system
+// call each that every thread of the process feels; the room is only address
+// space until it is used, and stays for the thread's next allocations.
+inline void growThreadHeap(std::size_t bytes) {
+  constexpr std::size_t kMost = std::size_t(16) << 20;  // below the size that is mapped apart
+  void *volatile room = std::malloc(bytes < kMost ? bytes : kMost);  // volatile: kept, not folded away
+  std::free(room);
+}
+
 // Uninitialised memory of at least `bytes`, or null; std::free() frees it.
 inline void *takeLarge(std::size_t bytes) {
   constexpr std::size_t kHuge = std::size_t(2) << 20;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "base/allocator.h"
 #include "markdown/block_parser.h"
 #include "markdown/util.h"
 #include "rich_editor/core/document_editor.h"
@@ -463,6 +464,10 @@ ChunkNodes readAllChunks(const Chunks &chunks, qsizetype length) {
   std::vector<std::exception_ptr> failed(parts.size());
   auto read = [&](size_t k) {
     try {
+      // The thread's heap grows once for the stretch's nodes (a few times its characters' size).
+      qsizetype units = 0;
+      for (int i = cuts[k]; i < cuts[k + 1]; ++i) units += chunks.length(i);
+      allocator::growThreadHeap(size_t(units) * 8);
       readChunks(chunks, cuts[k], cuts[k + 1], parts[k]);
     } catch (...) {
       failed[k] = std::current_exception();
