@@ -36,7 +36,8 @@ struct ComponentContext {
   const LayoutExtensions *extensions = nullptr;
 };
 
-enum class ComponentKind {
+// One byte: every row of a long note's layout holds one.
+enum class ComponentKind : quint8 {
   paragraph,
   unorderedListItem,
   orderedListItem,
