@@ -374,7 +374,13 @@ void readChunks(const Chunks &chunks, int from, int to, ChunkNodes &out) {
         // What the block parser makes of it: one paragraph of the chunk's text.
         qsizetype end = view.size();
         while (end > 0 && ecma::isSpace(view.at(end - 1).unicode())) --end;
-        result.append(paragraphNode(view.left(end).toString()));
+        if (view.data() == decoded.constData()) {
+          // Decoded for this reading alone: read where it is.
+          decoded.truncate(end);
+          result.append(paragraphNode(decoded));
+        } else {
+          result.append(paragraphNode(view.left(end).toString()));
+        }
         continue;
       }
       const QString chunk = view.toString();
@@ -432,7 +438,7 @@ void readChunks(const Chunks &chunks, int from, int to, ChunkNodes &out) {
       qCWarning(lcMarkdownReader) << "chunk" << i << "kept as plain text:" << e.what();
       // Trimmed like a paragraph, so the next reading gives the same text.
       const QString text = table >= 0 ? chunks.tables[table].join(QStringLiteral("\n"))
-                                      : ecma::trimRight(view.toString());
+                                      : ecma::trimRight(chunks.at(i, decoded).toString());
       result.append(plainParagraph(text));
     }
   }
