@@ -284,8 +284,6 @@ bool isTableRow(QByteArrayView chunk) {
   return true;
 }
 
-// Up to 24 spaces and three backticks. The text after them is the fence line's text, read as
-// written, so a carriage return in it (pasted) does not stop the line from being a fence.
 // ASCII text to compare a chunk of either form with.
 template <typename View>
 auto ascii(const char *text) {
@@ -293,6 +291,8 @@ auto ascii(const char *text) {
   else return QByteArrayView(text);
 }
 
+// Up to 24 spaces and three backticks. The text after them is the fence line's text, read as
+// written, so a carriage return in it (pasted) does not stop the line from being a fence.
 template <typename View>
 bool isFence(View chunk) {
   qsizetype p = 0;
