@@ -15,6 +15,14 @@ namespace markdown {
 
 class BlockSyntax;
 
+// Count of leading spaces and the code unit after them (0 at the end of the line).
+struct LineStart {
+  LineStart() = default;
+  explicit LineStart(const QString &line);
+  int spaces = 0;
+  char16_t first = 0;
+};
+
 class BlockParser {
  public:
   // Containers nested deeper than this read their content as paragraph text, so pathological
@@ -31,6 +39,14 @@ class BlockParser {
   int depth() const { return depth_; }
 
   const QString &current() const { return lines_.at(pos_); }
+  // The current line's start, counted once however many syntaxes ask.
+  const LineStart &currentStart() {
+    if (startPos_ != pos_) {
+      start_ = LineStart(current());
+      startPos_ = pos_;
+    }
+    return start_;
+  }
   // The line n places after the current one, or nullptr past the end.
   const QString *peek(int linesAhead) const;
   void advance() { ++pos_; }
@@ -55,6 +71,8 @@ class BlockParser {
   int setextScanFrom_ = -1;
   int setextScanStop_ = -1;
   bool setextScanHit_ = false;
+  int startPos_ = -1;
+  LineStart start_;
 };
 
 class BlockSyntax {
@@ -74,5 +92,6 @@ std::shared_ptr<const BlockSyntax> fencedCodeBlockSyntax();
 
 // True when no block pattern but the paragraph's matches the line.
 bool interpretableAsParagraph(const QString &line);
+bool interpretableAsParagraph(const QString &line, const LineStart &start);
 
 }  // namespace markdown

@@ -199,9 +199,10 @@ bool matches(const QRegularExpression &re, const QString &s) { return re.match(s
 
 }  // namespace
 
-bool interpretableAsParagraph(const QString &line) {
+bool interpretableAsParagraph(const QString &line) { return interpretableAsParagraph(line, LineStart(line)); }
+
+bool interpretableAsParagraph(const QString &line, const LineStart &ls) {
   using namespace block_patterns;
-  const LineStart ls(line);
   if (line.isEmpty()) return false;  // _emptyPattern
   if (ls.first == 0 || ls.first == '\t' || ls.spaces >= 4) {
     if (matches(indent(), line) || isEmptyLine(line)) return false;
@@ -236,7 +237,7 @@ QString headerText(const QString &line, int *level) {
 }
 
 bool HeaderSyntax::canParse(BlockParser &parser) const {
-  const LineStart ls(parser.current());
+  const LineStart &ls = parser.currentStart();
   return ls.spaces <= 3 && ls.first == '#' && block_patterns::headerStart(parser.current());
 }
 
@@ -250,7 +251,7 @@ NodePtr HeaderSyntax::parse(BlockParser &parser) const {
 
 bool SetextHeaderSyntax::canParse(BlockParser &parser) const {
   if (!parser.peek(1)) return false;
-  if (!interpretableAsParagraph(parser.current())) return false;
+  if (!interpretableAsParagraph(parser.current(), parser.currentStart())) return false;
   return parser.setextLookahead();
 }
 
@@ -290,7 +291,7 @@ NodePtr EmptyBlockSyntax::parse(BlockParser &parser) const {
 }
 
 bool HorizontalRuleSyntax::canParse(BlockParser &parser) const {
-  const LineStart ls(parser.current());
+  const LineStart &ls = parser.currentStart();
   return ls.spaces <= 3 && (ls.first == '-' || ls.first == '*' || ls.first == '_') &&
          BlockSyntax::canParse(parser);
 }
@@ -303,15 +304,15 @@ NodePtr HorizontalRuleSyntax::parse(BlockParser &parser) const {
 // --- raw HTML blocks ----------------------------------------------------------------------
 
 namespace {
-bool htmlCandidate(const QString &line) {
-  const LineStart ls(line);
+bool htmlCandidate(BlockParser &parser) {
+  const LineStart &ls = parser.currentStart();
   return ls.spaces <= 3 && ls.first == '<';
 }
 }  // namespace
 
 bool BlockTagBlockHtmlSyntax::canParse(BlockParser &parser) const {
   const QString &line = parser.current();
-  return htmlCandidate(line) && matches(block_patterns::blockTag(), line);
+  return htmlCandidate(parser) && matches(block_patterns::blockTag(), line);
 }
 
 NodePtr BlockTagBlockHtmlSyntax::parse(BlockParser &parser) const {
@@ -325,7 +326,7 @@ NodePtr BlockTagBlockHtmlSyntax::parse(BlockParser &parser) const {
 
 bool OtherTagBlockHtmlSyntax::canParse(BlockParser &parser) const {
   const QString &line = parser.current();
-  return htmlCandidate(line) && line.contains(QLatin1Char('>')) &&
+  return htmlCandidate(parser) && line.contains(QLatin1Char('>')) &&
          matches(block_patterns::otherTag(), line);
 }
 
@@ -333,7 +334,7 @@ LongBlockHtmlSyntax::LongBlockHtmlSyntax(const char *start, const char *end)
     : start_(markdown::pattern(start)), end_(markdown::pattern(end)) {}
 
 bool LongBlockHtmlSyntax::canParse(BlockParser &parser) const {
-  return htmlCandidate(parser.current()) && BlockSyntax::canParse(parser);
+  return htmlCandidate(parser) && BlockSyntax::canParse(parser);
 }
 
 NodePtr LongBlockHtmlSyntax::parse(BlockParser &parser) const {
@@ -351,7 +352,7 @@ NodePtr LongBlockHtmlSyntax::parse(BlockParser &parser) const {
 
 bool ContainerSyntax::canParse(BlockParser &parser) const {
   if (parser.depth() >= BlockParser::kMaxNesting) return false;
-  const LineStart ls(parser.current());
+  const LineStart &ls = parser.currentStart();
   return ls.spaces <= 24 && ls.first == marker() && textStart(parser.current());
 }
 

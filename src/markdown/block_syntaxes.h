@@ -43,13 +43,6 @@ const QRegularExpression &blockTag();
 const QRegularExpression &otherTag();
 }  // namespace block_patterns
 
-// Count of leading spaces and the code unit after them (0 at the end of the line).
-struct LineStart {
-  explicit LineStart(const QString &line);
-  int spaces = 0;
-  char16_t first = 0;
-};
-
 // Heading text of an ATX heading line that matches block_patterns::header().
 QString headerText(const QString &line, int *level);
 

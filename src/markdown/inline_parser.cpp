@@ -47,6 +47,7 @@ InlineParser::InlineParser(QString source_, Document &document_)
     const InlineSyntax *s = list[i];
     if (i == wordIndex && !wordNeeded) continue;
     const quint32 bit = quint32(1) << i;
+    if (dynamic_cast<const LineBreakSyntax *>(s)) table->lineBreakBit |= bit;
     if (s->anyStart()) table->any |= bit;
     if (s->anySecond()) table->anySecond |= bit;
     for (char16_t c = 0; c < 128; ++c) {
@@ -94,25 +95,47 @@ NodeList InlineParser::parse() {
 }
 
 void InlineParser::skipPlainText() {
-  // Steps over code units where nothing can match: those no syntax may start with, and letters
-  // and digits that only the word syntax may start with, inside a run where it has no match.
+  // Steps over code units where nothing can match: those no syntax may start with, and those
+  // only the word and line break syntaxes may start with, inside runs where their scans found
+  // no match (letters and digits of a word, spaces not ending at a line feed).
   const SyntaxTable &t = *table_;
   const qsizetype n = source.size();
-  const RunCache &w = wordRun;
+  // Locals: the loop stores no member, so the caches stay in registers.
+  const RunCache w = wordRun;
+  const RunCache b = spaceRun;
+  const bool breakRunEnds = b.from >= 0 && !(b.end < n && source.at(b.end) == u'\n');
+  const quint32 cached = t.wordBit | t.lineBreakBit;
+  const quint32 spaceSpace = t.dispatch[' '] & t.second[' '];
   const QChar *s = source.constData();
-  for (; pos < n; ++pos) {
-    const char16_t c = s[pos].unicode();
+  qsizetype i = pos;
+  for (; i < n; ++i) {
+    const char16_t c = s[i].unicode();
     quint32 m = t.any;
     if (c < 128) {
       if (!t.stops[c]) continue;
-      if (c == ']') return;
+      if (c == ']') break;
       m = t.dispatch[c];
     }
     if (!m) continue;
-    const char16_t next = pos + 1 < n ? s[pos + 1].unicode() : char16_t(0xffff);
+    const char16_t next = i + 1 < n ? s[i + 1].unicode() : char16_t(0xffff);
     m &= next < 128 ? t.second[next] : t.anySecond;
-    if (m && (m != t.wordBit || !(w.from >= 0 && pos >= w.from && pos < w.end && w.extra <= pos))) return;
+    if (!m) continue;
+    if (m & ~cached) break;
+    const bool wordFails = w.from >= 0 && i >= w.from && i < w.end && w.extra <= i;
+    if ((m & t.wordBit) && !wordFails) break;
+    if ((m & t.lineBreakBit) && !(c == ' ' && breakRunEnds && i >= b.from && i < b.end)) break;
+    if (c == ' ') {
+      // The spaces after it that have a space next, up to the last one of a run that ends at
+      // no line feed, are stepped over at once.
+      if (breakRunEnds && i >= b.from && i + 2 < b.end && !(spaceSpace & ~cached))
+        i = std::max(i, !(spaceSpace & t.wordBit) ? b.end - 2 : wordFails ? std::min(b.end - 2, w.end - 1) : i);
+    } else if (wordFails) {
+      // The word syntax fails for the rest of its run (ASCII code units): what only it may
+      // start with is stepped over at once.
+      while (i + 1 < w.end && !(t.dispatch[s[i + 1].unicode()] & ~t.wordBit)) ++i;
+    }
   }
+  pos = i;
 }
 
 quint32 InlineParser::candidatesAt(qsizetype i) const {

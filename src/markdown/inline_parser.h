@@ -419,6 +419,7 @@ class InlineParser {
     quint32 any = 0;
     quint32 anySecond = 0;  // after a code unit past ASCII, or at the end
     quint32 wordBit = 0;  // the word syntax's bit
+    quint32 lineBreakBit = 0;  // the line break syntax's bit
     std::array<bool, 128> stops{};  // where a plain-text skip looks closer: "]" or a syntax may start
   };
   std::shared_ptr<const SyntaxTable> table_;

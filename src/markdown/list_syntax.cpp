@@ -24,7 +24,7 @@ bool isOrdered(const BlockSyntax &syntax) { return syntax.pattern() == &block_pa
 
 bool ListSyntax::canParse(BlockParser &parser) const {
   if (parser.depth() >= BlockParser::kMaxNesting) return false;
-  const LineStart ls(parser.current());
+  const LineStart &ls = parser.currentStart();
   if (ls.spaces > 24) return false;
   const bool ordered = isOrdered(*this);
   if (ordered ? !isDigit(ls.first)
