@@ -216,14 +216,36 @@ bool sameLink(const Attribution *a, const Attribution *b) {
 }
 
 // A run of text with one formatting and the markup it wants open, in the order it opens: a link
-// (order 0) and the styles (order m + 1 for styleMarkers()[m]).
+// (order 0) and the styles (order m + 1 for styleMarkers()[m]). Sixteen bytes: a long text's
+// runs are walked three times. A run ends where the next starts.
 struct WantedRun {
-  int start = 0, end = 0;  // end included
+  int start = 0;
+  quint32 bits = 0;  // bit m: styleMarkers()[m]; from bit 7, three bits an order
   const Attribution *link = nullptr;
-  quint32 styles = 0;  // bit m: styleMarkers()[m]
-  int count = 0;
-  std::array<quint8, 8> order{};
+
+  quint32 styles() const { return bits & 0x7f; }
+  void addStyle(int m) { bits |= quint32(1) << m; }
+  int count() const {
+    // A table: the target has no population count instruction.
+    static constexpr auto bitCounts = [] {
+      std::array<quint8, 128> counts{};
+      for (size_t i = 1; i < counts.size(); ++i) counts[i] = quint8(counts[i / 2] + (i & 1));
+      return counts;
+    }();
+    return bitCounts[styles()] + (link ? 1 : 0);
+  }
+  int order(int i) const { return int(bits >> (7 + 3 * i) & 7); }
+  void setOrder(int i, int order) {
+    const int shift = 7 + 3 * i;
+    bits = (bits & ~(quint32(7) << shift)) | quint32(order) << shift;
+  }
 };
+static_assert(sizeof(WantedRun) == 16 || sizeof(void *) != 8);
+
+// The last offset of run r of a text of `length` code units.
+int runEnd(const std::vector<WantedRun> &runs, size_t r, int length) {
+  return r + 1 < runs.size() ? runs[r + 1].start - 1 : length - 1;
+}
 
 // The marker of a style: its shared value, or one of the same id; -1 for other attributions.
 int styleMarkerOf(const Attribution &a) {
@@ -251,7 +273,7 @@ bool wantedRunsOf(const AttributedSpans &spans, int length, std::vector<WantedRu
   const Attribution *link = nullptr;
   quint32 styles = 0;
   auto endRun = [&](int end) {
-    out.push_back({from, end, link, styles});
+    out.push_back({from, styles, link});
     from = end + 1;
   };
   constexpr int kLink = -1, kOther = -2;
@@ -302,13 +324,13 @@ bool wantedRunsOf(const AttributedSpans &spans, int length, std::vector<WantedRu
 // The same runs from the spans collapsed: a run's link is the first it holds.
 void wantedRunsOf(const CollapsedRuns &collapsed, std::vector<WantedRun> &out) {
   for (const CollapsedRuns::Run &run : collapsed.runs) {
-    WantedRun &w = out.emplace_back(WantedRun{run.start, run.end});
+    WantedRun &w = out.emplace_back(WantedRun{run.start});
     for (int k = run.first; k < run.first + run.count; ++k) {
       const Attribution *a = collapsed.attributions[size_t(k)];
       if (a->isLink()) {
         if (!w.link) w.link = a;
       } else if (const int m = styleMarkerOf(*a); m >= 0) {
-        w.styles |= quint32(1) << m;
+        w.addStyle(m);
       }
     }
   }
@@ -316,59 +338,77 @@ void wantedRunsOf(const CollapsedRuns &collapsed, std::vector<WantedRun> &out) {
 
 // The order each run opens its markup in: of what opens together, what lasts longest opens
 // first, so the rest close inside it; then links before styles, styles in their fixed order.
-void orderMarkup(std::vector<WantedRun> &runs) {
+// Returns the room the markup takes at most, but for escapes in addresses.
+qsizetype orderMarkup(std::vector<WantedRun> &runs) {
   std::array<int, 8> lastRun{};  // per order: the last run of the stretch run r + 1 is in
   const WantedRun none{};
+  qsizetype room = 0;
   for (qsizetype r = qsizetype(runs.size()) - 1; r >= 0; --r) {
+    // The values of links a few runs on are read soon: asked for now, they are on their way.
+    if (r >= 8 && runs[size_t(r) - 8].link) __builtin_prefetch(runs[size_t(r) - 8].link->identity());
     const WantedRun &next = r + 1 < qsizetype(runs.size()) ? runs[size_t(r) + 1] : none;
     WantedRun &w = runs[size_t(r)];
+    std::array<quint8, 8> order;
+    int count = 0;
     if (w.link) {
       if (!next.link || !sameLink(w.link, next.link)) lastRun[0] = int(r);
-      w.order[size_t(w.count++)] = 0;
+      if (next.link != w.link) room += w.link->urlText().size() + 4;
+      order[size_t(count++)] = 0;
     }
-    for (quint32 bits = w.styles; bits; bits &= bits - 1) {
+    for (quint32 bits = w.styles(); bits; bits &= bits - 1) {
       const int m = std::countr_zero(bits);
-      if (!(next.styles >> m & 1)) lastRun[size_t(m) + 1] = int(r);
-      w.order[size_t(w.count++)] = quint8(m + 1);
+      if (!(next.styles() >> m & 1)) lastRun[size_t(m) + 1] = int(r);
+      order[size_t(count++)] = quint8(m + 1);
+      room += 4;
     }
     // A few entries: an insertion sort, stable as the order of markers must stay.
-    for (int i = 1; i < w.count; ++i)
-      for (int j = i; j > 0 && lastRun[w.order[size_t(j)]] > lastRun[w.order[size_t(j) - 1]]; --j)
-        std::swap(w.order[size_t(j)], w.order[size_t(j) - 1]);
+    for (int i = 1; i < count; ++i)
+      for (int j = i; j > 0 && lastRun[order[size_t(j)]] > lastRun[order[size_t(j) - 1]]; --j)
+        std::swap(order[size_t(j)], order[size_t(j) - 1]);
+    for (int i = 0; i < count; ++i) w.setOrder(i, order[size_t(i)]);
   }
+  return room;
 }
 
-// The line while its pieces are put together, kept per thread.
+// The line while its pieces are put together, after what a string holds already: the string
+// is sized ahead and its room written in place, then cut to what was written.
 class LineBuffer {
 public:
-  void clear(qsizetype expected) {
-    size_ = 0;
-    room(expected);
+  void start(QString &target, qsizetype expected) {
+    target_ = &target;
+    base_ = size_ = target.size();
+    target.resize(base_ + expected);
+    data_ = reinterpret_cast<char16_t *>(target.data());
+    end_ = target.size();
   }
+  // Cuts the string to what was written.
+  void finish() { target_->resize(size_); }
+  // Cuts the string to what it held before.
+  void undo() { target_->resize(base_); }
   void put(QStringView piece) {
     const qsizetype n = piece.size();
     room(n);
-    char16_t *to = data_.data() + size_;
+    char16_t *to = data_ + size_;
     if (n <= 4)
       for (qsizetype k = 0; k < n; ++k) to[k] = piece.utf16()[k];
     else
       std::memcpy(to, piece.utf16(), size_t(n) * sizeof(char16_t));
     size_ += n;
   }
-  void put(char16_t c) {
-    room(1);
-    data_[size_t(size_++)] = c;
-  }
-  qsizetype size() const { return size_; }
-  char16_t back() const { return data_[size_t(size_) - 1]; }
-  QStringView view() const { return QStringView(data_.data(), size_); }
+  qsizetype size() const { return size_ - base_; }
+  char16_t back() const { return data_[size_ - 1]; }
+  QStringView view() const { return QStringView(data_ + base_, size_ - base_); }
 
 private:
   void room(qsizetype n) {
-    if (size_ + n > qsizetype(data_.size())) data_.resize(std::max(2 * data_.size(), size_t(size_ + n)));
+    if (size_ + n <= end_) return;
+    target_->resize(std::max(2 * end_, size_ + n));
+    data_ = reinterpret_cast<char16_t *>(target_->data());
+    end_ = target_->size();
   }
-  std::vector<char16_t> data_;
-  qsizetype size_ = 0;
+  QString *target_ = nullptr;
+  char16_t *data_ = nullptr;
+  qsizetype base_ = 0, size_ = 0, end_ = 0;
 };
 
 // Working lists of encodeInline, kept per thread: a note's many texts reuse their memory.
@@ -378,6 +418,7 @@ struct EncodeLists {
   std::vector<qsizetype> asReference, runAt;
   CollapsedRuns collapsed;
   LineBuffer line;
+  QString scratch;  // the line where it is reworked before it is added
 };
 
 // What a text holds that its line may need: characters escapeText may escape, and characters
@@ -417,7 +458,8 @@ void appendInline(const AttributedText &text, KeptEnds ends, QString &out) {
     text.spans().collapseSpansInto(int(chars.size()), lists.collapsed);
     wantedRunsOf(lists.collapsed, runs);
   }
-  orderMarkup(runs);
+  // Room for the line: the text and its markup.
+  const qsizetype expected = chars.size() + 16 + orderMarkup(runs);
 
   const Holds holds = holdsOf(chars);
   auto isSpace = [&](qsizetype k) { return ecma::isSpace(chars.at(k).unicode()); };
@@ -431,8 +473,8 @@ void appendInline(const AttributedText &text, KeptEnds ends, QString &out) {
   const auto &markers = styleMarkers();
   // What is open, outermost first: a style that goes on into the next run stays open, so its
   // markers never meet a marker of the same kind in the middle of a word.
-  auto write = [&](bool keepOrigin) {
-    buffer.clear(chars.size() + chars.size() / 4 + 16);
+  auto write = [&](QString &target, bool keepOrigin) {
+    buffer.start(target, expected);
     origin.clear();
     asReference.clear();
     runAt.clear();
@@ -476,17 +518,20 @@ void appendInline(const AttributedText &text, KeptEnds ends, QString &out) {
       }
       put(u")", Origin::marker);
     };
-    for (const WantedRun &w : runs) {
+    for (size_t r = 0; r < runs.size(); ++r) {
+      const WantedRun &w = runs[r];
+      // A link's address a few runs on is read soon.
+      if (r + 8 < runs.size() && runs[r + 8].link) __builtin_prefetch(runs[r + 8].link->urlText().constData());
       auto isWanted = [&](const Open &o) {
-        return o.order == 0 ? w.link && sameLink(o.link, w.link) : (w.styles >> (o.order - 1) & 1) != 0;
+        return o.order == 0 ? w.link && sameLink(o.link, w.link) : (w.styles() >> (o.order - 1) & 1) != 0;
       };
       qsizetype keep = 0;
       while (keep < open.size() && isWanted(open[keep])) ++keep;
       while (open.size() > keep) closeLast();
       // What stays open is wanted: a link open is this run's.
       bool delimiterOpened = false;
-      for (int i = 0; i < w.count; ++i) {
-        const int order = w.order[size_t(i)];
+      for (int i = 0, count = w.count(); i < count; ++i) {
+        const int order = w.order(i);
         if (order == 0) {
           if (openLink) continue;
           addMarker(u"[", false);
@@ -500,17 +545,24 @@ void appendInline(const AttributedText &text, KeptEnds ends, QString &out) {
         openStyles |= bit;
         open.push_back({order, nullptr});
       }
-      const QStringView runText = QStringView(chars).mid(w.start, w.end - w.start + 1);
+      const QStringView runText = QStringView(chars).mid(w.start, runEnd(runs, r, int(chars.size())) - w.start + 1);
       // A delimiter opening right before white space could not open.
       if (delimiterOpened && flanksMarker(runText.front())) asReference.push_back(buffer.size());
       if (spaceAtEnds) runAt.push_back(buffer.size());
       put(runText, openLink ? Origin::linkText : Origin::text);
     }
     while (!open.empty()) closeLast();
+    buffer.finish();
   };
-  write(false);
-  if (holds.lineEnds || holds.escapable || spaceAtEnds || !asReference.empty()) write(true);
-  const QStringView line = buffer.view();
+  // The line goes straight into `out` unless it is reworked: escapes and references.
+  if (!(holds.lineEnds || holds.escapable || spaceAtEnds)) {
+    write(out, false);
+    if (asReference.empty()) return;
+    buffer.undo();
+  }
+  QString &line = lists.scratch;
+  line.resize(0);
+  write(line, true);
 
   // The ends of the text, in line positions: the runs cover every character, in order.
   auto lineAt = [&](qsizetype k) {
@@ -533,7 +585,7 @@ void appendInline(const AttributedText &text, KeptEnds ends, QString &out) {
       asReference.push_back(at);
   if (asReference.empty()) {
     if (needsEscapes)
-      escapeText(line.toString(), origin, out);
+      escapeText(line, origin, out);
     else
       out += line;
     return;
