@@ -132,7 +132,7 @@ void InlineParser::skipPlainText() {
     } else if (wordFails) {
       // The word syntax fails for the rest of its run (ASCII code units): what only it may
       // start with is stepped over at once.
-      while (i + 1 < w.end && !(t.dispatch[s[i + 1].unicode()] & ~t.wordBit)) ++i;
+      while (i + 1 < w.end && s[i + 1].unicode() < 128 && !(t.dispatch[s[i + 1].unicode()] & ~t.wordBit)) ++i;
     }
   }
   pos = i;
