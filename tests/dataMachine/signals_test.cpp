@@ -3,6 +3,7 @@
 #include "store_fixture.h"
 
 #include <QSignalSpy>
+#include <QThread>
 #include <functional>
 
 namespace {
@@ -106,6 +107,10 @@ TEST_F(SignalsTest, AnAutosaveOfTheTopNoteSaysOnlyItsRecord) {
 // record alone: views move its row, no list is made again.
 TEST_F(SignalsTest, AnAutosaveThatMovesItsNoteUpSaysOnlyItsRecord) {
   const QString second = m->searchList()[1].id;
+  // The fixture's notes are made within a millisecond or two: a save in the
+  // top note's millisecond would tie it, so let the clock pass it first.
+  const qint64 top = m->searchList().first().updateTime;
+  while (Entity::nowMs() <= top) QThread::usleep(200);
   m->saveEditedEntity(m->getEntityById(second), {.title = QStringLiteral("up")});
   EXPECT_EQ(heard, (Heard{.notes = {{second}}}));
   EXPECT_EQ(m->searchList().first().id, second);
