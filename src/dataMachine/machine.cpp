@@ -178,7 +178,16 @@ void NoteMachine::onWritten(const QString &key, bool ok, const QString &reason) 
     }
     reportWriteError(what, file::FileError(reason.toStdString()));
   };
+  if (!flights_.contains(key)) {
+    // The file's last answer: who waited for it hears it.
+    for (const WriteWaiter &w : writeWaiters_.take(key))
+      if (w.context) w.done(ok);
+  }
   switch (f.kind) {
+    case Flight::Kind::picture:
+      // A guide picture is shipped with the program: a failure costs only the picture.
+      if (!ok) qCWarning(lcMachine) << "guide picture" << f.path << "not written:" << reason;
+      return;
     case Flight::Kind::index:
       if (f.path != indexName()) {
         if (!ok) report(f.path);
@@ -253,6 +262,14 @@ bool NoteMachine::waitForWrites() {
   while (!writer.isIdle());
   return unsaved_.isEmpty() && unremoved_.isEmpty() && !indexFailing_ && !indexDirty_;
 }
+
+bool NoteMachine::whenWritten(const QString &path, const QObject *context, std::function<void(bool ok)> done) {
+  if (!isWriting(path)) return false;
+  writeWaiters_[file::localPath() + u'/' + path].append({context, std::move(done)});
+  return true;
+}
+
+bool NoteMachine::isWriting(const QString &path) const { return flights_.contains(file::localPath() + u'/' + path); }
 
 bool NoteMachine::updateEntity(const QString &id, const Entity::Update &update) {
   EntityPtr e = s_.entityMap.value(id);

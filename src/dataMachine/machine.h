@@ -47,6 +47,7 @@
 #include <QColor>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>
@@ -194,6 +195,12 @@ public:
   // after a good index write done). True when nothing is left unwritten. For
   // quit and tests; the program's operations never wait.
   bool waitForWrites();
+  // Calls done(ok) on this thread once the writer has answered for a file of
+  // the data folder (path relative) this store queued, unless context is gone
+  // by then; false, and done is never called, when nothing of it is queued.
+  bool whenWritten(const QString &path, const QObject *context, std::function<void(bool ok)> done);
+  // Whether the writer still has to answer for such a file.
+  bool isWriting(const QString &path) const;
   OJson toJson() const;
   // The index object as compact text (what save() writes).
   std::string indexText() const;
@@ -572,7 +579,7 @@ private:
   bool queueEntity(const EntityPtr &e, Report report);
   // A file queued with the writer: what its answer is about.
   struct Flight {
-    enum class Kind { note, removal, index };
+    enum class Kind { note, removal, index, picture };
     Kind kind = Kind::note;
     QString path;  // relative to the data folder
     QString id;    // of a note
@@ -581,6 +588,12 @@ private:
     int count = 0;  // answers still to come
   };
   QHash<QString, Flight> flights_;  // by the writer's key
+  // Who waits for a flight's last answer (whenWritten), by the writer's key.
+  struct WriteWaiter {
+    QPointer<const QObject> context;
+    std::function<void(bool ok)> done;
+  };
+  QHash<QString, QList<WriteWaiter>> writeWaiters_;
   void queueFile(Flight flight);
   void onWritten(const QString &key, bool ok, const QString &reason);
   // A file of the data folder as the store leaves it: queued bytes, failed
@@ -619,7 +632,9 @@ private:
   // init() for event-loop callbacks: catches and reports instead of throwing.
   void initGuarded();
   void buildGuides();
-  // Writes the guide notes' pictures that the file folder lacks.
+  // Queues the guide notes' pictures that the file folder lacks with the
+  // writer, ahead of the guide notes' files: the window's thread never waits
+  // for them, and whatever waits for the writer finds them whole.
   void writeGuidePictures();
   void readIndex(const QByteArray &bytes);
   void markIndexDamaged(const QString &why);

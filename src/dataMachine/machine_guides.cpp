@@ -4,8 +4,8 @@
 #include "base/file.h"
 #include "dataMachine/machine.h"
 
-#include <QFile>
 #include <QLoggingCategory>
+#include <QResource>
 
 Q_LOGGING_CATEGORY(lcGuides, "store.guides", QtWarningMsg)
 
@@ -41,15 +41,20 @@ const QStringList &NoteMachine::guidePictures() {
 void NoteMachine::writeGuidePictures() {
   initGuideResources();
   for (const QString &name : guidePictures()) {
-    // A file of that name is the user's: it stays.
-    if (file::checkFile(QStringLiteral("file/") + name)) continue;
-    QFile shipped(QStringLiteral(":/guide/") + name);
-    try {
-      if (!shipped.open(QIODevice::ReadOnly)) throw file::FileError("not shipped");
-      file::saveImage(name, shipped.readAll());
-    } catch (const std::exception &e) {
-      qCWarning(lcGuides) << "guide picture" << name << "not written:" << e.what();
+    const QString path = QStringLiteral("file/") + name;
+    // A file of that name is the user's: it stays. One still queued is written once.
+    if (queuedRead(path) || file::checkFile(path)) continue;
+    const QResource shipped(QStringLiteral(":/guide/") + name);
+    if (!shipped.isValid()) {
+      qCWarning(lcGuides) << "guide picture" << name << "not written: not shipped";
+      continue;
     }
+    // Shipped as they are (pictures do not compress): the writer takes the
+    // program's own bytes, nothing is copied.
+    const QByteArray bytes = shipped.compressionAlgorithm() == QResource::NoCompression
+                                 ? QByteArray::fromRawData(reinterpret_cast<const char *>(shipped.data()), shipped.size())
+                                 : shipped.uncompressedData();
+    queueFile({.kind = Flight::Kind::picture, .path = path, .bytes = bytes, .report = Report::quiet});
   }
 }
 

@@ -108,6 +108,12 @@ void SyncService::downloadFileFromUrl(const QString &address, const QString &nam
     });
     return;
   }
+  // A file the store is still writing (a guide picture at a first start) is
+  // not fetched: the answer comes once it is written.
+  if (store_.whenWritten(QStringLiteral("file/") + name, this, [done, path](bool ok) {
+        if (done) done(ok, path);
+      }))
+    return;
   cloud().download(address, path, std::move(done), std::move(watch));
 }
 
@@ -120,6 +126,8 @@ QString SyncService::reduceUrl(const QString &link) {
   if (path.isEmpty()) return {};
   if (QFileInfo(path).isFile()) return path;
   const QString remote = pieces.size() >= 2 ? pieces.last() : QString();
+  // Queued with the writer: there in a moment.
+  if (store_.isWriting(QStringLiteral("file/") + name)) return path;
   if (cloud_files::isDownloadAllowed(remote, store_.deployment().serviceDomain())) {
     QTimer::singleShot(NoteMachine::delays().reduceDownload, this, [this, remote, name] {
       guarded(lcMachineCloud, "missing file", [&] { downloadFileFromUrl(remote, name); });

@@ -173,12 +173,13 @@ public:
   // appears only when complete. Only https addresses (plain http to this
   // machine) on the service domain are fetched. done(true, path) when the
   // file is there, done(false, path) otherwise; the watch shows minus the
-  // received fraction and returns to 0 at the end.
+  // received fraction and returns to 0 at the end. A file the store's writer
+  // still holds is not fetched: done(ok, path) follows its write.
   void downloadFileFromUrl(const QString &address, const QString &name, DownloadDone done = {},
                            std::shared_ptr<TransferWatch> watch = {});
   // The local path of a block source ("{FILE}/" + link text); a missing file
-  // with a cloud copy is fetched 100 ms later. "" for a source that names
-  // no safe stored file.
+  // with a cloud copy (and not queued with the writer) is fetched 100 ms
+  // later. "" for a source that names no safe stored file.
   QString reduceUrl(const QString &link);
   // Uploads the note's stored files (its links, then its background PDF)
   // that have no cloud copy and writes their addresses into the note (only

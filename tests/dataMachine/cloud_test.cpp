@@ -4,6 +4,8 @@
 #include "dataMachine/cloud_files.h"
 #include "dataMachine/sync_run.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -193,6 +195,7 @@ TEST_F(CloudFilesTest, DownloadAppearsOnlyWhenComplete) {
   const QByteArray bytes(500000, 'd');
   fake.objects().put("u1/pic.png", bytes);
   const QString address = fake.url() + "/files/u1/pic.png";
+  m->waitForWrites();  // the guide's pictures are whole before the folder is looked at
   // Failures leave no file behind: not found, an HTML page, a cut body, a reset, silence.
   m->setTimeouts(2000, 800);
   for (const FakeService::Reply &r : {FakeService::Reply{Fault::none, 404}, FakeService::Reply{Fault::html},
@@ -214,6 +217,39 @@ TEST_F(CloudFilesTest, DownloadAppearsOnlyWhenComplete) {
   EXPECT_EQ(download(address, "../pic.png"), false);
   EXPECT_EQ(download(fake.url().replace("127.0.0.1", "localhost") + "/files/u1/pic.png", "other.png"), false);
   EXPECT_TRUE(fake.requestsTo("/files/u1/pic.png").isEmpty());  // the usage report may come meanwhile
+}
+
+// A guide picture the writer still holds after a first start is never
+// fetched: the block's path is the stored one, and a download asked for it
+// answers once the writer has written the shipped picture.
+TEST_F(CloudFilesTest, AGuidePictureStillQueuedIsNotFetched) {
+  NoteMachine::delays().reduceDownload = 0;
+  const Deployment d = m->deployment();
+  m.reset();
+  QDir(data).removeRecursively();
+  QDir().mkpath(data + "/entity");
+  fake.objects().put("u1/windows.png", "not the shipped picture");
+  const QString remote = fake.url() + "/files/u1/windows.png";
+  std::optional<bool> answer;
+  {
+    WriterHold held;
+    m = load();
+    m->setDeployment(d);
+    fake.clearRequests();
+    EXPECT_EQ(m->sync().reduceUrl("{FILE}/windows.png||" + remote), files() + "windows.png");
+    m->sync().downloadFileFromUrl(remote, "windows.png", [&](bool ok, const QString &) { answer = ok; });
+    ASSERT_TRUE(testenv::runTimersUpTo(0));
+    EXPECT_FALSE(answer.has_value());  // not before the picture is written
+  }
+  ASSERT_TRUE(waitFor([&] { return answer.has_value(); }, 15000));
+  EXPECT_EQ(answer, true);
+  QFile written(files() + "windows.png"), shipped(":/guide/windows.png");
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly) && shipped.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), shipped.readAll());
+  // A fetch that was asked for would have reached the service before this one.
+  fake.objects().put("u1/pic.png", "p");
+  EXPECT_EQ(download(fake.url() + "/files/u1/pic.png", "pic.png"), true);
+  EXPECT_TRUE(fake.requestsTo("/files/u1/windows.png").isEmpty());
 }
 
 TEST_F(CloudFilesTest, ReduceUrlFetchesAMissingFileWithACloudCopy) {

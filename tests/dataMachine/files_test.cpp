@@ -59,7 +59,7 @@ TEST_F(StoreTest, SavedFilesNameTheirCloudCopyOnlyWhenSyncIsPossible) {
 }
 
 TEST_F(StoreTest, AFileThatCannotBeCopiedGivesNoLinkAndSaysWhy) {
-  auto m = load();
+  auto m = loadWritten();
   QDir().mkpath(base + "/in");
   QString error;
   EXPECT_EQ(m->saveWithoutUploadFile(base + "/missing.pdf", 1, &error), "");
@@ -130,7 +130,7 @@ TEST_F(StoreTest, AnAsyncCopyAnswersWithTheLinkWhenTheFileIsWhole) {
 }
 
 TEST_F(StoreTest, AFailedOrAbandonedAsyncCopyLeavesNothing) {
-  auto m = load();
+  auto m = loadWritten();
   QDir().mkpath(base + "/in");
   const QString source = base + "/in/a.pdf";
   file::writeAbsolute(source, QByteArray(3 << 20, 'x'));

@@ -25,6 +25,15 @@ inline std::vector<std::string> keysOf(const OJson &j) {
   return k;
 }
 
+// Holds the store's writer (its jobs queue, none is written) while it lives;
+// drained when it goes.
+struct WriterHold {
+  WriterHold() { NoteWriter::shared().hold(true); }
+  ~WriterHold() { NoteWriter::shared().drain(); }
+  WriterHold(const WriterHold &) = delete;
+  WriterHold &operator=(const WriterHold &) = delete;
+};
+
 class StoreTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -46,6 +55,14 @@ protected:
   std::unique_ptr<NoteMachine> load() {
     auto m = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
     m->init();
+    return m;
+  }
+  // load(), then the writer's work waited for: the guide notes' pictures of
+  // a first start are whole in the file folder (tests that look at it, or
+  // make its writes fail).
+  std::unique_ptr<NoteMachine> loadWritten() {
+    auto m = load();
+    m->waitForWrites();
     return m;
   }
 

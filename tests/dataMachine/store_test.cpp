@@ -1,5 +1,7 @@
 #include "store_fixture.h"
 
+#include "base/storage.h"
+
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QSet>
@@ -52,7 +54,7 @@ TEST_F(StoreTest, TheGuidePicturesAreWrittenWithTheGuideNotesAndShowAtTheirSize)
   // A picture the user put there stays as it is.
   QDir().mkpath(data + "/file");
   write("file/mindmap2.png", "mine");
-  auto m = load();
+  auto m = loadWritten();
   static const QRegularExpression picture(QStringLiteral("!\\[placeholder::(\\d+)x(\\d+)::\\]\\(\\{FILE\\}/([^|)]+)"));
   QStringList linked;
   for (const QString &content : m->guideContents()) {
@@ -70,6 +72,84 @@ TEST_F(StoreTest, TheGuidePicturesAreWrittenWithTheGuideNotesAndShowAtTheirSize)
   EXPECT_EQ(QSet<QString>(linked.cbegin(), linked.cend()),
             QSet<QString>(NoteMachine::guidePictures().cbegin(), NoteMachine::guidePictures().cend()));
   EXPECT_EQ(read("file/mindmap2.png"), "mine");
+}
+
+namespace {
+// A guide picture as the program ships it (readable once a store has loaded).
+QByteArray shipped(const QString &name) {
+  QFile f(":/guide/" + name);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+// A first start leaves the guide pictures to the writer: when init() returns
+// they are queued with their shipped bytes and nothing of them is on disk;
+// however the queue ends (drained, or the store closed at once), every
+// picture is there whole and nothing else is.
+TEST_F(StoreTest, AFirstStartQueuesTheGuidePicturesAndTheyEndWhole) {
+  struct Case {
+    const char *name;
+    std::function<void(std::unique_ptr<NoteMachine> &)> end;
+  } cases[] = {
+      {"drained", [](std::unique_ptr<NoteMachine> &m) { m->waitForWrites(); }},
+      {"closed at once", [](std::unique_ptr<NoteMachine> &m) { m.reset(); }},
+  };
+  QStringList pictures = NoteMachine::guidePictures();
+  pictures.sort();
+  for (const Case &c : cases) {
+    QDir(data).removeRecursively();
+    QDir().mkpath(data + "/entity");
+    std::unique_ptr<NoteMachine> m;
+    {
+      WriterHold held;
+      m = load();
+      for (const QString &name : pictures) {
+        EXPECT_FALSE(QFileInfo::exists(data + "/file/" + name)) << c.name << " " << name.toStdString();
+        const NoteWriter::Pending p = NoteWriter::shared().pending(data + "/file/" + name);
+        EXPECT_EQ(p.kind, NoteWriter::Pending::Kind::write) << c.name << " " << name.toStdString();
+        EXPECT_EQ(p.bytes, shipped(name)) << c.name << " " << name.toStdString();
+        EXPECT_TRUE(m->isWriting("file/" + name));
+      }
+      c.end(m);
+    }
+    EXPECT_EQ(QDir(data + "/file").entryList(QDir::Files | QDir::Hidden, QDir::Name), pictures) << c.name;
+    for (const QString &name : pictures) {
+      QFile f(data + "/file/" + name);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.name << " " << name.toStdString();
+      EXPECT_EQ(f.readAll(), shipped(name)) << c.name << " " << name.toStdString();
+      if (m) {
+        EXPECT_FALSE(m->isWriting("file/" + name));
+      }
+    }
+  }
+}
+
+// A data-folder move started while the guide pictures are still queued
+// brings them all into the new folder; nothing stays in the old one.
+TEST_F(StoreTest, AMoveRightAfterAFirstStartTakesTheGuidePicturesAlong) {
+  std::unique_ptr<NoteMachine> m;
+  std::optional<file::MoveResult> result;
+  QObject page;
+  {
+    WriterHold held;
+    m = load();
+    file::modifyStoragePathAsync(testenv::freshDir("moved"), &page, {}, [&](const file::MoveResult &r) { result = r; });
+    ASSERT_TRUE(waitFor([&] { return result.has_value() && !file::isMovingStorage(); }, 30000));
+  }
+  ASSERT_EQ(result->error, "");
+  const QString moved = result->dataFolder;
+  ASSERT_NE(moved, data);
+  m->setLocalPath(moved);
+  m->waitForWrites();
+  QStringList pictures = NoteMachine::guidePictures();
+  pictures.sort();
+  EXPECT_EQ(QDir(moved + "/file").entryList(QDir::Files | QDir::Hidden, QDir::Name), pictures);
+  for (const QString &name : pictures) {
+    QFile f(moved + "/file/" + name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    EXPECT_EQ(f.readAll(), shipped(name)) << name.toStdString();
+  }
+  EXPECT_FALSE(QDir(data + "/file").exists());
 }
 
 TEST_F(StoreTest, ReloadKeepsTheStore) {

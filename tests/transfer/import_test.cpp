@@ -13,7 +13,7 @@ protected:
   void SetUp() override {
     StoreTest::SetUp();
     in = testenv::freshDir(QStringLiteral("import-in"));
-    m = load();
+    m = loadWritten();  // tests take the file folder away
     before = QSet<QString>(m->allNoteList().cbegin(), m->allNoteList().cend());
   }
   void put(const QString &rel, const QByteArray &bytes) const {

@@ -520,6 +520,7 @@ TEST_F(TopBarTest, ForeverDeletingTheOnlyBinNoteLeavesNoOpenNote) {
 
 TEST_F(TopBarTest, BackgroundPdfIsCopiedLinkedAndReloaded) {
   open();
+  store->waitForWrites();  // the guide's pictures are whole before writes fail and the folder is looked at
   EntityPtr n = openNew();
   const QString source = base + "/报告.v2.pdf";
   file::writeAbsolute(source, QByteArray(3000, 'x'));
