@@ -25,6 +25,18 @@ TEST(TextTools, ParagraphDirection) {
   EXPECT_EQ(getParagraphDirection("abc"), Qt::LeftToRight);
   EXPECT_EQ(getParagraphDirection("   "), Qt::LeftToRight);
   EXPECT_EQ(getParagraphDirection(QString::fromUtf8("\xF0\x9F\x98\x80")), Qt::LeftToRight);
+  // The edges of the right-to-left blocks, after leading spaces of every kind.
+  const struct {
+    char16_t first;
+    Qt::LayoutDirection direction;
+  } edges[] = {{0x0590, Qt::LeftToRight}, {0x0591, Qt::RightToLeft}, {0x07FF, Qt::RightToLeft},
+               {0x0800, Qt::LeftToRight}, {0xFB1C, Qt::LeftToRight}, {0xFB1D, Qt::RightToLeft},
+               {0xFDFD, Qt::RightToLeft}, {0xFDFE, Qt::LeftToRight}, {0xFE6F, Qt::LeftToRight},
+               {0xFE70, Qt::RightToLeft}, {0xFEFC, Qt::RightToLeft}, {0xFEFD, Qt::LeftToRight}};
+  for (const auto &e : edges) {
+    EXPECT_EQ(getParagraphDirection(QChar(e.first) + QStringLiteral("abc")), e.direction) << int(e.first);
+    EXPECT_EQ(getParagraphDirection(QStringLiteral("\t\n\u00A0\u3000") + QChar(e.first)), e.direction) << int(e.first);
+  }
 }
 
 TEST(TextTools, WordAndParagraphSelections) {

@@ -2,8 +2,6 @@
 
 #include "rich_editor/infrastructure/logging.h"
 
-#include <QRegularExpression>
-
 namespace {
 const Logger toolsLog(QStringLiteral("text_tools"));
 
@@ -46,10 +44,14 @@ TextNodeSelection expandPositionToParagraph(const QString &text, const NodePosit
 }
 
 Qt::LayoutDirection getParagraphDirection(const QString &text) {
-  // [\u0591-\u07FF\uFB1D-\uFDFD\uFE70-\uFEFC]
-  static const QRegularExpression rtl(QStringLiteral("^[\\x{0591}-\\x{07FF}\\x{FB1D}-\\x{FDFD}\\x{FE70}-\\x{FEFC}]$"));
-  const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty()) return Qt::LeftToRight;
-  const int firstLength = trimmed[0].isHighSurrogate() && trimmed.size() > 1 ? 2 : 1;
-  return rtl.match(trimmed.left(firstLength)).hasMatch() ? Qt::RightToLeft : Qt::LeftToRight;
+  // Right to left when the first character after the leading spaces is Hebrew, Arabic or one
+  // of their presentation forms (U+0591-U+07FF, U+FB1D-U+FDFD, U+FE70-U+FEFC); a character
+  // past the first plane never is.
+  for (const QChar c : text) {
+    if (c.isSpace()) continue;
+    const char16_t u = c.unicode();
+    const bool rtl = (u >= 0x0591 && u <= 0x07FF) || (u >= 0xFB1D && u <= 0xFDFD) || (u >= 0xFE70 && u <= 0xFEFC);
+    return rtl ? Qt::RightToLeft : Qt::LeftToRight;
+  }
+  return Qt::LeftToRight;
 }
