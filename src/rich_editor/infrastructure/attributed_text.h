@@ -1,7 +1,8 @@
 // The content of a text block: immutable characters plus their formatting.
 // Edits of the characters return a new AttributedText (the caller stores it
 // into its node); only the formatting operations change the receiver, and
-// addAttribution notifies its listeners (the owning text node).
+// addAttribution notifies its listeners (the owning text node). A note holds
+// one per paragraph, so it keeps its listeners in a bare ListenerList.
 #pragma once
 #include "base/notifier.h"
 #include "rich_editor/infrastructure/attributed_spans.h"
@@ -34,12 +35,26 @@ struct StyledText {
 class AttributedText;
 using AttributedTextPtr = std::shared_ptr<AttributedText>;
 
-class AttributedText : public Notifier {
+class AttributedText {
 public:
+  using Handle = ListenerList::Handle;
   explicit AttributedText(QString text = {}, std::optional<AttributedSpans> spans = std::nullopt);
   static AttributedTextPtr create(QString text = {}, std::optional<AttributedSpans> spans = std::nullopt) {
     return std::make_shared<AttributedText>(std::move(text), std::move(spans));
   }
+
+  AttributedText(const AttributedText &) = delete;
+  AttributedText &operator=(const AttributedText &) = delete;
+
+  // As a Notifier's: `fn` takes no argument, or this text (`const AttributedText &`).
+  template <typename F>
+  Handle addListener(F fn) {
+    return listeners_.add<AttributedText>(std::move(fn), this);
+  }
+  void removeListener(Handle h) { listeners_.remove(h); }
+  bool hasListeners() const { return listeners_.any(); }
+  std::size_t listenerCount() const { return listeners_.count(); }
+  void notifyListeners() const { listeners_.notify(this); }
 
   const QString &text() const { return text_; }
   AttributedSpans &spans() { return spans_; }
@@ -86,6 +101,7 @@ private:
   // What copyAndAppend gives, made in this text.
   void append(const AttributedText &other);
 
+  ListenerList listeners_;
   QString text_;
   AttributedSpans spans_;
 };
