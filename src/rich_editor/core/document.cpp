@@ -18,9 +18,8 @@ quint64 MutableDocument::latestStamp() { return lastStamp.load(); }
 
 MutableDocument::MutableDocument(QList<DocumentNodePtr> nodes) : nodes_(std::move(nodes)) {
   attached_.reserve(size_t(nodes_.size()));
-  indexByKey_.reserve(nodes_.size());
   for (const auto &n : nodes_) attached_.push_back(attach(n));
-  reindexFrom(0);
+  index_.rebuild(nodes_);
 }
 
 MutableDocument::~MutableDocument() {
@@ -28,8 +27,9 @@ MutableDocument::~MutableDocument() {
 }
 
 MutableDocument::Attached MutableDocument::attach(const DocumentNodePtr &node) {
-  const DocumentNode *n = node.get();
-  return {node->addListener([this, n] { forwardNodeChange(n); }), nextStamp()};
+  // Takes the node from the call: a listener of one pointer is held in the node itself.
+  return {node->addListener([this](const Notifier &sender) { forwardNodeChange(static_cast<const DocumentNode *>(&sender)); }),
+          nextStamp()};
 }
 
 void MutableDocument::detachAt(int index) {
@@ -51,8 +51,66 @@ quint64 MutableDocument::nodeStamp(const DocumentNode &node) const {
   return i < 0 ? 0 : attached_[size_t(i)].stamp;
 }
 
-void MutableDocument::reindexFrom(int index) {
-  for (int i = index; i < nodes_.size(); ++i) indexByKey_.insert(nodes_[i]->key(), i);
+void MutableDocument::KeyIndex::rebuild(const QList<DocumentNodePtr> &nodes) {
+  size_t size = 16;
+  while (size * 7 / 10 < size_t(nodes.size()) + 1) size *= 2;
+  slots_.assign(size, kEmpty);
+  used_ = gone_ = 0;
+  for (int i = 0; i < nodes.size(); ++i) put(nodes, i);
+}
+
+void MutableDocument::KeyIndex::put(const QList<DocumentNodePtr> &nodes, int position) {
+  const QUuid &key = nodes[position]->key();
+  const size_t mask = slots_.size() - 1;
+  size_t free = slots_.size();
+  for (size_t s = qHash(key) & mask, probes = 0; probes < slots_.size(); s = (s + 1) & mask, ++probes) {
+    const int v = slots_[s];
+    if (v == kEmpty) {
+      if (free == slots_.size()) free = s;
+      break;
+    }
+    if (v == kGone) {
+      if (free == slots_.size()) free = s;
+      continue;
+    }
+    if (nodes[v]->key() == key) {
+      if (position > v) slots_[s] = position;
+      return;
+    }
+  }
+  if (free == slots_.size()) return;  // not reached: the table is kept at most 70% full
+  if (slots_[free] == kGone) --gone_;
+  slots_[free] = position;
+  ++used_;
+}
+
+int MutableDocument::KeyIndex::find(const QList<DocumentNodePtr> &nodes, const QUuid &key) const {
+  if (slots_.empty()) return -1;
+  const size_t mask = slots_.size() - 1;
+  for (size_t s = qHash(key) & mask, probes = 0; probes < slots_.size(); s = (s + 1) & mask, ++probes) {
+    const int v = slots_[s];
+    if (v == kEmpty) return -1;
+    if (v >= 0 && v < nodes.size() && nodes[v]->key() == key) return v;
+  }
+  return -1;
+}
+
+void MutableDocument::KeyIndex::splice(const QList<DocumentNodePtr> &nodes, int index, int removed, int added) {
+  if ((size_t(used_ - removed + added) + size_t(gone_ + removed)) * 10 > slots_.size() * 7) {
+    rebuild(nodes);
+    return;
+  }
+  for (int &v : slots_) {
+    if (v < index) continue;  // kEmpty and kGone too
+    if (v < index + removed) {
+      v = kGone;
+      --used_;
+      ++gone_;
+    } else {
+      v += added - removed;
+    }
+  }
+  for (int i = index; i < index + added; ++i) put(nodes, i);
 }
 
 void MutableDocument::forwardNodeChange(const DocumentNode *node) {
@@ -69,10 +127,7 @@ void MutableDocument::notifyOf(const DocumentNode *node) {
 }
 
 int MutableDocument::indexOfKey(const QUuid &key) const {
-  const auto it = indexByKey_.constFind(key);
-  if (it == indexByKey_.constEnd()) return -1;
-  const int i = it.value();
-  return i < nodes_.size() && nodes_[i]->key() == key ? i : -1;
+  return index_.find(nodes_, key);
 }
 
 int MutableDocument::getNodeIndexById(const QString &id) const { return indexOfKey(nodeKeyOf(id)); }
@@ -128,7 +183,7 @@ void MutableDocument::insertNodeAt(int index, DocumentNodePtr node) {
   if (index < 0 || index > nodes_.size()) return;
   nodes_.insert(index, node);
   attached_.insert(attached_.begin() + index, attach(node));
-  reindexFrom(index);
+  index_.splice(nodes_, index, 0, 1);
   structureChanged();
 }
 
@@ -145,8 +200,7 @@ void MutableDocument::deleteNodeAt(int index) {
   }
   detachAt(index);
   const DocumentNodePtr removed = nodes_.takeAt(index);
-  indexByKey_.remove(removed->key());
-  reindexFrom(index);
+  index_.splice(nodes_, index, 1, 0);
   structureChanged();
 }
 
@@ -156,8 +210,7 @@ bool MutableDocument::deleteNode(const DocumentNode &node) {
   if (i >= 0) {
     detachAt(i);
     removed = nodes_.takeAt(i);  // keeps `node` alive until the end
-    indexByKey_.remove(removed->key());
-    reindexFrom(i);
+    index_.splice(nodes_, i, 1, 0);
     structureChanged();
   } else {
     notifyOf(nullptr);
@@ -170,10 +223,9 @@ void MutableDocument::replaceNode(const DocumentNode &oldNode, DocumentNodePtr n
   if (i < 0) throw documentError(QStringLiteral("Could not find oldNode: ") + oldNode.id());
   const DocumentNodePtr removed = nodes_[i];
   removed->removeListener(attached_[size_t(i)].handle);
-  indexByKey_.remove(removed->key());
   nodes_[i] = newNode;
   attached_[size_t(i)] = attach(newNode);
-  indexByKey_.insert(newNode->key(), i);
+  index_.splice(nodes_, i, 1, 1);
   structureChanged();
 }
 
@@ -187,7 +239,6 @@ void MutableDocument::replaceNodesAt(int index, int count, const QList<DocumentN
   const QList<DocumentNodePtr> removed = nodes_.mid(index, count);  // alive until the end
   for (qsizetype k = 0; k < removed.size(); ++k) {
     removed[k]->removeListener(attached_[size_t(index + k)].handle);
-    indexByKey_.remove(removed[k]->key());
   }
   nodes_ = std::move(next);
   std::vector<Attached> added;
@@ -195,7 +246,7 @@ void MutableDocument::replaceNodesAt(int index, int count, const QList<DocumentN
   for (const DocumentNodePtr &n : nodes) added.push_back(attach(n));
   attached_.erase(attached_.begin() + index, attached_.begin() + index + count);
   attached_.insert(attached_.begin() + index, added.begin(), added.end());
-  reindexFrom(index);
+  index_.splice(nodes_, index, count, int(nodes.size()));
   structureChanged();
 }
 

@@ -8,7 +8,6 @@
 #include "rich_editor/core/document_node.h"
 #include "rich_editor/core/document_selection.h"
 
-#include <QHash>
 #include <QList>
 #include <functional>
 #include <vector>
@@ -85,13 +84,30 @@ private:
   int indexOfNode(const DocumentNode *node) const;
   Attached attach(const DocumentNodePtr &node);
   void detachAt(int index);
-  void reindexFrom(int index);
+  // Positions of the nodes by key, in an open-addressed table of positions in nodes_ (each
+  // checked against its node's key): four bytes a slot, where a long note has a node a paragraph.
+  class KeyIndex {
+  public:
+    // Forgets every entry and indexes every node.
+    void rebuild(const QList<DocumentNodePtr> &nodes);
+    // The position of a node with that key, or -1.
+    int find(const QList<DocumentNodePtr> &nodes, const QUuid &key) const;
+    // The nodes [index, index + removed) were replaced by those now at [index, index + added).
+    void splice(const QList<DocumentNodePtr> &nodes, int index, int removed, int added);
+
+  private:
+    static constexpr int kEmpty = -1, kGone = -2;
+    // Indexes the node at `position`; of two nodes with one key, the later in the list is found.
+    void put(const QList<DocumentNodePtr> &nodes, int position);
+    std::vector<int> slots_;
+    int used_ = 0, gone_ = 0;
+  };
   void forwardNodeChange(const DocumentNode *node);
   void structureChanged();
   void notifyOf(const DocumentNode *node);
 
   QList<DocumentNodePtr> nodes_;
-  QHash<QUuid, int> indexByKey_;  // by the nodes' keys
+  KeyIndex index_;
   std::vector<Attached> attached_;  // beside nodes_: the listener on each node and its stamp
   std::function<void()> changeCallback_;
   const DocumentNode *changingNode_ = nullptr;
