@@ -74,10 +74,10 @@ DefaultDocumentLayout::~DefaultDocumentLayout() {
 
 void DefaultDocumentLayout::detachRow(Row &row) const {
   row.node.reset();
-  if (row.state) --realizedCount_;
-  if (row.state && row.state->widget()) std::erase(widgetRows_, &row);
+  if (row.state()) --realizedCount_;
+  if (row.state() && row.state()->widget()) std::erase(widgetRows_, &row);
   std::erase(selectedRows_, &row);
-  row.state.reset();
+  row.setState(nullptr);
 }
 
 // A change is brought in at the next query or paint; the host is asked to do
@@ -285,9 +285,9 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
   if (!need) return false;
 
   const bool contentChanged = row.dirty || rebuildAll_ || !row.built;
-  row.estimate.reset();
+  row.estimateBase = 0;
   // A row not on show of a sort met before is estimated from its text alone.
-  Sketch *sketch = row.state ? nullptr : sketchFor(*row.node);
+  Sketch *sketch = row.state() ? nullptr : sketchFor(*row.node);
   const bool sketched = sketch && sketch->kind != ComponentKind::unknown;
   std::optional<ComponentView> view;
   if (!sketched) {
@@ -305,11 +305,11 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
   if (sketched) {
     row.shown = true;
     row.kind = sketch->kind;
-    row.view.reset();
+    row.setView(nullptr);
     if (contentChanged || row.kind != oldKind) {
       Row::Estimate e = sketch->estimate;
       measureText(static_cast<const TextNode &>(*row.node).text()->text(), e.advance, e.breaks);
-      row.estimate = e;
+      row.setEstimate(e, estimateBases_);
       row.height = estimateHeight(row);
       row.heightWidth = componentWidth();
       row.measured = false;
@@ -317,47 +317,47 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
     }
   } else if (!view) {
     qCInfo(lcEditorLayout) << "Failed to build component for node:" << row.node->describe();
-    if (row.state) {
+    if (row.state()) {
       --realizedCount_;
-      if (row.state->widget()) std::erase(widgetRows_, &row);
+      if (row.state()->widget()) std::erase(widgetRows_, &row);
     }
-    row.state.reset();
-    row.view.reset();
+    row.setState(nullptr);
+    row.setView(nullptr);
     row.shown = false;
   } else {
     row.shown = true;
     row.kind = view->kind;
-    if (row.state && row.state->canUpdate(*view)) {
-      row.state->update(std::move(*view), contentChanged);
+    if (row.state() && row.state()->canUpdate(*view)) {
+      row.state()->update(std::move(*view), contentChanged);
       if (host_) {
-        const bool had = row.state->widget();
-        row.state->ensureWidget(host_);
-        if (!had && row.state->widget()) {
+        const bool had = row.state()->widget();
+        row.state()->ensureWidget(host_);
+        if (!had && row.state()->widget()) {
           widgetRows_.push_back(&row);
           invalidateTops(i);  // a new widget is placed with the tops
         }
       }
       // A row on show is laid out again at once.
       const qreal w = componentWidth();
-      if (row.state->needsLayout(w)) {
-        row.state->layout(w);
+      if (row.state()->needsLayout(w)) {
+        row.state()->layout(w);
         ++layoutCount_;
         // Typing with a caret: what the layout kept stays painted.
         auto caretOnly = [](const std::optional<DocumentNodeSelection> &s) {
           return !s || (s->selection.isText() && s->selection.isCollapsed());
         };
-        if (caretOnly(row.selection()) && caretOnly(sel)) kept = row.state->keptHeight();
+        if (caretOnly(row.selection()) && caretOnly(sel)) kept = row.state()->keptHeight();
       }
-      row.height = std::max(kMinRowHeight, row.state->height());
+      row.height = std::max(kMinRowHeight, row.state()->height());
       row.heightWidth = w;
       row.measured = true;
     } else {
-      if (row.state) {
+      if (row.state()) {
         --realizedCount_;
-        if (row.state->widget()) std::erase(widgetRows_, &row);
-        row.state.reset();
+        if (row.state()->widget()) std::erase(widgetRows_, &row);
+        row.setState(nullptr);
       }
-      row.view = std::make_unique<ComponentView>(std::move(*view));
+      row.setView(std::make_unique<ComponentView>(std::move(*view)));
       if (contentChanged || row.kind != oldKind) {
         // The estimate is made again now, while the view is at hand: a text
         // view is not held until the tops are placed (a long note would hold
@@ -366,12 +366,12 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
         row.heightWidth = componentWidth();
         row.measured = false;
         estimated = true;
-        if (row.view->isText()) {
-          if (sketch && row.estimate) {
+        if (row.view()->isText()) {
+          if (const auto estimate = row.estimate(estimateBases_); sketch && estimate) {
             sketch->kind = row.kind;
-            sketch->estimate = *row.estimate;
+            sketch->estimate = *estimate;
           }
-          row.view.reset();
+          row.setView(nullptr);
         }
       }
     }
@@ -383,9 +383,9 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
   row.showCaret = showCaret_;
   ++buildCount_;
   if (estimated || row.heightWidth < 0 || row.kind != oldKind || row.shown != wasShown) invalidateTops(i - 1);  // its height, the gap before
-  else if (row.height != oldHeight) invalidateTops(row.state && row.state->widget() ? i : i + 1);  // a widget is resized there
+  else if (row.height != oldHeight) invalidateTops(row.state() && row.state()->widget() ? i : i + 1);  // a widget is resized there
   // A block widget in place paints itself; the layout paints nothing under it.
-  const bool hostedInPlace = row.state && row.state->widget() && row.shown == wasShown && row.kind == oldKind &&
+  const bool hostedInPlace = row.state() && row.state()->widget() && row.shown == wasShown && row.kind == oldKind &&
                              row.height == oldHeight && row.top == oldTop;
   if (!hostedInPlace)
     requestRepaint(QRectF(0, oldTop + kept, width_, std::max(oldHeight, row.height) + row.gap - kept));
@@ -441,7 +441,7 @@ void DefaultDocumentLayout::sync() const {
   }
   selectedRows_.clear();
   for (int i = std::max(0, first); first >= 0 && i <= last && i < n; ++i)
-    if (rows_[i]->share) selectedRows_.push_back(rows_[i].get());
+    if (rows_[i]->selection()) selectedRows_.push_back(rows_[i].get());
   rebuildAll_ = false;
   inSync_ = false;
   updateCaret();
@@ -495,7 +495,8 @@ DefaultDocumentLayout::Sketch *DefaultDocumentLayout::sketchFor(const DocumentNo
 // laid out. What a text row's estimate is made from is kept with the row, so
 // that another width needs no view built again.
 qreal DefaultDocumentLayout::estimateHeight(Row &row) const {
-  if (!row.estimate || row.state) {
+  std::optional<Row::Estimate> estimate = row.state() ? std::nullopt : row.estimate(estimateBases_);
+  if (!estimate) {
     std::unique_ptr<ComponentView> built;
     const ComponentView *view = row.currentView();
     if (!view && row.shown) view = (built = buildView(row)).get();
@@ -512,9 +513,10 @@ qreal DefaultDocumentLayout::estimateHeight(Row &row) const {
     Row::Estimate e{float(size), float(size * text_style::lineHeightFactor(base).value_or(1.35)),
                     float(TextComponent::gutterWidth(*view) + (boxed ? 20 : 4)), boxed ? 12.f : 0.f};
     measureText(view->text->text(), e.advance, e.breaks);
-    row.estimate = e;
+    row.setEstimate(e, estimateBases_);
+    estimate = e;
   }
-  const Row::Estimate &e = *row.estimate;
+  const Row::Estimate &e = *estimate;
   const qreal textWidth = std::max<qreal>(e.size, componentWidth() - e.inset);
   const int lines = e.breaks + std::max(1, int(std::ceil(e.advance * e.size / textWidth)));
   // Whole pixels, as laid-out rows take: a row taking its real height moves what is below by whole pixels.
@@ -539,11 +541,11 @@ void DefaultDocumentLayout::ensureTops() const {
       row.height = row.gap = 0;
       continue;
     }
-    if (row.heightWidth != width) {
+    if (row.heightWidth != float(width)) {
       row.height = estimateHeight(row);
       row.heightWidth = width;
       row.measured = false;
-      if (!row.state && row.view && row.view->isText()) row.view.reset();
+      if (!row.state() && row.view() && row.view()->isText()) row.setView(nullptr);
     }
     row.gap = gapAfter(i);
     y += row.height + row.gap;
@@ -552,8 +554,8 @@ void DefaultDocumentLayout::ensureTops() const {
   const qreal height = y + kBottomSpace;
   if (movedFrom >= 0) requestRepaint(QRectF(0, movedFrom, width_, std::max(height, contentHeight_) - movedFrom));
   for (Row *row : widgetRows_)
-    if (QWidget *w = row->state->widget())
-      w->setGeometry(row->state->componentRect().translated(origin_ + QPointF(kGutter, row->top)).toAlignedRect());
+    if (QWidget *w = row->state()->widget())
+      w->setGeometry(row->state()->componentRect().translated(origin_ + QPointF(kGutter, row->top)).toAlignedRect());
   if (movedFrom >= 0) updateCaret();  // the caret's row may have moved
   if (height != contentHeight_) {
     contentHeight_ = height;
@@ -607,42 +609,42 @@ void DefaultDocumentLayout::prepare() const {
 void DefaultDocumentLayout::realize(Row &row) const {
   if (!row.shown) return;
   const qreal width = componentWidth();
-  if (!row.state) {
-    if (!row.view) row.view = buildView(row);
-    if (!row.view) return;
-    row.state = ComponentState::create(*row.view);
-    row.view.reset();
+  if (!row.state()) {
+    if (!row.view()) row.setView(buildView(row));
+    if (!row.view()) return;
+    row.setState(ComponentState::create(*row.view()));
+    row.setView(nullptr);
     ++realizedCount_;
     if (host_) {
-      row.state->ensureWidget(host_);
-      if (row.state->widget()) {
+      row.state()->ensureWidget(host_);
+      if (row.state()->widget()) {
         widgetRows_.push_back(&row);
         invalidateTops(row.index);  // a new widget is placed with the tops
       }
     }
   }
-  if (row.state->needsLayout(width)) {
-    row.state->layout(width);
+  if (row.state()->needsLayout(width)) {
+    row.state()->layout(width);
     ++layoutCount_;
   }
-  const qreal height = std::max(kMinRowHeight, row.state->height());
-  const bool wasMeasured = row.measured && row.heightWidth == width;
+  const qreal height = std::max(kMinRowHeight, row.state()->height());
+  const bool wasMeasured = row.measured && row.heightWidth == float(width);
   row.measured = true;
-  if (row.heightWidth == width && height == row.height) return;
+  if (row.heightWidth == float(width) && height == row.height) return;
   const qreal delta = height - row.height;
   const bool aboveView = !painting_ && visibleTop_ && anchorShift_ && row.index < topsValidTo_ &&
                          row.top + row.height + row.gap <= visibleTop_();
   row.height = height;
   row.heightWidth = width;
-  invalidateTops(row.state->widget() ? row.index : row.index + 1);
+  invalidateTops(row.state()->widget() ? row.index : row.index + 1);
   // What is on screen stays where it is when a row above it takes its real
   // height; the host scrolls once the tops are brought up to date.
   if (aboveView && !wasMeasured && delta != 0) pendingShift_ += delta;
 }
 
 bool DefaultDocumentLayout::isFresh(const Row &row) const {
-  return !row.shown || (row.state && row.measured && row.heightWidth == componentWidth() &&
-                        !row.state->needsLayout(componentWidth()));
+  return !row.shown || (row.state() && row.measured && row.heightWidth == float(componentWidth()) &&
+                        !row.state()->needsLayout(componentWidth()));
 }
 
 DefaultDocumentLayout::Row *DefaultDocumentLayout::rowOfKey(const QUuid &key) const {
@@ -695,11 +697,11 @@ void DefaultDocumentLayout::dropFarLayouts(int firstPainted, int lastPainted) co
   };
   for (auto &r : rows_) {
     Row &row = *r;
-    if (!row.state || row.state->widget() || !row.state->view().isText()) continue;
+    if (!row.state() || row.state()->widget() || !row.state()->view().isText()) continue;
     if (row.index >= firstPainted - margin && row.index <= lastPainted + margin) continue;
     if (keep(row.node->id())) continue;
-    row.view.reset();
-    row.state.reset();
+    row.setView(nullptr);
+    row.setState(nullptr);
     --realizedCount_;
   }
 }

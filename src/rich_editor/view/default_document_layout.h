@@ -26,6 +26,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QPointer>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -135,6 +136,8 @@ public:
 private:
   struct Row;
   struct Sketch;
+  // The sizes a sort of text row estimates its height from: font size, line height, inset, padding.
+  using EstimateBases = std::vector<std::array<float, 4>>;
   void sync() const;
   void syncStructure() const;
   bool rebuildRow(int index, int first, int last, int baseIndex, int extentIndex) const;
@@ -193,6 +196,7 @@ private:
 
   mutable std::vector<std::unique_ptr<Row>> rows_;  // document order
   mutable std::vector<Sketch> sketches_;
+  mutable EstimateBases estimateBases_;  // the rows' estimates refer to these
   mutable bool needsSync_ = true;
   mutable bool rebuildAll_ = true;
   mutable bool structureChanged_ = true;

@@ -15,8 +15,8 @@ void DefaultDocumentLayout::updateCaret() const {
     if (Row *row = rowOfKey(nodeKeyOf(selection_->extent.nodeId)); row && row->shown) {
       ensureTops();
       realize(*row);
-      if (row->state)
-        if (auto c = row->state->caretRect()) rect = c->translated(kGutter, row->top);
+      if (row->state())
+        if (auto c = row->state()->caretRect()) rect = c->translated(kGutter, row->top);
     }
   }
   if (rect != lastCaret_) {
@@ -41,14 +41,14 @@ void DefaultDocumentLayout::paint(QPainter &painter, const QRectF &clip) const {
   for (int i = std::max(0, rowIndexAtY(clip.top())); i < int(rows_.size()); ++i) {
     const Row &row = *rows_[i];
     if (row.top > clip.bottom()) break;
-    if (!row.state) continue;
+    if (!row.state()) continue;
     if (row.top + row.height + row.gap < clip.top()) continue;
     if (firstPainted < 0) firstPainted = i;
     lastPainted = i;
     painter.save();
     painter.translate(kGutter, row.top);
     context.clip = clip.translated(-kGutter, -row.top);
-    row.state->paint(painter, context);
+    row.state()->paint(painter, context);
     painter.restore();
     if (dragging && dropIndex_ == i)
       painter.fillRect(QRectF(0, row.top + row.height, width_, row.gap), kLandingBar);
@@ -78,7 +78,7 @@ void DefaultDocumentLayout::paint(QPainter &painter, const QRectF &clip) const {
 std::optional<QRectF> DefaultDocumentLayout::dragHandleRect() const {
   if (!selection_ || dragging_) return std::nullopt;
   Row *row = realizedRow(selection_->base.nodeId);
-  if (!row || !row->state) return std::nullopt;
+  if (!row || !row->state()) return std::nullopt;
   return QRectF(0, row->top + 2, 20, 22);
 }
 

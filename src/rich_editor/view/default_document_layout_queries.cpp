@@ -7,19 +7,19 @@
 
 std::optional<QRectF> DefaultDocumentLayout::rowRect(const QString &nodeId) const {
   Row *row = realizedRow(nodeId);
-  if (!row || !row->state) return std::nullopt;
+  if (!row || !row->state()) return std::nullopt;
   return QRectF(0, row->top, width_, row->height);
 }
 
 std::optional<QRectF> DefaultDocumentLayout::componentRectInLayout(const QString &nodeId) const {
   Row *row = realizedRow(nodeId);
-  if (!row || !row->state) return std::nullopt;
-  return row->state->componentRect().translated(kGutter, row->top);
+  if (!row || !row->state()) return std::nullopt;
+  return row->state()->componentRect().translated(kGutter, row->top);
 }
 
 ComponentState *DefaultDocumentLayout::componentState(const QString &nodeId) const {
   Row *row = realizedRow(nodeId);
-  return row ? row->state.get() : nullptr;
+  return row ? row->state() : nullptr;
 }
 
 std::optional<QString> DefaultDocumentLayout::nodeIdAtOffset(QPointF p) const {
@@ -30,10 +30,10 @@ std::optional<QString> DefaultDocumentLayout::nodeIdAtOffset(QPointF p) const {
 
 std::optional<DocumentPosition> DefaultDocumentLayout::getDocumentPositionAtOffset(QPointF p) const {
   Row *row = rowAtY(p.y());
-  if (!row || !row->state) return std::nullopt;
-  DocumentComponent *component = row->state->documentComponent();
+  if (!row || !row->state()) return std::nullopt;
+  DocumentComponent *component = row->state()->documentComponent();
   if (!component) return std::nullopt;
-  const QRectF box = row->state->componentRect().translated(kGutter, row->top);
+  const QRectF box = row->state()->componentRect().translated(kGutter, row->top);
   if (!(p.x() >= 0 && p.x() < box.right() && p.y() >= box.top() && p.y() < box.bottom())) return std::nullopt;
   auto position = component->getPositionAtOffset(p - box.topLeft());
   if (!position) return std::nullopt;
@@ -53,10 +53,10 @@ std::optional<DocumentSelection> DefaultDocumentLayout::getDocumentSelectionInRe
   for (int i = std::max(0, rowIndexAtY(region.top()) - 1); i < int(rows_.size()); ++i) {
     const Row &row = *rows_[i];
     if (row.top > region.bottom()) break;
-    if (!row.state) continue;
-    DocumentComponent *component = row.state->documentComponent();
+    if (!row.state()) continue;
+    DocumentComponent *component = row.state()->documentComponent();
     if (!component) continue;
-    const QRectF box = row.state->componentRect().translated(kGutter, row.top);
+    const QRectF box = row.state()->componentRect().translated(kGutter, row.top);
     if (!(region.right() > box.left() && box.right() > region.left() && region.bottom() > box.top() &&
           box.bottom() > region.top()))
       continue;
@@ -77,12 +77,12 @@ std::optional<DocumentSelection> DefaultDocumentLayout::getDocumentSelectionInRe
 
 std::optional<QRectF> DefaultDocumentLayout::getRectForPosition(const DocumentPosition &position) const {
   Row *row = realizedRow(position.nodeId);
-  if (!row || !row->state || !row->state->documentComponent()) {
+  if (!row || !row->state() || !row->state()->documentComponent()) {
     qCInfo(lcEditorLayout) << "Could not find any component for node position:" << position.nodeId;
     return std::nullopt;
   }
-  const QRectF box = row->state->componentRect().translated(kGutter, row->top);
-  return row->state->documentComponent()->getRectForPosition(position.nodePosition).translated(box.topLeft());
+  const QRectF box = row->state()->componentRect().translated(kGutter, row->top);
+  return row->state()->documentComponent()->getRectForPosition(position.nodePosition).translated(box.topLeft());
 }
 
 DocumentComponent *DefaultDocumentLayout::getComponentByNodeId(const QString &nodeId) const {
@@ -91,15 +91,15 @@ DocumentComponent *DefaultDocumentLayout::getComponentByNodeId(const QString &no
     qCInfo(lcEditorLayout) << "WARNING: could not find component for node ID:" << nodeId;
     return nullptr;
   }
-  return row->state ? row->state->documentComponent() : nullptr;
+  return row->state() ? row->state()->documentComponent() : nullptr;
 }
 
 std::optional<Qt::CursorShape> DefaultDocumentLayout::getDesiredCursorAtOffset(QPointF p) const {
   Row *row = rowAtY(p.y());
-  if (!row || !row->state || !row->state->documentComponent()) return std::nullopt;
-  const QRectF box = row->state->componentRect().translated(kGutter, row->top);
+  if (!row || !row->state() || !row->state()->documentComponent()) return std::nullopt;
+  const QRectF box = row->state()->componentRect().translated(kGutter, row->top);
   if (!(p.x() >= 0 && p.x() < box.right() && p.y() >= box.top() && p.y() < box.bottom())) return std::nullopt;
-  return row->state->documentComponent()->getDesiredCursorAtOffset(p - box.topLeft());
+  return row->state()->documentComponent()->getDesiredCursorAtOffset(p - box.topLeft());
 }
 
 QPointF DefaultDocumentLayout::getDocumentOffsetFromAncestorOffset(QPointF ancestorOffset,

@@ -7,19 +7,25 @@
 #pragma once
 #include "rich_editor/view/default_document_layout.h"
 
+#include <algorithm>
+
 struct DefaultDocumentLayout::Row {
   DocumentNodePtr node;  // the row stands for the node of this id (the node may be replaced)
-  std::unique_ptr<ComponentState> state;  // the realized component: its text is laid out
-  // The newest view while not realized. A text row gives it up once its height is
-  // estimated and builds it again when it is laid out.
-  std::unique_ptr<ComponentView> view;
-  // The node's share of the selection; few rows hold one, so it is kept apart.
-  std::unique_ptr<const DocumentNodeSelection> share;
+  // What few rows hold, kept apart (a long note has a row per paragraph): the realized
+  // component, whose text is laid out; the newest view while not realized (a text row gives
+  // it up once its height is estimated and builds it again when it is laid out); the node's
+  // share of the selection.
+  struct Held {
+    std::unique_ptr<ComponentState> state;
+    std::unique_ptr<ComponentView> view;
+    std::optional<DocumentNodeSelection> share;
+  };
+  std::unique_ptr<Held> held;
   const DocumentNode *prevNode = nullptr;
   qreal top = 0;
   qreal height = 0;
-  qreal gap = 0;
-  qreal heightWidth = -1;  // the width `height` belongs to
+  float gap = 0;
+  float heightWidth = -1;  // the width `height` belongs to (widths are whole pixels)
   // What a text row's height estimate is made from: its font size, line
   // height, the width its gutter and box take, the box's own height, and its
   // text's width in font sizes (a wide character 1, others 0.52) and line breaks.
@@ -28,23 +34,65 @@ struct DefaultDocumentLayout::Row {
     float advance = 0;
     int breaks = 0;
   };
-  std::optional<Estimate> estimate;
+  // A long note has a row per paragraph, so the estimate is kept in parts: the text's own
+  // measures here, the four sizes its sort shares in the layout's table (estimateBase 0: none).
+  float advance = 0;
+  int breaks = 0;
   int index = 0;
+  quint16 estimateBase = 0;
   ComponentKind kind = ComponentKind::unknown;
-  bool shown = false;  // a builder answered
-  bool dirty = true;
-  bool built = false;
-  bool hasExtent = false;
-  bool showCaret = false;
-  bool measured = false;  // `height` comes from a layout at heightWidth, not an estimate
+  bool shown : 1 = false;  // a builder answered
+  bool dirty : 1 = true;
+  bool built : 1 = false;
+  bool hasExtent : 1 = false;
+  bool showCaret : 1 = false;
+  bool measured : 1 = false;  // `height` comes from a layout at heightWidth, not an estimate
 
-  std::optional<DocumentNodeSelection> selection() const {
-    return share ? std::optional<DocumentNodeSelection>(*share) : std::nullopt;
+  std::optional<Estimate> estimate(const EstimateBases &bases) const {
+    if (!estimateBase) return std::nullopt;
+    const auto &b = bases[estimateBase - 1];
+    return Estimate{b[0], b[1], b[2], b[3], advance, breaks};
+  }
+  void setEstimate(const Estimate &e, EstimateBases &bases) {
+    const std::array<float, 4> b{e.size, e.lineHeight, e.inset, e.padding};
+    auto it = std::find(bases.begin(), bases.end(), b);
+    if (it == bases.end()) {
+      if (bases.size() >= 0xFFFF) {  // no room: estimated again from a view each time
+        estimateBase = 0;
+        return;
+      }
+      it = bases.insert(bases.end(), b);
+    }
+    estimateBase = quint16(it - bases.begin() + 1);
+    advance = e.advance;
+    breaks = e.breaks;
+  }
+  ComponentState *state() const { return held ? held->state.get() : nullptr; }
+  ComponentView *view() const { return held ? held->view.get() : nullptr; }
+  std::optional<DocumentNodeSelection> selection() const { return held ? held->share : std::nullopt; }
+  void setState(std::unique_ptr<ComponentState> state) {
+    if (state || held) hold().state = std::move(state);
+    release();
+  }
+  void setView(std::unique_ptr<ComponentView> view) {
+    if (view || held) hold().view = std::move(view);
+    release();
   }
   void setSelection(const std::optional<DocumentNodeSelection> &selection) {
-    if (selection != this->selection()) share = selection ? std::make_unique<const DocumentNodeSelection>(*selection) : nullptr;
+    if (selection == this->selection()) return;
+    hold().share = selection;
+    release();
   }
-  const ComponentView *currentView() const { return state ? &state->view() : view.get(); }
+  const ComponentView *currentView() const { return state() ? &state()->view() : view(); }
+
+private:
+  Held &hold() {
+    if (!held) held = std::make_unique<Held>();
+    return *held;
+  }
+  void release() {
+    if (held && !held->state && !held->view && !held->share) held.reset();
+  }
 };
 
 // What the builders answered for the first text node of a sort (its class,
