@@ -3,6 +3,8 @@
 #include "rich_editor/serialization/markdown_visitors.h"
 #include "utils/ecma_regex.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace markdown {
@@ -133,7 +135,17 @@ AttributedTextPtr InlineMarkdownToDocument::attributedText() const {
   // The text keeps no room reserved for the markdown it was read from.
   QString text = text_;
   text.squeeze();
-  return AttributedText::create(std::move(text), AttributedSpans::fromAddedSpans(spans_));
+  AttributedSpans spans = AttributedSpans::fromAddedSpans(spans_);
+  // Paragraphs formatted alike (a bold label at the start of each) share one marker list, as
+  // a list's copies do until one of them changes.
+  thread_local std::array<QList<SpanMarker>, 4> recent;
+  thread_local size_t next = 0;
+  if (const QList<SpanMarker> &markers = spans.markers(); !markers.isEmpty()) {
+    const auto same = std::find(recent.begin(), recent.end(), markers);
+    if (same != recent.end()) spans = AttributedSpans(*same);
+    else recent[next++ % recent.size()] = markers;
+  }
+  return AttributedText::create(std::move(text), std::move(spans));
 }
 
 thread_local QHash<QString, Attribution> *NoteLinks::current_ = nullptr;
