@@ -59,7 +59,6 @@ int main(int argc, char **argv) {
         bytes ? markdown::deserializeUtf8MarkdownToDocument(QByteArrayView(bytes, file.size()))
               : markdown::deserializeUtf8MarkdownToDocument(file.isOpen() ? file.readAll() : QByteArray());
     file.close();
-    allocator::returnFreedMemory();  // the reading's temporaries
     QMetaObject::invokeMethod(&app, [document, &loaded] { loaded(document); }, Qt::QueuedConnection);
   });
   DocumentEditor empty(markdown::deserializeMarkdownToDocument(QString()));
@@ -81,6 +80,8 @@ int main(int argc, char **argv) {
   bool changed = false;
   loaded = [&](MutableDocumentPtr document) {
     reader.join();
+    // The reading's temporaries, the reading thread's own among them (freed as it ended).
+    allocator::returnFreedMemory();
     editor = std::make_unique<DocumentEditor>(std::move(document));
     view->setDocumentEditor(editor.get());
     view->editContext().operations().selectStart();
