@@ -102,3 +102,58 @@ TEST(Notifier, ANestedRoundCallsEveryoneAgain) {
   n.notifyListeners();
   EXPECT_EQ(calls, QStringList({"a", "a", "b", "b"}));
 }
+
+// A listener of a pointer's size is held in place until another comes; order, removal and
+// handles stay those of any listener, through every way in and out of that place.
+TEST(Notifier, ListenersHeldInPlaceAndApartKeepOneOrder) {
+  Notifier n;
+  QStringList calls;
+  QStringList *out = &calls;
+  const Notifier::Handle a = n.addListener([out] { *out << "a"; });  // in place
+  n.removeListener(a);
+  EXPECT_FALSE(n.hasListeners());
+  const Notifier::Handle b = n.addListener([out] { *out << "b"; });  // in place again
+  EXPECT_NE(a, b);
+  n.removeListener(a);  // a stale handle removes nothing
+  EXPECT_EQ(n.listenerCount(), 1u);
+  const Notifier::Handle c = n.addListener([out] { *out << "c"; });  // both moved apart
+  n.addListener([out, name = QStringLiteral("d")] { *out << name; });  // too large for the place
+  n.notifyListeners();
+  EXPECT_EQ(calls, QStringList({"b", "c", "d"}));
+  n.removeListener(b);
+  n.removeListener(c);
+  calls.clear();
+  n.notifyListeners();
+  EXPECT_EQ(calls, QStringList({"d"}));
+  EXPECT_EQ(n.listenerCount(), 1u);
+}
+
+TEST(Notifier, AListenerMayTakeTheNotifier) {
+  Notifier n;
+  QList<const Notifier *> seen;
+  QList<const Notifier *> *out = &seen;
+  n.addListener([out](const Notifier &sender) { *out << &sender; });                     // in place
+  n.addListener([out, extra = 1](const Notifier &sender) { *out << (extra ? &sender : nullptr); });  // apart
+  n.notifyListeners();
+  EXPECT_EQ(seen, (QList<const Notifier *>{&n, &n}));
+}
+
+TEST(Notifier, ASoleListenerMayRemoveItselfWhileItRuns) {
+  Notifier n;
+  int calls = 0;
+  Notifier::Handle h = 0;
+  struct Self {
+    Notifier *n;
+    Notifier::Handle *h;
+    int *calls;
+  } self{&n, &h, &calls};
+  Self *state = &self;
+  h = n.addListener([state] {
+    ++*state->calls;
+    state->n->removeListener(*state->h);
+  });
+  n.notifyListeners();
+  n.notifyListeners();
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(n.hasListeners());
+}

@@ -365,3 +365,52 @@ TEST(MutableDocument, StampsAndListenersFollowTheirNodesThroughEdits) {
     }
   }
 }
+
+// The index by key follows every kind of edit through growth and many removals: each node is
+// found at its place, a node taken out nowhere.
+TEST(MutableDocument, LookupsFollowLongRunsOfEdits) {
+  MutableDocument doc;
+  QStringList ids;  // the order the document should have
+  QStringList gone;
+  int made = 0;
+  auto fresh = [&] { return QStringLiteral("n%1").arg(made++); };
+  auto check = [&](const char *step) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(doc.nodeCount(), ids.size());
+    for (int i = 0; i < ids.size(); ++i) ASSERT_EQ(doc.getNodeIndexById(ids[i]), i) << qPrintable(ids[i]);
+    for (const QString &id : gone) ASSERT_EQ(doc.getNodeIndexById(id), -1) << qPrintable(id);
+  };
+  for (int k = 0; k < 300; ++k) {  // the table grows several times
+    const int at = int((k * 7) % (ids.size() + 1));
+    ids.insert(at, fresh());
+    doc.insertNodeAt(at, paragraph(ids[at], ""));
+  }
+  check("inserted");
+  for (int k = 0; k < 250; ++k) {  // many removals, by place and by node
+    const int at = int((k * 13) % ids.size());
+    gone << ids.takeAt(at);
+    if (k % 2) doc.deleteNodeAt(at);
+    else doc.deleteNode(*doc.getNodeAt(at));
+  }
+  check("deleted");
+  for (int k = 0; k < 60; ++k) {  // one node replaced, or a stretch by more or fewer
+    const int at = int((k * 5) % ids.size());
+    if (k % 3 == 0) {
+      gone << ids[at];
+      ids[at] = fresh();
+      doc.replaceNode(*doc.getNodeAt(at), paragraph(ids[at], ""));
+      continue;
+    }
+    const int count = std::min(int(ids.size()) - at, k % 3);
+    QList<DocumentNodePtr> nodes;
+    QStringList added;
+    for (int j = 0; j < 3 - k % 3; ++j) {
+      added << fresh();
+      nodes << paragraph(added.back(), "");
+    }
+    for (int j = 0; j < count; ++j) gone << ids.takeAt(at);
+    for (int j = 0; j < added.size(); ++j) ids.insert(at + j, added[j]);
+    doc.replaceNodesAt(at, count, nodes);
+  }
+  check("replaced");
+}

@@ -216,3 +216,24 @@ TEST(MarkdownReader, UTF8BytesReadAsTheirText) {
         << bytes.left(80).toStdString();
   }
 }
+
+// Paragraphs formatted alike may share their formatting as read; a change of one leaves the
+// others as they were, whichever of them changes (the first read, or a later one).
+TEST(MarkdownReader, ParagraphsFormattedAlikeChangeApart) {
+  const QString note = QStringLiteral("**a** x\n\n**a** y\n\n**a** z");
+  for (int changed = 0; changed < 3; ++changed) {
+    SCOPED_TRACE(changed);
+    const MutableDocumentPtr doc = deserializeMarkdownToDocument(note);
+    ASSERT_EQ(doc->nodeCount(), 3);
+    auto text = [&](int i) { return std::static_pointer_cast<TextNode>(doc->getNodeAt(i))->text(); };
+    text(changed)->addAttribution(italicsAttribution, {2, 2});
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(text(i)->hasAttributionsWithin({italicsAttribution}, {2, 2}), i == changed) << i;
+      EXPECT_TRUE(text(i)->hasAttributionsWithin({boldAttribution}, {0, 0})) << i;
+    }
+    const QStringList written = markdown::serializeDocumentToMarkdown(*doc).split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(written.size(), 3);
+    for (int i = 0; i < 3; ++i)
+      if (i != changed) EXPECT_EQ(written[i], QStringLiteral("**a** ") + QStringLiteral("xyz").at(i)) << i;
+  }
+}
