@@ -485,9 +485,9 @@ ChunkNodes readAllChunks(const Chunks &chunks, qsizetype length) {
   for (std::thread &t : threads) t.join();
   for (const std::exception_ptr &e : failed)
     if (e) std::rethrow_exception(e);
-  ChunkNodes out = std::move(parts[0]);
   qsizetype total = 0;
   for (const ChunkNodes &part : parts) total += part.nodes.size();
+  ChunkNodes out = std::move(parts[0]);
   out.nodes.reserve(total);
   for (size_t k = 1; k < parts.size(); ++k) {
     out.nodes.append(parts[k].nodes);
