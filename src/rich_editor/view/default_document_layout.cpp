@@ -242,7 +242,9 @@ void DefaultDocumentLayout::syncStructure() const {
   old.reserve(m - head - tail);
   for (int i = head; i < m - tail; ++i) old.emplace(rows_[i]->node->key(), std::move(rows_[i]));
   std::vector<std::unique_ptr<Row>> middle;
-  middle.reserve(n - head - tail);
+  // The rows of a first sync are made in place: no list of them is made and dropped.
+  std::vector<std::unique_ptr<Row>> &made = m == 0 ? rows_ : middle;
+  made.reserve(n - head - tail);
   for (int i = head; i < n - tail; ++i) {
     const DocumentNodePtr &node = nodes[i];
     std::unique_ptr<Row> row;
@@ -257,11 +259,13 @@ void DefaultDocumentLayout::syncStructure() const {
       row->node = node;
       row->dirty = true;
     }
-    middle.push_back(std::move(row));
+    made.push_back(std::move(row));
   }
   for (auto &entry : old) detachRow(*entry.second);
-  rows_.erase(rows_.begin() + head, rows_.begin() + (m - tail));
-  rows_.insert(rows_.begin() + head, std::make_move_iterator(middle.begin()), std::make_move_iterator(middle.end()));
+  if (m > 0) {
+    rows_.erase(rows_.begin() + head, rows_.begin() + (m - tail));
+    rows_.insert(rows_.begin() + head, std::make_move_iterator(middle.begin()), std::make_move_iterator(middle.end()));
+  }
   for (int i = head; i < n; ++i) rows_[i]->index = i;
   // The changed stretch and the row after it (its neighbour changed) are looked at again.
   restyleFrom_ = restyleFrom_ < 0 ? head : std::min(restyleFrom_, head);
