@@ -233,7 +233,9 @@ TEST(MarkdownReader, ParagraphsFormattedAlikeChangeApart) {
     }
     const QStringList written = markdown::serializeDocumentToMarkdown(*doc).split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(written.size(), 3);
-    for (int i = 0; i < 3; ++i)
-      if (i != changed) EXPECT_EQ(written[i], QStringLiteral("**a** ") + QStringLiteral("xyz").at(i)) << i;
+    for (int i = 0; i < 3; ++i) {
+      if (i == changed) continue;
+      EXPECT_EQ(written[i], QStringLiteral("**a** ") + QStringLiteral("xyz").at(i)) << i;
+    }
   }
 }
