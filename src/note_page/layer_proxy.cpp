@@ -1,5 +1,7 @@
 #include "note_page/layer_proxy.h"
 
+#include "note_page/layer_host.h"
+
 #include <QGraphicsProxyWidget>
 #include <QWidget>
 
@@ -15,7 +17,7 @@ void configureLayerProxy(QGraphicsProxyWidget &proxy, bool onTop) {
 }
 
 void syncLayerCursor(QGraphicsProxyWidget &proxy) {
-  if (QWidget *widget = proxy.widget()) proxy.setCursor(widget->cursor());
+  if (QWidget *widget = LayerHost::layerOf(proxy)) proxy.setCursor(widget->cursor());
 }
 
 }  // namespace note_page

@@ -20,6 +20,7 @@
 #include "note_page/editor_board.h"
 #include "note_page/file_drag_target.h"
 #include "note_page/insert_commands.h"
+#include "note_page/layer_host.h"
 #include "note_page/layer_proxy.h"
 #include "note_page/line_picker.h"
 #include "note_page/lock_panel.h"
@@ -262,7 +263,7 @@ QStringList NotePage::shownOverlays() const {
 
 QWidget *NotePage::layerWidget(PageLayer layer) const {
   QGraphicsProxyWidget *p = proxies_.value(layer);
-  return p ? p->widget() : nullptr;
+  return p ? note_page::LayerHost::layerOf(*p) : nullptr;
 }
 
 bool NotePage::isLocked() const { return em_->note().entity && em_->note().entity->isSecret && em_->requests().isSecreting; }
@@ -271,7 +272,7 @@ void NotePage::buildLayers() {
   QGraphicsScene *scene = view_->scene();
   auto embed = [&](PageLayer layer, QWidget *w) {
     auto *proxy = new QGraphicsProxyWidget(view_->root());
-    proxy->setWidget(w);
+    proxy->setWidget(new note_page::LayerHost(w));
     note_page::configureLayerProxy(*proxy, false);
     proxies_.insert(layer, proxy);
   };
@@ -330,7 +331,7 @@ void NotePage::buildLayers() {
                                          QGraphicsProxyWidget *p = proxies_.value(PageLayer::textBoard);
                                          const QRectF scene =
                                              view_->viewportTransform().inverted().mapRect(QRectF(view_->viewport()->rect()));
-                                         return p->mapFromScene(scene).boundingRect().translated(-editor_->pos());
+                                         return p->mapFromScene(scene).boundingRect().translated(-editor_->mapTo(p->widget(), QPoint()));
                                        },
                                    .scrollBy =
                                        [this](qreal dy) -> qreal {
@@ -602,6 +603,14 @@ void NotePage::layoutPage() {
   side_->setGeometry(G + 2, 0, kSideColumnWidth, H);
   panels_->layout(G, H, paintPanel_->isVisibleTo(area_) ? paintPanel_->geometry().right() + 8 : 0);
   placeAi();
+  showLayersInView();
+}
+
+void NotePage::showLayersInView() {
+  const QRectF scene = view_->viewportTransform().inverted().mapRect(QRectF(view_->viewport()->rect()));
+  const QRectF area = view_->root()->mapRectFromScene(scene);
+  for (QGraphicsProxyWidget *proxy : std::as_const(proxies_))
+    if (auto *host = qobject_cast<note_page::LayerHost *>(proxy->widget())) host->showArea(area);
 }
 
 void NotePage::resizeEvent(QResizeEvent *event) {

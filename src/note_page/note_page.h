@@ -232,6 +232,8 @@ private:
   void placeLayers(bool textOnTop);
   void applyStack();
   void layoutPage();
+  // Each layer's host over the part of its layer the view shows.
+  void showLayersInView();
   void scheduleRefresh();
   void scheduleGeometryRefresh();
   // Whether this is the controller's page (or none is set yet).

@@ -3,6 +3,7 @@
 #include "base/allocator.h"
 #include "base/job.h"
 #include "diagram_editor/utils/painters.h"
+#include "note_page/layer_host.h"
 
 #include <QBuffer>
 #include <QGraphicsItem>
@@ -49,8 +50,9 @@ QImage blank(QSizeF logical, const std::optional<QColor> &background, double dpr
 // A layer of the root as a band meets it.
 struct Layer {
   QGraphicsProxyWidget *proxy;
+  QWidget *widget;  // the layer (in its host, the host shows only the part in view)
   QTransform toRoot;
-  QRect exposed;  // the proxy's (and its widget's) coordinates
+  QRect bounds, exposed;  // the layer widget's coordinates
 };
 
 // The root's layers that meet `area` (the root's coordinates), in stacking
@@ -60,12 +62,15 @@ std::vector<Layer> layersOver(QGraphicsItem *root, const QRectF &area) {
   for (QGraphicsItem *item : root->childItems()) {
     auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
     if (!proxy || !proxy->isVisible() || !proxy->widget()) continue;
+    QWidget *widget = note_page::LayerHost::layerOf(*proxy);
+    const QPoint inHost = widget == proxy->widget() ? QPoint() : widget->pos();
     bool invertible = false;
-    const QTransform toRoot = proxy->itemTransform(root);
+    const QTransform toRoot = QTransform::fromTranslate(inHost.x(), inHost.y()) * proxy->itemTransform(root);
     const QTransform fromRoot = toRoot.inverted(&invertible);
     if (!invertible) continue;
-    const QRect exposed = fromRoot.mapRect(area).toAlignedRect() & proxy->rect().toAlignedRect();
-    if (!exposed.isEmpty()) layers.push_back({proxy, toRoot, exposed});
+    const QRect bounds = widget == proxy->widget() ? proxy->rect().toAlignedRect() : widget->rect();
+    const QRect exposed = fromRoot.mapRect(area).toAlignedRect() & bounds;
+    if (!exposed.isEmpty()) layers.push_back({proxy, widget, toRoot, bounds, exposed});
   }
   return layers;
 }
@@ -78,10 +83,10 @@ void drawLayers(QPainter &painter, QGraphicsItem *root, const QRectF &area) {
     painter.setTransform(layer.toRoot, true);
     painter.setOpacity(layer.proxy->effectiveOpacity());
     painter.setClipRect(layer.exposed, Qt::IntersectClip);
-    if (auto *stepped = dynamic_cast<SteppedLayer *>(layer.proxy->widget()))
+    if (auto *stepped = dynamic_cast<SteppedLayer *>(layer.widget))
       stepped->renderRows(painter, layer.exposed);
     else
-      layer.proxy->widget()->render(&painter, layer.exposed.topLeft(), QRegion(layer.exposed));
+      layer.widget->render(&painter, layer.exposed.topLeft(), QRegion(layer.exposed));
     painter.restore();
   }
 }
@@ -325,11 +330,11 @@ void captureCanvasInSlices(QGraphicsItem *root, QSizeF size, const std::optional
                    const QRectF &band, const QRectF &ahead, const QDeadlineTimer &deadline, const QImage &lent) {
     if (!guard || !guard->items().contains(root)) return true;  // the band's draw tells
     for (const Layer &layer : layersOver(root, band)) {
-      auto *stepped = dynamic_cast<SteppedLayer *>(layer.proxy->widget());
+      auto *stepped = dynamic_cast<SteppedLayer *>(layer.widget);
       if (!stepped) continue;
-      if (std::find(bands->stepped.begin(), bands->stepped.end(), layer.proxy->widget()) == bands->stepped.end())
-        bands->stepped.emplace_back(layer.proxy->widget());
-      const QRect rows = layer.toRoot.inverted().mapRect(ahead).toAlignedRect() & layer.proxy->rect().toAlignedRect();
+      if (std::find(bands->stepped.begin(), bands->stepped.end(), layer.widget) == bands->stepped.end())
+        bands->stepped.emplace_back(layer.widget);
+      const QRect rows = layer.toRoot.inverted().mapRect(ahead).toAlignedRect() & layer.bounds;
       const double scale = bands->painterRatio * std::hypot(layer.toRoot.m11(), layer.toRoot.m12());
       if (!stepped->prepareRows(layer.exposed, rows, scale, deadline, lent)) return false;
     }

@@ -1,6 +1,7 @@
 #include "note_page/page_view.h"
 
 #include "base/guarded.h"
+#include "note_page/layer_host.h"
 #include "note_page/painter.h"
 
 #include <QCoreApplication>
@@ -109,8 +110,10 @@ void PageView::setDrawingTarget(Painter *painter, QGraphicsProxyWidget *proxy) {
 
 QPointF PageView::toPainter(QPointF viewportPoint) const {
   if (!painterProxy_) return viewportPoint;
-  // The surface fills its board, which is the proxy's widget.
-  return painterProxy_->mapFromScene(viewportTransform().inverted().map(viewportPoint));
+  // The surface fills its board, which is in the proxy's widget.
+  const QPointF inProxy = painterProxy_->mapFromScene(viewportTransform().inverted().map(viewportPoint));
+  const QWidget *board = note_page::LayerHost::layerOf(*painterProxy_);
+  return board && board != painterProxy_->widget() ? inProxy - QPointF(board->pos()) : inProxy;
 }
 
 void PageView::activateScene() {

@@ -25,6 +25,7 @@
 #include "ui_kit/fonts.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QBuffer>
 #include <QDir>
 #include <QGlyphRun>
@@ -275,6 +276,37 @@ TEST_F(NotePageTest, AHugeCanvasBuildsNoHugeWidget) {
   em->setPositionY(1286.0 * 1000, true);
   EXPECT_TRUE(waitFor([&] { return page()->proxy(PageLayer::tiles)->pos().y() == 1286.0 * 999; }));
   EXPECT_EQ(page()->proxy(PageLayer::tiles)->pos().y(), 1286.0 * 999);
+}
+
+// The widgets the page's proxies embed are windows, each with a backing store of its
+// own size: a layer is as large as a long note's text or the whole canvas, its window
+// only as large as what the view shows, wherever the view is.
+TEST_F(NotePageTest, NoWindowIsAsLargeAsALayer) {
+  Entity tall = entity("t1", "长", QStringLiteral("一段文字\n\n").repeated(2000));
+  tall.height = 2000000000;
+  open({tall}, "t1");
+  ASSERT_GT(page()->layerWidget(PageLayer::textBoard)->height(), 20 * window->height());
+  ASSERT_EQ(page()->layerWidget(PageLayer::flow)->height(), note_page::kMaxLayerSide);
+  auto expectNoLargeWindow = [&](const char *where) {
+    QCoreApplication::processEvents();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+      if (w == window.get() || !w->isVisible()) continue;
+      EXPECT_LE(w->width(), window->width()) << where << " " << w->objectName().toStdString();
+      EXPECT_LE(w->height(), window->height()) << where << " " << w->objectName().toStdString();
+      if (const QBackingStore *store = w->backingStore()) {
+        EXPECT_LE(store->size().height(), window->height()) << where << " " << w->objectName().toStdString();
+      }
+    }
+  };
+  expectNoLargeWindow("at the top");
+  em->setPositionY(30000, true);
+  ASSERT_TRUE(waitFor([&] { return page()->view()->root()->transform().dy() == -30000; }));
+  expectNoLargeWindow("further down");
+  // What the view shows there is the text layer's.
+  const QPoint middle = viewport()->rect().center();
+  const QPointF onBoard = page()->proxy(PageLayer::textBoard)->mapFromScene(page()->view()->mapToScene(middle));
+  QWidget *hit = page()->proxy(PageLayer::textBoard)->widget()->childAt(onBoard.toPoint());
+  EXPECT_TRUE(hit && page()->layerWidget(PageLayer::textBoard)->isAncestorOf(hit));
 }
 
 TEST_F(NotePageTest, TheDiagramLayersShowTheNotesFlowchartAndMindMap) {
