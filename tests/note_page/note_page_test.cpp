@@ -280,27 +280,51 @@ TEST_F(NotePageTest, AHugeCanvasBuildsNoHugeWidget) {
 
 // The widgets the page's proxies embed are windows, each with a backing store of its
 // own size: a layer is as large as a long note's text or the whole canvas, its window
-// only as large as what the view shows, wherever the view is.
+// only about twice what the view shows, wherever the view is.
 TEST_F(NotePageTest, NoWindowIsAsLargeAsALayer) {
   Entity tall = entity("t1", "长", QStringLiteral("一段文字\n\n").repeated(2000));
   tall.height = 2000000000;
   open({tall}, "t1");
   ASSERT_GT(page()->layerWidget(PageLayer::textBoard)->height(), 20 * window->height());
   ASSERT_EQ(page()->layerWidget(PageLayer::flow)->height(), note_page::kMaxLayerSide);
+  // No window much larger than the page's (the view and half of it beyond each edge).
   auto expectNoLargeWindow = [&](const char *where) {
     QCoreApplication::processEvents();
     for (QWidget *w : QApplication::topLevelWidgets()) {
       if (w == window.get() || !w->isVisible()) continue;
-      EXPECT_LE(w->width(), window->width()) << where << " " << w->objectName().toStdString();
-      EXPECT_LE(w->height(), window->height()) << where << " " << w->objectName().toStdString();
+      EXPECT_LE(w->width(), 3 * window->width()) << where << " " << w->objectName().toStdString();
+      EXPECT_LE(w->height(), 3 * window->height()) << where << " " << w->objectName().toStdString();
       if (const QBackingStore *store = w->backingStore()) {
-        EXPECT_LE(store->size().height(), window->height()) << where << " " << w->objectName().toStdString();
+        EXPECT_LE(store->size().height(), 3 * window->height()) << where << " " << w->objectName().toStdString();
       }
     }
   };
+  // Where each layer's host lies over its layer, and its backing store's size.
+  auto hosts = [&] {
+    std::vector<std::string> placed;
+    for (PageLayer layer : {PageLayer::flow, PageLayer::mind, PageLayer::paintBg, PageLayer::paintBoard, PageLayer::textBoard}) {
+      QWidget *host = page()->proxy(layer)->widget();
+      const QPoint at = -page()->layerWidget(layer)->pos();
+      const QSize store = host->backingStore() ? host->backingStore()->size() : QSize();
+      placed.push_back(QStringLiteral("%1 at %2,%3 %4x%5, store %6x%7")
+                           .arg(host->objectName())
+                           .arg(at.x()).arg(at.y()).arg(host->width()).arg(host->height())
+                           .arg(store.width()).arg(store.height())
+                           .toStdString());
+    }
+    return placed;
+  };
+  auto scrollTo = [&](int y) {
+    em->setPositionY(y, true);
+    ASSERT_TRUE(waitFor([&] { return page()->view()->root()->transform().dy() == -y; }));
+  };
   expectNoLargeWindow("at the top");
-  em->setPositionY(30000, true);
-  ASSERT_TRUE(waitFor([&] { return page()->view()->root()->transform().dy() == -30000; }));
+  // A scroll by less than the view moves and resizes no host (each new size is a
+  // new backing store, and each move repaints the host).
+  const std::vector<std::string> atTop = hosts();
+  scrollTo(window->height() / 4);
+  EXPECT_EQ(hosts(), atTop);
+  scrollTo(30000);
   expectNoLargeWindow("further down");
   // What the view shows there is the text layer's.
   const QPoint middle = viewport()->rect().center();
