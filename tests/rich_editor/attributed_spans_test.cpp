@@ -332,6 +332,35 @@ TEST(AttributedSpans, BulkBuildEqualsAddingInTurn) {
   }
 }
 
+TEST(AttributedSpans, BulkBuildOfManySpansInStartOrderEqualsAddingInTurn) {
+  // More spans than are compared pairwise, in the order of their starts as a reading gives
+  // them: sparse ones stay apart, dense ones overlap, touch and conflict.
+  std::mt19937 random(13);
+  for (int round = 0; round < 300; ++round) {
+    const int length = round % 2 ? 2000 : 300;
+    auto additions = randomAdditions(random, length, 65 + round % 100);
+    std::stable_sort(additions.begin(), additions.end(), [](const Added &a, const Added &b) { return a.start < b.start; });
+    if (round % 3 == 0) std::swap(additions[round % 60], additions[round % 60 + 1]);
+    AttributedSpans inTurn;
+    QList<AttributionSpan> bulk;
+    bool threw = false;
+    for (const Added &a : additions) {
+      bulk.append({a.attribution, a.start, a.end});
+      try {
+        inTurn.addAttribution(a.attribution, a.start, a.end);
+      } catch (const IncompatibleOverlappingAttributionsException &) {
+        threw = true;
+        break;
+      }
+    }
+    if (threw) {
+      EXPECT_THROW(AttributedSpans::fromAddedSpans(bulk), IncompatibleOverlappingAttributionsException) << round;
+      continue;
+    }
+    EXPECT_EQ(AttributedSpans::fromAddedSpans(bulk).markers(), inTurn.markers()) << round;
+  }
+}
+
 TEST(AttributedSpans, RangeQueriesAgreeWithTheirOffsetByOffsetDefinitions) {
   // A few attributions, and more than a text looks up in a list: thirty links, each as two
   // values made apart.

@@ -5,7 +5,10 @@
 #include "rich_editor/infrastructure/attributed_spans_detail.h"
 #include "rich_editor/infrastructure/logging.h"
 
+#include <QtCore/QVarLengthArray>
+
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory_resource>
 #include <vector>
@@ -25,53 +28,74 @@ AttributedSpans AttributedSpans::fromAddedSpans(std::span<const AttributionSpan>
   // When no span overlaps one of an equal attribution, nor a link another link, nothing merges
   // and nothing conflicts: each span gives its two markers as it is (a paragraph's spans mostly
   // do). The markers take the value of the first equal attribution, as the maps below keep it.
+  // Few spans are compared pairwise; many are told apart in one pass when they come in the order
+  // of their starts (a reading gives them so where no element nests in another).
   constexpr qsizetype kPairwise = 64;
   const qsizetype n = qsizetype(spans.size());
+  AttributionNumbers numbers;
+  QVarLengthArray<int, kPairwise> group(n);  // -1: a span that adds nothing
+  bool apart = true;
   if (n <= kPairwise) {
-    AttributionNumbers numbers;
-    std::array<int, kPairwise> group;  // -1: a span that adds nothing
     std::array<bool, kPairwise> link;
-    bool apart = true;
     for (qsizetype i = 0; i < n && apart; ++i) {
       const AttributionSpan &s = spans[i];
-      group[size_t(i)] = valid(s) ? numbers.of(s.attribution) : -1;
+      group[i] = valid(s) ? numbers.of(s.attribution) : -1;
       link[size_t(i)] = s.attribution.isLink();
-      for (qsizetype j = 0; j < i && group[size_t(i)] >= 0; ++j) {
+      for (qsizetype j = 0; j < i && group[i] >= 0; ++j) {
         const AttributionSpan &o = spans[j];
-        if ((group[size_t(j)] == group[size_t(i)] || (link[size_t(i)] && link[size_t(j)] && group[size_t(j)] >= 0)) &&
+        if ((group[j] == group[i] || (link[size_t(i)] && link[size_t(j)] && group[j] >= 0)) &&
             o.start <= s.end && s.start <= o.end) {
           apart = false;
           break;
         }
       }
     }
-    if (apart) {
-      // A marker's key: its offset, then the later time first. Time 2t is the start of the t-th
-      // span that adds something, 2t + 1 its end.
-      std::array<quint64, 2 * kPairwise> keys;
-      std::array<int, kPairwise> spanOf;  // the t-th span that adds something
-      size_t count = 0;
-      int time = 0;
-      auto key = [](int offset, int time) { return quint64(offset) << 32 | quint32(-1 - time); };
-      for (qsizetype i = 0; i < n; ++i) {
-        if (group[size_t(i)] < 0) continue;
-        spanOf[size_t(time)] = int(i);
-        keys[count++] = key(spans[i].start, 2 * time);
-        keys[count++] = key(spans[i].end, 2 * time + 1);
-        ++time;
-      }
-      std::sort(keys.begin(), keys.begin() + count);
-      AttributedSpans result;
-      result.markers_.reserve(qsizetype(count));  // exactly: resize alone would round the block up
-      result.markers_.resize(qsizetype(count));
-      SpanMarker *out = result.markers_.data();
-      for (size_t k = 0; k < count; ++k) {
-        const int t = int(quint32(-1) - quint32(keys[k]));
-        out[k] = {numbers.value(group[size_t(spanOf[size_t(t / 2)])]), int(keys[k] >> 32),
-                  t % 2 ? SpanMarkerType::end : SpanMarkerType::start};
-      }
-      return result;
+  } else {
+    // In the order of starts, a span overlaps an earlier one exactly when it starts before the
+    // end of the last one of its attribution (or, for a link, of the last link).
+    QVarLengthArray<int, 16> lastEnd;
+    int lastLinkEnd = -1;
+    int lastStart = 0;
+    for (qsizetype i = 0; i < n && apart; ++i) {
+      const AttributionSpan &s = spans[i];
+      group[i] = -1;
+      if (!valid(s)) continue;
+      const int g = numbers.of(s.attribution);
+      if (lastEnd.size() <= g) lastEnd.resize(g + 1, -1);
+      apart = s.start >= lastStart && lastEnd[g] < s.start && !(s.attribution.isLink() && lastLinkEnd >= s.start);
+      group[i] = g;
+      lastStart = s.start;
+      lastEnd[g] = s.end;
+      if (s.attribution.isLink()) lastLinkEnd = s.end;
     }
+  }
+  if (apart) {
+    // A marker's key: its offset, then the later time first. Time 2t is the start of the t-th
+    // span that adds something, 2t + 1 its end.
+    QVarLengthArray<quint64, 2 * kPairwise> keys;
+    QVarLengthArray<int, kPairwise> spanOf;  // the t-th span that adds something
+    keys.reserve(2 * n);
+    spanOf.reserve(n);
+    auto key = [](int offset, int time) { return quint64(offset) << 32 | quint32(-1 - time); };
+    for (qsizetype i = 0; i < n; ++i) {
+      if (group[i] < 0) continue;
+      const int time = int(spanOf.size());
+      spanOf.append(int(i));
+      keys.append(key(spans[i].start, 2 * time));
+      keys.append(key(spans[i].end, 2 * time + 1));
+    }
+    // Spans that neither nest nor touch give their keys in order already.
+    if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+    AttributedSpans result;
+    result.markers_.reserve(keys.size());  // exactly: resize alone would round the block up
+    result.markers_.resize(keys.size());
+    SpanMarker *out = result.markers_.data();
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+      const int t = int(quint32(-1) - quint32(keys[k]));
+      out[k] = {numbers.value(group[spanOf[t / 2]]), int(keys[k] >> 32),
+                t % 2 ? SpanMarkerType::end : SpanMarkerType::start};
+    }
+    return result;
   }
   // Each attribution's spans by start offset, with the times of their markers.
   struct Live {
