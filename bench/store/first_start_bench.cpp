@@ -3,11 +3,10 @@
 // the writer). Each run has a fresh data folder below $KORVANE_BENCH_DIR (the
 // temporary folder when unset, so a disk under load can be chosen); the
 // writes are waited for outside the timing.
-#include "../temp_home.h"
+#include "../bench_main.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -39,11 +38,4 @@ void BM_FirstStartInit(benchmark::State &state) {
 
 BENCHMARK(BM_FirstStartInit)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-  const auto home = useTemporaryHome();
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return runBenchmarks(argc, argv); }

@@ -305,30 +305,29 @@ QList<Added> randomAdditions(std::mt19937 &random, int length, int count,
   return out;
 }
 
+// Adds the spans one by one and all at once: the same markers in the same
+// list order (not only the same spans), or the same refusal.
+void expectBulkBuildEqualsAddingInTurn(const QList<Added> &additions, int round) {
+  AttributedSpans inTurn;
+  QList<AttributionSpan> bulk;
+  for (const Added &a : additions) {
+    bulk.append({a.attribution, a.start, a.end});
+    try {
+      inTurn.addAttribution(a.attribution, a.start, a.end);
+    } catch (const IncompatibleOverlappingAttributionsException &) {
+      EXPECT_THROW(AttributedSpans::fromAddedSpans(bulk), IncompatibleOverlappingAttributionsException) << round;
+      return;
+    }
+  }
+  EXPECT_EQ(AttributedSpans::fromAddedSpans(bulk).markers(), inTurn.markers()) << round;
+}
+
 }  // namespace
 
 TEST(AttributedSpans, BulkBuildEqualsAddingInTurn) {
   std::mt19937 random(7);
   for (int round = 0; round < 3000; ++round) {
-    const auto additions = randomAdditions(random, 12, 1 + round % 8);
-    AttributedSpans inTurn;
-    QList<AttributionSpan> bulk;
-    bool threw = false;
-    for (const Added &a : additions) {
-      bulk.append({a.attribution, a.start, a.end});
-      try {
-        inTurn.addAttribution(a.attribution, a.start, a.end);
-      } catch (const IncompatibleOverlappingAttributionsException &) {
-        threw = true;
-        break;
-      }
-    }
-    if (threw) {
-      EXPECT_THROW(AttributedSpans::fromAddedSpans(bulk), IncompatibleOverlappingAttributionsException) << round;
-      continue;
-    }
-    // The same markers in the same list order, not only the same spans.
-    EXPECT_EQ(AttributedSpans::fromAddedSpans(bulk).markers(), inTurn.markers()) << round;
+    expectBulkBuildEqualsAddingInTurn(randomAdditions(random, 12, 1 + round % 8), round);
   }
 }
 
@@ -341,23 +340,7 @@ TEST(AttributedSpans, BulkBuildOfManySpansInStartOrderEqualsAddingInTurn) {
     auto additions = randomAdditions(random, length, 65 + round % 100);
     std::stable_sort(additions.begin(), additions.end(), [](const Added &a, const Added &b) { return a.start < b.start; });
     if (round % 3 == 0) std::swap(additions[round % 60], additions[round % 60 + 1]);
-    AttributedSpans inTurn;
-    QList<AttributionSpan> bulk;
-    bool threw = false;
-    for (const Added &a : additions) {
-      bulk.append({a.attribution, a.start, a.end});
-      try {
-        inTurn.addAttribution(a.attribution, a.start, a.end);
-      } catch (const IncompatibleOverlappingAttributionsException &) {
-        threw = true;
-        break;
-      }
-    }
-    if (threw) {
-      EXPECT_THROW(AttributedSpans::fromAddedSpans(bulk), IncompatibleOverlappingAttributionsException) << round;
-      continue;
-    }
-    EXPECT_EQ(AttributedSpans::fromAddedSpans(bulk).markers(), inTurn.markers()) << round;
+    expectBulkBuildEqualsAddingInTurn(additions, round);
   }
 }
 
