@@ -3,7 +3,6 @@
 #include "store_fixture.h"
 
 #include <QSignalSpy>
-#include <QThread>
 #include <functional>
 
 namespace {
@@ -108,10 +107,9 @@ TEST_F(SignalsTest, AnAutosaveOfTheTopNoteSaysOnlyItsRecord) {
 TEST_F(SignalsTest, AnAutosaveThatMovesItsNoteUpSaysOnlyItsRecord) {
   const QString second = m->searchList()[1].id;
   // The fixture's notes are made within a millisecond or two: a save in the
-  // top note's millisecond would tie it, so let the clock pass it first.
+  // top note's millisecond would tie it, so the save is dated just after it.
   const qint64 top = m->searchList().first().updateTime;
-  while (Entity::nowMs() <= top) QThread::usleep(200);
-  m->saveEditedEntity(m->getEntityById(second), {.title = QStringLiteral("up")});
+  m->saveEditedEntity(m->getEntityById(second), {.title = QStringLiteral("up"), .updateTime = top + 1});
   EXPECT_EQ(heard, (Heard{.notes = {{second}}}));
   EXPECT_EQ(m->searchList().first().id, second);
   EXPECT_EQ(m->searchRowOf(second), 0);
