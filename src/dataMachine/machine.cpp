@@ -263,13 +263,34 @@ bool NoteMachine::waitForWrites() {
   return unsaved_.isEmpty() && unremoved_.isEmpty() && !indexFailing_ && !indexDirty_;
 }
 
-bool NoteMachine::whenWritten(const QString &path, const QObject *context, std::function<void(bool ok)> done) {
+bool NoteMachine::whenWritten(const QString &path, const QObject *context, std::function<void(bool ok)> done) const {
   if (!isWriting(path)) return false;
   writeWaiters_[file::localPath() + u'/' + path].append({context, std::move(done)});
   return true;
 }
 
+bool NoteMachine::whenWritten(const QStringList &paths, const QObject *context, std::function<void()> done) const {
+  // No answer comes while the waits are registered: the count is whole first.
+  auto left = std::make_shared<int>(0);
+  auto last = std::make_shared<std::function<void()>>(std::move(done));
+  for (const QString &path : paths)
+    if (whenWritten(path, context, [left, last](bool) {
+          if (--*left == 0 && *last) (*last)();
+        }))
+      ++*left;
+  return *left > 0;
+}
+
 bool NoteMachine::isWriting(const QString &path) const { return flights_.contains(file::localPath() + u'/' + path); }
+
+QStringList NoteMachine::storedFilesWriting(const QString &text) const {
+  static const QString kFolder = QStringLiteral("file/"), kPrefix = QStringLiteral("{FILE}/");
+  QStringList out;
+  for (const Flight &f : flights_)
+    if (f.path.startsWith(kFolder) && text.contains(kPrefix + f.path.mid(kFolder.size())))
+      out << f.path;
+  return out;
+}
 
 bool NoteMachine::updateEntity(const QString &id, const Entity::Update &update) {
   EntityPtr e = s_.entityMap.value(id);

@@ -198,9 +198,16 @@ public:
   // Calls done(ok) on this thread once the writer has answered for a file of
   // the data folder (path relative) this store queued, unless context is gone
   // by then; false, and done is never called, when nothing of it is queued.
-  bool whenWritten(const QString &path, const QObject *context, std::function<void(bool ok)> done);
+  // A wait changes nothing of the store.
+  bool whenWritten(const QString &path, const QObject *context, std::function<void(bool ok)> done) const;
+  // The same for several files: done() once the last of those still queued
+  // is answered (well or not); false when none of them is queued.
+  bool whenWritten(const QStringList &paths, const QObject *context, std::function<void()> done) const;
   // Whether the writer still has to answer for such a file.
   bool isWriting(const QString &path) const;
+  // The stored files ("file/" + name) the writer still has to answer for
+  // whose "{FILE}/" + name the text holds (a first start's guide pictures).
+  QStringList storedFilesWriting(const QString &text) const;
   OJson toJson() const;
   // The index object as compact text (what save() writes).
   std::string indexText() const;
@@ -593,7 +600,7 @@ private:
     QPointer<const QObject> context;
     std::function<void(bool ok)> done;
   };
-  QHash<QString, QList<WriteWaiter>> writeWaiters_;
+  mutable QHash<QString, QList<WriteWaiter>> writeWaiters_;
   void queueFile(Flight flight);
   void onWritten(const QString &key, bool ok, const QString &reason);
   // A file of the data folder as the store leaves it: queued bytes, failed

@@ -167,6 +167,26 @@ void CloudFetcher::start(const QString &url, const QString &targetPath, std::sha
   }, std::move(watch));
 }
 
+void CloudFetcher::setStore(const NoteMachine *store) { store_ = store; }
+
+bool CloudFetcher::waitForStore(const QString &targetPath, std::function<void()> done) {
+  if (!store_) return false;
+  const QString folder = store_->localPath() + u'/';
+  if (!targetPath.startsWith(folder)) return false;
+  const QString path = targetPath.mid(folder.size());
+  if (!store_->isWriting(path)) return false;
+  auto it = waiters_.find(targetPath);
+  if (it != waiters_.end()) {
+    if (done) it->append(std::move(done));
+    return true;
+  }
+  waiters_.insert(targetPath, done ? QList<std::function<void()>>{std::move(done)} : QList<std::function<void()>>{});
+  store_->whenWritten(path, this, [this, targetPath](bool) {
+    guarded(lcBlockSource, "stored file written", [&] { finish(targetPath); });
+  });
+  return true;
+}
+
 CloudFetcher::Downloader storeDownloader(NoteMachine *store) {
   QPointer<NoteMachine> alive(store);
   return [alive](const QString &url, const QString &targetPath, std::function<void(bool)> done,
@@ -192,6 +212,8 @@ QString reduceImageUrl(const QString &source, const QString &dataFolder, const C
   const QString path = storedPath(source, dataFolder);
   if (path.isEmpty()) return {};
   if (file::isFileExists(path)) return path;
+  // Queued with the store's writer: there in a moment, never fetched.
+  if (fetcher.waitForStore(path, fetched)) return {};
   const QString candidate = cloudCandidate(source);
   // The stored name is the address's last segment; the copy lands where the source points.
   if (isCloudAddress(candidate, cloud)) fetcher.fetchLater(candidate, path, std::move(fetched));

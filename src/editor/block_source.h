@@ -7,8 +7,9 @@
 // that is not one path segment resolves to nothing. Image alt text (caption,
 // size and alignment) is read and written in image_alt_text.h.
 #pragma once
-#include <QObject>
 #include <QHash>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -83,6 +84,12 @@ public:
 
   explicit CloudFetcher(QObject *parent = nullptr);
   void setDownloader(Downloader downloader) { downloader_ = std::move(downloader); }
+  // The store whose files still queued with its writer (a first start's
+  // guide pictures) are waited for, never fetched; none: nothing is waited for.
+  void setStore(const NoteMachine *store);
+  // When the store is still writing the file at targetPath, done joins the
+  // target's waiters and runs once the writer has answered; true then.
+  bool waitForStore(const QString &targetPath, std::function<void()> done);
   void setDelayMs(int ms) { delayMs_ = ms; }
   // Fetches url into targetPath after the delay (kDelayMs); done runs when that fetch ends,
   // well or not. A target already asked for only adds done to its waiters.
@@ -97,15 +104,17 @@ private:
   void finish(const QString &targetPath);
 
   Downloader downloader_;
+  QPointer<const NoteMachine> store_;
   int delayMs_ = kDelayMs;
   QHash<QString, QList<std::function<void()>>> waiters_;
   int started_ = 0;
 };
 
 // The image block's resolver: the local path when the file is there, else ""
-// (the block shows its missing state); when the source carries a cloud address
-// its copy is fetched into the file folder under the stored name, and
-// fetched() runs when that ends.
+// (the block shows its missing state). A file the fetcher's store is still
+// writing is waited for; otherwise, when the source carries a cloud address,
+// its copy is fetched into the file folder under the stored name. fetched()
+// runs when the wait or the fetch ends.
 QString reduceImageUrl(const QString &source, const QString &dataFolder, const CloudConfig &cloud,
                        CloudFetcher &fetcher, std::function<void()> fetched);
 

@@ -78,7 +78,9 @@ template <typename Inputs> void fillLook(Inputs &in, const ComponentContext &c, 
 
 MediaBlocks::MediaBlocks(NoteMachine *store, MediaFactory *media, MediaBlockHost *host, QObject *parent)
     : QObject(parent), store_(store), media_(media), host_(host) {
-  if (store_) fetcher_.setDownloader(block_source::storeDownloader(store_));
+  if (!store_) return;
+  fetcher_.setDownloader(block_source::storeDownloader(store_));
+  fetcher_.setStore(store_);
 }
 
 block_source::CloudConfig MediaBlocks::cloud() const { return block_source::CloudConfig::fromDeployment(); }

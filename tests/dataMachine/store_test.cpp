@@ -124,6 +124,31 @@ TEST_F(StoreTest, AFirstStartQueuesTheGuidePicturesAndTheyEndWhole) {
   }
 }
 
+// Readers of stored files wait for those still queued: the queued ones a
+// text names are listed, and a wait for several answers once, after the last
+// of them, unless its context went first; none queued, no wait.
+TEST_F(StoreTest, AWaitForSeveralQueuedFilesAnswersOnceAfterTheLast) {
+  WriterHold held;
+  auto m = load();
+  const QString text = "![a]({FILE}/windows.png) ![b]({FILE}/mindmap2.png||https://x.test/m.png) ![c]({FILE}/mine.png)";
+  QStringList named = m->storedFilesWriting(text);
+  named.sort();
+  EXPECT_EQ(named, QStringList({"file/mindmap2.png", "file/windows.png"}));
+  EXPECT_TRUE(m->storedFilesWriting("no pictures").isEmpty());
+  QObject context;
+  int answers = 0, gone = 0;
+  EXPECT_FALSE(m->whenWritten(QStringList{"file/mine.png"}, &context, [&] { ++answers; }));
+  EXPECT_TRUE(m->whenWritten(named + QStringList{"file/mine.png"}, &context, [&] { ++answers; }));
+  {
+    QObject shortLived;
+    EXPECT_TRUE(m->whenWritten(named, &shortLived, [&] { ++gone; }));
+  }
+  NoteWriter::shared().hold(false);
+  ASSERT_TRUE(waitFor([&] { return !m->isWriting("file/windows.png") && !m->isWriting("file/mindmap2.png"); }, 10000));
+  EXPECT_EQ(answers, 1);
+  EXPECT_EQ(gone, 0);
+}
+
 // A data-folder move started while the guide pictures are still queued
 // brings them all into the new folder; nothing stays in the old one.
 TEST_F(StoreTest, AMoveRightAfterAFirstStartTakesTheGuidePicturesAlong) {

@@ -148,6 +148,30 @@ TEST_F(BlockSourceFiles, TheImageResolverFetchesAMissingCloudCopyOncePerFile) {
   EXPECT_EQ(fetcher.started(), 1);
 }
 
+// A picture the store is still writing (a first start's guide pictures) is
+// waited for, never fetched, though its source names a cloud copy.
+TEST_F(BlockSourceFiles, AFileStillQueuedWithTheStoreIsWaitedForNotFetched) {
+  WriterHold held;
+  auto m = load();
+  block_source::CloudFetcher fetcher;
+  fetcher.setDelayMs(1);
+  fetcher.setStore(m.get());
+  QStringList asked;
+  fetcher.setDownloader([&](const QString &url, const QString &, std::function<void(bool)>, std::shared_ptr<TransferWatch>) {
+    asked << url;
+  });
+  int fetched = 0;
+  const QString source = "{FILE}/windows.png||" + kBlockRemote;
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(block_source::reduceImageUrl(source, data, kBlockCloud, fetcher, [&] { ++fetched; }), "");
+  EXPECT_TRUE(fetcher.isFetching(path("windows.png")));
+  NoteWriter::shared().hold(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fetched == 2; }, 10000));
+  EXPECT_EQ(block_source::reduceImageUrl(source, data, kBlockCloud, fetcher, [&] { ++fetched; }), path("windows.png"));
+  EXPECT_EQ(fetcher.started(), 0);
+  EXPECT_TRUE(asked.isEmpty());
+}
+
 TEST_F(BlockSourceFiles, WithoutATransferAFetchAnswersFailure) {
   block_source::CloudFetcher fetcher;
   fetcher.setDelayMs(1);

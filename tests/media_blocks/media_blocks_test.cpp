@@ -529,6 +529,41 @@ TEST_F(MediaBlocksTest, NetworkPicturesLoadOverHttpOnlyAndFailuresShowNoPicture)
   EXPECT_TRUE(host.toasts.isEmpty());
 }
 
+// A picture block opened right after a first start, while its guide picture
+// is still queued with the store's writer, shows the picture once written
+// (the note is not opened again).
+TEST_F(MediaBlocksTest, AGuidePictureStillQueuedIsShownOnceWritten) {
+  blocks.reset();
+  store.reset();
+  QDir(data).removeRecursively();
+  QDir().mkpath(data + "/entity");
+  WriterHold held;
+  store = load();
+  blocks = std::make_unique<MediaBlocks>(store.get(), &media, &host);
+  ASSERT_TRUE(store->isWriting("file/windows.png"));
+  auto doc = std::make_shared<MutableDocument>(
+      QList<DocumentNodePtr>{ImageNode::create("w", "{FILE}/windows.png", "placeholder::754x520::"),
+                             ParagraphNode::create("p", AttributedText::create("after"))});
+  DocumentEditor editor(doc);
+  RichEditor view(&editor);
+  QList<NodeComponentBuilder> builders = defaultComponentBuilders();
+  builders.insert(1, blocks->imageBuilder());
+  view.setComponentBuilders(builders);
+  view.resize(800, 600);
+  view.show();
+  auto shown = [&] {
+    for (ImageComponent *block : view.findChildren<ImageComponent *>())
+      if (block->hasPicture()) return block->stateName() == "shown";
+    return false;
+  };
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  ASSERT_TRUE(view.findChild<ImageComponent *>());
+  EXPECT_EQ(view.findChild<ImageComponent *>()->stateName(), "missing");
+  NoteWriter::shared().hold(false);
+  EXPECT_TRUE(QTest::qWaitFor(shown, 10000));
+  EXPECT_FALSE(store->isWriting("file/windows.png"));
+}
+
 TEST_F(MediaBlocksTest, TheBuilderShowsMissingFilesAndPictures) {
   auto node = ImageNode::create("m", "{FILE}/none.png", "p::400x300::");
   ComponentContext c;
