@@ -107,11 +107,24 @@ void ExportContentState::renderPages() {
   context_.styles = PdfStyleSheet(textSize_, face_, fonts_);
   context_.dataPath = store_ ? store_->localPath() : file::localPath();
   context_.maxPictureHeight = pdf_pages::kBodyHeight;
-  QStringList links;
+  QStringList links, stored;
   for (const auto &group : source_.groups)
-    for (const PdfNode &node : group)
-      if (node.kind == PdfNode::Kind::image && !pdf_images::isVideo(node.imageUrl))
-        if (const QString a = pdf_images::linkAddress(node.imageUrl); !a.isEmpty()) links << a;
+    for (const PdfNode &node : group) {
+      if (node.kind != PdfNode::Kind::image || pdf_images::isVideo(node.imageUrl)) continue;
+      if (const QString a = pdf_images::linkAddress(node.imageUrl); !a.isEmpty()) links << a;
+      else if (const std::optional<QString> path = pdf_images::reduceUrl(node.imageUrl, context_.dataPath))
+        stored << path->mid(context_.dataPath.size() + 1);
+    }
+  // A stored picture the store is still writing (a first start's guide
+  // pictures) is laid out once it is on disk.
+  if (store_ && store_->whenWritten(stored, this, [this, generation, links] {
+        if (generation == generation_) guarded(lcPdfExport, "pictures written", [&] { fetchAndRender(generation, links); });
+      }))
+    return;
+  fetchAndRender(generation, links);
+}
+
+void ExportContentState::fetchAndRender(quint64 generation, const QStringList &links) {
   if (links.isEmpty()) {
     context_.images = {};
     QTimer::singleShot(0, this, [this, generation] {

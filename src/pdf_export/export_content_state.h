@@ -5,7 +5,9 @@
 // Life: waiting for fonts -> rendering -> shown. A confirmed header or
 // page-number dialog goes back to waiting for the 600 ms refresh tick, a face
 // choice straight to rendering. One rendering at a time: a newer one drops
-// the older. Every save and print starts from a fresh document.
+// the older. A rendering waits first for the stored pictures the store is
+// still writing (a first start's guide pictures). Every save and print starts
+// from a fresh document.
 #pragma once
 #include "pdf_export/pdf_pages.h"
 #include "rich_editor/core/document_node.h"
@@ -73,6 +75,8 @@ signals:
 private:
   void setPhase(Phase p);
   void clearPages();
+  // The network pictures fetched, then the groups laid out one per turn.
+  void fetchAndRender(quint64 generation, const QStringList &links);
   void renderNextGroup(quint64 generation, qsizetype group);
   void saved(const std::shared_ptr<const QString> &temp, const QString &error);
 

@@ -5,6 +5,8 @@
 
 #include "base/file.h"
 #include "base/storage.h"
+#include "dataMachine/store_fixture.h"
+#include "rich_editor/default_editor/image_node.h"
 #include "rich_editor/default_editor/paragraph.h"
 
 #include <QDir>
@@ -182,4 +184,26 @@ TEST_F(ExportStateTest, DialogsClearThePagesAndRenderAgain) {
   EXPECT_EQ(state->face(), "simfang");
   // Without its files the face falls back to the msyh family.
   EXPECT_EQ(state->styles().pdfBase().family, state->styles().fonts().msyh);
+}
+
+// A PDF export opened right after a first start, while a guide picture it
+// shows is still queued with the store's writer, lays the picture out once it
+// is written (not the unreadable-picture line).
+class ExportStateStoreTest : public StoreTest {};
+
+TEST_F(ExportStateStoreTest, AGuidePictureStillQueuedIsLaidOutOnceWritten) {
+  WriterHold held;
+  auto store = load();
+  ASSERT_TRUE(store->isWriting("file/windows.png"));
+  ExportContentState state(store.get());
+  state.open({{ImageNode::create("w", "{FILE}/windows.png", "placeholder::754x520::")}}, "guide");
+  // The fonts are there: without the wait this turn would lay the page out.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(state.phase(), ExportContentState::Phase::rendering);
+  NoteWriter::shared().hold(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state.phase() == ExportContentState::Phase::shown; }, 10000));
+  ASSERT_EQ(state.columns().size(), 1);
+  QStringList kinds;
+  for (const pdf_pages::Item &item : state.columns().first()) kinds << item.element->kind();
+  EXPECT_EQ(kinds, QStringList({"title", "image"}));
 }
