@@ -195,7 +195,7 @@ void PageExport::showExportFileDialog() {
       guard(lcPageExport, "file dialog",
             [this, note, fileName](std::optional<int> chosen) {
               if (!chosen || *chosen < 0) return;
-              transfer::exportNoteFile(fileName, *chosen == 1 ? QStringLiteral("txt") : QStringLiteral("md"),
+              transfer::exportNoteFile(nm_, fileName, *chosen == 1 ? QStringLiteral("txt") : QStringLiteral("md"),
                                        note->title, note->content.value_or(QString()), this,
                                        guard(lcPageExport, "file saved", [this](bool ok) {
                                          if (!toasts_) return;

@@ -1,7 +1,9 @@
 #include "transfer/note_file_export.h"
 
 #include "base/file.h"
+#include "base/guarded.h"
 #include "base/storage.h"
+#include "dataMachine/machine.h"
 #include "rich_editor/serialization/markdown_serialization.h"
 #include "transfer/export_links.h"
 #include "base/job.h"
@@ -34,34 +36,50 @@ int writeNoteFile(const QString &path, const QString &title, const QString &cont
   return int(text.storedNames.size());
 }
 
-void exportNoteFile(const QString &name, const QString &extension, const QString &title, const QString &content,
-                    const QObject *context, std::function<void(bool)> done) {
+namespace {
+// Writes the file on a worker, whole even when its asker goes meanwhile; done
+// hears of it while the asker lives.
+void writeOnWorker(const QString &path, const QString &title, const QString &content, const QString &filesDir,
+                   const QPointer<const QObject> &context, const std::function<void(bool)> &done) {
+  jobs::start<bool>(
+      {.pool = jobs::Pool::transfer, .context = context.data(), .cancelWithContext = false},
+      [path, title, content, filesDir](jobs::Job &) {
+        try {
+          writeNoteFile(path, title, content, filesDir);
+        } catch (const std::exception &e) {
+          qCWarning(lcNoteFileExport) << "note export failed:" << e.what();
+          return false;
+        }
+        return true;
+      },
+      [context, done](bool ok) {
+        if (context && done) done(ok);
+      });
+}
+}  // namespace
+
+void exportNoteFile(const NoteMachine *store, const QString &name, const QString &extension, const QString &title,
+                    const QString &content, const QObject *context, std::function<void(bool)> done) {
   QString proposed = name + u'.' + extension;
   proposed.replace(u'/', u'-').replace(u'\\', u'-');
   const QString filesDir = file::localPath() + QStringLiteral("/file");
   file::askExportPath(proposed, extension, context,
-                      [title, content, filesDir, context = QPointer<const QObject>(context),
-                       done = std::move(done)](std::optional<QString> chosen) {
+                      [store = QPointer<const NoteMachine>(store), title, content, filesDir,
+                       context = QPointer<const QObject>(context), done = std::move(done)](std::optional<QString> chosen) {
                         if (!context) return;
                         if (!chosen) {
                           if (done) done(false);
                           return;
                         }
-                        // The file is written whole even when its asker goes meanwhile.
-                        jobs::start<bool>(
-                            {.pool = jobs::Pool::transfer, .context = context.data(), .cancelWithContext = false},
-                            [path = *chosen, title, content, filesDir](jobs::Job &) {
-                              try {
-                                writeNoteFile(path, title, content, filesDir);
-                              } catch (const std::exception &e) {
-                                qCWarning(lcNoteFileExport) << "note export failed:" << e.what();
-                                return false;
-                              }
-                              return true;
-                            },
-                            [done](bool ok) {
-                              if (done) done(ok);
-                            });
+                        auto write = [path = *chosen, title, content, filesDir, context, done] {
+                          writeOnWorker(path, title, content, filesDir, context, done);
+                        };
+                        // A stored file still queued with the store's writer (a first
+                        // start's guide pictures) is copied once it is on disk.
+                        if (store && store->whenWritten(store->storedFilesWriting(content), store.data(),
+                                                        guard(lcNoteFileExport, "note export", write)))
+                          return;
+                        write();
                       });
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 
+class NoteMachine;
+
 namespace transfer {
 
 // Any thread: writes "# " + title, an empty line and the exported content at
@@ -18,8 +20,10 @@ int writeNoteFile(const QString &path, const QString &title, const QString &cont
 
 // UI thread: asks where to save a file proposed as name + "." + extension,
 // writes it on a worker and tells done(true) when written, done(false) when
-// the user cancelled or the write failed; nothing once context is gone.
-void exportNoteFile(const QString &name, const QString &extension, const QString &title, const QString &content,
-                    const QObject *context, std::function<void(bool)> done);
+// the user cancelled or the write failed; nothing once context is gone. The
+// stored files the content names that the store (may be null) is still
+// writing are waited for first.
+void exportNoteFile(const NoteMachine *store, const QString &name, const QString &extension, const QString &title,
+                    const QString &content, const QObject *context, std::function<void(bool)> done);
 
 }  // namespace transfer

@@ -3,6 +3,7 @@
 // CommonMark parser), and the dialog's outcomes.
 #include "dataMachine/store_fixture.h"
 
+#include "base/job.h"
 #include "base/storage.h"
 #include "markdown/document.h"
 #include "markdown/tree_dump.h"
@@ -10,6 +11,8 @@
 #include "transfer/note_file_export.h"
 
 #include <QRegularExpression>
+#include <condition_variable>
+#include <mutex>
 #include <QtTest/QTest>
 
 QT_BEGIN_NAMESPACE
@@ -81,12 +84,12 @@ TEST_F(NoteFileExportTest, TheDialogProposesASafeNameAndFailuresSayNo) {
   QObject page;
   QList<bool> results;
   auto record = [&](bool ok) { results << ok; };
-  transfer::exportNoteFile("a/b\\c-1", "md", "a/b", "![p]({FILE}/0aa6.png)\n\n", &page, record);  // cancelled
+  transfer::exportNoteFile(nullptr, "a/b\\c-1", "md", "a/b", "![p]({FILE}/0aa6.png)\n\n", &page, record);  // cancelled
   EXPECT_EQ(dialog.proposed, "a-b-c-1.md");
   dialog.answer = out + "/out";  // no extension: the format's is added
-  transfer::exportNoteFile("n", "txt", "a/b", "![p]({FILE}/0aa6.png)\n\n", &page, record);
+  transfer::exportNoteFile(nullptr, "n", "txt", "a/b", "![p]({FILE}/0aa6.png)\n\n", &page, record);
   dialog.answer = "/nonexistent-dir/x/out.md";
-  transfer::exportNoteFile("n", "md", "t", "body\n\n", &page, record);
+  transfer::exportNoteFile(nullptr, "n", "md", "t", "body\n\n", &page, record);
   ASSERT_TRUE(QTest::qWaitFor([&] { return results.size() == 3; }, 10000));
   EXPECT_EQ(results.count(true), 1);
   EXPECT_EQ(results.first(), false);
@@ -94,6 +97,45 @@ TEST_F(NoteFileExportTest, TheDialogProposesASafeNameAndFailuresSayNo) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), "# a/b\n\n![p](out/0aa6.png)\n\n");
   EXPECT_TRUE(QFileInfo(out + "/out/0aa6.png").isFile());
+}
+
+// A note exported right after a first start, while a guide picture it shows
+// is still queued with the store's writer, is written once the picture is:
+// the picture is copied beside it and linked.
+TEST_F(NoteFileExportTest, AGuidePictureStillQueuedIsExportedOnceWritten) {
+  WriterHold held;
+  auto store = load();
+  ASSERT_TRUE(store->isWriting("file/windows.png"));
+  // Jobs that hold the transfer pool's two threads: an export job started
+  // meanwhile stays queued, where it is counted.
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool open = false;
+  const int busy = 2;
+  for (int i = 0; i < busy; ++i)
+    jobs::start({.pool = jobs::Pool::transfer}, [&](jobs::Job &) {
+      std::unique_lock lock(mutex);
+      cv.wait(lock, [&] { return open; });
+    });
+  QObject page;
+  QList<bool> results;
+  dialog.answer = out + "/guide.md";
+  transfer::exportNoteFile(store.get(), "guide", "md", "guide", "![w]({FILE}/windows.png)\n\n", &page,
+                           [&](bool ok) { results << ok; });
+  EXPECT_EQ(jobs::wantedCount(jobs::Pool::transfer), busy);  // not before the picture is written
+  NoteWriter::shared().hold(false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return jobs::wantedCount(jobs::Pool::transfer) == busy + 1; }, 10000));
+  {
+    std::lock_guard lock(mutex);
+    open = true;
+  }
+  cv.notify_all();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 10000));
+  EXPECT_EQ(results, QList<bool>{true});
+  QFile f(out + "/guide.md");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "# guide\n\n![w](guide/windows.png)\n\n");
+  EXPECT_TRUE(QFileInfo(out + "/guide/windows.png").isFile());
 }
 
 TEST(ExportLinkTargets, ReadersFollowTargetsWithSpacesAndBrackets) {
