@@ -36,8 +36,10 @@ TEST_F(PageTest, EditedNoteMovesToTheTopOfTheSearchList) {
   const QString other = first->id == "n1" ? QStringLiteral("n2") : QStringLiteral("n1");
   em->setIsInit(true);
   em->reInit(machine->getEntityDetailById(other));
-  // Another note edited last: it leads the list, and the edit below is newer.
-  ASSERT_TRUE(machine->saveEditedEntity(first, {.title = first->title}));
+  // Another note edited last: it leads the list, and the edit below is newer. The fixture's
+  // notes are made within a millisecond or two, so the save is dated just after the top one.
+  const qint64 top = machine->searchList().first().updateTime;
+  ASSERT_TRUE(machine->saveEditedEntity(first, {.title = first->title, .updateTime = top + 1}));
   ASSERT_NE(machine->searchList().first().id, other);
   ASSERT_TRUE(waitFor([&] { return Entity::nowMs() > first->updateTime; }));
   caret(doc().getNodeAt(0)->id(), 0);
