@@ -276,16 +276,17 @@ void DefaultDocumentLayout::syncStructure() const {
 }
 
 // Builds the row's component view again when its node, selection share or
-// neighbour changed. Answers whether it did.
-bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex, int extentIndex) const {
+// neighbour (`neighbourChanged`: the node before it may be another, or changed) changed.
+// Answers whether it did.
+bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex, int extentIndex,
+                                       bool neighbourChanged) const {
   Row &row = *rows_[i];
-  const DocumentNode *prev = i > 0 ? rows_[i - 1]->node.get() : nullptr;
   auto sel = computeNodeSelection(i, first, last, baseIndex, extentIndex);
   const bool hasExtent = sel && sel->hasExtent;
   bool need = rebuildAll_ || row.dirty || !row.built || sel != row.selection() || hasExtent != row.hasExtent ||
               (hasExtent && showCaret_ != row.showCaret);
-  if (!need && prev != row.prevNode) need = isOrderedItem(row.node.get());
-  row.prevNode = prev;
+  // An ordered item's number depends on the items before it.
+  if (!need && neighbourChanged) need = isOrderedItem(row.node.get());
   if (!need) return false;
 
   const bool contentChanged = row.dirty || rebuildAll_ || !row.built;
@@ -430,16 +431,17 @@ void DefaultDocumentLayout::sync() const {
     look.erase(std::unique(look.begin(), look.end()), look.end());
   }
   changedKeys_.clear();
+  // The rows whose node before may be another: those of the changed stretch of the list.
+  const int restyleFrom = restyleFrom_, restyleTo = restyleTo_;
   restyleFrom_ = restyleTo_ = -1;
   int done = -1;
   for (int i : look) {
     if (i <= done || i >= n) continue;
-    bool rebuilt = rebuildRow(i, first, last, baseIndex, extentIndex);
+    bool rebuilt = rebuildRow(i, first, last, baseIndex, extentIndex, i >= restyleFrom && i < restyleTo);
     done = i;
     // An ordered item's number follows its predecessors.
     for (int j = i + 1; rebuilt && j < n && isOrderedItem(rows_[j]->node.get()); ++j) {
-      rows_[j]->prevNode = nullptr;
-      rebuilt = rebuildRow(j, first, last, baseIndex, extentIndex);
+      rebuilt = rebuildRow(j, first, last, baseIndex, extentIndex, true);
       done = j;
     }
   }

@@ -140,7 +140,7 @@ private:
   using EstimateBases = std::vector<std::array<float, 4>>;
   void sync() const;
   void syncStructure() const;
-  bool rebuildRow(int index, int first, int last, int baseIndex, int extentIndex) const;
+  bool rebuildRow(int index, int first, int last, int baseIndex, int extentIndex, bool neighbourChanged) const;
   void markDirty();
   void markAllForRepaint();
   void requestRepaint(const QRectF &layoutRect) const;

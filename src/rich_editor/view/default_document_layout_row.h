@@ -5,11 +5,16 @@
 // default_document_layout_queries.cpp (row and position queries) and
 // default_document_layout_drag.cpp (the block drag). Not for other users.
 #pragma once
+#include "rich_editor/view/block_pool.h"
 #include "rich_editor/view/default_document_layout.h"
 
 #include <algorithm>
 
 struct DefaultDocumentLayout::Row {
+  // Rows come from a pool of their own: a long note has one a paragraph.
+  static void *operator new(std::size_t) { return pool().take(); }
+  static void operator delete(void *row) { pool().give(row); }
+
   DocumentNodePtr node;  // the row stands for the node of this id (the node may be replaced)
   // What few rows hold, kept apart (a long note has a row per paragraph): the realized
   // component, whose text is laid out; the newest view while not realized (a text row gives
@@ -21,7 +26,6 @@ struct DefaultDocumentLayout::Row {
     std::optional<DocumentNodeSelection> share;
   };
   std::unique_ptr<Held> held;
-  const DocumentNode *prevNode = nullptr;
   qreal top = 0;
   qreal height = 0;
   float gap = 0;
@@ -86,6 +90,10 @@ struct DefaultDocumentLayout::Row {
   const ComponentView *currentView() const { return state() ? &state()->view() : view(); }
 
 private:
+  static BlockPool &pool() {
+    static BlockPool &rows = *new BlockPool(sizeof(Row));  // never destroyed: rows may outlive static objects
+    return rows;
+  }
   Held &hold() {
     if (!held) held = std::make_unique<Held>();
     return *held;
