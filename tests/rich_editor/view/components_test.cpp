@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 TEST(Components, GutterWidths) {
   struct Case {
@@ -73,6 +75,37 @@ TEST(Components, NumberingFollowsAnInsertedItem) {
   QList<int> numbers;
   for (const auto &n : f.document->nodes()) numbers << static_cast<ListItemNode *>(n.get())->index();
   EXPECT_EQ(numbers, (QList<int>{1, 2, 3, 4}));
+}
+
+// The items after a change of the list count on from the items now before them (a
+// list's first item keeps the number it holds).
+TEST(Components, NumberingFollowsChangesOfTheList) {
+  using T = ListItemType;
+  struct Case {
+    const char *name;
+    std::function<void(MutableDocument &)> change;
+    QList<int> numbers;
+  };
+  const QList<Case> cases = {
+      {"middle deleted", [](MutableDocument &d) { d.deleteNodeAt(2); }, {1, 2, 3}},
+      {"last two moved to the front",
+       [](MutableDocument &d) {
+         const QList<DocumentNodePtr> moved{d.getNodeAt(2), d.getNodeAt(3)};
+         d.replaceNodesAt(2, 2, {});
+         d.replaceNodesAt(0, 0, moved);
+       },
+       {3, 4, 5, 6}},
+  };
+  for (const auto &c : cases) {
+    ViewFixture f({item(T::ordered, "a", 0), item(T::ordered, "b", 0), item(T::ordered, "c", 0),
+                   item(T::ordered, "d", 0)});
+    f.layout().ensureLayout();
+    c.change(*f.document);
+    f.layout().ensureLayout();
+    QList<int> numbers;
+    for (const auto &n : f.document->nodes()) numbers << static_cast<ListItemNode *>(n.get())->index();
+    EXPECT_EQ(numbers, c.numbers) << c.name;
+  }
 }
 
 TEST(Components, TextMovementByWordAndCharacter) {
