@@ -75,10 +75,14 @@ public:
   friend bool operator==(const MutableDocument &a, const MutableDocument &b);
 
 private:
+  // Twelve bytes a node (a long note has one a paragraph): the stamp is aligned to four only.
+#pragma pack(push, 4)
   struct Attached {
     Notifier::Handle handle = 0;
     quint64 stamp = 0;
   };
+#pragma pack(pop)
+  static_assert(sizeof(Attached) == 12);
   int requireIndex(const DocumentPosition &position) const;
   // The index of that very node (not of an equal one), or -1.
   int indexOfNode(const DocumentNode *node) const;
