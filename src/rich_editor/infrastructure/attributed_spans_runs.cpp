@@ -61,7 +61,7 @@ AttributedSpans AttributedSpans::fromAddedSpans(std::span<const AttributionSpan>
       group[i] = -1;
       if (!valid(s)) continue;
       const int g = numbers.of(s.attribution);
-      if (lastEnd.size() <= g) lastEnd.resize(g + 1, -1);
+      while (lastEnd.size() <= g) lastEnd.append(-1);  // append() doubles the room, resize() copies each time
       apart = s.start >= lastStart && lastEnd[g] < s.start && !(s.attribution.isLink() && lastLinkEnd >= s.start);
       group[i] = g;
       lastStart = s.start;
