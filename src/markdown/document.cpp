@@ -29,12 +29,13 @@ void parseInlineContent(NodeList &blocks, bool encodeHtml) {
   while (!work.empty()) {
     NodeList &list = *work.back();
     work.pop_back();
-    NodeList out;
+    NodeList out(list.get_allocator());
     for (NodePtr &node : list) {
       if (node->kind() == Node::Kind::UnparsedContent) {
         Document document;
         document.encodeHtml = encodeHtml;
-        for (NodePtr &n : document.parseInline(node->textContent())) out.push_back(std::move(n));
+        NodeList inlines = document.parseInline(node->textContent());
+        out.insert(out.end(), std::make_move_iterator(inlines.begin()), std::make_move_iterator(inlines.end()));
         continue;
       }
       if (auto *e = asElement(node); e && e->children) work.push_back(&*e->children);

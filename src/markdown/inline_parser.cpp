@@ -87,10 +87,15 @@ NodeList InlineParser::parse() {
   }
   writeText();
   brackets_.clear();
-  processDelimiterRun(std::nullopt);
+  pairOutsideBrackets();
+  for (StackIt it = stack_.begin(); it != stack_.end();) it = removeDelimiter(it);
 
-  NodeList nodes = takeNodes(tree.begin(), tree.size());
-  if (!document.joinKeptText) combineAdjacentText(nodes);
+  // The list handed out lives on the heap unless the document gives memory: memory the nodes
+  // share goes with the last of them, and the list may outlive them.
+  NodeList nodes = takeNodes(tree.begin(), tree.size(),
+                             document.nodeMemory ? document.nodeMemory : std::pmr::get_default_resource());
+  // Texts side by side are joined; without any in the lists taken, the tree is not walked.
+  if (!document.joinKeptText && adjacentTexts_) combineAdjacentText(nodes);
   return nodes;
 }
 
@@ -154,17 +159,17 @@ void InlineParser::writeText() {
   start = pos;
 }
 
-void InlineParser::addNode(NodePtr node) { tree.push_back(std::move(node)); }
-
-Delimiter &InlineParser::pushDelimiter(DelimiterPtr delimiter, std::shared_ptr<Text> node) {
+void InlineParser::pushDelimiter(DelimiterPtr delimiter, std::shared_ptr<Text> node) {
   delimiter->seq = nextSeq_++;
   delimiter->node = node.get();
-  tree.push_back(std::move(node));
+  tree.push_back({std::move(node), true});
   delimiter->treeIt = std::prev(tree.end());
   const bool bracket = delimiter->isBracket();
   stack_.push_back(std::move(delimiter));
-  if (bracket) brackets_.push_back(std::prev(stack_.end()));
-  return *stack_.back();
+  if (bracket)
+    brackets_.push_back(std::prev(stack_.end()));
+  else
+    pairOutsideBrackets();
 }
 
 InlineParser::StackIt InlineParser::removeDelimiter(StackIt it) {
@@ -184,26 +189,37 @@ bool canFormEmphasis(const Delimiter &opener, const Delimiter &closer) {
 
 }  // namespace
 
-void InlineParser::processDelimiterRun(std::optional<StackIt> bottom) {
-  const qint64 bottomSeq = bottom ? (**bottom)->seq : -1;
-  auto firstAbove = [&] { return bottom ? std::next(*bottom) : stack_.begin(); };
-  // openers bottom, per delimiter character and length mod 3, as push sequence numbers.
-  QVarLengthArray<std::pair<char16_t, std::array<qint64, 3>>, 4> openersBottom;
-  auto bottomsFor = [&](char16_t c) -> std::array<qint64, 3> & {
-    for (auto &e : openersBottom)
-      if (e.first == c) return e.second;
-    openersBottom.push_back({c, {bottomSeq, bottomSeq, bottomSeq}});
-    return openersBottom.back().second;
-  };
+std::array<qint64, 3> &InlineParser::OpenersBottom::of(char16_t c) {
+  for (auto &e : entries)
+    if (e.first == c) return e.second;
+  entries.push_back({c, {bottomSeq, bottomSeq, bottomSeq}});
+  return entries.back().second;
+}
 
-  StackIt cur = firstAbove();
+void InlineParser::processDelimiterRun(StackIt bottom) {
+  OpenersBottom bottoms{(*bottom)->seq, {}};
+  pairRuns(std::next(bottom), bottom, bottoms);
+  for (StackIt it = std::next(bottom); it != stack_.end();) it = removeDelimiter(it);
+}
+
+void InlineParser::pairOutsideBrackets() {
+  if (!brackets_.empty()) return;
+  StackIt cur = stack_.end();
+  while (cur != stack_.begin() && (*std::prev(cur))->seq > pairedSeq_) --cur;
+  pairRuns(cur, std::nullopt, outsideBottoms_);
+  pairedSeq_ = nextSeq_ - 1;
+}
+
+void InlineParser::pairRuns(StackIt cur, std::optional<StackIt> bottom, OpenersBottom &openersBottom) {
+  const qint64 bottomSeq = openersBottom.bottomSeq;
+  auto firstAbove = [&] { return bottom ? std::next(*bottom) : stack_.begin(); };
   while (cur != stack_.end()) {
     Delimiter &closer = **cur;
     if (!closer.canClose()) {
       ++cur;
       continue;
     }
-    auto &bottoms = bottomsFor(closer.character);
+    auto &bottoms = openersBottom.of(closer.character);
     const qint64 floor = std::max(bottoms[closer.length() % 3], bottomSeq);
     StackIt openerIt = stack_.end();
     for (StackIt it = cur; it != stack_.begin();) {
@@ -235,29 +251,36 @@ void InlineParser::processDelimiterRun(std::optional<StackIt> bottom) {
       continue;
     }
     const int k = tag->indicatorLength;
+    const bool openerUsed = opener.length() == k;
+    const bool closerUsed = closer.length() == k;
 
     const auto first = std::next(opener.treeIt);
     const auto last = closer.treeIt;
     NodeList children = takeNodes(first, last);
     NodePtr element = opener.syntax->close(*this, opener, &closer, tag->tag,
                                            [&children] { return std::move(children); });
-    tree.insert(closer.treeIt, element);
+    // The element takes the entry of a delimiter it uses up, so that the tree keeps the order
+    // of its memory (a walk along it then reads ahead).
+    const TreeEntry entry{element, element->kind() == Node::Kind::Text};
+    if (closerUsed)
+      *closer.treeIt = entry;
+    else if (openerUsed)
+      *opener.treeIt = entry;
+    else
+      tree.insert(closer.treeIt, entry);
     for (StackIt it = std::next(openerIt); it != cur;) it = removeDelimiter(it);
 
-    if (opener.length() == k) {
-      tree.erase(opener.treeIt);
+    if (openerUsed) {
+      if (closerUsed) tree.erase(opener.treeIt);
       stack_.erase(openerIt);
     } else {
       opener.shorten(k);
     }
-    if (closer.length() == k) {
-      tree.erase(closer.treeIt);
+    if (closerUsed)
       cur = stack_.erase(cur);
-    } else {
+    else
       closerRun.shorten(k);  // examined again
-    }
   }
-  for (StackIt it = firstAbove(); it != stack_.end();) it = removeDelimiter(it);
 }
 
 void InlineParser::linkOrImage() {
@@ -309,7 +332,7 @@ void InlineParser::linkOrImage() {
       d.setActive(false);
     }
   }
-  *nodeIt = element;
+  *nodeIt = {element, element->kind() == Node::Kind::Text};
   ++pos;
   start = pos;
 }
@@ -327,7 +350,7 @@ void InlineParser::combineAdjacentText(NodeList &nodes) {
         if (auto *e = asElement(list[i]); e && e->children) work.push_back(&*e->children);
       continue;
     }
-    NodeList out;
+    NodeList out(list.get_allocator());
     out.reserve(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
       NodePtr &node = list[i];

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QVarLengthArray>
 #include <QtCore/QString>
 
 #include <array>
@@ -157,8 +158,14 @@ struct DelimiterTag {
   int indicatorLength;
 };
 
+// An entry of the parser's tree: a node, and whether it is a Text (told without reading the
+// node, which a long tree no longer holds in the caches).
+struct TreeEntry {
+  NodePtr node;
+  bool text = false;
+};
 // The parser's tree: a list whose nodes come from the parser's arena.
-using InlineTree = std::list<NodePtr, ArenaAllocator<NodePtr>>;
+using InlineTree = std::list<TreeEntry, ArenaAllocator<TreeEntry>>;
 
 // One entry of the delimiter stack: a run of "*", "_", "~" or "`", or the opening bracket of a
 // link or an image. Its state is plain fields, read at every step of the pairing.
@@ -296,12 +303,13 @@ class InlineParser {
   InlineParser(const InlineParser &) = delete;
   InlineParser &operator=(const InlineParser &) = delete;
   ~InlineParser() {
-    if (sharedNodes_) sharedNodes_->release();
+    if (sharedNodes_) sharedNodes_->releaseMaker();
   }
   NodeList parse();
 
   void writeText();
-  void addNode(NodePtr node);
+  void addNode(std::shared_ptr<Text> node) { tree.push_back({std::move(node), true}); }
+  void addNode(std::shared_ptr<Element> node) { tree.push_back({std::move(node), false}); }
   // Position and start both move n code units ahead.
   void consume(qsizetype n) {
     pos += n;
@@ -317,42 +325,44 @@ class InlineParser {
     return std::unique_ptr<D, DestroyDelimiter>(
         std::pmr::polymorphic_allocator<D>(&arena_).template new_object<D>(std::forward<Args>(args)...));
   }
-  // A node of the tree, from the document's node memory when it has one, else from memory
-  // the parse's nodes share.
+  // The memory of the parse's nodes and child lists: the document's node memory when it has
+  // one, else memory the parse's nodes share.
+  std::pmr::memory_resource *nodeMemory() {
+    if (document.nodeMemory) [[likely]]
+      return document.nodeMemory;
+    if (!sharedNodes_) sharedNodes_ = SharedNodeMemory::create();
+    return sharedNodes_;
+  }
   template <typename N, typename... Args>
   std::shared_ptr<N> makeNode(Args &&...args) {
-    std::pmr::memory_resource *memory = document.nodeMemory;
-    if (!memory) [[unlikely]] {
-      if (!sharedNodes_) sharedNodes_ = SharedNodeMemory::create();
-      memory = sharedNodes_;
-    }
-    return std::allocate_shared<N>(std::pmr::polymorphic_allocator<N>(memory), std::forward<Args>(args)...);
+    return std::allocate_shared<N>(std::pmr::polymorphic_allocator<N>(nodeMemory()), std::forward<Args>(args)...);
   }
-  // An empty child list, in the document's node memory when it has one.
-  NodeList makeList() const {
-    return NodeList(document.nodeMemory ? document.nodeMemory : std::pmr::get_default_resource());
-  }
-  NodeList oneNodeList(NodePtr node) const {
+  // An empty child list.
+  NodeList makeList() { return NodeList(nodeMemory()); }
+  NodeList oneNodeList(NodePtr node) {
     NodeList list = makeList();
     list.push_back(std::move(node));
     return list;
   }
-  // Moves the tree's nodes in [first, last) into a new list and drops them from the tree: the
-  // count, then one walk that moves and unlinks (a long tree is out of the caches, and each step
-  // of a walk waits on the memory).
+  // Moves the tree's nodes in [first, last) into a new child list and drops them from the tree:
+  // the count, then one walk that moves and unlinks (a long tree is out of the caches, and each
+  // step of a walk waits on the memory).
   NodeList takeNodes(InlineTree::iterator first, InlineTree::iterator last) {
-    return takeNodes(first, size_t(std::distance(first, last)));
+    return takeNodes(first, size_t(std::distance(first, last)), nodeMemory());
   }
-  NodeList takeNodes(InlineTree::iterator first, size_t count) {
-    NodeList list(count, makeList().get_allocator());
+  NodeList takeNodes(InlineTree::iterator first, size_t count, std::pmr::memory_resource *memory) {
+    NodeList list(count, memory);
+    bool text = false;
     for (NodePtr &slot : list) {
-      slot = std::move(*first);
+      adjacentTexts_ |= text && first->text;
+      text = first->text;
+      slot = std::move(first->node);
       first = tree.erase(first);
     }
     return list;
   }
   // Pushes a delimiter and appends its node to the tree.
-  Delimiter &pushDelimiter(DelimiterPtr delimiter, std::shared_ptr<Text> node);
+  void pushDelimiter(DelimiterPtr delimiter, std::shared_ptr<Text> node);
 
   const QString source;
   Document &document;
@@ -375,7 +385,7 @@ class InlineParser {
   NodeArena arena_{firstBlock_.data(), firstBlock_.size()};
 
  public:
-  InlineTree tree{ArenaAllocator<NodePtr>(&treeArena_)};
+  InlineTree tree{ArenaAllocator<TreeEntry>(&treeArena_)};
 
   // Scan caches of the hand-written matchers: the end of a run of code units of one class,
   // remembered for every later position inside the same run.
@@ -397,14 +407,30 @@ class InlineParser {
  private:
   int sourceValid_ = -1;
   SharedNodeMemory *sharedNodes_ = nullptr;
+  // Whether a list taken from the tree holds two texts side by side.
+  bool adjacentTexts_ = false;
   using Stack = std::list<DelimiterPtr, ArenaAllocator<DelimiterPtr>>;
   using StackIt = Stack::iterator;
   void linkOrImage();
   void skipPlainText();
   // The bits of the syntaxes that may match at i, by its code unit and the next.
   quint32 candidatesAt(qsizetype i) const;
-  // Pairs the delimiter runs above the bottom entry (all of them without one).
-  void processDelimiterRun(std::optional<StackIt> bottom);
+  // Where the search for an opener stops, per delimiter character and closer length mod 3, as
+  // push sequence numbers: no opener for such a closer lies at or below it.
+  struct OpenersBottom {
+    qint64 bottomSeq;  // the bottom entry's, or -1
+    QVarLengthArray<std::pair<char16_t, std::array<qint64, 3>>, 4> entries;
+    std::array<qint64, 3> &of(char16_t c);
+  };
+  // Pairs the delimiter runs above a bracket with openers above it, and drops them all.
+  void processDelimiterRun(StackIt bottom);
+  // Pairs the runs from cur on, as closers, with the openers below them and above the bottom
+  // entry (any without one).
+  void pairRuns(StackIt cur, std::optional<StackIt> bottom, OpenersBottom &openersBottom);
+  // Pairs the runs pushed since the last call unless a bracket is open. Outside brackets, runs
+  // pair as the text goes, in the order and with the bottoms that pairing them all at the end
+  // would have (a closer only looks below itself), while their nodes are still in the caches.
+  void pairOutsideBrackets();
   StackIt removeDelimiter(StackIt it);
   void combineAdjacentText(NodeList &nodes);
 
@@ -426,6 +452,8 @@ class InlineParser {
   Stack stack_{ArenaAllocator<DelimiterPtr>(&arena_)};
   std::vector<StackIt> brackets_;
   qint64 nextSeq_ = 0;
+  OpenersBottom outsideBottoms_{-1, {}};
+  qint64 pairedSeq_ = -1;  // the last run pairOutsideBrackets() looked at
 };
 
 // The shared syntax lists of every parser.

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory_resource>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -88,7 +89,8 @@ class ArenaAllocator {
 
 // An arena that what is made in it keeps: each allocation holds a reference until it is given
 // back, and the maker holds one, so nodes may outlive the parse that made them and be dropped
-// on any thread. Memory is not reused before the last reference goes.
+// on any thread. Memory is not reused before the last reference goes. Child lists made here may
+// grow after the parse, on any thread.
 class SharedNodeMemory final : public std::pmr::memory_resource {
  public:
   // Made with one reference, the maker's.
@@ -96,22 +98,35 @@ class SharedNodeMemory final : public std::pmr::memory_resource {
   SharedNodeMemory(const SharedNodeMemory &) = delete;
   SharedNodeMemory &operator=(const SharedNodeMemory &) = delete;
 
-  void release() {
-    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  // The maker's reference, given back before anything made here leaves the maker's thread.
+  void releaseMaker() {
+    makerOnly_ = false;
+    release();
   }
 
  private:
   SharedNodeMemory() = default;
-  // Allocation is for the maker's thread while nothing made here has left it: the count then
-  // needs no locked step.
+  void release() {
+    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  }
   void *do_allocate(size_t bytes, size_t alignment) override {
-    refs_.store(refs_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    // While the maker holds it, allocation is for the maker's thread alone and nothing made
+    // here has left it: the count needs no locked step.
+    if (makerOnly_) [[likely]] {
+      refs_.store(refs_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      return arena_.allocate(bytes, alignment);
+    }
+    const std::lock_guard lock(mutex_);
+    refs_.fetch_add(1, std::memory_order_relaxed);
     return arena_.allocate(bytes, alignment);
   }
   void do_deallocate(void *, size_t, size_t) override { release(); }
   bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override { return this == &other; }
 
   std::atomic<long> refs_{1};
+  // Set by the maker's thread before the nodes leave it, so whoever gets them sees it.
+  bool makerOnly_ = true;
+  std::mutex mutex_;
   // Room for the nodes of a short text; small enough that the object is a small heap block.
   std::array<std::byte, 768> first_;
   NodeArena arena_{first_.data(), first_.size()};

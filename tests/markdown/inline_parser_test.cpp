@@ -118,3 +118,33 @@ TEST(MarkdownInline, NodesOutliveTheirParseAndOneAnother) {
   link.reset();
   other.join();
 }
+
+// The child lists of a parse live in that memory too: after the parse they may grow on several
+// threads at once, and the list the parse hands out stays usable once its nodes are gone.
+TEST(MarkdownInline, ChildListsGrowOnAnyThreadAfterTheParse) {
+  Document document;
+  NodeList nodes = document.parseInline(QStringLiteral("*a* ").repeated(8));
+  std::vector<std::thread> threads;
+  for (const NodePtr &node : nodes) {
+    Element *e = asElement(node);
+    if (!e) continue;
+    threads.emplace_back([e] {
+      for (int i = 0; i < 2000; ++i) {
+        e->children->push_back(std::make_shared<Text>(QString::number(i % 10)));
+        e->children->shrink_to_fit();  // a new block at every step
+      }
+    });
+  }
+  ASSERT_EQ(threads.size(), 8u);
+  for (std::thread &t : threads) t.join();
+  const QString digits = QStringLiteral("0123456789").repeated(200);
+  for (const NodePtr &node : nodes) {
+    if (Element *e = asElement(node)) {
+      EXPECT_EQ(e->textContent(), "a" + digits);
+    }
+  }
+  nodes.clear();
+  nodes.shrink_to_fit();
+  nodes.push_back(std::make_shared<Text>(QStringLiteral("z")));
+  EXPECT_EQ(dumpTree(nodes), "\"z\"\n");
+}
