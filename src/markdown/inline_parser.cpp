@@ -160,16 +160,23 @@ void InlineParser::writeText() {
 }
 
 void InlineParser::pushDelimiter(DelimiterPtr delimiter, std::shared_ptr<Text> node) {
-  delimiter->seq = nextSeq_++;
+  const qint64 seq = nextSeq_++;
+  delimiter->seq = seq;
   delimiter->node = node.get();
-  tree.push_back({std::move(node), true});
+  tree.emplace_back(std::move(node), true);
   delimiter->treeIt = std::prev(tree.end());
   const bool bracket = delimiter->isBracket();
+  const bool canClose = delimiter->canClose();
   stack_.push_back(std::move(delimiter));
-  if (bracket)
+  if (bracket) {
     brackets_.push_back(std::prev(stack_.end()));
-  else
+  } else if (!brackets_.empty() || pairedSeq_ + 1 != seq) {
     pairOutsideBrackets();
+  } else {
+    // The only run not looked at yet.
+    pairedSeq_ = seq;
+    if (canClose) pairRuns(std::prev(stack_.end()), std::nullopt, outsideBottoms_);
+  }
 }
 
 InlineParser::StackIt InlineParser::removeDelimiter(StackIt it) {
@@ -188,13 +195,6 @@ bool canFormEmphasis(const Delimiter &opener, const Delimiter &closer) {
 }
 
 }  // namespace
-
-std::array<qint64, 3> &InlineParser::OpenersBottom::of(char16_t c) {
-  for (auto &e : entries)
-    if (e.first == c) return e.second;
-  entries.push_back({c, {bottomSeq, bottomSeq, bottomSeq}});
-  return entries.back().second;
-}
 
 void InlineParser::processDelimiterRun(StackIt bottom) {
   OpenersBottom bottoms{(*bottom)->seq, {}};
@@ -261,13 +261,13 @@ void InlineParser::pairRuns(StackIt cur, std::optional<StackIt> bottom, OpenersB
                                            [&children] { return std::move(children); });
     // The element takes the entry of a delimiter it uses up, so that the tree keeps the order
     // of its memory (a walk along it then reads ahead).
-    const TreeEntry entry{element, element->kind() == Node::Kind::Text};
+    const bool text = element->kind() == Node::Kind::Text;
     if (closerUsed)
-      *closer.treeIt = entry;
+      *closer.treeIt = {std::move(element), text};
     else if (openerUsed)
-      *opener.treeIt = entry;
+      *opener.treeIt = {std::move(element), text};
     else
-      tree.insert(closer.treeIt, entry);
+      tree.emplace(closer.treeIt, std::move(element), text);
     for (StackIt it = std::next(openerIt); it != cur;) it = removeDelimiter(it);
 
     if (openerUsed) {

@@ -308,8 +308,8 @@ class InlineParser {
   NodeList parse();
 
   void writeText();
-  void addNode(std::shared_ptr<Text> node) { tree.push_back({std::move(node), true}); }
-  void addNode(std::shared_ptr<Element> node) { tree.push_back({std::move(node), false}); }
+  void addNode(std::shared_ptr<Text> node) { tree.emplace_back(std::move(node), true); }
+  void addNode(std::shared_ptr<Element> node) { tree.emplace_back(std::move(node), false); }
   // Position and start both move n code units ahead.
   void consume(qsizetype n) {
     pos += n;
@@ -420,7 +420,12 @@ class InlineParser {
   struct OpenersBottom {
     qint64 bottomSeq;  // the bottom entry's, or -1
     QVarLengthArray<std::pair<char16_t, std::array<qint64, 3>>, 4> entries;
-    std::array<qint64, 3> &of(char16_t c);
+    std::array<qint64, 3> &of(char16_t c) {
+      for (auto &e : entries)
+        if (e.first == c) return e.second;
+      entries.push_back({c, {bottomSeq, bottomSeq, bottomSeq}});
+      return entries.back().second;
+    }
   };
   // Pairs the delimiter runs above a bracket with openers above it, and drops them all.
   void processDelimiterRun(StackIt bottom);
