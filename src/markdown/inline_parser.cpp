@@ -342,22 +342,23 @@ void InlineParser::combineAdjacentText(NodeList &nodes) {
   while (!work.empty()) {
     NodeList &list = *work.back();
     work.pop_back();
-    // A list with no two texts side by side stays as it is; its elements are still walked.
-    bool adjacent = false;
-    for (size_t i = 0; i + 1 < list.size() && !adjacent; ++i) adjacent = asText(list[i]) && asText(list[i + 1]);
-    if (!adjacent) {
-      for (size_t i = 0; i + 1 < list.size(); ++i)
-        if (auto *e = asElement(list[i]); e && e->children) work.push_back(&*e->children);
-      continue;
+    // One walk queues the elements (all but the last) up to the first two texts side by side;
+    // a list without such texts stays as it is.
+    size_t i = 0;
+    for (; i + 1 < list.size(); ++i) {
+      const Node &node = *list[i];
+      if (node.kind() == Node::Kind::Text && asText(list[i + 1])) break;
+      if (auto *e = asElement(list[i]); e && e->children) work.push_back(&*e->children);
     }
-    NodeList out(list.get_allocator());
-    out.reserve(list.size());
-    for (size_t i = 0; i < list.size(); ++i) {
-      NodePtr &node = list[i];
+    if (i + 1 >= list.size()) continue;
+    // From there on in place: a run of texts goes into its first text and the list closes up.
+    size_t kept = i;
+    for (; i < list.size(); ++i) {
+      const size_t at = i;
       const bool last = i + 1 == list.size();
-      if (auto *e = asElement(node); e && e->children && !last) {
+      if (auto *e = asElement(list[at]); e && e->children && !last) {
         work.push_back(&*e->children);
-      } else if (auto *t = asText(node); t && !last && asText(list[i + 1])) {
+      } else if (auto *t = asText(list[at]); t && !last && asText(list[i + 1])) {
         // The first text takes the run's characters; only the parse holds it.
         size_t end = i + 1;
         qsizetype size = t->text.size();
@@ -368,9 +369,10 @@ void InlineParser::combineAdjacentText(NodeList &nodes) {
         t->text = std::move(joined);
         i = end - 1;
       }
-      out.push_back(std::move(node));
+      if (kept != at) list[kept] = std::move(list[at]);
+      ++kept;
     }
-    list = std::move(out);
+    list.erase(list.begin() + qsizetype(kept), list.end());
   }
 }
 
