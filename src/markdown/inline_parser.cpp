@@ -87,7 +87,7 @@ NodeList InlineParser::parse() {
   }
   writeText();
   brackets_.clear();
-  pairOutsideBrackets();
+  if (pairedSeq_ + 1 < nextSeq_) pairOutsideBrackets();
   for (StackIt it = stack_.begin(); it != stack_.end();) it = removeDelimiter(it);
 
   // The list handed out lives on the heap unless the document gives memory: memory the nodes

@@ -1,6 +1,8 @@
 // Memory for parse nodes that all go at once: a bump pointer through a first block the owner
 // gives, then through heap blocks each twice the last. Nothing is freed before release() or the
-// arena's end; an allocation is a few instructions.
+// arena's end; an allocation is a few instructions. The small list nodes an ArenaAllocator gives
+// back are taken again by the next of their size, so a list that grows and shrinks stays in the
+// memory it had, which the caches still hold.
 #pragma once
 
 #include <algorithm>
@@ -18,17 +20,41 @@ namespace markdown {
 
 class NodeArena final : public std::pmr::memory_resource {
  public:
-  NodeArena(std::byte *first, size_t size) : first_(first), firstSize_(size) { release(); }
+  NodeArena(std::byte *first, size_t size)
+      : first_(first),
+        firstSize_(size),
+        at_(reinterpret_cast<std::uintptr_t>(first)),
+        end_(at_ + size),
+        next_(std::max<size_t>(size * 2, 4096)) {
+    given_.fill(nullptr);
+  }
   NodeArena(const NodeArena &) = delete;
   NodeArena &operator=(const NodeArena &) = delete;
   ~NodeArena() override { freeBlocks(); }
 
-  // allocate() without the virtual call, for ArenaAllocator.
-  void *take(size_t bytes, size_t alignment) { return do_allocate(bytes, alignment); }
+  // allocate() without the virtual call, for ArenaAllocator: a block given back of the same size
+  // first.
+  void *take(size_t bytes, size_t alignment) {
+    const size_t k = bytes / 8 - 1;
+    if (bytes % 8 == 0 && k < given_.size() && given_[k] && alignment <= 8) {
+      void *block = given_[k];
+      given_[k] = *static_cast<void **>(block);
+      return block;
+    }
+    return do_allocate(bytes, alignment);
+  }
+  // Keeps a block ArenaAllocator no longer needs for the next take() of its size (small sizes).
+  void give(void *block, size_t bytes) {
+    const size_t k = bytes / 8 - 1;
+    if (bytes % 8 != 0 || k >= given_.size()) return;
+    *static_cast<void **>(block) = given_[k];
+    given_[k] = block;
+  }
 
   // Frees the heap blocks and starts again at the first block.
   void release() {
     freeBlocks();
+    given_.fill(nullptr);
     at_ = reinterpret_cast<std::uintptr_t>(first_);
     end_ = at_ + firstSize_;
     next_ = std::max<size_t>(firstSize_ * 2, 4096);
@@ -61,13 +87,15 @@ class NodeArena final : public std::pmr::memory_resource {
 
   std::byte *first_;
   size_t firstSize_;
-  std::uintptr_t at_ = 0, end_ = 0;
-  size_t next_ = 0;
+  std::uintptr_t at_, end_;
+  size_t next_;
   std::vector<std::pair<std::byte *, size_t>> blocks_;
+  // Blocks given back, by size in steps of 8 bytes up to 64, each holding the next.
+  std::array<void *, 8> given_;
 };
 
 // A standard allocator over an arena, for containers that live no longer than it: direct calls,
-// and giving back is nothing.
+// and what it gives back the arena reuses.
 template <typename T>
 class ArenaAllocator {
  public:
@@ -76,7 +104,7 @@ class ArenaAllocator {
   template <typename U>
   ArenaAllocator(const ArenaAllocator<U> &other) : arena_(other.arena()) {}
   T *allocate(size_t n) { return static_cast<T *>(arena_->take(n * sizeof(T), alignof(T))); }
-  void deallocate(T *, size_t) {}
+  void deallocate(T *p, size_t n) { arena_->give(p, n * sizeof(T)); }
   NodeArena *arena() const { return arena_; }
   template <typename U>
   bool operator==(const ArenaAllocator<U> &other) const {
