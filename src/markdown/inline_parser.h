@@ -1,8 +1,9 @@
 // Inline level of the markdown parser. InlineParser walks one text; at each position the first
 // InlineSyntax that matches there (anchored) consumes it. Delimiter runs ("*", "_", "~", "`")
-// and link brackets go on a delimiter stack and are paired afterwards, as CommonMark does,
-// under this dialect's rule: a run may open when no white space follows it and close when no
-// white space precedes it.
+// and link brackets go on a delimiter stack and are paired as CommonMark pairs them, under this
+// dialect's rule: a run may open when no white space follows it and close when no white space
+// precedes it. Runs outside any open bracket pair as they are pushed, the others when their
+// bracket closes or at the end.
 //
 // The tree and the delimiter stack are linked lists with stable iterators, so pairing and
 // bracket lookup cost no index searches: pathological input stays close to linear.
