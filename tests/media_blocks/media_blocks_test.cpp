@@ -215,6 +215,22 @@ protected:
     in.documentChanged = [this] { ++changes; };
     return in;
   }
+  // A shown 800 x 600 editor of one picture block and a paragraph after it,
+  // built by the blocks' builders.
+  struct BlockView {
+    DocumentEditor editor;
+    RichEditor view;
+    BlockView(DocumentNodePtr block, MediaBlocks *blocks)
+        : editor(std::make_shared<MutableDocument>(
+              QList<DocumentNodePtr>{std::move(block), ParagraphNode::create("p", AttributedText::create("after"))})),
+          view(&editor) {
+      QList<NodeComponentBuilder> builders = defaultComponentBuilders();
+      builders.insert(1, blocks->imageBuilder());
+      view.setComponentBuilders(builders);
+      view.resize(800, 600);
+      view.show();
+    }
+  };
   std::unique_ptr<NoteMachine> store;
   FakeMedia media;
   Host host;
@@ -364,16 +380,8 @@ TEST_F(MediaBlocksTest, AVideosRowFollowsItsRatioOnceThePlayerKnowsIt) {
   ImageComponent::firstPlayMs() = 10;
   ResizeImageFrame::measureDelayMs() = 60000;  // the width measure does not run here
   file::writeAbsolute(data + "/file/v.mp4", "x");
-  auto doc = std::make_shared<MutableDocument>(
-      QList<DocumentNodePtr>{ImageNode::create("v", "{FILE}/v.mp4", "clip::320x240::l"),
-                             ParagraphNode::create("p", AttributedText::create("after"))});
-  DocumentEditor editor(doc);
-  RichEditor view(&editor);
-  QList<NodeComponentBuilder> builders = defaultComponentBuilders();
-  builders.insert(1, blocks->imageBuilder());
-  view.setComponentBuilders(builders);
-  view.resize(800, 600);
-  view.show();
+  BlockView shown(ImageNode::create("v", "{FILE}/v.mp4", "clip::320x240::l"), blocks.get());
+  RichEditor &view = shown.view;
   ASSERT_TRUE(QTest::qWaitFor([&] { return media.lastPlayer() != nullptr; }, 5000));
   auto *block = view.findChild<ImageComponent *>();
   ASSERT_TRUE(block);
@@ -541,16 +549,8 @@ TEST_F(MediaBlocksTest, AGuidePictureStillQueuedIsShownOnceWritten) {
   store = load();
   blocks = std::make_unique<MediaBlocks>(store.get(), &media, &host);
   ASSERT_TRUE(store->isWriting("file/windows.png"));
-  auto doc = std::make_shared<MutableDocument>(
-      QList<DocumentNodePtr>{ImageNode::create("w", "{FILE}/windows.png", "placeholder::754x520::"),
-                             ParagraphNode::create("p", AttributedText::create("after"))});
-  DocumentEditor editor(doc);
-  RichEditor view(&editor);
-  QList<NodeComponentBuilder> builders = defaultComponentBuilders();
-  builders.insert(1, blocks->imageBuilder());
-  view.setComponentBuilders(builders);
-  view.resize(800, 600);
-  view.show();
+  BlockView opened(ImageNode::create("w", "{FILE}/windows.png", "placeholder::754x520::"), blocks.get());
+  RichEditor &view = opened.view;
   auto shown = [&] {
     for (ImageComponent *block : view.findChildren<ImageComponent *>())
       if (block->hasPicture()) return block->stateName() == "shown";
