@@ -137,10 +137,12 @@ AttributedTextPtr InlineMarkdownToDocument::attributedText() const {
   text.squeeze();
   AttributedSpans spans = AttributedSpans::fromAddedSpans(spans_);
   // Paragraphs formatted alike (a bold label at the start of each) share one marker list, as
-  // a list's copies do until one of them changes.
+  // a list's copies do until one of them changes. Only short lists are looked for: a long one
+  // rarely recurs, comparing it reads every link of both, and keeping it keeps them all.
+  constexpr qsizetype kShared = 64;
   thread_local std::array<QList<SpanMarker>, 4> recent;
   thread_local size_t next = 0;
-  if (const QList<SpanMarker> &markers = spans.markers(); !markers.isEmpty()) {
+  if (const QList<SpanMarker> &markers = spans.markers(); !markers.isEmpty() && markers.size() <= kShared) {
     const auto same = std::find(recent.begin(), recent.end(), markers);
     if (same != recent.end()) spans = AttributedSpans(*same);
     else recent[next++ % recent.size()] = markers;
