@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 namespace markdown {
 
@@ -65,13 +66,14 @@ std::optional<Attribution> attributionOf(Tag tag, const QString &target) {
   }
   if (tag == Tag::a) {
     // The links of a reading to one address share one attribution.
-    QHash<QString, Attribution> *links = NoteLinks::current();
+    NoteLinks *links = NoteLinks::current();
+    const size_t hash = links ? qHash(target, QHashSeed::globalSeed()) : 0;
     if (links)
-      if (const auto it = links->constFind(target); it != links->constEnd()) return *it;
+      if (const Attribution *kept = links->find(target, hash)) return *kept;
     const QUrl url(target, QUrl::StrictMode);
     if (!url.isValid()) throw std::invalid_argument("link target is no valid address");
     const Attribution link = LinkAttribution(url);
-    if (links) links->insert(target, link);
+    if (links) links->keep(target, hash, link);
     return link;
   }
   return std::nullopt;
@@ -150,7 +152,55 @@ AttributedTextPtr InlineMarkdownToDocument::attributedText() const {
   return AttributedText::create(std::move(text), std::move(spans));
 }
 
-thread_local QHash<QString, Attribution> *NoteLinks::current_ = nullptr;
+thread_local NoteLinks *NoteLinks::current_ = nullptr;
+
+namespace {
+// A target is looked for in the few places from its own on; the table grows while at most half
+// of it is taken, up to its most places.
+constexpr size_t kNear = 8;
+constexpr size_t kFirstPlaces = 64;
+constexpr size_t kMostPlaces = 1024;
+}  // namespace
+
+const Attribution *NoteLinks::find(const QString &target, size_t hash) const {
+  const size_t mask = places_.size() - 1;
+  for (size_t i = 0; i < kNear && i < places_.size(); ++i) {
+    const Place &place = places_[(hash + i) & mask];
+    if (!place.link.isLink()) return nullptr;
+    if (place.hash == hash && place.target == target) return &place.link;
+  }
+  return nullptr;
+}
+
+void NoteLinks::keep(const QString &target, size_t hash, const Attribution &link) {
+  if (2 * (kept_ + 1) > places_.size() && places_.size() < kMostPlaces) grow();
+  const size_t mask = places_.size() - 1;
+  for (size_t i = 0; i < kNear; ++i) {
+    Place &place = places_[(hash + i) & mask];
+    if (!place.link.isLink()) {
+      place = {hash, target, link};
+      ++kept_;
+      return;
+    }
+  }
+  places_[hash & mask] = {hash, target, link};
+}
+
+void NoteLinks::grow() {
+  std::vector<Place> old = std::exchange(places_, std::vector<Place>(places_.empty() ? kFirstPlaces : 2 * places_.size()));
+  kept_ = 0;
+  const size_t mask = places_.size() - 1;
+  for (Place &from : old) {
+    if (!from.link.isLink()) continue;
+    for (size_t i = 0; i < kNear; ++i) {
+      Place &place = places_[(from.hash + i) & mask];
+      if (place.link.isLink()) continue;
+      place = std::move(from);
+      ++kept_;
+      break;
+    }
+  }
+}
 
 NodeArena &InlineNodeMemory::memory() {
   constexpr size_t kBlock = 64 * 1024;

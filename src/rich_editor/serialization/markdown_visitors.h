@@ -7,6 +7,7 @@
 #include <QtCore/QVarLengthArray>
 
 #include <memory_resource>
+#include <vector>
 
 #include "markdown/ast.h"
 #include "markdown/node_arena.h"
@@ -74,21 +75,37 @@ class InlineNodeMemory {
   static NodeArena &memory();
 };
 // The links of one reading of a note, while it runs on this thread: a note links to few
-// addresses many times over, and each is parsed once a reading. Nothing is kept from one
-// reading to the next, so a reading costs what its own links cost.
+// addresses many times over, and each is parsed once a reading. Each place keeps its address's
+// hash, so that growing the table and most lookups read no address. The table stops growing at
+// 1,024 places: past them an address that finds no free place near its own takes that one, so
+// that a note of many different addresses neither grows it further nor pushes the addresses in
+// use out of the caches. Nothing is kept from one reading to the next, so a
+// reading costs what its own links cost.
 class NoteLinks {
  public:
-  NoteLinks() : outer_(current_) { current_ = &links_; }
+  NoteLinks() : outer_(current_) { current_ = this; }
   ~NoteLinks() { current_ = outer_; }
   NoteLinks(const NoteLinks &) = delete;
   NoteLinks &operator=(const NoteLinks &) = delete;
-  // Those of the reading under way, or null.
-  static QHash<QString, Attribution> *current() { return current_; }
+  // That of the reading under way, or null.
+  static NoteLinks *current() { return current_; }
+
+  // The link kept for the target (whose qHash with the global seed is `hash`), or null.
+  const Attribution *find(const QString &target, size_t hash) const;
+  void keep(const QString &target, size_t hash, const Attribution &link);
 
  private:
-  QHash<QString, Attribution> links_;
-  QHash<QString, Attribution> *outer_;
-  static thread_local QHash<QString, Attribution> *current_;
+  struct Place {
+    size_t hash = 0;
+    QString target;
+    Attribution link;  // none: the place is free
+  };
+  void grow();
+
+  std::vector<Place> places_;  // a power of two of them, made with the first link
+  size_t kept_ = 0;
+  NoteLinks *outer_;
+  static thread_local NoteLinks *current_;
 };
 
 // The inline text of an element's text content.

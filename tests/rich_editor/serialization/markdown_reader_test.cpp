@@ -239,3 +239,33 @@ TEST(MarkdownReader, ParagraphsFormattedAlikeChangeApart) {
     }
   }
 }
+
+// A reading parses each address once while few addresses recur; with many, an address whose
+// place another took is parsed again. Either way every link keeps its own address.
+TEST(MarkdownReader, ManyAddressesKeepTheirOwnLinks) {
+  QString note;
+  QString expected;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 3000; ++i) {
+      const QString address = QStringLiteral("http://h%1.example/p").arg(i);
+      note += QStringLiteral("[a](%1) <%1>\n\n").arg(address);
+      expected += line(QStringLiteral(R"({"kind":"ParagraphNode","text":"a %1","spans":[{"start":0,"end":0,"attributions":["link:%1"]},{"start":2,"end":%2,"attributions":["link:%1"]}]})")
+                           .arg(address)
+                           .arg(address.size() + 1));
+    }
+  }
+  note.chop(2);  // no empty paragraph at the end
+  EXPECT_EQ(readDump(note), expected);
+  // Links to one address in one reading share one value.
+  const MutableDocumentPtr doc = deserializeMarkdownToDocument(QStringLiteral("[a](http://x.y/) [b](http://x.y/)\n\n[c](http://x.y/)"));
+  QList<const void *> values;
+  for (int i = 0; i < 2; ++i) {
+    const AttributedTextPtr text = std::static_pointer_cast<TextNode>(doc->getNodeAt(i))->text();
+    for (const AttributionSpan &span : text->getAttributionSpansInRange([](const Attribution &a) { return a.isLink(); },
+                                                                        {0, int(text->text().size()) - 1}))
+      values.append(span.attribution.identity());
+  }
+  ASSERT_EQ(values.size(), 3);
+  EXPECT_EQ(values[0], values[1]);
+  EXPECT_EQ(values[0], values[2]);
+}
