@@ -133,9 +133,12 @@ void InlineMarkdownToDocument::visitElementAfter(Element &) {
     spans_.append({*attribution, start, end});
 }
 
-AttributedTextPtr InlineMarkdownToDocument::attributedText() const {
-  // The text keeps no room reserved for the markdown it was read from.
-  QString text = text_;
+AttributedTextPtr InlineMarkdownToDocument::takeAttributedText() {
+  // The text keeps no room reserved for the markdown it was read from. A long one gives that
+  // room back where it is instead of being copied; a short one is copied to its size, which
+  // packs it closer than cutting a few bytes off its block would.
+  constexpr qsizetype kLong = 1024;
+  QString text = text_.size() >= kLong ? std::move(text_) : text_;
   text.squeeze();
   AttributedSpans spans = AttributedSpans::fromAddedSpans(spans_);
   // Paragraphs formatted alike (a bold label at the start of each) share one marker list, as
@@ -230,7 +233,7 @@ AttributedTextPtr parseInlineText(const Element &element) {
   const QString text = ecma::trimRight(element.textContent());
   InlineMarkdownToDocument visitor(text.size());
   for (const NodePtr &node : document.parseInline(text)) node->accept(visitor);
-  return visitor.attributedText();
+  return visitor.takeAttributedText();
 }
 
 }  // namespace markdown

@@ -53,7 +53,7 @@ DocumentNodePtr paragraphNode(const QString &text) {
     return ImageNode::create(NodeId::fresh(), visitor.imageSource(), visitor.alt());
   if (visitor.isFile()) return FileNode::create(NodeId::fresh(), visitor.fileSource(), visitor.alt());
   // The empty chunk was read before parsing; "{{SPACE}}" that reaches here was typed.
-  return ParagraphNode::create(NodeId::fresh(), visitor.attributedText());
+  return ParagraphNode::create(NodeId::fresh(), visitor.takeAttributedText());
 }
 
 bool MarkdownToDocument::visitElementBefore(Element &element) {

@@ -29,7 +29,8 @@ class InlineMarkdownToDocument : public NodeVisitor {
   bool visitElementBefore(Element &element) override;
   void visitElementAfter(Element &element) override;
 
-  AttributedTextPtr attributedText() const;
+  // The text read, once the visit is over; it may take the characters, so it is asked once.
+  AttributedTextPtr takeAttributedText();
   // The paragraph is one picture or video, or one attached file, and nothing else.
   bool isImage() const { return imageSource_.has_value() && aloneImage(); }
   bool isFile() const { return !imageSource_ && fileSource_.has_value() && aloneImage(); }
