@@ -1,6 +1,8 @@
 #include "markdown/util.h"
 
+#include <array>
 #include <cstring>
+#include <string_view>
 
 namespace markdown {
 
@@ -72,17 +74,40 @@ QString normalizeLinkLabel(const QString &label) {
   return ecma::trim(label).replace(ws, QStringLiteral(" ")).toLower();
 }
 
+namespace {
+// Whether an address keeps the code unit as it is: ASCII letters, digits and a few marks.
+bool keptInUri(char16_t c) {
+  static constexpr auto kept = [] {
+    std::array<bool, 128> table{};
+    for (int c = 'a'; c <= 'z'; ++c) table[size_t(c)] = table[size_t(c - 'a' + 'A')] = true;
+    for (int c = '0'; c <= '9'; ++c) table[size_t(c)] = true;
+    for (const char c : std::string_view("!#$&'()*+,-./:;=?_~@")) table[size_t(c)] = true;
+    return table;
+  }();
+  return c < kept.size() && kept[c];
+}
+}  // namespace
+
 QString encodeFullUri(const QString &uri) {
-  static const QByteArray keep = "!#$&'()*+,-./:;=?_~@";
+  // Most addresses need nothing encoded: they are their own text.
+  qsizetype kept = 0;
+  while (kept < uri.size() && keptInUri(uri.at(kept).unicode())) ++kept;
+  if (kept == uri.size()) return uri;
+  // The rest byte by byte of its UTF-8 (the part before is ASCII, one byte a code unit).
+  static constexpr char hex[] = "0123456789ABCDEF";
   QString out;
-  const QByteArray utf8 = uri.toUtf8();
-  for (char ch : utf8) {
+  out.reserve(uri.size() + 8);
+  out.append(QStringView(uri).first(kept));
+  const QByteArray utf8 = QStringView(uri).sliced(kept).toUtf8();
+  for (const char ch : utf8) {
     const auto b = static_cast<unsigned char>(ch);
-    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-        keep.contains(char(b)))
+    if (keptInUri(b)) {
       out += QChar(b);
-    else
-      out += QStringLiteral("%%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    } else {
+      out += QLatin1Char('%');
+      out += QLatin1Char(hex[b >> 4]);
+      out += QLatin1Char(hex[b & 15]);
+    }
   }
   return out;
 }

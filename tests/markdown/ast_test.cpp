@@ -88,5 +88,6 @@ TEST(MarkdownUtil, EncodeFullUri) {
   EXPECT_EQ(encodeFullUri("http://a.b/c?d=1&e=f#g"), "http://a.b/c?d=1&e=f#g");
   EXPECT_EQ(encodeFullUri("mailto:a b@c"), "mailto:a%20b@c");
   EXPECT_EQ(encodeFullUri(u"http://x/中"_qs), "http://x/%E4%B8%AD");
+  EXPECT_EQ(encodeFullUri(u"😀a\u00e9"_qs), "%F0%9F%98%80a%C3%A9");
   EXPECT_EQ(encodeFullUri("a<b>\"{}|^`[]%"), "a%3Cb%3E%22%7B%7D%7C%5E%60%5B%5D%25");
 }
