@@ -410,3 +410,31 @@ TEST(AttributedSpans, CollapsedRunsOfAnyMarkerOrderAtOneOffset) {
     expectRunsByDefinition(s, length);
   }
 }
+
+// The given attributions are found among many shared values, some equal to them but made apart,
+// some missing from the text; each must hold somewhere in the range.
+TEST(AttributedSpans, WithinAsksEveryGivenAttributionAmongManyValues) {
+  QList<Attribution> pool{bold, italics, NamedAttribution("bold"), underlineAttribution};
+  for (int k = 0; k < 20; ++k) pool.append(LinkAttribution(QUrl(QStringLiteral("https://%1.example/").arg(k / 2))));
+  std::mt19937 random(3);
+  const int length = 120;
+  for (int round = 0; round < 200; ++round) {
+    AttributedSpans s;
+    for (const Added &a : randomAdditions(random, length, 40 + round % 40, pool.mid(0, 3) + pool.mid(4, 16))) {
+      try {
+        s.addAttribution(a.attribution, a.start, a.end);
+      } catch (const IncompatibleOverlappingAttributionsException &) {
+      }
+    }
+    AttributionSet given;
+    for (int k = 0; k < 1 + round % 3; ++k) given.insert(pool[int(random() % pool.size())]);
+    const int start = int(random() % length), end = start + int(random() % 60);
+    bool within = true;
+    for (const Attribution &a : given) {
+      bool found = false;
+      for (int i = start; i <= end; ++i) found = found || s.hasAttributionAt(i, a);
+      within = within && found;
+    }
+    EXPECT_EQ(s.hasAttributionsWithin(given, start, end), within) << round;
+  }
+}

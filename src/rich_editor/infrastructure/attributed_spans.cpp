@@ -4,6 +4,7 @@
 #include "rich_editor/infrastructure/attributed_spans_detail.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 using attributed_spans_detail::AttributionNumbers;
@@ -193,9 +194,31 @@ AttributionSet AttributedSpans::getAllAttributionsAt(int offset) const {
 bool AttributedSpans::hasAttributionsWithin(const AttributionSet &attributions, int start, int end) const {
   if (attributions.isEmpty() || start > end) return false;
   // The spans of the given attributions pair among their own markers: only those are walked.
+  // One pass finds them; a shared value met before is known without comparing it again, and a
+  // link is never one of given attributions that hold no link.
+  const QList<Attribution> &wanted = attributions.values();
+  const bool linkWanted = std::any_of(wanted.begin(), wanted.end(), [](const Attribution &a) { return a.isLink(); });
+  constexpr size_t kKnown = 16;
+  std::array<const void *, kKnown> unwanted{};  // shared values that are none of the given, by their bits
+  std::vector<bool> seen(size_t(wanted.size()), false);
   std::vector<int> given;
-  for (int i = 0; i < markers_.size(); ++i)
-    if (attributions.contains(markers_[i].attribution)) given.push_back(i);
+  const SpanMarker *m = markers_.constData();
+  for (qsizetype i = 0; i < markers_.size(); ++i) {
+    const Attribution &a = m[i].attribution;
+    if (a.isLink() && !linkWanted) continue;
+    const void *identity = a.identity();
+    const void *&known = unwanted[(quintptr(identity) >> 4) % kKnown];
+    if (identity && known == identity) continue;
+    const qsizetype g = wanted.indexOf(a);
+    if (g < 0) {
+      known = identity;
+      continue;
+    }
+    seen[size_t(g)] = true;
+    given.push_back(int(i));
+  }
+  // An attribution without markers holds nowhere.
+  if (std::find(seen.begin(), seen.end(), false) != seen.end()) return false;
   const QList<Pair> found = pairs(&given);
   for (const auto &a : attributions)
     if (std::none_of(found.begin(), found.end(), [&](const Pair &p) {
