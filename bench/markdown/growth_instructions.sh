@@ -9,7 +9,7 @@
 # benchmark names) to every shape, JOBS to the number of cores. One line per shape: the ratio,
 # the name and the counts, the highest ratio first.
 set -euo pipefail
-bench=$(realpath "${1:-build/bench/markdown/markdown_growth_bench}")
+bench=$(realpath -m "${1:-build/bench/markdown/markdown_growth_bench}")
 filter=${2:-.}
 jobs=${3:-$(nproc)}
 command -v valgrind > /dev/null || { echo "growth_instructions: valgrind is needed" >&2; exit 2; }
@@ -35,8 +35,8 @@ export -f count
 export bench work
 
 "$bench" --benchmark_list_tests --benchmark_filter="$filter" |
-  awk '{ print $0 "\t1"; print $0 "\t3" }' |
-  xargs -d '\n' -P "$jobs" -I{} bash -c 'IFS=$'"'"'\t'"'"' read -r name reps <<< "{}"; count "$name" "$reps"' > "$work/counts"
+  awk '{ print "1 " $0; print "3 " $0 }' |
+  xargs -d '\n' -P "$jobs" -n 1 bash -c 'count "${0#* }" "${0%% *}"' > "$work/counts"
 
 # Three repetitions less one leave two steady iterations, without what the first one sets up.
 awk -F'|' '
