@@ -175,32 +175,32 @@ const Attribution *NoteLinks::find(const QString &target, size_t hash) const {
   return nullptr;
 }
 
+NoteLinks::Place *NoteLinks::freeNear(size_t hash) {
+  const size_t mask = places_.size() - 1;
+  for (size_t i = 0; i < kNear; ++i)
+    if (Place &place = places_[(hash + i) & mask]; !place.link.isLink()) return &place;
+  return nullptr;
+}
+
 void NoteLinks::keep(const QString &target, size_t hash, const Attribution &link) {
   if (2 * (kept_ + 1) > places_.size() && places_.size() < kMostPlaces) grow();
-  const size_t mask = places_.size() - 1;
-  for (size_t i = 0; i < kNear; ++i) {
-    Place &place = places_[(hash + i) & mask];
-    if (!place.link.isLink()) {
-      place = {hash, target, link};
-      ++kept_;
-      return;
-    }
+  if (Place *place = freeNear(hash)) {
+    *place = {hash, target, link};
+    ++kept_;
+  } else {
+    places_[hash & (places_.size() - 1)] = {hash, target, link};
   }
-  places_[hash & mask] = {hash, target, link};
 }
 
 void NoteLinks::grow() {
   std::vector<Place> old = std::exchange(places_, std::vector<Place>(places_.empty() ? kFirstPlaces : 2 * places_.size()));
   kept_ = 0;
-  const size_t mask = places_.size() - 1;
   for (Place &from : old) {
     if (!from.link.isLink()) continue;
-    for (size_t i = 0; i < kNear; ++i) {
-      Place &place = places_[(from.hash + i) & mask];
-      if (place.link.isLink()) continue;
-      place = std::move(from);
+    // A full neighbourhood drops the entry: its address is parsed again if it comes back.
+    if (Place *place = freeNear(from.hash)) {
+      *place = std::move(from);
       ++kept_;
-      break;
     }
   }
 }

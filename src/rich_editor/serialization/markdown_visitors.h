@@ -102,6 +102,8 @@ class NoteLinks {
     Attribution link;  // none: the place is free
   };
   void grow();
+  // The first free place near the hash's own, or null.
+  Place *freeNear(size_t hash);
 
   std::vector<Place> places_;  // a power of two of them, made with the first link
   size_t kept_ = 0;
