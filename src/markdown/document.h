@@ -56,6 +56,10 @@ class Document {
   // When true, a numeric character reference to a white-space character ("&#32;", "&#10;")
   // reads as that character; other references stay text.
   bool decodeSpaceReferences = false;
+  // When true, a backslash in a link destination written without angle brackets before white
+  // space, a control character or "<" stands for that character alone, so such an address
+  // needs no brackets.
+  bool escapedDestinationSpaces = false;
   // When true, characters a syntax keeps as text (words, HTML tags) stay in one text node with
   // the text around them instead of a node of their own, and text nodes side by side are left
   // apart: fewer nodes and steps, the same characters, for readers that only join the texts.

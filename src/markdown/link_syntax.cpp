@@ -138,7 +138,9 @@ std::optional<InlineLink> parseBareDestination(InlineParser &parser) {
       ++parser.pos;
       if (parser.isDone()) return std::nullopt;
       const char16_t next = parser.charAt(parser.pos);
-      if (next != '\\' && next != '(' && next != ')') destination += QLatin1Char('\\');
+      const bool escapable = next == '\\' || next == '(' || next == ')' ||
+                             (parser.document.escapedDestinationSpaces && (next <= ' ' || next == '<'));
+      if (!escapable) destination += QLatin1Char('\\');
       destination += QChar(next);
     } else if (isLinkSpace(c)) {
       std::optional<QString> title;

@@ -50,6 +50,25 @@ TEST(MarkdownLinks, ImagesAndNesting) {
   for (const auto &c : cases) EXPECT_EQ(inlines(c.text), c.tree) << c.text.toStdString();
 }
 
+// The note format writes an address's white space, control characters and a leading "<" behind
+// a backslash; other readers keep that backslash.
+TEST(MarkdownLinks, EscapedSpacesInDestinationsWhenAsked) {
+  struct Case {
+    QString text, asked, plain;
+  };
+  const QList<Case> cases = {
+      {"![a](x\\ y.png)", "img src=\"x y.png\" alt=a\n", "img src=\"x\\\\ y.png\" alt=a\n"},
+      {"![a](\\<x\\\ny)", "img src=\"<x\\ny\" alt=a\n", "img src=\"\\\\<x\\\\\\ny\" alt=a\n"},
+      {"![a](\\\tx\\(\\\\)", "img src=\"\\tx(\\\\\" alt=a\n", "img src=\"\\\\\\tx(\\\\\" alt=a\n"},
+  };
+  for (const auto &c : cases) {
+    Document document;
+    document.escapedDestinationSpaces = true;
+    EXPECT_EQ(dumpTree(document.parseInline(c.text)), c.asked) << c.text.toStdString();
+    EXPECT_EQ(inlines(c.text), c.plain) << c.text.toStdString();
+  }
+}
+
 TEST(MarkdownLinks, ReferenceLinksResolveThroughTheDocument) {
   Document d;
   d.parseLines({"[R]: /ref \"rt\""});

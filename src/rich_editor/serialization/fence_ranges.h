@@ -40,14 +40,22 @@ inline bool isAlignmentRow(const QStringList &cells) {
 
 // A code line is read as written, except that its first and its last character may be
 // written as references: the first when it would read as indentation or a fence (white space,
-// a backtick, an "&" of a reference), the last when it would end the chunk (a line feed) or
-// close a reference (";").
+// a backtick, an "&" of a reference), the last when it would end the chunk (a line feed), close
+// a reference (";") or end a line of its own holding a fence (the chunk would close the run).
 inline char16_t codeLineReference(QStringView reference, bool last) {
   if (const char16_t c = markdown::whiteSpaceReference(reference)) return c;
   if (!last && reference == u"&#96;") return u'`';
   if (!last && reference == u"&#38;") return u'&';
   if (last && reference == u"&#59;") return u';';
   return 0;
+}
+
+// The character the reference at `amp`, which ends `line`, stands for as a code line's last
+// character, or 0.
+inline char16_t endingReference(QStringView line, qsizetype amp) {
+  const QStringView reference = line.mid(amp);
+  if (reference == u"&#96;" && line.left(amp).endsWith(u"\n``")) return u'`';
+  return codeLineReference(reference, true);
 }
 
 // The code text of a line as written after its indentation.
@@ -63,7 +71,7 @@ inline QString readCodeLine(const QString &written) {
   if (to > from && written.back() == u';') {
     const qsizetype amp = written.lastIndexOf(u'&');
     if (amp >= from && markdown::characterReferenceAt(written, amp) == to - amp) {
-      if (const char16_t c = codeLineReference(QStringView(written).mid(amp), true)) {
+      if (const char16_t c = endingReference(QStringView(written).left(to), amp)) {
         tail = QChar(c);
         to = amp;
       }
@@ -86,11 +94,11 @@ inline QString writeCodeLine(const QString &text) {
   }
   if (rest.isEmpty()) return head;
   const QChar last = rest.back();
-  bool encodeLast = last == u'\n' || last == u'\r';
+  bool encodeLast = last == u'\n' || last == u'\r' || rest.endsWith(QLatin1String("\n```"));
   if (last == u';') {
     const qsizetype amp = rest.lastIndexOf(u'&');
     encodeLast = amp >= 0 && markdown::characterReferenceAt(rest, amp) == rest.size() - amp &&
-                 codeLineReference(QStringView(rest).mid(amp), true);
+                 endingReference(rest, amp);
   }
   if (encodeLast) rest = rest.left(rest.size() - 1) + reference(last);
   return head + rest;

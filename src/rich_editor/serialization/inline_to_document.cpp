@@ -219,6 +219,7 @@ Document &noteInlineDocument() {
     d.encodeHtml = false;  // the note holds characters, not HTML entities
     d.keepBreakText = true;
     d.decodeSpaceReferences = true;
+    d.escapedDestinationSpaces = true;
     d.joinKeptText = true;
     d.textViews = true;
     return d;

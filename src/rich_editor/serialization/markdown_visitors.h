@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "markdown/ast.h"
+#include "markdown/document.h"
 #include "markdown/node_arena.h"
 #include "rich_editor/core/document_node.h"
 #include "rich_editor/default_editor/list_items.h"

@@ -19,6 +19,7 @@
 #include "utils/ecma_regex.h"
 #include "rich_editor/serialization/markdown_serialization.h"
 #include "rich_editor/serialization/inline_markdown.h"
+#include "rich_editor/serialization/markdown_visitors.h"
 
 Q_LOGGING_CATEGORY(lcMarkdownWriter, "korvane.markdown.writer")
 
@@ -265,6 +266,55 @@ QString escapeBlockStart(QString text, BlockContext context) {
   return text;
 }
 
+// A picture or file block's alt text escaped for the brackets: every ASCII punctuation
+// character behind a backslash, white space other than an inner space as a reference.
+QString escapedAlt(const QString &alt) {
+  QString out;
+  out.reserve(alt.size() + 8);
+  for (qsizetype i = 0; i < alt.size(); ++i) {
+    const QChar c = alt.at(i);
+    if (c.unicode() < 128 && markdown::isAsciiPunctuation(c.unicode())) {
+      out += u'\\';
+      out += c;
+    } else if (ecma::isSpace(c.unicode()) && (c != u' ' || i == 0 || i == alt.size() - 1)) {
+      out += QStringLiteral("&#%1;").arg(int(c.unicode()));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A block's address escaped as a destination without angle brackets: a backslash before each
+// backslash, parenthesis, white space, control character and "<".
+QString escapedAddress(const QString &address) {
+  QString out;
+  out.reserve(address.size() + 8);
+  for (const QChar c : address) {
+    if (c == u'\\' || c == u'(' || c == u')' || c == u'<' || c.unicode() <= u' ') out += u'\\';
+    out += c;
+  }
+  return out;
+}
+
+// "![alt](address)": as written when that reads back as the same alt text and address, else
+// escaped, so every text of either reads back.
+QString mediaBlock(const QString &alt, const QString &address) {
+  const QString plain = QStringLiteral("![") + alt + QStringLiteral("](") + address + QLatin1Char(')');
+  if (!plain.contains(QLatin1String("\n\n"))) {
+    try {
+      const DocumentNodePtr read = paragraphNode(plain);
+      if (const auto *image = dynamic_cast<const ImageNode *>(read.get()))
+        if (image->altText() == alt && image->imageUrl() == address) return plain;
+      if (const auto *file = dynamic_cast<const FileNode *>(read.get()))
+        if (file->name() == alt && file->src() == address) return plain;
+    } catch (const std::exception &) {
+      // Unreadable as written (a link of no valid address in the alt text): escaped below.
+    }
+  }
+  return QStringLiteral("![") + escapedAlt(alt) + QStringLiteral("](") + escapedAddress(address) + QLatin1Char(')');
+}
+
 // "header1" … "header6": that many '#' and a space.
 QString headerPrefix(const QString &blockType) {
   if (blockType.size() != 7 || !blockType.startsWith(QLatin1String("header"))) return {};
@@ -320,11 +370,9 @@ void addNodeBlocks(const DocumentNode *node, bool lone, InRange inRangeOfNode, Q
       block(indent + listMarker(*item, range) + text);
     if (lone) block(kFence);
   } else if (const auto *image = dynamic_cast<const ImageNode *>(node)) {
-    block(QStringLiteral("![") + image->altText() + QStringLiteral("](") + image->imageUrl() +
-          QLatin1Char(')'));
+    block(mediaBlock(image->altText(), image->imageUrl()));
   } else if (const auto *file = dynamic_cast<const FileNode *>(node)) {
-    block(QStringLiteral("![") + file->name() + QStringLiteral("](") + file->src() +
-          QLatin1Char(')'));
+    block(mediaBlock(file->name(), file->src()));
   } else if (dynamic_cast<const HorizontalRuleNode *>(node)) {
     block(QStringLiteral("---"));
   }

@@ -122,7 +122,7 @@ struct Generator {
     const int count = 1 + below(5);
     int listIndent = -1;  // indent of the last list item; an item goes at most one deeper
     for (int i = 0; i < count; ++i) {
-      const int kind = below(12);
+      const int kind = below(13);
       if (kind < 4) {
         // A quote is a list item: reading never makes a quote paragraph.
         static const QStringList blockTypes{"", "", "header1", "header3", "header6"};
@@ -145,6 +145,8 @@ struct Generator {
         auto codeText = [&] {
           // Pasting splits lines at an empty line, so a code line holds single line feeds only.
           QString line = text(10);
+          // Now and then a line that holds a fence of its own.
+          if (below(6) == 0) line += QStringLiteral("\n```");
           while (line.contains(QLatin1String("\n\n"))) line.replace(QLatin1String("\n\n"), QLatin1String("\n"));
           return AttributedText::create(line);
         };
@@ -156,6 +158,12 @@ struct Generator {
         nodes.append(std::make_shared<ListItemNode>(newId(), ListItemType::code, fenceText(), -2));
       } else if (kind < 11) {
         nodes.append(HorizontalRuleNode::create(newId()));
+      } else if (kind < 12) {
+        // A picture or a file: alt texts and addresses of any characters.
+        if (below(2))
+          nodes.append(ImageNode::create(newId(), text(8) + QStringLiteral(".png"), text(10)));
+        else
+          nodes.append(FileNode::create(newId(), QStringLiteral("{FILE}/") + text(8), text(10)));
       } else {
         const int columns = 1 + below(3);
         QList<QStringList> rows;
@@ -296,7 +304,8 @@ TEST(GeneratedDocuments, AnyStoredTextSettlesAfterOneSave) {
   const QStringList pieces{"a", "1", "\\", "*", "**", "_", "__", "~", "`", "```", "[", "](", ")", "!", "<",
                            ">", "# ", "- ", "* ", "1. ", "- [] ", "- [x] ", "> ", "---", "| ", " |", "\n",
                            "\n\n", "  ", "\r", "&lt;", "{{SPACE}}", "http://x.y", "中", " ",
-                           "\t", "\u3000", "&#32;", "&#x0a;", "\\&#32;", "<!-- -->", "<b>"};
+                           "\t", "\u3000", "&#32;", "&#x0a;", "\\&#32;", "<!-- -->", "<b>", "![", "](", ".png)",
+                           "\\)", "\n```"};
   int failures = 0;
   for (int round = 0; round < 4000 && failures < 5; ++round) {
     QString content;
@@ -394,6 +403,14 @@ TEST(GeneratedDocuments, FoundCasesSurvive) {
        nodesOf({para("a\rb"), para("c\u2028", "header2"), item(T::unordered, "\r"),
                 ParagraphNode::create(newId(), styled("x\ry", {{boldAttribution, 0, 1}})), item(T::code, "\r", -1),
                 item(T::code, "\u2029"), item(T::code, "a\rb", -2)})},
+      {"code line holding a fence at its end",
+       nodesOf({item(T::code, "", -1), item(T::code, "a\n```"), item(T::code, "b"), item(T::code, "x\n``&#96;"),
+                item(T::code, "", -2), item(T::code, "\n```", -1), item(T::code, "c\n```", -2)})},
+      {"markdown in picture and file blocks",
+       nodesOf({ImageNode::create(newId(), "{Link}/a(b.png", "x)y \\ [l](u) `c`\nline"),
+                ImageNode::create(newId(), " <p\\q>\n\n.png", "placeholder::754x520::"),
+                FileNode::create(newId(), "{FILE}/my file (1).pdf", "**r**\\final_.pdf\n\n"),
+                FileNode::create(newId(), "{FILE}/a\\ b", " &#32; ")})},
       {"block starts after white space",
        nodesOf({para("\t```"), para("\u3000# a"), para("  \n```"), para("\t\t1. x"), para("\u3000- y")})},
   };
