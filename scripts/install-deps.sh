@@ -9,7 +9,7 @@ PACKAGES=(
   libqt6svg6 libqt6pdf6 qt6-qpa-plugins
   libmpv-dev libzip-dev libfontconfig-dev uuid-dev libssl-dev nlohmann-json3-dev qtkeychain-qt6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth imagemagick poppler-utils cmark
+  xvfb xauth imagemagick poppler-utils cmark cmark-gfm
   fonts-noto-cjk fonts-wqy-microhei fonts-noto-color-emoji unicode-data
 )
 missing=()

@@ -50,7 +50,7 @@ std::optional<qsizetype> checkboxTextStart(QStringView line) {
   if (i < n && ecma::isSpace(line[i].unicode())) ++i;
   if (i == n || line[i] != u'[') return std::nullopt;
   ++i;
-  if (i < n && line[i] == u'x') ++i;
+  if (i < n && (line[i] == u'x' || line[i] == u'X' || line[i] == u' ')) ++i;
   if (i == n || line[i] != u']') return std::nullopt;
   ++i;
   if (i < n && line[i] == u' ') ++i;
@@ -71,10 +71,10 @@ std::optional<std::pair<qsizetype, qsizetype>> headerStart(QStringView line) {
   if (!dotOrLineFeedToEnd(line.mid(j + 1))) return std::nullopt;
   return std::pair{i, j};
 }
-// ECMAScript: ^[ ]{0,24}\-\s?\[x?\][ ]?((?:.|\n)*)$
+// ECMAScript: ^[ ]{0,24}\-\s?\[[ xX]?\][ ]?((?:.|\n)*)$
 const QRegularExpression &checkbox() {
   static const auto re =
-      pattern(R"(^[ ]{0,24}-)" ECMA_S R"(?\[x?\][ ]?()" ECMA_DOT_OR_LF R"(*)\z)");
+      pattern(R"(^[ ]{0,24}-)" ECMA_S R"(?\[[ xX]?\][ ]?()" ECMA_DOT_OR_LF R"(*)\z)");
   return re;
 }
 // ECMAScript: ^[ ]{0,24}>[ ]?((?:.|\n)*)$
@@ -384,11 +384,11 @@ QStringList ContainerSyntax::parseChildLines(BlockParser &parser) const {
 }
 
 namespace {
-// True when the box right after the '-' (and one optional white space) is "[x]".
+// True when the box right after the '-' (and one optional white space) is "[x]" or "[X]".
 bool boxTicked(const QString &line) {
   qsizetype i = LineStart(line).spaces + 1;
   if (i < line.size() && ecma::isSpace(line.at(i).unicode())) ++i;
-  return i + 1 < line.size() && line.at(i + 1) == QLatin1Char('x');
+  return i + 1 < line.size() && (line.at(i + 1) == QLatin1Char('x') || line.at(i + 1) == QLatin1Char('X'));
 }
 }  // namespace
 

@@ -45,7 +45,8 @@ QString exportName(const QString &title, const QString &id, const QString &exten
 }
 
 const QRegularExpression &linkPattern() {
-  static const QRegularExpression re(QStringLiteral("!?\\[[^\\]\\n]*\\]\\([^)\\n]*\\)"));
+  // The text may hold escaped characters ("\\]").
+  static const QRegularExpression re(QStringLiteral("!?\\[(?:[^\\]\\\\\\n]|\\\\[^\\n])*\\]\\([^)\\n]*\\)"));
   return re;
 }
 
@@ -67,7 +68,8 @@ ExportedText rewriteExportLinks(const QString &content, const QString &folder, c
   while (it.hasNext()) {
     const QRegularExpressionMatch m = it.next();
     const QString link = m.captured(0);
-    const qsizetype open = link.indexOf(QStringLiteral("]("));
+    // The target holds no ")": the text ends at the last "](".
+    const qsizetype open = link.lastIndexOf(QStringLiteral("]("));
     const QString text = link.mid(link.indexOf(u'['), open - link.indexOf(u'[') + 1);  // "[...]"
     const QString target = link.mid(open + 2, link.size() - open - 3);
     QString replacement;
@@ -75,8 +77,14 @@ ExportedText rewriteExportLinks(const QString &content, const QString &folder, c
       ++out.fileLinks;
       const QString stored = target.mid(kFile.size()).section(QStringLiteral("||"), 0, 0);
       if (!file::isSafeName(stored) || !exists(stored)) continue;
+      // Slashes become "-"; a backslash that escapes punctuation stays.
       QString shown = text;
-      shown.replace(u'/', u'-').replace(u'\\', u'-');
+      for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QChar c = shown.at(i);
+        const QChar next = i + 1 < shown.size() ? shown.at(i + 1) : QChar();
+        if (c == u'\\' && next.unicode() < 128 && (next.isPunct() || next.isSymbol())) ++i;
+        else if (c == u'/' || c == u'\\') shown[i] = u'-';
+      }
       const bool image = isImageExtension(stored.section(u'.', -1));
       replacement = (image ? QStringLiteral("!") : QString()) + shown + u'(' + linkTarget(folder + u'/' + entrySegment(stored)) + u')';
       if (!listed.contains(stored)) {

@@ -66,7 +66,9 @@ TEST(MarkdownBlocks, Lists) {
       {"- - -", "ul start=null indentNum=0 indexNum=0\n"},
       {"* * *", "ul start=null indentNum=0 indexNum=0\n"},
       {"*", "ul start=null indentNum=0 indexNum=0\n  li\n"},
-      {"- [ ] a", "ul start=null indentNum=0 indexNum=0\n  li\n    unparsed \"[ ] a\"\n"},
+      // Boxes as other programs write them are checkboxes too.
+      {"- [ ] a", "checkbox indentNum=0 isCheck=false\n  p\n    unparsed \"a\"\n"},
+      {"  - [X] a", "checkbox indentNum=1 isCheck=true\n  p\n    unparsed \"a\"\n"},
       {"* > q", "ul start=null indentNum=0 indexNum=0\n  li\n    blockquote indentNum=0\n"
                 "      p\n        unparsed \"q\"\n"},
   });

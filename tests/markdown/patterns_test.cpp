@@ -85,7 +85,7 @@ TEST(MarkdownPatterns, HeaderAndItsText) {
 TEST(MarkdownPatterns, CheckboxQuoteCode) {
   using namespace block_patterns;
   check(checkbox(), {{"- [x] done", true, 1, "done"}, {"- [] open", true, 1, "open"},
-                     {"-[x]a", true, 1, "a"}, {"- [ ] a", false}, {"-" + ideographicSpace + "[]x", true, 1, "x"},
+                     {"-[x]a", true, 1, "a"}, {"- [ ] a", true, 1, "a"}, {"- [X] a", true, 1, "a"}, {"- [y] a", false}, {"-" + ideographicSpace + "[]x", true, 1, "x"},
                      {QString(24, ' ') + "- [] a", true}, {QString(25, ' ') + "- [] a", false},
                      {"- [x] a\nb", true, 1, "a\nb"}, {"- [x] a\n", true, 1, "a\n"},
                      {"- [x] a\r", false}}, "checkbox");

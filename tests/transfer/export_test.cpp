@@ -113,7 +113,7 @@ TEST_F(ExportTest, ArchiveHoldsTheLiveTreeWithItsFilesAndRewrittenLinks) {
     EXPECT_EQ(names, QStringList({plan + "." + ext, plan + "/", plan + "/pic.png", plan + "/" + week + "." + ext,
                                   ideas + "." + ext}));
     EXPECT_EQ(entryText(r.path, plan + "." + ext),
-              "![p::300x200::](" + plan.toUtf8() + "/pic.png)\n\n![m]({FILE}/gone.png)\n\n[Week 1](<Week 1-" +
+              "![p](" + plan.toUtf8() + "/pic.png)\n\n![m]({FILE}/gone.png)\n\n[Week 1](<Week 1-" +
                   ids[1].toUtf8() + "." + ext.toUtf8() + ">)\n\n");
     EXPECT_EQ(entryText(r.path, plan + "/pic.png"), "PNG");
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();

@@ -45,6 +45,8 @@ TEST(ExportLinks, RewriteStoredFilesAndNoteLinks) {
       {"file link gains no mark", "[report]({FILE}/y.pdf)", "md", "[report](T-t/y.pdf)", {"y.pdf"}},
       {"picture kind by lower-cased extension", "[s]({FILE}/s.JPG)", "md", "![s](T-t/s.JPG)", {"s.JPG"}},
       {"slashes of the text", "![a/b\\c]({FILE}/x.png)", "md", "![a-b-c](T-t/x.png)", {"x.png"}},
+      {"escaped brackets and marks of the text", "![photo \\[1\\] \\_a\\\\b\\]]({FILE}/x.png)", "md",
+       "![photo \\[1\\] \\_a\\\\b\\]](T-t/x.png)", {"x.png"}},
       {"missing file stays", "![m]({FILE}/gone.png)", "md", "![m]({FILE}/gone.png)", {}},
       {"unsafe stored name stays", "![m]({FILE}/../db.json)", "md", "![m]({FILE}/../db.json)", {}},
       {"empty stored name stays", "![m]({FILE}/)", "md", "![m]({FILE}/)", {}},

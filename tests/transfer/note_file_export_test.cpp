@@ -69,7 +69,7 @@ TEST_F(NoteFileExportTest, LinkedFilesGoBesideTheFileAndCodeAndLinksReadAsSuch) 
   EXPECT_EQ(pic.readAll(), "PNG");
   EXPECT_EQ(attached.readAll(), "TXT");
   const QString text = QString::fromUtf8(written.readAll());
-  EXPECT_EQ(text, "# 测试笔记 Walk\n\n![placeholder::::l](<测试笔记 Walk-dc70/0aa6.png>)\n\n"
+  EXPECT_EQ(text, "# 测试笔记 Walk\n\n![0aa6.png](<测试笔记 Walk-dc70/0aa6.png>)\n\n"
                   "[attach](<测试笔记 Walk-dc70/ef65.txt>)\n\n![gone]({FILE}/gone.png)\n\n"
                   "```\nint a;\nint b;\n```\n\n| 名称 | 数量 |\n| --- | --- |\n| x | 1 |\n\nafter\n\n");
   // A CommonMark reader finds the picture, the file and one code block; the text after it is no code.

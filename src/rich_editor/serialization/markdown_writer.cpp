@@ -83,12 +83,16 @@ QString encodedText(const TextNode &node, KeptEnds ends) {
   return out;
 }
 
-QString listMarker(const ListItemNode &item, InRange range) {
+// Who the text is written for: the store, or other programs (an export).
+enum class Reader { store, others };
+
+QString listMarker(const ListItemNode &item, InRange range, Reader reader) {
   switch (item.type()) {
     case ListItemType::ordered: return QString::number(item.index()) + QStringLiteral(". ");
     case ListItemType::unordered: return QStringLiteral("* ");
     case ListItemType::checkbox:
-      return item.isCheck() ? QStringLiteral("- [x] ") : QStringLiteral("- [] ");
+      if (item.isCheck()) return QStringLiteral("- [x] ");
+      return reader == Reader::store ? QStringLiteral("- [] ") : QStringLiteral("- [ ] ");
     case ListItemType::blockquote: return QStringLiteral("> ");
     case ListItemType::code:
       return range == InRange::start || range == InRange::end ? kFence : QString();
@@ -210,10 +214,13 @@ void escapeBlockStart(QString &out, qsizetype from, BlockContext context) {
     case u'_': {
       if (first != u'_' && isBlank(second)) return escapedAt(p);  // a list item
       if (first == u'-') {
-        // A checkbox: "-", an optional white space, "[]" or "[x]".
+        // A checkbox: "-", an optional white space, "[]", "[ ]", "[x]" or "[X]".
         qsizetype q = p + 1;
         if (q < text.size() && ecma::isSpace(text.at(q).unicode())) ++q;
-        if (text.mid(q).startsWith(QLatin1String("[]")) || text.mid(q).startsWith(QLatin1String("[x]")))
+        const QStringView box = text.mid(q);
+        if (box.startsWith(QLatin1String("[]")) ||
+            (box.size() >= 3 && box.at(0) == u'[' && box.at(2) == u']' &&
+             (box.at(1) == u' ' || box.at(1) == u'x' || box.at(1) == u'X')))
           return escapedAt(p);
       }
       // A rule: three of one character, spaces and tabs between them, nothing else.
@@ -315,6 +322,29 @@ QString mediaBlock(const QString &alt, const QString &address) {
   return QStringLiteral("![") + escapedAlt(alt) + QStringLiteral("](") + escapedAddress(address) + QLatin1Char(')');
 }
 
+// What a picture's alt text shows a reader: its caption (the text before the first "::" of
+// "caption::size::alignment"), or, for the caption of a new block, the picture's file name.
+QString shownCaption(const QString &alt, const QString &address) {
+  const qsizetype separator = alt.indexOf(QLatin1String("::"));
+  const QString caption = separator < 0 ? alt : alt.left(separator);
+  if (!caption.isEmpty() && caption != QLatin1String("placeholder")) return caption;
+  return address.section(QLatin1String("||"), 0, 0).section(u'/', -1);
+}
+
+// A picture or file block for other programs: the alt text on one line, with what would read
+// as markup escaped; the address as stored.
+QString exportedMediaBlock(QString alt, const QString &address) {
+  QString escaped;
+  for (QChar c : alt) {
+    if (c == u'\n' || c == u'\r') c = u' ';
+    if (c == u'\\' || c == u'[' || c == u']' || c == u'*' || c == u'_' || c == u'`' || c == u'<' || c == u'&' ||
+        c == u'!' || c == u'~')
+      escaped += u'\\';
+    escaped += c;
+  }
+  return QStringLiteral("![") + escaped + QStringLiteral("](") + address + QLatin1Char(')');
+}
+
 // "header1" … "header6": that many '#' and a space.
 QString headerPrefix(const QString &blockType) {
   if (blockType.size() != 7 || !blockType.startsWith(QLatin1String("header"))) return {};
@@ -329,7 +359,8 @@ QString headerPrefix(const QString &blockType) {
 namespace {
 
 // The blocks of a node other than a table, each followed by an empty line, added to `out`.
-void addNodeBlocks(const DocumentNode *node, bool lone, InRange inRangeOfNode, QString &out) {
+void addNodeBlocks(const DocumentNode *node, bool lone, InRange inRangeOfNode, QString &out,
+                   Reader reader = Reader::store) {
   auto block = [&out](const QString &text) {
     out += text;
     out += QLatin1String("\n\n");
@@ -367,12 +398,13 @@ void addNodeBlocks(const DocumentNode *node, bool lone, InRange inRangeOfNode, Q
     if (item->type() == ListItemType::code && range == InRange::end && !text.isEmpty())
       block(text + QLatin1Char('\n') + kFence);
     else
-      block(indent + listMarker(*item, range) + text);
+      block(indent + listMarker(*item, range, reader) + text);
     if (lone) block(kFence);
   } else if (const auto *image = dynamic_cast<const ImageNode *>(node)) {
-    block(mediaBlock(image->altText(), image->imageUrl()));
+    block(reader == Reader::store ? mediaBlock(image->altText(), image->imageUrl())
+                                  : exportedMediaBlock(shownCaption(image->altText(), image->imageUrl()), image->imageUrl()));
   } else if (const auto *file = dynamic_cast<const FileNode *>(node)) {
-    block(mediaBlock(file->name(), file->src()));
+    block(reader == Reader::store ? mediaBlock(file->name(), file->src()) : exportedMediaBlock(file->name(), file->src()));
   } else if (dynamic_cast<const HorizontalRuleNode *>(node)) {
     block(QStringLiteral("---"));
   }
@@ -502,7 +534,7 @@ QString serializeDocumentForExport(const MutableDocument &doc) {
     }
     const auto *item = asBlock<ListItemNode>(node);
     if (!item || item->type() != ListItemType::code) {
-      addNodeBlocks(node, false, InRange::none, out);
+      addNodeBlocks(node, false, InRange::none, out, Reader::others);
       continue;
     }
     const InRange range = inRange[size_t(i)];

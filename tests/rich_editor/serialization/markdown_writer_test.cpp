@@ -1,3 +1,8 @@
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+
+#include <optional>
+
 #include "serialization_test_util.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +168,14 @@ TEST(MarkdownExport, CodeRunsAndTablesInTheFormOtherReadersTake) {
       {"table without header, aligned",
        {TableNode::create(newId(), {{"a", "b"}, {"c"}}, QStringList{"center", "right"})},
        "|  |  |\n| :---: | ---: |\n| a | b |\n| c |  |\n\n", false},
+      {"tasks", {item(T::checkbox, "open"), item(T::checkbox, "done", 1, 0, true)}, "- [ ] open\n\n  - [x] done\n\n"},
+      {"pictures show their caption, files their name",
+       {ImageNode::create(newId(), "{FILE}/a.png", "photo [1]::900x675::l"),
+        ImageNode::create(newId(), "{FILE}/b.png||https://x.y/b.png", "placeholder::754x520::"),
+        ImageNode::create(newId(), "{Link}/https://x.y/c.png", "placeholder::::l"),
+        FileNode::create(newId(), "{FILE}/d.pdf", "report_*final*.pdf")},
+       "![photo \\[1\\]]({FILE}/a.png)\n\n![b.png]({FILE}/b.png||https://x.y/b.png)\n\n"
+       "![c.png]({Link}/https://x.y/c.png)\n\n![report\\_\\*final\\*.pdf]({FILE}/d.pdf)\n\n"},
       {"tables in a row", {table, table},
        "| 名称 | 数量 |\n| --- | --- |\n| a\\|b | 1 |\n\n| 名称 | 数量 |\n| --- | --- |\n| a\\|b | 1 |\n\n"},
   };
@@ -174,4 +187,44 @@ TEST(MarkdownExport, CodeRunsAndTablesInTheFormOtherReadersTake) {
       EXPECT_EQ(markdown::exportMarkdown(write(c.nodes)), out) << c.name;
     }
   }
+}
+
+namespace {
+
+// The HTML a GFM reader makes of a text, or none when the reader is not installed.
+std::optional<QString> gfmHtml(const QString &markdown) {
+  const QString tool = QStandardPaths::findExecutable(QStringLiteral("cmark-gfm"));
+  if (tool.isEmpty()) return std::nullopt;
+  QProcess process;
+  process.start(tool, {QStringLiteral("-e"), QStringLiteral("tasklist")});
+  process.write(markdown.toUtf8());
+  process.closeWriteChannel();
+  if (!process.waitForFinished(60000)) return std::nullopt;
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+}  // namespace
+
+// What a GFM reader makes of an export, and what the program makes of it again.
+TEST(MarkdownExport, TasksAndPicturesReadByOtherProgramsAndBack) {
+  using T = ListItemType;
+  const QList<DocumentNodePtr> nodes{item(T::checkbox, "open"), item(T::checkbox, "done", 0, 0, true),
+                                     ImageNode::create(newId(), "{FILE}/a.png", "photo [1]::900x675::l"),
+                                     ImageNode::create(newId(), "{FILE}/b.png", "placeholder::::l")};
+  const QString exported = markdown::exportMarkdown(write(nodes));
+  // The program reads its export's tasks back as tasks.
+  const QString dump = readDump(exported);
+  EXPECT_TRUE(dump.contains(R"("type":"checkbox","indent":0,"isCheck":false,"text":"open")")) << dump.toStdString();
+  EXPECT_TRUE(dump.contains(R"("type":"checkbox","indent":0,"isCheck":true,"text":"done")")) << dump.toStdString();
+  const std::optional<QString> html = gfmHtml(exported);
+  if (!html) GTEST_SKIP() << "cmark-gfm is not installed";
+  // Items parted by empty lines make a loose list: each text in a paragraph.
+  EXPECT_TRUE(html->contains(QRegularExpression(QStringLiteral("<li><input type=\"checkbox\" disabled=\"\" />\\s*(<p>)?open"))))
+      << html->toStdString();
+  EXPECT_TRUE(html->contains(
+      QRegularExpression(QStringLiteral("<li><input type=\"checkbox\" checked=\"\" disabled=\"\" />\\s*(<p>)?done"))))
+      << html->toStdString();
+  EXPECT_TRUE(html->contains(QStringLiteral("alt=\"photo [1]\""))) << html->toStdString();
+  EXPECT_TRUE(html->contains(QStringLiteral("alt=\"b.png\""))) << html->toStdString();
+  EXPECT_FALSE(html->contains(QStringLiteral("placeholder"))) << html->toStdString();
 }
