@@ -33,6 +33,7 @@ std::pair<PdfTextStyle, PdfTextStyle> nodeStyles(const PdfMappingContext &c, con
 struct Span {
   QString id;
   int start, end;  // end included
+  QString link;    // a link's address
 };
 
 PdfElementPtr placeholder(const PdfMappingContext &c, const QString &text, qreal width, qreal height) {
@@ -139,8 +140,8 @@ QList<StyledTextLayout::Run> textRuns(const PdfMappingContext &c, const PdfNode 
     return std::pair{preview, pdf};
   };
   QList<StyledTextLayout::Run> runs;
-  auto push = [&](int start, int length, const PdfTextStyle &preview, const PdfTextStyle &pdf) {
-    if (length > 0 || runs.isEmpty()) runs.append({start, length, preview, pdf});
+  auto push = [&](int start, int length, const PdfTextStyle &preview, const PdfTextStyle &pdf, const QString &link = {}) {
+    if (length > 0 || runs.isEmpty()) runs.append({start, length, preview, pdf, link});
   };
   if (node.kind == Kind::paragraph && node.blockType) {
     const auto [preview, pdf] = named(*node.blockType, emoji);
@@ -152,7 +153,8 @@ QList<StyledTextLayout::Run> textRuns(const PdfMappingContext &c, const PdfNode 
   int lastStart = 0;
   for (const SpanMarker &m : node.markers) {
     if (m.isStart()) lastStart = m.offset;
-    else spans.append({m.attribution.id(), lastStart, m.offset});
+    else spans.append({m.attribution.id(), lastStart, m.offset,
+                       m.attribution.isLink() ? m.attribution.url().toString(QUrl::FullyEncoded) : QString()});
   }
   if (spans.isEmpty()) {
     push(0, n, nodePreview, nodePdf);
@@ -173,7 +175,7 @@ QList<StyledTextLayout::Run> textRuns(const PdfMappingContext &c, const PdfNode 
     push(plainStart, i - plainStart, nodePreview, nodePdf);
     const int end = qMin(hit->end, n - 1);
     const auto [preview, pdf] = named(hit->id, hasEmoji(QStringView(text).mid(i, end - i + 1)));
-    push(i, end - i + 1, preview, pdf);
+    push(i, end - i + 1, preview, pdf, hit->link);
     i = end + 1;
     plainStart = i;
   }

@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QTextLayout>
+#include <QTextCharFormat>
+#include <QFontMetricsF>
 #include <QThreadStorage>
 #include <cmath>
 
@@ -68,16 +70,33 @@ void drawEmojiRun(QPainter &p, QPointF origin, const QGlyphRun &run) {
 
 QColor previewLine() { return QColor(0, 0, 0, 31); }
 
-// The font of a style, made once per thread.
+// The font a style is laid out in, made once per thread. Its lines are drawn by the layout's
+// painting, run by run, so the font carries none.
 const QFont &fontOf(const PdfTextStyle &style) {
   static QThreadStorage<QHash<QString, QFont>> caches;
   auto &cache = caches.localData();
   const QString key = style.family + u'|' + style.fallbacks.join(u',') + u'|' + QString::number(style.size) + u'|' +
-                      QString::number(style.letterSpacing) + u'|' + QChar(u'0' + style.bold) + QChar(u'0' + style.italic) +
-                      QChar(u'0' + style.underline) + QChar(u'0' + style.strike);
+                      QString::number(style.letterSpacing) + u'|' + QChar(u'0' + style.bold) + QChar(u'0' + style.italic);
   auto it = cache.find(key);
-  if (it == cache.end()) it = cache.insert(key, style.font());
+  if (it == cache.end()) {
+    PdfTextStyle plain = style;
+    plain.underline = plain.strike = false;
+    it = cache.insert(key, plain.font());
+  }
   return *it;
+}
+
+// Draws the style's underline and strike line from x1 to x2 on the baseline at y.
+void paintLines(QPainter &p, const PdfTextStyle &style, qreal x1, qreal x2, qreal y) {
+  if (!style.underline && !style.strike) return;
+  const QFontMetricsF metrics(fontOf(style));
+  const qreal width = qMax<qreal>(metrics.lineWidth(), style.size / 16);
+  p.save();
+  p.setPen(Qt::NoPen);
+  p.setBrush(style.color);
+  if (style.underline) p.drawRect(QRectF(x1, y + metrics.underlinePos() - width / 2, x2 - x1, width));
+  if (style.strike) p.drawRect(QRectF(x1, y - metrics.strikeOutPos() - width / 2, x2 - x1, width));
+  p.restore();
 }
 
 // Whether the family has its own glyph for c (then the text keeps it).
@@ -135,6 +154,7 @@ StyledTextLayout::StyledTextLayout(const QString &text, const QList<Run> &runs, 
       if (pair) ++i;
     }
   }
+  shaped_ = shaped;
   layout_->setText(shaped);
   qreal maxSize = 0;
   // The first run's font is the layout's; only runs in another font need a format.
@@ -199,14 +219,45 @@ void StyledTextLayout::paint(QPainter &p, QPointF origin, PaintTarget target, qr
         p.fillRect(QRectF(origin.x() + qMin(x1, x2), origin.y() + lineY_[i], qAbs(x2 - x1), lineH_[i]), style.background);
       }
       p.setPen(style.color);
-      for (const QGlyphRun &g : line.glyphRuns(s, e - s)) {
-        // A colour glyph outside the emoji ranges: a picture on the PDF too.
-        if (target == PaintTarget::pdf && isEmojiFont(g.rawFont())) drawEmojiRun(p, origin, g);
-        else p.drawGlyphRun(origin, g);
+      const QList<QGlyphRun> glyphs = line.glyphRuns(s, e - s);
+      const bool colourGlyphs = std::any_of(glyphs.begin(), glyphs.end(), [](const QGlyphRun &g) { return isEmojiFont(g.rawFont()); });
+      if (target == PaintTarget::pdf && !rn.link.isEmpty() && !colourGlyphs) {
+        paintLink(p, origin, int(i), rn, s, e);
+      } else {
+        for (const QGlyphRun &g : glyphs) {
+          // A colour glyph outside the emoji ranges: a picture on the PDF too.
+          if (target == PaintTarget::pdf && isEmojiFont(g.rawFont())) drawEmojiRun(p, origin, g);
+          else p.drawGlyphRun(origin, g);
+        }
       }
+      const qreal x1 = line.cursorToX(s), x2 = line.cursorToX(e);
+      paintLines(p, style, origin.x() + qMin(x1, x2), origin.x() + qMax(x1, x2), origin.y() + line.y() + line.ascent());
     }
     paintEmoji(p, origin, int(i), from, to);
   }
+}
+
+void StyledTextLayout::paintLink(QPainter &p, QPointF origin, int lineIndex, const Run &run, int from, int to) const {
+  // The PDF engine makes a link annotation of a text item whose format names an address; the
+  // layout's own text items are drawn as glyph runs, which carry no format.
+  const QTextLine line = layout_->lineAt(lineIndex);
+  QTextLayout piece(shaped_.mid(from, to - from), fontOf(run.pdf));
+  QTextCharFormat format;
+  format.setAnchor(true);
+  format.setAnchorHref(run.link);
+  format.setForeground(run.pdf.color);
+  piece.setFormats({{0, int(to - from), format}});
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setUseDesignMetrics(true);
+  piece.setTextOption(option);
+  piece.beginLayout();
+  QTextLine only = piece.createLine();
+  if (only.isValid()) only.setLineWidth(1e6);
+  piece.endLayout();
+  if (!only.isValid()) return;
+  const QPointF at(origin.x() + line.cursorToX(from), origin.y() + line.y() + line.ascent() - only.ascent());
+  piece.draw(&p, at);
 }
 
 void StyledTextLayout::paintEmoji(QPainter &p, QPointF origin, int lineIndex, int from, int to) const {

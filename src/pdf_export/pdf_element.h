@@ -40,7 +40,9 @@ protected:
 };
 using PdfElementPtr = std::shared_ptr<const PdfElement>;
 
-// Text laid out in runs of styles, line by line. Emoji that the run's face
+// Text laid out in runs of styles, line by line. Underlines and strike lines are
+// drawn per run under the run's own glyphs; a run with a link address is a
+// link annotation of the PDF (clickable). Emoji that the run's face
 // lacks and its emoji fallback has stand in the layout as a 1-em ideographic
 // space and are painted as pictures of the emoji font, on the preview and the
 // PDF alike (the PDF engine draws no visible colour glyph, and shaping colour
@@ -50,6 +52,7 @@ public:
   struct Run {
     int start = 0, length = 0;
     PdfTextStyle preview, pdf;
+    QString link;  // the address a link run opens; "" for text
   };
   // Runs must cover the text in order. Lines are `width` wide.
   StyledTextLayout(const QString &text, const QList<Run> &runs, qreal width);
@@ -73,8 +76,11 @@ private:
     int run;
   };
   void paintEmoji(QPainter &p, QPointF origin, int line, int from, int to) const;
+  // The run's characters [from, to) of a line drawn as a text item that carries the run's link.
+  void paintLink(QPainter &p, QPointF origin, int line, const Run &run, int from, int to) const;
 
   QString text_;
+  QString shaped_;  // the text as laid out (emoji drawn as pictures stand in as spaces)
   QList<Run> runs_;
   QList<Emoji> emoji_;
   std::unique_ptr<QTextLayout> layout_;

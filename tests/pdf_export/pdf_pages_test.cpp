@@ -3,6 +3,8 @@
 
 #include "pdf_export/pdf_pages.h"
 
+#include <QFile>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -134,4 +136,100 @@ TEST(PdfPages, EmojiArePaintedInTheirColours) {
       if (px.saturation() > 80 && px.alpha() > 200) ++coloured;
     }
   EXPECT_GT(coloured, 20);
+}
+
+namespace {
+// A horizontal run of at least `length` pixels of one kind in a row: an underline (glyph
+// strokes part at every character).
+struct Line {
+  int y, x1, x2;
+  bool blue;
+};
+// 2: the link's blue (edges blended with white included), 1: dark, 0: background.
+int pixelKind(const QColor &px) {
+  if (px.alpha() < 128) return 0;
+  if (px.hsvSaturation() > 40 && px.hsvHue() >= 180 && px.hsvHue() <= 220) return 2;
+  return px.lightness() < 180 ? 1 : 0;
+}
+
+QList<Line> horizontalLines(const QImage &page, int length) {
+  QList<Line> lines;
+  auto kind = [&](int x, int y) { return pixelKind(page.pixelColor(x, y)); };
+  for (int y = 0; y < page.height(); ++y) {
+    for (int x = 0; x < page.width();) {
+      const int k = kind(x, y);
+      int end = x + 1;
+      while (end < page.width() && k && kind(end, y) == k) ++end;
+      if (k && end - x >= length) lines.append({y, x, end, k == 2});
+      x = end;
+    }
+  }
+  return lines;
+}
+
+// The columns holding blue glyph pixels in the rows just above a line (its blended edges left
+// out).
+std::pair<int, int> blueColumnsAbove(const QImage &page, const Line &line, int scale) {
+  int x1 = page.width(), x2 = -1;
+  for (int y = qMax(0, line.y - 12 * scale); y < line.y - 2 * scale; ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (pixelKind(page.pixelColor(x, y)) == 2) x1 = qMin(x1, x), x2 = qMax(x2, x);
+  return {x1, x2};
+}
+
+QList<SpanMarker> linkSpan(const QString &url, int start, int end) {
+  return {{LinkAttribution(QUrl(url)), start, SpanMarkerType::start}, {LinkAttribution(QUrl(url)), end, SpanMarkerType::end}};
+}
+
+// Underlines: blue ones under the blue link text only, no dark ones.
+void expectUnderlinedLinkOnly(const QImage &page, int scale) {
+  const QList<Line> lines = horizontalLines(page, 25 * scale);
+  int blue = 0;
+  for (const Line &l : lines) {
+    EXPECT_TRUE(l.blue) << "dark line at y " << l.y << " from x " << l.x1 << " to " << l.x2;
+    if (!l.blue) continue;
+    ++blue;
+    const auto [x1, x2] = blueColumnsAbove(page, l, scale);
+    // The letter spacing after the last character is the link's too.
+    EXPECT_GE(l.x1, x1 - 2 * scale);
+    EXPECT_LE(l.x2, x2 + 3 * scale);
+  }
+  EXPECT_GT(blue, 0) << "no underline under the link";
+}
+}  // namespace
+
+TEST(PdfPages, LinksAreUnderlinedWhereTheyStandAndCanBeClicked) {
+  QTemporaryDir dir;
+  const PdfMappingContext c = context();
+  const QString text = QStringLiteral("参见参见参见链接链接链接之后之后");
+  const PdfNode linked = paragraph(text, linkSpan("https://example.com/a", 6, 11));
+  const PdfNode second = paragraph(QStringLiteral("再看"), linkSpan("https://example.com/b?x=1", 0, 1));
+  const QList<Column> columns = buildColumns(c, source({{linked, second}}, ""));
+  const QString path = dir.path() + "/l.pdf";
+  ASSERT_EQ(writePdf(path, "t", columns, {}, c.styles), "");
+
+  // One link annotation per link, each opening its address.
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  EXPECT_EQ(bytes.count("/Subtype /Link"), 2);
+  EXPECT_EQ(bytes.count("/URI (https://example.com/a)"), 1);
+  EXPECT_EQ(bytes.count("/URI (https://example.com/b?x=1)"), 1);
+  // The link's text is there once, in its place.
+  const QStringList texts = pdfTexts(path);
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_TRUE(texts[0].contains(text)) << texts[0].toStdString();
+  EXPECT_EQ(texts[0].count(QStringLiteral("链接")), 3) << texts[0].toStdString();
+
+  QPdfDocument doc;
+  ASSERT_EQ(doc.load(path), QPdfDocument::Error::None);
+  expectUnderlinedLinkOnly(doc.render(0, QSize(2 * 595, 2 * 842)).copy(0, 0, 2 * 595, 2 * 150), 2);
+
+  QImage preview(2 * int(kPreviewWidth), 2 * 200, QImage::Format_ARGB32);
+  preview.setDevicePixelRatio(2);
+  {
+    QPainter p(&preview);
+    paintPreviewPage(p, columns[0], 0, {}, c.styles, QRectF(0, 0, kPreviewWidth, 200));
+  }
+  expectUnderlinedLinkOnly(preview, 2);
 }
