@@ -86,11 +86,23 @@ double contrast(QColor a, QColor b) {
 
 QColor shownOn(QColor ink, QColor under, double ratio) {
   if (contrast(ink, under) >= ratio) return ink;
-  QColor turned = QColor::fromHslF(ink.hslHueF(), ink.hslSaturationF(), 1.0f - ink.lightnessF(), ink.alphaF());
+  // Hue, saturation and alpha stay; only the lightness moves.
+  const float hue = ink.hslHueF(), saturation = ink.hslSaturationF(), alpha = ink.alphaF();
+  auto withLightness = [&](float lightness) { return QColor::fromHslF(hue, saturation, lightness, alpha); };
+  const float stored = ink.lightnessF();
+  const QColor turned = withLightness(1.0f - stored);
   if (contrast(turned, under) >= ratio) return turned;
-  QColor plain = contrast(Qt::white, under) >= contrast(Qt::black, under) ? QColor(Qt::white) : QColor(Qt::black);
-  plain.setAlphaF(ink.alphaF());
-  return plain;
+  // Towards white or black, whichever stands out more from what is under; the lightness
+  // nearest the stored one that reaches the ratio (a colour's luminance grows with its
+  // lightness), else the end itself.
+  const bool lighter = contrast(Qt::white, under) >= contrast(Qt::black, under);
+  float reaches = lighter ? 1.0f : 0.0f, misses = stored;
+  if (contrast(withLightness(reaches), under) < ratio) return withLightness(reaches);
+  for (int step = 0; step < 24; ++step) {
+    const float middle = (reaches + misses) / 2;
+    (contrast(withLightness(middle), under) >= ratio ? reaches : misses) = middle;
+  }
+  return withLightness(reaches);
 }
 
 }  // namespace color_convert

@@ -24,9 +24,10 @@ constexpr QRgb kDarkPage = 0xFF1E1E1E;
 // Contrast ratio of two colours (1 to 21), each taken as opaque.
 double contrast(QColor a, QColor b);
 // How a stored ink is shown over `under` on the dark page: as stored when it
-// keeps `ratio` against it, else with its lightness turned over (black shows
-// white, dark blue light blue), else white or black, whichever stands out
-// more; alpha kept. Stored colours never change, and the light theme shows
-// them as stored.
+// keeps `ratio` against it, else with only its lightness changed (hue,
+// saturation and alpha kept): turned over when that reaches the ratio (black
+// shows white, dark blue light blue), else the lightness nearest the stored
+// one that reaches it (a red that is too dark shows a lighter red). Stored
+// colours never change, and the light theme shows them as stored.
 QColor shownOn(QColor ink, QColor under, double ratio);
 }

@@ -1,7 +1,8 @@
 // Contrast measured from rendered pixels, in the light and the dark theme:
 // every text at least 4.5:1 and every line, stroke and outline at least 3:1
 // against what is drawn under it. A stored colour is shown as stored in the
-// light theme; on the dark page an ink that would vanish is shown turned.
+// light theme; on the dark page an ink that would vanish shows with another
+// lightness, its hue kept.
 #include "diagram_editor/canvas_context/diagram_data.h"
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "diagram_editor/canvas_context/link_data.h"
@@ -227,6 +228,30 @@ TEST(Contrast, StoredInksChangeOnlyWhereTheyWouldVanish) {
   EXPECT_EQ(navy.alpha(), 0x80);
   EXPECT_EQ(strokeShot(false, 0xFF000000).image.pixel(60, 20) | 0xFF000000u, 0xFF000000u);
   EXPECT_EQ(strokeShot(false, 0xFFFFFFFF).image.pixel(60, 20) | 0xFF000000u, 0xFFFFFFFFu);
+  // An ink that fails only changes its lightness: hue and saturation stay.
+  for (const QRgb stored : {0xFFFF0000u, 0xFF0D2A6Bu, 0xFF8E24AAu, 0xFF2E7D32u}) {
+    const QColor ink = QColor::fromRgba(stored);
+    const QColor text = color_convert::shownOn(ink, page, 4.5);
+    EXPECT_GE(color_convert::contrast(text, page), 4.5) << ink.name().toStdString();
+    EXPECT_NEAR(text.hslHueF(), ink.hslHueF(), 0.01) << ink.name().toStdString();
+    EXPECT_NEAR(text.hslSaturationF(), ink.hslSaturationF(), 0.02) << ink.name().toStdString();
+  }
+  // Drawn: a red text on the dark page reads red, and a white text on a blue node (which the
+  // dark page does not change) stays white, as in the light theme.
+  auto mostDistinct = [](const FlowShot &shot, QRgb under) {
+    QColor best = QColor::fromRgb(under);
+    for (int y = shot.text.top(); y <= shot.text.bottom(); ++y)
+      for (int x = shot.text.left(); x <= shot.text.right(); ++x) {
+        const QColor px = QColor::fromRgb(shot.image.pixel(x, y));
+        if (color_convert::contrast(px, QColor::fromRgb(under)) > color_convert::contrast(best, QColor::fromRgb(under))) best = px;
+      }
+    return best;
+  };
+  const QColor red = mostDistinct(flowShot(true, 0x00FFFFFF, 0xFFFF0000), color_convert::kDarkPage);
+  EXPECT_TRUE(red.hslHue() <= 10 || red.hslHue() >= 350) << red.name().toStdString();
+  EXPECT_GT(red.hslSaturation(), 150) << red.name().toStdString();
+  const QColor onBlue = mostDistinct(flowShot(true, 0xFF2196F3, 0xFFFFFFFF), 0xFF2196F3);
+  EXPECT_GT(onBlue.lightness(), 240) << onBlue.name().toStdString();
   // A white shape fill and a table cell stay white in the light theme and
   // follow the dark page in the dark one.
   for (const bool dark : {false, true}) {

@@ -41,14 +41,21 @@ thread_local bool darkPage = false;
 DarkPage::DarkPage(bool dark) : kept_(darkPage) { darkPage = dark; }
 DarkPage::~DarkPage() { darkPage = kept_; }
 
+namespace {
+// What a white fill shows on the dark page.
+constexpr QRgb kDarkSurface = 0x2C2C2Cu;
+}  // namespace
+
 QColor shown(QRgb ink, double ratio, std::optional<QRgb> under) {
   if (!darkPage) return QColor::fromRgba(ink);
+  // A fill the dark page leaves as stored shows the ink as the light theme does.
+  if (under && (*under & 0xFFFFFFu) != kDarkSurface) return QColor::fromRgba(ink);
   return color_convert::shownOn(QColor::fromRgba(ink), QColor::fromRgba(under.value_or(color_convert::kDarkPage)), ratio);
 }
 
 QColor shownFill(QRgb fill) {
   if (!darkPage || (fill & 0xFFFFFFu) != 0xFFFFFFu) return QColor::fromRgba(fill);
-  return QColor::fromRgba((fill & 0xFF000000u) | 0x2C2C2Cu);
+  return QColor::fromRgba((fill & 0xFF000000u) | kDarkSurface);
 }
 }  // namespace diagram_paint
 

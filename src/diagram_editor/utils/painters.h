@@ -49,8 +49,10 @@ public:
 private:
   bool kept_;
 };
-// A stored ink as shown over `under` (the dark page when none): text needs a
-// ratio of 4.5, lines and outlines 3.
+// A stored ink as shown over `under` (the shown opaque fill; the dark page when
+// none): text needs a ratio of 4.5, lines and outlines 3. Over a fill the dark
+// page does not change (any but white) the ink shows as stored, as it does in
+// the light theme.
 QColor shown(QRgb ink, double ratio, std::optional<QRgb> under = std::nullopt);
 // A stored shape fill as shown: on the dark page white (the default fill)
 // shows as a dark surface, so the shape does not glare; alpha kept.
