@@ -147,6 +147,8 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   area_ = new QWidget(this);
   area_->setObjectName(QStringLiteral("pageArea"));
   view_ = new PageView(area_);
+  // The layers' hosts cover what the view shows at its real size.
+  connectGuarded(view_, &PageView::viewportResized, this, lcNotePage, "view size", [this] { showLayersInView(); });
   gestures_ = new PageGestures(em_, nm_, view_->viewport(), this);
   // Made in stacking order over the canvas: the scroll thumbs, the canvas
   // panel, the password panel of a locked note, the drawing pickers.
