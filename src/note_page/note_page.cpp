@@ -203,6 +203,8 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   connect(em_, &EditorMachine::requestsChanged, this, &NotePage::scheduleRefresh);
   connect(em_, &EditorMachine::historyChanged, this, &NotePage::scheduleRefresh);
   connect(em_, &EditorMachine::geometryChanged, this, &NotePage::scheduleGeometryRefresh);
+  // The canvas panel's stored switch: the panel shows or hides its row at once.
+  if (nm_) connect(nm_, &NoteMachine::settingsChanged, this, &NotePage::scheduleGeometryRefresh);
   // After the first frame: the background PDF's loading, else the canvas fit.
   pdf_ = new PdfBackground(nm_, em_, &media_->blocks().fetcher(), this);
   tiles_->setPdfBackground(pdf_);
