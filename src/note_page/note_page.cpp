@@ -147,6 +147,8 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   area_ = new QWidget(this);
   area_->setObjectName(QStringLiteral("pageArea"));
   view_ = new PageView(area_);
+  // The layers' hosts cover what the view shows at its real size.
+  connectGuarded(view_, &PageView::viewportResized, this, lcNotePage, "view size", [this] { showLayersInView(); });
   gestures_ = new PageGestures(em_, nm_, view_->viewport(), this);
   // Made in stacking order over the canvas: the scroll thumbs, the canvas
   // panel, the password panel of a locked note, the drawing pickers.
@@ -201,6 +203,8 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   connect(em_, &EditorMachine::requestsChanged, this, &NotePage::scheduleRefresh);
   connect(em_, &EditorMachine::historyChanged, this, &NotePage::scheduleRefresh);
   connect(em_, &EditorMachine::geometryChanged, this, &NotePage::scheduleGeometryRefresh);
+  // The canvas panel's stored switch: the panel shows or hides its row at once.
+  if (nm_) connect(nm_, &NoteMachine::settingsChanged, this, &NotePage::scheduleGeometryRefresh);
   // After the first frame: the background PDF's loading, else the canvas fit.
   pdf_ = new PdfBackground(nm_, em_, &media_->blocks().fetcher(), this);
   tiles_->setPdfBackground(pdf_);

@@ -140,6 +140,7 @@ void PageView::resizeEvent(QResizeEvent *event) {
   QGraphicsView::resizeEvent(event);
   // Scene (0, 0) stays at the viewport's top-left corner.
   setSceneRect(0, 0, std::max(1, viewport()->width()), std::max(1, viewport()->height()));
+  emit viewportResized();
 }
 
 bool PageView::routeTablet(QEvent *event) {

@@ -52,6 +52,9 @@ public:
 
 signals:
   void compositionChanged(bool composing);
+  // The viewport took a new size (a view laid out while hidden gets its
+  // real size only when it is shown).
+  void viewportResized();
 
 protected:
   bool viewportEvent(QEvent *event) override;

@@ -23,6 +23,8 @@
 #include <QTextEdit>
 #include "ui_kit/fake_services.h"
 #include "ui_kit/fonts.h"
+#include "ui_kit/theme.h"
+#include "rich_editor/serialization/markdown_serialization.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -331,6 +333,94 @@ TEST_F(NotePageTest, NoWindowIsAsLargeAsALayer) {
   const QPointF onBoard = page()->proxy(PageLayer::textBoard)->mapFromScene(page()->view()->mapToScene(middle));
   QWidget *hit = page()->proxy(PageLayer::textBoard)->widget()->childAt(onBoard.toPoint());
   EXPECT_TRUE(hit && page()->layerWidget(PageLayer::textBoard)->isAncestorOf(hit));
+}
+
+// What changes the page from outside (the text layer loaded again, as after a
+// sign-in's merge or an AI answer; a new theme; a new size) leaves every layer's
+// host over all of its layer that the view shows, and the page drawn as a
+// fresh page of the same note draws it.
+TEST_F(NotePageTest, ChangesFromOutsideRepaintEveryLayerAreaInView) {
+  ThemeHolder theme;
+  const QString flow = QStringLiteral(
+      R"({"components":[{"id":"s1","position":[600.0,420.0],"size":[160.0,90.0],"min_size":[10.0,10.0],"leve":0,)"
+      R"("isShow":1,"direction":"right","theme":"color","type":"rect","z_order":0,"parent_id":null,"children_ids":[],)"
+      R"("connections":[],"dynamic_data":{"color":"4294901760","borderColor":"4278190080","textColor":"4278190080",)"
+      R"("text":"远处"}}],"links":[]})");
+  const QString text = QStringLiteral("很长的一段文字，从左边一直写到右边，很长的一段文字，从左边一直写到右边。\n\n").repeated(12);
+  Entity note = entity("r1", "重画", text);
+  note.update({.mode = QStringLiteral("FLOW"), .flowChartContent = flow});
+  open({note}, "r1");
+  window->setThemeHolder(&theme);
+  // The page there once the refreshes the change queued ran, with what they started.
+  auto settle = [&] {
+    ASSERT_TRUE(waitFor([&] { return page() != nullptr; }));
+    ASSERT_TRUE(testenv::runTimersUpTo(150));
+  };
+  settle();
+
+  // Each shown layer's host holds the part of its layer inside the viewport.
+  auto expectHostsCoverTheView = [&](const std::string &after) {
+    const QRect shown = viewport()->rect();
+    for (PageLayer l : {PageLayer::tiles, PageLayer::flow, PageLayer::mind, PageLayer::paintBg, PageLayer::paintBoard,
+                        PageLayer::textBoard}) {
+      QGraphicsProxyWidget *proxy = page()->proxy(l);
+      if (!proxy->isVisible()) continue;
+      QWidget *host = proxy->widget();
+      QWidget *layer = page()->layerWidget(l);
+      auto inView = [&](const QRect &r) {
+        return page()->view()->mapFromScene(proxy->mapToScene(QRectF(r))).boundingRect();
+      };
+      const QRect needed = inView(layer->geometry()) & shown;
+      EXPECT_TRUE(needed.isEmpty() || inView(host->rect()).adjusted(-1, -1, 1, 1).contains(needed))
+          << after << ": " << host->objectName().toStdString() << " covers " << inView(host->rect()).width() << "x"
+          << inView(host->rect()).height() << " of " << needed.width() << "x" << needed.height();
+    }
+  };
+  auto picture = [&] {
+    QCoreApplication::processEvents();
+    return viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  // Pixels that differ (a caret may blink in one picture and not the other).
+  auto differing = [](const QImage &a, const QImage &b) {
+    if (a.size() != b.size()) return qsizetype(-1);
+    qsizetype n = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+  };
+
+  const struct Case {
+    const char *change;
+    std::function<void()> run;
+  } cases[] = {
+      {"the text layer loaded again",
+       [&] {
+         NotePage *before = page();
+         em->reInitEditor(em->note().entity, markdown::deserializeMarkdownToDocument(text + QStringLiteral("回答\n\n")), false);
+         em->refresh();
+         ASSERT_TRUE(waitFor([&] { return page() && page() != before && page()->isVisible(); }));
+       }},
+      {"a dark theme",
+       [&] { theme.setTheme(apptheme::themeDark(QColor(0xFF3F6BFA), QStringLiteral("Noto Sans CJK SC"), 16)); }},
+      {"a larger window",
+       [&] {
+         window->resize(1200, 820);
+         em->reportContentSize(QSizeF(1200, 820));
+         ASSERT_TRUE(waitFor([&] { return viewport()->size() == QSize(1200, 820); }));
+       }},
+  };
+  for (const Case &c : cases) {
+    c.run();
+    settle();
+    expectHostsCoverTheView(c.change);
+    const QImage after = picture();
+    // A fresh page of the note as it is now.
+    em->setPageObject(nullptr);
+    window->refreshNow();
+    settle();
+    expectHostsCoverTheView(std::string(c.change) + ", fresh page");
+    EXPECT_LT(differing(after, picture()), after.width() * 2) << c.change;
+  }
 }
 
 TEST_F(NotePageTest, TheDiagramLayersShowTheNotesFlowchartAndMindMap) {

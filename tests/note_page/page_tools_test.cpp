@@ -29,6 +29,10 @@ protected:
     note.update({.content = QStringLiteral("正文")});
     writeJson(Entity::filePathFor(note.id), note.toJson());
     writeJson("db.json", index({note}));
+    start();
+  }
+  // Loads the store from its folder and shows the note's page, as the program starts.
+  void start() {
     machine = load();
     em = std::make_unique<EditorMachine>();
     em->setStore(machine.get());
@@ -37,7 +41,7 @@ protected:
     window->setDialogs(&dialogs);
     window->resize(1000, 700);
     window->show();
-    machine->switchEntity(note.id);
+    machine->switchEntity(QStringLiteral("p1"));
     em->reInit(machine->currentEntity());
     window->refreshNow();
     ASSERT_TRUE(page());
@@ -149,6 +153,40 @@ TEST_F(PageToolsTest, CanvasPanelButtonsFollowTheLayerAndTheStoredSwitch) {
   settle();
   EXPECT_EQ(readJson("db.json")["toolMenu"], OJson(true));
   EXPECT_EQ(panel->shownTips().size(), 9);
+}
+
+// In every layer the window shows one canvas panel; its toggle hides and shows
+// the row at once (no other change brings the page up to date), and the row
+// stays hidden after a restart.
+TEST_F(PageToolsTest, CanvasPanelRowHidesInEveryLayerAndStaysHiddenAfterARestart) {
+  auto shownPanels = [&] {
+    QList<PaintPanelTool *> out;
+    for (PaintPanelTool *p : window->findChildren<PaintPanelTool *>())
+      if (p->isVisible()) out << p;
+    return out;
+  };
+  const QStringList hidden{"显示操作栏"};
+  for (const char *layer : {"TEXT", "PAINT", "FLOW", "MIND"}) {
+    toLayer(layer);
+    ASSERT_EQ(shownPanels().size(), 1) << layer;
+    PaintPanelTool *panel = shownPanels().front();
+    const QStringList row = panel->shownTips();
+    ASSERT_GT(row.size(), 1) << layer;
+    QTest::mouseClick(panel->shownButtons()[0], Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return panel->shownTips() == hidden; })) << layer;
+    EXPECT_EQ(panel->shownButtons().size(), 1) << layer;
+    QTest::mouseClick(panel->shownButtons()[0], Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return panel->shownTips() == row; })) << layer;
+  }
+  QTest::mouseClick(page()->paintPanel()->shownButtons()[0], Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return page()->paintPanel()->shownTips() == hidden; }));
+  window.reset();
+  em.reset();
+  machine.reset();
+  start();
+  ASSERT_EQ(shownPanels().size(), 1);
+  EXPECT_EQ(shownPanels().front()->shownTips(), hidden);
+  EXPECT_TRUE(shownPanels().front()->shownButtons()[0]->isTurned());
 }
 
 TEST_F(PageToolsTest, CanvasPanelZoomsAndClearsAfterConfirmation) {

@@ -134,12 +134,20 @@ TEST_F(TextPanelsTest, TheSelectionBarShowsTheInlineEntriesAndRunsThem) {
   EXPECT_EQ(tips.first(), "超链接/笔记（Ctrl + L | [txt](url) + 空格）");
   EXPECT_EQ(tips.last(), "清除文本样式（Ctrl + R）");
   for (const char *never : {"image", "H1", "copy"}) EXPECT_FALSE(bar->button(never)) << never;
+  // The bar closes a moment after the entry ran; the selection stays expanded,
+  // so the composer's report of the new style opens it again 100 ms later:
+  // the close itself is waited for, not a state that may already have passed.
+  bool closed = false;
+  const QMetaObject::Connection watch = QObject::connect(panelState(), &TextPanelState::changed, [&] {
+    if (!panelState()->isShowSelect()) closed = true;
+  });
   QTest::mouseClick(bar->button("block"), Qt::LeftButton);
   EXPECT_TRUE(waitFor([&] {
     const auto *p = dynamic_cast<TextNode *>(doc().getNodeAt(0).get());
     return p && !p->text()->getAllAttributionsAt(0).isEmpty();
   }));
-  EXPECT_TRUE(waitFor([&] { return !bar->isVisible(); }));
+  EXPECT_TRUE(waitFor([&] { return closed; }, 30000));
+  QObject::disconnect(watch);
 }
 
 // The bar's pictures follow its last colours, whether they came while it was hidden or shown.

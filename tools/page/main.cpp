@@ -5,8 +5,9 @@
 //
 // DIR is the data folder (the folder of "db.json"). The note opens as a click
 // in the note list opens it; the page fills the window (page pixels = window
-// pixels, default 1200x800). After the change loop's first tick the actions
-// run in order:
+// pixels, default 1200x800). After the change loop's first tick, once the
+// page settled (its request steps run, its layers read; at most 10 s, else
+// exit 3), the actions run in order:
 //   --mode TEXT|PAINT|FLOW|MIND   the layer switch of the top bar's layer buttons
 //   --stroke "x1,y1;x2,y2;..."    a left-button drag through the points (board
 //                                 coordinates at the opening scroll and zoom),
@@ -192,6 +193,7 @@ void drag(QWindow *window, const NotePage &page, const std::vector<QPointF> &boa
     const int steps = std::max(1, int(std::ceil(QLineF(a, b).length() / 4.0)));
     for (int k = 1; k <= steps; ++k) path.push_back(toWindow(a + (b - a) * (double(k) / steps)));
   }
+  page_actions::pointAt(window, path.front());
   QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, path.front());
   for (size_t i = 1; i < path.size(); ++i) {
     QTest::mouseMove(window, path[i]);
@@ -388,7 +390,6 @@ int main(int argc, char **argv) {
   // The change loop's first tick, then the actions.
   loop.initCurrentEntityUpdateCheck();
   loop.tick();
-  spin(150);  // the page's request steps run
   // The mind map's deferred node actions run on timers of its policy set,
   // the open note's (a followed note link opens another).
   auto roots = [&] {
@@ -396,6 +397,10 @@ int main(int argc, char **argv) {
     if (QObject *mind = em.mindPolicySet()) out << mind;
     return out;
   };
+  // The first action, as a user's, comes once the page is up: its request
+  // steps run, its layers read (a long stroke list arrives after the page).
+  if (QString pending; !page_actions::settle(roots(), 10000, &pending))
+    return fail(QStringLiteral("the opened note did not settle within 10 s: %1").arg(pending), 3);
   for (const Action &a : actions) {
     NotePage *page = shownPage(window, actionsOfList, em);
     if (!page) return fail(QStringLiteral("no page to act on within 30 s"));

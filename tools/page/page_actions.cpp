@@ -28,11 +28,21 @@ namespace {
 
 constexpr int kShortTimerMs = 200;
 
+}  // namespace
+
+void pointAt(QWindow *window, QPoint point) {
+  QTest::mouseMove(window, point);
+  QCoreApplication::processEvents();
+}
+
+namespace {
+
 std::optional<QString> clickAt(QWidget *window, QPoint point, Qt::KeyboardModifiers modifiers) {
   QWindow *handle = window ? window->windowHandle() : nullptr;
   if (!handle) return QStringLiteral("no window to click in");
   if (!QRect(QPoint(0, 0), window->size()).contains(point))
     return QStringLiteral("the point (%1, %2) is outside the window").arg(point.x()).arg(point.y());
+  pointAt(handle, point);
   QTest::mouseClick(handle, Qt::LeftButton, modifiers, point);
   return std::nullopt;
 }
@@ -282,6 +292,7 @@ std::optional<QString> thumb(QWidget *window, const QString &value) {
   const QPoint start = centreIn(window, w);
   const double by = parts.value(1).toDouble();
   const QPointF end = QPointF(start) + (vertical ? QPointF(0, by) : QPointF(by, 0));
+  pointAt(handle, start);
   QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
   for (QPointF p : steps(start, end, 10)) {
     QTest::mouseMove(handle, p.toPoint());

@@ -59,6 +59,10 @@ struct Target {
 // Runs one shared action; the error names what was missing (exit 2).
 std::optional<QString> run(const Action &action, const Target &target);
 
+// The pointer moved to window point `point` with no button down, as a user's
+// hand brings it there before a press (hover state, handles under it).
+void pointAt(QWindow *window, QPoint point);
+
 // One key press and release per character into the focused widget; "\n" is
 // Return, characters outside ASCII arrive as input-method commits.
 void typeText(QWindow *window, const QString &text);

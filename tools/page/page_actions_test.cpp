@@ -143,6 +143,31 @@ TEST_F(PageActions, CtrlClickIsAClickBetweenCtrlDownAndUp) {
   EXPECT_TRUE(run("--click", "400,10")) << "outside the window";
 }
 
+// As a user's hand does, the pointer comes to the point with no button down,
+// and what the hover starts (a canvas marking the handle under it) runs,
+// before the press.
+TEST_F(PageActions, ClickHoversOverItsPointBeforeThePress) {
+  struct Hover : QWidget {
+    QStringList seen;
+    bool marked = false;
+    void mouseMoveEvent(QMouseEvent *e) override {
+      if (e->buttons()) return;
+      QMetaObject::invokeMethod(this, [this] { marked = true; }, Qt::QueuedConnection);
+    }
+    void mousePressEvent(QMouseEvent *e) override {
+      seen << QStringLiteral("press %1,%2 %3").arg(e->position().x()).arg(e->position().y()).arg(marked ? "marked" : "unmarked");
+    }
+  };
+  auto *hover = new Hover;
+  hover->setMouseTracking(true);
+  auto *layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(hover);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hover->size() == window.size(); }, 5000));
+  ASSERT_FALSE(run("--click", "40,50"));
+  EXPECT_EQ(hover->seen, QStringList{"press 45,55 marked"});
+}
+
 TEST_F(PageActions, KeysTypeIntoTheFocusedField) {
   auto *field = new QLineEdit(&window);
   field->show();

@@ -259,7 +259,7 @@ DialogRecord describe(const QString &kind, QWidget *layer) {
   DialogRecord r;
   r.kind = kind;
   if (!layer) return r;
-  if (auto *t = layer->findChild<QLabel *>(QStringLiteral("dialogTitle")); t && t->isVisibleTo(layer)) r.title = t->text();
+  r.title = settingsshot::dialogTitle(layer);
   r.texts = settingsshot::dialogTexts(layer);
   if (auto *edit = layer->findChild<QLineEdit *>(QStringLiteral("dialogInput"))) r.hint = edit->placeholderText();
   for (QAbstractButton *b : inReadingOrder<QAbstractButton>(layer, [](QAbstractButton *b) { return !b->text().isEmpty(); }))

@@ -194,6 +194,18 @@ TEST_F(ShotForm, DialogTextsIncludeTheCallersContent) {
   EXPECT_EQ(recorder.dialogs().at(1).toObject()["texts"].toArray(), (QJsonArray{QStringLiteral("确认继续操作吗?")}));
 }
 
+// A bare dialog layer hides its own title: the title shown is the card's.
+TEST_F(ShotForm, TheSecretDialogsTitleIsTheOneItShows) {
+  show();
+  DialogOverlay dialogs(&page);
+  settingsshot::Recorder recorder(nullptr);
+  dialogs.secret(&page, [](std::optional<QString>) {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.dialogs().isEmpty(); }, 5000));
+  EXPECT_EQ(recorder.dialogs().first().toObject()["title"].toString(), QStringLiteral("请输入访问密码"));
+  EXPECT_EQ(settingsshot::dialogTitle(dialogs.topLayer()), QStringLiteral("请输入访问密码"));
+  EXPECT_FALSE(settingsshot::dialogTexts(dialogs.topLayer()).contains(QStringLiteral("请输入访问密码")));
+}
+
 TEST(ShotOptions, BadValuesAreRefusedAndOtherKeysLeftAlone) {
   const struct {
     const char *key;

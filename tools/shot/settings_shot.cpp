@@ -72,10 +72,9 @@ QList<QWidget *> matches(QWidget *root, const QString &text) {
 }
 
 QJsonObject describeDialog(QWidget *layer) {
-  QString title;
   QJsonArray texts, options, buttons;
   QJsonValue marked = QJsonValue::Null;
-  if (auto *t = layer->findChild<QLabel *>(QStringLiteral("dialogTitle")); t && t->isVisibleTo(layer)) title = t->text();
+  const QString title = dialogTitle(layer);
   for (const QString &t : dialogTexts(layer)) texts.append(t);
   QList<QWidget *> parts;
   for (QAbstractButton *b : layer->findChildren<QAbstractButton *>())
@@ -100,6 +99,12 @@ void sortReading(QList<QWidget *> &widgets) {
     const QPoint pa = globalTopLeft(a), pb = globalTopLeft(b);
     return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
   });
+}
+
+QString dialogTitle(QWidget *layer) {
+  for (QLabel *t : layer->findChildren<QLabel *>(QStringLiteral("dialogTitle")))
+    if (t->isVisibleTo(layer) && !t->text().isEmpty()) return t->text();
+  return {};
 }
 
 QStringList dialogTexts(QWidget *layer) {

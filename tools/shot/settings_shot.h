@@ -29,6 +29,9 @@ QString click(DialogOverlay *overlay, QWidget *page, const QString &value);
 
 // Sorts widgets in reading order (top to bottom, left to right on screen).
 void sortReading(QList<QWidget *> &widgets);
+// The title a dialog layer shows: its own, else that of the card it holds
+// (a bare layer's own title is hidden); empty when none is shown.
+QString dialogTitle(QWidget *layer);
 // Every text a dialog layer shows but its title, in reading order: its
 // message and the labels of the caller's own content (the information
 // dialog's lines), one entry per non-blank line.
