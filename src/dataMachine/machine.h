@@ -653,6 +653,10 @@ private:
   // update time is newer than their records replace them; lastUpdateTime is
   // stamped then, so the next sync compares them (machine_reconcile.cpp).
   void reconcileNoteFiles();
+  // A live note whose parent is not a live note of the store goes to the top
+  // level; one its live parent does not list is added to its children.
+  // Written through apply (checkEntityFold ends with it).
+  void placeUnreachableNotes();
   // The ids the data folder's other index files list (other accounts, or
   // the anonymous store), read once per load; mayBeOtherAccountsNote also
   // answers true for every id while one of them cannot be read.

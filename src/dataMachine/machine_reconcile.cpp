@@ -1,7 +1,8 @@
 // The index and the note files at start, and what belongs to the loaded
 // account: note files written after the index (an edit or a sync batch cut
-// short by a kill) update their records; a note file another account's index
-// lists is never adopted, merged or deleted by this one.
+// short by a kill) update their records; a live note the tree cannot reach
+// (its parent never written) is placed where it shows; a note file another
+// account's index lists is never adopted, merged or deleted by this one.
 #include "base/file.h"
 #include "dataMachine/machine.h"
 
@@ -84,6 +85,28 @@ void NoteMachine::reconcileNoteFiles() {
   markLists();
   // A new lastUpdateTime: the next sync compares the notes with the service.
   save();
+}
+
+void NoteMachine::placeUnreachableNotes() {
+  StoreChange change{.place = StoreChange::Rows::keep, .lists = true};
+  const QSet<QString> live(s_.allNoteList.cbegin(), s_.allNoteList.cend());
+  for (const QString &id : std::as_const(s_.allNoteList)) {
+    const EntityPtr e = s_.entityMap.value(id);
+    if (!e || e->status != 0 || e->parent.isEmpty()) continue;
+    if (const EntityPtr parent = s_.entityMap.value(e->parent)) {
+      // Written before its parent's last write, which did not list it yet.
+      if (parent->status != 0 || !live.contains(parent->id) || parent->children.contains(id)) continue;
+      parent->update({.children = parent->children + QStringList{id}});
+      if (!change.notes.contains(parent)) change.notes << parent;
+    } else {
+      // Its parent was never written (an import cut short), or is gone.
+      qCInfo(lcReconcile) << "note" << id << "placed on the top level: its parent" << e->parent << "is not in the store";
+      e->update({.parent = QString()});
+      if (!s_.foldList.contains(id)) s_.foldList.append(id);
+      change.notes << e;
+    }
+  }
+  if (!change.notes.isEmpty()) apply(change);
 }
 
 const QSet<QString> &NoteMachine::otherAccountIds() {

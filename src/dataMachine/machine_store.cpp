@@ -327,6 +327,7 @@ void NoteMachine::checkEntityFold() {
   }
   // Stray files in the folder are not the open note's error.
   s_.errorTxt = keepError;
+  placeUnreachableNotes();
   s_.totalCount = s_.allNoteList.size();
   if (changed) save();
 }
