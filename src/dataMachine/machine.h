@@ -18,6 +18,8 @@
 //
 // Implementation by concern: machine.cpp (fields, construction, notify),
 // machine_store.cpp (index file, loading, guide notes, orphans),
+// machine_reconcile.cpp (note files newer than the index, other accounts'
+// notes),
 // machine_search.cpp (opening notes, filters, search list),
 // machine_tree.cpp (tree operations), machine_tags.cpp (tags, favourites,
 // flags, import), machine_user.cpp (clearing an account's store),
@@ -225,7 +227,8 @@ public:
   // failed, the record is loaded already or the file changed since.
   bool offerNoteFile(NoteFileRead read);
   EntityPtr getEntityById(const QString &id) const;
-  // Adopts note files that no list names.
+  // Adopts note files that no index of the data folder lists (this
+  // account's or another's).
   void checkEntityFold();
   // Tells every listener that the lists and the open note may have changed
   // (listsChanged and currentEntityChanged whatever changed).
@@ -344,8 +347,9 @@ public:
   // ---- account store ----------------------------------------------------------
   // Empties the records, lists and sync password in memory (an account change).
   void clearAll();
-  // Deletes the note files of the live and recycle-bin notes and the stored
-  // files only they reference, then clearAll() (a sign-out that cleans).
+  // Deletes the note files of the live and recycle-bin notes that no other
+  // index of the data folder lists, and the stored files only they
+  // reference, then clearAll() (a sign-out that cleans).
   void deleteAccountNotes();
   // Deletes the named stored files of the "file" folder that no remaining
   // note file references.
@@ -645,6 +649,21 @@ private:
   void writeGuidePictures();
   void readIndex(const QByteArray &bytes);
   void markIndexDamaged(const QString &why);
+  // Note files written after the index (a kill before its write) whose
+  // update time is newer than their records replace them; lastUpdateTime is
+  // stamped then, so the next sync compares them (machine_reconcile.cpp).
+  void reconcileNoteFiles();
+  // A live note whose parent is not a live note of the store goes to the top
+  // level; one its live parent does not list is added to its children.
+  // Written through apply (checkEntityFold ends with it).
+  void placeUnreachableNotes();
+  // The ids the data folder's other index files list (other accounts, or
+  // the anonymous store), read once per load; mayBeOtherAccountsNote also
+  // answers true for every id while one of them cannot be read.
+  const QSet<QString> &otherAccountIds();
+  bool mayBeOtherAccountsNote(const QString &id);
+  std::optional<QSet<QString>> otherAccountIds_;
+  bool otherIndexUnreadable_ = false;
   void createGuideNotes();
   void scheduleSearchCleanup(const QString &id, bool fromSearchListOnly);
   SearchRow searchEntry(const Entity &e) const;

@@ -47,6 +47,11 @@ ServiceMerged NoteMachine::mergeServiceNotes(const ServiceMerge &merge) {
 
 bool NoteMachine::mergeServiceNote(const ServiceNote &n, StoreChange &change, QStringList &tags, bool &isCurrent) {
   const QString &id = n.id;
+  // A note file another account's index lists is that account's.
+  if (!s_.entityMap.contains(id) && otherAccountIds().contains(id)) {
+    qCWarning(lcMerge) << "note" << id << "skipped: another account's index in this data folder lists it";
+    return false;
+  }
   // A note cannot be its own parent.
   const QString parentId = n.update.parent.value_or(QString()) == id ? QString() : n.update.parent.value_or(QString());
   if (n.status == 2) {

@@ -64,6 +64,7 @@ void NoteMachine::markIndexDamaged(const QString &why) {
 void NoteMachine::init() {
   markLists();
   s_.isLoaded = false;
+  otherAccountIds_.reset();
   s_.indexSaveBlocked = false;
   s_.indexError.clear();
   s_.localPath = file::getLocalPath();
@@ -105,6 +106,7 @@ void NoteMachine::init() {
       for (const QString &id : QStringList(s_.allNoteList)) getEntityDetailById(id);
       save();
     }
+    reconcileNoteFiles();
   }
   // A damaged index keeps the store as read: no guide notes are made over it.
   if (s_.allNoteList.isEmpty() && !s_.indexSaveBlocked) createGuideNotes();
@@ -299,7 +301,9 @@ void NoteMachine::createGuideNotes() {
 void NoteMachine::checkEntityFold() {
   const QStringList paths = file::readDirList(QStringLiteral("entity"));
   if (paths.isEmpty()) return;
+  // What this index lists, in any list, is its own already.
   QSet<QString> listed(s_.allNoteList.cbegin(), s_.allNoteList.cend());
+  for (const QStringList *l : {&s_.recycleList, &s_.deletedList}) listed.unite(QSet<QString>(l->cbegin(), l->cend()));
   bool changed = false;
   const QString keepError = s_.errorTxt;
   for (const QString &path : paths) {
@@ -307,6 +311,8 @@ void NoteMachine::checkEntityFold() {
     if (!name.endsWith(QLatin1String(".json"))) continue;
     const QString id = name.section(QLatin1Char('.'), 0, 0);
     if (listed.contains(id) || !file::isSafeId(id)) continue;
+    // Another account's note stays its own.
+    if (mayBeOtherAccountsNote(id)) continue;
     EntityPtr e = getEntityDetailById(id);
     if (!e) continue;
     if (e->status == 0) {
@@ -321,6 +327,7 @@ void NoteMachine::checkEntityFold() {
   }
   // Stray files in the folder are not the open note's error.
   s_.errorTxt = keepError;
+  placeUnreachableNotes();
   s_.totalCount = s_.allNoteList.size();
   if (changed) save();
 }
@@ -335,6 +342,8 @@ EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
   }
   // Deleted for ever, though its file could not be removed yet.
   if (unremoved_.contains(id)) return nullptr;
+  // Another account's note file is not this store's to read.
+  if (!s_.entityMap.contains(id) && otherAccountIds().contains(id)) return nullptr;
   // A failed write's bytes are newer than the file.
   if (const QByteArray kept = unsaved_.value(id); !kept.isEmpty())
     return adoptNoteFile(noteFromBytes(id, {file::ReadResult::Status::ok, kept}), isSwitch);

@@ -151,10 +151,10 @@ void NoteMachine::updateIndex(const QString &parentId) {
       e->update({.askParentId = pos});
       markEntity(e->id);
       renumbered = true;
-      // Only the order changed: a loaded note is written from memory; a
-      // summary record's new place goes into the index alone, and its note
-      // file catches up when it is next read or written.
-      if (e->isContentLoaded()) change.notes << e;
+      // Only the order changed: a loaded note is written from memory, a
+      // summary record's place and time into its stored file's summary keys;
+      // the files and the index agree.
+      change.notes << e;
       sync_->updateExtraApi(e->id, QStringLiteral("askParentId"), pos);
     }
     if (renumbered) apply(change);

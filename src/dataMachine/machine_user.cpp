@@ -24,9 +24,16 @@ QSet<QString> storedFileNames(const QString &text) {
 
 void NoteMachine::deleteAccountNotes() {
   QSet<QString> referenced;
+  // Read afresh: what the other index files list now.
+  otherAccountIds_.reset();
   for (const QString &id : s_.allNoteList + s_.recycleList) {
     EntityPtr e = s_.entityMap.value(id);
     if (!e) continue;
+    // A note another account's index lists too (a guide note) stays.
+    if (mayBeOtherAccountsNote(id)) {
+      qCInfo(lcUser) << "note" << id << "is kept: another account's index lists it";
+      continue;
+    }
     const QString path = e->filePath();
     if (!path.isEmpty()) {
       const file::ReadResult stored = readStored(path);

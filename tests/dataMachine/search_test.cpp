@@ -19,6 +19,8 @@ protected:
     Entity other = note("n-other", "other", 0, "", "nothing here");
     other.updateTime = 400;
     Entity bin = note("n-bin", "todo in bin", 1);
+    // The files as the store writes them: the records' times and tags.
+    for (const Entity *e : {&todo, &tagged, &other}) writeJson(Entity::filePathFor(e->id), e->toJson());
     OJson idx = index({todo, tagged, mind, other}, {bin});
     idx["curEntity"] = "n-other";
     writeJson("db.json", idx);

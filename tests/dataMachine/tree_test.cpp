@@ -227,3 +227,36 @@ TEST_F(TreeTest, LockingShowsInTheSearchListAtOnce) {
   m->setToSecret(a, false);
   for (const SearchRow &row : m->searchList()) EXPECT_FALSE(row.isSecret);
 }
+
+// Notes known only by their summary records get their new places in their
+// files too: the files and the index agree.
+TEST_F(StoreTest, RenumberingWritesTheFilesOfNotesNotInMemory) {
+  NoteMachine::delays().renumber = 1;
+  NoteMachine::delays().newNoteUpload = 600000;
+  QList<Entity> notes;
+  for (const char *id : {"n-a", "n-b", "n-c", "n-d"}) {
+    Entity e = note(id, id);
+    e.askParentId = QString::number(notes.size());
+    writeJson(e.filePath(), e.toJson());
+    notes << e;
+  }
+  OJson idx = index(notes);
+  idx["curEntity"] = "n-a";
+  writeJson("db.json", idx);
+  auto m = load();
+  ASSERT_FALSE(m->getEntityById("n-c")->isContentLoaded());
+  ASSERT_TRUE(m->moveEntity(m->getEntityById("n-d")));
+  const QStringList order{"n-d", "n-a", "n-b", "n-c"};
+  ASSERT_EQ(m->foldList(), order);
+  ASSERT_TRUE(waitFor([&] { return numbered(*m, order); }));
+  ASSERT_TRUE(m->waitForWrites());
+  const OJson stored = readJson("db.json");
+  for (int i = 0; i < order.size(); ++i) {
+    SCOPED_TRACE(order[i].toStdString());
+    const OJson file = readJson(Entity::filePathFor(order[i]));
+    EXPECT_EQ(file["askParentId"], std::to_string(i));
+    EXPECT_EQ(Entity::textForm(file["updateTime"]), Entity::textForm(stored["entityVos"][order[i].toStdString()]["updateTime"]));
+    EXPECT_EQ(file["content"], "\n\n");  // the rest of the file as it was
+  }
+  EXPECT_FALSE(m->getEntityById("n-c")->isContentLoaded());
+}

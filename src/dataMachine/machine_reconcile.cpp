@@ -1,0 +1,132 @@
+// The index and the note files at start, and what belongs to the loaded
+// account: note files written after the index (an edit or a sync batch cut
+// short by a kill) update their records; a live note the tree cannot reach
+// (its parent never written) is placed where it shows; a note file another
+// account's index lists is never adopted, merged or deleted by this one.
+#include "base/file.h"
+#include "dataMachine/machine.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSet>
+#include <dirent.h>
+#include <sys/stat.h>
+
+Q_LOGGING_CATEGORY(lcReconcile, "dataMachine.reconcile", QtWarningMsg)
+
+namespace {
+qint64 modifiedNs(const struct stat &st) { return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
+
+// Ids of note files in the "entity" folder modified at or after sinceNs (a
+// coarse file-system clock gives the index and a later note one time).
+QStringList noteFilesModifiedSince(qint64 sinceNs) {
+  QStringList ids;
+  const QByteArray folder = QFile::encodeName(file::localFile(QStringLiteral("entity")));
+  DIR *dir = ::opendir(folder.constData());
+  if (!dir) return ids;
+  const int fd = ::dirfd(dir);
+  while (const dirent *entry = ::readdir(dir)) {
+    const QString name = QFile::decodeName(entry->d_name);
+    if (!name.endsWith(QLatin1String(".json"))) continue;
+    struct stat st {};
+    if (::fstatat(fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode) || modifiedNs(st) < sinceNs) continue;
+    ids << name.chopped(5);
+  }
+  ::closedir(dir);
+  return ids;
+}
+
+// The ids an index file's bytes list: its lists and its records; false when
+// they cannot be read.
+bool indexIds(const file::ReadResult &r, QSet<QString> &out) {
+  if (!r.ok()) return false;
+  const nlohmann::json root = nlohmann::json::parse(r.bytes.constBegin(), r.bytes.constEnd(), nullptr, false);
+  if (!root.is_object()) return false;
+  for (const char *key : {"allNoteList", "recycleList", "deletedList"}) {
+    auto it = root.find(key);
+    if (it == root.end() || !it->is_array()) continue;
+    for (const auto &item : *it)
+      if (item.is_string()) out.insert(QString::fromStdString(item.get<std::string>()));
+  }
+  if (auto it = root.find("entityVos"); it != root.end() && it->is_object())
+    for (auto rec = it->begin(); rec != it->end(); ++rec) {
+      out.insert(QString::fromStdString(rec.key()));
+      if (auto id = rec->find("id"); rec->is_object() && id != rec->end() && id->is_string())
+        out.insert(QString::fromStdString(id->get<std::string>()));
+    }
+  return true;
+}
+}  // namespace
+
+void NoteMachine::reconcileNoteFiles() {
+  const QString indexAbs = file::resolveInside(indexName());
+  struct stat ist {};
+  if (indexAbs.isEmpty() || ::stat(QFile::encodeName(indexAbs).constData(), &ist) != 0) return;
+  QStringList updated;
+  const QString keepError = s_.errorTxt;
+  for (const QString &id : noteFilesModifiedSince(modifiedNs(ist))) {
+    const EntityPtr known = s_.entityMap.value(id);
+    if (!known || !file::isSafeId(id) || unsaved_.contains(id)) continue;
+    NoteFileRead read = readNoteFile(id);
+    if (read.outcome != NoteFileRead::Outcome::read || read.entity->updateTime <= known->updateTime) continue;
+    const bool wasLoaded = known->isContentLoaded();
+    const EntityPtr e = adoptNoteFile(std::move(read), false);
+    if (!e) continue;
+    dealWithStatus(e->status, id, e->parent);
+    // Moved into a folder the store holds: no longer on the top level.
+    if (!e->parent.isEmpty() && s_.entityMap.contains(e->parent)) s_.foldList.removeAll(id);
+    if (!wasLoaded) unloadNote(e);
+    markEntity(id);
+    updated << id;
+  }
+  s_.errorTxt = keepError;
+  if (updated.isEmpty()) return;
+  qCInfo(lcReconcile) << "note files newer than the index taken into their records:" << updated;
+  markLists();
+  // A new lastUpdateTime: the next sync compares the notes with the service.
+  save();
+}
+
+void NoteMachine::placeUnreachableNotes() {
+  StoreChange change{.place = StoreChange::Rows::keep, .lists = true};
+  const QSet<QString> live(s_.allNoteList.cbegin(), s_.allNoteList.cend());
+  for (const QString &id : std::as_const(s_.allNoteList)) {
+    const EntityPtr e = s_.entityMap.value(id);
+    if (!e || e->status != 0 || e->parent.isEmpty()) continue;
+    if (const EntityPtr parent = s_.entityMap.value(e->parent)) {
+      // Written before its parent's last write, which did not list it yet.
+      if (parent->status != 0 || !live.contains(parent->id) || parent->children.contains(id)) continue;
+      parent->update({.children = parent->children + QStringList{id}});
+      if (!change.notes.contains(parent)) change.notes << parent;
+    } else {
+      // Its parent was never written (an import cut short), or is gone.
+      qCInfo(lcReconcile) << "note" << id << "placed on the top level: its parent" << e->parent << "is not in the store";
+      e->update({.parent = QString()});
+      if (!s_.foldList.contains(id)) s_.foldList.append(id);
+      change.notes << e;
+    }
+  }
+  if (!change.notes.isEmpty()) apply(change);
+}
+
+const QSet<QString> &NoteMachine::otherAccountIds() {
+  if (otherAccountIds_) return *otherAccountIds_;
+  otherIndexUnreadable_ = false;
+  QSet<QString> ids;
+  const QString own = indexName();
+  for (const QString &path : file::readDirList(QString())) {
+    const QString name = path.section(QLatin1Char('/'), -1);
+    if (name == own || !(name == QLatin1String("db.json") || name.endsWith(QLatin1String("-db.json")))) continue;
+    if (!indexIds(readStored(name), ids)) {
+      // What it lists cannot be told: every note of the folder counts as its.
+      qCWarning(lcReconcile) << "index file" << name << "of another account cannot be read; no note file is adopted";
+      otherIndexUnreadable_ = true;
+    }
+  }
+  otherAccountIds_ = std::move(ids);
+  return *otherAccountIds_;
+}
+
+bool NoteMachine::mayBeOtherAccountsNote(const QString &id) {
+  return otherAccountIds().contains(id) || otherIndexUnreadable_;
+}
