@@ -517,6 +517,9 @@ public:
   const QStringList &guideIds() const { return s_.guideIds; }
   const QStringList &guideTitles() const { return s_.guideTitles; }
   const QStringList &guideContents() const { return s_.guideContents; }
+  // A guide note as a first start made it and nobody has edited since (its
+  // updateTime is still its createTime): any copy the account holds is newer.
+  bool isStockGuide(const Entity &e) const;
   // The file names of the pictures the guide notes show.
   static const QStringList &guidePictures();
   bool indexSaveBlocked() const { return s_.indexSaveBlocked; }

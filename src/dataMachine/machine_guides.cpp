@@ -38,6 +38,10 @@ const QStringList &NoteMachine::guidePictures() {
   return names;
 }
 
+bool NoteMachine::isStockGuide(const Entity &e) const {
+  return e.updateTime == e.createTime && s_.guideIds.contains(e.id);
+}
+
 void NoteMachine::writeGuidePictures() {
   initGuideResources();
   for (const QString &name : guidePictures()) {

@@ -273,7 +273,8 @@ void NoteMachine::createGuideNotes() {
     const QString &id = s_.guideIds[i];
     if (adopt(id)) continue;
     auto e = std::make_shared<Entity>(s_.version, Entity::NewArgs{.id = id, .parent = guide1, .title = s_.guideTitles[i]});
-    e->update({.content = s_.guideContents[i], .height = 2000});
+    // Made, not edited: both times are the first start's (isStockGuide).
+    e->update({.content = s_.guideContents[i], .height = 2000, .updateTime = e->createTime});
     file(id);
     if (first && !first->children.contains(id)) {
       first->children.prepend(id);
@@ -283,7 +284,7 @@ void NoteMachine::createGuideNotes() {
     writeEntity(e);
   }
   if (!firstAdopted) {
-    first->update({.content = s_.guideContents[0], .height = 2000});
+    first->update({.content = s_.guideContents[0], .height = 2000, .updateTime = first->createTime});
     first->isOpen = true;
     if (!s_.foldList.contains(guide1)) s_.foldList.append(guide1);
     file(guide1);

@@ -2,9 +2,12 @@
 // service and the retry of paragraphs that could not be decrypted.
 #include "dataMachine/sync_service.h"
 
+#include "base/file.h"
 #include "base/guarded.h"
+#include "dataMachine/sync_records.h"
 #include "dataMachine/machine.h"
 #include "web/encrypt_data.h"
+#include "web/web_client.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -25,7 +28,128 @@ bool SyncService::verifyMd5key(const QString &text) const {
 }
 
 bool SyncService::setMd5key(const QString &password) {
-  return store_.setSyncDigest(EncryptData::generateMD5(password));
+  const bool changed = store_.setSyncDigest(EncryptData::generateMD5(password));
+  if (keyRefused_) {
+    keyRefused_ = false;
+    emit statusChanged();
+  }
+  return changed;
+}
+
+const QString &SyncService::wrongSyncPassword() {
+  static const QString text =
+      QStringLiteral("同步密码错误：账号中已同步的笔记无法用这个密码解密，请输入其他设备上设置的同步密码");
+  return text;
+}
+
+const QString &SyncService::keyRefusedText() {
+  static const QString text = QStringLiteral(
+      "同步已暂停：下载的笔记无法用本机的同步密码解密，请在账号与同步页面输入其他设备上设置的同步密码");
+  return text;
+}
+
+int SyncService::undecrypted(const QList<ServiceNote> &notes) {
+  const QString &marker = NoteCipher::failMarker();
+  int n = 0;
+  for (const ServiceNote &s : notes) {
+    if (s.update.content) n += int(s.update.content->count(marker));
+    else if (s.update.summary) n += int(s.update.summary->count(marker));
+  }
+  return n;
+}
+
+void SyncService::refuseKey(int paragraphs) {
+  qCWarning(lcCrypt) << paragraphs << "downloaded paragraphs did not decrypt: nothing is uploaded until the sync password is set again";
+  if (keyRefused_) return;
+  keyRefused_ = true;
+  emit statusChanged();
+}
+
+namespace {
+constexpr int kProbeBatch = 10;
+// Enough paragraphs to tell a wrong key: each opens by chance far less than once in 10^4.
+constexpr int kProbeTries = 8;
+
+// A password check in progress: the key to try and the account's ids still to ask for.
+struct PasswordProbe {
+  QString key;
+  QStringList ids;
+  qsizetype next = 0;
+  SyncService::ResultDone done;
+};
+
+QVariantMap cryptResult(const QString &msg = QString()) {
+  if (msg.isEmpty()) return {{QStringLiteral("status"), QStringLiteral("OK")}};
+  return {{QStringLiteral("status"), QStringLiteral("ERROR")}, {QStringLiteral("msg"), msg}};
+}
+
+QString cannotCheck(const QString &why) { return QStringLiteral("无法核对同步密码（%1），请稍后再试").arg(why); }
+
+// Whether the key opens the encrypted texts of the returned notes: none when
+// they hold no encrypted text.
+std::optional<bool> keyOpens(const OJson &docs, const QString &key, const QByteArray &block) {
+  int tried = 0;
+  auto attempt = [&](const OJson &text) -> bool {
+    if (!text.is_string()) return false;
+    const QString t = jsonutil::fromStd(text.get<std::string>());
+    if (t == NoteCipher::space() || !EncryptData::isCipherText(t)) return false;
+    ++tried;
+    try {
+      EncryptData::decryptAES(t, key, block);
+      return true;
+    } catch (const CryptoError &) {
+      return false;
+    }
+  };
+  for (const OJson &note : docs) {
+    if (!note.is_object() || tried >= kProbeTries) continue;
+    const auto contents = note.find("contents");
+    if (contents != note.end() && contents->is_array()) {
+      for (const OJson &item : *contents)
+        if (item.is_object() && item.contains("content") && tried < kProbeTries && attempt(item["content"])) return true;
+    } else if (const auto summary = note.find("summary"); summary != note.end() && attempt(*summary)) {
+      return true;
+    }
+  }
+  if (tried > 0) return false;
+  return std::nullopt;
+}
+
+void probeNext(SyncService &sync, std::shared_ptr<PasswordProbe> probe) {
+  if (probe->next >= probe->ids.size()) return probe->done(cryptResult());
+  OJson docs = OJson::array();
+  for (; probe->next < probe->ids.size() && docs.size() < size_t(kProbeBatch); ++probe->next)
+    docs.push_back(sync_records::deletionRecord(probe->ids[probe->next], false));
+  sync.store().webClient().post(QStringLiteral("/doc/list"), OJson{{"docs", std::move(docs)}}, &sync,
+                                [&sync, probe](const WebResult &r) {
+    if (!r.ok()) return probe->done(cryptResult(cannotCheck(r.failure->message)));
+    const auto docs = r.data.is_object() ? r.data.find("docs") : r.data.end();
+    if (docs == r.data.end() || !docs->is_array()) return probe->done(cryptResult(cannotCheck(SyncService::syncServiceError())));
+    const std::optional<bool> opens = keyOpens(*docs, probe->key, sync.store().deployment().counterBlock());
+    if (!opens) return probeNext(sync, probe);
+    probe->done(cryptResult(*opens ? QString() : SyncService::wrongSyncPassword()));
+  });
+}
+}  // namespace
+
+void SyncService::checkSyncPassword(const QString &password, ResultDone done) {
+  auto probe = std::make_shared<PasswordProbe>();
+  probe->key = EncryptData::generateMD5(password);
+  // Answered on the event loop, never at once.
+  probe->done = [this, done = std::move(done)](const QVariantMap &result) { answerLater(done, result); };
+  if (store_.account().getToken().isEmpty()) return probe->done(cryptResult());
+  store_.webClient().post(QStringLiteral("/doc/check-all"), OJson{{"docs", OJson::array()}}, this,
+                          [this, probe](const WebResult &r) {
+    if (!r.ok()) return probe->done(cryptResult(cannotCheck(r.failure->message)));
+    if (!r.data.is_array()) return probe->done(cryptResult(cannotCheck(syncServiceError())));
+    for (const OJson &item : r.data) {
+      const auto id = item.is_object() ? item.find("id") : item.end();
+      if (id == item.end() || !id->is_string()) continue;
+      const QString text = jsonutil::fromStd(id->get<std::string>());
+      if (file::isSafeId(text) && !probe->ids.contains(text)) probe->ids << text;
+    }
+    probeNext(*this, probe);
+  });
 }
 
 QString SyncService::secretSummary(const QString &summary) const { return cipher().secretSummary(summary); }

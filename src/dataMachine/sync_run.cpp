@@ -148,7 +148,7 @@ void SyncRun::end(bool ok, const QString &msg, bool nothingToSync) {
     }
     if (rules.errorToast) show(false, msg);
     if (!rules.followUps) return;
-    if (msg == SyncService::noSyncPassword()) {
+    if (msg == SyncService::noSyncPassword() || msg == SyncService::keyRefusedText()) {
       result_.then = QStringLiteral("account");
       if (outlet_) outlet_->openLater(QStringLiteral("/account"), delays().accountPage);
     } else if (msg == QStringLiteral("登录过期") || msg == QStringLiteral("请先登录")) {

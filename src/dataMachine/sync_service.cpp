@@ -87,6 +87,7 @@ QVariantMap SyncService::verifyCloud() const {
   if (!store_.account().userInfo().value(QStringLiteral("cloud")).toBool())
     return syncError(QStringLiteral("云同步未开启"));
   if (!hasSyncPassword()) return syncError(noSyncPassword());
+  if (keyRefused_) return syncError(keyRefusedText());
   return {{kSyncStatus, QStringLiteral("OK")}, {kSyncMsg, QStringLiteral("验证通过")}};
 }
 
@@ -121,6 +122,8 @@ void SyncService::checkUpdateApi(ResultDone done) {
              needSyncAnswer(std::move(done)));
 }
 
+qint64 SyncService::reportedTime(const Entity &e) const { return store_.isStockGuide(e) ? 0 : e.updateTime; }
+
 OJson SyncService::checkAllBody() const {
   OJson docs = OJson::array();
   docs.get_ref<OJson::array_t &>().reserve(
@@ -128,7 +131,7 @@ OJson SyncService::checkAllBody() const {
   auto summary = [&](const QString &id, int status) {
     OJson item = OJson::object();
     item["docId"] = jsonutil::toStd(id);
-    if (EntityPtr e = store_.entityMap().value(id)) item["updateTime"] = e->updateTime;
+    if (EntityPtr e = store_.entityMap().value(id)) item["updateTime"] = reportedTime(*e);
     else item["updateTime"] = nullptr;
     item["status"] = status;
     docs.push_back(std::move(item));
@@ -190,6 +193,7 @@ void SyncService::getNotesNewApi(const QStringList &ids, ResultDone done) {
       continue;
     }
     docs.push_back(sync_records::uploadRecord(*e, store_.favList().contains(id), c, sync_records::Form::list));
+    docs.back()["updateTime"] = reportedTime(*e);
     sent.insert(id, e->updateTime);
     // Read only for the record: the note gives its layers up again.
     if (!wasLoaded) store_.unloadNote(e);
@@ -252,8 +256,13 @@ void SyncService::getNotesNewApi(const QStringList &ids, ResultDone done) {
                    }
                    merge.notes << serviceNote(n, key);
                  }
+                 const int failed = undecrypted(merge.notes);
                  const ServiceMerged merged = store_.mergeServiceNotes(merge);
                  if (merged.isCurrent || merged.openRemoved) emit openNoteMerged(store_.curEntityId());
+                 if (failed > 0) {
+                   refuseKey(failed);
+                   return answer(syncError(keyRefusedText()));
+                 }
                  answer({{kSyncStatus, QStringLiteral("OK")},
                          {QStringLiteral("isCurrentUpdate"), merged.isCurrent},
                          {QStringLiteral("merged"), merged.count}});
@@ -281,6 +290,7 @@ void SyncService::getDockNewApi(const QString &id, ResultDone done) {
     record = sync_records::deletionRecord(id, e != nullptr);
   } else {
     record = sync_records::uploadRecord(*e, store_.favList().contains(id), cipher(), sync_records::Form::save);
+    record["updateTime"] = reportedTime(*e);
     sentTime = e->updateTime;
   }
   store_.webClient().post(QStringLiteral("/doc/save"), record, this,
@@ -306,8 +316,13 @@ void SyncService::getDockNewApi(const QString &id, ResultDone done) {
                    qCInfo(lcSync) << "note" << id << "was edited during the exchange: kept";
                    return answer({{kSyncStatus, QStringLiteral("OK")}});
                  }
-                 const ServiceMerged merged = store_.mergeServiceNotes({.notes = {serviceNote(*n, cipher())}});
+                 const QList<ServiceNote> notes{serviceNote(*n, cipher())};
+                 const ServiceMerged merged = store_.mergeServiceNotes({.notes = notes});
                  if (merged.isCurrent || merged.openRemoved) emit openNoteMerged(store_.curEntityId());
+                 if (const int failed = undecrypted(notes); failed > 0) {
+                   refuseKey(failed);
+                   return answer(syncError(keyRefusedText()));
+                 }
                  answer({{kSyncStatus, QStringLiteral("OK")}});
                } catch (const std::exception &e) {
                  qCWarning(lcSync) << "the saved note failed while merging:" << e.what();

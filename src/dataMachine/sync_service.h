@@ -31,6 +31,7 @@
 
 class NoteMachine;
 class CloudFiles;
+struct ServiceNote;
 
 // One changed paragraph or stroke as the change loop finds it: its index and
 // its new text, none when the index lies beyond the new end.
@@ -76,6 +77,10 @@ public:
   void checkNotesUpdateApi(ResultDone done);
   // The "/doc/check-all" body (live, recycle-bin, then deleted ids).
   OJson checkAllBody() const;
+  // The updateTime the service is told of a note, in summaries and upload
+  // records: 0 for a guide note a first start made and nobody edited, so
+  // the account's copy replaces it and it never replaces the account's.
+  qint64 reportedTime(const Entity &e) const;
   // Exchanges one batch (at most 10 ids) through "/doc/list" and merges the
   // returned notes: all of them or, when the reply is malformed, none.
   // {"status": "OK", "isCurrentUpdate", "merged": count}. A note edited after
@@ -123,9 +128,25 @@ public:
   NoteCipher cipher() const;
   // Whether the digest of the text is the stored one; never without one.
   bool verifyMd5key(const QString &text) const;
-  // Stores the password's digest (NoteMachine::setSyncDigest). Answers
-  // whether it changed.
+  // Stores the password's digest (NoteMachine::setSyncDigest) and lifts a
+  // refused key (isKeyRefused). Answers whether the digest changed.
   bool setMd5key(const QString &password);
+  // Whether a password opens what the account already holds, asked before
+  // it is stored: the account's note ids ("/doc/check-all" with no notes),
+  // then ten notes at a time asked for as notes this device lacks (deletion
+  // records with "isExit" 0: nothing is uploaded, nothing merged), until one
+  // holds an encrypted paragraph or summary. {"status": "OK"} when one of
+  // those opens, or the account holds none (or nobody is signed in);
+  // {"status": "ERROR", "msg": wrongSyncPassword()} when none of them opens;
+  // {"status": "ERROR", "msg"} naming the failure when the service cannot be
+  // asked. No precondition: sync need not be on yet.
+  void checkSyncPassword(const QString &password, ResultDone done);
+  static const QString &wrongSyncPassword();
+  // A note downloaded by this device held paragraphs its key cannot open:
+  // verifyCloud refuses with keyRefusedText() (nothing more is uploaded or
+  // sent) until a sync password is set again. statusChanged on a change.
+  bool isKeyRefused() const { return keyRefused_; }
+  static const QString &keyRefusedText();
   // NoteCipher's conversions under cipher(); see note_cipher.h.
   QString secretSummary(const QString &summary) const;
   ParagraphItems convertContent(const std::optional<QString> &content) const;
@@ -218,6 +239,10 @@ private:
   QString accountKey() const;
   // Keeps a reply's "syncTime" as the note's updateTime (note file written).
   void takeSyncTime(const QString &id, const OJson &syncTime);
+  // The paragraphs and summaries of merged notes that did not decrypt.
+  static int undecrypted(const QList<ServiceNote> &notes);
+  // Refuses the key after that many paragraphs did not decrypt.
+  void refuseKey(int paragraphs);
   // One slice of checkAllNoteDecrypt's walk.
   void retryDecryptSlice();
   // Marked paragraphs of one note tried again; whether it was rewritten.
@@ -228,6 +253,7 @@ private:
 
   NoteMachine &store_;
   bool isUpdating_ = false;
+  bool keyRefused_ = false;
   struct RetryRun {
     bool active = false;
     QStringList ids;

@@ -43,6 +43,16 @@ void EditorMachine::setPdfPageHeight(double height) {
   culPaintSize();
 }
 
+void EditorMachine::backgroundInserted(const QString &noteId, const QString &bgFilePath) {
+  insertedBackground_ = std::make_pair(noteId, bgFilePath);
+}
+
+bool EditorMachine::takeInsertedBackground(const QString &noteId, const QString &bgFilePath) {
+  if (insertedBackground_ != std::make_pair(noteId, bgFilePath)) return false;
+  insertedBackground_.reset();
+  return true;
+}
+
 void EditorMachine::updateRenderList(bool needRefresh) {
   Geometry &g = s_.geometry;
   g.rendPageList.clear();

@@ -88,7 +88,8 @@ void EditorMachine::switchMode(EditorLayer layer, const SwitchModeArgs &args) {
   refresh({.isSwitchMode = true, .what = EditorChange::layer});
   const EntityPtr &note = args.entity ? args.entity : s_.note.entity;
   if (!note) return;
-  note->update({.mode = layerName(s_.layers.mode)});
+  // The layer on top is how the note is shown, not what it holds: its time stays.
+  note->update({.mode = layerName(s_.layers.mode), .updateTime = note->updateTime});
   saveEntity(note);
 }
 

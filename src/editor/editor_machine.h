@@ -458,6 +458,11 @@ public:
   // canvas is measured again. Not notified.
   void setPdfPageHeight(double height);
   void setPdfImages(std::shared_ptr<PdfPages> pages) { s_.exported.pdfImages = std::move(pages); }
+  // The user gave the note this background: the page that opens it next
+  // stores the canvas height its pages need (opening alone stores nothing).
+  // Kept across the reload that shows it; taken once.
+  void backgroundInserted(const QString &noteId, const QString &bgFilePath);
+  bool takeInsertedBackground(const QString &noteId, const QString &bgFilePath);
 
   // ---- exports (editor_export.cpp) -------------------------------------------
   // The area a picture must cover: the board, and for "ALL" also the diagram
@@ -586,6 +591,8 @@ private:
   std::function<void()> timerFn_;
   // Substitute texts of layers whose stored text could not be read.
   std::optional<QString> flowSubstitute_, mindSubstitute_;
+  // backgroundInserted(): the note id and its new background.
+  std::optional<std::pair<QString, QString>> insertedBackground_;
   struct Stored {
     QString text, title, flow, mind, bgFilePath;
     QStringList paint;

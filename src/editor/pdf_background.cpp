@@ -4,6 +4,7 @@
 #include "base/file.h"
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
+#include "dataMachine/sync_service.h"
 #include "editor/block_source.h"
 #include "editor/editor_machine.h"
 #include "editor/pdf_pages.h"
@@ -189,6 +190,7 @@ void PdfBackground::renderPages() {
   setState(State::open);
   if (!pdfHeight_) {
     pdfHeight_ = h * pdfPageCount_;
+    storeFit_ = em_->takeInsertedBackground(note_->id, source_);
     autoSetSquare();
   }
   em_->refresh();
@@ -227,4 +229,13 @@ void PdfBackground::fitNow() {
   if (!isOwnNote()) return;
   const SquareFit fit = fitSquare(em_->getTrueSquare(), pdfHeight_, em_->pageTileHeight());
   em_->setFittedSize(QSize(fit.r, fit.s));
+  if (!std::exchange(storeFit_, false) || !store_) return;
+  // A background the user inserted: its pages' height is the note's.
+  const int h = note_->height;
+  if (h >= fit.s && fit.s + 600 >= h) return;
+  note_->update({.height = fit.s});
+  store_->writeNote(note_, NoteWrite::geometry);
+  store_->sync().updateExtraApi(note_->id, QStringLiteral("height"), fit.s);
+  em_->culPaintSize();
+  em_->refresh({.what = EditorChange::geometry});
 }

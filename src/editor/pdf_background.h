@@ -69,7 +69,9 @@ public:
   // The tiles painted a page's image.
   void pagePainted(int page);
   // After the fit delay, the canvas shows at least what the content needs;
-  // the note itself is not changed (opening a note never rewrites it).
+  // the note itself is not changed (opening a note never rewrites it), except
+  // after the user inserted this background (EditorMachine::
+  // backgroundInserted): then the height the pages need is stored and sent.
   void autoSetSquare();
 
 signals:
@@ -107,5 +109,6 @@ private:
   QElapsedTimer shown_;
   std::optional<qint64> firstPageMs_;
   bool loadedHere_ = false;
+  bool storeFit_ = false;  // the background was just inserted
   bool started_ = false;
 };

@@ -11,6 +11,7 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QScopeGuard>
 
 Q_LOGGING_CATEGORY(lcAccountSteps, "pages.account", QtWarningMsg)
 
@@ -119,16 +120,22 @@ void showSecretSetting(const AppContext &c, QObject *page, bool cloudAsBuilt, bo
   c.dialogs->secret(page, [c, m, alive, cloudAsBuilt, isModify, cloudNow](std::optional<QString> text) {
     if (!alive || !text || text->isEmpty()) return;
     if (!passwordLengthOk(*text)) return c.toast->warning(QStringLiteral("密码长度不符合要求"));
-    m->sync().setMd5key(*text);
+    // A password that cannot open the account's notes is never stored.
+    auto password = std::make_shared<QString>(*text);
     text->fill(QLatin1Char(' '));
-    c.toast->success(QStringLiteral("设置成功"));
-    closeThen(c, QStringLiteral("/account"));
-    if (isModify) return m->sync().checkAllNoteDecrypt();
-    if (cloudAsBuilt) return accountRun(c);
-    if (cloudNow) return;
-    c.account->modifyUserInfoApi(std::nullopt, true, [c](const QVariantMap &r) {
-      if (!isOk(r)) return c.toast->warning(msgOf(r));
-      accountRun(c);
+    m->sync().checkSyncPassword(*password, [c, m, cloudAsBuilt, isModify, cloudNow, password](const QVariantMap &r) {
+      const auto forget = qScopeGuard([&] { password->fill(QLatin1Char(' ')); });
+      if (!isOk(r)) return c.toast->error(msgOf(r));
+      m->sync().setMd5key(*password);
+      c.toast->success(QStringLiteral("设置成功"));
+      closeThen(c, QStringLiteral("/account"));
+      if (isModify) return m->sync().checkAllNoteDecrypt();
+      if (cloudAsBuilt) return accountRun(c);
+      if (cloudNow) return;
+      c.account->modifyUserInfoApi(std::nullopt, true, [c](const QVariantMap &r) {
+        if (!isOk(r)) return c.toast->warning(msgOf(r));
+        accountRun(c);
+      });
     });
   });
 }

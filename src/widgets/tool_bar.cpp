@@ -210,6 +210,8 @@ void ToolBar::switchToPaint() {
   if (n->width < w) grow.width = int(w);
   if (n->height < h) grow.height = int(h) + 4;
   if (!grow.width && !grow.height) return;
+  // Room to draw in, not a drawing: the note's time stays.
+  grow.updateTime = n->updateTime;
   store->updateEntity(n->id, grow);
   em->culPaintSize();
   em->refresh({.what = EditorChange::geometry});
@@ -316,7 +318,8 @@ void ToolBar::handle(const QString &value) {
   } else if (value == QLatin1String("new")) {
     if (actions_) actions_->addChild(id);
   } else if (value == QLatin1String("bg")) {
-    store->updateEntity(id, {.isShowBg = !em->layers().isShowBg});
+    // A view switch stored with the note: its time stays.
+    store->updateEntity(id, {.isShowBg = !em->layers().isShowBg, .updateTime = n->updateTime});
     em->switchBg();
   } else if (value == QLatin1String("fav")) {
     store->toggleFav(id);
@@ -430,6 +433,7 @@ void ToolBar::linkChosenFile(const QString &noteId, const QString &path, qint64 
   // A failed write is reported by the store; the change stays in memory.
   store->updateEntity(noteId, {.bgFilePath = bg});
   store->sync().updateExtraApi(noteId, QStringLiteral("bgFilePath"), bg);
+  if (context_.editorMachine) context_.editorMachine->backgroundInserted(noteId, bg);
   // The note is shown again only when it is still the open one.
   const EntityPtr open = note();
   if (actions_ && open && open->id == noteId) actions_->reopen();

@@ -522,3 +522,84 @@ TEST_F(SyncTest, TheChangeSendsReachTheNextFullSyncOfAnotherDevice) {
   ASSERT_TRUE(run(*m).ok);
   EXPECT_EQ(m->getEntityDetailById(n->id)->content, QStringLiteral("第一段\n\n第二段\n\n另一台设备的段落"));
 }
+
+TEST_F(SyncTest, AFirstStartsGuideNotesGiveWayToTheAccountsCopiesUntilEdited) {
+  auto m = machine();
+  const QStringList guides = m->guideIds();
+  for (const QString &id : guides) EXPECT_TRUE(m->isStockGuide(*m->getEntityById(id))) << id.toStdString();
+  // Another device's edit of a guide is on the service already.
+  const QString theirs = guides[2], mine = guides[1];
+  Json held = returned(theirs, 0, guides[0]);
+  held["title"] = "别的设备的标题";
+  held["contents"] = contents({"别的设备的文字"});
+  fake.notes().put(account(), held);
+  // The edit's index time must differ from the service's: the next run then has work.
+  ASSERT_TRUE(waitFor([&] { return Entity::nowMs() > fake.notes().lastSync(account()); }, 5000));
+  ASSERT_TRUE(m->saveEditedEntity(m->getEntityDetailById(mine), {.content = QStringLiteral("本机的文字")}));
+  EXPECT_FALSE(m->isStockGuide(*m->getEntityById(mine)));
+
+  // Unedited guides are told to the service as older than any copy it holds.
+  const OJson body = m->sync().checkAllBody();
+  for (const OJson &d : body["docs"]) {
+    const QString id = QString::fromStdString(d["docId"].get<std::string>());
+    if (!guides.contains(id)) continue;
+    EXPECT_EQ(d["updateTime"], id == mine ? m->getEntityById(mine)->updateTime : 0) << id.toStdString();
+  }
+  const SyncRunResult r = run(*m);
+  ASSERT_TRUE(r.ok) << r.msg.toStdString();
+  ASSERT_FALSE(bodies("/doc/list").isEmpty());
+  for (const OJson &record : bodies("/doc/list").first()["docs"]) {
+    const QString id = QString::fromStdString(record["docId"].get<std::string>());
+    if (guides.contains(id) && id != mine) {
+      EXPECT_EQ(record["updateTime"], 0) << id.toStdString();
+    }
+  }
+  EXPECT_EQ(m->getEntityDetailById(theirs)->title, QStringLiteral("别的设备的标题"));
+  EXPECT_EQ(m->getEntityDetailById(theirs)->content, QStringLiteral("别的设备的文字"));
+  EXPECT_EQ(m->getEntityDetailById(mine)->content, QStringLiteral("本机的文字"));
+  // The copies the service did not hold are its own now, with its times.
+  for (const QString &id : guides) {
+    const auto onService = fake.notes().note(account(), id);
+    ASSERT_TRUE(onService.has_value()) << id.toStdString();
+    EXPECT_EQ(m->getEntityById(id)->updateTime, (*onService)["updateTime"].get<qint64>());
+  }
+}
+
+TEST_F(SyncTest, ADeviceWhoseDownloadsDoNotDecryptStopsUploadingUntilThePasswordIsSetAgain) {
+  Json held = returned("theirs");
+  held["contents"] = contents({"别的设备的文字"});
+  fake.notes().put(account(), held);
+  ASSERT_TRUE(waitFor([&] { return Entity::nowMs() > fake.notes().lastSync(account()); }, 5000));
+  auto m = machine();
+  // A key set before passwords were checked: it opens nothing of the account's.
+  m->sync().setMd5key("wrong99");
+  QSignalSpy status(&m->sync(), &SyncService::statusChanged);
+  auto outlet = std::make_shared<RecordingOutlet>();
+  const SyncRunResult r = run(*m, SyncCopy::home, outlet);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.msg, SyncService::keyRefusedText());
+  EXPECT_EQ(outlet->opened, QStringList{"/account@1000"});
+  EXPECT_TRUE(m->sync().isKeyRefused());
+  EXPECT_GE(status.count(), 1);
+  // Kept as it came, marked, for the retry.
+  EXPECT_TRUE(m->getEntityDetailById("theirs")->content->startsWith(SyncService::decryptFailMarker()));
+
+  // Nothing more goes up: runs, sends and single exchanges stop at the precondition.
+  fake.clearRequests();
+  EXPECT_EQ(run(*m).msg, SyncService::keyRefusedText());
+  const QVariantMap sent = call([&](auto d) {
+    m->sync().updateDockLineApi("theirs", LineKind::contents, {{0, QStringLiteral("改动")}}, d);
+  });
+  EXPECT_EQ(sent.value("msg"), SyncService::keyRefusedText());
+  EXPECT_EQ(call([&](auto d) { m->sync().getDockNewApi("theirs", d); }).value("msg"), SyncService::keyRefusedText());
+  EXPECT_TRUE(fake.requests().isEmpty());
+
+  // The right password lifts it; the marked paragraphs open again.
+  m->sync().setMd5key("secret1");
+  EXPECT_FALSE(m->sync().isKeyRefused());
+  std::optional<QStringList> rewritten;
+  m->sync().checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
+  ASSERT_TRUE(waitFor([&] { return rewritten.has_value(); }, 15000));
+  EXPECT_EQ(m->getEntityDetailById("theirs")->content, QStringLiteral("别的设备的文字"));
+  EXPECT_TRUE(run(*m).ok);
+}

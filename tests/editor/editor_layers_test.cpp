@@ -102,6 +102,8 @@ TEST_F(EditorTest, SwitchModeFlagsPerLayer) {
       {"FLOW", false, true, true},
       {"TEXT", false, false, false},
   };
+  // A switch stores the layer, never a new time: such a copy cannot win a sync.
+  const qint64 edited = note->updateTime;
   for (const Step &s : steps) {
     SCOPED_TRACE(qPrintable(s.layer));
     EditorMachineTesting::state(*em).layers.isShowTip = false;
@@ -111,6 +113,8 @@ TEST_F(EditorTest, SwitchModeFlagsPerLayer) {
     EXPECT_EQ(em->layers().isFlowMenuVisible, s.flowMenu);
     EXPECT_EQ(em->layers().isShowTip, s.tip);
     EXPECT_EQ(QString::fromStdString(stored("s2")["mode"].get<std::string>()), s.layer);
+    EXPECT_EQ(note->updateTime, edited);
+    EXPECT_EQ(stored("s2")["updateTime"], std::to_string(edited));
   }
   // One notify per switch: hiding a diagram layer's highlights as it leaves
   // the top notifies only its records.

@@ -391,3 +391,21 @@ TEST_F(PdfBackgroundTest, OpeningANoteShowsTheFittedCanvasAndWritesNothing) {
   em->cleanData();
   EXPECT_EQ(em->geometry().fitted, QSize());
 }
+
+TEST_F(PdfBackgroundTest, InsertingABackgroundStoresTheHeightItsPagesNeed) {
+  // 17 Letter pages: tiles of trunc(900 x 792 / 612) = 1164.
+  ASSERT_TRUE(pdf_files::writeBytes(filePath("letter.pdf"), pdf_files::bare(QList<QSizeF>(17, QSizeF(612, 792)))));
+  const QString bg = QStringLiteral("{FILE}/letter.pdf");
+  // Asked for another note or another file: nothing is taken.
+  em->backgroundInserted(QStringLiteral("other"), bg);
+  EXPECT_FALSE(em->takeInsertedBackground(QStringLiteral("pdf"), bg));
+  em->backgroundInserted(QStringLiteral("pdf"), bg);
+  open(bg);
+  const qint64 before = note->updateTime;
+  ASSERT_TRUE(waitFor(PdfBackground::State::open));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return note->height == 17 * 1164; }, 10000));
+  EXPECT_EQ(stored("pdf")["height"], 17 * 1164);
+  EXPECT_GT(note->updateTime, before);
+  // Taken once: the page built again for the note stores nothing more.
+  EXPECT_FALSE(em->takeInsertedBackground(QStringLiteral("pdf"), bg));
+}

@@ -108,11 +108,12 @@ TEST_F(AccountPages, SyncOnWithoutPasswordAsksOncePerOpeningAndNotAfterClosing) 
   m->refresh();
   ASSERT_TRUE(testenv::runQueued());
   EXPECT_EQ(dialogsOf(RecordingDialogs::Kind::secret), 1);
-  // The answer sets the password, closes the page and starts the page's run.
+  // The answer, once checked with the account, sets the password, closes the
+  // page and starts the page's run.
   QList<SyncCopy> started;
   QObject::connect(&SyncRuns::of(*m), &SyncRuns::runStarted, [&](SyncCopy copy) { started << copy; });
   answerSecret(QStringLiteral("secret1"));
-  EXPECT_FALSE(m->md5key().isEmpty());
+  ASSERT_TRUE(waitFor([&] { return !m->md5key().isEmpty(); }, 15000));
   EXPECT_EQ(router.routeStack(), QStringList{"/"});
   EXPECT_EQ(started, QList<SyncCopy>{SyncCopy::account});
 }

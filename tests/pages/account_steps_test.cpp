@@ -132,6 +132,7 @@ TEST_F(AccountStepsTest, PasswordLengths) {
     toasts.shown.clear();
     account_steps::showSecretSetting(c, &page, true, true);
     answerSecret(QString(length, QLatin1Char('k')));
+    ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 15000));
     EXPECT_EQ(m->md5key() != before, accepted) << length;
     EXPECT_EQ(toastTexts().value(0), accepted ? "success:设置成功" : "warning:密码长度不符合要求") << length;
     if (accepted) router.pushNamed("/account");
@@ -160,6 +161,55 @@ TEST_F(AccountStepsTest, FirstPasswordWithSyncOffSwitchesSyncOn) {
   EXPECT_EQ(sent[0]["openSync"], true);
   EXPECT_EQ(router.routeStack(), QStringList{"/"});
   EXPECT_TRUE(waitFor([&] { return !fake.requestsTo("/api/doc/check-user").isEmpty(); }, 15000));
+}
+
+TEST_F(AccountStepsTest, APasswordThatCannotOpenTheAccountsNotesIsRefused) {
+  // Another device synced a note under "secret1" (and an empty one before it).
+  fake.notes().put(account(), Json{{"docId", "empty"}, {"status", 0}, {"parentId", "0"}, {"contents", contents({""})}});
+  Json held = returned("theirs");
+  held["title"] = "别的设备";
+  held["contents"] = contents({"", "别的设备的文字"});
+  fake.notes().put(account(), held);
+  const Json before = *fake.notes().note(account(), "theirs");
+  struct Case {
+    QString password;
+    bool isModify;
+    QString toast;
+  } cases[] = {
+      {"wrong99", false, "error:" + SyncService::wrongSyncPassword()},
+      {"wrong99", true, "error:" + SyncService::wrongSyncPassword()},
+      {"secret1", false, "success:设置成功"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.password.toStdString() + (k.isModify ? " modify" : " set"));
+    auto m = freshStore();
+    ASSERT_EQ(call([&](auto d) { m->account().loginApi(account(), FakeService::code(), d); }).value("status"), "OK");
+    setUserFields(*m, {{"cloud", true}});
+    if (k.isModify) m->sync().setMd5key("other12");
+    const QString key = m->md5key();
+    router.pushNamed("/account");
+    toasts.shown.clear();
+    fake.clearRequests();
+    account_steps::showSecretSetting(context(*m), &page, true, k.isModify);
+    answerSecret(k.password);
+    ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 15000));
+    EXPECT_EQ(toastTexts(), QStringList{k.toast});
+    const bool accepted = k.toast.startsWith("success");
+    EXPECT_EQ(m->md5key(), accepted ? EncryptData::generateMD5(k.password) : key);
+    EXPECT_EQ(router.currentRoute(), accepted ? "/" : "/account");
+    if (!accepted) {
+      // Nothing went up: the notes were asked for as missing ones only.
+      for (const OJson &body : bodies("/doc/list"))
+        for (const OJson &record : body["docs"]) EXPECT_EQ(record["status"], 2) << record.dump();
+      EXPECT_TRUE(fake.requestsTo("/api/doc/check-user").isEmpty());
+      EXPECT_EQ(*fake.notes().note(account(), "theirs"), before);
+    } else {
+      // The page's run follows; it ends before the store goes.
+      EXPECT_TRUE(waitFor([&] { return !fake.requestsTo("/api/doc/check-user").isEmpty() && !m->sync().isUpdating(); },
+                          30000));
+    }
+    router.popUntil("/");
+  }
 }
 
 TEST_F(AccountStepsTest, NoAccountRefusesSwitchAndPassword) {

@@ -346,7 +346,11 @@ TEST_F(TopBarTest, TheDrawingButtonOnlyGrowsTheCanvas) {
     Device::info().set(QStringLiteral("width"), c.windowW);
     Device::info().set(QStringLiteral("height"), c.windowH);
     editor->switchMode(EditorLayer::text);
+    const qint64 edited = n->updateTime;
     tools()->switchToPaint();
+    // Room to draw in is no edit: the note's time stays.
+    EXPECT_EQ(n->updateTime, edited);
+    EXPECT_EQ(noteFile(n->id)["updateTime"], std::to_string(edited));
     EXPECT_EQ(n->width, c.wantW) << c.width;
     EXPECT_EQ(n->height, c.wantH) << c.height;
     EXPECT_EQ(noteFile(n->id)["width"], c.wantW);
@@ -363,7 +367,9 @@ TEST_F(TopBarTest, ToolMenuFollowsTheNoteAndTheLayout) {
   EXPECT_EQ(tools()->menuItems()[1].caption, " 显示栅格");
   EXPECT_EQ(tools()->menuItems()[2].caption, " 收藏");
   // Grid, favourite and background change the captions and entries.
+  const qint64 edited = n->updateTime;
   tools()->handle("bg");
+  EXPECT_EQ(noteFile(n->id)["updateTime"], std::to_string(edited));
   tools()->handle("fav");
   store->updateEntity(n->id, {.bgFilePath = "{FILE}/a.pdf"});
   refresh();

@@ -1,6 +1,7 @@
 #include "crypt_command.h"
 
 #include "dataMachine/machine.h"
+#include "dataMachine/sync_service.h"
 #include "web/encrypt_data.h"
 
 #include <QCoreApplication>
@@ -81,6 +82,14 @@ std::optional<int> runWithoutStore(const QStringList &args) {
 
 int runOnStore(NoteMachine &m, const QStringList &args) {
   if (args.size() == 2 && args[0] == QLatin1String("set-password")) {
+    // A password that cannot open the account's notes is refused, as on the account page.
+    std::optional<QVariantMap> checked;
+    m.sync().checkSyncPassword(args[1], [&](const QVariantMap &r) { checked = r; });
+    QDeadlineTimer deadline(10 * 60 * 1000);
+    while (!checked && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!checked) return cryptFail(QStringLiteral("the password check did not finish in time"), 3);
+    if (checked->value(QStringLiteral("status")) != QLatin1String("OK"))
+      return cryptFail(checked->value(QStringLiteral("msg")).toString(), 1);
     const bool changed = m.sync().setMd5key(args[1]);
     std::printf("%s\n", OJson{{"changed", changed}}.dump().c_str());
     return 0;

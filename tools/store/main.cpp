@@ -25,7 +25,7 @@
 //   crypt decrypt MD5KEY CIPHER     the reverse; a failure exits 1 with the reason
 //   crypt upload MD5KEY             a content on stdin as the JSON list of upload items
 //   crypt download MD5KEY           such a list on stdin as the content, printed exactly
-//   crypt set-password PASSWORD     sets the store's sync password: {"changed": bool}
+//   crypt set-password PASSWORD     sets the store's sync password once it opens the account's notes: {"changed": bool}
 //   crypt retry                     retries undecryptable paragraphs: {"rewritten": [ids]}
 //   sync [--as home|signin|account|import]  one full sync run of that copy:
 //                                   {"status","msg","toast","batches","merged","lastUpdateTime","then"}
