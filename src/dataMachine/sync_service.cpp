@@ -224,6 +224,8 @@ void SyncService::getNotesNewApi(const QStringList &ids, ResultDone done) {
                  }
                  if (const auto it = r.data.find("docs"); it != r.data.end()) {
                    if (!it->is_array()) return answer(bad);
+                   // How often the reply names each sent note.
+                   QHash<QString, int> named;
                    int position = 0;
                    for (const OJson &item : *it) {
                      QString why;
@@ -232,14 +234,25 @@ void SyncService::getNotesNewApi(const QStringList &ids, ResultDone done) {
                        qCWarning(lcSync).noquote() << "returned note" << position << "is malformed:" << why;
                        return answer(bad);
                      }
-                     if (!sync_records::idsAreValid(*n))
+                     if (!sync_records::idsAreValid(*n)) {
                        qCWarning(lcSync) << "returned note" << position << "skipped: an id that cannot name a note";
-                     else if (!sent.contains(n->docId))
+                     } else if (!sent.contains(n->docId)) {
                        qCWarning(lcSync) << "returned note" << position << "skipped: not sent in this batch";
-                     else
-                       notes << std::move(*n);
+                     } else {
+                       ++named[n->docId];
+                       if (!sync_records::knownStatus(n->status))
+                         qCWarning(lcSync) << "returned note" << position << n->docId << "skipped: unknown status"
+                                           << n->status;
+                       else
+                         notes << std::move(*n);
+                     }
                      ++position;
                    }
+                   // A note named twice is malformed: none of its versions is taken.
+                   for (auto k = named.cbegin(); k != named.cend(); ++k)
+                     if (k.value() > 1)
+                       qCWarning(lcSync) << "note" << k.key() << "skipped: the reply names it" << k.value() << "times";
+                   notes.removeIf([&](const sync_records::ReturnedNote &n) { return named.value(n.docId) > 1; });
                  }
                  ServiceMerge merge{.tags = tags, .syncTime = syncTime, .batch = true};
                  const NoteCipher key = cipher();
@@ -299,6 +312,10 @@ void SyncService::getDockNewApi(const QString &id, ResultDone done) {
                  }
                  if (!sync_records::idsAreValid(*n) || n->docId != id) {
                    qCWarning(lcSync) << "the saved note skipped: another or an invalid id";
+                   return answer(syncError(syncServiceError()));
+                 }
+                 if (!sync_records::knownStatus(n->status)) {
+                   qCWarning(lcSync) << "the saved note" << id << "skipped: unknown status" << n->status;
                    return answer(syncError(syncServiceError()));
                  }
                  if (id == store_.curEntityId()) emit aboutToExchange(id);

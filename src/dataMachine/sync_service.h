@@ -77,7 +77,10 @@ public:
   // The "/doc/check-all" body (live, recycle-bin, then deleted ids).
   OJson checkAllBody() const;
   // Exchanges one batch (at most 10 ids) through "/doc/list" and merges the
-  // returned notes: all of them or, when the reply is malformed, none.
+  // returned notes: all of them or, when the reply is malformed, none. A
+  // returned note of a status other than 0, 1 or 2, and every version of a
+  // note the reply names more than once, is skipped (logged); the rest is
+  // merged.
   // {"status": "OK", "isCurrentUpdate", "merged": count}. A note edited after
   // its record was made keeps its newest state (it goes again next run).
   void getNotesNewApi(const QStringList &ids, ResultDone done);
