@@ -31,6 +31,11 @@
 
 class NoteMachine;
 class CloudFiles;
+namespace sync_batch {
+struct Upload;
+struct Reply;
+}  // namespace sync_batch
+struct ServiceNote;
 
 // One changed paragraph or stroke as the change loop finds it: its index and
 // its new text, none when the index lies beyond the new end.
@@ -217,6 +222,17 @@ signals:
 private:
   // Answers done with result on the event loop (never at once).
   void answerLater(ResultDone done, QVariantMap result);
+  // One "/doc/list" batch between its steps (sync_service.cpp): the notes
+  // read and encrypted on a job, sent, the reply read on a job, the merges
+  // made on a job, then taken by the store here.
+  struct Batch;
+  void sendBatch(const std::shared_ptr<Batch> &batch, sync_batch::Upload upload);
+  void replyRead(const std::shared_ptr<Batch> &batch, sync_batch::Reply reply);
+  void mergeBatch(const std::shared_ptr<Batch> &batch, QList<ServiceNote> prepared);
+  // Runs a step; a failure answers the batch with an error.
+  void batchStep(const std::shared_ptr<Batch> &batch, const char *what, const std::function<void()> &step);
+  // Answers the batch once.
+  void answerBatch(const std::shared_ptr<Batch> &batch, const QVariantMap &result);
   // The account a reply must still belong to: phone and token.
   QString accountKey() const;
   // Keeps a reply's "syncTime" as the note's updateTime (note file written).

@@ -324,7 +324,8 @@ TEST_F(SyncTest, ANoteTooLargeToReadBackIsNotMerged) {
   QObject::connect(m.get(), &NoteMachine::writeFailed, [&](const QString &text) { failures << text; });
   const QByteArray fileBefore = read("entity/a.json");
   Json huge = returned("a");
-  huge["title"] = "T" + std::string(size_t(file::kMaxNoteFileBytes), 'x');
+  huge["title"] = "T" + std::string(50, 'x');
+  huge["mindMapContent"] = std::string(size_t(file::kMaxNoteFileBytes), 'x');
   huge["isFav"] = true;
   Json fine = returned("b");
   fine["title"] = "B2";
@@ -340,6 +341,41 @@ TEST_F(SyncTest, ANoteTooLargeToReadBackIsNotMerged) {
   ASSERT_EQ(failures.size(), 1);
   EXPECT_TRUE(failures[0].contains("“Txxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…”")) << failures[0].toStdString();
   EXPECT_LT(QFileInfo(data + "/db.json").size(), qint64(1) << 20);
+}
+
+// A title from the service is cut to the bound (never inside a surrogate
+// pair), the note merged, and the user told.
+TEST_F(SyncTest, ALongTitleFromTheServiceIsCutAndTold) {
+  const QString pair = QStringLiteral("😀");
+  const struct {
+    const char *what;
+    QString title;
+    QString kept;
+  } cases[] = {
+      {"at the bound", QString(Entity::kMaxTitleLength, 'a'), QString(Entity::kMaxTitleLength, 'a')},
+      {"one over", QString(Entity::kMaxTitleLength + 1, 'b'), QString(Entity::kMaxTitleLength, 'b')},
+      {"a pair across the bound", QString(Entity::kMaxTitleLength - 1, 'c') + pair + "tail",
+       QString(Entity::kMaxTitleLength - 1, 'c')},
+      {"megabytes", QString(3 << 20, 'd'), QString(Entity::kMaxTitleLength, 'd')},
+  };
+  const Entity a = note("a", "A");
+  writeJson("db.json", index({a}));
+  auto m = machine();
+  QStringList told;
+  QObject::connect(m.get(), &NoteMachine::writeFailed, [&](const QString &text) { told << text; });
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    told.clear();
+    Json a2 = returned("a");
+    a2["title"] = k.title.toStdString();
+    fake.script("/api/doc/list", ok(Json{{"docs", Json::array({a2})}}));
+    EXPECT_EQ(call([&](auto d) { m->sync().getNotesNewApi({"a"}, d); }).value("merged"), 1);
+    EXPECT_EQ(m->getEntityById("a")->title, k.kept);
+    m->waitForWrites();
+    EXPECT_EQ(readJson("entity/a.json")["title"], k.kept.toStdString());
+    if (k.kept == k.title) EXPECT_TRUE(told.isEmpty());
+    else EXPECT_EQ(told.size(), 1) << told.join("|").toStdString();
+  }
 }
 
 TEST_F(SyncTest, MergeRules) {
@@ -458,6 +494,34 @@ TEST_F(SyncTest, TheOpenNoteIsReloadedAndKeepsEditsMadeDuringTheExchange) {
   EXPECT_TRUE(m->deletedList().contains("a"));
   ASSERT_EQ(merged.size(), 1);
   EXPECT_EQ(merged[0][0], "b");
+}
+
+// The merge is made ahead of the window's thread over the note as it was
+// sent; a write of the note in between (a pending save flushed before the
+// merge) makes it merge over the note as it is now.
+TEST_F(SyncTest, ANoteWrittenBeforeItsMergeIsTakenIsMergedOverItsNewState) {
+  const Entity a = note("a", "A", 0, "", "正文\n\n");
+  writeJson("db.json", index({a}));
+  auto m = machine();
+  m->switchEntityOnly("a");
+  int exchanges = 0;
+  QObject::connect(&m->sync(), &SyncService::aboutToExchange, [&](const QString &) {
+    if (++exchanges != 2) return;
+    const EntityPtr e = m->currentEntity();
+    e->mode = QStringLiteral("PAINT");
+    ASSERT_TRUE(m->writeNote(e, NoteWrite::layer));
+  });
+  Json a2 = returned("a");
+  a2["title"] = "云端标题";
+  a2["syncTime"] = a.updateTime;
+  fake.script("/api/doc/list", ok(Json{{"docs", Json::array({a2})}}));
+  EXPECT_EQ(call([&](auto d) { m->sync().getNotesNewApi({"a"}, d); }).value("merged"), 1);
+  EXPECT_EQ(exchanges, 2);
+  EXPECT_EQ(m->currentEntity()->title, "云端标题");
+  EXPECT_EQ(m->currentEntity()->mode, "PAINT");
+  m->waitForWrites();
+  EXPECT_EQ(readJson("entity/a.json")["mode"], "PAINT");
+  EXPECT_EQ(readJson("entity/a.json")["title"], "云端标题");
 }
 
 TEST_F(SyncTest, SingleNoteExchange) {
