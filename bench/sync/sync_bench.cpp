@@ -4,12 +4,15 @@
 // ticker measures the gaps; the fake answers on the same loop), the index
 // writes it saw (the ticker watches the index file) and the peak memory
 // above the loaded store; a run with nothing to sync; the "/doc/check-all"
-// body of the notes; and a "/doc/list" reply of 200,000 tags merged. Runs in
-// a temporary HOME and data folder.
+// body of the notes; a "/doc/list" reply of 200,000 tags merged; and, last,
+// a start-up sync bringing ten 8 MB notes and a reply of one note with a
+// 150 MB title, each with its window stretches. Runs in a temporary HOME and
+// data folder.
 #include "../store/generated_store.h"
 #include "dataMachine/sync_run.h"
 #include "loop_watch.h"
 #include "support/fake_service.h"
+#include "web/encrypt_data.h"
 
 namespace {
 int notes() {
@@ -140,6 +143,74 @@ void BM_TagsOfOneReplyMerged(benchmark::State &state) {
   state.counters["tags"] = double(f.store->tagList().size());
 }
 BENCHMARK(BM_TagsOfOneReplyMerged)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One batch of a run whose reply is scripted: the run's window stretches
+// (longest, over 50 ms) and its peak memory above the store as it was.
+void runScriptedBatch(benchmark::State &state, const QStringList &ids, const FakeNotes::Json &reply) {
+  Fixture &f = fixture();
+  FakeNotes::Json named = FakeNotes::Json::array();
+  for (const QString &id : ids) named.push_back(FakeNotes::Json{{"id", id.toStdString()}});
+  auto ok = [](const FakeNotes::Json &data) {
+    return FakeService::Reply{FakeService::Fault::none, 200,
+                              QByteArray::fromStdString(FakeNotes::Json{{"code", 0}, {"message", ""}, {"data", data}}.dump())};
+  };
+  f.fake.script(QStringLiteral("/api/doc/check-user"), ok(FakeNotes::Json{{"needSync", true}}));
+  f.fake.script(QStringLiteral("/api/doc/check-all"), ok(named));
+  f.fake.script(QStringLiteral("/api/doc/list"), ok(reply));
+  const double before = statusKb("VmRSS:");
+  resetPeak();
+  qint64 longest = 0;
+  int over = 0;
+  QElapsedTimer t;
+  t.start();
+  const SyncRunResult r = f.run(&longest, &over);
+  state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+  f.store->waitForWrites();
+  state.counters["ok"] = r.ok;
+  state.counters["merged"] = r.merged;
+  state.counters["longest_stretch_ms"] = double(longest);
+  state.counters["stretches_over_50ms"] = over;
+  state.counters["peak_over_store_mb"] = (statusKb("VmHWM:") - before) / 1024.0;
+}
+
+// A second device's start-up sync: one batch brings ten notes of 8 MB of
+// text each (paragraphs of 2,000 characters, encrypted) that it does not hold.
+void BM_StartUpSyncOfTenLargeNotes(benchmark::State &state) {
+  Fixture &f = fixture();
+  const QString key = f.store->md5key();
+  QString paragraph;
+  while (paragraph.size() < 2000) paragraph += QStringLiteral("一段很长的同步文字，");
+  const QString cipher = EncryptData::encryptAES(paragraph, key, Deployment::defaultCounterBlock());
+  const int paragraphs = int((qint64(8) << 20) / paragraph.toUtf8().size());
+  int round = 0;
+  for (auto _ : state) {
+    QStringList ids;
+    FakeNotes::Json docs = FakeNotes::Json::array();
+    for (int i = 0; i < 10; ++i) {
+      ids << QStringLiteral("large-%1-%2").arg(round).arg(i);
+      FakeNotes::Json contents = FakeNotes::Json::array();
+      for (int p = 0; p < paragraphs; ++p) contents.push_back(FakeNotes::Json{{"index", p}, {"content", cipher.toStdString()}});
+      docs.push_back(FakeNotes::Json{{"docId", ids.last().toStdString()}, {"status", 0}, {"parentId", "0"},
+                                     {"title", "大笔记 " + std::to_string(i)}, {"contents", std::move(contents)},
+                                     {"syncTime", 1800000000000LL + round}});
+    }
+    ++round;
+    runScriptedBatch(state, ids, FakeNotes::Json{{"docs", std::move(docs)}, {"syncTime", 1800000000000LL}});
+  }
+}
+BENCHMARK(BM_StartUpSyncOfTenLargeNotes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A reply of about 157 MB: one note with a 150 MB title.
+void BM_ReplyWithAHugeTitle(benchmark::State &state) {
+  Fixture &f = fixture();
+  const QString id = f.store->allNoteList().last();
+  for (auto _ : state) {
+    FakeNotes::Json note{{"docId", id.toStdString()}, {"status", 0}, {"parentId", "0"},
+                         {"title", std::string(size_t(150) << 20, 'x')}, {"syncTime", 1800000000001LL}};
+    runScriptedBatch(state, {id}, FakeNotes::Json{{"docs", FakeNotes::Json::array({std::move(note)})}});
+  }
+}
+BENCHMARK(BM_ReplyWithAHugeTitle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char **argv) { return bench_store::runOverGeneratedStore(argc, argv, notes()); }

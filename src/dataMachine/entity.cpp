@@ -280,10 +280,19 @@ QString Entity::summaryOf(const QString &content) {
     flat += c;
     if (flat.size() > kSummaryLength) break;
   }
-  if (flat.size() <= kSummaryLength) return flat;
-  int n = kSummaryLength;
-  if (flat.at(n - 1).isHighSurrogate()) --n;
-  return flat.left(n);
+  return prefixOf(flat, kSummaryLength);
+}
+
+QString Entity::prefixOf(const QString &text, int length) {
+  if (text.size() <= length) return text;
+  int n = length;
+  if (n > 0 && text.at(n - 1).isHighSurrogate()) --n;
+  return text.left(n);
+}
+
+QString Entity::boundedTitle(const QString &title, bool *cut) {
+  if (cut) *cut = title.size() > kMaxTitleLength;
+  return prefixOf(title, kMaxTitleLength);
 }
 
 void Entity::update(const Update &u) {

@@ -62,6 +62,10 @@ public:
   static constexpr int kDefaultWidth = 900;
   static constexpr int kDefaultHeight = 1286;
   static constexpr int kSummaryLength = 60;
+  // Titles are bounded where they enter (sync, import, the title field), in
+  // UTF-16 units; lists draw at most kShownTitleLength of a title.
+  static constexpr int kMaxTitleLength = 1000;
+  static constexpr int kShownTitleLength = 300;
 
   using NewArgs = EntityNewArgs;
   using Update = EntityUpdate;
@@ -104,6 +108,10 @@ public:
   // The summary of a content: line feeds removed, first 60 UTF-16 units,
   // never ending inside a surrogate pair.
   static QString summaryOf(const QString &content);
+  // The first units of a text, never ending inside a surrogate pair.
+  static QString prefixOf(const QString &text, int length);
+  // The title cut to kMaxTitleLength; *cut says whether it was.
+  static QString boundedTitle(const QString &title, bool *cut = nullptr);
   static qint64 nowMs();
   // The text form of a stored value: a text as is, null as "null", others as JSON.
   static QString textForm(const OJson &v);

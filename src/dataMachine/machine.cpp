@@ -111,18 +111,20 @@ void NoteMachine::reportFailure(const QString &message) {
   });
 }
 
-bool NoteMachine::writeEntity(const EntityPtr &e, bool oncePerNote) {
-  return queueEntity(e, oncePerNote ? Report::oncePerNote : Report::always);
+bool NoteMachine::writeEntity(const EntityPtr &e, bool oncePerNote, const QByteArray *built) {
+  return queueEntity(e, oncePerNote ? Report::oncePerNote : Report::always, built);
 }
 
-bool NoteMachine::queueEntity(const EntityPtr &e, Report report) {
+bool NoteMachine::queueEntity(const EntityPtr &e, Report report, const QByteArray *built) {
   if (!e) return false;
   markEntity(e->id);
+  writeSerials_.insert(e->id, ++lastWriteSerial_);
   try {
     // A note known only by its summary is rewritten from its stored file; a
     // file that cannot be read there (gone, or not a regular file inside the
     // data folder) is left alone, and the change stays in memory.
-    std::optional<QByteArray> bytes = e->fileBytes([this](const QString &path) { return readStored(path); });
+    std::optional<QByteArray> bytes =
+        built ? std::optional<QByteArray>(*built) : e->fileBytes([this](const QString &path) { return readStored(path); });
     if (!bytes) {
       if (!e->filePath().isEmpty()) throw std::runtime_error("the stored note file cannot be read");
       return true;
@@ -251,6 +253,7 @@ bool NoteMachine::removeEntityFile(const EntityPtr &e) {
   if (path.isEmpty()) return false;
   // A failed write of the note is no longer wanted.
   unsaved_.remove(e->id);
+  writeSerials_.insert(e->id, ++lastWriteSerial_);
   queueFile({.kind = Flight::Kind::removal, .path = path, .id = e->id});
   return true;
 }

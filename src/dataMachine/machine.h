@@ -109,6 +109,28 @@ struct StoreChange {
   bool edit = false;
   // False when the note files are on disk already (an import's).
   bool writeFiles = true;
+  // Note files' bytes built beforehand (off the window's thread), by id:
+  // written as they are.
+  QHash<QString, QByteArray> fileBytes;
+};
+
+// What the store holds of a note's file, for a read off the window's thread
+// (NoteMachine::noteFileSource, then readNoteSource).
+struct NoteFileSource {
+  QString id;
+  QString location;                     // the file on disk
+  std::optional<file::ReadResult> held;  // bytes still queued, or kept after a failed write
+};
+
+// A returned note merged off the window's thread into the note as it was
+// sent: the record the merge gives and its note file's bytes.
+struct PreparedMerge {
+  Entity merged;
+  QByteArray bytes;        // none when tooLarge
+  bool tooLarge = false;   // the file would exceed the read limit
+  quint64 serial = 0;      // NoteMachine::noteWriteSerial when the note was read
+  // The children the merge was made with (NoteMachine::serviceUpdate).
+  std::optional<QStringList> children;
 };
 
 // A note the web service returned, its texts decrypted, as
@@ -119,6 +141,22 @@ struct ServiceNote {
   int status = 0;  // 0 live, 1 in the recycle bin, 2 deleted
   Entity::Update update;
   std::optional<bool> isFav;
+  // Taken instead of merging here while the note has not been written since
+  // and the tree gives the same children; else the merge is made here.
+  std::shared_ptr<const PreparedMerge> prepared;
+};
+
+// A note as the sync service reads it off the window's thread
+// (NoteMachine::exchangeSource, then readExchangeSource on any thread).
+struct ExchangeSource {
+  QString id;
+  // The loaded record (a copy), or the summary record its file completes.
+  std::optional<Entity> record;
+  bool loaded = false;
+  bool unsaved = false;  // the record is newer than its file (a failed write)
+  bool gone = false;     // deleted for ever, its file not yet removed
+  NoteFileSource file;
+  quint64 serial = 0;    // NoteMachine::noteWriteSerial when taken
 };
 struct ServiceMerge {
   QList<ServiceNote> notes;
@@ -137,13 +175,6 @@ struct ServiceMerged {
   bool openRemoved = false;  // the open note was removed and another opened
 };
 
-// What the store holds of a note's file, for a read off the window's thread
-// (NoteMachine::noteFileSource, then readNoteSource).
-struct NoteFileSource {
-  QString id;
-  QString location;                     // the file on disk
-  std::optional<file::ReadResult> held;  // bytes still queued, or kept after a failed write
-};
 
 struct NoteMachineOptions {
   bool startInit = true;  // queue init() on the event loop at construction
@@ -377,6 +408,24 @@ public:
   // on any thread.
   NoteFileSource noteFileSource(const QString &id) const;
   static NoteFileRead readNoteSource(const NoteFileSource &source);
+  // A note to send as the store holds it now, and the full record it gives
+  // (read on any thread; none when no record can be had, as
+  // getEntityDetailById).
+  ExchangeSource exchangeSource(const QString &id) const;
+  static EntityPtr readExchangeSource(const ExchangeSource &source);
+  // The full record a note file read gives a summary record the store holds:
+  // a record newer than its file (unsaved) keeps all but its layers; else
+  // the file's, with the record's expanded state and a newer sibling place.
+  static Entity fullRecord(const Entity &summary, bool unsaved, Entity fresh);
+  // Counts the writes and removals of a note's file queued by this store
+  // (0 for a note never written): unchanged, the file is as it was.
+  quint64 noteWriteSerial(const QString &id) const { return writeSerials_.value(id); }
+  // The update a returned note is merged with: parent "" for itself, its
+  // children without itself, its ancestors and repeats, in sibling order.
+  Entity::Update serviceUpdate(const ServiceNote &note) const;
+  // A message for the user about data the store took only in part (a cut
+  // title), told as a failed write is (errorTxt, writeFailed).
+  void reportNotice(const QString &message) { reportFailure(message); }
   // Stores the sync password's digest (md5key) and saves the index when it
   // differs; notifies then. Answers whether it changed.
   bool setSyncDigest(const QString &digest);
@@ -587,10 +636,13 @@ private:
   // built. A failure the writer answers is reported then; with oncePerNote
   // (the edits writeNote saves, which come without the user asking) a note's
   // failure is reported only until a write of it works. Never throws.
-  bool writeEntity(const EntityPtr &e, bool oncePerNote = false);
+  // With built, those bytes are written (built off the window's thread).
+  bool writeEntity(const EntityPtr &e, bool oncePerNote = false, const QByteArray *built = nullptr);
   bool removeEntityFile(const EntityPtr &e);
   enum class Report { always, oncePerNote, quiet };
-  bool queueEntity(const EntityPtr &e, Report report);
+  bool queueEntity(const EntityPtr &e, Report report, const QByteArray *built = nullptr);
+  QHash<QString, quint64> writeSerials_;
+  quint64 lastWriteSerial_ = 0;
   // A file queued with the writer: what its answer is about.
   struct Flight {
     enum class Kind { note, removal, index, picture };

@@ -30,7 +30,10 @@ bool NoteMachine::apply(const StoreChange &change) {
   }
   bool ok = true;
   if (change.writeFiles)
-    for (const EntityPtr &e : change.notes) ok = writeEntity(e, change.edit) && ok;
+    for (const EntityPtr &e : change.notes) {
+      const auto built = e ? change.fileBytes.constFind(e->id) : change.fileBytes.cend();
+      ok = writeEntity(e, change.edit, built == change.fileBytes.cend() ? nullptr : &*built) && ok;
+    }
   for (const EntityPtr &e : removed) removeEntityFile(e);
   switch (change.index) {
     case StoreChange::Index::keep: break;

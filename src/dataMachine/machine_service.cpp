@@ -45,7 +45,7 @@ ServiceMerged NoteMachine::mergeServiceNotes(const ServiceMerge &merge) {
   return out;
 }
 
-bool NoteMachine::mergeServiceNote(const ServiceNote &n, StoreChange &change, QStringList &tags, bool &isCurrent) {
+Entity::Update NoteMachine::serviceUpdate(const ServiceNote &n) const {
   const QString &id = n.id;
   // A note file another account's index lists is that account's.
   if (!s_.entityMap.contains(id) && otherAccountIds().contains(id)) {
@@ -54,38 +54,54 @@ bool NoteMachine::mergeServiceNote(const ServiceNote &n, StoreChange &change, QS
   }
   // A note cannot be its own parent.
   const QString parentId = n.update.parent.value_or(QString()) == id ? QString() : n.update.parent.value_or(QString());
+  Entity::Update u = n.update;
+  if (n.update.children) {
+    // Neither the note nor one of its ancestors can be its child.
+    QSet<QString> ancestors{id};
+    for (QString up = parentId; !up.isEmpty() && !ancestors.contains(up);) {
+      ancestors.insert(up);
+      const EntityPtr p = s_.entityMap.value(up);
+      up = p ? p->parent : QString();
+    }
+    QStringList children;
+    for (const QString &child : *n.update.children)
+      if (!ancestors.contains(child) && !children.contains(child)) children << child;
+    if (!children.isEmpty()) sortFolder(children);
+    u.children = children;
+  }
+  u.parent = parentId;
+  return u;
+}
+
+bool NoteMachine::mergeServiceNote(const ServiceNote &n, StoreChange &change, QStringList &tags, bool &isCurrent) {
+  const QString &id = n.id;
+  const Entity::Update u = serviceUpdate(n);
+  const QString parentId = u.parent.value_or(QString());
   if (n.status == 2) {
     if (s_.entityMap.contains(id)) deleteEntityForever(id, false, false);
     // An earlier version of it in the same reply is not written back.
     change.notes.removeIf([&](const EntityPtr &e) { return e->id == id; });
     change.rows << id;
   } else if (n.status == 0 || n.status == 1) {
-    EntityPtr e = getEntityDetailById(id);
-    if (!e) {
-      const qint64 created = n.update.createTime.value_or(0);
-      e = std::make_shared<Entity>(created < sync_records::kVersionedSince ? QString() : QStringLiteral("2.7.0"),
-                                   Entity::NewArgs{.id = id, .parent = parentId});
+    // The merge made off the window's thread, while the note is as it was read.
+    const PreparedMerge *prepared = n.prepared.get();
+    if (prepared && (prepared->serial != noteWriteSerial(id) || prepared->children != u.children)) {
+      qCInfo(lcMerge) << "note" << id << "changed while its merge was made: merged again";
+      prepared = nullptr;
     }
-    Entity::Update u = n.update;
-    if (n.update.children) {
-      // Neither the note nor one of its ancestors can be its child.
-      QSet<QString> ancestors{id};
-      for (QString up = parentId; !up.isEmpty() && !ancestors.contains(up);) {
-        ancestors.insert(up);
-        const EntityPtr p = s_.entityMap.value(up);
-        up = p ? p->parent : QString();
-      }
-      QStringList children;
-      for (const QString &child : *n.update.children)
-        if (!ancestors.contains(child) && !children.contains(child)) children << child;
-      if (!children.isEmpty()) sortFolder(children);
-      u.children = children;
+    Entity next;
+    if (prepared) {
+      next = prepared->merged;
+    } else {
+      const EntityPtr e = getEntityDetailById(id);
+      if (e) next = *e;
+      else
+        next = Entity(n.update.createTime.value_or(0) < sync_records::kVersionedSince ? QString() : QStringLiteral("2.7.0"),
+                      Entity::NewArgs{.id = id, .parent = parentId});
+      next.update(u);
     }
-    u.parent = parentId;
     // A note whose file could never be read back is not taken; the local copy stays.
-    Entity next = *e;
-    next.update(u);
-    if (next.fileSize() > file::kMaxNoteFileBytes) {
+    if (prepared ? prepared->tooLarge : next.fileSize() > file::kMaxNoteFileBytes) {
       qCWarning(lcMerge) << "note" << id << "skipped: its file would be larger than the read limit";
       reportFailure(QStringLiteral("同步跳过笔记%1：它的文件将超过 %2 MB，无法再读取；本机的笔记保持不变")
                         .arg(next.label())
@@ -99,9 +115,17 @@ bool NoteMachine::mergeServiceNote(const ServiceNote &n, StoreChange &change, QS
         s_.favList.removeAll(id);
       }
     }
-    e->update(u);
+    // Holders of the record see the merged one.
+    EntityPtr e = s_.entityMap.value(id);
+    if (e) {
+      next.isOpen = e->isOpen;
+      *e = std::move(next);
+    } else {
+      e = std::make_shared<Entity>(std::move(next));
+    }
     if (n.status == 0 && n.update.tags) tags += e->tags;
     change.notes << e;
+    if (prepared) change.fileBytes.insert(id, prepared->bytes);
     s_.entityMap.insert(id, e);
     if (id == s_.curEntityId) {
       s_.currentEntity = e;
@@ -136,6 +160,36 @@ NoteFileSource NoteMachine::noteFileSource(const QString &id) const {
 NoteFileRead NoteMachine::readNoteSource(const NoteFileSource &source) {
   if (source.held) return noteFromBytes(source.id, *source.held);
   return readNoteFileAt(source.id, source.location);
+}
+
+ExchangeSource NoteMachine::exchangeSource(const QString &id) const {
+  ExchangeSource out{.id = id, .serial = noteWriteSerial(id)};
+  const EntityPtr e = s_.entityMap.value(id);
+  if (e && e->isContentLoaded()) {
+    out.record = *e;
+    out.loaded = true;
+    return out;
+  }
+  // Deleted for ever, though its file could not be removed yet.
+  if (unremoved_.contains(id)) {
+    out.gone = true;
+    return out;
+  }
+  if (e) {
+    out.record = *e;
+    out.unsaved = unsaved_.contains(id);
+  }
+  out.file = noteFileSource(id);
+  return out;
+}
+
+EntityPtr NoteMachine::readExchangeSource(const ExchangeSource &source) {
+  if (source.gone) return nullptr;
+  if (source.loaded) return std::make_shared<Entity>(*source.record);
+  NoteFileRead read = readNoteSource(source.file);
+  if (read.outcome != NoteFileRead::Outcome::read) return nullptr;
+  if (!source.record) return std::move(read.entity);
+  return std::make_shared<Entity>(fullRecord(*source.record, source.unsaved, std::move(*read.entity)));
 }
 
 bool NoteMachine::setSyncDigest(const QString &digest) {

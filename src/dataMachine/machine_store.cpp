@@ -482,32 +482,37 @@ EntityPtr NoteMachine::adoptNoteFile(NoteFileRead read, bool isSwitch) {
   // A summary record is filled in place, so holders of it see the full record;
   // its expanded state in the tree is kept.
   if (EntityPtr known = s_.entityMap.value(id)) {
-    // A record whose last write failed is newer than its file: its place in
-    // the tree and its summary stay, only the layers come from the file.
-    if (unsaved_.contains(id)) {
-      known->content = std::move(fresh.content);
-      known->mindMapContent = std::move(fresh.mindMapContent);
-      known->flowChartContent = std::move(fresh.flowChartContent);
-      known->paint = std::move(fresh.paint);
-      known->paintDamaged = fresh.paintDamaged;
-      known->messages = std::move(fresh.messages);
-      if (isSwitch) known->isOpen = true;
-      return known;
-    }
-    fresh.isOpen = known->isOpen || isSwitch;
-    // Renumbering puts a new sibling place into the index without
-    // rewriting the note file: the newer place wins.
-    if (known->updateTime >= fresh.updateTime && known->askParentId != fresh.askParentId) {
-      fresh.askParentId = known->askParentId;
-      fresh.updateTime = known->updateTime;
-    }
-    *known = std::move(fresh);
+    *known = fullRecord(*known, unsaved_.contains(id), std::move(fresh));
+    if (isSwitch) known->isOpen = true;
     return known;
   }
   EntityPtr e = std::move(read.entity);
   if (isSwitch) e->isOpen = true;
   s_.entityMap.insert(id, e);
   return e;
+}
+
+Entity NoteMachine::fullRecord(const Entity &summary, bool unsaved, Entity fresh) {
+  // A record whose last write failed is newer than its file: its place in
+  // the tree and its summary stay, only the layers come from the file.
+  if (unsaved) {
+    Entity out = summary;
+    out.content = std::move(fresh.content);
+    out.mindMapContent = std::move(fresh.mindMapContent);
+    out.flowChartContent = std::move(fresh.flowChartContent);
+    out.paint = std::move(fresh.paint);
+    out.paintDamaged = fresh.paintDamaged;
+    out.messages = std::move(fresh.messages);
+    return out;
+  }
+  fresh.isOpen = summary.isOpen;
+  // Renumbering puts a new sibling place into the index without
+  // rewriting the note file: the newer place wins.
+  if (summary.updateTime >= fresh.updateTime && summary.askParentId != fresh.askParentId) {
+    fresh.askParentId = summary.askParentId;
+    fresh.updateTime = summary.updateTime;
+  }
+  return fresh;
 }
 
 bool NoteMachine::offerNoteFile(NoteFileRead read) {

@@ -120,7 +120,8 @@ std::optional<ReturnedNote> readReturned(const OJson &j, QString *error) {
   Field<qint64> status;
   if (!readText(j, "docId", docId) || !docId) return fail(QStringLiteral("no text \"docId\""));
   if (!readInteger(j, "status", status) || !status) return fail(QStringLiteral("no integer \"status\""));
-  if (*status < 0 || *status > 2) return fail(QStringLiteral("status %1").arg(*status));
+  if (*status < std::numeric_limits<int>::min() || *status > std::numeric_limits<int>::max())
+    return fail(QStringLiteral("status %1").arg(*status));
   if (!readText(j, "parentId", parentId) || !parentId) return fail(QStringLiteral("no text \"parentId\""));
   n.docId = *docId;
   n.status = int(*status);

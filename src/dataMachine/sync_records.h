@@ -24,7 +24,7 @@ OJson deletionRecord(const QString &id, bool isExit);
 // One note as the service returns it. Absent fields leave the local value.
 struct ReturnedNote {
   QString docId;
-  int status = 0;     // 0 live, 1 in the recycle bin, 2 deleted
+  int status = 0;     // 0 live, 1 in the recycle bin, 2 deleted (others: knownStatus)
   QString parentId;   // "" for the top level ("0" on the wire)
   std::optional<QStringList> childs, tags;
   std::optional<bool> isFav, isSecret;
@@ -35,10 +35,13 @@ struct ReturnedNote {
 };
 
 // Reads one returned note. None when it is not an object, lacks a text
-// "docId", an integer "status" of 0, 1 or 2 or a text "parentId", or holds
-// another field with the wrong type (a "contents" item without a text
-// "content" among them); *error then says what was wrong.
+// "docId", an integer "status" or a text "parentId", or holds another field
+// with the wrong type (a "contents" item without a text "content" among
+// them); *error then says what was wrong. A status the program does not know
+// is read as it came (knownStatus tells).
 std::optional<ReturnedNote> readReturned(const OJson &j, QString *error = nullptr);
+// 0, 1 or 2: a status a returned note can be merged with.
+inline bool knownStatus(int status) { return status >= 0 && status <= 2; }
 // Whether every id it names (docId, parentId, childs) can name a note.
 bool idsAreValid(const ReturnedNote &note);
 

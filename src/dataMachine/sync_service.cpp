@@ -1,15 +1,18 @@
 // The sync precondition, the full sync's web operations and the single-note
 // exchange: the summary of every note, the batches of "/doc/list",
 // "/doc/save" and the notes the service returns, handed to the store's merge.
-// A reply is read whole before anything of it is merged; ids that cannot name
-// a note, and notes that were not sent, are skipped. The run that strings the
+// A batch's notes are read and encrypted, and its reply decoded, checked,
+// decrypted and merged into file texts, on jobs (sync_batch.h); the window's
+// thread hands the merged records to the store's merge. The run that strings the
 // operations together is SyncRun.
 #include "dataMachine/sync_service.h"
 
 #include "base/file.h"
 #include "base/guarded.h"
 #include "dataMachine/cloud_files.h"
+#include "base/job.h"
 #include "dataMachine/machine.h"
+#include "dataMachine/sync_batch.h"
 #include "web/web_client.h"
 
 #include <QLoggingCategory>
@@ -26,8 +29,7 @@ const QString &accountChangedText() {
   static const QString text = QStringLiteral("账号已变更，同步已停止");
   return text;
 }
-// The updateTime a deletion record stands for (no local version to keep).
-constexpr qint64 kDeletion = -1;
+using sync_batch::kDeletion;
 
 // {"needSync": flag} of "/doc/check-user" and "/doc/check".
 std::optional<bool> needSyncOf(const OJson &data) {
@@ -48,31 +50,19 @@ WebClient::Done needSyncAnswer(SyncService::ResultDone done) {
   };
 }
 
-// One returned note as the store merges it: its texts decrypted.
-ServiceNote serviceNote(const sync_records::ReturnedNote &n, const NoteCipher &cipher) {
-  ServiceNote out{.id = n.docId, .status = n.status, .isFav = n.isFav};
-  if (n.status == 2) return out;
-  Entity::Update &u = out.update;
-  if (n.status == 0) u.tags = n.tags;
-  u.children = n.childs;
-  u.title = n.title;
-  u.status = n.status;
-  u.isSecret = n.isSecret;
-  u.askParentId = n.askParentId;
-  u.bgFilePath = n.bgFilePath;
-  u.mindMapContent = n.mindMapContent;
-  u.flowChartContent = n.flowChartContent;
-  if (n.contents) u.content = cipher.convertContentToString(*n.contents);
-  else if (n.summary) u.summary = cipher.convertToString(*n.summary);
-  if (n.paints) u.paint = NoteCipher::convertPaintToData(*n.paints);
-  u.parent = n.parentId;
-  u.height = n.height;
-  u.width = n.width;
-  u.createTime = n.createTime;
-  u.updateTime = n.syncTime.value_or(Entity::nowMs());
-  return out;
-}
 }  // namespace
+
+struct SyncService::Batch {
+  QString account;
+  NoteCipher cipher;
+  ResultDone done;
+  QHash<QString, qint64> sent;
+  QHash<QString, std::shared_ptr<const Entity>> bases;
+  QHash<QString, quint64> serials;
+  std::optional<QStringList> tags;
+  std::optional<qint64> syncTime;
+  QList<ServiceNote> notes;
+};
 
 SyncService::SyncService(NoteMachine &store) : QObject(&store), store_(store) {}
 
@@ -172,105 +162,117 @@ void SyncService::checkNotesUpdateApi(ResultDone done) {
 
 void SyncService::getNotesNewApi(const QStringList &ids, ResultDone done) {
   if (QVariantMap v = verifyCloud(); !syncOk(v)) return answerLater(std::move(done), v);
-  const NoteCipher c = cipher();
-  OJson docs = OJson::array();
-  // What each sent note's record said: its updateTime, or kDeletion.
-  QHash<QString, qint64> sent;
+  // The notes as the store holds them now; read and encrypted on a job.
+  QList<sync_batch::Item> items;
+  QSet<QString> seen;
   for (const QString &id : ids) {
-    if (!file::isSafeId(id) || sent.contains(id)) continue;
+    if (!file::isSafeId(id) || seen.contains(id)) continue;
+    seen.insert(id);
     if (store_.deletedList().contains(id)) {
-      docs.push_back(sync_records::deletionRecord(id, true));
-      sent.insert(id, kDeletion);
+      items << sync_batch::Item{.id = id, .deleted = true};
       continue;
     }
     if (id == store_.curEntityId()) emit aboutToExchange(id);
     const EntityPtr held = store_.entityMap().value(id);
-    const bool wasLoaded = held && held->isContentLoaded();
-    EntityPtr e = store_.getEntityDetailById(id);
-    if (!e || e->status == 2) {
-      docs.push_back(sync_records::deletionRecord(id, e != nullptr));
-      sent.insert(id, kDeletion);
+    items << sync_batch::Item{.id = id,
+                              .isFav = store_.favList().contains(id),
+                              .stockGuide = held && store_.isStockGuide(*held),
+                              .source = store_.exchangeSource(id)};
+  }
+  auto batch = std::make_shared<Batch>(Batch{.account = accountKey(), .cipher = cipher(), .done = std::move(done)});
+  jobs::start<sync_batch::Upload>(
+      {.pool = jobs::Pool::sync, .context = this},
+      [items = std::move(items), cipher = batch->cipher](jobs::Job &) { return sync_batch::buildUpload(items, cipher); },
+      [this, batch](sync_batch::Upload upload) { batchStep(batch, "batch upload", [&] { sendBatch(batch, std::move(upload)); }); });
+}
+
+void SyncService::batchStep(const std::shared_ptr<Batch> &batch, const char *what, const std::function<void()> &step) {
+  // A failure at any step still answers: the run waiting for it ends.
+  try {
+    step();
+  } catch (const std::exception &e) {
+    qCWarning(lcSync) << what << "failed:" << e.what();
+    answerBatch(batch, syncError(syncServiceError()));
+  }
+}
+
+void SyncService::answerBatch(const std::shared_ptr<Batch> &batch, const QVariantMap &result) {
+  if (ResultDone done = std::exchange(batch->done, {})) guarded(lcSync, "batch answer", [&] { done(result); });
+}
+
+void SyncService::sendBatch(const std::shared_ptr<Batch> &batch, sync_batch::Upload upload) {
+  if (accountKey() != batch->account) return answerBatch(batch, syncError(accountChangedText()));
+  if (upload.error) {
+    qCWarning(lcSync).noquote() << "the batch could not be made:" << *upload.error;
+    return answerBatch(batch, syncError(syncServiceError()));
+  }
+  batch->sent = std::move(upload.sent);
+  batch->bases = std::move(upload.bases);
+  batch->serials = std::move(upload.serials);
+  store_.webClient().postRaw(
+      QStringLiteral("/doc/list"), std::move(upload.body), this,
+      [this, batch](WebClient::RawReply raw) {
+        // Decoded, checked and decrypted on a job.
+        jobs::start<sync_batch::Reply>(
+            {.pool = jobs::Pool::sync, .context = this},
+            [raw = std::move(raw), sent = batch->sent, cipher = batch->cipher](jobs::Job &) {
+              return sync_batch::readReply(raw, sent, cipher);
+            },
+            [this, batch](sync_batch::Reply reply) {
+              batchStep(batch, "batch reply", [&] { replyRead(batch, std::move(reply)); });
+            });
+      },
+      sync_batch::kMaxReplyBytes);
+}
+
+void SyncService::replyRead(const std::shared_ptr<Batch> &batch, sync_batch::Reply reply) {
+  if (reply.failure) return answerBatch(batch, syncError(reply.failure->message));
+  if (accountKey() != batch->account) return answerBatch(batch, syncError(accountChangedText()));
+  if (reply.malformed) return answerBatch(batch, syncError(syncServiceError()));
+  if (!reply.cutTitles.isEmpty())
+    store_.reportNotice(QStringLiteral("同步的%1篇笔记标题超过 %2 个字符，已截断保存").arg(reply.cutTitles.size()).arg(Entity::kMaxTitleLength));
+  // The merges of live and recycled notes are made on a job, over the tree as it is now.
+  QList<sync_batch::MergeInput> inputs;
+  for (ServiceNote &n : reply.notes) {
+    if (n.status == 2) continue;
+    inputs << sync_batch::MergeInput{.note = n, .update = store_.serviceUpdate(n), .base = batch->bases.value(n.id),
+                                     .serial = batch->serials.value(n.id)};
+  }
+  batch->tags = std::move(reply.tags);
+  batch->syncTime = reply.syncTime;
+  batch->notes = std::move(reply.notes);
+  jobs::start<QList<ServiceNote>>(
+      {.pool = jobs::Pool::sync, .context = this},
+      [inputs = std::move(inputs)](jobs::Job &) { return sync_batch::prepareMerges(inputs); },
+      [this, batch](QList<ServiceNote> prepared) {
+        batchStep(batch, "batch merge", [&] { mergeBatch(batch, std::move(prepared)); });
+      });
+}
+
+void SyncService::mergeBatch(const std::shared_ptr<Batch> &batch, QList<ServiceNote> prepared) {
+  if (accountKey() != batch->account) return answerBatch(batch, syncError(accountChangedText()));
+  QHash<QString, ServiceNote> byId;
+  for (ServiceNote &n : prepared) byId.insert(n.id, std::move(n));
+  ServiceMerge merge{.tags = batch->tags, .syncTime = batch->syncTime, .batch = true};
+  for (const ServiceNote &n : std::as_const(batch->notes)) {
+    if (n.id == store_.curEntityId()) emit aboutToExchange(n.id);
+    const qint64 was = batch->sent.value(n.id);
+    if (EntityPtr e = store_.entityMap().value(n.id); was != sync_batch::kDeletion && e && e->updateTime != was) {
+      qCInfo(lcSync) << "note" << n.id << "was edited during the exchange: kept";
       continue;
     }
-    docs.push_back(sync_records::uploadRecord(*e, store_.favList().contains(id), c, sync_records::Form::list));
-    docs.back()["updateTime"] = reportedTime(*e);
-    sent.insert(id, e->updateTime);
-    // Read only for the record: the note gives its layers up again.
-    if (!wasLoaded) store_.unloadNote(e);
+    merge.notes << (n.status == 2 ? n : byId.value(n.id, n));
   }
-  store_.webClient().post(QStringLiteral("/doc/list"), OJson{{"docs", std::move(docs)}}, this,
-             [this, sent, account = accountKey(), done = std::move(done)](const WebResult &r) {
-               auto answer = [&](const QVariantMap &m) {
-                 if (done) done(m);
-               };
-               // A failure while merging still answers: the run waiting for it ends.
-               try {
-                 if (!r.ok()) return answer(syncError(r.failure->message));
-                 if (accountKey() != account) return answer(syncError(accountChangedText()));
-                 const QVariantMap bad = syncError(syncServiceError());
-                 if (!r.data.is_object()) return answer(bad);
-                 // The whole reply first: merged whole or not at all.
-                 std::optional<QStringList> tags;
-                 std::optional<qint64> syncTime;
-                 QList<sync_records::ReturnedNote> notes;
-                 if (const auto it = r.data.find("tags"); it != r.data.end()) {
-                   if (!it->is_array()) return answer(bad);
-                   QStringList list;
-                   for (const OJson &t : *it) {
-                     if (!t.is_string()) return answer(bad);
-                     list << jsonutil::fromStd(t.get<std::string>());
-                   }
-                   tags = list;
-                 }
-                 if (const auto it = r.data.find("syncTime"); it != r.data.end()) {
-                   if (!it->is_number_integer()) return answer(bad);
-                   syncTime = it->get<qint64>();
-                 }
-                 if (const auto it = r.data.find("docs"); it != r.data.end()) {
-                   if (!it->is_array()) return answer(bad);
-                   int position = 0;
-                   for (const OJson &item : *it) {
-                     QString why;
-                     std::optional<sync_records::ReturnedNote> n = sync_records::readReturned(item, &why);
-                     if (!n) {
-                       qCWarning(lcSync).noquote() << "returned note" << position << "is malformed:" << why;
-                       return answer(bad);
-                     }
-                     if (!sync_records::idsAreValid(*n))
-                       qCWarning(lcSync) << "returned note" << position << "skipped: an id that cannot name a note";
-                     else if (!sent.contains(n->docId))
-                       qCWarning(lcSync) << "returned note" << position << "skipped: not sent in this batch";
-                     else
-                       notes << std::move(*n);
-                     ++position;
-                   }
-                 }
-                 ServiceMerge merge{.tags = tags, .syncTime = syncTime, .batch = true};
-                 const NoteCipher key = cipher();
-                 for (const sync_records::ReturnedNote &n : std::as_const(notes)) {
-                   if (n.docId == store_.curEntityId()) emit aboutToExchange(n.docId);
-                   const qint64 was = sent.value(n.docId);
-                   if (EntityPtr e = store_.entityMap().value(n.docId); was != kDeletion && e && e->updateTime != was) {
-                     qCInfo(lcSync) << "note" << n.docId << "was edited during the exchange: kept";
-                     continue;
-                   }
-                   merge.notes << serviceNote(n, key);
-                 }
-                 const int failed = undecrypted(merge.notes);
-                 const ServiceMerged merged = store_.mergeServiceNotes(merge);
-                 if (merged.isCurrent || merged.openRemoved) emit openNoteMerged(store_.curEntityId());
-                 if (failed > 0) {
-                   refuseKey(failed);
-                   return answer(syncError(keyRefusedText()));
-                 }
-                 answer({{kSyncStatus, QStringLiteral("OK")},
-                         {QStringLiteral("isCurrentUpdate"), merged.isCurrent},
-                         {QStringLiteral("merged"), merged.count}});
-               } catch (const std::exception &e) {
-                 qCWarning(lcSync) << "the batch failed while merging:" << e.what();
-                 answer(syncError(syncServiceError()));
-               }
-             });
+  const int failed = undecrypted(merge.notes);
+  const ServiceMerged merged = store_.mergeServiceNotes(merge);
+  if (merged.isCurrent || merged.openRemoved) emit openNoteMerged(store_.curEntityId());
+  if (failed > 0) {
+    refuseKey(failed);
+    return answerBatch(batch, syncError(keyRefusedText()));
+  }
+  answerBatch(batch, {{kSyncStatus, QStringLiteral("OK")},
+                      {QStringLiteral("isCurrentUpdate"), merged.isCurrent},
+                      {QStringLiteral("merged"), merged.count}});
 }
 
 void SyncService::checkDockApi(const QString &id, qint64 updateTime, ResultDone done) {
@@ -311,12 +313,16 @@ void SyncService::getDockNewApi(const QString &id, ResultDone done) {
                    qCWarning(lcSync) << "the saved note skipped: another or an invalid id";
                    return answer(syncError(syncServiceError()));
                  }
+                 if (!sync_records::knownStatus(n->status)) {
+                   qCWarning(lcSync) << "the saved note" << id << "skipped: unknown status" << n->status;
+                   return answer(syncError(syncServiceError()));
+                 }
                  if (id == store_.curEntityId()) emit aboutToExchange(id);
                  if (EntityPtr now = store_.entityMap().value(id); sentTime != kDeletion && now && now->updateTime != sentTime) {
                    qCInfo(lcSync) << "note" << id << "was edited during the exchange: kept";
                    return answer({{kSyncStatus, QStringLiteral("OK")}});
                  }
-                 const QList<ServiceNote> notes{serviceNote(*n, cipher())};
+                 const QList<ServiceNote> notes{sync_batch::serviceNote(*n, cipher())};
                  const ServiceMerged merged = store_.mergeServiceNotes({.notes = notes});
                  if (merged.isCurrent || merged.openRemoved) emit openNoteMerged(store_.curEntityId());
                  if (const int failed = undecrypted(notes); failed > 0) {

@@ -31,6 +31,10 @@
 
 class NoteMachine;
 class CloudFiles;
+namespace sync_batch {
+struct Upload;
+struct Reply;
+}  // namespace sync_batch
 struct ServiceNote;
 
 // One changed paragraph or stroke as the change loop finds it: its index and
@@ -82,7 +86,10 @@ public:
   // the account's copy replaces it and it never replaces the account's.
   qint64 reportedTime(const Entity &e) const;
   // Exchanges one batch (at most 10 ids) through "/doc/list" and merges the
-  // returned notes: all of them or, when the reply is malformed, none.
+  // returned notes: all of them or, when the reply is malformed, none. A
+  // returned note of a status other than 0, 1 or 2, and every version of a
+  // note the reply names more than once, is skipped (logged); the rest is
+  // merged.
   // {"status": "OK", "isCurrentUpdate", "merged": count}. A note edited after
   // its record was made keeps its newest state (it goes again next run).
   void getNotesNewApi(const QStringList &ids, ResultDone done);
@@ -235,6 +242,17 @@ signals:
 private:
   // Answers done with result on the event loop (never at once).
   void answerLater(ResultDone done, QVariantMap result);
+  // One "/doc/list" batch between its steps (sync_service.cpp): the notes
+  // read and encrypted on a job, sent, the reply read on a job, the merges
+  // made on a job, then taken by the store here.
+  struct Batch;
+  void sendBatch(const std::shared_ptr<Batch> &batch, sync_batch::Upload upload);
+  void replyRead(const std::shared_ptr<Batch> &batch, sync_batch::Reply reply);
+  void mergeBatch(const std::shared_ptr<Batch> &batch, QList<ServiceNote> prepared);
+  // Runs a step; a failure answers the batch with an error.
+  void batchStep(const std::shared_ptr<Batch> &batch, const char *what, const std::function<void()> &step);
+  // Answers the batch once.
+  void answerBatch(const std::shared_ptr<Batch> &batch, const QVariantMap &result);
   // The account a reply must still belong to: phone and token.
   QString accountKey() const;
   // Keeps a reply's "syncTime" as the note's updateTime (note file written).

@@ -9,12 +9,17 @@ namespace {
 const char *kTooLarge = "korvaneTooLarge";
 }  // namespace
 
-void watch(QIODevice *reply, qint64 maxBytes) {
-  auto check = [reply, maxBytes] {
+void watch(QIODevice *reply, qint64 maxBytes, std::shared_ptr<QByteArray> body) {
+  auto check = [reply, maxBytes, body] {
     if (exceeded(reply)) return;
     const QVariant length = http::contentLength(reply);
-    if ((length.isValid() && length.toLongLong() > maxBytes) || reply->bytesAvailable() > maxBytes) {
+    const bool announced = length.isValid() && length.toLongLong() > 0;
+    if (body && announced && body->isEmpty() && length.toLongLong() <= maxBytes) body->reserve(length.toLongLong());
+    if (body && reply->bytesAvailable() > 0) body->append(reply->readAll());
+    const qint64 held = body ? body->size() : reply->bytesAvailable();
+    if ((announced && length.toLongLong() > maxBytes) || held > maxBytes) {
       reply->setProperty(kTooLarge, true);
+      if (body) *body = QByteArray();
       http::abort(reply);
     }
   };

@@ -1,13 +1,16 @@
 // A size limit on a network reply (web/http.h): the reply is aborted, unread, once it
 // announces (Content-Length) or brings more than the limit.
 #pragma once
-#include <QtGlobal>
+#include <QByteArray>
+#include <memory>
 
 class QIODevice;
 
 namespace reply_limit {
-// Watches the reply; call before the event loop runs again.
-void watch(QIODevice *reply, qint64 maxBytes);
+// Watches the reply; call before the event loop runs again. With a body,
+// what arrives is moved into it as it comes (room for an announced length
+// made at once) and counted against the limit.
+void watch(QIODevice *reply, qint64 maxBytes, std::shared_ptr<QByteArray> body = {});
 // Whether watch() aborted the reply.
 bool exceeded(const QIODevice *reply);
 }  // namespace reply_limit

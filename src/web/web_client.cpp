@@ -35,36 +35,44 @@ WebClient::~WebClient() = default;
 QString WebClient::loginFirst() { return QStringLiteral("请先登录"); }
 QString WebClient::requestError() { return QStringLiteral("请求出错"); }
 
-void WebClient::answerLater(QObject *context, Done done, WebResult result) {
-  QTimer::singleShot(0, context, [done = std::move(done), result = std::move(result)] {
+void WebClient::answerLater(QObject *context, RawDone done, RawReply reply) {
+  QTimer::singleShot(0, context, [done = std::move(done), reply = std::move(reply)]() mutable {
     guarded(lcWeb, "web answer", [&] {
-      if (done) done(result);
+      if (done) done(std::move(reply));
     });
   });
 }
 
 void WebClient::post(const QString &path, const OJson &body, QObject *context, Done done) {
+  const QByteArray payload = body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump());
+  postRaw(path, payload, context, [done = std::move(done)](RawReply r) {
+    if (done) done(decode(r));
+  });
+}
+
+void WebClient::postRaw(const QString &path, QByteArray payload, QObject *context, RawDone done, qint64 maxReplyBytes) {
   if (!context) return;
+  auto refuse = [&](RequestFailure why) { answerLater(context, std::move(done), {.refused = std::move(why)}); };
   // Request rules, in order: "os" on every request; paths with "/no-auth"
   // go without a token; otherwise a token must be stored.
   QString token;
   if (!path.contains(QLatin1String("/no-auth"))) {
     token = token_ ? token_() : QString();
-    if (token.isEmpty()) return answerLater(context, std::move(done), {failure(QStringLiteral("login"), loginFirst()), {}});
+    if (token.isEmpty()) return refuse(failure(QStringLiteral("login"), loginFirst()));
   }
   const QUrl url(settings_.baseUrl + path);
   if (settings_.baseUrl.isEmpty() || !Deployment::isAllowedAddress(url)) {
     qCDebug(lcWeb) << "POST" << path << "refused: address not allowed";
-    return answerLater(context, std::move(done), {failure(QStringLiteral("address"), requestError()), {}});
+    return refuse(failure(QStringLiteral("address"), requestError()));
   }
   http::Request request{.url = url, .transferTimeoutMs = settings_.receiveTimeoutMs};
   request.headers = {{"Content-Type", "application/json"}, {"os", "6"}};
   if (!token.isEmpty()) request.headers.append({"token", token.toUtf8()});
-  const QByteArray payload = body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump());
   qCDebug(lcWeb) << "POST" << path;
   // Qt's HTTP layer itself sends a request again (at most twice) when its
   // connection closes before any byte of the answer; nothing else repeats it.
   QIODevice *reply = http::post(manager(), request, payload);
+  payload = QByteArray();
   ++pending_;
   // The connect time-out: the request must be on its way in time.
   auto *connectTimer = new QTimer(reply);
@@ -75,27 +83,35 @@ void WebClient::post(const QString &path, const OJson &body, QObject *context, D
   });
   http::onRequestSent(reply, connectTimer, [connectTimer] { connectTimer->stop(); });
   connectTimer->start(settings_.connectTimeoutMs);
-  reply_limit::watch(reply, settings_.maxReplyBytes);
-  http::onFinished(reply, this, [this, reply, path, context = QPointer<QObject>(context), done = std::move(done)] {
-    finish(reply, path, context, done);
+  // The body is taken as it comes: a large one is never copied whole at its end.
+  auto body = std::make_shared<QByteArray>();
+  reply_limit::watch(reply, maxReplyBytes > 0 ? maxReplyBytes : settings_.maxReplyBytes, body);
+  http::onFinished(reply, this, [this, reply, path, body, context = QPointer<QObject>(context), done = std::move(done)] {
+    if (reply->isOpen() && !reply_limit::exceeded(reply)) body->append(reply->readAll());
+    finish(reply, path, context, done, std::move(*body));
   });
 }
 
-void WebClient::finish(QIODevice *reply, const QString &path, QPointer<QObject> context, const Done &done) {
+void WebClient::finish(QIODevice *reply, const QString &path, QPointer<QObject> context, const RawDone &done,
+                       QByteArray body) {
   --pending_;
   reply->deleteLater();
-  const int status = http::status(reply);
-  QString transport;
-  if (reply_limit::exceeded(reply)) transport = QStringLiteral("reply too large");
-  else if (reply->property(kConnectTimedOut).toBool()) transport = QStringLiteral("connection timed out");
-  else if (http::error(reply) != http::kNoError) transport = http::errorText(reply);
-  const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
-  qCDebug(lcWeb) << "POST" << path << "status" << status;
-  WebResult result = decode(status, body, transport);
+  RawReply r;
+  r.status = http::status(reply);
+  if (reply_limit::exceeded(reply)) r.transportError = QStringLiteral("reply too large");
+  else if (reply->property(kConnectTimedOut).toBool()) r.transportError = QStringLiteral("connection timed out");
+  else if (http::error(reply) != http::kNoError) r.transportError = http::errorText(reply);
+  if (r.transportError.isEmpty()) r.body = std::move(body);
+  qCDebug(lcWeb) << "POST" << path << "status" << r.status;
   if (!context) return;
   guarded(lcWeb, "web answer", [&] {
-    if (done) done(result);
+    if (done) done(std::move(r));
   });
+}
+
+WebResult WebClient::decode(const RawReply &reply) {
+  if (reply.refused) return {reply.refused, {}};
+  return decode(reply.status, reply.body, reply.transportError);
 }
 
 WebResult WebClient::decode(int status, const QByteArray &body, const QString &transportError) {

@@ -66,6 +66,20 @@ public:
   // POSTs body (an object; null sends an empty body) to path under the base
   // address. done runs once, later, unless context is gone by then.
   void post(const QString &path, const OJson &body, QObject *context, Done done);
+  // An exchange as it came, for a caller that decodes it off the window's
+  // thread (decode()): HTTP status (0 when no reply came), body and the
+  // transport's error text ("" when none).
+  struct RawReply {
+    int status = 0;
+    QByteArray body;
+    QString transportError;
+    // Set when nothing was sent (no token, an address not allowed).
+    std::optional<RequestFailure> refused;
+  };
+  using RawDone = std::function<void(RawReply)>;
+  // post() with the body as its bytes and the answer undecoded; a reply over
+  // maxReplyBytes (0: the settings') is refused unread.
+  void postRaw(const QString &path, QByteArray payload, QObject *context, RawDone done, qint64 maxReplyBytes = 0);
   // A GET without the service's headers whose answer nobody reads (the usage
   // report); an address that is not allowed sends nothing.
   void sendAndForget(const QUrl &url);
@@ -78,14 +92,15 @@ public:
   // The reply rules on a finished exchange: HTTP status (0 when no reply
   // came), body and the transport's error text ("" when none).
   static WebResult decode(int status, const QByteArray &body, const QString &transportError);
+  static WebResult decode(const RawReply &reply);
 
   // Failure messages the user sees.
   static QString loginFirst();    // "请先登录": no token, nothing sent
   static QString requestError();  // "请求出错": no usable reply
 
 private:
-  void finish(QIODevice *reply, const QString &path, QPointer<QObject> context, const Done &done);
-  static void answerLater(QObject *context, Done done, WebResult result);
+  void finish(QIODevice *reply, const QString &path, QPointer<QObject> context, const RawDone &done, QByteArray body);
+  static void answerLater(QObject *context, RawDone done, RawReply reply);
 
   mutable QObject *manager_ = nullptr;
   Settings settings_;

@@ -127,7 +127,9 @@ TEST_F(SyncTest, BatchesOfTenAndAFailureKeepTheBatchesBeforeIt) {
     first.push_back(n);
   }
   fake.script("/api/doc/list", ok(Json{{"docs", first}, {"syncTime", 4242}}));
-  fake.script("/api/doc/list", ok(Json{{"docs", Json::array({returned(ids[10], 7)})}, {"syncTime", 5000}}));
+  // The second batch's reply is malformed: a note without "parentId".
+  fake.script("/api/doc/list",
+              ok(Json{{"docs", Json::array({Json{{"docId", ids[10].toStdString()}, {"status", 0}}})}, {"syncTime", 5000}}));
   const SyncRunResult r = run(*m);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.msg, SyncService::syncServiceError());
@@ -197,7 +199,6 @@ TEST_F(SyncTest, AMalformedBatchReplyIsMergedNotAtAll) {
   Json badType = returned("b");
   badType["title"] = 5;
   const Json replies[] = {
-      Json{{"docs", Json::array({returned("a"), returned("b", 3)})}},
       Json{{"docs", Json::array({returned("a"), withoutText})}},
       Json{{"docs", Json::array({returned("a"), badType})}},
       Json{{"docs", Json::array({returned("a"), Json{{"docId", "b"}, {"status", 0}}})}},
@@ -210,6 +211,75 @@ TEST_F(SyncTest, AMalformedBatchReplyIsMergedNotAtAll) {
         << reply.dump();
     EXPECT_EQ(read("entity/a.json"), fileA);
     EXPECT_EQ(m->allNoteList(), QStringList({"a", "b"}));
+  }
+}
+
+// A note of a status the program does not know, or named more than once, is
+// left as it is (no file, list or favourite changes); the rest of the batch
+// is merged.
+TEST_F(SyncTest, OddNotesOfABatchAreSkippedAndTheRestMerged) {
+  Json full = returned("b");
+  full["title"] = "B2";
+  full["contents"] = contents({"云端正文"});
+  const Json empty = returned("b");
+  Json fav = returned("b");
+  fav["isFav"] = true;
+  Json deleted = returned("b", 2);
+  const struct {
+    const char *what;
+    Json odd;
+    Json second;  // null: named once
+  } cases[] = {
+      {"status 3", returned("b", 3), nullptr},
+      {"status -1", returned("b", -1), nullptr},
+      {"an empty duplicate after the full one", full, empty},
+      {"a duplicate of another status", deleted, full},
+      {"an unknown status beside a known one", returned("b", 3), fav},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    const Entity a = note("a", "A"), b = note("b", "B", 0, "", "本地正文");
+    // The account's index too: the sign-in is kept from one case to the next.
+    for (const QString &name : {QStringLiteral("db.json"), QStringLiteral("%1-db.json").arg(kAccount)})
+      writeJson(name, index({a, b}));
+    auto m = machine();
+    m->waitForWrites();
+    const QByteArray fileB = read("entity/b.json");
+    Json a2 = returned("a");
+    a2["title"] = "A2";
+    Json docs = Json::array({k.odd, a2});
+    if (!k.second.is_null()) docs.push_back(k.second);
+    fake.script("/api/doc/list", ok(Json{{"docs", docs}, {"syncTime", 99}}));
+    const QVariantMap r = call([&](auto d) { m->sync().getNotesNewApi({"a", "b"}, d); });
+    EXPECT_EQ(r.value("status"), "OK");
+    EXPECT_EQ(r.value("merged"), 1);
+    EXPECT_EQ(m->getEntityById("a")->title, "A2");
+    EXPECT_EQ(m->lastUpdateTime(), 99);
+    m->waitForWrites();
+    EXPECT_EQ(read("entity/b.json"), fileB);
+    EXPECT_EQ(m->getEntityDetailById("b")->content, QString("本地正文"));
+    EXPECT_EQ(m->allNoteList(), QStringList({"a", "b"}));
+    EXPECT_FALSE(m->deletedList().contains("b"));
+    EXPECT_FALSE(m->favList().contains("b"));
+  }
+}
+
+// While the service keeps sending a note of an unknown status, every run
+// still completes and brings the other notes.
+TEST_F(SyncTest, ARunCompletesPastANoteOfAnUnknownStatus) {
+  auto m = machine();
+  const QString a = m->addEntity(-1, {.title = "a"})->id, b = m->addEntity(-1, {.title = "b"})->id;
+  for (const char *title : {"第一次", "第二次"}) {
+    fake.script("/api/doc/check-user", ok(Json{{"needSync", true}}));
+    fake.script("/api/doc/check-all", ok(Json::array({Json{{"id", a.toStdString()}}, Json{{"id", b.toStdString()}}})));
+    Json merged = returned(b);
+    merged["title"] = title;
+    fake.script("/api/doc/list", ok(Json{{"docs", Json::array({returned(a, 3), merged})}}));
+    const SyncRunResult r = run(*m);
+    EXPECT_TRUE(r.ok) << r.msg.toStdString();
+    EXPECT_EQ(r.toast, QString("同步完成"));
+    EXPECT_EQ(m->getEntityById(b)->title, title);
+    EXPECT_EQ(m->getEntityById(a)->title, "a");
   }
 }
 
@@ -254,7 +324,8 @@ TEST_F(SyncTest, ANoteTooLargeToReadBackIsNotMerged) {
   QObject::connect(m.get(), &NoteMachine::writeFailed, [&](const QString &text) { failures << text; });
   const QByteArray fileBefore = read("entity/a.json");
   Json huge = returned("a");
-  huge["title"] = "T" + std::string(size_t(file::kMaxNoteFileBytes), 'x');
+  huge["title"] = "T" + std::string(50, 'x');
+  huge["mindMapContent"] = std::string(size_t(file::kMaxNoteFileBytes), 'x');
   huge["isFav"] = true;
   Json fine = returned("b");
   fine["title"] = "B2";
@@ -270,6 +341,41 @@ TEST_F(SyncTest, ANoteTooLargeToReadBackIsNotMerged) {
   ASSERT_EQ(failures.size(), 1);
   EXPECT_TRUE(failures[0].contains("“Txxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…”")) << failures[0].toStdString();
   EXPECT_LT(QFileInfo(data + "/db.json").size(), qint64(1) << 20);
+}
+
+// A title from the service is cut to the bound (never inside a surrogate
+// pair), the note merged, and the user told.
+TEST_F(SyncTest, ALongTitleFromTheServiceIsCutAndTold) {
+  const QString pair = QStringLiteral("😀");
+  const struct {
+    const char *what;
+    QString title;
+    QString kept;
+  } cases[] = {
+      {"at the bound", QString(Entity::kMaxTitleLength, 'a'), QString(Entity::kMaxTitleLength, 'a')},
+      {"one over", QString(Entity::kMaxTitleLength + 1, 'b'), QString(Entity::kMaxTitleLength, 'b')},
+      {"a pair across the bound", QString(Entity::kMaxTitleLength - 1, 'c') + pair + "tail",
+       QString(Entity::kMaxTitleLength - 1, 'c')},
+      {"megabytes", QString(3 << 20, 'd'), QString(Entity::kMaxTitleLength, 'd')},
+  };
+  const Entity a = note("a", "A");
+  writeJson("db.json", index({a}));
+  auto m = machine();
+  QStringList told;
+  QObject::connect(m.get(), &NoteMachine::writeFailed, [&](const QString &text) { told << text; });
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    told.clear();
+    Json a2 = returned("a");
+    a2["title"] = k.title.toStdString();
+    fake.script("/api/doc/list", ok(Json{{"docs", Json::array({a2})}}));
+    EXPECT_EQ(call([&](auto d) { m->sync().getNotesNewApi({"a"}, d); }).value("merged"), 1);
+    EXPECT_EQ(m->getEntityById("a")->title, k.kept);
+    m->waitForWrites();
+    EXPECT_EQ(readJson("entity/a.json")["title"], k.kept.toStdString());
+    if (k.kept == k.title) EXPECT_TRUE(told.isEmpty());
+    else EXPECT_EQ(told.size(), 1) << told.join("|").toStdString();
+  }
 }
 
 TEST_F(SyncTest, MergeRules) {
@@ -388,6 +494,34 @@ TEST_F(SyncTest, TheOpenNoteIsReloadedAndKeepsEditsMadeDuringTheExchange) {
   EXPECT_TRUE(m->deletedList().contains("a"));
   ASSERT_EQ(merged.size(), 1);
   EXPECT_EQ(merged[0][0], "b");
+}
+
+// The merge is made ahead of the window's thread over the note as it was
+// sent; a write of the note in between (a pending save flushed before the
+// merge) makes it merge over the note as it is now.
+TEST_F(SyncTest, ANoteWrittenBeforeItsMergeIsTakenIsMergedOverItsNewState) {
+  const Entity a = note("a", "A", 0, "", "正文\n\n");
+  writeJson("db.json", index({a}));
+  auto m = machine();
+  m->switchEntityOnly("a");
+  int exchanges = 0;
+  QObject::connect(&m->sync(), &SyncService::aboutToExchange, [&](const QString &) {
+    if (++exchanges != 2) return;
+    const EntityPtr e = m->currentEntity();
+    e->mode = QStringLiteral("PAINT");
+    ASSERT_TRUE(m->writeNote(e, NoteWrite::layer));
+  });
+  Json a2 = returned("a");
+  a2["title"] = "云端标题";
+  a2["syncTime"] = a.updateTime;
+  fake.script("/api/doc/list", ok(Json{{"docs", Json::array({a2})}}));
+  EXPECT_EQ(call([&](auto d) { m->sync().getNotesNewApi({"a"}, d); }).value("merged"), 1);
+  EXPECT_EQ(exchanges, 2);
+  EXPECT_EQ(m->currentEntity()->title, "云端标题");
+  EXPECT_EQ(m->currentEntity()->mode, "PAINT");
+  m->waitForWrites();
+  EXPECT_EQ(readJson("entity/a.json")["mode"], "PAINT");
+  EXPECT_EQ(readJson("entity/a.json")["title"], "云端标题");
 }
 
 TEST_F(SyncTest, SingleNoteExchange) {

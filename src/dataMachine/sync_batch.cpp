@@ -1,0 +1,169 @@
+#include "dataMachine/sync_batch.h"
+
+#include "base/file.h"
+
+#include <QLoggingCategory>
+#include <QSet>
+
+Q_LOGGING_CATEGORY(lcBatch, "dataMachine.sync", QtWarningMsg)
+
+namespace sync_batch {
+
+Upload buildUpload(const QList<Item> &items, const NoteCipher &cipher) {
+  Upload out;
+  try {
+    OJson docs = OJson::array();
+    for (const Item &item : items) {
+      if (item.deleted) {
+        docs.push_back(sync_records::deletionRecord(item.id, true));
+        out.sent.insert(item.id, kDeletion);
+        continue;
+      }
+      const EntityPtr e = NoteMachine::readExchangeSource(item.source);
+      if (!e || e->status == 2) {
+        docs.push_back(sync_records::deletionRecord(item.id, e != nullptr));
+        out.sent.insert(item.id, kDeletion);
+        continue;
+      }
+      docs.push_back(sync_records::uploadRecord(*e, item.isFav, cipher, sync_records::Form::list));
+      if (item.stockGuide) docs.back()["updateTime"] = 0;
+      out.sent.insert(item.id, e->updateTime);
+      out.bases.insert(item.id, e);
+      out.serials.insert(item.id, item.source.serial);
+    }
+    out.body = QByteArray::fromStdString(OJson{{"docs", std::move(docs)}}.dump());
+  } catch (const std::exception &e) {
+    out.error = QString::fromUtf8(e.what());
+  }
+  return out;
+}
+
+ServiceNote serviceNote(const sync_records::ReturnedNote &n, const NoteCipher &cipher, bool *cutTitle) {
+  ServiceNote out{.id = n.docId, .status = n.status, .isFav = n.isFav};
+  if (cutTitle) *cutTitle = false;
+  if (n.status == 2) return out;
+  Entity::Update &u = out.update;
+  if (n.status == 0) u.tags = n.tags;
+  u.children = n.childs;
+  if (n.title) u.title = Entity::boundedTitle(*n.title, cutTitle);
+  u.status = n.status;
+  u.isSecret = n.isSecret;
+  u.askParentId = n.askParentId;
+  u.bgFilePath = n.bgFilePath;
+  u.mindMapContent = n.mindMapContent;
+  u.flowChartContent = n.flowChartContent;
+  if (n.contents) u.content = cipher.convertContentToString(*n.contents);
+  else if (n.summary) u.summary = cipher.convertToString(*n.summary);
+  if (n.paints) u.paint = NoteCipher::convertPaintToData(*n.paints);
+  u.parent = n.parentId;
+  u.height = n.height;
+  u.width = n.width;
+  u.createTime = n.createTime;
+  u.updateTime = n.syncTime.value_or(Entity::nowMs());
+  return out;
+}
+
+Reply readReply(const WebClient::RawReply &raw, const QHash<QString, qint64> &sent, const NoteCipher &cipher) {
+  Reply out;
+  try {
+    WebResult r = WebClient::decode(raw);
+    if (!r.ok()) {
+      out.failure = std::move(r.failure);
+      return out;
+    }
+    out.malformed = true;
+    const OJson &data = r.data;
+    if (!data.is_object()) return out;
+    if (const auto it = data.find("tags"); it != data.end()) {
+      if (!it->is_array()) return out;
+      QStringList list;
+      for (const OJson &t : *it) {
+        if (!t.is_string()) return out;
+        list << jsonutil::fromStd(t.get<std::string>());
+      }
+      out.tags = list;
+    }
+    if (const auto it = data.find("syncTime"); it != data.end()) {
+      if (!it->is_number_integer()) return out;
+      out.syncTime = it->get<qint64>();
+    }
+    QList<sync_records::ReturnedNote> notes;
+    if (const auto it = data.find("docs"); it != data.end()) {
+      if (!it->is_array()) return out;
+      // How often the reply names each sent note.
+      QHash<QString, int> named;
+      int position = 0;
+      for (const OJson &item : *it) {
+        QString why;
+        std::optional<sync_records::ReturnedNote> n = sync_records::readReturned(item, &why);
+        if (!n) {
+          qCWarning(lcBatch).noquote() << "returned note" << position << "is malformed:" << why;
+          return out;
+        }
+        if (!sync_records::idsAreValid(*n)) {
+          qCWarning(lcBatch) << "returned note" << position << "skipped: an id that cannot name a note";
+        } else if (!sent.contains(n->docId)) {
+          qCWarning(lcBatch) << "returned note" << position << "skipped: not sent in this batch";
+        } else {
+          ++named[n->docId];
+          if (!sync_records::knownStatus(n->status))
+            qCWarning(lcBatch) << "returned note" << position << n->docId << "skipped: unknown status" << n->status;
+          else
+            notes << std::move(*n);
+        }
+        ++position;
+      }
+      // A note named twice is malformed: none of its versions is taken.
+      for (auto k = named.cbegin(); k != named.cend(); ++k)
+        if (k.value() > 1) qCWarning(lcBatch) << "note" << k.key() << "skipped: the reply names it" << k.value() << "times";
+      notes.removeIf([&](const sync_records::ReturnedNote &n) { return named.value(n.docId) > 1; });
+    }
+    // The reply's document is not needed any more.
+    r.data = OJson();
+    out.malformed = false;
+    for (const sync_records::ReturnedNote &n : std::as_const(notes)) {
+      bool cut = false;
+      out.notes << serviceNote(n, cipher, &cut);
+      if (cut) {
+        qCWarning(lcBatch) << "note" << n.docId << "title cut to" << Entity::kMaxTitleLength << "units";
+        out.cutTitles << n.docId;
+      }
+    }
+  } catch (const std::exception &e) {
+    qCWarning(lcBatch) << "the batch reply failed while read:" << e.what();
+    out = Reply{.malformed = true};
+  }
+  return out;
+}
+
+QList<ServiceNote> prepareMerges(QList<MergeInput> inputs) {
+  QList<ServiceNote> out;
+  out.reserve(inputs.size());
+  for (MergeInput &in : inputs) {
+    ServiceNote n = std::move(in.note);
+    try {
+      auto p = std::make_shared<PreparedMerge>();
+      p->serial = in.serial;
+      p->children = in.update.children;
+      if (in.base) {
+        p->merged = *in.base;
+      } else {
+        const qint64 created = n.update.createTime.value_or(0);
+        p->merged = Entity(created < sync_records::kVersionedSince ? QString() : QStringLiteral("2.7.0"),
+                           Entity::NewArgs{.id = n.id, .parent = in.update.parent.value_or(QString())});
+      }
+      p->merged.update(in.update);
+      std::string text = p->merged.fileText();
+      if (qint64(text.size()) > file::kMaxNoteFileBytes) p->tooLarge = true;
+      else p->bytes = QByteArray(text.data(), qsizetype(text.size()));
+      n.prepared = std::move(p);
+    } catch (const std::exception &e) {
+      // Merged on the window's thread instead.
+      qCWarning(lcBatch) << "note" << n.id << "could not be merged ahead:" << e.what();
+    }
+    out << std::move(n);
+  }
+  return out;
+}
+
+}  // namespace sync_batch
