@@ -25,6 +25,7 @@ enum class Pool {
   capture,    // page pictures encoded
   noteRead,   // note files read and decoded before a note opens
   cloudScan,  // note files scanned for stored files without a cloud copy
+  search,     // note files read for a text search of the note list
 };
 const char *poolName(Pool pool);
 
