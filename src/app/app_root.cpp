@@ -25,6 +25,8 @@ AppRoot::AppRoot(const Options &options, QWidget *parent) : QWidget(parent) {
   storeOptions.startInit = options.startStore;
   storeOptions.keyring = options.keyring;
   storeOptions.loadToken = false;
+  // The last note opens through the home window's note-read worker.
+  storeOptions.readOpenNote = false;
   store_ = new NoteMachine(storeOptions, this);
   QTimer::singleShot(tokenReadDeadlineMs(), this, guard(lcWindow, "token read", [this] { readToken(); }));
   auto *layout = new QVBoxLayout(this);

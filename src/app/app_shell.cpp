@@ -83,6 +83,8 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *store, QWidget *parent) : 
     connectGuarded(store, &NoteMachine::settingsChanged, this, lcShell, "settings change", [this] { scheduleBuild(); });
     connectGuarded(store, &NoteMachine::writeFailed, this, lcShell, "write failure",
                    [this](const QString &text) { toast_->error(text); });
+    connectGuarded(store, &NoteMachine::readFailed, this, lcShell, "read failure",
+                   [this](const QString &text) { toast_->show(ToastKind::warning, text); });
     // A keyring that missed its deadline or stays locked is said once.
     auto keyringNotice = [this](TokenStore::Trouble trouble) {
       toast_->show(ToastKind::warning, TokenStore::troubleText(trouble));

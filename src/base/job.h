@@ -26,6 +26,7 @@ enum class Pool {
   noteRead,   // note files read and decoded before a note opens
   cloudScan,  // note files scanned for stored files without a cloud copy
   sync,       // the full sync's batches read, encrypted, decoded and merged
+  search,     // note files read for a text search of the note list
 };
 const char *poolName(Pool pool);
 

@@ -19,7 +19,7 @@ NoteMachine::Delays &NoteMachine::delays() {
 
 NoteMachine::NoteMachine(QObject *parent) : NoteMachine(Options{}, parent) {}
 
-NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(parent) {
+NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(parent), readOpenNote_(options.readOpenNote) {
   for (const char *t : {"ALL", "TAG", "FAVOURITE", "RECYCLE"}) s_.foldTypeMap.insert(QLatin1String(t), QLatin1String(t));
   s_.userInfo = {{"name", QString()},  {"phone", QString()},  {"token", QString()},   {"id", QString()},
               {"cloud", false},     {"totalSpace", qint64(0)}, {"useSpace", qint64(0)}};

@@ -10,8 +10,11 @@
 // folder) keeps the data in memory, sets errorTxt, emits writeFailed() and
 // notifies (queued). Files are written whole (temporary file, then rename).
 //
-// File work is synchronous on the caller's thread (the store is small files in
-// the data folder). Web operations answer later, on the event loop, through a
+// Files are written by the writer thread (NoteWriter). The index and a note
+// read through getEntityDetailById are read on the caller's thread; the rest
+// is read off the window's thread: a text search reads the note files on a
+// job, and the window opens notes, the last one at start too
+// (Options::readOpenNote), through its note-read worker. Web operations answer later, on the event loop, through a
 // ResultDone callback with a result map ({"status": "OK" or "ERROR", "msg",
 // ...}); they never throw and nothing is retried. Timers are one-shot with the
 // machine as context; their delays are in NoteMachine::delays().
@@ -31,6 +34,7 @@
 #pragma once
 
 #include "base/deployment.h"
+#include "base/job.h"
 #include "base/notifier.h"
 #include "base/text_controller.h"
 #include "dataMachine/account.h"
@@ -55,6 +59,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QTimer;
 class WebClient;
@@ -185,6 +190,9 @@ struct NoteMachineOptions {
   // Read the login token at construction; else the owner starts the read
   // (account().tokenStore().load()) when it suits it.
   bool loadToken = true;
+  // init() reads the open note's file; else, unless its record is in memory,
+  // it leaves the read to the window (openNoteUnread, then openUnreadNote).
+  bool readOpenNote = true;
 };
 
 
@@ -213,6 +221,15 @@ public:
   // Loads the store: index, rebuild from note files, guide notes, orphan
   // adoption, search list, open note; notifies; the usage report follows.
   void init();
+  // The open note init() left unread ("" when none): currentEntity() is none
+  // until openUnreadNote().
+  QString unreadOpenNote() const {
+    return s_.currentEntity || unreadOpen_ != s_.curEntityId ? QString() : unreadOpen_;
+  }
+  // Takes that note as currentEntity(): its record when a read was offered
+  // (offerNoteFile), else its file, as init() would have; then notifies.
+  // False (nothing changes) when another note was opened meanwhile.
+  bool openUnreadNote();
   // Marks the index changed (written within delays().indexSave, or by
   // flushIndex); with shouldUpdate stamps lastUpdateTime first. A named path
   // is queued for writing at once. Does nothing (returns false) while index
@@ -307,6 +324,13 @@ public:
   void sortSearchList();
   void updateSearchListAfterChange(const QString &id);
   void updateSearchListWithoutChange();
+  // Fills the search list with the live notes that match (newest first). A
+  // tag search compares the records' tags at once. A text search runs on a
+  // job over a snapshot of the records and the note files as the store holds
+  // them (bytes still queued or kept after a failed write, else the file):
+  // the rows come in as they are found, isSearching() holds until the last,
+  // nothing it reads stays loaded, and a later search or list rebuild stops
+  // it. Note files that cannot be read are told once (readFailed).
   void search(const QString &query, bool isTag = false);
   // The row of a note in the search list, -1 when it is not listed.
   int searchRowOf(const QString &id) const;
@@ -615,8 +639,14 @@ signals:
   // Another note was opened (id "" for none), the open note is to be loaded
   // again (changeCurRefresh), or refresh() was called.
   void currentEntityChanged(const QString &id);
+  // init() loaded the store and left the open note's file unread
+  // (Options::readOpenNote false).
+  void openNoteUnread(const QString &id);
   // A write failed; the data stays in memory. The text is for the user.
   void writeFailed(const QString &message);
+  // Note files could not be read (missing, damaged or over the read limit)
+  // for a search; nothing was written. The text is for the user.
+  void readFailed(const QString &message);
 
 private:
   friend class Settings;
@@ -727,6 +757,16 @@ private:
   // are; the whole list is made again when it showed something else.
   void placeSearchRows(const QStringList &ids);
   bool searchShowsLive_ = false;
+  // The running text search: its ids in list order and the indexes of
+  // those found so far, ascending.
+  struct SearchBatch;
+  void takeSearchBatch(quint64 serial, SearchBatch &batch);
+  void stopSearch();
+  quint64 searchSerial_ = 0;
+  jobs::CancelToken searchToken_;
+  QStringList searchIds_;
+  std::vector<int> searchFound_;
+  QSet<QString> searchUnreadable_;  // told already
   // A batch's save(): only the dirty mark while a run holds the index.
   bool saveBatchIndex();
   int indexHolds_ = 0;
@@ -779,6 +819,8 @@ private:
   QSet<QString> reported_;
   void retryFailedWrites();
   bool notifyQueued_ = false;
+  bool readOpenNote_ = true;
+  QString unreadOpen_;
   // The leftovers of killed runs were removed (the first load).
   bool leftoversRemoved_ = false;
 };

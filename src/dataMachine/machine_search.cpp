@@ -1,6 +1,10 @@
 // Opening notes, the list filters and the search list.
 #include "dataMachine/machine.h"
 
+#include "base/file.h"
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <algorithm>
 
@@ -93,6 +97,8 @@ void NoteMachine::scheduleSearchCleanup(const QString &id, bool fromSearchListOn
 }
 
 void NoteMachine::updateSearchList(const QStringList &ids) {
+  // The list shows something else now.
+  stopSearch();
   markLists();
   ++searchRevision_;
   searchShowsLive_ = &ids == &s_.allNoteList;
@@ -223,41 +229,179 @@ void NoteMachine::updateSearchListWithoutChange() {
   }
 }
 
+Q_LOGGING_CATEGORY(lcSearch, "dataMachine.search", QtWarningMsg)
+
+namespace {
+// A live note as a text search sees it: the record's texts, and its layers
+// when they are in memory (else its file is read on the job).
+struct SearchNote {
+  QStringList tags;
+  QString title, summary;
+  bool loaded = false;
+  std::optional<QString> content;
+  QString mind, flow;
+};
+
+bool tagMatches(const QStringList &tags, const QString &needle) {
+  return std::any_of(tags.cbegin(), tags.cend(), [&](const QString &t) { return t.toLower() == needle; });
+}
+
+bool layersMatch(const std::optional<QString> &content, const QString &mind, const QString &flow, const QString &needle) {
+  return content && (content->toLower().contains(needle) || mind.toLower().contains(needle) ||
+                     flow.toLower().contains(needle));
+}
+
+// Rows found are handed over at most this often while files are read.
+constexpr qint64 kSearchBatchMs = 100;
+}  // namespace
+
+// What a search job hands the window's thread: indexes into the searched
+// ids, ascending.
+struct NoteMachine::SearchBatch {
+  std::vector<int> found;
+  bool first = false, last = false;
+  QStringList unreadable;
+};
+
+void NoteMachine::stopSearch() {
+  if (!s_.isSearching) return;
+  searchToken_.cancel();
+  ++searchSerial_;
+  s_.isSearching = false;
+  searchIds_.clear();
+  searchFound_.clear();
+}
+
 void NoteMachine::search(const QString &query, bool isTag) {
-  markLists();
-  if (s_.isSearching) return;
+  stopSearch();
   if (query.isEmpty()) {
     updateSearchList(s_.allNoteList);
     notify();
     return;
   }
   const QString needle = query.toLower();
-  s_.isSearching = true;
-  searchShowsLive_ = false;
-  ++searchRevision_;
-  s_.searchList.clear();
-  for (const QString &id : QStringList(s_.allNoteList)) {
-    EntityPtr e = s_.entityMap.value(id);
-    if (!e) continue;
-    bool match = std::any_of(e->tags.cbegin(), e->tags.cend(), [&](const QString &t) { return t.toLower() == needle; });
-    if (!match && !isTag) {
-      match = e->title.toLower().contains(needle) || e->summary.toLower().contains(needle);
-      if (!match) {
-        const QString keepError = s_.errorTxt;
-        EntityPtr full = getEntityDetailById(id);
-        s_.errorTxt = keepError;
-        match = full && full->content &&
-                (full->content->toLower().contains(needle) || full->mindMapContent.toLower().contains(needle) ||
-                 full->flowChartContent.toLower().contains(needle));
-      }
+  if (isTag) {
+    markLists();
+    searchShowsLive_ = false;
+    s_.searchList.clear();
+    for (const QString &id : std::as_const(s_.allNoteList)) {
+      const EntityPtr e = s_.entityMap.value(id);
+      if (e && tagMatches(e->tags, needle)) s_.searchList.append(searchEntry(*e));
     }
-    if (match) {
-      if (EntityPtr rec = s_.entityMap.value(id)) s_.searchList.append(searchEntry(*rec));
+    sortSearchList();
+    notify();
+    return;
+  }
+  // The snapshot: texts are shared, not copied.
+  auto notes = std::make_shared<std::vector<SearchNote>>();
+  notes->reserve(size_t(s_.allNoteList.size()));
+  QStringList ids;
+  ids.reserve(s_.allNoteList.size());
+  for (const QString &id : std::as_const(s_.allNoteList)) {
+    const EntityPtr e = s_.entityMap.value(id);
+    if (!e) continue;
+    SearchNote n{.tags = e->tags, .title = e->title, .summary = e->summary, .loaded = e->isContentLoaded()};
+    if (n.loaded) {
+      n.content = e->content;
+      n.mind = e->mindMapContent;
+      n.flow = e->flowChartContent;
+    }
+    ids.append(id);
+    notes->push_back(std::move(n));
+  }
+  s_.isSearching = true;
+  searchIds_ = ids;
+  searchFound_.clear();
+  const quint64 serial = ++searchSerial_;
+  searchToken_ = jobs::start(
+      {.pool = jobs::Pool::search, .context = this},
+      [this, serial, ids, notes, needle, folder = file::localPath(), unsaved = unsaved_,
+       unremoved = unremoved_](jobs::Job &job) {
+        auto hand = [&](SearchBatch &&batch) {
+          job.post([this, serial, batch = std::make_shared<SearchBatch>(std::move(batch))] {
+            takeSearchBatch(serial, *batch);
+          });
+        };
+        // The records first, then the files of the notes not in memory.
+        SearchBatch batch{.first = true};
+        std::vector<int> toRead;
+        for (int i = 0; i < int(notes->size()); ++i) {
+          const SearchNote &n = (*notes)[size_t(i)];
+          if (tagMatches(n.tags, needle) || n.title.toLower().contains(needle) || n.summary.toLower().contains(needle) ||
+              (n.loaded && layersMatch(n.content, n.mind, n.flow, needle)))
+            batch.found.push_back(i);
+          else if (!n.loaded && !unremoved.contains(ids[i]))
+            toRead.push_back(i);
+        }
+        // The job's own copy goes: what is left is read from the files. The
+        // records' rows show while they are read.
+        notes->clear();
+        if (!toRead.empty()) {
+          hand(std::move(batch));
+          batch = SearchBatch();
+        }
+        QElapsedTimer since;
+        since.start();
+        for (const int i : toRead) {
+          if (job.isCancelled()) return;
+          const QString &id = ids[i];
+          const QString path = Entity::filePathFor(id);
+          NoteFileRead read;
+          if (const QByteArray kept = unsaved.value(id); !kept.isEmpty())
+            read = noteFromBytes(id, {file::ReadResult::Status::ok, kept});
+          else if (std::optional<file::ReadResult> queued = queuedRead(path))
+            read = noteFromBytes(id, std::move(*queued));
+          else
+            read = readNoteFileAt(id, path.isEmpty() ? QString() : file::resolveIn(folder, path));
+          if (read.entity) {
+            const Entity &e = *read.entity;
+            if (layersMatch(e.content, e.mindMapContent, e.flowChartContent, needle)) batch.found.push_back(i);
+          } else if (read.outcome != NoteFileRead::Outcome::skipped) {
+            batch.unreadable.append(id);
+          }
+          if (!batch.found.empty() && since.elapsed() >= kSearchBatchMs) {
+            hand(std::move(batch));
+            batch = SearchBatch();
+            since.restart();
+          }
+        }
+        batch.last = true;
+        hand(std::move(batch));
+      });
+}
+
+void NoteMachine::takeSearchBatch(quint64 serial, SearchBatch &batch) {
+  if (serial != searchSerial_ || !s_.isSearching) return;
+  if (!batch.found.empty()) {
+    const auto middle = searchFound_.insert(searchFound_.end(), batch.found.cbegin(), batch.found.cend());
+    std::inplace_merge(searchFound_.begin(), middle, searchFound_.end());
+  }
+  if (batch.first || !batch.found.empty()) {
+    // Rows from the records as they are now, in list order, then sorted.
+    markLists();
+    searchShowsLive_ = false;
+    s_.searchList.clear();
+    s_.searchList.reserve(qsizetype(searchFound_.size()));
+    for (const int i : searchFound_)
+      if (const EntityPtr e = s_.entityMap.value(searchIds_[i])) s_.searchList.append(searchEntry(*e));
+    sortSearchList();
+  }
+  if (batch.last) {
+    s_.isSearching = false;
+    searchIds_.clear();
+    searchFound_.clear();
+    QStringList unseen;
+    for (const QString &id : std::as_const(batch.unreadable))
+      if (!searchUnreadable_.contains(id)) {
+        searchUnreadable_.insert(id);
+        unseen.append(id);
+      }
+    if (!unseen.isEmpty()) {
+      qCWarning(lcSearch) << "note files that cannot be read for a search:" << unseen;
+      emit readFailed(QStringLiteral("%1 篇笔记的文件无法读取（缺失、损坏或过大），搜索未包含其正文").arg(unseen.size()));
     }
   }
-  sortSearchList();
   notify();
-  s_.isSearching = false;
 }
 
 TextController &NoteMachine::searchController() {

@@ -113,10 +113,22 @@ void NoteMachine::init() {
   checkEntityFold();
   updateSearchList(s_.allNoteList);
   if (s_.curEntityId.isEmpty() && !s_.allNoteList.isEmpty()) s_.curEntityId = s_.allNoteList.first();
-  s_.currentEntity = getEntityDetailById(s_.curEntityId);
+  const EntityPtr last = s_.entityMap.value(s_.curEntityId);
+  unreadOpen_ = !readOpenNote_ && last && !last->isContentLoaded() ? s_.curEntityId : QString();
+  s_.currentEntity = unreadOpen_.isEmpty() ? getEntityDetailById(s_.curEntityId) : nullptr;
   s_.isLoaded = true;
   notify();
+  if (!unreadOpen_.isEmpty()) emit openNoteUnread(unreadOpen_);
   QTimer::singleShot(delays().analysis, this, [this] { analysis(); });
+}
+
+bool NoteMachine::openUnreadNote() {
+  const QString id = unreadOpenNote();
+  unreadOpen_.clear();
+  if (id.isEmpty()) return false;
+  s_.currentEntity = getEntityDetailById(id);
+  notify();
+  return true;
 }
 
 void NoteMachine::readIndex(const QByteArray &bytes) {

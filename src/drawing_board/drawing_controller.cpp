@@ -83,7 +83,8 @@ void DrawingController::clear() {
 }
 
 QStringList DrawingController::getHistoryData() const {
-  if (loading_) return *loading_;
+  // While a long list is read: the list as stored, then the strokes drawn since.
+  if (loading_) return *loading_ + historyDataStr_.mid(0, currentIndex_);
   return historyDataStr_.mid(0, currentIndex_);
 }
 
@@ -112,7 +113,8 @@ void DrawingController::renderRecords(std::vector<std::unique_ptr<PaintContent>>
     // Every record whose box meets the window.
     if (r.xLeft > renderRight_ || r.xRight < renderLeft_ || r.yTop > renderBottom_ || r.yBottom < renderTop_)
       continue;
-    std::unique_ptr<PaintContent> content = ahead ? std::move((*ahead)[size_t(i)]) : dataToPaintContent(r);
+    std::unique_ptr<PaintContent> content =
+        ahead && size_t(i) < ahead->size() ? std::move((*ahead)[size_t(i)]) : dataToPaintContent(r);
     if (content) historyRender_.push_back(std::move(content));
   }
   emit deepRepaint();
@@ -197,6 +199,23 @@ void DrawingController::setRenderHistory(QPointF offset, double width, double he
   renderRecords(ahead ? &loaded.contents : nullptr);
 }
 
+void DrawingController::takeLoaded(StrokeRecords loaded) {
+  // The strokes drawn while the list was read (not those undone) follow it.
+  std::vector<StrokeRecord> drawn(std::make_move_iterator(historyData_.begin()),
+                                  std::make_move_iterator(historyData_.begin() + currentIndex_));
+  const QStringList drawnTexts = historyDataStr_.mid(0, currentIndex_);
+  dropLoad();
+  const size_t stored = loaded.records.size();
+  adoptRecords(loaded);
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    updateMaxSecond(drawn[i].xRight, drawn[i].yBottom);
+    appendRecord(std::move(drawn[i]), drawnTexts[qsizetype(i)]);
+  }
+  currentIndex_ = int(historyData_.size());
+  const bool ahead = renderOffset_ == QPointF() && loaded.contents.size() == stored;
+  renderRecords(ahead ? &loaded.contents : nullptr);
+}
+
 bool DrawingController::isLongList(const QStringList &stored) {
   constexpr qsizetype kLongList = qsizetype(1) << 20;  // characters
   qsizetype chars = 0;
@@ -216,7 +235,7 @@ void DrawingController::loadRenderHistory(QPointF offset, double width, double h
       [stored, ahead](jobs::Job &) { return std::make_shared<StrokeRecords>(readRecords(stored, ahead)); },
       [this, serial](const std::shared_ptr<StrokeRecords> &read) {
         if (serial != loadSerial_ || !loading_) return;
-        setRenderHistory(renderOffset_, renderWidth_, renderHeight_, std::move(*read));
+        takeLoaded(std::move(*read));
         emit recordsLoaded();
       });
 }
@@ -251,8 +270,6 @@ void DrawingController::updatePaintRange(QPointF point) { stroke_record::widenBo
 
 void DrawingController::startDraw(QPointF point) {
   cleanCurrentData();
-  // The stored strokes are still being read: a stroke now would replace them.
-  if (loading_) return;
   const PaintType type = drawConfig_->paintType();
   // Text, picture and the "no pen" marker make no stroke: nothing starts.
   if (!paint_type::isDrawable(type)) return;

@@ -72,9 +72,10 @@ public:
   // The same with a list decoded ahead.
   void setRenderHistory(QPointF offset, double width, double height, StrokeRecords loaded);
   // The same for a long list (isLongList): the records are decoded on a
-  // worker, and until they are in the layer shows none, starts no stroke and
-  // gives the list as stored (getHistoryData); another list or clear() drops
-  // the read. recordsLoaded() says when they are in.
+  // worker. Until they are in, the layer shows only the strokes drawn
+  // meanwhile, which then follow the stored ones (getHistoryData gives the
+  // list as stored and those strokes); another list or clear() drops the
+  // read. recordsLoaded() says when they are in.
   void loadRenderHistory(QPointF offset, double width, double height, const QStringList &stored);
   bool isLoading() const { return loading_.has_value(); }
   // Whether a stored list is long enough to be decoded off the window's thread.
@@ -189,6 +190,9 @@ private:
   // Whether the window changed.
   bool setWindow(QPointF offset, double width, double height);
   void adoptRecords(StrokeRecords &loaded);
+  // A long list read by loadRenderHistory put in force before the strokes
+  // drawn while it was read.
+  void takeLoaded(StrokeRecords loaded);
   // updateRenderHistory, taking the contents made ahead for the records when given.
   void renderRecords(std::vector<std::unique_ptr<PaintContent>> *ahead);
   void appendRecord(StrokeRecord record, const QString &text);

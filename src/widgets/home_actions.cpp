@@ -33,6 +33,26 @@ HomeActions::HomeActions(const AppContext &context, QObject *parent) : QObject(p
       if (em && open && open->id == id && em->mergeOpenNote(open)) return;
       reopen();
     });
+  if (context_.noteMachine)
+    connectGuarded(context_.noteMachine, &NoteMachine::openNoteUnread, this, lcHome, "open the last note",
+                   [this](const QString &id) { openUnread(id); });
+  // A store loaded before this was made.
+  if (context_.noteMachine && !context_.noteMachine->unreadOpenNote().isEmpty())
+    QTimer::singleShot(0, this, guard(lcHome, "open the last note", [this] {
+                         const QString id = context_.noteMachine->unreadOpenNote();
+                         if (!id.isEmpty()) openUnread(id);
+                       }));
+}
+
+void HomeActions::openUnread(const QString &id) {
+  busy();
+  afterRead(id, [this](ReadLayers &&layers) {
+    NoteMachine *store = context_.noteMachine;
+    if (!store->openUnreadNote()) return;
+    if (store->currentEntity() && context_.editorMachine)
+      context_.editorMachine->reInit(store->currentEntity(), std::move(layers));
+    store->refresh();
+  });
 }
 
 QString HomeActions::noteLink(const QString &id, const QString &title) {

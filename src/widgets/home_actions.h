@@ -81,6 +81,9 @@ private:
   // unknown), else once a worker has read it and its layers, unless another
   // action came meanwhile.
   void afterRead(const QString &id, std::function<void(ReadLayers &&)> step);
+  // The open note the store left unread at its load: read on a worker, then
+  // taken and loaded into the page.
+  void openUnread(const QString &id);
   // Opens the note id with what was read ahead (switching only the open note).
   void openRead(const QString &id, ReadLayers &&layers);
   // After a step that failed: an error toast, and the page leaves its

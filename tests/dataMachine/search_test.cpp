@@ -1,5 +1,7 @@
 #include "store_fixture.h"
 
+#include "base/job.h"
+
 #include <QSignalSpy>
 
 namespace {
@@ -26,6 +28,10 @@ protected:
     writeJson("db.json", idx);
     m = load();
   }
+  // Waits for the running search and for stray answers of stopped ones.
+  bool finished() const {
+    return waitFor([&] { return !m->isSearching() && jobs::activeCount(jobs::Pool::search) == 0; }, 30000);
+  }
   QStringList ids() const {
     QStringList out;
     for (const auto &e : m->searchList()) out << e.id;
@@ -47,10 +53,14 @@ TEST_F(SearchTest, ListIsNewestFirst) {
 TEST_F(SearchTest, TextAndTagSearch) {
   QSignalSpy spy(m.get(), &NoteMachine::listsChanged);
   m->search("Todo");
+  EXPECT_TRUE(m->isSearching());
+  ASSERT_TRUE(finished());
   EXPECT_EQ(ids(), (QStringList{"n-todo", "n-tag", "n-mind"}));  // the bin is not searched
-  EXPECT_EQ(spy.count(), 1);
-  EXPECT_FALSE(m->isSearching());
+  EXPECT_GE(spy.count(), 1);
+  // Found through its file, and not kept loaded.
+  EXPECT_FALSE(m->getEntityById("n-mind")->isContentLoaded());
   m->search("to", true);
+  EXPECT_FALSE(m->isSearching());
   EXPECT_TRUE(ids().isEmpty());
   m->search("TODO", true);
   EXPECT_EQ(ids(), QStringList{"n-tag"});
@@ -58,20 +68,79 @@ TEST_F(SearchTest, TextAndTagSearch) {
   EXPECT_EQ(ids().size(), 4);
 }
 
-TEST_F(SearchTest, SearchWhileSearchingIsDropped) {
-  // A listener that searches again while a search notifies.
-  QList<SearchRow> before, after;
-  bool nested = false;
-  QObject::connect(m.get(), &NoteMachine::listsChanged, m.get(), [&] {
-    if (!m->isSearching() || nested) return;
-    nested = true;
-    before = m->searchList();
-    m->search("todo");
-    after = m->searchList();
-  });
+TEST_F(SearchTest, TextSearchSeesWhatTheStoreHolds) {
+  // A record in memory newer than its file, bytes the writer still holds,
+  // and a file's flowchart text; equal times keep the list's order.
+  m.reset();
+  Entity flow = note("n-flow", "f");
+  flow.flowChartContent = R"({"text":"needle in a chart"})";
+  flow.updateTime = 400;
+  writeJson(Entity::filePathFor(flow.id), flow.toJson());
+  Entity held = note("n-held", "h", 0, "", "nothing");
+  held.updateTime = 400;
+  Entity edited = note("n-edit", "e", 0, "", "nothing");
+  edited.updateTime = 50;
+  Entity none = note("n-none", "no match", 0, "", "hay");
+  for (const Entity &e : {held, edited}) writeJson(Entity::filePathFor(e.id), e.toJson());
+  writeJson("db.json", index({flow, held, edited, none}));
+  m = load();
+  WriterHold hold;
+  EntityPtr queued = m->getEntityDetailById("n-held");
+  queued->update({.content = QStringLiteral("a NEEDLE queued"), .updateTime = 400});
+  ASSERT_TRUE(m->writeNote(queued, NoteWrite::layer));
+  m->unloadNote(queued);
+  ASSERT_FALSE(queued->isContentLoaded());
+  m->switchEntityOnly("n-edit");
+  m->currentEntity()->content = QStringLiteral("needle only in memory");
+
+  m->search("Needle");
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(ids(), (QStringList{"n-flow", "n-held", "n-edit"}));
+  EXPECT_FALSE(m->getEntityById("n-held")->isContentLoaded());
+  EXPECT_FALSE(m->getEntityById("n-flow")->isContentLoaded());
+}
+
+TEST_F(SearchTest, ALaterSearchOrFilterStopsARunningOne) {
+  m->search("todo");
   m->search("other");
-  ASSERT_TRUE(nested);
-  EXPECT_EQ(after, before);
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(ids(), QStringList{"n-other"});
+
+  m->search("todo");
+  m->setCurFoldType("RECYCLE");
+  EXPECT_FALSE(m->isSearching());
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(ids(), QStringList{"n-bin"});
+}
+
+TEST_F(SearchTest, UnreadableFilesAreToldOnceAndLeftAlone) {
+  m.reset();
+  const QByteArray damaged = "{\"id\": \"n-bad\", \"content\": ";
+  Entity bad = note("n-bad", "b");
+  write(Entity::filePathFor("n-bad"), damaged);
+  Entity big = note("n-big", "g");
+  {
+    QFile f(data + "/" + Entity::filePathFor("n-big"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(file::kMaxNoteFileBytes + 1));  // sparse
+  }
+  Entity gone = note("n-gone", "x");
+  QFile::remove(data + "/" + Entity::filePathFor("n-gone"));
+  Entity found = note("n-found", "y", 0, "", "the word");
+  writeJson("db.json", index({bad, big, gone, found}));
+  m = load();
+  QSignalSpy told(m.get(), &NoteMachine::readFailed);
+
+  m->search("word");
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(ids(), QStringList{"n-found"});
+  ASSERT_EQ(told.count(), 1);
+  EXPECT_TRUE(told.first().first().toString().contains(QStringLiteral("3 篇笔记")));
+  m->search("wor");
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(told.count(), 1);
+  EXPECT_EQ(read(Entity::filePathFor("n-bad")), damaged);
+  EXPECT_FALSE(QFile::exists(data + "/" + Entity::filePathFor("n-gone")));
 }
 
 TEST_F(SearchTest, FilterCaptionsAndSwitching) {

@@ -392,9 +392,9 @@ TEST_F(ControllerTest, PictureNamesAndDownloadsAreChecked) {
 }
 
 // A long stored list is decoded on a worker. Until it is in, the layer gives
-// the list as stored, draws nothing and starts no stroke (a stroke then would
-// make the list saved without the stored strokes).
-TEST_F(ControllerTest, ALongListIsReadOnAWorkerAndKeptAsStoredMeanwhile) {
+// the list as stored and takes strokes at once: they are saved after the
+// stored ones and follow them when the records come in (an undone one not).
+TEST_F(ControllerTest, ALongListIsReadOnAWorkerAndStrokesDrawnMeanwhileAreKept) {
   const QString small =
       R"({"paintType":"rectangle","startPoint":{"x":10.0,"y":10.0},"endPoint":{"x":40.0,"y":20.0},"path":"[]","color":"4278190080","thickness":1.0,"xLeft":10.0,"xRight":40.0,"yTop":10.0,"yBottom":20.0})";
   const QStringList stored{longRecord(60000), small};
@@ -406,22 +406,34 @@ TEST_F(ControllerTest, ALongListIsReadOnAWorkerAndKeptAsStoredMeanwhile) {
   EXPECT_EQ(c.getHistoryData(), stored);
   EXPECT_TRUE(c.historyRender().empty());
   stroke(PaintType::simpleLine, {{10, 10}, {60, 40}, {90, 80}});
-  EXPECT_EQ(c.getHistoryData(), stored);
-  EXPECT_EQ(c.editCount(), 0u);
+  stroke(PaintType::simpleLine, {{200, 10}, {260, 40}});
+  c.undo();
+  stroke(PaintType::simpleLine, {{4000, 5000}, {4060, 5040}});
+  ASSERT_EQ(c.getHistoryData().size(), 4);
+  EXPECT_EQ(c.getHistoryData().mid(0, 2), stored);
+  const QStringList drawn = c.getHistoryData().mid(2);
+  EXPECT_GT(c.editCount(), 0u);
+  EXPECT_FALSE(c.historyCenter().empty());
 
   ASSERT_TRUE(waitForReads());
   EXPECT_EQ(loaded.count(), 1);
   EXPECT_FALSE(c.isLoading());
-  EXPECT_EQ(c.getHistoryData(), stored);
-  EXPECT_EQ(c.currentIndex(), 2);
-  ASSERT_EQ(c.historyData().size(), 2u);
+  EXPECT_EQ(c.getHistoryData(), stored + drawn);
+  EXPECT_EQ(c.currentIndex(), 4);
+  ASSERT_EQ(c.historyData().size(), 4u);
   EXPECT_EQ(c.historyData()[0].path.size(), 60000u);
-  EXPECT_EQ(c.historyRender().size(), 2u);
-  EXPECT_EQ(c.maxRight(), 3000);
-  // Now strokes are taken after the stored ones.
+  EXPECT_EQ(c.historyData()[2].path.size(), 3u);
+  // The fourth lies outside the window.
+  EXPECT_EQ(c.historyRender().size(), 3u);
+  EXPECT_TRUE(c.historyCenter().empty());
+  EXPECT_EQ(c.maxRight(), 4060);
+  // Undo steps back over the drawn strokes first.
+  c.undo();
+  EXPECT_EQ(c.getHistoryData(), stored + drawn.mid(0, 1));
+  // Later strokes are taken after the others.
   stroke(PaintType::simpleLine, {{10, 10}, {60, 40}, {90, 80}});
-  EXPECT_EQ(c.getHistoryData().size(), 3);
-  EXPECT_EQ(c.getHistoryData().mid(0, 2), stored);
+  EXPECT_EQ(c.getHistoryData().size(), 4);
+  EXPECT_EQ(c.getHistoryData().mid(0, 3), stored + drawn.mid(0, 1));
 }
 
 // Clearing the layer or loading another list drops a read under way: its

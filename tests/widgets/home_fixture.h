@@ -37,8 +37,15 @@ protected:
     home = nullptr;
     StoreTest::TearDown();
   }
-  void open(QSize size = {1160, 720}) {
-    store = load();
+  // readOpenNote false: the store leaves the open note to the window's
+  // note-read worker, as the program's does.
+  void open(QSize size = {1160, 720}, bool readOpenNote = true) {
+    if (readOpenNote) {
+      store = load();
+    } else {
+      store = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false, .readOpenNote = false});
+      store->init();
+    }
     editor = std::make_unique<EditorMachine>();
     editor->setStore(store.get());
     stack = new QStackedWidget(&window);
@@ -53,10 +60,10 @@ protected:
     home->rebuild();
     settle();
   }
-  // Runs the event loop until the deferred steps ran and what they queued
-  // for the event loop ran too.
+  // Runs the event loop until the deferred steps and a search ran and what
+  // they queued for the event loop ran too.
   void settle() {
-    ASSERT_TRUE(waitFor([&] { return home->actions()->pending() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return home->actions()->pending() == 0 && !store->isSearching(); }));
     ASSERT_TRUE(testenv::runQueued());
   }
   ListDrawer *list() const { return home->view()->centre()->list(); }

@@ -301,6 +301,57 @@ TEST_F(Home, AnUnreadableNoteShowsTheErrorUnderNewNote) {
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::editor);
 }
 
+// The last note of a stored data folder is read on the note-read worker
+// after the store loaded, with the loading view meanwhile; so it is after a
+// load of the store again (a sign-in).
+TEST_F(Home, TheLastNoteOpensThroughTheNoteReadWorker) {
+  QString last;
+  {
+    auto stored = load();
+    last = stored->curEntityId();
+  }
+  open({1160, 720}, false);
+  ASSERT_FALSE(last.isEmpty());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 1) {
+      store->init();
+      EXPECT_EQ(store->currentEntity(), nullptr);
+      EXPECT_EQ(store->unreadOpenNote(), last);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(store->currentEntity() && home->actions()->pending() == 0, 10000);
+    settle();
+    EXPECT_EQ(store->curEntityId(), last);
+    EXPECT_TRUE(store->currentEntity()->isContentLoaded());
+    EXPECT_EQ(editor->note().entity, store->currentEntity());
+    EXPECT_FALSE(editor->note().isInit);
+    EXPECT_TRUE(store->unreadOpenNote().isEmpty());
+    EXPECT_FALSE(home->view()->right()->editor()->isLoadingShown());
+  }
+}
+
+// A last note whose file went missing: the error shows once the read is
+// in, the list still works and nothing is written.
+TEST_F(Home, AMissingLastNoteShowsTheErrorAndWritesNothing) {
+  QString last;
+  {
+    auto stored = loadWritten();
+    last = stored->curEntityId();
+  }
+  QFile::remove(data + "/entity/" + last + ".json");
+  const QByteArray index = read("db.json");
+  open({1160, 720}, false);
+  QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0 && store->unreadOpenNote().isEmpty(), 10000);
+  settle();
+  EXPECT_EQ(store->currentEntity(), nullptr);
+  EXPECT_EQ(home->view()->right()->body(), RightSide::Body::newNote);
+  EXPECT_TRUE(home->view()->right()->errorLabel()->text().startsWith("文件打开异常"));
+  EXPECT_EQ(read("db.json"), index);
+  EXPECT_FALSE(QFile::exists(data + "/entity/" + last + ".json"));
+  clickRow(last == list()->listModel()->row(0).id ? 1 : 0);
+  EXPECT_TRUE(store->currentEntity());
+}
+
 TEST_F(Home, DeletingTheLastLiveNoteLeavesTheNewNoteView) {
   open();
   while (!store->allNoteList().isEmpty()) {
