@@ -213,17 +213,18 @@ TEST_F(CanvasView, MouseTapsAndDragsReachTheViewUnderThePress) {
   EXPECT_EQ(policy.calls, (QStringList{"canvasTap", "linkTapUp line"}));
   policy.calls.clear();
 
+  // A drag starts where the press was; every move past the slop is a step.
   QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(60, 60));
   QTest::mouseMove(&canvas, QPoint(80, 60));
   QTest::mouseMove(&canvas, QPoint(90, 70));
   QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(90, 70));
-  EXPECT_EQ(policy.calls, (QStringList{"start box 1", "update box 1 1", "end box"}));
+  EXPECT_EQ(policy.calls, (QStringList{"start box 1", "update box 1 1", "update box 1 1", "end box"}));
   policy.calls.clear();
 
   QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(300, 50));
   QTest::mouseMove(&canvas, QPoint(320, 60));
   QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(320, 60));
-  EXPECT_EQ(policy.calls, (QStringList{"canvasStart 1 (320,60)", "canvasEnd 0"}));
+  EXPECT_EQ(policy.calls, (QStringList{"canvasStart 1 (300,50)", "canvasUpdate 1 1", "canvasEnd 0"}));
 }
 
 TEST_F(CanvasView, ALongPressTakesThePointerAwayFromDrags) {
