@@ -213,17 +213,18 @@ TEST_F(CanvasView, MouseTapsAndDragsReachTheViewUnderThePress) {
   EXPECT_EQ(policy.calls, (QStringList{"canvasTap", "linkTapUp line"}));
   policy.calls.clear();
 
+  // A drag starts where the press was; every move past the slop is a step.
   QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(60, 60));
   QTest::mouseMove(&canvas, QPoint(80, 60));
   QTest::mouseMove(&canvas, QPoint(90, 70));
   QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(90, 70));
-  EXPECT_EQ(policy.calls, (QStringList{"start box 1", "update box 1 1", "end box"}));
+  EXPECT_EQ(policy.calls, (QStringList{"start box 1", "update box 1 1", "update box 1 1", "end box"}));
   policy.calls.clear();
 
   QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(300, 50));
   QTest::mouseMove(&canvas, QPoint(320, 60));
   QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(320, 60));
-  EXPECT_EQ(policy.calls, (QStringList{"canvasStart 1 (320,60)", "canvasEnd 0"}));
+  EXPECT_EQ(policy.calls, (QStringList{"canvasStart 1 (300,50)", "canvasUpdate 1 1", "canvasEnd 0"}));
 }
 
 TEST_F(CanvasView, ALongPressTakesThePointerAwayFromDrags) {
@@ -594,6 +595,54 @@ TEST_F(CanvasView, ALargeLayerIsEnteredInSlicesWhatAPaintMeetsFirst) {
   EXPECT_EQ(canvas.paintOrder().filter(QStringLiteral("component:")).size(), kShapes);
   EXPECT_FALSE(canvas.isBuilding());
   EXPECT_EQ(canvas.hitTest({60 * 5 + 10, 40 * 100 + 10}).id, QStringLiteral("s6005"));
+}
+
+// On a large layer still being entered, hits, hover and tooltips look only
+// near the pointer: the rest keeps coming in slices, and each answer is the
+// one the whole layer entered gives (stack order, gaps, links, far rows).
+TEST_F(CanvasView, OnALargeLayerHitsLookOnlyNearThePointerAndAnswerAsTheWholeLayer) {
+  make(QStringLiteral("FlowChat"));
+  constexpr int kShapes = 12000;
+  for (int i = 0; i < kShapes; ++i) add(QStringLiteral("s%1").arg(i), {(i % 60) * 60.0, (i / 60) * 40.0, 50, 30}, i);
+  // Over s61's right half, and under s62's left half.
+  add(QStringLiteral("over"), {85, 45, 30, 20}, kShapes);
+  add(QStringLiteral("under"), {115, 45, 20, 20}, -1);
+  link(QStringLiteral("line"), {{0, 7635}, {400, 7635}});
+  editor = std::make_unique<DiagramEditor>(*context);
+  editor->resize(400, 8000);
+  editor->show();
+  DiagramEditorCanvas &canvas = *editor->canvas();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(canvas.isBuilding());
+  struct Case {
+    QPointF at;
+    DiagramEditorCanvas::Hit::Kind kind;
+    QString id;
+  };
+  using K = DiagramEditorCanvas::Hit::Kind;
+  const std::vector<Case> cases{
+      {{67, 50}, K::component, QStringLiteral("s61")},      {{90, 50}, K::component, QStringLiteral("over")},
+      {{112, 50}, K::component, QStringLiteral("over")},    {{125, 50}, K::component, QStringLiteral("s62")},
+      {{55, 50}, K::canvas, {}},                            {{60 * 5 + 10, 40 * 190 + 10}, K::component, QStringLiteral("s11405")},
+      {{355, 7636}, K::link, QStringLiteral("line")},       {{310, 7652}, K::component, QStringLiteral("s11465")},
+      {{3590, 7990}, K::canvas, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.id.toStdString() + " at " + std::to_string(c.at.x()) + "," + std::to_string(c.at.y()));
+    const DiagramEditorCanvas::Hit hit = canvas.hitTest(c.at);
+    EXPECT_EQ(int(hit.kind), int(c.kind));
+    EXPECT_EQ(hit.id, c.id);
+    hover(canvas, c.at.toPoint());
+    EXPECT_EQ(canvas.hoveredComponentId(), c.kind == K::component ? c.id : QString());
+    EXPECT_TRUE(canvas.toolTipAt(c.at).isEmpty());
+    EXPECT_TRUE(canvas.isBuilding());
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas.isBuilding(); }, 60000));
+  for (const Case &c : cases) {
+    const DiagramEditorCanvas::Hit hit = canvas.hitTest(c.at);
+    EXPECT_EQ(int(hit.kind), int(c.kind));
+    EXPECT_EQ(hit.id, c.id);
+  }
 }
 
 // Entering far components of a large layer asks for no repaint, and a resize

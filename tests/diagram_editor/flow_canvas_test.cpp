@@ -216,9 +216,9 @@ TEST(FlowCanvas, ADraggedSelectionIsPaintedAboveTheRestUntilTheDrop) {
     const QPoint grab(300, 36);
     ASSERT_EQ(canvas.hitTest(grab).kind, DiagramEditorCanvas::Hit::Kind::component);
     QTest::mousePress(&canvas, Qt::LeftButton, {}, grab);
-    QTest::mouseMove(&canvas, grab + QPoint(0, 4));  // past the slop
+    QTest::mouseMove(&canvas, grab + QPoint(4, 0));  // past the slop
     for (size_t i = 0; i < c.steps.size(); ++i) {
-      QTest::mouseMove(&canvas, grab + QPoint(c.steps[i], 4));
+      QTest::mouseMove(&canvas, grab + QPoint(c.steps[i], 0));
       if (int(i) == c.restyleAt) {
         ComponentData &shape = dragged.context.canvasModel().getComponent(c.restyled);
         shape.dynamicData().setColor(0xFF00FF00);
@@ -228,14 +228,14 @@ TEST(FlowCanvas, ADraggedSelectionIsPaintedAboveTheRestUntilTheDrop) {
       EXPECT_LE(channelDifference(image, whole()), 1);
       // Right of c3, inside c5, below its text; or under the pointer, in c3.
       if (int(i) == c.restyleAt) {
-        const QPoint inside = c.restyled == QLatin1String("c5") ? QPoint(520, 58) : grab + QPoint(c.steps[i], 4);
+        const QPoint inside = c.restyled == QLatin1String("c5") ? QPoint(520, 58) : grab + QPoint(c.steps[i], 0);
         EXPECT_EQ(image.pixel(inside), qRgb(0, 0xFF, 0));
       }
     }
     // Where c3 lies over c5 (white, stacked above it).
     const QPoint overlap(510, 39);
     const QRgb during = image.pixel(overlap);
-    QTest::mouseRelease(&canvas, Qt::LeftButton, {}, grab + QPoint(c.steps.back(), 4));
+    QTest::mouseRelease(&canvas, Qt::LeftButton, {}, grab + QPoint(c.steps.back(), 0));
     repaint();
     SmallChart fresh(dragged);
     const QImage result = canvasPaint(fresh.context, size, page);
@@ -292,7 +292,7 @@ TEST(FlowCanvas, TheRubberBandRepaintsItsAreaAndSelectsWhatItCaught) {
   canvas.takeRepaintRegion();
   const QPoint from = canvas.mapFrom(&editor, QPoint(10, 10));
   QTest::mousePress(&canvas, Qt::LeftButton, {}, from);
-  QTest::mouseMove(&canvas, from + QPoint(4, 4));  // past the slop: the band starts here
+  QTest::mouseMove(&canvas, from + QPoint(4, 4));  // past the slop: the band starts at the press
   QTest::mouseMove(&canvas, from + QPoint(150, 100));
   canvas.takeRepaintRegion();
   QTest::mouseMove(&canvas, from + QPoint(160, 100));

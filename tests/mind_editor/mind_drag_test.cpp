@@ -82,6 +82,19 @@ TEST_F(MindDragTest, DroppedOnTheRootANodeBecomesABranchLinkedInItsOwnColour) {
   EXPECT_EQ(linkTo(s2)->linkStyle.lineWidth, 3.0);
 }
 
+TEST_F(MindDragTest, ADragOfOneStepDropsWhereItEnds) {
+  // No still step after it: the drop looks for the target where the node lies.
+  const QPointF at(10, 10);
+  policy.onComponentScaleStart(s1, {at, at, 1});
+  ScaleUpdateDetails d;
+  d.localFocalPoint = d.focalPoint = at + onto(s1, b2);
+  policy.onComponentScaleUpdate(s1, d);
+  EXPECT_FALSE(policy.dropTarget());
+  policy.onComponentScaleEnd(s1);
+  EXPECT_EQ(node(s1).parentId, b2);
+  EXPECT_EQ(highlighted(), QStringList{b2});
+}
+
 TEST_F(MindDragTest, WithoutANewPlaceTheNodeReturnsToItsSlot) {
   const QPointF home = node(s1).position;
   // Back on its own parent: only the layout.

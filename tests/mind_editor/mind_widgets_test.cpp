@@ -214,6 +214,39 @@ TEST_F(MindWidgetsTest, ATapOnANodeOpensItsField) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return view->findChildren<MindComponentText *>().isEmpty(); }, 5000));
 }
 
+// A node dragged onto another through mouse events sent at once (a press,
+// two moves and a release, no turn of the event loop between them) moves
+// under it, as a drag sent a small step and a turn at a time does.
+TEST_F(MindWidgetsTest, ANodeDraggedOntoAnotherMovesUnderItHoweverFewTheEvents) {
+  DiagramEditorCanvas *canvas = view->canvas();
+  ASSERT_NE(canvas, nullptr);
+  const QString topic = add(kBranch);
+  const QString other = add(kRoot);
+  policy.canvasWriter().model->layOutMindMap();
+  policy.hideAllHighlights();
+  auto centre = [&](const QString &id) {
+    const ComponentData &n = node(id);
+    return (n.position + QPointF(n.size.width() / 2, n.size.height() / 2)).toPoint();
+  };
+  auto drag = [&](const QString &id, const QString &onto, bool quick) {
+    canvas->flush();
+    const QPoint from = centre(id), to = centre(onto);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+    const int steps = quick ? 2 : std::max(2, int(QLineF(from, to).length() / 3));
+    for (int i = 1; i <= steps; ++i) {
+      QTest::mouseMove(canvas, from + (to - from) * i / steps);
+      if (!quick) QCoreApplication::processEvents();
+    }
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+  };
+  drag(topic, other, true);
+  EXPECT_EQ(node(topic).parentId, other);
+  EXPECT_EQ(node(other).childrenIds, QStringList{topic});
+  drag(topic, kBranch, false);
+  EXPECT_EQ(node(topic).parentId, kBranch);
+  EXPECT_TRUE(node(other).childrenIds.isEmpty());
+}
+
 TEST_F(MindWidgetsTest, TheOptionIconWidgetPaintsItsLook) {
   OptionIconLook look;
   look.size = 26;

@@ -108,7 +108,7 @@ void DiagramEditorCanvas::syncEntries() {
   // Every entry left is in the model: the rest are missing.
   const qsizetype missing = modelComponents.size() - components_.size();
   pending_ = {};
-  enteredArea_ = QRect();
+  enteredArea_ = lookedArea_ = QRect();
   // Many at once (a large layer loaded): a paint enters those it meets, the
   // rest come in slices of the event loop, walked from the model's map as it
   // is now (a copy sharing its data).
@@ -174,17 +174,34 @@ void DiagramEditorCanvas::markDirty(ComponentEntry &e) {
 
 bool DiagramEditorCanvas::enterPending(const QRegion *region, int budgetMs) {
   if (!policy_ || pending_.isEmpty()) return false;
-  const QPointF canvasPos = state_->position;
   const QPointF shift = policy_->transformPosition();
   // A paint enters what waits near its area (a view's size around it), once.
-  QRectF near;
-  if (region) {
-    const QRect r = region->boundingRect();
-    if (enteredShift_ == shift && enteredArea_.contains(r)) return false;
-    enteredArea_ = r.adjusted(-r.width(), -r.height(), r.width(), r.height());
-    enteredShift_ = shift;
-    near = QRectF(enteredArea_).translated(-shift);
-  }
+  if (!region) return enterWaiting(nullptr, budgetMs);
+  const QRect r = region->boundingRect();
+  if (enteredShift_ == shift && enteredArea_.contains(r)) return false;
+  enteredArea_ = r.adjusted(-r.width(), -r.height(), r.width(), r.height());
+  enteredShift_ = shift;
+  const QRectF near = QRectF(enteredArea_).translated(-shift);
+  return enterWaiting(&near, budgetMs);
+}
+
+void DiagramEditorCanvas::enterPendingAt(QPointF point) {
+  if (!policy_ || pending_.isEmpty()) return;
+  const QPointF shift = policy_->transformPosition();
+  const QRect r = pixelRect(QRectF(point + shift, QSizeF()).adjusted(-kHitReach, -kHitReach, kHitReach, kHitReach));
+  // What a paint or an earlier look entered around its area is in.
+  if (shift == enteredShift_ && enteredArea_.contains(r)) return;
+  if (shift == lookedShift_ && lookedArea_.contains(r)) return;
+  // A wider area than asked, so that the next moves of the pointer find it in.
+  lookedArea_ = r.adjusted(-kLookReach, -kLookReach, kLookReach, kLookReach);
+  lookedShift_ = shift;
+  const QRectF near = QRectF(lookedArea_).translated(-shift);
+  enterWaiting(&near, -1);
+}
+
+bool DiagramEditorCanvas::enterWaiting(const QRectF *area, int budgetMs) {
+  const QPointF canvasPos = state_->position;
+  const QRectF near = area ? *area : QRectF();
   const auto &modelComponents = model_->components();
   QElapsedTimer clock;
   clock.start();
@@ -203,7 +220,7 @@ bool DiagramEditorCanvas::enterPending(const QRegion *region, int budgetMs) {
   const auto isNear = [&](const ComponentData &c) {
     return near.intersects(QRectF(c.position + canvasPos, c.size).adjusted(-kItemMargin, -kItemMargin, kItemMargin, kItemMargin));
   };
-  if (const auto places = model_->loadedPlaces(); region && places) {
+  if (const auto places = model_->loadedPlaces(); area && places) {
     // Untouched since the load: the places say which are near (all held
     // before any is entered).
     static_assert(CanvasModel::kPlaceMargin >= kItemMargin);
@@ -212,7 +229,7 @@ bool DiagramEditorCanvas::enterPending(const QRegion *region, int budgetMs) {
       if (isNear(*c))
         if (auto data = modelComponents.value(c->id); data.get() == c) found.push_back(std::move(data));
     for (const auto &data : found) enter(data);
-  } else if (region) {
+  } else if (area) {
     // Those the walk has not reached; it skips them once entered.
     for (auto it = pendingAt_; it != pending_.cend(); ++it)
       if (isNear(**it)) enter(*it);
@@ -232,7 +249,8 @@ bool DiagramEditorCanvas::enterPending(const QRegion *region, int budgetMs) {
   }
   // A paint draws what it entered; what it entered beyond its region had not
   // been shown (asking for those areas would spread the entering outwards).
-  if (region) rebuildRepaints_.resize(kept);
+  // Near a point, what shows was entered by the paint that showed it.
+  if (area) rebuildRepaints_.resize(kept);
   rebuilding_ = wasRebuilding;
   if (!rebuilding_) handOnRepaints();
   return true;
@@ -566,7 +584,9 @@ std::vector<DiagramEditorCanvas::Slot> DiagramEditorCanvas::slotsNear(const QRec
 }
 
 void DiagramEditorCanvas::placeInGrid(ComponentEntry &e) {
-  const QRectF area = unite(unite(e.componentBounds, e.overBounds), paintedBounds(e.under));
+  // What it paints on and where its views take the pointer.
+  const QRectF under = hasGestures(e.under) ? itemBounds(e.under) : paintedBounds(e.under);
+  const QRectF area = unite(unite(e.componentBounds, e.overBounds), under);
   if (sameRect(area, e.gridArea)) return;
   componentAreas_.remove(&e, e.gridArea);
   componentAreas_.insert(&e, area);

@@ -19,6 +19,11 @@ namespace canvas_items {
 
 // Painting may reach this far beyond an item's box (markers, borders).
 constexpr double kItemMargin = 32;
+// A look at a point (hit, hover, tooltip) takes the entries whose area lies
+// this near it (a link's band reaches a few pixels beyond its bounds); the
+// waiting components this much further around are entered with them.
+constexpr int kHitReach = 64;
+constexpr int kLookReach = 256;
 // A component or link placed beyond these coordinates cannot be shown and is
 // left out; a box may be larger (its items draw only what shows).
 constexpr double kMaxCoordinate = 1e7;

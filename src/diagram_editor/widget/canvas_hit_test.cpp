@@ -1,4 +1,4 @@
-// Hit tests and tooltips: the display list walked top-down.
+// Hit tests and tooltips: the display list near the point walked top-down.
 #include "diagram_editor/widget/canvas_entries.h"
 
 using namespace canvas_items;
@@ -7,8 +7,18 @@ QPointF DiagramEditorCanvas::toCanvas(QPointF widgetPoint) const {
   return widgetPoint - (policy_ ? policy_->transformPosition() : QPointF());
 }
 
+void DiagramEditorCanvas::prepareLookAt(QPointF point) {
+  flushRebuild();
+  if (rebuilding_) return;
+  guarded(lcDiagramCanvas, "enter components", [&] { enterPendingAt(point); });
+}
+
+std::vector<DiagramEditorCanvas::Slot> DiagramEditorCanvas::slotsAt(QPointF point) const {
+  return slotsNear(QRectF(point, QSizeF()).adjusted(-kHitReach, -kHitReach, kHitReach, kHitReach));
+}
+
 DiagramEditorCanvas::Target DiagramEditorCanvas::targetAt(QPointF point) {
-  flush();
+  prepareLookAt(point);
   Target target;  // none when an item's own hit test throws
   guarded(lcDiagramCanvas, "hit test", [&] { target = findTarget(point); });
   return target;
@@ -20,7 +30,8 @@ DiagramEditorCanvas::Target DiagramEditorCanvas::findTarget(QPointF point) {
     if (!hasGestures(item) || !finiteRect(item.box) || !itemContains(item, point)) return std::nullopt;
     return Target{Hit::Kind::item, owner, item, item.box.topLeft()};
   };
-  for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+  const std::vector<Slot> near = slotsAt(point);
+  for (auto it = near.rbegin(); it != near.rend(); ++it) {
     std::optional<Target> t;
     switch (it->kind) {
     case Slot::Kind::background:
@@ -69,7 +80,7 @@ DiagramEditorCanvas::Hit DiagramEditorCanvas::hitTest(QPointF point) {
 }
 
 QString DiagramEditorCanvas::toolTipAt(QPointF point) {
-  flush();
+  prepareLookAt(point);
   QString tip;
   guarded(lcDiagramCanvas, "tooltip lookup", [&] { tip = findToolTip(point); });
   return tip;
@@ -82,7 +93,8 @@ QString DiagramEditorCanvas::findToolTip(QPointF point) {
     if (hasGestures(item)) return QString();
     return std::nullopt;
   };
-  for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+  const std::vector<Slot> near = slotsAt(point);
+  for (auto it = near.rbegin(); it != near.rend(); ++it) {
     std::optional<QString> t;
     switch (it->kind) {
     case Slot::Kind::background:

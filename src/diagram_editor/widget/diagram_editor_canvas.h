@@ -74,7 +74,9 @@ public:
     Kind kind = Kind::canvas;
     QString id;  // component or link id
   };
-  // What takes a press at `point` (canvas coordinates), top-down.
+  // What takes a press at `point` (canvas coordinates), top-down. Looks
+  // only near the point: on a large layer the components waiting far from
+  // it stay waiting.
   Hit hitTest(QPointF point);
   // The display list bottom-up: "background", "component:<id>", "link:<id>",
   // "over:<id>", "foreground", "select"; hidden and empty entries left out.
@@ -143,6 +145,12 @@ private:
   // pixels), else the next ones for up to `budgetMs`, else all; the stack
   // order takes them. Whether anything was done.
   bool enterPending(const QRegion *region, int budgetMs = -1);
+  // Enters the waiting components near `point` (canvas coordinates): what a
+  // hit, hover or tooltip there needs, never the whole layer.
+  void enterPendingAt(QPointF point);
+  // Enters the waiting components whose box meets `area` (canvas
+  // coordinates), else the next ones for up to `budgetMs`, else all.
+  bool enterWaiting(const QRectF *area, int budgetMs);
   void enterSlice();
   void rebuildCanvasItems();
   void rebuildOrder();
@@ -177,6 +185,11 @@ private:
   bool isFlowChart() const;
   QPointF toCanvas(QPointF widgetPoint) const;
   QPointF windowPoint(QPointF globalPoint) const;
+  // The rebuild run and the components near `point` entered: what a look
+  // at it needs.
+  void prepareLookAt(QPointF point);
+  // The stack order of what may take the pointer at `point`.
+  std::vector<Slot> slotsAt(QPointF point) const;
   Target targetAt(QPointF point);
   Target findTarget(QPointF point);
   QString findToolTip(QPointF point);
@@ -268,6 +281,9 @@ private:
   // at that shift of the canvas.
   QRect enteredArea_;
   QPointF enteredShift_;
+  // The same for the looks at a point (hits, hover, tooltips).
+  QRect lookedArea_;
+  QPointF lookedShift_;
   bool buildingDeferred_ = false;
   QRect shownArea_;  // the last paint's area, widget pixels
   QRegion repaintRegion_;

@@ -50,34 +50,33 @@ void PointerTracker::down(int id, QPointF local, QPointF window, PointerKind kin
 void PointerTracker::move(int id, QPointF local, QPointF window) {
   auto it = pointers_.find(id);
   if (it == pointers_.end()) return;
-  it->second = {local, window};
   switch (state_) {
   case State::idle:
+    it->second = {local, window};
     return;
   case State::pressed: {
     const double slop = kind_ == PointerKind::mouse ? kMouseSlop : kTouchSlop;
-    if (std::hypot(window.x() - pressWindow_.x(), window.y() - pressWindow_.y()) > slop) startScale();
-    return;
-  }
-  case State::scaling: {
-    ScaleUpdateDetails d;
-    d.focalPoint = focal();
-    d.localFocalPoint = localFocal();
-    d.pointerCount = int(pointers_.size());
-    d.scale = initialSpan_ > 0 ? span() / initialSpan_ : 1.0;
-    d.horizontalScale = d.verticalScale = d.scale;
-    d.focalPointDelta = d.focalPoint - lastFocal_;
-    lastFocal_ = d.focalPoint;
-    const qint64 now = clock_.elapsed();
-    if (now > lastVelocityTime_) {
-      velocity_ = (d.focalPoint - lastVelocityPoint_) * (1000.0 / double(now - lastVelocityTime_));
-      lastVelocityPoint_ = d.focalPoint;
-      lastVelocityTime_ = now;
+    if (std::hypot(window.x() - pressWindow_.x(), window.y() - pressWindow_.y()) <= slop) {
+      it->second = {local, window};
+      return;
     }
-    sink_.scaleUpdated(d);
+    // The gesture starts where the pointer went down and this move is its
+    // first step: a drag of few events moves as far as one of many.
+    it->second = {pressLocal_, pressWindow_};
+    startScale();
+    if (state_ != State::scaling) return;
+    it = pointers_.find(id);
+    if (it == pointers_.end()) return;
+    it->second = {local, window};
+    update();
     return;
   }
+  case State::scaling:
+    it->second = {local, window};
+    update();
+    return;
   case State::longPress: {
+    it->second = {local, window};
     LongPressMoveUpdateDetails d;
     d.globalPosition = window;
     d.localPosition = local;
@@ -87,6 +86,24 @@ void PointerTracker::move(int id, QPointF local, QPointF window) {
     return;
   }
   }
+}
+
+void PointerTracker::update() {
+  ScaleUpdateDetails d;
+  d.focalPoint = focal();
+  d.localFocalPoint = localFocal();
+  d.pointerCount = int(pointers_.size());
+  d.scale = initialSpan_ > 0 ? span() / initialSpan_ : 1.0;
+  d.horizontalScale = d.verticalScale = d.scale;
+  d.focalPointDelta = d.focalPoint - lastFocal_;
+  lastFocal_ = d.focalPoint;
+  const qint64 now = clock_.elapsed();
+  if (now > lastVelocityTime_) {
+    velocity_ = (d.focalPoint - lastVelocityPoint_) * (1000.0 / double(now - lastVelocityTime_));
+    lastVelocityPoint_ = d.focalPoint;
+    lastVelocityTime_ = now;
+  }
+  sink_.scaleUpdated(d);
 }
 
 void PointerTracker::up(int id) {

@@ -1,10 +1,11 @@
 // One pointer state machine for the diagram canvas, fed by mouse and touch
-// events. A press waits; moving past the slop starts a scale gesture (one
-// pointer: scale 1; a second pointer makes it a pinch; a change of the
-// pointer count ends the gesture with the count still down and starts it
-// anew); a release before that is a tap; holding still for the long-press
-// time makes it a long press, after which no drag is delivered. A mouse drag
-// ends with pointer count 0.
+// events. A press waits; moving past the slop starts a scale gesture at the
+// press point and steps it to where the pointer is, so a drag of few events
+// goes as far as one of many (one pointer: scale 1; a second pointer makes it
+// a pinch; a change of the pointer count ends the gesture with the count
+// still down and starts it anew); a release before that is a tap; holding
+// still for the long-press time makes it a long press, after which no drag is
+// delivered. A mouse drag ends with pointer count 0.
 #pragma once
 #include "diagram_editor/policy/gesture_details.h"
 
@@ -59,6 +60,8 @@ private:
   QPointF localFocal() const;
   double span() const;
   void startScale();
+  // A step of the scale gesture to where the pointers are now.
+  void update();
   void endScale(int remaining);
   void finish();
 

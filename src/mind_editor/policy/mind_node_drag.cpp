@@ -29,49 +29,55 @@ void MindPolicySet::onComponentScaleUpdate(const QString &componentId, const Sca
   qCDebug(lcMindPolicy) << "onComponentScaleUpdate";
   ComponentData *d = component(componentId);
   if (!d || !lastFocalPoint_) return;
-  if (d->leve > 1) {
-    const QPointF d0 = d->position;
-    // The nodes below the dragged one never take it.
-    QSet<QString> below;
-    {
-      std::vector<QString> stack(d->childrenIds.cbegin(), d->childrenIds.cend());
-      while (!stack.empty()) {
-        const QString id = stack.back();
-        stack.pop_back();
-        if (below.contains(id)) continue;
-        below.insert(id);
-        if (const ComponentData *c = component(id)) stack.insert(stack.end(), c->childrenIds.cbegin(), c->childrenIds.cend());
-      }
-    }
-    const ComponentData *best = nullptr;
-    double bestDistance = 0;
-    for (const auto &n : canvasReader().model->getAllComponents()) {
-      if (below.contains(n->id)) continue;
-      const QPointF p = n.get() == d ? dragStartPosition_.value_or(d->position) : n->position;
-      const double dx = p.x() - d0.x(), dy = p.y() - d0.y();
-      const double distance = dx * dx + dy * dy;
-      if (!best || distance < std::trunc(bestDistance)) {
-        best = n.get();
-        bestDistance = distance;
-      }
-    }
-    if (best && best != d) {
-      const QString targetId = best->id;
-      // A target already shown as such is left as it is (the highlights would not change).
-      const MindComponentData *r = record(targetId);
-      if (dropTarget_ != targetId || !r || !r->isHighlightVisible()) {
-        hideAllHighlights();
-        highlightComponent(targetId);
-        dropTarget_ = targetId;
-      }
-    }
-  }
+  if (d->leve > 1) findDropTarget(*d);
   canvasWriter().model->moveComponent(componentId, details.localFocalPoint - *lastFocalPoint_, true);
   lastFocalPoint_ = details.localFocalPoint;
 }
 
+void MindPolicySet::findDropTarget(const ComponentData &d) {
+  const QPointF d0 = d.position;
+  searchedAt_ = d0;
+  // The nodes below the dragged one never take it.
+  QSet<QString> below;
+  {
+    std::vector<QString> stack(d.childrenIds.cbegin(), d.childrenIds.cend());
+    while (!stack.empty()) {
+      const QString id = stack.back();
+      stack.pop_back();
+      if (below.contains(id)) continue;
+      below.insert(id);
+      if (const ComponentData *c = component(id)) stack.insert(stack.end(), c->childrenIds.cbegin(), c->childrenIds.cend());
+    }
+  }
+  const ComponentData *best = nullptr;
+  double bestDistance = 0;
+  for (const auto &n : canvasReader().model->getAllComponents()) {
+    if (below.contains(n->id)) continue;
+    const QPointF p = n.get() == &d ? dragStartPosition_.value_or(d.position) : n->position;
+    const double dx = p.x() - d0.x(), dy = p.y() - d0.y();
+    const double distance = dx * dx + dy * dy;
+    if (!best || distance < std::trunc(bestDistance)) {
+      best = n.get();
+      bestDistance = distance;
+    }
+  }
+  if (best && best != &d) {
+    const QString targetId = best->id;
+    // A target already shown as such is left as it is (the highlights would not change).
+    const MindComponentData *r = record(targetId);
+    if (dropTarget_ != targetId || !r || !r->isHighlightVisible()) {
+      hideAllHighlights();
+      highlightComponent(targetId);
+      dropTarget_ = targetId;
+    }
+  }
+}
+
 void MindPolicySet::onComponentScaleEnd(const QString &componentId) {
   ComponentData *d = component(componentId);
+  // Where the node was let go counts, however few steps brought it there
+  // (a last step that did not move it looked there already).
+  if (d && d->leve > 1 && lastFocalPoint_ && searchedAt_ != d->position) findDropTarget(*d);
   ComponentData *t = dropTarget_ ? component(*dropTarget_) : nullptr;
   CanvasModelWriter &writer = *canvasWriter().model;
   // A drop on the node itself or below it would make it its own ancestor.
@@ -118,4 +124,5 @@ void MindPolicySet::clearDrag() {
   dragStartPosition_.reset();
   lastFocalPoint_.reset();
   dropTarget_.reset();
+  searchedAt_.reset();
 }

@@ -85,9 +85,10 @@ public:
   // Clears the highlights, selects and highlights the node.
   void onComponentTap(const QString &componentId) override;
   // A drag: the node follows the pointer alone; the nearest other node
-  // (not below it) becomes the drop target, highlighted. At the end the
-  // node trades places with a target among its siblings, or moves under
-  // the target with its subtree; either way the map is laid out again.
+  // (not below it) becomes the drop target, highlighted, before each step and
+  // where the node is let go. At the end the node trades places with a target
+  // among its siblings, or moves under the target with its subtree; either
+  // way the map is laid out again.
   void onComponentScaleStart(const QString &componentId, const ScaleStartDetails &details) override;
   void onComponentScaleUpdate(const QString &componentId, const ScaleUpdateDetails &details) override;
   void onComponentScaleEnd(const QString &componentId) override;
@@ -144,6 +145,9 @@ private:
   // To the front, the old node's highlight off, the new one selected and highlighted, layout.
   void focusNewNode(const QString &oldId, const QString &newId);
   void clearDrag();
+  // The node nearest to where the dragged node `d` is now (not below it)
+  // becomes the drop target, unless that is `d` itself.
+  void findDropTarget(const ComponentData &d);
   // The node's width set to its text's measured width + 26 when that
   // differs; false when nothing was asked.
   bool fitWidth(ComponentData &node, const MindComponentData &record);
@@ -154,6 +158,7 @@ private:
   std::optional<QPointF> dragStartPosition_;
   std::optional<QPointF> lastFocalPoint_;
   std::optional<QString> dropTarget_;
+  std::optional<QPointF> searchedAt_;  // where the dragged node last looked for a target
   bool isEmojiPanelOpen_ = false;
   QPointF emojiPanelPosition_;
 };
