@@ -47,11 +47,6 @@ ServiceMerged NoteMachine::mergeServiceNotes(const ServiceMerge &merge) {
 
 Entity::Update NoteMachine::serviceUpdate(const ServiceNote &n) const {
   const QString &id = n.id;
-  // A note file another account's index lists is that account's.
-  if (!s_.entityMap.contains(id) && otherAccountIds().contains(id)) {
-    qCWarning(lcMerge) << "note" << id << "skipped: another account's index in this data folder lists it";
-    return false;
-  }
   // A note cannot be its own parent.
   const QString parentId = n.update.parent.value_or(QString()) == id ? QString() : n.update.parent.value_or(QString());
   Entity::Update u = n.update;
@@ -75,6 +70,11 @@ Entity::Update NoteMachine::serviceUpdate(const ServiceNote &n) const {
 
 bool NoteMachine::mergeServiceNote(const ServiceNote &n, StoreChange &change, QStringList &tags, bool &isCurrent) {
   const QString &id = n.id;
+  // A note file another account's index lists is that account's.
+  if (!s_.entityMap.contains(id) && otherAccountIds().contains(id)) {
+    qCWarning(lcMerge) << "note" << id << "skipped: another account's index in this data folder lists it";
+    return false;
+  }
   const Entity::Update u = serviceUpdate(n);
   const QString parentId = u.parent.value_or(QString());
   if (n.status == 2) {
