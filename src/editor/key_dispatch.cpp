@@ -90,28 +90,45 @@ bool isCodeItem(const DocumentNode *node) {
   return item && item->type() == ListItemType::code;
 }
 
-// A code block that ends the document is left below it: Down on its last
-// line (or on its closing fence line), or Ctrl+End (`anywhere`), puts the
-// caret into a new empty paragraph after it. False when that does not apply.
-bool leaveFinalCodeBlock(EditContext &context, bool anywhere) {
+// Leaving a code block downwards never stops on its closing fence line: Down
+// on the last line of its text (or on the fence) goes to the node after the
+// block, or into a new empty paragraph when the block ends the document.
+// Ctrl+End (`toEnd`) when a code block ends the document does the latter.
+// False, with nothing changed, when that does not apply.
+bool leaveCodeBlock(EditContext &context, bool toEnd) {
   MutableDocument &document = context.editor().document();
-  const DocumentNodePtr last = document.getNodeAt(document.nodeCount() - 1);
   const auto selection = context.composer().selection();
-  if (!last || !isCodeItem(last.get()) || !selection) return false;
-  if (!anywhere) {
-    const DocumentNodePtr node = document.getNodeById(selection->extent.nodeId);
-    if (!isCodeItem(node.get())) return false;
-    // Only fence lines may follow it.
-    for (int i = document.getNodeIndexById(node->id()) + 1; i < document.nodeCount(); ++i) {
-      const auto *item = dynamic_cast<const ListItemNode *>(document.getNodeAt(i).get());
-      if (!item || item->indent() >= 0) return false;
-    }
-    DocumentLayout *layout = context.documentLayout();
-    const DocumentComponent *c = layout ? layout->getComponentByNodeId(node->id()) : nullptr;
-    if (!c || c->movePositionDown(selection->extent.nodePosition)) return false;
+  const DocumentNodePtr last = document.getNodeAt(document.nodeCount() - 1);
+  if (!selection || !last) return false;
+  if (toEnd) {
+    if (!isCodeItem(last.get())) return false;
+    context.operations().insertNewline(*last, QString());
+    return true;
   }
-  context.operations().insertNewline(*last, QString());
-  return true;
+  const DocumentNodePtr node = document.getNodeById(selection->extent.nodeId);
+  const auto *item = dynamic_cast<const ListItemNode *>(node.get());
+  if (!isCodeItem(item)) return false;
+  // The block's closing fence: the caret's line, or the line after it.
+  const DocumentNodePtr next = document.getNodeAfter(*node);
+  const auto *nextItem = dynamic_cast<const ListItemNode *>(next.get());
+  DocumentNodePtr fence;
+  if (item->indent() == -2 || !next) fence = node;
+  else if (isCodeItem(nextItem) && nextItem->indent() == -2) fence = next;
+  else return false;
+  DocumentLayout *layout = context.documentLayout();
+  const DocumentComponent *c = layout ? layout->getComponentByNodeId(node->id()) : nullptr;
+  if (!c || c->movePositionDown(selection->extent.nodePosition)) return false;
+  const DocumentNodePtr after = document.getNodeAfter(*fence);
+  if (!after) {
+    context.operations().insertNewline(*fence, QString());
+    return true;
+  }
+  if (fence == node) return false;  // the usual move goes there
+  const DocumentComponent *target = layout->getComponentByNodeId(after->id());
+  if (!target) return false;
+  const qreal x = c->getOffsetForPosition(selection->extent.nodePosition).x();
+  const DocumentPosition to{after->id(), target->getBeginningPositionNearX(x)};
+  return context.operations().selectRegion(to, to);
 }
 }  // namespace
 
@@ -223,9 +240,12 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
   }
 
   const bool ctrlEnd = name == QLatin1String("Ctrl + KEY + End");
-  if ((ctrlEnd || name == QLatin1String("DOWN")) && leaveFinalCodeBlock(context, ctrlEnd)) {
-    onChange();
-    return EI::blocked;
+  if (ctrlEnd || name == QLatin1String("DOWN")) {
+    const quint64 revision = document.revision();
+    if (leaveCodeBlock(context, ctrlEnd)) {
+      onChange(document.revision() != revision);
+      return EI::blocked;
+    }
   }
   if (ctrlEnd || name == QLatin1String("Ctrl + KEY + Home")) {
     if (const auto to = documentEdge(context, !ctrlEnd)) context.operations().selectRegion(*to, *to);

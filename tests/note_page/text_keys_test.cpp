@@ -188,12 +188,24 @@ TEST_F(TextKeysTest, ACodeBlockThatEndsTheNoteCanBeLeft) {
     EXPECT_TRUE(waitFor([&] { return stored().trimmed().endsWith(QStringLiteral("```\n\nx")); })) << stored().toStdString();
     close();
   }
-  // Within the block Down moves to the next line.
-  openWith(note);
+  // Within the block Down moves to the next line; from its last line to the
+  // paragraph after the block, past the fence.
+  openWith(note + QStringLiteral("\n\n后面"));
   caretAt(2, 3);
   key(Qt::Key_Down);
   EXPECT_EQ(selection()->extent.nodeId, id(3));
-  EXPECT_EQ(kinds(), code);
+  key(Qt::Key_Down);
+  EXPECT_EQ(selection()->extent.nodeId, id(5));
+  EXPECT_EQ(kinds(), code + QStringList{QStringLiteral("P:后面")});
+  close();
+  // A block typed into a note of one paragraph ends it.
+  openWith(QString());
+  QTest::keyClicks(text(), "```int w = 4;");
+  key(Qt::Key_Return);
+  QTest::keyClicks(text(), "return w;");
+  key(Qt::Key_Down);
+  QTest::keyClicks(text(), "after");
+  EXPECT_EQ(kinds(), (QStringList{"fence", "code:int w = 4;", "code:return w;", "fence", "P:after"}));
 }
 
 // Undo and redo of a paste give back the note as it was before and after,
