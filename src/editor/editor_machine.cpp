@@ -112,6 +112,7 @@ void EditorMachine::cleanData() {
   s_.requests.isEditorFocused = false;
   s_.histories.historyTime = s_.histories.mindHistoryTime = s_.histories.flowHistoryTime = 0;
   s_.histories.historyList.clear();
+  s_.histories.openedText.clear();
   s_.histories.mindHistoryList.clear();
   s_.histories.flowHistoryList.clear();
   s_.exported.pdfExportTitle.clear();
@@ -282,6 +283,7 @@ void EditorMachine::reInit(const EntityPtr &note, ReadLayers &&ready) {
   s_.layers.isShowBg = note->isShowBg;
   const QString content = stored.value_or(QStringLiteral("\n\n"));
   historyAdd(content, QStringLiteral("0-0"));
+  s_.histories.openedText = content;
 
   MutableDocumentPtr document = stored && ready.text.document && ready.text.source.isSharedWith(*stored)
                                     ? std::move(ready.text.document)

@@ -174,6 +174,8 @@ public:
   // The stored text as the text layer reads it: no placeholder marker, at
   // most two line feeds at its end.
   static QString textToOpen(const QString &content);
+  // The markdown that reads back as the text a history step holds.
+  QString stepText(const QString &cont) const;
   // Re-reads the note's stored content into the text layer.
   void reInitContent(const EntityPtr &note);
   // Drops the note's objects and resets the per-note state (no notify).
@@ -385,6 +387,7 @@ public:
   // The three undo histories (historyChanged).
   struct Histories {
     QList<TextHistoryEntry> historyList;
+    QString openedText;  // the text the open note was read from
     int historyIndex = 0;
     qint64 historyTime = 0;
     QStringList mindHistoryList;

@@ -115,7 +115,7 @@ void EditorMachine::historyChange(EditorLayer layer, const EntityPtr &note) {
   if (layer != EditorLayer::text) return;
   if (!note || s_.histories.historyIndex < 0 || s_.histories.historyIndex >= s_.histories.historyList.size()) return;
   const TextHistoryEntry entry = s_.histories.historyList[s_.histories.historyIndex];
-  applyTextSnapshot(note, markdown::deserializeMarkdownToDocument(entry.cont));
+  applyTextSnapshot(note, markdown::deserializeMarkdownToDocument(stepText(entry.cont)));
   const MutableDocument &document = s_.note.documentEditor->document();
   // "<node index>-<offset>": a caret only when both parse and the node exists.
   const QStringList parts = entry.posi.split(u'-');
@@ -130,6 +130,13 @@ void EditorMachine::historyChange(EditorLayer layer, const EntityPtr &note) {
   note->update({.content = entry.cont});
   saveEntity(note, NoteWrite::text);
   textSaved();
+}
+
+QString EditorMachine::stepText(const QString &cont) const {
+  // The opened text is read as it was opened; a saved one ends with the
+  // blank line every block is written with, which is no paragraph of its own.
+  if (cont == s_.histories.openedText) return textToOpen(cont);
+  return cont.endsWith(QLatin1String("\n\n")) ? cont.chopped(2) : cont;
 }
 
 std::pair<qsizetype, qsizetype> EditorMachine::commonEnds(const QList<DocumentNodePtr> &was,

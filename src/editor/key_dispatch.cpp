@@ -50,6 +50,17 @@ QString labelOf(const QKeyEvent &e) {
   return document_keyboard_handler::keyLabel(document_keyboard_handler::unshiftUs(e.key()), e.text());
 }
 
+// The start of the document's first node or the end of its last, as their
+// components place them; none without a layout.
+std::optional<DocumentPosition> documentEdge(EditContext &context, bool start) {
+  MutableDocument &document = context.editor().document();
+  const DocumentNodePtr node = document.getNodeAt(start ? 0 : document.nodeCount() - 1);
+  DocumentLayout *layout = context.documentLayout();
+  const DocumentComponent *c = node && layout ? layout->getComponentByNodeId(node->id()) : nullptr;
+  if (!c) return std::nullopt;
+  return DocumentPosition{node->id(), start ? c->getBeginningPosition() : c->getEndPosition()};
+}
+
 // Where Shift with Home, End, Ctrl+Home, Ctrl+End, Page Up or Page Down moves
 // the selection's extent (its base stays): the start or end of the extent's
 // text, of the document, or a page (`page` layout pixels) up or down.
@@ -57,26 +68,67 @@ std::optional<DocumentPosition> shiftTarget(EditContext &context, const QString 
                                             double page) {
   MutableDocument &document = context.editor().document();
   DocumentLayout *layout = context.documentLayout();
-  auto edge = [&](const DocumentNodePtr &node, bool start) -> std::optional<DocumentPosition> {
-    const DocumentComponent *c = node && layout ? layout->getComponentByNodeId(node->id()) : nullptr;
-    if (!c) return std::nullopt;
-    return DocumentPosition{node->id(), start ? c->getBeginningPosition() : c->getEndPosition()};
-  };
   if (name == QLatin1String("Shift + KEY + Home") || name == QLatin1String("Shift + KEY + End")) {
     const auto *text = dynamic_cast<const TextNode *>(document.getNodeById(extent.nodeId).get());
     if (!text) return std::nullopt;
     const int end = int(text->text()->text().size());
     return DocumentPosition{extent.nodeId, TextNodePosition(name.endsWith(QLatin1String("Home")) ? 0 : end)};
   }
-  if (name == QLatin1String("Ctrl + Shift + KEY + Home")) return edge(document.getNodeAt(0), true);
-  if (name == QLatin1String("Ctrl + Shift + KEY + End")) return edge(document.getNodeAt(document.nodeCount() - 1), false);
+  if (name == QLatin1String("Ctrl + Shift + KEY + Home")) return documentEdge(context, true);
+  if (name == QLatin1String("Ctrl + Shift + KEY + End")) return documentEdge(context, false);
   const bool up = name == QLatin1String("Shift + KEY + Page Up");
   if (!up && name != QLatin1String("Shift + KEY + Page Down")) return std::nullopt;
   const std::optional<QRectF> at = layout ? layout->getRectForPosition(extent) : std::nullopt;
   if (!at) return std::nullopt;
   const QPointF to(at->center().x(), at->center().y() + (up ? -page : page));
   if (auto p = layout->getDocumentPositionNearestToOffset(to)) return p;
-  return edge(up ? document.getNodeAt(0) : document.getNodeAt(document.nodeCount() - 1), up);
+  return documentEdge(context, up);
+}
+
+bool isCodeItem(const DocumentNode *node) {
+  const auto *item = dynamic_cast<const ListItemNode *>(node);
+  return item && item->type() == ListItemType::code;
+}
+
+// Leaving a code block downwards never stops on its closing fence line: Down
+// on the last line of its text (or on the fence) goes to the node after the
+// block, or into a new empty paragraph when the block ends the document.
+// Ctrl+End (`toEnd`) when a code block ends the document does the latter.
+// False, with nothing changed, when that does not apply.
+bool leaveCodeBlock(EditContext &context, bool toEnd) {
+  MutableDocument &document = context.editor().document();
+  const auto selection = context.composer().selection();
+  const DocumentNodePtr last = document.getNodeAt(document.nodeCount() - 1);
+  if (!selection || !last) return false;
+  if (toEnd) {
+    if (!isCodeItem(last.get())) return false;
+    context.operations().insertNewline(*last, QString());
+    return true;
+  }
+  const DocumentNodePtr node = document.getNodeById(selection->extent.nodeId);
+  const auto *item = dynamic_cast<const ListItemNode *>(node.get());
+  if (!isCodeItem(item)) return false;
+  // The block's closing fence: the caret's line, or the line after it.
+  const DocumentNodePtr next = document.getNodeAfter(*node);
+  const auto *nextItem = dynamic_cast<const ListItemNode *>(next.get());
+  DocumentNodePtr fence;
+  if (item->indent() == -2 || !next) fence = node;
+  else if (isCodeItem(nextItem) && nextItem->indent() == -2) fence = next;
+  else return false;
+  DocumentLayout *layout = context.documentLayout();
+  const DocumentComponent *c = layout ? layout->getComponentByNodeId(node->id()) : nullptr;
+  if (!c || c->movePositionDown(selection->extent.nodePosition)) return false;
+  const DocumentNodePtr after = document.getNodeAfter(*fence);
+  if (!after) {
+    context.operations().insertNewline(*fence, QString());
+    return true;
+  }
+  if (fence == node) return false;  // the usual move goes there
+  const DocumentComponent *target = layout->getComponentByNodeId(after->id());
+  if (!target) return false;
+  const qreal x = c->getOffsetForPosition(selection->extent.nodePosition).x();
+  const DocumentPosition to{after->id(), target->getBeginningPositionNearX(x)};
+  return context.operations().selectRegion(to, to);
 }
 }  // namespace
 
@@ -123,7 +175,13 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
 
   DocumentComposer &composer = context.composer();
   const std::optional<DocumentSelection> selection = composer.selection();
-  if (!selection) return EI::blocked;
+  if (!selection) {
+    // The caret of an undo step comes back a moment later; the next undo or
+    // redo need not wait for it.
+    const bool history = name == QLatin1String("Ctrl + Z") || name == QLatin1String("Ctrl + Shift + Z");
+    if (const auto it = keyCommandTable.constFind(name); history && it != keyCommandTable.constEnd()) (*it)(target);
+    return EI::blocked;
+  }
   MutableDocument &document = context.editor().document();
   const DocumentNodePtr node = document.getNodeById(selection->base.nodeId);
   if (dynamic_cast<const TableNode *>(node.get()) && editor_->requests().isTableInputFocus) return EI::continueExecution;
@@ -181,6 +239,18 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
     return EI::blocked;
   }
 
+  const bool ctrlEnd = name == QLatin1String("Ctrl + KEY + End");
+  if (ctrlEnd || name == QLatin1String("DOWN")) {
+    const quint64 revision = document.revision();
+    if (leaveCodeBlock(context, ctrlEnd)) {
+      onChange(document.revision() != revision);
+      return EI::blocked;
+    }
+  }
+  if (ctrlEnd || name == QLatin1String("Ctrl + KEY + Home")) {
+    if (const auto to = documentEdge(context, !ctrlEnd)) context.operations().selectRegion(*to, *to);
+    return EI::blocked;
+  }
   if (name.startsWith(QLatin1String("Shift + KEY + ")) || name.startsWith(QLatin1String("Ctrl + Shift + KEY + "))) {
     const double page = editor_->geometry().contentHeight / std::max(0.01, editor_->geometry().scale);
     if (const auto to = shiftTarget(context, name, selection->extent, page)) {

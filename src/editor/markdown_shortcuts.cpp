@@ -370,8 +370,13 @@ KeyResult handleEnter(EditorKeyEventTarget &t) {
       if (convertListItem(t, ListItemType::blockquote, 0, false, form->length)) toEnd();
       break;
     case LineForm::code:
-      // Three code items with the text in the middle; the caret goes to its end.
-      if (convertListItem(t, ListItemType::code, 0, false, form->length)) return KeyResult::handled;
+      // Three code items with the text in the middle and the caret at its
+      // end; text after the fence is a line of its own, so Enter then starts
+      // the next line.
+      if (convertListItem(t, ListItemType::code, 0, false, form->length)) {
+        if (end > 0) ops.insertBlockLevelNewline();
+        return KeyResult::handled;
+      }
       break;
     }
   }

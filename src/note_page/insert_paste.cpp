@@ -45,15 +45,30 @@ QByteArray clipboardPng(const QClipboard &clipboard) {
   if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
   return png.size() > InsertCommands::kMaxPastedImageBytes ? QByteArray() : png;
 }
+
+// Where a paste over `selection` began: its upstream end, in the node that
+// stays when the selection is deleted, whichever way it was made.
+std::optional<DocumentSelection> pasteStart(const MutableDocument &document,
+                                            const std::optional<DocumentSelection> &selection) {
+  if (!selection) return selection;
+  const DocumentPosition &base = selection->base, &extent = selection->extent;
+  const int b = document.getNodeIndexById(base.nodeId), e = document.getNodeIndexById(extent.nodeId);
+  const bool extentFirst =
+      e >= 0 && (b < 0 || e < b ||
+                 (e == b && base.nodePosition.isText() && extent.nodePosition.isText() &&
+                  extent.nodePosition.offset() < base.nodePosition.offset()));
+  return DocumentSelection::collapsed(extentFirst ? extent : base);
+}
 }  // namespace
 
 void InsertCommands::handlePaste(const std::optional<DocumentSelection> &selection) {
   EditContext *context = pageContext();
   // Where the pasted text ends: the caret the paste key left.
   const std::optional<DocumentSelection> end = context ? context->composer().selection() : std::nullopt;
+  const std::optional<DocumentSelection> begin = context ? pasteStart(context->editor().document(), selection) : selection;
   if (context) reportChange(*context);
-  QTimer::singleShot(delays().paste, this, [this, selection, end] {
-    guarded(lcPaste, "paste follow-up", [&] { pasteFollowUp(selection, end); });
+  QTimer::singleShot(delays().paste, this, [this, begin, end] {
+    guarded(lcPaste, "paste follow-up", [&] { pasteFollowUp(begin, end); });
     // The follow-up joins the paste's undo step, which ends here.
     if (em_) em_->endTextStep();
     emit pasteDone();

@@ -17,7 +17,10 @@
 Q_LOGGING_CATEGORY(lcSearchBar, "note_page.search_bar", QtWarningMsg)
 
 namespace {
-constexpr int kFieldWidth = 90, kFieldHeight = 30, kArrow = 26;
+constexpr int kFieldWidth = 90, kFieldHeight = 30, kArrow = 26, kCountWidth = 60;
+// The search field takes the first row beside the arrows, so what is typed
+// shows; the count sits after the replace button.
+constexpr int kSearchWidth = SearchBarNote::kWidth - 6 - 6 - 4 - 2 * kArrow - 6;
 
 // A field's box: the secondary colour, a 1-pixel 0xFFEAEAEA border, radius 5.
 QString fieldSheet(const QColor &fill) {
@@ -64,7 +67,10 @@ SearchBarNote::SearchBarNote(EditorMachine *editor, FocusNode *searchFocus, QWid
                                AppBarSearch::Options{.autoFocus = false, .height = kFieldHeight, .icon = {}, .onSearch = {}},
                                this);
   replace_->setObjectName(QStringLiteral("findField"));
-  for (AppBarSearch *f : {search_, replace_}) f->setFixedSize(kFieldWidth, kFieldHeight);
+  search_->setFixedSize(kSearchWidth, kFieldHeight);
+  replace_->setFixedSize(kFieldWidth, kFieldHeight);
+  // The clear mark needs no more than an arrow's box.
+  for (AppBarSearch *f : {search_, replace_}) f->clearButton()->setFixedWidth(kArrow);
   // A press on the buttons leaves the focus in the search field when it has it.
   setFocusProxy(search_->lineEdit());
 
@@ -85,7 +91,7 @@ SearchBarNote::SearchBarNote(EditorMachine *editor, FocusNode *searchFocus, QWid
 
   count_ = new QLabel(this);
   count_->setObjectName(QStringLiteral("findCount"));
-  count_->setFixedSize(60, kArrow);
+  count_->setFixedSize(kCountWidth, kArrow);
   QFont f = count_->font();
   f.setPixelSize(12);
   f.setWeight(QFont::Normal);
@@ -104,12 +110,12 @@ SearchBarNote::SearchBarNote(EditorMachine *editor, FocusNode *searchFocus, QWid
   const int row1 = 16 + 2, row2 = row1 + kFieldHeight + 2 + 2 + 2;
   int x = 6 + 6;
   search_->move(x, row1);
-  x += kFieldWidth + 4;
+  x += kSearchWidth + 4;
   prev_->move(x, row1 + 2);
   next_->move(x + kArrow, row1 + 2);
-  count_->move(x + 2 * kArrow, row1 + 2);
   replace_->move(6 + 6, row2);
   replaceBtn_->move(6 + 6 + kFieldWidth + 12, row2);
+  count_->move(kWidth - 6 - kCountWidth, row2 + 2);
 }
 
 SearchBarNote::~SearchBarNote() {

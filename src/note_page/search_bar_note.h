@@ -1,7 +1,7 @@
 // SearchBarNote: the find-and-replace bar at the top of the note page's side
-// column, 233 × 104: the search field (hint "搜索", the page's search focus
-// node), ↑ and ↓ (previous and next match), the count "共 N 处", the
-// replacement field (hint "替换") and the "替换" button. Every change of the
+// column, 233 × 104: the search field across the first row (hint "搜索",
+// the page's search focus node), ↑ and ↓ (previous and next match), then the
+// replacement field (hint "替换"), the "替换" button and the count "共 N 处". Every change of the
 // search field searches the open note (a caret move does not); Enter is Next
 // and keeps the focus in the field. What it finds and replaces is the state's
 // (SearchBarNoteState); a new bar starts empty.

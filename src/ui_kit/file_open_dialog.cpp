@@ -2,12 +2,44 @@
 
 #include "base/connect_guarded.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace file {
 namespace {
 OpenDialog *&slot() {
   static OpenDialog *dialog = nullptr;
+  return dialog;
+}
+
+QString &lastFolder() {
+  static QString folder;
+  return folder;
+}
+}  // namespace
+
+QString dialogFolder() {
+  if (!lastFolder().isEmpty() && QFileInfo(lastFolder()).isDir()) return lastFolder();
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void rememberDialogFolder(const QString &path, bool isFolder) {
+  if (path.isEmpty()) return;
+  const QFileInfo info(path);
+  lastFolder() = isFolder ? info.absoluteFilePath() : info.absolutePath();
+}
+
+namespace {
+// A dialog of the desktop's kind, in the folder dialogs start in.
+QFileDialog *newDialog(QWidget *parent, const QString &title, const QStringList &extensions) {
+  QStringList patterns;
+  for (const QString &ext : extensions) patterns << QStringLiteral("*.") + ext;
+  auto *dialog = new QFileDialog(parent, title, dialogFolder(), patterns.join(QLatin1Char(' ')));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
   return dialog;
 }
 }  // namespace
@@ -42,36 +74,27 @@ void askOpenFileNames(const QStringList &extensions, const QObject *context, Ope
 
 void FileOpenDialog::askOpenFileName(const QString &title, const QStringList &extensions, const QObject *context,
                                      Done done) {
-  QStringList patterns;
-  for (const QString &ext : extensions) patterns << QStringLiteral("*.") + ext;
-  auto *dialog = new QFileDialog(parent_, title, QString(), patterns.join(QLatin1Char(' ')));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QFileDialog *dialog = file::newDialog(parent_, title, extensions);
   dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setAcceptMode(QFileDialog::AcceptOpen);
   openAndAnswer(dialog, context, std::move(done));
 }
 
 void FileOpenDialog::askDirectory(const QObject *context, Done done) {
-  auto *dialog = new QFileDialog(parent_);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QFileDialog *dialog = file::newDialog(parent_, QString(), {});
   dialog->setFileMode(QFileDialog::Directory);
   dialog->setOption(QFileDialog::ShowDirsOnly);
-  dialog->setAcceptMode(QFileDialog::AcceptOpen);
   openAndAnswer(dialog, context, std::move(done));
 }
 
 void FileOpenDialog::askOpenFileNames(const QStringList &extensions, const QObject *context, FilesDone done) {
-  QStringList patterns;
-  for (const QString &ext : extensions) patterns << QStringLiteral("*.") + ext;
-  auto *dialog = new QFileDialog(parent_, QString(), QString(), patterns.join(QLatin1Char(' ')));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QFileDialog *dialog = file::newDialog(parent_, QString(), extensions);
   dialog->setFileMode(QFileDialog::ExistingFiles);
-  dialog->setAcceptMode(QFileDialog::AcceptOpen);
   QPointer<const QObject> alive(context);
   auto answered = std::make_shared<bool>(false);
   auto answer = [alive, answered, done](const QStringList &paths) {
     if (*answered) return;
     *answered = true;
+    if (!paths.isEmpty()) file::rememberDialogFolder(paths.first());
     if (!alive || !done) return;
     if (paths.isEmpty()) done(std::nullopt);
     else done(paths);
@@ -85,9 +108,11 @@ void FileOpenDialog::openAndAnswer(QFileDialog *dialog, const QObject *context, 
   QPointer<const QObject> alive(context);
   auto answered = std::make_shared<bool>(false);
   // "" stands for a cancelled dialog.
-  auto answer = [alive, answered, done](const QString &path) {
+  const bool folders = dialog->fileMode() == QFileDialog::Directory;
+  auto answer = [alive, answered, done, folders](const QString &path) {
     if (*answered) return;
     *answered = true;
+    file::rememberDialogFolder(path, folders);
     if (!alive || !done) return;
     if (path.isEmpty()) done(std::nullopt);
     else done(path);

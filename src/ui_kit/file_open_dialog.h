@@ -50,6 +50,13 @@ void askDirectory(const QObject *context, OpenDialog::Done done);
 // Asks the installed dialog for several files; without one `done` gets std::nullopt at once.
 void askOpenFileNames(const QStringList &extensions, const QObject *context, OpenDialog::FilesDone done);
 
+// The folder the desktop's open and save dialogs start in: the folder of the
+// last path one of them gave in this run, else the user's documents folder
+// (the home folder when there is none).
+QString dialogFolder();
+// Remembers where a dialog's answer lies: the folder of a file, or a folder.
+void rememberDialogFolder(const QString &path, bool isFolder = false);
+
 }  // namespace file
 
 // The desktop's open-file dialog, window-modal over `parent`.

@@ -1,6 +1,7 @@
 #include "ui_kit/file_save_dialog.h"
 
 #include "base/connect_guarded.h"
+#include "ui_kit/file_open_dialog.h"
 
 #include <QFileDialog>
 
@@ -8,7 +9,7 @@ void FileSaveDialog::askSaveFileName(const QString &title, const QString &propos
                                      const QStringList &extensions, const QObject *context, Done done) {
   QStringList patterns;
   for (const QString &ext : extensions) patterns << "*." + ext;
-  auto *dialog = new QFileDialog(parent_, title);
+  auto *dialog = new QFileDialog(parent_, title, file::dialogFolder());
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
@@ -18,6 +19,7 @@ void FileSaveDialog::askSaveFileName(const QString &title, const QString &propos
   const QObject *receiver = context ? context : dialog;
   const auto answer = connectGuarded(dialog, &QFileDialog::finished, receiver, [dialog, done = std::move(done)](int result) {
     const QString chosen = result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
+    file::rememberDialogFolder(chosen);
     if (done) done(chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen));
   });
   if (context) {

@@ -240,10 +240,46 @@ QString NoteListModel::shownTitle(int i) const {
   return t;
 }
 
+namespace {
+// The summary is the start of the stored markdown: the character references
+// its writer puts in ("&#96;" for a backtick) are shown as their characters.
+QString withReferencesRead(const QString &summary) {
+  if (!summary.contains(u'&')) return summary;
+  static const QHash<QString, char32_t> named{{QStringLiteral("amp"), U'&'},  {QStringLiteral("lt"), U'<'},
+                                              {QStringLiteral("gt"), U'>'},   {QStringLiteral("quot"), U'"'},
+                                              {QStringLiteral("nbsp"), 0xA0}, {QStringLiteral("apos"), U'\''}};
+  QString out;
+  out.reserve(summary.size());
+  for (qsizetype i = 0; i < summary.size();) {
+    const qsizetype end = summary.at(i) == u'&' ? summary.indexOf(u';', i + 1) : -1;
+    if (end > i + 1 && end - i <= 10) {
+      const QStringView name = QStringView(summary).mid(i + 1, end - i - 1);
+      bool ok = false;
+      char32_t c = 0;
+      if (name.startsWith(u'#')) {
+        const bool hex = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X');
+        c = name.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+        ok = ok && c > 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+      } else if (const auto it = named.constFind(name.toString()); it != named.constEnd()) {
+        ok = true;
+        c = *it;
+      }
+      if (ok) {
+        out += QString::fromUcs4(&c, 1);
+        i = end + 1;
+        continue;
+      }
+    }
+    out += summary.at(i++);
+  }
+  return out;
+}
+}  // namespace
+
 QString NoteListModel::shownSummary(int i) const {
   const Row &r = rows_[size_t(i)];
   if (r.isSecret && masked_) return QStringLiteral("*************");
-  return r.summary;
+  return withReferencesRead(r.summary);
 }
 
 QVariant NoteListModel::data(const QModelIndex &index, int role) const {

@@ -74,7 +74,8 @@ public:
   const Row &row(int i) const { return rows_[size_t(i)]; }
   const QString &openId() const { return openId_; }
   bool masked() const { return masked_; }
-  // The summary as shown: masked for secret notes while the lock is on.
+  // The summary as shown: masked for secret notes while the lock is on,
+  // character references read as their characters.
   QString shownSummary(int i) const;
   // The title as shown: "未命名" for an empty title.
   QString shownTitle(int i) const;

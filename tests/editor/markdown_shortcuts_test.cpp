@@ -316,12 +316,13 @@ TEST_F(MarkdownInputTest, EnterConvertsPrefixesThenBreaksTheLine) {
   ASSERT_TRUE(dynamic_cast<TableNode *>(doc().getNodeAt(0).get()));
   EXPECT_EQ(dynamic_cast<TableNode *>(doc().getNodeAt(0).get())->rows(), (QList<QStringList>{{"a", "b"}}));
 
-  // Code with text: the three items and no further split.
+  // Code with text: the three items, then the line after the text.
   typed("```js");
   EXPECT_EQ(enter(), EI::blocked);
-  ASSERT_EQ(doc().nodeCount(), 3);
+  ASSERT_EQ(doc().nodeCount(), 4);
   EXPECT_EQ(text(1), "js");
-  EXPECT_TRUE(waitFor([&] { return em->note().composer->selection() == caretAt(1, 2); }));
+  EXPECT_EQ(text(2), "");
+  EXPECT_TRUE(waitFor([&] { return em->note().composer->selection() == caretAt(2, 0); }));
 
   // No prefix: the line breaks at the caret.
   typed("plain", 2);

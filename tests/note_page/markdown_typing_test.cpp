@@ -55,15 +55,17 @@ protected:
   QString stored() const { return em->note().entity->content.value_or(QString()); }
 };
 
+// Text typed after a fence is a line of its own: Enter starts the next line.
 TEST_F(MarkdownTypingTest, KeysTypedRightAfterAFenceGoInOrderToTheEndOfItsText) {
   const struct {
     const char *typed;
     QStringList nodes;
+    int caretLine;  // the node typing goes on in
   } cases[] = {
-      {"```int x = 1;\nreturn x;", {"code:", "code:int x = 1;return x;", "code:", "P:"}},
-      {"``` abc", {"code:", "code:abc", "code:", "P:"}},
-      {"```\nabc", {"code:", "code:abc", "code:", "P:"}},
-      {"````js\nlet y", {"code:", "code:jslet y", "code:", "P:"}},
+      {"```int x = 1;\nreturn x;", {"code:", "code:int x = 1;", "code:return x;", "code:", "P:"}, 2},
+      {"``` abc", {"code:", "code:abc", "code:", "P:"}, 1},
+      {"```\nabc", {"code:", "code:abc", "code:", "P:"}, 1},
+      {"````js\nlet y", {"code:", "code:js", "code:let y", "code:", "P:"}, 2},
   };
   for (const auto &c : cases) {
     openEmpty();
@@ -71,11 +73,11 @@ TEST_F(MarkdownTypingTest, KeysTypedRightAfterAFenceGoInOrderToTheEndOfItsText) 
     EXPECT_EQ(kinds(doc()), c.nodes) << c.typed;
     // Nothing moves the caret afterwards (the autosave comes after any
     // delayed step would have): the next key follows too.
-    const QString code = c.nodes[1].mid(QStringLiteral("code:").size());
+    const QString code = c.nodes[c.caretLine].mid(QStringLiteral("code:").size());
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored().contains(code); }, 5000)) << c.typed;
     type(QStringLiteral("!"));
     QStringList after = c.nodes;
-    after[1] += u'!';
+    after[c.caretLine] += u'!';
     EXPECT_EQ(kinds(doc()), after) << c.typed;
     close();
   }

@@ -15,6 +15,7 @@
 #include "ui_kit/app_bar_search.h"
 #include "ui_kit/small_outline_btn.h"
 
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -111,4 +112,37 @@ TEST_F(SearchBarNoteTest, AFarMatchIsScrolledInto) {
   EXPECT_LE(em->geometry().position, wanted);
   EXPECT_GE(rect.top(), em->geometry().position);
   EXPECT_LE(rect.bottom() + page()->textEditor()->y(), em->geometry().position + 700);
+}
+
+// A query of a few words shows whole in the search field, and the bar's
+// controls stay inside it without covering one another.
+TEST_F(SearchBarNoteTest, TheSearchFieldShowsWhatIsTyped) {
+  open({entity("n1", "标题", "第一段")}, "n1");
+  openBar();
+  for (const QString &typed : {QStringLiteral("find this word"), QStringLiteral("一二三四五六")}) {
+    SCOPED_TRACE(typed.toStdString());
+    field()->clear();
+    // Letters from the keyboard, hanzi as the input method commits them.
+    for (const QChar c : typed) {
+      if (c.unicode() < 0x80) {
+        QTest::keyClick(field(), c.toLatin1());
+      } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(QString(c));
+        QCoreApplication::sendEvent(field(), &commit);
+      }
+    }
+    ASSERT_EQ(field()->text(), typed);
+    EXPECT_LT(QFontMetrics(field()->font()).horizontalAdvance(typed), field()->width());
+  }
+  const QList<QWidget *> controls{bar()->searchField(), bar()->previousButton(), bar()->nextButton(),
+                                  bar()->replacementField(), bar()->replaceButton(),
+                                  bar()->findChild<QWidget *>("findCount")};
+  for (qsizetype i = 0; i < controls.size(); ++i) {
+    ASSERT_TRUE(controls[i]);
+    EXPECT_TRUE(bar()->rect().contains(controls[i]->geometry())) << controls[i]->objectName().toStdString();
+    for (qsizetype j = i + 1; j < controls.size(); ++j)
+      EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+          << controls[i]->objectName().toStdString() << " / " << controls[j]->objectName().toStdString();
+  }
 }

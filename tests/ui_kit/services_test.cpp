@@ -1,9 +1,13 @@
 #include "ui_kit/dialog_service.h"
+#include "support/test_env.h"
 #include "ui_kit/file_open_dialog.h"
+#include "ui_kit/file_save_dialog.h"
 #include "ui_kit/theme.h"
 #include "ui_kit/toast.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -190,4 +194,40 @@ TEST(Services, OverlaysWithoutAHostStillAnswer) {
   bool answered = false;
   orphan.confirm("t", "x", nullptr, [&](bool ok) { answered = !ok; });
   EXPECT_TRUE(answered);
+}
+
+// The open and save dialogs start in the documents folder, then where the
+// last answer of either lay; a cancelled dialog changes nothing.
+TEST_F(Window, FileDialogsStartInTheLastFolderUsed) {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  ASSERT_TRUE(QDir().mkpath(documents));
+  const QString pictures = testenv::freshDir("pictures"), exports = testenv::freshDir("exports");
+  QFile picture(pictures + "/a.png");
+  ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+  picture.close();
+  FileOpenDialog opener(&host);
+  FileSaveDialog saver(&host);
+  // Asks through one of the dialogs; answers with `path` (cancels when empty).
+  // Gives the folder the dialog started in.
+  auto ask = [&](bool open, const QString &path) {
+    if (open) opener.askOpenFileName("t", {"png"}, &host, [](std::optional<QString>) {});
+    else saver.askSaveFileName("t", "note.md", {"md"}, &host, [](std::optional<QString>) {});
+    auto *dialog = host.findChild<QFileDialog *>();
+    if (!dialog) return QString("no dialog");
+    const QString start = QDir(dialog->directory()).absolutePath();
+    if (path.isEmpty()) {
+      dialog->reject();
+    } else {
+      dialog->selectFile(path);
+      QMetaObject::invokeMethod(dialog, "accept");
+    }
+    delete dialog;
+    return start;
+  };
+  EXPECT_EQ(ask(true, {}), QDir(documents).absolutePath());
+  EXPECT_EQ(ask(false, {}), QDir(documents).absolutePath());
+  EXPECT_EQ(ask(true, pictures + "/a.png"), QDir(documents).absolutePath());
+  EXPECT_EQ(ask(false, exports + "/note.md"), pictures);
+  EXPECT_EQ(ask(true, {}), exports);
+  EXPECT_EQ(ask(false, {}), exports);
 }

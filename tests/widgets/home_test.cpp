@@ -196,6 +196,29 @@ TEST(NoteListModelTest, OneRecordTouchesItsRowAlone) {
   EXPECT_EQ(heard.resets, 0);
 }
 
+// The preview reads the character references the stored markdown holds;
+// anything else, a reference cut short by the summary's length included,
+// shows as written.
+TEST(NoteListModelTest, ThePreviewShowsTextNotReferences) {
+  const struct {
+    QString stored, shown;
+  } cases[] = {
+      {"a&#96;b&#96;", "a`b`"},
+      {"&#x60;code&#X60;", "`code`"},
+      {"x &amp; y &lt;z&gt; &quot;q&quot;", "x & y <z> \"q\""},
+      {"&#128512;", QStringLiteral("\U0001F600")},
+      {"a & b; c &unknown; &#; &#xD800; &#9", "a & b; c &unknown; &#; &#xD800; &#9"},
+      {QStringLiteral("标题&#35; 二"), QStringLiteral("标题# 二")},
+  };
+  NoteListModel model;
+  for (const auto &c : cases) {
+    model.refresh({{"a", "A", c.stored, false, 1}}, QString(), true);
+    EXPECT_EQ(model.shownSummary(0), c.shown) << c.stored.toStdString();
+  }
+  model.refresh({{"a", "A", "&#96;", true, 1}}, QString(), true);
+  EXPECT_EQ(model.shownSummary(0), "*************");
+}
+
 TEST_F(Home, ThreeColumnsAndTheEditorMeasures) {
   open();
   HomeView *v = home->view();

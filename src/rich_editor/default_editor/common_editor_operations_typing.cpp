@@ -35,10 +35,14 @@ bool CommonEditorOperations::insertCharacter(const QString &character, bool igno
   if (!selection || !selection->isCollapsed()) return false;
   const auto node = std::dynamic_pointer_cast<TextNode>(document().getNode(selection->extent));
   if (!node || !selection->extent.nodePosition.isText()) return false;
-  const int offset = selection->extent.nodePosition.offset();
+  int offset = selection->extent.nodePosition.offset();
+  // A caret between the halves of a surrogate pair types before the pair.
+  const QString &text = node->text()->text();
+  if (offset > 0 && offset < text.size() && text.at(offset - 1).isHighSurrogate() && text.at(offset).isLowSurrogate())
+    --offset;
   const AttributionSet attributions =
       ignoreComposerAttributions ? AttributionSet() : composer_->composerPreferences().styles();
-  editor_->executeCommand(InsertTextCommand(selection->extent, character, attributions));
+  editor_->executeCommand(InsertTextCommand({node->id(), TextNodePosition(offset)}, character, attributions));
   setCaret({node->id(), TextNodePosition(offset + int(character.size()))});
   return true;
 }

@@ -4,6 +4,7 @@
 #include "rich_editor/default_editor/paragraph.h"
 #include "rich_editor/default_editor/text_tools.h"
 #include "rich_editor/infrastructure/logging.h"
+#include "rich_editor/infrastructure/text_layout.h"
 #include "rich_editor/view/caret.h"
 #include "ui_kit/shipped_picture.h"
 
@@ -252,7 +253,9 @@ std::optional<NodePosition> TextComponent::movePositionLeft(const NodePosition &
   const int o = position.offset(), L = int(t.size());
   if (o == 0 || o > L) return std::nullopt;
   if (modifiers.contains(MovementModifier::line)) return getPositionAtStartOfLine(TextNodePosition(o));
-  int n = o - 1;
+  // One user-perceived character: a surrogate pair, an emoji sequence or a
+  // letter with its combining marks is never split.
+  int n = getCharacterStartBounds(t, o);
   if (modifiers.contains(MovementModifier::word)) {
     while (n > 0) {
       if (t.at(n - 1) == QLatin1Char(' ')) break;
@@ -271,10 +274,10 @@ std::optional<NodePosition> TextComponent::movePositionRight(const NodePosition 
   if (modifiers.contains(MovementModifier::line)) {
     const NodePosition e = getPositionAtEndOfLine(TextNodePosition(o));
     if (e.offset() != L && e.offset() >= 0 && e.offset() < L && t.at(e.offset()) != QLatin1Char('\n'))
-      return TextNodePosition(e.offset() - 1);
+      return TextNodePosition(getCharacterStartBounds(t, e.offset()));
     return e;
   }
-  int n = o + 1;
+  int n = getCharacterEndBounds(t, o);
   if (modifiers.contains(MovementModifier::word)) {
     while (n < L) {
       if (t.at(n) == QLatin1Char(' ')) break;

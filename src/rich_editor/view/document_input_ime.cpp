@@ -205,7 +205,9 @@ void DocumentImeInput::checkAttrAndInsert(const ImeDiff &record) {
   const auto selection = context_.composer().selection();
   if (!selection) return;
   MutableDocument &document = context_.editor().document();
-  auto node = std::dynamic_pointer_cast<TextNode>(document.getNodeById(selection->base.nodeId));
+  // The node that remains when a selection is deleted: the one at its upstream end.
+  const DocumentPosition first = selection->collapseUpstream(document).base;
+  auto node = std::dynamic_pointer_cast<TextNode>(document.getNodeById(first.nodeId));
   if (!node) return;
   const QString nodeId = node->id();
   auto &ops = context_.operations();

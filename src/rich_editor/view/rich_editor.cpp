@@ -232,6 +232,15 @@ void RichEditor::detachFromIme() {
 }
 
 void RichEditor::commitText(const QString &text, int replaceStart, int replaceLength) {
+  // Text over a selection replaces it, whichever way it was made: the
+  // selection goes, the text comes at its upstream end.
+  if (const auto &selection = composer_->selection();
+      selection && !selection->isCollapsed() && replaceStart == 0 && replaceLength == 0) {
+    editContext_->operations().deleteSelection();
+    if (!text.isEmpty()) ime_->insertText(text);
+    ime_->setCurrentTextEditingValue(ime_->syncImeWithDocumentAndComposer());
+    return;
+  }
   // The old value is taken from the document now, so the diff always compares
   // against what the document holds.
   const TextEditingValue old = ime_->syncImeWithDocumentAndComposer();

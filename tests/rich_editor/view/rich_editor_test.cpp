@@ -155,6 +155,75 @@ TEST(RichEditor, TypingOverASelection) {
   EXPECT_EQ(f.text("a"), "x");
 }
 
+// Typed, committed or pasted text replaces the selection whatever its
+// direction; the replaced text may start with the very character typed.
+TEST(RichEditor, TextReplacesASelectionOfEitherDirection) {
+  enum class Way { key, inputMethod, paste };
+  const struct {
+    const char *name;
+    DocumentPosition base, extent;
+    QStringList kept;  // of "hello" and "world", with X for the new text
+  } selections[] = {
+      {"forward in a paragraph", textPos("a", 2), textPos("a", 4), {"heXo", "world"}},
+      {"backward in a paragraph", textPos("a", 4), textPos("a", 2), {"heXo", "world"}},
+      {"forward across paragraphs", textPos("a", 3), textPos("b", 2), {"helXrld"}},
+      {"backward across paragraphs", textPos("b", 2), textPos("a", 3), {"helXrld"}},
+  };
+  const struct {
+    Way way;
+    QString text;
+  } replacements[] = {{Way::key, "l"}, {Way::inputMethod, QStringLiteral("中")}, {Way::paste, "P"}};
+  for (const auto &s : selections)
+    for (const auto &r : replacements) {
+      SCOPED_TRACE(std::string(s.name) + " / " + r.text.toStdString());
+      EditorFixture f({para("a", "hello"), para("b", "world")});
+      f.view->composer().setSelection(DocumentSelection{s.base, s.extent});
+      if (r.way == Way::key) {
+        QTest::keyClicks(f.view, r.text);
+      } else if (r.way == Way::inputMethod) {
+        QInputMethodEvent commit;
+        commit.setCommitString(r.text);
+        QApplication::sendEvent(f.view, &commit);
+      } else {
+        QGuiApplication::clipboard()->setText(r.text);
+        QTest::keyClick(f.view, Qt::Key_V, Qt::ControlModifier);
+      }
+      const QString want = QString(s.kept[0]).replace("X", r.text);
+      ASSERT_EQ(f.document->nodeCount(), s.kept.size());
+      EXPECT_EQ(f.text("a"), want);
+      EXPECT_EQ(f.view->composer().selection(), collapsedAt(textPos("a", int(s.kept[0].indexOf(u'X') + r.text.size()))));
+    }
+}
+
+// Arrow keys step over whole user-perceived characters, with and without Shift.
+TEST(RichEditor, ArrowsStepOverWholeCharacters) {
+  const QString emoji = QStringLiteral("\U0001F600");                                 // a surrogate pair
+  const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");  // a ZWJ sequence
+  const QString accented = QStringLiteral("e\u0301\u0302");                            // two combining marks
+  const QString keycap = QStringLiteral("1\uFE0F\u20E3");
+  for (const QString &c : {emoji, family, accented, keycap}) {
+    SCOPED_TRACE(c.toStdString());
+    const QString text = "a" + c + "b";
+    const int afterC = 1 + int(c.size());
+    EditorFixture f({para("a", text)});
+    f.setCaret("a", int(text.size()));
+    QTest::keyClick(f.view, Qt::Key_Left);
+    QTest::keyClick(f.view, Qt::Key_Left);
+    EXPECT_EQ(f.view->composer().selection(), collapsedAt(textPos("a", 1)));
+    QTest::keyClick(f.view, Qt::Key_Right);
+    EXPECT_EQ(f.view->composer().selection(), collapsedAt(textPos("a", afterC)));
+    QTest::keyClick(f.view, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(f.view->composer().selection(), (DocumentSelection{textPos("a", afterC), textPos("a", 1)}));
+    QTest::keyClick(f.view, Qt::Key_Right);
+    QTest::keyClick(f.view, Qt::Key_Left);
+    QTest::keyClicks(f.view, "X");
+    EXPECT_EQ(f.text("a"), "aX" + c + "b");
+    QTest::keyClick(f.view, Qt::Key_Right);
+    QTest::keyClick(f.view, Qt::Key_Backspace);
+    EXPECT_EQ(f.text("a"), "aXb");
+  }
+}
+
 TEST(RichEditor, ClicksPlaceAndSelect) {
   EditorFixture f({para("a", "hello world"), para("b", "second paragraph")});
   int taps = 0;
