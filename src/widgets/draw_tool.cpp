@@ -10,6 +10,7 @@
 #include "ui_kit/theme.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QLoggingCategory>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -67,6 +68,26 @@ DrawTool::~DrawTool() = default;
 int DrawTool::barWidth(bool isNarrow, bool isMedium) { return isNarrow ? 166 : isMedium ? 290 : 366; }
 int DrawTool::buttonWidth(bool isNarrow, bool isMedium) { return isNarrow ? 28 : isMedium ? 30 : 34; }
 
+int DrawTool::barWidth() const {
+  const int own = barWidth(narrow_, medium_);
+  return room_ < 0 ? own : std::min(own, room_);
+}
+
+ToolGlyph DrawTool::glyph(int index) { return kButtons[std::clamp(index, 0, int(std::size(kButtons)) - 1)].glyph; }
+
+QList<int> DrawTool::hiddenTools() const {
+  QList<int> out;
+  for (int i = 0; i < buttons_.size(); ++i)
+    if (buttons_[i]->isHidden()) out << i;
+  return out;
+}
+
+void DrawTool::setRoom(int room) {
+  if (room == room_) return;
+  room_ = room;
+  refresh(narrow_, medium_);
+}
+
 DrawingController *DrawTool::drawingController() const {
   EditorMachine *em = context_.editorMachine;
   return em && em->note().drawingController ? em->note().drawingController.get() : standIn_.get();
@@ -106,14 +127,17 @@ void DrawTool::refresh(bool isNarrow, bool isMedium) {
     setPalette(pal);
   }
   const int bw = buttonWidth(isNarrow, isMedium);
+  // The buttons that fit from the left; the others go to the tool menu.
+  const int fit = bw > 0 ? barWidth() / bw : 0;
   for (int i = 0; i < buttons_.size(); ++i) {
     GlyphButton *b = buttons_[i];
     if (b->width() != bw) b->setFixedWidth(bw);
     b->setLook(inForce(i) ? scheme.primary : scheme.surface, std::min(22, bw - 8));
+    b->setHidden(i >= fit);
   }
   buttons_[kColour]->setStrip(drawingController()->color());
   scroll_->widget()->adjustSize();
-  setFixedWidth(barWidth(isNarrow, isMedium));
+  setFixedWidth(barWidth());
 }
 
 void DrawTool::press(int index) {

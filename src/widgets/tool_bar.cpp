@@ -8,6 +8,7 @@
 #include "editor/note_page_interface.h"
 #include "ui_kit/file_open_dialog.h"
 #include "ui_kit/theme.h"
+#include "ui_kit/tool_glyphs.h"
 #include "ui_kit/toast.h"
 #include "widgets/home_actions.h"
 #include "widgets/painted_icons.h"
@@ -267,7 +268,7 @@ QList<ToolMenuItem> ToolBar::menuItems() const {
             {QStringLiteral("delete"), QStringLiteral(" 永久删除"), QString()}};
   const bool grid = context_.editorMachine && context_.editorMachine->layers().isShowBg;
   const bool fav = context_.noteMachine->favList().contains(n->id);
-  QList<ToolMenuItem> items;
+  QList<ToolMenuItem> items = penTools_;
   if (compact_) {
     items.append({QStringLiteral("layerText"), QStringLiteral(" 文本编辑"), barImage("keyboard.png")});
     items.append({QStringLiteral("layerPaint"), QStringLiteral(" 手写/白板"), barImage("pen44.png")});
@@ -296,7 +297,16 @@ QList<ToolMenuItem> ToolBar::menuItems() const {
   return items;
 }
 
+void ToolBar::setPenTools(QList<ToolMenuItem> items, std::function<void(int)> run) {
+  penTools_ = std::move(items);
+  runPenTool_ = std::move(run);
+}
+
 void ToolBar::handle(const QString &value) {
+  if (value.startsWith(QLatin1String("pen:"))) {
+    if (runPenTool_) runPenTool_(value.mid(4).toInt());
+    return;
+  }
   NoteMachine *store = context_.noteMachine;
   EditorMachine *em = context_.editorMachine;
   const EntityPtr n = note();
@@ -379,7 +389,8 @@ QMenu *ToolBar::openMenu() {
                           .arg(surface.blue()));
   for (const ToolMenuItem &item : items) {
     QIcon icon;
-    if (!item.icon.isEmpty()) icon = tintedIcon(item.icon, surface, 24);
+    if (item.glyph >= 0) icon = QIcon(toolGlyph(ToolGlyph(item.glyph), surface, 24, menu->devicePixelRatioF()));
+    else if (!item.icon.isEmpty()) icon = tintedIcon(item.icon, surface, 24);
     else icon = paintedIcon(item.value == QLatin1String("recycle") ? PaintedIcon::restore : PaintedIcon::deleteForever,
                             surface, 24);
     QAction *a = menu->addAction(icon, item.caption);

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 // A bar picture of the resources, by file name.
@@ -48,6 +49,7 @@ struct ToolMenuItem {
   QString value;
   QString caption;  // shown as is, leading space included
   QString icon;     // a resource path; "" for the recycle-bin glyphs
+  int glyph = -1;   // a ToolGlyph drawn instead, when not negative
   bool operator==(const ToolMenuItem &) const = default;
 };
 
@@ -78,6 +80,9 @@ public:
   QList<ToolMenuItem> menuItems() const;
   // Runs one entry by its value; unknown values do nothing.
   void handle(const QString &value);
+  // The pen bar's tools it has no room for, first in the menu ("pen:" and
+  // the tool's index), and what runs one.
+  void setPenTools(QList<ToolMenuItem> items, std::function<void(int)> run);
   // Shows the menu 40 below the menu button; it deletes itself when closed.
   QMenu *openMenu();
 
@@ -107,4 +112,6 @@ private:
   BarToolButton *ai_ = nullptr, *record_ = nullptr, *more_ = nullptr;
   QWidget *aiGap_ = nullptr;
   bool recycle_ = false, narrow_ = false, portrait_ = false, compact_ = false;
+  QList<ToolMenuItem> penTools_;
+  std::function<void(int)> runPenTool_;
 };

@@ -5,6 +5,7 @@
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
 #include "editor/note_page_interface.h"
+#include "ui_kit/glyph_button.h"
 #include "ui_kit/theme.h"
 #include "widgets/draw_tool.h"
 #include "widgets/home_actions.h"
@@ -249,9 +250,21 @@ void TopBar::place() {
   toolBar_->setGeometry(toolLeft, 10, tw, ToolBar::kHeight);
   // The path never reaches under the tool bar: it is cut where the bar begins.
   path_->setGeometry(kPathLeft, 10, std::max(0, toolLeft - kPathLeft), NotePath::kItemHeight);
+  // The pen bar lies between the left group and the tool bar; the tools it
+  // has no room for are the first entries of the tool menu.
+  const int leftEnd = 6 + leftWidth + 4;
+  const int penRight = std::min(w - (portrait_ ? 260 : 320), toolLeft - 4);
+  drawTool_->setRoom(std::max(0, penRight - leftEnd));
   const int penWidth = drawTool_->barWidth();
-  const int penRight = w - (portrait_ ? 260 : 320);
-  penBar_->setGeometry(std::max(0, penRight - penWidth), (kHeight - DrawTool::kHeight) / 2, penWidth, DrawTool::kHeight);
+  penBar_->setGeometry(std::max(leftEnd, penRight - penWidth), (kHeight - DrawTool::kHeight) / 2, penWidth, DrawTool::kHeight);
+  QList<ToolMenuItem> penTools;
+  if (!penBar_->isHidden())
+    for (int i : drawTool_->hiddenTools())
+      penTools.append({QStringLiteral("pen:%1").arg(i), u' ' + drawTool_->buttons()[i]->toolTip(), QString(),
+                       int(DrawTool::glyph(i))});
+  toolBar_->setPenTools(penTools, [tool = QPointer<DrawTool>(drawTool_)](int i) {
+    if (tool) tool->pressTool(i);
+  });
 }
 
 void TopBar::resizeEvent(QResizeEvent *event) {

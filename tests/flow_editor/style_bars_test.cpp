@@ -277,6 +277,43 @@ TEST_F(StyleBars, ALinkWidthOutsideTheListShowsNoCurrentWidth) {
   EXPECT_EQ(model().links().value(id)->linkStyle.lineWidth, 1.2);
 }
 
+// A bar narrower than its groups' own widths narrows them towards what their
+// labels and controls take: down to contentWidth() every label and control
+// stays whole and in order inside the bar; wide enough, each group keeps its width.
+TEST_F(StyleBars, ANarrowBarKeepsEveryLabelAndControlWhole) {
+  auto rect = add("rect");
+  ComponentMenu bar(rect, kColors, 1400, &dialogs);
+  bar.show();
+  const int least = bar.contentWidth();
+  ASSERT_LT(least, 1400);
+  const QList<int> full = [&] {
+    QList<int> out;
+    for (QLabel *l : bar.groupLabels()) out << l->parentWidget()->width();
+    return out;
+  }();
+  for (int width : {1400, (1400 + least) / 2, least}) {
+    bar.setBarWidth(width);
+    QCoreApplication::processEvents();
+    int right = 0;
+    for (int i = 0; i < bar.groupLabels().size(); ++i) {
+      QLabel *label = bar.groupLabels()[i];
+      QWidget *group = label->parentWidget();
+      if (width == 1400) {
+        EXPECT_EQ(group->width(), full[i]) << label->text().toStdString();
+      }
+      EXPECT_GE(group->x(), right) << width << " " << label->text().toStdString();
+      right = group->geometry().right();
+      EXPECT_LE(right, width) << width << " " << label->text().toStdString();
+      EXPECT_GE(label->width(), label->sizeHint().width()) << width << " " << label->text().toStdString();
+      for (QWidget *control : group->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (control->isVisibleTo(group)) {
+          EXPECT_TRUE(group->rect().contains(control->geometry())) << width << " " << label->text().toStdString();
+        }
+      }
+    }
+  }
+}
+
 TEST_F(StyleBars, HostsShowTheSelectedItemsBarAndNothingForAGoneId) {
   FlowPolicySet::optionDelay = 1;
   QWidget window;

@@ -18,6 +18,7 @@
 #include "ui_kit/fake_services.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QToolButton>
@@ -92,6 +93,30 @@ TEST_F(PageMindBars, AClickOnANodeShowsItsBarWhoseControlsRestyleIt) {
   clickNode(kRoot);
   ASSERT_TRUE(waitFor([&] { return tool->menu() && tool->menu()->node()->id == kRoot; }));
   EXPECT_FALSE(tool->menu()->allButton());
+}
+
+// A branch's bar, the widest, fits a page as wide as a small window: no
+// scroll bar, every control and every label whole inside the bar.
+TEST_F(PageMindBars, TheBranchBarFitsASmallWindowWithoutScrolling) {
+  window->resize(1160, 700);
+  em->reportContentSize(QSizeF(1160, 700));
+  ASSERT_TRUE(waitFor([&] { return page()->pageArea()->width() == 1160; }));
+  MindComponentTool *tool = page()->mindComponentTool();
+  clickNode(kBranch);
+  ASSERT_TRUE(waitFor([&] { return tool->isVisible() && tool->menu(); }));
+  EXPECT_EQ(tool->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(tool->height(), StyleBar::kBoxHeight);
+  EXPECT_EQ(tool->menu()->width(), 1160);
+  const QRect shown = tool->viewport()->rect();
+  for (QWidget *w : tool->menu()->box()->findChildren<QWidget *>()) {
+    if (!w->isVisibleTo(tool->menu())) continue;
+    const QRect at(w->mapTo(tool->viewport(), QPoint()), w->size());
+    EXPECT_TRUE(shown.contains(at)) << w->metaObject()->className();
+    if (auto *label = qobject_cast<QLabel *>(w)) {
+      EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    }
+  }
+  EXPECT_TRUE(tool->menu()->groupLabels().last()->text().contains(QStringLiteral("修改所有同级")));
 }
 
 // The window's own dialogs take the keyboard while open; after each colour

@@ -6,6 +6,7 @@
 #include "editor/editor_machine_testing.h"
 #include "ui_kit/glyph_button.h"
 #include "widgets/draw_tool.h"
+#include "widgets/tool_bar.h"
 #include "widgets/top_bar.h"
 
 #include <QSignalSpy>
@@ -25,8 +26,8 @@ protected:
     bar()->refresh();
   }
   // A note of its own, open in the drawing layer.
-  EntityPtr openPainting() {
-    open();
+  EntityPtr openPainting(QSize size = {1160, 720}) {
+    open(size);
     EntityPtr e = store->addEntity(-1, {.title = QStringLiteral("画")});
     editor->reInit(store->currentEntity());
     editor->switchMode(EditorLayer::paint, {.entity = e});
@@ -79,10 +80,47 @@ TEST_F(DrawToolTest, WidthsFollowTheLayoutFlags) {
     bool narrow, medium;
     int bar, button;
   } cases[] = {{false, false, 366, 34}, {false, true, 290, 30}, {true, false, 166, 28}, {true, true, 166, 28}};
+  pen()->setRoom(-1);
   for (const Case &c : cases) {
     pen()->refresh(c.narrow, c.medium);
     EXPECT_EQ(pen()->width(), c.bar);
     EXPECT_EQ(pen()->buttons()[0]->width(), c.button);
+  }
+}
+
+// The pen bar lies between the left group and the tool bar; the tools it has
+// no room for, from the right, are the first entries of the tool menu, and
+// picking one there does what its button does.
+TEST_F(DrawToolTest, ToolsWithoutRoomGoIntoTheToolMenu) {
+  openPainting({800, 600});
+  for (QSize size : {QSize(800, 600), QSize(1160, 720), QSize(1600, 900)}) {
+    window.resize(size);
+    home->setGeometry(window.rect());
+    refresh();
+    const std::string at = std::to_string(size.width());
+    ASSERT_TRUE(pen()->isVisible()) << at;
+    const QRect penBar = bar()->penBarPlace()->geometry();
+    const QRect tools = bar()->toolBar()->geometry();
+    const QWidget *left = bar()->leftGroup().last();
+    EXPECT_LE(penBar.right(), tools.left()) << at;
+    EXPECT_GE(penBar.left(), left->mapTo(bar(), QPoint(left->width(), 0)).x()) << at;
+    QStringList shown, menu;
+    for (GlyphButton *b : pen()->buttons()) {
+      if (b->isHidden()) continue;
+      shown << b->toolTip();
+      EXPECT_LE(b->mapTo(pen(), QPoint(b->width(), 0)).x(), pen()->width()) << at << " " << b->toolTip().toStdString();
+    }
+    for (const ToolMenuItem &item : bar()->toolBar()->menuItems()) menu << item.caption.trimmed();
+    QStringList all;
+    for (GlyphButton *b : pen()->buttons()) all << b->toolTip();
+    const QStringList left_out = all.mid(shown.size());
+    EXPECT_EQ(shown, all.mid(0, shown.size())) << at;
+    EXPECT_EQ(menu.mid(0, left_out.size()), left_out) << at;
+    if (!left_out.isEmpty()) {
+      EXPECT_EQ(left_out.last(), "单次橡皮（E）");
+      bar()->toolBar()->handle(QStringLiteral("pen:8"));
+      EXPECT_EQ(editor->note().drawConfig.data()->paintType(), PaintType::eraser) << at;
+    }
   }
 }
 

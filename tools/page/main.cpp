@@ -48,7 +48,8 @@
 // prints the shortcut table ("Ctrl + P<tab>handleCode", table order), then one
 // JSON line {"type","icon","key","md","name"} per tool-list entry; no --data.
 // Then "input-done" is printed; once at least 300 ms passed, a loop tick
-// begun after the last action compared the note and (at most 10 s) the
+// begun after the last action compared the note, the store's writer wrote
+// every change (exit 1 when it could not) and (at most 10 s) the
 // pictures in view are decoded and every video paused after its first second
 // or failed, and (at most 10 s) the background PDF is open with page 1
 // painted, missing or unreadable, the window is written to
@@ -477,6 +478,8 @@ int main(int argc, char **argv) {
     return fail(QStringLiteral("the change loop did not compare note %1").arg(shownId));
   spin(150);  // the 100 ms autosave of the last change
   textAutosave->flush();
+  // What the JSON line reports is in the data folder when it is printed.
+  if (!m.waitForWrites()) return fail(QStringLiteral("the store could not write every change to the data folder"));
   NotePage *page = shownPage(window, actionsOfList, em);
   if (page) media_actions::waitForMedia(*page->textEditor(), 10000);
   if (page) pdf_state::wait(*page, 10000);

@@ -100,7 +100,8 @@ QJsonValue penJson(HomePage *home) {
   const DrawConfig &config = *tool->drawingController()->drawConfig();
   QJsonArray shown, current;
   if (bar->penBarPlace()->isVisibleTo(bar)) {
-    for (GlyphButton *b : tool->buttons()) shown.append(b->toolTip());
+    for (GlyphButton *b : tool->buttons())
+      if (!b->isHidden()) shown.append(b->toolTip());
     for (const QString &t : tool->current()) current.append(t);
   }
   return QJsonObject{{"paintType", paint_type::name(config.paintType())},

@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <tuple>
 
 namespace {
@@ -136,6 +138,25 @@ void StyleBar::setBarWidth(int width) {
   if (width == this->width()) return;
   setFixedSize(width, kBoxHeight);
   box_->setGeometry(0, 0, width, kHeight);
+  placeGroups();
+}
+
+int StyleBar::narrowest(const Group &g) { return std::min(g.width, g.widget->layout()->minimumSize().width()); }
+
+void StyleBar::placeGroups() {
+  int full = 0, least = 0;
+  for (const Group &g : groups_) {
+    full += g.width;
+    least += narrowest(g);
+  }
+  const int room = width() - 2 * kMargin - gaps_;
+  // Beyond their narrowest, the groups share the room in proportion to what each would take more.
+  const double share = room >= full || full == least ? 1.0 : std::max(0, room - least) / double(full - least);
+  for (const Group &g : groups_) {
+    const int least1 = narrowest(g);
+    const int w = least1 + int(std::floor((g.width - least1) * share));
+    if (g.widget->width() != w) g.widget->setFixedWidth(w);
+  }
 }
 
 QHBoxLayout *StyleBar::addGroup(const QString &label, int width) {
@@ -152,13 +173,20 @@ QHBoxLayout *StyleBar::addGroup(const QString &label, int width) {
   layout->addWidget(text);
   layout->addSpacing(8);
   row_->addWidget(group);
-  groups_.append({text, group});
+  groups_.append({text, group, width});
   return layout;
 }
 
-void StyleBar::addGap(int width) { row_->addSpacing(width); }
+void StyleBar::addGap(int width) {
+  row_->addSpacing(width);
+  gaps_ += width;
+}
 
-int StyleBar::contentWidth() const { return row_->minimumSize().width(); }
+int StyleBar::contentWidth() const {
+  int least = 2 * kMargin + gaps_;
+  for (const Group &g : groups_) least += narrowest(g);
+  return least;
+}
 
 QComboBox *StyleBar::addBox(QHBoxLayout *group, const QStringList &values, int current, int width) {
   auto *combo = new QComboBox(group->parentWidget());
@@ -221,19 +249,20 @@ void StyleBar::paintTextToggles(QToolButton *bold, bool isBold, const AlignmentB
 }
 
 void StyleBar::finish() {
-  for (const auto &[label, group] : groups_) static_cast<QHBoxLayout *>(group->layout())->addStretch();
+  for (const Group &g : groups_) static_cast<QHBoxLayout *>(g.widget->layout())->addStretch();
   row_->addStretch();
+  placeGroups();
 }
 
 QList<QLabel *> StyleBar::groupLabels() const {
   QList<QLabel *> out;
-  for (const auto &[label, group] : groups_) out << label;
+  for (const Group &g : groups_) out << g.label;
   return out;
 }
 
 QList<QComboBox *> StyleBar::boxesOfGroup(const QString &label) const {
-  for (const auto &[text, group] : groups_)
-    if (text->text() == label) return group->findChildren<QComboBox *>();
+  for (const Group &g : groups_)
+    if (g.label->text() == label) return g.widget->findChildren<QComboBox *>();
   return {};
 }
 

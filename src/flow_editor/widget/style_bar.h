@@ -48,8 +48,10 @@ public:
   // "  " before each item of a drop-down box.
   static QString itemText(const QString &value) { return QStringLiteral("  ") + value; }
 
-  // The width the row's groups take, its margins included: a bar at least
-  // this wide shows every control.
+  // The width the row's groups take at their narrowest, its margins
+  // included: a bar at least this wide shows every control. A bar narrower
+  // than the groups' own widths narrows each group towards what its label
+  // and controls take, by its share of the room it has beyond them.
   int contentWidth() const;
   const StyleBarColors &colors() const { return colors_; }
   void setBarWidth(int width);
@@ -93,5 +95,15 @@ private:
   StyleBarColors colors_;
   QWidget *box_ = nullptr;
   QHBoxLayout *row_ = nullptr;
-  QList<QPair<QLabel *, QWidget *>> groups_;
+  // Each group: its label, its widget and the width it takes given room.
+  struct Group {
+    QLabel *label;
+    QWidget *widget;
+    int width;
+  };
+  // What a group's label and controls take (never more than its own width).
+  static int narrowest(const Group &g);
+  void placeGroups();
+  QList<Group> groups_;
+  int gaps_ = 0;
 };
