@@ -1,5 +1,8 @@
 #include "widgets/tool_bar.h"
 
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+
 #include "base/connect_guarded.h"
 #include "base/device.h"
 #include "base/guarded.h"
@@ -16,6 +19,8 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
@@ -50,6 +55,10 @@ BarToolButton::BarToolButton(QWidget *parent) : QToolButton(parent) {
 
 void BarToolButton::setLook(const QString &resource, const QColor &color, int iconSize, const QString &tip) {
   const QString key = resource + QLatin1Char('|') + color.name(QColor::HexArgb) + QLatin1Char('|') + QString::number(iconSize);
+  if (color != color_) {
+    color_ = color;
+    update();
+  }
   if (key != key_) {
     key_ = key;
     resource_ = resource;
@@ -65,11 +74,23 @@ void BarToolButton::setUnderline(std::optional<QColor> color) {
   update();
 }
 
-void BarToolButton::paintEvent(QPaintEvent *event) {
-  QToolButton::paintEvent(event);
-  if (!underline_) return;
-  QPainter p(this);
-  p.fillRect(QRect(0, height() - 1, width(), 1), *underline_);
+void BarToolButton::paintEvent(QPaintEvent *) {
+  QStylePainter p(this);
+  QStyleOptionToolButton option;
+  initStyleOption(&option);
+  // Hovered or pressed, the button shows a faint panel of the icon's own colour, so the icon
+  // stands out on it in either theme (the style's panel is light whatever the theme).
+  if (option.state & (QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_On)) {
+    QColor panel = color_;
+    panel.setAlphaF(option.state & (QStyle::State_Sunken | QStyle::State_On) ? 0.2f : 0.12f);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(panel);
+    p.drawRoundedRect(QRectF(rect()), 4, 4);
+  }
+  option.state &= ~(QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_On | QStyle::State_Raised);
+  p.drawControl(QStyle::CE_ToolButtonLabel, option);
+  if (underline_) p.fillRect(QRect(0, height() - 1, width(), 1), *underline_);
 }
 
 // ---- the row ---------------------------------------------------------------------

@@ -42,6 +42,7 @@ protected:
 
 private:
   QString resource_, key_;
+  QColor color_;  // the icon's
   std::optional<QColor> underline_;
 };
 

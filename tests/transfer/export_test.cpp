@@ -203,3 +203,49 @@ TEST_F(ExportTest, LeavingCancelsTheRunAndRemovesItsFiles) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return leftovers().isEmpty(); }, 20000));
   EXPECT_FALSE(QFileInfo::exists(out + "/x.zip"));
 }
+
+// Many notes with long and unusual names, stored files and a note long enough to be read on
+// several threads, exported again and again, with runs cancelled between them: every run that
+// ends writes the same entries, and a cancelled one leaves nothing.
+TEST_F(ExportTest, RepeatedRunsAndCancelsWriteTheSameArchive) {
+  QDir().mkpath(data + "/file");
+  for (int f = 0; f < 6; ++f) write(QStringLiteral("file/f%1.png").arg(f), QByteArray(2000 + f, char('a' + f)));
+  auto m = load();
+  for (const QString &id : QStringList(m->allNoteList())) m->deleteEntityForever(id, false, false);
+  QString parent;
+  for (int i = 0; i < 60; ++i) {
+    const QString title = i % 3 == 0 ? QStringLiteral("笔记/第%1篇\\").arg(i) + QString(i, u'长')
+                                     : QStringLiteral("note %1 *[x]*").arg(i);
+    EntityPtr e = m->addEntity(i % 4 == 0 ? -1 : 0, {.parentId = i % 4 == 0 ? QString() : parent, .title = title});
+    if (i % 4 == 0) parent = e->id;
+    QString content = QStringLiteral("![p::300x200::]({FILE}/f%1.png)\n\n- [x] done\n\n```\ncode\n```\n\n").arg(i % 6);
+    // One note long enough for its reading to be shared out over threads.
+    if (i == 7) content += QStringLiteral("**word** [link](https://example.com/a) 中文\n\n").repeated(15000);
+    m->saveEditedEntity(e, {.content = content});
+  }
+  QStringList first;
+  for (int round = 0; round < 8; ++round) {
+    if (round % 2 == 1) {
+      BatchExport cancelled(m.get());
+      std::optional<BatchExport::Result> result;
+      QObject::connect(&cancelled, &BatchExport::finished, [&](const BatchExport::Result &r) { result = r; });
+      ASSERT_TRUE(cancelled.start("md", out + "/cancelled.zip"));
+      // Cancelled at another point of the run each time.
+      for (int k = 0; k < round * 50; ++k) QCoreApplication::processEvents();
+      cancelled.cancel();
+      ASSERT_TRUE(result.has_value());
+      EXPECT_TRUE(result->kind == BatchExport::Result::Kind::cancelled || result->kind == BatchExport::Result::Kind::done);
+      continue;
+    }
+    BatchExport e(m.get());
+    const BatchExport::Result r = run(e, "md", out + "/repeat.zip");
+    ASSERT_EQ(r.kind, BatchExport::Result::Kind::done) << r.error.toStdString();
+    QStringList names;
+    QString why;
+    ASSERT_TRUE(transfer::readEntryNames(r.path, &names, &why)) << why.toStdString();
+    EXPECT_EQ(r.notes, 60);
+    if (first.isEmpty()) first = names;
+    EXPECT_EQ(names, first) << "round " << round;
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return leftovers().isEmpty(); }, 20000));
+}

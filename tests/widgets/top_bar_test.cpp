@@ -9,12 +9,17 @@
 #include "ui_kit/file_open_dialog.h"
 #include "widgets/home_layout.h"
 #include "widgets/top_bar.h"
+#include "widgets/tool_bar.h"
+#include "ui_kit/theme.h"
+#include "utils/color_convert.h"
 #include "widgets/window_chrome.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QStyle>
 
 namespace {
 // A note page that records the top bar's commands.
@@ -606,4 +611,54 @@ TEST_F(TopBarTest, ADoubleClickOnTheBarMaximisesAndRestores) {
   QTRY_VERIFY_WITH_TIMEOUT(win->isMaximized(), 1000);
   QTest::mouseDClick(tools(), Qt::LeftButton, {}, QPoint(1, 1));
   QTRY_VERIFY_WITH_TIMEOUT(!win->isMaximized(), 1000);
+}
+
+namespace {
+// The contrast between the colour most of the image shows and the pixel that stands out most.
+double iconContrast(const QImage &image) {
+  QHash<QRgb, int> counts;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+  QRgb under = 0;
+  int most = -1;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (it.value() > most) most = it.value(), under = it.key();
+  double best = 1;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    best = std::max(best, color_convert::contrast(QColor::fromRgb(it.key()), QColor::fromRgb(under)));
+  return best;
+}
+}  // namespace
+
+// A toggle of the bar under the mouse (as after a click) or pressed still shows its icon.
+TEST(BarButtonLook, HoveredAndPressedTogglesShowTheirIconInBothThemes) {
+  // The program's style (its panels are light whatever the palette), for this test.
+  const QString kept = QApplication::style()->name();
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  const auto restore = qScopeGuard([&] { QApplication::setStyle(kept); });
+  for (const bool dark : {false, true}) {
+    const apptheme::AppTheme t = dark ? apptheme::themeDark(QColor::fromRgba(0xFF212121), QStringLiteral("msyh"), 16)
+                                      : apptheme::themeLight(QStringLiteral("def"), QColor::fromRgba(0xFF212121),
+                                                             QStringLiteral("msyh"), 16);
+    QWidget host;
+    host.setPalette(apptheme::toPalette(t));
+    host.setAutoFillBackground(true);
+    host.resize(60, 60);
+    auto *button = new BarToolButton(&host);
+    button->setStyleSheet(QStringLiteral("QToolButton { padding: 0px; }"));
+    button->setFixedSize(30, 30);
+    button->move(10, 10);
+    button->setLook(barImage("lan2.png"), t.colorScheme.surface, 24, QStringLiteral("隐藏搜索栏"));
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    // The mouse over the button, as the window marks it.
+    button->setAttribute(Qt::WA_UnderMouse, true);
+    QEnterEvent enter(QPointF(15, 15), QPointF(15, 15), QPointF(25, 25));
+    QApplication::sendEvent(button, &enter);
+    // What the window shows inside the button's panel: the icon over the panel.
+    const QRect inside = button->geometry().adjusted(5, 5, -5, -5);
+    EXPECT_GE(iconContrast(host.grab(inside).toImage()), 3) << "hovered, dark " << dark;
+    button->setDown(true);
+    EXPECT_GE(iconContrast(host.grab(inside).toImage()), 3) << "pressed, dark " << dark;
+  }
 }
