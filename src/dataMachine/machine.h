@@ -266,6 +266,12 @@ public:
   bool releaseIndex();
   // Index file name for the current user: "db.json" or "<phone>-db.json".
   QString indexName() const;
+  // After an index that could not be read: the damaged file is renamed to
+  // "<name>.damaged-<date>-<time>" beside it and index saves resume, so what
+  // lives only in the index (settings, favourites, order, tags) is written
+  // from memory. False (reported) when the rename fails; true when nothing
+  // was blocked.
+  bool setDamagedIndexAside();
 
   // ---- opening notes, filters, search list --------------------------------
   void switchEntity(const QString &id);
@@ -565,6 +571,9 @@ signals:
   void currentEntityChanged(const QString &id);
   // A write failed; the data stays in memory. The text is for the user.
   void writeFailed(const QString &message);
+  // The index file could not be read at a load (why, for the log): index
+  // saves are refused until setDamagedIndexAside(). Queued after the load.
+  void indexUnreadable(const QString &why);
 
 private:
   friend class Settings;
@@ -649,6 +658,7 @@ private:
   void writeGuidePictures();
   void readIndex(const QByteArray &bytes);
   void markIndexDamaged(const QString &why);
+  bool indexNoticeQueued_ = false;
   // Note files written after the index (a kill before its write) whose
   // update time is newer than their records replace them; lastUpdateTime is
   // stamped then, so the next sync compares them (machine_reconcile.cpp).
