@@ -6,6 +6,8 @@
 #include "utils/color_convert.h"
 #include "web/web_client.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <stdexcept>
@@ -261,6 +263,18 @@ bool NoteMachine::waitForWrites() {
   do writer.drain();
   while (!writer.isIdle());
   return unsaved_.isEmpty() && unremoved_.isEmpty() && !indexFailing_ && !indexDirty_;
+}
+
+bool NoteMachine::finishPendingWork(int ms) {
+  QDeadlineTimer deadline(ms);
+  // A turn first: zero-delay timers (a renumbering, an upload, a reload) start their work.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  while (web_->pending() > 0 && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  const bool answered = web_->pending() == 0;
+  if (!answered) qCWarning(lcMachine) << web_->pending() << "web requests still unanswered at the end";
+  return waitForWrites() && answered;
 }
 
 bool NoteMachine::whenWritten(const QString &path, const QObject *context, std::function<void(bool ok)> done) const {

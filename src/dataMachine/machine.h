@@ -197,6 +197,12 @@ public:
   // after a good index write done). True when nothing is left unwritten. For
   // quit and tests; the program's operations never wait.
   bool waitForWrites();
+  // Runs the event loop until this store's web requests are answered (the
+  // reports of the tree operations, a new note's upload, the change sends)
+  // and its posted work has run, then waitForWrites(); at most ms for the
+  // requests. For the developer tools before they end; false when a request
+  // or a write is still unanswered.
+  bool finishPendingWork(int ms);
   // Calls done(ok) on this thread once the writer has answered for a file of
   // the data folder (path relative) this store queued, unless context is gone
   // by then; false, and done is never called, when nothing of it is queued.
