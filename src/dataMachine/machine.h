@@ -213,6 +213,14 @@ public:
   bool whenWritten(const QStringList &paths, const QObject *context, std::function<void()> done) const;
   // Whether the writer still has to answer for such a file.
   bool isWriting(const QString &path) const;
+  // Queues a file of a folder of the data folder ("file/" + name, "fonts/" +
+  // name; the folder is made) with the writer: a temporary file,
+  // one flush, a rename. done(ok) comes on this thread once it is written,
+  // unless context is gone by then; a failure is reported (writeFailed)
+  // once. False, and done is never called, when the path cannot name a file
+  // of the data folder (reported).
+  bool writeDataFile(const QString &path, QByteArray bytes, const QObject *context = nullptr,
+                     std::function<void(bool ok)> done = {});
   // The stored files ("file/" + name) the writer still has to answer for
   // whose "{FILE}/" + name the text holds (a first start's guide pictures).
   QStringList storedFilesWriting(const QString &text) const;
@@ -605,7 +613,7 @@ private:
   bool queueEntity(const EntityPtr &e, Report report);
   // A file queued with the writer: what its answer is about.
   struct Flight {
-    enum class Kind { note, removal, index, picture };
+    enum class Kind { note, removal, index, picture, file };
     Kind kind = Kind::note;
     QString path;  // relative to the data folder
     QString id;    // of a note
