@@ -677,9 +677,10 @@ private:
   // update time is newer than their records replace them; lastUpdateTime is
   // stamped then, so the next sync compares them (machine_reconcile.cpp).
   void reconcileNoteFiles();
-  // A live note whose parent is not a live note of the store goes to the top
-  // level; one its live parent does not list is added to its children.
-  // Written through apply (checkEntityFold ends with it).
+  // A live note whose parent the store lacks is shown on the top level; one
+  // its live parent does not list is added to its children (no time or
+  // parent of a record changes). Written through apply; checkEntityFold ends
+  // with it.
   void placeUnreachableNotes();
   // The ids the data folder's other index files list (other accounts, or
   // the anonymous store), read once per load; mayBeOtherAccountsNote also
