@@ -687,6 +687,8 @@ private:
   // answers true for every id while one of them cannot be read.
   const QSet<QString> &otherAccountIds();
   bool mayBeOtherAccountsNote(const QString &id);
+  // An id another index lists and this store neither holds nor lists.
+  bool isOtherAccountsNote(const QString &id);
   std::optional<QSet<QString>> otherAccountIds_;
   bool otherIndexUnreadable_ = false;
   void createGuideNotes();

@@ -133,6 +133,12 @@ const QSet<QString> &NoteMachine::otherAccountIds() {
   return *otherAccountIds_;
 }
 
+bool NoteMachine::isOtherAccountsNote(const QString &id) {
+  // The hash first: the lists are looked through only for an id another index names.
+  return !s_.entityMap.contains(id) && otherAccountIds().contains(id) && !s_.allNoteList.contains(id) &&
+         !s_.recycleList.contains(id);
+}
+
 bool NoteMachine::mayBeOtherAccountsNote(const QString &id) {
   return otherAccountIds().contains(id) || otherIndexUnreadable_;
 }

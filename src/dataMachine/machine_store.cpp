@@ -375,7 +375,7 @@ EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
   // Deleted for ever, though its file could not be removed yet.
   if (unremoved_.contains(id)) return nullptr;
   // Another account's note file is not this store's to read.
-  if (!s_.entityMap.contains(id) && otherAccountIds().contains(id)) return nullptr;
+  if (isOtherAccountsNote(id)) return nullptr;
   // A failed write's bytes are newer than the file.
   if (const QByteArray kept = unsaved_.value(id); !kept.isEmpty())
     return adoptNoteFile(noteFromBytes(id, {file::ReadResult::Status::ok, kept}), isSwitch);
