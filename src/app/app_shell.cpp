@@ -28,6 +28,7 @@
 #include "web/token_store.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -92,6 +93,9 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *store, QWidget *parent) : 
     connectGuarded(&store->account().tokenStore(), &TokenStore::keyringTrouble, this, lcShell, "keyring trouble", keyringNotice);
     if (const TokenStore::Trouble told = store->account().tokenStore().trouble(); told != TokenStore::Trouble::none)
       QTimer::singleShot(0, this, guard(lcShell, "keyring trouble", [keyringNotice, told] { keyringNotice(told); }));
+    connectGuarded(store, &NoteMachine::indexUnreadable, this, lcShell, "unreadable index", [this] { askAboutDamagedIndex(); });
+    if (store->isLoaded() && store->indexSaveBlocked())
+      QTimer::singleShot(0, this, guard(lcShell, "unreadable index", [this] { askAboutDamagedIndex(); }));
   }
   guarded(lcShell, "first build", [this] { build(); });
   // The stored data folder could not be used: this session runs on the documents folder.
@@ -100,6 +104,22 @@ AppLifecycleReactor::AppLifecycleReactor(NoteMachine *store, QWidget *parent) : 
       dialogs_->confirm(QStringLiteral("数据文件夹"), text, this, [](bool) {});
     }));
   }
+}
+
+void AppLifecycleReactor::askAboutDamagedIndex() {
+  NoteMachine *store = context_.noteMachine;
+  if (!store || !store->indexSaveBlocked() || indexQuestionOpen_) return;
+  indexQuestionOpen_ = true;
+  const QString text =
+      QStringLiteral("数据文件夹“%1”中的索引文件“%2”无法读取。笔记已从笔记文件找回，"
+                     "只存在索引中的内容（主题、收藏、顶层顺序、标签）可能已丢失。\n\n"
+                     "确定：损坏的索引改名为“%2.damaged-日期-时间”留在原处，索引从现在起照常保存，本次运行的更改都会保留。\n"
+                     "取消：本次运行不写入索引，对主题、收藏、顶层顺序和标签的更改不会保留。")
+          .arg(QDir::toNativeSeparators(file::localPath()), store->indexName());
+  dialogs_->confirm(QStringLiteral("索引文件无法读取"), text, this, [this, store](bool keep) {
+    indexQuestionOpen_ = false;
+    if (keep) store->setDamagedIndexAside();
+  });
 }
 
 AppLifecycleReactor::~AppLifecycleReactor() {

@@ -64,6 +64,10 @@ private:
   void buildRoutes();
   // Watches the folder the chosen font's file will appear in ("": none).
   void watchFontFolder(const QString &fontPath);
+  // The index could not be read: asks whether to set it aside and save
+  // again, or to keep nothing of the index this session (one question open).
+  void askAboutDamagedIndex();
+  bool indexQuestionOpen_ = false;
 
   AppContext context_;
   QStackedWidget *stack_ = nullptr;

@@ -330,21 +330,17 @@ QStringList catchUp(const MovePlan &plan, Written &written) {
 }
 
 // Points "base_data.json" at the new base and takes the move's marks away; a
-// failure removes what the move wrote and throws.
+// failure throws, and the caller rolls back.
 void commitMove(MovePlan &plan, Written &written) {
-  try {
-    plan.base["basePath"] = jsonutil::toStd(plan.newBase);
-    writeAbsolute(plan.baseFile, {QByteArrayView(jsonutil::dump(plan.base).toUtf8())}, true);
-  } catch (...) {
-    rollBack(written);
-    throw;
-  }
+  plan.base["basePath"] = jsonutil::toStd(plan.newBase);
+  writeAbsolute(plan.baseFile, {QByteArrayView(jsonutil::dump(plan.base).toUtf8())}, true);
   for (const QString &m : std::as_const(written.marks)) QFile::remove(m);
   written.marks.clear();
 }
 
 // Brings the files of the old folder named by keys (folder + "/" + path)
-// over as they are now: copied, or removed when gone there.
+// over as they are now: copied, or removed when gone there. A failure throws;
+// the caller rolls back.
 void bringOver(const MovePlan &plan, const QStringList &keys, Written &written) {
   const QString prefix = plan.oldData + u'/';
   for (const QString &key : keys) {
@@ -354,10 +350,7 @@ void bringOver(const MovePlan &plan, const QStringList &keys, Written &written) 
       QFile::remove(it.to);
       continue;
     }
-    if (!copyOne(it, written)) {
-      rollBack(written);
-      fail(QStringLiteral("cannot copy %1 to %2").arg(it.from, it.to));
-    }
+    if (!copyOne(it, written)) fail(QStringLiteral("cannot copy %1 to %2").arg(it.from, it.to));
   }
 }
 
@@ -416,6 +409,17 @@ void startOnWorker(const std::shared_ptr<MoveJob> &job, std::function<void(jobs:
 
 using Tell = std::function<void(const MoveResult &)>;
 
+// Removes what the move wrote on the worker, then tells on the UI thread; the
+// move counts as running until then.
+void rollBackOnWorker(const std::shared_ptr<MoveJob> &job, const Tell &tell, const MoveResult &result) {
+  job->settled = true;
+  startOnWorker(job, [job, tell, result](jobs::Job &) {
+    guarded(lcStorage, "rolling the move back", [&] { rollBack(job->written); });
+    moveRunning() = false;
+    postToUi([tell, result] { tell(result); });
+  });
+}
+
 void removeOldOnWorker(const std::shared_ptr<MoveJob> &job, const QStringList &indexFiles) {
   startOnWorker(job, [job, indexFiles](jobs::Job &) {
     guarded(lcStorage, "removing the old data folder", [&] { removeOld(job->plan, indexFiles); });
@@ -448,12 +452,7 @@ void finishSwitch(const std::shared_ptr<MoveJob> &job, const QStringList &indexF
   job->settled = true;
   const QStringList keys = releaseWriter(job);
   MoveResult result;
-  if (error.isEmpty() && job->token.isCancelled()) {
-    rollBack(job->written);
-    moveRunning() = false;
-    tell({QString(), kCancelled, true});
-    return;
-  }
+  if (error.isEmpty() && job->token.isCancelled()) return rollBackOnWorker(job, tell, {QString(), kCancelled, true});
   bool switched = false;
   if (error.isEmpty()) {
     try {
@@ -464,6 +463,7 @@ void finishSwitch(const std::shared_ptr<MoveJob> &job, const QStringList &indexF
       result.dataFolder = job->plan.newData;
     } catch (const std::exception &e) {
       result.error = QString::fromUtf8(e.what());
+      return rollBackOnWorker(job, tell, result);
     }
   } else {
     result.error = error;
@@ -481,10 +481,7 @@ void finishMove(const std::shared_ptr<MoveJob> &job, bool copied, const QString 
     tell({QString(), kCancelled, true});
     return;
   }
-  if (copied && job->token.isCancelled()) {
-    rollBack(job->written);
-    copied = false;
-  }
+  if (copied && job->token.isCancelled()) return rollBackOnWorker(job, tell, {QString(), kCancelled, true});
   if (!copied) {
     job->settled = true;
     moveRunning() = false;
@@ -528,7 +525,12 @@ QString modifyStoragePath(const QString &newBase) {
   Written written;
   copyPhase(plan, {}, nullptr, written);
   const QStringList indexFiles = catchUp(plan, written);
-  commitMove(plan, written);
+  try {
+    commitMove(plan, written);
+  } catch (...) {
+    rollBack(written);
+    throw;
+  }
   removeOld(plan, indexFiles);
   return plan.newData;
 }

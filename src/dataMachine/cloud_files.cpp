@@ -2,6 +2,7 @@
 
 #include "base/deployment.h"
 #include "base/guarded.h"
+#include "base/job.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/sync_service.h"
 #include "web/http.h"
@@ -202,33 +203,43 @@ void CloudFiles::download(const QString &address, const QString &targetPath, Dow
         if (w) w(ok, targetPath);
       });
   };
-  auto *out = new QSaveFile(targetPath, this);
-  if (!out->open(QIODevice::WriteOnly) || !out->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-    out->deleteLater();
-    QTimer::singleShot(0, this, [finish] { finish(false); });
-    return;
-  }
+  // The file is written on the copies pool (one thread, its jobs in order):
+  // this thread only hands the chunks over.
+  struct Target {
+    QString path;
+    std::unique_ptr<QSaveFile> out;  // the pool's thread only
+    bool failed = false;
+  };
+  auto target = std::make_shared<Target>(Target{targetPath});
+  auto onPool = [this, target](std::function<void(Target &)> step) {
+    jobs::start({.pool = jobs::Pool::copies, .context = this, .runWhenCancelled = true},
+                [target, step = std::move(step)](jobs::Job &) { step(*target); });
+  };
+  onPool([](Target &t) {
+    t.out = std::make_unique<QSaveFile>(t.path);
+    t.failed = !t.out->open(QIODevice::WriteOnly) || !t.out->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  });
   // A redirect could lead off the service's hosts: it counts as a failure.
   QIODevice *reply = http::get(
       net(), {.url = QUrl(address), .transferTimeoutMs = sync_.store().receiveTimeoutMs(), .manualRedirects = true});
   http::setReadBufferSize(reply, kDownloadBuffer);
-  out->setParent(reply);
   auto failed = std::make_shared<bool>(false);
   auto written = std::make_shared<qint64>(0);
-  connect(reply, &QIODevice::readyRead, this, [reply, out, failed, written] {
+  auto hand = [onPool, written](QByteArray chunk) {
+    *written += chunk.size();
+    if (chunk.isEmpty()) return;
+    onPool([chunk = std::move(chunk)](Target &t) {
+      if (!t.failed && t.out->write(chunk) != chunk.size()) t.failed = true;
+    });
+  };
+  connect(reply, &QIODevice::readyRead, this, [reply, failed, hand] {
     if (*failed) return;
     if (replyStatus(reply) != 200 || replyIsHtml(reply)) {
       *failed = true;
       http::abort(reply);
       return;
     }
-    const QByteArray chunk = reply->readAll();
-    if (out->write(chunk) != chunk.size()) {
-      *failed = true;
-      http::abort(reply);
-      return;
-    }
-    *written += chunk.size();
+    hand(reply->readAll());
   });
   if (watch) {
     http::onDownloadProgress(reply, this, [watch](qint64 received, qint64 total) {
@@ -237,21 +248,24 @@ void CloudFiles::download(const QString &address, const QString &targetPath, Dow
       });
     });
   }
-  http::onFinished(reply, this, [reply, out, failed, written, finish] {
+  http::onFinished(reply, this, [this, reply, failed, written, hand, target, finish] {
     reply->deleteLater();
     guarded(lcCloud, "download finished", [&] {
       bool ok = !*failed && http::error(reply) == http::kNoError && replyStatus(reply) == 200 && !replyIsHtml(reply);
-      if (ok) {
-        const QByteArray rest = reply->readAll();
-        ok = out->write(rest) == rest.size();
-        *written += rest.size();
-      }
+      if (ok) hand(reply->readAll());
       const QVariant announced = http::contentLength(reply);
       if (ok && announced.isValid() && announced.toLongLong() != *written) ok = false;
       qCDebug(lcCloud) << "download status" << replyStatus(reply) << (ok ? "kept" : "dropped");
-      if (ok) ok = out->commit();
-      else out->cancelWriting();
-      finish(ok);
+      // Kept (one flush, the rename) or dropped on the pool, after the last chunk.
+      jobs::start<bool>(
+          {.pool = jobs::Pool::copies, .context = this, .runWhenCancelled = true},
+          [target, ok](jobs::Job &) {
+            const bool kept = ok && !target->failed && target->out->commit();
+            if (!kept && target->out) target->out->cancelWriting();
+            target->out.reset();
+            return kept;
+          },
+          [finish](bool kept) { finish(kept); });
     });
   });
 }

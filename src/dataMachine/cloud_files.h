@@ -1,7 +1,8 @@
 // CloudFiles: the transfers of stored files to and from the cloud object
 // store, owned by SyncService. Uploads are signed multipart forms whose file
 // part streams from disk; downloads stream into a QSaveFile in the "file"
-// folder, so a file appears only when it is complete. The object store's key
+// folder, written on the copies job pool (the window's thread hands over the
+// chunks), so a file appears only when it is complete. The object store's key
 // pair lives here, in memory only: it is asked once (concurrent uploads
 // wait for the same answer) and never logged.
 //

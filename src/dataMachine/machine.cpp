@@ -6,6 +6,8 @@
 #include "utils/color_convert.h"
 #include "web/web_client.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <stdexcept>
@@ -132,14 +134,6 @@ bool NoteMachine::queueEntity(const EntityPtr &e, Report report, const QByteArra
     // A place the writer would refuse (a folder, a link leading out) is told at once.
     if (file::resolveInside(e->filePath(), true).isEmpty())
       throw file::FileError("not a regular file inside the data folder: " + e->filePath().toStdString());
-    // A note whose last write failed is written here, so its caller learns
-    // whether the folder takes it again (the writer has nothing of it queued).
-    if (unsaved_.contains(e->id) && report != Report::quiet && !queuedRead(e->filePath())) {
-      file::writeFileBytes(e->filePath(), *bytes);
-      unsaved_.remove(e->id);
-      reported_.remove(e->id);
-      return true;
-    }
     queueFile({.kind = Flight::Kind::note, .path = e->filePath(), .id = e->id, .bytes = std::move(*bytes), .report = report});
     return true;
   } catch (const std::exception &ex) {
@@ -189,6 +183,9 @@ void NoteMachine::onWritten(const QString &key, bool ok, const QString &reason) 
     case Flight::Kind::picture:
       // A guide picture is shipped with the program: a failure costs only the picture.
       if (!ok) qCWarning(lcMachine) << "guide picture" << f.path << "not written:" << reason;
+      return;
+    case Flight::Kind::file:
+      if (!ok) report(f.path);
       return;
     case Flight::Kind::index:
       if (f.path != indexName()) {
@@ -266,6 +263,18 @@ bool NoteMachine::waitForWrites() {
   return unsaved_.isEmpty() && unremoved_.isEmpty() && !indexFailing_ && !indexDirty_;
 }
 
+bool NoteMachine::finishPendingWork(int ms) {
+  QDeadlineTimer deadline(ms);
+  // A turn first: zero-delay timers (a renumbering, an upload, a reload) start their work.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  while (web_->pending() > 0 && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  const bool answered = web_->pending() == 0;
+  if (!answered) qCWarning(lcMachine) << web_->pending() << "web requests still unanswered at the end";
+  return waitForWrites() && answered;
+}
+
 bool NoteMachine::whenWritten(const QString &path, const QObject *context, std::function<void(bool ok)> done) const {
   if (!isWriting(path)) return false;
   writeWaiters_[file::localPath() + u'/' + path].append({context, std::move(done)});
@@ -282,6 +291,21 @@ bool NoteMachine::whenWritten(const QStringList &paths, const QObject *context, 
         }))
       ++*left;
   return *left > 0;
+}
+
+bool NoteMachine::writeDataFile(const QString &path, QByteArray bytes, const QObject *context,
+                                std::function<void(bool ok)> done) {
+  // A file of a folder of the data folder: "<folder>/<name>", both plain names.
+  const QStringList parts = path.split(QLatin1Char('/'));
+  const bool plain = parts.size() == 2 && file::isSafeName(parts[0]) && file::isSafeName(parts[1]);
+  if (plain) file::checkDir(parts[0]);
+  if (!plain || file::resolveInside(path, true).isEmpty()) {
+    reportWriteError(path, file::FileError("not a regular file inside the data folder: " + path.toStdString()));
+    return false;
+  }
+  queueFile({.kind = Flight::Kind::file, .path = path, .bytes = std::move(bytes)});
+  if (done) whenWritten(path, context, std::move(done));
+  return true;
 }
 
 bool NoteMachine::isWriting(const QString &path) const { return flights_.contains(file::localPath() + u'/' + path); }

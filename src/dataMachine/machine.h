@@ -245,6 +245,12 @@ public:
   // after a good index write done). True when nothing is left unwritten. For
   // quit and tests; the program's operations never wait.
   bool waitForWrites();
+  // Runs the event loop until this store's web requests are answered (the
+  // reports of the tree operations, a new note's upload, the change sends)
+  // and its posted work has run, then waitForWrites(); at most ms for the
+  // requests. For the developer tools before they end; false when a request
+  // or a write is still unanswered.
+  bool finishPendingWork(int ms);
   // Calls done(ok) on this thread once the writer has answered for a file of
   // the data folder (path relative) this store queued, unless context is gone
   // by then; false, and done is never called, when nothing of it is queued.
@@ -255,6 +261,14 @@ public:
   bool whenWritten(const QStringList &paths, const QObject *context, std::function<void()> done) const;
   // Whether the writer still has to answer for such a file.
   bool isWriting(const QString &path) const;
+  // Queues a file of a folder of the data folder ("file/" + name, "fonts/" +
+  // name; the folder is made) with the writer: a temporary file,
+  // one flush, a rename. done(ok) comes on this thread once it is written,
+  // unless context is gone by then; a failure is reported (writeFailed)
+  // once. False, and done is never called, when the path cannot name a file
+  // of the data folder (reported).
+  bool writeDataFile(const QString &path, QByteArray bytes, const QObject *context = nullptr,
+                     std::function<void(bool ok)> done = {});
   // The stored files ("file/" + name) the writer still has to answer for
   // whose "{FILE}/" + name the text holds (a first start's guide pictures).
   QStringList storedFilesWriting(const QString &text) const;
@@ -314,6 +328,12 @@ public:
   bool releaseIndex();
   // Index file name for the current user: "db.json" or "<phone>-db.json".
   QString indexName() const;
+  // After an index that could not be read: the damaged file is renamed to
+  // "<name>.damaged-<date>-<time>" beside it and index saves resume, so what
+  // lives only in the index (settings, favourites, order, tags) is written
+  // from memory. False (reported) when the rename fails; true when nothing
+  // was blocked.
+  bool setDamagedIndexAside();
 
   // ---- opening notes, filters, search list --------------------------------
   void switchEntity(const QString &id);
@@ -647,6 +667,9 @@ signals:
   // Note files could not be read (missing, damaged or over the read limit)
   // for a search; nothing was written. The text is for the user.
   void readFailed(const QString &message);
+  // The index file could not be read at a load (why, for the log): index
+  // saves are refused until setDamagedIndexAside(). Queued after the load.
+  void indexUnreadable(const QString &why);
 
 private:
   friend class Settings;
@@ -675,7 +698,7 @@ private:
   quint64 lastWriteSerial_ = 0;
   // A file queued with the writer: what its answer is about.
   struct Flight {
-    enum class Kind { note, removal, index, picture };
+    enum class Kind { note, removal, index, picture, file };
     Kind kind = Kind::note;
     QString path;  // relative to the data folder
     QString id;    // of a note
@@ -734,19 +757,23 @@ private:
   void writeGuidePictures();
   void readIndex(const QByteArray &bytes);
   void markIndexDamaged(const QString &why);
+  bool indexNoticeQueued_ = false;
   // Note files written after the index (a kill before its write) whose
   // update time is newer than their records replace them; lastUpdateTime is
   // stamped then, so the next sync compares them (machine_reconcile.cpp).
   void reconcileNoteFiles();
-  // A live note whose parent is not a live note of the store goes to the top
-  // level; one its live parent does not list is added to its children.
-  // Written through apply (checkEntityFold ends with it).
+  // A live note whose parent the store lacks is shown on the top level; one
+  // its live parent does not list is added to its children (no time or
+  // parent of a record changes). Written through apply; checkEntityFold ends
+  // with it.
   void placeUnreachableNotes();
   // The ids the data folder's other index files list (other accounts, or
   // the anonymous store), read once per load; mayBeOtherAccountsNote also
   // answers true for every id while one of them cannot be read.
   const QSet<QString> &otherAccountIds();
   bool mayBeOtherAccountsNote(const QString &id);
+  // An id another index lists and this store neither holds nor lists.
+  bool isOtherAccountsNote(const QString &id);
   std::optional<QSet<QString>> otherAccountIds_;
   bool otherIndexUnreadable_ = false;
   void createGuideNotes();

@@ -88,25 +88,31 @@ void NoteMachine::reconcileNoteFiles() {
 }
 
 void NoteMachine::placeUnreachableNotes() {
-  StoreChange change{.place = StoreChange::Rows::keep, .lists = true};
+  // No record changes its time or parent: nothing of it is sent as an edit,
+  // and a parent a later sync brings takes its child back.
+  StoreChange change{.place = StoreChange::Rows::keep, .lists = true, .index = StoreChange::Index::write};
+  bool placed = false;
   const QSet<QString> live(s_.allNoteList.cbegin(), s_.allNoteList.cend());
   for (const QString &id : std::as_const(s_.allNoteList)) {
     const EntityPtr e = s_.entityMap.value(id);
     if (!e || e->status != 0 || e->parent.isEmpty()) continue;
-    if (const EntityPtr parent = s_.entityMap.value(e->parent)) {
+    const EntityPtr parent = s_.entityMap.value(e->parent);
+    if (!parent) {
+      // Its parent was never written (an import cut short) or is gone: shown on the top level.
+      if (s_.foldList.contains(id)) continue;
+      qCInfo(lcReconcile) << "note" << id << "shown on the top level: its parent" << e->parent << "is not in the store";
+      s_.foldList.append(id);
+      placed = true;
+    } else if (parent->status == 0 && live.contains(parent->id)) {
+      // Under its parent, and only there.
+      if (s_.foldList.removeAll(id) > 0) placed = true;
+      if (parent->children.contains(id)) continue;
       // Written before its parent's last write, which did not list it yet.
-      if (parent->status != 0 || !live.contains(parent->id) || parent->children.contains(id)) continue;
-      parent->update({.children = parent->children + QStringList{id}});
+      parent->update({.children = parent->children + QStringList{id}, .updateTime = parent->updateTime});
       if (!change.notes.contains(parent)) change.notes << parent;
-    } else {
-      // Its parent was never written (an import cut short), or is gone.
-      qCInfo(lcReconcile) << "note" << id << "placed on the top level: its parent" << e->parent << "is not in the store";
-      e->update({.parent = QString()});
-      if (!s_.foldList.contains(id)) s_.foldList.append(id);
-      change.notes << e;
     }
   }
-  if (!change.notes.isEmpty()) apply(change);
+  if (placed || !change.notes.isEmpty()) apply(change);
 }
 
 const QSet<QString> &NoteMachine::otherAccountIds() {
@@ -125,6 +131,12 @@ const QSet<QString> &NoteMachine::otherAccountIds() {
   }
   otherAccountIds_ = std::move(ids);
   return *otherAccountIds_;
+}
+
+bool NoteMachine::isOtherAccountsNote(const QString &id) {
+  // The hash first: the lists are looked through only for an id another index names.
+  return !s_.entityMap.contains(id) && otherAccountIds().contains(id) && !s_.allNoteList.contains(id) &&
+         !s_.recycleList.contains(id);
 }
 
 bool NoteMachine::mayBeOtherAccountsNote(const QString &id) {

@@ -71,7 +71,7 @@ Entity::Update NoteMachine::serviceUpdate(const ServiceNote &n) const {
 bool NoteMachine::mergeServiceNote(const ServiceNote &n, StoreChange &change, QStringList &tags, bool &isCurrent) {
   const QString &id = n.id;
   // A note file another account's index lists is that account's.
-  if (!s_.entityMap.contains(id) && otherAccountIds().contains(id)) {
+  if (isOtherAccountsNote(id)) {
     qCWarning(lcMerge) << "note" << id << "skipped: another account's index in this data folder lists it";
     return false;
   }

@@ -9,8 +9,12 @@
 #include "utils/color_convert.h"
 #include "web/encrypt_data.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <cstdio>
 #include <sys/stat.h>
 #include <QLoggingCategory>
 #include <QSet>
@@ -59,6 +63,34 @@ void NoteMachine::markIndexDamaged(const QString &why) {
   if (s_.indexError.isEmpty()) s_.indexError = why;
   s_.indexSaveBlocked = true;
   s_.errorTxt = kIndexDamaged;
+  // Told once the load is over, to whoever asks the user what to do.
+  if (indexNoticeQueued_) return;
+  indexNoticeQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    indexNoticeQueued_ = false;
+    if (s_.indexSaveBlocked) emit indexUnreadable(s_.indexError);
+  });
+}
+
+bool NoteMachine::setDamagedIndexAside() {
+  if (!s_.indexSaveBlocked) return true;
+  const QString name = indexName();
+  const QString aside = name + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QByteArray from = QFile::encodeName(file::localFile(name)), to = QFile::encodeName(file::localFile(aside));
+  // Whatever holds the name (a file, a link, a folder) is moved as it is.
+  struct stat st {};
+  if (::lstat(from.constData(), &st) == 0 && ::rename(from.constData(), to.constData()) != 0) {
+    reportWriteError(name, file::FileError(std::strerror(errno)));
+    return false;
+  }
+  qCInfo(lcStore) << "the unreadable index" << name << "was kept as" << aside;
+  s_.indexSaveBlocked = false;
+  s_.indexError.clear();
+  if (s_.errorTxt == kIndexDamaged) s_.errorTxt.clear();
+  save();
+  flushIndex();
+  notify();
+  return true;
 }
 
 void NoteMachine::init() {
@@ -356,7 +388,7 @@ EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
   // Deleted for ever, though its file could not be removed yet.
   if (unremoved_.contains(id)) return nullptr;
   // Another account's note file is not this store's to read.
-  if (!s_.entityMap.contains(id) && otherAccountIds().contains(id)) return nullptr;
+  if (isOtherAccountsNote(id)) return nullptr;
   // A failed write's bytes are newer than the file.
   if (const QByteArray kept = unsaved_.value(id); !kept.isEmpty())
     return adoptNoteFile(noteFromBytes(id, {file::ReadResult::Status::ok, kept}), isSwitch);

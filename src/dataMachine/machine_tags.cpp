@@ -115,41 +115,32 @@ QString NoteMachine::importFile(const QString &path, const QString &parentId) {
 }
 
 QString NoteMachine::addImportedNote(const QString &title, const QString &content, const QString &parentId) {
-  try {
-    // The parent is found before anything is written, so a failed import leaves nothing listed.
-    EntityPtr parent;
-    if (!parentId.isEmpty()) {
-      parent = findEntity(parentId);
-      if (!parent) return QString();
-    }
-    auto e = std::make_shared<Entity>(s_.version, Entity::NewArgs{.parent = parentId});
-    e->update({.title = title, .content = content});
-    if (const int h = isHeightNeedUpdate(*e, content)) e->update({.height = h, .updateTime = e->updateTime});
-    e->save();
-    if (parent) {
-      parent->children.append(e->id);
-      parent->update({});
-      try {
-        parent->save();
-      } catch (...) {
-        parent->children.removeAll(e->id);
-        e->remove();
-        throw;
-      }
-    }
-    if (!s_.allNoteList.contains(e->id)) s_.allNoteList.append(e->id);
-    s_.entityMap.insert(e->id, e);
-    s_.totalCount = s_.entityMap.size();
-    if (!parent && !s_.foldList.contains(e->id)) s_.foldList.append(e->id);
-    return e->id;
-  } catch (const file::TooLargeError &ex) {
-    qCWarning(lcImport) << "import refused:" << ex.what();
-    reportFailure(QStringLiteral("导入失败：笔记“%1”将超过 %2 MB，无法再读取，未导入").arg(title.left(40)).arg(ex.limit() >> 20));
-    return QString();
-  } catch (const std::exception &ex) {
-    qCWarning(lcImport) << "import failed:" << ex.what();
+  // The parent is found before anything is written, so a failed import leaves nothing listed.
+  EntityPtr parent;
+  if (!parentId.isEmpty()) {
+    parent = findEntity(parentId);
+    if (!parent) return QString();
+  }
+  auto e = std::make_shared<Entity>(s_.version, Entity::NewArgs{.parent = parentId});
+  e->update({.title = title, .content = content});
+  if (const int h = isHeightNeedUpdate(*e, content)) e->update({.height = h, .updateTime = e->updateTime});
+  if (e->filePath().isEmpty()) return QString();
+  if (e->fileSize() > file::kMaxNoteFileBytes) {
+    qCWarning(lcImport) << "import refused: the note file would be larger than the read limit";
+    reportFailure(QStringLiteral("导入失败：笔记“%1”将超过 %2 MB，无法再读取，未导入").arg(title.left(40)).arg(file::kMaxNoteFileBytes >> 20));
     return QString();
   }
+  // Written through the writer: the note first, then the parent that lists it.
+  StoreChange change{.notes = {e}, .lists = true, .index = StoreChange::Index::keep};
+  if (parent) {
+    parent->children.append(e->id);
+    parent->update({});
+    change.notes << parent;
+  }
+  if (!s_.allNoteList.contains(e->id)) s_.allNoteList.append(e->id);
+  if (!parent && !s_.foldList.contains(e->id)) s_.foldList.append(e->id);
+  apply(change);
+  return e->id;
 }
 
 void NoteMachine::writeImportedNoteFile(const Entity &e, const QString &dataFolder) {

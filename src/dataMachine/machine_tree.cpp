@@ -97,10 +97,9 @@ bool NoteMachine::moveEntity(const EntityPtr &entity, const EntityPtr &to, bool 
     updateIndex(to->id);
     return true;
   }
-  // Unlink.
-  if (entity->parent.isEmpty()) {
-    s_.foldList.removeAll(entity->id);
-  } else if (EntityPtr oldParent = findEntity(entity->parent)) {
+  // Unlink (a note whose parent the store lacks is on the top level too).
+  s_.foldList.removeAll(entity->id);
+  if (EntityPtr oldParent = entity->parent.isEmpty() ? nullptr : findEntity(entity->parent)) {
     oldParent->children.removeAll(entity->id);
     touch(oldParent);
   }
@@ -212,9 +211,9 @@ void NoteMachine::deleteOne(const EntityPtr &entity, bool deleteChildren, StoreC
       p->update({.children = rest});
       if (!change.notes.contains(p)) change.notes << p;
     }
-  } else {
-    s_.foldList.removeAll(id);
   }
+  // A note whose parent the store lacks is on the top level too.
+  s_.foldList.removeAll(id);
   if (!s_.recycleList.contains(id)) s_.recycleList.prepend(id);
   s_.allNoteList.removeAll(id);
   s_.favList.removeAll(id);

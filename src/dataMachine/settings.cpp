@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QLoggingCategory>
 #include <QRawFont>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -67,13 +66,14 @@ void Settings::downloadFontFromUrl(const QString &name, std::function<void(bool,
   };
   const QString fileName = name + QStringLiteral(".ttf");
   if (!file::isSafeName(fileName) || name.contains(QLatin1Char('/'))) return answer(false, QString());
-  const QString path = file::localFile(QStringLiteral("fonts/") + fileName);
+  const QString relative = QStringLiteral("fonts/") + fileName;
+  const QString path = file::localFile(relative);
   if (QFileInfo::exists(path)) return answer(true, path);
   const QString host = store_.fileHostUrl();
   const QUrl url(host + QStringLiteral("/static/fonts/") + QString::fromUtf8(QUrl::toPercentEncoding(fileName)));
   if (host.isEmpty() || !Deployment::isAllowedAddress(url)) return answer(false, path);
   QIODevice *reply = http::get(store_.webClient().manager(), {.url = url, .transferTimeoutMs = store_.receiveTimeoutMs()});
-  http::onFinished(reply, this, [reply, path, answer] {
+  http::onFinished(reply, this, [this, reply, relative, path, answer] {
     reply->deleteLater();
     guarded(lcSettingsStore, "font download", [&] {
       const int status = http::status(reply);
@@ -81,13 +81,12 @@ void Settings::downloadFontFromUrl(const QString &name, std::function<void(bool,
       if (http::error(reply) != http::kNoError || status < 200 || status > 299) return answer(false, path);
       // Only a complete file that loads as a font is kept.
       if (bytes.isEmpty() || !QRawFont(bytes, 12).isValid()) return answer(false, path);
-      QDir().mkpath(QFileInfo(path).absolutePath());
-      QSaveFile out(path);
-      if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        qCWarning(lcSettingsStore) << "cannot write the font file" << path;
-        return answer(false, path);
-      }
-      answer(true, path);
+      // Written by the store's writer; answered once it is on disk.
+      if (!store_.writeDataFile(relative, bytes, this, [answer, path](bool ok) {
+            if (!ok) qCWarning(lcSettingsStore) << "cannot write the font file" << path;
+            answer(ok, path);
+          }))
+        answer(false, path);
     });
   });
 }

@@ -132,12 +132,15 @@ void InsertCommands::pastePicture() {
   const QByteArray png = clipboardPng(*QGuiApplication::clipboard());
   if (png.isEmpty() || !store_) return;
   const QString link = store_->getNewFilePathSecond();
-  try {
-    file::saveImage(link.section(u'/', -1), png);
-  } catch (const std::exception &e) {
-    qCWarning(lcPaste) << "pasted picture not stored:" << e.what();
+  const QString name = link.section(QStringLiteral("||"), 0, 0);
+  if (!file::isSafeName(name)) return;
+  // Written by the store's writer; the picture block waits for it, and the
+  // upload follows the write.
+  const bool upload = link.contains(QStringLiteral("||"));
+  if (!store_->writeDataFile(QStringLiteral("file/") + name, png, store_, [store = store_, link, upload](bool ok) {
+        if (!ok) qCWarning(lcPaste) << "pasted picture not stored";
+        else if (upload) store->sync().upLoadFile(link, QStringLiteral("png"));
+      }))
     return;
-  }
-  if (link.contains(QStringLiteral("||"))) store_->sync().upLoadFile(link, QStringLiteral("png"));
   insertImg(QStringLiteral("{FILE}/") + link);
 }

@@ -341,3 +341,52 @@ TEST_F(Shell, UnreadableStrokesAreReportedOnceWhenTheNoteOpens) {
   ASSERT_EQ(toasts->cards().size(), before + 1);
   EXPECT_TRUE(toasts->cards().back()->accessibleName().startsWith(QStringLiteral("手绘内容无法读取")));
 }
+
+// An index that cannot be read is put to the user with the data folder named;
+// "确定" keeps it aside and saves the index again, "取消" keeps it untouched.
+TEST_F(Shell, AnUnreadableIndexAsksTheUserUntilAnswered) {
+  app->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "keep aside" : "cancel");
+    const QString data = file::localPath();
+    QDir(data).removeRecursively();
+    QDir().mkpath(data);
+    const QByteArray damaged = "{ damaged";
+    file::writeAbsolute(data + "/db.json", damaged);
+    Entity note(QStringLiteral("2.7.0"), {.id = "n-1", .title = "笔记"});
+    note.update({.content = QStringLiteral("正文")});
+    QDir().mkpath(data + "/entity");
+    file::writeAbsolute(data + "/entity/n-1.json", QByteArray::fromStdString(note.fileText()));
+    store().init();
+    auto *dialogs = static_cast<DialogOverlay *>(shell().context().dialogs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->topLayer() != nullptr; }, 5000));
+    QWidget *layer = dialogs->topLayer();
+    bool namesFolder = false;
+    for (QLabel *label : layer->findChildren<QLabel *>())
+      namesFolder = namesFolder || label->text().contains(QDir::toNativeSeparators(data));
+    EXPECT_TRUE(namesFolder);
+    // Opening a note does not take the question away.
+    ASSERT_EQ(store().allNoteList(), QStringList{"n-1"});
+    store().switchEntity("n-1");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs->topLayer(), layer);
+    QPushButton *button = nullptr;
+    for (QPushButton *b : layer->findChildren<QPushButton *>())
+      if (b->text() == (keep ? QStringLiteral("确定") : QStringLiteral("取消"))) button = b;
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->topLayer() == nullptr; }, 5000));
+    EXPECT_EQ(store().indexSaveBlocked(), !keep);
+    store().waitForWrites();
+    QFile index(data + "/db.json");
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    const QByteArray now = index.readAll();
+    if (keep) {
+      EXPECT_NE(now, damaged);
+      EXPECT_EQ(QDir(data).entryList({"db.json.damaged-*"}, QDir::Files).size(), 1);
+    } else {
+      EXPECT_EQ(now, damaged);
+    }
+  }
+}

@@ -179,12 +179,13 @@ TEST_F(SyncTest, AReplyNamingAnotherAccountsNoteChangesNothing) {
 }
 
 // An import killed before a folder's note was written: its children show on
-// the top level; a child its parent's file does not list yet joins it.
+// the top level; a child its parent's file does not list yet joins it. No
+// record's parent or time changes, so nothing of it is sent as an edit.
 TEST_F(StoreTest, NotesWhoseParentIsMissingShowOnTheTopLevel) {
   Entity folder = note("folder-1", "文件夹");
   Entity listedChild = note("listed-child", "已列出", 0, "never-written");
   writeJson("db.json", index({folder, listedChild}));
-  note("orphan-child", "孤儿", 0, "never-written");
+  const Entity orphan = note("orphan-child", "孤儿", 0, "never-written");
   note("unlisted-child", "未列出", 0, "folder-1");
   note("grandchild", "孙", 0, "orphan-child");
 
@@ -192,16 +193,21 @@ TEST_F(StoreTest, NotesWhoseParentIsMissingShowOnTheTopLevel) {
   for (const char *id : {"listed-child", "orphan-child"}) {
     SCOPED_TRACE(id);
     EXPECT_TRUE(m->foldList().contains(id));
-    EXPECT_EQ(m->getEntityById(id)->parent, "");
-    EXPECT_EQ(readJson(Entity::filePathFor(id))["parent"], "");
+    EXPECT_EQ(m->getEntityById(id)->parent, "never-written");
   }
+  EXPECT_EQ(m->getEntityById("orphan-child")->updateTime, orphan.updateTime);
   // A parent that is in the store keeps its child under it.
-  EXPECT_EQ(m->getEntityById("grandchild")->parent, "orphan-child");
   EXPECT_FALSE(m->foldList().contains("grandchild"));
   EXPECT_EQ(m->getEntityById("orphan-child")->children, QStringList{"grandchild"});
   EXPECT_EQ(m->getEntityById("folder-1")->children, QStringList{"unlisted-child"});
+  EXPECT_EQ(m->getEntityById("folder-1")->updateTime, folder.updateTime);
   EXPECT_EQ(readJson(Entity::filePathFor("folder-1"))["children"], OJson::array({"unlisted-child"}));
   EXPECT_FALSE(m->foldList().contains("unlisted-child"));
   const OJson stored = readJson("db.json");
   EXPECT_NE(std::find(stored["foldList"].begin(), stored["foldList"].end(), "orphan-child"), stored["foldList"].end());
+
+  // Moved under a folder, it leaves the top level.
+  ASSERT_TRUE(m->moveEntity(m->getEntityById("orphan-child"), m->getEntityById("folder-1"), true));
+  EXPECT_FALSE(m->foldList().contains("orphan-child"));
+  EXPECT_TRUE(m->getEntityById("folder-1")->children.contains("orphan-child"));
 }

@@ -454,6 +454,38 @@ TEST_F(StoreTest, DamagedIndexIsNeverOverwritten) {
   }
 }
 
+// The user chose to keep the damaged index aside: what the session changed
+// in memory (here a favourite and a theme) is written as the new index.
+TEST_F(StoreTest, ADamagedIndexSetAsideIsKeptAndTheIndexSavedAgain) {
+  note("a-1", "A");
+  const QByteArray damaged = "{\"allNoteList\":[";
+  write("db.json", damaged);
+  auto m = load();
+  QSignalSpy told(m.get(), &NoteMachine::indexUnreadable);
+  ASSERT_TRUE(m->indexSaveBlocked());
+  ASSERT_TRUE(waitFor([&] { return told.count() == 1; }));
+  m->toggleFav("a-1");
+  m->settings().setThemeMode(ThemeMode::dark);
+  m->waitForWrites();
+  ASSERT_EQ(read("db.json"), damaged);
+
+  ASSERT_TRUE(m->setDamagedIndexAside());
+  EXPECT_FALSE(m->indexSaveBlocked());
+  EXPECT_TRUE(m->errorTxt().isEmpty());
+  ASSERT_TRUE(m->waitForWrites());
+  const OJson stored = readJson("db.json");
+  EXPECT_EQ(stored["favList"], OJson::array({"a-1"}));
+  EXPECT_EQ(stored["themeMode"], "dark");
+  const QStringList aside = QDir(data).entryList({"db.json.damaged-*"}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(read(aside.first()), damaged);
+  // The next load reads it, and is told nothing.
+  auto again = load();
+  EXPECT_FALSE(again->indexSaveBlocked());
+  EXPECT_EQ(again->favList(), QStringList{"a-1"});
+  EXPECT_EQ(told.count(), 1);
+}
+
 TEST_F(StoreTest, UnsafeIdsInTheIndexNameNoFile) {
   Entity a = note("a-1", "A");
   OJson idx = index({a});

@@ -115,3 +115,42 @@ TEST_F(WriterTest, TheEndOfAStoreLeavesCompleteFiles) {
   // No temporary file is left behind.
   EXPECT_EQ(QDir(data + "/entity").entryList(QDir::Files).filter(QRegularExpression("\\.json\\.")).size(), 0);
 }
+
+// Files other than notes (a pasted picture, a font, an imported note) go
+// through the same writer: nothing is on disk while it is held, the file is
+// whole after, and a failure is answered and reported once.
+TEST_F(WriterTest, DataFilesAndImportedNotesGoThroughTheWriter) {
+  const QString dir = testenv::freshDir("import");
+  QFile source(dir + "/导入.md");
+  ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+  source.write("正文");
+  source.close();
+  std::optional<bool> written;
+  QString imported;
+  {
+    WriterHold hold;
+    ASSERT_TRUE(m->writeDataFile("fonts/a.ttf", "font bytes", m.get(), [&](bool ok) { written = ok; }));
+    imported = m->importFile(source.fileName(), "a-1");
+    ASSERT_FALSE(imported.isEmpty());
+    EXPECT_FALSE(QFile::exists(data + "/fonts/a.ttf"));
+    EXPECT_FALSE(QFile::exists(data + "/" + Entity::filePathFor(imported)));
+    EXPECT_TRUE(m->isWriting(Entity::filePathFor(imported)));
+    EXPECT_TRUE(m->isWriting("entity/a-1.json"));
+  }
+  ASSERT_TRUE(waitFor([&] { return written.has_value(); }));
+  EXPECT_TRUE(*written);
+  EXPECT_EQ(read("fonts/a.ttf"), "font bytes");
+  EXPECT_EQ(readJson(Entity::filePathFor(imported))["content"], "正文\n\n");
+  EXPECT_EQ(readJson("entity/a-1.json")["children"], OJson::array({imported.toStdString()}));
+
+  makeReadOnly();
+  QSignalSpy failed(m.get(), &NoteMachine::writeFailed);
+  written.reset();
+  ASSERT_TRUE(m->writeDataFile("file/p.png", "png", m.get(), [&](bool ok) { written = ok; }));
+  ASSERT_TRUE(waitFor([&] { return written.has_value(); }));
+  EXPECT_FALSE(*written);
+  EXPECT_EQ(failed.count(), 1);
+  makeWritable();
+  // A path that names no file of the data folder is refused at once.
+  EXPECT_FALSE(m->writeDataFile("../outside.txt", "x"));
+}

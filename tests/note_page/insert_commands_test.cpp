@@ -282,8 +282,8 @@ TEST_F(InsertCommandsTest, APastedPictureIsStoredAsAnImageAndAnOversizedOneIsNot
   ASSERT_TRUE(url.startsWith("{FILE}/") && url.endsWith(".png")) << url.toStdString();
   // A time-based id: version 1.
   EXPECT_EQ(url.mid(7 + 14, 1), "1");
-  QImage stored(data + "/file/" + url.mid(7));
-  EXPECT_EQ(stored.size(), QSize(8, 6));
+  // Written by the store's writer, whole once it is there.
+  EXPECT_TRUE(waitFor([&] { return QImage(data + "/file/" + url.mid(7)).size() == QSize(8, 6); }));
 
   // PNG data past 50 MB is not stored.
   auto *mime = new QMimeData;

@@ -374,5 +374,8 @@ int main(int argc, char **argv) {
   // Ending in order: the open note is compared once more.
   loop.finalCheck();
   settle(loop);
+  // The change sends and the writer's queue end before the tool.
+  if (!m.finishPendingWork(m.connectTimeoutMs() + m.receiveTimeoutMs() + 5000))
+    return fail(QStringLiteral("the store's requests or writes did not finish"));
   return 0;
 }

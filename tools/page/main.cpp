@@ -519,5 +519,8 @@ int main(int argc, char **argv) {
   std::printf("%s\n", out.dump().c_str());
   std::fflush(stdout);
   if (hold > 0) spin(int(hold * 1000));
+  // The exchanges and change sends in flight and the writer's queue end before the tool.
+  if (!m.finishPendingWork(m.connectTimeoutMs() + m.receiveTimeoutMs() + 5000))
+    return fail(QStringLiteral("the store's requests or writes did not finish"));
   return 0;
 }

@@ -85,6 +85,9 @@ int usage() {
   return 2;
 }
 
+// Runs a command on the loaded store.
+int runLoaded(NoteMachine &m, const QString &command, QStringList args, qint64 ms);
+
 void print(const QStringList &ids) {
   for (const QString &id : ids) std::printf("%s\n", qPrintable(id));
 }
@@ -272,8 +275,10 @@ int main(int argc, char **argv) {
   if (!known.contains(command)) return usage();
   if (command == QLatin1String("crypt"))
     if (const std::optional<int> rc = crypt_command::runWithoutStore(args)) return *rc;
-  // Renumbering after a move runs at once: the tool ends before a timer would fire.
+  // Renumbering after a move and a new note's upload run at once: the tool
+  // ends once their work is done (finishPendingWork).
   NoteMachine::delays().renumber = 0;
+  NoteMachine::delays().newNoteUpload = 0;
 
   QElapsedTimer timer;
   timer.start();
@@ -295,6 +300,16 @@ int main(int argc, char **argv) {
   if (m.indexSaveBlocked())
     return fail(QStringLiteral("the index %1 could not be loaded: %2").arg(m.indexName(), m.indexError()));
 
+  const int rc = runLoaded(m, command, args, ms);
+  // What the command started ends before the tool: the service's reports,
+  // a new note's upload, a cleaning's removals and reload, the writer's queue.
+  if (!m.finishPendingWork(m.connectTimeoutMs() + m.receiveTimeoutMs() + 5000))
+    return fail(QStringLiteral("the store's requests or writes did not finish"), rc ? rc : 1);
+  return rc;
+}
+
+namespace {
+int runLoaded(NoteMachine &m, const QString &command, QStringList args, qint64 ms) {
   if (command == QLatin1String("load")) {
     if (!args.isEmpty()) return usage();
     std::printf("live: %lld\nrecycle: %lld\nsearch: %lld\ncurrent: %s\nload_ms: %lld\n",
@@ -329,20 +344,20 @@ int main(int argc, char **argv) {
     return command == QLatin1String("send") ? cloud_command::runSend(m, args, waitMs) : cloud_command::runFile(m, args, waitMs);
   }
   QStringList writeErrors;
-  QObject::connect(&m, &NoteMachine::writeFailed, [&](const QString &message) { writeErrors << message; });
+  const QObject listening;
+  QObject::connect(&m, &NoteMachine::writeFailed, &listening, [&](const QString &message) { writeErrors << message; });
   try {
     int rc = 0;
     if (command == QLatin1String("crypt")) rc = crypt_command::runOnStore(m, args);
     else if (const std::optional<int> t = transfer_command::run(m, command, args)) rc = *t;
     else rc = run(m, command, args);
-    // Let the renumbering and other zero-delay work run before leaving.
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents();
-    // The writer's answers (failures included) are in before the tool ends.
-    m.waitForWrites();
+    // The renumbering and other zero-delay work run, and the writer's answers
+    // (failures included) are in before the tool ends.
+    m.finishPendingWork(m.connectTimeoutMs() + m.receiveTimeoutMs() + 5000);
     for (const QString &message : std::as_const(writeErrors)) rc = fail(message);
     return rc;
   } catch (const std::exception &e) {
     return fail(QString::fromUtf8(e.what()));
   }
 }
+}  // namespace

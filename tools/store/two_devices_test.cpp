@@ -209,3 +209,26 @@ TEST_F(TwoDevices, EachEditsOpensAndSyncsInTurnAndNothingTypedIsLost) {
   ASSERT_TRUE(held.has_value());
   EXPECT_EQ(held->dump().find("的段落"), std::string::npos);
 }
+
+// The store tool ends after the work its command started: a new note's
+// upload and the tree's reports reach the service, and a cleaning's removals
+// and the reload of the anonymous store are on disk.
+TEST_F(TwoDevices, TheStoreToolEndsAfterTheWorkItStarted) {
+  const QString id = firstLine(store(a, {"add", "工具的笔记"}).out);
+  ASSERT_FALSE(id.isEmpty());
+  EXPECT_TRUE(fake.notes().note(kAccount, id).has_value());
+  const QString second = firstLine(store(a, {"add", "第二条"}).out);
+  ASSERT_FALSE(second.isEmpty());
+  const qsizetype reports = fake.requestsTo("/api/doc/extra-save").size();
+  store(a, {"move", id, "-", "--sibling"});
+  EXPECT_GT(fake.requestsTo("/api/doc/extra-save").size(), reports);
+
+  store(a, {"account", "logout", "--clean"});
+  EXPECT_FALSE(QFile::exists(a.data + "/entity/" + id + ".json"));
+  EXPECT_FALSE(QFile::exists(a.data + "/entity/" + second + ".json"));
+  QFile anonymous(a.data + "/db.json");
+  ASSERT_TRUE(anonymous.open(QIODevice::ReadOnly));
+  const Json reloaded = Json::parse(anonymous.readAll().toStdString(), nullptr, false);
+  ASSERT_TRUE(reloaded.is_object());
+  EXPECT_EQ(reloaded["allNoteList"].size(), 6u);  // the guide notes of an empty store
+}
