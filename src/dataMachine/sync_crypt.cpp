@@ -66,7 +66,10 @@ void SyncService::refuseKey(int paragraphs) {
 }
 
 namespace {
-constexpr int kProbeBatch = 10;
+// Notes per request, and in all, asked for to find an encrypted text: a few
+// at a time, as each reply is read whole.
+constexpr int kProbeBatch = 3;
+constexpr int kProbeNotes = 30;
 // Enough paragraphs to tell a wrong key: each opens by chance far less than once in 10^4.
 constexpr int kProbeTries = 8;
 
@@ -116,7 +119,7 @@ std::optional<bool> keyOpens(const OJson &docs, const QString &key, const QByteA
 }
 
 void probeNext(SyncService &sync, std::shared_ptr<PasswordProbe> probe) {
-  if (probe->next >= probe->ids.size()) return probe->done(cryptResult());
+  if (probe->next >= std::min<qsizetype>(probe->ids.size(), kProbeNotes)) return probe->done(cryptResult());
   OJson docs = OJson::array();
   for (; probe->next < probe->ids.size() && docs.size() < size_t(kProbeBatch); ++probe->next)
     docs.push_back(sync_records::deletionRecord(probe->ids[probe->next], false));

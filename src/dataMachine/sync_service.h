@@ -89,7 +89,8 @@ public:
   // The sync-in-progress flag; statusChanged on a real change.
   void setIsUpdating(bool flag);
   bool isUpdating() const { return isUpdating_; }
-  // POST "/doc/check": {"status": "OK", "isNeedUpdate"}.
+  // POST "/doc/check": {"status": "OK", "isNeedUpdate"}. The note's own time
+  // goes as reportedTime().
   void checkDockApi(const QString &id, qint64 updateTime, ResultDone done = {});
   // Uploads one note through "/doc/save" and merges the service's version:
   // {"status": "OK"}.
@@ -133,9 +134,10 @@ public:
   bool setMd5key(const QString &password);
   // Whether a password opens what the account already holds, asked before
   // it is stored: the account's note ids ("/doc/check-all" with no notes),
-  // then ten notes at a time asked for as notes this device lacks (deletion
-  // records with "isExit" 0: nothing is uploaded, nothing merged), until one
-  // holds an encrypted paragraph or summary. {"status": "OK"} when one of
+  // then the notes asked for as notes this device lacks (deletion records
+  // with "isExit" 0: nothing is uploaded, nothing merged), until one
+  // holds an encrypted paragraph or summary (three at a time, at most thirty
+  // notes). {"status": "OK"} when one of
   // those opens, or the account holds none (or nobody is signed in);
   // {"status": "ERROR", "msg": wrongSyncPassword()} when none of them opens;
   // {"status": "ERROR", "msg"} naming the failure when the service cannot be
