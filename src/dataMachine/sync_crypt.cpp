@@ -1,5 +1,7 @@
-// The sync password's digest, the conversions of note text for the web
-// service and the retry of paragraphs that could not be decrypted.
+// The sync password's digest and its check against the account's notes, the
+// key refused after downloads that did not decrypt, the conversions of note
+// text for the web service and the retry of paragraphs that could not be
+// decrypted.
 #include "dataMachine/sync_service.h"
 
 #include "base/file.h"
@@ -28,11 +30,10 @@ bool SyncService::verifyMd5key(const QString &text) const {
 }
 
 bool SyncService::setMd5key(const QString &password) {
+  const bool wasRefused = isKeyRefused();
+  refusedKey_.clear();
   const bool changed = store_.setSyncDigest(EncryptData::generateMD5(password));
-  if (keyRefused_) {
-    keyRefused_ = false;
-    emit statusChanged();
-  }
+  if (wasRefused) emit statusChanged();
   return changed;
 }
 
@@ -60,8 +61,8 @@ int SyncService::undecrypted(const QList<ServiceNote> &notes) {
 
 void SyncService::refuseKey(int paragraphs) {
   qCWarning(lcCrypt) << paragraphs << "downloaded paragraphs did not decrypt: nothing is uploaded until the sync password is set again";
-  if (keyRefused_) return;
-  keyRefused_ = true;
+  if (isKeyRefused()) return;
+  refusedKey_ = syncKey();
   emit statusChanged();
 }
 

@@ -87,7 +87,7 @@ QVariantMap SyncService::verifyCloud() const {
   if (!store_.account().userInfo().value(QStringLiteral("cloud")).toBool())
     return syncError(QStringLiteral("云同步未开启"));
   if (!hasSyncPassword()) return syncError(noSyncPassword());
-  if (keyRefused_) return syncError(keyRefusedText());
+  if (isKeyRefused()) return syncError(keyRefusedText());
   return {{kSyncStatus, QStringLiteral("OK")}, {kSyncMsg, QStringLiteral("验证通过")}};
 }
 

@@ -598,8 +598,10 @@ TEST_F(SyncTest, ADeviceWhoseDownloadsDoNotDecryptStopsUploadingUntilThePassword
   EXPECT_TRUE(fake.requests().isEmpty());
 
   // The right password lifts it; the marked paragraphs open again.
+  const qsizetype told = status.count();
   m->sync().setMd5key("secret1");
   EXPECT_FALSE(m->sync().isKeyRefused());
+  EXPECT_GT(status.count(), told);
   std::optional<QStringList> rewritten;
   m->sync().checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
   ASSERT_TRUE(waitFor([&] { return rewritten.has_value(); }, 15000));
