@@ -1,5 +1,7 @@
-// The sync password's digest, the conversions of note text for the web
-// service and the retry of paragraphs that could not be decrypted.
+// The sync password's digest and its check against the account's notes, the
+// key refused after downloads that did not decrypt, the conversions of note
+// text for the web service and the retry of paragraphs that could not be
+// decrypted.
 #include "dataMachine/sync_service.h"
 
 #include "base/file.h"
@@ -28,11 +30,10 @@ bool SyncService::verifyMd5key(const QString &text) const {
 }
 
 bool SyncService::setMd5key(const QString &password) {
+  const bool wasRefused = isKeyRefused();
+  refusedKey_.clear();
   const bool changed = store_.setSyncDigest(EncryptData::generateMD5(password));
-  if (keyRefused_) {
-    keyRefused_ = false;
-    emit statusChanged();
-  }
+  if (wasRefused) emit statusChanged();
   return changed;
 }
 
@@ -60,13 +61,16 @@ int SyncService::undecrypted(const QList<ServiceNote> &notes) {
 
 void SyncService::refuseKey(int paragraphs) {
   qCWarning(lcCrypt) << paragraphs << "downloaded paragraphs did not decrypt: nothing is uploaded until the sync password is set again";
-  if (keyRefused_) return;
-  keyRefused_ = true;
+  if (isKeyRefused()) return;
+  refusedKey_ = syncKey();
   emit statusChanged();
 }
 
 namespace {
-constexpr int kProbeBatch = 10;
+// Notes per request, and in all, asked for to find an encrypted text: a few
+// at a time, as each reply is read whole.
+constexpr int kProbeBatch = 3;
+constexpr int kProbeNotes = 30;
 // Enough paragraphs to tell a wrong key: each opens by chance far less than once in 10^4.
 constexpr int kProbeTries = 8;
 
@@ -116,7 +120,7 @@ std::optional<bool> keyOpens(const OJson &docs, const QString &key, const QByteA
 }
 
 void probeNext(SyncService &sync, std::shared_ptr<PasswordProbe> probe) {
-  if (probe->next >= probe->ids.size()) return probe->done(cryptResult());
+  if (probe->next >= std::min<qsizetype>(probe->ids.size(), kProbeNotes)) return probe->done(cryptResult());
   OJson docs = OJson::array();
   for (; probe->next < probe->ids.size() && docs.size() < size_t(kProbeBatch); ++probe->next)
     docs.push_back(sync_records::deletionRecord(probe->ids[probe->next], false));

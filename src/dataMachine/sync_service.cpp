@@ -77,7 +77,7 @@ QVariantMap SyncService::verifyCloud() const {
   if (!store_.account().userInfo().value(QStringLiteral("cloud")).toBool())
     return syncError(QStringLiteral("云同步未开启"));
   if (!hasSyncPassword()) return syncError(noSyncPassword());
-  if (keyRefused_) return syncError(keyRefusedText());
+  if (isKeyRefused()) return syncError(keyRefusedText());
   return {{kSyncStatus, QStringLiteral("OK")}, {kSyncMsg, QStringLiteral("验证通过")}};
 }
 
@@ -277,6 +277,7 @@ void SyncService::mergeBatch(const std::shared_ptr<Batch> &batch, QList<ServiceN
 
 void SyncService::checkDockApi(const QString &id, qint64 updateTime, ResultDone done) {
   if (QVariantMap v = verifyCloud(); !syncOk(v)) return answerLater(std::move(done), v);
+  if (EntityPtr e = store_.entityMap().value(id); e && e->updateTime == updateTime) updateTime = reportedTime(*e);
   store_.webClient().post(QStringLiteral("/doc/check"), OJson{{"docId", jsonutil::toStd(id)}, {"updateTime", updateTime}}, this,
              needSyncAnswer(std::move(done)));
 }

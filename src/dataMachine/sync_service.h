@@ -96,7 +96,8 @@ public:
   // The sync-in-progress flag; statusChanged on a real change.
   void setIsUpdating(bool flag);
   bool isUpdating() const { return isUpdating_; }
-  // POST "/doc/check": {"status": "OK", "isNeedUpdate"}.
+  // POST "/doc/check": {"status": "OK", "isNeedUpdate"}. The note's own time
+  // goes as reportedTime().
   void checkDockApi(const QString &id, qint64 updateTime, ResultDone done = {});
   // Uploads one note through "/doc/save" and merges the service's version:
   // {"status": "OK"}.
@@ -140,19 +141,21 @@ public:
   bool setMd5key(const QString &password);
   // Whether a password opens what the account already holds, asked before
   // it is stored: the account's note ids ("/doc/check-all" with no notes),
-  // then ten notes at a time asked for as notes this device lacks (deletion
-  // records with "isExit" 0: nothing is uploaded, nothing merged), until one
-  // holds an encrypted paragraph or summary. {"status": "OK"} when one of
-  // those opens, or the account holds none (or nobody is signed in);
-  // {"status": "ERROR", "msg": wrongSyncPassword()} when none of them opens;
-  // {"status": "ERROR", "msg"} naming the failure when the service cannot be
-  // asked. No precondition: sync need not be on yet.
+  // then those notes, three at a time and at most thirty, asked for as notes
+  // this device lacks (deletion records with "isExit" 0: nothing is
+  // uploaded, nothing merged) until one holds an encrypted paragraph or
+  // summary. {"status": "OK"} when one of those opens, or the account holds
+  // none (or nobody is signed in); {"status": "ERROR", "msg":
+  // wrongSyncPassword()} when none opens; {"status": "ERROR", "msg"} naming
+  // the failure when the service cannot be asked. No precondition: sync need
+  // not be on yet.
   void checkSyncPassword(const QString &password, ResultDone done);
   static const QString &wrongSyncPassword();
   // A note downloaded by this device held paragraphs its key cannot open:
   // verifyCloud refuses with keyRefusedText() (nothing more is uploaded or
-  // sent) until a sync password is set again. statusChanged on a change.
-  bool isKeyRefused() const { return keyRefused_; }
+  // sent) while that key is in use, until a sync password is set again
+  // (another account's store has its own key). statusChanged on a change.
+  bool isKeyRefused() const { return !refusedKey_.isEmpty() && refusedKey_ == syncKey(); }
   static const QString &keyRefusedText();
   // NoteCipher's conversions under cipher(); see note_cipher.h.
   QString secretSummary(const QString &summary) const;
@@ -259,7 +262,7 @@ private:
   void takeSyncTime(const QString &id, const OJson &syncTime);
   // The paragraphs and summaries of merged notes that did not decrypt.
   static int undecrypted(const QList<ServiceNote> &notes);
-  // Refuses the key after that many paragraphs did not decrypt.
+  // Refuses the key in use after that many paragraphs did not decrypt.
   void refuseKey(int paragraphs);
   // One slice of checkAllNoteDecrypt's walk.
   void retryDecryptSlice();
@@ -271,7 +274,7 @@ private:
 
   NoteMachine &store_;
   bool isUpdating_ = false;
-  bool keyRefused_ = false;
+  QString refusedKey_;  // the key refuseKey() refused
   struct RetryRun {
     bool active = false;
     QStringList ids;

@@ -679,6 +679,9 @@ TEST_F(SyncTest, AFirstStartsGuideNotesGiveWayToTheAccountsCopiesUntilEdited) {
     if (!guides.contains(id)) continue;
     EXPECT_EQ(d["updateTime"], id == mine ? m->getEntityById(mine)->updateTime : 0) << id.toStdString();
   }
+  // So is the single-note check of an open guide.
+  call([&](auto d) { m->sync().checkDockApi(theirs, m->getEntityById(theirs)->updateTime, d); });
+  EXPECT_EQ(bodies("/doc/check").value(0)["updateTime"], 0);
   const SyncRunResult r = run(*m);
   ASSERT_TRUE(r.ok) << r.msg.toStdString();
   ASSERT_FALSE(bodies("/doc/list").isEmpty());
@@ -729,11 +732,38 @@ TEST_F(SyncTest, ADeviceWhoseDownloadsDoNotDecryptStopsUploadingUntilThePassword
   EXPECT_TRUE(fake.requests().isEmpty());
 
   // The right password lifts it; the marked paragraphs open again.
+  const qsizetype told = status.count();
   m->sync().setMd5key("secret1");
   EXPECT_FALSE(m->sync().isKeyRefused());
+  EXPECT_GT(status.count(), told);
   std::optional<QStringList> rewritten;
   m->sync().checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
   ASSERT_TRUE(waitFor([&] { return rewritten.has_value(); }, 15000));
   EXPECT_EQ(m->getEntityDetailById("theirs")->content, QStringLiteral("别的设备的文字"));
   EXPECT_TRUE(run(*m).ok);
+}
+
+TEST_F(SyncTest, ASyncPasswordIsCheckedAgainstWhatTheAccountHolds) {
+  auto m = machine();
+  auto check = [&](const QString &password) {
+    return call([&](auto d) { m->sync().checkSyncPassword(password, d); });
+  };
+  // Nothing encrypted on the service yet: any password will do.
+  EXPECT_EQ(check("anything").value("status"), "OK");
+  fake.notes().put(account(), Json{{"docId", "empty"}, {"status", 0}, {"parentId", "0"}, {"contents", contents({""})}});
+  EXPECT_EQ(check("anything").value("status"), "OK");
+  // A service that cannot be asked: refused, saying why.
+  fake.script("/api/doc/check-all", {Fault::none, 500, "{}"});
+  const QVariantMap failed = check("secret1");
+  EXPECT_EQ(failed.value("status"), "ERROR");
+  EXPECT_TRUE(failed.value("msg").toString().startsWith("无法核对同步密码")) << failed.value("msg").toString().toStdString();
+  // A later note holds the account's text: only its password opens it.
+  Json held = returned("theirs");
+  held["summary"] = EncryptData::encryptAES("摘要", EncryptData::generateMD5("secret1"), Deployment::defaultCounterBlock())
+                        .toStdString();
+  fake.notes().put(account(), held);
+  EXPECT_EQ(check("secret1").value("status"), "OK");
+  EXPECT_EQ(check("wrong99"), error(SyncService::wrongSyncPassword()));
+  // Asked for as notes this device lacks: the service's notes stay as they were.
+  EXPECT_EQ(fake.notes().note(account(), "theirs")->value("summary", std::string()), held["summary"]);
 }
