@@ -9,7 +9,7 @@ Q_LOGGING_CATEGORY(lcBatch, "dataMachine.sync", QtWarningMsg)
 
 namespace sync_batch {
 
-Upload buildUpload(const QList<Item> &items, const NoteCipher &cipher) {
+Upload buildUpload(const QList<Item> &items, const NoteCipher &cipher, sync_records::Form form) {
   Upload out;
   try {
     OJson docs = OJson::array();
@@ -25,13 +25,14 @@ Upload buildUpload(const QList<Item> &items, const NoteCipher &cipher) {
         out.sent.insert(item.id, kDeletion);
         continue;
       }
-      docs.push_back(sync_records::uploadRecord(*e, item.isFav, cipher, sync_records::Form::list));
+      docs.push_back(sync_records::uploadRecord(*e, item.isFav, cipher, form));
       if (item.stockGuide) docs.back()["updateTime"] = 0;
       out.sent.insert(item.id, e->updateTime);
       out.bases.insert(item.id, e);
       out.serials.insert(item.id, item.source.serial);
     }
-    out.body = QByteArray::fromStdString(OJson{{"docs", std::move(docs)}}.dump());
+    const OJson body = form == sync_records::Form::save ? (docs.empty() ? OJson() : docs[0]) : OJson{{"docs", std::move(docs)}};
+    out.body = body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump());
   } catch (const std::exception &e) {
     out.error = QString::fromUtf8(e.what());
   }
@@ -131,6 +132,40 @@ Reply readReply(const WebClient::RawReply &raw, const QHash<QString, qint64> &se
     }
   } catch (const std::exception &e) {
     qCWarning(lcBatch) << "the batch reply failed while read:" << e.what();
+    out = Reply{.malformed = true};
+  }
+  return out;
+}
+
+Reply readSaved(const WebClient::RawReply &raw, const QString &id, const NoteCipher &cipher) {
+  Reply out;
+  try {
+    WebResult r = WebClient::decode(raw);
+    if (!r.ok()) {
+      out.failure = std::move(r.failure);
+      return out;
+    }
+    out.malformed = true;
+    QString why;
+    const std::optional<sync_records::ReturnedNote> n = sync_records::readReturned(r.data, &why);
+    if (!n) {
+      qCWarning(lcBatch).noquote() << "the saved note is malformed:" << why;
+      return out;
+    }
+    if (!sync_records::idsAreValid(*n) || n->docId != id) {
+      qCWarning(lcBatch) << "the saved note skipped: another or an invalid id";
+      return out;
+    }
+    if (!sync_records::knownStatus(n->status)) {
+      qCWarning(lcBatch) << "the saved note" << id << "skipped: unknown status" << n->status;
+      return out;
+    }
+    out.malformed = false;
+    bool cut = false;
+    out.notes << serviceNote(*n, cipher, &cut);
+    if (cut) out.cutTitles << id;
+  } catch (const std::exception &e) {
+    qCWarning(lcBatch) << "the saved note failed while read:" << e.what();
     out = Reply{.malformed = true};
   }
   return out;

@@ -36,7 +36,7 @@ struct Item {
 
 // The request and what it sent.
 struct Upload {
-  QByteArray body;  // {"docs": the records}
+  QByteArray body;
   // Per sent id: the record's updateTime, or kDeletion.
   QHash<QString, qint64> sent;
   // The full record each upload record was made of, and its write serial.
@@ -44,7 +44,10 @@ struct Upload {
   QHash<QString, quint64> serials;
   std::optional<QString> error;  // for the log: nothing was sent
 };
-Upload buildUpload(const QList<Item> &items, const NoteCipher &cipher);
+// The body is {"docs": the records} for "/doc/list", the one record for
+// "/doc/save" (which sends a deletion record only for a note it cannot read).
+Upload buildUpload(const QList<Item> &items, const NoteCipher &cipher,
+                   sync_records::Form form = sync_records::Form::list);
 
 // A returned note as the store merges it: its texts decrypted, its title
 // bounded (Entity::boundedTitle; cutTitle says whether it was cut).
@@ -62,6 +65,10 @@ struct Reply {
 // Notes not sent, with an id that cannot name a note, of an unknown status or
 // named more than once are left out (logged).
 Reply readReply(const WebClient::RawReply &raw, const QHash<QString, qint64> &sent, const NoteCipher &cipher);
+
+// The reply of "/doc/save" for the note id: one returned note. Another id,
+// an id that cannot name a note or an unknown status is malformed (logged).
+Reply readSaved(const WebClient::RawReply &raw, const QString &id, const NoteCipher &cipher);
 
 // A returned note (status 0 or 1) with the update it is merged with
 // (NoteMachine::serviceUpdate) and the record it was sent as (none: new).

@@ -62,6 +62,8 @@ struct SyncService::Batch {
   std::optional<QStringList> tags;
   std::optional<qint64> syncTime;
   QList<ServiceNote> notes;
+  // The id of a single-note exchange ("/doc/save"); none for a batch.
+  std::optional<QString> saved;
 };
 
 SyncService::SyncService(NoteMachine &store) : QObject(&store), store_(store) {}
@@ -210,13 +212,13 @@ void SyncService::sendBatch(const std::shared_ptr<Batch> &batch, sync_batch::Upl
   batch->bases = std::move(upload.bases);
   batch->serials = std::move(upload.serials);
   store_.webClient().postRaw(
-      QStringLiteral("/doc/list"), std::move(upload.body), this,
+      batch->saved ? QStringLiteral("/doc/save") : QStringLiteral("/doc/list"), std::move(upload.body), this,
       [this, batch](WebClient::RawReply raw) {
         // Decoded, checked and decrypted on a job.
         jobs::start<sync_batch::Reply>(
             {.pool = jobs::Pool::sync, .context = this},
-            [raw = std::move(raw), sent = batch->sent, cipher = batch->cipher](jobs::Job &) {
-              return sync_batch::readReply(raw, sent, cipher);
+            [raw = std::move(raw), sent = batch->sent, cipher = batch->cipher, saved = batch->saved](jobs::Job &) {
+              return saved ? sync_batch::readSaved(raw, *saved, cipher) : sync_batch::readReply(raw, sent, cipher);
             },
             [this, batch](sync_batch::Reply reply) {
               batchStep(batch, "batch reply", [&] { replyRead(batch, std::move(reply)); });
@@ -253,7 +255,7 @@ void SyncService::mergeBatch(const std::shared_ptr<Batch> &batch, QList<ServiceN
   if (accountKey() != batch->account) return answerBatch(batch, syncError(accountChangedText()));
   QHash<QString, ServiceNote> byId;
   for (ServiceNote &n : prepared) byId.insert(n.id, std::move(n));
-  ServiceMerge merge{.tags = batch->tags, .syncTime = batch->syncTime, .batch = true};
+  ServiceMerge merge{.tags = batch->tags, .syncTime = batch->syncTime, .batch = !batch->saved};
   for (const ServiceNote &n : std::as_const(batch->notes)) {
     if (n.id == store_.curEntityId()) emit aboutToExchange(n.id);
     const qint64 was = batch->sent.value(n.id);
@@ -270,6 +272,7 @@ void SyncService::mergeBatch(const std::shared_ptr<Batch> &batch, QList<ServiceN
     refuseKey(failed);
     return answerBatch(batch, syncError(keyRefusedText()));
   }
+  if (batch->saved) return answerBatch(batch, {{kSyncStatus, QStringLiteral("OK")}});
   answerBatch(batch, {{kSyncStatus, QStringLiteral("OK")},
                       {QStringLiteral("isCurrentUpdate"), merged.isCurrent},
                       {QStringLiteral("merged"), merged.count}});
@@ -286,54 +289,15 @@ void SyncService::getDockNewApi(const QString &id, ResultDone done) {
   if (QVariantMap v = verifyCloud(); !syncOk(v)) return answerLater(std::move(done), v);
   if (!file::isSafeId(id)) return answerLater(std::move(done), syncError(syncServiceError()));
   if (id == store_.curEntityId()) emit aboutToExchange(id);
-  EntityPtr e = store_.getEntityDetailById(id);
-  OJson record;
-  qint64 sentTime = kDeletion;
-  if (!e || e->status == 2) {
-    record = sync_records::deletionRecord(id, e != nullptr);
-  } else {
-    record = sync_records::uploadRecord(*e, store_.favList().contains(id), cipher(), sync_records::Form::save);
-    record["updateTime"] = reportedTime(*e);
-    sentTime = e->updateTime;
-  }
-  store_.webClient().post(QStringLiteral("/doc/save"), record, this,
-             [this, id, sentTime, account = accountKey(), done = std::move(done)](const WebResult &r) {
-               auto answer = [&](const QVariantMap &m) {
-                 if (done) done(m);
-               };
-               try {
-                 if (!r.ok()) return answer(syncError(r.failure->message));
-                 if (accountKey() != account) return answer(syncError(accountChangedText()));
-                 QString why;
-                 const std::optional<sync_records::ReturnedNote> n = sync_records::readReturned(r.data, &why);
-                 if (!n) {
-                   qCWarning(lcSync).noquote() << "the saved note is malformed:" << why;
-                   return answer(syncError(syncServiceError()));
-                 }
-                 if (!sync_records::idsAreValid(*n) || n->docId != id) {
-                   qCWarning(lcSync) << "the saved note skipped: another or an invalid id";
-                   return answer(syncError(syncServiceError()));
-                 }
-                 if (!sync_records::knownStatus(n->status)) {
-                   qCWarning(lcSync) << "the saved note" << id << "skipped: unknown status" << n->status;
-                   return answer(syncError(syncServiceError()));
-                 }
-                 if (id == store_.curEntityId()) emit aboutToExchange(id);
-                 if (EntityPtr now = store_.entityMap().value(id); sentTime != kDeletion && now && now->updateTime != sentTime) {
-                   qCInfo(lcSync) << "note" << id << "was edited during the exchange: kept";
-                   return answer({{kSyncStatus, QStringLiteral("OK")}});
-                 }
-                 const QList<ServiceNote> notes{sync_batch::serviceNote(*n, cipher())};
-                 const ServiceMerged merged = store_.mergeServiceNotes({.notes = notes});
-                 if (merged.isCurrent || merged.openRemoved) emit openNoteMerged(store_.curEntityId());
-                 if (const int failed = undecrypted(notes); failed > 0) {
-                   refuseKey(failed);
-                   return answer(syncError(keyRefusedText()));
-                 }
-                 answer({{kSyncStatus, QStringLiteral("OK")}});
-               } catch (const std::exception &e) {
-                 qCWarning(lcSync) << "the saved note failed while merging:" << e.what();
-                 answer(syncError(syncServiceError()));
-               }
-             });
+  // Read and encrypted on a job, as a batch's notes; the reply merged likewise.
+  const EntityPtr held = store_.entityMap().value(id);
+  const QList<sync_batch::Item> items{{.id = id,
+                                       .isFav = store_.favList().contains(id),
+                                       .stockGuide = held && store_.isStockGuide(*held),
+                                       .source = store_.exchangeSource(id)}};
+  auto batch = std::make_shared<Batch>(Batch{.account = accountKey(), .cipher = cipher(), .done = std::move(done), .saved = id});
+  jobs::start<sync_batch::Upload>(
+      {.pool = jobs::Pool::sync, .context = this},
+      [items, cipher = batch->cipher](jobs::Job &) { return sync_batch::buildUpload(items, cipher, sync_records::Form::save); },
+      [this, batch](sync_batch::Upload upload) { batchStep(batch, "note upload", [&] { sendBatch(batch, std::move(upload)); }); });
 }

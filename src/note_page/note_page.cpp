@@ -42,6 +42,7 @@
 #include "note_page/scroll_thumb.h"
 #include "note_page/search_bar_note.h"
 #include "note_page/text_panels.h"
+#include "note_page/title_field.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/core/edit_context.h"
@@ -324,6 +325,11 @@ void NotePage::buildLayers() {
   });
   board_->setEmojiHandler([this] { toggleTitleEmoji(); });
   board_->titleField()->installEventFilter(this);
+  // A title typed or pasted past the bound is cut by the field: the user is told.
+  for (QLineEdit *field : {board_->titleField(), panels_->canvasTitle()})
+    connectGuarded(field, &QLineEdit::inputRejected, this, lcNotePage, "title cut", [this] {
+      if (toasts_) toasts_->warning(note_page::titleCutText());
+    });
   if (em_->note().boardGlobalKey) em_->note().boardGlobalKey->target = board_;
   if (em_->note().globalKey) em_->note().globalKey->target = view_;
   embed(PageLayer::textBoard, board_);

@@ -25,9 +25,14 @@ QLineEdit *makeTitleField(const QString &objectName, QWidget *parent) {
   // The title is laid out in its own font from the first text on, not first in the application's.
   field->setFont(titleFont({}));
   field->setPlaceholderText(QStringLiteral("请输入标题"));
+  field->setMaxLength(Entity::kMaxTitleLength);
   field->setFrame(false);
   field->setAttribute(Qt::WA_TranslucentBackground);
   return field;
+}
+
+QString titleCutText() {
+  return QStringLiteral("标题最多 %1 个字符，超出的部分未保留").arg(Entity::kMaxTitleLength);
 }
 
 namespace {

@@ -9,7 +9,8 @@ namespace nav {
 
 QString shownTitle(const QString &title) {
   if (title.isEmpty()) return QStringLiteral("未命名");
-  QString t = title;
+  // A row never shows more than a prefix: a long title is not laid out whole.
+  QString t = Entity::prefixOf(title, Entity::kShownTitleLength);
   t.replace(QLatin1String("\r\n"), QLatin1String(" "));
   t.replace(QLatin1Char('\n'), QLatin1Char(' '));
   t.replace(QLatin1Char('\r'), QLatin1Char(' '));

@@ -234,7 +234,8 @@ void NoteListModel::setLook(const QString &openId, bool masked) {
 int NoteListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
 QString NoteListModel::shownTitle(int i) const {
-  QString t = rows_[size_t(i)].title;
+  // A row never shows more than a prefix: a long title is not laid out whole.
+  QString t = Entity::prefixOf(rows_[size_t(i)].title, Entity::kShownTitleLength);
   if (t.isEmpty()) return QStringLiteral("未命名");
   t.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
   return t;

@@ -14,6 +14,8 @@
 #include "note_page/page_tiles.h"
 #include "note_page/page_view.h"
 #include "note_page/painter.h"
+#include "note_page/title_field.h"
+#include <QClipboard>
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/view/default_document_layout.h"
@@ -133,6 +135,47 @@ TEST_F(NotePageTest, TypingAndTitleEditsAreWrittenShortlyAfter) {
   EXPECT_TRUE(waitFor([&] { return readJson(Entity::filePathFor("a1"))["title"] == "标题2"; }));
   EXPECT_EQ(readJson(Entity::filePathFor("a1"))["title"], "标题2");
   EXPECT_EQ(em->note().titleController->text(), "标题2");
+}
+
+// A title pasted or typed past the bound is cut by the field, saved cut, and
+// the user is told; one within it is taken whole and nothing is said.
+TEST_F(NotePageTest, ATitlePastTheBoundIsCutAndTold) {
+  open({entity("a1", "")}, "a1");
+  RecordingToasts toasts;
+  page()->setToastService(&toasts);
+  QLineEdit *title = page()->board()->titleField();
+  title->setFocus();
+  const struct {
+    const char *what;
+    QString pasted;
+    int kept;
+  } cases[] = {
+      {"within the bound", QString(Entity::kMaxTitleLength, 'a'), Entity::kMaxTitleLength},
+      {"three megabytes", QString(3 << 20, 'b'), Entity::kMaxTitleLength},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    toasts.shown.clear();
+    title->selectAll();
+    QGuiApplication::clipboard()->setText(k.pasted);
+    QTest::keyClick(title, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(title->text().size(), k.kept);
+    const QString kept = k.pasted.left(k.kept);
+    EXPECT_TRUE(waitFor([&] { return readJson(Entity::filePathFor("a1"))["title"] == kept.toStdString(); }));
+    if (k.kept == k.pasted.size()) {
+      EXPECT_TRUE(toasts.shown.isEmpty());
+    } else {
+      ASSERT_EQ(toasts.shown.size(), 1);
+      EXPECT_EQ(toasts.shown[0].kind, ToastKind::warning);
+      EXPECT_EQ(toasts.shown[0].text, note_page::titleCutText());
+    }
+  }
+  // Typing past the bound is told too.
+  toasts.shown.clear();
+  QTest::keyClick(title, Qt::Key_End);
+  QTest::keyClicks(title, "z");
+  EXPECT_EQ(title->text().size(), Entity::kMaxTitleLength);
+  EXPECT_EQ(toasts.shown.size(), 1);
 }
 
 TEST_F(NotePageTest, TheTitleIsBoldInEveryScript) {

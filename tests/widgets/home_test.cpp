@@ -148,6 +148,12 @@ TEST(NoteListModelTest, UpdatesRowsInPlaceMovesToTheTopAndResetsOnNewOrder) {
   NoteListModel model;
   model.refresh({entry("a", "A", 3), entry("b", "", 2, true), entry("c", "C", 1)}, "a", true);
   EXPECT_EQ(model.shownTitle(1), "未命名");
+  {
+    // A row shows a bounded prefix of a long title.
+    NoteListModel longTitle;
+    longTitle.refresh({SearchRow{"l", QString(3 << 20, 'x'), "s", false, 1}}, "l", false);
+    EXPECT_EQ(longTitle.shownTitle(0), QString(Entity::kShownTitleLength, 'x'));
+  }
   EXPECT_EQ(model.shownSummary(1), "*************");
   EXPECT_EQ(model.shownSummary(0), "s");
   Announced heard(model);

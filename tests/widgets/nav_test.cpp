@@ -79,6 +79,8 @@ TEST(NavRows, ListOrderSectionsAndSelection) {
   EXPECT_EQ(rows[7].text, "line feed");
   EXPECT_TRUE(rows[8].selected);  // the open note
   EXPECT_EQ(rows[9].text, "未命名");
+  // A row shows a bounded prefix of a long title.
+  EXPECT_EQ(nav::shownTitle(QString(3 << 20, 'x')), QString(Entity::kShownTitleLength, 'x'));
   // Closed sections list only their headers.
   const auto closed = nav::buildRows(t.store(), {.notesOpen = false, .tagsOpen = false});
   ASSERT_EQ(closed.size(), 3u);
