@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QTest>
 #include <ctime>
 
 namespace {
@@ -151,6 +152,49 @@ void BM_OpenLongStrokeNote(benchmark::State &state) {
       [](PageWindow &pw) { return static_cast<QWidget *>(pw.window->page()->painter()); });
 }
 BENCHMARK(BM_OpenLongStrokeNote)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The long stroke note opened from the list and, 100 ms after its page
+// shows, a stroke drawn through the page's pointer input, then the layer
+// settled: `strokeKept` is the share of runs that keep both the stored stroke
+// and the new one, `drawnWhileReading` the share where the stored one was
+// still being read when the stroke was drawn.
+void BM_StrokeSoonAfterLongStrokeNoteShows(benchmark::State &state) {
+  int runs = 0, kept = 0, whileReading = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PageWindow pw([&](const QString &) {
+      auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.title = QStringLiteral("large")});
+      e->paint = QStringList{longStroke(1000000)};
+      e->mode = QStringLiteral("PAINT");
+      return e;
+    });
+    pw.machine->switchEntityOnly(pw.machine->addEntity(-1)->id);
+    state.ResumeTiming();
+    pw.actions->openFromList(pw.note->id);
+    waitFor([&] { return pw.window->page() && pw.window->page()->isVisible() && pw.em->note().entity == pw.note; });
+    QElapsedTimer shown;
+    shown.start();
+    waitFor([&] { return shown.elapsed() >= 100; });
+    const auto drawing = pw.em->note().drawingController;
+    whileReading += drawing->isLoading() ? 1 : 0;
+    QWidget *vp = pw.window->page()->view()->viewport();
+    auto at = [&](double x, double y) { return pw.em->geometry().matrix.map(QPointF(x, y)).toPoint(); };
+    QTest::mousePress(vp, Qt::LeftButton, {}, at(100, 300));
+    for (int x = 104; x <= 240; x += 4) QTest::mouseMove(vp, at(x, 300 + x / 8.0));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, at(240, 330));
+    waitFor([&] { return !drawing->isLoading(); });
+    kept += drawing->getHistoryData().size() == 2 ? 1 : 0;
+    ++runs;
+    state.PauseTiming();
+    pw.actions.reset();
+    pw.window.reset();
+    pw.em.reset();
+    state.ResumeTiming();
+  }
+  state.counters["strokeKept"] = runs ? double(kept) / runs : 0;
+  state.counters["drawnWhileReading"] = runs ? double(whileReading) / runs : 0;
+}
+BENCHMARK(BM_StrokeSoonAfterLongStrokeNoteShows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OpenLargeFlowchart(benchmark::State &state) {
   openHugeNote(

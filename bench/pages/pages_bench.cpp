@@ -24,11 +24,19 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 namespace {
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // Notes in the generated store: 10,000, or KORVANE_BENCH_NOTES (e.g. 5000 for the
 // search target at 5,000 notes).
 int noteCount() {
@@ -107,25 +115,53 @@ void BM_UpdateEntityAndPaintList(benchmark::State &state) {
   if (app->shell()->themeBuilds() != builds) state.SkipWithError("the shell rebuilt its themes");
 }
 
-// One typed character in the search field with every note held in memory
-// (a first search has read them): callback, search, list refresh and paint.
+// One typed character in the search field ("9" into an empty field, arg 0,
+// or a second "9" after it, arg 1), until the search has finished and the
+// list is painted. Timed in the window thread's own processor time spent on
+// it: the key, the event-loop turns that took rows from the search job (the
+// note files are read on that job) and the list's paint. `wallMs` is the
+// time until the last row is in; `loopCpuMs` the thread's whole processor
+// time meanwhile (the caret's blink and other timers included).
 void BM_TypeOneSearchCharacter(benchmark::State &state) {
   QLineEdit *field = home->view()->centre()->searchBar()->field()->lineEdit();
   ListDrawer *list = home->view()->centre()->list();
-  field->setText(QStringLiteral("not in any note"));
-  settle();
-  field->clear();
-  settle();
-  bool typed = false;
-  for (auto _ : state) {
-    if (typed) field->backspace();
-    else field->insert(QStringLiteral("9"));
-    typed = !typed;
+  NoteMachine &store = *app->noteMachine();
+  double taken = 0;
+  auto finish = [&] {
+    while (store.isSearching()) {
+      const quint64 revision = store.searchListRevision();
+      const double before = threadCpuMs();
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      if (store.searchListRevision() != revision || !store.isSearching()) taken += threadCpuMs() - before;
+    }
+    const double before = threadCpuMs();
     settle();
     list->viewport()->repaint();
+    taken += threadCpuMs() - before;
+  };
+  const bool later = state.range(0) == 1;
+  double wallMs = 0, loopCpuMs = 0;
+  int rows = 0;
+  for (auto _ : state) {
+    field->clear();
+    if (later) field->insert(QStringLiteral("9"));
+    finish();
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = threadCpuMs();
+    field->insert(QStringLiteral("9"));
+    taken = threadCpuMs() - cpu;
+    finish();
+    state.SetIterationTime(taken / 1000.0);
+    loopCpuMs = threadCpuMs() - cpu;
+    wallMs = double(wall.elapsed());
+    rows = list->listModel()->rowCount();
   }
   field->clear();
-  settle();
+  finish();
+  state.counters["wallMs"] = wallMs;
+  state.counters["loopCpuMs"] = loopCpuMs;
+  state.counters["rows"] = rows;
 }
 
 // For comparison: a settings change, which rebuilds the themes.
@@ -208,7 +244,7 @@ void writeLargeNote() {
 BENCHMARK(BM_NotifyOneRecordChange)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NotifyTreeChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpdateEntityAndPaintList)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TypeOneSearchCharacter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeOneSearchCharacter)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_NotifySettingsChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SettingsPageShown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeymapPageShown)->Unit(benchmark::kMillisecond);

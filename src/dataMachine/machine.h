@@ -682,8 +682,14 @@ private:
   void notifyRecords() { notify(); }
   // With everything, listsChanged and currentEntityChanged whatever changed.
   void emitPending(bool everything);
-  void markEntity(const QString &id) { pendingEntities_.insert(id); }
-  void markLists() { pendingLists_ = true; }
+  void markEntity(const QString &id) {
+    pendingEntities_.insert(id);
+    searchNotes_.reset();
+  }
+  void markLists() {
+    pendingLists_ = true;
+    searchNotes_.reset();
+  }
   // Guarded writes: the note's bytes are built here and queued with the
   // writer (NoteWriter::shared()); false (reported) when they cannot be
   // built. A failure the writer answers is reported then; with oncePerNote
@@ -784,15 +790,15 @@ private:
   // are; the whole list is made again when it showed something else.
   void placeSearchRows(const QStringList &ids);
   bool searchShowsLive_ = false;
-  // The running text search: its ids in list order and the indexes of
-  // those found so far, ascending.
+  // The running text search, and the snapshot of the live notes it
+  // searched (dropped when a record or a list changes).
+  struct SearchNote;
   struct SearchBatch;
   void takeSearchBatch(quint64 serial, SearchBatch &batch);
   void stopSearch();
   quint64 searchSerial_ = 0;
   jobs::CancelToken searchToken_;
-  QStringList searchIds_;
-  std::vector<int> searchFound_;
+  std::shared_ptr<const std::vector<SearchNote>> searchNotes_;
   QSet<QString> searchUnreadable_;  // told already
   // A batch's save(): only the dirty mark while a run holds the index.
   bool saveBatchIndex();

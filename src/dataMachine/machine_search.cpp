@@ -231,17 +231,17 @@ void NoteMachine::updateSearchListWithoutChange() {
 
 Q_LOGGING_CATEGORY(lcSearch, "dataMachine.search", QtWarningMsg)
 
-namespace {
-// A live note as a text search sees it: the record's texts, and its layers
-// when they are in memory (else its file is read on the job).
-struct SearchNote {
+// A live note as a text search sees it: its row, tags, and its layers when
+// they are in memory (else its file is read on the job).
+struct NoteMachine::SearchNote {
+  SearchRow row;
   QStringList tags;
-  QString title, summary;
   bool loaded = false;
   std::optional<QString> content;
   QString mind, flow;
 };
 
+namespace {
 bool tagMatches(const QStringList &tags, const QString &needle) {
   return std::any_of(tags.cbegin(), tags.cend(), [&](const QString &t) { return t.toLower() == needle; });
 }
@@ -255,11 +255,11 @@ bool layersMatch(const std::optional<QString> &content, const QString &mind, con
 constexpr qint64 kSearchBatchMs = 100;
 }  // namespace
 
-// What a search job hands the window's thread: indexes into the searched
-// ids, ascending.
+// What a search job hands the window's thread: every row found so far,
+// sorted as the list shows them.
 struct NoteMachine::SearchBatch {
-  std::vector<int> found;
-  bool first = false, last = false;
+  std::optional<QList<SearchRow>> rows;
+  bool last = false;
   QStringList unreadable;
 };
 
@@ -268,8 +268,6 @@ void NoteMachine::stopSearch() {
   searchToken_.cancel();
   ++searchSerial_;
   s_.isSearching = false;
-  searchIds_.clear();
-  searchFound_.clear();
 }
 
 void NoteMachine::search(const QString &query, bool isTag) {
@@ -292,59 +290,66 @@ void NoteMachine::search(const QString &query, bool isTag) {
     notify();
     return;
   }
-  // The snapshot: texts are shared, not copied.
-  auto notes = std::make_shared<std::vector<SearchNote>>();
-  notes->reserve(size_t(s_.allNoteList.size()));
-  QStringList ids;
-  ids.reserve(s_.allNoteList.size());
-  for (const QString &id : std::as_const(s_.allNoteList)) {
-    const EntityPtr e = s_.entityMap.value(id);
-    if (!e) continue;
-    SearchNote n{.tags = e->tags, .title = e->title, .summary = e->summary, .loaded = e->isContentLoaded()};
-    if (n.loaded) {
-      n.content = e->content;
-      n.mind = e->mindMapContent;
-      n.flow = e->flowChartContent;
+  // The snapshot (texts shared, not copied) serves the following searches
+  // until a record or a list changes.
+  if (!searchNotes_) {
+    auto notes = std::make_shared<std::vector<SearchNote>>();
+    notes->reserve(size_t(s_.allNoteList.size()));
+    for (const QString &id : std::as_const(s_.allNoteList)) {
+      const EntityPtr e = s_.entityMap.value(id);
+      if (!e) continue;
+      SearchNote n{.row = searchEntry(*e), .tags = e->tags, .loaded = e->isContentLoaded()};
+      if (n.loaded) {
+        n.content = e->content;
+        n.mind = e->mindMapContent;
+        n.flow = e->flowChartContent;
+      }
+      notes->push_back(std::move(n));
     }
-    ids.append(id);
-    notes->push_back(std::move(n));
+    searchNotes_ = std::move(notes);
   }
   s_.isSearching = true;
-  searchIds_ = ids;
-  searchFound_.clear();
+  // An edit while the search runs shows every note again, as after it.
+  searchShowsLive_ = false;
   const quint64 serial = ++searchSerial_;
   searchToken_ = jobs::start(
       {.pool = jobs::Pool::search, .context = this},
-      [this, serial, ids, notes, needle, folder = file::localPath(), unsaved = unsaved_,
+      [this, serial, notes = searchNotes_, needle, folder = file::localPath(), unsaved = unsaved_,
        unremoved = unremoved_](jobs::Job &job) {
+        std::vector<int> found;
+        // The rows found so far in list order, then sorted newest first.
+        auto rows = [&] {
+          QList<SearchRow> out;
+          out.reserve(qsizetype(found.size()));
+          for (const int i : found) out.append((*notes)[size_t(i)].row);
+          std::stable_sort(out.begin(), out.end(),
+                           [](const SearchRow &a, const SearchRow &b) { return a.updateTime > b.updateTime; });
+          return out;
+        };
         auto hand = [&](SearchBatch &&batch) {
           job.post([this, serial, batch = std::make_shared<SearchBatch>(std::move(batch))] {
             takeSearchBatch(serial, *batch);
           });
         };
         // The records first, then the files of the notes not in memory.
-        SearchBatch batch{.first = true};
         std::vector<int> toRead;
         for (int i = 0; i < int(notes->size()); ++i) {
           const SearchNote &n = (*notes)[size_t(i)];
-          if (tagMatches(n.tags, needle) || n.title.toLower().contains(needle) || n.summary.toLower().contains(needle) ||
-              (n.loaded && layersMatch(n.content, n.mind, n.flow, needle)))
-            batch.found.push_back(i);
-          else if (!n.loaded && !unremoved.contains(ids[i]))
+          if (tagMatches(n.tags, needle) || n.row.title.toLower().contains(needle) ||
+              n.row.summary.toLower().contains(needle) || (n.loaded && layersMatch(n.content, n.mind, n.flow, needle)))
+            found.push_back(i);
+          else if (!n.loaded && !unremoved.contains(n.row.id))
             toRead.push_back(i);
         }
-        // The job's own copy goes: what is left is read from the files. The
-        // records' rows show while they are read.
-        notes->clear();
-        if (!toRead.empty()) {
-          hand(std::move(batch));
-          batch = SearchBatch();
-        }
+        // The records' rows show while the files are read.
+        if (!toRead.empty()) hand({.rows = rows()});
+        SearchBatch batch;
+        bool more = false;
         QElapsedTimer since;
         since.start();
         for (const int i : toRead) {
           if (job.isCancelled()) return;
-          const QString &id = ids[i];
+          const QString &id = (*notes)[size_t(i)].row.id;
           const QString path = Entity::filePathFor(id);
           NoteFileRead read;
           if (const QByteArray kept = unsaved.value(id); !kept.isEmpty())
@@ -355,16 +360,21 @@ void NoteMachine::search(const QString &query, bool isTag) {
             read = readNoteFileAt(id, path.isEmpty() ? QString() : file::resolveIn(folder, path));
           if (read.entity) {
             const Entity &e = *read.entity;
-            if (layersMatch(e.content, e.mindMapContent, e.flowChartContent, needle)) batch.found.push_back(i);
+            if (layersMatch(e.content, e.mindMapContent, e.flowChartContent, needle)) {
+              // Kept in list order.
+              found.insert(std::upper_bound(found.begin(), found.end(), i), i);
+              more = true;
+            }
           } else if (read.outcome != NoteFileRead::Outcome::skipped) {
             batch.unreadable.append(id);
           }
-          if (!batch.found.empty() && since.elapsed() >= kSearchBatchMs) {
-            hand(std::move(batch));
-            batch = SearchBatch();
+          if (more && since.elapsed() >= kSearchBatchMs) {
+            hand({.rows = rows()});
+            more = false;
             since.restart();
           }
         }
+        if (more || toRead.empty()) batch.rows = rows();
         batch.last = true;
         hand(std::move(batch));
       });
@@ -372,24 +382,15 @@ void NoteMachine::search(const QString &query, bool isTag) {
 
 void NoteMachine::takeSearchBatch(quint64 serial, SearchBatch &batch) {
   if (serial != searchSerial_ || !s_.isSearching) return;
-  if (!batch.found.empty()) {
-    const auto middle = searchFound_.insert(searchFound_.end(), batch.found.cbegin(), batch.found.cend());
-    std::inplace_merge(searchFound_.begin(), middle, searchFound_.end());
-  }
-  if (batch.first || !batch.found.empty()) {
-    // Rows from the records as they are now, in list order, then sorted.
-    markLists();
+  if (batch.rows) {
+    // The list made again: listeners hear of it by listsChanged.
+    pendingLists_ = true;
     searchShowsLive_ = false;
-    s_.searchList.clear();
-    s_.searchList.reserve(qsizetype(searchFound_.size()));
-    for (const int i : searchFound_)
-      if (const EntityPtr e = s_.entityMap.value(searchIds_[i])) s_.searchList.append(searchEntry(*e));
-    sortSearchList();
+    s_.searchList = std::move(*batch.rows);
+    ++searchRevision_;
   }
   if (batch.last) {
     s_.isSearching = false;
-    searchIds_.clear();
-    searchFound_.clear();
     QStringList unseen;
     for (const QString &id : std::as_const(batch.unreadable))
       if (!searchUnreadable_.contains(id)) {

@@ -98,6 +98,11 @@ TEST_F(SearchTest, TextSearchSeesWhatTheStoreHolds) {
   EXPECT_EQ(ids(), (QStringList{"n-flow", "n-held", "n-edit"}));
   EXPECT_FALSE(m->getEntityById("n-held")->isContentLoaded());
   EXPECT_FALSE(m->getEntityById("n-flow")->isContentLoaded());
+  // A record changed since is searched as it is now.
+  ASSERT_TRUE(m->updateEntity("n-none", {.title = QStringLiteral("a needle now"), .updateTime = 10}));
+  m->search("needle");
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(ids(), (QStringList{"n-flow", "n-held", "n-edit", "n-none"}));
 }
 
 TEST_F(SearchTest, ALaterSearchOrFilterStopsARunningOne) {
