@@ -247,6 +247,27 @@ TEST(LoadedPlaces, HoldTheFarthestFinitePosition) {
   }
 }
 
+// The places stay while only links notify (joints shown and hidden) and go
+// once a component notifies.
+TEST(LoadedPlaces, StayThroughLinkNotificationsAndGoWithAComponents) {
+  DiagramData d;
+  auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(1, 2, 3), QSizeF(1, 1), QSizeF(10, 10),
+                                           std::nullopt);
+  d.components.push_back(c);
+  auto l = std::make_shared<LinkData>(QStringLiteral("l"), QList<QPointF>{{0, 0}, {10, 10}}, LinkStyle(), std::nullopt,
+                                      QString(), std::nullopt, QString(), QStringLiteral("free"));
+  d.links.push_back(l);
+  CanvasModel::Keyed keyed = CanvasModel::key(std::move(d));
+  CanvasModel::place(keyed);
+  CanvasModel model;
+  model.putLoaded(std::move(keyed));
+  ASSERT_TRUE(model.loadedPlaces());
+  l->notifyListeners();
+  EXPECT_TRUE(model.loadedPlaces());
+  c->notifyListeners();
+  EXPECT_FALSE(model.loadedPlaces());
+}
+
 // A large model's records go on a worker; one still held elsewhere, and one
 // still listened to (handed back to this thread), outlive it.
 TEST(LargeModel, FreesItsRecordsOnAWorkerAndKeepsThoseStillHeld) {

@@ -108,7 +108,8 @@ void CanvasModel::removeRecordListener(Handle h) {
 }
 
 void CanvasModel::recordNotified(const ComponentData *component, const LinkData *link) {
-  places_.reset();
+  // The places are the components': a link's notification leaves them right.
+  if (component) places_.reset();
   if (recordListeners_.empty()) return;
   // As a notifier does: a snapshot, and a listener removed meanwhile is skipped.
   const auto snapshot = recordListeners_;

@@ -106,7 +106,7 @@ public:
   // Gives the keyed components their places (any thread).
   static void place(Keyed &keyed);
   // The places of the components taken in one step, while neither the model
-  // nor a record of it has notified since; null otherwise.
+  // nor a component of it has notified since; null otherwise.
   std::shared_ptr<const Places> loadedPlaces() const { return places_; }
   // Puts loaded records in: components silently, each link with listeners
   // with its own notification, then the model once. Replaces records of the
