@@ -24,6 +24,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QTest>
+#include <QWindow>
 #include <ctime>
 
 namespace {
@@ -88,10 +89,11 @@ DiagramEditorCanvas *shownCanvas(PageWindow &pw) {
 
 // Opens the note `fill` makes once per iteration; `loaded(pw)` says when the
 // layer's data is in, `idle(pw)` whether nothing of it is still being built;
-// `view(pw)` is the widget that shows it.
+// `view(pw)` is the widget that shows it. `pointer(pw, tick)`, when given,
+// runs every 10 ms from the open request on (a user's pointer over the page).
 template <typename Loaded, typename Idle, typename View>
 void openHugeNote(benchmark::State &state, const std::function<void(Entity &)> &fill, Loaded loaded, Idle idle,
-                  View view) {
+                  View view, const std::function<void(PageWindow &, int)> &pointer = {}) {
   double shownMs = 0, settledMs = 0, longest = 0, worst = 0, worstCpu = 0, peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -113,11 +115,19 @@ void openHugeNote(benchmark::State &state, const std::function<void(Entity &)> &
     LoopWatch watch(NoteMachine::noteFileLocation(pw.note->id));
     CpuStretch cpu;
     PaintAfterLoad paint([&](QObject *o) { return pw.window->page() && loaded(pw) && o == view(pw); });
+    QTimer hand;
+    int ticks = 0;
+    if (pointer) {
+      hand.setInterval(10);
+      QObject::connect(&hand, &QTimer::timeout, [&] { pointer(pw, ticks++); });
+      hand.start();
+    }
     pw.actions->openFromList(pw.note->id);
     waitFor([&] { return pw.window->page() && pw.window->page()->isVisible() && pw.em->note().entity == pw.note; });
     shownMs = double(clock.elapsed());
     waitFor([&] { return paint.painted() && idle(pw); });
     settledMs = double(clock.elapsed());
+    hand.stop();
     watch.stop();
     longest = double(watch.longestMs());
     worst = std::max(worst, longest);
@@ -211,6 +221,35 @@ void BM_OpenLargeFlowchart(benchmark::State &state) {
       [](PageWindow &pw) { return static_cast<QWidget *>(shownCanvas(pw)); });
 }
 BENCHMARK(BM_OpenLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same open with a pointer over the page from the first frame on: it
+// moves across the shapes every 10 ms (hovering them) and every 25th move
+// clicks where it is (a shape, or the empty canvas between shapes), while
+// the shapes are still being entered.
+void BM_PointerOverLargeFlowchart(benchmark::State &state) {
+  openHugeNote(
+      state,
+      [](Entity &e) {
+        e.flowChartContent = diagram_text::write(makeFlowchart(200000, 0));
+        e.mode = QStringLiteral("FLOW");
+      },
+      [](PageWindow &pw) {
+        const auto &layer = pw.em->note().flowLayer;
+        return layer && layer->context().canvasModel().components().size() == 200000 && shownCanvas(pw);
+      },
+      [](PageWindow &pw) { return !shownCanvas(pw)->isBuilding(); },
+      [](PageWindow &pw) { return static_cast<QWidget *>(shownCanvas(pw)); },
+      [](PageWindow &pw, int tick) {
+        QWindow *window = pw.window->windowHandle();
+        if (!window || !pw.window->page() || !pw.window->page()->isVisible()) return;
+        // Back and forth over the window, a few shapes per move.
+        const int x = 100 + (tick * 37) % 1000, y = 120 + (tick * 23) % 600;
+        const QPoint at(x, y);
+        QTest::mouseMove(window, at);
+        if (tick % 25 == 24) QTest::mouseClick(window, Qt::LeftButton, {}, at);
+      });
+}
+BENCHMARK(BM_PointerOverLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -58,6 +58,32 @@ TEST(AreaGrid, AQueryGivesEveryKeptAreaMeetingItOnceAndNothingRemoved) {
   }
 }
 
+// An item is held for an area when every cell the area meets keeps it.
+TEST(AreaGrid, HoldsAnItemForTheAreasItsCellsCover) {
+  Item a{QRectF(10, 10, 20, 20)}, wide{QRectF(0, 0, 1e12, 1e12)};
+  AreaGrid<Item> grid;
+  grid.insert(&a, a.area);
+  grid.insert(&wide, wide.area);
+  const struct {
+    const char *name;
+    const Item *item;
+    QRectF area;
+    bool held;
+  } cases[] = {
+      {"where it was put", &a, a.area, true},
+      {"moved within its cell", &a, QRectF(400, 300, 50, 50), true},
+      {"reaching into the next cell", &a, QRectF(500, 10, 30, 20), false},
+      {"in another cell", &a, QRectF(600, 10, 5, 5), false},
+      {"a null area", &a, QRectF(), false},
+      {"kept apart and asked so", &wide, QRectF(-5, 0, 1e12, 1e12), true},
+      {"kept apart, asked in a cell", &wide, QRectF(10, 10, 5, 5), false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(grid.holds(c.item, c.area), c.held);
+  }
+}
+
 TEST(AreaGrid, NullAreasAreNotKeptAndClearEmptiesIt) {
   Item a{QRectF(10, 10, 5, 5)}, b{QRectF()};
   AreaGrid<Item> grid;

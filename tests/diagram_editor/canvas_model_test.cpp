@@ -247,6 +247,32 @@ TEST(LoadedPlaces, HoldTheFarthestFinitePosition) {
   }
 }
 
+// The places stay whole while only links notify (joints shown and hidden);
+// a component's notification leaves them to finding components while it
+// lies in the cells it is kept in, and moved far, not even that.
+TEST(LoadedPlaces, StayThroughLinkNotificationsAndFindComponentsUntilOneMovesAway) {
+  DiagramData d;
+  auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(1, 2, 3), QSizeF(1, 1), QSizeF(10, 10),
+                                           std::nullopt);
+  d.components.push_back(c);
+  auto l = std::make_shared<LinkData>(QStringLiteral("l"), QList<QPointF>{{0, 0}, {10, 10}}, LinkStyle(), std::nullopt,
+                                      QString(), std::nullopt, QString(), QStringLiteral("free"));
+  d.links.push_back(l);
+  CanvasModel::Keyed keyed = CanvasModel::key(std::move(d));
+  CanvasModel::place(keyed);
+  CanvasModel model;
+  model.putLoaded(std::move(keyed));
+  ASSERT_TRUE(model.loadedPlaces());
+  l->notifyListeners();
+  EXPECT_TRUE(model.loadedPlaces());
+  c->move({3, 0});
+  EXPECT_FALSE(model.loadedPlaces());
+  ASSERT_TRUE(model.placesNear());
+  EXPECT_EQ(model.placesNear()->query({0, 0, 20, 20}), std::vector<ComponentData *>{c.get()});
+  c->move({5000, 0});
+  EXPECT_FALSE(model.placesNear());
+}
+
 // A large model's records go on a worker; one still held elsewhere, and one
 // still listened to (handed back to this thread), outlive it.
 TEST(LargeModel, FreesItsRecordsOnAWorkerAndKeepsThoseStillHeld) {

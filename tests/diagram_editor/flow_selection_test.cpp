@@ -28,6 +28,25 @@ protected:
   int refreshes = 0;
 };
 
+// On a layer of many shapes as on a small one, a tap leaves only the tapped
+// shape highlighted, and a tap on the empty canvas none; highlights shown
+// by taps, selections and the rubber band go with them.
+TEST_F(FlowSelection, ATapHidesTheHighlightsOfSmallAndLargeLayers) {
+  for (const int shapes : {3, 6000}) {
+    SCOPED_TRACE(shapes);
+    mw().removeAllComponents();
+    for (int i = 0; i < shapes; ++i) add(QStringLiteral("s%1").arg(i), {(i % 50) * 120.0, (i / 50) * 80.0});
+    policy.onComponentTapUp(QStringLiteral("s0"), {}, 0xFF000000);
+    policy.highlightComponent(QStringLiteral("s1"));
+    policy.onComponentTapUp(QStringLiteral("s2"), {}, 0xFF000000);
+    EXPECT_FALSE(highlighted("s0"));
+    EXPECT_FALSE(highlighted("s1"));
+    EXPECT_TRUE(highlighted("s2"));
+    policy.onCanvasTap();
+    EXPECT_FALSE(highlighted("s2"));
+  }
+}
+
 TEST_F(FlowSelection, CtrlDCopiesTheSelectedComponentInFrontOrLaneBehind) {
   for (const QString type : {"rect", "lane", "lane_horizontal", "lane_life"}) {
     SCOPED_TRACE(type.toStdString());

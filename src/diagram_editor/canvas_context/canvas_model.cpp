@@ -108,7 +108,14 @@ void CanvasModel::removeRecordListener(Handle h) {
 }
 
 void CanvasModel::recordNotified(const ComponentData *component, const LinkData *link) {
-  places_.reset();
+  // The places are the components': a link's notification leaves them right,
+  // and a component's while it lies in the cells it is kept in.
+  if (component) {
+    untouched_ = false;
+    constexpr double m = kPlaceMargin;
+    if (places_ && !places_->holds(component, QRectF(component->position, component->size).adjusted(-m, -m, m, m)))
+      places_.reset();
+  }
   if (recordListeners_.empty()) return;
   // As a notifier does: a snapshot, and a listener removed meanwhile is skipped.
   const auto snapshot = recordListeners_;
@@ -367,5 +374,8 @@ void CanvasModel::putLoaded(Keyed keyed) {
   keyed.relay->model = this;
   loadedRelays_.push_back(std::move(keyed.relay));
   notifyListeners();
-  if (whole) places_ = std::move(keyed.places);
+  if (whole) {
+    places_ = std::move(keyed.places);
+    untouched_ = places_ != nullptr;
+  }
 }

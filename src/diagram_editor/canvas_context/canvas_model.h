@@ -106,8 +106,12 @@ public:
   // Gives the keyed components their places (any thread).
   static void place(Keyed &keyed);
   // The places of the components taken in one step, while neither the model
-  // nor a record of it has notified since; null otherwise.
-  std::shared_ptr<const Places> loadedPlaces() const { return places_; }
+  // nor a component of it has notified since; null otherwise.
+  std::shared_ptr<const Places> loadedPlaces() const { return untouched_ ? places_ : nullptr; }
+  // The same places while they still find every component near where it
+  // lies now (those that notified since lie in cells they are kept in; their
+  // farthest position may be stale); null after the model notified.
+  std::shared_ptr<const Places> placesNear() const { return places_; }
   // Puts loaded records in: components silently, each link with listeners
   // with its own notification, then the model once. Replaces records of the
   // same id.
@@ -126,7 +130,10 @@ public:
 
 protected:
   // A change after the load leaves the places behind.
-  void notified() const override { places_.reset(); }
+  void notified() const override {
+    places_.reset();
+    untouched_ = false;
+  }
 
 private:
   void adopt(ComponentData &c) const { c.relay_ = relay_; }
@@ -142,6 +149,7 @@ private:
   // Relays of records put in by putLoaded(Keyed), told when the model goes.
   std::vector<std::shared_ptr<RecordRelay>> loadedRelays_;
   mutable std::shared_ptr<const Places> places_;
+  mutable bool untouched_ = false;  // no notification since places_ came
   std::vector<std::pair<Handle, RecordListener>> recordListeners_;
   Handle nextRecordHandle_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "diagram_editor/policy/layer_policy_set.h"
 
 #include <cmath>
+#include <utility>
 
 #include "diagram_editor/utils/grid_item.h"
 
@@ -47,10 +48,21 @@ void LayerPolicySet::hideAllHighlights() {
 void LayerPolicySet::hideComponentHighlights() {
   CanvasModelWriter &writer = *canvasWriter().model;
   const CanvasModelReader &reader = *canvasReader().model;
-  // Ids first: listeners may change the maps.
+  const auto &all = reader.getAllComponents();
+  const auto shown = [](const ComponentData &c) { return c.hasDynamicData() && c.dynamicData().isHighlightVisible(); };
+  // Ids first: listeners may change the maps. On a large layer the walk over
+  // every record would hold a tap for tens of milliseconds: the highlights
+  // this policy set showed are looked at instead.
+  constexpr qsizetype kManyComponents = 5000;
   QStringList components;
-  for (const auto &c : reader.getAllComponents())
-    if (c->hasDynamicData() && c->dynamicData().isHighlightVisible()) components << c->id;
+  if (all.size() < kManyComponents) {
+    for (const auto &c : all)
+      if (shown(*c)) components << c->id;
+  } else {
+    for (const QString &id : std::as_const(highlighted_))
+      if (const auto c = all.value(id); c && shown(*c)) components << id;
+  }
+  highlighted_.clear();
   for (const auto &id : components) {
     if (!reader.getAllComponents().contains(id)) continue;
     reader.getComponent(id).dynamicData().hideHighlight();
@@ -61,6 +73,7 @@ void LayerPolicySet::hideComponentHighlights() {
 void LayerPolicySet::highlightComponent(const QString &componentId) {
   ComponentData &c = canvasReader().model->getComponent(componentId);
   c.dynamicData().showHighlight();
+  highlighted_.insert(componentId);
   c.notifyListeners();
 }
 

@@ -8,6 +8,7 @@
 #include "diagram_editor/policy/policy_set.h"
 
 #include <QPointer>
+#include <QSet>
 #include <functional>
 #include <optional>
 
@@ -58,6 +59,9 @@ public:
   void hideComponentOption();
   // Every link notifies; highlighted components lose the highlight and notify.
   virtual void hideAllHighlights();
+  // Shows the component's highlight; the policy set remembers it, so that
+  // hiding the highlights of a large layer looks at those rather than at
+  // every record.
   void highlightComponent(const QString &componentId);
   void hideComponentHighlight(const QString &componentId);
 
@@ -75,7 +79,8 @@ protected:
   void refresh() const {
     if (refreshCallback_) refreshCallback_();
   }
-  // Highlighted components lose the highlight and notify.
+  // Highlighted components (on a large layer those highlighted through
+  // highlightComponent) lose the highlight and notify.
   void hideComponentHighlights();
   // The two-finger pinch in progress: where it began, its scale and offset so far.
   void setPinchStartFocalPoint(QPointF point) { pinchStartFocalPoint_ = point; }
@@ -94,6 +99,7 @@ private:
   std::function<void()> refreshCallback_;
   ScaleAndPosition scaleAndPositionCallback_;
   std::optional<QString> selectedComponentId_;
+  QSet<QString> highlighted_;  // ids highlighted since they were last hidden
   QPointF pinchStartFocalPoint_;
   double pinchScale_ = 1.0;
   QPointF pinchOffset_;

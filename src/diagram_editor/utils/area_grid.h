@@ -35,6 +35,21 @@ public:
         }
   }
 
+  // Whether every cell `area` meets keeps `item` (a query meeting `area`
+  // finds it).
+  bool holds(const T *item, const QRectF &area) const {
+    if (area.isNull()) return false;
+    const Span s = span(area);
+    auto in = [item](const std::vector<T *> &list) { return std::find(list.begin(), list.end(), item) != list.end(); };
+    if (s.wide) return in(wide_);
+    for (qint64 x = s.x0; x <= s.x1; ++x)
+      for (qint64 y = s.y0; y <= s.y1; ++y) {
+        auto it = cells_.constFind(key(x, y));
+        if (it == cells_.cend() || !in(*it)) return false;
+      }
+    return true;
+  }
+
   void clear() {
     cells_.clear();
     wide_.clear();

@@ -220,9 +220,8 @@ bool DiagramEditorCanvas::enterWaiting(const QRectF *area, int budgetMs) {
   const auto isNear = [&](const ComponentData &c) {
     return near.intersects(QRectF(c.position + canvasPos, c.size).adjusted(-kItemMargin, -kItemMargin, kItemMargin, kItemMargin));
   };
-  if (const auto places = model_->loadedPlaces(); area && places) {
-    // Untouched since the load: the places say which are near (all held
-    // before any is entered).
+  if (const auto places = model_->placesNear(); area && places) {
+    // The places say which may be near (all held before any is entered).
     static_assert(CanvasModel::kPlaceMargin >= kItemMargin);
     std::vector<std::shared_ptr<ComponentData>> found;
     for (ComponentData *c : places->query(near.translated(-canvasPos)))
