@@ -279,37 +279,87 @@ TEST_F(StyleBars, ALinkWidthOutsideTheListShowsNoCurrentWidth) {
 
 // A bar narrower than its groups' own widths narrows them towards what their
 // labels and controls take: down to contentWidth() every label and control
-// stays whole and in order inside the bar; wide enough, each group keeps its width.
+// stays whole and in order inside one row of the bar; wide enough, each group
+// keeps its width. Narrower still, the groups wrap into further rows (the box
+// and the bar growing by a row each), down to leastWidth().
 TEST_F(StyleBars, ANarrowBarKeepsEveryLabelAndControlWhole) {
   auto rect = add("rect");
   ComponentMenu bar(rect, kColors, 1400, &dialogs);
   bar.show();
   const int least = bar.contentWidth();
   ASSERT_LT(least, 1400);
+  ASSERT_LT(bar.leastWidth(), least);
   const QList<int> full = [&] {
     QList<int> out;
     for (QLabel *l : bar.groupLabels()) out << l->parentWidget()->width();
     return out;
   }();
-  for (int width : {1400, (1400 + least) / 2, least}) {
+  for (int width : {1400, (1400 + least) / 2, least, least - 1, (least + bar.leastWidth()) / 2, bar.leastWidth()}) {
     bar.setBarWidth(width);
     QCoreApplication::processEvents();
-    int right = 0;
+    int right = 0, top = 0;
     for (int i = 0; i < bar.groupLabels().size(); ++i) {
       QLabel *label = bar.groupLabels()[i];
       QWidget *group = label->parentWidget();
       if (width == 1400) {
         EXPECT_EQ(group->width(), full[i]) << label->text().toStdString();
       }
-      EXPECT_GE(group->x(), right) << width << " " << label->text().toStdString();
+      if (group->y() == top) {
+        EXPECT_GE(group->x(), right) << width << " " << label->text().toStdString();
+      } else {
+        // The first group of the next row, at the left margin.
+        EXPECT_EQ(group->y(), top + StyleBar::kHeight) << width << " " << label->text().toStdString();
+        EXPECT_EQ(group->x(), StyleBar::kMargin) << width << " " << label->text().toStdString();
+        top = group->y();
+      }
       right = group->geometry().right();
       EXPECT_LE(right, width) << width << " " << label->text().toStdString();
+      EXPECT_TRUE(bar.box()->rect().contains(group->geometry())) << width << " " << label->text().toStdString();
       EXPECT_GE(label->width(), label->sizeHint().width()) << width << " " << label->text().toStdString();
       for (QWidget *control : group->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (control->isVisibleTo(group)) {
           EXPECT_TRUE(group->rect().contains(control->geometry())) << width << " " << label->text().toStdString();
         }
       }
+    }
+    EXPECT_EQ(top > 0, width < least) << width;
+    EXPECT_EQ(bar.box()->height(), top + StyleBar::kHeight) << width;
+    EXPECT_EQ(bar.height(), top + StyleBar::kBoxHeight) << width;
+  }
+}
+
+// A bar of two groups given less width than their labels and buttons take.
+class TightBar : public StyleBar {
+public:
+  TightBar() : StyleBar(StyleBarColors(), 1000, nullptr) {
+    addButton(addGroup(QStringLiteral("|   修改所有同级修改所有同级"), 40), StyleGlyph::bold, QStringLiteral("a"), 20);
+    addButton(addGroup(QStringLiteral("|   字体:"), 20), StyleGlyph::fill, QStringLiteral("b"), 20);
+    finish();
+  }
+};
+
+// A group whose label and controls need more than the width it was given
+// takes what they need, in one row and wrapped, also once a parent's font
+// made its label wider.
+TEST_F(StyleBars, AGroupGetsTheWidthItsLabelAndControlsNeed) {
+  QWidget parent;
+  QFont wide = parent.font();
+  wide.setLetterSpacing(QFont::PercentageSpacing, 180);
+  parent.setFont(wide);
+  auto *bar = new TightBar;
+  const int narrow = bar->contentWidth();
+  bar->setParent(&parent);
+  ASSERT_GT(bar->contentWidth(), narrow);
+  parent.show();
+  for (int width : {1000, bar->contentWidth(), bar->contentWidth() - 1, bar->leastWidth()}) {
+    bar->setBarWidth(width);
+    for (QLabel *label : bar->groupLabels()) {
+      EXPECT_GE(label->width(), label->sizeHint().width()) << width << " " << label->text().toStdString();
+      QWidget *group = label->parentWidget();
+      for (QToolButton *b : group->findChildren<QToolButton *>()) {
+        EXPECT_TRUE(group->rect().contains(b->geometry())) << width << " " << label->text().toStdString();
+      }
+      EXPECT_LE(group->geometry().right(), width) << width << " " << label->text().toStdString();
     }
   }
 }
@@ -344,10 +394,23 @@ TEST_F(StyleBars, HostsShowTheSelectedItemsBarAndNothingForAGoneId) {
   EXPECT_LE(components->menu()->contentWidth(), 900);
   EXPECT_EQ(components->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(components->height(), StyleBar::kBoxHeight);
-  // An area narrower than the controls scrolls the bar, and every control
-  // can be scrolled into view.
+  // An area narrower than the row wraps the groups into more rows: nothing
+  // scrolls, every control shows and the tool is as high as the bar.
   refresh(300);
-  EXPECT_GT(components->menu()->width(), 300);
+  EXPECT_EQ(components->menu()->width(), 300);
+  EXPECT_EQ(components->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_GT(components->height(), StyleBar::kBoxHeight);
+  EXPECT_EQ(components->height(), components->menu()->height());
+  for (QWidget *control : components->menu()->findChildren<QWidget *>()) {
+    if (!qobject_cast<QAbstractButton *>(control) && !qobject_cast<QComboBox *>(control)) continue;
+    const QRect shown(control->mapTo(components->viewport(), QPoint()), control->size());
+    EXPECT_TRUE(components->viewport()->rect().contains(shown)) << control->metaObject()->className();
+  }
+  // An area narrower than a group scrolls the bar, and every control can be
+  // scrolled into view.
+  const int narrow = components->menu()->leastWidth() - 1;
+  refresh(narrow);
+  EXPECT_GT(components->menu()->width(), narrow);
   EXPECT_EQ(components->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   for (QWidget *control : components->menu()->findChildren<QWidget *>()) {
     if (!qobject_cast<QAbstractButton *>(control) && !qobject_cast<QComboBox *>(control)) continue;

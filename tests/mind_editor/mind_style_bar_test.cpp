@@ -176,15 +176,15 @@ TEST_F(MindStyleBarTest, TheHostFollowsTheSelection) {
   EXPECT_EQ(tool->menu()->node()->id, sub);
   EXPECT_EQ(tool->geometry().topLeft(), QPoint(0, -2));
   // In the page area of the smallest window every control, the level switch
-  // included, can be scrolled into view.
+  // included, shows without scrolling (the groups wrapped into more rows).
   window.resize(800, 600);
   tool->refresh(true, kColors, 799, true);
   ASSERT_TRUE(tool->menu());
-  EXPECT_GE(tool->menu()->width(), tool->menu()->contentWidth());
+  EXPECT_EQ(tool->menu()->width(), 799);
+  EXPECT_EQ(tool->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   ASSERT_TRUE(tool->menu()->allButton());
   for (QWidget *control : tool->menu()->findChildren<QWidget *>()) {
     if (!qobject_cast<QAbstractButton *>(control) && !qobject_cast<QComboBox *>(control)) continue;
-    tool->ensureWidgetVisible(control, 0, 0);
     const QRect shown(control->mapTo(tool->viewport(), QPoint()), control->size());
     EXPECT_TRUE(tool->viewport()->rect().contains(shown)) << control->metaObject()->className();
   }

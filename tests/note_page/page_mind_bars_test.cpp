@@ -95,28 +95,46 @@ TEST_F(PageMindBars, AClickOnANodeShowsItsBarWhoseControlsRestyleIt) {
   EXPECT_FALSE(tool->menu()->allButton());
 }
 
-// A branch's bar, the widest, fits a page as wide as a small window: no
-// scroll bar, every control and every label whole inside the bar.
+// A branch's bar, the widest, fits a page as wide as a small window, with or
+// without the note list beside it: no scroll bar, every control and every
+// label whole inside the bar and under the pointer (wrapped into a second row
+// where one row has no room), the bold button working where it shows.
 TEST_F(PageMindBars, TheBranchBarFitsASmallWindowWithoutScrolling) {
-  window->resize(1160, 700);
-  em->reportContentSize(QSizeF(1160, 700));
-  ASSERT_TRUE(waitFor([&] { return page()->pageArea()->width() == 1160; }));
-  MindComponentTool *tool = page()->mindComponentTool();
-  clickNode(kBranch);
-  ASSERT_TRUE(waitFor([&] { return tool->isVisible() && tool->menu(); }));
-  EXPECT_EQ(tool->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_EQ(tool->height(), StyleBar::kBoxHeight);
-  EXPECT_EQ(tool->menu()->width(), 1160);
-  const QRect shown = tool->viewport()->rect();
-  for (QWidget *w : tool->menu()->box()->findChildren<QWidget *>()) {
-    if (!w->isVisibleTo(tool->menu())) continue;
-    const QRect at(w->mapTo(tool->viewport(), QPoint()), w->size());
-    EXPECT_TRUE(shown.contains(at)) << w->metaObject()->className();
-    if (auto *label = qobject_cast<QLabel *>(w)) {
-      EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+  for (int width : {1160, 959, 727}) {
+    SCOPED_TRACE(width);
+    window->resize(width, 700);
+    em->reportContentSize(QSizeF(width, 700));
+    ASSERT_TRUE(waitFor([&] { return page()->pageArea()->width() == width; }));
+    MindComponentTool *tool = page()->mindComponentTool();
+    // The node stays selected across the resizes.
+    if (width == 1160) clickNode(kBranch);
+    ASSERT_TRUE(waitFor([&] { return tool->isVisible() && tool->menu() && tool->menu()->width() == width; }));
+    EXPECT_EQ(tool->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(tool->height(), tool->menu()->height());
+    if (width == 1160) {
+      EXPECT_EQ(tool->height(), StyleBar::kBoxHeight);
     }
+    const QRect shown = tool->viewport()->rect();
+    for (QWidget *w : tool->menu()->box()->findChildren<QWidget *>()) {
+      if (!w->isVisibleTo(tool->menu())) continue;
+      const QRect at(w->mapTo(tool->viewport(), QPoint()), w->size());
+      EXPECT_TRUE(shown.contains(at)) << w->metaObject()->className();
+      // Under the pointer: inside the part of the tool that takes it.
+      EXPECT_TRUE((QRegion(QRect(w->mapTo(tool, QPoint()), w->size())) - tool->mask()).isEmpty())
+          << w->metaObject()->className();
+      if (auto *label = qobject_cast<QLabel *>(w)) {
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+      }
+    }
+    EXPECT_TRUE(tool->menu()->groupLabels().last()->text().contains(QStringLiteral("修改所有同级")));
+    const bool bold = record(kBranch).textBold();
+    QToolButton *b = tool->menu()->button(QStringLiteral("加粗"));
+    ASSERT_TRUE(b);
+    const QPoint inWindow = b->mapTo(window.get(), b->rect().center());
+    ASSERT_EQ(window->childAt(inWindow), b);
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    EXPECT_NE(record(kBranch).textBold(), bold);
   }
-  EXPECT_TRUE(tool->menu()->groupLabels().last()->text().contains(QStringLiteral("修改所有同级")));
 }
 
 // The window's own dialogs take the keyboard while open; after each colour

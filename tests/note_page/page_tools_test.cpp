@@ -178,6 +178,15 @@ TEST_F(PageToolsTest, CanvasPanelRowHidesInEveryLayerAndStaysHiddenAfterARestart
     QTest::mouseClick(panel->shownButtons()[0], Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return panel->shownTips() == row; })) << layer;
   }
+  // With the flowchart on top, the note opened anew and a smaller window
+  // still show the page's one panel.
+  toLayer("FLOW");
+  em->reInit(machine->currentEntity());
+  window->refreshNow();
+  window->resize(800, 600);
+  em->reportContentSize(QSizeF(800, 600));
+  settle();
+  ASSERT_TRUE(waitFor([&] { return shownPanels() == QList<PaintPanelTool *>{page()->paintPanel()}; }));
   QTest::mouseClick(page()->paintPanel()->shownButtons()[0], Qt::LeftButton);
   ASSERT_TRUE(waitFor([&] { return page()->paintPanel()->shownTips() == hidden; }));
   window.reset();

@@ -116,9 +116,6 @@ StyleBar::StyleBar(const StyleBarColors &colors, int width, QWidget *parent) : Q
   p.setColor(QPalette::Button, colors.onSecondary);
   p.setColor(QPalette::Base, colors.onSecondary);
   box_->setPalette(p);
-  row_ = new QHBoxLayout(box_);
-  row_->setContentsMargins(kMargin, 0, kMargin, 0);
-  row_->setSpacing(0);
 }
 
 void StyleBar::paintEvent(QPaintEvent *) {
@@ -128,35 +125,56 @@ void StyleBar::paintEvent(QPaintEvent *) {
   QColor from = colors_.shadow.isValid() ? colors_.shadow : QColor(Qt::black);
   QColor to = from;
   to.setAlpha(0);
-  QLinearGradient fade(0, kHeight, 0, kHeight + kShadow);
+  const int bottom = box_->height();
+  QLinearGradient fade(0, bottom, 0, bottom + kShadow);
   fade.setColorAt(0, from);
   fade.setColorAt(1, to);
-  p.fillRect(QRect(0, kHeight, width(), kShadow), fade);
+  p.fillRect(QRect(0, bottom, width(), kShadow), fade);
+}
+
+void StyleBar::changeEvent(QEvent *event) {
+  QWidget::changeEvent(event);
+  // A font from a new parent changes what the labels take.
+  if (event->type() == QEvent::FontChange) placeGroups();
 }
 
 void StyleBar::setBarWidth(int width) {
   if (width == this->width()) return;
-  setFixedSize(width, kBoxHeight);
-  box_->setGeometry(0, 0, width, kHeight);
+  setFixedWidth(width);
   placeGroups();
 }
 
-int StyleBar::narrowest(const Group &g) { return std::min(g.width, g.widget->layout()->minimumSize().width()); }
+int StyleBar::narrowest(const Group &g) { return g.widget->layout()->minimumSize().width(); }
+
+int StyleBar::widest(const Group &g) { return std::max(g.width, narrowest(g)); }
 
 void StyleBar::placeGroups() {
   int full = 0, least = 0;
   for (const Group &g : groups_) {
-    full += g.width;
+    full += widest(g);
     least += narrowest(g);
   }
   const int room = width() - 2 * kMargin - gaps_;
+  const bool oneRow = room >= least;
   // Beyond their narrowest, the groups share the room in proportion to what each would take more.
   const double share = room >= full || full == least ? 1.0 : std::max(0, room - least) / double(full - least);
+  int x = kMargin, y = 0;
   for (const Group &g : groups_) {
     const int least1 = narrowest(g);
-    const int w = least1 + int(std::floor((g.width - least1) * share));
+    const int w = oneRow ? least1 + int(std::floor((widest(g) - least1) * share)) : least1;
+    int gap = x == kMargin ? 0 : g.gap;
+    // Wrapped, a group that would cross the right margin opens the next row.
+    if (!oneRow && x > kMargin && x + gap + w > width() - kMargin) {
+      x = kMargin;
+      y += kHeight;
+      gap = 0;
+    }
     if (g.widget->width() != w) g.widget->setFixedWidth(w);
+    g.widget->move(x + gap, y);
+    x += gap + w;
   }
+  box_->setGeometry(0, 0, width(), y + kHeight);
+  setFixedHeight(y + kBoxHeight);
 }
 
 QHBoxLayout *StyleBar::addGroup(const QString &label, int width) {
@@ -172,13 +190,13 @@ QHBoxLayout *StyleBar::addGroup(const QString &label, int width) {
   text->setFont(f);
   layout->addWidget(text);
   layout->addSpacing(8);
-  row_->addWidget(group);
-  groups_.append({text, group, width});
+  groups_.append({text, group, width, nextGap_});
+  nextGap_ = 0;
   return layout;
 }
 
 void StyleBar::addGap(int width) {
-  row_->addSpacing(width);
+  nextGap_ += width;
   gaps_ += width;
 }
 
@@ -186,6 +204,12 @@ int StyleBar::contentWidth() const {
   int least = 2 * kMargin + gaps_;
   for (const Group &g : groups_) least += narrowest(g);
   return least;
+}
+
+int StyleBar::leastWidth() const {
+  int widest = 0;
+  for (const Group &g : groups_) widest = std::max(widest, narrowest(g));
+  return 2 * kMargin + widest;
 }
 
 QComboBox *StyleBar::addBox(QHBoxLayout *group, const QStringList &values, int current, int width) {
@@ -250,7 +274,6 @@ void StyleBar::paintTextToggles(QToolButton *bold, bool isBold, const AlignmentB
 
 void StyleBar::finish() {
   for (const Group &g : groups_) static_cast<QHBoxLayout *>(g.widget->layout())->addStretch();
-  row_->addStretch();
   placeGroups();
 }
 

@@ -2,7 +2,8 @@
 // asked and kBoxHeight high, holding a box kHeight high
 // on the on-secondary colour with a shadow below it; inside the box one row
 // of groups, each a row of fixed width: a bold label, drop-down boxes and
-// glyph buttons. The bars derive and fill the row.
+// glyph buttons. The bars derive and fill the row. A bar too narrow for the
+// row wraps its groups into further rows, each kHeight more.
 #pragma once
 #include "diagram_editor/canvas_context/style_record.h"
 
@@ -49,13 +50,17 @@ public:
   static QString itemText(const QString &value) { return QStringLiteral("  ") + value; }
 
   // The width the row's groups take at their narrowest, its margins
-  // included: a bar at least this wide shows every control. A bar narrower
-  // than the groups' own widths narrows each group towards what its label
-  // and controls take, by its share of the room it has beyond them.
+  // included: a bar at least this wide shows every control in one row. A bar
+  // narrower than the groups' own widths narrows each group towards what its
+  // label and controls take, by its share of the room it has beyond them;
+  // narrower than contentWidth(), it wraps the groups at their narrowest.
   int contentWidth() const;
+  // The widest group at its narrowest with the margins: a bar at least this
+  // wide shows every control, wrapped or not.
+  int leastWidth() const;
   const StyleBarColors &colors() const { return colors_; }
   void setBarWidth(int width);
-  // The box holding the row (kHeight high, at the top).
+  // The box holding the rows (kHeight high per row, at the top).
   QWidget *box() const { return box_; }
   // The labels of the groups, left to right, as shown ("   字体:", ...).
   QList<QLabel *> groupLabels() const;
@@ -71,6 +76,7 @@ signals:
 protected:
   StyleBar(const StyleBarColors &colors, int width, QWidget *parent);
   void paintEvent(QPaintEvent *event) override;
+  void changeEvent(QEvent *event) override;
 
   // A group of fixed width in the row, opened by its label and a gap of 8.
   QHBoxLayout *addGroup(const QString &label, int width);
@@ -94,16 +100,19 @@ protected:
 private:
   StyleBarColors colors_;
   QWidget *box_ = nullptr;
-  QHBoxLayout *row_ = nullptr;
-  // Each group: its label, its widget and the width it takes given room.
+  // Each group: its label, its widget, the width it takes given room and the
+  // gap before it in a row.
   struct Group {
     QLabel *label;
     QWidget *widget;
     int width;
+    int gap;
   };
-  // What a group's label and controls take (never more than its own width).
+  // What a group's label and controls take.
   static int narrowest(const Group &g);
+  // The group's own width, or what its label and controls take when more.
+  static int widest(const Group &g);
   void placeGroups();
   QList<Group> groups_;
-  int gaps_ = 0;
+  int gaps_ = 0, nextGap_ = 0;
 };

@@ -45,8 +45,9 @@ void StyleBarTool::refresh(bool shown, const StyleBarColors &colors, int areaWid
     item_ = item;
     colors_ = colors;
   }
-  // As wide as the area, wider (and scrolled) only when its controls need more.
-  current->setBarWidth(std::max(areaWidth, current->contentWidth()));
+  // As wide as the area (its groups wrapped into more rows when the row needs
+  // more), wider (and scrolled) only when a single group needs more.
+  current->setBarWidth(std::max(areaWidth, current->leastWidth()));
   place(areaWidth, desktop);
   show();
   raise();
@@ -54,13 +55,15 @@ void StyleBarTool::refresh(bool shown, const StyleBarColors &colors, int areaWid
 
 void StyleBarTool::place(int areaWidth, bool desktop) {
   const int barWidth = bar() ? bar()->width() : 0;
+  const int barHeight = bar() ? bar()->height() : StyleBar::kBoxHeight;
+  const int boxHeight = bar() ? bar()->box()->height() : StyleBar::kHeight;
   const bool scrolls = barWidth > areaWidth;
   setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-  const int bar = scrolls ? horizontalScrollBar()->sizeHint().height() : 0;
-  setGeometry(0, desktop ? -2 : 0, areaWidth, StyleBar::kBoxHeight + bar);
+  const int scrollBar = scrolls ? horizontalScrollBar()->sizeHint().height() : 0;
+  setGeometry(0, desktop ? -2 : 0, areaWidth, barHeight + scrollBar);
   // The pointer goes through everywhere but over the box (with its shadow)
   // and the scroll bar.
-  QRegion mask(0, 0, areaWidth, StyleBar::kHeight + StyleBar::kShadow);
-  if (scrolls) mask += QRegion(0, StyleBar::kBoxHeight, areaWidth, bar);
+  QRegion mask(0, 0, areaWidth, boxHeight + StyleBar::kShadow);
+  if (scrolls) mask += QRegion(0, barHeight, areaWidth, scrollBar);
   setMask(mask);
 }

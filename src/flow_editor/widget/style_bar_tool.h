@@ -1,7 +1,8 @@
 // StyleBarTool: the host of one flowchart style bar over the page area. It
 // spans the area's width at the top (top -2 on the desktop, 0 elsewhere),
-// holds a bar as wide as the area, or as its controls when they need more,
-// scrolls it sideways only then (the scroll bar below the bar), and takes the pointer only
+// holds a bar as wide as the area (its groups wrapped into more rows when one
+// row needs more), or as its widest group when that needs more, scrolls it
+// sideways only then (the scroll bar below the bar), and takes the pointer only
 // over the bar's box and the scroll bar. A bar is kept while its item stays
 // the selected one and made anew for any other; nothing selected, or an id
 // the model no longer holds, shows nothing. FlowComponentTool,
