@@ -211,3 +211,19 @@ TEST_F(StoreTest, NotesWhoseParentIsMissingShowOnTheTopLevel) {
   EXPECT_FALSE(m->foldList().contains("orphan-child"));
   EXPECT_TRUE(m->getEntityById("folder-1")->children.contains("orphan-child"));
 }
+
+// An index that lost its records is rebuilt from its own lists' note files,
+// a note another account's index lists too included.
+TEST_F(StoreTest, ARebuiltIndexKeepsTheNotesItSharesWithAnotherAccount) {
+  Entity shared = note("shared-1", "共享");
+  Entity mine = note("mine-1", "我的");
+  writeJson("138-db.json", index({shared}));
+  OJson lost = index({shared, mine});
+  lost["entityVos"] = OJson::object();
+  writeJson("139-db.json", lost);
+  preferences::setString("user_phone", "139");
+  auto m = load();
+  EXPECT_EQ(m->allNoteList(), (QStringList{"shared-1", "mine-1"}));
+  ASSERT_TRUE(m->getEntityById("shared-1"));
+  EXPECT_EQ(m->getEntityById("shared-1")->title, "共享");
+}
