@@ -123,7 +123,7 @@ struct StoreChange {
 // (NoteMachine::noteFileSource, then readNoteSource).
 struct NoteFileSource {
   QString id;
-  QString location;                     // the file on disk
+  QString folder;                        // the data folder; the file is found in it by the read
   std::optional<file::ReadResult> held;  // bytes still queued, or kept after a failed write
 };
 
@@ -448,8 +448,9 @@ public:
   // unless it is the open note or a write of it failed.
   void unloadNote(const EntityPtr &e);
   // What a read of a note's file off the window's thread reads: the bytes
-  // the store holds for it, else the file (noteFileLocation); then the read
-  // on any thread.
+  // the store holds for it, else the file in the data folder (its place
+  // found by the read: no file is looked at here); then the read on any
+  // thread.
   NoteFileSource noteFileSource(const QString &id) const;
   static NoteFileRead readNoteSource(const NoteFileSource &source);
   // A note to send as the store holds it now, and the full record it gives

@@ -151,7 +151,7 @@ void NoteMachine::unloadNote(const EntityPtr &e) {
 }
 
 NoteFileSource NoteMachine::noteFileSource(const QString &id) const {
-  NoteFileSource out{.id = id, .location = noteFileLocation(id)};
+  NoteFileSource out{.id = id, .folder = file::localPath()};
   const QString path = Entity::filePathFor(id);
   if (!path.isEmpty()) out.held = heldRead(path);
   return out;
@@ -159,7 +159,8 @@ NoteFileSource NoteMachine::noteFileSource(const QString &id) const {
 
 NoteFileRead NoteMachine::readNoteSource(const NoteFileSource &source) {
   if (source.held) return noteFromBytes(source.id, *source.held);
-  return readNoteFileAt(source.id, source.location);
+  const QString path = Entity::filePathFor(source.id);
+  return readNoteFileAt(source.id, path.isEmpty() ? QString() : file::resolveIn(source.folder, path));
 }
 
 ExchangeSource NoteMachine::exchangeSource(const QString &id) const {

@@ -181,6 +181,11 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
                              });
                            },
                            this);
+  // A title typed or pasted past the bound is cut by the field: the user is told.
+  for (QLineEdit *field : {board_->titleField(), panels_->canvasTitle()})
+    connectGuarded(field, &QLineEdit::inputRejected, this, lcNotePage, "title cut", [this] {
+      if (toasts_) toasts_->warning(note_page::titleCutText());
+    });
   // The text's placeholder steps aside for a pre-edit in the text.
   connectGuarded(view_, &PageView::compositionChanged, this, lcNotePage, "composition", [this](bool on) {
     if (QGraphicsProxyWidget *p = panels_->placeholder()->graphicsProxyWidget())
@@ -325,11 +330,6 @@ void NotePage::buildLayers() {
   });
   board_->setEmojiHandler([this] { toggleTitleEmoji(); });
   board_->titleField()->installEventFilter(this);
-  // A title typed or pasted past the bound is cut by the field: the user is told.
-  for (QLineEdit *field : {board_->titleField(), panels_->canvasTitle()})
-    connectGuarded(field, &QLineEdit::inputRejected, this, lcNotePage, "title cut", [this] {
-      if (toasts_) toasts_->warning(note_page::titleCutText());
-    });
   if (em_->note().boardGlobalKey) em_->note().boardGlobalKey->target = board_;
   if (em_->note().globalKey) em_->note().globalKey->target = view_;
   embed(PageLayer::textBoard, board_);
