@@ -206,19 +206,20 @@ void BM_StrokeSoonAfterLongStrokeNoteShows(benchmark::State &state) {
 }
 BENCHMARK(BM_StrokeSoonAfterLongStrokeNoteShows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The 200,000-shape flowchart note: made, read in, settled, its canvas.
+void hugeFlowchart(Entity &e) {
+  e.flowChartContent = diagram_text::write(makeFlowchart(200000, 0));
+  e.mode = QStringLiteral("FLOW");
+}
+bool flowchartIn(PageWindow &pw) {
+  const auto &layer = pw.em->note().flowLayer;
+  return layer && layer->context().canvasModel().components().size() == 200000 && shownCanvas(pw);
+}
+bool flowchartSettled(PageWindow &pw) { return !shownCanvas(pw)->isBuilding(); }
+QWidget *flowchartCanvas(PageWindow &pw) { return shownCanvas(pw); }
+
 void BM_OpenLargeFlowchart(benchmark::State &state) {
-  openHugeNote(
-      state,
-      [](Entity &e) {
-        e.flowChartContent = diagram_text::write(makeFlowchart(200000, 0));
-        e.mode = QStringLiteral("FLOW");
-      },
-      [](PageWindow &pw) {
-        const auto &layer = pw.em->note().flowLayer;
-        return layer && layer->context().canvasModel().components().size() == 200000 && shownCanvas(pw);
-      },
-      [](PageWindow &pw) { return !shownCanvas(pw)->isBuilding(); },
-      [](PageWindow &pw) { return static_cast<QWidget *>(shownCanvas(pw)); });
+  openHugeNote(state, hugeFlowchart, flowchartIn, flowchartSettled, flowchartCanvas);
 }
 BENCHMARK(BM_OpenLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -228,17 +229,7 @@ BENCHMARK(BM_OpenLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(2);
 // the shapes are still being entered.
 void BM_PointerOverLargeFlowchart(benchmark::State &state) {
   openHugeNote(
-      state,
-      [](Entity &e) {
-        e.flowChartContent = diagram_text::write(makeFlowchart(200000, 0));
-        e.mode = QStringLiteral("FLOW");
-      },
-      [](PageWindow &pw) {
-        const auto &layer = pw.em->note().flowLayer;
-        return layer && layer->context().canvasModel().components().size() == 200000 && shownCanvas(pw);
-      },
-      [](PageWindow &pw) { return !shownCanvas(pw)->isBuilding(); },
-      [](PageWindow &pw) { return static_cast<QWidget *>(shownCanvas(pw)); },
+      state, hugeFlowchart, flowchartIn, flowchartSettled, flowchartCanvas,
       [](PageWindow &pw, int tick) {
         QWindow *window = pw.window->windowHandle();
         if (!window || !pw.window->page() || !pw.window->page()->isVisible()) return;
