@@ -93,9 +93,10 @@ TEST(NavRows, DamagedTreesEndAndListEachNoteOnce) {
   t.add("c", "r", {"r", "d"});  // a cycle back to the root, and d under two parents
   t.add("d", "r", {"c"});
   t.add("dead")->status = 1;   // a root that is not live
-  t.add("kid", "r");            // a top-level id whose note has a parent that does not list it: it joins them
+  t.add("kid", "r");            // a top-level id whose note has a parent that does not list it
   t.keys["foldList"] = OJson::array({"r", "dead", "kid", "missing"});
   t.openAll();
+  // The load puts kid under the parent it names.
   EXPECT_EQ(t.noteRows(), (QStringList{"r", ".c", "..d", ".kid"}));
   // Dropping never follows the damaged links for ever.
   EXPECT_FALSE(nav::canAccept(t.store(), "r", "d"));
