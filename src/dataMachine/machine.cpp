@@ -2,6 +2,7 @@
 
 #include "base/file.h"
 #include "base/guarded.h"
+#include "base/job.h"
 #include "base/note_writer.h"
 #include "utils/color_convert.h"
 #include "web/web_client.h"
@@ -273,12 +274,18 @@ bool NoteMachine::waitForWrites() {
 
 bool NoteMachine::finishPendingWork(int ms) {
   QDeadlineTimer deadline(ms);
-  // A turn first: zero-delay timers (a renumbering, an upload, a reload) start their work.
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
-  while (web_->pending() > 0 && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  const bool answered = web_->pending() == 0;
+  // A sync exchange reads and answers on jobs between its requests.
+  auto busy = [this] { return web_->pending() > 0 || jobs::activeCount(jobs::Pool::sync) > 0; };
+  do {
+    // A turn first: zero-delay timers (a renumbering, an upload, a reload) start
+    // their work, and the answer a job posted as it ended runs.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    while (busy() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  } while (busy() && !deadline.hasExpired());
+  const bool answered = !busy();
   if (!answered) qCWarning(lcMachine) << web_->pending() << "web requests still unanswered at the end";
   return waitForWrites() && answered;
 }

@@ -246,8 +246,9 @@ public:
   // quit and tests; the program's operations never wait.
   bool waitForWrites();
   // Runs the event loop until this store's web requests are answered (the
-  // reports of the tree operations, a new note's upload, the change sends)
-  // and its posted work has run, then waitForWrites(); at most ms for the
+  // reports of the tree operations, a new note's upload, the change sends,
+  // with the sync jobs between them) and its posted work has run, then
+  // waitForWrites(); at most ms for the
   // requests. For the developer tools before they end; false when a request
   // or a write is still unanswered.
   bool finishPendingWork(int ms);
