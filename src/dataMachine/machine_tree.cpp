@@ -147,14 +147,17 @@ void NoteMachine::updateIndex(const QString &parentId) {
       EntityPtr e = s_.entityMap.value(ids[i]);
       const QString pos = QString::number(i);
       if (!e || e->askParentId == pos) continue;
-      e->update({.askParentId = pos});
+      // A guide note nobody edited stays so: its time is kept and the
+      // account's copy is not told of the place.
+      const bool stock = isStockGuide(*e);
+      e->update({.askParentId = pos, .updateTime = stock ? std::optional<qint64>(e->updateTime) : std::nullopt});
       markEntity(e->id);
       renumbered = true;
       // Only the order changed: a loaded note is written from memory, a
       // summary record's place and time into its stored file's summary keys;
       // the files and the index agree.
       change.notes << e;
-      sync_->updateExtraApi(e->id, QStringLiteral("askParentId"), pos);
+      if (!stock) sync_->updateExtraApi(e->id, QStringLiteral("askParentId"), pos);
     }
     if (renumbered) apply(change);
   });

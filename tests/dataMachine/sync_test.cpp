@@ -702,6 +702,20 @@ TEST_F(SyncTest, AFirstStartsGuideNotesGiveWayToTheAccountsCopiesUntilEdited) {
   }
 }
 
+TEST_F(SyncTest, AGuideNoteMovedUpByAnotherNoteStaysUnedited) {
+  NoteMachine::delays().renumber = 1;
+  auto m = machine();
+  const QString guide = m->foldList().first();
+  ASSERT_TRUE(m->guideIds().contains(guide));
+  const QString before = m->getEntityById(guide)->askParentId;
+  // A note put first on the top level renumbers the notes after it.
+  const EntityPtr made = m->addEntity(-1, {.title = "新的"});
+  ASSERT_TRUE(m->moveEntity(made, nullptr));
+  ASSERT_EQ(m->foldList().first(), made->id);
+  ASSERT_TRUE(waitFor([&] { return m->getEntityById(guide)->askParentId != before; }, 5000));
+  EXPECT_TRUE(m->isStockGuide(*m->getEntityById(guide)));
+}
+
 TEST_F(SyncTest, ADeviceWhoseDownloadsDoNotDecryptStopsUploadingUntilThePasswordIsSetAgain) {
   Json held = returned("theirs");
   held["contents"] = contents({"别的设备的文字"});
