@@ -21,6 +21,7 @@
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/theme.h"
 #include "utils/color_convert.h"
+#include "support/image_contrast.h"
 
 #include <QHash>
 #include <QLabel>
@@ -32,22 +33,7 @@
 
 namespace {
 
-// The ratio between the colour most of the area shows (what is under) and the
-// pixel of the area that stands out most from it.
-double measured(const QImage &image, QRect area) {
-  area = area.intersected(image.rect());
-  QHash<QRgb, int> counts;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
-  QRgb under = 0;
-  int most = -1;
-  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-    if (it.value() > most) most = it.value(), under = it.key();
-  double best = 1;
-  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-    best = std::max(best, color_convert::contrast(QColor::fromRgb(it.key()), QColor::fromRgb(under)));
-  return best;
-}
+double measured(const QImage &image, QRect area) { return testenv::strongestContrast(image, area); }
 
 apptheme::AppTheme themeOf(bool dark) {
   return dark ? apptheme::themeDark(QColor::fromRgba(0xFF448AFF), QStringLiteral("msyh"), 16)

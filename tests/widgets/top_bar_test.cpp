@@ -12,6 +12,7 @@
 #include "widgets/tool_bar.h"
 #include "ui_kit/theme.h"
 #include "utils/color_convert.h"
+#include "support/image_contrast.h"
 #include "widgets/window_chrome.h"
 
 #include <QClipboard>
@@ -614,20 +615,7 @@ TEST_F(TopBarTest, ADoubleClickOnTheBarMaximisesAndRestores) {
 }
 
 namespace {
-// The contrast between the colour most of the image shows and the pixel that stands out most.
-double iconContrast(const QImage &image) {
-  QHash<QRgb, int> counts;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
-  QRgb under = 0;
-  int most = -1;
-  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-    if (it.value() > most) most = it.value(), under = it.key();
-  double best = 1;
-  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-    best = std::max(best, color_convert::contrast(QColor::fromRgb(it.key()), QColor::fromRgb(under)));
-  return best;
-}
+double iconContrast(const QImage &image) { return testenv::strongestContrast(image, image.rect()); }
 }  // namespace
 
 // A toggle of the bar under the mouse (as after a click) or pressed still shows its icon.
