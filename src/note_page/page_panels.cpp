@@ -20,6 +20,7 @@
 #include "ui_kit/theme.h"
 
 #include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -49,6 +50,15 @@ const QColor kLinkColor = QColor::fromRgb(0x21, 0x96, 0xF3);
 
 void setVisibleIfChanged(QWidget *w, bool on) {
   if (w->isVisibleTo(w->parentWidget()) != on) w->setVisible(on);
+}
+
+// Moves a panel on the canvas and repaints the place it left: the view's
+// minimal updates missed it when the tip box moved with the shape menu.
+void moveOnCanvas(QGraphicsProxyWidget *p, QPointF to) {
+  if (p->pos() == to) return;
+  const QRectF was = p->sceneBoundingRect();
+  p->setPos(to);
+  if (p->scene() && p->isVisible()) p->scene()->update(was);
 }
 
 void setProxyShown(QGraphicsProxyWidget *p, bool on) {
@@ -88,7 +98,9 @@ PagePanels::PagePanels(NoteMachine *store, EditorMachine *editorMachine, TextPan
   note_page::bindTitle(*title_, em_->note().titleController, std::move(onTitle));
   titleProxy_ = embed(title_, true);
   titleProxy_->setFlag(QGraphicsItem::ItemIsFocusable, true);
-  titleProxy_->setFocusPolicy(Qt::StrongFocus);
+  // Taken by a click only: a focused field of a layer that a layer switch
+  // hides must not pass the focus on to it, all its text selected.
+  titleProxy_->setFocusPolicy(Qt::ClickFocus);
   connectGuarded(title_, &QLineEdit::returnPressed, this, lcPanels, "canvas title", [this] { submitTitle(); });
 
   // Over the page area.
@@ -225,23 +237,23 @@ void PagePanels::placeOnCanvas(const Frame &frame) {
   const PageLayer top = s.isEmpty() ? PageLayer::textBoard : s.last();
   if (placeholderProxy_) {
     placeholderProxy_->setZValue(zBeside(s, PageLayer::textBoard, -0.5));
-    placeholderProxy_->setPos(kTextLeft, kPlaceholderTop);
+    moveOnCanvas(placeholderProxy_, QPoint(kTextLeft, kPlaceholderTop));
   }
   if (hintProxy_) {
     hintProxy_->setZValue(zBeside(s, PageLayer::textBoard, 0.5));
-    hintProxy_->setPos(kTextLeft, kHintTop);
+    moveOnCanvas(hintProxy_, QPoint(kTextLeft, kHintTop));
   }
   if (tipProxy_) {
     tipProxy_->setZValue(zBeside(s, top, -0.5));
     const bool menuOpen = frame.mode == EditorLayer::flow && em_->layers().isFlowMenuVisible;
-    tipProxy_->setPos(kTipLeft + (menuOpen ? kTipMenuShift : 0), kTipTop);
+    moveOnCanvas(tipProxy_, QPoint(kTipLeft + (menuOpen ? kTipMenuShift : 0), kTipTop));
   }
   titleProxy_->setZValue(double(s.size()) + 1);
   const EntityPtr &note = em_->note().entity;
   const bool middle = note && note_page::versionClass(note->version).middle;
   // Where the text layer shows its title: switching layers never moves it.
   const int height = note_page::EditorBoard::titleFieldHeight(*title_);
-  titleProxy_->setPos(note_page::EditorBoard::titleFieldPos(middle, height));
+  moveOnCanvas(titleProxy_, note_page::EditorBoard::titleFieldPos(middle, height));
   const int width = std::max(frame.F - 168, 138);
   if (title_->width() != width) title_->setFixedWidth(width);
   if (title_->height() != height) title_->setFixedHeight(height);

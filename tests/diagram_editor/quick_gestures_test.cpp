@@ -6,6 +6,10 @@
 #include "flow_editor/data/flow_component_data.h"
 #include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/widget/overlay/flow_editors.h"
+#include "diagram_editor/canvas_context/diagram_texts.h"
+#include "mind_editor/data/mind_component_data.h"
+#include "mind_editor/policy/mind_policy_set.h"
+#include "mind_editor/widget/mind_map.h"
 
 #include <QTest>
 #include <functional>
@@ -151,3 +155,50 @@ TEST(QuickGestures, ClicksAndDragsRightAfterEachOtherActInTurn) {
 }
 
 }  // namespace
+
+// A second drag pressed where the first one was released, with no pointer
+// motion between them, moves the shape again.
+TEST(QuickGestures, ASecondDragFromWhereTheFirstEndedMovesAgain) {
+  for (const bool quick : {true, false}) {
+    SCOPED_TRACE(quick ? "quick" : "slow");
+    Chart chart;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart.host));
+    chart.canvas().flush();
+    drag(chart.canvas(), {130, 130}, {180, 190}, quick);
+    ASSERT_EQ(chart.shape(QStringLiteral("a")).position, QPointF(150, 160));
+    drag(chart.canvas(), {180, 190}, {200, 230}, quick);
+    EXPECT_EQ(chart.shape(QStringLiteral("a")).position, QPointF(170, 200));
+  }
+}
+
+// The same on the mind map's central topic, in its layer view.
+TEST(QuickGestures, TheCentralTopicDragsAgainFromWhereItWasLetGo) {
+  for (const bool quick : {true, false}) {
+    SCOPED_TRACE(quick ? "quick" : "slow");
+    MindPolicySet policy;
+    DiagramEditorContext context(policy);
+    policy.canvasWriter().state->setEditorType(QStringLiteral("MindMap"));
+    MindMap view(context, policy, 900, 700);
+    policy.canvasWriter().model->deserializeDiagram(diagram_texts::defaultMindData, MindComponentData::decode);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.canvas() != nullptr; }, 5000));
+    DiagramEditorCanvas &canvas = *view.canvas();
+    canvas.flush();
+    const QString root = QStringLiteral("111111");
+    auto rootAt = [&] { return context.canvasModel().getComponent(root).position; };
+    auto centre = [&] {
+      const ComponentData &c = context.canvasModel().getComponent(root);
+      return (c.position + QPointF(c.size.width(), c.size.height()) / 2 + policy.transformPosition()).toPoint();
+    };
+    const QPointF start = rootAt();
+    const QPoint from = centre();
+    drag(canvas, from, from + QPoint(60, 40), quick);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return centre() != from; }, 5000));
+    const QPointF first = rootAt();
+    const QPoint again = centre();
+    drag(canvas, again, again + QPoint(60, 40), quick);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rootAt() != first; }, 5000)) << first.x() << "," << first.y();
+    (void)start;
+  }
+}

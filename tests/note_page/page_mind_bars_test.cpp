@@ -12,6 +12,7 @@
 #include "mind_editor/widget/mind_component_tool.h"
 #include "mind_editor/widget/mind_option_icon.h"
 #include "mind_editor/widget/mind_panel.h"
+#include "note_page/page_panels.h"
 #include "note_page/paint_panel_tool.h"
 #include "note_page_fixture.h"
 #include "ui_kit/dialog_service.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QToolButton>
@@ -201,3 +203,21 @@ TEST_F(PageMindBars, TheCanvasPanelsColumnsSwitchLayoutAndTheme) {
 }
 
 }  // namespace
+
+// A layer switch that hides the node's focused field leaves the note's title
+// alone: typed keys do not replace it.
+TEST_F(PageMindBars, SwitchingLayersFromAnEditedNodeLeavesTheTitleUnselected) {
+  clickNode(kBranch);
+  ASSERT_TRUE(waitFor([&] {
+    auto *text = page()->layerWidget(note_page::PageLayer::mind)->findChild<MindComponentText *>();
+    return text && text->field() && text->field()->hasFocus();
+  }));
+  em->switchMode(EditorLayer::flow, {.entity = em->note().entity});
+  ASSERT_TRUE(waitFor([&] { return page()->shownOverlays().contains("canvasTitle"); }));
+  QLineEdit *title = page()->panels()->canvasTitle();
+  EXPECT_FALSE(title->hasSelectedText());
+  if (QWidget *focus = QApplication::focusWidget()) QTest::keyClicks(focus, "x");
+  testenv::runQueued();
+  EXPECT_EQ(title->text(), "一");
+  EXPECT_EQ(em->note().entity->title, "一");
+}

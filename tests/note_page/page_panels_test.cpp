@@ -18,6 +18,8 @@
 #include "ui_kit/fake_services.h"
 
 #include <QGraphicsProxyWidget>
+#include <QGraphicsView>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextDocument>
@@ -231,6 +233,15 @@ TEST_F(PagePanelsTest, TheFlowchartToggleHidesAndShowsTheShapeMenuAndMovesTheTip
   EXPECT_EQ(toggle->pos(), QPoint(10, H / 2 - 46));
   EXPECT_EQ(toggle->toolTip(), "展开组件栏");
   EXPECT_EQ(proxyOf(panels()->tipBox())->pos(), QPointF(74, 91));
+  // What is on screen (the window's backing store) no longer shows the tip
+  // where its right end was.
+  const QPoint left = page()->view()->mapFromScene(QPointF(74 + 830 + 40, 170));
+  const QPoint inWindow = viewport()->mapTo(window.get(), left);
+  const QColor tipFill = panels()->tipBox()->palette().color(QPalette::Window);
+  EXPECT_TRUE(waitFor([&] {
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+    return shown.rect().contains(inWindow) && QColor(shown.pixel(inWindow)) != tipFill;
+  }));
 
   QTest::mouseClick(toggle, Qt::LeftButton);
   ASSERT_TRUE(settled([&] { return page()->shownOverlays().contains("shapeMenu"); }));
