@@ -9,7 +9,8 @@ class QIODevice;
 namespace reply_limit {
 // Watches the reply; call before the event loop runs again. With a body,
 // what arrives is moved into it as it comes (room for an announced length
-// made at once) and counted against the limit.
+// made at once) and counted against the limit, and the network thread holds
+// at most a megabyte of it at a time.
 void watch(QIODevice *reply, qint64 maxBytes, std::shared_ptr<QByteArray> body = {});
 // Whether watch() aborted the reply.
 bool exceeded(const QIODevice *reply);

@@ -143,6 +143,21 @@ TEST(WebClient, RepliesOverTheLimitAreRefused) {
   }
 }
 
+// A reply of many megabytes comes through the network thread a piece at a
+// time and arrives whole.
+TEST(WebClient, AReplyOfManyMegabytesArrivesWhole) {
+  FakeService fake;
+  ASSERT_TRUE(fake.listen());
+  Client c(fake.url());
+  QByteArray text(6 << 20, 'a');
+  for (qsizetype i = 0; i < text.size(); i += 4099) text[i] = char('b' + i % 20);
+  const QByteArray body = R"({"code":0,"data":{"t":")" + text + R"("}})";
+  fake.script("/api/x", {Fault::none, 200, body});
+  const auto r = c.post("/x");
+  ASSERT_TRUE(r && r->ok());
+  EXPECT_EQ(r->data["t"].get<std::string>(), text.toStdString());
+}
+
 TEST(WebClient, RequestRules) {
   FakeService fake;
   ASSERT_TRUE(fake.listen());
