@@ -163,6 +163,7 @@ void NoteMachine::queueFile(Flight flight) {
   const QString key = folder + u'/' + flight.path;
   NoteWriter &writer = NoteWriter::shared();
   const bool replaced = flight.kind == Flight::Kind::removal ? writer.remove(folder, flight.path)
+                        : flight.make                         ? writer.write(folder, flight.path, flight.make)
                                                              : writer.write(folder, flight.path, flight.bytes);
   Flight &slot = flights_[key];
   flight.count = slot.count + (replaced ? 0 : 1);
@@ -197,6 +198,10 @@ void NoteMachine::onWritten(const QString &key, bool ok, const QString &reason) 
       if (!ok) report(f.path);
       return;
     case Flight::Kind::index:
+      if (indexAnswered(f, ok)) {
+        if (f.path == indexName()) indexFailing_ = indexDirty_ = true;
+        return;
+      }
       if (f.path != indexName()) {
         if (!ok) report(f.path);
         return;

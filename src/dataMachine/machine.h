@@ -41,6 +41,7 @@
 #include "dataMachine/assistant.h"
 #include "dataMachine/entity.h"
 #include "dataMachine/entity_map.h"
+#include "dataMachine/index_text.h"
 #include "dataMachine/note_cipher.h"
 #include "dataMachine/note_write.h"
 #include "dataMachine/search_row.h"
@@ -233,9 +234,9 @@ public:
   // Marks the index changed (written within delays().indexSave, or by
   // flushIndex); with shouldUpdate stamps lastUpdateTime first. A named path
   // is queued for writing at once. Does nothing (returns false) while index
-  // saves are blocked after a damaged index, or when the index would exceed
-  // the read limit (reported). A write error is reported (writeFailed) when
-  // the writer answers.
+  // saves are blocked after a damaged index. The index's text is made on the
+  // writer's thread; a write error, or an index that would exceed the read
+  // limit, is reported (writeFailed) when the writer answers.
   bool save(const QString &path = QString(), bool shouldUpdate = true);
   // Queues the index now when it has changes (the end of a sync, an import
   // or a move; quit).
@@ -704,6 +705,8 @@ private:
   bool queueEntity(const EntityPtr &e, Report report, const QByteArray *built = nullptr);
   QHash<QString, quint64> writeSerials_;
   quint64 lastWriteSerial_ = 0;
+  // An index write whose text the writer's thread makes (machine_store.cpp).
+  struct IndexWrite;
   // A file queued with the writer: what its answer is about.
   struct Flight {
     enum class Kind { note, removal, index, picture, file };
@@ -713,6 +716,9 @@ private:
     QByteArray bytes;
     Report report = Report::always;
     int count = 0;  // answers still to come
+    // Bytes the writer makes instead (the index), and that index write.
+    std::function<QByteArray()> make;
+    std::shared_ptr<IndexWrite> index;
   };
   QHash<QString, Flight> flights_;  // by the writer's key
   // Who waits for a flight's last answer (whenWritten), by the writer's key.
@@ -733,8 +739,16 @@ private:
   std::optional<file::ReadResult> heldRead(const QString &path) const;
   // Decodes one note file's bytes as readNoteFileAt does (no stamp).
   static NoteFileRead noteFromBytes(const QString &id, file::ReadResult loaded);
-  // Builds the index text and queues it as `name`; false when it is too large.
+  // Queues the index as `name`, its text made on the writer's thread from a
+  // copy of the store taken here; false (reported) when the name cannot be
+  // written. An index too large to be read back fails when the writer
+  // answers (reported then).
   bool writeIndex(const QString &name);
+  index_text::Head indexHead() const;
+  index_text::Copy indexCopy() const;
+  // An index write answered: the summary texts it made kept as the records'
+  // caches; true when it failed for a text too large (told as such here).
+  bool indexAnswered(const Flight &f, bool ok);
   // Marks the index changed; edits alone (oncePerNote) have its failure
   // told once, any other change every time.
   bool markIndex(Report report);
