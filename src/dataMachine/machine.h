@@ -147,6 +147,9 @@ struct ServiceNote {
   int status = 0;  // 0 live, 1 in the recycle bin, 2 deleted
   Entity::Update update;
   std::optional<bool> isFav;
+  // Paragraphs (or the summary) that did not decrypt, counted where the
+  // texts were decrypted.
+  int undecrypted = 0;
   // Taken instead of merging here while the note has not been written since
   // and the tree gives the same children; else the merge is made here.
   std::shared_ptr<const PreparedMerge> prepared;
@@ -446,6 +449,11 @@ public:
   // tags in memory, then one apply (see ServiceMerge). A note whose file
   // would exceed the read limit is skipped (reported).
   ServiceMerged mergeServiceNotes(const ServiceMerge &merge);
+  // Calls done() on this thread once the ids the data folder's other index
+  // files list are known (at once when they are; a merge never takes a note
+  // they list), unless context is gone by then. They are read on a job, so
+  // a sync's merges do not read them on the window's thread.
+  void whenOtherAccountIdsKnown(const QObject *context, std::function<void()> done);
   // A note read for a moment (an upload, a scan) gives its layers up again,
   // unless it is the open note or a write of it failed.
   void unloadNote(const EntityPtr &e);
@@ -455,6 +463,22 @@ public:
   // thread.
   NoteFileSource noteFileSource(const QString &id) const;
   static NoteFileRead readNoteSource(const NoteFileSource &source);
+  // The same for many notes: what their reads need of the store (the data
+  // folder, the bytes kept after failed writes) taken here at once, each
+  // note's source then found on the reading thread.
+  struct NoteFilesSource {
+    QString folder;
+    QHash<QString, QByteArray> unsaved;
+  };
+  NoteFilesSource noteFilesSource() const;
+  static NoteFileSource noteFileSource(const NoteFilesSource &files, const QString &id);
+  // A note's file read off the window's thread (its source and
+  // noteWriteSerial taken together) taken as its full record, as
+  // getEntityDetailById would have: the record (also one loaded meanwhile),
+  // or null when the read failed (reported as getEntityDetailById does),
+  // the note is gone or the store queued a write or removal of its file
+  // since; nothing changes then.
+  EntityPtr adoptNoteSource(NoteFileRead read, quint64 serial);
   // A note to send as the store holds it now, and the full record it gives
   // (read on any thread; none when no record can be had, as
   // getEntityDetailById).
@@ -732,8 +756,10 @@ private:
   // A file of the data folder as the store leaves it: queued bytes, failed
   // bytes kept in memory, else the disk.
   file::ReadResult readStored(const QString &path) const;
-  // What the writer still holds for a file (a removal reads as not found).
+  // What the writer still holds for a file (a removal reads as not found);
+  // by the writer's key (folder + "/" + path) on any thread.
   static std::optional<file::ReadResult> queuedRead(const QString &path);
+  static std::optional<file::ReadResult> queuedKeyRead(const QString &key);
   // The store's bytes of a file not yet on disk: queued, else a note's
   // failed write kept in memory.
   std::optional<file::ReadResult> heldRead(const QString &path) const;
@@ -798,6 +824,18 @@ private:
   bool isOtherAccountsNote(const QString &id);
   std::optional<QSet<QString>> otherAccountIds_;
   bool otherIndexUnreadable_ = false;
+  // Those ids as read on any thread from the data folder's other index
+  // files (bytes still queued with the writer first).
+  struct OtherAccountIds {
+    QSet<QString> ids;
+    bool unreadable = false;
+  };
+  static OtherAccountIds readOtherAccountIds(const QString &folder, const QString &ownIndex);
+  // Drops them, to be read afresh (a load, a clean-up).
+  void forgetOtherAccountIds();
+  quint64 otherIdsEpoch_ = 0;
+  bool otherIdsReading_ = false;
+  QList<WriteWaiter> otherIdsWaiters_;
   void createGuideNotes();
   void scheduleSearchCleanup(const QString &id, bool fromSearchListOnly);
   SearchRow searchEntry(const Entity &e) const;

@@ -98,7 +98,7 @@ bool NoteMachine::setDamagedIndexAside() {
 void NoteMachine::init() {
   markLists();
   s_.isLoaded = false;
-  otherAccountIds_.reset();
+  forgetOtherAccountIds();
   s_.indexSaveBlocked = false;
   s_.indexError.clear();
   s_.localPath = file::getLocalPath();
@@ -418,7 +418,11 @@ NoteFileRead NoteMachine::readNoteFileAt(const QString &id, const QString &locat
 
 std::optional<file::ReadResult> NoteMachine::queuedRead(const QString &path) {
   if (path.isEmpty()) return std::nullopt;
-  NoteWriter::Pending p = NoteWriter::shared().pending(file::localFile(path));
+  return queuedKeyRead(file::localFile(path));
+}
+
+std::optional<file::ReadResult> NoteMachine::queuedKeyRead(const QString &key) {
+  NoteWriter::Pending p = NoteWriter::shared().pending(key);
   if (p.kind == NoteWriter::Pending::Kind::none) return std::nullopt;
   file::ReadResult r;
   if (p.kind == NoteWriter::Pending::Kind::write) {
