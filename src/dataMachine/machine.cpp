@@ -135,16 +135,12 @@ bool NoteMachine::queueEntity(const EntityPtr &e, Report report, const QByteArra
     // A place the writer would refuse (a folder, a link leading out) is told at once.
     if (file::resolveInside(e->filePath(), true).isEmpty())
       throw file::FileError("not a regular file inside the data folder: " + e->filePath().toStdString());
-    // A note whose last write failed is written here, so its caller learns
-    // whether the folder takes it again (the writer has nothing of it queued).
-    if (unsaved_.contains(e->id) && report != Report::quiet && !queuedRead(e->filePath())) {
-      file::writeFileBytes(e->filePath(), *bytes);
-      unsaved_.remove(e->id);
-      reported_.remove(e->id);
-      return true;
-    }
+    // Until a write of a note whose last write failed works, its caller hears
+    // false: the change stays in memory and goes with the writer, and a
+    // caller that waits for it to be stored (the change loop) tries again.
+    const bool failedBefore = unsaved_.contains(e->id) && report != Report::quiet;
     queueFile({.kind = Flight::Kind::note, .path = e->filePath(), .id = e->id, .bytes = std::move(*bytes), .report = report});
-    return true;
+    return !failedBefore;
   } catch (const std::exception &ex) {
     if (!unsaved_.contains(e->id)) unsaved_.insert(e->id, QByteArray());
     if (report == Report::quiet || (report == Report::oncePerNote && reported_.contains(e->id))) {

@@ -314,7 +314,9 @@ public:
   // change in memory (written again by the next write of the note and after
   // the next index save) and is reported through writeFailed once per note
   // until a write of that note works again. False when the note file was not
-  // written or, after a text or title change, the index was not.
+  // written or, after a text or title change, the index was not; also while
+  // the note's last write failed (this one is queued: the writer's answer
+  // tells whether the folder takes it again).
   bool writeNote(const EntityPtr &e, NoteWrite what);
   // update() on the record, then writeNote() as a text change (with a
   // content) or a title change.

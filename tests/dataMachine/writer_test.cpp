@@ -211,3 +211,34 @@ TEST_F(WriterTest, BytesMadeByTheWriterAreMadeOnceAndAFailureIsToldOnce) {
   EXPECT_EQ(writer.pending(key).kind, NoteWriter::Pending::Kind::none);
   EXPECT_EQ(read("made.txt"), "new");
 }
+
+// A note whose write failed is written again through the writer too: while
+// the answer is out the caller hears false and nothing is on disk; once the
+// writer has stored it, the next save is a plain one. The failure was told once.
+TEST_F(WriterTest, TheWriteAfterAFailedOneGoesThroughTheWriter) {
+  EntityPtr a = m->getEntityDetailById("a-1");
+  QSignalSpy failed(m.get(), &NoteMachine::writeFailed);
+  makeReadOnly();
+  ASSERT_TRUE(m->saveEditedEntity(a, {.content = QStringLiteral("first\n\n")}));
+  EXPECT_FALSE(m->waitForWrites());
+  EXPECT_FALSE(m->saveEditedEntity(a, {.content = QStringLiteral("second\n\n")}));
+  EXPECT_FALSE(m->waitForWrites());
+  makeWritable();
+  {
+    WriterHold hold;
+    EXPECT_FALSE(m->saveEditedEntity(a, {.content = QStringLiteral("third\n\n")}));
+    EXPECT_TRUE(m->isWriting("entity/a-1.json"));
+    QFile onDisk(data + "/entity/a-1.json");  // read() would wait for the writer
+    ASSERT_TRUE(onDisk.open(QIODevice::ReadOnly));
+    EXPECT_EQ(OJson::parse(onDisk.readAll().toStdString())["content"], "one\n\n");
+  }
+  EXPECT_TRUE(m->waitForWrites());
+  EXPECT_EQ(readJson("entity/a-1.json")["content"], "third\n\n");
+  EXPECT_TRUE(m->saveEditedEntity(a, {.content = QStringLiteral("fourth\n\n")}));
+  EXPECT_TRUE(m->waitForWrites());
+  EXPECT_EQ(readJson("entity/a-1.json")["content"], "fourth\n\n");
+  QStringList notes;
+  for (const QList<QVariant> &args : failed)
+    if (!args[0].toString().contains("db.json")) notes << args[0].toString();
+  EXPECT_EQ(notes.size(), 1) << notes.join('\n').toStdString();
+}
