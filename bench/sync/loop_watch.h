@@ -13,16 +13,17 @@ public:
   explicit LoopWatch(const QString &watched) : path_(watched), stamp_(stampOf(watched)) {
     ticker_.setInterval(5);
     QObject::connect(&ticker_, &QTimer::timeout, [this] {
-      const qint64 gap = since_.restart() - 5;
-      longestMs_ = std::max(longestMs_, gap);
-      if (gap > 50) ++over50_;
+      count(since_.restart() - 5);
       look();
     });
     since_.start();
     ticker_.start();
   }
+  // The stretch since the last tick counts too: a run often ends inside
+  // the event that held the loop longest.
   void stop() {
     ticker_.stop();
+    count(since_.elapsed() - 5);
     look();
   }
   qint64 longestMs() const { return longestMs_; }
@@ -30,6 +31,10 @@ public:
   int writes() const { return writes_; }
 
 private:
+  void count(qint64 gap) {
+    longestMs_ = std::max(longestMs_, gap);
+    if (gap > 50) ++over50_;
+  }
   static std::pair<quint64, qint64> stampOf(const QString &path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {0, 0};

@@ -27,6 +27,25 @@ bool NoteWriter::write(const QString &folder, const QString &path, QByteArray by
   return enqueue({folder, path, {Pending::Kind::write, std::move(bytes)}});
 }
 
+bool NoteWriter::write(const QString &folder, const QString &path, Maker make) {
+  auto later = std::make_shared<Later>();
+  later->make = std::move(make);
+  return enqueue({folder, path, {Pending::Kind::write, {}}, std::move(later)});
+}
+
+QByteArray NoteWriter::Later::get() {
+  std::call_once(once, [this] {
+    try {
+      bytes = make();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    make = nullptr;
+  });
+  if (error) std::rethrow_exception(error);
+  return bytes;
+}
+
 bool NoteWriter::remove(const QString &folder, const QString &path) {
   return enqueue({folder, path, {Pending::Kind::remove, {}}});
 }
@@ -49,11 +68,28 @@ bool NoteWriter::enqueue(Job job) {
 }
 
 NoteWriter::Pending NoteWriter::pending(const QString &key) const {
-  std::lock_guard lock(mutex_);
-  if (auto it = jobs_.constFind(key); it != jobs_.constEnd()) return it->pending;
-  if (busyKey_ == key) return busy_;
-  for (auto it = results_.crbegin(); it != results_.crend(); ++it)
-    if (it->key == key) return it->ok ? Pending{} : it->pending;
+  std::shared_ptr<Later> later;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = jobs_.constFind(key); it != jobs_.constEnd()) {
+      if (!it->later) return it->pending;
+      later = it->later;
+    } else if (busyKey_ == key) {
+      if (!busyLater_) return busy_;
+      later = busyLater_;
+    } else {
+      for (auto it = results_.crbegin(); it != results_.crend(); ++it)
+        if (it->key == key) return it->ok ? Pending{} : it->pending;
+      return {};
+    }
+  }
+  try {
+    return {Pending::Kind::write, later->get()};
+  } catch (const std::exception &e) {
+    qCWarning(lcWriter) << "cannot make" << key << ":" << e.what();
+  } catch (...) {
+    qCWarning(lcWriter) << "cannot make" << key;
+  }
   return {};
 }
 
@@ -91,20 +127,26 @@ void NoteWriter::run() {
     Job job = jobs_.take(key);
     busyKey_ = key;
     busy_ = job.pending;
+    busyLater_ = job.later;
     lock.unlock();
     Result result{key, true, {}, {}};
+    bool made = false;
     try {
+      if (job.later) job.pending.bytes = job.later->get();
+      made = true;
       if (job.pending.kind == Pending::Kind::write)
         file::writeIn(job.folder, job.path, {QByteArrayView(job.pending.bytes)});
       else
         file::removeIn(job.folder, job.path);
     } catch (const std::exception &e) {
-      result = {key, false, QString::fromUtf8(e.what()), std::move(job.pending)};
+      // Bytes that could not be made leave nothing to read in their place.
+      result = {key, false, QString::fromUtf8(e.what()), made ? std::move(job.pending) : Pending{}};
       qCWarning(lcWriter) << "cannot write" << key << ":" << e.what();
     }
     lock.lock();
     busyKey_.clear();
     busy_ = {};
+    busyLater_.reset();
     results_.append(std::move(result));
     if (!deliveryPosted_) {
       deliveryPosted_ = true;

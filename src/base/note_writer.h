@@ -14,6 +14,9 @@
 #include <QObject>
 #include <QString>
 #include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -39,8 +42,15 @@ public:
   // never told). The key of both, and of results, is folder + "/" + path.
   bool write(const QString &folder, const QString &path, QByteArray bytes);
   bool remove(const QString &folder, const QString &path);
+  // The same with bytes made later, once, by whoever needs them first: the
+  // writer's thread as it writes the job, or pending() on its caller's
+  // thread. make() may run on any thread; what it throws fails the job (its
+  // message is the reason). A burst of them makes only the newest.
+  using Maker = std::function<QByteArray()>;
+  bool write(const QString &folder, const QString &path, Maker make);
   // The newest job for a key not yet on disk: queued, being written, or
-  // failed and not yet told.
+  // failed and not yet told. Bytes still to be made are made here (none
+  // when that fails: the file stays as it is).
   Pending pending(const QString &key) const;
   bool isIdle() const;
   // Blocks until nothing is queued or being written (any thread).
@@ -59,9 +69,18 @@ signals:
   void written(const QString &key, bool ok, const QString &reason);
 
 private:
+  // Bytes made once, on whichever thread asks first.
+  struct Later {
+    Maker make;
+    std::once_flag once;
+    QByteArray bytes;
+    std::exception_ptr error;
+    QByteArray get();
+  };
   struct Job {
     QString folder, path;
     Pending pending;
+    std::shared_ptr<Later> later;
   };
   struct Result {
     QString key;
@@ -80,6 +99,7 @@ private:
   QHash<QString, Job> jobs_;  // queued jobs by key
   QString busyKey_;
   Pending busy_;
+  std::shared_ptr<Later> busyLater_;
   QList<Result> results_;
   bool deliveryPosted_ = false;
   bool stopping_ = false;

@@ -473,23 +473,44 @@ OJson Entity::toJson() const { return OJson::parse(fileText()); }
 
 OJson Entity::toSubJson() const { return OJson::parse(subJsonText()); }
 
-const std::string &Entity::subJsonText() const {
-  if (!subCache_.values || !sameSummary(*subCache_.values, *this)) {
-    std::string out;
-    out += '{';
-    for (const Field *f : summaryFields()) {
-      if (out.size() > 1) out += ',';
-      writeField(*this, *f, out);
-    }
-    out += '}';
-    // Only the summary fields are kept (the layers are not copied).
-    if (!subCache_.values) subCache_.values = std::make_unique<Entity>();
-    Entity &kept = *subCache_.values;
-    for (const Field *f : summaryFields())
-      std::visit([&](auto member) { kept.*member = this->*member; }, f->member);
-    subCache_.text = std::move(out);
+namespace {
+// The summary fields of a record, alone.
+void copySummary(const Entity &from, Entity &to) {
+  for (const Field *f : summaryFields()) std::visit([&](auto member) { to.*member = from.*member; }, f->member);
+}
+
+std::shared_ptr<const Entity::SummaryText> summaryTextFrom(const Entity &e) {
+  auto out = std::make_shared<Entity::SummaryText>();
+  std::string &text = out->text;
+  text += '{';
+  for (const Field *f : summaryFields()) {
+    if (text.size() > 1) text += ',';
+    writeField(e, *f, text);
   }
-  return subCache_.text;
+  text += '}';
+  copySummary(e, out->values);
+  return out;
+}
+}  // namespace
+
+const std::string &Entity::subJsonText() const {
+  if (!subCache_.text || !sameSummary(subCache_.text->values, *this)) subCache_.text = summaryTextFrom(*this);
+  return subCache_.text->text;
+}
+
+Entity::SummaryCopy Entity::summaryCopy() const {
+  auto values = std::make_shared<Entity>();
+  copySummary(*this, *values);
+  return {subCache_.text, std::move(values)};
+}
+
+std::shared_ptr<const Entity::SummaryText> Entity::summaryTextOf(const SummaryCopy &copy) {
+  if (copy.cached && sameSummary(copy.cached->values, *copy.values)) return copy.cached;
+  return summaryTextFrom(*copy.values);
+}
+
+void Entity::keepSummaryText(const SummaryCopy &taken, std::shared_ptr<const SummaryText> made) const {
+  if (made && subCache_.text == taken.cached) subCache_.text = std::move(made);
 }
 
 QString Entity::filePathFor(const QString &id) {

@@ -93,6 +93,19 @@ public:
   OJson toSubJson() const;
   // Compact text of toSubJson(), cached while the summary fields are unchanged.
   const std::string &subJsonText() const;
+  // That text made on another thread: the summary fields and the cached text
+  // taken on the record's thread (summaryCopy), the text made from them on
+  // any thread (summaryTextOf: the cached one while the fields are the
+  // same), then kept back as the record's cache on its thread, unless the
+  // cache changed since the copy (keepSummaryText).
+  struct SummaryText;
+  struct SummaryCopy {
+    std::shared_ptr<const SummaryText> cached;
+    std::shared_ptr<const Entity> values;  // the summary fields only
+  };
+  SummaryCopy summaryCopy() const;
+  static std::shared_ptr<const SummaryText> summaryTextOf(const SummaryCopy &copy);
+  void keepSummaryText(const SummaryCopy &taken, std::shared_ptr<const SummaryText> made) const;
 
   // Deletes the note file; false when none was there.
   bool remove() const;
@@ -171,12 +184,10 @@ private:
     SubCache() = default;
     SubCache(const SubCache &) {}
     SubCache &operator=(const SubCache &) {
-      values.reset();
-      text.clear();
+      text.reset();
       return *this;
     }
-    std::unique_ptr<Entity> values;
-    std::string text;
+    std::shared_ptr<const SummaryText> text;
   };
   mutable SubCache subCache_;
   // Fills paint from the stored field (fromJson).
@@ -189,4 +200,10 @@ private:
     std::shared_ptr<const std::string> text;
   };
   mutable PaintCache paintCache_;
+};
+
+// A summary record's text and the summary values it was written from.
+struct Entity::SummaryText {
+  Entity values;
+  std::string text;
 };

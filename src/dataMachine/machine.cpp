@@ -135,16 +135,12 @@ bool NoteMachine::queueEntity(const EntityPtr &e, Report report, const QByteArra
     // A place the writer would refuse (a folder, a link leading out) is told at once.
     if (file::resolveInside(e->filePath(), true).isEmpty())
       throw file::FileError("not a regular file inside the data folder: " + e->filePath().toStdString());
-    // A note whose last write failed is written here, so its caller learns
-    // whether the folder takes it again (the writer has nothing of it queued).
-    if (unsaved_.contains(e->id) && report != Report::quiet && !queuedRead(e->filePath())) {
-      file::writeFileBytes(e->filePath(), *bytes);
-      unsaved_.remove(e->id);
-      reported_.remove(e->id);
-      return true;
-    }
+    // Until a write of a note whose last write failed works, its caller hears
+    // false: the change stays in memory and goes with the writer, and a
+    // caller that waits for it to be stored (the change loop) tries again.
+    const bool failedBefore = unsaved_.contains(e->id) && report != Report::quiet;
     queueFile({.kind = Flight::Kind::note, .path = e->filePath(), .id = e->id, .bytes = std::move(*bytes), .report = report});
-    return true;
+    return !failedBefore;
   } catch (const std::exception &ex) {
     if (!unsaved_.contains(e->id)) unsaved_.insert(e->id, QByteArray());
     if (report == Report::quiet || (report == Report::oncePerNote && reported_.contains(e->id))) {
@@ -163,6 +159,7 @@ void NoteMachine::queueFile(Flight flight) {
   const QString key = folder + u'/' + flight.path;
   NoteWriter &writer = NoteWriter::shared();
   const bool replaced = flight.kind == Flight::Kind::removal ? writer.remove(folder, flight.path)
+                        : flight.make                         ? writer.write(folder, flight.path, flight.make)
                                                              : writer.write(folder, flight.path, flight.bytes);
   Flight &slot = flights_[key];
   flight.count = slot.count + (replaced ? 0 : 1);
@@ -197,6 +194,10 @@ void NoteMachine::onWritten(const QString &key, bool ok, const QString &reason) 
       if (!ok) report(f.path);
       return;
     case Flight::Kind::index:
+      if (indexAnswered(f, ok)) {
+        if (f.path == indexName()) indexFailing_ = indexDirty_ = true;
+        return;
+      }
       if (f.path != indexName()) {
         if (!ok) report(f.path);
         return;

@@ -41,6 +41,7 @@
 #include "dataMachine/assistant.h"
 #include "dataMachine/entity.h"
 #include "dataMachine/entity_map.h"
+#include "dataMachine/index_text.h"
 #include "dataMachine/note_cipher.h"
 #include "dataMachine/note_write.h"
 #include "dataMachine/search_row.h"
@@ -146,6 +147,9 @@ struct ServiceNote {
   int status = 0;  // 0 live, 1 in the recycle bin, 2 deleted
   Entity::Update update;
   std::optional<bool> isFav;
+  // Paragraphs (or the summary) that did not decrypt, counted where the
+  // texts were decrypted.
+  int undecrypted = 0;
   // Taken instead of merging here while the note has not been written since
   // and the tree gives the same children; else the merge is made here.
   std::shared_ptr<const PreparedMerge> prepared;
@@ -233,9 +237,9 @@ public:
   // Marks the index changed (written within delays().indexSave, or by
   // flushIndex); with shouldUpdate stamps lastUpdateTime first. A named path
   // is queued for writing at once. Does nothing (returns false) while index
-  // saves are blocked after a damaged index, or when the index would exceed
-  // the read limit (reported). A write error is reported (writeFailed) when
-  // the writer answers.
+  // saves are blocked after a damaged index. The index's text is made on the
+  // writer's thread; a write error, or an index that would exceed the read
+  // limit, is reported (writeFailed) when the writer answers.
   bool save(const QString &path = QString(), bool shouldUpdate = true);
   // Queues the index now when it has changes (the end of a sync, an import
   // or a move; quit).
@@ -310,7 +314,9 @@ public:
   // change in memory (written again by the next write of the note and after
   // the next index save) and is reported through writeFailed once per note
   // until a write of that note works again. False when the note file was not
-  // written or, after a text or title change, the index was not.
+  // written or, after a text or title change, the index was not; also while
+  // the note's last write failed (this one is queued: the writer's answer
+  // tells whether the folder takes it again).
   bool writeNote(const EntityPtr &e, NoteWrite what);
   // update() on the record, then writeNote() as a text change (with a
   // content) or a title change.
@@ -445,6 +451,11 @@ public:
   // tags in memory, then one apply (see ServiceMerge). A note whose file
   // would exceed the read limit is skipped (reported).
   ServiceMerged mergeServiceNotes(const ServiceMerge &merge);
+  // Calls done() on this thread once the ids the data folder's other index
+  // files list are known (at once when they are; a merge never takes a note
+  // they list), unless context is gone by then. They are read on a job, so
+  // a sync's merges do not read them on the window's thread.
+  void whenOtherAccountIdsKnown(const QObject *context, std::function<void()> done);
   // A note read for a moment (an upload, a scan) gives its layers up again,
   // unless it is the open note or a write of it failed.
   void unloadNote(const EntityPtr &e);
@@ -454,6 +465,22 @@ public:
   // thread.
   NoteFileSource noteFileSource(const QString &id) const;
   static NoteFileRead readNoteSource(const NoteFileSource &source);
+  // The same for many notes: what their reads need of the store (the data
+  // folder, the bytes kept after failed writes) taken here at once, each
+  // note's source then found on the reading thread.
+  struct NoteFilesSource {
+    QString folder;
+    QHash<QString, QByteArray> unsaved;
+  };
+  NoteFilesSource noteFilesSource() const;
+  static NoteFileSource noteFileSource(const NoteFilesSource &files, const QString &id);
+  // A note's file read off the window's thread (its source and
+  // noteWriteSerial taken together) taken as its full record, as
+  // getEntityDetailById would have: the record (also one loaded meanwhile),
+  // or null when the read failed (reported as getEntityDetailById does),
+  // the note is gone or the store queued a write or removal of its file
+  // since; nothing changes then.
+  EntityPtr adoptNoteSource(NoteFileRead read, quint64 serial);
   // A note to send as the store holds it now, and the full record it gives
   // (read on any thread; none when no record can be had, as
   // getEntityDetailById).
@@ -704,6 +731,8 @@ private:
   bool queueEntity(const EntityPtr &e, Report report, const QByteArray *built = nullptr);
   QHash<QString, quint64> writeSerials_;
   quint64 lastWriteSerial_ = 0;
+  // An index write whose text the writer's thread makes (machine_store.cpp).
+  struct IndexWrite;
   // A file queued with the writer: what its answer is about.
   struct Flight {
     enum class Kind { note, removal, index, picture, file };
@@ -713,6 +742,9 @@ private:
     QByteArray bytes;
     Report report = Report::always;
     int count = 0;  // answers still to come
+    // Bytes the writer makes instead (the index), and that index write.
+    std::function<QByteArray()> make;
+    std::shared_ptr<IndexWrite> index;
   };
   QHash<QString, Flight> flights_;  // by the writer's key
   // Who waits for a flight's last answer (whenWritten), by the writer's key.
@@ -726,15 +758,25 @@ private:
   // A file of the data folder as the store leaves it: queued bytes, failed
   // bytes kept in memory, else the disk.
   file::ReadResult readStored(const QString &path) const;
-  // What the writer still holds for a file (a removal reads as not found).
+  // What the writer still holds for a file (a removal reads as not found);
+  // by the writer's key (folder + "/" + path) on any thread.
   static std::optional<file::ReadResult> queuedRead(const QString &path);
+  static std::optional<file::ReadResult> queuedKeyRead(const QString &key);
   // The store's bytes of a file not yet on disk: queued, else a note's
   // failed write kept in memory.
   std::optional<file::ReadResult> heldRead(const QString &path) const;
   // Decodes one note file's bytes as readNoteFileAt does (no stamp).
   static NoteFileRead noteFromBytes(const QString &id, file::ReadResult loaded);
-  // Builds the index text and queues it as `name`; false when it is too large.
+  // Queues the index as `name`, its text made on the writer's thread from a
+  // copy of the store taken here; false (reported) when the name cannot be
+  // written. An index too large to be read back fails when the writer
+  // answers (reported then).
   bool writeIndex(const QString &name);
+  index_text::Head indexHead() const;
+  index_text::Copy indexCopy() const;
+  // An index write answered: the summary texts it made kept as the records'
+  // caches; true when it failed for a text too large (told as such here).
+  bool indexAnswered(const Flight &f, bool ok);
   // Marks the index changed; edits alone (oncePerNote) have its failure
   // told once, any other change every time.
   bool markIndex(Report report);
@@ -784,6 +826,18 @@ private:
   bool isOtherAccountsNote(const QString &id);
   std::optional<QSet<QString>> otherAccountIds_;
   bool otherIndexUnreadable_ = false;
+  // Those ids as read on any thread from the data folder's other index
+  // files (bytes still queued with the writer first).
+  struct OtherAccountIds {
+    QSet<QString> ids;
+    bool unreadable = false;
+  };
+  static OtherAccountIds readOtherAccountIds(const QString &folder, const QString &ownIndex);
+  // Drops them, to be read afresh (a load, a clean-up).
+  void forgetOtherAccountIds();
+  quint64 otherIdsEpoch_ = 0;
+  bool otherIdsReading_ = false;
+  QList<WriteWaiter> otherIdsWaiters_;
   void createGuideNotes();
   void scheduleSearchCleanup(const QString &id, bool fromSearchListOnly);
   SearchRow searchEntry(const Entity &e) const;

@@ -4,8 +4,11 @@
 // (its parent never written) is placed where it shows; a note file another
 // account's index lists is never adopted, merged or deleted by this one.
 #include "base/file.h"
+#include "base/guarded.h"
+#include "base/job.h"
 #include "dataMachine/machine.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSet>
@@ -115,22 +118,57 @@ void NoteMachine::placeUnreachableNotes() {
   if (placed || !change.notes.isEmpty()) apply(change);
 }
 
-const QSet<QString> &NoteMachine::otherAccountIds() {
-  if (otherAccountIds_) return *otherAccountIds_;
-  otherIndexUnreadable_ = false;
-  QSet<QString> ids;
-  const QString own = indexName();
-  for (const QString &path : file::readDirList(QString())) {
-    const QString name = path.section(QLatin1Char('/'), -1);
+NoteMachine::OtherAccountIds NoteMachine::readOtherAccountIds(const QString &folder, const QString &own) {
+  OtherAccountIds out;
+  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+  while (it.hasNext()) {
+    const QString name = it.next().section(QLatin1Char('/'), -1);
     if (name == own || !(name == QLatin1String("db.json") || name.endsWith(QLatin1String("-db.json")))) continue;
-    if (!indexIds(readStored(name), ids)) {
+    // As the store leaves it: bytes still queued first.
+    const std::optional<file::ReadResult> queued = queuedKeyRead(folder + u'/' + name);
+    if (!indexIds(queued ? *queued : file::readResolved(file::resolveIn(folder, name), file::kMaxIndexBytes), out.ids)) {
       // What it lists cannot be told: every note of the folder counts as its.
       qCWarning(lcReconcile) << "index file" << name << "of another account cannot be read; no note file is adopted";
-      otherIndexUnreadable_ = true;
+      out.unreadable = true;
     }
   }
-  otherAccountIds_ = std::move(ids);
+  return out;
+}
+
+void NoteMachine::forgetOtherAccountIds() {
+  otherAccountIds_.reset();
+  ++otherIdsEpoch_;
+}
+
+const QSet<QString> &NoteMachine::otherAccountIds() {
+  if (!otherAccountIds_) {
+    OtherAccountIds read = readOtherAccountIds(file::localPath(), indexName());
+    otherIndexUnreadable_ = read.unreadable;
+    otherAccountIds_ = std::move(read.ids);
+  }
   return *otherAccountIds_;
+}
+
+void NoteMachine::whenOtherAccountIdsKnown(const QObject *context, std::function<void()> done) {
+  if (otherAccountIds_) {
+    if (done) done();
+    return;
+  }
+  if (done) otherIdsWaiters_.append({context, [done = std::move(done)](bool) { done(); }});
+  if (std::exchange(otherIdsReading_, true)) return;
+  jobs::start<OtherAccountIds>(
+      {.pool = jobs::Pool::sync, .context = this},
+      [folder = file::localPath(), own = indexName()](jobs::Job &) { return readOtherAccountIds(folder, own); },
+      [this, epoch = otherIdsEpoch_, own = indexName()](OtherAccountIds read) {
+        otherIdsReading_ = false;
+        // Read for the store as it still is (no load or account change since).
+        if (!otherAccountIds_ && epoch == otherIdsEpoch_ && own == indexName()) {
+          otherIndexUnreadable_ = read.unreadable;
+          otherAccountIds_ = std::move(read.ids);
+        }
+        for (const WriteWaiter &w : std::exchange(otherIdsWaiters_, {}))
+          if (w.context) guarded(lcReconcile, "other accounts' notes known", [&] { w.done(true); });
+      });
 }
 
 bool NoteMachine::isOtherAccountsNote(const QString &id) {

@@ -157,6 +157,26 @@ NoteFileSource NoteMachine::noteFileSource(const QString &id) const {
   return out;
 }
 
+NoteMachine::NoteFilesSource NoteMachine::noteFilesSource() const { return {file::localPath(), unsaved_}; }
+
+NoteFileSource NoteMachine::noteFileSource(const NoteFilesSource &files, const QString &id) {
+  NoteFileSource out{.id = id, .folder = files.folder};
+  const QString path = Entity::filePathFor(id);
+  if (path.isEmpty()) return out;
+  // As heldRead: bytes still queued first, then those of a failed write.
+  out.held = queuedKeyRead(files.folder + u'/' + path);
+  if (const QByteArray kept = files.unsaved.value(id); !out.held && !kept.isEmpty())
+    out.held = file::ReadResult{file::ReadResult::Status::ok, kept};
+  return out;
+}
+
+EntityPtr NoteMachine::adoptNoteSource(NoteFileRead read, quint64 serial) {
+  const EntityPtr known = s_.entityMap.value(read.id);
+  if (known && known->isContentLoaded()) return known;
+  if (!known || unremoved_.contains(read.id) || serial != noteWriteSerial(read.id)) return nullptr;
+  return adoptNoteFile(std::move(read), false);
+}
+
 NoteFileRead NoteMachine::readNoteSource(const NoteFileSource &source) {
   if (source.held) return noteFromBytes(source.id, *source.held);
   const QString path = Entity::filePathFor(source.id);

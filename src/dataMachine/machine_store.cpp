@@ -3,6 +3,7 @@
 #include "base/file.h"
 #include "base/note_writer.h"
 #include "base/storage.h"
+#include "dataMachine/index_text.h"
 #include "dataMachine/json_write.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/note_file_text.h"
@@ -10,6 +11,7 @@
 #include "web/encrypt_data.h"
 
 #include <QDateTime>
+#include <atomic>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -96,7 +98,7 @@ bool NoteMachine::setDamagedIndexAside() {
 void NoteMachine::init() {
   markLists();
   s_.isLoaded = false;
-  otherAccountIds_.reset();
+  forgetOtherAccountIds();
   s_.indexSaveBlocked = false;
   s_.indexError.clear();
   s_.localPath = file::getLocalPath();
@@ -416,7 +418,11 @@ NoteFileRead NoteMachine::readNoteFileAt(const QString &id, const QString &locat
 
 std::optional<file::ReadResult> NoteMachine::queuedRead(const QString &path) {
   if (path.isEmpty()) return std::nullopt;
-  NoteWriter::Pending p = NoteWriter::shared().pending(file::localFile(path));
+  return queuedKeyRead(file::localFile(path));
+}
+
+std::optional<file::ReadResult> NoteMachine::queuedKeyRead(const QString &key) {
+  NoteWriter::Pending p = NoteWriter::shared().pending(key);
   if (p.kind == NoteWriter::Pending::Kind::none) return std::nullopt;
   file::ReadResult r;
   if (p.kind == NoteWriter::Pending::Kind::write) {
@@ -569,72 +575,83 @@ bool NoteMachine::offerNoteFile(NoteFileRead read) {
   return adoptNoteFile(std::move(read), false) != nullptr;
 }
 
-namespace {
-// The index file's keys in their stored order, each with its writer; the
-// summary records ("entityVos") follow them. A new stored key is one row here.
-using IndexWriter = void (*)(const NoteMachine &, std::string &);
-struct IndexKey {
-  const char *key;
-  IndexWriter write;
-};
-void text(std::string &out, const QString &v) { jsonwrite::appendString(out, v); }
-void flag(std::string &out, bool v) { out += v ? "true" : "false"; }
-void number(std::string &out, qint64 v) { out += std::to_string(v); }
-void list(std::string &out, const QStringList &v) { jsonwrite::appendList(out, v); }
-
-const IndexKey kIndexKeys[] = {
-    {"version", [](const NoteMachine &m, std::string &o) { text(o, m.version()); }},
-    {"md5key", [](const NoteMachine &m, std::string &o) { text(o, m.md5key()); }},
-    {"isFirstLaunch", [](const NoteMachine &m, std::string &o) { flag(o, m.isFirstLaunch()); }},
-    {"themeColor",
-     [](const NoteMachine &m, std::string &o) { text(o, color_convert::colorToString(m.settings().themeColor())); }},
-    {"themeColorDark",
-     [](const NoteMachine &m, std::string &o) { text(o, color_convert::colorToString(m.settings().themeColorDark())); }},
-    {"themeMode", [](const NoteMachine &m, std::string &o) { text(o, themeModeText(m.settings().themeMode())); }},
-    {"theme", [](const NoteMachine &m, std::string &o) { text(o, m.settings().theme()); }},
-    {"fontSize", [](const NoteMachine &m, std::string &o) { o += OJson(m.settings().fontSize()).dump(); }},
-    {"fontFamily", [](const NoteMachine &m, std::string &o) { text(o, m.settings().fontFamily()); }},
-    {"totalCount", [](const NoteMachine &m, std::string &o) { number(o, m.totalCount()); }},
-    {"curEntity", [](const NoteMachine &m, std::string &o) { text(o, m.curEntityId()); }},
-    {"lastUpdateTime", [](const NoteMachine &m, std::string &o) { number(o, m.lastUpdateTime()); }},
-    {"foldList", [](const NoteMachine &m, std::string &o) { list(o, m.foldList()); }},
-    {"recycleList", [](const NoteMachine &m, std::string &o) { list(o, m.recycleList()); }},
-    {"favList", [](const NoteMachine &m, std::string &o) { list(o, m.favList()); }},
-    {"allNoteList", [](const NoteMachine &m, std::string &o) { list(o, m.allNoteList()); }},
-    {"deletedList", [](const NoteMachine &m, std::string &o) { list(o, m.deletedList()); }},
-    {"tagList", [](const NoteMachine &m, std::string &o) { list(o, m.tagList()); }},
-    {"bar", [](const NoteMachine &m, std::string &o) { number(o, m.settings().bar()); }},
-    {"showMenu", [](const NoteMachine &m, std::string &o) { flag(o, m.settings().showMenu()); }},
-    {"toolMenu", [](const NoteMachine &m, std::string &o) { flag(o, m.settings().toolMenu()); }},
-};
-}  // namespace
-
 OJson NoteMachine::toJson() const { return OJson::parse(indexText()); }
 
+index_text::Head NoteMachine::indexHead() const {
+  return {.version = s_.version,
+          .md5key = s_.md5key,
+          .isFirstLaunch = s_.isFirstLaunch,
+          .themeColor = color_convert::colorToString(s_.themeColor),
+          .themeColorDark = color_convert::colorToString(s_.themeColorDark),
+          .themeMode = themeModeText(s_.themeMode),
+          .theme = s_.theme,
+          .fontSize = s_.fontSize,
+          .fontFamily = s_.fontFamily,
+          .totalCount = s_.totalCount,
+          .curEntity = s_.curEntityId,
+          .lastUpdateTime = s_.lastUpdateTime,
+          .foldList = s_.foldList,
+          .recycleList = s_.recycleList,
+          .favList = s_.favList,
+          .allNoteList = s_.allNoteList,
+          .deletedList = s_.deletedList,
+          .tagList = s_.tagList,
+          .bar = s_.bar,
+          .showMenu = s_.showMenu,
+          .toolMenu = s_.toolMenu};
+}
+
 std::string NoteMachine::indexText() const {
-  // Written directly: each summary record comes from its cache, so a save
-  // after a few changes costs little.
+  // Each summary record comes from its cache, so a text after a few changes
+  // costs little.
   std::string out;
-  out.reserve(size_t(s_.entityMap.size()) * 512 + size_t(s_.allNoteList.size() + s_.foldList.size()) * 48 + 4096);
-  out += '{';
-  for (const IndexKey &k : kIndexKeys) {
-    out += '"';
-    out += k.key;
-    out += "\":";
-    k.write(*this, out);
-    out += ',';
-  }
-  out += "\"entityVos\":{";
-  bool firstRecord = true;
+  index_text::appendHead(out, indexHead(), s_.entityMap.size());
+  bool first = true;
   for (const auto &[k, e] : s_.entityMap.entries()) {
-    if (!firstRecord) out += ',';
-    firstRecord = false;
-    jsonwrite::appendString(out, k);
-    out += ':';
-    out += e->subJsonText();
+    index_text::appendRecord(out, first, k, e->subJsonText());
+    first = false;
   }
-  out += "}}";
+  index_text::appendEnd(out);
   return out;
+}
+
+// An index write whose text is made on the writer's thread from a copy;
+// the summary texts it made are kept back once it is answered.
+struct NoteMachine::IndexWrite {
+  index_text::Copy copy;
+  std::vector<std::shared_ptr<const Entity::SummaryText>> made;
+  std::atomic_bool done{false}, tooLarge{false};
+
+  QByteArray bytes() {
+    const std::string text = index_text::text(copy, made);
+    done.store(true, std::memory_order_release);
+    if (qint64(text.size()) > file::kMaxIndexBytes) {
+      tooLarge = true;
+      throw file::TooLargeError("the index would be larger than the read limit", file::kMaxIndexBytes);
+    }
+    return QByteArray::fromStdString(text);
+  }
+};
+
+index_text::Copy NoteMachine::indexCopy() const {
+  index_text::Copy c{.head = indexHead()};
+  const auto &entries = s_.entityMap.entries();
+  c.records.reserve(entries.size());
+  c.owners.reserve(entries.size());
+  for (const auto &[k, e] : entries) {
+    c.records.emplace_back(k, e->summaryCopy());
+    c.owners.emplace_back(e);
+  }
+  return c;
+}
+
+bool NoteMachine::indexAnswered(const Flight &f, bool ok) {
+  if (!f.index || !f.index->done.load(std::memory_order_acquire)) return false;
+  index_text::keepTexts(f.index->copy, f.index->made);
+  if (ok || !f.index->tooLarge) return false;
+  reportWriteError(QStringLiteral("索引文件“%1”").arg(f.path),
+                   file::TooLargeError("the index would be larger than the read limit", file::kMaxIndexBytes));
+  return true;
 }
 
 bool NoteMachine::save(const QString &path, bool shouldUpdate) {
@@ -671,18 +688,17 @@ bool NoteMachine::writeIndex(const QString &name) {
     indexTimer_->stop();
   }
   try {
-    const std::string text = indexText();
-    if (qint64(text.size()) > file::kMaxIndexBytes)
-      throw file::TooLargeError("the index would be larger than the read limit", file::kMaxIndexBytes);
     if (file::resolveInside(name, true).isEmpty())
       throw file::FileError("not a regular file inside the data folder: " + name.toStdString());
-    queueFile({.kind = Flight::Kind::index, .path = name, .bytes = QByteArray::fromStdString(text), .report = report});
+    // Copied here, made into text on the writer's thread.
+    auto index = std::make_shared<IndexWrite>();
+    index->copy = indexCopy();
+    queueFile({.kind = Flight::Kind::index, .path = name, .report = report, .make = [index] { return index->bytes(); },
+               .index = index});
   } catch (const std::exception &ex) {
     // Kept for the next save.
     if (name == indexName()) indexFailing_ = indexDirty_ = true;
-    if (const auto *large = dynamic_cast<const file::TooLargeError *>(&ex))
-      reportWriteError(QStringLiteral("索引文件“%1”").arg(name), *large);
-    else reportWriteError(name, ex);
+    reportWriteError(name, ex);
     return false;
   }
   return true;

@@ -25,7 +25,7 @@ QSet<QString> storedFileNames(const QString &text) {
 void NoteMachine::deleteAccountNotes() {
   QSet<QString> referenced;
   // Read afresh: what the other index files list now.
-  otherAccountIds_.reset();
+  forgetOtherAccountIds();
   for (const QString &id : s_.allNoteList + s_.recycleList) {
     EntityPtr e = s_.entityMap.value(id);
     if (!e) continue;

@@ -55,6 +55,8 @@ ServiceNote serviceNote(const sync_records::ReturnedNote &n, const NoteCipher &c
   u.flowChartContent = n.flowChartContent;
   if (n.contents) u.content = cipher.convertContentToString(*n.contents);
   else if (n.summary) u.summary = cipher.convertToString(*n.summary);
+  const std::optional<QString> &decrypted = u.content ? u.content : u.summary;
+  if (decrypted) out.undecrypted = int(decrypted->count(NoteCipher::failMarker()));
   if (n.paints) u.paint = NoteCipher::convertPaintToData(*n.paints);
   u.parent = n.parentId;
   u.height = n.height;

@@ -255,32 +255,31 @@ void SyncService::allFileSync(SyncDone done) {
   setFileSync(true, 0, 0);
   // Which notes name a file without a cloud copy: those in memory here, the
   // others from the note files as the store leaves them (bytes still queued
-  // or kept after a failed write first), read on a worker, so the window
-  // does not wait.
+  // or kept after a failed write first), found and read on a worker, so the
+  // window does not wait.
   const QString hostName = cloud_files::hostName(store_.deployment().fileHostUrl());
   const QString fileFolder = file::localFile(QStringLiteral("file"));
-  QStringList candidates;
-  QList<NoteFileSource> toRead;
+  QStringList candidates, toRead;
   for (const QString &id : store_.allNoteList()) {
     const EntityPtr e = store_.entityMap().value(id);
     if (e && e->isContentLoaded()) {
       if (hasLocalOnlyFile(*e->content, e->bgFilePath, hostName, fileFolder)) candidates << id;
     } else {
-      toRead.append(store_.noteFileSource(id));
+      toRead << id;
     }
   }
   // A job of its own pool: it stops where it is when the service goes or the
   // program quits, and answers only while the service lives.
   jobs::start<QSet<QString>>(
       {.pool = jobs::Pool::cloudScan, .context = this},
-      [hostName, fileFolder, candidates, toRead](jobs::Job &job) {
+      [hostName, fileFolder, candidates, toRead, files = store_.noteFilesSource()](jobs::Job &job) {
         QSet<QString> found(candidates.cbegin(), candidates.cend());
-        for (const NoteFileSource &source : toRead) {
+        for (const QString &id : toRead) {
           if (job.isCancelled()) break;
-          const NoteFileRead read = NoteMachine::readNoteSource(source);
+          const NoteFileRead read = NoteMachine::readNoteSource(NoteMachine::noteFileSource(files, id));
           if (read.entity &&
               hasLocalOnlyFile(read.entity->content.value_or(QString()), read.entity->bgFilePath, hostName, fileFolder))
-            found.insert(source.id);
+            found.insert(id);
         }
         return found;
       },
@@ -303,19 +302,29 @@ void SyncService::uploadLocalFiles(const QSet<QString> &found) {
   *step = [self, run, weakStep = std::weak_ptr<std::function<void()>>(step)] {
     if (!self) return;
     self->setFileSync(true, int(run->next), self->fileSync_.total);
-    while (run->next < run->ids.size()) {
-      const QString id = run->ids[run->next++];
-      const EntityPtr held = self->store_.entityMap().value(id);
-      const bool wasLoaded = held && held->isContentLoaded();
-      EntityPtr note = self->store_.getEntityDetailById(id);
-      if (!note) continue;
-      self->entityFileSync(note, [self, run, note, wasLoaded, next = weakStep.lock()](int changed) {
+    // Uploads a note's files; one read only for it gives its layers up again.
+    auto upload = [self, run, next = weakStep.lock()](const EntityPtr &note, bool wasLoaded) {
+      self->entityFileSync(note, [self, run, note, wasLoaded, next](int changed) {
         run->changed += changed;
-        // Read only for the upload: the note gives its layers up again.
         if (self && !wasLoaded) self->store_.unloadNote(note);
         // The next note on a fresh turn of the loop: the stack stays flat.
         QTimer::singleShot(0, self, [next] { (*next)(); });
       });
+    };
+    if (run->next < run->ids.size()) {
+      const QString id = run->ids[run->next++];
+      if (const EntityPtr held = self->store_.entityMap().value(id); held && held->isContentLoaded())
+        return upload(held, true);
+      // Read on a worker; a note written or gone meanwhile waits for the next run.
+      jobs::start<NoteFileRead>(
+          {.pool = jobs::Pool::cloudScan, .context = self},
+          [source = self->store_.noteFileSource(id)](jobs::Job &) { return NoteMachine::readNoteSource(source); },
+          [self, upload, next = weakStep.lock(), serial = self->store_.noteWriteSerial(id)](NoteFileRead read) {
+            const EntityPtr held = self->store_.entityMap().value(read.id);
+            const bool wasLoaded = held && held->isContentLoaded();
+            if (const EntityPtr note = self->store_.adoptNoteSource(std::move(read), serial)) return upload(note, wasLoaded);
+            (*next)();
+          });
       return;
     }
     self->setFileSync(false, self->fileSync_.done, self->fileSync_.total);

@@ -50,12 +50,8 @@ const QString &SyncService::keyRefusedText() {
 }
 
 int SyncService::undecrypted(const QList<ServiceNote> &notes) {
-  const QString &marker = NoteCipher::failMarker();
   int n = 0;
-  for (const ServiceNote &s : notes) {
-    if (s.update.content) n += int(s.update.content->count(marker));
-    else if (s.update.summary) n += int(s.update.summary->count(marker));
-  }
+  for (const ServiceNote &s : notes) n += s.undecrypted;
   return n;
 }
 

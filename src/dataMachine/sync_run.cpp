@@ -81,6 +81,8 @@ void SyncRun::begin() {
   // The run's merges mark the index; it is written once at the end.
   store_.holdIndex();
   holdsIndex_ = true;
+  // What other accounts' indexes list is read meanwhile, off the window's thread.
+  store_.whenOtherAccountIdsKnown(this, {});
   step("start", [this] {
     if (rulesOf(copy_).setsFlag) {
       setFlag_ = true;
@@ -107,7 +109,11 @@ void SyncRun::listed(const QVariantMap &r) {
   if (!runOk(r)) return end(false, r.value(QStringLiteral("msg")).toString());
   ids_ = r.value(QStringLiteral("docs")).toStringList();
   next_ = 0;
-  nextBatch();
+  // The merges skip other accounts' notes: their ids are known first.
+  QPointer<SyncRun> self(this);
+  store_.whenOtherAccountIdsKnown(this, [self] {
+    if (self) self->step("batch", [&] { self->nextBatch(); });
+  });
 }
 
 void SyncRun::nextBatch() {

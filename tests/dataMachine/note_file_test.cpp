@@ -114,6 +114,41 @@ TEST_F(LargeNoteFile, AFileReadAheadIsTakenOnlyWhileItIsCurrent) {
   EXPECT_TRUE(m->errorTxt().isEmpty());
 }
 
+// A note read off the window's thread from what the store held (its bytes
+// still queued with the writer, or its file) is taken only while the store
+// has queued nothing for it since; a note loaded meanwhile is given as it is.
+TEST_F(LargeNoteFile, ANoteReadFromTheStoresSourceIsTakenOnlyWhileNothingWasQueuedSince) {
+  writeJson("db.json", index({note("b-1", "B"), note("a-1", "A", 0, {}, "file text\n\n")}));
+  auto m = load();
+  const EntityPtr a = m->getEntityById("a-1");
+  ASSERT_FALSE(a->isContentLoaded());
+  auto readNow = [&](const QString &id) {
+    return std::pair{NoteMachine::readNoteSource(NoteMachine::noteFileSource(m->noteFilesSource(), id)), m->noteWriteSerial(id)};
+  };
+
+  // Queued after the read: stale, and the record stays unloaded.
+  auto [stale, staleSerial] = readNow("a-1");
+  {
+    WriterHold hold;
+    ASSERT_TRUE(m->updateEntity("a-1", {.title = QStringLiteral("A2")}));
+    EXPECT_FALSE(m->adoptNoteSource(std::move(stale), staleSerial));
+    EXPECT_FALSE(a->isContentLoaded());
+    // Read while still queued: the queued bytes, taken in place.
+    auto [queued, serial] = readNow("a-1");
+    EXPECT_EQ(m->adoptNoteSource(std::move(queued), serial), a);
+  }
+  EXPECT_EQ(a->title, "A2");
+  EXPECT_EQ(a->content, "file text\n\n");
+  // Loaded already: the record as it is.
+  auto [again, againSerial] = readNow("a-1");
+  EXPECT_EQ(m->adoptNoteSource(std::move(again), againSerial), a);
+  // A note gone since its read is not brought back.
+  auto [gone, goneSerial] = readNow("b-1");
+  m->deleteEntityForever("b-1", false);
+  EXPECT_FALSE(m->adoptNoteSource(std::move(gone), goneSerial));
+  EXPECT_FALSE(m->getEntityById("b-1"));
+}
+
 }  // namespace
 
 // A literal of many megabytes is decoded in pieces on several threads: the

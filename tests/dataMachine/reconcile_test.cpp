@@ -178,6 +178,22 @@ TEST_F(SyncTest, AReplyNamingAnotherAccountsNoteChangesNothing) {
   EXPECT_EQ(read(Entity::filePathFor("theirs-1")), before);
 }
 
+// The same with the other account's index written after the load, so its
+// ids are read for the run (off the window's thread) before any merge.
+TEST_F(SyncTest, ARunKnowsTheNotesOfAnIndexWrittenAfterTheLoad) {
+  auto m = machine();
+  Entity theirs = note("theirs-1", "别的账号");
+  writeJson("13900000001-db.json", index({theirs}));
+  const QByteArray before = read(Entity::filePathFor("theirs-1"));
+  fake.notes().put(account(), Json{{"docId", "theirs-1"}, {"status", 0}, {"parentId", "0"}, {"title", "覆盖"},
+                                   {"contents", contents({"覆盖的正文"})}});
+  const SyncRunResult r = run(*m);
+  EXPECT_TRUE(r.ok) << r.msg.toStdString();
+  EXPECT_FALSE(m->allNoteList().contains("theirs-1"));
+  m->waitForWrites();
+  EXPECT_EQ(read(Entity::filePathFor("theirs-1")), before);
+}
+
 // An import killed before a folder's note was written: its children show on
 // the top level; a child its parent's file does not list yet joins it. No
 // record's parent or time changes, so nothing of it is sent as an edit.

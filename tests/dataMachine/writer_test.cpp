@@ -154,3 +154,91 @@ TEST_F(WriterTest, DataFilesAndImportedNotesGoThroughTheWriter) {
   // A path that names no file of the data folder is refused at once.
   EXPECT_FALSE(m->writeDataFile("../outside.txt", "x"));
 }
+
+// The index's text is made on the writer's thread from a copy taken when it
+// was queued: the file holds the store's text of that moment byte for byte,
+// whichever records changed since their last write, and nothing of a
+// record changed after the copy.
+TEST_F(WriterTest, TheIndexFileIsTheStoresTextOfTheMomentItWasQueued) {
+  m->save();
+  ASSERT_TRUE(m->waitForWrites());
+  EXPECT_EQ(read("db.json").toStdString(), m->indexText());
+
+  std::string queued;
+  {
+    WriterHold hold;
+    // Records changed since the last write, one of them new.
+    ASSERT_TRUE(m->updateEntity("b-1", {.title = QStringLiteral("quote \" 中文 \t"), .tags = QStringList{"t"}}));
+    ASSERT_TRUE(m->addEntity(-1, {.title = QStringLiteral("新的")}));
+    m->flushIndex();
+    queued = m->indexText();
+    // What the writer still holds is that text, made on asking.
+    EXPECT_EQ(NoteWriter::shared().pending(data + "/db.json").bytes.toStdString(), queued);
+    // A change after the copy stays out of this write.
+    m->getEntityById("a-1")->title = QStringLiteral("after the copy");
+  }
+  EXPECT_EQ(read("db.json").toStdString(), queued);
+  EXPECT_EQ(readJson("db.json")["entityVos"]["a-1"]["title"], "A");
+}
+
+// Bytes made on the writer's thread: made once, only for the newest of a
+// burst; a maker that throws fails its job (told once, nothing to read in
+// its place) and the file stays as it was.
+TEST_F(WriterTest, BytesMadeByTheWriterAreMadeOnceAndAFailureIsToldOnce) {
+  NoteWriter writer;
+  QSignalSpy written(&writer, &NoteWriter::written);
+  const QString key = data + "/made.txt";
+  std::atomic_int calls{0};
+  writer.hold(true);
+  writer.write(data, "made.txt", [&] { return QByteArray("old"); });
+  writer.write(data, "made.txt", [&] {
+    ++calls;
+    return QByteArray("new");
+  });
+  EXPECT_EQ(writer.pending(key).bytes, "new");
+  writer.drain();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(read("made.txt"), "new");
+  ASSERT_EQ(written.count(), 1);
+  EXPECT_TRUE(written[0][1].toBool());
+
+  written.clear();
+  writer.write(data, "made.txt", []() -> QByteArray { throw std::runtime_error("too large"); });
+  writer.drain();
+  ASSERT_EQ(written.count(), 1);
+  EXPECT_FALSE(written[0][1].toBool());
+  EXPECT_EQ(written[0][2].toString(), "too large");
+  EXPECT_EQ(writer.pending(key).kind, NoteWriter::Pending::Kind::none);
+  EXPECT_EQ(read("made.txt"), "new");
+}
+
+// A note whose write failed is written again through the writer too: while
+// the answer is out the caller hears false and nothing is on disk; once the
+// writer has stored it, the next save is a plain one. The failure was told once.
+TEST_F(WriterTest, TheWriteAfterAFailedOneGoesThroughTheWriter) {
+  EntityPtr a = m->getEntityDetailById("a-1");
+  QSignalSpy failed(m.get(), &NoteMachine::writeFailed);
+  makeReadOnly();
+  ASSERT_TRUE(m->saveEditedEntity(a, {.content = QStringLiteral("first\n\n")}));
+  EXPECT_FALSE(m->waitForWrites());
+  EXPECT_FALSE(m->saveEditedEntity(a, {.content = QStringLiteral("second\n\n")}));
+  EXPECT_FALSE(m->waitForWrites());
+  makeWritable();
+  {
+    WriterHold hold;
+    EXPECT_FALSE(m->saveEditedEntity(a, {.content = QStringLiteral("third\n\n")}));
+    EXPECT_TRUE(m->isWriting("entity/a-1.json"));
+    QFile onDisk(data + "/entity/a-1.json");  // read() would wait for the writer
+    ASSERT_TRUE(onDisk.open(QIODevice::ReadOnly));
+    EXPECT_EQ(OJson::parse(onDisk.readAll().toStdString())["content"], "one\n\n");
+  }
+  EXPECT_TRUE(m->waitForWrites());
+  EXPECT_EQ(readJson("entity/a-1.json")["content"], "third\n\n");
+  EXPECT_TRUE(m->saveEditedEntity(a, {.content = QStringLiteral("fourth\n\n")}));
+  EXPECT_TRUE(m->waitForWrites());
+  EXPECT_EQ(readJson("entity/a-1.json")["content"], "fourth\n\n");
+  QStringList notes;
+  for (const QList<QVariant> &args : failed)
+    if (!args[0].toString().contains("db.json")) notes << args[0].toString();
+  EXPECT_EQ(notes.size(), 1) << notes.join('\n').toStdString();
+}

@@ -6,6 +6,7 @@
 #include "editor_fixture.h"
 
 #include <QDir>
+#include <QTest>
 
 namespace {
 
@@ -288,8 +289,14 @@ TEST_F(LoopTest, FailedWriteKeepsSnapshotAndReportsOnce) {
   EXPECT_TRUE(loop->entityPaint.isEmpty());
   EXPECT_EQ(failed.count(), 1);
   ASSERT_TRUE(QDir().rmdir(path));
-  loop->tick();
-  EXPECT_EQ(loop->entityPaint.size(), 1);
+  // The next write goes through the writer; the tick after its answer takes the strokes.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        loop->tick();
+        return loop->entityPaint.size() == 1;
+      },
+      15000));
+  EXPECT_EQ(failed.count(), 1);
 }
 
 TEST_F(LoopTest, RecycledNoteIsNotCompared) {

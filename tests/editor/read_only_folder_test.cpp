@@ -75,13 +75,20 @@ TEST_F(ReadOnlyFolderTest, WritersKeepTheirChangesReportOnceAndStoreThemLater) {
   }
   EXPECT_TRUE(loop->entityPaint.isEmpty());  // the loop tries again
 
+  // Writable again: the loop's next write goes through the writer, and the
+  // tick after its answer takes the strokes.
   makeWritable();
-  loop->tick();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        loop->tick();
+        return loop->entityPaint.size() == 1;
+      },
+      15000));
+  ASSERT_TRUE(machine->waitForWrites());
   const OJson stored = this->stored(id);
   EXPECT_EQ(QString::fromStdString(stored.value("content", "")), "ua\n\nb\n\n");
   EXPECT_EQ(stored.value("mode", ""), "PAINT");
   EXPECT_EQ(stored.value("height", 0), grown);
   EXPECT_NE(stored.value("paint", ""), "[]");
-  EXPECT_EQ(loop->entityPaint.size(), 1);
   EXPECT_EQ(failed.count(), 1);
 }

@@ -294,7 +294,9 @@ void FakeService::send(QTcpSocket *socket, const Request &request, const Reply &
   socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\nContent-Type: " +
                 (html ? QByteArray("text/html; charset=utf-8")
                       : reply.contentType.isEmpty() ? QByteArray("application/json") : reply.contentType) +
-                "\r\nContent-Length: " + QByteArray::number(announced) + "\r\n\r\n" + sent);
+                "\r\nContent-Length: " + QByteArray::number(announced) + "\r\n\r\n");
+  // Apart from the head: the socket takes a large body without copying it.
+  socket->write(sent);
   log(request, status);
   if (reply.fault == Fault::cutBody) socket->disconnectFromHost();
 }
