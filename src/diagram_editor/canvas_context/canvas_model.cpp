@@ -112,6 +112,7 @@ void CanvasModel::recordNotified(const ComponentData *component, const LinkData 
   // and a component's while it lies in the cells it is kept in.
   if (component) {
     untouched_ = false;
+    keepFarthest(*component);
     constexpr double m = kPlaceMargin;
     if (places_ && !places_->holds(component, QRectF(component->position, component->size).adjusted(-m, -m, m, m)))
       places_.reset();
@@ -354,6 +355,10 @@ void CanvasModel::place(Keyed &keyed) {
     if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
     const QPointF far = places->farthest.value_or(p);
     places->farthest = QPointF(std::max(far.x(), p.x()), std::max(far.y(), p.y()));
+    if (p.x() > far.x()) places->atFarthestX.clear();
+    if (p.x() >= far.x()) places->atFarthestX.insert(c.get());
+    if (p.y() > far.y()) places->atFarthestY.clear();
+    if (p.y() >= far.y()) places->atFarthestY.insert(c.get());
   }
   keyed.places = std::move(places);
 }
@@ -377,5 +382,44 @@ void CanvasModel::putLoaded(Keyed keyed) {
   if (whole) {
     places_ = std::move(keyed.places);
     untouched_ = places_ != nullptr;
+    if (places_) farthest_ = Farthest{places_->farthest, places_->atFarthestX, places_->atFarthestY};
   }
+}
+
+bool CanvasModel::farthestKnown(std::optional<QPointF> &farthest) const {
+  if (!farthest_) return false;
+  farthest = farthest_->at;
+  return true;
+}
+
+void CanvasModel::keepFarthest(const ComponentData &component) {
+  if (!farthest_) return;
+  Farthest &f = *farthest_;
+  const QPointF p = component.position;
+  // One coordinate: raised to p, still held by another, or unknown.
+  auto keep = [&](double v, double &far, QSet<const ComponentData *> &at) {
+    if (v > far) {
+      far = v;
+      at = {&component};
+    } else if (v == far) {
+      at.insert(&component);
+    } else if (at.remove(&component) && at.isEmpty()) {
+      return false;
+    }
+    return true;
+  };
+  if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
+    f.atX.remove(&component);
+    f.atY.remove(&component);
+    if (f.at && (f.atX.isEmpty() || f.atY.isEmpty())) farthest_.reset();
+    return;
+  }
+  if (!f.at) {
+    f.at = p;
+    f.atX = f.atY = {&component};
+    return;
+  }
+  double x = f.at->x(), y = f.at->y();
+  if (!keep(p.x(), x, f.atX) || !keep(p.y(), y, f.atY)) return farthest_.reset();
+  f.at = QPointF(x, y);
 }

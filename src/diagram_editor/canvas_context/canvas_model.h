@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 class PolicySet;
 
@@ -90,6 +91,8 @@ public:
     // The largest x and the largest y of the positions whose coordinates
     // are both finite; none without one.
     std::optional<QPointF> farthest;
+    // The components at that x, and those at that y.
+    QSet<const ComponentData *> atFarthestX, atFarthestY;
   };
   static constexpr double kPlaceMargin = 32;
 
@@ -108,6 +111,11 @@ public:
   // The places of the components taken in one step, while neither the model
   // nor a component of it has notified since; null otherwise.
   std::shared_ptr<const Places> loadedPlaces() const { return untouched_ ? places_ : nullptr; }
+  // The farthest position (as the places hold it) of the components taken in
+  // one step, kept while only components notify since; false when it is not
+  // known without walking every component (after the model notified, or a
+  // component that held the largest x or y moved back).
+  bool farthestKnown(std::optional<QPointF> &farthest) const;
   // The same places while they still find every component near where it
   // lies now (those that notified since lie in cells they are kept in; their
   // farthest position may be stale); null after the model notified.
@@ -133,6 +141,7 @@ protected:
   void notified() const override {
     places_.reset();
     untouched_ = false;
+    farthest_.reset();
   }
 
 private:
@@ -150,6 +159,14 @@ private:
   std::vector<std::shared_ptr<RecordRelay>> loadedRelays_;
   mutable std::shared_ptr<const Places> places_;
   mutable bool untouched_ = false;  // no notification since places_ came
+  // The farthest position and the components holding it, kept through the
+  // components' notifications since the places came.
+  struct Farthest {
+    std::optional<QPointF> at;
+    QSet<const ComponentData *> atX, atY;
+  };
+  mutable std::optional<Farthest> farthest_;
+  void keepFarthest(const ComponentData &component);
   std::vector<std::pair<Handle, RecordListener>> recordListeners_;
   Handle nextRecordHandle_ = 0;
 };
