@@ -153,6 +153,7 @@ QString CanvasModel::addComponent(std::shared_ptr<ComponentData> component) {
   const QString id = component->id;
   adopt(*component);
   components_.insert(id, std::move(component));
+  ++restacked_;
   notifyListeners();
   return id;
 }
@@ -162,6 +163,7 @@ void CanvasModel::removeComponent(const QString &id) {
   removeComponentConnections(id);
   // A listener may have removed it meanwhile; the map holds the record alive until here.
   components_.remove(id);
+  ++restacked_;
   notifyListeners();
 }
 
@@ -181,6 +183,7 @@ void CanvasModel::removeAllComponents() {
     c->connections.clear();
   }
   components_.clear();
+  ++restacked_;
   notifyListeners();
 }
 
@@ -189,6 +192,7 @@ qint64 CanvasModel::moveComponentToTheFront(const QString &id) {
   qint64 top = c.zOrder;
   for (const auto &o : std::as_const(components_)) top = std::max(top, o->zOrder);
   c.zOrder = top + 1;
+  ++restacked_;
   notifyListeners();
   return c.zOrder;
 }
@@ -198,12 +202,14 @@ qint64 CanvasModel::moveComponentToTheBack(const QString &id) {
   qint64 bottom = c.zOrder;
   for (const auto &o : std::as_const(components_)) bottom = std::min(bottom, o->zOrder);
   c.zOrder = bottom - 1;
+  ++restacked_;
   notifyListeners();
   return c.zOrder;
 }
 
 void CanvasModel::setComponentZOrder(const QString &id, qint64 zOrder) {
   getComponent(id).zOrder = zOrder;
+  ++restacked_;
   notifyListeners();
 }
 
@@ -378,8 +384,10 @@ void CanvasModel::putLoaded(Keyed keyed) {
   for (const auto &l : keyed.listened) l->notifyListeners();
   keyed.relay->model = this;
   loadedRelays_.push_back(std::move(keyed.relay));
+  ++restacked_;
   notifyListeners();
   if (whole) {
+    placedAt_ = restacked_;
     places_ = std::move(keyed.places);
     untouched_ = places_ != nullptr;
     if (places_) farthest_ = Farthest{places_->farthest, places_->atFarthestX, places_->atFarthestY};
