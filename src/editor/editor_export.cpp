@@ -23,10 +23,10 @@ void extendByLayer(const DiagramLayerObjects *layer, double &x, double &y, bool 
     x = std::max(x, std::trunc(p.x()) + 1);
     y = std::max(y, std::trunc(p.y()) + 1);
   };
-  // A layer untouched since it was read: its places hold the farthest
-  // position (a walk of a large layer's records takes long).
-  if (const auto places = model.loadedPlaces()) {
-    if (places->farthest) raise(*places->farthest);
+  // A layer read in one piece keeps its farthest position while only its
+  // components change (a walk of a large layer's records takes long).
+  if (std::optional<QPointF> farthest; model.farthestKnown(farthest)) {
+    if (farthest) raise(*farthest);
   } else {
     for (const auto &component : model.components())
       if (component) raise(component->position);

@@ -247,6 +247,68 @@ TEST(LoadedPlaces, HoldTheFarthestFinitePosition) {
   }
 }
 
+// The farthest position of a layer read in one piece is kept while its
+// components move: raised by one moved beyond it, known while another still
+// holds its x and its y, and left to a walk once the last one holding either
+// moved back, or when the model itself notified.
+TEST(LoadedPlaces, KeepTheFarthestPositionWhileComponentsMove) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char *name;
+    QList<std::pair<int, QPointF>> moves;  // component, to
+    bool known;
+  } cases[] = {
+      {"moved within", {{0, {50, 20}}}, true},
+      {"moved beyond", {{0, {300, 60}}}, true},
+      {"beyond in one coordinate", {{3, {20, 90}}}, true},
+      {"one of two holding x moved back", {{1, {10, 10}}}, true},
+      {"one holding x and y moved back, others hold them", {{2, {10, 10}}}, true},
+      {"both holding x moved back", {{1, {10, 10}}, {2, {10, 50}}}, false},
+      {"one joined before the others left", {{0, {100, 0}}, {1, {0, 0}}, {2, {0, 50}}}, true},
+      {"holders moved to no finite place", {{1, {inf, 0}}, {2, {0, inf}}}, false},
+      {"the one beyond moved back", {{0, {300, 60}}, {0, {0, 0}}}, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    DiagramData d;
+    std::vector<std::shared_ptr<ComponentData>> records;
+    for (const QPointF p : {QPointF(0, 0), QPointF(100, 10), QPointF(100, 50), QPointF(20, 50)}) {
+      auto r = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(1, 2, 3), QSizeF(1, 1),
+                                               QSizeF(10, 10), std::nullopt);
+      r->position = p;
+      records.push_back(r);
+      d.components.push_back(std::move(r));
+    }
+    CanvasModel::Keyed keyed = CanvasModel::key(std::move(d));
+    CanvasModel::place(keyed);
+    CanvasModel model;
+    model.putLoaded(std::move(keyed));
+    for (const auto &[i, to] : c.moves) records[size_t(i)]->move(to - records[size_t(i)]->position);
+    std::optional<QPointF> walked;
+    for (const auto &r : records)
+      if (std::isfinite(r->position.x()) && std::isfinite(r->position.y()))
+        walked = QPointF(std::max(walked.value_or(r->position).x(), r->position.x()),
+                         std::max(walked.value_or(r->position).y(), r->position.y()));
+    std::optional<QPointF> kept;
+    ASSERT_EQ(model.farthestKnown(kept), c.known);
+    if (c.known) {
+      EXPECT_EQ(kept, walked);
+    }
+  }
+  // A component put in (or taken out) leaves it to a walk.
+  DiagramData d;
+  d.components.push_back(std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(1, 2, 3), QSizeF(1, 1),
+                                                         QSizeF(10, 10), std::nullopt));
+  CanvasModel::Keyed keyed = CanvasModel::key(std::move(d));
+  CanvasModel::place(keyed);
+  CanvasModel model;
+  model.putLoaded(std::move(keyed));
+  std::optional<QPointF> kept;
+  ASSERT_TRUE(model.farthestKnown(kept));
+  model.putLoaded(DiagramData{});
+  EXPECT_FALSE(model.farthestKnown(kept));
+}
+
 // The places stay whole while only links notify (joints shown and hidden);
 // a component's notification leaves them to finding components while it
 // lies in the cells it is kept in, and moved far, not even that.

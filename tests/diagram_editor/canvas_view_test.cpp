@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -710,6 +711,70 @@ TEST_F(CanvasView, ALargeLayerReadInOnePieceIsEnteredFromItsPlacesUntilARecordCh
     EXPECT_GE(qGray(image.pixel(40, 15)), 100);   // inside it
     EXPECT_EQ(qGray(image.pixel(350, 115)) < 100, moved);  // the moved one's left border
     EXPECT_TRUE(editor->canvas()->isBuilding());
+    editor.reset();
+    context.reset();
+  }
+}
+
+// On a large layer, a change of the model that keeps its shapes (a link put
+// in or taken out) is followed without a full rebuild, and shows what a full
+// rebuild shows: the same pixels, stack order and hits; so do changes that
+// put in or restack shapes.
+TEST_F(CanvasView, OnALargeLayerModelChangesShowWhatAFullRebuildShows) {
+  struct Case {
+    const char *name;
+    std::function<void(CanvasModel &)> change;
+  };
+  const std::vector<Case> cases{
+      {"a link between two shapes",
+       [](CanvasModel &m) { m.connectTwoComponents(QStringLiteral("s61"), QStringLiteral("s125"), linkStyle(), std::nullopt, std::nullopt); }},
+      {"a link taken out",
+       [](CanvasModel &m) {
+         m.removeLink(m.connectTwoComponents(QStringLiteral("s61"), QStringLiteral("s125"), linkStyle(), std::nullopt, std::nullopt));
+       }},
+      {"a free link", [](CanvasModel &m) { m.addFreeLink({{10, 35}, {300, 35}}, linkStyle()); }},
+      {"a shape restacked", [](CanvasModel &m) { m.moveComponentToTheFront(QStringLiteral("s62")); }},
+      {"a shape put in",
+       [](CanvasModel &m) {
+         auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
+                                                  QSizeF(1, 1), QSizeF(40, 30), QStringLiteral("rect"));
+         c->id = QStringLiteral("new");
+         c->position = QPointF(100, 90);
+         m.addComponent(c);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    make(QStringLiteral("FlowChat"));
+    DiagramData d;
+    for (int i = 0; i < 6000; ++i) {
+      auto r = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
+                                               QSizeF(1, 1), QSizeF(50, 30), QStringLiteral("rect"));
+      r->id = QStringLiteral("s%1").arg(i);
+      r->position = QPointF((i % 60) * 60.0, (i / 60) * 40.0);
+      r->zOrder = i;
+      d.components.push_back(std::move(r));
+    }
+    // s62 under s61's neighbour: a restack shows.
+    d.components[61]->size = QSizeF(80, 30);
+    CanvasModel::Keyed keyed = CanvasModel::key(std::move(d));
+    CanvasModel::place(keyed);
+    model().putLoaded(std::move(keyed));
+    DiagramEditorCanvas &canvas = show({600, 400});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas.isBuilding(); }, 60000));
+    grab();
+    c.change(model());
+    canvas.flush();
+    const QImage followed = grab();
+    const QStringList order = canvas.paintOrder();
+    const QPointF points[] = {{70, 50}, {125, 50}, {115, 100}, {200, 35}, {300, 60}};
+    std::vector<QString> hits;
+    for (const QPointF p : points) hits.push_back(canvas.hitTest(p).id);
+    canvas.refresh();
+    canvas.flush();
+    EXPECT_EQ(followed, grab());
+    EXPECT_EQ(order, canvas.paintOrder());
+    for (size_t i = 0; i < hits.size(); ++i) EXPECT_EQ(hits[i], canvas.hitTest(points[i]).id) << i;
     editor.reset();
     context.reset();
   }

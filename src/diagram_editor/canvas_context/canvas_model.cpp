@@ -112,6 +112,7 @@ void CanvasModel::recordNotified(const ComponentData *component, const LinkData 
   // and a component's while it lies in the cells it is kept in.
   if (component) {
     untouched_ = false;
+    keepFarthest(*component);
     constexpr double m = kPlaceMargin;
     if (places_ && !places_->holds(component, QRectF(component->position, component->size).adjusted(-m, -m, m, m)))
       places_.reset();
@@ -152,6 +153,7 @@ QString CanvasModel::addComponent(std::shared_ptr<ComponentData> component) {
   const QString id = component->id;
   adopt(*component);
   components_.insert(id, std::move(component));
+  ++restacked_;
   notifyListeners();
   return id;
 }
@@ -161,6 +163,7 @@ void CanvasModel::removeComponent(const QString &id) {
   removeComponentConnections(id);
   // A listener may have removed it meanwhile; the map holds the record alive until here.
   components_.remove(id);
+  ++restacked_;
   notifyListeners();
 }
 
@@ -180,6 +183,7 @@ void CanvasModel::removeAllComponents() {
     c->connections.clear();
   }
   components_.clear();
+  ++restacked_;
   notifyListeners();
 }
 
@@ -188,6 +192,7 @@ qint64 CanvasModel::moveComponentToTheFront(const QString &id) {
   qint64 top = c.zOrder;
   for (const auto &o : std::as_const(components_)) top = std::max(top, o->zOrder);
   c.zOrder = top + 1;
+  ++restacked_;
   notifyListeners();
   return c.zOrder;
 }
@@ -197,12 +202,14 @@ qint64 CanvasModel::moveComponentToTheBack(const QString &id) {
   qint64 bottom = c.zOrder;
   for (const auto &o : std::as_const(components_)) bottom = std::min(bottom, o->zOrder);
   c.zOrder = bottom - 1;
+  ++restacked_;
   notifyListeners();
   return c.zOrder;
 }
 
 void CanvasModel::setComponentZOrder(const QString &id, qint64 zOrder) {
   getComponent(id).zOrder = zOrder;
+  ++restacked_;
   notifyListeners();
 }
 
@@ -354,6 +361,10 @@ void CanvasModel::place(Keyed &keyed) {
     if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
     const QPointF far = places->farthest.value_or(p);
     places->farthest = QPointF(std::max(far.x(), p.x()), std::max(far.y(), p.y()));
+    if (p.x() > far.x()) places->atFarthestX.clear();
+    if (p.x() >= far.x()) places->atFarthestX.insert(c.get());
+    if (p.y() > far.y()) places->atFarthestY.clear();
+    if (p.y() >= far.y()) places->atFarthestY.insert(c.get());
   }
   keyed.places = std::move(places);
 }
@@ -373,9 +384,50 @@ void CanvasModel::putLoaded(Keyed keyed) {
   for (const auto &l : keyed.listened) l->notifyListeners();
   keyed.relay->model = this;
   loadedRelays_.push_back(std::move(keyed.relay));
+  ++restacked_;
   notifyListeners();
   if (whole) {
+    placedAt_ = restacked_;
     places_ = std::move(keyed.places);
     untouched_ = places_ != nullptr;
+    if (places_) farthest_ = Farthest{places_->farthest, places_->atFarthestX, places_->atFarthestY};
   }
+}
+
+bool CanvasModel::farthestKnown(std::optional<QPointF> &farthest) const {
+  if (!farthest_) return false;
+  farthest = farthest_->at;
+  return true;
+}
+
+void CanvasModel::keepFarthest(const ComponentData &component) {
+  if (!farthest_) return;
+  Farthest &f = *farthest_;
+  const QPointF p = component.position;
+  // One coordinate: raised to p, still held by another, or unknown.
+  auto keep = [&](double v, double &far, QSet<const ComponentData *> &at) {
+    if (v > far) {
+      far = v;
+      at = {&component};
+    } else if (v == far) {
+      at.insert(&component);
+    } else if (at.remove(&component) && at.isEmpty()) {
+      return false;
+    }
+    return true;
+  };
+  if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
+    f.atX.remove(&component);
+    f.atY.remove(&component);
+    if (f.at && (f.atX.isEmpty() || f.atY.isEmpty())) farthest_.reset();
+    return;
+  }
+  if (!f.at) {
+    f.at = p;
+    f.atX = f.atY = {&component};
+    return;
+  }
+  double x = f.at->x(), y = f.at->y();
+  if (!keep(p.x(), x, f.atX) || !keep(p.y(), y, f.atY)) return farthest_.reset();
+  f.at = QPointF(x, y);
 }

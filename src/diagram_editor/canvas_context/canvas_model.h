@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 class PolicySet;
 
@@ -82,6 +83,9 @@ public:
   QString connectMindComponents(const QString &firstId, const QString &secondId, const LinkStyle &style);
   // Both lists sorted by id (UTF-16 code units).
   DiagramData getDiagram() const;
+  // Counts the changes that put components in, take them out or restack
+  // them: what their own notifications do not tell a view.
+  quint64 restacks() const { return restacked_; }
 
   // Where the components of a layer read in one piece lie, by their boxes
   // widened by `kPlaceMargin` (layer coordinates): a view entering a large
@@ -90,6 +94,8 @@ public:
     // The largest x and the largest y of the positions whose coordinates
     // are both finite; none without one.
     std::optional<QPointF> farthest;
+    // The components at that x, and those at that y.
+    QSet<const ComponentData *> atFarthestX, atFarthestY;
   };
   static constexpr double kPlaceMargin = 32;
 
@@ -108,9 +114,15 @@ public:
   // The places of the components taken in one step, while neither the model
   // nor a component of it has notified since; null otherwise.
   std::shared_ptr<const Places> loadedPlaces() const { return untouched_ ? places_ : nullptr; }
+  // The farthest position (as the places hold it) of the components taken in
+  // one step, kept while no component is put in, taken out or restacked;
+  // false when it is not known without walking every component (after such
+  // a change, or once a component that held the largest x or y moved back).
+  bool farthestKnown(std::optional<QPointF> &farthest) const;
   // The same places while they still find every component near where it
   // lies now (those that notified since lie in cells they are kept in; their
-  // farthest position may be stale); null after the model notified.
+  // farthest position may be stale); null once components were put in,
+  // taken out or restacked.
   std::shared_ptr<const Places> placesNear() const { return places_; }
   // Puts loaded records in: components silently, each link with listeners
   // with its own notification, then the model once. Replaces records of the
@@ -131,8 +143,10 @@ public:
 protected:
   // A change after the load leaves the places behind.
   void notified() const override {
-    places_.reset();
     untouched_ = false;
+    if (restacked_ == placedAt_) return;
+    places_.reset();
+    farthest_.reset();
   }
 
 private:
@@ -150,6 +164,16 @@ private:
   std::vector<std::shared_ptr<RecordRelay>> loadedRelays_;
   mutable std::shared_ptr<const Places> places_;
   mutable bool untouched_ = false;  // no notification since places_ came
+  // The farthest position and the components holding it, kept through the
+  // components' notifications since the places came.
+  struct Farthest {
+    std::optional<QPointF> at;
+    QSet<const ComponentData *> atX, atY;
+  };
+  mutable std::optional<Farthest> farthest_;
+  quint64 restacked_ = 0;
+  quint64 placedAt_ = 0;  // restacked_ when places_ came
+  void keepFarthest(const ComponentData &component);
   std::vector<std::pair<Handle, RecordListener>> recordListeners_;
   Handle nextRecordHandle_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "diagram_editor/utils/operation_pixels.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QThread>
@@ -15,6 +16,8 @@ constexpr qint64 kMaxPixels = 256 * 256;
 // Images are made on the window's thread; their painters may go on another.
 std::atomic<qint64> kept = 0;
 thread_local int direct = 0;
+// Nanoseconds left for making images under a budget; negative without one.
+thread_local qint64 makingLeftNs = -1;
 
 bool onWindowThread() {
   const QCoreApplication *app = QCoreApplication::instance();
@@ -42,6 +45,23 @@ qint64 OperationPixels::keptBytes() { return kept; }
 
 OperationPixels::Direct::Direct() { ++direct; }
 OperationPixels::Direct::~Direct() { --direct; }
+
+OperationPixels::Budget::Budget(int ms) : outerNs_(makingLeftNs) {
+  const qint64 ns = qint64(ms) * 1000000;
+  makingLeftNs = outerNs_ < 0 ? ns : std::min(outerNs_, ns);
+}
+
+OperationPixels::Budget::~Budget() { makingLeftNs = outerNs_; }
+
+bool OperationPixels::mayMake() { return direct == 0 && makingLeftNs != 0; }
+
+template <typename Make> void OperationPixels::counted(Make &&made) {
+  if (makingLeftNs < 0) return made();
+  QElapsedTimer clock;
+  clock.start();
+  made();
+  makingLeftNs = std::max<qint64>(0, makingLeftNs - clock.nsecsElapsed());
+}
 
 void OperationPixels::clear() {
   keep({});
@@ -125,8 +145,8 @@ void OperationPixels::draw(QPainter &painter, const QRectF &bounds, Key key, con
   const std::optional<QRect> at = area(painter, bounds, key);
   if (!at) return op(painter);
   if (images_.empty()) {
-    if (direct > 0 || !affordable(*at)) return op(painter);
-    keep({trimmed({at->topLeft(), picture(painter, *at, 0, {&op})})});
+    if (!mayMake() || !affordable(*at)) return op(painter);
+    counted([&] { keep({trimmed({at->topLeft(), picture(painter, *at, 0, {&op})})}); });
   }
   if (!copy(painter)) op(painter);
 }
@@ -135,36 +155,41 @@ void OperationPixels::drawOver(QPainter &painter, const QRectF &reach, Key key, 
   const std::optional<QRect> at = area(painter, reach, key);
   if (!at || refused_) return top(painter);
   if (images_.empty()) {
-    if (direct > 0 || !affordable(*at)) return top(painter);
-    // Where `top` changes a clear, a black or a white page...
-    const QRgb pages[] = {0, 0xFF000000, 0xFFFFFFFF};
-    QImage over[3], alone[3];
-    for (int i = 0; i < 3; ++i) {
-      over[i] = picture(painter, *at, pages[i], {&under, &top});
-      alone[i] = picture(painter, *at, pages[i], {&under});
-    }
-    auto row = [](const QImage &image, int y) { return reinterpret_cast<const QRgb *>(image.constScanLine(y)); };
-    int left = at->width(), right = -1, topRow = at->height(), bottom = -1;
-    for (int y = 0; y < at->height(); ++y)
-      for (int i = 0; i < 3; ++i) {
-        const QRgb *a = row(over[i], y), *b = row(alone[i], y);
-        for (int x = 0; x < at->width(); ++x)
-          if (a[x] != b[x]) {
-            left = std::min(left, x), right = std::max(right, x);
-            topRow = std::min(topRow, y), bottom = std::max(bottom, y);
-          }
-      }
-    const QRect ink(QPoint(left, topRow), QPoint(right, bottom));
-    // ...all three come out the same: the same over any page.
-    for (int y = ink.top(); y <= ink.bottom() && !refused_; ++y) {
-      const QRgb *c = row(over[0], y), *b = row(over[1], y), *w = row(over[2], y);
-      for (int x = ink.left(); x <= ink.right() && !refused_; ++x) refused_ = c[x] != b[x] || b[x] != w[x];
-    }
-    if (refused_ || ink.isEmpty()) {
-      refused_ = true;
-      return top(painter);
-    }
-    keep({{at->topLeft() + ink.topLeft(), over[1].copy(ink)}});
+    if (!mayMake() || !affordable(*at)) return top(painter);
+    counted([&] { makeOver(painter, *at, under, top); });
+    if (refused_) return top(painter);
   }
   if (!copy(painter)) top(painter);
+}
+
+void OperationPixels::makeOver(const QPainter &painter, QRect at, const Op &under, const Op &top) {
+  // Where `top` changes a clear, a black or a white page...
+  const QRgb pages[] = {0, 0xFF000000, 0xFFFFFFFF};
+  QImage over[3], alone[3];
+  for (int i = 0; i < 3; ++i) {
+    over[i] = picture(painter, at, pages[i], {&under, &top});
+    alone[i] = picture(painter, at, pages[i], {&under});
+  }
+  auto row = [](const QImage &image, int y) { return reinterpret_cast<const QRgb *>(image.constScanLine(y)); };
+  int left = at.width(), right = -1, topRow = at.height(), bottom = -1;
+  for (int y = 0; y < at.height(); ++y)
+    for (int i = 0; i < 3; ++i) {
+      const QRgb *a = row(over[i], y), *b = row(alone[i], y);
+      for (int x = 0; x < at.width(); ++x)
+        if (a[x] != b[x]) {
+          left = std::min(left, x), right = std::max(right, x);
+          topRow = std::min(topRow, y), bottom = std::max(bottom, y);
+        }
+    }
+  const QRect ink(QPoint(left, topRow), QPoint(right, bottom));
+  // ...all three come out the same: the same over any page.
+  for (int y = ink.top(); y <= ink.bottom() && !refused_; ++y) {
+    const QRgb *c = row(over[0], y), *b = row(over[1], y), *w = row(over[2], y);
+    for (int x = ink.left(); x <= ink.right() && !refused_; ++x) refused_ = c[x] != b[x] || b[x] != w[x];
+  }
+  if (refused_ || ink.isEmpty()) {
+    refused_ = true;
+    return;
+  }
+  keep({{at.topLeft() + ink.topLeft(), over[1].copy(ink)}});
 }

@@ -11,7 +11,8 @@
 // copy replaces them; elsewhere it is drawn directly.
 //
 // The image is made at the second paint at the same place within a pixel
-// (one paint costs no more than before), only for the window's raster
+// (one paint costs no more than before), or a later one when a paint's
+// budget for making images is spent, only for the window's raster
 // painting of 32-bit images moved without scaling, at full opacity over what
 // is there. All kept images together stay under a budget; past it, drawing is
 // direct.
@@ -56,6 +57,19 @@ public:
     Direct(const Direct &) = delete;
     Direct &operator=(const Direct &) = delete;
   };
+  // While one lives, operations on this thread make images for up to `ms`
+  // in all; past that they draw directly and make theirs at a later paint
+  // (a first paint of many shapes stays short).
+  class Budget {
+  public:
+    explicit Budget(int ms);
+    ~Budget();
+    Budget(const Budget &) = delete;
+    Budget &operator=(const Budget &) = delete;
+
+  private:
+    qint64 outerNs_;
+  };
 
 private:
   struct Place {
@@ -75,6 +89,13 @@ private:
     QImage image;
   };
   static Image trimmed(Image image);
+  // Whether an image may be made now (none while drawing directly, or past
+  // the budget); `made` runs the making and counts its time.
+  static bool mayMake();
+  template <typename Make> static void counted(Make &&made);
+  // The image of `top` over `under` at `area`, kept unless its pixels depend
+  // on the page (then refused).
+  void makeOver(const QPainter &painter, QRect at, const Op &under, const Op &top);
   void keep(std::vector<Image> images);
   // Copies the kept images; false when the painter is placed between pixels.
   bool copy(QPainter &painter) const;

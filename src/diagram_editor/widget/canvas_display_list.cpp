@@ -11,10 +11,14 @@
 using namespace canvas_items;
 
 void DiagramEditorCanvas::rebuild() {
-  const bool full = fullDirty_;
+  // Only the links and the views of built entries can follow a notification
+  // of the model that left its components as they were.
+  const bool sameComponents = isLargeLayer() && model_->restacks() == syncedRestacks_;
+  const bool full = fullDirty_ || (modelDirty_ && !sameComponents);
+  const bool linksOnly = modelDirty_ && !full;
   const bool stateChanged = stateDirty_;
   const bool canvasItems = canvasItemsDirty_;
-  fullDirty_ = stateDirty_ = canvasItemsDirty_ = false;
+  fullDirty_ = stateDirty_ = canvasItemsDirty_ = modelDirty_ = false;
   if (!policy_) {
     components_.clear();
     componentAreas_.clear();
@@ -33,61 +37,82 @@ void DiagramEditorCanvas::rebuild() {
     update();
     return;
   }
-  if (full) {
-    syncEntries();
+  // Whether the stack order lacks links or canvas items since it was laid out.
+  bool restack = false;
+  if (full || linksOnly) {
+    const size_t before = background_.size() + foreground_.size() + select_.size();
+    if (full) syncEntries();
+    else restack = syncLinks();
     policy_->getAnimationController();
     policy_->setAnimationFlag(true);
     rebuildCanvasItems();
+    restack = restack || background_.size() + foreground_.size() + select_.size() != before;
     if (stateChanged) repaint(rect());
   } else if (canvasItems) {
     const size_t before = background_.size() + foreground_.size() + select_.size();
     rebuildCanvasItems();
     if (background_.size() + foreground_.size() + select_.size() != before) rebuildOrder();
   }
-  const QPointF canvasPos = state_->position;
   const BuildContext ctx = buildContext();
   if (full) {
     // Every entry is looked at: the marks go with it.
     dirtyEntries_.clear();
-    for (const auto &e : std::as_const(components_)) {
-      if (e->dirty || e->changed(*e->data, canvasPos)) {
-        rebuildComponent(*e);
-      } else if (e->deferred) {
-        // Still far from the view (a resize may have brought it near).
-        if (!deferBuild(e->box)) rebuildComponent(*e);
-      } else {
-        // The views around an unchanged component: repaint only when they moved.
-        if (e->lifted) ++liftedLooks_;
-        const QString &id = e->data->id;
-        DisplayItem under;
-        Descriptors over;
-        call("showCustomWidgetWithComponentDataUnder", id,
-             [&](PolicySet &p) { under = p.showCustomWidgetWithComponentDataUnder(ctx, *e->data); });
-        call("showCustomWidgetWithComponentDataOver", id,
-             [&](PolicySet &p) { over = p.showCustomWidgetWithComponentDataOver(ctx, *e->data); });
-        if (under.box != e->under.box || !sameBoxes(over.items, e->over.items) || stateChanged) {
-          repaint(e->overBounds);
-          repaint(paintedBounds(e->under));
-          QRectF ob;
-          for (const auto &item : over.items) ob = unite(ob, itemBounds(item));
-          e->overBounds = ob;
-          repaint(ob);
-          repaint(paintedBounds(under));
-        }
-        e->under = std::move(under);
-        e->over = std::move(over);
-        placeInGrid(*e);
-      }
-    }
+    for (const auto &e : std::as_const(components_)) refreshEntry(*e, ctx, stateChanged);
   } else {
+    if (linksOnly) {
+      // The built entries (near the view) as a full rebuild looks at them;
+      // the waiting ones have no views yet.
+      const std::vector<ComponentEntry *> built(built_.cbegin(), built_.cend());
+      for (ComponentEntry *e : built) refreshEntry(*e, ctx, stateChanged);
+    }
     for (ComponentEntry *e : std::exchange(dirtyEntries_, {}))
       if (e->dirty) rebuildComponent(*e);
   }
   for (const auto &e : std::as_const(links_))
-    if (e->dirty || full) rebuildLink(*e);
-  if (full) rebuildOrder();
+    if (e->dirty || full || linksOnly) rebuildLink(*e);
+  if (full) {
+    rebuildOrder();
+  } else if (restack) {
+    // The links' place in the stack order; the whole of it is laid out when
+    // next walked in full.
+    sortedLinks_.clear();
+    for (const auto &e : std::as_const(links_)) sortedLinks_.push_back(e.get());
+    std::sort(sortedLinks_.begin(), sortedLinks_.end(),
+              [](const LinkEntry *a, const LinkEntry *b) { return a->data->id < b->data->id; });
+    orderStale_ = true;
+  }
   anyEntryDirty_ = false;
   syncWidgets();
+}
+
+void DiagramEditorCanvas::refreshEntry(ComponentEntry &e, const BuildContext &ctx, bool stateChanged) {
+  if (e.dirty || e.changed(*e.data, state_->position)) return rebuildComponent(e);
+  if (e.deferred) {
+    // Still far from the view (a resize may have brought it near).
+    if (!deferBuild(e.box)) rebuildComponent(e);
+    return;
+  }
+  // The views around an unchanged component: repaint only when they moved.
+  if (e.lifted) ++liftedLooks_;
+  const QString &id = e.data->id;
+  DisplayItem under;
+  Descriptors over;
+  call("showCustomWidgetWithComponentDataUnder", id,
+       [&](PolicySet &p) { under = p.showCustomWidgetWithComponentDataUnder(ctx, *e.data); });
+  call("showCustomWidgetWithComponentDataOver", id,
+       [&](PolicySet &p) { over = p.showCustomWidgetWithComponentDataOver(ctx, *e.data); });
+  if (under.box != e.under.box || !sameBoxes(over.items, e.over.items) || stateChanged) {
+    repaint(e.overBounds);
+    repaint(paintedBounds(e.under));
+    QRectF ob;
+    for (const auto &item : over.items) ob = unite(ob, itemBounds(item));
+    e.overBounds = ob;
+    repaint(ob);
+    repaint(paintedBounds(under));
+  }
+  e.under = std::move(under);
+  e.over = std::move(over);
+  placeInGrid(e);
 }
 
 void DiagramEditorCanvas::syncEntries() {
@@ -127,6 +152,12 @@ void DiagramEditorCanvas::syncEntries() {
     for (auto it = modelComponents.cbegin(); it != modelComponents.cend(); ++it)
       if (!components_.contains(it.key())) addEntry(it.value());
   }
+  syncedRestacks_ = model_->restacks();
+  syncLinks();
+}
+
+bool DiagramEditorCanvas::syncLinks() {
+  bool changed = false;
   const auto &modelLinks = model_->links();
   for (auto it = links_.begin(); it != links_.end();) {
     auto found = modelLinks.constFind(it.key());
@@ -134,6 +165,7 @@ void DiagramEditorCanvas::syncEntries() {
       repaintLink(**it);
       linkAreas_.remove(it->get(), (*it)->gridArea);
       it = links_.erase(it);
+      changed = true;
     } else {
       ++it;
     }
@@ -143,7 +175,9 @@ void DiagramEditorCanvas::syncEntries() {
     auto e = std::make_shared<LinkEntry>();
     e->data = it.value();
     links_.insert(it.key(), std::move(e));
+    changed = true;
   }
+  return changed;
 }
 
 void DiagramEditorCanvas::addEntry(const std::shared_ptr<ComponentData> &data) {
@@ -236,7 +270,7 @@ bool DiagramEditorCanvas::enterWaiting(const QRectF *area, int budgetMs) {
     while (pendingAt_ != pending_.cend()) {
       enter(*pendingAt_);
       ++pendingAt_;
-      if (budgetMs >= 0 && clock.elapsed() >= budgetMs) break;
+      if (budgetMs >= 0 && clock.nsecsElapsed() >= qint64(budgetMs) * 1000000) break;
     }
     if (pendingAt_ == pending_.cend()) pending_ = {};
   }
@@ -258,7 +292,8 @@ bool DiagramEditorCanvas::enterWaiting(const QRectF *area, int budgetMs) {
 void DiagramEditorCanvas::enterSlice() {
   if (pending_.isEmpty()) return;
   // A queued rebuild comes first (a full one collects what is missing again).
-  constexpr int kSliceMs = 6;
+  // With the merge into the stack order, a slice stays near 5 ms.
+  constexpr int kSliceMs = 4;
   if (!scheduled_ && !rebuilding_) guarded(lcDiagramCanvas, "enter components", [this] { enterPending(nullptr, kSliceMs); });
   if (!pending_.isEmpty() && !sliceTimer_.isActive()) sliceTimer_.start();
 }

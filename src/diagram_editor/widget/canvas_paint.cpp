@@ -85,6 +85,10 @@ void DiagramEditorCanvas::paintEvent(QPaintEvent *event) {
   if (!policy_) return;
   QPainter p(this);
   const diagram_paint::DarkPage page(theme_.dark);
+  // The shapes' kept pixels are made over several paints: a paint of many
+  // shapes seen for the second time stays short.
+  constexpr int kMakingMs = 4;
+  const OperationPixels::Budget making(kMakingMs);
   const QRegion &region = event->region();
   if (!dragging_ || lifted_ == 0) return paintSlots(p, region, Pass::all);
   dragPainted_ |= region.boundingRect();

@@ -17,7 +17,7 @@ DiagramEditorCanvas::DiagramEditorCanvas(PolicySet &policy, std::shared_ptr<Canv
   sliceTimer_.setInterval(0);
   connect(&sliceTimer_, &QTimer::timeout, this, [this] { enterSlice(); });
   modelHandle_ = model_->addListener([this] {
-    fullDirty_ = true;
+    modelDirty_ = true;
     schedule();
   });
   recordsHandle_ = model_->addRecordListener([this](const ComponentData *c, const LinkData *l) { recordChanged(c, l); });

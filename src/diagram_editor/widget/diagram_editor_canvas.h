@@ -140,6 +140,10 @@ private:
   bool isLargeLayer() const;
   void rebuild();
   void syncEntries();
+  // Entries for the model's links; whether any came or went.
+  bool syncLinks();
+  // Builds a changed entry again, or asks for the views around an unchanged one.
+  void refreshEntry(ComponentEntry &e, const BuildContext &ctx, bool stateChanged);
   void addEntry(const std::shared_ptr<ComponentData> &data);
   // Enters waiting components of a large layer: those near `region` (widget
   // pixels), else the next ones for up to `budgetMs`, else all; the stack
@@ -265,6 +269,11 @@ private:
   bool canvasItemsDirty_ = false;
   bool scheduled_ = false;
   bool fullDirty_ = true;
+  // The model notified: a full rebuild, or on a large layer whose components
+  // were neither put in, taken out nor restacked since the entries were
+  // synced (syncedRestacks_), one of the links and the built entries.
+  bool modelDirty_ = false;
+  quint64 syncedRestacks_ = 0;
   bool stateDirty_ = true;
   bool anyEntryDirty_ = false;
   bool rebuilding_ = false;
