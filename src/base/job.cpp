@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <map>
 #include <vector>
 
@@ -45,6 +46,7 @@ const PoolSpec &spec(Pool pool) { return kPools[size_t(pool)]; }
 // The live jobs (queued or running) by serial, and the pools made so far.
 struct Registry {
   std::mutex mutex;
+  std::condition_variable ended;  // a job left `live`
   quint64 serial = 0;
   std::map<quint64, std::pair<Pool, CancelToken>> live;
   std::array<QThreadPool *, kPools.size()> pools{};
@@ -59,9 +61,13 @@ QThreadPool &threadPool(Pool pool) {
   std::lock_guard lock(r.mutex);
   QThreadPool *&p = r.pools[size_t(pool)];
   if (!p) {
-    // Never deleted: workers may still run while statics go.
+    // Never deleted, and its threads never end: a thread that ends runs the thread-exit
+    // cleanups of what its jobs used (thread-locals, the random state libcrypto keeps per
+    // thread for the zip writer), and one still ending as the process ends races the
+    // process's own cleanups over the same memory. Idle threads wait until the process goes.
     p = new QThreadPool;
     p->setMaxThreadCount(std::clamp(spec(pool).threads, 1, std::max(1, QThread::idealThreadCount())));
+    p->setExpiryTimeout(-1);
     static const bool hooked = [] {
       // The last net: nothing runs on once the application object is gone.
       qAddPostRoutine(&stopAll);
@@ -164,13 +170,19 @@ CancelToken start(const Options &options, std::function<void(Job &)> work) {
     serial = ++r.serial;
     r.live.emplace(serial, std::pair{options.pool, token});
   }
-  threadPool(options.pool).start([shared, token, serial, work = std::move(work)] {
+  threadPool(options.pool).start([shared, token, serial, work = std::move(work)]() mutable {
     Runner::run(shared, token, work);
     // Thread-safe; the context may be going on the window's thread right now.
     if (shared->watch) QObject::disconnect(shared->watch);
+    // What the job holds goes before it counts as ended: nothing of it runs after stopAll().
+    work = nullptr;
+    shared.reset();
+    { const CancelToken dropped = std::move(token); }
+    // Told under the lock: once stopAll() sees it, this thread touches nothing the process frees.
     Registry &r = registry();
     std::lock_guard lock(r.mutex);
     r.live.erase(serial);
+    r.ended.notify_all();
   });
   return token;
 }
@@ -197,16 +209,16 @@ int wantedCount(Pool pool) {
 
 void stopAll() {
   Registry &r = registry();
-  std::array<QThreadPool *, kPools.size()> pools;
   std::vector<CancelToken> tokens;
   {
     std::lock_guard lock(r.mutex);
-    pools = r.pools;
     for (const auto &[serial, entry] : r.live) tokens.push_back(entry.second);
   }
   for (const CancelToken &t : tokens) t.cancel();
-  for (QThreadPool *p : pools)
-    if (p) p->waitForDone();
+  tokens.clear();
+  // The pools' threads stay: waiting for the jobs, not for the threads to end (see threadPool()).
+  std::unique_lock lock(r.mutex);
+  r.ended.wait(lock, [&r] { return r.live.empty(); });
 }
 
 }  // namespace jobs

@@ -3,7 +3,8 @@
 // carries an atomic cancel token, reports progress at most every so often,
 // and answers on the window's thread only while its context object lives;
 // the context's end cancels it. jobs::stopAll(), at quit, cancels every job
-// and joins every pool. Jobs are started on the window's thread.
+// and waits for each; the pools' threads never end before the process does.
+// Jobs are started on the window's thread.
 #pragma once
 #include <QObject>
 #include <QPointer>
@@ -110,9 +111,9 @@ int activeCount();
 int activeCount(Pool pool);
 // Those of them not cancelled.
 int wantedCount(Pool pool);
-// Cancels every job and blocks until every pool is idle (the window's thread,
-// at quit; also run when the application object goes). Answers already
-// queued for the window's thread are not run by it.
+// Cancels every job and blocks until each has ended, what it held included
+// (the window's thread, at quit; also run when the application object goes).
+// Answers already queued for the window's thread are not run by it.
 void stopAll();
 
 }  // namespace jobs

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -165,4 +166,52 @@ TEST(JobTest, StopAllCancelsAndJoinsEveryJob) {
   EXPECT_TRUE(ended);
   EXPECT_FALSE(queuedRan);
   EXPECT_EQ(jobs::activeCount(), 0);
+}
+
+TEST(JobTest, StopAllReturnsOnceWhatEveryJobHeldIsGone) {
+  // The job's captures go after its work: slowly, so that a stopAll() that only waits for the
+  // work returns before them.
+  struct Held {
+    explicit Held(std::atomic_bool &gone) : gone(gone) {}
+    ~Held() {
+      QThread::msleep(100);
+      gone = true;
+    }
+    std::atomic_bool &gone;
+  };
+  std::atomic_bool gone{false};
+  auto held = std::make_shared<Held>(gone);
+  jobs::start({.pool = jobs::Pool::capture}, [held](jobs::Job &) {});
+  held.reset();
+  jobs::stopAll();
+  EXPECT_TRUE(gone);
+}
+
+namespace {
+// Counts the thread-locals a job thread makes and ends.
+struct ThreadMark {
+  static inline std::atomic_int made{0}, ended{0};
+  ThreadMark() { ++made; }
+  ~ThreadMark() { ++ended; }
+};
+}  // namespace
+
+TEST(JobTest, StopAllKeepsThePoolThreadsSoNoneEndsWhileTheProcessEnds) {
+  // A pool thread that ends runs its thread-exit cleanups (thread-locals, a library's
+  // per-thread state) when it likes; at quit that overlapped the process's own cleanups. The
+  // one-thread pool's thread outlives stopAll(): the next job finds its thread-local.
+  auto mark = [](jobs::Job &) {
+    thread_local ThreadMark here;
+    (void)here;
+  };
+  ThreadMark::made = 0;
+  ThreadMark::ended = 0;
+  jobs::start({.pool = jobs::Pool::capture}, mark);
+  ASSERT_TRUE(waitIdle(jobs::Pool::capture));
+  const int before = ThreadMark::made;
+  jobs::stopAll();
+  jobs::start({.pool = jobs::Pool::capture}, mark);
+  ASSERT_TRUE(waitIdle(jobs::Pool::capture));
+  EXPECT_EQ(ThreadMark::made, before);
+  EXPECT_EQ(ThreadMark::ended, 0);
 }
