@@ -10,11 +10,14 @@
 // folder) keeps the data in memory, sets errorTxt, emits writeFailed() and
 // notifies (queued). Files are written whole (temporary file, then rename).
 //
-// Files are written by the writer thread (NoteWriter). The index and a note
-// read through getEntityDetailById are read on the caller's thread; the rest
-// is read off the window's thread: a text search reads the note files on a
-// job, and the window opens notes, the last one at start too
-// (Options::readOpenNote), through its note-read worker. Web operations answer later, on the event loop, through a
+// Files are written by the writer thread (NoteWriter), the index's text made
+// there too. The index at a load and a note read through
+// getEntityDetailById are read on the caller's thread; the rest is read off
+// the window's thread: a text search reads the note files on a job, the
+// sync reads the notes it sends or scans for files to upload and the other
+// accounts' index files on jobs, and the window opens notes, the last one at
+// start too (Options::readOpenNote), through its note-read worker. Web
+// operations answer later, on the event loop, through a
 // ResultDone callback with a result map ({"status": "OK" or "ERROR", "msg",
 // ...}); they never throw and nothing is retried. Timers are one-shot with the
 // machine as context; their delays are in NoteMachine::delays().

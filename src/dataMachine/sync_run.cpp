@@ -5,6 +5,7 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcSyncRun, "dataMachine.syncrun", QtWarningMsg)
 
@@ -132,6 +133,12 @@ void SyncRun::batchDone(const QVariantMap &r) {
   if (!runOk(r)) return end(false, r.value(QStringLiteral("msg")).toString());
   ++result_.batches;
   result_.merged += r.value(QStringLiteral("merged")).toInt();
+  // The run's end (the index queued, the upload scan started) on a turn of
+  // its own: the window does not hold for it and the last merge at once.
+  if (next_ >= ids_.size()) {
+    QTimer::singleShot(0, this, [this] { step("end", [this] { nextBatch(); }); });
+    return;
+  }
   nextBatch();
 }
 

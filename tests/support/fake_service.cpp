@@ -291,12 +291,19 @@ void FakeService::send(QTcpSocket *socket, const Request &request, const Reply &
   const QByteArray body = html && reply.body.isEmpty() ? QByteArray("<html><body>moved</body></html>") : reply.body;
   const qsizetype announced = reply.fault == Fault::cutBody ? body.size() * 2 + 10 : body.size();
   const QByteArray sent = reply.fault == Fault::cutBody ? body.left(body.size() / 2) : body;
-  socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\nContent-Type: " +
-                (html ? QByteArray("text/html; charset=utf-8")
-                      : reply.contentType.isEmpty() ? QByteArray("application/json") : reply.contentType) +
-                "\r\nContent-Length: " + QByteArray::number(announced) + "\r\n\r\n");
-  // Apart from the head: the socket takes a large body without copying it.
-  socket->write(sent);
+  const QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\nContent-Type: " +
+                         (html ? QByteArray("text/html; charset=utf-8")
+                               : reply.contentType.isEmpty() ? QByteArray("application/json") : reply.contentType) +
+                         "\r\nContent-Length: " + QByteArray::number(announced) + "\r\n\r\n";
+  // A large body apart from the head, so the socket takes it without a copy;
+  // a small one with it, in one segment (a second small one would wait for
+  // the peer's acknowledgement).
+  if (sent.size() < (qsizetype(1) << 20)) {
+    socket->write(head + sent);
+  } else {
+    socket->write(head);
+    socket->write(sent);
+  }
   log(request, status);
   if (reply.fault == Fault::cutBody) socket->disconnectFromHost();
 }
