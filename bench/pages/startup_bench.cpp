@@ -2,7 +2,8 @@
 // whose last open note is small (arg 0) or a 200,000-shape flowchart of about
 // 100 MB (arg 1): from the window made and shown, its store loading on the
 // event loop as in the program, to the window's first paint (`windowMs`) and
-// to the last note shown on its page (`noteMs`); a 5 ms ticker gives the
+// to the last note shown on its page (`noteMs`) and, for the flowchart, to its
+// shapes all entered on the canvas (`settledMs`); a 5 ms ticker gives the
 // window thread's longest stretch over the whole (wall and, as the thread's
 // own processor time, `longestCpuMs`).
 #include "../diagram/generated_flowchart.h"
@@ -13,10 +14,14 @@
 #include "app/app_shell.h"
 #include "editor/diagram_layers.h"
 #include "editor/editor_machine.h"
+#include "diagram_editor/widget/diagram_editor_canvas.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <benchmark/benchmark.h>
 #include <ctime>
 
@@ -91,7 +96,7 @@ void BM_StartWithLastNote(benchmark::State &state) {
   if (!dir.isValid()) return state.SkipWithError("no data folder");
   file::useDataFolder(dir.path());
   const QString last = prepare(state.range(0) == 1);
-  double windowMs = 0, noteMs = 0, longest = 0, longestCpu = 0;
+  double windowMs = 0, noteMs = 0, settledMs = 0, longest = 0, longestCpu = 0;
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
@@ -107,6 +112,21 @@ void BM_StartWithLastNote(benchmark::State &state) {
     auto shown = [&] { return em->note().entity && em->note().entity->id == last && !em->note().isInit; };
     while (!shown() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     noteMs = double(clock.elapsed());
+    // The flowchart's canvas shown with every shape entered.
+    auto settled = [&] {
+      if (state.range(0) != 1) return true;
+      const auto &layer = em->note().flowLayer;
+      if (!layer || layer->context().canvasModel().components().size() != 200000) return false;
+      // The page's layers are widgets of its scene.
+      for (QGraphicsView *view : root->findChildren<QGraphicsView *>())
+        for (QGraphicsItem *item : view->scene() ? view->scene()->items() : QList<QGraphicsItem *>())
+          if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item); proxy && proxy->widget())
+            for (DiagramEditorCanvas *c : proxy->widget()->findChildren<DiagramEditorCanvas *>())
+              if (c->isVisible() && !c->isBuilding()) return true;
+      return false;
+    };
+    while (!settled() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    settledMs = double(clock.elapsed());
     watch.stop();
     longest = double(watch.longestMs());
     longestCpu = cpu.longestMs();
@@ -118,6 +138,7 @@ void BM_StartWithLastNote(benchmark::State &state) {
   }
   state.counters["windowMs"] = windowMs;
   state.counters["noteMs"] = noteMs;
+  state.counters["settledMs"] = settledMs;
   state.counters["longestStretchMs"] = longest;
   state.counters["longestCpuMs"] = longestCpu;
 }
