@@ -5,7 +5,9 @@
 #include "dataMachine/machine_testing.h"
 #include "drawing_board/drawing_controller.h"
 #include "dataMachine/machine.h"
+#include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "editor/change_loop.h"
+#include "editor/diagram_layers.h"
 #include "editor/editor_machine.h"
 #include "editor/editor_machine_testing.h"
 #include "editor/note_read.h"
@@ -170,6 +172,26 @@ void BM_IdleTickTextWithSync(benchmark::State &state) {
   for (auto _ : state) b.loop->tick();
 }
 BENCHMARK(BM_IdleTickTextWithSync)->Unit(benchmark::kMicrosecond);
+
+// A tick with the flowchart on top after it was edited and saved: a layer
+// of 20,000 shapes, nothing changed since.
+void BM_IdleTickEditedLargeFlowchart(benchmark::State &state) {
+  LoopBench b;
+  b.em.switchMode(EditorLayer::flow);
+  QStringList boxes;
+  for (int i = 0; i < 20000; ++i)
+    boxes << QStringLiteral(
+                 R"({"id":"c%1","position":[%2.0,%3.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":%1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}})")
+                 .arg(i)
+                 .arg((i % 100) * 120)
+                 .arg((i / 100) * 80);
+  CanvasModel &model = b.em.diagramContext(EditorLayer::flow)->canvasModel();
+  model.removeAllComponents();
+  model.putLoaded(diagram_layers::read(EditorLayer::flow, QStringLiteral(R"({"components":[%1],"links":[]})").arg(boxes.join(u','))));
+  b.loop->tick();
+  for (auto _ : state) b.loop->tick();
+}
+BENCHMARK(BM_IdleTickEditedLargeFlowchart)->Unit(benchmark::kMillisecond);
 
 void BM_TickSavingOneStroke(benchmark::State &state) {
   LoopBench b;

@@ -55,6 +55,8 @@ void ChangeLoop::takeSnapshot(const Entity &note) {
   entityContent = note.content->split(kSep);
   entityFlow = note.flowChartContent;
   entityMind = note.mindMapContent;
+  flowCompared_.reset();
+  mindCompared_.reset();
   entityTitle = note.title;
   entityPaint = note.paint;
 }
@@ -167,6 +169,9 @@ void ChangeLoop::compareText(const EntityPtr &note, bool canSync) {
 void ChangeLoop::compareFlow(const EntityPtr &note, bool canSync) {
   // A layer as loaded keeps its stored text.
   if (!editorMachine_->isDiagramEdited(EditorLayer::flow)) return;
+  const std::optional<quint64> revision = editorMachine_->largeDiagramRevision(EditorLayer::flow);
+  if (revision && revision == flowCompared_) return;
+  flowCompared_ = revision;
   const std::optional<QString> read = editorMachine_->diagramData(EditorLayer::flow);
   if (!read) return;  // the layer cannot be written: nothing to save
   const QString &data = *read;
@@ -176,7 +181,10 @@ void ChangeLoop::compareFlow(const EntityPtr &note, bool canSync) {
   }
   if (!editorMachine_->mayStoreDiagram(EditorLayer::flow, data.isEmpty() ? editorMachine_->defaultDiagramData(EditorLayer::flow) : data)) return;
   note->update({.flowChartContent = data});
-  if (!save(note)) return;
+  if (!save(note)) {
+    flowCompared_.reset();
+    return;
+  }
   entityFlow = data;
   editorMachine_->diagramHistoryAdd(EditorLayer::flow, data);
   if (canSync && !sync_->isSyncing()) {
@@ -189,6 +197,9 @@ void ChangeLoop::compareFlow(const EntityPtr &note, bool canSync) {
 
 void ChangeLoop::compareMind(const EntityPtr &note, bool canSync) {
   if (!editorMachine_->isDiagramEdited(EditorLayer::mind)) return;
+  const std::optional<quint64> revision = editorMachine_->largeDiagramRevision(EditorLayer::mind);
+  if (revision && revision == mindCompared_) return;
+  mindCompared_ = revision;
   const std::optional<QString> read = editorMachine_->diagramData(EditorLayer::mind);
   if (!read) return;
   const QString &data = *read;  // "" is exactly the default map
@@ -196,7 +207,10 @@ void ChangeLoop::compareMind(const EntityPtr &note, bool canSync) {
   if (data.isEmpty() && (entityMind.isEmpty() || EditorMachine::isDiagramDefault(EditorLayer::mind, entityMind))) return;
   if (!editorMachine_->mayStoreDiagram(EditorLayer::mind, data.isEmpty() ? editorMachine_->defaultDiagramData(EditorLayer::mind) : data)) return;
   note->update({.mindMapContent = data});
-  if (!save(note)) return;
+  if (!save(note)) {
+    mindCompared_.reset();
+    return;
+  }
   entityMind = data;
   editorMachine_->diagramHistoryAdd(EditorLayer::mind, data);
   if (canSync && !sync_->isSyncing()) {

@@ -11,7 +11,8 @@
 // writes at once, even while sends are out, and its sends queue behind.
 // Notes are written by the store (NoteMachine::writeNote), which reports a
 // failure once per note; a failed write keeps the snapshot, so the next tick
-// tries again.
+// tries again. A diagram layer of many components is compared only after its
+// revision moved (EditorMachine::largeDiagramRevision).
 #pragma once
 #include "dataMachine/entity_map.h"
 #include "editor/sync_client.h"
@@ -83,5 +84,7 @@ private:
   QTimer *checkTimer_ = nullptr;
   std::deque<std::function<void(SyncClient::Done)>> queue_;
   bool sending_ = false;
+  // The revisions of large diagram layers last compared (saved or unchanged).
+  std::optional<quint64> flowCompared_, mindCompared_;
   QStringList waitingCompared_;
 };

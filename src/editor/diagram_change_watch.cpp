@@ -2,7 +2,19 @@
 
 #include "diagram_editor/canvas_context/canvas_model.h"
 
+namespace {
+quint64 nextRevision() {
+  static quint64 last = 0;
+  return ++last;
+}
+}  // namespace
+
 DiagramChangeWatch::~DiagramChangeWatch() { clear(); }
+
+void DiagramChangeWatch::markChanged() {
+  changed_ = true;
+  revision_ = nextRevision();
+}
 
 void DiagramChangeWatch::clear() {
   if (auto m = model_.lock()) {
@@ -17,8 +29,9 @@ void DiagramChangeWatch::loaded(const std::shared_ptr<CanvasModel> &model) {
   clear();
   if (!model) return;
   model_ = model;
+  revision_ = nextRevision();
   const auto changed = [this] {
-    if (!quiet_) changed_ = true;
+    if (!quiet_) markChanged();
   };
   modelHandle_ = model->addListener(changed);
   recordsHandle_ = model->addRecordListener([changed](const ComponentData *, const LinkData *) { changed(); });

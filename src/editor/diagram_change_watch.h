@@ -2,10 +2,13 @@
 // component or link put in it notified, or the policy set
 // reported a change it made without a notification (a body clearing a line's
 // palette label). Once changed, a layer stays changed until the next load;
-// the change loop compares the written text from then on.
+// the change loop compares the written text from then on. The revision moves
+// with every change counted (and at a load), never back: no two states of any
+// layer share one.
 #pragma once
 #include "base/notifier.h"
 
+#include <QtGlobal>
 #include <memory>
 
 class CanvasModel;
@@ -21,8 +24,9 @@ public:
   void loaded(const std::shared_ptr<CanvasModel> &model);
   // Stops watching.
   void clear();
-  void markChanged() { changed_ = true; }
+  void markChanged();
   bool isChanged() const { return changed_; }
+  quint64 revision() const { return revision_; }
 
   // While one lives, notifications do not count: for what changes only the
   // transient highlights (hiding them as the layer leaves the top).
@@ -43,4 +47,5 @@ private:
   Notifier::Handle modelHandle_ = 0, recordsHandle_ = 0;
   bool changed_ = false;
   bool quiet_ = false;
+  quint64 revision_ = 0;
 };

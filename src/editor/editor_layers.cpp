@@ -1,5 +1,6 @@
 // The layer switch, the diagram layers' stored texts, the layer tips and the
 // drawing pickers.
+#include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "diagram_editor/canvas_context/diagram_texts.h"
 #include "drawing_board/draw_config.h"
 #include "drawing_board/drawing_controller.h"
@@ -132,6 +133,12 @@ const QString &EditorMachine::defaultDiagramData(EditorLayer layer) const {
 bool EditorMachine::isDiagramEdited(EditorLayer kind) const {
   const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
   return layer && layer->watch().isChanged();
+}
+
+std::optional<quint64> EditorMachine::largeDiagramRevision(EditorLayer kind) const {
+  const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
+  if (!layer || layer->context().canvasModel().components().size() < kLargeDiagram) return std::nullopt;
+  return layer->watch().revision();
 }
 
 bool EditorMachine::isPaintEdited() const {

@@ -102,6 +102,9 @@ TEST(QuickGestures, AQuickDragEndsWhereASlowOneEnds) {
       {"a selected shape among others", [](Chart &c) { c.policy.onComponentTapUp(QStringLiteral("b"), {}, 0xFF000000); },
        {450, 110}, {420, 170},
        [](Chart &c) { EXPECT_EQ(c.shape(QStringLiteral("b")).position, QPointF(370, 160)); }},
+      {"a shape while another is selected", [](Chart &c) { c.policy.onComponentTapUp(QStringLiteral("a"), {}, 0xFF000000); },
+       {450, 110}, {420, 170},
+       [](Chart &c) { EXPECT_EQ(c.shape(QStringLiteral("b")).position, QPointF(370, 160)); }},
       {"the rubber band", {}, {50, 50}, {520, 200},
        [](Chart &c) {
          EXPECT_TRUE(c.policy.isMultipleSelectionOn);
@@ -201,4 +204,22 @@ TEST(QuickGestures, TheCentralTopicDragsAgainFromWhereItWasLetGo) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return rootAt() != first; }, 5000)) << first.x() << "," << first.y();
     (void)start;
   }
+}
+
+// On a layer of many shapes quick drags right after a click that selected
+// another shape move the shapes pressed, as on a small layer.
+TEST(QuickGestures, OnALargeLayerQuickDragsAfterAClickMoveTheShapesPressed) {
+  Chart chart;
+  for (int i = 0; i < 20000; ++i)
+    chart.add(QStringLiteral("s%1").arg(i), {(i % 100) * 160.0, 200.0 + (i / 100) * 100});
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart.host));
+  DiagramEditorCanvas &canvas = chart.canvas();
+  // s0 at (0, 200), s1 at (160, 200), s2 at (320, 200), s100 at (0, 300).
+  QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(50, 230));
+  ASSERT_EQ(chart.policy.selectedComponentId(), QStringLiteral("s0"));
+  drag(canvas, {210, 330}, {240, 370}, true);  // s101
+  EXPECT_EQ(chart.shape(QStringLiteral("s101")).position, QPointF(190, 340));
+  drag(canvas, {370, 230}, {400, 270}, true);  // s2
+  EXPECT_EQ(chart.shape(QStringLiteral("s2")).position, QPointF(350, 240));
+  EXPECT_FALSE(chart.policy.isMultipleSelectionOn);
 }

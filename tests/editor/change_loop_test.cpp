@@ -3,6 +3,7 @@
 #include "dataMachine/machine.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/change_loop.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "editor_fixture.h"
 
 #include <QDir>
@@ -188,6 +189,36 @@ TEST_F(LoopTest, FlowchartSavedPushedAndSent) {
   loop->tick();
   EXPECT_EQ(opened()->flowChartContent, "");
   EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=");
+}
+
+// A layer of many components is written after each change, and only then.
+TEST_F(LoopTest, ALargeFlowchartIsWrittenAfterEachChange) {
+  em->switchMode(EditorLayer::flow);
+  QStringList boxes;
+  for (int i = 0; i < int(EditorMachine::kLargeDiagram); ++i)
+    boxes << QStringLiteral(
+                 R"({"id":"c%1","position":[%2.0,%3.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":%1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}})")
+                 .arg(i)
+                 .arg((i % 100) * 120)
+                 .arg((i / 100) * 80);
+  DiagramEditorContext *context = em->diagramContext(EditorLayer::flow);
+  editLayer(context, EditorLayer::flow, QStringLiteral(R"({"components":[%1],"links":[]})").arg(boxes.join(u',')));
+  ASSERT_TRUE(em->largeDiagramRevision(EditorLayer::flow));
+  loop->tick();
+  QString written = *em->diagramData(EditorLayer::flow);
+  EXPECT_EQ(opened()->flowChartContent, written);
+  const qsizetype sent = sync.calls.size();
+  loop->tick();  // nothing changed: nothing written or sent
+  EXPECT_EQ(sync.calls.size(), sent);
+  for (const int dx : {30, 40}) {
+    SCOPED_TRACE(dx);
+    em->flowPolicySet()->canvasWriter().model->moveComponent(QStringLiteral("c7"), QPointF(dx, 0));
+    loop->tick();
+    written = *em->diagramData(EditorLayer::flow);
+    EXPECT_EQ(opened()->flowChartContent, written);
+    EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=" + written);
+  }
+  EXPECT_EQ(context->canvasModel().getComponent(QStringLiteral("c7")).position, QPointF(7 * 120 + 70, 0));
 }
 
 TEST_F(LoopTest, MindMapsKeepingDefaultTextsAreSaved) {
