@@ -66,7 +66,11 @@ ServiceNote serviceNote(const sync_records::ReturnedNote &n, const NoteCipher &c
   return out;
 }
 
-Reply readReply(const WebClient::RawReply &raw, const QHash<QString, qint64> &sent, const NoteCipher &cipher) {
+namespace {
+// Decodes the reply and hands what it holds to `read`, the reply counting as
+// malformed until `read` says otherwise; a failure is passed on, and an
+// exception gives a malformed reply.
+template <typename Read> Reply readDecoded(const WebClient::RawReply &raw, const char *what, Read read) {
   Reply out;
   try {
     WebResult r = WebClient::decode(raw);
@@ -75,24 +79,35 @@ Reply readReply(const WebClient::RawReply &raw, const QHash<QString, qint64> &se
       return out;
     }
     out.malformed = true;
+    read(r, out);
+  } catch (const std::exception &e) {
+    qCWarning(lcBatch) << what << "failed while read:" << e.what();
+    out = Reply{.malformed = true};
+  }
+  return out;
+}
+}  // namespace
+
+Reply readReply(const WebClient::RawReply &raw, const QHash<QString, qint64> &sent, const NoteCipher &cipher) {
+  return readDecoded(raw, "the batch reply", [&](WebResult &r, Reply &out) {
     const OJson &data = r.data;
-    if (!data.is_object()) return out;
+    if (!data.is_object()) return;
     if (const auto it = data.find("tags"); it != data.end()) {
-      if (!it->is_array()) return out;
+      if (!it->is_array()) return;
       QStringList list;
       for (const OJson &t : *it) {
-        if (!t.is_string()) return out;
+        if (!t.is_string()) return;
         list << jsonutil::fromStd(t.get<std::string>());
       }
       out.tags = list;
     }
     if (const auto it = data.find("syncTime"); it != data.end()) {
-      if (!it->is_number_integer()) return out;
+      if (!it->is_number_integer()) return;
       out.syncTime = it->get<qint64>();
     }
     QList<sync_records::ReturnedNote> notes;
     if (const auto it = data.find("docs"); it != data.end()) {
-      if (!it->is_array()) return out;
+      if (!it->is_array()) return;
       // How often the reply names each sent note.
       QHash<QString, int> named;
       int position = 0;
@@ -101,7 +116,7 @@ Reply readReply(const WebClient::RawReply &raw, const QHash<QString, qint64> &se
         std::optional<sync_records::ReturnedNote> n = sync_records::readReturned(item, &why);
         if (!n) {
           qCWarning(lcBatch).noquote() << "returned note" << position << "is malformed:" << why;
-          return out;
+          return;
         }
         if (!sync_records::idsAreValid(*n)) {
           qCWarning(lcBatch) << "returned note" << position << "skipped: an id that cannot name a note";
@@ -132,45 +147,30 @@ Reply readReply(const WebClient::RawReply &raw, const QHash<QString, qint64> &se
         out.cutTitles << n.docId;
       }
     }
-  } catch (const std::exception &e) {
-    qCWarning(lcBatch) << "the batch reply failed while read:" << e.what();
-    out = Reply{.malformed = true};
-  }
-  return out;
+  });
 }
 
 Reply readSaved(const WebClient::RawReply &raw, const QString &id, const NoteCipher &cipher) {
-  Reply out;
-  try {
-    WebResult r = WebClient::decode(raw);
-    if (!r.ok()) {
-      out.failure = std::move(r.failure);
-      return out;
-    }
-    out.malformed = true;
+  return readDecoded(raw, "the saved note", [&](WebResult &r, Reply &out) {
     QString why;
     const std::optional<sync_records::ReturnedNote> n = sync_records::readReturned(r.data, &why);
     if (!n) {
       qCWarning(lcBatch).noquote() << "the saved note is malformed:" << why;
-      return out;
+      return;
     }
     if (!sync_records::idsAreValid(*n) || n->docId != id) {
       qCWarning(lcBatch) << "the saved note skipped: another or an invalid id";
-      return out;
+      return;
     }
     if (!sync_records::knownStatus(n->status)) {
       qCWarning(lcBatch) << "the saved note" << id << "skipped: unknown status" << n->status;
-      return out;
+      return;
     }
     out.malformed = false;
     bool cut = false;
     out.notes << serviceNote(*n, cipher, &cut);
     if (cut) out.cutTitles << id;
-  } catch (const std::exception &e) {
-    qCWarning(lcBatch) << "the saved note failed while read:" << e.what();
-    out = Reply{.malformed = true};
-  }
-  return out;
+  });
 }
 
 QList<ServiceNote> prepareMerges(QList<MergeInput> inputs) {

@@ -137,7 +137,7 @@ bool EditorMachine::isDiagramEdited(EditorLayer kind) const {
 
 std::optional<quint64> EditorMachine::largeDiagramRevision(EditorLayer kind) const {
   const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
-  if (!layer || layer->context().canvasModel().components().size() < kLargeDiagram) return std::nullopt;
+  if (!layer || !layer->context().canvasModel().isLarge()) return std::nullopt;
   return layer->watch().revision();
 }
 

@@ -237,7 +237,6 @@ public:
   // writing such a layer's text takes long, so the change loop writes it
   // only after the revision moved. None for a smaller layer.
   std::optional<quint64> largeDiagramRevision(EditorLayer layer) const;
-  static constexpr qsizetype kLargeDiagram = 5000;
   // Whether the drawing layer's strokes changed since the note was loaded.
   bool isPaintEdited() const;
   // Whether writing `json` as that layer's stored text is allowed: not while

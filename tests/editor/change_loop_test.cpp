@@ -195,7 +195,7 @@ TEST_F(LoopTest, FlowchartSavedPushedAndSent) {
 TEST_F(LoopTest, ALargeFlowchartIsWrittenAfterEachChange) {
   em->switchMode(EditorLayer::flow);
   QStringList boxes;
-  for (int i = 0; i < int(EditorMachine::kLargeDiagram); ++i)
+  for (int i = 0; i < int(CanvasModel::kManyComponents); ++i)
     boxes << QStringLiteral(
                  R"({"id":"c%1","position":[%2.0,%3.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":%1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}})")
                  .arg(i)

@@ -35,6 +35,10 @@ public:
 
   PolicySet *policySet() const;
   const ComponentMap &components() const { return components_; }
+  // A layer of this many components or more is large: the canvas builds and
+  // enters it in slices, and the change loop writes it only after it changed.
+  static constexpr qsizetype kManyComponents = 5000;
+  bool isLarge() const { return components_.size() >= kManyComponents; }
   const LinkMap &links() const { return links_; }
 
   ComponentData &getComponent(const QString &id) const;  // DiagramModelError when absent

@@ -390,10 +390,7 @@ void DiagramEditorCanvas::rebuildComponent(ComponentEntry &e) {
   repaint(paintedBounds(e.under));
 }
 
-bool DiagramEditorCanvas::isLargeLayer() const {
-  constexpr qsizetype kManyComponents = 5000;
-  return model_->components().size() >= kManyComponents;
-}
+bool DiagramEditorCanvas::isLargeLayer() const { return model_->isLarge(); }
 
 bool DiagramEditorCanvas::deferBuild(const QRectF &box) const {
   if (buildingDeferred_ || !isLargeLayer() || !policy_) return false;
