@@ -25,7 +25,6 @@
 #include <QGraphicsScene>
 #include <QTest>
 #include <QWindow>
-#include <ctime>
 
 namespace {
 
@@ -48,32 +47,6 @@ protected:
 private:
   std::function<bool(QObject *)> isLoadedView_;
   bool painted_ = false;
-};
-
-// The longest processor time the window's thread spent between two ticks of
-// a 5 ms ticker.
-class CpuStretch {
-public:
-  CpuStretch() {
-    ticker_.setInterval(5);
-    QObject::connect(&ticker_, &QTimer::timeout, [this] {
-      const double now = threadMs();
-      longestMs_ = std::max(longestMs_, now - last_);
-      last_ = now;
-    });
-    last_ = threadMs();
-    ticker_.start();
-  }
-  double longestMs() const { return longestMs_; }
-
-private:
-  static double threadMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-  }
-  QTimer ticker_;
-  double last_ = 0, longestMs_ = 0;
 };
 
 // The canvas on top: the flowchart's when the page shows that layer.

@@ -23,15 +23,8 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <benchmark/benchmark.h>
-#include <ctime>
 
 namespace {
-
-double threadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 // The first paint of any widget of the window.
 class FirstPaint : public QObject {
@@ -51,26 +44,6 @@ protected:
 private:
   QWidget *window_;
   bool painted_ = false;
-};
-
-// The longest processor time of the window's thread between two 5 ms ticks.
-class CpuTicker {
-public:
-  CpuTicker() {
-    ticker_.setInterval(5);
-    QObject::connect(&ticker_, &QTimer::timeout, [this] {
-      const double now = threadCpuMs();
-      longestMs_ = std::max(longestMs_, now - last_);
-      last_ = now;
-    });
-    last_ = threadCpuMs();
-    ticker_.start();
-  }
-  double longestMs() const { return longestMs_; }
-
-private:
-  QTimer ticker_;
-  double last_ = 0, longestMs_ = 0;
 };
 
 // Writes the data folder: 100 generated notes, the last open one first.
@@ -101,7 +74,7 @@ void BM_StartWithLastNote(benchmark::State &state) {
     QElapsedTimer clock;
     clock.start();
     LoopWatch watch{QString()};
-    CpuTicker cpu;
+    CpuStretch cpu;
     auto root = std::make_unique<AppRoot>(AppRoot::Options{.size = QSize(1200, 800)});
     FirstPaint paint(root.get());
     root->show();

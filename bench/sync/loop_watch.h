@@ -1,12 +1,15 @@
 // What the window's thread would feel during a run: a 5 ms ticker on the
 // event loop measures the gaps between its ticks (the longest, and how many
 // were over 50 ms) and watches a file for writes (a write replaces the
-// file's inode or time).
+// file's inode or time); CpuStretch measures the same in processor time.
 #pragma once
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
 
 class LoopWatch {
 public:
@@ -52,4 +55,30 @@ private:
   QElapsedTimer since_;
   qint64 longestMs_ = 0;
   int over50_ = 0, writes_ = 0;
+};
+
+// The longest processor time the window's thread spent between two ticks of
+// a 5 ms ticker.
+class CpuStretch {
+public:
+  CpuStretch() {
+    ticker_.setInterval(5);
+    QObject::connect(&ticker_, &QTimer::timeout, [this] {
+      const double now = threadMs();
+      longestMs_ = std::max(longestMs_, now - last_);
+      last_ = now;
+    });
+    last_ = threadMs();
+    ticker_.start();
+  }
+  double longestMs() const { return longestMs_; }
+
+private:
+  static double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  }
+  QTimer ticker_;
+  double last_ = 0, longestMs_ = 0;
 };
