@@ -114,6 +114,12 @@ void NoteMachine::reportFailure(const QString &message) {
   });
 }
 
+bool NoteMachine::isMadeLater(const Entity &e) {
+  if (!e.isContentLoaded()) return false;
+  const qsizetype chars = e.content->size() + e.flowChartContent.size() + e.mindMapContent.size();
+  return chars >= kMadeLaterChars;
+}
+
 bool NoteMachine::writeEntity(const EntityPtr &e, bool oncePerNote, const QByteArray *built) {
   return queueEntity(e, oncePerNote ? Report::oncePerNote : Report::always, built);
 }
@@ -126,6 +132,19 @@ bool NoteMachine::queueEntity(const EntityPtr &e, Report report, const QByteArra
     // A note known only by its summary is rewritten from its stored file; a
     // file that cannot be read there (gone, or not a regular file inside the
     // data folder) is left alone, and the change stays in memory.
+    if (!built && isMadeLater(*e)) {
+      // A large record's bytes are made on the writer's thread, from a copy
+      // of it as it is now.
+      if (file::resolveInside(e->filePath(), true).isEmpty())
+        throw file::FileError("not a regular file inside the data folder: " + e->filePath().toStdString());
+      if (e->width == 0) e->width = Entity::kDefaultWidth;
+      auto copy = std::make_shared<Entity>(*e);
+      const bool failedBefore = unsaved_.contains(e->id) && report != Report::quiet;
+      queueFile({.kind = Flight::Kind::note, .path = e->filePath(), .id = e->id, .report = report, .make = [copy] {
+                   return copy->fileBytes([](const QString &) { return file::ReadResult{}; }).value_or(QByteArray());
+                 }});
+      return !failedBefore;
+    }
     std::optional<QByteArray> bytes =
         built ? std::optional<QByteArray>(*built) : e->fileBytes([this](const QString &path) { return readStored(path); });
     if (!bytes) {
@@ -224,8 +243,27 @@ void NoteMachine::onWritten(const QString &key, bool ok, const QString &reason) 
         reported_.remove(f.id);
         return;
       }
-      // The bytes stay: the record may have been unloaded since they were built.
-      unsaved_.insert(f.id, f.bytes);
+      if (f.make) {
+        // Bytes made on the writer's thread are made again here, once; a
+        // record too large to be read back is told as such.
+        try {
+          unsaved_.insert(f.id, f.make());
+        } catch (const file::TooLargeError &large) {
+          unsaved_.insert(f.id, QByteArray());
+          if (quiet) {
+            qCWarning(lcMachine) << "cannot write note" << f.id << "again:" << large.what();
+            return;
+          }
+          reported_.insert(f.id);
+          const EntityPtr e = s_.entityMap.value(f.id);
+          return reportWriteError(QStringLiteral("笔记") + (e ? e->label() : f.id), large);
+        } catch (const std::exception &) {
+          unsaved_.insert(f.id, QByteArray());
+        }
+      } else {
+        // The bytes stay: the record may have been unloaded since they were built.
+        unsaved_.insert(f.id, f.bytes);
+      }
       if (!quiet) reported_.insert(f.id);
       return report(f.path);
     case Flight::Kind::removal:

@@ -10,8 +10,8 @@
 // folder) keeps the data in memory, sets errorTxt, emits writeFailed() and
 // notifies (queued). Files are written whole (temporary file, then rename).
 //
-// Files are written by the writer thread (NoteWriter), the index's text made
-// there too. The index at a load and a note read through
+// Files are written by the writer thread (NoteWriter), the index's text and
+// the bytes of large notes made there too. The index at a load and a note read through
 // getEntityDetailById are read on the caller's thread; the rest is read off
 // the window's thread: a text search reads the note files on a job, the
 // sync reads the notes it sends or scans for files to upload and the other
@@ -307,6 +307,9 @@ public:
   // its search-list row and notifies with notesChanged({id}) only (no list
   // or settings signal). False when the id has no record or a write failed.
   bool updateEntity(const QString &id, const Entity::Update &update);
+  // A loaded record of this many characters of text and layers or more has
+  // its file's bytes made on the writer's thread, from a copy of it.
+  static constexpr qsizetype kMadeLaterChars = qsizetype(1) << 20;
   // The one writer of an edited note's file (also a note no longer open or
   // not in the store); callers have already changed the record. One apply():
   // the note file queued; for a text or title change the note's search-list
@@ -732,6 +735,7 @@ private:
   bool removeEntityFile(const EntityPtr &e);
   enum class Report { always, oncePerNote, quiet };
   bool queueEntity(const EntityPtr &e, Report report, const QByteArray *built = nullptr);
+  static bool isMadeLater(const Entity &e);
   QHash<QString, quint64> writeSerials_;
   quint64 lastWriteSerial_ = 0;
   // An index write whose text the writer's thread makes (machine_store.cpp).

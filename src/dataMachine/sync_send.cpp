@@ -71,26 +71,38 @@ void SyncService::updateDockLineApi(const QString &id, LineKind kind, const Line
 
 void SyncService::updateExtraApi(const QString &id, const QString &name, const QVariant &value, ResultDone done) {
   if (QVariantMap v = verifyCloud(); v.value(kSendStatus) != QLatin1String("OK")) return answerLater(std::move(done), v);
-  OJson body = {{"docId", jsonutil::toStd(id)}, {"status", 0}, {"updateTime", QDateTime::currentMSecsSinceEpoch()}};
-  const QString key = sendKeyOf(name);
-  if (key.isEmpty()) body["width"] = nullptr;
-  else body[jsonutil::toStd(key)] = sendValueOf(key, value);
-  store_.webClient().post(QStringLiteral("/doc/extra-save"), body, this, [this, id, done = std::move(done)](const WebResult &r) {
-    if (!r.ok()) {
-      if (done) done(sendError(r.failure->message));
-      return;
-    }
-    // {"docs": [{"syncTime": n}, ...]}; anything else leaves the note as it is.
-    const OJson &data = r.data;
-    if (data.is_object()) {
-      const auto docs = data.find("docs");
-      if (docs != data.end() && docs->is_array() && !docs->empty() && docs->front().is_object()) {
-        const auto t = docs->front().find("syncTime");
-        if (t != docs->front().end()) takeSyncTime(id, *t);
+  auto body = [id, key = sendKeyOf(name), value, time = QDateTime::currentMSecsSinceEpoch()] {
+    OJson b = {{"docId", jsonutil::toStd(id)}, {"status", 0}, {"updateTime", time}};
+    if (key.isEmpty()) b["width"] = nullptr;
+    else b[jsonutil::toStd(key)] = sendValueOf(key, value);
+    return QByteArray::fromStdString(b.dump());
+  };
+  auto send = [this, id, done = std::move(done)](QByteArray payload) {
+    store_.webClient().postRaw(QStringLiteral("/doc/extra-save"), std::move(payload), this, [this, id, done](WebClient::RawReply raw) {
+      const WebResult r = WebClient::decode(raw);
+      if (!r.ok()) {
+        if (done) done(sendError(r.failure->message));
+        return;
       }
-    }
-    if (done) done(sendOk());
-  });
+      // {"docs": [{"syncTime": n}, ...]}; anything else leaves the note as it is.
+      const OJson &data = r.data;
+      if (data.is_object()) {
+        const auto docs = data.find("docs");
+        if (docs != data.end() && docs->is_array() && !docs->empty() && docs->front().is_object()) {
+          const auto t = docs->front().find("syncTime");
+          if (t != docs->front().end()) takeSyncTime(id, *t);
+        }
+      }
+      if (done) done(sendOk());
+    });
+  };
+  // The body of a large layer is built off the window's thread.
+  if (value.typeId() == QMetaType::QString && value.toString().size() >= kLargeSendChars) {
+    jobs::start<QByteArray>({.pool = jobs::Pool::sync, .context = this}, [body](jobs::Job &) { return body(); },
+                            std::move(send));
+    return;
+  }
+  send(body());
 }
 
 namespace {

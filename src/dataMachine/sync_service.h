@@ -113,7 +113,9 @@ public:
   // Exactly one attribute to "/doc/extra-save": name is one of title, parent,
   // askParentId, bgFilePath, flowChartContent, mindMapContent, height, width
   // (anything else sends "width": null). The reply's syncTime becomes the
-  // note's updateTime.
+  // note's updateTime. The body of a text of kLargeSendChars or more is
+  // built on a job.
+  static constexpr qsizetype kLargeSendChars = qsizetype(1) << 20;
   void updateExtraApi(const QString &id, const QString &name, const QVariant &value, ResultDone done = {});
   // Into (true) or out of the recycle bin; the reply's syncTime is kept.
   void deleteDocApi(const QString &id, bool inBin, ResultDone done = {});

@@ -45,7 +45,10 @@ TEST_F(SendTest, ExtraAttributesOneAtATime) {
     std::string key;
     OJson sent;
   };
+  // A layer this long has its body built off the window's thread.
+  const QString large = QStringLiteral("{\"图\":\"") + QString(SyncService::kLargeSendChars, u'字') + "\"}";
   const QList<Case> cases{
+      {"mindMapContent", large, "mindMapContent", large.toStdString()},
       {"title", "新标题", "title", "新标题"},
       {"parent", "p1", "parentId", "p1"},
       {"askParentId", "3", "askParentId", "3"},

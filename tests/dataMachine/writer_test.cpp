@@ -242,3 +242,41 @@ TEST_F(WriterTest, TheWriteAfterAFailedOneGoesThroughTheWriter) {
     if (!args[0].toString().contains("db.json")) notes << args[0].toString();
   EXPECT_EQ(notes.size(), 1) << notes.join('\n').toStdString();
 }
+
+// A large note's bytes are made on the writer's thread from the record as it
+// was saved. A read-only folder keeps the change until it is writable again;
+// a note whose file would be too large to read back is told as such, once,
+// and its file is left alone.
+TEST_F(WriterTest, ALargeNotesBytesAreMadeByTheWriter) {
+  EntityPtr a = m->getEntityDetailById("a-1");
+  const QString flow = QStringLiteral("{\"t\":\"引号\\\" 换行\n") + QString(NoteMachine::kMadeLaterChars, u'字') + "\"}";
+  QSignalSpy failed(m.get(), &NoteMachine::writeFailed);
+  {
+    WriterHold hold;
+    ASSERT_TRUE(m->saveEditedEntity(a, {.flowChartContent = flow}));
+    a->update({.flowChartContent = QStringLiteral("changed in memory only")});
+  }
+  EXPECT_TRUE(m->waitForWrites());
+  EXPECT_EQ(QString::fromStdString(readJson("entity/a-1.json")["flowChartContent"].get<std::string>()), flow);
+
+  makeReadOnly();
+  m->saveEditedEntity(a, {.flowChartContent = flow + "2"});
+  EXPECT_FALSE(m->waitForWrites());
+  makeWritable();
+  m->save();
+  EXPECT_TRUE(m->waitForWrites());
+  EXPECT_EQ(QString::fromStdString(readJson("entity/a-1.json")["flowChartContent"].get<std::string>()), flow + "2");
+
+  const QByteArray stored = read("entity/a-1.json");
+  // Each control character is written as a six-byte escape.
+  const QString huge(file::kMaxNoteFileBytes / 6 + 1, QChar(1));
+  m->saveEditedEntity(a, {.flowChartContent = huge});
+  EXPECT_FALSE(m->waitForWrites());
+  EXPECT_EQ(read("entity/a-1.json"), stored);
+  EXPECT_EQ(a->flowChartContent, huge);
+  QStringList notes;
+  for (const QList<QVariant> &args : failed)
+    if (!args[0].toString().contains("db.json")) notes << args[0].toString();
+  ASSERT_EQ(notes.size(), 2) << notes.join('\n').toStdString();
+  EXPECT_TRUE(notes[1].contains(QStringLiteral("笔记“A”将超过 128 MB"))) << notes[1].toStdString();
+}
