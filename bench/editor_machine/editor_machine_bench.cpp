@@ -1,5 +1,7 @@
 // Opening a large note in the controller, text undos in it, ticks of the
 // change loop and a scroll step that moves the render window.
+#include "../diagram/generated_flowchart.h"
+#include "../sync/loop_watch.h"
 #include "../temp_home.h"
 #include "base/file.h"
 #include "dataMachine/machine_testing.h"
@@ -11,6 +13,7 @@
 #include "editor/editor_machine.h"
 #include "editor/editor_machine_testing.h"
 #include "editor/note_read.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/default_editor/paragraph.h"
 #include "rich_editor/serialization/markdown_serialization.h"
@@ -192,6 +195,37 @@ void BM_IdleTickEditedLargeFlowchart(benchmark::State &state) {
   for (auto _ : state) b.loop->tick();
 }
 BENCHMARK(BM_IdleTickEditedLargeFlowchart)->Unit(benchmark::kMillisecond);
+
+// One shape of a 200,000-shape flowchart moved, then the tick that stores
+// the change, timed until the note file is written and the change sent: the
+// longest stretch of the window thread's processor time meanwhile (a 5 ms
+// ticker), and the window thread's whole processor time per change.
+void BM_EditLargeFlowchart(benchmark::State &state) {
+  LoopBench b;
+  b.em.switchMode(EditorLayer::flow);
+  CanvasModel &model = b.em.diagramContext(EditorLayer::flow)->canvasModel();
+  model.removeAllComponents();
+  model.putLoaded(makeFlowchart(200000, 0));
+  b.loop->finalCheck();  // the layer as put in, stored
+  b.machine->waitForWrites();
+  const QString moved = model.getDiagram().components[1234]->id;
+  double worst = 0, cpu = 0;
+  for (auto _ : state) {
+    CpuStretch stretch;
+    const double before = CpuStretch::threadMs();
+    b.em.flowPolicySet()->canvasWriter().model->moveComponent(moved, QPointF(3, 0));
+    b.loop->tick();
+    while (b.loop->isSending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    worst = std::max(worst, stretch.longestMs());
+    cpu += CpuStretch::threadMs() - before;
+    state.PauseTiming();
+    b.machine->waitForWrites();
+    state.ResumeTiming();
+  }
+  state.counters["worstCpuStretchMs"] = worst;
+  state.counters["windowCpuMsPerChange"] = cpu / double(state.iterations());
+}
+BENCHMARK(BM_EditLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_TickSavingOneStroke(benchmark::State &state) {
   LoopBench b;

@@ -72,13 +72,14 @@ public:
     ticker_.start();
   }
   double longestMs() const { return longestMs_; }
-
-private:
+  // The window thread's processor time so far.
   static double threadMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
   }
+
+private:
   QTimer ticker_;
   double last_ = 0, longestMs_ = 0;
 };

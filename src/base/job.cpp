@@ -39,6 +39,7 @@ constexpr std::array kPools{
     PoolSpec{Pool::cloudScan, "cloud scan", 1, QThread::LowPriority},
     PoolSpec{Pool::sync, "sync", 1, QThread::NormalPriority},
     PoolSpec{Pool::search, "search", 1, QThread::NormalPriority},
+    PoolSpec{Pool::layerText, "layer text", 1, QThread::NormalPriority},
 };
 
 const PoolSpec &spec(Pool pool) { return kPools[size_t(pool)]; }

@@ -28,6 +28,7 @@ enum class Pool {
   cloudScan,  // note files scanned for stored files without a cloud copy
   sync,       // the full sync's batches read, encrypted, decoded and merged
   search,     // note files read for a text search of the note list
+  layerText,  // the texts of large diagram layers written
 };
 const char *poolName(Pool pool);
 

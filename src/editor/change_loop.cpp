@@ -4,6 +4,7 @@
 #include "drawing_board/drawing_controller.h"
 #include "editor/editor_log.h"
 #include "editor/editor_machine.h"
+#include "editor/layer_text_job.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -28,7 +29,9 @@ QList<QVariantMap> changesBetween(const QStringList &now, const QStringList &bef
 
 ChangeLoop::ChangeLoop(NoteMachine *noteMachine, EditorMachine *editorMachine, SyncClient *sync, QObject *parent)
     : QObject(parent), noteMachine_(noteMachine), editorMachine_(editorMachine), sync_(sync),
-      clock_([] { return QDateTime::currentMSecsSinceEpoch(); }) {
+      clock_([] { return QDateTime::currentMSecsSinceEpoch(); }), textJob_(new LayerTextJob(this)) {
+  connect(textJob_, &LayerTextJob::written, this, &ChangeLoop::layerWritten);
+  connect(textJob_, &LayerTextJob::failed, this, &ChangeLoop::layerNotWritten);
   // The note is compared once more before the controller drops its objects.
   if (editorMachine_)
     connect(editorMachine_, &EditorMachine::aboutToDropNote, this, &ChangeLoop::finalCheck, Qt::DirectConnection);
@@ -38,6 +41,7 @@ ChangeLoop::ChangeLoop(NoteMachine *noteMachine, EditorMachine *editorMachine, S
   if (editorMachine_)
     connect(editorMachine_, &EditorMachine::noteMerged, this, [this] {
       if (const EntityPtr note = editorMachine_->note().entity; note && note->isContentLoaded()) takeSnapshot(*note);
+      pump();
     });
 }
 
@@ -49,7 +53,15 @@ void ChangeLoop::initCurrentEntityUpdateCheck() {
   checkTimer_->start();
 }
 
+void ChangeLoop::dropLayerText() {
+  if (!textJob_->isRunning()) return;
+  textJob_->cancel();
+  if (const QString id = std::exchange(textNote_, QString()); !waitingCompared_.contains(id)) waitingCompared_ << id;
+}
+
 void ChangeLoop::takeSnapshot(const Entity &note) {
+  // A layer text under way belongs to the note as it was.
+  dropLayerText();
   entityId = note.id;
   if (!note.isContentLoaded()) return;
   entityContent = note.content->split(kSep);
@@ -94,7 +106,13 @@ EntityPtr ChangeLoop::heldNote() {
 
 void ChangeLoop::finalCheck() {
   guarded(lcEditor, "closing comparison", [this] {
-    if (const EntityPtr note = heldNote()) compare(note);
+    // A write under way is dropped: the layer is written here, at once.
+    dropLayerText();
+    const EntityPtr note = heldNote();
+    if (!note) return pump();
+    closing_ = true;
+    compare(note);
+    closing_ = false;
   });
 }
 
@@ -167,63 +185,99 @@ void ChangeLoop::compareText(const EntityPtr &note, bool canSync) {
 }
 
 void ChangeLoop::compareFlow(const EntityPtr &note, bool canSync) {
-  // A layer as loaded keeps its stored text.
-  if (!editorMachine_->isDiagramEdited(EditorLayer::flow)) return;
-  const std::optional<quint64> revision = editorMachine_->largeDiagramRevision(EditorLayer::flow);
-  if (revision && revision == flowCompared_) return;
-  flowCompared_ = revision;
-  const std::optional<QString> read = editorMachine_->diagramData(EditorLayer::flow);
-  if (!read) return;  // the layer cannot be written: nothing to save
-  const QString &data = *read;
-  if (entityFlow.isEmpty() || !data.isEmpty()) {
-    if (data.isEmpty() || EditorMachine::isDiagramDefault(EditorLayer::flow, data)) return;
-    if (data.size() == entityFlow.size() && data == entityFlow) return;
-  }
-  if (!editorMachine_->mayStoreDiagram(EditorLayer::flow, data.isEmpty() ? editorMachine_->defaultDiagramData(EditorLayer::flow) : data)) return;
-  note->update({.flowChartContent = data});
-  if (!save(note)) {
-    flowCompared_.reset();
-    return;
-  }
-  entityFlow = data;
-  editorMachine_->diagramHistoryAdd(EditorLayer::flow, data);
-  if (canSync && !sync_->isSyncing()) {
-    const QString id = note->id;
-    enqueue([this, id, data](SyncClient::Done done) {
-      sync_->updateExtra(id, QStringLiteral("flowChartContent"), data, std::move(done));
-    });
-  }
+  compareDiagram(note, EditorLayer::flow, canSync);
 }
 
 void ChangeLoop::compareMind(const EntityPtr &note, bool canSync) {
-  if (!editorMachine_->isDiagramEdited(EditorLayer::mind)) return;
-  const std::optional<quint64> revision = editorMachine_->largeDiagramRevision(EditorLayer::mind);
-  if (revision && revision == mindCompared_) return;
-  mindCompared_ = revision;
-  const std::optional<QString> read = editorMachine_->diagramData(EditorLayer::mind);
-  if (!read) return;
-  const QString &data = *read;  // "" is exactly the default map
-  if (data.size() == entityMind.size() && data == entityMind) return;
-  if (data.isEmpty() && (entityMind.isEmpty() || EditorMachine::isDiagramDefault(EditorLayer::mind, entityMind))) return;
-  if (!editorMachine_->mayStoreDiagram(EditorLayer::mind, data.isEmpty() ? editorMachine_->defaultDiagramData(EditorLayer::mind) : data)) return;
-  note->update({.mindMapContent = data});
-  if (!save(note)) {
-    mindCompared_.reset();
+  compareDiagram(note, EditorLayer::mind, canSync);
+}
+
+void ChangeLoop::compareDiagram(const EntityPtr &note, EditorLayer kind, bool canSync) {
+  // A layer as loaded keeps its stored text.
+  if (!editorMachine_->isDiagramEdited(kind)) return;
+  std::optional<quint64> &compared = kind == EditorLayer::flow ? flowCompared_ : mindCompared_;
+  const std::optional<quint64> revision = editorMachine_->largeDiagramRevision(kind);
+  if (revision && revision == compared) return;
+  if (revision && !closing_) {
+    // Written off the window's thread; stored when the text comes back.
+    const auto &layer = kind == EditorLayer::flow ? editorMachine_->note().flowLayer : editorMachine_->note().mindLayer;
+    textKind_ = kind;
+    textNote_ = note->id;
+    textJob_->start(layer, kind == EditorLayer::flow ? entityFlow : entityMind);
     return;
   }
-  entityMind = data;
-  editorMachine_->diagramHistoryAdd(EditorLayer::mind, data);
+  compared = revision;
+  const std::optional<QString> read = editorMachine_->diagramData(kind);
+  if (!read) return;  // the layer cannot be written: nothing to save
+  storeDiagram(note, kind, *read, canSync, std::nullopt);
+}
+
+void ChangeLoop::storeDiagram(const EntityPtr &note, EditorLayer kind, const QString &data, bool canSync,
+                              std::optional<quint64> revision) {
+  const bool flow = kind == EditorLayer::flow;
+  QString &before = flow ? entityFlow : entityMind;
+  std::optional<quint64> &compared = flow ? flowCompared_ : mindCompared_;
+  if (flow) {
+    if (entityFlow.isEmpty() || !data.isEmpty()) {
+      if (data.isEmpty() || EditorMachine::isDiagramDefault(kind, data)) return;
+      if (data.size() == entityFlow.size() && data == entityFlow) return editorMachine_->diagramStored(kind, revision);
+    }
+  } else {
+    // "" is exactly the default map.
+    if (data.size() == entityMind.size() && data == entityMind) return editorMachine_->diagramStored(kind, revision);
+    if (data.isEmpty() && (entityMind.isEmpty() || EditorMachine::isDiagramDefault(kind, entityMind))) return;
+  }
+  if (!editorMachine_->mayStoreDiagram(kind, data.isEmpty() ? editorMachine_->defaultDiagramData(kind) : data)) return;
+  if (flow) note->update({.flowChartContent = data});
+  else note->update({.mindMapContent = data});
+  if (!save(note)) {
+    compared.reset();
+    return;
+  }
+  editorMachine_->diagramStored(kind, revision);
+  before = data;
+  editorMachine_->diagramHistoryAdd(kind, data);
   if (canSync && !sync_->isSyncing()) {
     const QString id = note->id;
-    enqueue([this, id, data](SyncClient::Done done) {
-      sync_->updateExtra(id, QStringLiteral("mindMapContent"), data, std::move(done));
-    });
+    const QString key = flow ? QStringLiteral("flowChartContent") : QStringLiteral("mindMapContent");
+    enqueue([this, id, key, data](SyncClient::Done done) { sync_->updateExtra(id, key, data, std::move(done)); });
   }
+}
+
+void ChangeLoop::layerWritten(const QString &text, quint64 revision, bool unchanged) {
+  guarded(lcEditor, "large layer written", [&] {
+    const QString id = std::exchange(textNote_, QString());
+    const EditorLayer kind = textKind_;
+    const EntityPtr note = editorMachine_ ? editorMachine_->note().entity : nullptr;
+    // The layer changed again, or the note went: the next tick writes it anew.
+    if (note && note->id == id && id == entityId && note->isContentLoaded() &&
+        editorMachine_->largeDiagramRevision(kind) == revision) {
+      (kind == EditorLayer::flow ? flowCompared_ : mindCompared_) = revision;
+      if (unchanged) editorMachine_->diagramStored(kind, revision);
+      else {
+        const QString data = text == editorMachine_->defaultDiagramData(kind) ? QString() : text;
+        storeDiagram(note, kind, data, sync_ && sync_->canSync(), revision);
+      }
+    }
+    if (!waitingCompared_.contains(id)) waitingCompared_ << id;
+    pump();
+  });
+}
+
+void ChangeLoop::layerNotWritten(const QString &why) {
+  guarded(lcEditor, "large layer not written", [&] {
+    const QString id = std::exchange(textNote_, QString());
+    qCWarning(lcEditor) << "layer" << layerName(textKind_) << "cannot be written:" << why;
+    if (!waitingCompared_.contains(id)) waitingCompared_ << id;
+    pump();
+  });
 }
 
 bool ChangeLoop::save(const EntityPtr &note) {
   return noteMachine_ && noteMachine_->writeNote(note, NoteWrite::layer);
 }
+
+bool ChangeLoop::isSending() const { return sending_ || !queue_.empty() || textJob_->isRunning(); }
 
 void ChangeLoop::enqueue(std::function<void(SyncClient::Done)> send) { queue_.push_back(std::move(send)); }
 
@@ -252,7 +306,7 @@ void ChangeLoop::pump() {
     }
     sending_ = false;
   }
-  if (sending_ || !queue_.empty()) return;
+  if (sending_ || !queue_.empty() || textJob_->isRunning()) return;
   const QStringList done = std::exchange(waitingCompared_, {});
   for (const QString &id : done) emit compared(id);
 }

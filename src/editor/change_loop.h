@@ -12,9 +12,14 @@
 // Notes are written by the store (NoteMachine::writeNote), which reports a
 // failure once per note; a failed write keeps the snapshot, so the next tick
 // tries again. A diagram layer of many components is compared only after its
-// revision moved (EditorMachine::largeDiagramRevision).
+// revision moved (EditorMachine::largeDiagramRevision), and its text is
+// written off the window's thread (LayerTextJob): a tick starts the write, the
+// text is stored when it comes back, and only when the layer still stands as
+// it was copied (otherwise the next tick writes it anew). The closing
+// comparison drops such a write and writes the layer at once.
 #pragma once
 #include "dataMachine/entity_map.h"
+#include "editor/editor_layer.h"
 #include "editor/sync_client.h"
 
 #include <QObject>
@@ -25,6 +30,7 @@
 #include <optional>
 
 class EditorMachine;
+class LayerTextJob;
 class NoteMachine;
 
 class ChangeLoop : public QObject {
@@ -46,8 +52,9 @@ public:
   // The strokes of the controller's note, compared and stored now (the
   // drawing layer leaves the top).
   void storePaint();
-  // Sends are out (a tick now would do nothing).
-  bool isSending() const { return sending_ || !queue_.empty(); }
+  // Sends are out, or a large layer's text is being written (a tick now
+  // would do nothing).
+  bool isSending() const;
   void setClock(Clock clock) { clock_ = std::move(clock); }
 
   // The snapshot: what was last saved or sent for note entityId.
@@ -72,6 +79,14 @@ private:
   void compareText(const EntityPtr &note, bool canSync);
   void compareFlow(const EntityPtr &note, bool canSync);
   void compareMind(const EntityPtr &note, bool canSync);
+  void compareDiagram(const EntityPtr &note, EditorLayer kind, bool canSync);
+  // Stores a diagram layer's text (revision: the layer's state it holds;
+  // none: the layer as it stands), makes it an undo entry and sends it.
+  void storeDiagram(const EntityPtr &note, EditorLayer kind, const QString &data, bool canSync,
+                    std::optional<quint64> revision);
+  void layerWritten(const QString &text, quint64 revision, bool unchanged);
+  void layerNotWritten(const QString &why);
+  void dropLayerText();
   bool save(const EntityPtr &note);
   void enqueue(std::function<void(SyncClient::Done)> send);
   void pump();
@@ -87,4 +102,9 @@ private:
   // The revisions of large diagram layers last compared (saved or unchanged).
   std::optional<quint64> flowCompared_, mindCompared_;
   QStringList waitingCompared_;
+  // The large layer whose text is being written, and its note.
+  LayerTextJob *textJob_;
+  EditorLayer textKind_ = EditorLayer::flow;
+  QString textNote_;
+  bool closing_ = false;
 };

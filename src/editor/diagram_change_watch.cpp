@@ -30,6 +30,7 @@ void DiagramChangeWatch::loaded(const std::shared_ptr<CanvasModel> &model) {
   if (!model) return;
   model_ = model;
   revision_ = nextRevision();
+  stored_ = revision_;
   const auto changed = [this] {
     if (!quiet_) markChanged();
   };

@@ -27,6 +27,10 @@ public:
   void markChanged();
   bool isChanged() const { return changed_; }
   quint64 revision() const { return revision_; }
+  // The revision the note's stored text holds: the load's, then what the
+  // change loop wrote.
+  void stored(quint64 revision) { stored_ = revision; }
+  bool isStored() const { return stored_ == revision_; }
 
   // While one lives, notifications do not count: for what changes only the
   // transient highlights (hiding them as the layer leaves the top).
@@ -48,4 +52,5 @@ private:
   bool changed_ = false;
   bool quiet_ = false;
   quint64 revision_ = 0;
+  quint64 stored_ = 0;
 };

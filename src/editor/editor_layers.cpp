@@ -141,6 +141,11 @@ std::optional<quint64> EditorMachine::largeDiagramRevision(EditorLayer kind) con
   return layer->watch().revision();
 }
 
+void EditorMachine::diagramStored(EditorLayer kind, std::optional<quint64> revision) {
+  const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
+  if (layer) layer->watch().stored(revision.value_or(layer->watch().revision()));
+}
+
 bool EditorMachine::isPaintEdited() const {
   return s_.note.drawingController && s_.note.drawingController->editCount() > 0;
 }
@@ -163,12 +168,17 @@ QList<EditorLayer> EditorMachine::damagedLayers() const {
 
 bool EditorMachine::saveDiagram(EditorLayer layer, const EntityPtr &note) {
   if (!note || (layer != kFlow && layer != kMind) || !isDiagramEdited(layer)) return false;
+  // What the note file holds already is not written again.
+  const auto &objects = layer == kFlow ? s_.note.flowLayer : s_.note.mindLayer;
+  if (objects->watch().isStored() && s_.note.entity == note) return false;
   const std::optional<QString> raw = layerData(layer);
   if (!raw || !mayStoreDiagram(layer, *raw)) return false;
   const QString text = *raw == defaultDiagramData(layer) ? QString() : *raw;
   if (layer == kFlow) note->update({.flowChartContent = text});
   else note->update({.mindMapContent = text});
-  return saveEntity(note);
+  if (!saveEntity(note)) return false;
+  if (s_.note.entity == note) objects->watch().stored(objects->watch().revision());
+  return true;
 }
 
 bool EditorMachine::isDiagramDefault(EditorLayer layer, const QString &text) {

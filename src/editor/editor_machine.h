@@ -237,6 +237,9 @@ public:
   // writing such a layer's text takes long, so the change loop writes it
   // only after the revision moved. None for a smaller layer.
   std::optional<quint64> largeDiagramRevision(EditorLayer layer) const;
+  // The note's stored text now holds the layer at that revision (none: the
+  // layer as it stands); saveDiagram skips a layer already stored.
+  void diagramStored(EditorLayer layer, std::optional<quint64> revision);
   // Whether the drawing layer's strokes changed since the note was loaded.
   bool isPaintEdited() const;
   // Whether writing `json` as that layer's stored text is allowed: not while

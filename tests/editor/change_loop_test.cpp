@@ -3,10 +3,12 @@
 #include "dataMachine/machine.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/change_loop.h"
+#include "editor/layer_text_job.h"
 #include "flow_editor/policy/flow_policy_set.h"
 #include "editor_fixture.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -191,9 +193,38 @@ TEST_F(LoopTest, FlowchartSavedPushedAndSent) {
   EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=");
 }
 
-// A layer of many components is written after each change, and only then.
-TEST_F(LoopTest, ALargeFlowchartIsWrittenAfterEachChange) {
-  em->switchMode(EditorLayer::flow);
+// The text written off the window's thread is the one the layer writes itself
+// (links, style records, a mind map's own fields); a record the text cannot
+// hold writes nothing.
+TEST_F(LoopTest, ALayerTextWrittenOffTheWindowThreadIsTheLayersOwn) {
+  const QString flow = QStringLiteral(
+      R"({"components":[{"id":"a","position":[0.0,0.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":1,"parent_id":null,"children_ids":[],"connections":[{"type":0,"connection_id":"l1","other_component_id":"b"}],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080","text":"甲"}},)"
+      R"({"id":"b","position":[300.5,20.25],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"diamond","z_order":2,"parent_id":null,"children_ids":[],"connections":[{"type":1,"connection_id":"l1","other_component_id":"a"}],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}}],)"
+      R"("links":[{"id":"l1","source_component_id":"a","target_component_id":"b","type":"normal","start_point":"right","end_point":null,"link_style":{"line_type":0,"arrow_type":1,"back_arrow_type":0,"arrow_size":5.0,"back_arrow_size":5.0,"line_width":1.5,"labelText":"是","color":"4278190080"},"link_points":[[100.0,25.0],[200.0,25.0],[300.5,45.25]]}]})");
+  for (const EditorLayer layer : {EditorLayer::flow, EditorLayer::mind}) {
+    SCOPED_TRACE(layerName(layer).toStdString());
+    DiagramEditorContext *context = em->diagramContext(layer);
+    if (layer == EditorLayer::flow) editLayer(context, layer, flow);
+    const QString own = diagram_text::write(context->canvasModel().getDiagram());
+    LayerTextJob job;
+    QSignalSpy written(&job, &LayerTextJob::written);
+    job.start(layer == EditorLayer::flow ? em->note().flowLayer : em->note().mindLayer, own);
+    QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, 30000);
+    EXPECT_EQ(written[0][0].toString(), own);
+    EXPECT_TRUE(written[0][2].toBool());  // equal to the text given
+    EXPECT_FALSE(job.isRunning());
+  }
+  DiagramEditorContext *context = em->diagramContext(EditorLayer::flow);
+  context->canvasModel().addComponent(std::make_shared<ComponentData>(ComponentFields{.id = QStringLiteral("bare")}, nullptr));
+  LayerTextJob job;
+  QSignalSpy written(&job, &LayerTextJob::written), failed(&job, &LayerTextJob::failed);
+  job.start(em->note().flowLayer, QString());
+  QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+  EXPECT_EQ(written.count(), 0);
+}
+
+// A flowchart of many components (c0, c1, ... in a grid), put in the layer.
+void LoopTest_fillLarge(EditorMachine &em) {
   QStringList boxes;
   for (int i = 0; i < int(CanvasModel::kManyComponents); ++i)
     boxes << QStringLiteral(
@@ -201,24 +232,92 @@ TEST_F(LoopTest, ALargeFlowchartIsWrittenAfterEachChange) {
                  .arg(i)
                  .arg((i % 100) * 120)
                  .arg((i / 100) * 80);
-  DiagramEditorContext *context = em->diagramContext(EditorLayer::flow);
-  editLayer(context, EditorLayer::flow, QStringLiteral(R"({"components":[%1],"links":[]})").arg(boxes.join(u',')));
-  ASSERT_TRUE(em->largeDiagramRevision(EditorLayer::flow));
-  loop->tick();
-  QString written = *em->diagramData(EditorLayer::flow);
+  editLayer(em.diagramContext(EditorLayer::flow), EditorLayer::flow,
+            QStringLiteral(R"({"components":[%1],"links":[]})").arg(boxes.join(u',')));
+}
+
+class LargeLoopTest : public LoopTest {
+protected:
+  void SetUp() override {
+    LoopTest::SetUp();
+    em->switchMode(EditorLayer::flow);
+    LoopTest_fillLarge(*em);
+    ASSERT_TRUE(em->largeDiagramRevision(EditorLayer::flow));
+  }
+  void move(const QString &id, double dx) {
+    em->flowPolicySet()->canvasWriter().model->moveComponent(id, QPointF(dx, 0));
+  }
+  // A tick, and the text it writes off the window's thread stored.
+  void tickAndSettle() {
+    loop->tick();
+    QTRY_VERIFY_WITH_TIMEOUT(!loop->isSending(), 60000);
+  }
+  QString now() { return *em->diagramData(EditorLayer::flow); }
+};
+
+// A layer of many components is written after each change, and only then.
+TEST_F(LargeLoopTest, IsWrittenAfterEachChange) {
+  QSignalSpy compared(loop.get(), &ChangeLoop::compared);
+  tickAndSettle();
+  QString written = now();
   EXPECT_EQ(opened()->flowChartContent, written);
+  EXPECT_EQ(compared.count(), 1);
   const qsizetype sent = sync.calls.size();
-  loop->tick();  // nothing changed: nothing written or sent
+  tickAndSettle();  // nothing changed: nothing written or sent
   EXPECT_EQ(sync.calls.size(), sent);
   for (const int dx : {30, 40}) {
     SCOPED_TRACE(dx);
-    em->flowPolicySet()->canvasWriter().model->moveComponent(QStringLiteral("c7"), QPointF(dx, 0));
-    loop->tick();
-    written = *em->diagramData(EditorLayer::flow);
+    move(QStringLiteral("c7"), dx);
+    tickAndSettle();
+    written = now();
     EXPECT_EQ(opened()->flowChartContent, written);
     EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=" + written);
   }
-  EXPECT_EQ(context->canvasModel().getComponent(QStringLiteral("c7")).position, QPointF(7 * 120 + 70, 0));
+  EXPECT_EQ(em->diagramContext(EditorLayer::flow)->canvasModel().getComponent(QStringLiteral("c7")).position,
+            QPointF(7 * 120 + 70, 0));
+}
+
+// Changes made while the text is being written are never lost: the write
+// starts over or is dropped, and what is stored is the layer as it stands.
+TEST_F(LargeLoopTest, ChangesDuringTheWriteAreStored) {
+  tickAndSettle();
+  move(QStringLiteral("c0"), 5);
+  loop->tick();
+  ASSERT_TRUE(loop->isSending());
+  for (int i = 1; i < 20; ++i) {
+    move(QStringLiteral("c%1").arg(i), 5);
+    QCoreApplication::processEvents();
+  }
+  QTRY_VERIFY_WITH_TIMEOUT(!loop->isSending(), 60000);
+  tickAndSettle();
+  EXPECT_EQ(opened()->flowChartContent, now());
+  for (const char *moved : {R"("id":"c0","position":[5.0,0.0])", R"("id":"c19","position":[2285.0,0.0])"})
+    EXPECT_TRUE(opened()->flowChartContent.contains(QString::fromUtf8(moved))) << moved;
+}
+
+// The closing comparison writes at once, even while a write is under way.
+TEST_F(LargeLoopTest, TheClosingComparisonWritesAtOnce) {
+  tickAndSettle();
+  move(QStringLiteral("c3"), 11);
+  loop->tick();
+  ASSERT_TRUE(loop->isSending());
+  loop->finalCheck();
+  EXPECT_FALSE(loop->isSending());
+  EXPECT_EQ(opened()->flowChartContent, now());
+  EXPECT_TRUE(opened()->flowChartContent.contains(QStringLiteral(R"("id":"c3","position":[371.0,0.0])")));
+}
+
+// Leaving the layer writes it only when the note does not hold it yet.
+TEST_F(LargeLoopTest, LeavingTheLayerWritesOnlyWhatIsNotStored) {
+  tickAndSettle();
+  const qint64 stamp = opened()->updateTime;
+  em->switchMode(EditorLayer::text, {.entity = opened()});
+  EXPECT_EQ(opened()->updateTime, stamp);
+  em->switchMode(EditorLayer::flow, {.entity = opened()});
+  move(QStringLiteral("c1"), 9);
+  em->switchMode(EditorLayer::text, {.entity = opened()});
+  EXPECT_EQ(opened()->flowChartContent, now());
+  EXPECT_TRUE(opened()->flowChartContent.contains(QStringLiteral(R"("id":"c1","position":[129.0,0.0])")));
 }
 
 TEST_F(LoopTest, MindMapsKeepingDefaultTextsAreSaved) {

@@ -37,6 +37,11 @@ ComponentData::ComponentData(std::unique_ptr<StyleRecord> dynamicData, QSizeF mi
 ComponentData::ComponentData(Fields f, std::unique_ptr<StyleRecord> dynamicData)
     : ComponentFields(std::move(f)), dynamicData_(std::move(dynamicData)) {}
 
+std::shared_ptr<ComponentData> ComponentData::copy() const {
+  return std::make_shared<ComponentData>(static_cast<const ComponentFields &>(*this),
+                                         dynamicData_ ? dynamicData_->copy() : nullptr);
+}
+
 void ComponentData::notified() const {
   if (relay_ && relay_->model) relay_->model->recordNotified(this, nullptr);
 }

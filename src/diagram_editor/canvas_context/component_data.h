@@ -101,6 +101,9 @@ public:
   void removeChild(const QString &id);
   void removeConnection(const QString &linkId);
   void removeParent();
+  // A record of the same stored fields and style, in no model and heard by
+  // no one: it writes the same text (any thread may write it).
+  std::shared_ptr<ComponentData> copy() const;
   // (width (x + 1) / 2, height (y + 1) / 2) from the top-left corner.
   QPointF getPointOnComponent(QPointF alignment) const;
 

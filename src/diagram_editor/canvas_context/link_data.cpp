@@ -27,6 +27,11 @@ LinkData::LinkData(QString id, QList<QPointF> linkPoints, LinkStyle linkStyle, s
       targetComponentId(std::move(targetComponentId)), startPoint(std::move(startPoint)),
       endPoint(std::move(endPoint)), linkStyle(std::move(linkStyle)), linkPoints(std::move(linkPoints)) {}
 
+std::shared_ptr<LinkData> LinkData::copy() const {
+  return std::make_shared<LinkData>(id, linkPoints, linkStyle, endPoint, sourceComponentId, startPoint,
+                                    targetComponentId, type);
+}
+
 void LinkData::notified() const {
   if (relay_ && relay_->model) relay_->model->recordNotified(nullptr, this);
 }

@@ -45,6 +45,9 @@ public:
   // without points or with equal ends.
   std::optional<int> determineLinkSegmentIndex(QPointF point, QPointF canvasPosition) const;
 
+  // A link of the same stored fields, in no model and heard by no one.
+  std::shared_ptr<LinkData> copy() const;
+
   layer_json::Value toJson() const;
   static std::shared_ptr<LinkData> fromJson(const layer_json::Value &object, const layer_json::Place &where);
 

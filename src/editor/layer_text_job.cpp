@@ -1,0 +1,114 @@
+#include "editor/layer_text_job.h"
+
+#include "diagram_editor/canvas_context/diagram_data.h"
+#include "editor/diagram_layers.h"
+
+namespace {
+struct Written {
+  QString text;
+  bool unchanged = false;
+  QString error;  // set: no text
+};
+}  // namespace
+
+LayerTextJob::LayerTextJob(QObject *parent) : QObject(parent) {
+  turn_.setInterval(0);
+  connect(&turn_, &QTimer::timeout, this, &LayerTextJob::copySlice);
+}
+
+LayerTextJob::~LayerTextJob() { token_.cancel(); }
+
+void LayerTextJob::start(const std::shared_ptr<DiagramLayerObjects> &layer, QString before) {
+  cancel();
+  layer_ = layer;
+  before_ = std::move(before);
+  running_ = true;
+  collect();
+  turn_.start();
+}
+
+void LayerTextJob::cancel() {
+  token_.cancel();
+  token_ = jobs::CancelToken();
+  turn_.stop();
+  running_ = false;
+  liveComponents_.clear();
+  liveLinks_.clear();
+  components_.clear();
+  links_.clear();
+  before_.clear();
+}
+
+void LayerTextJob::collect() {
+  liveComponents_.clear();
+  liveLinks_.clear();
+  components_.clear();
+  links_.clear();
+  const auto layer = layer_.lock();
+  if (!layer) return;
+  const CanvasModel &model = layer->context().canvasModel();
+  revision_ = layer->watch().revision();
+  // Copies of the maps share the model's until it changes them.
+  liveComponents_ = model.components();
+  liveLinks_ = model.links();
+  nextComponent_ = liveComponents_.cbegin();
+  nextLink_ = liveLinks_.cbegin();
+  components_.reserve(size_t(liveComponents_.size()));
+  links_.reserve(size_t(liveLinks_.size()));
+}
+
+void LayerTextJob::copySlice() {
+  const auto layer = layer_.lock();
+  if (!layer) return finish(QStringLiteral("the layer is gone"));
+  // A change since the copy began: it starts over on the layer as it is now.
+  if (layer->watch().revision() != revision_) return collect();
+  QElapsedTimer clock;
+  clock.start();
+  int n = 0;
+  auto spent = [&] { return ++n % 256 == 0 && clock.elapsed() >= kSliceMs; };
+  for (; nextComponent_ != liveComponents_.cend(); ++nextComponent_) {
+    components_.push_back(nextComponent_.value()->copy());
+    if (spent()) return void(++nextComponent_);
+  }
+  for (; nextLink_ != liveLinks_.cend(); ++nextLink_) {
+    links_.push_back(nextLink_.value()->copy());
+    if (spent()) return void(++nextLink_);
+  }
+  turn_.stop();
+  liveComponents_.clear();
+  liveLinks_.clear();
+  auto data = std::make_shared<DiagramData>();
+  data->components = std::move(components_);
+  data->links = std::move(links_);
+  components_.clear();
+  links_.clear();
+  const jobs::CancelToken token = token_;
+  const quint64 revision = revision_;
+  jobs::start<Written>(
+      {.pool = jobs::Pool::layerText, .context = this, .token = token},
+      [data, before = before_](jobs::Job &) {
+        Written w;
+        try {
+          diagram_text::canonicalize(*data);
+          w.text = diagram_text::write(*data);
+          w.unchanged = w.text.size() == before.size() && w.text == before;
+        } catch (const std::exception &e) {
+          w.error = QString::fromUtf8(e.what());
+        }
+        data->components.clear();
+        data->links.clear();
+        return w;
+      },
+      [this, token, revision](Written w) {
+        if (token.isCancelled()) return;
+        running_ = false;
+        before_.clear();
+        if (!w.error.isEmpty()) return emit failed(w.error);
+        emit written(w.text, revision, w.unchanged);
+      });
+}
+
+void LayerTextJob::finish(const QString &why) {
+  cancel();
+  emit failed(why);
+}
