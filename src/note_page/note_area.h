@@ -24,6 +24,7 @@ class NoteMachine;
 class QLabel;
 class TextAutosave;
 class QStackedLayout;
+class QTimer;
 class NotePage;
 class PageLinks;
 class Router;
@@ -62,6 +63,9 @@ public:
   void refreshNow();
 
 private:
+  // A queued refresh that builds a new page over the loading view shows it in
+  // a later turn of the loop than the one that builds it.
+  void refresh(bool showLater);
   void scheduleRefresh();
   void onNoteLoaded();
   // The loading view with the error text, or "  加载中..." for none.
@@ -76,6 +80,9 @@ private:
   ProgressCircle *spinner_ = nullptr;
   QLabel *loadingLabel_ = nullptr;
   QPointer<NotePage> page_;
+  // The page built but not shown yet, and the timer that shows it.
+  QPointer<NotePage> toShow_;
+  QTimer *showTimer_ = nullptr;
   QPointer<ThemeHolder> theme_;
   DialogService *dialogs_ = nullptr;
   ToastService *toasts_ = nullptr;
