@@ -15,6 +15,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcNoteArea, "note_page.deditor", QtWarningMsg)
 
@@ -70,6 +71,7 @@ NoteArea::NoteArea(NoteMachine *noteMachine, EditorMachine *editorMachine, TextA
   connect(showTimer_, &QTimer::timeout, this, [this] {
     if (toShow_ && toShow_ == page_) stack_->setCurrentWidget(page_);
     toShow_.clear();
+    dropRetired();
   });
   // The first page waits for the loop: the owner's setters (the theme holder
   // above all) come first, so it is built once.
@@ -139,6 +141,14 @@ void NoteArea::showLoading(const QString &error) {
   toShow_.clear();
   loadingLabel_->setText(error.isEmpty() ? QStringLiteral("  加载中...") : error);
   stack_->setCurrentWidget(loading_);
+  dropRetired();
+}
+
+void NoteArea::dropRetired() {
+  // Deleted in a later turn than the one that shows (and paints) what
+  // replaces them: a timer of its own comes after that paint.
+  for (const QPointer<NotePage> &page : std::exchange(retired_, {}))
+    if (page) QTimer::singleShot(1, page.data(), &QObject::deleteLater);
 }
 
 NoteArea::Shown NoteArea::shownNow() const {
@@ -167,9 +177,7 @@ void NoteArea::refresh(bool showLater) {
     inRefresh_ = false;
     if (!page_ || editorMachine_->note().pageObject.data() != page_.data()) {
       built = true;
-      // The page it replaces (hidden once this one shows) goes in a later
-      // turn of the loop than the one that builds and paints this one.
-      if (page_) QTimer::singleShot(1, page_.data(), &QObject::deleteLater);
+      if (page_) retired_.append(page_);
       page_ = new NotePage(noteMachine_, editorMachine_, theme_, this);
       page_->setToastService(toasts_);
       page_->setAiAssistant(ai_);
@@ -197,4 +205,5 @@ void NoteArea::refresh(bool showLater) {
     return;
   }
   stack_->setCurrentWidget(page_);
+  dropRetired();
 }

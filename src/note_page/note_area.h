@@ -70,6 +70,7 @@ private:
   void onNoteLoaded();
   // The loading view with the error text, or "  加载中..." for none.
   void showLoading(const QString &error);
+  void dropRetired();
 
   NoteMachine *noteMachine_;
   EditorMachine *editorMachine_;
@@ -83,6 +84,8 @@ private:
   // The page built but not shown yet, and the timer that shows it.
   QPointer<NotePage> toShow_;
   QTimer *showTimer_ = nullptr;
+  // Pages replaced by a newer one, dropped once it shows.
+  QList<QPointer<NotePage>> retired_;
   QPointer<ThemeHolder> theme_;
   DialogService *dialogs_ = nullptr;
   ToastService *toasts_ = nullptr;
