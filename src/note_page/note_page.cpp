@@ -162,7 +162,9 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   linePicker_ = new LinePicker(em_, area_);
   // The flowchart's shape palettes, over the canvas and the lock panel.
   if (FlowPolicySet *flow = em_->flowPolicySet()) {
-    palettes_ = new PaletteColumn(*flow, area_);
+    // In the theme's colours at once: the palettes are built once.
+    const apptheme::ColorScheme &c = themeOf(theme_).colorScheme;
+    palettes_ = new PaletteColumn(*flow, area_, {c.secondary.rgba(), c.surface.rgba()});
     palettes_->hide();
     // The style bars of the selected component and link, above the palettes.
     componentTool_ = new FlowComponentTool(*flow, area_);

@@ -12,6 +12,7 @@
 #include "support/palette_drag.h"
 
 #include <QGraphicsProxyWidget>
+#include <QLabel>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QScrollBar>
@@ -96,6 +97,25 @@ TEST_F(Palettes, EveryBuildMakesItsEntriesAfreshInTheTheme) {
   EXPECT_NE(entry.id, before);
   EXPECT_EQ(entry.dynamicData().color(), 0xFF1E1E1Eu);
   EXPECT_EQ(entry.dynamicData().borderColor(), 0xFFFFFFFFu);
+}
+
+// A column made in a theme shows it at once; that theme set again builds
+// nothing anew.
+TEST_F(Palettes, AColumnMadeInAThemeIsBuiltInItOnce) {
+  const menu::Theme dark = menu::Theme::dark();
+  PaletteColumn column(policy, nullptr, dark);
+  const std::pair<DraggableMenu *, const char *> menus[] = {{column.basic(), "rect"}, {column.other(), "lane"}};
+  QStringList ids;
+  for (const auto &[menu, type] : menus) {
+    const ComponentData &entry = menu->component(QString::fromUtf8(type))->entry();
+    EXPECT_EQ(entry.dynamicData().color(), dark.fill) << type;
+    EXPECT_EQ(entry.dynamicData().borderColor(), dark.ink) << type;
+    ids << entry.id;
+  }
+  EXPECT_EQ(column.heading(1)->palette().color(QPalette::WindowText), QColor::fromRgba(dark.ink));
+  column.setTheme(dark);
+  for (size_t i = 0; i < std::size(menus); ++i)
+    EXPECT_EQ(menus[i].first->component(QString::fromUtf8(menus[i].second))->entry().id, ids[qsizetype(i)]);
 }
 
 TEST_F(Palettes, TheMenuIsARoundedBoxOnItsFillWithAShadowAround) {

@@ -5,12 +5,13 @@
 
 #include <algorithm>
 
-DraggableMenu::DraggableMenu(FlowPolicySet &policy, QWidget *parent)
+DraggableMenu::DraggableMenu(FlowPolicySet &policy, QWidget *parent, const menu::Theme &theme)
     : DraggableMenu(policy, FlowPolicySet::basicShapeTypes(),
-                    std::vector<QSize>(size_t(FlowPolicySet::basicShapeTypes().size()), QSize(55, 30)), parent) {}
+                    std::vector<QSize>(size_t(FlowPolicySet::basicShapeTypes().size()), QSize(55, 30)), parent, theme) {}
 
-DraggableMenu::DraggableMenu(FlowPolicySet &policy, QStringList types, std::vector<QSize> cellSizes, QWidget *parent)
-    : QWidget(parent), policy_(&policy), types_(std::move(types)), cellSizes_(std::move(cellSizes)) {
+DraggableMenu::DraggableMenu(FlowPolicySet &policy, QStringList types, std::vector<QSize> cellSizes, QWidget *parent,
+                             const menu::Theme &theme)
+    : QWidget(parent), policy_(&policy), types_(std::move(types)), cellSizes_(std::move(cellSizes)), theme_(theme) {
   setObjectName(QStringLiteral("draggableMenu"));
   setAttribute(Qt::WA_TranslucentBackground);
   QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);

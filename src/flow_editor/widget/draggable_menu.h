@@ -27,7 +27,8 @@ public:
   static constexpr int kRunSpacing = 5;
   static constexpr QMargins kCellPadding{4, 6, 4, 6};
 
-  explicit DraggableMenu(FlowPolicySet &policy, QWidget *parent = nullptr);
+  // The entries are built in `theme`'s colours.
+  explicit DraggableMenu(FlowPolicySet &policy, QWidget *parent = nullptr, const menu::Theme &theme = {});
 
   // The colours new entries take: the colour scheme's secondary role (fill)
   // and surface role (border and text). A theme other than the one in use
@@ -52,7 +53,8 @@ public:
   QSize sizeHint() const override;
 
 protected:
-  DraggableMenu(FlowPolicySet &policy, QStringList types, std::vector<QSize> cellSizes, QWidget *parent);
+  DraggableMenu(FlowPolicySet &policy, QStringList types, std::vector<QSize> cellSizes, QWidget *parent,
+                const menu::Theme &theme);
   void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -10,8 +10,8 @@ std::vector<QSize> cellSizes() {
 }
 }  // namespace
 
-DraggableMenuOther::DraggableMenuOther(FlowPolicySet &policy, QWidget *parent)
-    : DraggableMenu(policy, FlowPolicySet::otherShapeTypes(), cellSizes(), parent) {
+DraggableMenuOther::DraggableMenuOther(FlowPolicySet &policy, QWidget *parent, const menu::Theme &theme)
+    : DraggableMenu(policy, FlowPolicySet::otherShapeTypes(), cellSizes(), parent, theme) {
   setObjectName(QStringLiteral("draggableMenuOther"));
 }
 

@@ -8,7 +8,7 @@
 class DraggableMenuOther : public DraggableMenu {
   Q_OBJECT
 public:
-  explicit DraggableMenuOther(FlowPolicySet &policy, QWidget *parent = nullptr);
+  explicit DraggableMenuOther(FlowPolicySet &policy, QWidget *parent = nullptr, const menu::Theme &theme = {});
 
   static QSize cellSize(const QString &type);
 };

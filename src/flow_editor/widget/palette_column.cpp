@@ -8,7 +8,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-PaletteColumn::PaletteColumn(FlowPolicySet &policy, QWidget *parent) : QScrollArea(parent) {
+PaletteColumn::PaletteColumn(FlowPolicySet &policy, QWidget *parent, const menu::Theme &theme)
+    : QScrollArea(parent), fill_(theme.fill) {
   setObjectName(QStringLiteral("paletteColumn"));
   setFixedWidth(kWidth);
   setFrameShape(QFrame::NoFrame);
@@ -29,9 +30,12 @@ PaletteColumn::PaletteColumn(FlowPolicySet &policy, QWidget *parent) : QScrollAr
     headings_[i]->setObjectName(QStringLiteral("paletteHeading"));
     headings_[i]->setTextFormat(Qt::PlainText);
     headings_[i]->setFont(f);
+    QPalette hp = headings_[i]->palette();
+    hp.setColor(QPalette::WindowText, QColor::fromRgba(theme.ink));
+    if (hp != headings_[i]->palette()) headings_[i]->setPalette(hp);
   }
-  basic_ = new DraggableMenu(policy, content);
-  other_ = new DraggableMenuOther(policy, content);
+  basic_ = new DraggableMenu(policy, content, theme);
+  other_ = new DraggableMenuOther(policy, content, theme);
   column->addWidget(headings_[0]);
   column->addWidget(basic_);
   column->addWidget(headings_[1]);

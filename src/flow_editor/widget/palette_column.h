@@ -21,7 +21,8 @@ class PaletteColumn : public QScrollArea {
 public:
   static constexpr int kWidth = 156;
 
-  explicit PaletteColumn(FlowPolicySet &policy, QWidget *parent = nullptr);
+  // Built in `theme`'s colours: the same theme set later builds nothing again.
+  explicit PaletteColumn(FlowPolicySet &policy, QWidget *parent = nullptr, const menu::Theme &theme = {});
 
   // The palettes' colours and the column's background (the fill); a new
   // theme builds the entries again.
