@@ -63,16 +63,6 @@ NoteArea::NoteArea(NoteMachine *noteMachine, EditorMachine *editorMachine, TextA
   if (editorMachine_) connect(editorMachine_, &EditorMachine::noteLoaded, this, &NoteArea::onNoteLoaded);
   // The AI box's state outlives the pages: an awaited answer lands in its note.
   if (editorMachine_) ai_ = new AiAssistant(noteMachine_, editorMachine_, autosave_, this);
-  // A timer, not a queued call: the loop's timers and input come between the
-  // turn that builds a page and the one that shows (and so paints) it.
-  showTimer_ = new QTimer(this);
-  showTimer_->setSingleShot(true);
-  showTimer_->setInterval(0);
-  connect(showTimer_, &QTimer::timeout, this, [this] {
-    if (toShow_ && toShow_ == page_) stack_->setCurrentWidget(page_);
-    toShow_.clear();
-    dropRetired();
-  });
   // The first page waits for the loop: the owner's setters (the theme holder
   // above all) come first, so it is built once.
   showLoading(noteMachine_ ? noteMachine_->errorTxt() : QString());
@@ -128,7 +118,7 @@ void NoteArea::scheduleRefresh() {
   refreshQueued_ = true;
   QTimer::singleShot(0, this, [this] {
     refreshQueued_ = false;
-    guarded(lcNoteArea, "note area refresh", [this] { refresh(true); });
+    guarded(lcNoteArea, "note area refresh", [this] { refreshNow(); });
   });
 }
 
@@ -138,7 +128,6 @@ void NoteArea::onNoteLoaded() {
 }
 
 void NoteArea::showLoading(const QString &error) {
-  toShow_.clear();
   loadingLabel_->setText(error.isEmpty() ? QStringLiteral("  加载中...") : error);
   stack_->setCurrentWidget(loading_);
   dropRetired();
@@ -156,10 +145,7 @@ NoteArea::Shown NoteArea::shownNow() const {
   return open ? Shown{open->tags, open->isSecret, open->status} : Shown{};
 }
 
-void NoteArea::refreshNow() { refresh(false); }
-
-void NoteArea::refresh(bool showLater) {
-  toShow_.clear();
+void NoteArea::refreshNow() {
   shown_ = shownNow();
   EntityPtr open = noteMachine_ ? noteMachine_->currentEntity() : nullptr;
   const bool ready = editorMachine_ && !editorMachine_->note().isInit && open && open->isContentLoaded();
@@ -170,13 +156,11 @@ void NoteArea::refresh(bool showLater) {
   }
   if (failed_.lock() == open) return showLoading(kPageError);
   noteMachine_->setErrorTxt();
-  bool built = false;
   try {
     inRefresh_ = true;
     editorMachine_->entityToEditor(open);
     inRefresh_ = false;
     if (!page_ || editorMachine_->note().pageObject.data() != page_.data()) {
-      built = true;
       if (page_) retired_.append(page_);
       page_ = new NotePage(noteMachine_, editorMachine_, theme_, this);
       page_->setToastService(toasts_);
@@ -198,11 +182,6 @@ void NoteArea::refresh(bool showLater) {
     page_.clear();
     editorMachine_->cleanData();
     return showLoading(kPageError);
-  }
-  if (showLater && built && isLoadingShown()) {
-    toShow_ = page_;
-    showTimer_->start();
-    return;
   }
   stack_->setCurrentWidget(page_);
   dropRetired();

@@ -24,7 +24,6 @@ class NoteMachine;
 class QLabel;
 class TextAutosave;
 class QStackedLayout;
-class QTimer;
 class NotePage;
 class PageLinks;
 class Router;
@@ -63,9 +62,6 @@ public:
   void refreshNow();
 
 private:
-  // A queued refresh that builds a new page over the loading view shows it in
-  // a later turn of the loop than the one that builds it.
-  void refresh(bool showLater);
   void scheduleRefresh();
   void onNoteLoaded();
   // The loading view with the error text, or "  加载中..." for none.
@@ -81,9 +77,6 @@ private:
   ProgressCircle *spinner_ = nullptr;
   QLabel *loadingLabel_ = nullptr;
   QPointer<NotePage> page_;
-  // The page built but not shown yet, and the timer that shows it.
-  QPointer<NotePage> toShow_;
-  QTimer *showTimer_ = nullptr;
   // Pages replaced by a newer one, dropped once it shows.
   QList<QPointer<NotePage>> retired_;
   QPointer<ThemeHolder> theme_;

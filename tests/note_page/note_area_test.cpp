@@ -13,7 +13,6 @@
 
 #include <QLineEdit>
 #include <QPointer>
-#include <QTimer>
 
 #include <QLabel>
 
@@ -108,33 +107,24 @@ TEST_F(NoteAreaTest, RefreshesAfterChanges) {
   EXPECT_TRUE(waitFor([&] { return !view.isLoadingShown(); }));
 }
 
-// Another note opened over the loading view: its page is built in one turn
-// of the loop and shown in a later one (a timer runs in between); the page it
-// replaces goes afterwards.
-TEST_F(NoteAreaTest, APageBuiltOverTheLoadingViewShowsInALaterTurn) {
+// The page another note's page replaces stays, hidden, until after the new
+// one shows; then it goes.
+TEST_F(NoteAreaTest, AReplacedPageGoesAfterTheNewOneShows) {
   NoteArea view(machine.get(), em.get());
   view.refreshNow();
   const QPointer<NotePage> first = view.page();
   ASSERT_TRUE(first);
   const QString other = em->note().entity->id == "a1" ? QStringLiteral("b2") : QStringLiteral("a1");
-  em->setIsInit(true);
-  ASSERT_TRUE(waitFor([&] { return view.isLoadingShown(); }));
-  bool builtNotShown = false;
-  QTimer ticks;
-  ticks.setInterval(0);
-  QObject::connect(&ticks, &QTimer::timeout, [&] {
-    QObject *built = em->note().pageObject.data();
-    if (built && built != first && view.isLoadingShown()) builtNotShown = true;
-  });
-  ticks.start();
   machine->switchEntity(other);
   em->reInit(machine->currentEntity());
-  ASSERT_TRUE(waitFor([&] { return !view.isLoadingShown(); }));
-  EXPECT_TRUE(builtNotShown);
+  view.refreshNow();
   ASSERT_TRUE(view.page());
+  EXPECT_NE(view.page(), first.data());
   EXPECT_EQ(em->note().pageObject.data(), view.page());
-  EXPECT_EQ(view.page()->board()->titleField()->text(), machine->currentEntity()->title);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->isVisibleTo(&view));
   EXPECT_TRUE(waitFor([&] { return first.isNull(); }));
+  EXPECT_EQ(view.page()->board()->titleField()->text(), machine->currentEntity()->title);
 }
 
 // A note file without a text opens with an empty one; opening writes nothing.
