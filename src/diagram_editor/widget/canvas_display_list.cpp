@@ -51,7 +51,8 @@ void DiagramEditorCanvas::rebuild() {
   } else if (canvasItems) {
     const size_t before = background_.size() + foreground_.size() + select_.size();
     rebuildCanvasItems();
-    if (background_.size() + foreground_.size() + select_.size() != before) rebuildOrder();
+    // The entries kept their stack order: only the canvas items' slots move.
+    if (background_.size() + foreground_.size() + select_.size() != before) layOutOrder();
   }
   const BuildContext ctx = buildContext();
   if (full) {
