@@ -12,7 +12,6 @@ struct Written {
 }  // namespace
 
 LayerTextJob::LayerTextJob(QObject *parent) : QObject(parent) {
-  turn_.setInterval(0);
   connect(&turn_, &QTimer::timeout, this, &LayerTextJob::copySlice);
 }
 
@@ -24,7 +23,7 @@ void LayerTextJob::start(const std::shared_ptr<DiagramLayerObjects> &layer, QStr
   before_ = std::move(before);
   running_ = true;
   collect();
-  turn_.start();
+  turn_.start(0);
 }
 
 void LayerTextJob::cancel() {
@@ -32,18 +31,23 @@ void LayerTextJob::cancel() {
   token_ = jobs::CancelToken();
   turn_.stop();
   running_ = false;
-  liveComponents_.clear();
-  liveLinks_.clear();
-  components_.clear();
-  links_.clear();
+  drop();
   before_.clear();
 }
 
-void LayerTextJob::collect() {
+void LayerTextJob::drop() {
   liveComponents_.clear();
   liveLinks_.clear();
+  // Many copies are freed off the window's thread.
+  if (!components_.empty() || !links_.empty())
+    jobs::start({.pool = jobs::Pool::layerText, .runWhenCancelled = true},
+                [components = std::move(components_), links = std::move(links_)](jobs::Job &) {});
   components_.clear();
   links_.clear();
+}
+
+void LayerTextJob::collect() {
+  drop();
   const auto layer = layer_.lock();
   if (!layer) return;
   const CanvasModel &model = layer->context().canvasModel();
@@ -60,8 +64,17 @@ void LayerTextJob::collect() {
 void LayerTextJob::copySlice() {
   const auto layer = layer_.lock();
   if (!layer) return finish(QStringLiteral("the layer is gone"));
-  // A change since the copy began: it starts over on the layer as it is now.
-  if (layer->watch().revision() != revision_) return collect();
+  // A change since the copy began: the copy starts over once the layer has
+  // stood still for a while (a drag goes on undisturbed meanwhile).
+  if (layer->watch().revision() != revision_) {
+    drop();
+    revision_ = layer->watch().revision();
+    return turn_.start(kQuietMs);
+  }
+  if (turn_.interval() != 0) {
+    collect();
+    return turn_.start(0);
+  }
   QElapsedTimer clock;
   clock.start();
   int n = 0;

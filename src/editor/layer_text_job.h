@@ -1,8 +1,8 @@
 // The text of a large diagram layer, written off the window's thread. The
 // layer's records are copied on the window's thread a few milliseconds per
 // event-loop turn, walking the model's maps as they were when the copy began;
-// a change to the layer meanwhile (its revision moved) starts the copy over,
-// so the copy is one state the layer had. A job then sorts the
+// a change to the layer meanwhile (its revision moved) starts the copy over
+// once the layer stands still, so the copy is one state the layer had. A job then sorts the
 // copy by id, writes its text and compares it with the text the caller holds.
 // One write at a time: a new start, cancel() or the object's end drops the
 // one under way, and nothing of it is answered.
@@ -24,6 +24,8 @@ class LayerTextJob : public QObject {
 public:
   // Window's-thread time one turn of copying may take.
   static constexpr int kSliceMs = 6;
+  // How long the layer must stand still before a copy it disturbed starts over.
+  static constexpr int kQuietMs = 300;
 
   explicit LayerTextJob(QObject *parent = nullptr);
   ~LayerTextJob() override;
@@ -44,6 +46,8 @@ signals:
 private:
   void copySlice();
   void collect();
+  // Lets go of the maps and the copies so far.
+  void drop();
   void finish(const QString &why);
 
   std::weak_ptr<DiagramLayerObjects> layer_;
