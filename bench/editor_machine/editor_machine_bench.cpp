@@ -176,22 +176,22 @@ void BM_IdleTickTextWithSync(benchmark::State &state) {
 }
 BENCHMARK(BM_IdleTickTextWithSync)->Unit(benchmark::kMicrosecond);
 
+// The flowchart on top holding `data`, stored.
+CanvasModel &putFlowchart(LoopBench &b, DiagramData data) {
+  b.em.switchMode(EditorLayer::flow);
+  CanvasModel &model = b.em.diagramContext(EditorLayer::flow)->canvasModel();
+  model.removeAllComponents();
+  model.putLoaded(std::move(data));
+  b.loop->finalCheck();
+  b.machine->waitForWrites();
+  return model;
+}
+
 // A tick with the flowchart on top after it was edited and saved: a layer
 // of 20,000 shapes, nothing changed since.
 void BM_IdleTickEditedLargeFlowchart(benchmark::State &state) {
   LoopBench b;
-  b.em.switchMode(EditorLayer::flow);
-  QStringList boxes;
-  for (int i = 0; i < 20000; ++i)
-    boxes << QStringLiteral(
-                 R"({"id":"c%1","position":[%2.0,%3.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":%1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}})")
-                 .arg(i)
-                 .arg((i % 100) * 120)
-                 .arg((i / 100) * 80);
-  CanvasModel &model = b.em.diagramContext(EditorLayer::flow)->canvasModel();
-  model.removeAllComponents();
-  model.putLoaded(diagram_layers::read(EditorLayer::flow, QStringLiteral(R"({"components":[%1],"links":[]})").arg(boxes.join(u','))));
-  b.loop->tick();
+  putFlowchart(b, makeFlowchart(20000, 0));
   for (auto _ : state) b.loop->tick();
 }
 BENCHMARK(BM_IdleTickEditedLargeFlowchart)->Unit(benchmark::kMillisecond);
@@ -202,12 +202,7 @@ BENCHMARK(BM_IdleTickEditedLargeFlowchart)->Unit(benchmark::kMillisecond);
 // ticker), and the window thread's whole processor time per change.
 void BM_EditLargeFlowchart(benchmark::State &state) {
   LoopBench b;
-  b.em.switchMode(EditorLayer::flow);
-  CanvasModel &model = b.em.diagramContext(EditorLayer::flow)->canvasModel();
-  model.removeAllComponents();
-  model.putLoaded(makeFlowchart(200000, 0));
-  b.loop->finalCheck();  // the layer as put in, stored
-  b.machine->waitForWrites();
+  CanvasModel &model = putFlowchart(b, makeFlowchart(200000, 0));
   const QString moved = model.getDiagram().components[1234]->id;
   double worst = 0, cpu = 0;
   for (auto _ : state) {

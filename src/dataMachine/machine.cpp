@@ -132,24 +132,22 @@ bool NoteMachine::queueEntity(const EntityPtr &e, Report report, const QByteArra
     // A note known only by its summary is rewritten from its stored file; a
     // file that cannot be read there (gone, or not a regular file inside the
     // data folder) is left alone, and the change stays in memory.
+    std::optional<QByteArray> bytes;
+    std::function<QByteArray()> make;
     if (!built && isMadeLater(*e)) {
       // A large record's bytes are made on the writer's thread, from a copy
       // of it as it is now.
-      if (file::resolveInside(e->filePath(), true).isEmpty())
-        throw file::FileError("not a regular file inside the data folder: " + e->filePath().toStdString());
       if (e->width == 0) e->width = Entity::kDefaultWidth;
-      auto copy = std::make_shared<Entity>(*e);
-      const bool failedBefore = unsaved_.contains(e->id) && report != Report::quiet;
-      queueFile({.kind = Flight::Kind::note, .path = e->filePath(), .id = e->id, .report = report, .make = [copy] {
-                   return copy->fileBytes([](const QString &) { return file::ReadResult{}; }).value_or(QByteArray());
-                 }});
-      return !failedBefore;
-    }
-    std::optional<QByteArray> bytes =
-        built ? std::optional<QByteArray>(*built) : e->fileBytes([this](const QString &path) { return readStored(path); });
-    if (!bytes) {
-      if (!e->filePath().isEmpty()) throw std::runtime_error("the stored note file cannot be read");
-      return true;
+      make = [copy = std::make_shared<Entity>(*e)] {
+        return copy->fileBytes([](const QString &) { return file::ReadResult{}; }).value_or(QByteArray());
+      };
+    } else {
+      bytes = built ? std::optional<QByteArray>(*built)
+                    : e->fileBytes([this](const QString &path) { return readStored(path); });
+      if (!bytes) {
+        if (!e->filePath().isEmpty()) throw std::runtime_error("the stored note file cannot be read");
+        return true;
+      }
     }
     // A place the writer would refuse (a folder, a link leading out) is told at once.
     if (file::resolveInside(e->filePath(), true).isEmpty())
@@ -158,7 +156,12 @@ bool NoteMachine::queueEntity(const EntityPtr &e, Report report, const QByteArra
     // false: the change stays in memory and goes with the writer, and a
     // caller that waits for it to be stored (the change loop) tries again.
     const bool failedBefore = unsaved_.contains(e->id) && report != Report::quiet;
-    queueFile({.kind = Flight::Kind::note, .path = e->filePath(), .id = e->id, .bytes = std::move(*bytes), .report = report});
+    queueFile({.kind = Flight::Kind::note,
+               .path = e->filePath(),
+               .id = e->id,
+               .bytes = bytes ? std::move(*bytes) : QByteArray(),
+               .report = report,
+               .make = std::move(make)});
     return !failedBefore;
   } catch (const std::exception &ex) {
     if (!unsaved_.contains(e->id)) unsaved_.insert(e->id, QByteArray());

@@ -217,14 +217,16 @@ void ChangeLoop::storeDiagram(const EntityPtr &note, EditorLayer kind, const QSt
   const bool flow = kind == EditorLayer::flow;
   QString &before = flow ? entityFlow : entityMind;
   std::optional<quint64> &compared = flow ? flowCompared_ : mindCompared_;
+  // A text written on a job was compared with the snapshot there.
+  const bool same = !revision && data.size() == before.size() && data == before;
   if (flow) {
     if (entityFlow.isEmpty() || !data.isEmpty()) {
       if (data.isEmpty() || EditorMachine::isDiagramDefault(kind, data)) return;
-      if (data.size() == entityFlow.size() && data == entityFlow) return editorMachine_->diagramStored(kind, revision);
+      if (same) return editorMachine_->diagramStored(kind, revision);
     }
   } else {
     // "" is exactly the default map.
-    if (data.size() == entityMind.size() && data == entityMind) return editorMachine_->diagramStored(kind, revision);
+    if (same) return editorMachine_->diagramStored(kind, revision);
     if (data.isEmpty() && (entityMind.isEmpty() || EditorMachine::isDiagramDefault(kind, entityMind))) return;
   }
   if (!editorMachine_->mayStoreDiagram(kind, data.isEmpty() ? editorMachine_->defaultDiagramData(kind) : data)) return;

@@ -80,8 +80,9 @@ private:
   void compareFlow(const EntityPtr &note, bool canSync);
   void compareMind(const EntityPtr &note, bool canSync);
   void compareDiagram(const EntityPtr &note, EditorLayer kind, bool canSync);
-  // Stores a diagram layer's text (revision: the layer's state it holds;
-  // none: the layer as it stands), makes it an undo entry and sends it.
+  // Stores a diagram layer's text (revision: the layer's state a job wrote,
+  // found there to differ from the snapshot; none: the layer as it stands),
+  // makes it an undo entry and sends it.
   void storeDiagram(const EntityPtr &note, EditorLayer kind, const QString &data, bool canSync,
                     std::optional<quint64> revision);
   void layerWritten(const QString &text, quint64 revision, bool unchanged);

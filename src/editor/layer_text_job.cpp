@@ -3,6 +3,8 @@
 #include "diagram_editor/canvas_context/diagram_data.h"
 #include "editor/diagram_layers.h"
 
+#include <utility>
+
 namespace {
 struct Written {
   QString text;
@@ -88,13 +90,10 @@ void LayerTextJob::copySlice() {
     if (spent()) return void(++nextLink_);
   }
   turn_.stop();
-  liveComponents_.clear();
-  liveLinks_.clear();
   auto data = std::make_shared<DiagramData>();
-  data->components = std::move(components_);
-  data->links = std::move(links_);
-  components_.clear();
-  links_.clear();
+  data->components = std::exchange(components_, {});
+  data->links = std::exchange(links_, {});
+  drop();
   const jobs::CancelToken token = token_;
   const quint64 revision = revision_;
   jobs::start<Written>(
