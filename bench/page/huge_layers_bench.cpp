@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QPointer>
 #include <QTest>
 #include <QWindow>
 
@@ -60,6 +61,16 @@ DiagramEditorCanvas *shownCanvas(PageWindow &pw) {
   return nullptr;
 }
 
+// Switches the store to a new note and waits until the window shows it and
+// the start's page (the huge note's) is gone.
+void leaveStartNote(PageWindow &pw) {
+  const EntityPtr other = pw.machine->addEntity(-1);
+  pw.machine->switchEntityOnly(other->id);
+  QPointer<NotePage> start = pw.window->page();
+  waitFor([&] { return pw.window->page() && pw.window->page() != start && pw.em->note().entity == other; });
+  waitFor([&] { return !start; });
+}
+
 // Opens the note `fill` makes once per iteration; `loaded(pw)` says when the
 // layer's data is in, `idle(pw)` whether nothing of it is still being built;
 // `view(pw)` is the widget that shows it. `pointer(pw, tick)`, when given,
@@ -78,8 +89,8 @@ void openHugeNote(benchmark::State &state, const std::function<void(Entity &)> &
       return e;
     });
     // The store opens its current note at start; the huge one is opened
-    // from the list as another note.
-    pw.machine->switchEntityOnly(pw.machine->addEntity(-1)->id);
+    // from the list as another note, once the start's page is gone.
+    leaveStartNote(pw);
     large_note::PeakMemory memory;
     memory.start();
     state.ResumeTiming();
@@ -151,7 +162,7 @@ void BM_StrokeSoonAfterLongStrokeNoteShows(benchmark::State &state) {
       e->mode = QStringLiteral("PAINT");
       return e;
     });
-    pw.machine->switchEntityOnly(pw.machine->addEntity(-1)->id);
+    leaveStartNote(pw);
     state.ResumeTiming();
     pw.actions->openFromList(pw.note->id);
     waitFor([&] { return pw.window->page() && pw.window->page()->isVisible() && pw.em->note().entity == pw.note; });
