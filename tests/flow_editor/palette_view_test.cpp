@@ -11,7 +11,9 @@
 #include "flow_editor/widget/palette_drop_target.h"
 #include "support/palette_drag.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QGraphicsProxyWidget>
+#include <QPainter>
 #include <QLabel>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -135,6 +137,70 @@ TEST_F(Palettes, TheMenuIsARoundedBoxOnItsFillWithAShadowAround) {
   EXPECT_NE(shot.pixel(20, 20), fill);                     // a rounded corner shows beneath
   EXPECT_LT(qGray(shot.pixel(20 + 78, 20 + 201)), 255);    // the shadow under the box
   EXPECT_EQ(shot.pixel(20 + 78, 20 + 230), 0xFFFFFFFFu);   // nothing further out
+}
+
+namespace {
+// The look the column's shadow keeps: a filled rounded box under Qt's drop
+// shadow effect.
+class ShadowedBox : public QWidget {
+public:
+  ShadowedBox(QRgb fill, const QColor &shadow, QWidget *parent) : QWidget(parent), fill_(fill) {
+    auto *effect = new QGraphicsDropShadowEffect(this);
+    effect->setBlurRadius(6);
+    effect->setOffset(0, 0);
+    effect->setColor(shadow);
+    setGraphicsEffect(effect);
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(fill_));
+    p.drawRoundedRect(QRectF(rect()), 6, 6);
+  }
+
+private:
+  QRgb fill_;
+};
+
+QWidget *whiteHost(QWidget &host) {
+  host.resize(300, 300);
+  QPalette hp = host.palette();
+  hp.setColor(QPalette::Window, Qt::white);
+  host.setPalette(hp);
+  host.setAutoFillBackground(true);
+  return &host;
+}
+}  // namespace
+
+// Around the box, the column's shadow is the drop shadow's, in each colour
+// and at an even and an odd height.
+TEST_F(Palettes, TheShadowAroundTheMenuIsTheDropShadowsLook) {
+  const QRgb fill = 0xFF2040A0;
+  for (const QColor &shadowColor : {QColor(Qt::black), QColor(0x80, 0x20, 0x20, 200)}) {
+    QWidget host, reference;
+    PaletteColumn column(policy, whiteHost(host));
+    column.setTheme({fill, 0xFFFFFFFF});
+    column.setShadowColor(shadowColor);
+    ShadowedBox box(fill, shadowColor, whiteHost(reference));
+    for (const int height : {200, 231}) {
+      const QRect place(20, 20, PaletteColumn::kWidth, height);
+      column.setGeometry(place);
+      box.setGeometry(place);
+      const QImage shot = host.grab().toImage(), expected = reference.grab().toImage();
+      int worst = 0;
+      for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+          if (place.contains(x, y)) continue;
+          const QRgb a = shot.pixel(x, y), b = expected.pixel(x, y);
+          worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                            std::abs(qBlue(a) - qBlue(b))});
+        }
+      EXPECT_LE(worst, 3) << shadowColor.name().toStdString() << " height " << height;
+    }
+  }
 }
 
 TEST_F(Palettes, TheFeedbackIsTheBodyAtThePreviewSize) {

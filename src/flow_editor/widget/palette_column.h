@@ -12,7 +12,6 @@
 
 class DraggableMenu;
 class DraggableMenuOther;
-class QGraphicsDropShadowEffect;
 class QLabel;
 class FlowPolicySet;
 
@@ -37,8 +36,10 @@ protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
+  class BoxShadow;
+
   QRgb fill_ = 0xFFFFFFFF;
-  QGraphicsDropShadowEffect *shadow_ = nullptr;
+  BoxShadow *shadow_ = nullptr;
   QLabel *headings_[2] = {};
   DraggableMenu *basic_ = nullptr;
   DraggableMenuOther *other_ = nullptr;
