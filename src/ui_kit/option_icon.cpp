@@ -1,6 +1,7 @@
 #include "ui_kit/option_icon.h"
 
 #include <QPainter>
+#include <QPixmapCache>
 
 OptionIcon::OptionIcon(ToolGlyph glyph, QWidget *parent) : QToolButton(parent), glyph_(glyph) {
   setObjectName(QStringLiteral("optionIcon"));
@@ -39,6 +40,13 @@ QPixmap OptionIcon::painted(const QColor &fill) const {
                           .arg(dpr)
                           .arg(int(glyph_));
   if (key == pictureKey_ && !picture_.isNull()) return picture_;
+  // Every page has its own buttons: the same look is painted once.
+  const QString shared = QStringLiteral("optionIcon|%1x%2|").arg(width()).arg(height()) + key;
+  if (QPixmap found; QPixmapCache::find(shared, &found)) {
+    picture_ = found;
+    pictureKey_ = key;
+    return picture_;
+  }
   QPixmap pm(size() * dpr);
   pm.setDevicePixelRatio(dpr);
   pm.fill(Qt::transparent);
@@ -60,5 +68,6 @@ QPixmap OptionIcon::painted(const QColor &fill) const {
   p.end();
   picture_ = pm;
   pictureKey_ = key;
+  QPixmapCache::insert(shared, pm);
   return picture_;
 }

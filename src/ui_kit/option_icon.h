@@ -2,7 +2,8 @@
 // with a soft shadow, filled with a background colour, a glyph in the icon
 // colour at its centre and a tooltip. Updated in place through setLook; the
 // painted button is kept as a picture while its look stays the same (it is
-// painted again with every repaint of the page beneath it).
+// painted again with every repaint of the page beneath it), and shared with
+// the other buttons of that look through the pixmap cache.
 #pragma once
 #include "ui_kit/tool_glyphs.h"
 
