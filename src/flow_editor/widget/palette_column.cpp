@@ -8,27 +8,98 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 // Qt's own blur, the one its drop shadow uses.
 Q_DECL_IMPORT void qt_blurImage(QPainter *p, QImage &blurImage, qreal radius, bool quality, bool alphaOnly,
                                 int transposed = 0);
 
-// The drop shadow of the rounded box: Qt's blur of a small box, made once
-// per pixel ratio and colour, laid out to the column's size (its corners and
-// edges are the same for any box larger than the small one). A drop shadow
+namespace {
+
+constexpr qreal kBlur = 6, kRadius = 6;
+
+// As the drop shadow filter makes it: the alpha of a rounded box of `box`
+// blurred in device pixels, then filled with the colour.
+QImage blurredBox(QSizeF box, qreal ratio, const QColor &color) {
+  const QSize pixels = ((box + QSizeF(2 * kBlur, 2 * kBlur)) * ratio).toSize();
+  QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
+  shape.setDevicePixelRatio(ratio);
+  shape.fill(0);
+  QPainter sp(&shape);
+  sp.setRenderHint(QPainter::Antialiasing);
+  sp.setPen(Qt::NoPen);
+  sp.setBrush(Qt::black);
+  sp.drawRoundedRect(QRectF(QPointF(kBlur, kBlur), box), kRadius, kRadius);
+  sp.end();
+  QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+  out.setDevicePixelRatio(ratio);
+  out.fill(0);
+  QPainter op(&out);
+  qt_blurImage(&op, shape, kBlur, false, true);
+  op.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  op.fillRect(out.rect(), color);
+  return out;
+}
+
+// The shadow of a box of `size`: the blurred small box's corners as they
+// are, its middle row and column repeated along the edges and in the middle
+// (the same pixels as the large box's own blur). The last one made is kept:
+// every page's column has the same.
+QImage boxShadow(QSizeF size, qreal ratio, const QColor &color) {
+  struct Made {
+    QSizeF size;
+    qreal ratio = 0;
+    QColor color;
+    QImage image;
+    bool operator==(const Made &o) const { return size == o.size && ratio == o.ratio && color == o.color; }
+  };
+  static Made shadow, tile;
+  const Made asked{size, ratio, color, {}};
+  if (shadow == asked && !shadow.image.isNull()) return shadow.image;
+  const QSize full = ((size + QSizeF(2 * kBlur, 2 * kBlur)) * ratio).toSize();
+  // Far beyond the corners' and the blur's reach, and as many pixels as the
+  // box, but for a multiple of two: the blur works on pixel pairs.
+  constexpr qreal kTile = 64;
+  const QSize even = (QSizeF(kTile + 2 * kBlur, kTile + 2 * kBlur) * ratio).toSize();
+  const Made tileAsked{QSizeF(kTile + ((full.width() - even.width()) & 1) / ratio,
+                              kTile + ((full.height() - even.height()) & 1) / ratio),
+                       ratio, color, {}};
+  if (!(tile == tileAsked) || tile.image.isNull()) tile = {tileAsked.size, ratio, color, blurredBox(tileAsked.size, ratio, color)};
+  const QImage &t = tile.image;
+  const int w = full.width(), h = full.height(), tw = t.width(), th = t.height();
+  QImage image;
+  if (w < tw || h < th) {
+    image = blurredBox(size, ratio, color);
+  } else {
+    const int ax = tw / 2, bx = tw - ax - 1, ay = th / 2, by = th - ay - 1;
+    image = QImage(full, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+      const int from = y < ay ? y : y >= h - by ? th - (h - y) : ay;
+      const auto *in = reinterpret_cast<const QRgb *>(t.constScanLine(from));
+      auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+      std::copy(in, in + ax, out);
+      std::fill(out + ax, out + w - bx, in[ax]);
+      std::copy(in + ax + 1, in + tw, out + w - bx);
+    }
+    image.setDevicePixelRatio(ratio);
+  }
+  shadow = {size, ratio, color, image};
+  return image;
+}
+
+}  // namespace
+
+// The rounded box's drop shadow, drawn from a kept picture; a drop shadow
 // effect would render and blur the whole column on every paint of it or of
 // an entry.
 class PaletteColumn::BoxShadow : public QGraphicsEffect {
 public:
-  static constexpr qreal kBlur = 6, kRadius = 6;
-
   using QGraphicsEffect::QGraphicsEffect;
 
   QColor color() const { return color_; }
   void setColor(const QColor &color) {
     if (color == color_) return;
     color_ = color;
-    tile_ = image_ = {};
     update();
   }
   QRectF boundingRectFor(const QRectF &rect) const override { return rect.adjusted(-kBlur, -kBlur, kBlur, kBlur); }
@@ -37,83 +108,12 @@ protected:
   void draw(QPainter *p) override {
     const QRectF box = sourceBoundingRect(Qt::LogicalCoordinates);
     const qreal ratio = p->device() ? p->device()->devicePixelRatio() : 1.0;
-    if (image_.isNull() || size_ != box.size() || ratio_ != ratio) make(box.size(), ratio);
-    p->drawImage(box.topLeft() - QPointF(kBlur, kBlur), image_);
+    p->drawImage(box.topLeft() - QPointF(kBlur, kBlur), boxShadow(box.size(), ratio, color_));
     drawSource(p);
   }
 
 private:
-  // As the drop shadow filter makes it: the box's alpha blurred in device
-  // pixels, then filled with the colour.
-  QImage blurred(QSizeF box, qreal ratio) const {
-    const QSize pixels = ((box + QSizeF(2 * kBlur, 2 * kBlur)) * ratio).toSize();
-    QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
-    shape.setDevicePixelRatio(ratio);
-    shape.fill(0);
-    QPainter sp(&shape);
-    sp.setRenderHint(QPainter::Antialiasing);
-    sp.setPen(Qt::NoPen);
-    sp.setBrush(Qt::black);
-    sp.drawRoundedRect(QRectF(QPointF(kBlur, kBlur), box), kRadius, kRadius);
-    sp.end();
-    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
-    out.setDevicePixelRatio(ratio);
-    out.fill(0);
-    QPainter op(&out);
-    qt_blurImage(&op, shape, kBlur, false, true);
-    op.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    op.fillRect(out.rect(), color_);
-    return out;
-  }
-
-  void make(QSizeF size, qreal ratio) {
-    size_ = size;
-    ratio_ = ratio;
-    const QSize full = ((size + QSizeF(2 * kBlur, 2 * kBlur)) * ratio).toSize();
-    // Far beyond the corners' and the blur's reach, and as many pixels as the
-    // column, but for a multiple of two: the blur works on pixel pairs.
-    constexpr qreal kTile = 64;
-    const QSize even = (QSizeF(kTile + 2 * kBlur, kTile + 2 * kBlur) * ratio).toSize();
-    const QSizeF tileBox(kTile + ((full.width() - even.width()) & 1) / ratio,
-                         kTile + ((full.height() - even.height()) & 1) / ratio);
-    if (tile_.isNull() || tileBox_ != tileBox || tile_.devicePixelRatio() != ratio) {
-      tile_ = blurred(tileBox, ratio);
-      tileBox_ = tileBox;
-    }
-    const int w = full.width(), h = full.height(), tw = tile_.width(), th = tile_.height();
-    if (w < tw || h < th) {
-      image_ = blurred(size, ratio);
-      return;
-    }
-    // The corners' sides; the middle line between them is repeated.
-    const int ax = tw / 2, bx = tw - ax - 1, ay = th / 2, by = th - ay - 1, midW = w - ax - bx, midH = h - ay - by;
-    image_ = QImage(full, QImage::Format_ARGB32_Premultiplied);
-    image_.fill(0);
-    QPainter ip(&image_);
-    ip.setCompositionMode(QPainter::CompositionMode_Source);
-    // Target, then source, in pixels: corners, edges and the middle.
-    const std::pair<QRect, QRect> pieces[] = {
-        {{0, 0, ax, ay}, {0, 0, ax, ay}},
-        {{w - bx, 0, bx, ay}, {ax + 1, 0, bx, ay}},
-        {{0, h - by, ax, by}, {0, ay + 1, ax, by}},
-        {{w - bx, h - by, bx, by}, {ax + 1, ay + 1, bx, by}},
-        {{ax, 0, midW, ay}, {ax, 0, 1, ay}},
-        {{ax, h - by, midW, by}, {ax, ay + 1, 1, by}},
-        {{0, ay, ax, midH}, {0, ay, ax, 1}},
-        {{w - bx, ay, bx, midH}, {ax + 1, ay, bx, 1}},
-        {{ax, ay, midW, midH}, {ax, ay, 1, 1}},
-    };
-    QImage tile = tile_;
-    tile.setDevicePixelRatio(1);
-    for (const auto &[target, source] : pieces) ip.drawImage(target, tile, source);
-    ip.end();
-    image_.setDevicePixelRatio(ratio);
-  }
-
   QColor color_ = Qt::black;
-  QImage tile_, image_;
-  QSizeF tileBox_, size_;
-  qreal ratio_ = 0;
 };
 
 PaletteColumn::PaletteColumn(FlowPolicySet &policy, QWidget *parent, const menu::Theme &theme)
