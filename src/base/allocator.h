@@ -5,7 +5,11 @@
 // its pages in again; on a virtual machine that costs more than the parsing.
 // Programs call keepFreedMemory() first thing in main(): blocks up to 32 MB
 // come from the heap and are reused, and the heap shrinks only past 128 MB free
-// (or when returnFreedMemory() asks it to).
+// (or when returnFreedMemory() asks it to). Small blocks freed past the
+// thread's cache are merged into the heap at once, by the thread that frees
+// them: a job freeing a large layer's records would otherwise leave them for
+// the window's thread to merge, all at once, at its next larger allocation
+// (a paint's, say).
 // A large picture's pixels come from takeLarge(): huge pages where the
 // system allows them, so that first touching them faults 2 MB at a time.
 #pragma once
@@ -25,6 +29,7 @@ inline void keepFreedMemory() {
 #ifdef __GLIBC__
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  mallopt(M_MXFAST, 0);
 #endif
 }
 
