@@ -408,6 +408,26 @@ TEST_F(LargeLoopTest, ALeftLayerWhoseWriteFailedIsStoredByALaterTick) {
   EXPECT_EQ(stored(QStringLiteral("n1"))["flowChartContent"], written.toStdString());
 }
 
+// A merge of the open note while a left layer's text is written drops that
+// write (the snapshot is the merged note); the next tick writes the layer
+// again and stores it.
+TEST_F(LargeLoopTest, ALeftLayerIsStoredAfterAMergeDroppedItsWrite) {
+  tickAndSettle();
+  move(QStringLiteral("c9"), 6);
+  em->switchMode(EditorLayer::text, {.entity = opened()});
+  ASSERT_TRUE(loop->isSending());
+  opened()->update({.content = QStringLiteral("a\n\nb\n\nfrom the service")});
+  ASSERT_TRUE(em->mergeOpenNote(opened()));
+  EXPECT_FALSE(loop->isSending());
+  EXPECT_FALSE(em->note().flowLayer->watch().isStored());
+  tickAndSettle();
+  const QString written = now();
+  EXPECT_TRUE(written.contains(QStringLiteral(R"("id":"c9","position":[1086.0,0.0])")));
+  EXPECT_EQ(opened()->flowChartContent, written);
+  EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=" + written);
+  EXPECT_TRUE(em->note().flowLayer->watch().isStored());
+}
+
 // Holds the layer-text pool's one thread until released (at the latest
 // after a minute): a layer text copied meanwhile waits there to be written.
 class LayerTextPoolHold {
