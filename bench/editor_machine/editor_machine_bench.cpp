@@ -19,6 +19,7 @@
 #include "rich_editor/serialization/markdown_serialization.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -196,31 +197,88 @@ void BM_IdleTickEditedLargeFlowchart(benchmark::State &state) {
 }
 BENCHMARK(BM_IdleTickEditedLargeFlowchart)->Unit(benchmark::kMillisecond);
 
+// The 200,000-shape flowchart on top and stored, and the shape the edits move.
+struct LargeFlowchartBench : LoopBench {
+  LargeFlowchartBench()
+      : model(putFlowchart(*this, makeFlowchart(200000, 0))), moved(model.getDiagram().components[1234]->id) {}
+  void moveShape() { em.flowPolicySet()->canvasWriter().model->moveComponent(moved, QPointF(3, 0)); }
+  // Whether the note holds the layer as it stands.
+  bool isStored() const { return em.note().flowLayer->watch().isStored(); }
+  CanvasModel &model;
+  QString moved;
+};
+
+// The window thread's side of one change: its longest stretch of processor
+// time (a 5 ms ticker) and its whole processor time, from `change` until the
+// event loop has nothing left to do for it (`pending`).
+struct WindowCpu {
+  template <typename Change, typename Pending>
+  void measure(Change change, Pending pending) {
+    CpuStretch stretch;
+    const double before = CpuStretch::threadMs();
+    change();
+    while (pending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The ticker's next turn counts the stretch the change may have ended in.
+    QElapsedTimer drain;
+    drain.start();
+    while (drain.elapsed() < 10) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    worst = std::max(worst, stretch.longestMs());
+    cpu += CpuStretch::threadMs() - before;
+  }
+  void report(benchmark::State &state) const {
+    state.counters["worstCpuStretchMs"] = worst;
+    state.counters["windowCpuMsPerChange"] = cpu / double(state.iterations());
+  }
+  double worst = 0, cpu = 0;
+};
+
 // One shape of a 200,000-shape flowchart moved, then the tick that stores
 // the change, timed until the note file is written and the change sent: the
 // longest stretch of the window thread's processor time meanwhile (a 5 ms
 // ticker), and the window thread's whole processor time per change.
 void BM_EditLargeFlowchart(benchmark::State &state) {
-  LoopBench b;
-  CanvasModel &model = putFlowchart(b, makeFlowchart(200000, 0));
-  const QString moved = model.getDiagram().components[1234]->id;
-  double worst = 0, cpu = 0;
+  LargeFlowchartBench b;
+  WindowCpu window;
   for (auto _ : state) {
-    CpuStretch stretch;
-    const double before = CpuStretch::threadMs();
-    b.em.flowPolicySet()->canvasWriter().model->moveComponent(moved, QPointF(3, 0));
-    b.loop->tick();
-    while (b.loop->isSending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    worst = std::max(worst, stretch.longestMs());
-    cpu += CpuStretch::threadMs() - before;
+    window.measure(
+        [&] {
+          b.moveShape();
+          b.loop->tick();
+        },
+        [&] { return b.loop->isSending(); });
     state.PauseTiming();
     b.machine->waitForWrites();
     state.ResumeTiming();
   }
-  state.counters["worstCpuStretchMs"] = worst;
-  state.counters["windowCpuMsPerChange"] = cpu / double(state.iterations());
+  window.report(state);
 }
 BENCHMARK(BM_EditLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One shape of the 200,000-shape flowchart moved and the text layer put on
+// top at once, timed until the note holds the change (its sends done): the
+// same counters. Going back to the flowchart is not timed.
+void BM_LeaveLargeFlowchartAfterEdit(benchmark::State &state) {
+  LargeFlowchartBench b;
+  WindowCpu window;
+  QPointF expected = b.model.getComponent(b.moved).position;
+  for (auto _ : state) {
+    window.measure(
+        [&] {
+          b.moveShape();
+          b.em.switchMode(EditorLayer::text, {.entity = b.em.note().entity});
+        },
+        [&] { return !b.isStored() || b.loop->isSending(); });
+    state.PauseTiming();
+    b.machine->waitForWrites();
+    b.em.switchMode(EditorLayer::flow);
+    expected += QPointF(3, 0);
+    state.ResumeTiming();
+  }
+  window.report(state);
+  const QString place = QStringLiteral(R"("id":"%1","position":[%2,)").arg(b.moved, QString::number(expected.x(), 'f', 1));
+  if (!b.em.note().entity->flowChartContent.contains(place)) state.SkipWithError("the note does not hold the change");
+}
+BENCHMARK(BM_LeaveLargeFlowchartAfterEdit)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_TickSavingOneStroke(benchmark::State &state) {
   LoopBench b;

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace {
 const QString kSep = QStringLiteral("\n\n");
@@ -29,9 +30,16 @@ QList<QVariantMap> changesBetween(const QStringList &now, const QStringList &bef
 
 ChangeLoop::ChangeLoop(NoteMachine *noteMachine, EditorMachine *editorMachine, SyncClient *sync, QObject *parent)
     : QObject(parent), noteMachine_(noteMachine), editorMachine_(editorMachine), sync_(sync),
-      clock_([] { return QDateTime::currentMSecsSinceEpoch(); }), textJob_(new LayerTextJob(this)) {
-  connect(textJob_, &LayerTextJob::written, this, &ChangeLoop::layerWritten);
-  connect(textJob_, &LayerTextJob::failed, this, &ChangeLoop::layerNotWritten);
+      clock_([] { return QDateTime::currentMSecsSinceEpoch(); }) {
+  for (const EditorLayer kind : {EditorLayer::flow, EditorLayer::mind}) {
+    LayerTextJob *job = large(kind).job = new LayerTextJob(this);
+    connect(job, &LayerTextJob::written, this, [this, kind](const QString &text, quint64 revision, bool unchanged) {
+      layerWritten(kind, text, revision, unchanged);
+    });
+    connect(job, &LayerTextJob::failed, this, [this, kind](const QString &why) { layerNotWritten(kind, why); });
+  }
+  // A large diagram layer leaving the top unstored is stored by the loop.
+  if (editorMachine_) editorMachine_->setLeftLayerStore(this);
   // The note is compared once more before the controller drops its objects.
   if (editorMachine_)
     connect(editorMachine_, &EditorMachine::aboutToDropNote, this, &ChangeLoop::finalCheck, Qt::DirectConnection);
@@ -54,21 +62,27 @@ void ChangeLoop::initCurrentEntityUpdateCheck() {
 }
 
 void ChangeLoop::dropLayerText() {
-  if (!textJob_->isRunning()) return;
-  textJob_->cancel();
-  if (const QString id = std::exchange(textNote_, QString()); !waitingCompared_.contains(id)) waitingCompared_ << id;
+  for (LargeLayer *layer : {&flow_, &mind_}) {
+    if (!layer->job->isRunning()) continue;
+    layer->job->cancel();
+    if (const QString id = std::exchange(layer->note, QString()); !waitingCompared_.contains(id)) waitingCompared_ << id;
+  }
 }
+
+bool ChangeLoop::isWritingLayer() const { return flow_.job->isRunning() || mind_.job->isRunning(); }
 
 void ChangeLoop::takeSnapshot(const Entity &note) {
   // A layer text under way belongs to the note as it was.
   dropLayerText();
+  // Layers another note left are that note's (its closing comparison wrote them).
+  if (note.id != entityId) flow_.left = mind_.left = false;
   entityId = note.id;
   if (!note.isContentLoaded()) return;
   entityContent = note.content->split(kSep);
   entityFlow = note.flowChartContent;
   entityMind = note.mindMapContent;
-  flowCompared_.reset();
-  mindCompared_.reset();
+  flow_.compared.reset();
+  mind_.compared.reset();
   entityTitle = note.title;
   entityPaint = note.paint;
 }
@@ -109,6 +123,8 @@ void ChangeLoop::finalCheck() {
     // A write under way is dropped: the layer is written here, at once.
     dropLayerText();
     const EntityPtr note = heldNote();
+    // Left layers included: nothing is owed after this comparison.
+    const auto noneLeft = qScopeGuard([this] { flow_.left = mind_.left = false; });
     if (!note) return pump();
     closing_ = true;
     compare(note);
@@ -124,6 +140,32 @@ void ChangeLoop::storePaint() {
     waitingCompared_ << note->id;
     pump();
   });
+}
+
+bool ChangeLoop::storeLeftLayer(EditorLayer kind) {
+  bool taken = false;
+  guarded(lcEditor, "large layer leaving the top", [&] {
+    if (closing_ || !editorMachine_ || !editorMachine_->isDiagramEdited(kind)) return;
+    const auto &objects = kind == EditorLayer::flow ? editorMachine_->note().flowLayer : editorMachine_->note().mindLayer;
+    const std::optional<quint64> revision = editorMachine_->largeDiagramRevision(kind);
+    if (!revision || objects->watch().isStored()) return;
+    const EntityPtr note = heldNote();
+    if (!note) return;
+    LargeLayer &layer = large(kind);
+    layer.left = true;
+    taken = true;
+    // A write under way finishes (a stale one starts over when it comes back);
+    // a revision compared already has nothing more to store.
+    if (!layer.job->isRunning() && revision != layer.compared) startLayerText(note, kind);
+    settleLeft(kind);
+  });
+  return taken;
+}
+
+void ChangeLoop::settleLeft(EditorLayer kind) {
+  LargeLayer &layer = large(kind);
+  if (layer.left && !layer.job->isRunning() && layer.compared == editorMachine_->largeDiagramRevision(kind))
+    layer.left = false;
 }
 
 void ChangeLoop::compare(const EntityPtr &note) {
@@ -142,6 +184,12 @@ void ChangeLoop::compare(const EntityPtr &note) {
   case EditorLayer::text: compareText(note, canSync); break;
   case EditorLayer::flow: compareFlow(note, canSync); break;
   case EditorLayer::mind: compareMind(note, canSync); break;
+  }
+  // Large layers that left the top before the note held them.
+  for (const EditorLayer kind : {EditorLayer::flow, EditorLayer::mind}) {
+    if (kind == editorMachine_->layers().mode || !large(kind).left) continue;
+    compareDiagram(note, kind, canSync);
+    settleLeft(kind);
   }
   waitingCompared_ << note->id;
   pump();
@@ -195,15 +243,12 @@ void ChangeLoop::compareMind(const EntityPtr &note, bool canSync) {
 void ChangeLoop::compareDiagram(const EntityPtr &note, EditorLayer kind, bool canSync) {
   // A layer as loaded keeps its stored text.
   if (!editorMachine_->isDiagramEdited(kind)) return;
-  std::optional<quint64> &compared = kind == EditorLayer::flow ? flowCompared_ : mindCompared_;
+  std::optional<quint64> &compared = large(kind).compared;
   const std::optional<quint64> revision = editorMachine_->largeDiagramRevision(kind);
   if (revision && revision == compared) return;
   if (revision && !closing_) {
     // Written off the window's thread; stored when the text comes back.
-    const auto &layer = kind == EditorLayer::flow ? editorMachine_->note().flowLayer : editorMachine_->note().mindLayer;
-    textKind_ = kind;
-    textNote_ = note->id;
-    textJob_->start(layer, kind == EditorLayer::flow ? entityFlow : entityMind);
+    if (!large(kind).job->isRunning()) startLayerText(note, kind);
     return;
   }
   compared = revision;
@@ -212,11 +257,18 @@ void ChangeLoop::compareDiagram(const EntityPtr &note, EditorLayer kind, bool ca
   storeDiagram(note, kind, *read, canSync, std::nullopt);
 }
 
+void ChangeLoop::startLayerText(const EntityPtr &note, EditorLayer kind) {
+  LargeLayer &layer = large(kind);
+  layer.note = note->id;
+  layer.job->start(kind == EditorLayer::flow ? editorMachine_->note().flowLayer : editorMachine_->note().mindLayer,
+                   kind == EditorLayer::flow ? entityFlow : entityMind);
+}
+
 void ChangeLoop::storeDiagram(const EntityPtr &note, EditorLayer kind, const QString &data, bool canSync,
                               std::optional<quint64> revision) {
   const bool flow = kind == EditorLayer::flow;
   QString &before = flow ? entityFlow : entityMind;
-  std::optional<quint64> &compared = flow ? flowCompared_ : mindCompared_;
+  std::optional<quint64> &compared = large(kind).compared;
   // A text written on a job was compared with the snapshot there.
   const bool same = !revision && data.size() == before.size() && data == before;
   if (flow) {
@@ -246,30 +298,39 @@ void ChangeLoop::storeDiagram(const EntityPtr &note, EditorLayer kind, const QSt
   }
 }
 
-void ChangeLoop::layerWritten(const QString &text, quint64 revision, bool unchanged) {
+void ChangeLoop::layerWritten(EditorLayer kind, const QString &text, quint64 revision, bool unchanged) {
   guarded(lcEditor, "large layer written", [&] {
-    const QString id = std::exchange(textNote_, QString());
-    const EditorLayer kind = textKind_;
+    LargeLayer &layer = large(kind);
+    const QString id = std::exchange(layer.note, QString());
     const EntityPtr note = editorMachine_ ? editorMachine_->note().entity : nullptr;
-    // The layer changed again, or the note went: the next tick writes it anew.
-    if (note && note->id == id && id == entityId && note->isContentLoaded() &&
-        editorMachine_->largeDiagramRevision(kind) == revision) {
-      (kind == EditorLayer::flow ? flowCompared_ : mindCompared_) = revision;
+    const bool held = note && note->id == id && id == entityId && note->isContentLoaded();
+    if (held && editorMachine_->largeDiagramRevision(kind) == revision) {
+      layer.compared = revision;
       if (unchanged) editorMachine_->diagramStored(kind, revision);
       else {
         const QString data = text == editorMachine_->defaultDiagramData(kind) ? QString() : text;
         storeDiagram(note, kind, data, sync_ && sync_->canSync(), revision);
       }
+    } else if (held && layer.left && kind != editorMachine_->layers().mode &&
+               editorMachine_->largeDiagramRevision(kind)) {
+      // A left layer changed while its text was written: written anew at once.
+      startLayerText(note, kind);
     }
+    // Otherwise the layer changed again, or the note went: the next tick
+    // writes it anew.
+    settleLeft(kind);
     if (!waitingCompared_.contains(id)) waitingCompared_ << id;
     pump();
   });
 }
 
-void ChangeLoop::layerNotWritten(const QString &why) {
+void ChangeLoop::layerNotWritten(EditorLayer kind, const QString &why) {
   guarded(lcEditor, "large layer not written", [&] {
-    const QString id = std::exchange(textNote_, QString());
-    qCWarning(lcEditor) << "layer" << layerName(textKind_) << "cannot be written:" << why;
+    LargeLayer &layer = large(kind);
+    const QString id = std::exchange(layer.note, QString());
+    qCWarning(lcEditor) << "layer" << layerName(kind) << "cannot be written:" << why;
+    // As when it is written at once: a layer that cannot be written leaves nothing to store.
+    layer.left = false;
     if (!waitingCompared_.contains(id)) waitingCompared_ << id;
     pump();
   });
@@ -279,7 +340,7 @@ bool ChangeLoop::save(const EntityPtr &note) {
   return noteMachine_ && noteMachine_->writeNote(note, NoteWrite::layer);
 }
 
-bool ChangeLoop::isSending() const { return sending_ || !queue_.empty() || textJob_->isRunning(); }
+bool ChangeLoop::isSending() const { return sending_ || !queue_.empty() || isWritingLayer(); }
 
 void ChangeLoop::enqueue(std::function<void(SyncClient::Done)> send) { queue_.push_back(std::move(send)); }
 
@@ -308,7 +369,7 @@ void ChangeLoop::pump() {
     }
     sending_ = false;
   }
-  if (sending_ || !queue_.empty() || textJob_->isRunning()) return;
+  if (sending_ || !queue_.empty() || isWritingLayer()) return;
   const QStringList done = std::exchange(waitingCompared_, {});
   for (const QString &id : done) emit compared(id);
 }

@@ -13,10 +13,13 @@
 // failure once per note; a failed write keeps the snapshot, so the next tick
 // tries again. A diagram layer of many components is compared only after its
 // revision moved (EditorMachine::largeDiagramRevision), and its text is
-// written off the window's thread (LayerTextJob): a tick starts the write, the
-// text is stored when it comes back, and only when the layer still stands as
-// it was copied (otherwise the next tick writes it anew). The closing
-// comparison drops such a write and writes the layer at once.
+// written off the window's thread (LayerTextJob, one per diagram layer): a
+// tick starts the write, the text is stored when it comes back, and only when
+// the layer still stands as it was copied (otherwise the next tick writes it
+// anew). Such a layer that leaves the top before the note holds it is handed
+// to the loop (storeLeftLayer): written the same way at once, and compared by
+// every tick until it is stored, although no longer on top. The closing
+// comparison drops such writes and writes those layers at once.
 #pragma once
 #include "dataMachine/entity_map.h"
 #include "editor/editor_layer.h"
@@ -52,6 +55,10 @@ public:
   // The strokes of the controller's note, compared and stored now (the
   // drawing layer leaves the top).
   void storePaint();
+  // A diagram layer of the controller's note leaves the top: true when it is
+  // a large layer the note does not hold yet, whose store the loop takes
+  // over (started now); false when the caller writes it itself.
+  bool storeLeftLayer(EditorLayer kind);
   // Sends are out, or a large layer's text is being written (a tick now
   // would do nothing).
   bool isSending() const;
@@ -80,13 +87,15 @@ private:
   void compareFlow(const EntityPtr &note, bool canSync);
   void compareMind(const EntityPtr &note, bool canSync);
   void compareDiagram(const EntityPtr &note, EditorLayer kind, bool canSync);
+  // Starts writing a large layer's text for the note (no write under way).
+  void startLayerText(const EntityPtr &note, EditorLayer kind);
   // Stores a diagram layer's text (revision: the layer's state a job wrote,
   // found there to differ from the snapshot; none: the layer as it stands),
   // makes it an undo entry and sends it.
   void storeDiagram(const EntityPtr &note, EditorLayer kind, const QString &data, bool canSync,
                     std::optional<quint64> revision);
-  void layerWritten(const QString &text, quint64 revision, bool unchanged);
-  void layerNotWritten(const QString &why);
+  void layerWritten(EditorLayer kind, const QString &text, quint64 revision, bool unchanged);
+  void layerNotWritten(EditorLayer kind, const QString &why);
   void dropLayerText();
   bool save(const EntityPtr &note);
   void enqueue(std::function<void(SyncClient::Done)> send);
@@ -100,12 +109,20 @@ private:
   QTimer *checkTimer_ = nullptr;
   std::deque<std::function<void(SyncClient::Done)>> queue_;
   bool sending_ = false;
-  // The revisions of large diagram layers last compared (saved or unchanged).
-  std::optional<quint64> flowCompared_, mindCompared_;
+  // A large diagram layer of the snapshot's note: the revision last compared
+  // (saved or unchanged), the write of its text and the note it is for, and
+  // whether it left the top before the note held it.
+  struct LargeLayer {
+    std::optional<quint64> compared;
+    LayerTextJob *job = nullptr;
+    QString note;
+    bool left = false;
+  };
+  LargeLayer &large(EditorLayer kind) { return kind == EditorLayer::mind ? mind_ : flow_; }
+  bool isWritingLayer() const;
+  // A left layer stored at the revision it stands at needs the loop no more.
+  void settleLeft(EditorLayer kind);
+  LargeLayer flow_, mind_;
   QStringList waitingCompared_;
-  // The large layer whose text is being written, and its note.
-  LayerTextJob *textJob_;
-  EditorLayer textKind_ = EditorLayer::flow;
-  QString textNote_;
   bool closing_ = false;
 };

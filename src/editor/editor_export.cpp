@@ -50,11 +50,9 @@ QSizeF EditorMachine::getTrueSquare() const {
   }
   if (!s_.exported.pictureTextOnly) {
     double x = 0, y = 0;
-    if (const EntityPtr &note = s_.note.entity) {
-      if (!isDiagramDefault(EditorLayer::mind, note->mindMapContent))
-        extendByLayer(s_.note.mindLayer.get(), x, y, false);
-      if (!isDiagramDefault(EditorLayer::flow, note->flowChartContent))
-        extendByLayer(s_.note.flowLayer.get(), x, y, true);
+    if (s_.note.entity) {
+      if (isDiagramPresent(EditorLayer::mind)) extendByLayer(s_.note.mindLayer.get(), x, y, false);
+      if (isDiagramPresent(EditorLayer::flow)) extendByLayer(s_.note.flowLayer.get(), x, y, true);
     }
     w = std::max(w, x + 460);
     h = std::max(h, y + 300);

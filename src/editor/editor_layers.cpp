@@ -4,6 +4,7 @@
 #include "diagram_editor/canvas_context/diagram_texts.h"
 #include "drawing_board/draw_config.h"
 #include "drawing_board/drawing_controller.h"
+#include "editor/change_loop.h"
 #include "editor/diagram_layers.h"
 #include "editor/editor_log.h"
 #include "flow_editor/policy/flow_policy_set.h"
@@ -50,14 +51,14 @@ void EditorMachine::switchMode(EditorLayer layer, const SwitchModeArgs &args) {
   if (layer == s_.layers.mode) return;
   if (s_.layers.mode == kPaint && !args.isInit) emit aboutToLeavePaint();
   if (s_.layers.mode == kFlow) {
-    if (args.entity) saveDiagram(kFlow, args.entity);
+    if (args.entity) leaveDiagram(kFlow, args.entity);
     if (const auto &flow = s_.note.flowLayer) {
       DiagramChangeWatch::Quiet quiet(flow->watch());
       flow->policySet().hideAllHighlights();
     }
   }
   if (s_.layers.mode == kMind) {
-    if (args.entity) saveDiagram(kMind, args.entity);
+    if (args.entity) leaveDiagram(kMind, args.entity);
     if (const auto &mind = s_.note.mindLayer) {
       DiagramChangeWatch::Quiet quiet(mind->watch());
       mind->policySet().hideAllHighlights();
@@ -75,11 +76,11 @@ void EditorMachine::switchMode(EditorLayer layer, const SwitchModeArgs &args) {
   } else if (s_.layers.mode == kMind) {
     s_.layers.isFlowMenuVisible = false;
     setDrawing(false);
-    s_.layers.isShowTip = isDiagramDefault(kMind, s_.note.entity ? s_.note.entity->mindMapContent : QString());
+    s_.layers.isShowTip = !isDiagramPresent(kMind);
   } else if (s_.layers.mode == kFlow) {
     s_.layers.isFlowMenuVisible = true;
     setDrawing(false);
-    s_.layers.isShowTip = isDiagramDefault(kFlow, s_.note.entity ? s_.note.entity->flowChartContent : QString());
+    s_.layers.isShowTip = !isDiagramPresent(kFlow);
   } else {
     s_.layers.isFlowMenuVisible = false;
     setDrawing(false);
@@ -179,6 +180,21 @@ bool EditorMachine::saveDiagram(EditorLayer layer, const EntityPtr &note) {
   if (!saveEntity(note)) return false;
   if (s_.note.entity == note) objects->watch().stored(objects->watch().revision());
   return true;
+}
+
+void EditorMachine::setLeftLayerStore(ChangeLoop *loop) { leftLayerStore_ = loop; }
+
+void EditorMachine::leaveDiagram(EditorLayer layer, const EntityPtr &note) {
+  if (leftLayerStore_ && note == s_.note.entity && leftLayerStore_->storeLeftLayer(layer)) return;
+  saveDiagram(layer, note);
+}
+
+bool EditorMachine::isDiagramPresent(EditorLayer kind) const {
+  const EntityPtr &note = s_.note.entity;
+  if (!isDiagramDefault(kind, note ? (kind == kMind ? note->mindMapContent : note->flowChartContent) : QString()))
+    return true;
+  const auto &layer = kind == kFlow ? s_.note.flowLayer : s_.note.mindLayer;
+  return layer && layer->context().canvasModel().isLarge() && !layer->watch().isStored();
 }
 
 bool EditorMachine::isDiagramDefault(EditorLayer layer, const QString &text) {

@@ -45,6 +45,7 @@
 #include <memory>
 #include <optional>
 
+class ChangeLoop;
 class CommonEditorOperations;
 class DocumentComposer;
 class DocumentEditor;
@@ -498,6 +499,17 @@ public:
   // which the PDF page reads (a copy).
   void startPdfExport(const QList<QList<DocumentNodePtr>> &pages, const QString &title);
 
+  // ---- a large diagram layer leaving the top (editor_layers.cpp) -----------
+  // The change loop, which stores a large diagram layer that leaves the top
+  // (switchMode with the open note named) before the note file holds it: its
+  // text is written off the window's thread. Without one, or when it
+  // declines, switchMode writes the layer at once, as it does a small one.
+  void setLeftLayerStore(ChangeLoop *loop);
+  // Whether the diagram layer holds more than its default: the note's stored
+  // text says so, or the layer is a large one whose change the note does not
+  // hold yet (present until the change loop stored it).
+  bool isDiagramPresent(EditorLayer layer) const;
+
 signals:
   // A note was loaded or dropped, or the loading state changed (isInit).
   void noteLoaded();
@@ -615,4 +627,10 @@ private:
   quint64 textRevision_ = 0;
   QSet<QString> keptNodes_;
   QMetaObject::Connection exchangeWatch_;
+
+  // ---- a large diagram layer leaving the top ---------------------------------
+  // Stores the diagram layer leaving the top: through the change loop when
+  // it takes it, else at once (saveDiagram).
+  void leaveDiagram(EditorLayer layer, const EntityPtr &note);
+  QPointer<ChangeLoop> leftLayerStore_;
 };

@@ -586,7 +586,7 @@ void NotePage::placeLayers(bool) {
 
 void NotePage::applyStack() {
   const EntityPtr &note = em_->note().entity;
-  const bool mindPresent = note && !note->mindMapContent.isEmpty() && !EditorMachine::isDiagramDefault(EditorLayer::mind, note->mindMapContent);
+  const bool mindPresent = note && em_->isDiagramPresent(EditorLayer::mind);
   const QList<PageLayer> stack = note_page::layerStack(em_->layers().mode, mindPresent);
   const bool changed = stack != stack_;
   stack_ = stack;

@@ -70,11 +70,6 @@ double zBeside(const QList<PageLayer> &stack, PageLayer layer, double side) {
   const qsizetype i = stack.indexOf(layer);
   return (i < 0 ? double(stack.size()) : double(i)) + side;
 }
-
-// A diagram layer holds more than its default.
-bool present(const QString &stored, EditorLayer layer) {
-  return !stored.isEmpty() && !EditorMachine::isDiagramDefault(layer, stored);
-}
 }  // namespace
 
 PagePanels::PagePanels(NoteMachine *store, EditorMachine *editorMachine, TextPanelState *textPanels, PageView *view,
@@ -177,8 +172,7 @@ void PagePanels::refresh(const Frame &frame, const apptheme::AppTheme &theme) {
   // Text layer on top: the placeholder and, for a note with nothing else, the hint.
   showOnCanvas(placeholderProxy_, placeholder_, false, text && tipShown);
   const bool bare = note && note->bgFilePath.isEmpty() && note->paint.isEmpty() &&
-                    !present(note->mindMapContent, EditorLayer::mind) &&
-                    !present(note->flowChartContent, EditorLayer::flow);
+                    !em_->isDiagramPresent(EditorLayer::mind) && !em_->isDiagramPresent(EditorLayer::flow);
   const bool hintShown = text && tipShown && bare;
   if (hintShown) {
     const bool dark = theme.brightness == apptheme::Brightness::dark;

@@ -1,5 +1,6 @@
 // The change loop: snapshot, strokes, diagrams, text, title, sends in order,
 // failed writes and the closing comparison.
+#include "base/job.h"
 #include "dataMachine/machine.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/change_loop.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -307,17 +310,244 @@ TEST_F(LargeLoopTest, TheClosingComparisonWritesAtOnce) {
   EXPECT_TRUE(opened()->flowChartContent.contains(QStringLiteral(R"("id":"c3","position":[371.0,0.0])")));
 }
 
-// Leaving the layer writes it only when the note does not hold it yet.
+// Leaving the layer writes it only when the note does not hold it yet, and
+// then off the window's thread.
 TEST_F(LargeLoopTest, LeavingTheLayerWritesOnlyWhatIsNotStored) {
   tickAndSettle();
   const qint64 stamp = opened()->updateTime;
   em->switchMode(EditorLayer::text, {.entity = opened()});
   EXPECT_EQ(opened()->updateTime, stamp);
+  EXPECT_FALSE(loop->isSending());
   em->switchMode(EditorLayer::flow, {.entity = opened()});
   move(QStringLiteral("c1"), 9);
   em->switchMode(EditorLayer::text, {.entity = opened()});
+  QTRY_VERIFY_WITH_TIMEOUT(!loop->isSending(), 60000);
   EXPECT_EQ(opened()->flowChartContent, now());
   EXPECT_TRUE(opened()->flowChartContent.contains(QStringLiteral(R"("id":"c1","position":[129.0,0.0])")));
+}
+
+// An edit and the layer left at once: the loop stores the change although the
+// layer is no longer on top, as it would on top: the note file, an undo
+// entry, the send, and the comparison reported.
+TEST_F(LargeLoopTest, AnEditLeftAtOnceIsStoredLikeOneOnTop) {
+  tickAndSettle();
+  const QString before = opened()->flowChartContent;
+  const qsizetype entries = em->histories().flowHistoryList.size();
+  clock += 10000;  // a new undo entry, not one merged into the last
+  QSignalSpy compared(loop.get(), &ChangeLoop::compared);
+  move(QStringLiteral("c2"), 7);
+  em->switchMode(EditorLayer::text, {.entity = opened()});
+  // Not written on the window's thread: the note holds the layer as it was.
+  EXPECT_EQ(opened()->flowChartContent, before);
+  EXPECT_TRUE(loop->isSending());
+  loop->tick();  // does nothing while the text is written
+  QTRY_VERIFY_WITH_TIMEOUT(!loop->isSending(), 60000);
+  const QString written = now();
+  EXPECT_TRUE(written.contains(QStringLiteral(R"("id":"c2","position":[247.0,0.0])")));
+  EXPECT_EQ(opened()->flowChartContent, written);
+  EXPECT_EQ(em->histories().flowHistoryList.size(), entries + 1);
+  EXPECT_EQ(em->histories().flowHistoryList.last(), written);
+  EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=" + written);
+  EXPECT_EQ(compared.count(), 1);
+  ASSERT_TRUE(machine->waitForWrites());
+  const OJson file = stored(QStringLiteral("n1"));
+  EXPECT_EQ(file["flowChartContent"], written.toStdString());
+  EXPECT_EQ(file["mode"], "TEXT");
+  // Stored once: later ticks, and the layer back on top, write and send nothing more.
+  const qsizetype sent = sync.calls.size();
+  tickAndSettle();
+  em->switchMode(EditorLayer::flow, {.entity = opened()});
+  tickAndSettle();
+  EXPECT_EQ(sync.calls.size(), sent);
+  EXPECT_EQ(em->histories().flowHistoryList.size(), entries + 1);
+}
+
+// Until the note holds a large layer left unstored, what reads the stored
+// text to tell whether the layer holds a diagram sees it as present: the
+// layer tip, the page's stack and hint, a picture's area.
+TEST_F(LargeLoopTest, ALeftLayerNotStoredYetCountsAsPresent) {
+  ASSERT_EQ(opened()->flowChartContent, QString());  // filled, never stored
+  em->switchMode(EditorLayer::text, {.entity = opened()});
+  ASSERT_TRUE(loop->isSending());
+  EXPECT_TRUE(em->isDiagramPresent(EditorLayer::flow));
+  EXPECT_FALSE(em->isDiagramPresent(EditorLayer::mind));
+  EXPECT_GE(em->getTrueSquare().height(), 49 * 80 + 50);  // the last row of components
+  em->switchMode(EditorLayer::flow, {.entity = opened()});
+  EXPECT_FALSE(em->layers().isShowTip);
+  QTRY_VERIFY_WITH_TIMEOUT(!loop->isSending(), 60000);
+  EXPECT_EQ(opened()->flowChartContent, now());
+  EXPECT_TRUE(em->isDiagramPresent(EditorLayer::flow));
+}
+
+// A left layer whose write failed stays owed: a later tick stores it,
+// although the layer is not on top.
+TEST_F(LargeLoopTest, ALeftLayerWhoseWriteFailedIsStoredByALaterTick) {
+  tickAndSettle();
+  ASSERT_TRUE(machine->waitForWrites());
+  const QString path = data + "/" + Entity::filePathFor(QStringLiteral("n1"));
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QDir().mkpath(path));
+  move(QStringLiteral("c8"), 4);
+  em->switchMode(EditorLayer::text, {.entity = opened()});
+  QTRY_VERIFY_WITH_TIMEOUT(!loop->isSending(), 60000);
+  EXPECT_FALSE(em->note().flowLayer->watch().isStored());
+  const qsizetype sent = sync.calls.size();
+  ASSERT_TRUE(QDir().rmdir(path));
+  // The next write goes through the writer; a tick after its answer stores the layer.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        tickAndSettle();
+        return em->note().flowLayer->watch().isStored();
+      },
+      30000));
+  const QString written = now();
+  EXPECT_TRUE(written.contains(QStringLiteral(R"("id":"c8","position":[964.0,0.0])")));
+  EXPECT_EQ(sync.calls.size(), sent + 1);
+  EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=" + written);
+  ASSERT_TRUE(machine->waitForWrites());
+  EXPECT_EQ(stored(QStringLiteral("n1"))["flowChartContent"], written.toStdString());
+}
+
+// A merge of the open note while a left layer's text is written drops that
+// write (the snapshot is the merged note); the next tick writes the layer
+// again and stores it.
+TEST_F(LargeLoopTest, ALeftLayerIsStoredAfterAMergeDroppedItsWrite) {
+  tickAndSettle();
+  move(QStringLiteral("c9"), 6);
+  em->switchMode(EditorLayer::text, {.entity = opened()});
+  ASSERT_TRUE(loop->isSending());
+  opened()->update({.content = QStringLiteral("a\n\nb\n\nfrom the service")});
+  ASSERT_TRUE(em->mergeOpenNote(opened()));
+  EXPECT_FALSE(loop->isSending());
+  EXPECT_FALSE(em->note().flowLayer->watch().isStored());
+  tickAndSettle();
+  const QString written = now();
+  EXPECT_TRUE(written.contains(QStringLiteral(R"("id":"c9","position":[1086.0,0.0])")));
+  EXPECT_EQ(opened()->flowChartContent, written);
+  EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=" + written);
+  EXPECT_TRUE(em->note().flowLayer->watch().isStored());
+}
+
+// Holds the layer-text pool's one thread until released (at the latest
+// after a minute): a layer text copied meanwhile waits there to be written.
+class LayerTextPoolHold {
+public:
+  LayerTextPoolHold() {
+    jobs::start({.pool = jobs::Pool::layerText}, [state = state_](jobs::Job &) {
+      std::unique_lock lock(state->mutex);
+      state->wake.wait_for(lock, std::chrono::minutes(1), [&] { return state->released; });
+    });
+  }
+  ~LayerTextPoolHold() { release(); }
+  void release() {
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->released = true;
+    }
+    state_->wake.notify_all();
+  }
+
+private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool released = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// Left, back on top and edited again while the first write copies the layer,
+// while its text is written, or after it was stored: what the note holds and
+// what was sent last is the layer as it stands.
+TEST_F(LargeLoopTest, LeftBackAndEditedAgainStoresTheLastEdit) {
+  enum class Back { duringCopy, duringWrite, afterStored };
+  struct Case {
+    const char *name;
+    Back back;
+  };
+  const Case cases[] = {{"back while the layer is copied", Back::duringCopy},
+                        {"back while its text is written", Back::duringWrite},
+                        {"back after it was stored", Back::afterStored}};
+  double x4 = 4 * 120, x5 = 5 * 120;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    tickAndSettle();
+    QTRY_COMPARE_WITH_TIMEOUT(jobs::activeCount(jobs::Pool::layerText), 0, 60000);
+    std::optional<LayerTextPoolHold> hold;
+    if (c.back == Back::duringWrite) hold.emplace();
+    move(QStringLiteral("c4"), 3);
+    x4 += 3;
+    em->switchMode(EditorLayer::text, {.entity = opened()});
+    ASSERT_TRUE(loop->isSending());
+    // Copied: the text waits behind the hold to be written.
+    if (hold) QTRY_COMPARE_WITH_TIMEOUT(jobs::activeCount(jobs::Pool::layerText), 2, 60000);
+    if (c.back == Back::afterStored) QTRY_VERIFY_WITH_TIMEOUT(!loop->isSending(), 60000);
+    em->switchMode(EditorLayer::flow, {.entity = opened()});
+    move(QStringLiteral("c5"), 3);
+    x5 += 3;
+    em->switchMode(EditorLayer::text, {.entity = opened()});
+    if (hold) hold->release();
+    QTRY_VERIFY_WITH_TIMEOUT(!loop->isSending(), 60000);
+    const QString written = now();
+    for (const QString &place : {QStringLiteral(R"("id":"c4","position":[%1.0,0.0])").arg(x4),
+                                 QStringLiteral(R"("id":"c5","position":[%1.0,0.0])").arg(x5)})
+      EXPECT_TRUE(written.contains(place)) << place.toStdString();
+    EXPECT_EQ(opened()->flowChartContent, written);
+    EXPECT_EQ(em->histories().flowHistoryList.last(), written);
+    EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=" + written);
+    em->switchMode(EditorLayer::flow, {.entity = opened()});
+  }
+}
+
+// A layer left unstored and the note closed at once (the program ends, or
+// another note opens): the closing comparison writes it at once, and the
+// write under way answers nothing later.
+TEST_F(LargeLoopTest, ClosingWritesALeftLayerAtOnce) {
+  struct Case {
+    const char *name;
+    std::function<void()> close;
+  };
+  const Case cases[] = {{"program end", [this] { loop->finalCheck(); }},
+                        {"note dropped", [this] { em->setIsInit(true); }}};
+  double x6 = 6 * 120;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    tickAndSettle();
+    const EntityPtr note = opened();
+    move(QStringLiteral("c6"), 2);
+    x6 += 2;
+    const QString expected = now();
+    em->switchMode(EditorLayer::text, {.entity = note});
+    ASSERT_TRUE(loop->isSending());
+    c.close();
+    EXPECT_FALSE(loop->isSending());
+    EXPECT_EQ(note->flowChartContent, expected);
+    EXPECT_TRUE(expected.contains(QStringLiteral(R"("id":"c6","position":[%1.0,0.0])").arg(x6)));
+    EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=" + expected);
+    ASSERT_TRUE(machine->waitForWrites());
+    EXPECT_EQ(stored(QStringLiteral("n1"))["flowChartContent"], expected.toStdString());
+    if (em->note().entity) em->switchMode(EditorLayer::flow, {.entity = note});
+  }
+}
+
+// A small layer left is written at once, as before; nothing is left to the loop.
+TEST_F(LoopTest, ASmallLayerLeftIsWrittenAtOnce) {
+  const QString box = QStringLiteral(
+      R"({"components":[{"id":"a","position":[1.0,2.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}}],"links":[]})");
+  QString mind = em->defaultDiagramData(EditorLayer::mind);
+  mind.replace(QStringLiteral("分支主题"), QStringLiteral("B"));
+  for (const EditorLayer layer : {EditorLayer::flow, EditorLayer::mind}) {
+    SCOPED_TRACE(layerName(layer).toStdString());
+    em->switchMode(layer);
+    editLayer(em->diagramContext(layer), layer, layer == EditorLayer::flow ? box : mind);
+    const QString written = *em->diagramData(layer);
+    em->switchMode(EditorLayer::text, {.entity = opened()});
+    EXPECT_FALSE(loop->isSending());
+    EXPECT_EQ(layer == EditorLayer::flow ? opened()->flowChartContent : opened()->mindMapContent, written);
+    machine->waitForWrites();
+    EXPECT_EQ(stored(QStringLiteral("n1"))[layer == EditorLayer::flow ? "flowChartContent" : "mindMapContent"],
+              written.toStdString());
+  }
 }
 
 TEST_F(LoopTest, MindMapsKeepingDefaultTextsAreSaved) {
