@@ -1,5 +1,6 @@
 // Opening a large note in the controller, text undos in it, ticks of the
-// change loop and a scroll step that moves the render window.
+// change loop, an undo and a merge of a large flowchart, and a scroll step
+// that moves the render window.
 #include "../diagram/generated_flowchart.h"
 #include "../sync/loop_watch.h"
 #include "../temp_home.h"
@@ -19,6 +20,7 @@
 #include "rich_editor/serialization/markdown_serialization.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -221,6 +223,88 @@ void BM_EditLargeFlowchart(benchmark::State &state) {
   state.counters["windowCpuMsPerChange"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_EditLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A note holding a 200,000-shape flowchart as stored (A) and the same chart
+// with one shape moved (B), open in the controller with the flowchart on top.
+struct LargeFlowBench {
+  LargeFlowBench() {
+    DiagramData data = makeFlowchart(200000, 0);
+    a = diagram_text::write(data);
+    data.components[1234]->position += QPointF(3, 0);
+    moved = data.components[1234]->id;
+    b = diagram_text::write(data);
+    auto note = std::make_shared<Entity>(QStringLiteral("2.7.0"),
+                                         Entity::NewArgs{.id = QStringLiteral("flow"), .title = QStringLiteral("flow")});
+    note->update({.mode = QStringLiteral("FLOW"), .content = QStringLiteral("a\n\n"), .flowChartContent = a});
+    store_testing::writeStore({note});
+    machine = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    machine->init();
+    em.setStore(machine.get());
+    em.reInit(machine->currentEntity());
+  }
+  // Where the moved shape lies now.
+  double movedX() {
+    return em.diagramContext(EditorLayer::flow)->canvasModel().getComponent(moved).position.x();
+  }
+  // Runs step, then the event loop until the moved shape lies at x: the
+  // longest stretch of the window thread's processor time meanwhile.
+  template <typename Step>
+  double timed(Step step, double x) {
+    CpuStretch stretch;
+    step();
+    while (movedX() != x) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    // A tick after the end counts the stretch the step ended in.
+    QElapsedTimer after;
+    after.start();
+    while (after.elapsed() < 12) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return stretch.longestMs();
+  }
+  EditorMachine em;
+  std::unique_ptr<NoteMachine> machine;
+  QString a, b, moved;
+};
+
+// An undo (and a redo) on the 200,000-shape flowchart, timed until the
+// layer shows the entry, with the longest stretch of the window thread's
+// processor time meanwhile.
+void BM_UndoLargeFlowchart(benchmark::State &state) {
+  LargeFlowBench f;
+  auto &h = EditorMachineTesting::state(f.em).histories;
+  h.flowHistoryList = {f.a, f.b};
+  h.flowHistoryIndex = 0;  // the layer shows A: a redo first
+  const double ax = f.movedX(), bx = ax + 3;
+  double worst = 0;
+  bool undo = false;
+  for (auto _ : state) {
+    worst = std::max(worst, f.timed([&] { undo ? f.em.historyUndo(EditorLayer::flow) : f.em.historyRedo(EditorLayer::flow); },
+                                    undo ? ax : bx));
+    undo = !undo;
+    state.PauseTiming();
+    f.machine->waitForWrites();
+    state.ResumeTiming();
+  }
+  state.counters["worstCpuStretchMs"] = worst;
+  state.counters["textMB"] = double(f.a.size()) * 2 / 1e6;
+}
+BENCHMARK(BM_UndoLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// A merge from the service of the flowchart with one shape moved into the
+// open note (the layer not edited: it takes the merged text), timed until
+// the layer shows it.
+void BM_MergeLargeFlowchart(benchmark::State &state) {
+  LargeFlowBench f;
+  const EntityPtr note = f.machine->currentEntity();
+  const double ax = f.movedX(), bx = ax + 3;
+  double worst = 0;
+  bool toB = true;
+  for (auto _ : state) {
+    note->update({.flowChartContent = toB ? f.b : f.a});
+    worst = std::max(worst, f.timed([&] { f.em.mergeOpenNote(note); }, toB ? bx : ax));
+    toB = !toB;
+  }
+  state.counters["worstCpuStretchMs"] = worst;
+}
+BENCHMARK(BM_MergeLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_TickSavingOneStroke(benchmark::State &state) {
   LoopBench b;
