@@ -5,6 +5,7 @@
 #include "../sync/loop_watch.h"
 #include "../temp_home.h"
 #include "base/file.h"
+#include "base/job.h"
 #include "dataMachine/machine_testing.h"
 #include "drawing_board/drawing_controller.h"
 #include "dataMachine/machine.h"
@@ -273,6 +274,8 @@ void BM_UndoLargeFlowchart(benchmark::State &state) {
   h.flowHistoryList = {f.a, f.b};
   h.flowHistoryIndex = 0;  // the layer shows A: a redo first
   const double ax = f.movedX(), bx = ax + 3;
+  // The pool's threads, which the program makes as it reads its first note.
+  jobs::start({.pool = jobs::Pool::noteRead}, [](jobs::Job &) {});
   double worst = 0;
   bool undo = false;
   for (auto _ : state) {
