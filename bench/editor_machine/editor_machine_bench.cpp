@@ -252,14 +252,17 @@ struct LargeFlowBench {
   template <typename Step>
   double timed(Step step, double x) {
     CpuStretch stretch;
+    const double before = CpuStretch::threadMs();
     step();
     while (movedX() != x) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     // A tick after the end counts the stretch the step ended in.
     QElapsedTimer after;
     after.start();
     while (after.elapsed() < 12) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    windowCpuMs += CpuStretch::threadMs() - before;
     return stretch.longestMs();
   }
+  double windowCpuMs = 0;  // the window thread's processor time in timed steps
   EditorMachine em;
   std::unique_ptr<NoteMachine> machine;
   QString a, b, moved;
@@ -287,6 +290,7 @@ void BM_UndoLargeFlowchart(benchmark::State &state) {
     state.ResumeTiming();
   }
   state.counters["worstCpuStretchMs"] = worst;
+  state.counters["windowCpuMsPerStep"] = f.windowCpuMs / double(state.iterations());
   state.counters["textMB"] = double(f.a.size()) * 2 / 1e6;
 }
 BENCHMARK(BM_UndoLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(4);
@@ -306,6 +310,7 @@ void BM_MergeLargeFlowchart(benchmark::State &state) {
     toB = !toB;
   }
   state.counters["worstCpuStretchMs"] = worst;
+  state.counters["windowCpuMsPerStep"] = f.windowCpuMs / double(state.iterations());
 }
 BENCHMARK(BM_MergeLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(4);
 

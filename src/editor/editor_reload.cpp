@@ -199,9 +199,11 @@ void EditorMachine::decideMerge(EditorLayer kind, const QString &text, const QSt
   if (edited) {
     // A change the change loop has not stored yet stays.
     std::optional<bool> same;
+    const bool large = layer->context().canvasModel().isLarge();
     if (undoing) same = sameDiagram(kind, slot.pending->text, was);
-    else if (slot.known && slot.known->first == layer->watch().revision()) same = sameDiagram(kind, slot.known->second, was);
-    else if (layer->context().canvasModel().isLarge()) {
+    else if (large && slot.known && slot.known->first == layer->watch().revision())
+      same = sameDiagram(kind, slot.known->second, was);
+    else if (large) {
       // A large layer holds no default: it is the same only as a text of its own.
       if (sameDiagram(kind, QString(), was)) return keepLocal(kind);
       // Its text is written and compared on a job.
@@ -233,7 +235,6 @@ void EditorMachine::compared(EditorLayer kind, const QString &text, quint64 revi
     const Reload waiting = std::move(*slot.pending);
     slot.pending.reset();
     if (revision != waiting.revision) return keepLocal(kind);
-    slot.known.emplace(revision, text);
     if (unchanged) return applyMerge(kind, waiting.text);
     keepLocal(kind);
     // A layer that left the top meanwhile was not stored as it left: it is now.

@@ -144,6 +144,25 @@ TEST_F(LargeLayerTest, TwoQuickUndosEndAtTheFirstEntry) {
   EXPECT_EQ(shown(), chartB());
 }
 
+// An edit of the layer while an undo is read wins: the undo never lands,
+// and the history is where the edited layer stood.
+TEST_F(LargeLayerTest, AnEditWhileAnUndoIsReadDropsTheUndo) {
+  edit(chartB());
+  QSignalSpy applied(em.get(), &EditorMachine::historyChanged);
+  em->historyUndo(EditorLayer::flow);
+  editLayer(flow(), EditorLayer::flow, chartC());
+  ASSERT_TRUE(waitFor([&] { return settled() && em->isDiagramEdited(EditorLayer::flow); }, 30000));
+  ASSERT_TRUE(waitFor([&] { return settled(); }, 30000));
+  EXPECT_EQ(applied.count(), 0);
+  EXPECT_EQ(shown(), chartC());
+  EXPECT_EQ(histories().flowHistoryIndex, 1);
+  EXPECT_EQ(note->flowChartContent, chartA());
+  // The change loop's entry for the edit follows the one the layer stood at.
+  clock += 10000;
+  em->diagramHistoryAdd(EditorLayer::flow, chartC());
+  EXPECT_EQ(histories().flowHistoryList, (QStringList{chartA(), chartB(), chartC()}));
+}
+
 // A merge that arrives while an undo is read is decided on the layer as the
 // undo leaves it: back at what the service had, the merge lands after it;
 // elsewhere, the undone layer is the user's and stays.
