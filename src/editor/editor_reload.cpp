@@ -10,8 +10,7 @@
 #include "editor/editor_log.h"
 #include "editor/editor_machine.h"
 #include "editor/layer_text_job.h"
-#include "flow_editor/policy/flow_policy_set.h"
-#include "mind_editor/policy/mind_policy_set.h"
+#include "diagram_editor/policy/layer_policy_set.h"
 
 #include <string>
 
@@ -41,7 +40,7 @@ bool EditorMachine::sameDiagram(EditorLayer kind, const QString &a, const QStrin
   const QString &fallback = defaultDiagramData(kind);
   auto plain = [&](const QString &t) { return t == fallback || t == emptyDiagramData_ ? QString() : t; };
   const QString x = plain(a), y = plain(b);
-  return x.size() == y.size() && x == y;
+  return x.isSharedWith(y) || (x.size() == y.size() && x == y);
 }
 
 void EditorMachine::startReload(EditorLayer kind, Reload reload) {
