@@ -4,6 +4,7 @@
 #include "../diagram/generated_flowchart.h"
 #include "../sync/loop_watch.h"
 #include "../temp_home.h"
+#include "base/allocator.h"
 #include "base/file.h"
 #include "base/job.h"
 #include "dataMachine/machine_testing.h"
@@ -24,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -242,6 +244,9 @@ struct LargeFlowBench {
     machine->init();
     em.setStore(machine.get());
     em.reInit(machine->currentEntity());
+    // The reading pool's threads, which the program makes as it reads its first notes.
+    for (int i = 0; i < 2; ++i) jobs::start({.pool = jobs::Pool::noteRead}, [](jobs::Job &) { QThread::msleep(50); });
+    while (jobs::activeCount() > 0) QThread::msleep(10);
   }
   // Where the moved shape lies now.
   double movedX() {
@@ -254,11 +259,11 @@ struct LargeFlowBench {
     CpuStretch stretch;
     const double before = CpuStretch::threadMs();
     step();
-    while (movedX() != x) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    while (movedX() != x) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // A tick after the end counts the stretch the step ended in.
     QElapsedTimer after;
     after.start();
-    while (after.elapsed() < 12) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    while (after.elapsed() < 12) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     windowCpuMs += CpuStretch::threadMs() - before;
     return stretch.longestMs();
   }
@@ -277,8 +282,6 @@ void BM_UndoLargeFlowchart(benchmark::State &state) {
   h.flowHistoryList = {f.a, f.b};
   h.flowHistoryIndex = 0;  // the layer shows A: a redo first
   const double ax = f.movedX(), bx = ax + 3;
-  // The pool's threads, which the program makes as it reads its first note.
-  jobs::start({.pool = jobs::Pool::noteRead}, [](jobs::Job &) {});
   double worst = 0;
   bool undo = false;
   for (auto _ : state) {
@@ -347,6 +350,8 @@ BENCHMARK(BM_ScrollMovingTheWindow)->Unit(benchmark::kMillisecond)->Iterations(2
 }  // namespace
 
 int main(int argc, char **argv) {
+  // The allocator as the program sets it.
+  allocator::keepFreedMemory();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   const auto home = useTemporaryHome();
   QGuiApplication app(argc, argv);
