@@ -272,10 +272,11 @@ public:
   void historyChange(EditorLayer layer, const EntityPtr &note);
   // Reload a diagram layer from a text (none: the empty flowchart / default
   // map) and store it in the note. False when the text is not a diagram
-  // (the layer is unchanged) or the note file could not be written. A large
-  // layer or text is read on a job: false, and the layer and the note take
-  // the text when it comes in (historyChanged), unless another undo, redo or
-  // merge of the layer, an edit of it or another note came first.
+  // (the layer is unchanged) or the note file could not be written. A text
+  // given for a large layer, or a large text, is read on a job: false, and
+  // the layer and the note take the text when it comes in (historyChanged),
+  // unless another undo, redo or merge of the layer, an edit of it or
+  // another note came first.
   bool resetDiagram(EditorLayer layer, const EntityPtr &note, const std::optional<QString> &data = std::nullopt);
 
   // ---- canvas geometry (editor_geometry.cpp) --------------------------------

@@ -197,7 +197,8 @@ bool EditorMachine::resetDiagram(EditorLayer kind, const EntityPtr &note, const 
   const QString json = data.value_or(defaultDiagramData(kind));
   const bool flow = kind == EditorLayer::flow;
   const auto &layer = flow ? s_.note.flowLayer : s_.note.mindLayer;
-  if (layer && isLargeReload(kind, json)) {
+  // The empty flowchart or the default map is read at once, whatever the layer held.
+  if (layer && data && isLargeReload(kind, json)) {
     // Read on a job; the rest follows when it comes in (reloadRead).
     settleMerge(kind);
     supersedeReload(kind);

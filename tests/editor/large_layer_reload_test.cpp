@@ -11,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QSignalSpy>
 
+using diagram_texts::emptyDiagramData;
+
 namespace {
 
 // A flowchart of as many shapes as make a large layer, all moved by `dx`.
@@ -122,6 +124,15 @@ TEST_F(LargeLayerTest, UndoAndRedoLandTheirEntriesInTheNote) {
     EXPECT_EQ(editorType(flow()), "FlowChat");
   }
   EXPECT_EQ(histories().flowHistoryList, (QStringList{chartA(), chartB()}));
+}
+
+// Clearing reads only the empty flowchart: it is done at once, as before.
+TEST_F(LargeLayerTest, ClearingALargeLayerIsDoneAtOnce) {
+  ASSERT_TRUE(flow()->canvasModel().isLarge());
+  EXPECT_TRUE(em->resetDiagram(EditorLayer::flow, note));
+  EXPECT_EQ(componentCount(flow()), 0);
+  EXPECT_EQ(note->flowChartContent, emptyDiagramData);
+  EXPECT_EQ(storedFlow(), emptyDiagramData);
 }
 
 // Only the newest of quick undos lands; the one it overtook never shows.
