@@ -1,9 +1,12 @@
 // Opening a large note in the controller, text undos in it, ticks of the
-// change loop and a scroll step that moves the render window.
+// change loop, an undo and a merge of a large flowchart, and a scroll step
+// that moves the render window.
 #include "../diagram/generated_flowchart.h"
 #include "../sync/loop_watch.h"
 #include "../temp_home.h"
+#include "base/allocator.h"
 #include "base/file.h"
+#include "base/job.h"
 #include "dataMachine/machine_testing.h"
 #include "drawing_board/drawing_controller.h"
 #include "dataMachine/machine.h"
@@ -22,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -280,6 +284,81 @@ void BM_LeaveLargeFlowchartAfterEdit(benchmark::State &state) {
 }
 BENCHMARK(BM_LeaveLargeFlowchartAfterEdit)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A note holding a 200,000-shape flowchart as stored (A) and the same chart
+// with one shape moved (B), open in the controller with the flowchart on top.
+struct LargeFlowBench {
+  LargeFlowBench() {
+    DiagramData data = makeFlowchart(200000, 0);
+    a = diagram_text::write(data);
+    data.components[1234]->position += QPointF(3, 0);
+    moved = data.components[1234]->id;
+    b = diagram_text::write(data);
+    auto note = std::make_shared<Entity>(QStringLiteral("2.7.0"),
+                                         Entity::NewArgs{.id = QStringLiteral("flow"), .title = QStringLiteral("flow")});
+    note->update({.mode = QStringLiteral("FLOW"), .content = QStringLiteral("a\n\n"), .flowChartContent = a});
+    store_testing::writeStore({note});
+    machine = std::make_unique<NoteMachine>(NoteMachine::Options{.startInit = false});
+    machine->init();
+    em.setStore(machine.get());
+    em.reInit(machine->currentEntity());
+    // The reading pool's threads, which the program makes as it reads its first notes.
+    for (int i = 0; i < 2; ++i) jobs::start({.pool = jobs::Pool::noteRead}, [](jobs::Job &) { QThread::msleep(50); });
+    while (jobs::activeCount() > 0) QThread::msleep(10);
+  }
+  // Where the moved shape lies now.
+  double movedX() {
+    return em.diagramContext(EditorLayer::flow)->canvasModel().getComponent(moved).position.x();
+  }
+  // Runs step, then the event loop until the moved shape lies at x.
+  template <typename Step>
+  void timed(Step step, double x) {
+    window.measure(step, [&] { return movedX() != x; });
+  }
+  WindowCpu window;
+  EditorMachine em;
+  std::unique_ptr<NoteMachine> machine;
+  QString a, b, moved;
+};
+
+// An undo (and a redo) on the 200,000-shape flowchart, timed until the
+// layer shows the entry, with the longest stretch of the window thread's
+// processor time meanwhile.
+void BM_UndoLargeFlowchart(benchmark::State &state) {
+  LargeFlowBench f;
+  auto &h = EditorMachineTesting::state(f.em).histories;
+  h.flowHistoryList = {f.a, f.b};
+  h.flowHistoryIndex = 0;  // the layer shows A: a redo first
+  const double ax = f.movedX(), bx = ax + 3;
+  bool undo = false;
+  for (auto _ : state) {
+    f.timed([&] { undo ? f.em.historyUndo(EditorLayer::flow) : f.em.historyRedo(EditorLayer::flow); }, undo ? ax : bx);
+    undo = !undo;
+    state.PauseTiming();
+    f.machine->waitForWrites();
+    state.ResumeTiming();
+  }
+  f.window.report(state);
+  state.counters["textMB"] = double(f.a.size()) * 2 / 1e6;
+}
+BENCHMARK(BM_UndoLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// A merge from the service of the flowchart with one shape moved into the
+// open note (the layer not edited: it takes the merged text), timed until
+// the layer shows it.
+void BM_MergeLargeFlowchart(benchmark::State &state) {
+  LargeFlowBench f;
+  const EntityPtr note = f.machine->currentEntity();
+  const double ax = f.movedX(), bx = ax + 3;
+  bool toB = true;
+  for (auto _ : state) {
+    note->update({.flowChartContent = toB ? f.b : f.a});
+    f.timed([&] { f.em.mergeOpenNote(note); }, toB ? bx : ax);
+    toB = !toB;
+  }
+  f.window.report(state);
+}
+BENCHMARK(BM_MergeLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(4);
+
 void BM_TickSavingOneStroke(benchmark::State &state) {
   LoopBench b;
   b.em.switchMode(EditorLayer::paint);
@@ -313,6 +392,8 @@ BENCHMARK(BM_ScrollMovingTheWindow)->Unit(benchmark::kMillisecond)->Iterations(2
 }  // namespace
 
 int main(int argc, char **argv) {
+  // The allocator as the program sets it.
+  allocator::keepFreedMemory();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   const auto home = useTemporaryHome();
   QGuiApplication app(argc, argv);

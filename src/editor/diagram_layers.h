@@ -15,6 +15,9 @@
 class LayerPolicySet;
 
 namespace diagram_layers {
+// A layer text this long or longer holds thousands of components, as a large
+// layer (CanvasModel::isLarge) does: reading it takes the window's thread too long.
+constexpr qsizetype kLargeTextChars = qsizetype(1) << 20;
 // The style decoder of the flowchart (flow) or the mind map (any other layer).
 StyleDecoder decoder(EditorLayer layer);
 // A layer text decoded, sorted by id, a later duplicate id replacing the

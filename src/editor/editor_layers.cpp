@@ -133,18 +133,24 @@ const QString &EditorMachine::defaultDiagramData(EditorLayer layer) const {
 
 bool EditorMachine::isDiagramEdited(EditorLayer kind) const {
   const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
-  return layer && layer->watch().isChanged();
+  // A layer about to be loaded again holds nothing to store.
+  return layer && layer->watch().isChanged() && !reloads(kind).pending;
 }
 
 std::optional<quint64> EditorMachine::largeDiagramRevision(EditorLayer kind) const {
   const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
   if (!layer || !layer->context().canvasModel().isLarge()) return std::nullopt;
+  // About to be loaded again: a revision the layer never has.
+  if (reloads(kind).pending) return layer->watch().revision() | kReloadingRevision;
   return layer->watch().revision();
 }
 
 void EditorMachine::diagramStored(EditorLayer kind, std::optional<quint64> revision) {
   const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
-  if (layer) layer->watch().stored(revision.value_or(layer->watch().revision()));
+  if (!layer) return;
+  layer->watch().stored(revision.value_or(layer->watch().revision()));
+  // The note's text is the layer's again.
+  reloads(kind).keptAt.reset();
 }
 
 bool EditorMachine::isPaintEdited() const {

@@ -77,7 +77,18 @@ void EditorMachine::setStore(NoteMachine *store) {
   if (!store) return;
   // What the open note holds as it goes to the service: a merge is compared with it.
   exchangeWatch_ = connect(&store->sync(), &SyncService::aboutToExchange, this, [this](const QString &id) {
-    if (s_.note.entity && s_.note.entity->id == id && s_.note.entity->isContentLoaded()) rememberStored(*s_.note.entity);
+    if (!s_.note.entity || s_.note.entity->id != id || !s_.note.entity->isContentLoaded()) return;
+    rememberStored(*s_.note.entity);
+    // A layer the note holds as it stands now reads as the text the service gets.
+    for (EditorLayer kind : {EditorLayer::flow, EditorLayer::mind}) {
+      const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
+      LayerReloads &slot = reloads(kind);
+      const std::optional<QString> &substitute = kind == EditorLayer::flow ? flowSubstitute_ : mindSubstitute_;
+      if (!layer || slot.pending || substitute || !layer->watch().isStored() || slot.keptAt == layer->watch().revision())
+        continue;
+      slot.known.emplace(layer->watch().revision(),
+                         kind == EditorLayer::flow ? stored_.flow : stored_.mind);
+    }
   });
 }
 
@@ -142,6 +153,7 @@ void EditorMachine::cleanData() {
   s_.note.flowLayer.reset();
   s_.note.mindLayer.reset();
   keptNodes_.clear();
+  forgetReloads();
   flowSubstitute_.reset();
   mindSubstitute_.reset();
   s_.note.editorFocusNode.clear();

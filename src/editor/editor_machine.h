@@ -19,12 +19,14 @@
 // Implementation by concern: editor_machine.cpp (fields, lifecycle, refresh),
 // editor_layers.cpp (layer switch, diagram data, tips, pickers),
 // editor_undo.cpp (histories), editor_merge.cpp (merges into the open note),
+// editor_reload.cpp (large diagram layers an undo or a merge loads, read on a job),
 // editor_geometry.cpp (canvas size, render window, scrolling, zoom, growth),
 // editor_requests.cpp (page requests, the outline column, the lock). The
 // two-second change loop is ChangeLoop (change_loop.h).
 #pragma once
 #include "dataMachine/entity_map.h"
 #include "dataMachine/note_write.h"
+#include "base/job.h"
 #include "editor/editor_layer.h"
 #include "rich_editor/core/document.h"
 #include "rich_editor/core/document_selection.h"
@@ -63,6 +65,8 @@ class NoteMachine;
 class NotePageInterface;
 class PdfPages;
 class EditContext;
+class LayerTextJob;
+struct LayerReadResult;
 class QWindow;
 
 // A handle through which the controller finds a view the page built for the
@@ -232,12 +236,16 @@ public:
   // paint (no strokes), flow and/or mind.
   QList<EditorLayer> damagedLayers() const;
   // Whether the diagram layer changed since the note was loaded. A layer that
-  // did not keeps its stored text: it is never written back.
+  // did not keeps its stored text: it is never written back. False while a
+  // large text is read to load the layer again (an undo, a redo, a merge).
   bool isDiagramEdited(EditorLayer layer) const;
   // The revision of a diagram layer of many components (its change watch):
   // writing such a layer's text takes long, so the change loop writes it
-  // only after the revision moved. None for a smaller layer.
+  // only after the revision moved. None for a smaller layer. While the layer
+  // is about to be loaded again (a large text read on a job), a revision
+  // with kReloadingRevision set, which no state of the layer has.
   std::optional<quint64> largeDiagramRevision(EditorLayer layer) const;
+  static constexpr quint64 kReloadingRevision = quint64(1) << 63;
   // The note's stored text now holds the layer at that revision (none: the
   // layer as it stands); saveDiagram skips a layer already stored.
   void diagramStored(EditorLayer layer, std::optional<quint64> revision);
@@ -265,7 +273,11 @@ public:
   void historyChange(EditorLayer layer, const EntityPtr &note);
   // Reload a diagram layer from a text (none: the empty flowchart / default
   // map) and store it in the note. False when the text is not a diagram
-  // (the layer is unchanged) or the note file could not be written.
+  // (the layer is unchanged) or the note file could not be written. A text
+  // given for a large layer, or a large text, is read on a job: false, and
+  // the layer and the note take the text when it comes in (historyChanged),
+  // unless another undo, redo or merge of the layer, an edit of it or
+  // another note came first.
   bool resetDiagram(EditorLayer layer, const EntityPtr &note, const std::optional<QString> &data = std::nullopt);
 
   // ---- canvas geometry (editor_geometry.cpp) --------------------------------
@@ -633,4 +645,72 @@ private:
   // it takes it, else at once (saveDiagram).
   void leaveDiagram(EditorLayer layer, const EntityPtr &note);
   QPointer<ChangeLoop> leftLayerStore_;
+
+  // ---- large diagram layers read on a job (editor_reload.cpp) ---------------
+  // A large layer text an undo, a redo or a merge loads is read on a job and
+  // entered when it comes back, only while it is the layer's newest request
+  // and the layer did not change since; a merge into an edited large layer
+  // compares the layer's text on a job first (unless the change watch tells).
+  // While one is under way the layer counts as not edited, so that neither
+  // the change loop nor a layer switch stores what is about to be replaced.
+  struct Reload {
+    enum class Step { read, compare } step = Step::read;
+    bool merge = false;
+    quint64 ticket = 0;
+    jobs::CancelToken token;
+    EntityPtr note;  // an undo's: the note the text is stored in
+    QString text;    // the text read (a merge's: as shown)
+    QString was;     // a merge's: what the note held before it
+    bool onTop = false;  // a comparison's: the layer was on top as it began
+    quint64 revision = 0;  // the layer's when asked
+    // The history before the request (put back when the layer changed
+    // before it came in, or a merged text cannot be read) and after it.
+    QStringList historyBefore, historyAfter;
+    int indexBefore = 0;
+    qint64 stampBefore = 0;
+  };
+  struct LayerReloads {
+    std::optional<Reload> pending;
+    // A text the layer reads as, and the revision it had then.
+    std::optional<std::pair<quint64, QString>> known;
+    // A merge kept the user's layer at this revision: the note's text is
+    // not what the watch calls stored.
+    std::optional<quint64> keptAt;
+    LayerTextJob *compareJob = nullptr;  // made at the first comparison
+  };
+  LayerReloads flowReloads_, mindReloads_;
+  quint64 lastReloadTicket_ = 0;
+  LayerReloads &reloads(EditorLayer layer) { return layer == EditorLayer::flow ? flowReloads_ : mindReloads_; }
+  const LayerReloads &reloads(EditorLayer layer) const {
+    return layer == EditorLayer::flow ? flowReloads_ : mindReloads_;
+  }
+  // Whether loading `text` into the layer goes through a job: the layer or
+  // the text is large.
+  bool isLargeReload(EditorLayer layer, const QString &text) const;
+  // Starts reading reload.text for the layer (the request under way gives way).
+  void startReload(EditorLayer layer, Reload reload);
+  // A read came back.
+  void reloadRead(EditorLayer layer, quint64 ticket, const std::shared_ptr<LayerReadResult> &read);
+  // The request under way gives way to a newer one: an undo's is dropped, a
+  // merge's counts as entered (its history entry stays).
+  void supersedeReload(EditorLayer layer);
+  // Drops the request under way when the layer changed since it was asked
+  // (the history as before it); a comparison under way ends the merge.
+  void dropStaleReload(EditorLayer layer);
+  // Decides at once a merge waiting for its comparison (the layer's text
+  // written here, as before).
+  void settleMerge(EditorLayer layer);
+  void forgetReloads();
+  // A merge of `text` into the layer, `was` being what the note held.
+  void decideMerge(EditorLayer layer, const QString &text, const QString &was);
+  void applyMerge(EditorLayer layer, const QString &text);
+  void keepLocal(EditorLayer layer);
+  // The comparison came back: the layer's text at that revision.
+  void compared(EditorLayer layer, const QString &text, quint64 revision, bool unchanged);
+  void notCompared(EditorLayer layer, const QString &why);
+  // The layer emptied and given the records read, its old ones freed off
+  // the window's thread when many.
+  void enterLayer(EditorLayer layer, LayerReadResult &read);
+  // The text layer and `was` are the same diagram ("" and the default being one).
+  bool sameDiagram(EditorLayer layer, const QString &a, const QString &b) const;
 };

@@ -308,27 +308,9 @@ void EditorMachine::mergeDiagram(EditorLayer kind, const QString &text) {
   const auto &layer = flow ? s_.note.flowLayer : s_.note.mindLayer;
   const QString &was = flow ? stored_.flow : stored_.mind;
   if (!layer || text == was) return;
-  const QString &fallback = flow ? emptyDiagramData_ : defaultMindData_;
-  // "" and the layer's default text are the same diagram.
-  auto plain = [&](const QString &t) { return t == fallback || t == emptyDiagramData_ ? QString() : t; };
-  if (isDiagramEdited(kind)) {
-    // A change the change loop has not stored yet stays.
-    const std::optional<QString> live = layerData(kind);
-    if (!live || plain(*live) != plain(was)) return;
-  }
-  const QString shown = plain(text).isEmpty() ? fallback : text;
-  DiagramData data;
-  try {
-    data = diagram_layers::read(kind, shown);
-  } catch (const std::exception &e) {
-    qCWarning(lcEditor) << "merged layer" << layerName(kind) << "cannot be read; the shown one stays:" << e.what();
-    return;
-  }
-  // The same model is emptied and loaded again: the view follows it.
-  CanvasModelWriter &writer = *layer->policySet().canvasWriter().model;
-  writer.removeAllComponents();
-  writer.deserializeDiagram(std::move(data));
-  layer->watch().loaded(layer->context().sharedModel());
-  (flow ? flowSubstitute_ : mindSubstitute_).reset();
-  diagramHistoryAdd(kind, shown);
+  // An earlier merge waiting for its comparison is decided first; a read the
+  // layer changed since is dropped.
+  settleMerge(kind);
+  dropStaleReload(kind);
+  decideMerge(kind, text, was);
 }

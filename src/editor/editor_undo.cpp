@@ -91,7 +91,13 @@ void EditorMachine::historyStep(EditorLayer layer, int by) {
     if (!stepIndex(h.historyIndex, h.historyList.size(), by)) return;
     h.historyTime = now();
   } else if (isDiagram(layer)) {
+    // A merge waiting for its comparison goes first; a read the layer
+    // changed since is dropped.
+    settleMerge(layer);
+    dropStaleReload(layer);
     DiagramHistory h = diagramHistory(s_.histories, layer);
+    const int from = h.index;
+    const qint64 stampFrom = h.stamp;
     if (!stepIndex(h.index, h.list.size(), by)) return;
     h.stamp = now();
     if (layer == EditorLayer::flow) {
@@ -99,6 +105,19 @@ void EditorMachine::historyStep(EditorLayer layer, int by) {
     } else if (MindPolicySet *mind = mindPolicySet()) {
       mind->hideComponentOption();
     }
+    const std::optional<Reload> &before = reloads(layer).pending;
+    const quint64 ticket = before ? before->ticket : 0;
+    // What the layer shows: the history before the first of a run of steps under way.
+    const QStringList listFrom = before && !before->merge ? before->historyBefore : h.list;
+    const int indexFrom = before && !before->merge ? before->indexBefore : from;
+    const qint64 stampBefore = before && !before->merge ? before->stampBefore : stampFrom;
+    historyChange(layer, s_.note.entity);
+    if (std::optional<Reload> &started = reloads(layer).pending; started && started->ticket != ticket) {
+      started->historyBefore = listFrom;
+      started->indexBefore = indexFrom;
+      started->stampBefore = stampBefore;
+    }
+    return;
   } else {
     return;
   }
@@ -166,6 +185,7 @@ void EditorMachine::applyTextSnapshot(const EntityPtr &note, const MutableDocume
 
 void EditorMachine::diagramHistoryAdd(EditorLayer layer, const QString &json) {
   if (json.isEmpty() || !isDiagram(layer)) return;
+  dropStaleReload(layer);
   DiagramHistory h = diagramHistory(s_.histories, layer);
   if (h.index >= 0 && h.index < h.list.size() && h.list[h.index] == json) return;
   push(h.list, h.index, h.stamp, json, kDiagramCapacity, now(), delays().mergeWindow,
@@ -176,7 +196,21 @@ bool EditorMachine::resetDiagram(EditorLayer kind, const EntityPtr &note, const 
   if (!isDiagram(kind)) return false;
   const QString json = data.value_or(defaultDiagramData(kind));
   const bool flow = kind == EditorLayer::flow;
-  if (const auto &layer = flow ? s_.note.flowLayer : s_.note.mindLayer) {
+  const auto &layer = flow ? s_.note.flowLayer : s_.note.mindLayer;
+  // The empty flowchart or the default map is read at once, whatever the layer held.
+  if (layer && data && isLargeReload(kind, json)) {
+    // Read on a job; the rest follows when it comes in (reloadRead).
+    settleMerge(kind);
+    supersedeReload(kind);
+    DiagramHistory h = diagramHistory(s_.histories, kind);
+    Reload reload{.note = note, .text = json};
+    reload.historyBefore = reload.historyAfter = h.list;
+    reload.indexBefore = h.index;
+    reload.stampBefore = h.stamp;
+    startReload(kind, std::move(reload));
+    return false;
+  }
+  if (layer) {
     // The same model is emptied and loaded again: the view follows it.
     DiagramData data;
     try {
@@ -185,6 +219,7 @@ bool EditorMachine::resetDiagram(EditorLayer kind, const EntityPtr &note, const 
       qCWarning(lcEditor) << "layer" << layerName(kind) << "not reloaded:" << e.what();
       return false;
     }
+    supersedeReload(kind);
     CanvasWriter &writer = layer->policySet().canvasWriter();
     writer.model->removeAllComponents();
     writer.model->deserializeDiagram(std::move(data));

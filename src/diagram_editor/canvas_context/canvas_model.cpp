@@ -10,6 +10,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 bool allFinite(const QList<QPointF> &points) {
@@ -67,16 +68,16 @@ CanvasModel::CanvasModel(PolicySet *policySet) : policySet_(policySet), relay_(s
   relay_->model = this;
 }
 
-CanvasModel::~CanvasModel() {
-  relay_->model = nullptr;
-  for (const auto &r : loadedRelays_) r->model = nullptr;
-  // A large layer's records are freed on a worker: one by one they would
-  // hold the window's thread. Those still shared or listened to go back.
+namespace {
+// A large layer's records are freed on a worker: one by one they would hold
+// the window's thread. Those still shared or listened to go back. False (nothing
+// taken) for a smaller layer, or off the window's thread.
+bool freeOnWorker(CanvasModel::ComponentMap &components, CanvasModel::LinkMap &links) {
   constexpr qsizetype kManyRecords = 5000;
   QCoreApplication *app = QCoreApplication::instance();
-  if (components_.size() + links_.size() < kManyRecords || !app || QThread::currentThread() != app->thread()) return;
+  if (components.size() + links.size() < kManyRecords || !app || QThread::currentThread() != app->thread()) return false;
   jobs::start({.pool = jobs::Pool::noteRead, .runWhenCancelled = true},
-              [components = std::move(components_), links = std::move(links_)](jobs::Job &job) mutable {
+              [components = std::exchange(components, {}), links = std::exchange(links, {})](jobs::Job &job) mutable {
                 auto kept = std::make_shared<std::vector<std::shared_ptr<Notifier>>>();
                 // A millisecond's worth at a time: each free takes the heap's
                 // lock, and an unbroken run of them kept the window's thread
@@ -95,6 +96,14 @@ CanvasModel::~CanvasModel() {
                 release(links);
                 if (!kept->empty()) job.post([kept] {});
               });
+  return true;
+}
+}  // namespace
+
+CanvasModel::~CanvasModel() {
+  relay_->model = nullptr;
+  for (const auto &r : loadedRelays_) r->model = nullptr;
+  freeOnWorker(components_, links_);
 }
 
 CanvasModel::Handle CanvasModel::addRecordListener(RecordListener fn) {
@@ -177,12 +186,14 @@ void CanvasModel::removeComponentConnections(const QString &id) {
 }
 
 void CanvasModel::removeAllComponents() {
-  links_.clear();
   for (const auto &c : std::as_const(components_)) {
     c->childrenIds.clear();
     c->connections.clear();
   }
-  components_.clear();
+  if (!freeOnWorker(components_, links_)) {
+    links_.clear();
+    components_.clear();
+  }
   ++restacked_;
   notifyListeners();
 }

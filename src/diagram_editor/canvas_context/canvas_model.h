@@ -52,7 +52,8 @@ public:
   void removeComponent(const QString &id);
   // Removes each link named by the component's records, in record order; notifies once more.
   void removeComponentConnections(const QString &id);
-  // Empties both maps (and the lists of every component first); notifies.
+  // Empties both maps (and the lists of every component first); notifies. A
+  // large layer's records are freed on a worker, as when the model goes.
   void removeAllComponents();
   qint64 moveComponentToTheFront(const QString &id);
   qint64 moveComponentToTheBack(const QString &id);
