@@ -309,4 +309,39 @@ TEST(FlowCanvas, TheRubberBandRepaintsItsAreaAndSelectsWhatItCaught) {
   EXPECT_EQ(policy.canvasReader().state->startPosition(), QPointF());
 }
 
+// The band is the canvas's own item: from its first step on (the first
+// notification of the state since the canvas was made) it rebuilds the
+// canvas items alone and asks no shape for its body or views again.
+TEST(FlowCanvas, TheRubberBandRebuildsOnlyTheCanvasItemsFromItsFirstStep) {
+  FlowPolicySet policy;
+  DiagramEditorContext context(policy);
+  policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+  for (int i = 0; i < 4; ++i) {
+    auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
+                                             QSizeF(1, 1), QSizeF(40, 30), QStringLiteral("rect"));
+    c->id = QStringLiteral("c%1").arg(i);
+    c->position = QPointF(100 + 60 * i, 100);
+    context.canvasModel().addComponent(c);
+  }
+  DiagramEditor editor(context);
+  editor.resize(500, 300);
+  editor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+  DiagramEditorCanvas &canvas = *editor.canvas();
+  canvas.flush();
+  QStringList calls;
+  canvas.setTrace([&](const QString &line) { calls << line; });
+  const QPoint from = canvas.mapFrom(&editor, QPoint(10, 10));
+  QTest::mousePress(&canvas, Qt::LeftButton, {}, from);
+  for (const QPoint by : {QPoint(4, 4), QPoint(120, 90), QPoint(140, 100)}) {
+    QTest::mouseMove(&canvas, from + by);
+    canvas.flush();
+  }
+  canvas.setTrace({});
+  EXPECT_EQ(calls.filter(QStringLiteral("showSelectWidgetsOnCanvasForeground")).size(), 3) << calls.join(u'\n').toStdString();
+  EXPECT_TRUE(calls.filter(QStringLiteral("Component")).isEmpty()) << calls.join(u'\n').toStdString();
+  QTest::mouseRelease(&canvas, Qt::LeftButton, {}, from + QPoint(140, 100));
+  EXPECT_EQ(policy.multipleSelectedComponentIds, (QStringList{"c0"}));
+}
+
 }  // namespace

@@ -21,6 +21,10 @@ DiagramEditorCanvas::DiagramEditorCanvas(PolicySet &policy, std::shared_ptr<Canv
     schedule();
   });
   recordsHandle_ = model_->addRecordListener([this](const ComponentData *c, const LinkData *l) { recordChanged(c, l); });
+  // What the state holds now: its first notification is told apart from it
+  // like any later one (the first rebuild is full anyway).
+  fields_ = stateFields();
+  band_ = {state_->startPosition, state_->endPosition};
   stateHandle_ = state_->addListener([this] { onStateChanged(); });
   animation_ = std::make_shared<AnimationController>();
   this->trace(QStringLiteral("setAnimationController"));
@@ -69,7 +73,7 @@ void DiagramEditorCanvas::schedule() {
 // alone (the band repaints its old and new box); any other change rebuilds
 // everything.
 void DiagramEditorCanvas::onStateChanged() {
-  const StateFields now{state_->position, state_->color, state_->editorType, state_->isInitialized};
+  const StateFields now = stateFields();
   const std::pair<QPointF, QPointF> band{state_->startPosition, state_->endPosition};
   const bool bandOnly = band != band_ && now == fields_;
   band_ = band;
@@ -77,6 +81,10 @@ void DiagramEditorCanvas::onStateChanged() {
   if (bandOnly) canvasItemsDirty_ = true;
   else fullDirty_ = stateDirty_ = true;
   schedule();
+}
+
+DiagramEditorCanvas::StateFields DiagramEditorCanvas::stateFields() const {
+  return {state_->position, state_->color, state_->editorType, state_->isInitialized};
 }
 
 void DiagramEditorCanvas::refresh() {

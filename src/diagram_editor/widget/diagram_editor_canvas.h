@@ -264,6 +264,8 @@ private:
     bool isInitialized = false;
     bool operator==(const StateFields &) const = default;
   };
+  // Those fields as the state holds them now.
+  StateFields stateFields() const;
   StateFields fields_;
   std::pair<QPointF, QPointF> band_;
   bool canvasItemsDirty_ = false;
