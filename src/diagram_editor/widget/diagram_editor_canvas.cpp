@@ -155,11 +155,27 @@ void DiagramEditorCanvas::beginDrag() {
   dragging_ = true;
 }
 
-void DiagramEditorCanvas::lift(bool &lifted) {
+namespace {
+// The lifted entries are kept by address.
+bool heldBefore(const std::pair<const void *, bool *> &held, const void *entry) {
+  return std::less<const void *>()(held.first, entry);
+}
+}  // namespace
+
+void DiagramEditorCanvas::lift(const void *entry, bool &lifted) {
   lifted = true;
   ++lifted_;
   ++liftedLooks_;
   dragLayer_.reset();
+  liftedEntries_.insert(std::lower_bound(liftedEntries_.begin(), liftedEntries_.end(), entry, heldBefore), {entry, &lifted});
+  liftedSlotsKnown_ = false;
+}
+
+void DiagramEditorCanvas::forgetLifted(const void *entry) {
+  const auto at = std::lower_bound(liftedEntries_.begin(), liftedEntries_.end(), entry, heldBefore);
+  if (at == liftedEntries_.end() || at->first != entry) return;
+  liftedEntries_.erase(at);
+  liftedSlotsKnown_ = false;
 }
 
 void DiagramEditorCanvas::endDrag() {
@@ -167,10 +183,9 @@ void DiagramEditorCanvas::endDrag() {
   dragging_ = false;
   dragLayer_.reset();
   runs_.clear();
-  if (std::exchange(lifted_, 0) > 0) {
-    for (const auto &e : std::as_const(components_)) e->lifted = false;
-    for (const auto &e : std::as_const(links_)) e->lifted = false;
-  }
+  lifted_ = 0;
+  for (const auto &[entry, lifted] : std::exchange(liftedEntries_, {})) *lifted = false;
+  liftedSlotsKnown_ = false;
   const QRect painted = std::exchange(dragPainted_, QRect()).intersected(rect());
   if (painted.isEmpty()) return;
   repaintRegion_ += painted;
