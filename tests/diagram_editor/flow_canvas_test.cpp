@@ -340,8 +340,16 @@ TEST(FlowCanvas, TheRubberBandRebuildsOnlyTheCanvasItemsFromItsFirstStep) {
   canvas.setTrace({});
   EXPECT_EQ(calls.filter(QStringLiteral("showSelectWidgetsOnCanvasForeground")).size(), 3) << calls.join(u'\n').toStdString();
   EXPECT_TRUE(calls.filter(QStringLiteral("Component")).isEmpty()) << calls.join(u'\n').toStdString();
+  // The band's slot ends the stack order while it shows, as a full rebuild lays it out.
+  const QStringList banded = canvas.paintOrder();
+  EXPECT_EQ(banded.filter(QStringLiteral("select")).size(), 1);
+  EXPECT_EQ(banded.last(), QStringLiteral("select"));
   QTest::mouseRelease(&canvas, Qt::LeftButton, {}, from + QPoint(140, 100));
   EXPECT_EQ(policy.multipleSelectedComponentIds, (QStringList{"c0"}));
+  const QStringList released = canvas.paintOrder();
+  EXPECT_TRUE(released.filter(QStringLiteral("select")).isEmpty());
+  canvas.refresh();
+  EXPECT_EQ(canvas.paintOrder(), released);
 }
 
 }  // namespace

@@ -51,10 +51,12 @@ void DiagramEditorCanvas::rebuild() {
     restack = restack || background_.size() + foreground_.size() + select_.size() != before;
     if (stateChanged) repaint(rect());
   } else if (canvasItems) {
-    const size_t before = background_.size() + foreground_.size() + select_.size();
+    const size_t background = background_.size(), foreground = foreground_.size(), select = select_.size();
     rebuildCanvasItems();
-    // The entries kept their stack order: only the canvas items' slots move.
-    if (background_.size() + foreground_.size() + select_.size() != before) layOutOrder();
+    // The entries kept their stack order: only the canvas items' slots move,
+    // and the selection's (a rubber band) lie at its end.
+    if (background_.size() != background || foreground_.size() != foreground) layOutOrder();
+    else if (select_.size() != select) replaceSelectSlots(select);
   }
   const BuildContext ctx = buildContext();
   if (full) {
@@ -582,6 +584,18 @@ void DiagramEditorCanvas::mergeIntoOrder(std::vector<ComponentEntry *> entered) 
 void DiagramEditorCanvas::layOutOrder() {
   layOutOrder(order_, sortedComponents_, sortedLinks_);
   orderStale_ = false;
+  liftedSlotsKnown_ = false;
+}
+
+void DiagramEditorCanvas::replaceSelectSlots(size_t held) {
+  // A stale order is laid out in full when next walked.
+  if (orderStale_) return;
+  const auto tail = order_.end() - ptrdiff_t(std::min(held, order_.size()));
+  if (!isFlowChart() || order_.size() < held ||
+      !std::all_of(tail, order_.end(), [](const Slot &s) { return s.kind == Slot::Kind::select; }))
+    return layOutOrder();
+  order_.erase(tail, order_.end());
+  for (size_t i = 0; i < select_.size(); ++i) order_.push_back({Slot::Kind::select, nullptr, int(i)});
   liftedSlotsKnown_ = false;
 }
 

@@ -170,6 +170,9 @@ private:
   // walked in full).
   void mergeIntoOrder(std::vector<ComponentEntry *> entered);
   void layOutOrder();
+  // The selection items' slots at the end of the stack order follow
+  // select_, which held `held` items when the order was laid out.
+  void replaceSelectSlots(size_t held);
   void layOutOrder(std::vector<Slot> &out, const std::vector<ComponentEntry *> &components,
                    const std::vector<LinkEntry *> &links) const;
   void rebuildComponent(ComponentEntry &e);
