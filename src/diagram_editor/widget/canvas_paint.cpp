@@ -168,10 +168,12 @@ bool DiagramEditorCanvas::paintFromLayer(QPainter &p, const QRegion &region) {
   const QPointF shift = policy_->transformPosition();
   if (dragLayer_ && (dragLayer_->shift != shift || dragLayer_->hints != p.renderHints())) dragLayer_.reset();
   if (!dragLayer_ || !dragLayer_->area.contains(need)) {
-    // What the window shows at once where it is not too large.
+    // What the window shows at once where it is not too large; once a paint
+    // leaves that (the page scrolls during the drag), all the canvas shows.
     auto small = [](QRect r) { return qint64(r.width()) * r.height() <= kMaxLayerPixels; };
     QRect area = dragLayer_ ? dragLayer_->area | need : need;
-    if (const QRect shown = shownPart() | area; small(shown)) area = shown;
+    const QRect shown = (dragLayer_ ? visibleRegion().boundingRect() : shownPart()) | area;
+    if (small(shown)) area = shown;
     if (!small(area)) return false;
     Layer layer(area, p);
     paintSlots(layer.painter, QRegion(area), Pass::still);

@@ -237,7 +237,7 @@ private:
   bool paintFromLayer(QPainter &p, const QRegion &region);
   // The part of the canvas the window shows (widget pixels): inside a
   // graphics proxy (a page, whose layer host reaches beyond its view), what
-  // the scene's view shows of it.
+  // the scene's view shows of it; else its visible region.
   QRect shownPart() const;
   void beginDrag();
   // The lifted entries go back to the stack order: what the drag painted is
