@@ -74,10 +74,13 @@ void leaveStartNote(PageWindow &pw) {
 // Opens the note `fill` makes once per iteration; `loaded(pw)` says when the
 // layer's data is in, `idle(pw)` whether nothing of it is still being built;
 // `view(pw)` is the widget that shows it. `pointer(pw, tick)`, when given,
-// runs every 10 ms from the open request on (a user's pointer over the page).
+// runs every 10 ms from the open request on (a user's pointer over the page);
+// `settled(pw)`, when given, once the layer settled, after the open's figures
+// were taken.
 template <typename Loaded, typename Idle, typename View>
 void openHugeNote(benchmark::State &state, const std::function<void(Entity &)> &fill, Loaded loaded, Idle idle,
-                  View view, const std::function<void(PageWindow &, int)> &pointer = {}) {
+                  View view, const std::function<void(PageWindow &, int)> &pointer = {},
+                  const std::function<void(PageWindow &)> &settled = {}) {
   double shownMs = 0, settledMs = 0, longest = 0, worst = 0, worstCpu = 0, peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -117,6 +120,7 @@ void openHugeNote(benchmark::State &state, const std::function<void(Entity &)> &
     worst = std::max(worst, longest);
     worstCpu = std::max(worstCpu, cpu.longestMs());
     peak = memory.ratio(fileBytes);
+    if (settled) settled(pw);
     state.PauseTiming();
     pw.actions.reset();
     pw.window.reset();
@@ -225,6 +229,96 @@ void BM_PointerOverLargeFlowchart(benchmark::State &state) {
       });
 }
 BENCHMARK(BM_PointerOverLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The 200,000-shape flowchart opened and settled, then pressed through the
+// window as a user does: a click on a shape, a drag of another, a band drawn
+// from the empty canvas over a few shapes and released. The pointer first
+// hovers the page to find a shape and the empty canvas. `worstPressCpuMs`,
+// `worstMoveCpuMs`, `worstReleaseCpuMs` and `worstHoverCpuMs` are the longest
+// processor time the window's thread spent in one such event (with what it
+// queued, which the event's own turn of the loop runs),
+// `worstGestureCpuMs` the longest stretch of the ticker over the gestures
+// (what they queue and the paints included), all the worst of the runs;
+// `firstPressCpuMs` is the first press of the last run.
+void BM_FirstPressOnLargeFlowchart(benchmark::State &state) {
+  double worstPress = 0, worstMove = 0, worstRelease = 0, worstHover = 0, worstGesture = 0, firstPress = 0;
+  // The processor time of one call, kept in `worst`.
+  auto timed = [](double &worst, const std::function<void()> &call) {
+    const double before = CpuStretch::threadMs();
+    call();
+    const double ms = CpuStretch::threadMs() - before;
+    worst = std::max(worst, ms);
+    return ms;
+  };
+  openHugeNote(state, hugeFlowchart, flowchartIn, flowchartSettled, flowchartCanvas, {}, [&](PageWindow &pw) {
+    QWindow *window = pw.window->windowHandle();
+    DiagramEditorCanvas *canvas = shownCanvas(pw);
+    // What the pointer is over, as the canvas's hover tells.
+    auto moveTo = [&](QPoint at) {
+      timed(worstHover, [&] { QTest::mouseMove(window, at); });
+      waitFor([&] { return !canvas->isBuilding(); });
+    };
+    auto find = [&](QPoint from, const std::function<bool()> &wanted) {
+      for (int y = from.y(); y < 700; y += 7)
+        for (int x = from.x(); x < 1000; x += 11) {
+          moveTo({x, y});
+          if (wanted()) return QPoint(x, y);
+        }
+      return QPoint(-1, -1);
+    };
+    const QPoint onShape = find({200, 200}, [&] { return !canvas->hoveredComponentId().isEmpty(); });
+    const QString first = canvas->hoveredComponentId();
+    const QPoint onOther = find({200, 400}, [&] {
+      return !canvas->hoveredComponentId().isEmpty() && canvas->hoveredComponentId() != first;
+    });
+    const QPoint onCanvas = find({200, 200}, [&] {
+      return canvas->hoveredComponentId().isEmpty() && canvas->cursor().shape() == Qt::ArrowCursor;
+    });
+    if (onShape.x() < 0 || onOther.x() < 0 || onCanvas.x() < 0) {
+      state.SkipWithError("no shape or no empty canvas under the pointer");
+      return;
+    }
+    // A settled page: the ticker starts now.
+    waitFor([&] { return !canvas->isBuilding(); });
+    CpuStretch cpu;
+    bool none = true;
+    auto press = [&](QPoint at) {
+      const double ms = timed(worstPress, [&] { QTest::mousePress(window, Qt::LeftButton, {}, at); });
+      if (std::exchange(none, false)) firstPress = ms;
+    };
+    auto release = [&](QPoint at) { timed(worstRelease, [&] { QTest::mouseRelease(window, Qt::LeftButton, {}, at); }); };
+    // Each step waits for a few of the ticker's turns.
+    auto settle = [&] {
+      QElapsedTimer t;
+      t.start();
+      waitFor([&] { return t.elapsed() >= 30 && !canvas->isBuilding(); });
+    };
+    auto drag = [&](QPoint from, QPoint by) {
+      press(from);
+      settle();
+      for (int i = 1; i <= 8; ++i) {
+        timed(worstMove, [&] { QTest::mouseMove(window, from + by * i / 8); });
+        settle();
+      }
+      release(from + by);
+      settle();
+    };
+    press(onShape);
+    settle();
+    release(onShape);
+    settle();
+    drag(onOther, QPoint(60, 40));
+    drag(onCanvas, QPoint(300, 200));
+    worstGesture = std::max(worstGesture, cpu.longestMs());
+  });
+  state.counters["worstPressCpuMs"] = worstPress;
+  state.counters["worstMoveCpuMs"] = worstMove;
+  state.counters["worstReleaseCpuMs"] = worstRelease;
+  state.counters["worstHoverCpuMs"] = worstHover;
+  state.counters["worstGestureCpuMs"] = worstGesture;
+  state.counters["firstPressCpuMs"] = firstPress;
+}
+BENCHMARK(BM_FirstPressOnLargeFlowchart)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -9,6 +9,9 @@
 #include "diagram_editor/canvas_context/diagram_data.h"
 #include "diagram_editor/utils/operation_pixels.h"
 
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QPainter>
 #include <QTest>
 #include <functional>
@@ -307,6 +310,85 @@ TEST(FlowCanvas, TheRubberBandRepaintsItsAreaAndSelectsWhatItCaught) {
   EXPECT_EQ(members, (QStringList{"c0", "c1", "c2"}));
   EXPECT_TRUE(policy.isMultipleSelectionOn);
   EXPECT_EQ(policy.canvasReader().state->startPosition(), QPointF());
+}
+
+// The band is the canvas's own item: from its first step on (the first
+// notification of the state since the canvas was made) it rebuilds the
+// canvas items alone and asks no shape for its body or views again.
+TEST(FlowCanvas, TheRubberBandRebuildsOnlyTheCanvasItemsFromItsFirstStep) {
+  FlowPolicySet policy;
+  DiagramEditorContext context(policy);
+  policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+  for (int i = 0; i < 4; ++i) {
+    auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
+                                             QSizeF(1, 1), QSizeF(40, 30), QStringLiteral("rect"));
+    c->id = QStringLiteral("c%1").arg(i);
+    c->position = QPointF(100 + 60 * i, 100);
+    context.canvasModel().addComponent(c);
+  }
+  DiagramEditor editor(context);
+  editor.resize(500, 300);
+  editor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+  DiagramEditorCanvas &canvas = *editor.canvas();
+  canvas.flush();
+  QStringList calls;
+  canvas.setTrace([&](const QString &line) { calls << line; });
+  const QPoint from = canvas.mapFrom(&editor, QPoint(10, 10));
+  QTest::mousePress(&canvas, Qt::LeftButton, {}, from);
+  for (const QPoint by : {QPoint(4, 4), QPoint(120, 90), QPoint(140, 100)}) {
+    QTest::mouseMove(&canvas, from + by);
+    canvas.flush();
+  }
+  canvas.setTrace({});
+  EXPECT_EQ(calls.filter(QStringLiteral("showSelectWidgetsOnCanvasForeground")).size(), 3) << calls.join(u'\n').toStdString();
+  EXPECT_TRUE(calls.filter(QStringLiteral("Component")).isEmpty()) << calls.join(u'\n').toStdString();
+  // The band's slot ends the stack order while it shows, as a full rebuild lays it out.
+  const QStringList banded = canvas.paintOrder();
+  EXPECT_EQ(banded.filter(QStringLiteral("select")).size(), 1);
+  EXPECT_EQ(banded.last(), QStringLiteral("select"));
+  QTest::mouseRelease(&canvas, Qt::LeftButton, {}, from + QPoint(140, 100));
+  EXPECT_EQ(policy.multipleSelectedComponentIds, (QStringList{"c0"}));
+  const QStringList released = canvas.paintOrder();
+  EXPECT_TRUE(released.filter(QStringLiteral("select")).isEmpty());
+  canvas.refresh();
+  EXPECT_EQ(canvas.paintOrder(), released);
+}
+
+// Inside a page the canvas lies in a proxy whose view shows a part of it:
+// the drag layer covers that part, and what the view shows while a shape is
+// dragged is what it shows once the shape is dropped there.
+TEST(FlowCanvas, ADragSeenThroughAGraphicsViewShowsWhatTheDropShows) {
+  FlowPolicySet policy;
+  DiagramEditorContext context(policy);
+  policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+  for (int i = 0; i < 12; ++i) {
+    auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000,
+                                                                                 QStringLiteral("步骤 %1").arg(i)),
+                                             QSizeF(1, 1), QSizeF(64.5, 34.25), QStringLiteral("rect"));
+    c->id = QStringLiteral("c%1").arg(i);
+    c->position = QPointF(20.3 + 120 * (i % 4), 30.6 + 110 * (i / 4));
+    context.canvasModel().addComponent(c);
+  }
+  QGraphicsScene scene;
+  QGraphicsView view(&scene);
+  auto *editor = new DiagramEditor(context);
+  editor->resize(900, 700);
+  scene.addWidget(editor);
+  view.resize(360, 260);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  QWidget *vp = view.viewport();
+  const QPoint onShape = view.mapFromScene(QPointF(20.3 + 120 + 30, 30.6 + 110 + 15));
+  QTest::mousePress(vp, Qt::LeftButton, {}, onShape);
+  QImage dragged;
+  for (int step = 1; step <= 4; ++step) {
+    QTest::mouseMove(vp, onShape + QPoint(5 * step, 3 * step));
+    dragged = vp->grab().toImage();
+  }
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, onShape + QPoint(20, 12));
+  EXPECT_EQ(dragged, vp->grab().toImage());
+  EXPECT_EQ(context.canvasModel().getComponent(QStringLiteral("c5")).position, QPointF(20.3 + 120 + 20, 30.6 + 110 + 12));
 }
 
 }  // namespace

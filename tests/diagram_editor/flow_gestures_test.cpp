@@ -224,6 +224,62 @@ TEST_F(FlowGestures, TheRubberBandCatchesCornersStrictlyInside) {
   (void)outside;
 }
 
+// A layer read in one piece keeps where its shapes lie: a band looks only at
+// those near it and catches what the walk over every shape catches, in the
+// same order, also after shapes moved (within their places, or out of them).
+TEST(FlowBand, ALayerReadInOnePieceCatchesWhatTheWalkOverEveryShapeCatches) {
+  auto layer = [] {
+    DiagramData d;
+    for (int i = 0; i < 3000; ++i) {
+      auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
+                                               QSizeF(1, 1), QSizeF(50, 30), QStringLiteral("rect"));
+      c->id = QStringLiteral("s%1").arg(i);
+      c->position = QPointF((i % 50) * 60.5, (i / 50) * 40.25);
+      d.components.push_back(std::move(c));
+    }
+    return d;
+  };
+  struct Side {
+    FlowPolicySet policy;
+    DiagramEditorContext context{policy};
+    explicit Side(CanvasModel::Keyed keyed) { context.canvasModel().putLoaded(std::move(keyed)); }
+    QStringList band(QPointF from, QPointF to) {
+      ScaleStartDetails s;
+      s.localFocalPoint = from;
+      policy.onCanvasScaleStart(s);
+      ScaleUpdateDetails u;
+      u.localFocalPoint = to;
+      policy.onCanvasScaleUpdate(u);
+      policy.onCanvasScaleEnd(ScaleEndDetails{});
+      return policy.multipleSelectedComponentIds;
+    }
+  };
+  CanvasModel::Keyed placed = CanvasModel::key(layer());
+  CanvasModel::place(placed);
+  Side near(std::move(placed)), walked(CanvasModel::key(layer()));
+  ASSERT_NE(near.policy.canvasReader().model->placesNear(), nullptr);
+  ASSERT_EQ(walked.policy.canvasReader().model->placesNear(), nullptr);
+  const std::vector<std::pair<QPointF, QPointF>> bands{
+      {{100, 100}, {700, 400}}, {{700, 400}, {100, 100}}, {{0, 0}, {3100, 2500}},
+      {{60.5, 40.25}, {121, 80.5}}, {{-50, -50}, {10, 10}}, {{5000, 5000}, {6000, 6000}}};
+  auto compare = [&](const char *when) {
+    for (const auto &[from, to] : bands) {
+      SCOPED_TRACE(std::string(when) + " " + std::to_string(from.x()) + "," + std::to_string(from.y()));
+      const QStringList caught = walked.band(from, to);
+      EXPECT_EQ(near.band(from, to), caught);
+    }
+  };
+  compare("as read");
+  // A few pixels: the places still find it.
+  for (Side *side : {&near, &walked}) side->context.canvasModel().getComponent(QStringLiteral("s51")).move({3, 2});
+  ASSERT_NE(near.policy.canvasReader().model->placesNear(), nullptr);
+  compare("moved a little");
+  // Far: the places are dropped and every shape is walked.
+  for (Side *side : {&near, &walked}) side->context.canvasModel().getComponent(QStringLiteral("s52")).move({400, 200});
+  EXPECT_EQ(near.policy.canvasReader().model->placesNear(), nullptr);
+  compare("moved far");
+}
+
 TEST_F(FlowGestures, TheBandShowsWhileDrawnAndThePinchIsHandedOverOnce) {
   ScaleStartDetails s;
   s.localFocalPoint = {10, 20};

@@ -34,6 +34,8 @@ public:
   // The live maps: do not add or remove while iterating.
   const CanvasModel::ComponentMap &getAllComponents() const { return model_->components(); }
   const CanvasModel::LinkMap &getAllLinks() const { return model_->links(); }
+  // Where the components lie, while that still finds each (CanvasModel::placesNear).
+  std::shared_ptr<const CanvasModel::Places> placesNear() const { return model_->placesNear(); }
   // The layer text; DiagramFormatError (a non-finite real) and no text on failure.
   QString serializeDiagram() const;
   // 1 when the point lies on the link's hit band; DiagramModelError for an absent link.

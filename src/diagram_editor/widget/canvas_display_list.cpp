@@ -20,6 +20,8 @@ void DiagramEditorCanvas::rebuild() {
   const bool canvasItems = canvasItemsDirty_;
   fullDirty_ = stateDirty_ = canvasItemsDirty_ = modelDirty_ = false;
   if (!policy_) {
+    liftedEntries_.clear();
+    liftedSlotsKnown_ = false;
     components_.clear();
     componentAreas_.clear();
     linkAreas_.clear();
@@ -49,10 +51,12 @@ void DiagramEditorCanvas::rebuild() {
     restack = restack || background_.size() + foreground_.size() + select_.size() != before;
     if (stateChanged) repaint(rect());
   } else if (canvasItems) {
-    const size_t before = background_.size() + foreground_.size() + select_.size();
+    const size_t background = background_.size(), foreground = foreground_.size(), select = select_.size();
     rebuildCanvasItems();
-    // The entries kept their stack order: only the canvas items' slots move.
-    if (background_.size() + foreground_.size() + select_.size() != before) layOutOrder();
+    // The entries kept their stack order: only the canvas items' slots move,
+    // and the selection's (a rubber band) lie at its end.
+    if (background_.size() != background || foreground_.size() != foreground) layOutOrder();
+    else if (select_.size() != select) replaceSelectSlots(select);
   }
   const BuildContext ctx = buildContext();
   if (full) {
@@ -122,6 +126,7 @@ void DiagramEditorCanvas::syncEntries() {
     auto found = modelComponents.constFind(it.key());
     if (found == modelComponents.cend() || found.value() != (*it)->data) {
       built_.remove(it->get());
+      if ((*it)->lifted) forgetLifted(it->get());
       if ((*it)->deferred) --deferred_;
       repaint(unite((*it)->componentBounds, (*it)->overBounds));
       repaint(paintedBounds((*it)->under));
@@ -163,6 +168,7 @@ bool DiagramEditorCanvas::syncLinks() {
   for (auto it = links_.begin(); it != links_.end();) {
     auto found = modelLinks.constFind(it.key());
     if (found == modelLinks.cend() || found.value() != (*it)->data) {
+      if ((*it)->lifted) forgetLifted(it->get());
       repaintLink(**it);
       linkAreas_.remove(it->get(), (*it)->gridArea);
       it = links_.erase(it);
@@ -342,7 +348,7 @@ void DiagramEditorCanvas::rebuildComponent(ComponentEntry &e) {
   e.canvasPosition = canvasPos;
   e.box = QRectF(c.position + canvasPos, c.size);
   e.visible = c.isShow != 0 && finiteRect(e.box);
-  if (dragging_ && !e.lifted && !oldBox.isNull() && e.box != oldBox) lift(e.lifted);
+  if (dragging_ && !e.lifted && !oldBox.isNull() && e.box != oldBox) lift(&e, e.lifted);
   // What else than its place changed (or may have) is painted anew.
   else if (e.lifted && e.box == oldBox) ++liftedLooks_;
   const QScopedValueRollback<bool> liftedRepaints(liftedChange_, e.lifted);
@@ -484,7 +490,7 @@ void DiagramEditorCanvas::rebuildLink(LinkEntry &e) {
     return;
   }
   e.dirty = false;
-  if (dragging_ && !e.lifted) lift(e.lifted);
+  if (dragging_ && !e.lifted) lift(&e, e.lifted);
   liftedChange_ = e.lifted;
   repaintLink(e);
   e.visible = visible;
@@ -578,6 +584,41 @@ void DiagramEditorCanvas::mergeIntoOrder(std::vector<ComponentEntry *> entered) 
 void DiagramEditorCanvas::layOutOrder() {
   layOutOrder(order_, sortedComponents_, sortedLinks_);
   orderStale_ = false;
+  liftedSlotsKnown_ = false;
+}
+
+void DiagramEditorCanvas::replaceSelectSlots(size_t held) {
+  // A stale order is laid out in full when next walked.
+  if (orderStale_) return;
+  const auto tail = order_.end() - ptrdiff_t(std::min(held, order_.size()));
+  if (!isFlowChart() || order_.size() < held ||
+      !std::all_of(tail, order_.end(), [](const Slot &s) { return s.kind == Slot::Kind::select; }))
+    return layOutOrder();
+  order_.erase(tail, order_.end());
+  for (size_t i = 0; i < select_.size(); ++i) order_.push_back({Slot::Kind::select, nullptr, int(i)});
+  liftedSlotsKnown_ = false;
+}
+
+bool DiagramEditorCanvas::inRun(const Slot &slot) {
+  return slot.kind == Slot::Kind::under || slot.kind == Slot::Kind::component || slot.kind == Slot::Kind::over;
+}
+
+const std::vector<DiagramEditorCanvas::LiftedSlot> &DiagramEditorCanvas::liftedSlots() {
+  if (liftedSlotsKnown_) return liftedSlots_;
+  liftedSlotsKnown_ = true;
+  liftedSlots_.clear();
+  auto isLifted = [this](const void *entry) {
+    return std::binary_search(liftedEntries_.begin(), liftedEntries_.end(), std::pair<const void *, bool *>(entry, nullptr),
+                              [](const auto &a, const auto &b) { return std::less<const void *>()(a.first, b.first); });
+  };
+  size_t run = 0;
+  for (size_t i = 0; i < order_.size(); ++i) {
+    const Slot &slot = order_[i];
+    const bool entry = inRun(slot) || slot.kind == Slot::Kind::link;
+    if (!inRun(slot)) run = i + 1;
+    if (!entry || (!liftedEntries_.empty() && isLifted(slot.entry))) liftedSlots_.push_back({i, run});
+  }
+  return liftedSlots_;
 }
 
 void DiagramEditorCanvas::layOutOrder(std::vector<Slot> &out, const std::vector<ComponentEntry *> &sorted,

@@ -3,6 +3,9 @@
 
 #include "diagram_editor/utils/column_strokes.h"
 
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QPaintEvent>
 #include <QPaintEngine>
 #include <QPainter>
@@ -148,6 +151,16 @@ bool nearWhole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
 
 }  // namespace
 
+QRect DiagramEditorCanvas::shownPart() const {
+  const QRect visible = visibleRegion().boundingRect();
+  const QWidget *top = window();
+  const QGraphicsProxyWidget *proxy = top->graphicsProxyWidget();
+  if (!proxy || !proxy->scene() || proxy->scene()->views().isEmpty()) return visible;
+  const QGraphicsView *view = proxy->scene()->views().first();
+  const QRectF inTop = proxy->mapFromScene(view->mapToScene(view->viewport()->rect())).boundingRect();
+  return visible & inTop.toAlignedRect().translated(mapFrom(top, QPoint(0, 0)));
+}
+
 bool DiagramEditorCanvas::paintFromLayer(QPainter &p, const QRegion &region) {
   if (!takesCopies(p)) return false;
   const QRect need = region.boundingRect().intersected(rect());
@@ -155,11 +168,12 @@ bool DiagramEditorCanvas::paintFromLayer(QPainter &p, const QRegion &region) {
   const QPointF shift = policy_->transformPosition();
   if (dragLayer_ && (dragLayer_->shift != shift || dragLayer_->hints != p.renderHints())) dragLayer_.reset();
   if (!dragLayer_ || !dragLayer_->area.contains(need)) {
-    // The whole view at once where it is not too large.
+    // What the window shows at once where it is not too large; once a paint
+    // leaves that (the page scrolls during the drag), all the canvas shows.
     auto small = [](QRect r) { return qint64(r.width()) * r.height() <= kMaxLayerPixels; };
     QRect area = dragLayer_ ? dragLayer_->area | need : need;
-    if (const QRect shown = visibleRegion().boundingRect() | area; small(rect())) area = rect();
-    else if (small(shown)) area = shown;
+    const QRect shown = (dragLayer_ ? visibleRegion().boundingRect() : shownPart()) | area;
+    if (small(shown)) area = shown;
     if (!small(area)) return false;
     Layer layer(area, p);
     paintSlots(layer.painter, QRegion(area), Pass::still);
@@ -170,22 +184,21 @@ bool DiagramEditorCanvas::paintFromLayer(QPainter &p, const QRegion &region) {
   return true;
 }
 
-size_t DiagramEditorCanvas::paintRun(QPainter &p, const QRegion &region, size_t first) {
-  auto inRun = [](const Slot &s) {
-    return s.kind == Slot::Kind::under || s.kind == Slot::Kind::component || s.kind == Slot::Kind::over;
-  };
-  size_t end = first;
+size_t DiagramEditorCanvas::paintRun(QPainter &p, const QRegion &region, size_t from) {
+  const std::vector<LiftedSlot> &lifted = liftedSlots();
+  const size_t first = lifted[from].run;
+  size_t end = from;
+  while (end < lifted.size() && lifted[end].run == first && inRun(order_[lifted[end].at])) ++end;
   std::vector<LiftedRun::Member> members;
   // A body that cannot tell whether it changed is drawn each time.
   bool keepable = true;
-  for (; end < order_.size() && inRun(order_[end]); ++end) {
-    const auto *e = static_cast<const ComponentEntry *>(order_[end].entry);
-    if (!e->lifted || (!members.empty() && members.back().entry == e)) continue;
+  for (size_t k = from; k < end; ++k) {
+    const auto *e = static_cast<const ComponentEntry *>(order_[lifted[k].at].entry);
+    if (!members.empty() && members.back().entry == e) continue;
     const QRectF views = unite(e->overBounds, itemBounds(e->under)).translated(-e->box.topLeft());
     members.push_back({e, e->box, views, e->body ? e->body->look.get() : nullptr, e->over.items.size()});
     keepable = keepable && (!e->body || e->body->look);
   }
-  if (members.empty()) return end;
   auto run = std::find_if(runs_.begin(), runs_.end(), [first](const LiftedRun &r) { return r.first == first; });
   // Whether the members moved together by whole pixels, and nothing else.
   QPointF moved;
@@ -212,8 +225,7 @@ size_t DiagramEditorCanvas::paintRun(QPainter &p, const QRegion &region, size_t 
     if (keepable && !area.isEmpty() && qint64(area.width()) * area.height() <= kMaxLayerPixels) {
       Layer layer(area, p);
       layer.painter.translate(shift);
-      for (size_t i = first; i < end; ++i)
-        if (static_cast<const ComponentEntry *>(order_[i].entry)->lifted) paintSlot(layer.painter, order_[i]);
+      for (size_t k = from; k < end; ++k) paintSlot(layer.painter, order_[lifted[k].at]);
       layer.painter.end();
       runs_.push_back({first, std::move(members), liftedLooks_, hovered_, policy_->isReadyToConnect, area,
                        std::move(layer.image)});
@@ -223,8 +235,7 @@ size_t DiagramEditorCanvas::paintRun(QPainter &p, const QRegion &region, size_t 
   }
   if (run == runs_.end()) {
     // Too large to keep: drawn directly.
-    for (size_t i = first; i < end; ++i)
-      if (static_cast<const ComponentEntry *>(order_[i].entry)->lifted) paintSlot(p, order_[i]);
+    for (size_t k = from; k < end; ++k) paintSlot(p, order_[lifted[k].at]);
     return end;
   }
   p.save();
@@ -247,13 +258,7 @@ void DiagramEditorCanvas::paintSlots(QPainter &p, const QRegion &widgetRegion, P
   // Whether the pass draws an entry's slots, or the canvas's own layers.
   auto drawn = [pass](bool lifted) { return pass == Pass::all || lifted == (pass == Pass::lifted); };
   const bool below = pass != Pass::lifted, above = pass != Pass::still;
-  // Runs of lifted entries are found in the whole stack order; otherwise
-  // only the entries near the region are looked at.
-  if (runs && orderStale_) layOutOrder();
-  const std::vector<Slot> near = runs ? std::vector<Slot>() : slotsNear(box);
-  const std::vector<Slot> &walked = runs ? order_ : near;
-  for (size_t i = 0; i < walked.size(); ++i) {
-    const Slot &slot = walked[i];
+  auto paintShown = [&](const Slot &slot) {
     bool shown = false;
     switch (slot.kind) {
     case Slot::Kind::background:
@@ -268,10 +273,6 @@ void DiagramEditorCanvas::paintSlots(QPainter &p, const QRegion &widgetRegion, P
     case Slot::Kind::under:
     case Slot::Kind::component:
     case Slot::Kind::over: {
-      if (runs) {
-        i = paintRun(p, widgetRegion, i) - 1;
-        continue;
-      }
       const auto &e = *static_cast<ComponentEntry *>(slot.entry);
       shown = drawn(e.lifted) && visible(slot.kind == Slot::Kind::under     ? itemBounds(e.under)
                                          : slot.kind == Slot::Kind::over ? e.overBounds
@@ -285,6 +286,19 @@ void DiagramEditorCanvas::paintSlots(QPainter &p, const QRegion &widgetRegion, P
     }
     }
     if (shown) paintSlot(p, slot);
+  };
+  if (runs) {
+    // Runs of lifted entries are found in the whole stack order, from the
+    // slots a lifted pass may draw.
+    if (orderStale_) layOutOrder();
+    const std::vector<LiftedSlot> &lifted = liftedSlots();
+    for (size_t k = 0; k < lifted.size();) {
+      if (inRun(order_[lifted[k].at])) k = paintRun(p, widgetRegion, k);
+      else paintShown(order_[lifted[k++].at]);
+    }
+  } else {
+    // Only the entries near the region are looked at.
+    for (const Slot &slot : slotsNear(box)) paintShown(slot);
   }
   p.restore();
 }

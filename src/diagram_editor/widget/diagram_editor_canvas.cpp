@@ -21,6 +21,10 @@ DiagramEditorCanvas::DiagramEditorCanvas(PolicySet &policy, std::shared_ptr<Canv
     schedule();
   });
   recordsHandle_ = model_->addRecordListener([this](const ComponentData *c, const LinkData *l) { recordChanged(c, l); });
+  // What the state holds now: its first notification is told apart from it
+  // like any later one (the first rebuild is full anyway).
+  fields_ = stateFields();
+  band_ = {state_->startPosition, state_->endPosition};
   stateHandle_ = state_->addListener([this] { onStateChanged(); });
   animation_ = std::make_shared<AnimationController>();
   this->trace(QStringLiteral("setAnimationController"));
@@ -69,7 +73,7 @@ void DiagramEditorCanvas::schedule() {
 // alone (the band repaints its old and new box); any other change rebuilds
 // everything.
 void DiagramEditorCanvas::onStateChanged() {
-  const StateFields now{state_->position, state_->color, state_->editorType, state_->isInitialized};
+  const StateFields now = stateFields();
   const std::pair<QPointF, QPointF> band{state_->startPosition, state_->endPosition};
   const bool bandOnly = band != band_ && now == fields_;
   band_ = band;
@@ -77,6 +81,10 @@ void DiagramEditorCanvas::onStateChanged() {
   if (bandOnly) canvasItemsDirty_ = true;
   else fullDirty_ = stateDirty_ = true;
   schedule();
+}
+
+DiagramEditorCanvas::StateFields DiagramEditorCanvas::stateFields() const {
+  return {state_->position, state_->color, state_->editorType, state_->isInitialized};
 }
 
 void DiagramEditorCanvas::refresh() {
@@ -147,11 +155,27 @@ void DiagramEditorCanvas::beginDrag() {
   dragging_ = true;
 }
 
-void DiagramEditorCanvas::lift(bool &lifted) {
+namespace {
+// The lifted entries are kept by address.
+bool heldBefore(const std::pair<const void *, bool *> &held, const void *entry) {
+  return std::less<const void *>()(held.first, entry);
+}
+}  // namespace
+
+void DiagramEditorCanvas::lift(const void *entry, bool &lifted) {
   lifted = true;
   ++lifted_;
   ++liftedLooks_;
   dragLayer_.reset();
+  liftedEntries_.insert(std::lower_bound(liftedEntries_.begin(), liftedEntries_.end(), entry, heldBefore), {entry, &lifted});
+  liftedSlotsKnown_ = false;
+}
+
+void DiagramEditorCanvas::forgetLifted(const void *entry) {
+  const auto at = std::lower_bound(liftedEntries_.begin(), liftedEntries_.end(), entry, heldBefore);
+  if (at == liftedEntries_.end() || at->first != entry) return;
+  liftedEntries_.erase(at);
+  liftedSlotsKnown_ = false;
 }
 
 void DiagramEditorCanvas::endDrag() {
@@ -159,10 +183,9 @@ void DiagramEditorCanvas::endDrag() {
   dragging_ = false;
   dragLayer_.reset();
   runs_.clear();
-  if (std::exchange(lifted_, 0) > 0) {
-    for (const auto &e : std::as_const(components_)) e->lifted = false;
-    for (const auto &e : std::as_const(links_)) e->lifted = false;
-  }
+  lifted_ = 0;
+  for (const auto &[entry, lifted] : std::exchange(liftedEntries_, {})) *lifted = false;
+  liftedSlotsKnown_ = false;
   const QRect painted = std::exchange(dragPainted_, QRect()).intersected(rect());
   if (painted.isEmpty()) return;
   repaintRegion_ += painted;

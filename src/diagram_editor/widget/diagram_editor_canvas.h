@@ -170,6 +170,9 @@ private:
   // walked in full).
   void mergeIntoOrder(std::vector<ComponentEntry *> entered);
   void layOutOrder();
+  // The selection items' slots at the end of the stack order follow
+  // select_, which held `held` items when the order was laid out.
+  void replaceSelectSlots(size_t held);
   void layOutOrder(std::vector<Slot> &out, const std::vector<ComponentEntry *> &components,
                    const std::vector<LinkEntry *> &links) const;
   void rebuildComponent(ComponentEntry &e);
@@ -210,21 +213,40 @@ private:
   // components from their runs' images when `runs`.
   void paintSlots(QPainter &p, const QRegion &region, Pass pass, bool runs = false);
   void paintSlot(QPainter &p, const Slot &slot);
-  // Paints the lifted members of the run of component slots from `first`
-  // (the painter in canvas coordinates); the slot after the run.
-  size_t paintRun(QPainter &p, const QRegion &region, size_t first);
+  // A slot a lifted pass may draw (`at`, in the stack order), and the first
+  // slot of the run of component slots (under, component, over) it lies in.
+  struct LiftedSlot {
+    size_t at = 0;
+    size_t run = 0;
+  };
+  // The slots a lifted pass may draw, in stack order: the canvas items, the
+  // lifted links and the lifted components' slots. Found by one walk of the
+  // stack order that reads no entry, kept until the order is laid out again
+  // or the lifted entries change.
+  const std::vector<LiftedSlot> &liftedSlots();
+  static bool inRun(const Slot &slot);
+  // Paints the lifted members of the run whose lifted slots start at
+  // liftedSlots()[from] (the painter in canvas coordinates); the index there
+  // after the run's.
+  size_t paintRun(QPainter &p, const QRegion &region, size_t from);
   // Whether the painter draws whole pixels of a raster image, which take
   // the copies of the drag's images.
   static bool takesCopies(const QPainter &p);
   // The still slots of a drag copied from the drag layer (made or widened
   // when it lacks the region); false where the painter cannot take a copy.
   bool paintFromLayer(QPainter &p, const QRegion &region);
+  // The part of the canvas the window shows (widget pixels): inside a
+  // graphics proxy (a page, whose layer host reaches beyond its view), what
+  // the scene's view shows of it; else its visible region.
+  QRect shownPart() const;
   void beginDrag();
   // The lifted entries go back to the stack order: what the drag painted is
   // repainted.
   void endDrag();
   // Marks an entry lifted; the layer held it and is dropped.
-  void lift(bool &lifted);
+  void lift(const void *entry, bool &lifted);
+  // An entry taken out of the display list is no longer lifted.
+  void forgetLifted(const void *entry);
   void paintItem(QPainter &p, const DisplayItem &item, const QString &owner) const;
 
   QPointer<PolicySet> policy_;
@@ -264,6 +286,8 @@ private:
     bool isInitialized = false;
     bool operator==(const StateFields &) const = default;
   };
+  // Those fields as the state holds them now.
+  StateFields stateFields() const;
   StateFields fields_;
   std::pair<QPointF, QPointF> band_;
   bool canvasItemsDirty_ = false;
@@ -303,6 +327,11 @@ private:
   // repaints asked now are a lifted entry's (the drag layer holds none).
   bool dragging_ = false;
   size_t lifted_ = 0;
+  // The lifted entries that are still in the display list, by address, with
+  // their marks.
+  std::vector<std::pair<const void *, bool *>> liftedEntries_;
+  std::vector<LiftedSlot> liftedSlots_;
+  bool liftedSlotsKnown_ = false;
   bool liftedChange_ = false;
   std::unique_ptr<DragLayer> dragLayer_;
   std::vector<LiftedRun> runs_;

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcFlowPolicy)
 
@@ -82,9 +84,17 @@ void FlowPolicySet::endRubberBand() {
   auto inside = [&](QPointF p) { return isPointInRange(p, minX, maxX, minY, maxY); };
 
   const CanvasModelReader &reader = *canvasReader().model;
-  for (const auto &c : reader.getAllComponents())
+  // While the places find every component, only those near the band are
+  // read (each record read is a cache miss on a large layer); the map's
+  // order stays the members' order.
+  std::optional<std::vector<ComponentData *>> near;
+  if (const auto places = reader.placesNear())
+    near = places->query(QRectF(QPointF(minX, minY), QPointF(maxX, maxY)));
+  for (const auto &c : reader.getAllComponents()) {
+    if (near && !std::binary_search(near->begin(), near->end(), c.get())) continue;
     if (inside(c->position) || inside(c->position + QPointF(c->size.width(), c->size.height())))
       multipleSelectedComponentIds << c->id;
+  }
   for (const auto &l : reader.getAllLinks())
     if (l->isFree() && std::any_of(l->linkPoints.cbegin(), l->linkPoints.cend(), inside))
       multipleSelectedLinkIds << l->id;
