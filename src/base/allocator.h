@@ -11,16 +11,20 @@
 // the window's thread to merge, all at once, at its next larger allocation
 // (a paint's, say).
 // A large picture's pixels come from takeLarge(): huge pages where the
-// system allows them, so that first touching them faults 2 MB at a time.
+// system allows them, so that first touching them faults 2 MB at a time;
+// LargeBlocks is the same for a container's storage.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <new>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace allocator {
@@ -63,5 +67,36 @@ inline void *takeLarge(std::size_t bytes) {
 #endif
   return memory;
 }
+
+// Has the system back the whole pages of [memory, memory + bytes) now, as a
+// first write to each would (the contents stay): run on a job for storage
+// the window's thread is about to fill, whose first touch is slow on some
+// machines.
+inline void populate(void *memory, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t from = (std::uintptr_t(memory) + page - 1) & ~(page - 1);
+  const std::uintptr_t to = (std::uintptr_t(memory) + bytes) & ~(page - 1);
+  if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  (void)memory;
+  (void)bytes;
+#endif
+}
+
+// A standard allocator over takeLarge(), for containers of many megabytes
+// that are filled at once.
+template <typename T> struct LargeBlocks {
+  using value_type = T;
+  LargeBlocks() = default;
+  template <typename U> LargeBlocks(const LargeBlocks<U> &) {}
+  T *allocate(std::size_t n) {
+    void *memory = takeLarge(n * sizeof(T));
+    if (!memory) throw std::bad_alloc();
+    return static_cast<T *>(memory);
+  }
+  void deallocate(T *memory, std::size_t) { std::free(memory); }
+  template <typename U> bool operator==(const LargeBlocks<U> &) const { return true; }
+};
 
 }  // namespace allocator

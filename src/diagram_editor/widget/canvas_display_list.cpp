@@ -2,6 +2,8 @@
 // the policy set answers for them, the stack order and the child widgets.
 #include "diagram_editor/widget/canvas_entries.h"
 
+#include "base/job.h"
+
 #include <QElapsedTimer>
 #include <QScopedValueRollback>
 #include <QSet>
@@ -150,8 +152,16 @@ void DiagramEditorCanvas::syncEntries() {
     // The stack order's room for all of them at once, not a reallocation per slice.
     const size_t all = size_t(modelComponents.size());
     if (all > sortedComponents_.capacity()) sortedComponents_.reserve(all);
-    if (all * 3 + size_t(model_->links().size()) + 16 > order_.capacity())
+    if (all * 3 + size_t(model_->links().size()) + 16 > order_.capacity()) {
       order_.reserve(all * 3 + size_t(model_->links().size()) + 16);
+      // Its pages are made on a job: the first layout of the whole order
+      // would otherwise pay for them, tens of milliseconds on some machines
+      // (nothing is written: room freed meanwhile comes to no harm).
+      jobs::start({.pool = jobs::Pool::noteRead, .runWhenCancelled = true},
+                  [room = static_cast<void *>(order_.data()), bytes = order_.capacity() * sizeof(Slot)](jobs::Job &) {
+                    allocator::populate(room, bytes);
+                  });
+    }
     if (!sliceTimer_.isActive()) sliceTimer_.start();
   } else if (missing > 0) {
     components_.reserve(modelComponents.size());
@@ -621,7 +631,7 @@ const std::vector<DiagramEditorCanvas::LiftedSlot> &DiagramEditorCanvas::liftedS
   return liftedSlots_;
 }
 
-void DiagramEditorCanvas::layOutOrder(std::vector<Slot> &out, const std::vector<ComponentEntry *> &sorted,
+void DiagramEditorCanvas::layOutOrder(Slots &out, const std::vector<ComponentEntry *> &sorted,
                                       const std::vector<LinkEntry *> &links) const {
   out.clear();
   out.reserve(sorted.size() * 3 + links.size() + background_.size() + foreground_.size() + select_.size());
@@ -646,12 +656,12 @@ void DiagramEditorCanvas::layOutOrder(std::vector<Slot> &out, const std::vector<
     for (size_t i = 0; i < select_.size(); ++i) out.push_back({Slot::Kind::select, nullptr, int(i)});
 }
 
-std::vector<DiagramEditorCanvas::Slot> DiagramEditorCanvas::slotsNear(const QRectF &box) const {
+DiagramEditorCanvas::Slots DiagramEditorCanvas::slotsNear(const QRectF &box) const {
   std::vector<ComponentEntry *> components = componentAreas_.query(box);
   std::sort(components.begin(), components.end(), stackedBelow);
   std::vector<LinkEntry *> links = linkAreas_.query(box);
   std::sort(links.begin(), links.end(), [](const LinkEntry *a, const LinkEntry *b) { return a->data->id < b->data->id; });
-  std::vector<Slot> out;
+  Slots out;
   layOutOrder(out, components, links);
   return out;
 }

@@ -13,7 +13,7 @@ void DiagramEditorCanvas::prepareLookAt(QPointF point) {
   guarded(lcDiagramCanvas, "enter components", [&] { enterPendingAt(point); });
 }
 
-std::vector<DiagramEditorCanvas::Slot> DiagramEditorCanvas::slotsAt(QPointF point) const {
+DiagramEditorCanvas::Slots DiagramEditorCanvas::slotsAt(QPointF point) const {
   return slotsNear(QRectF(point, QSizeF()).adjusted(-kHitReach, -kHitReach, kHitReach, kHitReach));
 }
 
@@ -30,7 +30,7 @@ DiagramEditorCanvas::Target DiagramEditorCanvas::findTarget(QPointF point) {
     if (!hasGestures(item) || !finiteRect(item.box) || !itemContains(item, point)) return std::nullopt;
     return Target{Hit::Kind::item, owner, item, item.box.topLeft()};
   };
-  const std::vector<Slot> near = slotsAt(point);
+  const Slots near = slotsAt(point);
   for (auto it = near.rbegin(); it != near.rend(); ++it) {
     std::optional<Target> t;
     switch (it->kind) {
@@ -93,7 +93,7 @@ QString DiagramEditorCanvas::findToolTip(QPointF point) {
     if (hasGestures(item)) return QString();
     return std::nullopt;
   };
-  const std::vector<Slot> near = slotsAt(point);
+  const Slots near = slotsAt(point);
   for (auto it = near.rbegin(); it != near.rend(); ++it) {
     std::optional<QString> t;
     switch (it->kind) {

@@ -16,6 +16,7 @@
 // item, component or link under the press, else to the canvas. Coordinates
 // of the widget are canvas coordinates (no zoom: the page zooms around it).
 #pragma once
+#include "base/allocator.h"
 #include "diagram_editor/canvas_context/canvas_model.h"
 #include "diagram_editor/canvas_context/canvas_state.h"
 #include "diagram_editor/policy/policy_set.h"
@@ -115,6 +116,8 @@ private:
     void *entry = nullptr;  // ComponentEntry or LinkEntry
     int index = 0;          // into the canvas item lists
   };
+  // The whole stack order of a large layer is many megabytes, laid out at once.
+  using Slots = std::vector<Slot, allocator::LargeBlocks<Slot>>;
 
   // PointerTracker::Sink
   void pressed(QPointF local) override;
@@ -163,7 +166,7 @@ private:
   void placeInGrid(LinkEntry &e);
   // The stack order of the canvas items and of the entries that may paint
   // on `box` (canvas coordinates).
-  std::vector<Slot> slotsNear(const QRectF &box) const;
+  Slots slotsNear(const QRectF &box) const;
   // Stack order: by z-order, equal ones by id.
   static bool stackedBelow(const ComponentEntry *a, const ComponentEntry *b);
   // Puts newly entered components into the stack order (laid out when next
@@ -173,7 +176,7 @@ private:
   // The selection items' slots at the end of the stack order follow
   // select_, which held `held` items when the order was laid out.
   void replaceSelectSlots(size_t held);
-  void layOutOrder(std::vector<Slot> &out, const std::vector<ComponentEntry *> &components,
+  void layOutOrder(Slots &out, const std::vector<ComponentEntry *> &components,
                    const std::vector<LinkEntry *> &links) const;
   void rebuildComponent(ComponentEntry &e);
   // Whether a component of that box waits to be built: on a layer of many
@@ -196,7 +199,7 @@ private:
   // at it needs.
   void prepareLookAt(QPointF point);
   // The stack order of what may take the pointer at `point`.
-  std::vector<Slot> slotsAt(QPointF point) const;
+  Slots slotsAt(QPointF point) const;
   Target targetAt(QPointF point);
   Target findTarget(QPointF point);
   QString findToolTip(QPointF point);
@@ -262,7 +265,7 @@ private:
   QHash<QString, std::shared_ptr<LinkEntry>> links_;
   std::vector<DisplayItem> background_, foreground_, select_;
   std::vector<WidgetRequest> backgroundRequests_, foregroundRequests_, selectRequests_;
-  std::vector<Slot> order_;
+  Slots order_;
   // What order_ is laid out from; entered components it lacks while stale.
   std::vector<ComponentEntry *> sortedComponents_;
   bool orderStale_ = false;
