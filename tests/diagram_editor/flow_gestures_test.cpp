@@ -11,6 +11,19 @@
 
 namespace {
 
+// A rubber band drawn on the empty canvas from `from` to `to`.
+void drawBand(FlowPolicySet &policy, QPointF from, QPointF to) {
+  ScaleStartDetails s;
+  s.localFocalPoint = from;
+  policy.onCanvasScaleStart(s);
+  ScaleUpdateDetails u;
+  u.localFocalPoint = to;
+  policy.onCanvasScaleUpdate(u);
+  ScaleEndDetails e;
+  e.pointerCount = 0;
+  policy.onCanvasScaleEnd(e);
+}
+
 class FlowGestures : public CanvasFixture {
 protected:
   FlowGestures() { FlowPolicySet::optionDelay = 10; }
@@ -36,17 +49,7 @@ protected:
     }
     policy.onComponentScaleEnd(id);
   }
-  void band(QPointF from, QPointF to) {
-    ScaleStartDetails s;
-    s.localFocalPoint = from;
-    policy.onCanvasScaleStart(s);
-    ScaleUpdateDetails u;
-    u.localFocalPoint = to;
-    policy.onCanvasScaleUpdate(u);
-    ScaleEndDetails e;
-    e.pointerCount = 0;
-    policy.onCanvasScaleEnd(e);
-  }
+  void band(QPointF from, QPointF to) { drawBand(policy, from, to); }
 };
 
 TEST_F(FlowGestures, TapSelectsAndCtrlTapsBuildTheMultipleSelection) {
@@ -244,13 +247,7 @@ TEST(FlowBand, ALayerReadInOnePieceCatchesWhatTheWalkOverEveryShapeCatches) {
     DiagramEditorContext context{policy};
     explicit Side(CanvasModel::Keyed keyed) { context.canvasModel().putLoaded(std::move(keyed)); }
     QStringList band(QPointF from, QPointF to) {
-      ScaleStartDetails s;
-      s.localFocalPoint = from;
-      policy.onCanvasScaleStart(s);
-      ScaleUpdateDetails u;
-      u.localFocalPoint = to;
-      policy.onCanvasScaleUpdate(u);
-      policy.onCanvasScaleEnd(ScaleEndDetails{});
+      drawBand(policy, from, to);
       return policy.multipleSelectedComponentIds;
     }
   };
