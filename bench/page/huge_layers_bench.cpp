@@ -1,6 +1,7 @@
 // Huge layers opened on the note page (a 1200 x 800 window offscreen): a note
 // of one 1,000,000-point stroke (about 50 MB) and a note whose flowchart has
 // 200,000 shapes (about 100 MB), each opened from the note list on its own
+// layer, and a note of one paragraph of 3,500,000 characters on its text
 // layer. Timed from the open request to the page shown and to the layer
 // settled (its records in, painted, nothing of it still being built); a 5 ms
 // ticker on the event loop gives the window thread's longest stretch over
@@ -17,6 +18,7 @@
 #include "drawing_board/drawing_controller.h"
 #include "editor/diagram_layers.h"
 #include "note_page/painter.h"
+#include "rich_editor/view/rich_editor.h"
 #include "page_window.h"
 
 #include <QApplication>
@@ -150,6 +152,25 @@ void BM_OpenLongStrokeNote(benchmark::State &state) {
       [](PageWindow &pw) { return static_cast<QWidget *>(pw.window->page()->painter()); });
 }
 BENCHMARK(BM_OpenLongStrokeNote)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A note whose text is one paragraph of 3,500,000 characters (about 8 MB),
+// opened from the list on its text layer: settled once the paragraph is laid
+// out to its end.
+void longParagraph(Entity &e) {
+  QString paragraph;
+  paragraph.reserve(3500000 + 64);
+  while (paragraph.size() < 3500000) paragraph += QStringLiteral("一段很长的同步文字，with a few words 和标点。");
+  e.update({.content = paragraph});
+}
+RichEditor *shownText(PageWindow &pw) { return pw.window->page() ? pw.window->page()->textEditor() : nullptr; }
+
+void BM_OpenLongParagraphNote(benchmark::State &state) {
+  openHugeNote(
+      state, longParagraph, [](PageWindow &pw) { return shownText(pw) != nullptr; },
+      [](PageWindow &pw) { return !shownText(pw)->documentLayout().isLayingOut(); },
+      [](PageWindow &pw) { return static_cast<QWidget *>(shownText(pw)); });
+}
+BENCHMARK(BM_OpenLongParagraphNote)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The long stroke note opened from the list and, 100 ms after its page
 // shows, a stroke drawn through the page's pointer input, then the layer

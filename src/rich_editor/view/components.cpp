@@ -146,9 +146,16 @@ void TextComponent::layout(qreal width) {
   kept_ = restyled_ ? 0 : text_.keptHeight();
   restyled_ = false;
   textOrigin_ = QPointF(left, top);
-  height_ = top + qMax(text_.height(), boxed_ ? gutterHeight_ : 0) + bottom;
-  if (!boxed_) height_ = qMax(height_, gutterHeight_);
+  insetBottom_ = bottom;
 }
+
+// A text laid out in chunks grows as they come.
+qreal TextComponent::height() const {
+  const qreal h = textOrigin_.y() + qMax(text_.height(), boxed_ ? gutterHeight_ : 0) + insetBottom_;
+  return boxed_ ? h : qMax(h, gutterHeight_);
+}
+
+void TextComponent::layOutMore(int chars, qreal y) { text_.layOutMore(chars, y < 0 ? y : y - textOrigin_.y()); }
 
 qreal TextComponent::keptHeight() const { return kept_ > 0 ? textOrigin_.y() + kept_ : 0; }
 
@@ -163,6 +170,8 @@ QRectF TextComponent::checkboxRect() const {
 std::optional<QRectF> TextComponent::caretRect() const {
   if (!view_.showCaret || !view_.textSelection || !view_.textSelection->isText()) return std::nullopt;
   const int extent = view_.textSelection->extentOffset();
+  // A caret in the part of a long text still to be laid out shows once it is.
+  if (!text_.isLaidOutAt(extent)) return std::nullopt;
   try {
     auto r = text_.caretRect(TextNodePosition(extent), caret::kCaretWidth);
     if (!r) return std::nullopt;
@@ -179,11 +188,11 @@ void TextComponent::paint(QPainter &painter, const ComponentPaintContext &contex
   painter.save();
   switch (view_.kind) {
   case ComponentKind::blockquote: {
-    painter.fillRect(QRectF(0, 0, width_, height_), theme.onInverseSurface.value_or(theme.surface));
-    painter.fillRect(QRectF(0, 0, kQuoteBorder, height_), theme.outline);
+    painter.fillRect(QRectF(0, 0, width_, height()), theme.onInverseSurface.value_or(theme.surface));
+    painter.fillRect(QRectF(0, 0, kQuoteBorder, height()), theme.outline);
     break;
   }
-  case ComponentKind::code: painter.fillRect(QRectF(0, 0, width_, height_), kCodeFill); break;
+  case ComponentKind::code: painter.fillRect(QRectF(0, 0, width_, height()), kCodeFill); break;
   case ComponentKind::unorderedListItem: {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

@@ -121,6 +121,12 @@ public:
   // The height from the top that the last layout left as it was (an edit
   // further down a long text): 0 when all of it may have changed.
   virtual qreal keptHeight() const { return 0; }
+  // A long text is laid out a chunk at a time: whether some of it is still
+  // to come, and laying out about `chars` more characters, and at least down
+  // to `y` (row content coordinates) when it is not negative.
+  virtual bool isLayingOut() const { return false; }
+  virtual void layOutMore(int /*chars*/, qreal /*y*/) {}
+  virtual bool isLaidOutAt(const NodePosition &) const { return true; }
   // The hosted child widget, if any.
   virtual QWidget *widget() const { return nullptr; }
   virtual void ensureWidget(QWidget *) {}
@@ -136,12 +142,17 @@ public:
   void update(ComponentView view, bool contentChanged) override;
   bool needsLayout(qreal width) const override;
   void layout(qreal width) override;
-  qreal height() const override { return height_; }
+  qreal height() const override;
   QRectF componentRect() const override;
   void paint(QPainter &painter, const ComponentPaintContext &context) const override;
   DocumentComponent *documentComponent() override { return this; }
   std::optional<QRectF> caretRect() const override;
   qreal keptHeight() const override;
+  bool isLayingOut() const override { return text_.isLayingOut(); }
+  void layOutMore(int chars, qreal y) override;
+  bool isLaidOutAt(const NodePosition &position) const override {
+    return !position.isText() || text_.isLaidOutAt(position.offset());
+  }
 
   SelectableTextView &textView() { return text_; }
   const SelectableTextView &textView() const { return text_; }
@@ -182,7 +193,7 @@ private:
 
   SelectableTextView text_;
   qreal width_ = -1;
-  qreal height_ = 0;
+  qreal insetBottom_ = 0;
   QPointF textOrigin_;  // the text's top-left corner in row content coordinates
   qreal textWidth_ = 0;
   qreal gutterHeight_ = 0;

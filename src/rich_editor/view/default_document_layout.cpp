@@ -6,6 +6,10 @@
 #include "rich_editor/view/caret.h"
 #include "rich_editor/view/default_document_layout_row.h"
 
+#include "base/connect_guarded.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +19,9 @@
 #include <unordered_map>
 
 namespace {
+// Each turn of the event loop lays out long texts for about this long.
+constexpr qint64 kLayingSliceMs = 8;
+
 bool isOrderedItem(const DocumentNode *node) {
   return node && typeid(*node) == typeid(ListItemNode) &&
          static_cast<const ListItemNode *>(node)->type() == ListItemType::ordered;
@@ -55,7 +62,11 @@ void measureText(const QString &text, float &advance, int &breaks) {
 }  // namespace
 
 DefaultDocumentLayout::DefaultDocumentLayout(QWidget *host)
-    : host_(host), caret_(std::make_unique<CaretBlinkController>()) {
+    : host_(host), caret_(std::make_unique<CaretBlinkController>()), layingTimer_(std::make_unique<QTimer>()) {
+  layingTimer_->setSingleShot(true);
+  layingTimer_->setInterval(0);
+  connectGuarded(layingTimer_.get(), &QTimer::timeout, layingTimer_.get(), lcEditorLayout, "long text laid out",
+                 [this] { layOutMoreRows(); });
   extensions_.textStyles = defaultStyleBuilder(theme_);
   extensions_.selectionStyles = SelectionStyle();
   builders_ = defaultComponentBuilders();
@@ -347,6 +358,7 @@ bool DefaultDocumentLayout::rebuildRow(int i, int first, int last, int baseIndex
       if (row.state()->needsLayout(w)) {
         row.state()->layout(w);
         ++layoutCount_;
+        noteLaying(row);
         // Typing with a caret: what the layout kept stays painted.
         auto caretOnly = [](const std::optional<DocumentNodeSelection> &s) {
           return !s || (s->selection.isText() && s->selection.isCollapsed());
@@ -632,6 +644,7 @@ void DefaultDocumentLayout::realize(Row &row) const {
   if (row.state()->needsLayout(width)) {
     row.state()->layout(width);
     ++layoutCount_;
+    noteLaying(row);
   }
   const qreal height = std::max(kMinRowHeight, row.state()->height());
   const bool wasMeasured = row.measured && row.heightWidth == float(width);
@@ -684,13 +697,64 @@ void DefaultDocumentLayout::ensureLaidOut(qreal top, qreal bottom) const {
     for (int i = std::max(0, rowIndexAtY(top)); i < int(rows_.size()); ++i) {
       Row &row = *rows_[i];
       if (row.top > bottom) break;
-      if (isFresh(row)) continue;
+      if (isFresh(row)) {
+        // A long text's chunks down to the part asked about.
+        if (row.state() && row.state()->isLayingOut()) {
+          const qreal before = row.height;
+          row.state()->layOutMore(0, bottom - row.top);
+          takeHeight(row);
+          changed = changed || row.height != before;
+        }
+        continue;
+      }
       realize(row);
       changed = true;
     }
     ensureTops();
     if (!changed) break;
   }
+}
+
+bool DefaultDocumentLayout::isLaidOutAt(const DocumentPosition &position) const {
+  const Row *row = realizedRow(position.nodeId);
+  return !row || !row->state() || row->state()->isLaidOutAt(position.nodePosition);
+}
+
+void DefaultDocumentLayout::noteLaying(const Row &row) const {
+  if (!row.state() || !row.state()->isLayingOut() || !row.node) return;
+  if (!laying_.contains(row.node->key())) laying_.append(row.node->key());
+  if (!layingTimer_->isActive()) layingTimer_->start();
+}
+
+void DefaultDocumentLayout::layOutMoreRows() {
+  QElapsedTimer clock;
+  clock.start();
+  ensureLayout();
+  while (!laying_.isEmpty() && clock.elapsed() < kLayingSliceMs) {
+    // A query may have laid out the rest meanwhile: its height is taken all the same.
+    Row *row = rowOfKey(laying_.first());
+    if (row && row->state()) {
+      if (row->state()->isLayingOut()) row->state()->layOutMore(1, -1);
+      takeHeight(*row);
+    }
+    if (!row || !row->state() || !row->state()->isLayingOut()) laying_.removeFirst();
+  }
+  ensureTops();
+  updateCaret();  // a caret in the part laid out now shows
+  if (laidOutMore_) laidOutMore_();
+  if (!laying_.isEmpty()) layingTimer_->start();
+}
+
+// The row's height as its text grows; what is on screen stays put when the
+// row is above it.
+void DefaultDocumentLayout::takeHeight(Row &row) const {
+  const qreal height = std::max(kMinRowHeight, row.state()->height());
+  if (height == row.height) return;
+  const bool aboveView = !painting_ && visibleTop_ && anchorShift_ && row.index < topsValidTo_ &&
+                         row.top + row.height + row.gap <= visibleTop_();
+  if (aboveView) pendingShift_ += height - row.height;
+  row.height = height;
+  invalidateTops(row.index + 1);
 }
 
 // Rows far from the painted part give their text layout back once many are held.

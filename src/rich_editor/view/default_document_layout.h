@@ -12,7 +12,10 @@
 // lays out the rows it answers about first. When a row above the visible part
 // replaces its estimate, the anchor callback asks the host to scroll by the
 // difference so that what is on screen stays put. Rows far from the painted
-// part drop their text layout again and keep their measured height.
+// part drop their text layout again and keep their measured height. A long
+// text is laid out a chunk at a time (SelectableTextView): the chunks that
+// paints and queries reach at once, the others a few milliseconds per turn of
+// the event loop, its row's height growing as they come.
 //
 // Implementation by concern: default_document_layout.cpp (rows),
 // default_document_layout_paint.cpp (painting and the caret),
@@ -34,6 +37,7 @@
 
 class CaretBlinkController;
 class QPainter;
+class QTimer;
 class QWidget;
 
 class DefaultDocumentLayout : public DocumentLayout {
@@ -64,6 +68,8 @@ public:
   // content height changed.
   void setRepaintCallback(std::function<void(const QRectF &)> fn) { repaint_ = std::move(fn); }
   void setHeightChangedCallback(std::function<void(qreal)> fn) { heightChanged_ = std::move(fn); }
+  // Called after each turn that laid out more of a long text.
+  void setLaidOutMoreCallback(std::function<void()> fn) { laidOutMore_ = std::move(fn); }
   // The top of the part on screen (layout coordinates), and the scroll the
   // host makes when rows above it change height (positive: towards the end).
   void setAnchor(std::function<qreal()> visibleTop, std::function<void(qreal)> shift) {
@@ -117,6 +123,10 @@ public:
   int buildCount() const { return buildCount_; }
   int layoutCount() const { return layoutCount_; }
   int laidOutRowCount() const { return realizedCount_; }
+  // Whether a row's long text is still being laid out in the event loop's turns.
+  bool isLayingOut() const { return !laying_.isEmpty(); }
+  // Whether the line at the position is laid out (a long text's may come later).
+  bool isLaidOutAt(const DocumentPosition &position) const;
   // Rows holding a text layout beyond this many drop the ones far from the painted part.
   static constexpr int kKeptLayouts = 400;
   // Documents of at most this many rows are laid out whole.
@@ -165,6 +175,11 @@ private:
   // follow its node list, by a scan of the rows otherwise; null when no row has it.
   Row *rowOfKey(const QUuid &key) const;
   void dropFarLayouts(int firstPainted, int lastPainted) const;
+  // A row whose text is still being laid out in chunks is laid out further in
+  // the event loop's turns; its height is taken as more of it is laid out.
+  void noteLaying(const Row &row) const;
+  void layOutMoreRows();
+  void takeHeight(Row &row) const;
   void notifyHeight() const;
   Row *rowAtY(qreal y) const;
   int rowIndexAtY(qreal y) const;
@@ -184,6 +199,7 @@ private:
   qreal width_ = 600;
   std::function<void(const QRectF &)> repaint_;
   std::function<void(qreal)> heightChanged_;
+  std::function<void()> laidOutMore_;
   std::function<qreal()> visibleTop_;
   std::function<void(qreal)> anchorShift_;
   QString preeditNodeId_, preeditText_;
@@ -215,6 +231,8 @@ private:
   mutable qreal pendingShift_ = 0;
   mutable int restyleFrom_ = -1, restyleTo_ = -1;  // stretch of rows whose neighbours changed
   mutable std::optional<QRectF> lastCaret_;
+  mutable QList<QUuid> laying_;  // the nodes of rows whose text is laid out in chunks
+  std::unique_ptr<QTimer> layingTimer_;
   mutable int buildCount_ = 0;
   mutable int layoutCount_ = 0;
   mutable int realizedCount_ = 0;

@@ -40,6 +40,9 @@ RichEditor::RichEditor(DocumentEditor *editor, DocumentComposer *composer, QWidg
     QTimer::singleShot(1, this, [this] { sendEditingValue(); });
   });
   keyboardActions_ = {&editorKeyHandler};
+  documentLayout().setLaidOutMoreCallback([this] {
+    if (revealWhenLaidOut_) scheduleRevealCaret();
+  });
   setDocument(editor_->documentPtr());
   listenToComposer();
   setSelection(composer_->selection());
@@ -149,7 +152,13 @@ void RichEditor::revealCaret() {
   if (mouse_->isPointerDown()) return;
   guarded(lcEditorLayout, "reveal caret", [&] {
     std::optional<QRectF> rect = documentLayout().caretRect();
-    if (!rect && composer_->selection()) rect = documentLayout().getRectForPosition(composer_->selection()->extent);
+    revealWhenLaidOut_ = false;
+    if (!rect && composer_->selection()) {
+      // A caret far into a long text is shown once the text is laid out that far.
+      const DocumentPosition &extent = composer_->selection()->extent;
+      revealWhenLaidOut_ = !documentLayout().isLaidOutAt(extent);
+      if (!revealWhenLaidOut_) rect = documentLayout().getRectForPosition(extent);
+    }
     if (rect) emit caretRectChanged(rect->translated(documentLayout().origin()));
   });
 }
@@ -296,7 +305,7 @@ QVariant RichEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImCursorRectangle: {
       QRectF r;
       if (auto caret = documentLayout().caretRect()) r = *caret;
-      else if (composer_->selection())
+      else if (composer_->selection() && documentLayout().isLaidOutAt(composer_->selection()->extent))
         if (auto rect = self->documentLayout().getRectForPosition(composer_->selection()->extent)) r = *rect;
       result = r.translated(documentLayout().origin()).toAlignedRect();
       return;

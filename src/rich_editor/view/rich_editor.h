@@ -100,6 +100,7 @@ private:
   bool attached_ = false;
   std::optional<DocumentPosition> previousCaret_;
   bool revealScheduled_ = false;
+  bool revealWhenLaidOut_ = false;  // the caret's line of a long text is still to be laid out
   QPointer<QObject> proxy_;  // the graphics proxy the editor is embedded in, once focused
   LayoutExtensions extensions_;
 };

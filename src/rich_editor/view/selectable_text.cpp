@@ -7,6 +7,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 constexpr qreal kEmptyBoxWidth = 5;
@@ -16,6 +17,12 @@ constexpr qreal kSelectionOverhang = 2;
 // while looking for the old lines to take over.
 constexpr int kSmallLayout = 4000;
 constexpr int kWindow = 1500;
+// Texts longer than gLongText characters are laid out in chunks of gChunk;
+// a chunk keeps its lines up to kChunkMargin characters before its end, where
+// the next chunk starts (where a line breaks depends on what follows it).
+int gLongText = 65536;
+int gChunk = 8192;
+constexpr int kChunkMargin = 256;
 
 using Formats = QList<QTextLayout::FormatRange>;
 
@@ -67,6 +74,11 @@ qreal styleLineHeight(const QTextCharFormat &format) {
   return factor ? text_style::fontSize(format) * *factor : naturalHeight(format);
 }
 }  // namespace
+
+void SelectableTextView::setChunksForTesting(int longText, int chunk) {
+  gLongText = longText;
+  gChunk = qMax(chunk, 4 * kChunkMargin);
+}
 
 SelectableTextView::SelectableTextView() = default;
 SelectableTextView::~SelectableTextView() = default;
@@ -155,7 +167,7 @@ std::shared_ptr<QTextLayout> SelectableTextView::makeLayout(const QString &text,
 }
 
 bool SelectableTextView::addLines(QTextLayout &layout, int shift, qreal width, const Formats &formats, qreal &top,
-                                  int stopAt, const std::function<bool(int, qreal)> &resync) {
+                                  int stopAt, const std::function<bool(int, qreal)> &resync) const {
   const qreal rootHeight = rootLineHeight();
   bool complete = true;
   layout.beginLayout();
@@ -186,18 +198,26 @@ bool SelectableTextView::addLines(QTextLayout &layout, int shift, qreal width, c
 // The lines before the change stay; from two lines before it (or from the
 // start of a short layout's lines) a layout of the text up to the end, or up
 // to a window past the change, is made, until a line ends where an old line
-// of the unchanged end began: from there the old lines are moved along.
-bool SelectableTextView::layoutChange(const QString &shown, const Formats &formats, qreal width) {
-  const QString &before = shown_;
+// of the unchanged end began: from there the old lines are moved along. A
+// long text lays out at most a chunk past the change; what follows is laid
+// out later, as the chunks of a new layout are.
+bool SelectableTextView::layoutChange(const QString &before, const Formats &beforeFormats, qreal width) {
+  const QString &shown = shown_;
+  const Formats &formats = shownFormats_;
   const int n = int(shown.size()), o = int(before.size()), most = qMin(n, o);
   const int p = int(std::mismatch(shown.cbegin(), shown.cbegin() + most, before.cbegin()).first - shown.cbegin());
   int q = int(std::mismatch(shown.crbegin(), shown.crbegin() + (most - p), before.crbegin()).first - shown.crbegin());
-  if (clipped(formats, 0, p) != clipped(shownFormats_, 0, p)) return false;
+  if (clipped(formats, 0, p) != clipped(beforeFormats, 0, p)) return false;
   if (p == n && n == o) {
     keptHeight_ = 0;  // nothing of the text changed: what else did is not known here
     return true;
   }
-  if (q > 0 && clipped(formats, n - q, n) != clipped(shownFormats_, o - q, o)) q = 0;
+  // A change past the lines laid out so far and the text their breaks looked at leaves them.
+  if (pendingFrom_ >= 0 && p >= pendingFrom_ + kChunkMargin) {
+    keptHeight_ = laidHeight();
+    return true;
+  }
+  if (q > 0 && clipped(formats, n - q, n) != clipped(beforeFormats, o - q, o)) q = 0;
   int k = 0;
   while (k + 1 < lines_.size() && lines_[k + 1].start <= p) ++k;
   k = qMax(0, k - 2);
@@ -205,10 +225,14 @@ bool SelectableTextView::layoutChange(const QString &shown, const Formats &forma
          lines_[k].layout->text().size() <= kSmallLayout)
     --k;
   const int from = lines_[k].start;
-  const int end = q > 0 ? qMin(n, qMax(p, n - q) + kWindow) : n;
+  const bool chunked = n > gLongText;
+  int end = q > 0 ? qMin(n, qMax(p, n - q) + kWindow) : n;
+  if (chunked) end = qMin(end, qMax(p, from) + gChunk);
+  const int stopAt = end >= n ? -1 : chunked ? end - kChunkMargin : end;
   const int delta = n - o;
 
   QList<Line> old = std::move(lines_);
+  const int oldPending = pendingFrom_;
   lines_ = old.mid(0, k);
   qreal top = old[k].top;
   keptHeight_ = top;
@@ -223,11 +247,14 @@ bool SelectableTextView::layoutChange(const QString &shown, const Formats &forma
     taken = at - old.cbegin();
     return true;
   };
-  if (!addLines(*layout, from, width, local, top, end < n ? end : -1, resync)) {
-    lines_ = std::move(old);
-    return false;
-  }
-  if (taken >= 0) {
+  if (!addLines(*layout, from, width, local, top, stopAt, resync)) {
+    if (!chunked || lines_.size() == k) {
+      lines_ = std::move(old);
+      pendingFrom_ = oldPending;
+      return false;
+    }
+    pendingFrom_ = lines_.last().start + lines_.last().length;
+  } else if (taken >= 0) {
     const qreal move = top - old[taken].top;
     for (qsizetype j = taken; j < old.size(); ++j) {
       Line l = old[j];
@@ -237,11 +264,17 @@ bool SelectableTextView::layoutChange(const QString &shown, const Formats &forma
       l.dy += move;
       lines_.append(l);
     }
-    top = old.last().top + old.last().height + move;
+    pendingFrom_ = oldPending < 0 ? -1 : oldPending + delta;
+  } else {
+    pendingFrom_ = -1;
   }
-  height_ = top;
-  std::erase_if(layouts_, [this](const std::shared_ptr<QTextLayout> &held) {
-    return std::none_of(lines_.cbegin(), lines_.cend(), [&](const Line &l) { return l.layout == held.get(); });
+  // The layouts some line still comes from stay (a layout's lines are together).
+  std::vector<const QTextLayout *> used;
+  for (const Line &l : lines_)
+    if (used.empty() || used.back() != l.layout) used.push_back(l.layout);
+  std::sort(used.begin(), used.end());
+  std::erase_if(layouts_, [&](const std::shared_ptr<QTextLayout> &held) {
+    return !std::binary_search(used.cbegin(), used.cend(), static_cast<const QTextLayout *>(held.get()));
   });
   layouts_.push_back(std::move(layout));
   return true;
@@ -252,24 +285,79 @@ void SelectableTextView::layout(qreal width) {
   if (laidOut_ && qFuzzyCompare(width, layoutWidth_)) return;
   QString shown = text_.text;
   shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  const Formats formats = layoutFormats();
-  const bool edit = reusable_ && !lines_.isEmpty() && qFuzzyCompare(width, layoutWidth_) &&
-                    !(alignment_ & Qt::AlignJustify) && direction_ == Qt::LeftToRight && leftToRightOnly(shown);
-  if (!edit || !layoutChange(shown, formats, width)) {
-    auto layout = makeLayout(shown, formats);
-    lines_.clear();
-    qreal top = 0;
-    addLines(*layout, 0, width, formats, top, -1, {});
-    layouts_ = {std::move(layout)};
-    height_ = top;
-    keptHeight_ = 0;
-  }
-  shown_ = std::move(shown);
-  shownFormats_ = formats;
-  reusable_ = preeditPosition_ < 0;
+  const bool leftToRight =
+      !(alignment_ & Qt::AlignJustify) && direction_ == Qt::LeftToRight && leftToRightOnly(shown);
+  const bool edit = reusable_ && !lines_.isEmpty() && qFuzzyCompare(width, layoutWidth_) && leftToRight;
+  const QString before = std::exchange(shown_, std::move(shown));
+  const Formats beforeFormats = std::exchange(shownFormats_, layoutFormats());
   width_ = width;
   layoutWidth_ = width;
+  estimate_ = -1;
+  if (!edit || !layoutChange(before, beforeFormats, width)) {
+    lines_.clear();
+    layouts_.clear();
+    keptHeight_ = 0;
+    if (leftToRight && preeditPosition_ < 0 && shown_.size() > gLongText) {
+      pendingFrom_ = 0;
+      layOutChunks(gChunk, -1);
+    } else {
+      auto layout = makeLayout(shown_, shownFormats_);
+      qreal top = 0;
+      addLines(*layout, 0, width, shownFormats_, top, -1, {});
+      layouts_ = {std::move(layout)};
+      pendingFrom_ = -1;
+    }
+  }
+  countHeight();
+  reusable_ = preeditPosition_ < 0;
   laidOut_ = true;
+}
+
+void SelectableTextView::layOutChunks(int chars, qreal y) const {
+  const int n = int(shown_.size());
+  while (pendingFrom_ >= 0 && (chars > 0 || (y >= 0 && laidHeight() <= y))) {
+    const int from = pendingFrom_;
+    const int end = qMin(n, from + gChunk);
+    Formats local = clipped(shownFormats_, from, end);
+    auto layout = makeLayout(shown_.mid(from, end - from), local);
+    qreal top = laidHeight();
+    const qsizetype had = lines_.size();
+    bool whole = addLines(*layout, from, layoutWidth_, local, top, end < n ? end - kChunkMargin : -1, {});
+    if (!whole && lines_.size() == had) {
+      // No line ends before the chunk's margin: the rest as one layout.
+      local = clipped(shownFormats_, from, n);
+      layout = makeLayout(shown_.mid(from), local);
+      addLines(*layout, from, layoutWidth_, local, top, -1, {});
+      whole = true;
+    }
+    pendingFrom_ = whole ? -1 : lines_.last().start + lines_.last().length;
+    layouts_.push_back(std::move(layout));
+    chars -= end - from;
+  }
+  countHeight();
+}
+
+bool SelectableTextView::layOutMore(int chars, qreal y) const {
+  if (laidOut_) layOutChunks(chars, y);
+  return !isLayingOut();
+}
+
+void SelectableTextView::layOutThrough(int layoutOffset) const {
+  while (laidOut_ && pendingFrom_ >= 0 && pendingFrom_ <= layoutOffset) layOutChunks(1, -1);
+}
+
+void SelectableTextView::layOutDownTo(qreal y) const {
+  if (laidOut_ && pendingFrom_ >= 0 && laidHeight() <= y) layOutChunks(0, y);
+}
+
+// What is not laid out yet counts at the height per character of what is.
+// The estimate stays while the lines laid out fit in it: the chunks that
+// follow leave the height alone (its users lay out and paint again on a change).
+void SelectableTextView::countHeight() const {
+  const qreal laid = laidHeight();
+  if (pendingFrom_ <= 0) estimate_ = laid;
+  else if (estimate_ < laid) estimate_ = laid + laid / pendingFrom_ * (int(shown_.size()) - pendingFrom_);
+  height_ = estimate_;
 }
 
 void SelectableTextView::requireLaidOut(const char *what) const {
@@ -289,8 +377,9 @@ QChar SelectableTextView::layoutChar(int lo) const {
 }
 
 int SelectableTextView::lineIndexFor(int offset, TextAffinity affinity) const {
-  if (lines_.isEmpty()) return -1;
   const int lo = layoutOffset(offset);
+  layOutThrough(lo);
+  if (lines_.isEmpty()) return -1;
   for (int i = 0; i < lines_.size(); ++i) {
     const Line &l = lines_[i];
     if (lo < l.start + l.length || i == lines_.size() - 1) {
@@ -306,6 +395,7 @@ int SelectableTextView::lineIndexFor(int offset, TextAffinity affinity) const {
 
 TextNodePosition SelectableTextView::getPositionAtOffset(QPointF p) const {
   if (!laidOut_ || lines_.isEmpty()) return TextNodePosition(-1);
+  layOutDownTo(p.y());
   int i = 0;
   while (i < lines_.size() - 1 && p.y() >= lines_[i].top + lines_[i].height) ++i;
   const Line &l = lines_[i];
@@ -350,6 +440,12 @@ qreal SelectableTextView::getLineHeightAtPosition(const TextNodePosition &positi
 }
 
 QList<QRectF> SelectableTextView::getBoxesForSelection(int start, int end) const {
+  if (laidOut_ && start >= 0 && end >= 0) layOutThrough(layoutOffset(qBound(0, qMax(start, end), textLength())));
+  return boxes(start, end);
+}
+
+// The boxes of the lines laid out so far.
+QList<QRectF> SelectableTextView::boxes(int start, int end) const {
   QList<QRectF> boxes;
   if (!laidOut_ || start < 0 || end < 0) return boxes;
   if (start > end) std::swap(start, end);
@@ -368,7 +464,8 @@ QList<QRectF> SelectableTextView::getBoxesForSelection(int start, int end) const
 
 QList<QRectF> SelectableTextView::selectionRects(int start, int end) const {
   QList<QRectF> rects;
-  for (QRectF box : getBoxesForSelection(start, end)) {
+  // What is not laid out yet is not painted either.
+  for (QRectF box : boxes(start, end)) {
     if (box.width() <= 0) box.setWidth(kEmptyBoxWidth);
     rects.append(box.adjusted(0, -kSelectionOverhang, 0, kSelectionOverhang));
   }
@@ -406,6 +503,7 @@ std::optional<TextNodePosition> SelectableTextView::getPositionOneLineDown(const
   const qreal est = lineHeightEstimate();
   const QPointF corner = getOffsetAtPosition(position);
   const qreal y = corner.y() + est / 2 + est;
+  layOutDownTo(y);
   if (y > height_) return std::nullopt;
   return getPositionAtOffset({corner.x(), y});
 }
@@ -429,6 +527,7 @@ TextNodePosition SelectableTextView::getPositionInFirstLineAtX(qreal x) const {
 
 TextNodePosition SelectableTextView::getPositionInLastLineAtX(qreal x) const {
   if (!laidOut_) return TextNodePosition(-1);
+  layOutChunks(std::numeric_limits<int>::max(), -1);
   return getPositionAtOffset({x, height_});
 }
 
@@ -451,8 +550,18 @@ TextNodeSelection SelectableTextView::getWordSelectionAt(const TextNodePosition 
 
 bool SelectableTextView::isTextAtOffset(QPointF p) const {
   if (!laidOut_ || text_.text.isEmpty()) return false;
-  for (const QRectF &box : getBoxesForSelection(0, textLength()))
-    if (box.left() <= p.x() && p.x() < box.right() && box.top() <= p.y() && p.y() < box.bottom()) return true;
+  layOutDownTo(p.y());
+  // The boxes of the whole text, of the lines whose height holds the point.
+  const int lengthAfter = layoutOffset(textLength());
+  for (const Line &l : lines_) {
+    const QTextLine &line = l.line;
+    const qreal y = line.y() + l.dy;
+    if (!(y <= p.y() && p.y() < y + line.ascent() + line.descent())) continue;
+    const int e = qMin(lengthAfter, l.start + l.length);
+    if (l.start >= e) continue;
+    const qreal x1 = line.cursorToX(l.start - l.shift), x2 = line.cursorToX(e - l.shift);
+    if (qMin(x1, x2) <= p.x() && p.x() < qMax(x1, x2)) return true;
+  }
   return false;
 }
 

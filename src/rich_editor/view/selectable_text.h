@@ -5,7 +5,12 @@
 // The layout is redone only when the text, the pre-edit or the width changes;
 // after an edit only the lines from just before the change are laid out
 // again, up to where the old lines take over (moved along), so a key in a
-// long paragraph costs a few lines.
+// long paragraph costs a few lines. A long left-to-right text is laid out
+// in chunks of its own layouts, each cut at a line start (its lines break as
+// in one layout of the whole text): a layout lays out its first chunk, and
+// layOutMore() the next ones; until the last, height() counts the rest at
+// the height per character of what is laid out. A query about a place not
+// laid out yet lays out the chunks up to it first.
 #pragma once
 #include "rich_editor/infrastructure/attributed_text.h"
 #include "rich_editor/view/text_layout.h"
@@ -33,6 +38,12 @@ public:
   bool hasPreedit() const { return preeditPosition_ >= 0; }
 
   void layout(qreal width);
+  // Lays out about `chars` more characters of a text laid out in chunks, and
+  // at least down to `y` (when not negative); answers whether all of it is.
+  bool layOutMore(int chars, qreal y = -1) const;
+  bool isLayingOut() const { return laidOut_ && pendingFrom_ >= 0; }
+  // Whether the line holding the text offset is laid out.
+  bool isLaidOutAt(int offset) const { return laidOut_ && (pendingFrom_ < 0 || layoutOffset(offset) < pendingFrom_); }
   bool isLaidOut() const { return laidOut_; }
   bool needsLayout() const { return !laidOut_; }
   qreal width() const { return width_; }
@@ -72,6 +83,9 @@ public:
 
   void paintText(QPainter &painter, QPointF origin, const QRectF &clip) const;
 
+  // Texts longer than `longText` characters are laid out in chunks of `chunk`.
+  static void setChunksForTesting(int longText, int chunk);
+
 private:
   using Formats = QList<QTextLayout::FormatRange>;
   struct Line {
@@ -96,9 +110,17 @@ private:
   // at a line that reaches `stopAt` (false) or whose end `resync` says the
   // old lines take over from (true).
   bool addLines(QTextLayout &layout, int shift, qreal width, const Formats &formats, qreal &top, int stopAt,
-                const std::function<bool(int next, qreal top)> &resync);
-  bool layoutChange(const QString &shown, const Formats &formats, qreal width);
+                const std::function<bool(int next, qreal top)> &resync) const;
+  bool layoutChange(const QString &before, const Formats &beforeFormats, qreal width);
   Formats layoutFormats() const;
+  // The chunks from pendingFrom_ on, until `chars` characters or the line at `y` are laid out.
+  void layOutChunks(int chars, qreal y) const;
+  // A query's place laid out first: the layout offset, or the height.
+  void layOutThrough(int layoutOffset) const;
+  void layOutDownTo(qreal y) const;
+  qreal laidHeight() const { return lines_.isEmpty() ? 0 : lines_.last().top + lines_.last().height; }
+  void countHeight() const;
+  QList<QRectF> boxes(int start, int end) const;
 
   StyledText text_;
   Qt::Alignment alignment_ = Qt::AlignLeft;
@@ -106,8 +128,10 @@ private:
   int preeditPosition_ = -1;
   QString preeditText_;
   int preeditCursor_ = 0;
-  std::vector<std::shared_ptr<QTextLayout>> layouts_;
-  QList<Line> lines_;
+  // Laid out in chunks: the layouts and lines may grow in a const query.
+  mutable std::vector<std::shared_ptr<QTextLayout>> layouts_;
+  mutable QList<Line> lines_;
+  mutable int pendingFrom_ = -1;  // the laid-out text's offset from which no line is laid out yet
   // What the lines were laid out from; `reusable_` when an edit may keep them.
   QString shown_;
   Formats shownFormats_;
@@ -115,7 +139,8 @@ private:
   bool laidOut_ = false;
   qreal width_ = 0;
   qreal layoutWidth_ = -1;
-  qreal height_ = 0;
+  mutable qreal height_ = 0;
+  mutable qreal estimate_ = -1;  // the height counted for a text laid out in part
   qreal keptHeight_ = 0;
 };
 

@@ -8,8 +8,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 // Paragraphs of uneven length, so that estimates and real heights differ.
@@ -174,5 +176,48 @@ TEST(LazyLayout, TheViewStaysPutWhenRowsAboveItAreLaidOut) {
   const int index = document->getNodeIndexById(*firstOnScreen);
   for (int i = index - 60; i < index - 5; ++i) view->documentLayout().getRectForPosition(textPos(QStringLiteral("n%1").arg(i), 0));
   EXPECT_EQ(screenY(), before);
+}
+
+// A paragraph far longer than the window: showing it lays out its first
+// chunks, the event loop's turns the rest, and then every row stands where a
+// whole layout puts it. A caret at the paragraph's end, not laid out at first,
+// is revealed once it is.
+TEST(LazyLayout, ALongParagraphIsLaidOutInTurnsOfTheEventLoop) {
+  const QString longText = QStringLiteral("一些中文文字 and some latin words ").repeated(800);
+  struct Shown {
+    explicit Shown(const QString &text)
+        : document(std::make_shared<MutableDocument>(QList<DocumentNodePtr>{
+              para("a", QStringLiteral("开头")), para("long", text), para("z", QStringLiteral("结尾"))})),
+          editor(document), view(new RichEditor(&editor)), board(view) {
+      board.resize(700, 500);
+    }
+    DefaultDocumentLayout &layout() { return view->documentLayout(); }
+    MutableDocumentPtr document;
+    DocumentEditor editor;
+    RichEditor *view;
+    EditorBoard board;
+  };
+  Shown whole(longText);
+  whole.board.show();
+  whole.layout().ensureLaidOut(0, std::numeric_limits<qreal>::max());
+  ASSERT_FALSE(whole.layout().isLayingOut());
+
+  SelectableTextView::setChunksForTesting(3000, 1100);
+  Shown chunked(longText);
+  QSignalSpy reveals(chunked.view, &EditorView::caretRectChanged);
+  const DocumentPosition end = textPos("long", int(longText.size()));
+  chunked.view->composer().setSelection(collapsedAt(end));
+  chunked.board.show();
+  chunked.view->repaint();
+  EXPECT_TRUE(chunked.layout().isLayingOut());
+  EXPECT_FALSE(chunked.layout().isLaidOutAt(end));
+  EXPECT_TRUE(chunked.layout().isLaidOutAt(textPos("long", 10)));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !chunked.layout().isLayingOut() && !reveals.isEmpty(); }, 10000));
+  SelectableTextView::setChunksForTesting(65536, 8192);
+  for (const char *id : {"a", "long", "z"}) EXPECT_EQ(*chunked.layout().rowRect(id), *whole.layout().rowRect(id)) << id;
+  EXPECT_EQ(chunked.layout().contentHeight(), whole.layout().contentHeight());
+  const auto caret = chunked.layout().getRectForPosition(end);
+  ASSERT_TRUE(caret);
+  EXPECT_EQ(reveals.last().at(0).toRectF().topLeft(), caret->translated(chunked.layout().origin()).topLeft());
 }
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
+#include <limits>
+#include <string_view>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,18 +102,54 @@ TEST(SelectableText, WordSelection) {
   EXPECT_EQ(view.getWordSelectionAt(TextNodePosition(0)), TextNodeSelection(0, 5));
 }
 
+// Whether `laid` answers as `whole`, the same text laid out at once: lines,
+// their boxes and tops, carets and hits at `offsets`, the paint of the end.
+void expectSameAsWhole(const SelectableTextView &laid, const SelectableTextView &whole, const QList<int> &offsets) {
+  const int n = whole.textLength();
+  ASSERT_EQ(laid.height(), whole.height());
+  ASSERT_EQ(laid.getBoxesForSelection(0, n), whole.getBoxesForSelection(0, n));
+  for (int at : offsets) {
+    SCOPED_TRACE(at);
+    ASSERT_EQ(laid.getOffsetAtPosition(TextNodePosition(at)), whole.getOffsetAtPosition(TextNodePosition(at)));
+    const QPointF point = whole.getOffsetAtPosition(TextNodePosition(at)) + QPointF(1, 3);
+    ASSERT_EQ(laid.getPositionAtOffset(point).offset(), whole.getPositionAtOffset(point).offset());
+    ASSERT_EQ(laid.isTextAtOffset(point), whole.isTextAtOffset(point));
+  }
+  QImage a(400, int(whole.height()) + 1, QImage::Format_ARGB32_Premultiplied), b = a;
+  a.fill(Qt::white);
+  b.fill(Qt::white);
+  QPainter pa(&a), pb(&b);
+  laid.paintText(pa, {}, QRectF(0, whole.height() - 300, 400, 300));
+  whole.paintText(pb, {}, QRectF(0, whole.height() - 300, 400, 300));
+  pa.end();
+  pb.end();
+  ASSERT_EQ(a.copy(0, a.height() - 300, 400, 300), b.copy(0, b.height() - 300, 400, 300));
+}
+
+QString prose(int length) {
+  QString text;
+  for (int i = 0; text.size() < length; ++i)
+    text += i % 3 ? QStringLiteral("今天整理了项目的笔记，还有文字。") : QStringLiteral("Plain latin words wrap the line. ");
+  return text;
+}
+
+StyledText styledProse(const QString &text, int boldFrom) {
+  AttributedText t(text);
+  t.addAttribution(boldAttribution, {boldFrom, boldFrom + 40});
+  return t.computeTextSpan(defaultStyleBuilder(EditorTheme::light()));
+}
+
+std::unique_ptr<SelectableTextView> wholeLayout(const StyledText &text) {
+  auto view = std::make_unique<SelectableTextView>();
+  view->setText(text);
+  view->layout(400);
+  EXPECT_FALSE(view->isLayingOut());
+  return view;
+}
+
 // A text laid out after edits answers as the same text laid out at once:
 // lines, their boxes and tops, carets and hits, with some lines kept.
 TEST(SelectableText, EditedLongTextLaysOutAsAWholeLayout) {
-  QString prose;
-  for (int i = 0; prose.size() < 6000; ++i)
-    prose += i % 3 ? QStringLiteral("今天整理了项目的笔记，还有文字。") : QStringLiteral("Plain latin words wrap the line. ");
-  const auto style = defaultStyleBuilder(EditorTheme::light());
-  auto styled = [&](const QString &text, int boldFrom) {
-    AttributedText t(text);
-    t.addAttribution(boldAttribution, {boldFrom, boldFrom + 40});
-    return t.computeTextSpan(style);
-  };
   struct Edit {
     const char *what;
     std::function<QString(const QString &)> apply;
@@ -130,37 +168,104 @@ TEST(SelectableText, EditedLongTextLaysOutAsAWholeLayout) {
       {"cut the end", [](const QString &t) { return t.left(5000); }},
   };
   SelectableTextView edited;
-  QString text = prose;
-  edited.setText(styled(text, 2000));
+  QString text = prose(6000);
+  edited.setText(styledProse(text, 2000));
   edited.layout(400);
   bool keptSome = false;
   for (const Edit &edit : edits) {
     SCOPED_TRACE(edit.what);
     text = edit.apply(text);
-    edited.setText(styled(text, edit.boldFrom));
+    edited.setText(styledProse(text, edit.boldFrom));
     edited.layout(400);
     keptSome = keptSome || edited.keptHeight() > 0;
-    SelectableTextView whole;
-    whole.setText(styled(text, edit.boldFrom));
-    whole.layout(400);
-    ASSERT_EQ(edited.height(), whole.height());
-    ASSERT_EQ(edited.getBoxesForSelection(0, int(text.size())), whole.getBoxesForSelection(0, int(text.size())));
-    for (int at : {0, 99, 100, 2999, 3000, 3001, 4500, int(text.size())}) {
-      ASSERT_EQ(edited.getOffsetAtPosition(TextNodePosition(at)), whole.getOffsetAtPosition(TextNodePosition(at)));
-      const QPointF point = whole.getOffsetAtPosition(TextNodePosition(at)) + QPointF(1, 3);
-      ASSERT_EQ(edited.getPositionAtOffset(point).offset(), whole.getPositionAtOffset(point).offset());
-    }
-    QImage a(400, int(whole.height()) + 1, QImage::Format_ARGB32_Premultiplied), b = a;
-    a.fill(Qt::white);
-    b.fill(Qt::white);
-    QPainter pa(&a), pb(&b);
-    edited.paintText(pa, {}, QRectF(0, whole.height() - 300, 400, 300));
-    whole.paintText(pb, {}, QRectF(0, whole.height() - 300, 400, 300));
-    pa.end();
-    pb.end();
-    ASSERT_EQ(a.copy(0, a.height() - 300, 400, 300), b.copy(0, b.height() - 300, 400, 300));
+    expectSameAsWhole(edited, *wholeLayout(styledProse(text, edit.boldFrom)), {0, 99, 100, 2999, 3000, 3001, 4500, int(text.size())});
   }
   EXPECT_TRUE(keptSome);
+}
+
+// Chunks of a long text set small for the test, back to the default after it.
+struct SmallChunks {
+  SmallChunks() { SelectableTextView::setChunksForTesting(3000, 1100); }
+  ~SmallChunks() { SelectableTextView::setChunksForTesting(65536, 8192); }
+};
+
+// A long text laid out in chunks, whichever way they come (turn by turn, a
+// query far into it, a paint down to a point), answers as one whole layout;
+// until the last chunk its height is an estimate.
+TEST(SelectableText, LongTextInChunksLaysOutAsAWholeLayout) {
+  QString text = prose(20000);
+  text.insert(9000, QString(400, u'w'));
+  text.insert(5000, QStringLiteral("\n\n"));
+  const StyledText styled = styledProse(text, 7000);
+  const auto whole = wholeLayout(styled);
+  const QList<int> offsets = {0, 1200, 5001, 9100, 15000, int(text.size())};
+  SmallChunks chunks;
+  struct Way {
+    const char *what;
+    std::function<void(const SelectableTextView &)> go;
+  };
+  const std::vector<Way> ways = {
+      {"turn by turn",
+       [](const SelectableTextView &v) {
+         while (!v.layOutMore(1)) {
+         }
+       }},
+      {"a caret far in", [](const SelectableTextView &v) { v.getOffsetAtPosition(TextNodePosition(15000)); }},
+      {"a point far down", [](const SelectableTextView &v) { v.getPositionAtOffset({10, 3000}); }},
+      {"painted down to y", [](const SelectableTextView &v) { v.layOutMore(0, 2000); }},
+  };
+  for (const Way &way : ways) {
+    SCOPED_TRACE(way.what);
+    SelectableTextView view;
+    view.setText(styled);
+    view.layout(400);
+    ASSERT_TRUE(view.isLayingOut());
+    EXPECT_FALSE(view.isLaidOutAt(15000));
+    EXPECT_GT(view.height(), 0);
+    way.go(view);
+    if (std::string_view(way.what) == "a caret far in") {
+      EXPECT_TRUE(view.isLaidOutAt(15000));
+    }
+    view.layOutMore(std::numeric_limits<int>::max());
+    EXPECT_FALSE(view.isLayingOut());
+    expectSameAsWhole(view, *whole, offsets);
+  }
+}
+
+// Edits while a long text is still being laid out in chunks: before, at and
+// past the part laid out, small and large; laid out to the end, the text
+// answers as one whole layout.
+TEST(SelectableText, EditsWhileLayingOutInChunks) {
+  SmallChunks chunks;
+  const QString start = prose(20000);
+  struct Edit {
+    const char *what;
+    std::function<QString(const QString &)> apply;
+  };
+  const std::vector<Edit> edits = {
+      {"type at the top", [](const QString &t) { return t.left(40) + QStringLiteral("字") + t.mid(40); }},
+      {"type far past the laid part", [](const QString &t) { return t.left(15000) + QStringLiteral("x") + t.mid(15000); }},
+      {"type at the laid part's end", [](const QString &t) { return t.left(800) + QStringLiteral("y") + t.mid(800); }},
+      {"delete across the laid part's end", [](const QString &t) { return t.left(700) + t.mid(900); }},
+      {"paste a long text at the top", [](const QString &t) { return t.left(10) + prose(5000) + t.mid(10); }},
+      {"append", [](const QString &t) { return t + QStringLiteral("末尾"); }},
+      {"line break in the middle", [](const QString &t) { return t.left(2000) + QStringLiteral("\n") + t.mid(2000); }},
+  };
+  for (const Edit &edit : edits) {
+    SCOPED_TRACE(edit.what);
+    SelectableTextView view;
+    view.setText(styledProse(start, 7000));
+    view.layout(400);
+    ASSERT_TRUE(view.isLayingOut());
+    const QString text = edit.apply(start);
+    view.setText(styledProse(text, 7000));
+    view.layout(400);
+    view.layOutMore(std::numeric_limits<int>::max());
+    SelectableTextView::setChunksForTesting(1 << 30, 8192);
+    const auto whole = wholeLayout(styledProse(text, 7000));
+    SelectableTextView::setChunksForTesting(3000, 1100);
+    expectSameAsWhole(view, *whole, {0, 41, 799, 801, 2001, 9000, int(text.size())});
+  }
 }
 
 TEST(Caret, SnapsPositionAndHeightButNotWidth) {
