@@ -1,22 +1,31 @@
 #include "web/reply_limit.h"
 
+#include "base/connect_guarded.h"
 #include "web/http.h"
 
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
 #include <QVariant>
 #include <algorithm>
 
 namespace reply_limit {
 namespace {
+Q_LOGGING_CATEGORY(lcReply, "web.reply", QtWarningMsg)
+
 const char *kTooLarge = "korvaneTooLarge";
 
 // What the network thread may hold for a reply before it is read: a large
 // reply then comes in pieces of this size, each handed over in a short turn
 // of the window's thread, not in one long one.
 constexpr qint64 kReadBuffer = 1 << 20;
+// At most this much is moved into a body in one turn: on a fast connection
+// the network thread may bring far more while the window's thread is busy.
+constexpr qint64 kPiece = 4 << 20;
 
-// Moves what the reply holds to the end of the body, without a copy between.
-void take(QIODevice *reply, QByteArray &body) {
-  const qint64 n = reply->bytesAvailable();
+// Moves up to `most` of what the reply holds to the end of the body, without a copy between.
+void take(QIODevice *reply, QByteArray &body, qint64 most) {
+  const qint64 n = std::min(reply->bytesAvailable(), most);
   if (n <= 0) return;
   const qsizetype old = body.size();
   if (body.capacity() < old + n) body.reserve(std::max<qsizetype>(old + n, 2 * body.capacity()));
@@ -24,27 +33,73 @@ void take(QIODevice *reply, QByteArray &body) {
   const qint64 got = reply->read(body.data() + old, n);
   body.resize(old + std::max<qint64>(got, 0));
 }
+
+// Watches one reply, as its child: takes its body a piece per turn, checks
+// the limit, and answers onTaken() once the reply finished and all is taken.
+class Taker : public QObject {
+public:
+  Taker(QIODevice *reply, qint64 maxBytes, std::shared_ptr<QByteArray> body)
+      : QObject(reply), reply_(reply), maxBytes_(maxBytes), body_(std::move(body)) {
+    next_.setSingleShot(true);
+    next_.setInterval(0);
+    connectGuarded(&next_, &QTimer::timeout, this, lcReply, "reply piece", [this] { step(); });
+    http::onMetaDataChanged(reply, this, [this] { step(); });
+    connectGuarded(reply, &QIODevice::readyRead, this, lcReply, "reply piece", [this] { step(); });
+    http::onFinished(reply, this, [this] {
+      finished_ = true;
+      step();
+    });
+  }
+  void whenTaken(const QObject *context, std::function<void()> slot) {
+    context_ = context;
+    done_ = std::move(slot);
+    if (finished_) step();
+  }
+
+private:
+  void step() {
+    if (!exceeded(reply_) && reply_->isOpen()) {
+      const QVariant length = http::contentLength(reply_);
+      const bool announced = length.isValid() && length.toLongLong() > 0;
+      if (body_ && announced && body_->isEmpty() && length.toLongLong() <= maxBytes_)
+        body_->reserve(length.toLongLong());
+      if (body_) take(reply_, *body_, kPiece);
+      const qint64 held = body_ ? body_->size() : reply_->bytesAvailable();
+      if ((announced && length.toLongLong() > maxBytes_) || held > maxBytes_) {
+        reply_->setProperty(kTooLarge, true);
+        if (body_) *body_ = QByteArray();
+        http::abort(reply_);  // finishes the reply, if it has not finished yet
+      } else if (body_ && reply_->bytesAvailable() > 0) {
+        next_.start();
+        return;
+      }
+    }
+    if (!finished_ || !done_) return;
+    const auto done = std::move(done_);
+    done_ = nullptr;
+    if (context_) done();
+  }
+
+  QIODevice *reply_;
+  qint64 maxBytes_;
+  std::shared_ptr<QByteArray> body_;
+  QTimer next_;
+  bool finished_ = false;
+  QPointer<const QObject> context_;
+  std::function<void()> done_;
+};
 }  // namespace
 
 void watch(QIODevice *reply, qint64 maxBytes, std::shared_ptr<QByteArray> body) {
   // Only a body read as it comes: a reply its caller reads at the end must
   // not wait for room.
   if (body) http::setReadBufferSize(reply, kReadBuffer);
-  auto check = [reply, maxBytes, body] {
-    if (exceeded(reply)) return;
-    const QVariant length = http::contentLength(reply);
-    const bool announced = length.isValid() && length.toLongLong() > 0;
-    if (body && announced && body->isEmpty() && length.toLongLong() <= maxBytes) body->reserve(length.toLongLong());
-    if (body) take(reply, *body);
-    const qint64 held = body ? body->size() : reply->bytesAvailable();
-    if ((announced && length.toLongLong() > maxBytes) || held > maxBytes) {
-      reply->setProperty(kTooLarge, true);
-      if (body) *body = QByteArray();
-      http::abort(reply);
-    }
-  };
-  http::onMetaDataChanged(reply, reply, check);
-  QObject::connect(reply, &QIODevice::readyRead, reply, check);
+  new Taker(reply, maxBytes, std::move(body));
+}
+
+void onTaken(QIODevice *reply, const QObject *context, std::function<void()> slot) {
+  for (QObject *child : reply->children())
+    if (auto *taker = dynamic_cast<Taker *>(child)) return taker->whenTaken(context, std::move(slot));
 }
 
 bool exceeded(const QIODevice *reply) { return reply->property(kTooLarge).toBool(); }

@@ -2,16 +2,23 @@
 // announces (Content-Length) or brings more than the limit.
 #pragma once
 #include <QByteArray>
+#include <functional>
 #include <memory>
 
 class QIODevice;
+class QObject;
 
 namespace reply_limit {
 // Watches the reply; call before the event loop runs again. With a body,
 // what arrives is moved into it as it comes (room for an announced length
-// made at once) and counted against the limit, and the network thread holds
-// at most a megabyte of it at a time.
+// made at once) and counted against the limit, at most a few megabytes in
+// one turn of the event loop (what the network thread brought meanwhile
+// waits for the next turn), and the network thread holds at most a megabyte
+// of it at a time.
 void watch(QIODevice *reply, qint64 maxBytes, std::shared_ptr<QByteArray> body = {});
+// Calls `slot` (while `context` lives) once the watched reply finished and
+// its body holds all of it, or the reply was aborted.
+void onTaken(QIODevice *reply, const QObject *context, std::function<void()> slot);
 // Whether watch() aborted the reply.
 bool exceeded(const QIODevice *reply);
 }  // namespace reply_limit

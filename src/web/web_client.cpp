@@ -86,8 +86,7 @@ void WebClient::postRaw(const QString &path, QByteArray payload, QObject *contex
   // The body is taken as it comes: a large one is never copied whole at its end.
   auto body = std::make_shared<QByteArray>();
   reply_limit::watch(reply, maxReplyBytes > 0 ? maxReplyBytes : settings_.maxReplyBytes, body);
-  http::onFinished(reply, this, [this, reply, path, body, context = QPointer<QObject>(context), done = std::move(done)] {
-    if (reply->isOpen() && !reply_limit::exceeded(reply)) body->append(reply->readAll());
+  reply_limit::onTaken(reply, this, [this, reply, path, body, context = QPointer<QObject>(context), done = std::move(done)] {
     finish(reply, path, context, done, std::move(*body));
   });
 }

@@ -224,9 +224,22 @@ void HomeActions::createNote(const QString &tag, const QString &title) {
 }
 
 void HomeActions::reopen() {
-  if (!context_.noteMachine) return;
+  NoteMachine *store = context_.noteMachine;
+  if (!store) return;
   busy();
-  later(delays().step, [this] { loadOpen(); });
+  const EntityPtr open = store->currentEntity();
+  if (!open) {
+    later(delays().step, [this] { loadOpen(); });
+    return;
+  }
+  // Read on the note-read worker, as a note opened from the list: a large
+  // note merged by a sync is not read on the window's thread.
+  afterRead(open->id, [this, id = open->id](ReadLayers &&layers) {
+    NoteMachine *store = context_.noteMachine;
+    const EntityPtr now = store->currentEntity();
+    if (now && context_.editorMachine) context_.editorMachine->reInit(now, now->id == id ? std::move(layers) : ReadLayers());
+    store->refresh();
+  });
 }
 
 void HomeActions::addChild(const QString &parentId) {

@@ -37,7 +37,8 @@ public:
   // tag (added to the tag list) and title given. The recycle-bin filter
   // returns to all notes first.
   void createNote(const QString &tag = QString(), const QString &title = QString());
-  // Busy, then the store's open note loaded into the page again.
+  // Busy, then the store's open note loaded into the page again (read on
+  // the note-read worker).
   void reopen();
   // Row menu actions.
   void addChild(const QString &parentId);

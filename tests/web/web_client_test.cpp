@@ -144,12 +144,13 @@ TEST(WebClient, RepliesOverTheLimitAreRefused) {
 }
 
 // A reply of many megabytes comes through the network thread a piece at a
-// time and arrives whole.
+// time, is taken a few megabytes per turn of the event loop, and arrives
+// whole and in order.
 TEST(WebClient, AReplyOfManyMegabytesArrivesWhole) {
   FakeService fake;
   ASSERT_TRUE(fake.listen());
   Client c(fake.url());
-  QByteArray text(6 << 20, 'a');
+  QByteArray text(30 << 20, 'a');
   for (qsizetype i = 0; i < text.size(); i += 4099) text[i] = char('b' + i % 20);
   const QByteArray body = R"({"code":0,"data":{"t":")" + text + R"("}})";
   fake.script("/api/x", {Fault::none, 200, body});
