@@ -34,8 +34,10 @@ void take(QIODevice *reply, QByteArray &body, qint64 most) {
   body.resize(old + std::max<qint64>(got, 0));
 }
 
-// Watches one reply, as its child: takes its body a piece per turn, checks
-// the limit, and answers onTaken() once the reply finished and all is taken.
+// Watches one reply, as its child: checks the limit as the reply comes,
+// takes its body one piece per turn of the event loop (a zero timer: the
+// reply's many readyRead events of one turn take no more), and answers
+// onTaken() once the reply finished and all of it is taken.
 class Taker : public QObject {
 public:
   Taker(QIODevice *reply, qint64 maxBytes, std::shared_ptr<QByteArray> body)
@@ -43,38 +45,53 @@ public:
     next_.setSingleShot(true);
     next_.setInterval(0);
     connectGuarded(&next_, &QTimer::timeout, this, lcReply, "reply piece", [this] { step(); });
-    http::onMetaDataChanged(reply, this, [this] { step(); });
-    connectGuarded(reply, &QIODevice::readyRead, this, lcReply, "reply piece", [this] { step(); });
+    http::onMetaDataChanged(reply, this, [this] { arrived(); });
+    connectGuarded(reply, &QIODevice::readyRead, this, lcReply, "reply piece", [this] { arrived(); });
     http::onFinished(reply, this, [this] {
       finished_ = true;
-      step();
+      arrived();
     });
   }
   void whenTaken(const QObject *context, std::function<void()> slot) {
     context_ = context;
     done_ = std::move(slot);
-    if (finished_) step();
+    if (finished_) next_.start();
   }
 
 private:
-  void step() {
-    if (!exceeded(reply_) && reply_->isOpen()) {
-      const QVariant length = http::contentLength(reply_);
-      const bool announced = length.isValid() && length.toLongLong() > 0;
-      if (body_ && announced && body_->isEmpty() && length.toLongLong() <= maxBytes_)
-        body_->reserve(length.toLongLong());
-      if (body_) take(reply_, *body_, kPiece);
-      const qint64 held = body_ ? body_->size() : reply_->bytesAvailable();
-      if ((announced && length.toLongLong() > maxBytes_) || held > maxBytes_) {
-        reply_->setProperty(kTooLarge, true);
-        if (body_) *body_ = QByteArray();
-        http::abort(reply_);  // finishes the reply, if it has not finished yet
-      } else if (body_ && reply_->bytesAvailable() > 0) {
-        next_.start();
-        return;
-      }
+  void arrived() {
+    if (withinLimit() && body_) {
+      if (!next_.isActive()) next_.start();
+    } else {
+      answer();
     }
-    if (!finished_ || !done_) return;
+  }
+  // Aborts the reply (which finishes it, unless it had) once it announces
+  // or brings more than the limit.
+  bool withinLimit() {
+    if (exceeded(reply_) || !reply_->isOpen()) return false;
+    const QVariant length = http::contentLength(reply_);
+    const bool announced = length.isValid() && length.toLongLong() > 0;
+    const qint64 held = body_ ? body_->size() : reply_->bytesAvailable();
+    if ((announced && length.toLongLong() > maxBytes_) || held > maxBytes_) {
+      reply_->setProperty(kTooLarge, true);
+      if (body_) *body_ = QByteArray();
+      http::abort(reply_);
+      return false;
+    }
+    if (body_ && announced && body_->isEmpty()) body_->reserve(length.toLongLong());
+    return true;
+  }
+  void step() {
+    if (withinLimit()) {
+      take(reply_, *body_, kPiece);
+      if (!withinLimit()) return answer();
+      if (reply_->bytesAvailable() > 0) return next_.start();
+    }
+    answer();
+  }
+  void answer() {
+    if (!finished_ || !done_ || next_.isActive()) return;
     const auto done = std::move(done_);
     done_ = nullptr;
     if (context_) done();
