@@ -84,6 +84,31 @@ TEST(AreaGrid, HoldsAnItemForTheAreasItsCellsCover) {
   }
 }
 
+// Covering a further area keeps the item also in the cells it lacked, once:
+// it is held and found there and where it was put, and a removal of that
+// area takes it from those cells.
+TEST(AreaGrid, CoveringAFurtherAreaKeepsTheItemThereOnce) {
+  Item a{QRectF(10, 10, 20, 20)}, wide{QRectF(0, 0, 1e12, 1e12)};
+  AreaGrid<Item> grid;
+  grid.insert(&a, a.area);
+  const QRectF further(500, 10, 600, 20);  // its own cell and two more
+  grid.cover(&a, further);
+  grid.cover(&a, further);
+  grid.cover(&wide, wide.area);
+  grid.cover(&wide, wide.area);
+  EXPECT_TRUE(grid.holds(&a, further));
+  EXPECT_TRUE(grid.holds(&a, a.area));
+  std::vector<Item *> both{&a, &wide};
+  std::sort(both.begin(), both.end());
+  EXPECT_EQ(grid.query(QRectF(1000, 10, 5, 5)), both);
+  EXPECT_EQ(grid.query(QRectF(10, 10, 5, 5)), both);
+  // Removed as far as it reaches: no copy is left behind in a cell.
+  grid.remove(&a, further);
+  grid.remove(&wide, wide.area);
+  EXPECT_EQ(grid.query(QRectF(600, 10, 500, 5)), std::vector<Item *>{});
+  EXPECT_EQ(grid.query(QRectF(10, 10, 5, 5)), std::vector<Item *>{});
+}
+
 TEST(AreaGrid, NullAreasAreNotKeptAndClearEmptiesIt) {
   Item a{QRectF(10, 10, 5, 5)}, b{QRectF()};
   AreaGrid<Item> grid;

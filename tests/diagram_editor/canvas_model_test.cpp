@@ -310,9 +310,9 @@ TEST(LoadedPlaces, KeepTheFarthestPositionWhileComponentsMove) {
 }
 
 // The places stay whole while only links notify (joints shown and hidden);
-// a component's notification leaves them to finding components while it
-// lies in the cells it is kept in, and moved far, not even that.
-TEST(LoadedPlaces, StayThroughLinkNotificationsAndFindComponentsUntilOneMovesAway) {
+// after a component's notification they still find it where it lies, moved
+// within its cells or far away, until a component is restacked.
+TEST(LoadedPlaces, StayThroughLinkNotificationsAndFindComponentsWhereverTheyMove) {
   DiagramData d;
   auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(1, 2, 3), QSizeF(1, 1), QSizeF(10, 10),
                                            std::nullopt);
@@ -332,6 +332,9 @@ TEST(LoadedPlaces, StayThroughLinkNotificationsAndFindComponentsUntilOneMovesAwa
   ASSERT_TRUE(model.placesNear());
   EXPECT_EQ(model.placesNear()->query({0, 0, 20, 20}), std::vector<ComponentData *>{c.get()});
   c->move({5000, 0});
+  ASSERT_TRUE(model.placesNear());
+  EXPECT_EQ(model.placesNear()->query({4990, 0, 40, 20}), std::vector<ComponentData *>{c.get()});
+  model.moveComponentToTheFront(c->id);
   EXPECT_FALSE(model.placesNear());
 }
 

@@ -391,4 +391,61 @@ TEST(FlowCanvas, ADragSeenThroughAGraphicsViewShowsWhatTheDropShows) {
   EXPECT_EQ(context.canvasModel().getComponent(QStringLiteral("c5")).position, QPointF(20.3 + 120 + 20, 30.6 + 110 + 12));
 }
 
+// On a layer of many shapes, entered a slice at a time, a shape dragged by
+// the mouse with its links is painted above the shape stacked over it until
+// the drop, and the view then shows what a fresh view of the result shows.
+TEST(FlowCanvas, OnALargeLayerADraggedShapeIsPaintedAboveTheRestUntilTheDrop) {
+  FlowPolicySet policy;
+  DiagramEditorContext context(policy);
+  policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+  constexpr int kColumns = 60, kShapes = 6000;
+  for (int i = 0; i < kShapes; ++i) {
+    const QRgb fill = i == 61 ? 0xFFFFA000 : 0xFFFFFFFF;
+    auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(fill, 0xFF000000, 0xFF000000),
+                                             QSizeF(1, 1), QSizeF(64.5, 34.25), QStringLiteral("rect"));
+    c->id = QStringLiteral("s%1").arg(i);
+    c->position = QPointF(20.3 + 100 * (i % kColumns), 30.6 + 80 * (i / kColumns));
+    c->zOrder = i;
+    context.canvasModel().addComponent(c);
+  }
+  LinkStyle style;
+  style.arrowSize = 5;
+  style.backArrowSize = 5;
+  style.arrowType = ArrowType::arrow;
+  style.lineWidth = 1.5;
+  style.color = 0xFF000000;
+  for (const auto &[from, to] : {std::pair{61, 121}, {1, 61}, {62, 63}})
+    context.canvasModel().connectTwoComponents(QStringLiteral("s%1").arg(from), QStringLiteral("s%1").arg(to), style,
+                                               std::nullopt, std::nullopt);
+  ASSERT_TRUE(context.canvasModel().isLarge());
+  DiagramEditor editor(context);
+  editor.resize(640, 400);
+  editor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+  DiagramEditorCanvas &canvas = *editor.canvas();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas.isBuilding(); }, 60000));
+  // s61 (orange) is dragged right onto s62, which is stacked above it.
+  const QPoint grab(20 + 100 + 10, 30 + 80 + 10);
+  const QPoint overlap(20 + 200 + 5, 30 + 80 + 20);
+  ASSERT_EQ(canvas.hitTest(grab).id, QStringLiteral("s61"));
+  QTest::mousePress(&canvas, Qt::LeftButton, {}, grab);
+  for (int x : {4, 30, 60, 90}) QTest::mouseMove(&canvas, grab + QPoint(x, 0));
+  const QImage during = canvas.grab().toImage();
+  EXPECT_EQ(during.pixel(overlap), qRgb(0xFF, 0xA0, 0x00));
+  QTest::mouseRelease(&canvas, Qt::LeftButton, {}, grab + QPoint(90, 0));
+  const QImage dropped = canvas.grab().toImage();
+  EXPECT_EQ(dropped.pixel(overlap), qRgb(0xFF, 0xFF, 0xFF));
+
+  FlowPolicySet freshPolicy;
+  DiagramEditorContext fresh(freshPolicy);
+  freshPolicy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+  fresh.canvasModel().putLoaded(diagram_text::copy(context.canvasModel().getDiagram(), &FlowComponentData::decode));
+  DiagramEditor freshEditor(fresh);
+  freshEditor.resize(640, 400);
+  freshEditor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&freshEditor));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !freshEditor.canvas()->isBuilding(); }, 60000));
+  EXPECT_EQ(dropped, freshEditor.canvas()->grab().toImage());
+}
+
 }  // namespace

@@ -229,7 +229,8 @@ TEST_F(FlowGestures, TheRubberBandCatchesCornersStrictlyInside) {
 
 // A layer read in one piece keeps where its shapes lie: a band looks only at
 // those near it and catches what the walk over every shape catches, in the
-// same order, also after shapes moved (within their places, or out of them).
+// same order, also after shapes moved (within their places, or out of them)
+// and once a restack dropped the places.
 TEST(FlowBand, ALayerReadInOnePieceCatchesWhatTheWalkOverEveryShapeCatches) {
   auto layer = [] {
     DiagramData d;
@@ -271,10 +272,16 @@ TEST(FlowBand, ALayerReadInOnePieceCatchesWhatTheWalkOverEveryShapeCatches) {
   for (Side *side : {&near, &walked}) side->context.canvasModel().getComponent(QStringLiteral("s51")).move({3, 2});
   ASSERT_NE(near.policy.canvasReader().model->placesNear(), nullptr);
   compare("moved a little");
-  // Far: the places are dropped and every shape is walked.
+  // Far, into other places and back: they keep finding it.
   for (Side *side : {&near, &walked}) side->context.canvasModel().getComponent(QStringLiteral("s52")).move({400, 200});
-  EXPECT_EQ(near.policy.canvasReader().model->placesNear(), nullptr);
+  ASSERT_NE(near.policy.canvasReader().model->placesNear(), nullptr);
   compare("moved far");
+  for (Side *side : {&near, &walked}) side->context.canvasModel().getComponent(QStringLiteral("s52")).move({-400, -200});
+  compare("moved back");
+  // Restacked: the places are dropped and every shape is walked.
+  for (Side *side : {&near, &walked}) side->context.canvasModel().moveComponentToTheFront(QStringLiteral("s7"));
+  EXPECT_EQ(near.policy.canvasReader().model->placesNear(), nullptr);
+  compare("restacked");
 }
 
 TEST_F(FlowGestures, TheBandShowsWhileDrawnAndThePinchIsHandedOverOnce) {

@@ -118,13 +118,18 @@ void CanvasModel::removeRecordListener(Handle h) {
 
 void CanvasModel::recordNotified(const ComponentData *component, const LinkData *link) {
   // The places are the components': a link's notification leaves them right,
-  // and a component's while it lies in the cells it is kept in.
+  // and a component that left the cells it is kept in is kept in those it
+  // lies in as well (a query's callers test the bounds of what it finds).
   if (component) {
     untouched_ = false;
     keepFarthest(*component);
     constexpr double m = kPlaceMargin;
-    if (places_ && !places_->holds(component, QRectF(component->position, component->size).adjusted(-m, -m, m, m)))
-      places_.reset();
+    const QRectF area = QRectF(component->position, component->size).adjusted(-m, -m, m, m);
+    if (places_ && !places_->holds(component, area)) {
+      ComponentData *held = findComponent(component->id);
+      if (held == component) places_->cover(held, area);
+      else places_.reset();
+    }
   }
   if (recordListeners_.empty()) return;
   // As a notifier does: a snapshot, and a listener removed meanwhile is skipped.

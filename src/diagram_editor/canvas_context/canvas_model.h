@@ -111,7 +111,7 @@ public:
     LinkMap links;
     std::vector<std::shared_ptr<LinkData>> listened;  // links with listeners
     std::shared_ptr<RecordRelay> relay;
-    std::shared_ptr<const Places> places;  // when placed
+    std::shared_ptr<Places> places;  // when placed
   };
   static Keyed key(DiagramData data);
   // Gives the keyed components their places (any thread).
@@ -124,10 +124,10 @@ public:
   // false when it is not known without walking every component (after such
   // a change, or once a component that held the largest x or y moved back).
   bool farthestKnown(std::optional<QPointF> &farthest) const;
-  // The same places while they still find every component near where it
-  // lies now (those that notified since lie in cells they are kept in; their
-  // farthest position may be stale); null once components were put in,
-  // taken out or restacked.
+  // The same places, finding every component near where it lies now (one
+  // that notified since and left the cells it was kept in is kept in those
+  // it lies in as well; their farthest position may be stale); null once
+  // components were put in, taken out or restacked.
   std::shared_ptr<const Places> placesNear() const { return places_; }
   // Puts loaded records in: components silently, each link with listeners
   // with its own notification, then the model once. Replaces records of the
@@ -167,7 +167,7 @@ private:
   std::shared_ptr<RecordRelay> relay_;
   // Relays of records put in by putLoaded(Keyed), told when the model goes.
   std::vector<std::shared_ptr<RecordRelay>> loadedRelays_;
-  mutable std::shared_ptr<const Places> places_;
+  mutable std::shared_ptr<Places> places_;
   mutable bool untouched_ = false;  // no notification since places_ came
   // The farthest position and the components holding it, kept through the
   // components' notifications since the places came.

@@ -35,6 +35,18 @@ public:
         }
   }
 
+  // Keeps `item` also in the cells `area` meets that lack it.
+  void cover(T *item, const QRectF &area) {
+    if (area.isNull()) return;
+    const Span s = span(area);
+    auto add = [item](std::vector<T *> &list) {
+      if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+    };
+    if (s.wide) return add(wide_);
+    for (qint64 x = s.x0; x <= s.x1; ++x)
+      for (qint64 y = s.y0; y <= s.y1; ++y) add(cells_[key(x, y)]);
+  }
+
   // Whether every cell `area` meets keeps `item` (a query meeting `area`
   // finds it).
   bool holds(const T *item, const QRectF &area) const {

@@ -87,6 +87,7 @@ void DiagramEditorCanvas::rebuild() {
     std::sort(sortedLinks_.begin(), sortedLinks_.end(),
               [](const LinkEntry *a, const LinkEntry *b) { return a->data->id < b->data->id; });
     orderStale_ = true;
+    liftedSlotsKnown_ = false;
   }
   anyEntryDirty_ = false;
   syncWidgets();
@@ -358,7 +359,7 @@ void DiagramEditorCanvas::rebuildComponent(ComponentEntry &e) {
   e.canvasPosition = canvasPos;
   e.box = QRectF(c.position + canvasPos, c.size);
   e.visible = c.isShow != 0 && finiteRect(e.box);
-  if (dragging_ && !e.lifted && !oldBox.isNull() && e.box != oldBox) lift(&e, e.lifted);
+  if (dragging_ && !e.lifted && !oldBox.isNull() && e.box != oldBox) lift(&e, e.lifted, false);
   // What else than its place changed (or may have) is painted anew.
   else if (e.lifted && e.box == oldBox) ++liftedLooks_;
   const QScopedValueRollback<bool> liftedRepaints(liftedChange_, e.lifted);
@@ -500,7 +501,7 @@ void DiagramEditorCanvas::rebuildLink(LinkEntry &e) {
     return;
   }
   e.dirty = false;
-  if (dragging_ && !e.lifted) lift(&e, e.lifted);
+  if (dragging_ && !e.lifted) lift(&e, e.lifted, true);
   liftedChange_ = e.lifted;
   repaintLink(e);
   e.visible = visible;
@@ -589,6 +590,7 @@ void DiagramEditorCanvas::mergeIntoOrder(std::vector<ComponentEntry *> entered) 
     from = places[i];
   }
   orderStale_ = true;
+  liftedSlotsKnown_ = false;
 }
 
 void DiagramEditorCanvas::layOutOrder() {
@@ -617,18 +619,70 @@ const std::vector<DiagramEditorCanvas::LiftedSlot> &DiagramEditorCanvas::liftedS
   if (liftedSlotsKnown_) return liftedSlots_;
   liftedSlotsKnown_ = true;
   liftedSlots_.clear();
-  auto isLifted = [this](const void *entry) {
-    return std::binary_search(liftedEntries_.begin(), liftedEntries_.end(), std::pair<const void *, bool *>(entry, nullptr),
-                              [](const auto &a, const auto &b) { return std::less<const void *>()(a.first, b.first); });
+  // The lifted entries' places among the sorted ones, bottom up.
+  std::vector<size_t> components, links;
+  for (const Lifted &held : liftedEntries_) {
+    if (held.link) {
+      auto *e = static_cast<LinkEntry *>(held.entry);
+      const auto at = std::lower_bound(sortedLinks_.begin(), sortedLinks_.end(), e,
+                                       [](const LinkEntry *a, const LinkEntry *b) { return a->data->id < b->data->id; });
+      if (at == sortedLinks_.end() || *at != e) return walkLiftedSlots(), liftedSlots_;
+      links.push_back(size_t(at - sortedLinks_.begin()));
+    } else {
+      auto *e = static_cast<ComponentEntry *>(held.entry);
+      const auto at = std::lower_bound(sortedComponents_.begin(), sortedComponents_.end(), e, stackedBelow);
+      if (at == sortedComponents_.end() || *at != e) return walkLiftedSlots(), liftedSlots_;
+      components.push_back(size_t(at - sortedComponents_.begin()));
+    }
+  }
+  std::sort(components.begin(), components.end());
+  std::sort(links.begin(), links.end());
+  // The stack order's blocks as layOutOrder() puts them one after another.
+  const size_t n = sortedComponents_.size(), m = sortedLinks_.size();
+  std::vector<std::pair<Slot::Kind, size_t>> blocks{{Slot::Kind::background, background_.size()}, {Slot::Kind::under, n}};
+  if (isFlowChart()) blocks.insert(blocks.end(), {{Slot::Kind::component, n}, {Slot::Kind::link, m}});
+  else blocks.insert(blocks.end(), {{Slot::Kind::link, m}, {Slot::Kind::component, n}});
+  blocks.insert(blocks.end(), {{Slot::Kind::over, n}, {Slot::Kind::foreground, foreground_.size()}});
+  if (isFlowChart()) blocks.push_back({Slot::Kind::select, select_.size()});
+  size_t start = 0, run = 0;
+  for (const auto &[kind, count] : blocks) {
+    switch (kind) {
+    case Slot::Kind::background:
+    case Slot::Kind::foreground:
+    case Slot::Kind::select:
+      for (size_t k = 0; k < count; ++k) liftedSlots_.push_back({start + k, start + k + 1, {kind, nullptr, int(k)}});
+      break;
+    case Slot::Kind::link:
+      for (size_t k : links) liftedSlots_.push_back({start + k, start + k + 1, {kind, sortedLinks_[k], 0}});
+      break;
+    case Slot::Kind::under:
+    case Slot::Kind::component:
+    case Slot::Kind::over:
+      for (size_t k : components) liftedSlots_.push_back({start + k, run, {kind, sortedComponents_[k], 0}});
+      break;
+    }
+    // A run of component slots starts after the last slot of any other kind.
+    if (count > 0 && !inRun({kind, nullptr, 0})) run = start + count;
+    start += count;
+  }
+  return liftedSlots_;
+}
+
+void DiagramEditorCanvas::walkLiftedSlots() {
+  if (orderStale_) layOutOrder();
+  liftedSlotsKnown_ = true;
+  liftedSlots_.clear();
+  auto isLifted = [this](void *entry) {
+    return std::binary_search(liftedEntries_.begin(), liftedEntries_.end(), Lifted{entry},
+                              [](const Lifted &a, const Lifted &b) { return std::less<const void *>()(a.entry, b.entry); });
   };
   size_t run = 0;
   for (size_t i = 0; i < order_.size(); ++i) {
     const Slot &slot = order_[i];
     const bool entry = inRun(slot) || slot.kind == Slot::Kind::link;
     if (!inRun(slot)) run = i + 1;
-    if (!entry || (!liftedEntries_.empty() && isLifted(slot.entry))) liftedSlots_.push_back({i, run});
+    if (!entry || (!liftedEntries_.empty() && isLifted(slot.entry))) liftedSlots_.push_back({i, run, slot});
   }
-  return liftedSlots_;
 }
 
 void DiagramEditorCanvas::layOutOrder(Slots &out, const std::vector<ComponentEntry *> &sorted,

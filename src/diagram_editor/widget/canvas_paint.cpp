@@ -188,12 +188,12 @@ size_t DiagramEditorCanvas::paintRun(QPainter &p, const QRegion &region, size_t 
   const std::vector<LiftedSlot> &lifted = liftedSlots();
   const size_t first = lifted[from].run;
   size_t end = from;
-  while (end < lifted.size() && lifted[end].run == first && inRun(order_[lifted[end].at])) ++end;
+  while (end < lifted.size() && lifted[end].run == first && inRun(lifted[end].slot)) ++end;
   std::vector<LiftedRun::Member> members;
   // A body that cannot tell whether it changed is drawn each time.
   bool keepable = true;
   for (size_t k = from; k < end; ++k) {
-    const auto *e = static_cast<const ComponentEntry *>(order_[lifted[k].at].entry);
+    const auto *e = static_cast<const ComponentEntry *>(lifted[k].slot.entry);
     if (!members.empty() && members.back().entry == e) continue;
     const QRectF views = unite(e->overBounds, itemBounds(e->under)).translated(-e->box.topLeft());
     members.push_back({e, e->box, views, e->body ? e->body->look.get() : nullptr, e->over.items.size()});
@@ -225,7 +225,7 @@ size_t DiagramEditorCanvas::paintRun(QPainter &p, const QRegion &region, size_t 
     if (keepable && !area.isEmpty() && qint64(area.width()) * area.height() <= kMaxLayerPixels) {
       Layer layer(area, p);
       layer.painter.translate(shift);
-      for (size_t k = from; k < end; ++k) paintSlot(layer.painter, order_[lifted[k].at]);
+      for (size_t k = from; k < end; ++k) paintSlot(layer.painter, lifted[k].slot);
       layer.painter.end();
       runs_.push_back({first, std::move(members), liftedLooks_, hovered_, policy_->isReadyToConnect, area,
                        std::move(layer.image)});
@@ -235,7 +235,7 @@ size_t DiagramEditorCanvas::paintRun(QPainter &p, const QRegion &region, size_t 
   }
   if (run == runs_.end()) {
     // Too large to keep: drawn directly.
-    for (size_t k = from; k < end; ++k) paintSlot(p, order_[lifted[k].at]);
+    for (size_t k = from; k < end; ++k) paintSlot(p, lifted[k].slot);
     return end;
   }
   p.save();
@@ -288,13 +288,12 @@ void DiagramEditorCanvas::paintSlots(QPainter &p, const QRegion &widgetRegion, P
     if (shown) paintSlot(p, slot);
   };
   if (runs) {
-    // Runs of lifted entries are found in the whole stack order, from the
-    // slots a lifted pass may draw.
-    if (orderStale_) layOutOrder();
+    // Runs of lifted entries are found among the slots a lifted pass may
+    // draw, placed as the whole stack order holds them.
     const std::vector<LiftedSlot> &lifted = liftedSlots();
     for (size_t k = 0; k < lifted.size();) {
-      if (inRun(order_[lifted[k].at])) k = paintRun(p, widgetRegion, k);
-      else paintShown(order_[lifted[k++].at]);
+      if (inRun(lifted[k].slot)) k = paintRun(p, widgetRegion, k);
+      else paintShown(lifted[k++].slot);
     }
   } else {
     // Only the entries near the region are looked at.

@@ -155,25 +155,22 @@ void DiagramEditorCanvas::beginDrag() {
   dragging_ = true;
 }
 
-namespace {
 // The lifted entries are kept by address.
-bool heldBefore(const std::pair<const void *, bool *> &held, const void *entry) {
-  return std::less<const void *>()(held.first, entry);
-}
-}  // namespace
-
-void DiagramEditorCanvas::lift(const void *entry, bool &lifted) {
+void DiagramEditorCanvas::lift(void *entry, bool &lifted, bool link) {
   lifted = true;
   ++lifted_;
   ++liftedLooks_;
   dragLayer_.reset();
-  liftedEntries_.insert(std::lower_bound(liftedEntries_.begin(), liftedEntries_.end(), entry, heldBefore), {entry, &lifted});
+  const auto at = std::lower_bound(liftedEntries_.begin(), liftedEntries_.end(), entry,
+                                   [](const Lifted &held, const void *e) { return std::less<const void *>()(held.entry, e); });
+  liftedEntries_.insert(at, {entry, &lifted, link});
   liftedSlotsKnown_ = false;
 }
 
 void DiagramEditorCanvas::forgetLifted(const void *entry) {
-  const auto at = std::lower_bound(liftedEntries_.begin(), liftedEntries_.end(), entry, heldBefore);
-  if (at == liftedEntries_.end() || at->first != entry) return;
+  const auto at = std::lower_bound(liftedEntries_.begin(), liftedEntries_.end(), entry,
+                                   [](const Lifted &held, const void *e) { return std::less<const void *>()(held.entry, e); });
+  if (at == liftedEntries_.end() || at->entry != entry) return;
   liftedEntries_.erase(at);
   liftedSlotsKnown_ = false;
 }
@@ -184,7 +181,7 @@ void DiagramEditorCanvas::endDrag() {
   dragLayer_.reset();
   runs_.clear();
   lifted_ = 0;
-  for (const auto &[entry, lifted] : std::exchange(liftedEntries_, {})) *lifted = false;
+  for (const Lifted &held : std::exchange(liftedEntries_, {})) *held.mark = false;
   liftedSlotsKnown_ = false;
   const QRect painted = std::exchange(dragPainted_, QRect()).intersected(rect());
   if (painted.isEmpty()) return;

@@ -221,12 +221,17 @@ private:
   struct LiftedSlot {
     size_t at = 0;
     size_t run = 0;
+    Slot slot;
   };
   // The slots a lifted pass may draw, in stack order: the canvas items, the
-  // lifted links and the lifted components' slots. Found by one walk of the
-  // stack order that reads no entry, kept until the order is laid out again
-  // or the lifted entries change.
+  // lifted links and the lifted components' slots. Placed from the lifted
+  // entries' places among the sorted entries, as the whole stack order would
+  // lay them out (which is neither laid out nor walked for it); kept until
+  // the sorted entries, the canvas items or the lifted entries change.
   const std::vector<LiftedSlot> &liftedSlots();
+  // The same by one walk of the whole stack order: where an entry is not
+  // found among the sorted ones.
+  void walkLiftedSlots();
   static bool inRun(const Slot &slot);
   // Paints the lifted members of the run whose lifted slots start at
   // liftedSlots()[from] (the painter in canvas coordinates); the index there
@@ -247,7 +252,7 @@ private:
   // repainted.
   void endDrag();
   // Marks an entry lifted; the layer held it and is dropped.
-  void lift(const void *entry, bool &lifted);
+  void lift(void *entry, bool &lifted, bool link);
   // An entry taken out of the display list is no longer lifted.
   void forgetLifted(const void *entry);
   void paintItem(QPainter &p, const DisplayItem &item, const QString &owner) const;
@@ -331,8 +336,13 @@ private:
   bool dragging_ = false;
   size_t lifted_ = 0;
   // The lifted entries that are still in the display list, by address, with
-  // their marks.
-  std::vector<std::pair<const void *, bool *>> liftedEntries_;
+  // their marks and whether each is a link's.
+  struct Lifted {
+    void *entry = nullptr;
+    bool *mark = nullptr;
+    bool link = false;
+  };
+  std::vector<Lifted> liftedEntries_;
   std::vector<LiftedSlot> liftedSlots_;
   bool liftedSlotsKnown_ = false;
   bool liftedChange_ = false;

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -84,16 +85,30 @@ void FlowPolicySet::endRubberBand() {
   auto inside = [&](QPointF p) { return isPointInRange(p, minX, maxX, minY, maxY); };
 
   const CanvasModelReader &reader = *canvasReader().model;
-  // While the places find every component, only those near the band are
-  // read (each record read is a cache miss on a large layer); the map's
-  // order stays the members' order.
-  std::optional<std::vector<ComponentData *>> near;
-  if (const auto places = reader.placesNear())
-    near = places->query(QRectF(QPointF(minX, minY), QPointF(maxX, maxY)));
-  for (const auto &c : reader.getAllComponents()) {
-    if (near && !std::binary_search(near->begin(), near->end(), c.get())) continue;
-    if (inside(c->position) || inside(c->position + QPointF(c->size.width(), c->size.height())))
-      multipleSelectedComponentIds << c->id;
+  const auto &components = reader.getAllComponents();
+  auto caughtBy = [&](const ComponentData &c) {
+    return inside(c.position) || inside(c.position + QPointF(c.size.width(), c.size.height()));
+  };
+  if (const auto places = reader.placesNear()) {
+    // While the places find every component, only those near the band are
+    // read (each record or map entry read is a cache miss on a large layer).
+    // The members keep the map's order: its walk compares where its entries
+    // are held, which reads none of them, and stops at the last member.
+    std::vector<const std::shared_ptr<ComponentData> *> members;
+    for (ComponentData *c : places->query(QRectF(QPointF(minX, minY), QPointF(maxX, maxY))))
+      if (const auto it = components.constFind(c->id); it != components.cend() && it->get() == c && caughtBy(*c))
+        members.push_back(&*it);
+    std::sort(members.begin(), members.end(), std::less<>());
+    members.erase(std::unique(members.begin(), members.end()), members.end());
+    size_t found = 0;
+    for (auto it = components.cbegin(); found < members.size() && it != components.cend(); ++it)
+      if (std::binary_search(members.begin(), members.end(), &*it, std::less<>())) {
+        multipleSelectedComponentIds << (*it)->id;
+        ++found;
+      }
+  } else {
+    for (const auto &c : components)
+      if (caughtBy(*c)) multipleSelectedComponentIds << c->id;
   }
   for (const auto &l : reader.getAllLinks())
     if (l->isFree() && std::any_of(l->linkPoints.cbegin(), l->linkPoints.cend(), inside))
