@@ -1,6 +1,6 @@
 // Loading and saving a generated store of 10,000 notes, saving the index
 // after one note changed (until it is on disk), and the window thread's cost
-// of one typed character.
+// of one typed character and of one stroke added to a note of many strokes.
 #include "base/file.h"
 #include "dataMachine/machine.h"
 #include "generated_store.h"
@@ -75,8 +75,39 @@ void BM_TypedCharacter(benchmark::State &state) {
     m.saveEditedEntity(note, {.content = text});
   }
 }
+
+// One stroke added to a note of 20,000 strokes (about 5 MB of stroke records,
+// little text) as the change loop hands it to the store: the window thread's
+// part of the save (the writer's thread writes untimed).
+void BM_StrokeAddedToLargeDrawing(benchmark::State &state) {
+  NoteMachine m(NoteMachine::Options{.startInit = false});
+  m.init();
+  const EntityPtr note = m.getEntityDetailById(m.allNoteList()[m.allNoteList().size() / 3]);
+  if (!note || !note->content) return state.SkipWithError("note not loaded");
+  auto stroke = [](int i) {
+    QString points;
+    for (int k = 0; k < 16; ++k) points += QStringLiteral("%1[%2,%3]").arg(k ? "," : "").arg(i % 900 + k * 3).arg(i / 900 * 7 + k);
+    return QStringLiteral(R"({"type":"pen","color":"#FF333333","width":2.0,"points":[%1]})").arg(points);
+  };
+  QStringList paint;
+  for (int i = 0; i < 20000; ++i) paint << stroke(i);
+  note->update({.paint = paint});
+  m.writeNote(note, NoteWrite::layer);
+  m.waitForWrites();
+  int n = 20000;
+  for (auto _ : state) {
+    paint << stroke(n++);
+    note->update({.paint = paint});
+    m.writeNote(note, NoteWrite::layer);
+    state.PauseTiming();
+    m.waitForWrites();
+    state.ResumeTiming();
+  }
+  state.counters["fileMB"] = double(note->fileSize()) / 1e6;
+}
 }  // namespace
 
+BENCHMARK(BM_StrokeAddedToLargeDrawing)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_TypedCharacter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadStore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveIndexFirst)->Unit(benchmark::kMillisecond);

@@ -116,7 +116,12 @@ void NoteMachine::reportFailure(const QString &message) {
 
 bool NoteMachine::isMadeLater(const Entity &e) {
   if (!e.isContentLoaded()) return false;
-  const qsizetype chars = e.content->size() + e.flowChartContent.size() + e.mindMapContent.size();
+  qsizetype chars = e.content->size() + e.flowChartContent.size() + e.mindMapContent.size();
+  // Strokes count as written: a drawing of many is as large as a long text.
+  for (const QString &stroke : e.paint) {
+    if (chars >= kMadeLaterChars) break;
+    chars += stroke.size();
+  }
   return chars >= kMadeLaterChars;
 }
 

@@ -307,8 +307,9 @@ public:
   // its search-list row and notifies with notesChanged({id}) only (no list
   // or settings signal). False when the id has no record or a write failed.
   bool updateEntity(const QString &id, const Entity::Update &update);
-  // A loaded record of this many characters of text and layers or more has
-  // its file's bytes made on the writer's thread, from a copy of it.
+  // A loaded record of this many characters of text and layers (its strokes
+  // among them) or more has its file's bytes made on the writer's thread,
+  // from a copy of it.
   static constexpr qsizetype kMadeLaterChars = qsizetype(1) << 20;
   // The one writer of an edited note's file (also a note no longer open or
   // not in the store); callers have already changed the record. One apply():
@@ -710,6 +711,7 @@ private:
   friend class Settings;
   friend class Account;
   friend class Assistant;
+  friend struct NoteMachineTesting;
   // Emits the signals of what changed since the last notify: the marked
   // records and lists, the rest found by comparing with what was heard.
   void notify() { emitPending(false); }

@@ -67,4 +67,6 @@ struct NoteMachineTesting {
   // Entity::save(), the note file's writer, for the tests of that writer;
   // throws as it does.
   static bool saveFile(Entity &e) { return e.save(); }
+  // Whether the store has the record's file bytes made on the writer's thread.
+  static bool isMadeLater(const Entity &e) { return NoteMachine::isMadeLater(e); }
 };

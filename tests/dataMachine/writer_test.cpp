@@ -4,6 +4,7 @@
 #include "store_fixture.h"
 
 #include "base/note_writer.h"
+#include "dataMachine/machine_testing.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -279,4 +280,46 @@ TEST_F(WriterTest, ALargeNotesBytesAreMadeByTheWriter) {
     if (!args[0].toString().contains("db.json")) notes << args[0].toString();
   ASSERT_EQ(notes.size(), 2) << notes.join('\n').toStdString();
   EXPECT_TRUE(notes[1].contains(QStringLiteral("笔记“A”将超过 128 MB"))) << notes[1].toStdString();
+}
+
+// Records large in any layer, their strokes too, have their bytes made on
+// the writer's thread, from the record as it was saved; small ones on the
+// caller's. Either way the file holds the record's text as it was saved.
+TEST_F(WriterTest, RecordsLargeInAnyLayerAreMadeByTheWriterAsSaved) {
+  const qsizetype big = NoteMachine::kMadeLaterChars;
+  const QString stroke = QStringLiteral(R"({"points":[[1,2],[3,4]],"color":"#FF000000","text":"引号\" 换行
+"})");
+  const QStringList strokes(big / stroke.size() + 1, stroke);
+  const QStringList fewStrokes(big / stroke.size() / 2, stroke);
+  const qsizetype fewChars = fewStrokes.size() * stroke.size();
+  struct Case {
+    const char *name;
+    Entity::Update update;
+    bool madeLater;
+  };
+  const Case cases[] = {
+      {"a small note", {.content = QStringLiteral("small\n\n"), .paint = fewStrokes}, false},
+      {"a long text", {.content = QString(big, u'字')}, true},
+      {"a large flowchart", {.flowChartContent = QString(big, u'流')}, true},
+      {"a large mind map", {.mindMapContent = QString(big, u'脑')}, true},
+      {"many strokes", {.content = QStringLiteral("a few words\n\n"), .paint = strokes}, true},
+      {"strokes and text just large together", {.content = QString(big - fewChars, u'字'), .paint = fewStrokes}, true},
+      {"strokes and text just small together", {.content = QString(big - fewChars - 1, u'字'), .paint = fewStrokes}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EntityPtr a = m->getEntityDetailById("a-1");
+    a->update({.content = QStringLiteral("one\n\n"), .mindMapContent = QString(), .flowChartContent = QString(),
+               .paint = QStringList()});
+    a->update(c.update);
+    EXPECT_EQ(NoteMachineTesting::isMadeLater(*a), c.madeLater);
+    const std::string saved = a->fileText();
+    {
+      WriterHold hold;
+      ASSERT_TRUE(m->writeNote(a, NoteWrite::layer));
+      a->update({.content = QStringLiteral("changed in memory only\n\n"), .paint = QStringList{stroke}});
+    }
+    EXPECT_TRUE(m->waitForWrites());
+    EXPECT_EQ(read("entity/a-1.json").toStdString(), saved);
+  }
 }
