@@ -93,6 +93,15 @@ NoteWriter::Pending NoteWriter::pending(const QString &key) const {
   return {};
 }
 
+bool NoteWriter::holds(const QString &key) const {
+  std::lock_guard lock(mutex_);
+  if (auto it = jobs_.constFind(key); it != jobs_.constEnd()) return it->later || it->pending.kind != Pending::Kind::none;
+  if (busyKey_ == key) return busyLater_ || busy_.kind != Pending::Kind::none;
+  for (auto it = results_.crbegin(); it != results_.crend(); ++it)
+    if (it->key == key) return !it->ok && it->pending.kind != Pending::Kind::none;
+  return false;
+}
+
 bool NoteWriter::isIdle() const {
   std::lock_guard lock(mutex_);
   return order_.isEmpty() && busyKey_.isEmpty();

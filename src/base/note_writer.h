@@ -52,6 +52,9 @@ public:
   // failed and not yet told. Bytes still to be made are made here (none
   // when that fails: the file stays as it is).
   Pending pending(const QString &key) const;
+  // Whether pending() would answer bytes or a removal for the key, without
+  // making bytes made later (an answer that costs no wait and no work).
+  bool holds(const QString &key) const;
   bool isIdle() const;
   // Blocks until nothing is queued or being written (any thread).
   void waitUntilIdle() const;

@@ -570,7 +570,8 @@ bool NoteMachine::offerNoteFile(NoteFileRead read) {
   if (EntityPtr e = s_.entityMap.value(read.id); e && e->isContentLoaded()) return false;
   // Written since it was read (a summary change of this note, a sync), or
   // about to be: stale.
-  if (!unsaved_.value(read.id).isEmpty() || queuedRead(Entity::filePathFor(read.id))) return false;
+  if (!unsaved_.value(read.id).isEmpty() || NoteWriter::shared().holds(file::localFile(Entity::filePathFor(read.id))))
+    return false;
   if (stampOf(noteFileLocation(read.id)) != read.stamp) return false;
   return adoptNoteFile(std::move(read), false) != nullptr;
 }

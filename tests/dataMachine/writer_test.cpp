@@ -196,9 +196,13 @@ TEST_F(WriterTest, BytesMadeByTheWriterAreMadeOnceAndAFailureIsToldOnce) {
     ++calls;
     return QByteArray("new");
   });
+  // Asking whether something is held makes nothing.
+  EXPECT_TRUE(writer.holds(key));
+  EXPECT_EQ(calls, 0);
   EXPECT_EQ(writer.pending(key).bytes, "new");
   writer.drain();
   EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(writer.holds(key));
   EXPECT_EQ(read("made.txt"), "new");
   ASSERT_EQ(written.count(), 1);
   EXPECT_TRUE(written[0][1].toBool());
@@ -210,6 +214,7 @@ TEST_F(WriterTest, BytesMadeByTheWriterAreMadeOnceAndAFailureIsToldOnce) {
   EXPECT_FALSE(written[0][1].toBool());
   EXPECT_EQ(written[0][2].toString(), "too large");
   EXPECT_EQ(writer.pending(key).kind, NoteWriter::Pending::Kind::none);
+  EXPECT_FALSE(writer.holds(key));
   EXPECT_EQ(read("made.txt"), "new");
 }
 
