@@ -294,9 +294,12 @@ void NoteMachine::createGuideNotes() {
   s_.localPath = file::getLocalPath();
   writeGuidePictures();
   const QString guide1 = s_.guideIds.first();
-  // A guide whose note file already exists is adopted as stored, never overwritten.
+  // A guide whose note file already exists is adopted as stored, never
+  // overwritten; one the writer is still to remove (a cleaning) exists no more.
   auto adopt = [this](const QString &id) -> bool {
-    if (!file::checkFile(Entity::filePathFor(id))) return false;
+    const QString path = Entity::filePathFor(id);
+    const std::optional<file::ReadResult> queued = queuedRead(path);
+    if (queued ? !queued->ok() : !file::checkFile(path)) return false;
     const QString keepError = s_.errorTxt;
     EntityPtr e = getEntityDetailById(id);
     s_.errorTxt = keepError;

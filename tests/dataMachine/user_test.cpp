@@ -70,6 +70,33 @@ TEST_F(StoreTest, CleanAllDataKeepsSharedFiles) {
   EXPECT_EQ(m->allNoteList().size(), 6);  // an empty anonymous store gets the guide notes
 }
 
+// A cleaning removes the account's copies of the guide notes; the anonymous
+// store loaded right after lists every guide again while those removals are
+// still queued, and the guides' files are there once the writer is done.
+TEST_F(StoreTest, GuidesComeBackWhileTheCleaningsRemovalsAreQueued) {
+  const QStringList guides = NoteMachine(NoteMachine::Options{.startInit = false}).guideIds();
+  ASSERT_EQ(guides.size(), 6);
+  preferences::setString("user_phone", "138");
+  QList<Entity> copies;
+  for (const QString &id : guides) {
+    copies.append(note(id, "账号里的指南"));
+    writeJson("entity/" + id + ".json", copies.last().toJson());
+  }
+  writeJson("138-db.json", index(copies));
+  auto m = load();
+  ASSERT_EQ(m->allNoteList().size(), 6);
+  {
+    WriterHold hold;
+    m->account().cleanAllData();
+    // The reload runs on the event loop.
+    EXPECT_TRUE(waitFor([&] { return m->isLoaded() && m->allNoteList().size() == 6; }));
+    EXPECT_EQ(m->indexName(), "db.json");
+  }
+  EXPECT_TRUE(m->waitForWrites());
+  for (const QString &id : guides) EXPECT_TRUE(QFile::exists(data + "/entity/" + id + ".json")) << id.toStdString();
+  EXPECT_EQ(readJson("db.json")["allNoteList"].size(), 6u);
+}
+
 TEST_F(StoreTest, ClearAllKeepsSettings) {
   OJson idx = index({note("a-1", "A")});
   idx["fontSize"] = 20.0;
