@@ -651,14 +651,19 @@ void DefaultDocumentLayout::realize(Row &row) const {
   row.measured = true;
   if (row.heightWidth == float(width) && height == row.height) return;
   const qreal delta = height - row.height;
-  const bool aboveView = !painting_ && visibleTop_ && anchorShift_ && row.index < topsValidTo_ &&
-                         row.top + row.height + row.gap <= visibleTop_();
+  const bool aboveView = isAboveView(row);
   row.height = height;
   row.heightWidth = width;
   invalidateTops(row.state()->widget() ? row.index : row.index + 1);
   // What is on screen stays where it is when a row above it takes its real
   // height; the host scrolls once the tops are brought up to date.
   if (aboveView && !wasMeasured && delta != 0) pendingShift_ += delta;
+}
+
+// Whether the row, placed, ends above the part on screen (outside a paint).
+bool DefaultDocumentLayout::isAboveView(const Row &row) const {
+  return !painting_ && visibleTop_ && anchorShift_ && row.index < topsValidTo_ &&
+         row.top + row.height + row.gap <= visibleTop_();
 }
 
 bool DefaultDocumentLayout::isFresh(const Row &row) const {
@@ -750,9 +755,7 @@ void DefaultDocumentLayout::layOutMoreRows() {
 void DefaultDocumentLayout::takeHeight(Row &row) const {
   const qreal height = std::max(kMinRowHeight, row.state()->height());
   if (height == row.height) return;
-  const bool aboveView = !painting_ && visibleTop_ && anchorShift_ && row.index < topsValidTo_ &&
-                         row.top + row.height + row.gap <= visibleTop_();
-  if (aboveView) pendingShift_ += height - row.height;
+  if (isAboveView(row)) pendingShift_ += height - row.height;
   row.height = height;
   invalidateTops(row.index + 1);
 }

@@ -170,6 +170,7 @@ private:
   // Gives the row its component state and lays it out at the current width.
   void realize(Row &row) const;
   bool isFresh(const Row &row) const;
+  bool isAboveView(const Row &row) const;
   Row *realizedRow(const QString &nodeId) const;
   // The row of the node with that key: found through the document's index while the rows
   // follow its node list, by a scan of the rows otherwise; null when no row has it.

@@ -151,16 +151,18 @@ void RichEditor::revealCaret() {
   revealScheduled_ = false;
   if (mouse_->isPointerDown()) return;
   guarded(lcEditorLayout, "reveal caret", [&] {
-    std::optional<QRectF> rect = documentLayout().caretRect();
-    revealWhenLaidOut_ = false;
-    if (!rect && composer_->selection()) {
-      // A caret far into a long text is shown once the text is laid out that far.
-      const DocumentPosition &extent = composer_->selection()->extent;
-      revealWhenLaidOut_ = !documentLayout().isLaidOutAt(extent);
-      if (!revealWhenLaidOut_) rect = documentLayout().getRectForPosition(extent);
-    }
+    const std::optional<QRectF> rect = extentRect();
+    // A caret far into a long text is shown once the text is laid out that far.
+    revealWhenLaidOut_ = !rect && composer_->selection() && !documentLayout().isLaidOutAt(composer_->selection()->extent);
     if (rect) emit caretRectChanged(rect->translated(documentLayout().origin()));
   });
+}
+
+std::optional<QRectF> RichEditor::extentRect() const {
+  if (auto caret = documentLayout().caretRect()) return caret;
+  const auto &selection = composer_->selection();
+  if (!selection || !documentLayout().isLaidOutAt(selection->extent)) return std::nullopt;
+  return documentLayout().getRectForPosition(selection->extent);
 }
 
 // Inside a graphics proxy the proxy turns Tab into a focus move before the
@@ -303,11 +305,7 @@ QVariant RichEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImEnabled: result = imeEnabled(); return;
     case Qt::ImHints: result = int(Qt::ImhMultiLine); return;
     case Qt::ImCursorRectangle: {
-      QRectF r;
-      if (auto caret = documentLayout().caretRect()) r = *caret;
-      else if (composer_->selection() && documentLayout().isLaidOutAt(composer_->selection()->extent))
-        if (auto rect = self->documentLayout().getRectForPosition(composer_->selection()->extent)) r = *rect;
-      result = r.translated(documentLayout().origin()).toAlignedRect();
+      result = extentRect().value_or(QRectF()).translated(documentLayout().origin()).toAlignedRect();
       return;
     }
     case Qt::ImSurroundingText: result = self->ime_->syncImeWithDocumentAndComposer().text; return;

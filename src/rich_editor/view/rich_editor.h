@@ -83,6 +83,9 @@ private:
   void commitText(const QString &text, int replaceStart, int replaceLength);
   bool imeEnabled() const { return inputSource_ == DocumentInputSource::platform && active_; }
   void scheduleRevealCaret();
+  // The caret's rectangle, else the selection extent's (layout coordinates);
+  // none while the extent's line of a long text is still to be laid out.
+  std::optional<QRectF> extentRect() const;
   void watchProxy();
 
   DocumentEditor *editor_;
