@@ -43,8 +43,10 @@ ChangeLoop::ChangeLoop(NoteMachine *noteMachine, EditorMachine *editorMachine, S
   // The note is compared once more before the controller drops its objects.
   if (editorMachine_)
     connect(editorMachine_, &EditorMachine::aboutToDropNote, this, &ChangeLoop::finalCheck, Qt::DirectConnection);
-  if (editorMachine_)
+  if (editorMachine_) {
     connect(editorMachine_, &EditorMachine::aboutToLeavePaint, this, &ChangeLoop::storePaint, Qt::DirectConnection);
+    connect(editorMachine_, &EditorMachine::aboutToLeaveText, this, &ChangeLoop::sendText, Qt::DirectConnection);
+  }
   // A merge in place: the service holds the merged note, so only later changes go up.
   if (editorMachine_)
     connect(editorMachine_, &EditorMachine::noteMerged, this, [this] {
@@ -137,6 +139,16 @@ void ChangeLoop::storePaint() {
     const EntityPtr note = heldNote();
     if (!note) return;
     comparePaint(note, sync_ && sync_->canSync());
+    waitingCompared_ << note->id;
+    pump();
+  });
+}
+
+void ChangeLoop::sendText() {
+  guarded(lcEditor, "text before a layer switch", [this] {
+    const EntityPtr note = heldNote();
+    if (!note) return;
+    compareText(note, sync_ && sync_->canSync());
     waitingCompared_ << note->id;
     pump();
   });

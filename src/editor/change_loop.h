@@ -1,6 +1,7 @@
 // ChangeLoop: one per process. Every two seconds it compares the open note
 // with the loop's snapshot of it: the title, and the layer on top (text
-// paragraphs, strokes, or the diagram's text). Changed strokes and diagrams
+// paragraphs, strokes, or the diagram's text); the text and the strokes are
+// compared once more as their layer leaves the top. Changed strokes and diagrams
 // are written into the note file (a diagram change also becomes an undo
 // entry); changes go to the sync client one send at a time, in the order made.
 //
@@ -55,6 +56,9 @@ public:
   // The strokes of the controller's note, compared and stored now (the
   // drawing layer leaves the top).
   void storePaint();
+  // The text of the controller's note, compared now (the text layer leaves the
+  // top): its changed paragraphs are sent before the next layer's changes.
+  void sendText();
   // A diagram layer of the controller's note leaves the top: true when it is
   // a large layer the note does not hold yet, whose store the loop takes
   // over (started now); false when the caller writes it itself.

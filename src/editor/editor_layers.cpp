@@ -50,6 +50,7 @@ void EditorMachine::switchMode(EditorLayer layer, const SwitchModeArgs &args) {
   }
   if (layer == s_.layers.mode) return;
   if (s_.layers.mode == kPaint && !args.isInit) emit aboutToLeavePaint();
+  if (s_.layers.mode == kText && !args.isInit) emit aboutToLeaveText();
   if (s_.layers.mode == kFlow) {
     if (args.entity) leaveDiagram(kFlow, args.entity);
     if (const auto &flow = s_.note.flowLayer) {

@@ -555,6 +555,10 @@ signals:
   // stores the strokes it has not saved yet, since it compares only the layer
   // on top.
   void aboutToLeavePaint();
+  // The text layer is about to leave the top (switchMode): the text autosave
+  // writes what it holds and the change loop sends the paragraphs changed
+  // since its last comparison, before the next layer's changes.
+  void aboutToLeaveText();
 
 private:
   friend struct EditorMachineTesting;

@@ -179,6 +179,26 @@ TEST_F(LoopTest, LeavingTheDrawingLayerStoresItsStrokesAtOnce) {
   EXPECT_EQ(sync.calls.size(), sent);
 }
 
+TEST_F(LoopTest, LeavingTheTextLayerSendsItsParagraphsBeforeTheNextLayers) {
+  // Typed, then the drawing layer comes on top before a tick: the paragraph
+  // goes up first, so a stroke sent later does not leave the service with a
+  // newer note that lacks it.
+  opened()->update({.content = QStringLiteral("x\n\nb")});
+  em->switchMode(EditorLayer::paint, {.entity = opened()});
+  EXPECT_EQ(sync.calls, QStringList{"lines n1 contents 0:x"});
+  stroke(10);
+  em->switchMode(EditorLayer::text, {.entity = opened()});
+  ASSERT_EQ(sync.calls.size(), 2);
+  EXPECT_TRUE(sync.calls.last().startsWith("lines n1 paints 0:"));
+  // Nothing new, or no sync possible: a switch away sends nothing.
+  em->switchMode(EditorLayer::flow, {.entity = opened()});
+  em->switchMode(EditorLayer::text, {.entity = opened()});
+  sync.possible = false;
+  opened()->update({.content = QStringLiteral("y\n\nb")});
+  em->switchMode(EditorLayer::mind, {.entity = opened()});
+  EXPECT_EQ(sync.calls.size(), 2);
+}
+
 TEST_F(LoopTest, FlowchartSavedPushedAndSent) {
   em->switchMode(EditorLayer::flow);
   const QString box = QStringLiteral(

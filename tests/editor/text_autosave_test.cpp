@@ -79,6 +79,19 @@ TEST_F(PageTest, PendingSaveWritesItsOwnNoteWhenAnotherOpens) {
   EXPECT_EQ(storedBytes(other), otherBefore);
 }
 
+TEST_F(PageTest, PendingSaveIsWrittenWhenTheTextLayerLeavesTheTop) {
+  // Written before the next layer's changes, so the change loop compares what was typed.
+  const QString id = first->id;
+  caret(doc().getNodeAt(0)->id(), 0);
+  em->note().editContext->operations().insertCharacter(QStringLiteral("k"));
+  autosave->onChange();
+  ASSERT_EQ(autosave->pendingCount(), 1);
+  em->switchMode(EditorLayer::paint, {.entity = first});
+  EXPECT_EQ(autosave->pendingCount(), 0);
+  EXPECT_TRUE(first->content->startsWith("ka"));
+  EXPECT_TRUE(storedContent(id).startsWith("ka"));
+}
+
 TEST_F(PageTest, FailedSaveKeepsFilesReportsOnceAndRetries) {
   const QString id = first->id;
   QSignalSpy failed(machine.get(), &NoteMachine::writeFailed);
