@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGraphicsProxyWidget>
+#include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
@@ -25,21 +26,90 @@ int hostStart(int current, int side, int lo, int hi, int layer) {
   if (current >= 0 && current <= lo && current + side >= hi && current + side <= layer) return current;
   return std::clamp((lo + hi - side) / 2, 0, std::max(0, layer - side));
 }
+
+// The host's own rules follow its layer's: the host paints nothing of its own.
+constexpr Qt::WidgetAttribute kCopied[] = {Qt::WA_NoSystemBackground, Qt::WA_TranslucentBackground,
+                                           Qt::WA_OpaquePaintEvent};
+
+// Layers of one kind get hosts with the same rules (a window's translucency is fixed
+// once it exists).
+QString kindOf(const QWidget &layer) {
+  QString kind = QLatin1String(layer.metaObject()->className()) + u'/' + layer.objectName() + u'/';
+  for (Qt::WidgetAttribute a : kCopied) kind += layer.testAttribute(a) ? u'1' : u'0';
+  return kind + (layer.acceptDrops() ? u'1' : u'0');
+}
+
+// How long a host waits for a later page's layer.
+constexpr int kSpareMs = 5000;
+
+QList<QPointer<LayerHost>> &spares() {
+  static QList<QPointer<LayerHost>> hosts;
+  return hosts;
+}
 }  // namespace
 
-LayerHost::LayerHost(QWidget *layer) : layer_(layer) {
-  setObjectName(layer->objectName() + QStringLiteral("Host"));
-  // The host paints nothing of its own: the layer's background rules are the host's.
-  for (Qt::WidgetAttribute a : {Qt::WA_NoSystemBackground, Qt::WA_TranslucentBackground, Qt::WA_OpaquePaintEvent})
-    setAttribute(a, layer->testAttribute(a));
+LayerHost::LayerHost(QWidget *layer) {
   setAutoFillBackground(false);
-  setAcceptDrops(layer->acceptDrops());
   setFocusPolicy(Qt::NoFocus);
+  resize(0, 0);
+  adopt(layer);
+}
+
+LayerHost *LayerHost::hostFor(QWidget *layer) {
+  QList<QPointer<LayerHost>> &hosts = spares();
+  hosts.removeAll(nullptr);
+  const QString kind = kindOf(*layer);
+  for (qsizetype i = 0; i < hosts.size(); ++i) {
+    if (hosts[i]->kind_ != kind) continue;
+    LayerHost *host = hosts.takeAt(i);
+    host->adopt(layer);
+    return host;
+  }
+  return new LayerHost(layer);
+}
+
+int LayerHost::spareCount() {
+  spares().removeAll(nullptr);
+  return int(spares().size());
+}
+
+void LayerHost::adopt(QWidget *layer) {
+  layer_ = layer;
+  kind_ = kindOf(*layer);
+  area_ = QRectF();
+  setObjectName(layer->objectName() + QStringLiteral("Host"));
+  for (Qt::WidgetAttribute a : kCopied) setAttribute(a, layer->testAttribute(a));
+  setAcceptDrops(layer->acceptDrops());
   layer->setParent(this);
   layer->move(0, 0);
   layer->show();
-  resize(0, 0);
   layer->installEventFilter(this);
+}
+
+void LayerHost::retire() {
+  hide();
+  // The layer goes now, as it did with its host.
+  delete layer_.data();
+  spares().append(this);
+  const int retirement = ++retirements_;
+  QTimer::singleShot(kSpareMs, this, [this, retirement] {
+    if (retirement != retirements_ || !spares().removeOne(this)) return;
+    deleteLater();
+  });
+}
+
+LayerHostProxy::LayerHostProxy(QWidget *layer, QGraphicsItem *parent) : QGraphicsProxyWidget(parent) {
+  LayerHost *host = LayerHost::hostFor(layer);
+  setWidget(host);
+  // A host given back was hidden; its proxy shows as a new host's does.
+  if (host->isHidden()) host->show();
+}
+
+LayerHostProxy::~LayerHostProxy() {
+  auto *host = qobject_cast<LayerHost *>(widget());
+  if (!host) return;
+  setWidget(nullptr);
+  host->retire();
 }
 
 QWidget *LayerHost::layerOf(const QGraphicsProxyWidget &proxy) {
@@ -54,7 +124,7 @@ void LayerHost::showArea(const QRectF &area) {
 
 void LayerHost::place() {
   QGraphicsProxyWidget *proxy = graphicsProxyWidget();
-  if (!proxy || area_.isEmpty()) return;
+  if (!proxy || !layer_ || area_.isEmpty()) return;
   const QSize bounds = layer_->size();
   const QSize side(hostSide(area_.width(), bounds.width()), hostSide(area_.height(), bounds.height()));
   // Whole pixels of the layer in view; with none, the host stays where it was.
@@ -73,6 +143,7 @@ void LayerHost::place() {
 }
 
 QVariant LayerHost::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (!layer_) return QWidget::inputMethodQuery(query);
   const QVariant v = layer_->inputMethodQuery(query);
   switch (v.userType()) {
   case QMetaType::QRect: return v.toRect().translated(layer_->pos());

@@ -6,18 +6,28 @@
 // nor resizes it. The proxy keeps the layer's position; its transform moves the host
 // over that part, and the layer sits in the host at minus that offset, so a point of
 // the layer lands where it did.
+//
+// A host is a window of its own, and each new one (or new size) costs the window
+// system a buffer to clear: tens of milliseconds for the four a page shows. So when a
+// page goes, its hosts stay a few seconds for the next page's layers of the same kinds,
+// with the size they had; LayerHostProxy embeds a host and gives it back.
 #pragma once
+#include <QGraphicsProxyWidget>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
-
-class QGraphicsProxyWidget;
 
 namespace note_page {
 
 class LayerHost : public QWidget {
   Q_OBJECT
 public:
-  explicit LayerHost(QWidget *layer);
+  // A host for `layer`: one left by a page that went, for a layer of the same kind, or else
+  // a new one. The host owns the layer.
+  static LayerHost *hostFor(QWidget *layer);
+  // Hosts left for later pages (a few seconds each).
+  static int spareCount();
+
   QWidget *layer() const { return layer_; }
   // Covers at least the part of the layer that meets `area` (the proxy's parent's
   // coordinates); kept, and applied again when the layer changes size.
@@ -32,9 +42,24 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  friend class LayerHostProxy;
+  explicit LayerHost(QWidget *layer);
+  void adopt(QWidget *layer);
+  // Out of its proxy: hidden, its layer deleted, kept for a later page's layer.
+  void retire();
   void place();
-  QWidget *layer_;
+  QPointer<QWidget> layer_;
+  QString kind_;
   QRectF area_;
+  int retirements_ = 0;
+};
+
+// The proxy of a layer's host. Going, it deletes the layer as it always did, but hands the
+// host back for a later page instead of deleting it.
+class LayerHostProxy : public QGraphicsProxyWidget {
+public:
+  LayerHostProxy(QWidget *layer, QGraphicsItem *parent);
+  ~LayerHostProxy() override;
 };
 
 }  // namespace note_page

@@ -283,8 +283,7 @@ bool NotePage::isLocked() const { return em_->note().entity && em_->note().entit
 void NotePage::buildLayers() {
   QGraphicsScene *scene = view_->scene();
   auto embed = [&](PageLayer layer, QWidget *w) {
-    auto *proxy = new QGraphicsProxyWidget(view_->root());
-    proxy->setWidget(new note_page::LayerHost(w));
+    auto *proxy = new note_page::LayerHostProxy(w, view_->root());
     note_page::configureLayerProxy(*proxy, false);
     proxies_.insert(layer, proxy);
   };

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
-using namespace note_page;
+using note_page::PageLayer;
+using note_page::layerStack;
+using note_page::topLayer;
+using note_page::VersionClass;
+using note_page::versionClass;
+using note_page::oldNoteOffset;
 using L = PageLayer;
 
 TEST(LayerOrder, StackForEachLayerOnTop) {

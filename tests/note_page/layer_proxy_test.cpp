@@ -1,10 +1,12 @@
 // Clicks on a stack of layer proxies reach the layer on top and give focus only to it.
 #include "note_page/layer_proxy.h"
+#include "note_page/layer_host.h"
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -89,4 +91,56 @@ TEST(LayerProxy, ACursorSetAfterEmbeddingReachesTheProxy) {
   stack.upper->setCursor(Qt::CrossCursor);
   note_page::syncLayerCursor(*stack.upperProxy);
   EXPECT_EQ(stack.upperProxy->cursor().shape(), Qt::CrossCursor);
+}
+
+TEST(LayerHostProxy, AGoneLayersHostServesTheNextLayerOfItsKindAtItsSize) {
+  QGraphicsScene scene;
+  QGraphicsView view(&scene);
+  view.resize(400, 300);
+  view.show();
+  (void)QTest::qWaitForWindowExposed(&view);
+  const auto layer = [](const char *name) {
+    auto *w = new QWidget;
+    w->setObjectName(QLatin1String(name));
+    w->resize(3000, 3000);
+    return w;
+  };
+  const int spares = note_page::LayerHost::spareCount();
+  QPointer<QWidget> first = layer("board");
+  auto *proxy = new note_page::LayerHostProxy(first, nullptr);
+  scene.addItem(proxy);
+  QPointer<note_page::LayerHost> host = qobject_cast<note_page::LayerHost *>(proxy->widget());
+  ASSERT_TRUE(host);
+  host->showArea(QRectF(0, 0, 400, 300));
+  const QSize size = host->size();
+  ASSERT_FALSE(size.isEmpty());
+
+  // The page goes: its layer with it, the host stays for the next page.
+  delete proxy;
+  EXPECT_TRUE(first.isNull());
+  ASSERT_TRUE(host);
+  EXPECT_FALSE(host->isVisible());
+  EXPECT_EQ(note_page::LayerHost::spareCount(), spares + 1);
+
+  QWidget *second = layer("board");
+  auto *again = new note_page::LayerHostProxy(second, nullptr);
+  scene.addItem(again);
+  EXPECT_EQ(again->widget(), host.data());
+  EXPECT_EQ(host->layer(), second);
+  EXPECT_EQ(second->parentWidget(), host.data());
+  EXPECT_EQ(second->pos(), QPoint(0, 0));
+  EXPECT_EQ(host->size(), size);
+  EXPECT_TRUE(again->isVisible());
+  EXPECT_TRUE(host->isVisible());
+  EXPECT_EQ(note_page::LayerHost::spareCount(), spares);
+
+  // A layer of another kind gets a host of its own.
+  auto *other = new note_page::LayerHostProxy(layer("text"), nullptr);
+  scene.addItem(other);
+  EXPECT_NE(other->widget(), host.data());
+
+  // A host no later page takes is let go after a while.
+  delete other;
+  EXPECT_EQ(note_page::LayerHost::spareCount(), spares + 1);
+  QTRY_VERIFY_WITH_TIMEOUT(note_page::LayerHost::spareCount() == spares, 30000);
 }
