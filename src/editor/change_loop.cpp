@@ -77,7 +77,7 @@ void ChangeLoop::takeSnapshot(const Entity &note) {
   // A layer text under way belongs to the note as it was.
   dropLayerText();
   // Layers another note left are that note's (its closing comparison wrote them).
-  if (note.id != entityId) flow_.left = mind_.left = false;
+  if (note.id != entityId) flow_.left = mind_.left = textLeft_ = false;
   entityId = note.id;
   if (!note.isContentLoaded()) return;
   entityContent = note.content->split(kSep);
@@ -148,7 +148,7 @@ void ChangeLoop::sendText() {
   guarded(lcEditor, "text before a layer switch", [this] {
     const EntityPtr note = heldNote();
     if (!note) return;
-    compareText(note, sync_ && sync_->canSync());
+    textLeft_ = !compareText(note, sync_ && sync_->canSync());
     waitingCompared_ << note->id;
     pump();
   });
@@ -193,10 +193,11 @@ void ChangeLoop::compare(const EntityPtr &note) {
   }
   switch (editorMachine_->layers().mode) {
   case EditorLayer::paint: comparePaint(note, canSync); break;
-  case EditorLayer::text: compareText(note, canSync); break;
+  case EditorLayer::text: textLeft_ = !compareText(note, canSync); break;
   case EditorLayer::flow: compareFlow(note, canSync); break;
   case EditorLayer::mind: compareMind(note, canSync); break;
   }
+  if (textLeft_ && editorMachine_->layers().mode != EditorLayer::text) textLeft_ = !compareText(note, canSync);
   // Large layers that left the top before the note held them.
   for (const EditorLayer kind : {EditorLayer::flow, EditorLayer::mind}) {
     if (kind == editorMachine_->layers().mode || !large(kind).left) continue;
@@ -232,16 +233,19 @@ void ChangeLoop::comparePaint(const EntityPtr &note, bool canSync) {
   }
 }
 
-void ChangeLoop::compareText(const EntityPtr &note, bool canSync) {
-  if (!canSync || !note->content) return;
+bool ChangeLoop::compareText(const EntityPtr &note, bool canSync) {
+  // Without a sync, or during a run, the changes wait (not even compared).
+  if (!canSync || sync_->isSyncing()) return false;
+  if (!note->content) return true;
   const QStringList now = note->content->split(kSep);
   const QList<QVariantMap> changes = changesBetween(now, entityContent);
-  if (changes.isEmpty() || sync_->isSyncing()) return;
+  if (changes.isEmpty()) return true;
   entityContent = now;
   const QString id = note->id;
   enqueue([this, id, changes](SyncClient::Done done) {
     sync_->updateDockLines(id, QStringLiteral("contents"), changes, std::move(done));
   });
+  return true;
 }
 
 void ChangeLoop::compareFlow(const EntityPtr &note, bool canSync) {

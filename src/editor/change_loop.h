@@ -1,7 +1,9 @@
 // ChangeLoop: one per process. Every two seconds it compares the open note
 // with the loop's snapshot of it: the title, and the layer on top (text
 // paragraphs, strokes, or the diagram's text); the text and the strokes are
-// compared once more as their layer leaves the top. Changed strokes and diagrams
+// compared once more as their layer leaves the top, and text left with
+// changes it could not send then (no sync, a sync run) is compared by every
+// tick until they are sent. Changed strokes and diagrams
 // are written into the note file (a diagram change also becomes an undo
 // entry); changes go to the sync client one send at a time, in the order made.
 //
@@ -87,7 +89,9 @@ private:
   EntityPtr heldNote();
   void compare(const EntityPtr &note);
   void comparePaint(const EntityPtr &note, bool canSync);
-  void compareText(const EntityPtr &note, bool canSync);
+  // Sends the paragraphs changed since the snapshot; false when changes may be
+  // left to send (no sync possible, or a sync run under way).
+  bool compareText(const EntityPtr &note, bool canSync);
   void compareFlow(const EntityPtr &note, bool canSync);
   void compareMind(const EntityPtr &note, bool canSync);
   void compareDiagram(const EntityPtr &note, EditorLayer kind, bool canSync);
@@ -129,4 +133,7 @@ private:
   LargeLayer flow_, mind_;
   QStringList waitingCompared_;
   bool closing_ = false;
+  // The text left the top with changes not sent yet: every comparison sends
+  // them, whatever layer is on top, until they are out.
+  bool textLeft_ = false;
 };

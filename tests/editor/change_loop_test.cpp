@@ -197,6 +197,24 @@ TEST_F(LoopTest, LeavingTheTextLayerSendsItsParagraphsBeforeTheNextLayers) {
   opened()->update({.content = QStringLiteral("y\n\nb")});
   em->switchMode(EditorLayer::mind, {.entity = opened()});
   EXPECT_EQ(sync.calls.size(), 2);
+  // Text left unsent goes up with the first comparison that can send it,
+  // whatever layer is on top then: once sync is possible, or after a run.
+  sync.possible = true;
+  loop->tick();
+  ASSERT_EQ(sync.calls.size(), 3);
+  EXPECT_EQ(sync.calls.last(), "lines n1 contents 0:y");
+  em->switchMode(EditorLayer::text, {.entity = opened()});
+  opened()->update({.content = QStringLiteral("z\n\nb")});
+  sync.syncing = true;
+  em->switchMode(EditorLayer::paint, {.entity = opened()});
+  loop->tick();
+  EXPECT_EQ(sync.calls.size(), 3);
+  sync.syncing = false;
+  loop->tick();
+  ASSERT_EQ(sync.calls.size(), 4);
+  EXPECT_EQ(sync.calls.last(), "lines n1 contents 0:z");
+  loop->tick();
+  EXPECT_EQ(sync.calls.size(), 4);
 }
 
 TEST_F(LoopTest, FlowchartSavedPushedAndSent) {
