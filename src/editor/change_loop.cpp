@@ -156,13 +156,22 @@ void ChangeLoop::sendText() {
 
 bool ChangeLoop::storeLeftLayer(EditorLayer kind) {
   bool taken = false;
-  guarded(lcEditor, "large layer leaving the top", [&] {
+  guarded(lcEditor, "layer leaving the top", [&] {
     if (closing_ || !editorMachine_ || !editorMachine_->isDiagramEdited(kind)) return;
     const auto &objects = kind == EditorLayer::flow ? editorMachine_->note().flowLayer : editorMachine_->note().mindLayer;
-    const std::optional<quint64> revision = editorMachine_->largeDiagramRevision(kind);
-    if (!revision || objects->watch().isStored()) return;
+    if (objects->watch().isStored()) return;
     const EntityPtr note = heldNote();
     if (!note) return;
+    const std::optional<quint64> revision = editorMachine_->largeDiagramRevision(kind);
+    if (!revision) {
+      // A small layer is compared at once, as a tick would: written, an undo
+      // entry, and sent before the next layer's changes.
+      taken = true;
+      compareDiagram(note, kind, sync_ && sync_->canSync());
+      waitingCompared_ << note->id;
+      pump();
+      return;
+    }
     LargeLayer &layer = large(kind);
     layer.left = true;
     taken = true;

@@ -1,9 +1,9 @@
 // ChangeLoop: one per process. Every two seconds it compares the open note
 // with the loop's snapshot of it: the title, and the layer on top (text
-// paragraphs, strokes, or the diagram's text); the text and the strokes are
-// compared once more as their layer leaves the top, and text left with
-// changes it could not send then (no sync, a sync run) is compared by every
-// tick until they are sent. Changed strokes and diagrams
+// paragraphs, strokes, or the diagram's text). The text, the strokes and a
+// small diagram layer are compared once more as their layer leaves the top;
+// text left with changes it could not send then (no sync, a sync run) is
+// compared by every tick until they are sent. Changed strokes and diagrams
 // are written into the note file (a diagram change also becomes an undo
 // entry); changes go to the sync client one send at a time, in the order made.
 //
@@ -61,9 +61,10 @@ public:
   // The text of the controller's note, compared now (the text layer leaves the
   // top): its changed paragraphs are sent before the next layer's changes.
   void sendText();
-  // A diagram layer of the controller's note leaves the top: true when it is
-  // a large layer the note does not hold yet, whose store the loop takes
-  // over (started now); false when the caller writes it itself.
+  // A diagram layer of the controller's note leaves the top: true when the
+  // loop stores it (a small layer compared now, or a large layer the note
+  // does not hold yet, whose store the loop takes over, started now); false
+  // when the caller writes it itself.
   bool storeLeftLayer(EditorLayer kind);
   // Sends are out, or a large layer's text is being written (a tick now
   // would do nothing).

@@ -581,6 +581,12 @@ TEST_F(LoopTest, ASmallLayerLeftIsWrittenAtOnce) {
     const QString written = *em->diagramData(layer);
     em->switchMode(EditorLayer::text, {.entity = opened()});
     EXPECT_FALSE(loop->isSending());
+    // Sent too, before the text's changes: a later text send would otherwise
+    // leave the service a newer copy without it.
+    ASSERT_FALSE(sync.calls.isEmpty());
+    EXPECT_TRUE(sync.calls.last().startsWith(QStringLiteral("extra n1 %1=").arg(
+        layer == EditorLayer::flow ? QStringLiteral("flowChartContent") : QStringLiteral("mindMapContent"))))
+        << sync.calls.last().left(60).toStdString();
     EXPECT_EQ(layer == EditorLayer::flow ? opened()->flowChartContent : opened()->mindMapContent, written);
     machine->waitForWrites();
     EXPECT_EQ(stored(QStringLiteral("n1"))[layer == EditorLayer::flow ? "flowChartContent" : "mindMapContent"],
