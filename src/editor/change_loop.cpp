@@ -135,23 +135,26 @@ void ChangeLoop::finalCheck() {
 }
 
 void ChangeLoop::storePaint() {
-  guarded(lcEditor, "strokes before a layer switch", [this] {
-    const EntityPtr note = heldNote();
-    if (!note) return;
-    comparePaint(note, sync_ && sync_->canSync());
-    waitingCompared_ << note->id;
-    pump();
-  });
+  guarded(lcEditor, "strokes before a layer switch", [this] { compareLeaving(EditorLayer::paint); });
 }
 
 void ChangeLoop::sendText() {
-  guarded(lcEditor, "text before a layer switch", [this] {
-    const EntityPtr note = heldNote();
-    if (!note) return;
-    textLeft_ = !compareText(note, sync_ && sync_->canSync());
-    waitingCompared_ << note->id;
-    pump();
-  });
+  guarded(lcEditor, "text before a layer switch", [this] { compareLeaving(EditorLayer::text); });
+}
+
+bool ChangeLoop::compareLeaving(EditorLayer layer) {
+  const EntityPtr note = heldNote();
+  if (!note) return false;
+  const bool canSync = sync_ && sync_->canSync();
+  switch (layer) {
+  case EditorLayer::paint: comparePaint(note, canSync); break;
+  case EditorLayer::text: textLeft_ = !compareText(note, canSync); break;
+  case EditorLayer::flow:
+  case EditorLayer::mind: compareDiagram(note, layer, canSync); break;
+  }
+  waitingCompared_ << note->id;
+  pump();
+  return true;
 }
 
 bool ChangeLoop::storeLeftLayer(EditorLayer kind) {
@@ -166,10 +169,7 @@ bool ChangeLoop::storeLeftLayer(EditorLayer kind) {
     if (!revision) {
       // A small layer is compared at once, as a tick would: written, an undo
       // entry, and sent before the next layer's changes.
-      taken = true;
-      compareDiagram(note, kind, sync_ && sync_->canSync());
-      waitingCompared_ << note->id;
-      pump();
+      taken = compareLeaving(kind);
       return;
     }
     LargeLayer &layer = large(kind);

@@ -89,6 +89,9 @@ private:
   // recycled), with the snapshot taken for it; null otherwise.
   EntityPtr heldNote();
   void compare(const EntityPtr &note);
+  // One layer of the held note compared now, as it leaves the top, and its
+  // sends started; false when no note is held.
+  bool compareLeaving(EditorLayer layer);
   void comparePaint(const EntityPtr &note, bool canSync);
   // Sends the paragraphs changed since the snapshot; false when changes may be
   // left to send (no sync possible, or a sync run under way).

@@ -64,10 +64,13 @@ void HomeActions::busy() {
   if (context_.editorMachine) context_.editorMachine->setIsInit(true);
 }
 
-void HomeActions::loadOpen() {
+void HomeActions::loadOpen() { loadOpen(ReadLayers()); }
+
+void HomeActions::loadOpen(ReadLayers &&layers) {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
-  if (store->currentEntity() && context_.editorMachine) context_.editorMachine->reInit(store->currentEntity());
+  if (store->currentEntity() && context_.editorMachine)
+    context_.editorMachine->reInit(store->currentEntity(), std::move(layers));
   store->refresh();
 }
 
@@ -235,10 +238,8 @@ void HomeActions::reopen() {
   // Read on the note-read worker, as a note opened from the list: a large
   // note merged by a sync is not read on the window's thread.
   afterRead(open->id, [this, id = open->id](ReadLayers &&layers) {
-    NoteMachine *store = context_.noteMachine;
-    const EntityPtr now = store->currentEntity();
-    if (now && context_.editorMachine) context_.editorMachine->reInit(now, now->id == id ? std::move(layers) : ReadLayers());
-    store->refresh();
+    const EntityPtr now = context_.noteMachine->currentEntity();
+    loadOpen(now && now->id == id ? std::move(layers) : ReadLayers());
   });
 }
 

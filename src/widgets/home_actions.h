@@ -73,8 +73,10 @@ signals:
 
 private:
   void busy();
-  // Loads the store's open note into the page (when there is one) and notifies.
+  // Loads the store's open note into the page (when there is one), with its
+  // layers when they were read ahead for it, and notifies.
   void loadOpen();
+  void loadOpen(ReadLayers &&layers);
   void later(int ms, std::function<void()> step);
   // Runs a pending step (guarded; recovers when it fails) and settles.
   void runStep(const std::function<void()> &step);

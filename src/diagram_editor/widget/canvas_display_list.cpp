@@ -650,15 +650,15 @@ const std::vector<DiagramEditorCanvas::LiftedSlot> &DiagramEditorCanvas::liftedS
     case Slot::Kind::background:
     case Slot::Kind::foreground:
     case Slot::Kind::select:
-      for (size_t k = 0; k < count; ++k) liftedSlots_.push_back({start + k, start + k + 1, {kind, nullptr, int(k)}});
+      for (size_t k = 0; k < count; ++k) liftedSlots_.push_back({start + k + 1, {kind, nullptr, int(k)}});
       break;
     case Slot::Kind::link:
-      for (size_t k : links) liftedSlots_.push_back({start + k, start + k + 1, {kind, sortedLinks_[k], 0}});
+      for (size_t k : links) liftedSlots_.push_back({start + k + 1, {kind, sortedLinks_[k], 0}});
       break;
     case Slot::Kind::under:
     case Slot::Kind::component:
     case Slot::Kind::over:
-      for (size_t k : components) liftedSlots_.push_back({start + k, run, {kind, sortedComponents_[k], 0}});
+      for (size_t k : components) liftedSlots_.push_back({run, {kind, sortedComponents_[k], 0}});
       break;
     }
     // A run of component slots starts after the last slot of any other kind.
@@ -672,16 +672,16 @@ void DiagramEditorCanvas::walkLiftedSlots() {
   if (orderStale_) layOutOrder();
   liftedSlotsKnown_ = true;
   liftedSlots_.clear();
-  auto isLifted = [this](void *entry) {
-    return std::binary_search(liftedEntries_.begin(), liftedEntries_.end(), Lifted{entry},
-                              [](const Lifted &a, const Lifted &b) { return std::less<const void *>()(a.entry, b.entry); });
+  auto isLifted = [this](const void *entry) {
+    const auto at = liftedAt(entry);
+    return at != liftedEntries_.end() && at->entry == entry;
   };
   size_t run = 0;
   for (size_t i = 0; i < order_.size(); ++i) {
     const Slot &slot = order_[i];
     const bool entry = inRun(slot) || slot.kind == Slot::Kind::link;
     if (!inRun(slot)) run = i + 1;
-    if (!entry || (!liftedEntries_.empty() && isLifted(slot.entry))) liftedSlots_.push_back({i, run, slot});
+    if (!entry || (!liftedEntries_.empty() && isLifted(slot.entry))) liftedSlots_.push_back({run, slot});
   }
 }
 

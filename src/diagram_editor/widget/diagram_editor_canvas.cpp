@@ -156,20 +156,22 @@ void DiagramEditorCanvas::beginDrag() {
 }
 
 // The lifted entries are kept by address.
+std::vector<DiagramEditorCanvas::Lifted>::iterator DiagramEditorCanvas::liftedAt(const void *entry) {
+  return std::lower_bound(liftedEntries_.begin(), liftedEntries_.end(), entry,
+                          [](const Lifted &held, const void *e) { return std::less<const void *>()(held.entry, e); });
+}
+
 void DiagramEditorCanvas::lift(void *entry, bool &lifted, bool link) {
   lifted = true;
   ++lifted_;
   ++liftedLooks_;
   dragLayer_.reset();
-  const auto at = std::lower_bound(liftedEntries_.begin(), liftedEntries_.end(), entry,
-                                   [](const Lifted &held, const void *e) { return std::less<const void *>()(held.entry, e); });
-  liftedEntries_.insert(at, {entry, &lifted, link});
+  liftedEntries_.insert(liftedAt(entry), {entry, &lifted, link});
   liftedSlotsKnown_ = false;
 }
 
 void DiagramEditorCanvas::forgetLifted(const void *entry) {
-  const auto at = std::lower_bound(liftedEntries_.begin(), liftedEntries_.end(), entry,
-                                   [](const Lifted &held, const void *e) { return std::less<const void *>()(held.entry, e); });
+  const auto at = liftedAt(entry);
   if (at == liftedEntries_.end() || at->entry != entry) return;
   liftedEntries_.erase(at);
   liftedSlotsKnown_ = false;

@@ -219,8 +219,7 @@ private:
   // A slot a lifted pass may draw (`at`, in the stack order), and the first
   // slot of the run of component slots (under, component, over) it lies in.
   struct LiftedSlot {
-    size_t at = 0;
-    size_t run = 0;
+    size_t run = 0;  // where the slot's run of component slots starts in the stack order
     Slot slot;
   };
   // The slots a lifted pass may draw, in stack order: the canvas items, the
@@ -343,6 +342,7 @@ private:
     bool link = false;
   };
   std::vector<Lifted> liftedEntries_;
+  std::vector<Lifted>::iterator liftedAt(const void *entry);
   std::vector<LiftedSlot> liftedSlots_;
   bool liftedSlotsKnown_ = false;
   bool liftedChange_ = false;

@@ -453,13 +453,17 @@ QList<QRectF> SelectableTextView::boxes(int start, int end) const {
   const int le = layoutOffset(qBound(0, end, textLength()));
   for (const Line &l : lines_) {
     const int s = qMax(ls, l.start), e = qMin(le, l.start + l.length);
-    if (s >= e) continue;
-    const QTextLine &line = l.line;
-    const qreal x1 = line.cursorToX(s - l.shift), x2 = line.cursorToX(e - l.shift);
-    const qreal y = line.y() + l.dy;
-    boxes.append(QRectF(QPointF(qMin(x1, x2), y), QPointF(qMax(x1, x2), y + line.ascent() + line.descent())));
+    if (s < e) boxes.append(lineBox(l, s, e));
   }
   return boxes;
+}
+
+// The box of the layout offsets [s, e) of one line.
+QRectF SelectableTextView::lineBox(const Line &l, int s, int e) {
+  const QTextLine &line = l.line;
+  const qreal x1 = line.cursorToX(s - l.shift), x2 = line.cursorToX(e - l.shift);
+  const qreal y = line.y() + l.dy;
+  return QRectF(QPointF(qMin(x1, x2), y), QPointF(qMax(x1, x2), y + line.ascent() + line.descent()));
 }
 
 QList<QRectF> SelectableTextView::selectionRects(int start, int end) const {
@@ -554,13 +558,12 @@ bool SelectableTextView::isTextAtOffset(QPointF p) const {
   // The boxes of the whole text, of the lines whose height holds the point.
   const int lengthAfter = layoutOffset(textLength());
   for (const Line &l : lines_) {
-    const QTextLine &line = l.line;
-    const qreal y = line.y() + l.dy;
-    if (!(y <= p.y() && p.y() < y + line.ascent() + line.descent())) continue;
+    const qreal y = l.line.y() + l.dy;
+    if (!(y <= p.y() && p.y() < y + l.line.ascent() + l.line.descent())) continue;
     const int e = qMin(lengthAfter, l.start + l.length);
     if (l.start >= e) continue;
-    const qreal x1 = line.cursorToX(l.start - l.shift), x2 = line.cursorToX(e - l.shift);
-    if (qMin(x1, x2) <= p.x() && p.x() < qMax(x1, x2)) return true;
+    const QRectF box = lineBox(l, l.start, e);
+    if (box.left() <= p.x() && p.x() < box.right()) return true;
   }
   return false;
 }

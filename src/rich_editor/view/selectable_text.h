@@ -121,6 +121,7 @@ private:
   qreal laidHeight() const { return lines_.isEmpty() ? 0 : lines_.last().top + lines_.last().height; }
   void countHeight() const;
   QList<QRectF> boxes(int start, int end) const;
+  static QRectF lineBox(const Line &line, int start, int end);
 
   StyledText text_;
   Qt::Alignment alignment_ = Qt::AlignLeft;
