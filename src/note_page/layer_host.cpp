@@ -1,7 +1,9 @@
 #include "note_page/layer_host.h"
 
+#include <QBackingStore>
 #include <QEvent>
 #include <QGraphicsProxyWidget>
+#include <QCoreApplication>
 #include <QTimer>
 #include <QVariant>
 
@@ -41,6 +43,9 @@ QString kindOf(const QWidget &layer) {
 
 // How long a host waits for a later page's layer.
 constexpr int kSpareMs = 5000;
+
+// Whether a host was given a new buffer in this turn of the event loop.
+bool gBufferMade = false;
 
 QList<QPointer<LayerHost>> &spares() {
   static QList<QPointer<LayerHost>> hosts;
@@ -152,6 +157,23 @@ QVariant LayerHost::inputMethodQuery(Qt::InputMethodQuery query) const {
   case QMetaType::QPointF: return v.toPointF() + QPointF(layer_->pos());
   default: return v;
   }
+}
+
+bool LayerHost::event(QEvent *event) {
+  // A paint that makes the host a new buffer waits for a later turn when
+  // another host made one in this turn.
+  if (event->type() == QEvent::UpdateRequest && backingStore() && backingStore()->size() != size() && !size().isEmpty()) {
+    if (gBufferMade) {
+      QTimer::singleShot(1, this, [this] {
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(this, &request);
+      });
+      return true;
+    }
+    gBufferMade = true;
+    QTimer::singleShot(1, [] { gBufferMade = false; });
+  }
+  return QWidget::event(event);
 }
 
 bool LayerHost::eventFilter(QObject *watched, QEvent *event) {

@@ -11,6 +11,8 @@
 // system a buffer to clear: tens of milliseconds for the four a page shows. So when a
 // page goes, its hosts stay a few seconds for the next page's layers of the same kinds,
 // with the size they had; LayerHostProxy embeds a host and gives it back.
+// Hosts that need a new buffer get it one per turn of the event loop, so
+// that the window answers between them.
 #pragma once
 #include <QGraphicsProxyWidget>
 #include <QPointer>
@@ -39,6 +41,7 @@ public:
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 protected:
+  bool event(QEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -5,11 +5,14 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QBackingStore>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -143,4 +146,32 @@ TEST(LayerHostProxy, AGoneLayersHostServesTheNextLayerOfItsKindAtItsSize) {
   delete other;
   EXPECT_EQ(note_page::LayerHost::spareCount(), spares + 1);
   QTRY_VERIFY_WITH_TIMEOUT(note_page::LayerHost::spareCount() == spares, 30000);
+}
+
+TEST(LayerHostProxy, HostsNeedingNewBuffersGetThemOneAtATime) {
+  // Each new buffer costs the window system a clear: one per turn, so the
+  // window answers between them.
+  QGraphicsScene scene;
+  QGraphicsView view(&scene);
+  view.resize(400, 300);
+  view.show();
+  (void)QTest::qWaitForWindowExposed(&view);
+  std::vector<note_page::LayerHost *> hosts;
+  for (const char *name : {"one", "two", "three"}) {
+    auto *layer = new QWidget;
+    layer->setObjectName(QLatin1String(name));
+    layer->resize(2000, 2000);
+    auto *proxy = new note_page::LayerHostProxy(layer, nullptr);
+    scene.addItem(proxy);
+    hosts.push_back(qobject_cast<note_page::LayerHost *>(proxy->widget()));
+    hosts.back()->showArea(QRectF(0, 0, 400, 300));
+  }
+  const auto sized = [&] {
+    return std::count_if(hosts.begin(), hosts.end(), [](note_page::LayerHost *h) {
+      return h->backingStore() && h->backingStore()->size() == h->size();
+    });
+  };
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  EXPECT_EQ(sized(), 1);
+  QTRY_COMPARE_WITH_TIMEOUT(sized(), 3, 30000);
 }
