@@ -96,18 +96,29 @@ TEST(LayerProxy, ACursorSetAfterEmbeddingReachesTheProxy) {
   EXPECT_EQ(stack.upperProxy->cursor().shape(), Qt::CrossCursor);
 }
 
-TEST(LayerHostProxy, AGoneLayersHostServesTheNextLayerOfItsKindAtItsSize) {
+namespace {
+// A shown view of a scene for layer hosts, and layers to embed.
+struct HostScene {
   QGraphicsScene scene;
-  QGraphicsView view(&scene);
-  view.resize(400, 300);
-  view.show();
-  (void)QTest::qWaitForWindowExposed(&view);
-  const auto layer = [](const char *name) {
+  QGraphicsView view{&scene};
+  HostScene() {
+    view.resize(400, 300);
+    view.show();
+    (void)QTest::qWaitForWindowExposed(&view);
+  }
+  static QWidget *layer(const char *name, int side) {
     auto *w = new QWidget;
     w->setObjectName(QLatin1String(name));
-    w->resize(3000, 3000);
+    w->resize(side, side);
     return w;
-  };
+  }
+};
+}  // namespace
+
+TEST(LayerHostProxy, AGoneLayersHostServesTheNextLayerOfItsKindAtItsSize) {
+  HostScene shown;
+  QGraphicsScene &scene = shown.scene;
+  const auto layer = [](const char *name) { return HostScene::layer(name, 3000); };
   const int spares = note_page::LayerHost::spareCount();
   QPointer<QWidget> first = layer("board");
   auto *proxy = new note_page::LayerHostProxy(first, nullptr);
@@ -151,18 +162,11 @@ TEST(LayerHostProxy, AGoneLayersHostServesTheNextLayerOfItsKindAtItsSize) {
 TEST(LayerHostProxy, HostsNeedingNewBuffersGetThemOneAtATime) {
   // Each new buffer costs the window system a clear: one per turn, so the
   // window answers between them.
-  QGraphicsScene scene;
-  QGraphicsView view(&scene);
-  view.resize(400, 300);
-  view.show();
-  (void)QTest::qWaitForWindowExposed(&view);
+  HostScene shown;
   std::vector<note_page::LayerHost *> hosts;
   for (const char *name : {"one", "two", "three"}) {
-    auto *layer = new QWidget;
-    layer->setObjectName(QLatin1String(name));
-    layer->resize(2000, 2000);
-    auto *proxy = new note_page::LayerHostProxy(layer, nullptr);
-    scene.addItem(proxy);
+    auto *proxy = new note_page::LayerHostProxy(HostScene::layer(name, 2000), nullptr);
+    shown.scene.addItem(proxy);
     hosts.push_back(qobject_cast<note_page::LayerHost *>(proxy->widget()));
     hosts.back()->showArea(QRectF(0, 0, 400, 300));
   }
