@@ -266,10 +266,13 @@ void EditorMachine::loadDiagram(EditorLayer kind, const QString &stored, const Q
 QString EditorMachine::textToOpen(const QString &content) {
   QString text = content;
   if (text.contains(kPlaceholderMarker)) text.remove(kPlaceholderMarker);
-  // "(\n){3,}$": the line feeds at the very end, at most two.
+  // The line feeds at the very end: the closing blank line of a save is no paragraph of its
+  // own (so a note saved again is the text it was); a longer run stands for one empty paragraph.
+  // A note of line feeds alone keeps two, the empty note's paragraphs.
   qsizetype breaks = 0;
   while (breaks < text.size() && text.at(text.size() - 1 - breaks) == u'\n') ++breaks;
-  if (breaks >= 3) text.chop(breaks - 2);
+  if (breaks >= 4 || (breaks == 3 && breaks == text.size())) text.chop(breaks - 2);
+  else if (breaks >= 2 && breaks < text.size()) text.chop(breaks);
   return text;
 }
 

@@ -176,8 +176,9 @@ public:
   // Rebuilds only the text layer's objects over a new document (noteLoaded:
   // the page is built again).
   void reInitEditor(const EntityPtr &note, MutableDocumentPtr document, bool needAddSelection = false);
-  // The stored text as the text layer reads it: no placeholder marker, at
-  // most two line feeds at its end.
+  // The stored text as the text layer reads it: no placeholder marker, and no
+  // closing blank line (a save closes every block with one); a longer run of
+  // line feeds at its end, or one of line feeds alone, leaves two.
   static QString textToOpen(const QString &content);
   // The markdown that reads back as the text a history step holds.
   QString stepText(const QString &cont) const;

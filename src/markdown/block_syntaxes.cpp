@@ -47,10 +47,12 @@ std::optional<qsizetype> checkboxTextStart(QStringView line) {
   while (i < n && line[i] == u' ') ++i;
   if (i > 24 || i == n || line[i] != u'-') return std::nullopt;
   ++i;
+  // "[]" and "[x]" may follow any one white space or none; "[ ]" and "[X]" only one space.
+  const bool oneSpace = i < n && line[i] == u' ';
   if (i < n && ecma::isSpace(line[i].unicode())) ++i;
   if (i == n || line[i] != u'[') return std::nullopt;
   ++i;
-  if (i < n && (line[i] == u'x' || line[i] == u'X' || line[i] == u' ')) ++i;
+  if (i < n && (line[i] == u'x' || (oneSpace && (line[i] == u'X' || line[i] == u' ')))) ++i;
   if (i == n || line[i] != u']') return std::nullopt;
   ++i;
   if (i < n && line[i] == u' ') ++i;
@@ -71,10 +73,10 @@ std::optional<std::pair<qsizetype, qsizetype>> headerStart(QStringView line) {
   if (!dotOrLineFeedToEnd(line.mid(j + 1))) return std::nullopt;
   return std::pair{i, j};
 }
-// ECMAScript: ^[ ]{0,24}\-\s?\[[ xX]?\][ ]?((?:.|\n)*)$
+// ECMAScript: ^[ ]{0,24}\-(?:\s?\[x?\]| \[[ X]\])[ ]?((?:.|\n)*)$
 const QRegularExpression &checkbox() {
   static const auto re =
-      pattern(R"(^[ ]{0,24}-)" ECMA_S R"(?\[[ xX]?\][ ]?()" ECMA_DOT_OR_LF R"(*)\z)");
+      pattern(R"(^[ ]{0,24}-(?:)" ECMA_S R"(?\[x?\]| \[[ X]\])[ ]?()" ECMA_DOT_OR_LF R"(*)\z)");
   return re;
 }
 // ECMAScript: ^[ ]{0,24}>[ ]?((?:.|\n)*)$

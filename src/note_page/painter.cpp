@@ -4,12 +4,14 @@
 #include "base/guarded.h"
 #include "drawing_board/drawing_controller.h"
 
+#include <QLineF>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointingDevice>
 #include <QTabletEvent>
+#include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcPainter, "note_page.painter", QtWarningMsg)
@@ -35,6 +37,11 @@ PointerKind tabletKind(const QTabletEvent &event) {
 namespace {
 bool isStylus(PointerKind k) { return k == PointerKind::stylus || k == PointerKind::invertedStylus; }
 QPointF rounded(QPointF p) { return QPointF(std::round(p.x() * 100) / 100, std::round(p.y() * 100) / 100); }
+// The longest step between two positions the controller is handed: the events of a quick motion
+// lie far apart, and the positions between them are handed over as a slow motion reports them.
+constexpr double kLongestStep = 5;
+// Beyond this the position is not a motion's (a pointer's position gone wrong): handed over as it is.
+constexpr double kLongestJump = 100000;
 }  // namespace
 
 int &Painter::resetDelayMs() {
@@ -96,14 +103,20 @@ void Painter::pointerMove(PointerKind, QPointF position, double pressure) {
   if (!controller_ || !controller_->active() || pointerCount_ != 1) return;
   if (!controller_->isDrawing()) return;
   inMove_ = true;
+  const QPointF from = lastPositions_[1];
+  const double length = QLineF(from, position).length();
+  const int steps = length > kLongestStep && length < kLongestJump ? int(std::ceil(length / kLongestStep)) : 1;
+  for (int i = 1; i < steps; ++i) controller_->drawing(from + (position - from) * (double(i) / steps), pressure);
   controller_->drawing(position, pressure);
   inMove_ = false;
   lastMoveUpdate_ = moveRect(rounded(position));
   update(lastMoveUpdate_);
 }
 
-void Painter::pointerUp(PointerKind, QPointF position) {
+void Painter::pointerUp(PointerKind kind, QPointF position) {
   if (!controller_ || !controller_->active()) return;
+  // A release away from the last move ends the stroke there, as a move to it would.
+  if (pointerCount_ == 1 && rounded(position) != lastPositions_[1]) pointerMove(kind, position);
   if (pointerCount_ == 1) controller_->endDraw(position);
   pointerCount_ = std::max(0, pointerCount_ - 1);
   if (pointerCount_ != 0) resetTimer_.start(resetDelayMs());

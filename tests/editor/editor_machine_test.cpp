@@ -46,12 +46,16 @@ TEST_F(EditorTest, ReInitReadsContent) {
   const QList<Case> cases{
       {"absent", std::nullopt, "t", markdown::serializeDocumentToMarkdown(*markdown::deserializeMarkdownToDocument("\n\n")),
        "\n\n", true},
+      // A save's closing blank line is no paragraph: the note saved again is the text it was.
+      {"closing blank line", QStringLiteral("line one\n\nline two\n\n"), "t", "line one\n\nline two\n\n",
+       "line one\n\nline two\n\n", false},
       {"only breaks", QStringLiteral("\n\n\n\n"), "t",
        markdown::serializeDocumentToMarkdown(*markdown::deserializeMarkdownToDocument("\n\n")), "\n\n\n\n", true},
       {"empty", QStringLiteral(""), "t",
        markdown::serializeDocumentToMarkdown(*markdown::deserializeMarkdownToDocument("")), "", true},
       {"odd breaks", QStringLiteral("\n\n\n"), "t",
        markdown::serializeDocumentToMarkdown(*markdown::deserializeMarkdownToDocument("\n\n")), "\n\n\n", false},
+      {"odd breaks after text", QStringLiteral("a\n\n\n"), "t", "a\n\n", "a\n\n\n", false},
       {"five trailing breaks", QStringLiteral("abc\n\n\n\n\n"), "t",
        markdown::serializeDocumentToMarkdown(*markdown::deserializeMarkdownToDocument("abc\n\n")),
        "abc\n\n\n\n\n", false},

@@ -88,7 +88,9 @@ TEST(MarkdownPatterns, CheckboxQuoteCode) {
                      {"-[x]a", true, 1, "a"}, {"- [ ] a", true, 1, "a"}, {"- [X] a", true, 1, "a"}, {"- [y] a", false}, {"-" + ideographicSpace + "[]x", true, 1, "x"},
                      {QString(24, ' ') + "- [] a", true}, {QString(25, ' ') + "- [] a", false},
                      {"- [x] a\nb", true, 1, "a\nb"}, {"- [x] a\n", true, 1, "a\n"},
-                     {"- [x] a\r", false}}, "checkbox");
+                     {"- [x] a\r", false},
+                     // "[ ]" and "[X]" only after "-" and one space; older notes hold the rest as text.
+                     {"-[ ] a", false}, {"-[X] a", false}, {"-\t[ ] a", false}, {"-" + ideographicSpace + "[X] a", false}}, "checkbox");
   check(blockquote(), {{"> q", true, 1, "q"}, {">q", true, 1, "q"}, {">  q", true, 1, " q"},
                        {QString(24, ' ') + "> q", true}, {QString(25, ' ') + "> q", false},
                        {"> a\nb", true, 1, "a\nb"}}, "blockquote");
@@ -256,7 +258,8 @@ TEST(MarkdownPatterns, CheckboxTextScansAsThePatternMatches) {
   const QStringList lines = {"- [x] a", "- [ ] a", "-[x]a", "- [] a", "-\t[x]  a", "- [x]", "- [x] ",
                              QString(24, ' ') + "- [x] a", QString(25, ' ') + "- [x] a", "- [X] a",
                              "- [x] a\rb", "- [x] a\nb", "-\n[x] a", "-\r[x]", QStringLiteral("-\u3000[x] a"),
-                             QStringLiteral("- [x]\u2028"), "-  [x] a", "* [x] a", "- [xx] a", ""};
+                             QStringLiteral("- [x]\u2028"), "-  [x] a", "* [x] a", "- [xx] a", "",
+                             "-[ ] a", "-[X]", "-\v[ ] a", QStringLiteral("-\u00A0[X] a"), "- [ ]", "-  [ ] a"};
   for (const QString &line : lines) {
     const auto m = block_patterns::checkbox().match(line);
     const auto start = block_patterns::checkboxTextStart(line);

@@ -3,6 +3,7 @@
 // offset, large canvases, locked notes and the request steps.
 #include "note_page_fixture.h"
 #include "drawing_board/drawing_controller.h"
+#include "drawing_board/stroke_record.h"
 #include "editor/editor_machine.h"
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "flow_editor/widget/flow_layer_view.h"
@@ -533,6 +534,35 @@ TEST_F(NotePageTest, ALockedNoteShowsACoverAndTakesNoKeys) {
   ASSERT_TRUE(testenv::runQueued());
   EXPECT_EQ(autosave->pendingCount(), 0);
   EXPECT_EQ(*em->note().entity->content, before);
+}
+
+// A stroke made as one quick motion (press, a move or two and release, with no pause between
+// them) is drawn and stored as the same stroke made slowly.
+TEST_F(NotePageTest, AQuickStrokeIsStoredAsASlowOne) {
+  open({entity("a1", "标题")}, "a1");
+  em->switchMode(EditorLayer::paint, {.entity = em->note().entity});
+  ASSERT_TRUE(waitFor([&] { return page()->stack().last() == PageLayer::paintBoard; }));
+  QWidget *vp = viewport();
+  const DrawingController &drawing = *em->note().drawingController;
+  auto stroke = [&](double y, int moves) {
+    QTest::mousePress(vp, Qt::LeftButton, {}, at({100, y}));
+    for (int i = 1; i <= moves; ++i) QTest::mouseMove(vp, at({100 + 200.0 * i / moves, y + 40.0 * i / moves}));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, at({300, y + 40}));
+    return stroke_record::read(drawing.getHistoryData().last());
+  };
+  const StrokeRecord slow = stroke(300, 100);
+  for (const int moves : {1, 2}) {
+    SCOPED_TRACE(moves);
+    const qsizetype before = drawing.getHistoryData().size();
+    const StrokeRecord quick = stroke(500, moves);
+    ASSERT_EQ(drawing.getHistoryData().size(), before + 1);
+    EXPECT_EQ(quick.paintType, slow.paintType);
+    EXPECT_NEAR(quick.xLeft, slow.xLeft, 3);
+    EXPECT_NEAR(quick.xRight, slow.xRight, 3);
+    EXPECT_NEAR(quick.yTop - 200, slow.yTop, 3);
+    EXPECT_NEAR(quick.yBottom - 200, slow.yBottom, 3);
+    EXPECT_GE(quick.path.size(), slow.path.size() / 4);
+  }
 }
 
 // ---- the drawing surface's pointer rules --------------------------------------------

@@ -1,6 +1,7 @@
 // Keys on the note page's text, sent as real key events: what replaces a
 // selection made by keys or by the mouse, caret steps over whole characters,
-// Ctrl+Home and Ctrl+End, and leaving a code block that ends the note.
+// Ctrl+Home and Ctrl+End, leaving a code block that ends the note and clearing one that
+// opens it, and what typing at a paragraph's end stores.
 #include "note_page_fixture.h"
 #include "note_page/insert_commands.h"
 #include "rich_editor/core/document_composer.h"
@@ -206,6 +207,41 @@ TEST_F(TextKeysTest, ACodeBlockThatEndsTheNoteCanBeLeft) {
   key(Qt::Key_Down);
   QTest::keyClicks(text(), "after");
   EXPECT_EQ(kinds(), (QStringList{"fence", "code:int w = 4;", "code:return w;", "fence", "P:after"}));
+}
+
+// Select-all and Backspace, or typing over it, in a note that opens with a code block leaves
+// one paragraph, and what is typed next is that paragraph's text (never a fence line's).
+TEST_F(TextKeysTest, ClearingANoteThatOpensWithACodeBlockLeavesAParagraph) {
+  const QString notes[] = {QStringLiteral("```\n\nalpha\n\nbeta\n\n```\n\nafter\n\n"),
+                           QStringLiteral("```\n\nalpha\n\n```")};
+  for (const QString &note : notes)
+    for (const bool backspace : {true, false}) {
+      SCOPED_TRACE(note.toStdString() + (backspace ? " / Backspace" : " / typed over"));
+      openWith(note);
+      ASSERT_EQ(kinds().first(), "fence");
+      key(Qt::Key_A, Qt::ControlModifier);
+      if (backspace) {
+        key(Qt::Key_Backspace);
+        EXPECT_EQ(kinds(), QStringList{"P:"});
+      }
+      QTest::keyClicks(text(), "base text");
+      EXPECT_EQ(kinds(), QStringList{"P:base text"});
+      EXPECT_TRUE(waitFor([&] { return stored() == "base text\n\n"; })) << stored().toStdString();
+      close();
+    }
+}
+
+// Typing at the end of a paragraph stores that text and nothing else, whether the note ends
+// with the blank line a save writes or not.
+TEST_F(TextKeysTest, TypingAtAParagraphsEndStoresNothingElse) {
+  for (const QString &note : {QStringLiteral("line one\n\nline two\n\n"), QStringLiteral("line one\n\nline two")}) {
+    SCOPED_TRACE(note.toStdString());
+    openWith(note);
+    caretAt(1, 8);
+    QTest::keyClicks(text(), " A-EDIT");
+    EXPECT_TRUE(waitFor([&] { return stored() == "line one\n\nline two A-EDIT\n\n"; })) << stored().toStdString();
+    close();
+  }
 }
 
 // Undo and redo of a paste give back the note as it was before and after,

@@ -121,6 +121,43 @@ TEST(Deleting, Selections) {
                std::runtime_error);
 }
 
+// A selection from the start of a code run's opening fence line leaves no text on a fence line:
+// what is left of the far end takes the fence's place, a paragraph when the far end is a fence
+// line or a paragraph, a code line when it is one; a fence cut later keeps its text.
+TEST(Deleting, SelectionsFromAFenceLinesStart) {
+  auto code = [](const QString &id, int indent, const QString &text) {
+    return ListItemNode::code(id, indent, AttributedText::create(text));
+  };
+  auto kind = [](const OperationsFixture &f, int i) {
+    const DocumentNodePtr n = f.doc->getNodeAt(i);
+    if (const auto *item = dynamic_cast<const ListItemNode *>(n.get()))
+      return QStringLiteral("code%1:").arg(item->indent()) + item->text()->text();
+    return "P:" + std::static_pointer_cast<TextNode>(n)->text()->text();
+  };
+  const struct {
+    const char *name;
+    DocumentPosition from, to;
+    QStringList left;
+  } cases[] = {
+      {"the whole run", textPos("F", 0), textPos("G", 0), {"P:", "P:after"}},
+      {"the run and the paragraph after it", textPos("F", 0), textPos("P", 5), {"P:"}},
+      {"into the paragraph after it", textPos("F", 0), textPos("P", 2), {"P:ter"}},
+      {"backwards, into a code line", textPos("B", 2), textPos("F", 0), {"code0:ta", "code-2:", "P:after"}},
+      {"from within the fence's text", textPos("F", 1), textPos("B", 2), {"code-1:jta", "code-2:", "P:after"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    OperationsFixture f({code("F", -1, "js"), code("A", 0, "alpha"), code("B", 0, "beta"), code("G", -2, ""),
+                         paragraph("P", "after")});
+    f.select(c.from, c.to);
+    EXPECT_TRUE(f.ops.deleteSelection());
+    QStringList left;
+    for (int i = 0; i < f.doc->nodeCount(); ++i) left << kind(f, i);
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(f.selection(), caret(textPos("F", std::min(c.from.nodePosition.offset(), c.to.nodePosition.offset()))));
+  }
+}
+
 TEST(Deleting, DeleteNodeById) {
   OperationsFixture f({paragraph("A", "a"), paragraph("B", "b"), paragraph("C", "last")});
   EXPECT_TRUE(f.ops.deleteNode("B"));

@@ -1,5 +1,6 @@
 #include "rich_editor/default_editor/multi_node_editing.h"
 
+#include "rich_editor/default_editor/list_items.h"
 #include "rich_editor/default_editor/paragraph.h"
 #include "rich_editor/infrastructure/logging.h"
 
@@ -26,6 +27,18 @@ void deletePartOfNode(DocumentEditorTransaction &transaction, const DocumentNode
   }
   throw std::runtime_error(("Unknown node position type: " + position.toString() + ", for node: " + node->describe())
                                .toStdString());
+}
+bool isFenceLine(const DocumentNode &node) {
+  const auto *item = dynamic_cast<const ListItemNode *>(&node);
+  return item && item->type() == ListItemType::code && item->indent() < 0;
+}
+
+// What is left of the end node, under the id of a fence line cut from its start: a fence line
+// keeps no text of its own, so the end's kind takes its place (a paragraph for a fence line).
+DocumentNodePtr inPlaceOfFence(const QString &id, const TextNode &end) {
+  if (const auto *item = dynamic_cast<const ListItemNode *>(&end); item && !isFenceLine(*item))
+    return std::make_shared<ListItemNode>(id, item->type(), end.text(), item->indent(), item->index(), item->isCheck());
+  return ParagraphNode::create(id, end.text(), isFenceLine(end) ? QVariantMap() : end.metadata());
 }
 }  // namespace
 
@@ -64,6 +77,11 @@ void DeleteSelectionCommand::execute(MutableDocument &document, DocumentEditorTr
 
   const auto startText = std::dynamic_pointer_cast<TextNode>(startNode);
   const auto endText = std::dynamic_pointer_cast<TextNode>(endNode);
+  if (startText && endText && isFenceLine(*startText) && startPosition.isText() && startPosition.offset() == 0) {
+    transaction.replaceNode(*startText, inPlaceOfFence(startText->id(), *endText));
+    transaction.deleteNode(*endText);
+    return;
+  }
   if (startText && endText) {
     editingLog.log(tag, QStringLiteral(" - combining last node text with first node text"));
     startText->setText(startText->text()->copyAndAppend(*endText->text()));

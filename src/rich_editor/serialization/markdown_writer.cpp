@@ -191,7 +191,8 @@ void escapeBlockStart(QString &out, qsizetype from, BlockContext context) {
   if (p >= text.size()) return;
   const QChar first = text.at(p);
   const QChar second = p + 1 < text.size() ? text.at(p + 1) : QChar();
-  auto isBlank = [](QChar c) { return c.isNull() || c == u' ' || c == u'\t'; };
+  // The end of the text, a space or a tab (a NUL character is text).
+  const bool secondBlank = p + 1 == text.size() || second == u' ' || second == u'\t';
 
   if (context == BlockContext::paragraph) {
     if (text == QLatin1String("{{SPACE}}")) return escapedAt(0);
@@ -212,16 +213,14 @@ void escapeBlockStart(QString &out, qsizetype from, BlockContext context) {
     case u'*':
     case u'+':
     case u'_': {
-      if (first != u'_' && isBlank(second)) return escapedAt(p);  // a list item
+      if (first != u'_' && secondBlank) return escapedAt(p);  // a list item
       if (first == u'-') {
-        // A checkbox: "-", an optional white space, "[]", "[ ]", "[x]" or "[X]".
+        // A checkbox: "-", an optional white space, "[]" or "[x]" ("- [ ]" and "- [X]" are
+        // escaped above, as list items).
         qsizetype q = p + 1;
         if (q < text.size() && ecma::isSpace(text.at(q).unicode())) ++q;
         const QStringView box = text.mid(q);
-        if (box.startsWith(QLatin1String("[]")) ||
-            (box.size() >= 3 && box.at(0) == u'[' && box.at(2) == u']' &&
-             (box.at(1) == u' ' || box.at(1) == u'x' || box.at(1) == u'X')))
-          return escapedAt(p);
+        if (box.startsWith(QLatin1String("[]")) || box.startsWith(QLatin1String("[x]"))) return escapedAt(p);
       }
       // A rule: three of one character, spaces and tabs between them, nothing else.
       if (markerMayFollow) {

@@ -66,6 +66,33 @@ TEST(MarkdownReader, ChunksOpeningWithAStarAnUnderscoreOrABracket) {
   for (const auto &c : cases) EXPECT_EQ(readDump(c.input), line(c.dump)) << c.input.toStdString();
 }
 
+// Paragraphs an older version stored as typed: a box after "-" with no space, or with other
+// white space, is text; "[ ]" and "[X]" make a task only as "- [ ]" and "- [X]" (what exports
+// write and older versions escaped), "[]" and "[x]" after any one white space or none.
+TEST(MarkdownReader, BoxesOlderVersionsStoredAsTextStayText) {
+  const QString paragraphs[] = {
+      "-[ ] buy milk", "-[X] 1", QStringLiteral("-\u00A0[ ] buy milk"), QStringLiteral("-\u3000[X] 1"),
+      "-\v[ ] a", "-\f[X] a", "  -[ ] buy milk", QStringLiteral("   -\u00A0[X] 1"), "-[ ]", "-[X]"};
+  for (const QString &text : paragraphs) {
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_EQ(readDump(text), markdown::dumpDocument(MutableDocument({para(text)})));
+    // Saved as the older version stored it, and saved again unchanged after reading that back
+    // (less its closing blank line, as a saved text is).
+    const QString once = markdown::serializeDocumentToMarkdown(*deserializeMarkdownToDocument(text));
+    EXPECT_EQ(once, text + "\n\n");
+    EXPECT_EQ(markdown::serializeDocumentToMarkdown(*deserializeMarkdownToDocument(once.chopped(2))), once);
+  }
+  const QString task = R"({"kind":"ListItemNode","type":"checkbox","indent":%1,"isCheck":%2,"text":"a","spans":[]})";
+  const struct {
+    QString text;
+    int indent;
+    bool ticked;
+  } tasks[] = {{"- [ ] a", 0, false}, {"- [X] a", 0, true}, {"- [x] a", 0, true}, {"-[] a", 0, false},
+               {"-[x] a", 0, true},  {QStringLiteral("-\u00A0[x] a"), 0, true}, {"-\t[] a", 0, false}};
+  for (const auto &t : tasks)
+    EXPECT_EQ(readDump(t.text), line(task.arg(t.indent).arg(t.ticked ? "true" : "false"))) << t.text.toStdString();
+}
+
 TEST(MarkdownReader, IndentsDropWhenEveryItemIsIndented) {
   EXPECT_EQ(readDump("  * a\n\n    * b"),
             line(R"({"kind":"ListItemNode","type":"unordered","indent":0,"text":"a","spans":[]})") +

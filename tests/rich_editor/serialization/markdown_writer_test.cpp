@@ -23,6 +23,23 @@ TEST(MarkdownWriter, EmptyDocumentsAndParagraphs) {
   EXPECT_EQ(write({para("1999 a*b #1 [x] C# a_b 2.5")}), "1999 a*b #1 [x] C# a_b 2.5\n\n");
 }
 
+// A NUL character is text: a block opening with one in italics is written with its markers,
+// reads back in italics, and a second save writes what the first did.
+TEST(MarkdownWriter, ABlockOpeningWithANulCharacter) {
+  const QString nul(QChar(0));
+  for (const QString &text : {nul, nul + "a", "a" + nul}) {
+    SCOPED_TRACE(text.toUtf8().toHex().toStdString());
+    const QString once = write({ParagraphNode::create(newId(), styled(text, {{italicsAttribution, 0, 0}}))});
+    const MutableDocumentPtr read = markdown::deserializeMarkdownToDocument(once.chopped(2));
+    const auto first = std::static_pointer_cast<TextNode>(read->getNodeAt(0));
+    EXPECT_EQ(first->text()->text(), text);
+    EXPECT_TRUE(first->text()->hasAttributionsWithin({italicsAttribution}, {0, 0}));
+    EXPECT_EQ(serializeDocumentToMarkdown(*read), once);
+  }
+  // Nor is "-" and a NUL a list item.
+  EXPECT_EQ(write({para("-" + nul)}), "-" + nul + "\n\n");
+}
+
 // Spans that do not pair (a start with no end) cannot be written as markers: the text is
 // written plain, after its block's marker, and the blocks around it as always.
 TEST(MarkdownWriter, TextWithUnpairedSpansIsWrittenPlain) {
