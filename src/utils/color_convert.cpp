@@ -84,7 +84,8 @@ double contrast(QColor a, QColor b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QColor shownOn(QColor ink, QColor under, double ratio) {
+namespace {
+QColor shownOnUncached(QColor ink, QColor under, double ratio) {
   if (contrast(ink, under) >= ratio) return ink;
   // Hue, saturation and alpha stay; only the lightness moves.
   const float hue = ink.hslHueF(), saturation = ink.hslSaturationF(), alpha = ink.alphaF();
@@ -103,6 +104,20 @@ QColor shownOn(QColor ink, QColor under, double ratio) {
     (contrast(withLightness(middle), under) >= ratio ? reaches : misses) = middle;
   }
   return withLightness(reaches);
+}
+}  // namespace
+
+QColor shownOn(QColor ink, QColor under, double ratio) {
+  // Painters ask for the same few inks over and over: the last answer is kept.
+  struct Last {
+    QRgba64 ink, under;
+    double ratio = -1;
+    QColor shown;
+  };
+  thread_local Last last;
+  const QRgba64 i = ink.rgba64(), u = under.rgba64();
+  if (last.ratio != ratio || last.ink != i || last.under != u) last = {i, u, ratio, shownOnUncached(ink, under, ratio)};
+  return last.shown;
 }
 
 }  // namespace color_convert
