@@ -140,12 +140,7 @@ TEST_F(PageTapsTest, TheGutterOpensTheInsertPanelAndASelectionTheSelectionPanel)
   EXPECT_TRUE(waitFor([&] { return panelState()->isShowToolPanel(); }));
   // A selection dragged with the mouse shows the selection panel a moment
   // after the release; a caret hides it.
-  const QRectF end = *text->documentLayout().getRectForPosition({doc().getNodeAt(0)->id(), TextNodePosition(2)});
-  const QPoint from = at(text->mapTo(page()->board(), QPoint(int(caret.left()) + 1, int(caret.center().y())))),
-               to = at(text->mapTo(page()->board(), QPoint(int(end.left()), int(end.center().y()))));
-  QTest::mousePress(viewport(), Qt::LeftButton, {}, from);
-  for (int i = 1; i <= 8; ++i) QTest::mouseMove(viewport(), from + (to - from) * i / 8);
-  QTest::mouseRelease(viewport(), Qt::LeftButton, {}, to);
+  dragSelect(0, 0, 2);
   ASSERT_TRUE(waitFor([&] { return panelState()->isShowSelect(); }));
   EXPECT_FALSE(panelState()->isShowToolPanel());
   select(0, 1, 1);

@@ -105,16 +105,7 @@ TEST_F(SearchBarNoteTest, TypingSearchesAndTheButtonsWalkAndReplace) {
 TEST_F(SearchBarNoteTest, FindingNeverOpensTheSelectionBar) {
   open({entity("n1", "标题", "AB ab aB\n\n另一段 ab")}, "n1");
   TextPanelState *panels = page()->panelState();
-  RichEditor *text = page()->textEditor();
-  const QString first = doc().getNodeAt(0)->id();
-  auto pointAt = [&](int offset) {
-    const QRectF r = *text->documentLayout().getRectForPosition({first, TextNodePosition(offset)});
-    return at(text->mapTo(page()->board(), QPoint(int(r.left()) + (offset ? 0 : 1), int(r.center().y()))));
-  };
-  const QPoint from = pointAt(0), to = pointAt(2);
-  QTest::mousePress(viewport(), Qt::LeftButton, {}, from);
-  for (int i = 1; i <= 8; ++i) QTest::mouseMove(viewport(), from + (to - from) * i / 8);
-  QTest::mouseRelease(viewport(), Qt::LeftButton, {}, to);
+  dragSelect(0, 0, 2);
   ASSERT_TRUE(waitFor([&] { return panels->isShowSelect(); }));
   ASSERT_EQ(selected(), "0:0-2");
 
