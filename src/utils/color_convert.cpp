@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace color_convert {
@@ -108,16 +109,22 @@ QColor shownOnUncached(QColor ink, QColor under, double ratio) {
 }  // namespace
 
 QColor shownOn(QColor ink, QColor under, double ratio) {
-  // Painters ask for the same few inks over and over: the last answer is kept.
-  struct Last {
+  // Painters ask for the same few inks over and over (a shape's border and
+  // text, a link): the last answers are kept.
+  struct Answer {
     QRgba64 ink, under;
     double ratio = -1;
     QColor shown;
   };
-  thread_local Last last;
+  thread_local std::array<Answer, 4> kept;
+  thread_local size_t next = 0;
   const QRgba64 i = ink.rgba64(), u = under.rgba64();
-  if (last.ratio != ratio || last.ink != i || last.under != u) last = {i, u, ratio, shownOnUncached(ink, under, ratio)};
-  return last.shown;
+  for (const Answer &a : kept)
+    if (a.ratio == ratio && a.ink == i && a.under == u) return a.shown;
+  Answer &a = kept[next];
+  next = (next + 1) % kept.size();
+  a = {i, u, ratio, shownOnUncached(ink, under, ratio)};
+  return a.shown;
 }
 
 }  // namespace color_convert
