@@ -37,29 +37,31 @@ std::optional<QRectF> visibleArea(const QPainter &p) {
 }
 namespace {
 thread_local bool darkPage = false;
-thread_local QRgb pageColour = 0xFFFFFFFFu;
+thread_local QRgb pageRgb = 0xFFFFFFFFu;
 // What a white fill shows on the dark page.
 constexpr QRgb kDarkSurface = 0x2C2C2Cu;
 // The least contrast an ink keeps over a fill the user chose.
 constexpr double kChosenPair = 3;
 }  // namespace
 
-Page::Page(bool dark, QRgb colour) : keptDark_(darkPage), keptColour_(pageColour) {
+Page::Page(bool dark, QRgb colour) : keptDark_(darkPage), keptColour_(pageRgb) {
   darkPage = dark;
-  pageColour = colour | 0xFF000000u;
+  pageRgb = colour | 0xFF000000u;
 }
 Page::~Page() {
   darkPage = keptDark_;
-  pageColour = keptColour_;
+  pageRgb = keptColour_;
 }
 
 QColor shown(QRgb ink, double ratio, std::optional<QRgb> under) {
   // A fill the user chose and its ink look alike in both themes: the pair is
   // kept while it reads as large text does.
   const bool chosenFill = under && (*under & 0xFFFFFFu) != 0xFFFFFFu && (*under & 0xFFFFFFu) != kDarkSurface;
-  return color_convert::shownOn(QColor::fromRgba(ink), QColor::fromRgba(under.value_or(pageColour) | 0xFF000000u),
+  return color_convert::shownOn(QColor::fromRgba(ink), QColor::fromRgba(under.value_or(pageRgb) | 0xFF000000u),
                                 chosenFill ? std::min(ratio, kChosenPair) : ratio);
 }
+
+QColor pageColour() { return QColor::fromRgba(pageRgb); }
 
 QColor shownFill(QRgb fill) {
   if (!darkPage || (fill & 0xFFFFFFu) != 0xFFFFFFu) return QColor::fromRgba(fill);

@@ -61,6 +61,8 @@ QColor shown(QRgb ink, double ratio, std::optional<QRgb> under = std::nullopt);
 // A stored shape fill as shown: on the dark page white (the default fill)
 // shows as a dark surface, so the shape does not glare; alpha kept.
 QColor shownFill(QRgb fill);
+// The page the painters draw on (white without a Page scope).
+QColor pageColour();
 }  // namespace diagram_paint
 
 // The two paths a link paints: stroked lines and filled heads.

@@ -111,9 +111,14 @@ std::pair<DisplayItem, WidgetRequest> FlowComponentWidgetsPolicy::componentCente
   fill.box = box;
   fill.hit = [](QPointF) { return false; };
   // The fill as the shape shows it on the page it is painted on, so the
-  // text field's ink, which follows that fill, reads on it.
+  // text field's ink, which follows that fill (or the page), reads on it;
+  // the page first, so the body's own text does not show through.
   const QRgb stored = c.dynamicData().color();
-  fill.paint = [stored](QPainter &p, QSizeF size) { p.fillRect(QRectF(QPointF(), size), diagram_paint::shownFill(stored)); };
+  fill.paint = [stored](QPainter &p, QSizeF size) {
+    const QRectF box(QPointF(), size);
+    p.fillRect(box, diagram_paint::pageColour());
+    p.fillRect(box, diagram_paint::shownFill(stored));
+  };
   WidgetRequest request{kTextKind, c.id, box, {}};
   // A box larger than the canvas is cut to what shows.
   if (!context.canvasSize.isEmpty()) {
