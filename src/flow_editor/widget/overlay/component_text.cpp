@@ -129,11 +129,7 @@ void ComponentText::restyle() {
   relayout();
 }
 
-CanvasTheme ComponentText::canvasTheme() const {
-  for (const QWidget *w = parentWidget(); w; w = w->parentWidget())
-    if (const auto *canvas = qobject_cast<const DiagramEditorCanvas *>(w)) return canvas->theme();
-  return {};
-}
+CanvasTheme ComponentText::canvasTheme() const { return DiagramEditorCanvas::themeAbove(parentWidget()); }
 
 QColor ComponentText::hintColor() const {
   return QColor::fromRgba(canvasTheme().dark ? 0x8AFFFFFFu : 0x61000000u);
