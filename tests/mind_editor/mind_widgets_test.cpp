@@ -334,7 +334,9 @@ TEST_F(MindWidgetsTest, TheFieldReadsOnTheNodeInBothThemes) {
       EXPECT_GE(color_convert::contrast(typed.charFormat().foreground().color(), box), 4.5);
       EXPECT_GE(color_convert::contrast(text->field()->palette().color(QPalette::Text), box), 4.5);
       // What the page shows under a fill that lets it through.
-      if (qAlpha(fill) == 0) EXPECT_EQ(box.rgb(), theme.page);
+      if (qAlpha(fill) == 0) {
+        EXPECT_EQ(box.rgb(), theme.page);
+      }
     }
   }
 }
