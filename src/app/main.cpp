@@ -5,6 +5,7 @@
 #include "base/guarded.h"
 #include "base/job.h"
 #include "base/storage.h"
+#include "ui_kit/app_style.h"
 #include "ui_kit/file_open_dialog.h"
 #include "pages/system_print_dialog.h"
 #include "ui_kit/file_save_dialog.h"
@@ -26,7 +27,7 @@ int main(int argc, char **argv) {
   QApplication::setApplicationName("Korvane");
   QApplication::setApplicationDisplayName("Korvane");
   // One style on every desktop, so the themes' palettes look the same everywhere.
-  QApplication::setStyle(QStringLiteral("Fusion"));
+  QApplication::setStyle(new AppStyle);
   // The media library parses numbers in the C locale.
   std::setlocale(LC_NUMERIC, "C");
 

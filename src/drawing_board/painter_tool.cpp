@@ -188,7 +188,7 @@ void paintContent(QPainter &painter, const PaintContent &content, bool clearEras
     return;
   }
   QPen pen = content.paint.pen();
-  if (darkPage) pen.setColor(color_convert::shownOn(pen.color(), QColor::fromRgba(color_convert::kDarkPage), 3));
+  pen.setColor(color_convert::shownOn(pen.color(), QColor::fromRgba(darkPage ? color_convert::kDarkPage : color_convert::kLightPage), 3));
   QPainterPath cut;
   const QPainterPath &shown = shownPath(content, pen, visible, cut);
   if (ownPaths) {

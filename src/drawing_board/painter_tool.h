@@ -42,8 +42,8 @@ QPainterPath visiblePart(const QPainterPath &path, const QRectF &area, double ma
 void eraser(QPainter &painter, const Eraser &content, bool clear, const QRectF &visible = QRectF());
 // Paints one content by its own kind; erasers clear when clearEraser is set.
 // With a visible area, a long path is stroked only where it can show there.
-// On the dark page an ink that would not stand out on it is shown turned
-// (color_convert::shownOn); the stored colour stays. ownPaths: the content is
+// An ink that would not stand out on the page (dark or light) is shown with
+// another lightness (color_convert::shownOn); the stored colour stays. ownPaths: the content is
 // painted on several threads at once, so its kept paths are neither built,
 // cached nor handed to the painter (which caches in them): copies are stroked.
 void paintContent(QPainter &painter, const PaintContent &content, bool clearEraser, const QRectF &visible = QRectF(),

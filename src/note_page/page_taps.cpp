@@ -13,6 +13,7 @@
 #include "rich_editor/core/edit_context.h"
 #include "rich_editor/default_editor/common_editor_operations.h"
 #include "rich_editor/default_editor/text.h"
+#include "rich_editor/view/document_gestures_mouse.h"
 #include "rich_editor/view/multi_tap_gesture.h"
 #include "rich_editor/view/rich_editor.h"
 #include "ui_kit/toast.h"
@@ -122,7 +123,9 @@ void PageTaps::onPenEnd() {
   EditorMachine &e = *em_;
   TextPanelState &panels = *page_->panelState();
   const std::optional<DocumentSelection> selection = view_->editContext().composer().selection();
-  if (selection && !selection->isCollapsed()) {
+  // Only a selection the mouse made brings the bar: one the find bar or the
+  // keys made leaves the text beside it in view.
+  if (selection && !selection->isCollapsed() && selection == view_->mouseInteractor().pointerSelection()) {
     // The bar goes beside the whole selection, from its first line to its last.
     DocumentLayout *layout = e.documentLayout();
     const std::optional<QRectF> rect = layout ? layout->getRectForPosition(selection->base) : std::nullopt;

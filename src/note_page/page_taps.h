@@ -5,8 +5,9 @@
 // the typing styles at the end of a styled run, shows the link panel over a
 // link (or follows the link with Ctrl held), opens the insert panel from the
 // gutter (20 < x < 40) and records the text's focus. onPenEnd runs 100 ms
-// after each selection change: an expanded selection shows the selection
-// panel, a caret hides it.
+// after each selection change and after the release of a press or a drag:
+// an expanded selection the mouse left shows the selection panel; a caret,
+// or a selection made otherwise (the find bar, the keys), hides it.
 //
 // linkGo follows an address: "korvane://" + id opens that note in place (the
 // loading view, then 100 ms later the note, then a check for a newer version

@@ -6,6 +6,7 @@
 #include "ui_kit/circle_color_dialog.h"
 #include "ui_kit/secret_dialog.h"
 #include "ui_kit/theme.h"
+#include "ui_kit/wrapped_label.h"
 
 #include <QEvent>
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -81,8 +83,6 @@ public:
   }
 
   void open() {
-    card_->adjustSize();
-    card_->setMinimumWidth(360);
     placeCard();
     show();
     raise();
@@ -154,9 +154,21 @@ public:
   bool acceptsEnter_ = true;
 
 private:
+  // The card at its preferred width, at least 360, and the height that width
+  // needs, both within the window less a margin; a message's text scrolls
+  // when the height does not fit. Only content that cannot shrink (a bare
+  // card's fixed picture) goes past the margin.
   void placeCard() {
-    card_->adjustSize();
-    card_->move((width() - card_->width()) / 2, std::max(0, (height() - card_->height()) / 2));
+    constexpr int kMargin = 16, kMinWidth = 360;
+    QLayout *layout = card_->layout();
+    layout->activate();
+    const QRect room = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    const QSize least = layout->minimumSize();
+    const int w = std::max(std::clamp(layout->sizeHint().width(), std::min(kMinWidth, room.width()), std::max(0, room.width())),
+                           least.width());
+    const int wanted = layout->hasHeightForWidth() ? layout->heightForWidth(w) : layout->sizeHint().height();
+    const int h = std::max(std::min(wanted, room.height()), least.height());
+    card_->setGeometry(std::max(0, (width() - w) / 2), std::max(0, (height() - h) / 2), w, h);
     if (corner_) corner_->move(card_->width() - corner_->width() - 8, 8);
   }
 
@@ -175,12 +187,33 @@ void themeCard(QWidget *card, const ThemeHolder *theme) {
   if (theme) card->setPalette(apptheme::toPalette(theme->current()));
 }
 
-QLabel *wrappedLabel(const QString &text, QWidget *parent) {
-  auto *l = new QLabel(text, parent);
-  l->setWordWrap(true);
-  l->setObjectName(QStringLiteral("dialogText"));
-  return l;
-}
+// A message's text: wrapped anywhere a line must break, scrolled when the
+// window is too low for all of it.
+class ScrollingText : public QScrollArea {
+public:
+  ScrollingText(const QString &text, QWidget *parent) : QScrollArea(parent) {
+    setObjectName(QStringLiteral("dialogTextArea"));
+    auto *label = new WrappedLabel(text);
+    label->setObjectName(QStringLiteral("dialogText"));
+    label->setAutoFillBackground(false);
+    setWidget(label);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return widget()->heightForWidth(width); }
+  QSize sizeHint() const override { return widget()->sizeHint(); }
+  // Three lines at least, the rest scrolled.
+  QSize minimumSizeHint() const override {
+    return {widget()->minimumSizeHint().width(), QFontMetrics(widget()->font()).lineSpacing() * 3};
+  }
+};
 }  // namespace
 
 DialogOverlay::DialogOverlay(QWidget *host) : QObject(host), host_(host) {}
@@ -222,7 +255,7 @@ void DialogOverlay::message(const QString &title, const QString &text, const QOb
   });
   themeCard(layer->card(), theme_);
   layer->tieTo(context);
-  layer->body()->addWidget(wrappedLabel(text, layer->card()));
+  layer->body()->addWidget(new ScrollingText(text, layer->card()));
   layer->addButtons(true, withCancel);
   layer->open();
 }

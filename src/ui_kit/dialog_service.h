@@ -62,7 +62,9 @@ public:
 };
 
 // Shows each dialog as a layer over the host window: a dimmed backdrop and a
-// centred card. Enter accepts, Escape or a click on the backdrop cancels.
+// centred card that keeps within the window, down to its least size (a
+// message's text breaks anywhere a line must and scrolls when too long).
+// Enter accepts, Escape or a click on the backdrop cancels.
 class DialogOverlay : public QObject, public DialogService {
   Q_OBJECT
 public:

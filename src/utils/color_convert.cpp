@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace color_convert {
@@ -84,7 +85,8 @@ double contrast(QColor a, QColor b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QColor shownOn(QColor ink, QColor under, double ratio) {
+namespace {
+QColor shownOnUncached(QColor ink, QColor under, double ratio) {
   if (contrast(ink, under) >= ratio) return ink;
   // Hue, saturation and alpha stay; only the lightness moves.
   const float hue = ink.hslHueF(), saturation = ink.hslSaturationF(), alpha = ink.alphaF();
@@ -103,6 +105,26 @@ QColor shownOn(QColor ink, QColor under, double ratio) {
     (contrast(withLightness(middle), under) >= ratio ? reaches : misses) = middle;
   }
   return withLightness(reaches);
+}
+}  // namespace
+
+QColor shownOn(QColor ink, QColor under, double ratio) {
+  // Painters ask for the same few inks over and over (a shape's border and
+  // text, a link): the last answers are kept.
+  struct Answer {
+    QRgba64 ink, under;
+    double ratio = -1;
+    QColor shown;
+  };
+  thread_local std::array<Answer, 4> kept;
+  thread_local size_t next = 0;
+  const QRgba64 i = ink.rgba64(), u = under.rgba64();
+  for (const Answer &a : kept)
+    if (a.ratio == ratio && a.ink == i && a.under == u) return a.shown;
+  Answer &a = kept[next];
+  next = (next + 1) % kept.size();
+  a = {i, u, ratio, shownOnUncached(ink, under, ratio)};
+  return a.shown;
 }
 
 }  // namespace color_convert

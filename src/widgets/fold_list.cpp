@@ -5,6 +5,7 @@
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
 #include "ui_kit/dialog_service.h"
+#include "ui_kit/popup_menu.h"
 #include "ui_kit/theme.h"
 #include "ui_kit/thin_scroll_bar.h"
 #include "ui_kit/toast.h"
@@ -452,7 +453,7 @@ void FoldList::popupMenu(const QList<nav::MenuEntry> &entries, const QPoint &glo
   QFont f = look_.titleFont;
   f.setWeight(QFont::Normal);
   menu->setFont(f);
-  menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 30px; padding: 0 16px; }"));
+  popup_menu::style(menu, themeOf(context_.theme), QStringLiteral("min-height: 30px; padding: 0 16px;"));
   for (const nav::MenuEntry &e : entries) {
     QAction *a = menu->addAction(e.caption);
     a->setEnabled(e.enabled);

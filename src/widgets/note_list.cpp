@@ -6,6 +6,7 @@
 #include "base/focus_node.h"
 #include "editor/editor_machine.h"
 #include "ui_kit/app_bar_search.h"
+#include "ui_kit/popup_menu.h"
 #include "ui_kit/theme.h"
 #include "ui_kit/thin_scroll_bar.h"
 #include "widgets/home_actions.h"
@@ -542,9 +543,10 @@ void ListDrawer::showMenu(int row) {
   auto *menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->setObjectName(QStringLiteral("noteRowMenu"));
-  menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 18px 0 8px; font-size: 14px; }"));
+  const apptheme::AppTheme theme = themeOf(context_.theme);
+  popup_menu::style(menu, theme, QStringLiteral("min-height: 48px; padding: 0 18px 0 8px; font-size: 14px;"));
   const bool inBin = context_.noteMachine && context_.noteMachine->recycleList().contains(id);
-  const QColor ink = delegate_->look().title;
+  const QColor ink = popup_menu::ink(theme);
   for (const auto &[value, caption] : menuItems(id)) {
     const PaintedIcon kind = value == QLatin1String("new")       ? PaintedIcon::noteNew
                              : value == QLatin1String("link")    ? PaintedIcon::link

@@ -10,6 +10,7 @@
 #include "editor/editor_machine.h"
 #include "editor/note_page_interface.h"
 #include "ui_kit/file_open_dialog.h"
+#include "ui_kit/popup_menu.h"
 #include "ui_kit/theme.h"
 #include "ui_kit/tool_glyphs.h"
 #include "ui_kit/toast.h"
@@ -399,15 +400,7 @@ QMenu *ToolBar::openMenu() {
   QFont f = menu->font();
   f.setPixelSize(14);
   menu->setFont(f);
-  // On the window's background; the hovered item is tinted with the text colour.
-  menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; padding: 4px 0; }"
-                                     "QMenu::item { padding: 6px 16px 6px 8px; }"
-                                     "QMenu::item:selected { background: rgba(%4, %5, %6, 24); }"
-                                     "QMenu::icon { padding-left: 6px; }")
-                          .arg(t.colorScheme.secondary.name(), surface.name(), t.colorScheme.outline.name())
-                          .arg(surface.red())
-                          .arg(surface.green())
-                          .arg(surface.blue()));
+  popup_menu::style(menu, t, QStringLiteral("padding: 6px 16px 6px 8px;"));
   for (const ToolMenuItem &item : items) {
     QIcon icon;
     if (item.glyph >= 0) icon = QIcon(toolGlyph(ToolGlyph(item.glyph), surface, 24, menu->devicePixelRatioF()));

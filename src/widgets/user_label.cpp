@@ -4,6 +4,7 @@
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "ui_kit/dialog_service.h"
+#include "ui_kit/popup_menu.h"
 #include "ui_kit/router.h"
 #include "ui_kit/theme.h"
 #include "widgets/home_actions.h"
@@ -126,7 +127,8 @@ void UserLabel::pressSync() {
 void UserLabel::showUserMenu() {
   auto *menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px 0 8px; }"));
+  const apptheme::AppTheme theme = themeOf(context_.theme);
+  popup_menu::style(menu, theme, QStringLiteral("min-height: 48px; padding: 0 16px 0 8px;"));
   QFont f = account_->font();
   f.setPixelSize(14);
   menu->setFont(f);
@@ -134,7 +136,7 @@ void UserLabel::showUserMenu() {
                           QStringLiteral("logout.png")};
   const auto entries = nav::userMenu();
   for (int i = 0; i < entries.size(); ++i) {
-    QAction *a = menu->addAction(QIcon(navPicture(icons[i], Qt::black, 24, devicePixelRatioF())), entries[i].caption);
+    QAction *a = menu->addAction(QIcon(navPicture(icons[i], popup_menu::ink(theme), 24, devicePixelRatioF())), entries[i].caption);
     const QString value = entries[i].value;
     connectGuarded(a, &QAction::triggered, this, lcUserLabel, "user menu", [this, value] { runUserMenu(value); });
   }

@@ -1,8 +1,8 @@
 // Contrast measured from rendered pixels, in the light and the dark theme:
 // every text at least 4.5:1 and every line, stroke and outline at least 3:1
-// against what is drawn under it. A stored colour is shown as stored in the
-// light theme; on the dark page an ink that would vanish shows with another
-// lightness, its hue kept.
+// against what is drawn under it, whichever theme it was made in. On either
+// page an ink that would vanish shows with another lightness, its hue kept;
+// what stands out shows as stored.
 #include "diagram_editor/canvas_context/diagram_data.h"
 #include "diagram_editor/canvas_context/diagram_editor_context.h"
 #include "diagram_editor/canvas_context/link_data.h"
@@ -82,7 +82,8 @@ struct FlowShot {
   QImage image;
   QRect outline, text, link;
 };
-// `editing`: the shape's text field is open over it (with an empty text its hint shows).
+// `editing`: the shape is selected as a tap selects it, its text field open
+// over it (with an empty text its hint shows).
 FlowShot flowShot(bool dark, QRgb fill, QRgb ink, const QString &label = QStringLiteral("流程 Step"),
                   bool editing = false) {
   FlowPolicySet policy;
@@ -105,7 +106,11 @@ FlowShot flowShot(bool dark, QRgb fill, QRgb ink, const QString &label = QString
   editor.resize(300, 200);
   CanvasTheme theme = CanvasTheme::from(themeOf(dark));
   editor.canvas()->setTheme(theme);
-  if (editing) (new flow::ComponentText(policy, shape, editor.canvas()))->setGeometry(20, 20, 120, 60);
+  if (editing) {
+    policy.showComponentOption(shape->id);
+    policy.highlightComponent(shape->id);
+    (new flow::ComponentText(policy, shape, editor.canvas()))->setGeometry(20, 20, 120, 60);
+  }
   editor.show();
   editor.canvas()->flush();
   QImage image(editor.size(), QImage::Format_RGB32);
@@ -172,7 +177,14 @@ TEST(Contrast, TextsAndLinesStandOutInBothThemes) {
     const FlowShot pale = flowShot(dark, 0x00000000, 0xFFFFFFFF);
     const TableShot table = tableShot(dark);
     const FlowShot empty = flowShot(dark, 0x00FFFFFF, 0xFF000000, QString(), true);
-    // In the light theme a white ink stays white: the note looks as it did.
+    // Selected with typed text: a shape made in the light theme (white fill,
+    // black inks) and one made in the dark theme (its page's fill, white inks).
+    const FlowShot lightMade = flowShot(dark, 0xFFFFFFFF, 0xFF000000, QStringLiteral("输入 typed"), true);
+    const FlowShot darkMade = flowShot(dark, 0xFF1E1E1E, 0xFFFFFFFF, QStringLiteral("输入 typed"), true);
+    const FlowShot darkMadeClear = flowShot(dark, 0x00FFFFFF, 0xFFFFFFFF, QStringLiteral("输入 typed"), true);
+    // Colours stored as texts that are not colours read as one dark grey, for the fill and the ink alike.
+    const QRgb notAColour = color_convert::stringToColor(QStringLiteral("notacolour")).rgba();
+    const FlowShot unreadable = flowShot(dark, notAColour, color_convert::stringToColor(QStringLiteral("-1")).rgba());
     const struct {
       const char *what;
       Shot shot;
@@ -182,15 +194,21 @@ TEST(Contrast, TextsAndLinesStandOutInBothThemes) {
         {"choice dialog option", dialogShot(dark, chooser, option), 4.5},
         {"confirmation text", dialogShot(dark, confirm, message), 4.5},
         {"black stroke", strokeShot(dark, 0xFF000000), 3},
-        {"white stroke", strokeShot(dark, 0xFFFFFFFF), 3, true},
+        {"white stroke", strokeShot(dark, 0xFFFFFFFF), 3},
         {"dark blue stroke", strokeShot(dark, 0xFF0D2A6B), 3},
         {"flowchart shape outline, black", {black.image, black.outline}, 3},
         {"flowchart shape text, black without fill", {black.image, black.text}, 4.5},
         {"flowchart black link", {black.image, black.link}, 3},
         {"flowchart shape text, black on a white fill", {white.image, white.text}, 4.5},
-        {"flowchart shape text, white without fill", {pale.image, pale.text}, 4.5, true},
-        {"flowchart white link", {pale.image, pale.link}, 3, true},
+        {"flowchart shape text, white without fill", {pale.image, pale.text}, 4.5},
+        {"flowchart white shape outline", {pale.image, pale.outline}, 3},
+        {"flowchart white link", {pale.image, pale.link}, 3},
         {"flowchart shape text field's hint", {empty.image, empty.text}, 4.5, true},
+        {"selected light-made shape, typed text", {lightMade.image, lightMade.text}, 4.5},
+        {"selected dark-made shape, typed text", {darkMade.image, darkMade.text}, 4.5},
+        {"selected dark-made shape without fill, typed text", {darkMadeClear.image, darkMadeClear.text}, 4.5},
+        {"shape text of colours that are not colours", {unreadable.image, unreadable.text}, 4.5},
+        {"link of a colour that is not a colour", {unreadable.image, unreadable.link}, 3},
         {"table cell text", {table.image, table.cell}, 4.5},
         // The light theme keeps its half-tone hint.
         {"find bar hint", findShot(dark), 4.5, true},
@@ -203,17 +221,19 @@ TEST(Contrast, TextsAndLinesStandOutInBothThemes) {
   }
 }
 
-// The light theme shows stored colours as stored; the dark page turns only
-// what would vanish on it.
+// Each page turns only what would vanish on it: the light page a white ink
+// made on the dark one, the dark page a black one.
 TEST(Contrast, StoredInksChangeOnlyWhereTheyWouldVanish) {
   const QColor page = QColor::fromRgba(color_convert::kDarkPage);
   EXPECT_EQ(color_convert::shownOn(Qt::black, page, 3).rgba(), 0xFFFFFFFFu);
+  EXPECT_EQ(color_convert::shownOn(Qt::white, QColor::fromRgba(color_convert::kLightPage), 3).rgba(), 0xFF000000u);
   EXPECT_EQ(color_convert::shownOn(QColor::fromRgba(0xFFE53935), page, 3).rgba(), 0xFFE53935u);
   const QColor navy = color_convert::shownOn(QColor::fromRgba(0x800D2A6B), page, 3);
   EXPECT_GE(color_convert::contrast(navy, page), 3);
   EXPECT_EQ(navy.alpha(), 0x80);
   EXPECT_EQ(strokeShot(false, 0xFF000000).image.pixel(60, 20) | 0xFF000000u, 0xFF000000u);
-  EXPECT_EQ(strokeShot(false, 0xFFFFFFFF).image.pixel(60, 20) | 0xFF000000u, 0xFFFFFFFFu);
+  EXPECT_EQ(strokeShot(false, 0xFFFFFFFF).image.pixel(60, 20) | 0xFF000000u, 0xFF000000u);
+  EXPECT_EQ(strokeShot(true, 0xFFFFFFFF).image.pixel(60, 20) | 0xFF000000u, 0xFFFFFFFFu);
   // An ink that fails only changes its lightness: hue and saturation stay.
   for (const QRgb stored : {0xFFFF0000u, 0xFF0D2A6Bu, 0xFF8E24AAu, 0xFF2E7D32u}) {
     const QColor ink = QColor::fromRgba(stored);

@@ -4,6 +4,7 @@
 #include "mind_fixture.h"
 
 #include "base/preferences.h"
+#include "diagram_editor/widget/canvas_theme.h"
 #include "mind_editor/widget/emoji_panel.h"
 #include "mind_editor/widget/mind_component_text.h"
 #include "mind_editor/widget/mind_map.h"
@@ -11,6 +12,7 @@
 #include "mind_editor/widget/resize_corner.h"
 #include "ui_kit/emoji_picker.h"
 #include "ui_kit/emoji_table.h"
+#include "utils/color_convert.h"
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
@@ -87,7 +89,7 @@ TEST_F(MindWidgetsTest, AMapIsWrittenFromTheKeyboard) {
   ASSERT_NE(childField, nullptr);
   EXPECT_TRUE(QTest::qWaitFor([&] { return childField->textCursor().selectedText() == "子主题"; }, 5000));
   type(childField, QStringLiteral("预算"));
-  // In the node's text colour (the cursor alone is white).
+  // In the node's text colour, which reads on its fill as stored; the cursor the same.
   const QTextFragment typed = childField->document()->begin().begin().fragment();
   EXPECT_EQ(typed.text(), "预算");
   EXPECT_EQ(typed.charFormat().foreground().color().rgba(), rec(child).textColor());
@@ -305,3 +307,36 @@ TEST_F(MindWidgetsTest, AHugePasteWidensTheNodeOnce) {
 }
 
 }  // namespace
+
+// The field over a node reads on the box it paints, in both themes and
+// whichever theme the node was made in: a white ink on a white fill (made on
+// the dark page), a black one on a fill that lets the page through.
+TEST_F(MindWidgetsTest, TheFieldReadsOnTheNodeInBothThemes) {
+  for (const bool dark : {false, true}) {
+    for (const auto &[fill, ink] : {std::pair<QRgb, QRgb>{0xFFFFFFFF, 0xFFFFFFFF}, {0x00000000, 0xFF000000}}) {
+      SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(dark ? "dark" : "light").arg(fill, 8, 16).arg(ink, 8, 16).toStdString());
+      CanvasTheme theme;
+      theme.dark = dark;
+      theme.page = dark ? 0xFF1E1E1E : 0xFFFFFFFF;
+      view->setTheme(theme);
+      policy.hideAllHighlights();
+      rec(kBranch).setColor(fill);
+      rec(kBranch).setTextColor(ink);
+      rec(kBranch).setText(QStringLiteral("预算 Plan"));
+      node(kBranch).notifyListeners();
+      select(kBranch);
+      MindComponentText *text = textOf(kBranch);
+      ASSERT_NE(text, nullptr);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return text->field()->toPlainText() == QStringLiteral("预算 Plan"); }, 5000));
+      // The box as painted, and the text and cursor drawn over it.
+      const QColor box = QColor::fromRgb(text->grab().toImage().pixel(1, 1));
+      const QTextFragment typed = text->field()->document()->begin().begin().fragment();
+      EXPECT_GE(color_convert::contrast(typed.charFormat().foreground().color(), box), 4.5);
+      EXPECT_GE(color_convert::contrast(text->field()->palette().color(QPalette::Text), box), 4.5);
+      // What the page shows under a fill that lets it through.
+      if (qAlpha(fill) == 0) {
+        EXPECT_EQ(box.rgb(), theme.page);
+      }
+    }
+  }
+}

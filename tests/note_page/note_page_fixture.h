@@ -5,9 +5,13 @@
 #include "editor/editor_machine.h"
 #include "editor/text_panel_state.h"
 #include "editor/text_autosave.h"
+#include "note_page/editor_board.h"
 #include "note_page/note_area.h"
 #include "note_page/note_page.h"
 #include "note_page/page_view.h"
+#include "rich_editor/core/document_editor.h"
+#include "rich_editor/core/document_layout.h"
+#include "rich_editor/view/rich_editor.h"
 #include "ui_kit/color_dialog.h"
 #include "ui_kit/small_outline_btn.h"
 
@@ -90,6 +94,20 @@ protected:
   QWidget *viewport() const { return page()->view()->viewport(); }
   // The viewport point of a canvas point.
   QPoint at(QPointF canvas) const { return em->geometry().matrix.map(canvas).toPoint(); }
+  // A mouse drag over the text of node `node` from one offset to another, as
+  // a user selects with the mouse.
+  void dragSelect(int node, int from, int to) {
+    RichEditor *text = page()->textEditor();
+    const QString id = em->note().documentEditor->document().getNodeAt(node)->id();
+    auto pointAt = [&](int offset) {
+      const QRectF r = *text->documentLayout().getRectForPosition({id, TextNodePosition(offset)});
+      return at(text->mapTo(page()->board(), QPoint(int(r.left()) + (offset ? 0 : 1), int(r.center().y()))));
+    };
+    const QPoint start = pointAt(from), end = pointAt(to);
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, start);
+    for (int i = 1; i <= 8; ++i) QTest::mouseMove(viewport(), start + (end - start) * i / 8);
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, end);
+  }
 
   std::unique_ptr<NoteMachine> machine;
   std::unique_ptr<EditorMachine> em;

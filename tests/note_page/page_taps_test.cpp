@@ -138,12 +138,16 @@ TEST_F(PageTapsTest, TheGutterOpensTheInsertPanelAndASelectionTheSelectionPanel)
   const QPoint inBoard = text->mapTo(page()->board(), QPoint(30, int(caret.center().y())));
   QTest::mouseClick(viewport(), Qt::LeftButton, {}, at(inBoard));
   EXPECT_TRUE(waitFor([&] { return panelState()->isShowToolPanel(); }));
-  // An expanded selection shows the selection panel a moment later; a caret hides it.
-  select(0, 0, 2);
-  page()->taps()->onPenEnd();
-  EXPECT_TRUE(panelState()->isShowSelect());
+  // A selection dragged with the mouse shows the selection panel a moment
+  // after the release; a caret hides it.
+  dragSelect(0, 0, 2);
+  ASSERT_TRUE(waitFor([&] { return panelState()->isShowSelect(); }));
   EXPECT_FALSE(panelState()->isShowToolPanel());
   select(0, 1, 1);
+  page()->taps()->onPenEnd();
+  EXPECT_FALSE(panelState()->isShowSelect());
+  // A selection the mouse did not make (the keys, the find bar) brings no panel.
+  select(0, 0, 2);
   page()->taps()->onPenEnd();
   EXPECT_FALSE(panelState()->isShowSelect());
 }

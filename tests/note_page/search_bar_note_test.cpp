@@ -6,6 +6,8 @@
 #include "editor/editor_machine.h"
 #include "editor/outline.h"
 #include "editor/search_bar_state.h"
+#include "editor/text_panel_state.h"
+#include "note_page/page_taps.h"
 #include "note_page/search_bar_note.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
@@ -95,6 +97,33 @@ TEST_F(SearchBarNoteTest, TypingSearchesAndTheButtonsWalkAndReplace) {
   openBar();
   EXPECT_TRUE(field()->text().isEmpty());
   EXPECT_EQ(bar()->countText(), "共 0 处");
+}
+
+// The selection bar belongs to the end of a mouse selection: a find, Enter
+// and the arrows close it and never bring it back, even over the very range
+// the mouse had selected. onPenEnd is what runs 100 ms after each change.
+TEST_F(SearchBarNoteTest, FindingNeverOpensTheSelectionBar) {
+  open({entity("n1", "标题", "AB ab aB\n\n另一段 ab")}, "n1");
+  TextPanelState *panels = page()->panelState();
+  dragSelect(0, 0, 2);
+  ASSERT_TRUE(waitFor([&] { return panels->isShowSelect(); }));
+  ASSERT_EQ(selected(), "0:0-2");
+
+  openBar();
+  QTest::keyClicks(field(), "ab");
+  ASSERT_TRUE(waitFor([&] { return bar()->countText() == "共 4 处"; }));
+  EXPECT_EQ(selected(), "0:0-2");
+  EXPECT_FALSE(panels->isShowSelect());
+  page()->taps()->onPenEnd();
+  EXPECT_FALSE(panels->isShowSelect());
+  QTest::keyClick(field(), Qt::Key_Return);
+  EXPECT_EQ(selected(), "0:3-5");
+  page()->taps()->onPenEnd();
+  EXPECT_FALSE(panels->isShowSelect());
+  QTest::mouseClick(bar()->nextButton(), Qt::LeftButton);
+  QTest::mouseClick(bar()->previousButton(), Qt::LeftButton);
+  page()->taps()->onPenEnd();
+  EXPECT_FALSE(panels->isShowSelect());
 }
 
 TEST_F(SearchBarNoteTest, AFarMatchIsScrolledInto) {

@@ -124,8 +124,7 @@ TEST_F(TextPanelsTest, TheInsertPopupScrollsToItsLastRowAndAClickRunsARow) {
 TEST_F(TextPanelsTest, TheSelectionBarShowsTheInlineEntriesAndRunsThem) {
   openNote(QStringLiteral("一二三四"));
   page()->editorFocus();
-  select(0, 0, 2);
-  page()->taps()->onPenEnd();
+  dragSelect(0, 0, 2);
   SelectToolPanel *bar = panels()->selectPanel();
   ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }));
   EXPECT_EQ(bar->boxPos(), panel_places::selectBar(anchorOf(*panelState()->selectRect()), bar->boxSize()));

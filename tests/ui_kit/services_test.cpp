@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -230,4 +233,50 @@ TEST_F(Window, FileDialogsStartInTheLastFolderUsed) {
   EXPECT_EQ(ask(false, exports + "/note.md"), pictures);
   EXPECT_EQ(ask(true, {}), exports);
   EXPECT_EQ(ask(false, {}), exports);
+}
+
+// A message names a data folder whose path has no place to break: the card
+// keeps within the window at the default size and at the least the window
+// allows, its text wraps inside it, and a path of thousands of characters
+// scrolls inside the card rather than pushing it off the window.
+TEST(DialogSizes, AMessageWithALongPathFitsTheWindow) {
+  const auto path = [](int length) {
+    QString p = QStringLiteral("/home/用户/");
+    while (p.size() < length) p += QStringLiteral("folder_name_without_breaks_");
+    return p.left(length);
+  };
+  const struct {
+    QSize window;
+    int pathLength;
+  } cases[] = {{{1160, 720}, 200}, {{800, 600}, 200}, {{1160, 720}, 6000}, {{800, 600}, 6000}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1x%2, %3").arg(c.window.width()).arg(c.window.height()).arg(c.pathLength).toStdString());
+    QWidget host;
+    host.resize(c.window);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    DialogOverlay dialogs(&host);
+    const QString text = QStringLiteral("数据文件夹“%1”中的索引文件“index.json”无法读取。\n\n确定：损坏的索引改名留在原处。").arg(path(c.pathLength));
+    dialogs.confirm(QStringLiteral("索引文件无法读取"), text, &host, [](bool) {});
+    QWidget *layer = dialogs.topLayer();
+    ASSERT_TRUE(layer);
+    auto *card = layer->findChild<QWidget *>(QStringLiteral("dialogCard"));
+    auto *label = layer->findChild<QLabel *>(QStringLiteral("dialogText"));
+    auto *ok = layer->findChild<QPushButton *>(QStringLiteral("okButton"));
+    ASSERT_TRUE(card && label && ok);
+    EXPECT_EQ(label->text(), text);
+    const QRect inWindow = host.rect().adjusted(16, 16, -16, -16);
+    EXPECT_TRUE(inWindow.contains(card->geometry())) << card->geometry().width() << "x" << card->geometry().height();
+    EXPECT_GE(card->width(), 360);
+    // The caption of the main button shows whole, and every line of the text lies within the card.
+    EXPECT_TRUE(card->rect().contains(QRect(ok->mapTo(card, QPoint()), ok->size())));
+    EXPECT_GE(ok->width(), ok->sizeHint().width());
+    EXPECT_LE(label->mapTo(card, QPoint()).x() + label->width(), card->width());
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    auto *area = layer->findChild<QScrollArea *>(QStringLiteral("dialogTextArea"));
+    ASSERT_TRUE(area);
+    // A text too long for the window scrolls; a short one shows whole.
+    EXPECT_EQ(area->verticalScrollBar()->maximum() > 0, c.pathLength > 1000);
+    dialogs.topLayer()->close();
+  }
 }

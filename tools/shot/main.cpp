@@ -50,6 +50,7 @@
 #include "editor/editor_machine.h"
 #include "pages/home_page.h"
 #include "ui_kit/adaptive_app_bar.h"
+#include "ui_kit/app_style.h"
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/router.h"
 #include "ui_kit/toast.h"
@@ -368,7 +369,7 @@ int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setApplicationName("Korvane");
-  QApplication::setStyle(QStringLiteral("Fusion"));
+  QApplication::setStyle(new AppStyle);
 
   Args a;
   if (auto err = parse(QCoreApplication::arguments(), a)) return usage(*err);

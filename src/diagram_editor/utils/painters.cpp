@@ -6,6 +6,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace diagram_paint {
@@ -36,22 +37,31 @@ std::optional<QRectF> visibleArea(const QPainter &p) {
 }
 namespace {
 thread_local bool darkPage = false;
-}
-
-DarkPage::DarkPage(bool dark) : kept_(darkPage) { darkPage = dark; }
-DarkPage::~DarkPage() { darkPage = kept_; }
-
-namespace {
+thread_local QRgb pageRgb = 0xFFFFFFFFu;
 // What a white fill shows on the dark page.
 constexpr QRgb kDarkSurface = 0x2C2C2Cu;
+// The least contrast an ink keeps over a fill the user chose.
+constexpr double kChosenPair = 3;
 }  // namespace
 
-QColor shown(QRgb ink, double ratio, std::optional<QRgb> under) {
-  if (!darkPage) return QColor::fromRgba(ink);
-  // A fill the dark page leaves as stored shows the ink as the light theme does.
-  if (under && (*under & 0xFFFFFFu) != kDarkSurface) return QColor::fromRgba(ink);
-  return color_convert::shownOn(QColor::fromRgba(ink), QColor::fromRgba(under.value_or(color_convert::kDarkPage)), ratio);
+Page::Page(bool dark, QRgb colour) : keptDark_(darkPage), keptColour_(pageRgb) {
+  darkPage = dark;
+  pageRgb = colour | 0xFF000000u;
 }
+Page::~Page() {
+  darkPage = keptDark_;
+  pageRgb = keptColour_;
+}
+
+QColor shown(QRgb ink, double ratio, std::optional<QRgb> under) {
+  // A fill the user chose and its ink look alike in both themes: the pair is
+  // kept while it reads as large text does.
+  const bool chosenFill = under && (*under & 0xFFFFFFu) != 0xFFFFFFu && (*under & 0xFFFFFFu) != kDarkSurface;
+  return color_convert::shownOn(QColor::fromRgba(ink), QColor::fromRgba(under.value_or(pageRgb) | 0xFF000000u),
+                                chosenFill ? std::min(ratio, kChosenPair) : ratio);
+}
+
+QColor pageColour() { return QColor::fromRgba(pageRgb); }
 
 QColor shownFill(QRgb fill) {
   if (!darkPage || (fill & 0xFFFFFFu) != 0xFFFFFFu) return QColor::fromRgba(fill);

@@ -36,27 +36,33 @@ private:
   bool kept_;
 };
 
-// Set by a canvas for its paint on the dark page (this thread, while the
-// scope lives): the shape and link painters then show their stored inks so
-// that they stand out (color_convert::shownOn); otherwise inks show as stored.
-class DarkPage {
+// Set by a canvas for its paint (this thread, while the scope lives): the
+// page it is drawn on, dark or light, and the page's colour. The shape and
+// link painters show their stored inks readably on it (shown()); without a
+// scope they draw on the light theme's white page.
+class Page {
 public:
-  explicit DarkPage(bool dark);
-  ~DarkPage();
-  DarkPage(const DarkPage &) = delete;
-  DarkPage &operator=(const DarkPage &) = delete;
+  Page(bool dark, QRgb colour);
+  ~Page();
+  Page(const Page &) = delete;
+  Page &operator=(const Page &) = delete;
 
 private:
-  bool kept_;
+  bool keptDark_;
+  QRgb keptColour_;
 };
-// A stored ink as shown over `under` (the shown opaque fill; the dark page when
-// none): text needs a ratio of 4.5, lines and outlines 3. Over a fill the dark
-// page does not change (any but white) the ink shows as stored, as it does in
-// the light theme.
+// A stored ink as shown over `under` (the shown opaque fill; the page when
+// none), in both themes: as stored when it stands out there, else with
+// another lightness (color_convert::shownOn); text needs a ratio of 4.5,
+// lines and outlines 3. Over a fill the user chose (any but the theme's white
+// or its dark form) the pair looks alike in both themes: the ink changes only
+// below 3 (a colour text that is not a colour reads as one dark grey for both).
 QColor shown(QRgb ink, double ratio, std::optional<QRgb> under = std::nullopt);
 // A stored shape fill as shown: on the dark page white (the default fill)
 // shows as a dark surface, so the shape does not glare; alpha kept.
 QColor shownFill(QRgb fill);
+// The page the painters draw on (white without a Page scope).
+QColor pageColour();
 }  // namespace diagram_paint
 
 // The two paths a link paints: stroked lines and filled heads.

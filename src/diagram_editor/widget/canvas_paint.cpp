@@ -87,7 +87,7 @@ void DiagramEditorCanvas::paintEvent(QPaintEvent *event) {
   buildDeferred(event->region());
   if (!policy_) return;
   QPainter p(this);
-  const diagram_paint::DarkPage page(theme_.dark);
+  const diagram_paint::Page page(theme_.dark, theme_.page);
   // The shapes' kept pixels are made over several paints: a paint of many
   // shapes seen for the second time stays short.
   constexpr int kMakingMs = 4;

@@ -9,5 +9,6 @@ CanvasTheme CanvasTheme::from(const apptheme::AppTheme &theme) {
   t.secondary = theme.colorScheme.secondary.rgba();
   t.onSecondary = theme.colorScheme.onSecondary.rgba();
   t.shadow = theme.colorScheme.shadow.rgba();
+  t.page = theme.pageBackground.rgba();
   return t;
 }

@@ -1,5 +1,6 @@
 // The theme colours the diagram views read: the colour scheme's surface and
-// secondary, onSecondary and shadow roles and whether the scheme is dark.
+// secondary, onSecondary and shadow roles, the page the layers lie on and
+// whether the scheme is dark.
 #pragma once
 #include <QRgb>
 
@@ -13,6 +14,7 @@ struct CanvasTheme {
   QRgb secondary = 0xFFFFFFFF;
   QRgb onSecondary = 0xFFFFFFFF;
   QRgb shadow = 0x42000000;
+  QRgb page = 0xFFFFFFFF;
 
   static CanvasTheme from(const apptheme::AppTheme &theme);
   bool operator==(const CanvasTheme &) const = default;

@@ -42,6 +42,12 @@ DiagramEditorCanvas::~DiagramEditorCanvas() {
   }
 }
 
+CanvasTheme DiagramEditorCanvas::themeAbove(const QWidget *w) {
+  for (; w; w = w->parentWidget())
+    if (const auto *canvas = qobject_cast<const DiagramEditorCanvas *>(w)) return canvas->theme();
+  return {};
+}
+
 void DiagramEditorCanvas::setTheme(const CanvasTheme &theme) {
   if (theme == theme_) return;
   theme_ = theme;

@@ -60,6 +60,8 @@ public:
 
   void setTheme(const CanvasTheme &theme);
   const CanvasTheme &theme() const { return theme_; }
+  // The theme of the canvas `w` lies on (the default one off a canvas).
+  static CanvasTheme themeAbove(const QWidget *w);
   // Called with a line for every call the canvas makes on the policy set.
   void setTrace(Trace trace) { trace_ = std::move(trace); }
   void setWidgetFactory(WidgetFactory factory);

@@ -3,6 +3,7 @@
 #include "base/focus_node.h"
 #include "base/guarded.h"
 #include "diagram_editor/utils/frame_item.h"
+#include "diagram_editor/utils/painters.h"
 #include "flow_editor/policy/flow_policy_set.h"
 #include "flow_editor/look/overlay_items.h"
 
@@ -109,8 +110,15 @@ std::pair<DisplayItem, WidgetRequest> FlowComponentWidgetsPolicy::componentCente
   DisplayItem fill;
   fill.box = box;
   fill.hit = [](QPointF) { return false; };
-  const QColor colour = QColor::fromRgba(c.dynamicData().color());
-  fill.paint = [colour](QPainter &p, QSizeF size) { p.fillRect(QRectF(QPointF(), size), colour); };
+  // The fill as the shape shows it on the page it is painted on, so the
+  // text field's ink, which follows that fill (or the page), reads on it;
+  // the page first, so the body's own text does not show through.
+  const QRgb stored = c.dynamicData().color();
+  fill.paint = [stored](QPainter &p, QSizeF size) {
+    const QRectF box(QPointF(), size);
+    p.fillRect(box, diagram_paint::pageColour());
+    p.fillRect(box, diagram_paint::shownFill(stored));
+  };
   WidgetRequest request{kTextKind, c.id, box, {}};
   // A box larger than the canvas is cut to what shows.
   if (!context.canvasSize.isEmpty()) {

@@ -2,6 +2,8 @@
 
 #include "base/guarded.h"
 #include "diagram_editor/canvas_context/component_data.h"
+#include "diagram_editor/utils/painters.h"
+#include "diagram_editor/widget/diagram_editor_canvas.h"
 #include "mind_editor/data/mind_component_data.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "ui_kit/ime.h"
@@ -76,7 +78,6 @@ MindComponentText::MindComponentText(MindPolicySet &policy, const QString &compo
   field_->viewport()->setAutoFillBackground(false);
   QPalette palette = field_->palette();
   palette.setColor(QPalette::Base, Qt::transparent);
-  palette.setColor(QPalette::Text, Qt::white);  // the cursor
   field_->setPalette(palette);
   field_->setCursorWidth(2);
   field_->installEventFilter(this);
@@ -116,9 +117,18 @@ void MindComponentText::onNodeChanged() {
 void MindComponentText::applyStyle() {
   if (!node_ || !node_->hasDynamicData()) return;
   const StyleRecord &r = node_->dynamicData();
-  const Look look{r.color(), r.textColor(), r.textSize(), r.textBold(), node_->leve};
+  const CanvasTheme theme = DiagramEditorCanvas::themeAbove(parentWidget());
+  const Look look{r.color(), r.textColor(), r.textSize(), r.textBold(), node_->leve, theme.dark, theme.page};
   if (look == look_) return;
   look_ = look;
+  // The node's colours as the map shows them on its page: the text and the
+  // cursor readable on the fill under them.
+  const diagram_paint::Page page(theme.dark, theme.page);
+  const QColor ink = diagram_paint::shown(r.textColor(), 4.5, qAlpha(r.color()) == 255 ? std::optional<QRgb>(diagram_paint::shownFill(r.color()).rgba())
+                                                                                      : std::nullopt);
+  QPalette palette = field_->palette();
+  palette.setColor(QPalette::Text, ink);  // the cursor
+  field_->setPalette(palette);
   QFont font = field_->font();
   font.setPixelSize(std::max(1, int(std::lround(r.textSize() - 1))));
   font.setWeight(r.textBold() ? QFont::Bold : QFont::Normal);
@@ -127,7 +137,7 @@ void MindComponentText::applyStyle() {
   field_->document()->setDefaultFont(font);
   // The text's own colour; the palette's text colour is the cursor's.
   QTextCharFormat format;
-  format.setForeground(QColor::fromRgba(r.textColor()));
+  format.setForeground(ink);
   format.setFont(font);
   const QSignalBlocker block(field_);
   QTextCursor all(field_->document());
@@ -147,10 +157,12 @@ void MindComponentText::placeField() {
 
 void MindComponentText::resizeEvent(QResizeEvent *) { placeField(); }
 
+// The node's fill as shown, over the page.
 void MindComponentText::paintEvent(QPaintEvent *) {
   QPainter p(this);
-  const QRgb fill = look_.fill == 0x00000000 ? 0xFFFFFFFF : look_.fill;
-  p.fillRect(rect(), QColor::fromRgba(fill));
+  const diagram_paint::Page page(look_.dark, look_.page);
+  p.fillRect(rect(), diagram_paint::pageColour());
+  p.fillRect(rect(), diagram_paint::shownFill(look_.fill));
 }
 
 void MindComponentText::textEdited() {
@@ -160,7 +172,7 @@ void MindComponentText::textEdited() {
   if (field_->document()->isEmpty()) {
     // An emptied field starts again in the node's colours.
     QTextCharFormat format;
-    format.setForeground(QColor::fromRgba(look_.text));
+    format.setForeground(field_->palette().color(QPalette::Text));
     field_->mergeCurrentCharFormat(format);
   }
   if (policy_) policy_->setNodeText(componentId_, text);

@@ -1,7 +1,8 @@
 // MindComponentText: the text field laid over the highlighted mind-map node.
-// A box of the node's size filled with the node's fill (white when the fill
-// is fully transparent) holds a centred, multi-line field in the node's text
-// colour at its text size - 1 with a white cursor. Every change of the text
+// A box of the node's size filled with the node's fill as the map shows it
+// on its page (the page where the fill lets it through) holds a centred,
+// multi-line field at the node's text size - 1, its text and cursor in the
+// node's text colour as shown readably on that fill. Every change of the text
 // goes to the node (MindPolicySet::setNodeText), which widens it and lays
 // the map out. Tab, Return and Delete never reach the field: a key-down
 // runs "Add", "Brother" or "Delete" on the node, an auto-repeat is swallowed.
@@ -68,6 +69,9 @@ private:
     double size = 0;
     bool bold = false;
     qint64 level = 0;
+    // The page of the canvas under the field.
+    bool dark = false;
+    QRgb page = 0xFFFFFFFF;
     bool operator==(const Look &) const = default;
   };
   Look look_;

@@ -275,6 +275,7 @@ void DocumentMouseInteractor::mouseRelease(QMouseEvent *event) {
       view_->update();
       return;
     }
+    const bool gestureEnds = pressPoint_ || dragStart_;
     if (dragStart_) {
       onDragEnd();
       panUpdate_->notifyListeners();
@@ -292,10 +293,18 @@ void DocumentMouseInteractor::mouseRelease(QMouseEvent *event) {
           }
     }
     pressPoint_.reset();
+    if (!gestureEnds) return;
+    pointerSelection_ = context().composer().selection();
+    schedulePenEnd();
   });
 }
 
 void DocumentMouseInteractor::onSelectionChange() {
+  if (!isPointerDown() && context().composer().selection() != pointerSelection_) pointerSelection_.reset();
+  schedulePenEnd();
+}
+
+void DocumentMouseInteractor::schedulePenEnd() {
   if (!onPenEndCallBack) return;
   QTimer::singleShot(100, this, [this] {
     if (onPenEndCallBack) guarded(lcEditorGestures, "pen end callback", [&] { onPenEndCallBack(); });

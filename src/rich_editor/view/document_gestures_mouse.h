@@ -44,8 +44,12 @@ public:
   void mousePress(QMouseEvent *event);
   void mouseMove(QMouseEvent *event);
   void mouseRelease(QMouseEvent *event);
-  // The composer notified.
+  // The composer notified: onPenEndCallBack follows 100 ms later, as it
+  // does after the release that ends a press or a drag.
   void onSelectionChange();
+  // The selection the last press or drag left at its release, while the
+  // composer still holds it; none once anything else changed the selection.
+  const std::optional<DocumentSelection> &pointerSelection() const { return pointerSelection_; }
 
   SelectionType selectionType() const { return selectionType_; }
   bool isDragging() const { return dragStart_.has_value(); }
@@ -75,6 +79,7 @@ private:
   void selectRegion(QPointF start, QPointF end);
   void scrollIfNearBoundary();
   void onTick();
+  void schedulePenEnd();
   void updateCursor(QPointF viewPoint);
 
   EditorView *view_;
@@ -96,4 +101,5 @@ private:
   QPointF blockDragPoint_;
   QPointF blockDragAnchor_;
   std::optional<int> lastStrip_;
+  std::optional<DocumentSelection> pointerSelection_;
 };

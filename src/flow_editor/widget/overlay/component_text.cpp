@@ -115,8 +115,9 @@ void ComponentText::restyle() {
   font.setWeight(bold_ ? QFont::Bold : QFont::Normal);
   font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
   field_->setFont(font);
-  // On the dark page the text shows as the shape paints it.
-  const diagram_paint::DarkPage page(onDarkPage());
+  // The text shows as the shape paints it, on the page of the canvas.
+  const CanvasTheme theme = canvasTheme();
+  const diagram_paint::Page page(theme.dark, theme.page);
   const QRgb fill = r.color();
   const std::optional<QRgb> under =
       qAlpha(fill) == 255 ? std::optional<QRgb>(diagram_paint::shownFill(fill).rgba()) : std::nullopt;
@@ -128,14 +129,10 @@ void ComponentText::restyle() {
   relayout();
 }
 
-bool ComponentText::onDarkPage() const {
-  for (const QWidget *w = parentWidget(); w; w = w->parentWidget())
-    if (const auto *canvas = qobject_cast<const DiagramEditorCanvas *>(w)) return canvas->theme().dark;
-  return false;
-}
+CanvasTheme ComponentText::canvasTheme() const { return DiagramEditorCanvas::themeAbove(parentWidget()); }
 
 QColor ComponentText::hintColor() const {
-  return QColor::fromRgba(onDarkPage() ? 0x8AFFFFFFu : 0x61000000u);
+  return QColor::fromRgba(canvasTheme().dark ? 0x8AFFFFFFu : 0x61000000u);
 }
 
 QRect ComponentText::fieldBox() const {

@@ -48,8 +48,8 @@ private:
   void relayout();
   void setWrapMode(qsizetype textLength);
 
-  // Whether the canvas under the field shows the dark page; the hint's colour there.
-  bool onDarkPage() const;
+  // The theme of the canvas under the field; the hint's colour there.
+  CanvasTheme canvasTheme() const;
   QColor hintColor() const;
 
   QPointer<FlowPolicySet> set_;
