@@ -102,8 +102,12 @@ void LayerTextJob::copySlice() {
         Written w;
         try {
           diagram_text::canonicalize(*data);
-          w.text = diagram_text::write(*data);
-          w.unchanged = w.text.size() == before.size() && w.text == before;
+          const layer_json::Utf8Text text = diagram_text::writeUtf8(*data);
+          // The copies go before the text is turned into the caller's form.
+          data->components.clear();
+          data->links.clear();
+          w.unchanged = text.equals(before);
+          if (!w.unchanged) w.text = text.toString();
         } catch (const std::exception &e) {
           w.error = QString::fromUtf8(e.what());
         }

@@ -37,7 +37,8 @@ public:
   bool isRunning() const { return running_; }
 
 signals:
-  // The layer's text at `revision`; `unchanged` when it equals `before`.
+  // The layer's text at `revision`; `unchanged` when it equals `before`
+  // (the text is then not made again: empty).
   void written(const QString &text, quint64 revision, bool unchanged);
   // The layer cannot be written (a record the text cannot hold), or it went
   // away during the copy: nothing to store.

@@ -169,3 +169,53 @@ std::shared_ptr<ComponentData> ComponentData::fromJson(const Value &object, cons
   }
   return std::make_shared<ComponentData>(std::move(c), std::move(record));
 }
+
+void ComponentData::write(layer_json::Writer &w) const {
+  w.beginObject();
+  if (!dynamicData_) {
+    w.key("dynamic_data");
+    w.fail(QStringLiteral("no style record"));
+  }
+  w.key("id");
+  w.string(id);
+  w.key("position");
+  w.realPair(position.x(), position.y());
+  w.key("size");
+  w.realPair(size.width(), size.height());
+  w.key("min_size");
+  w.realPair(minSize.width(), minSize.height());
+  w.key("leve");
+  w.integer(leve);
+  w.key("isShow");
+  w.integer(isShow);
+  w.key("direction");
+  w.string(direction);
+  w.key("theme");
+  w.string(theme);
+  w.key("type");
+  w.text(type);
+  w.key("z_order");
+  w.integer(zOrder);
+  w.key("parent_id");
+  w.text(parentId);
+  w.key("children_ids");
+  w.beginArray();
+  for (const auto &c : childrenIds) w.string(c);
+  w.endArray();
+  w.key("connections");
+  w.beginArray();
+  for (const auto &c : connections) {
+    w.beginObject();
+    w.key("type");
+    w.integer(c.isOut() ? 0 : 1);
+    w.key("connection_id");
+    w.string(c.connectionId());
+    w.key("other_component_id");
+    w.string(c.otherComponentId());
+    w.endObject();
+  }
+  w.endArray();
+  w.key("dynamic_data");
+  dynamicData_->write(w);
+  w.endObject();
+}

@@ -112,6 +112,8 @@ public:
   // cannot be turned into JSON and throws.
   layer_json::Value toJson() const;
   // Builds one component from its object; `where` names it in errors.
+  // Writes the same object straight to the writer; throws as toJson's text would.
+  void write(layer_json::Writer &w) const;
   static std::shared_ptr<ComponentData> fromJson(const layer_json::Value &object, const StyleDecoder &decoder,
                                                  const layer_json::Place &where);
   // "Component data (<id>), position: QPointF(x, y)" for diagnostics.

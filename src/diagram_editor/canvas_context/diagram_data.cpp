@@ -24,6 +24,19 @@ Value DiagramData::toJson() const {
   return o;
 }
 
+void DiagramData::write(layer_json::Writer &w) const {
+  w.beginObject();
+  w.key("components");
+  w.beginArray();
+  for (const auto &c : components) c->write(w);
+  w.endArray();
+  w.key("links");
+  w.beginArray();
+  for (const auto &l : links) l->write(w);
+  w.endArray();
+  w.endObject();
+}
+
 DiagramData DiagramData::fromJson(const Value &object, const StyleDecoder &decoder) {
   const layer_json::Place root;
   const layer_json::Fields f(object, root);
@@ -66,10 +79,13 @@ void canonicalize(DiagramData &data) {
   sortKeepLast(data.links);
 }
 
-QString write(const DiagramData &data) {
-  const Value v = data.toJson();
-  return layer_json::write(v);
+layer_json::Utf8Text writeUtf8(const DiagramData &data) {
+  layer_json::Writer w;
+  data.write(w);
+  return w.take();
 }
+
+QString write(const DiagramData &data) { return writeUtf8(data).toString(); }
 
 namespace {
 // Builds the records of both lists as their items are read, so that only one

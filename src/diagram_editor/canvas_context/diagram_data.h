@@ -15,6 +15,8 @@ struct DiagramData {
 
   // The layer object; lists in their present order (the model sorts them).
   layer_json::Value toJson() const;
+  // The same object written straight to the writer.
+  void write(layer_json::Writer &w) const;
   // Builds a layer from a decoded object; throws DiagramFormatError only.
   static DiagramData fromJson(const layer_json::Value &object, const StyleDecoder &decoder);
 };
@@ -27,8 +29,12 @@ bool idLess(const QString &a, const QString &b);
 // list wins (as a model that puts them under their ids in order would hold).
 void canonicalize(DiagramData &data);
 
-// The layer text of `data` as it stands. Throws DiagramFormatError naming the
-// place (a non-finite real, a component without style record); no text then.
+// The layer text of `data` as it stands, in UTF-8, written straight from its
+// records (memory of the order of the text's size). Throws DiagramFormatError
+// naming the place (a non-finite real, a component without style record); no
+// text then.
+layer_json::Utf8Text writeUtf8(const DiagramData &data);
+// The same text as a QString.
 QString write(const DiagramData &data);
 
 // Decodes and builds a layer; throws DiagramFormatError only, whatever the input.

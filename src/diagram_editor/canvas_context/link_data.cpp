@@ -137,3 +137,43 @@ std::shared_ptr<LinkData> LinkData::fromJson(const Value &object, const layer_js
   return std::make_shared<LinkData>(std::move(id), std::move(points), std::move(style), std::move(end),
                                     std::move(source), std::move(start), std::move(target), std::move(type));
 }
+
+void LinkData::write(layer_json::Writer &w) const {
+  w.beginObject();
+  w.key("id");
+  w.string(id);
+  w.key("source_component_id");
+  w.string(sourceComponentId);
+  w.key("target_component_id");
+  w.string(targetComponentId);
+  w.key("type");
+  w.string(type);
+  w.key("start_point");
+  w.text(startPoint);
+  w.key("end_point");
+  w.text(endPoint);
+  w.key("link_style");
+  w.beginObject();
+  w.key("line_type");
+  w.integer(int(linkStyle.lineType));
+  w.key("arrow_type");
+  w.integer(int(linkStyle.arrowType));
+  w.key("back_arrow_type");
+  w.integer(int(linkStyle.backArrowType));
+  w.key("arrow_size");
+  w.real(linkStyle.arrowSize);
+  w.key("back_arrow_size");
+  w.real(linkStyle.backArrowSize);
+  w.key("line_width");
+  w.real(linkStyle.lineWidth);
+  w.key("labelText");
+  w.string(linkStyle.labelText);
+  w.key("color");
+  w.string(color_convert::colorToString(linkStyle.color));
+  w.endObject();
+  w.key("link_points");
+  w.beginArray();
+  for (const auto &p : linkPoints) w.realPair(p.x(), p.y());
+  w.endArray();
+  w.endObject();
+}

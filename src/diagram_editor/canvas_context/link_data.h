@@ -4,6 +4,7 @@
 #pragma once
 #include "base/notifier.h"
 #include "diagram_editor/canvas_context/layer_json.h"
+#include "diagram_editor/canvas_context/layer_writer.h"
 #include "diagram_editor/canvas_context/link_style.h"
 
 #include <QList>
@@ -49,6 +50,8 @@ public:
   std::shared_ptr<LinkData> copy() const;
 
   layer_json::Value toJson() const;
+  // Writes the same object straight to the writer.
+  void write(layer_json::Writer &w) const;
   static std::shared_ptr<LinkData> fromJson(const layer_json::Value &object, const layer_json::Place &where);
 
 protected:

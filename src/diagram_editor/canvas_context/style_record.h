@@ -3,6 +3,7 @@
 // its JSON object and its copy. FlowComponentData and MindComponentData derive.
 #pragma once
 #include "diagram_editor/canvas_context/layer_json.h"
+#include "diagram_editor/canvas_context/layer_writer.h"
 
 #include <QRgb>
 #include <QString>
@@ -29,6 +30,8 @@ public:
 
   // The record's "dynamic_data" object.
   virtual layer_json::Value toJson() const = 0;
+  // The same object written straight to the writer.
+  virtual void write(layer_json::Writer &w) const = 0;
   // A new record with the same style and the highlight off.
   virtual std::unique_ptr<StyleRecord> copy() const = 0;
   // Whether the component's children are shown; records without folding

@@ -39,3 +39,24 @@ Value FlowComponentData::toJson() const {
   o.add(QStringLiteral("textAlignment"), Value::string(alignment::toText(textAlignment_)));
   return o;
 }
+
+void FlowComponentData::write(layer_json::Writer &w) const {
+  w.beginObject();
+  w.key("color");
+  w.string(color_convert::colorToString(color_));
+  w.key("textColor");
+  w.string(color_convert::colorToString(textColor_));
+  w.key("borderColor");
+  w.string(color_convert::colorToString(borderColor_));
+  w.key("text");
+  w.string(text_);
+  w.key("textBold");
+  w.boolean(textBold_);
+  w.key("textSize");
+  w.real(textSize_);
+  w.key("borderWidth");
+  w.real(borderWidth_);
+  w.key("textAlignment");
+  w.string(alignment::toText(textAlignment_));
+  w.endObject();
+}

@@ -18,5 +18,6 @@ public:
   static std::unique_ptr<FlowComponentData> copy(const FlowComponentData &source);
 
   layer_json::Value toJson() const override;
+  void write(layer_json::Writer &w) const override;
   std::unique_ptr<StyleRecord> copy() const override { return copy(*this); }
 };

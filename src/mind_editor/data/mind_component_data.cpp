@@ -61,3 +61,32 @@ Value MindComponentData::toJson() const {
   o.add(QStringLiteral("textAlignment"), Value::string(alignment::toText(textAlignment_)));
   return o;
 }
+
+void MindComponentData::write(layer_json::Writer &w) const {
+  w.beginObject();
+  w.key("color");
+  w.string(color_convert::colorToString(color_));
+  w.key("textColor");
+  w.string(color_convert::colorToString(textColor_));
+  w.key("borderColor");
+  w.string(color_convert::colorToString(borderColor_));
+  w.key("childColor");
+  w.string(color_convert::colorToString(childColor_.value_or(borderColor_)));
+  w.key("lineColor");
+  w.string(color_convert::colorToString(lineColor_.value_or(borderColor_)));
+  w.key("text");
+  w.string(text_);
+  w.key("textBold");
+  w.boolean(textBold_);
+  w.key("isChildrenOpen");
+  w.boolean(isChildrenOpen_);
+  w.key("textSize");
+  w.real(textSize_);
+  w.key("theme");
+  w.string(theme_);
+  w.key("borderWidth");
+  w.real(borderWidth_);
+  w.key("textAlignment");
+  w.string(alignment::toText(textAlignment_));
+  w.endObject();
+}

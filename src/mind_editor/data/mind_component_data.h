@@ -20,6 +20,7 @@ public:
   static std::unique_ptr<MindComponentData> copy(const MindComponentData &source);
 
   layer_json::Value toJson() const override;
+  void write(layer_json::Writer &w) const override;
   std::unique_ptr<StyleRecord> copy() const override { return copy(*this); }
 
   // Unset means "the border colour".

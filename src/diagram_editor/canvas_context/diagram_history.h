@@ -1,0 +1,101 @@
+// The undo history of a diagram layer: its entries are layer texts, but only
+// one of them is held whole (the anchor: the entry the layer shows, which the
+// note holds too, so it shares that text). Between neighbouring entries the
+// history keeps the records that differ (a moved, added, removed, linked or
+// restyled shape is one or a few records), as their texts before and after; a
+// pair of texts not in the writer's form is kept whole. An entry other than
+// the anchor is made by patching the anchor's text through the steps between.
+// The steps' memory is bounded (kBudgetBytes): the oldest entries go first.
+// Copies share their state until one of them changes.
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace layer_steps {
+
+// One record that differs between two layer texts: its text before and
+// after (none: absent there).
+struct RecordChange {
+  bool link = false;
+  QString id;
+  std::optional<QString> before, after;
+  bool operator==(const RecordChange &) const = default;
+};
+
+// The records that differ between two layer texts in the writer's form
+// ({"components":[...],"links":[...]} with each record starting {"id":"),
+// or none when either text is not of that form (a plain id is asked for).
+std::optional<std::vector<RecordChange>> diff(QStringView from, QStringView to);
+
+// `text` with the changes applied forward (before -> after) or backward;
+// none when a record to change or remove is not found in it.
+std::optional<QString> patch(QStringView text, const std::vector<RecordChange> &changes, bool forward);
+
+// The bytes a step's records hold (for the budget).
+qsizetype changeBytes(const std::vector<RecordChange> &changes);
+
+}  // namespace layer_steps
+
+class DiagramHistory {
+public:
+  // The memory the steps may take together; a step over it is kept alone.
+  static constexpr qsizetype kBudgetBytes = qsizetype(32) << 20;
+
+  DiagramHistory() = default;
+  DiagramHistory(std::initializer_list<QString> texts);
+  explicit DiagramHistory(const QStringList &texts);
+
+  qsizetype size() const;
+  bool isEmpty() const { return size() == 0; }
+  // Entry i's text: the anchor's as held, another patched from it (empty
+  // when a step does not fit the text it is patched into).
+  QString at(qsizetype i) const;
+  QString operator[](qsizetype i) const { return at(i); }
+  QString first() const { return at(0); }
+  QString last() const { return at(size() - 1); }
+  QStringList texts() const;
+  qsizetype anchor() const;
+
+  // Holds entry i whole from now on (the others as steps).
+  void moveAnchor(qsizetype i);
+  // Adds an entry after the last (the anchor moves to it).
+  void append(const QString &text);
+  // Replaces entry i (the anchor moves to it).
+  void replace(qsizetype i, const QString &text);
+  // Drops the entries after i, and the first one.
+  void truncateAfter(qsizetype i);
+  void removeFirst();
+  void clear();
+
+  // Memory of the steps, the anchor's text aside.
+  qsizetype stepBytes() const;
+
+  bool isSharedWith(const DiagramHistory &o) const { return d_ == o.d_; }
+  bool operator==(const QStringList &texts) const { return this->texts() == texts; }
+
+private:
+  // Entry i to entry i + 1: records, or both texts whole.
+  struct Step {
+    std::optional<std::vector<layer_steps::RecordChange>> records;
+    QString from, to;
+    qsizetype bytes() const;
+  };
+  struct State {
+    std::vector<Step> steps;  // size() - 1 of them
+    QString anchorText;
+    qsizetype anchor = 0;
+    qsizetype count = 0;
+  };
+  static Step stepBetween(const QString &from, const QString &to);
+  // The text one step on from `text` (forward: entry i to i + 1).
+  static QString across(const QString &text, const Step &step, bool forward);
+  State &own();
+  void keepBudget();
+
+  std::shared_ptr<State> d_;
+};

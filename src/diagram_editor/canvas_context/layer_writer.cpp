@@ -1,0 +1,257 @@
+#include "diagram_editor/canvas_context/layer_writer.h"
+
+#include "base/json_number.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace layer_json {
+
+// ---------------------------------------------------------------- the text
+
+namespace {
+// Decodes whole UTF-8 sequences (the writer never splits one across blocks)
+// into out; returns the end.
+char16_t *decodeBlock(const std::string &block, char16_t *out) {
+  const auto *p = reinterpret_cast<const unsigned char *>(block.data());
+  const auto *end = p + block.size();
+  while (p != end) {
+    const unsigned c = *p;
+    if (c < 0x80) {
+      *out++ = char16_t(c);
+      ++p;
+    } else if (c < 0xE0) {
+      *out++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+      p += 2;
+    } else if (c < 0xF0) {
+      *out++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+      p += 3;
+    } else {
+      const char32_t u = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+      *out++ = char16_t(0xD800 + ((u - 0x10000) >> 10));
+      *out++ = char16_t(0xDC00 + ((u - 0x10000) & 0x3FF));
+      p += 4;
+    }
+  }
+  return out;
+}
+}  // namespace
+
+QByteArray Utf8Text::toByteArray() const {
+  QByteArray out(size_, Qt::Uninitialized);
+  char *at = out.data();
+  for (const auto &b : blocks_) at = std::copy(b.begin(), b.end(), at);
+  return out;
+}
+
+std::string Utf8Text::toStdString() const {
+  std::string out;
+  out.reserve(std::size_t(size_));
+  for (const auto &b : blocks_) out += b;
+  return out;
+}
+
+QString Utf8Text::toString() const {
+  QString out(utf16Size_, Qt::Uninitialized);
+  auto *at = reinterpret_cast<char16_t *>(out.data());
+  for (const auto &b : blocks_) at = decodeBlock(b, at);
+  return out;
+}
+
+bool Utf8Text::equals(QStringView text) const {
+  if (text.size() != utf16Size_) return false;
+  std::vector<char16_t> units;
+  const char16_t *at = text.utf16();
+  for (const auto &b : blocks_) {
+    units.resize(b.size());  // never more units than bytes
+    const char16_t *end = decodeBlock(b, units.data());
+    const std::size_t n = std::size_t(end - units.data());
+    if (std::memcmp(units.data(), at, n * sizeof(char16_t)) != 0) return false;
+    at += n;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- writing
+
+char *Writer::grow(std::size_t n) {
+  auto &blocks = out_.blocks_;
+  if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < n) {
+    blocks.emplace_back();
+    blocks.back().reserve(std::max(kBlockSize, n));
+  }
+  std::string &b = blocks.back();
+  const std::size_t at = b.size();
+  b.resize(at + n);
+  out_.size_ += qsizetype(n);
+  return b.data() + at;
+}
+
+void Writer::ascii(const char *s, std::size_t n) { std::memcpy(grow(n), s, n); }
+
+void Writer::valueStart() {
+  if (frames_.empty()) return;
+  Frame &f = frames_.back();
+  if (!f.array) return;
+  if (f.any) put(',');
+  f.any = true;
+  ++f.index;
+}
+
+void Writer::beginObject() {
+  valueStart();
+  put('{');
+  frames_.push_back(Frame{});
+}
+
+void Writer::endObject() {
+  frames_.pop_back();
+  put('}');
+}
+
+void Writer::beginArray() {
+  valueStart();
+  put('[');
+  frames_.push_back(Frame{.array = true});
+}
+
+void Writer::endArray() {
+  frames_.pop_back();
+  put(']');
+}
+
+void Writer::key(const char *asciiKey) {
+  Frame &f = frames_.back();
+  const std::size_t n = std::strlen(asciiKey);
+  char *at = grow(n + 3 + (f.any ? 1 : 0));
+  if (f.any) *at++ = ',';
+  f.any = true;
+  f.key = asciiKey;
+  *at++ = '"';
+  std::memcpy(at, asciiKey, n);
+  at[n] = '"';
+  at[n + 1] = ':';
+}
+
+namespace {
+const char kHexDigits[] = "0123456789abcdef";
+}
+
+void Writer::string(QStringView s) {
+  valueStart();
+  put('"');
+  const char16_t *p = s.utf16();
+  const char16_t *end = p + s.size();
+  while (p != end) {
+    // A run of plain ASCII in one piece.
+    const char16_t *run = p;
+    while (p != end && *p < 0x80 && *p >= 0x20 && *p != u'"' && *p != u'\\') ++p;
+    if (p != run) {
+      char *at = grow(std::size_t(p - run));
+      for (const char16_t *q = run; q != p; ++q) *at++ = char(*q);
+      continue;
+    }
+    const char16_t c = *p++;
+    if (c < 0x80) {
+      switch (c) {
+      case u'"': ascii("\\\"", 2); break;
+      case u'\\': ascii("\\\\", 2); break;
+      case u'\b': ascii("\\b", 2); break;
+      case u'\t': ascii("\\t", 2); break;
+      case u'\n': ascii("\\n", 2); break;
+      case u'\f': ascii("\\f", 2); break;
+      case u'\r': ascii("\\r", 2); break;
+      default: {
+        const char e[6] = {'\\', 'u', '0', '0', kHexDigits[(c >> 4) & 15], kHexDigits[c & 15]};
+        ascii(e, 6);
+      }
+      }
+    } else if (c < 0x800) {
+      char *at = grow(2);
+      at[0] = char(0xC0 | (c >> 6));
+      at[1] = char(0x80 | (c & 0x3F));
+      extra_ += 1;
+    } else if (c >= 0xD800 && c <= 0xDBFF && p != end && *p >= 0xDC00 && *p <= 0xDFFF) {
+      const char32_t u = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(*p++) - 0xDC00);
+      char *at = grow(4);
+      at[0] = char(0xF0 | (u >> 18));
+      at[1] = char(0x80 | ((u >> 12) & 0x3F));
+      at[2] = char(0x80 | ((u >> 6) & 0x3F));
+      at[3] = char(0x80 | (u & 0x3F));
+      extra_ += 2;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      // A lone surrogate: escaped, so the text stays valid UTF-8.
+      const char e[6] = {'\\', 'u', kHexDigits[(c >> 12) & 15], kHexDigits[(c >> 8) & 15], kHexDigits[(c >> 4) & 15], kHexDigits[c & 15]};
+      ascii(e, 6);
+    } else {
+      char *at = grow(3);
+      at[0] = char(0xE0 | (c >> 12));
+      at[1] = char(0x80 | ((c >> 6) & 0x3F));
+      at[2] = char(0x80 | (c & 0x3F));
+      extra_ += 2;
+    }
+  }
+  put('"');
+}
+
+void Writer::text(const std::optional<QString> &s) {
+  if (s) string(*s);
+  else null();
+}
+
+void Writer::real(double d) {
+  valueStart();
+  if (!std::isfinite(d)) fail(QStringLiteral("non-finite real"));
+  number_.clear();
+  jsonnumber::appendReal(number_, d);
+  ascii(number_.data(), number_.size());
+}
+
+void Writer::integer(qint64 i) {
+  valueStart();
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, i);
+  ascii(buf, std::size_t(r.ptr - buf));
+}
+
+void Writer::boolean(bool b) {
+  valueStart();
+  if (b) ascii("true", 4);
+  else ascii("false", 5);
+}
+
+void Writer::null() {
+  valueStart();
+  ascii("null", 4);
+}
+
+void Writer::realPair(double a, double b) {
+  beginArray();
+  real(a);
+  real(b);
+  endArray();
+}
+
+void Writer::fail(const QString &fault) const {
+  QString path;
+  for (const Frame &f : frames_) {
+    if (f.array) {
+      if (f.index >= 0) path += u'[' + QString::number(f.index) + u']';
+    } else if (f.key) {
+      path = DiagramFormatError::join(path, QString::fromLatin1(f.key));
+    }
+  }
+  throw DiagramFormatError(path, fault);
+}
+
+Utf8Text Writer::take() {
+  out_.utf16Size_ = out_.size_ - extra_;
+  Utf8Text text = std::move(out_);
+  out_ = Utf8Text();
+  frames_.clear();
+  extra_ = 0;
+  return text;
+}
+
+}  // namespace layer_json
