@@ -27,6 +27,7 @@
 #include "dataMachine/entity_map.h"
 #include "dataMachine/note_write.h"
 #include "base/job.h"
+#include "diagram_editor/canvas_context/diagram_history.h"
 #include "editor/editor_layer.h"
 #include "rich_editor/core/document.h"
 #include "rich_editor/core/document_selection.h"
@@ -411,10 +412,10 @@ public:
     QString openedText;  // the text the open note was read from
     int historyIndex = 0;
     qint64 historyTime = 0;
-    QStringList mindHistoryList;
+    DiagramHistory mindHistoryList;
     int mindHistoryIndex = 0;
     qint64 mindHistoryTime = 0;
-    QStringList flowHistoryList;
+    DiagramHistory flowHistoryList;
     int flowHistoryIndex = 0;
     qint64 flowHistoryTime = 0;
   };
@@ -670,7 +671,7 @@ private:
     quint64 revision = 0;  // the layer's when asked
     // The history before the request (put back when the layer changed
     // before it came in, or a merged text cannot be read) and after it.
-    QStringList historyBefore, historyAfter;
+    DiagramHistory historyBefore, historyAfter;
     int indexBefore = 0;
     qint64 stampBefore = 0;
   };

@@ -1,5 +1,6 @@
 // The three undo histories of the open note: text snapshots pushed by the
-// autosave, diagram snapshots pushed by the change loop. Pushes within the
+// autosave, diagram entries pushed by the change loop (kept as the records
+// that differ between them, see DiagramHistory). Pushes within the
 // merge window of the last stamp overwrite the current entry.
 #include "editor/diagram_layers.h"
 #include "editor/editor_log.h"
@@ -49,15 +50,31 @@ bool sameContent(const DocumentNode &a, const DocumentNode &b) {
   const auto &q = static_cast<const ListItemNode &>(b);
   return p.type() == q.type() && p.indent() == q.indent() && p.index() == q.index() && p.isCheck() == q.isCheck();
 }
-// A diagram layer's history: its snapshots, the current one and the last stamp.
-struct DiagramHistory {
-  QStringList &list;
+// A diagram layer's history: its entries, the current one and the last stamp.
+struct DiagramTrack {
+  DiagramHistory &list;
   int &index;
   qint64 &stamp;
 };
-DiagramHistory diagramHistory(EditorMachine::Histories &h, EditorLayer layer) {
+DiagramTrack diagramHistory(EditorMachine::Histories &h, EditorLayer layer) {
   if (layer == EditorLayer::flow) return {h.flowHistoryList, h.flowHistoryIndex, h.flowHistoryTime};
   return {h.mindHistoryList, h.mindHistoryIndex, h.mindHistoryTime};
+}
+// push() for a diagram history, whose entries are held as the records that
+// differ between them: the entry the layer shows stays the one held whole.
+void pushDiagram(DiagramTrack h, const QString &entry, qint64 now, int window) {
+  if (now - h.stamp < window) {
+    if (h.list.isEmpty()) h.list.append(entry);
+    else h.list.replace(qBound(0, h.index, int(h.list.size()) - 1), entry);
+    return;
+  }
+  if (h.index < h.list.size() - 1) h.list.truncateAfter(h.index);
+  if (h.list.size() >= kDiagramCapacity) h.list.removeFirst();
+  if (h.list.isEmpty() || h.list.last() != entry) {
+    h.list.append(entry);
+    h.stamp = now;
+  }
+  h.index = int(h.list.size()) - 1;
 }
 bool isDiagram(EditorLayer layer) { return layer == EditorLayer::flow || layer == EditorLayer::mind; }
 // One step back (by -1) or forth (+1); false at either end.
@@ -95,11 +112,14 @@ void EditorMachine::historyStep(EditorLayer layer, int by) {
     // changed since is dropped.
     settleMerge(layer);
     dropStaleReload(layer);
-    DiagramHistory h = diagramHistory(s_.histories, layer);
+    DiagramTrack h = diagramHistory(s_.histories, layer);
     const int from = h.index;
     const qint64 stampFrom = h.stamp;
+    const DiagramHistory listBefore = h.list;
     if (!stepIndex(h.index, h.list.size(), by)) return;
     h.stamp = now();
+    // The entry the layer is to show is the one held whole.
+    h.list.moveAnchor(h.index);
     if (layer == EditorLayer::flow) {
       if (FlowPolicySet *flow = flowPolicySet()) flow->hideComponentOption();
     } else if (MindPolicySet *mind = mindPolicySet()) {
@@ -108,7 +128,7 @@ void EditorMachine::historyStep(EditorLayer layer, int by) {
     const std::optional<Reload> &before = reloads(layer).pending;
     const quint64 ticket = before ? before->ticket : 0;
     // What the layer shows: the history before the first of a run of steps under way.
-    const QStringList listFrom = before && !before->merge ? before->historyBefore : h.list;
+    const DiagramHistory listFrom = before && !before->merge ? before->historyBefore : listBefore;
     const int indexFrom = before && !before->merge ? before->indexBefore : from;
     const qint64 stampBefore = before && !before->merge ? before->stampBefore : stampFrom;
     historyChange(layer, s_.note.entity);
@@ -126,9 +146,9 @@ void EditorMachine::historyStep(EditorLayer layer, int by) {
 
 void EditorMachine::historyChange(EditorLayer layer, const EntityPtr &note) {
   if (isDiagram(layer)) {
-    DiagramHistory h = diagramHistory(s_.histories, layer);
+    DiagramTrack h = diagramHistory(s_.histories, layer);
     if (h.index < 0 || h.index >= h.list.size()) return;
-    resetDiagram(layer, note, h.list[h.index]);
+    resetDiagram(layer, note, h.list.at(h.index));
     return;
   }
   if (layer != EditorLayer::text) return;
@@ -186,10 +206,9 @@ void EditorMachine::applyTextSnapshot(const EntityPtr &note, const MutableDocume
 void EditorMachine::diagramHistoryAdd(EditorLayer layer, const QString &json) {
   if (json.isEmpty() || !isDiagram(layer)) return;
   dropStaleReload(layer);
-  DiagramHistory h = diagramHistory(s_.histories, layer);
-  if (h.index >= 0 && h.index < h.list.size() && h.list[h.index] == json) return;
-  push(h.list, h.index, h.stamp, json, kDiagramCapacity, now(), delays().mergeWindow,
-       [](const QString &a, const QString &b) { return a == b; });
+  DiagramTrack h = diagramHistory(s_.histories, layer);
+  if (h.index >= 0 && h.index < h.list.size() && h.list.at(h.index) == json) return;
+  pushDiagram(h, json, now(), delays().mergeWindow);
 }
 
 bool EditorMachine::resetDiagram(EditorLayer kind, const EntityPtr &note, const std::optional<QString> &data) {
@@ -202,7 +221,7 @@ bool EditorMachine::resetDiagram(EditorLayer kind, const EntityPtr &note, const 
     // Read on a job; the rest follows when it comes in (reloadRead).
     settleMerge(kind);
     supersedeReload(kind);
-    DiagramHistory h = diagramHistory(s_.histories, kind);
+    DiagramTrack h = diagramHistory(s_.histories, kind);
     Reload reload{.note = note, .text = json};
     reload.historyBefore = reload.historyAfter = h.list;
     reload.indexBefore = h.index;

@@ -249,10 +249,16 @@ TEST_F(LoopTest, ALayerTextWrittenOffTheWindowThreadIsTheLayersOwn) {
     const QString own = diagram_text::write(context->canvasModel().getDiagram());
     LayerTextJob job;
     QSignalSpy written(&job, &LayerTextJob::written);
-    job.start(layer == EditorLayer::flow ? em->note().flowLayer : em->note().mindLayer, own);
+    const auto &objects = layer == EditorLayer::flow ? em->note().flowLayer : em->note().mindLayer;
+    job.start(objects, QString());
     QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, 30000);
     EXPECT_EQ(written[0][0].toString(), own);
-    EXPECT_TRUE(written[0][2].toBool());  // equal to the text given
+    EXPECT_FALSE(written[0][2].toBool());
+    // Given the same text: told so, and not made again.
+    job.start(objects, own);
+    QTRY_COMPARE_WITH_TIMEOUT(written.count(), 2, 30000);
+    EXPECT_TRUE(written[1][2].toBool());
+    EXPECT_EQ(written[1][0].toString(), QString());
     EXPECT_FALSE(job.isRunning());
   }
   DiagramEditorContext *context = em->diagramContext(EditorLayer::flow);

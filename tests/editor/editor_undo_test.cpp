@@ -1,6 +1,8 @@
 // The undo histories: merge window, redo entries, capacity and applying entries.
 #include "editor/editor_machine_testing.h"
 #include "editor_fixture.h"
+#include "flow_editor/data/flow_component_data.h"
+#include "flow_editor/policy/flow_policy_set.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/default_editor/attributions.h"
@@ -204,6 +206,58 @@ TEST_F(UndoTest, DiagramUndoWritesTheNote) {
   EXPECT_EQ(em->diagramData(EditorLayer::mind), changed);
   em->historyRedo(EditorLayer::mind);  // at the last entry: nothing
   EXPECT_EQ(em->histories().mindHistoryIndex, 1);
+}
+
+// Edits of a flowchart stored one after another (a move, a link, a style, a
+// removal, an addition): the history keeps the records each changed, and
+// undo and redo bring back every stored text exactly.
+TEST_F(UndoTest, DiagramEntriesAreTheRecordsThatChanged) {
+  em->switchMode(EditorLayer::flow);
+  CanvasModelWriter &writer = *em->flowPolicySet()->canvasWriter().model;
+  const CanvasModel &model = em->diagramContext(EditorLayer::flow)->canvasModel();
+  auto shape = [](double x) {
+    return std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF212121, 0xFF212121,
+                                                                               QStringLiteral("步骤")),
+                                           QSizeF(60, 30), QSizeF(120, 60), QStringLiteral("rect"), 0, std::nullopt,
+                                           QPointF(x, 0));
+  };
+  QStringList ids;
+  for (int i = 0; i < 300; ++i) ids << writer.addComponent(shape(i * 150.0));
+  QStringList texts;
+  auto store = [&] {
+    clock += 3001;
+    texts << *em->diagramData(EditorLayer::flow);
+    em->diagramHistoryAdd(EditorLayer::flow, texts.last());
+  };
+  store();
+  // The step from the empty layer holds every shape; the edits add little.
+  const qsizetype loaded = em->histories().flowHistoryList.stepBytes();
+  writer.moveComponent(ids[10], QPointF(3, 0));
+  store();
+  writer.connectTwoComponents(ids[1], ids[200], LinkStyle());
+  store();
+  model.getComponent(ids[5]).dynamicData().setColor(0xFF00FF00);
+  writer.updateComponent(ids[5]);
+  store();
+  writer.removeComponent(ids[200]);
+  store();
+  writer.addComponent(shape(-50));
+  store();
+  const DiagramHistory &history = em->histories().flowHistoryList;
+  ASSERT_EQ(history.size(), texts.size() + 1);
+  EXPECT_EQ(history.texts().mid(1), texts);
+  // Five edits of a 300-shape layer in less than a tenth of its text.
+  EXPECT_LT(history.stepBytes() - loaded, texts.last().size() * 2 / 10);
+  for (qsizetype i = texts.size() - 2; i >= 0; --i) {
+    em->historyUndo(EditorLayer::flow);
+    EXPECT_EQ(em->diagramData(EditorLayer::flow), texts[i]) << i;
+    EXPECT_EQ(note->flowChartContent, texts[i]) << i;
+  }
+  for (qsizetype i = 1; i < texts.size(); ++i) {
+    em->historyRedo(EditorLayer::flow);
+    EXPECT_EQ(em->diagramData(EditorLayer::flow), texts[i]) << i;
+  }
+  EXPECT_EQ(model.components().size(), 300);
 }
 
 TEST_F(UndoTest, ResetWithoutData) {

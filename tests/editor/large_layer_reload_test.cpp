@@ -261,7 +261,7 @@ TEST_F(LargeLayerTest, ADamagedTextWarnsAndKeepsTheShownLayer) {
     SCOPED_TRACE(c.name);
     note->update({.flowChartContent = chartA()});
     em->reInit(note);
-    const QStringList history = histories().flowHistoryList;
+    const QStringList history = histories().flowHistoryList.texts();
     const QString inNote = note->flowChartContent;
     Warnings warnings;
     c.ask();
