@@ -1,5 +1,6 @@
 #include "editor/layer_text_job.h"
 
+#include "base/allocator.h"
 #include "diagram_editor/canvas_context/diagram_data.h"
 #include "editor/diagram_layers.h"
 
@@ -102,12 +103,14 @@ void LayerTextJob::copySlice() {
         Written w;
         try {
           diagram_text::canonicalize(*data);
-          const layer_json::Utf8Text text = diagram_text::writeUtf8(*data);
-          // The copies go before the text is turned into the caller's form.
+          layer_json::Utf8Text text = diagram_text::writeUtf8(*data);
+          // The copies go, and their pages, before the text is turned into
+          // the caller's form (its UTF-8 blocks freed as they are read).
           data->components.clear();
           data->links.clear();
+          allocator::returnFreedMemory();
           w.unchanged = text.equals(before);
-          if (!w.unchanged) w.text = text.toString();
+          if (!w.unchanged) w.text = std::move(text).takeString();
         } catch (const std::exception &e) {
           w.error = QString::fromUtf8(e.what());
         }

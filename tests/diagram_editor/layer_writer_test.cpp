@@ -119,6 +119,8 @@ TEST(LayerWriter, WritesTheBytesOfTheRecordsTrees) {
     EXPECT_EQ(text.toString(), wide) << c.name;
     EXPECT_EQ(diagram_text::write(c.data), wide) << c.name;
     EXPECT_TRUE(text.equals(wide)) << c.name;
+    layer_json::Utf8Text taken = diagram_text::writeUtf8(c.data);
+    EXPECT_EQ(std::move(taken).takeString(), wide) << c.name;
   }
   EXPECT_GT(diagram_text::writeUtf8(variedLayer(2500, 400, false, 3)).size(),
             qsizetype(layer_json::Writer::kBlockSize));

@@ -59,6 +59,18 @@ QString Utf8Text::toString() const {
   return out;
 }
 
+QString Utf8Text::takeString() && {
+  QString out(utf16Size_, Qt::Uninitialized);
+  auto *at = reinterpret_cast<char16_t *>(out.data());
+  for (auto &b : blocks_) {
+    at = decodeBlock(b, at);
+    std::string().swap(b);
+  }
+  blocks_.clear();
+  size_ = utf16Size_ = 0;
+  return out;
+}
+
 bool Utf8Text::equals(QStringView text) const {
   if (text.size() != utf16Size_) return false;
   std::vector<char16_t> units;
@@ -78,8 +90,9 @@ bool Utf8Text::equals(QStringView text) const {
 char *Writer::grow(std::size_t n) {
   auto &blocks = out_.blocks_;
   if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < n) {
+    const std::size_t size = blocks.empty() ? kBlockSize : kLaterBlockSize;
     blocks.emplace_back();
-    blocks.back().reserve(std::max(kBlockSize, n));
+    blocks.back().reserve(std::max(size, n));
   }
   std::string &b = blocks.back();
   const std::size_t at = b.size();

@@ -27,6 +27,9 @@ public:
   std::string toStdString() const;
   // The text in UTF-16, allocated once at its size.
   QString toString() const;
+  // The same, freeing each block once it is read: the UTF-8 and the UTF-16
+  // text are held together only a block at a time.
+  QString takeString() &&;
   // Whether the text reads as `text`, compared block by block (no copy).
   bool equals(QStringView text) const;
   bool operator==(const Utf8Text &o) const { return toByteArray() == o.toByteArray(); }
@@ -45,7 +48,10 @@ private:
 // reached ("components[1].size[1]: non-finite real").
 class Writer {
 public:
+  // The first block; the later ones are large enough to be mapped apart
+  // (above the allocator's threshold), so each is handed back as it is freed.
   static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
+  static constexpr std::size_t kLaterBlockSize = std::size_t(40) << 20;
 
   void beginObject();
   void endObject();
