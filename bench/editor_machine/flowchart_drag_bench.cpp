@@ -37,6 +37,12 @@ double processCpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 double rssMb() { return large_note::statusKb("VmRSS:") / 1024.0; }
 
 // The flowchart note open with its layer on top, stored, with a change loop.
@@ -65,7 +71,7 @@ struct DragFixture {
     em.flowPolicySet()->canvasWriter().model->moveComponent(moved, QPointF(3, 0));
     loop->tick();
     while (loop->isSending() || !em.note().flowLayer->watch().isStored())
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     machine->waitForWrites();
   }
   qint64 clock = 1000000;
@@ -80,19 +86,20 @@ void BM_DragLargeFlowchartStored(benchmark::State &state) {
   DragFixture f;
   if (!f.loaded()) return state.SkipWithError("the flowchart did not load");
   f.dragAndStore();  // the first store of the session
-  double peakRatio = 0, afterRatio = 0, cpu = 0, written = 0, before = 0;
+  double peakRatio = 0, afterRatio = 0, cpu = 0, windowCpu = 0, written = 0, before = 0;
   for (auto _ : state) {
     allocator::returnFreedMemory();
     before = rssMb();
     QFile reset(QStringLiteral("/proc/self/clear_refs"));
     if (reset.open(QIODevice::WriteOnly)) reset.write("5");
     reset.close();
-    const double cpuFrom = processCpuSeconds();
+    const double cpuFrom = processCpuSeconds(), windowFrom = threadCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     f.dragAndStore();
     written = std::max(written, wall.elapsed() / 1000.0);
     cpu = std::max(cpu, processCpuSeconds() - cpuFrom);
+    windowCpu = std::max(windowCpu, threadCpuSeconds() - windowFrom);
     peakRatio = std::max(peakRatio, large_note::statusKb("VmHWM:") / 1024.0 / before);
     afterRatio = std::max(afterRatio, rssMb() / before);
   }
@@ -100,6 +107,7 @@ void BM_DragLargeFlowchartStored(benchmark::State &state) {
   state.counters["peak/before"] = peakRatio;
   state.counters["after/before"] = afterRatio;
   state.counters["cpuSeconds"] = cpu;
+  state.counters["windowCpuSeconds"] = windowCpu;
   state.counters["writtenSeconds"] = written;
   state.counters["layerMB"] = double(f.em.note().entity->flowChartContent.size()) * 2 / 1e6;
 }

@@ -4,7 +4,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string_view>
 
 namespace layer_json {
 
@@ -13,10 +16,20 @@ namespace layer_json {
 namespace {
 // Decodes whole UTF-8 sequences (the writer never splits one across blocks)
 // into out; returns the end.
-char16_t *decodeBlock(const std::string &block, char16_t *out) {
+char16_t *decodeBlock(std::string_view block, char16_t *out) {
   const auto *p = reinterpret_cast<const unsigned char *>(block.data());
   const auto *end = p + block.size();
   while (p != end) {
+    // Eight ASCII bytes at a time: most of a layer's text.
+    while (end - p >= 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, p, 8);
+      if (eight & 0x8080808080808080ull) break;
+      for (int k = 0; k < 8; ++k) out[k] = char16_t(p[k]);
+      p += 8;
+      out += 8;
+    }
+    if (p == end) break;
     const unsigned c = *p;
     if (c < 0x80) {
       *out++ = char16_t(c);
@@ -41,21 +54,21 @@ char16_t *decodeBlock(const std::string &block, char16_t *out) {
 QByteArray Utf8Text::toByteArray() const {
   QByteArray out(size_, Qt::Uninitialized);
   char *at = out.data();
-  for (const auto &b : blocks_) at = std::copy(b.begin(), b.end(), at);
+  for (const auto &b : blocks_) at = std::copy(b.view().begin(), b.view().end(), at);
   return out;
 }
 
 std::string Utf8Text::toStdString() const {
   std::string out;
   out.reserve(std::size_t(size_));
-  for (const auto &b : blocks_) out += b;
+  for (const auto &b : blocks_) out += b.view();
   return out;
 }
 
 QString Utf8Text::toString() const {
   QString out(utf16Size_, Qt::Uninitialized);
   auto *at = reinterpret_cast<char16_t *>(out.data());
-  for (const auto &b : blocks_) at = decodeBlock(b, at);
+  for (const auto &b : blocks_) at = decodeBlock(b.view(), at);
   return out;
 }
 
@@ -63,8 +76,8 @@ QString Utf8Text::takeString() && {
   QString out(utf16Size_, Qt::Uninitialized);
   auto *at = reinterpret_cast<char16_t *>(out.data());
   for (auto &b : blocks_) {
-    at = decodeBlock(b, at);
-    std::string().swap(b);
+    at = decodeBlock(b.view(), at);
+    b = Block();
   }
   blocks_.clear();
   size_ = utf16Size_ = 0;
@@ -73,14 +86,23 @@ QString Utf8Text::takeString() && {
 
 bool Utf8Text::equals(QStringView text) const {
   if (text.size() != utf16Size_) return false;
-  std::vector<char16_t> units;
+  // A block is decoded and compared a piece at a time (a piece ends at a
+  // character's start, so no sequence is cut).
+  constexpr std::size_t kPiece = 64 * 1024;
+  const auto units = std::make_unique_for_overwrite<char16_t[]>(kPiece + 4);
   const char16_t *at = text.utf16();
-  for (const auto &b : blocks_) {
-    units.resize(b.size());  // never more units than bytes
-    const char16_t *end = decodeBlock(b, units.data());
-    const std::size_t n = std::size_t(end - units.data());
-    if (std::memcmp(units.data(), at, n * sizeof(char16_t)) != 0) return false;
-    at += n;
+  for (const auto &block : blocks_) {
+    const std::string_view b = block.view();
+    std::size_t from = 0;
+    while (from < b.size()) {
+      std::size_t to = std::min(b.size(), from + kPiece);
+      while (to < b.size() && (static_cast<unsigned char>(b[to]) & 0xC0) == 0x80) ++to;
+      const char16_t *end = decodeBlock(b.substr(from, to - from), units.get());
+      const std::size_t n = std::size_t(end - units.get());
+      if (std::memcmp(units.get(), at, n * sizeof(char16_t)) != 0) return false;
+      at += n;
+      from = to;
+    }
   }
   return true;
 }
@@ -89,16 +111,15 @@ bool Utf8Text::equals(QStringView text) const {
 
 char *Writer::grow(std::size_t n) {
   auto &blocks = out_.blocks_;
-  if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < n) {
-    const std::size_t size = blocks.empty() ? kBlockSize : kLaterBlockSize;
-    blocks.emplace_back();
-    blocks.back().reserve(std::max(size, n));
+  if (blocks.empty() || blocks.back().capacity - blocks.back().size < n) {
+    const std::size_t capacity = std::max(blocks.empty() ? kBlockSize : kLaterBlockSize, n);
+    blocks.push_back({std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});
   }
-  std::string &b = blocks.back();
-  const std::size_t at = b.size();
-  b.resize(at + n);
+  Utf8Text::Block &b = blocks.back();
+  char *at = b.data.get() + b.size;
+  b.size += n;
   out_.size_ += qsizetype(n);
-  return b.data() + at;
+  return at;
 }
 
 void Writer::ascii(const char *s, std::size_t n) { std::memcpy(grow(n), s, n); }

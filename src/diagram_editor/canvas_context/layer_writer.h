@@ -9,8 +9,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace layer_json {
@@ -36,7 +38,13 @@ public:
 
 private:
   friend class Writer;
-  std::vector<std::string> blocks_;
+  // Storage of its own size, not cleared before it is written.
+  struct Block {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0, capacity = 0;
+    std::string_view view() const { return {data.get(), size}; }
+  };
+  std::vector<Block> blocks_;
   qsizetype size_ = 0;
   qsizetype utf16Size_ = 0;
 };
