@@ -6,6 +6,7 @@
 #include "generated_flowchart.h"
 #include "dataMachine/machine.h"
 #include "diagram_editor/canvas_context/diagram_data.h"
+#include "diagram_editor/canvas_context/diagram_history.h"
 #include "editor/diagram_layers.h"
 #include "editor/note_read.h"
 #include "flow_editor/data/flow_component_data.h"
@@ -54,6 +55,36 @@ void BM_ReadLayer(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_ReadLayer)->Unit(benchmark::kMillisecond);
+
+// One moved shape of a 200,000-shape flowchart: the records that differ
+// found between the two texts, and the text patched back from them (what an
+// undo history of record steps does on a push and on an undo).
+void BM_LargeLayerStep(benchmark::State &state) {
+  DiagramData d = makeFlowchart(200000, 0);
+  const QString a = diagram_text::write(d);
+  d.components[1234]->position += QPointF(3, 0);
+  const QString b = diagram_text::write(d);
+  const bool patching = state.range(0) == 1;
+  const auto changes = layer_steps::diff(a, b);
+  if (!changes) return state.SkipWithError("no records");
+  for (auto _ : state) {
+    if (patching) {
+      const std::optional<QString> back = layer_steps::patch(b, *changes, false);
+      if (!back || back->size() != a.size()) state.SkipWithError("not patched back");
+    } else {
+      benchmark::DoNotOptimize(layer_steps::diff(a, b));
+    }
+  }
+  state.counters["textMB"] = double(a.size()) * 2 / 1e6;
+}
+BENCHMARK(BM_LargeLayerStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The 200,000-shape flowchart written to UTF-8 from its records.
+void BM_WriteLargeLayerUtf8(benchmark::State &state) {
+  DiagramData d = makeFlowchart(200000, 0);
+  for (auto _ : state) benchmark::DoNotOptimize(diagram_text::writeUtf8(d).size());
+}
+BENCHMARK(BM_WriteLargeLayerUtf8)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 large_note::Folder &flowchartNote() {
   static large_note::Folder folder([](Entity &e) { e.flowChartContent = diagram_text::write(makeFlowchart(200000, 0)); });

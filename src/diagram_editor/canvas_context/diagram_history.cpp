@@ -1,6 +1,7 @@
 #include "diagram_editor/canvas_context/diagram_history.h"
 
 #include "diagram_editor/canvas_context/diagram_data.h"
+#include "diagram_editor/canvas_context/layer_writer.h"
 
 #include <QHash>
 #include <algorithm>
@@ -253,13 +254,12 @@ std::optional<QString> patch(QStringView t, const std::vector<RecordChange> &cha
   const auto c = spliceArray(t, components, ofComponents, forward);
   const auto l = spliceArray(t, links, ofLinks, forward);
   if (!c || !l) return std::nullopt;
-  QString out;
-  out.reserve(t.size() - (c->to - c->from) - (l->to - l->from) + c->text.size() + l->text.size());
-  out += t.first(c->from);
-  out += c->text;
-  out += t.sliced(c->to, l->from - c->to);
-  out += l->text;
-  out += t.sliced(l->to);
+  QString out = layer_json::uninitialisedText(t.size() - (c->to - c->from) - (l->to - l->from) + c->text.size() +
+                                               l->text.size());
+  QChar *at = out.data();
+  for (const QStringView piece : {t.first(c->from), QStringView(c->text), t.sliced(c->to, l->from - c->to),
+                                  QStringView(l->text), t.sliced(l->to)})
+    at = std::copy(piece.begin(), piece.end(), at);
   return out;
 }
 

@@ -3,6 +3,9 @@
 #include "base/json_number.h"
 
 #include <charconv>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +15,17 @@
 namespace layer_json {
 
 // ---------------------------------------------------------------- the text
+
+QString uninitialisedText(qsizetype units) {
+  QString out(units, Qt::Uninitialized);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+  const auto from = (reinterpret_cast<std::uintptr_t>(out.data()) + kHuge - 1) & ~(kHuge - 1);
+  const auto to = (reinterpret_cast<std::uintptr_t>(out.data() + units)) & ~(kHuge - 1);
+  if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#endif
+  return out;
+}
 
 namespace {
 // Decodes whole UTF-8 sequences (the writer never splits one across blocks)
@@ -66,14 +80,14 @@ std::string Utf8Text::toStdString() const {
 }
 
 QString Utf8Text::toString() const {
-  QString out(utf16Size_, Qt::Uninitialized);
+  QString out = uninitialisedText(utf16Size_);
   auto *at = reinterpret_cast<char16_t *>(out.data());
   for (const auto &b : blocks_) at = decodeBlock(b.view(), at);
   return out;
 }
 
 QString Utf8Text::takeString() && {
-  QString out(utf16Size_, Qt::Uninitialized);
+  QString out = uninitialisedText(utf16Size_);
   auto *at = reinterpret_cast<char16_t *>(out.data());
   for (auto &b : blocks_) {
     at = decodeBlock(b.view(), at);
@@ -114,6 +128,14 @@ char *Writer::grow(std::size_t n) {
   if (blocks.empty() || blocks.back().capacity - blocks.back().size < n) {
     const std::size_t capacity = std::max(blocks.empty() ? kBlockSize : kLaterBlockSize, n);
     blocks.push_back({std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (capacity >= kLaterBlockSize) {
+      constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+      const auto begin = reinterpret_cast<std::uintptr_t>(blocks.back().data.get());
+      const auto from = (begin + kHuge - 1) & ~(kHuge - 1), to = (begin + capacity) & ~(kHuge - 1);
+      if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+    }
+#endif
   }
   Utf8Text::Block &b = blocks.back();
   char *at = b.data.get() + b.size;

@@ -17,6 +17,10 @@
 
 namespace layer_json {
 
+// A QString of `units` uninitialised units. A large one is asked to come in
+// huge pages, so that filling it faults 2 MB at a time, not 4 KB.
+QString uninitialisedText(qsizetype units);
+
 // A written text in UTF-8 blocks.
 class Utf8Text {
 public:
