@@ -35,6 +35,8 @@ NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(pare
   account_ = new Account(*this);
   assistant_ = new Assistant(*this);
   sync_ = new SyncService(*this);
+  // The data folder as a value: init() and a move set it again.
+  s_.localPath = file::localPath();
   if (options.loadToken) tokens_->load();
   heard_ = heardNow();
   // Qt's locale data needs no loading, so the date-format timer has no work here.
@@ -182,7 +184,7 @@ bool NoteMachine::queueEntity(const EntityPtr &e, Report report, const QByteArra
 }
 
 void NoteMachine::queueFile(Flight flight) {
-  const QString folder = file::localPath();
+  const QString &folder = s_.localPath;
   const QString key = folder + u'/' + flight.path;
   NoteWriter &writer = NoteWriter::shared();
   const bool replaced = flight.kind == Flight::Kind::removal ? writer.remove(folder, flight.path)
@@ -339,7 +341,7 @@ bool NoteMachine::finishPendingWork(int ms) {
 
 bool NoteMachine::whenWritten(const QString &path, const QObject *context, std::function<void(bool ok)> done) const {
   if (!isWriting(path)) return false;
-  writeWaiters_[file::localPath() + u'/' + path].append({context, std::move(done)});
+  writeWaiters_[s_.localPath + u'/' + path].append({context, std::move(done)});
   return true;
 }
 
@@ -370,7 +372,7 @@ bool NoteMachine::writeDataFile(const QString &path, QByteArray bytes, const QOb
   return true;
 }
 
-bool NoteMachine::isWriting(const QString &path) const { return flights_.contains(file::localPath() + u'/' + path); }
+bool NoteMachine::isWriting(const QString &path) const { return flights_.contains(s_.localPath + u'/' + path); }
 
 QStringList NoteMachine::storedFilesWriting(const QString &text) const {
   static const QString kFolder = QStringLiteral("file/"), kPrefix = QStringLiteral("{FILE}/");

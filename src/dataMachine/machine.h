@@ -48,6 +48,7 @@
 #include "dataMachine/note_cipher.h"
 #include "dataMachine/note_write.h"
 #include "dataMachine/search_row.h"
+#include "dataMachine/search_texts.h"
 #include "dataMachine/settings.h"
 #include "dataMachine/sync_records.h"
 #include "dataMachine/sync_service.h"
@@ -364,7 +365,11 @@ public:
   // them (bytes still queued or kept after a failed write, else the file):
   // the rows come in as they are found, isSearching() holds until the last,
   // nothing it reads stays loaded, and a later search or list rebuild stops
-  // it. Note files that cannot be read are told once (readFailed).
+  // it. Note files that cannot be read are told once (readFailed), a data
+  // folder that cannot be read (moved away, removed) ends the search, told.
+  // Searches learn: the texts read from note files are kept (SearchTexts, by
+  // write serial) and never loaded as notes, and a query that holds the last
+  // finished one looks only among its matches.
   void search(const QString &query, bool isTag = false);
   // The row of a note in the search list, -1 when it is not listed.
   int searchRowOf(const QString &id) const;
@@ -667,7 +672,9 @@ public:
 
   // ---- data folder ----------------------------------------------------------------
   // The data folder's path after a move: held in memory and notified when it
-  // differs; nothing is saved.
+  // differs; nothing is saved. It is the folder every file of the store is
+  // written to and read from from then on (jobs are handed it as a value); a
+  // text search under way is made again on it.
   void setLocalPath(const QString &path);
 
   // ---- deployment settings: plain values, nothing stored or notified ----------
@@ -767,9 +774,10 @@ private:
   // A file of the data folder as the store leaves it: queued bytes, failed
   // bytes kept in memory, else the disk.
   file::ReadResult readStored(const QString &path) const;
-  // What the writer still holds for a file (a removal reads as not found);
-  // by the writer's key (folder + "/" + path) on any thread.
-  static std::optional<file::ReadResult> queuedRead(const QString &path);
+  // What the writer still holds for a file of this store's data folder (a
+  // removal reads as not found); on the window's thread. A job asks by the
+  // writer's key (folder + "/" + path) with the folder it was handed.
+  std::optional<file::ReadResult> queuedRead(const QString &path) const;
   static std::optional<file::ReadResult> queuedKeyRead(const QString &key);
   // The store's bytes of a file not yet on disk: queued, else a note's
   // failed write kept in memory.
@@ -865,6 +873,17 @@ private:
   jobs::CancelToken searchToken_;
   std::shared_ptr<const std::vector<SearchNote>> searchNotes_;
   QSet<QString> searchUnreadable_;  // told already
+  QString searchQuery_;  // of the last text search (made again after a move)
+  // The note texts searches read from files, kept for the next searches.
+  std::shared_ptr<SearchTexts> searchTexts_ = std::make_shared<SearchTexts>();
+  // What the last finished text search matched: a query that holds its
+  // needle searches only those notes while the snapshot stays.
+  struct SearchMatches {
+    QString needle;
+    std::shared_ptr<const std::vector<SearchNote>> notes;
+    std::shared_ptr<const std::vector<int>> matched;  // indices into notes
+  };
+  std::optional<SearchMatches> lastMatches_;
   // A batch's save(): only the dirty mark while a run holds the index.
   bool saveBatchIndex();
   int indexHolds_ = 0;

@@ -142,7 +142,7 @@ void NoteMachine::forgetOtherAccountIds() {
 
 const QSet<QString> &NoteMachine::otherAccountIds() {
   if (!otherAccountIds_) {
-    OtherAccountIds read = readOtherAccountIds(file::localPath(), indexName());
+    OtherAccountIds read = readOtherAccountIds(s_.localPath, indexName());
     otherIndexUnreadable_ = read.unreadable;
     otherAccountIds_ = std::move(read.ids);
   }
@@ -158,7 +158,7 @@ void NoteMachine::whenOtherAccountIdsKnown(const QObject *context, std::function
   if (std::exchange(otherIdsReading_, true)) return;
   jobs::start<OtherAccountIds>(
       {.pool = jobs::Pool::sync, .context = this},
-      [folder = file::localPath(), own = indexName()](jobs::Job &) { return readOtherAccountIds(folder, own); },
+      [folder = s_.localPath, own = indexName()](jobs::Job &) { return readOtherAccountIds(folder, own); },
       [this, epoch = otherIdsEpoch_, own = indexName()](OtherAccountIds read) {
         otherIdsReading_ = false;
         // Read for the store as it still is (no load or account change since).

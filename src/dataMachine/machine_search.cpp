@@ -4,6 +4,7 @@
 #include "base/file.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <algorithm>
@@ -232,13 +233,14 @@ void NoteMachine::updateSearchListWithoutChange() {
 Q_LOGGING_CATEGORY(lcSearch, "dataMachine.search", QtWarningMsg)
 
 // A live note as a text search sees it: its row, tags, and its layers when
-// they are in memory (else its file is read on the job).
+// they are in memory (else its file is read on the job, or its text taken
+// from the texts read before under the same write serial).
 struct NoteMachine::SearchNote {
   SearchRow row;
   QStringList tags;
   bool loaded = false;
-  std::optional<QString> content;
-  QString mind, flow;
+  quint64 serial = 0;
+  QString layers;  // lower-cased, when loaded (null without a text layer)
 };
 
 namespace {
@@ -246,21 +248,28 @@ bool tagMatches(const QStringList &tags, const QString &needle) {
   return std::any_of(tags.cbegin(), tags.cend(), [&](const QString &t) { return t.toLower() == needle; });
 }
 
-bool layersMatch(const std::optional<QString> &content, const QString &mind, const QString &flow, const QString &needle) {
-  return content && (content->toLower().contains(needle) || mind.toLower().contains(needle) ||
-                     flow.toLower().contains(needle));
+// A note's layers as one lower-cased text, the layers apart (no match runs
+// across two); null when the note has no text layer (it never matches).
+QString loweredLayers(const std::optional<QString> &content, const QString &mind, const QString &flow) {
+  if (!content) return {};
+  return content->toLower() + QChar(0) + mind.toLower() + QChar(0) + flow.toLower();
 }
+
+bool layersMatch(const QString &lowered, const QString &needle) { return !lowered.isNull() && lowered.contains(needle); }
 
 // Rows found are handed over at most this often while files are read.
 constexpr qint64 kSearchBatchMs = 100;
 }  // namespace
 
 // What a search job hands the window's thread: every row found so far,
-// sorted as the list shows them.
+// sorted as the list shows them; with the last, the snapshot's indices of
+// every match (for a search that extends this one's query).
 struct NoteMachine::SearchBatch {
   std::optional<QList<SearchRow>> rows;
   bool last = false;
   QStringList unreadable;
+  bool folderGone = false;
+  std::optional<SearchMatches> matches;
 };
 
 void NoteMachine::stopSearch() {
@@ -272,6 +281,7 @@ void NoteMachine::stopSearch() {
 
 void NoteMachine::search(const QString &query, bool isTag) {
   stopSearch();
+  searchQuery_.clear();
   if (query.isEmpty()) {
     updateSearchList(s_.allNoteList);
     notify();
@@ -290,6 +300,7 @@ void NoteMachine::search(const QString &query, bool isTag) {
     notify();
     return;
   }
+  searchQuery_ = query;
   // The snapshot (texts shared, not copied) serves the following searches
   // until a record or a list changes.
   if (!searchNotes_) {
@@ -298,30 +309,31 @@ void NoteMachine::search(const QString &query, bool isTag) {
     for (const QString &id : std::as_const(s_.allNoteList)) {
       const EntityPtr e = s_.entityMap.value(id);
       if (!e) continue;
-      SearchNote n{.row = searchEntry(*e), .tags = e->tags, .loaded = e->isContentLoaded()};
-      if (n.loaded) {
-        n.content = e->content;
-        n.mind = e->mindMapContent;
-        n.flow = e->flowChartContent;
-      }
+      SearchNote n{.row = searchEntry(*e), .tags = e->tags, .loaded = e->isContentLoaded(), .serial = noteWriteSerial(id)};
+      if (n.loaded) n.layers = loweredLayers(e->content, e->mindMapContent, e->flowChartContent);
       notes->push_back(std::move(n));
     }
     searchNotes_ = std::move(notes);
+    lastMatches_.reset();
   }
+  // A query that holds the last finished one's matches only among them.
+  std::shared_ptr<const std::vector<int>> among;
+  if (lastMatches_ && lastMatches_->notes == searchNotes_ && needle.contains(lastMatches_->needle))
+    among = lastMatches_->matched;
   s_.isSearching = true;
   // An edit while the search runs shows every note again, as after it.
   searchShowsLive_ = false;
   const quint64 serial = ++searchSerial_;
   searchToken_ = jobs::start(
       {.pool = jobs::Pool::search, .context = this},
-      [this, serial, notes = searchNotes_, needle, folder = file::localPath(), unsaved = unsaved_,
+      [this, serial, notes = searchNotes_, among, needle, files = noteFilesSource(), texts = searchTexts_,
        unremoved = unremoved_](jobs::Job &job) {
-        std::vector<int> found;
+        auto found = std::make_shared<std::vector<int>>();
         // The rows found so far in list order, then sorted newest first.
         auto rows = [&] {
           QList<SearchRow> out;
-          out.reserve(qsizetype(found.size()));
-          for (const int i : found) out.append((*notes)[size_t(i)].row);
+          out.reserve(qsizetype(found->size()));
+          for (const int i : *found) out.append((*notes)[size_t(i)].row);
           std::stable_sort(out.begin(), out.end(),
                            [](const SearchRow &a, const SearchRow &b) { return a.updateTime > b.updateTime; });
           return out;
@@ -331,17 +343,32 @@ void NoteMachine::search(const QString &query, bool isTag) {
             takeSearchBatch(serial, *batch);
           });
         };
-        // The records first, then the files of the notes not in memory.
+        // The records and the texts known first, then the files of the
+        // notes not in memory.
         std::vector<int> toRead;
-        for (int i = 0; i < int(notes->size()); ++i) {
+        auto consider = [&](int i) {
           const SearchNote &n = (*notes)[size_t(i)];
           if (tagMatches(n.tags, needle) || n.row.title.toLower().contains(needle) ||
-              n.row.summary.toLower().contains(needle) || (n.loaded && layersMatch(n.content, n.mind, n.flow, needle)))
-            found.push_back(i);
-          else if (!n.loaded && !unremoved.contains(n.row.id))
-            toRead.push_back(i);
+              n.row.summary.toLower().contains(needle) || (n.loaded && layersMatch(n.layers, needle))) {
+            found->push_back(i);
+          } else if (!n.loaded && !unremoved.contains(n.row.id)) {
+            if (const std::optional<QString> known = texts->find(n.row.id, n.serial)) {
+              if (layersMatch(*known, needle)) found->push_back(i);
+            } else {
+              toRead.push_back(i);
+            }
+          }
+        };
+        // Among the last matches, and the notes the needle names as a tag
+        // (a tag matches whole, so a longer query may match a tag anew).
+        auto next = among ? among->cbegin() : std::vector<int>::const_iterator();
+        for (int i = 0; i < int(notes->size()); ++i) {
+          const bool listed = among && next != among->cend() && *next == i;
+          if (listed) ++next;
+          if (!among || listed) consider(i);
+          else if (tagMatches((*notes)[size_t(i)].tags, needle)) found->push_back(i);
         }
-        // The records' rows show while the files are read.
+        // The rows known show while the files are read.
         if (!toRead.empty()) hand({.rows = rows()});
         SearchBatch batch;
         bool more = false;
@@ -349,24 +376,27 @@ void NoteMachine::search(const QString &query, bool isTag) {
         since.start();
         for (const int i : toRead) {
           if (job.isCancelled()) return;
-          const QString &id = (*notes)[size_t(i)].row.id;
-          const QString path = Entity::filePathFor(id);
-          NoteFileRead read;
-          if (const QByteArray kept = unsaved.value(id); !kept.isEmpty())
-            read = noteFromBytes(id, {file::ReadResult::Status::ok, kept});
-          else if (std::optional<file::ReadResult> queued = queuedRead(path))
-            read = noteFromBytes(id, std::move(*queued));
-          else
-            read = readNoteFileAt(id, path.isEmpty() ? QString() : file::resolveIn(folder, path));
+          const SearchNote &n = (*notes)[size_t(i)];
+          // The file as the store leaves it, in the folder the search was handed.
+          const NoteFileRead read = readNoteSource(noteFileSource(files, n.row.id));
           if (read.entity) {
             const Entity &e = *read.entity;
-            if (layersMatch(e.content, e.mindMapContent, e.flowChartContent, needle)) {
+            const QString lowered = loweredLayers(e.content, e.mindMapContent, e.flowChartContent);
+            texts->keep(n.row.id, n.serial, lowered);
+            if (layersMatch(lowered, needle)) {
               // Kept in list order.
-              found.insert(std::upper_bound(found.begin(), found.end(), i), i);
+              found->insert(std::upper_bound(found->begin(), found->end(), i), i);
               more = true;
             }
           } else if (read.outcome != NoteFileRead::Outcome::skipped) {
-            batch.unreadable.append(id);
+            // A folder gone (moved away, removed, unreadable) ends the search.
+            if (!QFileInfo(files.folder + QStringLiteral("/entity")).isReadable()) {
+              batch.folderGone = true;
+              batch.unreadable.clear();
+              more = true;
+              break;
+            }
+            batch.unreadable.append(n.row.id);
           }
           if (more && since.elapsed() >= kSearchBatchMs) {
             hand({.rows = rows()});
@@ -375,6 +405,7 @@ void NoteMachine::search(const QString &query, bool isTag) {
           }
         }
         if (more || toRead.empty()) batch.rows = rows();
+        if (!batch.folderGone) batch.matches = SearchMatches{needle, notes, found};
         batch.last = true;
         hand(std::move(batch));
       });
@@ -391,6 +422,11 @@ void NoteMachine::takeSearchBatch(quint64 serial, SearchBatch &batch) {
   }
   if (batch.last) {
     s_.isSearching = false;
+    if (batch.matches) lastMatches_ = std::move(batch.matches);
+    if (batch.folderGone) {
+      qCWarning(lcSearch) << "the data folder cannot be read for a search:" << s_.localPath;
+      emit readFailed(QStringLiteral("数据文件夹无法读取（已移动、删除或无权限），搜索已停止，结果未包含笔记正文"));
+    }
     QStringList unseen;
     for (const QString &id : std::as_const(batch.unreadable))
       if (!searchUnreadable_.contains(id)) {

@@ -151,13 +151,13 @@ void NoteMachine::unloadNote(const EntityPtr &e) {
 }
 
 NoteFileSource NoteMachine::noteFileSource(const QString &id) const {
-  NoteFileSource out{.id = id, .folder = file::localPath()};
+  NoteFileSource out{.id = id, .folder = s_.localPath};
   const QString path = Entity::filePathFor(id);
   if (!path.isEmpty()) out.held = heldRead(path);
   return out;
 }
 
-NoteMachine::NoteFilesSource NoteMachine::noteFilesSource() const { return {file::localPath(), unsaved_}; }
+NoteMachine::NoteFilesSource NoteMachine::noteFilesSource() const { return {s_.localPath, unsaved_}; }
 
 NoteFileSource NoteMachine::noteFileSource(const NoteFilesSource &files, const QString &id) {
   NoteFileSource out{.id = id, .folder = files.folder};

@@ -102,6 +102,7 @@ void NoteMachine::init() {
   s_.indexSaveBlocked = false;
   s_.indexError.clear();
   s_.localPath = file::getLocalPath();
+  searchTexts_->clear();
   account_->getUserFromLocal();
   const QString name = indexName();
   // An index still queued (a sign-in's) counts as there.
@@ -292,6 +293,7 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
 
 void NoteMachine::createGuideNotes() {
   s_.localPath = file::getLocalPath();
+  searchTexts_->clear();
   writeGuidePictures();
   const QString guide1 = s_.guideIds.first();
   // A guide whose note file already exists is adopted as stored, never
@@ -407,7 +409,9 @@ QString NoteMachine::noteFileLocation(const QString &id) {
 
 NoteFileRead NoteMachine::readNoteFile(const QString &id) {
   // Bytes still queued for the file are what it will hold.
-  if (std::optional<file::ReadResult> queued = queuedRead(Entity::filePathFor(id))) return noteFromBytes(id, std::move(*queued));
+  const QString path = Entity::filePathFor(id);
+  if (!path.isEmpty())
+    if (std::optional<file::ReadResult> queued = queuedKeyRead(file::localFile(path))) return noteFromBytes(id, std::move(*queued));
   return readNoteFileAt(id, noteFileLocation(id));
 }
 
@@ -419,9 +423,9 @@ NoteFileRead NoteMachine::readNoteFileAt(const QString &id, const QString &locat
   return out;
 }
 
-std::optional<file::ReadResult> NoteMachine::queuedRead(const QString &path) {
+std::optional<file::ReadResult> NoteMachine::queuedRead(const QString &path) const {
   if (path.isEmpty()) return std::nullopt;
-  return queuedKeyRead(file::localFile(path));
+  return queuedKeyRead(s_.localPath + u'/' + path);
 }
 
 std::optional<file::ReadResult> NoteMachine::queuedKeyRead(const QString &key) {
@@ -573,7 +577,7 @@ bool NoteMachine::offerNoteFile(NoteFileRead read) {
   if (EntityPtr e = s_.entityMap.value(read.id); e && e->isContentLoaded()) return false;
   // Written since it was read (a summary change of this note, a sync), or
   // about to be: stale.
-  if (!unsaved_.value(read.id).isEmpty() || NoteWriter::shared().holds(file::localFile(Entity::filePathFor(read.id))))
+  if (!unsaved_.value(read.id).isEmpty() || NoteWriter::shared().holds(s_.localPath + u'/' + Entity::filePathFor(read.id)))
     return false;
   if (stampOf(noteFileLocation(read.id)) != read.stamp) return false;
   return adoptNoteFile(std::move(read), false) != nullptr;

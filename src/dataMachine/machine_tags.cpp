@@ -175,5 +175,8 @@ void NoteMachine::adoptImportedNotes(const QList<EntityPtr> &notes) {
 void NoteMachine::setLocalPath(const QString &path) {
   if (s_.localPath == path) return;
   s_.localPath = path;
+  // A text search reading the old folder is made again on the new one: its
+  // rows never mix the two.
+  if (s_.isSearching && !searchQuery_.isEmpty()) search(QString(searchQuery_));
   notify();
 }

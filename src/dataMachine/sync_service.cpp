@@ -9,6 +9,7 @@
 
 #include "base/file.h"
 #include "base/guarded.h"
+#include "base/storage.h"
 #include "dataMachine/cloud_files.h"
 #include "base/job.h"
 #include "dataMachine/machine.h"
@@ -80,6 +81,8 @@ QVariantMap SyncService::verifyCloud() const {
     return syncError(QStringLiteral("云同步未开启"));
   if (!hasSyncPassword()) return syncError(noSyncPassword());
   if (isKeyRefused()) return syncError(keyRefusedText());
+  // Nothing is read for the service, sent or merged while the data folder moves.
+  if (file::isMovingStorage()) return syncError(QStringLiteral("数据文件夹正在移动，同步已暂停"));
   return {{kSyncStatus, QStringLiteral("OK")}, {kSyncMsg, QStringLiteral("验证通过")}};
 }
 

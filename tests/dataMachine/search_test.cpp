@@ -1,6 +1,9 @@
 #include "store_fixture.h"
 
 #include "base/job.h"
+#include "dataMachine/machine_testing.h"
+#include "dataMachine/search_texts.h"
+#include "support/file_opens.h"
 
 #include <QSignalSpy>
 
@@ -248,4 +251,103 @@ TEST_F(SearchTest, SearchControllerIsMadeOnce) {
   EXPECT_EQ(&m->searchController(), &c);
   m->clearSearch();
   EXPECT_EQ(c.text(), "");
+}
+
+// Typing a query character by character: each file is read once, a query
+// that holds the last one looks only among its matches (and the tags, which
+// match whole), and a note written since is read again. Counted by the
+// kernel's open events; the rows are those of a store that keeps nothing.
+TEST_F(SearchTest, ARunOfSearchesReadsEachFileOnce) {
+  const QStringList queries{"t", "to", "tod", "todo", "todo i", "o", "grocer"};
+  auto rowsOf = [](const NoteMachine &store) {
+    QStringList out;
+    for (const auto &e : store.searchList()) out << e.id;
+    return out;
+  };
+  std::vector<QStringList> expected;
+  {
+    auto ref = load();
+    NoteMachineTesting::setSearchTextLimit(*ref, 0);
+    for (const QString &query : queries) {
+      ref->setCurFoldType("RECYCLE");  // a fresh snapshot: nothing learned
+      ref->setCurFoldType("ALL");
+      ref->search(query);
+      ASSERT_TRUE(waitFor([&] { return !ref->isSearching(); }, 30000));
+      expected.push_back(rowsOf(*ref));
+    }
+  }
+  ASSERT_TRUE(expected[3].contains("n-tag"));  // by its tag, which "tod" does not match
+  FileOpens opens(data + "/entity");
+  ASSERT_TRUE(opens.isValid());
+  // Counted after each search: the kernel merges an open like the last unread one.
+  long counted = 0;
+  for (qsizetype i = 0; i < queries.size(); ++i) {
+    m->search(queries[i]);
+    ASSERT_TRUE(finished()) << queries[i].toStdString();
+    EXPECT_TRUE(ids() == expected[size_t(i)]) << queries[i].toStdString();
+    counted = opens.count();
+  }
+  EXPECT_LE(counted, 3);  // n-todo, n-tag and n-mind; n-other is open
+  EXPECT_FALSE(m->getEntityById("n-mind")->isContentLoaded());
+  // Written since: that note's file only is read again, and its new text found.
+  ASSERT_TRUE(m->getEntityDetailById("n-tag"));
+  ASSERT_TRUE(m->updateEntity("n-tag", {.mindMapContent = QStringLiteral(R"({"text":"a todo in a map now"})")}));
+  m->unloadNote(m->getEntityById("n-tag"));
+  ASSERT_TRUE(m->waitForWrites());
+  const long before = opens.count();
+  m->search("todo i");
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(ids(), (QStringList{"n-tag", "n-mind"}));
+  EXPECT_EQ(opens.count() - before, 1);
+}
+
+TEST_F(SearchTest, KeptTextsAreBoundedAndKeyedByWriteSerial) {
+  SearchTexts texts(80);  // a note of at most 10 characters is kept
+  texts.keep("a", 1, "aaaaaaaaaa");
+  EXPECT_EQ(texts.find("a", 1), QString("aaaaaaaaaa"));
+  EXPECT_FALSE(texts.find("a", 2));
+  EXPECT_FALSE(texts.find("b", 1));
+  texts.keep("big", 1, QString(11, 'x'));
+  EXPECT_FALSE(texts.find("big", 1));
+  texts.keep("none", 3, QString());
+  ASSERT_TRUE(texts.find("none", 3));
+  EXPECT_TRUE(texts.find("none", 3)->isNull());
+  // A newer serial replaces the older text; the oldest go when full.
+  texts.keep("a", 2, "bbbbb");
+  EXPECT_FALSE(texts.find("a", 1));
+  EXPECT_EQ(texts.chars(), 5);
+  for (int i = 0; i < 8; ++i) texts.keep(QString::number(i), 1, "0123456789");
+  EXPECT_LE(texts.chars(), 80);
+  EXPECT_FALSE(texts.find("a", 2));
+  EXPECT_TRUE(texts.find("7", 1));
+  texts.clear();
+  EXPECT_EQ(texts.chars(), 0);
+  EXPECT_FALSE(texts.find("7", 1));
+}
+
+TEST_F(SearchTest, WithNoRoomForTextsEverySearchReadsTheFilesAgain) {
+  NoteMachineTesting::setSearchTextLimit(*m, 0);
+  FileOpens opens(data + "/entity");
+  m->search("tod");
+  ASSERT_TRUE(finished());
+  EXPECT_TRUE(ids() == (QStringList{"n-todo", "n-mind"}));
+  ASSERT_EQ(opens.count(), 2);
+  m->search("todo");
+  ASSERT_TRUE(finished());
+  EXPECT_TRUE(ids() == (QStringList{"n-todo", "n-tag", "n-mind"}));
+  // "tod" reads n-tag and n-mind (n-todo's title matches); "todo" only
+  // n-mind, the one match found in a file.
+  EXPECT_EQ(opens.count(), 2 + 1);
+}
+
+TEST_F(SearchTest, ADataFolderGoneEndsTheSearchWithAClearMessage) {
+  QSignalSpy told(m.get(), &NoteMachine::readFailed);
+  ASSERT_TRUE(m->waitForWrites());
+  ASSERT_TRUE(QDir(data + "/entity").removeRecursively());
+  m->search("chart");
+  ASSERT_TRUE(finished());
+  EXPECT_TRUE(ids().isEmpty());
+  ASSERT_EQ(told.count(), 1);
+  EXPECT_TRUE(told.first().first().toString().contains(QStringLiteral("数据文件夹无法读取")));
+  EXPECT_FALSE(QDir(data + "/entity").exists());  // nothing written back
 }
