@@ -21,6 +21,7 @@
 #include "widgets/note_list.h"
 #include "../store/generated_store.h"
 #include "../temp_home.h"
+#include "../../tests/support/file_opens.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -164,6 +165,70 @@ void BM_TypeOneSearchCharacter(benchmark::State &state) {
   state.counters["rows"] = rows;
 }
 
+// Ten characters typed one after another into the search field, each until
+// its search has finished and the list is painted, as BM_TypeOneSearchCharacter
+// times one. The query ("9 篇笔记的正文，包") matches no title but for its first
+// character, so the first search reads the note files of every note whose
+// row does not match; the texts read are kept (nothing kept before the run).
+// Counters: the window thread's processor time for the first character
+// (`firstMs`) and the most any later one took (`laterMaxMs`), and the note
+// files opened in all (`opens`, counted by the kernel).
+void BM_TypeTenSearchCharacters(benchmark::State &state) {
+  QLineEdit *field = home->view()->centre()->searchBar()->field()->lineEdit();
+  ListDrawer *list = home->view()->centre()->list();
+  NoteMachine &store = *app->noteMachine();
+  const QString query = QStringLiteral("9 篇笔记的正文，包");
+  double taken = 0;
+  auto finish = [&] {
+    while (store.isSearching()) {
+      const quint64 revision = store.searchListRevision();
+      const double before = threadCpuMs();
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      if (store.searchListRevision() != revision || !store.isSearching()) taken += threadCpuMs() - before;
+    }
+    const double before = threadCpuMs();
+    settle();
+    list->viewport()->repaint();
+    taken += threadCpuMs() - before;
+  };
+  double firstMs = 0, laterMaxMs = 0, wallMs = 0;
+  long opened = 0;
+  int rows = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    field->clear();
+    finish();
+    NoteMachineTesting::setSearchTextLimit(store, SearchTexts::kDefaultChars);
+    FileOpens opens(file::localFile(QStringLiteral("entity")));
+    state.ResumeTiming();
+    QElapsedTimer wall;
+    wall.start();
+    double all = 0;
+    for (qsizetype i = 0; i < query.size(); ++i) {
+      const double cpu = threadCpuMs();
+      field->insert(query.mid(i, 1));
+      taken = threadCpuMs() - cpu;
+      finish();
+      opens.count();  // read as it goes: the kernel's queue is bounded
+      all += taken;
+      if (i == 0) firstMs = taken;
+      else laterMaxMs = std::max(laterMaxMs, taken);
+    }
+    state.SetIterationTime(all / 1000.0);
+    wallMs = double(wall.elapsed());
+    opened = opens.count();
+    if (!opens.isValid()) state.SkipWithError("the file opens could not be counted");
+    rows = list->listModel()->rowCount();
+  }
+  field->clear();
+  finish();
+  state.counters["firstMs"] = firstMs;
+  state.counters["laterMaxMs"] = laterMaxMs;
+  state.counters["opens"] = double(opened);
+  state.counters["wallMs"] = wallMs;
+  state.counters["rows"] = rows;
+}
+
 // For comparison: a settings change, which rebuilds the themes.
 void BM_NotifySettingsChange(benchmark::State &state) {
   NoteMachine &store = *app->noteMachine();
@@ -245,6 +310,7 @@ BENCHMARK(BM_NotifyOneRecordChange)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecon
 BENCHMARK(BM_NotifyTreeChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpdateEntityAndPaintList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeOneSearchCharacter)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TypeTenSearchCharacters)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_NotifySettingsChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SettingsPageShown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeymapPageShown)->Unit(benchmark::kMillisecond);

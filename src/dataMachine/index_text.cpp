@@ -37,6 +37,8 @@ const Key kKeys[] = {
     {"bar", [](const Head &h, std::string &o) { number(o, h.bar); }},
     {"showMenu", [](const Head &h, std::string &o) { flag(o, h.showMenu); }},
     {"toolMenu", [](const Head &h, std::string &o) { flag(o, h.toolMenu); }},
+    {"md5keyState", [](const Head &h, std::string &o) { text(o, h.keyState); }},
+    {"resendList", [](const Head &h, std::string &o) { list(o, h.resendList); }},
 };
 }  // namespace
 

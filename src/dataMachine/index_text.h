@@ -28,6 +28,10 @@ struct Head {
   QStringList foldList, recycleList, favList, allNoteList, deletedList, tagList;
   int bar = 2;
   bool showMenu = true, toolMenu = true;
+  // The sync key's check against the account ("checked", "refused", "" not
+  // yet) and the notes to send again once the right key is set.
+  QString keyState;
+  QStringList resendList;
 };
 
 // The text up to the first summary record, a record after the others, and

@@ -514,6 +514,13 @@ public:
   // Stores the sync password's digest (md5key) and saves the index when it
   // differs; notifies then. Answers whether it changed.
   bool setSyncDigest(const QString &digest);
+  // The stored key's check against the account's notes: "checked",
+  // "refused" or "" (not yet; a new digest clears it), and the notes sent
+  // under a key later refused, to be sent again under the right one. Kept in
+  // the index; setting saves it.
+  const QString &syncKeyState() const { return s_.keyState; }
+  const QStringList &resendList() const { return s_.resendList; }
+  void setSyncKeyState(const QString &state, const QStringList &resend);
   // After notes were rewritten without the page (the decryption retry): with
   // rewritten the search list is sorted again and the index saved; the open
   // note becomes the first live note (the last when it was the first), the
@@ -589,6 +596,8 @@ public:
     QString localPath;
     QString version = QStringLiteral("2.7.0");
     QString md5key;
+    QString keyState;
+    QStringList resendList;
     bool isFirstLaunch = true;
     QColor themeColor = QColor::fromRgba(0xFF212121);
     QColor themeColorDark = QColor::fromRgba(0xFF212121);

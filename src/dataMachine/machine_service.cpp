@@ -216,9 +216,18 @@ EntityPtr NoteMachine::readExchangeSource(const ExchangeSource &source) {
 bool NoteMachine::setSyncDigest(const QString &digest) {
   if (digest == s_.md5key) return false;
   s_.md5key = digest;
+  // A new key is not checked yet.
+  s_.keyState.clear();
   save();
   notify();
   return true;
+}
+
+void NoteMachine::setSyncKeyState(const QString &state, const QStringList &resend) {
+  if (state == s_.keyState && resend == s_.resendList) return;
+  s_.keyState = state;
+  s_.resendList = resend;
+  save(QString(), false);
 }
 
 void NoteMachine::reopenAfterRewrite(bool rewritten) {

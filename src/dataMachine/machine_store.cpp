@@ -241,6 +241,8 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
   readList("allNoteList", s_.allNoteList);
   readList("deletedList", s_.deletedList);
   readList("tagList", s_.tagList);
+  s_.resendList.clear();
+  readList("resendList", s_.resendList);
 
   auto text = [&](const char *key, auto &&apply) {
     auto it = root.find(key);
@@ -262,6 +264,10 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
     // Kept as it is, but never used as a key (SyncService::syncKey()).
     if (!v.isEmpty() && !EncryptData::isMd5Hex(v))
       qCWarning(lcStore) << "the stored sync-password digest is damaged; no sync password is set";
+  });
+  s_.keyState.clear();
+  text("md5keyState", [&](const QString &v) {
+    if (v == QLatin1String("checked") || v == QLatin1String("refused")) s_.keyState = v;
   });
   if (!root.contains("isFirstLaunch")) s_.isFirstLaunch = true;
   flag("isFirstLaunch", s_.isFirstLaunch);
@@ -606,7 +612,9 @@ index_text::Head NoteMachine::indexHead() const {
           .tagList = s_.tagList,
           .bar = s_.bar,
           .showMenu = s_.showMenu,
-          .toolMenu = s_.toolMenu};
+          .toolMenu = s_.toolMenu,
+          .keyState = s_.keyState,
+          .resendList = s_.resendList};
 }
 
 std::string NoteMachine::indexText() const {

@@ -59,6 +59,8 @@ void NoteMachine::clearAll() {
   s_.curEntityId.clear();
   s_.currentEntity.reset();
   s_.md5key.clear();
+  s_.keyState.clear();
+  s_.resendList.clear();
 }
 
 void NoteMachine::clearFiles(const QSet<QString> &names) {

@@ -31,15 +31,42 @@ bool SyncService::verifyMd5key(const QString &text) const {
 
 bool SyncService::setMd5key(const QString &password) {
   const bool wasRefused = isKeyRefused();
-  refusedKey_.clear();
   const bool changed = store_.setSyncDigest(EncryptData::generateMD5(password));
+  // Its callers checked it against the account's notes first.
+  store_.setSyncKeyState(QStringLiteral("checked"), store_.resendList());
+  sentUnderKey_.clear();
+  resendNotes();
   if (wasRefused) emit statusChanged();
   return changed;
+}
+
+bool SyncService::isKeyRefused() const { return hasSyncPassword() && store_.syncKeyState() == QLatin1String("refused"); }
+
+bool SyncService::isKeyChecked() const { return store_.syncKeyState() == QLatin1String("checked"); }
+
+void SyncService::resendNotes() {
+  const QStringList ids = store_.resendList();
+  if (ids.isEmpty()) return;
+  QList<EntityPtr> notes;
+  qint64 now = Entity::nowMs();
+  for (const QString &id : ids)
+    if (EntityPtr e = store_.getEntityById(id); e && e->status != 2) {
+      e->update({.updateTime = now++});
+      notes << e;
+    }
+  qCInfo(lcCrypt) << notes.size() << "notes sent under a refused key go again under the right one";
+  store_.setSyncKeyState(store_.syncKeyState(), {});
+  if (!notes.isEmpty()) store_.apply({.notes = notes, .place = StoreChange::Rows::place});
 }
 
 const QString &SyncService::wrongSyncPassword() {
   static const QString text =
       QStringLiteral("同步密码错误：账号中已同步的笔记无法用这个密码解密，请输入其他设备上设置的同步密码");
+  return text;
+}
+
+const QString &SyncService::keyUncheckedText() {
+  static const QString text = QStringLiteral("正在核对本机的同步密码与账号中的笔记，核对后再同步");
   return text;
 }
 
@@ -55,11 +82,21 @@ int SyncService::undecrypted(const QList<ServiceNote> &notes) {
   return n;
 }
 
-void SyncService::refuseKey(int paragraphs) {
-  qCWarning(lcCrypt) << paragraphs << "downloaded paragraphs did not decrypt: nothing is uploaded until the sync password is set again";
-  if (isKeyRefused()) return;
-  refusedKey_ = syncKey();
-  emit statusChanged();
+void SyncService::refuseKey(int paragraphs, const QStringList &sent) {
+  if (paragraphs > 0)
+    qCWarning(lcCrypt) << paragraphs << "downloaded paragraphs did not decrypt: nothing is uploaded until the sync password is set again";
+  QStringList resend = store_.resendList();
+  QSet<QString> listed(resend.cbegin(), resend.cend());
+  for (const QString &id : sent) sentUnderKey_.insert(id);
+  for (const QString &id : std::as_const(sentUnderKey_))
+    if (!listed.contains(id)) {
+      listed.insert(id);
+      resend << id;
+    }
+  sentUnderKey_.clear();
+  const bool was = isKeyRefused();
+  store_.setSyncKeyState(QStringLiteral("refused"), resend);
+  if (!was) emit statusChanged();
 }
 
 namespace {
@@ -133,8 +170,38 @@ void probeNext(SyncService &sync, std::shared_ptr<PasswordProbe> probe) {
 }  // namespace
 
 void SyncService::checkSyncPassword(const QString &password, ResultDone done) {
+  probeKey(EncryptData::generateMD5(password), std::move(done));
+}
+
+void SyncService::checkStoredKey(ResultDone done) {
+  const QVariantMap v = verifyCloud();
+  if (v.value(QStringLiteral("msg")) != keyUncheckedText()) return answerLater(std::move(done), v);
+  if (done) keyCheckWaiters_.append(std::move(done));
+  if (std::exchange(checkingKey_, true)) return;
+  const QString key = syncKey();
+  probeKey(key, [this, key](const QVariantMap &r) {
+    checkingKey_ = false;
+    QVariantMap answer = r;
+    // Only for the key still in use: a password set meanwhile was checked itself.
+    if (key == syncKey() && !isKeyChecked() && !isKeyRefused()) {
+      if (r.value(QStringLiteral("status")) == QLatin1String("OK")) {
+        store_.setSyncKeyState(QStringLiteral("checked"), store_.resendList());
+      } else if (r.value(QStringLiteral("msg")) == wrongSyncPassword()) {
+        qCWarning(lcCrypt) << "the stored sync password opens none of the account's notes: nothing is uploaded under it";
+        refuseKey(0);
+        answer = cryptResult(keyRefusedText());
+      }
+    } else {
+      answer = verifyCloud();
+    }
+    for (const ResultDone &waiting : std::exchange(keyCheckWaiters_, {}))
+      if (waiting) guarded(lcCrypt, "sync key check", [&] { waiting(answer); });
+  });
+}
+
+void SyncService::probeKey(const QString &key, ResultDone done) {
   auto probe = std::make_shared<PasswordProbe>();
-  probe->key = EncryptData::generateMD5(password);
+  probe->key = key;
   // Answered on the event loop, never at once.
   probe->done = [this, done = std::move(done)](const QVariantMap &result) { answerLater(done, result); };
   if (store_.account().getToken().isEmpty()) return probe->done(cryptResult());

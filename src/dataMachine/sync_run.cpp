@@ -90,8 +90,15 @@ void SyncRun::begin() {
       store_.sync().setIsUpdating(true);
     }
     QPointer<SyncRun> self(this);
-    store_.sync().checkUpdateApi([self](const QVariantMap &r) {
-      if (self) self->step("check-user", [&] { self->checked(r); });
+    // A stored key never checked against the account's notes is checked first.
+    store_.sync().checkStoredKey([self](const QVariantMap &key) {
+      if (!self) return;
+      self->step("key check", [&] {
+        if (!runOk(key)) return self->end(false, key.value(QStringLiteral("msg")).toString());
+        self->store_.sync().checkUpdateApi([self](const QVariantMap &r) {
+          if (self) self->step("check-user", [&] { self->checked(r); });
+        });
+      });
     });
   });
 }

@@ -64,6 +64,7 @@ void SyncService::updateDockLineApi(const QString &id, LineKind kind, const Line
   }
   OJson body = {{"docId", jsonutil::toStd(id)}};
   body[kind == LineKind::contents ? "contents" : "paints"] = std::move(items);
+  if (kind == LineKind::contents) noteSent(id);
   store_.webClient().post(QStringLiteral("/doc/line/save"), body, this, [done = std::move(done)](const WebResult &r) {
     if (done) done(r.ok() ? sendOk() : sendError(r.failure->message));
   });

@@ -81,6 +81,7 @@ QVariantMap SyncService::verifyCloud() const {
     return syncError(QStringLiteral("云同步未开启"));
   if (!hasSyncPassword()) return syncError(noSyncPassword());
   if (isKeyRefused()) return syncError(keyRefusedText());
+  if (!isKeyChecked()) return syncError(keyUncheckedText());
   // Nothing is read for the service, sent or merged while the data folder moves.
   if (file::isMovingStorage()) return syncError(QStringLiteral("数据文件夹正在移动，同步已暂停"));
   return {{kSyncStatus, QStringLiteral("OK")}, {kSyncMsg, QStringLiteral("验证通过")}};
@@ -211,9 +212,14 @@ void SyncService::sendBatch(const std::shared_ptr<Batch> &batch, sync_batch::Upl
     qCWarning(lcSync).noquote() << "the batch could not be made:" << *upload.error;
     return answerBatch(batch, syncError(syncServiceError()));
   }
+  // The key was refused (or another set) while the notes were read: nothing goes up.
+  if (QVariantMap v = verifyCloud(); !syncOk(v)) return answerBatch(batch, v);
+  if (batch->cipher.key() != syncKey()) return answerBatch(batch, syncError(QStringLiteral("同步密码已更改，同步已停止")));
   batch->sent = std::move(upload.sent);
   batch->bases = std::move(upload.bases);
   batch->serials = std::move(upload.serials);
+  for (auto it = batch->sent.cbegin(); it != batch->sent.cend(); ++it)
+    if (it.value() != sync_batch::kDeletion) noteSent(it.key());
   store_.webClient().postRaw(
       batch->saved ? QStringLiteral("/doc/save") : QStringLiteral("/doc/list"), std::move(upload.body), this,
       [this, batch](WebClient::RawReply raw) {
@@ -272,7 +278,10 @@ void SyncService::mergeBatch(const std::shared_ptr<Batch> &batch, QList<ServiceN
   const ServiceMerged merged = store_.mergeServiceNotes(merge);
   if (merged.isCurrent || merged.openRemoved) emit openNoteMerged(store_.curEntityId());
   if (failed > 0) {
-    refuseKey(failed);
+    QStringList sent;
+    for (auto it = batch->sent.cbegin(); it != batch->sent.cend(); ++it)
+      if (it.value() != sync_batch::kDeletion) sent << it.key();
+    refuseKey(failed, sent);
     return answerBatch(batch, syncError(keyRefusedText()));
   }
   if (batch->saved) return answerBatch(batch, {{kSyncStatus, QStringLiteral("OK")}});

@@ -153,12 +153,24 @@ public:
   // not be on yet.
   void checkSyncPassword(const QString &password, ResultDone done);
   static const QString &wrongSyncPassword();
-  // A note downloaded by this device held paragraphs its key cannot open:
-  // verifyCloud refuses with keyRefusedText() (nothing more is uploaded or
-  // sent) while that key is in use, until a sync password is set again
+  // A note downloaded by this device held paragraphs its key cannot open,
+  // or the key opened none of the account's notes when checked: verifyCloud
+  // refuses with keyRefusedText() (nothing more is uploaded or sent) while
+  // that key is in use, across restarts, until a sync password is set again
   // (another account's store has its own key). statusChanged on a change.
-  bool isKeyRefused() const { return !refusedKey_.isEmpty() && refusedKey_ == syncKey(); }
+  bool isKeyRefused() const;
   static const QString &keyRefusedText();
+  // A stored key never checked against the account's notes (set by an
+  // older version, or before passwords were checked) is checked before
+  // anything goes up under it: verifyCloud refuses with keyUncheckedText()
+  // until then. Every sync run starts with it (the home window's at start
+  // among them); it asks what checkSyncPassword asks.
+  // Answers {"status": "OK"} when the key is checked (or needs none), the
+  // refusal of verifyCloud (keyRefusedText() for a key that opens none of
+  // the account's notes), or the check's failure (tried again next time).
+  void checkStoredKey(ResultDone done);
+  bool isKeyChecked() const;
+  static const QString &keyUncheckedText();
   // NoteCipher's conversions under cipher(); see note_cipher.h.
   QString secretSummary(const QString &summary) const;
   ParagraphItems convertContent(const std::optional<QString> &content) const;
@@ -264,8 +276,20 @@ private:
   void takeSyncTime(const QString &id, const OJson &syncTime);
   // The paragraphs and summaries of merged notes that did not decrypt.
   static int undecrypted(const QList<ServiceNote> &notes);
-  // Refuses the key in use after that many paragraphs did not decrypt.
-  void refuseKey(int paragraphs);
+  // Refuses the key in use after that many paragraphs did not decrypt; the
+  // notes sent under it (those ids among them) are sent again once the right
+  // key is set.
+  void refuseKey(int paragraphs, const QStringList &sent = {});
+  // The notes whose text went up under the key in use since the start.
+  QSet<QString> sentUnderKey_;
+  void noteSent(const QString &id) { sentUnderKey_.insert(id); }
+  // checkSyncPassword for a key (a digest).
+  void probeKey(const QString &key, ResultDone done);
+  QList<ResultDone> keyCheckWaiters_;
+  bool checkingKey_ = false;
+  // The notes to send again stamped as changed now: the next sync's check
+  // lists them and the service takes this device's version.
+  void resendNotes();
   // One slice of checkAllNoteDecrypt's walk.
   void retryDecryptSlice();
   // Marked paragraphs of one note tried again; whether it was rewritten.
@@ -276,7 +300,6 @@ private:
 
   NoteMachine &store_;
   bool isUpdating_ = false;
-  QString refusedKey_;  // the key refuseKey() refused
   struct RetryRun {
     bool active = false;
     QStringList ids;

@@ -43,7 +43,7 @@ TEST_F(StoreTest, FirstStartMakesTheGuideNotes) {
                                                     "fontFamily", "totalCount", "curEntity", "lastUpdateTime",
                                                     "foldList", "recycleList", "favList", "allNoteList",
                                                     "deletedList", "tagList", "bar", "showMenu", "toolMenu",
-                                                    "entityVos"}));
+                                                    "md5keyState", "resendList", "entityVos"}));
   EXPECT_NE(read("db.json").indexOf("\"fontSize\":16.0"), -1);
   EXPECT_EQ(idx["themeMode"], "system");
   EXPECT_EQ(idx["entityVos"].size(), 6u);

@@ -81,12 +81,16 @@ TEST_F(WebTest, SyncPreconditionAndTheStandInsAnswerLater) {
                {true, "", error(SyncService::noSyncPassword())},
                // A digest not in lower-case hex is a damaged index: no password.
                {true, "900150983CD24FB0D6963F7D28E17F72", error(SyncService::noSyncPassword())},
-               {true, "900150983cd24fb0d6963f7d28e17f72", {{"status", "OK"}, {"msg", "验证通过"}}}};
+               // A digest never checked against the account's notes: not yet.
+               {true, "900150983cd24fb0d6963f7d28e17f72", error(SyncService::keyUncheckedText())}};
   for (const auto &c : cases) {
     setUserFields(*m, {{"cloud", c.cloud}});
     m->setSyncDigest(c.md5);
     EXPECT_EQ(m->sync().verifyCloud(), c.answer) << c.cloud << c.md5;
   }
+  // A password set through the account page was checked first.
+  m->sync().setMd5key("abc");
+  EXPECT_EQ(m->sync().verifyCloud(), (QVariantMap{{"status", "OK"}, {"msg", "验证通过"}}));
   EXPECT_NE(SyncService::noSyncPassword(), "云同步未开启");
   setUserFields(*m, {{"cloud", false}});
   const QVariantMap v = m->sync().verifyCloud();

@@ -1,0 +1,186 @@
+// A stored sync key that opens none of the account's notes (stored before
+// passwords were checked): checked before anything goes up under it, refused
+// across restarts, and once the right password is set every note reaches the
+// other device; notes a refused key sent are sent again under the right one.
+#include "sync_fixture.h"
+
+#include <QSignalSpy>
+
+namespace {
+class SyncKeyTest : public SyncTest {
+protected:
+  // The program pointed at the data folder of that device (made on first use).
+  void use(const QString &device) {
+    NoteWriter::shared().drain();
+    const QString base = folders_.contains(device) ? folders_[device] : testenv::freshDir("key-device-" + device);
+    folders_[device] = base;
+    QDir().mkpath(base + "/korvane");
+    file::writeAbsolute(file::locationDir() + "/base_data.json",
+                        QStringLiteral(R"({"basePath":"%1","dbFile":"db.json"})").arg(base).toUtf8());
+    file::resetCache();
+    data = file::localPath();
+    QDir().mkpath(data + "/entity");
+  }
+  // That device's store as it starts, signed in with sync on; its stored key
+  // as the index holds it.
+  std::unique_ptr<NoteMachine> start(const QString &name) {
+    use(name);
+    auto m = freshStore();
+    if (m->account().tokenStore().token().isEmpty()) {
+      const QVariantMap r = call([&](auto done) { m->account().loginApi(kAccount, FakeService::code(), done); });
+      EXPECT_EQ(r.value("status"), "OK");
+    }
+    setUserFields(*m, {{"cloud", true}});
+    return m;
+  }
+  void close(std::unique_ptr<NoteMachine> &m) {
+    m->flushIndex();
+    m->waitForWrites();
+    m.reset();
+  }
+  static QString contentOf(NoteMachine &m, const QString &id) {
+    EntityPtr e = m.getEntityDetailById(id);
+    return e && e->content ? *e->content : QString();
+  }
+  // Whether every encrypted paragraph and summary the service holds opens
+  // with the password.
+  bool serviceOpensWith(const QString &password) {
+    const QString key = EncryptData::generateMD5(password);
+    auto opens = [&](const Json &text) {
+      if (!text.is_string() || text == "{{SPACE}}" || !EncryptData::isCipherText(QString::fromStdString(text.get<std::string>())))
+        return true;
+      try {
+        EncryptData::decryptAES(QString::fromStdString(text.get<std::string>()), key, Deployment::defaultCounterBlock());
+        return true;
+      } catch (const std::exception &) {
+        return false;
+      }
+    };
+    for (const QString &id : fake.notes().ids(account())) {
+      const Json n = *fake.notes().note(account(), id);
+      if (n.contains("summary") && !opens(n["summary"])) return false;
+      if (n.contains("contents") && n["contents"].is_array())
+        for (const Json &item : n["contents"])
+          if (!opens(item.value("content", Json()))) return false;
+    }
+    return true;
+  }
+  // Whether any request so far carried a note's text up (a change send, a
+  // single exchange, or a record that is not a deletion in a batch).
+  bool anythingWentUp() const {
+    if (!fake.requestsTo("/api/doc/line/save").isEmpty() || !fake.requestsTo("/api/doc/save").isEmpty()) return true;
+    for (const OJson &body : bodies("/doc/list"))
+      for (const OJson &record : body["docs"])
+        if (record.value("status", 2) != 2) return true;
+    return false;
+  }
+
+private:
+  QHash<QString, QString> folders_;
+};
+}  // namespace
+
+TEST_F(SyncKeyTest, AWrongStoredKeySendsNothingAndTheRightOneSendsEverything) {
+  // Device A holds the account's notes under the right password.
+  auto a = start("A");
+  a->sync().setMd5key("secret1");
+  EntityPtr fromA = a->addEntity(-1, {.title = QStringLiteral("A 的笔记")});
+  ASSERT_TRUE(a->saveEditedEntity(fromA, {.content = QStringLiteral("A 写的文字")}));
+  ASSERT_TRUE(run(*a).ok);
+  close(a);
+
+  // Device B has a key stored before passwords were checked, and a note of its own.
+  auto b = start("B");
+  ASSERT_TRUE(b->setSyncDigest(EncryptData::generateMD5("wrong99")));
+  EXPECT_FALSE(b->sync().isKeyChecked());
+  EntityPtr fromB = b->addEntity(-1, {.title = QStringLiteral("B 的笔记")});
+  const QString mine = fromB->id;
+  ASSERT_TRUE(b->saveEditedEntity(fromB, {.content = QStringLiteral("B 写的文字")}));
+  close(b);
+
+  // It restarts, types and syncs: nothing goes up under the wrong key.
+  fake.clearRequests();
+  b = start("B");
+  EXPECT_NE(b->sync().verifyCloud().value("status"), "OK");
+  ASSERT_TRUE(b->saveEditedEntity(b->getEntityDetailById(mine), {.content = QStringLiteral("B 写的文字，又改了")}));
+  const QVariantMap sent = call([&](auto d) {
+    b->sync().updateDockLineApi(mine, LineKind::contents, {{0, QStringLiteral("B 写的文字，又改了")}}, d);
+  });
+  EXPECT_NE(sent.value("status"), "OK");
+  auto outlet = std::make_shared<RecordingOutlet>();
+  const SyncRunResult refused = run(*b, SyncCopy::home, outlet);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.msg, SyncService::keyRefusedText());
+  EXPECT_EQ(outlet->opened, QStringList{"/account@1000"});
+  EXPECT_TRUE(b->sync().isKeyRefused());
+  EXPECT_FALSE(anythingWentUp());
+  close(b);
+
+  // Still refused after another restart, before any request.
+  fake.clearRequests();
+  b = start("B");
+  EXPECT_TRUE(b->sync().isKeyRefused());
+  EXPECT_EQ(run(*b).msg, SyncService::keyRefusedText());
+  EXPECT_FALSE(anythingWentUp());
+
+  // The right password: B's notes go up, A's come down.
+  const QVariantMap right = call([&](auto d) { b->sync().checkSyncPassword(QStringLiteral("secret1"), d); });
+  ASSERT_EQ(right.value("status"), "OK");
+  b->sync().setMd5key("secret1");
+  EXPECT_FALSE(b->sync().isKeyRefused());
+  const SyncRunResult synced = run(*b);
+  ASSERT_TRUE(synced.ok) << synced.msg.toStdString();
+  EXPECT_EQ(contentOf(*b, fromA->id), QStringLiteral("A 写的文字"));
+  close(b);
+  EXPECT_TRUE(serviceOpensWith("secret1"));
+
+  // The other device reads every note.
+  a = start("A");
+  ASSERT_TRUE(run(*a).ok);
+  EXPECT_EQ(contentOf(*a, mine), QStringLiteral("B 写的文字，又改了"));
+  EXPECT_FALSE(contentOf(*a, mine).contains(SyncService::decryptFailMarker()));
+}
+
+// A key checked once is not checked again at the next start; a new account
+// with nothing encrypted takes any key.
+TEST_F(SyncKeyTest, AKeyIsCheckedOnceAndKeptChecked) {
+  auto b = start("B");
+  ASSERT_TRUE(b->setSyncDigest(EncryptData::generateMD5("first1")));
+  EXPECT_FALSE(b->sync().isKeyChecked());
+  ASSERT_TRUE(run(*b).ok);  // checked first: nothing to open yet
+  EXPECT_TRUE(b->sync().isKeyChecked());
+  close(b);
+  fake.clearRequests();
+  b = start("B");
+  EXPECT_TRUE(b->sync().isKeyChecked());
+  EXPECT_EQ(b->sync().verifyCloud().value("status"), "OK");
+  ASSERT_TRUE(run(*b).ok);
+  // No probe of the account's notes: nothing changed, nothing asked but that.
+  EXPECT_EQ(fake.requestsTo("/api/doc/check-user").size(), 1);
+  EXPECT_TRUE(fake.requestsTo("/api/doc/check-all").isEmpty());
+}
+
+// Notes a refused key sent in the batch that found it out go again under the
+// right one: the service then holds nothing the right key cannot open.
+TEST_F(SyncKeyTest, NotesSentUnderARefusedKeyAreSentAgain) {
+  Json held = returned("theirs");
+  held["contents"] = contents({"别的设备的文字"});
+  fake.notes().put(account(), held);
+  ASSERT_TRUE(waitFor([&] { return Entity::nowMs() > fake.notes().lastSync(account()); }, 5000));
+  auto m = start("B");
+  // Checked against what the account held then (a stale check), then a batch tells.
+  m->sync().setMd5key("wrong99");
+  EntityPtr mine = m->addEntity(-1, {.title = QStringLiteral("本机")});
+  ASSERT_TRUE(m->saveEditedEntity(mine, {.content = QStringLiteral("本机的文字")}));
+  EXPECT_EQ(run(*m).msg, SyncService::keyRefusedText());
+  EXPECT_FALSE(serviceOpensWith("secret1"));
+  EXPECT_TRUE(m->resendList().contains(mine->id));
+  close(m);
+  m = start("B");
+  EXPECT_TRUE(m->sync().isKeyRefused());
+  EXPECT_TRUE(m->resendList().contains(mine->id));
+  m->sync().setMd5key("secret1");
+  EXPECT_TRUE(m->resendList().isEmpty());
+  ASSERT_TRUE(run(*m).ok);
+  EXPECT_TRUE(serviceOpensWith("secret1"));
+}
