@@ -240,7 +240,9 @@ struct NoteMachine::SearchNote {
   QStringList tags;
   bool loaded = false;
   quint64 serial = 0;
-  QString layers;  // lower-cased, when loaded (null without a text layer)
+  // The layers when loaded (shared, lower-cased on the job).
+  std::optional<QString> content;
+  QString mind, flow;
 };
 
 namespace {
@@ -310,7 +312,11 @@ void NoteMachine::search(const QString &query, bool isTag) {
       const EntityPtr e = s_.entityMap.value(id);
       if (!e) continue;
       SearchNote n{.row = searchEntry(*e), .tags = e->tags, .loaded = e->isContentLoaded(), .serial = noteWriteSerial(id)};
-      if (n.loaded) n.layers = loweredLayers(e->content, e->mindMapContent, e->flowChartContent);
+      if (n.loaded) {
+        n.content = e->content;
+        n.mind = e->mindMapContent;
+        n.flow = e->flowChartContent;
+      }
       notes->push_back(std::move(n));
     }
     searchNotes_ = std::move(notes);
@@ -349,7 +355,8 @@ void NoteMachine::search(const QString &query, bool isTag) {
         auto consider = [&](int i) {
           const SearchNote &n = (*notes)[size_t(i)];
           if (tagMatches(n.tags, needle) || n.row.title.toLower().contains(needle) ||
-              n.row.summary.toLower().contains(needle) || (n.loaded && layersMatch(n.layers, needle))) {
+              n.row.summary.toLower().contains(needle) ||
+              (n.loaded && layersMatch(loweredLayers(n.content, n.mind, n.flow), needle))) {
             found->push_back(i);
           } else if (!n.loaded && !unremoved.contains(n.row.id)) {
             if (const std::optional<QString> known = texts->find(n.row.id, n.serial)) {
