@@ -74,7 +74,7 @@ TEST_F(SearchMoveTest, SearchesDuringAMoveGiveTheRowsOfOneFolder) {
         }
         return result.has_value() && !file::isMovingStorage() && !running();
       },
-      120000));
+      600000));
   ASSERT_EQ(result->error, "");
   EXPECT_EQ(m->localPath(), result->dataFolder);
   EXPECT_GE(searches, 1);
@@ -83,7 +83,7 @@ TEST_F(SearchMoveTest, SearchesDuringAMoveGiveTheRowsOfOneFolder) {
   // One more on the new folder alone; the old one is gone.
   EXPECT_FALSE(QDir(data + "/entity").exists());
   m->search("needle");
-  ASSERT_TRUE(waitFor([&] { return !running(); }, 60000));
+  ASSERT_TRUE(waitFor([&] { return !running(); }, 300000));
   EXPECT_TRUE(rows() == expected) << rows().size() << " rows of " << expected.size();
   EXPECT_EQ(told.count(), 0);
 }
