@@ -110,10 +110,10 @@ OJson state(const EditorMachine &em) {
   j["historyList"] = history;
   j["historyIndex"] = em.histories().historyIndex;
   j["historyTime"] = em.histories().historyTime;
-  j["mindHistoryList"] = texts(em.histories().mindHistoryList);
+  j["mindHistoryList"] = texts(em.histories().mindHistoryList.texts());
   j["mindHistoryIndex"] = em.histories().mindHistoryIndex;
   j["mindHistoryTime"] = em.histories().mindHistoryTime;
-  j["flowHistoryList"] = texts(em.histories().flowHistoryList);
+  j["flowHistoryList"] = texts(em.histories().flowHistoryList.texts());
   j["flowHistoryIndex"] = em.histories().flowHistoryIndex;
   j["flowHistoryTime"] = em.histories().flowHistoryTime;
   j["titleFocusNeeded"] = em.requests().titleFocusNeeded;
