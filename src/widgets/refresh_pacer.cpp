@@ -17,6 +17,11 @@ RefreshPacer::RefreshPacer(NoteMachine *store, std::function<void()> update, QOb
     last_.start();
     update_();
   });
+  // What the run's last batches changed shows as it ends.
+  if (store_)
+    connect(&SyncRuns::of(*store_), &SyncRuns::runFinished, this, [this] {
+      if (timer_.isActive()) timer_.start(0);
+    });
 }
 
 void RefreshPacer::schedule() {

@@ -2,7 +2,7 @@
 // turn of the event loop, or, while a sync run lasts, at most once per
 // interval, the changes told meanwhile taken together. A run merges a batch
 // of notes many times a second; the note list and the tree follow it a few
-// times a second, and the last batch shows at most one interval after it.
+// times a second, and what the last batches changed shows when the run ends.
 #pragma once
 #include <QElapsedTimer>
 #include <QObject>

@@ -13,6 +13,10 @@
 #include "widgets/menu_drawer.h"
 #include "widgets/note_list.h"
 #include "widgets/top_bar.h"
+#include "base/job.h"
+
+#include <QScopeGuard>
+#include <future>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -357,6 +361,39 @@ TEST_F(Home, TheLastNoteOpensThroughTheNoteReadWorker) {
     EXPECT_TRUE(store->unreadOpenNote().isEmpty());
     EXPECT_FALSE(home->view()->right()->editor()->isLoadingShown());
   }
+}
+
+// While the last note is still being read, its row shows as the open one
+// and the note area shows its loading view, as for a note opened by a click.
+TEST_F(Home, TheLastNoteStillBeingReadIsSelectedWithTheLoadingView) {
+  QString last;
+  {
+    auto stored = load();
+    last = stored->curEntityId();
+  }
+  ASSERT_FALSE(last.isEmpty());
+  // Both note-read workers wait until released: the read of the last note queues.
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  for (int i = 0; i < 2; ++i) jobs::start({.pool = jobs::Pool::noteRead}, [gate](jobs::Job &) { gate.wait(); });
+  auto released = qScopeGuard([&] { release.set_value(); });
+  open({1160, 720}, false, false);
+  ASSERT_TRUE(testenv::runQueued());
+  ASSERT_EQ(store->unreadOpenNote(), last);
+  NoteListModel *model = list()->listModel();
+  ASSERT_TRUE(waitFor([&] { return model->openId() == last; }));
+  EXPECT_TRUE(model->index(model->rowOf(last)).data(NoteListModel::OpenRole).toBool());
+  RightSide *right = home->view()->right();
+  EXPECT_EQ(right->body(), RightSide::Body::editor);
+  EXPECT_TRUE(right->editor()->isVisible());
+  EXPECT_TRUE(right->editor()->isLoadingShown());
+  EXPECT_EQ(right->editor()->loadingText(), "  加载中...");
+  released.dismiss();
+  release.set_value();
+  ASSERT_TRUE(waitFor([&] { return store->currentEntity() && home->actions()->pending() == 0; }, 20000));
+  settle();
+  EXPECT_EQ(model->openId(), last);
+  EXPECT_FALSE(right->editor()->isLoadingShown());
 }
 
 // A last note whose file went missing: the error shows once the read is
