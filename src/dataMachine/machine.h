@@ -873,6 +873,13 @@ private:
   // (what updateSearchList(allNoteList) gives), the other rows kept as they
   // are; the whole list is made again when it showed something else.
   void placeSearchRows(const QStringList &ids);
+  // The query of the search field while the list of every note is shown ("" for none).
+  QString heldQuery() const;
+  // The held query's result made again (the rows of notes no longer live dropped at once).
+  void searchAgain();
+  // The named notes' rows of a query's result refreshed in place or dropped;
+  // false (nothing changed) while its search runs or when a live note is not listed.
+  bool placeQueryRows(const QStringList &ids);
   bool searchShowsLive_ = false;
   // The running text search, and the snapshot of the live notes it
   // searched (dropped when a record or a list changes).

@@ -115,7 +115,53 @@ void NoteMachine::scheduleSearchCleanup(const QString &id, bool fromSearchListOn
   });
 }
 
+QString NoteMachine::heldQuery() const {
+  return searchController_ && s_.curFoldType == QLatin1String("ALL") ? searchController_->text() : QString();
+}
+
+void NoteMachine::searchAgain() {
+  // Rows of notes that left the live ones go now; the search brings the rest.
+  markLists();
+  if (s_.searchList.removeIf([&](const SearchRow &row) {
+        const EntityPtr e = s_.entityMap.value(row.id);
+        return !e || e->status != 0;
+      }) > 0)
+    ++searchRevision_;
+  search(heldQuery());
+}
+
+bool NoteMachine::placeQueryRows(const QStringList &ids) {
+  if (s_.isSearching) return false;
+  auto isLive = [&](const QString &id) {
+    const EntityPtr e = s_.entityMap.value(id);
+    return e && e->status == 0 && e->id == id;
+  };
+  for (const QString &id : ids)
+    if (isLive(id) && searchRowOf(id) < 0) return false;
+  bool sorted = true;
+  for (const QString &id : ids) {
+    const EntityPtr e = s_.entityMap.value(id);
+    const int r = searchRowOf(id);
+    const bool live = isLive(id);
+    if (r < 0) continue;
+    markEntity(id);
+    if (!live) {
+      s_.searchList.removeAt(r);
+      ++searchRevision_;
+      continue;
+    }
+    const SearchRow row = searchEntry(*e);
+    sorted = sorted && row.updateTime == s_.searchList[r].updateTime;
+    setSearchRow(r, row);
+  }
+  if (!sorted) sortSearchList();
+  return true;
+}
+
 void NoteMachine::updateSearchList(const QStringList &ids) {
+  // The list of every note while the search field holds a query is that
+  // query's result.
+  if (&ids == &s_.allNoteList && !heldQuery().isEmpty()) return searchAgain();
   // The list shows something else now.
   stopSearch();
   markLists();
@@ -143,6 +189,9 @@ void NoteMachine::sortSearchList() {
 }
 
 void NoteMachine::placeSearchRows(const QStringList &ids) {
+  // A query's result keeps its filter: its rows are refreshed or leave, and
+  // a live note it does not list (back from the bin, new) runs it again.
+  if (!searchShowsLive_ && !heldQuery().isEmpty() && placeQueryRows(ids)) return;
   if (!searchShowsLive_) return updateSearchList(s_.allNoteList);
   // Listeners learn of the placed rows from notesChanged.
   for (const QString &id : ids) markEntity(id);

@@ -583,3 +583,38 @@ TEST_F(Home, ReloadRequestsStartOnePendingReload) {
   EXPECT_FALSE(store->changeCurRefresh());
   EXPECT_FALSE(editor->note().isInit);
 }
+
+// A query in the search field keeps filtering the list through a delete and
+// a restore: the deleted note's row leaves, the restored note comes back
+// among the query's rows, and no other note is listed.
+TEST_F(Home, TheListKeepsItsQueryThroughDeletesAndRestores) {
+  open();
+  QStringList apples;
+  for (const char *title : {"apple one", "apple two", "pear"}) {
+    const QString id = store->addEntity(-1, {.title = title})->id;
+    if (QString::fromLatin1(title).startsWith("apple")) apples << id;
+  }
+  settle();
+  QLineEdit *field = home->view()->centre()->searchBar()->field()->lineEdit();
+  QTest::keyClicks(field, "apple");
+  settle();
+  NoteListModel *model = list()->listModel();
+  auto listed = [&] {
+    QStringList ids;
+    for (int i = 0; i < model->rowCount(); ++i) ids << model->row(i).id;
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  QStringList both = apples;
+  std::sort(both.begin(), both.end());
+  ASSERT_TRUE(waitFor([&] { return listed() == both; }, 20000));
+  home->actions()->deleteNote(apples[0]);
+  settle();
+  EXPECT_EQ(field->text(), "apple");
+  EXPECT_EQ(listed(), QStringList{apples[1]});
+  EXPECT_EQ(model->rowCount(), store->searchList().size());
+  home->actions()->restore(apples[0]);
+  settle();
+  EXPECT_EQ(field->text(), "apple");
+  ASSERT_TRUE(waitFor([&] { return !store->isSearching() && listed() == both; }, 20000));
+}
