@@ -402,7 +402,9 @@ public:
   // note of the rebuilt (recycle-bin) search list is opened instead.
   void deleteEntityForever(const QString &id, bool needApi = true, bool needRefresh = true);
   void clearRecycle();
-  void dealWithStatus(int status, const QString &id, const QString &parent);
+  // Files the note in the lists of its status. wasLive: its record was live
+  // already, so the list of every note holds it (not looked for there).
+  void dealWithStatus(int status, const QString &id, const QString &parent, bool wasLive = false);
   void setToSecret(const EntityPtr &entity, bool isSecret);
   void onToggleFold(const QString &id);
   // Ancestors of the open note, top-level first: maps {"title", "id"}.
@@ -871,6 +873,13 @@ private:
   // (what updateSearchList(allNoteList) gives), the other rows kept as they
   // are; the whole list is made again when it showed something else.
   void placeSearchRows(const QStringList &ids);
+  // The query of the search field while the list of every note is shown ("" for none).
+  QString heldQuery() const;
+  // The held query's result made again (the rows of notes no longer live dropped at once).
+  void searchAgain();
+  // The named notes' rows of a query's result refreshed in place or dropped;
+  // false (nothing changed) while its search runs or when a live note is not listed.
+  bool placeQueryRows(const QStringList &ids);
   bool searchShowsLive_ = false;
   // The running text search, and the snapshot of the live notes it
   // searched (dropped when a record or a list changes).
@@ -899,7 +908,18 @@ private:
   QString heldIndexName_;
   // The search list's entry of a note, made from its record.
   void refreshSearchEntry(const Entity &e);
-  mutable QHash<QString, int> searchRows_;  // a cache, checked on every use
+  // The row of each id of the search list and its time there, made anew. A
+  // row that rows moved past is found again among the rows of its time.
+  void indexSearchRows() const;
+  // Sets a row of the search list that keeps its place (its time may change).
+  void setSearchRow(int row, SearchRow entry);
+  struct SearchRowPlace {
+    int row;
+    qint64 time;
+  };
+  mutable QHash<QString, SearchRowPlace> searchRows_;
+  mutable quint64 searchRowsRevision_ = ~quint64(0);
+  mutable qsizetype searchRowsCount_ = -1;
   quint64 searchRevision_ = 0;
   // The change of a tree operation: the lists changed, the named rows placed
   // again, the index stamped.

@@ -12,23 +12,41 @@
 SearchRow NoteMachine::searchEntry(const Entity &e) const { return {e.id, e.title, e.summary, e.isSecret, e.updateTime}; }
 
 int NoteMachine::searchRowOf(const QString &id) const {
-  // The cache is checked on every use and rebuilt when the list has changed
-  // under it, so the places that rewrite the list need not keep it.
-  const int cached = searchRows_.value(id, -1);
-  if (cached >= 0 && cached < s_.searchList.size() && s_.searchList[cached].id == id) return cached;
-  int found = -1;
-  for (int i = 0; i < s_.searchList.size() && found < 0; ++i)
-    if (s_.searchList[i].id == id) found = i;
-  if (found < 0) return -1;
+  // A list made again as a whole (a new revision) or of another length is
+  // indexed again at its next use; placeSearchRows keeps the table itself.
+  if (searchRowsRevision_ != searchRevision_ || searchRowsCount_ != s_.searchList.size()) indexSearchRows();
+  const auto it = searchRows_.find(id);
+  if (it == searchRows_.end()) return -1;
+  const QList<SearchRow> &list = s_.searchList;
+  if (it->row < list.size() && list[it->row].id == id) return it->row;
+  // Rows moved above it since: found again among the rows of its time (the
+  // list is newest first), not by a walk of the list.
+  const qint64 time = it->time;
+  const auto from = std::partition_point(list.cbegin(), list.cend(), [&](const SearchRow &r) { return r.updateTime > time; });
+  for (auto row = from; row != list.cend() && row->updateTime == time; ++row)
+    if (row->id == id) return it->row = int(row - list.cbegin());
+  // The list changed under the table.
+  indexSearchRows();
+  return searchRows_.value(id, {-1, 0}).row;
+}
+
+void NoteMachine::indexSearchRows() const {
+  const QList<SearchRow> &list = s_.searchList;
   searchRows_.clear();
-  searchRows_.reserve(s_.searchList.size());
-  for (int i = s_.searchList.size() - 1; i >= 0; --i)  // the first of repeated ids wins
-    searchRows_.insert(s_.searchList[i].id, i);
-  return found;
+  searchRows_.reserve(list.size());
+  // The first of repeated ids wins.
+  for (int i = int(list.size()) - 1; i >= 0; --i) searchRows_.insert(list[i].id, {i, list[i].updateTime});
+  searchRowsRevision_ = searchRevision_;
+  searchRowsCount_ = list.size();
+}
+
+void NoteMachine::setSearchRow(int row, SearchRow entry) {
+  if (const auto it = searchRows_.find(entry.id); it != searchRows_.end() && it->row == row) it->time = entry.updateTime;
+  s_.searchList[row] = std::move(entry);
 }
 
 void NoteMachine::refreshSearchEntry(const Entity &e) {
-  if (const int row = searchRowOf(e.id); row >= 0) s_.searchList[row] = searchEntry(e);
+  if (const int row = searchRowOf(e.id); row >= 0) setSearchRow(row, searchEntry(e));
 }
 
 void NoteMachine::openEntity(const QString &id) {
@@ -97,7 +115,53 @@ void NoteMachine::scheduleSearchCleanup(const QString &id, bool fromSearchListOn
   });
 }
 
+QString NoteMachine::heldQuery() const {
+  return searchController_ && s_.curFoldType == QLatin1String("ALL") ? searchController_->text() : QString();
+}
+
+void NoteMachine::searchAgain() {
+  // Rows of notes that left the live ones go now; the search brings the rest.
+  markLists();
+  if (s_.searchList.removeIf([&](const SearchRow &row) {
+        const EntityPtr e = s_.entityMap.value(row.id);
+        return !e || e->status != 0;
+      }) > 0)
+    ++searchRevision_;
+  search(heldQuery());
+}
+
+bool NoteMachine::placeQueryRows(const QStringList &ids) {
+  if (s_.isSearching) return false;
+  auto isLive = [&](const QString &id) {
+    const EntityPtr e = s_.entityMap.value(id);
+    return e && e->status == 0 && e->id == id;
+  };
+  for (const QString &id : ids)
+    if (isLive(id) && searchRowOf(id) < 0) return false;
+  bool sorted = true;
+  for (const QString &id : ids) {
+    const EntityPtr e = s_.entityMap.value(id);
+    const int r = searchRowOf(id);
+    const bool live = isLive(id);
+    if (r < 0) continue;
+    markEntity(id);
+    if (!live) {
+      s_.searchList.removeAt(r);
+      ++searchRevision_;
+      continue;
+    }
+    const SearchRow row = searchEntry(*e);
+    sorted = sorted && row.updateTime == s_.searchList[r].updateTime;
+    setSearchRow(r, row);
+  }
+  if (!sorted) sortSearchList();
+  return true;
+}
+
 void NoteMachine::updateSearchList(const QStringList &ids) {
+  // The list of every note while the search field holds a query is that
+  // query's result.
+  if (&ids == &s_.allNoteList && !heldQuery().isEmpty()) return searchAgain();
   // The list shows something else now.
   stopSearch();
   markLists();
@@ -125,6 +189,9 @@ void NoteMachine::sortSearchList() {
 }
 
 void NoteMachine::placeSearchRows(const QStringList &ids) {
+  // A query's result keeps its filter: its rows are refreshed or leave, and
+  // a live note it does not list (back from the bin, new) runs it again.
+  if (!searchShowsLive_ && !heldQuery().isEmpty() && placeQueryRows(ids)) return;
   if (!searchShowsLive_) return updateSearchList(s_.allNoteList);
   // Listeners learn of the placed rows from notesChanged.
   for (const QString &id : ids) markEntity(id);
@@ -136,73 +203,92 @@ void NoteMachine::placeSearchRows(const QStringList &ids) {
     const SearchRow row = searchEntry(*e);
     const bool ordered = (r == 0 || s_.searchList[r - 1].updateTime >= row.updateTime) &&
                          (r + 1 == s_.searchList.size() || row.updateTime >= s_.searchList[r + 1].updateTime);
-    if (ordered) s_.searchList[r] = row;
+    if (ordered) setSearchRow(r, row);
     return ordered;
   };
   if (ids.size() <= 8 && s_.searchList.size() == s_.allNoteList.size() && std::all_of(ids.cbegin(), ids.cend(), inPlace))
     return;
   // A placed row goes where a stable sort would put it: newest first; among
   // equal times its old place, and a new row after the old ones, in order.
+  // The named rows are found by the table, and only their entries change
+  // there; only the rows from the first place that changes on are walked.
+  QList<SearchRow> &list = s_.searchList;
+  const qsizetype count = list.size();
   struct Placed {
     SearchRow row;
     qsizetype order;
   };
-  const QSet<QString> named(ids.cbegin(), ids.cend());
-  QSet<QString> done;
+  std::vector<int> from;  // the named notes' rows, ascending
   std::vector<Placed> placed;
-  auto place = [&](const QString &id, qsizetype order) {
-    if (done.contains(id)) return;
+  QSet<QString> done;
+  qsizetype added = count;
+  for (const QString &id : ids) {
+    if (done.contains(id)) continue;
     done.insert(id);
+    const int r = searchRowOf(id);
+    if (r >= 0) from.push_back(r);
     // A live note is one of allNoteList; the count below checks it.
     if (const EntityPtr e = s_.entityMap.value(id); e && e->status == 0 && e->id == id)
-      placed.push_back({searchEntry(*e), order});
-  };
-  // One row that moves: the id -> row index is shifted, not made again.
-  const int before = ids.size() == 1 ? searchRowOf(ids.first()) : -1;
-  int after = -1;
-  QList<SearchRow> kept;
-  std::vector<qsizetype> keptOrder;
-  kept.reserve(s_.searchList.size() + ids.size());
-  keptOrder.reserve(size_t(s_.searchList.size()));
-  qsizetype order = 0;
-  for (SearchRow &row : s_.searchList) {
-    if (named.contains(row.id)) {
-      place(row.id, order++);
-      continue;
-    }
-    // A list out of order is sorted whole.
-    if (!kept.isEmpty() && kept.last().updateTime < row.updateTime) return updateSearchList(s_.allNoteList);
-    kept.append(std::move(row));
-    keptOrder.push_back(order++);
+      placed.push_back({searchEntry(*e), r >= 0 ? r : added++});
   }
-  for (const QString &id : ids) place(id, order++);
-  if (kept.size() + qsizetype(placed.size()) != s_.allNoteList.size()) return updateSearchList(s_.allNoteList);
+  std::sort(from.begin(), from.end());
+  if (count - qsizetype(from.size()) + qsizetype(placed.size()) != s_.allNoteList.size())
+    return updateSearchList(s_.allNoteList);
   std::sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
     return a.row.updateTime != b.row.updateTime ? a.row.updateTime > b.row.updateTime : a.order < b.order;
   });
-  QList<SearchRow> rows;
-  rows.reserve(kept.size() + qsizetype(placed.size()));
-  auto next = placed.begin();
-  for (qsizetype i = 0; i < kept.size(); ++i) {
-    for (; next != placed.end(); ++next) {
-      const qint64 t = next->row.updateTime, k = kept[i].updateTime;
-      if (t < k || (t == k && next->order > keptOrder[size_t(i)])) break;
-      after = int(rows.size());
-      rows.append(std::move(next->row));
+  // The first row that changes: the first named one, or where the newest
+  // placed row goes (the rows before it are newer).
+  qsizetype low = from.empty() ? count : from.front();
+  if (!placed.empty()) {
+    const qint64 newest = placed.front().row.updateTime;
+    low = std::min(low, qsizetype(std::partition_point(list.cbegin(), list.cend(), [&](const SearchRow &r) {
+                                    return r.updateTime > newest;
+                                  }) - list.cbegin()));
+  }
+  // The rows kept from there, checked first: a list out of order is sorted whole.
+  auto named = [&, next = std::lower_bound(from.cbegin(), from.cend(), int(low))](qsizetype i) mutable {
+    while (next != from.cend() && *next < i) ++next;
+    return next != from.cend() && *next == i;
+  };
+  {
+    auto check = named;
+    const SearchRow *last = nullptr;
+    for (qsizetype i = low; i < count; ++i) {
+      if (check(i)) continue;
+      if (last && last->updateTime < list[i].updateTime) return updateSearchList(s_.allNoteList);
+      last = &list[i];
     }
-    rows.append(std::move(kept[i]));
   }
-  for (; next != placed.end(); ++next) {
-    after = int(rows.size());
-    rows.append(std::move(next->row));
+  std::vector<SearchRow> kept;
+  std::vector<qsizetype> keptOrder;
+  kept.reserve(size_t(count - low));
+  keptOrder.reserve(size_t(count - low));
+  for (qsizetype i = low; i < count; ++i) {
+    if (named(i)) continue;
+    kept.push_back(std::move(list[i]));
+    keptOrder.push_back(i);
   }
-  s_.searchList = std::move(rows);
-  if (before >= 0 && after >= 0 && placed.size() == 1 && before != after) {
-    const int step = after < before ? 1 : -1, low = std::min(before, after), high = std::max(before, after);
-    for (auto it = searchRows_.begin(); it != searchRows_.end(); ++it)
-      if (it.value() >= low && it.value() <= high) it.value() += step;
-    searchRows_.insert(ids.first(), after);
+  list.resize(low);
+  list.reserve(low + qsizetype(kept.size() + placed.size()));
+  // The named notes' entries in the table: their new rows, or none. The
+  // rows that moved past them are found again by their time when asked for.
+  for (const QString &id : std::as_const(done)) searchRows_.remove(id);
+  auto next = placed.begin();
+  auto take = [&] {
+    searchRows_.insert(next->row.id, {int(list.size()), next->row.updateTime});
+    list.append(std::move(next->row));
+    ++next;
+  };
+  for (size_t i = 0; i < kept.size(); ++i) {
+    for (; next != placed.end(); take()) {
+      const qint64 t = next->row.updateTime, k = kept[i].updateTime;
+      if (t < k || (t == k && next->order > keptOrder[i])) break;
+    }
+    list.append(std::move(kept[i]));
   }
+  while (next != placed.end()) take();
+  searchRowsCount_ = list.size();
 }
 
 void NoteMachine::updateSearchListAfterChange(const QString &id) {

@@ -77,6 +77,8 @@ bool NoteMachine::mergeServiceNote(const ServiceNote &n, StoreChange &change, QS
   }
   const Entity::Update u = serviceUpdate(n);
   const QString parentId = u.parent.value_or(QString());
+  const EntityPtr had = s_.entityMap.value(id);
+  const bool wasLive = had && had->status == 0;
   if (n.status == 2) {
     if (s_.entityMap.contains(id)) deleteEntityForever(id, false, false);
     // An earlier version of it in the same reply is not written back.
@@ -132,7 +134,7 @@ bool NoteMachine::mergeServiceNote(const ServiceNote &n, StoreChange &change, QS
       isCurrent = true;
     }
   }
-  dealWithStatus(n.status, id, parentId);
+  dealWithStatus(n.status, id, parentId, wasLive);
   return true;
 }
 

@@ -297,10 +297,10 @@ void NoteMachine::clearRecycle() {
   apply(change);
 }
 
-void NoteMachine::dealWithStatus(int status, const QString &id, const QString &parent) {
+void NoteMachine::dealWithStatus(int status, const QString &id, const QString &parent, bool wasLive) {
   markLists();
   if (status == 0) {
-    addOnce(s_.allNoteList, id);
+    if (!wasLive) addOnce(s_.allNoteList, id);
     s_.recycleList.removeAll(id);
     s_.deletedList.removeAll(id);
     if (parent.isEmpty()) addOnce(s_.foldList, id);

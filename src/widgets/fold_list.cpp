@@ -11,6 +11,7 @@
 #include "ui_kit/toast.h"
 #include "widgets/home_actions.h"
 #include "widgets/nav_drag_card.h"
+#include "widgets/refresh_pacer.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -29,6 +30,7 @@ const QColor kHeaderDropColor = QColor::fromRgba(0xFFB2FF59);
 FoldList::FoldList(const AppContext &context, HomeActions *actions, FoldMachine *fold, QWidget *parent)
     : QAbstractScrollArea(parent), context_(context), actions_(actions), fold_(fold) {
   setObjectName(QStringLiteral("foldList"));
+  pacer_ = new RefreshPacer(context_.noteMachine, [this] { guarded(lcNav, "refresh", [this] { refresh(); }); }, this);
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -57,14 +59,7 @@ void FoldList::applyTheme() {
   viewport()->update();
 }
 
-void FoldList::scheduleRefresh() {
-  if (queued_) return;
-  queued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    queued_ = false;
-    guarded(lcNav, "refresh", [this] { refresh(); });
-  });
-}
+void FoldList::scheduleRefresh() { pacer_->schedule(); }
 
 bool FoldList::refresh() {
   NoteMachine *store = context_.noteMachine;

@@ -21,6 +21,7 @@
 #include <vector>
 
 class HomeActions;
+class RefreshPacer;
 
 class FoldList : public QAbstractScrollArea {
   Q_OBJECT
@@ -44,6 +45,7 @@ public:
   // What the store said changed since the last refresh.
   void markAll() { dirtyAll_ = true; }
   void markEntity(const QString &id) { dirtyIds_.insert(id); }
+  // Paced by a RefreshPacer: the next turn, or a few times a second during a sync run.
   void scheduleRefresh();
   void applyTheme();
 
@@ -125,7 +127,7 @@ private:
   bool dropAccepted_ = false;
   QPointer<QWidget> card_;
   QRect lastUpdate_;
-  bool queued_ = false;
+  RefreshPacer *pacer_ = nullptr;
   bool dirtyAll_ = true;
   QSet<QString> dirtyIds_;
 };

@@ -69,8 +69,11 @@ void HomeActions::loadOpen() { loadOpen(ReadLayers()); }
 void HomeActions::loadOpen(ReadLayers &&layers) {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
-  if (store->currentEntity() && context_.editorMachine)
-    context_.editorMachine->reInit(store->currentEntity(), std::move(layers));
+  EditorMachine *em = context_.editorMachine;
+  if (store->currentEntity() && em) em->reInit(store->currentEntity(), std::move(layers));
+  // No open note: the page leaves its loading state empty, and the note the
+  // store opens later (another account's after a sign-in) loads as it comes.
+  else if (em && em->note().isInit) em->setIsInit(false);
   store->refresh();
 }
 
@@ -143,8 +146,8 @@ void HomeActions::recover() {
   guarded(lcHome, "reload after a failed action", [&] {
     NoteMachine *store = context_.noteMachine;
     EditorMachine *em = context_.editorMachine;
-    if (em && em->note().isInit && store && store->currentEntity()) em->reInit(store->currentEntity());
-    if (store) store->refresh();
+    if (em && em->note().isInit) loadOpen();
+    else if (store) store->refresh();
   });
 }
 
@@ -360,10 +363,12 @@ void HomeActions::signOut(bool clean) {
   if (!store) return;
   // "/user/quit" goes first; the local sign-out follows its answer.
   guarded(lcHome, "sign out", [&] {
-    store->account().logout(false, clean, [done = answered([this, clean](const QVariantMap &) {
-                                  // No note is open any more: the page drops the one it held.
+    store->account().logout(false, clean, [done = answered([this](const QVariantMap &) {
+                                  // No note is open any more: the page drops the one it held,
+                                  // then shows what the store opens (none, or the notes a clean
+                                  // sign-out leaves).
                                   busy();
-                                  if (clean) later(delays().step, [this] { loadOpen(); });
+                                  later(delays().step, [this] { loadOpen(); });
                                 })] { done({}); });
   });
 }

@@ -56,7 +56,8 @@ public:
   // Empties the bin; when the open note was in it, the page loads the note
   // the store opens instead (or drops it).
   void emptyBin();
-  // Signs out; with clean the account's local notes go and the page reloads.
+  // Signs out (with clean the account's local notes go); the page drops its
+  // note, then shows what the store opens, or none.
   void signOut(bool clean);
   // The store asked for the open note to be loaded again: one pending reload,
   // however often this is called before it runs.
@@ -74,7 +75,8 @@ signals:
 private:
   void busy();
   // Loads the store's open note into the page (when there is one), with its
-  // layers when they were read ahead for it, and notifies.
+  // layers when they were read ahead for it, and notifies; with none the page
+  // leaves its loading state empty.
   void loadOpen();
   void loadOpen(ReadLayers &&layers);
   void later(int ms, std::function<void()> step);

@@ -12,6 +12,7 @@
 #include "widgets/user_label.h"
 #include "widgets/note_list.h"
 #include "widgets/painted_icons.h"
+#include "widgets/refresh_pacer.h"
 #include "widgets/tool_bar.h"
 #include "widgets/top_bar.h"
 #include "widgets/window_chrome.h"
@@ -193,7 +194,8 @@ void RightSide::refresh() {
   NoteMachine *store = context_.noteMachine;
   const apptheme::AppTheme t = themeOf(context_.theme);
   top_->applyTheme();
-  if (!store || !store->currentEntity()) body_ = Body::newNote;
+  // The last note still being read at start shows the note area's loading view.
+  if (!store || (!store->currentEntity() && store->unreadOpenNote().isEmpty())) body_ = Body::newNote;
   else if (store->totalCount() < 1) body_ = Body::progress;
   else body_ = Body::editor;
 
@@ -256,6 +258,7 @@ void RightSide::paintEvent(QPaintEvent *) {
 HomeView::HomeView(const AppContext &context, HomeActions *actions, QWidget *parent)
     : QWidget(parent), context_(context), actions_(actions) {
   setObjectName(QStringLiteral("pcView"));
+  pacer_ = new RefreshPacer(context_.noteMachine, [this] { refreshColumns(std::exchange(queued_, 0)); }, this);
   left_ = new LeftSide(context_, this, actions);
   centre_ = new CenterSide(context_, actions, this);
   right_ = new RightSide(context_, actions, this);
@@ -279,10 +282,8 @@ HomeView::HomeView(const AppContext &context, HomeActions *actions, QWidget *par
 void HomeView::scheduleRefresh() { queueRefresh(allColumns); }
 
 void HomeView::queueRefresh(int columns) {
-  const bool queued = queued_ != 0;
   queued_ |= columns;
-  if (queued) return;
-  QTimer::singleShot(0, this, [this] { refreshColumns(std::exchange(queued_, 0)); });
+  pacer_->schedule();
 }
 
 void HomeView::refresh() { refreshColumns(allColumns); }

@@ -26,6 +26,7 @@ class QLabel;
 class QHBoxLayout;
 class QAbstractButton;
 class ResizeStrip;
+class RefreshPacer;
 class TopBar;
 class WindowButtons;
 
@@ -138,7 +139,8 @@ public:
   RightSide *right() const { return right_; }
   HomeActions *actions() const { return actions_; }
   const QList<ResizeStrip *> &resizeStrips() const { return strips_; }
-  // Brings every column up to date with the store (scheduleRefresh: coalesced).
+  // Brings every column up to date with the store (scheduleRefresh: coalesced,
+  // paced by a RefreshPacer during a sync run).
   void refresh();
   void scheduleRefresh();
 
@@ -160,4 +162,5 @@ private:
   RightSide *right_ = nullptr;
   QList<ResizeStrip *> strips_;
   int queued_ = 0;  // the columns of the queued refresh
+  RefreshPacer *pacer_ = nullptr;
 };

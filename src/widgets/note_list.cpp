@@ -11,6 +11,7 @@
 #include "ui_kit/thin_scroll_bar.h"
 #include "widgets/home_actions.h"
 #include "widgets/painted_icons.h"
+#include "widgets/refresh_pacer.h"
 #include "widgets/window_chrome.h"
 
 #include <QDateTime>
@@ -196,27 +197,27 @@ bool NoteListModel::placeRows(const QList<SearchRow> &searchList, const QSet<QSt
     update(to);
     return true;
   }
-  // Several: the named rows leave, bottom first, and come back at their
-  // places, top first; the rows after the first change are reindexed once.
-  int first = int(rows_.size());
-  std::sort(named.begin(), named.end(), [](const Named &a, const Named &b) { return a.from > b.from; });
-  for (const Named &n : named) {
-    if (n.from < 0) continue;
-    beginRemoveRows({}, n.from, n.from);
-    rows_.erase(rows_.begin() + n.from);
-    rowIndex_.remove(n.id);
-    endRemoveRows();
-    first = std::min(first, n.from);
+  // Several: the rows take the list's order in one layout change (the other
+  // rows kept their order, so the rows are the list's); the views' held
+  // indexes follow their notes, and the index is brought up to date from the
+  // first row whose note changed.
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList held = persistentIndexList();
+  QModelIndexList moved;
+  moved.reserve(held.size());
+  for (const QModelIndex &i : held) {
+    const int to = i.row() < int(rows_.size()) ? listRow(rows_[size_t(i.row())].id) : -1;
+    moved << (to >= 0 ? index(to) : QModelIndex());
   }
-  std::sort(named.begin(), named.end(), [](const Named &a, const Named &b) { return a.to < b.to; });
-  for (const Named &n : named) {
-    if (n.to < 0) continue;
-    beginInsertRows({}, n.to, n.to);
-    rows_.insert(rows_.begin() + n.to, searchList[n.to]);
-    endInsertRows();
-    first = std::min(first, n.to);
-  }
-  reindex(first, int(rows_.size()) - 1);
+  for (const Named &n : named)
+    if (n.to < 0) rowIndex_.remove(n.id);
+  std::vector<Row> next(searchList.cbegin(), searchList.cend());
+  size_t first = 0;
+  while (first < next.size() && first < rows_.size() && next[first].id == rows_[first].id) ++first;
+  rows_ = std::move(next);
+  reindex(int(first), int(rows_.size()) - 1);
+  changePersistentIndexList(held, moved);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
   return true;
 }
 
@@ -391,6 +392,8 @@ ListDrawer::ListDrawer(const AppContext &context, HomeActions *actions, QWidget 
   empty_->setObjectName(QStringLiteral("emptyText"));
   empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   empty_->hide();
+  pacer_ = new RefreshPacer(context_.noteMachine, [this] { guarded(lcNoteList, "list refresh", [this] { applyPending(); }); },
+                            this);
   applyTheme();
   if (NoteMachine *store = context_.noteMachine) {
     // A note's change touches its row; a list made again compares every row.
@@ -449,14 +452,7 @@ void ListDrawer::applyTheme() {
   viewport()->update();
 }
 
-void ListDrawer::scheduleRefresh() {
-  if (queued_) return;
-  queued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    queued_ = false;
-    guarded(lcNoteList, "list refresh", [this] { applyPending(); });
-  });
-}
+void ListDrawer::scheduleRefresh() { pacer_->schedule(); }
 
 void ListDrawer::refresh() {
   pendingAll_ = true;
@@ -467,7 +463,8 @@ void ListDrawer::applyPending() {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
   const bool masked = context_.editorMachine ? context_.editorMachine->requests().isSecreting : true;
-  const QString open = store->currentEntity() ? store->curEntityId() : QString();
+  // The last note still being read at start shows as open already.
+  const QString open = store->currentEntity() ? store->curEntityId() : store->unreadOpenNote();
   const QSet<QString> ids = std::exchange(pendingIds_, {});
   // Rows placed again for named notes keep the list's revision; a filter, a
   // search or a sort of every row makes a new one.

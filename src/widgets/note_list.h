@@ -21,6 +21,7 @@
 class HomeActions;
 class AppBarSearch;
 class QLabel;
+class RefreshPacer;
 
 namespace note_list {
 // The time label of a row: "刚刚", seconds, minutes, two-line hours, days,
@@ -42,7 +43,9 @@ FittedLabel fitTimeLabel(const QString &label, const QFont &font, int width);
 
 // Rows of the store's search list, with the open note and the lock of secret
 // summaries. A hash from note id to row is kept in step with the rows, so the
-// changes of named notes touch their rows alone (placeRows). refresh()
+// changes of named notes touch their rows alone (placeRows: rows updated in
+// place, one row moved, or the rows put in the list's order by one layout
+// change, however many notes a sync's changes name). refresh()
 // compares every row: it updates rows in place when the ids and their order
 // are unchanged, moves the row when one note went to the top, and resets
 // otherwise.
@@ -121,7 +124,8 @@ public:
   ListDrawer(const AppContext &context, HomeActions *actions, QWidget *parent = nullptr);
   NoteListModel *listModel() const { return model_; }
   NoteRowDelegate *rowDelegate() const { return delegate_; }
-  // Brings the rows up to date with the store (coalesced through scheduleRefresh).
+  // Brings the rows up to date with the store (coalesced through scheduleRefresh,
+  // paced by a RefreshPacer during a sync run).
   void refresh();
   void scheduleRefresh();
   void applyTheme();
@@ -147,7 +151,7 @@ private:
   NoteListModel *model_ = nullptr;
   NoteRowDelegate *delegate_ = nullptr;
   QLabel *empty_ = nullptr;
-  bool queued_ = false;
+  RefreshPacer *pacer_ = nullptr;
   // What the store said changed since the last update: every row, or some notes' rows.
   bool pendingAll_ = true;
   QSet<QString> pendingIds_;

@@ -38,8 +38,9 @@ protected:
     StoreTest::TearDown();
   }
   // readOpenNote false: the store leaves the open note to the window's
-  // note-read worker, as the program's does.
-  void open(QSize size = {1160, 720}, bool readOpenNote = true) {
+  // note-read worker, as the program's does. settled false: returns once
+  // the window is shown, the actions it started still running.
+  void open(QSize size = {1160, 720}, bool readOpenNote = true, bool settled = true) {
     if (readOpenNote) {
       store = load();
     } else {
@@ -58,7 +59,7 @@ protected:
     home->setGeometry(window.rect());
     window.show();
     home->rebuild();
-    settle();
+    if (settled) settle();
   }
   // Runs the event loop until the deferred steps and a search ran and what
   // they queued for the event loop ran too.

@@ -13,7 +13,12 @@
 #include "rich_editor/default_editor/paragraph.h"
 #include "support/fake_service.h"
 #include "web/encrypt_data.h"
+#include "widgets/fold_list.h"
+#include "widgets/menu_drawer.h"
+#include "widgets/refresh_pacer.h"
 #include "widgets/user_label.h"
+
+#include <QScopeGuard>
 
 #include <QToolButton>
 
@@ -178,4 +183,47 @@ TEST_F(HomeSync, AMergeOfTheOpenNoteUpdatesItsPageInPlace) {
   EXPECT_NE(home->view()->right()->editor()->page(), page);
   TextAutosave::delays() = {};
   EditorMachine::delays().mergeWindow = EditorMachine::Delays{}.mergeWindow;
+}
+
+// While a run lasts, the list and the tree take the store's changes at most
+// once per interval (here longer than the test) after their last update, the changes gathered
+// meanwhile together; what the run changed last shows as it ends.
+TEST_F(HomeSync, TheListAndTheTreeTakeARunsChangesPaced) {
+  const int interval = std::exchange(RefreshPacer::syncIntervalMs(), 600000);
+  const auto restore = qScopeGuard([&] { RefreshPacer::syncIntervalMs() = interval; });
+  openSignedIn();
+  NoteListModel *model = list()->listModel();
+  FoldList *tree = home->view()->left()->drawer()->list();
+  QStringList tops;
+  for (const char *title : {"a", "b", "c"}) tops << store->addEntity(-1, {.title = title})->id;
+  settle();
+  auto listed = [&](const QString &id) { return model->row(model->rowOf(id)).title; };
+  auto inTree = [&](const QString &id) { return tree->rows()[size_t(tree->rowOfNote(id))].text; };
+  // The run waits for its first answer.
+  fake.script("/api/doc/check-user", {FakeService::Fault::silence, 200, {}});
+  store->setTimeouts(3000, 1500);
+  SyncRuns &runs = SyncRuns::of(*store);
+  bool ended = false;
+  QObject::connect(&runs, &SyncRuns::runFinished, tree, [&] { ended = true; });
+  runs.start(SyncCopy::home);
+  ASSERT_TRUE(runs.current());
+  // The views took the store as it was just now: changes wait for the
+  // interval, or for the run's end.
+  store->updateEntity(tops[1], {.title = QStringLiteral("second")});
+  ASSERT_TRUE(testenv::runQueued());
+  store->updateEntity(tops[2], {.title = QStringLiteral("third")});
+  ASSERT_TRUE(testenv::runQueued());
+  ASSERT_FALSE(ended);
+  EXPECT_NE(listed(tops[1]), "second");
+  EXPECT_NE(inTree(tops[1]), "second");
+  EXPECT_NE(listed(tops[2]), "third");
+  ASSERT_TRUE(waitFor([&] { return ended; }, 15000));
+  ASSERT_TRUE(waitFor([&] { return listed(tops[2]) == "third" && inTree(tops[2]) == "third"; }));
+  EXPECT_EQ(listed(tops[1]), "second");
+  EXPECT_EQ(inTree(tops[1]), "second");
+  // Without a run, a change shows on the next turn.
+  store->updateEntity(tops[1], {.title = QStringLiteral("again")});
+  ASSERT_TRUE(testenv::runQueued());
+  EXPECT_EQ(listed(tops[1]), "again");
+  EXPECT_EQ(inTree(tops[1]), "again");
 }

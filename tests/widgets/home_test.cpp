@@ -13,6 +13,10 @@
 #include "widgets/menu_drawer.h"
 #include "widgets/note_list.h"
 #include "widgets/top_bar.h"
+#include "base/job.h"
+
+#include <QScopeGuard>
+#include <future>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -359,6 +363,39 @@ TEST_F(Home, TheLastNoteOpensThroughTheNoteReadWorker) {
   }
 }
 
+// While the last note is still being read, its row shows as the open one
+// and the note area shows its loading view, as for a note opened by a click.
+TEST_F(Home, TheLastNoteStillBeingReadIsSelectedWithTheLoadingView) {
+  QString last;
+  {
+    auto stored = load();
+    last = stored->curEntityId();
+  }
+  ASSERT_FALSE(last.isEmpty());
+  // Both note-read workers wait until released: the read of the last note queues.
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  for (int i = 0; i < 2; ++i) jobs::start({.pool = jobs::Pool::noteRead}, [gate](jobs::Job &) { gate.wait(); });
+  auto released = qScopeGuard([&] { release.set_value(); });
+  open({1160, 720}, false, false);
+  ASSERT_TRUE(testenv::runQueued());
+  ASSERT_EQ(store->unreadOpenNote(), last);
+  NoteListModel *model = list()->listModel();
+  ASSERT_TRUE(waitFor([&] { return model->openId() == last; }));
+  EXPECT_TRUE(model->index(model->rowOf(last)).data(NoteListModel::OpenRole).toBool());
+  RightSide *right = home->view()->right();
+  EXPECT_EQ(right->body(), RightSide::Body::editor);
+  EXPECT_TRUE(right->editor()->isVisible());
+  EXPECT_TRUE(right->editor()->isLoadingShown());
+  EXPECT_EQ(right->editor()->loadingText(), "  加载中...");
+  released.dismiss();
+  release.set_value();
+  ASSERT_TRUE(waitFor([&] { return store->currentEntity() && home->actions()->pending() == 0; }, 20000));
+  settle();
+  EXPECT_EQ(model->openId(), last);
+  EXPECT_FALSE(right->editor()->isLoadingShown());
+}
+
 // A last note whose file went missing: the error shows once the read is
 // in, the list still works and nothing is written.
 TEST_F(Home, AMissingLastNoteShowsTheErrorAndWritesNothing) {
@@ -545,4 +582,39 @@ TEST_F(Home, ReloadRequestsStartOnePendingReload) {
   QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0, 2000);
   EXPECT_FALSE(store->changeCurRefresh());
   EXPECT_FALSE(editor->note().isInit);
+}
+
+// A query in the search field keeps filtering the list through a delete and
+// a restore: the deleted note's row leaves, the restored note comes back
+// among the query's rows, and no other note is listed.
+TEST_F(Home, TheListKeepsItsQueryThroughDeletesAndRestores) {
+  open();
+  QStringList apples;
+  for (const char *title : {"apple one", "apple two", "pear"}) {
+    const QString id = store->addEntity(-1, {.title = title})->id;
+    if (QString::fromLatin1(title).startsWith("apple")) apples << id;
+  }
+  settle();
+  QLineEdit *field = home->view()->centre()->searchBar()->field()->lineEdit();
+  QTest::keyClicks(field, "apple");
+  settle();
+  NoteListModel *model = list()->listModel();
+  auto listed = [&] {
+    QStringList ids;
+    for (int i = 0; i < model->rowCount(); ++i) ids << model->row(i).id;
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  QStringList both = apples;
+  std::sort(both.begin(), both.end());
+  ASSERT_TRUE(waitFor([&] { return listed() == both; }, 20000));
+  home->actions()->deleteNote(apples[0]);
+  settle();
+  EXPECT_EQ(field->text(), "apple");
+  EXPECT_EQ(listed(), QStringList{apples[1]});
+  EXPECT_EQ(model->rowCount(), store->searchList().size());
+  home->actions()->restore(apples[0]);
+  settle();
+  EXPECT_EQ(field->text(), "apple");
+  ASSERT_TRUE(waitFor([&] { return !store->isSearching() && listed() == both; }, 20000));
 }

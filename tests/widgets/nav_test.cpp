@@ -4,6 +4,8 @@
 #include "dataMachine/machine_testing.h"
 #include "editor/editor_machine.h"
 #include "editor/editor_machine_testing.h"
+#include "note_page/note_area.h"
+#include "pages/account_steps.h"
 #include "pages/home_page.h"
 #include "support/fake_service.h"
 #include "ui_kit/fake_services.h"
@@ -452,4 +454,39 @@ TEST_F(Nav, AnExpiredLoginSignsOutAtStartUp) {
   ASSERT_FALSE(toasts.shown.isEmpty());
   EXPECT_EQ(toasts.shown.last().text, "登录过期");
   EXPECT_EQ(home->view()->left()->userLabel()->text(), "登录");
+}
+
+// "退出并清空本地数据", then a sign-in as another account: the page opens
+// that account's last note (here its first start's guide note) and leaves
+// the loading view; so does a plain "退出" and a sign-in back.
+TEST_F(Nav, AfterASignOutTheNextAccountsLastNoteOpens) {
+  ServiceForTheRun service;
+  FakeService &fake = service.fake;
+  preferences::setString("user_token", fake.signIn("13800000000"));
+  preferences::setString("user_phone", "13800000000");
+  open();
+  UserLabel *label = home->view()->left()->userLabel();
+  ASSERT_TRUE(waitFor([&] { return label->text() != "登录"; }, 20000));
+  NoteArea *area = home->view()->right()->editor();
+  auto pageOfTheOpenNote = [&] {
+    return store->currentEntity() && !editor->note().isInit && editor->note().entity == store->currentEntity() &&
+           area->isVisible() && !area->isLoadingShown() && area->page();
+  };
+  QObject page;
+  for (const char *menu : {"clean", "logout"}) {
+    SCOPED_TRACE(menu);
+    label->runUserMenu(menu);
+    if (QString::fromLatin1(menu) == "clean") {
+      ASSERT_FALSE(dialogs.requests.isEmpty());
+      dialogs.requests.last().onConfirm(true);
+    }
+    ASSERT_TRUE(waitFor([&] { return label->text() == "登录" && home->actions()->pending() == 0; }, 20000));
+    settle();
+    std::optional<account_steps::SignIn> how;
+    account_steps::signIn(context, &page, QStringLiteral("13900000000"), FakeService::code(), true,
+                          [&](account_steps::SignIn h) { how = h; });
+    ASSERT_TRUE(waitFor([&] { return how.has_value(); }, 20000));
+    ASSERT_EQ(how, account_steps::SignIn::signedIn);
+    ASSERT_TRUE(waitFor(pageOfTheOpenNote, 20000));
+  }
 }

@@ -10,15 +10,16 @@
 #include <QAbstractButton>
 
 namespace {
-// Every reset, moved, inserted, removed and changed row a model announced.
+// Every reset, moved, inserted, removed and changed row and every layout change a model announced.
 struct Resets {
-  int count = 0, moved = 0, inserted = 0, removed = 0;
+  int count = 0, moved = 0, inserted = 0, removed = 0, layouts = 0;
   QList<int> rows;
   explicit Resets(QAbstractItemModel &model) {
     QObject::connect(&model, &QAbstractItemModel::modelReset, [this] { ++count; });
     QObject::connect(&model, &QAbstractItemModel::rowsMoved, [this] { ++moved; });
     QObject::connect(&model, &QAbstractItemModel::rowsInserted, [this] { ++inserted; });
     QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [this] { ++removed; });
+    QObject::connect(&model, &QAbstractItemModel::layoutChanged, [this] { ++layouts; });
     QObject::connect(&model, &QAbstractItemModel::dataChanged, [this](const QModelIndex &a, const QModelIndex &b) {
       for (int r = a.row(); r <= b.row(); ++r) rows << r;
     });
@@ -60,7 +61,9 @@ TEST_F(Home, ANotesChangeKeepsItsRowAndAListChangeRebuilds) {
   EXPECT_GE(nav->rowOfNote(id), 0);
 }
 
-// The rows of the notes a change names follow the list; the others stay.
+// The rows of the notes a change names follow the list; the others stay. A
+// row that comes or goes, or several that move, take the list's order in one
+// layout change, and a held index follows its note.
 TEST(NoteListModelPlacing, NamedRowsMoveComeAndGoAlone) {
   auto row = [](const char *id, qint64 t, const char *title = "") { return SearchRow{id, title, "s", false, t}; };
   const QList<SearchRow> start{row("a", 5), row("b", 4), row("c", 3), row("d", 2), row("e", 1)};
@@ -68,21 +71,22 @@ TEST(NoteListModelPlacing, NamedRowsMoveComeAndGoAlone) {
     const char *name;
     QList<SearchRow> list;
     QSet<QString> named;
-    int moved, inserted, removed;
+    int moved, layouts;
     QList<int> changed;
   };
   const QList<Case> cases{
-      {"one row in place", {row("a", 5), row("b", 4, "B"), row("c", 3), row("d", 2), row("e", 1)}, {"b"}, 0, 0, 0, {1}},
-      {"one row to the top", {row("d", 9, "D"), row("a", 5), row("b", 4), row("c", 3), row("e", 1)}, {"d"}, 1, 0, 0, {0}},
-      {"one row down", {row("b", 4), row("c", 3), row("a", 2), row("d", 2), row("e", 1)}, {"a"}, 1, 0, 0, {2}},
-      {"a new row", {row("a", 5), row("x", 4), row("b", 4), row("c", 3), row("d", 2), row("e", 1)}, {"x"}, 0, 1, 0, {}},
-      {"a row gone", {row("a", 5), row("b", 4), row("d", 2), row("e", 1)}, {"c"}, 0, 0, 1, {}},
-      {"several", {row("e", 9), row("a", 5), row("x", 4), row("b", 4), row("d", 2)}, {"e", "x", "c"}, 0, 2, 2, {}},
+      {"one row in place", {row("a", 5), row("b", 4, "B"), row("c", 3), row("d", 2), row("e", 1)}, {"b"}, 0, 0, {1}},
+      {"one row to the top", {row("d", 9, "D"), row("a", 5), row("b", 4), row("c", 3), row("e", 1)}, {"d"}, 1, 0, {0}},
+      {"one row down", {row("b", 4), row("c", 3), row("a", 2), row("d", 2), row("e", 1)}, {"a"}, 1, 0, {2}},
+      {"a new row", {row("a", 5), row("x", 4), row("b", 4), row("c", 3), row("d", 2), row("e", 1)}, {"x"}, 0, 1, {}},
+      {"a row gone", {row("a", 5), row("b", 4), row("d", 2), row("e", 1)}, {"c"}, 0, 1, {}},
+      {"several", {row("e", 9), row("a", 5), row("x", 4), row("b", 4), row("d", 2)}, {"e", "x", "c"}, 0, 1, {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     NoteListModel model;
     model.refresh(start, "a", false);
+    const QPersistentModelIndex heldB = model.index(1), heldC = model.index(2);
     Resets heard(model);
     auto listRow = [&](const QString &id) {
       for (int i = 0; i < c.list.size(); ++i)
@@ -97,11 +101,14 @@ TEST(NoteListModelPlacing, NamedRowsMoveComeAndGoAlone) {
     }
     EXPECT_EQ(heard.count, 0);
     EXPECT_EQ(heard.moved, c.moved);
-    EXPECT_EQ(heard.inserted, c.inserted);
-    EXPECT_EQ(heard.removed, c.removed);
-    if (c.inserted + c.removed == 0) {
+    EXPECT_EQ(heard.layouts, c.layouts);
+    EXPECT_EQ(heard.inserted + heard.removed, 0);
+    if (c.layouts == 0) {
       EXPECT_EQ(heard.rows, c.changed);
     }
+    // Held indexes follow their notes, or end with them.
+    EXPECT_EQ(heldB.row(), listRow("b"));
+    EXPECT_EQ(heldC.isValid() ? heldC.row() : -1, listRow("c"));
   }
   // Rows out of step with the list: nothing changes, the caller compares every row.
   NoteListModel model;
