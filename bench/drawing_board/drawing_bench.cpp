@@ -11,6 +11,7 @@
 #include "drawing_board/layer_painters.h"
 #include "editor/note_read.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -231,6 +232,37 @@ void BM_ShowLongStrokeNote(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_ShowLongStrokeNote)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A 1,000,000-point stroke inside the view painted as a view's paints do,
+// a few milliseconds a paint, until nothing is left: the paints it takes and
+// the longest one as counters.
+void BM_PaintDenseStroke(benchmark::State &state) {
+  static const QStringList record{denseStroke(1000000)};
+  double paints = 0, longest = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    DrawingController c;
+    c.setRenderHistory(QPointF(0, 0), kWindowW, kWindowH, DrawingController::readRecords(record, true));
+    c.historyRender().front()->strokePath();
+    DrawingLayers layers(&c);
+    QImage view = viewImage();
+    state.ResumeTiming();
+    paints = 0;
+    longest = 0;
+    do {
+      QElapsedTimer one;
+      one.start();
+      QPainter p(&view);
+      layers.paint(p, kView, 1.0);
+      longest = std::max(longest, one.nsecsElapsed() / 1e6);
+      ++paints;
+    } while (layers.pending());
+    benchmark::DoNotOptimize(view.constBits());
+  }
+  state.counters["paints"] = paints;
+  state.counters["longestPaintMs"] = longest;
+}
+BENCHMARK(BM_PaintDenseStroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

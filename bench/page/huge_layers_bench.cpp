@@ -153,6 +153,24 @@ void BM_OpenLongStrokeNote(benchmark::State &state) {
 }
 BENCHMARK(BM_OpenLongStrokeNote)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// A 1,000,000-point stroke inside the first screen: settled once the surface
+// has painted all of it (settledMs - shownMs: drawn after the page shows).
+void BM_OpenDenseStrokeNote(benchmark::State &state) {
+  openHugeNote(
+      state,
+      [](Entity &e) {
+        e.paint = QStringList{denseStroke(1000000)};
+        e.mode = QStringLiteral("PAINT");
+      },
+      [](PageWindow &pw) {
+        const auto &c = pw.em->note().drawingController;
+        return c && !c->isLoading() && !c->historyRender().empty();
+      },
+      [](PageWindow &pw) { return !pw.window->page()->painter()->layers().pending(); },
+      [](PageWindow &pw) { return static_cast<QWidget *>(pw.window->page()->painter()); });
+}
+BENCHMARK(BM_OpenDenseStrokeNote)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // A note whose text is one paragraph of 3,500,000 characters (about 8 MB),
 // opened from the list on its text layer: settled once the paragraph is laid
 // out to its end.

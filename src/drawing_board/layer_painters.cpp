@@ -4,8 +4,8 @@
 
 #include <QRegion>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -35,7 +35,7 @@ void toLayer(QPainter &p, QPoint origin, qreal scale) {
 }  // namespace
 
 void LayerImage::paint(QPainter &target, const ContentList &contents, quint64 generation, const QRectF &visible,
-                       qreal pixelScale, bool darkPage) {
+                       qreal pixelScale, bool darkPage, bool atOnce) {
   if (visible.isEmpty() || !(pixelScale > 0)) return;
   if (sameScale(pixelScale, scale_)) pixelScale = scale_;
   QRect pixels = gridRect(visible, pixelScale);
@@ -44,29 +44,36 @@ void LayerImage::paint(QPainter &target, const ContentList &contents, quint64 ge
   // A part of the cached area (a caret's or a control's update) keeps the
   // image whole.
   if (same && painted_ > 0 && pixels_.contains(pixels)) pixels = pixels_;
-  if (same && pixels != pixels_ && painted_ > 0 && pixels.intersects(pixels_)) {
-    moveTo(pixels, contents);
+  if (same && pixels != pixels_ && painted_ > 0 && pixels.intersects(pixels_) && jobs_.empty()) {
+    moveTo(pixels);
   } else if (!same || pixels != pixels_) {
-    pixels_ = pixels;
     scale_ = pixelScale;
     generation_ = generation;
-    painted_ = 0;
-    needsClear_ = true;
+    restart(pixels);
   }
   if (painted_ < contents.size()) {
-    if (image_.size() != pixels_.size()) image_ = QImage(pixels_.size(), QImage::Format_ARGB32_Premultiplied);
-    if (needsClear_) image_.fill(Qt::transparent);
-    needsClear_ = false;
-    drawContents(pixels_, contents, painted_, contents.size());
+    if (image_.size() != pixels_.size()) {
+      image_ = QImage(pixels_.size(), QImage::Format_ARGB32_Premultiplied);
+      image_.fill(Qt::transparent);
+    }
+    jobs_.push_back({pixels_, painted_, contents.size(), nullptr});
     painted_ = contents.size();
   }
+  work(contents, atOnce ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(slicing_.turnMs));
   if (painted_ == 0) return;  // nothing painted since the layer was emptied
   target.drawImage(layerRect(pixels_, scale_), image_);
 }
 
-void LayerImage::moveTo(const QRect &pixels, const ContentList &contents) {
-  // What both rects share moves over; only the newly uncovered strips are
-  // painted, from the contents painted so far, in their order.
+void LayerImage::restart(const QRect &pixels) {
+  pixels_ = pixels;
+  painted_ = 0;
+  jobs_.clear();
+  if (image_.size() == pixels_.size()) image_.fill(Qt::transparent);
+}
+
+void LayerImage::moveTo(const QRect &pixels) {
+  // What both rects share moves over; the newly uncovered strips are left to
+  // paint from the contents painted so far, in their order.
   QImage next(pixels.size(), QImage::Format_ARGB32_Premultiplied);
   next.fill(Qt::transparent);
   {
@@ -77,7 +84,7 @@ void LayerImage::moveTo(const QRect &pixels, const ContentList &contents) {
   const QRegion uncovered = QRegion(pixels) - QRegion(pixels_);
   image_ = std::move(next);
   pixels_ = pixels;
-  for (const QRect &strip : uncovered) drawContents(strip, contents, 0, painted_);
+  for (const QRect &strip : uncovered) jobs_.push_back({strip, 0, painted_, nullptr});
 }
 
 bool LayerImage::holds(const ContentList &contents, quint64 generation, qreal pixelScale, bool darkPage) const {
@@ -91,18 +98,18 @@ bool LayerImage::prepare(const ContentList &contents, quint64 generation, const 
   if (sameScale(pixelScale, scale_)) pixelScale = scale_;
   const bool same = holds(contents, generation, pixelScale, darkPage);
   if (!same || !pixels_.contains(gridRect(rows, pixelScale))) {
-    pixels_ = gridRect(ahead.united(rows), pixelScale);
+    QRect pixels = gridRect(ahead.united(rows), pixelScale);
     // The image taken for the first rows serves the next ones (rounding makes
     // them differ by a row or two).
     constexpr int kRoom = 4;
-    if (image_.width() == pixels_.width() && image_.height() >= pixels_.height())
-      pixels_.setHeight(image_.height());
+    if (image_.width() == pixels.width() && image_.height() >= pixels.height())
+      pixels.setHeight(image_.height());
     else
-      pixels_.setHeight(pixels_.height() + kRoom);
+      pixels.setHeight(pixels.height() + kRoom);
     scale_ = pixelScale;
     generation_ = generation;
     darkPage_ = darkPage;
-    painted_ = 0;
+    restart(pixels);
     if (image_.size() != pixels_.size()) {
       image_ = QImage();
       const qsizetype line = qsizetype(pixels_.width()) * 4;
@@ -110,61 +117,226 @@ bool LayerImage::prepare(const ContentList &contents, quint64 generation, const 
       image_ = memory_.isNull() ? QImage(pixels_.size(), QImage::Format_ARGB32_Premultiplied)
                                 : QImage(const_cast<uchar *>(memory_.constBits()), pixels_.width(), pixels_.height(),
                                          line, QImage::Format_ARGB32_Premultiplied);
+      if (image_.isNull()) return true;  // no memory: the paint draws at once
+      image_.fill(Qt::transparent);
     }
-    if (image_.isNull()) return true;  // no memory: the paint draws at once
-    image_.fill(Qt::transparent);
-    needsClear_ = false;
   }
-  if (painted_ < contents.size()) painted_ = drawContents(pixels_, contents, painted_, contents.size(), &deadline);
-  return painted_ == contents.size();
+  if (painted_ < contents.size()) {
+    jobs_.push_back({pixels_, painted_, contents.size(), nullptr});
+    painted_ = contents.size();
+  }
+  return work(contents, deadline);
 }
 
-namespace {
-// One tile per thread step; a few large strokes are cut and stroked in
-// pieces on all cores, each tile on an image of its own.
-constexpr int kTile = 256;
-constexpr qsizetype kManyElements = 20000;
-}  // namespace
+namespace layer_pieces {
+// Element counts are checked against the deadline this often while a path is cut.
+constexpr int kCutStep = 1024;
+// A tile is not cut below this side.
+constexpr int kLeastTile = 8;
 
-size_t LayerImage::drawContents(const QRect &grid, const ContentList &contents, size_t from, size_t to,
-                                const QDeadlineTimer *deadline) {
-  const QRectF area = layerRect(grid, scale_);
-  std::vector<size_t> shown;
-  qsizetype elements = 0;
-  for (size_t i = from; i < to; ++i) {
-    const PaintContent &c = *contents[i];
-    if (!c.paintedBounds().intersects(area)) continue;
-    shown.push_back(i);
-    elements += c.strokePath().elementCount();  // built here, read-only below
+// A path cut by tile: the tiles of side `cell` over the grid rect `grid`,
+// each given the runs of segments that can show in it once stroked with a pen
+// reaching `margin` (layer units) beyond the path, as visiblePart keeps them.
+// A cut can stop at a deadline and go on where it stopped.
+class PathCut {
+public:
+  PathCut(const QRect &grid, int cell, qreal scale, double margin)
+      : grid_(grid), cell_(std::max(1, cell)), columns_((grid.width() + cell_ - 1) / cell_),
+        rows_((grid.height() + cell_ - 1) / cell_), scale_(scale), margin_(margin),
+        paths_(size_t(columns_ * rows_)), last_(paths_.size(), -2) {}
+
+  // True once the whole path is cut; with a deadline it may stop first (after some elements).
+  bool run(const QPainterPath &path, const QDeadlineTimer *deadline) {
+    const int n = path.elementCount();
+    for (int steps = 1; element_ < n; ++steps) {
+      if (deadline && steps % kCutStep == 0 && deadline->hasExpired()) return false;
+      const QPainterPath::Element e = path.elementAt(element_);
+      if (e.isMoveTo()) {
+        at_ = e;
+        segment_ += 2;  // a new subpath joins nothing before it
+        ++element_;
+        continue;
+      }
+      QPointF to[3] = {e, e, e};
+      int count = 1;
+      if (e.isCurveTo() && element_ + 2 < n) {
+        to[1] = path.elementAt(element_ + 1);
+        to[2] = path.elementAt(element_ + 2);
+        count = 3;
+      } else if (!e.isLineTo()) {
+        ++element_;
+        continue;
+      }
+      ++segment_;
+      double left = at_.x(), right = left, top = at_.y(), bottom = top;
+      for (int i = 0; i < count; ++i) {
+        left = std::min(left, to[i].x()), right = std::max(right, to[i].x());
+        top = std::min(top, to[i].y()), bottom = std::max(bottom, to[i].y());
+      }
+      const double reach = margin_ + 1;
+      const int c0 = std::max(0, cellOf((left - reach) * scale_ - grid_.x()));
+      const int c1 = std::min(columns_ - 1, cellOf((right + reach) * scale_ - grid_.x()));
+      const int r0 = std::max(0, cellOf((top - reach) * scale_ - grid_.y()));
+      const int r1 = std::min(rows_ - 1, cellOf((bottom + reach) * scale_ - grid_.y()));
+      for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+          const size_t k = size_t(r * columns_ + c);
+          QPainterPath &p = paths_[k];
+          if (last_[k] != segment_ - 1) p.moveTo(at_);
+          if (count == 1)
+            p.lineTo(to[0]);
+          else
+            p.cubicTo(to[0], to[1], to[2]);
+          last_[k] = segment_;
+        }
+      at_ = to[count - 1];
+      element_ += count;
+    }
+    return true;
   }
-  if (shown.empty()) return to;
-  const int columns = (grid.width() + kTile - 1) / kTile, rows = (grid.height() + kTile - 1) / kTile;
+
+  // The tiles that got a piece, with it.
+  std::vector<std::pair<QRect, QPainterPath>> take() {
+    std::vector<std::pair<QRect, QPainterPath>> out;
+    for (size_t k = 0; k < paths_.size(); ++k) {
+      if (paths_[k].isEmpty()) continue;
+      const int c = int(k) % columns_, r = int(k) / columns_;
+      const QRect tile(grid_.x() + c * cell_, grid_.y() + r * cell_, cell_, cell_);
+      out.emplace_back(tile.intersected(grid_), std::move(paths_[k]));
+    }
+    return out;
+  }
+
+private:
+  int cellOf(double pixel) const {
+    return int(std::clamp(std::floor(pixel / cell_), -1.0, double(std::max(columns_, rows_))));
+  }
+
+  QRect grid_;
+  int cell_, columns_, rows_;
+  qreal scale_;
+  double margin_;
+  std::vector<QPainterPath> paths_;
+  std::vector<qint64> last_;  // the last segment each tile took
+  qint64 segment_ = 0;
+  int element_ = 0;
+  QPointF at_;
+};
+
+// Caps reach half the width beyond the path, miter joins (limit 2) the width.
+double reachOf(const PaintContent &content) { return 2 * content.paint.pen().widthF() + 2; }
+}  // namespace layer_pieces
+
+using layer_pieces::kLeastTile;
+using layer_pieces::PathCut;
+using layer_pieces::reachOf;
+
+// A long content being painted by tile: the cut, then the pieces left.
+struct LayerImage::Cut {
+  PathCut tiles;
+  bool cut = false;
+  std::vector<std::pair<QRect, QPainterPath>> left;
+};
+
+bool LayerImage::work(const ContentList &contents, const QDeadlineTimer &deadline) {
+  while (!jobs_.empty()) {
+    Job &job = jobs_.front();
+    job.to = std::min(job.to, contents.size());
+    const QRectF area = layerRect(job.grid, scale_);
+    std::optional<QPainter> p;
+    while (job.next < job.to) {
+      const PaintContent &c = *contents[job.next];
+      if (c.paintedBounds().intersects(area)) {
+        if (c.strokePath().elementCount() > slicing_.pieceElements) {
+          p.reset();
+          if (!paintInPieces(job, c, deadline)) return false;
+        } else {
+          if (!p) toGrid(p.emplace(&image_), job.grid);
+          painter_tool::paintContent(*p, c, true, area, darkPage_);
+        }
+      }
+      ++job.next;
+      if (job.next < job.to && deadline.hasExpired()) return false;
+    }
+    p.reset();
+    jobs_.pop_front();
+    if (!jobs_.empty() && deadline.hasExpired()) return false;
+  }
+  return true;
+}
+
+bool LayerImage::paintInPieces(Job &job, const PaintContent &content, const QDeadlineTimer &deadline) {
+  if (!job.cut)
+    job.cut = std::make_shared<Cut>(Cut{PathCut(job.grid, slicing_.tilePixels, scale_, reachOf(content)), false, {}});
+  Cut &cut = *job.cut;
+  if (!cut.cut) {
+    if (!cut.tiles.run(content.strokePath(), &deadline)) return false;
+    cut.cut = true;
+    cut.left = cut.tiles.take();
+    if (deadline.hasExpired() && !cut.left.empty()) return false;
+  }
+  // Pieces are taken from the back by every thread: one of too many
+  // elements is cut in quarters, the others stroked, each on an image of its
+  // own, until the deadline (this thread strokes one at least).
+  std::vector<std::pair<QRect, QImage>> done;
+  std::mutex mutex;
+  int cutting = 0;
+  const double reach = reachOf(content);
+  // one: a single piece whatever the time, and back.
+  auto take = [&](bool one) {
+    for (bool first = one;; first = false) {
+      std::pair<QRect, QPainterPath> piece;
+      {
+        std::unique_lock lock(mutex);
+        if (!first && (one || deadline.hasExpired())) return;
+        if (cut.left.empty()) {
+          if (cutting == 0) return;
+          lock.unlock();
+          std::this_thread::yield();
+          continue;
+        }
+        piece = std::move(cut.left.back());
+        cut.left.pop_back();
+        if (piece.second.elementCount() > slicing_.pieceElements && piece.first.width() > kLeastTile &&
+            piece.first.height() > kLeastTile)
+          ++cutting;
+      }
+      const QRect &rect = piece.first;
+      if (piece.second.elementCount() > slicing_.pieceElements && rect.width() > kLeastTile &&
+          rect.height() > kLeastTile) {
+        PathCut quarters(rect, (std::max(rect.width(), rect.height()) + 1) / 2, scale_, reach);
+        quarters.run(piece.second, nullptr);
+        auto parts = quarters.take();
+        std::lock_guard lock(mutex);
+        for (auto &part : parts) cut.left.push_back(std::move(part));
+        --cutting;
+        continue;
+      }
+      QImage tile = image_.copy(rect.translated(-pixels_.topLeft()));
+      {
+        QPainter tp(&tile);
+        toLayer(tp, rect.topLeft(), scale_);
+        painter_tool::strokePart(tp, content, piece.second, true, darkPage_);
+      }
+      std::lock_guard lock(mutex);
+      done.emplace_back(rect, std::move(tile));
+    }
+  };
   const int threads = int(std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u));
-  const bool tiles = columns * rows >= 2 && threads >= 2;
-  if (!deadline) {
-    if (elements >= kManyElements && tiles) {
-      drawInTiles(grid, contents, shown);
-    } else {
-      QPainter p(&image_);
-      toGrid(p, grid);
-      for (const size_t i : shown) painter_tool::paintContent(p, *contents[i], true, area, darkPage_);
-    }
-    return to;
+  std::vector<std::thread> pool;
+  take(true);
+  if (!deadline.hasExpired())
+    for (int t = 1; t < std::min(threads, int(cut.left.size()) + 1); ++t) pool.emplace_back(take, false);
+  take(false);
+  for (std::thread &t : pool) t.join();
+  if (!done.empty()) {
+    QPainter p(&image_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const auto &[rect, tile] : done) p.drawImage(rect.topLeft() - pixels_.topLeft(), tile);
   }
-  // Against a deadline a content at a time: one much to stroke in tiles on
-  // its own, the others in order on this thread.
-  std::optional<QPainter> p;
-  for (const size_t i : shown) {
-    if (tiles && contents[i]->strokePath().elementCount() >= kManyElements) {
-      p.reset();
-      drawInTiles(grid, contents, {i});
-    } else {
-      if (!p) toGrid(p.emplace(&image_), grid);
-      painter_tool::paintContent(*p, *contents[i], true, area, darkPage_);
-    }
-    if (deadline->hasExpired()) return i + 1;
-  }
-  return to;
+  if (!cut.left.empty()) return false;
+  job.cut.reset();
+  return true;
 }
 
 void LayerImage::toGrid(QPainter &p, const QRect &grid) const {
@@ -172,42 +344,9 @@ void LayerImage::toGrid(QPainter &p, const QRect &grid) const {
   toLayer(p, pixels_.topLeft(), scale_);
 }
 
-void LayerImage::drawInTiles(const QRect &grid, const ContentList &contents, const std::vector<size_t> &shown) {
-  const int columns = (grid.width() + kTile - 1) / kTile, rows = (grid.height() + kTile - 1) / kTile;
-  const int threads = int(std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u));
-  std::vector<QImage> tiles(size_t(columns * rows));
-  auto tileRect = [&](int k) {
-    const QRect r(grid.x() + (k % columns) * kTile, grid.y() + (k / columns) * kTile, kTile, kTile);
-    return r.intersected(grid);
-  };
-  std::atomic<int> next{0};
-  auto work = [&] {
-    for (int k = next++; k < int(tiles.size()); k = next++) {
-      const QRect r = tileRect(k);
-      QImage tile = image_.copy(r.translated(-pixels_.topLeft()));
-      {
-        QPainter p(&tile);
-        toLayer(p, r.topLeft(), scale_);
-        const QRectF tileArea = layerRect(r, scale_);
-        for (const size_t i : shown)
-          if (contents[i]->paintedBounds().intersects(tileArea))
-            painter_tool::paintContent(p, *contents[i], true, tileArea, darkPage_, true);
-      }
-      tiles[size_t(k)] = std::move(tile);
-    }
-  };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < std::min(threads, int(tiles.size())); ++t) pool.emplace_back(work);
-  work();
-  for (std::thread &t : pool) t.join();
-  QPainter p(&image_);
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  for (size_t k = 0; k < tiles.size(); ++k) p.drawImage(tileRect(int(k)).topLeft() - pixels_.topLeft(), tiles[k]);
-}
-
-void DeepPainter::paint(QPainter &painter, const QRectF &visible, qreal pixelScale) {
+void DeepPainter::paint(QPainter &painter, const QRectF &visible, qreal pixelScale, bool atOnce) {
   cache_.paint(painter, controller_->historyRender(), controller_->renderGeneration(), visible, pixelScale,
-               controller_->drawConfig()->isDark());
+               controller_->drawConfig()->isDark(), atOnce);
 }
 
 bool DeepPainter::prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale, const QDeadlineTimer &deadline,
@@ -216,9 +355,9 @@ bool DeepPainter::prepare(const QRectF &rows, const QRectF &ahead, qreal pixelSc
                         controller_->drawConfig()->isDark(), deadline, memory);
 }
 
-void CenterPainter::paint(QPainter &painter, const QRectF &visible, qreal pixelScale) {
+void CenterPainter::paint(QPainter &painter, const QRectF &visible, qreal pixelScale, bool atOnce) {
   cache_.paint(painter, controller_->historyCenter(), controller_->centerGeneration(), visible, pixelScale,
-               controller_->drawConfig()->isDark());
+               controller_->drawConfig()->isDark(), atOnce);
 }
 
 bool CenterPainter::prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale,
@@ -236,9 +375,9 @@ void UpPainter::paint(QPainter &painter) const {
   painter.restore();
 }
 
-void DrawingLayers::paint(QPainter &painter, const QRectF &visible, qreal pixelScale) {
-  deep.paint(painter, visible, pixelScale);
-  center.paint(painter, visible, pixelScale);
+void DrawingLayers::paint(QPainter &painter, const QRectF &visible, qreal pixelScale, bool atOnce) {
+  deep.paint(painter, visible, pixelScale, atOnce);
+  center.paint(painter, visible, pixelScale, atOnce);
   up.paint(painter);
 }
 

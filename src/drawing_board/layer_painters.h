@@ -10,13 +10,16 @@
 // it. A picture's bands can have the image painted ahead over rows of their
 // own (prepare), a few contents at a time, so that no step takes long; the
 // paint then draws from it. Erasers clear only inside
-// their own layer image. Strokes of many points are painted in tiles on
-// several threads. The up layer paints the stroke in progress directly,
+// their own layer image. A paint draws onto the image for a few
+// milliseconds only and shows what it holds; the rest is left for the next
+// paints (pending()). A stroke of many points is cut by tile, a tile of too
+// many into quarters, and the pieces are stroked, each clipped to its tile,
+// on several threads. The up layer paints the stroke in progress directly,
 // an eraser as a preview in its background colour.
 //
 // A view connects the controller's deepRepaint/centerRepaint/upRepaint to its
 // update() and calls DrawingLayers::paint from its paint event with a painter
-// in layer coordinates.
+// in layer coordinates, and asks for another paint while pending().
 #pragma once
 #include "drawing_board/drawing_controller.h"
 
@@ -24,14 +27,29 @@
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
+#include <deque>
+#include <memory>
 #include <vector>
 
 // A cached transparent image of one layer list.
 class LayerImage {
 public:
-  // darkPage: the inks as shown on the dark page (painter_tool::paintContent).
+  // How the painting is cut: tiles of `tilePixels` device pixels, a tile cut
+  // in quarters while it holds more than `pieceElements` path elements (a
+  // stroke of more is cut by tile), and `turnMs` of painting per paint.
+  struct Slicing {
+    int tilePixels = 64;
+    int pieceElements = 2048;
+    int turnMs = 8;
+  };
+  void setSlicing(const Slicing &slicing) { slicing_ = slicing; }
+  // Painting is left for later paints.
+  bool pending() const { return !jobs_.empty(); }
+
+  // darkPage: the inks as shown on the dark page (painter_tool::paintContent);
+  // atOnce: all painting is done before the image is drawn (a picture's paint).
   void paint(QPainter &target, const ContentList &contents, quint64 generation, const QRectF &visible,
-             qreal pixelScale, bool darkPage = false);
+             qreal pixelScale, bool darkPage = false, bool atOnce = false);
   // Paints the image ahead over at least `rows` (at most `ahead`, the rows
   // the next paints will ask for), contents in order until `deadline`; true
   // once a paint of `rows` draws from the image alone. Each call goes on
@@ -45,35 +63,48 @@ public:
   const QImage &image() const { return image_; }
 
 private:
-  // Moves the image over to the grid rect `pixels` and paints the uncovered part.
-  void moveTo(const QRect &pixels, const ContentList &contents);
-  // Paints contents [from, to) onto the grid rect `grid` of the image; much
-  // to stroke is painted in tiles on several threads. With a deadline it may
-  // stop early, between contents: it returns where it stopped (`to` when done).
-  size_t drawContents(const QRect &grid, const ContentList &contents, size_t from, size_t to,
-                      const QDeadlineTimer *deadline = nullptr);
+  struct Cut;
+  // Contents [next, to) still to paint onto the grid rect `grid`; `cut`, the
+  // pieces of contents[next] while it is painted by tile.
+  struct Job {
+    QRect grid;
+    size_t next = 0, to = 0;
+    std::shared_ptr<Cut> cut;
+  };
+
+  // Moves the image over to the grid rect `pixels`; the uncovered part is left to paint.
+  void moveTo(const QRect &pixels);
+  // Starts again on the grid rect `pixels`: nothing painted, nothing left to paint.
+  void restart(const QRect &pixels);
+  // Paints what the jobs leave until the deadline, at least one content or
+  // piece; true when none is left.
+  bool work(const ContentList &contents, const QDeadlineTimer &deadline);
+  // Paints `content` by tile for the front job; true once all of it is painted.
+  bool paintInPieces(Job &job, const PaintContent &content, const QDeadlineTimer &deadline);
   // The painter on the image clipped to the grid rect, in layer coordinates.
   void toGrid(QPainter &p, const QRect &grid) const;
   // The image holds these contents' pixels at this scale (perhaps only the first of them).
   bool holds(const ContentList &contents, quint64 generation, qreal pixelScale, bool darkPage) const;
-  void drawInTiles(const QRect &grid, const ContentList &contents, const std::vector<size_t> &shown);
 
   QImage memory_;  // lent pixels under image_
   QImage image_;
   QRect pixels_;  // device pixels of the grid that the image covers
   qreal scale_ = 0;
   quint64 generation_ = 0;
-  size_t painted_ = 0;  // contents painted onto the image
-  bool needsClear_ = true;
+  size_t painted_ = 0;  // contents painted onto the image or left to jobs_
+  std::deque<Job> jobs_;
+  Slicing slicing_;
   bool darkPage_ = false;
 };
 
 class DeepPainter {
 public:
   explicit DeepPainter(const DrawingController *controller) : controller_(controller) {}
-  void paint(QPainter &painter, const QRectF &visible, qreal pixelScale);
+  void paint(QPainter &painter, const QRectF &visible, qreal pixelScale, bool atOnce = false);
   bool prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale, const QDeadlineTimer &deadline,
                const QImage &memory);
+  bool pending() const { return cache_.pending(); }
+  void setSlicing(const LayerImage::Slicing &slicing) { cache_.setSlicing(slicing); }
   const DrawingController *controller() const { return controller_; }
 
 private:
@@ -84,8 +115,10 @@ private:
 class CenterPainter {
 public:
   explicit CenterPainter(const DrawingController *controller) : controller_(controller) {}
-  void paint(QPainter &painter, const QRectF &visible, qreal pixelScale);
+  void paint(QPainter &painter, const QRectF &visible, qreal pixelScale, bool atOnce = false);
   bool prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale, const QDeadlineTimer &deadline);
+  bool pending() const { return cache_.pending(); }
+  void setSlicing(const LayerImage::Slicing &slicing) { cache_.setSlicing(slicing); }
   const DrawingController *controller() const { return controller_; }
 
 private:
@@ -110,12 +143,19 @@ public:
   explicit DrawingLayers(const DrawingController *controller)
       : deep(controller), center(controller), up(controller) {}
   // visible: the part of the window to paint, in layer coordinates (the
-  // painter maps them to its device); pixelScale: device pixels per unit.
-  void paint(QPainter &painter, const QRectF &visible, qreal pixelScale);
+  // painter maps them to its device); pixelScale: device pixels per unit;
+  // atOnce: nothing is left for later paints.
+  void paint(QPainter &painter, const QRectF &visible, qreal pixelScale, bool atOnce = false);
   // Both cached layers painted ahead (LayerImage::prepare, the deep one on
   // `memory`); true when done.
   bool prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale, const QDeadlineTimer &deadline,
                const QImage &memory = QImage());
+  // A cached layer has painting left for later paints.
+  bool pending() const { return deep.pending() || center.pending(); }
+  void setSlicing(const LayerImage::Slicing &slicing) {
+    deep.setSlicing(slicing);
+    center.setSlicing(slicing);
+  }
 
   DeepPainter deep;
   CenterPainter center;

@@ -146,25 +146,11 @@ const QPainterPath &shownPath(const PaintContent &content, const QPen &pen, cons
   cut = visiblePart(path, visible, margin);
   return cut;
 }
-
-// A copy of a kept path that shares nothing with it.
-QPainterPath ownCopy(const QPainterPath &path) {
-  QPainterPath copy = path;
-  if (copy.elementCount() > 0) copy.setElementPositionAt(0, copy.elementAt(0).x, copy.elementAt(0).y);
-  return copy;
-}
 }  // namespace
 
 namespace {
-void paintEraser(QPainter &painter, const Eraser &content, bool clear, const QRectF &visible, bool ownPaths) {
+void strokeEraser(QPainter &painter, const Eraser &content, const QPainterPath &path, bool clear) {
   QPen pen = content.paint.pen();
-  QPainterPath cut;
-  const QPainterPath *shown = &shownPath(content, pen, visible, cut);
-  if (ownPaths && shown != &cut) {
-    cut = ownCopy(*shown);
-    shown = &cut;
-  }
-  const QPainterPath &path = *shown;
   painter.save();
   if (clear) {
     pen.setColor(Qt::transparent);
@@ -175,26 +161,33 @@ void paintEraser(QPainter &painter, const Eraser &content, bool clear, const QRe
   painter.strokePath(path, pen);
   painter.restore();
 }
+
+void paintEraser(QPainter &painter, const Eraser &content, bool clear, const QRectF &visible) {
+  QPainterPath cut;
+  strokeEraser(painter, content, shownPath(content, content.paint.pen(), visible, cut), clear);
+}
+
+QPen shownPen(const PaintContent &content, bool darkPage) {
+  QPen pen = content.paint.pen();
+  pen.setColor(color_convert::shownOn(
+      pen.color(), QColor::fromRgba(darkPage ? color_convert::kDarkPage : color_convert::kLightPage), 3));
+  return pen;
+}
 }  // namespace
 
 void eraser(QPainter &painter, const Eraser &content, bool clear, const QRectF &visible) {
-  paintEraser(painter, content, clear, visible, false);
+  paintEraser(painter, content, clear, visible);
 }
 
 void paintContent(QPainter &painter, const PaintContent &content, bool clearEraser, const QRectF &visible,
-                  bool darkPage, bool ownPaths) {
+                  bool darkPage) {
   if (content.paintType() == PaintType::eraser) {
-    paintEraser(painter, static_cast<const Eraser &>(content), clearEraser, visible, ownPaths);
+    paintEraser(painter, static_cast<const Eraser &>(content), clearEraser, visible);
     return;
   }
-  QPen pen = content.paint.pen();
-  pen.setColor(color_convert::shownOn(pen.color(), QColor::fromRgba(darkPage ? color_convert::kDarkPage : color_convert::kLightPage), 3));
+  const QPen pen = shownPen(content, darkPage);
   QPainterPath cut;
   const QPainterPath &shown = shownPath(content, pen, visible, cut);
-  if (ownPaths) {
-    painter.strokePath(&shown == &cut ? cut : ownCopy(shown), pen);
-    return;
-  }
   if (&shown != &content.strokePath() || pen.isCosmetic() || !(pen.widthF() > 0)) {
     painter.strokePath(shown, pen);
     return;
@@ -204,6 +197,14 @@ void paintContent(QPainter &painter, const PaintContent &content, bool clearEras
   const QTransform &t = painter.worldTransform();
   const qreal scale = std::sqrt(std::abs(t.determinant()));
   painter.fillPath(content.outline(pen, scale > 0 ? 0.25 / scale : 0.5), pen.brush());
+}
+
+void strokePart(QPainter &painter, const PaintContent &content, const QPainterPath &part, bool clearEraser,
+                bool darkPage) {
+  if (content.paintType() == PaintType::eraser)
+    strokeEraser(painter, static_cast<const Eraser &>(content), part, clearEraser);
+  else
+    painter.strokePath(part, shownPen(content, darkPage));
 }
 
 }  // namespace painter_tool

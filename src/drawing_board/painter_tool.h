@@ -43,10 +43,11 @@ void eraser(QPainter &painter, const Eraser &content, bool clear, const QRectF &
 // Paints one content by its own kind; erasers clear when clearEraser is set.
 // With a visible area, a long path is stroked only where it can show there.
 // An ink that would not stand out on the page (dark or light) is shown with
-// another lightness (color_convert::shownOn); the stored colour stays. ownPaths: the content is
-// painted on several threads at once, so its kept paths are neither built,
-// cached nor handed to the painter (which caches in them): copies are stroked.
+// another lightness (color_convert::shownOn); the stored colour stays.
 void paintContent(QPainter &painter, const PaintContent &content, bool clearEraser, const QRectF &visible = QRectF(),
-                  bool darkPage = false, bool ownPaths = false);
+                  bool darkPage = false);
+// Strokes `part` (a piece of the content's path) as paintContent strokes the content.
+void strokePart(QPainter &painter, const PaintContent &content, const QPainterPath &part, bool clearEraser,
+                bool darkPage = false);
 
 }  // namespace painter_tool

@@ -2,6 +2,7 @@
 
 #include "base/connect_guarded.h"
 #include "base/guarded.h"
+#include "diagram_editor/utils/painters.h"
 #include "drawing_board/drawing_controller.h"
 
 #include <QLineF>
@@ -161,9 +162,15 @@ void Painter::paintEvent(QPaintEvent *event) {
     const QTransform t = p.deviceTransform();
     const qreal zoom = std::hypot(t.m11(), t.m12());
     const qreal scale = (zoom > 0 ? zoom : 1) * devicePixelRatioF();
-    if (paintingPicture_ && picture_) return picture_->paint(p, QRectF(event->rect()), scale);
+    if (paintingPicture_ && picture_) return picture_->paint(p, QRectF(event->rect()), scale, true);
+    // A picture of the whole page gets all of the layers at once, from
+    // caches of its own: the screen's stay as they are.
+    if (!diagram_paint::visibleArea(p))
+      return DrawingLayers(controller_.get()).paint(p, QRectF(event->rect()), scale, true);
     lastPixelScale_ = scale;
+    // The layers paint a few milliseconds a turn, and the rest in the next turns.
     layers_.paint(p, QRectF(event->rect()), lastPixelScale_);
+    if (layers_.pending()) update();
   });
 }
 

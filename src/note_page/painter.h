@@ -46,6 +46,9 @@ public:
   QRect lastMoveUpdate() const { return lastMoveUpdate_; }
   // Device pixels per layer unit used by the last paint.
   qreal lastPixelScale() const { return lastPixelScale_; }
+  // The screen's layer caches; while they leave painting for later paints,
+  // the surface asks for one each turn.
+  DrawingLayers &layers() { return layers_; }
 
   // A picture's bands paint from layer caches of their own, the screen's left
   // alone: preparePicture paints them ahead over `ahead` (which holds `rows`)

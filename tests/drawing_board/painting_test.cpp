@@ -11,10 +11,20 @@ namespace {
 
 using Pieces = std::vector<std::pair<double, double>>;
 
+// Paints the layers over `visible` until they leave nothing for later
+// paints, as a view's paints in later turns do.
+void settle(DrawingLayers &layers, const QRectF &visible, qreal scale) {
+  QImage scratch(QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&scratch);
+  do layers.paint(p, visible, scale);
+  while (layers.pending());
+}
+
 // Renders the controller's layers over a background colour.
 QImage render(DrawingLayers &layers, QSize size, QColor background = Qt::transparent) {
   QImage img(size, QImage::Format_ARGB32_Premultiplied);
   img.fill(background);
+  settle(layers, QRectF(QPointF(0, 0), QSizeF(size)), 1.0);
   QPainter p(&img);
   layers.paint(p, QRectF(QPointF(0, 0), QSizeF(size)), 1.0);
   return img;
@@ -253,6 +263,7 @@ TEST(Painting, ACachedLayerFollowingAMovingWindowPaintsAsAFreshOne) {
   auto paintWindow = [](DrawingLayers &layers, const QRectF &window) {
     QImage img(QSize(120, 90), QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
+    settle(layers, window, 1.0);
     QPainter p(&img);
     p.translate(-window.topLeft());
     layers.paint(p, window, 1.0);
@@ -347,6 +358,7 @@ TEST(Painting, LayersPaintedAheadInStepsPaintAsLayersPaintedAtOnce) {
   auto paintRows = [&](DrawingLayers &layers, const QRectF &rows) {
     QImage img((rows.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
+    settle(layers, rows, scale);
     QPainter p(&img);
     p.scale(scale, scale);
     p.translate(-rows.topLeft());
@@ -370,5 +382,71 @@ TEST(Painting, LayersPaintedAheadInStepsPaintAsLayersPaintedAtOnce) {
     const QImage prepared = paintRows(stepped.layers, rows);
     EXPECT_FALSE(blank(prepared));
     EXPECT_EQ(prepared, paintRows(fresh.layers, rows));
+  }
+}
+
+TEST(Painting, LongStrokesPaintedInPiecesOverManyPaintsEqualTheWholePaths) {
+  // A pen spiral, a translucent pen and an eraser of thousands of points
+  // each, smooth strokes among them; tiny tiles and pieces and no time a
+  // paint, so every paint leaves the rest and the tiles are cut in quarters
+  // down to the least side. Once no painting is left the layer shows what
+  // one pass over the whole paths shows, at any scale.
+  const QSize size(180, 140);
+  auto spiral = [](int n, QPointF centre, double turn) {
+    std::vector<QPointF> points;
+    for (int i = 0; i < n; ++i)
+      points.emplace_back(centre.x() + (8 + i * 0.02) * std::cos(i * turn), centre.y() + (6 + i * 0.015) * std::sin(i * turn * 0.9));
+    return points;
+  };
+  DrawingController c;
+  c.setRenderHistory(QPointF(0, 0), size.width(), size.height(), QStringList());
+  auto stroke = [&](PaintType tool, double width, const std::vector<QPointF> &points) {
+    c.drawConfig()->set({.paintType = tool, .thickness = width});
+    c.startDraw(points.front());
+    for (size_t i = 1; i < points.size(); ++i) c.drawing(points[i]);
+    c.endDraw(points.back());
+  };
+  stroke(PaintType::simpleLine, 1.6, spiral(3000, {90, 70}, 0.05));
+  stroke(PaintType::smoothLine, 3, {{10, 130}, {60, 20}, {120, 110}, {170, 15}});
+  stroke(PaintType::eraser, 5, spiral(1500, {60, 60}, 0.09));
+  stroke(PaintType::lightPen, 7, spiral(2000, {110, 80}, 0.07));
+
+  auto once = [&](qreal scale) {
+    QImage out((QSizeF(size) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    for (const ContentList *list : {&c.historyRender(), &c.historyCenter()}) {
+      QImage layer(out.size(), QImage::Format_ARGB32_Premultiplied);
+      layer.fill(Qt::transparent);
+      QPainter p(&layer);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.scale(scale, scale);
+      for (const auto &content : *list) painter_tool::paintContent(p, *content, true);
+      p.end();
+      QPainter(&out).drawImage(0, 0, layer);
+    }
+    return out;
+  };
+  for (const qreal scale : {1.0, 2.5}) {
+    SCOPED_TRACE(scale);
+    DrawingLayers layers(&c);
+    layers.setSlicing({.tilePixels = 24, .pieceElements = 120, .turnMs = 0});
+    const QRectF visible(QPointF(0, 0), QSizeF(size));
+    QImage scratch(QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    QPainter sp(&scratch);
+    int paints = 0;
+    do {
+      layers.paint(sp, visible, scale);
+      ++paints;
+    } while (layers.pending() && paints < 100000);
+    EXPECT_FALSE(layers.pending());
+    EXPECT_GT(paints, 20);
+    QImage shown((QSizeF(size) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    QPainter p(&shown);
+    p.scale(scale, scale);
+    layers.paint(p, visible, scale);
+    p.end();
+    EXPECT_FALSE(blank(shown));
+    EXPECT_EQ(shown, once(scale));
   }
 }

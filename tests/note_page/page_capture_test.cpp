@@ -179,8 +179,10 @@ TEST(PageCaptureSlices, TheDrawingLayerIsPreparedInStepsAndMatchesThePictureDraw
   proxy->setWidget(board);
   proxy->setPos(10, 30);
   proxy->setZValue(1);
-  board->painter()->repaint();  // the screen's cache
-  const QImage screen = board->painter()->grab().toImage();
+  // The screen's cache, painted until whole.
+  QImage screen;
+  do screen = board->painter()->grab().toImage();
+  while (board->painter()->layers().pending());
   const QSizeF size(700, 1300);
   const QImage once = page_capture::captureCanvas(canvas.root, size, QColor(Qt::white), 1.0);
   board->painter()->repaint();

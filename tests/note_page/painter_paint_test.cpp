@@ -1,0 +1,72 @@
+// The drawing surface paints a long stroke over several turns of the event
+// loop, a few pieces a turn, and ends with what one paint of it shows.
+#include "drawing_board/drawing_controller.h"
+#include "drawing_board/painter_tool.h"
+#include "note_page/painter.h"
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Counts the paint events a widget gets.
+class PaintCount : public QObject {
+public:
+  explicit PaintCount(QWidget *w) { w->installEventFilter(this); }
+  int count() const { return count_; }
+
+protected:
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (e->type() == QEvent::Paint) ++count_;
+    return false;
+  }
+
+private:
+  int count_ = 0;
+};
+
+}  // namespace
+
+TEST(PainterPaint, ALongStrokeLeftByAPaintIsFinishedInLaterTurns) {
+  auto controller = std::make_shared<DrawingController>();
+  controller->setRenderHistory(QPointF(0, 0), 240, 180, QStringList());
+  controller->drawConfig()->set({.paintType = PaintType::simpleLine, .thickness = 2});
+  controller->startDraw(QPointF(120, 90));
+  for (int i = 1; i < 3000; ++i)
+    controller->drawing(QPointF(120 + (20 + i * 0.03) * std::cos(i * 0.05), 90 + (15 + i * 0.022) * std::sin(i * 0.04)));
+  controller->endDraw(QPointF(120, 90));
+  ASSERT_EQ(controller->historyRender().size() + controller->historyCenter().size(), 1u);
+
+  // No time a turn: each paint strokes a piece and leaves the rest.
+  Painter painter(controller, {});
+  painter.layers().setSlicing({.tilePixels = 32, .pieceElements = 150, .turnMs = 0});
+  painter.resize(240, 180);
+  PaintCount paints(&painter);
+  painter.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&painter));
+  QTRY_VERIFY_WITH_TIMEOUT(paints.count() > 0, 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(!painter.layers().pending(), 60000);
+  EXPECT_GT(paints.count(), 3);
+
+  QImage shown(painter.size(), QImage::Format_ARGB32_Premultiplied);
+  shown.fill(Qt::white);
+  painter.render(&shown);
+  QImage whole(painter.size(), QImage::Format_ARGB32_Premultiplied);
+  whole.fill(Qt::white);
+  {
+    QImage layer(painter.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const ContentList *list : {&controller->historyRender(), &controller->historyCenter()})
+      for (const auto &content : *list) painter_tool::paintContent(p, *content, true);
+    p.end();
+    QPainter(&whole).drawImage(0, 0, layer);
+  }
+  EXPECT_NE(whole.pixel(120 + 20, 90), qRgb(255, 255, 255));
+  EXPECT_EQ(shown, whole);
+}
