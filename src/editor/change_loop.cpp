@@ -30,6 +30,7 @@ QStringList held(const Entity &note, Part part) {
 }
 
 bool same(const QStringList &a, const QStringList &b) {
+  if (a.isSharedWith(b)) return true;
   if (a.size() != b.size()) return false;
   for (qsizetype i = 0; i < a.size(); ++i)
     if (!a[i].isSharedWith(b[i]) && a[i] != b[i]) return false;
@@ -233,7 +234,10 @@ void ChangeLoop::layerNotWritten(EditorLayer layer, const QString &why) {
 
 bool ChangeLoop::queueChanges(const EntityPtr &note, Part part) {
   LayerLedger::Entry &entry = ledger_.entry(part);
+  // The text the paragraphs were last taken from: not split again while the note holds it.
+  if (part == Part::text && note->content && note->content->isSharedWith(entry.from)) return true;
   const QStringList now = held(*note, part);
+  if (part == Part::text && same(now, entry.sent)) entry.from = note->content.value_or(QString());
   if (same(now, entry.sent)) return true;
   // What the note file does not hold yet waits for its store.
   if (part == Part::paint && editorMachine_->note().drawingController &&

@@ -89,6 +89,7 @@ void LayerLedger::take(const Entity &note) {
   for (int part = 0; part < int(entries_.size()); ++part) {
     Entry &e = entries_[size_t(part)];
     e.sent = e.held = heldBy(note, Part(part));
+    e.from = part == int(Part::text) ? note.content.value_or(QString()) : QString();
     e.revision.reset();
     e.since.reset();
   }

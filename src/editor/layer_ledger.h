@@ -38,6 +38,8 @@ public:
     // what the service holds once the sends queued are answered, and what it
     // answered for.
     QStringList sent, held;
+    // The note's text `sent` was last found equal to (the text's entry).
+    QString from;
     // A diagram layer's revision last compared (stored and queued, or found
     // as the note holds it), and the write of its text (none for the others).
     std::optional<quint64> revision;
