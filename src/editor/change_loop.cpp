@@ -11,22 +11,9 @@
 
 namespace {
 using Part = LayerLedger::Part;
-const QString kSep = QStringLiteral("\n\n");
 
 const QString &heldText(const Entity &note, EditorLayer layer) {
   return layer == EditorLayer::mind ? note.mindMapContent : note.flowChartContent;
-}
-
-// What the note holds of a part now.
-QStringList held(const Entity &note, Part part) {
-  switch (part) {
-  case Part::text: return note.content ? note.content->split(kSep) : QStringList();
-  case Part::paint: return note.paint;
-  case Part::flow: return {note.flowChartContent};
-  case Part::mind: return {note.mindMapContent};
-  case Part::title: return {note.title};
-  }
-  return {};
 }
 
 bool same(const QStringList &a, const QStringList &b) {
@@ -236,7 +223,7 @@ bool ChangeLoop::queueChanges(const EntityPtr &note, Part part) {
   LayerLedger::Entry &entry = ledger_.entry(part);
   // The text the paragraphs were last taken from: not split again while the note holds it.
   if (part == Part::text && note->content && note->content->isSharedWith(entry.from)) return true;
-  const QStringList now = held(*note, part);
+  const QStringList now = LayerLedger::heldBy(*note, part);
   if (part == Part::text && same(now, entry.sent)) entry.from = note->content.value_or(QString());
   if (same(now, entry.sent)) return true;
   // What the note file does not hold yet waits for its store.
@@ -255,12 +242,7 @@ bool ChangeLoop::queueChanges(const EntityPtr &note, Part part) {
   case Part::text:
   case Part::paint: {
     const QList<QVariantMap> changes = LayerLedger::changesBetween(now, entry.sent);
-    OJson record = OJson::array();
-    for (const QVariantMap &c : changes) {
-      const QVariant content = c.value(QStringLiteral("content"));
-      record.push_back({c.value(QStringLiteral("index")).toInt(),
-                        content.isNull() ? OJson(nullptr) : OJson(jsonutil::toStd(content.toString()))});
-    }
+    OJson record = LayerLedger::lineRecords(changes);
     const QString kind = part == Part::text ? QStringLiteral("contents") : QStringLiteral("paints");
     ledger_.send(id, part, now, std::move(record), [this, id, kind, changes](SyncClient::Done done) {
       sync_->updateDockLines(id, kind, changes, std::move(done));

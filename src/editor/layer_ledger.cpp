@@ -22,29 +22,6 @@ const char *recordKey(LayerLedger::Part part) {
   return "layers";
 }
 
-// What a note holds of a part, as the entries keep it.
-QStringList heldBy(const Entity &note, LayerLedger::Part part) {
-  switch (part) {
-  case LayerLedger::Part::text: return note.content ? note.content->split(kSep) : QStringList();
-  case LayerLedger::Part::paint: return note.paint;
-  case LayerLedger::Part::flow: return {note.flowChartContent};
-  case LayerLedger::Part::mind: return {note.mindMapContent};
-  case LayerLedger::Part::title: return {note.title};
-  }
-  return {};
-}
-
-// Change records as the unsent record keeps them: [index, text or null].
-OJson lineRecords(const QList<QVariantMap> &changes) {
-  OJson out = OJson::array();
-  for (const QVariantMap &c : changes) {
-    const QVariant content = c.value(QStringLiteral("content"));
-    out.push_back({c.value(QStringLiteral("index")).toInt(),
-                   content.isNull() ? OJson(nullptr) : OJson(jsonutil::toStd(content.toString()))});
-  }
-  return out;
-}
-
 // The record with what `add` holds put in (a line part's records replace
 // those of their index; a layer is named once).
 void putInto(OJson &record, const char *key, const OJson &add) {
@@ -225,6 +202,27 @@ QList<QVariantMap> LayerLedger::changesBetween(const QStringList &now, const QSt
       out << QVariantMap{{QStringLiteral("index"), int(i)}, {QStringLiteral("content"), now[i]}};
     else if (i >= now.size())
       out << QVariantMap{{QStringLiteral("index"), int(i)}, {QStringLiteral("content"), QVariant()}};
+  }
+  return out;
+}
+
+QStringList LayerLedger::heldBy(const Entity &note, Part part) {
+  switch (part) {
+  case Part::text: return note.content ? note.content->split(kSep) : QStringList();
+  case Part::paint: return note.paint;
+  case Part::flow: return {note.flowChartContent};
+  case Part::mind: return {note.mindMapContent};
+  case Part::title: return {note.title};
+  }
+  return {};
+}
+
+OJson LayerLedger::lineRecords(const QList<QVariantMap> &changes) {
+  OJson out = OJson::array();
+  for (const QVariantMap &c : changes) {
+    const QVariant content = c.value(QStringLiteral("content"));
+    out.push_back({c.value(QStringLiteral("index")).toInt(),
+                   content.isNull() ? OJson(nullptr) : OJson(jsonutil::toStd(content.toString()))});
   }
   return out;
 }
