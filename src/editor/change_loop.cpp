@@ -165,7 +165,7 @@ void ChangeLoop::storeDiagram(const EntityPtr &note, EditorLayer layer, bool clo
     // Written here, at once: a write under way is dropped.
     entry.job->cancel();
     const std::optional<QString> text = editorMachine_->diagramData(layer);
-    if (text) diagramWritten(note, layer, *text, *revision, false);
+    if (text) diagramWritten(note, layer, *text, *revision, std::nullopt);
     return;
   }
   // A write under way finishes (a stale one starts over when it comes back).
@@ -173,12 +173,13 @@ void ChangeLoop::storeDiagram(const EntityPtr &note, EditorLayer layer, bool clo
 }
 
 void ChangeLoop::diagramWritten(const EntityPtr &note, EditorLayer layer, const QString &text, quint64 revision,
-                                bool unchanged) {
+                                std::optional<bool> unchanged) {
   LayerLedger::Entry &entry = ledger_.entry(LayerLedger::partOf(layer));
   const QString &stored = heldText(*note, layer);
   // "" and the default are one; a map that only looks like the default stays the user's.
   const QString plain = text == editorMachine_->defaultDiagramData(layer) ? QString() : text;
-  const bool holds = unchanged || (plain.size() == stored.size() && plain == stored) ||
+  // A job compared the text already; one written here is compared now.
+  const bool holds = unchanged.value_or(plain.size() == stored.size() && plain == stored) ||
                      (plain.isEmpty() && EditorMachine::isDiagramDefault(layer, stored));
   if (holds) {
     // Held in memory after a failed write: written again.

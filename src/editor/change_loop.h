@@ -78,10 +78,11 @@ private:
   void store(const EntityPtr &note, EditorLayer layer, bool closing);
   void storePaint(const EntityPtr &note);
   void storeDiagram(const EntityPtr &note, EditorLayer layer, bool closing);
-  // A diagram's text written at that revision (unchanged: found equal to
-  // what the note holds), stored when the note file does not hold it.
+  // A diagram's text written at that revision (unchanged: whether a job
+  // found it equal to what the note holds; none: compared here), stored
+  // when the note file does not hold it.
   void diagramWritten(const EntityPtr &note, EditorLayer layer, const QString &text, quint64 revision,
-                      bool unchanged);
+                      std::optional<bool> unchanged);
   void layerWritten(EditorLayer layer, const QString &text, quint64 revision, bool unchanged);
   void layerNotWritten(EditorLayer layer, const QString &why);
   // A part's send step: what the note holds compared with what was sent.
