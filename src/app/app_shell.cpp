@@ -157,6 +157,8 @@ void AppLifecycleReactor::build() {
     // Listens to the controller's text changes; the note area hands it to its pages.
     textAutosave_ = new TextAutosave(context_.noteMachine, editorMachine_, editorMachine_);
     context_.textAutosave = textAutosave_;
+    // The loop writes the text the autosave holds before comparing it.
+    changeLoop_->setTextAutosave(textAutosave_);
     // Text and title saves still pending are written when the program ends.
     connect(qApp, &QCoreApplication::aboutToQuit, textAutosave_, &TextAutosave::flush);
     // A note read for the web service goes with its last edits saved.

@@ -52,6 +52,11 @@ void appendHead(std::string &out, const Head &head, qsizetype records) {
     k.write(head, out);
     out += ',';
   }
+  if (!head.unsent.empty()) {
+    out += "\"unsent\":";
+    out += head.unsent;
+    out += ',';
+  }
   out += "\"entityVos\":{";
 }
 

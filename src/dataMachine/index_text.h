@@ -32,6 +32,9 @@ struct Head {
   // yet) and the notes to send again once the right key is set.
   QString keyState;
   QStringList resendList;
+  // The changes stored but not sent, by note id: a JSON object's text, or
+  // "" (no key written).
+  std::string unsent;
 };
 
 // The text up to the first summary record, a record after the others, and

@@ -326,6 +326,14 @@ public:
   // the note's last write failed (this one is queued: the writer's answer
   // tells whether the folder takes it again).
   bool writeNote(const EntityPtr &e, NoteWrite what);
+  // What the change loop stored of a note but the service has not taken
+  // yet: {"contents" / "paints": [[index, text or null], ...], "title",
+  // "layers": ["FLOW", "MIND"]}. Kept in the index under "unsent" (older
+  // readers ignore the key) and sent before the note's next exchange
+  // (SyncService::sendUnsent). A null or empty record clears it.
+  void setUnsent(const QString &id, const OJson &record);
+  OJson unsent(const QString &id) const { return s_.unsent.value(id); }
+  QStringList unsentIds() const { return s_.unsent.keys(); }
   // update() on the record, then writeNote() as a text change (with a
   // content) or a title change.
   bool saveEditedEntity(const EntityPtr &e, const Entity::Update &update);
@@ -612,6 +620,8 @@ public:
     bool showMenu = true;
     bool toolMenu = true;
     QVariantMap userInfo;
+    // Changes stored but not sent, by note id (setUnsent).
+    QHash<QString, OJson> unsent;
 
     // Deployment settings and the web client's time-outs.
     Deployment deployment;
@@ -801,6 +811,10 @@ private:
   // answers (reported then).
   bool writeIndex(const QString &name);
   index_text::Head indexHead() const;
+  // The "unsent" key of the index: read (a damaged record ignored, logged)
+  // and its text.
+  void readUnsent(const OJson &root);
+  std::string unsentText() const;
   index_text::Copy indexCopy() const;
   // An index write answered: the summary texts it made kept as the records'
   // caches; true when it failed for a text too large (told as such here).

@@ -293,6 +293,7 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
     else wrongKind("bar");
   }
   flag("showMenu", s_.showMenu);
+  readUnsent(root);
   // The canvas panel's switch: any other value shows the row.
   if (auto it = root.find("toolMenu"); it != root.end()) s_.toolMenu = !it->is_boolean() || it->get<bool>();
 }
@@ -614,7 +615,8 @@ index_text::Head NoteMachine::indexHead() const {
           .showMenu = s_.showMenu,
           .toolMenu = s_.toolMenu,
           .keyState = s_.keyState,
-          .resendList = s_.resendList};
+          .resendList = s_.resendList,
+          .unsent = unsentText()};
 }
 
 std::string NoteMachine::indexText() const {
@@ -648,6 +650,40 @@ struct NoteMachine::IndexWrite {
     return QByteArray::fromStdString(text);
   }
 };
+
+void NoteMachine::setUnsent(const QString &id, const OJson &record) {
+  const bool none = record.is_null() || (record.is_object() && record.empty());
+  const auto it = s_.unsent.constFind(id);
+  if (none ? it == s_.unsent.cend() : (it != s_.unsent.cend() && *it == record)) return;
+  if (none) s_.unsent.remove(id);
+  else s_.unsent.insert(id, record);
+  markIndex(Report::always);
+}
+
+void NoteMachine::readUnsent(const OJson &root) {
+  s_.unsent.clear();
+  const auto it = root.find("unsent");
+  if (it == root.end()) return;
+  if (!it->is_object()) {
+    qCWarning(lcStore) << "the record of unsent changes is damaged; ignored";
+    return;
+  }
+  for (auto rec = it->begin(); rec != it->end(); ++rec) {
+    const QString id = QString::fromStdString(rec.key());
+    if (!file::isSafeId(id) || !rec.value().is_object()) {
+      qCWarning(lcStore) << "a record of unsent changes is damaged; ignored";
+      continue;
+    }
+    s_.unsent.insert(id, rec.value());
+  }
+}
+
+std::string NoteMachine::unsentText() const {
+  if (s_.unsent.isEmpty()) return {};
+  OJson all = OJson::object();
+  for (auto it = s_.unsent.cbegin(); it != s_.unsent.cend(); ++it) all[it.key().toStdString()] = it.value();
+  return all.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 index_text::Copy NoteMachine::indexCopy() const {
   index_text::Copy c{.head = indexHead()};

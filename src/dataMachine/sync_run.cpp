@@ -90,16 +90,26 @@ void SyncRun::begin() {
       store_.sync().setIsUpdating(true);
     }
     QPointer<SyncRun> self(this);
-    // A stored key never checked against the account's notes is checked first.
+    // A stored key never checked against the account's notes is checked
+    // first; then changes stored but not sent go before any note is exchanged.
     store_.sync().checkStoredKey([self](const QVariantMap &key) {
       if (!self) return;
       self->step("key check", [&] {
         if (!runOk(key)) return self->end(false, key.value(QStringLiteral("msg")).toString());
-        self->store_.sync().checkUpdateApi([self](const QVariantMap &r) {
-          if (self) self->step("check-user", [&] { self->checked(r); });
+        self->store_.sync().sendUnsent([self](const QVariantMap &r) {
+          if (self) self->step("unsent", [&] { self->unsentSent(r); });
         });
       });
     });
+  });
+}
+
+void SyncRun::unsentSent(const QVariantMap &r) {
+  // Nothing is merged while local changes could not go up.
+  if (!runOk(r)) return end(false, r.value(QStringLiteral("msg")).toString());
+  QPointer<SyncRun> self(this);
+  store_.sync().checkUpdateApi([self](const QVariantMap &r) {
+    if (self) self->step("check-user", [&] { self->checked(r); });
   });
 }
 

@@ -1,5 +1,6 @@
-// A full sync run: check-user, check-all, then the named notes in batches of
-// ten through "/doc/list". The four copies of the run (the home window's, the
+// A full sync run: the stored key's check, the changes stored but not sent
+// (SyncService::sendUnsent), check-user, check-all, then the named notes in
+// batches of ten through "/doc/list". The four copies of the run (the home window's, the
 // sign-in page's, the account page's and the import page's) are one run with
 // the copy as data (SyncCopy): it decides whether the sync-in-progress flag is
 // set, which toasts show and what follows a failure.
@@ -72,6 +73,7 @@ private:
   SyncRun(NoteMachine &store, SyncCopy copy, std::shared_ptr<SyncRunOutlet> outlet);
   ~SyncRun() override;
   void begin();
+  void unsentSent(const QVariantMap &result);
   void checked(const QVariantMap &result);
   void listed(const QVariantMap &result);
   void nextBatch();

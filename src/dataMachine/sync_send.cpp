@@ -7,6 +7,13 @@
 #include "web/web_client.h"
 
 #include <QDateTime>
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <limits>
+#include <tuple>
+
+Q_LOGGING_CATEGORY(lcSend, "dataMachine.send", QtWarningMsg)
 
 
 namespace {
@@ -148,4 +155,132 @@ void SyncService::docTagApi(const QString &id, const QString &tagName, int statu
   store_.webClient().post(QStringLiteral("/tag/save"), body, this, [done = std::move(done)](const WebResult &r) {
     if (done) done(r.ok() ? sendOk() : sendError(r.failure->message));
   });
+}
+
+namespace {
+// One send of a note's unsent record.
+struct UnsentSend {
+  enum class Kind { lines, extra } kind = Kind::lines;
+  LineKind lines = LineKind::contents;
+  LineChanges changes;
+  QString name;
+  QVariant value;
+};
+
+// The line records of a part still standing in the note: a text that is the
+// entry at its index now, or a removal past the end. Others are logged and
+// dropped; false when the part is damaged.
+bool standingLines(const OJson &part, const QStringList &now, const char *what, const QString &id, LineChanges &out) {
+  if (!part.is_array()) return false;
+  for (const OJson &item : part) {
+    if (!item.is_array() || item.size() != 2 || !item[0].is_number_integer() || item[0].get<qint64>() < 0 ||
+        item[0].get<qint64>() > std::numeric_limits<int>::max() || !(item[1].is_string() || item[1].is_null()))
+      return false;
+    const int index = item[0].get<int>();
+    if (item[1].is_null()) {
+      if (index < now.size()) {
+        qCWarning(lcSend) << "unsent removal of" << what << index << "of note" << id << "no longer stands; ignored";
+        continue;
+      }
+      out.append({index, std::nullopt});
+      continue;
+    }
+    const QString text = jsonutil::fromStd(item[1].get<std::string>());
+    if (index >= now.size() || now[index] != text) {
+      qCWarning(lcSend) << "unsent" << what << index << "of note" << id << "no longer stands; ignored";
+      continue;
+    }
+    out.append({index, text});
+  }
+  return true;
+}
+
+// The sends of a note's unsent record, checked against the note as it is;
+// none when the record is damaged.
+std::optional<QList<UnsentSend>> unsentSends(const Entity &note, const OJson &record) {
+  if (!record.is_object()) return std::nullopt;
+  QList<UnsentSend> out;
+  const QStringList paragraphs = note.content.value_or(QString()).split(QStringLiteral("\n\n"));
+  for (const auto &[key, kind, now] : {std::tuple{"contents", LineKind::contents, &paragraphs},
+                                       std::tuple{"paints", LineKind::paints, &note.paint}}) {
+    const auto it = record.find(key);
+    if (it == record.end()) continue;
+    UnsentSend send{.lines = kind};
+    if (!standingLines(*it, *now, key, note.id, send.changes)) return std::nullopt;
+    if (!send.changes.isEmpty()) out << send;
+  }
+  if (const auto it = record.find("title"); it != record.end()) {
+    if (!it->is_string()) return std::nullopt;
+    if (jsonutil::fromStd(it->get<std::string>()) == note.title)
+      out << UnsentSend{.kind = UnsentSend::Kind::extra, .name = QStringLiteral("title"), .value = note.title};
+    else
+      qCWarning(lcSend) << "unsent title of note" << note.id << "no longer stands; ignored";
+  }
+  if (const auto it = record.find("layers"); it != record.end()) {
+    if (!it->is_array()) return std::nullopt;
+    for (const OJson &layer : *it) {
+      if (layer == "FLOW")
+        out << UnsentSend{.kind = UnsentSend::Kind::extra, .name = QStringLiteral("flowChartContent"), .value = note.flowChartContent};
+      else if (layer == "MIND")
+        out << UnsentSend{.kind = UnsentSend::Kind::extra, .name = QStringLiteral("mindMapContent"), .value = note.mindMapContent};
+      else
+        qCWarning(lcSend) << "unsent record of note" << note.id << "names no layer:" << layer.dump().c_str();
+    }
+  }
+  return out;
+}
+}  // namespace
+
+void SyncService::sendUnsent(ResultDone done) { sendUnsent(store_.unsentIds(), std::move(done)); }
+
+void SyncService::sendUnsent(const QStringList &ids, ResultDone done) {
+  struct Run {
+    QStringList ids;
+    QList<UnsentSend> sends;
+    QString id;
+    ResultDone done;
+    std::function<void()> next;
+  };
+  auto run = std::make_shared<Run>(Run{.ids = ids, .done = std::move(done)});
+  QPointer<SyncService> self(this);
+  run->next = [self, weak = std::weak_ptr<Run>(run)] {
+    const std::shared_ptr<Run> r = weak.lock();
+    if (!r || !self) return;
+    auto finish = [r](const QVariantMap &result) {
+      ResultDone answer = std::move(r->done);
+      if (answer) answer(result);
+    };
+    if (r->sends.isEmpty()) {
+      // The note's record went up whole.
+      if (!r->id.isEmpty()) self->store_.setUnsent(std::exchange(r->id, QString()), nullptr);
+      while (r->sends.isEmpty() && !r->ids.isEmpty()) {
+        const QString id = r->ids.takeFirst();
+        const EntityPtr note = self->store_.getEntityDetailById(id);
+        if (!note || !note->isContentLoaded() || note->status != 0 || self->store_.deletedList().contains(id)) {
+          qCWarning(lcSend) << "unsent record names a note that is gone:" << id << "; ignored";
+          self->store_.setUnsent(id, nullptr);
+          continue;
+        }
+        const std::optional<QList<UnsentSend>> sends = unsentSends(*note, self->store_.unsent(id));
+        if (!sends) qCWarning(lcSend) << "unsent record of note" << id << "is damaged; ignored";
+        if (!sends || sends->isEmpty()) {
+          self->store_.setUnsent(id, nullptr);
+          continue;
+        }
+        r->id = id;
+        r->sends = *sends;
+      }
+      if (r->sends.isEmpty()) return finish(sendOk());
+    }
+    const UnsentSend send = r->sends.takeFirst();
+    auto answered = [r, finish](const QVariantMap &result) {
+      // A failure keeps the record: it goes before the next exchange.
+      if (result.value(kSendStatus) != QLatin1String("OK")) return finish(result);
+      if (r->next) r->next();
+    };
+    if (send.kind == UnsentSend::Kind::lines) self->updateDockLineApi(r->id, send.lines, send.changes, answered);
+    else self->updateExtraApi(r->id, send.name, send.value, answered);
+  };
+  // Each send's answer holds the run until the next.
+  run->next();
 }

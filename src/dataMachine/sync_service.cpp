@@ -7,6 +7,7 @@
 // operations together is SyncRun.
 #include "dataMachine/sync_service.h"
 
+
 #include "base/file.h"
 #include "base/guarded.h"
 #include "base/storage.h"
@@ -17,6 +18,7 @@
 #include "web/web_client.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcSync, "dataMachine.sync", QtWarningMsg)
@@ -300,6 +302,18 @@ void SyncService::checkDockApi(const QString &id, qint64 updateTime, ResultDone 
 void SyncService::getDockNewApi(const QString &id, ResultDone done) {
   if (QVariantMap v = verifyCloud(); !syncOk(v)) return answerLater(std::move(done), v);
   if (!file::isSafeId(id)) return answerLater(std::move(done), syncError(syncServiceError()));
+  if (!store_.unsent(id).is_null()) {
+    // The note's changes stored but not sent go first; nothing is merged while they cannot.
+    QPointer<SyncService> self(this);
+    return sendUnsent({id}, [self, id, done = std::move(done)](const QVariantMap &sent) mutable {
+      if (!self) return;
+      if (!syncOk(sent)) {
+        if (done) done(sent);
+        return;
+      }
+      self->getDockNewApi(id, std::move(done));
+    });
+  }
   if (id == store_.curEntityId()) emit aboutToExchange(id);
   // Read and encrypted on a job, as a batch's notes; the reply merged likewise.
   const EntityPtr held = store_.entityMap().value(id);

@@ -117,6 +117,14 @@ public:
   // built on a job.
   static constexpr qsizetype kLargeSendChars = qsizetype(1) << 20;
   void updateExtraApi(const QString &id, const QString &name, const QVariant &value, ResultDone done = {});
+  // Sends the notes' unsent records (NoteMachine::unsent), note by note, each
+  // part checked against the note as it is: a part that no longer stands, a
+  // damaged record or one naming a note that is gone is ignored (logged) and
+  // cleared. A note's record is cleared once all of it went; the first
+  // failure ends the sends and is the answer, the records left kept. The
+  // single-note exchange (getDockNewApi) sends its note's record first.
+  void sendUnsent(ResultDone done);
+  void sendUnsent(const QStringList &ids, ResultDone done);
   // Into (true) or out of the recycle bin; the reply's syncTime is kept.
   void deleteDocApi(const QString &id, bool inBin, ResultDone done = {});
   void deleteForeverDocApi(const QStringList &ids, ResultDone done = {});

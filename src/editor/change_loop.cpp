@@ -1,59 +1,48 @@
 #include "editor/change_loop.h"
 
+#include "base/guarded.h"
 #include "dataMachine/machine.h"
 #include "drawing_board/drawing_controller.h"
+#include "editor/diagram_layers.h"
 #include "editor/editor_log.h"
 #include "editor/editor_machine.h"
 #include "editor/layer_text_job.h"
-
-#include <QDateTime>
-#include <QPointer>
-#include <QScopeGuard>
+#include "editor/text_autosave.h"
 
 namespace {
-const QString kSep = QStringLiteral("\n\n");
+using Part = LayerLedger::Part;
 
-// Change records between two lists: a new or changed entry by index, null for
-// an entry that no longer exists.
-QList<QVariantMap> changesBetween(const QStringList &now, const QStringList &before) {
-  QList<QVariantMap> out;
-  const qsizetype n = std::max(now.size(), before.size());
-  for (qsizetype i = 0; i < n; ++i) {
-    if (i >= before.size() || (i < now.size() && now[i] != before[i]))
-      out << QVariantMap{{QStringLiteral("index"), int(i)}, {QStringLiteral("content"), now[i]}};
-    else if (i >= now.size())
-      out << QVariantMap{{QStringLiteral("index"), int(i)}, {QStringLiteral("content"), QVariant()}};
-  }
-  return out;
+const QString &heldText(const Entity &note, EditorLayer layer) {
+  return layer == EditorLayer::mind ? note.mindMapContent : note.flowChartContent;
+}
+
+bool same(const QStringList &a, const QStringList &b) {
+  if (a.isSharedWith(b)) return true;
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (!a[i].isSharedWith(b[i]) && a[i] != b[i]) return false;
+  return true;
 }
 }  // namespace
 
 ChangeLoop::ChangeLoop(NoteMachine *noteMachine, EditorMachine *editorMachine, SyncClient *sync, QObject *parent)
     : QObject(parent), noteMachine_(noteMachine), editorMachine_(editorMachine), sync_(sync),
-      clock_([] { return QDateTime::currentMSecsSinceEpoch(); }) {
-  for (const EditorLayer kind : {EditorLayer::flow, EditorLayer::mind}) {
-    LayerTextJob *job = large(kind).job = new LayerTextJob(this);
-    connect(job, &LayerTextJob::written, this, [this, kind](const QString &text, quint64 revision, bool unchanged) {
-      layerWritten(kind, text, revision, unchanged);
-    });
-    connect(job, &LayerTextJob::failed, this, [this, kind](const QString &why) { layerNotWritten(kind, why); });
-  }
-  // A large diagram layer leaving the top unstored is stored by the loop.
-  if (editorMachine_) editorMachine_->setLeftLayerStore(this);
-  // The note is compared once more before the controller drops its objects.
-  if (editorMachine_)
-    connect(editorMachine_, &EditorMachine::aboutToDropNote, this, &ChangeLoop::finalCheck, Qt::DirectConnection);
-  if (editorMachine_) {
-    connect(editorMachine_, &EditorMachine::aboutToLeavePaint, this, &ChangeLoop::storePaint, Qt::DirectConnection);
-    connect(editorMachine_, &EditorMachine::aboutToLeaveText, this, &ChangeLoop::sendText, Qt::DirectConnection);
-  }
+      ledger_(noteMachine, this) {
+  connect(&ledger_, &LayerLedger::compared, this, &ChangeLoop::compared);
+  connect(&ledger_, &LayerLedger::layerWritten, this, &ChangeLoop::layerWritten);
+  connect(&ledger_, &LayerLedger::layerNotWritten, this, &ChangeLoop::layerNotWritten);
+  if (!editorMachine_) return;
+  // The note goes once more before the controller drops its objects.
+  connect(editorMachine_, &EditorMachine::aboutToDropNote, this, &ChangeLoop::finalCheck, Qt::DirectConnection);
+  connect(editorMachine_, &EditorMachine::layerLeaving, this, &ChangeLoop::storeLayer, Qt::DirectConnection);
   // A merge in place: the service holds the merged note, so only later changes go up.
-  if (editorMachine_)
-    connect(editorMachine_, &EditorMachine::noteMerged, this, [this] {
-      if (const EntityPtr note = editorMachine_->note().entity; note && note->isContentLoaded()) takeSnapshot(*note);
-      pump();
-    });
+  connect(editorMachine_, &EditorMachine::noteMerged, this, [this] {
+    if (const EntityPtr note = editorMachine_->note().entity; note && note->isContentLoaded()) takeNote(*note);
+    ledger_.pump();
+  });
 }
+
+void ChangeLoop::setTextAutosave(TextAutosave *autosave) { textAutosave_ = autosave; }
 
 void ChangeLoop::initCurrentEntityUpdateCheck() {
   if (checkTimer_) return;
@@ -61,32 +50,6 @@ void ChangeLoop::initCurrentEntityUpdateCheck() {
   checkTimer_->setInterval(kPeriodMs);
   connect(checkTimer_, &QTimer::timeout, this, &ChangeLoop::tick);
   checkTimer_->start();
-}
-
-void ChangeLoop::dropLayerText() {
-  for (LargeLayer *layer : {&flow_, &mind_}) {
-    if (!layer->job->isRunning()) continue;
-    layer->job->cancel();
-    if (const QString id = std::exchange(layer->note, QString()); !waitingCompared_.contains(id)) waitingCompared_ << id;
-  }
-}
-
-bool ChangeLoop::isWritingLayer() const { return flow_.job->isRunning() || mind_.job->isRunning(); }
-
-void ChangeLoop::takeSnapshot(const Entity &note) {
-  // A layer text under way belongs to the note as it was.
-  dropLayerText();
-  // Layers another note left are that note's (its closing comparison wrote them).
-  if (note.id != entityId) flow_.left = mind_.left = textLeft_ = false;
-  entityId = note.id;
-  if (!note.isContentLoaded()) return;
-  entityContent = note.content->split(kSep);
-  entityFlow = note.flowChartContent;
-  entityMind = note.mindMapContent;
-  flow_.compared.reset();
-  mind_.compared.reset();
-  entityTitle = note.title;
-  entityPaint = note.paint;
 }
 
 void ChangeLoop::tick() {
@@ -99,13 +62,14 @@ void ChangeLoop::tick() {
       if (!note || !note->isContentLoaded()) return;
     }
     if (noteMachine_->deletedList().contains(note->id) || noteMachine_->recycleList().contains(note->id)) return;
-    if (note->id != entityId) {
-      takeSnapshot(*note);
+    if (note->id != ledger_.noteId()) {
+      takeNote(*note);
       return;
     }
     // The layers compared are the controller's: only while it holds this note.
-    if (editorMachine_->note().isInit || !editorMachine_->note().entity || editorMachine_->note().entity->id != note->id) return;
-    compare(editorMachine_->note().entity);
+    const EntityPtr &held = editorMachine_->note().entity;
+    if (editorMachine_->note().isInit || !held || held->id != note->id) return;
+    compare(held, false);
   });
 }
 
@@ -116,285 +80,188 @@ EntityPtr ChangeLoop::heldNote() {
   if (noteMachine_ &&
       (noteMachine_->deletedList().contains(note->id) || noteMachine_->recycleList().contains(note->id)))
     return nullptr;
-  if (note->id != entityId) takeSnapshot(*note);
+  if (note->id != ledger_.noteId()) takeNote(*note);
   return note;
+}
+
+void ChangeLoop::takeNote(const Entity &note) {
+  ledger_.take(note);
+  // The note file holds the strokes as they stand.
+  if (const auto &drawing = editorMachine_->note().drawingController)
+    ledger_.entry(Part::paint).revision = drawing->editCount();
 }
 
 void ChangeLoop::finalCheck() {
   guarded(lcEditor, "closing comparison", [this] {
-    // A write under way is dropped: the layer is written here, at once.
-    dropLayerText();
     const EntityPtr note = heldNote();
-    // Left layers included: nothing is owed after this comparison.
-    const auto noneLeft = qScopeGuard([this] { flow_.left = mind_.left = false; });
-    if (!note) return pump();
-    closing_ = true;
-    compare(note);
-    closing_ = false;
+    if (!note) return ledger_.pump();
+    compare(note, true);
+    // Sends still out, or changes waiting for a sync run: kept with the note.
+    if (sync_ && sync_->canSync()) ledger_.recordUnsent(*note);
   });
 }
 
-void ChangeLoop::storePaint() {
-  guarded(lcEditor, "strokes before a layer switch", [this] { compareLeaving(EditorLayer::paint); });
-}
-
-void ChangeLoop::sendText() {
-  guarded(lcEditor, "text before a layer switch", [this] { compareLeaving(EditorLayer::text); });
-}
-
-bool ChangeLoop::compareLeaving(EditorLayer layer) {
-  const EntityPtr note = heldNote();
-  if (!note) return false;
-  const bool canSync = sync_ && sync_->canSync();
-  switch (layer) {
-  case EditorLayer::paint: comparePaint(note, canSync); break;
-  case EditorLayer::text: textLeft_ = !compareText(note, canSync); break;
-  case EditorLayer::flow:
-  case EditorLayer::mind: compareDiagram(note, layer, canSync); break;
-  }
-  waitingCompared_ << note->id;
-  pump();
-  return true;
-}
-
-bool ChangeLoop::storeLeftLayer(EditorLayer kind) {
-  bool taken = false;
+void ChangeLoop::storeLayer(EditorLayer layer) {
   guarded(lcEditor, "layer leaving the top", [&] {
-    if (closing_ || !editorMachine_ || !editorMachine_->isDiagramEdited(kind)) return;
-    const auto &objects = kind == EditorLayer::flow ? editorMachine_->note().flowLayer : editorMachine_->note().mindLayer;
-    if (objects->watch().isStored()) return;
     const EntityPtr note = heldNote();
     if (!note) return;
-    const std::optional<quint64> revision = editorMachine_->largeDiagramRevision(kind);
-    if (!revision) {
-      // A small layer is compared at once, as a tick would: written, an undo
-      // entry, and sent before the next layer's changes.
-      taken = compareLeaving(kind);
-      return;
-    }
-    LargeLayer &layer = large(kind);
-    layer.left = true;
-    taken = true;
-    // A write under way finishes (a stale one starts over when it comes back);
-    // a revision compared already has nothing more to store.
-    if (!layer.job->isRunning() && revision != layer.compared) startLayerText(note, kind);
-    settleLeft(kind);
+    store(note, layer, false);
+    queueChanges(note, LayerLedger::partOf(layer));
+    ledger_.waitFor(note->id);
+    ledger_.pump();
   });
-  return taken;
 }
 
-void ChangeLoop::settleLeft(EditorLayer kind) {
-  LargeLayer &layer = large(kind);
-  if (layer.left && !layer.job->isRunning() && layer.compared == editorMachine_->largeDiagramRevision(kind))
-    layer.left = false;
+void ChangeLoop::compare(const EntityPtr &note, bool closing) {
+  for (const EditorLayer layer : {EditorLayer::text, EditorLayer::paint, EditorLayer::flow, EditorLayer::mind})
+    store(note, layer, closing);
+  bool waiting = false;
+  for (const Part part : ledger_.inOrder()) waiting = !queueChanges(note, part) || waiting;
+  if (waiting) ledger_.recordUnsent(*note);
+  ledger_.waitFor(note->id);
+  ledger_.pump();
 }
 
-void ChangeLoop::compare(const EntityPtr &note) {
-  const bool canSync = sync_ && sync_->canSync();
-  if (note->title != entityTitle && !(sync_ && sync_->isSyncing())) {
-    entityTitle = note->title;
-    if (canSync) {
-      const QString id = note->id, title = note->title;
-      enqueue([this, id, title](SyncClient::Done done) {
-        sync_->updateExtra(id, QStringLiteral("title"), title, std::move(done));
-      });
-    }
+void ChangeLoop::store(const EntityPtr &note, EditorLayer layer, bool closing) {
+  switch (layer) {
+  case EditorLayer::text:
+    // The autosave writes the text it holds for the note now.
+    if (textAutosave_ && textAutosave_->hasPending(note->id)) textAutosave_->flush();
+    break;
+  case EditorLayer::paint: storePaint(note); break;
+  case EditorLayer::flow:
+  case EditorLayer::mind: storeDiagram(note, layer, closing); break;
   }
-  switch (editorMachine_->layers().mode) {
-  case EditorLayer::paint: comparePaint(note, canSync); break;
-  case EditorLayer::text: textLeft_ = !compareText(note, canSync); break;
-  case EditorLayer::flow: compareFlow(note, canSync); break;
-  case EditorLayer::mind: compareMind(note, canSync); break;
-  }
-  if (textLeft_ && editorMachine_->layers().mode != EditorLayer::text) textLeft_ = !compareText(note, canSync);
-  // Large layers that left the top before the note held them.
-  for (const EditorLayer kind : {EditorLayer::flow, EditorLayer::mind}) {
-    if (kind == editorMachine_->layers().mode || !large(kind).left) continue;
-    compareDiagram(note, kind, canSync);
-    settleLeft(kind);
-  }
-  waitingCompared_ << note->id;
-  pump();
 }
 
-void ChangeLoop::comparePaint(const EntityPtr &note, bool canSync) {
+void ChangeLoop::storePaint(const EntityPtr &note) {
   const auto drawing = editorMachine_->note().drawingController;
   // Strokes as loaded stay as stored (empty items and all) until the user draws.
   if (!drawing || !editorMachine_->isPaintEdited()) return;
   // Finished strokes move into the deep layer once drawing has paused three
   // whole seconds; the comparison goes on (a stroke in progress included).
   const qint64 end = drawing->lastDrawTime();
-  if (end > 0 && (clock_() - end) / 1000 >= 3 && drawing->historyCenter().size() > 5)
+  if (end > 0 && (editorMachine_->now() - end) / 1000 >= 3 && drawing->historyCenter().size() > 5)
     drawing->updateHistoryFromCenter();
   const QStringList now = drawing->getHistoryData();
   // Equal counts compare only the last record.
-  if (now.size() == entityPaint.size() && (now.isEmpty() || now.last() == entityPaint.last())) return;
-  const QList<QVariantMap> changes = changesBetween(now, entityPaint);
-  if (changes.isEmpty()) return;
+  LayerLedger::Entry &entry = ledger_.entry(Part::paint);
+  const QStringList &before = note->paint;
+  if (entry.revision == drawing->editCount() && now.size() == before.size() &&
+      (now.isEmpty() || now.last() == before.last()))
+    return;
   note->update({.paint = now});
-  if (!save(note)) return;
-  entityPaint = now;
-  if (canSync) {
-    const QString id = note->id;
-    enqueue([this, id, changes](SyncClient::Done done) {
-      sync_->updateDockLines(id, QStringLiteral("paints"), changes, std::move(done));
-    });
-  }
+  // A failed write keeps the file's revision: the next tick stores again.
+  if (noteMachine_->writeNote(note, NoteWrite::layer)) entry.revision = drawing->editCount();
 }
 
-bool ChangeLoop::compareText(const EntityPtr &note, bool canSync) {
-  // Without a sync, or during a run, the changes wait (not even compared).
-  if (!canSync || sync_->isSyncing()) return false;
-  if (!note->content) return true;
-  const QStringList now = note->content->split(kSep);
-  const QList<QVariantMap> changes = changesBetween(now, entityContent);
-  if (changes.isEmpty()) return true;
-  entityContent = now;
-  const QString id = note->id;
-  enqueue([this, id, changes](SyncClient::Done done) {
-    sync_->updateDockLines(id, QStringLiteral("contents"), changes, std::move(done));
-  });
-  return true;
-}
-
-void ChangeLoop::compareFlow(const EntityPtr &note, bool canSync) {
-  compareDiagram(note, EditorLayer::flow, canSync);
-}
-
-void ChangeLoop::compareMind(const EntityPtr &note, bool canSync) {
-  compareDiagram(note, EditorLayer::mind, canSync);
-}
-
-void ChangeLoop::compareDiagram(const EntityPtr &note, EditorLayer kind, bool canSync) {
+void ChangeLoop::storeDiagram(const EntityPtr &note, EditorLayer layer, bool closing) {
   // A layer as loaded keeps its stored text.
-  if (!editorMachine_->isDiagramEdited(kind)) return;
-  std::optional<quint64> &compared = large(kind).compared;
-  const std::optional<quint64> revision = editorMachine_->largeDiagramRevision(kind);
-  if (revision && revision == compared) return;
-  if (revision && !closing_) {
-    // Written off the window's thread; stored when the text comes back.
-    if (!large(kind).job->isRunning()) startLayerText(note, kind);
+  if (!editorMachine_->isDiagramEdited(layer)) return;
+  LayerLedger::Entry &entry = ledger_.entry(LayerLedger::partOf(layer));
+  const std::optional<quint64> revision = editorMachine_->diagramRevision(layer);
+  if (!revision || revision == entry.revision) return;
+  if (closing) {
+    // Written here, at once: a write under way is dropped.
+    entry.job->cancel();
+    const std::optional<QString> text = editorMachine_->diagramData(layer);
+    if (text) diagramWritten(note, layer, *text, *revision, std::nullopt);
     return;
   }
-  compared = revision;
-  const std::optional<QString> read = editorMachine_->diagramData(kind);
-  if (!read) return;  // the layer cannot be written: nothing to save
-  storeDiagram(note, kind, *read, canSync, std::nullopt);
+  // A write under way finishes (a stale one starts over when it comes back).
+  if (!entry.job->isRunning()) entry.job->start(editorMachine_->diagramLayer(layer), heldText(*note, layer));
 }
 
-void ChangeLoop::startLayerText(const EntityPtr &note, EditorLayer kind) {
-  LargeLayer &layer = large(kind);
-  layer.note = note->id;
-  layer.job->start(kind == EditorLayer::flow ? editorMachine_->note().flowLayer : editorMachine_->note().mindLayer,
-                   kind == EditorLayer::flow ? entityFlow : entityMind);
-}
-
-void ChangeLoop::storeDiagram(const EntityPtr &note, EditorLayer kind, const QString &data, bool canSync,
-                              std::optional<quint64> revision) {
-  const bool flow = kind == EditorLayer::flow;
-  QString &before = flow ? entityFlow : entityMind;
-  std::optional<quint64> &compared = large(kind).compared;
-  // A text written on a job was compared with the snapshot there.
-  const bool same = !revision && data.size() == before.size() && data == before;
-  if (flow) {
-    if (entityFlow.isEmpty() || !data.isEmpty()) {
-      if (data.isEmpty() || EditorMachine::isDiagramDefault(kind, data)) return;
-      if (same) return editorMachine_->diagramStored(kind, revision);
-    }
-  } else {
-    // "" is exactly the default map.
-    if (same) return editorMachine_->diagramStored(kind, revision);
-    if (data.isEmpty() && (entityMind.isEmpty() || EditorMachine::isDiagramDefault(kind, entityMind))) return;
-  }
-  if (!editorMachine_->mayStoreDiagram(kind, data.isEmpty() ? editorMachine_->defaultDiagramData(kind) : data)) return;
-  if (flow) note->update({.flowChartContent = data});
-  else note->update({.mindMapContent = data});
-  if (!save(note)) {
-    compared.reset();
-    return;
-  }
-  editorMachine_->diagramStored(kind, revision);
-  before = data;
-  editorMachine_->diagramHistoryAdd(kind, data);
-  if (canSync && !sync_->isSyncing()) {
-    const QString id = note->id;
-    const QString key = flow ? QStringLiteral("flowChartContent") : QStringLiteral("mindMapContent");
-    enqueue([this, id, key, data](SyncClient::Done done) { sync_->updateExtra(id, key, data, std::move(done)); });
-  }
-}
-
-void ChangeLoop::layerWritten(EditorLayer kind, const QString &text, quint64 revision, bool unchanged) {
-  guarded(lcEditor, "large layer written", [&] {
-    LargeLayer &layer = large(kind);
-    const QString id = std::exchange(layer.note, QString());
-    const EntityPtr note = editorMachine_ ? editorMachine_->note().entity : nullptr;
-    const bool held = note && note->id == id && id == entityId && note->isContentLoaded();
-    if (held && editorMachine_->largeDiagramRevision(kind) == revision) {
-      layer.compared = revision;
-      if (unchanged) editorMachine_->diagramStored(kind, revision);
-      else {
-        const QString data = text == editorMachine_->defaultDiagramData(kind) ? QString() : text;
-        storeDiagram(note, kind, data, sync_ && sync_->canSync(), revision);
-      }
-    } else if (held && layer.left && kind != editorMachine_->layers().mode &&
-               editorMachine_->largeDiagramRevision(kind)) {
-      // A left layer changed while its text was written: written anew at once.
-      startLayerText(note, kind);
-    }
-    // Otherwise the layer changed again, or the note went: the next tick
-    // writes it anew.
-    settleLeft(kind);
-    if (!waitingCompared_.contains(id)) waitingCompared_ << id;
-    pump();
-  });
-}
-
-void ChangeLoop::layerNotWritten(EditorLayer kind, const QString &why) {
-  guarded(lcEditor, "large layer not written", [&] {
-    LargeLayer &layer = large(kind);
-    const QString id = std::exchange(layer.note, QString());
-    qCWarning(lcEditor) << "layer" << layerName(kind) << "cannot be written:" << why;
-    // As when it is written at once: a layer that cannot be written leaves nothing to store.
-    layer.left = false;
-    if (!waitingCompared_.contains(id)) waitingCompared_ << id;
-    pump();
-  });
-}
-
-bool ChangeLoop::save(const EntityPtr &note) {
-  return noteMachine_ && noteMachine_->writeNote(note, NoteWrite::layer);
-}
-
-bool ChangeLoop::isSending() const { return sending_ || !queue_.empty() || isWritingLayer(); }
-
-void ChangeLoop::enqueue(std::function<void(SyncClient::Done)> send) { queue_.push_back(std::move(send)); }
-
-void ChangeLoop::pump() {
-  while (!sending_ && !queue_.empty()) {
-    auto send = std::move(queue_.front());
-    queue_.pop_front();
-    sending_ = true;
-    // 0: inside the call; 1: answered inside it; 2: the answer comes later.
-    auto state = std::make_shared<int>(0);
-    QPointer<ChangeLoop> self(this);
-    guarded(lcEditor, "sync send", [&] {
-      send([self, state](const QVariantMap &) {
-        if (!self) return;
-        if (*state == 0) {
-          *state = 1;
-          return;
-        }
-        self->sending_ = false;
-        self->pump();
-      });
-    });
-    if (*state == 0) {
-      *state = 2;
+void ChangeLoop::diagramWritten(const EntityPtr &note, EditorLayer layer, const QString &text, quint64 revision,
+                                std::optional<bool> unchanged) {
+  LayerLedger::Entry &entry = ledger_.entry(LayerLedger::partOf(layer));
+  const QString &stored = heldText(*note, layer);
+  // "" and the default are one; a map that only looks like the default stays the user's.
+  const QString plain = text == editorMachine_->defaultDiagramData(layer) ? QString() : text;
+  // A job compared the text already; one written here is compared now.
+  const bool holds = unchanged.value_or(plain.size() == stored.size() && plain == stored) ||
+                     (plain.isEmpty() && EditorMachine::isDiagramDefault(layer, stored));
+  if (holds) {
+    // Held in memory after a failed write: written again.
+    if (!editorMachine_->diagramLayer(layer)->watch().isStored() && !noteMachine_->writeNote(note, NoteWrite::layer))
       return;
-    }
-    sending_ = false;
+    entry.revision = revision;
+    editorMachine_->diagramStored(layer, revision);
+    return;
   }
-  if (sending_ || !queue_.empty() || isWritingLayer()) return;
-  const QStringList done = std::exchange(waitingCompared_, {});
-  for (const QString &id : done) emit compared(id);
+  if (!editorMachine_->storeDiagramText(layer, note, plain, revision)) return;
+  entry.revision = revision;
+  editorMachine_->diagramHistoryAdd(layer, heldText(*note, layer));
+}
+
+void ChangeLoop::layerWritten(EditorLayer layer, const QString &text, quint64 revision, bool unchanged) {
+  guarded(lcEditor, "layer written", [&] {
+    const EntityPtr note = editorMachine_ ? editorMachine_->note().entity : nullptr;
+    const bool held = note && note->id == ledger_.noteId() && note->isContentLoaded();
+    if (held && editorMachine_->isDiagramEdited(layer) && editorMachine_->diagramRevision(layer) == revision) {
+      diagramWritten(note, layer, text, revision, unchanged);
+      queueChanges(note, LayerLedger::partOf(layer));
+    } else if (held && layer != editorMachine_->layers().mode && editorMachine_->isDiagramEdited(layer)) {
+      // A layer off the top changed while its text was written: written anew
+      // at once (one on top waits for the next tick).
+      storeDiagram(note, layer, false);
+    }
+    ledger_.pump();
+  });
+}
+
+void ChangeLoop::layerNotWritten(EditorLayer layer, const QString &why) {
+  guarded(lcEditor, "layer not written", [&] {
+    qCWarning(lcEditor) << "layer" << layerName(layer) << "cannot be written:" << why;
+    // As a layer that cannot be written at once: nothing to store at this revision.
+    if (const std::optional<quint64> revision = editorMachine_ ? editorMachine_->diagramRevision(layer) : std::nullopt)
+      ledger_.entry(LayerLedger::partOf(layer)).revision = revision;
+    ledger_.pump();
+  });
+}
+
+bool ChangeLoop::queueChanges(const EntityPtr &note, Part part) {
+  LayerLedger::Entry &entry = ledger_.entry(part);
+  // The text the paragraphs were last taken from: not split again while the note holds it.
+  if (part == Part::text && note->content && note->content->isSharedWith(entry.from)) return true;
+  const QStringList now = LayerLedger::heldBy(*note, part);
+  if (part == Part::text && same(now, entry.sent)) entry.from = note->content.value_or(QString());
+  if (same(now, entry.sent)) return true;
+  // What the note file does not hold yet waits for its store.
+  if (part == Part::paint && editorMachine_->note().drawingController &&
+      entry.revision != editorMachine_->note().drawingController->editCount())
+    return true;
+  if (const EditorLayer layer = EditorLayer(int(part)); part != Part::title && isDiagramLayer(layer) &&
+      editorMachine_->isDiagramEdited(layer) && !editorMachine_->diagramLayer(layer)->watch().isStored())
+    return true;
+  // Changes wait for a sync that is possible, and for a sync run's end.
+  ledger_.noticed(part);
+  if (!sync_ || !sync_->canSync()) return true;
+  if (sync_->isSyncing()) return false;
+  const QString id = note->id;
+  switch (part) {
+  case Part::text:
+  case Part::paint: {
+    const QList<QVariantMap> changes = LayerLedger::changesBetween(now, entry.sent);
+    OJson record = LayerLedger::lineRecords(changes);
+    const QString kind = part == Part::text ? QStringLiteral("contents") : QStringLiteral("paints");
+    ledger_.send(id, part, now, std::move(record), [this, id, kind, changes](SyncClient::Done done) {
+      sync_->updateDockLines(id, kind, changes, std::move(done));
+    });
+    break;
+  }
+  case Part::title:
+  case Part::flow:
+  case Part::mind: {
+    const QString key = part == Part::title  ? QStringLiteral("title")
+                        : part == Part::flow ? QStringLiteral("flowChartContent")
+                                             : QStringLiteral("mindMapContent");
+    const QString value = now.value(0);
+    ledger_.send(id, part, now, OJson(), [this, id, key, value](SyncClient::Done done) {
+      sync_->updateExtra(id, key, value, std::move(done));
+    });
+    break;
+  }
+  }
+  return true;
 }

@@ -10,3 +10,5 @@ enum class EditorLayer { text, paint, flow, mind };
 QString layerName(EditorLayer layer);
 // The layer a stored mode names; any other text opens the text layer.
 EditorLayer layerFromName(const QString &name);
+// Flowchart or mind map: a layer stored as one diagram text.
+inline bool isDiagramLayer(EditorLayer layer) { return layer == EditorLayer::flow || layer == EditorLayer::mind; }

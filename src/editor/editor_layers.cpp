@@ -4,7 +4,6 @@
 #include "diagram_editor/canvas_context/diagram_texts.h"
 #include "drawing_board/draw_config.h"
 #include "drawing_board/drawing_controller.h"
-#include "editor/change_loop.h"
 #include "editor/diagram_layers.h"
 #include "editor/editor_log.h"
 #include "flow_editor/policy/flow_policy_set.h"
@@ -49,20 +48,11 @@ void EditorMachine::switchMode(EditorLayer layer, const SwitchModeArgs &args) {
     if (s_.requests.isCurEntityEmpty) s_.layers.isShowTip = true;
   }
   if (layer == s_.layers.mode) return;
-  if (s_.layers.mode == kPaint && !args.isInit) emit aboutToLeavePaint();
-  if (s_.layers.mode == kText && !args.isInit) emit aboutToLeaveText();
-  if (s_.layers.mode == kFlow) {
-    if (args.entity) leaveDiagram(kFlow, args.entity);
-    if (const auto &flow = s_.note.flowLayer) {
-      DiagramChangeWatch::Quiet quiet(flow->watch());
-      flow->policySet().hideAllHighlights();
-    }
-  }
-  if (s_.layers.mode == kMind) {
-    if (args.entity) leaveDiagram(kMind, args.entity);
-    if (const auto &mind = s_.note.mindLayer) {
-      DiagramChangeWatch::Quiet quiet(mind->watch());
-      mind->policySet().hideAllHighlights();
+  if (!args.isInit) emit layerLeaving(s_.layers.mode);
+  if (isDiagramLayer(s_.layers.mode)) {
+    if (const auto &objects = diagramLayer(s_.layers.mode)) {
+      DiagramChangeWatch::Quiet quiet(objects->watch());
+      objects->policySet().hideAllHighlights();
     }
   }
   s_.layers.mode = layer;
@@ -110,7 +100,7 @@ void EditorMachine::switchBg() {
 }
 
 std::optional<QString> EditorMachine::layerData(EditorLayer kind) {
-  const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
+  const auto &layer = diagramLayer(kind);
   if (!layer) return QString();
   try {
     return layer->policySet().serialize();
@@ -132,26 +122,39 @@ const QString &EditorMachine::defaultDiagramData(EditorLayer layer) const {
   return layer == kMind ? defaultMindData_ : emptyDiagramData_;
 }
 
+const std::shared_ptr<DiagramLayerObjects> &EditorMachine::diagramLayer(EditorLayer kind) const {
+  return kind == kMind ? s_.note.mindLayer : s_.note.flowLayer;
+}
+
 bool EditorMachine::isDiagramEdited(EditorLayer kind) const {
-  const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
+  const auto &layer = diagramLayer(kind);
   // A layer about to be loaded again holds nothing to store.
   return layer && layer->watch().isChanged() && !reloads(kind).pending;
 }
 
-std::optional<quint64> EditorMachine::largeDiagramRevision(EditorLayer kind) const {
-  const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
-  if (!layer || !layer->context().canvasModel().isLarge()) return std::nullopt;
-  // About to be loaded again: a revision the layer never has.
-  if (reloads(kind).pending) return layer->watch().revision() | kReloadingRevision;
+std::optional<quint64> EditorMachine::diagramRevision(EditorLayer kind) const {
+  const auto &layer = diagramLayer(kind);
+  if (!layer) return std::nullopt;
   return layer->watch().revision();
 }
 
 void EditorMachine::diagramStored(EditorLayer kind, std::optional<quint64> revision) {
-  const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
+  const auto &layer = diagramLayer(kind);
   if (!layer) return;
   layer->watch().stored(revision.value_or(layer->watch().revision()));
   // The note's text is the layer's again.
   reloads(kind).keptAt.reset();
+}
+
+bool EditorMachine::storeDiagramText(EditorLayer kind, const EntityPtr &note, const QString &text,
+                                     std::optional<quint64> revision) {
+  if (!note || !isDiagramLayer(kind) || !mayStoreDiagram(kind, text.isEmpty() ? defaultDiagramData(kind) : text))
+    return false;
+  if (kind == kFlow) note->update({.flowChartContent = text});
+  else note->update({.mindMapContent = text});
+  if (!saveEntity(note)) return false;
+  if (revision && s_.note.entity == note) diagramStored(kind, revision);
+  return true;
 }
 
 bool EditorMachine::isPaintEdited() const {
@@ -175,33 +178,22 @@ QList<EditorLayer> EditorMachine::damagedLayers() const {
 }
 
 bool EditorMachine::saveDiagram(EditorLayer layer, const EntityPtr &note) {
-  if (!note || (layer != kFlow && layer != kMind) || !isDiagramEdited(layer)) return false;
+  if (!note || !isDiagramLayer(layer) || !isDiagramEdited(layer)) return false;
   // What the note file holds already is not written again.
-  const auto &objects = layer == kFlow ? s_.note.flowLayer : s_.note.mindLayer;
+  const auto &objects = diagramLayer(layer);
   if (objects->watch().isStored() && s_.note.entity == note) return false;
+  const quint64 revision = objects->watch().revision();
   const std::optional<QString> raw = layerData(layer);
-  if (!raw || !mayStoreDiagram(layer, *raw)) return false;
-  const QString text = *raw == defaultDiagramData(layer) ? QString() : *raw;
-  if (layer == kFlow) note->update({.flowChartContent = text});
-  else note->update({.mindMapContent = text});
-  if (!saveEntity(note)) return false;
-  if (s_.note.entity == note) objects->watch().stored(objects->watch().revision());
-  return true;
-}
-
-void EditorMachine::setLeftLayerStore(ChangeLoop *loop) { leftLayerStore_ = loop; }
-
-void EditorMachine::leaveDiagram(EditorLayer layer, const EntityPtr &note) {
-  if (leftLayerStore_ && note == s_.note.entity && leftLayerStore_->storeLeftLayer(layer)) return;
-  saveDiagram(layer, note);
+  return raw && storeDiagramText(layer, note, *raw == defaultDiagramData(layer) ? QString() : *raw, revision);
 }
 
 bool EditorMachine::isDiagramPresent(EditorLayer kind) const {
   const EntityPtr &note = s_.note.entity;
   if (!isDiagramDefault(kind, note ? (kind == kMind ? note->mindMapContent : note->flowChartContent) : QString()))
     return true;
-  const auto &layer = kind == kFlow ? s_.note.flowLayer : s_.note.mindLayer;
-  return layer && layer->context().canvasModel().isLarge() && !layer->watch().isStored();
+  const auto &layer = diagramLayer(kind);
+  return layer && layer->watch().isChanged() && !layer->watch().isStored() &&
+         !layer->context().canvasModel().components().empty();
 }
 
 bool EditorMachine::isDiagramDefault(EditorLayer layer, const QString &text) {

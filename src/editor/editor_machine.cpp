@@ -81,10 +81,10 @@ void EditorMachine::setStore(NoteMachine *store) {
     rememberStored(*s_.note.entity);
     // A layer the note holds as it stands now reads as the text the service gets.
     for (EditorLayer kind : {EditorLayer::flow, EditorLayer::mind}) {
-      const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
+      const auto &layer = diagramLayer(kind);
       LayerReloads &slot = reloads(kind);
-      const std::optional<QString> &substitute = kind == EditorLayer::flow ? flowSubstitute_ : mindSubstitute_;
-      if (!layer || slot.pending || substitute || !layer->watch().isStored() || slot.keptAt == layer->watch().revision())
+      const std::optional<QString> &damaged = substitute(kind);
+      if (!layer || slot.pending || damaged || !layer->watch().isStored() || slot.keptAt == layer->watch().revision())
         continue;
       slot.known.emplace(layer->watch().revision(),
                          kind == EditorLayer::flow ? stored_.flow : stored_.mind);
@@ -238,8 +238,8 @@ std::shared_ptr<DiagramLayerObjects> EditorMachine::makeDiagramLayer(EditorLayer
 
 void EditorMachine::loadDiagram(EditorLayer kind, const QString &stored, const QString &substitute, LayerRead *ready) {
   const bool flow = kind == EditorLayer::flow;
-  DiagramLayerObjects &layer = flow ? *s_.note.flowLayer : *s_.note.mindLayer;
-  auto &damaged = flow ? flowSubstitute_ : mindSubstitute_;
+  DiagramLayerObjects &layer = *diagramLayer(kind);
+  auto &damaged = this->substitute(kind);
   Histories &h = s_.histories;
   auto &history = flow ? h.flowHistoryList : h.mindHistoryList;
   CanvasModelWriter &writer = *layer.policySet().canvasWriter().model;

@@ -48,7 +48,6 @@
 #include <memory>
 #include <optional>
 
-class ChangeLoop;
 class CommonEditorOperations;
 class DocumentComposer;
 class DocumentEditor;
@@ -241,16 +240,21 @@ public:
   // did not keeps its stored text: it is never written back. False while a
   // large text is read to load the layer again (an undo, a redo, a merge).
   bool isDiagramEdited(EditorLayer layer) const;
-  // The revision of a diagram layer of many components (its change watch):
-  // writing such a layer's text takes long, so the change loop writes it
-  // only after the revision moved. None for a smaller layer. While the layer
-  // is about to be loaded again (a large text read on a job), a revision
-  // with kReloadingRevision set, which no state of the layer has.
-  std::optional<quint64> largeDiagramRevision(EditorLayer layer) const;
-  static constexpr quint64 kReloadingRevision = quint64(1) << 63;
+  // The revision of a diagram layer (its change watch): every state of the
+  // layer has its own. None without the layer.
+  std::optional<quint64> diagramRevision(EditorLayer layer) const;
   // The note's stored text now holds the layer at that revision (none: the
   // layer as it stands); saveDiagram skips a layer already stored.
   void diagramStored(EditorLayer layer, std::optional<quint64> revision);
+  // Stores a diagram layer's text in the note and writes its file: the one
+  // place a diagram's text goes into a note. A damaged layer's substitute is
+  // not stored. With a revision (the open note only) the layer counts as
+  // stored at it. False when nothing was written (a failed write keeps the
+  // text in the note's record, as the store does).
+  bool storeDiagramText(EditorLayer layer, const EntityPtr &note, const QString &text,
+                        std::optional<quint64> revision = std::nullopt);
+  // The open note's objects of a diagram layer (flow or mind); null without them.
+  const std::shared_ptr<DiagramLayerObjects> &diagramLayer(EditorLayer layer) const;
   // Whether the drawing layer's strokes changed since the note was loaded.
   bool isPaintEdited() const;
   // Whether writing `json` as that layer's stored text is allowed: not while
@@ -513,15 +517,9 @@ public:
   // which the PDF page reads (a copy).
   void startPdfExport(const QList<QList<DocumentNodePtr>> &pages, const QString &title);
 
-  // ---- a large diagram layer leaving the top (editor_layers.cpp) -----------
-  // The change loop, which stores a large diagram layer that leaves the top
-  // (switchMode with the open note named) before the note file holds it: its
-  // text is written off the window's thread. Without one, or when it
-  // declines, switchMode writes the layer at once, as it does a small one.
-  void setLeftLayerStore(ChangeLoop *loop);
   // Whether the diagram layer holds more than its default: the note's stored
-  // text says so, or the layer is a large one whose change the note does not
-  // hold yet (present until the change loop stored it).
+  // text says so, or the layer changed and the note does not hold it yet
+  // (present until the change loop stored it).
   bool isDiagramPresent(EditorLayer layer) const;
 
 signals:
@@ -553,14 +551,10 @@ signals:
   // mergeOpenNote updated the open note in place: the change loop's snapshot
   // is the merged note.
   void noteMerged();
-  // The drawing layer is about to leave the top (switchMode): the change loop
-  // stores the strokes it has not saved yet, since it compares only the layer
-  // on top.
-  void aboutToLeavePaint();
-  // The text layer is about to leave the top (switchMode): the text autosave
-  // writes what it holds and the change loop sends the paragraphs changed
-  // since its last comparison, before the next layer's changes.
-  void aboutToLeaveText();
+  // A layer is about to leave the top (switchMode): the change loop stores
+  // it now, so that its changes are sent before the next layer's; the text
+  // autosave writes what it holds.
+  void layerLeaving(EditorLayer layer);
 
 private:
   friend struct EditorMachineTesting;
@@ -646,11 +640,8 @@ private:
   QSet<QString> keptNodes_;
   QMetaObject::Connection exchangeWatch_;
 
-  // ---- a large diagram layer leaving the top ---------------------------------
-  // Stores the diagram layer leaving the top: through the change loop when
-  // it takes it, else at once (saveDiagram).
-  void leaveDiagram(EditorLayer layer, const EntityPtr &note);
-  QPointer<ChangeLoop> leftLayerStore_;
+  // Substitute text of a damaged diagram layer (flow or mind).
+  std::optional<QString> &substitute(EditorLayer layer) { return layer == EditorLayer::mind ? mindSubstitute_ : flowSubstitute_; }
 
   // ---- large diagram layers read on a job (editor_reload.cpp) ---------------
   // A large layer text an undo, a redo or a merge loads is read on a job and

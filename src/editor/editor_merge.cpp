@@ -305,7 +305,7 @@ void EditorMachine::mergePaint(const QStringList &paint) {
 
 void EditorMachine::mergeDiagram(EditorLayer kind, const QString &text) {
   const bool flow = kind == EditorLayer::flow;
-  const auto &layer = flow ? s_.note.flowLayer : s_.note.mindLayer;
+  const auto &layer = diagramLayer(kind);
   const QString &was = flow ? stored_.flow : stored_.mind;
   if (!layer || text == was) return;
   // An earlier merge waiting for its comparison is decided first; a read the

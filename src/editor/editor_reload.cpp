@@ -44,7 +44,7 @@ bool EditorMachine::sameDiagram(EditorLayer kind, const QString &a, const QStrin
 }
 
 void EditorMachine::startReload(EditorLayer kind, Reload reload) {
-  const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
+  const auto &layer = diagramLayer(kind);
   LayerReloads &slot = reloads(kind);
   reload.ticket = ++lastReloadTicket_;
   reload.revision = layer->watch().revision();
@@ -100,11 +100,11 @@ void EditorMachine::reloadRead(EditorLayer kind, quint64 ticket, const std::shar
       }
       return;
     }
-    const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
+    const auto &layer = diagramLayer(kind);
     enterLayer(kind, *read);
     if (done.merge) {
       layer->watch().loaded(layer->context().sharedModel());
-      (kind == EditorLayer::flow ? flowSubstitute_ : mindSubstitute_).reset();
+      substitute(kind).reset();
       slot.known.emplace(layer->watch().revision(), done.text);
       return;
     }
@@ -114,17 +114,13 @@ void EditorMachine::reloadRead(EditorLayer kind, quint64 ticket, const std::shar
     slot.known.emplace(layer->watch().revision(), done.text);
     // The note the undo was asked for, as the controller holds it now.
     const EntityPtr note = s_.note.entity && done.note && s_.note.entity->id == done.note->id ? s_.note.entity : done.note;
-    if (note && mayStoreDiagram(kind, done.text)) {
-      if (kind == EditorLayer::flow) note->update({.flowChartContent = done.text});
-      else note->update({.mindMapContent = done.text});
-      saveEntity(note);
-    }
+    storeDiagramText(kind, note, done.text);
     notify(EditorChange::history);
   });
 }
 
 void EditorMachine::enterLayer(EditorLayer kind, LayerReadResult &read) {
-  const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
+  const auto &layer = diagramLayer(kind);
   CanvasModelWriter &writer = *layer->policySet().canvasWriter().model;
   writer.removeAllComponents();
   writer.deserializeDiagram(std::move(*read.data));
@@ -137,13 +133,13 @@ void EditorMachine::supersedeReload(EditorLayer kind) {
   if (!slot.pending) return;
   slot.pending->token.cancel();
   // A merge read under way counts as entered: the undo after it steps from its entry.
-  if (slot.pending->merge) (kind == EditorLayer::flow ? flowSubstitute_ : mindSubstitute_).reset();
+  if (slot.pending->merge) substitute(kind).reset();
   slot.pending.reset();
 }
 
 void EditorMachine::dropStaleReload(EditorLayer kind) {
   LayerReloads &slot = reloads(kind);
-  const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
+  const auto &layer = diagramLayer(kind);
   if (!slot.pending || !layer || layer->watch().revision() == slot.pending->revision) return;
   Reload stale = std::move(*slot.pending);
   slot.pending.reset();
@@ -184,12 +180,12 @@ void EditorMachine::settleMerge(EditorLayer kind) {
 }
 
 void EditorMachine::keepLocal(EditorLayer kind) {
-  const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
+  const auto &layer = diagramLayer(kind);
   if (layer) reloads(kind).keptAt = layer->watch().revision();
 }
 
 void EditorMachine::decideMerge(EditorLayer kind, const QString &text, const QString &was) {
-  const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
+  const auto &layer = diagramLayer(kind);
   LayerReloads &slot = reloads(kind);
   // The layer as the request under way leaves it: an undo's text, changed;
   // a merged text, as loaded.
@@ -237,14 +233,10 @@ void EditorMachine::compared(EditorLayer kind, const QString &text, quint64 revi
     if (unchanged) return applyMerge(kind, waiting.text);
     keepLocal(kind);
     // A layer that left the top meanwhile was not stored as it left: it is now.
-    const auto &layer = kind == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
+    const auto &layer = diagramLayer(kind);
     const EntityPtr &note = s_.note.entity;
-    if (!waiting.onTop || s_.layers.mode == kind || !note || layer->watch().isStored() || !mayStoreDiagram(kind, text))
-      return;
-    const QString stored = text == defaultDiagramData(kind) ? QString() : text;
-    if (kind == EditorLayer::flow) note->update({.flowChartContent = stored});
-    else note->update({.mindMapContent = stored});
-    if (saveEntity(note)) layer->watch().stored(revision);
+    if (!waiting.onTop || s_.layers.mode == kind || !note || layer->watch().isStored()) return;
+    storeDiagramText(kind, note, text, revision);
   });
 }
 
@@ -260,7 +252,7 @@ void EditorMachine::notCompared(EditorLayer kind, const QString &why) {
 
 void EditorMachine::applyMerge(EditorLayer kind, const QString &text) {
   const bool flow = kind == EditorLayer::flow;
-  const auto &layer = flow ? s_.note.flowLayer : s_.note.mindLayer;
+  const auto &layer = diagramLayer(kind);
   const QString &fallback = flow ? emptyDiagramData_ : defaultMindData_;
   const QString shown = sameDiagram(kind, text, QString()) ? fallback : text;
   if (isLargeReload(kind, shown)) {
@@ -290,6 +282,6 @@ void EditorMachine::applyMerge(EditorLayer kind, const QString &text) {
   writer.removeAllComponents();
   writer.deserializeDiagram(std::move(data));
   layer->watch().loaded(layer->context().sharedModel());
-  (flow ? flowSubstitute_ : mindSubstitute_).reset();
+  substitute(kind).reset();
   diagramHistoryAdd(kind, shown);
 }

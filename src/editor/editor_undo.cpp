@@ -76,7 +76,7 @@ void pushDiagram(DiagramTrack h, const QString &entry, qint64 now, int window) {
   }
   h.index = int(h.list.size()) - 1;
 }
-bool isDiagram(EditorLayer layer) { return layer == EditorLayer::flow || layer == EditorLayer::mind; }
+bool isDiagram(EditorLayer layer) { return isDiagramLayer(layer); }
 // One step back (by -1) or forth (+1); false at either end.
 bool stepIndex(int &index, qsizetype size, int by) {
   if (by < 0 ? index <= 0 : index >= size - 1) return false;
@@ -215,7 +215,7 @@ bool EditorMachine::resetDiagram(EditorLayer kind, const EntityPtr &note, const 
   if (!isDiagram(kind)) return false;
   const QString json = data.value_or(defaultDiagramData(kind));
   const bool flow = kind == EditorLayer::flow;
-  const auto &layer = flow ? s_.note.flowLayer : s_.note.mindLayer;
+  const auto &layer = diagramLayer(kind);
   // The empty flowchart or the default map is read at once, whatever the layer held.
   if (layer && data && isLargeReload(kind, json)) {
     // Read on a job; the rest follows when it comes in (reloadRead).
@@ -245,12 +245,7 @@ bool EditorMachine::resetDiagram(EditorLayer kind, const EntityPtr &note, const 
     writer.state->setEditorType(flow ? QStringLiteral("FlowChat") : QStringLiteral("MindMap"));
     layer->watch().markChanged();
   }
-  bool written = false;
-  if (note && mayStoreDiagram(kind, json)) {
-    if (flow) note->update({.flowChartContent = json});
-    else note->update({.mindMapContent = json});
-    written = saveEntity(note);
-  }
+  const bool written = storeDiagramText(kind, note, json);
   notify(EditorChange::history);
   return written;
 }

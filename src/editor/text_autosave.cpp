@@ -27,7 +27,9 @@ TextAutosave::TextAutosave(NoteMachine *store, EditorMachine *editor, QObject *p
   // The note's pending saves are written before the controller lets it go.
   connect(editor_, &EditorMachine::aboutToDropNote, this, &TextAutosave::flush);
   connect(editor_, &EditorMachine::textStepEnding, this, &TextAutosave::flush);
-  connect(editor_, &EditorMachine::aboutToLeaveText, this, &TextAutosave::flush);
+  connect(editor_, &EditorMachine::layerLeaving, this, [this](EditorLayer layer) {
+    if (layer == EditorLayer::text) flush();
+  });
   connectGuarded(editor_, &EditorMachine::textChanged, this, lcEditor, "text change", [this] { onChange(); });
 }
 

@@ -7,6 +7,7 @@
 #include "editor/layer_text_job.h"
 #include "flow_editor/policy/flow_policy_set.h"
 #include "editor_fixture.h"
+#include "fake_sync.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -14,41 +15,6 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace {
-
-// Records accepted calls in order; answers OK or ERROR; can hold completions back.
-class FakeSync : public SyncClient {
-public:
-  bool canSync() const override { return possible; }
-  bool isSyncing() const override { return syncing; }
-  void updateExtra(const QString &id, const QString &attribute, const QVariant &value, Done done) override {
-    calls << QStringLiteral("extra %1 %2=%3").arg(id, attribute, value.toString());
-    answer(std::move(done));
-  }
-  void updateDockLines(const QString &id, const QString &kind, const QList<QVariantMap> &changes,
-                       Done done) override {
-    QStringList parts;
-    for (const QVariantMap &c : changes)
-      parts << QStringLiteral("%1:%2").arg(c.value("index").toInt()).arg(
-                   c.value("content").isNull() ? QStringLiteral("null") : c.value("content").toString().left(12));
-    calls << QStringLiteral("lines %1 %2 %3").arg(id, kind, parts.join(u','));
-    answer(std::move(done));
-  }
-  void answer(Done done) {
-    if (hold) held.push_back(std::move(done));
-    else done({{"status", ok ? "OK" : "ERROR"}});
-  }
-  void release() {
-    auto pending = std::move(held);
-    held.clear();
-    for (auto &d : pending) d({{"status", "OK"}});
-  }
-  bool possible = true, syncing = false, ok = true, hold = false;
-  QStringList calls;
-  std::vector<Done> held;
-};
-
-}  // namespace
 
 class LoopTest : public EditorTest {
 protected:
@@ -61,7 +27,6 @@ protected:
     em->setIsInit(true);
     em->reInit(machine->currentEntity());
     loop = std::make_unique<ChangeLoop>(machine.get(), em.get(), &sync);
-    loop->setClock([this] { return clock; });
     em->note().drawingController->setClock([this] { return clock; });
     em->note().drawingController->setPaintType(PaintType::simpleLine);
     loop->tick();  // the first tick takes the snapshot
@@ -77,6 +42,11 @@ protected:
     d.endDraw(QPointF(x + 10, 30));
   }
   EntityPtr opened() const { return em->note().entity; }
+  // A tick, and the diagram texts it writes off the window's thread stored.
+  void tickAndSettle() {
+    loop->tick();
+    QTRY_VERIFY_WITH_TIMEOUT(!loop->isSending(), 60000);
+  }
   // A note file with the text "text" and the given stored layers.
   void writeNote(const QString &id, const QString &mode, const OJson &paint, const QString &flow,
                  const QString &mind) {
@@ -105,9 +75,9 @@ protected:
 };
 
 TEST_F(LoopTest, FirstTickOnlySnapshots) {
-  EXPECT_EQ(loop->entityId, "n1");
-  EXPECT_EQ(loop->entityContent, (QStringList{"a", "b"}));
-  EXPECT_EQ(loop->entityTitle, "one");
+  EXPECT_EQ(loop->ledger().noteId(), "n1");
+  EXPECT_EQ(loop->ledger().entry(LayerLedger::Part::text).sent, (QStringList{"a", "b"}));
+  EXPECT_EQ(loop->ledger().entry(LayerLedger::Part::title).sent.value(0), "one");
   EXPECT_TRUE(sync.calls.isEmpty());
 }
 
@@ -116,7 +86,7 @@ TEST_F(LoopTest, StrokesSavedAndSentByIndex) {
   for (int i = 0; i < 5; ++i) stroke(i * 40);
   loop->tick();
   EXPECT_EQ(opened()->paint.size(), 5);
-  EXPECT_EQ(loop->entityPaint.size(), 5);
+  EXPECT_EQ(loop->ledger().entry(LayerLedger::Part::paint).sent.size(), 5);
   ASSERT_EQ(sync.calls.size(), 1);
   EXPECT_TRUE(sync.calls[0].startsWith("lines n1 paints 0:"));
   // Undo of the last stroke sends it as null.
@@ -168,7 +138,7 @@ TEST_F(LoopTest, LeavingTheDrawingLayerStoresItsStrokesAtOnce) {
   // No tick in between: the loop would compare only the text from now on.
   em->switchMode(EditorLayer::text, {.entity = opened()});
   EXPECT_EQ(opened()->paint.size(), 2);
-  EXPECT_EQ(loop->entityPaint.size(), 2);
+  EXPECT_EQ(loop->ledger().entry(LayerLedger::Part::paint).sent.size(), 2);
   EXPECT_EQ(QString::fromStdString(stored("n1")["paint"].get<std::string>()).count(QStringLiteral("paintType")), 2);
   ASSERT_FALSE(sync.calls.isEmpty());
   EXPECT_TRUE(sync.calls.last().startsWith("lines n1 paints 0:"));
@@ -222,14 +192,14 @@ TEST_F(LoopTest, FlowchartSavedPushedAndSent) {
   const QString box = QStringLiteral(
       R"({"components":[{"id":"a","position":[1.0,2.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}}],"links":[]})");
   editLayer(em->diagramContext(EditorLayer::flow), EditorLayer::flow, box);
-  loop->tick();
+  tickAndSettle();
   const QString written = *em->diagramData(EditorLayer::flow);
   EXPECT_EQ(opened()->flowChartContent, written);
   EXPECT_EQ(em->histories().flowHistoryList.last(), written);
   EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=" + written);
   // Deleting the last component stores "" and sends it.
   em->diagramContext(EditorLayer::flow)->canvasModel().removeAllComponents();
-  loop->tick();
+  tickAndSettle();
   EXPECT_EQ(opened()->flowChartContent, "");
   EXPECT_EQ(sync.calls.last(), "extra n1 flowChartContent=");
 }
@@ -289,15 +259,10 @@ protected:
     LoopTest::SetUp();
     em->switchMode(EditorLayer::flow);
     LoopTest_fillLarge(*em);
-    ASSERT_TRUE(em->largeDiagramRevision(EditorLayer::flow));
+    ASSERT_TRUE(em->diagramContext(EditorLayer::flow)->canvasModel().isLarge());
   }
   void move(const QString &id, double dx) {
     em->flowPolicySet()->canvasWriter().model->moveComponent(id, QPointF(dx, 0));
-  }
-  // A tick, and the text it writes off the window's thread stored.
-  void tickAndSettle() {
-    loop->tick();
-    QTRY_VERIFY_WITH_TIMEOUT(!loop->isSending(), 60000);
   }
   QString now() { return *em->diagramData(EditorLayer::flow); }
 };
@@ -574,7 +539,7 @@ TEST_F(LargeLoopTest, ClosingWritesALeftLayerAtOnce) {
   }
 }
 
-// A small layer left is written at once, as before; nothing is left to the loop.
+// A small layer left goes the way a large one does: written off the window's thread, stored and sent.
 TEST_F(LoopTest, ASmallLayerLeftIsWrittenAtOnce) {
   const QString box = QStringLiteral(
       R"({"components":[{"id":"a","position":[1.0,2.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}}],"links":[]})");
@@ -586,7 +551,7 @@ TEST_F(LoopTest, ASmallLayerLeftIsWrittenAtOnce) {
     editLayer(em->diagramContext(layer), layer, layer == EditorLayer::flow ? box : mind);
     const QString written = *em->diagramData(layer);
     em->switchMode(EditorLayer::text, {.entity = opened()});
-    EXPECT_FALSE(loop->isSending());
+    QTRY_VERIFY_WITH_TIMEOUT(!loop->isSending(), 60000);
     // Sent too, before the text's changes: a later text send would otherwise
     // leave the service a newer copy without it.
     ASSERT_FALSE(sync.calls.isEmpty());
@@ -605,25 +570,25 @@ TEST_F(LoopTest, MindMapsKeepingDefaultTextsAreSaved) {
   QString moved = em->defaultDiagramData(EditorLayer::mind);
   moved.replace(QStringLiteral("[521.5,363.0]"), QStringLiteral("[600.5,363.0]"));
   editLayer(em->diagramContext(EditorLayer::mind), EditorLayer::mind, moved);
-  loop->tick();
+  tickAndSettle();
   // A map whose topics keep the default texts is still the user's.
   EXPECT_EQ(opened()->mindMapContent, moved);
   EXPECT_EQ(sync.calls.last(), "extra n1 mindMapContent=" + moved);
   // Back to the exact default from a default-looking map: nothing to store.
   editLayer(em->diagramContext(EditorLayer::mind), EditorLayer::mind, em->defaultDiagramData(EditorLayer::mind));
-  loop->tick();
+  tickAndSettle();
   EXPECT_EQ(opened()->mindMapContent, moved);
   // From a map of the user's own texts back to the exact default: stored as "".
   QString own = em->defaultDiagramData(EditorLayer::mind);
   own.replace(QStringLiteral("分支主题"), QStringLiteral("X"));
   editLayer(em->diagramContext(EditorLayer::mind), EditorLayer::mind, own);
-  loop->tick();
+  tickAndSettle();
   EXPECT_EQ(opened()->mindMapContent, own);
   editLayer(em->diagramContext(EditorLayer::mind), EditorLayer::mind, em->defaultDiagramData(EditorLayer::mind));
-  loop->tick();
+  tickAndSettle();
   EXPECT_EQ(opened()->mindMapContent, "");
   const int sent = int(sync.calls.size());
-  loop->tick();
+  tickAndSettle();
   EXPECT_EQ(sync.calls.size(), sent);
 }
 
@@ -696,14 +661,14 @@ TEST_F(LoopTest, FailedWriteKeepsSnapshotAndReportsOnce) {
   stroke(10);
   loop->tick();
   loop->tick();
-  EXPECT_TRUE(loop->entityPaint.isEmpty());
+  EXPECT_TRUE(loop->ledger().entry(LayerLedger::Part::paint).sent.isEmpty());
   EXPECT_EQ(failed.count(), 1);
   ASSERT_TRUE(QDir().rmdir(path));
   // The next write goes through the writer; the tick after its answer takes the strokes.
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
         loop->tick();
-        return loop->entityPaint.size() == 1;
+        return loop->ledger().entry(LayerLedger::Part::paint).sent.size() == 1;
       },
       15000));
   EXPECT_EQ(failed.count(), 1);
@@ -720,9 +685,7 @@ TEST_F(LoopTest, RecycledNoteIsNotCompared) {
 TEST_F(LoopTest, DamagedLayerNotSavedWhileSubstitute) {
   opened()->update({.flowChartContent = QStringLiteral("{bad")});
   em->reInit(opened());
-  loop->entityId.clear();
-  loop->tick();  // a new snapshot holding the stored text
-  EXPECT_EQ(loop->entityFlow, "{bad");
+  ASSERT_EQ(em->damagedLayers(), QList<EditorLayer>{EditorLayer::flow});
   em->switchMode(EditorLayer::flow);
   loop->tick();
   EXPECT_EQ(opened()->flowChartContent, "{bad");

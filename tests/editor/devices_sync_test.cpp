@@ -1,8 +1,11 @@
 // Three data folders of one account, used one after the other as three
 // devices would, syncing through the loopback service: the guide notes of a
-// new device, a wrong sync password, and a layer switch on an older copy.
+// new device, a wrong sync password, a layer switch on an older copy, and
+// text left unsent when the program ends during a sync run.
 #include "dataMachine/sync_fixture.h"
+#include "editor/change_loop.h"
 #include "editor/editor_machine.h"
+#include "editor/sync_client.h"
 
 namespace {
 
@@ -143,6 +146,107 @@ TEST_F(DevicesTest, ALayerSwitchOnAnOlderCopyLosesToTheOtherDevicesEdit) {
   a = device("A");
   ASSERT_TRUE(run(*a).ok);
   EXPECT_EQ(contentOf(*a, id), QStringLiteral("A 改过的第二版"));
+}
+
+// Typed during a sync run, the program closed before the run ended, and the
+// note edited on another device later: the next start sends the paragraph
+// before the note is exchanged, so both edits hold on both devices.
+TEST_F(DevicesTest, TextTypedDuringASyncRunAndLeftUnsentGoesUpAtTheNextStart) {
+  auto a = device("A");
+  EntityPtr n = a->addEntity(-1, {.title = QStringLiteral("共享")});
+  const QString id = n->id;
+  ASSERT_TRUE(a->saveEditedEntity(n, {.content = QStringLiteral("第一段\n\n第二段")}));
+  ASSERT_TRUE(run(*a).ok);
+  close(a);
+  auto b = device("B");
+  ASSERT_TRUE(run(*b).ok);
+  close(b);
+
+  a = device("A");
+  {
+    EditorMachine em;
+    em.setStore(a.get());
+    StoreSyncClient client(a.get());
+    ChangeLoop loop(a.get(), &em, &client);
+    a->switchEntity(id);
+    em.reInit(a->currentEntity());
+    loop.tick();  // the ledger taken
+    // A run is under way: the autosave writes the paragraph, nothing is sent.
+    a->sync().setIsUpdating(true);
+    ASSERT_TRUE(a->saveEditedEntity(em.note().entity, {.content = QStringLiteral("第一段\n\n第二段 A 在同步中写的")}));
+    loop.tick();
+    // The program ends before the run does.
+    loop.finalCheck();
+    EXPECT_FALSE(a->unsent(id).is_null());
+    a->sync().setIsUpdating(false);
+    em.cleanData();
+  }
+  close(a);
+
+  b = device("B");
+  ASSERT_TRUE(b->saveEditedEntity(b->getEntityDetailById(id), {.content = QStringLiteral("第一段 B 改的\n\n第二段")}));
+  ASSERT_TRUE(run(*b).ok);
+  close(b);
+
+  a = device("A");
+  ASSERT_EQ(a->unsentIds(), QStringList{id});
+  ASSERT_TRUE(run(*a).ok);
+  const QString both = QStringLiteral("第一段 B 改的\n\n第二段 A 在同步中写的");
+  EXPECT_EQ(contentOf(*a, id), both);
+  EXPECT_TRUE(a->unsentIds().isEmpty());
+  close(a);
+  b = device("B");
+  ASSERT_TRUE(run(*b).ok);
+  EXPECT_EQ(contentOf(*b, id), both);
+}
+
+// A record of unsent changes that no longer stands (a paragraph changed
+// since, an index past the end), is damaged or names a note that is gone:
+// ignored and cleared, the note syncs as it stands, the other records go up.
+TEST_F(DevicesTest, AnUnsentRecordThatNoLongerStandsIsIgnored) {
+  auto a = device("A");
+  EntityPtr n = a->addEntity(-1, {.title = QStringLiteral("记录")});
+  const QString id = n->id;
+  ASSERT_TRUE(a->saveEditedEntity(n, {.content = QStringLiteral("甲\n\n乙")}));
+  EntityPtr m = a->addEntity(-1, {.title = QStringLiteral("另一篇")});
+  ASSERT_TRUE(a->saveEditedEntity(m, {.content = QStringLiteral("丙")}));
+  ASSERT_TRUE(run(*a).ok);
+  a->setUnsent(id, OJson{{"contents", OJson::array({OJson::array({0, "不再是这段"}), OJson::array({7, "越界"}),
+                                                    OJson::array({0, nullptr})})},
+                         {"title", "旧标题"},
+                         {"layers", OJson::array({"SKETCH"})}});
+  a->setUnsent(QStringLiteral("0badc0de-0000-4000-8000-000000000000"), OJson{{"contents", OJson::array()}});
+  a->setUnsent(m->id, OJson{{"contents", "damaged"}});
+  close(a);
+
+  a = device("A");
+  EXPECT_EQ(a->unsentIds().size(), 3);
+  fake.clearRequests();
+  const SyncRunResult r = run(*a);
+  ASSERT_TRUE(r.ok) << r.msg.toStdString();
+  EXPECT_TRUE(bodies("/doc/line/save").empty());
+  EXPECT_TRUE(bodies("/doc/extra-save").empty());
+  EXPECT_TRUE(a->unsentIds().isEmpty());
+  EXPECT_EQ(contentOf(*a, id), QStringLiteral("甲\n\n乙"));
+  EXPECT_EQ(contentOf(*a, m->id), QStringLiteral("丙"));
+  close(a);
+
+  // A damaged key in the index: the store opens as it stands.
+  a = device("A");
+  const QString index = file::localPath() + "/" + a->indexName();
+  close(a);
+  QFile f(index);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  OJson root = OJson::parse(f.readAll().toStdString());
+  f.close();
+  root["unsent"] = 5;
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(QByteArray::fromStdString(root.dump()));
+  f.close();
+  a = device("A");
+  EXPECT_TRUE(a->unsentIds().isEmpty());
+  EXPECT_EQ(contentOf(*a, id), QStringLiteral("甲\n\n乙"));
+  ASSERT_TRUE(run(*a).ok);
 }
 
 }  // namespace

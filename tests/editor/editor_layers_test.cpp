@@ -1,11 +1,13 @@
 // Layer switch, grid flags, stored diagram texts, tips and pickers.
 #include "drawing_board/draw_config.h"
+#include "editor/change_loop.h"
 #include "editor/editor_machine_testing.h"
 #include "editor_fixture.h"
 #include "flow_editor/policy/flow_policy_set.h"
 #include "mind_editor/policy/mind_policy_set.h"
 
 #include <QDir>
+#include <QTest>
 
 using diagram_texts::defaultMindData;
 using diagram_texts::emptyDiagramData;
@@ -55,7 +57,10 @@ TEST_F(EditorTest, DiagramDataOfLayers) {
   EXPECT_EQ(em->diagramData(EditorLayer::mind), moved);
 }
 
+// The change loop stores the layer that leaves the top, whether or not the
+// switch names the note.
 TEST_F(EditorTest, SwitchModeSavesTheLayerLeft) {
+  ChangeLoop loop(store.get(), em.get(), nullptr);
   QString mind = defaultMindData;
   mind.replace(QStringLiteral("分支主题"), QStringLiteral("B"));
   struct Case {
@@ -68,7 +73,7 @@ TEST_F(EditorTest, SwitchModeSavesTheLayerLeft) {
   const QList<Case> cases{
       {"flow with note", "FLOW", true, true, "", "orig"},
       {"flow with note, not changed", "FLOW", true, false, "orig", "orig"},
-      {"flow without note", "FLOW", false, true, "orig", "orig"},
+      {"flow without note", "FLOW", false, true, "", "orig"},
       {"mind with note", "MIND", true, false, "orig", mind},
   };
   for (const Case &c : cases) {
@@ -79,6 +84,8 @@ TEST_F(EditorTest, SwitchModeSavesTheLayerLeft) {
     if (c.flowEdited) em->diagramContext(EditorLayer::flow)->canvasModel().removeAllComponents();
     note->update({.mindMapContent = QStringLiteral("orig"), .flowChartContent = QStringLiteral("orig")});
     em->switchMode(EditorLayer::text, {.entity = c.giveNote ? note : nullptr});
+    QTRY_VERIFY_WITH_TIMEOUT(!loop.isSending(), 30000);
+    ASSERT_TRUE(store->waitForWrites());
     EXPECT_EQ(em->layers().mode, EditorLayer::text);
     EXPECT_EQ(note->flowChartContent, c.flowStored);
     EXPECT_EQ(note->mindMapContent, c.mindStored);

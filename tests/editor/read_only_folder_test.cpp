@@ -73,7 +73,8 @@ TEST_F(ReadOnlyFolderTest, WritersKeepTheirChangesReportOnceAndStoreThemLater) {
     EXPECT_EQ(read("db.json"), indexBefore) << step.name;
     EXPECT_EQ(failed.count(), 1) << step.name;
   }
-  EXPECT_TRUE(loop->entityPaint.isEmpty());  // the loop tries again
+  // The note file does not hold the strokes: the loop tries again.
+  EXPECT_NE(loop->ledger().entry(LayerLedger::Part::paint).revision, em->note().drawingController->editCount());
 
   // Writable again: the loop's next write goes through the writer, and the
   // tick after its answer takes the strokes.
@@ -81,7 +82,7 @@ TEST_F(ReadOnlyFolderTest, WritersKeepTheirChangesReportOnceAndStoreThemLater) {
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
         loop->tick();
-        return loop->entityPaint.size() == 1;
+        return loop->ledger().entry(LayerLedger::Part::paint).revision == em->note().drawingController->editCount();
       },
       15000));
   ASSERT_TRUE(machine->waitForWrites());

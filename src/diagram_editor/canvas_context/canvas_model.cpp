@@ -73,9 +73,10 @@ namespace {
 // the window's thread. Those still shared or listened to go back. False (nothing
 // taken) for a smaller layer, or off the window's thread.
 bool freeOnWorker(CanvasModel::ComponentMap &components, CanvasModel::LinkMap &links) {
-  constexpr qsizetype kManyRecords = 5000;
   QCoreApplication *app = QCoreApplication::instance();
-  if (components.size() + links.size() < kManyRecords || !app || QThread::currentThread() != app->thread()) return false;
+  if (components.size() + links.size() < CanvasModel::kManyComponents || !app ||
+      QThread::currentThread() != app->thread())
+    return false;
   jobs::start({.pool = jobs::Pool::noteRead, .runWhenCancelled = true},
               [components = std::exchange(components, {}), links = std::exchange(links, {})](jobs::Job &job) mutable {
                 auto kept = std::make_shared<std::vector<std::shared_ptr<Notifier>>>();

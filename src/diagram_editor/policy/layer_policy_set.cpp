@@ -53,9 +53,8 @@ void LayerPolicySet::hideComponentHighlights() {
   // Ids first: listeners may change the maps. On a large layer the walk over
   // every record would hold a tap for tens of milliseconds: the highlights
   // this policy set showed are looked at instead.
-  constexpr qsizetype kManyComponents = 5000;
   QStringList components;
-  if (all.size() < kManyComponents) {
+  if (all.size() < CanvasModel::kManyComponents) {
     for (const auto &c : all)
       if (shown(*c)) components << c->id;
   } else {

@@ -146,8 +146,7 @@ void DiagramEditorCanvas::syncEntries() {
   // Many at once (a large layer loaded): a paint enters those it meets, the
   // rest come in slices of the event loop, walked from the model's map as it
   // is now (a copy sharing its data).
-  constexpr qsizetype kManyAdds = 5000;
-  if (missing >= kManyAdds) {
+  if (missing >= CanvasModel::kManyComponents) {
     pending_ = modelComponents;
     pendingAt_ = pending_.cbegin();
     // The stack order's room for all of them at once, not a reallocation per slice.
