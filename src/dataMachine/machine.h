@@ -423,6 +423,10 @@ public:
 
   // ---- tags, favourites, flags, import ---------------------------------------
   void addTag(const QString &tag);
+  // Tags a note: the tag joins the store's tag list and, when missing, the
+  // note's tags (its file written as a title change's, the web service told);
+  // then the index is saved. One notify. False when a write failed.
+  bool tagNote(const EntityPtr &note, const QString &tag);
   void removeTag(const QString &tag);
   void removeCurTag(const QString &tag);
   void setCurTag(const QString &tag);

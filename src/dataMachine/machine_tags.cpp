@@ -13,6 +13,21 @@ void NoteMachine::addTag(const QString &tag) {
   notify();
 }
 
+bool NoteMachine::tagNote(const EntityPtr &note, const QString &tag) {
+  if (!note) return false;
+  markLists();
+  if (!s_.tagList.contains(tag)) s_.tagList.append(tag);
+  bool ok = true;
+  if (note->tags.contains(tag)) {
+    notify();
+  } else {
+    note->update({.tags = note->tags + QStringList{tag}});
+    ok = writeNote(note, NoteWrite::title);  // notifies the lists too
+    sync_->docTagApi(note->id, tag, 1);
+  }
+  return save() && ok;
+}
+
 void NoteMachine::removeTag(const QString &tag) {
   markLists();
   if (!s_.tagList.contains(tag)) return;

@@ -61,23 +61,17 @@ std::optional<DocumentPosition> documentEdge(EditContext &context, bool start) {
   return DocumentPosition{node->id(), start ? c->getBeginningPosition() : c->getEndPosition()};
 }
 
-// Where Shift with Home, End, Ctrl+Home, Ctrl+End, Page Up or Page Down moves
-// the selection's extent (its base stays): the start or end of the extent's
-// text, of the document, or a page (`page` layout pixels) up or down.
-std::optional<DocumentPosition> shiftTarget(EditContext &context, const QString &name, const DocumentPosition &extent,
-                                            double page) {
-  MutableDocument &document = context.editor().document();
+// The start or end of the text of the extent's node; none on a block.
+std::optional<DocumentPosition> textEdge(MutableDocument &document, const DocumentPosition &extent, bool start) {
+  const auto *text = dynamic_cast<const TextNode *>(document.getNodeById(extent.nodeId).get());
+  if (!text) return std::nullopt;
+  return DocumentPosition{extent.nodeId, TextNodePosition(start ? 0 : int(text->text()->text().size()))};
+}
+
+// A page (`page` layout pixels) up or down from the extent: the nearest
+// position there, else the document's edge that way; none without a layout.
+std::optional<DocumentPosition> pageStep(EditContext &context, const DocumentPosition &extent, double page, bool up) {
   DocumentLayout *layout = context.documentLayout();
-  if (name == QLatin1String("Shift + KEY + Home") || name == QLatin1String("Shift + KEY + End")) {
-    const auto *text = dynamic_cast<const TextNode *>(document.getNodeById(extent.nodeId).get());
-    if (!text) return std::nullopt;
-    const int end = int(text->text()->text().size());
-    return DocumentPosition{extent.nodeId, TextNodePosition(name.endsWith(QLatin1String("Home")) ? 0 : end)};
-  }
-  if (name == QLatin1String("Ctrl + Shift + KEY + Home")) return documentEdge(context, true);
-  if (name == QLatin1String("Ctrl + Shift + KEY + End")) return documentEdge(context, false);
-  const bool up = name == QLatin1String("Shift + KEY + Page Up");
-  if (!up && name != QLatin1String("Shift + KEY + Page Down")) return std::nullopt;
   const std::optional<QRectF> at = layout ? layout->getRectForPosition(extent) : std::nullopt;
   if (!at) return std::nullopt;
   const QPointF to(at->center().x(), at->center().y() + (up ? -page : page));
@@ -152,201 +146,301 @@ void KeyDispatch::onChange(bool textChanged) {
 
 // ---- the text layer ----------------------------------------------------------
 
+struct KeyDispatch::Press {
+  QString name;
+  EditContext &context;
+  const QKeyEvent &event;
+  TextPanelState *panels;
+  std::optional<DocumentSelection> selection;  // set for the rows that need one
+  DocumentNodePtr node;                        // the node of the selection's base
+
+  MutableDocument &document() const { return context.editor().document(); }
+  bool toolPanel() const { return panels && panels->isShowToolPanel(); }
+  // The caret side of an image, file or table block under the selection.
+  std::optional<bool> blockSide() const { return blockIsRight(node.get()); }
+};
+
+const QHash<QString, QList<KeyDispatch::Row>> &KeyDispatch::keyTable() {
+  using EI = ExecutionInstruction;
+  static const QHash<QString, QList<Row>> table = [] {
+    QHash<QString, QList<Row>> t;
+    auto add = [&t](Stage stage, std::initializer_list<const char *> keys, std::function<bool(const Press &)> when,
+                    std::function<Step(KeyDispatch &, Press &)> run) {
+      for (const char *key : keys) t[QLatin1String(key)].append({stage, when, run});
+    };
+    const Stage any = Stage::always, onSelection = Stage::onSelection;
+    const auto toolPanel = [](const Press &k) { return k.toolPanel(); };
+    const auto noToolPanel = [](const Press &k) { return !k.toolPanel(); };
+    const auto beforeBlock = [](const Press &k) {
+      const std::optional<bool> right = k.blockSide();
+      return right && !*right;
+    };
+    const auto afterBlock = [](const Press &k) { return k.blockSide().value_or(false); };
+    const auto onText = [](const Press &k) { return dynamic_cast<const TextNode *>(k.node.get()) != nullptr; };
+    const auto inFirstNode = [](const Press &k) { return k.node && k.document().getNodeIndexById(k.node->id()) == 0; };
+    // The first node when the caret is in it or it is the only one.
+    const auto firstNode = [](const Press &k) {
+      const DocumentNodePtr first = k.document().getNodeAt(0);
+      return first && (k.document().nodeCount() == 1 || first == k.node) ? first : DocumentNodePtr();
+    };
+    const auto emptyFirstItem = [firstNode](const Press &k) {
+      const DocumentNodePtr first = firstNode(k);
+      return dynamic_cast<const ListItemNode *>(first.get()) && plainText(first.get()).isEmpty();
+    };
+    const auto emptyFirstParagraph = [firstNode](const Press &k) {
+      const DocumentNodePtr first = firstNode(k);
+      return dynamic_cast<const ParagraphNode *>(first.get()) && plainText(first.get()).isEmpty();
+    };
+    const auto onlyBlock = [firstNode](const Press &k) {
+      return k.document().nodeCount() == 1 && blockIsRight(firstNode(k).get());
+    };
+    const auto select = [](Press &k, const std::optional<DocumentPosition> &to) -> Step {
+      if (!to) return std::nullopt;
+      k.context.operations().selectRegion(k.selection->base, *to);
+      return EI::blocked;
+    };
+    const auto leaveCode = [](KeyDispatch &d, Press &k, bool toEnd) -> Step {
+      const quint64 revision = k.document().revision();
+      if (!leaveCodeBlock(k.context, toEnd)) return std::nullopt;
+      d.onChange(k.document().revision() != revision);
+      return EI::blocked;
+    };
+
+    // Any caret: the panels over the text, and undo while the caret is away.
+    add(any, {"RETURN"}, {}, [](KeyDispatch &, Press &) -> Step { return EI::blocked; });
+    add(any, {"Ctrl + Y"}, {}, [](KeyDispatch &d, Press &) -> Step {
+      if (NotePageInterface *p = d.page()) p->openAi(!p->isAiOpen());
+      return std::nullopt;
+    });
+    add(any, {"ESC"}, [](const Press &k) { return k.panels != nullptr; }, [](KeyDispatch &, Press &k) -> Step {
+      if (k.panels->isShowSelect()) k.panels->hideSelect();
+      if (k.panels->isShowLink()) k.panels->hideLink();
+      return std::nullopt;
+    });
+    add(any, {"ENTER"}, toolPanel, [](KeyDispatch &d, Press &k) -> Step {
+      if (NotePageInterface *p = d.page()) p->handleTool(k.panels->toolPanelType());
+      return EI::blocked;
+    });
+    add(any, {"Ctrl + /", "ESC"}, toolPanel, [](KeyDispatch &d, Press &k) -> Step {
+      d.closeToolPanel(*k.panels);
+      return EI::blocked;
+    });
+    add(any, {"UP", "DOWN"}, toolPanel, [](KeyDispatch &d, Press &k) -> Step {
+      d.moveInToolPanel(*k.panels, k.event.key() == Qt::Key_Down);
+      return EI::blocked;
+    });
+    add(any, {"Ctrl + J"}, noToolPanel, [](KeyDispatch &d, Press &k) -> Step {
+      showEmojiPanel(*d.editor_, k.context);
+      return std::nullopt;
+    });
+    add(any, {"Ctrl + /"}, [](const Press &k) { return k.panels && !k.toolPanel(); }, [](KeyDispatch &d, Press &k) -> Step {
+      d.openToolPanel(k.context, *k.panels);
+      return std::nullopt;
+    });
+    add(any, {"Ctrl + L"}, noToolPanel, [](KeyDispatch &d, Press &) -> Step {
+      if (NotePageInterface *p = d.page()) p->showLinkDialog();
+      return std::nullopt;
+    });
+    add(any, {"Ctrl + G"}, noToolPanel, [](KeyDispatch &d, Press &) -> Step {
+      if (NotePageInterface *p = d.page()) p->showTagDialog();
+      return std::nullopt;
+    });
+    // The caret of an undo step comes back a moment later; the next undo or
+    // redo need not wait for it.
+    add(any, {"Ctrl + Z", "Ctrl + Shift + Z"}, [](const Press &k) { return !k.context.composer().selection(); },
+        [](KeyDispatch &d, Press &k) -> Step {
+          EditorKeyEventTarget target{k.context, *d.editor_, k.event};
+          if (const auto it = d.keyCommandTable.constFind(k.name); it != d.keyCommandTable.constEnd()) (*it)(target);
+          return EI::blocked;
+        });
+
+    // With a selection: inserts, blocks, the first node, moves.
+    add(onSelection, {"Ctrl + M"}, {}, [](KeyDispatch &d, Press &) -> Step {
+      if (NotePageInterface *p = d.page()) p->insertImg();
+      return std::nullopt;
+    });
+    add(onSelection, {"Ctrl + N"}, {}, [](KeyDispatch &d, Press &) -> Step {
+      if (NotePageInterface *p = d.page()) p->insertFile();
+      return std::nullopt;
+    });
+    add(onSelection, {"Ctrl + Shift + T"}, {}, [](KeyDispatch &d, Press &) -> Step {
+      if (NotePageInterface *p = d.page()) p->insertTable();
+      return std::nullopt;
+    });
+    add(onSelection, {"LEFT"}, afterBlock, [](KeyDispatch &, Press &k) -> Step {
+      setBlockIsRight(k.node.get(), false);
+      return EI::blocked;
+    });
+    add(onSelection, {"RIGHT"}, beforeBlock, [](KeyDispatch &, Press &k) -> Step {
+      setBlockIsRight(k.node.get(), true);
+      return EI::blocked;
+    });
+    add(onSelection, {"ENTER"}, beforeBlock, [](KeyDispatch &d, Press &k) -> Step {
+      k.context.operations().insertNewlineAtFirst(std::max(0, k.document().getNodeIndexById(k.node->id())));
+      d.onChange();
+      return EI::blocked;
+    });
+    add(onSelection, {"KEY + BACK"}, beforeBlock, [](KeyDispatch &, Press &k) -> Step {
+      k.context.operations().moveCaretUp();
+      return EI::blocked;
+    });
+    add(onSelection, {"KEY + BACK"}, emptyFirstItem,
+        [](KeyDispatch &d, Press &) -> Step {
+          d.editor_->setIsCurEntityEmpty(true);
+          return std::nullopt;
+        });
+    add(onSelection, {"KEY + BACK"}, emptyFirstParagraph,
+        [](KeyDispatch &d, Press &k) -> Step {
+          if (k.document().nodeCount() > 1) k.context.operations().deleteNode(k.document().getNodeAt(0)->id());
+          d.editor_->askTitleFocus();
+          d.editor_->refresh({.what = EditorChange::requests});
+          return EI::blocked;
+        });
+    add(onSelection, {"KEY + BACK"}, onlyBlock, [](KeyDispatch &d, Press &k) -> Step {
+          k.context.operations().deleteSelection();
+          k.context.operations().insertNewlineAtFirst(0);
+          d.onChange();
+          return EI::blocked;
+        });
+    add(onSelection, {"UP"}, inFirstNode, [](KeyDispatch &d, Press &k) -> Step {
+      d.editor_->askTitleFocus();
+      k.context.composer().clearSelection();
+      d.editor_->refresh({.what = EditorChange::requests});
+      return EI::blocked;
+    });
+    add(onSelection, {"DOWN"}, {}, [=](KeyDispatch &d, Press &k) { return leaveCode(d, k, false); });
+    add(onSelection, {"Ctrl + KEY + End"}, {}, [=](KeyDispatch &d, Press &k) { return leaveCode(d, k, true); });
+    add(onSelection, {"Ctrl + KEY + Home", "Ctrl + KEY + End"}, {}, [](KeyDispatch &, Press &k) -> Step {
+      const bool home = k.event.key() == Qt::Key_Home;
+      if (const auto to = documentEdge(k.context, home)) k.context.operations().selectRegion(*to, *to);
+      return EI::blocked;
+    });
+    // Shift moves the selection's extent; its base stays.
+    add(onSelection, {"Shift + KEY + Home", "Shift + KEY + End"}, {}, [=](KeyDispatch &, Press &k) {
+      return select(k, textEdge(k.document(), k.selection->extent, k.event.key() == Qt::Key_Home));
+    });
+    add(onSelection, {"Ctrl + Shift + KEY + Home", "Ctrl + Shift + KEY + End"}, {}, [=](KeyDispatch &, Press &k) {
+      return select(k, documentEdge(k.context, k.event.key() == Qt::Key_Home));
+    });
+    add(onSelection, {"Shift + KEY + Page Up", "Shift + KEY + Page Down"}, {}, [=](KeyDispatch &d, Press &k) {
+      const double page = d.editor_->geometry().contentHeight / std::max(0.01, d.editor_->geometry().scale);
+      return select(k, pageStep(k.context, k.selection->extent, page, k.event.key() == Qt::Key_PageUp));
+    });
+    // Home, End and the tag input act on text nodes only; on a block they go on.
+    add(onSelection, {"KEY + Home", "KEY + End"}, onText, [](KeyDispatch &, Press &k) -> Step {
+      const int offset = k.event.key() == Qt::Key_Home ? 0 : int(plainText(k.node.get()).size());
+      k.context.operations().addSelection(k.node->id(), offset, offset);
+      return std::nullopt;
+    });
+    add(onSelection, {"KEY + SPACE"}, onText, [](KeyDispatch &d, Press &k) -> Step {
+      if (d.tagInput(k.context, *k.selection)) return EI::blocked;
+      return std::nullopt;
+    });
+    add(onSelection, {"Ctrl + V"}, {}, [](KeyDispatch &d, Press &k) -> Step { return d.runCommand(k, true); });
+    return t;
+  }();
+  return table;
+}
+
 ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEvent &event) {
   using EI = ExecutionInstruction;
   if (!editor_ || isCovered()) return EI::blocked;
   if (const NotePageInterface *p = page(); p && !p->hasEditorView()) return EI::blocked;
-  const QString name = document_keyboard_handler::getHandleKey(event);
-  EditorKeyEventTarget target{context, *editor_, event};
-  if (name == QLatin1String("RETURN")) return EI::blocked;
-  if (name == QLatin1String("Ctrl + Y")) {
-    if (NotePageInterface *p = page()) p->openAi(!p->isAiOpen());
-  }
-  TextPanelState *panels = this->panels();
-  if (name == QLatin1String("ESC") && panels) {
-    if (panels->isShowSelect()) panels->hideSelect();
-    if (panels->isShowLink()) panels->hideLink();
-  }
-  if (panels && panels->isShowToolPanel()) {
-    if (panelKeys(name, *panels)) return EI::blocked;
-  } else {
-    noPanelKeys(name, context, panels);
-  }
+  Press press{document_keyboard_handler::getHandleKey(event), context, event, panels(), {}, {}};
+  if (const Step step = runRows(Stage::always, press)) return *step;
+  press.selection = context.composer().selection();
+  if (!press.selection) return EI::blocked;
+  press.node = press.document().getNodeById(press.selection->base.nodeId);
+  // A table cell holding the focus takes its keys.
+  if (dynamic_cast<const TableNode *>(press.node.get()) && editor_->requests().isTableInputFocus)
+    return EI::continueExecution;
+  if (const Step step = runRows(Stage::onSelection, press)) return *step;
+  return runCommand(press);
+}
 
-  DocumentComposer &composer = context.composer();
-  const std::optional<DocumentSelection> selection = composer.selection();
-  if (!selection) {
-    // The caret of an undo step comes back a moment later; the next undo or
-    // redo need not wait for it.
-    const bool history = name == QLatin1String("Ctrl + Z") || name == QLatin1String("Ctrl + Shift + Z");
-    if (const auto it = keyCommandTable.constFind(name); history && it != keyCommandTable.constEnd()) (*it)(target);
-    return EI::blocked;
+KeyDispatch::Step KeyDispatch::runRows(Stage stage, Press &press) {
+  const QHash<QString, QList<Row>> &table = keyTable();
+  const auto rows = table.constFind(press.name);
+  if (rows == table.constEnd()) return std::nullopt;
+  for (const Row &row : *rows) {
+    if (row.stage != stage || (row.when && !row.when(press))) continue;
+    if (const Step step = row.run(*this, press)) return step;
   }
-  MutableDocument &document = context.editor().document();
-  const DocumentNodePtr node = document.getNodeById(selection->base.nodeId);
-  if (dynamic_cast<const TableNode *>(node.get()) && editor_->requests().isTableInputFocus) return EI::continueExecution;
+  return std::nullopt;
+}
 
-  if (NotePageInterface *p = page()) {
-    if (name == QLatin1String("Ctrl + M")) p->insertImg();
-    else if (name == QLatin1String("Ctrl + N")) p->insertFile();
-    else if (name == QLatin1String("Ctrl + Shift + T")) p->insertTable();
-  }
-
-  const std::optional<bool> isRight = blockIsRight(node.get());
-  if (isRight) {
-    if (name == QLatin1String("LEFT") && *isRight) {
-      setBlockIsRight(node.get(), false);
-      return EI::blocked;
-    }
-    if (name == QLatin1String("RIGHT") && !*isRight) {
-      setBlockIsRight(node.get(), true);
-      return EI::blocked;
-    }
-    if (name == QLatin1String("ENTER") && !*isRight) {
-      context.operations().insertNewlineAtFirst(std::max(0, document.getNodeIndexById(node->id())));
-      onChange();
-      return EI::blocked;
-    }
-  }
-
-  if (name == QLatin1String("KEY + BACK")) {
-    if (isRight && !*isRight) {
-      context.operations().moveCaretUp();
-      return EI::blocked;
-    }
-    const DocumentNodePtr first = document.getNodeAt(0);
-    if (first && (document.nodeCount() == 1 || first == node)) {
-      if (dynamic_cast<const ListItemNode *>(first.get()) && plainText(first.get()).isEmpty()) {
-        editor_->setIsCurEntityEmpty(true);
-      } else if (dynamic_cast<const ParagraphNode *>(first.get()) && plainText(first.get()).isEmpty()) {
-        if (document.nodeCount() > 1) context.operations().deleteNode(first->id());
-        editor_->askTitleFocus();
-        editor_->refresh({.what = EditorChange::requests});
-        return EI::blocked;
-      } else if (blockIsRight(first.get()) && document.nodeCount() == 1) {
-        context.operations().deleteSelection();
-        context.operations().insertNewlineAtFirst(0);
-        onChange();
-        return EI::blocked;
-      }
-    }
-  }
-
-  if (name == QLatin1String("UP") && node && document.getNodeIndexById(node->id()) == 0) {
-    editor_->askTitleFocus();
-    composer.clearSelection();
-    editor_->refresh({.what = EditorChange::requests});
-    return EI::blocked;
-  }
-
-  const bool ctrlEnd = name == QLatin1String("Ctrl + KEY + End");
-  if (ctrlEnd || name == QLatin1String("DOWN")) {
-    const quint64 revision = document.revision();
-    if (leaveCodeBlock(context, ctrlEnd)) {
-      onChange(document.revision() != revision);
-      return EI::blocked;
-    }
-  }
-  if (ctrlEnd || name == QLatin1String("Ctrl + KEY + Home")) {
-    if (const auto to = documentEdge(context, !ctrlEnd)) context.operations().selectRegion(*to, *to);
-    return EI::blocked;
-  }
-  if (name.startsWith(QLatin1String("Shift + KEY + ")) || name.startsWith(QLatin1String("Ctrl + Shift + KEY + "))) {
-    const double page = editor_->geometry().contentHeight / std::max(0.01, editor_->geometry().scale);
-    if (const auto to = shiftTarget(context, name, selection->extent, page)) {
-      context.operations().selectRegion(selection->base, *to);
-      return EI::blocked;
-    }
-  }
-  // Home, End and the tag input act on text nodes only; on a block they go on.
-  const auto *textNode = dynamic_cast<const TextNode *>(node.get());
-  if (textNode && name == QLatin1String("KEY + Home")) context.operations().addSelection(node->id(), 0, 0);
-  else if (textNode && name == QLatin1String("KEY + End")) {
-    const int end = int(textNode->text()->text().size());
-    context.operations().addSelection(node->id(), end, end);
-  }
-  if (textNode && name == QLatin1String("KEY + SPACE") && tagInput(context, *selection)) return EI::blocked;
-
-  const auto it = keyCommandTable.constFind(name);
+ExecutionInstruction KeyDispatch::runCommand(Press &press, bool paste) {
+  using EI = ExecutionInstruction;
+  const auto it = keyCommandTable.constFind(press.name);
   if (it == keyCommandTable.constEnd()) return EI::continueExecution;
+  MutableDocument &document = press.document();
   const quint64 revision = document.revision();
-  // A paste is one undo step of its own.
-  if (name == QLatin1String("Ctrl + V")) editor_->endTextStep();
+  if (paste) editor_->endTextStep();
+  EditorKeyEventTarget target{press.context, *editor_, press.event};
   const KeyResult result = (*it)(target);
   // A caret move or a style for the next characters leaves nothing to save.
-  const bool textChanged = context.editor().document().revision() != revision;
+  const bool textChanged = press.document().revision() != revision;
   switch (result) {
   case KeyResult::handled:
     onChange(textChanged);
     return EI::blocked;
   case KeyResult::skipRemainingHandlers:
-    if (name == QLatin1String("Ctrl + V")) {
-      if (NotePageInterface *p = page()) p->handlePaste(selection);
-    } else {
-      onChange(textChanged);
-      if (panels && panels->isShowSelect()) panels->hideSelect();
-      if (panels && panels->isShowLink()) panels->hideLink();
-      editor_->refresh({.what = EditorChange::requests});
+    if (paste) {
+      if (NotePageInterface *p = page()) p->handlePaste(press.selection);
+      return EI::blocked;
     }
+    onChange(textChanged);
+    if (press.panels && press.panels->isShowSelect()) press.panels->hideSelect();
+    if (press.panels && press.panels->isShowLink()) press.panels->hideLink();
+    editor_->refresh({.what = EditorChange::requests});
     return EI::blocked;
   case KeyResult::ignored: break;
   }
   return EI::continueExecution;
 }
 
-// Keys of the open insert panel; true when the key was consumed.
-bool KeyDispatch::panelKeys(const QString &name, TextPanelState &panels) {
+// The open insert panel closes; the remembered selection comes back and the
+// panel's list is reset a moment later.
+void KeyDispatch::closeToolPanel(TextPanelState &panels) {
   EditorMachine &e = *editor_;
-  if (name == QLatin1String("ENTER")) {
-    if (NotePageInterface *p = page()) p->handleTool(panels.toolPanelType());
-    return true;
-  }
-  if (name == QLatin1String("Ctrl + /") || name == QLatin1String("ESC")) {
-    panels.setToolPanelOffset(0.0);
-    panels.hide();
-    QTimer::singleShot(panelDelay, &e, [editor = &e, composer = std::weak_ptr<DocumentComposer>(e.note().composer)] {
-      if (const auto c = composer.lock(); c && editor->requests().lastSelection) c->setSelection(editor->requests().lastSelection);
-      editor->forgetCaret();
-    });
-    return true;
-  }
-  if (name == QLatin1String("UP") || name == QLatin1String("DOWN")) {
-    const bool down = name == QLatin1String("DOWN");
-    const QString &type = panels.toolPanelType();
-    if (down && type != QLatin1String("image") && type != QLatin1String("todo") && panels.toolPanelOffset() < 1000) {
-      panels.setToolPanelOffset(panels.toolPanelOffset() + 40);
-      if (NotePageInterface *p = page()) p->animateToolList(panels.toolPanelOffset());
-    } else if (!down && type != QLatin1String("clearTxt") && type != QLatin1String("strikeThrough") &&
-               panels.toolPanelOffset() >= 40) {
-      panels.setToolPanelOffset(panels.toolPanelOffset() - 40);
-      if (NotePageInterface *p = page()) p->animateToolList(panels.toolPanelOffset());
-    }
-    panels.switchItem(down ? 1 : -1);
-    return true;
-  }
-  return false;
+  panels.setToolPanelOffset(0.0);
+  panels.hide();
+  QTimer::singleShot(panelDelay, &e, [editor = &e, composer = std::weak_ptr<DocumentComposer>(e.note().composer)] {
+    if (const auto c = composer.lock(); c && editor->requests().lastSelection) c->setSelection(editor->requests().lastSelection);
+    editor->forgetCaret();
+  });
 }
 
-void KeyDispatch::noPanelKeys(const QString &name, EditContext &context, TextPanelState *panels) {
-  EditorMachine &e = *editor_;
-  const bool panel = name == QLatin1String("Ctrl + /");
-  if (name == QLatin1String("Ctrl + J")) return showEmojiPanel(e, context);
-  if (panel && panels && context.composer().selection()) {
-    const DocumentSelection selection = *context.composer().selection();
-    DocumentLayout *layout = e.documentLayout();
-    const std::optional<QRectF> rect = layout ? layout->getRectForPosition(selection.base) : std::nullopt;
-    if (!rect) return;  // nothing to place a panel at
-    e.rememberCaret(selection);
-    panels->show(*rect);
-    QTimer::singleShot(panelDelay, panels, [panels, editor = &e] {
-      panels->setToolPanelOffset(0.0);
-      if (NotePageInterface *page = editor->page()) page->animateToolList(0.0);
-    });
-    return;
+// Up or Down in the open insert panel: the next item, the list scrolled by a
+// row where the panel's kind allows it.
+void KeyDispatch::moveInToolPanel(TextPanelState &panels, bool down) {
+  const QString &type = panels.toolPanelType();
+  if (down && type != QLatin1String("image") && type != QLatin1String("todo") && panels.toolPanelOffset() < 1000) {
+    panels.setToolPanelOffset(panels.toolPanelOffset() + 40);
+    if (NotePageInterface *p = page()) p->animateToolList(panels.toolPanelOffset());
+  } else if (!down && type != QLatin1String("clearTxt") && type != QLatin1String("strikeThrough") &&
+             panels.toolPanelOffset() >= 40) {
+    panels.setToolPanelOffset(panels.toolPanelOffset() - 40);
+    if (NotePageInterface *p = page()) p->animateToolList(panels.toolPanelOffset());
   }
-  NotePageInterface *p = page();
-  if (name == QLatin1String("Ctrl + L") && p) p->showLinkDialog();
-  if (name == QLatin1String("Ctrl + G") && p) p->showTagDialog();
+  panels.switchItem(down ? 1 : -1);
+}
+
+// The insert panel at the caret, its list reset a moment later; nothing
+// without a selection or a place for it.
+void KeyDispatch::openToolPanel(EditContext &context, TextPanelState &panels) {
+  EditorMachine &e = *editor_;
+  if (!context.composer().selection()) return;
+  const DocumentSelection selection = *context.composer().selection();
+  DocumentLayout *layout = e.documentLayout();
+  const std::optional<QRectF> rect = layout ? layout->getRectForPosition(selection.base) : std::nullopt;
+  if (!rect) return;  // nothing to place a panel at
+  e.rememberCaret(selection);
+  panels.show(*rect);
+  QTimer::singleShot(panelDelay, &panels, [panels = &panels, editor = &e] {
+    panels->setToolPanelOffset(0.0);
+    if (NotePageInterface *page = editor->page()) page->animateToolList(0.0);
+  });
 }
 
 // "#tag#" right before the caret, then a space: the text goes, the tag is added.
@@ -363,7 +457,7 @@ bool KeyDispatch::tagInput(EditContext &context, const DocumentSelection &select
                                                             : selection.base.nodePosition.offset();
   context.operations().addSelection(node->id(), int(m.capturedStart(0)), extent);
   context.operations().deleteSelection();
-  addTag(store_, editor_->note().entity, tag);
+  if (store_) store_->tagNote(editor_->note().entity, tag);
   return true;
 }
 
@@ -382,18 +476,6 @@ void KeyDispatch::showEmojiPanel(EditorMachine &e, EditContext &context) {
     page->setTitleEmoji(false);
     panels->showEmoji(*rect);
   }
-}
-
-void KeyDispatch::addTag(NoteMachine *store, const EntityPtr &note, const QString &tag) {
-  if (!store || !note) return;
-  if (!note->tags.contains(tag)) {
-    QStringList tags = note->tags;
-    tags.append(tag);
-    store->saveEditedEntity(note, {.tags = tags});
-    store->sync().docTagApi(note->id, tag, 1);
-  }
-  store->addTag(tag);
-  store->save();
 }
 
 // ---- the page ------------------------------------------------------------------

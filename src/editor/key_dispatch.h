@@ -1,21 +1,22 @@
 // Key dispatch of the note page, innermost first: the title field's handler
-// (titleHandleKey), the text layer's keyboard action (keyHandler: the keys of
-// the page's panels and blocks, "#tag# " input, then the text command bound to
-// the key's name) and the page-level listener (allHandleKeyWrapper: the
-// temporary eraser, stroke and diagram undo, Ctrl+F/Q/Tab). Modifier keys are
-// read from each event, never stored. Keys are named by
-// document_keyboard_handler::getHandleKey.
+// (titleHandleKey), the text layer's keyboard action (keyHandler: the key
+// table's rows for the key's name, each with the case it applies in, for the
+// page's panels, blocks, the first node and "#tag# " input; then the text
+// command bound to the key's name) and the page-level listener
+// (allHandleKeyWrapper: the temporary eraser, stroke and diagram undo,
+// Ctrl+F/Q/Tab). Modifier keys are read from each event, never stored. Keys
+// are named by document_keyboard_handler::getHandleKey.
 //
 // What only the page can do it asks of the page attached to the controller
 // (EditorMachine::page(), a NotePageInterface); without one that step does
 // nothing.
 // While a locked note is covered no key reaches its title or text.
 #pragma once
-#include "dataMachine/entity_map.h"
 #include "rich_editor/core/document_selection.h"
 #include "rich_editor/core/execution_instruction.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -59,9 +60,6 @@ public:
   // A locked note is shown under its cover.
   bool isCovered() const;
 
-  // Adds a tag to the note: to its tags when missing (written, and reported
-  // to the web service), to the store's tag list in any case, then the index.
-  static void addTag(NoteMachine *store, const EntityPtr &note, const QString &tag);
   // The emoji panel at the caret: opened for the text, or closed when shown;
   // the selection is remembered. Nothing without a page, a selection or a layout.
   static void showEmojiPanel(EditorMachine &editor, EditContext &context);
@@ -72,14 +70,33 @@ public:
   std::function<void()> focusSearch() const;
 
 private:
+  // One key press as the key table's rows see it.
+  struct Press;
+  // A row's answer: the action's instruction, or none for the next row.
+  using Step = std::optional<ExecutionInstruction>;
+  // Rows for any state of the caret, then rows that need a selection.
+  enum class Stage { always, onSelection };
+  struct Row {
+    Stage stage;
+    std::function<bool(const Press &)> when;  // none: in every case
+    std::function<Step(KeyDispatch &, Press &)> run;
+  };
+  // The key table: key name → its rows, in the order they are tried.
+  static const QHash<QString, QList<Row>> &keyTable();
+  Step runRows(Stage stage, Press &press);
+  // The shortcut table's command for the key (continueExecution without one);
+  // for a paste, one undo step of its own and the page's paste handling.
+  ExecutionInstruction runCommand(Press &press, bool paste = false);
+
   // The controller's page, looked up on each use.
   NotePageInterface *page() const;
   // The page's panels over the text; none without a page.
   TextPanelState *panels() const;
   // The change handling; `textChanged` false when the document stayed as it was.
   void onChange(bool textChanged = true);
-  bool panelKeys(const QString &name, TextPanelState &panels);
-  void noPanelKeys(const QString &name, EditContext &context, TextPanelState *panels);
+  void closeToolPanel(TextPanelState &panels);
+  void moveInToolPanel(TextPanelState &panels, bool down);
+  void openToolPanel(EditContext &context, TextPanelState &panels);
   bool tagInput(EditContext &context, const DocumentSelection &selection);
 
   EditorMachine *editor_;

@@ -2,7 +2,6 @@
 
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
-#include "editor/key_dispatch.h"
 #include "ui_kit/dialog_service.h"
 #include "ui_kit/toast.h"
 
@@ -27,6 +26,6 @@ void TagDialog::open(DialogService &dialogs, ToastService *toasts, NoteMachine *
 }
 
 void TagDialog::submit(NoteMachine *store, const EntityPtr &note, const QString &tag) {
-  if (tag.isEmpty()) return;
-  KeyDispatch::addTag(store, note, tag.left(kMaxLength));
+  if (tag.isEmpty() || !store) return;
+  store->tagNote(note, tag.left(kMaxLength));
 }

@@ -45,6 +45,27 @@ TEST_F(TagsTest, TagList) {
   EXPECT_EQ(m->searchList()[0].id, "a-1");
 }
 
+TEST_F(TagsTest, TaggingANoteIsOneChange) {
+  QSignalSpy lists(m.get(), &NoteMachine::listsChanged);
+  QSignalSpy notes(m.get(), &NoteMachine::notesChanged);
+  const EntityPtr b = m->getEntityById("b-1");
+  ASSERT_TRUE(b);
+  EXPECT_TRUE(m->tagNote(b, "新"));
+  EXPECT_EQ(b->tags, QStringList{"新"});
+  EXPECT_EQ(lists.count(), 1);
+  ASSERT_EQ(notes.count(), 1);
+  EXPECT_EQ(notes[0][0].toStringList(), QStringList{"b-1"});
+  EXPECT_EQ(readJson("entity/b-1.json")["tags"], OJson::array({"新"}));
+  EXPECT_EQ(readJson("db.json")["tagList"], OJson::array({"a", "b", "新"}));
+  // Tagged again: the note stays as it was, the list is told once more.
+  EXPECT_TRUE(m->tagNote(b, "新"));
+  EXPECT_EQ(b->tags, QStringList{"新"});
+  EXPECT_EQ(notes.count(), 1);
+  EXPECT_EQ(lists.count(), 2);
+  EXPECT_FALSE(m->tagNote(nullptr, "x"));
+  EXPECT_FALSE(m->tagList().contains("x"));
+}
+
 TEST_F(TagsTest, FavouritesAndFlags) {
   m->toggleFav("b-1");
   m->toggleFav("a-1");

@@ -174,6 +174,24 @@ TEST_F(DispatchTest, ShortcutTableResults) {
   EXPECT_EQ(key(Qt::Key_Back), EI::blocked);
 }
 
+TEST_F(DispatchTest, WithoutASelectionOnlyUndoAndRedoRun) {
+  useDocument({para("a", "x")});
+  em->note().composer->clearSelection();
+  QStringList ran;
+  for (const char *name : {"Ctrl + Z", "Ctrl + Shift + Z", "Ctrl + B", "KEY + BACK"})
+    keys->keyCommandTable.insert(name, [&ran, name](EditorKeyEventTarget &) {
+      ran << name;
+      return KeyResult::handled;
+    });
+  const std::pair<int, Qt::KeyboardModifiers> presses[] = {{Qt::Key_Z, Qt::ControlModifier},
+                                                            {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+                                                            {Qt::Key_B, Qt::ControlModifier},
+                                                            {Qt::Key_Backspace, Qt::NoModifier}};
+  for (const auto &[k, m] : presses) EXPECT_EQ(key(k, m), EI::blocked) << k;
+  EXPECT_EQ(ran, (QStringList{"Ctrl + Z", "Ctrl + Shift + Z"}));
+  EXPECT_EQ(autosave->pendingCount(), 0);
+}
+
 TEST_F(DispatchTest, TableCellWithFocusTakesTheKey) {
   useDocument({TableNode::create("t", {{"a"}})});
   caretOnBlock("t");
