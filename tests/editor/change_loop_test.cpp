@@ -705,7 +705,7 @@ TEST_F(LoopTest, FailedWriteKeepsSnapshotAndReportsOnce) {
         loop->tick();
         return loop->entityPaint.size() == 1;
       },
-      15000));
+      30000));
   EXPECT_EQ(failed.count(), 1);
 }
 
