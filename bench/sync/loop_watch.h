@@ -3,6 +3,7 @@
 // were over 50 ms) and watches a file for writes (a write replaces the
 // file's inode or time); CpuStretch measures the same in processor time.
 #pragma once
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 
 class LoopWatch {
 public:
@@ -28,6 +30,14 @@ public:
     ticker_.stop();
     count(since_.elapsed() - 5);
     look();
+  }
+  // Runs the event loop a turn, then on while `writing` holds (the index a
+  // run queued as it ended is written after it), and stops.
+  void stopOnceWritten(const std::function<bool()> &writing) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    while (writing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    stop();
   }
   qint64 longestMs() const { return longestMs_; }
   int over50() const { return over50_; }

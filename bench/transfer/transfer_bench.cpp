@@ -96,7 +96,7 @@ void generateStore() {
     all << e;
   }
   // Taken in as an import takes its notes: files first, then the records.
-  for (const EntityPtr &e : all) NoteMachine::writeImportedNoteFile(*e, file::localPath());
+  for (const EntityPtr &e : all) NoteMachine::writeImportedNoteFile(*e, file::localPath(), m.noteFileLimit());
   m.adoptImportedNotes(all);
   for (const EntityPtr &e : all) e->clearContent();
   m.save();

@@ -523,9 +523,8 @@ QString Entity::filePathFor(const QString &id) {
 QString Entity::filePath() const { return filePathFor(id); }
 
 namespace {
-file::TooLargeError tooLarge(const QString &path) {
-  return file::TooLargeError("the note file " + path.toStdString() + " would be larger than the read limit",
-                             file::kMaxNoteFileBytes);
+file::TooLargeError tooLarge(const QString &path, qint64 limit) {
+  return file::TooLargeError("the note file " + path.toStdString() + " would be larger than the read limit", limit);
 }
 }  // namespace
 
@@ -536,7 +535,7 @@ bool Entity::save() {
   return true;
 }
 
-std::optional<QByteArray> Entity::fileBytes(const StoredReader &readStored) {
+std::optional<QByteArray> Entity::fileBytes(const StoredReader &readStored, qint64 limit) {
   const QString path = filePath();
   if (path.isEmpty()) return std::nullopt;
   if (width == 0) width = kDefaultWidth;
@@ -545,7 +544,7 @@ std::optional<QByteArray> Entity::fileBytes(const StoredReader &readStored) {
     fileTextAroundPaint(before, after);
     const std::string &paintText = paintFieldText();
     const qint64 size = qint64(before.size() + paintText.size() + after.size());
-    if (size > file::kMaxNoteFileBytes) throw tooLarge(path);
+    if (size > limit) throw tooLarge(path, limit);
     QByteArray out;
     out.reserve(size);
     out.append(before.data(), qsizetype(before.size()));
@@ -569,7 +568,7 @@ std::optional<QByteArray> Entity::fileBytes(const StoredReader &readStored) {
     obj[f->key] = OJson::parse(value.substr(value.find(':') + 1));
   }
   QByteArray text = jsonutil::dump(obj).toUtf8();
-  if (text.size() > file::kMaxNoteFileBytes) throw tooLarge(path);
+  if (text.size() > limit) throw tooLarge(path, limit);
   return text;
 }
 

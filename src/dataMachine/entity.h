@@ -174,9 +174,10 @@ private:
   bool save();
   // The bytes save() writes: a full record's file text, or the stored file
   // (read through readStored) with its summary keys rewritten; none when
-  // nothing is to be written. Throws as save() does, but writes nothing.
+  // nothing is to be written. Throws as save() does, but writes nothing;
+  // file::TooLargeError when the bytes would be more than `limit`.
   using StoredReader = std::function<file::ReadResult(const QString &path)>;
-  std::optional<QByteArray> fileBytes(const StoredReader &readStored);
+  std::optional<QByteArray> fileBytes(const StoredReader &readStored, qint64 limit = file::kMaxNoteFileBytes);
 
   // The summary text and the summary values it was written from; a copied
   // record starts without it.

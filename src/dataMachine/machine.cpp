@@ -145,12 +145,12 @@ bool NoteMachine::queueEntity(const EntityPtr &e, Report report, const QByteArra
       // A large record's bytes are made on the writer's thread, from a copy
       // of it as it is now.
       if (e->width == 0) e->width = Entity::kDefaultWidth;
-      make = [copy = std::make_shared<Entity>(*e)] {
-        return copy->fileBytes([](const QString &) { return file::ReadResult{}; }).value_or(QByteArray());
+      make = [copy = std::make_shared<Entity>(*e), limit = noteFileLimit_] {
+        return copy->fileBytes([](const QString &) { return file::ReadResult{}; }, limit).value_or(QByteArray());
       };
     } else {
       bytes = built ? std::optional<QByteArray>(*built)
-                    : e->fileBytes([this](const QString &path) { return readStored(path); });
+                    : e->fileBytes([this](const QString &path) { return readStored(path); }, noteFileLimit_);
       if (!bytes) {
         if (!e->filePath().isEmpty()) throw std::runtime_error("the stored note file cannot be read");
         return true;

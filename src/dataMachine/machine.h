@@ -62,6 +62,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -312,6 +313,10 @@ public:
   // among them) or more has its file's bytes made on the writer's thread,
   // from a copy of it.
   static constexpr qsizetype kMadeLaterChars = qsizetype(1) << 20;
+  // The largest note file this store writes or takes from the service or an
+  // import (file::kMaxNoteFileBytes, what it reads back; tests lower it).
+  qint64 noteFileLimit() const { return noteFileLimit_; }
+  void setNoteFileLimit(qint64 bytes) { noteFileLimit_ = std::clamp<qint64>(bytes, 1, file::kMaxNoteFileBytes); }
   // The one writer of an edited note's file (also a note no longer open or
   // not in the store); callers have already changed the record. One apply():
   // the note file queued; for a text or title change the note's search-list
@@ -448,7 +453,7 @@ public:
   // file::FileError. Then, on the UI thread, a slice of notes whose files
   // were written taken into the records, lists and search rows in one
   // change (nothing is written; the run writes the index at its end).
-  static void writeImportedNoteFile(const Entity &e, const QString &dataFolder);
+  static void writeImportedNoteFile(const Entity &e, const QString &dataFolder, qint64 limit);
   void adoptImportedNotes(const QList<EntityPtr> &notes);
   static int isHeightNeedUpdate(const Entity &entity, const QString &content);
 
@@ -984,6 +989,7 @@ private:
   void retryFailedWrites();
   bool notifyQueued_ = false;
   bool readOpenNote_ = true;
+  qint64 noteFileLimit_ = file::kMaxNoteFileBytes;
   QString unreadOpen_;
   // The leftovers of killed runs were removed (the first load).
   bool leftoversRemoved_ = false;

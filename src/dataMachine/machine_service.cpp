@@ -103,11 +103,11 @@ bool NoteMachine::mergeServiceNote(const ServiceNote &n, StoreChange &change, QS
       next.update(u);
     }
     // A note whose file could never be read back is not taken; the local copy stays.
-    if (prepared ? prepared->tooLarge : next.fileSize() > file::kMaxNoteFileBytes) {
+    if (prepared ? prepared->tooLarge : next.fileSize() > noteFileLimit_) {
       qCWarning(lcMerge) << "note" << id << "skipped: its file would be larger than the read limit";
       reportFailure(QStringLiteral("同步跳过笔记%1：它的文件将超过 %2 MB，无法再读取；本机的笔记保持不变")
                         .arg(next.label())
-                        .arg(file::kMaxNoteFileBytes >> 20));
+                        .arg(noteFileLimit_ >> 20));
       return false;
     }
     if (n.status == 0) {

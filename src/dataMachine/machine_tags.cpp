@@ -140,9 +140,9 @@ QString NoteMachine::addImportedNote(const QString &title, const QString &conten
   e->update({.title = title, .content = content});
   if (const int h = isHeightNeedUpdate(*e, content)) e->update({.height = h, .updateTime = e->updateTime});
   if (e->filePath().isEmpty()) return QString();
-  if (e->fileSize() > file::kMaxNoteFileBytes) {
+  if (e->fileSize() > noteFileLimit_) {
     qCWarning(lcImport) << "import refused: the note file would be larger than the read limit";
-    reportFailure(QStringLiteral("导入失败：笔记“%1”将超过 %2 MB，无法再读取，未导入").arg(title.left(40)).arg(file::kMaxNoteFileBytes >> 20));
+    reportFailure(QStringLiteral("导入失败：笔记“%1”将超过 %2 MB，无法再读取，未导入").arg(title.left(40)).arg(noteFileLimit_ >> 20));
     return QString();
   }
   // Written through the writer: the note first, then the parent that lists it.
@@ -158,12 +158,11 @@ QString NoteMachine::addImportedNote(const QString &title, const QString &conten
   return e->id;
 }
 
-void NoteMachine::writeImportedNoteFile(const Entity &e, const QString &dataFolder) {
+void NoteMachine::writeImportedNoteFile(const Entity &e, const QString &dataFolder, qint64 limit) {
   const QString path = e.filePath();
   if (path.isEmpty()) throw file::FileError("a note id that cannot name a file");
   const std::string text = e.fileText();
-  if (qint64(text.size()) > file::kMaxNoteFileBytes)
-    throw file::TooLargeError("the note file would be larger than the read limit", file::kMaxNoteFileBytes);
+  if (qint64(text.size()) > limit) throw file::TooLargeError("the note file would be larger than the read limit", limit);
   file::writeUnflushed(dataFolder + QLatin1Char('/') + path, QByteArrayView(text.data(), qsizetype(text.size())));
 }
 

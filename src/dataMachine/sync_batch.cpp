@@ -173,7 +173,7 @@ Reply readSaved(const WebClient::RawReply &raw, const QString &id, const NoteCip
   });
 }
 
-QList<ServiceNote> prepareMerges(QList<MergeInput> inputs) {
+QList<ServiceNote> prepareMerges(QList<MergeInput> inputs, qint64 limit) {
   QList<ServiceNote> out;
   out.reserve(inputs.size());
   for (MergeInput &in : inputs) {
@@ -191,7 +191,7 @@ QList<ServiceNote> prepareMerges(QList<MergeInput> inputs) {
       }
       p->merged.update(in.update);
       std::string text = p->merged.fileText();
-      if (qint64(text.size()) > file::kMaxNoteFileBytes) p->tooLarge = true;
+      if (qint64(text.size()) > limit) p->tooLarge = true;
       else p->bytes = QByteArray(text.data(), qsizetype(text.size()));
       n.prepared = std::move(p);
     } catch (const std::exception &e) {

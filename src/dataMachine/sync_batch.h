@@ -78,7 +78,8 @@ struct MergeInput {
   std::shared_ptr<const Entity> base;
   quint64 serial = 0;
 };
-// Each note with its merge prepared (ServiceNote::prepared).
-QList<ServiceNote> prepareMerges(QList<MergeInput> inputs);
+// Each note with its merge prepared (ServiceNote::prepared); a merged file
+// of more than `limit` bytes is marked too large.
+QList<ServiceNote> prepareMerges(QList<MergeInput> inputs, qint64 limit);
 
 }  // namespace sync_batch

@@ -42,7 +42,7 @@ QString kindOf(const QWidget &layer) {
 }
 
 // How long a host waits for a later page's layer.
-constexpr int kSpareMs = 5000;
+int gSpareMs = 5000;
 
 // Whether a host was given a new buffer in this turn of the event loop.
 bool gBufferMade = false;
@@ -73,6 +73,10 @@ LayerHost *LayerHost::hostFor(QWidget *layer) {
   return new LayerHost(layer);
 }
 
+int LayerHost::spareMs() { return gSpareMs; }
+
+void LayerHost::setSpareMs(int ms) { gSpareMs = std::max(0, ms); }
+
 int LayerHost::spareCount() {
   spares().removeAll(nullptr);
   return int(spares().size());
@@ -97,7 +101,7 @@ void LayerHost::retire() {
   delete layer_.data();
   spares().append(this);
   const int retirement = ++retirements_;
-  QTimer::singleShot(kSpareMs, this, [this, retirement] {
+  QTimer::singleShot(gSpareMs, this, [this, retirement] {
     if (retirement != retirements_ || !spares().removeOne(this)) return;
     deleteLater();
   });

@@ -29,6 +29,10 @@ public:
   static LayerHost *hostFor(QWidget *layer);
   // Hosts left for later pages (a few seconds each).
   static int spareCount();
+  // How long a host left by a page waits for a later page's layer (5 s;
+  // tests shorten it); hosts left from then on wait so long.
+  static int spareMs();
+  static void setSpareMs(int ms);
 
   QWidget *layer() const { return layer_; }
   // Covers at least the part of the layer that meets `area` (the proxy's parent's

@@ -46,7 +46,6 @@ QString encodedResourcePath(const QString &parent, const QString &name) {
 
 namespace {
 constexpr qint64 kMaxImportBytes = file::kMaxNoteFileBytes;
-const QString kTooLargeNote = QStringLiteral("larger than 128 MB as a note");
 constexpr int kBatchSteps = 64;
 constexpr int kBatchMs = 100;
 
@@ -111,6 +110,7 @@ private:
     o_.deliver(std::move(batch_));
     batch_.clear();
   }
+  QString tooLargeNote() const { return QStringLiteral("larger than %1 MB as a note").arg(o_.noteFileLimit >> 20); }
   void skip(const QString &path, const QString &why) {
     push({.kind = ImportStep::Kind::skipped, .text = why, .path = path});
   }
@@ -136,8 +136,8 @@ private:
                                                                   .title = path.section(u'/', -1).section(u'.', 0, 0)});
     e->update({.content = content});
     if (const int h = NoteMachine::isHeightNeedUpdate(*e, content)) e->update({.height = h, .updateTime = e->updateTime});
-    if (e->fileSize() > file::kMaxNoteFileBytes) {
-      skip(path, kTooLargeNote);
+    if (e->fileSize() > o_.noteFileLimit) {
+      skip(path, tooLargeNote());
       return nullptr;
     }
     if (parent) parent->children << e->id;
@@ -156,10 +156,10 @@ private:
   void settle(const QList<EntityPtr> &notes, const EntityPtr &parent) {
     for (const EntityPtr &e : notes) {
       try {
-        NoteMachine::writeImportedNoteFile(*e, o_.dataFolder);
+        NoteMachine::writeImportedNoteFile(*e, o_.dataFolder, o_.noteFileLimit);
       } catch (const file::TooLargeError &) {
         // Grown past the limit by its rewritten links: left out, the import goes on.
-        skip(e->title, kTooLargeNote);
+        skip(e->title, tooLargeNote());
         if (parent) parent->children.removeAll(e->id);
         continue;
       } catch (const std::exception &ex) {

@@ -15,6 +15,7 @@
 // of the chosen folder, directories walked already, unreadable files and
 // files over 128 MB are skipped and reported.
 #pragma once
+#include "base/file.h"
 #include "dataMachine/entity_map.h"
 
 #include <QList>
@@ -49,6 +50,7 @@ struct ImportWalkOptions {
   QString dataFolder;    // absolute: the notes go into its "entity", resources into its "file" folder
   QString version;       // of the new notes
   QString remotePrefix;  // cloud address of the stored files ("" without sync), the name follows
+  qint64 noteFileLimit = file::kMaxNoteFileBytes;  // a larger note file is skipped (the store's)
   std::function<bool()> cancelled;
   std::function<void(QList<ImportStep> &&steps)> deliver;  // called with batches, in order
 };

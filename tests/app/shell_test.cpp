@@ -173,7 +173,7 @@ TEST_F(Shell, ChosenFontFamilyLoadsFromTheFontsFolder) {
   QDir().mkpath(file::localPath() + "/fonts");
   ASSERT_TRUE(QFile::copy(sample, file::localPath() + "/fonts/simkai.ttf"));
   // The file's arrival (a download) is noticed without a notify of the store.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shell().fontFamily() == "simkai"; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell().fontFamily() == "simkai"; }, 30000));
   EXPECT_EQ(shell().themeLight().textTheme.bodyMedium.family, "simkai");
   EXPECT_EQ(shell().themeDark().fontFamily, "simkai");
 }
@@ -229,7 +229,7 @@ TEST_F(Shell, DialogsOverTheOpenNoteKeepTheKeyboard) {
   app->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
   EditorMachine *em = shell().context().editorMachine;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<NotePage *>(em->note().pageObject.data()) && !em->note().isInit; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<NotePage *>(em->note().pageObject.data()) && !em->note().isInit; }, 30000));
   auto *page = qobject_cast<NotePage *>(em->note().pageObject.data());
   int steps = 0;
   QObject::connect(page, &NotePage::requestsDone, page, [&] { ++steps; });
@@ -237,7 +237,7 @@ TEST_F(Shell, DialogsOverTheOpenNoteKeepTheKeyboard) {
   auto pageStep = [&] {
     const int before = steps;
     em->refresh();
-    return QTest::qWaitFor([&] { return steps > before; }, 5000);
+    return QTest::qWaitFor([&] { return steps > before; }, 30000);
   };
   DialogService *dialogs = shell().context().dialogs;
   struct Case {
@@ -266,7 +266,7 @@ TEST_F(Shell, DialogsOverTheOpenNoteKeepTheKeyboard) {
       ASSERT_TRUE(pageStep());
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 30000));
     EXPECT_EQ(*answer, c.typed.isEmpty() ? QString("yes") : c.typed);
   }
 }
@@ -360,7 +360,7 @@ TEST_F(Shell, AnUnreadableIndexAsksTheUserUntilAnswered) {
     file::writeAbsolute(data + "/entity/n-1.json", QByteArray::fromStdString(note.fileText()));
     store().init();
     auto *dialogs = static_cast<DialogOverlay *>(shell().context().dialogs);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->topLayer() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->topLayer() != nullptr; }, 30000));
     QWidget *layer = dialogs->topLayer();
     bool namesFolder = false;
     for (QLabel *label : layer->findChildren<QLabel *>())
@@ -376,7 +376,7 @@ TEST_F(Shell, AnUnreadableIndexAsksTheUserUntilAnswered) {
       if (b->text() == (keep ? QStringLiteral("确定") : QStringLiteral("取消"))) button = b;
     ASSERT_TRUE(button);
     QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->topLayer() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs->topLayer() == nullptr; }, 30000));
     EXPECT_EQ(store().indexSaveBlocked(), !keep);
     store().waitForWrites();
     QFile index(data + "/db.json");

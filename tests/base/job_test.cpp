@@ -180,9 +180,14 @@ TEST(JobTest, StopAllReturnsOnceWhatEveryJobHeldIsGone) {
     std::atomic_bool &gone;
   };
   std::atomic_bool gone{false};
+  Gate gate;
   auto held = std::make_shared<Held>(gone);
-  jobs::start({.pool = jobs::Pool::capture}, [held](jobs::Job &) {});
+  jobs::start({.pool = jobs::Pool::capture}, [held, &gate](jobs::Job &job) { gate.wait(job); });
+  // The job holds its copy while it waits (only the cancel opens the gate), so
+  // the test's handle is not the last.
+  ASSERT_TRUE(gate.waitEntered());
   held.reset();
+  ASSERT_FALSE(gone);
   jobs::stopAll();
   EXPECT_TRUE(gone);
 }

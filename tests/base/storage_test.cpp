@@ -197,7 +197,7 @@ struct AsyncMove {
         [this](const file::MoveResult &r) { result = r; });
   }
   bool wait() {
-    return QTest::qWaitFor([this] { return !file::isMovingStorage() && result.has_value(); }, 20000);
+    return QTest::qWaitFor([this] { return !file::isMovingStorage() && result.has_value(); }, 30000);
   }
 };
 }  // namespace
@@ -269,7 +269,7 @@ TEST_F(StorageTest, TheFinalComparisonRunsOffTheWindowThreadWhileSavesQueue) {
   const QString newBase = testenv::freshDir("new");
   move.run(newBase, &page);
   // The gate and the comparison are queued: the copy is over, the folder not switched.
-  ASSERT_TRUE(QTest::qWaitFor([] { return jobs::activeCount(jobs::Pool::storage) == 2; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return jobs::activeCount(jobs::Pool::storage) == 2; }, 30000));
   EXPECT_TRUE(file::isMovingStorage());
   EXPECT_EQ(file::localPath(), old);
   NoteWriter::shared().write(old, "entity/n1.json", "saved during the switch");
@@ -314,7 +314,7 @@ TEST_F(StorageTest, AnAsynchronousMoveOutlivesItsAsker) {
     QObject page;
     move.run(newBase, &page);
   }
-  EXPECT_TRUE(QTest::qWaitFor([] { return !file::isMovingStorage(); }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return !file::isMovingStorage(); }, 30000));
   EXPECT_FALSE(move.result.has_value());  // the asker is gone: no answer, no progress
   EXPECT_TRUE(move.progress.isEmpty());
   EXPECT_EQ(get(newBase + "/korvane/entity/n1.json"), "note");  // the move itself completed

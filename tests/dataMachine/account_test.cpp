@@ -64,8 +64,9 @@ TEST_F(AccountTest, SignInRefreshAndSignOut) {
   m->account().logout(false, false, [&] { done = true; });
   EXPECT_FALSE(done);
   ASSERT_TRUE(waitFor([&] { return done; }));
-  EXPECT_EQ(fake.requests().last().path, "/api/user/quit");
-  EXPECT_EQ(fake.requests().last().header("token"), token.toUtf8());
+  // (The usage report may come between on a busy machine.)
+  ASSERT_EQ(fake.requestsTo("/api/user/quit").size(), 1);
+  EXPECT_EQ(fake.requestsTo("/api/user/quit")[0].header("token"), token.toUtf8());
   EXPECT_EQ(fake.tokenOf("13800000000"), "");
   EXPECT_EQ(m->account().tokenStore().token(), "");
   EXPECT_EQ(m->account().userInfo().value("phone"), "13800000000");

@@ -10,15 +10,16 @@ class CloudTest : public StoreTest {
 protected:
   void SetUp() override {
     StoreTest::SetUp();
-    // Renumbering and the new-note upload would send on their own.
+    // Renumbering, the new-note upload and the usage report would send on their own.
     NoteMachine::delays().renumber = 600000;
     NoteMachine::delays().newNoteUpload = 600000;
+    NoteMachine::delays().analysis = 600000;
     ASSERT_TRUE(fake.listen());
     m = load();
     Deployment d;
     ASSERT_TRUE(Deployment::forServer(fake.url(), &d));
     m->setDeployment(d);
-    m->setTimeouts(2000, 2000);
+    m->setTimeouts(30000, 30000);
     m->account().setToken(fake.signIn(QStringLiteral("13900000000")));
     setUserFields(*m, {{"id", "u1"}, {"phone", "13900000000"}, {"cloud", true}});
     m->sync().setMd5key(QStringLiteral("sync-password"));

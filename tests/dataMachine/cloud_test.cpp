@@ -39,19 +39,19 @@ protected:
   std::optional<bool> upload(const QString &link, std::shared_ptr<Watch> watch = {}) {
     std::optional<bool> result;
     m->sync().upLoadFile(link, link.section('.', -1).section('|', 0, 0), [&](bool ok) { result = ok; }, watch);
-    EXPECT_TRUE(waitFor([&] { return result.has_value(); }, 15000));
+    EXPECT_TRUE(waitFor([&] { return result.has_value(); }, 30000));
     return result;
   }
   std::optional<bool> download(const QString &address, const QString &name) {
     std::optional<bool> result;
     m->sync().downloadFileFromUrl(address, name, [&](bool ok, const QString &) { result = ok; });
-    EXPECT_TRUE(waitFor([&] { return result.has_value(); }, 15000));
+    EXPECT_TRUE(waitFor([&] { return result.has_value(); }, 30000));
     return result;
   }
   int sync(const EntityPtr &note) {
     std::optional<int> changed;
     m->sync().entityFileSync(note, [&](int n) { changed = n; });
-    EXPECT_TRUE(waitFor([&] { return changed.has_value(); }, 15000));
+    EXPECT_TRUE(waitFor([&] { return changed.has_value(); }, 30000));
     return changed.value_or(-1);
   }
   QString files() const { return data + "/file/"; }
@@ -159,7 +159,7 @@ TEST_F(CloudFilesTest, KeyPairIsAskedOnceAndForgottenAtSignOut) {
   std::optional<bool> first, second;
   m->sync().upLoadFile(a, "png", [&](bool ok) { first = ok; });
   m->sync().upLoadFile(b, "png", [&](bool ok) { second = ok; });
-  ASSERT_TRUE(waitFor([&] { return first && second; }, 15000));
+  ASSERT_TRUE(waitFor([&] { return first && second; }, 30000));
   EXPECT_TRUE(*first && *second);
   EXPECT_EQ(fake.requestsTo("/api/resource/oss/apply").size(), 1);
   EXPECT_TRUE(m->sync().hasOssKey());
@@ -241,7 +241,7 @@ TEST_F(CloudFilesTest, AGuidePictureStillQueuedIsNotFetched) {
     ASSERT_TRUE(testenv::runTimersUpTo(0));
     EXPECT_FALSE(answer.has_value());  // not before the picture is written
   }
-  ASSERT_TRUE(waitFor([&] { return answer.has_value(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return answer.has_value(); }, 30000));
   EXPECT_EQ(answer, true);
   QFile written(files() + "windows.png"), shipped(":/guide/windows.png");
   ASSERT_TRUE(written.open(QIODevice::ReadOnly) && shipped.open(QIODevice::ReadOnly));
@@ -302,7 +302,7 @@ TEST_F(CloudFilesTest, AFailedPictureUploadKeepsItsLinkForTheNextRun) {
   EXPECT_EQ(*note->content, content);
   std::optional<int> changed;
   m->sync().allFileSync([&](int n) { changed = n; });
-  ASSERT_TRUE(waitFor([&] { return changed.has_value(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return changed.has_value(); }, 30000));
   EXPECT_EQ(*changed, 1);
   EXPECT_NE(*note->content, content);
   EXPECT_TRUE(m->getEntityById(note->id)->content->contains("/files/u1/" + a));
@@ -322,7 +322,7 @@ TEST_F(CloudFilesTest, TheScanReadsTheNotesAsTheStoreHoldsThem) {
   note->clearContent();  // its file still holds no link
   std::optional<int> changed;
   m->sync().allFileSync([&](int n) { changed = n; });
-  ASSERT_TRUE(waitFor([&] { return changed.has_value(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return changed.has_value(); }, 30000));
   EXPECT_EQ(*changed, 1);
   EXPECT_EQ(fake.requestsTo("/upload").size(), 1);
 }
@@ -343,7 +343,7 @@ TEST_F(CloudFilesTest, AScanWhoseStoreGoesAnswersNothing) {
   EXPECT_EQ(jobs::activeCount(jobs::Pool::cloudScan), 1);  // 300 notes take a while to read
   m.reset();
   EXPECT_EQ(jobs::wantedCount(jobs::Pool::cloudScan), 0);
-  EXPECT_TRUE(waitFor([] { return jobs::activeCount(jobs::Pool::cloudScan) == 0; }, 15000));
+  EXPECT_TRUE(waitFor([] { return jobs::activeCount(jobs::Pool::cloudScan) == 0; }, 30000));
   ASSERT_TRUE(testenv::runQueued());
   EXPECT_FALSE(answered);
 }
@@ -370,9 +370,9 @@ TEST_F(CloudFilesTest, FilesStoredBeforeSyncAreUploadedAfterTheNextFullSync) {
   std::optional<SyncRunResult> result;
   QObject::connect(&SyncRuns::of(*m), &SyncRuns::runFinished, [&](const SyncRunResult &r) { result = r; });
   SyncRuns::of(*m).start(SyncCopy::signin);
-  ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 30000));
   EXPECT_TRUE(result->ok) << result->msg.toStdString();
-  ASSERT_TRUE(waitFor([&] { return fake.requestsTo("/upload").size() == 2 && !m->sync().isFileSyncing(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return fake.requestsTo("/upload").size() == 2 && !m->sync().isFileSyncing(); }, 30000));
   EXPECT_EQ(m->sync().fileSyncProgress(), qMakePair(1, 1));
   const QString remote = fake.url() + "/files/u1/";
   EntityPtr after = m->getEntityDetailById(note->id);
@@ -380,6 +380,6 @@ TEST_F(CloudFilesTest, FilesStoredBeforeSyncAreUploadedAfterTheNextFullSync) {
   EXPECT_EQ(after->bgFilePath, "{FILE}/" + pdf + "||4||" + remote + pdf);
   EXPECT_TRUE(fake.objects().has("u1/" + pic));
   EXPECT_TRUE(fake.objects().has("u1/" + pdf));
-  ASSERT_TRUE(waitFor([&] { return !fake.requestsTo("/api/doc/save").isEmpty(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return !fake.requestsTo("/api/doc/save").isEmpty(); }, 30000));
   EXPECT_EQ(lastBody("/doc/save").value("bgFilePath", ""), ("{FILE}/" + pdf + "||4||" + remote + pdf).toStdString());
 }

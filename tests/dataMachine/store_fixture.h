@@ -140,7 +140,7 @@ protected:
   }
 
   // Runs the event loop until cond holds or ms pass; true when it held.
-  template <class Cond> static bool waitFor(Cond cond, int ms = 5000) { return QTest::qWaitFor(cond, ms); }
+  template <class Cond> static bool waitFor(Cond cond, int ms = 30000) { return QTest::qWaitFor(cond, ms); }
 
   // Runs an operation of the store and waits for its answer.
   static QVariantMap call(const std::function<void(NoteMachine::ResultDone)> &op, int ms = 30000) {

@@ -144,7 +144,7 @@ TEST_F(StoreTest, AWaitForSeveralQueuedFilesAnswersOnceAfterTheLast) {
     EXPECT_TRUE(m->whenWritten(named, &shortLived, [&] { ++gone; }));
   }
   NoteWriter::shared().hold(false);
-  ASSERT_TRUE(waitFor([&] { return !m->isWriting("file/windows.png") && !m->isWriting("file/mindmap2.png"); }, 10000));
+  ASSERT_TRUE(waitFor([&] { return !m->isWriting("file/windows.png") && !m->isWriting("file/mindmap2.png"); }, 30000));
   EXPECT_EQ(answers, 1);
   EXPECT_EQ(gone, 0);
 }

@@ -17,9 +17,10 @@ protected:
     StoreTest::SetUp();
     ASSERT_TRUE(fake.listen());
     fake.setStampChangeSends(false);
-    // No upload or renumbering of its own lands in the middle of a test's run.
+    // No upload, renumbering or usage report of its own lands in the middle of a test's run.
     NoteMachine::delays().renumber = 600000;
     NoteMachine::delays().newNoteUpload = 600000;
+    NoteMachine::delays().analysis = 600000;
     SyncRun::delays() = SyncRun::Delays{};
   }
 

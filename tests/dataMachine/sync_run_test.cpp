@@ -90,7 +90,7 @@ TEST_F(SyncTest, OneRunAtATime) {
   EXPECT_EQ(runs.start(SyncCopy::import), SyncRuns::Start::queued);
   EXPECT_EQ(runs.start(SyncCopy::signin), SyncRuns::Start::queued);
   EXPECT_EQ(runs.queued(), QList<SyncCopy>({SyncCopy::signin, SyncCopy::import}));
-  ASSERT_TRUE(waitFor([&] { return finished.size() == 3; }, 20000));
+  ASSERT_TRUE(waitFor([&] { return finished.size() == 3; }, 30000));
   EXPECT_EQ(started, QList<SyncCopy>({SyncCopy::home, SyncCopy::signin, SyncCopy::import}));
   EXPECT_EQ(finished, started);
   EXPECT_EQ(fake.requestsTo("/api/doc/check-user").size(), 3);

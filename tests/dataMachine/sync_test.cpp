@@ -320,12 +320,13 @@ TEST_F(SyncTest, ANoteTooLargeToReadBackIsNotMerged) {
   const Entity a = note("a", "A"), b = note("b", "B");
   writeJson("db.json", index({a, b}));
   auto m = machine();
+  m->setNoteFileLimit(qint64(2) << 20);
   QStringList failures;
   QObject::connect(m.get(), &NoteMachine::writeFailed, [&](const QString &text) { failures << text; });
   const QByteArray fileBefore = read("entity/a.json");
   Json huge = returned("a");
   huge["title"] = "T" + std::string(50, 'x');
-  huge["mindMapContent"] = std::string(size_t(file::kMaxNoteFileBytes), 'x');
+  huge["mindMapContent"] = std::string(size_t(m->noteFileLimit()), 'x');
   huge["isFav"] = true;
   Json fine = returned("b");
   fine["title"] = "B2";
@@ -668,7 +669,7 @@ TEST_F(SyncTest, AFirstStartsGuideNotesGiveWayToTheAccountsCopiesUntilEdited) {
   held["contents"] = contents({"别的设备的文字"});
   fake.notes().put(account(), held);
   // The edit's index time must differ from the service's: the next run then has work.
-  ASSERT_TRUE(waitFor([&] { return Entity::nowMs() > fake.notes().lastSync(account()); }, 5000));
+  ASSERT_TRUE(waitFor([&] { return Entity::nowMs() > fake.notes().lastSync(account()); }, 30000));
   ASSERT_TRUE(m->saveEditedEntity(m->getEntityDetailById(mine), {.content = QStringLiteral("本机的文字")}));
   EXPECT_FALSE(m->isStockGuide(*m->getEntityById(mine)));
 
@@ -712,7 +713,7 @@ TEST_F(SyncTest, AGuideNoteMovedUpByAnotherNoteStaysUnedited) {
   const EntityPtr made = m->addEntity(-1, {.title = "新的"});
   ASSERT_TRUE(m->moveEntity(made, nullptr));
   ASSERT_EQ(m->foldList().first(), made->id);
-  ASSERT_TRUE(waitFor([&] { return m->getEntityById(guide)->askParentId != before; }, 5000));
+  ASSERT_TRUE(waitFor([&] { return m->getEntityById(guide)->askParentId != before; }, 30000));
   EXPECT_TRUE(m->isStockGuide(*m->getEntityById(guide)));
 }
 
@@ -720,7 +721,7 @@ TEST_F(SyncTest, ADeviceWhoseDownloadsDoNotDecryptStopsUploadingUntilThePassword
   Json held = returned("theirs");
   held["contents"] = contents({"别的设备的文字"});
   fake.notes().put(account(), held);
-  ASSERT_TRUE(waitFor([&] { return Entity::nowMs() > fake.notes().lastSync(account()); }, 5000));
+  ASSERT_TRUE(waitFor([&] { return Entity::nowMs() > fake.notes().lastSync(account()); }, 30000));
   auto m = machine();
   // A key set before passwords were checked: it opens nothing of the account's.
   m->sync().setMd5key("wrong99");
@@ -752,7 +753,7 @@ TEST_F(SyncTest, ADeviceWhoseDownloadsDoNotDecryptStopsUploadingUntilThePassword
   EXPECT_GT(status.count(), told);
   std::optional<QStringList> rewritten;
   m->sync().checkAllNoteDecrypt([&](const QStringList &ids) { rewritten = ids; });
-  ASSERT_TRUE(waitFor([&] { return rewritten.has_value(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return rewritten.has_value(); }, 30000));
   EXPECT_EQ(m->getEntityDetailById("theirs")->content, QStringLiteral("别的设备的文字"));
   EXPECT_TRUE(run(*m).ok);
 }

@@ -7,6 +7,8 @@ class WebTest : public StoreTest {
 protected:
   void SetUp() override {
     StoreTest::SetUp();
+    // The usage report would send on its own, among a test's requests.
+    NoteMachine::delays().analysis = 600000;
     ASSERT_TRUE(fake.listen());
   }
   // A store pointed at the fake service.

@@ -254,6 +254,9 @@ TEST_F(WriterTest, TheWriteAfterAFailedOneGoesThroughTheWriter) {
 // a note whose file would be too large to read back is told as such, once,
 // and its file is left alone.
 TEST_F(WriterTest, ALargeNotesBytesAreMadeByTheWriter) {
+  // A limit a record made on the writer's thread can pass.
+  const qint64 limit = qint64(8) << 20;
+  m->setNoteFileLimit(limit);
   EntityPtr a = m->getEntityDetailById("a-1");
   const QString flow = QStringLiteral("{\"t\":\"引号\\\" 换行\n") + QString(NoteMachine::kMadeLaterChars, u'字') + "\"}";
   QSignalSpy failed(m.get(), &NoteMachine::writeFailed);
@@ -275,7 +278,8 @@ TEST_F(WriterTest, ALargeNotesBytesAreMadeByTheWriter) {
 
   const QByteArray stored = read("entity/a-1.json");
   // Each control character is written as a six-byte escape.
-  const QString huge(file::kMaxNoteFileBytes / 6 + 1, QChar(1));
+  const QString huge(limit / 6 + 1, QChar(1));
+  ASSERT_GE(huge.size(), NoteMachine::kMadeLaterChars);
   m->saveEditedEntity(a, {.flowChartContent = huge});
   EXPECT_FALSE(m->waitForWrites());
   EXPECT_EQ(read("entity/a-1.json"), stored);
@@ -284,7 +288,7 @@ TEST_F(WriterTest, ALargeNotesBytesAreMadeByTheWriter) {
   for (const QList<QVariant> &args : failed)
     if (!args[0].toString().contains("db.json")) notes << args[0].toString();
   ASSERT_EQ(notes.size(), 2) << notes.join('\n').toStdString();
-  EXPECT_TRUE(notes[1].contains(QStringLiteral("笔记“A”将超过 128 MB"))) << notes[1].toStdString();
+  EXPECT_TRUE(notes[1].contains(QStringLiteral("笔记“A”将超过 8 MB"))) << notes[1].toStdString();
 }
 
 // Records large in any layer, their strokes too, have their bytes made on

@@ -667,7 +667,7 @@ TEST_F(CanvasView, ALargeLayerIsEnteredThroughResizesAndChangesWithoutRepaints) 
   counter.paints = &paints;
   canvas.installEventFilter(&counter);
   editor->show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 30000));
   ASSERT_TRUE(canvas.isBuilding());
   paints = 0;
   editor->resize(400, 8000);

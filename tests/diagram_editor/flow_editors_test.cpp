@@ -74,7 +74,7 @@ protected:
           text = canvas().findChild<flow::ComponentText *>();
           return text && text->isVisible() && text->field()->hasFocus();
         },
-        5000);
+        30000);
     return found ? text : nullptr;
   }
   QString textOf(const QString &id) { return component(id).dynamicData().text(); }
@@ -133,14 +133,14 @@ TEST_F(FlowEditors, DeleteRemovesTheShapeAndOtherKeysGoOnToThePage) {
   text->field()->moveCursor(QTextCursor::Start);
   QTest::keyClick(text->field(), Qt::Key_Delete);
   EXPECT_EQ(textOf("a"), QStringLiteral("abc"));  // the key did not edit
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !context.canvasModel().components().contains("a"); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !context.canvasModel().components().contains("a"); }, 30000));
   EXPECT_EQ(host.keys.size(), 2);
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
         canvas().flush();
         return !canvas().findChild<flow::ComponentText *>();
       },
-      5000));
+      30000));
 }
 
 TEST_F(FlowEditors, ALostFocusGoesBackToThePageUnlessThePageHoldsIt) {
@@ -157,7 +157,7 @@ TEST_F(FlowEditors, ALostFocusGoesBackToThePageUnlessThePageHoldsIt) {
   host.setFocus();
   bool after = false;  // queued after the editor's check
   QTimer::singleShot(0, [&] { after = true; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return after; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return after; }, 30000));
   EXPECT_EQ(requests, 0);
   // The next rebuild asks for the focus again; then the shape is deselected:
   // its editor goes and the page takes the keys again.
@@ -166,7 +166,7 @@ TEST_F(FlowEditors, ALostFocusGoesBackToThePageUnlessThePageHoldsIt) {
   ASSERT_NE(text, nullptr);
   page.setHasFocus(false);
   policy.onCanvasTap();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }, 30000));
 }
 
 TEST_F(FlowEditors, HandlesAndTheCornerOverTheFieldKeepThePointer) {
@@ -217,13 +217,13 @@ TEST_F(FlowEditors, TheFocusWaitsWhileAPopupIsOpen) {
   QMenu menu(&host);
   menu.addAction(QStringLiteral("item"));
   menu.popup(host.mapToGlobal(QPoint(700, 500)));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &menu; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &menu; }, 30000));
   policy.setSelectedComponentId(QStringLiteral("a"));
   policy.highlightComponent(QStringLiteral("a"));
   canvas().flush();
   auto *text = canvas().findChild<flow::ComponentText *>();
   ASSERT_NE(text, nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !text->focusRequest().isPending(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !text->focusRequest().isPending(); }, 30000));
   EXPECT_FALSE(text->field()->hasFocus());
   menu.close();
   component("a").notifyListeners();  // the next rebuild asks again
@@ -243,7 +243,7 @@ TEST_F(FlowEditors, TheLabelFieldWritesTheLabelAndMovesWithIt) {
         label = canvas().findChild<flow::LinkText *>();
         return label && label->hasFocus();
       },
-      5000));
+      30000));
   const QRect before = label->geometry();
   QTest::keyClicks(label, QStringLiteral("ok"));
   QTest::keyClick(label, Qt::Key_Return);

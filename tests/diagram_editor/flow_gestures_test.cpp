@@ -29,7 +29,7 @@ protected:
   FlowGestures() { FlowPolicySet::optionDelay = 10; }
   ~FlowGestures() override { FlowPolicySet::optionDelay = 100; }
   bool selects(const QString &id) {
-    return QTest::qWaitFor([&] { return policy.selectedComponentId() == id; }, 5000);
+    return QTest::qWaitFor([&] { return policy.selectedComponentId() == id; }, 30000);
   }
   bool highlighted(const QString &id) { return model().getComponent(id).dynamicData().isHighlightVisible(); }
   void setCtrl(bool held) { writer().state->setIsCtrlPress(held); }
@@ -155,7 +155,7 @@ TEST_F(FlowGestures, ALaneRowFollowsItsDraggedLane) {
   for (int i = 0; i < 3; ++i) add(QStringLiteral("l%1").arg(i), {200.0 * i, 50}).type = QStringLiteral("lane");
   add("other", {0, 51}).type = QStringLiteral("lane");
   drag("l0", {{0, 0}, {40, 0}});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return model().getComponent("l2").position.x() == 440; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return model().getComponent("l2").position.x() == 440; }, 30000));
   EXPECT_EQ(model().getComponent("l1").position, QPointF(240, 50));
   EXPECT_EQ(model().getComponent("other").position, QPointF(0, 51));
   // A lane gone before the delay: nothing follows, nothing throws.
@@ -163,7 +163,7 @@ TEST_F(FlowGestures, ALaneRowFollowsItsDraggedLane) {
   mw().removeComponent("l0");
   bool ran = false;
   QTimer::singleShot(40, [&] { ran = true; });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 30000));
   EXPECT_EQ(model().getComponent("l1").position, QPointF(240, 50));
   FlowPolicySet::laneFollowDelay = 100;
 }

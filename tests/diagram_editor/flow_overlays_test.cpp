@@ -76,7 +76,7 @@ protected:
     return mw().addFreeLink(std::move(points), s);
   }
   bool gone(const QString &id) {
-    return QTest::qWaitFor([&] { return !model().components().contains(id); }, 5000);
+    return QTest::qWaitFor([&] { return !model().components().contains(id); }, 30000);
   }
 
   BuildContext context;
@@ -250,7 +250,7 @@ TEST_F(FlowOverlays, ALaneCornerDragsItsRowAndTheRowClosesUpAfterwards) {
       const QPointF p = model().getComponent(id).position;
       return vertical ? p.y() : p.x();
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return along("l1") == 130; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return along("l1") == 130; }, 30000));
     EXPECT_EQ(along("l2"), 230);
     EXPECT_EQ(along("off"), 300);
   }

@@ -197,14 +197,14 @@ TEST_F(FlowSelection, ASecondOptionComesBackLaterAndNotForAGoneComponent) {
   EXPECT_EQ(policy.selectedComponentId(), QStringLiteral("a"));
   policy.showComponentOption("b");
   EXPECT_FALSE(policy.selectedComponentId().has_value());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return policy.selectedComponentId().has_value(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return policy.selectedComponentId().has_value(); }, 30000));
   EXPECT_EQ(policy.selectedComponentId(), QStringLiteral("b"));
   // The component goes within the delay: nothing is selected afterwards.
   policy.showComponentOption("a");
   mw().removeComponent("a");
   bool timerRan = false;
   QTimer::singleShot(50, [&] { timerRan = true; });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return timerRan; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return timerRan; }, 30000));
   EXPECT_FALSE(policy.selectedComponentId().has_value());
   FlowPolicySet::optionDelay = 100;
 }

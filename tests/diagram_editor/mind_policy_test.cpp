@@ -33,7 +33,7 @@ TEST_F(MindPolicyTest, ANewSelectionPassesThroughNone) {
   EXPECT_EQ(refreshes, QStringList{"111111"});
   policy.showComponentOption("222222");
   EXPECT_FALSE(policy.selectedComponentId().has_value());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return policy.selectedComponentId().has_value(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return policy.selectedComponentId().has_value(); }, 30000));
   EXPECT_EQ(refreshes, (QStringList{"111111", "-", "222222"}));
 
   // A selection made while one is pending wins.

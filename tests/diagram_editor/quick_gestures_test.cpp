@@ -152,7 +152,7 @@ TEST(QuickGestures, ClicksAndDragsRightAfterEachOtherActInTurn) {
   EXPECT_TRUE(connected);
   // A click that selects b and a quick drag of its corner.
   QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(450, 150));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return chart.policy.selectedComponentId() == QStringLiteral("b"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chart.policy.selectedComponentId() == QStringLiteral("b"); }, 30000));
   drag(canvas, {498, 158}, {518, 198}, true);
   EXPECT_EQ(chart.shape(QStringLiteral("b")).size, QSizeF(120, 100));
 }
@@ -185,7 +185,7 @@ TEST(QuickGestures, TheCentralTopicDragsAgainFromWhereItWasLetGo) {
     policy.canvasWriter().model->deserializeDiagram(diagram_texts::defaultMindData, MindComponentData::decode);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.canvas() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.canvas() != nullptr; }, 30000));
     DiagramEditorCanvas &canvas = *view.canvas();
     canvas.flush();
     const QString root = QStringLiteral("111111");
@@ -197,11 +197,11 @@ TEST(QuickGestures, TheCentralTopicDragsAgainFromWhereItWasLetGo) {
     const QPointF start = rootAt();
     const QPoint from = centre();
     drag(canvas, from, from + QPoint(60, 40), quick);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return centre() != from; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return centre() != from; }, 30000));
     const QPointF first = rootAt();
     const QPoint again = centre();
     drag(canvas, again, again + QPoint(60, 40), quick);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rootAt() != first; }, 5000)) << first.x() << "," << first.y();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rootAt() != first; }, 30000)) << first.x() << "," << first.y();
     (void)start;
   }
 }

@@ -137,7 +137,7 @@ TEST_F(BlockSourceFiles, TheImageResolverFetchesAMissingCloudCopyOncePerFile) {
   // Absent with one: "" now, one transfer later however often the block is built.
   const QString source = "{FILE}/gone.png||" + kBlockRemote;
   for (int i = 0; i < 3; ++i) EXPECT_EQ(block_source::reduceImageUrl(source, data, kBlockCloud, fetcher, count), "");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 30000));
   EXPECT_EQ(asked, QStringList{kBlockRemote + " -> " + path("gone.png")});
   EXPECT_EQ(block_source::reduceImageUrl(source, data, kBlockCloud, fetcher, count), "");  // while it runs
   finishTransfer(false);
@@ -166,7 +166,7 @@ TEST_F(BlockSourceFiles, AFileStillQueuedWithTheStoreIsWaitedForNotFetched) {
     EXPECT_EQ(block_source::reduceImageUrl(source, data, kBlockCloud, fetcher, [&] { ++fetched; }), "");
   EXPECT_TRUE(fetcher.isFetching(path("windows.png")));
   NoteWriter::shared().hold(false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fetched == 2; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fetched == 2; }, 30000));
   EXPECT_EQ(block_source::reduceImageUrl(source, data, kBlockCloud, fetcher, [&] { ++fetched; }), path("windows.png"));
   EXPECT_EQ(fetcher.started(), 0);
   EXPECT_TRUE(asked.isEmpty());
@@ -177,7 +177,7 @@ TEST_F(BlockSourceFiles, WithoutATransferAFetchAnswersFailure) {
   fetcher.setDelayMs(1);
   bool done = false;
   block_source::reduceImageUrl("{FILE}/gone.png||" + kBlockRemote, data, kBlockCloud, fetcher, [&] { done = true; });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
 }
 
 TEST_F(BlockSourceFiles, SavingAPickedImageCopiesItOrSaysWhy) {

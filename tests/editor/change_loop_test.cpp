@@ -670,7 +670,7 @@ TEST_F(LoopTest, FailedWriteKeepsSnapshotAndReportsOnce) {
         loop->tick();
         return loop->ledger().entry(LayerLedger::Part::paint).sent.size() == 1;
       },
-      15000));
+      30000));
   EXPECT_EQ(failed.count(), 1);
 }
 

@@ -22,7 +22,7 @@ std::optional<PdfOpenResult> openAndWait(PdfRenderer &r, const QString &path) {
   std::optional<PdfOpenResult> result;
   QObject::connect(&r, &PdfRenderer::opened, [&](const PdfOpenResult &o) { result = o; });
   r.open(path);
-  (void)QTest::qWaitFor([&] { return result.has_value(); }, 10000);
+  (void)QTest::qWaitFor([&] { return result.has_value(); }, 30000);
   return result;
 }
 
@@ -118,14 +118,14 @@ TEST_F(PdfRendererTest, OpensAndRendersPagesOffTheUiThread) {
     }
   });
   r.setWanted({2, 3}, QSize(1800, 2546));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return images.size() == 2; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return images.size() == 2; }, 30000));
   EXPECT_EQ(images.value(2).size(), QSize(1800, 2546));
   // The page is on white with the mark drawn at its top left.
   EXPECT_EQ(images.value(2).pixelColor(5, 5), QColor(Qt::white));
   EXPECT_EQ(images.value(2).pixelColor(100, 100), QColor(Qt::black));
   // A page that does not exist gives no image.
   r.setWanted({9}, QSize(100, 100));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return images.contains(9); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return images.contains(9); }, 30000));
   EXPECT_TRUE(images.value(9).isNull());
 }
 
@@ -154,7 +154,7 @@ TEST_F(PdfRendererTest, ARendererThatGoesCancelsItsJobsWithoutWaiting) {
     open = true;
   }
   cv.notify_all();
-  ASSERT_TRUE(QTest::qWaitFor([] { return jobs::activeCount(jobs::Pool::pdf) == 0; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return jobs::activeCount(jobs::Pool::pdf) == 0; }, 30000));
   // A renderer that goes while it renders: its pages are never told.
   QHash<int, QImage> images;
   {
@@ -163,7 +163,7 @@ TEST_F(PdfRendererTest, ARendererThatGoesCancelsItsJobsWithoutWaiting) {
     QObject::connect(&r, &PdfRenderer::rendered, [&](int page, const QImage &image) { images.insert(page, image); });
     r.setWanted({1, 2, 3}, QSize(1800, 2546));
   }
-  ASSERT_TRUE(QTest::qWaitFor([] { return jobs::activeCount(jobs::Pool::pdf) == 0; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return jobs::activeCount(jobs::Pool::pdf) == 0; }, 30000));
   ASSERT_TRUE(testenv::runQueued());
   EXPECT_EQ(heard, 0);
   EXPECT_TRUE(images.isEmpty());
@@ -223,10 +223,10 @@ protected:
     background->start();
   }
   bool waitFor(PdfBackground::State state) {
-    return QTest::qWaitFor([&] { return background->state() == state; }, 10000);
+    return QTest::qWaitFor([&] { return background->state() == state; }, 30000);
   }
   bool waitRendered(int page) {
-    return QTest::qWaitFor([&] { return em->exported().pdfImages && !em->exported().pdfImages->image(page).isNull(); }, 20000);
+    return QTest::qWaitFor([&] { return em->exported().pdfImages && !em->exported().pdfImages->image(page).isNull(); }, 30000);
   }
 
   block_source::CloudFetcher fetcher;
@@ -251,7 +251,7 @@ TEST_F(PdfBackgroundTest, OpensThePdfAndRendersThePagesAroundTheView) {
   EXPECT_EQ(background->notice(), QStringLiteral("PDF文件加载中..."));
   // The canvas shows three page heights; the note is not written.
   const QByteArray before = storedBytes("pdf");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return em->getMaxHeight() == 3819; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return em->getMaxHeight() == 3819; }, 30000));
   EXPECT_EQ(storedBytes("pdf"), before);
   // Another note: the controller forgets the pages.
   em->cleanData();

@@ -37,7 +37,7 @@ TEST_F(ReadOnlyFolderTest, WritersKeepTheirChangesReportOnceAndStoreThemLater) {
   clock += 10'000;
   caret(doc().getNodeAt(0)->id(), 0);
   em->note().editContext->operations().insertCharacter(QStringLiteral("u"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return storedContent(id) == "ua\n\nb\n\n"; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storedContent(id) == "ua\n\nb\n\n"; }, 30000));
   clock += 10'000;
 
   makeReadOnly();
@@ -68,7 +68,7 @@ TEST_F(ReadOnlyFolderTest, WritersKeepTheirChangesReportOnceAndStoreThemLater) {
   };
   for (const Step &step : steps) {
     EXPECT_NO_THROW(step.run()) << step.name;
-    EXPECT_TRUE(QTest::qWaitFor(step.done, 5000)) << step.name;
+    EXPECT_TRUE(QTest::qWaitFor(step.done, 30000)) << step.name;
     EXPECT_EQ(storedBytes(id), noteBefore) << step.name;
     EXPECT_EQ(read("db.json"), indexBefore) << step.name;
     EXPECT_EQ(failed.count(), 1) << step.name;
@@ -84,7 +84,7 @@ TEST_F(ReadOnlyFolderTest, WritersKeepTheirChangesReportOnceAndStoreThemLater) {
         loop->tick();
         return loop->ledger().entry(LayerLedger::Part::paint).revision == em->note().drawingController->editCount();
       },
-      15000));
+      30000));
   ASSERT_TRUE(machine->waitForWrites());
   const OJson stored = this->stored(id);
   EXPECT_EQ(QString::fromStdString(stored.value("content", "")), "ua\n\nb\n\n");

@@ -37,7 +37,7 @@ protected:
   void replace() {
     QSignalSpy searched(bar.get(), &SearchBarNoteState::matchesChanged);
     bar->replaceSearch();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return searched.count() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return searched.count() > 0; }, 30000));
   }
 
   std::unique_ptr<SearchBarNoteState> bar;

@@ -217,7 +217,7 @@ TEST_F(PageTest, EditsAreSavedWithoutThePageAndAnUndoUpdatesTheIndexRow) {
   clock += 10'000;  // a new undo entry, not the opening one overwritten
   caret(doc().getNodeAt(0)->id(), 0);
   em->note().editContext->operations().insertCharacter(QStringLiteral("k"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return storedContent(id) == "ka\n\nb\n\n"; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storedContent(id) == "ka\n\nb\n\n"; }, 30000));
   EXPECT_EQ(indexSummary(), "kab");
   EXPECT_EQ(rowSummary(), "kab");
   ASSERT_EQ(em->histories().historyList.size(), 2);

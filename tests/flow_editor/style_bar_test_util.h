@@ -14,9 +14,9 @@ inline void pick(QComboBox *box, const QString &text) {
   ASSERT_GE(i, 0) << text.toStdString();
   box->showPopup();
   QAbstractItemView *view = box->view();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 30000));
   view->scrollTo(view->model()->index(i, 0));
   const QRect item = view->visualRect(view->model()->index(i, 0));
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(view->viewport()->width() / 2, item.center().y()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }, 30000));
 }

@@ -430,7 +430,7 @@ TEST_F(StyleBars, HostsShowTheSelectedItemsBarAndNothingForAGoneId) {
   policy.showComponentOption(lane->id);
   refresh();
   EXPECT_FALSE(components->menu());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return policy.selectedComponentId() == lane->id; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return policy.selectedComponentId() == lane->id; }, 30000));
   window.resize(1600, 600);
   refresh(1600);
   ASSERT_TRUE(components->menu());

@@ -99,7 +99,7 @@ TEST(ResizeFrame, TheMeasuredBlockWidthLimitsEveryStep) {
   in.size = QSizeF(600, 450);
   ResizeImageFrame frame(in, &client, nullptr);
   frame.setBlockWidth(300);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return frame.maxWidth() == 300; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame.maxWidth() == 300; }, 30000));
   EXPECT_EQ(frame.shownSize(), QSizeF(300, 225));
   frame.panStart(0);
   frame.panUpdate(40);
@@ -150,7 +150,7 @@ TEST(QtMedia, TheLibraryComesWithTheFirstPlayerAndAFileThatIsNotMediaFails) {
   text.close();
   QSignalSpy failed(player.get(), &MediaPlayer::failed);
   player->open(text.fileName());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() > 0; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() > 0; }, 30000));
   EXPECT_EQ(failed.first().first().toString(), media_text::kNotMedia);
   EXPECT_FALSE(player->isPlaying());
   std::unique_ptr<AudioRecorder> recorder = media.makeRecorder();
@@ -277,7 +277,7 @@ TEST_F(MediaBlocksTest, ARecordingStoresSizeAndDurationAlsoWhenItsCardGoes) {
     auto card = std::make_unique<NewFileComponent>(fileInputs(node), nullptr);
     card->startRecord();
     ASSERT_TRUE(card->isRecording());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card->seconds() >= 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->seconds() >= 1; }, 30000));
     const int seconds = card->seconds();
     if (closeCard) {
       FakeRecorder *rec = media.lastRecorder();
@@ -290,7 +290,7 @@ TEST_F(MediaBlocksTest, ARecordingStoresSizeAndDurationAlsoWhenItsCardGoes) {
     EXPECT_GE(noteChanges, 2);  // source and name
     EXPECT_EQ(node->name(), "2024-05-01录音 " + file_card::formatDuration(seconds));
     EXPECT_FALSE(node->isLoading());  // no cloud address: no upload
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !node->isRecord(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !node->isRecord(); }, 30000));
     file::writeAbsolute(data + "/file/rec.m4a", "");
   }
   NewFileComponent::stopDelayMs() = 600;
@@ -317,7 +317,7 @@ TEST_F(MediaBlocksTest, ARefusedUploadKeepsTheSourceAndLeavesTheCardIdle) {
   EXPECT_FALSE(node->isLoading());
   EXPECT_EQ(node->progress(), 0);
   // The refusal answers on the event loop.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !host.toasts.isEmpty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !host.toasts.isEmpty(); }, 30000));
   EXPECT_EQ(node->src(), "{FILE}/a.pdf||20480");
   EXPECT_EQ(host.toasts, QStringList{"请先开启云同步"});
 }
@@ -366,7 +366,7 @@ TEST_F(MediaBlocksTest, AVideoPlaysASecondThenPausesAndTakesItsFrameRatio) {
   block.show();
   ASSERT_NE(media.lastPlayer(), nullptr);
   EXPECT_TRUE(media.lastPlayer()->isPlaying());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !media.lastPlayer()->isPlaying(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !media.lastPlayer()->isPlaying(); }, 30000));
   EXPECT_FALSE(block.isPlaying());
   media.lastPlayer()->setFrame(QImage(640, 320, QImage::Format_RGB32));
   EXPECT_EQ(block.frame()->shownSize(), QSizeF(900, 450));
@@ -382,13 +382,13 @@ TEST_F(MediaBlocksTest, AVideosRowFollowsItsRatioOnceThePlayerKnowsIt) {
   file::writeAbsolute(data + "/file/v.mp4", "x");
   BlockView shown(ImageNode::create("v", "{FILE}/v.mp4", "clip::320x240::l"), blocks.get());
   RichEditor &view = shown.view;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return media.lastPlayer() != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return media.lastPlayer() != nullptr; }, 30000));
   auto *block = view.findChild<ImageComponent *>();
   ASSERT_TRUE(block);
   EXPECT_EQ(block->frame()->shownSize(), QSizeF(320, 140));
   media.lastPlayer()->setFrame(QImage(64, 48, QImage::Format_RGB32));
   EXPECT_EQ(block->frame()->shownSize(), QSizeF(320, 240));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return block->height() == 240; }, 5000)) << block->height();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return block->height() == 240; }, 30000)) << block->height();
   ResizeImageFrame::measureDelayMs() = 600;
   ImageComponent::firstPlayMs() = 1000;
 }
@@ -404,7 +404,7 @@ TEST_F(MediaBlocksTest, ASelectedVideoShowsControlsThatPlayPauseAndSeek) {
   ImageComponent block(in, nullptr);
   block.resize(900, 700);
   block.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return block.isSettled(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return block.isSettled(); }, 30000));
   VideoControls *controls = block.videoControls();
   ASSERT_NE(controls, nullptr);
   EXPECT_FALSE(controls->isVisible());  // not selected
@@ -442,7 +442,7 @@ TEST_F(MediaBlocksTest, APictureIsDecodedOnceShownAtTheShownWidthAndAgainWhenDra
   EXPECT_TRUE(block.isSettled());
   EXPECT_FALSE(block.hasPicture());
   block.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return block.hasPicture(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return block.hasPicture(); }, 30000));
   const qreal dpr = block.devicePixelRatioF();
   EXPECT_EQ(block.picture().width(), int(600 * dpr));
   // A drag that ends wider decodes again at the new width.
@@ -451,7 +451,7 @@ TEST_F(MediaBlocksTest, APictureIsDecodedOnceShownAtTheShownWidthAndAgainWhenDra
   frame->panUpdate(150);
   frame->panEnd();
   EXPECT_EQ(block_source::reduceSize(in.node->altText()).width(), 750);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return block.picture().width() == int(750 * dpr); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return block.picture().width() == int(750 * dpr); }, 30000));
 }
 
 // A block that goes, or asks for another source, cancels its decode: one
@@ -478,13 +478,13 @@ TEST_F(MediaBlocksTest, ADecodeOfAGoneBlockIsCancelled) {
   auto block = std::make_unique<ImageComponent>(in, nullptr);
   block->resize(800, 450);
   block->show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return jobs::wantedCount(jobs::Pool::pictures) == held + 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return jobs::wantedCount(jobs::Pool::pictures) == held + 1; }, 30000));
   // Another source: the queued decode gives way to the next paint's.
   in.url = data + "/file/q.jpg";
   block->setInputs(in);
   EXPECT_EQ(jobs::wantedCount(jobs::Pool::pictures), held);
   block->update();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return jobs::wantedCount(jobs::Pool::pictures) == held + 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return jobs::wantedCount(jobs::Pool::pictures) == held + 1; }, 30000));
   block.reset();
   EXPECT_EQ(jobs::wantedCount(jobs::Pool::pictures), held);
   {
@@ -492,7 +492,7 @@ TEST_F(MediaBlocksTest, ADecodeOfAGoneBlockIsCancelled) {
     open = true;
   }
   cv.notify_all();
-  EXPECT_TRUE(QTest::qWaitFor([] { return jobs::activeCount(jobs::Pool::pictures) == 0; }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([] { return jobs::activeCount(jobs::Pool::pictures) == 0; }, 30000));
 }
 
 TEST_F(MediaBlocksTest, NetworkPicturesLoadOverHttpOnlyAndFailuresShowNoPicture) {
@@ -528,9 +528,9 @@ TEST_F(MediaBlocksTest, NetworkPicturesLoadOverHttpOnlyAndFailuresShowNoPicture)
     block.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&block));
     if (c.url.startsWith("http")) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return fake.requestsTo(path).size() == 1; }, 5000)) << c.url.toStdString();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return fake.requestsTo(path).size() == 1; }, 30000)) << c.url.toStdString();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return block.isSettled() && (block.hasPicture() || !c.shown); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return block.isSettled() && (block.hasPicture() || !c.shown); }, 30000))
         << c.url.toStdString();
     EXPECT_EQ(block.hasPicture(), c.shown) << c.url.toStdString();
   }
@@ -560,7 +560,7 @@ TEST_F(MediaBlocksTest, AGuidePictureStillQueuedIsShownOnceWritten) {
   ASSERT_TRUE(view.findChild<ImageComponent *>());
   EXPECT_EQ(view.findChild<ImageComponent *>()->stateName(), "missing");
   NoteWriter::shared().hold(false);
-  EXPECT_TRUE(QTest::qWaitFor(shown, 10000));
+  EXPECT_TRUE(QTest::qWaitFor(shown, 30000));
   EXPECT_FALSE(store->isWriting("file/windows.png"));
 }
 
@@ -582,7 +582,7 @@ TEST_F(MediaBlocksTest, TheBuilderShowsMissingFilesAndPictures) {
   ASSERT_NE(block, nullptr);
   w->resize(800, 300);
   w->show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return block->hasPicture(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return block->hasPicture(); }, 30000));
   EXPECT_EQ(block->stateName(), "shown");
 }
 

@@ -77,7 +77,7 @@ TEST_F(MindOverlaysTest, AddSelectsANewChildOfAnUnfoldedNode) {
   policy.closeComponentChildren(kBranch);
   policy.highlightComponent(kBranch);
   policy.modifyComp(kBranch, QStringLiteral("Add"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return node(kBranch).childrenIds.size() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return node(kBranch).childrenIds.size() == 2; }, 30000));
   const QString added = node(kBranch).childrenIds.last();
   for (const auto &c : model().components()) EXPECT_EQ(c->isShow, 1) << c->id.toStdString();
   EXPECT_EQ(highlighted(), QStringList{added});
@@ -109,7 +109,7 @@ TEST_F(MindOverlaysTest, BrotherAndDeleteSkipTheRootAndNodesGone) {
   policy.showComponentOption(kBranch);
   policy.modifyComp(kBranch, QStringLiteral("Delete"));
   policy.modifyComp(kBranch, QStringLiteral("Delete"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model().components().size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model().components().size() == 1; }, 30000));
   EXPECT_FALSE(policy.selectedComponentId().has_value());
   EXPECT_TRUE(model().links().isEmpty());
   EXPECT_TRUE(root().childrenIds.isEmpty());

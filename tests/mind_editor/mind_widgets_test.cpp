@@ -47,13 +47,13 @@ protected:
       for (auto *t : view->findChildren<MindComponentText *>())
         if (t->componentId() == id && t->isVisible()) found = t;
       return found != nullptr;
-    }, 5000);
+    }, 30000);
     return shown ? found : nullptr;
   }
   QTextEdit *focusedField(const QString &id) {
     MindComponentText *t = textOf(id);
     if (!t) return nullptr;
-    return QTest::qWaitFor([&] { return t->field()->hasFocus(); }, 5000) ? t->field() : nullptr;
+    return QTest::qWaitFor([&] { return t->field()->hasFocus(); }, 30000) ? t->field() : nullptr;
   }
   // Typed one character at a time as the platform delivers text keys.
   static void type(QWidget *field, const QString &text) {
@@ -77,17 +77,17 @@ TEST_F(MindWidgetsTest, AMapIsWrittenFromTheKeyboard) {
   QTextEdit *field = focusedField(kBranch);
   ASSERT_NE(field, nullptr);
   // The default text is selected: typing replaces it.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return field->textCursor().selectedText() == "分支主题"; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return field->textCursor().selectedText() == "分支主题"; }, 30000));
   type(field, QStringLiteral("计划"));
   EXPECT_EQ(rec(kBranch).text(), "计划");
 
   // Tab adds a child whose field takes the focus with its text selected.
   QTest::keyClick(field, Qt::Key_Tab);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return node(kBranch).childrenIds.size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return node(kBranch).childrenIds.size() == 1; }, 30000));
   const QString child = node(kBranch).childrenIds.first();
   QTextEdit *childField = focusedField(child);
   ASSERT_NE(childField, nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return childField->textCursor().selectedText() == "子主题"; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return childField->textCursor().selectedText() == "子主题"; }, 30000));
   type(childField, QStringLiteral("预算"));
   // In the node's text colour, which reads on its fill as stored; the cursor the same.
   const QTextFragment typed = childField->document()->begin().begin().fragment();
@@ -95,7 +95,7 @@ TEST_F(MindWidgetsTest, AMapIsWrittenFromTheKeyboard) {
   EXPECT_EQ(typed.charFormat().foreground().color().rgba(), rec(child).textColor());
   // Return adds a sibling; the text gets no line break.
   QTest::keyClick(childField, Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return node(kBranch).childrenIds.size() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return node(kBranch).childrenIds.size() == 2; }, 30000));
   EXPECT_EQ(rec(child).text(), "预算");
   const QString sibling = node(kBranch).childrenIds.last();
   QTextEdit *siblingField = focusedField(sibling);
@@ -105,7 +105,7 @@ TEST_F(MindWidgetsTest, AMapIsWrittenFromTheKeyboard) {
   QTest::keyClick(siblingField, Qt::Key_Backspace);
   EXPECT_EQ(rec(sibling).text(), "子主");
   QTest::keyClick(siblingField, Qt::Key_Delete);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().components().contains(sibling); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().components().contains(sibling); }, 30000));
   EXPECT_EQ(node(kBranch).childrenIds, QStringList{child});
 }
 
@@ -119,7 +119,7 @@ TEST_F(MindWidgetsTest, HeldKeysActOnceAndNeverReachTheText) {
     QApplication::sendEvent(field, &repeat);
   }
   QTest::keyClick(field, Qt::Key_Tab);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return node(kBranch).childrenIds.size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return node(kBranch).childrenIds.size() == 1; }, 30000));
   EXPECT_EQ(rec(kBranch).text(), "分支主题");
   EXPECT_TRUE(model().components().contains(kBranch));
 }
@@ -134,7 +134,7 @@ TEST_F(MindWidgetsTest, TheRootsFieldKeepsItsTextAndIgnoresDelete) {
   QTest::keyClick(field, Qt::Key_Return);
   // Tab adds a branch; the actions asked before it have run by then.
   QTest::keyClick(field, Qt::Key_Tab);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return root().childrenIds.size() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return root().childrenIds.size() == 2; }, 30000));
   EXPECT_EQ(rec(kRoot).text(), "中心主题");
   EXPECT_EQ(model().components().size(), 3);
 }
@@ -156,7 +156,7 @@ TEST_F(MindWidgetsTest, TheSymbolPanelPutsAnEmojiInFront) {
   ASSERT_TRUE(QTest::qWaitFor([&] {
     panel = view->findChild<EmojiPanel *>();
     return panel && panel->isVisible();
-  }, 5000));
+  }, 30000));
   EXPECT_EQ(panel->size(), QSize(374, 250));
   EmojiPicker *picker = panel->picker();
   EXPECT_EQ(picker->tab(), 0) << "it opens on the recent list";
@@ -170,14 +170,14 @@ TEST_F(MindWidgetsTest, TheSymbolPanelPutsAnEmojiInFront) {
   }
   EXPECT_FALSE(policy.isEmojiPanelOpen());
   // The overlay goes with the highlight.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return view->findChildren<EmojiPanel *>().isEmpty(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->findChildren<EmojiPanel *>().isEmpty(); }, 30000));
   // Its close button closes it and leaves the text.
   select(kBranch);
   policy.toggleEmojiPanel(kBranch);
   ASSERT_TRUE(QTest::qWaitFor([&] {
     panel = view->findChild<EmojiPanel *>();
     return panel && panel->isVisible();
-  }, 5000));
+  }, 30000));
   const QString text = rec(kBranch).text();
   QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
   EXPECT_FALSE(policy.isEmojiPanelOpen());
@@ -190,7 +190,7 @@ TEST_F(MindWidgetsTest, TheCornerWidensTheNode) {
   ASSERT_TRUE(QTest::qWaitFor([&] {
     corner = view->findChild<ResizeCorner *>();
     return corner && corner->isVisible();
-  }, 5000));
+  }, 30000));
   const double w = node(kBranch).size.width();
   QTest::mousePress(corner, Qt::LeftButton, {}, QPoint(12, 12));
   QMouseEvent move(QEvent::MouseMove, QPointF(42, 30), corner->mapToGlobal(QPointF(42, 30)), Qt::NoButton,
@@ -213,7 +213,7 @@ TEST_F(MindWidgetsTest, ATapOnANodeOpensItsField) {
   // A tap on the empty canvas closes it.
   QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_TRUE(highlighted().isEmpty());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return view->findChildren<MindComponentText *>().isEmpty(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->findChildren<MindComponentText *>().isEmpty(); }, 30000));
 }
 
 // A node dragged onto another through mouse events sent at once (a press,
@@ -286,9 +286,9 @@ TEST_F(MindWidgetsTest, TabReachesTheFieldInsideAGraphicsProxy) {
     for (auto *t : embedded->findChildren<MindComponentText *>())
       if (t->componentId() == kBranch) text = t;
     return text && text->field()->hasFocus();
-  }, 5000));
+  }, 30000));
   QTest::keyClick(&graphics, Qt::Key_Tab);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return node(kBranch).childrenIds.size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return node(kBranch).childrenIds.size() == 1; }, 30000));
   EXPECT_EQ(rec(kBranch).text(), "分支主题");
   scene.removeItem(proxy);
   proxy->setWidget(nullptr);

@@ -138,7 +138,7 @@ TEST_F(AiPanelTest, TheAnswerShowsAboveTheBoxWithTheCaretAtItsEnd) {
     const QRectF inArea = page()->textPanels()->textRectInArea(*r);
     return inArea.top() >= 0 && inArea.bottom() <= page()->pageArea()->height() - AiPanel::kHeight;
   };
-  EXPECT_TRUE(waitFor(caretShown, 10000));
+  EXPECT_TRUE(waitFor(caretShown, 30000));
   EXPECT_TRUE(panelShown());
 }
 

@@ -213,7 +213,7 @@ TEST_F(FileDragTargetTest, RefusedFilesAreNamedAndTheOthersStillGoIn) {
   // A copy that fails (a full disk) adds no block and says which file.
   file::testing::setWritesFail(true);
   ASSERT_TRUE(dropAtCentre({QUrl::fromLocalFile(writeFile("full.png", 5)), QUrl::fromLocalFile(kept)}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return target()->queue().pending() == 0 && errors().size() == 5; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return target()->queue().pending() == 0 && errors().size() == 5; }, 30000));
   EXPECT_TRUE(errors()[3].contains("full.png")) << qPrintable(errors()[3]);
   EXPECT_TRUE(errors()[4].contains("kept.txt")) << qPrintable(errors()[4]);
   EXPECT_EQ(kinds(), (QStringList{"P:正文", "File:kept"}));

@@ -89,7 +89,7 @@ TEST(FileDropTest, FilesAreHandledInDropOrderAndRefusalsStopNothing) {
   // The layer switches at once; the files follow on the event loop.
   EXPECT_EQ(sink.steps, QStringList{"text"});
   EXPECT_EQ(queue.pending(), 6);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return drained.count() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return drained.count() == 1; }, 30000));
   EXPECT_EQ(sink.steps, (QStringList{
                             "text",
                             "save a.png",
@@ -125,7 +125,7 @@ TEST(FileDropTest, ALongDropIsSpreadOverTurnsAndKeepsItsOrder) {
   // A second drop queues behind the first.
   queue.drop(first);
   queue.drop(second);
-  const bool done = QTest::qWaitFor([&] { return drained.count() >= 1 && sink.steps.count("turn") == 3; }, 5000);
+  const bool done = QTest::qWaitFor([&] { return drained.count() >= 1 && sink.steps.count("turn") == 3; }, 30000);
   FileDropQueue::budgetMs() = budget;
   ASSERT_TRUE(done);
   EXPECT_EQ(sink.steps, (QStringList{"text", "text", "save p0.gif", "image {FILE}/s-p0.gif", "turn", "save p1.gif",

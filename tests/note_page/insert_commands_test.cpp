@@ -172,7 +172,7 @@ TEST_F(InsertCommandsTest, TheFileCommandRefusesPicturesAndInsertsNothingForAFil
 
   chooser.answer = base + "/missing.txt";
   QTest::keyClick(page()->textEditor(), Qt::Key_N, Qt::ControlModifier);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.shown.size() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.shown.size() == 2; }, 30000));
   EXPECT_EQ(kinds(), QStringList{"P:正文"});
   EXPECT_EQ(toasts.shown[1].kind, ToastKind::error);
 

@@ -154,7 +154,10 @@ TEST(LayerHostProxy, AGoneLayersHostServesTheNextLayerOfItsKindAtItsSize) {
   EXPECT_NE(other->widget(), host.data());
 
   // A host no later page takes is let go after a while.
+  const int spareMs = note_page::LayerHost::spareMs();
+  note_page::LayerHost::setSpareMs(20);
   delete other;
+  note_page::LayerHost::setSpareMs(spareMs);
   EXPECT_EQ(note_page::LayerHost::spareCount(), spares + 1);
   QTRY_VERIFY_WITH_TIMEOUT(note_page::LayerHost::spareCount() == spares, 30000);
 }

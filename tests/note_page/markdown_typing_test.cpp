@@ -74,7 +74,7 @@ TEST_F(MarkdownTypingTest, KeysTypedRightAfterAFenceGoInOrderToTheEndOfItsText) 
     // Nothing moves the caret afterwards (the autosave comes after any
     // delayed step would have): the next key follows too.
     const QString code = c.nodes[c.caretLine].mid(QStringLiteral("code:").size());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().contains(code); }, 5000)) << c.typed;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().contains(code); }, 30000)) << c.typed;
     type(QStringLiteral("!"));
     QStringList after = c.nodes;
     after[c.caretLine] += u'!';

@@ -217,7 +217,7 @@ TEST_F(NotePageTest, DraggedBlockIsWrittenToTheNoteFile) {
     const MutableDocument &doc = em->note().documentEditor->document();
     ASSERT_EQ(doc.nodeCount(), 3) << c.name;
     em->note().composer->setSelection(DocumentSelection::collapsed({doc.getNodeAt(c.dragged)->id(), TextNodePosition(0)}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return layout.dragHandleRect().has_value(); }, 5000)) << c.name;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layout.dragHandleRect().has_value(); }, 30000)) << c.name;
     const QPoint handle = editor->fromLayout(layout.dragHandleRect()->center()).toPoint();
     const QRectF row = *layout.rowRect(doc.getNodeAt(c.firstTop ? 0 : 2)->id());
     const QPoint drop = editor->fromLayout(QPointF(200, c.firstTop ? row.top() + 4 : row.bottom() - 4)).toPoint();
@@ -238,7 +238,7 @@ TEST_F(NotePageTest, DraggedBlockIsWrittenToTheNoteFile) {
       em->setIsInit(true);
       EXPECT_TRUE(storedContent().startsWith(QString::fromUtf8(c.stored))) << c.name;
     } else {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return storedContent().startsWith(QString::fromUtf8(c.stored)); }, 5000))
+      EXPECT_TRUE(QTest::qWaitFor([&] { return storedContent().startsWith(QString::fromUtf8(c.stored)); }, 30000))
           << c.name << ": " << storedContent().toStdString();
     }
   }

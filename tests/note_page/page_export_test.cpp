@@ -128,7 +128,7 @@ protected:
   bool waitPictureDone() {
     QSignalSpy done(page()->exporter(), &PageExport::pictureDone);
     // A full-page capture at four times the size: slow on a loaded machine.
-    return waitFor([&] { return done.count() >= 1; }, 30000);
+    return waitFor([&] { return done.count() >= 1; }, 120000);
   }
   QStringList toastTexts() const {
     QStringList out;

@@ -10,16 +10,49 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPointingDevice>
 #include <QPushButton>
+#include <QTouchEvent>
 #include <QWheelEvent>
 #include <cmath>
+#include <optional>
 
 namespace {
 QPointingDevice *touchScreen() {
   static QPointingDevice *device = QTest::createTouchDevice();
   return device;
 }
+
+// The test's clock for one touch gesture: while it lives, the release the
+// widget gets is stamped `span` ms after the press by the press's own time
+// (filters installed later run first, so the page's gestures see the stamp).
+// Only the release: a press or move given another time loses the touch
+// point's grab, and its later events go nowhere.
+class TouchClock : public QObject {
+public:
+  TouchClock(QWidget *target, ulong span) : target_(target), span_(span) { target->installEventFilter(this); }
+  ~TouchClock() override {
+    if (target_) target_->removeEventFilter(this);
+  }
+  bool stamped() const { return stamped_; }
+
+protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() == QEvent::TouchBegin) pressed_ = static_cast<QTouchEvent *>(event)->timestamp();
+    if (event->type() == QEvent::TouchEnd && pressed_) {
+      static_cast<QTouchEvent *>(event)->setTimestamp(*pressed_ + span_);
+      stamped_ = true;
+    }
+    return false;
+  }
+
+private:
+  QPointer<QWidget> target_;
+  ulong span_;
+  std::optional<ulong> pressed_;
+  bool stamped_ = false;
+};
 }  // namespace
 
 class PageGesturesTest : public NotePageTest {
@@ -41,16 +74,16 @@ protected:
     wheel.setTimestamp(time);
     QApplication::sendEvent(viewport(), &wheel);
   }
-  // One finger: pressed at the first point, moved through the others, released.
-  void fingerDrag(const QList<QPoint> &path) {
+  // One finger: pressed at the first point, moved through the others,
+  // released `ms` after the press by the events' timestamps. False when the
+  // release was not stamped.
+  bool fingerDrag(const QList<QPoint> &path, ulong ms) {
+    TouchClock clock(viewport(), ms);
     auto touch = QTest::touchEvent(viewport(), touchScreen(), false);
     touch.press(0, path.front(), viewport()).commit();
-    // The release is measured against the press: some time passes between.
-    QElapsedTimer t;
-    t.start();
-    (void)QTest::qWaitFor([&] { return t.elapsed() >= 3; }, 1000);
     for (qsizetype i = 1; i < path.size(); ++i) touch.move(0, path[i], viewport()).commit();
     touch.release(0, path.back(), viewport()).commit();
+    return clock.stamped();
   }
 };
 
@@ -135,10 +168,10 @@ TEST_F(PageGesturesTest, AFingerDragsTheTextLayerFourTimesAndAMouseDoesNot) {
 TEST_F(PageGesturesTest, AFastFlingGoesOnAndDiesWithItsPage) {
   openTall();
   em->setPositionY(6000, true);
-  // 600 px down in a few ms: the view moves on towards the top.
+  // 600 px down in 20 ms: the view moves on towards the top.
   QList<QPoint> path;
   for (int y = 50; y <= 650; y += 10) path << QPoint(400, y);
-  fingerDrag(path);
+  ASSERT_TRUE(fingerDrag(path, 20));
   const double atRelease = em->geometry().position;
   ASSERT_TRUE(page()->gestures()->isFlinging());
   EXPECT_TRUE(waitFor([&] { return em->geometry().position < atRelease; }));

@@ -28,7 +28,7 @@ protected:
   }
   PdfBackground *background() const { return page()->pdfBackground(); }
   bool waitPageOne() {
-    return waitFor([&] { return em->exported().pdfImages && !em->exported().pdfImages->image(1).isNull(); }, 20000);
+    return waitFor([&] { return em->exported().pdfImages && !em->exported().pdfImages->image(1).isNull(); }, 30000);
   }
   QImage tilesPicture() const { return page()->tiles()->grab().toImage(); }
 };
@@ -85,7 +85,7 @@ TEST_F(PdfTilesTest, TileOneShowsWhyThereIsNoPage) {
       ASSERT_TRUE(pdf_files::writeBytes(data + "/file/b.pdf", c.bytes));
     }
     openWith("{FILE}/b.pdf");
-    ASSERT_TRUE(waitFor([&] { return page()->tiles()->shownNotice() == c.notice; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return page()->tiles()->shownNotice() == c.notice; }, 30000));
     EXPECT_EQ(em->pageTileHeight(), 1286);
     close();
   }

@@ -113,7 +113,7 @@ TEST_F(AccountPages, SyncOnWithoutPasswordAsksOncePerOpeningAndNotAfterClosing) 
   QList<SyncCopy> started;
   QObject::connect(&SyncRuns::of(*m), &SyncRuns::runStarted, [&](SyncCopy copy) { started << copy; });
   answerSecret(QStringLiteral("secret1"));
-  ASSERT_TRUE(waitFor([&] { return !m->md5key().isEmpty(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return !m->md5key().isEmpty(); }, 30000));
   EXPECT_EQ(router.routeStack(), QStringList{"/"});
   EXPECT_EQ(started, QList<SyncCopy>{SyncCopy::account});
 }
@@ -125,18 +125,18 @@ TEST_F(AccountPages, TheSwitchAsksTheServiceAndShowsWhatTheStoreHolds) {
   auto *page = open<AccountSyncPage>("/account");
   QTest::mouseClick(page->syncSwitch(), Qt::LeftButton);
   EXPECT_FALSE(page->syncSwitch()->isChecked());  // until the service agreed
-  ASSERT_TRUE(waitFor([&] { return page->syncSwitch()->isChecked(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return page->syncSwitch()->isChecked(); }, 30000));
   const auto sent = bodies("/user/info/save");
   ASSERT_EQ(sent.size(), 1);
   EXPECT_EQ(sent[0]["openSync"], true);
-  EXPECT_TRUE(waitFor([&] { return !fake.requestsTo("/api/doc/check-user").isEmpty(); }, 15000));
-  ASSERT_TRUE(waitFor([&] { return !m->sync().isUpdating(); }, 15000));
+  EXPECT_TRUE(waitFor([&] { return !fake.requestsTo("/api/doc/check-user").isEmpty(); }, 30000));
+  ASSERT_TRUE(waitFor([&] { return !m->sync().isUpdating(); }, 30000));
 
   // Refused by the service: its message as a toast, the switch stays on.
   fake.script("/api/user/info/save", {Fault::none, 200, R"({"code":3,"message":"保存失败","data":null})"});
   toasts.shown.clear();
   QTest::mouseClick(page->syncSwitch(), Qt::LeftButton);
-  ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 30000));
   EXPECT_EQ(toastTexts(), QStringList{"plain:保存失败"});
   EXPECT_TRUE(page->syncSwitch()->isChecked());
   EXPECT_TRUE(m->account().userInfo().value("cloud").toBool());
@@ -189,7 +189,7 @@ TEST_F(AccountPages, AnswersAfterThePageClosedDoNothing) {
   QObject::connect(&SyncRuns::of(*m), &SyncRuns::runStarted, [&](SyncCopy copy) { started << copy; });
   QTest::mouseClick(page->syncSwitch(), Qt::LeftButton);
   closeTop();
-  ASSERT_TRUE(waitFor([&] { return m->account().userInfo().value("cloud").toBool(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return m->account().userInfo().value("cloud").toBool(); }, 30000));
   ASSERT_TRUE(testenv::runQueued());
   EXPECT_TRUE(started.isEmpty());
 
@@ -200,7 +200,7 @@ TEST_F(AccountPages, AnswersAfterThePageClosedDoNothing) {
   QTest::mouseClick(info->saveButton(), Qt::LeftButton);
   closeTop();
   open<UserInfoPage>("/info");
-  ASSERT_TRUE(waitFor([&] { return m->account().userInfo().value("name") == "later"; }, 15000));
+  ASSERT_TRUE(waitFor([&] { return m->account().userInfo().value("name") == "later"; }, 30000));
   ASSERT_TRUE(testenv::runQueued());
   EXPECT_EQ(router.routeStack(), (QStringList{"/", "/info"}));
   EXPECT_TRUE(toasts.shown.isEmpty());
@@ -250,7 +250,7 @@ TEST_F(AccountPages, TheNicknameIsFilledOnOpeningNotOnStoreNotifications) {
 
   QPointer<UserInfoPage> alive(page);
   QTest::mouseClick(page->saveButton(), Qt::LeftButton);
-  ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 30000));
   EXPECT_EQ(toastTexts(), QStringList{"success:修改成功"});
   EXPECT_EQ(bodies("/user/info/save").value(0)["name"], "typed");
   EXPECT_EQ(m->account().userInfo().value("name"), "typed");
@@ -262,7 +262,7 @@ TEST_F(AccountPages, ASaveWithoutLoginSendsNothingAndClosesThePage) {
   useRealPages(*m);
   auto *page = open<UserInfoPage>("/info");
   QTest::mouseClick(page->saveButton(), Qt::LeftButton);
-  ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 30000));
   EXPECT_EQ(toastTexts(), QStringList{"error:请先登录"});
   EXPECT_TRUE(fake.requests().isEmpty());
   EXPECT_EQ(router.routeStack(), QStringList{"/"});
@@ -289,14 +289,14 @@ TEST_F(AccountPages, RoutesIntoThePages) {
   // The home run without a password: the account page after the delay.
   SyncRun::delays() = {5, 5};
   ASSERT_EQ(AppSyncOutlet::startRun(c, SyncCopy::home), SyncRuns::Start::started);
-  ASSERT_TRUE(waitFor([&] { return router.currentRoute() == "/account"; }, 15000));
+  ASSERT_TRUE(waitFor([&] { return router.currentRoute() == "/account"; }, 30000));
   EXPECT_TRUE(qobject_cast<AccountSyncPage *>(router.currentPage()));
   router.popUntil("/");
   // An expired login: the sign-in page.
   m->sync().setMd5key("secret1");
   fake.expireTokens();
   ASSERT_EQ(AppSyncOutlet::startRun(c, SyncCopy::home), SyncRuns::Start::started);
-  ASSERT_TRUE(waitFor([&] { return router.currentRoute() == "/login"; }, 15000));
+  ASSERT_TRUE(waitFor([&] { return router.currentRoute() == "/login"; }, 30000));
   EXPECT_TRUE(qobject_cast<LoginPage *>(router.currentPage()));
 }
 

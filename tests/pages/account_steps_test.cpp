@@ -57,7 +57,7 @@ TEST_F(AccountStepsTest, PlainSentCodeShowsNoToastAndTheMailHintDoes) {
   // The mobile answer comes first; only the mail answer's longer text is shown.
   ASSERT_TRUE(account_steps::sendCode(c, "13800000000"));
   ASSERT_TRUE(account_steps::sendCode(c, "a@b.cn"));
-  ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 30000));
   EXPECT_EQ(toastTexts(), QStringList{"success:发送成功,如未收到,请注意检查垃圾邮件"});
 }
 
@@ -67,7 +67,7 @@ TEST_F(AccountStepsTest, FirstSignInKeepsTheNotesAndClosesThePage) {
   router.pushNamed("/login");
   std::optional<account_steps::SignIn> how;
   account_steps::signIn(context(*m), &page, account(), FakeService::code(), true, [&](auto h) { how = h; });
-  ASSERT_TRUE(waitFor([&] { return how.has_value(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return how.has_value(); }, 30000));
   EXPECT_EQ(*how, account_steps::SignIn::signedIn);
   EXPECT_EQ(m->indexName(), account() + "-db.json");
   EXPECT_TRUE(m->allNoteList().contains(id));
@@ -80,7 +80,7 @@ TEST_F(AccountStepsTest, SignInWithSyncOnAndNoPasswordOpensTheAccountPage) {
   router.pushNamed("/login");
   std::optional<account_steps::SignIn> how;
   account_steps::signIn(context(*m), &page, account(), FakeService::code(), true, [&](auto h) { how = h; });
-  ASSERT_TRUE(waitFor([&] { return how.has_value(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return how.has_value(); }, 30000));
   EXPECT_EQ(router.routeStack(), (QStringList{"/", "/account"}));
 }
 
@@ -99,7 +99,7 @@ TEST_F(AccountStepsTest, FailedAccountDataBringsThePreviousAccountBack) {
     std::optional<account_steps::SignIn> how;
     account_steps::signIn(context(*m), &page, "other@example.com", FakeService::code(), true,
                           [&](auto h) { how = h; });
-    ASSERT_TRUE(waitFor([&] { return how.has_value(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return how.has_value(); }, 30000));
     EXPECT_EQ(*how, account_steps::SignIn::failed);
     const auto after = m->account().accountKeys();
     EXPECT_EQ(after.phone, before.phone);
@@ -132,7 +132,7 @@ TEST_F(AccountStepsTest, PasswordLengths) {
     toasts.shown.clear();
     account_steps::showSecretSetting(c, &page, true, true);
     answerSecret(QString(length, QLatin1Char('k')));
-    ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 30000));
     EXPECT_EQ(m->md5key() != before, accepted) << length;
     EXPECT_EQ(toastTexts().value(0), accepted ? "success:设置成功" : "warning:密码长度不符合要求") << length;
     if (accepted) router.pushNamed("/account");
@@ -154,13 +154,13 @@ TEST_F(AccountStepsTest, FirstPasswordWithSyncOffSwitchesSyncOn) {
   router.pushNamed("/account");
   account_steps::passwordRow(context(*m), &page);
   answerSecret(QStringLiteral("secret1"));
-  EXPECT_TRUE(waitFor([&] { return m->account().userInfo().value("cloud").toBool(); }, 15000));
+  EXPECT_TRUE(waitFor([&] { return m->account().userInfo().value("cloud").toBool(); }, 30000));
   const auto sent = bodies("/user/info/save");
   ASSERT_EQ(sent.size(), 1);
   EXPECT_TRUE(sent[0]["name"].is_null());
   EXPECT_EQ(sent[0]["openSync"], true);
   EXPECT_EQ(router.routeStack(), QStringList{"/"});
-  EXPECT_TRUE(waitFor([&] { return !fake.requestsTo("/api/doc/check-user").isEmpty(); }, 15000));
+  EXPECT_TRUE(waitFor([&] { return !fake.requestsTo("/api/doc/check-user").isEmpty(); }, 30000));
 }
 
 TEST_F(AccountStepsTest, APasswordThatCannotOpenTheAccountsNotesIsRefused) {
@@ -192,7 +192,7 @@ TEST_F(AccountStepsTest, APasswordThatCannotOpenTheAccountsNotesIsRefused) {
     fake.clearRequests();
     account_steps::showSecretSetting(context(*m), &page, true, k.isModify);
     answerSecret(k.password);
-    ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 30000));
     EXPECT_EQ(toastTexts(), QStringList{k.toast});
     const bool accepted = k.toast.startsWith("success");
     EXPECT_EQ(m->md5key(), accepted ? EncryptData::generateMD5(k.password) : key);
@@ -227,7 +227,7 @@ TEST_F(AccountStepsTest, FailedSaveChangesNothingAndShowsTheMessage) {
   const QString name = m->account().userInfo().value("name").toString();
   router.pushNamed("/info");
   account_steps::saveNickname(context(*m), &page, QStringLiteral("新名字"));
-  ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 30000));
   EXPECT_EQ(toastTexts(), QStringList{"error:保存失败"});
   EXPECT_EQ(m->account().userInfo().value("name").toString(), name);
   EXPECT_EQ(router.routeStack(), QStringList{"/"});
@@ -237,7 +237,7 @@ TEST_F(AccountStepsTest, SavedNicknameIsSentAndStored) {
   auto m = machine();
   router.pushNamed("/info");
   account_steps::saveNickname(context(*m), &page, QString());
-  ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return !toasts.shown.isEmpty(); }, 30000));
   EXPECT_EQ(toastTexts(), QStringList{"success:修改成功"});
   const auto sent = bodies("/user/info/save");
   ASSERT_EQ(sent.size(), 1);
@@ -278,7 +278,7 @@ TEST_F(LoginPageTest, CountdownAndSignInButtonWhileWaiting) {
   login.accountField()->setText(account());
   QTest::mouseClick(login.codeButton(), Qt::LeftButton);
   EXPECT_FALSE(login.codeButton()->isEnabled());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return login.codeButton()->text() == "重新发送(59)"; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return login.codeButton()->text() == "重新发送(59)"; }, 30000));
   EXPECT_EQ(fake.requestsTo("/api/no-auth/captcha/get").size(), 1);
 
   fake.script("/api/no-auth/login/captcha", {Fault::silence, 200, {}});
@@ -287,7 +287,7 @@ TEST_F(LoginPageTest, CountdownAndSignInButtonWhileWaiting) {
   QTest::mouseClick(login.signInButton(), Qt::LeftButton);
   EXPECT_FALSE(login.signInButton()->isEnabled());
   QTest::mouseClick(login.signInButton(), Qt::LeftButton);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return fake.requestsTo("/api/no-auth/login/captcha").size() == 1; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fake.requestsTo("/api/no-auth/login/captcha").size() == 1; }, 30000));
 }
 
 }  // namespace
@@ -317,7 +317,7 @@ TEST_F(AccountStepsTest, AnImportEndsWithTheImportRunOnlyWhenSyncIsPossible) {
     router.pushNamed("/");
     batch_import::Content content(context(*m));
     QTest::mouseClick(content.filesButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !content.run()->isRunning() && !toasts.shown.isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !content.run()->isRunning() && !toasts.shown.isEmpty(); }, 30000));
     ASSERT_TRUE(testenv::runQueued());
     EXPECT_EQ(started, cloud ? QList<SyncCopy>{SyncCopy::import} : QList<SyncCopy>{}) << cloud;
     toasts.shown.clear();

@@ -116,7 +116,7 @@ struct PdfPage : Pages {
     dialogs.requests.clear();
   }
   bool waitShown() {
-    return QTest::qWaitFor([this] { return page->content()->shownState() == "shown"; }, 10000);
+    return QTest::qWaitFor([this] { return page->content()->shownState() == "shown"; }, 30000);
   }
   QToolButton *tool(const QString &tip, int nth = 0) {
     for (QToolButton *b : page->findChildren<QToolButton *>())

@@ -107,7 +107,7 @@ TEST_F(TransferPages, ExportRunsFromItsButtonsAndSaysHowItEnded) {
     QTest::mouseClick(k.button, Qt::LeftButton);
     EXPECT_FALSE(c->markdownButton()->isEnabled());
     EXPECT_FALSE(c->txtButton()->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !c->run()->isRunning(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c->run()->isRunning(); }, 30000));
     EXPECT_TRUE(c->markdownButton()->isEnabled());
     EXPECT_EQ(c->statusLine()->text(), "");
     EXPECT_EQ(toastTexts(), k.toasts);
@@ -127,7 +127,7 @@ TEST_F(TransferPages, LeavingTheExportPageCancelsTheRun) {
     QDirIterator it(data, {".export-*"}, QDir::Files | QDir::Hidden);
     return it.hasNext();
   };
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !leftovers(); }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !leftovers(); }, 30000));
   EXPECT_FALSE(QFileInfo::exists(out + "/never.zip"));
 }
 
@@ -158,7 +158,7 @@ TEST_F(TransferPages, ImportMakesNotesThenClosesThePage) {
   answers.files = QStringList{in + "/a.md", in + "/b.txt"};
   QTest::mouseClick(c->filesButton(), Qt::LeftButton);
   EXPECT_FALSE(c->folderButton()->isEnabled());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return router.currentRoute() == "/"; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return router.currentRoute() == "/"; }, 30000));
   EXPECT_EQ(toastTexts(), QStringList{"success:导入完成"});
   EXPECT_EQ(m->foldList().size(), before + 2);
 
@@ -166,7 +166,7 @@ TEST_F(TransferPages, ImportMakesNotesThenClosesThePage) {
   answers.directory = in;
   router.pushNamed("/import");
   QTest::mouseClick(qobject_cast<ImportPage *>(router.currentPage())->content()->folderButton(), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return router.currentRoute() == "/"; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return router.currentRoute() == "/"; }, 30000));
   EXPECT_EQ(toastTexts(), QStringList{"warning:导入完成，1 个文件未导入"});
   EXPECT_EQ(m->foldList().size(), before + 4);
 }

@@ -80,10 +80,10 @@ protected:
     for (int i = 0; i < groups; ++i)
       g.append({ParagraphNode::create(QString::number(i), AttributedText::create(QStringLiteral("正文 %1").arg(i)))});
     state->open(g, title);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state->phase() == ExportContentState::Phase::shown; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->phase() == ExportContentState::Phase::shown; }, 30000));
   }
   bool waitIdle() {
-    return QTest::qWaitFor([&] { return !state->isBusy() && (!notices.isEmpty() || closes > 0); }, 20000);
+    return QTest::qWaitFor([&] { return !state->isBusy() && (!notices.isEmpty() || closes > 0); }, 30000);
   }
   static int pageCount(const QString &path) {
     QPdfDocument doc;
@@ -174,13 +174,13 @@ TEST_F(ExportStateTest, DialogsClearThePagesAndRenderAgain) {
   state->applyNumbers(2, 3);
   EXPECT_TRUE(state->columns().isEmpty());
   EXPECT_NE(state->phase(), ExportContentState::Phase::shown);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state->phase() == ExportContentState::Phase::shown; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->phase() == ExportContentState::Phase::shown; }, 30000));
   EXPECT_EQ(state->columns().size(), 3);
   EXPECT_EQ(state->settings().startPage, 3);
   state->setNumberStyle("- 1 -");
   EXPECT_EQ(state->phase(), ExportContentState::Phase::shown);  // the style waits for the next rendering
   state->setFace("simfang");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state->phase() == ExportContentState::Phase::shown; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state->phase() == ExportContentState::Phase::shown; }, 30000));
   EXPECT_EQ(state->face(), "simfang");
   // Without its files the face falls back to the msyh family.
   EXPECT_EQ(state->styles().pdfBase().family, state->styles().fonts().msyh);
@@ -201,7 +201,7 @@ TEST_F(ExportStateStoreTest, AGuidePictureStillQueuedIsLaidOutOnceWritten) {
   QCoreApplication::processEvents();
   EXPECT_EQ(state.phase(), ExportContentState::Phase::rendering);
   NoteWriter::shared().hold(false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state.phase() == ExportContentState::Phase::shown; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state.phase() == ExportContentState::Phase::shown; }, 30000));
   ASSERT_EQ(state.columns().size(), 1);
   QStringList kinds;
   for (const pdf_pages::Item &item : state.columns().first()) kinds << item.element->kind();

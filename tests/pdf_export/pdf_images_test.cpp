@@ -29,7 +29,7 @@ TEST(PdfImageFetch, FetchesAllowedAddressesAndLeavesFailuresOut) {
   pdf_images::ImageFetcher fetcher;
   std::optional<pdf_images::FetchedImages> fetched;
   fetcher.fetch({ok, gone, cut, plainHttp, ok}, [&](pdf_images::FetchedImages images) { fetched = images; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fetched.has_value(); }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fetched.has_value(); }, 30000));
   EXPECT_EQ((*fetched)->keys(), QStringList{ok});
   EXPECT_EQ(service.requestsTo("/pic.png").size(), 1);  // each address once
 

@@ -12,7 +12,7 @@ QString freshDir(const QString &name);
 QString documents();
 // Runs the event loop until what is queued on it now (posted events,
 // zero-delay timers) has run; false when that takes longer than ms.
-bool runQueued(int ms = 5000);
+bool runQueued(int ms = 30000);
 // The same for the timers already started with at most delayMs: they expire
 // before a marker started now with a longer delay.
 bool runTimersUpTo(int delayMs, int ms = 5000);

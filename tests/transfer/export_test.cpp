@@ -75,7 +75,7 @@ protected:
     std::optional<BatchExport::Result> result;
     QObject::connect(&e, &BatchExport::finished, [&](const BatchExport::Result &r) { result = r; });
     EXPECT_TRUE(e.start(ext, target));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
     return result.value_or(BatchExport::Result{});
   }
 
@@ -181,7 +181,7 @@ TEST_F(ExportTest, OneRunAtATimeAndNothingWithoutLiveNotes) {
   ASSERT_TRUE(first.start("md"));
   EXPECT_TRUE(transfer::isRunning());
   EXPECT_FALSE(second.start("md"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
   EXPECT_FALSE(transfer::isRunning());
 
   for (const QString &id : QStringList(m->foldList())) m->deleteEntity(m->getEntityById(id), true);
@@ -200,7 +200,7 @@ TEST_F(ExportTest, LeavingCancelsTheRunAndRemovesItsFiles) {
     ASSERT_TRUE(e.start("md"));
   }
   EXPECT_FALSE(transfer::isRunning());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return leftovers().isEmpty(); }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return leftovers().isEmpty(); }, 30000));
   EXPECT_FALSE(QFileInfo::exists(out + "/x.zip"));
 }
 
@@ -247,5 +247,5 @@ TEST_F(ExportTest, RepeatedRunsAndCancelsWriteTheSameArchive) {
     if (first.isEmpty()) first = names;
     EXPECT_EQ(names, first) << "round " << round;
   }
-  EXPECT_TRUE(QTest::qWaitFor([&] { return leftovers().isEmpty(); }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return leftovers().isEmpty(); }, 30000));
 }

@@ -25,7 +25,7 @@ protected:
     std::optional<BatchImport::Result> result;
     QObject::connect(&i, &BatchImport::finished, [&](const BatchImport::Result &r) { result = r; });
     EXPECT_TRUE(start(i));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 60000));
     return result.value_or(BatchImport::Result{});
   }
   BatchImport::Result runFolder(const QString &folder) {
@@ -158,7 +158,9 @@ TEST_F(ImportTest, AFailedCopyStopsTheRunAndKeepsWhatWasMade) {
 // written; its folder's notes and the rest of the run go on. What the run
 // writes is its owner's alone.
 TEST_F(ImportTest, ANoteTooLargeToReadBackIsSkippedAndTheRestImported) {
-  put("big.md", QByteArray(22 << 20, '\x01'));
+  m->setNoteFileLimit(qint64(1) << 20);
+  // Each control character is written as a six-byte escape.
+  put("big.md", QByteArray(200 << 10, '\x01'));
   put("big/child.md", "child");
   put("small.md", "small");
   put("small/pic.png", "PIC");
@@ -166,13 +168,13 @@ TEST_F(ImportTest, ANoteTooLargeToReadBackIsSkippedAndTheRestImported) {
   ASSERT_EQ(r.kind, BatchImport::Result::Kind::done);
   ASSERT_EQ(r.skipped.size(), 1);
   EXPECT_EQ(r.skipped[0].path, in + "/big.md");
-  EXPECT_EQ(r.skipped[0].reason, "larger than 128 MB as a note");
+  EXPECT_EQ(r.skipped[0].reason, "larger than 1 MB as a note");
   ASSERT_EQ(r.notes.size(), 2);
   EntityPtr child = made(r, "child"), small = made(r, "small");
   ASSERT_TRUE(child && small);
   EXPECT_EQ(child->parent, "");
   for (const QString &path : QDir(data + "/entity").entryList(QDir::Files))
-    EXPECT_LE(QFileInfo(data + "/entity/" + path).size(), file::kMaxNoteFileBytes) << path.toStdString();
+    EXPECT_LE(QFileInfo(data + "/entity/" + path).size(), m->noteFileLimit()) << path.toStdString();
   const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
   EXPECT_EQ(QFileInfo(data + "/" + small->filePath()).permissions(), owner);
   for (const QString &name : QDir(data + "/file").entryList(QDir::Files))

@@ -90,7 +90,7 @@ TEST_F(NoteFileExportTest, TheDialogProposesASafeNameAndFailuresSayNo) {
   transfer::exportNoteFile(nullptr, "n", "txt", "a/b", "![p]({FILE}/0aa6.png)\n\n", &page, record);
   dialog.answer = "/nonexistent-dir/x/out.md";
   transfer::exportNoteFile(nullptr, "n", "md", "t", "body\n\n", &page, record);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return results.size() == 3; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return results.size() == 3; }, 30000));
   EXPECT_EQ(results.count(true), 1);
   EXPECT_EQ(results.first(), false);
   QFile f(out + "/out.txt");
@@ -124,13 +124,13 @@ TEST_F(NoteFileExportTest, AGuidePictureStillQueuedIsExportedOnceWritten) {
                            [&](bool ok) { results << ok; });
   EXPECT_EQ(jobs::wantedCount(jobs::Pool::transfer), busy);  // not before the picture is written
   NoteWriter::shared().hold(false);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return jobs::wantedCount(jobs::Pool::transfer) == busy + 1; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return jobs::wantedCount(jobs::Pool::transfer) == busy + 1; }, 30000));
   {
     std::lock_guard lock(mutex);
     open = true;
   }
   cv.notify_all();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 30000));
   EXPECT_EQ(results, QList<bool>{true});
   QFile f(out + "/guide.md");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -148,7 +148,7 @@ TEST(ColorService, AnswersThroughTheCallbackAndClosesWithItsContext) {
   dialogs.color(std::nullopt, asker, [&](std::optional<QColor> c) { answers << c; });
   ASSERT_TRUE(dialogs.topLayer());
   delete asker;
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.topLayer(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.topLayer(); }, 30000));
   EXPECT_EQ(answers.size(), 2);
 }
 

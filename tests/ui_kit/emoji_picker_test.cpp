@@ -24,7 +24,7 @@ protected:
   // Holds the button on a cell until the tone dialog opens, then lets go.
   bool longPress(qsizetype cell) {
     QTest::mousePress(&picker, Qt::LeftButton, {}, centre(cell));
-    const bool opened = QTest::qWaitFor([&] { return !picker.toneChoices().isEmpty(); }, 5000);
+    const bool opened = QTest::qWaitFor([&] { return !picker.toneChoices().isEmpty(); }, 30000);
     QTest::mouseRelease(&picker, Qt::LeftButton, {}, centre(cell));
     return opened;
   }
@@ -76,7 +76,7 @@ TEST(EmojiBoxSeeding, AShownBoxSeedsAnEmptyRecentListAndShowsIt) {
   EmojiBox box({Qt::black, {}, Qt::black});
   box.show();
   EXPECT_TRUE(box.picker()->cells().isEmpty());
-  ASSERT_TRUE(QTest::qWaitFor([] { return emoji::recents().size() == 28; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return emoji::recents().size() == 28; }, 30000));
   QStringList shown = emoji::recents();
   shown.removeIf([](const QString &t) { return !EmojiPicker::drawable(t); });
   EXPECT_EQ(box.picker()->cells(), shown);

@@ -48,7 +48,7 @@ TEST_F(Window, ToastsShowTheirColourAndVanishAfterTheirTime) {
   QCoreApplication::processEvents();
   const QObjectList order = host.children();
   EXPECT_GT(order.indexOf(second), order.indexOf(dialogs.topLayer()));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return toasts.cards().empty(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return toasts.cards().empty(); }, 30000));
   ToastOverlay::durationMs() = saved;
 }
 

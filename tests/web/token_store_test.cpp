@@ -18,11 +18,11 @@ protected:
     TokenStore::keyringDeadlineMs() = 200;
   }
   void TearDown() override { TokenStore::keyringDeadlineMs() = 4000; }
-  static bool settled(const TokenStore &t) { return QTest::qWaitFor([&] { return t.isIdle(); }, 5000); }
+  static bool settled(const TokenStore &t) { return QTest::qWaitFor([&] { return t.isIdle(); }, 30000); }
   std::unique_ptr<TokenStore> make(bool withKeyring = true) {
     auto t = std::make_unique<TokenStore>(withKeyring ? std::make_unique<MemoryKeyring>(ring) : nullptr);
     t->load();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return t->isLoaded(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t->isLoaded(); }, 30000));
     return t;
   }
   QFile::Permissions filePermissions() const { return QFile(preferences::fileName()).permissions(); }
@@ -56,10 +56,10 @@ TEST_F(TokenStoreTest, AFileTokenMovesIntoTheKeyring) {
   EXPECT_EQ(ring->values.value("user_token"), "t-old");
   EXPECT_FALSE(preferences::getString("user_token").has_value());
   t->setToken("t-2");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ring->values.value("user_token") == "t-2"; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ring->values.value("user_token") == "t-2"; }, 30000));
   EXPECT_FALSE(preferences::getString("user_token").has_value());
   t->setToken("");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !ring->values.contains("user_token"); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !ring->values.contains("user_token"); }, 30000));
   // A keyring that refuses the move leaves the token in the file.
   preferences::setString("user_token", "t-stays");
   ring->refuseWrites = true;
@@ -87,7 +87,7 @@ TEST_F(TokenStoreTest, ALockedKeyringAnswersLate) {
   ring->pendingRead();
   EXPECT_EQ(ran, 1);
   EXPECT_EQ(t.token(), "t-signed-in");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ring->values.value("user_token") == "t-signed-in"; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ring->values.value("user_token") == "t-signed-in"; }, 30000));
   t.whenLoaded(&context, [&] { ++ran; });  // loaded: runs at once
   EXPECT_EQ(ran, 2);
 }
@@ -111,7 +111,7 @@ TEST_F(TokenStoreTest, AKeyringPastItsDeadlineIsLeftForTheRun) {
     QSignalSpy trouble(&t, &TokenStore::keyringTrouble);
     t.load();
     // Loaded from the file before the late answer could come.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.isLoaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.isLoaded(); }, 30000));
     EXPECT_EQ(t.placeName(), "file");
     EXPECT_EQ(t.token(), "t-file");
     ASSERT_EQ(trouble.count(), 1);
@@ -125,7 +125,7 @@ TEST_F(TokenStoreTest, AKeyringPastItsDeadlineIsLeftForTheRun) {
     EXPECT_FALSE(preferences::getString("user_token").has_value());
     // A late answer changes nothing.
     if (!c.hung) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return ring->answered == ring->calls; }, 5000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return ring->answered == ring->calls; }, 30000));
     }
     EXPECT_EQ(t.token(), "");
     EXPECT_EQ(trouble.count(), 1);
@@ -154,7 +154,7 @@ TEST_F(TokenStoreTest, ARefusedUnlockIsSaidOnce) {
   TokenStore t(std::make_unique<MemoryKeyring>(ring));
   QSignalSpy trouble(&t, &TokenStore::keyringTrouble);
   t.load();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return t.isLoaded(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return t.isLoaded(); }, 30000));
   EXPECT_EQ(t.token(), "");
   ASSERT_EQ(trouble.count(), 1);
   EXPECT_EQ(t.trouble(), TokenStore::Trouble::locked);

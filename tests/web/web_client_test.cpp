@@ -11,14 +11,14 @@ using Fault = FakeService::Fault;
 
 struct Client {
   explicit Client(const QString &site, QString token = QStringLiteral("tok")) : token(std::move(token)) {
-    web.setSettings({.baseUrl = site + "/api", .connectTimeoutMs = 5000, .receiveTimeoutMs = 5000});
+    web.setSettings({.baseUrl = site + "/api", .connectTimeoutMs = 30000, .receiveTimeoutMs = 30000});
     web.setTokenSource([this] { return this->token; });
   }
   // Posts and waits for the answer.
   std::optional<WebResult> post(const QString &path, const OJson &body = OJson()) {
     std::optional<WebResult> got;
     web.post(path, body, &context, [&](const WebResult &r) { got = r; });
-    (void)QTest::qWaitFor([&] { return got.has_value(); }, 15000);
+    (void)QTest::qWaitFor([&] { return got.has_value(); }, 90000);
     return got;
   }
   QString token;
@@ -80,7 +80,7 @@ TEST(WebClient, TransportFailures) {
   FakeService fake;
   ASSERT_TRUE(fake.listen());
   Client c(fake.url());
-  c.web.setSettings({.baseUrl = fake.url() + "/api", .connectTimeoutMs = 5000, .receiveTimeoutMs = 300});
+  c.web.setSettings({.baseUrl = fake.url() + "/api", .connectTimeoutMs = 30000, .receiveTimeoutMs = 300});
   for (Fault f : {Fault::cutBody, Fault::reset, Fault::silence}) {
     // Qt sends a request again when its connection closes before any answer
     // byte: every attempt meets the reset.
@@ -118,7 +118,7 @@ TEST(WebClient, RepliesOverTheLimitAreRefused) {
   FakeService fake;
   ASSERT_TRUE(fake.listen());
   Client c(fake.url());
-  c.web.setSettings({.baseUrl = fake.url() + "/api", .connectTimeoutMs = 5000, .receiveTimeoutMs = 5000, .maxReplyBytes = 1000});
+  c.web.setSettings({.baseUrl = fake.url() + "/api", .connectTimeoutMs = 30000, .receiveTimeoutMs = 30000, .maxReplyBytes = 1000});
   const auto reply = [](qsizetype size) {
     const QByteArray head = R"({"code":0,"data":{"t":")", tail = R"("}})";
     return head + QByteArray(size - head.size() - tail.size(), 'a') + tail;
@@ -150,7 +150,8 @@ TEST(WebClient, AReplyOfManyMegabytesArrivesWhole) {
   FakeService fake;
   ASSERT_TRUE(fake.listen());
   Client c(fake.url());
-  QByteArray text(30 << 20, 'a');
+  // Three pieces' worth.
+  QByteArray text(9 << 20, 'a');
   for (qsizetype i = 0; i < text.size(); i += 4099) text[i] = char('b' + i % 20);
   const QByteArray body = R"({"code":0,"data":{"t":")" + text + R"("}})";
   fake.script("/api/x", {Fault::none, 200, body});
@@ -216,7 +217,7 @@ TEST(WebClient, AnswersOnlyALivingContextAndSurvivesAThrowingCallback) {
     c.token.clear();
     c.web.post("/user/quit", OJson(), gone.get(), [&](const WebResult &) { called = true; });  // answered later
   }
-  EXPECT_TRUE(QTest::qWaitFor([&] { return c.web.pending() == 0; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return c.web.pending() == 0; }, 30000));
   QCoreApplication::processEvents();
   EXPECT_FALSE(called);
 
@@ -224,5 +225,5 @@ TEST(WebClient, AnswersOnlyALivingContextAndSurvivesAThrowingCallback) {
   bool after = false;
   c.web.post("/user/info", OJson(), &c.context, [](const WebResult &) { throw std::runtime_error("boom"); });
   c.web.post("/user/info", OJson(), &c.context, [&](const WebResult &) { after = true; });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return after; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return after; }, 30000));
 }

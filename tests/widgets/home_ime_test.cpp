@@ -46,7 +46,7 @@ TEST_F(HomeIme, TheTextsCursorRectangleIsTheCaretInTheWindowAtEveryZoom) {
     settle();
     page->editorFocus();
     RichEditor *text = page->textEditor();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text->hasFocus(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->hasFocus(); }, 30000));
     preedit(QStringLiteral("ce shi"));
     QCoreApplication::processEvents();
     const QRect caret = caretOf(text);

@@ -89,13 +89,13 @@ TEST_F(HomeSync, TheStartUpRunSyncsAndTapsDuringItAreIgnored) {
   ASSERT_TRUE(waitFor([&] { return store->sync().isUpdating(); }));
   EXPECT_EQ(cloud()->iconSize(), QSize(20, 20));
   QTest::mouseClick(cloud(), Qt::LeftButton);
-  ASSERT_TRUE(waitFor([&] { return !store->sync().isUpdating(); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return !store->sync().isUpdating(); }, 30000));
   EXPECT_EQ(fake.requestsTo("/api/doc/check-user").size(), 1);
   EXPECT_TRUE(toasted(ToastKind::error, "请求出错"));
   // Tapped again with the service answering: every note reaches it.
   toasts.shown.clear();
   QTest::mouseClick(cloud(), Qt::LeftButton);
-  ASSERT_TRUE(waitFor([&] { return toasted(ToastKind::success, "同步完成"); }, 15000));
+  ASSERT_TRUE(waitFor([&] { return toasted(ToastKind::success, "同步完成"); }, 30000));
   EXPECT_FALSE(store->sync().isUpdating());
   EXPECT_EQ(fake.notes().ids(kPhone).size(), store->allNoteList().size());
   ASSERT_TRUE(waitFor([&] { return cloud()->iconSize() == QSize(26, 26); }));

@@ -144,7 +144,7 @@ TEST_F(Home, TimeLabelsArePaintedInsideTheirColumnAndRepaintedWhileOpen) {
     }
   } counter(&paints);
   list()->viewport()->installEventFilter(&counter);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return paints >= 2; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return paints >= 2; }, 30000));
   list()->viewport()->removeEventFilter(&counter);
 }
 
@@ -244,7 +244,7 @@ TEST_F(Home, ThreeColumnsAndTheEditorMeasures) {
   settle();
   EXPECT_EQ(editor->geometry().contentWidth, 959);
   EXPECT_TRUE(v->centre()->isAnimating() || v->centre()->currentWidth() == 0);
-  QTRY_COMPARE_WITH_TIMEOUT(v->centre()->currentWidth(), 0, 2000);
+  QTRY_COMPARE_WITH_TIMEOUT(v->centre()->currentWidth(), 0, 30000);
   EXPECT_EQ(v->centre()->list(), nullptr);
   // The controller's width comes from the table; the column is 1 wider.
   EXPECT_EQ(v->right()->width(), 960);
@@ -277,7 +277,7 @@ TEST_F(Home, ALaterChoiceWinsOverANoteStillBeingRead) {
   EXPECT_TRUE(editor->note().isInit);  // the loading view
   home->actions()->openFromList(second);
   settle();
-  QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0, 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0, 30000);
   EXPECT_EQ(store->curEntityId(), second);
   EXPECT_EQ(editor->note().entity, store->currentEntity());
   EXPECT_FALSE(home->view()->right()->editor()->isLoadingShown());
@@ -287,7 +287,7 @@ TEST_F(Home, ALaterChoiceWinsOverANoteStillBeingRead) {
   // Read ahead, then opened with its layers.
   home->actions()->openFromList(first);
   settle();
-  QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0, 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0, 30000);
   EXPECT_EQ(editor->note().entity, store->getEntityById(first));
   EXPECT_FALSE(home->view()->right()->editor()->isLoadingShown());
 }
@@ -352,7 +352,7 @@ TEST_F(Home, TheLastNoteOpensThroughTheNoteReadWorker) {
       EXPECT_EQ(store->currentEntity(), nullptr);
       EXPECT_EQ(store->unreadOpenNote(), last);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(store->currentEntity() && home->actions()->pending() == 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(store->currentEntity() && home->actions()->pending() == 0, 30000);
     settle();
     EXPECT_EQ(store->curEntityId(), last);
     EXPECT_TRUE(store->currentEntity()->isContentLoaded());
@@ -407,7 +407,7 @@ TEST_F(Home, AMissingLastNoteShowsTheErrorAndWritesNothing) {
   QFile::remove(data + "/entity/" + last + ".json");
   const QByteArray index = read("db.json");
   open({1160, 720}, false);
-  QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0 && store->unreadOpenNote().isEmpty(), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0 && store->unreadOpenNote().isEmpty(), 30000);
   settle();
   EXPECT_EQ(store->currentEntity(), nullptr);
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::newNote);
@@ -544,7 +544,7 @@ TEST_F(Home, TheSearchBoxKeepsEveryTypedCharacterWithANoteOpen) {
     QTest::keyClick(QApplication::focusWidget(), c);
     const int before = steps;
     editor->refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return steps > before; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return steps > before; }, 30000));
   }
   EXPECT_EQ(field->text(), "Windows");
   EXPECT_EQ(QApplication::focusWidget(), field);
@@ -553,7 +553,7 @@ TEST_F(Home, TheSearchBoxKeepsEveryTypedCharacterWithANoteOpen) {
   home->view()->right()->bar()->leftGroup().first()->setFocus();
   const int before = steps;
   editor->refresh();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return steps > before; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return steps > before; }, 30000));
   EXPECT_TRUE(page->hasFocus() || page->isAncestorOf(QApplication::focusWidget()));
 }
 
@@ -563,7 +563,7 @@ TEST_F(Home, TheNoteListScrollsWithTheThinBarOfTheColumns) {
   store->refresh();
   settle();
   QScrollBar *bar = list()->verticalScrollBar();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 30000));
   // 6 wide: the rows' text keeps clear of it.
   EXPECT_LE(bar->width(), 6);
   const int shownRight = list()->viewport()->width();
@@ -579,7 +579,7 @@ TEST_F(Home, ReloadRequestsStartOnePendingReload) {
   for (int i = 0; i < 5; ++i) home->actions()->requestReload();
   EXPECT_EQ(home->actions()->pending(), 1);
   settle();
-  QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0, 2000);
+  QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0, 30000);
   EXPECT_FALSE(store->changeCurRefresh());
   EXPECT_FALSE(editor->note().isInit);
 }

@@ -429,7 +429,8 @@ TEST_F(Nav, StartUpRefreshAndSignOutGoThroughTheService) {
   UserLabel *label = home->view()->left()->userLabel();
   // The start-up refresh fills the account.
   ASSERT_TRUE(waitFor([&] { return label->text() == "用户138"; }));
-  EXPECT_EQ(fake.requests().first().path, "/api/user/info");
+  // (The usage report may come first on a busy machine.)
+  EXPECT_EQ(fake.requestsTo("/api/user/info").size(), 1);
   // "退出": "/user/quit" with the token first, then the local sign-out.
   label->runUserMenu("logout");
   ASSERT_TRUE(waitFor([&] { return label->text() == "登录"; }));

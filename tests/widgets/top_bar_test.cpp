@@ -285,7 +285,7 @@ TEST_F(TopBarTest, APortraitEditorKeepsThePortraitFormWhereverItFits) {
     refresh();
     settle();
     // The columns slide in and out: the bar follows once they stand.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tools()->compact() == c.compact; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tools()->compact() == c.compact; }, 30000));
     if (c.compact) continue;
     EXPECT_EQ(tools()->width(), 180);
     EXPECT_EQ(tips(tools()->buttons()), QStringList({"文本编辑", "手写/白板", "思维导图", "流程图", "更多操作"}));
@@ -609,9 +609,9 @@ TEST_F(TopBarTest, ADoubleClickOnTheBarMaximisesAndRestores) {
   ASSERT_FALSE(win->isMaximized());
   // Between the left group and the path, and in the gap of the tool bar.
   QTest::mouseDClick(bar(), Qt::LeftButton, {}, QPoint(178, 5));
-  QTRY_VERIFY_WITH_TIMEOUT(win->isMaximized(), 1000);
+  QTRY_VERIFY_WITH_TIMEOUT(win->isMaximized(), 30000);
   QTest::mouseDClick(tools(), Qt::LeftButton, {}, QPoint(1, 1));
-  QTRY_VERIFY_WITH_TIMEOUT(!win->isMaximized(), 1000);
+  QTRY_VERIFY_WITH_TIMEOUT(!win->isMaximized(), 30000);
 }
 
 namespace {

@@ -15,7 +15,7 @@ mkdir -p "$HOME" "$dir/data"
 
 "$fake" --seconds 120 --sync-on > "$dir/fake.out" &
 fakepid=$!
-for _ in $(seq 100); do grep -q '^url ' "$dir/fake.out" 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 300); do grep -q '^url ' "$dir/fake.out" 2>/dev/null && break; sleep 0.1; done
 url=$(sed -n 's/^url //p' "$dir/fake.out")
 [ -n "$url" ] || fail "no fake service"
 run() { "$store" --data "$dir/data" --server "$url" "$@" > "$dir/store.out" 2>&1 || fail "korvane-store $*: $(cat "$dir/store.out")"; }

@@ -6,7 +6,7 @@
 // DIR is the data folder (the folder of "db.json"). The note opens as a click
 // in the note list opens it; the page fills the window (page pixels = window
 // pixels, default 1200x800). After the change loop's first tick, once the
-// page settled (its request steps run, its layers read; at most 10 s, else
+// page settled (its request steps run, its layers read; at most 30 s, else
 // exit 3), the actions run in order:
 //   --mode TEXT|PAINT|FLOW|MIND   the layer switch of the top bar's layer buttons
 //   --stroke "x1,y1;x2,y2;..."    a left-button drag through the points (board
@@ -36,7 +36,7 @@
 //                                 JSON line waits (at most 30 s) until no
 //                                 answer is awaited
 // Each action runs after the previous one settled (no timer under 200 ms
-// pending, at most 5 s), on the page shown once the note list's open and its
+// pending, at most 30 s), on the page shown once the note list's open and its
 // exchange with the service are done (at most 30 s): a merged exchange updates
 // the page in place; a note removed there opens another on a new page, which
 // the actions then follow.
@@ -47,8 +47,8 @@
 //   korvane-page --shortcuts
 // prints the shortcut table ("Ctrl + P<tab>handleCode", table order), then one
 // JSON line {"type","icon","key","md","name"} per tool-list entry; no --data.
-// Then "input-done" is printed; once at least 300 ms passed, a loop tick
-// begun after the last action compared the note, the store's writer wrote
+// Then "input-done" is printed; once a loop tick begun after the last
+// action compared the note and what it started settled, the store's writer wrote
 // every change (exit 1 when it could not) and (at most 10 s) the
 // pictures in view are decoded and every video paused after its first second
 // or failed, and (at most 10 s) the background PDF is open with page 1
@@ -66,7 +66,7 @@
 // {"open","busy","field","hint","quota"}; "pdf": see pdf_state.h; "ime": the
 // focused field's caret and composition, see ime_actions.h), and the tool stays
 // --hold seconds.
-// Exit 0; 1 for a missing folder or note or no page within 10 s; 2 for a bad
+// Exit 0; 1 for a missing folder or note or no page within 30 s; 2 for a bad
 // argument or an action that could not be carried out; 3 when an action did
 // not settle.
 #include "ai_actions.h"
@@ -380,10 +380,10 @@ int main(int argc, char **argv) {
         openMs = clock.elapsed();
         return true;
       },
-      10000);
+      30000);
   if (!paged) {
     if (!m.errorTxt().isEmpty()) return fail(QStringLiteral("note %1 could not be opened: %2").arg(id, m.errorTxt()));
-    return fail(QStringLiteral("no page for note %1 within 10 s").arg(id));
+    return fail(QStringLiteral("no page for note %1 within 30 s").arg(id));
   }
   QWindow *handle = window.windowHandle();
 
@@ -400,8 +400,8 @@ int main(int argc, char **argv) {
   };
   // The first action, as a user's, comes once the page is up: its request
   // steps run, its layers read (a long stroke list arrives after the page).
-  if (QString pending; !page_actions::settle(roots(), 10000, &pending))
-    return fail(QStringLiteral("the opened note did not settle within 10 s: %1").arg(pending), 3);
+  if (QString pending; !page_actions::settle(roots(), 30000, &pending))
+    return fail(QStringLiteral("the opened note did not settle within 30 s: %1").arg(pending), 3);
   for (const Action &a : actions) {
     NotePage *page = shownPage(window, actionsOfList, em);
     if (!page) return fail(QStringLiteral("no page to act on within 30 s"));
@@ -451,8 +451,8 @@ int main(int argc, char **argv) {
       if (error) return fail(*error, 2);
     }
     QString pending;
-    if (!page_actions::settle(roots(), 5000, &pending))
-      return fail(QStringLiteral("--%1 did not settle within 5 s: %2").arg(a.kind, pending), 3);
+    if (!page_actions::settle(roots(), 30000, &pending))
+      return fail(QStringLiteral("--%1 did not settle within 30 s: %2").arg(a.kind, pending), 3);
   }
   std::printf("input-done\n");
   std::fflush(stdout);
@@ -461,22 +461,22 @@ int main(int argc, char **argv) {
     if (!waitFor([&] { return !window.ai()->isBusy(); }, 30000))
       return fail(QStringLiteral("no answer of the text-generation service within 30 s"), 3);
     QString pending;
-    if (!page_actions::settle(roots(), 5000, &pending))
-      return fail(QStringLiteral("the answer did not settle within 5 s: %1").arg(pending), 3);
+    if (!page_actions::settle(roots(), 30000, &pending))
+      return fail(QStringLiteral("the answer did not settle within 30 s: %1").arg(pending), 3);
   }
 
-  // At least 300 ms, and a tick begun after the last action compared the note.
-  QElapsedTimer since;
-  since.start();
+  // A tick begun after the last action compared the note.
   bool comparedAfter = false;
   // A followed note link leaves another note open.
   const QString shownId = em.note().entity ? em.note().entity->id : id;
   QObject::connect(&loop, &ChangeLoop::compared, &loop, [&](const QString &c) {
     if (c == shownId) comparedAfter = true;
   });
-  if (!waitFor([&] { return since.elapsed() >= 300 && comparedAfter; }, 10000))
+  if (!waitFor([&] { return comparedAfter; }, 30000))
     return fail(QStringLiteral("the change loop did not compare note %1").arg(shownId));
-  spin(150);  // the 100 ms autosave of the last change
+  // What the comparison started (writes, the autosave, the height check) has run.
+  if (QString pending; !page_actions::settle(roots(), 30000, &pending))
+    return fail(QStringLiteral("the compared note did not settle within 30 s: %1").arg(pending), 3);
   textAutosave->flush();
   // What the JSON line reports is in the data folder when it is printed.
   if (!m.waitForWrites()) return fail(QStringLiteral("the store could not write every change to the data folder"));

@@ -28,7 +28,7 @@ namespace {
 const QStringList kPlain{"play", "pause", "save", "local", "record", "stop", "pause-record", "resume-record"};
 const QStringList kWithArgument{"resize", "align", "network"};
 
-bool waitFor(const std::function<bool()> &done, int ms = 5000) {
+bool waitFor(const std::function<bool()> &done, int ms = 30000) {
   QDeadlineTimer t(ms);
   while (!done()) {
     if (t.hasExpired()) return false;

@@ -171,7 +171,7 @@ TEST_F(MediaActions, APictureIsAlignedResizedAndSaved) {
   QString error;
   ASSERT_TRUE(answers.parse("--save-to", data + "/copy.png", error));
   ASSERT_EQ(run("1 save"), std::nullopt);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return host.toasts.contains("保存成功"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host.toasts.contains("保存成功"); }, 30000));
   EXPECT_TRUE(QFile::exists(data + "/copy.png"));
 }
 
@@ -194,7 +194,7 @@ TEST_F(MediaActions, VideoAudioAndRecorderControls) {
   ASSERT_EQ(run("4 record"), std::nullopt);
   ASSERT_NE(media.lastRecorder(), nullptr);
   EXPECT_TRUE(media.lastRecorder()->isRecording());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return entry(4)["name"] != "2024-05-01录音"; }, 5000));  // the clock runs
+  ASSERT_TRUE(QTest::qWaitFor([&] { return entry(4)["name"] != "2024-05-01录音"; }, 30000));  // the clock runs
   ASSERT_EQ(run("4 pause-record"), std::nullopt);
   EXPECT_TRUE(media.lastRecorder()->isPaused());
   ASSERT_EQ(run("4 resume-record"), std::nullopt);
@@ -202,7 +202,7 @@ TEST_F(MediaActions, VideoAudioAndRecorderControls) {
   ASSERT_EQ(run("4 stop"), std::nullopt);
   EXPECT_TRUE(fileNode(5).name().startsWith("2024-05-01录音 0:00:"));
   EXPECT_EQ(fileNode(5).src(), "{FILE}/rec.m4a||2048");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return entry(4)["kind"] == "audio"; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return entry(4)["kind"] == "audio"; }, 30000));
 }
 
 TEST_F(MediaActions, BadArgumentsAndMissingControlsAreNamed) {

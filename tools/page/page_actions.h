@@ -68,7 +68,7 @@ void pointAt(QWindow *window, QPoint point);
 void typeText(QWindow *window, const QString &text);
 
 // Runs the event loop until done() or the deadline (5 s by default); true when done.
-bool waitFor(const std::function<bool()> &done, int ms = 5000);
+bool waitFor(const std::function<bool()> &done, int ms = 30000);
 
 // Runs the event loop until no timer under 200 ms is pending on the
 // application, its windows, `extraRoots` or anything under them, and no note

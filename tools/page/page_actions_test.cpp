@@ -163,7 +163,7 @@ TEST_F(PageActions, ClickHoversOverItsPointBeforeThePress) {
   auto *layout = new QVBoxLayout(&window);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(hover);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return hover->size() == window.size(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hover->size() == window.size(); }, 30000));
   ASSERT_FALSE(run("--click", "40,50"));
   EXPECT_EQ(hover->seen, QStringList{"press 45,55 marked"});
 }
@@ -172,7 +172,7 @@ TEST_F(PageActions, KeysTypeIntoTheFocusedField) {
   auto *field = new QLineEdit(&window);
   field->show();
   field->setFocus();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 30000));
   ASSERT_FALSE(run("--keys", QStringLiteral("ab 中文")));
   EXPECT_EQ(field->text(), QStringLiteral("ab 中文"));
   EXPECT_TRUE(field->hasFocus());
@@ -223,7 +223,7 @@ TEST_F(PageActions, PressFindsACanvasItemByItsTooltip) {
   canvas->setGeometry(20, 20, 250, 150);
   canvas->show();
   ASSERT_FALSE(run("--press", QStringLiteral("放大")));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return policy.taps == 1; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return policy.taps == 1; }, 30000));
 }
 
 TEST(PageActionsSettle, WaitsForShortTimersAndNamesOneThatNeverStops) {

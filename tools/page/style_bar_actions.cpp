@@ -27,7 +27,7 @@ void click(QWidget *w, QPoint at) {
 
 void click(QWidget *w) { click(w, w->rect().center()); }
 
-bool waitFor(const std::function<bool()> &done, int ms = 5000) {
+bool waitFor(const std::function<bool()> &done, int ms = 30000) {
   QDeadlineTimer t(ms);
   while (!done()) {
     if (t.hasExpired()) return false;

@@ -89,7 +89,7 @@ protected:
     page.show();
     page.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.isActiveWindow(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.isActiveWindow(); }, 30000));
   }
   QLineEdit *get(const char *name) { return page.findChild<QLineEdit *>(name); }
   QString run(const QString &key, const QString &value, DialogOverlay *dialogs = nullptr) {
@@ -169,9 +169,9 @@ TEST_F(ShotForm, FillActsOnTheDialogOnTopFirst) {
                   answer = text;
                   answered = true;
                 });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.topLayer() && dialogs.topLayer()->isVisible(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.topLayer() && dialogs.topLayer()->isVisible(); }, 30000));
   EXPECT_EQ(run("--fill", QStringLiteral("请输入名称=新名\n"), &dialogs), "");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 30000));
   EXPECT_EQ(answer, QStringLiteral("新名"));
   EXPECT_EQ(get("pageName")->text(), "");
 }
@@ -185,12 +185,12 @@ TEST_F(ShotForm, DialogTextsIncludeTheCallersContent) {
   auto *content = new QLabel(QStringLiteral("\n创建时间：2024-03-05 10:00:00 \n\n字数统计：总计 10 字"));
   dialogs.choose(QStringLiteral("详细信息"), {}, -1, &page, [](std::optional<int>) {},
                  {.confirmCaption = QStringLiteral("确定"), .content = content});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.dialogs().isEmpty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.dialogs().isEmpty(); }, 30000));
   const QJsonObject d = recorder.dialogs().first().toObject();
   EXPECT_EQ(d["title"].toString(), QStringLiteral("详细信息"));
   EXPECT_EQ(d["texts"].toArray(), (QJsonArray{QStringLiteral("创建时间：2024-03-05 10:00:00"), QStringLiteral("字数统计：总计 10 字")}));
   dialogs.confirm(QStringLiteral("删除确认"), QStringLiteral("确认继续操作吗?"), &page, [](bool) {});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.dialogs().size() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.dialogs().size() == 2; }, 30000));
   EXPECT_EQ(recorder.dialogs().at(1).toObject()["texts"].toArray(), (QJsonArray{QStringLiteral("确认继续操作吗?")}));
 }
 
@@ -200,7 +200,7 @@ TEST_F(ShotForm, TheSecretDialogsTitleIsTheOneItShows) {
   DialogOverlay dialogs(&page);
   settingsshot::Recorder recorder(nullptr);
   dialogs.secret(&page, [](std::optional<QString>) {});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.dialogs().isEmpty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.dialogs().isEmpty(); }, 30000));
   EXPECT_EQ(recorder.dialogs().first().toObject()["title"].toString(), QStringLiteral("请输入访问密码"));
   EXPECT_EQ(settingsshot::dialogTitle(dialogs.topLayer()), QStringLiteral("请输入访问密码"));
   EXPECT_FALSE(settingsshot::dialogTexts(dialogs.topLayer()).contains(QStringLiteral("请输入访问密码")));

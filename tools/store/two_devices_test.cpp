@@ -62,10 +62,10 @@ protected:
     return r;
   }
   Ran store(const Device &d, QStringList args) { return tool(d, KORVANE_STORE_BIN, std::move(args)); }
-  // The note opened in its page; the actions run, and the change loop's
-  // sends get a second to arrive.
+  // The note opened in its page; the actions run, and the tool ends once
+  // the change loop's sends are answered.
   Ran page(const Device &d, const QString &id, QStringList actions = {}) {
-    return tool(d, KORVANE_PAGE_BIN, QStringList{"--note", id} + actions + QStringList{"--hold", "1"});
+    return tool(d, KORVANE_PAGE_BIN, QStringList{"--note", id} + actions);
   }
   void sync(const Device &d) {
     const Ran r = store(d, {"sync"});

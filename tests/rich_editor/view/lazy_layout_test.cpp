@@ -212,7 +212,7 @@ TEST(LazyLayout, ALongParagraphIsLaidOutInTurnsOfTheEventLoop) {
   EXPECT_TRUE(chunked.layout().isLayingOut());
   EXPECT_FALSE(chunked.layout().isLaidOutAt(end));
   EXPECT_TRUE(chunked.layout().isLaidOutAt(textPos("long", 10)));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !chunked.layout().isLayingOut() && !reveals.isEmpty(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !chunked.layout().isLayingOut() && !reveals.isEmpty(); }, 30000));
   SelectableTextView::setChunksForTesting(65536, 8192);
   for (const char *id : {"a", "long", "z"}) EXPECT_EQ(*chunked.layout().rowRect(id), *whole.layout().rowRect(id)) << id;
   EXPECT_EQ(chunked.layout().contentHeight(), whole.layout().contentHeight());

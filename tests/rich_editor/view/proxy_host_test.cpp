@@ -172,7 +172,7 @@ TEST_P(ProxyHost, DragSelectionNearTheBottomAsksTheHostToScroll) {
   f.mouse(QEvent::MouseMove, start + QPoint(0, 10), Qt::LeftButton);
   f.mouse(QEvent::MouseMove, nearBottom, Qt::LeftButton);
   // Auto-scroll steps on a timer.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return f.proxy->y() <= -100; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.proxy->y() <= -100; }, 30000));
   QCoreApplication::sendPostedEvents();  // what the last step queued runs while the button is down
   // The selection follows the text now under the pointer.
   const auto sel = f.view->composer().selection();

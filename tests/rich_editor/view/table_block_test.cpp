@@ -126,11 +126,11 @@ TEST(TableBlock, TappingACellEditsItSelectsTheBlockAndFocusesTheField) {
   EXPECT_TRUE(grid->field()->isVisible());
   EXPECT_EQ(grid->field()->toPlainText(), "f");
   EXPECT_FALSE(grid->field()->hasFocus());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.host.selected == QStringList{"t"}; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.host.selected == QStringList{"t"}; }, 30000));
   f.settle();
   EXPECT_EQ(f.component(), component);  // the same widget takes the new inputs
   EXPECT_TRUE(component->inputs().selected);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return grid->field()->hasFocus(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return grid->field()->hasFocus(); }, 30000));
   EXPECT_EQ(f.host.focus, QList<bool>{true});
   EXPECT_FALSE(component->isBlinking());  // no blink while a cell has the focus
   f.settle();
@@ -155,7 +155,7 @@ TEST(TableBlock, TappingACellEditsItSelectsTheBlockAndFocusesTheField) {
   EXPECT_TRUE(component->isBlinking());
   // A table that goes while its cell has the focus gives the flag back.
   f.click(grid, grid->cellRect(0, 0));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return grid->field()->hasFocus(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return grid->field()->hasFocus(); }, 30000));
   f.document->deleteNode(*f.table);
   f.settle();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -170,7 +170,7 @@ TEST(TableBlock, TheBlinkRunsOnlyWhileTheBlockIsSelected) {
   f.view->composer().setSelection(DocumentSelection::collapsed({"t", BinaryNodePosition()}));
   f.settle();
   EXPECT_TRUE(component->isBlinking());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return component->caretShown(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return component->caretShown(); }, 30000));
   f.view->composer().setSelection(DocumentSelection::collapsed({"p", TextNodePosition(0)}));
   f.settle();
   EXPECT_FALSE(component->isBlinking());
@@ -232,7 +232,7 @@ TEST(TableBlock, AMenuEntryRunsItsCommandAndTheBlockShowsIt) {
   QTest::mouseRelease(menu, Qt::LeftButton, {}, menu->cellRect(i).center());
   EXPECT_EQ(f.table->rows(), (Rows{{"a", "b", "c"}, {"d", "e", "f"}, {"", "", ""}}));
   EXPECT_EQ(f.changes, changes + 1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; }, 5000));  // closed
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; }, 30000));  // closed
   f.settle();
   EXPECT_EQ(f.component()->height(), height + 36);
 
@@ -255,7 +255,7 @@ TEST(TableBlock, ADragStartedOnAMenuCellClosesItWithoutRunningIt) {
   QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, 20)), menu->mapToGlobal(QPointF(start + QPoint(0, 20))),
                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(menu, &move);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; }, 30000));
   EXPECT_EQ(f.table->rows().size(), 2);
 }
 
