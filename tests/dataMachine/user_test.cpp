@@ -53,7 +53,11 @@ TEST_F(StoreTest, CleanAllDataKeepsSharedFiles) {
 
   auto m = load();
   ASSERT_EQ(m->allNoteList(), QStringList{"mine-1"});
-  m->account().cleanAllData();
+  bool cleared = false;
+  m->account().cleanAllData([&] { cleared = true; });
+  // The records go at once; the files on jobs.
+  EXPECT_TRUE(m->allNoteList().isEmpty());
+  ASSERT_TRUE(waitFor([&] { return cleared; }));
   m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/mine-1.json"));
   EXPECT_FALSE(QFile::exists(data + "/entity/bin-1.json"));
@@ -63,8 +67,6 @@ TEST_F(StoreTest, CleanAllDataKeepsSharedFiles) {
   EXPECT_TRUE(QFile::exists(data + "/file/pic-other.png"));
   EXPECT_EQ(readJson("138-db.json")["allNoteList"], OJson::array());
   EXPECT_EQ(preferences::getString("user_phone"), "");
-  // The reload runs on the event loop.
-  EXPECT_TRUE(waitFor([&] { return m->isLoaded() && m->allNoteList().size() == 6; }));
   EXPECT_EQ(m->indexName(), "db.json");
   EXPECT_TRUE(m->isLoaded());
   EXPECT_EQ(m->allNoteList().size(), 6);  // an empty anonymous store gets the guide notes
