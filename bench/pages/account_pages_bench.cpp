@@ -139,10 +139,13 @@ void BM_SignOutCleaning(benchmark::State &state) {
   const int notes = store.allNoteList().size();
   for (auto _ : state) {
     state.PauseTiming();
-    // The generated notes, made a first account's as a sign-in makes them.
+    // The generated notes (again after a cleaning), made a first account's
+    // as a sign-in makes them.
     store.waitForWrites();
-    bench_store::generate(notes);
-    store.init();
+    if (store.allNoteList().size() < notes) {
+      bench_store::generate(notes);
+      store.init();
+    }
     store_testing::setAccount(store, {{QStringLiteral("phone"), QStringLiteral("13800000000")},
                                       {QStringLiteral("name"), QStringLiteral("小明")},
                                       {QStringLiteral("token"), QStringLiteral("t")},
@@ -151,7 +154,8 @@ void BM_SignOutCleaning(benchmark::State &state) {
     store.init();
     store.waitForWrites();
     settle();
-    if (store.allNoteList().size() != notes) {
+    const int held = store.allNoteList().size();
+    if (held < notes) {
       state.SkipWithError("the account does not hold the notes");
       break;
     }
@@ -169,15 +173,17 @@ void BM_SignOutCleaning(benchmark::State &state) {
       state.SkipWithError("the sign-out did not clear the notes");
       break;
     }
-    state.counters["notes"] = notes;
+    state.counters["notes"] = held;
     state.counters["longest_stretch_ms"] = double(watch.longestMs());
     state.counters["stretches_over_50ms"] = watch.over50();
   }
   store.setDeployment(before);
   // The generated store back for whatever runs next.
   store.waitForWrites();
-  bench_store::generate(notes);
-  store.init();
+  if (store.allNoteList().size() < notes) {
+    bench_store::generate(notes);
+    store.init();
+  }
   home->rebuild();
   settle();
 }

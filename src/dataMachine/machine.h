@@ -454,10 +454,10 @@ public:
   // A sign-out that cleans: clearAll() at once, the index held; then, on a
   // job, the note files of the live and recycle-bin notes that no other
   // index of the data folder lists are chosen and read; back here their
-  // removals are queued, the index released and removalsQueued() called;
-  // once the writer removed them, a job deletes the stored files only they
+  // removals are queued and the index released; once the writer removed
+  // them, removed() is called and a job deletes the stored files only they
   // referenced, then done(). Nothing is removed when the store goes first.
-  void deleteAccountNotes(std::function<void()> removalsQueued, std::function<void()> done);
+  void deleteAccountNotes(std::function<void()> removed, std::function<void()> done);
 
   // ---- web service (machine_web.cpp) ------------------------------------------
   using ResultDone = std::function<void(const QVariantMap &)>;

@@ -34,7 +34,7 @@ struct Chosen {
 };
 }  // namespace
 
-void NoteMachine::deleteAccountNotes(std::function<void()> removalsQueued, std::function<void()> done) {
+void NoteMachine::deleteAccountNotes(std::function<void()> removed, std::function<void()> done) {
   QList<EntityPtr> notes;
   for (const QString &id : s_.allNoteList + s_.recycleList)
     if (const EntityPtr e = s_.entityMap.value(id); e && !e->filePath().isEmpty()) notes << e;
@@ -69,7 +69,7 @@ void NoteMachine::deleteAccountNotes(std::function<void()> removalsQueued, std::
         }
         return out;
       },
-      [this, folder, finish, removalsQueued = std::move(removalsQueued)](Chosen chosen) {
+      [this, folder, finish, removed = std::move(removed)](Chosen chosen) {
         // Never released: the account's index stays as it was on disk.
         if (chosen.cancelled) return;
         QStringList paths;
@@ -78,9 +78,11 @@ void NoteMachine::deleteAccountNotes(std::function<void()> removalsQueued, std::
           paths << e->filePath();
         }
         releaseIndex();
-        if (removalsQueued) removalsQueued();
-        // The stored files go once no remaining note file can still reference them.
-        auto clearStored = [this, folder, referenced = std::move(chosen.referenced), finish] {
+        // Once the writer removed them: the next store's load does not look
+        // through them, and the stored files go once no remaining note file
+        // can still reference them.
+        auto clearStored = [this, folder, referenced = std::move(chosen.referenced), finish, removed] {
+          if (removed) removed();
           clearFiles(folder, referenced, finish);
         };
         if (!whenWritten(paths, this, clearStored)) clearStored();

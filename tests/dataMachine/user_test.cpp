@@ -1,4 +1,5 @@
 #include "store_fixture.h"
+#include "base/job.h"
 #include "dataMachine/machine_testing.h"
 #include "support/memory_keyring.h"
 #include <QSignalSpy>
@@ -73,8 +74,8 @@ TEST_F(StoreTest, CleanAllDataKeepsSharedFiles) {
 }
 
 // A cleaning removes the account's copies of the guide notes; the anonymous
-// store loaded right after lists every guide again while those removals are
-// still queued, and the guides' files are there once the writer is done.
+// store is loaded once those removals are written, lists every guide again,
+// and the guides' files are there once the writer is done.
 TEST_F(StoreTest, GuidesComeBackWhileTheCleaningsRemovalsAreQueued) {
   const QStringList guides = NoteMachine(NoteMachine::Options{.startInit = false}).guideIds();
   ASSERT_EQ(guides.size(), 6);
@@ -90,10 +91,15 @@ TEST_F(StoreTest, GuidesComeBackWhileTheCleaningsRemovalsAreQueued) {
   {
     WriterHold hold;
     m->account().cleanAllData();
-    // The reload runs on the event loop.
-    EXPECT_TRUE(waitFor([&] { return m->isLoaded() && m->allNoteList().size() == 6; }));
-    EXPECT_EQ(m->indexName(), "db.json");
+    // Not while the removals are queued.
+    EXPECT_TRUE(waitFor([] { return jobs::activeCount(jobs::Pool::storage) == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m->allNoteList().isEmpty());
+    EXPECT_EQ(m->indexName(), "138-db.json");
   }
+  // The reload runs on the event loop.
+  EXPECT_TRUE(waitFor([&] { return m->isLoaded() && m->allNoteList().size() == 6; }));
+  EXPECT_EQ(m->indexName(), "db.json");
   EXPECT_TRUE(m->waitForWrites());
   for (const QString &id : guides) EXPECT_TRUE(QFile::exists(data + "/entity/" + id + ".json")) << id.toStdString();
   EXPECT_EQ(readJson("db.json")["allNoteList"].size(), 6u);
