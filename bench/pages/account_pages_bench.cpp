@@ -2,8 +2,12 @@
 // and "/info" opened until painted; the account page brought up to date on a
 // store notification; and a sign-in at the loopback fake service whose
 // account store holds the generated notes, timed from the account data's
-// answer to the home window's list showing them all, painted.
+// answer to the home window's list showing them all, painted; a sign-out
+// from the account menu that clears the local data of an account holding
+// them, measured as the longest stretch the window's event loop was held.
 #include "shell_bench.h"
+#include "../store/generated_store.h"
+#include "../sync/loop_watch.h"
 
 #include "app/app_shell.h"
 #include "app/app_root.h"
@@ -14,6 +18,8 @@
 #include "pages/home_page.h"
 #include "support/fake_service.h"
 #include "ui_kit/router.h"
+#include "base/job.h"
+#include "widgets/home_actions.h"
 #include "widgets/home_layout.h"
 #include "widgets/note_list.h"
 
@@ -112,8 +118,79 @@ void BM_SignInTo10000Notes(benchmark::State &state) {
   state.counters["notes"] = notes;
 }
 
+// "退出并清空本地数据" from the account menu of an account holding the
+// generated notes, the fake service answering "/user/quit": from the menu's
+// action until the anonymous store is loaded again and the account's note
+// files and stored files are gone; the counters hold the longest stretch the
+// event loop was held (a 5 ms ticker measures the gaps) and how many were
+// over 50 ms. The store and the account are made again before each
+// iteration and the generated store written back at the end (not timed).
+void BM_SignOutCleaning(benchmark::State &state) {
+  NoteMachine &store = *app->noteMachine();
+  FakeService fake;
+  if (!fake.listen()) {
+    state.SkipWithError("no loopback service");
+    return;
+  }
+  const Deployment before = store.deployment();
+  Deployment d = before;
+  d.setSiteUrl(fake.url());
+  store.setDeployment(d);
+  const int notes = store.allNoteList().size();
+  for (auto _ : state) {
+    state.PauseTiming();
+    // The generated notes (again after a cleaning), made a first account's
+    // as a sign-in makes them.
+    store.waitForWrites();
+    if (store.allNoteList().size() < notes) {
+      bench_store::generate(notes);
+      store.init();
+    }
+    store_testing::setAccount(store, {{QStringLiteral("phone"), QStringLiteral("13800000000")},
+                                      {QStringLiteral("name"), QStringLiteral("小明")},
+                                      {QStringLiteral("token"), QStringLiteral("t")},
+                                      {QStringLiteral("id"), QStringLiteral("u1")}});
+    store.account().userChange(true);
+    store.init();
+    store.waitForWrites();
+    settle();
+    const int held = store.allNoteList().size();
+    if (held < notes) {
+      state.SkipWithError("the account does not hold the notes");
+      break;
+    }
+    const QString firstNote = store.allNoteList().value(0);
+    state.ResumeTiming();
+    LoopWatch watch(file::localFile(QStringLiteral("13800000000-db.json")));
+    home->actions()->signOut(true);
+    const bool cleared = waitUntil([&] {
+      return store.account().userInfo().value(QStringLiteral("phone")).toString().isEmpty() && store.isLoaded() &&
+             jobs::activeCount(jobs::Pool::storage) == 0 && !QFile::exists(file::localFile(Entity::filePathFor(firstNote)));
+    });
+    settle();
+    watch.stop();
+    if (!cleared) {
+      state.SkipWithError("the sign-out did not clear the notes");
+      break;
+    }
+    state.counters["notes"] = held;
+    state.counters["longest_stretch_ms"] = double(watch.longestMs());
+    state.counters["stretches_over_50ms"] = watch.over50();
+  }
+  store.setDeployment(before);
+  // The generated store back for whatever runs next.
+  store.waitForWrites();
+  if (store.allNoteList().size() < notes) {
+    bench_store::generate(notes);
+    store.init();
+  }
+  home->rebuild();
+  settle();
+}
+
 }  // namespace
 
+BENCHMARK(BM_SignOutCleaning)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoginPageShown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AccountPageShown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InfoPageShown)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,8 @@
 #include "app/app_root.h"
 #include "app/startup.h"
 #include "base/allocator.h"
+#include "base/file.h"
+#include "base/folder_lock.h"
 #include "base/guarded.h"
 #include "base/job.h"
 #include "base/storage.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QTimer>
 #include <clocale>
 
@@ -32,6 +35,15 @@ int main(int argc, char **argv) {
   std::setlocale(LC_NUMERIC, "C");
 
   startup::initLocalPath();
+  // One program per data folder: a second one says so and touches nothing.
+  const folder_lock::Result lock = folder_lock::hold(file::localPath());
+  if (lock.outcome == folder_lock::Result::Outcome::inUse) {
+    warmup.join();
+    QMessageBox::critical(nullptr, QStringLiteral("Korvane"), folder_lock::inUseMessage(lock.folder));
+    return 1;
+  }
+  if (lock.outcome == folder_lock::Result::Outcome::unavailable)
+    qCWarning(lcMain) << "the data folder" << lock.folder << "cannot be locked:" << lock.why;
   warmup.waitFonts();
   const QSize size = startup::storedWindowSize();
   AppRoot window({.size = size});

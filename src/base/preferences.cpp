@@ -1,13 +1,25 @@
 #include "base/preferences.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace preferences {
 namespace {
+// The folder is made, or taken back, owner-only before the store writes
+// into it: it may hold the login token.
+QSettings &ownerOnlyFolder(QSettings &s) {
+  const QString folder = QFileInfo(s.fileName()).absolutePath();
+  QDir().mkpath(folder);
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return s;
+}
+
 QSettings &store() {
   static QSettings s(QSettings::NativeFormat, QSettings::UserScope, "korvane", "korvane");
-  return s;
+  static QSettings &made = ownerOnlyFolder(s);
+  return made;
 }
 }  // namespace
 

@@ -1,6 +1,6 @@
 // The preferences store: small typed values kept between runs
 // (window size, the signed-in user's data). Backed by QSettings in the
-// user's configuration folder.
+// user's configuration folder, whose own folder is owner-only.
 #pragma once
 #include <QString>
 #include <QVariant>

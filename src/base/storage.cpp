@@ -1,6 +1,7 @@
 #include "base/storage.h"
 #include "base/note_writer.h"
 
+#include "base/folder_lock.h"
 #include "base/guarded.h"
 #include "base/job.h"
 #include "base/json_util.h"
@@ -460,6 +461,8 @@ void finishSwitch(const std::shared_ptr<MoveJob> &job, const QStringList &indexF
       commitMove(job->plan, job->written);
       switched = true;
       updateBasePath();
+      // The program's lock moves with its data folder.
+      if (!folder_lock::heldFolder().isEmpty()) folder_lock::hold(job->plan.newData);
       result.dataFolder = job->plan.newData;
     } catch (const std::exception &e) {
       result.error = QString::fromUtf8(e.what());

@@ -189,19 +189,12 @@ void Account::logoutApi(ResultDone done) {
 }
 
 void Account::logout(bool isLocal, bool isNeedClean, std::function<void()> done) {
-  if (isLocal) {
-    signOutLocally(isNeedClean);
-    if (done) done();
-    return;
-  }
+  if (isLocal) return signOutLocally(isNeedClean, std::move(done));
   // A failed "/user/quit" still signs out here.
-  logoutApi([this, isNeedClean, done = std::move(done)](const QVariantMap &) {
-    signOutLocally(isNeedClean);
-    if (done) done();
-  });
+  logoutApi([this, isNeedClean, done = std::move(done)](const QVariantMap &) { signOutLocally(isNeedClean, done); });
 }
 
-void Account::signOutLocally(bool isNeedClean) {
+void Account::signOutLocally(bool isNeedClean, std::function<void()> done) {
   store_.sync().clearOssKey();
   user().insert(QStringLiteral("name"), QString());
   user().insert(QStringLiteral("token"), QString());
@@ -212,8 +205,9 @@ void Account::signOutLocally(bool isNeedClean) {
   store_.markLists();
   store_.s_.curEntityId.clear();
   store_.s_.currentEntity.reset();
-  if (isNeedClean) cleanAllData();
   tell();
+  if (isNeedClean) return cleanAllData(std::move(done));
+  if (done) done();
 }
 
 void Account::deleteUserApi(ResultDone done) {
@@ -263,6 +257,30 @@ void Account::holdIndexAccount(std::optional<QString> phone) {
   store_.heldIndexAccount_ = std::move(phone);
 }
 
+void Account::signIn(const QString &account, const QString &code, ResultDone done) {
+  const bool firstAccount = userInfo().value(QStringLiteral("phone")).toString().isEmpty();
+  const Keys previous = accountKeys();
+  // Until the account data is in, the notes in memory stay under the
+  // previous account's index file.
+  holdIndexAccount(previous.phone);
+  auto fail = [this, previous, done](const QVariantMap &result, bool restore) {
+    if (restore) restoreAccountKeys(previous);
+    holdIndexAccount(std::nullopt);
+    if (done) done(result);
+  };
+  loginApi(account, code, [this, firstAccount, fail, done](const QVariantMap &login) {
+    if (login.value(kStatus) != QLatin1String("OK")) return fail(login, false);
+    getUserInfoApi([this, firstAccount, fail, done](const QVariantMap &info) {
+      if (info.value(kStatus) != QLatin1String("OK")) return fail(info, true);
+      holdIndexAccount(std::nullopt);
+      userChange(firstAccount);
+      store_.init();
+      store_.setIsFirstLaunch();
+      if (done) done(info);
+    });
+  });
+}
+
 void Account::userChange(bool isDefault) {
   const QString phone = userInfo().value(QStringLiteral("phone")).toString();
   if (phone.isEmpty()) return;
@@ -272,12 +290,18 @@ void Account::userChange(bool isDefault) {
   if (isDefault) store_.save(QStringLiteral("db.json"));
 }
 
-void Account::cleanAllData() {
-  const QString phone = userInfo().value(QStringLiteral("phone")).toString();
-  if (phone.isEmpty()) return;
-  store_.deleteAccountNotes();
-  store_.save(phone + QStringLiteral("-db.json"));
-  user().insert(QStringLiteral("phone"), QString());
-  setUserInfo(user());
-  QTimer::singleShot(0, &store_, [store = &store_] { store->initGuarded(); });
+void Account::cleanAllData(std::function<void()> done) {
+  if (userInfo().value(QStringLiteral("phone")).toString().isEmpty()) {
+    if (done) done();
+    return;
+  }
+  // The account's emptied index is written with the removals of its notes.
+  store_.deleteAccountNotes(
+      [this] {
+        user().insert(QStringLiteral("phone"), QString());
+        setUserInfo(user());
+        store_.initGuarded();
+        tell();
+      },
+      std::move(done));
 }

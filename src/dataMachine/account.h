@@ -56,11 +56,18 @@ public:
   void getUserInfoApi(ResultDone done);
   // POST "/user/quit"; notifies on success.
   void logoutApi(ResultDone done);
+  // The sign-in page's steps over the store (the developer tools take them
+  // too): the login, the account data, then the store's switch (userChange:
+  // a first account takes the notes so far), its load again and the first
+  // start's flag cleared. The switch happens only when both requests
+  // succeed; otherwise the previous account's keys come back. done gets the
+  // account data's answer ({"status": "OK", "cloud"}) or the failure.
+  void signIn(const QString &account, const QString &code, ResultDone done);
   // Signs out: unless isLocal, "/user/quit" first (its answer is not read);
   // then name, token, id and the sync switch are cleared ("phone" and the
-  // storage figures stay), no note stays open, with isNeedClean the
-  // account's local notes are deleted (cleanAllData), and the store
-  // notifies; done runs after that.
+  // storage figures stay), no note stays open and the store notifies; with
+  // isNeedClean the account's local notes are then deleted (cleanAllData).
+  // done runs after that (the clearing's end).
   void logout(bool isLocal = false, bool isNeedClean = false, std::function<void()> done = {});
 
   // POST "/user/delete" with the user id: {"status", "msg"}; nothing local
@@ -88,9 +95,10 @@ public:
   // and the store's "db.json" is written empty. Nothing without a phone.
   void userChange(bool isDefault = false);
   // Deletes the signed-in account's local notes (their files and the stored
-  // files only they reference), saves its emptied index, forgets the phone
-  // and loads the store again. Nothing without a phone.
-  void cleanAllData();
+  // files only they reference, NoteMachine::deleteAccountNotes: read on
+  // jobs), saves its emptied index, forgets the phone and loads the store
+  // again; then done(). Without a phone only done().
+  void cleanAllData(std::function<void()> done = {});
 
 signals:
   // The user map changed (sign-in, refresh, profile, sign-out, a late token).
@@ -100,7 +108,7 @@ private:
   // The store notifies; changed() follows when the user map differs from
   // what was last told.
   void tell();
-  void signOutLocally(bool isNeedClean);
+  void signOutLocally(bool isNeedClean, std::function<void()> done);
   QVariantMap &user();
   NoteMachine &store_;
   QVariantMap told_;

@@ -460,13 +460,13 @@ public:
   // ---- account store ----------------------------------------------------------
   // Empties the records, lists and sync password in memory (an account change).
   void clearAll();
-  // Deletes the note files of the live and recycle-bin notes that no other
-  // index of the data folder lists, and the stored files only they
-  // reference, then clearAll() (a sign-out that cleans).
-  void deleteAccountNotes();
-  // Deletes the named stored files of the "file" folder that no remaining
-  // note file references.
-  void clearFiles(const QSet<QString> &names);
+  // A sign-out that cleans: clearAll() at once, the index held; then, on a
+  // job, the note files of the live and recycle-bin notes that no other
+  // index of the data folder lists are chosen and read; back here their
+  // removals are queued and the index released; once the writer removed
+  // them, removed() is called and a job deletes the stored files only they
+  // referenced, then done(). Nothing is removed when the store goes first.
+  void deleteAccountNotes(std::function<void()> removed, std::function<void()> done);
 
   // ---- web service (machine_web.cpp) ------------------------------------------
   using ResultDone = std::function<void(const QVariantMap &)>;
@@ -484,8 +484,9 @@ public:
   ServiceMerged mergeServiceNotes(const ServiceMerge &merge);
   // Calls done() on this thread once the ids the data folder's other index
   // files list are known (at once when they are; a merge never takes a note
-  // they list), unless context is gone by then. They are read on a job, so
-  // a sync's merges do not read them on the window's thread.
+  // they list) and the start's look at the note files has answered, unless
+  // context is gone by then. They are read on a job, so a sync's merges do
+  // not read them on the window's thread.
   void whenOtherAccountIdsKnown(const QObject *context, std::function<void()> done);
   // A note read for a moment (an upload, a scan) gives its layers up again,
   // unless it is the open note or a write of it failed.
@@ -862,12 +863,21 @@ private:
   // Note files written after the index (a kill before its write) whose
   // update time is newer than their records replace them; lastUpdateTime is
   // stamped then, so the next sync compares them (machine_reconcile.cpp).
+  // The note files are looked at and read on a job; back here, those of
+  // them the store has not written since are taken in one apply.
   void reconcileNoteFiles();
+  void takeNewerNoteFiles(QList<NoteFileRead> reads, const QHash<QString, quint64> &serials);
   // A live note whose parent the store lacks is shown on the top level; one
   // its live parent does not list is added to its children (no time or
   // parent of a record changes). Written through apply; checkEntityFold ends
   // with it.
   void placeUnreachableNotes();
+  // The tags these live notes carry join the tag list (notes whose index
+  // was lost or damaged); true when it grew.
+  bool addCarriedTags(const QStringList &ids);
+  // Deletes, on a job, the named stored files of the folder's "file" folder
+  // that no remaining note file references; then done().
+  void clearFiles(const QString &folder, const QSet<QString> &names, std::shared_ptr<std::function<void()>> done);
   // The ids the data folder's other index files list (other accounts, or
   // the anonymous store), read once per load; mayBeOtherAccountsNote also
   // answers true for every id while one of them cannot be read.

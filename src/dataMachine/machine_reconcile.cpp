@@ -20,11 +20,12 @@ Q_LOGGING_CATEGORY(lcReconcile, "dataMachine.reconcile", QtWarningMsg)
 namespace {
 qint64 modifiedNs(const struct stat &st) { return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
 
-// Ids of note files in the "entity" folder modified at or after sinceNs (a
-// coarse file-system clock gives the index and a later note one time).
-QStringList noteFilesModifiedSince(qint64 sinceNs) {
+// Ids of note files in a data folder's "entity" folder modified at or after
+// sinceNs (a coarse file-system clock gives the index and a later note one
+// time).
+QStringList noteFilesModifiedSince(const QString &dataFolder, qint64 sinceNs) {
   QStringList ids;
-  const QByteArray folder = QFile::encodeName(file::localFile(QStringLiteral("entity")));
+  const QByteArray folder = QFile::encodeName(dataFolder + QStringLiteral("/entity"));
   DIR *dir = ::opendir(folder.constData());
   if (!dir) return ids;
   const int fd = ::dirfd(dir);
@@ -65,29 +66,81 @@ void NoteMachine::reconcileNoteFiles() {
   const QString indexAbs = file::resolveInside(indexName());
   struct stat ist {};
   if (indexAbs.isEmpty() || ::stat(QFile::encodeName(indexAbs).constData(), &ist) != 0) return;
+  // The records' times as the index gives them: a note opened meanwhile
+  // takes its file's.
+  auto indexed = std::make_shared<QHash<QString, qint64>>();
+  indexed->reserve(s_.entityMap.size());
+  for (const EntityMap::Entry &entry : s_.entityMap.entries()) indexed->insert(entry.first, entry.second->updateTime);
+  // Every note file is looked at on a job; those newer than the index are
+  // read there too, and the other index files with them: whoever waits for
+  // their ids (a sync) waits for this look too.
+  struct Found {
+    OtherAccountIds others;
+    QList<NoteFileRead> reads;
+  };
+  otherIdsReading_ = true;
+  jobs::start<Found>(
+      {.pool = jobs::Pool::noteRead, .context = this},
+      [folder = file::localPath(), own = indexName(), since = modifiedNs(ist), indexed](jobs::Job &job) {
+        Found found{.others = readOtherAccountIds(folder, own)};
+        QList<NoteFileRead> &reads = found.reads;
+        for (const QString &id : noteFilesModifiedSince(folder, since)) {
+          if (job.isCancelled()) break;
+          if (!file::isSafeId(id) || !indexed->contains(id)) continue;
+          const QString path = Entity::filePathFor(id);
+          // Bytes still queued with the writer: the store wrote the note since.
+          if (queuedKeyRead(folder + u'/' + path)) continue;
+          NoteFileRead read = readNoteFileAt(id, file::resolveIn(folder, path));
+          if (read.outcome == NoteFileRead::Outcome::read && read.entity->updateTime > indexed->value(id))
+            reads << std::move(read);
+        }
+        return found;
+      },
+      [this, load = otherIdsEpoch_, own = indexName(), serials = writeSerials_](Found found) {
+        otherIdsReading_ = false;
+        // Read for the store as it still is (no load or account change since).
+        if (load == otherIdsEpoch_ && own == indexName()) {
+          if (!otherAccountIds_) {
+            otherIndexUnreadable_ = found.others.unreadable;
+            otherAccountIds_ = std::move(found.others.ids);
+          }
+          takeNewerNoteFiles(std::move(found.reads), serials);
+        }
+        for (const WriteWaiter &w : std::exchange(otherIdsWaiters_, {}))
+          if (w.context) guarded(lcReconcile, "other accounts' notes known", [&] { w.done(true); });
+      });
+}
+
+void NoteMachine::takeNewerNoteFiles(QList<NoteFileRead> reads, const QHash<QString, quint64> &serials) {
+  StoreChange change{.place = StoreChange::Rows::place, .lists = true, .writeFiles = false};
   QStringList updated;
   const QString keepError = s_.errorTxt;
-  for (const QString &id : noteFilesModifiedSince(modifiedNs(ist))) {
+  for (NoteFileRead &read : reads) {
+    const QString id = read.id;
     const EntityPtr known = s_.entityMap.value(id);
-    if (!known || !file::isSafeId(id) || unsaved_.contains(id)) continue;
-    NoteFileRead read = readNoteFile(id);
-    if (read.outcome != NoteFileRead::Outcome::read || read.entity->updateTime <= known->updateTime) continue;
+    // A note the store wrote since the read (or whose write failed) is newer than its file.
+    if (!known || unsaved_.contains(id) || writeSerials_.value(id) != serials.value(id)) continue;
+    if (read.entity->updateTime < known->updateTime) continue;
     const bool wasLoaded = known->isContentLoaded();
-    const EntityPtr e = adoptNoteFile(std::move(read), false);
+    // Taken already when the note was opened meanwhile (the open note at start).
+    const EntityPtr e = read.entity->updateTime == known->updateTime ? known : adoptNoteFile(std::move(read), false);
     if (!e) continue;
     dealWithStatus(e->status, id, e->parent);
     // Moved into a folder the store holds: no longer on the top level.
     if (!e->parent.isEmpty() && s_.entityMap.contains(e->parent)) s_.foldList.removeAll(id);
     if (!wasLoaded) unloadNote(e);
-    markEntity(id);
+    change.notes << e;
     updated << id;
   }
   s_.errorTxt = keepError;
   if (updated.isEmpty()) return;
   qCInfo(lcReconcile) << "note files newer than the index taken into their records:" << updated;
-  markLists();
-  // A new lastUpdateTime: the next sync compares the notes with the service.
-  save();
+  addCarriedTags(updated);
+  s_.totalCount = s_.allNoteList.size();
+  // A new lastUpdateTime (the index stamped): the next sync compares the
+  // notes with the service.
+  apply(change);
+  placeUnreachableNotes();
 }
 
 void NoteMachine::placeUnreachableNotes() {
@@ -150,7 +203,8 @@ const QSet<QString> &NoteMachine::otherAccountIds() {
 }
 
 void NoteMachine::whenOtherAccountIdsKnown(const QObject *context, std::function<void()> done) {
-  if (otherAccountIds_) {
+  // The start's look at the note files reads them too (reconcileNoteFiles).
+  if (otherAccountIds_ && !otherIdsReading_) {
     if (done) done();
     return;
   }

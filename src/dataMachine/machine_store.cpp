@@ -139,7 +139,11 @@ void NoteMachine::init() {
     readIndex(*bytes);
     if (s_.entityMap.isEmpty() && !s_.allNoteList.isEmpty()) {
       for (const QString &id : QStringList(s_.allNoteList)) getEntityDetailById(id);
+      addCarriedTags(s_.allNoteList);
       save();
+    } else if (s_.indexSaveBlocked) {
+      // Kept in memory, and written once the damaged index is set aside.
+      addCarriedTags(s_.allNoteList);
     }
     reconcileNoteFiles();
   }
@@ -378,6 +382,7 @@ void NoteMachine::checkEntityFold() {
       s_.allNoteList.append(id);
       listed.insert(id);
       if (e->parent.isEmpty() && !s_.foldList.contains(id)) s_.foldList.append(id);
+      addCarriedTags({id});
       changed = true;
     } else if (e->status == 1 && !s_.recycleList.contains(id)) {
       s_.recycleList.append(id);

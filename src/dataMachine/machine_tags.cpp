@@ -44,7 +44,8 @@ void NoteMachine::removeTag(const QString &tag) {
 }
 
 void NoteMachine::removeCurTag(const QString &tag) {
-  StoreChange change{.place = StoreChange::Rows::keep, .lists = true, .index = StoreChange::Index::keep};
+  // The index is written: the tag stays deleted after a restart.
+  StoreChange change{.place = StoreChange::Rows::keep, .lists = true, .index = StoreChange::Index::write};
   for (const QString &id : s_.allNoteList) {
     EntityPtr e = s_.entityMap.value(id);
     if (!e || !e->tags.contains(tag)) continue;
@@ -56,6 +57,15 @@ void NoteMachine::removeCurTag(const QString &tag) {
   s_.tagList.removeAll(tag);
   apply(change);
   for (const EntityPtr &e : std::as_const(change.notes)) sync_->docTagApi(e->id, tag, 2);
+}
+
+bool NoteMachine::addCarriedTags(const QStringList &ids) {
+  const qsizetype before = s_.tagList.size();
+  QStringList carried;
+  for (const QString &id : ids)
+    if (const EntityPtr e = s_.entityMap.value(id); e && e->status == 0) carried += e->tags;
+  dealWithTag(carried);
+  return s_.tagList.size() != before;
 }
 
 void NoteMachine::setCurTag(const QString &tag) {

@@ -1,8 +1,12 @@
 // Clearing the signed-in user's store: the records in memory, and an
-// account's local notes with the stored files only they reference.
+// account's local notes with the stored files only they reference. The
+// note files are read and the stored files deleted on jobs.
 #include "base/file.h"
+#include "base/guarded.h"
+#include "base/job.h"
 #include "dataMachine/machine.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -11,38 +15,78 @@ Q_LOGGING_CATEGORY(lcUser, "dataMachine.user", QtWarningMsg)
 
 namespace {
 // Names of stored files ("{FILE}/name") that a note file's text references.
-QSet<QString> storedFileNames(const QString &text) {
+QSet<QString> storedFileNames(const QByteArray &bytes) {
   static const QRegularExpression re(QStringLiteral(R"(\{FILE\}/([^)\s"'|\\]+))"));
   QSet<QString> names;
+  const QString text = QString::fromUtf8(bytes);
   for (auto it = re.globalMatch(text); it.hasNext();) {
     const QString name = it.next().captured(1);
     if (file::isSafeName(name)) names.insert(name);
   }
   return names;
 }
+
+// What the clearing's first job chose.
+struct Chosen {
+  QList<EntityPtr> removed;  // notes no other index lists
+  QSet<QString> referenced;  // stored files they reference
+  bool cancelled = false;    // the store goes (a quit): nothing is removed
+};
 }  // namespace
 
-void NoteMachine::deleteAccountNotes() {
-  QSet<QString> referenced;
+void NoteMachine::deleteAccountNotes(std::function<void()> removed, std::function<void()> done) {
+  QList<EntityPtr> notes;
+  for (const QString &id : s_.allNoteList + s_.recycleList)
+    if (const EntityPtr e = s_.entityMap.value(id); e && !e->filePath().isEmpty()) notes << e;
+  const QString folder = file::localPath(), own = indexName();
+  const QHash<QString, QByteArray> unsaved = unsaved_;
+  // The index keeps the account's notes listed until their removals are queued.
+  holdIndex();
+  clearAll();
+  save();
+  notify();
   // Read afresh: what the other index files list now.
   forgetOtherAccountIds();
-  for (const QString &id : s_.allNoteList + s_.recycleList) {
-    EntityPtr e = s_.entityMap.value(id);
-    if (!e) continue;
-    // A note another account's index lists too (a guide note) stays.
-    if (mayBeOtherAccountsNote(id)) {
-      qCInfo(lcUser) << "note" << id << "is kept: another account's index lists it";
-      continue;
-    }
-    const QString path = e->filePath();
-    if (!path.isEmpty()) {
-      const file::ReadResult stored = readStored(path);
-      if (stored.ok()) referenced += storedFileNames(QString::fromUtf8(stored.bytes));
-    }
-    removeEntityFile(e);
-  }
-  clearAll();
-  clearFiles(referenced);
+  auto finish = std::make_shared<std::function<void()>>(std::move(done));
+  jobs::start<Chosen>(
+      {.pool = jobs::Pool::storage, .context = this},
+      [notes, folder, own, unsaved](jobs::Job &job) {
+        Chosen out;
+        const OtherAccountIds others = readOtherAccountIds(folder, own);
+        for (const EntityPtr &e : notes) {
+          if (job.isCancelled()) return Chosen{.cancelled = true};
+          // A note another account's index lists too (a guide note) stays.
+          if (others.unreadable || others.ids.contains(e->id)) {
+            qCInfo(lcUser) << "note" << e->id << "is kept: another account's index lists it";
+            continue;
+          }
+          const QString path = e->filePath();
+          std::optional<file::ReadResult> stored = queuedKeyRead(folder + u'/' + path);
+          if (!stored && unsaved.contains(e->id)) stored = file::ReadResult{file::ReadResult::Status::ok, unsaved.value(e->id)};
+          if (!stored) stored = file::readResolved(file::resolveIn(folder, path), file::kMaxNoteFileBytes);
+          if (stored->ok()) out.referenced += storedFileNames(stored->bytes);
+          out.removed << e;
+        }
+        return out;
+      },
+      [this, folder, finish, removed = std::move(removed)](Chosen chosen) {
+        // Never released: the account's index stays as it was on disk.
+        if (chosen.cancelled) return;
+        QStringList paths;
+        for (const EntityPtr &e : std::as_const(chosen.removed)) {
+          removeEntityFile(e);
+          paths << e->filePath();
+        }
+        releaseIndex();
+        // Once the writer removed them: the next store's load does not look
+        // through them, and the stored files go once no remaining note file
+        // can still reference them.
+        auto clearStored = [this, folder, referenced = std::move(chosen.referenced), finish, removed] {
+          if (removed) removed();
+          clearFiles(folder, referenced, finish);
+        };
+        if (!whenWritten(paths, this, clearStored)) clearStored();
+      });
 }
 
 void NoteMachine::clearAll() {
@@ -63,23 +107,32 @@ void NoteMachine::clearAll() {
   s_.resendList.clear();
 }
 
-void NoteMachine::clearFiles(const QSet<QString> &names) {
-  // The "file" folder is shared by every account: a file goes only when no
-  // remaining note file references it.
-  QSet<QString> stillUsed;
-  for (const QString &path : file::readDirList(QStringLiteral("entity"))) {
-    if (!path.endsWith(QLatin1String(".json"))) continue;
-    // Read through the file layer (only regular files inside the data
-    // folder) as the queued writes leave them.
-    const file::ReadResult stored = readStored(QStringLiteral("entity/") + path.section(QLatin1Char('/'), -1));
-    if (stored.ok()) stillUsed += storedFileNames(QString::fromUtf8(stored.bytes));
-  }
-  for (const QString &name : names) {
-    if (stillUsed.contains(name)) continue;
-    try {
-      file::removeFile(QStringLiteral("file/") + name);
-    } catch (const std::exception &ex) {
-      qCWarning(lcUser) << "a stored file could not be deleted:" << ex.what();
-    }
-  }
+void NoteMachine::clearFiles(const QString &folder, const QSet<QString> &names,
+                             std::shared_ptr<std::function<void()>> done) {
+  jobs::start<bool>(
+      {.pool = jobs::Pool::storage, .context = this},
+      [folder, names](jobs::Job &) {
+        // The "file" folder is shared by every account: a file goes only when
+        // no remaining note file references it, as the queued writes leave them.
+        QSet<QString> stillUsed;
+        const QStringList entries = QDir(folder + QStringLiteral("/entity")).entryList({QStringLiteral("*.json")}, QDir::Files);
+        for (const QString &name : entries) {
+          const QString path = QStringLiteral("entity/") + name;
+          std::optional<file::ReadResult> stored = queuedKeyRead(folder + u'/' + path);
+          if (!stored) stored = file::readResolved(file::resolveIn(folder, path), file::kMaxNoteFileBytes);
+          if (stored->ok()) stillUsed += storedFileNames(stored->bytes);
+        }
+        for (const QString &name : names) {
+          if (stillUsed.contains(name)) continue;
+          try {
+            file::removeIn(folder, QStringLiteral("file/") + name);
+          } catch (const std::exception &ex) {
+            qCWarning(lcUser) << "a stored file could not be deleted:" << ex.what();
+          }
+        }
+        return true;
+      },
+      [done](bool) {
+        if (done && *done) guarded(lcUser, "account notes cleared", [&] { (*done)(); });
+      });
 }

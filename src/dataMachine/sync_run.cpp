@@ -82,22 +82,26 @@ void SyncRun::begin() {
   // The run's merges mark the index; it is written once at the end.
   store_.holdIndex();
   holdsIndex_ = true;
-  // What other accounts' indexes list is read meanwhile, off the window's thread.
-  store_.whenOtherAccountIdsKnown(this, {});
   step("start", [this] {
     if (rulesOf(copy_).setsFlag) {
       setFlag_ = true;
       store_.sync().setIsUpdating(true);
     }
+    // First what other accounts' indexes list and the start's look at the
+    // note files (edits a kill kept from the index), both read off the
+    // window's thread.
     QPointer<SyncRun> self(this);
-    // A stored key never checked against the account's notes is checked
-    // first; then changes stored but not sent go before any note is exchanged.
-    store_.sync().checkStoredKey([self](const QVariantMap &key) {
+    store_.whenOtherAccountIdsKnown(this, [self] {
       if (!self) return;
-      self->step("key check", [&] {
-        if (!runOk(key)) return self->end(false, key.value(QStringLiteral("msg")).toString());
-        self->store_.sync().sendUnsent([self](const QVariantMap &r) {
-          if (self) self->step("unsent", [&] { self->unsentSent(r); });
+      // A stored key never checked against the account's notes is checked
+      // first; then changes stored but not sent go before any note is exchanged.
+      self->store_.sync().checkStoredKey([self](const QVariantMap &key) {
+        if (!self) return;
+        self->step("key check", [&] {
+          if (!runOk(key)) return self->end(false, key.value(QStringLiteral("msg")).toString());
+          self->store_.sync().sendUnsent([self](const QVariantMap &r) {
+            if (self) self->step("unsent", [&] { self->unsentSent(r); });
+          });
         });
       });
     });

@@ -75,33 +75,18 @@ void signIn(const AppContext &c, QObject *page, const QString &account, const QS
     return finish(SignIn::refused);
   }
   NoteMachine *m = c.noteMachine;
-  const bool firstAccount = phoneOf(*c.account).isEmpty();
-  const Account::Keys previous = c.account->accountKeys();
-  // Until the account data is in, the notes in memory stay under the
-  // previous account's index file.
-  c.account->holdIndexAccount(previous.phone);
   QPointer<QObject> alive(page);
-  auto fail = [c, previous, finish](const QString &msg, bool restore) {
-    if (restore) c.account->restoreAccountKeys(previous);
-    c.account->holdIndexAccount(std::nullopt);
-    c.toast->error(msg);
-    finish(SignIn::failed);
-  };
-  c.account->loginApi(account, code, [c, m, alive, account, firstAccount, fail, finish](const QVariantMap &login) {
-    if (!isOk(login)) return fail(msgOf(login), false);
-    c.account->getUserInfoApi([c, m, alive, account, firstAccount, fail, finish](const QVariantMap &info) {
-      if (!isOk(info)) return fail(msgOf(info), true);
-      c.account->holdIndexAccount(std::nullopt);
-      m->account().userChange(firstAccount);
-      m->init();
-      m->setIsFirstLaunch();
-      finish(SignIn::signedIn);
-      if (!alive) return;
-      const bool cloud = info.value(QStringLiteral("cloud")).toBool();
-      if (cloud && m->md5key().isEmpty()) return closeThen(c, QStringLiteral("/login"), QStringLiteral("/account"));
-      closeThen(c, QStringLiteral("/login"));
-      if (cloud) AppSyncOutlet::startRun(c, SyncCopy::signin);
-    });
+  c.account->signIn(account, code, [c, m, alive, finish](const QVariantMap &info) {
+    if (!isOk(info)) {
+      c.toast->error(msgOf(info));
+      return finish(SignIn::failed);
+    }
+    finish(SignIn::signedIn);
+    if (!alive) return;
+    const bool cloud = info.value(QStringLiteral("cloud")).toBool();
+    if (cloud && m->md5key().isEmpty()) return closeThen(c, QStringLiteral("/login"), QStringLiteral("/account"));
+    closeThen(c, QStringLiteral("/login"));
+    if (cloud) AppSyncOutlet::startRun(c, SyncCopy::signin);
   });
 }
 

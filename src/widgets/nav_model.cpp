@@ -80,7 +80,11 @@ std::vector<NavRow> buildRows(const NoteMachine &store, Sections sections) {
   listed.reserve(store.foldList().size() * 2);
   for (const QString &id : store.foldList()) {
     EntityPtr e = store.entityMap().value(id);
-    if (!e || e->status != 0 || !e->parent.isEmpty()) continue;
+    if (!e || e->status != 0) continue;
+    // A note shows under a live parent; one whose parent is missing shows here.
+    if (const EntityPtr parent = e->parent.isEmpty() ? nullptr : store.entityMap().value(e->parent);
+        parent && parent->status == 0)
+      continue;
     FoldItem::appendRows(store, id, 0, rows, listed);
   }
   return rows;

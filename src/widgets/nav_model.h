@@ -54,7 +54,9 @@ struct FoldItem {
 
 // Every entry of the scrolling list, top to bottom: favourites, the tag
 // header, the tag rows (while tags are open), the header "所有笔记" and the
-// note rows (while notes are open).
+// note rows (while notes are open): the top level lists every live note of
+// the store's top-level list but those that show under a live parent (a note
+// whose parent is missing shows there).
 std::vector<NavRow> buildRows(const NoteMachine &store, Sections sections);
 
 // Indentation of a note row: 14 px per level, held where the title would fall

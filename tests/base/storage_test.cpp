@@ -1,4 +1,5 @@
 #include "base/storage.h"
+#include "base/folder_lock.h"
 #include "base/job.h"
 #include "base/note_writer.h"
 #include "support/test_env.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 #include <condition_variable>
@@ -204,6 +206,9 @@ struct AsyncMove {
 
 TEST_F(StorageTest, AnAsynchronousMoveReportsProgressAndSwitchesTheFolder) {
   for (int i = 0; i < 40; ++i) put(old + QStringLiteral("/file/f%1.bin").arg(i), QByteArray(4096, char('a' + i % 26)));
+  // The program holds its data folder's lock; it moves with the folder.
+  ASSERT_EQ(folder_lock::hold(old).outcome, folder_lock::Result::Outcome::held);
+  const auto unlock = qScopeGuard([] { folder_lock::release(); });
   QObject page;
   AsyncMove move;
   const QString newBase = testenv::freshDir("new");
@@ -217,6 +222,7 @@ TEST_F(StorageTest, AnAsynchronousMoveReportsProgressAndSwitchesTheFolder) {
   EXPECT_EQ(move.result->error, "");
   EXPECT_EQ(move.result->dataFolder, newBase + "/korvane");
   EXPECT_EQ(file::localPath(), newBase + "/korvane");  // the one source of the data folder moved too
+  EXPECT_EQ(folder_lock::heldFolder(), QFileInfo(newBase + "/korvane").canonicalFilePath());
   ASSERT_FALSE(move.progress.isEmpty());
   EXPECT_EQ(move.progress.last().first, move.progress.last().second);
   EXPECT_EQ(move.progress.last().second, 44);  // 2 index files, 1 note, 41 attachments

@@ -2,7 +2,10 @@
 // data folder.
 #include "sync_fixture.h"
 
+#include "base/job.h"
+
 #include <QDateTime>
+#include <QSignalSpy>
 
 namespace {
 // Sets a file's modification time some seconds into the past.
@@ -38,6 +41,14 @@ TEST_F(StoreTest, NoteFilesNewerThanTheIndexUpdateTheirRecords) {
   auto m = load();
   EntityPtr e = m->getEntityById("edited-1");
   ASSERT_TRUE(e);
+  // The note files are looked at on a job: the load itself leaves the
+  // records as the index has them (but the open note's, read whole).
+  EXPECT_TRUE(m->recycleList().isEmpty());
+  EXPECT_TRUE(m->allNoteList().contains("recycled-1"));
+  QSignalSpy changed(m.get(), &NoteMachine::notesChanged);
+  ASSERT_TRUE(waitFor([&] { return !m->recycleList().isEmpty(); }));
+  ASSERT_GE(changed.count(), 1);
+  EXPECT_TRUE(changed.first().first().toStringList().contains("recycled-1"));
   EXPECT_EQ(e->title, "新标题");
   EXPECT_EQ(e->updateTime, e2.updateTime);
   EXPECT_EQ(m->getEntityDetailById("edited-1")->content, QStringLiteral("崩溃前的编辑"));
@@ -58,6 +69,8 @@ TEST_F(StoreTest, NoteFilesNewerThanTheIndexUpdateTheirRecords) {
   // Nothing newer the next time: the index stays as written.
   const QByteArray before = read("db.json");
   auto again = load();
+  ASSERT_TRUE(waitFor([] { return jobs::activeCount(jobs::Pool::noteRead) == 0; }));
+  QCoreApplication::processEvents();
   EXPECT_EQ(again->lastUpdateTime(), m->lastUpdateTime());
   again->waitForWrites();
   EXPECT_EQ(read("db.json"), before);
@@ -86,6 +99,7 @@ TEST_F(SyncTest, AnEditWhoseIndexWriteWasLostStillSyncs) {
   writeJson(Entity::filePathFor(id), stored);
 
   {
+    // The run waits for the start's look at the note files (a job).
     auto m = machine();
     const SyncRunResult r = run(*m);
     ASSERT_TRUE(r.ok) << r.msg.toStdString();
@@ -123,7 +137,9 @@ TEST_F(StoreTest, EachAccountKeepsToItsOwnNotes) {
   EXPECT_FALSE(m->getEntityById("first-1"));
 
   const QByteArray firstIndex = read("138-db.json");
-  m->account().cleanAllData();
+  bool cleared = false;
+  m->account().cleanAllData([&] { cleared = true; });
+  ASSERT_TRUE(waitFor([&] { return cleared; }));
   m->waitForWrites();
   for (const char *gone : {"second-1", "nobody-1"})
     EXPECT_FALSE(QFile::exists(data + "/entity/" + gone + ".json")) << gone;
@@ -152,7 +168,9 @@ TEST_F(StoreTest, AnUnreadableOtherIndexKeepsEveryFileItMightList) {
   preferences::setString("user_phone", "139");
   auto m = load();
   EXPECT_EQ(m->allNoteList(), QStringList{"mine-1"});
-  m->account().cleanAllData();
+  bool cleared = false;
+  m->account().cleanAllData([&] { cleared = true; });
+  ASSERT_TRUE(waitFor([&] { return cleared; }));
   m->waitForWrites();
   EXPECT_TRUE(QFile::exists(data + "/entity/stray-1.json"));
   EXPECT_TRUE(QFile::exists(data + "/entity/mine-1.json"));

@@ -45,6 +45,7 @@ TEST_F(TagsTest, TagList) {
   EXPECT_EQ(m->searchList()[0].id, "a-1");
 }
 
+<<<<<<< HEAD
 TEST_F(TagsTest, TaggingANoteIsOneChange) {
   QSignalSpy lists(m.get(), &NoteMachine::listsChanged);
   QSignalSpy notes(m.get(), &NoteMachine::notesChanged);
@@ -64,6 +65,69 @@ TEST_F(TagsTest, TaggingANoteIsOneChange) {
   EXPECT_EQ(lists.count(), 2);
   EXPECT_FALSE(m->tagNote(nullptr, "x"));
   EXPECT_FALSE(m->tagList().contains("x"));
+=======
+// The tree's "delete tag": the user confirmed it, so it is written and stays
+// deleted after a restart.
+TEST_F(TagsTest, ADeletedTagStaysDeletedAfterARestart) {
+  m->removeCurTag("b");
+  ASSERT_TRUE(m->waitForWrites());
+  EXPECT_EQ(readJson("db.json")["tagList"], OJson::array({"a"}));
+  m.reset();
+  m = load();
+  EXPECT_EQ(m->tagList(), QStringList{"a"});
+  EXPECT_FALSE(m->getEntityById("a-1")->tags.contains("b"));
+}
+
+// What the index lost, the notes still list: their tags make the tag list
+// again, kept in memory while the damaged index is kept, written once it is
+// set aside. A sound index's list is taken as it is.
+TEST_F(StoreTest, TagsOfTheNotesRebuildTheTagListOfADamagedIndex) {
+  auto tagged = [&](const char *id, QStringList tags, int status = 0) {
+    Entity e = note(id, id, status);
+    e.tags = tags;
+    writeJson(Entity::filePathFor(id), e.toJson());
+    return e;
+  };
+  const Entity a = tagged("a-1", {"工作", "读书"}), b = tagged("b-1", {"读书", "旅行"}),
+               binned = tagged("r-1", {"回收"}, 1);
+  OJson lostRecords = index({a, b}, {binned});
+  lostRecords["entityVos"] = OJson::object();
+  lostRecords["tagList"] = OJson::array({"旧"});
+  OJson badTags = index({a, b}, {binned});
+  badTags["tagList"] = "工作";
+  struct Case {
+    const char *name;
+    QByteArray bytes;
+    QStringList tags;
+    bool blocked;
+  } cases[] = {
+      {"undecodable", "{\"tagList\":[", {"工作", "读书", "旅行"}, true},
+      {"tag list of the wrong kind", QByteArray::fromStdString(badTags.dump()), {"工作", "读书", "旅行"}, true},
+      {"records lost", QByteArray::fromStdString(lostRecords.dump()), {"旧", "工作", "读书", "旅行"}, false},
+      {"sound", QByteArray::fromStdString(index({a, b}, {binned}).dump()), {}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    write("db.json", c.bytes);
+    auto m = load();
+    ASSERT_EQ(m->indexSaveBlocked(), c.blocked);
+    QStringList shown = m->tagList();
+    std::sort(shown.begin(), shown.end());
+    QStringList expected = c.tags;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected);
+    if (c.blocked) {
+      m->waitForWrites();
+      EXPECT_EQ(read("db.json"), c.bytes);
+      ASSERT_TRUE(m->setDamagedIndexAside());
+    }
+    ASSERT_TRUE(m->waitForWrites());
+    if (!c.tags.isEmpty()) {
+      EXPECT_EQ(readJson("db.json")["tagList"].size(), size_t(c.tags.size()));
+    }
+    for (const QString &f : QDir(data).entryList({"db.json.damaged-*"}, QDir::Files)) QFile::remove(data + "/" + f);
+  }
+>>>>>>> store102
 }
 
 TEST_F(TagsTest, FavouritesAndFlags) {

@@ -1,4 +1,5 @@
 #include "store_fixture.h"
+#include "base/job.h"
 #include "dataMachine/machine_testing.h"
 #include "support/memory_keyring.h"
 #include <QSignalSpy>
@@ -53,7 +54,11 @@ TEST_F(StoreTest, CleanAllDataKeepsSharedFiles) {
 
   auto m = load();
   ASSERT_EQ(m->allNoteList(), QStringList{"mine-1"});
-  m->account().cleanAllData();
+  bool cleared = false;
+  m->account().cleanAllData([&] { cleared = true; });
+  // The records go at once; the files on jobs.
+  EXPECT_TRUE(m->allNoteList().isEmpty());
+  ASSERT_TRUE(waitFor([&] { return cleared; }));
   m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/mine-1.json"));
   EXPECT_FALSE(QFile::exists(data + "/entity/bin-1.json"));
@@ -63,16 +68,14 @@ TEST_F(StoreTest, CleanAllDataKeepsSharedFiles) {
   EXPECT_TRUE(QFile::exists(data + "/file/pic-other.png"));
   EXPECT_EQ(readJson("138-db.json")["allNoteList"], OJson::array());
   EXPECT_EQ(preferences::getString("user_phone"), "");
-  // The reload runs on the event loop.
-  EXPECT_TRUE(waitFor([&] { return m->isLoaded() && m->allNoteList().size() == 6; }));
   EXPECT_EQ(m->indexName(), "db.json");
   EXPECT_TRUE(m->isLoaded());
   EXPECT_EQ(m->allNoteList().size(), 6);  // an empty anonymous store gets the guide notes
 }
 
 // A cleaning removes the account's copies of the guide notes; the anonymous
-// store loaded right after lists every guide again while those removals are
-// still queued, and the guides' files are there once the writer is done.
+// store is loaded once those removals are written, lists every guide again,
+// and the guides' files are there once the writer is done.
 TEST_F(StoreTest, GuidesComeBackWhileTheCleaningsRemovalsAreQueued) {
   const QStringList guides = NoteMachine(NoteMachine::Options{.startInit = false}).guideIds();
   ASSERT_EQ(guides.size(), 6);
@@ -88,10 +91,15 @@ TEST_F(StoreTest, GuidesComeBackWhileTheCleaningsRemovalsAreQueued) {
   {
     WriterHold hold;
     m->account().cleanAllData();
-    // The reload runs on the event loop.
-    EXPECT_TRUE(waitFor([&] { return m->isLoaded() && m->allNoteList().size() == 6; }));
-    EXPECT_EQ(m->indexName(), "db.json");
+    // Not while the removals are queued.
+    EXPECT_TRUE(waitFor([] { return jobs::activeCount(jobs::Pool::storage) == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m->allNoteList().isEmpty());
+    EXPECT_EQ(m->indexName(), "138-db.json");
   }
+  // The reload runs on the event loop.
+  EXPECT_TRUE(waitFor([&] { return m->isLoaded() && m->allNoteList().size() == 6; }));
+  EXPECT_EQ(m->indexName(), "db.json");
   EXPECT_TRUE(m->waitForWrites());
   for (const QString &id : guides) EXPECT_TRUE(QFile::exists(data + "/entity/" + id + ".json")) << id.toStdString();
   EXPECT_EQ(readJson("db.json")["allNoteList"].size(), 6u);

@@ -125,6 +125,64 @@ TEST(NavRows, DamagedTreesEndAndListEachNoteOnce) {
   EXPECT_FALSE(nav::canAddChild(6));
 }
 
+// An import killed half-way leaves the note files it wrote (a folder's notes
+// before the note that holds them) and an index listing those its slices took
+// in before the last index write, or none. After the next start every note
+// it wrote is in the tree, under its parent where that was written, and no
+// stored parent changes.
+TEST(NavRows, AKilledNestedImportLeavesEveryNoteItWroteInTheTree) {
+  auto note = [](const char *id, const char *parent, const QStringList &children) {
+    auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"),
+                                      Entity::NewArgs{.id = id, .parent = parent, .title = id});
+    e->update({.content = QStringLiteral("text\n\n")});
+    e->children = children;
+    return e;
+  };
+  // The folder a > b > c > d with b2 beside b, in the order the walk writes it.
+  const QList<EntityPtr> walk = {note("d", "c", {}), note("c", "b", {"d"}), note("b", "a", {"c"}),
+                                 note("b2", "a", {}), note("a", "", {"b", "b2"})};
+  struct Case {
+    int written, indexed;
+    QStringList rows;
+  } cases[] = {
+      {1, 0, {"keep", "d"}},
+      {2, 0, {"keep", "c", ".d"}},
+      {3, 1, {"keep", "b", ".c", "..d"}},
+      {4, 2, {"keep", "b", ".c", "..d", "b2"}},
+      {4, 4, {"keep", "b", ".c", "..d", "b2"}},
+      {5, 0, {"keep", "a", ".b", "..c", "...d", ".b2"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 written, %2 indexed").arg(c.written).arg(c.indexed).toStdString());
+    file::useDataFolder(testenv::freshDir(QStringLiteral("nav-import")));
+    const EntityPtr keep = note("keep", "", {});
+    QList<EntityPtr> indexed{keep};
+    store_testing::writeNoteFile(*keep);
+    for (int i = 0; i < c.written; ++i) NoteMachine::writeImportedNoteFile(*walk[i], file::localPath());
+    indexed += walk.mid(0, c.indexed);
+    store_testing::writeIndex(indexed, {{"curEntity", "keep"}});
+
+    NoteMachine m(NoteMachine::Options{.startInit = false});
+    m.init();
+    for (const EntityPtr &e : walk.mid(0, c.written)) {
+      const EntityPtr loaded = m.getEntityById(e->id);
+      ASSERT_TRUE(loaded) << e->id.toStdString();
+      EXPECT_EQ(loaded->parent, e->parent);
+      if (!loaded->children.isEmpty() && !loaded->isOpen) m.onToggleFold(e->id);
+    }
+    QStringList rows;
+    for (const nav::NavRow &r : nav::buildRows(m, {}))
+      if (r.kind == nav::RowKind::note) rows << QString(r.level, QLatin1Char('.')) + r.id;
+    QStringList sorted = rows.mid(1);
+    std::sort(sorted.begin(), sorted.end());
+    QStringList expected = c.rows.mid(1);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(rows.first(), "keep");
+    EXPECT_EQ(sorted, expected) << rows.join(' ').toStdString();
+    m.waitForWrites();
+  }
+}
+
 TEST(NavDrop, DecisionsAndTheHeaderMessage) {
   Tree t;
   t.add("p", {}, {"n", "s"}, "Parent");

@@ -28,6 +28,7 @@
 // step 2, each with a message.
 #include "base/device.h"
 #include "base/file.h"
+#include "base/folder_lock.h"
 #include "base/guarded.h"
 #include "base/json_util.h"
 #include "dataMachine/machine.h"
@@ -328,6 +329,9 @@ int main(int argc, char **argv) {
   const QString id = args.takeFirst();
   if (args.isEmpty()) args << QStringLiteral("state");
 
+  if (const folder_lock::Result lock = folder_lock::hold(file::localPath());
+      lock.outcome == folder_lock::Result::Outcome::inUse)
+    return fail(QStringLiteral("the data folder %1 is in use by another program; nothing was done").arg(lock.folder));
   NoteMachine m(NoteMachine::Options{.startInit = false});
   try {
     m.init();

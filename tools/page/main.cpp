@@ -73,6 +73,7 @@
 #include "base/allocator.h"
 #include "base/device.h"
 #include "base/file.h"
+#include "base/folder_lock.h"
 #include "base/focus_node.h"
 #include "base/json_util.h"
 #include "dataMachine/machine.h"
@@ -313,6 +314,9 @@ int main(int argc, char **argv) {
   if (dir.isEmpty() || id.isEmpty()) return usage("--data and --note are required");
   if (!QFileInfo(dir).isDir()) return fail(QStringLiteral("no such data folder: %1").arg(dir));
   file::useDataFolder(dir);
+  if (const folder_lock::Result lock = folder_lock::hold(file::localPath());
+      lock.outcome == folder_lock::Result::Outcome::inUse)
+    return fail(QStringLiteral("the data folder %1 is in use by another program; nothing was done").arg(lock.folder));
 
   NoteMachine m(NoteMachine::Options{.startInit = false});
   try {

@@ -46,6 +46,7 @@
 #include "app/app_root.h"
 #include "app/startup.h"
 #include "base/file.h"
+#include "base/folder_lock.h"
 #include "dataMachine/machine.h"
 #include "editor/editor_machine.h"
 #include "pages/home_page.h"
@@ -380,6 +381,9 @@ int main(int argc, char **argv) {
     file::useDataFolder(info.absoluteFilePath());
   }
   startup::initLocalPath();
+  if (const folder_lock::Result lock = folder_lock::hold(file::localPath());
+      lock.outcome == folder_lock::Result::Outcome::inUse)
+    return fail(QStringLiteral("the data folder %1 is in use by another program; nothing was done").arg(lock.folder), 1);
   if (!QFileInfo(file::localPath()).isDir() && !file::checkDir(QStringLiteral("entity")))
     return fail(QStringLiteral("unusable data folder: %1").arg(file::localPath()), 2);
 

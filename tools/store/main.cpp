@@ -16,9 +16,13 @@
 //   import-dir FOLDER               a folder as notes, its nesting as the tree
 //   import-files FILE...            files as top-level notes
 //   account code ACCOUNT            asks the web service for a verification code
-//   account login ACCOUNT CODE      signs in
+//   account login ACCOUNT CODE      signs in as the sign-in page does (the account data
+//                                   fetched, the store switched: a first account takes
+//                                   the notes so far)
 //   account info                    fetches the account data
-//   account logout [--local] [--clean]  signs out ("/user/quit" first unless --local)
+//   account logout [--local] [--clean]  signs out as the account menu does ("/user/quit"
+//                                   first unless --local; --clean deletes the account's
+//                                   local notes and loads the store again)
 //   account show                    the stored account and where the token lives
 //   crypt md5 TEXT                  the digest of a password (md5key)
 //   crypt encrypt MD5KEY TEXT       a text's cipher text under a key
@@ -57,6 +61,7 @@
 #include "transfer_command.h"
 
 #include "base/file.h"
+#include "base/folder_lock.h"
 #include "dataMachine/machine.h"
 #include "web/token_store.h"
 #include "web/web_client.h"
@@ -156,7 +161,8 @@ int runAccount(NoteMachine &m, QStringList args, int waitMs) {
                         OJson{{"tokenStore", jsonutil::toStd(m.account().tokenStore().placeName())}});
   }
   if (what == QLatin1String("code") && args.size() == 1) m.account().getVerifyCodeApi(args[0], done);
-  else if (what == QLatin1String("login") && args.size() == 2) m.account().loginApi(args[0], args[1], done);
+  // As the sign-in page: the anonymous notes become a first account's.
+  else if (what == QLatin1String("login") && args.size() == 2) m.account().signIn(args[0], args[1], done);
   else if (what == QLatin1String("info") && args.isEmpty()) m.account().getUserInfoApi(done);
   else if (what == QLatin1String("logout")) {
     const bool local = args.removeAll(QStringLiteral("--local")) > 0;
@@ -280,6 +286,9 @@ int main(int argc, char **argv) {
   NoteMachine::delays().renumber = 0;
   NoteMachine::delays().newNoteUpload = 0;
 
+  if (const folder_lock::Result lock = folder_lock::hold(file::localPath());
+      lock.outcome == folder_lock::Result::Outcome::inUse)
+    return fail(QStringLiteral("the data folder %1 is in use by another program; nothing was done").arg(lock.folder));
   QElapsedTimer timer;
   timer.start();
   NoteMachine m(NoteMachine::Options{.startInit = false});

@@ -5,7 +5,9 @@
 // either of them typed may be lost, and a note only opened is never rewritten.
 #include "support/fake_service.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -13,6 +15,10 @@
 #include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 using Json = nlohmann::json;
@@ -41,8 +47,9 @@ protected:
     int rc = -1;
     QByteArray out, err;
   };
-  // One tool run on a device's folder, the service answering meanwhile.
-  Ran tool(const Device &d, const char *program, QStringList args) {
+  // One tool run on a device's folder, the service answering meanwhile; it
+  // is to exit with rc.
+  Ran tool(const Device &d, const char *program, QStringList args, int rc = 0) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", d.home);
@@ -57,15 +64,15 @@ protected:
     if (!ended) p.kill();
     Ran r{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
           p.readAllStandardError()};
-    EXPECT_EQ(r.rc, 0) << d.name.toStdString() << ": " << args.join(' ').toStdString() << "\n"
+    EXPECT_EQ(r.rc, rc) << d.name.toStdString() << ": " << args.join(' ').toStdString() << "\n"
                        << r.out.toStdString() << r.err.toStdString();
     return r;
   }
-  Ran store(const Device &d, QStringList args) { return tool(d, KORVANE_STORE_BIN, std::move(args)); }
+  Ran store(const Device &d, QStringList args, int rc = 0) { return tool(d, KORVANE_STORE_BIN, std::move(args), rc); }
   // The note opened in its page; the actions run, and the tool ends once
   // the change loop's sends are answered.
-  Ran page(const Device &d, const QString &id, QStringList actions = {}) {
-    return tool(d, KORVANE_PAGE_BIN, QStringList{"--note", id} + actions);
+  Ran page(const Device &d, const QString &id, QStringList actions = {}, int rc = 0) {
+    return tool(d, KORVANE_PAGE_BIN, QStringList{"--note", id} + actions, rc);
   }
   void sync(const Device &d) {
     const Ran r = store(d, {"sync"});
@@ -231,4 +238,75 @@ TEST_F(TwoDevices, TheStoreToolEndsAfterTheWorkItStarted) {
   const Json reloaded = Json::parse(anonymous.readAll().toStdString(), nullptr, false);
   ASSERT_TRUE(reloaded.is_object());
   EXPECT_EQ(reloaded["allNoteList"].size(), 6u);  // the guide notes of an empty store
+}
+
+// One program per data folder: while another program holds a device's
+// folder, the tools say so and touch nothing (no leftover of an interrupted
+// write removed, no index written, nothing sent); once it is free they work.
+TEST_F(TwoDevices, AToolOnAFolderInUseSaysSoAndTouchesNothing) {
+  const QString id = firstLine(store(a, {"add", "笔记"}).out);
+  ASSERT_FALSE(id.isEmpty());
+  const QString leftover = a.data + "/" + kAccount + "-db.json.Ab12cd";  // an interrupted index write's
+  {
+    QFile f(leftover);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{");
+  }
+  auto snapshot = [&] {
+    QStringList out;
+    QDirIterator it(a.data, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QFileInfo info(it.next());
+      out << QStringLiteral("%1 %2 %3").arg(info.filePath()).arg(info.size()).arg(
+                 info.lastModified().toMSecsSinceEpoch());
+    }
+    out.sort();
+    return out;
+  };
+  const int other = ::open(QFile::encodeName(a.data).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  const QStringList before = snapshot();
+  const qsizetype requests = fake.requests().size();
+  for (const QStringList &args : {QStringList{"load"}, QStringList{"add", "不该写入"},
+                                  QStringList{"account", "logout", "--clean"}, QStringList{"sync"}}) {
+    const Ran r = store(a, args, 1);
+    EXPECT_TRUE(r.err.contains("in use by another program")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+  }
+  EXPECT_TRUE(page(a, id, {}, 1).err.contains("in use by another program"));
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(fake.requests().size(), requests);
+  ::close(other);
+
+  store(a, {"load"});
+  EXPECT_FALSE(QFile::exists(leftover));
+}
+
+// "account login" takes the sign-in page's steps: on a device that has
+// been used without an account, the notes made so far become the account's
+// (its index lists them, the anonymous index is left empty) and the next
+// sync sends them.
+TEST_F(TwoDevices, TheToolsSignInTakesTheAnonymousNotesIntoTheAccount) {
+  Device c{"c"};
+  c.home = QDir::homePath() + "/device-c";
+  c.data = c.home + "/data";
+  ASSERT_TRUE(QDir().mkpath(c.data));
+  const QString id = firstLine(store(c, {"add", "登录前的笔记"}).out);
+  ASSERT_FALSE(id.isEmpty());
+  const Ran login = store(c, {"account", "login", kAccount, FakeService::code()});
+  const Json answer = Json::parse(login.out.toStdString(), nullptr, false);
+  ASSERT_TRUE(answer.is_object()) << login.out.toStdString();
+  EXPECT_EQ(answer.value("status", ""), "OK");
+  EXPECT_EQ(answer["user"].value("phone", ""), kAccount);
+  EXPECT_TRUE(listed(index(c), "allNoteList", id));
+  QFile anonymous(c.data + "/db.json");
+  ASSERT_TRUE(anonymous.open(QIODevice::ReadOnly));
+  const Json emptied = Json::parse(anonymous.readAll().toStdString(), nullptr, false);
+  ASSERT_TRUE(emptied.is_object());
+  EXPECT_TRUE(emptied["allNoteList"].empty());
+  ASSERT_EQ(store(c, {"crypt", "set-password", "secret1"}).rc, 0);
+  sync(c);
+  EXPECT_TRUE(fake.notes().note(kAccount, id).has_value());
 }
