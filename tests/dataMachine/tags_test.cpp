@@ -45,7 +45,6 @@ TEST_F(TagsTest, TagList) {
   EXPECT_EQ(m->searchList()[0].id, "a-1");
 }
 
-<<<<<<< HEAD
 TEST_F(TagsTest, TaggingANoteIsOneChange) {
   QSignalSpy lists(m.get(), &NoteMachine::listsChanged);
   QSignalSpy notes(m.get(), &NoteMachine::notesChanged);
@@ -65,7 +64,8 @@ TEST_F(TagsTest, TaggingANoteIsOneChange) {
   EXPECT_EQ(lists.count(), 2);
   EXPECT_FALSE(m->tagNote(nullptr, "x"));
   EXPECT_FALSE(m->tagList().contains("x"));
-=======
+}
+
 // The tree's "delete tag": the user confirmed it, so it is written and stays
 // deleted after a restart.
 TEST_F(TagsTest, ADeletedTagStaysDeletedAfterARestart) {
@@ -127,7 +127,6 @@ TEST_F(StoreTest, TagsOfTheNotesRebuildTheTagListOfADamagedIndex) {
     }
     for (const QString &f : QDir(data).entryList({"db.json.damaged-*"}, QDir::Files)) QFile::remove(data + "/" + f);
   }
->>>>>>> store102
 }
 
 TEST_F(TagsTest, FavouritesAndFlags) {

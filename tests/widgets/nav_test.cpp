@@ -158,7 +158,7 @@ TEST(NavRows, AKilledNestedImportLeavesEveryNoteItWroteInTheTree) {
     const EntityPtr keep = note("keep", "", {});
     QList<EntityPtr> indexed{keep};
     store_testing::writeNoteFile(*keep);
-    for (int i = 0; i < c.written; ++i) NoteMachine::writeImportedNoteFile(*walk[i], file::localPath());
+    for (int i = 0; i < c.written; ++i) NoteMachine::writeImportedNoteFile(*walk[i], file::localPath(), file::kMaxNoteFileBytes);
     indexed += walk.mid(0, c.indexed);
     store_testing::writeIndex(indexed, {{"curEntity", "keep"}});
 
