@@ -1,8 +1,10 @@
 // A shape of a 200,000-shape flowchart dragged and stored, as the change loop
 // stores it: the process's resident memory before the drag, its peak until the
 // note file is written and what stays once it is; the processor time of every
-// thread meanwhile and the time from the release to the file written. Then ten
-// such drags, each its own undo entry: what the history adds.
+// thread meanwhile and the time from the release to the file written, and the
+// window thread's longest stretch of work meanwhile. Then ten such
+// drags, each its own undo entry: what the history adds; and an undo and a
+// redo of one: the window thread's longest stretch until the layer shows it.
 #include "../diagram/generated_flowchart.h"
 #include "../large_note.h"
 #include "base/allocator.h"
@@ -17,7 +19,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
+#include <atomic>
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -45,6 +50,54 @@ double threadCpuSeconds() {
 
 double rssMb() { return large_note::statusKb("VmRSS:") / 1024.0; }
 
+// The window thread's longest stretch of work, seen as an input event would
+// see it: another thread posts a stamped event to it every few milliseconds,
+// and the longest any of them waited to be handled is the figure.
+class StretchMeter : public QObject {
+public:
+  StretchMeter() {
+    pinger_ = std::thread([this] {
+      while (!stop_.load()) {
+        QCoreApplication::postEvent(this, new Ping(clock_.nsecsElapsed()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kEveryMs));
+      }
+    });
+  }
+  ~StretchMeter() override { stop(); }
+  double longestMs() {
+    stop();
+    QCoreApplication::sendPostedEvents(this);
+    return double(longest_) / 1e6;
+  }
+
+protected:
+  bool event(QEvent *e) override {
+    if (e->type() != Ping::kType) return QObject::event(e);
+    longest_ = std::max(longest_, clock_.nsecsElapsed() - static_cast<Ping *>(e)->sent);
+    return true;
+  }
+
+private:
+  static constexpr int kEveryMs = 3;
+  struct Ping : QEvent {
+    static constexpr QEvent::Type kType = QEvent::Type(QEvent::User + 101);
+    explicit Ping(qint64 at) : QEvent(kType), sent(at) {}
+    qint64 sent;
+  };
+  void stop() {
+    stop_.store(true);
+    if (pinger_.joinable()) pinger_.join();
+  }
+  QElapsedTimer clock_ = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  qint64 longest_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread pinger_;
+};
+
 // The flowchart note open with its layer on top, stored, with a change loop.
 struct DragFixture {
   DragFixture() {
@@ -65,14 +118,32 @@ struct DragFixture {
     moved = em.diagramContext(EditorLayer::flow)->canvasModel().getDiagram().components[1234]->id;
   }
   bool loaded() { return em.diagramContext(EditorLayer::flow)->canvasModel().components().size() == 200000; }
-  // One drag released, then the loop until the note file holds it.
-  void dragAndStore() {
+  QPointF movedAt() {
+    return em.diagramContext(EditorLayer::flow)->canvasModel().components().value(moved)->position;
+  }
+  // One drag released, then the loop until the note file holds it; the
+  // window thread's longest stretch until it is stored.
+  double dragAndStore() {
     clock += 10000;  // each drag its own undo entry
+    StretchMeter meter;
     em.flowPolicySet()->canvasWriter().model->moveComponent(moved, QPointF(3, 0));
     loop->tick();
     while (loop->isSending() || !em.note().flowLayer->watch().isStored())
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double stretch = meter.longestMs();
     machine->waitForWrites();
+    return stretch;
+  }
+  // An undo (by -1) or a redo (+1) until the layer shows it: the window
+  // thread's longest stretch.
+  double step(int by) {
+    clock += 10000;
+    const QPointF from = movedAt();
+    StretchMeter meter;
+    if (by < 0) em.historyUndo(EditorLayer::flow);
+    else em.historyRedo(EditorLayer::flow);
+    while (movedAt() == from) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return meter.longestMs();
   }
   qint64 clock = 1000000;
   EditorMachine em;
@@ -86,7 +157,7 @@ void BM_DragLargeFlowchartStored(benchmark::State &state) {
   DragFixture f;
   if (!f.loaded()) return state.SkipWithError("the flowchart did not load");
   f.dragAndStore();  // the first store of the session
-  double peakRatio = 0, afterRatio = 0, cpu = 0, windowCpu = 0, written = 0, before = 0;
+  double peakRatio = 0, afterRatio = 0, cpu = 0, windowCpu = 0, written = 0, before = 0, stretch = 0;
   for (auto _ : state) {
     allocator::returnFreedMemory();
     before = rssMb();
@@ -96,7 +167,7 @@ void BM_DragLargeFlowchartStored(benchmark::State &state) {
     const double cpuFrom = processCpuSeconds(), windowFrom = threadCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    f.dragAndStore();
+    stretch = std::max(stretch, f.dragAndStore());
     written = std::max(written, wall.elapsed() / 1000.0);
     cpu = std::max(cpu, processCpuSeconds() - cpuFrom);
     windowCpu = std::max(windowCpu, threadCpuSeconds() - windowFrom);
@@ -109,6 +180,7 @@ void BM_DragLargeFlowchartStored(benchmark::State &state) {
   state.counters["cpuSeconds"] = cpu;
   state.counters["windowCpuSeconds"] = windowCpu;
   state.counters["writtenSeconds"] = written;
+  state.counters["windowStretchMs"] = stretch;
   state.counters["layerMB"] = double(f.em.note().entity->flowChartContent.size()) * 2 / 1e6;
 }
 BENCHMARK(BM_DragLargeFlowchartStored)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -134,5 +206,22 @@ void BM_TenUndoStepsOfLargeDrags(benchmark::State &state) {
   state.counters["entries"] = double(f.em.histories().flowHistoryList.size());
 }
 BENCHMARK(BM_TenUndoStepsOfLargeDrags)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A drag stored, then undone and redone: the window thread's longest
+// stretch while each step is shown (the step's text made, read and entered).
+void BM_UndoRedoLargeDrag(benchmark::State &state) {
+  DragFixture f;
+  if (!f.loaded()) return state.SkipWithError("the flowchart did not load");
+  f.dragAndStore();
+  double undo = 0, redo = 0;
+  for (auto _ : state) {
+    f.dragAndStore();
+    undo = std::max(undo, f.step(-1));
+    redo = std::max(redo, f.step(1));
+  }
+  state.counters["undoStretchMs"] = undo;
+  state.counters["redoStretchMs"] = redo;
+}
+BENCHMARK(BM_UndoRedoLargeDrag)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

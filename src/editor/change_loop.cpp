@@ -173,7 +173,7 @@ void ChangeLoop::storeDiagram(const EntityPtr &note, EditorLayer layer, bool clo
 }
 
 void ChangeLoop::diagramWritten(const EntityPtr &note, EditorLayer layer, const QString &text, quint64 revision,
-                                std::optional<bool> unchanged) {
+                                std::optional<bool> unchanged, const layer_steps::Step &step) {
   LayerLedger::Entry &entry = ledger_.entry(LayerLedger::partOf(layer));
   const QString &stored = heldText(*note, layer);
   // "" and the default are one; a map that only looks like the default stays the user's.
@@ -191,15 +191,16 @@ void ChangeLoop::diagramWritten(const EntityPtr &note, EditorLayer layer, const 
   }
   if (!editorMachine_->storeDiagramText(layer, note, plain, revision)) return;
   entry.revision = revision;
-  editorMachine_->diagramHistoryAdd(layer, heldText(*note, layer));
+  editorMachine_->diagramHistoryAdd(layer, heldText(*note, layer), step);
 }
 
-void ChangeLoop::layerWritten(EditorLayer layer, const QString &text, quint64 revision, bool unchanged) {
+void ChangeLoop::layerWritten(EditorLayer layer, const QString &text, quint64 revision, bool unchanged,
+                              const layer_steps::Step &step) {
   guarded(lcEditor, "layer written", [&] {
     const EntityPtr note = editorMachine_ ? editorMachine_->note().entity : nullptr;
     const bool held = note && note->id == ledger_.noteId() && note->isContentLoaded();
     if (held && editorMachine_->isDiagramEdited(layer) && editorMachine_->diagramRevision(layer) == revision) {
-      diagramWritten(note, layer, text, revision, unchanged);
+      diagramWritten(note, layer, text, revision, unchanged, step);
       queueChanges(note, LayerLedger::partOf(layer));
     } else if (held && layer != editorMachine_->layers().mode && editorMachine_->isDiagramEdited(layer)) {
       // A layer off the top changed while its text was written: written anew

@@ -269,8 +269,9 @@ public:
   // first (textStepEnding), then the next push opens a new entry whatever the
   // merge window. A paste is its own step this way.
   void endTextStep();
-  // A diagram layer's history (flow or mind) takes its stored text.
-  void diagramHistoryAdd(EditorLayer layer, const QString &json);
+  // A diagram layer's history (flow or mind) takes its stored text; `step`
+  // (found on a job) leads to it from the text it was compared with.
+  void diagramHistoryAdd(EditorLayer layer, const QString &json, const layer_steps::Step &step = {});
   // A step back or forth in the history of the text, flow or mind layer (the
   // drawing keeps its own).
   void historyUndo(EditorLayer layer);
@@ -657,6 +658,9 @@ private:
     jobs::CancelToken token;
     EntityPtr note;  // an undo's: the note the text is stored in
     QString text;    // the text read (a merge's: as shown)
+    // An undo's entry of historyAfter whose text the job makes (text is
+    // then set when it comes back), or -1.
+    int entry = -1;
     QString was;     // a merge's: what the note held before it
     bool onTop = false;  // a comparison's: the layer was on top as it began
     quint64 revision = 0;  // the layer's when asked
@@ -683,7 +687,7 @@ private:
   }
   // Whether loading `text` into the layer goes through a job: the layer or
   // the text is large.
-  bool isLargeReload(EditorLayer layer, const QString &text) const;
+  bool isLargeReload(EditorLayer layer, qsizetype textChars) const;
   // Starts reading reload.text for the layer (the request under way gives way).
   void startReload(EditorLayer layer, Reload reload);
   // A read came back.

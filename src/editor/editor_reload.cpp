@@ -17,6 +17,7 @@
 // A layer text read on a job: its records keyed for the model, or why it is
 // not a diagram.
 struct LayerReadResult {
+  QString text;  // an undo entry's, as made on the job
   std::optional<CanvasModel::Keyed> data;
   std::string error;
 };
@@ -31,9 +32,9 @@ void freeOffThread(std::shared_ptr<LayerReadResult> read) {
 }
 }  // namespace
 
-bool EditorMachine::isLargeReload(EditorLayer kind, const QString &text) const {
+bool EditorMachine::isLargeReload(EditorLayer kind, qsizetype textChars) const {
   const DiagramEditorContext *context = diagramContext(kind);
-  return text.size() >= diagram_layers::kLargeTextChars || (context && context->canvasModel().isLarge());
+  return textChars >= diagram_layers::kLargeTextChars || (context && context->canvasModel().isLarge());
 }
 
 bool EditorMachine::sameDiagram(EditorLayer kind, const QString &a, const QString &b) const {
@@ -51,13 +52,17 @@ void EditorMachine::startReload(EditorLayer kind, Reload reload) {
   reload.step = Reload::Step::read;
   const quint64 ticket = reload.ticket;
   const QString text = reload.text;
+  // An undo entry's text is patched here, off the window's thread.
+  const DiagramHistory history = reload.entry >= 0 ? reload.historyAfter : DiagramHistory();
+  const int entry = reload.entry;
   QPointer<EditorMachine> self(this);
   reload.token = jobs::start(
       {.pool = jobs::Pool::noteRead, .context = this},
-      std::function<std::shared_ptr<LayerReadResult>(jobs::Job &)>([kind, text](jobs::Job &job) {
+      std::function<std::shared_ptr<LayerReadResult>(jobs::Job &)>([kind, text, history, entry](jobs::Job &job) {
         auto out = std::make_shared<LayerReadResult>();
         try {
-          out->data = CanvasModel::key(diagram_layers::read(kind, text));
+          out->text = entry >= 0 ? history.at(entry) : text;
+          out->data = CanvasModel::key(diagram_layers::read(kind, out->text));
           CanvasModel::place(*out->data);
         } catch (const std::exception &e) {
           out->error = e.what();
@@ -85,6 +90,12 @@ void EditorMachine::reloadRead(EditorLayer kind, quint64 ticket, const std::shar
     auto &list = kind == EditorLayer::flow ? h.flowHistoryList : h.mindHistoryList;
     auto &index = kind == EditorLayer::flow ? h.flowHistoryIndex : h.mindHistoryIndex;
     auto &stamp = kind == EditorLayer::flow ? h.flowHistoryTime : h.mindHistoryTime;
+    if (done.entry >= 0) {
+      done.text = read->text;
+      // The entry shown is the one held whole, as made on the job.
+      if (read->data && list.isSharedWith(done.historyAfter) && index == done.entry)
+        list.moveAnchor(done.entry, done.text);
+    }
     if (!read->data) {
       if (done.merge) {
         qCWarning(lcEditor) << "merged layer" << layerName(kind) << "cannot be read; the shown one stays:"
@@ -195,7 +206,11 @@ void EditorMachine::decideMerge(EditorLayer kind, const QString &text, const QSt
     // A change the change loop has not stored yet stays.
     std::optional<bool> same;
     const bool large = layer->context().canvasModel().isLarge();
-    if (undoing) same = sameDiagram(kind, slot.pending->text, was);
+    if (undoing)
+      same = sameDiagram(kind,
+                         slot.pending->entry >= 0 ? slot.pending->historyAfter.at(slot.pending->entry)
+                                                  : slot.pending->text,
+                         was);
     else if (large && slot.known && slot.known->first == layer->watch().revision())
       same = sameDiagram(kind, slot.known->second, was);
     else if (large) {
@@ -255,7 +270,7 @@ void EditorMachine::applyMerge(EditorLayer kind, const QString &text) {
   const auto &layer = diagramLayer(kind);
   const QString &fallback = flow ? emptyDiagramData_ : defaultMindData_;
   const QString shown = sameDiagram(kind, text, QString()) ? fallback : text;
-  if (isLargeReload(kind, shown)) {
+  if (isLargeReload(kind, shown.size())) {
     supersedeReload(kind);
     Histories &h = s_.histories;
     Reload reload{.merge = true, .text = shown};

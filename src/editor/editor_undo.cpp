@@ -60,18 +60,26 @@ DiagramTrack diagramHistory(EditorMachine::Histories &h, EditorLayer layer) {
   if (layer == EditorLayer::flow) return {h.flowHistoryList, h.flowHistoryIndex, h.flowHistoryTime};
   return {h.mindHistoryList, h.mindHistoryIndex, h.mindHistoryTime};
 }
+// Whether `entry` differs from entry i of the history; a step from entry i
+// as held tells without comparing the texts.
+bool differsFrom(const DiagramHistory &list, qsizetype i, const QString &entry, const layer_steps::Step &step) {
+  if (list.startsAt(i, step))
+    return step.records ? !step.records->empty() || step.from.size() != entry.size() : step.from != entry;
+  return list.at(i) != entry;
+}
 // push() for a diagram history, whose entries are held as the records that
 // differ between them: the entry the layer shows stays the one held whole.
-void pushDiagram(DiagramTrack h, const QString &entry, qint64 now, int window) {
+// `step` leads to the entry from the current one when it starts there.
+void pushDiagram(DiagramTrack h, const QString &entry, const layer_steps::Step &step, qint64 now, int window) {
   if (now - h.stamp < window) {
     if (h.list.isEmpty()) h.list.append(entry);
-    else h.list.replace(qBound(0, h.index, int(h.list.size()) - 1), entry);
+    else h.list.replace(qBound(0, h.index, int(h.list.size()) - 1), entry, step);
     return;
   }
   if (h.index < h.list.size() - 1) h.list.truncateAfter(h.index);
   if (h.list.size() >= kDiagramCapacity) h.list.removeFirst();
-  if (h.list.isEmpty() || h.list.last() != entry) {
-    h.list.append(entry);
+  if (h.list.isEmpty() || differsFrom(h.list, h.list.size() - 1, entry, step)) {
+    h.list.append(entry, step);
     h.stamp = now;
   }
   h.index = int(h.list.size()) - 1;
@@ -118,8 +126,6 @@ void EditorMachine::historyStep(EditorLayer layer, int by) {
     const DiagramHistory listBefore = h.list;
     if (!stepIndex(h.index, h.list.size(), by)) return;
     h.stamp = now();
-    // The entry the layer is to show is the one held whole.
-    h.list.moveAnchor(h.index);
     if (layer == EditorLayer::flow) {
       if (FlowPolicySet *flow = flowPolicySet()) flow->hideComponentOption();
     } else if (MindPolicySet *mind = mindPolicySet()) {
@@ -148,6 +154,20 @@ void EditorMachine::historyChange(EditorLayer layer, const EntityPtr &note) {
   if (isDiagram(layer)) {
     DiagramTrack h = diagramHistory(s_.histories, layer);
     if (h.index < 0 || h.index >= h.list.size()) return;
+    // The entry the layer is to show becomes the one held whole; a large
+    // one is made on the job that reads it (and held when it is read).
+    const auto &shown = layer == EditorLayer::flow ? s_.note.flowLayer : s_.note.mindLayer;
+    if (shown && isLargeReload(layer, h.list.textSize(h.index))) {
+      settleMerge(layer);
+      supersedeReload(layer);
+      Reload reload{.note = note, .entry = h.index};
+      reload.historyBefore = reload.historyAfter = h.list;
+      reload.indexBefore = h.index;
+      reload.stampBefore = h.stamp;
+      startReload(layer, std::move(reload));
+      return;
+    }
+    h.list.moveAnchor(h.index);
     resetDiagram(layer, note, h.list.at(h.index));
     return;
   }
@@ -203,12 +223,12 @@ void EditorMachine::applyTextSnapshot(const EntityPtr &note, const MutableDocume
   live.replaceNodesAt(int(front), int(was.size() - front - back), is.mid(front, is.size() - front - back));
 }
 
-void EditorMachine::diagramHistoryAdd(EditorLayer layer, const QString &json) {
+void EditorMachine::diagramHistoryAdd(EditorLayer layer, const QString &json, const layer_steps::Step &step) {
   if (json.isEmpty() || !isDiagram(layer)) return;
   dropStaleReload(layer);
   DiagramTrack h = diagramHistory(s_.histories, layer);
-  if (h.index >= 0 && h.index < h.list.size() && h.list.at(h.index) == json) return;
-  pushDiagram(h, json, now(), delays().mergeWindow);
+  if (h.index >= 0 && h.index < h.list.size() && !differsFrom(h.list, h.index, json, step)) return;
+  pushDiagram(h, json, step, now(), delays().mergeWindow);
 }
 
 bool EditorMachine::resetDiagram(EditorLayer kind, const EntityPtr &note, const std::optional<QString> &data) {
@@ -217,7 +237,7 @@ bool EditorMachine::resetDiagram(EditorLayer kind, const EntityPtr &note, const 
   const bool flow = kind == EditorLayer::flow;
   const auto &layer = diagramLayer(kind);
   // The empty flowchart or the default map is read at once, whatever the layer held.
-  if (layer && data && isLargeReload(kind, json)) {
+  if (layer && data && isLargeReload(kind, json.size())) {
     // Read on a job; the rest follows when it comes in (reloadRead).
     settleMerge(kind);
     supersedeReload(kind);

@@ -46,8 +46,9 @@ void putInto(OJson &record, const char *key, const OJson &add) {
 LayerLedger::LayerLedger(NoteMachine *store, QObject *parent) : QObject(parent), store_(store) {
   for (const EditorLayer layer : {EditorLayer::flow, EditorLayer::mind}) {
     LayerTextJob *job = entry(partOf(layer)).job = new LayerTextJob(this);
-    connect(job, &LayerTextJob::written, this, [this, layer](const QString &text, quint64 revision, bool unchanged) {
-      emit layerWritten(layer, text, revision, unchanged);
+    connect(job, &LayerTextJob::written, this,
+            [this, layer](const QString &text, quint64 revision, bool unchanged, const layer_steps::Step &step) {
+              emit layerWritten(layer, text, revision, unchanged, step);
     });
     connect(job, &LayerTextJob::failed, this, [this, layer](const QString &why) { emit layerNotWritten(layer, why); });
   }

@@ -13,6 +13,7 @@
 #pragma once
 #include "base/json_util.h"
 #include "dataMachine/entity_map.h"
+#include "diagram_editor/canvas_context/diagram_history.h"
 #include "editor/editor_layer.h"
 #include "editor/sync_client.h"
 
@@ -91,8 +92,10 @@ public:
 signals:
   // A comparison of that note finished (its sends included).
   void compared(const QString &id);
-  // A diagram layer's text was written (LayerTextJob::written) or could not be.
-  void layerWritten(EditorLayer layer, const QString &text, quint64 revision, bool unchanged);
+  // A diagram layer's text was written (LayerTextJob::written, with the undo
+  // step from the text it was compared with) or could not be.
+  void layerWritten(EditorLayer layer, const QString &text, quint64 revision, bool unchanged,
+                    const layer_steps::Step &step);
   void layerNotWritten(EditorLayer layer, const QString &why);
 
 private:

@@ -10,6 +10,7 @@ namespace {
 struct Written {
   QString text;
   bool unchanged = false;
+  layer_steps::Step step;
   QString error;  // set: no text
 };
 }  // namespace
@@ -110,7 +111,10 @@ void LayerTextJob::copySlice() {
           data->links.clear();
           allocator::returnFreedMemory();
           w.unchanged = text.equals(before);
-          if (!w.unchanged) w.text = std::move(text).takeString();
+          if (!w.unchanged) {
+            w.text = std::move(text).takeString();
+            w.step = layer_steps::between(before, w.text);
+          }
         } catch (const std::exception &e) {
           w.error = QString::fromUtf8(e.what());
         }
@@ -123,7 +127,7 @@ void LayerTextJob::copySlice() {
         running_ = false;
         before_.clear();
         if (!w.error.isEmpty()) return emit failed(w.error);
-        emit written(w.text, revision, w.unchanged);
+        emit written(w.text, revision, w.unchanged, w.step);
       });
 }
 

@@ -3,12 +3,14 @@
 // event-loop turn, walking the model's maps as they were when the copy began;
 // a change to the layer meanwhile (its revision moved) starts the copy over
 // once the layer stands still, so the copy is one state the layer had. A job then sorts the
-// copy by id, writes its text and compares it with the text the caller holds.
+// copy by id, writes its text and compares it with the text the caller holds,
+// and finds the records that differ between the two (the undo step).
 // One write at a time: a new start, cancel() or the object's end drops the
 // one under way, and nothing of it is answered.
 #pragma once
 #include "base/job.h"
 #include "diagram_editor/canvas_context/canvas_model.h"
+#include "diagram_editor/canvas_context/diagram_history.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -38,8 +40,9 @@ public:
 
 signals:
   // The layer's text at `revision`; `unchanged` when it equals `before`
-  // (the text is then not made again: empty).
-  void written(const QString &text, quint64 revision, bool unchanged);
+  // (the text is then not made again: empty), else `step` leads from
+  // `before` to it.
+  void written(const QString &text, quint64 revision, bool unchanged, const layer_steps::Step &step);
   // The layer cannot be written (a record the text cannot hold), or it went
   // away during the copy: nothing to store.
   void failed(const QString &why);

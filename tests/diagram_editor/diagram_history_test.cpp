@@ -203,6 +203,46 @@ TEST(DiagramHistory, EntriesComeBackFromOneTextAndTheSteps) {
   EXPECT_EQ(h.at(0), QString());
 }
 
+// A step found elsewhere is linked in only when it starts from the text held
+// for the entry it follows; one from another text (an older entry, none) is
+// found again, so every entry still comes back exactly.
+TEST(DiagramHistory, AReadyStepIsLinkedOnlyFromTheTextHeld) {
+  std::mt19937 rng(3);
+  DiagramData d = chart(40, 6, rng);
+  QStringList texts{text(d)};
+  for (int i = 0; i < 3; ++i) {
+    d.components[rng() % d.components.size()]->position += QPointF(5, 0);
+    texts << text(d);
+  }
+  const QString held = texts[1];
+  const QString copyOfHeld(held.constData(), held.size());
+  struct Case {
+    const char *from;
+    layer_steps::Step step;
+    bool linked;
+  };
+  const std::vector<Case> cases{
+      {"the text held", layer_steps::between(held, texts[2]), true},
+      {"an equal copy", layer_steps::between(copyOfHeld, texts[2]), true},
+      {"an older entry", layer_steps::between(texts[0], texts[2]), false},
+      {"nothing", layer_steps::Step{}, false},
+  };
+  for (const Case &c : cases) {
+    DiagramHistory h{texts[0], held};
+    EXPECT_EQ(h.startsAt(1, c.step), c.linked) << c.from;
+    h.append(texts[2], c.step);
+    EXPECT_EQ(h, texts.mid(0, 3)) << c.from;
+    EXPECT_EQ(h.textSize(2), texts[2].size()) << c.from;
+    // Entry 2 replaced by the next text, the step found from entry 1's.
+    h.replace(2, texts[3], layer_steps::between(held, texts[3]));
+    EXPECT_EQ(h, (QStringList{texts[0], texts[1], texts[3]})) << c.from;
+    // An entry made elsewhere handed in as the one held.
+    h.moveAnchor(0, h.at(0));
+    EXPECT_EQ(h.anchor(), 0);
+    EXPECT_EQ(h, (QStringList{texts[0], texts[1], texts[3]})) << c.from;
+  }
+}
+
 TEST(DiagramHistory, StepsOfMovesAreSmallAndTheBudgetHolds) {
   std::mt19937 rng(9);
   DiagramData d = chart(3000, 100, rng);

@@ -263,6 +263,8 @@ std::optional<QString> patch(QStringView t, const std::vector<RecordChange> &cha
   return out;
 }
 
+Step between(const QString &from, QStringView to) { return Step{from, diff(from, to)}; }
+
 qsizetype changeBytes(const std::vector<RecordChange> &changes) {
   qsizetype n = qsizetype(changes.size() * sizeof(RecordChange));
   for (const RecordChange &c : changes)
@@ -314,6 +316,16 @@ DiagramHistory::DiagramHistory(const QStringList &texts) {
 qsizetype DiagramHistory::size() const { return d_ ? d_->count : 0; }
 qsizetype DiagramHistory::anchor() const { return d_ ? d_->anchor : 0; }
 
+qsizetype DiagramHistory::textSize(qsizetype i) const {
+  return d_ && i >= 0 && i < d_->count ? d_->sizes[std::size_t(i)] : 0;
+}
+
+bool DiagramHistory::startsAt(qsizetype i, const layer_steps::Step &step) const {
+  if (!d_ || i != d_->anchor || i < 0 || i >= d_->count) return false;
+  const QString &held = d_->anchorText;
+  return held.isSharedWith(step.from) || (held.size() == step.from.size() && held == step.from);
+}
+
 DiagramHistory::State &DiagramHistory::own() {
   if (!d_) d_ = std::make_shared<State>();
   else if (d_.use_count() > 1) d_ = std::make_shared<State>(*d_);
@@ -325,6 +337,17 @@ DiagramHistory::Step DiagramHistory::stepBetween(const QString &from, const QStr
   s.records = layer_steps::diff(from, to);
   if (!s.records) {
     s.from = from;
+    s.to = to;
+  }
+  return s;
+}
+
+DiagramHistory::Step DiagramHistory::stepTo(qsizetype i, const QString &to, const layer_steps::Step &found) const {
+  if (!startsAt(i, found)) return stepBetween(d_->anchorText, to);
+  Step s;
+  s.records = found.records;
+  if (!s.records) {
+    s.from = found.from;
     s.to = to;
   }
   return s;
@@ -351,33 +374,45 @@ QStringList DiagramHistory::texts() const {
 
 void DiagramHistory::moveAnchor(qsizetype i) {
   if (!d_ || i < 0 || i >= d_->count || i == d_->anchor) return;
-  const QString text = at(i);
+  moveAnchor(i, at(i));
+}
+
+void DiagramHistory::moveAnchor(qsizetype i, const QString &text) {
+  if (!d_ || i < 0 || i >= d_->count || i == d_->anchor) return;
   State &s = own();
   s.anchorText = text;
   s.anchor = i;
 }
 
-void DiagramHistory::append(const QString &text) {
+void DiagramHistory::append(const QString &text) { append(text, layer_steps::Step{}); }
+
+void DiagramHistory::append(const QString &text, const layer_steps::Step &step) {
   if (isEmpty()) {
     State &s = own();
     s.anchorText = text;
     s.anchor = 0;
     s.count = 1;
+    s.sizes = {text.size()};
     return;
   }
   moveAnchor(size() - 1);
+  Step next = stepTo(size() - 1, text, step);
   State &s = own();
-  s.steps.push_back(stepBetween(s.anchorText, text));
+  s.steps.push_back(std::move(next));
+  s.sizes.push_back(text.size());
   s.anchorText = text;
   s.anchor = s.count++;
   keepBudget();
 }
 
-void DiagramHistory::replace(qsizetype i, const QString &text) {
+void DiagramHistory::replace(qsizetype i, const QString &text) { replace(i, text, layer_steps::Step{}); }
+
+void DiagramHistory::replace(qsizetype i, const QString &text, const layer_steps::Step &step) {
   if (!d_ || i < 0 || i >= d_->count) return;
   moveAnchor(i);
+  const Step change = stepTo(i, text, step);
   State &s = own();
-  const Step change = stepBetween(s.anchorText, text);
+  s.sizes[std::size_t(i)] = text.size();
   if (i > 0) {
     Step &before = s.steps[std::size_t(i - 1)];
     if (before.records && change.records) before.records = composed(*before.records, *change.records);
@@ -397,6 +432,7 @@ void DiagramHistory::truncateAfter(qsizetype i) {
   moveAnchor(std::min(d_->anchor, i));
   State &s = own();
   s.steps.resize(std::size_t(i));
+  s.sizes.resize(std::size_t(i + 1));
   s.count = i + 1;
 }
 
@@ -406,6 +442,7 @@ void DiagramHistory::removeFirst() {
   if (d_->anchor == 0) moveAnchor(1);
   State &s = own();
   s.steps.erase(s.steps.begin());
+  s.sizes.erase(s.sizes.begin());
   --s.count;
   --s.anchor;
 }

@@ -6,7 +6,11 @@
 // pair of texts not in the writer's form is kept whole. An entry other than
 // the anchor is made by patching the anchor's text through the steps between.
 // The steps' memory is bounded (kBudgetBytes): the oldest entries go first.
-// Copies share their state until one of them changes.
+// Copies share their state until one of them changes; a copy may be read on
+// another thread (a job making an entry's text) while the original changes.
+// Comparing two large texts and patching one are long: the step to a new
+// entry may come ready (found where the text was made), and an entry's text
+// made elsewhere may be handed in as the one held whole.
 #pragma once
 #include <QString>
 #include <QStringList>
@@ -39,6 +43,14 @@ std::optional<QString> patch(QStringView text, const std::vector<RecordChange> &
 // The bytes a step's records hold (for the budget).
 qsizetype changeBytes(const std::vector<RecordChange> &changes);
 
+// The step from one text to another, found off the window's thread: the
+// text it starts from, and the records (none: the pair is not of the form).
+struct Step {
+  QString from;
+  std::optional<std::vector<RecordChange>> records;
+};
+Step between(const QString &from, QStringView to);
+
 }  // namespace layer_steps
 
 class DiagramHistory {
@@ -60,13 +72,24 @@ public:
   QString last() const { return at(size() - 1); }
   QStringList texts() const;
   qsizetype anchor() const;
+  // The length of entry i's text, without making it.
+  qsizetype textSize(qsizetype i) const;
+  // Whether `step` starts from entry i as held whole (so it can be linked in
+  // as it is); then it also tells whether a text differs from entry i.
+  bool startsAt(qsizetype i, const layer_steps::Step &step) const;
 
   // Holds entry i whole from now on (the others as steps).
   void moveAnchor(qsizetype i);
-  // Adds an entry after the last (the anchor moves to it).
+  // The same, with `text` (entry i's, made elsewhere) as its text.
+  void moveAnchor(qsizetype i, const QString &text);
+  // Adds an entry after the last (the anchor moves to it). With a step from
+  // the last entry's text to `text`, it is linked in as it is when it starts
+  // from that text as held (startsAt), else found again.
   void append(const QString &text);
-  // Replaces entry i (the anchor moves to it).
+  void append(const QString &text, const layer_steps::Step &step);
+  // Replaces entry i (the anchor moves to it); a step as for append.
   void replace(qsizetype i, const QString &text);
+  void replace(qsizetype i, const QString &text, const layer_steps::Step &step);
   // Drops the entries after i, and the first one.
   void truncateAfter(qsizetype i);
   void removeFirst();
@@ -87,11 +110,14 @@ private:
   };
   struct State {
     std::vector<Step> steps;  // size() - 1 of them
+    std::vector<qsizetype> sizes;  // the entries' text lengths
     QString anchorText;
     qsizetype anchor = 0;
     qsizetype count = 0;
   };
   static Step stepBetween(const QString &from, const QString &to);
+  // `found` (from entry i as held to `to`) when it starts there, else found now.
+  Step stepTo(qsizetype i, const QString &to, const layer_steps::Step &found) const;
   // The text one step on from `text` (forward: entry i to i + 1).
   static QString across(const QString &text, const Step &step, bool forward);
   State &own();
