@@ -90,7 +90,22 @@ protected:
     return {Fault::none, 200, QByteArray::fromStdString(Json{{"code", 0}, {"message", ""}, {"data", data}}.dump())};
   }
 
+  // The program pointed at the data folder of that device, made on first use
+  // (a fresh folder named after `prefix` and the device).
+  void useDevice(const QString &device, const QString &prefix) {
+    NoteWriter::shared().drain();
+    const QString base = devices_.contains(device) ? devices_[device] : testenv::freshDir(prefix + device);
+    devices_[device] = base;
+    QDir().mkpath(base + "/korvane");
+    file::writeAbsolute(file::locationDir() + "/base_data.json",
+                        QStringLiteral(R"({"basePath":"%1","dbFile":"db.json"})").arg(base).toUtf8());
+    file::resetCache();
+    data = file::localPath();
+    QDir().mkpath(data + "/entity");
+  }
+
   FakeService fake;
+  QHash<QString, QString> devices_;
 };
 
 // Records what a run shows and opens.

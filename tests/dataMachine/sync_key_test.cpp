@@ -9,18 +9,7 @@
 namespace {
 class SyncKeyTest : public SyncTest {
 protected:
-  // The program pointed at the data folder of that device (made on first use).
-  void use(const QString &device) {
-    NoteWriter::shared().drain();
-    const QString base = folders_.contains(device) ? folders_[device] : testenv::freshDir("key-device-" + device);
-    folders_[device] = base;
-    QDir().mkpath(base + "/korvane");
-    file::writeAbsolute(file::locationDir() + "/base_data.json",
-                        QStringLiteral(R"({"basePath":"%1","dbFile":"db.json"})").arg(base).toUtf8());
-    file::resetCache();
-    data = file::localPath();
-    QDir().mkpath(data + "/entity");
-  }
+  void use(const QString &device) { useDevice(device, QStringLiteral("key-device-")); }
   // That device's store as it starts, signed in with sync on; its stored key
   // as the index holds it.
   std::unique_ptr<NoteMachine> start(const QString &name) {
@@ -76,7 +65,6 @@ protected:
   }
 
 private:
-  QHash<QString, QString> folders_;
 };
 }  // namespace
 

@@ -11,18 +11,7 @@ namespace {
 
 class DevicesTest : public SyncTest {
 protected:
-  // The program pointed at the data folder of that device (made on first use).
-  void use(const QString &device) {
-    NoteWriter::shared().drain();
-    const QString base = folders_.contains(device) ? folders_[device] : testenv::freshDir("device-" + device);
-    folders_[device] = base;
-    QDir().mkpath(base + "/korvane");
-    file::writeAbsolute(file::locationDir() + "/base_data.json",
-                        QStringLiteral(R"({"basePath":"%1","dbFile":"db.json"})").arg(base).toUtf8());
-    file::resetCache();
-    data = file::localPath();
-    QDir().mkpath(data + "/entity");
-  }
+  void use(const QString &device) { useDevice(device, QStringLiteral("device-")); }
   // That device's store, signed in with sync on; the sync password "secret1"
   // unless told otherwise ("" none).
   std::unique_ptr<NoteMachine> device(const QString &name, const QString &password = QStringLiteral("secret1")) {
@@ -52,7 +41,6 @@ protected:
   }
 
 private:
-  QHash<QString, QString> folders_;
 };
 
 TEST_F(DevicesTest, AnEditedGuideNoteHoldsOnBothAfterANewDevicesFirstSync) {
