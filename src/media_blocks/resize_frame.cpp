@@ -70,7 +70,8 @@ ResizeImageFrame::ResizeImageFrame(const ResizeFrameInputs &inputs, ResizeFrameC
                        if (!self || self->blockWidth_ <= 0) return;
                        self->measured_ = true;
                        self->maxWidth_ = self->blockWidth_;
-                       const qreal w = std::min(self->inputs_.size.width(), self->maxWidth_);
+                       // The shown width, not the stored one: a drag made before the measure stays.
+                       const qreal w = std::min(self->width_, self->maxWidth_);
                        self->setShown(w, w * self->ratioInForce());
                      }));
   setInputs(inputs);

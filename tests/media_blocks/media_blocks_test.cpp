@@ -109,6 +109,23 @@ TEST(ResizeFrame, TheMeasuredBlockWidthLimitsEveryStep) {
   ResizeImageFrame::measureDelayMs() = 600;
 }
 
+TEST(ResizeFrame, TheMeasureKeepsAWidthDraggedBeforeIt) {
+  ResizeImageFrame::measureDelayMs() = 10;
+  RecordingClient client;
+  ResizeFrameInputs in;
+  in.size = QSizeF(600, 450);
+  ResizeImageFrame frame(in, &client, nullptr);
+  frame.setBlockWidth(800);
+  // No event loop has run yet: the drag comes before the measure.
+  frame.panStart(0);
+  frame.panUpdate(-100);
+  const qreal dragged = frame.shownSize().width();
+  ASSERT_LT(dragged, 600);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame.maxWidth() == 800; }, 30000));
+  EXPECT_EQ(frame.shownSize().width(), dragged);
+  ResizeImageFrame::measureDelayMs() = 600;
+}
+
 TEST(ResizeFrame, AlignmentReportsTheAlignmentThenTheSizeAndPicturesFixTheRatioOnce) {
   RecordingClient client;
   ResizeFrameInputs in;
