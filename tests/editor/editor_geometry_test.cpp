@@ -86,23 +86,27 @@ TEST_F(GeometryTest, SnapBackNearTheOrigin) {
 }
 
 TEST_F(GeometryTest, GrowthAfterTheLastRequest) {
-  // A delay far longer than the pause between the requests, even on a busy machine.
-  const int delay = EditorMachine::delays().growth = 300;
+  // The test drives the delay: far longer than the test waits, then fired on purpose.
+  EditorMachine::delays().growth = 15000;
+  QTimer *delay = EditorMachineTesting::timer(*em);
+  delay->setTimerType(Qt::PreciseTimer);  // a coarse timer's remaining time is rounded
   QList<int> grown;
   em->setPositionY(3282);  // lower edge at 3958
   em->updatePageY(std::nullopt, [&](int h) { grown << h; });
-  spin(delay / 3);
-  QElapsedTimer sinceLast;
-  sinceLast.start();
+  ASSERT_TRUE(delay->isActive());
+  ASSERT_TRUE(waitFor([&] { return delay->remainingTime() < 15000 - 20; }));
+  const int left = delay->remainingTime();
   em->updatePageY(std::nullopt, [&](int h) { grown << h; });  // postpones
+  EXPECT_GT(delay->remainingTime(), left);
   EXPECT_EQ(note->height, 1286);
+  EXPECT_TRUE(grown.isEmpty());
+  delay->setInterval(0);  // the delay is over
   EXPECT_TRUE(waitFor([&] { return note->height == 3958; }));
-  EXPECT_GE(sinceLast.elapsed(), delay - delay / 20 - 1);  // a coarse timer may fire 5 % early
   EXPECT_EQ(grown, QList<int>{3958});
   EXPECT_EQ(em->geometry().pageRows, 4);
   // Already tall enough: nothing.
   em->updatePageY(3000, [&](int h) { grown << h; });
-  EXPECT_TRUE(waitFor([&] { return !EditorMachineTesting::timer(*em)->isActive(); }));
+  EXPECT_TRUE(waitFor([&] { return !delay->isActive(); }));
   EXPECT_EQ(grown.size(), 1);
 }
 

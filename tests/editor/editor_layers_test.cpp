@@ -225,7 +225,10 @@ TEST_F(EditorTest, Pickers) {
   EXPECT_TRUE(waitFor([&] { return changed.count() >= 1; }));
   EXPECT_EQ(changed.count(), 1);
   em->paintInit();  // none open: nothing
-  spin(EditorMachine::delays().pickers + 30);
+  // A change it made would come before a marker started after it with the same delay.
+  bool marked = false;
+  QTimer::singleShot(EditorMachine::delays().pickers, [&] { marked = true; });
+  ASSERT_TRUE(waitFor([&] { return marked; }));
   EXPECT_EQ(changed.count(), 1);
 }
 
