@@ -406,8 +406,13 @@ public:
   // One second later renumbers askParentId of a sibling list: the children of
   // parentId, or foldList for "". The list is read when the timer fires.
   void updateIndex(const QString &parentId);
-  // Sorts ids in place by askParentId and returns them.
+  // Sorts ids in place by askParentId and returns them; equal places go by id,
+  // so every device puts the same siblings in the same order.
   QStringList &sortFolder(QStringList &ids) const;
+  // The place a note appended last to a sibling list takes (the list holds
+  // it): its 1-based position, or one more than the highest place before it,
+  // so the places keep rising along the list.
+  QString lastPlace(const QStringList &ids) const;
   void deleteEntity(const EntityPtr &entity, bool deleteChildren);
   void deleteChildrenEntity(const QStringList &ids);
   void recycleEntity(const QString &id);
@@ -900,6 +905,13 @@ private:
   bool otherIdsReading_ = false;
   QList<WriteWaiter> otherIdsWaiters_;
   void createGuideNotes();
+  // Gives every sibling list (the top level, each live note's children)
+  // places that rise along the list, changing only the notes out of step
+  // (a folder an older version wrote); sent as a renumbering is. Run once
+  // the start's look at newer note files is done.
+  void placeSiblingsInOrder();
+  // Sets a note's place as a renumbering does, into change.
+  void renumber(const EntityPtr &e, const QString &place, StoreChange &change, bool keepTime = false);
   void scheduleSearchCleanup(const QString &id, bool fromSearchListOnly);
   SearchRow searchEntry(const Entity &e) const;
   // The rows of these notes placed again in the list of the live notes

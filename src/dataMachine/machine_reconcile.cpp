@@ -105,6 +105,10 @@ void NoteMachine::reconcileNoteFiles() {
             otherAccountIds_ = std::move(found.others.ids);
           }
           takeNewerNoteFiles(std::move(found.reads), serials);
+          // A folder an older version wrote may hold siblings whose places do
+          // not follow the tree; they take places in its order before a sync
+          // (which waits for this look) sorts them.
+          if (!s_.indexSaveBlocked) placeSiblingsInOrder();
         }
         for (const WriteWaiter &w : std::exchange(otherIdsWaiters_, {}))
           if (w.context) guarded(lcReconcile, "other accounts' notes known", [&] { w.done(true); });

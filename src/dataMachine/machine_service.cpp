@@ -26,6 +26,19 @@ ServiceMerged NoteMachine::mergeServiceNotes(const ServiceMerge &merge) {
   out.openRemoved = !openBefore.isEmpty() && !s_.entityMap.contains(openBefore);
   if (out.openRemoved) replaceRemovedOpenNote();
   change.lists = true;
+  // The sibling lists a merged note is in go by the places now known: a
+  // parent merged before its children listed them in the reply's order.
+  QList<EntityPtr> parents;
+  for (const EntityPtr &e : std::as_const(change.notes)) {
+    const EntityPtr p = e->parent.isEmpty() ? nullptr : s_.entityMap.value(e->parent);
+    if (p && p->children.size() > 1 && !parents.contains(p)) parents << p;
+  }
+  for (const EntityPtr &p : std::as_const(parents)) {
+    QStringList sorted = p->children;
+    if (sortFolder(sorted) == p->children) continue;
+    p->children = sorted;
+    if (!change.notes.contains(p)) change.notes << p;
+  }
   if (merge.batch) {
     // The top level is put in order only when a merged note is on it.
     for (const EntityPtr &e : std::as_const(change.notes))

@@ -336,7 +336,9 @@ void NoteMachine::createGuideNotes() {
     if (adopt(id)) continue;
     auto e = std::make_shared<Entity>(s_.version, Entity::NewArgs{.id = id, .parent = guide1, .title = s_.guideTitles[i]});
     // Made, not edited: both times are the first start's (isStockGuide).
-    e->update({.content = s_.guideContents[i], .height = 2000, .updateTime = e->createTime});
+    // Each goes first among the first guide's children: the places rise
+    // from the last made.
+    e->update({.content = s_.guideContents[i], .askParentId = QString::number(5 - i), .height = 2000, .updateTime = e->createTime});
     file(id);
     if (first && !first->children.contains(id)) {
       first->children.prepend(id);
@@ -348,7 +350,10 @@ void NoteMachine::createGuideNotes() {
   if (!firstAdopted) {
     first->update({.content = s_.guideContents[0], .height = 2000, .updateTime = first->createTime});
     first->isOpen = true;
-    if (!s_.foldList.contains(guide1)) s_.foldList.append(guide1);
+    if (!s_.foldList.contains(guide1)) {
+      s_.foldList.append(guide1);
+      first->askParentId = lastPlace(s_.foldList);
+    }
     file(guide1);
     s_.entityMap.insert(guide1, first);
     writeEntity(first);

@@ -164,6 +164,7 @@ QString NoteMachine::addImportedNote(const QString &title, const QString &conten
   }
   if (!s_.allNoteList.contains(e->id)) s_.allNoteList.append(e->id);
   if (!parent && !s_.foldList.contains(e->id)) s_.foldList.append(e->id);
+  e->askParentId = lastPlace(parent ? parent->children : s_.foldList);
   apply(change);
   return e->id;
 }
@@ -178,12 +179,18 @@ void NoteMachine::writeImportedNoteFile(const Entity &e, const QString &dataFold
 
 void NoteMachine::adoptImportedNotes(const QList<EntityPtr> &notes) {
   StoreChange change;
+  std::optional<qint64> placed;
   for (const EntityPtr &e : notes) {
     if (!e || s_.entityMap.contains(e->id)) continue;
+    if (e->parent.isEmpty()) {
+      // Last on the top level, after every place there (the index keeps it).
+      s_.foldList.append(e->id);
+      placed = placed ? std::max<qint64>(s_.foldList.size(), *placed + 1) : lastPlace(s_.foldList).toLongLong();
+      e->askParentId = QString::number(*placed);
+    }
     // A new id (a record of its own) is in no list yet.
     s_.entityMap.insert(e->id, e);
     s_.allNoteList.append(e->id);
-    if (e->parent.isEmpty()) s_.foldList.append(e->id);
     change.notes << e;
   }
   if (change.notes.isEmpty()) return;

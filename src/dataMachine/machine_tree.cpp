@@ -41,10 +41,10 @@ EntityPtr NoteMachine::addEntity(int level, const AddArgs &args) {
     // A note without a parent always lives at the top level.
     e->parent.clear();
     s_.foldList.append(e->id);
-    e->askParentId = QString::number(s_.foldList.size());
+    e->askParentId = lastPlace(s_.foldList);
   } else {
     parent->children.append(e->id);
-    e->askParentId = QString::number(parent->children.size());
+    e->askParentId = lastPlace(parent->children);
     parent->update({});
     change.notes << parent;
   }
@@ -141,26 +141,64 @@ void NoteMachine::updateIndex(const QString &parentId) {
     QStringList ids;
     if (parentId.isEmpty()) ids = s_.foldList;
     else if (EntityPtr p = s_.entityMap.value(parentId)) ids = p->children;
-    bool renumbered = false;
     StoreChange change{.place = StoreChange::Rows::keep};
     for (int i = 0; i < ids.size(); ++i) {
       EntityPtr e = s_.entityMap.value(ids[i]);
       const QString pos = QString::number(i);
-      if (!e || e->askParentId == pos) continue;
-      // A guide note nobody edited stays so: its time is kept and the
-      // account's copy is not told of the place.
-      const bool stock = isStockGuide(*e);
-      e->update({.askParentId = pos, .updateTime = stock ? std::optional<qint64>(e->updateTime) : std::nullopt});
-      markEntity(e->id);
-      renumbered = true;
-      // Only the order changed: a loaded note is written from memory, a
-      // summary record's place and time into its stored file's summary keys;
-      // the files and the index agree.
-      change.notes << e;
-      if (!stock) sync_->updateExtraApi(e->id, QStringLiteral("askParentId"), pos);
+      if (e && e->askParentId != pos) renumber(e, pos, change);
     }
-    if (renumbered) apply(change);
+    if (!change.notes.isEmpty()) apply(change);
   });
+}
+
+void NoteMachine::renumber(const EntityPtr &e, const QString &place, StoreChange &change, bool keepTime) {
+  // A guide note nobody edited stays so: its time is kept and the account's
+  // copy is not told of the place.
+  const bool stock = isStockGuide(*e);
+  e->update({.askParentId = place, .updateTime = stock || keepTime ? std::optional<qint64>(e->updateTime) : std::nullopt});
+  markEntity(e->id);
+  // Only the order changed: a loaded note is written from memory, a summary
+  // record's place and time into its stored file's summary keys; the files
+  // and the index agree.
+  if (!change.notes.contains(e)) change.notes << e;
+  if (!stock) sync_->updateExtraApi(e->id, QStringLiteral("askParentId"), place);
+}
+
+void NoteMachine::placeSiblingsInOrder() {
+  // The index holds the places (a note file with the same time gives way to
+  // it); the note files are not read and written again for them.
+  StoreChange change{.place = StoreChange::Rows::keep, .index = StoreChange::Index::write, .writeFiles = false};
+  auto place = [&](const QStringList &ids) {
+    qint64 last = -1;
+    for (const QString &id : ids) {
+      const EntityPtr e = s_.entityMap.value(id);
+      if (!e) continue;
+      bool ok = false;
+      const qint64 v = e->askParentId.toLongLong(&ok);
+      if (ok && v > last) {
+        last = v;
+        continue;
+      }
+      // Nothing the user did: the note keeps its time (and its row its place
+      // in the list); the service's answer to the send gives it a new one.
+      renumber(e, QString::number(++last), change, true);
+    }
+  };
+  place(s_.foldList);
+  for (const QString &id : std::as_const(s_.allNoteList))
+    if (const EntityPtr p = s_.entityMap.value(id); p && p->children.size() > 0) place(p->children);
+  if (!change.notes.isEmpty()) apply(change);
+}
+
+QString NoteMachine::lastPlace(const QStringList &ids) const {
+  qint64 highest = -1;
+  for (qsizetype i = 0; i + 1 < ids.size(); ++i)
+    if (const EntityPtr e = s_.entityMap.value(ids[i])) {
+      bool ok = false;
+      const qint64 v = e->askParentId.toLongLong(&ok);
+      if (ok) highest = std::max(highest, v);
+    }
+  return QString::number(std::max<qint64>(ids.size(), highest + 1));
 }
 
 QStringList &NoteMachine::sortFolder(QStringList &ids) const {
@@ -175,7 +213,8 @@ QStringList &NoteMachine::sortFolder(QStringList &ids) const {
     }
     keyed.emplace_back(key, ids[i]);
   }
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  // Equal places go by id: the order is the same whatever order the notes came in.
+  std::sort(keyed.begin(), keyed.end());
   for (int i = 0; i < ids.size(); ++i) ids[i] = keyed[size_t(i)].second;
   return ids;
 }
@@ -242,11 +281,13 @@ void NoteMachine::recycleEntity(const QString &id) {
   EntityPtr e = s_.entityMap.value(id);
   if (!e) return;
   for (const QString &tag : e->tags) addOnce(s_.tagList, tag);
-  addOnce(s_.foldList, id);
+  // Last on the top level, with a place after every note there.
+  s_.foldList.removeAll(id);
+  s_.foldList.append(id);
   addOnce(s_.allNoteList, id);
   s_.recycleList.removeAll(id);
   e->parent.clear();
-  e->update({.status = 0});
+  e->update({.askParentId = lastPlace(s_.foldList), .status = 0});
   // The list of every note shows it again, made anew.
   s_.curFoldType = QStringLiteral("ALL");
   updateSearchList(s_.allNoteList);

@@ -140,7 +140,10 @@ private:
       skip(path, tooLargeNote());
       return nullptr;
     }
-    if (parent) parent->children << e->id;
+    if (parent) {
+      parent->children << e->id;
+      e->askParentId = QString::number(parent->children.size());
+    }
     return e;
   }
 

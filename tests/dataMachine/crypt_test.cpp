@@ -298,6 +298,9 @@ TEST_F(StoreTest, RetryYieldsBetweenNotesAndKeepsANewerSave) {
   NoteMachine::delays().decryptSlice = 0;  // one note per turn of the event loop
   Entity a = note("a-1", "A", 0, "", marker() + enc("one"));
   Entity b = note("b-1", "B", 0, "", marker() + enc("two"));
+  // In their places: the start changes no record, so the first change of a-1 is the walk's.
+  a.askParentId = "0";
+  b.askParentId = "1";
   OJson idx = index({a, b});
   idx["md5key"] = kKey.toStdString();
   idx["curEntity"] = "b-1";

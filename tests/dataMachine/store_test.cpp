@@ -27,7 +27,7 @@ TEST_F(StoreTest, FirstStartMakesTheGuideNotes) {
   EXPECT_EQ(m->getEntityById(g1)->children, (QStringList{g6, g5, g4, g3, g2}));
   EXPECT_EQ(m->getEntityById(g3)->parent, g1);
   EXPECT_EQ(m->getEntityById(g3)->height, 2000);
-  EXPECT_EQ(m->getEntityById(g3)->askParentId, "");
+  EXPECT_EQ(m->getEntityById(g3)->askParentId, "3");  // places rise along the children
   EXPECT_EQ(m->getEntityById(g1)->title, QStringLiteral("📁欢迎来到Korvane（柯凡文簿）"));
   EXPECT_TRUE(m->getEntityById(g6)->content->contains("### 设置密码注意事项"));
   EXPECT_TRUE(m->getEntityById(g2)->content->contains("![placeholder::754x520::]({FILE}/windows.png"));

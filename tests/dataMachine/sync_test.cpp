@@ -709,10 +709,12 @@ TEST_F(SyncTest, AGuideNoteMovedUpByAnotherNoteStaysUnedited) {
   const QString guide = m->foldList().first();
   ASSERT_TRUE(m->guideIds().contains(guide));
   const QString before = m->getEntityById(guide)->askParentId;
-  // A note put first on the top level renumbers the notes after it.
+  // Notes put first on the top level renumber the notes after them.
   const EntityPtr made = m->addEntity(-1, {.title = "新的"});
+  const EntityPtr other = m->addEntity(-1, {.title = "又一个"});
   ASSERT_TRUE(m->moveEntity(made, nullptr));
-  ASSERT_EQ(m->foldList().first(), made->id);
+  ASSERT_TRUE(m->moveEntity(other, nullptr));
+  ASSERT_EQ(m->foldList().indexOf(guide), 2);
   ASSERT_TRUE(waitFor([&] { return m->getEntityById(guide)->askParentId != before; }, 30000));
   EXPECT_TRUE(m->isStockGuide(*m->getEntityById(guide)));
 }

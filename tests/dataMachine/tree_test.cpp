@@ -152,6 +152,10 @@ TEST_F(TreeTest, SortFolderAndFiling) {
   c->askParentId = "0";
   QStringList ids{a->id, b->id, c->id};
   EXPECT_EQ(m->sortFolder(ids), (QStringList{c->id, a->id, b->id}));
+  // Equal places go by id, whatever order the list came in.
+  a->askParentId = b->askParentId = "5";
+  QStringList ab{a->id, b->id}, ba{b->id, a->id};
+  EXPECT_EQ(m->sortFolder(ab), m->sortFolder(ba));
 
   m->toggleFav(a->id);
   m->dealWithStatus(1, a->id, "");
