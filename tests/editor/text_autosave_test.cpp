@@ -96,6 +96,12 @@ TEST_F(PageTest, FailedSaveKeepsFilesReportsOnceAndRetries) {
   const QString id = first->id;
   QSignalSpy failed(machine.get(), &NoteMachine::writeFailed);
   QSignalSpy saved(autosave.get(), &TextAutosave::saved);
+  // What the start stores after its look at the note files (the tree's
+  // places) is written before the failures.
+  bool looked = false;
+  machine->whenOtherAccountIdsKnown(machine.get(), [&] { looked = true; });
+  ASSERT_TRUE(waitFor([&] { return looked; }));
+  machine->waitForWrites();
   const QByteArray before = storedBytes(id), indexBefore = read("db.json");
   caret(doc().getNodeAt(0)->id(), 0);
   file::testing::setWritesFail(true);
