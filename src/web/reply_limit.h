@@ -16,6 +16,12 @@ namespace reply_limit {
 // waits for the next turn), and the network thread holds at most a megabyte
 // of it at a time.
 void watch(QIODevice *reply, qint64 maxBytes, std::shared_ptr<QByteArray> body = {});
+// Watches the reply as watch() does, handing what arrives to `piece` as it
+// comes: pieces of at most a megabyte, a few megabytes in one turn of the
+// event loop. When `piece` answers false, taking pauses until resume().
+using PieceSink = std::function<bool(QByteArray piece)>;
+void watchPieces(QIODevice *reply, qint64 maxBytes, PieceSink piece);
+void resume(QIODevice *reply);
 // Calls `slot` (while `context` lives) once the watched reply finished and
 // its body holds all of it, or the reply was aborted.
 void onTaken(QIODevice *reply, const QObject *context, std::function<void()> slot);
