@@ -69,6 +69,9 @@ class JsonReply : public Decoder {
 public:
   // Texts over maxText bytes refuse the reply (as too large).
   explicit JsonReply(qint64 maxText);
+  // The parser holds the tree: neither moves.
+  JsonReply(const JsonReply &) = delete;
+  JsonReply &operator=(const JsonReply &) = delete;
   // Set what is detached or cut before the first piece.
   json_stream::TreeBuilder &tree() { return tree_; }
   bool take(std::string_view piece) override;
