@@ -65,6 +65,11 @@ bool Parser::feed(std::string_view bytes) {
             if (b == '"' || b == '\\' || b < 0x20 || b >= 0x80) break;
             ++p;
           }
+        if (p > run && !inKey_ && piece_.empty()) {
+          // Nothing gathered before it: handed on as it lies in the input.
+          if (!handler_.textPiece(std::string_view(run, size_t(p - run)))) return fail(Error::stopped);
+          continue;
+        }
         if (p > run) {
           piece_.append(run, size_t(p - run));
         } else {

@@ -1,9 +1,10 @@
 // A reply's body decoded as it arrives (WebClient::postStreamed): the
 // window's thread takes each piece off the socket and queues it; jobs of a
 // pool hand the pieces, in order, to a Decoder. At most a few megabytes wait
-// in the queue: past that the window's thread stops taking (the socket's
-// buffer then fills and the sender waits) until the decoder caught up. So a
-// reply is never held whole, and no decoding runs on the window's thread.
+// in the queue: past that the window's thread stops taking until the decoder
+// caught up (Qt's HTTP layer reads on meanwhile: what the decoder lags
+// behind the network waits there). So a reply is never held whole once
+// decoded, and no decoding runs on the window's thread.
 //
 // JsonReply decodes a reply of the web service ({"code", "message",
 // "data"}) into a document as it comes (json_stream.h), with a size limit on
