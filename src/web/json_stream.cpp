@@ -1,6 +1,8 @@
 #include "web/json_stream.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace json_stream {
 namespace {
@@ -11,6 +13,14 @@ constexpr size_t kPiece = size_t(64) << 10;
 constexpr size_t kMaxKey = size_t(64) << 10;
 // A number or a word longer than this is no JSON the program reads.
 constexpr size_t kMaxLiteral = 4096;
+
+// Whether one of eight bytes ends a plain run: a quote, a backslash, a
+// control character or a byte of a multi-byte character.
+bool endsRun(std::uint64_t x) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+  return ((x & highs) | hasZero(x ^ (ones * '"')) | hasZero(x ^ (ones * '\\')) | ((x - ones * 0x20) & ~x & highs)) != 0;
+}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -59,12 +69,20 @@ bool Parser::feed(std::string_view bytes) {
       case State::text: {
         // Plain characters in one run.
         const char *run = p;
-        if (utf8Need_ == 0 && highSurrogate_ == 0)
+        if (utf8Need_ == 0 && highSurrogate_ == 0) {
+          // Eight bytes at a time while none of them ends the run.
+          while (end - p >= 8) {
+            std::uint64_t x;
+            std::memcpy(&x, p, 8);
+            if (endsRun(x)) break;
+            p += 8;
+          }
           while (p < end) {
             const auto b = static_cast<unsigned char>(*p);
             if (b == '"' || b == '\\' || b < 0x20 || b >= 0x80) break;
             ++p;
           }
+        }
         if (p > run && !inKey_ && piece_.empty()) {
           // Nothing gathered before it: handed on as it lies in the input.
           if (!handler_.textPiece(std::string_view(run, size_t(p - run)))) return fail(Error::stopped);

@@ -51,11 +51,15 @@ TEST(JsonStream, ReadsWhatTheWholeTextReads) {
       "nulls",
       "",
       "   ",
+      // Long plain runs, read eight bytes at a time, ended at every kind of byte.
+      "[\"" + std::string(37, 'a') + "\xC3\xA9" + std::string(20, 'b') + "\\n" + std::string(9, 'c') + "\"]",
+      "\"" + std::string(16, 'a') + "\x1f" + std::string(16, 'b') + "\"",
+      "\"" + std::string(23, 'a') + "\xFF" + std::string(16, 'b') + "\"",
   };
   for (const std::string &text : texts) {
     SCOPED_TRACE(text);
     const OJson expected = OJson::parse(text, nullptr, false);
-    for (const size_t size : {size_t(1), size_t(2), size_t(3), size_t(5), text.size() + 1}) {
+    for (const size_t size : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(16), text.size() + 1}) {
       TreeBuilder tree(1 << 20);
       const std::optional<OJson> got = parseInPieces(text, size, tree);
       if (expected.is_discarded()) {
