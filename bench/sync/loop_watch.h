@@ -41,12 +41,14 @@ public:
   }
   qint64 longestMs() const { return longestMs_; }
   int over50() const { return over50_; }
+  int over100() const { return over100_; }
   int writes() const { return writes_; }
 
 private:
   void count(qint64 gap) {
     longestMs_ = std::max(longestMs_, gap);
     if (gap > 50) ++over50_;
+    if (gap > 100) ++over100_;
   }
   static std::pair<quint64, qint64> stampOf(const QString &path) {
     struct stat st {};
@@ -64,7 +66,7 @@ private:
   QTimer ticker_;
   QElapsedTimer since_;
   qint64 longestMs_ = 0;
-  int over50_ = 0, writes_ = 0;
+  int over50_ = 0, over100_ = 0, writes_ = 0;
 };
 
 // The longest processor time the window's thread spent between two ticks of

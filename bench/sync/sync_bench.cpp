@@ -6,13 +6,16 @@
 // above the loaded store; a run with nothing to sync; the "/doc/check-all"
 // body of the notes; a "/doc/list" reply of 200,000 tags merged; and, last,
 // a start-up sync bringing ten 8 MB notes and a reply of one note with a
-// 150 MB title, each with its window stretches. Runs in a temporary HOME and
+// 150 MB title (sent from a file: only the program holds it), each with its
+// window stretches and peak memory. Runs in a temporary HOME and
 // data folder.
 #include "../store/generated_store.h"
 #include "dataMachine/sync_run.h"
 #include "loop_watch.h"
 #include "support/fake_service.h"
 #include "web/encrypt_data.h"
+
+#include <QTemporaryFile>
 
 namespace {
 int notes() {
@@ -58,7 +61,8 @@ struct Fixture {
 
   // One run of the home copy, waited for; the longest gap of a 5 ms ticker
   // and the index writes it saw.
-  SyncRunResult run(qint64 *longestGapMs = nullptr, int *gapsOver50 = nullptr, int *indexWrites = nullptr) {
+  SyncRunResult run(qint64 *longestGapMs = nullptr, int *gapsOver50 = nullptr, int *indexWrites = nullptr,
+                    int *gapsOver100 = nullptr) {
     std::optional<SyncRunResult> result;
     SyncRuns &runs = SyncRuns::of(*store);
     auto c = QObject::connect(&runs, &SyncRuns::runFinished, [&](const SyncRunResult &r) { result = r; });
@@ -69,6 +73,7 @@ struct Fixture {
     QObject::disconnect(c);
     if (longestGapMs) *longestGapMs = watch.longestMs();
     if (gapsOver50) *gapsOver50 = watch.over50();
+    if (gapsOver100) *gapsOver100 = watch.over100();
     if (indexWrites) *indexWrites = watch.writes();
     fake.clearRequests();
     return *result;
@@ -144,9 +149,31 @@ void BM_TagsOfOneReplyMerged(benchmark::State &state) {
 }
 BENCHMARK(BM_TagsOfOneReplyMerged)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A reply body written to a file piece by piece (the fake sends it from
+// there): neither the benchmark nor the fake holds it.
+class ReplyFile {
+public:
+  ReplyFile() {
+    file_.open();
+    write(R"({"code":0,"message":"","data":)");
+  }
+  void write(const std::string_view bytes) { file_.write(bytes.data(), qint64(bytes.size())); }
+  // Ends the data and the reply.
+  FakeService::Reply reply() {
+    write("}");
+    file_.flush();
+    return {.fault = FakeService::Fault::none, .status = 200, .file = file_.fileName()};
+  }
+  qint64 size() const { return file_.size(); }
+
+private:
+  QTemporaryFile file_;
+};
+
 // One batch of a run whose reply is scripted: the run's window stretches
-// (longest, over 50 ms) and its peak memory above the store as it was.
-void runScriptedBatch(benchmark::State &state, const QStringList &ids, const FakeNotes::Json &reply) {
+// (longest, over 50 and over 100 ms), its peak memory above the store as it
+// was and the process's peak.
+void runScriptedBatch(benchmark::State &state, const QStringList &ids, const FakeService::Reply &reply, qint64 replyBytes) {
   Fixture &f = fixture();
   FakeNotes::Json named = FakeNotes::Json::array();
   for (const QString &id : ids) named.push_back(FakeNotes::Json{{"id", id.toStdString()}});
@@ -156,21 +183,26 @@ void runScriptedBatch(benchmark::State &state, const QStringList &ids, const Fak
   };
   f.fake.script(QStringLiteral("/api/doc/check-user"), ok(FakeNotes::Json{{"needSync", true}}));
   f.fake.script(QStringLiteral("/api/doc/check-all"), ok(named));
-  f.fake.script(QStringLiteral("/api/doc/list"), ok(reply));
+  f.fake.script(QStringLiteral("/api/doc/list"), reply);
   const double before = statusKb("VmRSS:");
   resetPeak();
   qint64 longest = 0;
-  int over = 0;
+  int over = 0, over100 = 0;
   QElapsedTimer t;
   t.start();
-  const SyncRunResult r = f.run(&longest, &over);
+  const SyncRunResult r = f.run(&longest, &over, nullptr, &over100);
   state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
   f.store->waitForWrites();
+  const double peakKb = statusKb("VmHWM:");
   state.counters["ok"] = r.ok;
   state.counters["merged"] = r.merged;
   state.counters["longest_stretch_ms"] = double(longest);
   state.counters["stretches_over_50ms"] = over;
-  state.counters["peak_over_store_mb"] = (statusKb("VmHWM:") - before) / 1024.0;
+  state.counters["stretches_over_100ms"] = over100;
+  state.counters["reply_mb"] = double(replyBytes) / double(1 << 20);
+  state.counters["store_mb"] = before / 1024.0;
+  state.counters["peak_mb"] = peakKb / 1024.0;
+  state.counters["peak_over_store_mb"] = (peakKb - before) / 1024.0;
 }
 
 // A second device's start-up sync: one batch brings ten notes of 8 MB of
@@ -180,34 +212,46 @@ void BM_StartUpSyncOfTenLargeNotes(benchmark::State &state) {
   const QString key = f.store->md5key();
   QString paragraph;
   while (paragraph.size() < 2000) paragraph += QStringLiteral("一段很长的同步文字，");
-  const QString cipher = EncryptData::encryptAES(paragraph, key, Deployment::defaultCounterBlock());
+  const std::string cipher = EncryptData::encryptAES(paragraph, key, Deployment::defaultCounterBlock()).toStdString();
   const int paragraphs = int((qint64(8) << 20) / paragraph.toUtf8().size());
   int round = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     QStringList ids;
-    FakeNotes::Json docs = FakeNotes::Json::array();
+    ReplyFile file;
+    file.write(R"({"docs":[)");
     for (int i = 0; i < 10; ++i) {
       ids << QStringLiteral("large-%1-%2").arg(round).arg(i);
-      FakeNotes::Json contents = FakeNotes::Json::array();
-      for (int p = 0; p < paragraphs; ++p) contents.push_back(FakeNotes::Json{{"index", p}, {"content", cipher.toStdString()}});
-      docs.push_back(FakeNotes::Json{{"docId", ids.last().toStdString()}, {"status", 0}, {"parentId", "0"},
-                                     {"title", "大笔记 " + std::to_string(i)}, {"contents", std::move(contents)},
-                                     {"syncTime", 1800000000000LL + round}});
+      FakeNotes::Json head{{"docId", ids.last().toStdString()}, {"status", 0}, {"parentId", "0"},
+                           {"title", "大笔记 " + std::to_string(i)}, {"syncTime", 1800000000000LL + round}};
+      std::string text = head.dump();
+      text.pop_back();
+      file.write((i ? "," : "") + text + R"(,"contents":[)");
+      for (int p = 0; p < paragraphs; ++p)
+        file.write((p ? "," : "") + FakeNotes::Json{{"index", p}, {"content", cipher}}.dump());
+      file.write("]}");
     }
+    file.write(R"(],"syncTime":1800000000000})");
     ++round;
-    runScriptedBatch(state, ids, FakeNotes::Json{{"docs", std::move(docs)}, {"syncTime", 1800000000000LL}});
+    const FakeService::Reply reply = file.reply();
+    state.ResumeTiming();
+    runScriptedBatch(state, ids, reply, file.size());
   }
 }
 BENCHMARK(BM_StartUpSyncOfTenLargeNotes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A reply of about 157 MB: one note with a 150 MB title.
+// A reply of about 150 MB: one note with a 150 MB title.
 void BM_ReplyWithAHugeTitle(benchmark::State &state) {
   Fixture &f = fixture();
   const QString id = f.store->allNoteList().last();
   for (auto _ : state) {
-    FakeNotes::Json note{{"docId", id.toStdString()}, {"status", 0}, {"parentId", "0"},
-                         {"title", std::string(size_t(150) << 20, 'x')}, {"syncTime", 1800000000001LL}};
-    runScriptedBatch(state, {id}, FakeNotes::Json{{"docs", FakeNotes::Json::array({std::move(note)})}});
+    ReplyFile file;
+    file.write(R"({"docs":[{"docId":")" + id.toStdString() + R"(","status":0,"parentId":"0","title":")");
+    const std::string piece(size_t(1) << 20, 'x');
+    for (int i = 0; i < 150; ++i) file.write(piece);
+    file.write(R"(","syncTime":1800000000001}]})");
+    const FakeService::Reply reply = file.reply();
+    runScriptedBatch(state, {id}, reply, file.size());
   }
 }
 BENCHMARK(BM_ReplyWithAHugeTitle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -66,111 +66,125 @@ ServiceNote serviceNote(const sync_records::ReturnedNote &n, const NoteCipher &c
   return out;
 }
 
-namespace {
-// Decodes the reply and hands what it holds to `read`, the reply counting as
-// malformed until `read` says otherwise; a failure is passed on, and an
-// exception gives a malformed reply.
-template <typename Read> Reply readDecoded(const WebClient::RawReply &raw, const char *what, Read read) {
+ReplyReader::ReplyReader(QHash<QString, qint64> sent, NoteCipher cipher, qint64 maxText)
+    : json_(maxText), sent_(std::move(sent)), cipher_(std::move(cipher)) {
+  json_.tree().detach({"data", "docs"}, [this](OJson &&j) { return item(std::move(j)); });
+  json_.tree().cut({"data", "docs", "*", "title"}, kTitleBytes);
+}
+
+ReplyReader::ReplyReader(QString savedId, NoteCipher cipher, qint64 maxText)
+    : json_(maxText), saved_(std::move(savedId)), cipher_(std::move(cipher)) {
+  json_.tree().cut({"data", "title"}, kTitleBytes);
+}
+
+bool ReplyReader::item(OJson &&j) {
+  const int position = position_++;
+  // One malformed note and nothing of the reply is merged: the rest is only read.
+  if (malformed_) return true;
+  try {
+    QString why;
+    std::optional<sync_records::ReturnedNote> n = sync_records::readReturned(j, &why);
+    j = OJson();
+    if (!n) {
+      qCWarning(lcBatch).noquote() << "returned note" << position << "is malformed:" << why;
+      malformed_ = true;
+      notes_.clear();
+      return true;
+    }
+    if (!sync_records::idsAreValid(*n)) {
+      qCWarning(lcBatch) << "returned note" << position << "skipped: an id that cannot name a note";
+      return true;
+    }
+    if (!sent_.contains(n->docId)) {
+      qCWarning(lcBatch) << "returned note" << position << "skipped: not sent in this batch";
+      return true;
+    }
+    const int named = ++named_[n->docId];
+    if (named > 1) {
+      // A note named twice is malformed: none of its versions is taken.
+      notes_.removeIf([&](const ServiceNote &s) { return s.id == n->docId; });
+      cutTitles_.removeAll(n->docId);
+      return true;
+    }
+    if (!sync_records::knownStatus(n->status)) {
+      qCWarning(lcBatch) << "returned note" << position << n->docId << "skipped: unknown status" << n->status;
+      return true;
+    }
+    bool cut = false;
+    notes_ << serviceNote(*n, cipher_, &cut);
+    if (cut) cutTitles_ << n->docId;
+  } catch (const std::exception &e) {
+    qCWarning(lcBatch) << "returned note" << position << "failed while read:" << e.what();
+    malformed_ = true;
+    notes_.clear();
+  }
+  return true;
+}
+
+void ReplyReader::fromSaved(const OJson &data, Reply &out) {
+  QString why;
+  const std::optional<sync_records::ReturnedNote> n = sync_records::readReturned(data, &why);
+  if (!n) {
+    qCWarning(lcBatch).noquote() << "the saved note is malformed:" << why;
+    return;
+  }
+  if (!sync_records::idsAreValid(*n) || n->docId != *saved_) {
+    qCWarning(lcBatch) << "the saved note skipped: another or an invalid id";
+    return;
+  }
+  if (!sync_records::knownStatus(n->status)) {
+    qCWarning(lcBatch) << "the saved note" << *saved_ << "skipped: unknown status" << n->status;
+    return;
+  }
+  out.malformed = false;
+  bool cut = false;
+  out.notes << serviceNote(*n, cipher_, &cut);
+  if (cut) out.cutTitles << *saved_;
+}
+
+Reply ReplyReader::result(const WebClient::RawReply &exchange) {
   Reply out;
   try {
-    WebResult r = WebClient::decode(raw);
+    WebResult r = json_.result(exchange);
     if (!r.ok()) {
+      if (json_.tooLarge(exchange)) qCWarning(lcBatch) << "the reply was refused: over the size limit";
       out.failure = std::move(r.failure);
       return out;
     }
     out.malformed = true;
-    read(r, out);
-  } catch (const std::exception &e) {
-    qCWarning(lcBatch) << what << "failed while read:" << e.what();
-    out = Reply{.malformed = true};
-  }
-  return out;
-}
-}  // namespace
-
-Reply readReply(const WebClient::RawReply &raw, const QHash<QString, qint64> &sent, const NoteCipher &cipher) {
-  return readDecoded(raw, "the batch reply", [&](WebResult &r, Reply &out) {
     const OJson &data = r.data;
-    if (!data.is_object()) return;
+    if (saved_) {
+      fromSaved(data, out);
+      return out;
+    }
+    if (!data.is_object()) return out;
     if (const auto it = data.find("tags"); it != data.end()) {
-      if (!it->is_array()) return;
+      if (!it->is_array()) return out;
       QStringList list;
       for (const OJson &t : *it) {
-        if (!t.is_string()) return;
+        if (!t.is_string()) return out;
         list << jsonutil::fromStd(t.get<std::string>());
       }
       out.tags = list;
     }
     if (const auto it = data.find("syncTime"); it != data.end()) {
-      if (!it->is_number_integer()) return;
+      if (!it->is_number_integer()) return out;
       out.syncTime = it->get<qint64>();
     }
-    QList<sync_records::ReturnedNote> notes;
-    if (const auto it = data.find("docs"); it != data.end()) {
-      if (!it->is_array()) return;
-      // How often the reply names each sent note.
-      QHash<QString, int> named;
-      int position = 0;
-      for (const OJson &item : *it) {
-        QString why;
-        std::optional<sync_records::ReturnedNote> n = sync_records::readReturned(item, &why);
-        if (!n) {
-          qCWarning(lcBatch).noquote() << "returned note" << position << "is malformed:" << why;
-          return;
-        }
-        if (!sync_records::idsAreValid(*n)) {
-          qCWarning(lcBatch) << "returned note" << position << "skipped: an id that cannot name a note";
-        } else if (!sent.contains(n->docId)) {
-          qCWarning(lcBatch) << "returned note" << position << "skipped: not sent in this batch";
-        } else {
-          ++named[n->docId];
-          if (!sync_records::knownStatus(n->status))
-            qCWarning(lcBatch) << "returned note" << position << n->docId << "skipped: unknown status" << n->status;
-          else
-            notes << std::move(*n);
-        }
-        ++position;
-      }
-      // A note named twice is malformed: none of its versions is taken.
-      for (auto k = named.cbegin(); k != named.cend(); ++k)
-        if (k.value() > 1) qCWarning(lcBatch) << "note" << k.key() << "skipped: the reply names it" << k.value() << "times";
-      notes.removeIf([&](const sync_records::ReturnedNote &n) { return named.value(n.docId) > 1; });
-    }
-    // The reply's document is not needed any more.
-    r.data = OJson();
+    if (const auto it = data.find("docs"); it != data.end() && !it->is_array()) return out;
+    if (malformed_) return out;
+    for (auto k = named_.cbegin(); k != named_.cend(); ++k)
+      if (k.value() > 1) qCWarning(lcBatch) << "note" << k.key() << "skipped: the reply names it" << k.value() << "times";
+    for (const QString &id : std::as_const(cutTitles_))
+      qCWarning(lcBatch) << "note" << id << "title cut to" << Entity::kMaxTitleLength << "units";
     out.malformed = false;
-    for (const sync_records::ReturnedNote &n : std::as_const(notes)) {
-      bool cut = false;
-      out.notes << serviceNote(n, cipher, &cut);
-      if (cut) {
-        qCWarning(lcBatch) << "note" << n.docId << "title cut to" << Entity::kMaxTitleLength << "units";
-        out.cutTitles << n.docId;
-      }
-    }
-  });
-}
-
-Reply readSaved(const WebClient::RawReply &raw, const QString &id, const NoteCipher &cipher) {
-  return readDecoded(raw, "the saved note", [&](WebResult &r, Reply &out) {
-    QString why;
-    const std::optional<sync_records::ReturnedNote> n = sync_records::readReturned(r.data, &why);
-    if (!n) {
-      qCWarning(lcBatch).noquote() << "the saved note is malformed:" << why;
-      return;
-    }
-    if (!sync_records::idsAreValid(*n) || n->docId != id) {
-      qCWarning(lcBatch) << "the saved note skipped: another or an invalid id";
-      return;
-    }
-    if (!sync_records::knownStatus(n->status)) {
-      qCWarning(lcBatch) << "the saved note" << id << "skipped: unknown status" << n->status;
-      return;
-    }
-    out.malformed = false;
-    bool cut = false;
-    out.notes << serviceNote(*n, cipher, &cut);
-    if (cut) out.cutTitles << id;
-  });
+    out.notes = std::move(notes_);
+    out.cutTitles = std::move(cutTitles_);
+  } catch (const std::exception &e) {
+    qCWarning(lcBatch) << "the reply failed while read:" << e.what();
+    out = Reply{.malformed = true};
+  }
+  return out;
 }
 
 QList<ServiceNote> prepareMerges(QList<MergeInput> inputs, qint64 limit) {

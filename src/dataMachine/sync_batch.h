@@ -7,6 +7,7 @@
 #pragma once
 #include "dataMachine/machine.h"
 #include "dataMachine/sync_records.h"
+#include "web/reply_stream.h"
 #include "web/web_client.h"
 
 #include <QHash>
@@ -62,13 +63,50 @@ struct Reply {
   QList<ServiceNote> notes;
   QStringList cutTitles;  // ids of notes whose title was cut
 };
-// Notes not sent, with an id that cannot name a note, of an unknown status or
-// named more than once are left out (logged).
-Reply readReply(const WebClient::RawReply &raw, const QHash<QString, qint64> &sent, const NoteCipher &cipher);
+// The limits a reply is read within: the whole reply, and every text in it
+// (a title is cut to the title's limit instead). Tests set smaller ones.
+struct Limits {
+  qint64 replyBytes = kMaxReplyBytes;
+  // A paragraph of a note at the note file's limit, as Base64 of its cipher text.
+  qint64 textBytes = file::kMaxNoteFileBytes / 3 * 4 + (qint64(1) << 20);
+};
+// The UTF-8 bytes of a returned title kept while it arrives: more than
+// Entity::kMaxTitleLength characters, so a longer title is still cut.
+inline constexpr qint64 kTitleBytes = 4 * (qint64(Entity::kMaxTitleLength) + 1);
 
-// The reply of "/doc/save" for the note id: one returned note. Another id,
-// an id that cannot name a note or an unknown status is malformed (logged).
-Reply readSaved(const WebClient::RawReply &raw, const QString &id, const NoteCipher &cipher);
+// The reply of "/doc/list" or "/doc/save" read as it arrives
+// (web/reply_stream.h): each returned note of a batch is checked and
+// decrypted as soon as it ended and only what the merge takes is kept; a
+// title is cut while it comes. A text over the limit refuses the reply.
+class ReplyReader : public reply_stream::Decoder {
+public:
+  // A batch: the ids sent, with their times. Notes not sent, with an id that
+  // cannot name a note or of an unknown status are left out, and every
+  // version of a note named more than once (logged).
+  ReplyReader(QHash<QString, qint64> sent, NoteCipher cipher, qint64 maxText);
+  // "/doc/save" of id: one returned note; another id, an id that cannot name
+  // a note or an unknown status is malformed (logged).
+  ReplyReader(QString savedId, NoteCipher cipher, qint64 maxText);
+  bool take(std::string_view piece) override { return json_.take(piece); }
+  void end() override { json_.end(); }
+  // The reply of the exchange, checked and decrypted (after the decoder took
+  // everything; off the window's thread: a saved note is decrypted here).
+  Reply result(const WebClient::RawReply &exchange);
+
+private:
+  bool item(OJson &&j);
+  void fromSaved(const OJson &data, Reply &out);
+
+  reply_stream::JsonReply json_;
+  QHash<QString, qint64> sent_;
+  std::optional<QString> saved_;
+  NoteCipher cipher_;
+  int position_ = 0;
+  bool malformed_ = false;
+  QHash<QString, int> named_;  // how often the reply names each sent note
+  QList<ServiceNote> notes_;
+  QStringList cutTitles_;
+};
 
 // A returned note (status 0 or 1) with the update it is merged with
 // (NoteMachine::serviceUpdate) and the record it was sent as (none: new).

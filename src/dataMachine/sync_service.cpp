@@ -222,20 +222,24 @@ void SyncService::sendBatch(const std::shared_ptr<Batch> &batch, sync_batch::Upl
   batch->serials = std::move(upload.serials);
   for (auto it = batch->sent.cbegin(); it != batch->sent.cend(); ++it)
     if (it.value() != sync_batch::kDeletion) noteSent(it.key());
-  store_.webClient().postRaw(
-      batch->saved ? QStringLiteral("/doc/save") : QStringLiteral("/doc/list"), std::move(upload.body), this,
-      [this, batch](WebClient::RawReply raw) {
-        // Decoded, checked and decrypted on a job.
+  // Read as it arrives: each returned note checked and decrypted on a job as it ends.
+  const sync_batch::Limits defaults;
+  const qint64 replyBytes = replyLimits_.first > 0 ? replyLimits_.first : defaults.replyBytes;
+  const qint64 textBytes = replyLimits_.second > 0 ? replyLimits_.second : defaults.textBytes;
+  auto reader = batch->saved ? std::make_shared<sync_batch::ReplyReader>(*batch->saved, batch->cipher, textBytes)
+                             : std::make_shared<sync_batch::ReplyReader>(batch->sent, batch->cipher, textBytes);
+  store_.webClient().postStreamed(
+      batch->saved ? QStringLiteral("/doc/save") : QStringLiteral("/doc/list"), std::move(upload.body), this, reader,
+      jobs::Pool::sync,
+      [this, batch, reader](WebClient::RawReply raw) {
         jobs::start<sync_batch::Reply>(
             {.pool = jobs::Pool::sync, .context = this},
-            [raw = std::move(raw), sent = batch->sent, cipher = batch->cipher, saved = batch->saved](jobs::Job &) {
-              return saved ? sync_batch::readSaved(raw, *saved, cipher) : sync_batch::readReply(raw, sent, cipher);
-            },
+            [reader, raw = std::move(raw)](jobs::Job &) { return reader->result(raw); },
             [this, batch](sync_batch::Reply reply) {
               batchStep(batch, "batch reply", [&] { replyRead(batch, std::move(reply)); });
             });
       },
-      sync_batch::kMaxReplyBytes);
+      replyBytes);
 }
 
 void SyncService::replyRead(const std::shared_ptr<Batch> &batch, sync_batch::Reply reply) {

@@ -93,6 +93,10 @@ public:
   // {"status": "OK", "isCurrentUpdate", "merged": count}. A note edited after
   // its record was made keeps its newest state (it goes again next run).
   void getNotesNewApi(const QStringList &ids, ResultDone done);
+  // The limits a "/doc/list" or "/doc/save" reply is read within: the whole
+  // reply and every text in it (0: the defaults of sync_batch::Limits). A
+  // reply over either is refused, nothing of it merged. For tests.
+  void setReplyLimits(qint64 replyBytes, qint64 textBytes) { replyLimits_ = {replyBytes, textBytes}; }
   // The sync-in-progress flag; statusChanged on a real change.
   void setIsUpdating(bool flag);
   bool isUpdating() const { return isUpdating_; }
@@ -308,6 +312,7 @@ private:
 
   NoteMachine &store_;
   bool isUpdating_ = false;
+  QPair<qint64, qint64> replyLimits_{0, 0};
   struct RetryRun {
     bool active = false;
     QStringList ids;

@@ -40,8 +40,8 @@ void take(QIODevice *reply, QByteArray &body, qint64 most) {
 // onTaken() once the reply finished and all of it is taken.
 class Taker : public QObject {
 public:
-  Taker(QIODevice *reply, qint64 maxBytes, std::shared_ptr<QByteArray> body)
-      : QObject(reply), reply_(reply), maxBytes_(maxBytes), body_(std::move(body)) {
+  Taker(QIODevice *reply, qint64 maxBytes, std::shared_ptr<QByteArray> body, PieceSink sink = {})
+      : QObject(reply), reply_(reply), maxBytes_(maxBytes), body_(std::move(body)), sink_(std::move(sink)) {
     next_.setSingleShot(true);
     next_.setInterval(0);
     connectGuarded(&next_, &QTimer::timeout, this, lcReply, "reply piece", [this] { step(); });
@@ -58,10 +58,16 @@ public:
     if (finished_) next_.start();
   }
 
+  void resume() {
+    paused_ = false;
+    if (!next_.isActive()) next_.start();
+  }
+
 private:
+  bool taking() const { return body_ || sink_; }
   void arrived() {
-    if (withinLimit() && body_) {
-      if (!next_.isActive()) next_.start();
+    if (withinLimit() && taking()) {
+      if (!paused_ && !next_.isActive()) next_.start();
     } else {
       answer();
     }
@@ -72,7 +78,7 @@ private:
     if (exceeded(reply_) || !reply_->isOpen()) return false;
     const QVariant length = http::contentLength(reply_);
     const bool announced = length.isValid() && length.toLongLong() > 0;
-    const qint64 held = body_ ? body_->size() : reply_->bytesAvailable();
+    const qint64 held = body_ ? body_->size() : taken_ + reply_->bytesAvailable();
     if ((announced && length.toLongLong() > maxBytes_) || held > maxBytes_) {
       reply_->setProperty(kTooLarge, true);
       if (body_) *body_ = QByteArray();
@@ -84,14 +90,28 @@ private:
   }
   void step() {
     if (withinLimit()) {
-      take(reply_, *body_, kPiece);
+      if (body_) take(reply_, *body_, kPiece);
+      else takePieces();
       if (!withinLimit()) return answer();
-      if (reply_->bytesAvailable() > 0) return next_.start();
+      if (reply_->bytesAvailable() > 0 && !paused_) return next_.start();
     }
     answer();
   }
+  // Hands pieces to the sink until a turn's worth went or it asks to pause.
+  void takePieces() {
+    qint64 moved = 0;
+    while (moved < kPiece && !paused_ && reply_->bytesAvailable() > 0) {
+      QByteArray piece = reply_->read(std::min(reply_->bytesAvailable(), kReadBuffer));
+      if (piece.isEmpty()) break;
+      moved += piece.size();
+      taken_ += piece.size();
+      if (!sink_(std::move(piece))) paused_ = true;
+    }
+  }
   void answer() {
     if (!finished_ || !done_ || next_.isActive()) return;
+    // Paused with pieces left: the rest is taken after resume().
+    if (sink_ && !exceeded(reply_) && reply_->isOpen() && reply_->bytesAvailable() > 0) return;
     const auto done = std::move(done_);
     done_ = nullptr;
     if (context_) done();
@@ -100,6 +120,9 @@ private:
   QIODevice *reply_;
   qint64 maxBytes_;
   std::shared_ptr<QByteArray> body_;
+  PieceSink sink_;
+  qint64 taken_ = 0;
+  bool paused_ = false;
   QTimer next_;
   bool finished_ = false;
   QPointer<const QObject> context_;
@@ -112,6 +135,16 @@ void watch(QIODevice *reply, qint64 maxBytes, std::shared_ptr<QByteArray> body) 
   // not wait for room.
   if (body) http::setReadBufferSize(reply, kReadBuffer);
   new Taker(reply, maxBytes, std::move(body));
+}
+
+void watchPieces(QIODevice *reply, qint64 maxBytes, PieceSink piece) {
+  http::setReadBufferSize(reply, kReadBuffer);
+  new Taker(reply, maxBytes, {}, std::move(piece));
+}
+
+void resume(QIODevice *reply) {
+  for (QObject *child : reply->children())
+    if (auto *taker = dynamic_cast<Taker *>(child)) return taker->resume();
 }
 
 void onTaken(QIODevice *reply, const QObject *context, std::function<void()> slot) {

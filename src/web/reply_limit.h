@@ -13,9 +13,16 @@ namespace reply_limit {
 // what arrives is moved into it as it comes (room for an announced length
 // made at once) and counted against the limit, at most a few megabytes in
 // one turn of the event loop (what the network thread brought meanwhile
-// waits for the next turn), and the network thread holds at most a megabyte
-// of it at a time.
+// waits for the next turn). The reply's read buffer is set to a megabyte,
+// but Qt's HTTP layer reads on regardless: what is not taken waits in the
+// reply.
 void watch(QIODevice *reply, qint64 maxBytes, std::shared_ptr<QByteArray> body = {});
+// Watches the reply as watch() does, handing what arrives to `piece` as it
+// comes: pieces of at most a megabyte, a few megabytes in one turn of the
+// event loop. When `piece` answers false, taking pauses until resume().
+using PieceSink = std::function<bool(QByteArray piece)>;
+void watchPieces(QIODevice *reply, qint64 maxBytes, PieceSink piece);
+void resume(QIODevice *reply);
 // Calls `slot` (while `context` lives) once the watched reply finished and
 // its body holds all of it, or the reply was aborted.
 void onTaken(QIODevice *reply, const QObject *context, std::function<void()> slot);

@@ -4,6 +4,7 @@
 #include "base/guarded.h"
 #include "web/http.h"
 #include "web/reply_limit.h"
+#include "web/reply_stream.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -13,6 +14,7 @@ Q_LOGGING_CATEGORY(lcWeb, "web.client", QtWarningMsg)
 
 namespace {
 const char *kConnectTimedOut = "korvaneConnectTimedOut";
+const char *kDecoderRefused = "korvaneDecoderRefused";
 
 RequestFailure failure(QVariant detail, QString message) { return {std::move(detail), std::move(message)}; }
 
@@ -34,6 +36,7 @@ WebClient::~WebClient() = default;
 
 QString WebClient::loginFirst() { return QStringLiteral("请先登录"); }
 QString WebClient::requestError() { return QStringLiteral("请求出错"); }
+QString WebClient::replyTooLarge() { return QStringLiteral("服务返回的数据过大，已停止读取"); }
 
 void WebClient::answerLater(QObject *context, RawDone done, RawReply reply) {
   QTimer::singleShot(0, context, [done = std::move(done), reply = std::move(reply)]() mutable {
@@ -50,9 +53,11 @@ void WebClient::post(const QString &path, const OJson &body, QObject *context, D
   });
 }
 
-void WebClient::postRaw(const QString &path, QByteArray payload, QObject *context, RawDone done, qint64 maxReplyBytes) {
-  if (!context) return;
-  auto refuse = [&](RequestFailure why) { answerLater(context, std::move(done), {.refused = std::move(why)}); };
+QIODevice *WebClient::send(const QString &path, QByteArray payload, QObject *context, RawDone &done) {
+  auto refuse = [&](RequestFailure why) -> QIODevice * {
+    answerLater(context, std::move(done), {.refused = std::move(why)});
+    return nullptr;
+  };
   // Request rules, in order: "os" on every request; paths with "/no-auth"
   // go without a token; otherwise a token must be stored.
   QString token;
@@ -83,11 +88,49 @@ void WebClient::postRaw(const QString &path, QByteArray payload, QObject *contex
   });
   http::onRequestSent(reply, connectTimer, [connectTimer] { connectTimer->stop(); });
   connectTimer->start(settings_.connectTimeoutMs);
+  return reply;
+}
+
+void WebClient::postRaw(const QString &path, QByteArray payload, QObject *context, RawDone done, qint64 maxReplyBytes) {
+  if (!context) return;
+  QIODevice *reply = send(path, std::move(payload), context, done);
+  if (!reply) return;
   // The body is taken as it comes: a large one is never copied whole at its end.
   auto body = std::make_shared<QByteArray>();
   reply_limit::watch(reply, maxReplyBytes > 0 ? maxReplyBytes : settings_.maxReplyBytes, body);
   reply_limit::onTaken(reply, this, [this, reply, path, body, context = QPointer<QObject>(context), done = std::move(done)] {
     finish(reply, path, context, done, std::move(*body));
+  });
+}
+
+void WebClient::postStreamed(const QString &path, QByteArray payload, QObject *context,
+                             std::shared_ptr<reply_stream::Decoder> decoder, jobs::Pool pool, RawDone done,
+                             qint64 maxReplyBytes) {
+  if (!context) return;
+  QIODevice *reply = send(path, std::move(payload), context, done);
+  if (!reply) return;
+  // The decoder caught up: taking goes on; it refused the body: nothing more is read.
+  auto feed = std::make_shared<reply_stream::Feed>(std::move(decoder), pool, this, [reply = QPointer<QIODevice>(reply)](bool refused) {
+    if (!reply) return;
+    if (refused) {
+      reply->setProperty(kDecoderRefused, true);
+      http::abort(reply);
+    } else {
+      reply_limit::resume(reply);
+    }
+  });
+  // The caller gone: the reply is not read on.
+  connect(context, &QObject::destroyed, reply, [reply, feed] {
+    feed->cancel();
+    http::abort(reply);
+  });
+  reply_limit::watchPieces(reply, maxReplyBytes > 0 ? maxReplyBytes : settings_.maxReplyBytes,
+                           [feed](QByteArray piece) { return feed->push(std::move(piece)); });
+  reply_limit::onTaken(reply, this, [this, reply, path, feed, context = QPointer<QObject>(context), done = std::move(done)] {
+    // The decoder sees the body's end only when the whole of it came.
+    const bool complete = !reply_limit::exceeded(reply) && !reply->property(kConnectTimedOut).toBool() &&
+                          !reply->property(kDecoderRefused).toBool() && http::error(reply) == http::kNoError;
+    feed->finish(complete, [this, reply, path, context, done](bool) { finish(reply, path, context, done, QByteArray()); });
   });
 }
 
@@ -97,7 +140,9 @@ void WebClient::finish(QIODevice *reply, const QString &path, QPointer<QObject> 
   reply->deleteLater();
   RawReply r;
   r.status = http::status(reply);
-  if (reply_limit::exceeded(reply)) r.transportError = QStringLiteral("reply too large");
+  r.tooLarge = reply_limit::exceeded(reply);
+  if (r.tooLarge) r.transportError = QStringLiteral("reply too large");
+  else if (reply->property(kDecoderRefused).toBool()) r.transportError = QStringLiteral("reply refused");
   else if (reply->property(kConnectTimedOut).toBool()) r.transportError = QStringLiteral("connection timed out");
   else if (http::error(reply) != http::kNoError) r.transportError = http::errorText(reply);
   if (r.transportError.isEmpty()) r.body = std::move(body);
@@ -123,6 +168,10 @@ WebResult WebClient::decode(int status, const QByteArray &body, const QString &t
   if (jsonutil::tooDeep(text)) return {failure(QStringLiteral("body:too deep"), requestError()), {}};
   OJson json = OJson::parse(text, nullptr, false);
   if (json.is_discarded() || !json.is_object()) return {failure(QStringLiteral("body:not an object"), requestError()), {}};
+  return decodeDocument(std::move(json));
+}
+
+WebResult WebClient::decodeDocument(OJson json) {
   const auto codeIt = json.find("code");
   const std::optional<qint64> code = codeIt == json.end() ? std::optional<qint64>(1) : integerCode(*codeIt);
   if (code != 0) {

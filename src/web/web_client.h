@@ -10,6 +10,7 @@
 // quiet by default) holds method, path and status only: never a token,
 // a header or a body.
 #pragma once
+#include "base/job.h"
 #include "base/json_util.h"
 
 #include <QObject>
@@ -17,10 +18,14 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QIODevice;
 class QUrl;
+namespace reply_stream {
+class Decoder;
+}
 
 // What a request answers instead of a reply. detail is for diagnosis and
 // never shown (the reply's integer code for a refused reply); message is the
@@ -75,11 +80,20 @@ public:
     QString transportError;
     // Set when nothing was sent (no token, an address not allowed).
     std::optional<RequestFailure> refused;
+    // The reply was larger than its limit (transportError says so too).
+    bool tooLarge = false;
   };
   using RawDone = std::function<void(RawReply)>;
   // post() with the body as its bytes and the answer undecoded; a reply over
   // maxReplyBytes (0: the settings') is refused unread.
   void postRaw(const QString &path, QByteArray payload, QObject *context, RawDone done, qint64 maxReplyBytes = 0);
+  // postRaw() with the reply decoded as it arrives (web/reply_stream.h): its
+  // pieces go to the decoder on jobs of the pool, never held whole; done
+  // gets the exchange without a body once the decoder took all of it. A
+  // reply the decoder refuses is not read on. The context's end stops both.
+  void postStreamed(const QString &path, QByteArray payload, QObject *context,
+                    std::shared_ptr<reply_stream::Decoder> decoder, jobs::Pool pool, RawDone done,
+                    qint64 maxReplyBytes = 0);
   // A GET without the service's headers whose answer nobody reads (the usage
   // report); an address that is not allowed sends nothing.
   void sendAndForget(const QUrl &url);
@@ -93,12 +107,17 @@ public:
   // came), body and the transport's error text ("" when none).
   static WebResult decode(int status, const QByteArray &body, const QString &transportError);
   static WebResult decode(const RawReply &reply);
+  // The reply rules on a body read as a JSON object.
+  static WebResult decodeDocument(OJson json);
 
   // Failure messages the user sees.
   static QString loginFirst();    // "请先登录": no token, nothing sent
   static QString requestError();  // "请求出错": no usable reply
+  static QString replyTooLarge();  // a streamed reply over a size limit
 
 private:
+  // The request rules, then the request; null when it was refused (done answered).
+  QIODevice *send(const QString &path, QByteArray payload, QObject *context, RawDone &done);
   void finish(QIODevice *reply, const QString &path, QPointer<QObject> context, const RawDone &done, QByteArray body);
   static void answerLater(QObject *context, RawDone done, RawReply reply);
 

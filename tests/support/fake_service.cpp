@@ -155,7 +155,13 @@ void FakeService::streamBody(QTcpSocket *socket) {
 
 void FakeService::pumpFile(QTcpSocket *socket) {
   auto it = sockets_.find(socket);
-  if (it == sockets_.end() || !it->source) return;
+  if (it == sockets_.end()) return;
+  if (!it->repeat.isEmpty()) {
+    while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < (qint64(1) << 20))
+      socket->write(it->repeat);
+    return;
+  }
+  if (!it->source) return;
   // A few pieces ahead of the socket, never the whole file.
   while (socket->bytesToWrite() < (qint64(1) << 20)) {
     const QByteArray chunk = it->source->read(qint64(256) << 10);
@@ -274,6 +280,17 @@ void FakeService::send(QTcpSocket *socket, const Request &request, const Reply &
       ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &l, sizeof l);
       socket->abort();
       return;
+    }
+    case Fault::endless:
+      socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
+      log(request, 200);
+    {
+      socket->write(reply.body);
+      // Written in pieces of at least 64 KB.
+      QByteArray &repeat = sockets_[socket].repeat;
+      const QByteArray unit = reply.repeat.isEmpty() ? QByteArray(" ") : reply.repeat;
+      while (repeat.size() < (qsizetype(64) << 10)) repeat += unit;
+      return pumpFile(socket);
     }
     default: break;
   }

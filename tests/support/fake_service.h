@@ -37,6 +37,7 @@ public:
     cutBody,  // announces more bytes than it sends, then closes
     silence,  // reads the request and never answers
     reset,    // resets the connection
+    endless,  // 200 without a length: body, then repeat again and again, never ending
   };
   struct Reply {
     Fault fault = Fault::none;
@@ -44,6 +45,7 @@ public:
     QByteArray body;
     QString file;             // the body is this file, sent in pieces
     QByteArray contentType;   // "" for JSON (or HTML with Fault::html)
+    QByteArray repeat;        // Fault::endless: what follows body, forever (a space when "")
   };
 
   explicit FakeService(QObject *parent = nullptr);
@@ -106,6 +108,8 @@ private:
     qint64 remaining = 0;
     // A file reply on its way out.
     std::shared_ptr<QFile> source;
+    // An endless reply: what is sent again and again.
+    QByteArray repeat;
   };
   void streamBody(QTcpSocket *socket);
   void pumpFile(QTcpSocket *socket);
