@@ -155,7 +155,16 @@ qreal TextComponent::height() const {
   return boxed_ ? h : qMax(h, gutterHeight_);
 }
 
-void TextComponent::layOutMore(int chars, qreal y) { text_.layOutMore(chars, y < 0 ? y : y - textOrigin_.y()); }
+void TextComponent::layOutMore(int chars, qreal bottom, qreal top) {
+  const qreal dy = textOrigin_.y();
+  text_.layOutMore(chars, bottom < 0 ? bottom : qMax<qreal>(0, bottom - dy), top < 0 ? top : qMax<qreal>(0, top - dy));
+}
+
+SelectableTextView::Changes TextComponent::takeChanges(qreal y) {
+  SelectableTextView::Changes changes = text_.takeChanges(y - textOrigin_.y());
+  if (changes.from >= 0) changes.from += textOrigin_.y();
+  return changes;
+}
 
 qreal TextComponent::keptHeight() const { return kept_ > 0 ? textOrigin_.y() + kept_ : 0; }
 
