@@ -209,7 +209,7 @@ bool endShown(RichEditor *text, int length) {
 // the paragraph's last part laid out (what a paint draws), `endCpuStretchMs` the longest
 // processor time the window's thread spent in one stretch meanwhile. Once the
 // paragraph is laid out, keys are typed at its end: `keyCpuMs` is the
-// window thread's processor time of one (the median of eight; `worstKeyCpuMs`
+// window thread's processor time of one (the median of twenty; `worstKeyCpuMs`
 // the worst), with what the key queued for the next turns.
 void BM_LongParagraphReadAtItsEnd(benchmark::State &state) {
   double drawnMs = 0, endStretch = 0, keyMs = 0, worstKey = 0;
@@ -263,7 +263,7 @@ void BM_LongParagraphReadAtItsEnd(benchmark::State &state) {
         DocumentSelection::collapsed({node->id(), TextNodePosition(int(node->text()->text().size()))}));
     waitFor([&] { return false; }, 200);
     std::vector<double> keys;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 20; ++i) {
       text = shownText(pw);
       if (!text) {
         state.SkipWithError("the text went");

@@ -7,6 +7,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -24,7 +25,9 @@ using Formats = QList<QTextLayout::FormatRange>;
 // same when laid out from any line start.
 bool leftToRightOnly(const QString &text) {
   for (const QChar c : text) {
-    if (c.unicode() < 0x0590) continue;
+    // Below Hebrew, and the East Asian scripts and full-width forms: left to right.
+    const char16_t u = c.unicode();
+    if (u < 0x0590 || (u >= 0x2E80 && u < 0xD800) || (u >= 0xFF00 && u < 0xFFF0)) continue;
     switch (c.direction()) {
     case QChar::DirR:
     case QChar::DirAL:
@@ -182,7 +185,12 @@ bool SelectableTextView::layoutChange(const QString &before, const Formats &befo
   const QString &shown = shown_;
   const Formats &formats = shownFormats_;
   const int n = int(shown.size()), o = int(before.size()), most = qMin(n, o);
-  const int p = int(std::mismatch(shown.cbegin(), shown.cbegin() + most, before.cbegin()).first - shown.cbegin());
+  // Whole blocks compared first: a long text is mostly the same.
+  int p = 0;
+  constexpr int kBlock = 2048;
+  while (p + kBlock <= most && std::memcmp(shown.constData() + p, before.constData() + p, kBlock * sizeof(QChar)) == 0)
+    p += kBlock;
+  p = int(std::mismatch(shown.cbegin() + p, shown.cbegin() + most, before.cbegin() + p).first - shown.cbegin());
   int q = int(std::mismatch(shown.crbegin(), shown.crbegin() + (most - p), before.crbegin()).first - shown.crbegin());
   if (clipped(formats, 0, p) != clipped(beforeFormats, 0, p)) return false;
   if (p == n && n == o) {
@@ -220,40 +228,34 @@ bool SelectableTextView::layoutChange(const QString &before, const Formats &befo
   if (chunked) end = qMin(end, qMax(p, from) + chunk_);
   const int stopAt = end >= n ? -1 : chunked ? end - kChunkMargin : end;
 
-  QList<Line> old = std::move(lines_);
-  lines_ = old.mid(0, k);
-  qreal top = old[k].top;
+  const qreal keptTop = lines_[k].top;
+  qreal top = keptTop;
   const Formats local = clipped(formats, from, end);
   auto layout = makeLayout(shown.mid(from, end - from), local);
   qsizetype taken = -1;
   auto resync = [&](int next, qreal) {
     if (q == 0 || next < n - q) return false;
-    const auto at = std::lower_bound(old.cbegin() + k, old.cend(), next - delta,
+    const auto at = std::lower_bound(lines_.cbegin() + k, lines_.cend(), next - delta,
                                      [](const Line &l, int start) { return l.start < start; });
-    if (at == old.cend() || at->start != next - delta) return false;
-    taken = at - old.cbegin();
+    if (at == lines_.cend() || at->start != next - delta) return false;
+    taken = at - lines_.cbegin();
     return true;
   };
   // The gaps before the lines laid out again stay.
   const auto kept = std::find_if(gaps_.begin(), gaps_.end(), [&](const Gap &g) { return g.from >= from; });
-  if (!addLines(*layout, from, width, local, top, stopAt, resync, lines_)) {
-    if (!chunked || lines_.size() == k) {
-      lines_ = std::move(old);
-      return false;
-    }
-    gaps_.erase(kept, gaps_.end());
-    gaps_.push_back({lines_.last().start + lines_.last().length, n, top, 0});
-    roomFor(gaps_.size() - 1);
-  } else if (taken >= 0) {
-    const qreal move = top - old[taken].top;
-    const int resumed = old[taken].start;
-    for (qsizetype j = taken; j < old.size(); ++j) {
-      Line l = old[j];
+  QList<Line> added;
+  const bool resynced = addLines(*layout, from, width, local, top, stopAt, resync, added);
+  if (!resynced && (!chunked || added.isEmpty())) return false;
+  if (taken >= 0) {
+    // The old lines from there on, moved along.
+    const qreal move = top - lines_[taken].top;
+    const int resumed = lines_[taken].start;
+    for (qsizetype j = taken; j < lines_.size(); ++j) {
+      Line &l = lines_[j];
       l.start += delta;
       l.shift += delta;
       l.top += move;
       l.dy += move;
-      lines_.append(l);
     }
     auto after = std::find_if(kept, gaps_.end(), [&](const Gap &g) { return g.from >= resumed; });
     for (auto g = after; g != gaps_.end(); ++g) {
@@ -263,9 +265,18 @@ bool SelectableTextView::layoutChange(const QString &before, const Formats &befo
     }
     gaps_.erase(kept, after);
   } else {
+    taken = lines_.size();
     gaps_.erase(kept, gaps_.end());
   }
-  keptHeight_ = old[k].top;
+  lines_.remove(k, taken - k);
+  lines_.insert(k, added.size(), Line{});
+  std::move(added.begin(), added.end(), lines_.begin() + k);
+  if (!resynced) {
+    // The rest is laid out later.
+    gaps_.push_back({lines_.last().start + lines_.last().length, n, top, 0});
+    roomFor(gaps_.size() - 1);
+  }
+  keptHeight_ = keptTop;
   keepLayout(std::move(layout));
   return true;
 }
@@ -274,7 +285,7 @@ void SelectableTextView::layout(qreal width) {
   width = qMax<qreal>(1, width);
   if (laidOut_ && qFuzzyCompare(width, layoutWidth_)) return;
   QString shown = text_.text;
-  shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  if (shown.contains(QLatin1Char('\n'))) shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
   const bool leftToRight =
       !(alignment_ & Qt::AlignJustify) && direction_ == Qt::LeftToRight && leftToRightOnly(shown);
   const bool edit = reusable_ && !lines_.isEmpty() && qFuzzyCompare(width, layoutWidth_) && leftToRight;

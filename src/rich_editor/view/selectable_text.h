@@ -162,8 +162,8 @@ private:
   void roomFor(size_t g) const;
   void moveFrom(qsizetype line, size_t gap, qreal by) const;
   qreal heightPerChar() const;
-  void keepLayout(std::shared_ptr<QTextLayout> layout) const;
-  // The laid-out parts met by [top, bottom], and the layout offset `to`.
+  void keepLayout(std::shared_ptr<QTextLayout> layout, bool dropped = true) const;
+  // Lays out the parts met by [top, bottom]; the line holding a layout offset.
   void layOutBetween(qreal top, qreal bottom) const;
   void layOutThrough(int layoutOffset) const;
   void layOutDownTo(qreal y) const { layOutBetween(y, y); }

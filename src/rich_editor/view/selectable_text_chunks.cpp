@@ -44,12 +44,14 @@ qsizetype SelectableTextView::firstLineBelow(qreal y) const {
          lines_.cbegin();
 }
 
+// From at most about 2,000 lines spread over the laid-out ones.
 qreal SelectableTextView::heightPerChar() const {
   qreal height = 0;
   qint64 chars = 0;
-  for (const Line &l : lines_) {
-    height += l.height;
-    chars += l.length;
+  const qsizetype step = qMax<qsizetype>(1, lines_.size() / 2048);
+  for (qsizetype i = 0; i < lines_.size(); i += step) {
+    height += lines_[i].height;
+    chars += lines_[i].length;
   }
   return chars > 0 ? height / qreal(chars) : rootLineHeight() / 40;
 }
@@ -78,8 +80,13 @@ void SelectableTextView::roomFor(size_t g) const {
   moveFrom(firstLineFrom(gap.to), g + 1, by);
 }
 
-// The layouts some line still comes from stay (a layout's lines are together).
-void SelectableTextView::keepLayout(std::shared_ptr<QTextLayout> layout) const {
+// The layouts some line still comes from stay (a layout's lines are
+// together); with no line dropped, all of them.
+void SelectableTextView::keepLayout(std::shared_ptr<QTextLayout> layout, bool dropped) const {
+  if (!dropped) {
+    if (layout) layouts_.push_back(std::move(layout));
+    return;
+  }
   std::vector<const QTextLayout *> used;
   for (const Line &l : lines_)
     if (used.empty() || used.back() != l.layout) used.push_back(l.layout);
@@ -134,10 +141,12 @@ void SelectableTextView::grow(size_t g) const {
   }
   const int e = added.isEmpty() ? from : added.last().start + added.last().length;
   changedFrom_ = changedFrom_ < 0 ? gap.top : qMin(changedFrom_, gap.top);
+  bool dropped = false;
   if (join >= 0) {
     const qreal by = bottom - lines_[join].top;
     const auto last = std::lower_bound(gaps_.cbegin() + g, gaps_.cend(), e, [](const Gap &x, int v) { return x.from < v; });
     gaps_.erase(gaps_.cbegin() + g, last);
+    dropped = join > at;
     placeLines(at, join - at, std::move(added), by);
   } else {
     // The lines it reached go; the text after them up to what is kept is a gap.
@@ -157,10 +166,11 @@ void SelectableTextView::grow(size_t g) const {
     }
     gaps_.erase(gaps_.cbegin() + g, gaps_.cbegin() + covered);
     if (rest) gaps_.insert(gaps_.cbegin() + g, *rest);
+    dropped = m > at;
     placeLines(at, m - at, std::move(added), 0);
     if (rest) roomFor(g);
   }
-  keepLayout(std::move(layout));
+  keepLayout(std::move(layout), dropped);
 }
 
 // A run of lines of its own, started near `at` (after a space when one is
@@ -194,7 +204,7 @@ void SelectableTextView::island(size_t g, int at) const {
   if (rest) gaps_.insert(gaps_.cbegin() + g + 1, Gap{e, gap.to, bottom, gapBottom - bottom});
   placeLines(firstLineFrom(s), 0, std::move(added), rest ? 0 : bottom - gapBottom);
   if (rest) roomFor(g + 1);
-  keepLayout(std::move(layout));
+  keepLayout(std::move(layout), false);
 }
 
 void SelectableTextView::layOutBetween(qreal top, qreal bottom) const {
