@@ -179,8 +179,7 @@ QRectF TextComponent::checkboxRect() const {
 std::optional<QRectF> TextComponent::caretRect() const {
   if (!view_.showCaret || !view_.textSelection || !view_.textSelection->isText()) return std::nullopt;
   const int extent = view_.textSelection->extentOffset();
-  // A caret in the part of a long text still to be laid out shows once it is.
-  if (!text_.isLaidOutAt(extent)) return std::nullopt;
+  // A caret in the part of a long text still to be laid out is laid out around it first.
   try {
     auto r = text_.caretRect(TextNodePosition(extent), caret::kCaretWidth);
     if (!r) return std::nullopt;

@@ -179,9 +179,9 @@ TEST(LazyLayout, TheViewStaysPutWhenRowsAboveItAreLaidOut) {
 }
 
 // A paragraph far longer than the window: showing it lays out its first
-// chunks, the event loop's turns the rest, and then every row stands where a
-// whole layout puts it. A caret at the paragraph's end, not laid out at first,
-// is revealed once it is.
+// chunks and the part around a caret at its end (which is revealed at once),
+// the event loop's turns the rest, and then every row stands where a whole
+// layout puts it.
 TEST(LazyLayout, ALongParagraphIsLaidOutInTurnsOfTheEventLoop) {
   const QString longText = QStringLiteral("一些中文文字 and some latin words ").repeated(800);
   struct Shown {
@@ -209,16 +209,25 @@ TEST(LazyLayout, ALongParagraphIsLaidOutInTurnsOfTheEventLoop) {
   chunked.view->composer().setSelection(collapsedAt(end));
   chunked.board.show();
   chunked.view->repaint();
+  chunked.view->revealCaret();
+  EXPECT_FALSE(reveals.isEmpty());
   EXPECT_TRUE(chunked.layout().isLayingOut());
-  EXPECT_FALSE(chunked.layout().isLaidOutAt(end));
+  EXPECT_TRUE(chunked.layout().isLaidOutAt(end));
   EXPECT_TRUE(chunked.layout().isLaidOutAt(textPos("long", 10)));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !chunked.layout().isLayingOut() && !reveals.isEmpty(); }, 30000));
+  EXPECT_FALSE(chunked.layout().isLaidOutAt(textPos("long", int(longText.size()) / 2)));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !chunked.layout().isLayingOut(); }, 30000));
   SelectableTextView::setChunksForTesting(65536, 8192);
   for (const char *id : {"a", "long", "z"}) EXPECT_EQ(*chunked.layout().rowRect(id), *whole.layout().rowRect(id)) << id;
   EXPECT_EQ(chunked.layout().contentHeight(), whole.layout().contentHeight());
-  const auto caret = chunked.layout().getRectForPosition(end);
-  ASSERT_TRUE(caret);
-  EXPECT_EQ(reveals.last().at(0).toRectF().topLeft(), caret->translated(chunked.layout().origin()).topLeft());
+  // The caret is on screen once the text before it has come.
+  auto caretOnScreen = [&] {
+    const auto caret = chunked.layout().getRectForPosition(end);
+    if (!caret) return false;
+    const QRectF shown = caret->translated(chunked.layout().origin());
+    const int scroll = chunked.board.verticalScrollBar()->value();
+    return shown.top() >= scroll && shown.bottom() <= scroll + chunked.board.viewport()->height();
+  };
+  EXPECT_TRUE(QTest::qWaitFor(caretOnScreen, 5000));
 }
 
 // Ink in the upper half of a widget's picture: pixels far from the colour
