@@ -2,13 +2,13 @@
 // of one 1,000,000-point stroke (about 50 MB) and a note whose flowchart has
 // 200,000 shapes (about 100 MB), each opened from the note list on its own
 // layer, and a note of one paragraph of 3,500,000 characters on its text
-// layer. Timed from the open request to the page shown and to the layer
-// settled (its records in, painted, nothing of it still being built); a 5 ms
-// ticker on the event loop gives the window thread's longest stretch over
-// the whole open (the last open's, the worst of all opens, and the worst in
-// the thread's own processor time, which a loaded machine does not stretch),
-// and the peak of resident memory is reported as a multiple of the note
-// file's size.
+// layer (that one also read at its end and typed in). Timed from the open
+// request to the page shown and to the layer settled (its records in,
+// painted, nothing of it still being built); a 5 ms ticker on the event
+// loop gives the window thread's longest stretch over the whole open (the
+// last open's, the worst of all opens, and the worst in the thread's own
+// processor time, which a loaded machine does not stretch), and the peak of
+// resident memory is reported as a multiple of the note file's size.
 #include "../diagram/generated_flowchart.h"
 #include "../drawing_board/long_stroke.h"
 #include "../large_note.h"
@@ -18,11 +18,13 @@
 #include "drawing_board/drawing_controller.h"
 #include "editor/diagram_layers.h"
 #include "note_page/painter.h"
+#include "rich_editor/default_editor/text.h"
 #include "rich_editor/view/rich_editor.h"
 #include "page_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QPointer>
@@ -189,6 +191,111 @@ void BM_OpenLongParagraphNote(benchmark::State &state) {
       [](PageWindow &pw) { return static_cast<QWidget *>(shownText(pw)); });
 }
 BENCHMARK(BM_OpenLongParagraphNote)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Whether the text shown on the page, at a third of the view's height,
+// is the paragraph's last part (its last 2 %), laid out there.
+bool endShown(RichEditor *text, int length) {
+  const QRectF visible = text->visibleRect();
+  if (visible.isEmpty()) return false;
+  const DefaultDocumentLayout &layout = text->documentLayout();
+  const auto at = layout.getDocumentPositionAtOffset(
+      text->toLayout(QPointF(visible.left() + 200, visible.top() + visible.height() / 3)));
+  return at && at->nodePosition.isText() && at->nodePosition.offset() > length * 0.98 && layout.isLaidOutAt(*at);
+}
+
+// The long paragraph's note opened from the list and, as soon as its text
+// shows, the page moved to its end, as a scroll bar's drag does, and up from
+// there a screen at a time: `endDrawnMs` is the time until the view shows
+// the paragraph's last part laid out (what a paint draws), `endCpuStretchMs` the longest
+// processor time the window's thread spent in one stretch meanwhile. Once the
+// paragraph is laid out, keys are typed at its end: `keyCpuMs` is the
+// window thread's processor time of one (the median of twenty; `worstKeyCpuMs`
+// the worst), with what the key queued for the next turns.
+void BM_LongParagraphReadAtItsEnd(benchmark::State &state) {
+  double drawnMs = 0, endStretch = 0, keyMs = 0, worstKey = 0;
+  bool drawn = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PageWindow pw([&](const QString &) {
+      auto e = std::make_shared<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.title = QStringLiteral("large")});
+      longParagraph(*e);
+      return e;
+    });
+    leaveStartNote(pw);
+    state.ResumeTiming();
+    pw.actions->openFromList(pw.note->id);
+    waitFor([&] { return pw.window->page() && pw.window->page()->isVisible() && shownText(pw); });
+    {
+      CpuStretch cpu;
+      QElapsedTimer clock;
+      clock.start();
+      const auto paragraph = std::static_pointer_cast<TextNode>(
+          shownText(pw)->documentEditor().document().nodes().first());
+      const DocumentPosition end{paragraph->id(), TextNodePosition(int(paragraph->text()->text().size()))};
+      // The page's end may be blank below the text (its last tile): from
+      // there a few hundred pixels up at a time, within the last three screens.
+      int turn = 0;
+      drawn = waitFor(
+          [&] {
+            const auto &g = pw.em->geometry();
+            const double bottom = g.paintHeight - g.contentHeight + 120;
+            pw.em->setPositionY(bottom - 400 * ((turn++ / 20) % 6), true);
+            pw.em->updatePageY();
+            RichEditor *text = shownText(pw);
+            return text && g.paintHeight > 100000 && text->documentLayout().isLaidOutAt(end) &&
+                   endShown(text, end.nodePosition.offset());
+          },
+          20000);
+      drawnMs = double(clock.elapsed());
+      endStretch = cpu.longestMs();
+    }
+    waitFor([&] { return false; }, 1000);
+    const bool settled =
+        waitFor([&] { return shownText(pw) && !shownText(pw)->documentLayout().isLayingOut(); }, 120000);
+    RichEditor *text = shownText(pw);
+    if (!settled || !text) {
+      state.SkipWithError("the paragraph was not laid out to its end");
+      return;
+    }
+    const auto node = std::static_pointer_cast<TextNode>(text->documentEditor().document().nodes().first());
+    text->setFocus();
+    text->composer().setSelection(
+        DocumentSelection::collapsed({node->id(), TextNodePosition(int(node->text()->text().size()))}));
+    waitFor([&] { return false; }, 200);
+    std::vector<double> keys;
+    for (int i = 0; i < 20; ++i) {
+      text = shownText(pw);
+      if (!text) {
+        state.SkipWithError("the text went");
+        return;
+      }
+      const double before = CpuStretch::threadMs();
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+      QCoreApplication::sendEvent(text, &key);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+      QCoreApplication::sendEvent(text, &release);
+      // What the key queued: its layout, repaint and caret.
+      for (int turn = 0; turn < 4; ++turn) QCoreApplication::processEvents();
+      pw.window->repaint();
+      keys.push_back(CpuStretch::threadMs() - before);
+      waitFor([&] { return false; }, 100);
+    }
+    std::sort(keys.begin(), keys.end());
+    keyMs = keys[keys.size() / 2];
+    worstKey = keys.back();
+    state.PauseTiming();
+    pw.actions.reset();
+    pw.window.reset();
+    pw.em.reset();
+    state.ResumeTiming();
+  }
+  state.counters["endDrawnMs"] = drawnMs;
+  state.counters["endDrawn"] = drawn ? 1 : 0;
+  state.counters["endCpuStretchMs"] = endStretch;
+  state.counters["keyCpuMs"] = keyMs;
+  state.counters["worstKeyCpuMs"] = worstKey;
+}
+BENCHMARK(BM_LongParagraphReadAtItsEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The long stroke note opened from the list and, 100 ms after its page
 // shows, a stroke drawn through the page's pointer input, then the layer

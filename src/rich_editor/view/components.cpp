@@ -155,7 +155,16 @@ qreal TextComponent::height() const {
   return boxed_ ? h : qMax(h, gutterHeight_);
 }
 
-void TextComponent::layOutMore(int chars, qreal y) { text_.layOutMore(chars, y < 0 ? y : y - textOrigin_.y()); }
+void TextComponent::layOutMore(int chars, qreal bottom, qreal top) {
+  const qreal dy = textOrigin_.y();
+  text_.layOutMore(chars, bottom < 0 ? bottom : qMax<qreal>(0, bottom - dy), top < 0 ? top : qMax<qreal>(0, top - dy));
+}
+
+SelectableTextView::Changes TextComponent::takeChanges(qreal y) {
+  SelectableTextView::Changes changes = text_.takeChanges(y - textOrigin_.y());
+  if (changes.from >= 0) changes.from += textOrigin_.y();
+  return changes;
+}
 
 qreal TextComponent::keptHeight() const { return kept_ > 0 ? textOrigin_.y() + kept_ : 0; }
 
@@ -170,8 +179,7 @@ QRectF TextComponent::checkboxRect() const {
 std::optional<QRectF> TextComponent::caretRect() const {
   if (!view_.showCaret || !view_.textSelection || !view_.textSelection->isText()) return std::nullopt;
   const int extent = view_.textSelection->extentOffset();
-  // A caret in the part of a long text still to be laid out shows once it is.
-  if (!text_.isLaidOutAt(extent)) return std::nullopt;
+  // A caret in the part of a long text still to be laid out is laid out around it first.
   try {
     auto r = text_.caretRect(TextNodePosition(extent), caret::kCaretWidth);
     if (!r) return std::nullopt;

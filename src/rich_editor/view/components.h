@@ -122,10 +122,13 @@ public:
   // further down a long text): 0 when all of it may have changed.
   virtual qreal keptHeight() const { return 0; }
   // A long text is laid out a chunk at a time: whether some of it is still
-  // to come, and laying out about `chars` more characters, and at least down
-  // to `y` (row content coordinates) when it is not negative.
+  // to come, and laying out about `chars` more characters in order, and what
+  // lies between `top` and `bottom` (row content coordinates) when `bottom`
+  // is not negative.
   virtual bool isLayingOut() const { return false; }
-  virtual void layOutMore(int /*chars*/, qreal /*y*/) {}
+  virtual void layOutMore(int /*chars*/, qreal /*bottom*/, qreal /*top*/ = -1) {}
+  // What laying out more changed since the last call (row content coordinates).
+  virtual SelectableTextView::Changes takeChanges(qreal /*y*/) { return {}; }
   virtual bool isLaidOutAt(const NodePosition &) const { return true; }
   // The hosted child widget, if any.
   virtual QWidget *widget() const { return nullptr; }
@@ -149,7 +152,8 @@ public:
   std::optional<QRectF> caretRect() const override;
   qreal keptHeight() const override;
   bool isLayingOut() const override { return text_.isLayingOut(); }
-  void layOutMore(int chars, qreal y) override;
+  void layOutMore(int chars, qreal bottom, qreal top = -1) override;
+  SelectableTextView::Changes takeChanges(qreal y) override;
   bool isLaidOutAt(const NodePosition &position) const override {
     return !position.isText() || text_.isLaidOutAt(position.offset());
   }

@@ -8,7 +8,6 @@
 
 #include "base/connect_guarded.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -19,9 +18,6 @@
 #include <unordered_map>
 
 namespace {
-// Each turn of the event loop lays out long texts for about this long.
-constexpr qint64 kLayingSliceMs = 8;
-
 bool isOrderedItem(const DocumentNode *node) {
   return node && typeid(*node) == typeid(ListItemNode) &&
          static_cast<const ListItemNode *>(node)->type() == ListItemType::ordered;
@@ -693,90 +689,6 @@ DefaultDocumentLayout::Row *DefaultDocumentLayout::realizedRow(const QString &no
     ensureTops();
   }
   return row;
-}
-
-void DefaultDocumentLayout::ensureLaidOut(qreal top, qreal bottom) const {
-  prepare();
-  for (int pass = 0; pass < 16; ++pass) {
-    bool changed = false;
-    for (int i = std::max(0, rowIndexAtY(top)); i < int(rows_.size()); ++i) {
-      Row &row = *rows_[i];
-      if (row.top > bottom) break;
-      if (isFresh(row)) {
-        // A long text's chunks down to the part asked about.
-        if (row.state() && row.state()->isLayingOut()) {
-          const qreal before = row.height;
-          row.state()->layOutMore(0, bottom - row.top);
-          takeHeight(row);
-          changed = changed || row.height != before;
-        }
-        continue;
-      }
-      realize(row);
-      changed = true;
-    }
-    ensureTops();
-    if (!changed) break;
-  }
-}
-
-bool DefaultDocumentLayout::isLaidOutAt(const DocumentPosition &position) const {
-  const Row *row = realizedRow(position.nodeId);
-  return !row || !row->state() || row->state()->isLaidOutAt(position.nodePosition);
-}
-
-void DefaultDocumentLayout::noteLaying(const Row &row) const {
-  if (!row.state() || !row.state()->isLayingOut() || !row.node) return;
-  if (!laying_.contains(row.node->key())) laying_.append(row.node->key());
-  if (!layingTimer_->isActive()) layingTimer_->start();
-}
-
-void DefaultDocumentLayout::layOutMoreRows() {
-  QElapsedTimer clock;
-  clock.start();
-  ensureLayout();
-  while (!laying_.isEmpty() && clock.elapsed() < kLayingSliceMs) {
-    // A query may have laid out the rest meanwhile: its height is taken all the same.
-    Row *row = rowOfKey(laying_.first());
-    if (row && row->state()) {
-      if (row->state()->isLayingOut()) row->state()->layOutMore(1, -1);
-      takeHeight(*row);
-    }
-    if (!row || !row->state() || !row->state()->isLayingOut()) laying_.removeFirst();
-  }
-  ensureTops();
-  updateCaret();  // a caret in the part laid out now shows
-  if (laidOutMore_) laidOutMore_();
-  if (!laying_.isEmpty()) layingTimer_->start();
-}
-
-// The row's height as its text grows; what is on screen stays put when the
-// row is above it.
-void DefaultDocumentLayout::takeHeight(Row &row) const {
-  const qreal height = std::max(kMinRowHeight, row.state()->height());
-  if (height == row.height) return;
-  if (isAboveView(row)) pendingShift_ += height - row.height;
-  row.height = height;
-  invalidateTops(row.index + 1);
-}
-
-// Rows far from the painted part give their text layout back once many are held.
-void DefaultDocumentLayout::dropFarLayouts(int firstPainted, int lastPainted) const {
-  if (realizedCount_ <= kKeptLayouts) return;
-  const int margin = kKeptLayouts / 4;
-  auto keep = [&](const QString &id) {
-    return (selection_ && (id == selection_->base.nodeId || id == selection_->extent.nodeId)) || id == preeditNodeId_ ||
-           id == draggedNodeId_;
-  };
-  for (auto &r : rows_) {
-    Row &row = *r;
-    if (!row.state() || row.state()->widget() || !row.state()->view().isText()) continue;
-    if (row.index >= firstPainted - margin && row.index <= lastPainted + margin) continue;
-    if (keep(row.node->id())) continue;
-    row.setView(nullptr);
-    row.setState(nullptr);
-    --realizedCount_;
-  }
 }
 
 qreal DefaultDocumentLayout::contentHeight() const {

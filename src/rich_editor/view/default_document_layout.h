@@ -19,8 +19,10 @@
 //
 // Implementation by concern: default_document_layout.cpp (rows),
 // default_document_layout_paint.cpp (painting and the caret),
-// default_document_layout_queries.cpp (queries), default_document_layout_drag.cpp
-// (the block drag); the row record is in default_document_layout_row.h.
+// default_document_layout_queries.cpp (queries), default_document_layout_laying.cpp
+// (long texts over the event loop's turns, far layouts dropped),
+// default_document_layout_drag.cpp (the block drag); the row record is in
+// default_document_layout_row.h.
 #pragma once
 #include "rich_editor/core/document.h"
 #include "rich_editor/core/document_layout.h"

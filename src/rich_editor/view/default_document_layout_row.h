@@ -2,7 +2,8 @@
 // it: default_document_layout.cpp (rows: matching the node list, building,
 // estimating, laying out and placing them), default_document_layout_paint.cpp
 // (painting, the caret, the gutter icons, input-method text),
-// default_document_layout_queries.cpp (row and position queries) and
+// default_document_layout_queries.cpp (row and position queries),
+// default_document_layout_laying.cpp (long texts laid out over turns) and
 // default_document_layout_drag.cpp (the block drag). Not for other users.
 #pragma once
 #include "rich_editor/view/block_pool.h"

@@ -41,7 +41,8 @@ RichEditor::RichEditor(DocumentEditor *editor, DocumentComposer *composer, QWidg
   });
   keyboardActions_ = {&editorKeyHandler};
   documentLayout().setLaidOutMoreCallback([this] {
-    if (revealWhenLaidOut_) scheduleRevealCaret();
+    // A caret shown while the text before it was laid out may have moved: shown again at the end.
+    if (revealWhenLaidOut_ && !documentLayout().isLayingOut()) scheduleRevealCaret();
   });
   setDocument(editor_->documentPtr());
   listenToComposer();
@@ -152,16 +153,16 @@ void RichEditor::revealCaret() {
   if (mouse_->isPointerDown()) return;
   guarded(lcEditorLayout, "reveal caret", [&] {
     const std::optional<QRectF> rect = extentRect();
-    // A caret far into a long text is shown once the text is laid out that far.
-    revealWhenLaidOut_ = !rect && composer_->selection() && !documentLayout().isLaidOutAt(composer_->selection()->extent);
+    revealWhenLaidOut_ = rect && documentLayout().isLayingOut();
     if (rect) emit caretRectChanged(rect->translated(documentLayout().origin()));
   });
 }
 
 std::optional<QRectF> RichEditor::extentRect() const {
   if (auto caret = documentLayout().caretRect()) return caret;
+  // Far into a long text the part around it is laid out first.
   const auto &selection = composer_->selection();
-  if (!selection || !documentLayout().isLaidOutAt(selection->extent)) return std::nullopt;
+  if (!selection) return std::nullopt;
   return documentLayout().getRectForPosition(selection->extent);
 }
 

@@ -84,7 +84,7 @@ private:
   bool imeEnabled() const { return inputSource_ == DocumentInputSource::platform && active_; }
   void scheduleRevealCaret();
   // The caret's rectangle, else the selection extent's (layout coordinates);
-  // none while the extent's line of a long text is still to be laid out.
+  // far into a long text, its line is laid out first.
   std::optional<QRectF> extentRect() const;
   void watchProxy();
 
@@ -103,7 +103,7 @@ private:
   bool attached_ = false;
   std::optional<DocumentPosition> previousCaret_;
   bool revealScheduled_ = false;
-  bool revealWhenLaidOut_ = false;  // the caret's line of a long text is still to be laid out
+  bool revealWhenLaidOut_ = false;  // the caret was revealed while a long text was still being laid out
   QPointer<QObject> proxy_;  // the graphics proxy the editor is embedded in, once focused
   LayoutExtensions extensions_;
 };

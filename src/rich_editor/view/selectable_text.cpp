@@ -7,6 +7,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -17,33 +18,16 @@ constexpr qreal kSelectionOverhang = 2;
 // while looking for the old lines to take over.
 constexpr int kSmallLayout = 4000;
 constexpr int kWindow = 1500;
-// Texts longer than gLongText characters are laid out in chunks of gChunk;
-// a chunk keeps its lines up to kChunkMargin characters before its end, where
-// the next chunk starts (where a line breaks depends on what follows it).
-int gLongText = 65536;
-int gChunk = 8192;
-constexpr int kChunkMargin = 256;
 
 using Formats = QList<QTextLayout::FormatRange>;
-
-// The ranges within [from, to), moved to start at 0.
-Formats clipped(const Formats &formats, int from, int to) {
-  Formats out;
-  for (auto r : formats) {
-    const int s = qMax(r.start, from), e = qMin(r.start + r.length, to);
-    if (s >= e) continue;
-    r.start = s - from;
-    r.length = e - s;
-    out.append(r);
-  }
-  return out;
-}
 
 // Lines of a text without right-to-left runs or direction marks break the
 // same when laid out from any line start.
 bool leftToRightOnly(const QString &text) {
   for (const QChar c : text) {
-    if (c.unicode() < 0x0590) continue;
+    // Below Hebrew, and the East Asian scripts and full-width forms: left to right.
+    const char16_t u = c.unicode();
+    if (u < 0x0590 || (u >= 0x2E80 && u < 0xD800) || (u >= 0xFF00 && u < 0xFFF0)) continue;
     switch (c.direction()) {
     case QChar::DirR:
     case QChar::DirAL:
@@ -74,11 +58,6 @@ qreal styleLineHeight(const QTextCharFormat &format) {
   return factor ? text_style::fontSize(format) * *factor : naturalHeight(format);
 }
 }  // namespace
-
-void SelectableTextView::setChunksForTesting(int longText, int chunk) {
-  gLongText = longText;
-  gChunk = qMax(chunk, 4 * kChunkMargin);
-}
 
 SelectableTextView::SelectableTextView() = default;
 SelectableTextView::~SelectableTextView() = default;
@@ -167,7 +146,7 @@ std::shared_ptr<QTextLayout> SelectableTextView::makeLayout(const QString &text,
 }
 
 bool SelectableTextView::addLines(QTextLayout &layout, int shift, qreal width, const Formats &formats, qreal &top,
-                                  int stopAt, const std::function<bool(int, qreal)> &resync) const {
+                                  int stopAt, const std::function<bool(int, qreal)> &resync, QList<Line> &into) const {
   const qreal rootHeight = rootLineHeight();
   bool complete = true;
   layout.beginLayout();
@@ -187,7 +166,7 @@ bool SelectableTextView::addLines(QTextLayout &layout, int shift, qreal width, c
     const qreal natural = line.ascent() + line.descent();
     const qreal y = natural > 0 ? top + line.ascent() * (lh / natural - 1) : top;
     line.setPosition(QPointF(0, y));
-    lines_.append({line, &layout, start + shift, line.textLength(), top, lh, shift, 0});
+    into.append({line, &layout, start + shift, line.textLength(), top, lh, shift, 0});
     top += lh;
     if (resync && resync(end + shift, top)) break;
   }
@@ -198,85 +177,107 @@ bool SelectableTextView::addLines(QTextLayout &layout, int shift, qreal width, c
 // The lines before the change stay; from two lines before it (or from the
 // start of a short layout's lines) a layout of the text up to the end, or up
 // to a window past the change, is made, until a line ends where an old line
-// of the unchanged end began: from there the old lines are moved along. A
-// long text lays out at most a chunk past the change; what follows is laid
-// out later, as the chunks of a new layout are.
+// of the unchanged end began: from there the old lines and gaps are moved
+// along. A long text lays out at most a chunk past the change; what follows
+// is laid out later, as the chunks of a new layout are. A change inside a
+// gap only moves what follows it.
 bool SelectableTextView::layoutChange(const QString &before, const Formats &beforeFormats, qreal width) {
   const QString &shown = shown_;
   const Formats &formats = shownFormats_;
   const int n = int(shown.size()), o = int(before.size()), most = qMin(n, o);
-  const int p = int(std::mismatch(shown.cbegin(), shown.cbegin() + most, before.cbegin()).first - shown.cbegin());
+  // Whole blocks compared first: a long text is mostly the same.
+  int p = 0;
+  constexpr int kBlock = 2048;
+  while (p + kBlock <= most && std::memcmp(shown.constData() + p, before.constData() + p, kBlock * sizeof(QChar)) == 0)
+    p += kBlock;
+  p = int(std::mismatch(shown.cbegin() + p, shown.cbegin() + most, before.cbegin() + p).first - shown.cbegin());
   int q = int(std::mismatch(shown.crbegin(), shown.crbegin() + (most - p), before.crbegin()).first - shown.crbegin());
   if (clipped(formats, 0, p) != clipped(beforeFormats, 0, p)) return false;
   if (p == n && n == o) {
     keptHeight_ = 0;  // nothing of the text changed: what else did is not known here
     return true;
   }
-  // A change past the lines laid out so far and the text their breaks looked at leaves them.
-  if (pendingFrom_ >= 0 && p >= pendingFrom_ + kChunkMargin) {
-    keptHeight_ = laidHeight();
+  if (q > 0 && clipped(formats, n - q, n) != clipped(beforeFormats, o - q, o)) q = 0;
+  const int delta = n - o;
+  // A change in a gap, past the text the breaks before it looked at.
+  const auto inGap = std::find_if(gaps_.begin(), gaps_.end(), [&](const Gap &g) {
+    return g.from <= p && (p < g.to || g.to == o);
+  });
+  if (inGap != gaps_.end() && p >= inGap->from + kChunkMargin) {
+    if (o - q > inGap->to) return false;
+    for (qsizetype i = firstLineFrom(inGap->to); i < lines_.size(); ++i) {
+      lines_[i].start += delta;
+      lines_[i].shift += delta;
+    }
+    inGap->to += delta;
+    for (auto g = inGap + 1; g != gaps_.end(); ++g) {
+      g->from += delta;
+      g->to += delta;
+    }
+    keptHeight_ = inGap->top;
     return true;
   }
-  if (q > 0 && clipped(formats, n - q, n) != clipped(beforeFormats, o - q, o)) q = 0;
-  int k = 0;
-  while (k + 1 < lines_.size() && lines_[k + 1].start <= p) ++k;
-  k = qMax(0, k - 2);
+  qsizetype k = qMax<qsizetype>(0, firstLineFrom(p + 1) - 1);
+  k = qMax<qsizetype>(0, k - 2);
   while (k > 0 && lines_[k - 1].layout == lines_[k].layout && lines_[k - 1].shift == lines_[k].shift &&
          lines_[k].layout->text().size() <= kSmallLayout)
     --k;
   const int from = lines_[k].start;
-  const bool chunked = n > gLongText;
+  const bool chunked = n > longText_;
   int end = q > 0 ? qMin(n, qMax(p, n - q) + kWindow) : n;
-  if (chunked) end = qMin(end, qMax(p, from) + gChunk);
+  if (chunked) end = qMin(end, qMax(p, from) + chunk_);
   const int stopAt = end >= n ? -1 : chunked ? end - kChunkMargin : end;
-  const int delta = n - o;
 
-  QList<Line> old = std::move(lines_);
-  const int oldPending = pendingFrom_;
-  lines_ = old.mid(0, k);
-  qreal top = old[k].top;
-  keptHeight_ = top;
+  const qreal keptTop = lines_[k].top;
+  qreal top = keptTop;
   const Formats local = clipped(formats, from, end);
   auto layout = makeLayout(shown.mid(from, end - from), local);
   qsizetype taken = -1;
   auto resync = [&](int next, qreal) {
     if (q == 0 || next < n - q) return false;
-    const auto at = std::lower_bound(old.cbegin() + k, old.cend(), next - delta,
+    const auto at = std::lower_bound(lines_.cbegin() + k, lines_.cend(), next - delta,
                                      [](const Line &l, int start) { return l.start < start; });
-    if (at == old.cend() || at->start != next - delta) return false;
-    taken = at - old.cbegin();
+    if (at == lines_.cend() || at->start != next - delta) return false;
+    taken = at - lines_.cbegin();
     return true;
   };
-  if (!addLines(*layout, from, width, local, top, stopAt, resync)) {
-    if (!chunked || lines_.size() == k) {
-      lines_ = std::move(old);
-      pendingFrom_ = oldPending;
-      return false;
-    }
-    pendingFrom_ = lines_.last().start + lines_.last().length;
-  } else if (taken >= 0) {
-    const qreal move = top - old[taken].top;
-    for (qsizetype j = taken; j < old.size(); ++j) {
-      Line l = old[j];
+  // The gaps before the lines laid out again stay.
+  const auto kept = std::find_if(gaps_.begin(), gaps_.end(), [&](const Gap &g) { return g.from >= from; });
+  QList<Line> added;
+  const bool resynced = addLines(*layout, from, width, local, top, stopAt, resync, added);
+  if (!resynced && (!chunked || added.isEmpty())) return false;
+  if (taken >= 0) {
+    // The old lines from there on, moved along.
+    const qreal move = top - lines_[taken].top;
+    const int resumed = lines_[taken].start;
+    for (qsizetype j = taken; j < lines_.size(); ++j) {
+      Line &l = lines_[j];
       l.start += delta;
       l.shift += delta;
       l.top += move;
       l.dy += move;
-      lines_.append(l);
     }
-    pendingFrom_ = oldPending < 0 ? -1 : oldPending + delta;
+    auto after = std::find_if(kept, gaps_.end(), [&](const Gap &g) { return g.from >= resumed; });
+    for (auto g = after; g != gaps_.end(); ++g) {
+      g->from += delta;
+      g->to += delta;
+      g->top += move;
+    }
+    gaps_.erase(kept, after);
   } else {
-    pendingFrom_ = -1;
+    taken = lines_.size();
+    gaps_.erase(kept, gaps_.end());
   }
-  // The layouts some line still comes from stay (a layout's lines are together).
-  std::vector<const QTextLayout *> used;
-  for (const Line &l : lines_)
-    if (used.empty() || used.back() != l.layout) used.push_back(l.layout);
-  std::sort(used.begin(), used.end());
-  std::erase_if(layouts_, [&](const std::shared_ptr<QTextLayout> &held) {
-    return !std::binary_search(used.cbegin(), used.cend(), static_cast<const QTextLayout *>(held.get()));
-  });
-  layouts_.push_back(std::move(layout));
+  lines_.remove(k, taken - k);
+  lines_.insert(k, added.size(), Line{});
+  std::move(added.begin(), added.end(), lines_.begin() + k);
+  if (!resynced) {
+    // The rest is laid out later.
+    gaps_.push_back({lines_.last().start + lines_.last().length, n, top, 0});
+    roomFor(gaps_.size() - 1);
+  }
+  keptHeight_ = keptTop;
+  keepLayout(std::move(layout));
   return true;
 }
 
@@ -284,7 +285,7 @@ void SelectableTextView::layout(qreal width) {
   width = qMax<qreal>(1, width);
   if (laidOut_ && qFuzzyCompare(width, layoutWidth_)) return;
   QString shown = text_.text;
-  shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  if (shown.contains(QLatin1Char('\n'))) shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
   const bool leftToRight =
       !(alignment_ & Qt::AlignJustify) && direction_ == Qt::LeftToRight && leftToRightOnly(shown);
   const bool edit = reusable_ && !lines_.isEmpty() && qFuzzyCompare(width, layoutWidth_) && leftToRight;
@@ -292,72 +293,25 @@ void SelectableTextView::layout(qreal width) {
   const Formats beforeFormats = std::exchange(shownFormats_, layoutFormats());
   width_ = width;
   layoutWidth_ = width;
-  estimate_ = -1;
   if (!edit || !layoutChange(before, beforeFormats, width)) {
     lines_.clear();
     layouts_.clear();
+    gaps_.clear();
+    moves_.clear();
     keptHeight_ = 0;
-    if (leftToRight && preeditPosition_ < 0 && shown_.size() > gLongText) {
-      pendingFrom_ = 0;
-      layOutChunks(gChunk, -1);
+    if (leftToRight && preeditPosition_ < 0 && shown_.size() > longText_) {
+      gaps_.push_back({0, int(shown_.size()), 0, 0});
+      grow(0);
     } else {
       auto layout = makeLayout(shown_, shownFormats_);
       qreal top = 0;
-      addLines(*layout, 0, width, shownFormats_, top, -1, {});
+      addLines(*layout, 0, width, shownFormats_, top, -1, {}, lines_);
       layouts_ = {std::move(layout)};
-      pendingFrom_ = -1;
     }
   }
   countHeight();
   reusable_ = preeditPosition_ < 0;
   laidOut_ = true;
-}
-
-void SelectableTextView::layOutChunks(int chars, qreal y) const {
-  const int n = int(shown_.size());
-  while (pendingFrom_ >= 0 && (chars > 0 || (y >= 0 && laidHeight() <= y))) {
-    const int from = pendingFrom_;
-    const int end = qMin(n, from + gChunk);
-    Formats local = clipped(shownFormats_, from, end);
-    auto layout = makeLayout(shown_.mid(from, end - from), local);
-    qreal top = laidHeight();
-    const qsizetype had = lines_.size();
-    bool whole = addLines(*layout, from, layoutWidth_, local, top, end < n ? end - kChunkMargin : -1, {});
-    if (!whole && lines_.size() == had) {
-      // No line ends before the chunk's margin: the rest as one layout.
-      local = clipped(shownFormats_, from, n);
-      layout = makeLayout(shown_.mid(from), local);
-      addLines(*layout, from, layoutWidth_, local, top, -1, {});
-      whole = true;
-    }
-    pendingFrom_ = whole ? -1 : lines_.last().start + lines_.last().length;
-    layouts_.push_back(std::move(layout));
-    chars -= end - from;
-  }
-  countHeight();
-}
-
-bool SelectableTextView::layOutMore(int chars, qreal y) const {
-  if (laidOut_) layOutChunks(chars, y);
-  return !isLayingOut();
-}
-
-void SelectableTextView::layOutThrough(int layoutOffset) const {
-  while (laidOut_ && pendingFrom_ >= 0 && pendingFrom_ <= layoutOffset) layOutChunks(1, -1);
-}
-
-void SelectableTextView::layOutDownTo(qreal y) const {
-  if (laidOut_ && pendingFrom_ >= 0 && laidHeight() <= y) layOutChunks(0, y);
-}
-
-// What is not laid out yet counts at the height per character of what is.
-// The estimate stays while the lines laid out fit in it: the chunks that
-// follow leave the height alone (its users lay out and paint again on a change).
-void SelectableTextView::countHeight() const {
-  const qreal laid = laidHeight();
-  if (pendingFrom_ <= 0) estimate_ = laid;
-  else if (estimate_ < laid) estimate_ = laid + laid / pendingFrom_ * (int(shown_.size()) - pendingFrom_);
-  height_ = estimate_;
 }
 
 void SelectableTextView::requireLaidOut(const char *what) const {
@@ -380,24 +334,24 @@ int SelectableTextView::lineIndexFor(int offset, TextAffinity affinity) const {
   const int lo = layoutOffset(offset);
   layOutThrough(lo);
   if (lines_.isEmpty()) return -1;
-  for (int i = 0; i < lines_.size(); ++i) {
-    const Line &l = lines_[i];
-    if (lo < l.start + l.length || i == lines_.size() - 1) {
-      if (affinity == TextAffinity::upstream && i > 0 && lo == l.start) {
-        const Line &prev = lines_[i - 1];
-        if (layoutChar(prev.start + prev.length - 1) != QChar::LineSeparator) return i - 1;
-      }
-      return i;
-    }
+  // The first line ending after the offset, else the last.
+  const int i = int(std::min<qsizetype>(
+      lines_.size() - 1, std::partition_point(lines_.cbegin(), lines_.cend(),
+                                              [lo](const Line &l) { return l.start + l.length <= lo; }) -
+                             lines_.cbegin()));
+  const Line &l = lines_[i];
+  if (affinity == TextAffinity::upstream && i > 0 && lo == l.start) {
+    const Line &prev = lines_[i - 1];
+    if (prev.start + prev.length == l.start && layoutChar(prev.start + prev.length - 1) != QChar::LineSeparator)
+      return i - 1;
   }
-  return int(lines_.size()) - 1;
+  return i;
 }
 
 TextNodePosition SelectableTextView::getPositionAtOffset(QPointF p) const {
   if (!laidOut_ || lines_.isEmpty()) return TextNodePosition(-1);
   layOutDownTo(p.y());
-  int i = 0;
-  while (i < lines_.size() - 1 && p.y() >= lines_[i].top + lines_[i].height) ++i;
+  const qsizetype i = std::min(lines_.size() - 1, firstLineBelow(p.y()));
   const Line &l = lines_[i];
   int lo = l.line.xToCursor(p.x(), QTextLine::CursorBetweenCharacters) + l.shift;
   const int end = l.start + l.length;
@@ -451,7 +405,8 @@ QList<QRectF> SelectableTextView::boxes(int start, int end) const {
   if (start > end) std::swap(start, end);
   const int ls = layoutOffset(qBound(0, start, textLength()));
   const int le = layoutOffset(qBound(0, end, textLength()));
-  for (const Line &l : lines_) {
+  for (qsizetype i = qMax<qsizetype>(0, firstLineFrom(ls) - 1); i < lines_.size() && lines_[i].start < le; ++i) {
+    const Line &l = lines_[i];
     const int s = qMax(ls, l.start), e = qMin(le, l.start + l.length);
     if (s < e) boxes.append(lineBox(l, s, e));
   }
@@ -531,8 +486,10 @@ TextNodePosition SelectableTextView::getPositionInFirstLineAtX(qreal x) const {
 
 TextNodePosition SelectableTextView::getPositionInLastLineAtX(qreal x) const {
   if (!laidOut_) return TextNodePosition(-1);
-  layOutChunks(std::numeric_limits<int>::max(), -1);
-  return getPositionAtOffset({x, height_});
+  // The end's line, laid out where it falls.
+  layOutThrough(layoutOffset(textLength()));
+  const Line &last = lines_.last();
+  return getPositionAtOffset({x, last.top + last.height / 2});
 }
 
 TextNodeSelection SelectableTextView::getWordSelectionAt(const TextNodePosition &position) const {
@@ -557,7 +514,9 @@ bool SelectableTextView::isTextAtOffset(QPointF p) const {
   layOutDownTo(p.y());
   // The boxes of the whole text, of the lines whose height holds the point.
   const int lengthAfter = layoutOffset(textLength());
-  for (const Line &l : lines_) {
+  for (qsizetype i = qMax<qsizetype>(0, firstLineBelow(p.y()) - 1); i < lines_.size(); ++i) {
+    const Line &l = lines_[i];
+    if (l.top - l.height > p.y()) break;
     const qreal y = l.line.y() + l.dy;
     if (!(y <= p.y() && p.y() < y + l.line.ascent() + l.line.descent())) continue;
     const int e = qMin(lengthAfter, l.start + l.length);
@@ -585,9 +544,12 @@ void SelectableTextView::paintText(QPainter &painter, QPointF origin, const QRec
   // without shaping it anew (texts never painted keep none).
   for (const auto &layout : layouts_)
     if (!layout->cacheEnabled()) layout->setCacheEnabled(true);
-  for (const Line &l : lines_) {
+  const qsizetype first = clip.isNull() ? 0 : qMax<qsizetype>(0, firstLineBelow(clip.top() - origin.y()) - 1);
+  for (qsizetype i = first; i < lines_.size(); ++i) {
+    const Line &l = lines_[i];
     const QPointF at = origin + QPointF(0, l.dy);
     if (!clip.isNull()) {
+      if (origin.y() + l.top - l.height > clip.bottom()) break;
       // A line's glyphs may reach into the next line: one line height beyond.
       const QRectF r = l.line.naturalTextRect().translated(at);
       if (r.top() - l.height > clip.bottom() || r.bottom() + l.height < clip.top()) continue;

@@ -6,11 +6,16 @@
 // after an edit only the lines from just before the change are laid out
 // again, up to where the old lines take over (moved along), so a key in a
 // long paragraph costs a few lines. A long left-to-right text is laid out
-// in chunks of its own layouts, each cut at a line start (its lines break as
-// in one layout of the whole text): a layout lays out its first chunk, and
-// layOutMore() the next ones; until the last, height() counts the rest at
-// the height per character of what is laid out. A query about a place not
-// laid out yet lays out the chunks up to it first.
+// in chunks of its own layouts, each cut at a line start: a layout lays out
+// its first chunk, and layOutMore() the next ones. What is not laid out yet
+// is kept as gaps, each as high as its characters at the height per
+// character of what is laid out (or as the room it had). A place asked
+// about or shown far into a gap is laid out first, as a run of lines of its
+// own started near it (its top placed in proportion within the gap); when
+// the lines laid out in order reach such a run, they go on until one ends
+// where a line of the run starts, and the run's lines from there are taken
+// over (moved to where they now fall), so that laid out to its end the text
+// breaks as in one layout of the whole text.
 #pragma once
 #include "rich_editor/infrastructure/attributed_text.h"
 #include "rich_editor/view/text_layout.h"
@@ -38,12 +43,21 @@ public:
   bool hasPreedit() const { return preeditPosition_ >= 0; }
 
   void layout(qreal width);
-  // Lays out about `chars` more characters of a text laid out in chunks, and
-  // at least down to `y` (when not negative); answers whether all of it is.
-  bool layOutMore(int chars, qreal y = -1) const;
-  bool isLayingOut() const { return laidOut_ && pendingFrom_ >= 0; }
+  // Lays out about `chars` more characters of a text laid out in chunks, in
+  // order, and every part between `top` and `bottom` (when `bottom` is not
+  // negative); answers whether all of it is.
+  bool layOutMore(int chars, qreal bottom = -1, qreal top = -1) const;
+  bool isLayingOut() const { return laidOut_ && !gaps_.empty(); }
   // Whether the line holding the text offset is laid out.
-  bool isLaidOutAt(int offset) const { return laidOut_ && (pendingFrom_ < 0 || layoutOffset(offset) < pendingFrom_); }
+  bool isLaidOutAt(int offset) const { return laidOut_ && gapAt(layoutOffset(offset)) < 0; }
+  // What the chunks laid out since the last call changed: the first y laid
+  // out or moved there (negative: nothing), and how far what lies above `y`
+  // moved down.
+  struct Changes {
+    qreal from = -1;
+    qreal movedAbove = 0;
+  };
+  Changes takeChanges(qreal y) const;
   bool isLaidOut() const { return laidOut_; }
   bool needsLayout() const { return !laidOut_; }
   qreal width() const { return width_; }
@@ -88,6 +102,23 @@ public:
 
 private:
   using Formats = QList<QTextLayout::FormatRange>;
+  // Text of the laid-out text not laid out yet, [from, to), and its room.
+  struct Gap {
+    int from;
+    int to;
+    qreal top;
+    qreal height;
+  };
+  struct Move {
+    qreal y;   // where the first thing that moved was
+    qreal by;  // down
+  };
+  // Texts longer than longText_ characters are laid out in chunks of chunk_;
+  // a chunk keeps its lines up to kChunkMargin characters before its end,
+  // where the next chunk starts (where a line breaks depends on what follows it).
+  static int longText_;
+  static int chunk_;
+  static constexpr int kChunkMargin = 256;
   struct Line {
     QTextLine line;  // in one of layouts_
     const QTextLayout *layout;
@@ -110,14 +141,32 @@ private:
   // at a line that reaches `stopAt` (false) or whose end `resync` says the
   // old lines take over from (true).
   bool addLines(QTextLayout &layout, int shift, qreal width, const Formats &formats, qreal &top, int stopAt,
-                const std::function<bool(int next, qreal top)> &resync) const;
+                const std::function<bool(int next, qreal top)> &resync, QList<Line> &into) const;
   bool layoutChange(const QString &before, const Formats &beforeFormats, qreal width);
   Formats layoutFormats() const;
-  // The chunks from pendingFrom_ on, until `chars` characters or the line at `y` are laid out.
-  void layOutChunks(int chars, qreal y) const;
-  // A query's place laid out first: the layout offset, or the height.
+  static Formats clipped(const Formats &formats, int from, int to);
+  // The gap holding a layout offset (a text's end too, in a gap that reaches it), or -1.
+  int gapAt(int layoutOffset) const;
+  // The first line starting at or after a layout offset.
+  qsizetype firstLineFrom(int layoutOffset) const;
+  // The first line whose bottom is below y.
+  qsizetype firstLineBelow(qreal y) const;
+  // The next chunk of gap `g` laid out after the lines before it; an island
+  // of lines made from `at` in it.
+  void grow(size_t g) const;
+  void island(size_t g, int at) const;
+  // Places new lines at `index`, in place of `drop` lines there; the lines
+  // and gaps after them are moved by `by`.
+  void placeLines(qsizetype index, qsizetype drop, QList<Line> &&added, qreal by) const;
+  // Gives gap `g` the room its characters take at least, moving what follows.
+  void roomFor(size_t g) const;
+  void moveFrom(qsizetype line, size_t gap, qreal by) const;
+  qreal heightPerChar() const;
+  void keepLayout(std::shared_ptr<QTextLayout> layout, bool dropped = true) const;
+  // Lays out the parts met by [top, bottom]; the line holding a layout offset.
+  void layOutBetween(qreal top, qreal bottom) const;
   void layOutThrough(int layoutOffset) const;
-  void layOutDownTo(qreal y) const;
+  void layOutDownTo(qreal y) const { layOutBetween(y, y); }
   qreal laidHeight() const { return lines_.isEmpty() ? 0 : lines_.last().top + lines_.last().height; }
   void countHeight() const;
   QList<QRectF> boxes(int start, int end) const;
@@ -131,8 +180,10 @@ private:
   int preeditCursor_ = 0;
   // Laid out in chunks: the layouts and lines may grow in a const query.
   mutable std::vector<std::shared_ptr<QTextLayout>> layouts_;
-  mutable QList<Line> lines_;
-  mutable int pendingFrom_ = -1;  // the laid-out text's offset from which no line is laid out yet
+  mutable QList<Line> lines_;     // in text order, and so from the top down
+  mutable std::vector<Gap> gaps_;  // in text order
+  mutable std::vector<Move> moves_;
+  mutable qreal changedFrom_ = -1;
   // What the lines were laid out from; `reusable_` when an edit may keep them.
   QString shown_;
   Formats shownFormats_;
@@ -141,7 +192,6 @@ private:
   qreal width_ = 0;
   qreal layoutWidth_ = -1;
   mutable qreal height_ = 0;
-  mutable qreal estimate_ = -1;  // the height counted for a text laid out in part
   qreal keptHeight_ = 0;
 };
 

@@ -179,9 +179,9 @@ TEST(LazyLayout, TheViewStaysPutWhenRowsAboveItAreLaidOut) {
 }
 
 // A paragraph far longer than the window: showing it lays out its first
-// chunks, the event loop's turns the rest, and then every row stands where a
-// whole layout puts it. A caret at the paragraph's end, not laid out at first,
-// is revealed once it is.
+// chunks and the part around a caret at its end (which is revealed at once),
+// the event loop's turns the rest, and then every row stands where a whole
+// layout puts it.
 TEST(LazyLayout, ALongParagraphIsLaidOutInTurnsOfTheEventLoop) {
   const QString longText = QStringLiteral("一些中文文字 and some latin words ").repeated(800);
   struct Shown {
@@ -209,15 +209,72 @@ TEST(LazyLayout, ALongParagraphIsLaidOutInTurnsOfTheEventLoop) {
   chunked.view->composer().setSelection(collapsedAt(end));
   chunked.board.show();
   chunked.view->repaint();
+  chunked.view->revealCaret();
+  EXPECT_FALSE(reveals.isEmpty());
   EXPECT_TRUE(chunked.layout().isLayingOut());
-  EXPECT_FALSE(chunked.layout().isLaidOutAt(end));
+  EXPECT_TRUE(chunked.layout().isLaidOutAt(end));
   EXPECT_TRUE(chunked.layout().isLaidOutAt(textPos("long", 10)));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !chunked.layout().isLayingOut() && !reveals.isEmpty(); }, 30000));
+  EXPECT_FALSE(chunked.layout().isLaidOutAt(textPos("long", int(longText.size()) / 2)));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !chunked.layout().isLayingOut(); }, 30000));
   SelectableTextView::setChunksForTesting(65536, 8192);
   for (const char *id : {"a", "long", "z"}) EXPECT_EQ(*chunked.layout().rowRect(id), *whole.layout().rowRect(id)) << id;
   EXPECT_EQ(chunked.layout().contentHeight(), whole.layout().contentHeight());
-  const auto caret = chunked.layout().getRectForPosition(end);
-  ASSERT_TRUE(caret);
-  EXPECT_EQ(reveals.last().at(0).toRectF().topLeft(), caret->translated(chunked.layout().origin()).topLeft());
+  // The caret is on screen once the text before it has come.
+  auto caretOnScreen = [&] {
+    const auto caret = chunked.layout().getRectForPosition(end);
+    if (!caret) return false;
+    const QRectF shown = caret->translated(chunked.layout().origin());
+    const int scroll = chunked.board.verticalScrollBar()->value();
+    return shown.top() >= scroll && shown.bottom() <= scroll + chunked.board.viewport()->height();
+  };
+  EXPECT_TRUE(QTest::qWaitFor(caretOnScreen, 5000));
+}
+
+// Ink in the upper half of a widget's picture: pixels far from the colour
+// at its right edge.
+int inkInUpperHalf(QWidget *widget) {
+  const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRgb background = shot.pixel(shot.width() - 1, shot.height() / 4);
+  int ink = 0;
+  for (int y = 0; y < shot.height() / 2; ++y)
+    for (int x = 0; x < shot.width(); ++x) ink += std::abs(qGray(shot.pixel(x, y)) - qGray(background)) > 80 ? 1 : 0;
+  return ink;
+}
+
+// A paragraph far longer than the window, shown at its end straight after it
+// opens (a jump past all that is laid out, as a scroll bar's drag makes):
+// one paint lays out what is on screen there and draws it, the rest still
+// to come; as the rest comes in order, what is on screen stays where it is.
+TEST(LazyLayout, AJumpToALongParagraphsEndDrawsTheTextThere) {
+  SelectableTextView::setChunksForTesting(3000, 1100);
+  const QString longText = QStringLiteral("一些中文文字 and some latin words ").repeated(1500);
+  auto document = std::make_shared<MutableDocument>(QList<DocumentNodePtr>{para("long", longText)});
+  DocumentEditor editor(document);
+  auto *view = new RichEditor(&editor);
+  EditorBoard board(view);
+  board.resize(700, 500);
+  board.show();
+  DefaultDocumentLayout &layout = view->documentLayout();
+  const DocumentPosition end = textPos("long", int(longText.size()));
+  ASSERT_TRUE(layout.isLayingOut());
+  ASSERT_FALSE(layout.isLaidOutAt(end));
+  // The bar's end moves as the estimate is replaced: taken again until it stays.
+  for (int i = 0; i < 4; ++i) {
+    QCoreApplication::sendPostedEvents();
+    board.verticalScrollBar()->setValue(board.verticalScrollBar()->maximum());
+    board.viewport()->grab();
+  }
+  EXPECT_TRUE(layout.isLaidOutAt(end));
+  EXPECT_TRUE(layout.isLayingOut()) << "the part before the end is laid out later, not at once";
+  EXPECT_GT(inkInUpperHalf(board.viewport()), 200);
+  const int top = board.verticalScrollBar()->value() + 40;
+  const auto shown = layout.getDocumentPositionAtOffset(view->toLayout(QPointF(120, top)));
+  ASSERT_TRUE(shown);
+  const qreal before = layout.getRectForPosition(*shown)->top() - board.verticalScrollBar()->value();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !layout.isLayingOut(); }, 30000));
+  SelectableTextView::setChunksForTesting(65536, 8192);
+  const qreal after = layout.getRectForPosition(*shown)->top() - board.verticalScrollBar()->value();
+  EXPECT_NEAR(after, before, 30) << "what was on screen moved while the rest came";
+  EXPECT_GT(inkInUpperHalf(board.viewport()), 200);
 }
 }  // namespace
