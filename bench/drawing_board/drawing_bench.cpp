@@ -17,9 +17,17 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <ctime>
 #include <random>
 
 namespace {
+
+// The calling thread's processor time so far.
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 constexpr double kWindowW = 3600, kWindowH = 3858;
 const QRectF kView(0, 0, 1200, 800);
@@ -234,11 +242,12 @@ void BM_ShowLongStrokeNote(benchmark::State &state) {
 BENCHMARK(BM_ShowLongStrokeNote)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A 1,000,000-point stroke inside the view painted as a view's paints do,
-// a few milliseconds a paint, until nothing is left: the paints it takes and
-// the longest one as counters.
+// a few milliseconds a paint, until nothing is left: the time until it is
+// all drawn, the paints it takes, the longest one (what the window would
+// wait) and the painting thread's processor time as counters.
 void BM_PaintDenseStroke(benchmark::State &state) {
   static const QStringList record{denseStroke(1000000)};
-  double paints = 0, longest = 0;
+  double paints = 0, longest = 0, drawn = 0, cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     DrawingController c;
@@ -249,6 +258,9 @@ void BM_PaintDenseStroke(benchmark::State &state) {
     state.ResumeTiming();
     paints = 0;
     longest = 0;
+    QElapsedTimer all;
+    all.start();
+    const double cpuStart = threadCpuMs();
     do {
       QElapsedTimer one;
       one.start();
@@ -257,10 +269,14 @@ void BM_PaintDenseStroke(benchmark::State &state) {
       longest = std::max(longest, one.nsecsElapsed() / 1e6);
       ++paints;
     } while (layers.pending());
+    drawn = all.nsecsElapsed() / 1e6;
+    cpu = threadCpuMs() - cpuStart;
     benchmark::DoNotOptimize(view.constBits());
   }
   state.counters["paints"] = paints;
   state.counters["longestPaintMs"] = longest;
+  state.counters["drawnMs"] = drawn;
+  state.counters["paintThreadCpuMs"] = cpu;
 }
 BENCHMARK(BM_PaintDenseStroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -2,12 +2,16 @@
 
 #include "drawing_board/painter_tool.h"
 
+#include "base/job.h"
+
 #include <QRegion>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace {
 // The device pixels that cover `visible` on a grid anchored at the layer's
@@ -67,7 +71,7 @@ void LayerImage::paint(QPainter &target, const ContentList &contents, quint64 ge
 void LayerImage::restart(const QRect &pixels) {
   pixels_ = pixels;
   painted_ = 0;
-  jobs_.clear();
+  dropJobs();
   if (image_.size() == pixels_.size()) image_.fill(Qt::transparent);
 }
 
@@ -129,7 +133,7 @@ bool LayerImage::prepare(const ContentList &contents, quint64 generation, const 
 }
 
 namespace layer_pieces {
-// Element counts are checked against the deadline this often while a path is cut.
+// The cut looks whether it was stopped this often (path elements).
 constexpr int kCutStep = 1024;
 // A tile is not cut below this side.
 constexpr int kLeastTile = 8;
@@ -137,7 +141,6 @@ constexpr int kLeastTile = 8;
 // A path cut by tile: the tiles of side `cell` over the grid rect `grid`,
 // each given the runs of segments that can show in it once stroked with a pen
 // reaching `margin` (layer units) beyond the path, as visiblePart keeps them.
-// A cut can stop at a deadline and go on where it stopped.
 class PathCut {
 public:
   PathCut(const QRect &grid, int cell, qreal scale, double margin)
@@ -145,11 +148,11 @@ public:
         rows_((grid.height() + cell_ - 1) / cell_), scale_(scale), margin_(margin),
         paths_(size_t(columns_ * rows_)), last_(paths_.size(), -2) {}
 
-  // True once the whole path is cut; with a deadline it may stop first (after some elements).
-  bool run(const QPainterPath &path, const QDeadlineTimer *deadline) {
+  // True once the whole path is cut; false when `stop` was set first.
+  bool run(const QPainterPath &path, const std::atomic_bool *stop = nullptr) {
     const int n = path.elementCount();
     for (int steps = 1; element_ < n; ++steps) {
-      if (deadline && steps % kCutStep == 0 && deadline->hasExpired()) return false;
+      if (stop && steps % kCutStep == 0 && stop->load(std::memory_order_relaxed)) return false;
       const QPainterPath::Element e = path.elementAt(element_);
       if (e.isMoveTo()) {
         at_ = e;
@@ -168,29 +171,30 @@ public:
         continue;
       }
       ++segment_;
-      double left = at_.x(), right = left, top = at_.y(), bottom = top;
-      for (int i = 0; i < count; ++i) {
-        left = std::min(left, to[i].x()), right = std::max(right, to[i].x());
-        top = std::min(top, to[i].y()), bottom = std::max(bottom, to[i].y());
-      }
+      const QPointF from = at_;
+      at_ = to[count - 1];
+      element_ += count;
+      double top = from.y(), bottom = top;
+      for (int i = 0; i < count; ++i) top = std::min(top, to[i].y()), bottom = std::max(bottom, to[i].y());
       const double reach = margin_ + 1;
-      const int c0 = std::max(0, cellOf((left - reach) * scale_ - grid_.x()));
-      const int c1 = std::min(columns_ - 1, cellOf((right + reach) * scale_ - grid_.x()));
       const int r0 = std::max(0, cellOf((top - reach) * scale_ - grid_.y()));
       const int r1 = std::min(rows_ - 1, cellOf((bottom + reach) * scale_ - grid_.y()));
+      if (r0 > r1) continue;  // above or below the grid: the common case of a band
+      double left = from.x(), right = left;
+      for (int i = 0; i < count; ++i) left = std::min(left, to[i].x()), right = std::max(right, to[i].x());
+      const int c0 = std::max(0, cellOf((left - reach) * scale_ - grid_.x()));
+      const int c1 = std::min(columns_ - 1, cellOf((right + reach) * scale_ - grid_.x()));
       for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) {
           const size_t k = size_t(r * columns_ + c);
           QPainterPath &p = paths_[k];
-          if (last_[k] != segment_ - 1) p.moveTo(at_);
+          if (last_[k] != segment_ - 1) p.moveTo(from);
           if (count == 1)
             p.lineTo(to[0]);
           else
             p.cubicTo(to[0], to[1], to[2]);
           last_[k] = segment_;
         }
-      at_ = to[count - 1];
-      element_ += count;
     }
     return true;
   }
@@ -223,20 +227,114 @@ private:
   QPointF at_;
 };
 
-// Caps reach half the width beyond the path, miter joins (limit 2) the width.
-double reachOf(const PaintContent &content) { return 2 * content.paint.pen().widthF() + 2; }
+// Round caps and joins reach half the width beyond the path; antialiasing a pixel more.
+double reachOf(const PaintContent &content) { return content.paint.pen().widthF() / 2 + 2; }
 }  // namespace layer_pieces
 
 using layer_pieces::kLeastTile;
 using layer_pieces::PathCut;
 using layer_pieces::reachOf;
 
-// A long content being painted by tile: the cut, then the pieces left.
-struct LayerImage::Cut {
-  PathCut tiles;
-  bool cut = false;
+// A long content painted by tile on the stroke pool. What the threads read
+// is set before the job starts and never changed; the rest goes under the
+// mutex. A thread strokes the pieces left, and when there are none cuts the
+// path for the next band of tile rows (all of it is read for each band,
+// little of it kept): the bands go top to bottom and only those under way
+// hold pieces. A piece of too many elements is cut in quarters and given
+// back, the others stroked each on a copy of its tile's pixels beneath.
+struct LayerImage::Tiles {
+  QPainterPath path;  // a copy: the content may go while the tiles are painted
+  painter_tool::PartInk ink;
+  QImage base;  // the image's pixels of `grid` before the content
+  QRect grid;
+  qreal scale = 1;
+  int tilePixels = 64, quarterElements = 8192;
+  double reach = 0;
+  int bands = 0;
+  jobs::CancelToken token;
+
+  std::mutex mutex;
+  std::condition_variable changed;  // a band was cut, a tile finished
+  int nextBand = 0, bandsCut = 0;
+  int stroking = 0;  // pieces taken and not yet given back
   std::vector<std::pair<QRect, QPainterPath>> left;
+  std::vector<std::pair<QRect, QImage>> done;
+
+  // Whether every tile is finished (under the mutex).
+  bool over() const { return bandsCut == bands && left.empty() && stroking == 0; }
+
+  // Strokes and cuts until nothing is left to take.
+  void work() {
+    for (;;) {
+      std::pair<QRect, QPainterPath> piece;
+      int band = -1;
+      {
+        std::unique_lock lock(mutex);
+        // Bands being cut bring more pieces.
+        changed.wait(lock, [&] { return !left.empty() || nextBand < bands || bandsCut == bands; });
+        if (token.isCancelled()) return;
+        if (!left.empty()) {
+          piece = std::move(left.back());
+          left.pop_back();
+          ++stroking;
+        } else if (nextBand < bands) {
+          band = nextBand++;
+        } else {
+          return;
+        }
+      }
+      if (band >= 0)
+        cutBand(band);
+      else
+        stroke(piece);
+    }
+  }
+
+private:
+  void cutBand(int band) {
+    const int top = grid.top() + band * tilePixels;
+    PathCut tiles(QRect(grid.left(), top, grid.width(), std::min(tilePixels, grid.bottom() + 1 - top)), tilePixels,
+                  scale, reach);
+    const bool whole = tiles.run(path, &token.flag());
+    std::lock_guard lock(mutex);
+    if (whole)
+      for (auto &piece : tiles.take()) left.push_back(std::move(piece));
+    ++bandsCut;
+    changed.notify_all();
+  }
+
+  void stroke(std::pair<QRect, QPainterPath> &piece) {
+    const QRect &rect = piece.first;
+    if (piece.second.elementCount() > quarterElements && rect.width() > kLeastTile && rect.height() > kLeastTile) {
+      PathCut quarters(rect, (std::max(rect.width(), rect.height()) + 1) / 2, scale, reach);
+      quarters.run(piece.second);
+      auto parts = quarters.take();
+      std::lock_guard lock(mutex);
+      for (auto &part : parts) left.push_back(std::move(part));
+      --stroking;
+      changed.notify_all();
+      return;
+    }
+    QImage tile = base.copy(rect.translated(-grid.topLeft()));
+    {
+      QPainter tp(&tile);
+      toLayer(tp, rect.topLeft(), scale);
+      painter_tool::strokePart(tp, ink, piece.second);
+    }
+    std::lock_guard lock(mutex);
+    done.emplace_back(rect, std::move(tile));
+    --stroking;
+    changed.notify_all();
+  }
 };
+
+LayerImage::~LayerImage() { dropJobs(); }
+
+void LayerImage::dropJobs() {
+  for (const Job &job : jobs_)
+    if (job.tiles) job.tiles->token.cancel();
+  jobs_.clear();
+}
 
 bool LayerImage::work(const ContentList &contents, const QDeadlineTimer &deadline) {
   while (!jobs_.empty()) {
@@ -249,7 +347,7 @@ bool LayerImage::work(const ContentList &contents, const QDeadlineTimer &deadlin
       if (c.paintedBounds().intersects(area)) {
         if (c.strokePath().elementCount() > slicing_.pieceElements) {
           p.reset();
-          if (!paintInPieces(job, c, deadline)) return false;
+          if (!paintByTile(job, c, deadline)) return false;
         } else {
           if (!p) toGrid(p.emplace(&image_), job.grid);
           painter_tool::paintContent(*p, c, true, area, darkPage_);
@@ -265,78 +363,51 @@ bool LayerImage::work(const ContentList &contents, const QDeadlineTimer &deadlin
   return true;
 }
 
-bool LayerImage::paintInPieces(Job &job, const PaintContent &content, const QDeadlineTimer &deadline) {
-  if (!job.cut)
-    job.cut = std::make_shared<Cut>(Cut{PathCut(job.grid, slicing_.tilePixels, scale_, reachOf(content)), false, {}});
-  Cut &cut = *job.cut;
-  if (!cut.cut) {
-    if (!cut.tiles.run(content.strokePath(), &deadline)) return false;
-    cut.cut = true;
-    cut.left = cut.tiles.take();
-    if (deadline.hasExpired() && !cut.left.empty()) return false;
+bool LayerImage::paintByTile(Job &job, const PaintContent &content, const QDeadlineTimer &deadline) {
+  if (!job.tiles) {
+    auto tiles = std::make_shared<Tiles>();
+    tiles->path = content.strokePath();
+    tiles->ink = painter_tool::partInk(content, true, darkPage_);
+    tiles->base = image_.copy(job.grid.translated(-pixels_.topLeft()));
+    tiles->grid = job.grid;
+    tiles->scale = scale_;
+    tiles->tilePixels = std::max(1, slicing_.tilePixels);
+    tiles->quarterElements = 4 * slicing_.pieceElements;
+    tiles->reach = reachOf(content);
+    tiles->bands = (job.grid.height() + tiles->tilePixels - 1) / tiles->tilePixels;
+    jobs::start({.pool = jobs::Pool::strokes, .token = tiles->token}, [tiles](jobs::Job &) {
+      jobs::runParts(jobs::Pool::strokes, jobs::threadCount(jobs::Pool::strokes), [&](int) { tiles->work(); });
+    });
+    job.tiles = std::move(tiles);
   }
-  // Pieces are taken from the back by every thread: one of too many
-  // elements is cut in quarters, the others stroked, each on an image of its
-  // own, until the deadline (this thread strokes one at least).
-  std::vector<std::pair<QRect, QImage>> done;
-  std::mutex mutex;
-  int cutting = 0;
-  const double reach = reachOf(content);
-  // one: a single piece whatever the time, and back.
-  auto take = [&](bool one) {
-    for (bool first = one;; first = false) {
-      std::pair<QRect, QPainterPath> piece;
-      {
-        std::unique_lock lock(mutex);
-        if (!first && (one || deadline.hasExpired())) return;
-        if (cut.left.empty()) {
-          if (cutting == 0) return;
-          lock.unlock();
-          std::this_thread::yield();
-          continue;
-        }
-        piece = std::move(cut.left.back());
-        cut.left.pop_back();
-        if (piece.second.elementCount() > slicing_.pieceElements && piece.first.width() > kLeastTile &&
-            piece.first.height() > kLeastTile)
-          ++cutting;
-      }
-      const QRect &rect = piece.first;
-      if (piece.second.elementCount() > slicing_.pieceElements && rect.width() > kLeastTile &&
-          rect.height() > kLeastTile) {
-        PathCut quarters(rect, (std::max(rect.width(), rect.height()) + 1) / 2, scale_, reach);
-        quarters.run(piece.second, nullptr);
-        auto parts = quarters.take();
-        std::lock_guard lock(mutex);
-        for (auto &part : parts) cut.left.push_back(std::move(part));
-        --cutting;
-        continue;
-      }
-      QImage tile = image_.copy(rect.translated(-pixels_.topLeft()));
-      {
-        QPainter tp(&tile);
-        toLayer(tp, rect.topLeft(), scale_);
-        painter_tool::strokePart(tp, content, piece.second, true, darkPage_);
-      }
-      std::lock_guard lock(mutex);
-      done.emplace_back(rect, std::move(tile));
+  Tiles &tiles = *job.tiles;
+  // Everything now: this thread cuts and strokes too.
+  const bool now = deadline.isForever();
+  for (;;) {
+    if (now) tiles.work();
+    std::vector<std::pair<QRect, QImage>> done;
+    bool over = false;
+    {
+      std::unique_lock lock(tiles.mutex);
+      const auto ready = [&] { return !tiles.done.empty() || tiles.over(); };
+      if (now)
+        tiles.changed.wait(lock, ready);
+      else
+        tiles.changed.wait_for(lock, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())), ready);
+      done.swap(tiles.done);
+      over = tiles.over();
     }
-  };
-  const int threads = int(std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8u));
-  std::vector<std::thread> pool;
-  take(true);
-  if (!deadline.hasExpired())
-    for (int t = 1; t < std::min(threads, int(cut.left.size()) + 1); ++t) pool.emplace_back(take, false);
-  take(false);
-  for (std::thread &t : pool) t.join();
-  if (!done.empty()) {
-    QPainter p(&image_);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const auto &[rect, tile] : done) p.drawImage(rect.topLeft() - pixels_.topLeft(), tile);
+    if (!done.empty()) {
+      QPainter p(&image_);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      for (const auto &[rect, tile] : done) p.drawImage(rect.topLeft() - pixels_.topLeft(), tile);
+    }
+    if (over) {
+      job.tiles.reset();
+      return true;
+    }
+    if (deadline.hasExpired()) return false;
   }
-  if (!cut.left.empty()) return false;
-  job.cut.reset();
-  return true;
 }
 
 void LayerImage::toGrid(QPainter &p, const QRect &grid) const {

@@ -12,10 +12,14 @@
 // paint then draws from it. Erasers clear only inside
 // their own layer image. A paint draws onto the image for a few
 // milliseconds only and shows what it holds; the rest is left for the next
-// paints (pending()). A stroke of many points is cut by tile, a tile of too
-// many into quarters, and the pieces are stroked, each clipped to its tile,
-// on several threads. The up layer paints the stroke in progress directly,
-// an eraser as a preview in its background colour.
+// paints (pending()). A stroke of many points is painted by tile off the
+// window's thread: a job of the stroke pool cuts its path by tile (a tile of
+// too many elements into quarters) and strokes each piece on a copy of the
+// image's pixels beneath, on the pool's threads; a paint copies the tiles
+// finished so far onto the image, waiting for more at most until its few
+// milliseconds are over, and the contents after the stroke wait for it. The
+// up layer paints the stroke in progress directly, an eraser as a preview in
+// its background colour.
 //
 // A view connects the controller's deepRepaint/centerRepaint/upRepaint to its
 // update() and calls DrawingLayers::paint from its paint event with a painter
@@ -34,16 +38,22 @@
 // A cached transparent image of one layer list.
 class LayerImage {
 public:
-  // How the painting is cut: tiles of `tilePixels` device pixels, a tile cut
-  // in quarters while it holds more than `pieceElements` path elements (a
-  // stroke of more is cut by tile), and `turnMs` of painting per paint.
+  // How the painting is cut: a stroke of more than `pieceElements` path
+  // elements is painted by tile, in tiles of `tilePixels` device pixels, a
+  // tile cut in quarters while it holds more than four times as many; and
+  // `turnMs` of painting per paint.
   struct Slicing {
     int tilePixels = 64;
     int pieceElements = 2048;
     int turnMs = 8;
   };
+  LayerImage() = default;
+  LayerImage(const LayerImage &) = delete;
+  LayerImage &operator=(const LayerImage &) = delete;
+  // Stops the tiles still being painted.
+  ~LayerImage();
   void setSlicing(const Slicing &slicing) { slicing_ = slicing; }
-  // Painting is left for later paints.
+  // Painting is left for later paints (tiles still being painted included).
   bool pending() const { return !jobs_.empty(); }
 
   // darkPage: the inks as shown on the dark page (painter_tool::paintContent);
@@ -63,24 +73,28 @@ public:
   const QImage &image() const { return image_; }
 
 private:
-  struct Cut;
-  // Contents [next, to) still to paint onto the grid rect `grid`; `cut`, the
-  // pieces of contents[next] while it is painted by tile.
+  struct Tiles;
+  // Contents [next, to) still to paint onto the grid rect `grid`; `tiles`,
+  // contents[next] being painted by tile.
   struct Job {
     QRect grid;
     size_t next = 0, to = 0;
-    std::shared_ptr<Cut> cut;
+    std::shared_ptr<Tiles> tiles;
   };
 
   // Moves the image over to the grid rect `pixels`; the uncovered part is left to paint.
   void moveTo(const QRect &pixels);
   // Starts again on the grid rect `pixels`: nothing painted, nothing left to paint.
   void restart(const QRect &pixels);
-  // Paints what the jobs leave until the deadline, at least one content or
-  // piece; true when none is left.
+  // Paints what the jobs leave until the deadline, at least one content (a
+  // long one's finished tiles); true when none is left.
   bool work(const ContentList &contents, const QDeadlineTimer &deadline);
-  // Paints `content` by tile for the front job; true once all of it is painted.
-  bool paintInPieces(Job &job, const PaintContent &content, const QDeadlineTimer &deadline);
+  // Paints `content` by tile for the front job: starts the tiles' job, then
+  // copies the finished tiles onto the image until the deadline (a forever
+  // deadline also strokes tiles on this thread); true once all are on it.
+  bool paintByTile(Job &job, const PaintContent &content, const QDeadlineTimer &deadline);
+  // Drops the jobs, stopping their tiles.
+  void dropJobs();
   // The painter on the image clipped to the grid rect, in layer coordinates.
   void toGrid(QPainter &p, const QRect &grid) const;
   // The image holds these contents' pixels at this scale (perhaps only the first of them).

@@ -199,12 +199,19 @@ void paintContent(QPainter &painter, const PaintContent &content, bool clearEras
   painter.fillPath(content.outline(pen, scale > 0 ? 0.25 / scale : 0.5), pen.brush());
 }
 
-void strokePart(QPainter &painter, const PaintContent &content, const QPainterPath &part, bool clearEraser,
-                bool darkPage) {
-  if (content.paintType() == PaintType::eraser)
-    strokeEraser(painter, static_cast<const Eraser &>(content), part, clearEraser);
-  else
-    painter.strokePath(part, shownPen(content, darkPage));
+PartInk partInk(const PaintContent &content, bool clearEraser, bool darkPage) {
+  if (content.paintType() != PaintType::eraser) return {shownPen(content, darkPage), false};
+  QPen pen = content.paint.pen();
+  if (clearEraser) pen.setColor(Qt::transparent);
+  return {pen, clearEraser};
+}
+
+void strokePart(QPainter &painter, const PartInk &ink, const QPainterPath &part) {
+  if (!ink.clear) return painter.strokePath(part, ink.pen);
+  painter.save();
+  painter.setCompositionMode(QPainter::CompositionMode_Clear);
+  painter.strokePath(part, ink.pen);
+  painter.restore();
 }
 
 }  // namespace painter_tool

@@ -46,8 +46,14 @@ void eraser(QPainter &painter, const Eraser &content, bool clear, const QRectF &
 // another lightness (color_convert::shownOn); the stored colour stays.
 void paintContent(QPainter &painter, const PaintContent &content, bool clearEraser, const QRectF &visible = QRectF(),
                   bool darkPage = false);
-// Strokes `part` (a piece of the content's path) as paintContent strokes the content.
-void strokePart(QPainter &painter, const PaintContent &content, const QPainterPath &part, bool clearEraser,
-                bool darkPage = false);
+// How paintContent strokes a content's path: the pen as shown, and whether
+// it clears (an eraser that clears). A plain value: any thread may stroke with it.
+struct PartInk {
+  QPen pen;
+  bool clear = false;
+};
+PartInk partInk(const PaintContent &content, bool clearEraser, bool darkPage = false);
+// Strokes `part` (a piece of a content's path) as paintContent strokes the content.
+void strokePart(QPainter &painter, const PartInk &ink, const QPainterPath &part);
 
 }  // namespace painter_tool

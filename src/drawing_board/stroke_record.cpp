@@ -1,5 +1,6 @@
 #include "drawing_board/stroke_record.h"
 
+#include "base/job.h"
 #include "base/json_number.h"
 #include "utils/color_convert.h"
 
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <nlohmann/json.hpp>
 
 namespace stroke_record {
@@ -323,7 +323,7 @@ bool storedItems(const char *p, const char *end, bool segments, Put put) {
   return p == end;
 }
 
-// The items read in pieces cut at "},{" on several threads, each piece
+// The items read in pieces cut at "},{" on the stroke pool, each piece
 // written straight into its part of the result (its items counted by their
 // opening braces first). A cut that is not between two items leaves a piece
 // unreadable: then nullopt.
@@ -353,10 +353,7 @@ std::optional<std::vector<RecordPoint>> storedItemsInPieces(const char *p, const
       return true;
     });
   };
-  std::vector<std::thread> threads;
-  for (size_t i = 1; i < n; ++i) threads.emplace_back(read, i);
-  read(0);
-  for (std::thread &t : threads) t.join();
+  jobs::runParts(jobs::Pool::strokes, int(n), [&](int i) { read(size_t(i)); });
   if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return std::nullopt;
   // A brace inside a key counted an item too many: close the gaps.
   size_t length = counts[0];
@@ -384,7 +381,7 @@ std::optional<std::vector<RecordPoint>> storedPathPoints(std::string_view raw, b
   while (inner < end && isWs(*inner)) ++inner;
   if (inner == end) return std::vector<RecordPoint>();
   constexpr size_t kPieceBytes = size_t(1) << 20;
-  const int pieces = int(std::min<size_t>({size_t(end - p) / kPieceBytes, 8, std::max(1u, std::thread::hardware_concurrency())}));
+  const int pieces = int(std::min<size_t>(size_t(end - p) / kPieceBytes, size_t(jobs::threadCount(jobs::Pool::strokes)) + 1));
   if (pieces > 1)
     if (auto read = storedItemsInPieces(p, end, segments, pieces)) return read;
   std::vector<RecordPoint> out;

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
+#include <deque>
 #include <mutex>
+#include <set>
 
 namespace {
 constexpr int kDeadlineMs = 20000;
@@ -150,6 +152,51 @@ TEST(JobTest, ProgressIsThrottled) {
     EXPECT_EQ(heard.front(), 1);
     EXPECT_EQ(heard.back(), 1000);
   }
+}
+
+TEST(JobTest, PartsRunOnceEachOnThePoolAndTheCallerBeforeTheCallReturns) {
+  // Called on the window's thread, and from a job of the same pool while the
+  // pool's other threads are held: the caller then runs every part itself.
+  constexpr int kParts = 64;
+  struct Run {
+    std::atomic_int times[kParts] = {};
+    std::mutex mutex;
+    std::set<QThread *> threads;
+    void call() {
+      jobs::runParts(jobs::Pool::strokes, kParts, [this](int i) {
+        QThread::usleep(200);
+        ++times[i];
+        std::lock_guard lock(mutex);
+        threads.insert(QThread::currentThread());
+      });
+    }
+    // Every part ran once, on `caller` or a thread of the pool.
+    void check(QThread *caller) {
+      for (int i = 0; i < kParts; ++i) EXPECT_EQ(times[i].load(), 1) << i;
+      for (QThread *t : threads) EXPECT_TRUE(t == caller || t->objectName() == QLatin1String("strokes"));
+    }
+  };
+  {
+    Run run;
+    run.call();
+    run.check(QThread::currentThread());
+  }
+  std::deque<Gate> held(size_t(jobs::threadCount(jobs::Pool::strokes) - 1));
+  for (Gate &gate : held) {
+    jobs::start({.pool = jobs::Pool::strokes}, [&gate](jobs::Job &job) { gate.wait(job); });
+    EXPECT_TRUE(gate.waitEntered());
+  }
+  Run nested;
+  std::atomic<QThread *> caller{nullptr};
+  jobs::start({.pool = jobs::Pool::strokes}, [&](jobs::Job &) {
+    nested.call();
+    caller = QThread::currentThread();
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return caller.load() != nullptr; }, kDeadlineMs));
+  for (Gate &gate : held) gate.release();
+  ASSERT_TRUE(waitIdle(jobs::Pool::strokes));
+  nested.check(caller);
+  EXPECT_EQ(nested.threads.size(), 1u);
 }
 
 TEST(JobTest, StopAllCancelsAndJoinsEveryJob) {

@@ -433,13 +433,17 @@ TEST(Painting, LongStrokesPaintedInPiecesOverManyPaintsEqualTheWholePaths) {
     const QRectF visible(QPointF(0, 0), QSizeF(size));
     QImage scratch(QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
     QPainter sp(&scratch);
+    // The tiles are painted off this thread, as fast as it goes: the first
+    // paint, with no time, leaves them; later ones take what is finished.
     int paints = 0;
+    bool leftByFirst = false;
+    const QDeadlineTimer patience(60000);
     do {
       layers.paint(sp, visible, scale);
-      ++paints;
-    } while (layers.pending() && paints < 100000);
+      if (++paints == 1) leftByFirst = layers.pending();
+    } while (layers.pending() && !patience.hasExpired());
     EXPECT_FALSE(layers.pending());
-    EXPECT_GT(paints, 20);
+    EXPECT_TRUE(leftByFirst);
     QImage shown((QSizeF(size) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
     shown.fill(Qt::transparent);
     QPainter p(&shown);
