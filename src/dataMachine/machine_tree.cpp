@@ -165,9 +165,10 @@ void NoteMachine::renumber(const EntityPtr &e, const QString &place, StoreChange
 }
 
 void NoteMachine::placeSiblingsInOrder() {
-  // The index holds the places (a note file with the same time gives way to
-  // it); the note files are not read and written again for them.
-  StoreChange change{.place = StoreChange::Rows::keep, .index = StoreChange::Index::write, .writeFiles = false};
+  // Nothing a user sees changes: the places go into the index at its next
+  // write (a note file with the same time gives way to it); no note file is
+  // read and written again for them.
+  StoreChange change{.place = StoreChange::Rows::keep, .index = StoreChange::Index::keep, .writeFiles = false};
   auto place = [&](const QStringList &ids) {
     qint64 last = -1;
     for (const QString &id : ids) {
