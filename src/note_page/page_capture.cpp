@@ -26,10 +26,16 @@
 
 namespace page_capture {
 
+Limits &limits() {
+  static Limits l;
+  return l;
+}
+
 double captureRatio(QSizeF logical, double dpr) {
   double r = std::max(dpr * 2, 4.0);
   const double w = std::max(1.0, logical.width()), h = std::max(1.0, logical.height());
-  r = std::min({r, kMaxSide / w, kMaxSide / h, std::sqrt(kMaxPixels / (w * h))});
+  const Limits &l = limits();
+  r = std::min({r, l.maxSide / w, l.maxSide / h, std::sqrt(l.maxPixels / (w * h))});
   return std::max(r, 1.0);
 }
 
@@ -39,7 +45,7 @@ QImage blank(QSizeF logical, const std::optional<QColor> &background, double dpr
   if (logical.isEmpty()) return {};
   const double r = captureRatio(logical, dpr);
   const QSize pixels(int(std::ceil(logical.width() * r)), int(std::ceil(logical.height() * r)));
-  if (pixels.width() > kMaxSide || pixels.height() > kMaxSide) return {};
+  if (pixels.width() > limits().maxSide || pixels.height() > limits().maxSide) return {};
   QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) return {};
   image.setDevicePixelRatio(r);
@@ -117,7 +123,7 @@ QImage captureCanvas(QGraphicsItem *root, QSizeF size, const std::optional<QColo
 
 QImage captureWidget(QWidget *widget, const std::optional<QColor> &background, double dpr) {
   if (!widget) return {};
-  const QSize size(widget->width(), std::min(widget->height(), kMaxTextHeight));
+  const QSize size(widget->width(), std::min(widget->height(), limits().maxTextHeight));
   QImage image = blank(QSizeF(size), background, dpr);
   if (image.isNull()) return image;
   QPainter painter(&image);
@@ -196,7 +202,7 @@ bool allocate(Bands &b, QSizeF logical, const std::optional<QColor> &background,
     b.painterRatio = std::hypot(t.m11(), t.m12());
   }
   const int width = int(std::ceil(logical.width() * b.ratio)), height = int(std::ceil(logical.height() * b.ratio));
-  if (width > kMaxSide || height > kMaxSide) return false;
+  if (width > limits().maxSide || height > limits().maxSide) return false;
   b.pixelSize = QSize(width, height);
   if (lend) b.lentSize = QSize(width + kLentMargin, std::min(height, kAheadRows) + kLentMargin);
   b.pixels = std::make_shared<Pixels>();
@@ -347,7 +353,7 @@ void captureWidgetInSlices(QWidget *widget, const std::optional<QColor> &backgro
                            const QObject *context, std::function<void(QImage)> done) {
   auto b = std::make_shared<Bands>();
   b->done = std::move(done);
-  if (!widget || !allocate(*b, QSizeF(widget->width(), std::min(widget->height(), kMaxTextHeight)), background, dpr,
+  if (!widget || !allocate(*b, QSizeF(widget->width(), std::min(widget->height(), limits().maxTextHeight)), background, dpr,
                            context, false))
     return startBands(b, context);
   b->draw = [guard = QPointer<QWidget>(widget)](QPainter &painter, const QRectF &band) {

@@ -2,7 +2,8 @@
 // root's children drawn untransformed over the export area) or the
 // title-and-text board. The picture is drawn on the UI thread at a ratio of
 // max(device pixel ratio x 2, 4), lowered (never below 1) so that each side
-// stays within 16384 device pixels and the picture within 64 Mpx; the page's
+// stays within limits().maxSide device pixels and the picture within
+// limits().maxPixels (16384 and 64 Mpx unless a test lowers them); the page's
 // export draws it in bands, a slice of the event loop's time each, so the
 // window stays live. The PNG is encoded by a job and handed back on the UI
 // thread.
@@ -28,12 +29,21 @@ inline constexpr double kMaxPixels = 64e6;
 // The "TEXT" picture covers at most this many logical pixels of height.
 inline constexpr int kMaxTextHeight = 8000;
 
+// The caps a capture keeps to; the program keeps the defaults above, tests
+// lower them to draw small pictures.
+struct Limits {
+  int maxSide = kMaxSide;
+  double maxPixels = kMaxPixels;
+  int maxTextHeight = kMaxTextHeight;
+};
+Limits &limits();
+
 // The pixel ratio of a capture of `logical` size on a display of ratio dpr.
 double captureRatio(QSizeF logical, double dpr);
 // The canvas root's children over (0, 0, size), the root's transform set to
 // identity for the drawing; a null image when it cannot be allocated.
 QImage captureCanvas(QGraphicsItem *root, QSizeF size, const std::optional<QColor> &background, double dpr);
-// The widget (at most kMaxTextHeight high); a null image when it cannot be allocated.
+// The widget (at most limits().maxTextHeight high); a null image when it cannot be allocated.
 QImage captureWidget(QWidget *widget, const std::optional<QColor> &background, double dpr);
 // A canvas layer whose rows are slow to draw (the drawing layer): a sliced
 // capture has it prepare a band's rows in steps that end by a deadline, then

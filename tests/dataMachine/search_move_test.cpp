@@ -14,11 +14,12 @@
 namespace {
 class SearchMoveTest : public StoreTest {
 protected:
-  // Notes of 3,000 by default; every third holds the needle in its text only.
+  // Notes of 600 by default (a move spans dozens of searches); every third
+  // holds the needle in its text only.
   static int noteCount() {
     bool ok = false;
     const int n = qEnvironmentVariableIntValue("KORVANE_TEST_MOVE_NOTES", &ok);
-    return ok && n > 0 ? n : 3000;
+    return ok && n > 0 ? n : 600;
   }
 };
 }  // namespace
@@ -59,7 +60,7 @@ TEST_F(SearchMoveTest, SearchesDuringAMoveGiveTheRowsOfOneFolder) {
     if (!r.dataFolder.isEmpty()) m->setLocalPath(r.dataFolder);
     result = r;
   });
-  int searches = 0, finishedWhole = 0;
+  int searches = 0, finishedWhole = 0, duringMove = 0;
   const char *queries[] = {"needle", "the needle"};
   auto running = [&] { return m->isSearching() || jobs::activeCount(jobs::Pool::search) > 0; };
   // A search is started whenever none runs, until the move has ended.
@@ -69,6 +70,7 @@ TEST_F(SearchMoveTest, SearchesDuringAMoveGiveTheRowsOfOneFolder) {
           if (searches > 0) {
             EXPECT_TRUE(rows() == expected) << "search " << searches << ": " << rows().size() << " rows of " << expected.size() << (result ? " after the move" : "");
             ++finishedWhole;
+            if (!result) ++duringMove;
           }
           if (!result) m->search(QString::fromLatin1(queries[searches++ % 2]));
         }
@@ -79,6 +81,7 @@ TEST_F(SearchMoveTest, SearchesDuringAMoveGiveTheRowsOfOneFolder) {
   EXPECT_EQ(m->localPath(), result->dataFolder);
   EXPECT_GE(searches, 1);
   EXPECT_GE(finishedWhole, 1);
+  EXPECT_GE(duringMove, 1);  // searches ended while the move ran
   EXPECT_EQ(told.count(), 0);
   // One more on the new folder alone; the old one is gone.
   EXPECT_FALSE(QDir(data + "/entity").exists());

@@ -37,6 +37,15 @@ int largestDifference(const QImage &a, const QImage &b) {
   return worst;
 }
 
+// A cap that keeps the pictures to a few megapixels while the test runs: by
+// default a 700 x 1300 area at a ratio of 2, a 4500 x 200 one at a
+// fractional ratio.
+constexpr double kSmallPixels = 700 * 1300 * 4;
+struct SmallPictures {
+  explicit SmallPictures(double maxPixels = kSmallPixels) { page_capture::limits().maxPixels = maxPixels; }
+  ~SmallPictures() { page_capture::limits() = {}; }
+};
+
 // Runs a sliced capture to its end, counting the turns of the event loop it spanned.
 struct Sliced {
   std::optional<QImage> image;
@@ -136,13 +145,15 @@ struct Canvas {
 };
 
 TEST(PageCaptureSlices, TheCanvasMatchesThePictureDrawnAtOnce) {
-  // A ratio of 4 and a fractional one (the width held to 16384 pixels); the
-  // zoom and scroll of the root stay out of the picture and as they were.
+  // A whole ratio and a fractional one; the zoom and scroll of the root stay
+  // out of the picture and as they were.
+  SmallPictures small;
   for (const QSizeF size : {QSizeF(700, 1300), QSizeF(4500, 200)}) {
     Canvas canvas;
     const QTransform kept = canvas.root->transform();
     const QImage once = page_capture::captureCanvas(canvas.root, size, QColor(Qt::white), 1.0);
     ASSERT_FALSE(once.isNull());
+    EXPECT_DOUBLE_EQ(once.devicePixelRatio(), size.width() == 700 ? 2.0 : std::sqrt(kSmallPixels / (4500 * 200)));
     canvas.board->paintedArea = 0;
     Sliced sliced;
     QObject asker;
@@ -164,6 +175,7 @@ TEST(PageCaptureSlices, TheCanvasMatchesThePictureDrawnAtOnce) {
 TEST(PageCaptureSlices, TheDrawingLayerIsPreparedInStepsAndMatchesThePictureDrawnAtOnce) {
   // Rows of strokes under a translucent label, a flowchart-like layer above
   // them; the screen's own layer cache is left as it was.
+  SmallPictures small;
   Canvas canvas;
   auto controller = std::make_shared<DrawingController>();
   controller->setRenderHistory(QPointF(0, 0), 650, 1200, QStringList());
@@ -196,6 +208,7 @@ TEST(PageCaptureSlices, TheDrawingLayerIsPreparedInStepsAndMatchesThePictureDraw
 }
 
 TEST(PageCaptureSlices, SteppedLayersPrepareEachBandAtItsScaleFirst) {
+  SmallPictures small;
   for (const QSizeF size : {QSizeF(700, 1300), QSizeF(4500, 200)}) {
     Canvas canvas;
     auto *board = new SteppedBoard;
@@ -227,6 +240,7 @@ TEST(PageCaptureSlices, ACanvasThatGoesGetsNoPicture) {
 }
 
 TEST(PageCaptureSlices, TheBoardMatchesThePictureDrawnAtOnce) {
+  SmallPictures small(600 * 1500 * 4);  // a ratio of 2
   Board board;
   const QImage once = page_capture::captureWidget(&board, QColor(Qt::white), 1.0);
   ASSERT_FALSE(once.isNull());

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <cmath>
 
 namespace {
 
@@ -76,9 +77,11 @@ TEST(PageExportText, InfoMessageOfTimeZero) {
 }
 
 TEST(PageCapture, RatioStaysWithinTheCaps) {
+  const page_capture::Limits kept = page_capture::limits();
   const struct {
     QSizeF size;
     double dpr, ratio;
+    page_capture::Limits limits = {};
   } cases[] = {
       {{900, 1286}, 1, 4},
       {{900, 1286}, 2.5, 5},
@@ -86,8 +89,18 @@ TEST(PageCapture, RatioStaysWithinTheCaps) {
       {{1200, 8000}, 1, 16384.0 / 8000},
       {{4000, 4000}, 2, 2},  // 64 Mpx
       {{20000, 20000}, 1, 1},  // never below 1
+      // Lowered caps, as the tests draw their pictures.
+      {{900, 1000}, 1, 2, {.maxPixels = 3.6e6}},
+      {{2000, 100}, 1, 2048.0 / 2000, {.maxSide = 2048}},
+      {{500, 100}, 1, 2, {.maxSide = 1000}},
   };
-  for (const auto &c : cases) EXPECT_DOUBLE_EQ(page_capture::captureRatio(c.size, c.dpr), c.ratio) << c.size.width();
+  for (const auto &c : cases) {
+    page_capture::limits() = c.limits;
+    EXPECT_DOUBLE_EQ(page_capture::captureRatio(c.size, c.dpr), c.ratio) << c.size.width();
+  }
+  page_capture::limits() = kept;
+  EXPECT_EQ(page_capture::limits().maxSide, 16384);
+  EXPECT_EQ(page_capture::limits().maxPixels, 64e6);
 }
 
 class PageExportTest : public NotePageTest {
@@ -95,10 +108,13 @@ protected:
   void SetUp() override {
     NotePageTest::SetUp();
     PageExport::captureDelayMs() = 20;
+    // Pictures of a few megapixels, not the program's 64.
+    page_capture::limits().maxPixels = 4e6;
     file::setSaveDialog(&saver);
   }
   void TearDown() override {
     file::setSaveDialog(nullptr);
+    page_capture::limits() = {};
     PageExport::captureDelayMs() = 600;
     NotePageTest::TearDown();
   }
@@ -127,7 +143,7 @@ protected:
   }
   bool waitPictureDone() {
     QSignalSpy done(page()->exporter(), &PageExport::pictureDone);
-    // A full-page capture at four times the size: slow on a loaded machine.
+    // A full-page capture: slow on a loaded machine.
     return waitFor([&] { return done.count() >= 1; }, 120000);
   }
   QStringList toastTexts() const {
@@ -179,13 +195,19 @@ TEST_F(PageExportTest, PictureOfTheCanvasFromTheFlowchartComesBackToIt) {
   EXPECT_TRUE(saver.proposals[0].endsWith(".png"));
   QImage saved(*saver.answer + ".png");
   ASSERT_FALSE(saved.isNull());
-  EXPECT_EQ(saved.width(), 900 * 4);
   EXPECT_TRUE(saved.hasAlphaChannel());
   // Restored: the layer, the canvas, the kind; the choice is kept.
   EXPECT_EQ(em->layers().mode, EditorLayer::flow);
   EXPECT_FALSE(em->layers().needReset);
   EXPECT_FALSE(em->geometry().maxWidth);
   EXPECT_FALSE(exported().pictureTextOnly);
+  // The whole area, at the largest ratio the caps allow.
+  const QSizeF area = em->getTrueSquare();
+  EXPECT_EQ(area, QSizeF(900, em->pageTileHeight()));
+  const double ratio = page_capture::captureRatio(area, page()->devicePixelRatioF());
+  EXPECT_GT(ratio, 1);
+  EXPECT_EQ(saved.size(), QSize(int(std::ceil(900 * ratio)), int(std::ceil(area.height() * ratio))));
+  EXPECT_LE(saved.width() * double(saved.height()), page_capture::limits().maxPixels * 1.01);
   EXPECT_EQ(page()->exporter()->backgroundChoice(), 0);
   requestPicture(QStringLiteral("ALL"), EditorLayer::paint);
   r = waitDialog();
@@ -216,13 +238,15 @@ TEST_F(PageExportTest, PictureOfAllLayersHoldsTheFlowchartShapes) {
   ASSERT_TRUE(waitPictureDone());
   const QImage saved(*saver.answer + ".png");
   ASSERT_FALSE(saved.isNull());
-  // The red body of the shape, far below the first screen: 100 x 50 at a
-  // ratio of 4, every other pixel counted.
+  // The red body of the shape, far below the first screen: 100 x 50 at the
+  // picture's ratio, every other pixel counted.
+  const double ratio = saved.width() / 900.0;
+  ASSERT_GT(ratio, 1);
   qint64 red = 0;
   for (int y = 0; y < saved.height(); y += 2)
     for (int x = 0; x < saved.width(); x += 2)
       if (QColor(saved.pixel(x, y)) == QColor(Qt::red)) ++red;
-  EXPECT_GT(red, 100 * 50 * 16 / 4 / 2);
+  EXPECT_GT(red, 100 * 50 * ratio * ratio / 4 / 2);
 }
 
 // A picture of every layer asked for while a long stroke list is still read

@@ -18,6 +18,15 @@
 namespace {
 class TextKeysTest : public NotePageTest {
 protected:
+  void SetUp() override {
+    // A paste reads the clipboard again after milliseconds, not 600.
+    InsertCommands::delays() = {.paste = 30, .upload = 10, .panel = 10};
+    NotePageTest::SetUp();
+  }
+  void TearDown() override {
+    NotePageTest::TearDown();
+    InsertCommands::delays() = {};
+  }
   void openWith(const QString &content) {
     open({entity("n1", "标题", content)}, "n1");
     page()->editorFocus();

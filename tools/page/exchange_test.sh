@@ -29,7 +29,7 @@ for i in 1 2 3 4 5 6; do
   # A note the service has not seen: opening it exchanges it, and the merge reloads it.
   run add "第$i篇"
   id=$(tail -n 1 "$dir/store.out")
-  "$page" --data "$dir/data" --note "$id" --server "$url" --size 600x400 --type "abc$i" > "$dir/page.out" 2> "$dir/page.err"
+  "$page" --data "$dir/data" --note "$id" --server "$url" --size 600x400 --tick 50 --type "abc$i" > "$dir/page.out" 2> "$dir/page.err"
   rc=$?
   [ "$rc" = 0 ] || fail "run $i: exit $rc: $(tail -n 3 "$dir/page.err")"
   grep -q '^input-done$' "$dir/page.out" || fail "run $i: no input-done"

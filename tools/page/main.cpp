@@ -2,6 +2,7 @@
 // it with real input events, for checking the page from a shell.
 //
 //   korvane-page --data DIR --note ID [--size WxH] [--server URL] [ACTION...] [--shot OUT.png] [--hold S]
+//                [--timeout MS] [--tick MS]
 //
 // DIR is the data folder (the folder of "db.json"). The note opens as a click
 // in the note list opens it; the page fills the window (page pixels = window
@@ -65,7 +66,9 @@
 // panel_actions.h; "title": the note's title; "ai": the AI box,
 // {"open","busy","field","hint","quota"}; "pdf": see pdf_state.h; "ime": the
 // focused field's caret and composition, see ime_actions.h), and the tool stays
-// --hold seconds.
+// --hold seconds. --timeout sets the store's receive time-out (default 20 s);
+// --tick has the change loop tick every MS after the actions instead of
+// waiting for its own period (for quick runs in tests).
 // Exit 0; 1 for a missing folder or note or no page within 30 s; 2 for a bad
 // argument or an action that could not be carried out; 3 when an action did
 // not settle.
@@ -115,6 +118,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <cstdio>
 
@@ -140,7 +144,7 @@ int usage(const QString &why) {
                "                    [--ctrl-click-link TEXT] [--menu VALUE] [--tag TEXT]\n"
                "                    [--select \"x1,y1;x2,y2\"] [--find TEXT] [--replace-with TEXT] [--tap PANEL:ITEM]\n"
                "                    [--drop PATH[,PATH...]] [--ask TEXT] [--ime TEXT] [--ime-commit TEXT]\n"
-               "                    [--server URL] [--shot OUT.png] [--hold S]\n");
+               "                    [--server URL] [--shot OUT.png] [--hold S] [--timeout MS] [--tick MS]\n");
   return 2;
 }
 
@@ -230,6 +234,7 @@ int main(int argc, char **argv) {
   QString dir, id, shot;
   QSize size(1200, 800);
   double hold = 0;
+  int receiveMs = 0, tickMs = 0;
   std::vector<Action> actions;
   DialogAnswers answers;
   static const QStringList kModes{"TEXT", "PAINT", "FLOW", "MIND"};
@@ -251,6 +256,11 @@ int main(int argc, char **argv) {
       bool ok = false;
       hold = v->toDouble(&ok);
       if (!ok || hold < 0 || !std::isfinite(hold)) return usage("--hold takes seconds");
+    } else if (a == "--timeout" || a == "--tick") {
+      bool ok = false;
+      const int ms = v->toInt(&ok);
+      if (!ok || ms <= 0) return usage(a + " takes milliseconds");
+      (a == "--timeout" ? receiveMs : tickMs) = ms;
     } else if (a == "--size") {
       const QStringList wh = v->split(u'x');
       bool okW = false, okH = false;
@@ -325,6 +335,7 @@ int main(int argc, char **argv) {
     return fail(QStringLiteral("the store could not be loaded: %1").arg(QString::fromUtf8(e.what())));
   }
   if (!m.getEntityById(id)) return fail(QStringLiteral("no note %1").arg(id));
+  if (receiveMs > 0) m.setTimeouts(m.connectTimeoutMs(), receiveMs);
 
   fonts::installSubstitutions();
   ThemeHolder theme;
@@ -476,8 +487,12 @@ int main(int argc, char **argv) {
   QObject::connect(&loop, &ChangeLoop::compared, &loop, [&](const QString &c) {
     if (c == shownId) comparedAfter = true;
   });
+  QTimer quickTicks;
+  QObject::connect(&quickTicks, &QTimer::timeout, &loop, [&] { loop.tick(); });
+  if (tickMs > 0) quickTicks.start(tickMs);
   if (!waitFor([&] { return comparedAfter; }, 30000))
     return fail(QStringLiteral("the change loop did not compare note %1").arg(shownId));
+  quickTicks.stop();
   // What the comparison started (writes, the autosave, the height check) has run.
   if (QString pending; !page_actions::settle(roots(), 30000, &pending))
     return fail(QStringLiteral("the compared note did not settle within 30 s: %1").arg(pending), 3);

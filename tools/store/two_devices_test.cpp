@@ -70,9 +70,12 @@ protected:
   }
   Ran store(const Device &d, QStringList args, int rc = 0) { return tool(d, KORVANE_STORE_BIN, std::move(args), rc); }
   // The note opened in its page; the actions run, and the tool ends once
-  // the change loop's sends are answered.
-  Ran page(const Device &d, const QString &id, QStringList actions = {}, int rc = 0) {
-    return tool(d, KORVANE_PAGE_BIN, QStringList{"--note", id} + actions, rc);
+  // the change loop's sends are answered. Unless told to keep the loop's own
+  // period, the loop ticks every 50 ms after the actions rather than every
+  // two seconds.
+  Ran page(const Device &d, const QString &id, QStringList actions = {}, int rc = 0, bool quickTicks = true) {
+    const QStringList ticks = quickTicks ? QStringList{"--tick", "50"} : QStringList{};
+    return tool(d, KORVANE_PAGE_BIN, QStringList{"--note", id} + ticks + actions, rc);
   }
   void sync(const Device &d) {
     const Ran r = store(d, {"sync"});
@@ -134,8 +137,9 @@ TEST_F(TwoDevices, EachEditsOpensAndSyncsInTurnAndNothingTypedIsLost) {
   ASSERT_EQ(paragraphs(a, id), afterA);
   sync(a);
   const QByteArray bBefore = noteBytes(b, id);
+  // The tool gives up on the unanswered check after 3 s, not the default 20.
   fake.script("/api/doc/check", {FakeService::Fault::silence});
-  page(b, id);
+  page(b, id, {"--timeout", "3000"});
   EXPECT_EQ(noteBytes(b, id).toStdString(), bBefore.toStdString()) << "opening the note rewrote it";
   sync(b);
   sync(a);
@@ -187,7 +191,9 @@ TEST_F(TwoDevices, EachEditsOpensAndSyncsInTurnAndNothingTypedIsLost) {
   picture.fill(Qt::red);
   const QString picturePath = a.home + "/图.png";
   ASSERT_TRUE(picture.save(picturePath));
-  page(a, id, {"--drop", picturePath});
+  // The loop's own period: the dropped file is stored and sent on timers of
+  // the page that the tool does not wait for.
+  page(a, id, {"--drop", picturePath}, 0, false);
   sync(a);
   sync(a);
   sync(b);
