@@ -9,35 +9,31 @@
 #include "editor/shortcut_table.h"
 #include "editor/text_autosave.h"
 #include "flow_editor/policy/flow_policy_set.h"
+#include "rich_editor/core/block_traits.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/core/document_layout.h"
 #include "rich_editor/core/edit_context.h"
 #include "rich_editor/core/key_names.h"
 #include "rich_editor/default_editor/common_editor_operations.h"
-#include "rich_editor/default_editor/file_node.h"
-#include "rich_editor/default_editor/image_node.h"
 #include "rich_editor/default_editor/list_items.h"
 #include "rich_editor/default_editor/paragraph.h"
-#include "rich_editor/default_editor/table_node.h"
 
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTimer>
 
 namespace {
-// The block caret side of an image, file or table block; none for other nodes.
+// The block caret side of a block that has one; none for other nodes.
 std::optional<bool> blockIsRight(const DocumentNode *node) {
-  if (const auto *n = dynamic_cast<const ImageNode *>(node)) return n->isRight();
-  if (const auto *n = dynamic_cast<const FileNode *>(node)) return n->isRight();
-  if (const auto *n = dynamic_cast<const TableNode *>(node)) return n->isRight();
-  return std::nullopt;
+  const BlockTraits *kind = node ? blockTraitsOf(*node) : nullptr;
+  if (!kind || !kind->isRight) return std::nullopt;
+  return kind->isRight(*node);
 }
 
 void setBlockIsRight(DocumentNode *node, bool right) {
-  if (auto *n = dynamic_cast<ImageNode *>(node)) n->setIsRight(right);
-  else if (auto *n = dynamic_cast<FileNode *>(node)) n->setIsRight(right);
-  else if (auto *n = dynamic_cast<TableNode *>(node)) n->setIsRight(right);
+  if (const BlockTraits *kind = node ? blockTraitsOf(*node) : nullptr; kind && kind->setIsRight)
+    kind->setIsRight(*node, right);
 }
 
 QString plainText(const DocumentNode *node) {
@@ -352,7 +348,8 @@ ExecutionInstruction KeyDispatch::keyHandler(EditContext &context, const QKeyEve
   if (!press.selection) return EI::blocked;
   press.node = press.document().getNodeById(press.selection->base.nodeId);
   // A table cell holding the focus takes its keys.
-  if (dynamic_cast<const TableNode *>(press.node.get()) && editor_->requests().isTableInputFocus)
+  if (const BlockTraits *kind = press.node ? blockTraitsOf(*press.node) : nullptr;
+      kind && kind->hasInputs && editor_->requests().isTableInputFocus)
     return EI::continueExecution;
   if (const Step step = runRows(Stage::onSelection, press)) return *step;
   return runCommand(press);

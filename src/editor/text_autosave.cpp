@@ -6,13 +6,11 @@
 #include "editor/editor_log.h"
 #include "editor/editor_machine.h"
 #include "editor/note_page_interface.h"
+#include "rich_editor/core/block_traits.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/core/document_layout.h"
-#include "rich_editor/default_editor/file_node.h"
-#include "rich_editor/default_editor/image_node.h"
 #include "rich_editor/default_editor/list_items.h"
-#include "rich_editor/default_editor/table_node.h"
 
 #include <QTimer>
 
@@ -144,10 +142,9 @@ bool TextAutosave::isDocumentEmpty(const MutableDocument &document) {
     const NodePosition begin = n->beginningPosition(), end = n->endPosition();
     if (begin.isText() && end.isText()) {
       if (begin.offset() != 0 || end.offset() != 0) return false;
-    } else if (dynamic_cast<const TableNode *>(n.get()) || dynamic_cast<const ImageNode *>(n.get()) ||
-               dynamic_cast<const FileNode *>(n.get())) {
+    } else if (const BlockTraits *kind = blockTraitsOf(*n); kind && kind->countsAsContent) {
       return false;
-    }  // a rule counts as empty
+    }
   }
   return true;
 }

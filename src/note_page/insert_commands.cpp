@@ -10,12 +10,11 @@
 #include "editor/shortcut_table.h"
 #include "note_page/link_dialog.h"
 #include "note_page/tag_dialog.h"
+#include "rich_editor/core/block_traits.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/core/edit_context.h"
 #include "rich_editor/default_editor/file_node.h"
-#include "rich_editor/default_editor/image_node.h"
-#include "rich_editor/default_editor/table_node.h"
 #include "rich_editor/default_editor/text.h"
 #include "rich_editor/view/rich_editor.h"
 #include "ui_kit/file_open_dialog.h"
@@ -39,9 +38,15 @@ bool isBlankText(const DocumentNode *node) {
   return true;
 }
 
+// A block with content (not a rule): the tools do nothing on it.
 bool isBlock(const DocumentNode *node) {
-  return dynamic_cast<const TableNode *>(node) || dynamic_cast<const ImageNode *>(node) ||
-         dynamic_cast<const FileNode *>(node);
+  const BlockTraits *kind = node ? blockTraitsOf(*node) : nullptr;
+  return kind && kind->countsAsContent;
+}
+
+// The new block of a kind, as its insert command makes it.
+DocumentNodePtr newBlock(QStringView kind, const QString &source = {}, const QString &name = {}) {
+  return blockTraitsNamed(kind)->make(source, name);
 }
 
 // Tool-list types that stand for a key name of the tool list.
@@ -109,15 +114,13 @@ void InsertCommands::insertImg(const QString &url, bool isEndInsert) {
   EditContext *context = pageContext();
   if (!view_ || !context) return;
   if (!isEndInsert && !context->composer().selection()) return;
-  place(*context, ImageNode::create(DocumentEditor::createNodeId(), url, QStringLiteral("placeholder::::l")),
-        isEndInsert);
+  place(*context, newBlock(u"ImageNode", url, QStringLiteral("placeholder::::l")), isEndInsert);
 }
 
 void InsertCommands::insertTable() {
   EditContext *context = pageContext();
   if (!view_ || !context || !context->composer().selection()) return;
-  const QList<QStringList> rows(3, QStringList(3, QString()));
-  place(*context, TableNode::create(DocumentEditor::createNodeId(), rows), false);
+  place(*context, newBlock(u"TableNode"), false);
 }
 
 void InsertCommands::insertFile() {

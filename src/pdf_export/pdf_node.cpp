@@ -1,11 +1,8 @@
 #include "pdf_export/pdf_node.h"
 
-#include "rich_editor/default_editor/file_node.h"
-#include "rich_editor/default_editor/horizontal_rule.h"
-#include "rich_editor/default_editor/image_node.h"
+#include "rich_editor/core/block_traits.h"
 #include "rich_editor/default_editor/list_items.h"
 #include "rich_editor/default_editor/paragraph.h"
-#include "rich_editor/default_editor/table_node.h"
 
 PdfNode PdfNode::from(const DocumentNode &node) {
   PdfNode n;
@@ -24,18 +21,22 @@ PdfNode PdfNode::from(const DocumentNode &node) {
     } else {
       n.kind = Kind::paragraph;
     }
-  } else if (dynamic_cast<const HorizontalRuleNode *>(&node)) {
-    n.kind = Kind::rule;
-  } else if (const auto *image = dynamic_cast<const ImageNode *>(&node)) {
-    n.kind = Kind::image;
-    n.imageUrl = image->imageUrl();
-    n.altText = image->altText();
-  } else if (const auto *table = dynamic_cast<const TableNode *>(&node)) {
-    n.kind = Kind::table;
-    n.rows = table->rows();
-    n.colAlign = table->colAlign();
-  } else if (dynamic_cast<const FileNode *>(&node)) {
-    n.kind = Kind::file;
+  } else if (const BlockTraits *kind = blockTraitsOf(node); kind && kind->printed) {
+    PrintedBlock printed = kind->printed(node);
+    switch (printed.form) {
+    case PrintedBlock::Form::rule: n.kind = Kind::rule; break;
+    case PrintedBlock::Form::picture:
+      n.kind = Kind::image;
+      n.imageUrl = std::move(printed.source);
+      n.altText = std::move(printed.alt);
+      break;
+    case PrintedBlock::Form::table:
+      n.kind = Kind::table;
+      n.rows = std::move(printed.rows);
+      n.colAlign = std::move(printed.colAlign);
+      break;
+    case PrintedBlock::Form::fileCard: n.kind = Kind::file; break;
+    }
   }
   return n;
 }

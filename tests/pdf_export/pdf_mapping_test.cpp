@@ -279,3 +279,16 @@ TEST(PdfMapping, DocumentNodesAreCopiedWithWhatTheMappingReads) {
   EXPECT_EQ(item.indent, 2);
   EXPECT_TRUE(item.isCheck);
 }
+
+// Pictures and files read from the store are copied with what the mapping reads of them.
+TEST(PdfMapping, StoredBlocksAreCopiedAsTheirKindPrintsThem) {
+  const auto doc = markdown::deserializeMarkdownToDocument(
+      QStringLiteral("![cap::100,50::l]({FILE}/a.png)\n\n![a.pdf]({FILE}/a.pdf||12)\n\n---\n\n"));
+  ASSERT_GE(doc->nodes().size(), 3);
+  const PdfNode picture = PdfNode::from(*doc->nodes().at(0));
+  EXPECT_EQ(picture.kind, PdfNode::Kind::image);
+  EXPECT_EQ(picture.imageUrl, "{FILE}/a.png");
+  EXPECT_EQ(picture.altText, "cap::100,50::l");
+  EXPECT_EQ(PdfNode::from(*doc->nodes().at(1)).kind, PdfNode::Kind::file);
+  EXPECT_EQ(PdfNode::from(*doc->nodes().at(2)).kind, PdfNode::Kind::rule);
+}

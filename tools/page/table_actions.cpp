@@ -3,9 +3,8 @@
 #include "media_actions.h"
 #include "page_actions.h"
 
-#include "rich_editor/default_editor/file_node.h"
+#include "rich_editor/core/block_traits.h"
 #include "rich_editor/default_editor/horizontal_rule.h"
-#include "rich_editor/default_editor/image_node.h"
 #include "rich_editor/default_editor/table_node.h"
 #include "rich_editor/view/rich_editor.h"
 #include "rich_editor/view/table/contextual_menu.h"
@@ -91,10 +90,7 @@ std::optional<QString> useTool(RichEditor &editor, const QString &kind, int inde
 std::vector<DocumentNodePtr> blockNodes(RichEditor &editor) {
   std::vector<DocumentNodePtr> out;
   for (const DocumentNodePtr &node : editor.documentEditor().document().nodes()) {
-    const DocumentNode *n = node.get();
-    if (dynamic_cast<const TableNode *>(n) || dynamic_cast<const ImageNode *>(n) || dynamic_cast<const FileNode *>(n) ||
-        dynamic_cast<const HorizontalRuleNode *>(n))
-      out.push_back(node);
+    if (blockTraitsOf(*node)) out.push_back(node);
   }
   return out;
 }

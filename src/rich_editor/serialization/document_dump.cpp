@@ -1,11 +1,8 @@
 #include <nlohmann/json.hpp>
 
-#include "rich_editor/default_editor/file_node.h"
-#include "rich_editor/default_editor/horizontal_rule.h"
-#include "rich_editor/default_editor/image_node.h"
+#include "rich_editor/core/block_traits.h"
 #include "rich_editor/default_editor/list_items.h"
 #include "rich_editor/default_editor/paragraph.h"
-#include "rich_editor/default_editor/table_node.h"
 #include "rich_editor/serialization/markdown_serialization.h"
 
 namespace markdown {
@@ -40,6 +37,25 @@ Json textJson(const AttributedText &text) {
   return {{"text", str(text.text())}, {"spans", styled}};
 }
 
+// A block's field: text, a flag, or a list of them.
+Json fieldJson(const QVariant &value) {
+  switch (value.typeId()) {
+    case QMetaType::Bool: return value.toBool();
+    case QMetaType::Int: return value.toInt();
+    case QMetaType::QStringList: {
+      Json list = Json::array();
+      for (const QString &s : value.toStringList()) list.push_back(str(s));
+      return list;
+    }
+    case QMetaType::QVariantList: {
+      Json list = Json::array();
+      for (const QVariant &v : value.toList()) list.push_back(fieldJson(v));
+      return list;
+    }
+    default: return str(value.toString());
+  }
+}
+
 const char *typeName(ListItemType type) {
   switch (type) {
     case ListItemType::ordered: return "ordered";
@@ -66,26 +82,8 @@ QString dumpDocument(const MutableDocument &doc) {
       if (item->type() == ListItemType::ordered) line["index"] = item->index();
       if (item->type() == ListItemType::checkbox) line["isCheck"] = item->isCheck();
       line.update(textJson(*item->text()));
-    } else if (const auto *image = dynamic_cast<const ImageNode *>(node.get())) {
-      line["imageUrl"] = str(image->imageUrl());
-      line["altText"] = str(image->altText());
-    } else if (const auto *file = dynamic_cast<const FileNode *>(node.get())) {
-      line["src"] = str(file->src());
-      line["name"] = str(file->name());
-    } else if (const auto *table = dynamic_cast<const TableNode *>(node.get())) {
-      Json rows = Json::array();
-      for (const QStringList &row : table->rows()) {
-        Json cells = Json::array();
-        for (const QString &cell : row) cells.push_back(str(cell));
-        rows.push_back(cells);
-      }
-      line["rows"] = rows;
-      if (table->colAlign()) {
-        Json align = Json::array();
-        for (const QString &w : *table->colAlign()) align.push_back(str(w));
-        line["colAlign"] = align;
-      }
-      line["hasHeader"] = table->hasHeader();
+    } else if (const BlockTraits *kind = blockTraitsOf(*node); kind && kind->fields) {
+      for (const auto &[name, value] : kind->fields(*node)) line[str(name)] = fieldJson(value);
     }
     out += QString::fromStdString(line.dump()) + QLatin1Char('\n');
   }

@@ -12,20 +12,6 @@ namespace markdown {
 
 namespace {
 
-// A picture or video source: the lower-cased source holds a picture name anywhere, a video
-// extension after a dot, or the source holds "{Link}/".
-bool isPictureOrVideo(const QString &source) {
-  static const char *const pictures[] = {"jpg", "jpeg", "png", "bmp", "webp", "gif", "tif", "tiff", "apng"};
-  static const char *const videos[] = {".mp4", ".wmv", ".asf", ".asx", ".rm", ".rmvb", ".3gp",
-                                       ".mov", ".avi", ".m4v", ".mkv", ".flv"};
-  const QString lower = source.toLower();
-  for (const char *p : pictures)
-    if (lower.contains(QLatin1String(p))) return true;
-  for (const char *v : videos)
-    if (lower.contains(QLatin1String(v))) return true;
-  return source.contains(QLatin1String("{Link}/"));
-}
-
 // The inline elements the reader knows, told apart by a few code-unit tests.
 enum class Tag { other, strong, em, del, u, label, tt, code, a, img, br };
 
@@ -90,10 +76,7 @@ bool InlineMarkdownToDocument::visitElementBefore(Element &element) {
   const Tag tag = tagOf(element.tag);
   if (tag == Tag::img) {
     const QString source = element.attributes.value(QStringLiteral("src"));
-    if (isPictureOrVideo(source))
-      imageSource_ = source;
-    else
-      fileSource_ = source;
+    source_ = source;
     alt_ = element.attributes.value(QStringLiteral("alt"));
     ++images_;
     text_ += QStringLiteral("![") + alt_ + QStringLiteral("](") + source + QLatin1Char(')');

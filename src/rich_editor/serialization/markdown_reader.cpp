@@ -11,11 +11,10 @@
 #include "base/allocator.h"
 #include "markdown/block_parser.h"
 #include "markdown/util.h"
+#include "rich_editor/core/block_traits.h"
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/default_editor/attributions.h"
-#include "rich_editor/default_editor/file_node.h"
 #include "rich_editor/default_editor/horizontal_rule.h"
-#include "rich_editor/default_editor/image_node.h"
 #include "rich_editor/default_editor/paragraph.h"
 #include "rich_editor/default_editor/table_node.h"
 #include "rich_editor/serialization/fence_ranges.h"
@@ -49,9 +48,10 @@ DocumentNodePtr paragraphNode(const QString &text) {
   Document &document = noteInlineDocument();
   InlineMarkdownToDocument visitor(text.size());
   for (const NodePtr &node : document.parseInline(text)) node->accept(visitor);
-  if (visitor.isImage())
-    return ImageNode::create(NodeId::fresh(), visitor.imageSource(), visitor.alt());
-  if (visitor.isFile()) return FileNode::create(NodeId::fresh(), visitor.fileSource(), visitor.alt());
+  if (visitor.isMedia())
+    for (const BlockTraits &kind : blockTraitsList())
+      if (kind.fromMedia)
+        if (DocumentNodePtr block = kind.fromMedia(visitor.alt(), visitor.source())) return block;
   // The empty chunk was read before parsing; "{{SPACE}}" that reaches here was typed.
   return ParagraphNode::create(NodeId::fresh(), visitor.takeAttributedText());
 }

@@ -32,11 +32,9 @@ class InlineMarkdownToDocument : public NodeVisitor {
 
   // The text read, once the visit is over; it may take the characters, so it is asked once.
   AttributedTextPtr takeAttributedText();
-  // The paragraph is one picture or video, or one attached file, and nothing else.
-  bool isImage() const { return imageSource_.has_value() && aloneImage(); }
-  bool isFile() const { return !imageSource_ && fileSource_.has_value() && aloneImage(); }
-  QString imageSource() const { return imageSource_.value_or(QString()); }
-  QString fileSource() const { return fileSource_.value_or(QString()); }
+  // The paragraph is one "![alt](source)" and nothing else (a block's markdown).
+  bool isMedia() const { return source_.has_value() && aloneImage(); }
+  QString source() const { return source_.value_or(QString()); }
   const QString &alt() const { return alt_; }
 
  private:
@@ -55,8 +53,7 @@ class InlineMarkdownToDocument : public NodeVisitor {
   QVarLengthArray<Frame, 16> frames_;
   QVarLengthArray<AttributionSpan, 8> spans_;  // in the order the elements closed
   QStack<QString> targets_;       // of the links open around the text
-  std::optional<QString> imageSource_;
-  std::optional<QString> fileSource_;
+  std::optional<QString> source_;
   QString alt_;
 };
 
@@ -114,7 +111,8 @@ class NoteLinks {
 
 // The inline text of an element's text content.
 AttributedTextPtr parseInlineText(const Element &element);
-// The node of a paragraph's text: a picture, a file or a text paragraph.
+// The node of a paragraph's text: a block of the kind its lone "![alt](source)" names, or a
+// text paragraph.
 DocumentNodePtr paragraphNode(const QString &text);
 
 class MarkdownToDocument : public NodeVisitor {

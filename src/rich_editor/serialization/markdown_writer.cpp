@@ -7,10 +7,9 @@
 #include <string>
 #include <typeinfo>
 
+#include "rich_editor/core/block_traits.h"
 #include "rich_editor/default_editor/attributions.h"
-#include "rich_editor/default_editor/file_node.h"
 #include "rich_editor/default_editor/horizontal_rule.h"
-#include "rich_editor/default_editor/image_node.h"
 #include "rich_editor/default_editor/list_items.h"
 #include "rich_editor/default_editor/paragraph.h"
 #include "rich_editor/default_editor/table_node.h"
@@ -310,24 +309,15 @@ QString mediaBlock(const QString &alt, const QString &address) {
   if (!plain.contains(QLatin1String("\n\n"))) {
     try {
       const DocumentNodePtr read = paragraphNode(plain);
-      if (const auto *image = dynamic_cast<const ImageNode *>(read.get()))
-        if (image->altText() == alt && image->imageUrl() == address) return plain;
-      if (const auto *file = dynamic_cast<const FileNode *>(read.get()))
-        if (file->name() == alt && file->src() == address) return plain;
+      if (const BlockTraits *kind = blockTraitsOf(*read); kind && kind->toMedia) {
+        const MediaMarkdown back = kind->toMedia(*read);
+        if (back.alt == alt && back.source == address) return plain;
+      }
     } catch (const std::exception &) {
       // Unreadable as written (a link of no valid address in the alt text): escaped below.
     }
   }
   return QStringLiteral("![") + escapedAlt(alt) + QStringLiteral("](") + escapedAddress(address) + QLatin1Char(')');
-}
-
-// What a picture's alt text shows a reader: its caption (the text before the first "::" of
-// "caption::size::alignment"), or, for the caption of a new block, the picture's file name.
-QString shownCaption(const QString &alt, const QString &address) {
-  const qsizetype separator = alt.indexOf(QLatin1String("::"));
-  const QString caption = separator < 0 ? alt : alt.left(separator);
-  if (!caption.isEmpty() && caption != QLatin1String("placeholder")) return caption;
-  return address.section(QLatin1String("||"), 0, 0).section(u'/', -1);
 }
 
 // A picture or file block for other programs: the alt text on one line, with what would read
@@ -399,11 +389,10 @@ void addNodeBlocks(const DocumentNode *node, bool lone, InRange inRangeOfNode, Q
     else
       block(indent + listMarker(*item, range, reader) + text);
     if (lone) block(kFence);
-  } else if (const auto *image = dynamic_cast<const ImageNode *>(node)) {
-    block(reader == Reader::store ? mediaBlock(image->altText(), image->imageUrl())
-                                  : exportedMediaBlock(shownCaption(image->altText(), image->imageUrl()), image->imageUrl()));
-  } else if (const auto *file = dynamic_cast<const FileNode *>(node)) {
-    block(reader == Reader::store ? mediaBlock(file->name(), file->src()) : exportedMediaBlock(file->name(), file->src()));
+  } else if (const BlockTraits *kind = blockTraitsOf(*node); kind && kind->toMedia) {
+    const MediaMarkdown media = kind->toMedia(*node);
+    block(reader == Reader::store ? mediaBlock(media.alt, media.source)
+                                  : exportedMediaBlock(kind->exportedAlt(*node), media.source));
   } else if (dynamic_cast<const HorizontalRuleNode *>(node)) {
     block(QStringLiteral("---"));
   }
