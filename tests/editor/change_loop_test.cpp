@@ -187,6 +187,17 @@ TEST_F(LoopTest, LeavingTheTextLayerSendsItsParagraphsBeforeTheNextLayers) {
   EXPECT_EQ(sync.calls.size(), 4);
 }
 
+TEST_F(LoopTest, TheTimerTicksAtTheSetPeriod) {
+  EXPECT_EQ(loop->period(), ChangeLoop::kPeriodMs);
+  loop->setPeriod(20);
+  EXPECT_FALSE(loop->isStarted());
+  loop->initCurrentEntityUpdateCheck();
+  EXPECT_TRUE(loop->isStarted());
+  EXPECT_EQ(loop->period(), 20);
+  opened()->update({.content = QStringLiteral("x\n\nb")});
+  QTRY_COMPARE_WITH_TIMEOUT(sync.calls, QStringList{"lines n1 contents 0:x"}, 30000);
+}
+
 TEST_F(LoopTest, FlowchartSavedPushedAndSent) {
   em->switchMode(EditorLayer::flow);
   const QString box = QStringLiteral(
