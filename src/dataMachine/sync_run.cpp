@@ -109,8 +109,9 @@ void SyncRun::begin() {
 }
 
 void SyncRun::unsentSent(const QVariantMap &r) {
-  // Nothing is merged while local changes could not go up.
-  if (!runOk(r)) return end(false, r.value(QStringLiteral("msg")).toString());
+  // Changes that could not go up are merged with the service's copies
+  // (SyncService::keepUnsent) instead of being replaced by them.
+  if (!runOk(r)) qCInfo(lcSyncRun) << "unsent changes not taken:" << r.value(QStringLiteral("msg")).toString();
   QPointer<SyncRun> self(this);
   store_.sync().checkUpdateApi([self](const QVariantMap &r) {
     if (self) self->step("check-user", [&] { self->checked(r); });

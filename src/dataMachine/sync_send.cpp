@@ -173,7 +173,8 @@ struct UnsentSend {
 bool standingLines(const OJson &part, const QStringList &now, const char *what, const QString &id, LineChanges &out) {
   if (!part.is_array()) return false;
   for (const OJson &item : part) {
-    if (!item.is_array() || item.size() != 2 || !item[0].is_number_integer() || item[0].get<qint64>() < 0 ||
+    // [index, text or null] with what the service held there after them.
+    if (!item.is_array() || item.size() < 2 || item.size() > 3 || !item[0].is_number_integer() || item[0].get<qint64>() < 0 ||
         item[0].get<qint64>() > std::numeric_limits<int>::max() || !(item[1].is_string() || item[1].is_null()))
       return false;
     const int index = item[0].get<int>();

@@ -6,6 +6,7 @@
 // thread hands the merged records to the store's merge. The run that strings the
 // operations together is SyncRun.
 #include "dataMachine/sync_service.h"
+#include "dataMachine/unsent_merge.h"
 
 
 #include "base/file.h"
@@ -283,7 +284,13 @@ void SyncService::mergeBatch(const std::shared_ptr<Batch> &batch, QList<ServiceN
     merge.notes << (n.status == 2 ? n : byId.value(n.id, n));
   }
   const int failed = undecrypted(merge.notes);
+  QStringList kept;
+  if (failed == 0)
+    for (ServiceNote &n : merge.notes)
+      if (keepUnsent(n)) kept << n.id;
   const ServiceMerged merged = store_.mergeServiceNotes(merge);
+  // What the service lacks of them goes up now; a failure keeps the record.
+  if (!kept.isEmpty()) sendUnsent(kept, nullptr);
   if (merged.isCurrent || merged.openRemoved) emit openNoteMerged(store_.curEntityId());
   if (failed > 0) {
     QStringList sent;
@@ -298,6 +305,50 @@ void SyncService::mergeBatch(const std::shared_ptr<Batch> &batch, QList<ServiceN
                       {QStringLiteral("merged"), merged.count}});
 }
 
+bool SyncService::keepUnsent(ServiceNote &note) {
+  const OJson record = store_.unsent(note.id);
+  if (note.status == 2 || !record.is_object()) return false;
+  const EntityPtr local = store_.getEntityDetailById(note.id);
+  if (!local || !local->isContentLoaded()) return false;
+  Entity::Update &u = note.update;
+  OJson now = OJson::object();
+  const QString sep = QStringLiteral("\n\n");
+  auto lines = [&](const char *key, const QStringList &mine, std::optional<QStringList> theirs) -> std::optional<QStringList> {
+    const auto it = record.find(key);
+    if (it == record.end() || !theirs) return theirs;
+    const unsent_merge::Lines m = unsent_merge::merge(*theirs, mine, *it);
+    if (m.keptBeside > 0)
+      qCInfo(lcSync) << "note" << note.id << ":" << m.keptBeside << key << "changed on both sides, the local ones kept beside";
+    if (OJson r = unsent_merge::recordsFrom(m.lines, *theirs); !r.empty()) now[key] = std::move(r);
+    return m.lines;
+  };
+  if (const auto c = lines("contents", local->content.value_or(QString()).split(sep),
+                           u.content ? std::optional(u.content->split(sep)) : std::nullopt))
+    u.content = c->join(sep);
+  u.paint = lines("paints", local->paint, u.paint);
+  // A title or diagram changed here stays, and goes up after the merge.
+  if (const auto t = record.find("title"); t != record.end() && t->is_string() &&
+                                           jsonutil::fromStd(t->get<std::string>()) == local->title) {
+    if (u.title != local->title) now["title"] = *t;
+    u.title = local->title;
+  }
+  if (const auto layers = record.find("layers"); layers != record.end() && layers->is_array()) {
+    OJson names = OJson::array();
+    for (const OJson &name : *layers) {
+      std::optional<QString> &theirs = name == "FLOW" ? u.flowChartContent : u.mindMapContent;
+      const QString &mine = name == "FLOW" ? local->flowChartContent : local->mindMapContent;
+      if ((name != "FLOW" && name != "MIND") || theirs == mine) continue;
+      theirs = mine;
+      names.push_back(name);
+    }
+    if (!names.empty()) now["layers"] = std::move(names);
+  }
+  // The merge is made from the update.
+  note.prepared.reset();
+  store_.setUnsent(note.id, now);
+  return !now.empty();
+}
+
 void SyncService::checkDockApi(const QString &id, qint64 updateTime, ResultDone done) {
   if (QVariantMap v = verifyCloud(); !syncOk(v)) return answerLater(std::move(done), v);
   if (EntityPtr e = store_.entityMap().value(id); e && e->updateTime == updateTime) updateTime = reportedTime(*e);
@@ -309,17 +360,19 @@ void SyncService::getDockNewApi(const QString &id, ResultDone done) {
   if (QVariantMap v = verifyCloud(); !syncOk(v)) return answerLater(std::move(done), v);
   if (!file::isSafeId(id)) return answerLater(std::move(done), syncError(syncServiceError()));
   if (!store_.unsent(id).is_null()) {
-    // The note's changes stored but not sent go first; nothing is merged while they cannot.
+    // The note's changes stored but not sent go first; those that cannot are
+    // merged with the service's copy (keepUnsent), never replaced by it.
     QPointer<SyncService> self(this);
     return sendUnsent({id}, [self, id, done = std::move(done)](const QVariantMap &sent) mutable {
       if (!self) return;
-      if (!syncOk(sent)) {
-        if (done) done(sent);
-        return;
-      }
-      self->getDockNewApi(id, std::move(done));
+      if (!syncOk(sent)) qCInfo(lcSync) << "unsent changes of note" << id << "not taken:" << sent.value("msg").toString();
+      self->exchangeNote(id, std::move(done));
     });
   }
+  exchangeNote(id, std::move(done));
+}
+
+void SyncService::exchangeNote(const QString &id, ResultDone done) {
   if (id == store_.curEntityId()) emit aboutToExchange(id);
   // Read and encrypted on a job, as a batch's notes; the reply merged likewise.
   const EntityPtr held = store_.entityMap().value(id);

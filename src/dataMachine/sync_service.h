@@ -278,6 +278,12 @@ private:
   void sendBatch(const std::shared_ptr<Batch> &batch, sync_batch::Upload upload);
   void replyRead(const std::shared_ptr<Batch> &batch, sync_batch::Reply reply);
   void mergeBatch(const std::shared_ptr<Batch> &batch, QList<ServiceNote> prepared);
+  // A returned note whose local changes have not gone up takes them in
+  // (unsent_merge); the record then names what the service lacks of the
+  // merged note. False when the note holds no such changes.
+  bool keepUnsent(ServiceNote &note);
+  // getDockNewApi once the note's unsent changes were tried.
+  void exchangeNote(const QString &id, ResultDone done);
   // Runs a step; a failure answers the batch with an error.
   void batchStep(const std::shared_ptr<Batch> &batch, const char *what, const std::function<void()> &step);
   // Answers the batch once.

@@ -9,6 +9,8 @@
 #include "editor/layer_text_job.h"
 #include "editor/text_autosave.h"
 
+#include <algorithm>
+
 namespace {
 using Part = LayerLedger::Part;
 
@@ -44,11 +46,17 @@ ChangeLoop::ChangeLoop(NoteMachine *noteMachine, EditorMachine *editorMachine, S
 
 void ChangeLoop::setTextAutosave(TextAutosave *autosave) { textAutosave_ = autosave; }
 
+void ChangeLoop::setPeriod(int ms) {
+  if (!checkTimer_) {
+    checkTimer_ = new QTimer(this);
+    connect(checkTimer_, &QTimer::timeout, this, &ChangeLoop::tick);
+  }
+  checkTimer_->setInterval(std::max(1, ms));
+}
+
 void ChangeLoop::initCurrentEntityUpdateCheck() {
-  if (checkTimer_) return;
-  checkTimer_ = new QTimer(this);
-  checkTimer_->setInterval(kPeriodMs);
-  connect(checkTimer_, &QTimer::timeout, this, &ChangeLoop::tick);
+  if (isStarted()) return;
+  if (!checkTimer_) setPeriod(kPeriodMs);
   checkTimer_->start();
 }
 
@@ -244,7 +252,7 @@ bool ChangeLoop::queueChanges(const EntityPtr &note, Part part) {
   case Part::text:
   case Part::paint: {
     const QList<QVariantMap> changes = LayerLedger::changesBetween(now, entry.sent);
-    OJson record = LayerLedger::lineRecords(changes);
+    OJson record = LayerLedger::lineRecords(changes, entry.sent);
     const QString kind = part == Part::text ? QStringLiteral("contents") : QStringLiteral("paints");
     ledger_.send(id, part, now, std::move(record), [this, id, kind, changes](SyncClient::Done done) {
       sync_->updateDockLines(id, kind, changes, std::move(done));

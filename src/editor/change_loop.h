@@ -48,7 +48,10 @@ public:
   void setTextAutosave(TextAutosave *autosave);
   // Starts the periodic timer; a second call does nothing.
   void initCurrentEntityUpdateCheck();
-  bool isStarted() const { return checkTimer_ != nullptr; }
+  bool isStarted() const { return checkTimer_ && checkTimer_->isActive(); }
+  // The tick's length (kPeriodMs unless set; tests shorten it).
+  void setPeriod(int ms);
+  int period() const { return checkTimer_ ? checkTimer_->interval() : kPeriodMs; }
   // One tick, as the timer runs it.
   void tick();
   // The closing comparison of the controller's note.

@@ -28,9 +28,17 @@ void putInto(OJson &record, const char *key, const OJson &add) {
   if (add.is_array() && std::string_view(key) != "layers") {
     OJson &lines = record[key];
     if (!lines.is_array()) lines = OJson::array();
-    for (const OJson &item : add) {
-      for (auto it = lines.begin(); it != lines.end();) it = (*it)[0] == item[0] ? lines.erase(it) : it + 1;
-      lines.push_back(item);
+    for (OJson item : add) {
+      for (auto it = lines.begin(); it != lines.end();) {
+        if ((*it)[0] != item[0]) {
+          ++it;
+          continue;
+        }
+        // What the service held there stays that of the first change.
+        if (it->size() == 3 && item.size() == 3) item[2] = (*it)[2];
+        it = lines.erase(it);
+      }
+      lines.push_back(std::move(item));
     }
   } else if (std::string_view(key) == "layers") {
     OJson &layers = record[key];
@@ -161,8 +169,12 @@ void LayerLedger::answered(const Send &send, bool ok) {
     if (later.noteId == send.noteId && later.part == send.part) return;
   if (send.record.is_array() && send.part != Part::flow && send.part != Part::mind) {
     OJson &lines = record[key];
-    for (auto it = lines.begin(); it != lines.end();)
-      it = std::find(send.record.begin(), send.record.end(), *it) != send.record.end() ? lines.erase(it) : it + 1;
+    // By index and text: what the service held there may be an older send's.
+    auto sent = [&](const OJson &line) {
+      return line.is_array() && line.size() >= 2 && std::any_of(send.record.begin(), send.record.end(),
+                         [&](const OJson &s) { return s[0] == line[0] && s[1] == line[1]; });
+    };
+    for (auto it = lines.begin(); it != lines.end();) it = sent(*it) ? lines.erase(it) : it + 1;
     if (lines.empty()) record.erase(key);
   } else if (send.part == Part::title) {
     if (record[key] == jsonutil::toStd(send.to.value(0))) record.erase(key);
@@ -186,7 +198,7 @@ void LayerLedger::recordUnsent(const Entity &note) {
     if (now == e.held) continue;
     switch (p) {
     case Part::text:
-    case Part::paint: putInto(record, recordKey(p), lineRecords(changesBetween(now, e.held))); break;
+    case Part::paint: putInto(record, recordKey(p), lineRecords(changesBetween(now, e.held), e.held)); break;
     case Part::title: putInto(record, recordKey(p), jsonutil::toStd(note.title)); break;
     case Part::flow: putInto(record, recordKey(p), OJson::array({"FLOW"})); break;
     case Part::mind: putInto(record, recordKey(p), OJson::array({"MIND"})); break;
@@ -218,12 +230,13 @@ QStringList LayerLedger::heldBy(const Entity &note, Part part) {
   return {};
 }
 
-OJson LayerLedger::lineRecords(const QList<QVariantMap> &changes) {
+OJson LayerLedger::lineRecords(const QList<QVariantMap> &changes, const QStringList &before) {
   OJson out = OJson::array();
   for (const QVariantMap &c : changes) {
     const QVariant content = c.value(QStringLiteral("content"));
-    out.push_back({c.value(QStringLiteral("index")).toInt(),
-                   content.isNull() ? OJson(nullptr) : OJson(jsonutil::toStd(content.toString()))});
+    const int index = c.value(QStringLiteral("index")).toInt();
+    out.push_back({index, content.isNull() ? OJson(nullptr) : OJson(jsonutil::toStd(content.toString())),
+                   index < before.size() ? OJson(jsonutil::toStd(before[index])) : OJson(nullptr)});
   }
   return out;
 }

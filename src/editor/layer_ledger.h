@@ -84,8 +84,9 @@ public:
   // The changes between two lists: a new or changed entry by index, null
   // for an entry that no longer exists.
   static QList<QVariantMap> changesBetween(const QStringList &now, const QStringList &before);
-  // Change records as the unsent record keeps them: [index, text or null].
-  static OJson lineRecords(const QList<QVariantMap> &changes);
+  // Change records as the unsent record keeps them: [index, text or null,
+  // what `before` held there or null].
+  static OJson lineRecords(const QList<QVariantMap> &changes, const QStringList &before);
   // What a note holds of a part, as the entries keep it.
   static QStringList heldBy(const Entity &note, Part part);
 

@@ -187,6 +187,17 @@ TEST_F(LoopTest, LeavingTheTextLayerSendsItsParagraphsBeforeTheNextLayers) {
   EXPECT_EQ(sync.calls.size(), 4);
 }
 
+TEST_F(LoopTest, TheTimerTicksAtTheSetPeriod) {
+  EXPECT_EQ(loop->period(), ChangeLoop::kPeriodMs);
+  loop->setPeriod(20);
+  EXPECT_FALSE(loop->isStarted());
+  loop->initCurrentEntityUpdateCheck();
+  EXPECT_TRUE(loop->isStarted());
+  EXPECT_EQ(loop->period(), 20);
+  opened()->update({.content = QStringLiteral("x\n\nb")});
+  QTRY_COMPARE_WITH_TIMEOUT(sync.calls, QStringList{"lines n1 contents 0:x"}, 30000);
+}
+
 TEST_F(LoopTest, FlowchartSavedPushedAndSent) {
   em->switchMode(EditorLayer::flow);
   const QString box = QStringLiteral(
@@ -536,32 +547,6 @@ TEST_F(LargeLoopTest, ClosingWritesALeftLayerAtOnce) {
     ASSERT_TRUE(machine->waitForWrites());
     EXPECT_EQ(stored(QStringLiteral("n1"))["flowChartContent"], expected.toStdString());
     if (em->note().entity) em->switchMode(EditorLayer::flow, {.entity = note});
-  }
-}
-
-// A small layer left goes the way a large one does: written off the window's thread, stored and sent.
-TEST_F(LoopTest, ASmallLayerLeftIsWrittenAtOnce) {
-  const QString box = QStringLiteral(
-      R"({"components":[{"id":"a","position":[1.0,2.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}}],"links":[]})");
-  QString mind = em->defaultDiagramData(EditorLayer::mind);
-  mind.replace(QStringLiteral("分支主题"), QStringLiteral("B"));
-  for (const EditorLayer layer : {EditorLayer::flow, EditorLayer::mind}) {
-    SCOPED_TRACE(layerName(layer).toStdString());
-    em->switchMode(layer);
-    editLayer(em->diagramContext(layer), layer, layer == EditorLayer::flow ? box : mind);
-    const QString written = *em->diagramData(layer);
-    em->switchMode(EditorLayer::text, {.entity = opened()});
-    QTRY_VERIFY_WITH_TIMEOUT(!loop->isSending(), 60000);
-    // Sent too, before the text's changes: a later text send would otherwise
-    // leave the service a newer copy without it.
-    ASSERT_FALSE(sync.calls.isEmpty());
-    EXPECT_TRUE(sync.calls.last().startsWith(QStringLiteral("extra n1 %1=").arg(
-        layer == EditorLayer::flow ? QStringLiteral("flowChartContent") : QStringLiteral("mindMapContent"))))
-        << sync.calls.last().left(60).toStdString();
-    EXPECT_EQ(layer == EditorLayer::flow ? opened()->flowChartContent : opened()->mindMapContent, written);
-    machine->waitForWrites();
-    EXPECT_EQ(stored(QStringLiteral("n1"))[layer == EditorLayer::flow ? "flowChartContent" : "mindMapContent"],
-              written.toStdString());
   }
 }
 

@@ -40,7 +40,24 @@ protected:
     return out;
   }
 
-private:
+  // Opens the note on that device, saves `content` while a sync run is under
+  // way, and ends the program before the run does: the change stays unsent.
+  void typeDuringARunAndQuit(NoteMachine &m, const QString &id, const QString &content) {
+    EditorMachine em;
+    em.setStore(&m);
+    StoreSyncClient client(&m);
+    ChangeLoop loop(&m, &em, &client);
+    m.switchEntity(id);
+    em.reInit(m.currentEntity());
+    loop.tick();  // the ledger taken
+    m.sync().setIsUpdating(true);
+    ASSERT_TRUE(m.saveEditedEntity(em.note().entity, {.content = content}));
+    loop.tick();
+    loop.finalCheck();
+    EXPECT_FALSE(m.unsent(id).is_null());
+    m.sync().setIsUpdating(false);
+    em.cleanData();
+  }
 };
 
 TEST_F(DevicesTest, AnEditedGuideNoteHoldsOnBothAfterANewDevicesFirstSync) {
@@ -151,24 +168,7 @@ TEST_F(DevicesTest, TextTypedDuringASyncRunAndLeftUnsentGoesUpAtTheNextStart) {
   close(b);
 
   a = device("A");
-  {
-    EditorMachine em;
-    em.setStore(a.get());
-    StoreSyncClient client(a.get());
-    ChangeLoop loop(a.get(), &em, &client);
-    a->switchEntity(id);
-    em.reInit(a->currentEntity());
-    loop.tick();  // the ledger taken
-    // A run is under way: the autosave writes the paragraph, nothing is sent.
-    a->sync().setIsUpdating(true);
-    ASSERT_TRUE(a->saveEditedEntity(em.note().entity, {.content = QStringLiteral("第一段\n\n第二段 A 在同步中写的")}));
-    loop.tick();
-    // The program ends before the run does.
-    loop.finalCheck();
-    EXPECT_FALSE(a->unsent(id).is_null());
-    a->sync().setIsUpdating(false);
-    em.cleanData();
-  }
+  typeDuringARunAndQuit(*a, id, QStringLiteral("第一段\n\n第二段 A 在同步中写的"));
   close(a);
 
   b = device("B");
@@ -182,6 +182,42 @@ TEST_F(DevicesTest, TextTypedDuringASyncRunAndLeftUnsentGoesUpAtTheNextStart) {
   const QString both = QStringLiteral("第一段 B 改的\n\n第二段 A 在同步中写的");
   EXPECT_EQ(contentOf(*a, id), both);
   EXPECT_TRUE(a->unsentIds().isEmpty());
+  close(a);
+  b = device("B");
+  ASSERT_TRUE(run(*b).ok);
+  EXPECT_EQ(contentOf(*b, id), both);
+}
+
+// The same paragraph edited on both devices, and this device's change not
+// taken by the service at the next start: the run goes on, the service's
+// paragraph stands and this device's is kept right after it, on both devices.
+TEST_F(DevicesTest, AParagraphChangedOnBothDevicesKeepsBothVersions) {
+  auto a = device("A");
+  EntityPtr n = a->addEntity(-1, {.title = QStringLiteral("共享")});
+  const QString id = n->id;
+  ASSERT_TRUE(a->saveEditedEntity(n, {.content = QStringLiteral("第一段\n\n第二段\n\n第三段")}));
+  ASSERT_TRUE(run(*a).ok);
+  close(a);
+  auto b = device("B");
+  ASSERT_TRUE(run(*b).ok);
+  close(b);
+
+  a = device("A");
+  typeDuringARunAndQuit(*a, id, QStringLiteral("第一段\n\n第二段 A 写的\n\n第三段"));
+  close(a);
+  b = device("B");
+  ASSERT_TRUE(b->saveEditedEntity(b->getEntityDetailById(id), {.content = QStringLiteral("第一段\n\n第二段 B 写的\n\n第三段")}));
+  ASSERT_TRUE(run(*b).ok);
+  close(b);
+
+  a = device("A");
+  fake.script("/api/doc/line/save", {FakeService::Fault::none, 500, "{}"});
+  const SyncRunResult r = run(*a);
+  ASSERT_TRUE(r.ok) << r.msg.toStdString();
+  const QString both = QStringLiteral("第一段\n\n第二段 B 写的\n\n第二段 A 写的\n\n第三段");
+  EXPECT_EQ(contentOf(*a, id), both);
+  // What the service lacked of the merged note went up after the merge.
+  QTRY_VERIFY_WITH_TIMEOUT(a->unsentIds().isEmpty(), 30000);
   close(a);
   b = device("B");
   ASSERT_TRUE(run(*b).ok);

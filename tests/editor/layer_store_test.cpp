@@ -229,6 +229,14 @@ TEST_P(LayerStoreTest, EveryEditIsStoredAndSentOnceInOrder) {
   const QList<qsizetype> sends = sendsOf(layer);
   EXPECT_EQ(sends.size(), 1) << sync.calls.join(u'\n').left(2000).toStdString();
   if (moment == Moment::leftAtOnce || moment == Moment::leftAfterTick || moment == Moment::syncRun) {
+    // A diagram left is stored and sent as the layer writes itself.
+    if (const EditorLayer kind = editorLayer(layer); kind == EditorLayer::flow || kind == EditorLayer::mind) {
+      const QString written = *em->diagramData(kind);
+      EXPECT_EQ(stored(QStringLiteral("n1"))[fileKey(layer)], written.toStdString());
+      EXPECT_EQ(kind == EditorLayer::flow ? opened()->flowChartContent : opened()->mindMapContent, written);
+      ASSERT_FALSE(sends.isEmpty());
+      EXPECT_EQ(sync.calls[sends.first()], sendPrefix(layer) + written);
+    }
     EXPECT_TRUE(fileHolds(next));
     const QList<qsizetype> after = sendsOf(next);
     ASSERT_EQ(after.size(), 1) << sync.calls.join(u'\n').left(2000).toStdString();
