@@ -40,6 +40,7 @@ constexpr std::array kPools{
     PoolSpec{Pool::sync, "sync", 1, QThread::NormalPriority},
     PoolSpec{Pool::search, "search", 1, QThread::NormalPriority},
     PoolSpec{Pool::layerText, "layer text", 1, QThread::NormalPriority},
+    PoolSpec{Pool::readParts, "read parts", 4, QThread::NormalPriority},
 };
 
 const PoolSpec &spec(Pool pool) { return kPools[size_t(pool)]; }
@@ -57,6 +58,8 @@ Registry &registry() {
   return r;
 }
 
+int threadsOf(Pool pool) { return std::clamp(spec(pool).threads, 1, std::max(1, QThread::idealThreadCount())); }
+
 QThreadPool &threadPool(Pool pool) {
   Registry &r = registry();
   std::lock_guard lock(r.mutex);
@@ -67,7 +70,7 @@ QThreadPool &threadPool(Pool pool) {
     // thread for the zip writer), and one still ending as the process ends races the
     // process's own cleanups over the same memory. Idle threads wait until the process goes.
     p = new QThreadPool;
-    p->setMaxThreadCount(std::clamp(spec(pool).threads, 1, std::max(1, QThread::idealThreadCount())));
+    p->setMaxThreadCount(threadsOf(pool));
     p->setExpiryTimeout(-1);
     static const bool hooked = [] {
       // The last net: nothing runs on once the application object is gone.
@@ -187,6 +190,41 @@ CancelToken start(const Options &options, std::function<void(Job &)> work) {
   });
   return token;
 }
+
+void runParts(Pool pool, int parts, const std::function<void(int)> &part) {
+  if (parts <= 0) return;
+  // Each thread takes the next part until none is left; the caller's part
+  // function outlives every call of it, as the caller returns only once all
+  // parts ran.
+  struct Parts {
+    Pool pool;
+    const std::function<void(int)> *part = nullptr;
+    int count = 0;
+    std::atomic_int next{0};
+    std::mutex mutex;
+    std::condition_variable ran;
+    int done = 0;
+  };
+  auto shared = std::make_shared<Parts>();
+  shared->pool = pool;
+  shared->part = &part;
+  shared->count = parts;
+  auto take = [](Parts &s) {
+    for (int i; (i = s.next.fetch_add(1)) < s.count;) {
+      guarded(lcJobs, poolName(s.pool), [&] { (*s.part)(i); });
+      std::lock_guard lock(s.mutex);
+      if (++s.done == s.count) s.ran.notify_all();
+    }
+  };
+  const int helpers = std::min(parts - 1, threadsOf(pool));
+  for (int h = 0; h < helpers; ++h)
+    start({.pool = pool, .runWhenCancelled = true}, [shared, take](Job &) { take(*shared); });
+  take(*shared);
+  std::unique_lock lock(shared->mutex);
+  shared->ran.wait(lock, [&] { return shared->done == shared->count; });
+}
+
+int threadCount(Pool pool) { return threadsOf(pool); }
 
 int activeCount() {
   Registry &r = registry();

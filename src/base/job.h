@@ -29,6 +29,7 @@ enum class Pool {
   sync,       // the full sync's batches read, encrypted, decoded and merged
   search,     // note files read for a text search of the note list
   layerText,  // the texts of large diagram layers written
+  readParts,  // long note texts read and decoded in parts
 };
 const char *poolName(Pool pool);
 
@@ -106,6 +107,15 @@ CancelToken start(const Options &options, std::function<R(Job &)> work, std::fun
     job.post([done, result] { done(std::move(*result)); });
   });
 }
+
+// A task cut in parts to use several cores: runs part(i) once for every i
+// below `parts`, on the pool's threads and on the calling thread, and returns
+// once each ran. Any thread may call it, a job of the same pool too: the
+// caller waits only for parts already under way, never for a queued job.
+// Parts run whatever is cancelled (they look at tokens of their own).
+void runParts(Pool pool, int parts, const std::function<void(int)> &part);
+// The threads a pool runs its jobs on.
+int threadCount(Pool pool);
 
 // Jobs queued or running (any thread; tests and tools).
 int activeCount();
