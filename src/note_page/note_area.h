@@ -8,7 +8,8 @@
 // handler (installKeys). It refreshes when another note opens, the store's
 // error text changes, the open note's tags, lock or bin state change, on the
 // theme and the controller's noteLoaded; the page follows the controller's
-// other signals.
+// other signals. The area owns the hosts of the pages' layer windows
+// (note_page::LayerHosts), which outlive the pages.
 #pragma once
 #include <QPointer>
 #include <QStringList>
