@@ -8,7 +8,10 @@
 // (or when returnFreedMemory() asks it to). Many small records the window's
 // thread made are freed by it too, a slice per turn (release_in_slices.h):
 // freed by a job, they would wait for the window's next larger allocation
-// (a paint's, say) to merge them all at once.
+// (a paint's, say) to merge them all at once. Some still are (a large
+// flowchart's open stalls the window 100 ms without the setting below), so
+// small blocks freed past a thread's cache are merged by the thread that
+// frees them.
 // A large picture's pixels come from takeLarge(): huge pages where the
 // system allows them, so that first touching them faults 2 MB at a time;
 // LargeBlocks is the same for a container's storage.
@@ -32,6 +35,7 @@ inline void keepFreedMemory() {
 #ifdef __GLIBC__
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  mallopt(M_MXFAST, 0);
 #endif
 }
 
