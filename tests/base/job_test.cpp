@@ -251,8 +251,11 @@ TEST(JobTest, RunPartsRunsEachPartOnceOnThePoolAndTheCaller) {
     }
     for (int i = 0; i < c.parts; ++i) EXPECT_EQ(ran[size_t(i)].load(), 1) << c.parts << " part " << i;
     // Parts run on the caller and on the pool's own threads.
-    for (QThread *t : threads)
-      if (t != QCoreApplication::instance()->thread()) EXPECT_EQ(t->objectName(), QStringLiteral("read parts"));
+    for (QThread *t : threads) {
+      if (t != QCoreApplication::instance()->thread()) {
+        EXPECT_EQ(t->objectName(), QStringLiteral("read parts"));
+      }
+    }
     EXPECT_TRUE(waitIdle(jobs::Pool::readParts));
   }
 }
