@@ -133,9 +133,8 @@ int main(int argc, char **argv) {
   if (!dir.isValid()) return 1;
   file::useDataFolder(dir.path());
   makeLargeFirstNote();
-  // Every delay of the page and the autosave runs on the next turn of the loop.
+  // Every delay of the autosave runs on the next turn of the loop.
   TextAutosave::delays() = {.save = 0, .heightCheck = 0};
-  NotePage::requestDelayMs() = 0;
   AppRoot shellApp(AppRoot::Options{false});
   app = &shellApp;
   shellApp.resize(1160, 720);

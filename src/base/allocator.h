@@ -5,11 +5,13 @@
 // its pages in again; on a virtual machine that costs more than the parsing.
 // Programs call keepFreedMemory() first thing in main(): blocks up to 32 MB
 // come from the heap and are reused, and the heap shrinks only past 128 MB free
-// (or when returnFreedMemory() asks it to). Small blocks freed past the
-// thread's cache are merged into the heap at once, by the thread that frees
-// them: a job freeing a large layer's records would otherwise leave them for
-// the window's thread to merge, all at once, at its next larger allocation
-// (a paint's, say).
+// (or when returnFreedMemory() asks it to). Many small records the window's
+// thread made are freed by it too, a slice per turn (release_in_slices.h):
+// freed by a job, they would wait for the window's next larger allocation
+// (a paint's, say) to merge them all at once. Some still are (a large
+// flowchart's open stalls the window 100 ms without the setting below), so
+// small blocks freed past a thread's cache are merged by the thread that
+// frees them.
 // A large picture's pixels come from takeLarge(): huge pages where the
 // system allows them, so that first touching them faults 2 MB at a time;
 // LargeBlocks is the same for a container's storage.
@@ -38,8 +40,8 @@ inline void keepFreedMemory() {
 }
 
 // Gives the free pages of every thread's heap back to the system: for a reading
-// whose temporaries (on worker threads that end with it) the process will not
-// reuse soon, so that they do not stay counted after it.
+// whose temporaries (on the pools' threads) the process will not reuse soon,
+// so that they do not stay counted after it.
 inline void returnFreedMemory() {
 #ifdef __GLIBC__
   malloc_trim(0);

@@ -42,6 +42,7 @@ constexpr std::array kPools{
     PoolSpec{Pool::search, "search", 1, QThread::NormalPriority},
     PoolSpec{Pool::layerText, "layer text", 1, QThread::NormalPriority},
     PoolSpec{Pool::strokes, "strokes", 8, QThread::NormalPriority},
+    PoolSpec{Pool::readParts, "read parts", 4, QThread::NormalPriority},
 };
 
 const PoolSpec &spec(Pool pool) { return kPools[size_t(pool)]; }

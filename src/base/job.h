@@ -31,6 +31,7 @@ enum class Pool {
   search,     // note files read for a text search of the note list
   layerText,  // the texts of large diagram layers written
   strokes,    // long stroke paths read and stroke layers painted in pieces
+  readParts,  // long note texts read and decoded in parts
 };
 const char *poolName(Pool pool);
 

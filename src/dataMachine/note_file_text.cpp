@@ -1,10 +1,11 @@
 #include "dataMachine/note_file_text.h"
 
+#include "base/job.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace note_file {
@@ -220,7 +221,7 @@ bool decodeInto(const char *&p, const char *end, Sink &sink, bool toEnd = false)
   return false;
 }
 
-// A long literal's inside [from, to) decoded in pieces on several threads
+// A long literal's inside [from, to) decoded in pieces on the caller's and the pool's threads
 // into out (room for to - from units): cut before commas, which are never
 // inside an escape or a UTF-8 sequence; each piece is written where its input
 // starts (no piece decodes to more units than it has bytes), then the pieces
@@ -230,7 +231,7 @@ template <typename Sink, typename Unit>
 std::optional<size_t> decodeInPieces(const char *from, const char *to, Unit *out) {
   constexpr size_t kPieceBytes = size_t(4) << 20;
   const size_t size = size_t(to - from);
-  const size_t pieces = std::min<size_t>({size / kPieceBytes, 8, std::max(1u, std::thread::hardware_concurrency())});
+  const size_t pieces = std::min<size_t>({size / kPieceBytes, 8, size_t(jobs::threadCount(jobs::Pool::readParts)) + 1});
   if (pieces < 2) return std::nullopt;
   std::vector<const char *> cuts{from};
   for (size_t i = 1; i < pieces; ++i) {
@@ -249,10 +250,7 @@ std::optional<size_t> decodeInPieces(const char *from, const char *to, Unit *out
     ok[i] = decodeInto(p, cuts[i + 1], sink, true) && p == cuts[i + 1];
     lengths[i] = size_t(sink.d - (out + (cuts[i] - from)));
   };
-  std::vector<std::thread> threads;
-  for (size_t i = 1; i < n; ++i) threads.emplace_back(decode, i);
-  decode(0);
-  for (std::thread &t : threads) t.join();
+  jobs::runParts(jobs::Pool::readParts, int(n), [&](int i) { decode(size_t(i)); });
   if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return std::nullopt;
   size_t length = lengths[0];
   for (size_t i = 1; i < n; ++i) {

@@ -1,6 +1,7 @@
 #include "editor/layer_text_job.h"
 
 #include "base/allocator.h"
+#include "base/release_in_slices.h"
 #include "diagram_editor/canvas_context/diagram_data.h"
 #include "editor/diagram_layers.h"
 
@@ -42,12 +43,9 @@ void LayerTextJob::cancel() {
 void LayerTextJob::drop() {
   liveComponents_.clear();
   liveLinks_.clear();
-  // Many copies are freed off the window's thread.
-  if (!components_.empty() || !links_.empty())
-    jobs::start({.pool = jobs::Pool::layerText, .runWhenCancelled = true},
-                [components = std::move(components_), links = std::move(links_)](jobs::Job &) {});
-  components_.clear();
-  links_.clear();
+  // Many copies go a slice per turn on this thread, which made them.
+  release_in_slices::release(std::exchange(components_, {}));
+  release_in_slices::release(std::exchange(links_, {}));
 }
 
 void LayerTextJob::collect() {
@@ -105,10 +103,9 @@ void LayerTextJob::copySlice() {
         try {
           diagram_text::canonicalize(*data);
           layer_json::Utf8Text text = diagram_text::writeUtf8(*data);
-          // The copies go, and their pages, before the text is turned into
-          // the caller's form (its UTF-8 blocks freed as they are read).
-          data->components.clear();
-          data->links.clear();
+          // The pages of the writing go before the text is turned into the
+          // caller's form (its UTF-8 blocks freed as they are read); the
+          // copies go back to the window's thread, which made them.
           allocator::returnFreedMemory();
           w.unchanged = text.equals(before);
           if (!w.unchanged) {
@@ -118,11 +115,11 @@ void LayerTextJob::copySlice() {
         } catch (const std::exception &e) {
           w.error = QString::fromUtf8(e.what());
         }
-        data->components.clear();
-        data->links.clear();
         return w;
       },
-      [this, token, revision](Written w) {
+      [this, token, revision, data](Written w) {
+        release_in_slices::release(std::exchange(data->components, {}));
+        release_in_slices::release(std::exchange(data->links, {}));
         if (token.isCancelled()) return;
         running_ = false;
         before_.clear();

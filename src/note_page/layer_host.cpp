@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace note_page {
 
@@ -41,45 +42,69 @@ QString kindOf(const QWidget &layer) {
   return kind + (layer.acceptDrops() ? u'1' : u'0');
 }
 
-// How long a host waits for a later page's layer.
-int gSpareMs = 5000;
-
-// Whether a host was given a new buffer in this turn of the event loop.
-bool gBufferMade = false;
-
-QList<QPointer<LayerHost>> &spares() {
-  static QList<QPointer<LayerHost>> hosts;
-  return hosts;
-}
 }  // namespace
 
-LayerHost::LayerHost(QWidget *layer) {
+LayerHosts::LayerHosts(QObject *parent) : QObject(parent) {}
+
+LayerHosts::~LayerHosts() {
+  for (const QPointer<LayerHost> &host : std::exchange(spares_, {})) delete host.data();
+}
+
+LayerHost *LayerHosts::hostFor(QWidget *layer) {
+  spares_.removeAll(nullptr);
+  const QString kind = kindOf(*layer);
+  for (qsizetype i = 0; i < spares_.size(); ++i) {
+    if (spares_[i]->kind_ != kind) continue;
+    LayerHost *host = spares_.takeAt(i);
+    host->adopt(layer);
+    return host;
+  }
+  return new LayerHost(layer, this);
+}
+
+void LayerHosts::setSpareMs(int ms) { spareMs_ = std::max(0, ms); }
+
+int LayerHosts::spareCount() const {
+  return int(std::count_if(spares_.cbegin(), spares_.cend(), [](const QPointer<LayerHost> &h) { return !h.isNull(); }));
+}
+
+void LayerHosts::keep(LayerHost *host) {
+  spares_.append(host);
+  const int retirement = host->retirements_;
+  QTimer::singleShot(spareMs_, host, [this, host, retirement] {
+    if (retirement != host->retirements_ || !spares_.removeOne(host)) return;
+    host->deleteLater();
+  });
+}
+
+bool LayerHosts::takeBufferTurn(LayerHost *host) {
+  if (!bufferMade_) {
+    bufferMade_ = true;
+    // The next turn is free again: a posted call runs after this turn's events.
+    QMetaObject::invokeMethod(this, &LayerHosts::nextBufferTurn, Qt::QueuedConnection);
+    return true;
+  }
+  if (!waiting_.contains(host)) waiting_.append(host);
+  return false;
+}
+
+void LayerHosts::nextBufferTurn() {
+  bufferMade_ = false;
+  while (!waiting_.isEmpty()) {
+    const QPointer<LayerHost> host = waiting_.takeFirst();
+    if (!host) continue;
+    // Its paint asks for the turn again and makes its buffer in this one.
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(host.data(), &request);
+    if (bufferMade_) return;
+  }
+}
+
+LayerHost::LayerHost(QWidget *layer, LayerHosts *owner) : owner_(owner) {
   setAutoFillBackground(false);
   setFocusPolicy(Qt::NoFocus);
   resize(0, 0);
   adopt(layer);
-}
-
-LayerHost *LayerHost::hostFor(QWidget *layer) {
-  QList<QPointer<LayerHost>> &hosts = spares();
-  hosts.removeAll(nullptr);
-  const QString kind = kindOf(*layer);
-  for (qsizetype i = 0; i < hosts.size(); ++i) {
-    if (hosts[i]->kind_ != kind) continue;
-    LayerHost *host = hosts.takeAt(i);
-    host->adopt(layer);
-    return host;
-  }
-  return new LayerHost(layer);
-}
-
-int LayerHost::spareMs() { return gSpareMs; }
-
-void LayerHost::setSpareMs(int ms) { gSpareMs = std::max(0, ms); }
-
-int LayerHost::spareCount() {
-  spares().removeAll(nullptr);
-  return int(spares().size());
 }
 
 void LayerHost::adopt(QWidget *layer) {
@@ -99,16 +124,13 @@ void LayerHost::retire() {
   hide();
   // The layer goes now, as it did with its host.
   delete layer_.data();
-  spares().append(this);
-  const int retirement = ++retirements_;
-  QTimer::singleShot(gSpareMs, this, [this, retirement] {
-    if (retirement != retirements_ || !spares().removeOne(this)) return;
-    deleteLater();
-  });
+  ++retirements_;
+  if (owner_) owner_->keep(this);
+  else deleteLater();
 }
 
-LayerHostProxy::LayerHostProxy(QWidget *layer, QGraphicsItem *parent) : QGraphicsProxyWidget(parent) {
-  LayerHost *host = LayerHost::hostFor(layer);
+LayerHostProxy::LayerHostProxy(QWidget *layer, LayerHosts &hosts, QGraphicsItem *parent) : QGraphicsProxyWidget(parent) {
+  LayerHost *host = hosts.hostFor(layer);
   setWidget(host);
   // A host given back was hidden; its proxy shows as a new host's does.
   if (host->isHidden()) host->show();
@@ -164,19 +186,11 @@ QVariant LayerHost::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 bool LayerHost::event(QEvent *event) {
-  // A paint that makes the host a new buffer waits for a later turn when
-  // another host made one in this turn.
-  if (event->type() == QEvent::UpdateRequest && backingStore() && backingStore()->size() != size() && !size().isEmpty()) {
-    if (gBufferMade) {
-      QTimer::singleShot(1, this, [this] {
-        QEvent request(QEvent::UpdateRequest);
-        QCoreApplication::sendEvent(this, &request);
-      });
-      return true;
-    }
-    gBufferMade = true;
-    QTimer::singleShot(1, [] { gBufferMade = false; });
-  }
+  // A paint that makes the host a new buffer waits for its owner's next turn
+  // when another host made one in this turn.
+  if (event->type() == QEvent::UpdateRequest && owner_ && backingStore() && backingStore()->size() != size() &&
+      !size().isEmpty() && !owner_->takeBufferTurn(this))
+    return true;
   return QWidget::event(event);
 }
 

@@ -5,11 +5,13 @@
 #include "editor/ai_assistant.h"
 #include "editor/editor_machine.h"
 #include "editor/text_autosave.h"
+#include "note_page/layer_host.h"
 #include "note_page/note_page.h"
 #include "note_page/page_keys.h"
 #include "ui_kit/theme.h"
 #include "ui_kit/progress_circle.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QStackedLayout>
@@ -21,11 +23,14 @@ Q_LOGGING_CATEGORY(lcNoteArea, "note_page.deditor", QtWarningMsg)
 
 namespace {
 const QString kPageError = QStringLiteral("笔记无法打开，请重试或联系客服处理");
+// Posted after the paint request of what replaces the retired pages.
+const QEvent::Type kDropRetired = QEvent::Type(QEvent::registerEventType());
 }
 
 NoteArea::NoteArea(NoteMachine *noteMachine, EditorMachine *editorMachine, TextAutosave *autosave, QWidget *parent)
     : QWidget(parent), noteMachine_(noteMachine), editorMachine_(editorMachine), autosave_(autosave) {
   setObjectName(QStringLiteral("dEditor"));
+  hosts_ = new note_page::LayerHosts(this);
   stack_ = new QStackedLayout(this);
   stack_->setContentsMargins(0, 0, 0, 0);
 
@@ -134,10 +139,16 @@ void NoteArea::showLoading(const QString &error) {
 }
 
 void NoteArea::dropRetired() {
-  // Deleted in a later turn than the one that shows (and paints) what
-  // replaces them: a timer of its own comes after that paint.
+  // Deleted after the paint that shows what replaces them: the window's paint
+  // request waits in the queue at the low priority, and this event after it.
+  if (!retired_.isEmpty()) QCoreApplication::postEvent(this, new QEvent(kDropRetired), Qt::LowEventPriority);
+}
+
+bool NoteArea::event(QEvent *event) {
+  if (event->type() != kDropRetired) return QWidget::event(event);
   for (const QPointer<NotePage> &page : std::exchange(retired_, {}))
-    if (page) QTimer::singleShot(1, page.data(), &QObject::deleteLater);
+    if (page && page.data() != page_.data()) page->deleteLater();
+  return true;
 }
 
 NoteArea::Shown NoteArea::shownNow() const {
@@ -162,7 +173,7 @@ void NoteArea::refreshNow() {
     inRefresh_ = false;
     if (!page_ || editorMachine_->note().pageObject.data() != page_.data()) {
       if (page_) retired_.append(page_);
-      page_ = new NotePage(noteMachine_, editorMachine_, theme_, this);
+      page_ = new NotePage(noteMachine_, editorMachine_, theme_, *hosts_, this);
       page_->setToastService(toasts_);
       page_->setAiAssistant(ai_);
       page_->setLinks(links_);

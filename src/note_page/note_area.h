@@ -8,7 +8,8 @@
 // handler (installKeys). It refreshes when another note opens, the store's
 // error text changes, the open note's tags, lock or bin state change, on the
 // theme and the controller's noteLoaded; the page follows the controller's
-// other signals.
+// other signals. The area owns the hosts of the pages' layer windows
+// (note_page::LayerHosts), which outlive the pages.
 #pragma once
 #include <QPointer>
 #include <QStringList>
@@ -30,6 +31,9 @@ class Router;
 class ThemeHolder;
 class ToastService;
 class ProgressCircle;
+namespace note_page {
+class LayerHosts;
+}
 
 class NoteArea : public QWidget {
   Q_OBJECT
@@ -61,11 +65,15 @@ public:
   // Brings the view up to date at once (normally queued after a change).
   void refreshNow();
 
+protected:
+  bool event(QEvent *event) override;
+
 private:
   void scheduleRefresh();
   void onNoteLoaded();
   // The loading view with the error text, or "  加载中..." for none.
   void showLoading(const QString &error);
+  // Drops the retired pages after the paint of what replaces them.
   void dropRetired();
 
   NoteMachine *noteMachine_;
@@ -77,6 +85,9 @@ private:
   ProgressCircle *spinner_ = nullptr;
   QLabel *loadingLabel_ = nullptr;
   QPointer<NotePage> page_;
+  // The hosts of the pages' layers: kept while pages come and go, given
+  // their buffers one per turn.
+  note_page::LayerHosts *hosts_ = nullptr;
   // Pages replaced by a newer one, dropped once it shows.
   QList<QPointer<NotePage>> retired_;
   QPointer<ThemeHolder> theme_;

@@ -1,17 +1,18 @@
 // NotePage: the note page of the open note (the page state of the note
 // editor screen). A page area G x H holds the PageView with the layers of the
 // canvas; beside it, while the outline is asked for, a side column 233 wide.
-// The controller's layer, request and history signals bring the page up to
-// date in place (refresh), its geometry signal the canvas alone (no focus or
-// caret steps); the host refreshes it for the store and the theme. Layers are
-// made once per page, never re-created, and the text is never laid out again
-// for a notify.
+// The controller's signals bring the page up to date in place, each its part:
+// layers and history the canvas and its stack, requests the side column and
+// the overlays, the panel state the panels over the text, geometry the canvas
+// alone (no focus or caret steps); the host refreshes the whole page for the
+// store and the theme (refresh). Layers are made once per page, never
+// re-created, and the text is never laid out again for a notify.
 //
 // Order, pointers and focus of the layers follow the layer on top
 // (note_page::layerStack); only the top layer's proxy takes buttons and focus.
-// After each refresh the page runs its request steps 100 ms later (title or
-// caret request with the text layer on top; the page keeps the focus); the
-// top bar's commands run as long after their call. The
+// After each refresh, once the paint it asked for is done, the page runs its
+// request steps (title or caret request with the text layer on top; the page
+// keeps the focus), then the top bar's commands called meanwhile. The
 // page moves the focus only while it is where the user works: never while a
 // dialog, menu or modal window is open, and never away from a text field
 // outside the page (the search box, a dialog's field).
@@ -34,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AiAssistant;
 class AiPanel;
@@ -82,6 +84,7 @@ class Router;
 
 namespace note_page {
 class EditorBoard;
+class LayerHosts;
 }
 namespace apptheme {
 struct AppTheme;
@@ -91,9 +94,10 @@ class NotePage : public QWidget, public NotePageInterface {
   Q_OBJECT
 public:
   static constexpr int kSideColumnWidth = 233;
-  static int &requestDelayMs();  // 100; tests shorten it
 
-  NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, ThemeHolder *theme, QWidget *parent = nullptr);
+  // The layers' hosts come from `hosts` (the note area's) and go back to it.
+  NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, ThemeHolder *theme, note_page::LayerHosts &hosts,
+           QWidget *parent = nullptr);
   ~NotePage() override;
 
   // Brings the page up to date with the controller and the note.
@@ -123,7 +127,8 @@ public:
   void focusSearch() override;
   void flowCtrl() override {}
   std::optional<int> boardHeight() const override;
-  // The top bar's commands, after the next frame (requestDelayMs).
+  // The top bar's commands, after the page's next refresh and its frame (the
+  // bar switches the layer after the call).
   void insertRecord() override;
   void askAi() override;
   void showInfo() override;
@@ -225,17 +230,33 @@ protected:
   void keyReleaseEvent(QKeyEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
+  bool event(QEvent *event) override;
 
 private:
-  void buildLayers();
+  // What a refresh brings up to date, by the signal that asked for it.
+  // A geometry change joins a refresh already queued as geometryPart.
+  enum Part : unsigned { themePart = 1, layersPart = 2, requestsPart = 4, panelsPart = 8, geometryPart = 16, allParts = 31 };
+  // The page's commands waiting for the frame.
+  struct Command {
+    const char *what;
+    bool textOnTop;
+    std::function<void()> run;
+  };
+  void buildLayers(note_page::LayerHosts &hosts);
   void buildSideColumn();
   void placeLayers(bool textOnTop);
   void applyStack();
   void layoutPage();
   // Each layer's host over the part of its layer the view shows.
   void showLayersInView();
-  void scheduleRefresh();
+  void scheduleRefresh(unsigned parts);
   void scheduleGeometryRefresh();
+  void refreshParts(unsigned parts);
+  // The text layer's input method and focus, the drawing layer's pen.
+  void refreshTextLayer(const apptheme::AppTheme &theme);
+  void refreshColours(const apptheme::AppTheme &theme);
+  // The panels over the canvas, the lock panel, the tools and the AI box.
+  void refreshOverlays(const apptheme::AppTheme &theme, bool locked);
   // Whether this is the controller's page (or none is set yet).
   bool isCurrent() const;
   // The visible and text widths, the old-note offset.
@@ -250,9 +271,11 @@ private:
   // document); none when that node holds no text.
   void restoreSelectionAt(int index);
   void generalRequestStep();
-  // Runs a command requestDelayMs after the call, on the home or note route;
-  // with textOnTop only while the text of an unlocked note is on top.
+  // Runs a command after the frame of the page's next refresh, on the home or
+  // note route; with textOnTop only while the text of an unlocked note is on top.
   void afterFrame(const char *what, bool textOnTop, std::function<void()> command);
+  void postAfterFrame();
+  void runAfterFrame();
   // The AI request: the assistant opens the box (without a signed-in user a
   // warning toast and nothing else).
   void openAi();
@@ -329,8 +352,11 @@ private:
   bool isTitleFocused_ = false;
   int offsetP_ = 0;
   int visibleWidth_ = 0, visibleHeight_ = 0, textWidth_ = 0;
-  bool refreshQueued_ = false;
+  unsigned queuedParts_ = 0;
   bool geometryQueued_ = false;
+  bool afterFramePosted_ = false;
+  bool textStepDue_ = false, pageStepDue_ = false;
+  std::vector<Command> commands_;
   bool inRefresh_ = false;
   // The layer and note the last refresh showed: a switch ends a composition.
   std::pair<int, QString> shown_{-1, QString()};

@@ -177,7 +177,16 @@ struct Bands {
   std::vector<QPointer<QWidget>> stepped;  // the stepped layers asked to prepare
   QSize lentSize;  // of the pixels lent to stepped layers; empty: none
   QImage lent;
+  // Runs the slices: a timer of the capture's own, not a queued call, so that
+  // the window's own timers run between the slices too.
+  std::unique_ptr<QTimer> pump;
   ~Bands() { endStepped(); }
+  // The pump stops; its slot (which holds the bands) goes once it returns.
+  void stopPump() {
+    if (!pump) return;
+    pump->stop();
+    pump.release()->deleteLater();
+  }
   void endStepped() {
     for (const QPointer<QWidget> &w : std::exchange(stepped, {}))
       if (w) dynamic_cast<SteppedLayer *>(w.data())->endRows();
@@ -263,7 +272,7 @@ QImage lentPixels(Bands &b) {
 }
 
 void drawSlice(const std::shared_ptr<Bands> &b, QPointer<const QObject> context) {
-  if (!context) return;
+  if (!context) return b->stopPump();
   QElapsedTimer slice;
   slice.start();
   bool alive = b->pixels != nullptr;
@@ -272,6 +281,7 @@ void drawSlice(const std::shared_ptr<Bands> &b, QPointer<const QObject> context)
   // it, so that one twice as costly as the last still ends within the slice.
   // Stepped layers prepare within that half too; a band whose preparing
   // ended later is drawn in the next slice.
+  const int startRow = b->y;
   while (alive && b->y < rows && slice.elapsed() < kSliceMs / 2) {
     // With stepped layers a band stays within the rows they prepare at once.
     const int h = std::min({b->band, rows - b->y, b->prepare ? kAheadRows : rows});
@@ -297,11 +307,16 @@ void drawSlice(const std::shared_ptr<Bands> &b, QPointer<const QObject> context)
     b->band = std::max(int(std::clamp(h * (kSliceMs / 4.0) / ms, 1.0, 2.0 * h)), rows / 1024);
   }
   if (alive && b->y < rows) {
-    // A timer, not a queued call: the window's own timers run between the
-    // slices too. It also waits for the fill.
-    QTimer::singleShot(1, context, [b, context] { drawSlice(b, context); });
+    if (!b->pump) {
+      b->pump = std::make_unique<QTimer>();
+      QObject::connect(b->pump.get(), &QTimer::timeout, [b, context] { drawSlice(b, context); });
+    }
+    // A slice that drew nothing waited for the fill or the stepped layers:
+    // the next looks a millisecond later rather than at once.
+    b->pump->start(b->y == startRow ? 1 : 0);
     return;
   }
+  b->stopPump();
   b->endStepped();
   b->lent = QImage();
   // The picture's memory goes with its last user (the encoding job), not here.

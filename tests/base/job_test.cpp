@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace {
 constexpr int kDeadlineMs = 20000;
@@ -266,4 +267,41 @@ TEST(JobTest, StopAllKeepsThePoolThreadsSoNoneEndsWhileTheProcessEnds) {
   ASSERT_TRUE(waitIdle(jobs::Pool::capture));
   EXPECT_EQ(ThreadMark::made, before);
   EXPECT_EQ(ThreadMark::ended, 0);
+}
+
+TEST(JobTest, RunPartsRunsEachPartOnceOnThePoolAndTheCaller) {
+  struct Case {
+    int parts;
+    bool fromJobOfThePool;  // the caller itself one of the pool's threads
+  };
+  for (const Case c : {Case{0, false}, Case{1, false}, Case{3, false}, Case{40, false}, Case{40, true}}) {
+    std::vector<std::atomic_int> ran(size_t(std::max(c.parts, 1)));
+    std::mutex mutex;
+    std::set<QThread *> threads;
+    auto run = [&] {
+      jobs::runParts(jobs::Pool::readParts, c.parts, [&](int i) {
+        ran[size_t(i)].fetch_add(1);
+        std::lock_guard lock(mutex);
+        threads.insert(QThread::currentThread());
+      });
+    };
+    std::atomic_bool returned{false};
+    if (c.fromJobOfThePool) {
+      jobs::start({.pool = jobs::Pool::readParts}, [&](jobs::Job &) {
+        run();
+        returned = true;
+      });
+      ASSERT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, kDeadlineMs)) << c.parts;
+    } else {
+      run();
+    }
+    for (int i = 0; i < c.parts; ++i) EXPECT_EQ(ran[size_t(i)].load(), 1) << c.parts << " part " << i;
+    // Parts run on the caller and on the pool's own threads.
+    for (QThread *t : threads) {
+      if (t != QCoreApplication::instance()->thread()) {
+        EXPECT_EQ(t->objectName(), QStringLiteral("read parts"));
+      }
+    }
+    EXPECT_TRUE(waitIdle(jobs::Pool::readParts));
+  }
 }

@@ -119,9 +119,10 @@ TEST(LayerHostProxy, AGoneLayersHostServesTheNextLayerOfItsKindAtItsSize) {
   HostScene shown;
   QGraphicsScene &scene = shown.scene;
   const auto layer = [](const char *name) { return HostScene::layer(name, 3000); };
-  const int spares = note_page::LayerHost::spareCount();
+  note_page::LayerHosts hosts;
+  const int spares = hosts.spareCount();
   QPointer<QWidget> first = layer("board");
-  auto *proxy = new note_page::LayerHostProxy(first, nullptr);
+  auto *proxy = new note_page::LayerHostProxy(first, hosts, nullptr);
   scene.addItem(proxy);
   QPointer<note_page::LayerHost> host = qobject_cast<note_page::LayerHost *>(proxy->widget());
   ASSERT_TRUE(host);
@@ -134,10 +135,10 @@ TEST(LayerHostProxy, AGoneLayersHostServesTheNextLayerOfItsKindAtItsSize) {
   EXPECT_TRUE(first.isNull());
   ASSERT_TRUE(host);
   EXPECT_FALSE(host->isVisible());
-  EXPECT_EQ(note_page::LayerHost::spareCount(), spares + 1);
+  EXPECT_EQ(hosts.spareCount(), spares + 1);
 
   QWidget *second = layer("board");
-  auto *again = new note_page::LayerHostProxy(second, nullptr);
+  auto *again = new note_page::LayerHostProxy(second, hosts, nullptr);
   scene.addItem(again);
   EXPECT_EQ(again->widget(), host.data());
   EXPECT_EQ(host->layer(), second);
@@ -146,29 +147,30 @@ TEST(LayerHostProxy, AGoneLayersHostServesTheNextLayerOfItsKindAtItsSize) {
   EXPECT_EQ(host->size(), size);
   EXPECT_TRUE(again->isVisible());
   EXPECT_TRUE(host->isVisible());
-  EXPECT_EQ(note_page::LayerHost::spareCount(), spares);
+  EXPECT_EQ(hosts.spareCount(), spares);
 
   // A layer of another kind gets a host of its own.
-  auto *other = new note_page::LayerHostProxy(layer("text"), nullptr);
+  auto *other = new note_page::LayerHostProxy(layer("text"), hosts, nullptr);
   scene.addItem(other);
   EXPECT_NE(other->widget(), host.data());
 
   // A host no later page takes is let go after a while.
-  const int spareMs = note_page::LayerHost::spareMs();
-  note_page::LayerHost::setSpareMs(20);
+  const int spareMs = hosts.spareMs();
+  hosts.setSpareMs(20);
   delete other;
-  note_page::LayerHost::setSpareMs(spareMs);
-  EXPECT_EQ(note_page::LayerHost::spareCount(), spares + 1);
-  QTRY_VERIFY_WITH_TIMEOUT(note_page::LayerHost::spareCount() == spares, 30000);
+  hosts.setSpareMs(spareMs);
+  EXPECT_EQ(hosts.spareCount(), spares + 1);
+  QTRY_VERIFY_WITH_TIMEOUT(hosts.spareCount() == spares, 30000);
 }
 
 TEST(LayerHostProxy, HostsNeedingNewBuffersGetThemOneAtATime) {
   // Each new buffer costs the window system a clear: one per turn, so the
   // window answers between them.
   HostScene shown;
+  note_page::LayerHosts owner;
   std::vector<note_page::LayerHost *> hosts;
   for (const char *name : {"one", "two", "three"}) {
-    auto *proxy = new note_page::LayerHostProxy(HostScene::layer(name, 2000), nullptr);
+    auto *proxy = new note_page::LayerHostProxy(HostScene::layer(name, 2000), owner, nullptr);
     shown.scene.addItem(proxy);
     hosts.push_back(qobject_cast<note_page::LayerHost *>(proxy->widget()));
     hosts.back()->showArea(QRectF(0, 0, 400, 300));
@@ -180,5 +182,7 @@ TEST(LayerHostProxy, HostsNeedingNewBuffersGetThemOneAtATime) {
   };
   QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
   EXPECT_EQ(sized(), 1);
+  EXPECT_EQ(owner.waitingCount(), 2);
   QTRY_COMPARE_WITH_TIMEOUT(sized(), 3, 30000);
+  EXPECT_EQ(owner.waitingCount(), 0);
 }

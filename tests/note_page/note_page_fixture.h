@@ -23,12 +23,10 @@ protected:
   void SetUp() override {
     StoreTest::SetUp();
     TextAutosave::delays() = {.save = 20, .heightCheck = 10};
-    NotePage::requestDelayMs() = 20;
   }
   void TearDown() override {
     close();
     TextAutosave::delays() = {};
-    NotePage::requestDelayMs() = 100;
     StoreTest::TearDown();
   }
 

@@ -24,7 +24,6 @@ class PageToolsTest : public StoreTest {
 protected:
   void SetUp() override {
     StoreTest::SetUp();
-    NotePage::requestDelayMs() = 20;
     Entity note(QStringLiteral("2.7.0"), {.id = QStringLiteral("p1"), .title = QStringLiteral("画")});
     note.update({.content = QStringLiteral("正文")});
     writeJson(Entity::filePathFor(note.id), note.toJson());
@@ -50,7 +49,6 @@ protected:
     window.reset();
     em.reset();
     machine.reset();
-    NotePage::requestDelayMs() = 100;
     StoreTest::TearDown();
   }
   NotePage *page() const { return window->page(); }

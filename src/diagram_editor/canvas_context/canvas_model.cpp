@@ -3,7 +3,7 @@
 #include "diagram_editor/canvas_context/mind_layout.h"
 #include "diagram_editor/policy/policy_set.h"
 
-#include "base/job.h"
+#include "base/release_in_slices.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -69,34 +69,16 @@ CanvasModel::CanvasModel(PolicySet *policySet) : policySet_(policySet), relay_(s
 }
 
 namespace {
-// A large layer's records are freed on a worker: one by one they would hold
-// the window's thread. Those still shared or listened to go back. False (nothing
-// taken) for a smaller layer, or off the window's thread.
-bool freeOnWorker(CanvasModel::ComponentMap &components, CanvasModel::LinkMap &links) {
+// A large layer's records go a slice per turn on the window's thread, which
+// made them (release_in_slices.h). False (nothing taken) for a smaller layer,
+// or off the window's thread.
+bool releaseLater(CanvasModel::ComponentMap &components, CanvasModel::LinkMap &links) {
   QCoreApplication *app = QCoreApplication::instance();
   if (components.size() + links.size() < CanvasModel::kManyComponents || !app ||
       QThread::currentThread() != app->thread())
     return false;
-  jobs::start({.pool = jobs::Pool::noteRead, .runWhenCancelled = true},
-              [components = std::exchange(components, {}), links = std::exchange(links, {})](jobs::Job &job) mutable {
-                auto kept = std::make_shared<std::vector<std::shared_ptr<Notifier>>>();
-                // A millisecond's worth at a time: each free takes the heap's
-                // lock, and an unbroken run of them kept the window's thread
-                // from allocating for a quarter of a second.
-                constexpr int kBatch = 2048;
-                int freed = 0;
-                auto release = [&](auto &map) {
-                  for (auto it = map.begin(); it != map.end();) {
-                    if (it->use_count() > 1 || (*it)->hasListeners()) kept->push_back(std::move(*it));
-                    it = map.erase(it);
-                    if (++freed % kBatch == 0) QThread::usleep(200);
-                  }
-                  map = {};
-                };
-                release(components);
-                release(links);
-                if (!kept->empty()) job.post([kept] {});
-              });
+  release_in_slices::release(std::exchange(components, {}));
+  release_in_slices::release(std::exchange(links, {}));
   return true;
 }
 }  // namespace
@@ -104,7 +86,7 @@ bool freeOnWorker(CanvasModel::ComponentMap &components, CanvasModel::LinkMap &l
 CanvasModel::~CanvasModel() {
   relay_->model = nullptr;
   for (const auto &r : loadedRelays_) r->model = nullptr;
-  freeOnWorker(components_, links_);
+  releaseLater(components_, links_);
 }
 
 CanvasModel::Handle CanvasModel::addRecordListener(RecordListener fn) {
@@ -196,7 +178,7 @@ void CanvasModel::removeAllComponents() {
     c->childrenIds.clear();
     c->connections.clear();
   }
-  if (!freeOnWorker(components_, links_)) {
+  if (!releaseLater(components_, links_)) {
     links_.clear();
     components_.clear();
   }

@@ -5,10 +5,10 @@
 
 #include <exception>
 #include <limits>
-#include <thread>
 #include <type_traits>
 
 #include "base/allocator.h"
+#include "base/job.h"
 #include "markdown/block_parser.h"
 #include "markdown/util.h"
 #include "rich_editor/core/block_traits.h"
@@ -450,8 +450,8 @@ ChunkNodes readAllChunks(const Chunks &chunks, qsizetype length) {
   constexpr qsizetype kStretch = 256 * 1024;
   constexpr qsizetype kThreads = 4;
   const int n = chunks.size();
-  const int pieces = int(std::min({length / kStretch, kThreads, qsizetype(std::max(1u, std::thread::hardware_concurrency())),
-                                   qsizetype(n)}));
+  const int pieces = int(std::min({length / kStretch, kThreads,
+                                   qsizetype(jobs::threadCount(jobs::Pool::readParts)) + 1, qsizetype(n)}));
   if (pieces <= 1) {
     ChunkNodes out;
     readChunks(chunks, 0, n, out);
@@ -479,10 +479,7 @@ ChunkNodes readAllChunks(const Chunks &chunks, qsizetype length) {
       failed[k] = std::current_exception();
     }
   };
-  std::vector<std::thread> threads;
-  for (size_t k = 1; k < parts.size(); ++k) threads.emplace_back(read, k);
-  read(0);
-  for (std::thread &t : threads) t.join();
+  jobs::runParts(jobs::Pool::readParts, int(parts.size()), [&](int k) { read(size_t(k)); });
   for (const std::exception_ptr &e : failed)
     if (e) std::rethrow_exception(e);
   qsizetype total = 0;

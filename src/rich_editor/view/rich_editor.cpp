@@ -14,7 +14,6 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QToolTip>
 
 namespace {
@@ -37,7 +36,8 @@ RichEditor::RichEditor(DocumentEditor *editor, DocumentComposer *composer, QWidg
   mouse_ = new DocumentMouseInteractor(this, [this]() -> EditContext & { return *editContext_; }, &panUpdate_);
   panListener_ = panUpdate_.addListener([this] {
     if (!attached_) return;
-    QTimer::singleShot(1, this, [this] { sendEditingValue(); });
+    // After the gesture's own step, as the selection it moved settles.
+    QMetaObject::invokeMethod(this, [this] { sendEditingValue(); }, Qt::QueuedConnection);
   });
   keyboardActions_ = {&editorKeyHandler};
   documentLayout().setLaidOutMoreCallback([this] {
