@@ -199,7 +199,7 @@ void NoteMachine::adoptImportedNotes(const QList<EntityPtr> &notes) {
   change.index = StoreChange::Index::keep;
   change.lists = true;
   // A list of the live notes shows them; another list stays as it is.
-  if (searchShowsLive_) change.place = StoreChange::Rows::place;
+  if (search_.showsLive) change.place = StoreChange::Rows::place;
   apply(change);
 }
 
@@ -208,6 +208,6 @@ void NoteMachine::setLocalPath(const QString &path) {
   s_.localPath = path;
   // A text search reading the old folder is made again on the new one: its
   // rows never mix the two.
-  if (s_.isSearching && !searchQuery_.isEmpty()) search(QString(searchQuery_));
+  if (s_.isSearching && !search_.query.isEmpty()) search(QString(search_.query));
   notify();
 }

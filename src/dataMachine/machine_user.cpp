@@ -39,7 +39,7 @@ void NoteMachine::deleteAccountNotes(std::function<void()> removed, std::functio
   for (const QString &id : s_.allNoteList + s_.recycleList)
     if (const EntityPtr e = s_.entityMap.value(id); e && !e->filePath().isEmpty()) notes << e;
   const QString folder = file::localPath(), own = indexName();
-  const QHash<QString, QByteArray> unsaved = unsaved_;
+  const QHash<QString, QByteArray> unsaved = writes_.unsaved;
   // The index keeps the account's notes listed until their removals are queued.
   holdIndex();
   clearAll();
@@ -105,6 +105,12 @@ void NoteMachine::clearAll() {
   s_.md5key.clear();
   s_.keyState.clear();
   s_.resendList.clear();
+}
+
+void NoteMachine::closeOpenNote() {
+  markLists();
+  s_.curEntityId.clear();
+  s_.currentEntity.reset();
 }
 
 void NoteMachine::clearFiles(const QString &folder, const QSet<QString> &names,

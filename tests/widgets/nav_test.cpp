@@ -264,7 +264,7 @@ protected:
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at);
     settle();
   }
-  QString guide(int i) const { return store->guideIds()[i]; }
+  QString guide(int i) const { return store->guides().ids()[i]; }
   void expand(const QString &id) {
     if (!store->getEntityById(id)->isOpen) click(list()->rowOfNote(id), FoldList::Part::arrow);
     ASSERT_TRUE(store->getEntityById(id)->isOpen);
