@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace {
 class WriterTest : public StoreTest {
@@ -216,6 +217,30 @@ TEST_F(WriterTest, BytesMadeByTheWriterAreMadeOnceAndAFailureIsToldOnce) {
   EXPECT_EQ(writer.pending(key).kind, NoteWriter::Pending::Kind::none);
   EXPECT_FALSE(writer.holds(key));
   EXPECT_EQ(read("made.txt"), "new");
+}
+
+// Removals queued at once replace what is still queued for their files, and
+// a burst of answers larger than one turn tells is told whole, in order.
+TEST_F(WriterTest, RemovalsQueuedAtOnceReplaceQueuedJobsAndAreAllToldInOrder) {
+  NoteWriter writer;
+  QSignalSpy written(&writer, &NoteWriter::written);
+  QStringList paths;
+  QDir().mkpath(data + "/gone");
+  for (int i = 0; i < 1200; ++i) {
+    paths << QStringLiteral("gone/%1.txt").arg(i);
+    write(paths.last(), "x");
+  }
+  writer.hold(true);
+  writer.write(data, paths[7], QByteArray("queued"));
+  EXPECT_EQ(writer.remove(data, paths), QSet<QString>{paths[7]});
+  EXPECT_EQ(writer.pending(data + "/" + paths[7]).kind, NoteWriter::Pending::Kind::remove);
+  writer.hold(false);
+  QTRY_COMPARE_WITH_TIMEOUT(written.count(), paths.size(), 60000);
+  for (int i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(written[i][0].toString(), data + "/" + paths[i]);
+    EXPECT_TRUE(written[i][1].toBool()) << written[i][2].toString().toStdString();
+  }
+  EXPECT_TRUE(QDir(data + "/gone").isEmpty());
 }
 
 // A note whose write failed is written again through the writer too: while
