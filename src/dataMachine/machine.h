@@ -326,21 +326,14 @@ public:
   void setErrorTxt();
   void setMainPage(const QString &name);
   void setChangeCurRefresh();
-  // Makes a note of a markdown or text file; the new id, or "" on failure.
-  QString importFile(const QString &path, const QString &parentId = QString());
-  // importFile in two steps, for reading off the UI thread: the content a
-  // file's bytes give (any thread), then the note made of a title and that
-  // content (UI thread; the index is not written).
-  static QString importContent(const QByteArray &bytes);
+  // The note made of a title and the content of an imported file
+  // (note_import.h; the index is not written); the new id, or "" on failure.
   QString addImportedNote(const QString &title, const QString &content, const QString &parentId = QString());
-  // For a batch import: a new note's file written on any thread, not flushed
-  // to disk one by one (the run flushes once at its end); throws
-  // file::FileError. Then, on the UI thread, a slice of notes whose files
-  // were written taken into the records, lists and search rows in one
-  // change (nothing is written; the run writes the index at its end).
-  static void writeImportedNoteFile(const Entity &e, const QString &dataFolder, qint64 limit);
+  // A slice of a batch import's notes whose files were written
+  // (note_import::writeImportedNoteFile) taken into the records, lists and
+  // search rows in one change (nothing is written; the run writes the index
+  // at its end).
   void adoptImportedNotes(const QList<EntityPtr> &notes);
-  static int isHeightNeedUpdate(const Entity &entity, const QString &content);
 
   // ---- account store ----------------------------------------------------------
   // Empties the records, lists and sync password in memory (an account change).

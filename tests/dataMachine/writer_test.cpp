@@ -2,6 +2,7 @@
 // waits for its window, failures are told once per note and keep the change,
 // and the end of a store leaves complete files.
 #include "store_fixture.h"
+#include "dataMachine/note_import.h"
 
 #include "base/note_writer.h"
 #include "dataMachine/machine_testing.h"
@@ -132,7 +133,7 @@ TEST_F(WriterTest, DataFilesAndImportedNotesGoThroughTheWriter) {
   {
     WriterHold hold;
     ASSERT_TRUE(m->writeDataFile("fonts/a.ttf", "font bytes", m.get(), [&](bool ok) { written = ok; }));
-    imported = m->importFile(source.fileName(), "a-1");
+    imported = note_import::importFile(*m, source.fileName(), "a-1");
     ASSERT_FALSE(imported.isEmpty());
     EXPECT_FALSE(QFile::exists(data + "/fonts/a.ttf"));
     EXPECT_FALSE(QFile::exists(data + "/" + Entity::filePathFor(imported)));
@@ -236,8 +237,11 @@ TEST_F(WriterTest, RemovalsQueuedAtOnceReplaceQueuedJobsAndAreAllToldInOrder) {
   EXPECT_EQ(writer.pending(data + "/" + paths[7]).kind, NoteWriter::Pending::Kind::remove);
   writer.hold(false);
   QTRY_COMPARE_WITH_TIMEOUT(written.count(), paths.size(), 60000);
-  for (int i = 0; i < paths.size(); ++i) {
-    EXPECT_EQ(written[i][0].toString(), data + "/" + paths[i]);
+  // The replaced job keeps its place in the queue: it was queued first.
+  QStringList order = paths;
+  order.move(7, 0);
+  for (int i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(written[i][0].toString(), data + "/" + order[i]);
     EXPECT_TRUE(written[i][1].toBool()) << written[i][2].toString().toStdString();
   }
   EXPECT_TRUE(QDir(data + "/gone").isEmpty());
