@@ -8,6 +8,7 @@
 #include "../bench_main.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
+#include "dataMachine/note_import.h"
 #include "transfer/batch_export.h"
 #include "transfer/batch_import.h"
 
@@ -96,7 +97,7 @@ void generateStore() {
     all << e;
   }
   // Taken in as an import takes its notes: files first, then the records.
-  for (const EntityPtr &e : all) NoteMachine::writeImportedNoteFile(*e, file::localPath(), m.noteFileLimit());
+  for (const EntityPtr &e : all) note_import::writeImportedNoteFile(*e, file::localPath(), m.noteFileLimit());
   m.adoptImportedNotes(all);
   for (const EntityPtr &e : all) e->clearContent();
   m.save();

@@ -4,6 +4,12 @@
 
 #include <QLoggingCategory>
 #include <QThread>
+#include <limits>
+
+namespace {
+// Results told per turn of the owner's event loop.
+constexpr qsizetype kResultsPerTurn = 500;
+}  // namespace
 
 Q_LOGGING_CATEGORY(lcWriter, "base.writer", QtWarningMsg)
 
@@ -51,20 +57,36 @@ bool NoteWriter::remove(const QString &folder, const QString &path) {
 }
 
 bool NoteWriter::enqueue(Job job) {
-  const QString key = job.folder + u'/' + job.path;
   bool replaced = false;
   {
     std::lock_guard lock(mutex_);
-    auto it = jobs_.find(key);
-    replaced = it != jobs_.end();
-    if (replaced) *it = std::move(job);
-    else {
-      jobs_.insert(key, std::move(job));
-      order_.append(key);
-    }
+    replaced = enqueueLocked(std::move(job));
   }
   wake_.notify_one();
   return replaced;
+}
+
+QSet<QString> NoteWriter::remove(const QString &folder, const QStringList &paths) {
+  QSet<QString> replaced;
+  {
+    std::lock_guard lock(mutex_);
+    for (const QString &path : paths)
+      if (enqueueLocked({folder, path, {Pending::Kind::remove, {}}})) replaced.insert(path);
+  }
+  wake_.notify_one();
+  return replaced;
+}
+
+bool NoteWriter::enqueueLocked(Job job) {
+  const QString key = job.folder + u'/' + job.path;
+  auto it = jobs_.find(key);
+  if (it != jobs_.end()) {
+    *it = std::move(job);
+    return true;
+  }
+  jobs_.insert(key, std::move(job));
+  order_.append(key);
+  return false;
 }
 
 NoteWriter::Pending NoteWriter::pending(const QString &key) const {
@@ -124,7 +146,7 @@ void NoteWriter::drain() {
   emit aboutToDrain();
   hold(false);
   waitUntilIdle();
-  if (QThread::currentThread() == thread()) deliver();
+  if (QThread::currentThread() == thread()) deliver(std::numeric_limits<qsizetype>::max());
 }
 
 void NoteWriter::run() {
@@ -159,19 +181,27 @@ void NoteWriter::run() {
     results_.append(std::move(result));
     if (!deliveryPosted_) {
       deliveryPosted_ = true;
-      QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(this, [this] { deliver(kResultsPerTurn); }, Qt::QueuedConnection);
     }
     if (order_.isEmpty()) idle_.notify_all();
   }
   idle_.notify_all();
 }
 
-void NoteWriter::deliver() {
+void NoteWriter::deliver(qsizetype most) {
   QList<Result> results;
   {
     std::lock_guard lock(mutex_);
-    deliveryPosted_ = false;
-    results.swap(results_);
+    if (results_.size() <= most) {
+      deliveryPosted_ = false;
+      results.swap(results_);
+    } else {
+      // A burst (thousands of removals) is told over several turns of the
+      // owner's event loop; the rest stay readable through pending().
+      results = results_.first(most);
+      results_.remove(0, most);
+      QMetaObject::invokeMethod(this, [this] { deliver(kResultsPerTurn); }, Qt::QueuedConnection);
+    }
   }
   for (const Result &r : results) emit written(r.key, r.ok, r.reason);
 }

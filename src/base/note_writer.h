@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <condition_variable>
 #include <exception>
@@ -42,6 +43,9 @@ public:
   // never told). The key of both, and of results, is folder + "/" + path.
   bool write(const QString &folder, const QString &path, QByteArray bytes);
   bool remove(const QString &folder, const QString &path);
+  // Queues the removals of these files at once (one wake of the thread);
+  // the paths whose job still queued a removal replaced.
+  QSet<QString> remove(const QString &folder, const QStringList &paths);
   // The same with bytes made later, once, by whoever needs them first: the
   // writer's thread as it writes the job, or pending() on its caller's
   // thread. make() may run on any thread; what it throws fails the job (its
@@ -92,8 +96,11 @@ private:
     Pending pending;  // kept while untold when the job failed
   };
   bool enqueue(Job job);
+  // Queues a job under the lock; true when it replaced one.
+  bool enqueueLocked(Job job);
   void run();
-  void deliver();
+  // Tells at most `most` results; the rest are told on the next turn.
+  void deliver(qsizetype most);
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;

@@ -4,7 +4,9 @@
 
 #include "base/guarded.h"
 #include "base/preferences.h"
+#include "dataMachine/answer_later.h"
 #include "dataMachine/machine.h"
+#include "web/token_store.h"
 #include "web/web_client.h"
 
 #include <QLoggingCategory>
@@ -57,23 +59,26 @@ bool meansSignedOut(const RequestFailure &f) {
 }
 }  // namespace
 
-Account::Account(NoteMachine &store) : QObject(&store), store_(store), told_(store.s_.userInfo) {
+Account::Account(NoteMachine &store, std::unique_ptr<SecretKeyring> keyring)
+    : QObject(&store), store_(store), tokens_(new TokenStore(std::move(keyring), this)),
+      user_{{"name", QString()},  {"phone", QString()},       {"token", QString()},     {"id", QString()},
+            {"cloud", false},     {"totalSpace", qint64(0)}, {"useSpace", qint64(0)}},
+      told_(user_) {
   // A late keyring answer brings the token into the user map.
-  connect(store_.tokens_, &TokenStore::loaded, this, [this] {
+  connect(tokens_, &TokenStore::loaded, this, [this] {
     guarded(lcAccount, "token loaded", [this] {
-      if (getToken() == store_.tokens_->token()) return;
-      user().insert(QStringLiteral("token"), store_.tokens_->token());
+      if (getToken() == tokens_->token()) return;
+      user().insert(QStringLiteral("token"), tokens_->token());
       tell();
     });
   });
 }
 
-const QVariantMap &Account::userInfo() const { return store_.s_.userInfo; }
-QVariantMap &Account::user() { return store_.s_.userInfo; }
-TokenStore &Account::tokenStore() const { return *store_.tokens_; }
+const QVariantMap &Account::userInfo() const { return user_; }
+TokenStore &Account::tokenStore() const { return *tokens_; }
 
 void Account::tell() {
-  store_.notify();
+  emit userSet();
   if (told_ == user()) return;
   told_ = user();
   emit changed();
@@ -83,7 +88,7 @@ void Account::getUserFromLocal() {
   auto str = [](const char *key) { return preferences::getString(QLatin1String(key)).value_or(QString()); };
   auto number = [](const char *key) { return preferences::getInt64(QLatin1String(key)).value_or(0); };
   user().insert(QStringLiteral("name"), str("user_name"));
-  user().insert(QStringLiteral("token"), store_.tokens_->token());
+  user().insert(QStringLiteral("token"), tokens_->token());
   user().insert(QStringLiteral("phone"), str("user_phone"));
   user().insert(QStringLiteral("id"), str("user_id"));
   user().insert(QStringLiteral("cloud"), preferences::getBool(QStringLiteral("user_cloud")).value_or(false));
@@ -113,13 +118,13 @@ void Account::setUserInfo(const QVariantMap &map) {
   preferences::sync();
 }
 
-void Account::setToken(const QString &token) { store_.tokens_->setToken(token); }
+void Account::setToken(const QString &token) { tokens_->setToken(token); }
 
 QString Account::getToken() const { return userInfo().value(QStringLiteral("token")).toString(); }
 
 void Account::getVerifyCodeApi(const QString &account, ResultDone done) {
   const bool isEmail = account.contains(QLatin1Char('@'));
-  store_.web_->post(QStringLiteral("/no-auth/captcha/get"), accountBody(account), this,
+  store_.webClient().post(QStringLiteral("/no-auth/captcha/get"), accountBody(account), this,
              [done = std::move(done), isEmail](const WebResult &r) {
                if (!done) return;
                if (!r.ok()) return done(error(r.failure->message));
@@ -129,10 +134,10 @@ void Account::getVerifyCodeApi(const QString &account, ResultDone done) {
 }
 
 void Account::loginApi(const QString &account, const QString &code, ResultDone done) {
-  if (!namesAnIndexFile(account)) return store_.answerLater(std::move(done), error(QStringLiteral("账号格式有误")));
+  if (!namesAnIndexFile(account)) return answerLater(this, std::move(done), error(QStringLiteral("账号格式有误")));
   OJson body = accountBody(account);
   body["captcha"] = jsonutil::toStd(code);
-  store_.web_->post(QStringLiteral("/no-auth/login/captcha"), body, this,
+  store_.webClient().post(QStringLiteral("/no-auth/login/captcha"), body, this,
              [this, account, done = std::move(done)](const WebResult &r) {
                auto answer = [&](const QVariantMap &m) {
                  if (done) done(m);
@@ -152,7 +157,7 @@ void Account::loginApi(const QString &account, const QString &code, ResultDone d
 }
 
 void Account::getUserInfoApi(ResultDone done) {
-  store_.web_->post(QStringLiteral("/user/info"), OJson(), this, [this, done = std::move(done)](const WebResult &r) {
+  store_.webClient().post(QStringLiteral("/user/info"), OJson(), this, [this, done = std::move(done)](const WebResult &r) {
     auto answer = [&](const QVariantMap &m) {
       if (done) done(m);
     };
@@ -178,7 +183,7 @@ void Account::getUserInfoApi(ResultDone done) {
 }
 
 void Account::logoutApi(ResultDone done) {
-  store_.web_->post(QStringLiteral("/user/quit"), OJson(), this, [this, done = std::move(done)](const WebResult &r) {
+  store_.webClient().post(QStringLiteral("/user/quit"), OJson(), this, [this, done = std::move(done)](const WebResult &r) {
     if (!r.ok()) {
       if (done) done(error(r.failure->message));
       return;
@@ -202,9 +207,7 @@ void Account::signOutLocally(bool isNeedClean, std::function<void()> done) {
   user().insert(QStringLiteral("cloud"), false);
   setUserInfo(user());
   setToken(QString());
-  store_.markLists();
-  store_.s_.curEntityId.clear();
-  store_.s_.currentEntity.reset();
+  store_.closeOpenNote();
   tell();
   if (isNeedClean) return cleanAllData(std::move(done));
   if (done) done();
@@ -212,7 +215,7 @@ void Account::signOutLocally(bool isNeedClean, std::function<void()> done) {
 
 void Account::deleteUserApi(ResultDone done) {
   const OJson body{{"uid", jsonutil::toStd(user().value(QStringLiteral("id")).toString())}};
-  store_.web_->post(QStringLiteral("/user/delete"), body, this, [done = std::move(done)](const WebResult &r) {
+  store_.webClient().post(QStringLiteral("/user/delete"), body, this, [done = std::move(done)](const WebResult &r) {
     if (done) done(r.ok() ? ok() : error(r.failure->message));
   });
 }
@@ -221,7 +224,7 @@ void Account::modifyUserInfoApi(std::optional<QString> newName, std::optional<bo
   OJson body{{"name", nullptr}, {"openSync", nullptr}};
   if (newName) body["name"] = jsonutil::toStd(*newName);
   if (openSync) body["openSync"] = *openSync;
-  store_.web_->post(QStringLiteral("/user/info/save"), body, this,
+  store_.webClient().post(QStringLiteral("/user/info/save"), body, this,
                     [this, newName, openSync, done = std::move(done)](const WebResult &r) {
                if (!r.ok()) {
                  if (done) done(error(r.failure->message));
@@ -238,7 +241,7 @@ void Account::modifyUserInfoApi(std::optional<QString> newName, std::optional<bo
 }
 
 Account::Keys Account::accountKeys() const {
-  return {userInfo().value(QStringLiteral("phone")).toString(), store_.tokens_->token(),
+  return {userInfo().value(QStringLiteral("phone")).toString(), tokens_->token(),
           userInfo().value(QStringLiteral("id")).toString()};
 }
 
@@ -254,7 +257,11 @@ void Account::restoreAccountKeys(const Keys &keys) {
 void Account::holdIndexAccount(std::optional<QString> phone) {
   // Changes so far belong to the index of the name in use until now.
   store_.flushIndex();
-  store_.heldIndexAccount_ = std::move(phone);
+  heldIndexAccount_ = std::move(phone);
+}
+
+QString Account::indexAccount() const {
+  return heldIndexAccount_.value_or(userInfo().value(QStringLiteral("phone")).toString());
 }
 
 void Account::signIn(const QString &account, const QString &code, ResultDone done) {

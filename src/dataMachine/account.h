@@ -1,9 +1,9 @@
 // Account: the signed-in user. The user map ("name", "phone", "token", "id",
 // "cloud", "totalSpace", "useSpace"), the login token's store, sign-in by
 // verification code, the account refresh, the profile (nickname, sync
-// switch), the account's deletion and sign-out. The map is the store's (its
-// phone names the index file; the sync reads it); this is its face. One per
-// store (NoteMachine::account()); the views reach it through the application
+// switch), the account's deletion and sign-out. The map is held here (its
+// phone names the store's index file; the sync reads it). One per store
+// (NoteMachine::account()); the views reach it through the application
 // context.
 //
 // Requests go through the store's web client (https only, plain http only to
@@ -15,16 +15,20 @@
 #include <QObject>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class NoteMachine;
+class SecretKeyring;
 class TokenStore;
 
 class Account : public QObject {
   Q_OBJECT
 public:
   using ResultDone = std::function<void(const QVariantMap &)>;
-  explicit Account(NoteMachine &store);
+  // The login token lives in that keyring; null keeps it in the
+  // preferences file.
+  Account(NoteMachine &store, std::unique_ptr<SecretKeyring> keyring);
 
   const QVariantMap &userInfo() const;
   // The login token's store (the keyring, else the preferences file).
@@ -89,6 +93,9 @@ public:
   // While held, the index file keeps the name of this account text whatever
   // the user map says (a sign-in waiting for the account data); none: released.
   void holdIndexAccount(std::optional<QString> phone);
+  // The account text that names the store's index file: the held one, else
+  // the user map's phone ("" for none).
+  QString indexAccount() const;
   // A sign-in's switch of the store: the cloud key pair is forgotten and the
   // records in memory emptied, the index then named by the signed-in phone;
   // with isDefault the notes so far are saved as that account's index first
@@ -103,13 +110,18 @@ public:
 signals:
   // The user map changed (sign-in, refresh, profile, sign-out, a late token).
   void changed();
+  // The user map was set (changed or not): the store notifies.
+  void userSet();
 
 private:
   // The store notifies; changed() follows when the user map differs from
   // what was last told.
   void tell();
   void signOutLocally(bool isNeedClean, std::function<void()> done);
-  QVariantMap &user();
+  QVariantMap &user() { return user_; }
   NoteMachine &store_;
+  TokenStore *tokens_ = nullptr;
+  QVariantMap user_;
   QVariantMap told_;
+  std::optional<QString> heldIndexAccount_;
 };

@@ -2,6 +2,7 @@
 // with the note's conversation, and the month's word counts of "/gpt/ask".
 #include "dataMachine/assistant.h"
 
+#include "dataMachine/answer_later.h"
 #include "dataMachine/machine.h"
 #include "web/text_gen_client.h"
 #include "web/web_client.h"
@@ -35,7 +36,7 @@ OJson Assistant::askMessages(const OJson &conversation, const QString &question)
 }
 
 void Assistant::askTextGeneration(const EntityPtr &note, const QString &question, ResultDone done) {
-  if (!note) return store_.answerLater(std::move(done), errorMap(QStringLiteral("笔记不存在")));
+  if (!note) return answerLater(this, std::move(done), errorMap(QStringLiteral("笔记不存在")));
   if (!textGen_) textGen_ = new TextGenClient(this);
   textGen_->setSettings({.serviceUrl = store_.deployment().aiUrl(), .apiKey = store_.deployment().aiApiKey()});
   const bool keep = isConversation(note->messages);

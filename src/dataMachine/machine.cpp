@@ -4,7 +4,6 @@
 #include "base/guarded.h"
 #include "base/job.h"
 #include "base/note_writer.h"
-#include "utils/color_convert.h"
 #include "web/web_client.h"
 
 #include <QCoreApplication>
@@ -22,29 +21,32 @@ NoteMachine::Delays &NoteMachine::delays() {
 
 NoteMachine::NoteMachine(QObject *parent) : NoteMachine(Options{}, parent) {}
 
-NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(parent), readOpenNote_(options.readOpenNote) {
+NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(parent) {
+  start_.readOpenNote = options.readOpenNote;
   for (const char *t : {"ALL", "TAG", "FAVOURITE", "RECYCLE"}) s_.foldTypeMap.insert(QLatin1String(t), QLatin1String(t));
-  s_.userInfo = {{"name", QString()},  {"phone", QString()},  {"token", QString()},   {"id", QString()},
-              {"cloud", false},     {"totalSpace", qint64(0)}, {"useSpace", qint64(0)}};
-  buildGuides();
   s_.deployment = Deployment::current();
   web_ = new WebClient(this);
-  tokens_ = new TokenStore(options.keyring ? options.keyring() : SecretKeyring::platform(), this);
-  web_->setTokenSource([this] { return tokens_->token(); });
   settings_ = new Settings(*this);
-  account_ = new Account(*this);
+  account_ = new Account(*this, options.keyring ? options.keyring() : SecretKeyring::platform());
+  web_->setTokenSource([this] { return account_->tokenStore().token(); });
+  connect(settings_, &Settings::valueSet, this, [this] {
+    notify();
+    save();
+  });
+  connect(account_, &Account::userSet, this, [this] { notify(); });
   assistant_ = new Assistant(*this);
   sync_ = new SyncService(*this);
+  storedFiles_ = new StoredFiles(*this);
   // The data folder as a value: init() and a move set it again.
   s_.localPath = file::localPath();
-  if (options.loadToken) tokens_->load();
-  heard_ = heardNow();
+  if (options.loadToken) account_->tokenStore().load();
+  pending_.heard = heardNow();
   // Qt's locale data needs no loading, so the date-format timer has no work here.
   if (options.startInit) QTimer::singleShot(0, this, [this] { initGuarded(); });
   initHttp();
-  indexTimer_ = new QTimer(this);
-  indexTimer_->setSingleShot(true);
-  connect(indexTimer_, &QTimer::timeout, this, [this] { guarded(lcMachine, "index save", [this] { flushIndex(); }); });
+  index_.timer = new QTimer(this);
+  index_.timer->setSingleShot(true);
+  connect(index_.timer, &QTimer::timeout, this, [this] { guarded(lcMachine, "index save", [this] { flushIndex(); }); });
   NoteWriter &writer = NoteWriter::shared();
   connect(&writer, &NoteWriter::written, this, [this](const QString &key, bool ok, const QString &reason) {
     guarded(lcMachine, "write answer", [&] { onWritten(key, ok, reason); });
@@ -54,35 +56,24 @@ NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(pare
 
 NoteMachine::~NoteMachine() {
   // Nothing queued is lost by a clean end, the index of a sync run cut short included.
-  indexHolds_ = 0;
+  index_.holds = 0;
   guarded(lcMachine, "last writes", [this] { waitForWrites(); });
 }
 
-QStringList NoteMachine::settingsSnapshot() const {
-  return {color_convert::colorToString(s_.themeColor),
-          color_convert::colorToString(s_.themeColorDark),
-          QString::number(int(s_.themeMode)),
-          s_.theme,
-          s_.fontFamily,
-          QString::number(s_.fontSize, 'g', 17),
-          QString::number(s_.bar),
-          QString::number(int(s_.showMenu)),
-          QString::number(int(s_.toolMenu)),
-          s_.localPath};
-}
+QStringList NoteMachine::settingsSnapshot() const { return settings_->snapshot() << s_.localPath; }
 
 NoteMachine::Heard NoteMachine::heardNow() const {
-  return {settingsSnapshot(), s_.userInfo, s_.md5key, s_.curFoldType, s_.curTag, s_.errorTxt, s_.curEntityId,
+  return {settingsSnapshot(), account_->userInfo(), s_.md5key, s_.curFoldType, s_.curTag, s_.errorTxt, s_.curEntityId,
           s_.totalCount, s_.changeCurRefresh};
 }
 
 void NoteMachine::emitPending(bool everything) {
   // Taken before emitting: a listener may change the store again.
-  const QSet<QString> marked = std::exchange(pendingEntities_, {});
+  const QSet<QString> marked = std::exchange(pending_.entities, {});
   const QStringList ids(marked.cbegin(), marked.cend());
   Heard now = heardNow();
-  const Heard was = std::exchange(heard_, now);
-  const bool lists = std::exchange(pendingLists_, false) || everything || now.foldType != was.foldType ||
+  const Heard was = std::exchange(pending_.heard, now);
+  const bool lists = std::exchange(pending_.lists, false) || everything || now.foldType != was.foldType ||
                      now.tag != was.tag || now.totalCount != was.totalCount;
   const bool current = everything || now.current != was.current || (now.reloadRequest && !was.reloadRequest);
 
@@ -108,10 +99,10 @@ void NoteMachine::reportFailure(const QString &message) {
   s_.errorTxt = message;
   emit writeFailed(s_.errorTxt);
   // Listeners hear of it once the operation has finished.
-  if (notifyQueued_) return;
-  notifyQueued_ = true;
+  if (pending_.notifyQueued) return;
+  pending_.notifyQueued = true;
   QTimer::singleShot(0, this, [this] {
-    notifyQueued_ = false;
+    pending_.notifyQueued = false;
     notify();
   });
 }
@@ -134,7 +125,7 @@ bool NoteMachine::writeEntity(const EntityPtr &e, bool oncePerNote, const QByteA
 bool NoteMachine::queueEntity(const EntityPtr &e, Report report, const QByteArray *built) {
   if (!e) return false;
   markEntity(e->id);
-  writeSerials_.insert(e->id, ++lastWriteSerial_);
+  writes_.serials.insert(e->id, ++writes_.lastSerial);
   try {
     // A note known only by its summary is rewritten from its stored file; a
     // file that cannot be read there (gone, or not a regular file inside the
@@ -162,7 +153,7 @@ bool NoteMachine::queueEntity(const EntityPtr &e, Report report, const QByteArra
     // Until a write of a note whose last write failed works, its caller hears
     // false: the change stays in memory and goes with the writer, and a
     // caller that waits for it to be stored (the change loop) tries again.
-    const bool failedBefore = unsaved_.contains(e->id) && report != Report::quiet;
+    const bool failedBefore = writes_.unsaved.contains(e->id) && report != Report::quiet;
     queueFile({.kind = Flight::Kind::note,
                .path = e->filePath(),
                .id = e->id,
@@ -171,11 +162,11 @@ bool NoteMachine::queueEntity(const EntityPtr &e, Report report, const QByteArra
                .make = std::move(make)});
     return !failedBefore;
   } catch (const std::exception &ex) {
-    if (!unsaved_.contains(e->id)) unsaved_.insert(e->id, QByteArray());
-    if (report == Report::quiet || (report == Report::oncePerNote && reported_.contains(e->id))) {
+    if (!writes_.unsaved.contains(e->id)) writes_.unsaved.insert(e->id, QByteArray());
+    if (report == Report::quiet || (report == Report::oncePerNote && writes_.reported.contains(e->id))) {
       qCWarning(lcMachine) << "cannot write note" << e->id << "again:" << ex.what();
     } else {
-      reported_.insert(e->id);
+      writes_.reported.insert(e->id);
       const bool tooLarge = dynamic_cast<const file::TooLargeError *>(&ex);
       reportWriteError(tooLarge ? QStringLiteral("笔记") + e->label() : e->filePath().isEmpty() ? e->id : e->filePath(), ex);
     }
@@ -190,18 +181,18 @@ void NoteMachine::queueFile(Flight flight) {
   const bool replaced = flight.kind == Flight::Kind::removal ? writer.remove(folder, flight.path)
                         : flight.make                         ? writer.write(folder, flight.path, flight.make)
                                                              : writer.write(folder, flight.path, flight.bytes);
-  Flight &slot = flights_[key];
+  Flight &slot = writes_.flights[key];
   flight.count = slot.count + (replaced ? 0 : 1);
   slot = std::move(flight);
 }
 
 void NoteMachine::onWritten(const QString &key, bool ok, const QString &reason) {
-  auto it = flights_.find(key);
-  if (it == flights_.end()) return;  // another store's file
+  auto it = writes_.flights.find(key);
+  if (it == writes_.flights.end()) return;  // another store's file
   const Flight f = *it;
-  if (--it->count <= 0) flights_.erase(it);
+  if (--it->count <= 0) writes_.flights.erase(it);
   const bool quiet = f.report == Report::quiet ||
-                     (f.report == Report::oncePerNote && f.kind == Flight::Kind::note && reported_.contains(f.id));
+                     (f.report == Report::oncePerNote && f.kind == Flight::Kind::note && writes_.reported.contains(f.id));
   auto report = [&](const QString &what) {
     if (quiet) {
       qCWarning(lcMachine) << "cannot write" << f.path << "again:" << reason;
@@ -209,9 +200,9 @@ void NoteMachine::onWritten(const QString &key, bool ok, const QString &reason) 
     }
     reportWriteError(what, file::FileError(reason.toStdString()));
   };
-  if (!flights_.contains(key)) {
+  if (!writes_.flights.contains(key)) {
     // The file's last answer: who waited for it hears it.
-    for (const WriteWaiter &w : writeWaiters_.take(key))
+    for (const WriteWaiter &w : writes_.waiters.take(key))
       if (w.context) w.done(ok);
   }
   switch (f.kind) {
@@ -224,71 +215,71 @@ void NoteMachine::onWritten(const QString &key, bool ok, const QString &reason) 
       return;
     case Flight::Kind::index:
       if (indexAnswered(f, ok)) {
-        if (f.path == indexName()) indexFailing_ = indexDirty_ = true;
+        if (f.path == indexName()) index_.failing = index_.dirty = true;
         return;
       }
       if (f.path != indexName()) {
         if (!ok) report(f.path);
         return;
       }
-      indexFailing_ = !ok;
+      index_.failing = !ok;
       if (!ok) {
         // Kept for the next save, which arms the timer again. Told once
         // (with a note's failure or on its own) when only edits changed it.
-        indexDirty_ = true;
-        if (f.report == Report::oncePerNote && (indexReported_ || !reported_.isEmpty())) {
+        index_.dirty = true;
+        if (f.report == Report::oncePerNote && (index_.reported || !writes_.reported.isEmpty())) {
           qCWarning(lcMachine) << "cannot write" << f.path << "again:" << reason;
           return;
         }
-        indexReported_ = true;
+        index_.reported = true;
         return report(f.path);
       }
-      indexReported_ = false;
+      index_.reported = false;
       // The notes whose writes failed go again, quietly.
-      if (!unsaved_.isEmpty() || !unremoved_.isEmpty()) retryFailedWrites();
+      if (!writes_.unsaved.isEmpty() || !writes_.unremoved.isEmpty()) retryFailedWrites();
       return;
     case Flight::Kind::note:
       if (ok) {
-        unsaved_.remove(f.id);
-        reported_.remove(f.id);
+        writes_.unsaved.remove(f.id);
+        writes_.reported.remove(f.id);
         return;
       }
       if (f.make) {
         // Bytes made on the writer's thread are made again here, once; a
         // record too large to be read back is told as such.
         try {
-          unsaved_.insert(f.id, f.make());
+          writes_.unsaved.insert(f.id, f.make());
         } catch (const file::TooLargeError &large) {
-          unsaved_.insert(f.id, QByteArray());
+          writes_.unsaved.insert(f.id, QByteArray());
           if (quiet) {
             qCWarning(lcMachine) << "cannot write note" << f.id << "again:" << large.what();
             return;
           }
-          reported_.insert(f.id);
+          writes_.reported.insert(f.id);
           const EntityPtr e = s_.entityMap.value(f.id);
           return reportWriteError(QStringLiteral("笔记") + (e ? e->label() : f.id), large);
         } catch (const std::exception &) {
-          unsaved_.insert(f.id, QByteArray());
+          writes_.unsaved.insert(f.id, QByteArray());
         }
       } else {
         // The bytes stay: the record may have been unloaded since they were built.
-        unsaved_.insert(f.id, f.bytes);
+        writes_.unsaved.insert(f.id, f.bytes);
       }
-      if (!quiet) reported_.insert(f.id);
+      if (!quiet) writes_.reported.insert(f.id);
       return report(f.path);
     case Flight::Kind::removal:
       if (ok) {
-        unremoved_.remove(f.id);
+        writes_.unremoved.remove(f.id);
         return;
       }
-      unremoved_.insert(f.id);
+      writes_.unremoved.insert(f.id);
       return report(f.path);
   }
 }
 
 void NoteMachine::retryFailedWrites() {
   // Quietly: the failure was reported when it happened.
-  const QHash<QString, QByteArray> failed = unsaved_;
+  const QHash<QString, QByteArray> failed = writes_.unsaved;
   for (auto it = failed.cbegin(); it != failed.cend(); ++it) {
     const EntityPtr e = s_.entityMap.value(it.key());
     if (e && (e->isContentLoaded() || it->isEmpty())) queueEntity(e, Report::quiet);
@@ -296,8 +287,8 @@ void NoteMachine::retryFailedWrites() {
       queueFile({.kind = Flight::Kind::note, .path = Entity::filePathFor(it.key()), .id = it.key(), .bytes = *it,
                  .report = Report::quiet});
   }
-  for (const QString &id : QSet<QString>(unremoved_)) {
-    if (s_.entityMap.contains(id)) unremoved_.remove(id);
+  for (const QString &id : QSet<QString>(writes_.unremoved)) {
+    if (s_.entityMap.contains(id)) writes_.unremoved.remove(id);
     else queueFile({.kind = Flight::Kind::removal, .path = Entity::filePathFor(id), .id = id, .report = Report::quiet});
   }
 }
@@ -307,8 +298,8 @@ bool NoteMachine::removeEntityFile(const EntityPtr &e) {
   const QString path = e->filePath();
   if (path.isEmpty()) return false;
   // A failed write of the note is no longer wanted.
-  unsaved_.remove(e->id);
-  writeSerials_.insert(e->id, ++lastWriteSerial_);
+  writes_.unsaved.remove(e->id);
+  writes_.serials.insert(e->id, ++writes_.lastSerial);
   queueFile({.kind = Flight::Kind::removal, .path = path, .id = e->id});
   return true;
 }
@@ -318,7 +309,7 @@ bool NoteMachine::waitForWrites() {
   // An answer may queue more (the retries after a good index write).
   do writer.drain();
   while (!writer.isIdle());
-  return unsaved_.isEmpty() && unremoved_.isEmpty() && !indexFailing_ && !indexDirty_;
+  return writes_.unsaved.isEmpty() && writes_.unremoved.isEmpty() && !index_.failing && !index_.dirty;
 }
 
 bool NoteMachine::finishPendingWork(int ms) {
@@ -341,7 +332,7 @@ bool NoteMachine::finishPendingWork(int ms) {
 
 bool NoteMachine::whenWritten(const QString &path, const QObject *context, std::function<void(bool ok)> done) const {
   if (!isWriting(path)) return false;
-  writeWaiters_[s_.localPath + u'/' + path].append({context, std::move(done)});
+  writes_.waiters[s_.localPath + u'/' + path].append({context, std::move(done)});
   return true;
 }
 
@@ -372,12 +363,12 @@ bool NoteMachine::writeDataFile(const QString &path, QByteArray bytes, const QOb
   return true;
 }
 
-bool NoteMachine::isWriting(const QString &path) const { return flights_.contains(s_.localPath + u'/' + path); }
+bool NoteMachine::isWriting(const QString &path) const { return writes_.flights.contains(s_.localPath + u'/' + path); }
 
 QStringList NoteMachine::storedFilesWriting(const QString &text) const {
   static const QString kFolder = QStringLiteral("file/"), kPrefix = QStringLiteral("{FILE}/");
   QStringList out;
-  for (const Flight &f : flights_)
+  for (const Flight &f : writes_.flights)
     if (f.path.startsWith(kFolder) && text.contains(kPrefix + f.path.mid(kFolder.size())))
       out << f.path;
   return out;
@@ -411,10 +402,10 @@ bool NoteMachine::writeNote(const EntityPtr &e, NoteWrite what) {
                 .edit = true});
 }
 
-bool NoteMachine::saveEditedEntity(const EntityPtr &e, const Entity::Update &update) {
+bool NoteMachine::saveEditedEntity(const EntityPtr &e, const Entity::Update &update, std::optional<NoteWrite> what) {
   if (!e) return false;
   e->update(update);
-  return writeNote(e, update.content ? NoteWrite::text : NoteWrite::title);
+  return writeNote(e, what.value_or(update.content ? NoteWrite::text : NoteWrite::title));
 }
 
 void NoteMachine::initGuarded() {

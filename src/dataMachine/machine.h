@@ -1,10 +1,12 @@
 // NoteMachine: the application-wide state object. It owns the note records,
-// the id lists of the tree, the settings kept in the index file ("db.json", or
-// "<phone>-db.json" for a signed-in account), the signed-in user's data, the
-// web client and the login token's store. Views connect to the narrow signals
-// of what they show (notes' records, the tree and lists, settings, the account,
-// the error text, the open note) and read the state through
-// const accessors; every change is an operation that saves and notifies.
+// the id lists of the tree and the index file ("db.json", or
+// "<phone>-db.json" for a signed-in account) and the web client; the stored
+// settings (Settings) and the signed-in user (Account) stand beside it with
+// their own state, the index keeping the settings' keys. Views connect to the
+// narrow signals of what they show (notes' records, the tree and lists,
+// settings, the account, the error text, the open note) and read the state
+// through const accessors; every change is an operation that saves and
+// notifies.
 //
 // Public operations never throw: a failed write (read-only or full data
 // folder) keeps the data in memory, sets errorTxt, emits writeFailed() and
@@ -44,12 +46,19 @@
 #include "dataMachine/assistant.h"
 #include "dataMachine/entity.h"
 #include "dataMachine/entity_map.h"
+#include "dataMachine/guide_notes.h"
 #include "dataMachine/index_text.h"
+#include "dataMachine/machine_options.h"
 #include "dataMachine/note_cipher.h"
+#include "dataMachine/note_reads.h"
 #include "dataMachine/note_write.h"
 #include "dataMachine/search_row.h"
 #include "dataMachine/search_texts.h"
+#include "dataMachine/service_merge.h"
 #include "dataMachine/settings.h"
+#include "dataMachine/store_change.h"
+#include "dataMachine/store_state.h"
+#include "dataMachine/stored_files.h"
 #include "dataMachine/sync_records.h"
 #include "dataMachine/sync_service.h"
 #include "dataMachine/transfer_watch.h"
@@ -69,141 +78,6 @@
 
 class QTimer;
 class WebClient;
-
-// Arguments of NoteMachine::addEntity.
-struct NoteAddArgs {
-  QString parentId;
-  QString tag;
-  QString title;
-};
-// One note file read off the store (NoteMachine::readNoteFile).
-struct NoteFileRead {
-  enum class Outcome {
-    read,        // entity holds the note
-    unreadable,  // missing or not a regular file inside the data folder
-    tooLarge,    // beyond the read limit
-    refused,     // nested too deep, or another note's id: left as it is
-    skipped,     // not a note record
-  };
-  // What identifies the file's version on disk.
-  struct Stamp {
-    quint64 inode = 0;
-    qint64 size = -1, modified = 0;
-    bool operator==(const Stamp &) const = default;
-  };
-  QString id;
-  Outcome outcome = Outcome::unreadable;
-  Stamp stamp;
-  EntityPtr entity;
-};
-
-// One change to the store, applied at once by NoteMachine::apply().
-struct StoreChange {
-  // Records new or changed in memory: kept in the records and written to
-  // their note files, in this order.
-  QList<EntityPtr> notes;
-  // Ids whose search rows change besides the notes' (notes that left the
-  // live list).
-  QStringList rows;
-  // Records deleted for ever: dropped from the records, their note files
-  // removed and their rows gone from the list.
-  QStringList removed;
-  // The search rows of those ids: refreshed where they are, placed again in
-  // the list of the live notes (newest first), or left as they are.
-  enum class Rows { refresh, place, keep } place = Rows::refresh;
-  bool lists = false;  // an id list, the tree or the tags changed
-  // The index: kept, written, written with lastUpdateTime stamped now, or
-  // (a sync batch) only marked while a run holds it.
-  enum class Index { keep, write, stamp, batch } index = Index::stamp;
-  // An edit saved without the user asking: a failed write is reported once
-  // per note until a write of it works again (the index's too).
-  bool edit = false;
-  // False when the note files are on disk already (an import's).
-  bool writeFiles = true;
-  // Note files' bytes built beforehand (off the window's thread), by id:
-  // written as they are.
-  QHash<QString, QByteArray> fileBytes;
-};
-
-// What the store holds of a note's file, for a read off the window's thread
-// (NoteMachine::noteFileSource, then readNoteSource).
-struct NoteFileSource {
-  QString id;
-  QString folder;                        // the data folder; the file is found in it by the read
-  std::optional<file::ReadResult> held;  // bytes still queued, or kept after a failed write
-};
-
-// A returned note merged off the window's thread into the note as it was
-// sent: the record the merge gives and its note file's bytes.
-struct PreparedMerge {
-  Entity merged;
-  QByteArray bytes;        // none when tooLarge
-  bool tooLarge = false;   // the file would exceed the read limit
-  quint64 serial = 0;      // NoteMachine::noteWriteSerial when the note was read
-  // The children the merge was made with (NoteMachine::serviceUpdate).
-  std::optional<QStringList> children;
-};
-
-// A note the web service returned, its texts decrypted, as
-// NoteMachine::mergeServiceNotes takes it. The update holds what the service
-// gave: children as sent, parent "" for the top level.
-struct ServiceNote {
-  QString id;
-  int status = 0;  // 0 live, 1 in the recycle bin, 2 deleted
-  Entity::Update update;
-  std::optional<bool> isFav;
-  // Paragraphs (or the summary) that did not decrypt, counted where the
-  // texts were decrypted.
-  int undecrypted = 0;
-  // Taken instead of merging here while the note has not been written since
-  // and the tree gives the same children; else the merge is made here.
-  std::shared_ptr<const PreparedMerge> prepared;
-};
-
-// A note as the sync service reads it off the window's thread
-// (NoteMachine::exchangeSource, then readExchangeSource on any thread).
-struct ExchangeSource {
-  QString id;
-  // The loaded record (a copy), or the summary record its file completes.
-  std::optional<Entity> record;
-  bool loaded = false;
-  bool unsaved = false;  // the record is newer than its file (a failed write)
-  bool gone = false;     // deleted for ever, its file not yet removed
-  NoteFileSource file;
-  quint64 serial = 0;    // NoteMachine::noteWriteSerial when taken
-};
-struct ServiceMerge {
-  QList<ServiceNote> notes;
-  // The account's tags: they replace the tag list when there are any.
-  std::optional<QStringList> tags;
-  // The new lastUpdateTime.
-  std::optional<qint64> syncTime;
-  // A batch of a sync run: rows placed again, the top level sorted, the
-  // index marked (written when the run releases it), the merged notes let go
-  // of their layers. Else (one note's exchange) the index is written.
-  bool batch = false;
-};
-struct ServiceMerged {
-  int count = 0;             // notes merged (a note too large is skipped)
-  bool isCurrent = false;    // the open note was merged
-  bool openRemoved = false;  // the open note was removed and another opened
-};
-
-
-struct NoteMachineOptions {
-  bool startInit = true;  // queue init() on the event loop at construction
-  // The keyring the login token lives in; none given: the session's
-  // (SecretKeyring::platform()). A factory that answers null keeps the token
-  // in the preferences file.
-  std::function<std::unique_ptr<SecretKeyring>()> keyring;
-  // Read the login token at construction; else the owner starts the read
-  // (account().tokenStore().load()) when it suits it.
-  bool loadToken = true;
-  // init() reads the open note's file; else, unless its record is in memory,
-  // it leaves the read to the window (openNoteUnread, then openUnreadNote).
-  bool readOpenNote = true;
-};
-
 
 class NoteMachine : public QObject {
   Q_OBJECT
@@ -230,15 +104,17 @@ public:
   // Loads the store: index, rebuild from note files, guide notes, orphan
   // adoption, search list, open note; notifies; the usage report follows.
   void init();
+  // init() for event-loop callbacks: catches and reports instead of throwing.
+  void initGuarded();
   // The open note init() left unread ("" when none): currentEntity() is none
-  // until openUnreadNote().
-  QString unreadOpenNote() const {
-    return s_.currentEntity || unreadOpen_ != s_.curEntityId ? QString() : unreadOpen_;
+  // until loadOpenNote().
+  QString openNoteLeftUnread() const {
+    return s_.currentEntity || start_.unreadOpen != s_.curEntityId ? QString() : start_.unreadOpen;
   }
   // Takes that note as currentEntity(): its record when a read was offered
   // (offerNoteFile), else its file, as init() would have; then notifies.
   // False (nothing changes) when another note was opened meanwhile.
-  bool openUnreadNote();
+  bool loadOpenNote();
   // Marks the index changed (written within delays().indexSave, or by
   // flushIndex); with shouldUpdate stamps lastUpdateTime first. A named path
   // is queued for writing at once. Does nothing (returns false) while index
@@ -313,10 +189,14 @@ public:
   // among them) or more has its file's bytes made on the writer's thread,
   // from a copy of it.
   static constexpr qsizetype kMadeLaterChars = qsizetype(1) << 20;
+  static bool isMadeLater(const Entity &e);
   // The largest note file this store writes or takes from the service or an
   // import (file::kMaxNoteFileBytes, what it reads back; tests lower it).
   qint64 noteFileLimit() const { return noteFileLimit_; }
   void setNoteFileLimit(qint64 bytes) { noteFileLimit_ = std::clamp<qint64>(bytes, 1, file::kMaxNoteFileBytes); }
+  // The characters of note texts searches keep for the next ones (0: none;
+  // tests lower it); what was kept is dropped.
+  void setSearchTextLimit(qsizetype chars) { search_.texts = std::make_shared<SearchTexts>(chars); }
   // The one writer of an edited note's file (also a note no longer open or
   // not in the store); callers have already changed the record. One apply():
   // the note file queued; for a text or title change the note's search-list
@@ -339,9 +219,9 @@ public:
   void setUnsent(const QString &id, const OJson &record);
   OJson unsent(const QString &id) const { return s_.unsent.value(id); }
   QStringList unsentIds() const { return s_.unsent.keys(); }
-  // update() on the record, then writeNote() as a text change (with a
-  // content) or a title change.
-  bool saveEditedEntity(const EntityPtr &e, const Entity::Update &update);
+  // update() on the record, then writeNote() as what is named, else as a
+  // text change (with a content) or a title change.
+  bool saveEditedEntity(const EntityPtr &e, const Entity::Update &update, std::optional<NoteWrite> what = {});
   // One change applied at once: the records and search rows in memory first
   // (the rows of the change's notes placed again, newest first, no other row
   // touched), then the note files, then the index (only marked dirty while
@@ -389,7 +269,7 @@ public:
   // Counts the times the search list was made again as a whole (a filter, a
   // search, a sort of every row). Rows of named notes refreshed or placed
   // again leave it as it is: notesChanged names them.
-  quint64 searchListRevision() const { return searchRevision_; }
+  quint64 searchListRevision() const { return rows_.listRevision; }
   // The one text controller of the quick-search field, made on first use.
   TextController &searchController();
   void clearSearch();
@@ -446,25 +326,21 @@ public:
   void setErrorTxt();
   void setMainPage(const QString &name);
   void setChangeCurRefresh();
-  // Makes a note of a markdown or text file; the new id, or "" on failure.
-  QString importFile(const QString &path, const QString &parentId = QString());
-  // importFile in two steps, for reading off the UI thread: the content a
-  // file's bytes give (any thread), then the note made of a title and that
-  // content (UI thread; the index is not written).
-  static QString importContent(const QByteArray &bytes);
+  // The note made of a title and the content of an imported file
+  // (note_import.h; the index is not written); the new id, or "" on failure.
   QString addImportedNote(const QString &title, const QString &content, const QString &parentId = QString());
-  // For a batch import: a new note's file written on any thread, not flushed
-  // to disk one by one (the run flushes once at its end); throws
-  // file::FileError. Then, on the UI thread, a slice of notes whose files
-  // were written taken into the records, lists and search rows in one
-  // change (nothing is written; the run writes the index at its end).
-  static void writeImportedNoteFile(const Entity &e, const QString &dataFolder, qint64 limit);
+  // A slice of a batch import's notes whose files were written
+  // (note_import::writeImportedNoteFile) taken into the records, lists and
+  // search rows in one change (nothing is written; the run writes the index
+  // at its end).
   void adoptImportedNotes(const QList<EntityPtr> &notes);
-  static int isHeightNeedUpdate(const Entity &entity, const QString &content);
 
   // ---- account store ----------------------------------------------------------
   // Empties the records, lists and sync password in memory (an account change).
   void clearAll();
+  // No note stays open (a sign-out); listeners hear of it, the lists too,
+  // at the next notify.
+  void closeOpenNote();
   // A sign-out that cleans: clearAll() at once, the index held; then, on a
   // job, the note files of the live and recycle-bin notes that no other
   // index of the data folder lists are chosen and read; back here their
@@ -500,24 +376,20 @@ public:
   // the store holds for it, else the file in the data folder (its place
   // found by the read: no file is looked at here); then the read on any
   // thread.
-  NoteFileSource noteFileSource(const QString &id) const;
-  static NoteFileRead readNoteSource(const NoteFileSource &source);
+  StoredNoteFile storedNoteFile(const QString &id) const;
+  static NoteFileRead readStoredNoteFile(const StoredNoteFile &source);
   // The same for many notes: what their reads need of the store (the data
   // folder, the bytes kept after failed writes) taken here at once, each
   // note's source then found on the reading thread.
-  struct NoteFilesSource {
-    QString folder;
-    QHash<QString, QByteArray> unsaved;
-  };
-  NoteFilesSource noteFilesSource() const;
-  static NoteFileSource noteFileSource(const NoteFilesSource &files, const QString &id);
+  StoredNoteFiles storedNoteFiles() const;
+  static StoredNoteFile storedNoteFile(const StoredNoteFiles &files, const QString &id);
   // A note's file read off the window's thread (its source and
   // noteWriteSerial taken together) taken as its full record, as
   // getEntityDetailById would have: the record (also one loaded meanwhile),
   // or null when the read failed (reported as getEntityDetailById does),
   // the note is gone or the store queued a write or removal of its file
   // since; nothing changes then.
-  EntityPtr adoptNoteSource(NoteFileRead read, quint64 serial);
+  EntityPtr adoptStoredRead(NoteFileRead read, quint64 serial);
   // A note to send as the store holds it now, and the full record it gives
   // (read on any thread; none when no record can be had, as
   // getEntityDetailById).
@@ -529,7 +401,7 @@ public:
   static Entity fullRecord(const Entity &summary, bool unsaved, Entity fresh);
   // Counts the writes and removals of a note's file queued by this store
   // (0 for a note never written): unchanged, the file is as it was.
-  quint64 noteWriteSerial(const QString &id) const { return writeSerials_.value(id); }
+  quint64 noteWriteSerial(const QString &id) const { return writes_.serials.value(id); }
   // The update a returned note is merged with: parent "" for itself, its
   // children without itself, its ancestors and repeats, in sibling order.
   Entity::Update serviceUpdate(const ServiceNote &note) const;
@@ -552,109 +424,11 @@ public:
   // reload request is set and the store notifies once.
   void reopenAfterRewrite(bool rewritten);
 
-  // ---- stored attachments (machine_files.cpp) --------------------------------
-  // Copies a file into the data folder's "file" folder under a new name (a
-  // UUID, "." and the extension) and returns its link text: the name, then
-  // "||" + size when given, then "||" + the cloud address when sync is
-  // possible. "" when nothing was copied; *error then says why, for the user.
-  QString saveFileLocal(std::optional<qint64> size, const QString &source, const QString &extension,
-                        QString *error = nullptr);
-  // saveFileLocal with the extension taken from the path's file name.
-  QString saveWithoutUploadFile(const QString &path, std::optional<qint64> fileSize = std::nullopt,
-                                QString *error = nullptr);
-  // saveFileLocal with the copy on a worker thread: done(link, error) comes
-  // on the window's thread when the file is whole under its final name (link
-  // "" and error set when nothing was copied). progress(copied, total) is
-  // heard for files over largeCopyBytes(). When `context` or the store goes
-  // first the copy stops, leaves nothing and done is not called.
-  using CopyProgress = std::function<void(qint64 copied, qint64 total)>;
-  using CopyDone = std::function<void(const QString &link, const QString &error)>;
-  void saveFileLocalAsync(std::optional<qint64> size, const QString &source, const QString &extension,
-                          QObject *context, CopyDone done, CopyProgress progress = {});
-  // saveFileLocalAsync with the extension taken from the path's file name.
-  void saveFileAsync(const QString &path, std::optional<qint64> fileSize, QObject *context, CopyDone done,
-                     CopyProgress progress = {});
-  // The size above which a copy reports its progress (tests lower it).
-  static qint64 &largeCopyBytes();
-  // Copies asked for and not yet answered (the developer tools wait for them).
-  static int pendingCopies();
-  // A new empty recording file in the "file" folder (a UUID and ".m4a") and
-  // its link text: the name, then "||" + the cloud address when sync is
-  // possible. "" when the file could not be made; *error then says why.
-  QString getNewFilePath(QString *error = nullptr);
-  // The link text of a new picture file (a time-based UUID and ".png", then
-  // "||" + the cloud address when sync is possible); nothing is made.
-  QString getNewFilePathSecond() const;
-  // The text of an existing stored file: name "." extension, "||" + size when
-  // given, "||" + its cloud address when sync is possible (name alone when
-  // sync is possible but no user id is known).
-  QString getOldFilePath(const QString &base, const QString &extension, std::optional<qint64> fileSize = std::nullopt) const;
-  // The cloud address of a new stored file, "" when sync is not possible.
-  QString remoteFileAddress(const QString &name) const;
-  // A stored file's link text: the name, "||" + size when given, "||" + the
-  // cloud address when sync is possible.
-  QString storedFileLink(const QString &name, std::optional<qint64> size) const;
-
   // ---- state ------------------------------------------------------------------
-  // What the store holds. Views read it through the const accessors below;
-  // every change goes through an operation of this class, which saves and
-  // notifies.
-  struct State {
-    EntityMap entityMap;
-    int totalCount = 0;
-    QStringList allNoteList;
-    QStringList foldList;
-    QStringList recycleList;
-    QStringList deletedList;
-    QStringList favList;
-    QStringList tagList;
-    QList<SearchRow> searchList;  // newest first
-    QString curEntityId;
-    EntityPtr currentEntity;
-    QString curFoldType = QStringLiteral("ALL");
-    QMap<QString, QString> foldTypeMap;
-    QString curTag;
-    bool isSearching = false;
-    QString errorTxt;
-    bool changeCurRefresh = false;
-    QString mainPage = QStringLiteral("/");
-    QString localPath;
-    QString version = QStringLiteral("2.7.0");
-    QString md5key;
-    QString keyState;
-    QStringList resendList;
-    bool isFirstLaunch = true;
-    QColor themeColor = QColor::fromRgba(0xFF212121);
-    QColor themeColorDark = QColor::fromRgba(0xFF212121);
-    ThemeMode themeMode = ThemeMode::system;
-    QString theme = QStringLiteral("def");
-    QString fontFamily = QStringLiteral("msyh");
-    double fontSize = 16.0;
-    qint64 lastUpdateTime = 0;
-    int bar = 2;
-    bool showMenu = true;
-    bool toolMenu = true;
-    QVariantMap userInfo;
-    // Changes stored but not sent, by note id (setUnsent).
-    QHash<QString, OJson> unsent;
-
-    // Deployment settings and the web client's time-outs.
-    Deployment deployment;
-    int connectTimeoutMs = 10000;
-    int receiveTimeoutMs = 20000;
-
-    // Guide notes: ids, titles and contents.
-    QStringList guideIds;
-    QStringList guideTitles;
-    QStringList guideContents;
-
-    // Set when the index file could not be read or decoded, or held a value of
-    // the wrong kind: index saves are refused for the rest of the session.
-    bool indexSaveBlocked = false;
-    QString indexError;
-    // True once init() has finished.
-    bool isLoaded = false;
-  };
+  // What the store holds (store_state.h). Views read it through the const
+  // accessors below; every change goes through an operation of this class,
+  // which saves and notifies.
+  using State = StoreState;
 
   const EntityMap &entityMap() const { return s_.entityMap; }
   int totalCount() const { return s_.totalCount; }
@@ -684,14 +458,8 @@ public:
   const QString &fileHostUrl() const { return s_.deployment.fileHostUrl(); }
   int connectTimeoutMs() const { return s_.connectTimeoutMs; }
   int receiveTimeoutMs() const { return s_.receiveTimeoutMs; }
-  const QStringList &guideIds() const { return s_.guideIds; }
-  const QStringList &guideTitles() const { return s_.guideTitles; }
-  const QStringList &guideContents() const { return s_.guideContents; }
-  // A guide note as a first start made it and nobody has edited since (its
-  // updateTime is still its createTime): any copy the account holds is newer.
-  bool isStockGuide(const Entity &e) const;
-  // The file names of the pictures the guide notes show.
-  static const QStringList &guidePictures();
+  // The guide notes an empty store is given.
+  const GuideNotes &guides() const { return guides_; }
   bool indexSaveBlocked() const { return s_.indexSaveBlocked; }
   const QString &indexError() const { return s_.indexError; }
   bool isLoaded() const { return s_.isLoaded; }
@@ -705,6 +473,8 @@ public:
   Account &account() const { return *account_; }
   Assistant &assistant() const { return *assistant_; }
   SyncService &sync() const { return *sync_; }
+  // The files the notes link to, copied into the data folder (stored_files.h).
+  StoredFiles &storedFiles() const { return *storedFiles_; }
 
   // ---- data folder ----------------------------------------------------------------
   // The data folder's path after a move: held in memory and notified when it
@@ -751,10 +521,6 @@ signals:
   void indexUnreadable(const QString &why);
 
 private:
-  friend class Settings;
-  friend class Account;
-  friend class Assistant;
-  friend struct NoteMachineTesting;
   // Emits the signals of what changed since the last notify: the marked
   // records and lists, the rest found by comparing with what was heard.
   void notify() { emitPending(false); }
@@ -763,12 +529,12 @@ private:
   // With everything, listsChanged and currentEntityChanged whatever changed.
   void emitPending(bool everything);
   void markEntity(const QString &id) {
-    pendingEntities_.insert(id);
-    searchNotes_.reset();
+    pending_.entities.insert(id);
+    search_.notes.reset();
   }
   void markLists() {
-    pendingLists_ = true;
-    searchNotes_.reset();
+    pending_.lists = true;
+    search_.notes.reset();
   }
   // Guarded writes: the note's bytes are built here and queued with the
   // writer (NoteWriter::shared()); false (reported) when they cannot be
@@ -780,9 +546,6 @@ private:
   bool removeEntityFile(const EntityPtr &e);
   enum class Report { always, oncePerNote, quiet };
   bool queueEntity(const EntityPtr &e, Report report, const QByteArray *built = nullptr);
-  static bool isMadeLater(const Entity &e);
-  QHash<QString, quint64> writeSerials_;
-  quint64 lastWriteSerial_ = 0;
   // An index write whose text the writer's thread makes (machine_store.cpp).
   struct IndexWrite;
   // A file queued with the writer: what its answer is about.
@@ -798,13 +561,11 @@ private:
     std::function<QByteArray()> make;
     std::shared_ptr<IndexWrite> index;
   };
-  QHash<QString, Flight> flights_;  // by the writer's key
   // Who waits for a flight's last answer (whenWritten), by the writer's key.
   struct WriteWaiter {
     QPointer<const QObject> context;
     std::function<void(bool ok)> done;
   };
-  mutable QHash<QString, QList<WriteWaiter>> writeWaiters_;
   void queueFile(Flight flight);
   void onWritten(const QString &key, bool ok, const QString &reason);
   // A file of the data folder as the store leaves it: queued bytes, failed
@@ -837,9 +598,6 @@ private:
   // Marks the index changed; edits alone (oncePerNote) have its failure
   // told once, any other change every time.
   bool markIndex(Report report);
-  bool indexDirty_ = false, indexFailing_ = false, indexReported_ = false;
-  Report indexReport_ = Report::always;
-  QTimer *indexTimer_ = nullptr;
   // A failed write, told as: what (a file or a note) could not be written.
   void reportWriteError(const QString &what, const std::exception &error);
   // Sets errorTxt, emits writeFailed and notifies once the operation ends.
@@ -854,17 +612,12 @@ private:
     bool reloadRequest = false;
   };
   Heard heardNow() const;
-  Heard heard_;
-  // init() for event-loop callbacks: catches and reports instead of throwing.
-  void initGuarded();
-  void buildGuides();
   // Queues the guide notes' pictures that the file folder lacks with the
   // writer, ahead of the guide notes' files: the window's thread never waits
   // for them, and whatever waits for the writer finds them whole.
   void writeGuidePictures();
   void readIndex(const QByteArray &bytes);
   void markIndexDamaged(const QString &why);
-  bool indexNoticeQueued_ = false;
   // Note files written after the index (a kill before its write) whose
   // update time is newer than their records replace them; lastUpdateTime is
   // stamped then, so the next sync compares them (machine_reconcile.cpp).
@@ -890,8 +643,6 @@ private:
   bool mayBeOtherAccountsNote(const QString &id);
   // An id another index lists and this store neither holds nor lists.
   bool isOtherAccountsNote(const QString &id);
-  std::optional<QSet<QString>> otherAccountIds_;
-  bool otherIndexUnreadable_ = false;
   // Those ids as read on any thread from the data folder's other index
   // files (bytes still queued with the writer first).
   struct OtherAccountIds {
@@ -901,9 +652,6 @@ private:
   static OtherAccountIds readOtherAccountIds(const QString &folder, const QString &ownIndex);
   // Drops them, to be read afresh (a load, a clean-up).
   void forgetOtherAccountIds();
-  quint64 otherIdsEpoch_ = 0;
-  bool otherIdsReading_ = false;
-  QList<WriteWaiter> otherIdsWaiters_;
   void createGuideNotes();
   // Gives every sibling list (the top level, each live note's children)
   // places that rise along the list, changing only the notes out of step
@@ -925,20 +673,12 @@ private:
   // The named notes' rows of a query's result refreshed in place or dropped;
   // false (nothing changed) while its search runs or when a live note is not listed.
   bool placeQueryRows(const QStringList &ids);
-  bool searchShowsLive_ = false;
   // The running text search, and the snapshot of the live notes it
   // searched (dropped when a record or a list changes).
   struct SearchNote;
   struct SearchBatch;
   void takeSearchBatch(quint64 serial, SearchBatch &batch);
   void stopSearch();
-  quint64 searchSerial_ = 0;
-  jobs::CancelToken searchToken_;
-  std::shared_ptr<const std::vector<SearchNote>> searchNotes_;
-  QSet<QString> searchUnreadable_;  // told already
-  QString searchQuery_;  // of the last text search (made again after a move)
-  // The note texts searches read from files, kept for the next searches.
-  std::shared_ptr<SearchTexts> searchTexts_ = std::make_shared<SearchTexts>();
   // What the last finished text search matched: a query that holds its
   // needle searches only those notes while the snapshot stays.
   struct SearchMatches {
@@ -946,11 +686,8 @@ private:
     std::shared_ptr<const std::vector<SearchNote>> notes;
     std::shared_ptr<const std::vector<int>> matched;  // indices into notes
   };
-  std::optional<SearchMatches> lastMatches_;
   // A batch's save(): only the dirty mark while a run holds the index.
   bool saveBatchIndex();
-  int indexHolds_ = 0;
-  QString heldIndexName_;
   // The search list's entry of a note, made from its record.
   void refreshSearchEntry(const Entity &e);
   // The row of each id of the search list and its time there, made anew. A
@@ -962,10 +699,6 @@ private:
     int row;
     qint64 time;
   };
-  mutable QHash<QString, SearchRowPlace> searchRows_;
-  mutable quint64 searchRowsRevision_ = ~quint64(0);
-  mutable qsizetype searchRowsCount_ = -1;
-  quint64 searchRevision_ = 0;
   // The change of a tree operation: the lists changed, the named rows placed
   // again, the index stamped.
   static StoreChange treeChange() { return {.place = StoreChange::Rows::place, .lists = true}; }
@@ -981,9 +714,6 @@ private:
   EntityPtr findEntity(const QString &id);
   bool saveEntity(const EntityPtr &e);
   void linkAfter(const EntityPtr &entity, const EntityPtr &to);
-  std::optional<QString> heldIndexAccount_;
-  // Answers done with result on the event loop (never at once).
-  void answerLater(ResultDone done, QVariantMap result);
 
   // One returned note merged in memory and added to the change, its tags to
   // tags; false when it was skipped.
@@ -991,28 +721,93 @@ private:
   // The open note after the service removed it: the first live note, or none.
   void replaceRemovedOpenNote();
 
+  // What the store queued with the writer and what became of it.
+  struct Writes {
+    // Counts the writes and removals of each note's file (noteWriteSerial).
+    QHash<QString, quint64> serials;
+    quint64 lastSerial = 0;
+    QHash<QString, Flight> flights;  // by the writer's key
+    // Who waits for a flight's last answer (whenWritten), by the writer's key.
+    mutable QHash<QString, QList<WriteWaiter>> waiters;
+    // Note files whose write or deletion failed; retried after the next
+    // index save. A failed note keeps the bytes of its last write when its
+    // record may have been unloaded since ("" when the record is written
+    // afresh).
+    QHash<QString, QByteArray> unsaved;
+    QSet<QString> unremoved;
+    // Notes whose failed write was reported and has not worked since.
+    QSet<QString> reported;
+  };
+  Writes writes_;
+  // The index file's saving: changed since its last write, its failures and
+  // how they are told, the timer of the next write, the holds of a sync run.
+  struct IndexSaves {
+    bool dirty = false, failing = false, reported = false;
+    Report report = Report::always;
+    QTimer *timer = nullptr;
+    bool noticeQueued = false;  // the damaged index's notice
+    int holds = 0;
+    QString heldName;
+  };
+  IndexSaves index_;
+  // The ids the data folder's other index files list, and their reading.
+  struct OtherAccounts {
+    std::optional<QSet<QString>> ids;
+    bool unreadable = false;
+    quint64 epoch = 0;
+    bool reading = false;
+    QList<WriteWaiter> waiters;
+  };
+  OtherAccounts others_;
+  // The text search: the running one, the snapshot of the live notes it
+  // searched (dropped when a record or a list changes), what it learned.
+  struct Search {
+    bool showsLive = false;  // the list shows the live notes
+    quint64 serial = 0;
+    jobs::CancelToken token;
+    std::shared_ptr<const std::vector<SearchNote>> notes;
+    QSet<QString> unreadable;  // told already
+    QString query;  // of the last text search (made again after a move)
+    // The note texts searches read from files, kept for the next searches.
+    std::shared_ptr<SearchTexts> texts = std::make_shared<SearchTexts>();
+    std::optional<SearchMatches> lastMatches;
+    std::unique_ptr<TextController> controller;
+  };
+  Search search_;
+  // The row of each id of the search list, as indexed at a revision of the
+  // list, and the count of the list's rebuilds.
+  struct SearchRows {
+    mutable QHash<QString, SearchRowPlace> places;
+    mutable quint64 revision = ~quint64(0);
+    mutable qsizetype count = -1;
+    quint64 listRevision = 0;
+  };
+  SearchRows rows_;
+  // What the next notify tells: the marked records and lists, and what
+  // listeners last heard of.
+  struct Pending {
+    Heard heard;
+    QSet<QString> entities;
+    bool lists = false;
+    bool notifyQueued = false;
+  };
+  Pending pending_;
+  // The start's open note and leftovers.
+  struct Start {
+    bool readOpenNote = true;
+    QString unreadOpen;
+    // The leftovers of killed runs were removed (the first load).
+    bool leftoversRemoved = false;
+  };
+  Start start_;
   State s_;
+  GuideNotes guides_;
   WebClient *web_ = nullptr;
-  TokenStore *tokens_ = nullptr;
   Settings *settings_ = nullptr;
   Account *account_ = nullptr;
   Assistant *assistant_ = nullptr;
   SyncService *sync_ = nullptr;
-  std::unique_ptr<TextController> searchController_;
-  QSet<QString> pendingEntities_;
-  bool pendingLists_ = false;
-  // Note files whose write or deletion failed; retried after the next index
-  // save. A failed note keeps the bytes of its last write when its record
-  // may have been unloaded since ("" when the record is written afresh).
-  QHash<QString, QByteArray> unsaved_;
-  QSet<QString> unremoved_;
-  // Notes whose failed write was reported and has not worked since.
-  QSet<QString> reported_;
+  StoredFiles *storedFiles_ = nullptr;
   void retryFailedWrites();
-  bool notifyQueued_ = false;
-  bool readOpenNote_ = true;
   qint64 noteFileLimit_ = file::kMaxNoteFileBytes;
-  QString unreadOpen_;
-  // The leftovers of killed runs were removed (the first load).
-  bool leftoversRemoved_ = false;
 };

@@ -49,16 +49,16 @@ bool NoteMachine::apply(const StoreChange &change) {
 
 bool NoteMachine::saveBatchIndex() {
   // While held, the timer's write waits for the last release.
-  return indexHolds_ == 0 ? save(QString(), false) : markIndex(Report::always);
+  return index_.holds == 0 ? save(QString(), false) : markIndex(Report::always);
 }
 
 void NoteMachine::holdIndex() {
-  if (indexHolds_++ == 0) heldIndexName_ = indexName();
+  if (index_.holds++ == 0) index_.heldName = indexName();
 }
 
 bool NoteMachine::releaseIndex() {
-  if (indexHolds_ > 0 && --indexHolds_ > 0) return true;
+  if (index_.holds > 0 && --index_.holds > 0) return true;
   // Another account's store since the hold: the switch saved the held one.
-  if (!indexDirty_ || s_.indexSaveBlocked || indexName() != heldIndexName_) return true;
+  if (!index_.dirty || s_.indexSaveBlocked || indexName() != index_.heldName) return true;
   return writeIndex(indexName());
 }

@@ -1,5 +1,7 @@
 // The six guide notes made for an empty store: fixed ids, titles and contents,
-// and the pictures they show, shipped as resources.
+// and the pictures they show, shipped as resources and written by the store.
+#include "dataMachine/guide_notes.h"
+
 #include "base/deployment.h"
 #include "base/file.h"
 #include "dataMachine/machine.h"
@@ -23,7 +25,7 @@ QString picture(int w, int h, const QString &name) {
 }
 }  // namespace
 
-const QStringList &NoteMachine::guidePictures() {
+const QStringList &GuideNotes::pictures() {
   static const QStringList names{
       QStringLiteral("windows.png"),
       QStringLiteral("fdf918dd-fd98-446a-98ac-50e3fc3ba84b.png"),
@@ -38,13 +40,13 @@ const QStringList &NoteMachine::guidePictures() {
   return names;
 }
 
-bool NoteMachine::isStockGuide(const Entity &e) const {
-  return e.updateTime == e.createTime && s_.guideIds.contains(e.id);
+bool GuideNotes::isStock(const Entity &e) const {
+  return e.updateTime == e.createTime && ids_.contains(e.id);
 }
 
 void NoteMachine::writeGuidePictures() {
   initGuideResources();
-  for (const QString &name : guidePictures()) {
+  for (const QString &name : GuideNotes::pictures()) {
     const QString path = QStringLiteral("file/") + name;
     // A file of that name is the user's: it stays. One still queued is written once.
     if (queuedRead(path) || file::checkFile(path)) continue;
@@ -62,13 +64,13 @@ void NoteMachine::writeGuidePictures() {
   }
 }
 
-void NoteMachine::buildGuides() {
-  s_.guideIds = {
+GuideNotes::GuideNotes() {
+  ids_ = {
       QStringLiteral("11111111-1111-1111-1111-111111111111"), QStringLiteral("22222222-2222-2222-2222-222222222222"),
       QStringLiteral("33333333-3333-3333-3333-333333333333"), QStringLiteral("44444444-4444-4444-4444-444444444444"),
       QStringLiteral("55555555-5555-5555-5555-555555555555"), QStringLiteral("66666666-6666-6666-6666-666666666666"),
   };
-  s_.guideTitles = {
+  titles_ = {
       QStringLiteral("📁欢迎来到Korvane（柯凡文簿）"), QStringLiteral("⚠️window触控笔设置"),
       QStringLiteral("❤️界面操作说明"),                 QStringLiteral("📙文本编辑模式"),
       QStringLiteral("📗手写/思维导图/流程图"),          QStringLiteral("📘账号和云同步"),
@@ -154,5 +156,5 @@ void NoteMachine::buildGuides() {
                      "  6. 不要使用过于简单的密码。\n\n") +
       picture(400, 411, QStringLiteral("5f4dd076-3648-4caf-889f-dcff9bd12cb8.png")) + QStringLiteral("\n\n\n\n");
 
-  s_.guideContents = {welcome, stylus, ui, text, layers, cloud};
+  contents_ = {welcome, stylus, ui, text, layers, cloud};
 }

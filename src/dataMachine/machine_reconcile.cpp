@@ -78,7 +78,7 @@ void NoteMachine::reconcileNoteFiles() {
     OtherAccountIds others;
     QList<NoteFileRead> reads;
   };
-  otherIdsReading_ = true;
+  others_.reading = true;
   jobs::start<Found>(
       {.pool = jobs::Pool::noteRead, .context = this},
       [folder = file::localPath(), own = indexName(), since = modifiedNs(ist), indexed](jobs::Job &job) {
@@ -96,13 +96,13 @@ void NoteMachine::reconcileNoteFiles() {
         }
         return found;
       },
-      [this, load = otherIdsEpoch_, own = indexName(), serials = writeSerials_](Found found) {
-        otherIdsReading_ = false;
+      [this, load = others_.epoch, own = indexName(), serials = writes_.serials](Found found) {
+        others_.reading = false;
         // Read for the store as it still is (no load or account change since).
-        if (load == otherIdsEpoch_ && own == indexName()) {
-          if (!otherAccountIds_) {
-            otherIndexUnreadable_ = found.others.unreadable;
-            otherAccountIds_ = std::move(found.others.ids);
+        if (load == others_.epoch && own == indexName()) {
+          if (!others_.ids) {
+            others_.unreadable = found.others.unreadable;
+            others_.ids = std::move(found.others.ids);
           }
           takeNewerNoteFiles(std::move(found.reads), serials);
           // A folder an older version wrote may hold siblings whose places do
@@ -110,7 +110,7 @@ void NoteMachine::reconcileNoteFiles() {
           // (which waits for this look) sorts them.
           if (!s_.indexSaveBlocked) placeSiblingsInOrder();
         }
-        for (const WriteWaiter &w : std::exchange(otherIdsWaiters_, {}))
+        for (const WriteWaiter &w : std::exchange(others_.waiters, {}))
           if (w.context) guarded(lcReconcile, "other accounts' notes known", [&] { w.done(true); });
       });
 }
@@ -123,7 +123,7 @@ void NoteMachine::takeNewerNoteFiles(QList<NoteFileRead> reads, const QHash<QStr
     const QString id = read.id;
     const EntityPtr known = s_.entityMap.value(id);
     // A note the store wrote since the read (or whose write failed) is newer than its file.
-    if (!known || unsaved_.contains(id) || writeSerials_.value(id) != serials.value(id)) continue;
+    if (!known || writes_.unsaved.contains(id) || writes_.serials.value(id) != serials.value(id)) continue;
     if (read.entity->updateTime < known->updateTime) continue;
     const bool wasLoaded = known->isContentLoaded();
     // Taken already when the note was opened meanwhile (the open note at start).
@@ -193,38 +193,38 @@ NoteMachine::OtherAccountIds NoteMachine::readOtherAccountIds(const QString &fol
 }
 
 void NoteMachine::forgetOtherAccountIds() {
-  otherAccountIds_.reset();
-  ++otherIdsEpoch_;
+  others_.ids.reset();
+  ++others_.epoch;
 }
 
 const QSet<QString> &NoteMachine::otherAccountIds() {
-  if (!otherAccountIds_) {
+  if (!others_.ids) {
     OtherAccountIds read = readOtherAccountIds(s_.localPath, indexName());
-    otherIndexUnreadable_ = read.unreadable;
-    otherAccountIds_ = std::move(read.ids);
+    others_.unreadable = read.unreadable;
+    others_.ids = std::move(read.ids);
   }
-  return *otherAccountIds_;
+  return *others_.ids;
 }
 
 void NoteMachine::whenOtherAccountIdsKnown(const QObject *context, std::function<void()> done) {
   // The start's look at the note files reads them too (reconcileNoteFiles).
-  if (otherAccountIds_ && !otherIdsReading_) {
+  if (others_.ids && !others_.reading) {
     if (done) done();
     return;
   }
-  if (done) otherIdsWaiters_.append({context, [done = std::move(done)](bool) { done(); }});
-  if (std::exchange(otherIdsReading_, true)) return;
+  if (done) others_.waiters.append({context, [done = std::move(done)](bool) { done(); }});
+  if (std::exchange(others_.reading, true)) return;
   jobs::start<OtherAccountIds>(
       {.pool = jobs::Pool::sync, .context = this},
       [folder = s_.localPath, own = indexName()](jobs::Job &) { return readOtherAccountIds(folder, own); },
-      [this, epoch = otherIdsEpoch_, own = indexName()](OtherAccountIds read) {
-        otherIdsReading_ = false;
+      [this, epoch = others_.epoch, own = indexName()](OtherAccountIds read) {
+        others_.reading = false;
         // Read for the store as it still is (no load or account change since).
-        if (!otherAccountIds_ && epoch == otherIdsEpoch_ && own == indexName()) {
-          otherIndexUnreadable_ = read.unreadable;
-          otherAccountIds_ = std::move(read.ids);
+        if (!others_.ids && epoch == others_.epoch && own == indexName()) {
+          others_.unreadable = read.unreadable;
+          others_.ids = std::move(read.ids);
         }
-        for (const WriteWaiter &w : std::exchange(otherIdsWaiters_, {}))
+        for (const WriteWaiter &w : std::exchange(others_.waiters, {}))
           if (w.context) guarded(lcReconcile, "other accounts' notes known", [&] { w.done(true); });
       });
 }
@@ -236,5 +236,5 @@ bool NoteMachine::isOtherAccountsNote(const QString &id) {
 }
 
 bool NoteMachine::mayBeOtherAccountsNote(const QString &id) {
-  return otherAccountIds().contains(id) || otherIndexUnreadable_;
+  return otherAccountIds().contains(id) || others_.unreadable;
 }

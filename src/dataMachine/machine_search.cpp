@@ -14,9 +14,9 @@ SearchRow NoteMachine::searchEntry(const Entity &e) const { return {e.id, e.titl
 int NoteMachine::searchRowOf(const QString &id) const {
   // A list made again as a whole (a new revision) or of another length is
   // indexed again at its next use; placeSearchRows keeps the table itself.
-  if (searchRowsRevision_ != searchRevision_ || searchRowsCount_ != s_.searchList.size()) indexSearchRows();
-  const auto it = searchRows_.find(id);
-  if (it == searchRows_.end()) return -1;
+  if (rows_.revision != rows_.listRevision || rows_.count != s_.searchList.size()) indexSearchRows();
+  const auto it = rows_.places.find(id);
+  if (it == rows_.places.end()) return -1;
   const QList<SearchRow> &list = s_.searchList;
   if (it->row < list.size() && list[it->row].id == id) return it->row;
   // Rows moved above it since: found again among the rows of its time (the
@@ -27,21 +27,21 @@ int NoteMachine::searchRowOf(const QString &id) const {
     if (row->id == id) return it->row = int(row - list.cbegin());
   // The list changed under the table.
   indexSearchRows();
-  return searchRows_.value(id, {-1, 0}).row;
+  return rows_.places.value(id, {-1, 0}).row;
 }
 
 void NoteMachine::indexSearchRows() const {
   const QList<SearchRow> &list = s_.searchList;
-  searchRows_.clear();
-  searchRows_.reserve(list.size());
+  rows_.places.clear();
+  rows_.places.reserve(list.size());
   // The first of repeated ids wins.
-  for (int i = int(list.size()) - 1; i >= 0; --i) searchRows_.insert(list[i].id, {i, list[i].updateTime});
-  searchRowsRevision_ = searchRevision_;
-  searchRowsCount_ = list.size();
+  for (int i = int(list.size()) - 1; i >= 0; --i) rows_.places.insert(list[i].id, {i, list[i].updateTime});
+  rows_.revision = rows_.listRevision;
+  rows_.count = list.size();
 }
 
 void NoteMachine::setSearchRow(int row, SearchRow entry) {
-  if (const auto it = searchRows_.find(entry.id); it != searchRows_.end() && it->row == row) it->time = entry.updateTime;
+  if (const auto it = rows_.places.find(entry.id); it != rows_.places.end() && it->row == row) it->time = entry.updateTime;
   s_.searchList[row] = std::move(entry);
 }
 
@@ -56,7 +56,7 @@ void NoteMachine::openEntity(const QString &id) {
     // does the open note opened again (every write goes through it), rather
     // than its file being read once more on this thread.
     const bool again = open && open->id == id && open->isContentLoaded();
-    if (open && !again && !unsaved_.contains(open->id)) {
+    if (open && !again && !writes_.unsaved.contains(open->id)) {
       open->clearContent();
       s_.entityMap.insert(s_.curEntityId, open);
     }
@@ -107,7 +107,7 @@ QString NoteMachine::curFoldText() const {
 void NoteMachine::scheduleSearchCleanup(const QString &id, bool fromSearchListOnly) {
   QTimer::singleShot(delays().searchCleanup, this, [this, id, fromSearchListOnly] {
     if (fromSearchListOnly) {
-      if (s_.searchList.removeIf([&](const SearchRow &row) { return row.id == id; })) ++searchRevision_;
+      if (s_.searchList.removeIf([&](const SearchRow &row) { return row.id == id; })) ++rows_.listRevision;
       return;
     }
     s_.allNoteList.removeAll(id);
@@ -116,7 +116,7 @@ void NoteMachine::scheduleSearchCleanup(const QString &id, bool fromSearchListOn
 }
 
 QString NoteMachine::heldQuery() const {
-  return searchController_ && s_.curFoldType == QLatin1String("ALL") ? searchController_->text() : QString();
+  return search_.controller && s_.curFoldType == QLatin1String("ALL") ? search_.controller->text() : QString();
 }
 
 void NoteMachine::searchAgain() {
@@ -126,7 +126,7 @@ void NoteMachine::searchAgain() {
         const EntityPtr e = s_.entityMap.value(row.id);
         return !e || e->status != 0;
       }) > 0)
-    ++searchRevision_;
+    ++rows_.listRevision;
   search(heldQuery());
 }
 
@@ -147,7 +147,7 @@ bool NoteMachine::placeQueryRows(const QStringList &ids) {
     markEntity(id);
     if (!live) {
       s_.searchList.removeAt(r);
-      ++searchRevision_;
+      ++rows_.listRevision;
       continue;
     }
     const SearchRow row = searchEntry(*e);
@@ -165,8 +165,8 @@ void NoteMachine::updateSearchList(const QStringList &ids) {
   // The list shows something else now.
   stopSearch();
   markLists();
-  ++searchRevision_;
-  searchShowsLive_ = &ids == &s_.allNoteList;
+  ++rows_.listRevision;
+  search_.showsLive = &ids == &s_.allNoteList;
   s_.searchList.clear();
   if (ids.isEmpty()) return;
   s_.searchList.reserve(ids.size());
@@ -183,7 +183,7 @@ void NoteMachine::updateSearchList(const QStringList &ids) {
 }
 
 void NoteMachine::sortSearchList() {
-  ++searchRevision_;
+  ++rows_.listRevision;
   std::stable_sort(s_.searchList.begin(), s_.searchList.end(),
                    [](const SearchRow &a, const SearchRow &b) { return a.updateTime > b.updateTime; });
 }
@@ -191,8 +191,8 @@ void NoteMachine::sortSearchList() {
 void NoteMachine::placeSearchRows(const QStringList &ids) {
   // A query's result keeps its filter: its rows are refreshed or leave, and
   // a live note it does not list (back from the bin, new) runs it again.
-  if (!searchShowsLive_ && !heldQuery().isEmpty() && placeQueryRows(ids)) return;
-  if (!searchShowsLive_) return updateSearchList(s_.allNoteList);
+  if (!search_.showsLive && !heldQuery().isEmpty() && placeQueryRows(ids)) return;
+  if (!search_.showsLive) return updateSearchList(s_.allNoteList);
   // Listeners learn of the placed rows from notesChanged.
   for (const QString &id : ids) markEntity(id);
   // The usual edit: rows that stay where they are, refreshed in place.
@@ -273,10 +273,10 @@ void NoteMachine::placeSearchRows(const QStringList &ids) {
   list.reserve(low + qsizetype(kept.size() + placed.size()));
   // The named notes' entries in the table: their new rows, or none. The
   // rows that moved past them are found again by their time when asked for.
-  for (const QString &id : std::as_const(done)) searchRows_.remove(id);
+  for (const QString &id : std::as_const(done)) rows_.places.remove(id);
   auto next = placed.begin();
   auto take = [&] {
-    searchRows_.insert(next->row.id, {int(list.size()), next->row.updateTime});
+    rows_.places.insert(next->row.id, {int(list.size()), next->row.updateTime});
     list.append(std::move(next->row));
     ++next;
   };
@@ -288,7 +288,7 @@ void NoteMachine::placeSearchRows(const QStringList &ids) {
     list.append(std::move(kept[i]));
   }
   while (next != placed.end()) take();
-  searchRowsCount_ = list.size();
+  rows_.count = list.size();
 }
 
 void NoteMachine::updateSearchListAfterChange(const QString &id) {
@@ -305,7 +305,7 @@ void NoteMachine::openFirstListed() {
 }
 
 void NoteMachine::updateSearchListWithoutChange() {
-  ++searchRevision_;
+  ++rows_.listRevision;
   for (SearchRow &row : s_.searchList) {
     if (EntityPtr e = s_.entityMap.value(row.id)) {
       row.title = e->title;
@@ -362,14 +362,14 @@ struct NoteMachine::SearchBatch {
 
 void NoteMachine::stopSearch() {
   if (!s_.isSearching) return;
-  searchToken_.cancel();
-  ++searchSerial_;
+  search_.token.cancel();
+  ++search_.serial;
   s_.isSearching = false;
 }
 
 void NoteMachine::search(const QString &query, bool isTag) {
   stopSearch();
-  searchQuery_.clear();
+  search_.query.clear();
   if (query.isEmpty()) {
     updateSearchList(s_.allNoteList);
     notify();
@@ -378,7 +378,7 @@ void NoteMachine::search(const QString &query, bool isTag) {
   const QString needle = query.toLower();
   if (isTag) {
     markLists();
-    searchShowsLive_ = false;
+    search_.showsLive = false;
     s_.searchList.clear();
     for (const QString &id : std::as_const(s_.allNoteList)) {
       const EntityPtr e = s_.entityMap.value(id);
@@ -388,10 +388,10 @@ void NoteMachine::search(const QString &query, bool isTag) {
     notify();
     return;
   }
-  searchQuery_ = query;
+  search_.query = query;
   // The snapshot (texts shared, not copied) serves the following searches
   // until a record or a list changes.
-  if (!searchNotes_) {
+  if (!search_.notes) {
     auto notes = std::make_shared<std::vector<SearchNote>>();
     notes->reserve(size_t(s_.allNoteList.size()));
     for (const QString &id : std::as_const(s_.allNoteList)) {
@@ -405,21 +405,21 @@ void NoteMachine::search(const QString &query, bool isTag) {
       }
       notes->push_back(std::move(n));
     }
-    searchNotes_ = std::move(notes);
-    lastMatches_.reset();
+    search_.notes = std::move(notes);
+    search_.lastMatches.reset();
   }
   // A query that holds the last finished one's matches only among them.
   std::shared_ptr<const std::vector<int>> among;
-  if (lastMatches_ && lastMatches_->notes == searchNotes_ && needle.contains(lastMatches_->needle))
-    among = lastMatches_->matched;
+  if (search_.lastMatches && search_.lastMatches->notes == search_.notes && needle.contains(search_.lastMatches->needle))
+    among = search_.lastMatches->matched;
   s_.isSearching = true;
   // An edit while the search runs shows every note again, as after it.
-  searchShowsLive_ = false;
-  const quint64 serial = ++searchSerial_;
-  searchToken_ = jobs::start(
+  search_.showsLive = false;
+  const quint64 serial = ++search_.serial;
+  search_.token = jobs::start(
       {.pool = jobs::Pool::search, .context = this},
-      [this, serial, notes = searchNotes_, among, needle, files = noteFilesSource(), texts = searchTexts_,
-       unremoved = unremoved_](jobs::Job &job) {
+      [this, serial, notes = search_.notes, among, needle, files = storedNoteFiles(), texts = search_.texts,
+       unremoved = writes_.unremoved](jobs::Job &job) {
         auto found = std::make_shared<std::vector<int>>();
         // The rows found so far in list order, then sorted newest first.
         auto rows = [&] {
@@ -471,7 +471,7 @@ void NoteMachine::search(const QString &query, bool isTag) {
           if (job.isCancelled()) return;
           const SearchNote &n = (*notes)[size_t(i)];
           // The file as the store leaves it, in the folder the search was handed.
-          const NoteFileRead read = readNoteSource(noteFileSource(files, n.row.id));
+          const NoteFileRead read = readStoredNoteFile(storedNoteFile(files, n.row.id));
           if (read.entity) {
             const Entity &e = *read.entity;
             const QString lowered = loweredLayers(e.content, e.mindMapContent, e.flowChartContent);
@@ -505,25 +505,25 @@ void NoteMachine::search(const QString &query, bool isTag) {
 }
 
 void NoteMachine::takeSearchBatch(quint64 serial, SearchBatch &batch) {
-  if (serial != searchSerial_ || !s_.isSearching) return;
+  if (serial != search_.serial || !s_.isSearching) return;
   if (batch.rows) {
     // The list made again: listeners hear of it by listsChanged.
-    pendingLists_ = true;
-    searchShowsLive_ = false;
+    pending_.lists = true;
+    search_.showsLive = false;
     s_.searchList = std::move(*batch.rows);
-    ++searchRevision_;
+    ++rows_.listRevision;
   }
   if (batch.last) {
     s_.isSearching = false;
-    if (batch.matches) lastMatches_ = std::move(batch.matches);
+    if (batch.matches) search_.lastMatches = std::move(batch.matches);
     if (batch.folderGone) {
       qCWarning(lcSearch) << "the data folder cannot be read for a search:" << s_.localPath;
       emit readFailed(QStringLiteral("数据文件夹无法读取（已移动、删除或无权限），搜索已停止，结果未包含笔记正文"));
     }
     QStringList unseen;
     for (const QString &id : std::as_const(batch.unreadable))
-      if (!searchUnreadable_.contains(id)) {
-        searchUnreadable_.insert(id);
+      if (!search_.unreadable.contains(id)) {
+        search_.unreadable.insert(id);
         unseen.append(id);
       }
     if (!unseen.isEmpty()) {
@@ -535,8 +535,8 @@ void NoteMachine::takeSearchBatch(quint64 serial, SearchBatch &batch) {
 }
 
 TextController &NoteMachine::searchController() {
-  if (!searchController_) searchController_ = std::make_unique<TextController>();
-  return *searchController_;
+  if (!search_.controller) search_.controller = std::make_unique<TextController>();
+  return *search_.controller;
 }
 
 void NoteMachine::clearSearch() { searchController().clear(); }

@@ -162,20 +162,20 @@ void NoteMachine::replaceRemovedOpenNote() {
 }
 
 void NoteMachine::unloadNote(const EntityPtr &e) {
-  if (e && e->id != s_.curEntityId && !unsaved_.contains(e->id)) e->clearContent();
+  if (e && e->id != s_.curEntityId && !writes_.unsaved.contains(e->id)) e->clearContent();
 }
 
-NoteFileSource NoteMachine::noteFileSource(const QString &id) const {
-  NoteFileSource out{.id = id, .folder = s_.localPath};
+StoredNoteFile NoteMachine::storedNoteFile(const QString &id) const {
+  StoredNoteFile out{.id = id, .folder = s_.localPath};
   const QString path = Entity::filePathFor(id);
   if (!path.isEmpty()) out.held = heldRead(path);
   return out;
 }
 
-NoteMachine::NoteFilesSource NoteMachine::noteFilesSource() const { return {s_.localPath, unsaved_}; }
+StoredNoteFiles NoteMachine::storedNoteFiles() const { return {s_.localPath, writes_.unsaved}; }
 
-NoteFileSource NoteMachine::noteFileSource(const NoteFilesSource &files, const QString &id) {
-  NoteFileSource out{.id = id, .folder = files.folder};
+StoredNoteFile NoteMachine::storedNoteFile(const StoredNoteFiles &files, const QString &id) {
+  StoredNoteFile out{.id = id, .folder = files.folder};
   const QString path = Entity::filePathFor(id);
   if (path.isEmpty()) return out;
   // As heldRead: bytes still queued first, then those of a failed write.
@@ -185,14 +185,14 @@ NoteFileSource NoteMachine::noteFileSource(const NoteFilesSource &files, const Q
   return out;
 }
 
-EntityPtr NoteMachine::adoptNoteSource(NoteFileRead read, quint64 serial) {
+EntityPtr NoteMachine::adoptStoredRead(NoteFileRead read, quint64 serial) {
   const EntityPtr known = s_.entityMap.value(read.id);
   if (known && known->isContentLoaded()) return known;
-  if (!known || unremoved_.contains(read.id) || serial != noteWriteSerial(read.id)) return nullptr;
+  if (!known || writes_.unremoved.contains(read.id) || serial != noteWriteSerial(read.id)) return nullptr;
   return adoptNoteFile(std::move(read), false);
 }
 
-NoteFileRead NoteMachine::readNoteSource(const NoteFileSource &source) {
+NoteFileRead NoteMachine::readStoredNoteFile(const StoredNoteFile &source) {
   if (source.held) return noteFromBytes(source.id, *source.held);
   const QString path = Entity::filePathFor(source.id);
   return readNoteFileAt(source.id, path.isEmpty() ? QString() : file::resolveIn(source.folder, path));
@@ -207,22 +207,22 @@ ExchangeSource NoteMachine::exchangeSource(const QString &id) const {
     return out;
   }
   // Deleted for ever, though its file could not be removed yet.
-  if (unremoved_.contains(id)) {
+  if (writes_.unremoved.contains(id)) {
     out.gone = true;
     return out;
   }
   if (e) {
     out.record = *e;
-    out.unsaved = unsaved_.contains(id);
+    out.unsaved = writes_.unsaved.contains(id);
   }
-  out.file = noteFileSource(id);
+  out.file = storedNoteFile(id);
   return out;
 }
 
 EntityPtr NoteMachine::readExchangeSource(const ExchangeSource &source) {
   if (source.gone) return nullptr;
   if (source.loaded) return std::make_shared<Entity>(*source.record);
-  NoteFileRead read = readNoteSource(source.file);
+  NoteFileRead read = readStoredNoteFile(source.file);
   if (read.outcome != NoteFileRead::Outcome::read) return nullptr;
   if (!source.record) return std::move(read.entity);
   return std::make_shared<Entity>(fullRecord(*source.record, source.unsaved, std::move(*read.entity)));

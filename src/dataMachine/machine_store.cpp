@@ -7,7 +7,6 @@
 #include "dataMachine/json_write.h"
 #include "dataMachine/machine.h"
 #include "dataMachine/note_file_text.h"
-#include "utils/color_convert.h"
 #include "web/encrypt_data.h"
 
 #include <QDateTime>
@@ -44,18 +43,10 @@ NoteFileRead::Stamp stampOf(const QString &abs) {
   if (abs.isEmpty() || ::stat(QFile::encodeName(abs).constData(), &st) != 0) return {};
   return {quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
-
-QString themeModeText(ThemeMode m) {
-  switch (m) {
-    case ThemeMode::light: return QStringLiteral("light");
-    case ThemeMode::dark: return QStringLiteral("dark");
-    default: return QStringLiteral("system");
-  }
-}
 }  // namespace
 
 QString NoteMachine::indexName() const {
-  const QString phone = heldIndexAccount_.value_or(s_.userInfo.value(QStringLiteral("phone")).toString());
+  const QString phone = account_->indexAccount();
   if (phone.isEmpty()) return QStringLiteral("db.json");
   return phone + QStringLiteral("-db.json");
 }
@@ -66,10 +57,10 @@ void NoteMachine::markIndexDamaged(const QString &why) {
   s_.indexSaveBlocked = true;
   s_.errorTxt = kIndexDamaged;
   // Told once the load is over, to whoever asks the user what to do.
-  if (indexNoticeQueued_) return;
-  indexNoticeQueued_ = true;
+  if (index_.noticeQueued) return;
+  index_.noticeQueued = true;
   QTimer::singleShot(0, this, [this] {
-    indexNoticeQueued_ = false;
+    index_.noticeQueued = false;
     if (s_.indexSaveBlocked) emit indexUnreadable(s_.indexError);
   });
 }
@@ -102,7 +93,7 @@ void NoteMachine::init() {
   s_.indexSaveBlocked = false;
   s_.indexError.clear();
   s_.localPath = file::getLocalPath();
-  searchTexts_->clear();
+  search_.texts->clear();
   account_->getUserFromLocal();
   const QString name = indexName();
   // An index still queued (a sign-in's) counts as there.
@@ -112,8 +103,8 @@ void NoteMachine::init() {
   file::checkDir(QStringLiteral("file"));
   // A killed run leaves its temporary files; once per store, before any
   // transfer of this run could have made one (a sign-in loads again).
-  if (!leftoversRemoved_) {
-    leftoversRemoved_ = true;
+  if (!start_.leftoversRemoved) {
+    start_.leftoversRemoved = true;
     const QStringList removed = file::removeLeftovers();
     if (!removed.isEmpty()) qCInfo(lcStore) << "removed leftovers of interrupted runs:" << removed;
     file::removeMoveLeftover();
@@ -153,17 +144,17 @@ void NoteMachine::init() {
   updateSearchList(s_.allNoteList);
   if (s_.curEntityId.isEmpty() && !s_.allNoteList.isEmpty()) s_.curEntityId = s_.allNoteList.first();
   const EntityPtr last = s_.entityMap.value(s_.curEntityId);
-  unreadOpen_ = !readOpenNote_ && last && !last->isContentLoaded() ? s_.curEntityId : QString();
-  s_.currentEntity = unreadOpen_.isEmpty() ? getEntityDetailById(s_.curEntityId) : nullptr;
+  start_.unreadOpen = !start_.readOpenNote && last && !last->isContentLoaded() ? s_.curEntityId : QString();
+  s_.currentEntity = start_.unreadOpen.isEmpty() ? getEntityDetailById(s_.curEntityId) : nullptr;
   s_.isLoaded = true;
   notify();
-  if (!unreadOpen_.isEmpty()) emit openNoteUnread(unreadOpen_);
+  if (!start_.unreadOpen.isEmpty()) emit openNoteUnread(start_.unreadOpen);
   QTimer::singleShot(delays().analysis, this, [this] { analysis(); });
 }
 
-bool NoteMachine::openUnreadNote() {
-  const QString id = unreadOpenNote();
-  unreadOpen_.clear();
+bool NoteMachine::loadOpenNote() {
+  const QString id = openNoteLeftUnread();
+  start_.unreadOpen.clear();
   if (id.isEmpty()) return false;
   s_.currentEntity = getEntityDetailById(id);
   notify();
@@ -275,38 +266,19 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
   });
   if (!root.contains("isFirstLaunch")) s_.isFirstLaunch = true;
   flag("isFirstLaunch", s_.isFirstLaunch);
-  text("themeColor", [&](const QString &v) { s_.themeColor = color_convert::stringToColor(v); });
-  text("themeColorDark", [&](const QString &v) { s_.themeColorDark = color_convert::stringToColor(v); });
-  text("themeMode", [&](const QString &v) {
-    s_.themeMode = v == QLatin1String("light") ? ThemeMode::light
-                : v == QLatin1String("dark") ? ThemeMode::dark
-                                             : ThemeMode::system;
-  });
-  text("theme", [&](const QString &v) { s_.theme = v; });
-  if (auto it = root.find("fontSize"); it != root.end()) {
-    if (it->is_number_float()) s_.fontSize = it->get<double>();
-    else wrongKind("fontSize");
-  }
-  text("fontFamily", [&](const QString &v) { s_.fontFamily = v; });
+  settings_->readIndex(root, wrongKind);
   if (auto it = root.find("lastUpdateTime"); it != root.end()) {
     if (it->is_number_integer()) s_.lastUpdateTime = it->get<qint64>();
     else wrongKind("lastUpdateTime");
   }
-  if (auto it = root.find("bar"); it != root.end()) {
-    if (it->is_number_integer()) s_.bar = it->get<int>();
-    else wrongKind("bar");
-  }
-  flag("showMenu", s_.showMenu);
   readUnsent(root);
-  // The canvas panel's switch: any other value shows the row.
-  if (auto it = root.find("toolMenu"); it != root.end()) s_.toolMenu = !it->is_boolean() || it->get<bool>();
 }
 
 void NoteMachine::createGuideNotes() {
   s_.localPath = file::getLocalPath();
-  searchTexts_->clear();
+  search_.texts->clear();
   writeGuidePictures();
-  const QString guide1 = s_.guideIds.first();
+  const QString guide1 = guides_.ids().first();
   // A guide whose note file already exists is adopted as stored, never
   // overwritten; one the writer is still to remove (a cleaning) exists no more.
   auto adopt = [this](const QString &id) -> bool {
@@ -329,16 +301,16 @@ void NoteMachine::createGuideNotes() {
   EntityPtr first;
   const bool firstAdopted = adopt(guide1);
   if (firstAdopted) first = s_.entityMap.value(guide1);
-  else first = std::make_shared<Entity>(s_.version, Entity::NewArgs{.id = guide1, .title = s_.guideTitles[0]});
+  else first = std::make_shared<Entity>(s_.version, Entity::NewArgs{.id = guide1, .title = guides_.titles()[0]});
   bool firstChanged = false;
   for (int i = 1; i < 6; ++i) {
-    const QString &id = s_.guideIds[i];
+    const QString &id = guides_.ids()[i];
     if (adopt(id)) continue;
-    auto e = std::make_shared<Entity>(s_.version, Entity::NewArgs{.id = id, .parent = guide1, .title = s_.guideTitles[i]});
-    // Made, not edited: both times are the first start's (isStockGuide).
+    auto e = std::make_shared<Entity>(s_.version, Entity::NewArgs{.id = id, .parent = guide1, .title = guides_.titles()[i]});
+    // Made, not edited: both times are the first start's (GuideNotes::isStock).
     // Each goes first among the first guide's children: the places rise
     // from the last made.
-    e->update({.content = s_.guideContents[i], .askParentId = QString::number(5 - i), .height = 2000, .updateTime = e->createTime});
+    e->update({.content = guides_.contents()[i], .askParentId = QString::number(5 - i), .height = 2000, .updateTime = e->createTime});
     file(id);
     if (first && !first->children.contains(id)) {
       first->children.prepend(id);
@@ -348,7 +320,7 @@ void NoteMachine::createGuideNotes() {
     writeEntity(e);
   }
   if (!firstAdopted) {
-    first->update({.content = s_.guideContents[0], .height = 2000, .updateTime = first->createTime});
+    first->update({.content = guides_.contents()[0], .height = 2000, .updateTime = first->createTime});
     first->isOpen = true;
     if (!s_.foldList.contains(guide1)) {
       s_.foldList.append(guide1);
@@ -410,11 +382,11 @@ EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
     return e;
   }
   // Deleted for ever, though its file could not be removed yet.
-  if (unremoved_.contains(id)) return nullptr;
+  if (writes_.unremoved.contains(id)) return nullptr;
   // Another account's note file is not this store's to read.
   if (isOtherAccountsNote(id)) return nullptr;
   // A failed write's bytes are newer than the file.
-  if (const QByteArray kept = unsaved_.value(id); !kept.isEmpty())
+  if (const QByteArray kept = writes_.unsaved.value(id); !kept.isEmpty())
     return adoptNoteFile(noteFromBytes(id, {file::ReadResult::Status::ok, kept}), isSwitch);
   return adoptNoteFile(readNoteFile(id), isSwitch);
 }
@@ -459,7 +431,7 @@ std::optional<file::ReadResult> NoteMachine::queuedKeyRead(const QString &key) {
 std::optional<file::ReadResult> NoteMachine::heldRead(const QString &path) const {
   if (std::optional<file::ReadResult> queued = queuedRead(path)) return queued;
   if (path.startsWith(QLatin1String("entity/")) && path.endsWith(QLatin1String(".json"))) {
-    const QByteArray kept = unsaved_.value(path.mid(7, path.size() - 12));
+    const QByteArray kept = writes_.unsaved.value(path.mid(7, path.size() - 12));
     if (!kept.isEmpty()) return file::ReadResult{file::ReadResult::Status::ok, kept};
   }
   return std::nullopt;
@@ -556,7 +528,7 @@ EntityPtr NoteMachine::adoptNoteFile(NoteFileRead read, bool isSwitch) {
   // A summary record is filled in place, so holders of it see the full record;
   // its expanded state in the tree is kept.
   if (EntityPtr known = s_.entityMap.value(id)) {
-    *known = fullRecord(*known, unsaved_.contains(id), std::move(fresh));
+    *known = fullRecord(*known, writes_.unsaved.contains(id), std::move(fresh));
     if (isSwitch) known->isOpen = true;
     return known;
   }
@@ -590,11 +562,11 @@ Entity NoteMachine::fullRecord(const Entity &summary, bool unsaved, Entity fresh
 }
 
 bool NoteMachine::offerNoteFile(NoteFileRead read) {
-  if (read.outcome != NoteFileRead::Outcome::read || read.id.isEmpty() || unremoved_.contains(read.id)) return false;
+  if (read.outcome != NoteFileRead::Outcome::read || read.id.isEmpty() || writes_.unremoved.contains(read.id)) return false;
   if (EntityPtr e = s_.entityMap.value(read.id); e && e->isContentLoaded()) return false;
   // Written since it was read (a summary change of this note, a sync), or
   // about to be: stale.
-  if (!unsaved_.value(read.id).isEmpty() || NoteWriter::shared().holds(s_.localPath + u'/' + Entity::filePathFor(read.id)))
+  if (!writes_.unsaved.value(read.id).isEmpty() || NoteWriter::shared().holds(s_.localPath + u'/' + Entity::filePathFor(read.id)))
     return false;
   if (stampOf(noteFileLocation(read.id)) != read.stamp) return false;
   return adoptNoteFile(std::move(read), false) != nullptr;
@@ -603,15 +575,9 @@ bool NoteMachine::offerNoteFile(NoteFileRead read) {
 OJson NoteMachine::toJson() const { return OJson::parse(indexText()); }
 
 index_text::Head NoteMachine::indexHead() const {
-  return {.version = s_.version,
+  index_text::Head head{.version = s_.version,
           .md5key = s_.md5key,
           .isFirstLaunch = s_.isFirstLaunch,
-          .themeColor = color_convert::colorToString(s_.themeColor),
-          .themeColorDark = color_convert::colorToString(s_.themeColorDark),
-          .themeMode = themeModeText(s_.themeMode),
-          .theme = s_.theme,
-          .fontSize = s_.fontSize,
-          .fontFamily = s_.fontFamily,
           .totalCount = s_.totalCount,
           .curEntity = s_.curEntityId,
           .lastUpdateTime = s_.lastUpdateTime,
@@ -621,12 +587,11 @@ index_text::Head NoteMachine::indexHead() const {
           .allNoteList = s_.allNoteList,
           .deletedList = s_.deletedList,
           .tagList = s_.tagList,
-          .bar = s_.bar,
-          .showMenu = s_.showMenu,
-          .toolMenu = s_.toolMenu,
           .keyState = s_.keyState,
           .resendList = s_.resendList,
           .unsent = unsentText()};
+  settings_->writeIndex(head);
+  return head;
 }
 
 std::string NoteMachine::indexText() const {
@@ -729,15 +694,15 @@ bool NoteMachine::save(const QString &path, bool shouldUpdate) {
 bool NoteMachine::markIndex(Report report) {
   if (s_.indexSaveBlocked) return false;
   if (report == Report::oncePerNote) s_.lastUpdateTime = Entity::nowMs();
-  if (!indexDirty_ || report == Report::always) indexReport_ = report;
-  indexDirty_ = true;
-  if (!indexTimer_->isActive()) indexTimer_->start(delays().indexSave);
+  if (!index_.dirty || report == Report::always) index_.report = report;
+  index_.dirty = true;
+  if (!index_.timer->isActive()) index_.timer->start(delays().indexSave);
   return true;
 }
 
 void NoteMachine::flushIndex() {
   // A held index is written by the hold's last release.
-  if (!indexDirty_ || s_.indexSaveBlocked || indexHolds_ > 0) return;
+  if (!index_.dirty || s_.indexSaveBlocked || index_.holds > 0) return;
   writeIndex(indexName());
 }
 
@@ -745,9 +710,9 @@ bool NoteMachine::writeIndex(const QString &name) {
   Report report = Report::always;
   if (name == indexName()) {
     // The memory as it is now is what the index gets.
-    if (indexDirty_) report = indexReport_;
-    indexDirty_ = false;
-    indexTimer_->stop();
+    if (index_.dirty) report = index_.report;
+    index_.dirty = false;
+    index_.timer->stop();
   }
   try {
     if (file::resolveInside(name, true).isEmpty())
@@ -759,7 +724,7 @@ bool NoteMachine::writeIndex(const QString &name) {
                .index = index});
   } catch (const std::exception &ex) {
     // Kept for the next save.
-    if (name == indexName()) indexFailing_ = indexDirty_ = true;
+    if (name == indexName()) index_.failing = index_.dirty = true;
     reportWriteError(name, ex);
     return false;
   }

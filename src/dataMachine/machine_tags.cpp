@@ -2,6 +2,7 @@
 #include "base/file.h"
 #include "base/storage.h"
 #include "dataMachine/machine.h"
+#include "dataMachine/note_import.h"
 
 #include <QLoggingCategory>
 
@@ -115,30 +116,6 @@ void NoteMachine::setMainPage(const QString &name) {
 
 void NoteMachine::setChangeCurRefresh() { s_.changeCurRefresh = false; }
 
-int NoteMachine::isHeightNeedUpdate(const Entity &entity, const QString &content) {
-  QString text = content;
-  text.replace(QStringLiteral("\n\n"), QStringLiteral("\n"));
-  const int need = int(text.split(QLatin1Char('\n')).size()) * 40;
-  if (entity.height < Entity::kDefaultHeight && need < Entity::kDefaultHeight) return Entity::kDefaultHeight;
-  if (entity.height < need + 100) return need + 100;
-  return 0;
-}
-
-QString NoteMachine::importContent(const QByteArray &bytes) {
-  QString text = QString::fromUtf8(bytes);
-  text.remove(QChar(0x200B));
-  text.replace(QStringLiteral("\r\n\r\n"), QStringLiteral("\n\n"));
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n\n"));
-  return text + QStringLiteral("\n\n");
-}
-
-QString NoteMachine::importFile(const QString &path, const QString &parentId) {
-  const QString name = path.section(QLatin1Char('/'), -1);
-  const std::optional<QByteArray> bytes = file::readFileAsBytesSync(path);
-  if (path.isEmpty() || !bytes) return QString();
-  return addImportedNote(name.section(QLatin1Char('.'), 0, 0), importContent(*bytes), parentId);
-}
-
 QString NoteMachine::addImportedNote(const QString &title, const QString &content, const QString &parentId) {
   // The parent is found before anything is written, so a failed import leaves nothing listed.
   EntityPtr parent;
@@ -148,7 +125,7 @@ QString NoteMachine::addImportedNote(const QString &title, const QString &conten
   }
   auto e = std::make_shared<Entity>(s_.version, Entity::NewArgs{.parent = parentId});
   e->update({.title = title, .content = content});
-  if (const int h = isHeightNeedUpdate(*e, content)) e->update({.height = h, .updateTime = e->updateTime});
+  if (const int h = note_import::isHeightNeedUpdate(*e, content)) e->update({.height = h, .updateTime = e->updateTime});
   if (e->filePath().isEmpty()) return QString();
   if (e->fileSize() > noteFileLimit_) {
     qCWarning(lcImport) << "import refused: the note file would be larger than the read limit";
@@ -167,14 +144,6 @@ QString NoteMachine::addImportedNote(const QString &title, const QString &conten
   e->askParentId = lastPlace(parent ? parent->children : s_.foldList);
   apply(change);
   return e->id;
-}
-
-void NoteMachine::writeImportedNoteFile(const Entity &e, const QString &dataFolder, qint64 limit) {
-  const QString path = e.filePath();
-  if (path.isEmpty()) throw file::FileError("a note id that cannot name a file");
-  const std::string text = e.fileText();
-  if (qint64(text.size()) > limit) throw file::TooLargeError("the note file would be larger than the read limit", limit);
-  file::writeUnflushed(dataFolder + QLatin1Char('/') + path, QByteArrayView(text.data(), qsizetype(text.size())));
 }
 
 void NoteMachine::adoptImportedNotes(const QList<EntityPtr> &notes) {
@@ -199,7 +168,7 @@ void NoteMachine::adoptImportedNotes(const QList<EntityPtr> &notes) {
   change.index = StoreChange::Index::keep;
   change.lists = true;
   // A list of the live notes shows them; another list stays as it is.
-  if (searchShowsLive_) change.place = StoreChange::Rows::place;
+  if (search_.showsLive) change.place = StoreChange::Rows::place;
   apply(change);
 }
 
@@ -208,6 +177,6 @@ void NoteMachine::setLocalPath(const QString &path) {
   s_.localPath = path;
   // A text search reading the old folder is made again on the new one: its
   // rows never mix the two.
-  if (s_.isSearching && !searchQuery_.isEmpty()) search(QString(searchQuery_));
+  if (s_.isSearching && !search_.query.isEmpty()) search(QString(search_.query));
   notify();
 }

@@ -70,5 +70,5 @@ struct NoteMachineTesting {
   // Whether the store has the record's file bytes made on the writer's thread.
   static bool isMadeLater(const Entity &e) { return NoteMachine::isMadeLater(e); }
   // The note texts searches keep, bounded to that many characters (0: none).
-  static void setSearchTextLimit(NoteMachine &m, qsizetype chars) { m.searchTexts_ = std::make_shared<SearchTexts>(chars); }
+  static void setSearchTextLimit(NoteMachine &m, qsizetype chars) { m.setSearchTextLimit(chars); }
 };

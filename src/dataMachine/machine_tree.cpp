@@ -154,7 +154,7 @@ void NoteMachine::updateIndex(const QString &parentId) {
 void NoteMachine::renumber(const EntityPtr &e, const QString &place, StoreChange &change, bool keepTime) {
   // A guide note nobody edited stays so: its time is kept and the account's
   // copy is not told of the place.
-  const bool stock = isStockGuide(*e);
+  const bool stock = guides().isStock(*e);
   e->update({.askParentId = place, .updateTime = stock || keepTime ? std::optional<qint64>(e->updateTime) : std::nullopt});
   markEntity(e->id);
   // Only the order changed: a loaded note is written from memory, a summary

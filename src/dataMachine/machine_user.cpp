@@ -4,6 +4,7 @@
 #include "base/file.h"
 #include "base/guarded.h"
 #include "base/job.h"
+#include "base/note_writer.h"
 #include "dataMachine/machine.h"
 
 #include <QDir>
@@ -39,7 +40,7 @@ void NoteMachine::deleteAccountNotes(std::function<void()> removed, std::functio
   for (const QString &id : s_.allNoteList + s_.recycleList)
     if (const EntityPtr e = s_.entityMap.value(id); e && !e->filePath().isEmpty()) notes << e;
   const QString folder = file::localPath(), own = indexName();
-  const QHash<QString, QByteArray> unsaved = unsaved_;
+  const QHash<QString, QByteArray> unsaved = writes_.unsaved;
   // The index keeps the account's notes listed until their removals are queued.
   holdIndex();
   clearAll();
@@ -72,10 +73,23 @@ void NoteMachine::deleteAccountNotes(std::function<void()> removed, std::functio
       [this, folder, finish, removed = std::move(removed)](Chosen chosen) {
         // Never released: the account's index stays as it was on disk.
         if (chosen.cancelled) return;
+        // Queued with the writer at once: thousands of removals cost one wake
+        // of its thread.
         QStringList paths;
+        QList<Flight> flights;
         for (const EntityPtr &e : std::as_const(chosen.removed)) {
-          removeEntityFile(e);
-          paths << e->filePath();
+          const QString path = e->filePath();
+          writes_.unsaved.remove(e->id);
+          writes_.serials.insert(e->id, ++writes_.lastSerial);
+          flights.append({.kind = Flight::Kind::removal, .path = path, .id = e->id});
+          paths << path;
+        }
+        const QString &into = s_.localPath;
+        const QSet<QString> replaced = NoteWriter::shared().remove(into, paths);
+        for (Flight &flight : flights) {
+          Flight &slot = writes_.flights[into + u'/' + flight.path];
+          flight.count = slot.count + (replaced.contains(flight.path) ? 0 : 1);
+          slot = std::move(flight);
         }
         releaseIndex();
         // Once the writer removed them: the next store's load does not look
@@ -105,6 +119,12 @@ void NoteMachine::clearAll() {
   s_.md5key.clear();
   s_.keyState.clear();
   s_.resendList.clear();
+}
+
+void NoteMachine::closeOpenNote() {
+  markLists();
+  s_.curEntityId.clear();
+  s_.currentEntity.reset();
 }
 
 void NoteMachine::clearFiles(const QString &folder, const QSet<QString> &names,

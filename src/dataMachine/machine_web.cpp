@@ -1,6 +1,7 @@
 // The web client's set-up, the usage report and the answers given later on
 // the event loop.
 #include "base/guarded.h"
+#include "dataMachine/answer_later.h"
 #include "dataMachine/machine.h"
 #include "web/web_client.h"
 
@@ -31,7 +32,7 @@ void NoteMachine::setTimeouts(int connectMs, int receiveMs) {
 void NoteMachine::analysis() {
   const QString site = s_.deployment.siteUrl();
   if (site.isEmpty()) return;
-  const bool isLogin = !s_.userInfo.value(QStringLiteral("phone")).toString().isEmpty();
+  const bool isLogin = !account_->userInfo().value(QStringLiteral("phone")).toString().isEmpty();
   // Sent as written: no part is escaped.
   const QUrl url(site + QStringLiteral("/analysis?isLogin=") +
                  (isLogin ? QStringLiteral("true") : QStringLiteral("false")) +
@@ -39,9 +40,9 @@ void NoteMachine::analysis() {
   if (url.isValid()) web_->sendAndForget(url);
 }
 
-void NoteMachine::answerLater(ResultDone done, QVariantMap result) {
+void answerLater(QObject *context, std::function<void(const QVariantMap &)> done, QVariantMap result) {
   if (!done) return;
-  QTimer::singleShot(0, this, [done = std::move(done), result = std::move(result)] {
+  QTimer::singleShot(0, context, [done = std::move(done), result = std::move(result)] {
     guarded(lcMachineWeb, "web answer", [&] { done(result); });
   });
 }

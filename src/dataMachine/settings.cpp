@@ -1,9 +1,11 @@
-// The stored settings' face over the store's index state, and the font fetch.
+// The stored settings, their keys in the index, and the font fetch.
 #include "dataMachine/settings.h"
 
 #include "base/file.h"
 #include "base/guarded.h"
+#include "dataMachine/index_text.h"
 #include "dataMachine/machine.h"
+#include "utils/color_convert.h"
 #include "web/http.h"
 #include "web/web_client.h"
 
@@ -20,41 +22,39 @@ Settings::Settings(NoteMachine &store) : QObject(&store), store_(store) {
   connect(&store_, &NoteMachine::settingsChanged, this, &Settings::changed);
 }
 
-ThemeMode Settings::themeMode() const { return store_.s_.themeMode; }
-const QString &Settings::theme() const { return store_.s_.theme; }
-QColor Settings::themeColor() const { return store_.s_.themeColor; }
-QColor Settings::themeColorDark() const { return store_.s_.themeColorDark; }
-const QString &Settings::fontFamily() const { return store_.s_.fontFamily; }
-double Settings::fontSize() const { return store_.s_.fontSize; }
-int Settings::bar() const { return store_.s_.bar; }
-bool Settings::showMenu() const { return store_.s_.showMenu; }
-bool Settings::toolMenu() const { return store_.s_.toolMenu; }
+ThemeMode Settings::themeMode() const { return themeMode_; }
+const QString &Settings::theme() const { return theme_; }
+QColor Settings::themeColor() const { return themeColor_; }
+QColor Settings::themeColorDark() const { return themeColorDark_; }
+const QString &Settings::fontFamily() const { return fontFamily_; }
+double Settings::fontSize() const { return fontSize_; }
+int Settings::bar() const { return bar_; }
+bool Settings::showMenu() const { return showMenu_; }
+bool Settings::toolMenu() const { return toolMenu_; }
 
 template <typename T>
 void Settings::change(T &field, const T &value) {
   if (field == value) return;
   field = value;
-  store_.notify();
-  store_.save();
+  emit valueSet();
 }
 
-void Settings::setThemeMode(ThemeMode mode) { change(store_.s_.themeMode, mode); }
-void Settings::setTheme(const QString &theme) { change(store_.s_.theme, theme); }
-void Settings::setThemeColor(const QColor &color) { change(store_.s_.themeColor, color); }
-void Settings::setThemeColorDark(const QColor &color) { change(store_.s_.themeColorDark, color); }
-void Settings::setFontFamily(const QString &family) { change(store_.s_.fontFamily, family); }
-void Settings::setFontSize(double size) { change(store_.s_.fontSize, size); }
+void Settings::setThemeMode(ThemeMode mode) { change(themeMode_, mode); }
+void Settings::setTheme(const QString &theme) { change(theme_, theme); }
+void Settings::setThemeColor(const QColor &color) { change(themeColor_, color); }
+void Settings::setThemeColorDark(const QColor &color) { change(themeColorDark_, color); }
+void Settings::setFontFamily(const QString &family) { change(fontFamily_, family); }
+void Settings::setFontSize(double size) { change(fontSize_, size); }
 // A switch's tap is stored and told even when it sets the value in force.
 template <typename T>
 void Settings::tap(T &field, const T &value) {
   field = value;
-  store_.notify();
-  store_.save();
+  emit valueSet();
 }
 
-void Settings::switchMenu(std::optional<bool> isShow) { tap(store_.s_.showMenu, isShow.value_or(!showMenu())); }
-void Settings::switchBar(std::optional<int> value) { tap(store_.s_.bar, value.value_or(bar() == 2 ? 1 : 2)); }
-void Settings::switchToolMenu() { tap(store_.s_.toolMenu, !toolMenu()); }
+void Settings::switchMenu(std::optional<bool> isShow) { tap(showMenu_, isShow.value_or(!showMenu())); }
+void Settings::switchBar(std::optional<int> value) { tap(bar_, value.value_or(bar() == 2 ? 1 : 2)); }
+void Settings::switchToolMenu() { tap(toolMenu_, !toolMenu()); }
 
 void Settings::downloadFontFromUrl(const QString &name, std::function<void(bool, const QString &)> done) {
   auto answer = [this, done](bool good, const QString &path) {
@@ -89,4 +89,70 @@ void Settings::downloadFontFromUrl(const QString &name, std::function<void(bool,
         answer(false, path);
     });
   });
+}
+
+namespace {
+QString themeModeText(ThemeMode m) {
+  switch (m) {
+    case ThemeMode::light: return QStringLiteral("light");
+    case ThemeMode::dark: return QStringLiteral("dark");
+    default: return QStringLiteral("system");
+  }
+}
+}  // namespace
+
+void Settings::readIndex(const OJson &root, const std::function<void(const char *key)> &wrongKind) {
+  auto text = [&](const char *key, auto &&apply) {
+    auto it = root.find(key);
+    if (it == root.end()) return;
+    if (!it->is_string()) return wrongKind(key);
+    apply(QString::fromStdString(it->template get<std::string>()));
+  };
+  text("themeColor", [&](const QString &v) { themeColor_ = color_convert::stringToColor(v); });
+  text("themeColorDark", [&](const QString &v) { themeColorDark_ = color_convert::stringToColor(v); });
+  text("themeMode", [&](const QString &v) {
+    themeMode_ = v == QLatin1String("light") ? ThemeMode::light
+                 : v == QLatin1String("dark") ? ThemeMode::dark
+                                              : ThemeMode::system;
+  });
+  text("theme", [&](const QString &v) { theme_ = v; });
+  if (auto it = root.find("fontSize"); it != root.end()) {
+    if (it->is_number_float()) fontSize_ = it->get<double>();
+    else wrongKind("fontSize");
+  }
+  text("fontFamily", [&](const QString &v) { fontFamily_ = v; });
+  if (auto it = root.find("bar"); it != root.end()) {
+    if (it->is_number_integer()) bar_ = it->get<int>();
+    else wrongKind("bar");
+  }
+  if (auto it = root.find("showMenu"); it != root.end()) {
+    if (it->is_boolean()) showMenu_ = it->get<bool>();
+    else wrongKind("showMenu");
+  }
+  // The canvas panel's switch: any other value shows the row.
+  if (auto it = root.find("toolMenu"); it != root.end()) toolMenu_ = !it->is_boolean() || it->get<bool>();
+}
+
+void Settings::writeIndex(index_text::Head &head) const {
+  head.themeColor = color_convert::colorToString(themeColor_);
+  head.themeColorDark = color_convert::colorToString(themeColorDark_);
+  head.themeMode = themeModeText(themeMode_);
+  head.theme = theme_;
+  head.fontSize = fontSize_;
+  head.fontFamily = fontFamily_;
+  head.bar = bar_;
+  head.showMenu = showMenu_;
+  head.toolMenu = toolMenu_;
+}
+
+QStringList Settings::snapshot() const {
+  return {color_convert::colorToString(themeColor_),
+          color_convert::colorToString(themeColorDark_),
+          QString::number(int(themeMode_)),
+          theme_,
+          fontFamily_,
+          QString::number(fontSize_, 'g', 17),
+          QString::number(bar_),
+          QString::number(int(showMenu_)),
+          QString::number(int(toolMenu_))};
 }

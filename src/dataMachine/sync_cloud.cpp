@@ -145,7 +145,7 @@ namespace {
 QString localOnlyName(const QString &target, const QString &hostName) {
   if (!target.startsWith(kLinkFilePrefix) || target.contains(hostName)) return {};
   const QString name = target.mid(kLinkFilePrefix.size()).section(kLinkSep, 0, 0);
-  return NoteMachine::guidePictures().contains(name) ? QString() : name;
+  return GuideNotes::pictures().contains(name) ? QString() : name;
 }
 
 // Whether a note names a file of the "file" folder (a link or its background
@@ -272,11 +272,11 @@ void SyncService::allFileSync(SyncDone done) {
   // program quits, and answers only while the service lives.
   jobs::start<QSet<QString>>(
       {.pool = jobs::Pool::cloudScan, .context = this},
-      [hostName, fileFolder, candidates, toRead, files = store_.noteFilesSource()](jobs::Job &job) {
+      [hostName, fileFolder, candidates, toRead, files = store_.storedNoteFiles()](jobs::Job &job) {
         QSet<QString> found(candidates.cbegin(), candidates.cend());
         for (const QString &id : toRead) {
           if (job.isCancelled()) break;
-          const NoteFileRead read = NoteMachine::readNoteSource(NoteMachine::noteFileSource(files, id));
+          const NoteFileRead read = NoteMachine::readStoredNoteFile(NoteMachine::storedNoteFile(files, id));
           if (read.entity &&
               hasLocalOnlyFile(read.entity->content.value_or(QString()), read.entity->bgFilePath, hostName, fileFolder))
             found.insert(id);
@@ -318,11 +318,11 @@ void SyncService::uploadLocalFiles(const QSet<QString> &found) {
       // Read on a worker; a note written or gone meanwhile waits for the next run.
       jobs::start<NoteFileRead>(
           {.pool = jobs::Pool::cloudScan, .context = self},
-          [source = self->store_.noteFileSource(id)](jobs::Job &) { return NoteMachine::readNoteSource(source); },
+          [source = self->store_.storedNoteFile(id)](jobs::Job &) { return NoteMachine::readStoredNoteFile(source); },
           [self, upload, next = weakStep.lock(), serial = self->store_.noteWriteSerial(id)](NoteFileRead read) {
             const EntityPtr held = self->store_.entityMap().value(read.id);
             const bool wasLoaded = held && held->isContentLoaded();
-            if (const EntityPtr note = self->store_.adoptNoteSource(std::move(read), serial)) return upload(note, wasLoaded);
+            if (const EntityPtr note = self->store_.adoptStoredRead(std::move(read), serial)) return upload(note, wasLoaded);
             (*next)();
           });
       return;

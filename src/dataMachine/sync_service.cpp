@@ -121,7 +121,7 @@ void SyncService::checkUpdateApi(ResultDone done) {
              needSyncAnswer(std::move(done)));
 }
 
-qint64 SyncService::reportedTime(const Entity &e) const { return store_.isStockGuide(e) ? 0 : e.updateTime; }
+qint64 SyncService::reportedTime(const Entity &e) const { return store_.guides().isStock(e) ? 0 : e.updateTime; }
 
 OJson SyncService::checkAllBody() const {
   OJson docs = OJson::array();
@@ -185,7 +185,7 @@ void SyncService::getNotesNewApi(const QStringList &ids, ResultDone done) {
     const EntityPtr held = store_.entityMap().value(id);
     items << sync_batch::Item{.id = id,
                               .isFav = store_.favList().contains(id),
-                              .stockGuide = held && store_.isStockGuide(*held),
+                              .stockGuide = held && store_.guides().isStock(*held),
                               .source = store_.exchangeSource(id)};
   }
   auto batch = std::make_shared<Batch>(Batch{.account = accountKey(), .cipher = cipher(), .done = std::move(done)});
@@ -378,7 +378,7 @@ void SyncService::exchangeNote(const QString &id, ResultDone done) {
   const EntityPtr held = store_.entityMap().value(id);
   const QList<sync_batch::Item> items{{.id = id,
                                        .isFav = store_.favList().contains(id),
-                                       .stockGuide = held && store_.isStockGuide(*held),
+                                       .stockGuide = held && store_.guides().isStock(*held),
                                        .source = store_.exchangeSource(id)}};
   auto batch = std::make_shared<Batch>(Batch{.account = accountKey(), .cipher = cipher(), .done = std::move(done), .saved = id});
   jobs::start<sync_batch::Upload>(

@@ -224,7 +224,7 @@ void saveImage(NoteMachine &store, const QString &path, QObject *context, std::f
   const QString fileName = path.section(u'/', -1);
   const QString extension = fileName.section(u'.', -1);
   QPointer<NoteMachine> storeRef(&store);
-  store.saveFileAsync(path, std::nullopt, context,
+  store.storedFiles().saveFileAsync(path, std::nullopt, context,
                       [storeRef, context, extension, caption = fileName.section(u'.', 0, 0),
                        done = std::move(done)](const QString &ref, const QString &error) {
                         SavedImage out{ref, caption, error};

@@ -158,9 +158,8 @@ void ChangeLoop::storePaint(const EntityPtr &note) {
   if (entry.revision == drawing->editCount() && now.size() == before.size() &&
       (now.isEmpty() || now.last() == before.last()))
     return;
-  note->update({.paint = now});
   // A failed write keeps the file's revision: the next tick stores again.
-  if (noteMachine_->writeNote(note, NoteWrite::layer)) entry.revision = drawing->editCount();
+  if (noteMachine_->saveEditedEntity(note, {.paint = now}, NoteWrite::layer)) entry.revision = drawing->editCount();
 }
 
 void ChangeLoop::storeDiagram(const EntityPtr &note, EditorLayer layer, bool closing) {

@@ -202,8 +202,7 @@ void EditorMachine::updatePageY(std::optional<int> newHeight, std::function<void
   startSharedTimer(delays().growth, [this, note = std::weak_ptr<Entity>(s_.note.entity), target, cb = std::move(cb)] {
     const EntityPtr current = note.lock();
     if (!current || current != s_.note.entity) return;
-    current->update({.height = target});
-    saveEntity(current, NoteWrite::geometry);
+    saveEntity(current, {.height = target}, NoteWrite::geometry);
     culPaintSize();
     notify(EditorChange::geometry);
     if (cb) cb(target);
@@ -217,8 +216,7 @@ void EditorMachine::updatePageX(std::optional<int> newWidth, std::function<void(
   startSharedTimer(delays().growth, [this, note = std::weak_ptr<Entity>(s_.note.entity), target, cb = std::move(cb)] {
     const EntityPtr current = note.lock();
     if (!current || current != s_.note.entity) return;
-    current->update({.width = target});
-    saveEntity(current, NoteWrite::geometry);
+    saveEntity(current, {.width = target}, NoteWrite::geometry);
     culPaintSize();
     notify(EditorChange::geometry);
     if (cb) cb(target);

@@ -82,8 +82,7 @@ void EditorMachine::switchMode(EditorLayer layer, const SwitchModeArgs &args) {
   const EntityPtr &note = args.entity ? args.entity : s_.note.entity;
   if (!note) return;
   // The layer on top is how the note is shown, not what it holds: its time stays.
-  note->update({.mode = layerName(s_.layers.mode), .updateTime = note->updateTime});
-  saveEntity(note);
+  saveEntity(note, {.mode = layerName(s_.layers.mode), .updateTime = note->updateTime});
 }
 
 void EditorMachine::controlBg() {

@@ -103,6 +103,16 @@ bool EditorMachine::saveEntity(const EntityPtr &note, NoteWrite what) {
   return store_->writeNote(note, what);
 }
 
+bool EditorMachine::saveEntity(const EntityPtr &note, const Entity::Update &update, NoteWrite what) {
+  if (!note) return false;
+  if (!store_) {
+    note->update(update);
+    qCWarning(lcEditor) << "no store: note" << note->id << "not written";
+    return false;
+  }
+  return store_->saveEditedEntity(note, update, what);
+}
+
 DocumentLayout *EditorMachine::documentLayout() const {
   if (!s_.note.editorGlobalKey) return nullptr;
   return dynamic_cast<DocumentLayout *>(s_.note.editorGlobalKey->target.data());

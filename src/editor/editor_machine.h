@@ -577,6 +577,8 @@ private:
   void notify(EditorChanges what);
   // Writes the note through the store; a failure is reported there, never thrown.
   bool saveEntity(const EntityPtr &note, NoteWrite what = NoteWrite::layer);
+  // The update made to the note by the store, then written as what.
+  bool saveEntity(const EntityPtr &note, const Entity::Update &update, NoteWrite what = NoteWrite::layer);
   // The text layer's objects over a document, whose change callback emits
   // textChanged() while it is the open one.
   void buildTextLayer(const MutableDocumentPtr &document);

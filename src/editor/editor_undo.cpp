@@ -186,8 +186,7 @@ void EditorMachine::historyChange(EditorLayer layer, const EntityPtr &note) {
     s_.requests.historySelection = DocumentSelection::collapsed(at);
   }
   refresh({.what = EditorChange::history});
-  note->update({.content = entry.cont});
-  saveEntity(note, NoteWrite::text);
+  saveEntity(note, {.content = entry.cont}, NoteWrite::text);
   textSaved();
 }
 

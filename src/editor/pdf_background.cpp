@@ -233,8 +233,7 @@ void PdfBackground::fitNow() {
   // A background the user inserted: its pages' height is the note's.
   const int h = note_->height;
   if (h >= fit.s && fit.s + 600 >= h) return;
-  note_->update({.height = fit.s});
-  store_->writeNote(note_, NoteWrite::geometry);
+  store_->saveEditedEntity(note_, {.height = fit.s}, NoteWrite::geometry);
   store_->sync().updateExtraApi(note_->id, QStringLiteral("height"), fit.s);
   em_->culPaintSize();
   em_->refresh({.what = EditorChange::geometry});

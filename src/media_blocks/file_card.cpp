@@ -448,7 +448,7 @@ void NewFileComponent::upload() {
   std::optional<qint64> size;
   if (parts.size() == 3 || (parts.size() == 2 && !file_card::sizeText(src, cloudDomain()).isEmpty()))
     size = parts[1].toLongLong();
-  const QString link = store->getOldFilePath(base, extension, size);
+  const QString link = store->storedFiles().getOldFilePath(base, extension, size);
   auto node = inputs_.node;
   const bool canSync = store->sync().verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK");
   QPointer<NewFileComponent> self(this);

@@ -365,7 +365,7 @@ void ImageComponent::onUpload() {
   NoteMachine *store = inputs_.blocks->store();
   const QString extension = inputs_.url.section(u'.', -1);
   const QString base = inputs_.url.section(u'/', -1).section(u'.', 0, 0);
-  const QString link = store->getOldFilePath(base, extension);
+  const QString link = store->storedFiles().getOldFilePath(base, extension);
   auto node = inputs_.node;
   const bool canSync = store->sync().verifyCloud().value(QStringLiteral("status")) == QLatin1String("OK");
   QPointer<ImageComponent> self(this);

@@ -146,7 +146,7 @@ void InsertCommands::saveInsertFile(const QString &path, qint64 size, const QStr
   if (!pageContext() || !store_) return;
   // The block goes into the page the file was given to, once its copy is whole.
   const std::weak_ptr<EditContext> asked = em_->note().editContext;
-  store_->saveFileAsync(
+  store_->storedFiles().saveFileAsync(
       path, size, this,
       [this, asked, size, name, extension, isEndInsert](const QString &stored, const QString &error) {
         guarded(lcInsert, "file copied", [&] { insertCopiedFile(asked, stored, error, size, name, extension, isEndInsert); });
@@ -204,13 +204,13 @@ void InsertCommands::saveNewImage(const QString &path, std::function<void(const 
     });
     done(stored);
   };
-  store_->saveFileAsync(path, std::nullopt, this, std::move(copied), copyProgressToast(toasts_, fileName));
+  store_->storedFiles().saveFileAsync(path, std::nullopt, this, std::move(copied), copyProgressToast(toasts_, fileName));
 }
 
 void InsertCommands::insertRecord(EditContext &context) {
   if (!store_) return;
   QString error;
-  const QString link = store_->getNewFilePath(&error);
+  const QString link = store_->storedFiles().getNewFilePath(&error);
   if (link.isEmpty()) {
     if (toasts_) toasts_->error(error);
     return;

@@ -131,7 +131,7 @@ void InsertCommands::pastePicture() {
   // Any failure here leaves the note as it is, without a message.
   const QByteArray png = clipboardPng(*QGuiApplication::clipboard());
   if (png.isEmpty() || !store_) return;
-  const QString link = store_->getNewFilePathSecond();
+  const QString link = store_->storedFiles().getNewFilePathSecond();
   const QString name = link.section(QStringLiteral("||"), 0, 0);
   if (!file::isSafeName(name)) return;
   // Written by the store's writer; the picture block waits for it, and the

@@ -111,7 +111,7 @@ bool BatchImport::start(std::function<QString(const transfer::ImportWalkOptions 
   options.version = machine_->version();
   options.noteFileLimit = machine_->noteFileLimit();
   // The cloud address a stored file gets ("" when sync is not possible): the prefix before its name.
-  const QString probe = machine_->remoteFileAddress(QStringLiteral("x"));
+  const QString probe = machine_->storedFiles().remoteFileAddress(QStringLiteral("x"));
   options.remotePrefix = probe.isEmpty() ? QString() : probe.chopped(1);
   // Runs even when cancelled at once: the end it hands over is waited for.
   jobs::start({.pool = jobs::Pool::transfer, .token = job->token, .runWhenCancelled = true},

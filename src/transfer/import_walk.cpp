@@ -3,6 +3,7 @@
 #include "base/file.h"
 #include "base/storage.h"
 #include "dataMachine/machine.h"
+#include "dataMachine/note_import.h"
 #include "transfer/export_links.h"
 
 #include <QDir>
@@ -125,7 +126,7 @@ private:
       skip(path, QStringLiteral("cannot be read"));
       return std::nullopt;
     }
-    return NoteMachine::importContent(*bytes);
+    return note_import::importContent(*bytes);
   }
 
   // A new note as the store's import makes it (title up to the name's first "."),
@@ -135,7 +136,7 @@ private:
     auto e = std::make_shared<Entity>(o_.version, Entity::NewArgs{.parent = parent ? parent->id : QString(),
                                                                   .title = path.section(u'/', -1).section(u'.', 0, 0)});
     e->update({.content = content});
-    if (const int h = NoteMachine::isHeightNeedUpdate(*e, content)) e->update({.height = h, .updateTime = e->updateTime});
+    if (const int h = note_import::isHeightNeedUpdate(*e, content)) e->update({.height = h, .updateTime = e->updateTime});
     if (e->fileSize() > o_.noteFileLimit) {
       skip(path, tooLargeNote());
       return nullptr;
@@ -159,7 +160,7 @@ private:
   void settle(const QList<EntityPtr> &notes, const EntityPtr &parent) {
     for (const EntityPtr &e : notes) {
       try {
-        NoteMachine::writeImportedNoteFile(*e, o_.dataFolder, o_.noteFileLimit);
+        note_import::writeImportedNoteFile(*e, o_.dataFolder, o_.noteFileLimit);
       } catch (const file::TooLargeError &) {
         // Grown past the limit by its rewritten links: left out, the import goes on.
         skip(e->title, tooLargeNote());

@@ -37,9 +37,9 @@ HomeActions::HomeActions(const AppContext &context, QObject *parent) : QObject(p
     connectGuarded(context_.noteMachine, &NoteMachine::openNoteUnread, this, lcHome, "open the last note",
                    [this](const QString &id) { openUnread(id); });
   // A store loaded before this was made.
-  if (context_.noteMachine && !context_.noteMachine->unreadOpenNote().isEmpty())
+  if (context_.noteMachine && !context_.noteMachine->openNoteLeftUnread().isEmpty())
     QTimer::singleShot(0, this, guard(lcHome, "open the last note", [this] {
-                         const QString id = context_.noteMachine->unreadOpenNote();
+                         const QString id = context_.noteMachine->openNoteLeftUnread();
                          if (!id.isEmpty()) openUnread(id);
                        }));
 }
@@ -48,7 +48,7 @@ void HomeActions::openUnread(const QString &id) {
   busy();
   afterRead(id, [this](ReadLayers &&layers) {
     NoteMachine *store = context_.noteMachine;
-    if (!store->openUnreadNote()) return;
+    if (!store->loadOpenNote()) return;
     if (store->currentEntity() && context_.editorMachine)
       context_.editorMachine->reInit(store->currentEntity(), std::move(layers));
     store->refresh();

@@ -195,7 +195,7 @@ void RightSide::refresh() {
   const apptheme::AppTheme t = themeOf(context_.theme);
   top_->applyTheme();
   // The last note still being read at start shows the note area's loading view.
-  if (!store || (!store->currentEntity() && store->unreadOpenNote().isEmpty())) body_ = Body::newNote;
+  if (!store || (!store->currentEntity() && store->openNoteLeftUnread().isEmpty())) body_ = Body::newNote;
   else if (store->totalCount() < 1) body_ = Body::progress;
   else body_ = Body::editor;
 

@@ -464,7 +464,7 @@ void ListDrawer::applyPending() {
   if (!store) return;
   const bool masked = context_.editorMachine ? context_.editorMachine->requests().isSecreting : true;
   // The last note still being read at start shows as open already.
-  const QString open = store->currentEntity() ? store->curEntityId() : store->unreadOpenNote();
+  const QString open = store->currentEntity() ? store->curEntityId() : store->openNoteLeftUnread();
   const QSet<QString> ids = std::exchange(pendingIds_, {});
   // Rows placed again for named notes keep the list's revision; a filter, a
   // search or a sort of every row makes a new one.

@@ -435,7 +435,7 @@ void ToolBar::insertChosenFile(const QString &noteId, const QString &path) {
   // The open note changed while the dialog was open: nothing to do.
   if (!store || !n || n->id != noteId) return;
   const qint64 size = QFileInfo(path).size();
-  store->saveFileAsync(
+  store->storedFiles().saveFileAsync(
       path, size, this,
       [this, noteId, path, size](const QString &link, const QString &error) {
         guarded(lcToolBar, "background pdf copied", [&] { linkChosenFile(noteId, path, size, link, error); });

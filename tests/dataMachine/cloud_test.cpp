@@ -32,7 +32,7 @@ protected:
   QString stored(const QByteArray &bytes, const QString &extension = "png") {
     const QString source = base + "/source." + extension;
     file::writeAbsolute(source, bytes);
-    const QString link = m->saveFileLocal(std::nullopt, source, extension);
+    const QString link = m->storedFiles().saveFileLocal(std::nullopt, source, extension);
     EXPECT_TRUE(link.contains("||"));
     return link;
   }
@@ -206,7 +206,7 @@ TEST_F(CloudFilesTest, DownloadAppearsOnlyWhenComplete) {
     EXPECT_EQ(download(address, "pic.png"), false) << int(r.fault) << " " << r.status;
     EXPECT_FALSE(QFileInfo::exists(files() + "pic.png"));
     QStringList left = QDir(files()).entryList(QDir::Files | QDir::Hidden);  // besides the guide's pictures
-    for (const QString &picture : NoteMachine::guidePictures()) left.removeAll(picture);
+    for (const QString &picture : GuideNotes::pictures()) left.removeAll(picture);
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
   }
   EXPECT_EQ(download(address, "pic.png"), true);
@@ -356,7 +356,7 @@ TEST_F(CloudFilesTest, FilesStoredBeforeSyncAreUploadedAfterTheNextFullSync) {
   syncOff();
   auto storedOffline = [&](const QByteArray &bytes, const QString &extension) {
     file::writeAbsolute(base + "/source." + extension, bytes);
-    const QString link = m->saveFileLocal(std::nullopt, base + "/source." + extension, extension);
+    const QString link = m->storedFiles().saveFileLocal(std::nullopt, base + "/source." + extension, extension);
     EXPECT_FALSE(link.contains("||")) << link.toStdString();
     return link;
   };

@@ -123,7 +123,7 @@ TEST_F(LargeNoteFile, ANoteReadFromTheStoresSourceIsTakenOnlyWhileNothingWasQueu
   const EntityPtr a = m->getEntityById("a-1");
   ASSERT_FALSE(a->isContentLoaded());
   auto readNow = [&](const QString &id) {
-    return std::pair{NoteMachine::readNoteSource(NoteMachine::noteFileSource(m->noteFilesSource(), id)), m->noteWriteSerial(id)};
+    return std::pair{NoteMachine::readStoredNoteFile(NoteMachine::storedNoteFile(m->storedNoteFiles(), id)), m->noteWriteSerial(id)};
   };
 
   // Queued after the read: stale, and the record stays unloaded.
@@ -131,21 +131,21 @@ TEST_F(LargeNoteFile, ANoteReadFromTheStoresSourceIsTakenOnlyWhileNothingWasQueu
   {
     WriterHold hold;
     ASSERT_TRUE(m->updateEntity("a-1", {.title = QStringLiteral("A2")}));
-    EXPECT_FALSE(m->adoptNoteSource(std::move(stale), staleSerial));
+    EXPECT_FALSE(m->adoptStoredRead(std::move(stale), staleSerial));
     EXPECT_FALSE(a->isContentLoaded());
     // Read while still queued: the queued bytes, taken in place.
     auto [queued, serial] = readNow("a-1");
-    EXPECT_EQ(m->adoptNoteSource(std::move(queued), serial), a);
+    EXPECT_EQ(m->adoptStoredRead(std::move(queued), serial), a);
   }
   EXPECT_EQ(a->title, "A2");
   EXPECT_EQ(a->content, "file text\n\n");
   // Loaded already: the record as it is.
   auto [again, againSerial] = readNow("a-1");
-  EXPECT_EQ(m->adoptNoteSource(std::move(again), againSerial), a);
+  EXPECT_EQ(m->adoptStoredRead(std::move(again), againSerial), a);
   // A note gone since its read is not brought back.
   auto [gone, goneSerial] = readNow("b-1");
   m->deleteEntityForever("b-1", false);
-  EXPECT_FALSE(m->adoptNoteSource(std::move(gone), goneSerial));
+  EXPECT_FALSE(m->adoptStoredRead(std::move(gone), goneSerial));
   EXPECT_FALSE(m->getEntityById("b-1"));
 }
 

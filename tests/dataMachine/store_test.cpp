@@ -57,7 +57,7 @@ TEST_F(StoreTest, TheGuidePicturesAreWrittenWithTheGuideNotesAndShowAtTheirSize)
   auto m = loadWritten();
   static const QRegularExpression picture(QStringLiteral("!\\[placeholder::(\\d+)x(\\d+)::\\]\\(\\{FILE\\}/([^|)]+)"));
   QStringList linked;
-  for (const QString &content : m->guideContents()) {
+  for (const QString &content : m->guides().contents()) {
     for (QRegularExpressionMatchIterator it = picture.globalMatch(content); it.hasNext();) {
       const QRegularExpressionMatch p = it.next();
       const QString name = p.captured(3);
@@ -70,7 +70,7 @@ TEST_F(StoreTest, TheGuidePicturesAreWrittenWithTheGuideNotesAndShowAtTheirSize)
   }
   EXPECT_EQ(linked.size(), 9);
   EXPECT_EQ(QSet<QString>(linked.cbegin(), linked.cend()),
-            QSet<QString>(NoteMachine::guidePictures().cbegin(), NoteMachine::guidePictures().cend()));
+            QSet<QString>(GuideNotes::pictures().cbegin(), GuideNotes::pictures().cend()));
   EXPECT_EQ(read("file/mindmap2.png"), "mine");
 }
 
@@ -94,7 +94,7 @@ TEST_F(StoreTest, AFirstStartQueuesTheGuidePicturesAndTheyEndWhole) {
       {"drained", [](std::unique_ptr<NoteMachine> &m) { m->waitForWrites(); }},
       {"closed at once", [](std::unique_ptr<NoteMachine> &m) { m.reset(); }},
   };
-  QStringList pictures = NoteMachine::guidePictures();
+  QStringList pictures = GuideNotes::pictures();
   pictures.sort();
   for (const Case &c : cases) {
     QDir(data).removeRecursively();
@@ -166,7 +166,7 @@ TEST_F(StoreTest, AMoveRightAfterAFirstStartTakesTheGuidePicturesAlong) {
   ASSERT_NE(moved, data);
   m->setLocalPath(moved);
   m->waitForWrites();
-  QStringList pictures = NoteMachine::guidePictures();
+  QStringList pictures = GuideNotes::pictures();
   pictures.sort();
   EXPECT_EQ(QDir(moved + "/file").entryList(QDir::Files | QDir::Hidden, QDir::Name), pictures);
   for (const QString &name : pictures) {

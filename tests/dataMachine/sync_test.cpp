@@ -660,8 +660,8 @@ TEST_F(SyncTest, TheChangeSendsReachTheNextFullSyncOfAnotherDevice) {
 
 TEST_F(SyncTest, AFirstStartsGuideNotesGiveWayToTheAccountsCopiesUntilEdited) {
   auto m = machine();
-  const QStringList guides = m->guideIds();
-  for (const QString &id : guides) EXPECT_TRUE(m->isStockGuide(*m->getEntityById(id))) << id.toStdString();
+  const QStringList guides = m->guides().ids();
+  for (const QString &id : guides) EXPECT_TRUE(m->guides().isStock(*m->getEntityById(id))) << id.toStdString();
   // Another device's edit of a guide is on the service already.
   const QString theirs = guides[2], mine = guides[1];
   Json held = returned(theirs, 0, guides[0]);
@@ -671,7 +671,7 @@ TEST_F(SyncTest, AFirstStartsGuideNotesGiveWayToTheAccountsCopiesUntilEdited) {
   // The edit's index time must differ from the service's: the next run then has work.
   ASSERT_TRUE(waitFor([&] { return Entity::nowMs() > fake.notes().lastSync(account()); }, 30000));
   ASSERT_TRUE(m->saveEditedEntity(m->getEntityDetailById(mine), {.content = QStringLiteral("本机的文字")}));
-  EXPECT_FALSE(m->isStockGuide(*m->getEntityById(mine)));
+  EXPECT_FALSE(m->guides().isStock(*m->getEntityById(mine)));
 
   // Unedited guides are told to the service as older than any copy it holds.
   const OJson body = m->sync().checkAllBody();
@@ -707,7 +707,7 @@ TEST_F(SyncTest, AGuideNoteMovedUpByAnotherNoteStaysUnedited) {
   NoteMachine::delays().renumber = 1;
   auto m = machine();
   const QString guide = m->foldList().first();
-  ASSERT_TRUE(m->guideIds().contains(guide));
+  ASSERT_TRUE(m->guides().ids().contains(guide));
   const QString before = m->getEntityById(guide)->askParentId;
   // Notes put first on the top level renumber the notes after them.
   const EntityPtr made = m->addEntity(-1, {.title = "新的"});
@@ -716,7 +716,7 @@ TEST_F(SyncTest, AGuideNoteMovedUpByAnotherNoteStaysUnedited) {
   ASSERT_TRUE(m->moveEntity(other, nullptr));
   ASSERT_EQ(m->foldList().indexOf(guide), 2);
   ASSERT_TRUE(waitFor([&] { return m->getEntityById(guide)->askParentId != before; }, 30000));
-  EXPECT_TRUE(m->isStockGuide(*m->getEntityById(guide)));
+  EXPECT_TRUE(m->guides().isStock(*m->getEntityById(guide)));
 }
 
 TEST_F(SyncTest, ADeviceWhoseDownloadsDoNotDecryptStopsUploadingUntilThePasswordIsSetAgain) {

@@ -1,5 +1,7 @@
 #include "store_fixture.h"
 
+#include "dataMachine/note_import.h"
+
 #include <QSignalSpy>
 
 namespace {
@@ -148,17 +150,17 @@ TEST_F(TagsTest, FavouritesAndFlags) {
 TEST_F(TagsTest, HeightForContent) {
   Entity fresh(QStringLiteral("2.7.0"));
   auto lines = [](int n) { return QStringList(n, QStringLiteral("l")).join(QStringLiteral("\n\n")); };
-  EXPECT_EQ(NoteMachine::isHeightNeedUpdate(fresh, lines(40)), 1700);
-  EXPECT_EQ(NoteMachine::isHeightNeedUpdate(fresh, lines(30)), 1300);
-  EXPECT_EQ(NoteMachine::isHeightNeedUpdate(fresh, lines(29)), 0);
+  EXPECT_EQ(note_import::isHeightNeedUpdate(fresh, lines(40)), 1700);
+  EXPECT_EQ(note_import::isHeightNeedUpdate(fresh, lines(30)), 1300);
+  EXPECT_EQ(note_import::isHeightNeedUpdate(fresh, lines(29)), 0);
   Entity small = fresh;
   small.height = 500;
-  EXPECT_EQ(NoteMachine::isHeightNeedUpdate(small, lines(3)), 1286);
+  EXPECT_EQ(note_import::isHeightNeedUpdate(small, lines(3)), 1286);
 }
 
 TEST_F(TagsTest, ImportNormalisesAndLinks) {
   const QString dir = testenv::freshDir("import");
-  const QString id = m->importFile(writeText(dir, "notes.final.md", "x\r\ny\xe2\x80\x8b \xe4\xb8\xad\r\n\r\nz"));
+  const QString id = note_import::importFile(*m, writeText(dir, "notes.final.md", "x\r\ny\xe2\x80\x8b \xe4\xb8\xad\r\n\r\nz"));
   ASSERT_FALSE(id.isEmpty());
   EntityPtr e = m->getEntityById(id);
   EXPECT_EQ(e->title, "notes");
@@ -167,14 +169,14 @@ TEST_F(TagsTest, ImportNormalisesAndLinks) {
   EXPECT_TRUE(m->allNoteList().contains(id));
   EXPECT_EQ(readJson(Entity::filePathFor(id))["title"], "notes");
 
-  const QString child = m->importFile(writeText(dir, "c.txt", "c"), "b-1");
+  const QString child = note_import::importFile(*m, writeText(dir, "c.txt", "c"), "b-1");
   ASSERT_FALSE(child.isEmpty());
   EXPECT_EQ(m->getEntityById("b-1")->children, QStringList{child});
   EXPECT_FALSE(m->foldList().contains(child));
   EXPECT_EQ(readJson("entity/b-1.json")["children"], OJson::array({child.toStdString()}));
 
   // 39 text lines and the new note's empty paragraph count 40 lines.
-  const QString tall = m->importFile(writeText(dir, "t.md", QStringList(39, "l").join("\n\n").toUtf8()));
+  const QString tall = note_import::importFile(*m, writeText(dir, "t.md", QStringList(39, "l").join("\n\n").toUtf8()));
   EXPECT_EQ(m->getEntityById(tall)->height, 1700);
 }
 
@@ -182,10 +184,10 @@ TEST_F(TagsTest, FailedImportLeavesNothing) {
   m->waitForWrites();
   const int files = QDir(data + "/entity").entryList(QDir::Files).size();
   const QStringList all = m->allNoteList();
-  EXPECT_EQ(m->importFile(data + "/missing.md"), "");
-  EXPECT_EQ(m->importFile(""), "");
+  EXPECT_EQ(note_import::importFile(*m, data + "/missing.md"), "");
+  EXPECT_EQ(note_import::importFile(*m, ""), "");
   const QString dir = testenv::freshDir("import");
-  EXPECT_EQ(m->importFile(writeText(dir, "a.md", "a"), "no-parent"), "");
+  EXPECT_EQ(note_import::importFile(*m, writeText(dir, "a.md", "a"), "no-parent"), "");
   EXPECT_EQ(m->allNoteList(), all);
   m->waitForWrites();
   EXPECT_EQ(QDir(data + "/entity").entryList(QDir::Files).size(), files);

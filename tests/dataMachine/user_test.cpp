@@ -77,7 +77,7 @@ TEST_F(StoreTest, CleanAllDataKeepsSharedFiles) {
 // store is loaded once those removals are written, lists every guide again,
 // and the guides' files are there once the writer is done.
 TEST_F(StoreTest, GuidesComeBackWhileTheCleaningsRemovalsAreQueued) {
-  const QStringList guides = NoteMachine(NoteMachine::Options{.startInit = false}).guideIds();
+  const QStringList guides = NoteMachine(NoteMachine::Options{.startInit = false}).guides().ids();
   ASSERT_EQ(guides.size(), 6);
   preferences::setString("user_phone", "138");
   QList<Entity> copies;

@@ -2,12 +2,14 @@
 // waits for its window, failures are told once per note and keep the change,
 // and the end of a store leaves complete files.
 #include "store_fixture.h"
+#include "dataMachine/note_import.h"
 
 #include "base/note_writer.h"
 #include "dataMachine/machine_testing.h"
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace {
 class WriterTest : public StoreTest {
@@ -131,7 +133,7 @@ TEST_F(WriterTest, DataFilesAndImportedNotesGoThroughTheWriter) {
   {
     WriterHold hold;
     ASSERT_TRUE(m->writeDataFile("fonts/a.ttf", "font bytes", m.get(), [&](bool ok) { written = ok; }));
-    imported = m->importFile(source.fileName(), "a-1");
+    imported = note_import::importFile(*m, source.fileName(), "a-1");
     ASSERT_FALSE(imported.isEmpty());
     EXPECT_FALSE(QFile::exists(data + "/fonts/a.ttf"));
     EXPECT_FALSE(QFile::exists(data + "/" + Entity::filePathFor(imported)));
@@ -216,6 +218,33 @@ TEST_F(WriterTest, BytesMadeByTheWriterAreMadeOnceAndAFailureIsToldOnce) {
   EXPECT_EQ(writer.pending(key).kind, NoteWriter::Pending::Kind::none);
   EXPECT_FALSE(writer.holds(key));
   EXPECT_EQ(read("made.txt"), "new");
+}
+
+// Removals queued at once replace what is still queued for their files, and
+// a burst of answers larger than one turn tells is told whole, in order.
+TEST_F(WriterTest, RemovalsQueuedAtOnceReplaceQueuedJobsAndAreAllToldInOrder) {
+  NoteWriter writer;
+  QSignalSpy written(&writer, &NoteWriter::written);
+  QStringList paths;
+  QDir().mkpath(data + "/gone");
+  for (int i = 0; i < 1200; ++i) {
+    paths << QStringLiteral("gone/%1.txt").arg(i);
+    write(paths.last(), "x");
+  }
+  writer.hold(true);
+  writer.write(data, paths[7], QByteArray("queued"));
+  EXPECT_EQ(writer.remove(data, paths), QSet<QString>{paths[7]});
+  EXPECT_EQ(writer.pending(data + "/" + paths[7]).kind, NoteWriter::Pending::Kind::remove);
+  writer.hold(false);
+  QTRY_COMPARE_WITH_TIMEOUT(written.count(), paths.size(), 60000);
+  // The replaced job keeps its place in the queue: it was queued first.
+  QStringList order = paths;
+  order.move(7, 0);
+  for (int i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(written[i][0].toString(), data + "/" + order[i]);
+    EXPECT_TRUE(written[i][1].toBool()) << written[i][2].toString().toStdString();
+  }
+  EXPECT_TRUE(QDir(data + "/gone").isEmpty());
 }
 
 // A note whose write failed is written again through the writer too: while

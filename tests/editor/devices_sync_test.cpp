@@ -62,7 +62,7 @@ protected:
 
 TEST_F(DevicesTest, AnEditedGuideNoteHoldsOnBothAfterANewDevicesFirstSync) {
   auto a = device("A");
-  const QString stylus = a->guideIds()[1];
+  const QString stylus = a->guides().ids()[1];
   ASSERT_EQ(a->getEntityById(stylus)->title, QStringLiteral("⚠️window触控笔设置"));
   const QString mine = QStringLiteral("A 设备写的触控笔设置");
   ASSERT_TRUE(a->saveEditedEntity(a->getEntityDetailById(stylus), {.content = mine}));
@@ -71,7 +71,7 @@ TEST_F(DevicesTest, AnEditedGuideNoteHoldsOnBothAfterANewDevicesFirstSync) {
 
   // A new device: its own guide notes are newer, and still give way.
   auto d = device("D");
-  ASSERT_TRUE(d->isStockGuide(*d->getEntityById(stylus)));
+  ASSERT_TRUE(d->guides().isStock(*d->getEntityById(stylus)));
   const SyncRunResult first = run(*d);
   ASSERT_TRUE(first.ok) << first.msg.toStdString();
   EXPECT_EQ(contentOf(*d, stylus), mine);

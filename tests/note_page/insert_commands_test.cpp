@@ -178,13 +178,13 @@ TEST_F(InsertCommandsTest, TheFileCommandRefusesPicturesAndInsertsNothingForAFil
 
   // The copy runs off the window's thread: the block comes when it is whole,
   // after a toast with its progress (the threshold lowered for a 6 MB file).
-  const qint64 threshold = NoteMachine::largeCopyBytes();
-  NoteMachine::largeCopyBytes() = 1 << 20;
+  const qint64 threshold = StoredFiles::largeCopyBytes();
+  StoredFiles::largeCopyBytes() = 1 << 20;
   chooser.answer = video;
   QTest::keyClick(page()->textEditor(), Qt::Key_N, Qt::ControlModifier);
   EXPECT_EQ(kinds(), QStringList{"P:正文"});
   const bool inserted = QTest::qWaitFor([&] { return kinds().size() == 2; }, 30000);
-  NoteMachine::largeCopyBytes() = threshold;
+  StoredFiles::largeCopyBytes() = threshold;
   ASSERT_TRUE(inserted);
   ASSERT_EQ(kinds(), (QStringList{"P:正文", "File"}));
   ASSERT_GE(toasts.shown.size(), 3);  // one more every 2 s on a slow disk

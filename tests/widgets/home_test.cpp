@@ -350,7 +350,7 @@ TEST_F(Home, TheLastNoteOpensThroughTheNoteReadWorker) {
     if (round == 1) {
       store->init();
       EXPECT_EQ(store->currentEntity(), nullptr);
-      EXPECT_EQ(store->unreadOpenNote(), last);
+      EXPECT_EQ(store->openNoteLeftUnread(), last);
     }
     QTRY_VERIFY_WITH_TIMEOUT(store->currentEntity() && home->actions()->pending() == 0, 30000);
     settle();
@@ -358,7 +358,7 @@ TEST_F(Home, TheLastNoteOpensThroughTheNoteReadWorker) {
     EXPECT_TRUE(store->currentEntity()->isContentLoaded());
     EXPECT_EQ(editor->note().entity, store->currentEntity());
     EXPECT_FALSE(editor->note().isInit);
-    EXPECT_TRUE(store->unreadOpenNote().isEmpty());
+    EXPECT_TRUE(store->openNoteLeftUnread().isEmpty());
     EXPECT_FALSE(home->view()->right()->editor()->isLoadingShown());
   }
 }
@@ -379,7 +379,7 @@ TEST_F(Home, TheLastNoteStillBeingReadIsSelectedWithTheLoadingView) {
   auto released = qScopeGuard([&] { release.set_value(); });
   open({1160, 720}, false, false);
   ASSERT_TRUE(testenv::runQueued());
-  ASSERT_EQ(store->unreadOpenNote(), last);
+  ASSERT_EQ(store->openNoteLeftUnread(), last);
   NoteListModel *model = list()->listModel();
   ASSERT_TRUE(waitFor([&] { return model->openId() == last; }));
   EXPECT_TRUE(model->index(model->rowOf(last)).data(NoteListModel::OpenRole).toBool());
@@ -407,7 +407,7 @@ TEST_F(Home, AMissingLastNoteShowsTheErrorAndWritesNothing) {
   QFile::remove(data + "/entity/" + last + ".json");
   const QByteArray index = read("db.json");
   open({1160, 720}, false);
-  QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0 && store->unreadOpenNote().isEmpty(), 30000);
+  QTRY_VERIFY_WITH_TIMEOUT(home->actions()->pending() == 0 && store->openNoteLeftUnread().isEmpty(), 30000);
   settle();
   EXPECT_EQ(store->currentEntity(), nullptr);
   EXPECT_EQ(home->view()->right()->body(), RightSide::Body::newNote);

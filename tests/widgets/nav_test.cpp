@@ -1,6 +1,8 @@
 // The navigation column: rows and drop rules as data (damaged trees
 // included), and the panel in the home window over a real store.
 #include "home_fixture.h"
+
+#include "dataMachine/note_import.h"
 #include "dataMachine/machine_testing.h"
 #include "editor/editor_machine.h"
 #include "editor/editor_machine_testing.h"
@@ -158,7 +160,7 @@ TEST(NavRows, AKilledNestedImportLeavesEveryNoteItWroteInTheTree) {
     const EntityPtr keep = note("keep", "", {});
     QList<EntityPtr> indexed{keep};
     store_testing::writeNoteFile(*keep);
-    for (int i = 0; i < c.written; ++i) NoteMachine::writeImportedNoteFile(*walk[i], file::localPath(), file::kMaxNoteFileBytes);
+    for (int i = 0; i < c.written; ++i) note_import::writeImportedNoteFile(*walk[i], file::localPath(), file::kMaxNoteFileBytes);
     indexed += walk.mid(0, c.indexed);
     store_testing::writeIndex(indexed, {{"curEntity", "keep"}});
 
@@ -264,7 +266,7 @@ protected:
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at);
     settle();
   }
-  QString guide(int i) const { return store->guideIds()[i]; }
+  QString guide(int i) const { return store->guides().ids()[i]; }
   void expand(const QString &id) {
     if (!store->getEntityById(id)->isOpen) click(list()->rowOfNote(id), FoldList::Part::arrow);
     ASSERT_TRUE(store->getEntityById(id)->isOpen);

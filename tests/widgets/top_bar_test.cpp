@@ -578,7 +578,7 @@ TEST_F(TopBarTest, BackgroundPdfIsCopiedLinkedAndReloaded) {
     openDialog.answer = source;
   }
   QStringList stored = QDir(data + "/file").entryList(QDir::Files);  // besides the guide's pictures
-  for (const QString &picture : NoteMachine::guidePictures()) stored.removeAll(picture);
+  for (const QString &picture : GuideNotes::pictures()) stored.removeAll(picture);
   EXPECT_EQ(stored.size(), 1);
 }
 

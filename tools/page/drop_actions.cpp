@@ -53,7 +53,7 @@ std::optional<QString> run(const page_actions::Action &action, NotePage *page, b
   if (!drop.isAccepted()) return QStringLiteral("the note area took no file drop");
   FileDragTarget *target = page->fileDragTarget();
   // The blocks come when their copies are whole.
-  if (!page_actions::waitFor([&] { return target->queue().pending() == 0 && NoteMachine::pendingCopies() == 0; }, 60000))
+  if (!page_actions::waitFor([&] { return target->queue().pending() == 0 && StoredFiles::pendingCopies() == 0; }, 60000))
     return QStringLiteral("the dropped files were not handled within 60 s");
   return std::nullopt;
 }

@@ -224,7 +224,7 @@ std::optional<QString> run(RichEditor &editor, const QStringList &parts) {
     if (action == QLatin1String("local")) {
       if (auto error = clickButton(w, QStringLiteral("localButton"), QStringLiteral("\"本地\""))) return error;
       // The block takes the picture when its copy is whole.
-      if (!page_actions::waitFor([] { return NoteMachine::pendingCopies() == 0; }, 60000))
+      if (!page_actions::waitFor([] { return StoredFiles::pendingCopies() == 0; }, 60000))
         return QStringLiteral("the picked file was not copied within 60 s");
       return std::nullopt;
     }

@@ -408,7 +408,7 @@ int main(int argc, char **argv) {
       std::exit(fail(QStringLiteral("no idle window within %1 s").arg(kIdleTimeoutMs / 1000), 3));
     }
   };
-  idle([store] { return store->isLoaded() && store->unreadOpenNote().isEmpty(); });
+  idle([store] { return store->isLoaded() && store->openNoteLeftUnread().isEmpty(); });
 
   if (!a.theme.isEmpty()) {
     // For this run only: the index file is not written.

@@ -97,7 +97,7 @@ int runFile(NoteMachine &m, QStringList args, int waitMs) {
     }
     if (args.size() != 1) return cloudUsage();
     QString error;
-    const QString link = m.saveWithoutUploadFile(QFileInfo(args[0]).absoluteFilePath(), size, &error);
+    const QString link = m.storedFiles().saveWithoutUploadFile(QFileInfo(args[0]).absoluteFilePath(), size, &error);
     if (link.isEmpty()) {
       std::fprintf(stderr, "korvane-store: %s\n", qPrintable(error));
       return 1;

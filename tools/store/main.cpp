@@ -63,6 +63,7 @@
 #include "base/file.h"
 #include "base/folder_lock.h"
 #include "dataMachine/machine.h"
+#include "dataMachine/note_import.h"
 #include "web/token_store.h"
 #include "web/web_client.h"
 
@@ -192,7 +193,7 @@ int run(NoteMachine &m, const QString &command, QStringList args) {
   if (command == QLatin1String("import")) {
     const QString parent = takeOption(args, "--parent").value_or(QString());
     if (args.size() != 1) return usage();
-    const QString id = m.importFile(QFileInfo(args[0]).absoluteFilePath(), parent);
+    const QString id = note_import::importFile(m, QFileInfo(args[0]).absoluteFilePath(), parent);
     if (id.isEmpty()) return fail(QStringLiteral("cannot import %1").arg(args[0]));
     m.save();
     print({id});

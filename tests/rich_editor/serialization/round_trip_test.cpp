@@ -28,8 +28,8 @@ void expectStable(const QString &content, const char *name) {
 
 TEST(MarkdownRoundTrip, GuideNotes) {
   NoteMachine machine;
-  ASSERT_EQ(machine.guideContents().size(), 6);
-  for (const QString &content : machine.guideContents()) {
+  ASSERT_EQ(machine.guides().contents().size(), 6);
+  for (const QString &content : machine.guides().contents()) {
     expectStable(content, "guide");
     // Every character of the guide survives the pass (markers may be normalised).
     EXPECT_EQ(dumpDocument(*deserializeMarkdownToDocument(asOpened(content))),

@@ -1,6 +1,7 @@
 // Stored attachments: copying a chosen file into the data folder's "file"
-// folder under a new name and the link text that names it (the cloud copies
-// are SyncService's, sync_cloud.cpp).
+// folder under a new name and the link text that names it.
+#include "dataMachine/stored_files.h"
+
 #include "base/file.h"
 #include "base/job.h"
 #include "dataMachine/cloud_files.h"
@@ -36,19 +37,21 @@ QString timeUuid() {
 }
 }  // namespace
 
-QString NoteMachine::remoteFileAddress(const QString &name) const {
-  const QString userId = s_.userInfo.value(QStringLiteral("id")).toString();
-  if (!sync_->canSync() || userId.isEmpty()) return {};
-  const QString host = s_.deployment.fileHostUrl();
+StoredFiles::StoredFiles(NoteMachine &store) : QObject(&store), store_(store) {}
+
+QString StoredFiles::remoteFileAddress(const QString &name) const {
+  const QString userId = store_.account().userInfo().value(QStringLiteral("id")).toString();
+  if (!store_.sync().canSync() || userId.isEmpty()) return {};
+  const QString host = store_.deployment().fileHostUrl();
   if (host.isEmpty()) return {};
   return cloud_files::joinAddress(host, userId + QLatin1Char('/') + name);
 }
 
-QString NoteMachine::getOldFilePath(const QString &base, const QString &extension,
+QString StoredFiles::getOldFilePath(const QString &base, const QString &extension,
                                    std::optional<qint64> fileSize) const {
   const QString name = base + u'.' + extension;
-  const bool cloud = sync_->canSync();
-  if (cloud && s_.userInfo.value(QStringLiteral("id")).toString().isEmpty()) return name;
+  const bool cloud = store_.sync().canSync();
+  if (cloud && store_.account().userInfo().value(QStringLiteral("id")).toString().isEmpty()) return name;
   QString link = name;
   if (fileSize) link += kSep + QString::number(*fileSize);
   if (const QString remote = remoteFileAddress(name); cloud && !remote.isEmpty()) link += kSep + remote;
@@ -96,14 +99,14 @@ CopyPlan planCopy(const QString &source, const QString &extension) {
 }
 }  // namespace
 
-QString NoteMachine::storedFileLink(const QString &name, std::optional<qint64> size) const {
+QString StoredFiles::storedFileLink(const QString &name, std::optional<qint64> size) const {
   QString link = name;
   if (size) link += kSep + QString::number(*size);
   if (const QString remote = remoteFileAddress(name); !remote.isEmpty()) link += kSep + remote;
   return link;
 }
 
-QString NoteMachine::saveFileLocal(std::optional<qint64> size, const QString &source, const QString &extension,
+QString StoredFiles::saveFileLocal(std::optional<qint64> size, const QString &source, const QString &extension,
                                    QString *error) {
   const CopyPlan plan = planCopy(source, extension);
   QString why = plan.error;
@@ -122,7 +125,7 @@ QString NoteMachine::saveFileLocal(std::optional<qint64> size, const QString &so
   return storedFileLink(plan.name, size);
 }
 
-QString NoteMachine::saveWithoutUploadFile(const QString &path, std::optional<qint64> fileSize, QString *error) {
+QString StoredFiles::saveWithoutUploadFile(const QString &path, std::optional<qint64> fileSize, QString *error) {
   return saveFileLocal(fileSize, path, extensionOfPath(path), error);
 }
 
@@ -144,14 +147,14 @@ struct CopyEnd {
 };
 }  // namespace
 
-int NoteMachine::pendingCopies() { return copiesPending(); }
+int StoredFiles::pendingCopies() { return copiesPending(); }
 
-qint64 &NoteMachine::largeCopyBytes() {
+qint64 &StoredFiles::largeCopyBytes() {
   static qint64 bytes = qint64(20) << 20;
   return bytes;
 }
 
-void NoteMachine::saveFileLocalAsync(std::optional<qint64> size, const QString &source, const QString &extension,
+void StoredFiles::saveFileLocalAsync(std::optional<qint64> size, const QString &source, const QString &extension,
                                      QObject *context, CopyDone done, CopyProgress progress) {
   const CopyPlan plan = planCopy(source, extension);
   if (!plan.error.isEmpty()) {
@@ -162,7 +165,7 @@ void NoteMachine::saveFileLocalAsync(std::optional<qint64> size, const QString &
   // One copy at a time, in the order asked: dropped files answer in their
   // order and do not share the disk's bandwidth. A copy whose asker goes is
   // cancelled between chunks; a quit cancels and joins it.
-  QPointer<NoteMachine> self(this);
+  QPointer<StoredFiles> self(this);
   const bool tell = plan.total > largeCopyBytes();
   auto end = std::make_shared<CopyEnd>();
   end->target = plan.target;
@@ -190,12 +193,12 @@ void NoteMachine::saveFileLocalAsync(std::optional<qint64> size, const QString &
       });
 }
 
-void NoteMachine::saveFileAsync(const QString &path, std::optional<qint64> fileSize, QObject *context, CopyDone done,
+void StoredFiles::saveFileAsync(const QString &path, std::optional<qint64> fileSize, QObject *context, CopyDone done,
                                 CopyProgress progress) {
   saveFileLocalAsync(fileSize, path, extensionOfPath(path), context, std::move(done), std::move(progress));
 }
 
-QString NoteMachine::getNewFilePath(QString *error) {
+QString StoredFiles::getNewFilePath(QString *error) {
   const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".m4a");
   try {
     file::saveImage(name, QByteArray());
@@ -206,7 +209,7 @@ QString NoteMachine::getNewFilePath(QString *error) {
   return storedFileLink(name, std::nullopt);
 }
 
-QString NoteMachine::getNewFilePathSecond() const {
+QString StoredFiles::getNewFilePathSecond() const {
   const QString name = timeUuid() + QStringLiteral(".png");
   return storedFileLink(name, std::nullopt);
 }
