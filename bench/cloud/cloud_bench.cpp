@@ -100,7 +100,7 @@ void BM_Upload200MB(benchmark::State &state) {
   const QString link = name + QStringLiteral("||") + f.store.fileHostUrl() + QStringLiteral("/u1/") + name;
   for (auto _ : state)
     timeTransfer(state, [&](Done done, const std::shared_ptr<Counting> &watch) {
-      f.store.sync().upLoadFile(link, QStringLiteral("bin"), std::move(done), watch);
+      f.store.sync().uploadFile(link, QStringLiteral("bin"), std::move(done), watch);
     });
 }
 BENCHMARK(BM_Upload200MB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -33,7 +33,7 @@ struct Flowchart {
   QString dragged;
 
   explicit Flowchart(bool filled = true) {
-    policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+    policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChart"));
     if (!filled) return;
     CanvasModel &model = context.canvasModel();
     const QStringList types = allTypes();

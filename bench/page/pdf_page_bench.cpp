@@ -50,7 +50,7 @@ struct PdfPage : PageWindow {
   // The canvas as high as the PDF's pages, with the PDF or without.
   void growToAllPages() {
     note->update({.height = int(kPages * 1286)});
-    em->culPaintSize();
+    em->updatePaintSize();
     paint();
   }
   // The lowest page row in view.

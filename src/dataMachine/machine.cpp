@@ -107,15 +107,15 @@ void NoteMachine::reportFailure(const QString &message) {
   });
 }
 
-bool NoteMachine::isMadeLater(const Entity &e) {
+bool NoteMachine::isLargeNote(const Entity &e) {
   if (!e.isContentLoaded()) return false;
   qsizetype chars = e.content->size() + e.flowChartContent.size() + e.mindMapContent.size();
   // Strokes count as written: a drawing of many is as large as a long text.
   for (const QString &stroke : e.paint) {
-    if (chars >= kMadeLaterChars) break;
+    if (chars >= kLargeNoteChars) break;
     chars += stroke.size();
   }
-  return chars >= kMadeLaterChars;
+  return chars >= kLargeNoteChars;
 }
 
 bool NoteMachine::writeEntity(const EntityPtr &e, bool oncePerNote, const QByteArray *built) {
@@ -132,7 +132,7 @@ bool NoteMachine::queueEntity(const EntityPtr &e, Report report, const QByteArra
     // data folder) is left alone, and the change stays in memory.
     std::optional<QByteArray> bytes;
     std::function<QByteArray()> make;
-    if (!built && isMadeLater(*e)) {
+    if (!built && isLargeNote(*e)) {
       // A large record's bytes are made on the writer's thread, from a copy
       // of it as it is now.
       if (e->width == 0) e->width = Entity::kDefaultWidth;
@@ -154,7 +154,7 @@ bool NoteMachine::queueEntity(const EntityPtr &e, Report report, const QByteArra
     // false: the change stays in memory and goes with the writer, and a
     // caller that waits for it to be stored (the change loop) tries again.
     const bool failedBefore = writes_.unsaved.contains(e->id) && report != Report::quiet;
-    queueFile({.kind = Flight::Kind::note,
+    queueFile({.kind = PendingWrite::Kind::note,
                .path = e->filePath(),
                .id = e->id,
                .bytes = bytes ? std::move(*bytes) : QByteArray(),
@@ -174,25 +174,25 @@ bool NoteMachine::queueEntity(const EntityPtr &e, Report report, const QByteArra
   }
 }
 
-void NoteMachine::queueFile(Flight flight) {
+void NoteMachine::queueFile(PendingWrite write) {
   const QString &folder = s_.localPath;
-  const QString key = folder + u'/' + flight.path;
+  const QString key = folder + u'/' + write.path;
   NoteWriter &writer = NoteWriter::shared();
-  const bool replaced = flight.kind == Flight::Kind::removal ? writer.remove(folder, flight.path)
-                        : flight.make                         ? writer.write(folder, flight.path, flight.make)
-                                                             : writer.write(folder, flight.path, flight.bytes);
-  Flight &slot = writes_.flights[key];
-  flight.count = slot.count + (replaced ? 0 : 1);
-  slot = std::move(flight);
+  const bool replaced = write.kind == PendingWrite::Kind::removal ? writer.remove(folder, write.path)
+                        : write.make                         ? writer.write(folder, write.path, write.make)
+                                                             : writer.write(folder, write.path, write.bytes);
+  PendingWrite &slot = writes_.pending[key];
+  write.count = slot.count + (replaced ? 0 : 1);
+  slot = std::move(write);
 }
 
 void NoteMachine::onWritten(const QString &key, bool ok, const QString &reason) {
-  auto it = writes_.flights.find(key);
-  if (it == writes_.flights.end()) return;  // another store's file
-  const Flight f = *it;
-  if (--it->count <= 0) writes_.flights.erase(it);
+  auto it = writes_.pending.find(key);
+  if (it == writes_.pending.end()) return;  // another store's file
+  const PendingWrite f = *it;
+  if (--it->count <= 0) writes_.pending.erase(it);
   const bool quiet = f.report == Report::quiet ||
-                     (f.report == Report::oncePerNote && f.kind == Flight::Kind::note && writes_.reported.contains(f.id));
+                     (f.report == Report::oncePerNote && f.kind == PendingWrite::Kind::note && writes_.reported.contains(f.id));
   auto report = [&](const QString &what) {
     if (quiet) {
       qCWarning(lcMachine) << "cannot write" << f.path << "again:" << reason;
@@ -200,20 +200,20 @@ void NoteMachine::onWritten(const QString &key, bool ok, const QString &reason) 
     }
     reportWriteError(what, file::FileError(reason.toStdString()));
   };
-  if (!writes_.flights.contains(key)) {
+  if (!writes_.pending.contains(key)) {
     // The file's last answer: who waited for it hears it.
     for (const WriteWaiter &w : writes_.waiters.take(key))
       if (w.context) w.done(ok);
   }
   switch (f.kind) {
-    case Flight::Kind::picture:
+    case PendingWrite::Kind::picture:
       // A guide picture is shipped with the program: a failure costs only the picture.
       if (!ok) qCWarning(lcMachine) << "guide picture" << f.path << "not written:" << reason;
       return;
-    case Flight::Kind::file:
+    case PendingWrite::Kind::file:
       if (!ok) report(f.path);
       return;
-    case Flight::Kind::index:
+    case PendingWrite::Kind::index:
       if (indexAnswered(f, ok)) {
         if (f.path == indexName()) index_.failing = index_.dirty = true;
         return;
@@ -238,7 +238,7 @@ void NoteMachine::onWritten(const QString &key, bool ok, const QString &reason) 
       // The notes whose writes failed go again, quietly.
       if (!writes_.unsaved.isEmpty() || !writes_.unremoved.isEmpty()) retryFailedWrites();
       return;
-    case Flight::Kind::note:
+    case PendingWrite::Kind::note:
       if (ok) {
         writes_.unsaved.remove(f.id);
         writes_.reported.remove(f.id);
@@ -267,7 +267,7 @@ void NoteMachine::onWritten(const QString &key, bool ok, const QString &reason) 
       }
       if (!quiet) writes_.reported.insert(f.id);
       return report(f.path);
-    case Flight::Kind::removal:
+    case PendingWrite::Kind::removal:
       if (ok) {
         writes_.unremoved.remove(f.id);
         return;
@@ -284,12 +284,12 @@ void NoteMachine::retryFailedWrites() {
     const EntityPtr e = s_.entityMap.value(it.key());
     if (e && (e->isContentLoaded() || it->isEmpty())) queueEntity(e, Report::quiet);
     else if (!it->isEmpty())
-      queueFile({.kind = Flight::Kind::note, .path = Entity::filePathFor(it.key()), .id = it.key(), .bytes = *it,
+      queueFile({.kind = PendingWrite::Kind::note, .path = Entity::filePathFor(it.key()), .id = it.key(), .bytes = *it,
                  .report = Report::quiet});
   }
   for (const QString &id : QSet<QString>(writes_.unremoved)) {
     if (s_.entityMap.contains(id)) writes_.unremoved.remove(id);
-    else queueFile({.kind = Flight::Kind::removal, .path = Entity::filePathFor(id), .id = id, .report = Report::quiet});
+    else queueFile({.kind = PendingWrite::Kind::removal, .path = Entity::filePathFor(id), .id = id, .report = Report::quiet});
   }
 }
 
@@ -300,7 +300,7 @@ bool NoteMachine::removeEntityFile(const EntityPtr &e) {
   // A failed write of the note is no longer wanted.
   writes_.unsaved.remove(e->id);
   writes_.serials.insert(e->id, ++writes_.lastSerial);
-  queueFile({.kind = Flight::Kind::removal, .path = path, .id = e->id});
+  queueFile({.kind = PendingWrite::Kind::removal, .path = path, .id = e->id});
   return true;
 }
 
@@ -358,17 +358,17 @@ bool NoteMachine::writeDataFile(const QString &path, QByteArray bytes, const QOb
     reportWriteError(path, file::FileError("not a regular file inside the data folder: " + path.toStdString()));
     return false;
   }
-  queueFile({.kind = Flight::Kind::file, .path = path, .bytes = std::move(bytes)});
+  queueFile({.kind = PendingWrite::Kind::file, .path = path, .bytes = std::move(bytes)});
   if (done) whenWritten(path, context, std::move(done));
   return true;
 }
 
-bool NoteMachine::isWriting(const QString &path) const { return writes_.flights.contains(s_.localPath + u'/' + path); }
+bool NoteMachine::isWriting(const QString &path) const { return writes_.pending.contains(s_.localPath + u'/' + path); }
 
 QStringList NoteMachine::storedFilesWriting(const QString &text) const {
   static const QString kFolder = QStringLiteral("file/"), kPrefix = QStringLiteral("{FILE}/");
   QStringList out;
-  for (const Flight &f : writes_.flights)
+  for (const PendingWrite &f : writes_.pending)
     if (f.path.startsWith(kFolder) && text.contains(kPrefix + f.path.mid(kFolder.size())))
       out << f.path;
   return out;

@@ -188,8 +188,8 @@ public:
   // A loaded record of this many characters of text and layers (its strokes
   // among them) or more has its file's bytes made on the writer's thread,
   // from a copy of it.
-  static constexpr qsizetype kMadeLaterChars = qsizetype(1) << 20;
-  static bool isMadeLater(const Entity &e);
+  static constexpr qsizetype kLargeNoteChars = qsizetype(1) << 20;
+  static bool isLargeNote(const Entity &e);
   // The largest note file this store writes or takes from the service or an
   // import (file::kMaxNoteFileBytes, what it reads back; tests lower it).
   qint64 noteFileLimit() const { return noteFileLimit_; }
@@ -549,7 +549,7 @@ private:
   // An index write whose text the writer's thread makes (machine_store.cpp).
   struct IndexWrite;
   // A file queued with the writer: what its answer is about.
-  struct Flight {
+  struct PendingWrite {
     enum class Kind { note, removal, index, picture, file };
     Kind kind = Kind::note;
     QString path;  // relative to the data folder
@@ -561,12 +561,12 @@ private:
     std::function<QByteArray()> make;
     std::shared_ptr<IndexWrite> index;
   };
-  // Who waits for a flight's last answer (whenWritten), by the writer's key.
+  // Who waits for a write's last answer (whenWritten), by the writer's key.
   struct WriteWaiter {
     QPointer<const QObject> context;
     std::function<void(bool ok)> done;
   };
-  void queueFile(Flight flight);
+  void queueFile(PendingWrite write);
   void onWritten(const QString &key, bool ok, const QString &reason);
   // A file of the data folder as the store leaves it: queued bytes, failed
   // bytes kept in memory, else the disk.
@@ -594,7 +594,7 @@ private:
   index_text::Copy indexCopy() const;
   // An index write answered: the summary texts it made kept as the records'
   // caches; true when it failed for a text too large (told as such here).
-  bool indexAnswered(const Flight &f, bool ok);
+  bool indexAnswered(const PendingWrite &f, bool ok);
   // Marks the index changed; edits alone (oncePerNote) have its failure
   // told once, any other change every time.
   bool markIndex(Report report);
@@ -726,8 +726,8 @@ private:
     // Counts the writes and removals of each note's file (noteWriteSerial).
     QHash<QString, quint64> serials;
     quint64 lastSerial = 0;
-    QHash<QString, Flight> flights;  // by the writer's key
-    // Who waits for a flight's last answer (whenWritten), by the writer's key.
+    QHash<QString, PendingWrite> pending;  // by the writer's key
+    // Who waits for a write's last answer (whenWritten), by the writer's key.
     mutable QHash<QString, QList<WriteWaiter>> waiters;
     // Note files whose write or deletion failed; retried after the next
     // index save. A failed note keeps the bytes of its last write when its

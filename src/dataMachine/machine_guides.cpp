@@ -60,7 +60,7 @@ void NoteMachine::writeGuidePictures() {
     const QByteArray bytes = shipped.compressionAlgorithm() == QResource::NoCompression
                                  ? QByteArray::fromRawData(reinterpret_cast<const char *>(shipped.data()), shipped.size())
                                  : shipped.uncompressedData();
-    queueFile({.kind = Flight::Kind::picture, .path = path, .bytes = bytes, .report = Report::quiet});
+    queueFile({.kind = PendingWrite::Kind::picture, .path = path, .bytes = bytes, .report = Report::quiet});
   }
 }
 

@@ -672,7 +672,7 @@ index_text::Copy NoteMachine::indexCopy() const {
   return c;
 }
 
-bool NoteMachine::indexAnswered(const Flight &f, bool ok) {
+bool NoteMachine::indexAnswered(const PendingWrite &f, bool ok) {
   if (!f.index || !f.index->done.load(std::memory_order_acquire)) return false;
   index_text::keepTexts(f.index->copy, f.index->made);
   if (ok || !f.index->tooLarge) return false;
@@ -720,7 +720,7 @@ bool NoteMachine::writeIndex(const QString &name) {
     // Copied here, made into text on the writer's thread.
     auto index = std::make_shared<IndexWrite>();
     index->copy = indexCopy();
-    queueFile({.kind = Flight::Kind::index, .path = name, .report = report, .make = [index] { return index->bytes(); },
+    queueFile({.kind = PendingWrite::Kind::index, .path = name, .report = report, .make = [index] { return index->bytes(); },
                .index = index});
   } catch (const std::exception &ex) {
     // Kept for the next save.

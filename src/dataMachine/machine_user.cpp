@@ -76,20 +76,20 @@ void NoteMachine::deleteAccountNotes(std::function<void()> removed, std::functio
         // Queued with the writer at once: thousands of removals cost one wake
         // of its thread.
         QStringList paths;
-        QList<Flight> flights;
+        QList<PendingWrite> pending;
         for (const EntityPtr &e : std::as_const(chosen.removed)) {
           const QString path = e->filePath();
           writes_.unsaved.remove(e->id);
           writes_.serials.insert(e->id, ++writes_.lastSerial);
-          flights.append({.kind = Flight::Kind::removal, .path = path, .id = e->id});
+          pending.append({.kind = PendingWrite::Kind::removal, .path = path, .id = e->id});
           paths << path;
         }
         const QString &into = s_.localPath;
         const QSet<QString> replaced = NoteWriter::shared().remove(into, paths);
-        for (Flight &flight : flights) {
-          Flight &slot = writes_.flights[into + u'/' + flight.path];
-          flight.count = slot.count + (replaced.contains(flight.path) ? 0 : 1);
-          slot = std::move(flight);
+        for (PendingWrite &write : pending) {
+          PendingWrite &slot = writes_.pending[into + u'/' + write.path];
+          write.count = slot.count + (replaced.contains(write.path) ? 0 : 1);
+          slot = std::move(write);
         }
         releaseIndex();
         // Once the writer removed them: the next store's load does not look

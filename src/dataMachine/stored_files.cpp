@@ -198,7 +198,7 @@ void StoredFiles::saveFileAsync(const QString &path, std::optional<qint64> fileS
   saveFileLocalAsync(fileSize, path, extensionOfPath(path), context, std::move(done), std::move(progress));
 }
 
-QString StoredFiles::getNewFilePath(QString *error) {
+QString StoredFiles::newRecordingFile(QString *error) {
   const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".m4a");
   try {
     file::saveImage(name, QByteArray());
@@ -209,7 +209,7 @@ QString StoredFiles::getNewFilePath(QString *error) {
   return storedFileLink(name, std::nullopt);
 }
 
-QString StoredFiles::getNewFilePathSecond() const {
+QString StoredFiles::newPictureLink() const {
   const QString name = timeUuid() + QStringLiteral(".png");
   return storedFileLink(name, std::nullopt);
 }

@@ -44,10 +44,10 @@ public:
   // A new empty recording file in the "file" folder (a UUID and ".m4a") and
   // its link text: the name, then "||" + the cloud address when sync is
   // possible. "" when the file could not be made; *error then says why.
-  QString getNewFilePath(QString *error = nullptr);
+  QString newRecordingFile(QString *error = nullptr);
   // The link text of a new picture file (a time-based UUID and ".png", then
   // "||" + the cloud address when sync is possible); nothing is made.
-  QString getNewFilePathSecond() const;
+  QString newPictureLink() const;
   // The text of an existing stored file: name "." extension, "||" + size when
   // given, "||" + its cloud address when sync is possible (name alone when
   // sync is possible but no user id is known).

@@ -77,7 +77,7 @@ void SyncService::uploadImageToOss(const QString &localPath, const QString &key,
   });
 }
 
-void SyncService::upLoadFile(const QString &link, const QString &type, UploadDone done,
+void SyncService::uploadFile(const QString &link, const QString &type, UploadDone done,
                              std::shared_ptr<TransferWatch> watch) {
   auto refuse = [this, &done, &watch] {
     if (watch) watch->setIsLoading(false), watch->setProgress(0);

@@ -349,7 +349,7 @@ bool SyncService::keepUnsent(ServiceNote &note) {
   return !now.empty();
 }
 
-void SyncService::checkDockApi(const QString &id, qint64 updateTime, ResultDone done) {
+void SyncService::checkNoteVersion(const QString &id, qint64 updateTime, ResultDone done) {
   if (QVariantMap v = verifyCloud(); !syncOk(v)) return answerLater(std::move(done), v);
   if (EntityPtr e = store_.entityMap().value(id); e && e->updateTime == updateTime) updateTime = reportedTime(*e);
   store_.webClient().post(QStringLiteral("/doc/check"), OJson{{"docId", jsonutil::toStd(id)}, {"updateTime", updateTime}}, this,

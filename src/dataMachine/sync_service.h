@@ -102,7 +102,7 @@ public:
   bool isUpdating() const { return isUpdating_; }
   // POST "/doc/check": {"status": "OK", "isNeedUpdate"}. The note's own time
   // goes as reportedTime().
-  void checkDockApi(const QString &id, qint64 updateTime, ResultDone done = {});
+  void checkNoteVersion(const QString &id, qint64 updateTime, ResultDone done = {});
   // Uploads one note through "/doc/save" and merges the service's version:
   // {"status": "OK"}.
   void getDockNewApi(const QString &id, ResultDone done = {});
@@ -221,7 +221,7 @@ public:
   // sync is not possible, the link names no cloud copy or no safe stored
   // file, the key pair cannot be had or the transfer failed. The watch
   // follows the sent fraction; its isLoading clears at the end.
-  void upLoadFile(const QString &link, const QString &type, UploadDone done = {},
+  void uploadFile(const QString &link, const QString &type, UploadDone done = {},
                   std::shared_ptr<TransferWatch> watch = {});
   // Posts one file to the object store under key (the signed form).
   void uploadImageToOss(const QString &localPath, const QString &key, const QString &type, UploadDone done,

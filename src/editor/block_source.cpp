@@ -231,7 +231,7 @@ void saveImage(NoteMachine &store, const QString &path, QObject *context, std::f
                         if (!out.ok() && out.error.isEmpty()) out.error = QStringLiteral("无法保存图片");
                         if (out.ok())
                           QTimer::singleShot(1000, context, guard(lcBlockSource, "upload image", [storeRef, ref, extension] {
-                                               if (storeRef) storeRef->sync().upLoadFile(ref, extension);
+                                               if (storeRef) storeRef->sync().uploadFile(ref, extension);
                                              }));
                         guarded(lcBlockSource, "image saved", [&] { done(out); });
                       });

@@ -84,7 +84,7 @@ void EditorMachine::beginPictureCapture(const QColor &background) {
   g.positionX = 0;
   g.currentPage = 1;
   g.currentPageX = 1;
-  culPaintSize(false);
+  updatePaintSize(false);
   updateRenderList(false);
   g.renderOffset = QPointF(0, 0);
   g.renderWidth = *g.maxWidth;
@@ -102,7 +102,7 @@ void EditorMachine::endPictureExport(const std::optional<QColor> &background) {
   if (background) s_.exported.bgColor = background;
   s_.geometry.maxWidth.reset();
   s_.geometry.maxHeight.reset();
-  culPaintSize();
+  updatePaintSize();
   s_.exported.pictureAsked = s_.exported.pictureTextOnly = false;
   refresh();
 }

@@ -20,7 +20,7 @@ double EditorMachine::getMaxHeight() const {
   return std::max({s_.geometry.contentHeight, double(s_.note.entity->height), double(s_.geometry.fitted.height())});
 }
 
-void EditorMachine::culPaintSize(bool needRefresh) {
+void EditorMachine::updatePaintSize(bool needRefresh) {
   const double w = getMaxWidth();
   const double h = getMaxHeight();
   const double tile = pageTileHeight();
@@ -40,7 +40,7 @@ void EditorMachine::setPdfPageHeight(double height) {
   if (!std::isfinite(height) || height < 0 || height == s_.exported.pdfPageHeight) return;
   s_.exported.pdfPageHeight = height;
   positionToPageNum();
-  culPaintSize();
+  updatePaintSize();
 }
 
 void EditorMachine::backgroundInserted(const QString &noteId, const QString &bgFilePath) {
@@ -203,7 +203,7 @@ void EditorMachine::updatePageY(std::optional<int> newHeight, std::function<void
     const EntityPtr current = note.lock();
     if (!current || current != s_.note.entity) return;
     saveEntity(current, {.height = target}, NoteWrite::geometry);
-    culPaintSize();
+    updatePaintSize();
     notify(EditorChange::geometry);
     if (cb) cb(target);
   });
@@ -217,7 +217,7 @@ void EditorMachine::updatePageX(std::optional<int> newWidth, std::function<void(
     const EntityPtr current = note.lock();
     if (!current || current != s_.note.entity) return;
     saveEntity(current, {.width = target}, NoteWrite::geometry);
-    culPaintSize();
+    updatePaintSize();
     notify(EditorChange::geometry);
     if (cb) cb(target);
   });
@@ -228,7 +228,7 @@ void EditorMachine::setFittedSize(QSize size) {
   const double w = getMaxWidth(), h = getMaxHeight();
   s_.geometry.fitted = size;
   if (getMaxWidth() == w && getMaxHeight() == h) return;
-  culPaintSize();
+  updatePaintSize();
   notify(EditorChange::geometry);
 }
 
@@ -245,7 +245,7 @@ void EditorMachine::resetView() {
 
 void EditorMachine::reLocate() {
   resetView();
-  culPaintSize();
+  updatePaintSize();
   notify(EditorChange::geometry);
 }
 

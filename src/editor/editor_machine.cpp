@@ -242,7 +242,7 @@ std::shared_ptr<DiagramLayerObjects> EditorMachine::makeDiagramLayer(EditorLayer
   DiagramLayerObjects *raw = layer.get();
   QObject::connect(&layer->policySet(), &LayerPolicySet::recordChangedQuietly, &layer->policySet(),
                    [raw] { raw->watch().markChanged(); });
-  layer->policySet().canvasWriter().state->setEditorType(flow ? QStringLiteral("FlowChat") : QStringLiteral("MindMap"));
+  layer->policySet().canvasWriter().state->setEditorType(flow ? QStringLiteral("FlowChart") : QStringLiteral("MindMap"));
   return layer;
 }
 
@@ -350,7 +350,7 @@ void EditorMachine::reInit(const EntityPtr &note, ReadLayers &&ready) {
   loadDiagram(EditorLayer::mind, mind.isEmpty() || mind == emptyDiagramData_ ? defaultMindData_ : mind,
               defaultMindData_, &ready.mind);
 
-  culPaintSize();
+  updatePaintSize();
   s_.note.isInit = false;
   notify(EditorChange::note);
   if (note->paintDamaged) {

@@ -294,7 +294,7 @@ public:
   double pageTileHeight() const {
     return s_.exported.pdfPageHeight != 0 ? s_.exported.pdfPageHeight : s_.geometry.pageHeight;
   }
-  void culPaintSize(bool needRefresh = true);
+  void updatePaintSize(bool needRefresh = true);
   void updateRenderList(bool needRefresh = true);
   // Scrolling: clamped to the canvas (120 px past its far edges); notifies
   // when the page row or column changed, or when asked. Non-finite values

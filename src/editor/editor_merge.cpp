@@ -182,7 +182,7 @@ bool EditorMachine::mergeOpenNote(const EntityPtr &note) {
   }
   setIsCurEntityEmpty(TextAutosave::isDocumentEmpty(s_.note.documentEditor->document()));
   if (resized) {
-    culPaintSize();
+    updatePaintSize();
     notify(EditorChange::geometry);
   }
   if (background || grid) notify(EditorChange::layer);

@@ -119,7 +119,7 @@ void EditorMachine::reloadRead(EditorLayer kind, quint64 ticket, const std::shar
       slot.known.emplace(layer->watch().revision(), done.text);
       return;
     }
-    layer->policySet().canvasWriter().state->setEditorType(kind == EditorLayer::flow ? QStringLiteral("FlowChat")
+    layer->policySet().canvasWriter().state->setEditorType(kind == EditorLayer::flow ? QStringLiteral("FlowChart")
                                                                                     : QStringLiteral("MindMap"));
     layer->watch().markChanged();
     slot.known.emplace(layer->watch().revision(), done.text);

@@ -261,7 +261,7 @@ bool EditorMachine::resetDiagram(EditorLayer kind, const EntityPtr &note, const 
     CanvasWriter &writer = layer->policySet().canvasWriter();
     writer.model->removeAllComponents();
     writer.model->deserializeDiagram(std::move(data));
-    writer.state->setEditorType(flow ? QStringLiteral("FlowChat") : QStringLiteral("MindMap"));
+    writer.state->setEditorType(flow ? QStringLiteral("FlowChart") : QStringLiteral("MindMap"));
     layer->watch().markChanged();
   }
   const bool written = storeDiagramText(kind, note, json);

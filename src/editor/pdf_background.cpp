@@ -235,6 +235,6 @@ void PdfBackground::fitNow() {
   if (h >= fit.s && fit.s + 600 >= h) return;
   store_->saveEditedEntity(note_, {.height = fit.s}, NoteWrite::geometry);
   store_->sync().updateExtraApi(note_->id, QStringLiteral("height"), fit.s);
-  em_->culPaintSize();
+  em_->updatePaintSize();
   em_->refresh({.what = EditorChange::geometry});
 }

@@ -390,7 +390,7 @@ void NewFileComponent::stopRecordDone() {
                          auto node = weak.lock();
                          if (!node || !storeRef) return;
                          // The transfer clears the card's loading state when it ends, well or not.
-                         storeRef->sync().upLoadFile(link, extension, {}, NodeWatch<FileNode>::of(node));
+                         storeRef->sync().uploadFile(link, extension, {}, NodeWatch<FileNode>::of(node));
                        }));
   }
   if (inputs_.documentChanged) inputs_.documentChanged();
@@ -454,7 +454,7 @@ void NewFileComponent::upload() {
   QPointer<NewFileComponent> self(this);
   // Only a copy the store took renames the source; otherwise the old source
   // stays and the card is idle again (the transfer clears its state).
-  store->sync().upLoadFile(link, extension, guard(lcEditorGestures, "file uploaded", [self, node, link, canSync](bool uploaded) {
+  store->sync().uploadFile(link, extension, guard(lcEditorGestures, "file uploaded", [self, node, link, canSync](bool uploaded) {
                       if (uploaded) {
                         node->setSrc(kFilePrefix + link);
                         if (self && self->inputs_.documentChanged) self->inputs_.documentChanged();

@@ -371,7 +371,7 @@ void ImageComponent::onUpload() {
   QPointer<ImageComponent> self(this);
   // Only a copy the store took renames the source; otherwise the old source
   // stays and the block is idle again (the transfer clears its state).
-  store->sync().upLoadFile(link, extension, guard(lcEditorGestures, "picture uploaded", [self, node, link, canSync](bool uploaded) {
+  store->sync().uploadFile(link, extension, guard(lcEditorGestures, "picture uploaded", [self, node, link, canSync](bool uploaded) {
                       if (uploaded) {
                         node->setImageUrl(kFilePrefix + link);
                         if (self && self->inputs_.documentChanged) self->inputs_.documentChanged();

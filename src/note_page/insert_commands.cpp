@@ -183,7 +183,7 @@ void InsertCommands::insertCopiedFile(const std::weak_ptr<EditContext> &asked, c
   if (!place(*context, block, isEndInsert)) return;
   if (upload)
     QTimer::singleShot(delays().upload, this, [this, stored, extension, watch = NodeWatch<FileNode>::of(block)] {
-      guarded(lcInsert, "upload", [&] { store_->sync().upLoadFile(stored, extension, {}, watch); });
+      guarded(lcInsert, "upload", [&] { store_->sync().uploadFile(stored, extension, {}, watch); });
     });
 }
 
@@ -200,7 +200,7 @@ void InsertCommands::saveNewImage(const QString &path, std::function<void(const 
       return done({});
     }
     QTimer::singleShot(delays().upload, this, [this, stored, extension] {
-      guarded(lcInsert, "upload", [&] { store_->sync().upLoadFile(stored, extension); });
+      guarded(lcInsert, "upload", [&] { store_->sync().uploadFile(stored, extension); });
     });
     done(stored);
   };
@@ -210,7 +210,7 @@ void InsertCommands::saveNewImage(const QString &path, std::function<void(const 
 void InsertCommands::insertRecord(EditContext &context) {
   if (!store_) return;
   QString error;
-  const QString link = store_->storedFiles().getNewFilePath(&error);
+  const QString link = store_->storedFiles().newRecordingFile(&error);
   if (link.isEmpty()) {
     if (toasts_) toasts_->error(error);
     return;

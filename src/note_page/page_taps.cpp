@@ -169,7 +169,7 @@ void PageTaps::linkGo(const QString &address) {
       }
       em->reInit(note);
       store->refresh();
-      store->sync().checkDockApi(id, note->updateTime, [store, id, toasts](const QVariantMap &check) {
+      store->sync().checkNoteVersion(id, note->updateTime, [store, id, toasts](const QVariantMap &check) {
         if (!store || check.value(QStringLiteral("status")) != QLatin1String("OK") ||
             !check.value(QStringLiteral("isNeedUpdate")).toBool())
           return;

@@ -186,7 +186,7 @@ void BatchImport::apply(const transfer::ImportStep &step, QList<EntityPtr> &note
     break;
   case K::resource:
     ++result_.resources;
-    machine_->sync().upLoadFile(step.text, step.extension);
+    machine_->sync().uploadFile(step.text, step.extension);
     break;
   case K::skipped: result_.skipped << Skipped{step.path, step.text}; break;
   }

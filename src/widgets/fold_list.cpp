@@ -501,7 +501,7 @@ void FoldList::toggleFold(const QString &id) {
   if (!e) return;
   if (!e->isOpen) {
     QPointer<NoteMachine> target(store);
-    store->sync().checkDockApi(id, e->updateTime, [target, id](const QVariantMap &check) {
+    store->sync().checkNoteVersion(id, e->updateTime, [target, id](const QVariantMap &check) {
       if (target && check.value(QStringLiteral("status")) == QLatin1String("OK") &&
           check.value(QStringLiteral("isNeedUpdate")).toBool())
         target->sync().getDockNewApi(id);

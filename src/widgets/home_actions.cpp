@@ -164,7 +164,7 @@ void HomeActions::exchange(const QString &id, bool reloadOnSuccess) {
   EntityPtr e = store->getEntityById(id);
   if (!e) return;
   auto isOk = [](const QVariantMap &m) { return m.value(QStringLiteral("status")) == QLatin1String("OK"); };
-  store->sync().checkDockApi(id, e->updateTime, answered([this, id, reloadOnSuccess, isOk](const QVariantMap &check) {
+  store->sync().checkNoteVersion(id, e->updateTime, answered([this, id, reloadOnSuccess, isOk](const QVariantMap &check) {
     if (!isOk(check) || !check.value(QStringLiteral("isNeedUpdate")).toBool()) return;
     NoteMachine *store = context_.noteMachine;
     store->sync().getDockNewApi(id, answered([this, id, reloadOnSuccess, isOk](const QVariantMap &got) {

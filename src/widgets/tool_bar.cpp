@@ -236,7 +236,7 @@ void ToolBar::switchToPaint() {
   // Room to draw in, not a drawing: the note's time stays.
   grow.updateTime = n->updateTime;
   store->updateEntity(n->id, grow);
-  em->culPaintSize();
+  em->updatePaintSize();
   em->refresh({.what = EditorChange::geometry});
 }
 
@@ -469,6 +469,6 @@ void ToolBar::linkChosenFile(const QString &noteId, const QString &path, qint64 
   }
   QPointer<NoteMachine> alive(store);
   QTimer::singleShot(HomeActions::delays().step, store, [alive, link, extension] {
-    if (alive) guarded(lcToolBar, "upload of a background pdf", [&] { alive->sync().upLoadFile(link, extension); });
+    if (alive) guarded(lcToolBar, "upload of a background pdf", [&] { alive->sync().uploadFile(link, extension); });
   });
 }

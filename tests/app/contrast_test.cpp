@@ -88,7 +88,7 @@ FlowShot flowShot(bool dark, QRgb fill, QRgb ink, const QString &label = QString
                   bool editing = false) {
   FlowPolicySet policy;
   DiagramEditorContext context(policy);
-  policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+  policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChart"));
   auto record = std::make_unique<FlowComponentData>(fill, ink, ink, label);
   auto shape = std::make_shared<ComponentData>(std::move(record), QSizeF(10, 10), QSizeF(120, 60), QStringLiteral("rect"));
   shape->id = QStringLiteral("s");

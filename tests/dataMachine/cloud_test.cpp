@@ -38,7 +38,7 @@ protected:
   }
   std::optional<bool> upload(const QString &link, std::shared_ptr<Watch> watch = {}) {
     std::optional<bool> result;
-    m->sync().upLoadFile(link, link.section('.', -1).section('|', 0, 0), [&](bool ok) { result = ok; }, watch);
+    m->sync().uploadFile(link, link.section('.', -1).section('|', 0, 0), [&](bool ok) { result = ok; }, watch);
     EXPECT_TRUE(waitFor([&] { return result.has_value(); }, 30000));
     return result;
   }
@@ -157,8 +157,8 @@ TEST_F(CloudFilesTest, UploadIsASignedFormAndCountsOnlyWithItsStatus) {
 TEST_F(CloudFilesTest, KeyPairIsAskedOnceAndForgottenAtSignOut) {
   const QString a = stored("a"), b = stored("b");
   std::optional<bool> first, second;
-  m->sync().upLoadFile(a, "png", [&](bool ok) { first = ok; });
-  m->sync().upLoadFile(b, "png", [&](bool ok) { second = ok; });
+  m->sync().uploadFile(a, "png", [&](bool ok) { first = ok; });
+  m->sync().uploadFile(b, "png", [&](bool ok) { second = ok; });
   ASSERT_TRUE(waitFor([&] { return first && second; }, 30000));
   EXPECT_TRUE(*first && *second);
   EXPECT_EQ(fake.requestsTo("/api/resource/oss/apply").size(), 1);

@@ -188,7 +188,7 @@ TEST_F(StoreTest, EveryFileOfTheDataFolderIsItsOwnersAlone) {
   m->saveEditedEntity(m->getEntityDetailById("a-1"), {.content = QStringLiteral("edited\n\n")});
   EntityPtr b = m->addEntity(-1, {.title = "B"});
   const QString copied = m->storedFiles().saveWithoutUploadFile(base + "/in/a.pdf");
-  const QString recording = m->storedFiles().getNewFilePath().section("||", 0, 0);
+  const QString recording = m->storedFiles().newRecordingFile().section("||", 0, 0);
   const QString picture = file::saveImage(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png", "PNG");
 
   m->waitForWrites();

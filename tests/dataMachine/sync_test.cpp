@@ -52,7 +52,7 @@ TEST_F(SyncTest, OperationsAnswerThePreconditionWithoutSending) {
   fake.clearRequests();
   for (const auto &op : std::vector<std::function<void(NoteMachine::ResultDone)>>{
            [&](auto d) { m->sync().checkUpdateApi(d); }, [&](auto d) { m->sync().checkNotesUpdateApi(d); },
-           [&](auto d) { m->sync().getNotesNewApi({"a"}, d); }, [&](auto d) { m->sync().checkDockApi("a", 1, d); },
+           [&](auto d) { m->sync().getNotesNewApi({"a"}, d); }, [&](auto d) { m->sync().checkNoteVersion("a", 1, d); },
            [&](auto d) { m->sync().getDockNewApi("a", d); }})
     EXPECT_EQ(call(op), error("云同步未开启"));
   EXPECT_TRUE(fake.requests().isEmpty());
@@ -531,7 +531,7 @@ TEST_F(SyncTest, SingleNoteExchange) {
   auto m = machine();
   fake.notes().put(account(), Json{{"docId", "a"}, {"status", 0}, {"parentId", "0"}, {"title", "云端"},
                                    {"contents", contents({"云端正文"})}});
-  const QVariantMap check = call([&](auto d) { m->sync().checkDockApi("a", a.updateTime, d); });
+  const QVariantMap check = call([&](auto d) { m->sync().checkNoteVersion("a", a.updateTime, d); });
   EXPECT_EQ(check.value("isNeedUpdate"), true);
   EXPECT_EQ(bodies("/doc/check").last().dump(),
             Json({{"docId", "a"}, {"updateTime", a.updateTime}}).dump());
@@ -681,7 +681,7 @@ TEST_F(SyncTest, AFirstStartsGuideNotesGiveWayToTheAccountsCopiesUntilEdited) {
     EXPECT_EQ(d["updateTime"], id == mine ? m->getEntityById(mine)->updateTime : 0) << id.toStdString();
   }
   // So is the single-note check of an open guide.
-  call([&](auto d) { m->sync().checkDockApi(theirs, m->getEntityById(theirs)->updateTime, d); });
+  call([&](auto d) { m->sync().checkNoteVersion(theirs, m->getEntityById(theirs)->updateTime, d); });
   EXPECT_EQ(bodies("/doc/check").value(0)["updateTime"], 0);
   const SyncRunResult r = run(*m);
   ASSERT_TRUE(r.ok) << r.msg.toStdString();

@@ -98,7 +98,7 @@ TEST_F(WebTest, SyncPreconditionAndTheStandInsAnswerLater) {
       [&](auto d) { m->sync().getDockNewApi("x", d); },         [&](auto d) { m->sync().deleteDocApi("x", true, d); },
       [&](auto d) { m->sync().favDocApi("x", true, d); },       [&](auto d) { m->sync().docTagApi("x", "t", 1, d); },
       [&](auto d) { m->sync().deleteForeverDocApi({"x"}, d); }, [&](auto d) { m->sync().updateExtraApi("x", "title", "t", d); },
-      [&](auto d) { m->sync().checkDockApi("x", 1, d); },
+      [&](auto d) { m->sync().checkNoteVersion("x", 1, d); },
   };
   for (const auto &op : ops) {
     bool answered = false;

@@ -287,7 +287,7 @@ TEST_F(WriterTest, ALargeNotesBytesAreMadeByTheWriter) {
   const qint64 limit = qint64(8) << 20;
   m->setNoteFileLimit(limit);
   EntityPtr a = m->getEntityDetailById("a-1");
-  const QString flow = QStringLiteral("{\"t\":\"引号\\\" 换行\n") + QString(NoteMachine::kMadeLaterChars, u'字') + "\"}";
+  const QString flow = QStringLiteral("{\"t\":\"引号\\\" 换行\n") + QString(NoteMachine::kLargeNoteChars, u'字') + "\"}";
   QSignalSpy failed(m.get(), &NoteMachine::writeFailed);
   {
     WriterHold hold;
@@ -308,7 +308,7 @@ TEST_F(WriterTest, ALargeNotesBytesAreMadeByTheWriter) {
   const QByteArray stored = read("entity/a-1.json");
   // Each control character is written as a six-byte escape.
   const QString huge(limit / 6 + 1, QChar(1));
-  ASSERT_GE(huge.size(), NoteMachine::kMadeLaterChars);
+  ASSERT_GE(huge.size(), NoteMachine::kLargeNoteChars);
   m->saveEditedEntity(a, {.flowChartContent = huge});
   EXPECT_FALSE(m->waitForWrites());
   EXPECT_EQ(read("entity/a-1.json"), stored);
@@ -324,7 +324,7 @@ TEST_F(WriterTest, ALargeNotesBytesAreMadeByTheWriter) {
 // the writer's thread, from the record as it was saved; small ones on the
 // caller's. Either way the file holds the record's text as it was saved.
 TEST_F(WriterTest, RecordsLargeInAnyLayerAreMadeByTheWriterAsSaved) {
-  const qsizetype big = NoteMachine::kMadeLaterChars;
+  const qsizetype big = NoteMachine::kLargeNoteChars;
   const QString stroke = QStringLiteral(R"({"points":[[1,2],[3,4]],"color":"#FF000000","text":"引号\" 换行
 "})");
   const QStringList strokes(big / stroke.size() + 1, stroke);
@@ -350,7 +350,7 @@ TEST_F(WriterTest, RecordsLargeInAnyLayerAreMadeByTheWriterAsSaved) {
     a->update({.content = QStringLiteral("one\n\n"), .mindMapContent = QString(), .flowChartContent = QString(),
                .paint = QStringList()});
     a->update(c.update);
-    EXPECT_EQ(NoteMachineTesting::isMadeLater(*a), c.madeLater);
+    EXPECT_EQ(NoteMachineTesting::isLargeNote(*a), c.madeLater);
     const std::string saved = a->fileText();
     {
       WriterHold hold;

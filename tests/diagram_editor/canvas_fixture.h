@@ -9,7 +9,7 @@
 
 class CanvasFixture : public ::testing::Test {
 protected:
-  CanvasFixture() : context(policy) { writer().state->setEditorType(QStringLiteral("FlowChat")); }
+  CanvasFixture() : context(policy) { writer().state->setEditorType(QStringLiteral("FlowChart")); }
 
   CanvasModel &model() { return context.canvasModel(); }
   CanvasModelWriter &mw() { return *policy.canvasWriter().model; }

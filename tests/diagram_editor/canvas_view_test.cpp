@@ -144,7 +144,7 @@ protected:
 };
 
 TEST_F(CanvasView, StackOrderFollowsTheEditorTypeAndLeavesOutWhatCannotBeShown) {
-  for (const QString &type : {QStringLiteral("FlowChat"), QStringLiteral("MindMap")}) {
+  for (const QString &type : {QStringLiteral("FlowChart"), QStringLiteral("MindMap")}) {
     SCOPED_TRACE(type.toStdString());
     make(type);
     add("b", {10, 10, 50, 50}, 2);
@@ -159,13 +159,13 @@ TEST_F(CanvasView, StackOrderFollowsTheEditorTypeAndLeavesOutWhatCannotBeShown) 
     DiagramEditorCanvas &canvas = show();
     const QStringList components{"component:c", "component:a", "component:b"};
     const QStringList links{"link:ab", "link:free"};
-    EXPECT_EQ(canvas.paintOrder(), type == "FlowChat" ? components + links : links + components);
+    EXPECT_EQ(canvas.paintOrder(), type == "FlowChart" ? components + links : links + components);
     editor.reset();
   }
 }
 
 TEST_F(CanvasView, HitsGoTopDownAndOnlyInsideBoxesAndBands) {
-  make("FlowChat");
+  make("FlowChart");
   add("low", {10, 10, 100, 100}, 1);
   add("high", {60, 60, 100, 100}, 5);
   add("hidden", {200, 10, 50, 50}, 9).isShow = 0;
@@ -189,19 +189,19 @@ TEST_F(CanvasView, HitsGoTopDownAndOnlyInsideBoxesAndBands) {
 }
 
 TEST_F(CanvasView, LinksLieOverShapesInTheFlowchartAndUnderNodesInTheMindMap) {
-  for (const QString &type : {QStringLiteral("FlowChat"), QStringLiteral("MindMap")}) {
+  for (const QString &type : {QStringLiteral("FlowChart"), QStringLiteral("MindMap")}) {
     make(type);
     add("box", {50, 50, 100, 100});
     link("across", {{0, 100}, {300, 100}});
     DiagramEditorCanvas &canvas = show();
     EXPECT_EQ(int(canvas.hitTest({100, 100}).kind),
-              int(type == "FlowChat" ? DiagramEditorCanvas::Hit::Kind::link : DiagramEditorCanvas::Hit::Kind::component));
+              int(type == "FlowChart" ? DiagramEditorCanvas::Hit::Kind::link : DiagramEditorCanvas::Hit::Kind::component));
     editor.reset();
   }
 }
 
 TEST_F(CanvasView, MouseTapsAndDragsReachTheViewUnderThePress) {
-  make("FlowChat");
+  make("FlowChart");
   add("box", {50, 50, 100, 100});
   link("line", {{10, 250}, {300, 250}});
   DiagramEditorCanvas &canvas = show();
@@ -229,7 +229,7 @@ TEST_F(CanvasView, MouseTapsAndDragsReachTheViewUnderThePress) {
 }
 
 TEST_F(CanvasView, ALongPressTakesThePointerAwayFromDrags) {
-  make("FlowChat");
+  make("FlowChart");
   add("box", {50, 50, 100, 100});
   link("line", {{10, 250}, {300, 250}});
   DiagramEditorCanvas &canvas = show();
@@ -250,7 +250,7 @@ TEST_F(CanvasView, ALongPressTakesThePointerAwayFromDrags) {
 }
 
 TEST_F(CanvasView, TouchPinchEndsWithThePointersStillDown) {
-  make("FlowChat");
+  make("FlowChart");
   DiagramEditorCanvas &canvas = show();
   QPointingDevice *device = QTest::createTouchDevice();
   QTest::touchEvent(&canvas, device).press(0, {100, 100});
@@ -263,7 +263,7 @@ TEST_F(CanvasView, TouchPinchEndsWithThePointersStillDown) {
 }
 
 TEST_F(CanvasView, AFailingPolicyCallEndsTheGesture) {
-  make("FlowChat");
+  make("FlowChart");
   add("box", {50, 50, 100, 100});
   DiagramEditorCanvas &canvas = show();
   policy.throwOnComponentDrag = true;
@@ -278,7 +278,7 @@ TEST_F(CanvasView, AFailingPolicyCallEndsTheGesture) {
 }
 
 TEST_F(CanvasView, ABurstOfNotificationsCostsOneRebuildAndAMoveRepaintsOnlyItsArea) {
-  make("FlowChat");
+  make("FlowChart");
   ComponentData &moving = add("moving", {50, 50, 100, 60});
   add("far", {300, 200, 50, 50});
   DiagramEditorCanvas &canvas = show();
@@ -298,7 +298,7 @@ TEST_F(CanvasView, ABurstOfNotificationsCostsOneRebuildAndAMoveRepaintsOnlyItsAr
 }
 
 TEST_F(CanvasView, InitialisesOncePerContextAndHandsOverTheAnimationController) {
-  make("FlowChat");
+  make("FlowChart");
   show();
   auto first = policy.getAnimationController();
   ASSERT_TRUE(first);
@@ -310,7 +310,7 @@ TEST_F(CanvasView, InitialisesOncePerContextAndHandsOverTheAnimationController) 
 }
 
 TEST_F(CanvasView, TooltipsAndCursorsComeFromTheDisplayList) {
-  make("FlowChat");
+  make("FlowChart");
   add("box", {50, 50, 100, 100});
   DisplayItem tip;
   tip.box = QRectF(200, 200, 40, 40);
@@ -331,7 +331,7 @@ TEST_F(CanvasView, TooltipsAndCursorsComeFromTheDisplayList) {
 }
 
 TEST_F(CanvasView, ConnectionHandlesShowOnTheHoveredShapeOnlyWhileAConnectionIsPending) {
-  make("FlowChat");
+  make("FlowChart");
   add("shape", {50, 50, 100, 60});
   add("lane", {200, 50, 100, 60}, 0, QStringLiteral("lane_horizontal"));
   DiagramEditorCanvas &canvas = show();
@@ -353,7 +353,7 @@ TEST_F(CanvasView, ConnectionHandlesShowOnTheHoveredShapeOnlyWhileAConnectionIsP
 }
 
 TEST_F(CanvasView, WhatTheFormatAcceptsRendersWithoutHangingAndWhatCannotBeShownIsLeftOut) {
-  make("FlowChat");
+  make("FlowChart");
   add("zero", {10, 10, 0, 0});
   add("huge", {20, 20, 1e12, 1e12});
   add("far", {-1e300, 5e300, 50, 50});
@@ -417,7 +417,7 @@ public:
 TEST(DiagramViews, InsideAGraphicsProxyTapsReachTheCanvasAndTheCursorReachesTheProxy) {
   TappedFlowPolicy policy;
   DiagramEditorContext context(policy);
-  policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+  policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChart"));
   auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
                                            QSizeF(1, 1), QSizeF(100, 60), QStringLiteral("rect"));
   c->id = QStringLiteral("box");
@@ -476,7 +476,7 @@ TEST(DiagramViews, PlainBodiesTheFoldMarkerAndTheGrid) {
 }
 
 TEST_F(CanvasView, BodiesThatFailAreLeftOutAndHugeShapesShowWhatIsOnScreen) {
-  make(QStringLiteral("FlowChat"));
+  make(QStringLiteral("FlowChart"));
   policy.throwingBody = QStringLiteral("bad");
   policy.throwingPaint = QStringLiteral("badPaint");
   add("bad", {10, 10, 50, 50});
@@ -500,7 +500,7 @@ TEST_F(CanvasView, BodiesThatFailAreLeftOutAndHugeShapesShowWhatIsOnScreen) {
 // On a layer of many shapes the bodies are built only near what a paint
 // showed; a paint of another part builds that part before drawing it.
 TEST_F(CanvasView, OnALayerOfManyShapesOnlyWhatAPaintShowsIsBuilt) {
-  make(QStringLiteral("FlowChat"));
+  make(QStringLiteral("FlowChart"));
   constexpr int kShapes = 6000;
   for (int i = 0; i < kShapes; ++i) add(QStringLiteral("s%1").arg(i), {(i % 60) * 60.0, (i / 60) * 40.0, 50, 30});
   DiagramEditorCanvas &canvas = show({400, 4000});
@@ -532,7 +532,7 @@ TEST_F(CanvasView, OnALayerOfManyShapesOnlyWhatAPaintShowsIsBuilt) {
 // On a layer of many shapes a shape's views come once it is built near a
 // paint, stay while it is, and go with it.
 TEST_F(CanvasView, OnALayerOfManyShapesTheViewsOfBuiltShapesComeAndGo) {
-  make(QStringLiteral("FlowChat"));
+  make(QStringLiteral("FlowChart"));
   constexpr int kShapes = 6000;
   for (int i = 0; i < kShapes; ++i) add(QStringLiteral("s%1").arg(i), {(i % 60) * 60.0, (i / 60) * 40.0, 50, 30});
   policy.fieldsOver = {QStringLiteral("s0"), QStringLiteral("s5999")};
@@ -564,7 +564,7 @@ TEST_F(CanvasView, OnALayerOfManyShapesTheViewsOfBuiltShapesComeAndGo) {
 }
 
 TEST_F(CanvasView, ALargeLayerIsEnteredInSlicesWhatAPaintMeetsFirst) {
-  make(QStringLiteral("FlowChat"));
+  make(QStringLiteral("FlowChart"));
   constexpr int kShapes = 12000;
   for (int i = 0; i < kShapes; ++i) add(QStringLiteral("s%1").arg(i), {(i % 60) * 60.0, (i / 60) * 40.0, 50, 30});
   editor = std::make_unique<DiagramEditor>(*context);
@@ -602,7 +602,7 @@ TEST_F(CanvasView, ALargeLayerIsEnteredInSlicesWhatAPaintMeetsFirst) {
 // near the pointer: the rest keeps coming in slices, and each answer is the
 // one the whole layer entered gives (stack order, gaps, links, far rows).
 TEST_F(CanvasView, OnALargeLayerHitsLookOnlyNearThePointerAndAnswerAsTheWholeLayer) {
-  make(QStringLiteral("FlowChat"));
+  make(QStringLiteral("FlowChart"));
   constexpr int kShapes = 12000;
   for (int i = 0; i < kShapes; ++i) add(QStringLiteral("s%1").arg(i), {(i % 60) * 60.0, (i / 60) * 40.0, 50, 30}, i);
   // Over s61's right half, and under s62's left half.
@@ -650,7 +650,7 @@ TEST_F(CanvasView, OnALargeLayerHitsLookOnlyNearThePointerAndAnswerAsTheWholeLay
 // (as a page grows the canvas to its layer) or a changed record meanwhile
 // leaves the turns going to the end.
 TEST_F(CanvasView, ALargeLayerIsEnteredThroughResizesAndChangesWithoutRepaints) {
-  make(QStringLiteral("FlowChat"));
+  make(QStringLiteral("FlowChart"));
   constexpr int kShapes = 12000;
   for (int i = 0; i < kShapes; ++i) add(QStringLiteral("s%1").arg(i), {(i % 60) * 60.0, (i / 60) * 40.0, 50, 30});
   editor = std::make_unique<DiagramEditor>(*context);
@@ -685,7 +685,7 @@ TEST_F(CanvasView, ALargeLayerIsEnteredThroughResizesAndChangesWithoutRepaints) 
 TEST_F(CanvasView, ALargeLayerReadInOnePieceIsEnteredFromItsPlacesUntilARecordChanges) {
   for (const bool moved : {false, true}) {
     SCOPED_TRACE(moved);
-    make(QStringLiteral("FlowChat"));
+    make(QStringLiteral("FlowChart"));
     DiagramData d;
     for (int i = 0; i < 12000; ++i) {
       auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
@@ -745,7 +745,7 @@ TEST_F(CanvasView, OnALargeLayerModelChangesShowWhatAFullRebuildShows) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    make(QStringLiteral("FlowChat"));
+    make(QStringLiteral("FlowChart"));
     DiagramData d;
     for (int i = 0; i < 6000; ++i) {
       auto r = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
@@ -783,7 +783,7 @@ TEST_F(CanvasView, OnALargeLayerModelChangesShowWhatAFullRebuildShows) {
 }  // namespace
 
 TEST_F(CanvasView, ANewWidgetFactoryMakesTheAskedWidgetsWithoutRebuildingTheDiagram) {
-  make("FlowChat");
+  make("FlowChart");
   add("box", {50, 50, 100, 60});
   policy.foreground.widgets.push_back({QStringLiteral("field"), QStringLiteral("box"), QRectF(10, 20, 80, 30), {}});
   DiagramEditorCanvas &canvas = show();

@@ -28,7 +28,7 @@ struct SmallChart {
   QStringList ids;
 
   SmallChart() {
-    policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+    policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChart"));
     const QStringList types{"rect", "oval", "crystal", "bean", "document", "hexagon_horizontal",
                             "round_rect", "rhomboid", "comment", "horizontal_arrow", "lane", "no_corner_rect"};
     for (int i = 0; i < types.size(); ++i) {
@@ -56,7 +56,7 @@ struct SmallChart {
   }
   // The same records (ids included) under a policy of its own.
   explicit SmallChart(const SmallChart &from) : ids(from.ids) {
-    policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+    policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChart"));
     context.canvasModel().putLoaded(
         diagram_text::copy(from.context.canvasModel().getDiagram(), &FlowComponentData::decode));
     select();
@@ -279,7 +279,7 @@ TEST(FlowCanvas, LinksPaintedAgainInPartsOverAGreyPageShowWhatAWholePaintShows) 
 TEST(FlowCanvas, TheRubberBandRepaintsItsAreaAndSelectsWhatItCaught) {
   FlowPolicySet policy;
   DiagramEditorContext context(policy);
-  policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+  policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChart"));
   for (int i = 0; i < 20; ++i) {
     auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
                                              QSizeF(1, 1), QSizeF(40, 30), QStringLiteral("rect"));
@@ -318,7 +318,7 @@ TEST(FlowCanvas, TheRubberBandRepaintsItsAreaAndSelectsWhatItCaught) {
 TEST(FlowCanvas, TheRubberBandRebuildsOnlyTheCanvasItemsFromItsFirstStep) {
   FlowPolicySet policy;
   DiagramEditorContext context(policy);
-  policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+  policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChart"));
   for (int i = 0; i < 4; ++i) {
     auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000),
                                              QSizeF(1, 1), QSizeF(40, 30), QStringLiteral("rect"));
@@ -361,7 +361,7 @@ TEST(FlowCanvas, TheRubberBandRebuildsOnlyTheCanvasItemsFromItsFirstStep) {
 TEST(FlowCanvas, ADragSeenThroughAGraphicsViewShowsWhatTheDropShows) {
   FlowPolicySet policy;
   DiagramEditorContext context(policy);
-  policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+  policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChart"));
   for (int i = 0; i < 12; ++i) {
     auto c = std::make_shared<ComponentData>(std::make_unique<FlowComponentData>(0xFFFFFFFF, 0xFF000000, 0xFF000000,
                                                                                  QStringLiteral("步骤 %1").arg(i)),
@@ -397,7 +397,7 @@ TEST(FlowCanvas, ADragSeenThroughAGraphicsViewShowsWhatTheDropShows) {
 TEST(FlowCanvas, OnALargeLayerADraggedShapeIsPaintedAboveTheRestUntilTheDrop) {
   FlowPolicySet policy;
   DiagramEditorContext context(policy);
-  policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+  policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChart"));
   constexpr int kColumns = 60, kShapes = 6000;
   for (int i = 0; i < kShapes; ++i) {
     const QRgb fill = i == 61 ? 0xFFFFA000 : 0xFFFFFFFF;
@@ -438,7 +438,7 @@ TEST(FlowCanvas, OnALargeLayerADraggedShapeIsPaintedAboveTheRestUntilTheDrop) {
 
   FlowPolicySet freshPolicy;
   DiagramEditorContext fresh(freshPolicy);
-  freshPolicy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+  freshPolicy.canvasWriter().state->setEditorType(QStringLiteral("FlowChart"));
   fresh.canvasModel().putLoaded(diagram_text::copy(context.canvasModel().getDiagram(), &FlowComponentData::decode));
   DiagramEditor freshEditor(fresh);
   freshEditor.resize(640, 400);

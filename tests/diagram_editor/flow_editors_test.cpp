@@ -37,7 +37,7 @@ protected:
     flow::FocusRequest::focusDelay = 5;
     FlowComponentWidgetsPolicy::modifyDelay = 5;
     FlowPolicySet::optionDelay = 5;
-    policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+    policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChart"));
     add("a", {100, 100});
     editor = new DiagramEditor(context, &host);
     editor->setGeometry(0, 0, 800, 600);

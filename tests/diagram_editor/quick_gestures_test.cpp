@@ -25,7 +25,7 @@ struct Chart {
   DiagramEditor *editor = nullptr;
 
   Chart() {
-    policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+    policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChart"));
     add(QStringLiteral("a"), {100, 100});
     add(QStringLiteral("b"), {400, 100});
     LinkStyle style;

@@ -77,7 +77,7 @@ TEST_F(EditorTest, DiagramUndoReloadsTheSameModel) {
   em->historyRedo(EditorLayer::flow);
   EXPECT_EQ(em->diagramContext(EditorLayer::flow), context);
   EXPECT_EQ(context->canvasModel().getComponent("a").type, QStringLiteral("oval"));
-  EXPECT_EQ(editorType(context), "FlowChat");
+  EXPECT_EQ(editorType(context), "FlowChart");
 }
 
 TEST_F(EditorTest, ALineDroppingItsLabelOnTheCanvasChangesTheLayer) {

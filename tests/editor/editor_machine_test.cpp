@@ -101,7 +101,7 @@ TEST_F(EditorTest, ReInitBuildsEveryLayer) {
   EXPECT_EQ(em->note().drawConfig.data(), em->note().drawingController->drawConfig());
   EXPECT_EQ(em->note().drawingController->getHistoryData(), QStringList{kStroke});
   ASSERT_TRUE(em->diagramContext(EditorLayer::flow) && em->diagramContext(EditorLayer::mind));
-  EXPECT_EQ(editorType(em->diagramContext(EditorLayer::flow)), "FlowChat");
+  EXPECT_EQ(editorType(em->diagramContext(EditorLayer::flow)), "FlowChart");
   EXPECT_EQ(editorType(em->diagramContext(EditorLayer::mind)), "MindMap");
   EXPECT_EQ(componentCount(em->diagramContext(EditorLayer::mind)), 2);
   EXPECT_TRUE(em->note().editorGlobalKey && em->note().boardGlobalKey && em->note().globalKey);

@@ -153,7 +153,7 @@ TEST_F(EditorTest, CanvasSizeOnLoad) {
     auto note = makeNote(QStringLiteral("cs"), {.height = c.height, .width = c.width});
     em->reInit(note);
     EditorMachineTesting::state(*em).exported.pdfPageHeight = c.pdf;
-    em->culPaintSize();
+    em->updatePaintSize();
     EXPECT_EQ(em->geometry().pageColumns, c.columns);
     EXPECT_EQ(em->geometry().pageRows, c.rows);
     EXPECT_EQ(em->geometry().paintWidth, c.columns * 900);
@@ -182,12 +182,12 @@ TEST_F(EditorTest, ExportAreaCountsPagesByCeiling) {
   em->reInit(note);
   EditorMachineTesting::state(*em).geometry.maxWidth = 1900;
   EditorMachineTesting::state(*em).geometry.maxHeight = 3000;
-  em->culPaintSize(false);
+  em->updatePaintSize(false);
   em->updateRenderList(false);
   EXPECT_EQ(em->geometry().pageColumns, 3);
   EXPECT_EQ(em->geometry().pageRows, 3);
   EXPECT_EQ(em->geometry().rendPageList, (QStringList{"1-1", "2-1", "3-1"}));
   EditorMachineTesting::state(*em).geometry.maxHeight = 2572;  // exactly two rows
-  em->culPaintSize(false);
+  em->updatePaintSize(false);
   EXPECT_EQ(em->geometry().pageRows, 2);
 }

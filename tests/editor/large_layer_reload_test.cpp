@@ -121,7 +121,7 @@ TEST_F(LargeLayerTest, UndoAndRedoLandTheirEntriesInTheNote) {
     EXPECT_EQ(storedFlow(), entry);
     EXPECT_TRUE(em->isDiagramEdited(EditorLayer::flow));
     EXPECT_EQ(em->diagramContext(EditorLayer::flow), flow());
-    EXPECT_EQ(editorType(flow()), "FlowChat");
+    EXPECT_EQ(editorType(flow()), "FlowChart");
   }
   EXPECT_EQ(histories().flowHistoryList, (QStringList{chartA(), chartB()}));
 }

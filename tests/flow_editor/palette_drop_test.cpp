@@ -12,7 +12,7 @@ namespace {
 
 class PaletteDrop : public ::testing::Test {
 protected:
-  PaletteDrop() : context(policy) { policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat")); }
+  PaletteDrop() : context(policy) { policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChart")); }
 
   QString drop(const QString &type, QPointF at, const menu::Theme &theme = menu::Theme::light()) {
     return palette_drop::onAcceptWithDetails(policy, *menu::getComponentData(type, theme), at, theme.ink);

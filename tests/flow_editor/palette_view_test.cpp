@@ -44,7 +44,7 @@ TEST(PaletteLayout, CellsFillRowsAndWrapWhenTheWidthRunsOut) {
 
 class Palettes : public ::testing::Test {
 protected:
-  Palettes() : context(policy) { policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat")); }
+  Palettes() : context(policy) { policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChart")); }
   CanvasModel &model() { return context.canvasModel(); }
 
   FlowPolicySet policy;

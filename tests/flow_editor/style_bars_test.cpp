@@ -36,7 +36,7 @@ QStringList labels(const StyleBar &bar) {
 
 class StyleBars : public ::testing::Test {
 protected:
-  StyleBars() : context(policy) { policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat")); }
+  StyleBars() : context(policy) { policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChart")); }
   CanvasModel &model() { return context.canvasModel(); }
   std::shared_ptr<ComponentData> add(const QString &type, QPointF at = {}) {
     auto c = menu::getComponentData(type, menu::Theme::light());

@@ -107,7 +107,7 @@ struct Session {
     if (layer.mind) policy = std::make_unique<MindPolicySet>();
     else policy = std::make_unique<FlowPolicySet>();
     context = std::make_unique<DiagramEditorContext>(*policy);
-    writer().state->setEditorType(layer.mind ? QStringLiteral("MindMap") : QStringLiteral("FlowChat"));
+    writer().state->setEditorType(layer.mind ? QStringLiteral("MindMap") : QStringLiteral("FlowChart"));
   }
   CanvasWriter &writer() { return policy->canvasWriter(); }
   CanvasReader &reader() { return policy->canvasReader(); }

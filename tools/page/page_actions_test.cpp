@@ -218,7 +218,7 @@ public:
 TEST_F(PageActions, PressFindsACanvasItemByItsTooltip) {
   TipPolicy policy;
   DiagramEditorContext context(policy);
-  policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChat"));
+  policy.canvasWriter().state->setEditorType(QStringLiteral("FlowChart"));
   auto *canvas = new DiagramEditorCanvas(policy, context.sharedModel(), context.sharedState(), &window);
   canvas->setGeometry(20, 20, 250, 150);
   canvas->show();

@@ -107,7 +107,7 @@ int runFile(NoteMachine &m, QStringList args, int waitMs) {
   if (what == QLatin1String("upload") && (args.size() == 1 || args.size() == 2)) {
     const QString type = args.size() == 2 ? args[1] : args[0].section(QStringLiteral("||"), 0, 0).section(u'.', -1);
     std::optional<bool> uploaded;
-    m.sync().upLoadFile(args[0], type, [&](bool ok) { uploaded = ok; });
+    m.sync().uploadFile(args[0], type, [&](bool ok) { uploaded = ok; });
     if (!cloudWait([&] { return uploaded.has_value(); }, waitMs)) return 1;
     return printCloudLine({{"uploaded", *uploaded}}, *uploaded ? 0 : 1);
   }

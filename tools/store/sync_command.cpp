@@ -86,7 +86,7 @@ int runExchange(NoteMachine &m, const QStringList &args, int waitMs) {
   const QString id = args[0];
   const EntityPtr e = m.getEntityById(id);
   std::optional<QVariantMap> check, save;
-  m.sync().checkDockApi(id, e ? e->updateTime : 0, [&](const QVariantMap &r) { check = r; });
+  m.sync().checkNoteVersion(id, e ? e->updateTime : 0, [&](const QVariantMap &r) { check = r; });
   if (!waitUntil([&] { return check.has_value(); }, waitMs)) return 1;
   const bool ok = check->value(QStringLiteral("status")) == QLatin1String("OK");
   if (ok && check->value(QStringLiteral("isNeedUpdate")).toBool()) {

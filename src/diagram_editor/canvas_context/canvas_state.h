@@ -19,6 +19,6 @@ public:
   QRgb color = 0xFFFFFFFF;
   quint64 canvasKey;       // identity of the canvas's paint layer, unique per state
   bool isCtrlPress = false;
-  QString editorType;      // "FlowChat" or "MindMap"; "" until the controller sets it
+  QString editorType;      // "FlowChart" or "MindMap"; "" until the controller sets it
   bool isInitialized = false;
 };

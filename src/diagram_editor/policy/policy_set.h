@@ -76,7 +76,7 @@ public:
   // Views over a link, inside its own box; none by default.
   virtual Descriptors showWidgetsWithLinkData(const BuildContext &, const LinkData &) { return {}; }
   // Canvas layers: under everything, over components and links, and on top
-  // (asked only for the editor type "FlowChat").
+  // (asked only for the editor type "FlowChart").
   virtual Descriptors showCustomWidgetsOnCanvasBackground(const BuildContext &) { return {}; }
   virtual Descriptors showCustomWidgetsOnCanvasForeground(const BuildContext &) { return {}; }
   virtual Descriptors showSelectWidgetsOnCanvasForeground() { return {}; }

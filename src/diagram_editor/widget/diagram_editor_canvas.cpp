@@ -130,7 +130,7 @@ void DiagramEditorCanvas::handOnRepaints() {
   rebuildRepaints_.clear();
 }
 
-bool DiagramEditorCanvas::isFlowChart() const { return state_->editorType == QLatin1StringView("FlowChat"); }
+bool DiagramEditorCanvas::isFlowChart() const { return state_->editorType == QLatin1StringView("FlowChart"); }
 
 BuildContext DiagramEditorCanvas::buildContext() const {
   BuildContext c;
