@@ -13,6 +13,11 @@
 #include <map>
 #include <vector>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcJobs, "base.jobs", QtWarningMsg)
 
 namespace jobs {
@@ -41,11 +46,23 @@ constexpr std::array kPools{
     PoolSpec{Pool::sync, "sync", 1, QThread::NormalPriority},
     PoolSpec{Pool::search, "search", 1, QThread::NormalPriority},
     PoolSpec{Pool::layerText, "layer text", 1, QThread::NormalPriority},
-    PoolSpec{Pool::strokes, "strokes", 8, QThread::NormalPriority},
+    // Below the window's thread: eight threads stroking must not take its turns.
+    PoolSpec{Pool::strokes, "strokes", 8, QThread::LowPriority},
     PoolSpec{Pool::readParts, "read parts", 4, QThread::NormalPriority},
 };
 
 const PoolSpec &spec(Pool pool) { return kPools[size_t(pool)]; }
+
+// QThread's priorities do nothing under Linux's default scheduling: a low
+// one is given as the thread's niceness there.
+void lowerThread(QThread::Priority priority) {
+#ifdef Q_OS_LINUX
+  if (priority == QThread::LowPriority || priority == QThread::LowestPriority)
+    setpriority(PRIO_PROCESS, id_t(gettid()), priority == QThread::LowPriority ? 10 : 19);
+#else
+  Q_UNUSED(priority);
+#endif
+}
 
 // The live jobs (queued or running) by serial, and the pools made so far.
 struct Registry {
@@ -151,6 +168,7 @@ struct Runner {
     QThread *thread = QThread::currentThread();
     thread->setObjectName(QString::fromLatin1(poolName(shared->pool)));
     thread->setPriority(spec(shared->pool).priority);
+    lowerThread(spec(shared->pool).priority);
     Job job(shared, token);
     guarded(lcJobs, poolName(shared->pool), [&] { work(job); });
   }

@@ -241,11 +241,16 @@ using layer_pieces::reachOf;
 // path for the next band of tile rows (all of it is read for each band,
 // little of it kept): the bands go top to bottom and only those under way
 // hold pieces. A piece of too many elements is cut in quarters and given
-// back, the others stroked each on a copy of its tile's pixels beneath.
+// back, the others stroked each in place on its own rect of `base`: the
+// pieces' rects never overlap, and the threads allocate and free nothing
+// that the window's thread frees or allocates (a free into another thread's
+// heap waits for that thread's lock).
 struct LayerImage::Tiles {
   QPainterPath path;  // a copy: the content may go while the tiles are painted
   painter_tool::PartInk ink;
-  QImage base;  // the image's pixels of `grid` before the content
+  QImage base;  // the image's pixels of `grid`: before the content, and the finished tiles
+  uchar *pixels = nullptr;  // base's, taken on the window's thread
+  qsizetype bytesPerLine = 0;
   QRect grid;
   qreal scale = 1;
   int tilePixels = 64, quarterElements = 8192;
@@ -255,10 +260,11 @@ struct LayerImage::Tiles {
 
   std::mutex mutex;
   std::condition_variable changed;  // a band was cut, a tile finished
+  std::condition_variable finished;  // every tile is finished
   int nextBand = 0, bandsCut = 0;
   int stroking = 0;  // pieces taken and not yet given back
   std::vector<std::pair<QRect, QPainterPath>> left;
-  std::vector<std::pair<QRect, QImage>> done;
+  std::vector<QRect> done;  // finished on `base`, not yet copied onto the image
 
   // Whether every tile is finished (under the mutex).
   bool over() const { return bandsCut == bands && left.empty() && stroking == 0; }
@@ -301,6 +307,7 @@ private:
       for (auto &piece : tiles.take()) left.push_back(std::move(piece));
     ++bandsCut;
     changed.notify_all();
+    if (over()) finished.notify_all();
   }
 
   void stroke(std::pair<QRect, QPainterPath> &piece) {
@@ -315,16 +322,18 @@ private:
       changed.notify_all();
       return;
     }
-    QImage tile = base.copy(rect.translated(-grid.topLeft()));
-    {
+    if (pixels) {  // none when base could not be made: the tile stays empty
+      QImage tile(pixels + qsizetype(rect.y() - grid.y()) * bytesPerLine + qsizetype(rect.x() - grid.x()) * 4,
+                  rect.width(), rect.height(), bytesPerLine, QImage::Format_ARGB32_Premultiplied);
       QPainter tp(&tile);
       toLayer(tp, rect.topLeft(), scale);
       painter_tool::strokePart(tp, ink, piece.second);
     }
     std::lock_guard lock(mutex);
-    done.emplace_back(rect, std::move(tile));
+    done.push_back(rect);
     --stroking;
     changed.notify_all();
+    if (over()) finished.notify_all();
   }
 };
 
@@ -369,6 +378,8 @@ bool LayerImage::paintByTile(Job &job, const PaintContent &content, const QDeadl
     tiles->path = content.strokePath();
     tiles->ink = painter_tool::partInk(content, true, darkPage_);
     tiles->base = image_.copy(job.grid.translated(-pixels_.topLeft()));
+    tiles->pixels = tiles->base.bits();
+    tiles->bytesPerLine = tiles->base.bytesPerLine();
     tiles->grid = job.grid;
     tiles->scale = scale_;
     tiles->tilePixels = std::max(1, slicing_.tilePixels);
@@ -385,22 +396,27 @@ bool LayerImage::paintByTile(Job &job, const PaintContent &content, const QDeadl
   const bool now = deadline.isForever();
   for (;;) {
     if (now) tiles.work();
-    std::vector<std::pair<QRect, QImage>> done;
+    std::vector<QRect> done;
     bool over = false;
     {
       std::unique_lock lock(tiles.mutex);
-      const auto ready = [&] { return !tiles.done.empty() || tiles.over(); };
+      // Until the deadline this thread sleeps once, woken only when all is
+      // finished: a wake per tile costs a turn of the scheduler each on a
+      // busy machine.
       if (now)
-        tiles.changed.wait(lock, ready);
+        tiles.changed.wait(lock, [&] { return !tiles.done.empty() || tiles.over(); });
       else
-        tiles.changed.wait_for(lock, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())), ready);
+        tiles.finished.wait_for(lock, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())),
+                                [&] { return tiles.over(); });
       done.swap(tiles.done);
       over = tiles.over();
     }
     if (!done.empty()) {
       QPainter p(&image_);
       p.setCompositionMode(QPainter::CompositionMode_Source);
-      for (const auto &[rect, tile] : done) p.drawImage(rect.topLeft() - pixels_.topLeft(), tile);
+      // The finished rects are no longer written: read beside the threads.
+      for (const QRect &rect : done)
+        p.drawImage(rect.topLeft() - pixels_.topLeft(), tiles.base, rect.translated(-tiles.grid.topLeft()));
     }
     if (over) {
       job.tiles.reset();
