@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""Runs the program under an X server with the ping probe and prints the
+window's figures for a few heavy cases. See README.md in this folder.
+
+  DISPLAY=:N run_cases.py [--build DIR] [--runs R] CASE...
+  CASE: search | sync | paragraph | stroke
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SEED = os.path.join(HERE, "seed_folder.py")
+
+
+def load():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True)
+
+
+class Probe:
+    """The ping probe on the program's window; each command answers one line."""
+
+    def __init__(self, exe, pid):
+        self.p = subprocess.Popen([exe, "--pid", str(pid)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True, bufsize=1)
+        line = self.p.stderr.readline()
+        m = re.match(r"window (0x[0-9a-f]+)", line)
+        if not m:
+            raise RuntimeError("probe: " + line + self.p.stderr.read())
+        self.window = int(m.group(1), 16)
+        self.phases = {}
+
+    def ask(self, command):
+        self.p.stdin.write(command + "\n")
+        self.p.stdin.flush()
+        line = self.p.stdout.readline().strip()
+        if line.startswith("phase "):
+            name, rest = line[6:].split(" ", 1)
+            fields = dict(kv.split("=") for kv in rest.split())
+            fields = {k: float(v) for k, v in fields.items()}
+            fields["load"] = load()
+            self.phases[name] = fields
+        return line
+
+    def mark(self, name):
+        return self.ask("mark " + name)
+
+    def settle(self, ms=1000):
+        return self.ask("settle %d" % ms)
+
+    def baseline(self, seconds=2.0):
+        """An idle span: its processor rate (pings, caret) is taken off later phases."""
+        self.mark("idle")
+        time.sleep(seconds)
+        self.ask("idle")
+
+    def end(self):
+        self.ask("end")
+        self.p.wait(timeout=30)
+
+
+class Run:
+    """A temporary HOME with a data folder, the program started on it."""
+
+    def __init__(self, build):
+        self.build = build
+        self.home = tempfile.mkdtemp(prefix="korvane-window-")
+        self.data = os.path.join(self.home, "Documents", "korvane")
+        os.makedirs(self.data)
+        self.env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                        XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
+                        XDG_CACHE_HOME=os.path.join(self.home, ".cache"), KORVANE_KEYRING="off",
+                        QT_QPA_PLATFORM="xcb")
+        self.env.pop("XDG_DOCUMENTS_DIR", None)
+        self.app = None
+        self.service = None
+        self.log = open(os.path.join(self.home, "program.log"), "w")
+
+    def tool(self, name, *args):
+        exe = os.path.join(self.build, "tools", name.split("-")[1], name)
+        return subprocess.run([exe, *args], env=self.env, check=True, capture_output=True, text=True).stdout
+
+    def seed(self, kind, size):
+        subprocess.run([sys.executable, SEED, self.data, kind, str(size)], check=True)
+
+    def start_service(self):
+        exe = os.path.join(self.build, "tools", "fake_service", "korvane-fake-service")
+        self.service_log = os.path.join(self.home, "service.log")
+        self.service = subprocess.Popen([exe, "--sync-on", "--seconds", "1800", "--log", self.service_log],
+                                        stdout=subprocess.PIPE, text=True)
+        url = self.service.stdout.readline().split()[1]
+        for k, v in {"KORVANE_SITE_URL": url, "KORVANE_AI_URL": url, "KORVANE_FILE_HOST_URL": url + "/files",
+                     "KORVANE_UPLOAD_URL": url + "/upload", "KORVANE_SERVICE_DOMAIN": "127.0.0.1"}.items():
+            self.env[k] = v
+        return url
+
+    def start(self):
+        self.started = time.monotonic()
+        exe = os.path.join(self.build, "src", "app", "korvane")
+        self.app = subprocess.Popen([exe], env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+        return self.app.pid
+
+    def geometry(self, window):
+        out = subprocess.run(["xdotool", "getwindowgeometry", str(window)], capture_output=True, text=True).stdout
+        x, y = map(int, re.search(r"Position: (\d+),(\d+)", out).groups())
+        w, h = map(int, re.search(r"Geometry: (\d+)x(\d+)", out).groups())
+        return x, y, w, h
+
+    def shot(self, name):
+        path = os.path.join(self.home, name)
+        subprocess.run(["import", "-window", "root", path], check=True, env=self.env)
+        return path
+
+    def stop(self):
+        if self.app and self.app.poll() is None:
+            self.app.terminate()
+            try:
+                self.app.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                self.app.kill()
+        if self.service and self.service.poll() is None:
+            self.service.terminate()
+            self.service.wait()
+        self.log.close()
+
+
+def ink(path, x, y, w, h):
+    """The share of dark pixels in a rectangle of a screenshot."""
+    out = subprocess.run(["convert", path, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-colorspace", "Gray",
+                          "-threshold", "60%", "-negate", "-format", "%[fx:mean]", "info:"],
+                         capture_output=True, text=True).stdout
+    return float(out or 0)
+
+
+def typed_keys(probe, keys, prefix, settle_ms=1000):
+    for i, key in enumerate(keys):
+        probe.mark("%s%d" % (prefix, i + 1))
+        xdo("key", "--clearmodifiers", key)
+        probe.settle(settle_ms)
+
+
+def case_search(run, probe_exe, keep):
+    run.seed("notes", 10000)
+    pid = run.start()
+    probe = Probe(probe_exe, pid)
+    probe.settle(1500)
+    x, y, w, h = run.geometry(probe.window)
+    probe.mark("focus")
+    xdo("mousemove", x + SEARCH_AT[0], y + SEARCH_AT[1], "click", 1)
+    probe.settle(1000)
+    probe.baseline()
+    typed_keys(probe, list("meeting") + ["space", "n", "o"], "char")
+    probe.mark("after")
+    shot = run.shot("search.png") if keep else None
+    probe.end()
+    rows = {k: v for k, v in probe.phases.items() if k.startswith("char")}
+    later = [v for k, v in rows.items() if k != "char1"]
+    return [
+        ("search: first char", rows["char1"]["net_cpu_ms"], rows["char1"]["worst_ms"], rows["char1"]["load"]),
+        ("search: later chars, worst", max(v["net_cpu_ms"] for v in later), max(v["worst_ms"] for v in later),
+         later[-1]["load"]),
+        ("search: later chars, mean", sum(v["net_cpu_ms"] for v in later) / len(later),
+         sum(v["worst_ms"] for v in later) / len(later), later[-1]["load"]),
+        ("search: idle rate (ms/s with caret)", probe.phases["idle"]["cpu_ms"] / probe.phases["idle"]["wall_ms"] * 1000,
+         probe.phases["idle"]["worst_ms"], probe.phases["idle"]["load"]),
+    ], shot
+
+
+def case_sync(run, probe_exe, keep):
+    url = run.start_service()
+    # Signed in on an empty folder, so the sign-in's own sync has nothing to do;
+    # the notes come after and the program's start-up sync sends them all.
+    run.tool("korvane-store", "--data", run.data, "--server", url, "account", "login", "13800000000", "123456")
+    run.tool("korvane-store", "--data", run.data, "--server", url, "crypt", "set-password", "window-run")
+    subprocess.run([sys.executable, SEED, run.data, "notes", "10000", "--keep-index"], check=True)
+    before = os.path.getsize(run.service_log)
+    pid = run.start()
+    probe = Probe(probe_exe, pid)
+    probe.mark("sync")
+    # Ends once the service heard nothing for 3 s and the window is idle.
+    last_size, last_growth = -1, time.monotonic()
+    while True:
+        size = os.path.getsize(run.service_log)
+        if size != last_size:
+            last_size, last_growth = size, time.monotonic()
+        elif time.monotonic() - last_growth > 3:
+            break
+        time.sleep(0.1)
+    probe.settle(1000)
+    probe.mark("after")
+    shot = run.shot("sync.png") if keep else None
+    probe.end()
+    with open(run.service_log) as f:
+        requests = f.read()[before:].splitlines()
+    saves = sum("/doc/save" in r for r in requests)
+    s = probe.phases["sync"]
+    wall = last_growth - run.started
+    return [("sync: wall s (launch to last request)", wall, s["worst_ms"], s["load"]),
+            ("sync: window-thread CPU ms", s["cpu_ms"], s["over50"], s["load"]),
+            ("sync: requests / saves", len(requests), saves, s["load"])], shot
+
+
+def case_paragraph(run, probe_exe, keep):
+    run.seed("paragraph", 3500000)
+    pid = run.start()
+    probe = Probe(probe_exe, pid)
+    probe.mark("open")
+    probe.settle(1500)
+    x, y, w, h = run.geometry(probe.window)
+    cx, cy = x + w * 2 // 3, y + h // 2
+    xdo("mousemove", cx, cy)
+    probe.mark("scroll")
+    # Wheel notches until a screenshot of the window stops changing.
+    last, notches = None, 0
+    while notches < 20000:
+        xdo("click", "--repeat", 200, "--delay", 5, 5)
+        notches += 200
+        probe.settle(500)
+        path = run.shot("scroll.png")
+        digest = subprocess.run(["md5sum", path], capture_output=True, text=True).stdout.split()[0]
+        if digest == last:
+            break
+        last = digest
+    probe.mark("look")
+    shot = run.shot("paragraph-end.png")
+    text_ink = ink(shot, x + w // 3, y + 80, w * 2 // 3 - 20, h - 100)
+    xdo("key", "--clearmodifiers", "ctrl+End")
+    probe.settle(1000)
+    probe.baseline()
+    typed_keys(probe, list("abcdefghij"), "key")
+    probe.mark("after")
+    probe.end()
+    keys = [v for k, v in probe.phases.items() if k.startswith("key")]
+    o, s = probe.phases["open"], probe.phases["scroll"]
+    return [("paragraph: open to idle ms", o["wall_ms"], o["worst_ms"], o["load"]),
+            ("paragraph: scroll %d notches, CPU ms" % notches, s["cpu_ms"], s["worst_ms"], s["load"]),
+            ("paragraph: ink share at the end (0 = blank)", text_ink, 0, s["load"]),
+            ("paragraph: typed key CPU ms, worst", max(v["net_cpu_ms"] for v in keys),
+             max(v["worst_ms"] for v in keys), keys[-1]["load"]),
+            ("paragraph: typed key CPU ms, mean", sum(v["net_cpu_ms"] for v in keys) / len(keys),
+             sum(v["worst_ms"] for v in keys) / len(keys), keys[-1]["load"])], shot
+
+
+def case_stroke(run, probe_exe, keep):
+    run.seed("stroke", 1000000)
+    pid = run.start()
+    probe = Probe(probe_exe, pid)
+    probe.mark("open")
+    probe.settle(1500)
+    x, y, w, h = run.geometry(probe.window)
+    probe.mark("after")
+    shot = run.shot("stroke.png")
+    stroke_ink = ink(shot, x + w // 3, y + 80, w * 2 // 3 - 20, h - 100)
+    probe.end()
+    o = probe.phases["open"]
+    return [("stroke: window shown to idle ms", o["wall_ms"], o["worst_ms"], o["load"]),
+            ("stroke: window-thread CPU ms / over 50 / over 100", o["cpu_ms"], "%d/%d" % (o["over50"], o["over100"]),
+             o["load"]),
+            ("stroke: ink share of the page", stroke_ink, 0, o["load"])], shot
+
+
+# The search box, from the window's top-left (the default window size).
+SEARCH_AT = (int(os.environ.get("SEARCH_X", "290")), int(os.environ.get("SEARCH_Y", "25")))
+CASES = {"search": case_search, "sync": case_sync, "paragraph": case_paragraph, "stroke": case_stroke}
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build", default=os.path.join(HERE, "..", "..", "build"))
+    ap.add_argument("--runs", type=int, default=1)
+    ap.add_argument("--keep", action="store_true", help="keep the temporary HOME (logs, screenshots)")
+    ap.add_argument("cases", nargs="+", choices=sorted(CASES))
+    a = ap.parse_args()
+    if not os.environ.get("DISPLAY"):
+        sys.exit("DISPLAY is not set (start Xvfb first)")
+    build = os.path.abspath(a.build)
+    probe_exe = os.path.join(build, "bench", "window", "korvane-ping-probe")
+    print("%-48s %12s %12s  %s" % ("figure", "value", "worst ping", "load"))
+    for case in a.cases:
+        for i in range(a.runs):
+            run = Run(build)
+            try:
+                rows, shot = CASES[case](run, probe_exe, a.keep)
+                for name, value, worst, ld in rows:
+                    v = "%12.1f" % value if isinstance(value, float) else "%12s" % value
+                    wst = "%12.1f" % worst if isinstance(worst, float) else "%12s" % worst
+                    print("%-48s %s %s  %s" % (name, v, wst, ld), flush=True)
+                if a.keep:
+                    print("  kept", run.home, flush=True)
+            finally:
+                run.stop()
+                if not a.keep:
+                    shutil.rmtree(run.home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
