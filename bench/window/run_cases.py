@@ -6,6 +6,8 @@ window's figures for a few heavy cases. See README.md in this folder.
   CASE: search | sync | paragraph | stroke
 """
 import argparse
+import hashlib
+import json
 import os
 import re
 import shutil
@@ -182,7 +184,19 @@ def case_sync(run, probe_exe, keep):
     # the notes come after and the program's start-up sync sends them all.
     run.tool("korvane-store", "--data", run.data, "--server", url, "account", "login", "13800000000", "123456")
     run.tool("korvane-store", "--data", run.data, "--server", url, "crypt", "set-password", "window-run")
-    subprocess.run([sys.executable, SEED, run.data, "notes", "10000", "--keep-index"], check=True)
+    # A signed-in account's notes are listed in an index of its own.
+    index_name = "13800000000-db.json"
+    subprocess.run([sys.executable, SEED, run.data, "notes", "10000", "--keep-index", "--index", index_name],
+                   check=True)
+    # The sync password's digest, as the account page keeps it once checked.
+    index_path = os.path.join(run.data, index_name)
+    with open(index_path, encoding="utf-8") as f:
+        index = json.load(f)
+    if not index.get("md5key"):
+        index["md5key"] = hashlib.md5(b"window-run").hexdigest()
+        index["md5keyState"] = "checked"
+    with open(index_path, "w", encoding="utf-8") as f:
+        json.dump(index, f, ensure_ascii=False, separators=(",", ":"))
     before = os.path.getsize(run.service_log)
     pid = run.start()
     probe = Probe(probe_exe, pid)
@@ -206,7 +220,7 @@ def case_sync(run, probe_exe, keep):
     s = probe.phases["sync"]
     wall = last_growth - run.started
     return [("sync: wall s (launch to last request)", wall, s["worst_ms"], s["load"]),
-            ("sync: window-thread CPU ms", s["cpu_ms"], s["over50"], s["load"]),
+            ("sync: window-thread CPU ms / pings over 50|100", s["cpu_ms"], "%d|%d" % (s["over50"], s["over100"]), s["load"]),
             ("sync: requests / saves", len(requests), saves, s["load"])], shot
 
 
@@ -233,7 +247,7 @@ def case_paragraph(run, probe_exe, keep):
         last = digest
     probe.mark("look")
     shot = run.shot("paragraph-end.png")
-    text_ink = ink(shot, x + w // 3, y + 80, w * 2 // 3 - 20, h - 100)
+    text_ink = ink(shot, x + w * 2 // 5 + 20, y + 80, w * 3 // 5 - 60, h - 160)
     xdo("key", "--clearmodifiers", "ctrl+End")
     probe.settle(1000)
     probe.baseline()
@@ -260,11 +274,11 @@ def case_stroke(run, probe_exe, keep):
     x, y, w, h = run.geometry(probe.window)
     probe.mark("after")
     shot = run.shot("stroke.png")
-    stroke_ink = ink(shot, x + w // 3, y + 80, w * 2 // 3 - 20, h - 100)
+    stroke_ink = ink(shot, x + w * 2 // 5 + 20, y + 80, w * 3 // 5 - 60, h - 160)
     probe.end()
     o = probe.phases["open"]
     return [("stroke: window shown to idle ms", o["wall_ms"], o["worst_ms"], o["load"]),
-            ("stroke: window-thread CPU ms / over 50 / over 100", o["cpu_ms"], "%d/%d" % (o["over50"], o["over100"]),
+            ("stroke: window-thread CPU ms / pings over 50|100", o["cpu_ms"], "%d|%d" % (o["over50"], o["over100"]),
              o["load"]),
             ("stroke: ink share of the page", stroke_ink, 0, o["load"])], shot
 

@@ -7,6 +7,7 @@ generated stores do.
   seed_folder.py DIR paragraph CHARS  one note whose text is one paragraph
   seed_folder.py DIR stroke POINTS    one drawing note with one dense stroke in its first screen
 
+--index NAME writes that index (a signed-in account's "ACCOUNT-db.json") instead of db.json;
 --keep-index keeps the other keys of an index already there (a signed-in account), but
 its last sync time.
 
@@ -56,14 +57,14 @@ def dump(value):
     return json.dumps(value, ensure_ascii=False, separators=(",", ":"))
 
 
-def write(folder, notes, open_id, keep_index=False):
+def write(folder, notes, open_id, keep_index=False, index_name="db.json"):
     os.makedirs(os.path.join(folder, "entity"), exist_ok=True)
     for n in notes:
         with open(os.path.join(folder, "entity", n["id"] + ".json"), "w", encoding="utf-8") as f:
             f.write(dump(n))
     index = {}
-    if keep_index and os.path.exists(os.path.join(folder, "db.json")):
-        with open(os.path.join(folder, "db.json"), encoding="utf-8") as f:
+    if keep_index and os.path.exists(os.path.join(folder, index_name)):
+        with open(os.path.join(folder, index_name), encoding="utf-8") as f:
             index = json.load(f)
         # The notes written are new to any service: the next sync is a full one.
         index.pop("lastUpdateTime", None)
@@ -73,7 +74,7 @@ def write(folder, notes, open_id, keep_index=False):
         "curEntity": open_id,
         "entityVos": {n["id"]: {k: n[k] for k in SUMMARY} for n in notes},
     })
-    with open(os.path.join(folder, "db.json"), "w", encoding="utf-8") as f:
+    with open(os.path.join(folder, index_name), "w", encoding="utf-8") as f:
         f.write(dump(index))
 
 
@@ -107,14 +108,20 @@ def stroke(points):
 
 
 def main():
-    keep_index = "--keep-index" in sys.argv
-    args = [a for a in sys.argv[1:] if a != "--keep-index"]
+    args = sys.argv[1:]
+    index_name = "db.json"
+    if "--index" in args:
+        at = args.index("--index")
+        index_name = args[at + 1]
+        del args[at:at + 2]
+    keep_index = "--keep-index" in args
+    args = [a for a in args if a != "--keep-index"]
     if len(args) != 3:
         sys.exit(__doc__)
     folder, kind, size = args[0], args[1], int(args[2])
     if kind == "notes":
         notes = many(size)
-        write(folder, notes, notes[0]["id"], keep_index)
+        write(folder, notes, notes[0]["id"], keep_index, index_name)
         return
     small = [record("小笔记 %d" % i, content="一些文字 %d\n\n" % i, update=i) for i in range(20)]
     if kind == "paragraph":
