@@ -269,9 +269,16 @@ def case_stroke(run, probe_exe, keep):
     run.seed("stroke", 1000000)
     pid = run.start()
     probe = Probe(probe_exe, pid)
+    found = time.monotonic()
     probe.mark("open")
-    probe.settle(1500)
     x, y, w, h = run.geometry(probe.window)
+    # Screenshots until the stroke shows on the page.
+    drawn_s = -1.0
+    while time.monotonic() - found < 60:
+        if ink(run.shot("stroke.png"), x + w * 2 // 5 + 20, y + 80, w * 3 // 5 - 60, h - 160) > 0.05:
+            drawn_s = time.monotonic() - found
+            break
+    probe.settle(1500)
     probe.mark("after")
     shot = run.shot("stroke.png")
     stroke_ink = ink(shot, x + w * 2 // 5 + 20, y + 80, w * 3 // 5 - 60, h - 160)
@@ -280,6 +287,7 @@ def case_stroke(run, probe_exe, keep):
     return [("stroke: window shown to idle ms", o["wall_ms"], o["worst_ms"], o["load"]),
             ("stroke: window-thread CPU ms / pings over 50|100", o["cpu_ms"], "%d|%d" % (o["over50"], o["over100"]),
              o["load"]),
+            ("stroke: drawn s after the window showed (-1: never)", drawn_s, 0, o["load"]),
             ("stroke: ink share of the page", stroke_ink, 0, o["load"])], shot
 
 
