@@ -58,6 +58,30 @@ protected:
     m.sync().setIsUpdating(false);
     em.cleanData();
   }
+
+  // A note made on A with `first` and taken by B; then typed into on A
+  // during a run that A quits (`onA` left unsent), and edited on B, which
+  // syncs (`onB`). Returns the note's id.
+  QString editedOnBoth(const QString &first, const QString &onA, const QString &onB) {
+    auto a = device("A");
+    EntityPtr n = a->addEntity(-1, {.title = QStringLiteral("共享")});
+    const QString id = n->id;
+    EXPECT_TRUE(a->saveEditedEntity(n, {.content = first}));
+    EXPECT_TRUE(run(*a).ok);
+    close(a);
+    auto b = device("B");
+    EXPECT_TRUE(run(*b).ok);
+    close(b);
+
+    a = device("A");
+    typeDuringARunAndQuit(*a, id, onA);
+    close(a);
+    b = device("B");
+    EXPECT_TRUE(b->saveEditedEntity(b->getEntityDetailById(id), {.content = onB}));
+    EXPECT_TRUE(run(*b).ok);
+    close(b);
+    return id;
+  }
 };
 
 TEST_F(DevicesTest, AnEditedGuideNoteHoldsOnBothAfterANewDevicesFirstSync) {
@@ -157,33 +181,17 @@ TEST_F(DevicesTest, ALayerSwitchOnAnOlderCopyLosesToTheOtherDevicesEdit) {
 // note edited on another device later: the next start sends the paragraph
 // before the note is exchanged, so both edits hold on both devices.
 TEST_F(DevicesTest, TextTypedDuringASyncRunAndLeftUnsentGoesUpAtTheNextStart) {
+  const QString id = editedOnBoth(QStringLiteral("第一段\n\n第二段"), QStringLiteral("第一段\n\n第二段 A 在同步中写的"),
+                                  QStringLiteral("第一段 B 改的\n\n第二段"));
+
   auto a = device("A");
-  EntityPtr n = a->addEntity(-1, {.title = QStringLiteral("共享")});
-  const QString id = n->id;
-  ASSERT_TRUE(a->saveEditedEntity(n, {.content = QStringLiteral("第一段\n\n第二段")}));
-  ASSERT_TRUE(run(*a).ok);
-  close(a);
-  auto b = device("B");
-  ASSERT_TRUE(run(*b).ok);
-  close(b);
-
-  a = device("A");
-  typeDuringARunAndQuit(*a, id, QStringLiteral("第一段\n\n第二段 A 在同步中写的"));
-  close(a);
-
-  b = device("B");
-  ASSERT_TRUE(b->saveEditedEntity(b->getEntityDetailById(id), {.content = QStringLiteral("第一段 B 改的\n\n第二段")}));
-  ASSERT_TRUE(run(*b).ok);
-  close(b);
-
-  a = device("A");
   ASSERT_EQ(a->unsentIds(), QStringList{id});
   ASSERT_TRUE(run(*a).ok);
   const QString both = QStringLiteral("第一段 B 改的\n\n第二段 A 在同步中写的");
   EXPECT_EQ(contentOf(*a, id), both);
   EXPECT_TRUE(a->unsentIds().isEmpty());
   close(a);
-  b = device("B");
+  auto b = device("B");
   ASSERT_TRUE(run(*b).ok);
   EXPECT_EQ(contentOf(*b, id), both);
 }
@@ -192,25 +200,10 @@ TEST_F(DevicesTest, TextTypedDuringASyncRunAndLeftUnsentGoesUpAtTheNextStart) {
 // taken by the service at the next start: the run goes on, the service's
 // paragraph stands and this device's is kept right after it, on both devices.
 TEST_F(DevicesTest, AParagraphChangedOnBothDevicesKeepsBothVersions) {
+  const QString id = editedOnBoth(QStringLiteral("第一段\n\n第二段\n\n第三段"), QStringLiteral("第一段\n\n第二段 A 写的\n\n第三段"),
+                                  QStringLiteral("第一段\n\n第二段 B 写的\n\n第三段"));
+
   auto a = device("A");
-  EntityPtr n = a->addEntity(-1, {.title = QStringLiteral("共享")});
-  const QString id = n->id;
-  ASSERT_TRUE(a->saveEditedEntity(n, {.content = QStringLiteral("第一段\n\n第二段\n\n第三段")}));
-  ASSERT_TRUE(run(*a).ok);
-  close(a);
-  auto b = device("B");
-  ASSERT_TRUE(run(*b).ok);
-  close(b);
-
-  a = device("A");
-  typeDuringARunAndQuit(*a, id, QStringLiteral("第一段\n\n第二段 A 写的\n\n第三段"));
-  close(a);
-  b = device("B");
-  ASSERT_TRUE(b->saveEditedEntity(b->getEntityDetailById(id), {.content = QStringLiteral("第一段\n\n第二段 B 写的\n\n第三段")}));
-  ASSERT_TRUE(run(*b).ok);
-  close(b);
-
-  a = device("A");
   fake.script("/api/doc/line/save", {FakeService::Fault::none, 500, "{}"});
   const SyncRunResult r = run(*a);
   ASSERT_TRUE(r.ok) << r.msg.toStdString();
@@ -219,7 +212,7 @@ TEST_F(DevicesTest, AParagraphChangedOnBothDevicesKeepsBothVersions) {
   // What the service lacked of the merged note went up after the merge.
   QTRY_VERIFY_WITH_TIMEOUT(a->unsentIds().isEmpty(), 30000);
   close(a);
-  b = device("B");
+  auto b = device("B");
   ASSERT_TRUE(run(*b).ok);
   EXPECT_EQ(contentOf(*b, id), both);
 }
