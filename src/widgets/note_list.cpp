@@ -119,6 +119,8 @@ void NoteListModel::refresh(const QList<SearchRow> &searchList, const QString &o
     }
   }
   for (qsizetype i = 0; sameIds && i < n; ++i) sameIds = searchList[i].id == rows_[size_t(i)].id;
+  // A narrowed search keeps some rows in their order: the others leave.
+  if (!sameIds && searchList.size() < n) sameIds = removeDropped(searchList);
   if (!sameIds) {
     std::vector<Row> next(searchList.cbegin(), searchList.cend());
     beginResetModel();
@@ -141,6 +143,33 @@ void NoteListModel::refresh(const QList<SearchRow> &searchList, const QString &o
   }
   if (first >= 0) emit dataChanged(index(first), index(last));
   setLook(openId, masked);
+}
+
+bool NoteListModel::removeDropped(const QList<SearchRow> &searchList) {
+  // The runs of rows the list no longer holds, when it holds the others in
+  // their order; past a few runs one reset costs less than their removals.
+  constexpr size_t kMaxRuns = 64;
+  std::vector<std::pair<int, int>> runs;
+  qsizetype kept = 0;
+  const int n = int(rows_.size());
+  for (int r = 0; r < n; ++r) {
+    if (kept < searchList.size() && searchList[kept].id == rows_[size_t(r)].id) {
+      ++kept;
+      continue;
+    }
+    if (!runs.empty() && runs.back().second == r - 1) runs.back().second = r;
+    else if (runs.size() == kMaxRuns) return false;
+    else runs.emplace_back(r, r);
+  }
+  if (kept != searchList.size() || runs.empty()) return false;
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    beginRemoveRows({}, run->first, run->second);
+    for (int r = run->first; r <= run->second; ++r) rowIndex_.remove(rows_[size_t(r)].id);
+    rows_.erase(rows_.begin() + run->first, rows_.begin() + run->second + 1);
+    endRemoveRows();
+  }
+  reindex(runs.front().first, int(rows_.size()) - 1);
+  return true;
 }
 
 bool NoteListModel::refreshRow(const QList<SearchRow> &searchList, const QString &id) {
@@ -302,6 +331,15 @@ QVariant NoteListModel::data(const QModelIndex &index, int role) const {
 
 // ---- delegate ------------------------------------------------------------------
 
+const note_list::FittedLabel &NoteRowDelegate::fittedTime(const QString &label, int width) const {
+  // Few labels are ever shown ("3天", "2.1.5"): each is fitted once per look.
+  if (fitted_.size() > 512) fitted_.clear();
+  auto it = fitted_.find(label);
+  if (it == fitted_.end() || it->width != width)
+    it = fitted_.insert(label, {width, note_list::fitTimeLabel(label, look_.timeFont, width)});
+  return it->label;
+}
+
 QRect NoteRowDelegate::contentRect() { return {kBar + kTime, 0, kContent, kRowHeight}; }
 
 QRect NoteRowDelegate::menuButtonRect() { return {kBar + kTime + 4 + 160, 6, 24, 24}; }
@@ -317,7 +355,7 @@ void NoteRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
   p->setPen(look_.time);
   const QString label = note_list::toTime(index.data(NoteListModel::TimeRole).toLongLong(), note_list::clock()());
   const QRect timeBox(r.x() + kBar + 4, r.y() + 4, kTime - 4, r.height() - 8);
-  const note_list::FittedLabel fitted = note_list::fitTimeLabel(label, look_.timeFont, timeBox.width());
+  const note_list::FittedLabel &fitted = fittedTime(label, timeBox.width());
   p->setFont(fitted.font);
   p->drawText(timeBox, Qt::AlignHCenter | Qt::AlignTop, fitted.lines.join(QLatin1Char('\n')));
   // Content column: the title line and the summary, each cut at its box.
@@ -354,10 +392,12 @@ void NoteRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
   const double lineHeight = look_.summaryFont.pixelSize() * 1.6;
   layout.beginLayout();
   int shown = 0;
+  // Lines below the box are never drawn: none is laid out past the first of them.
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     line.setLineWidth(summaryBox.width());
     line.setPosition(QPointF(0, shown * lineHeight + (lineHeight - line.height()) / 2));
-    if ((shown + 1) * lineHeight <= summaryBox.height() + 0.5) ++shown;
+    if ((shown + 1) * lineHeight > summaryBox.height() + 0.5) break;
+    ++shown;
   }
   layout.endLayout();
   for (int i = 0; i < shown && i < layout.lineCount(); ++i) layout.lineAt(i).draw(p, summaryBox.topLeft());

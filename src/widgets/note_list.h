@@ -47,8 +47,8 @@ FittedLabel fitTimeLabel(const QString &label, const QFont &font, int width);
 // place, one row moved, or the rows put in the list's order by one layout
 // change, however many notes a sync's changes name). refresh()
 // compares every row: it updates rows in place when the ids and their order
-// are unchanged, moves the row when one note went to the top, and resets
-// otherwise.
+// are unchanged, moves the row when one note went to the top, removes the
+// rows that left a narrowed list (in a few runs), and resets otherwise.
 class NoteListModel : public QAbstractListModel {
   Q_OBJECT
 public:
@@ -84,6 +84,9 @@ public:
   QString shownTitle(int i) const;
 
 private:
+  // Removes the rows searchList does not hold when it holds the rest in
+  // their order, in a few runs; false, with nothing changed, otherwise.
+  bool removeDropped(const QList<SearchRow> &searchList);
   // Brings rowIndex_ up to date for rows from..to.
   void reindex(int from, int to);
   std::vector<Row> rows_;
@@ -102,7 +105,10 @@ public:
     QColor highlight, title, summary, time;
     QFont titleFont, summaryFont, timeFont;
   };
-  void setLook(const Look &look) { look_ = look; }
+  void setLook(const Look &look) {
+    look_ = look;
+    fitted_.clear();
+  }
   const Look &look() const { return look_; }
 
   void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -113,7 +119,14 @@ public:
   static QRect contentRect();
 
 private:
+  // The time label fitted to its column, remembered per label.
+  const note_list::FittedLabel &fittedTime(const QString &label, int width) const;
+  struct Fitted {
+    int width;
+    note_list::FittedLabel label;
+  };
   Look look_;
+  mutable QHash<QString, Fitted> fitted_;
 };
 
 class ListDrawer : public QListView {
