@@ -165,7 +165,6 @@ TEST(JobTest, PartsRunOnceEachOnThePoolAndTheCallerBeforeTheCallReturns) {
     std::set<QThread *> threads;
     void call() {
       jobs::runParts(jobs::Pool::strokes, kParts, [this](int i) {
-        QThread::usleep(200);
         ++times[i];
         std::lock_guard lock(mutex);
         threads.insert(QThread::currentThread());
