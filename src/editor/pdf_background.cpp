@@ -225,10 +225,20 @@ void PdfBackground::autoSetSquare() {
   QTimer::singleShot(delays().fit, this, guard(lcPdfBackground, "canvas fit", [this] { fitNow(); }));
 }
 
-void PdfBackground::fitNow() {
-  if (!isOwnNote()) return;
+SquareFit PdfBackground::fitShown() {
   const SquareFit fit = fitSquare(em_->getTrueSquare(), pdfHeight_, em_->pageTileHeight());
   em_->setFittedSize(QSize(fit.r, fit.s));
+  fitted_ = true;
+  return fit;
+}
+
+void PdfBackground::contentMeasured() {
+  if (fitted_ && isOwnNote()) fitShown();
+}
+
+void PdfBackground::fitNow() {
+  if (!isOwnNote()) return;
+  const SquareFit fit = fitShown();
   if (!std::exchange(storeFit_, false) || !store_) return;
   // A background the user inserted: its pages' height is the note's.
   const int h = note_->height;

@@ -73,6 +73,10 @@ public:
   // after the user inserted this background (EditorMachine::
   // backgroundInserted): then the height the pages need is stored and sent.
   void autoSetSquare();
+  // The content's extent was measured again after the fit (a long text's
+  // estimated height replaced by its laid-out one): once fitted, the canvas is
+  // fitted to it again; nothing is stored.
+  void contentMeasured();
 
 signals:
   void stateChanged(PdfBackground::State state);
@@ -90,6 +94,8 @@ private:
   void followNote();
   void reset();
   void fitNow();
+  // The canvas the content needs, shown from now on; answers the fit.
+  SquareFit fitShown();
   // The controller still holds the note this page was made for.
   bool isOwnNote() const;
 
@@ -108,6 +114,7 @@ private:
   State state_ = State::none;
   QElapsedTimer shown_;
   std::optional<qint64> firstPageMs_;
+  bool fitted_ = false;  // the canvas was fitted for this page
   bool loadedHere_ = false;
   bool storeFit_ = false;  // the background was just inserted
   bool started_ = false;

@@ -210,6 +210,9 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   tiles_->setPdfBackground(pdf_);
   connect(tiles_, &RenderListPanel::pdfPagePainted, pdf_, &PdfBackground::pagePainted);
   QTimer::singleShot(0, this, [this] { guarded(lcNotePage, "pdf background", [this] { pdf_->start(); }); });
+  // A long text's height is an estimate until it is laid out to its end; a fit
+  // taken before then is taken again from the measured height.
+  connect(editor_, &RichEditor::laidOutToEnd, pdf_, &PdfBackground::contentMeasured);
   refresh();
 }
 

@@ -21,6 +21,8 @@
 #include "rich_editor/core/document_editor.h"
 #include "rich_editor/view/default_document_layout.h"
 #include "rich_editor/view/rich_editor.h"
+#include "rich_editor/view/selectable_text.h"
+#include "editor/pdf_background.h"
 #include "rich_editor/view/table/contextual_menu.h"
 #include "rich_editor/view/table/table_component.h"
 #include <QTextEdit>
@@ -322,6 +324,39 @@ TEST_F(NotePageTest, AHugeCanvasBuildsNoHugeWidget) {
   em->setPositionY(1286.0 * 1000, true);
   EXPECT_TRUE(waitFor([&] { return page()->proxy(PageLayer::tiles)->pos().y() == 1286.0 * 999; }));
   EXPECT_EQ(page()->proxy(PageLayer::tiles)->pos().y(), 1286.0 * 999);
+}
+
+// The canvas fitted to the content while a long text is still laid out over
+// the event loop's turns took its estimated height; once the text is laid out
+// to its end the page ends within a tile of the text, whichever way the
+// estimate was off (wide characters first, then narrow ones, or the reverse).
+TEST_F(NotePageTest, TheCanvasFitFollowsALongTextsMeasuredHeight) {
+  SelectableTextView::setChunksForTesting(3000, 1100);
+  PdfBackground::delays().fit = 0;
+  const QString wide = QStringLiteral("很长的一段中文文字").repeated(400);
+  const QString narrow = QStringLiteral("ab ").repeated(30000);
+  const struct {
+    const char *name;
+    QString text;
+  } cases[] = {{"wide first", wide + narrow}, {"narrow first", narrow + wide}};
+  for (const auto &c : cases) {
+    open({entity("p1", "长段落", c.text)}, "p1");
+    RichEditor *editor = page()->textEditor();
+    ASSERT_TRUE(editor);
+    const double tile = em->pageTileHeight();
+    auto fitted = [&] {
+      return em->geometry().fitted.isValid() && !editor->documentLayout().isLayingOut() && page()->boardHeight();
+    };
+    EXPECT_TRUE(waitFor(fitted)) << c.name;
+    ASSERT_TRUE(testenv::runQueued());
+    const double board = *page()->boardHeight();
+    ASSERT_GT(board, 4 * tile) << c.name;
+    EXPECT_GE(em->geometry().paintHeight, board) << c.name;
+    EXPECT_LT(em->geometry().paintHeight, board + tile) << c.name;
+    close();
+  }
+  PdfBackground::delays() = {};
+  SelectableTextView::setChunksForTesting(65536, 8192);
 }
 
 // The widgets the page's proxies embed are windows, each with a backing store of its

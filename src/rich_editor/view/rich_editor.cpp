@@ -42,7 +42,9 @@ RichEditor::RichEditor(DocumentEditor *editor, DocumentComposer *composer, QWidg
   keyboardActions_ = {&editorKeyHandler};
   documentLayout().setLaidOutMoreCallback([this] {
     // A caret shown while the text before it was laid out may have moved: shown again at the end.
-    if (revealWhenLaidOut_ && !documentLayout().isLayingOut()) scheduleRevealCaret();
+    if (documentLayout().isLayingOut()) return;
+    if (revealWhenLaidOut_) scheduleRevealCaret();
+    emit laidOutToEnd();
   });
   setDocument(editor_->documentPtr());
   listenToComposer();

@@ -57,6 +57,11 @@ public:
   // button is down on the view.
   void revealCaret();
 
+signals:
+  // The long texts laid out over the event loop's turns reached their ends:
+  // the content height is measured now, no longer estimated.
+  void laidOutToEnd();
+
 protected:
   void keyPressEvent(QKeyEvent *event) override;
   void inputMethodEvent(QInputMethodEvent *event) override;
