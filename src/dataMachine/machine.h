@@ -536,6 +536,7 @@ private:
     pending_.lists = true;
     search_.notes.reset();
   }
+  void markShownList() { pending_.lists = true; }  // the list shown, not the notes
   // Guarded writes: the note's bytes are built here and queued with the
   // writer (NoteWriter::shared()); false (reported) when they cannot be
   // built. A failure the writer answers is reported then; with oncePerNote
@@ -760,7 +761,7 @@ private:
   };
   OtherAccounts others_;
   // The text search: the running one, the snapshot of the live notes it
-  // searched (dropped when a record or a list changes), what it learned.
+  // searched (dropped when a record or a list's members change), what it learned.
   struct Search {
     bool showsLive = false;  // the list shows the live notes
     quint64 serial = 0;

@@ -90,7 +90,7 @@ void NoteMachine::switchEntityOnly(const std::optional<QString> &id) {
 void NoteMachine::setCurFoldType(const QString &type) {
   if (type == s_.curFoldType) return;
   s_.curFoldType = type;
-  markLists();
+  markShownList();
   if (type == QLatin1String("ALL")) updateSearchList(s_.allNoteList);
   else if (type == QLatin1String("RECYCLE")) updateSearchList(s_.recycleList);
   else if (type == QLatin1String("FAVOURITE")) updateSearchList(s_.favList);
@@ -112,6 +112,7 @@ void NoteMachine::scheduleSearchCleanup(const QString &id, bool fromSearchListOn
     }
     s_.allNoteList.removeAll(id);
     s_.entityMap.remove(id);
+    search_.notes.reset();
   });
 }
 
@@ -121,7 +122,7 @@ QString NoteMachine::heldQuery() const {
 
 void NoteMachine::searchAgain() {
   // Rows of notes that left the live ones go now; the search brings the rest.
-  markLists();
+  markShownList();
   if (s_.searchList.removeIf([&](const SearchRow &row) {
         const EntityPtr e = s_.entityMap.value(row.id);
         return !e || e->status != 0;
@@ -164,7 +165,7 @@ void NoteMachine::updateSearchList(const QStringList &ids) {
   if (&ids == &s_.allNoteList && !heldQuery().isEmpty()) return searchAgain();
   // The list shows something else now.
   stopSearch();
-  markLists();
+  markShownList();
   ++rows_.listRevision;
   search_.showsLive = &ids == &s_.allNoteList;
   s_.searchList.clear();
@@ -377,7 +378,7 @@ void NoteMachine::search(const QString &query, bool isTag) {
   }
   const QString needle = query.toLower();
   if (isTag) {
-    markLists();
+    markShownList();
     search_.showsLive = false;
     s_.searchList.clear();
     for (const QString &id : std::as_const(s_.allNoteList)) {
@@ -390,7 +391,7 @@ void NoteMachine::search(const QString &query, bool isTag) {
   }
   search_.query = query;
   // The snapshot (texts shared, not copied) serves the following searches
-  // until a record or a list changes.
+  // until a record or the lists' members change.
   if (!search_.notes) {
     auto notes = std::make_shared<std::vector<SearchNote>>();
     notes->reserve(size_t(s_.allNoteList.size()));

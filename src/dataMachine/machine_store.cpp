@@ -528,13 +528,18 @@ EntityPtr NoteMachine::adoptNoteFile(NoteFileRead read, bool isSwitch) {
   // A summary record is filled in place, so holders of it see the full record;
   // its expanded state in the tree is kept.
   if (EntityPtr known = s_.entityMap.value(id)) {
+    const SearchRow row = searchEntry(*known);
+    const QStringList tags = known->tags;
     *known = fullRecord(*known, writes_.unsaved.contains(id), std::move(fresh));
+    // A file that differs from the index's record: the search snapshot goes.
+    if (searchEntry(*known) != row || known->tags != tags) search_.notes.reset();
     if (isSwitch) known->isOpen = true;
     return known;
   }
   EntityPtr e = std::move(read.entity);
   if (isSwitch) e->isOpen = true;
   s_.entityMap.insert(id, e);
+  search_.notes.reset();
   return e;
 }
 

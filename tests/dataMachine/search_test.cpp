@@ -6,6 +6,7 @@
 #include "support/file_opens.h"
 
 #include <QSignalSpy>
+#include <functional>
 
 namespace {
 class SearchTest : public StoreTest {
@@ -265,16 +266,12 @@ TEST_F(SearchTest, ARunOfSearchesReadsEachFileOnce) {
     return out;
   };
   std::vector<QStringList> expected;
-  {
-    auto ref = load();
+  for (const QString &query : queries) {
+    auto ref = load();  // a fresh store: nothing learned
     NoteMachineTesting::setSearchTextLimit(*ref, 0);
-    for (const QString &query : queries) {
-      ref->setCurFoldType("RECYCLE");  // a fresh snapshot: nothing learned
-      ref->setCurFoldType("ALL");
-      ref->search(query);
-      ASSERT_TRUE(waitFor([&] { return !ref->isSearching(); }, 30000));
-      expected.push_back(rowsOf(*ref));
-    }
+    ref->search(query);
+    ASSERT_TRUE(waitFor([&] { return !ref->isSearching(); }, 30000));
+    expected.push_back(rowsOf(*ref));
   }
   ASSERT_TRUE(expected[3].contains("n-tag"));  // by its tag, which "tod" does not match
   FileOpens opens(data + "/entity");
@@ -299,6 +296,53 @@ TEST_F(SearchTest, ARunOfSearchesReadsEachFileOnce) {
   ASSERT_TRUE(finished());
   EXPECT_EQ(ids(), (QStringList{"n-tag", "n-mind"}));
   EXPECT_EQ(opens.count() - before, 1);
+}
+
+// The box emptied shows every note again and keeps what the search knows of
+// them; a note changed, added or taken away after that is searched as it is
+// now when a query is typed again. The steps follow one another.
+TEST_F(SearchTest, AQueryAfterTheBoxIsEmptiedSeesLaterChanges) {
+  struct Step {
+    const char *name;
+    std::function<void(NoteMachine &)> change;
+    QStringList found;  // sorted; "new" for the note a step adds
+  } steps[] = {
+      {"nothing", [](NoteMachine &) {}, {"n-mind", "n-tag", "n-todo"}},
+      {"another list shown",
+       [](NoteMachine &s) {
+         s.setCurFoldType("RECYCLE");
+         s.setCurFoldType("ALL");
+       },
+       {"n-mind", "n-tag", "n-todo"}},
+      {"tagged", [](NoteMachine &s) { ASSERT_TRUE(s.tagNote(s.getEntityById("n-other"), "todo")); },
+       {"n-mind", "n-other", "n-tag", "n-todo"}},
+      {"title", [](NoteMachine &s) { ASSERT_TRUE(s.updateEntity("n-todo", {.title = QStringLiteral("done")})); },
+       {"n-mind", "n-other", "n-tag"}},
+      {"text", [](NoteMachine &s) { ASSERT_TRUE(s.updateEntity("n-todo", {.content = QStringLiteral("a todo here")})); },
+       {"n-mind", "n-other", "n-tag", "n-todo"}},
+      {"added", [](NoteMachine &s) { ASSERT_TRUE(s.addEntity(-1, {.title = QStringLiteral("todo new")})); },
+       {"n-mind", "n-other", "n-tag", "n-todo", "new"}},
+      {"to the bin", [](NoteMachine &s) { s.deleteEntity(s.getEntityById("n-tag"), false); },
+       {"n-mind", "n-other", "n-todo", "new"}},
+      {"back from the bin", [](NoteMachine &s) { s.recycleEntity("n-bin"); },
+       {"n-bin", "n-mind", "n-other", "n-todo", "new"}},
+  };
+  const QStringList known{"n-todo", "n-tag", "n-mind", "n-other", "n-bin"};
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.name);
+    m->search("todo");
+    ASSERT_TRUE(finished());
+    m->search("");
+    ASSERT_EQ(ids().size(), m->allNoteList().size());
+    step.change(*m);
+    m->search("todo");
+    ASSERT_TRUE(finished());
+    QStringList found = ids();
+    for (QString &id : found)
+      if (!known.contains(id)) id = "new";
+    found.sort();
+    EXPECT_EQ(found.join(' ').toStdString(), step.found.join(' ').toStdString());
+  }
 }
 
 TEST_F(SearchTest, KeptTextsAreBoundedAndKeyedByWriteSerial) {
