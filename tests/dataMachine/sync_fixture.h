@@ -37,15 +37,16 @@ protected:
     return m;
   }
 
-  // A store on the data folder, signed in, sync on, password "secret1".
-  std::unique_ptr<NoteMachine> machine() {
+  // A store on the data folder, signed in, sync on, with that sync password
+  // ("" none).
+  std::unique_ptr<NoteMachine> machine(const QString &password = QStringLiteral("secret1")) {
     auto m = freshStore();
     if (m->account().tokenStore().token().isEmpty()) {
       const QVariantMap r = call([&](auto done) { m->account().loginApi(kAccount, FakeService::code(), done); });
       EXPECT_EQ(r.value("status"), "OK");
     }
     setUserFields(*m, {{"cloud", true}});
-    m->sync().setMd5key("secret1");
+    if (!password.isEmpty()) m->sync().setMd5key(password);
     return m;
   }
 

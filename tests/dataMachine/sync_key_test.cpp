@@ -14,13 +14,7 @@ protected:
   // as the index holds it.
   std::unique_ptr<NoteMachine> start(const QString &name) {
     use(name);
-    auto m = freshStore();
-    if (m->account().tokenStore().token().isEmpty()) {
-      const QVariantMap r = call([&](auto done) { m->account().loginApi(kAccount, FakeService::code(), done); });
-      EXPECT_EQ(r.value("status"), "OK");
-    }
-    setUserFields(*m, {{"cloud", true}});
-    return m;
+    return machine(QString());
   }
   void close(std::unique_ptr<NoteMachine> &m) {
     m->flushIndex();

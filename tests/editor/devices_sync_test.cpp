@@ -16,14 +16,7 @@ protected:
   // unless told otherwise ("" none).
   std::unique_ptr<NoteMachine> device(const QString &name, const QString &password = QStringLiteral("secret1")) {
     use(name);
-    auto m = freshStore();
-    if (m->account().tokenStore().token().isEmpty()) {
-      const QVariantMap r = call([&](auto done) { m->account().loginApi(kAccount, FakeService::code(), done); });
-      EXPECT_EQ(r.value("status"), "OK");
-    }
-    setUserFields(*m, {{"cloud", true}});
-    if (!password.isEmpty()) m->sync().setMd5key(password);
-    return m;
+    return machine(password);
   }
   void close(std::unique_ptr<NoteMachine> &m) {
     m->waitForWrites();
