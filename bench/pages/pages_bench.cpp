@@ -116,6 +116,23 @@ void BM_UpdateEntityAndPaintList(benchmark::State &state) {
   if (app->shell()->themeBuilds() != builds) state.SkipWithError("the shell rebuilt its themes");
 }
 
+// Runs the event loop until the search has finished and the list is painted;
+// the window thread's processor time on the turns that took rows and on the
+// paint.
+double finishSearch(NoteMachine &store, ListDrawer *list) {
+  double taken = 0;
+  while (store.isSearching()) {
+    const quint64 revision = store.searchListRevision();
+    const double before = threadCpuMs();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (store.searchListRevision() != revision || !store.isSearching()) taken += threadCpuMs() - before;
+  }
+  const double before = threadCpuMs();
+  settle();
+  list->viewport()->repaint();
+  return taken + threadCpuMs() - before;
+}
+
 // One typed character in the search field ("9" into an empty field, arg 0,
 // or a second "9" after it, arg 1), until the search has finished and the
 // list is painted. Timed in the window thread's own processor time spent on
@@ -128,38 +145,26 @@ void BM_TypeOneSearchCharacter(benchmark::State &state) {
   ListDrawer *list = home->view()->centre()->list();
   NoteMachine &store = *app->noteMachine();
   double taken = 0;
-  auto finish = [&] {
-    while (store.isSearching()) {
-      const quint64 revision = store.searchListRevision();
-      const double before = threadCpuMs();
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      if (store.searchListRevision() != revision || !store.isSearching()) taken += threadCpuMs() - before;
-    }
-    const double before = threadCpuMs();
-    settle();
-    list->viewport()->repaint();
-    taken += threadCpuMs() - before;
-  };
   const bool later = state.range(0) == 1;
   double wallMs = 0, loopCpuMs = 0;
   int rows = 0;
   for (auto _ : state) {
     field->clear();
     if (later) field->insert(QStringLiteral("9"));
-    finish();
+    finishSearch(store, list);
     QElapsedTimer wall;
     wall.start();
     const double cpu = threadCpuMs();
     field->insert(QStringLiteral("9"));
     taken = threadCpuMs() - cpu;
-    finish();
+    taken += finishSearch(store, list);
     state.SetIterationTime(taken / 1000.0);
     loopCpuMs = threadCpuMs() - cpu;
     wallMs = double(wall.elapsed());
     rows = list->listModel()->rowCount();
   }
   field->clear();
-  finish();
+  finishSearch(store, list);
   state.counters["wallMs"] = wallMs;
   state.counters["loopCpuMs"] = loopCpuMs;
   state.counters["rows"] = rows;
@@ -179,25 +184,13 @@ void BM_TypeTenSearchCharacters(benchmark::State &state) {
   NoteMachine &store = *app->noteMachine();
   const QString query = QStringLiteral("9 篇笔记的正文，包");
   double taken = 0;
-  auto finish = [&] {
-    while (store.isSearching()) {
-      const quint64 revision = store.searchListRevision();
-      const double before = threadCpuMs();
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      if (store.searchListRevision() != revision || !store.isSearching()) taken += threadCpuMs() - before;
-    }
-    const double before = threadCpuMs();
-    settle();
-    list->viewport()->repaint();
-    taken += threadCpuMs() - before;
-  };
   double firstMs = 0, laterMaxMs = 0, wallMs = 0;
   long opened = 0;
   int rows = 0;
   for (auto _ : state) {
     state.PauseTiming();
     field->clear();
-    finish();
+    finishSearch(store, list);
     NoteMachineTesting::setSearchTextLimit(store, SearchTexts::kDefaultChars);
     FileOpens opens(file::localFile(QStringLiteral("entity")));
     state.ResumeTiming();
@@ -208,7 +201,7 @@ void BM_TypeTenSearchCharacters(benchmark::State &state) {
       const double cpu = threadCpuMs();
       field->insert(query.mid(i, 1));
       taken = threadCpuMs() - cpu;
-      finish();
+      taken += finishSearch(store, list);
       opens.count();  // read as it goes: the kernel's queue is bounded
       all += taken;
       if (i == 0) firstMs = taken;
@@ -221,7 +214,7 @@ void BM_TypeTenSearchCharacters(benchmark::State &state) {
     rows = list->listModel()->rowCount();
   }
   field->clear();
-  finish();
+  finishSearch(store, list);
   state.counters["firstMs"] = firstMs;
   state.counters["laterMaxMs"] = laterMaxMs;
   state.counters["opens"] = double(opened);
