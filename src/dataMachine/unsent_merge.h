@@ -18,12 +18,15 @@ struct Lines {
   int keptBeside = 0;
 };
 
-// The service's lines with the local changes of `records` put in: a local
-// change wins where the service still holds what it held then, is dropped
-// where the service already holds it, and is kept right after the service's
-// line where both changed. A local removal takes effect only where the
-// service's line is unchanged. Records that no longer stand in `local` are
-// skipped.
+// The service's lines with the local changes of `records` put in. What the
+// service held when the changes were made (the local lines with each
+// record's third entry put back) is lined up with both versions, so lines
+// the service added or removed elsewhere move nothing: a stretch changed on
+// one side only takes that side's lines; where both changed a stretch, the
+// service's lines stand and the local ones of it are kept right after them.
+// A local removal takes effect only where the service's lines are
+// unchanged. Records that no longer stand in `local` are skipped: their
+// lines count as unchanged here.
 Lines merge(const QStringList &service, const QStringList &local, const OJson &records);
 
 // What the service lacks of the merged note: change records from `service`

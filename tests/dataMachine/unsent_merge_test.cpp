@@ -57,6 +57,27 @@ const Case kCases[] = {
      {"a", "b"}, 0},
     {"DamagedRecordsAreSkipped", {"a", "b"}, {"a", "x"}, OJson::array({"x", OJson::array({-1, "x", "b"}), 5}),
      {"a", "b"}, 0},
+    // Lines the service added or removed elsewhere move no local change.
+    {"ServiceAddedALineBeforeTheLocalChange", {"q", "a", "b"}, {"a", "b2"}, OJson::array({rec(1, "b2", "b")}),
+     {"q", "a", "b2"}, 0},
+    {"ServiceRemovedALineBeforeTheLocalChange", {"b", "c"}, {"a", "b", "c2"}, OJson::array({rec(2, "c2", "c")}),
+     {"b", "c2"}, 0},
+    {"LocalAddedAtTheEndAfterAServiceInsert", {"q", "a"}, {"a", "new"}, OJson::array({rec(1, "new", nullptr)}),
+     {"q", "a", "new"}, 0},
+    {"LocalInsertedAtTheTopAndTheServiceChangedALaterLine", {"a", "b2"}, {"n", "a", "b"},
+     OJson::array({rec(0, "n", "a"), rec(1, "a", "b"), rec(2, "b", nullptr)}), {"n", "a", "b2"}, 0},
+    {"BothChangedTheSameLineAfterAServiceInsert", {"q", "a", "b-service"}, {"a", "b-local"},
+     OJson::array({rec(1, "b-local", "b")}), {"q", "a", "b-service", "b-local"}, 1},
+    // Changes side by side: each line as the side that changed it has it.
+    {"NeighbouringLinesChangedOnEachSide", {"a2", "b"}, {"a", "b1"}, OJson::array({rec(1, "b1", "b")}),
+     {"a2", "b1"}, 0},
+    {"NeighbouringLinesOneChangedOnBothSides", {"x2", "y2"}, {"x1", "y"}, OJson::array({rec(0, "x1", "x")}),
+     {"x2", "x1", "y2"}, 1},
+    // Where both changed a stretch to other lengths, the local lines of it are kept beside.
+    {"BothChangedAStretchKeepsOnlyTheLocalLinesOfIt", {"x2", "m", "y2"}, {"x1", "y"},
+     OJson::array({rec(0, "x1", "x")}), {"x2", "m", "y2", "x1"}, 1},
+    {"RepeatedLinesLineUpInOrder", {"a", "a", "b", "a"}, {"a", "a2", "b"}, OJson::array({rec(1, "a2", "a")}),
+     {"a", "a2", "b", "a"}, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnsentMergeTest, ::testing::ValuesIn(kCases),
