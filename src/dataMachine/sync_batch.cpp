@@ -26,7 +26,7 @@ Upload buildUpload(const QList<Item> &items, const NoteCipher &cipher, sync_reco
         continue;
       }
       docs.push_back(sync_records::uploadRecord(*e, item.isFav, cipher, form));
-      if (item.stockGuide) docs.back()["updateTime"] = 0;
+      if (item.serviceWins) docs.back()["updateTime"] = 0;
       out.sent.insert(item.id, e->updateTime);
       out.bases.insert(item.id, e);
       out.serials.insert(item.id, item.source.serial);

@@ -31,7 +31,9 @@ struct Item {
   QString id;
   bool deleted = false;  // in the deleted list: its file is not read
   bool isFav = false;
-  bool stockGuide = false;  // sent with updateTime 0 (SyncService::reportedTime)
+  // Sent with updateTime 0, so the service's copy comes back: a stock guide
+  // note (SyncService::reportedTime), a note with unsent changes to merge.
+  bool serviceWins = false;
   ExchangeSource source;
 };
 

@@ -235,6 +235,42 @@ std::optional<QList<UnsentSend>> unsentSends(const Entity &note, const OJson &re
 void SyncService::sendUnsent(ResultDone done) { sendUnsent(store_.unsentIds(), std::move(done)); }
 
 void SyncService::sendUnsent(const QStringList &ids, ResultDone done) {
+  struct Walk {
+    QStringList ids;
+    ResultDone done;
+    std::function<void()> next;
+  };
+  auto walk = std::make_shared<Walk>(Walk{.ids = ids, .done = std::move(done)});
+  QPointer<SyncService> self(this);
+  walk->next = [self, weak = std::weak_ptr<Walk>(walk)] {
+    const std::shared_ptr<Walk> w = weak.lock();
+    if (!w || !self) return;
+    auto answered = [w](const QVariantMap &result) {
+      if (result.value(kSendStatus) == QLatin1String("OK")) return w->next();
+      if (ResultDone answer = std::move(w->done)) answer(result);
+    };
+    while (!w->ids.isEmpty() && self->store_.unsent(w->ids.first()).is_null()) w->ids.removeFirst();
+    if (w->ids.isEmpty()) {
+      if (ResultDone answer = std::move(w->done)) answer(sendOk());
+      return;
+    }
+    const QString id = w->ids.takeFirst();
+    // A note that is gone has its record checked, logged and cleared there.
+    if (!self->mergesUnsent(id)) return self->sendRecords({id}, answered);
+    // The service's copy first, whatever its time; the changes are merged
+    // into it and what it lacks then goes up (mergeBatch).
+    self->exchangeNote(id, true, answered);
+  };
+  // Each note's answer holds the walk until the next.
+  walk->next();
+}
+
+bool SyncService::mergesUnsent(const QString &id) {
+  const EntityPtr note = store_.getEntityDetailById(id);
+  return note && note->isContentLoaded() && note->status == 0 && !store_.deletedList().contains(id);
+}
+
+void SyncService::sendRecords(const QStringList &ids, ResultDone done) {
   struct Run {
     QStringList ids;
     QList<UnsentSend> sends;

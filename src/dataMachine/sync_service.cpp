@@ -68,6 +68,9 @@ struct SyncService::Batch {
   QList<ServiceNote> notes;
   // The id of a single-note exchange ("/doc/save"); none for a batch.
   std::optional<QString> saved;
+  // The exchange fetches the service's copy to merge unsent changes into;
+  // the answer waits for what the service lacks of the merge to go up.
+  bool fetch = false;
 };
 
 SyncService::SyncService(NoteMachine &store) : QObject(&store), store_(store) {}
@@ -185,7 +188,7 @@ void SyncService::getNotesNewApi(const QStringList &ids, ResultDone done) {
     const EntityPtr held = store_.entityMap().value(id);
     items << sync_batch::Item{.id = id,
                               .isFav = store_.favList().contains(id),
-                              .stockGuide = held && store_.guides().isStock(*held),
+                              .serviceWins = held && store_.guides().isStock(*held),
                               .source = store_.exchangeSource(id)};
   }
   auto batch = std::make_shared<Batch>(Batch{.account = accountKey(), .cipher = cipher(), .done = std::move(done)});
@@ -290,7 +293,7 @@ void SyncService::mergeBatch(const std::shared_ptr<Batch> &batch, QList<ServiceN
       if (keepUnsent(n)) kept << n.id;
   const ServiceMerged merged = store_.mergeServiceNotes(merge);
   // What the service lacks of them goes up now; a failure keeps the record.
-  if (!kept.isEmpty()) sendUnsent(kept, nullptr);
+  if (!kept.isEmpty() && !batch->fetch) sendRecords(kept, nullptr);
   if (merged.isCurrent || merged.openRemoved) emit openNoteMerged(store_.curEntityId());
   if (failed > 0) {
     QStringList sent;
@@ -299,6 +302,7 @@ void SyncService::mergeBatch(const std::shared_ptr<Batch> &batch, QList<ServiceN
     refuseKey(failed, sent);
     return answerBatch(batch, syncError(keyRefusedText()));
   }
+  if (batch->fetch) return sendRecords(kept, [this, batch](const QVariantMap &sent) { answerBatch(batch, sent); });
   if (batch->saved) return answerBatch(batch, {{kSyncStatus, QStringLiteral("OK")}});
   answerBatch(batch, {{kSyncStatus, QStringLiteral("OK")},
                       {QStringLiteral("isCurrentUpdate"), merged.isCurrent},
@@ -315,7 +319,12 @@ bool SyncService::keepUnsent(ServiceNote &note) {
   const QString sep = QStringLiteral("\n\n");
   auto lines = [&](const char *key, const QStringList &mine, std::optional<QStringList> theirs) -> std::optional<QStringList> {
     const auto it = record.find(key);
-    if (it == record.end() || !theirs) return theirs;
+    if (it == record.end()) return theirs;
+    // The service's copy came without them: the local ones stand, still unsent.
+    if (!theirs) {
+      now[key] = *it;
+      return theirs;
+    }
     const unsent_merge::Lines m = unsent_merge::merge(*theirs, mine, *it);
     if (m.keptBeside > 0)
       qCInfo(lcSync) << "note" << note.id << ":" << m.keptBeside << key << "changed on both sides, the local ones kept beside";
@@ -359,28 +368,34 @@ void SyncService::checkNoteVersion(const QString &id, qint64 updateTime, ResultD
 void SyncService::getDockNewApi(const QString &id, ResultDone done) {
   if (QVariantMap v = verifyCloud(); !syncOk(v)) return answerLater(std::move(done), v);
   if (!file::isSafeId(id)) return answerLater(std::move(done), syncError(syncServiceError()));
+  // A note with changes stored but not sent is merged with the service's
+  // copy, whatever the times say, so neither side's changes are replaced.
   if (!store_.unsent(id).is_null()) {
-    // The note's changes stored but not sent go first; those that cannot are
-    // merged with the service's copy (keepUnsent), never replaced by it.
+    const bool merges = mergesUnsent(id);
     QPointer<SyncService> self(this);
-    return sendUnsent({id}, [self, id, done = std::move(done)](const QVariantMap &sent) mutable {
-      if (!self) return;
+    return sendUnsent({id}, [self, id, merges, done = std::move(done)](const QVariantMap &sent) mutable {
       if (!syncOk(sent)) qCInfo(lcSync) << "unsent changes of note" << id << "not taken:" << sent.value("msg").toString();
-      self->exchangeNote(id, std::move(done));
+      // A note that is gone had its record cleared and is exchanged as it stands.
+      if (merges || !self) {
+        if (done) done(sent);
+        return;
+      }
+      self->exchangeNote(id, false, std::move(done));
     });
   }
-  exchangeNote(id, std::move(done));
+  exchangeNote(id, false, std::move(done));
 }
 
-void SyncService::exchangeNote(const QString &id, ResultDone done) {
+void SyncService::exchangeNote(const QString &id, bool fetch, ResultDone done) {
   if (id == store_.curEntityId()) emit aboutToExchange(id);
   // Read and encrypted on a job, as a batch's notes; the reply merged likewise.
   const EntityPtr held = store_.entityMap().value(id);
   const QList<sync_batch::Item> items{{.id = id,
                                        .isFav = store_.favList().contains(id),
-                                       .stockGuide = held && store_.guides().isStock(*held),
+                                       .serviceWins = fetch || (held && store_.guides().isStock(*held)),
                                        .source = store_.exchangeSource(id)}};
-  auto batch = std::make_shared<Batch>(Batch{.account = accountKey(), .cipher = cipher(), .done = std::move(done), .saved = id});
+  auto batch = std::make_shared<Batch>(
+      Batch{.account = accountKey(), .cipher = cipher(), .done = std::move(done), .saved = id, .fetch = fetch});
   jobs::start<sync_batch::Upload>(
       {.pool = jobs::Pool::sync, .context = this},
       [items, cipher = batch->cipher](jobs::Job &) { return sync_batch::buildUpload(items, cipher, sync_records::Form::save); },

@@ -104,7 +104,7 @@ public:
   // goes as reportedTime().
   void checkNoteVersion(const QString &id, qint64 updateTime, ResultDone done = {});
   // Uploads one note through "/doc/save" and merges the service's version:
-  // {"status": "OK"}.
+  // {"status": "OK"}. A note with unsent changes goes as sendUnsent sends it.
   void getDockNewApi(const QString &id, ResultDone done = {});
 
   // ---- change sends (sync_send.cpp) ----------------------------------------------
@@ -121,12 +121,17 @@ public:
   // built on a job.
   static constexpr qsizetype kLargeSendChars = qsizetype(1) << 20;
   void updateExtraApi(const QString &id, const QString &name, const QVariant &value, ResultDone done = {});
-  // Sends the notes' unsent records (NoteMachine::unsent), note by note, each
-  // part checked against the note as it is: a part that no longer stands, a
-  // damaged record or one naming a note that is gone is ignored (logged) and
-  // cleared. A note's record is cleared once all of it went; the first
-  // failure ends the sends and is the answer, the records left kept. The
-  // single-note exchange (getDockNewApi) sends its note's record first.
+  // Sends the notes' unsent records (NoteMachine::unsent), note by note,
+  // never over another device's newer change: the note is first exchanged
+  // through "/doc/save" as older than any copy the service holds, so the
+  // service's copy comes back (or the note goes up whole where the service
+  // lacks it), the record is merged into it (keepUnsent) and what the
+  // service lacks of the merged note goes up. Each part is checked against
+  // the note as it is: a part that no longer stands, a damaged record or one
+  // naming a note that is gone is ignored (logged) and cleared. A note's
+  // record is cleared once all of it went; the first failure ends the sends
+  // and is the answer, the records left kept. The single-note exchange
+  // (getDockNewApi) of a note with a record is this.
   void sendUnsent(ResultDone done);
   void sendUnsent(const QStringList &ids, ResultDone done);
   // Into (true) or out of the recycle bin; the reply's syncTime is kept.
@@ -282,8 +287,14 @@ private:
   // (unsent_merge); the record then names what the service lacks of the
   // merged note. False when the note holds no such changes.
   bool keepUnsent(ServiceNote &note);
-  // getDockNewApi once the note's unsent changes were tried.
-  void exchangeNote(const QString &id, ResultDone done);
+  // The single-note exchange; `fetch`: the service's copy comes back, the
+  // note's unsent record is merged into it and sent before the answer.
+  void exchangeNote(const QString &id, bool fetch, ResultDone done);
+  // The records of the notes sent as they stand, without an exchange.
+  void sendRecords(const QStringList &ids, ResultDone done);
+  // The note's unsent record is merged with the service's copy before it
+  // goes: the note is live and readable (else the record is dropped).
+  bool mergesUnsent(const QString &id);
   // Runs a step; a failure answers the batch with an error.
   void batchStep(const std::shared_ptr<Batch> &batch, const char *what, const std::function<void()> &step);
   // Answers the batch once.

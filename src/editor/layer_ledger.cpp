@@ -2,6 +2,7 @@
 
 #include "base/guarded.h"
 #include "dataMachine/machine.h"
+#include "dataMachine/sync_service.h"
 #include "editor/editor_log.h"
 #include "editor/layer_text_job.h"
 
@@ -60,6 +61,14 @@ LayerLedger::LayerLedger(NoteMachine *store, QObject *parent) : QObject(parent),
     });
     connect(job, &LayerTextJob::failed, this, [this, layer](const QString &why) { emit layerNotWritten(layer, why); });
   }
+  // The service's copy merged into the note's record: what it holds now is
+  // the merged note, whether or not the page took the merge in place. The
+  // models' revisions stay (the note file still holds what they stored).
+  if (store_)
+    connect(&store_->sync(), &SyncService::openNoteMerged, this, [this](const QString &id) {
+      if (id.isEmpty() || id != noteId_) return;
+      if (const EntityPtr note = store_->getEntityById(id); note && note->isContentLoaded()) startOver(*note);
+    });
 }
 
 void LayerLedger::take(const Entity &note) {
@@ -72,11 +81,15 @@ void LayerLedger::take(const Entity &note) {
   }
   noteId_ = note.id;
   if (!note.isContentLoaded()) return;
+  for (Entry &e : entries_) e.revision.reset();
+  startOver(note);
+}
+
+void LayerLedger::startOver(const Entity &note) {
   for (int part = 0; part < int(entries_.size()); ++part) {
     Entry &e = entries_[size_t(part)];
     e.sent = e.held = heldBy(note, Part(part));
     e.from = part == int(Part::text) ? note.content.value_or(QString()) : QString();
-    e.revision.reset();
     e.since.reset();
   }
 }

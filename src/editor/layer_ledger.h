@@ -9,7 +9,10 @@
 // answered by the service (no send possible during a sync run, a failed send,
 // sends still out as the note closes) are recorded with the note in the
 // store (NoteMachine::setUnsent) and sent before the note's next exchange,
-// also after a restart; an answer takes what it sent off the record.
+// also after a restart; an answer takes what it sent off the record. A
+// merge of the note from the service (SyncService::openNoteMerged) starts
+// the entries over from the merged note, so later changes are found against
+// what the service holds, not against the note as it was before the merge.
 #pragma once
 #include "base/json_util.h"
 #include "dataMachine/entity_map.h"
@@ -108,6 +111,8 @@ private:
     std::function<void(SyncClient::Done)> send;
   };
   void answered(const Send &send, bool ok);
+  // What the note holds counts as sent and held by the service.
+  void startOver(const Entity &note);
 
   NoteMachine *store_;
   QString noteId_;

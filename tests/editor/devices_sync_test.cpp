@@ -26,6 +26,18 @@ protected:
     EntityPtr e = m.getEntityDetailById(id);
     return e && e->content ? *e->content : QString();
   }
+  // The note's paragraphs, or its strokes ("\n\n" apart).
+  QString linesOf(NoteMachine &m, const QString &id, bool strokes) {
+    if (!strokes) return contentOf(m, id);
+    EntityPtr e = m.getEntityDetailById(id);
+    return e ? e->paint.join(QStringLiteral("\n\n")) : QString();
+  }
+  static Entity::Update linesEdit(const QString &lines, bool strokes) {
+    Entity::Update u;
+    if (strokes) u.paint = lines.split(QStringLiteral("\n\n"));
+    else u.content = lines;
+    return u;
+  }
   // Every note the service holds, as it holds it.
   std::map<QString, Json> onService() {
     std::map<QString, Json> out;
@@ -35,7 +47,7 @@ protected:
 
   // Opens the note on that device, saves `content` while a sync run is under
   // way, and ends the program before the run does: the change stays unsent.
-  void typeDuringARunAndQuit(NoteMachine &m, const QString &id, const QString &content) {
+  void typeDuringARunAndQuit(NoteMachine &m, const QString &id, const QString &content, bool strokes = false) {
     EditorMachine em;
     em.setStore(&m);
     StoreSyncClient client(&m);
@@ -44,7 +56,7 @@ protected:
     em.reInit(m.currentEntity());
     loop.tick();  // the ledger taken
     m.sync().setIsUpdating(true);
-    ASSERT_TRUE(m.saveEditedEntity(em.note().entity, {.content = content}));
+    ASSERT_TRUE(m.saveEditedEntity(em.note().entity, linesEdit(content, strokes)));
     loop.tick();
     loop.finalCheck();
     EXPECT_FALSE(m.unsent(id).is_null());
@@ -54,12 +66,12 @@ protected:
 
   // A note made on A with `first` and taken by B; then typed into on A
   // during a run that A quits (`onA` left unsent), and edited on B, which
-  // syncs (`onB`). Returns the note's id.
-  QString editedOnBoth(const QString &first, const QString &onA, const QString &onB) {
+  // syncs (`onB`); paragraphs, or strokes. Returns the note's id.
+  QString editedOnBoth(const QString &first, const QString &onA, const QString &onB, bool strokes = false) {
     auto a = device("A");
     EntityPtr n = a->addEntity(-1, {.title = QStringLiteral("共享")});
     const QString id = n->id;
-    EXPECT_TRUE(a->saveEditedEntity(n, {.content = first}));
+    EXPECT_TRUE(a->saveEditedEntity(n, linesEdit(first, strokes)));
     EXPECT_TRUE(run(*a).ok);
     close(a);
     auto b = device("B");
@@ -67,10 +79,10 @@ protected:
     close(b);
 
     a = device("A");
-    typeDuringARunAndQuit(*a, id, onA);
+    typeDuringARunAndQuit(*a, id, onA, strokes);
     close(a);
     b = device("B");
-    EXPECT_TRUE(b->saveEditedEntity(b->getEntityDetailById(id), {.content = onB}));
+    EXPECT_TRUE(b->saveEditedEntity(b->getEntityDetailById(id), linesEdit(onB, strokes)));
     EXPECT_TRUE(run(*b).ok);
     close(b);
     return id;
@@ -171,41 +183,131 @@ TEST_F(DevicesTest, ALayerSwitchOnAnOlderCopyLosesToTheOtherDevicesEdit) {
 }
 
 // Typed during a sync run, the program closed before the run ended, and the
-// note edited on another device later: the next start sends the paragraph
-// before the note is exchanged, so both edits hold on both devices.
-TEST_F(DevicesTest, TextTypedDuringASyncRunAndLeftUnsentGoesUpAtTheNextStart) {
-  const QString id = editedOnBoth(QStringLiteral("第一段\n\n第二段"), QStringLiteral("第一段\n\n第二段 A 在同步中写的"),
-                                  QStringLiteral("第一段 B 改的\n\n第二段"));
+// note edited on another device later: at the next start the paragraphs are
+// merged with the service's copy before they go up, so both edits hold on
+// both devices; where both changed a paragraph, the other device's stands and
+// this device's is kept right after it.
+struct UnsentCase {
+  const char *name;
+  QString first, onA, onB, merged;
+  // The send of the merged paragraphs fails: they stay unsent, merged, and go
+  // up with the next run.
+  bool sendFails = false;
+  // A's next start exchanges only that note, as opening it does, not a full run.
+  bool opened = false;
+  // The lines are strokes ("\n\n" apart), not paragraphs.
+  bool strokes = false;
+};
+
+void PrintTo(const UnsentCase &c, std::ostream *os) { *os << c.name; }
+
+class UnsentDevicesTest : public DevicesTest, public ::testing::WithParamInterface<UnsentCase> {};
+
+TEST_P(UnsentDevicesTest, BothDevicesKeepEveryEdit) {
+  const UnsentCase &c = GetParam();
+  const QString id = editedOnBoth(c.first, c.onA, c.onB, c.strokes);
 
   auto a = device("A");
   ASSERT_EQ(a->unsentIds(), QStringList{id});
-  ASSERT_TRUE(run(*a).ok);
-  const QString both = QStringLiteral("第一段 B 改的\n\n第二段 A 在同步中写的");
-  EXPECT_EQ(contentOf(*a, id), both);
-  EXPECT_TRUE(a->unsentIds().isEmpty());
-  close(a);
-  auto b = device("B");
-  ASSERT_TRUE(run(*b).ok);
-  EXPECT_EQ(contentOf(*b, id), both);
-}
-
-// The same paragraph edited on both devices, and this device's change not
-// taken by the service at the next start: the run goes on, the service's
-// paragraph stands and this device's is kept right after it, on both devices.
-TEST_F(DevicesTest, AParagraphChangedOnBothDevicesKeepsBothVersions) {
-  const QString id = editedOnBoth(QStringLiteral("第一段\n\n第二段\n\n第三段"), QStringLiteral("第一段\n\n第二段 A 写的\n\n第三段"),
-                                  QStringLiteral("第一段\n\n第二段 B 写的\n\n第三段"));
-
-  auto a = device("A");
-  fake.script("/api/doc/line/save", {FakeService::Fault::none, 500, "{}"});
-  const SyncRunResult r = run(*a);
-  ASSERT_TRUE(r.ok) << r.msg.toStdString();
-  const QString both = QStringLiteral("第一段\n\n第二段 B 写的\n\n第二段 A 写的\n\n第三段");
-  EXPECT_EQ(contentOf(*a, id), both);
-  // What the service lacked of the merged note went up after the merge.
+  if (c.sendFails) fake.script("/api/doc/line/save", {FakeService::Fault::none, 500, "{}"});
+  if (c.opened) {
+    const QVariantMap r = call([&](auto done) { a->sync().getDockNewApi(id, done); });
+    ASSERT_EQ(r.value("status"), "OK") << r.value("msg").toString().toStdString();
+  } else {
+    const SyncRunResult r = run(*a);
+    ASSERT_TRUE(r.ok) << r.msg.toStdString();
+  }
+  EXPECT_EQ(linesOf(*a, id, c.strokes), c.merged);
+  if (c.sendFails) {
+    EXPECT_EQ(a->unsentIds(), QStringList{id});
+    ASSERT_TRUE(run(*a).ok);
+    EXPECT_EQ(linesOf(*a, id, c.strokes), c.merged);
+  }
+  // What the service lacked of the merged note went up.
   QTRY_VERIFY_WITH_TIMEOUT(a->unsentIds().isEmpty(), 30000);
   close(a);
   auto b = device("B");
+  ASSERT_TRUE(run(*b).ok);
+  EXPECT_EQ(linesOf(*b, id, c.strokes), c.merged);
+  close(b);
+  a = device("A");
+  ASSERT_TRUE(run(*a).ok);
+  EXPECT_EQ(linesOf(*a, id, c.strokes), c.merged);
+}
+
+const UnsentCase kUnsentCases[] = {
+    {"OtherParagraphs", "第一段\n\n第二段", "第一段\n\n第二段 A 在同步中写的", "第一段 B 改的\n\n第二段",
+     "第一段 B 改的\n\n第二段 A 在同步中写的"},
+    {"OneParagraph", "第一段\n\n第二段\n\n第三段", "第一段\n\n第二段 A 写的\n\n第三段",
+     "第一段\n\n第二段 B 写的\n\n第三段", "第一段\n\n第二段 B 写的\n\n第二段 A 写的\n\n第三段"},
+    {"OneParagraphAndTheSendFails", "第一段\n\n第二段\n\n第三段", "第一段\n\n第二段 A 写的\n\n第三段",
+     "第一段\n\n第二段 B 写的\n\n第三段", "第一段\n\n第二段 B 写的\n\n第二段 A 写的\n\n第三段", true},
+    {"AParagraphAddedAboveOnTheOther", "甲\n\n乙", "甲\n\n乙 A", "新的\n\n甲\n\n乙", "新的\n\n甲\n\n乙 A"},
+    {"AParagraphRemovedAboveOnTheOther", "甲\n\n乙\n\n丙", "甲\n\n乙\n\n丙 A", "乙\n\n丙", "乙\n\n丙 A"},
+    {"AParagraphAddedOnEach", "甲", "甲\n\nA 加的", "B 加的\n\n甲", "B 加的\n\n甲\n\nA 加的"},
+    {"OneParagraphOnOpening", "第一段\n\n第二段", "第一段\n\n第二段 A 写的", "第一段\n\n第二段 B 写的",
+     "第一段\n\n第二段 B 写的\n\n第二段 A 写的", false, true},
+    {"AParagraphAddedAboveOnOpening", "甲\n\n乙", "甲\n\n乙 A", "新的\n\n甲\n\n乙", "新的\n\n甲\n\n乙 A",
+     false, true},
+    {"OneStroke", "s1\n\ns2\n\ns3", "s1\n\ns2 A\n\ns3", "s1\n\ns2 B\n\ns3", "s1\n\ns2 B\n\ns2 A\n\ns3", false,
+     false, true},
+    {"AStrokeAddedOnEach", "s1", "s1\n\nA", "s1\n\nB", "s1\n\nB\n\nA", false, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnsentDevicesTest, ::testing::ValuesIn(kUnsentCases),
+                         [](const ::testing::TestParamInfo<UnsentCase> &info) { return std::string(info.param.name); });
+
+// The service's copy merged into the open note while the page did not take
+// it in place, then text typed during a held run and the program closed:
+// only the typed paragraph is unsent, found against the merged note, so the
+// other device's later edit of the merged paragraph stands alone.
+TEST_F(DevicesTest, TextTypedAfterAMergeIsFoundAgainstTheMergedNote) {
+  auto a = device("A");
+  EntityPtr n = a->addEntity(-1, {.title = QStringLiteral("共享")});
+  const QString id = n->id;
+  ASSERT_TRUE(a->saveEditedEntity(n, {.content = QStringLiteral("甲\n\n乙")}));
+  ASSERT_TRUE(run(*a).ok);
+  close(a);
+  auto b = device("B");
+  ASSERT_TRUE(run(*b).ok);
+  ASSERT_TRUE(b->saveEditedEntity(b->getEntityDetailById(id), {.content = QStringLiteral("甲 B\n\n乙")}));
+  ASSERT_TRUE(run(*b).ok);
+  close(b);
+
+  a = device("A");
+  {
+    EditorMachine em;
+    em.setStore(a.get());
+    StoreSyncClient client(a.get());
+    ChangeLoop loop(a.get(), &em, &client);
+    a->switchEntity(id);
+    em.reInit(a->currentEntity());
+    loop.tick();  // the ledger taken
+    ASSERT_TRUE(run(*a).ok);
+    ASSERT_EQ(contentOf(*a, id), QStringLiteral("甲 B\n\n乙"));
+    a->sync().setIsUpdating(true);
+    ASSERT_TRUE(a->saveEditedEntity(em.note().entity, {.content = QStringLiteral("甲 B\n\n乙 A")}));
+    loop.tick();
+    loop.finalCheck();
+    const OJson unsent = a->unsent(id);
+    ASSERT_TRUE(unsent.contains("contents")) << unsent.dump();
+    EXPECT_EQ(unsent["contents"].size(), 1u) << unsent.dump();
+    a->sync().setIsUpdating(false);
+    em.cleanData();
+  }
+  close(a);
+  b = device("B");
+  ASSERT_TRUE(b->saveEditedEntity(b->getEntityDetailById(id), {.content = QStringLiteral("甲 B 又改\n\n乙")}));
+  ASSERT_TRUE(run(*b).ok);
+  close(b);
+
+  a = device("A");
+  ASSERT_TRUE(run(*a).ok);
+  const QString both = QStringLiteral("甲 B 又改\n\n乙 A");
+  EXPECT_EQ(contentOf(*a, id), both);
+  QTRY_VERIFY_WITH_TIMEOUT(a->unsentIds().isEmpty(), 30000);
+  close(a);
+  b = device("B");
   ASSERT_TRUE(run(*b).ok);
   EXPECT_EQ(contentOf(*b, id), both);
 }
