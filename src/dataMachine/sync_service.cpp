@@ -186,9 +186,11 @@ void SyncService::getNotesNewApi(const QStringList &ids, ResultDone done) {
     }
     if (id == store_.curEntityId()) emit aboutToExchange(id);
     const EntityPtr held = store_.entityMap().value(id);
+    // Changes still unsent (made during this run) are merged into the
+    // service's copy (keepUnsent), never sent as a newer whole note.
     items << sync_batch::Item{.id = id,
                               .isFav = store_.favList().contains(id),
-                              .serviceWins = held && store_.guides().isStock(*held),
+                              .serviceWins = (held && store_.guides().isStock(*held)) || !store_.unsent(id).is_null(),
                               .source = store_.exchangeSource(id)};
   }
   auto batch = std::make_shared<Batch>(Batch{.account = accountKey(), .cipher = cipher(), .done = std::move(done)});

@@ -91,7 +91,9 @@ public:
   // note the reply names more than once, is skipped (logged); the rest is
   // merged.
   // {"status": "OK", "isCurrentUpdate", "merged": count}. A note edited after
-  // its record was made keeps its newest state (it goes again next run).
+  // its record was made keeps its newest state (it goes again next run). A
+  // note with unsent changes goes as older than the service's copy, so that
+  // copy comes back and the changes are merged into it (keepUnsent).
   void getNotesNewApi(const QStringList &ids, ResultDone done);
   // The limits a "/doc/list" or "/doc/save" reply is read within: the whole
   // reply and every text in it (0: the defaults of sync_batch::Limits). A

@@ -312,6 +312,43 @@ TEST_F(DevicesTest, TextTypedAfterAMergeIsFoundAgainstTheMergedNote) {
   EXPECT_EQ(contentOf(*b, id), both);
 }
 
+// Text typed during a run, just before the run exchanges that note: the
+// note goes as older than the service's copy and the typed paragraph is
+// merged into it, so the other device's edit of another paragraph stays.
+TEST_F(DevicesTest, TextTypedDuringARunIsMergedIntoTheCopyTheRunFetches) {
+  auto a = device("A");
+  EntityPtr n = a->addEntity(-1, {.title = QStringLiteral("共享")});
+  const QString id = n->id;
+  ASSERT_TRUE(a->saveEditedEntity(n, {.content = QStringLiteral("甲\n\n乙")}));
+  ASSERT_TRUE(run(*a).ok);
+  close(a);
+  auto b = device("B");
+  ASSERT_TRUE(run(*b).ok);
+  ASSERT_TRUE(b->saveEditedEntity(b->getEntityDetailById(id), {.content = QStringLiteral("甲 B\n\n乙")}));
+  ASSERT_TRUE(run(*b).ok);
+  close(b);
+
+  a = device("A");
+  a->switchEntity(id);
+  bool typed = false;
+  QObject::connect(&a->sync(), &SyncService::aboutToExchange, a.get(), [&](const QString &at) {
+    if (typed || at != id) return;
+    typed = true;
+    // As the change loop records it while the run holds the sends.
+    ASSERT_TRUE(a->saveEditedEntity(a->getEntityDetailById(id), {.content = QStringLiteral("甲\n\n乙 A")}));
+    a->setUnsent(id, OJson{{"contents", OJson::array({OJson::array({1, "乙 A", "乙"})})}});
+  });
+  ASSERT_TRUE(run(*a).ok);
+  ASSERT_TRUE(typed);
+  const QString both = QStringLiteral("甲 B\n\n乙 A");
+  EXPECT_EQ(contentOf(*a, id), both);
+  QTRY_VERIFY_WITH_TIMEOUT(a->unsentIds().isEmpty(), 30000);
+  close(a);
+  b = device("B");
+  ASSERT_TRUE(run(*b).ok);
+  EXPECT_EQ(contentOf(*b, id), both);
+}
+
 // A record of unsent changes that no longer stands (a paragraph changed
 // since, an index past the end), is damaged or names a note that is gone:
 // ignored and cleared, the note syncs as it stands, the other records go up.
