@@ -166,10 +166,16 @@ void LayerLedger::answered(const Send &send, bool ok) {
   if (!store_) return;
   const char *key = recordKey(send.part);
   if (!ok) {
-    // Sent before the note's next exchange.
+    // Sent before the note's next exchange: a line part's records, the
+    // title's text, a diagram layer's name.
     OJson record = store_->unsent(send.noteId);
     if (!record.is_object()) record = OJson::object();
-    putInto(record, key, send.record);
+    if (send.part == Part::title)
+      putInto(record, key, jsonutil::toStd(send.to.value(0)));
+    else if (send.part == Part::flow || send.part == Part::mind)
+      putInto(record, key, OJson::array({send.part == Part::flow ? "FLOW" : "MIND"}));
+    else
+      putInto(record, key, send.record);
     store_->setUnsent(send.noteId, record);
     return;
   }

@@ -602,6 +602,41 @@ TEST_F(LoopTest, TitleSentOnceAndWaitsForSyncRun) {
   EXPECT_EQ(sync.calls, QStringList{"extra n1 title=two"});
 }
 
+// A send the service refuses is recorded with the note, in the form the next
+// start sends (SyncService::sendUnsent): a line part's records, the title's
+// text, a diagram layer's name; the rest of the record stays readable.
+TEST_F(LoopTest, ARefusedSendIsRecordedAsUnsent) {
+  struct Case {
+    const char *name;
+    std::function<void()> edit;
+    const char *key;
+    OJson recorded;
+  };
+  const QString box = QStringLiteral(
+      R"({"components":[{"id":"a","position":[1.0,2.0],"size":[100.0,50.0],"min_size":[10.0,10.0],"type":"rect","z_order":1,"parent_id":null,"children_ids":[],"connections":[],"dynamic_data":{"color":"4294967295","borderColor":"4278190080","textColor":"4278190080"}}],"links":[]})");
+  const Case cases[] = {
+      {"text", [&] { opened()->update({.content = QStringLiteral("x\n\nb")}); }, "contents",
+       OJson::array({OJson::array({0, "x", "a"})})},
+      {"title", [&] { opened()->update({.title = QStringLiteral("two")}); }, "title", "two"},
+      {"flowchart",
+       [&] {
+         em->switchMode(EditorLayer::flow);
+         editLayer(em->diagramContext(EditorLayer::flow), EditorLayer::flow, box);
+       },
+       "layers", OJson::array({"FLOW"})},
+  };
+  sync.ok = false;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.edit();
+    tickAndSettle();
+    const OJson record = machine->unsent(QStringLiteral("n1"));
+    ASSERT_TRUE(record.contains(c.key)) << record.dump();
+    EXPECT_EQ(record[c.key], c.recorded) << record.dump();
+  }
+  EXPECT_EQ(sync.calls.size(), 3);
+}
+
 TEST_F(LoopTest, SendsOneAtATimeAndTicksDoNotOverlap) {
   sync.hold = true;
   em->switchMode(EditorLayer::paint);
