@@ -120,7 +120,6 @@ public:
   // Counts the writes and removals of a note's file queued here (0 for a
   // note never written): unchanged, the file is as it was.
   quint64 noteWriteSerial(const QString &id) const { return writes_.serials.value(id); }
-  const QHash<QString, quint64> &noteWriteSerials() const { return writes_.serials; }
 
   // The largest note file written or taken from the service or an import
   // (file::kMaxNoteFileBytes, what is read back; tests lower it).
@@ -162,7 +161,9 @@ public:
   // Drops them, to be read afresh (a load, a clean-up).
   void forgetOtherAccountIds();
   // Calls done() on this thread once they are known (at once when they
-  // are), unless context is gone by then. They are read on a job.
+  // are; a merge never takes a note they list) and the start's look at the
+  // note files has answered, unless context is gone by then. They are read
+  // on a job, so a sync's merges do not read them on the window's thread.
   void whenOtherAccountIdsKnown(const QObject *context, std::function<void()> done);
   // A read of them by another job of the store (the start's look at the
   // note files): begun, its result taken (false when the store loaded again

@@ -258,7 +258,7 @@ void SyncService::allFileSync(SyncDone done) {
   // or kept after a failed write first), found and read on a worker, so the
   // window does not wait.
   const QString hostName = cloud_files::hostName(store_.deployment().fileHostUrl());
-  const QString fileFolder = file::localFile(QStringLiteral("file"));
+  const QString fileFolder = store_.files().folder() + QStringLiteral("/file");
   QStringList candidates, toRead;
   for (const QString &id : store_.allNoteList()) {
     const EntityPtr e = store_.entityMap().value(id);

@@ -147,6 +147,45 @@ TEST_F(LargeNoteFile, ANoteReadFromTheStoresSourceIsTakenOnlyWhileNothingWasQueu
   EXPECT_FALSE(m->getEntityById("b-1"));
 }
 
+// A read ahead of bytes still queued with the writer is as current as the
+// file will be: taken while the store queued nothing for the note since.
+TEST_F(LargeNoteFile, AReadAheadOfQueuedBytesIsTakenUntilTheNextWrite) {
+  writeJson("db.json", index({note("b-1", "B"), note("a-1", "A", 0, {}, "file text\n\n"), note("c-1", "C")}));
+  auto m = load();
+  WriterHold hold;
+  ASSERT_TRUE(m->updateEntity("a-1", {.title = QStringLiteral("A2")}));
+  NoteFileRead queued = m->files().readNote("a-1");
+  ASSERT_EQ(queued.outcome, NoteFileRead::Outcome::read);
+  EXPECT_EQ(queued.entity->title, "A2");
+  // Queued after the read: stale.
+  NoteFileRead stale = m->files().readNote("c-1");
+  ASSERT_TRUE(m->updateEntity("c-1", {.title = QStringLiteral("C2")}));
+  EXPECT_FALSE(m->offerNoteFile(std::move(stale)));
+  EXPECT_FALSE(m->getEntityById("c-1")->isContentLoaded());
+  EXPECT_TRUE(m->offerNoteFile(std::move(queued)));
+  EXPECT_EQ(m->getEntityById("a-1")->content, "file text\n\n");
+}
+
+// The folder is a value: a snapshot taken before a move reads the old
+// folder, one taken after reads the new one.
+TEST_F(LargeNoteFile, ASnapshotReadsTheFolderOfItsMoment) {
+  Entity a = note("a-1", "A", 0, {}, "old\n\n");
+  writeJson("db.json", index({a}));
+  auto m = load();
+  const FolderSnapshot before = m->files().snapshot();
+  const QString moved = testenv::freshDir(QStringLiteral("moved"));
+  ASSERT_TRUE(QDir().mkpath(moved + "/entity"));
+  a.content = QStringLiteral("new\n\n");
+  QFile copy(moved + "/" + a.filePath());
+  ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+  copy.write(QByteArray::fromStdString(a.fileText()));
+  copy.close();
+  m->setLocalPath(moved);
+  EXPECT_EQ(before.read("a-1").entity->content, "old\n\n");
+  EXPECT_EQ(m->files().snapshot().read("a-1").entity->content, "new\n\n");
+  EXPECT_EQ(m->files().folder(), moved);
+}
+
 }  // namespace
 
 // A literal of many megabytes is decoded in pieces on several threads: the
