@@ -93,9 +93,9 @@ large_note::Folder &flowchartNote() {
 
 void BM_ReadLargeFlowchartNote(benchmark::State &state) {
   large_note::Folder &note = flowchartNote();
-  const QString location = NoteMachine::noteFileLocation(note.id);
+  const FolderSnapshot files{.folder = file::localPath()};
   large_note::readBenchmark(
-      state, note, [&] { return note_read::read(note.id, location); },
+      state, note, [&] { return note_read::read(files, note.id); },
       [](const NoteRead &read) { return read.layers.flow.data && read.layers.flow.data->components.size() == 200000; });
 }
 BENCHMARK(BM_ReadLargeFlowchartNote)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -103,10 +103,10 @@ BENCHMARK(BM_ReadLargeFlowchartNote)->Unit(benchmark::kMillisecond)->Iterations(
 // The page's part on the UI thread: the decoded layer taken.
 void BM_TakeLargeFlowchart(benchmark::State &state) {
   large_note::Folder &note = flowchartNote();
-  const QString location = NoteMachine::noteFileLocation(note.id);
+  const FolderSnapshot files{.folder = file::localPath()};
   for (auto _ : state) {
     state.PauseTiming();
-    NoteRead read = note_read::read(note.id, location);
+    NoteRead read = note_read::read(files, note.id);
     state.ResumeTiming();
     DiagramLayerObjects layer(std::make_unique<FlowPolicySet>());
     layer.policySet().canvasWriter().model->deserializeDiagram(std::move(*read.layers.flow.data));

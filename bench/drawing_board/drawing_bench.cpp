@@ -196,11 +196,11 @@ large_note::Folder &strokeNote() {
 // long stroke list decoded (after it).
 void BM_ReadLongStrokeNote(benchmark::State &state) {
   large_note::Folder &note = strokeNote();
-  const QString location = NoteMachine::noteFileLocation(note.id);
+  const FolderSnapshot files{.folder = file::localPath()};
   large_note::readBenchmark(
       state, note,
       [&] {
-        NoteRead read = note_read::read(note.id, location);
+        NoteRead read = note_read::read(files, note.id);
         if (read.file.entity) read.layers.strokes = DrawingController::readRecords(read.file.entity->paint, true);
         return read;
       },
@@ -212,9 +212,9 @@ void BM_ReadLongStrokeNote(benchmark::State &state) {
 // The file read alone: what comes before the page shows.
 void BM_ReadLongStrokeNoteFile(benchmark::State &state) {
   large_note::Folder &note = strokeNote();
-  const QString location = NoteMachine::noteFileLocation(note.id);
+  const FolderSnapshot files{.folder = file::localPath()};
   large_note::readBenchmark(
-      state, note, [&] { return note_read::read(note.id, location); },
+      state, note, [&] { return note_read::read(files, note.id); },
       [](const NoteRead &read) { return read.file.entity && read.file.entity->paint.size() == 1; });
 }
 BENCHMARK(BM_ReadLongStrokeNoteFile)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -224,10 +224,10 @@ BENCHMARK(BM_ReadLongStrokeNote)->Unit(benchmark::kMillisecond)->Iterations(3);
 // painted once.
 void BM_ShowLongStrokeNote(benchmark::State &state) {
   large_note::Folder &note = strokeNote();
-  const QString location = NoteMachine::noteFileLocation(note.id);
+  const FolderSnapshot files{.folder = file::localPath()};
   for (auto _ : state) {
     state.PauseTiming();
-    NoteRead read = note_read::read(note.id, location);
+    NoteRead read = note_read::read(files, note.id);
     read.layers.strokes = DrawingController::readRecords(read.file.entity->paint, true);
     state.ResumeTiming();
     DrawingController c;

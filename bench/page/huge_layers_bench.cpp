@@ -103,7 +103,7 @@ void openHugeNote(benchmark::State &state, const std::function<void(Entity &)> &
     state.ResumeTiming();
     QElapsedTimer clock;
     clock.start();
-    LoopWatch watch(NoteMachine::noteFileLocation(pw.note->id));
+    LoopWatch watch(file::resolveInside(Entity::filePathFor(pw.note->id)));
     CpuStretch cpu;
     PaintAfterLoad paint([&](QObject *o) { return pw.window->page() && loaded(pw) && o == view(pw); });
     QTimer hand;

@@ -66,7 +66,7 @@ void makeLargeFirstNote() {
     store.init();
     return store.curEntityId();
   }();
-  NoteFileRead read = NoteMachine::readNoteFile(id);
+  NoteFileRead read = FolderSnapshot{.folder = file::localPath()}.read(id);
   QString content;
   for (int i = 0; i < 10000; ++i)
     content += QStringLiteral("第 %1 段：some words of a paragraph with **bold** text and more words.\n\n").arg(i);

@@ -29,7 +29,7 @@ void BM_ImportMarkdownFiles(benchmark::State &state) {
       paths << in.path() + QLatin1Char('/') + name;
     if (!run.startFiles(paths)) state.SkipWithError("the import did not start");
     while (!result && run.isRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    watch.stopOnceWritten([&] { return m.isWriting(m.indexName()); });
+    watch.stopOnceWritten([&] { return m.files().isWriting(m.indexName()); });
     if (!result || result->kind != BatchImport::Result::Kind::done) state.SkipWithError("the import failed");
     state.counters["notes"] = result ? double(result->notes.size()) : 0;
     state.counters["index_writes"] = watch.writes();

@@ -69,7 +69,7 @@ struct Fixture {
     LoopWatch watch(file::localFile(store->indexName()));
     runs.start(SyncCopy::home);
     while (!result) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    watch.stopOnceWritten([&] { return store->isWriting(store->indexName()); });
+    watch.stopOnceWritten([&] { return store->files().isWriting(store->indexName()); });
     QObject::disconnect(c);
     if (longestGapMs) *longestGapMs = watch.longestMs();
     if (gapsOver50) *gapsOver50 = watch.over50();

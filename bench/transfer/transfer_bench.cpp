@@ -97,7 +97,7 @@ void generateStore() {
     all << e;
   }
   // Taken in as an import takes its notes: files first, then the records.
-  for (const EntityPtr &e : all) note_import::writeImportedNoteFile(*e, file::localPath(), m.noteFileLimit());
+  for (const EntityPtr &e : all) note_import::writeImportedNoteFile(*e, file::localPath(), m.files().noteFileLimit());
   m.adoptImportedNotes(all);
   for (const EntityPtr &e : all) e->clearContent();
   m.save();

@@ -164,8 +164,8 @@ public:
   QString mindMapContent;
 
 private:
-  // Note files are written by the store alone (NoteMachine::writeNote).
-  friend class NoteMachine;
+  // Note files are written by the store's files alone (DataFolderFiles::queueNote).
+  friend class DataFolderFiles;
   friend struct NoteMachineTesting;
   // Writes the note file. A full record replaces the file; a summary record
   // rewrites only the summary keys of the stored file (nothing when it cannot

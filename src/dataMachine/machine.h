@@ -12,8 +12,10 @@
 // folder) keeps the data in memory, sets errorTxt, emits writeFailed() and
 // notifies (queued). Files are written whole (temporary file, then rename).
 //
-// Files are written by the writer thread (NoteWriter), the index's text and
-// the bytes of large notes made there too. The index at a load and a note read through
+// The store's files are DataFolderFiles' (files()): it queues them with the
+// writer thread (NoteWriter), the index's text and the bytes of large notes
+// made there too, and hands jobs a FolderSnapshot to read them through. The
+// index at a load and a note read through
 // getEntityDetailById are read on the caller's thread; the rest is read off
 // the window's thread: a text search reads the note files on a job, the
 // sync reads the notes it sends or scans for files to upload and the other
@@ -44,6 +46,7 @@
 #include "base/text_controller.h"
 #include "dataMachine/account.h"
 #include "dataMachine/assistant.h"
+#include "dataMachine/data_folder_files.h"
 #include "dataMachine/entity.h"
 #include "dataMachine/entity_map.h"
 #include "dataMachine/guide_notes.h"
@@ -137,42 +140,16 @@ public:
   // requests. For the developer tools before they end; false when a request
   // or a write is still unanswered.
   bool finishPendingWork(int ms);
-  // Calls done(ok) on this thread once the writer has answered for a file of
-  // the data folder (path relative) this store queued, unless context is gone
-  // by then; false, and done is never called, when nothing of it is queued.
-  // A wait changes nothing of the store.
-  bool whenWritten(const QString &path, const QObject *context, std::function<void(bool ok)> done) const;
-  // The same for several files: done() once the last of those still queued
-  // is answered (well or not); false when none of them is queued.
-  bool whenWritten(const QStringList &paths, const QObject *context, std::function<void()> done) const;
-  // Whether the writer still has to answer for such a file.
-  bool isWriting(const QString &path) const;
-  // Queues a file of a folder of the data folder ("file/" + name, "fonts/" +
-  // name; the folder is made) with the writer: a temporary file,
-  // one flush, a rename. done(ok) comes on this thread once it is written,
-  // unless context is gone by then; a failure is reported (writeFailed)
-  // once. False, and done is never called, when the path cannot name a file
-  // of the data folder (reported).
-  bool writeDataFile(const QString &path, QByteArray bytes, const QObject *context = nullptr,
-                     std::function<void(bool ok)> done = {});
-  // The stored files ("file/" + name) the writer still has to answer for
-  // whose "{FILE}/" + name the text holds (a first start's guide pictures).
-  QStringList storedFilesWriting(const QString &text) const;
   OJson toJson() const;
   // The index object as compact text (what save() writes).
   std::string indexText() const;
   // The full record of a note, read from its note file when not loaded.
   EntityPtr getEntityDetailById(const QString &id, bool isSwitch = false);
-  // Reads and decodes one note file without touching the store.
-  static NoteFileRead readNoteFile(const QString &id);
-  // The same in two steps, for reading a large note off the UI thread: the
-  // file's place in the data folder ("" when there is none) on the UI
-  // thread, then the read on any thread.
-  static QString noteFileLocation(const QString &id);
-  static NoteFileRead readNoteFileAt(const QString &id, const QString &location);
-  // Takes a note file read earlier as the note's full record, as
-  // getEntityDetailById would have; false (nothing changes) when the read
-  // failed, the record is loaded already or the file changed since.
+  // Takes a note file read earlier (files().snapshot(), read on any thread)
+  // as the note's full record, as getEntityDetailById would have; false
+  // (nothing changes) when the read failed, the record is loaded already,
+  // the store queued a write or removal of its file since (its write serial)
+  // or a file read from disk changed since.
   bool offerNoteFile(NoteFileRead read);
   EntityPtr getEntityById(const QString &id) const;
   // Adopts note files that no index of the data folder lists (this
@@ -185,15 +162,6 @@ public:
   // its search-list row and notifies with notesChanged({id}) only (no list
   // or settings signal). False when the id has no record or a write failed.
   bool updateEntity(const QString &id, const Entity::Update &update);
-  // A loaded record of this many characters of text and layers (its strokes
-  // among them) or more has its file's bytes made on the writer's thread,
-  // from a copy of it.
-  static constexpr qsizetype kLargeNoteChars = qsizetype(1) << 20;
-  static bool isLargeNote(const Entity &e);
-  // The largest note file this store writes or takes from the service or an
-  // import (file::kMaxNoteFileBytes, what it reads back; tests lower it).
-  qint64 noteFileLimit() const { return noteFileLimit_; }
-  void setNoteFileLimit(qint64 bytes) { noteFileLimit_ = std::clamp<qint64>(bytes, 1, file::kMaxNoteFileBytes); }
   // The characters of note texts searches keep for the next ones (0: none;
   // tests lower it); what was kept is dropped.
   void setSearchTextLimit(qsizetype chars) { search_.texts = std::make_shared<SearchTexts>(chars); }
@@ -363,45 +331,18 @@ public:
   // tags in memory, then one apply (see ServiceMerge). A note whose file
   // would exceed the read limit is skipped (reported).
   ServiceMerged mergeServiceNotes(const ServiceMerge &merge);
-  // Calls done() on this thread once the ids the data folder's other index
-  // files list are known (at once when they are; a merge never takes a note
-  // they list) and the start's look at the note files has answered, unless
-  // context is gone by then. They are read on a job, so a sync's merges do
-  // not read them on the window's thread.
-  void whenOtherAccountIdsKnown(const QObject *context, std::function<void()> done);
   // A note read for a moment (an upload, a scan) gives its layers up again,
   // unless it is the open note or a write of it failed.
   void unloadNote(const EntityPtr &e);
-  // What a read of a note's file off the window's thread reads: the bytes
-  // the store holds for it, else the file in the data folder (its place
-  // found by the read: no file is looked at here); then the read on any
-  // thread.
-  StoredNoteFile storedNoteFile(const QString &id) const;
-  static NoteFileRead readStoredNoteFile(const StoredNoteFile &source);
-  // The same for many notes: what their reads need of the store (the data
-  // folder, the bytes kept after failed writes) taken here at once, each
-  // note's source then found on the reading thread.
-  StoredNoteFiles storedNoteFiles() const;
-  static StoredNoteFile storedNoteFile(const StoredNoteFiles &files, const QString &id);
-  // A note's file read off the window's thread (its source and
-  // noteWriteSerial taken together) taken as its full record, as
-  // getEntityDetailById would have: the record (also one loaded meanwhile),
-  // or null when the read failed (reported as getEntityDetailById does),
-  // the note is gone or the store queued a write or removal of its file
-  // since; nothing changes then.
-  EntityPtr adoptStoredRead(NoteFileRead read, quint64 serial);
-  // A note to send as the store holds it now, and the full record it gives
-  // (read on any thread; none when no record can be had, as
-  // getEntityDetailById).
+  // A note's file read off the window's thread (files().snapshot()) taken
+  // as its full record, as getEntityDetailById would have: the record (also
+  // one loaded meanwhile), or null when the read failed (reported as
+  // getEntityDetailById does), the note is gone or the store queued a write
+  // or removal of its file since the snapshot; nothing changes then.
+  EntityPtr adoptStoredRead(NoteFileRead read);
+  // A note to send as the store holds it now; its full record is read on
+  // any thread (ExchangeSource::read).
   ExchangeSource exchangeSource(const QString &id) const;
-  static EntityPtr readExchangeSource(const ExchangeSource &source);
-  // The full record a note file read gives a summary record the store holds:
-  // a record newer than its file (unsaved) keeps all but its layers; else
-  // the file's, with the record's expanded state and a newer sibling place.
-  static Entity fullRecord(const Entity &summary, bool unsaved, Entity fresh);
-  // Counts the writes and removals of a note's file queued by this store
-  // (0 for a note never written): unchanged, the file is as it was.
-  quint64 noteWriteSerial(const QString &id) const { return writes_.serials.value(id); }
   // The update a returned note is merged with: parent "" for itself, its
   // children without itself, its ancestors and repeats, in sibling order.
   Entity::Update serviceUpdate(const ServiceNote &note) const;
@@ -475,11 +416,15 @@ public:
   SyncService &sync() const { return *sync_; }
   // The files the notes link to, copied into the data folder (stored_files.h).
   StoredFiles &storedFiles() const { return *storedFiles_; }
+  // The store's files in its data folder: the write queue, what a file
+  // holds now, reads for jobs, the other accounts' ids (data_folder_files.h).
+  DataFolderFiles &files() { return *files_; }
+  const DataFolderFiles &files() const { return *files_; }
 
   // ---- data folder ----------------------------------------------------------------
   // The data folder's path after a move: held in memory and notified when it
   // differs; nothing is saved. It is the folder every file of the store is
-  // written to and read from from then on (jobs are handed it as a value); a
+  // written to and read from from then on (files() takes it as a value); a
   // text search under way is made again on it.
   void setLocalPath(const QString &path);
 
@@ -544,44 +489,11 @@ private:
   // failure is reported only until a write of it works. Never throws.
   // With built, those bytes are written (built off the window's thread).
   bool writeEntity(const EntityPtr &e, bool oncePerNote = false, const QByteArray *built = nullptr);
-  bool removeEntityFile(const EntityPtr &e);
-  enum class Report { always, oncePerNote, quiet };
-  bool queueEntity(const EntityPtr &e, Report report, const QByteArray *built = nullptr);
-  // An index write whose text the writer's thread makes (machine_store.cpp).
-  struct IndexWrite;
-  // A file queued with the writer: what its answer is about.
-  struct PendingWrite {
-    enum class Kind { note, removal, index, picture, file };
-    Kind kind = Kind::note;
-    QString path;  // relative to the data folder
-    QString id;    // of a note
-    QByteArray bytes;
-    Report report = Report::always;
-    int count = 0;  // answers still to come
-    // Bytes the writer makes instead (the index), and that index write.
-    std::function<QByteArray()> make;
-    std::shared_ptr<IndexWrite> index;
-  };
-  // Who waits for a write's last answer (whenWritten), by the writer's key.
-  struct WriteWaiter {
-    QPointer<const QObject> context;
-    std::function<void(bool ok)> done;
-  };
-  void queueFile(PendingWrite write);
-  void onWritten(const QString &key, bool ok, const QString &reason);
-  // A file of the data folder as the store leaves it: queued bytes, failed
-  // bytes kept in memory, else the disk.
-  file::ReadResult readStored(const QString &path) const;
-  // What the writer still holds for a file of this store's data folder (a
-  // removal reads as not found); on the window's thread. A job asks by the
-  // writer's key (folder + "/" + path) with the folder it was handed.
-  std::optional<file::ReadResult> queuedRead(const QString &path) const;
-  static std::optional<file::ReadResult> queuedKeyRead(const QString &key);
-  // The store's bytes of a file not yet on disk: queued, else a note's
-  // failed write kept in memory.
-  std::optional<file::ReadResult> heldRead(const QString &path) const;
-  // Decodes one note file's bytes as readNoteFileAt does (no stamp).
-  static NoteFileRead noteFromBytes(const QString &id, file::ReadResult loaded);
+  bool removeEntityFile(const EntityPtr &e) { return files_->removeNote(e); }
+  using Report = DataFolderFiles::Report;
+  using PendingWrite = DataFolderFiles::PendingWrite;
+  // The writer answered for an index write (machine_store.cpp).
+  void indexWritten(const PendingWrite &f, bool ok, const QString &reason, bool quiet);
   // Queues the index as `name`, its text made on the writer's thread from a
   // copy of the store taken here; false (reported) when the name cannot be
   // written. An index too large to be read back fails when the writer
@@ -625,7 +537,7 @@ private:
   // The note files are looked at and read on a job; back here, those of
   // them the store has not written since are taken in one apply.
   void reconcileNoteFiles();
-  void takeNewerNoteFiles(QList<NoteFileRead> reads, const QHash<QString, quint64> &serials);
+  void takeNewerNoteFiles(QList<NoteFileRead> reads);
   // A live note whose parent the store lacks is shown on the top level; one
   // its live parent does not list is added to its children (no time or
   // parent of a record changes). Written through apply; checkEntityFold ends
@@ -637,22 +549,9 @@ private:
   // Deletes, on a job, the named stored files of the folder's "file" folder
   // that no remaining note file references; then done().
   void clearFiles(const QString &folder, const QSet<QString> &names, std::shared_ptr<std::function<void()>> done);
-  // The ids the data folder's other index files list (other accounts, or
-  // the anonymous store), read once per load; mayBeOtherAccountsNote also
-  // answers true for every id while one of them cannot be read.
-  const QSet<QString> &otherAccountIds();
-  bool mayBeOtherAccountsNote(const QString &id);
-  // An id another index lists and this store neither holds nor lists.
+  // An id another index of the data folder lists and this store neither
+  // holds nor lists.
   bool isOtherAccountsNote(const QString &id);
-  // Those ids as read on any thread from the data folder's other index
-  // files (bytes still queued with the writer first).
-  struct OtherAccountIds {
-    QSet<QString> ids;
-    bool unreadable = false;
-  };
-  static OtherAccountIds readOtherAccountIds(const QString &folder, const QString &ownIndex);
-  // Drops them, to be read afresh (a load, a clean-up).
-  void forgetOtherAccountIds();
   void createGuideNotes();
   // Gives every sibling list (the top level, each live note's children)
   // places that rise along the list, changing only the notes out of step
@@ -722,24 +621,6 @@ private:
   // The open note after the service removed it: the first live note, or none.
   void replaceRemovedOpenNote();
 
-  // What the store queued with the writer and what became of it.
-  struct Writes {
-    // Counts the writes and removals of each note's file (noteWriteSerial).
-    QHash<QString, quint64> serials;
-    quint64 lastSerial = 0;
-    QHash<QString, PendingWrite> pending;  // by the writer's key
-    // Who waits for a write's last answer (whenWritten), by the writer's key.
-    mutable QHash<QString, QList<WriteWaiter>> waiters;
-    // Note files whose write or deletion failed; retried after the next
-    // index save. A failed note keeps the bytes of its last write when its
-    // record may have been unloaded since ("" when the record is written
-    // afresh).
-    QHash<QString, QByteArray> unsaved;
-    QSet<QString> unremoved;
-    // Notes whose failed write was reported and has not worked since.
-    QSet<QString> reported;
-  };
-  Writes writes_;
   // The index file's saving: changed since its last write, its failures and
   // how they are told, the timer of the next write, the holds of a sync run.
   struct IndexSaves {
@@ -751,15 +632,6 @@ private:
     QString heldName;
   };
   IndexSaves index_;
-  // The ids the data folder's other index files list, and their reading.
-  struct OtherAccounts {
-    std::optional<QSet<QString>> ids;
-    bool unreadable = false;
-    quint64 epoch = 0;
-    bool reading = false;
-    QList<WriteWaiter> waiters;
-  };
-  OtherAccounts others_;
   // The text search: the running one, the snapshot of the live notes it
   // searched (dropped when a record or a list's members change), what it learned.
   struct Search {
@@ -809,6 +681,5 @@ private:
   Assistant *assistant_ = nullptr;
   SyncService *sync_ = nullptr;
   StoredFiles *storedFiles_ = nullptr;
-  void retryFailedWrites();
-  qint64 noteFileLimit_ = file::kMaxNoteFileBytes;
+  DataFolderFiles *files_ = nullptr;
 };

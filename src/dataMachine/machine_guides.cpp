@@ -49,7 +49,7 @@ void NoteMachine::writeGuidePictures() {
   for (const QString &name : GuideNotes::pictures()) {
     const QString path = QStringLiteral("file/") + name;
     // A file of that name is the user's: it stays. One still queued is written once.
-    if (queuedRead(path) || file::checkFile(path)) continue;
+    if (files_->queuedRead(path) || file::checkFile(path)) continue;
     const QResource shipped(QStringLiteral(":/guide/") + name);
     if (!shipped.isValid()) {
       qCWarning(lcGuides) << "guide picture" << name << "not written: not shipped";
@@ -60,7 +60,7 @@ void NoteMachine::writeGuidePictures() {
     const QByteArray bytes = shipped.compressionAlgorithm() == QResource::NoCompression
                                  ? QByteArray::fromRawData(reinterpret_cast<const char *>(shipped.data()), shipped.size())
                                  : shipped.uncompressedData();
-    queueFile({.kind = PendingWrite::Kind::picture, .path = path, .bytes = bytes, .report = Report::quiet});
+    files_->queue({.kind = PendingWrite::Kind::picture, .path = path, .bytes = bytes, .report = Report::quiet});
   }
 }
 

@@ -4,11 +4,9 @@
 // (its parent never written) is placed where it shows; a note file another
 // account's index lists is never adopted, merged or deleted by this one.
 #include "base/file.h"
-#include "base/guarded.h"
 #include "base/job.h"
 #include "dataMachine/machine.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSet>
@@ -40,26 +38,6 @@ QStringList noteFilesModifiedSince(const QString &dataFolder, qint64 sinceNs) {
   return ids;
 }
 
-// The ids an index file's bytes list: its lists and its records; false when
-// they cannot be read.
-bool indexIds(const file::ReadResult &r, QSet<QString> &out) {
-  if (!r.ok()) return false;
-  const nlohmann::json root = nlohmann::json::parse(r.bytes.constBegin(), r.bytes.constEnd(), nullptr, false);
-  if (!root.is_object()) return false;
-  for (const char *key : {"allNoteList", "recycleList", "deletedList"}) {
-    auto it = root.find(key);
-    if (it == root.end() || !it->is_array()) continue;
-    for (const auto &item : *it)
-      if (item.is_string()) out.insert(QString::fromStdString(item.get<std::string>()));
-  }
-  if (auto it = root.find("entityVos"); it != root.end() && it->is_object())
-    for (auto rec = it->begin(); rec != it->end(); ++rec) {
-      out.insert(QString::fromStdString(rec.key()));
-      if (auto id = rec->find("id"); rec->is_object() && id != rec->end() && id->is_string())
-        out.insert(QString::fromStdString(id->get<std::string>()));
-    }
-  return true;
-}
 }  // namespace
 
 void NoteMachine::reconcileNoteFiles() {
@@ -75,47 +53,42 @@ void NoteMachine::reconcileNoteFiles() {
   // read there too, and the other index files with them: whoever waits for
   // their ids (a sync) waits for this look too.
   struct Found {
-    OtherAccountIds others;
+    DataFolderFiles::OtherAccountIds others;
     QList<NoteFileRead> reads;
   };
-  others_.reading = true;
+  const quint64 load = files_->beginOtherAccountsRead();
   jobs::start<Found>(
       {.pool = jobs::Pool::noteRead, .context = this},
-      [folder = file::localPath(), own = indexName(), since = modifiedNs(ist), indexed](jobs::Job &job) {
-        Found found{.others = readOtherAccountIds(folder, own)};
+      [files = files_->snapshot(), own = indexName(), since = modifiedNs(ist), indexed](jobs::Job &job) {
+        const QString &folder = files.folder;
+        Found found{.others = DataFolderFiles::readOtherAccountIds(folder, own)};
         QList<NoteFileRead> &reads = found.reads;
         for (const QString &id : noteFilesModifiedSince(folder, since)) {
           if (job.isCancelled()) break;
           if (!file::isSafeId(id) || !indexed->contains(id)) continue;
           const QString path = Entity::filePathFor(id);
           // Bytes still queued with the writer: the store wrote the note since.
-          if (queuedKeyRead(folder + u'/' + path)) continue;
-          NoteFileRead read = readNoteFileAt(id, file::resolveIn(folder, path));
+          if (DataFolderFiles::queuedKeyRead(folder + u'/' + path)) continue;
+          NoteFileRead read = files.read(id);
           if (read.outcome == NoteFileRead::Outcome::read && read.entity->updateTime > indexed->value(id))
             reads << std::move(read);
         }
         return found;
       },
-      [this, load = others_.epoch, own = indexName(), serials = writes_.serials](Found found) {
-        others_.reading = false;
+      [this, load, own = indexName()](Found found) {
         // Read for the store as it still is (no load or account change since).
-        if (load == others_.epoch && own == indexName()) {
-          if (!others_.ids) {
-            others_.unreadable = found.others.unreadable;
-            others_.ids = std::move(found.others.ids);
-          }
-          takeNewerNoteFiles(std::move(found.reads), serials);
+        if (files_->takeOtherAccountIds(load, own, std::move(found.others))) {
+          takeNewerNoteFiles(std::move(found.reads));
           // A folder an older version wrote may hold siblings whose places do
           // not follow the tree; they take places in its order before a sync
           // (which waits for this look) sorts them.
           if (!s_.indexSaveBlocked) placeSiblingsInOrder();
         }
-        for (const WriteWaiter &w : std::exchange(others_.waiters, {}))
-          if (w.context) guarded(lcReconcile, "other accounts' notes known", [&] { w.done(true); });
+        files_->tellOtherAccountIdsKnown();
       });
 }
 
-void NoteMachine::takeNewerNoteFiles(QList<NoteFileRead> reads, const QHash<QString, quint64> &serials) {
+void NoteMachine::takeNewerNoteFiles(QList<NoteFileRead> reads) {
   StoreChange change{.place = StoreChange::Rows::place, .lists = true, .writeFiles = false};
   QStringList updated;
   const QString keepError = s_.errorTxt;
@@ -123,7 +96,7 @@ void NoteMachine::takeNewerNoteFiles(QList<NoteFileRead> reads, const QHash<QStr
     const QString id = read.id;
     const EntityPtr known = s_.entityMap.value(id);
     // A note the store wrote since the read (or whose write failed) is newer than its file.
-    if (!known || writes_.unsaved.contains(id) || writes_.serials.value(id) != serials.value(id)) continue;
+    if (!known || files_->isUnsaved(id) || files_->noteWriteSerial(id) != read.serial) continue;
     if (read.entity->updateTime < known->updateTime) continue;
     const bool wasLoaded = known->isContentLoaded();
     // Taken already when the note was opened meanwhile (the open note at start).
@@ -175,66 +148,8 @@ void NoteMachine::placeUnreachableNotes() {
   if (placed || !change.notes.isEmpty()) apply(change);
 }
 
-NoteMachine::OtherAccountIds NoteMachine::readOtherAccountIds(const QString &folder, const QString &own) {
-  OtherAccountIds out;
-  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-  while (it.hasNext()) {
-    const QString name = it.next().section(QLatin1Char('/'), -1);
-    if (name == own || !(name == QLatin1String("db.json") || name.endsWith(QLatin1String("-db.json")))) continue;
-    // As the store leaves it: bytes still queued first.
-    const std::optional<file::ReadResult> queued = queuedKeyRead(folder + u'/' + name);
-    if (!indexIds(queued ? *queued : file::readResolved(file::resolveIn(folder, name), file::kMaxIndexBytes), out.ids)) {
-      // What it lists cannot be told: every note of the folder counts as its.
-      qCWarning(lcReconcile) << "index file" << name << "of another account cannot be read; no note file is adopted";
-      out.unreadable = true;
-    }
-  }
-  return out;
-}
-
-void NoteMachine::forgetOtherAccountIds() {
-  others_.ids.reset();
-  ++others_.epoch;
-}
-
-const QSet<QString> &NoteMachine::otherAccountIds() {
-  if (!others_.ids) {
-    OtherAccountIds read = readOtherAccountIds(s_.localPath, indexName());
-    others_.unreadable = read.unreadable;
-    others_.ids = std::move(read.ids);
-  }
-  return *others_.ids;
-}
-
-void NoteMachine::whenOtherAccountIdsKnown(const QObject *context, std::function<void()> done) {
-  // The start's look at the note files reads them too (reconcileNoteFiles).
-  if (others_.ids && !others_.reading) {
-    if (done) done();
-    return;
-  }
-  if (done) others_.waiters.append({context, [done = std::move(done)](bool) { done(); }});
-  if (std::exchange(others_.reading, true)) return;
-  jobs::start<OtherAccountIds>(
-      {.pool = jobs::Pool::sync, .context = this},
-      [folder = s_.localPath, own = indexName()](jobs::Job &) { return readOtherAccountIds(folder, own); },
-      [this, epoch = others_.epoch, own = indexName()](OtherAccountIds read) {
-        others_.reading = false;
-        // Read for the store as it still is (no load or account change since).
-        if (!others_.ids && epoch == others_.epoch && own == indexName()) {
-          others_.unreadable = read.unreadable;
-          others_.ids = std::move(read.ids);
-        }
-        for (const WriteWaiter &w : std::exchange(others_.waiters, {}))
-          if (w.context) guarded(lcReconcile, "other accounts' notes known", [&] { w.done(true); });
-      });
-}
-
 bool NoteMachine::isOtherAccountsNote(const QString &id) {
   // The hash first: the lists are looked through only for an id another index names.
-  return !s_.entityMap.contains(id) && otherAccountIds().contains(id) && !s_.allNoteList.contains(id) &&
+  return !s_.entityMap.contains(id) && files_->otherAccountIds().contains(id) && !s_.allNoteList.contains(id) &&
          !s_.recycleList.contains(id);
-}
-
-bool NoteMachine::mayBeOtherAccountsNote(const QString &id) {
-  return otherAccountIds().contains(id) || others_.unreadable;
 }

@@ -56,7 +56,7 @@ void NoteMachine::openEntity(const QString &id) {
     // does the open note opened again (every write goes through it), rather
     // than its file being read once more on this thread.
     const bool again = open && open->id == id && open->isContentLoaded();
-    if (open && !again && !writes_.unsaved.contains(open->id)) {
+    if (open && !again && !files_->isUnsaved(open->id)) {
       open->clearContent();
       s_.entityMap.insert(s_.curEntityId, open);
     }
@@ -398,7 +398,7 @@ void NoteMachine::search(const QString &query, bool isTag) {
     for (const QString &id : std::as_const(s_.allNoteList)) {
       const EntityPtr e = s_.entityMap.value(id);
       if (!e) continue;
-      SearchNote n{.row = searchEntry(*e), .tags = e->tags, .loaded = e->isContentLoaded(), .serial = noteWriteSerial(id)};
+      SearchNote n{.row = searchEntry(*e), .tags = e->tags, .loaded = e->isContentLoaded(), .serial = files_->noteWriteSerial(id)};
       if (n.loaded) {
         n.content = e->content;
         n.mind = e->mindMapContent;
@@ -419,8 +419,7 @@ void NoteMachine::search(const QString &query, bool isTag) {
   const quint64 serial = ++search_.serial;
   search_.token = jobs::start(
       {.pool = jobs::Pool::search, .context = this},
-      [this, serial, notes = search_.notes, among, needle, files = storedNoteFiles(), texts = search_.texts,
-       unremoved = writes_.unremoved](jobs::Job &job) {
+      [this, serial, notes = search_.notes, among, needle, files = files_->snapshot(), texts = search_.texts](jobs::Job &job) {
         auto found = std::make_shared<std::vector<int>>();
         // The rows found so far in list order, then sorted newest first.
         auto rows = [&] {
@@ -445,7 +444,7 @@ void NoteMachine::search(const QString &query, bool isTag) {
               n.row.summary.toLower().contains(needle) ||
               (n.loaded && layersMatch(loweredLayers(n.content, n.mind, n.flow), needle))) {
             found->push_back(i);
-          } else if (!n.loaded && !unremoved.contains(n.row.id)) {
+          } else if (!n.loaded && !files.unremoved.contains(n.row.id)) {
             if (const std::optional<QString> known = texts->find(n.row.id, n.serial)) {
               if (layersMatch(*known, needle)) found->push_back(i);
             } else {
@@ -472,7 +471,7 @@ void NoteMachine::search(const QString &query, bool isTag) {
           if (job.isCancelled()) return;
           const SearchNote &n = (*notes)[size_t(i)];
           // The file as the store leaves it, in the folder the search was handed.
-          const NoteFileRead read = readStoredNoteFile(storedNoteFile(files, n.row.id));
+          const NoteFileRead read = files.read(n.row.id);
           if (read.entity) {
             const Entity &e = *read.entity;
             const QString lowered = loweredLayers(e.content, e.mindMapContent, e.flowChartContent);

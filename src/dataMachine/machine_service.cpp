@@ -100,7 +100,7 @@ bool NoteMachine::mergeServiceNote(const ServiceNote &n, StoreChange &change, QS
   } else if (n.status == 0 || n.status == 1) {
     // The merge made off the window's thread, while the note is as it was read.
     const PreparedMerge *prepared = n.prepared.get();
-    if (prepared && (prepared->serial != noteWriteSerial(id) || prepared->children != u.children)) {
+    if (prepared && (prepared->serial != files_->noteWriteSerial(id) || prepared->children != u.children)) {
       qCInfo(lcMerge) << "note" << id << "changed while its merge was made: merged again";
       prepared = nullptr;
     }
@@ -116,11 +116,11 @@ bool NoteMachine::mergeServiceNote(const ServiceNote &n, StoreChange &change, QS
       next.update(u);
     }
     // A note whose file could never be read back is not taken; the local copy stays.
-    if (prepared ? prepared->tooLarge : next.fileSize() > noteFileLimit_) {
+    if (prepared ? prepared->tooLarge : next.fileSize() > files_->noteFileLimit()) {
       qCWarning(lcMerge) << "note" << id << "skipped: its file would be larger than the read limit";
       reportFailure(QStringLiteral("同步跳过笔记%1：它的文件将超过 %2 MB，无法再读取；本机的笔记保持不变")
                         .arg(next.label())
-                        .arg(noteFileLimit_ >> 20));
+                        .arg(files_->noteFileLimit() >> 20));
       return false;
     }
     if (n.status == 0) {
@@ -162,44 +162,18 @@ void NoteMachine::replaceRemovedOpenNote() {
 }
 
 void NoteMachine::unloadNote(const EntityPtr &e) {
-  if (e && e->id != s_.curEntityId && !writes_.unsaved.contains(e->id)) e->clearContent();
+  if (e && e->id != s_.curEntityId && !files_->isUnsaved(e->id)) e->clearContent();
 }
 
-StoredNoteFile NoteMachine::storedNoteFile(const QString &id) const {
-  StoredNoteFile out{.id = id, .folder = s_.localPath};
-  const QString path = Entity::filePathFor(id);
-  if (!path.isEmpty()) out.held = heldRead(path);
-  return out;
-}
-
-StoredNoteFiles NoteMachine::storedNoteFiles() const { return {s_.localPath, writes_.unsaved}; }
-
-StoredNoteFile NoteMachine::storedNoteFile(const StoredNoteFiles &files, const QString &id) {
-  StoredNoteFile out{.id = id, .folder = files.folder};
-  const QString path = Entity::filePathFor(id);
-  if (path.isEmpty()) return out;
-  // As heldRead: bytes still queued first, then those of a failed write.
-  out.held = queuedKeyRead(files.folder + u'/' + path);
-  if (const QByteArray kept = files.unsaved.value(id); !out.held && !kept.isEmpty())
-    out.held = file::ReadResult{file::ReadResult::Status::ok, kept};
-  return out;
-}
-
-EntityPtr NoteMachine::adoptStoredRead(NoteFileRead read, quint64 serial) {
+EntityPtr NoteMachine::adoptStoredRead(NoteFileRead read) {
   const EntityPtr known = s_.entityMap.value(read.id);
   if (known && known->isContentLoaded()) return known;
-  if (!known || writes_.unremoved.contains(read.id) || serial != noteWriteSerial(read.id)) return nullptr;
+  if (!known || files_->isUnremoved(read.id) || read.serial != files_->noteWriteSerial(read.id)) return nullptr;
   return adoptNoteFile(std::move(read), false);
 }
 
-NoteFileRead NoteMachine::readStoredNoteFile(const StoredNoteFile &source) {
-  if (source.held) return noteFromBytes(source.id, *source.held);
-  const QString path = Entity::filePathFor(source.id);
-  return readNoteFileAt(source.id, path.isEmpty() ? QString() : file::resolveIn(source.folder, path));
-}
-
 ExchangeSource NoteMachine::exchangeSource(const QString &id) const {
-  ExchangeSource out{.id = id, .serial = noteWriteSerial(id)};
+  ExchangeSource out{.id = id, .serial = files_->noteWriteSerial(id)};
   const EntityPtr e = s_.entityMap.value(id);
   if (e && e->isContentLoaded()) {
     out.record = *e;
@@ -207,25 +181,16 @@ ExchangeSource NoteMachine::exchangeSource(const QString &id) const {
     return out;
   }
   // Deleted for ever, though its file could not be removed yet.
-  if (writes_.unremoved.contains(id)) {
+  if (files_->isUnremoved(id)) {
     out.gone = true;
     return out;
   }
   if (e) {
     out.record = *e;
-    out.unsaved = writes_.unsaved.contains(id);
+    out.unsaved = files_->isUnsaved(id);
   }
-  out.file = storedNoteFile(id);
+  out.files = files_->snapshot();
   return out;
-}
-
-EntityPtr NoteMachine::readExchangeSource(const ExchangeSource &source) {
-  if (source.gone) return nullptr;
-  if (source.loaded) return std::make_shared<Entity>(*source.record);
-  NoteFileRead read = readStoredNoteFile(source.file);
-  if (read.outcome != NoteFileRead::Outcome::read) return nullptr;
-  if (!source.record) return std::move(read.entity);
-  return std::make_shared<Entity>(fullRecord(*source.record, source.unsaved, std::move(*read.entity)));
 }
 
 bool NoteMachine::setSyncDigest(const QString &digest) {

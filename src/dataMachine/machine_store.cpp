@@ -1,7 +1,6 @@
 // Loading and saving the store: the index file, the guide notes of an empty
 // store, note files that no list names, and reading one note's file.
 #include "base/file.h"
-#include "base/note_writer.h"
 #include "base/storage.h"
 #include "dataMachine/index_text.h"
 #include "dataMachine/json_write.h"
@@ -29,20 +28,7 @@ using jsonwrite::q;
 const QString kNoteOpenError = QStringLiteral("文件打开异常，请重试或联系客服处理");
 const QString kIndexDamaged = QStringLiteral("索引文件无法读取，本次运行不会保存索引，请检查数据文件夹");
 
-// The text form of a value parsed as a decimal integer.
-std::optional<int> parseStatus(const OJson &v) {
-  bool ok = false;
-  const int i = Entity::textForm(v).toInt(&ok, 10);
-  if (!ok) return std::nullopt;
-  return i;
-}
 
-// Identity and last change of a note file (inode, size, modification time).
-NoteFileRead::Stamp stampOf(const QString &abs) {
-  struct stat st {};
-  if (abs.isEmpty() || ::stat(QFile::encodeName(abs).constData(), &st) != 0) return {};
-  return {quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
 }  // namespace
 
 QString NoteMachine::indexName() const {
@@ -89,15 +75,16 @@ bool NoteMachine::setDamagedIndexAside() {
 void NoteMachine::init() {
   markLists();
   s_.isLoaded = false;
-  forgetOtherAccountIds();
+  files_->forgetOtherAccountIds();
   s_.indexSaveBlocked = false;
   s_.indexError.clear();
   s_.localPath = file::getLocalPath();
+  files_->setFolder(s_.localPath);
   search_.texts->clear();
   account_->getUserFromLocal();
   const QString name = indexName();
   // An index still queued (a sign-in's) counts as there.
-  const std::optional<file::ReadResult> queuedIndex = queuedRead(name);
+  const std::optional<file::ReadResult> queuedIndex = files_->queuedRead(name);
   const bool exists = queuedIndex ? queuedIndex->ok() : file::checkFile(name);
   file::checkDir(QStringLiteral("entity"));
   file::checkDir(QStringLiteral("file"));
@@ -112,7 +99,7 @@ void NoteMachine::init() {
 
   std::optional<QByteArray> bytes;
   if (exists) {
-    file::ReadResult r = readStored(name);
+    file::ReadResult r = files_->readStored(name);
     if (r.ok()) bytes = std::move(r.bytes);
     else if (r.status == file::ReadResult::Status::tooLarge)
       markIndexDamaged(QStringLiteral("larger than %1 MB").arg(file::kMaxIndexBytes >> 20));
@@ -187,7 +174,7 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
         }
         const OJson obj = rec.value();
         const QString id = obj.contains("id") ? Entity::textForm(obj["id"]) : QStringLiteral("null");
-        const auto status = parseStatus(obj.contains("status") ? obj["status"] : OJson());
+        const auto status = parseNoteStatus(obj.contains("status") ? obj["status"] : OJson());
         if (!status) {
           markIndexDamaged(QStringLiteral("summary record %1 has no integer status").arg(id));
           continue;
@@ -276,6 +263,7 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
 
 void NoteMachine::createGuideNotes() {
   s_.localPath = file::getLocalPath();
+  files_->setFolder(s_.localPath);
   search_.texts->clear();
   writeGuidePictures();
   const QString guide1 = guides_.ids().first();
@@ -283,7 +271,7 @@ void NoteMachine::createGuideNotes() {
   // overwritten; one the writer is still to remove (a cleaning) exists no more.
   auto adopt = [this](const QString &id) -> bool {
     const QString path = Entity::filePathFor(id);
-    const std::optional<file::ReadResult> queued = queuedRead(path);
+    const std::optional<file::ReadResult> queued = files_->queuedRead(path);
     if (queued ? !queued->ok() : !file::checkFile(path)) return false;
     const QString keepError = s_.errorTxt;
     EntityPtr e = getEntityDetailById(id);
@@ -352,7 +340,7 @@ void NoteMachine::checkEntityFold() {
     const QString id = name.section(QLatin1Char('.'), 0, 0);
     if (listed.contains(id) || !file::isSafeId(id)) continue;
     // Another account's note stays its own.
-    if (mayBeOtherAccountsNote(id)) continue;
+    if (files_->mayBeOtherAccountsNote(id)) continue;
     EntityPtr e = getEntityDetailById(id);
     if (!e) continue;
     if (e->status == 0) {
@@ -382,130 +370,16 @@ EntityPtr NoteMachine::getEntityDetailById(const QString &id, bool isSwitch) {
     return e;
   }
   // Deleted for ever, though its file could not be removed yet.
-  if (writes_.unremoved.contains(id)) return nullptr;
+  if (files_->isUnremoved(id)) return nullptr;
   // Another account's note file is not this store's to read.
   if (isOtherAccountsNote(id)) return nullptr;
   // A failed write's bytes are newer than the file.
-  if (const QByteArray kept = writes_.unsaved.value(id); !kept.isEmpty())
-    return adoptNoteFile(noteFromBytes(id, {file::ReadResult::Status::ok, kept}), isSwitch);
-  return adoptNoteFile(readNoteFile(id), isSwitch);
+  if (const QByteArray kept = files_->keptBytes(id); !kept.isEmpty())
+    return adoptNoteFile(NoteFileRead::fromBytes(id, {file::ReadResult::Status::ok, kept}), isSwitch);
+  return adoptNoteFile(files_->readNote(id), isSwitch);
 }
 
-QString NoteMachine::noteFileLocation(const QString &id) {
-  const QString path = Entity::filePathFor(id);
-  return path.isEmpty() ? QString() : file::resolveInside(path);
-}
 
-NoteFileRead NoteMachine::readNoteFile(const QString &id) {
-  // Bytes still queued for the file are what it will hold.
-  const QString path = Entity::filePathFor(id);
-  if (!path.isEmpty())
-    if (std::optional<file::ReadResult> queued = queuedKeyRead(file::localFile(path))) return noteFromBytes(id, std::move(*queued));
-  return readNoteFileAt(id, noteFileLocation(id));
-}
-
-NoteFileRead NoteMachine::readNoteFileAt(const QString &id, const QString &location) {
-  // Taken first: a write after it makes the read stale.
-  const NoteFileRead::Stamp stamp = stampOf(location);
-  NoteFileRead out = noteFromBytes(id, file::readResolved(location, file::kMaxNoteFileBytes));
-  out.stamp = stamp;
-  return out;
-}
-
-std::optional<file::ReadResult> NoteMachine::queuedRead(const QString &path) const {
-  if (path.isEmpty()) return std::nullopt;
-  return queuedKeyRead(s_.localPath + u'/' + path);
-}
-
-std::optional<file::ReadResult> NoteMachine::queuedKeyRead(const QString &key) {
-  NoteWriter::Pending p = NoteWriter::shared().pending(key);
-  if (p.kind == NoteWriter::Pending::Kind::none) return std::nullopt;
-  file::ReadResult r;
-  if (p.kind == NoteWriter::Pending::Kind::write) {
-    r.status = file::ReadResult::Status::ok;
-    r.bytes = std::move(p.bytes);
-  }
-  return r;
-}
-
-std::optional<file::ReadResult> NoteMachine::heldRead(const QString &path) const {
-  if (std::optional<file::ReadResult> queued = queuedRead(path)) return queued;
-  if (path.startsWith(QLatin1String("entity/")) && path.endsWith(QLatin1String(".json"))) {
-    const QByteArray kept = writes_.unsaved.value(path.mid(7, path.size() - 12));
-    if (!kept.isEmpty()) return file::ReadResult{file::ReadResult::Status::ok, kept};
-  }
-  return std::nullopt;
-}
-
-file::ReadResult NoteMachine::readStored(const QString &path) const {
-  if (std::optional<file::ReadResult> held = heldRead(path)) return std::move(*held);
-  return file::readInside(path, path.startsWith(QLatin1String("entity/")) ? file::kMaxNoteFileBytes : file::kMaxIndexBytes);
-}
-
-NoteFileRead NoteMachine::noteFromBytes(const QString &id, file::ReadResult loaded) {
-  NoteFileRead out;
-  out.id = id;
-  const QString path = Entity::filePathFor(id);
-  if (!loaded.ok()) {
-    out.outcome = NoteFileRead::Outcome::unreadable;
-    if (loaded.status == file::ReadResult::Status::tooLarge) {
-      qCWarning(lcStore) << "note file" << path << "is larger than the read limit";
-      out.outcome = NoteFileRead::Outcome::tooLarge;
-    }
-    return out;
-  }
-  out.outcome = NoteFileRead::Outcome::skipped;
-  try {
-    const std::string_view text(loaded.bytes.constData(), size_t(loaded.bytes.size()));
-    if (jsonutil::tooDeep(text)) {
-      // Kept untouched: nothing writes over a file that could not be read.
-      qCWarning(lcStore) << "note file" << path << "is nested too deep; left as it is";
-      out.outcome = NoteFileRead::Outcome::refused;
-      return out;
-    }
-    std::optional<note_file::Split> quick = note_file::split(text);
-    OJson parsed;
-    if (!quick) parsed = OJson::parse(text);
-    // The file's bytes are not needed any more.
-    loaded.bytes = QByteArray();
-    const OJson &obj = quick ? quick->object : parsed;
-    if (!obj.is_object()) {
-      qCWarning(lcStore) << "note file" << path << "holds no note record; left as it is";
-      out.outcome = NoteFileRead::Outcome::refused;
-      return out;
-    }
-    const QString fid = obj.contains("id") ? Entity::textForm(obj["id"]) : QStringLiteral("null");
-    const auto status = parseStatus(obj.contains("status") ? obj["status"] : OJson());
-    if (fid.isEmpty() || !status || (*status != 0 && *status != 1) || !file::isSafeId(fid)) return out;
-    if (fid != id) {
-      // A copied or renamed file: the file name names the note. Filing it under
-      // its inner id would replace that note's record and, on the next save,
-      // overwrite that note's own file.
-      qCWarning(lcStore) << "note file" << path << "holds another note's id; skipped";
-      out.outcome = NoteFileRead::Outcome::refused;
-      return out;
-    }
-    auto v = obj.find("version");
-    const QString fileVersion = (v == obj.end() || v->is_null()) ? QString() : Entity::textForm(*v);
-    Entity read = Entity::fromJson(obj, fileVersion, fid, *status);
-    if (quick) {
-      if (quick->content) read.content = std::move(quick->content);
-      if (quick->mindMapContent) read.mindMapContent = std::move(*quick->mindMapContent);
-      if (quick->flowChartContent) read.flowChartContent = std::move(*quick->flowChartContent);
-      if (quick->paint) read.paint = std::move(*quick->paint);
-    }
-    // A note file without a text holds an empty one: read as a summary record
-    // it would never count as loaded, and the note would never open.
-    if (!read.content) read.content = QStringLiteral("\n\n");
-    out.entity = std::make_shared<Entity>(std::move(read));
-    out.outcome = NoteFileRead::Outcome::read;
-  } catch (const std::exception &ex) {
-    // The note area says so instead of loading for ever.
-    qCWarning(lcStore) << "note file" << path << "cannot be read:" << ex.what();
-    out.outcome = NoteFileRead::Outcome::refused;
-  }
-  return out;
-}
 
 EntityPtr NoteMachine::adoptNoteFile(NoteFileRead read, bool isSwitch) {
   const QString &id = read.id;
@@ -530,7 +404,7 @@ EntityPtr NoteMachine::adoptNoteFile(NoteFileRead read, bool isSwitch) {
   if (EntityPtr known = s_.entityMap.value(id)) {
     const SearchRow row = searchEntry(*known);
     const QStringList tags = known->tags;
-    *known = fullRecord(*known, writes_.unsaved.contains(id), std::move(fresh));
+    *known = fullRecord(*known, files_->isUnsaved(id), std::move(fresh));
     // A file that differs from the index's record: the search snapshot goes.
     if (searchEntry(*known) != row || known->tags != tags) search_.notes.reset();
     if (isSwitch) known->isOpen = true;
@@ -543,37 +417,14 @@ EntityPtr NoteMachine::adoptNoteFile(NoteFileRead read, bool isSwitch) {
   return e;
 }
 
-Entity NoteMachine::fullRecord(const Entity &summary, bool unsaved, Entity fresh) {
-  // A record whose last write failed is newer than its file: its place in
-  // the tree and its summary stay, only the layers come from the file.
-  if (unsaved) {
-    Entity out = summary;
-    out.content = std::move(fresh.content);
-    out.mindMapContent = std::move(fresh.mindMapContent);
-    out.flowChartContent = std::move(fresh.flowChartContent);
-    out.paint = std::move(fresh.paint);
-    out.paintDamaged = fresh.paintDamaged;
-    out.messages = std::move(fresh.messages);
-    return out;
-  }
-  fresh.isOpen = summary.isOpen;
-  // Renumbering puts a new sibling place into the index without
-  // rewriting the note file: the newer place wins.
-  if (summary.updateTime >= fresh.updateTime && summary.askParentId != fresh.askParentId) {
-    fresh.askParentId = summary.askParentId;
-    fresh.updateTime = summary.updateTime;
-  }
-  return fresh;
-}
 
 bool NoteMachine::offerNoteFile(NoteFileRead read) {
-  if (read.outcome != NoteFileRead::Outcome::read || read.id.isEmpty() || writes_.unremoved.contains(read.id)) return false;
+  if (read.outcome != NoteFileRead::Outcome::read || read.id.isEmpty() || files_->isUnremoved(read.id)) return false;
   if (EntityPtr e = s_.entityMap.value(read.id); e && e->isContentLoaded()) return false;
-  // Written since it was read (a summary change of this note, a sync), or
-  // about to be: stale.
-  if (!writes_.unsaved.value(read.id).isEmpty() || NoteWriter::shared().holds(s_.localPath + u'/' + Entity::filePathFor(read.id)))
-    return false;
-  if (stampOf(noteFileLocation(read.id)) != read.stamp) return false;
+  // Written since it was read (a summary change of this note, a sync): stale.
+  if (read.serial != files_->noteWriteSerial(read.id)) return false;
+  // A file read from disk that changed outside the store since.
+  if (read.stamp != NoteFileRead::Stamp{} && NoteFileRead::stampAt(files_->noteLocation(read.id)) != read.stamp) return false;
   return adoptNoteFile(std::move(read), false) != nullptr;
 }
 
@@ -615,7 +466,7 @@ std::string NoteMachine::indexText() const {
 
 // An index write whose text is made on the writer's thread from a copy;
 // the summary texts it made are kept back once it is answered.
-struct NoteMachine::IndexWrite {
+struct IndexWrite {
   index_text::Copy copy;
   std::vector<std::shared_ptr<const Entity::SummaryText>> made;
   std::atomic_bool done{false}, tooLarge{false};
@@ -725,7 +576,7 @@ bool NoteMachine::writeIndex(const QString &name) {
     // Copied here, made into text on the writer's thread.
     auto index = std::make_shared<IndexWrite>();
     index->copy = indexCopy();
-    queueFile({.kind = PendingWrite::Kind::index, .path = name, .report = report, .make = [index] { return index->bytes(); },
+    files_->queue({.kind = PendingWrite::Kind::index, .path = name, .report = report, .make = [index] { return index->bytes(); },
                .index = index});
   } catch (const std::exception &ex) {
     // Kept for the next save.

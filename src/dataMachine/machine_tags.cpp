@@ -127,9 +127,9 @@ QString NoteMachine::addImportedNote(const QString &title, const QString &conten
   e->update({.title = title, .content = content});
   if (const int h = note_import::isHeightNeedUpdate(*e, content)) e->update({.height = h, .updateTime = e->updateTime});
   if (e->filePath().isEmpty()) return QString();
-  if (e->fileSize() > noteFileLimit_) {
+  if (e->fileSize() > files_->noteFileLimit()) {
     qCWarning(lcImport) << "import refused: the note file would be larger than the read limit";
-    reportFailure(QStringLiteral("导入失败：笔记“%1”将超过 %2 MB，无法再读取，未导入").arg(title.left(40)).arg(noteFileLimit_ >> 20));
+    reportFailure(QStringLiteral("导入失败：笔记“%1”将超过 %2 MB，无法再读取，未导入").arg(title.left(40)).arg(files_->noteFileLimit() >> 20));
     return QString();
   }
   // Written through the writer: the note first, then the parent that lists it.
@@ -175,6 +175,7 @@ void NoteMachine::adoptImportedNotes(const QList<EntityPtr> &notes) {
 void NoteMachine::setLocalPath(const QString &path) {
   if (s_.localPath == path) return;
   s_.localPath = path;
+  files_->setFolder(path);
   // A text search reading the old folder is made again on the new one: its
   // rows never mix the two.
   if (s_.isSearching && !search_.query.isEmpty()) search(QString(search_.query));

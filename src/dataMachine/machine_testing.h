@@ -68,7 +68,7 @@ struct NoteMachineTesting {
   // throws as it does.
   static bool saveFile(Entity &e) { return e.save(); }
   // Whether the store has the record's file bytes made on the writer's thread.
-  static bool isLargeNote(const Entity &e) { return NoteMachine::isLargeNote(e); }
+  static bool isLargeNote(const Entity &e) { return DataFolderFiles::isLargeNote(e); }
   // The note texts searches keep, bounded to that many characters (0: none).
   static void setSearchTextLimit(NoteMachine &m, qsizetype chars) { m.setSearchTextLimit(chars); }
 };

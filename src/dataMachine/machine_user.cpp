@@ -4,7 +4,6 @@
 #include "base/file.h"
 #include "base/guarded.h"
 #include "base/job.h"
-#include "base/note_writer.h"
 #include "dataMachine/machine.h"
 
 #include <QDir>
@@ -39,21 +38,22 @@ void NoteMachine::deleteAccountNotes(std::function<void()> removed, std::functio
   QList<EntityPtr> notes;
   for (const QString &id : s_.allNoteList + s_.recycleList)
     if (const EntityPtr e = s_.entityMap.value(id); e && !e->filePath().isEmpty()) notes << e;
-  const QString folder = file::localPath(), own = indexName();
-  const QHash<QString, QByteArray> unsaved = writes_.unsaved;
+  const QString own = indexName();
+  FolderSnapshot files = files_->snapshot();
+  const QString folder = files.folder;
   // The index keeps the account's notes listed until their removals are queued.
   holdIndex();
   clearAll();
   save();
   notify();
   // Read afresh: what the other index files list now.
-  forgetOtherAccountIds();
+  files_->forgetOtherAccountIds();
   auto finish = std::make_shared<std::function<void()>>(std::move(done));
   jobs::start<Chosen>(
       {.pool = jobs::Pool::storage, .context = this},
-      [notes, folder, own, unsaved](jobs::Job &job) {
+      [notes, files = std::move(files), own](jobs::Job &job) {
         Chosen out;
-        const OtherAccountIds others = readOtherAccountIds(folder, own);
+        const DataFolderFiles::OtherAccountIds others = DataFolderFiles::readOtherAccountIds(files.folder, own);
         for (const EntityPtr &e : notes) {
           if (job.isCancelled()) return Chosen{.cancelled = true};
           // A note another account's index lists too (a guide note) stays.
@@ -62,9 +62,10 @@ void NoteMachine::deleteAccountNotes(std::function<void()> removed, std::functio
             continue;
           }
           const QString path = e->filePath();
-          std::optional<file::ReadResult> stored = queuedKeyRead(folder + u'/' + path);
-          if (!stored && unsaved.contains(e->id)) stored = file::ReadResult{file::ReadResult::Status::ok, unsaved.value(e->id)};
-          if (!stored) stored = file::readResolved(file::resolveIn(folder, path), file::kMaxNoteFileBytes);
+          std::optional<file::ReadResult> stored = DataFolderFiles::queuedKeyRead(files.folder + u'/' + path);
+          if (!stored && files.unsaved.contains(e->id))
+            stored = file::ReadResult{file::ReadResult::Status::ok, files.unsaved.value(e->id)};
+          if (!stored) stored = file::readResolved(file::resolveIn(files.folder, path), file::kMaxNoteFileBytes);
           if (stored->ok()) out.referenced += storedFileNames(stored->bytes);
           out.removed << e;
         }
@@ -75,22 +76,7 @@ void NoteMachine::deleteAccountNotes(std::function<void()> removed, std::functio
         if (chosen.cancelled) return;
         // Queued with the writer at once: thousands of removals cost one wake
         // of its thread.
-        QStringList paths;
-        QList<PendingWrite> pending;
-        for (const EntityPtr &e : std::as_const(chosen.removed)) {
-          const QString path = e->filePath();
-          writes_.unsaved.remove(e->id);
-          writes_.serials.insert(e->id, ++writes_.lastSerial);
-          pending.append({.kind = PendingWrite::Kind::removal, .path = path, .id = e->id});
-          paths << path;
-        }
-        const QString &into = s_.localPath;
-        const QSet<QString> replaced = NoteWriter::shared().remove(into, paths);
-        for (PendingWrite &write : pending) {
-          PendingWrite &slot = writes_.pending[into + u'/' + write.path];
-          write.count = slot.count + (replaced.contains(write.path) ? 0 : 1);
-          slot = std::move(write);
-        }
+        const QStringList paths = files_->removeNotes(chosen.removed);
         releaseIndex();
         // Once the writer removed them: the next store's load does not look
         // through them, and the stored files go once no remaining note file
@@ -99,7 +85,7 @@ void NoteMachine::deleteAccountNotes(std::function<void()> removed, std::functio
           if (removed) removed();
           clearFiles(folder, referenced, finish);
         };
-        if (!whenWritten(paths, this, clearStored)) clearStored();
+        if (!files_->whenWritten(paths, this, clearStored)) clearStored();
       });
 }
 
@@ -138,7 +124,7 @@ void NoteMachine::clearFiles(const QString &folder, const QSet<QString> &names,
         const QStringList entries = QDir(folder + QStringLiteral("/entity")).entryList({QStringLiteral("*.json")}, QDir::Files);
         for (const QString &name : entries) {
           const QString path = QStringLiteral("entity/") + name;
-          std::optional<file::ReadResult> stored = queuedKeyRead(folder + u'/' + path);
+          std::optional<file::ReadResult> stored = DataFolderFiles::queuedKeyRead(folder + u'/' + path);
           if (!stored) stored = file::readResolved(file::resolveIn(folder, path), file::kMaxNoteFileBytes);
           if (stored->ok()) stillUsed += storedFileNames(stored->bytes);
         }

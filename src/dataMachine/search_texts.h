@@ -1,6 +1,6 @@
 // The note texts a text search read from note files, kept for the searches
 // that follow: each note's layers (text, mind map, flowchart) lower-cased,
-// keyed by the note's write serial (NoteMachine::noteWriteSerial), so a note
+// keyed by the note's write serial (DataFolderFiles::noteWriteSerial), so a note
 // written since is read again. Bounded by the characters it holds: the
 // oldest entries go first. Shared by the window's thread and the search job
 // (every call takes the lock).

@@ -82,7 +82,7 @@ void Settings::downloadFontFromUrl(const QString &name, std::function<void(bool,
       // Only a complete file that loads as a font is kept.
       if (bytes.isEmpty() || !QRawFont(bytes, 12).isValid()) return answer(false, path);
       // Written by the store's writer; answered once it is on disk.
-      if (!store_.writeDataFile(relative, bytes, this, [answer, path](bool ok) {
+      if (!store_.files().writeDataFile(relative, bytes, this, [answer, path](bool ok) {
             if (!ok) qCWarning(lcSettingsStore) << "cannot write the font file" << path;
             answer(ok, path);
           }))

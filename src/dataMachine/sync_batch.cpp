@@ -19,7 +19,7 @@ Upload buildUpload(const QList<Item> &items, const NoteCipher &cipher, sync_reco
         out.sent.insert(item.id, kDeletion);
         continue;
       }
-      const EntityPtr e = NoteMachine::readExchangeSource(item.source);
+      const EntityPtr e = item.source.read();
       if (!e || e->status == 2) {
         docs.push_back(sync_records::deletionRecord(item.id, e != nullptr));
         out.sent.insert(item.id, kDeletion);

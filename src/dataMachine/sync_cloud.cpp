@@ -110,7 +110,7 @@ void SyncService::downloadFileFromUrl(const QString &address, const QString &nam
   }
   // A file the store is still writing (a guide picture at a first start) is
   // not fetched: the answer comes once it is written.
-  if (store_.whenWritten(QStringLiteral("file/") + name, this, [done, path](bool ok) {
+  if (store_.files().whenWritten(QStringLiteral("file/") + name, this, [done, path](bool ok) {
         if (done) done(ok, path);
       }))
     return;
@@ -127,7 +127,7 @@ QString SyncService::reduceUrl(const QString &link) {
   if (QFileInfo(path).isFile()) return path;
   const QString remote = pieces.size() >= 2 ? pieces.last() : QString();
   // Queued with the writer: there in a moment.
-  if (store_.isWriting(QStringLiteral("file/") + name)) return path;
+  if (store_.files().isWriting(QStringLiteral("file/") + name)) return path;
   if (cloud_files::isDownloadAllowed(remote, store_.deployment().serviceDomain())) {
     QTimer::singleShot(NoteMachine::delays().reduceDownload, this, [this, remote, name] {
       guarded(lcMachineCloud, "missing file", [&] { downloadFileFromUrl(remote, name); });
@@ -258,7 +258,7 @@ void SyncService::allFileSync(SyncDone done) {
   // or kept after a failed write first), found and read on a worker, so the
   // window does not wait.
   const QString hostName = cloud_files::hostName(store_.deployment().fileHostUrl());
-  const QString fileFolder = file::localFile(QStringLiteral("file"));
+  const QString fileFolder = store_.files().folder() + QStringLiteral("/file");
   QStringList candidates, toRead;
   for (const QString &id : store_.allNoteList()) {
     const EntityPtr e = store_.entityMap().value(id);
@@ -272,11 +272,11 @@ void SyncService::allFileSync(SyncDone done) {
   // program quits, and answers only while the service lives.
   jobs::start<QSet<QString>>(
       {.pool = jobs::Pool::cloudScan, .context = this},
-      [hostName, fileFolder, candidates, toRead, files = store_.storedNoteFiles()](jobs::Job &job) {
+      [hostName, fileFolder, candidates, toRead, files = store_.files().snapshot()](jobs::Job &job) {
         QSet<QString> found(candidates.cbegin(), candidates.cend());
         for (const QString &id : toRead) {
           if (job.isCancelled()) break;
-          const NoteFileRead read = NoteMachine::readStoredNoteFile(NoteMachine::storedNoteFile(files, id));
+          const NoteFileRead read = files.read(id);
           if (read.entity &&
               hasLocalOnlyFile(read.entity->content.value_or(QString()), read.entity->bgFilePath, hostName, fileFolder))
             found.insert(id);
@@ -318,11 +318,11 @@ void SyncService::uploadLocalFiles(const QSet<QString> &found) {
       // Read on a worker; a note written or gone meanwhile waits for the next run.
       jobs::start<NoteFileRead>(
           {.pool = jobs::Pool::cloudScan, .context = self},
-          [source = self->store_.storedNoteFile(id)](jobs::Job &) { return NoteMachine::readStoredNoteFile(source); },
-          [self, upload, next = weakStep.lock(), serial = self->store_.noteWriteSerial(id)](NoteFileRead read) {
+          [files = self->store_.files().snapshot(), id](jobs::Job &) { return files.read(id); },
+          [self, upload, next = weakStep.lock()](NoteFileRead read) {
             const EntityPtr held = self->store_.entityMap().value(read.id);
             const bool wasLoaded = held && held->isContentLoaded();
-            if (const EntityPtr note = self->store_.adoptStoredRead(std::move(read), serial)) return upload(note, wasLoaded);
+            if (const EntityPtr note = self->store_.adoptStoredRead(std::move(read))) return upload(note, wasLoaded);
             (*next)();
           });
       return;

@@ -276,7 +276,7 @@ bool SyncService::retryDecryptNote(const QString &id, const NoteCipher &c) {
   const bool wasLoaded = e->isContentLoaded();
   if (!wasLoaded) {
     // Read without touching the store; only a note with a marker is taken in.
-    NoteFileRead read = NoteMachine::readNoteFile(id);
+    NoteFileRead read = store_.files().readNote(id);
     if (read.outcome != NoteFileRead::Outcome::read || !read.entity->content ||
         !read.entity->content->contains(NoteCipher::failMarker()))
       return false;

@@ -91,7 +91,7 @@ void SyncRun::begin() {
     // note files (edits a kill kept from the index), both read off the
     // window's thread.
     QPointer<SyncRun> self(this);
-    store_.whenOtherAccountIdsKnown(this, [self] {
+    store_.files().whenOtherAccountIdsKnown(this, [self] {
       if (!self) return;
       // A stored key never checked against the account's notes is checked
       // first; then changes stored but not sent go before any note is exchanged.
@@ -134,7 +134,7 @@ void SyncRun::listed(const QVariantMap &r) {
   next_ = 0;
   // The merges skip other accounts' notes: their ids are known first.
   QPointer<SyncRun> self(this);
-  store_.whenOtherAccountIdsKnown(this, [self] {
+  store_.files().whenOtherAccountIdsKnown(this, [self] {
     if (self) self->step("batch", [&] { self->nextBatch(); });
   });
 }

@@ -266,7 +266,7 @@ void SyncService::replyRead(const std::shared_ptr<Batch> &batch, sync_batch::Rep
   batch->notes = std::move(reply.notes);
   jobs::start<QList<ServiceNote>>(
       {.pool = jobs::Pool::sync, .context = this},
-      [inputs = std::move(inputs), limit = store_.noteFileLimit()](jobs::Job &) {
+      [inputs = std::move(inputs), limit = store_.files().noteFileLimit()](jobs::Job &) {
         return sync_batch::prepareMerges(inputs, limit);
       },
       [this, batch](QList<ServiceNote> prepared) {

@@ -174,14 +174,14 @@ bool CloudFetcher::waitForStore(const QString &targetPath, std::function<void()>
   const QString folder = store_->localPath() + u'/';
   if (!targetPath.startsWith(folder)) return false;
   const QString path = targetPath.mid(folder.size());
-  if (!store_->isWriting(path)) return false;
+  if (!store_->files().isWriting(path)) return false;
   auto it = waiters_.find(targetPath);
   if (it != waiters_.end()) {
     if (done) it->append(std::move(done));
     return true;
   }
   waiters_.insert(targetPath, done ? QList<std::function<void()>>{std::move(done)} : QList<std::function<void()>>{});
-  store_->whenWritten(path, this, [this, targetPath](bool) {
+  store_->files().whenWritten(path, this, [this, targetPath](bool) {
     guarded(lcBlockSource, "stored file written", [&] { finish(targetPath); });
   });
   return true;

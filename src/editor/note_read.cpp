@@ -35,10 +35,10 @@ ReadLayers readLayers(const LayerTexts &texts) {
 }
 }  // namespace
 
-NoteRead read(const QString &id, const QString &location) {
+NoteRead read(const FolderSnapshot &files, const QString &id) {
   NoteRead out;
   try {
-    out.file = NoteMachine::readNoteFileAt(id, location);
+    out.file = files.read(id);
     if (!out.file.entity) return out;
     out.layers = readLayers(LayerTexts::of(*out.file.entity));
   } catch (const std::exception &) {

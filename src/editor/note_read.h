@@ -50,9 +50,9 @@ struct LayerTexts {
 };
 
 namespace note_read {
-// location: NoteMachine::noteFileLocation(id), found on the UI thread.
-// Never throws.
-NoteRead read(const QString &id, const QString &location);
+// files: what the store holds of its data folder, taken on the UI thread
+// (DataFolderFiles::snapshot). Never throws.
+NoteRead read(const FolderSnapshot &files, const QString &id);
 // The layers of a note already in memory, as read() gives them. Never throws.
 ReadLayers read(const LayerTexts &texts);
 }  // namespace note_read

@@ -137,7 +137,7 @@ void InsertCommands::pastePicture() {
   // Written by the store's writer; the picture block waits for it, and the
   // upload follows the write.
   const bool upload = link.contains(QStringLiteral("||"));
-  if (!store_->writeDataFile(QStringLiteral("file/") + name, png, store_, [store = store_, link, upload](bool ok) {
+  if (!store_->files().writeDataFile(QStringLiteral("file/") + name, png, store_, [store = store_, link, upload](bool ok) {
         if (!ok) qCWarning(lcPaste) << "pasted picture not stored";
         else if (upload) store->sync().uploadFile(link, QStringLiteral("png"));
       }))

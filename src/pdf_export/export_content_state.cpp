@@ -117,7 +117,7 @@ void ExportContentState::renderPages() {
     }
   // A stored picture the store is still writing (a first start's guide
   // pictures) is laid out once it is on disk.
-  if (store_ && store_->whenWritten(stored, this, [this, generation, links] {
+  if (store_ && store_->files().whenWritten(stored, this, [this, generation, links] {
         if (generation == generation_) guarded(lcPdfExport, "pictures written", [&] { fetchAndRender(generation, links); });
       }))
     return;

@@ -107,9 +107,9 @@ bool BatchImport::start(std::function<QString(const transfer::ImportWalkOptions 
   file::checkDir(QStringLiteral("entity"));
   file::checkDir(QStringLiteral("file"));
   transfer::ImportWalkOptions options;
-  options.dataFolder = QFileInfo(file::localPath()).canonicalFilePath();
+  options.dataFolder = QFileInfo(machine_->files().folder()).canonicalFilePath();
   options.version = machine_->version();
-  options.noteFileLimit = machine_->noteFileLimit();
+  options.noteFileLimit = machine_->files().noteFileLimit();
   // The cloud address a stored file gets ("" when sync is not possible): the prefix before its name.
   const QString probe = machine_->storedFiles().remoteFileAddress(QStringLiteral("x"));
   options.remotePrefix = probe.isEmpty() ? QString() : probe.chopped(1);

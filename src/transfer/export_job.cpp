@@ -17,7 +17,8 @@ namespace transfer {
 ExportSnapshot takeExportSnapshot(const NoteMachine &machine, const QString &extension) {
   ExportSnapshot s;
   s.extension = extension;
-  s.dataFolder = QFileInfo(file::localPath()).canonicalFilePath();
+  s.files = machine.files().snapshot();
+  s.dataFolder = QFileInfo(s.files.folder).canonicalFilePath();
   s.top = machine.foldList();
   QSet<QString> seen;
   QStringList walk = s.top;
@@ -67,12 +68,7 @@ private:
 
   // The record of a note whose file must be read; none when it cannot be.
   std::optional<ExportSnapshot::Note> readNote(const QString &id) {
-    const QString rel = Entity::filePathFor(id);
-    if (rel.isEmpty()) return std::nullopt;
-    const QFileInfo info(s_.dataFolder + u'/' + rel);
-    const QString location = info.canonicalFilePath();
-    if (!info.isFile() || location.isEmpty() || !file::isInside(s_.dataFolder, location)) return std::nullopt;
-    NoteFileRead read = NoteMachine::readNoteFileAt(id, location);
+    NoteFileRead read = s_.files.read(id);
     if (read.outcome != NoteFileRead::Outcome::read || !read.entity) return std::nullopt;
     const Entity &e = *read.entity;
     return ExportSnapshot::Note{e.title, e.status, e.children, e.content.value_or(QString())};

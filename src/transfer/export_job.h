@@ -4,6 +4,8 @@
 // and lists every entry in a zip archive, which is written in one streaming
 // pass with progress and cancel.
 #pragma once
+#include "dataMachine/note_reads.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -23,6 +25,7 @@ struct ExportSnapshot {
   };
   QHash<QString, Note> notes;  // records in memory; other ids are read from their files
   QStringList top;             // the top-level ids, in tree order
+  FolderSnapshot files;        // the note files as the store holds them
   QString dataFolder;          // absolute, links resolved
   QString extension;           // "md" or "txt"
   int total = 0;               // live notes reachable from the top

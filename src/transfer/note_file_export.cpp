@@ -76,7 +76,7 @@ void exportNoteFile(const NoteMachine *store, const QString &name, const QString
                         };
                         // A stored file still queued with the store's writer (a first
                         // start's guide pictures) is copied once it is on disk.
-                        if (store && store->whenWritten(store->storedFilesWriting(content), store.data(),
+                        if (store && store->files().whenWritten(store->files().storedFilesWriting(content), store.data(),
                                                         guard(lcNoteFileExport, "note export", write)))
                           return;
                         write();

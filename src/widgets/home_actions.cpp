@@ -124,10 +124,9 @@ void HomeActions::afterRead(const QString &id, std::function<void(ReadLayers &&)
         std::move(done));
     return;
   }
-  const QString location = NoteMachine::noteFileLocation(id);
   jobs::start<std::shared_ptr<NoteRead>>(
       options,
-      [id, location](jobs::Job &) { return std::make_shared<NoteRead>(note_read::read(id, location)); },
+      [id, files = store->files().snapshot()](jobs::Job &) { return std::make_shared<NoteRead>(note_read::read(files, id)); },
       std::move(done));
 }
 

@@ -71,7 +71,7 @@ TEST_F(LargeNoteFile, TheQuickReaderAgreesWithTheGeneralReader) {
     write(Entity::filePathFor("n-1"), QByteArray::fromStdString(c.text));
     EXPECT_EQ(note_file::split(c.text).has_value(), c.quick);
     const std::optional<Entity> expected = general(c.text);
-    const NoteFileRead read = NoteMachine::readNoteFile(QStringLiteral("n-1"));
+    const NoteFileRead read = FolderSnapshot{.folder = file::localPath()}.read(QStringLiteral("n-1"));
     ASSERT_EQ(read.entity != nullptr, expected.has_value());
     if (!expected) continue;
     EXPECT_EQ(read.entity->content, expected->content);
@@ -91,7 +91,7 @@ TEST_F(LargeNoteFile, AFileReadAheadIsTakenOnlyWhileItIsCurrent) {
   ASSERT_FALSE(m->getEntityById("a-1")->isContentLoaded());
 
   // Written again after it was read: stale, and the record stays unloaded.
-  NoteFileRead stale = NoteMachine::readNoteFile(QStringLiteral("a-1"));
+  NoteFileRead stale = m->files().readNote(QStringLiteral("a-1"));
   ASSERT_EQ(stale.outcome, NoteFileRead::Outcome::read);
   Entity renamed = a;
   renamed.title = QStringLiteral("A2");
@@ -99,7 +99,7 @@ TEST_F(LargeNoteFile, AFileReadAheadIsTakenOnlyWhileItIsCurrent) {
   EXPECT_FALSE(m->offerNoteFile(std::move(stale)));
   EXPECT_FALSE(m->getEntityById("a-1")->isContentLoaded());
 
-  NoteFileRead fresh = NoteMachine::readNoteFile(QStringLiteral("a-1"));
+  NoteFileRead fresh = m->files().readNote(QStringLiteral("a-1"));
   const EntityPtr held = m->getEntityById("a-1");
   EXPECT_TRUE(m->offerNoteFile(std::move(fresh)));
   // The record is filled in place, as reading it on demand does.
@@ -107,10 +107,10 @@ TEST_F(LargeNoteFile, AFileReadAheadIsTakenOnlyWhileItIsCurrent) {
   EXPECT_EQ(held->content, QString::fromStdString(kPad));
   EXPECT_EQ(held->title, "A2");
   // Loaded already: a second read is not taken.
-  EXPECT_FALSE(m->offerNoteFile(NoteMachine::readNoteFile(QStringLiteral("a-1"))));
+  EXPECT_FALSE(m->offerNoteFile(m->files().readNote(QStringLiteral("a-1"))));
 
   // Failed reads change nothing.
-  EXPECT_FALSE(m->offerNoteFile(NoteMachine::readNoteFile(QStringLiteral("missing-1"))));
+  EXPECT_FALSE(m->offerNoteFile(m->files().readNote(QStringLiteral("missing-1"))));
   EXPECT_TRUE(m->errorTxt().isEmpty());
 }
 
@@ -123,30 +123,67 @@ TEST_F(LargeNoteFile, ANoteReadFromTheStoresSourceIsTakenOnlyWhileNothingWasQueu
   const EntityPtr a = m->getEntityById("a-1");
   ASSERT_FALSE(a->isContentLoaded());
   auto readNow = [&](const QString &id) {
-    return std::pair{NoteMachine::readStoredNoteFile(NoteMachine::storedNoteFile(m->storedNoteFiles(), id)), m->noteWriteSerial(id)};
+    return m->files().snapshot().read(id);
   };
 
   // Queued after the read: stale, and the record stays unloaded.
-  auto [stale, staleSerial] = readNow("a-1");
+  NoteFileRead stale = readNow("a-1");
   {
     WriterHold hold;
     ASSERT_TRUE(m->updateEntity("a-1", {.title = QStringLiteral("A2")}));
-    EXPECT_FALSE(m->adoptStoredRead(std::move(stale), staleSerial));
+    EXPECT_FALSE(m->adoptStoredRead(std::move(stale)));
     EXPECT_FALSE(a->isContentLoaded());
     // Read while still queued: the queued bytes, taken in place.
-    auto [queued, serial] = readNow("a-1");
-    EXPECT_EQ(m->adoptStoredRead(std::move(queued), serial), a);
+    EXPECT_EQ(m->adoptStoredRead(readNow("a-1")), a);
   }
   EXPECT_EQ(a->title, "A2");
   EXPECT_EQ(a->content, "file text\n\n");
   // Loaded already: the record as it is.
-  auto [again, againSerial] = readNow("a-1");
-  EXPECT_EQ(m->adoptStoredRead(std::move(again), againSerial), a);
+  EXPECT_EQ(m->adoptStoredRead(readNow("a-1")), a);
   // A note gone since its read is not brought back.
-  auto [gone, goneSerial] = readNow("b-1");
+  NoteFileRead gone = readNow("b-1");
   m->deleteEntityForever("b-1", false);
-  EXPECT_FALSE(m->adoptStoredRead(std::move(gone), goneSerial));
+  EXPECT_FALSE(m->adoptStoredRead(std::move(gone)));
   EXPECT_FALSE(m->getEntityById("b-1"));
+}
+
+// A read ahead of bytes still queued with the writer is as current as the
+// file will be: taken while the store queued nothing for the note since.
+TEST_F(LargeNoteFile, AReadAheadOfQueuedBytesIsTakenUntilTheNextWrite) {
+  writeJson("db.json", index({note("b-1", "B"), note("a-1", "A", 0, {}, "file text\n\n"), note("c-1", "C")}));
+  auto m = load();
+  WriterHold hold;
+  ASSERT_TRUE(m->updateEntity("a-1", {.title = QStringLiteral("A2")}));
+  NoteFileRead queued = m->files().readNote("a-1");
+  ASSERT_EQ(queued.outcome, NoteFileRead::Outcome::read);
+  EXPECT_EQ(queued.entity->title, "A2");
+  // Queued after the read: stale.
+  NoteFileRead stale = m->files().readNote("c-1");
+  ASSERT_TRUE(m->updateEntity("c-1", {.title = QStringLiteral("C2")}));
+  EXPECT_FALSE(m->offerNoteFile(std::move(stale)));
+  EXPECT_FALSE(m->getEntityById("c-1")->isContentLoaded());
+  EXPECT_TRUE(m->offerNoteFile(std::move(queued)));
+  EXPECT_EQ(m->getEntityById("a-1")->content, "file text\n\n");
+}
+
+// The folder is a value: a snapshot taken before a move reads the old
+// folder, one taken after reads the new one.
+TEST_F(LargeNoteFile, ASnapshotReadsTheFolderOfItsMoment) {
+  Entity a = note("a-1", "A", 0, {}, "old\n\n");
+  writeJson("db.json", index({a}));
+  auto m = load();
+  const FolderSnapshot before = m->files().snapshot();
+  const QString moved = testenv::freshDir(QStringLiteral("moved"));
+  ASSERT_TRUE(QDir().mkpath(moved + "/entity"));
+  a.content = QStringLiteral("new\n\n");
+  QFile copy(moved + "/" + a.filePath());
+  ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+  copy.write(QByteArray::fromStdString(a.fileText()));
+  copy.close();
+  m->setLocalPath(moved);
+  EXPECT_EQ(before.read("a-1").entity->content, "old\n\n");
+  EXPECT_EQ(m->files().snapshot().read("a-1").entity->content, "new\n\n");
+  EXPECT_EQ(m->files().folder(), moved);
 }
 
 }  // namespace

@@ -59,7 +59,6 @@ TEST_F(SignalsTest, EachOperationSaysWhatChanged) {
       {"theme colour", [](NoteMachine &m) { m.settings().setThemeColor(QColor(Qt::red)); }, {.settings = 1}},
       {"same colour again", [](NoteMachine &m) { m.settings().setThemeColor(QColor(Qt::red)); }, {}},
       {"another font size", [](NoteMachine &m) { m.settings().setFontSize(19.5); }, {.settings = 1}},
-      {"the data folder moved", [](NoteMachine &m) { m.setLocalPath(QStringLiteral("/elsewhere")); }, {.settings = 1}},
       {"open another note, then a favourite",
        [](NoteMachine &m) {
          m.switchEntityOnly(QStringLiteral("b-1"));
@@ -78,6 +77,8 @@ TEST_F(SignalsTest, EachOperationSaysWhatChanged) {
       {"sync starts", [](NoteMachine &m) { m.sync().setIsUpdating(true); }, {.sync = 1}},
       {"sync still running", [](NoteMachine &m) { m.sync().setIsUpdating(true); }, {}},
       {"sync ends", [](NoteMachine &m) { m.sync().setIsUpdating(false); }, {.sync = 1}},
+      // Last: the store reads its notes from the new folder, which holds none.
+      {"the data folder moved", [](NoteMachine &m) { m.setLocalPath(QStringLiteral("/elsewhere")); }, {.settings = 1}},
   };
   for (const auto &c : cases) {
     heard = {};

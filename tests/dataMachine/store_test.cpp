@@ -108,7 +108,7 @@ TEST_F(StoreTest, AFirstStartQueuesTheGuidePicturesAndTheyEndWhole) {
         const NoteWriter::Pending p = NoteWriter::shared().pending(data + "/file/" + name);
         EXPECT_EQ(p.kind, NoteWriter::Pending::Kind::write) << c.name << " " << name.toStdString();
         EXPECT_EQ(p.bytes, shipped(name)) << c.name << " " << name.toStdString();
-        EXPECT_TRUE(m->isWriting("file/" + name));
+        EXPECT_TRUE(m->files().isWriting("file/" + name));
       }
       c.end(m);
     }
@@ -118,7 +118,7 @@ TEST_F(StoreTest, AFirstStartQueuesTheGuidePicturesAndTheyEndWhole) {
       ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.name << " " << name.toStdString();
       EXPECT_EQ(f.readAll(), shipped(name)) << c.name << " " << name.toStdString();
       if (m) {
-        EXPECT_FALSE(m->isWriting("file/" + name));
+        EXPECT_FALSE(m->files().isWriting("file/" + name));
       }
     }
   }
@@ -131,20 +131,20 @@ TEST_F(StoreTest, AWaitForSeveralQueuedFilesAnswersOnceAfterTheLast) {
   WriterHold held;
   auto m = load();
   const QString text = "![a]({FILE}/windows.png) ![b]({FILE}/mindmap2.png||https://x.test/m.png) ![c]({FILE}/mine.png)";
-  QStringList named = m->storedFilesWriting(text);
+  QStringList named = m->files().storedFilesWriting(text);
   named.sort();
   EXPECT_EQ(named, QStringList({"file/mindmap2.png", "file/windows.png"}));
-  EXPECT_TRUE(m->storedFilesWriting("no pictures").isEmpty());
+  EXPECT_TRUE(m->files().storedFilesWriting("no pictures").isEmpty());
   QObject context;
   int answers = 0, gone = 0;
-  EXPECT_FALSE(m->whenWritten(QStringList{"file/mine.png"}, &context, [&] { ++answers; }));
-  EXPECT_TRUE(m->whenWritten(named + QStringList{"file/mine.png"}, &context, [&] { ++answers; }));
+  EXPECT_FALSE(m->files().whenWritten(QStringList{"file/mine.png"}, &context, [&] { ++answers; }));
+  EXPECT_TRUE(m->files().whenWritten(named + QStringList{"file/mine.png"}, &context, [&] { ++answers; }));
   {
     QObject shortLived;
-    EXPECT_TRUE(m->whenWritten(named, &shortLived, [&] { ++gone; }));
+    EXPECT_TRUE(m->files().whenWritten(named, &shortLived, [&] { ++gone; }));
   }
   NoteWriter::shared().hold(false);
-  ASSERT_TRUE(waitFor([&] { return !m->isWriting("file/windows.png") && !m->isWriting("file/mindmap2.png"); }, 30000));
+  ASSERT_TRUE(waitFor([&] { return !m->files().isWriting("file/windows.png") && !m->files().isWriting("file/mindmap2.png"); }, 30000));
   EXPECT_EQ(answers, 1);
   EXPECT_EQ(gone, 0);
 }

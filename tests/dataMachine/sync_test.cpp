@@ -320,13 +320,13 @@ TEST_F(SyncTest, ANoteTooLargeToReadBackIsNotMerged) {
   const Entity a = note("a", "A"), b = note("b", "B");
   writeJson("db.json", index({a, b}));
   auto m = machine();
-  m->setNoteFileLimit(qint64(2) << 20);
+  m->files().setNoteFileLimit(qint64(2) << 20);
   QStringList failures;
   QObject::connect(m.get(), &NoteMachine::writeFailed, [&](const QString &text) { failures << text; });
   const QByteArray fileBefore = read("entity/a.json");
   Json huge = returned("a");
   huge["title"] = "T" + std::string(50, 'x');
-  huge["mindMapContent"] = std::string(size_t(m->noteFileLimit()), 'x');
+  huge["mindMapContent"] = std::string(size_t(m->files().noteFileLimit()), 'x');
   huge["isFav"] = true;
   Json fine = returned("b");
   fine["title"] = "B2";

@@ -132,13 +132,13 @@ TEST_F(WriterTest, DataFilesAndImportedNotesGoThroughTheWriter) {
   QString imported;
   {
     WriterHold hold;
-    ASSERT_TRUE(m->writeDataFile("fonts/a.ttf", "font bytes", m.get(), [&](bool ok) { written = ok; }));
+    ASSERT_TRUE(m->files().writeDataFile("fonts/a.ttf", "font bytes", m.get(), [&](bool ok) { written = ok; }));
     imported = note_import::importFile(*m, source.fileName(), "a-1");
     ASSERT_FALSE(imported.isEmpty());
     EXPECT_FALSE(QFile::exists(data + "/fonts/a.ttf"));
     EXPECT_FALSE(QFile::exists(data + "/" + Entity::filePathFor(imported)));
-    EXPECT_TRUE(m->isWriting(Entity::filePathFor(imported)));
-    EXPECT_TRUE(m->isWriting("entity/a-1.json"));
+    EXPECT_TRUE(m->files().isWriting(Entity::filePathFor(imported)));
+    EXPECT_TRUE(m->files().isWriting("entity/a-1.json"));
   }
   ASSERT_TRUE(waitFor([&] { return written.has_value(); }));
   EXPECT_TRUE(*written);
@@ -149,13 +149,13 @@ TEST_F(WriterTest, DataFilesAndImportedNotesGoThroughTheWriter) {
   makeReadOnly();
   QSignalSpy failed(m.get(), &NoteMachine::writeFailed);
   written.reset();
-  ASSERT_TRUE(m->writeDataFile("file/p.png", "png", m.get(), [&](bool ok) { written = ok; }));
+  ASSERT_TRUE(m->files().writeDataFile("file/p.png", "png", m.get(), [&](bool ok) { written = ok; }));
   ASSERT_TRUE(waitFor([&] { return written.has_value(); }));
   EXPECT_FALSE(*written);
   EXPECT_EQ(failed.count(), 1);
   makeWritable();
   // A path that names no file of the data folder is refused at once.
-  EXPECT_FALSE(m->writeDataFile("../outside.txt", "x"));
+  EXPECT_FALSE(m->files().writeDataFile("../outside.txt", "x"));
 }
 
 // The index's text is made on the writer's thread from a copy taken when it
@@ -262,7 +262,7 @@ TEST_F(WriterTest, TheWriteAfterAFailedOneGoesThroughTheWriter) {
   {
     WriterHold hold;
     EXPECT_FALSE(m->saveEditedEntity(a, {.content = QStringLiteral("third\n\n")}));
-    EXPECT_TRUE(m->isWriting("entity/a-1.json"));
+    EXPECT_TRUE(m->files().isWriting("entity/a-1.json"));
     QFile onDisk(data + "/entity/a-1.json");  // read() would wait for the writer
     ASSERT_TRUE(onDisk.open(QIODevice::ReadOnly));
     EXPECT_EQ(OJson::parse(onDisk.readAll().toStdString())["content"], "one\n\n");
@@ -285,9 +285,9 @@ TEST_F(WriterTest, TheWriteAfterAFailedOneGoesThroughTheWriter) {
 TEST_F(WriterTest, ALargeNotesBytesAreMadeByTheWriter) {
   // A limit a record made on the writer's thread can pass.
   const qint64 limit = qint64(8) << 20;
-  m->setNoteFileLimit(limit);
+  m->files().setNoteFileLimit(limit);
   EntityPtr a = m->getEntityDetailById("a-1");
-  const QString flow = QStringLiteral("{\"t\":\"引号\\\" 换行\n") + QString(NoteMachine::kLargeNoteChars, u'字') + "\"}";
+  const QString flow = QStringLiteral("{\"t\":\"引号\\\" 换行\n") + QString(DataFolderFiles::kLargeNoteChars, u'字') + "\"}";
   QSignalSpy failed(m.get(), &NoteMachine::writeFailed);
   {
     WriterHold hold;
@@ -308,7 +308,7 @@ TEST_F(WriterTest, ALargeNotesBytesAreMadeByTheWriter) {
   const QByteArray stored = read("entity/a-1.json");
   // Each control character is written as a six-byte escape.
   const QString huge(limit / 6 + 1, QChar(1));
-  ASSERT_GE(huge.size(), NoteMachine::kLargeNoteChars);
+  ASSERT_GE(huge.size(), DataFolderFiles::kLargeNoteChars);
   m->saveEditedEntity(a, {.flowChartContent = huge});
   EXPECT_FALSE(m->waitForWrites());
   EXPECT_EQ(read("entity/a-1.json"), stored);
@@ -324,7 +324,7 @@ TEST_F(WriterTest, ALargeNotesBytesAreMadeByTheWriter) {
 // the writer's thread, from the record as it was saved; small ones on the
 // caller's. Either way the file holds the record's text as it was saved.
 TEST_F(WriterTest, RecordsLargeInAnyLayerAreMadeByTheWriterAsSaved) {
-  const qsizetype big = NoteMachine::kLargeNoteChars;
+  const qsizetype big = DataFolderFiles::kLargeNoteChars;
   const QString stroke = QStringLiteral(R"({"points":[[1,2],[3,4]],"color":"#FF000000","text":"引号\" 换行
 "})");
   const QStringList strokes(big / stroke.size() + 1, stroke);

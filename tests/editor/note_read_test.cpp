@@ -13,13 +13,14 @@ const QString kAheadStroke = QStringLiteral(
     R"("path":"[{\"x\":1.0,\"y\":2.0},{\"x\":3.0,\"y\":4.0}]","color":"4278190080","thickness":1.6,)"
     R"("xLeft":1.0,"xRight":3.0,"yTop":2.0,"yBottom":4.0})");
 
-NoteRead readAhead(const QString &id) { return note_read::read(id, NoteMachine::noteFileLocation(id)); }
+// Read on the test's thread from what the store holds of its data folder.
+NoteRead readAhead(const NoteMachine &store, const QString &id) { return note_read::read(store.files().snapshot(), id); }
 
 TEST_F(EditorTest, LayersReadAheadServeOnlyTheTextsTheNoteHolds) {
   const QString mind = diagram_texts::defaultMindData;
   makeNote(QStringLiteral("r1"), {.flowChartContent = mind, .paint = QStringList{kAheadStroke}});
 
-  NoteRead read = readAhead(QStringLiteral("r1"));
+  NoteRead read = readAhead(*store, QStringLiteral("r1"));
   ASSERT_TRUE(read.file.entity);
   ASSERT_EQ(read.layers.strokes.records.size(), 1u);
   EntityPtr note = read.file.entity;
@@ -30,7 +31,7 @@ TEST_F(EditorTest, LayersReadAheadServeOnlyTheTextsTheNoteHolds) {
   EXPECT_EQ(em->note().drawingController->getHistoryData(), QStringList{kAheadStroke});
 
   // The note changed after the read: its own texts are read instead.
-  read = readAhead(QStringLiteral("r1"));
+  read = readAhead(*store, QStringLiteral("r1"));
   note = read.file.entity;
   note->update({.flowChartContent = diagram_texts::emptyDiagramData, .paint = QStringList{kAheadStroke, kAheadStroke}});
   em->reInit(note, std::move(read.layers));
@@ -40,7 +41,7 @@ TEST_F(EditorTest, LayersReadAheadServeOnlyTheTextsTheNoteHolds) {
   // A layer that could not be read ahead opens as the substitute, as one
   // read on the spot does.
   makeNote(QStringLiteral("r2"), {.flowChartContent = QStringLiteral("{\"components\":7}")});
-  read = readAhead(QStringLiteral("r2"));
+  read = readAhead(*store, QStringLiteral("r2"));
   ASSERT_TRUE(read.layers.flow.error);
   em->reInit(read.file.entity, std::move(read.layers));
   EXPECT_EQ(em->damagedLayers(), (QList<EditorLayer>{EditorLayer::flow}));
@@ -51,7 +52,7 @@ TEST_F(EditorTest, LayersReadAheadServeOnlyTheTextsTheNoteHolds) {
 // only while the note holds the text it was read from.
 TEST_F(EditorTest, TextReadAheadServesOnlyTheTextTheNoteHolds) {
   makeNote(QStringLiteral("r3"), {.content = QStringLiteral("a\n\n**b**\n\n\n\n")});
-  NoteRead read = readAhead(QStringLiteral("r3"));
+  NoteRead read = readAhead(*store, QStringLiteral("r3"));
   ASSERT_TRUE(read.layers.text.document);
   const MutableDocumentPtr ahead = read.layers.text.document;
   em->reInit(read.file.entity, std::move(read.layers));
@@ -59,7 +60,7 @@ TEST_F(EditorTest, TextReadAheadServesOnlyTheTextTheNoteHolds) {
   EXPECT_EQ(markdown::dumpDocument(*ahead),
             markdown::dumpDocument(*markdown::deserializeMarkdownToDocument(QStringLiteral("a\n\n**b**\n\n"))));
 
-  read = readAhead(QStringLiteral("r3"));
+  read = readAhead(*store, QStringLiteral("r3"));
   EntityPtr note = read.file.entity;
   note->update({.content = QStringLiteral("c")});
   em->reInit(note, std::move(read.layers));
@@ -74,7 +75,7 @@ TEST_F(EditorTest, ANoteInMemoryIsReadAheadFromTheTextsItHolds) {
   makeNote(QStringLiteral("r4"), {.content = QStringLiteral("x\n\n"),
                                   .flowChartContent = diagram_texts::defaultMindData,
                                   .paint = QStringList{kAheadStroke}});
-  const EntityPtr note = readAhead(QStringLiteral("r4")).file.entity;
+  const EntityPtr note = readAhead(*store, QStringLiteral("r4")).file.entity;
   ASSERT_TRUE(note && note->isContentLoaded());
   ReadLayers layers = note_read::read(LayerTexts::of(*note));
   const MutableDocumentPtr ahead = layers.text.document;
@@ -109,7 +110,7 @@ TEST_F(EditorTest, TheExportAreaReachesTheFarthestShapeOfALayerReadAhead) {
   };
   makeNote(QStringLiteral("r5"), {.flowChartContent = QStringLiteral(R"({"components":[%1,%2],"links":[]})")
                                                           .arg(shape("a", 3000.75, -20), shape("b", 12.5, 2500.25))});
-  const EntityPtr note = readAhead(QStringLiteral("r5")).file.entity;
+  const EntityPtr note = readAhead(*store, QStringLiteral("r5")).file.entity;
   ASSERT_TRUE(note);
   em->reInit(note, note_read::read(LayerTexts::of(*note)));
   CanvasModel &model = em->diagramContext(EditorLayer::flow)->canvasModel();

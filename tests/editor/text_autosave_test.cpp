@@ -99,7 +99,7 @@ TEST_F(PageTest, FailedSaveKeepsFilesReportsOnceAndRetries) {
   // What the start stores after its look at the note files (the tree's
   // places) is written before the failures.
   bool looked = false;
-  machine->whenOtherAccountIdsKnown(machine.get(), [&] { looked = true; });
+  machine->files().whenOtherAccountIdsKnown(machine.get(), [&] { looked = true; });
   ASSERT_TRUE(waitFor([&] { return looked; }));
   machine->waitForWrites();
   const QByteArray before = storedBytes(id), indexBefore = read("db.json");

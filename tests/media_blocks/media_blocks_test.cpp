@@ -565,7 +565,7 @@ TEST_F(MediaBlocksTest, AGuidePictureStillQueuedIsShownOnceWritten) {
   WriterHold held;
   store = load();
   blocks = std::make_unique<MediaBlocks>(store.get(), &media, &host);
-  ASSERT_TRUE(store->isWriting("file/windows.png"));
+  ASSERT_TRUE(store->files().isWriting("file/windows.png"));
   BlockView opened(ImageNode::create("w", "{FILE}/windows.png", "placeholder::754x520::"), blocks.get());
   RichEditor &view = opened.view;
   auto shown = [&] {
@@ -578,7 +578,7 @@ TEST_F(MediaBlocksTest, AGuidePictureStillQueuedIsShownOnceWritten) {
   EXPECT_EQ(view.findChild<ImageComponent *>()->stateName(), "missing");
   NoteWriter::shared().hold(false);
   EXPECT_TRUE(QTest::qWaitFor(shown, 30000));
-  EXPECT_FALSE(store->isWriting("file/windows.png"));
+  EXPECT_FALSE(store->files().isWriting("file/windows.png"));
 }
 
 TEST_F(MediaBlocksTest, TheBuilderShowsMissingFilesAndPictures) {

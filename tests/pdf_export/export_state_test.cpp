@@ -194,7 +194,7 @@ class ExportStateStoreTest : public StoreTest {};
 TEST_F(ExportStateStoreTest, AGuidePictureStillQueuedIsLaidOutOnceWritten) {
   WriterHold held;
   auto store = load();
-  ASSERT_TRUE(store->isWriting("file/windows.png"));
+  ASSERT_TRUE(store->files().isWriting("file/windows.png"));
   ExportContentState state(store.get());
   state.open({{ImageNode::create("w", "{FILE}/windows.png", "placeholder::754x520::")}}, "guide");
   // The fonts are there: without the wait this turn would lay the page out.

@@ -158,7 +158,7 @@ TEST_F(ImportTest, AFailedCopyStopsTheRunAndKeepsWhatWasMade) {
 // written; its folder's notes and the rest of the run go on. What the run
 // writes is its owner's alone.
 TEST_F(ImportTest, ANoteTooLargeToReadBackIsSkippedAndTheRestImported) {
-  m->setNoteFileLimit(qint64(1) << 20);
+  m->files().setNoteFileLimit(qint64(1) << 20);
   // Each control character is written as a six-byte escape.
   put("big.md", QByteArray(200 << 10, '\x01'));
   put("big/child.md", "child");
@@ -174,7 +174,7 @@ TEST_F(ImportTest, ANoteTooLargeToReadBackIsSkippedAndTheRestImported) {
   ASSERT_TRUE(child && small);
   EXPECT_EQ(child->parent, "");
   for (const QString &path : QDir(data + "/entity").entryList(QDir::Files))
-    EXPECT_LE(QFileInfo(data + "/entity/" + path).size(), m->noteFileLimit()) << path.toStdString();
+    EXPECT_LE(QFileInfo(data + "/entity/" + path).size(), m->files().noteFileLimit()) << path.toStdString();
   const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
   EXPECT_EQ(QFileInfo(data + "/" + small->filePath()).permissions(), owner);
   for (const QString &name : QDir(data + "/file").entryList(QDir::Files))

@@ -105,7 +105,7 @@ TEST_F(NoteFileExportTest, TheDialogProposesASafeNameAndFailuresSayNo) {
 TEST_F(NoteFileExportTest, AGuidePictureStillQueuedIsExportedOnceWritten) {
   WriterHold held;
   auto store = load();
-  ASSERT_TRUE(store->isWriting("file/windows.png"));
+  ASSERT_TRUE(store->files().isWriting("file/windows.png"));
   // Jobs that hold the transfer pool's two threads: an export job started
   // meanwhile stays queued, where it is counted.
   std::mutex mutex;
