@@ -44,7 +44,8 @@ EditorLayer layerFromName(const QString &name) {
 
 void EditorMachine::switchMode(EditorLayer layer, const SwitchModeArgs &args) {
   if (layer == kText) {
-    s_.requests.initSelectionNeed = true;
+    // A note being loaded starts with its opening focus.
+    if (!args.isInit) emit focusAsked(FocusAsk::caret);
     if (s_.requests.isCurEntityEmpty) s_.layers.isShowTip = true;
   }
   if (layer == s_.layers.mode) return;

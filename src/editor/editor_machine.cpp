@@ -150,8 +150,7 @@ void EditorMachine::cleanData() {
   resetView();
   s_.exported.pdfPageHeight = 0;
   s_.exported.pdfImages.reset();
-  s_.requests.titleFocusNeeded = true;
-  s_.requests.initSelectionNeed = false;
+  s_.note.openingFocus = FocusAsk::title;
   s_.layers.isShowTip = false;
   s_.requests.isSearchBarShow = false;
   s_.requests.lastSelection.reset();
@@ -300,10 +299,7 @@ void EditorMachine::reInit(const EntityPtr &note, ReadLayers &&ready) {
   // Nothing but pairs of line feeds (the scan stops at the first other character).
   s_.requests.isCurEntityEmpty = !stored || (stored->size() % 2 == 0 &&
                                              std::all_of(stored->begin(), stored->end(), [](QChar c) { return c == u'\n'; }));
-  if (!note->title.isEmpty()) {
-    s_.requests.titleFocusNeeded = false;
-    s_.requests.initSelectionNeed = true;
-  }
+  if (!note->title.isEmpty()) s_.note.openingFocus = FocusAsk::caret;
   s_.note.entity = note;
   s_.layers.isShowBg = note->isShowBg;
   const QString content = stored.value_or(QStringLiteral("\n\n"));
@@ -374,7 +370,8 @@ void EditorMachine::reInitEditor(const EntityPtr &note, MutableDocumentPtr docum
   if (!s_.note.editorGlobalKey) s_.note.editorGlobalKey = std::make_shared<GlobalKey>();
   buildTextLayer(document);
   textSaved();
-  if (needAddSelection) s_.requests.initSelectionNeed = true;
+  // The page built over the new document places the caret, or leaves the keyboard.
+  s_.note.openingFocus = needAddSelection ? std::optional(FocusAsk::caret) : std::nullopt;
   notify(EditorChange::note);
 }
 
@@ -387,8 +384,8 @@ void EditorMachine::reInitContent(const EntityPtr &note) {
 
 void EditorMachine::refresh(const RefreshArgs &args) {
   if (args.isSwitchMode && s_.layers.mode == EditorLayer::text) {
-    s_.requests.initSelectionNeed = true;
     s_.requests.lastSelection.reset();
+    emit focusAsked(FocusAsk::caret);
     notify(args.what);
     return;
   }

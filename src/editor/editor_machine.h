@@ -10,8 +10,8 @@
 // flowchart and mind-map layers), shared so that work still pending for a
 // closed note keeps them alive. reInit builds them, cleanData drops them; a
 // merge from the web service updates them in place (mergeOpenNote). Beside
-// them: the layer switch, three undo histories, the canvas geometry and what
-// the next page build does with the focus and the caret. Commands for the
+// them: the layer switch, three undo histories, the canvas geometry and where
+// a new page puts the keyboard first. Commands for the
 // page are calls on it (NotePageInterface), the panels over the text are the
 // page's (TextPanelState). It never builds widgets: the page attaches its
 // views to the focus nodes and global keys below.
@@ -125,6 +125,10 @@ struct RefreshArgs {
 };
 
 // Named arguments of switchMode().
+// Where the keyboard goes next on the note page: the title field, or the
+// caret in the text (the one remembered, else the start).
+enum class FocusAsk { title, caret };
+
 struct SwitchModeArgs {
   EntityPtr entity;
   bool isInit = false;
@@ -326,20 +330,13 @@ public:
   static double getWindowHeight(const QWindow *window);
 
   // ---- page requests (editor_requests.cpp) ------------------------------------
-  // What the page's next request step does with the focus and the caret:
-  // asked for by key handlers and views, taken by the page. Stored, not
-  // notified.
-  void askTitleFocus();
-  void askCaret();
+  // The title field or the caret is asked for the keyboard (focusAsked): the
+  // page gives it after its next frame with the text on top.
+  void askFocus(FocusAsk ask);
   // The caret to put back, with its node's index when the node may be built
   // again by then.
   void rememberCaret(const std::optional<DocumentSelection> &selection, std::optional<int> index = std::nullopt);
   void forgetCaret();
-  // The page's request step: whether the title was asked for the focus (an
-  // ask for the caret goes with it), whether the caret was asked for; the
-  // ask is dropped.
-  bool takeTitleFocus();
-  bool takeCaretAsk();
   // The caret an undo or redo of the text left (none: none), dropped.
   std::optional<DocumentSelection> takeHistoryCaret();
   void setIsSearchBarShow(bool flag, const std::optional<QList<QVariantMap>> &outlineView = std::nullopt);
@@ -380,6 +377,9 @@ public:
     QPointer<QObject> editorFocusNode, pageFocusNode;
     // The note-list search box's focus node: made by reInit, dropped with the note.
     QPointer<FocusNode> searchFocusNode;
+    // Where a page built for this note puts the keyboard first (none: it
+    // leaves it): the title of an untitled note, else the caret.
+    std::optional<FocusAsk> openingFocus = FocusAsk::title;
   };
   // The layer on top, the grid, the layer tips and the drawing pickers (layerChanged).
   struct Layers {
@@ -424,11 +424,9 @@ public:
     int flowHistoryIndex = 0;
     qint64 flowHistoryTime = 0;
   };
-  // What key handlers and the controller leave for the page's next build,
-  // the outline column and the lock (requestsChanged).
+  // The caret to put back, the focus the page reports, the outline column
+  // and the lock (requestsChanged).
   struct Requests {
-    bool titleFocusNeeded = false;
-    bool initSelectionNeed = false;
     bool isSearchBarShow = false;
     QList<QVariantMap> outlineList;
     bool isCurEntityEmpty = false;
@@ -535,6 +533,10 @@ signals:
   void historyChanged();
   // A page request, a panel, the outline bar or the lock changed.
   void requestsChanged();
+  // The title or the caret is asked for the keyboard on the page shown
+  // (askFocus, a switch to the text layer); a page built later starts with
+  // note().openingFocus instead.
+  void focusAsked(FocusAsk ask);
   // The width slider's value changed (setPenWidth).
   void penWidthChanged(double width);
   // A stored layer of the note just loaded could not be read: it opens empty

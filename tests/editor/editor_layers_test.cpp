@@ -127,10 +127,11 @@ TEST_F(EditorTest, SwitchModeFlagsPerLayer) {
   // the top notifies only its records.
   EXPECT_EQ(changed.count(), 4);
   // The layer already on top: only the caret request and the empty-text tip.
-  EditorMachineTesting::state(*em).requests.initSelectionNeed = false;
+  QSignalSpy asks(em.get(), &EditorMachine::focusAsked);
   EditorMachineTesting::state(*em).requests.isCurEntityEmpty = true;
   em->switchMode(EditorLayer::text);
-  EXPECT_TRUE(em->requests().initSelectionNeed);
+  ASSERT_EQ(asks.count(), 1);
+  EXPECT_EQ(asks[0][0].value<FocusAsk>(), FocusAsk::caret);
   EXPECT_TRUE(em->layers().isShowTip);
   EXPECT_EQ(changed.count(), 4);
   // Drawing with an export pending shows no tip.
