@@ -382,7 +382,7 @@ void NotePage::showInfo() {
 
 void NotePage::exportPicture(bool textOnly) {
   // Until its dialog opens no layer tip shows (the bar switches the layer next).
-  em_->askPictureExport(textOnly);
+  em_->exports().askPictureExport(textOnly);
   afterFrame("picture", false, [this, textOnly] { export_->showExportDialog(textOnly); });
 }
 

@@ -202,7 +202,7 @@ TEST_F(EditorTest, StoredModeOpensThatLayerWithoutSaving) {
 TEST_F(EditorTest, CleanDataDropsTheNoteAndKeepsTheLock) {
   auto note = makeNote(QStringLiteral("c1"));
   em->reInit(note);
-  em->askPictureExport(true);
+  em->exports().askPictureExport(true);
   EditorMachineTesting::state(*em).geometry.position = 500;
   em->switchSecreting();
   EditorNotifications changed(em.get());
@@ -214,8 +214,8 @@ TEST_F(EditorTest, CleanDataDropsTheNoteAndKeepsTheLock) {
                em->diagramContext(EditorLayer::mind) || em->note().titleController || em->note().editorGlobalKey);
   EXPECT_TRUE(em->histories().historyList.isEmpty());
   EXPECT_EQ(em->note().openingFocus, FocusAsk::title);
-  EXPECT_FALSE(EditorMachineTesting::state(*em).exported.pictureAsked);
-  EXPECT_FALSE(EditorMachineTesting::state(*em).exported.pictureTextOnly);
+  EXPECT_FALSE(EditorMachineTesting::exported(*em).pictureAsked);
+  EXPECT_FALSE(EditorMachineTesting::exported(*em).pictureTextOnly);
   EXPECT_EQ(em->geometry().position, 0);
   EXPECT_TRUE(em->geometry().rendPageList.isEmpty());
   // Carried across notes.

@@ -157,7 +157,7 @@ TEST_F(EditorTest, CanvasSizeOnLoad) {
     SCOPED_TRACE(c.name);
     auto note = makeNote(QStringLiteral("cs"), {.height = c.height, .width = c.width});
     em->reInit(note);
-    EditorMachineTesting::state(*em).exported.pdfPageHeight = c.pdf;
+    EditorMachineTesting::exported(*em).pdfPageHeight = c.pdf;
     em->updatePaintSize();
     EXPECT_EQ(em->geometry().pageColumns, c.columns);
     EXPECT_EQ(em->geometry().pageRows, c.rows);

@@ -255,7 +255,7 @@ TEST_F(PagePanelsTest, ThePdfButtonsMoveTheCanvasByOneVisibleHeight) {
   e.update({.height = 8000});
   open({e}, "e1");
   EXPECT_FALSE(page()->shownOverlays().contains("pdfButtons"));
-  EditorMachineTesting::state(*em).exported.pdfPageHeight = 1286;
+  EditorMachineTesting::exported(*em).pdfPageHeight = 1286;
   em->refresh();
   ASSERT_TRUE(settled([&] { return page()->shownOverlays().contains("pdfButtons"); }));
   // Under the scroll thumbs.
