@@ -81,7 +81,7 @@ void BM_OpenNoteReadAhead(benchmark::State &state) {
   for (auto _ : state) {
     state.PauseTiming();
     ReadLayers ready;
-    ready.text = {*note->content, markdown::deserializeMarkdownToDocument(EditorMachine::textToOpen(*note->content))};
+    ready.text = {*note->content, markdown::deserializeMarkdownToDocument(note_read::textToOpen(*note->content))};
     state.ResumeTiming();
     em.setIsInit(true);
     em.reInit(note, std::move(ready));

@@ -482,7 +482,7 @@ Page &exportPage() {
 void BM_TrueSquare(benchmark::State &state) {
   Page &p = exportPage();
   if (!p.window->page()) return state.SkipWithError("the note did not open");
-  for (auto _ : state) benchmark::DoNotOptimize(p.em->getTrueSquare());
+  for (auto _ : state) benchmark::DoNotOptimize(p.em->exports().getTrueSquare());
 }
 BENCHMARK(BM_TrueSquare)->Unit(benchmark::kMillisecond);
 
@@ -490,8 +490,8 @@ BENCHMARK(BM_TrueSquare)->Unit(benchmark::kMillisecond);
 void BM_TextPictureCaptureAndEncode(benchmark::State &state) {
   Page &p = exportPage();
   if (!p.window->page()) return state.SkipWithError("the note did not open");
-  p.em->beginPictureExport(true);
-  p.em->beginPictureCapture(QColor(Qt::white));
+  p.em->exports().beginPictureExport(true);
+  p.em->exports().beginPictureCapture(QColor(Qt::white));
   QCoreApplication::processEvents();
   double uiMs = 0, bytes = 0, peakMb = 0;
   for (auto _ : state) {
@@ -512,7 +512,7 @@ void BM_TextPictureCaptureAndEncode(benchmark::State &state) {
   state.counters["pngBytes"] = bytes;
   state.counters["peakRssMb"] = peakMb;
   state.counters["boardHeight"] = p.window->page()->board()->height();
-  p.em->endPictureExport();
+  p.em->exports().endPictureExport();
 }
 BENCHMARK(BM_TextPictureCaptureAndEncode)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -522,8 +522,8 @@ BENCHMARK(BM_TextPictureCaptureAndEncode)->Unit(benchmark::kMillisecond)->Iterat
 void BM_PictureDrawnInSlices(benchmark::State &state) {
   Page &p = exportPage();
   if (!p.window->page()) return state.SkipWithError("the note did not open");
-  p.em->beginPictureExport(true);
-  p.em->beginPictureCapture(QColor(Qt::white));
+  p.em->exports().beginPictureExport(true);
+  p.em->exports().beginPictureCapture(QColor(Qt::white));
   QCoreApplication::processEvents();
   double longestMs = 0, pixels = 0;
   for (auto _ : state) {
@@ -542,7 +542,7 @@ void BM_PictureDrawnInSlices(benchmark::State &state) {
   }
   state.counters["longestSliceMs"] = longestMs;
   state.counters["pixels"] = pixels;
-  p.em->endPictureExport();
+  p.em->exports().endPictureExport();
 }
 BENCHMARK(BM_PictureDrawnInSlices)->Unit(benchmark::kMillisecond)->Iterations(3);
 

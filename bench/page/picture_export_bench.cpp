@@ -103,7 +103,7 @@ PageWindow &page() {
 // then the export's 600 ms for the page to settle (its longest stretch is
 // "areaMs").
 void finish(PageWindow &p) {
-  p.em->endPictureExport();
+  p.em->exports().endPictureExport();
 }
 
 // The gaps between the ticks of a 1 ms timer on the window's event loop, in
@@ -159,8 +159,8 @@ bool prepare(PageWindow &p, bool text, benchmark::State &state) {
   if (!p.window->page()) return false;
   Stretches settle;
   settle.start();
-  p.em->beginPictureExport(text);
-  p.em->beginPictureCapture(QColor(Qt::white));
+  p.em->exports().beginPictureExport(text);
+  p.em->exports().beginPictureCapture(QColor(Qt::white));
   runLoop(PageExport::captureDelayMs());
   settle.stop();
   state.counters["areaMs"] = settle.longest;

@@ -187,7 +187,7 @@ void ChangeLoop::diagramWritten(const EntityPtr &note, EditorLayer layer, const 
   const QString plain = text == editorMachine_->defaultDiagramData(layer) ? QString() : text;
   // A job compared the text already; one written here is compared now.
   const bool holds = unchanged.value_or(plain.size() == stored.size() && plain == stored) ||
-                     (plain.isEmpty() && EditorMachine::isDiagramDefault(layer, stored));
+                     (plain.isEmpty() && diagram_layers::isDefault(layer, stored));
   if (holds) {
     // Held in memory after a failed write: written again.
     if (!editorMachine_->diagramLayer(layer)->watch().isStored() && !noteMachine_->writeNote(note, NoteWrite::layer))

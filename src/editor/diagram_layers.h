@@ -23,6 +23,9 @@ StyleDecoder decoder(EditorLayer layer);
 // A layer text decoded, sorted by id, a later duplicate id replacing the
 // earlier; touches no layer (any thread). Throws DiagramFormatError.
 DiagramData read(EditorLayer layer, QStringView json);
+// Whether a stored text is the layer's untouched default (flow or mind): no
+// text, the empty flowchart, the map of the centre and one branch topic.
+bool isDefault(EditorLayer layer, const QString &text);
 }  // namespace diagram_layers
 
 // One diagram layer: a policy set and its context (which refers to the set

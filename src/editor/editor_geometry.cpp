@@ -36,13 +36,6 @@ void EditorMachine::updatePaintSize(bool needRefresh) {
   if (needRefresh) updateRenderList();
 }
 
-void EditorMachine::setPdfPageHeight(double height) {
-  if (!std::isfinite(height) || height < 0 || height == s_.exported.pdfPageHeight) return;
-  s_.exported.pdfPageHeight = height;
-  positionToPageNum();
-  updatePaintSize();
-}
-
 void EditorMachine::backgroundInserted(const QString &noteId, const QString &bgFilePath) {
   insertedBackground_ = std::make_pair(noteId, bgFilePath);
 }

@@ -9,9 +9,7 @@
 #include "flow_editor/policy/flow_policy_set.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "editor/editor_machine.h"
-#include "utils/ecma_regex.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -44,7 +42,8 @@ EditorLayer layerFromName(const QString &name) {
 
 void EditorMachine::switchMode(EditorLayer layer, const SwitchModeArgs &args) {
   if (layer == kText) {
-    s_.requests.initSelectionNeed = true;
+    // A note being loaded starts with its opening focus.
+    if (!args.isInit) emit focusAsked(FocusAsk::caret);
     if (s_.requests.isCurEntityEmpty) s_.layers.isShowTip = true;
   }
   if (layer == s_.layers.mode) return;
@@ -63,7 +62,7 @@ void EditorMachine::switchMode(EditorLayer layer, const SwitchModeArgs &args) {
   if (s_.layers.mode == kPaint) {
     s_.layers.isFlowMenuVisible = false;
     setDrawing(true);
-    s_.layers.isShowTip = !s_.exported.pictureAsked;
+    s_.layers.isShowTip = !exports_->state().pictureAsked;
   } else if (s_.layers.mode == kMind) {
     s_.layers.isFlowMenuVisible = false;
     setDrawing(false);
@@ -188,31 +187,16 @@ bool EditorMachine::saveDiagram(EditorLayer layer, const EntityPtr &note) {
 
 bool EditorMachine::isDiagramPresent(EditorLayer kind) const {
   const EntityPtr &note = s_.note.entity;
-  if (!isDiagramDefault(kind, note ? (kind == kMind ? note->mindMapContent : note->flowChartContent) : QString()))
+  if (!diagram_layers::isDefault(kind, note ? (kind == kMind ? note->mindMapContent : note->flowChartContent) : QString()))
     return true;
   const auto &layer = diagramLayer(kind);
   return layer && layer->watch().isChanged() && !layer->watch().isStored() &&
          !layer->context().canvasModel().components().empty();
 }
 
-bool EditorMachine::isDiagramDefault(EditorLayer layer, const QString &text) {
-  if (text.isEmpty()) return true;
-  if (layer != kMind) return text == diagram_texts::emptyDiagramData;
-  // ECMAScript /\"text\"\:\"\S+?\"/g
-  static const QRegularExpression topic(QStringLiteral("\"text\":\"" ECMA_NS "+?\""));
-  static const QString centre = QStringLiteral("\"text\":\"中心主题\"");
-  static const QString branch = QStringLiteral("\"text\":\"分支主题\"");
-  QStringList found;
-  for (auto it = topic.globalMatch(text); it.hasNext();) found << it.next().captured(0);
-  if (found.size() != 2) return false;
-  for (const QString &m : found)
-    if (m != centre && m != branch) return false;
-  return true;
-}
-
 QString EditorMachine::getPlaceholderText() {
   s_.layers.placeholderText.clear();
-  if (s_.exported.pictureAsked || !s_.layers.isShowTip) return QString();
+  if (exports_->state().pictureAsked || !s_.layers.isShowTip) return QString();
   if (s_.layers.mode == kText && s_.requests.isCurEntityEmpty) {
     s_.layers.placeholderText = QStringLiteral("Ctrl");
     return s_.layers.placeholderText;
@@ -276,4 +260,3 @@ void EditorMachine::setPenWidth(double width) {
   emit penWidthChanged(width);
 }
 
-void EditorMachine::comeBackAfterExport(EditorLayer layer) { s_.layers.needReset = layer; }

@@ -25,7 +25,6 @@
 Q_LOGGING_CATEGORY(lcEditor, "editor.machine", QtWarningMsg)
 
 namespace {
-const QString kPlaceholderMarker = QStringLiteral("![placeholder::::l]()");
 }
 
 EditorMachine::Delays &EditorMachine::delays() {
@@ -34,7 +33,7 @@ EditorMachine::Delays &EditorMachine::delays() {
 }
 
 EditorMachine::EditorMachine(QObject *parent)
-    : QObject(parent), defaultMindData_(diagram_texts::defaultMindData),
+    : QObject(parent), exports_(std::make_unique<NoteExport>(*this)), defaultMindData_(diagram_texts::defaultMindData),
       emptyDiagramData_(diagram_texts::emptyDiagramData),
       clock_([] { return QDateTime::currentMSecsSinceEpoch(); }) {
   timer_ = new QTimer(this);
@@ -126,8 +125,6 @@ void EditorMachine::setIsInit(bool init) {
 }
 
 void EditorMachine::cleanData() {
-  s_.exported.bgColor.reset();
-  s_.exported.pictureAsked = s_.exported.pictureTextOnly = false;
   s_.requests.isTableInputFocus = false;
   s_.layers.needReset.reset();
   s_.requests.isEditorFocused = false;
@@ -136,8 +133,6 @@ void EditorMachine::cleanData() {
   s_.histories.openedText.clear();
   s_.histories.mindHistoryList.clear();
   s_.histories.flowHistoryList.clear();
-  s_.exported.pdfExportTitle.clear();
-  s_.exported.pdfExport.clear();
   s_.histories.historyIndex = s_.histories.mindHistoryIndex = s_.histories.flowHistoryIndex = 0;
   s_.geometry.pageColumns = 2;
   s_.geometry.pageRows = 2;
@@ -148,10 +143,8 @@ void EditorMachine::cleanData() {
   s_.geometry.renderWidth = 0;
   s_.geometry.renderHeight = 0;
   resetView();
-  s_.exported.pdfPageHeight = 0;
-  s_.exported.pdfImages.reset();
-  s_.requests.titleFocusNeeded = true;
-  s_.requests.initSelectionNeed = false;
+  exports_->reset();
+  s_.note.openingFocus = FocusAsk::title;
   s_.layers.isShowTip = false;
   s_.requests.isSearchBarShow = false;
   s_.requests.lastSelection.reset();
@@ -273,19 +266,6 @@ void EditorMachine::loadDiagram(EditorLayer kind, const QString &stored, const Q
   layer.watch().loaded(layer.context().sharedModel());
 }
 
-QString EditorMachine::textToOpen(const QString &content) {
-  QString text = content;
-  if (text.contains(kPlaceholderMarker)) text.remove(kPlaceholderMarker);
-  // The line feeds at the very end: the closing blank line of a save is no paragraph of its
-  // own (so a note saved again is the text it was); a longer run stands for one empty paragraph.
-  // A note of line feeds alone keeps two, the empty note's paragraphs.
-  qsizetype breaks = 0;
-  while (breaks < text.size() && text.at(text.size() - 1 - breaks) == u'\n') ++breaks;
-  if (breaks >= 4 || (breaks == 3 && breaks == text.size())) text.chop(breaks - 2);
-  else if (breaks >= 2 && breaks < text.size()) text.chop(breaks);
-  return text;
-}
-
 void EditorMachine::reInit(const EntityPtr &note) {
   ReadLayers none;
   reInit(note, std::move(none));
@@ -300,10 +280,7 @@ void EditorMachine::reInit(const EntityPtr &note, ReadLayers &&ready) {
   // Nothing but pairs of line feeds (the scan stops at the first other character).
   s_.requests.isCurEntityEmpty = !stored || (stored->size() % 2 == 0 &&
                                              std::all_of(stored->begin(), stored->end(), [](QChar c) { return c == u'\n'; }));
-  if (!note->title.isEmpty()) {
-    s_.requests.titleFocusNeeded = false;
-    s_.requests.initSelectionNeed = true;
-  }
+  if (!note->title.isEmpty()) s_.note.openingFocus = FocusAsk::caret;
   s_.note.entity = note;
   s_.layers.isShowBg = note->isShowBg;
   const QString content = stored.value_or(QStringLiteral("\n\n"));
@@ -312,7 +289,7 @@ void EditorMachine::reInit(const EntityPtr &note, ReadLayers &&ready) {
 
   MutableDocumentPtr document = stored && ready.text.document && ready.text.source.isSharedWith(*stored)
                                     ? std::move(ready.text.document)
-                                    : markdown::deserializeMarkdownToDocument(textToOpen(content));
+                                    : markdown::deserializeMarkdownToDocument(note_read::textToOpen(content));
 
   s_.note.editorGlobalKey = std::make_shared<GlobalKey>();
   s_.note.boardGlobalKey = std::make_shared<GlobalKey>();
@@ -374,21 +351,22 @@ void EditorMachine::reInitEditor(const EntityPtr &note, MutableDocumentPtr docum
   if (!s_.note.editorGlobalKey) s_.note.editorGlobalKey = std::make_shared<GlobalKey>();
   buildTextLayer(document);
   textSaved();
-  if (needAddSelection) s_.requests.initSelectionNeed = true;
+  // The page built over the new document places the caret, or leaves the keyboard.
+  s_.note.openingFocus = needAddSelection ? std::optional(FocusAsk::caret) : std::nullopt;
   notify(EditorChange::note);
 }
 
 void EditorMachine::reInitContent(const EntityPtr &note) {
   if (!note || !note->content) return;
   QString text = *note->content;
-  text.remove(kPlaceholderMarker);
+  text.remove(note_read::kPlaceholderMarker);
   reInitEditor(note, markdown::deserializeMarkdownToDocument(text), true);
 }
 
 void EditorMachine::refresh(const RefreshArgs &args) {
   if (args.isSwitchMode && s_.layers.mode == EditorLayer::text) {
-    s_.requests.initSelectionNeed = true;
     s_.requests.lastSelection.reset();
+    emit focusAsked(FocusAsk::caret);
     notify(args.what);
     return;
   }

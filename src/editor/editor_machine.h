@@ -10,8 +10,8 @@
 // flowchart and mind-map layers), shared so that work still pending for a
 // closed note keeps them alive. reInit builds them, cleanData drops them; a
 // merge from the web service updates them in place (mergeOpenNote). Beside
-// them: the layer switch, three undo histories, the canvas geometry and what
-// the next page build does with the focus and the caret. Commands for the
+// them: the layer switch, three undo histories, the canvas geometry and where
+// a new page puts the keyboard first. Commands for the
 // page are calls on it (NotePageInterface), the panels over the text are the
 // page's (TextPanelState). It never builds widgets: the page attaches its
 // views to the focus nodes and global keys below.
@@ -22,13 +22,15 @@
 // editor_reload.cpp (large diagram layers an undo or a merge loads, read on a job),
 // editor_geometry.cpp (canvas size, render window, scrolling, zoom, growth),
 // editor_requests.cpp (page requests, the outline column, the lock). The
-// two-second change loop is ChangeLoop (change_loop.h).
+// exports are NoteExport's (note_export.h), the two-second change loop is
+// ChangeLoop (change_loop.h).
 #pragma once
 #include "dataMachine/entity_map.h"
 #include "dataMachine/note_write.h"
 #include "base/job.h"
 #include "diagram_editor/canvas_context/diagram_history.h"
 #include "editor/editor_layer.h"
+#include "editor/note_export.h"
 #include "rich_editor/core/document.h"
 #include "rich_editor/core/document_selection.h"
 #include "rich_editor/core/value_notifier.h"
@@ -125,6 +127,10 @@ struct RefreshArgs {
 };
 
 // Named arguments of switchMode().
+// Where the keyboard goes next on the note page: the title field, or the
+// caret in the text (the one remembered, else the start).
+enum class FocusAsk { title, caret };
+
 struct SwitchModeArgs {
   EntityPtr entity;
   bool isInit = false;
@@ -176,10 +182,6 @@ public:
   // Rebuilds only the text layer's objects over a new document (noteLoaded:
   // the page is built again).
   void reInitEditor(const EntityPtr &note, MutableDocumentPtr document, bool needAddSelection = false);
-  // The stored text as the text layer reads it: no placeholder marker, and no
-  // closing blank line (a save closes every block with one); a longer run of
-  // line feeds at its end, or one of line feeds alone, leaves two.
-  static QString textToOpen(const QString &content);
   // The markdown that reads back as the text a history step holds.
   QString stepText(const QString &cont) const;
   // Re-reads the note's stored content into the text layer.
@@ -216,8 +218,6 @@ public:
   // nothing was written (no text, a damaged layer still shown as its
   // substitute, or a failed write, which is reported).
   bool saveDiagram(EditorLayer layer, const EntityPtr &note);
-  // Whether a stored text is the layer's untouched default (flow or mind).
-  static bool isDiagramDefault(EditorLayer layer, const QString &text);
   // What a diagram layer holds with nothing drawn: the empty flowchart, the
   // default map.
   const QString &defaultDiagramData(EditorLayer layer) const;
@@ -230,9 +230,6 @@ public:
   // The width slider's value, kept for the whole run apart from the pen's
   // width: penWidthChanged alone tells of a change (only the slider shows it).
   void setPenWidth(double width);
-  // The layer on top before an export switched to another: the end of a
-  // picture export comes back to it (endPictureExport). Not notified.
-  void comeBackAfterExport(EditorLayer layer);
   // Layers shown as a substitute for a stored text that could not be read:
   // paint (no strokes), flow and/or mind.
   QList<EditorLayer> damagedLayers() const;
@@ -292,7 +289,8 @@ public:
   double getMaxHeight() const;
   // The page tile height: the PDF page height when set, else pageHeight.
   double pageTileHeight() const {
-    return s_.exported.pdfPageHeight != 0 ? s_.exported.pdfPageHeight : s_.geometry.pageHeight;
+    const double pdf = exports_->state().pdfPageHeight;
+    return pdf != 0 ? pdf : s_.geometry.pageHeight;
   }
   void updatePaintSize(bool needRefresh = true);
   void updateRenderList(bool needRefresh = true);
@@ -326,20 +324,13 @@ public:
   static double getWindowHeight(const QWindow *window);
 
   // ---- page requests (editor_requests.cpp) ------------------------------------
-  // What the page's next request step does with the focus and the caret:
-  // asked for by key handlers and views, taken by the page. Stored, not
-  // notified.
-  void askTitleFocus();
-  void askCaret();
+  // The title field or the caret is asked for the keyboard (focusAsked): the
+  // page gives it after its next frame with the text on top.
+  void askFocus(FocusAsk ask);
   // The caret to put back, with its node's index when the node may be built
   // again by then.
   void rememberCaret(const std::optional<DocumentSelection> &selection, std::optional<int> index = std::nullopt);
   void forgetCaret();
-  // The page's request step: whether the title was asked for the focus (an
-  // ask for the caret goes with it), whether the caret was asked for; the
-  // ask is dropped.
-  bool takeTitleFocus();
-  bool takeCaretAsk();
   // The caret an undo or redo of the text left (none: none), dropped.
   std::optional<DocumentSelection> takeHistoryCaret();
   void setIsSearchBarShow(bool flag, const std::optional<QList<QVariantMap>> &outlineView = std::nullopt);
@@ -380,6 +371,9 @@ public:
     QPointer<QObject> editorFocusNode, pageFocusNode;
     // The note-list search box's focus node: made by reInit, dropped with the note.
     QPointer<FocusNode> searchFocusNode;
+    // Where a page built for this note puts the keyboard first (none: it
+    // leaves it): the title of an untitled note, else the caret.
+    std::optional<FocusAsk> openingFocus = FocusAsk::title;
   };
   // The layer on top, the grid, the layer tips and the drawing pickers (layerChanged).
   struct Layers {
@@ -424,11 +418,9 @@ public:
     int flowHistoryIndex = 0;
     qint64 flowHistoryTime = 0;
   };
-  // What key handlers and the controller leave for the page's next build,
-  // the outline column and the lock (requestsChanged).
+  // The caret to put back, the focus the page reports, the outline column
+  // and the lock (requestsChanged).
   struct Requests {
-    bool titleFocusNeeded = false;
-    bool initSelectionNeed = false;
     bool isSearchBarShow = false;
     QList<QVariantMap> outlineList;
     bool isCurEntityEmpty = false;
@@ -439,25 +431,12 @@ public:
     bool isEditorFocused = false;
     bool isSecreting = true;
   };
-  // What an export reads (no signal: the page's export reads it).
-  struct Export {
-    // A picture export was asked for and its dialog is not open yet: no
-    // layer tip shows. Its area is the text alone until the export ends.
-    bool pictureAsked = false, pictureTextOnly = false;
-    std::optional<QColor> bgColor;
-    double pdfPageHeight = 0;
-    // The opened background PDF's pages; none until it is open.
-    std::shared_ptr<PdfPages> pdfImages;
-    QList<QList<DocumentNodePtr>> pdfExport;
-    QString pdfExportTitle;
-  };
   struct State {
     Note note;
     Layers layers;
     Geometry geometry;
     Histories histories;
     Requests requests;
-    Export exported;
   };
 
   const ValueNotifier<double> &penWidth() const { return penWidth_; }
@@ -470,7 +449,9 @@ public:
   const Geometry &geometry() const { return s_.geometry; }
   const Histories &histories() const { return s_.histories; }
   const Requests &requests() const { return s_.requests; }
-  const Export &exported() const { return s_.exported; }
+  const ExportState &exported() const { return exports_->state(); }
+  // The picture export's steps, the background PDF's pages, the PDF export.
+  NoteExport &exports() const { return *exports_; }
 
   // The diagram layers' policy sets and contexts (none without a note).
   FlowPolicySet *flowPolicySet() const;
@@ -484,39 +465,11 @@ public:
   // The page's node is also the diagram layers' focus node.
   void setFocusNodes(QObject *editorNode, QObject *pageNode);
 
-  // The background PDF's page height (0: none): the page tiles take it; the
-  // canvas is measured again. Not notified.
-  void setPdfPageHeight(double height);
-  void setPdfImages(std::shared_ptr<PdfPages> pages) { s_.exported.pdfImages = std::move(pages); }
   // The user gave the note this background: the page that opens it next
   // stores the canvas height its pages need (opening alone stores nothing).
   // Kept across the reload that shows it; taken once.
   void backgroundInserted(const QString &noteId, const QString &bgFilePath);
   bool takeInsertedBackground(const QString &noteId, const QString &bgFilePath);
-
-  // ---- exports (editor_export.cpp) -------------------------------------------
-  // The area a picture must cover: the board, and for "ALL" also the diagram
-  // components, free link points and strokes; at least 900 x the page height.
-  QSizeF getTrueSquare() const;
-  // A picture export of the text alone or of every layer was asked for: no
-  // layer tip shows until its dialog opens. Not notified.
-  void askPictureExport(bool textOnly);
-  // Its dialog opens: tips may show again; the area is the text alone
-  // (textOnly) until the export ends. Not notified.
-  void beginPictureExport(bool textOnly);
-  // The background was chosen and the capture begins: the canvas takes that
-  // colour, and the canvas and the render window span the area from the
-  // origin, each side at most 8000; notifies.
-  void beginPictureCapture(const QColor &background);
-  // The picture export ended (saved, failed or its dialog closed): back to
-  // the layer of comeBackAfterExport, the normal canvas, nothing asked; the
-  // canvas colour becomes `background` when given. Then refresh.
-  void endPictureExport(const std::optional<QColor> &background = std::nullopt);
-  // The theme's page colour: an export's canvas colour while none is set.
-  void usePageBackground(const QColor &color);
-  // A PDF export of the text layer starts: its pages and the note's title,
-  // which the PDF page reads (a copy).
-  void startPdfExport(const QList<QList<DocumentNodePtr>> &pages, const QString &title);
 
   // Whether the diagram layer holds more than its default: the note's stored
   // text says so, or the layer changed and the note does not hold it yet
@@ -535,6 +488,10 @@ signals:
   void historyChanged();
   // A page request, a panel, the outline bar or the lock changed.
   void requestsChanged();
+  // The title or the caret is asked for the keyboard on the page shown
+  // (askFocus, a switch to the text layer); a page built later starts with
+  // note().openingFocus instead.
+  void focusAsked(FocusAsk ask);
   // The width slider's value changed (setPenWidth).
   void penWidthChanged(double width);
   // A stored layer of the note just loaded could not be read: it opens empty
@@ -559,6 +516,7 @@ signals:
 
 private:
   friend struct EditorMachineTesting;
+  friend class NoteExport;
   // The diagram layers show the grid when it is on and their layer is on top.
   void controlBg();
   // Gives the text layer the content of a document read from a snapshot:
@@ -616,6 +574,7 @@ private:
   void snapBack();
 
   State s_;
+  const std::unique_ptr<NoteExport> exports_;
   const QString defaultMindData_;
   const QString emptyDiagramData_;
   const QTransform baseMatrix_;

@@ -8,6 +8,7 @@
 
 struct EditorMachineTesting {
   static EditorMachine::State &state(EditorMachine &m) { return m.s_; }
+  static ExportState &exported(EditorMachine &m) { return m.exports_->s_; }
   // The timer shared by the layer tip and the canvas growth, and the snap-back timer.
   static QTimer *timer(EditorMachine &m) { return m.timer_; }
   static QTimer *autoMoveTimer(EditorMachine &m) { return m.autoMoveTimer_; }

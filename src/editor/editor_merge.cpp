@@ -6,6 +6,7 @@
 #include "editor/diagram_layers.h"
 #include "editor/editor_log.h"
 #include "editor/editor_machine.h"
+#include "editor/note_read.h"
 #include "editor/text_autosave.h"
 #include "rich_editor/core/document_composer.h"
 #include "rich_editor/core/document_editor.h"
@@ -267,14 +268,14 @@ bool EditorMachine::mergeText(const QString &content) {
 
 QList<DocumentNodePtr> EditorMachine::mergedNodes(const QString &content, qsizetype &at, qsizetype &count) {
   const MutableDocument &live = s_.note.documentEditor->document();
-  const QString now = textToOpen(content);
+  const QString now = note_read::textToOpen(content);
   auto whole = [&] {
     at = 0;
     count = live.nodeCount();
     return markdown::deserializeMarkdownToDocument(now)->nodes();
   };
   if (live.revision() != textRevision_ || !keptNodes_.isEmpty()) return whole();
-  const std::optional<ChangedChunks> slice = changedChunks(textToOpen(stored_.text), now);
+  const std::optional<ChangedChunks> slice = changedChunks(note_read::textToOpen(stored_.text), now);
   if (!slice || slice->total != live.nodeCount()) return whole();
   const QList<DocumentNodePtr> was = markdown::deserializeMarkdownToDocument(slice->was)->nodes();
   const QList<DocumentNodePtr> is = markdown::deserializeMarkdownToDocument(slice->now)->nodes();

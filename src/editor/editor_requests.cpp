@@ -1,6 +1,7 @@
-// Requests that key handlers and the controller leave for the note page's
-// next build (title focus, caret), the focus the page reports, the outline
-// column and the lock. Those that say so notify (requestsChanged).
+// What key handlers and views ask of the note page (the keyboard for the
+// title or the caret, told by focusAsked), the caret to put back, the focus
+// the page reports, the outline column and the lock. Those that say so
+// notify (requestsChanged).
 #include "editor/editor_machine.h"
 
 #include <utility>
@@ -13,8 +14,7 @@ template <typename T> bool assign(T &field, const T &value) {
 }
 }  // namespace
 
-void EditorMachine::askTitleFocus() { s_.requests.titleFocusNeeded = true; }
-void EditorMachine::askCaret() { s_.requests.initSelectionNeed = true; }
+void EditorMachine::askFocus(FocusAsk ask) { emit focusAsked(ask); }
 
 void EditorMachine::rememberCaret(const std::optional<DocumentSelection> &selection, std::optional<int> index) {
   s_.requests.lastSelection = selection;
@@ -25,14 +25,6 @@ void EditorMachine::forgetCaret() {
   s_.requests.lastSelection.reset();
   s_.requests.lastSelectionIndex.reset();
 }
-
-bool EditorMachine::takeTitleFocus() {
-  if (!s_.requests.titleFocusNeeded) return false;
-  s_.requests.titleFocusNeeded = s_.requests.initSelectionNeed = false;
-  return true;
-}
-
-bool EditorMachine::takeCaretAsk() { return std::exchange(s_.requests.initSelectionNeed, false); }
 
 std::optional<DocumentSelection> EditorMachine::takeHistoryCaret() {
   return std::exchange(s_.requests.historySelection, std::nullopt);

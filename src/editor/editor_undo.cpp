@@ -5,6 +5,7 @@
 #include "editor/diagram_layers.h"
 #include "editor/editor_log.h"
 #include "editor/editor_machine.h"
+#include "editor/note_read.h"
 #include "flow_editor/policy/flow_policy_set.h"
 #include "mind_editor/policy/mind_policy_set.h"
 #include "rich_editor/core/document_composer.h"
@@ -193,7 +194,7 @@ void EditorMachine::historyChange(EditorLayer layer, const EntityPtr &note) {
 QString EditorMachine::stepText(const QString &cont) const {
   // The opened text is read as it was opened; a saved one ends with the
   // blank line every block is written with, which is no paragraph of its own.
-  if (cont == s_.histories.openedText) return textToOpen(cont);
+  if (cont == s_.histories.openedText) return note_read::textToOpen(cont);
   return cont.endsWith(QLatin1String("\n\n")) ? cont.chopped(2) : cont;
 }
 

@@ -288,7 +288,7 @@ const QHash<QString, QList<KeyDispatch::Row>> &KeyDispatch::keyTable() {
     add(onSelection, {"KEY + BACK"}, emptyFirstParagraph,
         [](KeyDispatch &d, Press &k) -> Step {
           if (k.document().nodeCount() > 1) k.context.operations().deleteNode(k.document().getNodeAt(0)->id());
-          d.editor_->askTitleFocus();
+          d.editor_->askFocus(FocusAsk::title);
           d.editor_->refresh({.what = EditorChange::requests});
           return EI::blocked;
         });
@@ -299,7 +299,7 @@ const QHash<QString, QList<KeyDispatch::Row>> &KeyDispatch::keyTable() {
           return EI::blocked;
         });
     add(onSelection, {"UP"}, inFirstNode, [](KeyDispatch &d, Press &k) -> Step {
-      d.editor_->askTitleFocus();
+      d.editor_->askFocus(FocusAsk::title);
       k.context.composer().clearSelection();
       d.editor_->refresh({.what = EditorChange::requests});
       return EI::blocked;

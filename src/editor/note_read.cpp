@@ -6,6 +6,20 @@
 #include "rich_editor/serialization/markdown_serialization.h"
 
 namespace note_read {
+
+QString textToOpen(const QString &content) {
+  QString text = content;
+  if (text.contains(kPlaceholderMarker)) text.remove(kPlaceholderMarker);
+  // The line feeds at the very end: the closing blank line of a save is no paragraph of its
+  // own (so a note saved again is the text it was); a longer run stands for one empty paragraph.
+  // A note of line feeds alone keeps two, the empty note's paragraphs.
+  qsizetype breaks = 0;
+  while (breaks < text.size() && text.at(text.size() - 1 - breaks) == u'\n') ++breaks;
+  if (breaks >= 4 || (breaks == 3 && breaks == text.size())) text.chop(breaks - 2);
+  else if (breaks >= 2 && breaks < text.size()) text.chop(breaks);
+  return text;
+}
+
 namespace {
 LayerRead readLayer(EditorLayer kind, const QString &text) {
   LayerRead out;
@@ -25,7 +39,7 @@ ReadLayers readLayers(const LayerTexts &texts) {
   ReadLayers out;
   if (texts.content) {
     out.text.source = *texts.content;
-    out.text.document = markdown::deserializeMarkdownToDocument(EditorMachine::textToOpen(*texts.content));
+    out.text.document = markdown::deserializeMarkdownToDocument(textToOpen(*texts.content));
   }
   // A long stroke list is read once the page shows (loadRenderHistory).
   if (!DrawingController::isLongList(texts.paint)) out.strokes = DrawingController::readRecords(texts.paint, true);

@@ -50,6 +50,12 @@ struct LayerTexts {
 };
 
 namespace note_read {
+// What an insert leaves in the stored text where its picture is being placed.
+inline const QString kPlaceholderMarker = QStringLiteral("![placeholder::::l]()");
+// The stored text as the text layer reads it: no placeholder marker, and no
+// closing blank line (a save closes every block with one); a longer run of
+// line feeds at its end, or one of line feeds alone, leaves two.
+QString textToOpen(const QString &content);
 // files: what the store holds of its data folder, taken on the UI thread
 // (DataFolderFiles::snapshot). Never throws.
 NoteRead read(const FolderSnapshot &files, const QString &id);

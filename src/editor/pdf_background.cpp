@@ -179,12 +179,12 @@ void PdfBackground::renderPages() {
     const QSizeF size = document_->firstPageSize;
     h = std::clamp(std::trunc(900 * size.height() / size.width()), 1.0, 1e9);
     if (em_->exported().pdfPageHeight != h) {
-      em_->setPdfPageHeight(h);
+      em_->exports().setPdfPageHeight(h);
       em_->refresh();
     }
   }
   auto pages = std::make_shared<PdfPages>(em_.data(), std::move(controller_), pdfPageCount_, int(h));
-  em_->setPdfImages(pages);
+  em_->exports().setPdfImages(pages);
   pages->follow();
   loadedHere_ = true;
   setState(State::open);
@@ -209,8 +209,8 @@ void PdfBackground::followNote() {
   firstPageMs_.reset();
   source_ = note_->bgFilePath;
   if (em_->exported().pdfImages || em_->exported().pdfPageHeight != 0) {
-    em_->setPdfImages(nullptr);
-    em_->setPdfPageHeight(0);
+    em_->exports().setPdfImages(nullptr);
+    em_->exports().setPdfPageHeight(0);
     em_->refresh({.what = EditorChange::geometry});
   }
   setState(State::none);
@@ -226,7 +226,7 @@ void PdfBackground::autoSetSquare() {
 }
 
 SquareFit PdfBackground::fitShown() {
-  const SquareFit fit = fitSquare(em_->getTrueSquare(), pdfHeight_, em_->pageTileHeight());
+  const SquareFit fit = fitSquare(em_->exports().getTrueSquare(), pdfHeight_, em_->pageTileHeight());
   em_->setFittedSize(QSize(fit.r, fit.s));
   fitted_ = true;
   return fit;

@@ -203,6 +203,9 @@ NotePage::NotePage(NoteMachine *noteMachine, EditorMachine *editorMachine, Theme
   connect(em_, &EditorMachine::requestsChanged, this, [this] { scheduleRefresh(requestsPart); });
   connect(em_, &EditorMachine::historyChanged, this, [this] { scheduleRefresh(layersPart); });
   connect(em_, &EditorMachine::geometryChanged, this, &NotePage::scheduleGeometryRefresh);
+  // The keyboard for the title or the caret: first where the note opens, then as asked.
+  focusAsk_ = em_->note().openingFocus;
+  connect(em_, &EditorMachine::focusAsked, this, &NotePage::askFocus);
   // The canvas panel's stored switch: the panel shows or hides its row at once.
   if (nm_) connect(nm_, &NoteMachine::settingsChanged, this, &NotePage::scheduleGeometryRefresh);
   // After the first frame: the background PDF's loading, else the canvas fit.
@@ -379,7 +382,7 @@ void NotePage::showInfo() {
 
 void NotePage::exportPicture(bool textOnly) {
   // Until its dialog opens no layer tip shows (the bar switches the layer next).
-  em_->askPictureExport(textOnly);
+  em_->exports().askPictureExport(textOnly);
   afterFrame("picture", false, [this, textOnly] { export_->showExportDialog(textOnly); });
 }
 

@@ -11,8 +11,9 @@
 // Order, pointers and focus of the layers follow the layer on top
 // (note_page::layerStack); only the top layer's proxy takes buttons and focus.
 // After each refresh, once the paint it asked for is done, the page runs its
-// request steps (title or caret request with the text layer on top; the page
-// keeps the focus), then the top bar's commands called meanwhile. The
+// request steps (the title or the caret, as the controller asked last with
+// focusAsked, with the text layer on top; the page keeps the focus), then the
+// top bar's commands called meanwhile. The
 // page moves the focus only while it is where the user works: never while a
 // dialog, menu or modal window is open, and never away from a text field
 // outside the page (the search box, a dialog's field).
@@ -41,6 +42,7 @@ class AiAssistant;
 class AiPanel;
 class DialogService;
 class EditorMachine;
+enum class FocusAsk;
 class FileDragTarget;
 class LockPanel;
 class PageLinks;
@@ -266,6 +268,9 @@ private:
   // The drawing pickers and the canvas panel over the page area.
   void refreshTools(const apptheme::AppTheme &theme);
   void startRequestSteps(bool textOnTop);
+  // The title or the caret asked for: given by the text step after the
+  // frame; an ask for the title is not replaced by one for the caret.
+  void askFocus(FocusAsk ask);
   void textRequestStep();
   // The caret of the remembered selection in the node at `index` (a re-read
   // document); none when that node holds no text.
@@ -356,6 +361,8 @@ private:
   bool geometryQueued_ = false;
   bool afterFramePosted_ = false;
   bool textStepDue_ = false, pageStepDue_ = false;
+  // What the text step gives the keyboard to, until it can.
+  std::optional<FocusAsk> focusAsk_;
   std::vector<Command> commands_;
   bool inRefresh_ = false;
   // The layer and note the last refresh showed: a switch ends a composition.

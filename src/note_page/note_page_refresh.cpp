@@ -370,9 +370,11 @@ void NotePage::textRequestStep() {
   if (!routeAllowsRequests() || !em_->note().entity || isLocked()) return;
   DocumentComposer *composer = em_->note().composer.get();
   const bool mayFocus = mayTakeFocus();
-  if (em_->takeTitleFocus()) {
+  if (focusAsk_ == FocusAsk::title) {
+    focusAsk_.reset();
     if (!titleFocusNode_->hasFocus() && mayFocus) focusTitle();
-  } else if (composer && !composer->selection() && em_->takeCaretAsk()) {
+  } else if (focusAsk_ == FocusAsk::caret && composer && !composer->selection()) {
+    focusAsk_.reset();
     if (em_->requests().lastSelection && !em_->requests().lastSelectionIndex) {
       composer->setSelection(em_->requests().lastSelection);
       em_->forgetCaret();
@@ -408,6 +410,11 @@ void NotePage::startRequestSteps(bool textOnTop) {
   postAfterFrame();
 }
 
+void NotePage::askFocus(FocusAsk ask) {
+  if (focusAsk_ != FocusAsk::title) focusAsk_ = ask;
+  postAfterFrame();
+}
+
 void NotePage::postAfterFrame() {
   if (std::exchange(afterFramePosted_, true)) return;
   // At the low priority of the window's paint request, so after the paint
@@ -420,7 +427,8 @@ void NotePage::runAfterFrame() {
   // A refresh still queued posts this again when it ends.
   if (queuedParts_) return;
   const QPointer<NotePage> self(this);
-  if (std::exchange(textStepDue_, false)) guarded(lcNotePage, "text request", [this] { textRequestStep(); });
+  const bool textStep = std::exchange(textStepDue_, false) || (focusAsk_ && em_->layers().mode == EditorLayer::text);
+  if (textStep) guarded(lcNotePage, "text request", [this] { textRequestStep(); });
   if (self && std::exchange(pageStepDue_, false)) {
     guarded(lcNotePage, "page request", [this] { generalRequestStep(); });
     emit requestsDone();

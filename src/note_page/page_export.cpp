@@ -104,10 +104,10 @@ QColor PageExport::pageBackground() const { return themeOf(theme_).colorScheme.s
 // ---- picture ------------------------------------------------------------------
 
 void PageExport::showExportDialog(bool textOnly) {
-  em_->beginPictureExport(textOnly);
+  em_->exports().beginPictureExport(textOnly);
   if (textOnly && em_->note().composer) em_->note().composer->clearSelection();
   if (!dialogs_ || !em_->note().entity) {
-    em_->endPictureExport();
+    em_->exports().endPictureExport();
     return;
   }
   const QString note = textOnly ? QStringLiteral("最大导出尺寸: 1200x8000；超出部分建议使用截屏拼接")
@@ -118,12 +118,12 @@ void PageExport::showExportDialog(bool textOnly) {
       QStringLiteral("请选择背景颜色"), backgroundChoices(), choice_, this,
       guard(lcPageExport, "picture dialog", [this, textOnly, fileName](std::optional<int> chosen) {
         if (!chosen) {
-          em_->endPictureExport();
+          em_->exports().endPictureExport();
           return;
         }
         if (*chosen >= 0 && *chosen < backgroundChoices().size()) choice_ = *chosen;
         busy_ = true;
-        em_->beginPictureCapture(choice_ == 1 ? pageBackground() : QColor(Qt::transparent));
+        em_->exports().beginPictureCapture(choice_ == 1 ? pageBackground() : QColor(Qt::transparent));
         captureTimer_->disconnect();
         connect(captureTimer_, &QTimer::timeout, this,
                 guard(lcPageExport, "capture", [this, textOnly, fileName] { exportSimple(textOnly, fileName); }));
@@ -178,7 +178,7 @@ void PageExport::exportSimple(bool textOnly, const QString &fileName) {
 }
 
 void PageExport::finishPicture() {
-  em_->endPictureExport(pageBackground());
+  em_->exports().endPictureExport(pageBackground());
   busy_ = false;
   emit pictureDone();
 }
@@ -221,7 +221,7 @@ void PageExport::showPrintDialog() {
       nodes.append({node, bottom});
     }
   }
-  em_->startPdfExport(page_export::paginate(nodes), em_->note().entity ? em_->note().entity->title : QString());
+  em_->exports().startPdfExport(page_export::paginate(nodes), em_->note().entity ? em_->note().entity->title : QString());
   if (router_) router_->pushNamed(QStringLiteral("/pdf"));
 }
 

@@ -58,7 +58,7 @@ bool PageKeys::eventFilter(QObject *watched, QEvent *event) {
                       (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
   if (submit && title == canvasTitle) page_->panels()->submitTitle();
   // Enter in the title row: the caret goes back into the text after the next frame.
-  if (submit && title == boardTitle) page_->editorMachine()->askCaret();
+  if (submit && title == boardTitle) page_->editorMachine()->askFocus(FocusAsk::caret);
   bool handled = false;
   guarded(lcPageKeys, "title key", [&] { handled = dispatch_.titleHandleKey(*key) == KeyResult::handled; });
   if (handled) {

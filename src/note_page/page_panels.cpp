@@ -134,7 +134,7 @@ PagePanels::~PagePanels() {
   if (!tipProxy_) delete tip_;
 }
 
-void PagePanels::submitTitle() { em_->askCaret(); }
+void PagePanels::submitTitle() { em_->askFocus(FocusAsk::caret); }
 
 QGraphicsProxyWidget *PagePanels::embed(QWidget *w, bool takesPointer) {
   auto *proxy = new QGraphicsProxyWidget(view_->root());

@@ -55,7 +55,7 @@ void HomePage::rebuild() {
   const int eh = h - 44;
   if (editorMachine_) {
     editorMachine_->reportContentSize(QSizeF(ew, eh));
-    if (context().theme) editorMachine_->usePageBackground(context().theme->current().colorScheme.secondary);
+    if (context().theme) editorMachine_->exports().usePageBackground(context().theme->current().colorScheme.secondary);
   }
   view_->right()->setEditorSize(ew, eh);
   view_->refresh();

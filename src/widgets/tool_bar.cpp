@@ -256,7 +256,7 @@ void ToolBar::toText(bool rememberLayer) {
     em->refresh({.what = EditorChange::requests});
     return;
   }
-  if (rememberLayer) em->comeBackAfterExport(em->layers().mode);
+  if (rememberLayer) em->exports().comeBackAfterExport(em->layers().mode);
   em->switchMode(kText, {.entity = note()});
 }
 
@@ -378,7 +378,7 @@ void ToolBar::handle(const QString &value) {
     if (em->layers().mode == kPaint) {
       em->refresh({.what = EditorChange::requests});
     } else {
-      em->comeBackAfterExport(em->layers().mode);
+      em->exports().comeBackAfterExport(em->layers().mode);
       em->switchMode(kPaint, {.entity = n});
     }
   } else if (value == QLatin1String("delete")) {

@@ -391,7 +391,7 @@ TEST_F(LargeLoopTest, ALeftLayerNotStoredYetCountsAsPresent) {
   ASSERT_TRUE(loop->isSending());
   EXPECT_TRUE(em->isDiagramPresent(EditorLayer::flow));
   EXPECT_FALSE(em->isDiagramPresent(EditorLayer::mind));
-  EXPECT_GE(em->getTrueSquare().height(), 49 * 80 + 50);  // the last row of components
+  EXPECT_GE(em->exports().getTrueSquare().height(), 49 * 80 + 50);  // the last row of components
   em->switchMode(EditorLayer::flow, {.entity = opened()});
   EXPECT_FALSE(em->layers().isShowTip);
   QTRY_VERIFY_WITH_TIMEOUT(!loop->isSending(), 60000);

@@ -35,14 +35,14 @@ TEST_F(EditorTest, MindDataDefault) {
   };
   for (const auto &[text, expected] : cases) {
     SCOPED_TRACE(qPrintable(text.left(60)));
-    EXPECT_EQ(EditorMachine::isDiagramDefault(EditorLayer::mind, text), expected);
+    EXPECT_EQ(diagram_layers::isDefault(EditorLayer::mind, text), expected);
   }
 }
 
 TEST_F(EditorTest, FlowDataDefault) {
-  EXPECT_TRUE(EditorMachine::isDiagramDefault(EditorLayer::flow, QString()));
-  EXPECT_TRUE(EditorMachine::isDiagramDefault(EditorLayer::flow, emptyDiagramData));
-  EXPECT_FALSE(EditorMachine::isDiagramDefault(EditorLayer::flow, QStringLiteral(R"({"components":[{}],"links":[]})")));
+  EXPECT_TRUE(diagram_layers::isDefault(EditorLayer::flow, QString()));
+  EXPECT_TRUE(diagram_layers::isDefault(EditorLayer::flow, emptyDiagramData));
+  EXPECT_FALSE(diagram_layers::isDefault(EditorLayer::flow, QStringLiteral(R"({"components":[{}],"links":[]})")));
 }
 
 TEST_F(EditorTest, DiagramDataOfLayers) {
@@ -127,14 +127,15 @@ TEST_F(EditorTest, SwitchModeFlagsPerLayer) {
   // the top notifies only its records.
   EXPECT_EQ(changed.count(), 4);
   // The layer already on top: only the caret request and the empty-text tip.
-  EditorMachineTesting::state(*em).requests.initSelectionNeed = false;
+  QSignalSpy asks(em.get(), &EditorMachine::focusAsked);
   EditorMachineTesting::state(*em).requests.isCurEntityEmpty = true;
   em->switchMode(EditorLayer::text);
-  EXPECT_TRUE(em->requests().initSelectionNeed);
+  ASSERT_EQ(asks.count(), 1);
+  EXPECT_EQ(asks[0][0].value<FocusAsk>(), FocusAsk::caret);
   EXPECT_TRUE(em->layers().isShowTip);
   EXPECT_EQ(changed.count(), 4);
   // Drawing with an export pending shows no tip.
-  em->askPictureExport(false);
+  em->exports().askPictureExport(false);
   em->switchMode(EditorLayer::paint);
   EXPECT_FALSE(em->layers().isShowTip);
 }
@@ -180,7 +181,7 @@ TEST_F(EditorTest, PlaceholderTexts) {
     SCOPED_TRACE(qPrintable(c.mode));
     EditorMachineTesting::state(*em).layers.mode = layerFromName(c.mode);
     EditorMachineTesting::state(*em).layers.isShowTip = c.showTip;
-    EditorMachineTesting::state(*em).exported.pictureAsked = c.pictureAsked;
+    EditorMachineTesting::exported(*em).pictureAsked = c.pictureAsked;
     EditorMachineTesting::state(*em).requests.isCurEntityEmpty = false;
     note->paint = c.hasStrokes ? QStringList{QStringLiteral("{}")} : QStringList();
     const QString text = em->getPlaceholderText();
@@ -193,7 +194,7 @@ TEST_F(EditorTest, PlaceholderTexts) {
   EditorMachineTesting::state(*em).layers.mode = EditorLayer::text;
   EditorMachineTesting::state(*em).layers.isShowTip = true;
   EditorMachineTesting::state(*em).requests.isCurEntityEmpty = true;
-  EditorMachineTesting::state(*em).exported.pictureAsked = false;
+  EditorMachineTesting::exported(*em).pictureAsked = false;
   EXPECT_EQ(em->getPlaceholderText(), "Ctrl");
 }
 

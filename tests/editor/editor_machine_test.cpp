@@ -77,10 +77,8 @@ TEST_F(EditorTest, ReInitReadsContent) {
     EXPECT_EQ(em->histories().historyList[0], (TextHistoryEntry{c.entry0, "0-0"}));
     EXPECT_EQ(em->histories().historyTime, clock);
     EXPECT_EQ(em->requests().isCurEntityEmpty, c.empty);
-    // An untitled note asks for the title field; opening in the text layer
-    // asks for the caret either way.
-    EXPECT_EQ(em->requests().titleFocusNeeded, c.title.isEmpty());
-    EXPECT_TRUE(em->requests().initSelectionNeed);
+    // An untitled note's page starts in the title field, another's at the caret.
+    EXPECT_EQ(em->note().openingFocus, c.title.isEmpty() ? FocusAsk::title : FocusAsk::caret);
     EXPECT_EQ(em->note().titleController->text(), c.title);
     EXPECT_EQ(note->content, c.content);
   }
@@ -204,7 +202,7 @@ TEST_F(EditorTest, StoredModeOpensThatLayerWithoutSaving) {
 TEST_F(EditorTest, CleanDataDropsTheNoteAndKeepsTheLock) {
   auto note = makeNote(QStringLiteral("c1"));
   em->reInit(note);
-  em->askPictureExport(true);
+  em->exports().askPictureExport(true);
   EditorMachineTesting::state(*em).geometry.position = 500;
   em->switchSecreting();
   EditorNotifications changed(em.get());
@@ -215,9 +213,9 @@ TEST_F(EditorTest, CleanDataDropsTheNoteAndKeepsTheLock) {
   EXPECT_FALSE(em->note().documentEditor || em->note().editContext || em->note().composer || em->note().drawingController || em->diagramContext(EditorLayer::flow) ||
                em->diagramContext(EditorLayer::mind) || em->note().titleController || em->note().editorGlobalKey);
   EXPECT_TRUE(em->histories().historyList.isEmpty());
-  EXPECT_TRUE(em->requests().titleFocusNeeded);
-  EXPECT_FALSE(EditorMachineTesting::state(*em).exported.pictureAsked);
-  EXPECT_FALSE(EditorMachineTesting::state(*em).exported.pictureTextOnly);
+  EXPECT_EQ(em->note().openingFocus, FocusAsk::title);
+  EXPECT_FALSE(EditorMachineTesting::exported(*em).pictureAsked);
+  EXPECT_FALSE(EditorMachineTesting::exported(*em).pictureTextOnly);
   EXPECT_EQ(em->geometry().position, 0);
   EXPECT_TRUE(em->geometry().rendPageList.isEmpty());
   // Carried across notes.
@@ -249,11 +247,11 @@ TEST_F(EditorTest, ReInitContentReplacesOnlyTheText) {
   em->reInit(note);
   const auto drawing = em->note().drawingController;
   note->update({.content = QStringLiteral("two![placeholder::::l]()\n\n\n")});
-  EditorMachineTesting::state(*em).requests.initSelectionNeed = false;
+  EditorMachineTesting::state(*em).note.openingFocus.reset();
   em->reInitContent(note);
   EXPECT_EQ(markdown::serializeDocumentToMarkdown(em->note().documentEditor->document()),
             markdown::serializeDocumentToMarkdown(*markdown::deserializeMarkdownToDocument("two\n\n\n")));
-  EXPECT_TRUE(em->requests().initSelectionNeed);
+  EXPECT_EQ(em->note().openingFocus, FocusAsk::caret);
   EXPECT_EQ(em->note().drawingController, drawing);
   EXPECT_EQ(em->histories().historyList.size(), 1);
 }
@@ -263,14 +261,15 @@ TEST_F(EditorTest, RefreshFlags) {
   em->reInit(note);
   // Each refresh tells every group (the default): counted by one of them.
   QSignalSpy changed(em.get(), &EditorMachine::noteLoaded);
+  QSignalSpy asks(em.get(), &EditorMachine::focusAsked);
   const DocumentSelection sel = DocumentSelection::collapsed({QStringLiteral("x"), TextNodePosition(0)});
 
   EditorMachineTesting::state(*em).requests.lastSelection = sel;
   EditorMachineTesting::state(*em).requests.lastSelectionIndex = 3;
-  EditorMachineTesting::state(*em).requests.initSelectionNeed = false;
   EditorMachineTesting::state(*em).layers.isShowTip = false;
   em->refresh({.isSwitchMode = true});
-  EXPECT_TRUE(em->requests().initSelectionNeed);
+  ASSERT_EQ(asks.count(), 1);
+  EXPECT_EQ(asks[0][0].value<FocusAsk>(), FocusAsk::caret);
   EXPECT_FALSE(em->requests().lastSelection);
   EXPECT_EQ(em->requests().lastSelectionIndex, 3);
   EXPECT_FALSE(em->layers().isShowTip);
@@ -281,10 +280,9 @@ TEST_F(EditorTest, RefreshFlags) {
   EXPECT_TRUE(em->layers().isShowTip);
 
   EditorMachineTesting::state(*em).layers.mode = EditorLayer::paint;
-  EditorMachineTesting::state(*em).requests.initSelectionNeed = false;
   EditorMachineTesting::state(*em).requests.lastSelection = sel;
   em->refresh({.isSwitchMode = true});
-  EXPECT_FALSE(em->requests().initSelectionNeed);
+  EXPECT_EQ(asks.count(), 1);
   EXPECT_TRUE(em->requests().lastSelection);
   EXPECT_EQ(changed.count(), 3);
 }

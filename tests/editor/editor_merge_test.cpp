@@ -5,6 +5,7 @@
 #include "page_fixture.h"
 #include "drawing_board/drawing_controller.h"
 #include "editor/change_loop.h"
+#include "editor/note_read.h"
 
 #include <QSignalSpy>
 
@@ -292,7 +293,7 @@ TEST_F(MergeTest, TheMergedDocumentIsTheMergedTextsDocument) {
     em->reInit(first);
     first->update({.content = c.after});
     ASSERT_TRUE(em->mergeOpenNote(first));
-    const MutableDocumentPtr expected = markdown::deserializeMarkdownToDocument(EditorMachine::textToOpen(c.after));
+    const MutableDocumentPtr expected = markdown::deserializeMarkdownToDocument(note_read::textToOpen(c.after));
     EXPECT_EQ(markdown::serializeDocumentToMarkdown(doc()), markdown::serializeDocumentToMarkdown(*expected));
     EXPECT_EQ(doc().nodeCount(), expected->nodeCount());
   }

@@ -18,8 +18,8 @@ TEST_F(EditorTest, SettersNotifyAsDocumented) {
     int notifies;
   };
   const QList<Case> cases{
-      {"title focus", [](EditorMachine &m) { m.askTitleFocus(); }, 0},
-      {"caret", [](EditorMachine &m) { m.askCaret(); }, 0},
+      {"title focus", [](EditorMachine &m) { m.askFocus(FocusAsk::title); }, 0},
+      {"caret", [](EditorMachine &m) { m.askFocus(FocusAsk::caret); }, 0},
       {"outline bar", [](EditorMachine &m) { m.setIsSearchBarShow(false); }, 1},
       {"table focus", [](EditorMachine &m) { m.reportTableFocus(true); }, 0},
       {"editor focus", [](EditorMachine &m) { m.reportTextFocus(false); }, 1},
@@ -27,6 +27,7 @@ TEST_F(EditorTest, SettersNotifyAsDocumented) {
       {"lock lifted", [](EditorMachine &m) { m.switchSecreting(); }, 1},
       {"lock already lifted", [](EditorMachine &m) { m.switchSecreting(); }, 0},
   };
+  QSignalSpy asks(em.get(), &EditorMachine::focusAsked);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EditorNotifications changed(em.get());
@@ -40,7 +41,11 @@ TEST_F(EditorTest, SettersNotifyAsDocumented) {
   panels.showSelect(QRectF(0, 0, 1, 1));
   panels.hideEmoji();
   EXPECT_EQ(panelChanges.count(), 3);
-  EXPECT_TRUE(em->requests().titleFocusNeeded && em->requests().initSelectionNeed && em->requests().isTableInputFocus && em->layers().isFlowMenuVisible);
+  EXPECT_TRUE(em->requests().isTableInputFocus && em->layers().isFlowMenuVisible);
+  // The asks for the keyboard go to the page as they come.
+  ASSERT_EQ(asks.count(), 2);
+  EXPECT_EQ(asks[0][0].value<FocusAsk>(), FocusAsk::title);
+  EXPECT_EQ(asks[1][0].value<FocusAsk>(), FocusAsk::caret);
 }
 
 TEST_F(EditorTest, EmptyFlagRefreshesLater) {
@@ -152,7 +157,7 @@ TEST_F(EditorTest, CanvasSizeOnLoad) {
     SCOPED_TRACE(c.name);
     auto note = makeNote(QStringLiteral("cs"), {.height = c.height, .width = c.width});
     em->reInit(note);
-    EditorMachineTesting::state(*em).exported.pdfPageHeight = c.pdf;
+    EditorMachineTesting::exported(*em).pdfPageHeight = c.pdf;
     em->updatePaintSize();
     EXPECT_EQ(em->geometry().pageColumns, c.columns);
     EXPECT_EQ(em->geometry().pageRows, c.rows);

@@ -48,32 +48,34 @@ TEST_F(DispatchTest, TagInputRemovesTheMarkupAndAddsTheTagOnce) {
 TEST_F(DispatchTest, UpInTheFirstNodeGoesToTheTitle) {
   keys->keyCommandTable.clear();  // the steps before the shortcut table
   useDocument({para("a", "one"), para("b", "two")});
-  em->takeTitleFocus();
+  QSignalSpy asks(em.get(), &EditorMachine::focusAsked);
   caret("b", 1);
   EXPECT_EQ(key(Qt::Key_Up), EI::continueExecution);
-  EXPECT_FALSE(em->requests().titleFocusNeeded);
+  EXPECT_EQ(asks.count(), 0);
   caret("a", 2);
   EXPECT_EQ(key(Qt::Key_Up), EI::blocked);
-  EXPECT_TRUE(em->requests().titleFocusNeeded);
+  ASSERT_EQ(asks.count(), 1);
+  EXPECT_EQ(asks[0][0].value<FocusAsk>(), FocusAsk::title);
   EXPECT_FALSE(em->note().composer->selection());
   EXPECT_EQ(key(Qt::Key_A, Qt::NoModifier, "a"), EI::blocked);  // no selection
 }
 
 TEST_F(DispatchTest, BackspaceInAnEmptyFirstParagraph) {
   useDocument({para("a", ""), para("b", "two")});
-  em->takeTitleFocus();
+  QSignalSpy asks(em.get(), &EditorMachine::focusAsked);
   caret("a", 0);
   EXPECT_EQ(key(Qt::Key_Backspace), EI::blocked);
   EXPECT_EQ(doc().nodeCount(), 1);
   EXPECT_EQ(text(0), "two");
-  EXPECT_TRUE(em->requests().titleFocusNeeded);
+  ASSERT_EQ(asks.count(), 1);
+  EXPECT_EQ(asks[0][0].value<FocusAsk>(), FocusAsk::title);
 
   useDocument({para("only", "")});
-  em->takeTitleFocus();
   caret("only", 0);
   EXPECT_EQ(key(Qt::Key_Backspace), EI::blocked);
   EXPECT_EQ(doc().nodeCount(), 1);
-  EXPECT_TRUE(em->requests().titleFocusNeeded);
+  ASSERT_EQ(asks.count(), 2);
+  EXPECT_EQ(asks[1][0].value<FocusAsk>(), FocusAsk::title);
 }
 
 TEST_F(DispatchTest, BlockCaretSideEnterAndBackspace) {

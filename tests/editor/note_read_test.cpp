@@ -115,10 +115,10 @@ TEST_F(EditorTest, TheExportAreaReachesTheFarthestShapeOfALayerReadAhead) {
   em->reInit(note, note_read::read(LayerTexts::of(*note)));
   CanvasModel &model = em->diagramContext(EditorLayer::flow)->canvasModel();
   ASSERT_TRUE(model.loadedPlaces());
-  EXPECT_EQ(em->getTrueSquare(), QSizeF(3001 + 460, std::max(2501.0 + 300, em->pageTileHeight())));
+  EXPECT_EQ(em->exports().getTrueSquare(), QSizeF(3001 + 460, std::max(2501.0 + 300, em->pageTileHeight())));
   model.getComponent(QStringLiteral("b")).move({4000, 3000});
   ASSERT_FALSE(model.loadedPlaces());
-  EXPECT_EQ(em->getTrueSquare(), QSizeF(4013 + 460, std::max(5501.0 + 300, em->pageTileHeight())));
+  EXPECT_EQ(em->exports().getTrueSquare(), QSizeF(4013 + 460, std::max(5501.0 + 300, em->pageTileHeight())));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // titles written 100 ms later, strokes through the drawing surface, the old-note
 // offset, large canvases, locked notes and the request steps.
 #include "note_page_fixture.h"
+#include "base/focus_node.h"
 #include "drawing_board/drawing_controller.h"
 #include "drawing_board/stroke_record.h"
 #include "editor/editor_machine.h"
@@ -249,15 +250,22 @@ TEST_F(NotePageTest, DraggedBlockIsWrittenToTheNoteFile) {
 TEST_F(NotePageTest, ANoteWithoutTitleFocusesTheTitle) {
   open({entity("a1", "")}, "a1");
   EXPECT_TRUE(page()->board()->titleField()->hasFocus());
-  EXPECT_FALSE(em->requests().titleFocusNeeded);
-  EXPECT_FALSE(em->requests().initSelectionNeed);
-  // Not on another route: the request waits.
-  machine->setMainPage(QStringLiteral("/settings"));
-  em->askTitleFocus();
+  // The ask was given once: the text keeps the focus it takes afterwards.
+  page()->editorFocusNode()->requestFocus();
+  ASSERT_TRUE(waitFor([&] { return page()->textEditor()->hasFocus(); }));
   QSignalSpy done(page(), &NotePage::requestsDone);
   page()->refresh();
-  EXPECT_TRUE(waitFor([&] { return done.count() >= 1; }));
-  EXPECT_TRUE(em->requests().titleFocusNeeded);
+  ASSERT_TRUE(waitFor([&] { return done.count() >= 1; }));
+  EXPECT_TRUE(page()->textEditor()->hasFocus());
+  // Not on another route: the ask waits for the next refresh on the note's.
+  machine->setMainPage(QStringLiteral("/settings"));
+  em->askFocus(FocusAsk::title);
+  page()->refresh();
+  ASSERT_TRUE(waitFor([&] { return done.count() >= 2; }));
+  EXPECT_FALSE(page()->board()->titleField()->hasFocus());
+  machine->setMainPage(QStringLiteral("/note"));
+  page()->refresh();
+  EXPECT_TRUE(waitFor([&] { return page()->board()->titleField()->hasFocus(); }));
 }
 
 TEST_F(NotePageTest, MouseStrokeInTheDrawingLayerAndSynthesisedEventsIgnored) {

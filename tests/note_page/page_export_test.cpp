@@ -131,12 +131,12 @@ protected:
     if (em->layers().mode == target) {
       em->refresh({.what = EditorChange::requests});
     } else {
-      em->comeBackAfterExport(em->layers().mode);
+      em->exports().comeBackAfterExport(em->layers().mode);
       em->switchMode(target, {.entity = em->note().entity});
     }
   }
   // The picture export's state on the controller.
-  const EditorMachine::Export &exported() const { return EditorMachineTesting::state(*em).exported; }
+  const ExportState &exported() const { return EditorMachineTesting::exported(*em); }
   RecordingDialogs::Request waitDialog() {
     EXPECT_TRUE(waitFor([&] { return !dialogs.requests.isEmpty(); }));
     return dialogs.requests.isEmpty() ? RecordingDialogs::Request{} : dialogs.requests.takeLast();
@@ -158,16 +158,16 @@ protected:
 
 TEST_F(PageExportTest, TextOnlyNoteCoversOnePageAndKindTextIgnoresStrokes) {
   openNote();
-  const QSizeF area = em->getTrueSquare();
+  const QSizeF area = em->exports().getTrueSquare();
   EXPECT_EQ(area, QSizeF(900, em->pageTileHeight()));
-  em->beginPictureExport(true);
-  EXPECT_EQ(em->getTrueSquare().width(), 900);
-  em->beginPictureCapture(QColor(Qt::transparent));
+  em->exports().beginPictureExport(true);
+  EXPECT_EQ(em->exports().getTrueSquare().width(), 900);
+  em->exports().beginPictureCapture(QColor(Qt::transparent));
   ASSERT_TRUE(em->geometry().maxWidth);
   EXPECT_EQ(*em->geometry().maxWidth, 900);
   EXPECT_EQ(em->geometry().renderWidth, 900);
   EXPECT_EQ(em->geometry().position, 0);
-  em->endPictureExport();
+  em->exports().endPictureExport();
   EXPECT_FALSE(em->geometry().maxWidth);
 }
 
@@ -202,7 +202,7 @@ TEST_F(PageExportTest, PictureOfTheCanvasFromTheFlowchartComesBackToIt) {
   EXPECT_FALSE(em->geometry().maxWidth);
   EXPECT_FALSE(exported().pictureTextOnly);
   // The whole area, at the largest ratio the caps allow.
-  const QSizeF area = em->getTrueSquare();
+  const QSizeF area = em->exports().getTrueSquare();
   EXPECT_EQ(area, QSizeF(900, em->pageTileHeight()));
   const double ratio = page_capture::captureRatio(area, page()->devicePixelRatioF());
   EXPECT_GT(ratio, 1);
@@ -326,7 +326,7 @@ TEST_F(PageExportTest, FileExportAsTextOrFailing) {
   openNote();
   em->switchMode(EditorLayer::mind, {.entity = em->note().entity});
   page()->exportFile(false);
-  em->comeBackAfterExport(EditorLayer::mind);
+  em->exports().comeBackAfterExport(EditorLayer::mind);
   em->switchMode(EditorLayer::text, {.entity = em->note().entity});
   RecordingDialogs::Request r = waitDialog();
   EXPECT_EQ(r.title, "请选择导出格式");

@@ -181,8 +181,10 @@ TEST_F(PagePanelsTest, ACanvasLayerShowsTheTipUnderItAndTheTitleOnTopOfTheCanvas
   QTest::keyClicks(title, "Plan B");
   EXPECT_EQ(page()->board()->titleField()->text(), "Plan B");
   EXPECT_TRUE(waitFor([&] { return machine->getEntityById("e1")->title == "Plan B"; }));
+  QSignalSpy asks(em.get(), &EditorMachine::focusAsked);
   QTest::keyClick(title, Qt::Key_Return);
-  EXPECT_TRUE(em->requests().initSelectionNeed);
+  ASSERT_EQ(asks.count(), 1);
+  EXPECT_EQ(asks[0][0].value<FocusAsk>(), FocusAsk::caret);
 
   em->switchMode(EditorLayer::text);
   ASSERT_TRUE(settled([&] { return !page()->shownOverlays().contains("canvasTitle"); }));
@@ -253,7 +255,7 @@ TEST_F(PagePanelsTest, ThePdfButtonsMoveTheCanvasByOneVisibleHeight) {
   e.update({.height = 8000});
   open({e}, "e1");
   EXPECT_FALSE(page()->shownOverlays().contains("pdfButtons"));
-  EditorMachineTesting::state(*em).exported.pdfPageHeight = 1286;
+  EditorMachineTesting::exported(*em).pdfPageHeight = 1286;
   em->refresh();
   ASSERT_TRUE(settled([&] { return page()->shownOverlays().contains("pdfButtons"); }));
   // Under the scroll thumbs.

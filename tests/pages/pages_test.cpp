@@ -101,7 +101,7 @@ struct PdfPage : Pages {
     QList<QList<DocumentNodePtr>> groups;
     for (int i = 0; i < 3; ++i)
       groups.append({ParagraphNode::create(QString::number(i), AttributedText::create(QStringLiteral("第%1组").arg(i)))});
-    em.startPdfExport(groups, QStringLiteral("笔记标题"));
+    em.exports().startPdfExport(groups, QStringLiteral("笔记标题"));
     router.addRoute("/pdf", [this] { return new ExportPdfPage(context, &em, false); });
     stack.resize(900, 700);
     stack.show();

@@ -426,7 +426,7 @@ TEST_F(TopBarTest, MenuRequestsReachThePageController) {
   EXPECT_EQ(page.commands.last(), "picture");
   EXPECT_EQ(editor->layers().needReset, EditorLayer::text);
   EXPECT_EQ(editor->layers().mode, EditorLayer::paint);
-  editor->endPictureExport();  // as the page does when the picture is saved
+  editor->exports().endPictureExport();  // as the page does when the picture is saved
   tools()->handle("info");
   EXPECT_EQ(page.commands.last(), "info");
   EXPECT_EQ(editor->layers().mode, EditorLayer::text);
