@@ -56,7 +56,10 @@ DiagramData DiagramData::fromJson(const Value &object, const StyleDecoder &decod
 namespace diagram_text {
 
 bool idLess(const QString &a, const QString &b) {
-  return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
+  // By UTF-16 unit; the views' data is read inline (a sort of many records
+  // calls this millions of times).
+  const char16_t *da = QStringView(a).utf16(), *db = QStringView(b).utf16();
+  return std::lexicographical_compare(da, da + a.size(), db, db + b.size());
 }
 
 namespace {
