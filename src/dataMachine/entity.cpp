@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QUuid>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <variant>
@@ -136,6 +137,17 @@ void appendUtf8Json(std::string &out, std::string_view text) {
 // Diagram texts at least this long are escaped straight into the file's buffer.
 constexpr qsizetype kEscapedApart = 4096;
 
+// The bytes an ASCII unit takes in a JSON string: 1 plain, 2 for a short
+// escape, 6 for a \u escape.
+constexpr std::array<std::uint8_t, 128> kAsciiBytes = [] {
+  std::array<std::uint8_t, 128> t{};
+  for (int c = 0; c < 128; ++c) {
+    const bool shortEscape = c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t';
+    t[std::size_t(c)] = shortEscape ? 2 : c < 0x20 ? 6 : 1;
+  }
+  return t;
+}();
+
 // The bytes jsonwrite::appendString writes for s, counted and written
 // without a growing buffer.
 size_t jsonStringSize(QStringView s) {
@@ -144,8 +156,7 @@ size_t jsonStringSize(QStringView s) {
   const qsizetype count = s.size();
   for (qsizetype i = 0; i < count; ++i) {
     const char16_t u = d[i];
-    if (u >= 0x20 && u < 0x80) n += (u == '"' || u == '\\') ? 2 : 1;
-    else if (u < 0x20) n += (u == '\b' || u == '\f' || u == '\n' || u == '\r' || u == '\t') ? 2 : 6;
+    if (u < 0x80) n += kAsciiBytes[u];
     else if (u < 0x800) n += 2;
     else if (QChar::isHighSurrogate(u) && i + 1 < count && QChar::isLowSurrogate(d[i + 1])) {
       n += 4;
@@ -163,11 +174,11 @@ char *putJsonString(char *p, QStringView s) {
   *p++ = '"';
   for (qsizetype i = 0; i < count; ++i) {
     const char16_t u = d[i];
-    if (u >= 0x20 && u < 0x80 && u != '"' && u != '\\') {
-      *p++ = char(u);
-      continue;
-    }
     if (u < 0x80) {
+      if (kAsciiBytes[u] == 1) {
+        *p++ = char(u);
+        continue;
+      }
       *p++ = '\\';
       switch (u) {
         case '"': *p++ = '"'; break;
