@@ -134,7 +134,7 @@ void appendUtf8Json(std::string &out, std::string_view text) {
   out += '"';
 }
 
-// Diagram texts at least this long are escaped straight into the file's buffer.
+// Texts at least this long are escaped straight into the file's buffer.
 constexpr qsizetype kEscapedApart = 4096;
 
 // The bytes an ASCII unit takes in a JSON string: 1 plain, 2 for a short
@@ -549,19 +549,25 @@ struct Entity::FileParts {
 Entity::FileParts Entity::fileParts() const {
   FileParts parts;
   parts.pieces.emplace_back();
-  parts.pieces.back().text.reserve(size_t(content ? content->size() * 3 / 2 : 0) + 512);
+  parts.pieces.back().text.reserve(512);
   parts.pieces.back().text += '{';
   bool first = true;
   for (const Field &f : kFields) {
     std::string &out = parts.pieces.back().text;
     if (!first) out += ',';
     first = false;
-    const auto *text = std::get_if<QString Entity::*>(&f.member);
+    // A long text (the content, a diagram) is escaped into the buffer at once.
+    QStringView longText;
+    if (const auto *text = std::get_if<QString Entity::*>(&f.member);
+        text && (*text == &Entity::flowChartContent || *text == &Entity::mindMapContent))
+      longText = this->**text;
+    else if (const auto *optional = std::get_if<std::optional<QString> Entity::*>(&f.member);
+             optional && *optional == &Entity::content && content)
+      longText = *content;
     const bool paintField = std::holds_alternative<QStringList Entity::*>(f.member) &&
                             std::get<QStringList Entity::*>(f.member) == &Entity::paint;
-    const bool diagram = text && (*text == &Entity::flowChartContent || *text == &Entity::mindMapContent) &&
-                         (this->**text).size() >= kEscapedApart;
-    if (!paintField && !diagram) {
+    if (longText.size() < kEscapedApart) longText = QStringView();
+    if (!paintField && longText.isNull()) {
       writeField(*this, f, out);
       continue;
     }
@@ -569,7 +575,7 @@ Entity::FileParts Entity::fileParts() const {
     out += f.key;
     out += "\":";
     if (paintField) parts.pieces.back().ready = paintFieldText();
-    else parts.pieces.back().escaped = QStringView(this->**text);
+    else parts.pieces.back().escaped = longText;
     parts.pieces.emplace_back();
   }
   parts.pieces.back().text += '}';

@@ -81,9 +81,9 @@ TEST_F(EntityTest, NoteFileAndSummaryRecordHaveFixedKeysAndForms) {
   EXPECT_EQ(e.subJsonText(), e.toSubJson().dump());  // the cache follows direct field changes
 }
 
-// Diagram texts are written as the JSON library writes their UTF-8, short
-// ones and long ones alike, whatever characters they hold.
-TEST_F(EntityTest, DiagramTextsAreWrittenAsTheJsonLibraryWritesThem) {
+// The content and the diagram texts are written as the JSON library writes
+// their UTF-8, short ones and long ones alike, whatever characters they hold.
+TEST_F(EntityTest, LayerTextsAreWrittenAsTheJsonLibraryWritesThem) {
   struct Case {
     const char *name;
     QString piece;
@@ -102,8 +102,10 @@ TEST_F(EntityTest, DiagramTextsAreWrittenAsTheJsonLibraryWritesThem) {
       SCOPED_TRACE(std::string(c.name) + (pad ? ", long" : ", short"));
       const QString text = QString(pad, u'a') + c.piece + c.piece;
       Entity e(QStringLiteral("2.7.0"), {.id = "n1"});
-      e.update({.mindMapContent = c.piece + text, .flowChartContent = text});
+      e.update({.content = text + c.piece, .mindMapContent = c.piece + text, .flowChartContent = text});
       const std::string file = e.fileText();
+      const std::string content = "\"content\":" + OJson((text + c.piece).toStdString()).dump() + ",\"paint\":";
+      EXPECT_NE(file.find(content), std::string::npos);
       const std::string expected = "\"mindMapContent\":" + OJson((c.piece + text).toStdString()).dump() +
                                    ",\"flowChartContent\":" + OJson(text.toStdString()).dump() + "}";
       ASSERT_GE(file.size(), expected.size());
