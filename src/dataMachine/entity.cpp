@@ -7,6 +7,9 @@
 #include <QDateTime>
 #include <QUuid>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <variant>
 
 namespace {
@@ -129,6 +132,92 @@ void appendUtf8Json(std::string &out, std::string_view text) {
   }
   out.append(text, plain, text.size() - plain);
   out += '"';
+}
+
+// Texts at least this long are escaped straight into the file's buffer.
+constexpr qsizetype kEscapedApart = 4096;
+
+// The bytes an ASCII unit takes in a JSON string: 1 plain, 2 for a short
+// escape, 6 for a \u escape.
+constexpr std::array<std::uint8_t, 128> kAsciiBytes = [] {
+  std::array<std::uint8_t, 128> t{};
+  for (int c = 0; c < 128; ++c) {
+    const bool shortEscape = c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t';
+    t[std::size_t(c)] = shortEscape ? 2 : c < 0x20 ? 6 : 1;
+  }
+  return t;
+}();
+
+// The bytes jsonwrite::appendString writes for s, counted and written
+// without a growing buffer.
+size_t jsonStringSize(QStringView s) {
+  size_t n = 2;
+  const char16_t *d = s.utf16();
+  const qsizetype count = s.size();
+  for (qsizetype i = 0; i < count; ++i) {
+    const char16_t u = d[i];
+    if (u < 0x80) n += kAsciiBytes[u];
+    else if (u < 0x800) n += 2;
+    else if (QChar::isHighSurrogate(u) && i + 1 < count && QChar::isLowSurrogate(d[i + 1])) {
+      n += 4;
+      ++i;
+    } else if (QChar::isSurrogate(u)) n += 1;
+    else n += 3;
+  }
+  return n;
+}
+
+char *putJsonString(char *p, QStringView s) {
+  static const char hex[] = "0123456789abcdef";
+  const char16_t *d = s.utf16();
+  const qsizetype count = s.size();
+  *p++ = '"';
+  for (qsizetype i = 0; i < count; ++i) {
+    const char16_t u = d[i];
+    if (u < 0x80) {
+      if (kAsciiBytes[u] == 1) {
+        *p++ = char(u);
+        continue;
+      }
+      *p++ = '\\';
+      switch (u) {
+        case '"': *p++ = '"'; break;
+        case '\\': *p++ = '\\'; break;
+        case '\b': *p++ = 'b'; break;
+        case '\f': *p++ = 'f'; break;
+        case '\n': *p++ = 'n'; break;
+        case '\r': *p++ = 'r'; break;
+        case '\t': *p++ = 't'; break;
+        default:
+          *p++ = 'u';
+          *p++ = '0';
+          *p++ = '0';
+          *p++ = hex[u >> 4];
+          *p++ = hex[u & 0xF];
+      }
+      continue;
+    }
+    char32_t c = u;
+    if (QChar::isHighSurrogate(u) && i + 1 < count && QChar::isLowSurrogate(d[i + 1])) {
+      c = QChar::surrogateToUcs4(u, d[++i]);
+    } else if (QChar::isSurrogate(u)) {
+      *p++ = '?';  // as QString::toUtf8 writes a lone surrogate
+      continue;
+    }
+    if (c < 0x800) {
+      *p++ = char(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+      *p++ = char(0xE0 | (c >> 12));
+      *p++ = char(0x80 | ((c >> 6) & 0x3F));
+    } else {
+      *p++ = char(0xF0 | (c >> 18));
+      *p++ = char(0x80 | ((c >> 12) & 0x3F));
+      *p++ = char(0x80 | ((c >> 6) & 0x3F));
+    }
+    *p++ = char(0x80 | (c & 0x3F));
+  }
+  *p++ = '"';
+  return p;
 }
 
 void writeField(const Entity &e, const Field &f, std::string &out) {
@@ -429,38 +518,80 @@ const std::string &Entity::paintFieldText() const {
   return *paintCache_.text;
 }
 
-void Entity::fileTextAroundPaint(std::string &before, std::string &after) const {
-  before.reserve(size_t(content ? content->size() * 3 / 2 : 0) + 512);
-  before += '{';
-  std::string *out = &before;
+// Written text, then a large value put in as the pieces are joined: the
+// paint field's text as it is, or a diagram text escaped on the way.
+struct Entity::FileParts {
+  struct Piece {
+    std::string text;
+    std::string_view ready;
+    QStringView escaped;
+  };
+  std::vector<Piece> pieces;
+  std::vector<size_t> escapedSizes;
+
+  size_t size() const {
+    size_t n = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) n += pieces[i].text.size() + pieces[i].ready.size() + escapedSizes[i];
+    return n;
+  }
+  // Writes size() bytes at d.
+  void put(char *d) const {
+    for (const Piece &piece : pieces) {
+      std::memcpy(d, piece.text.data(), piece.text.size());
+      d += piece.text.size();
+      if (!piece.ready.empty()) std::memcpy(d, piece.ready.data(), piece.ready.size());
+      d += piece.ready.size();
+      if (!piece.escaped.isNull()) d = putJsonString(d, piece.escaped);
+    }
+  }
+};
+
+Entity::FileParts Entity::fileParts() const {
+  FileParts parts;
+  parts.pieces.emplace_back();
+  parts.pieces.back().text.reserve(512);
+  parts.pieces.back().text += '{';
   bool first = true;
   for (const Field &f : kFields) {
-    if (!first) *out += ',';
+    std::string &out = parts.pieces.back().text;
+    if (!first) out += ',';
     first = false;
-    if (std::holds_alternative<QStringList Entity::*>(f.member) &&
-        std::get<QStringList Entity::*>(f.member) == &Entity::paint) {
-      *out += '"';
-      *out += f.key;
-      *out += "\":";
-      out = &after;
+    // A long text (the content, a diagram) is escaped into the buffer at once.
+    QStringView longText;
+    if (const auto *text = std::get_if<QString Entity::*>(&f.member);
+        text && (*text == &Entity::flowChartContent || *text == &Entity::mindMapContent))
+      longText = this->**text;
+    else if (const auto *optional = std::get_if<std::optional<QString> Entity::*>(&f.member);
+             optional && *optional == &Entity::content && content)
+      longText = *content;
+    const bool paintField = std::holds_alternative<QStringList Entity::*>(f.member) &&
+                            std::get<QStringList Entity::*>(f.member) == &Entity::paint;
+    if (longText.size() < kEscapedApart) longText = QStringView();
+    if (!paintField && longText.isNull()) {
+      writeField(*this, f, out);
       continue;
     }
-    writeField(*this, f, *out);
+    out += '"';
+    out += f.key;
+    out += "\":";
+    if (paintField) parts.pieces.back().ready = paintFieldText();
+    else parts.pieces.back().escaped = longText;
+    parts.pieces.emplace_back();
   }
-  after += '}';
+  parts.pieces.back().text += '}';
+  for (const FileParts::Piece &piece : parts.pieces)
+    parts.escapedSizes.push_back(piece.escaped.isNull() ? 0 : jsonStringSize(piece.escaped));
+  return parts;
 }
 
 std::string Entity::fileText() const {
-  std::string before, after;
-  fileTextAroundPaint(before, after);
-  return before + paintFieldText() + after;
+  const FileParts parts = fileParts();
+  std::string out(parts.size(), '\0');
+  parts.put(out.data());
+  return out;
 }
 
-qint64 Entity::fileSize() const {
-  std::string before, after;
-  fileTextAroundPaint(before, after);
-  return qint64(before.size() + paintFieldText().size() + after.size());
-}
+qint64 Entity::fileSize() const { return qint64(fileParts().size()); }
 
 QString Entity::label() const {
   if (title.trimmed().isEmpty()) return id;
@@ -540,16 +671,12 @@ std::optional<QByteArray> Entity::fileBytes(const StoredReader &readStored, qint
   if (path.isEmpty()) return std::nullopt;
   if (width == 0) width = kDefaultWidth;
   if (content) {
-    std::string before, after;
-    fileTextAroundPaint(before, after);
-    const std::string &paintText = paintFieldText();
-    const qint64 size = qint64(before.size() + paintText.size() + after.size());
+    // Written once into a buffer of the file's size.
+    const FileParts parts = fileParts();
+    const qint64 size = qint64(parts.size());
     if (size > limit) throw tooLarge(path, limit);
-    QByteArray out;
-    out.reserve(size);
-    out.append(before.data(), qsizetype(before.size()));
-    out.append(paintText.data(), qsizetype(paintText.size()));
-    out.append(after.data(), qsizetype(after.size()));
+    QByteArray out(size, Qt::Uninitialized);
+    parts.put(out.data());
     return out;
   }
   const file::ReadResult stored = readStored(path);

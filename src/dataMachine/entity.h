@@ -193,8 +193,9 @@ private:
   mutable SubCache subCache_;
   // Fills paint from the stored field (fromJson).
   void readPaint(const OJson &stored);
-  // The note file's text up to the paint field's value and after it.
-  void fileTextAroundPaint(std::string &before, std::string &after) const;
+  // The note file's text as written pieces and the large values between them.
+  struct FileParts;
+  FileParts fileParts() const;
   // paintFieldText() and the list it was written from (shared by copies).
   struct PaintCache {
     QStringList list;

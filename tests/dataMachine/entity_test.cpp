@@ -81,6 +81,41 @@ TEST_F(EntityTest, NoteFileAndSummaryRecordHaveFixedKeysAndForms) {
   EXPECT_EQ(e.subJsonText(), e.toSubJson().dump());  // the cache follows direct field changes
 }
 
+// The content and the diagram texts are written as the JSON library writes
+// their UTF-8, short ones and long ones alike, whatever characters they hold.
+TEST_F(EntityTest, LayerTextsAreWrittenAsTheJsonLibraryWritesThem) {
+  struct Case {
+    const char *name;
+    QString piece;
+  };
+  const std::vector<Case> cases = {
+      {"plain", QStringLiteral("{\"components\":[]}")},
+      {"quotes and backslashes", QStringLiteral("\"a\\b\"")},
+      {"named controls", QStringLiteral("\b\f\n\r\t")},
+      {"other controls and DEL", QString(QChar(0x01)) + QChar(0x1f) + QChar(0x7f)},
+      {"two- and three-byte characters", QStringLiteral("é中文")},
+      {"a surrogate pair", QStringLiteral("😀")},
+      {"lone surrogates", QString(QChar(0xD800)) + "x" + QChar(0xDC00)},
+  };
+  for (const Case &c : cases) {
+    for (const int pad : {0, 6000}) {
+      SCOPED_TRACE(std::string(c.name) + (pad ? ", long" : ", short"));
+      const QString text = QString(pad, u'a') + c.piece + c.piece;
+      Entity e(QStringLiteral("2.7.0"), {.id = "n1"});
+      e.update({.content = text + c.piece, .mindMapContent = c.piece + text, .flowChartContent = text});
+      const std::string file = e.fileText();
+      const std::string content = "\"content\":" + OJson((text + c.piece).toStdString()).dump() + ",\"paint\":";
+      EXPECT_NE(file.find(content), std::string::npos);
+      const std::string expected = "\"mindMapContent\":" + OJson((c.piece + text).toStdString()).dump() +
+                                   ",\"flowChartContent\":" + OJson(text.toStdString()).dump() + "}";
+      ASSERT_GE(file.size(), expected.size());
+      EXPECT_EQ(file.substr(file.size() - expected.size()), expected);
+      EXPECT_EQ(e.fileSize(), qint64(file.size()));
+      EXPECT_EQ(e.toJson()["flowChartContent"], OJson(text.toStdString()));
+    }
+  }
+}
+
 // The stored paint text is the list's JSON text, byte for byte as the JSON
 // library writes it, and follows every change of the list, copies included.
 TEST_F(EntityTest, StoredPaintFollowsTheList) {

@@ -279,11 +279,19 @@ TEST(LayerFormat, ListsAreSortedByUtf16CodeUnitsAndLaterDuplicatesWin) {
   d.components = {comp(fullwidthA, 0), comp(QStringLiteral("abc"), 0), comp(QStringLiteral("222222"), 0),
                   comp(emoji, 0),      comp(QStringLiteral("111111"), 0), comp(QStringLiteral("B"), 0),
                   comp(QStringLiteral("abc"), 5)};
+  // Ids alike in their first eight units, or apart only by their length.
+  const QString zeroUnit = QStringLiteral("abc") + QChar(0);
+  for (const QString &id : {QStringLiteral("abcdefghij"), QStringLiteral("abcdefgh"), zeroUnit,
+                            QStringLiteral("abcdefghi"), QStringLiteral("abcdefgha")})
+    d.components.push_back(comp(id, 0));
+  d.components.push_back(comp(QStringLiteral("abcdefghij"), 7));
   diagram_text::canonicalize(d);
   QStringList ids;
   for (const auto &c : d.components) ids << c->id;
-  EXPECT_EQ(ids, (QStringList{"111111", "222222", "B", "abc", emoji, fullwidthA}));
+  EXPECT_EQ(ids, (QStringList{"111111", "222222", "B", "abc", zeroUnit, "abcdefgh", "abcdefgha", "abcdefghi",
+                              "abcdefghij", emoji, fullwidthA}));
   EXPECT_EQ(d.components[3]->position.x(), 5.0);  // the later "abc"
+  EXPECT_EQ(d.components[8]->position.x(), 7.0);  // the later "abcdefghij"
 }
 
 TEST(LayerFormat, WritingANonFiniteRealFailsNamingThePlace) {

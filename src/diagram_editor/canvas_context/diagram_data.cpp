@@ -1,6 +1,8 @@
 #include "diagram_editor/canvas_context/diagram_data.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 using layer_json::Value;
 
@@ -56,19 +58,46 @@ DiagramData DiagramData::fromJson(const Value &object, const StyleDecoder &decod
 namespace diagram_text {
 
 bool idLess(const QString &a, const QString &b) {
-  return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
+  // By UTF-16 unit; the views' data is read inline (a sort of many records
+  // calls this millions of times).
+  const char16_t *da = QStringView(a).utf16(), *db = QStringView(b).utf16();
+  return std::lexicographical_compare(da, da + a.size(), db, db + b.size());
 }
 
 namespace {
+// A record's place in the sort: the first eight units of its id packed in
+// order (a shorter id padded with zero units), so that most comparisons
+// read neither the record nor its id; equal heads compare the ids.
+struct SortKey {
+  std::array<std::uint64_t, 2> head{};
+  const char16_t *id = nullptr;
+  qsizetype size = 0;
+  std::size_t at = 0;
+};
+
 template <typename T>
 void sortKeepLast(std::vector<std::shared_ptr<T>> &v) {
-  std::stable_sort(v.begin(), v.end(), [](const auto &a, const auto &b) { return idLess(a->id, b->id); });
+  std::vector<SortKey> keys(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const QStringView id(v[i]->id);
+    SortKey &k = keys[i];
+    k.id = id.utf16();
+    k.size = id.size();
+    k.at = i;
+    for (qsizetype u = 0; u < std::min<qsizetype>(id.size(), 8); ++u)
+      k.head[std::size_t(u / 4)] |= std::uint64_t(k.id[u]) << (48 - 16 * (u % 4));
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const SortKey &a, const SortKey &b) {
+    if (a.head != b.head) return a.head < b.head;
+    return std::lexicographical_compare(a.id, a.id + a.size, b.id, b.id + b.size);
+  });
   // Among equal ids keep the last one in list order.
   std::vector<std::shared_ptr<T>> out;
   out.reserve(v.size());
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (i + 1 < v.size() && v[i + 1]->id == v[i]->id) continue;
-    out.push_back(std::move(v[i]));
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i + 1 < keys.size() && QStringView(keys[i + 1].id, keys[i + 1].size) == QStringView(keys[i].id, keys[i].size))
+      continue;
+    out.push_back(std::move(v[keys[i].at]));
   }
   v = std::move(out);
 }

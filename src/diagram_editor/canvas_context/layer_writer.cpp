@@ -2,9 +2,11 @@
 
 #include "base/json_number.h"
 
+#include <algorithm>
 #include <charconv>
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 #include <cmath>
 #include <cstdint>
@@ -63,6 +65,21 @@ char16_t *decodeBlock(std::string_view block, char16_t *out) {
   }
   return out;
 }
+
+constexpr std::size_t kReleasePiece = std::size_t(2) << 20;
+
+// Hands back the whole pages of [block, block + read): they are not read again.
+void releasePages(char *block, std::size_t read) {
+#if defined(__linux__) && defined(MADV_DONTNEED)
+  const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+  const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(block) + read) & ~(page - 1);
+  if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+#else
+  (void)block;
+  (void)read;
+#endif
+}
 }  // namespace
 
 QByteArray Utf8Text::toByteArray() const {
@@ -90,7 +107,17 @@ QString Utf8Text::takeString() && {
   QString out = uninitialisedText(utf16Size_);
   auto *at = reinterpret_cast<char16_t *>(out.data());
   for (auto &b : blocks_) {
-    at = decodeBlock(b.view(), at);
+    // A large block's pages go back as they are read, so the text's UTF-16
+    // grows while its UTF-8 shrinks (a piece ends at a character's start).
+    const std::string_view v = b.view();
+    std::size_t from = 0;
+    while (from < v.size()) {
+      std::size_t to = std::min(v.size(), from + kReleasePiece);
+      while (to < v.size() && (static_cast<unsigned char>(v[to]) & 0xC0) == 0x80) ++to;
+      at = decodeBlock(v.substr(from, to - from), at);
+      if (b.capacity >= Writer::kLaterBlockSize) releasePages(b.data.get(), to);
+      from = to;
+    }
     b = Block();
   }
   blocks_.clear();
