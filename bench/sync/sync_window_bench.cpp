@@ -4,8 +4,8 @@
 // service (on a thread of its own). One run that exchanges every note (1,000 batches of ten), with the
 // wall time, the window thread's processor time over the run, its longest
 // stretch between two ticks of a 5 ms ticker (in wall time and in processor
-// time), the stretches over 50 ms, and how often the list and the tree took
-// the changes (list updates: model signals; tree rows rebuilt or repainted).
+// time), the stretches over 50 ms, how often the list took the changes (list
+// updates: model signals) and the paint events the widgets took.
 // Runs in a temporary HOME and data folder.
 #include "../store/generated_store.h"
 #include "../temp_home.h"
@@ -67,6 +67,18 @@ struct ListUpdates {
   }
 };
 
+// Counts the paint events widgets take: a repaint of the list reaches its
+// viewport, one of a see-through widget its parents as well.
+struct Paints : QObject {
+  int count = 0;
+  Paints() { qApp->installEventFilter(this); }
+  ~Paints() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (e->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
 void BM_FullSyncWithTheListShown(benchmark::State &state) {
   NoteMachine &store = *app->noteMachine();
   ListDrawer *list = home->view()->centre()->list();
@@ -79,6 +91,7 @@ void BM_FullSyncWithTheListShown(benchmark::State &state) {
     SyncRuns &runs = SyncRuns::of(store);
     auto done = QObject::connect(&runs, &SyncRuns::runFinished, [&](const SyncRunResult &r) { result = r; });
     ListUpdates updates(list->listModel());
+    Paints paints;
     LoopWatch watch(file::localFile(store.indexName()));
     CpuStretch cpu;
     QElapsedTimer wall;
@@ -102,6 +115,7 @@ void BM_FullSyncWithTheListShown(benchmark::State &state) {
     state.counters["longest_cpu_stretch_ms"] = cpu.longestMs();
     state.counters["stretches_over_50ms"] = watch.over50();
     state.counters["list_updates"] = updates.count;
+    state.counters["widget_paints"] = paints.count;
     state.counters["rows"] = list->listModel()->rowCount();
   }
 }

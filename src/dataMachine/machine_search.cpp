@@ -252,43 +252,53 @@ void NoteMachine::placeSearchRows(const QStringList &ids) {
     while (next != from.cend() && *next < i) ++next;
     return next != from.cend() && *next == i;
   };
+  // The last row that changes: with as many rows placed as named, the rows
+  // after the last named one and after where the oldest placed row goes
+  // keep their places.
+  qsizetype high = count;
+  if (placed.size() == from.size() && !placed.empty()) {
+    const qint64 oldest = placed.back().row.updateTime;
+    const auto after = std::partition_point(list.cbegin(), list.cend(), [&](const SearchRow &r) { return r.updateTime >= oldest; });
+    high = std::max(qsizetype(from.back()) + 1, qsizetype(after - list.cbegin()));
+  }
   {
     auto check = named;
     const SearchRow *last = nullptr;
-    for (qsizetype i = low; i < count; ++i) {
+    for (qsizetype i = low; i < std::min(count, high + 1); ++i) {
       if (check(i)) continue;
       if (last && last->updateTime < list[i].updateTime) return updateSearchList(s_.allNoteList);
       last = &list[i];
     }
   }
-  std::vector<SearchRow> kept;
-  std::vector<qsizetype> keptOrder;
-  kept.reserve(size_t(count - low));
-  keptOrder.reserve(size_t(count - low));
-  for (qsizetype i = low; i < count; ++i) {
+  // In place: the kept rows close up over the named ones, then the placed
+  // rows are merged in from the end; a row moves at most twice.
+  SearchRow *d = list.data();
+  std::vector<qsizetype> keptOrder;  // each kept row's old place
+  keptOrder.reserve(size_t(high - low));
+  qsizetype keptEnd = low;
+  for (qsizetype i = low; i < high; ++i) {
     if (named(i)) continue;
-    kept.push_back(std::move(list[i]));
+    if (keptEnd != i) d[keptEnd] = std::move(d[i]);
     keptOrder.push_back(i);
+    ++keptEnd;
   }
-  list.resize(low);
-  list.reserve(low + qsizetype(kept.size() + placed.size()));
+  if (high == count) list.resize(keptEnd + qsizetype(placed.size()));
+  d = list.data();
   // The named notes' entries in the table: their new rows, or none. The
   // rows that moved past them are found again by their time when asked for.
   for (const QString &id : std::as_const(done)) rows_.places.remove(id);
-  auto next = placed.begin();
-  auto take = [&] {
-    rows_.places.insert(next->row.id, {int(list.size()), next->row.updateTime});
-    list.append(std::move(next->row));
-    ++next;
-  };
-  for (size_t i = 0; i < kept.size(); ++i) {
-    for (; next != placed.end(); take()) {
-      const qint64 t = next->row.updateTime, k = kept[i].updateTime;
-      if (t < k || (t == k && next->order > keptOrder[i])) break;
+  qsizetype r = keptEnd, w = keptEnd + qsizetype(placed.size());
+  for (auto p = placed.end(); p != placed.begin();) {
+    const Placed &last = *(p - 1);
+    const qint64 k = r > low ? d[r - 1].updateTime : 0;
+    if (r > low && (k < last.row.updateTime || (k == last.row.updateTime && keptOrder[size_t(r - 1 - low)] > last.order))) {
+      d[--w] = std::move(d[--r]);
+      continue;
     }
-    list.append(std::move(kept[i]));
+    --p;
+    rows_.places.insert(p->row.id, {int(--w), p->row.updateTime});
+    d[w] = std::move(p->row);
   }
-  while (next != placed.end()) take();
   rows_.count = list.size();
 }
 

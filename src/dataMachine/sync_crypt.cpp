@@ -6,6 +6,7 @@
 
 #include "base/file.h"
 #include "base/guarded.h"
+#include "dataMachine/sync_batch.h"
 #include "dataMachine/sync_records.h"
 #include "dataMachine/machine.h"
 #include "web/encrypt_data.h"
@@ -101,7 +102,7 @@ void SyncService::refuseKey(int paragraphs, const QStringList &sent) {
 
 namespace {
 // Notes per request, and in all, asked for to find an encrypted text: a few
-// at a time, as each reply is read whole.
+// at a time.
 constexpr int kProbeBatch = 3;
 constexpr int kProbeNotes = 30;
 // Enough paragraphs to tell a wrong key: each opens by chance far less than once in 10^4.
@@ -122,50 +123,93 @@ QVariantMap cryptResult(const QString &msg = QString()) {
 
 QString cannotCheck(const QString &why) { return QStringLiteral("无法核对同步密码（%1），请稍后再试").arg(why); }
 
-// Whether the key opens the encrypted texts of the returned notes: none when
-// they hold no encrypted text.
-std::optional<bool> keyOpens(const OJson &docs, const QString &key, const QByteArray &block) {
-  int tried = 0;
-  auto attempt = [&](const OJson &text) -> bool {
+// Whether the key opens the encrypted texts of returned notes, tried as
+// each note of the reply ends (off the window's thread) and let go: none
+// when they hold no encrypted text.
+class ProbeReader : public reply_stream::Decoder {
+public:
+  ProbeReader(QString key, QByteArray block, qint64 maxText)
+      : json_(maxText), key_(std::move(key)), block_(std::move(block)) {
+    json_.tree().detach({"data", "docs"}, [this](OJson &&note) {
+      docs_ = true;
+      if (!opens_ && note.is_object()) tryNote(note);
+      return true;
+    });
+  }
+  bool take(std::string_view piece) override { return json_.take(piece); }
+  void end() override { json_.end(); }
+  // After the decoder took everything.
+  WebResult result(const WebClient::RawReply &exchange) { return json_.result(exchange); }
+  // Whether the reply listed its notes (an empty list is never handed out).
+  bool listed(const OJson &data) const {
+    const auto docs = data.is_object() ? data.find("docs") : data.end();
+    return docs_ || (docs != data.end() && docs->is_array());
+  }
+  std::optional<bool> opens() const {
+    if (opens_) return true;
+    if (tried_ > 0) return false;
+    return std::nullopt;
+  }
+
+private:
+  bool attempt(const OJson &text) {
     if (!text.is_string()) return false;
     const QString t = jsonutil::fromStd(text.get<std::string>());
     if (t == NoteCipher::space() || !EncryptData::isCipherText(t)) return false;
-    ++tried;
+    ++tried_;
     try {
-      EncryptData::decryptAES(t, key, block);
+      EncryptData::decryptAES(t, key_, block_);
       return true;
     } catch (const CryptoError &) {
       return false;
     }
-  };
-  for (const OJson &note : docs) {
-    if (!note.is_object() || tried >= kProbeTries) continue;
+  }
+  void tryNote(const OJson &note) {
+    if (tried_ >= kProbeTries) return;
     const auto contents = note.find("contents");
     if (contents != note.end() && contents->is_array()) {
-      for (const OJson &item : *contents)
-        if (item.is_object() && item.contains("content") && tried < kProbeTries && attempt(item["content"])) return true;
+      for (const OJson &item : *contents) {
+        if (tried_ >= kProbeTries) return;
+        if (item.is_object() && item.contains("content") && attempt(item["content"])) {
+          opens_ = true;
+          return;
+        }
+      }
     } else if (const auto summary = note.find("summary"); summary != note.end() && attempt(*summary)) {
-      return true;
+      opens_ = true;
     }
   }
-  if (tried > 0) return false;
-  return std::nullopt;
-}
+
+  reply_stream::JsonReply json_;
+  QString key_;
+  QByteArray block_;
+  bool docs_ = false;
+  bool opens_ = false;
+  int tried_ = 0;
+};
 
 void probeNext(SyncService &sync, std::shared_ptr<PasswordProbe> probe) {
   if (probe->next >= std::min<qsizetype>(probe->ids.size(), kProbeNotes)) return probe->done(cryptResult());
   OJson docs = OJson::array();
   for (; probe->next < probe->ids.size() && docs.size() < size_t(kProbeBatch); ++probe->next)
     docs.push_back(sync_records::deletionRecord(probe->ids[probe->next], false));
-  sync.store().webClient().post(QStringLiteral("/doc/list"), OJson{{"docs", std::move(docs)}}, &sync,
-                                [&sync, probe](const WebResult &r) {
-    if (!r.ok()) return probe->done(cryptResult(cannotCheck(r.failure->message)));
-    const auto docs = r.data.is_object() ? r.data.find("docs") : r.data.end();
-    if (docs == r.data.end() || !docs->is_array()) return probe->done(cryptResult(cannotCheck(SyncService::syncServiceError())));
-    const std::optional<bool> opens = keyOpens(*docs, probe->key, sync.store().deployment().counterBlock());
-    if (!opens) return probeNext(sync, probe);
-    probe->done(cryptResult(*opens ? QString() : SyncService::wrongSyncPassword()));
-  });
+  const sync_batch::Limits limits;
+  auto reader = std::make_shared<ProbeReader>(probe->key, sync.store().deployment().counterBlock(), limits.textBytes);
+  sync.store().webClient().postStreamed(
+      QStringLiteral("/doc/list"), QByteArray::fromStdString(OJson{{"docs", std::move(docs)}}.dump()), &sync, reader,
+      jobs::Pool::sync,
+      [&sync, probe, reader](WebClient::RawReply raw) {
+        jobs::start<WebResult>(
+            {.pool = jobs::Pool::sync, .context = &sync}, [reader, raw = std::move(raw)](jobs::Job &) { return reader->result(raw); },
+            [&sync, probe, reader](WebResult r) {
+              if (!r.ok()) return probe->done(cryptResult(cannotCheck(r.failure->message)));
+              if (!reader->listed(r.data)) return probe->done(cryptResult(cannotCheck(SyncService::syncServiceError())));
+              const std::optional<bool> opens = reader->opens();
+              if (!opens) return probeNext(sync, probe);
+              probe->done(cryptResult(*opens ? QString() : SyncService::wrongSyncPassword()));
+            });
+      },
+      limits.replyBytes);
 }
 }  // namespace
 

@@ -33,12 +33,13 @@ MenuDrawer::MenuDrawer(const AppContext &context, HomeActions *actions, QWidget 
       list_->scheduleRefresh();
     });
     connectGuarded(store, &NoteMachine::listsChanged, this, [this] {
-      if (Shown now = shownNow(); !(now == shown_)) {
-        shown_ = std::move(now);
-        list_->markAll();
-        list_->scheduleRefresh();
-      }
-      recycle_->refresh();
+      Shown now = shownNow();
+      if (now == shown_) return;
+      // The bin's entry shows whether the bin is the filter, nothing more.
+      if (now.foldType != shown_.foldType) recycle_->refresh();
+      shown_ = std::move(now);
+      list_->markAll();
+      list_->scheduleRefresh();
     });
   }
   if (context_.theme) connect(context_.theme, &ThemeHolder::changed, this, &MenuDrawer::applyTheme);

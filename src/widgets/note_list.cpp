@@ -96,7 +96,21 @@ FittedLabel fitTimeLabel(const QString &label, const QFont &font, int width) {
 NoteListModel::NoteListModel(QObject *parent) : QAbstractListModel(parent) {}
 
 void NoteListModel::reindex(int from, int to) {
-  for (int i = from; i <= to; ++i) rowIndex_.insert(rows_[size_t(i)].id, i);
+  for (int i = from; i <= to; ++i) rowIndex_.insert(rows_[size_t(i)].id, {i, rows_[size_t(i)].updateTime});
+}
+
+int NoteListModel::rowOf(const QString &id) const {
+  const auto it = rowIndex_.find(id);
+  if (it == rowIndex_.end()) return -1;
+  const int n = int(rows_.size());
+  if (it->row < n && rows_[size_t(it->row)].id == id) return it->row;
+  const qint64 time = it->time;
+  const auto from = std::partition_point(rows_.cbegin(), rows_.cend(), [&](const Row &r) { return r.updateTime > time; });
+  for (auto r = from; r != rows_.cend() && r->updateTime == time; ++r)
+    if (r->id == id) return it->row = int(r - rows_.cbegin());
+  // Rows out of time order: every row indexed again.
+  const_cast<NoteListModel *>(this)->reindex(0, n - 1);
+  return rowIndex_.value(id, {-1, 0}).row;
 }
 
 void NoteListModel::refresh(const QList<SearchRow> &searchList, const QString &openId, bool masked) {
@@ -138,6 +152,7 @@ void NoteListModel::refresh(const QList<SearchRow> &searchList, const QString &o
     const SearchRow &m = searchList[qsizetype(i)];
     if (rows_[i] == m) continue;
     rows_[i] = m;
+    rowIndex_.insert(m.id, {int(i), m.updateTime});
     if (first < 0) first = int(i);
     last = int(i);
   }
@@ -179,6 +194,7 @@ bool NoteListModel::refreshRow(const QList<SearchRow> &searchList, const QString
   const SearchRow &m = searchList[r];
   if (rows_[size_t(r)] == m) return true;
   rows_[size_t(r)] = m;
+  rowIndex_.insert(m.id, {r, m.updateTime});
   emit dataChanged(index(r), index(r));
   return true;
 }
@@ -204,6 +220,7 @@ bool NoteListModel::placeRows(const QList<SearchRow> &searchList, const QSet<QSt
   auto update = [&](int r) {
     if (rows_[size_t(r)] == searchList[r]) return;
     rows_[size_t(r)] = searchList[r];
+    rowIndex_.insert(rows_[size_t(r)].id, {r, rows_[size_t(r)].updateTime});
     emit dataChanged(index(r), index(r));
   };
   if (stay) {
@@ -220,16 +237,16 @@ bool NoteListModel::placeRows(const QList<SearchRow> &searchList, const QSet<QSt
     // The rows between shift by one: their places change, no id is hashed again.
     const int step = to < from ? 1 : -1, low = std::min(from, to), high = std::max(from, to);
     for (auto it = rowIndex_.begin(); it != rowIndex_.end(); ++it)
-      if (it.value() >= low && it.value() <= high) it.value() += step;
-    rowIndex_.insert(named[0].id, to);
+      if (it->row >= low && it->row <= high) it->row += step;
     endMoveRows();
     update(to);
+    rowIndex_.insert(named[0].id, {to, rows_[size_t(to)].updateTime});
     return true;
   }
   // Several: the rows take the list's order in one layout change (the other
   // rows kept their order, so the rows are the list's); the views' held
-  // indexes follow their notes, and the index is brought up to date from the
-  // first row whose note changed.
+  // indexes follow their notes. Only the rows between the first and the last
+  // whose note changed are copied.
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList held = persistentIndexList();
   QModelIndexList moved;
@@ -240,11 +257,27 @@ bool NoteListModel::placeRows(const QList<SearchRow> &searchList, const QSet<QSt
   }
   for (const Named &n : named)
     if (n.to < 0) rowIndex_.remove(n.id);
-  std::vector<Row> next(searchList.cbegin(), searchList.cend());
+  const size_t size = size_t(searchList.size());
   size_t first = 0;
-  while (first < next.size() && first < rows_.size() && next[first].id == rows_[first].id) ++first;
-  rows_ = std::move(next);
-  reindex(int(first), int(rows_.size()) - 1);
+  while (first < size && first < rows_.size() && searchList[first].id == rows_[first].id) ++first;
+  size_t endOld = rows_.size(), endNew = size;
+  while (endOld > first && endNew > first && searchList[endNew - 1].id == rows_[endOld - 1].id) --endOld, --endNew;
+  const auto part = searchList.cbegin() + qsizetype(first);
+  if (endOld - first == endNew - first) {
+    std::copy(part, searchList.cbegin() + qsizetype(endNew), rows_.begin() + qsizetype(first));
+  } else {
+    rows_.erase(rows_.begin() + qsizetype(first), rows_.begin() + qsizetype(endOld));
+    rows_.insert(rows_.begin() + qsizetype(first), part, searchList.cbegin() + qsizetype(endNew));
+    endNew = size;  // the rows after moved too
+  }
+  // Named rows outside that span kept their places; their entries are new.
+  // The named notes' rows are indexed; rows shifted past them are found
+  // again by their time when asked for.
+  for (const Named &n : named) {
+    if (n.to < 0) continue;
+    if (size_t(n.to) < first || size_t(n.to) >= endNew) rows_[size_t(n.to)] = searchList[n.to];
+    rowIndex_.insert(n.id, {n.to, searchList[n.to].updateTime});
+  }
   changePersistentIndexList(held, moved);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
   return true;

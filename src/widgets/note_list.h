@@ -71,7 +71,7 @@ public:
   // The open note and the lock: only the rows whose look changes.
   void setLook(const QString &openId, bool masked);
   // The row of a note, -1 when it is not listed.
-  int rowOf(const QString &id) const { return rowIndex_.value(id, -1); }
+  int rowOf(const QString &id) const;
   int rowCount(const QModelIndex &parent = {}) const override;
   QVariant data(const QModelIndex &index, int role) const override;
   const Row &row(int i) const { return rows_[size_t(i)]; }
@@ -90,7 +90,14 @@ private:
   // Brings rowIndex_ up to date for rows from..to.
   void reindex(int from, int to);
   std::vector<Row> rows_;
-  QHash<QString, int> rowIndex_;
+  // Each listed note's row when last placed, and its time there: a row
+  // shifted since by others' moves is found again among the rows of its
+  // time (the list is newest first), else the index is made again.
+  struct Place {
+    int row;
+    qint64 time;
+  };
+  mutable QHash<QString, Place> rowIndex_;
   QString openId_;
   bool masked_ = true;
 };

@@ -37,6 +37,8 @@ TEST_F(SyncTest, SearchRowsStayRightAfterMergesThatAddChangeMoveAndDelete) {
                    at(returned("new1"), 4500), at(returned("new2", 0, "new1"), 4500)}),
       // Back from the bin, one to the top, one in place.
       Json::array({at(returned("n5"), 100), at(returned("n1"), 9900), at(returned("n2"), 3000)}),
+      // Two made newer, as many rows as before: the older rows stay where they are.
+      Json::array({at(returned("n2"), 9990), at(returned("n7"), 9000)}),
   };
   for (const Json &docs : batches) {
     QStringList ids;
@@ -49,8 +51,8 @@ TEST_F(SyncTest, SearchRowsStayRightAfterMergesThatAddChangeMoveAndDelete) {
   }
   QStringList order;
   for (const SearchRow &row : m->searchList()) order << row.id;
-  EXPECT_EQ(order, QStringList({"n1", "n0", "n7", "n4", "new1", "new2", "n2", "n3", "n5"}));
-  EXPECT_EQ(m->searchList()[1].title, "changed");
+  EXPECT_EQ(order, QStringList({"n2", "n1", "n0", "n7", "n4", "new1", "new2", "n3", "n5"}));
+  EXPECT_EQ(m->searchList()[2].title, "changed");
 }
 
 TEST_F(SyncTest, TheTagMergeKeepsOrderAndDropsDuplicates) {

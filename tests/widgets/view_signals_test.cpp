@@ -81,6 +81,9 @@ TEST(NoteListModelPlacing, NamedRowsMoveComeAndGoAlone) {
       {"a new row", {row("a", 5), row("x", 4), row("b", 4), row("c", 3), row("d", 2), row("e", 1)}, {"x"}, 0, 1, {}},
       {"a row gone", {row("a", 5), row("b", 4), row("d", 2), row("e", 1)}, {"c"}, 0, 1, {}},
       {"several", {row("e", 9), row("a", 5), row("x", 4), row("b", 4), row("d", 2)}, {"e", "x", "c"}, 0, 1, {}},
+      {"several, one changed where it was", {row("c", 9), row("a", 5), row("b", 4), row("d", 2), row("e", 1, "E")},
+       {"c", "e"}, 0, 1, {}},
+      {"several, out of time order", {row("c", 1), row("a", 5), row("b", 4), row("d", 2), row("e", 9)}, {"c", "e"}, 0, 1, {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
