@@ -117,8 +117,8 @@ OJson state(const EditorMachine &em) {
   j["flowHistoryList"] = texts(em.histories().flowHistoryList.texts());
   j["flowHistoryIndex"] = em.histories().flowHistoryIndex;
   j["flowHistoryTime"] = em.histories().flowHistoryTime;
-  j["titleFocusNeeded"] = em.requests().titleFocusNeeded;
-  j["initSelectionNeed"] = em.requests().initSelectionNeed;
+  const std::optional<FocusAsk> &focus = em.note().openingFocus;
+  j["openingFocus"] = !focus ? OJson(nullptr) : OJson(*focus == FocusAsk::title ? "title" : "caret");
   j["placeholderText"] = text(em.layers().placeholderText);
   j["isShowTip"] = em.layers().isShowTip;
   j["isSearchBarShow"] = em.requests().isSearchBarShow;
