@@ -29,6 +29,13 @@ double threadCpuMs() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// The processor time of all the process's threads so far.
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 constexpr double kWindowW = 3600, kWindowH = 3858;
 const QRectF kView(0, 0, 1200, 800);
 
@@ -242,12 +249,13 @@ void BM_ShowLongStrokeNote(benchmark::State &state) {
 BENCHMARK(BM_ShowLongStrokeNote)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A 1,000,000-point stroke inside the view painted as a view's paints do,
-// a few milliseconds a paint, until nothing is left: the time until it is
-// all drawn, the paints it takes, the longest one (what the window would
-// wait) and the painting thread's processor time as counters.
+// a few milliseconds a paint, until nothing is left: the time until its
+// draft shows whole and until it is all drawn exactly, the paints it takes, the longest one (what the window would
+// wait), the painting thread's processor time and that of all threads (the
+// stroke pool's included) as counters.
 void BM_PaintDenseStroke(benchmark::State &state) {
   static const QStringList record{denseStroke(1000000)};
-  double paints = 0, longest = 0, drawn = 0, cpu = 0;
+  double paints = 0, longest = 0, drafted = 0, drawn = 0, cpu = 0, allCpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     DrawingController c;
@@ -258,9 +266,10 @@ void BM_PaintDenseStroke(benchmark::State &state) {
     state.ResumeTiming();
     paints = 0;
     longest = 0;
+    drafted = 0;
     QElapsedTimer all;
     all.start();
-    const double cpuStart = threadCpuMs();
+    const double cpuStart = threadCpuMs(), allStart = processCpuMs();
     do {
       QElapsedTimer one;
       one.start();
@@ -268,15 +277,19 @@ void BM_PaintDenseStroke(benchmark::State &state) {
       layers.paint(p, kView, 1.0);
       longest = std::max(longest, one.nsecsElapsed() / 1e6);
       ++paints;
+      if (drafted == 0 && layers.drafted()) drafted = all.nsecsElapsed() / 1e6;
     } while (layers.pending());
     drawn = all.nsecsElapsed() / 1e6;
     cpu = threadCpuMs() - cpuStart;
+    allCpu = processCpuMs() - allStart;
     benchmark::DoNotOptimize(view.constBits());
   }
   state.counters["paints"] = paints;
   state.counters["longestPaintMs"] = longest;
+  state.counters["draftedMs"] = drafted;
   state.counters["drawnMs"] = drawn;
   state.counters["paintThreadCpuMs"] = cpu;
+  state.counters["allThreadsCpuMs"] = allCpu;
 }
 BENCHMARK(BM_PaintDenseStroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -138,75 +138,70 @@ constexpr int kCutStep = 1024;
 // A tile is not cut below this side.
 constexpr int kLeastTile = 8;
 
-// A path cut by tile: the tiles of side `cell` over the grid rect `grid`,
-// each given the runs of segments that can show in it once stroked with a pen
-// reaching `margin` (layer units) beyond the path, as visiblePart keeps them.
+// Elements [from, to) of a path: the point of `from` and the segments after it.
+struct Run {
+  int from = 0, to = 0;
+};
+
+// A path cut by tile in one pass: the tiles of side `cell` over the grid rect
+// `grid`, each given the runs of segments that can show in it once stroked
+// with a pen reaching `margin` (layer units) beyond the path, as visiblePart
+// keeps them.
 class PathCut {
 public:
   PathCut(const QRect &grid, int cell, qreal scale, double margin)
       : grid_(grid), cell_(std::max(1, cell)), columns_((grid.width() + cell_ - 1) / cell_),
         rows_((grid.height() + cell_ - 1) / cell_), scale_(scale), margin_(margin),
-        paths_(size_t(columns_ * rows_)), last_(paths_.size(), -2) {}
+        runs_(size_t(columns_ * rows_)) {}
 
   // True once the whole path is cut; false when `stop` was set first.
   bool run(const QPainterPath &path, const std::atomic_bool *stop = nullptr) {
     const int n = path.elementCount();
-    for (int steps = 1; element_ < n; ++steps) {
+    const double reach = margin_ + 1;
+    int element = 0, at = 0;  // `at`: the element of the current point
+    for (int steps = 1; element < n; ++steps) {
       if (stop && steps % kCutStep == 0 && stop->load(std::memory_order_relaxed)) return false;
-      const QPainterPath::Element e = path.elementAt(element_);
-      if (e.isMoveTo()) {
-        at_ = e;
-        segment_ += 2;  // a new subpath joins nothing before it
-        ++element_;
-        continue;
-      }
-      QPointF to[3] = {e, e, e};
+      const QPainterPath::Element e = path.elementAt(element);
       int count = 1;
-      if (e.isCurveTo() && element_ + 2 < n) {
-        to[1] = path.elementAt(element_ + 1);
-        to[2] = path.elementAt(element_ + 2);
+      if (e.isCurveTo() && element + 2 < n)
         count = 3;
-      } else if (!e.isLineTo()) {
-        ++element_;
+      else if (!e.isLineTo()) {  // a move: a new subpath joins nothing before it
+        at = element++;
         continue;
       }
-      ++segment_;
-      const QPointF from = at_;
-      at_ = to[count - 1];
-      element_ += count;
-      double top = from.y(), bottom = top;
-      for (int i = 0; i < count; ++i) top = std::min(top, to[i].y()), bottom = std::max(bottom, to[i].y());
-      const double reach = margin_ + 1;
+      const QPointF from = path.elementAt(at);
+      double left = from.x(), right = left, top = from.y(), bottom = top;
+      for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element p = path.elementAt(element + i);
+        left = std::min(left, p.x), right = std::max(right, p.x);
+        top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+      }
       const int r0 = std::max(0, cellOf((top - reach) * scale_ - grid_.y()));
       const int r1 = std::min(rows_ - 1, cellOf((bottom + reach) * scale_ - grid_.y()));
-      if (r0 > r1) continue;  // above or below the grid: the common case of a band
-      double left = from.x(), right = left;
-      for (int i = 0; i < count; ++i) left = std::min(left, to[i].x()), right = std::max(right, to[i].x());
       const int c0 = std::max(0, cellOf((left - reach) * scale_ - grid_.x()));
       const int c1 = std::min(columns_ - 1, cellOf((right + reach) * scale_ - grid_.x()));
       for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) {
-          const size_t k = size_t(r * columns_ + c);
-          QPainterPath &p = paths_[k];
-          if (last_[k] != segment_ - 1) p.moveTo(from);
-          if (count == 1)
-            p.lineTo(to[0]);
+          std::vector<Run> &runs = runs_[size_t(r * columns_ + c)];
+          if (!runs.empty() && runs.back().to == element)
+            runs.back().to = element + count;
           else
-            p.cubicTo(to[0], to[1], to[2]);
-          last_[k] = segment_;
+            runs.push_back({at, element + count});
         }
+      at = element + count - 1;
+      element += count;
     }
     return true;
   }
 
-  // The tiles that got a piece, with it.
-  std::vector<std::pair<QRect, QPainterPath>> take() {
-    std::vector<std::pair<QRect, QPainterPath>> out;
-    for (size_t k = 0; k < paths_.size(); ++k) {
-      if (paths_[k].isEmpty()) continue;
+  // The tiles that got runs, with them, top to bottom.
+  std::vector<std::pair<QRect, std::vector<Run>>> take() {
+    std::vector<std::pair<QRect, std::vector<Run>>> out;
+    for (size_t k = 0; k < runs_.size(); ++k) {
+      if (runs_[k].empty()) continue;
       const int c = int(k) % columns_, r = int(k) / columns_;
       const QRect tile(grid_.x() + c * cell_, grid_.y() + r * cell_, cell_, cell_);
-      out.emplace_back(tile.intersected(grid_), std::move(paths_[k]));
+      out.emplace_back(tile.intersected(grid_), std::move(runs_[k]));
     }
     return out;
   }
@@ -220,12 +215,29 @@ private:
   int cell_, columns_, rows_;
   qreal scale_;
   double margin_;
-  std::vector<QPainterPath> paths_;
-  std::vector<qint64> last_;  // the last segment each tile took
-  qint64 segment_ = 0;
-  int element_ = 0;
-  QPointF at_;
+  std::vector<std::vector<Run>> runs_;
 };
+
+// The runs of `path` as a path of their own.
+QPainterPath pathOf(const QPainterPath &path, const std::vector<Run> &runs) {
+  QPainterPath out;
+  int elements = 0;
+  for (const Run &run : runs) elements += run.to - run.from;
+  out.reserve(elements);
+  for (const Run &run : runs) {
+    out.moveTo(path.elementAt(run.from));
+    for (int i = run.from + 1; i < run.to; ++i) {
+      const QPainterPath::Element e = path.elementAt(i);
+      if (e.isCurveTo() && i + 2 < run.to) {
+        out.cubicTo(e, path.elementAt(i + 1), path.elementAt(i + 2));
+        i += 2;
+      } else {
+        out.lineTo(e);
+      }
+    }
+  }
+  return out;
+}
 
 // Round caps and joins reach half the width beyond the path; antialiasing a pixel more.
 double reachOf(const PaintContent &content) { return content.paint.pen().widthF() / 2 + 2; }
@@ -235,102 +247,146 @@ using layer_pieces::kLeastTile;
 using layer_pieces::PathCut;
 using layer_pieces::reachOf;
 
+// Pens up to this many device pixels wide are drafted with a hairline first.
+constexpr double kDraftWidth = 4;
+
 // A long content painted by tile on the stroke pool. What the threads read
 // is set before the job starts and never changed; the rest goes under the
-// mutex. A thread strokes the pieces left, and when there are none cuts the
-// path for the next band of tile rows (all of it is read for each band,
-// little of it kept): the bands go top to bottom and only those under way
-// hold pieces. A piece of too many elements is cut in quarters and given
-// back, the others stroked each in place on its own rect of `base`: the
-// pieces' rects never overlap, and the threads allocate and free nothing
-// that the window's thread frees or allocates (a free into another thread's
-// heap waits for that thread's lock).
+// mutex. One thread cuts the path by tile in one pass (runs of element
+// indices, no copy of the path); then each thread takes a tile, makes its
+// piece of the path and strokes it. A thin pen's tiles are first drawn as a
+// draft with a hairline (quick to draw) on `base`; once all drafts are
+// finished the tiles are stroked exactly on `exact`, a second copy of the
+// pixels beneath, and copied over the drafts. A piece of too many elements is cut in
+// quarters and given back, the others stroked each in place on its own rect
+// of `base`: the pieces' rects never overlap, and the threads allocate and
+// free nothing that the window's thread frees or allocates (a free into
+// another thread's heap waits for that thread's lock).
 struct LayerImage::Tiles {
+  // A tile's part of the path: its runs, or once made, its own path.
+  struct Piece {
+    QRect rect;
+    std::vector<layer_pieces::Run> runs;
+    QPainterPath path;
+    bool draft = false;
+  };
+  // A finished rect, and whether it is on `exact`.
+  struct Done {
+    QRect rect;
+    bool exact = false;
+  };
+
   QPainterPath path;  // a copy: the content may go while the tiles are painted
   painter_tool::PartInk ink;
   QImage base;  // the image's pixels of `grid`: before the content, and the finished tiles
   uchar *pixels = nullptr;  // base's, taken on the window's thread
+  QImage exact;  // with drafts: the pixels beneath, for the exact tiles
+  uchar *exactPixels = nullptr;
   qsizetype bytesPerLine = 0;
   QRect grid;
   qreal scale = 1;
   int tilePixels = 64, quarterElements = 8192;
   double reach = 0;
-  int bands = 0;
   jobs::CancelToken token;
 
   std::mutex mutex;
-  std::condition_variable changed;  // a band was cut, a tile finished
+  std::condition_variable changed;  // the path was cut, a tile finished
   std::condition_variable finished;  // every tile is finished
-  int nextBand = 0, bandsCut = 0;
+  bool cutTaken = false, cut = false, draftsOver = false;
   int stroking = 0;  // pieces taken and not yet given back
-  std::vector<std::pair<QRect, QPainterPath>> left;
-  std::vector<QRect> done;  // finished on `base`, not yet copied onto the image
+  std::vector<Piece> left;  // the last one first
+  std::vector<Piece> later;  // the exact pieces, while drafts are left
+  std::vector<Done> done;  // finished, not yet copied onto the image
 
   // Whether every tile is finished (under the mutex).
-  bool over() const { return bandsCut == bands && left.empty() && stroking == 0; }
+  bool over() const { return cut && left.empty() && later.empty() && stroking == 0; }
+  // Whether every draft is finished, the exact tiles perhaps under way (under the mutex).
+  bool drafted() const { return draftsOver || over(); }
 
   // Strokes and cuts until nothing is left to take.
   void work() {
     for (;;) {
-      std::pair<QRect, QPainterPath> piece;
-      int band = -1;
+      Piece piece;
+      bool cutting = false;
       {
         std::unique_lock lock(mutex);
-        // Bands being cut bring more pieces.
-        changed.wait(lock, [&] { return !left.empty() || nextBand < bands || bandsCut == bands; });
+        // The cut brings the pieces; a piece in quarters brings more.
+        changed.wait(lock, [&] {
+          return !left.empty() || !cutTaken || (cut && stroking == 0) || token.isCancelled();
+        });
         if (token.isCancelled()) return;
+        if (left.empty() && !later.empty() && stroking == 0) {
+          left.swap(later);
+          draftsOver = true;
+        }
         if (!left.empty()) {
           piece = std::move(left.back());
           left.pop_back();
           ++stroking;
-        } else if (nextBand < bands) {
-          band = nextBand++;
+        } else if (!cutTaken) {
+          cutTaken = cutting = true;
         } else {
           return;
         }
       }
-      if (band >= 0)
-        cutBand(band);
+      if (cutting)
+        cutPath();
       else
         stroke(piece);
     }
   }
 
 private:
-  void cutBand(int band) {
-    const int top = grid.top() + band * tilePixels;
-    PathCut tiles(QRect(grid.left(), top, grid.width(), std::min(tilePixels, grid.bottom() + 1 - top)), tilePixels,
-                  scale, reach);
+  void cutPath() {
+    PathCut tiles(grid, tilePixels, scale, reach);
     const bool whole = tiles.run(path, &token.flag());
-    std::lock_guard lock(mutex);
+    std::vector<Piece> pieces;
     if (whole)
-      for (auto &piece : tiles.take()) left.push_back(std::move(piece));
-    ++bandsCut;
+      for (auto &[rect, runs] : tiles.take()) pieces.push_back({rect, std::move(runs), QPainterPath(), false});
+    std::vector<Piece> drafts;
+    if (exactPixels)
+      for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) drafts.push_back({it->rect, it->runs, {}, true});
+    std::lock_guard lock(mutex);
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) (exactPixels ? later : left).push_back(std::move(*it));
+    for (auto &draft : drafts) left.push_back(std::move(draft));
+    cut = true;
     changed.notify_all();
     if (over()) finished.notify_all();
   }
 
-  void stroke(std::pair<QRect, QPainterPath> &piece) {
-    const QRect &rect = piece.first;
-    if (piece.second.elementCount() > quarterElements && rect.width() > kLeastTile && rect.height() > kLeastTile) {
+  void stroke(Piece &piece) {
+    const QRect &rect = piece.rect;
+    if (!piece.runs.empty()) piece.path = layer_pieces::pathOf(path, piece.runs);
+    if (!piece.draft && piece.path.elementCount() > quarterElements && rect.width() > kLeastTile &&
+        rect.height() > kLeastTile) {
       PathCut quarters(rect, (std::max(rect.width(), rect.height()) + 1) / 2, scale, reach);
-      quarters.run(piece.second);
-      auto parts = quarters.take();
+      quarters.run(piece.path);
+      std::vector<Piece> parts;
+      for (auto &[part, runs] : quarters.take())
+        parts.push_back({part, {}, layer_pieces::pathOf(piece.path, runs)});
       std::lock_guard lock(mutex);
       for (auto &part : parts) left.push_back(std::move(part));
       --stroking;
       changed.notify_all();
       return;
     }
-    if (pixels) {  // none when base could not be made: the tile stays empty
-      QImage tile(pixels + qsizetype(rect.y() - grid.y()) * bytesPerLine + qsizetype(rect.x() - grid.x()) * 4,
+    const bool onExact = exactPixels && !piece.draft;
+    if (uchar *onto = onExact ? exactPixels : pixels) {  // none when base could not be made: the tile stays empty
+      QImage tile(onto + qsizetype(rect.y() - grid.y()) * bytesPerLine + qsizetype(rect.x() - grid.x()) * 4,
                   rect.width(), rect.height(), bytesPerLine, QImage::Format_ARGB32_Premultiplied);
       QPainter tp(&tile);
       toLayer(tp, rect.topLeft(), scale);
-      painter_tool::strokePart(tp, ink, piece.second);
+      if (piece.draft) {
+        painter_tool::PartInk hairline = ink;
+        hairline.pen.setCosmetic(true);
+        hairline.pen.setWidthF(1);
+        painter_tool::strokePart(tp, hairline, piece.path);
+      } else {
+        painter_tool::strokePart(tp, ink, piece.path);
+      }
     }
     std::lock_guard lock(mutex);
-    done.push_back(rect);
+    done.push_back({rect, onExact});
     --stroking;
     changed.notify_all();
     if (over()) finished.notify_all();
@@ -380,12 +436,16 @@ bool LayerImage::paintByTile(Job &job, const PaintContent &content, const QDeadl
     tiles->base = image_.copy(job.grid.translated(-pixels_.topLeft()));
     tiles->pixels = tiles->base.bits();
     tiles->bytesPerLine = tiles->base.bytesPerLine();
+    // A pen of a few pixels is drafted first; a wider one's hairline would not look like it.
+    if (!deadline.isForever() && tiles->ink.pen.widthF() * scale_ <= kDraftWidth) {
+      tiles->exact = tiles->base.copy();
+      tiles->exactPixels = tiles->exact.isNull() ? nullptr : tiles->exact.bits();
+    }
     tiles->grid = job.grid;
     tiles->scale = scale_;
     tiles->tilePixels = std::max(1, slicing_.tilePixels);
     tiles->quarterElements = 4 * slicing_.pieceElements;
     tiles->reach = reachOf(content);
-    tiles->bands = (job.grid.height() + tiles->tilePixels - 1) / tiles->tilePixels;
     jobs::start({.pool = jobs::Pool::strokes, .token = tiles->token}, [tiles](jobs::Job &) {
       jobs::runParts(jobs::Pool::strokes, jobs::threadCount(jobs::Pool::strokes), [&](int) { tiles->work(); });
     });
@@ -396,7 +456,7 @@ bool LayerImage::paintByTile(Job &job, const PaintContent &content, const QDeadl
   const bool now = deadline.isForever();
   for (;;) {
     if (now) tiles.work();
-    std::vector<QRect> done;
+    std::vector<Tiles::Done> done;
     bool over = false;
     {
       std::unique_lock lock(tiles.mutex);
@@ -410,13 +470,15 @@ bool LayerImage::paintByTile(Job &job, const PaintContent &content, const QDeadl
                                 [&] { return tiles.over(); });
       done.swap(tiles.done);
       over = tiles.over();
+      job.drafted = tiles.drafted();
     }
     if (!done.empty()) {
       QPainter p(&image_);
       p.setCompositionMode(QPainter::CompositionMode_Source);
       // The finished rects are no longer written: read beside the threads.
-      for (const QRect &rect : done)
-        p.drawImage(rect.topLeft() - pixels_.topLeft(), tiles.base, rect.translated(-tiles.grid.topLeft()));
+      for (const auto &[rect, exact] : done)
+        p.drawImage(rect.topLeft() - pixels_.topLeft(), exact ? tiles.exact : tiles.base,
+                    rect.translated(-tiles.grid.topLeft()));
     }
     if (over) {
       job.tiles.reset();
@@ -424,6 +486,12 @@ bool LayerImage::paintByTile(Job &job, const PaintContent &content, const QDeadl
     }
     if (deadline.hasExpired()) return false;
   }
+}
+
+bool LayerImage::drafted() const {
+  if (jobs_.empty()) return true;
+  const Job &job = jobs_.front();
+  return jobs_.size() == 1 && job.drafted && job.next + 1 == job.to;
 }
 
 void LayerImage::toGrid(QPainter &p, const QRect &grid) const {

@@ -15,7 +15,8 @@
 // paints (pending()). A stroke of many points is painted by tile off the
 // window's thread: a job of the stroke pool cuts its path by tile (a tile of
 // too many elements into quarters) and strokes each piece on a copy of the
-// image's pixels beneath, on the pool's threads; a paint copies the tiles
+// image's pixels beneath, on the pool's threads (a thin pen's tiles first
+// as a hairline draft, then exactly); a paint copies the tiles
 // finished so far onto the image, waiting for more at most until its few
 // milliseconds are over, and the contents after the stroke wait for it. The
 // up layer paints the stroke in progress directly, an eraser as a preview in
@@ -55,6 +56,9 @@ public:
   void setSlicing(const Slicing &slicing) { slicing_ = slicing; }
   // Painting is left for later paints (tiles still being painted included).
   bool pending() const { return !jobs_.empty(); }
+  // Every content shows, the last one perhaps only as a draft still to be
+  // stroked exactly.
+  bool drafted() const;
 
   // darkPage: the inks as shown on the dark page (painter_tool::paintContent);
   // atOnce: all painting is done before the image is drawn (a picture's paint).
@@ -80,6 +84,7 @@ private:
     QRect grid;
     size_t next = 0, to = 0;
     std::shared_ptr<Tiles> tiles;
+    bool drafted = false;  // the image shows the drafts of all its tiles
   };
 
   // Moves the image over to the grid rect `pixels`; the uncovered part is left to paint.
@@ -118,6 +123,7 @@ public:
   bool prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale, const QDeadlineTimer &deadline,
                const QImage &memory);
   bool pending() const { return cache_.pending(); }
+  bool drafted() const { return cache_.drafted(); }
   void setSlicing(const LayerImage::Slicing &slicing) { cache_.setSlicing(slicing); }
   const DrawingController *controller() const { return controller_; }
 
@@ -132,6 +138,7 @@ public:
   void paint(QPainter &painter, const QRectF &visible, qreal pixelScale, bool atOnce = false);
   bool prepare(const QRectF &rows, const QRectF &ahead, qreal pixelScale, const QDeadlineTimer &deadline);
   bool pending() const { return cache_.pending(); }
+  bool drafted() const { return cache_.drafted(); }
   void setSlicing(const LayerImage::Slicing &slicing) { cache_.setSlicing(slicing); }
   const DrawingController *controller() const { return controller_; }
 
@@ -166,6 +173,8 @@ public:
                const QImage &memory = QImage());
   // A cached layer has painting left for later paints.
   bool pending() const { return deep.pending() || center.pending(); }
+  // Both cached layers show every content, perhaps a long stroke only as a draft.
+  bool drafted() const { return deep.drafted() && center.drafted(); }
   void setSlicing(const LayerImage::Slicing &slicing) {
     deep.setSlicing(slicing);
     center.setSlicing(slicing);
