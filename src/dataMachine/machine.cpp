@@ -23,6 +23,12 @@ NoteMachine::NoteMachine(QObject *parent) : NoteMachine(Options{}, parent) {}
 
 NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(parent) {
   start_.readOpenNote = options.readOpenNote;
+  search_ = std::make_unique<NoteSearch>(
+      *this, NoteSearch::Hooks{.rowChanged = [this](const QString &id) { markEntity(id); },
+                               .listChanged = [this] { pending_.lists = true; },
+                               .notify = [this] { notify(); },
+                               .dropMissing = [this](const QString &id) { dropMissingLater(id); },
+                               .readFailed = [this](const QString &message) { emit readFailed(message); }});
   for (const char *t : {"ALL", "TAG", "FAVOURITE", "RECYCLE"}) s_.foldTypeMap.insert(QLatin1String(t), QLatin1String(t));
   s_.deployment = Deployment::current();
   web_ = new WebClient(this);
@@ -194,7 +200,7 @@ bool NoteMachine::writeNote(const EntityPtr &e, NoteWrite what) {
   // The row of a text or title change goes to the list's top (refreshed
   // where it is when it leads the list); a layer or geometry change shows in
   // no row, and its summary's time reaches the index with its next write.
-  const bool leads = !s_.searchList.isEmpty() && s_.searchList.first().id == e->id;
+  const bool leads = !search_->rows().isEmpty() && search_->rows().first().id == e->id;
   return apply({.notes = {e},
                 .place = !row ? StoreChange::Rows::keep : leads ? StoreChange::Rows::refresh : StoreChange::Rows::place,
                 .index = row ? StoreChange::Index::stamp : StoreChange::Index::keep,

@@ -508,11 +508,11 @@ void ListDrawer::applyPending() {
   const QSet<QString> ids = std::exchange(pendingIds_, {});
   // Rows placed again for named notes keep the list's revision; a filter, a
   // search or a sort of every row makes a new one.
-  const quint64 revision = std::exchange(listRevision_, store->searchListRevision());
+  const quint64 revision = std::exchange(listRevision_, store->search().revision());
   bool all = std::exchange(pendingAll_, false) || revision != listRevision_;
   if (!all && !ids.isEmpty())
-    all = !model_->placeRows(store->searchList(), ids, [store](const QString &id) { return store->searchRowOf(id); });
-  if (all) model_->refresh(store->searchList(), open, masked);
+    all = !model_->placeRows(store->search().rows(), ids, [store](const QString &id) { return store->search().rowOf(id); });
+  if (all) model_->refresh(store->search().rows(), open, masked);
   else model_->setLook(open, masked);
   empty_->setVisible(model_->rowCount() == 0);
 }
@@ -615,7 +615,7 @@ SearchBarController::SearchBarController(const AppContext &context, std::functio
   row->addSpacing(20);
   NoteMachine *store = context_.noteMachine;
   FocusNode *focus = context_.editorMachine ? context_.editorMachine->note().searchFocusNode.data() : nullptr;
-  field_ = new AppBarSearch(store->searchController(), focus, hintFor(store->curFoldText()), std::move(onChange),
+  field_ = new AppBarSearch(store->search().controller(), focus, hintFor(store->curFoldText()), std::move(onChange),
                              AppBarSearch::Options{.height = 40}, this);
   field_->setFixedWidth(210);
   row->addWidget(field_, 0, Qt::AlignTop);
@@ -639,7 +639,7 @@ void CenterSide::valueChange(const QString &text) {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
   store->setCurFoldType(QStringLiteral("ALL"));
-  store->search(text);
+  store->search().find(text);
 }
 
 void CenterSide::build(bool open) {
