@@ -25,7 +25,6 @@ NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(pare
   start_.readOpenNote = options.readOpenNote;
   search_ = std::make_unique<NoteSearch>(
       *this, NoteSearch::Hooks{.rowChanged = [this](const QString &id) { markEntity(id); },
-                               .listChanged = [this] { pending_.lists = true; },
                                .notify = [this] { notify(); },
                                .dropMissing = [this](const QString &id) { dropMissingLater(id); },
                                .readFailed = [this](const QString &message) { emit readFailed(message); }});
@@ -87,6 +86,7 @@ void NoteMachine::emitPending(bool everything) {
   const bool current = everything || now.current != was.current || (now.reloadRequest && !was.reloadRequest);
 
   if (lists) emit listsChanged();
+  search_->emitPending(everything);
   if (!ids.isEmpty()) emit notesChanged(ids);
   if (now.settings != was.settings) emit settingsChanged();
   if (now.user != was.user || now.md5key != was.md5key) emit accountChanged();

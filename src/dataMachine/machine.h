@@ -411,8 +411,8 @@ signals:
   // Each notify emits, once, the signals of what changed since the last one,
   // in this order.
   // The tree or an id list changed (fold, all, recycle, favourites, deleted,
-  // tags or the search list), or the list's filter (fold type, tag) or the
-  // note count.
+  // tags), or the list's filter (fold type, tag) or the note count. The
+  // search list made again is told by search().rowsChanged, right after.
   void listsChanged();
   // These notes' records changed (title, summary, tags, lock, layers, expansion).
   void notesChanged(const QStringList &ids);

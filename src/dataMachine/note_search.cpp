@@ -55,12 +55,12 @@ QString NoteSearch::heldQuery() const {
 
 void NoteSearch::findAgain() {
   // Rows of notes that left the live ones go now; the search brings the rest.
-  hooks_.listChanged();
+  changed_ = true;
   if (rows_.removeIf([&](const SearchRow &row) {
         const EntityPtr e = store_.entityMap().value(row.id);
         return !e || e->status != 0;
       }) > 0)
-    ++places_.listRevision;
+    remade();
   find(heldQuery());
 }
 
@@ -81,7 +81,7 @@ bool NoteSearch::placeQueryRows(const QStringList &ids) {
     hooks_.rowChanged(id);
     if (!live) {
       rows_.removeAt(r);
-      ++places_.listRevision;
+      remade();
       continue;
     }
     const SearchRow row = rowFor(*e);
@@ -98,8 +98,7 @@ void NoteSearch::showList(const QStringList &ids) {
   if (&ids == &store_.allNoteList() && !heldQuery().isEmpty()) return findAgain();
   // The list shows something else now.
   stop();
-  hooks_.listChanged();
-  ++places_.listRevision;
+  remade();
   showsLive_ = &ids == &store_.allNoteList();
   rows_.clear();
   if (ids.isEmpty()) return;
@@ -117,7 +116,7 @@ void NoteSearch::showList(const QStringList &ids) {
 }
 
 void NoteSearch::sort() {
-  ++places_.listRevision;
+  remade();
   std::stable_sort(rows_.begin(), rows_.end(),
                    [](const SearchRow &a, const SearchRow &b) { return a.updateTime > b.updateTime; });
 }
@@ -226,7 +225,7 @@ void NoteSearch::place(const QStringList &ids) {
 }
 
 void NoteSearch::refreshTexts() {
-  ++places_.listRevision;
+  remade();
   for (SearchRow &row : rows_) {
     if (EntityPtr e = store_.entityMap().value(row.id)) {
       row.title = e->title;
@@ -242,19 +241,23 @@ void NoteSearch::placeAfterChange(const QString &id) {
   if (rows_.isEmpty() || rows_.first().id == id) return;
   place({id});
   dropSnapshot();
-  hooks_.listChanged();
+  changed_ = true;
   hooks_.notify();
 }
 
 void NoteSearch::clearRows() {
   rows_.clear();
-  ++places_.listRevision;
+  remade();
 }
 
 void NoteSearch::dropRowLater(const QString &id) {
   QTimer::singleShot(NoteMachine::delays().searchCleanup, this, [this, id] {
-    if (rows_.removeIf([&](const SearchRow &row) { return row.id == id; })) ++places_.listRevision;
+    if (rows_.removeIf([&](const SearchRow &row) { return row.id == id; })) remade();
   });
+}
+
+void NoteSearch::emitPending(bool everything) {
+  if (std::exchange(changed_, false) || everything) emit rowsChanged();
 }
 
 TextController &NoteSearch::controller() {

@@ -35,13 +35,12 @@
 class NoteMachine;
 
 class NoteSearch : public QObject {
+  Q_OBJECT
 public:
   // What the search asks of the store beyond its const state.
   struct Hooks {
     // A note's row changed: notesChanged names it at the next notify.
     std::function<void(const QString &id)> rowChanged;
-    // The list shown changed: listsChanged at the next notify.
-    std::function<void()> listChanged;
     std::function<void()> notify;
     // A listed id without a record (or filed under another id): the store
     // drops it from its lists later.
@@ -62,6 +61,9 @@ public:
   // a sort of every row). Rows of named notes refreshed or placed again
   // leave it as it is: notesChanged names them.
   quint64 revision() const { return places_.listRevision; }
+  // Emits rowsChanged when the list was made again since the last call (or
+  // with everything); the store calls it at each notify, after listsChanged.
+  void emitPending(bool everything);
   // The list made of these notes (a filter); the list of every note while the
   // search field holds a query is that query's result.
   void showList(const QStringList &ids);
@@ -99,6 +101,11 @@ public:
   TextController &controller();
   void clear() { controller().clear(); }
 
+signals:
+  // The list was made again (a filter, a search's rows, a sort, rows
+  // dropped); rows placed again for named notes come with notesChanged.
+  void rowsChanged();
+
 private:
   struct Note;
   struct Batch;
@@ -119,6 +126,11 @@ private:
   // Sets a row that keeps its place (its time may change).
   void setRow(int row, SearchRow entry);
   void dropRowLater(const QString &id);
+  // The list was made again as a whole: a new revision, told at the next notify.
+  void remade() {
+    ++places_.listRevision;
+    changed_ = true;
+  }
   // The query of the search field while the list of every note is shown ("" for none).
   QString heldQuery() const;
   // The held query's result made again (the rows of notes no longer live dropped at once).
@@ -141,6 +153,7 @@ private:
     quint64 listRevision = 0;
   };
   Places places_;
+  bool changed_ = false;  // rowsChanged at the next notify
   bool running_ = false;
   bool showsLive_ = false;
   quint64 serial_ = 0;

@@ -70,7 +70,6 @@ void NoteSearch::find(const QString &query, bool isTag) {
   }
   const QString needle = query.toLower();
   if (isTag) {
-    hooks_.listChanged();
     showsLive_ = false;
     rows_.clear();
     for (const QString &id : std::as_const(store_.allNoteList())) {
@@ -199,11 +198,13 @@ void NoteSearch::find(const QString &query, bool isTag) {
 void NoteSearch::take(quint64 serial, Batch &batch) {
   if (serial != serial_ || !running_) return;
   if (batch.rows) {
-    // The list made again: listeners hear of it by listsChanged.
-    hooks_.listChanged();
     showsLive_ = false;
-    rows_ = std::move(*batch.rows);
-    ++places_.listRevision;
+    // The same rows again (a longer query that matches the same notes) leave
+    // the list as it is.
+    if (*batch.rows != rows_) {
+      rows_ = std::move(*batch.rows);
+      remade();
+    }
   }
   if (batch.last) {
     running_ = false;

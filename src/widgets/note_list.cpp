@@ -361,13 +361,17 @@ void NoteRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
   // Content column: the title line and the summary, each cut at its box.
   const int cx = r.x() + kBar + kTime + 4;
   const QRect titleBox(cx, r.y() + 6, 160, 24);
-  p->setFont(look_.titleFont);
+  const QRect summaryBox(cx, r.y() + 6 + 24 + 2, kContent - 10, 38);
+  QString summary = index.data(NoteListModel::SummaryRole).toString();
+  summary.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  const Laid &laid = laidOut(index.data(NoteListModel::TitleRole).toString(), summary);
   p->setPen(look_.title);
-  const QString title = index.data(NoteListModel::TitleRole).toString();
   p->save();
   p->setClipRect(titleBox);
-  p->drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-              QFontMetrics(look_.titleFont).elidedText(title, Qt::ElideRight, titleBox.width()));
+  if (laid.title.lineCount() > 0) {
+    const qreal height = laid.title.lineAt(0).height();
+    laid.title.draw(p, QPointF(titleBox.x(), titleBox.y() + (titleBox.height() - height) / 2));
+  }
   p->restore();
   if (open) {
     const QRect menu = menuButtonRect().translated(r.topLeft());
@@ -377,31 +381,43 @@ void NoteRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
     for (int i = -1; i <= 1; ++i) p->drawEllipse(QPointF(menu.center().x() + i * 5.0, menu.center().y() + 0.5), 1.6, 1.6);
     p->setRenderHint(QPainter::Antialiasing, false);
   }
-  const QRect summaryBox(cx, r.y() + 6 + 24 + 2, kContent - 10, 38);
-  p->setFont(look_.summaryFont);
   p->setPen(look_.summary);
   p->setClipRect(summaryBox);
-  QString summary = index.data(NoteListModel::SummaryRole).toString();
-  summary.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  // Whole lines at line height 1.6, as many as the box holds.
-  QTextLayout layout(summary, look_.summaryFont);
+  for (int i = 0; i < laid.lines && i < laid.summary.lineCount(); ++i) laid.summary.lineAt(i).draw(p, summaryBox.topLeft());
+  p->restore();
+}
+
+const NoteRowDelegate::Laid &NoteRowDelegate::laidOut(const QString &title, const QString &summary) const {
+  const QString key = title + QChar(0) + summary;
+  if (const auto it = laid_.constFind(key); it != laid_.cend()) return **it;
+  // Texts of many screens of rows: they are laid out afresh from here.
+  if (laid_.size() > 512) laid_.clear();
+  auto laid = std::make_shared<Laid>();
+  // The title on one line, cut at its box.
+  laid->title.setText(QFontMetrics(look_.titleFont).elidedText(title, Qt::ElideRight, 160));
+  laid->title.setFont(look_.titleFont);
+  laid->title.beginLayout();
+  laid->title.createLine();
+  laid->title.endLayout();
+  // Whole lines of the summary at line height 1.6, as many as its box holds.
+  const int width = kContent - 10, height = 38;
+  laid->summary.setText(summary);
+  laid->summary.setFont(look_.summaryFont);
   QTextOption opt(Qt::AlignLeft);
   opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   opt.setTextDirection(Qt::LeftToRight);
-  layout.setTextOption(opt);
+  laid->summary.setTextOption(opt);
   const double lineHeight = look_.summaryFont.pixelSize() * 1.6;
-  layout.beginLayout();
-  int shown = 0;
+  laid->summary.beginLayout();
   // Lines below the box are never drawn: none is laid out past the first of them.
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(summaryBox.width());
-    line.setPosition(QPointF(0, shown * lineHeight + (lineHeight - line.height()) / 2));
-    if ((shown + 1) * lineHeight > summaryBox.height() + 0.5) break;
-    ++shown;
+  for (QTextLine line = laid->summary.createLine(); line.isValid(); line = laid->summary.createLine()) {
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, laid->lines * lineHeight + (lineHeight - line.height()) / 2));
+    if ((laid->lines + 1) * lineHeight > height + 0.5) break;
+    ++laid->lines;
   }
-  layout.endLayout();
-  for (int i = 0; i < shown && i < layout.lineCount(); ++i) layout.lineAt(i).draw(p, summaryBox.topLeft());
-  p->restore();
+  laid->summary.endLayout();
+  return **laid_.insert(key, std::move(laid));
 }
 
 // ---- list ----------------------------------------------------------------------
@@ -442,6 +458,7 @@ ListDrawer::ListDrawer(const AppContext &context, HomeActions *actions, QWidget 
       scheduleRefresh();
     });
     connect(store, &NoteMachine::listsChanged, this, &ListDrawer::scheduleRefresh);
+    connect(&store->search(), &NoteSearch::rowsChanged, this, &ListDrawer::scheduleRefresh);
     // The open row's look only.
     connect(store, &NoteMachine::currentEntityChanged, this, &ListDrawer::scheduleRefresh);
   }

@@ -13,9 +13,11 @@
 #include <QListView>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QFont>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class HomeActions;
@@ -108,6 +110,7 @@ public:
   void setLook(const Look &look) {
     look_ = look;
     fitted_.clear();
+    laid_.clear();
   }
   const Look &look() const { return look_; }
 
@@ -125,8 +128,16 @@ private:
     int width;
     note_list::FittedLabel label;
   };
+  // A row's title (cut at its box) and the summary's lines that fit, laid
+  // out once per text and look: a paint draws them without shaping again.
+  struct Laid {
+    QTextLayout title, summary;
+    int lines = 0;
+  };
+  const Laid &laidOut(const QString &title, const QString &summary) const;
   Look look_;
   mutable QHash<QString, Fitted> fitted_;
+  mutable QHash<QString, std::shared_ptr<Laid>> laid_;
 };
 
 class ListDrawer : public QListView {

@@ -55,12 +55,18 @@ TEST_F(SearchTest, ListIsNewestFirst) {
 }
 
 TEST_F(SearchTest, TextAndTagSearch) {
-  QSignalSpy spy(m.get(), &NoteMachine::listsChanged);
+  QSignalSpy spy(&m->search(), &NoteSearch::rowsChanged);
   m->search().find("Todo");
   EXPECT_TRUE(m->search().isRunning());
   ASSERT_TRUE(finished());
   EXPECT_EQ(ids(), (QStringList{"n-todo", "n-tag", "n-mind"}));  // the bin is not searched
   EXPECT_GE(spy.count(), 1);
+  // The same rows again (the texts kept): the list is not made again.
+  const quint64 revision = m->search().revision();
+  m->search().find("todo");
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(m->search().revision(), revision);
+  EXPECT_EQ(ids(), (QStringList{"n-todo", "n-tag", "n-mind"}));
   // Found through its file, and not kept loaded.
   EXPECT_FALSE(m->getEntityById("n-mind")->isContentLoaded());
   m->search().find("to", true);
@@ -190,7 +196,7 @@ TEST_F(SearchTest, StrayIdsAreDroppedLater) {
 }
 
 TEST_F(SearchTest, AfterChangeRebuildsOnlyWhenNeeded) {
-  QSignalSpy spy(m.get(), &NoteMachine::listsChanged);
+  QSignalSpy spy(&m->search(), &NoteSearch::rowsChanged);
   m->search().placeAfterChange("n-other");
   EXPECT_EQ(spy.count(), 0);
   m->getEntityById("n-mind")->update({.title = "edited"});
