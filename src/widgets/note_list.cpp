@@ -345,15 +345,38 @@ QRect NoteRowDelegate::contentRect() { return {kBar + kTime, 0, kContent, kRowHe
 QRect NoteRowDelegate::menuButtonRect() { return {kBar + kTime + 4 + 160, 6, 24, 24}; }
 
 void NoteRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
-  const QRect r = option.rect;
   const bool open = index.data(NoteListModel::OpenRole).toBool();
+  const QString label = note_list::toTime(index.data(NoteListModel::TimeRole).toLongLong(), note_list::clock()());
+  const QString title = index.data(NoteListModel::TitleRole).toString();
+  QString summary = index.data(NoteListModel::SummaryRole).toString();
+  summary.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  // A row drawn once is kept as a picture until what it shows changes.
+  const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+  const QSize size = option.rect.size();
+  const QString key = QStringLiteral("%1/%2x%3@%4/").arg(int(open)).arg(size.width()).arg(size.height()).arg(dpr) + label +
+                      QChar(0) + title + QChar(0) + summary;
+  auto it = pictures_.constFind(key);
+  if (it == pictures_.cend()) {
+    // A few screens of rows: older pictures are drawn afresh from here.
+    if (pictures_.size() > 64) pictures_.clear();
+    QPixmap picture(size * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter q(&picture);
+    paintRow(&q, QRect(QPoint(0, 0), size), open, label, laidOut(title, summary));
+    q.end();
+    it = pictures_.insert(key, picture);
+  }
+  p->drawPixmap(option.rect.topLeft(), *it);
+}
+
+void NoteRowDelegate::paintRow(QPainter *p, const QRect &r, bool open, const QString &label, const Laid &laid) const {
   p->save();
   p->setClipRect(r);
   if (open) p->fillRect(r, look_.highlight);
   // Time column.
   p->setFont(look_.timeFont);
   p->setPen(look_.time);
-  const QString label = note_list::toTime(index.data(NoteListModel::TimeRole).toLongLong(), note_list::clock()());
   const QRect timeBox(r.x() + kBar + 4, r.y() + 4, kTime - 4, r.height() - 8);
   const note_list::FittedLabel &fitted = fittedTime(label, timeBox.width());
   p->setFont(fitted.font);
@@ -362,9 +385,6 @@ void NoteRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
   const int cx = r.x() + kBar + kTime + 4;
   const QRect titleBox(cx, r.y() + 6, 160, 24);
   const QRect summaryBox(cx, r.y() + 6 + 24 + 2, kContent - 10, 38);
-  QString summary = index.data(NoteListModel::SummaryRole).toString();
-  summary.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  const Laid &laid = laidOut(index.data(NoteListModel::TitleRole).toString(), summary);
   p->setPen(look_.title);
   p->save();
   p->setClipRect(titleBox);

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSet>
 #include <QListView>
+#include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
@@ -111,6 +112,7 @@ public:
     look_ = look;
     fitted_.clear();
     laid_.clear();
+    pictures_.clear();
   }
   const Look &look() const { return look_; }
 
@@ -135,9 +137,13 @@ private:
     int lines = 0;
   };
   const Laid &laidOut(const QString &title, const QString &summary) const;
+  // Draws a row's time, title, summary and (open) menu button into r.
+  void paintRow(QPainter *p, const QRect &r, bool open, const QString &label, const Laid &laid) const;
   Look look_;
   mutable QHash<QString, Fitted> fitted_;
   mutable QHash<QString, std::shared_ptr<Laid>> laid_;
+  // The rows as drawn, by what they show (open, size, time label, texts).
+  mutable QHash<QString, QPixmap> pictures_;
 };
 
 class ListDrawer : public QListView {
