@@ -121,11 +121,11 @@ void BM_UpdateEntityAndPaintList(benchmark::State &state) {
 // paint.
 double finishSearch(NoteMachine &store, ListDrawer *list) {
   double taken = 0;
-  while (store.isSearching()) {
-    const quint64 revision = store.searchListRevision();
+  while (store.search().isRunning()) {
+    const quint64 revision = store.search().revision();
     const double before = threadCpuMs();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (store.searchListRevision() != revision || !store.isSearching()) taken += threadCpuMs() - before;
+    if (store.search().revision() != revision || !store.search().isRunning()) taken += threadCpuMs() - before;
   }
   const double before = threadCpuMs();
   settle();

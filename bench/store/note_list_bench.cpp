@@ -17,28 +17,28 @@ void savedNoteReachesTheRows(benchmark::State &state, Follow follow) {
   NoteMachine m(NoteMachine::Options{.startInit = false});
   m.init();
   NoteListModel model;
-  model.refresh(m.searchList(), m.curEntityId(), false);
+  model.refresh(m.search().rows(), m.curEntityId(), false);
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const QString id = bottom ? m.searchList().last().id : m.searchList().first().id;
+    const QString id = bottom ? m.search().rows().last().id : m.search().rows().first().id;
     const EntityPtr note = m.getEntityDetailById(id);
     m.saveEditedEntity(note, {.content = QStringLiteral("saved %1\n\n").arg(++n)});
     state.ResumeTiming();
     follow(m, model, id);
   }
-  if (model.row(0).id != m.searchList().first().id) state.SkipWithError("the rows are not in step");
+  if (model.row(0).id != m.search().rows().first().id) state.SkipWithError("the rows are not in step");
 }
 
 void BM_NoteListPlacesOneRow(benchmark::State &state) {
   savedNoteReachesTheRows(state, [](const NoteMachine &m, NoteListModel &model, const QString &id) {
-    model.placeRows(m.searchList(), {id}, [&m](const QString &named) { return m.searchRowOf(named); });
+    model.placeRows(m.search().rows(), {id}, [&m](const QString &named) { return m.search().rowOf(named); });
   });
 }
 
 void BM_NoteListComparesEveryRow(benchmark::State &state) {
   savedNoteReachesTheRows(state, [](const NoteMachine &m, NoteListModel &model, const QString &) {
-    model.refresh(m.searchList(), m.curEntityId(), false);
+    model.refresh(m.search().rows(), m.curEntityId(), false);
   });
 }
 }  // namespace

@@ -14,7 +14,7 @@ void BM_LoadStore(benchmark::State &state) {
   for (auto _ : state) {
     NoteMachine m(NoteMachine::Options{.startInit = false});
     m.init();
-    benchmark::DoNotOptimize(m.searchList().size());
+    benchmark::DoNotOptimize(m.search().rows().size());
     if (m.allNoteList().size() != kNotes) state.SkipWithError("store not loaded");
   }
 }

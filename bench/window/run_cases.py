@@ -3,7 +3,7 @@
 window's figures for a few heavy cases. See README.md in this folder.
 
   DISPLAY=:N run_cases.py [--build DIR] [--runs R] CASE...
-  CASE: search | sync | paragraph | stroke
+  CASE: search | caret | sync | paragraph | stroke
 """
 import argparse
 import hashlib
@@ -293,7 +293,32 @@ def case_stroke(run, probe_exe, keep):
 
 # The search box, from the window's top-left (the default window size).
 SEARCH_AT = (int(os.environ.get("SEARCH_X", "290")), int(os.environ.get("SEARCH_Y", "25")))
-CASES = {"search": case_search, "sync": case_sync, "paragraph": case_paragraph, "stroke": case_stroke}
+
+
+def case_caret(run, probe_exe, keep):
+    run.seed("notes", 10000)
+    pid = run.start()
+    probe = Probe(probe_exe, pid)
+    probe.settle(1500)
+    x, y, w, h = run.geometry(probe.window)
+    rows = []
+    # The caret in the note page, then in the search box: the window thread's
+    # processor time per second while it blinks (the pings' cost in both).
+    for name, at in (("page", (w * 2 // 3, h // 2)), ("search box", SEARCH_AT)):
+        xdo("mousemove", x + at[0], y + at[1], "click", 1)
+        probe.settle(1000)
+        probe.mark("blink")
+        time.sleep(5)
+        probe.mark("after")
+        b = probe.phases["blink"]
+        rows.append(("caret: %s, CPU ms/s" % name, b["cpu_ms"] / b["wall_ms"] * 1000, b["worst_ms"], b["load"]))
+    shot = run.shot("caret.png") if keep else None
+    probe.end()
+    return rows, shot
+
+
+CASES = {"search": case_search, "caret": case_caret, "sync": case_sync, "paragraph": case_paragraph,
+         "stroke": case_stroke}
 
 
 def main():

@@ -23,6 +23,11 @@ NoteMachine::NoteMachine(QObject *parent) : NoteMachine(Options{}, parent) {}
 
 NoteMachine::NoteMachine(const Options &options, QObject *parent) : QObject(parent) {
   start_.readOpenNote = options.readOpenNote;
+  search_ = std::make_unique<NoteSearch>(
+      *this, NoteSearch::Hooks{.rowChanged = [this](const QString &id) { markEntity(id); },
+                               .notify = [this] { notify(); },
+                               .dropMissing = [this](const QString &id) { dropMissingLater(id); },
+                               .readFailed = [this](const QString &message) { emit readFailed(message); }});
   for (const char *t : {"ALL", "TAG", "FAVOURITE", "RECYCLE"}) s_.foldTypeMap.insert(QLatin1String(t), QLatin1String(t));
   s_.deployment = Deployment::current();
   web_ = new WebClient(this);
@@ -81,6 +86,7 @@ void NoteMachine::emitPending(bool everything) {
   const bool current = everything || now.current != was.current || (now.reloadRequest && !was.reloadRequest);
 
   if (lists) emit listsChanged();
+  search_->emitPending(everything);
   if (!ids.isEmpty()) emit notesChanged(ids);
   if (now.settings != was.settings) emit settingsChanged();
   if (now.user != was.user || now.md5key != was.md5key) emit accountChanged();
@@ -194,7 +200,7 @@ bool NoteMachine::writeNote(const EntityPtr &e, NoteWrite what) {
   // The row of a text or title change goes to the list's top (refreshed
   // where it is when it leads the list); a layer or geometry change shows in
   // no row, and its summary's time reaches the index with its next write.
-  const bool leads = !s_.searchList.isEmpty() && s_.searchList.first().id == e->id;
+  const bool leads = !search_->rows().isEmpty() && search_->rows().first().id == e->id;
   return apply({.notes = {e},
                 .place = !row ? StoreChange::Rows::keep : leads ? StoreChange::Rows::refresh : StoreChange::Rows::place,
                 .index = row ? StoreChange::Index::stamp : StoreChange::Index::keep,

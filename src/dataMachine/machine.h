@@ -30,7 +30,8 @@
 // machine_store.cpp (index file, loading, guide notes, orphans),
 // machine_reconcile.cpp (note files newer than the index, other accounts'
 // notes),
-// machine_search.cpp (opening notes, filters, search list),
+// machine_search.cpp (opening notes, filters), note_search.h (the search
+// list and the text search),
 // machine_tree.cpp (tree operations), machine_tags.cpp (tags, favourites,
 // flags, import), machine_user.cpp (clearing an account's store),
 // machine_web.cpp (web client set-up, usage report),
@@ -54,6 +55,7 @@
 #include "dataMachine/machine_options.h"
 #include "dataMachine/note_cipher.h"
 #include "dataMachine/note_reads.h"
+#include "dataMachine/note_search.h"
 #include "dataMachine/note_write.h"
 #include "dataMachine/search_row.h"
 #include "dataMachine/search_texts.h"
@@ -162,9 +164,6 @@ public:
   // its search-list row and notifies with notesChanged({id}) only (no list
   // or settings signal). False when the id has no record or a write failed.
   bool updateEntity(const QString &id, const Entity::Update &update);
-  // The characters of note texts searches keep for the next ones (0: none;
-  // tests lower it); what was kept is dropped.
-  void setSearchTextLimit(qsizetype chars) { search_.texts = std::make_shared<SearchTexts>(chars); }
   // The one writer of an edited note's file (also a note no longer open or
   // not in the store); callers have already changed the record. One apply():
   // the note file queued; for a text or title change the note's search-list
@@ -212,35 +211,12 @@ public:
   bool setDamagedIndexAside();
 
   // ---- opening notes, filters, search list --------------------------------
+  // The search list and the text search (note_search.h).
+  NoteSearch &search() const { return *search_; }
   void switchEntity(const QString &id);
   void switchEntityOnly(const std::optional<QString> &id = std::nullopt);
   void setCurFoldType(const QString &type);
   QString curFoldText() const;
-  void updateSearchList(const QStringList &ids);
-  void sortSearchList();
-  void updateSearchListAfterChange(const QString &id);
-  void updateSearchListWithoutChange();
-  // Fills the search list with the live notes that match (newest first). A
-  // tag search compares the records' tags at once. A text search runs on a
-  // job over a snapshot of the records and the note files as the store holds
-  // them (bytes still queued or kept after a failed write, else the file):
-  // the rows come in as they are found, isSearching() holds until the last,
-  // nothing it reads stays loaded, and a later search or list rebuild stops
-  // it. Note files that cannot be read are told once (readFailed), a data
-  // folder that cannot be read (moved away, removed) ends the search, told.
-  // Searches learn: the texts read from note files are kept (SearchTexts, by
-  // write serial) and never loaded as notes, and a query that holds the last
-  // finished one looks only among its matches.
-  void search(const QString &query, bool isTag = false);
-  // The row of a note in the search list, -1 when it is not listed.
-  int searchRowOf(const QString &id) const;
-  // Counts the times the search list was made again as a whole (a filter, a
-  // search, a sort of every row). Rows of named notes refreshed or placed
-  // again leave it as it is: notesChanged names them.
-  quint64 searchListRevision() const { return rows_.listRevision; }
-  // The one text controller of the quick-search field, made on first use.
-  TextController &searchController();
-  void clearSearch();
 
   // ---- tree operations ------------------------------------------------------
   using AddArgs = NoteAddArgs;
@@ -379,13 +355,11 @@ public:
   const QStringList &deletedList() const { return s_.deletedList; }
   const QStringList &favList() const { return s_.favList; }
   const QStringList &tagList() const { return s_.tagList; }
-  const QList<SearchRow> &searchList() const { return s_.searchList; }
   const QString &curEntityId() const { return s_.curEntityId; }
   const EntityPtr &currentEntity() const { return s_.currentEntity; }
   const QString &curFoldType() const { return s_.curFoldType; }
   const QMap<QString, QString> &foldTypeMap() const { return s_.foldTypeMap; }
   const QString &curTag() const { return s_.curTag; }
-  bool isSearching() const { return s_.isSearching; }
   const QString &errorTxt() const { return s_.errorTxt; }
   bool changeCurRefresh() const { return s_.changeCurRefresh; }
   const QString &mainPage() const { return s_.mainPage; }
@@ -437,8 +411,8 @@ signals:
   // Each notify emits, once, the signals of what changed since the last one,
   // in this order.
   // The tree or an id list changed (fold, all, recycle, favourites, deleted,
-  // tags or the search list), or the list's filter (fold type, tag) or the
-  // note count.
+  // tags), or the list's filter (fold type, tag) or the note count. The
+  // search list made again is told by search().rowsChanged, right after.
   void listsChanged();
   // These notes' records changed (title, summary, tags, lock, layers, expansion).
   void notesChanged(const QStringList &ids);
@@ -475,11 +449,11 @@ private:
   void emitPending(bool everything);
   void markEntity(const QString &id) {
     pending_.entities.insert(id);
-    search_.notes.reset();
+    search_->dropSnapshot();
   }
   void markLists() {
     pending_.lists = true;
-    search_.notes.reset();
+    search_->dropSnapshot();
   }
   void markShownList() { pending_.lists = true; }  // the list shown, not the notes
   // Guarded writes: the note's bytes are built here and queued with the
@@ -560,45 +534,11 @@ private:
   void placeSiblingsInOrder();
   // Sets a note's place as a renumbering does, into change.
   void renumber(const EntityPtr &e, const QString &place, StoreChange &change, bool keepTime = false);
-  void scheduleSearchCleanup(const QString &id, bool fromSearchListOnly);
-  SearchRow searchEntry(const Entity &e) const;
-  // The rows of these notes placed again in the list of the live notes
-  // (what updateSearchList(allNoteList) gives), the other rows kept as they
-  // are; the whole list is made again when it showed something else.
-  void placeSearchRows(const QStringList &ids);
-  // The query of the search field while the list of every note is shown ("" for none).
-  QString heldQuery() const;
-  // The held query's result made again (the rows of notes no longer live dropped at once).
-  void searchAgain();
-  // The named notes' rows of a query's result refreshed in place or dropped;
-  // false (nothing changed) while its search runs or when a live note is not listed.
-  bool placeQueryRows(const QStringList &ids);
-  // The running text search, and the snapshot of the live notes it
-  // searched (dropped when a record or a list changes).
-  struct SearchNote;
-  struct SearchBatch;
-  void takeSearchBatch(quint64 serial, SearchBatch &batch);
-  void stopSearch();
-  // What the last finished text search matched: a query that holds its
-  // needle searches only those notes while the snapshot stays.
-  struct SearchMatches {
-    QString needle;
-    std::shared_ptr<const std::vector<SearchNote>> notes;
-    std::shared_ptr<const std::vector<int>> matched;  // indices into notes
-  };
+  // A listed id without a record (or filed under another id) leaves the
+  // lists after delays().searchCleanup.
+  void dropMissingLater(const QString &id);
   // A batch's save(): only the dirty mark while a run holds the index.
   bool saveBatchIndex();
-  // The search list's entry of a note, made from its record.
-  void refreshSearchEntry(const Entity &e);
-  // The row of each id of the search list and its time there, made anew. A
-  // row that rows moved past is found again among the rows of its time.
-  void indexSearchRows() const;
-  // Sets a row of the search list that keeps its place (its time may change).
-  void setSearchRow(int row, SearchRow entry);
-  struct SearchRowPlace {
-    int row;
-    qint64 time;
-  };
   // The change of a tree operation: the lists changed, the named rows placed
   // again, the index stamped.
   static StoreChange treeChange() { return {.place = StoreChange::Rows::place, .lists = true}; }
@@ -632,30 +572,6 @@ private:
     QString heldName;
   };
   IndexSaves index_;
-  // The text search: the running one, the snapshot of the live notes it
-  // searched (dropped when a record or a list's members change), what it learned.
-  struct Search {
-    bool showsLive = false;  // the list shows the live notes
-    quint64 serial = 0;
-    jobs::CancelToken token;
-    std::shared_ptr<const std::vector<SearchNote>> notes;
-    QSet<QString> unreadable;  // told already
-    QString query;  // of the last text search (made again after a move)
-    // The note texts searches read from files, kept for the next searches.
-    std::shared_ptr<SearchTexts> texts = std::make_shared<SearchTexts>();
-    std::optional<SearchMatches> lastMatches;
-    std::unique_ptr<TextController> controller;
-  };
-  Search search_;
-  // The row of each id of the search list, as indexed at a revision of the
-  // list, and the count of the list's rebuilds.
-  struct SearchRows {
-    mutable QHash<QString, SearchRowPlace> places;
-    mutable quint64 revision = ~quint64(0);
-    mutable qsizetype count = -1;
-    quint64 listRevision = 0;
-  };
-  SearchRows rows_;
   // What the next notify tells: the marked records and lists, and what
   // listeners last heard of.
   struct Pending {
@@ -665,6 +581,7 @@ private:
     bool notifyQueued = false;
   };
   Pending pending_;
+  std::unique_ptr<NoteSearch> search_;
   // The start's open note and leftovers.
   struct Start {
     bool readOpenNote = true;

@@ -23,10 +23,10 @@ bool NoteMachine::apply(const StoreChange &change) {
   for (const QString &id : std::as_const(ids)) markEntity(id);
   if (change.lists) markLists();
   if (change.place == StoreChange::Rows::place) {
-    if (!ids.isEmpty()) placeSearchRows(ids);
+    if (!ids.isEmpty()) search_->place(ids);
   } else if (change.place == StoreChange::Rows::refresh) {
     for (const EntityPtr &e : change.notes)
-      if (e) refreshSearchEntry(*e);
+      if (e) search_->refreshRow(*e);
   }
   bool ok = true;
   if (change.writeFiles)

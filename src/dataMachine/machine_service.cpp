@@ -212,7 +212,7 @@ void NoteMachine::setSyncKeyState(const QString &state, const QStringList &resen
 
 void NoteMachine::reopenAfterRewrite(bool rewritten) {
   if (rewritten) {
-    sortSearchList();
+    search_->sort();
     markLists();
     save();
   }

@@ -80,7 +80,7 @@ void NoteMachine::init() {
   s_.indexError.clear();
   s_.localPath = file::getLocalPath();
   files_->setFolder(s_.localPath);
-  search_.texts->clear();
+  search_->forgetTexts();
   account_->getUserFromLocal();
   const QString name = indexName();
   // An index still queued (a sign-in's) counts as there.
@@ -128,7 +128,7 @@ void NoteMachine::init() {
   // A damaged index keeps the store as read: no guide notes are made over it.
   if (s_.allNoteList.isEmpty() && !s_.indexSaveBlocked) createGuideNotes();
   checkEntityFold();
-  updateSearchList(s_.allNoteList);
+  search_->showList(s_.allNoteList);
   if (s_.curEntityId.isEmpty() && !s_.allNoteList.isEmpty()) s_.curEntityId = s_.allNoteList.first();
   const EntityPtr last = s_.entityMap.value(s_.curEntityId);
   start_.unreadOpen = !start_.readOpenNote && last && !last->isContentLoaded() ? s_.curEntityId : QString();
@@ -264,7 +264,7 @@ void NoteMachine::readIndex(const QByteArray &bytes) {
 void NoteMachine::createGuideNotes() {
   s_.localPath = file::getLocalPath();
   files_->setFolder(s_.localPath);
-  search_.texts->clear();
+  search_->forgetTexts();
   writeGuidePictures();
   const QString guide1 = guides_.ids().first();
   // A guide whose note file already exists is adopted as stored, never
@@ -402,18 +402,18 @@ EntityPtr NoteMachine::adoptNoteFile(NoteFileRead read, bool isSwitch) {
   // A summary record is filled in place, so holders of it see the full record;
   // its expanded state in the tree is kept.
   if (EntityPtr known = s_.entityMap.value(id)) {
-    const SearchRow row = searchEntry(*known);
+    const SearchRow row = NoteSearch::rowFor(*known);
     const QStringList tags = known->tags;
     *known = fullRecord(*known, files_->isUnsaved(id), std::move(fresh));
     // A file that differs from the index's record: the search snapshot goes.
-    if (searchEntry(*known) != row || known->tags != tags) search_.notes.reset();
+    if (NoteSearch::rowFor(*known) != row || known->tags != tags) search_->dropSnapshot();
     if (isSwitch) known->isOpen = true;
     return known;
   }
   EntityPtr e = std::move(read.entity);
   if (isSwitch) e->isOpen = true;
   s_.entityMap.insert(id, e);
-  search_.notes.reset();
+  search_->dropSnapshot();
   return e;
 }
 

@@ -71,7 +71,7 @@ bool NoteMachine::addCarriedTags(const QStringList &ids) {
 
 void NoteMachine::setCurTag(const QString &tag) {
   s_.curTag = tag;
-  search(tag, true);
+  search_->find(tag, true);
 }
 
 void NoteMachine::dealWithTag(const std::optional<QStringList> &tags) {
@@ -97,7 +97,7 @@ void NoteMachine::toggleFav(const QString &id) {
   if (wasFav) s_.favList.removeAll(id);
   else s_.favList.prepend(id);
   sync_->favDocApi(id, !wasFav);
-  if (s_.curFoldType == QLatin1String("FAVOURITE")) updateSearchList(s_.favList);
+  if (s_.curFoldType == QLatin1String("FAVOURITE")) search_->showList(s_.favList);
   apply({.place = StoreChange::Rows::keep, .lists = true});
 }
 
@@ -168,7 +168,7 @@ void NoteMachine::adoptImportedNotes(const QList<EntityPtr> &notes) {
   change.index = StoreChange::Index::keep;
   change.lists = true;
   // A list of the live notes shows them; another list stays as it is.
-  if (search_.showsLive) change.place = StoreChange::Rows::place;
+  if (search_->showsLive()) change.place = StoreChange::Rows::place;
   apply(change);
 }
 
@@ -176,8 +176,7 @@ void NoteMachine::setLocalPath(const QString &path) {
   if (s_.localPath == path) return;
   s_.localPath = path;
   files_->setFolder(path);
-  // A text search reading the old folder is made again on the new one: its
-  // rows never mix the two.
-  if (s_.isSearching && !search_.query.isEmpty()) search(QString(search_.query));
+  // A text search reading the old folder is made again on the new one.
+  search_->restart();
   notify();
 }

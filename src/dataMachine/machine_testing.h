@@ -70,5 +70,5 @@ struct NoteMachineTesting {
   // Whether the store has the record's file bytes made on the writer's thread.
   static bool isLargeNote(const Entity &e) { return DataFolderFiles::isLargeNote(e); }
   // The note texts searches keep, bounded to that many characters (0: none).
-  static void setSearchTextLimit(NoteMachine &m, qsizetype chars) { m.setSearchTextLimit(chars); }
+  static void setSearchTextLimit(NoteMachine &m, qsizetype chars) { m.search().setTextLimit(chars); }
 };

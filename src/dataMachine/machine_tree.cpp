@@ -56,7 +56,7 @@ EntityPtr NoteMachine::addEntity(int level, const AddArgs &args) {
   s_.curTag.clear();
   if (s_.curFoldType != QLatin1String("ALL")) {
     s_.curFoldType = QStringLiteral("ALL");
-    updateSearchList(s_.allNoteList);
+    search_->showList(s_.allNoteList);
   }
   apply(change);
   const QString id = e->id;
@@ -236,7 +236,7 @@ void NoteMachine::deleteEntity(const EntityPtr &entity, bool deleteChildren) {
   // The list first: a deleted open note gives way to the first listed.
   QStringList placed = change.rows;
   for (const EntityPtr &e : std::as_const(change.notes)) placed << e->id;
-  placeSearchRows(placed);
+  search_->place(placed);
   if (change.rows.contains(s_.curEntityId)) openFirstListed();
   change.place = StoreChange::Rows::keep;
   apply(change);
@@ -291,7 +291,7 @@ void NoteMachine::recycleEntity(const QString &id) {
   e->update({.askParentId = lastPlace(s_.foldList), .status = 0});
   // The list of every note shows it again, made anew.
   s_.curFoldType = QStringLiteral("ALL");
-  updateSearchList(s_.allNoteList);
+  search_->showList(s_.allNoteList);
   apply({.notes = {e}, .place = StoreChange::Rows::keep, .lists = true});
   sync_->deleteDocApi(id, false);
 }
@@ -309,8 +309,8 @@ void NoteMachine::deleteEntityForever(const QString &id, bool needApi, bool need
   s_.favList.removeAll(id);
   if (needRefresh) {
     addOnce(s_.deletedList, id);
-    updateSearchList(s_.recycleList);
-    if (wasOpen && !s_.searchList.isEmpty()) openEntity(s_.searchList.first().id);
+    search_->showList(s_.recycleList);
+    if (wasOpen && !search_->rows().isEmpty()) openEntity(search_->rows().first().id);
     apply({.removed = {id}, .place = StoreChange::Rows::keep, .lists = true});
   } else if (EntityPtr e = s_.entityMap.value(id)) {
     s_.entityMap.remove(id);
@@ -330,7 +330,7 @@ void NoteMachine::clearRecycle() {
       change.removed << id;
     }
   sync_->deleteForeverDocApi(collected);
-  updateSearchList(s_.allNoteList);
+  search_->showList(s_.allNoteList);
   // The open note was in the bin: open the first note of the list instead, or none.
   if (!s_.curEntityId.isEmpty() && collected.contains(s_.curEntityId)) {
     openFirstListed();

@@ -93,7 +93,7 @@ void NoteMachine::clearAll() {
   markLists();
   s_.favList.clear();
   s_.foldList.clear();
-  s_.searchList.clear();
+  search_->clearRows();
   s_.recycleList.clear();
   s_.deletedList.clear();
   s_.allNoteList.clear();

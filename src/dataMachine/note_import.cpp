@@ -3,6 +3,7 @@
 #include "dataMachine/note_import.h"
 
 #include "base/file.h"
+#include "base/storage.h"
 #include "dataMachine/machine.h"
 
 namespace note_import {

@@ -1,12 +1,11 @@
 // What the note store holds (NoteMachine::State): the records, the tree's and
-// the lists' ids, the search list, the open note, the filters, the index's own
+// the lists' ids, the open note, the filters, the index's own
 // values and the deployment. Only the store changes it.
 #pragma once
 
 #include "base/deployment.h"
 #include "base/json_util.h"
 #include "dataMachine/entity_map.h"
-#include "dataMachine/search_row.h"
 
 #include <QHash>
 #include <QList>
@@ -22,13 +21,11 @@ struct StoreState {
   QStringList deletedList;
   QStringList favList;
   QStringList tagList;
-  QList<SearchRow> searchList;  // newest first
   QString curEntityId;
   EntityPtr currentEntity;
   QString curFoldType = QStringLiteral("ALL");
   QMap<QString, QString> foldTypeMap;
   QString curTag;
-  bool isSearching = false;
   QString errorTxt;
   bool changeCurRefresh = false;
   QString mainPage = QStringLiteral("/");

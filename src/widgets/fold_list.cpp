@@ -407,7 +407,7 @@ void FoldList::activate(int row, Part part) {
         const QString tag = r.text;
         popupMenu(nav::tagMenu(), below(Part::menu), [this, tag](const QString &v) { runTagMenu(tag, v); });
       } else {
-        store->clearSearch();
+        store->search().clear();
         store->setCurFoldType(QStringLiteral("TAG"));
         store->setCurTag(r.text);
         if (store->settings().bar() == 1) store->settings().switchBar(2);
@@ -520,8 +520,8 @@ void FoldList::switchFav() {
 
 void FoldList::autoSwitch() {
   NoteMachine *store = context_.noteMachine;
-  if (!store || store->searchList().isEmpty() || !actions_) return;
-  actions_->openNote(store->searchList().first().id);
+  if (!store || store->search().rows().isEmpty() || !actions_) return;
+  actions_->openNote(store->search().rows().first().id);
 }
 
 // ---- drag and drop

@@ -378,15 +378,38 @@ QRect NoteRowDelegate::contentRect() { return {kBar + kTime, 0, kContent, kRowHe
 QRect NoteRowDelegate::menuButtonRect() { return {kBar + kTime + 4 + 160, 6, 24, 24}; }
 
 void NoteRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
-  const QRect r = option.rect;
   const bool open = index.data(NoteListModel::OpenRole).toBool();
+  const QString label = note_list::toTime(index.data(NoteListModel::TimeRole).toLongLong(), note_list::clock()());
+  const QString title = index.data(NoteListModel::TitleRole).toString();
+  QString summary = index.data(NoteListModel::SummaryRole).toString();
+  summary.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  // A row drawn once is kept as a picture until what it shows changes.
+  const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+  const QSize size = option.rect.size();
+  const QString key = QStringLiteral("%1/%2x%3@%4/").arg(int(open)).arg(size.width()).arg(size.height()).arg(dpr) + label +
+                      QChar(0) + title + QChar(0) + summary;
+  auto it = pictures_.constFind(key);
+  if (it == pictures_.cend()) {
+    // A few screens of rows: older pictures are drawn afresh from here.
+    if (pictures_.size() > 64) pictures_.clear();
+    QPixmap picture(size * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter q(&picture);
+    paintRow(&q, QRect(QPoint(0, 0), size), open, label, laidOut(title, summary));
+    q.end();
+    it = pictures_.insert(key, picture);
+  }
+  p->drawPixmap(option.rect.topLeft(), *it);
+}
+
+void NoteRowDelegate::paintRow(QPainter *p, const QRect &r, bool open, const QString &label, const Laid &laid) const {
   p->save();
   p->setClipRect(r);
   if (open) p->fillRect(r, look_.highlight);
   // Time column.
   p->setFont(look_.timeFont);
   p->setPen(look_.time);
-  const QString label = note_list::toTime(index.data(NoteListModel::TimeRole).toLongLong(), note_list::clock()());
   const QRect timeBox(r.x() + kBar + 4, r.y() + 4, kTime - 4, r.height() - 8);
   const note_list::FittedLabel &fitted = fittedTime(label, timeBox.width());
   p->setFont(fitted.font);
@@ -394,13 +417,14 @@ void NoteRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
   // Content column: the title line and the summary, each cut at its box.
   const int cx = r.x() + kBar + kTime + 4;
   const QRect titleBox(cx, r.y() + 6, 160, 24);
-  p->setFont(look_.titleFont);
+  const QRect summaryBox(cx, r.y() + 6 + 24 + 2, kContent - 10, 38);
   p->setPen(look_.title);
-  const QString title = index.data(NoteListModel::TitleRole).toString();
   p->save();
   p->setClipRect(titleBox);
-  p->drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-              QFontMetrics(look_.titleFont).elidedText(title, Qt::ElideRight, titleBox.width()));
+  if (laid.title.lineCount() > 0) {
+    const qreal height = laid.title.lineAt(0).height();
+    laid.title.draw(p, QPointF(titleBox.x(), titleBox.y() + (titleBox.height() - height) / 2));
+  }
   p->restore();
   if (open) {
     const QRect menu = menuButtonRect().translated(r.topLeft());
@@ -410,31 +434,43 @@ void NoteRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
     for (int i = -1; i <= 1; ++i) p->drawEllipse(QPointF(menu.center().x() + i * 5.0, menu.center().y() + 0.5), 1.6, 1.6);
     p->setRenderHint(QPainter::Antialiasing, false);
   }
-  const QRect summaryBox(cx, r.y() + 6 + 24 + 2, kContent - 10, 38);
-  p->setFont(look_.summaryFont);
   p->setPen(look_.summary);
   p->setClipRect(summaryBox);
-  QString summary = index.data(NoteListModel::SummaryRole).toString();
-  summary.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  // Whole lines at line height 1.6, as many as the box holds.
-  QTextLayout layout(summary, look_.summaryFont);
+  for (int i = 0; i < laid.lines && i < laid.summary.lineCount(); ++i) laid.summary.lineAt(i).draw(p, summaryBox.topLeft());
+  p->restore();
+}
+
+const NoteRowDelegate::Laid &NoteRowDelegate::laidOut(const QString &title, const QString &summary) const {
+  const QString key = title + QChar(0) + summary;
+  if (const auto it = laid_.constFind(key); it != laid_.cend()) return **it;
+  // Texts of many screens of rows: they are laid out afresh from here.
+  if (laid_.size() > 512) laid_.clear();
+  auto laid = std::make_shared<Laid>();
+  // The title on one line, cut at its box.
+  laid->title.setText(QFontMetrics(look_.titleFont).elidedText(title, Qt::ElideRight, 160));
+  laid->title.setFont(look_.titleFont);
+  laid->title.beginLayout();
+  laid->title.createLine();
+  laid->title.endLayout();
+  // Whole lines of the summary at line height 1.6, as many as its box holds.
+  const int width = kContent - 10, height = 38;
+  laid->summary.setText(summary);
+  laid->summary.setFont(look_.summaryFont);
   QTextOption opt(Qt::AlignLeft);
   opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   opt.setTextDirection(Qt::LeftToRight);
-  layout.setTextOption(opt);
+  laid->summary.setTextOption(opt);
   const double lineHeight = look_.summaryFont.pixelSize() * 1.6;
-  layout.beginLayout();
-  int shown = 0;
+  laid->summary.beginLayout();
   // Lines below the box are never drawn: none is laid out past the first of them.
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(summaryBox.width());
-    line.setPosition(QPointF(0, shown * lineHeight + (lineHeight - line.height()) / 2));
-    if ((shown + 1) * lineHeight > summaryBox.height() + 0.5) break;
-    ++shown;
+  for (QTextLine line = laid->summary.createLine(); line.isValid(); line = laid->summary.createLine()) {
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, laid->lines * lineHeight + (lineHeight - line.height()) / 2));
+    if ((laid->lines + 1) * lineHeight > height + 0.5) break;
+    ++laid->lines;
   }
-  layout.endLayout();
-  for (int i = 0; i < shown && i < layout.lineCount(); ++i) layout.lineAt(i).draw(p, summaryBox.topLeft());
-  p->restore();
+  laid->summary.endLayout();
+  return **laid_.insert(key, std::move(laid));
 }
 
 // ---- list ----------------------------------------------------------------------
@@ -475,6 +511,7 @@ ListDrawer::ListDrawer(const AppContext &context, HomeActions *actions, QWidget 
       scheduleRefresh();
     });
     connect(store, &NoteMachine::listsChanged, this, &ListDrawer::scheduleRefresh);
+    connect(&store->search(), &NoteSearch::rowsChanged, this, &ListDrawer::scheduleRefresh);
     // The open row's look only.
     connect(store, &NoteMachine::currentEntityChanged, this, &ListDrawer::scheduleRefresh);
   }
@@ -541,11 +578,11 @@ void ListDrawer::applyPending() {
   const QSet<QString> ids = std::exchange(pendingIds_, {});
   // Rows placed again for named notes keep the list's revision; a filter, a
   // search or a sort of every row makes a new one.
-  const quint64 revision = std::exchange(listRevision_, store->searchListRevision());
+  const quint64 revision = std::exchange(listRevision_, store->search().revision());
   bool all = std::exchange(pendingAll_, false) || revision != listRevision_;
   if (!all && !ids.isEmpty())
-    all = !model_->placeRows(store->searchList(), ids, [store](const QString &id) { return store->searchRowOf(id); });
-  if (all) model_->refresh(store->searchList(), open, masked);
+    all = !model_->placeRows(store->search().rows(), ids, [store](const QString &id) { return store->search().rowOf(id); });
+  if (all) model_->refresh(store->search().rows(), open, masked);
   else model_->setLook(open, masked);
   empty_->setVisible(model_->rowCount() == 0);
 }
@@ -648,7 +685,7 @@ SearchBarController::SearchBarController(const AppContext &context, std::functio
   row->addSpacing(20);
   NoteMachine *store = context_.noteMachine;
   FocusNode *focus = context_.editorMachine ? context_.editorMachine->note().searchFocusNode.data() : nullptr;
-  field_ = new AppBarSearch(store->searchController(), focus, hintFor(store->curFoldText()), std::move(onChange),
+  field_ = new AppBarSearch(store->search().controller(), focus, hintFor(store->curFoldText()), std::move(onChange),
                              AppBarSearch::Options{.height = 40}, this);
   field_->setFixedWidth(210);
   row->addWidget(field_, 0, Qt::AlignTop);
@@ -672,7 +709,7 @@ void CenterSide::valueChange(const QString &text) {
   NoteMachine *store = context_.noteMachine;
   if (!store) return;
   store->setCurFoldType(QStringLiteral("ALL"));
-  store->search(text);
+  store->search().find(text);
 }
 
 void CenterSide::build(bool open) {

@@ -11,11 +11,14 @@
 #include <QHash>
 #include <QSet>
 #include <QListView>
+#include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QFont>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class HomeActions;
@@ -115,6 +118,8 @@ public:
   void setLook(const Look &look) {
     look_ = look;
     fitted_.clear();
+    laid_.clear();
+    pictures_.clear();
   }
   const Look &look() const { return look_; }
 
@@ -132,8 +137,20 @@ private:
     int width;
     note_list::FittedLabel label;
   };
+  // A row's title (cut at its box) and the summary's lines that fit, laid
+  // out once per text and look: a paint draws them without shaping again.
+  struct Laid {
+    QTextLayout title, summary;
+    int lines = 0;
+  };
+  const Laid &laidOut(const QString &title, const QString &summary) const;
+  // Draws a row's time, title, summary and (open) menu button into r.
+  void paintRow(QPainter *p, const QRect &r, bool open, const QString &label, const Laid &laid) const;
   Look look_;
   mutable QHash<QString, Fitted> fitted_;
+  mutable QHash<QString, std::shared_ptr<Laid>> laid_;
+  // The rows as drawn, by what they show (open, size, time label, texts).
+  mutable QHash<QString, QPixmap> pictures_;
 };
 
 class ListDrawer : public QListView {

@@ -6,9 +6,9 @@
 namespace {
 // The search rows as a full rebuild of the live notes' list gives them.
 QList<SearchRow> rebuilt(NoteMachine &m) {
-  const QList<SearchRow> placed = m.searchList();
-  m.updateSearchList(m.allNoteList());
-  QList<SearchRow> rows = m.searchList();
+  const QList<SearchRow> placed = m.search().rows();
+  m.search().showList(m.allNoteList());
+  QList<SearchRow> rows = m.search().rows();
   EXPECT_EQ(placed, rows);
   return rows;
 }
@@ -24,7 +24,7 @@ TEST_F(SyncTest, SearchRowsStayRightAfterMergesThatAddChangeMoveAndDelete) {
   }
   writeJson("db.json", index(live));
   auto m = machine();
-  m->updateSearchList(m->allNoteList());
+  m->search().showList(m->allNoteList());
   auto at = [](Json n, qint64 time) {
     n["syncTime"] = time;
     return n;
@@ -50,9 +50,9 @@ TEST_F(SyncTest, SearchRowsStayRightAfterMergesThatAddChangeMoveAndDelete) {
     for (qsizetype i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i - 1].updateTime, rows[i].updateTime);
   }
   QStringList order;
-  for (const SearchRow &row : m->searchList()) order << row.id;
+  for (const SearchRow &row : m->search().rows()) order << row.id;
   EXPECT_EQ(order, QStringList({"n2", "n1", "n0", "n7", "n4", "new1", "new2", "n3", "n5"}));
-  EXPECT_EQ(m->searchList()[2].title, "changed");
+  EXPECT_EQ(m->search().rows()[2].title, "changed");
 }
 
 TEST_F(SyncTest, TheTagMergeKeepsOrderAndDropsDuplicates) {

@@ -209,6 +209,6 @@ TEST_F(RobustnessTest, DuplicateIdsInListsAreDroppedOnLoad) {
   EXPECT_EQ(m->foldList(), (QStringList{"a-1", "b-1", "c-1"}));
   EXPECT_EQ(m->favList(), (QStringList{"c-1", "a-1"}));
   EXPECT_EQ(m->tagList(), (QStringList{"x", "y"}));
-  EXPECT_EQ(m->searchList().size(), 3);
+  EXPECT_EQ(m->search().rows().size(), 3);
   EXPECT_EQ(m->totalCount(), 3);
 }

@@ -47,7 +47,7 @@ TEST_F(SearchMoveTest, SearchesDuringAMoveGiveTheRowsOfOneFolder) {
   if (notes.last()->content->contains("needle")) expected.prepend(notes.last()->id);
   auto rows = [&] {
     QStringList out;
-    for (const SearchRow &r : m->searchList()) out << r.id;
+    for (const SearchRow &r : m->search().rows()) out << r.id;
     return out;
   };
 
@@ -56,23 +56,23 @@ TEST_F(SearchMoveTest, SearchesDuringAMoveGiveTheRowsOfOneFolder) {
   file::modifyStoragePathAsync(testenv::freshDir("moved"), &page, {}, [&](const file::MoveResult &r) {
     // As the settings page does: the store takes the new folder at once;
     // a search reading the old one is under way then.
-    if (!m->isSearching()) m->search(QStringLiteral("needle"));
+    if (!m->search().isRunning()) m->search().find(QStringLiteral("needle"));
     if (!r.dataFolder.isEmpty()) m->setLocalPath(r.dataFolder);
     result = r;
   });
   int searches = 0, finishedWhole = 0, duringMove = 0;
   const char *queries[] = {"needle", "the needle"};
-  auto running = [&] { return m->isSearching() || jobs::activeCount(jobs::Pool::search) > 0; };
+  auto running = [&] { return m->search().isRunning() || jobs::activeCount(jobs::Pool::search) > 0; };
   // A search is started whenever none runs, until the move has ended.
   ASSERT_TRUE(waitFor(
       [&] {
-        if (!m->isSearching()) {
+        if (!m->search().isRunning()) {
           if (searches > 0) {
             EXPECT_TRUE(rows() == expected) << "search " << searches << ": " << rows().size() << " rows of " << expected.size() << (result ? " after the move" : "");
             ++finishedWhole;
             if (!result) ++duringMove;
           }
-          if (!result) m->search(QString::fromLatin1(queries[searches++ % 2]));
+          if (!result) m->search().find(QString::fromLatin1(queries[searches++ % 2]));
         }
         return result.has_value() && !file::isMovingStorage() && !running();
       },
@@ -85,7 +85,7 @@ TEST_F(SearchMoveTest, SearchesDuringAMoveGiveTheRowsOfOneFolder) {
   EXPECT_EQ(told.count(), 0);
   // One more on the new folder alone; the old one is gone.
   EXPECT_FALSE(QDir(data + "/entity").exists());
-  m->search("needle");
+  m->search().find("needle");
   ASSERT_TRUE(waitFor([&] { return !running(); }, 300000));
   EXPECT_TRUE(rows() == expected) << rows().size() << " rows of " << expected.size();
   EXPECT_EQ(told.count(), 0);

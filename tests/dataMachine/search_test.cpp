@@ -34,11 +34,11 @@ protected:
   }
   // Waits for the running search and for stray answers of stopped ones.
   bool finished() const {
-    return waitFor([&] { return !m->isSearching() && jobs::activeCount(jobs::Pool::search) == 0; }, 30000);
+    return waitFor([&] { return !m->search().isRunning() && jobs::activeCount(jobs::Pool::search) == 0; }, 30000);
   }
   QStringList ids() const {
     QStringList out;
-    for (const auto &e : m->searchList()) out << e.id;
+    for (const auto &e : m->search().rows()) out << e.id;
     return out;
   }
   std::unique_ptr<NoteMachine> m;
@@ -47,28 +47,34 @@ protected:
 
 TEST_F(SearchTest, ListIsNewestFirst) {
   EXPECT_EQ(ids(), (QStringList{"n-other", "n-todo", "n-tag", "n-mind"}));
-  const SearchRow first = m->searchList().first();
+  const SearchRow first = m->search().rows().first();
   EXPECT_EQ(first.title, "other");
   EXPECT_EQ(first.summary, "nothing here");
   EXPECT_FALSE(first.isSecret);
-  EXPECT_EQ(m->searchList()[1].updateTime, 300);
+  EXPECT_EQ(m->search().rows()[1].updateTime, 300);
 }
 
 TEST_F(SearchTest, TextAndTagSearch) {
-  QSignalSpy spy(m.get(), &NoteMachine::listsChanged);
-  m->search("Todo");
-  EXPECT_TRUE(m->isSearching());
+  QSignalSpy spy(&m->search(), &NoteSearch::rowsChanged);
+  m->search().find("Todo");
+  EXPECT_TRUE(m->search().isRunning());
   ASSERT_TRUE(finished());
   EXPECT_EQ(ids(), (QStringList{"n-todo", "n-tag", "n-mind"}));  // the bin is not searched
   EXPECT_GE(spy.count(), 1);
+  // The same rows again (the texts kept): the list is not made again.
+  const quint64 revision = m->search().revision();
+  m->search().find("todo");
+  ASSERT_TRUE(finished());
+  EXPECT_EQ(m->search().revision(), revision);
+  EXPECT_EQ(ids(), (QStringList{"n-todo", "n-tag", "n-mind"}));
   // Found through its file, and not kept loaded.
   EXPECT_FALSE(m->getEntityById("n-mind")->isContentLoaded());
-  m->search("to", true);
-  EXPECT_FALSE(m->isSearching());
+  m->search().find("to", true);
+  EXPECT_FALSE(m->search().isRunning());
   EXPECT_TRUE(ids().isEmpty());
-  m->search("TODO", true);
+  m->search().find("TODO", true);
   EXPECT_EQ(ids(), QStringList{"n-tag"});
-  m->search("");
+  m->search().find("");
   EXPECT_EQ(ids().size(), 4);
 }
 
@@ -97,27 +103,27 @@ TEST_F(SearchTest, TextSearchSeesWhatTheStoreHolds) {
   m->switchEntityOnly("n-edit");
   m->currentEntity()->content = QStringLiteral("needle only in memory");
 
-  m->search("Needle");
+  m->search().find("Needle");
   ASSERT_TRUE(finished());
   EXPECT_EQ(ids(), (QStringList{"n-flow", "n-held", "n-edit"}));
   EXPECT_FALSE(m->getEntityById("n-held")->isContentLoaded());
   EXPECT_FALSE(m->getEntityById("n-flow")->isContentLoaded());
   // A record changed since is searched as it is now.
   ASSERT_TRUE(m->updateEntity("n-none", {.title = QStringLiteral("a needle now"), .updateTime = 10}));
-  m->search("needle");
+  m->search().find("needle");
   ASSERT_TRUE(finished());
   EXPECT_EQ(ids(), (QStringList{"n-flow", "n-held", "n-edit", "n-none"}));
 }
 
 TEST_F(SearchTest, ALaterSearchOrFilterStopsARunningOne) {
-  m->search("todo");
-  m->search("other");
+  m->search().find("todo");
+  m->search().find("other");
   ASSERT_TRUE(finished());
   EXPECT_EQ(ids(), QStringList{"n-other"});
 
-  m->search("todo");
+  m->search().find("todo");
   m->setCurFoldType("RECYCLE");
-  EXPECT_FALSE(m->isSearching());
+  EXPECT_FALSE(m->search().isRunning());
   ASSERT_TRUE(finished());
   EXPECT_EQ(ids(), QStringList{"n-bin"});
 }
@@ -140,12 +146,12 @@ TEST_F(SearchTest, UnreadableFilesAreToldOnceAndLeftAlone) {
   m = load();
   QSignalSpy told(m.get(), &NoteMachine::readFailed);
 
-  m->search("word");
+  m->search().find("word");
   ASSERT_TRUE(finished());
   EXPECT_EQ(ids(), QStringList{"n-found"});
   ASSERT_EQ(told.count(), 1);
   EXPECT_TRUE(told.first().first().toString().contains(QStringLiteral("3 篇笔记")));
-  m->search("wor");
+  m->search().find("wor");
   ASSERT_TRUE(finished());
   EXPECT_EQ(told.count(), 1);
   EXPECT_EQ(read(Entity::filePathFor("n-bad")), damaged);
@@ -178,28 +184,28 @@ TEST_F(SearchTest, StrayIdsAreDroppedLater) {
   idx["allNoteList"].push_back("ghost-1");
   writeJson("db.json", idx);
   m = load();
-  m->updateSearchList(m->allNoteList());
+  m->search().showList(m->allNoteList());
   EXPECT_TRUE(m->allNoteList().contains("ghost-1"));
   EXPECT_TRUE(waitFor([&] { return !m->allNoteList().contains("ghost-1"); }));
 
   // The record goes, its row stays until the list is looked at again.
   m->deleteEntityForever("n-mind", false, false);
-  m->updateSearchListWithoutChange();
+  m->search().refreshTexts();
   EXPECT_TRUE(ids().contains("n-mind"));
   EXPECT_TRUE(waitFor([&] { return !ids().contains("n-mind"); }));
 }
 
 TEST_F(SearchTest, AfterChangeRebuildsOnlyWhenNeeded) {
-  QSignalSpy spy(m.get(), &NoteMachine::listsChanged);
-  m->updateSearchListAfterChange("n-other");
+  QSignalSpy spy(&m->search(), &NoteSearch::rowsChanged);
+  m->search().placeAfterChange("n-other");
   EXPECT_EQ(spy.count(), 0);
   m->getEntityById("n-mind")->update({.title = "edited"});
-  m->updateSearchListAfterChange("n-mind");
+  m->search().placeAfterChange("n-mind");
   EXPECT_EQ(spy.count(), 1);
   EXPECT_EQ(ids().first(), "n-mind");
   m->getEntityById("n-tag")->title = "renamed";
-  m->updateSearchListWithoutChange();
-  EXPECT_EQ(m->searchList()[ids().indexOf("n-tag")].title, "renamed");
+  m->search().refreshTexts();
+  EXPECT_EQ(m->search().rows()[ids().indexOf("n-tag")].title, "renamed");
 }
 
 TEST_F(SearchTest, SwitchEntityUnloadsTheOldAndOpensTheNew) {
@@ -247,10 +253,10 @@ TEST_F(SearchTest, OpeningTheOpenNoteAgainKeepsItsLoadedRecord) {
 }
 
 TEST_F(SearchTest, SearchControllerIsMadeOnce) {
-  TextController &c = m->searchController();
+  TextController &c = m->search().controller();
   c.setText("abc");
-  EXPECT_EQ(&m->searchController(), &c);
-  m->clearSearch();
+  EXPECT_EQ(&m->search().controller(), &c);
+  m->search().clear();
   EXPECT_EQ(c.text(), "");
 }
 
@@ -262,15 +268,15 @@ TEST_F(SearchTest, ARunOfSearchesReadsEachFileOnce) {
   const QStringList queries{"t", "to", "tod", "todo", "todo i", "o", "grocer"};
   auto rowsOf = [](const NoteMachine &store) {
     QStringList out;
-    for (const auto &e : store.searchList()) out << e.id;
+    for (const auto &e : store.search().rows()) out << e.id;
     return out;
   };
   std::vector<QStringList> expected;
   for (const QString &query : queries) {
     auto ref = load();  // a fresh store: nothing learned
     NoteMachineTesting::setSearchTextLimit(*ref, 0);
-    ref->search(query);
-    ASSERT_TRUE(waitFor([&] { return !ref->isSearching(); }, 30000));
+    ref->search().find(query);
+    ASSERT_TRUE(waitFor([&] { return !ref->search().isRunning(); }, 30000));
     expected.push_back(rowsOf(*ref));
   }
   ASSERT_TRUE(expected[3].contains("n-tag"));  // by its tag, which "tod" does not match
@@ -279,7 +285,7 @@ TEST_F(SearchTest, ARunOfSearchesReadsEachFileOnce) {
   // Counted after each search: the kernel merges an open like the last unread one.
   long counted = 0;
   for (qsizetype i = 0; i < queries.size(); ++i) {
-    m->search(queries[i]);
+    m->search().find(queries[i]);
     ASSERT_TRUE(finished()) << queries[i].toStdString();
     EXPECT_TRUE(ids() == expected[size_t(i)]) << queries[i].toStdString();
     counted = opens.count();
@@ -292,7 +298,7 @@ TEST_F(SearchTest, ARunOfSearchesReadsEachFileOnce) {
   m->unloadNote(m->getEntityById("n-tag"));
   ASSERT_TRUE(m->waitForWrites());
   const long before = opens.count();
-  m->search("todo i");
+  m->search().find("todo i");
   ASSERT_TRUE(finished());
   EXPECT_EQ(ids(), (QStringList{"n-tag", "n-mind"}));
   EXPECT_EQ(opens.count() - before, 1);
@@ -330,12 +336,12 @@ TEST_F(SearchTest, AQueryAfterTheBoxIsEmptiedSeesLaterChanges) {
   const QStringList known{"n-todo", "n-tag", "n-mind", "n-other", "n-bin"};
   for (const Step &step : steps) {
     SCOPED_TRACE(step.name);
-    m->search("todo");
+    m->search().find("todo");
     ASSERT_TRUE(finished());
-    m->search("");
+    m->search().find("");
     ASSERT_EQ(ids().size(), m->allNoteList().size());
     step.change(*m);
-    m->search("todo");
+    m->search().find("todo");
     ASSERT_TRUE(finished());
     QStringList found = ids();
     for (QString &id : found)
@@ -372,11 +378,11 @@ TEST_F(SearchTest, KeptTextsAreBoundedAndKeyedByWriteSerial) {
 TEST_F(SearchTest, WithNoRoomForTextsEverySearchReadsTheFilesAgain) {
   NoteMachineTesting::setSearchTextLimit(*m, 0);
   FileOpens opens(data + "/entity");
-  m->search("tod");
+  m->search().find("tod");
   ASSERT_TRUE(finished());
   EXPECT_TRUE(ids() == (QStringList{"n-todo", "n-mind"}));
   ASSERT_EQ(opens.count(), 2);
-  m->search("todo");
+  m->search().find("todo");
   ASSERT_TRUE(finished());
   EXPECT_TRUE(ids() == (QStringList{"n-todo", "n-tag", "n-mind"}));
   // "tod" reads n-tag and n-mind (n-todo's title matches); "todo" only
@@ -388,7 +394,7 @@ TEST_F(SearchTest, ADataFolderGoneEndsTheSearchWithAClearMessage) {
   QSignalSpy told(m.get(), &NoteMachine::readFailed);
   ASSERT_TRUE(m->waitForWrites());
   ASSERT_TRUE(QDir(data + "/entity").removeRecursively());
-  m->search("chart");
+  m->search().find("chart");
   ASSERT_TRUE(finished());
   EXPECT_TRUE(ids().isEmpty());
   ASSERT_EQ(told.count(), 1);

@@ -100,20 +100,20 @@ TEST_F(SignalsTest, AnAutosaveOfTheTopNoteSaysOnlyItsRecord) {
   heard = {};
   m->saveEditedEntity(m->getEntityById("b-1"), {.title = QStringLiteral("again")});
   EXPECT_EQ(heard, (Heard{.notes = {{"b-1"}}}));
-  EXPECT_EQ(m->searchList().first().title, "again");
+  EXPECT_EQ(m->search().rows().first().title, "again");
 }
 
 // A saved note that goes to the top of the list is still a change of its
 // record alone: views move its row, no list is made again.
 TEST_F(SignalsTest, AnAutosaveThatMovesItsNoteUpSaysOnlyItsRecord) {
-  const QString second = m->searchList()[1].id;
+  const QString second = m->search().rows()[1].id;
   // The fixture's notes are made within a millisecond or two: a save in the
   // top note's millisecond would tie it, so the save is dated just after it.
-  const qint64 top = m->searchList().first().updateTime;
+  const qint64 top = m->search().rows().first().updateTime;
   m->saveEditedEntity(m->getEntityById(second), {.title = QStringLiteral("up"), .updateTime = top + 1});
   EXPECT_EQ(heard, (Heard{.notes = {{second}}}));
-  EXPECT_EQ(m->searchList().first().id, second);
-  EXPECT_EQ(m->searchRowOf(second), 0);
+  EXPECT_EQ(m->search().rows().first().id, second);
+  EXPECT_EQ(m->search().rowOf(second), 0);
 }
 
 TEST_F(SignalsTest, OneOperationNamesEveryRecordItWroteOnce) {

@@ -32,7 +32,7 @@ TEST_F(StoreTest, FirstStartMakesTheGuideNotes) {
   EXPECT_TRUE(m->getEntityById(g6)->content->contains("### 设置密码注意事项"));
   EXPECT_TRUE(m->getEntityById(g2)->content->contains("![placeholder::754x520::]({FILE}/windows.png"));
   EXPECT_TRUE(m->isFirstLaunch());
-  EXPECT_EQ(m->searchList().size(), 6);
+  EXPECT_EQ(m->search().rows().size(), 6);
   m->waitForWrites();
   EXPECT_EQ(QDir(data + "/entity").entryList(QDir::Files).size(), 6);
   EXPECT_TRUE(QDir(data + "/file").exists());
@@ -229,7 +229,7 @@ TEST_F(StoreTest, LostRecordsAreRebuiltEvenWhenTheIndexNamesAnOpenNote) {
   idx["curEntity"] = "b-1";
   writeJson("db.json", idx);
   auto m = load();
-  EXPECT_EQ(m->searchList().size(), 3);
+  EXPECT_EQ(m->search().rows().size(), 3);
   EXPECT_EQ(m->curEntityId(), "b-1");
   ASSERT_TRUE(m->currentEntity());
   EXPECT_TRUE(m->currentEntity()->isContentLoaded());
@@ -499,7 +499,7 @@ TEST_F(StoreTest, UnsafeIdsInTheIndexNameNoFile) {
   EXPECT_FALSE(m->entityMap().contains("../evil"));
   EXPECT_EQ(m->currentEntity(), nullptr);
   NoteMachine::delays().searchCleanup = 1;
-  m->updateSearchList(m->allNoteList());
+  m->search().showList(m->allNoteList());
   EXPECT_TRUE(waitFor([&] { return m->allNoteList() == QStringList{"a-1"}; }));
 }
 

@@ -43,8 +43,8 @@ TEST_F(TagsTest, TagList) {
   EXPECT_EQ(m->tagList(), (QStringList{"b", "c"}));
   m->setCurTag("B");
   EXPECT_EQ(m->curTag(), "B");
-  ASSERT_EQ(m->searchList().size(), 1);
-  EXPECT_EQ(m->searchList()[0].id, "a-1");
+  ASSERT_EQ(m->search().rows().size(), 1);
+  EXPECT_EQ(m->search().rows()[0].id, "a-1");
 }
 
 TEST_F(TagsTest, TaggingANoteIsOneChange) {

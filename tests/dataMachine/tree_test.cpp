@@ -202,7 +202,7 @@ TEST_F(TreeTest, EmptyingTheBinWithABinNoteOpenOpensTheFirstListedNote) {
   m->clearRecycle();
   EXPECT_NE(m->curEntityId(), b->id);
   ASSERT_TRUE(m->currentEntity());
-  EXPECT_EQ(m->curEntityId(), m->searchList().first().id);
+  EXPECT_EQ(m->curEntityId(), m->search().rows().first().id);
   m->waitForWrites();
   EXPECT_FALSE(QFile::exists(data + "/entity/" + b->id + ".json"));
   EXPECT_NE(readJson("db.json")["curEntity"], b->id.toStdString());
@@ -223,13 +223,13 @@ TEST_F(TreeTest, LockingShowsInTheSearchListAtOnce) {
   QSignalSpy spy(m.get(), &NoteMachine::listsChanged);
   m->setToSecret(a, true);
   EXPECT_EQ(spy.count(), 1);
-  for (const SearchRow &row : m->searchList()) {
+  for (const SearchRow &row : m->search().rows()) {
     if (row.id == a->id || row.id == c->id) {
       EXPECT_TRUE(row.isSecret);
     }
   }
   m->setToSecret(a, false);
-  for (const SearchRow &row : m->searchList()) EXPECT_FALSE(row.isSecret);
+  for (const SearchRow &row : m->search().rows()) EXPECT_FALSE(row.isSecret);
 }
 
 // Notes known only by their summary records get their new places in their

@@ -26,26 +26,26 @@ TEST_F(PageTest, TypingIsSavedOnceWithTheNewestText) {
   EXPECT_GE(machine->lastUpdateTime(), indexTimeBefore);
   const OJson index = readJson("db.json");
   EXPECT_EQ(QString::fromStdString(index["entityVos"][id.toStdString()].value("summary", "")).left(4), "axyz");
-  EXPECT_EQ(machine->searchList().first().id, id);
+  EXPECT_EQ(machine->search().rows().first().id, id);
   ASSERT_FALSE(em->histories().historyList.isEmpty());
   EXPECT_EQ(em->histories().historyList.last(), (TextHistoryEntry{"axyz\n\nb\n\n", "0-4"}));
 }
 
 TEST_F(PageTest, EditedNoteMovesToTheTopOfTheSearchList) {
-  machine->search(QString());
+  machine->search().find(QString());
   const QString other = first->id == "n1" ? QStringLiteral("n2") : QStringLiteral("n1");
   em->setIsInit(true);
   em->reInit(machine->getEntityDetailById(other));
   // Another note edited last: it leads the list, and the edit below is newer. The fixture's
   // notes are made within a millisecond or two, so the save is dated just after the top one.
-  const qint64 top = machine->searchList().first().updateTime;
+  const qint64 top = machine->search().rows().first().updateTime;
   ASSERT_TRUE(machine->saveEditedEntity(first, {.title = first->title, .updateTime = top + 1}));
-  ASSERT_NE(machine->searchList().first().id, other);
+  ASSERT_NE(machine->search().rows().first().id, other);
   ASSERT_TRUE(waitFor([&] { return Entity::nowMs() > first->updateTime; }));
   caret(doc().getNodeAt(0)->id(), 0);
   em->note().editContext->operations().insertCharacter(QStringLiteral("q"));
   autosave->onChange();
-  EXPECT_TRUE(waitFor([&] { return machine->searchList().first().id == other; }));
+  EXPECT_TRUE(waitFor([&] { return machine->search().rows().first().id == other; }));
 }
 
 TEST_F(PageTest, TitleSaveWritesTitleOnly) {
@@ -57,7 +57,7 @@ TEST_F(PageTest, TitleSaveWritesTitleOnly) {
   EXPECT_EQ(QString::fromStdString(stored(id).value("title", "")), "新标题2");
   EXPECT_EQ(storedContent(id), "a\n\nb");
   EXPECT_EQ(em->histories().historyList.size(), historyBefore);
-  EXPECT_EQ(machine->searchList().first().title, "新标题2");
+  EXPECT_EQ(machine->search().rows().first().title, "新标题2");
 }
 
 TEST_F(PageTest, PendingSaveWritesItsOwnNoteWhenAnotherOpens) {
@@ -216,7 +216,7 @@ TEST_F(PageTest, EditsAreSavedWithoutThePageAndAnUndoUpdatesTheIndexRow) {
     return QString::fromStdString(readJson("db.json")["entityVos"][id.toStdString()].value("summary", ""));
   };
   auto rowSummary = [&] {
-    for (const SearchRow &row : machine->searchList())
+    for (const SearchRow &row : machine->search().rows())
       if (row.id == id) return row.summary;
     return QStringLiteral("<no row>");
   };

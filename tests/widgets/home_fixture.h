@@ -64,7 +64,7 @@ protected:
   // Runs the event loop until the deferred steps and a search ran and what
   // they queued for the event loop ran too.
   void settle() {
-    ASSERT_TRUE(waitFor([&] { return home->actions()->pending() == 0 && !store->isSearching(); }));
+    ASSERT_TRUE(waitFor([&] { return home->actions()->pending() == 0 && !store->search().isRunning(); }));
     ASSERT_TRUE(testenv::runQueued());
   }
   ListDrawer *list() const { return home->view()->centre()->list(); }

@@ -521,7 +521,7 @@ TEST_F(Home, TypingSearchesAndTheHintFollowsTheFilter) {
   EXPECT_EQ(store->curFoldType(), "ALL");
   EXPECT_LT(list()->listModel()->rowCount(), store->allNoteList().size());
   EXPECT_EQ(band->field()->lineEdit()->placeholderText(), "搜索笔记");
-  store->clearSearch();  // another view clears the shared search
+  store->search().clear();  // another view clears the shared search
   settle();
   EXPECT_EQ(list()->listModel()->rowCount(), store->allNoteList().size());
 }
@@ -612,9 +612,9 @@ TEST_F(Home, TheListKeepsItsQueryThroughDeletesAndRestores) {
   settle();
   EXPECT_EQ(field->text(), "apple");
   EXPECT_EQ(listed(), QStringList{apples[1]});
-  EXPECT_EQ(model->rowCount(), store->searchList().size());
+  EXPECT_EQ(model->rowCount(), store->search().rows().size());
   home->actions()->restore(apples[0]);
   settle();
   EXPECT_EQ(field->text(), "apple");
-  ASSERT_TRUE(waitFor([&] { return !store->isSearching() && listed() == both; }, 20000));
+  ASSERT_TRUE(waitFor([&] { return !store->search().isRunning() && listed() == both; }, 20000));
 }

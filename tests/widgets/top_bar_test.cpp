@@ -465,7 +465,7 @@ TEST_F(TopBarTest, DeleteAsksOnlyForASubtree) {
   EXPECT_TRUE(store->recycleList().contains(other->id));
   // The store opened the newest live note.
   ASSERT_TRUE(store->currentEntity());
-  EXPECT_EQ(store->curEntityId(), store->searchList().first().id);
+  EXPECT_EQ(store->curEntityId(), store->search().rows().first().id);
   EXPECT_EQ(editor->note().entity, store->currentEntity());
 }
 

@@ -57,7 +57,7 @@ TEST_F(Home, ANotesChangeKeepsItsRowAndAListChangeRebuilds) {
   settle();
   EXPECT_GT(heard.count, resets);
   EXPECT_GE(model->rowOf(id), 0);
-  EXPECT_EQ(model->rowCount(), store->searchList().size());
+  EXPECT_EQ(model->rowCount(), store->search().rows().size());
   EXPECT_GE(nav->rowOfNote(id), 0);
 }
 
@@ -132,7 +132,7 @@ TEST_F(Home, OneSavedNoteTouchesOneRow) {
   ASSERT_TRUE(store->saveEditedEntity(store->getEntityDetailById(id), {.content = QStringLiteral("to the top\n\n")}));
   settle();
   EXPECT_EQ(model->row(0).id, id);
-  EXPECT_EQ(model->row(0).summary, store->searchList().first().summary);
+  EXPECT_EQ(model->row(0).summary, store->search().rows().first().summary);
   EXPECT_EQ(heard.count, 0);
   EXPECT_EQ(heard.moved, 1);
   EXPECT_EQ(heard.rows, QList<int>{0});
@@ -144,10 +144,10 @@ TEST_F(Home, OneSavedNoteTouchesOneRow) {
   EXPECT_EQ(heard.count + heard.moved + heard.inserted + heard.removed, 0);
   EXPECT_EQ(heard.rows, QList<int>{0});
 
-  const QList<SearchRow> rows = store->searchList();
+  const QList<SearchRow> rows = store->search().rows();
   store->onToggleFold(model->row(1).id);
   settle();
-  EXPECT_EQ(store->searchList(), rows);
+  EXPECT_EQ(store->search().rows(), rows);
   EXPECT_EQ(heard.count + heard.moved + heard.inserted + heard.removed, 0);
   EXPECT_EQ(heard.rows, QList<int>{0});
 }
@@ -177,7 +177,7 @@ TEST_F(Home, TheTreeFollowsTheChildrenOfNamedNotes) {
   const std::vector<nav::NavRow> rows = nav->rows();
   store->setCurFoldType(QStringLiteral("FAVOURITE"));
   store->setCurFoldType(QStringLiteral("ALL"));
-  store->search(QStringLiteral("child"));
+  store->search().find(QStringLiteral("child"));
   settle();
   EXPECT_EQ(nav->rows(), rows);
 }

@@ -323,7 +323,7 @@ int runLoaded(NoteMachine &m, const QString &command, QStringList args, qint64 m
   if (command == QLatin1String("load")) {
     if (!args.isEmpty()) return usage();
     std::printf("live: %lld\nrecycle: %lld\nsearch: %lld\ncurrent: %s\nload_ms: %lld\n",
-                qlonglong(m.allNoteList().size()), qlonglong(m.recycleList().size()), qlonglong(m.searchList().size()),
+                qlonglong(m.allNoteList().size()), qlonglong(m.recycleList().size()), qlonglong(m.search().rows().size()),
                 qPrintable(m.curEntityId()), ms);
     return 0;
   }

@@ -1,0 +1,460 @@
+// The search list's rows: the table of their places, filters, rows placed
+// again for changed notes.
+#include "dataMachine/note_search.h"
+
+#include "dataMachine/machine.h"
+
+#include <QTimer>
+#include <algorithm>
+
+NoteSearch::NoteSearch(const NoteMachine &store, Hooks hooks) : store_(store), hooks_(std::move(hooks)) {}
+
+NoteSearch::~NoteSearch() { token_.cancel(); }
+
+int NoteSearch::rowOf(const QString &id) const {
+  // A list made again as a whole (a new revision) or of another length is
+  // indexed again at its next use; placeSearchRows keeps the table itself.
+  if (places_.revision != places_.listRevision || places_.count != rows_.size()) indexRows();
+  const auto it = places_.rows.find(id);
+  if (it == places_.rows.end()) return -1;
+  const QList<SearchRow> &list = rows_;
+  if (it->row < list.size() && list[it->row].id == id) return it->row;
+  // Rows moved above it since: found again among the rows of its time (the
+  // list is newest first), not by a walk of the list.
+  const qint64 time = it->time;
+  const auto from = std::partition_point(list.cbegin(), list.cend(), [&](const SearchRow &r) { return r.updateTime > time; });
+  for (auto row = from; row != list.cend() && row->updateTime == time; ++row)
+    if (row->id == id) return it->row = int(row - list.cbegin());
+  // The list changed under the table.
+  indexRows();
+  return places_.rows.value(id, {-1, 0}).row;
+}
+
+void NoteSearch::indexRows() const {
+  const QList<SearchRow> &list = rows_;
+  places_.rows.clear();
+  places_.rows.reserve(list.size());
+  // The first of repeated ids wins.
+  for (int i = int(list.size()) - 1; i >= 0; --i) places_.rows.insert(list[i].id, {i, list[i].updateTime});
+  places_.revision = places_.listRevision;
+  places_.count = list.size();
+}
+
+void NoteSearch::setRow(int row, SearchRow entry) {
+  if (const auto it = places_.rows.find(entry.id); it != places_.rows.end() && it->row == row) it->time = entry.updateTime;
+  rows_[row] = std::move(entry);
+}
+
+void NoteSearch::refreshRow(const Entity &e) {
+  if (const int row = rowOf(e.id); row >= 0) setRow(row, rowFor(e));
+}
+
+QString NoteSearch::heldQuery() const {
+  return controller_ && store_.curFoldType() == QLatin1String("ALL") ? controller_->text() : QString();
+}
+
+void NoteSearch::findAgain() {
+  // Rows of notes that left the live ones go now; the search brings the rest.
+  changed_ = true;
+  if (rows_.removeIf([&](const SearchRow &row) {
+        const EntityPtr e = store_.entityMap().value(row.id);
+        return !e || e->status != 0;
+      }) > 0)
+    remade();
+  find(heldQuery());
+}
+
+bool NoteSearch::placeQueryRows(const QStringList &ids) {
+  if (running_) return false;
+  auto isLive = [&](const QString &id) {
+    const EntityPtr e = store_.entityMap().value(id);
+    return e && e->status == 0 && e->id == id;
+  };
+  for (const QString &id : ids)
+    if (isLive(id) && rowOf(id) < 0) return false;
+  bool sorted = true;
+  for (const QString &id : ids) {
+    const EntityPtr e = store_.entityMap().value(id);
+    const int r = rowOf(id);
+    const bool live = isLive(id);
+    if (r < 0) continue;
+    hooks_.rowChanged(id);
+    if (!live) {
+      rows_.removeAt(r);
+      remade();
+      continue;
+    }
+    const SearchRow row = rowFor(*e);
+    sorted = sorted && row.updateTime == rows_[r].updateTime;
+    setRow(r, row);
+  }
+  if (!sorted) sort();
+  return true;
+}
+
+void NoteSearch::showList(const QStringList &ids) {
+  // The list of every note while the search field holds a query is that
+  // query's result.
+  if (&ids == &store_.allNoteList() && !heldQuery().isEmpty()) return findAgain();
+  // The list shows something else now.
+  stop();
+  remade();
+  showsLive_ = &ids == &store_.allNoteList();
+  rows_.clear();
+  if (ids.isEmpty()) return;
+  rows_.reserve(ids.size());
+  for (const QString &id : ids) {
+    EntityPtr e = store_.entityMap().value(id);
+    if (!e) {
+      hooks_.dropMissing(id);
+      continue;
+    }
+    if (e->id != id) hooks_.dropMissing(id);
+    rows_.append(rowFor(*e));
+  }
+  sort();
+}
+
+void NoteSearch::sort() {
+  remade();
+  std::stable_sort(rows_.begin(), rows_.end(),
+                   [](const SearchRow &a, const SearchRow &b) { return a.updateTime > b.updateTime; });
+}
+
+void NoteSearch::place(const QStringList &ids) {
+  // A query's result keeps its filter: its rows are refreshed or leave, and
+  // a live note it does not list (back from the bin, new) runs it again.
+  if (!showsLive_ && !heldQuery().isEmpty() && placeQueryRows(ids)) return;
+  if (!showsLive_) return showList(store_.allNoteList());
+  // Listeners learn of the placed rows from notesChanged.
+  for (const QString &id : ids) hooks_.rowChanged(id);
+  // The usual edit: rows that stay where they are, refreshed in place.
+  auto inPlace = [&](const QString &id) {
+    const EntityPtr e = store_.entityMap().value(id);
+    const int r = rowOf(id);
+    if (!e || e->status != 0 || e->id != id || r < 0) return false;
+    const SearchRow row = rowFor(*e);
+    const bool ordered = (r == 0 || rows_[r - 1].updateTime >= row.updateTime) &&
+                         (r + 1 == rows_.size() || row.updateTime >= rows_[r + 1].updateTime);
+    if (ordered) setRow(r, row);
+    return ordered;
+  };
+  if (ids.size() <= 8 && rows_.size() == store_.allNoteList().size() && std::all_of(ids.cbegin(), ids.cend(), inPlace))
+    return;
+  // A placed row goes where a stable sort would put it: newest first; among
+  // equal times its old place, and a new row after the old ones, in order.
+  // The named rows are found by the table, and only their entries change
+  // there; only the rows from the first place that changes on are walked.
+  QList<SearchRow> &list = rows_;
+  const qsizetype count = list.size();
+  struct Placed {
+    SearchRow row;
+    qsizetype order;
+  };
+  std::vector<int> from;  // the named notes' rows, ascending
+  std::vector<Placed> placed;
+  QSet<QString> done;
+  qsizetype added = count;
+  for (const QString &id : ids) {
+    if (done.contains(id)) continue;
+    done.insert(id);
+    const int r = rowOf(id);
+    if (r >= 0) from.push_back(r);
+    // A live note is one of allNoteList; the count below checks it.
+    if (const EntityPtr e = store_.entityMap().value(id); e && e->status == 0 && e->id == id)
+      placed.push_back({rowFor(*e), r >= 0 ? r : added++});
+  }
+  std::sort(from.begin(), from.end());
+  if (count - qsizetype(from.size()) + qsizetype(placed.size()) != store_.allNoteList().size())
+    return showList(store_.allNoteList());
+  std::sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
+    return a.row.updateTime != b.row.updateTime ? a.row.updateTime > b.row.updateTime : a.order < b.order;
+  });
+  // The first row that changes: the first named one, or where the newest
+  // placed row goes (the rows before it are newer).
+  qsizetype low = from.empty() ? count : from.front();
+  if (!placed.empty()) {
+    const qint64 newest = placed.front().row.updateTime;
+    low = std::min(low, qsizetype(std::partition_point(list.cbegin(), list.cend(), [&](const SearchRow &r) {
+                                    return r.updateTime > newest;
+                                  }) - list.cbegin()));
+  }
+  // The rows kept from there, checked first: a list out of order is sorted whole.
+  auto named = [&, next = std::lower_bound(from.cbegin(), from.cend(), int(low))](qsizetype i) mutable {
+    while (next != from.cend() && *next < i) ++next;
+    return next != from.cend() && *next == i;
+  };
+  // The last row that changes: with as many rows placed as named, the rows
+  // after the last named one and after where the oldest placed row goes
+  // keep their places.
+  qsizetype high = count;
+  if (placed.size() == from.size() && !placed.empty()) {
+    const qint64 oldest = placed.back().row.updateTime;
+    const auto after = std::partition_point(list.cbegin(), list.cend(), [&](const SearchRow &r) { return r.updateTime >= oldest; });
+    high = std::max(qsizetype(from.back()) + 1, qsizetype(after - list.cbegin()));
+  }
+  {
+    auto check = named;
+    const SearchRow *last = nullptr;
+    for (qsizetype i = low; i < std::min(count, high + 1); ++i) {
+      if (check(i)) continue;
+      if (last && last->updateTime < list[i].updateTime) return showList(store_.allNoteList());
+      last = &list[i];
+    }
+  }
+  // In place: the kept rows close up over the named ones, then the placed
+  // rows are merged in from the end; a row moves at most twice.
+  SearchRow *d = list.data();
+  std::vector<qsizetype> keptOrder;  // each kept row's old place
+  keptOrder.reserve(size_t(high - low));
+  qsizetype keptEnd = low;
+  for (qsizetype i = low; i < high; ++i) {
+    if (named(i)) continue;
+    if (keptEnd != i) d[keptEnd] = std::move(d[i]);
+    keptOrder.push_back(i);
+    ++keptEnd;
+  }
+  if (high == count) list.resize(keptEnd + qsizetype(placed.size()));
+  d = list.data();
+  // The named notes' entries in the table: their new rows, or none. The
+  // rows that moved past them are found again by their time when asked for.
+  for (const QString &id : std::as_const(done)) places_.rows.remove(id);
+  qsizetype r = keptEnd, w = keptEnd + qsizetype(placed.size());
+  for (auto p = placed.end(); p != placed.begin();) {
+    const Placed &last = *(p - 1);
+    const qint64 k = r > low ? d[r - 1].updateTime : 0;
+    if (r > low && (k < last.row.updateTime || (k == last.row.updateTime && keptOrder[size_t(r - 1 - low)] > last.order))) {
+      d[--w] = std::move(d[--r]);
+      continue;
+    }
+    --p;
+    places_.rows.insert(p->row.id, {int(--w), p->row.updateTime});
+    d[w] = std::move(p->row);
+  }
+  places_.count = list.size();
+}
+
+void NoteSearch::setRow(int row, SearchRow entry) {
+  if (const auto it = places_.rows.find(entry.id); it != places_.rows.end() && it->row == row) it->time = entry.updateTime;
+  rows_[row] = std::move(entry);
+}
+
+void NoteSearch::refreshRow(const Entity &e) {
+  if (const int row = rowOf(e.id); row >= 0) setRow(row, rowFor(e));
+}
+
+QString NoteSearch::heldQuery() const {
+  return controller_ && store_.curFoldType() == QLatin1String("ALL") ? controller_->text() : QString();
+}
+
+void NoteSearch::findAgain() {
+  // Rows of notes that left the live ones go now; the search brings the rest.
+  changed_ = true;
+  if (rows_.removeIf([&](const SearchRow &row) {
+        const EntityPtr e = store_.entityMap().value(row.id);
+        return !e || e->status != 0;
+      }) > 0)
+    remade();
+  find(heldQuery());
+}
+
+bool NoteSearch::placeQueryRows(const QStringList &ids) {
+  if (running_) return false;
+  auto isLive = [&](const QString &id) {
+    const EntityPtr e = store_.entityMap().value(id);
+    return e && e->status == 0 && e->id == id;
+  };
+  for (const QString &id : ids)
+    if (isLive(id) && rowOf(id) < 0) return false;
+  bool sorted = true;
+  for (const QString &id : ids) {
+    const EntityPtr e = store_.entityMap().value(id);
+    const int r = rowOf(id);
+    const bool live = isLive(id);
+    if (r < 0) continue;
+    hooks_.rowChanged(id);
+    if (!live) {
+      rows_.removeAt(r);
+      remade();
+      continue;
+    }
+    const SearchRow row = rowFor(*e);
+    sorted = sorted && row.updateTime == rows_[r].updateTime;
+    setRow(r, row);
+  }
+  if (!sorted) sort();
+  return true;
+}
+
+void NoteSearch::showList(const QStringList &ids) {
+  // The list of every note while the search field holds a query is that
+  // query's result.
+  if (&ids == &store_.allNoteList() && !heldQuery().isEmpty()) return findAgain();
+  // The list shows something else now.
+  stop();
+  remade();
+  showsLive_ = &ids == &store_.allNoteList();
+  rows_.clear();
+  if (ids.isEmpty()) return;
+  rows_.reserve(ids.size());
+  for (const QString &id : ids) {
+    EntityPtr e = store_.entityMap().value(id);
+    if (!e) {
+      hooks_.dropMissing(id);
+      continue;
+    }
+    if (e->id != id) hooks_.dropMissing(id);
+    rows_.append(rowFor(*e));
+  }
+  sort();
+}
+
+void NoteSearch::sort() {
+  remade();
+  std::stable_sort(rows_.begin(), rows_.end(),
+                   [](const SearchRow &a, const SearchRow &b) { return a.updateTime > b.updateTime; });
+}
+
+void NoteSearch::place(const QStringList &ids) {
+  // A query's result keeps its filter: its rows are refreshed or leave, and
+  // a live note it does not list (back from the bin, new) runs it again.
+  if (!showsLive_ && !heldQuery().isEmpty() && placeQueryRows(ids)) return;
+  if (!showsLive_) return showList(store_.allNoteList());
+  // Listeners learn of the placed rows from notesChanged.
+  for (const QString &id : ids) hooks_.rowChanged(id);
+  // The usual edit: rows that stay where they are, refreshed in place.
+  auto inPlace = [&](const QString &id) {
+    const EntityPtr e = store_.entityMap().value(id);
+    const int r = rowOf(id);
+    if (!e || e->status != 0 || e->id != id || r < 0) return false;
+    const SearchRow row = rowFor(*e);
+    const bool ordered = (r == 0 || rows_[r - 1].updateTime >= row.updateTime) &&
+                         (r + 1 == rows_.size() || row.updateTime >= rows_[r + 1].updateTime);
+    if (ordered) setRow(r, row);
+    return ordered;
+  };
+  if (ids.size() <= 8 && rows_.size() == store_.allNoteList().size() && std::all_of(ids.cbegin(), ids.cend(), inPlace))
+    return;
+  // A placed row goes where a stable sort would put it: newest first; among
+  // equal times its old place, and a new row after the old ones, in order.
+  // The named rows are found by the table, and only their entries change
+  // there; only the rows from the first place that changes on are walked.
+  QList<SearchRow> &list = rows_;
+  const qsizetype count = list.size();
+  struct Placed {
+    SearchRow row;
+    qsizetype order;
+  };
+  std::vector<int> from;  // the named notes' rows, ascending
+  std::vector<Placed> placed;
+  QSet<QString> done;
+  qsizetype added = count;
+  for (const QString &id : ids) {
+    if (done.contains(id)) continue;
+    done.insert(id);
+    const int r = rowOf(id);
+    if (r >= 0) from.push_back(r);
+    // A live note is one of allNoteList; the count below checks it.
+    if (const EntityPtr e = store_.entityMap().value(id); e && e->status == 0 && e->id == id)
+      placed.push_back({rowFor(*e), r >= 0 ? r : added++});
+  }
+  std::sort(from.begin(), from.end());
+  if (count - qsizetype(from.size()) + qsizetype(placed.size()) != store_.allNoteList().size())
+    return showList(store_.allNoteList());
+  std::sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
+    return a.row.updateTime != b.row.updateTime ? a.row.updateTime > b.row.updateTime : a.order < b.order;
+  });
+  // The first row that changes: the first named one, or where the newest
+  // placed row goes (the rows before it are newer).
+  qsizetype low = from.empty() ? count : from.front();
+  if (!placed.empty()) {
+    const qint64 newest = placed.front().row.updateTime;
+    low = std::min(low, qsizetype(std::partition_point(list.cbegin(), list.cend(), [&](const SearchRow &r) {
+                                    return r.updateTime > newest;
+                                  }) - list.cbegin()));
+  }
+  // The rows kept from there, checked first: a list out of order is sorted whole.
+  auto named = [&, next = std::lower_bound(from.cbegin(), from.cend(), int(low))](qsizetype i) mutable {
+    while (next != from.cend() && *next < i) ++next;
+    return next != from.cend() && *next == i;
+  };
+  {
+    auto check = named;
+    const SearchRow *last = nullptr;
+    for (qsizetype i = low; i < count; ++i) {
+      if (check(i)) continue;
+      if (last && last->updateTime < list[i].updateTime) return showList(store_.allNoteList());
+      last = &list[i];
+    }
+  }
+  std::vector<SearchRow> kept;
+  std::vector<qsizetype> keptOrder;
+  kept.reserve(size_t(count - low));
+  keptOrder.reserve(size_t(count - low));
+  for (qsizetype i = low; i < count; ++i) {
+    if (named(i)) continue;
+    kept.push_back(std::move(list[i]));
+    keptOrder.push_back(i);
+  }
+  list.resize(low);
+  list.reserve(low + qsizetype(kept.size() + placed.size()));
+  // The named notes' entries in the table: their new rows, or none. The
+  // rows that moved past them are found again by their time when asked for.
+  for (const QString &id : std::as_const(done)) places_.rows.remove(id);
+  auto next = placed.begin();
+  auto take = [&] {
+    places_.rows.insert(next->row.id, {int(list.size()), next->row.updateTime});
+    list.append(std::move(next->row));
+    ++next;
+  };
+  for (size_t i = 0; i < kept.size(); ++i) {
+    for (; next != placed.end(); take()) {
+      const qint64 t = next->row.updateTime, k = kept[i].updateTime;
+      if (t < k || (t == k && next->order > keptOrder[i])) break;
+    }
+    list.append(std::move(kept[i]));
+  }
+  while (next != placed.end()) take();
+  places_.count = list.size();
+}
+
+void NoteSearch::refreshTexts() {
+  remade();
+  for (SearchRow &row : rows_) {
+    if (EntityPtr e = store_.entityMap().value(row.id)) {
+      row.title = e->title;
+      row.summary = e->summary;
+    } else {
+      dropRowLater(row.id);
+    }
+  }
+}
+
+
+void NoteSearch::placeAfterChange(const QString &id) {
+  if (rows_.isEmpty() || rows_.first().id == id) return;
+  place({id});
+  dropSnapshot();
+  changed_ = true;
+  hooks_.notify();
+}
+
+void NoteSearch::clearRows() {
+  rows_.clear();
+  remade();
+}
+
+void NoteSearch::dropRowLater(const QString &id) {
+  QTimer::singleShot(NoteMachine::delays().searchCleanup, this, [this, id] {
+    if (rows_.removeIf([&](const SearchRow &row) { return row.id == id; })) remade();
+  });
+}
+
+void NoteSearch::emitPending(bool everything) {
+  if (std::exchange(changed_, false) || everything) emit rowsChanged();
+}
+
+TextController &NoteSearch::controller() {
+  if (!controller_) controller_ = std::make_unique<TextController>();
+  return *controller_;
+}
