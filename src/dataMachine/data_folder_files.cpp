@@ -127,15 +127,12 @@ bool DataFolderFiles::removeNote(const EntityPtr &e) {
   return true;
 }
 
-QStringList DataFolderFiles::removeNotes(const QList<EntityPtr> &notes) {
-  QStringList paths;
+QStringList DataFolderFiles::removeNotes(const QStringList &ids, const QStringList &paths) {
   QList<PendingWrite> pending;
-  for (const EntityPtr &e : notes) {
-    const QString path = e->filePath();
-    writes_.unsaved.remove(e->id);
-    writes_.serials.insert(e->id, ++writes_.lastSerial);
-    pending.append({.kind = PendingWrite::Kind::removal, .path = path, .id = e->id});
-    paths << path;
+  for (qsizetype i = 0; i < ids.size(); ++i) {
+    writes_.unsaved.remove(ids[i]);
+    writes_.serials.insert(ids[i], ++writes_.lastSerial);
+    pending.append({.kind = PendingWrite::Kind::removal, .path = paths[i], .id = ids[i]});
   }
   const QSet<QString> replaced = NoteWriter::shared().remove(folder_, paths);
   for (PendingWrite &write : pending) {

@@ -78,8 +78,9 @@ public:
   // Queues the removal of a note's file; a failed write of it is no longer
   // wanted. False when the note has no file.
   bool removeNote(const EntityPtr &e);
-  // The same for many notes at once (one wake of the writer's thread); their paths.
-  QStringList removeNotes(const QList<EntityPtr> &notes);
+  // The same for many notes at once (one wake of the writer's thread): the
+  // notes' ids and their files' paths, in the same order; the paths.
+  QStringList removeNotes(const QStringList &ids, const QStringList &paths);
   // Queues a file with the writer; newer bytes for a path replace older ones.
   void queue(PendingWrite write);
   // The notes whose writes or removals failed go again, quietly: a record

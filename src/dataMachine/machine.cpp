@@ -180,37 +180,48 @@ bool NoteMachine::finishPendingWork(int ms) {
 }
 
 bool NoteMachine::updateEntity(const QString &id, const Entity::Update &update) {
-  EntityPtr e = s_.entityMap.value(id);
-  if (!e) return false;
-  e->update(update);
-  return apply({.notes = {e}});
+  if (!s_.entityMap.contains(id)) return false;
+  return apply({.updates = {{id, update}}});
 }
+
+namespace {
+// The change an edit saves: the row of a text or title change goes to the
+// list's top (refreshed where it is when it leads the list); a layer or
+// geometry change shows in no row, and its summary's time reaches the index
+// with its next write.
+StoreChange editChange(NoteWrite what, bool leads) {
+  const bool row = what == NoteWrite::text || what == NoteWrite::title;
+  return {.place = !row ? StoreChange::Rows::keep : leads ? StoreChange::Rows::refresh : StoreChange::Rows::place,
+          .index = row ? StoreChange::Index::stamp : StoreChange::Index::keep,
+          .edit = true};
+}
+}  // namespace
 
 bool NoteMachine::writeNote(const EntityPtr &e, NoteWrite what) {
   if (!e) return false;
-  const bool row = what == NoteWrite::text || what == NoteWrite::title;
   if (s_.entityMap.value(e->id) != e) {
     // A record the store no longer holds (deleted, or the store loaded
     // again since) has its file written; it takes no place in the records.
     if (!writeEntity(e, true)) return false;
-    const bool ok = !row || markIndex(Report::oncePerNote);
+    const bool ok = !(what == NoteWrite::text || what == NoteWrite::title) || markIndex(Report::oncePerNote);
     notifyRecords();
     return ok;
   }
-  // The row of a text or title change goes to the list's top (refreshed
-  // where it is when it leads the list); a layer or geometry change shows in
-  // no row, and its summary's time reaches the index with its next write.
-  const bool leads = !search_->rows().isEmpty() && search_->rows().first().id == e->id;
-  return apply({.notes = {e},
-                .place = !row ? StoreChange::Rows::keep : leads ? StoreChange::Rows::refresh : StoreChange::Rows::place,
-                .index = row ? StoreChange::Index::stamp : StoreChange::Index::keep,
-                .edit = true});
+  StoreChange change = editChange(what, !search_->rows().isEmpty() && search_->rows().first().id == e->id);
+  change.notes = {e};
+  return apply(change);
 }
 
 bool NoteMachine::saveEditedEntity(const EntityPtr &e, const Entity::Update &update, std::optional<NoteWrite> what) {
   if (!e) return false;
-  e->update(update);
-  return writeNote(e, what.value_or(update.content ? NoteWrite::text : NoteWrite::title));
+  const NoteWrite write = what.value_or(update.content ? NoteWrite::text : NoteWrite::title);
+  if (s_.entityMap.value(e->id) != e) {
+    e->update(update);
+    return writeNote(e, write);
+  }
+  StoreChange change = editChange(write, !search_->rows().isEmpty() && search_->rows().first().id == e->id);
+  change.updates = {{e->id, update}};
+  return apply(change);
 }
 
 void NoteMachine::initGuarded() {

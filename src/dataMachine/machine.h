@@ -96,6 +96,7 @@ public:
     int decryptSlice = 15;     // work of the decryption retry per turn (at least one note)
     int reduceDownload = 100;  // fetch of a missing stored file after reduceUrl
     int indexSave = 2000;      // a changed index is written at most this often
+    int removalSlice = 10;     // a cleaning's removals queued per turn (at least 64 notes)
   };
   static Delays &delays();
 
@@ -186,8 +187,8 @@ public:
   void setUnsent(const QString &id, const OJson &record);
   OJson unsent(const QString &id) const { return s_.unsent.value(id); }
   QStringList unsentIds() const { return s_.unsent.keys(); }
-  // update() on the record, then writeNote() as what is named, else as a
-  // text change (with a content) or a title change.
+  // An edit: the update performed on the store's record in one apply(), as writeNote() saves what is
+  // named, else a text change (with a content) or a title change.
   bool saveEditedEntity(const EntityPtr &e, const Entity::Update &update, std::optional<NoteWrite> what = {});
   // One change applied at once: the records and search rows in memory first
   // (the rows of the change's notes placed again, newest first, no other row

@@ -3,12 +3,32 @@
 #include "dataMachine/machine.h"
 
 bool NoteMachine::apply(const StoreChange &change) {
+  // The records the change keeps or changes, each once, in order.
+  QList<EntityPtr> notes;
+  notes.reserve(change.notes.size() + change.updates.size());
+  QSet<const Entity *> listed;
   QStringList ids;
-  ids.reserve(change.notes.size() + change.rows.size());
+  ids.reserve(change.notes.size() + change.updates.size() + change.rows.size());
+  auto take = [&](const EntityPtr &e) {
+    if (listed.contains(e.get())) return;
+    listed.insert(e.get());
+    notes << e;
+    ids << e->id;
+  };
   for (const EntityPtr &e : change.notes) {
     if (!e) continue;
     s_.entityMap.insert(e->id, e);
-    ids << e->id;
+    take(e);
+  }
+  bool ok = true;
+  for (const NoteUpdate &u : change.updates) {
+    const EntityPtr e = s_.entityMap.value(u.id);
+    if (!e) {
+      ok = false;
+      continue;
+    }
+    e->update(u.update);
+    take(e);
   }
   ids += change.rows;
   QList<EntityPtr> removed;
@@ -25,13 +45,11 @@ bool NoteMachine::apply(const StoreChange &change) {
   if (change.place == StoreChange::Rows::place) {
     if (!ids.isEmpty()) search_->place(ids);
   } else if (change.place == StoreChange::Rows::refresh) {
-    for (const EntityPtr &e : change.notes)
-      if (e) search_->refreshRow(*e);
+    for (const EntityPtr &e : std::as_const(notes)) search_->refreshRow(*e);
   }
-  bool ok = true;
   if (change.writeFiles)
-    for (const EntityPtr &e : change.notes) {
-      const auto built = e ? change.fileBytes.constFind(e->id) : change.fileBytes.cend();
+    for (const EntityPtr &e : std::as_const(notes)) {
+      const auto built = change.fileBytes.constFind(e->id);
       ok = writeEntity(e, change.edit, built == change.fileBytes.cend() ? nullptr : &*built) && ok;
     }
   for (const EntityPtr &e : removed) removeEntityFile(e);

@@ -198,8 +198,7 @@ bool NoteMachine::setSyncDigest(const QString &digest) {
   s_.md5key = digest;
   // A new key is not checked yet.
   s_.keyState.clear();
-  save();
-  notify();
+  apply({.place = StoreChange::Rows::keep});
   return true;
 }
 

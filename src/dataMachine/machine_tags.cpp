@@ -9,23 +9,17 @@
 Q_LOGGING_CATEGORY(lcImport, "dataMachine.import", QtWarningMsg)
 
 void NoteMachine::addTag(const QString &tag) {
-  markLists();
   if (!s_.tagList.contains(tag)) s_.tagList.append(tag);
-  notify();
+  apply({.place = StoreChange::Rows::keep, .lists = true, .index = StoreChange::Index::keep});
 }
 
 bool NoteMachine::tagNote(const EntityPtr &note, const QString &tag) {
   if (!note) return false;
-  markLists();
   if (!s_.tagList.contains(tag)) s_.tagList.append(tag);
-  bool ok = true;
-  if (note->tags.contains(tag)) {
-    notify();
-  } else {
-    note->update({.tags = note->tags + QStringList{tag}});
-    ok = writeNote(note, NoteWrite::title);  // notifies the lists too
-    sync_->docTagApi(note->id, tag, 1);
-  }
+  if (note->tags.contains(tag)) return apply({.place = StoreChange::Rows::keep, .lists = true});
+  markLists();
+  const bool ok = saveEditedEntity(note, {.tags = note->tags + QStringList{tag}}, NoteWrite::title);
+  sync_->docTagApi(note->id, tag, 1);
   return save() && ok;
 }
 
@@ -48,16 +42,15 @@ void NoteMachine::removeCurTag(const QString &tag) {
   // The index is written: the tag stays deleted after a restart.
   StoreChange change{.place = StoreChange::Rows::keep, .lists = true, .index = StoreChange::Index::write};
   for (const QString &id : s_.allNoteList) {
-    EntityPtr e = s_.entityMap.value(id);
+    const EntityPtr e = s_.entityMap.value(id);
     if (!e || !e->tags.contains(tag)) continue;
     QStringList tags = e->tags;
     tags.removeOne(tag);
-    e->update({.tags = tags});
-    change.notes << e;
+    change.updates.append({id, {.tags = tags}});
   }
   s_.tagList.removeAll(tag);
   apply(change);
-  for (const EntityPtr &e : std::as_const(change.notes)) sync_->docTagApi(e->id, tag, 2);
+  for (const NoteUpdate &u : std::as_const(change.updates)) sync_->docTagApi(u.id, tag, 2);
 }
 
 bool NoteMachine::addCarriedTags(const QStringList &ids) {
@@ -123,9 +116,7 @@ QString NoteMachine::addImportedNote(const QString &title, const QString &conten
     parent = findEntity(parentId);
     if (!parent) return QString();
   }
-  auto e = std::make_shared<Entity>(s_.version, Entity::NewArgs{.parent = parentId});
-  e->update({.title = title, .content = content});
-  if (const int h = note_import::isHeightNeedUpdate(*e, content)) e->update({.height = h, .updateTime = e->updateTime});
+  auto e = std::make_shared<Entity>(note_import::newNote(s_.version, parentId, title, content));
   if (e->filePath().isEmpty()) return QString();
   if (e->fileSize() > files_->noteFileLimit()) {
     qCWarning(lcImport) << "import refused: the note file would be larger than the read limit";

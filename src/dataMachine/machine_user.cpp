@@ -7,9 +7,11 @@
 #include "dataMachine/machine.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcUser, "dataMachine.user", QtWarningMsg)
 
@@ -28,64 +30,117 @@ QSet<QString> storedFileNames(const QByteArray &bytes) {
 
 // What the clearing's first job chose.
 struct Chosen {
-  QList<EntityPtr> removed;  // notes no other index lists
+  QStringList ids, paths;    // notes no other index lists, and their files
   QSet<QString> referenced;  // stored files they reference
   bool cancelled = false;    // the store goes (a quit): nothing is removed
 };
+
+// What a cleaning takes out of the store at once: freed on its job.
+struct Dropped {
+  EntityMap records;
+  QList<SearchRow> rows;
+  QStringList ids;  // the live and recycle-bin notes
+};
+
+// The removals a cleaning queues with the writer, a slice per turn of the
+// event loop, and the wait for their answers.
+struct Removals {
+  QStringList ids, paths;
+  qsizetype next = 0;
+  int unanswered = 0;
+  bool queued = false, answered = false;
+  std::function<void()> then;  // once every removal is queued and answered
+  void answer() {
+    if (!queued || unanswered > 0 || answered) return;
+    answered = true;
+    if (then) then();
+  }
+};
+
+// The removals queued with the writer at once.
+constexpr qsizetype kRemovalChunk = 64;
 }  // namespace
 
 void NoteMachine::deleteAccountNotes(std::function<void()> removed, std::function<void()> done) {
-  QList<EntityPtr> notes;
-  for (const QString &id : s_.allNoteList + s_.recycleList)
-    if (const EntityPtr e = s_.entityMap.value(id); e && !e->filePath().isEmpty()) notes << e;
+  // The records, rows and ids go to the job as they are: choosing among
+  // thousands of notes and freeing them is its work, not the window's.
+  auto dropped = std::make_shared<std::optional<Dropped>>(
+      Dropped{std::move(s_.entityMap), search_->clearRows(), s_.allNoteList + s_.recycleList});
+  s_.entityMap.clear();
   const QString own = indexName();
   FolderSnapshot files = files_->snapshot();
   const QString folder = files.folder;
   // The index keeps the account's notes listed until their removals are queued.
   holdIndex();
   clearAll();
-  save();
-  notify();
+  apply({.place = StoreChange::Rows::keep, .lists = true});
   // Read afresh: what the other index files list now.
   files_->forgetOtherAccountIds();
   auto finish = std::make_shared<std::function<void()>>(std::move(done));
   jobs::start<Chosen>(
       {.pool = jobs::Pool::storage, .context = this},
-      [notes, files = std::move(files), own](jobs::Job &job) {
+      [dropped, files = std::move(files), own](jobs::Job &job) {
         Chosen out;
+        const Dropped held = std::move(**dropped);
+        dropped->reset();
         const DataFolderFiles::OtherAccountIds others = DataFolderFiles::readOtherAccountIds(files.folder, own);
-        for (const EntityPtr &e : notes) {
+        for (const QString &id : held.ids) {
           if (job.isCancelled()) return Chosen{.cancelled = true};
+          const EntityPtr e = held.records.value(id);
+          const QString path = e ? e->filePath() : QString();
+          if (path.isEmpty()) continue;
           // A note another account's index lists too (a guide note) stays.
-          if (others.unreadable || others.ids.contains(e->id)) {
-            qCInfo(lcUser) << "note" << e->id << "is kept: another account's index lists it";
+          if (others.unreadable || others.ids.contains(id)) {
+            qCInfo(lcUser) << "note" << id << "is kept: another account's index lists it";
             continue;
           }
-          const QString path = e->filePath();
           std::optional<file::ReadResult> stored = DataFolderFiles::queuedKeyRead(files.folder + u'/' + path);
-          if (!stored && files.unsaved.contains(e->id))
-            stored = file::ReadResult{file::ReadResult::Status::ok, files.unsaved.value(e->id)};
+          if (!stored && files.unsaved.contains(id))
+            stored = file::ReadResult{file::ReadResult::Status::ok, files.unsaved.value(id)};
           if (!stored) stored = file::readResolved(file::resolveIn(files.folder, path), file::kMaxNoteFileBytes);
           if (stored->ok()) out.referenced += storedFileNames(stored->bytes);
-          out.removed << e;
+          out.ids << id;
+          out.paths << path;
         }
         return out;
       },
       [this, folder, finish, removed = std::move(removed)](Chosen chosen) {
         // Never released: the account's index stays as it was on disk.
         if (chosen.cancelled) return;
-        // Queued with the writer at once: thousands of removals cost one wake
-        // of its thread.
-        const QStringList paths = files_->removeNotes(chosen.removed);
-        releaseIndex();
+        auto r = std::make_shared<Removals>(Removals{.ids = std::move(chosen.ids), .paths = std::move(chosen.paths)});
         // Once the writer removed them: the next store's load does not look
         // through them, and the stored files go once no remaining note file
         // can still reference them.
-        auto clearStored = [this, folder, referenced = std::move(chosen.referenced), finish, removed] {
+        r->then = [this, folder, referenced = std::move(chosen.referenced), finish, removed] {
           if (removed) removed();
           clearFiles(folder, referenced, finish);
         };
-        if (!files_->whenWritten(paths, this, clearStored)) clearStored();
+        // Queued with the writer a chunk at a time (one wake of its thread
+        // each), as many as fit a slice: the window's thread goes on between.
+        auto step = std::make_shared<std::function<void()>>();
+        *step = [this, r, self = std::weak_ptr(step)] {
+          QElapsedTimer slice;
+          slice.start();
+          while (r->next < r->paths.size()) {
+            const qsizetype from = r->next, n = std::min(kRemovalChunk, r->paths.size() - from);
+            for (const QString &path : files_->removeNotes(r->ids.mid(from, n), r->paths.mid(from, n)))
+              if (files_->whenWritten(path, this, [r](bool) {
+                    --r->unanswered;
+                    r->answer();
+                  }))
+                ++r->unanswered;
+            r->next = from + n;
+            if (slice.elapsed() >= delays().removalSlice) break;
+          }
+          if (r->next < r->paths.size()) {
+            QTimer::singleShot(0, this, [next = self.lock()] { guarded(lcUser, "account notes removal", *next); });
+            return;
+          }
+          releaseIndex();
+          r->queued = true;
+          r->answer();
+        };
+        (*step)();
       });
 }
 

@@ -17,6 +17,15 @@ int isHeightNeedUpdate(const Entity &entity, const QString &content) {
   return 0;
 }
 
+Entity newNote(const QString &version, const QString &parent, const QString &title, const QString &content) {
+  Entity e(version, {.parent = parent, .title = title});
+  e.update({.content = content});
+  if (const int h = isHeightNeedUpdate(e, content)) e.update({.height = h, .updateTime = e.updateTime});
+  return e;
+}
+
+void replaceContent(Entity &note, const QString &content) { note.update({.content = content}); }
+
 QString importContent(const QByteArray &bytes) {
   QString text = QString::fromUtf8(bytes);
   text.remove(QChar(0x200B));

@@ -16,6 +16,12 @@ namespace note_import {
 QString importContent(const QByteArray &bytes);
 // The height a note needs for that content; 0 when its own will do.
 int isHeightNeedUpdate(const Entity &entity, const QString &content);
+// A new note of an imported file (any thread): its title, its content and
+// the height that content needs.
+Entity newNote(const QString &version, const QString &parent, const QString &title, const QString &content);
+// A new note's content replaced before the store takes it (a batch import
+// rewrites its links to the files it copied).
+void replaceContent(Entity &note, const QString &content);
 // Makes a note of a markdown or text file in the store
 // (NoteMachine::addImportedNote); the new id, or "" on failure.
 QString importFile(NoteMachine &store, const QString &path, const QString &parentId = QString());

@@ -79,8 +79,9 @@ public:
   void placeAfterChange(const QString &id);
   // Titles and summaries of every row taken again from the records.
   void refreshTexts();
-  // Empties the list (an account change).
-  void clearRows();
+  // Empties the list (an account change); the rows it held, to be freed
+  // where it suits the caller.
+  QList<SearchRow> clearRows();
 
   // ---- the search --------------------------------------------------------------
   // Fills the list with the live notes that match (newest first).

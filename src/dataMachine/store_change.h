@@ -1,9 +1,10 @@
-// The changes the store applies: a new note's arguments (NoteAddArgs) and
-// one change of records, rows, files and index at once (StoreChange,
-// NoteMachine::apply).
+// The changes the store applies: a new note's arguments (NoteAddArgs), a
+// change of one record the store holds (NoteUpdate) and one change of
+// records, rows, files and index at once (StoreChange, NoteMachine::apply).
 #pragma once
 
 #include "dataMachine/entity.h"
+#include "dataMachine/entity_map.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -16,11 +17,21 @@ struct NoteAddArgs {
   QString title;
 };
 
+// A change of the record the store holds under an id.
+struct NoteUpdate {
+  QString id;
+  Entity::Update update;
+};
+
 // One change to the store, applied at once by NoteMachine::apply().
 struct StoreChange {
   // Records new or changed in memory: kept in the records and written to
   // their note files, in this order.
   QList<EntityPtr> notes;
+  // Records the store holds, changed by apply() (Entity::update), in this
+  // order, after the notes are kept; each changed record is written once,
+  // after the notes. An id without a record is skipped (apply answers false).
+  QList<NoteUpdate> updates;
   // Ids whose search rows change besides the notes' (notes that left the
   // live list).
   QStringList rows;

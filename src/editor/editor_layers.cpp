@@ -148,9 +148,9 @@ bool EditorMachine::storeDiagramText(EditorLayer kind, const EntityPtr &note, co
                                      std::optional<quint64> revision) {
   if (!note || !isDiagramLayer(kind) || !mayStoreDiagram(kind, text.isEmpty() ? defaultDiagramData(kind) : text))
     return false;
-  if (kind == kFlow) note->update({.flowChartContent = text});
-  else note->update({.mindMapContent = text});
-  if (!saveEntity(note)) return false;
+  const Entity::Update update =
+      kind == kFlow ? Entity::Update{.flowChartContent = text} : Entity::Update{.mindMapContent = text};
+  if (!saveEntity(note, update)) return false;
   if (revision && s_.note.entity == note) diagramStored(kind, revision);
   return true;
 }

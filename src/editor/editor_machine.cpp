@@ -105,7 +105,6 @@ bool EditorMachine::saveEntity(const EntityPtr &note, NoteWrite what) {
 bool EditorMachine::saveEntity(const EntityPtr &note, const Entity::Update &update, NoteWrite what) {
   if (!note) return false;
   if (!store_) {
-    note->update(update);
     qCWarning(lcEditor) << "no store: note" << note->id << "not written";
     return false;
   }

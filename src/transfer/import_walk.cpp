@@ -133,10 +133,8 @@ private:
   // listed among its parent's children; written later by settle(). None (the
   // file skipped) when its note file would be larger than the store reads.
   EntityPtr makeNote(const QString &path, const QString &content, const EntityPtr &parent) {
-    auto e = std::make_shared<Entity>(o_.version, Entity::NewArgs{.parent = parent ? parent->id : QString(),
-                                                                  .title = path.section(u'/', -1).section(u'.', 0, 0)});
-    e->update({.content = content});
-    if (const int h = note_import::isHeightNeedUpdate(*e, content)) e->update({.height = h, .updateTime = e->updateTime});
+    auto e = std::make_shared<Entity>(note_import::newNote(o_.version, parent ? parent->id : QString(),
+                                                           path.section(u'/', -1).section(u'.', 0, 0), content));
     if (e->fileSize() > o_.noteFileLimit) {
       skip(path, tooLargeNote());
       return nullptr;
@@ -152,7 +150,7 @@ private:
   static void rewrite(const QList<EntityPtr> &notes, const QString &plain, const QString &encoded, const QString &target) {
     for (const EntityPtr &e : notes) {
       const QString next = rewriteResourceLinks(*e->content, plain, encoded, target);
-      if (next != *e->content) e->update({.content = next});
+      if (next != *e->content) note_import::replaceContent(*e, next);
     }
   }
 

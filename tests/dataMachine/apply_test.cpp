@@ -1,6 +1,6 @@
 // Merges through the store's one apply operation: the search rows placed for
 // the changed notes only, the tag list merged in order, and a sync run's
-// batches writing the index once.
+// batches writing the index once; changes of records named by id.
 #include "sync_fixture.h"
 
 namespace {
@@ -106,4 +106,71 @@ TEST_F(SyncTest, TenBatchesOfARunWriteTheIndexOnce) {
   ASSERT_EQ(seen.size(), 2);
   EXPECT_EQ(readJson(name)["lastUpdateTime"], m->lastUpdateTime());
   EXPECT_EQ(readJson(name)["allNoteList"].size(), 100u);
+}
+
+TEST_F(StoreTest, AChangeByIdUpdatesTheRecordsItNamesAndWritesThem) {
+  struct Expect {
+    QString id, title, summary;
+    bool changed = true;
+  };
+  const struct {
+    const char *name;
+    std::function<StoreChange(const EntityPtr &a, const EntityPtr &fresh)> change;
+    bool ok;
+    QList<Expect> expected;
+  } cases[] = {
+      {"a title", [](auto &a, auto &) { return StoreChange{.updates = {{a->id, {.title = QStringLiteral("A1")}}}}; },
+       true, {{"a", "A1", ""}}},
+      {"a content gives the summary",
+       [](auto &a, auto &) { return StoreChange{.updates = {{a->id, {.content = QStringLiteral("hello\n\n")}}}}; },
+       true, {{"a", "A", "hello"}}},
+      {"two updates of one note, in order",
+       [](auto &a, auto &) {
+         return StoreChange{.updates = {{a->id, {.title = QStringLiteral("A1")}}, {a->id, {.title = QStringLiteral("A2")}}}};
+       },
+       true, {{"a", "A2", ""}}},
+      {"an id without a record is skipped, the others applied",
+       [](auto &a, auto &) {
+         return StoreChange{.updates = {{QStringLiteral("missing"), {.title = QStringLiteral("M")}},
+                                        {a->id, {.title = QStringLiteral("A1")}}}};
+       },
+       false, {{"a", "A1", ""}}},
+      {"a new record and its update",
+       [](auto &, auto &fresh) {
+         return StoreChange{.notes = {fresh}, .updates = {{fresh->id, {.title = QStringLiteral("F1")}}}};
+       },
+       true, {{"fresh", "F1", ""}, {"a", "A", "", false}}},
+  };
+  auto m = load();
+  QSet<QString> told;
+  QObject::connect(m.get(), &NoteMachine::notesChanged,
+                   [&](const QStringList &ids) { told.unite(QSet(ids.cbegin(), ids.cend())); });
+  for (const auto &k : cases) {
+    const EntityPtr a = m->addEntity(-1, {.title = QStringLiteral("A")});
+    auto fresh = std::make_shared<Entity>(QStringLiteral("2.7.0"), Entity::NewArgs{.title = QStringLiteral("F")});
+    m->waitForWrites();
+    told.clear();
+    EXPECT_EQ(m->apply(k.change(a, fresh)), k.ok) << k.name;
+    EXPECT_FALSE(m->entityMap().contains(QStringLiteral("missing"))) << k.name;
+    for (const Expect &e : k.expected) {
+      const QString id = e.id == "a" ? a->id : fresh->id;
+      const EntityPtr held = m->getEntityById(id);
+      ASSERT_TRUE(held) << k.name;
+      EXPECT_EQ(held->title, e.title) << k.name;
+      if (!e.summary.isEmpty()) {
+        EXPECT_EQ(held->summary, e.summary) << k.name;
+      }
+      // What changed is told and written; what did not is neither.
+      EXPECT_EQ(told.contains(id), e.changed) << k.name;
+      if (e.changed) {
+        const OJson stored = readJson(Entity::filePathFor(id));
+        EXPECT_EQ(stored["title"], e.title.toStdString()) << k.name;
+        EXPECT_EQ(stored["summary"], held->summary.toStdString()) << k.name;
+      }
+      // A listed note's row shows it.
+      if (const int row = m->searchRowOf(id); row >= 0) {
+        EXPECT_EQ(m->search().rows()[row].title, e.title) << k.name;
+      }
+    }
+  }
 }

@@ -172,6 +172,28 @@ TEST_F(StoreTest, SignOutTakesTheTokenFromKeyringAndFile) {
   }
 }
 
+// Removals queued a slice per turn: the cleaning ends once, after the last
+// is written, with every file gone and the account's index emptied.
+TEST_F(StoreTest, ACleaningOverSeveralTurnsRemovesEveryNote) {
+  NoteMachine::delays().removalSlice = 0;
+  preferences::setString("user_phone", "138");
+  QList<Entity> notes;
+  for (int i = 0; i < 150; ++i) notes << note(QString("n-%1").arg(i), "N");
+  writeJson("138-db.json", index(notes.mid(0, 100), notes.mid(100)));
+  auto m = load();
+  ASSERT_EQ(m->allNoteList().size(), 100);
+  int cleared = 0;
+  m->account().cleanAllData([&] { ++cleared; });
+  ASSERT_TRUE(waitFor([&] { return cleared > 0; }));
+  m->waitForWrites();
+  EXPECT_EQ(cleared, 1);
+  for (const Entity &e : std::as_const(notes)) EXPECT_FALSE(QFile::exists(data + "/" + e.filePath())) << e.id.toStdString();
+  EXPECT_EQ(readJson("138-db.json")["allNoteList"], OJson::array());
+  EXPECT_EQ(readJson("138-db.json")["recycleList"], OJson::array());
+  EXPECT_EQ(m->indexName(), "db.json");
+  EXPECT_EQ(m->allNoteList().size(), 6);
+}
+
 TEST_F(StoreTest, LogoutWithCleaningDeletesTheAccountsNotes) {
   preferences::setString("user_phone", "138");
   writeJson("138-db.json", index({note("a-1", "A")}));
