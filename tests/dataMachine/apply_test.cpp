@@ -168,7 +168,7 @@ TEST_F(StoreTest, AChangeByIdUpdatesTheRecordsItNamesAndWritesThem) {
         EXPECT_EQ(stored["summary"], held->summary.toStdString()) << k.name;
       }
       // A listed note's row shows it.
-      if (const int row = m->searchRowOf(id); row >= 0) {
+      if (const int row = m->search().rowOf(id); row >= 0) {
         EXPECT_EQ(m->search().rows()[row].title, e.title) << k.name;
       }
     }
