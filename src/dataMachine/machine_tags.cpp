@@ -24,7 +24,7 @@ bool NoteMachine::tagNote(const EntityPtr &note, const QString &tag) {
   } else {
     note->update({.tags = note->tags + QStringList{tag}});
     ok = writeNote(note, NoteWrite::title);  // notifies the lists too
-    sync_->docTagApi(note->id, tag, 1);
+    services_.sync().docTagApi(note->id, tag, 1);
   }
   return save() && ok;
 }
@@ -57,7 +57,7 @@ void NoteMachine::removeCurTag(const QString &tag) {
   }
   s_.tagList.removeAll(tag);
   apply(change);
-  for (const EntityPtr &e : std::as_const(change.notes)) sync_->docTagApi(e->id, tag, 2);
+  for (const EntityPtr &e : std::as_const(change.notes)) services_.sync().docTagApi(e->id, tag, 2);
 }
 
 bool NoteMachine::addCarriedTags(const QStringList &ids) {
@@ -96,7 +96,7 @@ void NoteMachine::toggleFav(const QString &id) {
   const bool wasFav = s_.favList.contains(id);
   if (wasFav) s_.favList.removeAll(id);
   else s_.favList.prepend(id);
-  sync_->favDocApi(id, !wasFav);
+  services_.sync().favDocApi(id, !wasFav);
   if (s_.curFoldType == QLatin1String("FAVOURITE")) search_->showList(s_.favList);
   apply({.place = StoreChange::Rows::keep, .lists = true});
 }
